@@ -1,0 +1,39 @@
+# Every outside dependency is a Debian 12 package (scripts/install-deps.sh).
+find_package(PkgConfig REQUIRED)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Network Gui Widgets Charts)
+find_package(OpenMP REQUIRED COMPONENTS CXX)
+find_package(Armadillo REQUIRED)
+find_package(HDF5 REQUIRED COMPONENTS C CXX)
+
+# The C++ build of Lua: a Lua error raised from C++ code unwinds C++ frames
+# (runs destructors) instead of longjmp-ing over them.
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.2-c++)
+pkg_check_modules(UDUNITS REQUIRED IMPORTED_TARGET udunits)
+
+find_path(MIMALLOC_INCLUDE_DIR mimalloc.h PATH_SUFFIXES mimalloc)
+find_library(MIMALLOC_LIBRARY mimalloc)
+find_path(TETGEN_INCLUDE_DIR tetgen.h)
+find_library(TETGEN_LIBRARY tet)
+find_library(SUPERLU_LIBRARY superlu)
+
+if(NOT TARGET orva::armadillo)
+  add_library(orva::armadillo INTERFACE IMPORTED)
+  target_include_directories(orva::armadillo INTERFACE ${ARMADILLO_INCLUDE_DIRS})
+  target_link_libraries(orva::armadillo INTERFACE ${ARMADILLO_LIBRARIES})
+endif()
+if(NOT TARGET orva::hdf5)
+  add_library(orva::hdf5 INTERFACE IMPORTED)
+  target_include_directories(orva::hdf5 INTERFACE ${HDF5_INCLUDE_DIRS})
+  target_link_libraries(orva::hdf5 INTERFACE ${HDF5_CXX_LIBRARIES} ${HDF5_LIBRARIES})
+  target_compile_definitions(orva::hdf5 INTERFACE ${HDF5_DEFINITIONS})
+endif()
+
+if(ORVA_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(ORVA_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Debian's udunits2-data puts the XML database here; the shipped configuration points unitsDir at it.
+set(ORVA_UNITS_DIR /usr/share/xml/udunits CACHE PATH "Directory holding udunits2.xml")

@@ -1,0 +1,87 @@
+# Helpers that give every library, plugin and test the same settings.
+
+set(ORVA_WARNINGS -Wall -Wextra)
+
+# Heavy headers compiled once per large target.
+set(ORVA_PCH_QT <QString> <QStringList> <QVariant> <QMap> <QVector> <QList> <QHash> <QObject>)
+set(ORVA_PCH_ARMA <armadillo>)
+
+# orva_library(name SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...] [PCH_QT] [PCH_ARMA])
+function(orva_library name)
+  cmake_parse_arguments(A "PCH_QT;PCH_ARMA" "" "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LINKS} PRIVATE ${A_PRIVATE_LINKS})
+  orva_precompile(${name} ${A_PCH_QT} ${A_PCH_ARMA})
+endfunction()
+
+# Precompiled headers are worth it only in targets with many sources.
+function(orva_precompile name)
+  cmake_parse_arguments(A "PCH_QT;PCH_ARMA" "" "" ${ARGN})
+  set(pch)
+  if(A_PCH_QT)
+    list(APPEND pch ${ORVA_PCH_QT})
+  endif()
+  if(A_PCH_ARMA)
+    list(APPEND pch ${ORVA_PCH_ARMA})
+  endif()
+  if(pch)
+    target_precompile_headers(${name} PRIVATE ${pch})
+  endif()
+endfunction()
+
+# orva_plugin(name CATEGORY dir SOURCES ... INFO file.lua [LINKS ...])
+# Plugins are SHARED (other plugins link some of them) and named without the
+# "lib" prefix so that name.so lies beside its information file name.lua.
+function(orva_plugin name)
+  cmake_parse_arguments(A "PCH_QT;PCH_ARMA" "INFO" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${ORVA_PLUGIN_DIR}
+    BUILD_RPATH "\$ORIGIN;\$ORIGIN/..")
+  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_LINKS})
+  orva_precompile(${name} ${A_PCH_QT} ${A_PCH_ARMA})
+  if(A_INFO)
+    configure_file(${A_INFO} ${ORVA_PLUGIN_DIR}/${name}.lua COPYONLY)
+  endif()
+endfunction()
+
+# orva_test(name SOURCES ... LINKS ... [LABELS ...])
+# One GoogleTest executable per library's tests/ folder.
+function(orva_test name)
+  if(NOT ORVA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "${ORVA_BIN_DIR};${ORVA_PLUGIN_DIR}")
+  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ORVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    ORVA_BIN_DIR="${ORVA_BIN_DIR}"
+    ORVA_PLUGIN_DIR="${ORVA_PLUGIN_DIR}"
+    ORVA_UNITS_DIR="${ORVA_UNITS_DIR}")
+  set(labels unit)
+  if(A_LABELS)
+    set(labels ${A_LABELS})
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# orva_benchmark(name SOURCES ... LINKS ...): built always, run by hand.
+function(orva_benchmark name)
+  if(NOT ORVA_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
+  target_link_libraries(${name} PRIVATE ${A_LINKS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
