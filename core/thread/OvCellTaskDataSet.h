@@ -1,0 +1,46 @@
+#pragma once
+// The cells of one task of a parallel cell loop.
+
+class OvCell;
+
+class OvCellTaskDataSet
+{
+public:
+    virtual ~OvCellTaskDataSet() = default;
+    // The next cell of the task, null when none is left.
+    virtual const OvCell* nextCell() = 0;
+    // Starts the iteration again from the task's first cell.
+    virtual void reset() = 0;
+};
+
+// A contiguous block [first, last] of a cell container (OvCellMesh or
+// OvCellGroupSet), optionally yielding its active cells only. Inactive cells
+// are skipped within the block; blocks are not rebalanced for them.
+template <class T>
+class OvSeqBlockCellTaskDataSet : public OvCellTaskDataSet
+{
+public:
+    OvSeqBlockCellTaskDataSet(const T* container, int first, int last, bool activeOnly)
+        : _container(container), _first(first), _last(last), _current(first), _activeOnly(activeOnly)
+    {
+    }
+
+    const OvCell* nextCell() override
+    {
+        while (_current <= _last) {
+            const auto* cell = _container->cell(_current++);
+            if (!_activeOnly || cell->active())
+                return cell;
+        }
+        return nullptr;
+    }
+
+    void reset() override { _current = _first; }
+
+private:
+    const T* _container;
+    int _first;
+    int _last;
+    int _current;
+    bool _activeOnly;
+};

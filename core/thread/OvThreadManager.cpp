@@ -1,0 +1,273 @@
+#include "thread/OvThreadManager.h"
+
+#include "thread/OvThread.h"
+
+#include <luakit/LuaEnv.h>
+#include <qtaux/QtHardwareInfo.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <lauxlib.h>
+
+#include <algorithm>
+#include <exception>
+
+int OvThreadManager::_maxWorkerThreads = -1;
+int OvThreadManager::_maxProcThreads = 0;
+int OvThreadManager::_numProcCores = 0;
+
+namespace {
+
+constexpr quint64 kCompiledCacheLine = 64;
+
+int procThreads(const QtHardwareInfo* hw)
+{
+    return hw && hw->numLogicalProcessors > 0 ? hw->numLogicalProcessors : 1;
+}
+
+} // namespace
+
+int OvThreadManager::poolSize(const QtHardwareInfo* hwInfo, const QVariant& maxThreads, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    const int threads = procThreads(hwInfo);
+    if (!maxThreads.isValid() || maxThreads.isNull())
+        return threads;
+    bool isInt = false;
+    const int n = maxThreads.toInt(&isInt);
+    if (!isInt) {
+        if (ok)
+            *ok = false;
+        return threads;
+    }
+    return n < 0 ? -n * threads : n;
+}
+
+OvThreadManager::OvThreadManager(const QtHardwareInfo* hwInfo, const QVariant& maxThreads)
+    : _logger(QStringLiteral("orva.thread"))
+{
+    bool ok = true;
+    _maxProcThreads = procThreads(hwInfo);
+    _numProcCores = hwInfo && hwInfo->numPhysicalProcessors > 0 ? hwInfo->numPhysicalProcessors : 1;
+    _maxWorkerThreads = poolSize(hwInfo, maxThreads, &ok);
+    if (!ok)
+        OV_LOG(_logger, WarningLevel,
+               QStringLiteral("The option maxThreads ('%1') is not an integer; using %2 worker threads.")
+                   .arg(maxThreads.toString())
+                   .arg(_maxWorkerThreads));
+    if (hwInfo && hwInfo->cacheLineSize != 0 && hwInfo->cacheLineSize != kCompiledCacheLine)
+        OV_LOG(_logger, WarningLevel,
+               QStringLiteral("The reported cache line size (%1) is different from the compiled settings (%2). "
+                              "This can cause performance problems.")
+                   .arg(hwInfo->cacheLineSize)
+                   .arg(kCompiledCacheLine));
+    _luaEnvs.assign(size_t(_maxWorkerThreads) + 1, nullptr);
+    _mainThread = new OvThread(this);
+}
+
+OvThreadManager::~OvThreadManager()
+{
+    _cancel.store(true);
+    joinWorkers();
+    deleteQueuedTasks();
+    delete _mainThread;
+    _maxWorkerThreads = -1;
+}
+
+void OvThreadManager::addTask(OvThreadTask* task, int affinity)
+{
+    if (affinity < 0 || affinity > _maxWorkerThreads) {
+        OV_LOG(_logger, ErrorLevel,
+               QStringLiteral("Invalid thread affinity %1 for a task; valid values are 0 to %2. The task was dropped.")
+                   .arg(affinity)
+                   .arg(_maxWorkerThreads));
+        delete task;
+        _droppedTask = true;
+        return;
+    }
+    if (_taskQueues.empty())
+        _taskQueues.resize(size_t(_maxWorkerThreads) + 1);
+    if (!_taskAffinity.isEmpty())
+        _taskAffinity.clear();
+    _taskQueues[affinity].append(task);
+    task->setTaskIndex(_numTasks++);
+    _maxAffinity = std::max(_maxAffinity, affinity);
+}
+
+OvThreadTaskResult OvThreadManager::runTasks(int numThreads)
+{
+    if (_droppedTask)
+        return finishRun(OvTaskAborted);
+    if (_numTasks == 0)
+        return OvTaskSuccess;
+
+    int n = numThreads < 0 || numThreads > _maxWorkerThreads ? _maxWorkerThreads : numThreads;
+    // The request is checked before it is cut to the number of tasks: two
+    // tasks bound to worker 5 are a valid batch for five threads.
+    if (n < _maxAffinity) {
+        OV_LOG(_logger, ErrorLevel,
+               QStringLiteral("Execution aborted. Requested number of threads (%1) is smaller than specified "
+                              "thread affinity.")
+                   .arg(n));
+        return finishRun(OvTaskAborted);
+    }
+    Q_ASSERT(numTasksInQueues() == _numTasks);
+    n = std::max(std::min(n, _numTasks), _maxAffinity);
+    _taskAffinity.fill(-1, _numTasks);
+    return n == 0 ? runInCallingThread() : runOnWorkers(n);
+}
+
+OvThreadTaskResult OvThreadManager::runInCallingThread()
+{
+    OV_LOG(_logger, ExtInfoLevel, QStringLiteral("Execution started for %1 tasks in the main thread").arg(_numTasks));
+    OvThreadTaskResult result = OvTaskSuccess;
+    QList<OvThreadTask*>& queue = _taskQueues[0];
+    while (!queue.isEmpty()) {
+        OvThreadTask* task = queue.takeFirst();
+        _taskAffinity[task->taskIndex()] = 0;
+        OvThreadTaskResult r;
+        try {
+            r = task->run(_mainThread);
+        } catch (const std::exception& e) {
+            r = OvTaskAborted;
+            OV_LOG(_logger, ErrorLevel,
+                   QStringLiteral("Main thread task aborted due to exception: %1").arg(QString::fromUtf8(e.what())));
+        }
+        delete task;
+        if (_cancel.load()) {
+            result = OvTaskCanceled;
+            break;
+        }
+        if (r != OvTaskSuccess) {
+            result = r;
+            break;
+        }
+    }
+    return finishRun(result);
+}
+
+OvThreadTaskResult OvThreadManager::runOnWorkers(int n)
+{
+    const int existing = _workers.size();
+    for (int id = existing + 1; id <= n; ++id)
+        _workers.append(new OvThread(this, id));
+    OV_LOG(_logger, ExtInfoLevel,
+           QStringLiteral("Execution started for %1 tasks in %2 worker threads").arg(_numTasks).arg(n));
+
+    {
+        QMutexLocker lock(&_mutex);
+        _activeThreads = n;
+        _pendingTasks = _numTasks;
+        for (int i = 0; i < n; ++i) {
+            if (i < existing)
+                _workers[i]->_wakeCondition.wakeOne();
+            else
+                _workers[i]->start();
+        }
+        while (_pendingTasks > 0 && !_cancel.load())
+            _runCondition.wait(&_mutex);
+    }
+
+    if (_cancel.load()) {
+        // A canceled run ends its workers; the next run creates new ones.
+        joinWorkers();
+        return finishRun(_cancel.load() ? OvTaskCanceled : _abort.load() ? OvTaskAborted : OvTaskSuccess);
+    }
+    return finishRun(_abort.load() ? OvTaskAborted : OvTaskSuccess);
+}
+
+OvThreadTaskResult OvThreadManager::finishRun(OvThreadTaskResult result)
+{
+    QMutexLocker lock(&_mutex);
+    deleteQueuedTasks();
+    _numTasks = 0;
+    _pendingTasks = 0;
+    _maxAffinity = 0;
+    _droppedTask = false;
+    _activeThreads = 0;
+    _abort.store(false);
+    return result;
+}
+
+void OvThreadManager::joinWorkers()
+{
+    {
+        QMutexLocker lock(&_mutex);
+        for (OvThread* w : qAsConst(_workers))
+            w->_wakeCondition.wakeOne();
+    }
+    for (OvThread* w : qAsConst(_workers)) {
+        w->wait();
+        delete w;
+    }
+    _workers.clear();
+}
+
+void OvThreadManager::execTasks(int numThreads)
+{
+    const OvThreadTaskResult result = runTasks(numThreads);
+    if (result == OvTaskSuccess)
+        return;
+    const QString text = result == OvTaskCanceled
+                             ? QCoreApplication::translate("OvThreadManager", "Task execution canceled by the user.")
+                             : QCoreApplication::translate("OvThreadManager", "Task execution aborted.");
+    LuaEnv* env = threadLuaEnv(0);
+    Q_ASSERT_X(env && env->state(), "OvThreadManager::execTasks", "no main Lua state");
+    if (!env || !env->state()) {
+        OV_LOG(_logger, ErrorLevel, text);
+        return;
+    }
+    luaL_error(env->state(), "%s", text.toUtf8().constData());
+}
+
+int OvThreadManager::clearTaskQueues()
+{
+    const int n = deleteQueuedTasks();
+    _numTasks = 0;
+    _maxAffinity = 0;
+    _droppedTask = false;
+    return n;
+}
+
+int OvThreadManager::deleteQueuedTasks()
+{
+    int n = 0;
+    for (QList<OvThreadTask*>& queue : _taskQueues) {
+        n += queue.size();
+        qDeleteAll(queue);
+        queue.clear();
+    }
+    return n;
+}
+
+int OvThreadManager::numTasksInQueues() const
+{
+    int n = 0;
+    for (const QList<OvThreadTask*>& queue : _taskQueues)
+        n += queue.size();
+    return n;
+}
+
+void OvThreadManager::setCancelFlag(bool cancel)
+{
+    _cancel.store(cancel);
+    if (cancel) {
+        QMutexLocker lock(&_mutex);
+        _runCondition.wakeAll();
+    }
+}
+
+void OvThreadManager::setWorkerThreadLuaEnv(LuaEnv* mainEnv, const QList<LuaEnv*>& workerEnvs)
+{
+    Q_ASSERT(workerEnvs.size() >= _maxWorkerThreads);
+    _luaEnvs[0] = mainEnv;
+    for (int i = 0; i < _maxWorkerThreads && i < workerEnvs.size(); ++i)
+        _luaEnvs[size_t(i) + 1] = workerEnvs.at(i);
+}
+
+LuaEnv* OvThreadManager::threadLuaEnv(int threadId) const
+{
+    return threadId >= 0 && size_t(threadId) < _luaEnvs.size() ? _luaEnvs[size_t(threadId)] : nullptr;
+}
