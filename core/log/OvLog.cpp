@@ -2,6 +2,7 @@
 
 #include "log/OvLogContextData.h"
 
+#include <luakit/LuaTable.h>
 #include <qtaux/QtMemoryUsage.h>
 
 #include <QCoreApplication>
@@ -34,6 +35,14 @@ const OvLogRuleList& defaultRules()
     return rules;
 }
 
+// Lua's truth: only nil and false are false.
+bool luaTruth(const QVariant& value)
+{
+    if (!value.isValid())
+        return false;
+    return value.userType() == QMetaType::Bool ? value.toBool() : true;
+}
+
 bool exchange(std::atomic<bool>& flag, bool on)
 {
     return flag.exchange(on);
@@ -52,6 +61,27 @@ void OvLogInit()
     QtGetCurrentMemoryUsage(usage);
     QMutexLocker lock(&d.mutex);
     d.memoryRecord = usage;
+}
+
+void OvSetLogLevels(LuaTable& table, const OvLogRuleList& extraRules, const OvLogCategory& logger)
+{
+    OvLogRuleList rules = defaultRules();
+    const int n = table.size();
+    for (int i = 1; i <= n; ++i) {
+        LuaStackBalancer balancer(table.env());
+        const QVariant entry = table.getIndex(i, LuaEnv::KeepReferencesOnStack);
+        if (entry.userType() != qMetaTypeId<LuaTable>()) {
+            OV_LOG(logger, WarningLevel,
+                   tr("Invalid entry at position %1 of the log levels configuration table").arg(i));
+            continue;
+        }
+        LuaTable rule = entry.value<LuaTable>();
+        const QString pattern = rule.getIndex(1).toString();
+        rules.append({pattern, luaTruth(rule.getIndex(2))});
+    }
+    rules.append(extraRules);
+    state().setRules(rules);
+    state().installFilter();
 }
 
 void OvSetLogLevels(const OvLogRuleList& rules)

@@ -1,0 +1,40 @@
+#pragma once
+// Collects the log's lines and restores its flags around each test.
+
+#include "log/OvLog.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+class OvLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OvLogInit();
+        OvSetLogLevels({{"*", true}, {"*.extinfo", false}, {"*.trace", false}});
+        OvSetConsoleLogging(false);
+        OvSetShowLoggerName(false);
+        OvSetShowThreadId(false);
+        OvSetHideRepeatedWarnings(false);
+        OvSetStringListLogging(true, &lines);
+    }
+    void TearDown() override
+    {
+        OvSetStringListLogging(false, nullptr);
+        OvCloseLogFile();
+        OvSetHideRepeatedWarnings(false);
+        OvSetConsoleLogging(true);
+    }
+
+    QStringList lines;
+};
