@@ -1,6 +1,6 @@
 #include "log/OvLogContextData.h"
 
-#include "thread/OvThreadId.h"
+#include "thread/OvThreadManager.h"
 
 #include <qtaux/QtHash.h>
 
