@@ -32,6 +32,8 @@ private:
     // Accepts this class or anything derived from it (checked cast).
     static int gc(lua_State* L)
     {
+        if (LuaProxy::isObject(L, 1) && !LuaProxy::toObject(L, 1))
+            return 0;  // already collected by an explicit call
         auto* proxy = dynamic_cast<LuaSimpleProxy*>(LuaProxy::toObject(L, 1));
         if (!proxy)
             return luaL_error(L, "LuaSimpleProxy garbage collector called on incorrect object type.");
