@@ -73,6 +73,8 @@ QVariant LuaTable::getIndex(int i, LuaEnv::StackOption option)
 
 void LuaTable::pushField(const char* name)
 {
+    if (!m_env)
+        return;
     lua_State* L = m_env->state();
     const int pos = objectPos();
     luaL_checkstack(L, 1, nullptr);
@@ -84,6 +86,8 @@ void LuaTable::pushField(QString name) { pushField(name.toUtf8().constData()); }
 
 void LuaTable::setField(const QVariant& key, const QVariant& value, bool raw)
 {
+    if (!m_env)
+        return;
     lua_State* L = m_env->state();
     const int pos = objectPos();
     m_env->pushVariant(key);
@@ -97,6 +101,8 @@ void LuaTable::setField(const QVariant& key, const QVariant& value, bool raw)
 
 void LuaTable::setField(const char* name, const QVariant& value, bool raw)
 {
+    if (!m_env)
+        return;
     lua_State* L = m_env->state();
     const int pos = objectPos();
     if (raw)
@@ -121,6 +127,8 @@ void LuaTable::setField(QString name, const QVariant& value, bool raw)
 
 void LuaTable::setIndex(int i, const QVariant& value, bool raw)
 {
+    if (!m_env)
+        return;
     lua_State* L = m_env->state();
     const int pos = objectPos();
     if (raw)
@@ -140,6 +148,8 @@ void LuaTable::setIndex(int i, const QVariant& value, bool raw)
 
 int LuaTable::size()
 {
+    if (!m_env)
+        return 0;
     const int pos = objectPos();
     const int n = int(luaL_len(m_env->state(), pos));
     releasePos(pos);
@@ -186,6 +196,8 @@ QList<QVariant> LuaTable::toVariantList()
 
 void LuaTable::fromStringList(const QStringList& list)
 {
+    if (!m_env)
+        return;
     lua_State* L = m_env->state();
     const int pos = objectPos();
     luaL_checkstack(L, 2, nullptr);
@@ -200,6 +212,8 @@ void LuaTable::fromStringList(const QStringList& list)
 
 void LuaTable::fromVariantList(const QList<QVariant>& list)
 {
+    if (!m_env)
+        return;
     lua_State* L = m_env->state();
     const int pos = objectPos();
     luaL_checkstack(L, 1, nullptr);
@@ -216,6 +230,8 @@ void LuaTable::fromVariantList(const QList<QVariant>& list)
 
 void LuaTable::fromVariantMap(const QMap<QString, QVariant>& map, bool integerKeys)
 {
+    if (!m_env)
+        return;
     lua_State* L = m_env->state();
     const int pos = objectPos();
     luaL_checkstack(L, 1, nullptr);

@@ -2,7 +2,8 @@
 // LuaTable: a reference to a Lua table that reads, writes, converts and walks
 // its entries. Reads and writes honour metamethods unless raw access is asked;
 // a raising metamethod needs an enclosing protected call (LuaEnv::protectedCall
-// when C++ reads script data on its own).
+// when C++ reads script data on its own). An unbound table (no environment)
+// reads as empty and ignores writes.
 
 #include "luakit/LuaEnv.h"
 #include "luakit/LuaObjRef.h"

@@ -336,3 +336,27 @@ TEST_F(LuaUtf8Test, QuotedTextRunsBackToItself)
         expectStackUnchanged();
     }
 }
+
+TEST(AutoLuaEnvTest, UnprotectedErrorReportsBeforeAborting)
+{
+    EXPECT_DEATH(
+        {
+            AutoLuaEnv env;
+            lua_pushstring(env.state(), "unguarded failure");
+            lua_error(env.state());
+        },
+        "PANIC: unprotected error in call to Lua API \\(unguarded failure\\)");
+}
+
+TEST(AutoLuaEnvTest, StackBalancerRestoresTheTop)
+{
+    AutoLuaEnv env;
+    lua_pushnumber(env.state(), 1);
+    {
+        LuaStackBalancer balancer(&env);
+        lua_pushnumber(env.state(), 2);
+        lua_pushnumber(env.state(), 3);
+    }
+    EXPECT_EQ(env.top(), 1);
+    LuaStackBalancer none(nullptr);
+}

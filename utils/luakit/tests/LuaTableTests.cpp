@@ -77,6 +77,10 @@ TEST_F(LuaReferenceTest, UnboundReferencesAreHarmless)
     LuaTable t;
     EXPECT_FALSE(t.isValid());
     EXPECT_FALSE(t.getField("x").isValid());
+    EXPECT_EQ(t.size(), 0);
+    EXPECT_TRUE(t.toStringList().isEmpty());
+    t.setField("x", 1);
+    t.fromVariantMap({{"a", 1}}, false);
     QString error;
     EXPECT_FALSE(t.callFunction("f", 0, error));
     EXPECT_FALSE(LuaFunction().call(0, error));
