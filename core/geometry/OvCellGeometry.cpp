@@ -5,6 +5,7 @@
 #include "geometry/OvGaussIntegrationTables.h"
 #include "geometry/OvLobattoIntegrationTables.h"
 #include "geometry/OvNewtonIntegrationTables.h"
+#include "shape/OvShapeOrthogonalPol.h"
 
 #include <array>
 #include <cmath>
@@ -53,6 +54,7 @@ void OvCellGeometry::initRegistry() {
     OvGaussIntegrationTables::initTables();
     OvLobattoIntegrationTables::initTables();
     OvNewtonIntegrationTables::initTables();
+    OvShapeOrthogonalPol::initCoefficients();
     fillingRegistry = false;
     _registryReady.store(true, std::memory_order_release);
   });

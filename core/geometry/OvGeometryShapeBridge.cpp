@@ -25,8 +25,3 @@ void OvCellGeometryInfo::centroidByIntegration(const arma::Mat<double>& X, arma:
   c.set_size(X.n_rows);
   c.fill(std::numeric_limits<double>::quiet_NaN());
 }
-
-const QVector<int>& OvIntegrationRule::closestIntegrationIndex(OvCellType, int, int, int) const {
-  static const QVector<int> none;
-  return none;
-}
