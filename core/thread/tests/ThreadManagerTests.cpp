@@ -442,4 +442,6 @@ TEST(ThreadManagerLua, ExecTasksRaisesInTheMainState)
     ASSERT_EQ(lua_pcall(L, 1, 1, 0), LUA_OK);
     EXPECT_TRUE(lua_toboolean(L, -1));
     lua_pop(L, 1);
+    for (LuaEnv* env : {&mainEnv, &w1, &w2})
+        env->closeState();
 }
