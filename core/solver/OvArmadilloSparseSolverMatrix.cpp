@@ -1,0 +1,274 @@
+#include "solver/OvArmadilloSparseSolverMatrix.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "solver/OvSparseMatrixLayout.h"
+#include "thread/OvThreadManager.h"
+
+OvArmadilloSparseSolverMatrix::OvArmadilloSparseSolverMatrix(int rows, int columns, OvSparseMatrixOptions options)
+    : OvDirectSolverMatrixBase(rows, columns, options),
+      _options(options),
+      _locations(new LocationBuffer(0, options.resizeFactor(), options.numThreads())),
+      _values(new ValueBuffer(0, options.resizeFactor(), options.numThreads()))
+{
+}
+
+OvArmadilloSparseSolverMatrix::~OvArmadilloSparseSolverMatrix()
+{
+    delete _locations;
+    delete _values;
+}
+
+bool OvArmadilloSparseSolverMatrix::beginBatchInsert(quint64 sizeHint)
+{
+    const quint64 n = _options.reserve() ? _options.reserve() : (sizeHint ? sizeHint : 102400);
+    try {
+        _locations->reserve(n);
+        _values->reserve(n);
+    } catch (const std::exception&) {
+        return false;
+    }
+    _batch = true;
+    return true;
+}
+
+bool OvArmadilloSparseSolverMatrix::endBatchInsert(bool discard)
+{
+    if (!_batch)
+        return true;
+    if (discard) {
+        _locations->clear();
+        _values->clear();
+        _batch = false;
+        return true;
+    }
+    return doEnd(false);
+}
+
+bool OvArmadilloSparseSolverMatrix::doEnd(bool presorted)
+{
+    bool ok = false;
+    try {
+        if (_locations->loss() != LocationBuffer::NoLoss || _values->loss() != ValueBuffer::NoLoss) {
+            OvSparseReportTooLarge();
+        } else {
+            arma::uword* locations = _locations->data();
+            double* values = _values->data();
+            if (locations && values) {
+                const arma::umat locationView(locations, 2, _locations->size() / 2, false, true);
+                const arma::vec valueView(values, _values->size(), false, true);
+                arma::SpMat<double> built(!presorted, locationView, valueView, _matrix.n_rows, _matrix.n_cols,
+                                          !presorted, false);
+                _matrix = std::move(built);
+                ok = true;
+            } else {
+                OvSparseReportOutOfMemory("layout");
+            }
+        }
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    _locations->clear();
+    _values->clear();
+    _batch = false;
+    return ok;
+}
+
+void OvArmadilloSparseSolverMatrix::add(int row, int column, double value)
+{
+    if (value == 0.0)
+        return;
+    if (!_batch) {
+        OvDirectSolverMatrixBase::add(row, column, value);
+        return;
+    }
+    _locations->append(arma::uword(row));
+    _locations->append(arma::uword(column));
+    _values->append(value);
+}
+
+void OvArmadilloSparseSolverMatrix::addFromThread(int thread, int row, int column, double value)
+{
+    if (value == 0.0)
+        return;
+    if (!_batch) {
+        OvDirectSolverMatrixBase::add(row, column, value);
+        return;
+    }
+    _locations->appendFromThread(thread, arma::uword(row));
+    _locations->appendFromThread(thread, arma::uword(column));
+    _values->appendFromThread(thread, value);
+}
+
+void OvArmadilloSparseSolverMatrix::set(OvSolverMatrix* a, OvSolverMatrix* b, double factor, bool sameLayoutSize)
+{
+    auto* A = dynamic_cast<OvArmadilloSparseSolverMatrix*>(a);
+    auto* B = dynamic_cast<OvArmadilloSparseSolverMatrix*>(b);
+    if (sameLayoutSize || (A && B)) {
+        OvDirectSolverMatrixBase::set(a, b, factor, sameLayoutSize);
+        return;
+    }
+    const arma::uword rows = _matrix.n_rows;
+    const arma::uword columns = _matrix.n_cols;
+    auto addAll = [this, rows, columns](OvSolverMatrix* m, double f) {
+        for (arma::uword j = 0; j < columns; ++j)
+            for (arma::uword i = 0; i < rows; ++i) {
+                const double addend = f * m->at(int(i), int(j));
+                if (addend != 0.0)
+                    _matrix(i, j) += addend;
+            }
+    };
+    if (A) {
+        if (A != this)
+            _matrix = A->_matrix;
+        addAll(b, factor);
+    } else if (B) {
+        if (B != this)
+            _matrix = B->_matrix;
+        if (factor == 0.0) {
+            _matrix.zeros();
+        } else {
+            _matrix *= factor;
+            _matrix.clean(0.0);
+        }
+        addAll(a, 1.0);
+    } else {
+        // Neither is an Armadillo matrix: gather and build in one step.
+        const quint64 bound = quint64(rows) * quint64(columns);
+        const quint64 hint = std::min(bound, quint64(a->layoutSize()) + quint64(b->layoutSize()));
+        if (!beginBatchInsert(hint)) {
+            OvSparseReportOutOfMemory("set");
+            return;
+        }
+        for (arma::uword j = 0; j < columns; ++j)
+            for (arma::uword i = 0; i < rows; ++i) {
+                const double bv = b->at(int(i), int(j));
+                add(int(i), int(j), a->at(int(i), int(j)) + factor * bv);
+            }
+        doEnd(true);
+    }
+    updateSymmetric(a, b);
+}
+
+void OvArmadilloSparseSolverMatrix::clearLineAndColumnSet(const QList<int>& indices, bool setDiagonal, bool)
+{
+    const arma::uword columns = _matrix.n_cols;
+    const QList<int> valid = validIndices(indices, int(std::min(_matrix.n_rows, columns)));
+    if (valid.isEmpty())
+        return;
+    std::vector<bool> marked(columns, false);
+    for (int i : valid)
+        marked[arma::uword(i)] = true;
+
+    _matrix.sync();
+    const arma::uword* colPtr = _matrix.col_ptrs;
+    const arma::uword* rowIdx = _matrix.row_indices;
+    const double* vals = _matrix.values;
+    QVarLengthArray<arma::uword, 256> newRows;
+    QVarLengthArray<double, 256> newValues;
+    if (_matrix.n_nonzero > 256) {
+        newRows.reserve(int(_matrix.n_nonzero));
+        newValues.reserve(int(_matrix.n_nonzero));
+    }
+    arma::uvec newColPtr(columns + 1);
+    for (arma::uword c = 0; c < columns; ++c) {
+        newColPtr[c] = arma::uword(newRows.size());
+        if (marked[c]) {
+            if (setDiagonal) {
+                newRows.append(c);
+                newValues.append(1.0);
+            }
+            continue;
+        }
+        for (arma::uword p = colPtr[c]; p < colPtr[c + 1]; ++p)
+            if (!marked[rowIdx[p]]) {
+                newRows.append(rowIdx[p]);
+                newValues.append(vals[p]);
+            }
+    }
+    newColPtr[columns] = arma::uword(newRows.size());
+    const arma::uvec rowView(newRows.data(), arma::uword(newRows.size()), false, true);
+    const arma::vec valueView(newValues.data(), arma::uword(newValues.size()), false, true);
+    arma::SpMat<double> rebuilt(rowView, newColPtr, valueView, _matrix.n_rows, columns);
+    _matrix = std::move(rebuilt);
+}
+
+void OvArmadilloSparseSolverMatrix::matAdd(const arma::Col<double>& a, const arma::Col<double>& b, double tolerance)
+{
+    const arma::uword rows = _matrix.n_rows;
+    const arma::uword columns = _matrix.n_cols;
+    if (a.n_elem != rows || b.n_elem != columns)
+        throw std::invalid_argument("matAdd: vector sizes differ from the matrix.");
+    OvArmadilloSparseSolverMatrix temp(int(rows), int(columns), _options);
+    const quint64 na = quint64(arma::accu(a != 0.0));
+    const quint64 nb = quint64(arma::accu(b != 0.0));
+    if (!temp.beginBatchInsert(std::max(na * nb, quint64(_matrix.n_nonzero)))) {
+        OvSparseReportOutOfMemory("matAdd");
+        return;
+    }
+    _matrix.sync();
+    const arma::uword* colPtr = _matrix.col_ptrs;
+    const arma::uword* rowIdx = _matrix.row_indices;
+    const double* vals = _matrix.values;
+    auto addColumn = [&](arma::uword j, int slot) {
+        const double bj = b[j];
+        arma::uword p = colPtr[j];
+        const arma::uword e = colPtr[j + 1];
+        for (arma::uword i = 0; i < rows; ++i) {
+            double v = bj * a[i];
+            if (p < e && rowIdx[p] == i)
+                v += vals[p++];
+            if (std::fabs(v) > tolerance)
+                temp.addFromThread(slot, int(i), int(j), v);
+        }
+    };
+    // Slots 1 to t must exist in the buffers: the team stays within the
+    // thread manager's workers, and runs serially in slot 0 without them.
+    int threads = 0;
+    if (_options.numThreads() != 0) {
+        const int maxThreads = omp_get_max_threads();
+        const int t = (_options.numThreads() < 1 || _options.numThreads() > maxThreads) ? maxThreads
+                                                                                       : _options.numThreads();
+        threads = std::min({t, int(columns), OvThreadManager::maxWorkerThreads()});
+    }
+    if (threads < 1) {
+        for (arma::uword j = 0; j < columns; ++j)
+            addColumn(j, 0);
+    } else {
+        const qint64 numColumns = qint64(columns);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (qint64 j = 0; j < numColumns; ++j)
+            addColumn(arma::uword(j), omp_get_thread_num() + 1);
+    }
+    if (!temp.doEnd(false)) {
+        OvSparseReportOutOfMemory("matAdd");
+        return;
+    }
+    _matrix = std::move(temp._matrix);
+}
+
+void OvArmadilloSparseSolverMatrix::columnMulAdd(int column, arma::Col<double>& y, double factor,
+                                                 const bool* skip) const
+{
+    if (unsigned(column) >= unsigned(_matrix.n_cols))
+        throw std::out_of_range("columnMulAdd: column outside the matrix.");
+    if (y.n_elem < _matrix.n_rows)
+        throw std::invalid_argument("columnMulAdd: vector shorter than the matrix.");
+    _matrix.sync();
+    for (arma::uword p = _matrix.col_ptrs[column]; p < _matrix.col_ptrs[column + 1]; ++p) {
+        const arma::uword r = _matrix.row_indices[p];
+        if (!skip || !skip[r])
+            y[r] += factor * _matrix.values[p];
+    }
+}
+
+quint64 OvArmadilloSparseSolverMatrix::usedMemory() const
+{
+    if (_batch)
+        return _locations->usedMemory() + _values->usedMemory();
+    return 8 * (quint64(_matrix.n_cols) + 2 * quint64(_matrix.n_nonzero) + 4);
+}

@@ -1,0 +1,46 @@
+#ifndef OVARMADILLOSPARSESOLVERMATRIX_H
+#define OVARMADILLOSPARSESOLVERMATRIX_H
+
+#include "solver/OvDirectSolverMatrixBase.h"
+#include "solver/OvPerThreadAppendBuffer.h"
+
+/*! Armadillo sparse matrix filled in batches: between beginBatchInsert() and
+    endBatchInsert() every add goes to per-thread buffers (locations and
+    values), and the matrix is rebuilt from them in one step, duplicates
+    summed. Outside batch mode it acts on the Armadillo matrix directly. */
+class OvArmadilloSparseSolverMatrix : public OvDirectSolverMatrixBase<arma::SpMat<double>>
+{
+public:
+    OvArmadilloSparseSolverMatrix(int rows, int columns, OvSparseMatrixOptions options);
+    ~OvArmadilloSparseSolverMatrix() override;
+
+    bool supportsBatchInsert() const override { return true; }
+    ParallelAddMode supportedParallelAddMode() const override { return unlockedParallelAdd; }
+    bool beginBatchInsert(quint64 sizeHint) override;
+    bool endBatchInsert(bool discard) override;
+    int layoutSize() const override { return int(_matrix.n_nonzero); }
+    void set(OvSolverMatrix* a, OvSolverMatrix* b, double factor, bool sameLayoutSize) override;
+    using OvDirectSolverMatrixBase::set;
+    void add(int row, int column, double value) override;
+    void clearLineAndColumnSet(const QList<int>& indices, bool setDiagonal, bool keepLayout) override;
+    void matAdd(const arma::Col<double>& a, const arma::Col<double>& b, double tolerance) override;
+    void columnMulAdd(int column, arma::Col<double>& y, double factor, const bool* skip) const override;
+    quint64 usedMemory() const override;
+
+    bool inBatch() const { return _batch; }
+
+private:
+    using LocationBuffer = OvPerThreadAppendBuffer<arma::uword, OvAppendBuffer<arma::uword>>;
+    using ValueBuffer = OvPerThreadAppendBuffer<double, OvAppendBuffer<double>>;
+
+    virtual void addFromThread(int thread, int row, int column, double value);
+    //! Replaces the matrix with the gathered adds; presorted: column-major, no repeats.
+    bool doEnd(bool presorted);
+
+    OvSparseMatrixOptions _options;
+    bool _batch = false;
+    LocationBuffer* _locations;
+    ValueBuffer* _values;
+};
+
+#endif

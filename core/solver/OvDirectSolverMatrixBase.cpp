@@ -1,0 +1,3 @@
+#include "solver/OvDirectSolverMatrixBaseImpl.h"
+
+template class OvDirectSolverMatrixBase<arma::SpMat<double>>;

@@ -1,0 +1,142 @@
+#ifndef OVDIRECTSOLVERMATRIXBASEIMPL_H
+#define OVDIRECTSOLVERMATRIXBASEIMPL_H
+
+#include <QCoreApplication>
+#include <cmath>
+
+#include "solver/OvDirectSolverMatrixBase.h"
+#include "solver/OvSparseMatrixLayout.h"
+
+template <typename M>
+OvDirectSolverMatrixBase<M>::OvDirectSolverMatrixBase(int rows, int columns, OvSparseMatrixOptions)
+    : _matrix(arma::uword(rows), arma::uword(columns))
+{
+    _matrix.zeros();
+}
+
+template <typename M>
+double OvDirectSolverMatrixBase<M>::at(int row, int column) const
+{
+    return _matrix(arma::uword(row), arma::uword(column));
+}
+
+template <typename M>
+void OvDirectSolverMatrixBase<M>::updateSymmetric(const OvSolverMatrix* a, const OvSolverMatrix* b)
+{
+    if (_symmetric && (!a->symmetric() || !b->symmetric()))
+        setSymmetric(false);
+}
+
+template <typename M>
+QList<int> OvDirectSolverMatrixBase<M>::validIndices(const QList<int>& indices, int n) const
+{
+    QList<int> valid;
+    for (int i : indices) {
+        if (unsigned(i) < unsigned(n)) {
+            valid.append(i);
+            continue;
+        }
+        OV_LOG(OvSparseLogger(), ErrorLevel,
+               QCoreApplication::translate("OvSparseMatrix", "Index %1 outside 0 to %2 skipped in clearLineAndColumnSet.")
+                   .arg(i)
+                   .arg(n - 1));
+    }
+    return valid;
+}
+
+template <typename M>
+void OvDirectSolverMatrixBase<M>::set(OvSolverMatrix* a, OvSolverMatrix* b, double factor, bool)
+{
+    auto* A = dynamic_cast<OvDirectSolverMatrixBase*>(a);
+    auto* B = dynamic_cast<OvDirectSolverMatrixBase*>(b);
+    if (A && B) {
+        _matrix = A->_matrix + B->_matrix * factor;
+    } else {
+        for (arma::uword j = 0; j < _matrix.n_cols; ++j)
+            for (arma::uword i = 0; i < _matrix.n_rows; ++i) {
+                const double bv = b->at(int(i), int(j));
+                _matrix(i, j) = a->at(int(i), int(j)) + factor * bv;
+            }
+    }
+    updateSymmetric(a, b);
+}
+
+template <typename M>
+void OvDirectSolverMatrixBase<M>::set(int row, int column, double value)
+{
+    _matrix(arma::uword(row), arma::uword(column)) = value;
+}
+
+template <typename M>
+void OvDirectSolverMatrixBase<M>::add(int row, int column, double value)
+{
+    _matrix(arma::uword(row), arma::uword(column)) += value;
+}
+
+template <typename M>
+void OvDirectSolverMatrixBase<M>::clear(bool)
+{
+    _matrix.zeros();
+    setSymmetric(false);
+}
+
+template <typename M>
+void OvDirectSolverMatrixBase<M>::clearLineAndColumnSet(const QList<int>& indices, bool setDiagonal, bool)
+{
+    const int n = int(std::min(_matrix.n_rows, _matrix.n_cols));
+    for (int i : validIndices(indices, n)) {
+        _matrix.row(arma::uword(i)).zeros();
+        _matrix.col(arma::uword(i)).zeros();
+        if (setDiagonal)
+            _matrix(arma::uword(i), arma::uword(i)) = 1.0;
+    }
+}
+
+template <typename M>
+void OvDirectSolverMatrixBase<M>::ensureDiagonal()
+{
+    for (arma::uword i = 0; i < _matrix.n_rows; ++i) {
+        const double v = _matrix(i, i);
+        if (!(v != 0.0))  // a NaN stays
+            _matrix(i, i) = 1.0;
+    }
+}
+
+template <typename M>
+void OvDirectSolverMatrixBase<M>::matAdd(const arma::Col<double>& a, const arma::Col<double>& b, double tolerance)
+{
+    for (arma::uword j = 0; j < _matrix.n_cols; ++j)
+        for (arma::uword i = 0; i < _matrix.n_rows; ++i) {
+            const double v = a[i] * b[j] + double(_matrix(i, j));
+            if (std::fabs(v) > tolerance)
+                _matrix(i, j) = v;
+        }
+}
+
+template <typename M>
+void OvDirectSolverMatrixBase<M>::mul(const arma::Col<double>& x, arma::Col<double>& y) const
+{
+    y = _matrix * x;
+}
+
+template <typename M>
+void OvDirectSolverMatrixBase<M>::mulAdd(const arma::Col<double>& x, arma::Col<double>& y) const
+{
+    y += _matrix * x;
+}
+
+template <typename M>
+void OvDirectSolverMatrixBase<M>::mulSub(const arma::Col<double>& x, arma::Col<double>& y) const
+{
+    y -= _matrix * x;
+}
+
+template <typename M>
+void OvDirectSolverMatrixBase<M>::columnMulAdd(int column, arma::Col<double>& y, double factor, const bool* skip) const
+{
+    for (arma::uword r = 0; r < _matrix.n_rows; ++r)
+        if (!skip || !skip[r])
+            y[r] += factor * at(int(r), column);
+}
+
+#endif

@@ -1,0 +1,49 @@
+#ifndef OVPERTHREADAPPENDBUFFER_H
+#define OVPERTHREADAPPENDBUFFER_H
+
+#include <QVarLengthArray>
+
+#include "solver/OvAppendBuffer.h"
+
+/*! One growable array per thread-manager id (0 to maxWorkerThreads()), so
+    concurrent appends from different threads share nothing. Base is
+    OvAppendBuffer<T> or a class derived from it. */
+template <typename T, typename Base>
+class OvPerThreadAppendBuffer : public Base
+{
+public:
+    //! numThreads 0 selects single-slot reservation; below 0 or above the
+    //! OpenMP maximum it becomes omp_get_max_threads() (threads of the copies).
+    OvPerThreadAppendBuffer(quint64 reserve, double resizeFactor, int numThreads);
+    ~OvPerThreadAppendBuffer() override;
+
+    void clear() override;
+    void reserve(quint64 n) override;
+    void append(const T& value) override;
+    void appendFromThread(int thread, const T& value) override;
+    quint64 size() const override;
+    T* data() override;
+    quint64 usedMemory() const override;
+
+    int numSlots() const { return _numSlots; }
+    int slotCapacity(int slot) const { return _slots[slot].items.capacity(); }
+
+protected:
+    struct alignas(64) Slot
+    {
+        QVarLengthArray<T, 256> items;
+    };
+
+    //! Empties every slot and gives back its heap storage.
+    void releaseSlots();
+
+    Slot*   _slots;
+    int     _numSlots;
+    bool    _singleSlot;
+    int     _numThreads;
+    T*      _merged = nullptr;
+    quint64 _mergedCount = 0;
+    bool    _mergedIsSlot0 = false;
+};
+
+#endif
