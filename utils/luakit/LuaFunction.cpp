@@ -38,7 +38,7 @@ bool LuaFunction::callWith(const QVariant* args, int nargs, int nresults, QStrin
 {
     if (!isValid())
     {
-        error = notFound(QString());
+        error = notFound(QStringLiteral("(null reference)"));
         return false;
     }
     push();

@@ -84,6 +84,7 @@ TEST_F(LuaReferenceTest, UnboundReferencesAreHarmless)
     QString error;
     EXPECT_FALSE(t.callFunction("f", 0, error));
     EXPECT_FALSE(LuaFunction().call(0, error));
+    EXPECT_EQ(error, "Function (null reference) not found");
     int visited = 0;
     t.traverse([&](QVariant, QVariant) { return ++visited > 0; });
     EXPECT_EQ(visited, 0);
