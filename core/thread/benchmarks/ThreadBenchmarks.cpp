@@ -1,6 +1,7 @@
 // Task-run latency of the thread manager and the throughput of an element
 // loop that fills per-thread element matrices.
 
+#include "log/OvLog.h"
 #include "thread/OvTaskManager.h"
 #include "thread/OvThread.h"
 #include "utils/OvMatrixSet.h"
@@ -15,6 +16,7 @@ namespace {
 
 std::unique_ptr<OvThreadManager> manager(int maxThreads)
 {
+    OvLogInit();  // the default rules keep extinfo off, as in a simulation
     QtHardwareInfo hw;
     QtGetHardwareInfo(hw);
     return std::make_unique<OvThreadManager>(&hw, QVariant(maxThreads));
