@@ -21,7 +21,7 @@ public:
 
     // Turns a stack reference into a registry reference to the same value.
     void makeRef();
-    // Pushes the referenced value (nil when unbound references are pushed through pushVariant).
+    // Pushes the referenced value; needs a bound reference (pushVariant pushes nil for unbound ones).
     void push() const;
     // Stack position of the value: its slot, or for a registry reference the
     // new top after pushing it (the caller pops that copy). For lua_next walks.
