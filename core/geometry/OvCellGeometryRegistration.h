@@ -9,6 +9,31 @@ namespace OvCellGeometryRegistration {
 // Called once by OvCellGeometry::initRegistry. The families register in this
 // order: bar; hierarchical and discontinuous Galerkin; hex; int2d; int3dq;
 // int3dt; pyramid; quad; tet; tri; wedge.
-inline void registerCellFamilies() {}
+bool registerBarCellTypes();
+bool registerHierarchicalCellTypes();
+bool registerHexCellTypes();
+bool registerInt2DCellTypes();
+bool registerInt3DQCellTypes();
+bool registerInt3DTCellTypes();
+bool registerPyramidCellTypes();
+bool registerQuadCellTypes();
+bool registerTetrahedronCellTypes();
+bool registerTriangleCellTypes();
+bool registerWedgeCellTypes();
+
+inline void registerCellFamilies()
+{
+    registerBarCellTypes();
+    registerHierarchicalCellTypes();
+    registerHexCellTypes();
+    registerInt2DCellTypes();
+    registerInt3DQCellTypes();
+    registerInt3DTCellTypes();
+    registerPyramidCellTypes();
+    registerQuadCellTypes();
+    registerTetrahedronCellTypes();
+    registerTriangleCellTypes();
+    registerWedgeCellTypes();
+}
 
 } // namespace OvCellGeometryRegistration
