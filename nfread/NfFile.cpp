@@ -5,6 +5,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,15 @@ void instructionHook(lua_State* L, lua_Debug*)
     luaL_error(L, "instruction limit reached");
   lua_pushnumber(L, left);
   lua_setfield(L, LUA_REGISTRYINDEX, BudgetKey);
+}
+
+// Outside lua_pcall a Lua error (only memory can fail here) would abort the
+// process; the panic function turns it into an exception the lookups catch.
+struct LuaPanic {};
+
+int throwingPanic(lua_State*)
+{
+  throw LuaPanic();
 }
 
 bool readWhole(const std::string& path, std::string& text)
@@ -122,22 +132,28 @@ bool NfFile::loadIndex()
     return false;
   }
   lua_State* L = lua_;
-  // Text only, no libraries, an empty environment: the index can only build tables.
-  bool ok = luaL_loadbufferx(L, text.data(), text.size(), "=index", "t") == LUA_OK;
-  if (ok) {
-    lua_newtable(L);
-    lua_setupvalue(L, -2, 1);
-    lua_pushnumber(L, 1e6 + 16.0 * double(text.size()));
-    lua_setfield(L, LUA_REGISTRYINDEX, BudgetKey);
-    lua_sethook(L, instructionHook, LUA_MASKCOUNT, HookInterval);
-    ok = lua_pcall(L, 0, 1, 0) == LUA_OK;
-    lua_sethook(L, nullptr, 0, 0);
-  }
-  if (ok && lua_type(L, -1) == LUA_TTABLE) {
-    lua_pushliteral(L, "t");
-    lua_rawget(L, -2);
-    ok = lua_type(L, -1) == LUA_TTABLE;
-  } else {
+  lua_atpanic(L, throwingPanic);
+  bool ok = false;
+  try {
+    // Text only, no libraries, an empty environment: the index can only build tables.
+    ok = luaL_loadbufferx(L, text.data(), text.size(), "=index", "t") == LUA_OK;
+    if (ok) {
+      lua_newtable(L);
+      lua_setupvalue(L, -2, 1);
+      lua_pushnumber(L, 1e6 + 16.0 * double(text.size()));
+      lua_setfield(L, LUA_REGISTRYINDEX, BudgetKey);
+      lua_sethook(L, instructionHook, LUA_MASKCOUNT, HookInterval);
+      ok = lua_pcall(L, 0, 1, 0) == LUA_OK;
+      lua_sethook(L, nullptr, 0, 0);
+    }
+    if (ok && lua_type(L, -1) == LUA_TTABLE) {
+      lua_pushliteral(L, "t");
+      lua_rawget(L, -2);
+      ok = lua_type(L, -1) == LUA_TTABLE;
+    } else {
+      ok = false;
+    }
+  } catch (const LuaPanic&) {
     ok = false;
   }
   if (!ok) {
@@ -209,6 +225,8 @@ void NfFile::close()
     fclose(binary_);
   binary_ = nullptr;
   binarySize_ = 0;
+  block_ = {};
+  blockStart_ = -1;
   eleNodalNodes_ = {};
   eleNodalOffsets_ = {};
   eleGaussPoints_ = {};
@@ -237,7 +255,12 @@ bool NfFile::lookup(const std::string& path)
       lua_settop(L, 1);
       return false;
     }
-    lua_pushlstring(L, path.data() + start, end - start);
+    try {
+      lua_pushlstring(L, path.data() + start, end - start);
+    } catch (const LuaPanic&) {
+      lua_settop(L, 1);
+      return false;
+    }
     lua_rawget(L, -2);
     lua_remove(L, -2);
     start = end + 1;
@@ -361,9 +384,30 @@ int64_t NfFile::readValues(int64_t offset, int64_t count, void* buffer)
   const int64_t bytes = 4 * count;
   if (offset > binarySize_ || bytes > binarySize_ - offset)
     return 0;
-  if (fseeko(binary_, offset, SEEK_SET) != 0)
-    return 0;
-  return fread(buffer, 1, size_t(bytes), binary_) == size_t(bytes) ? bytes : 0;
+  return readBytes(offset, bytes, buffer) ? bytes : 0;
+}
+
+bool NfFile::readBytes(int64_t offset, int64_t bytes, void* buffer)
+{
+  constexpr int64_t BlockSize = 1 << 16;
+  if (bytes > BlockSize / 4) {
+    return fseeko(binary_, offset, SEEK_SET) == 0 &&
+           fread(buffer, 1, size_t(bytes), binary_) == size_t(bytes);
+  }
+  const int64_t blockLength = int64_t(block_.size());
+  if (blockStart_ < 0 || offset < blockStart_ || offset + bytes > blockStart_ + blockLength) {
+    blockStart_ = -1;
+    const int64_t start = offset & ~int64_t(4095);
+    block_.resize(size_t(std::min(BlockSize, binarySize_ - start)));
+    if (fseeko(binary_, start, SEEK_SET) != 0 ||
+        fread(block_.data(), 1, block_.size(), binary_) != block_.size())
+      return false;
+    blockStart_ = start;
+    if (offset + bytes > blockStart_ + int64_t(block_.size()))
+      return false;
+  }
+  memcpy(buffer, block_.data() + (offset - blockStart_), size_t(bytes));
+  return true;
 }
 
 int64_t NfFile::readLabels(int64_t offset, int64_t count, char* buffer, int64_t capacity)
@@ -423,4 +467,15 @@ bool NfFile::resultColumn(int caseId, int stepId, int kind, int column, int64_t&
     return false;
   c = {true, caseId, stepId, kind, column, offset, size};
   return true;
+}
+
+int64_t NfFile::resultValuesSlow(int caseId, int stepId, int kind, int column, int64_t first,
+                                 int64_t length, float* values)
+{
+  int64_t offset;
+  int size;
+  if (first < 0 || length <= 0 || !resultColumn(caseId, stepId, kind, column, offset, size) ||
+      first + length > size)
+    return 0;
+  return readValues(offset + 4 * first, length, values);
 }

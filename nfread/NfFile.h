@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +60,24 @@ public:
 
   // Start and length (reals) of result column j of kind k in step s of case c.
   bool resultColumn(int caseId, int stepId, int kind, int column, int64_t& offset, int& size);
+  // Reals first .. first + length - 1 of that column; the bytes read, 0 when
+  // they lie outside it. Entry-by-entry reads of one column stay in the
+  // column and block caches.
+  int64_t resultValues(int caseId, int stepId, int kind, int column, int64_t first,
+                       int64_t length, float* values)
+  {
+    const ColumnCache& c = columnCache_;
+    if (c.valid && c.caseId == caseId && c.stepId == stepId && c.kind == kind &&
+        c.column == column && first >= 0 && length > 0 && first + length <= c.size) {
+      const int64_t at = c.offset + 4 * first, bytes = 4 * length;
+      if (blockStart_ >= 0 && at >= blockStart_ &&
+          at + bytes <= blockStart_ + int64_t(block_.size())) {
+        memcpy(values, block_.data() + (at - blockStart_), size_t(bytes));
+        return bytes;
+      }
+    }
+    return resultValuesSlow(caseId, stepId, kind, column, first, length, values);
+  }
 
   // Memory of the index state.
   struct Allocator {
@@ -73,6 +92,12 @@ private:
   bool buildCaches();
   void readCounts(const char* offsetKey, std::vector<int>& counts, std::vector<int64_t>& offsets);
 
+  // Copies bytes of the binary file, through a small block cache so that
+  // single-entry queries do not seek and read the file each time.
+  bool readBytes(int64_t offset, int64_t bytes, void* buffer);
+  int64_t resultValuesSlow(int caseId, int stepId, int kind, int column, int64_t first,
+                           int64_t length, float* values);
+
   std::string binaryPath_;
   std::string indexPath_;
   nfread_Error* error_ = nullptr;
@@ -80,6 +105,8 @@ private:
   int64_t binarySize_ = 0;
   lua_State* lua_ = nullptr;
   Allocator allocator_;
+  std::vector<char> block_;
+  int64_t blockStart_ = -1;
 
   std::vector<int> eleNodalNodes_;
   std::vector<int64_t> eleNodalOffsets_;

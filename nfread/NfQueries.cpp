@@ -4,6 +4,8 @@
 #include "NfFile.h"
 #include "NfFormat.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -126,12 +128,9 @@ int floatInto(nfread_File* file, const std::string& path, float* value)
 int entryAt(nfread_File* file, int caseId, int stepId, int kind, int column, int64_t first,
             int64_t length, float* data)
 {
-  int64_t offset;
-  int size;
-  if (!file || !validKind(kind) || first < 0 || length <= 0 ||
-      !file->resultColumn(caseId, stepId, kind, column, offset, size) || first + length > size)
+  if (!file || !validKind(kind) || !data)
     return 0;
-  return int(file->readValues(offset + 4 * first, length, data));
+  return int(file->resultValues(caseId, stepId, kind, column, first, length, data));
 }
 
 } // namespace
@@ -811,9 +810,12 @@ void fillOffsets(nfread_File* file, const char* offsetKey, int* offsets)
   std::vector<int> counts(static_cast<size_t>(n));
   if (readElementCounts(file, offsetKey, counts.data()) == 0)
     return;
-  offsets[0] = 0;
-  for (int e = 1; e < n; ++e)
-    offsets[e] = offsets[e - 1] + 4 * counts[size_t(e) - 1];
+  // Counts from the file are not trusted to keep the sums inside an int.
+  int64_t sum = 0;
+  for (int e = 0; e < n; ++e) {
+    offsets[e] = int(std::min<int64_t>(sum, INT_MAX));
+    sum += 4 * int64_t(std::max(counts[size_t(e)], 0));
+  }
 }
 } // namespace
 
