@@ -544,3 +544,57 @@ TEST(CellFamilyTopology, HierarchicalHexahedraNumberFacesByDirection)
     EXPECT_TRUE(h.isHierarchical());
     EXPECT_EQ(h.family(), OV_HHEX_FAMILY);
 }
+
+// Summing weight x border scaling factor over the default rule of each face
+// (solids) or edge (surfaces) gives its area or length, at the reference
+// coordinates and under an affine map.
+TEST(CellFamilyBorders, BorderRulesMeasureTheirBorders)
+{
+    ASSERT_TRUE(OvShape::initShapeFunctions());
+    const arma::mat A = {{1.3, 0.2, -0.4}, {-0.3, 0.9, 0.25}, {0.1, -0.35, 1.7}};
+    const arma::vec shift = pt({3.0, -2.0, 5.0});
+    for (OvCellType t : allTypes()) {
+        const OvCellGeometry g(t, 1, 1);
+        if (g.isLine() || g.isInterface())
+            continue;
+        const OvShape* shape = OvShape::shapeFromElementType(t, 1, 1);
+        ASSERT_NE(shape, nullptr) << g.typeName();
+        const arma::mat R = referenceNodes(g);
+        for (bool mapped : {false, true}) {
+            SCOPED_TRACE(std::string(g.typeName()) + (mapped ? " mapped" : " reference"));
+            arma::mat X = R;
+            if (mapped) {
+                const arma::mat M = g.numCoord() == 2 ? arma::mat(A.submat(0, 0, 1, 1)) : A;
+                X = M * R.rows(0, g.numCoord() - 1);
+                X.each_col() += shift.head(g.numCoord());
+            } else {
+                X = R.rows(0, g.numCoord() - 1);
+            }
+            arma::mat X3 = arma::zeros(3, X.n_cols);
+            X3.rows(0, X.n_rows - 1) = X;
+            const int numBorders = g.isSurface() ? g.numEdges() : g.numFaces();
+            for (int b = 0; b < numBorders; ++b) {
+                double expected;
+                if (g.isSurface()) {
+                    expected = arma::norm(X3.col(g.lastEdgeNode(b)) - X3.col(g.firstEdgeNode(b)));
+                } else {
+                    arma::mat P(3, g.numFaceBoundaryNodes(b));
+                    for (int j = 0; j < g.numFaceBoundaryNodes(b); ++j)
+                        P.col(j) = X3.col(g.faceNode(b, j));
+                    expected = 0.5 * arma::norm(loopNormal(P));
+                }
+                BorderRule rule(g.borderIntegrationRule(g.isSurface() ? -1 : g.faceType(b), AutoRule, -1, -1));
+                ASSERT_TRUE(rule) << "border " << b;
+                double sum = 0.0;
+                arma::vec bp, cp;
+                for (int i = 0; i < rule->numPoints(); ++i) {
+                    double w;
+                    rule->integrationPoint(i, bp, &w);
+                    ASSERT_TRUE(rule->translatePoint(b, bp, cp)) << "border " << b;
+                    sum += w * shape->borderScalingFactor(b, bp, cp, X);
+                }
+                EXPECT_NEAR(sum, expected, 1e-12 * std::max(1.0, expected)) << "border " << b;
+            }
+        }
+    }
+}
