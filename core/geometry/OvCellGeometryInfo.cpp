@@ -1,11 +1,13 @@
 #include "geometry/OvCellGeometryInfo.h"
 
 #include "geometry/OvCellGeometryIntegrationRuleSet.h"
+#include "shape/OvShape.h"
 
 #include <QAtomicPointer>
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -51,6 +53,53 @@ const OvIntegrationRule* OvCellGeometryInfo::cellIntegrationRule() const {
   if (!slot.loadRelaxed())
     slot.storeRelease(integrationRule(AutoRule, -1, -1, -1, 0, 0));
   return slot.loadRelaxed();
+}
+
+double OvCellGeometryInfo::dimensionByIntegration(const arma::Mat<double>& X,
+                                                  const OvIntegrationRule* rule) const {
+  if (!rule)
+    rule = cellIntegrationRule();
+  const OvShape* shape = OvShape::shapeFromElementType(type, 0, 0);
+  if (!rule || !shape)
+    return 0.0;
+  arma::vec xi;
+  arma::mat J;
+  double w = 0.0, sum = 0.0;
+  for (int i = 0; i < rule->numPoints(); ++i) {
+    rule->integrationPoint(i, xi, &w);
+    shape->jacobian(xi, X, J);
+    sum += w * shape->scaledJacobianDet(J);
+  }
+  return sum;
+}
+
+void OvCellGeometryInfo::centroidByIntegration(const arma::Mat<double>& X, arma::Col<double>& c,
+                                               const OvIntegrationRule* rule) const {
+  if (!rule)
+    rule = cellIntegrationRule();
+  const OvShape* shape = OvShape::shapeFromElementType(type, 0, 0);
+  c.zeros(X.n_rows);
+  double total = 0.0;
+  if (rule && shape) {
+    arma::vec xi, N;
+    arma::mat J;
+    double w = 0.0;
+    for (int i = 0; i < rule->numPoints(); ++i) {
+      rule->integrationPoint(i, xi, &w);
+      shape->shapeValues(xi, N);
+      shape->jacobian(xi, X, J);
+      const double d = w * shape->scaledJacobianDet(J);
+      c += (X * N) * d;
+      total += d;
+    }
+  }
+  if (total != 0.0 && std::isfinite(total)) {
+    c /= total;
+    return;
+  }
+  // A cell without measure has no mass centre: take its vertices' mean.
+  const arma::uword vertices = std::min<arma::uword>(numVertices > 0 ? numVertices : X.n_cols, X.n_cols);
+  c = vertices ? arma::vec(arma::mean(X.head_cols(vertices), 1)) : arma::vec(X.n_rows, arma::fill::zeros);
 }
 
 OvCellFaceType OvCellGeometryInfo::resolveFaceType(int faceType) const {

@@ -1,6 +1,7 @@
 #include "geometry/OvProxyBorderIntegrationRule.h"
 
 #include "geometry/OvCellGeometry.h"
+#include "shape/OvShape.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int familyNumNaturalCoord(OvCellFamilyType family) {
 OvProxyBorderIntegrationRule::OvProxyBorderIntegrationRule(OvCellType cellType,
                                                            int numNaturalCoord,
                                                            OvIntegrationRule* rule, bool isFace)
-    : _rule(rule), _shape(parentShape(cellType)), _numNaturalCoord(numNaturalCoord),
+    : _rule(rule), _shape(OvShape::shapeFromElementType(cellType, 1, 1)), _numNaturalCoord(numNaturalCoord),
       _isFace(isFace) {
   if (const OvCellGeometryInfo* info = OvCellGeometry::geometryInfo(cellType))
     _numNaturalCoord = familyNumNaturalCoord(info->family);
@@ -75,4 +76,12 @@ int OvProxyBorderIntegrationRule::cacheKey() const {
 
 int OvProxyBorderIntegrationRule::numBorderCoord() const {
   return _rule->numNaturalCoord();
+}
+
+bool OvProxyBorderIntegrationRule::translatePoint(int border, const arma::Col<double>& borderPoint,
+                                                  arma::Col<double>& cellPoint) const {
+  if (!_shape)
+    return false;
+  return _isFace ? _shape->translateFacePoint(border, borderPoint, cellPoint)
+                 : _shape->translateEdgePoint(border, borderPoint, cellPoint);
 }

@@ -37,10 +37,9 @@ protected:
                                bool isFace);
 
 private:
-  // The shared shape of the parent type, orders 1 and 1; not owned.
-  static const OvShape* parentShape(OvCellType cellType);
-
   std::unique_ptr<OvIntegrationRule> _rule;
+  // The shared shape of the parent type, orders 1 and 1; not owned. Null when
+  // the shape registry was not yet initialised: translatePoint then fails.
   const OvShape* _shape;
   int _numNaturalCoord;
   bool _isFace;
