@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "solver/OvRadixSort.h"
 #include "solver/OvSparseMatrixLayout.h"
 #include "thread/OvThreadManager.h"
 
@@ -240,7 +241,7 @@ void OvArmadilloSparseSolverMatrix::matAdd(const arma::Col<double>& a, const arm
             addColumn(j, 0);
     } else {
         const qint64 numColumns = qint64(columns);
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) num_threads(threads) if (quint64(rows) * quint64(columns) >= OvParallelMinElements)
         for (qint64 j = 0; j < numColumns; ++j)
             addColumn(arma::uword(j), omp_get_thread_num() + 1);
     }
@@ -249,6 +250,7 @@ void OvArmadilloSparseSolverMatrix::matAdd(const arma::Col<double>& a, const arm
         return;
     }
     _matrix = std::move(temp._matrix);
+    setSymmetric(false);  // a rank-one update is not symmetric in general
 }
 
 void OvArmadilloSparseSolverMatrix::columnMulAdd(int column, arma::Col<double>& y, double factor,

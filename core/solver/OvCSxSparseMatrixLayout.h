@@ -16,6 +16,8 @@ template <typename I, int B>
 class OvCSxSparseMatrixLayout : public OvSparseMatrixLayout
 {
 public:
+    static constexpr bool compressedByRows = B == 1;
+
     explicit OvCSxSparseMatrixLayout(bool sentinels);
     ~OvCSxSparseMatrixLayout() override;
 

@@ -228,7 +228,7 @@ T* OvPLsdRadixSort(T* data, quint64 n, OvNoDeduce<T>* scratch, bool copyBack, in
         const quint32 mask = (1u << w) - 1;
         // Work is shared by part index, so a smaller team than asked for still
         // handles every part exactly once.
-#pragma omp parallel num_threads(parts)
+#pragma omp parallel num_threads(parts) if (n >= OvParallelMinElements)
         {
 #pragma omp for schedule(static)
             for (int p = 0; p < parts; ++p) {

@@ -55,6 +55,9 @@ void OvMergeKVectors(const QVector<const T*>& arrays, const QVector<quint64>& co
 /*! memcpy split over numThreads OpenMP threads once bytes reach minBytes. */
 void* OvParallelMemcpy(void* dest, const void* src, quint64 bytes, int numThreads, quint64 minBytes);
 
+//! Below this many elements a parallel region costs more than it saves.
+constexpr quint64 OvParallelMinElements = 16384;
+
 //! The minimum copy size the sparse storage splits over threads (10 MiB).
 constexpr quint64 OvParallelMemcpyMinBytes = 0xa00000;
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "solver/OvHashCSxSparseMatrixLayoutBuilder.h"
+#include "solver/OvRadixSort.h"
 #include "solver/OvSparseMatrixPerThreadTripletBuffer.h"
 #include "solver/OvSparseMatrixSingleTripletBuffer.h"
 #include "solver/OvVectorCSxSparseMatrixLayoutBuilder.h"
@@ -335,7 +336,7 @@ bool OvSparseMatrix<I, B>::buildFromTriplets(const Triplet* t, quint64 count, Ar
     double* values = out.values;
     const int numChunks = chunkStart.size() - 1;
     // Chunks are shared by index, so any team size fills each exactly once.
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) num_threads(threads) if (count >= OvParallelMinElements)
     for (int k = 0; k < numChunks; ++k) {
         const quint64 begin = chunkStart[k];
         const quint64 end = chunkStart[k + 1];
@@ -742,7 +743,7 @@ void OvSparseMatrix<I, B>::matAdd(const arma::Col<double>& a, const arma::Col<do
         for (int l = 0; l < _n; ++l)
             addLine(l, 0);
     } else {
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) num_threads(threads) if (quint64(_n) * quint64(_n) >= OvParallelMinElements)
         for (int l = 0; l < _n; ++l)
             addLine(l, omp_get_thread_num() + 1);
     }

@@ -40,7 +40,7 @@ OvSparseMatrixTripletData<B>* OvSparseMatrixPerThreadTripletBuffer<B>::sortedDat
             counts.append(quint64(this->_slots[i].items.size()));
         }
     const int numPieces = pieces.size();
-#pragma omp parallel for schedule(dynamic) num_threads(this->_numThreads)
+#pragma omp parallel for schedule(dynamic) num_threads(this->_numThreads) if (total >= OvParallelMinElements)
     for (int i = 0; i < numPieces; ++i)
         OvSkaRadixSort(pieces[i], counts[i]);
     OvMergeKVectors(QVector<const Triplet*>(pieces.begin(), pieces.end()), counts, merged);

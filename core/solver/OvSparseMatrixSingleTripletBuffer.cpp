@@ -41,7 +41,7 @@ OvSparseMatrixTripletData<B>* OvSparseMatrixSingleTripletBuffer<B>::sortedData(
             counts.append(c);
         }
     const int numPieces = pieces.size();
-#pragma omp parallel for schedule(dynamic) num_threads(this->_numThreads)
+#pragma omp parallel for schedule(dynamic) num_threads(this->_numThreads) if (total >= OvParallelMinElements)
     for (int i = 0; i < numPieces; ++i)
         OvSkaRadixSort(pieces[i], counts[i]);
     OvMergeKVectors(QVector<const Triplet*>(pieces.begin(), pieces.end()), counts, merged);

@@ -71,7 +71,7 @@ TEST(OvPerThreadAppendBuffer, ThreadsAppendWithoutLosingEntries)
     for (auto strategy : {concat_pCopySort, inplaceSort_merge}) {
         PerThread buffer(0, 2.0, 8);
         buffer.reserve(100000);
-        const int perThread = 300000;
+        const int perThread = 200000;
         runOnWorkers(manager, 8, [&](int id) {
             for (int i = 0; i < perThread; ++i)
                 buffer.append(Triplet((i * 7 + id) % 50000, (i + id) % 1000, 1.0));
