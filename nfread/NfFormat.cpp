@@ -1,6 +1,7 @@
 #include "NfFormat.h"
 
 #include <charconv>
+#include <cmath>
 
 std::string nfFormat(size_t limit, const char* format, va_list args)
 {
@@ -51,6 +52,11 @@ std::string nfIntText(long long value)
 
 std::string nfNumberText(double value)
 {
+  // Lua has no literal for these; the expressions evaluate to them.
+  if (std::isnan(value))
+    return "0/0";
+  if (std::isinf(value))
+    return value > 0 ? "1/0" : "-1/0";
   char text[64];
   auto r = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 14);
   return std::string(text, r.ptr);

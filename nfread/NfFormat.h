@@ -11,7 +11,7 @@ std::string nfFormat(size_t limit, const char* format, ...);
 
 // Locale-free number texts.
 std::string nfIntText(long long value);
-// Lua's "%.14g" form.
+// Lua's "%.14g" form; non-finite values as expressions Lua evaluates to them.
 std::string nfNumberText(double value);
 
 #endif

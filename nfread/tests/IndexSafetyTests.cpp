@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -41,6 +42,25 @@ TEST(NfIndexSafety, FreeTextsOfACrLfFileComeBackWithLf)
   ASSERT_EQ(opened.openResult(), 0) << opened.error();
   EXPECT_STREQ(nfread_getHeader(opened.get()), "line one\nline two");
   EXPECT_STREQ(nfread_getRemark(opened.get(), 0), "first\n\nsecond ]]");
+}
+
+TEST(NfIndexSafety, NonFiniteNumbersLoadBack)
+{
+  NfScratchDir dir;
+  NfConversion c = convertText(dir, "%HEADER.ANALYSIS.TOLERANCE\n-inf\n"
+                                    "%HEADER.ANALYSIS.ERROR\nnan\n"
+                                    "%HEADER.ANALYSIS.TIME.STEPS\n1e39\n" +
+                                      oneElement + "%END\n");
+  ASSERT_EQ(c.result, 0) << c.error;
+  NfOpened opened(dir.file("model"));
+  ASSERT_EQ(opened.openResult(), 0) << opened.error();
+  float value = 0;
+  ASSERT_EQ(nfread_getHeaderAnalysisTolerance(opened.get(), &value), 1);
+  EXPECT_TRUE(std::isinf(value) && value < 0);
+  ASSERT_EQ(nfread_getHeaderAnalysisError(opened.get(), &value), 1);
+  EXPECT_TRUE(std::isnan(value));
+  ASSERT_EQ(nfread_getHeaderAnalysisTimeSteps(opened.get(), &value), 1);
+  EXPECT_TRUE(std::isinf(value) && value > 0);
 }
 
 struct HostileIndex {
