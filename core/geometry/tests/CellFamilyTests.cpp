@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -597,4 +603,37 @@ TEST(CellFamilyBorders, BorderRulesMeasureTheirBorders)
             }
         }
     }
+}
+
+// The hex27 order as VTK's 27-node hexahedron reads it (the viewers hand the
+// XDMF connectivity to it unchanged). Runs the check under the system
+// interpreter, which carries Debian's VTK.
+TEST(CellFamilyXdmf, Hex27OrderMatchesVtk)
+{
+    ASSERT_TRUE(OvShape::initShapeFunctions());
+    const char* python = "/usr/bin/python3";
+    if (!QFileInfo(python).isExecutable())
+        GTEST_SKIP() << python << " is not available";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString input = dir.filePath("hex27.txt");
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream out(&f);
+        const OvShape* shape = OvShape::shapeFromElementType(OV_HEX27, 0, 0);
+        ASSERT_NE(shape, nullptr);
+        const QVector<int>& order = OvCellGeometry::xdmfTopology(OV_HEX27).nodeOrder;
+        for (int pos = 0; pos < order.size(); ++pos) {
+            arma::vec xi;
+            shape->nodeNaturalCoord(order[pos], xi);
+            out << pos << ' ' << order[pos] << ' ' << xi(0) << ' ' << xi(1) << ' ' << xi(2) << '\n';
+        }
+    }
+    QProcess p;
+    p.start(python, {QString(ORVA_TEST_DATA_DIR) + "/geometry/tests/vtk_hex27_check.py", input});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    if (p.exitCode() == 77)
+        GTEST_SKIP() << "the system interpreter has no VTK (python3-vtk9)";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString() << p.readAllStandardError().toStdString();
 }
