@@ -28,6 +28,7 @@ orva_fixture_plugin(fixtureGhostDependency plugins/test/fixtureGhostDependency 4
 foreach(kind NotFactory NotPlugin)
   add_library(fixture${kind} MODULE ${orva_fixture_src}/OvFixture${kind}.cpp)
   set_target_properties(fixture${kind} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${orva_fixture_dir})
+  target_compile_options(fixture${kind} PRIVATE ${ORVA_WARNINGS})
   target_link_libraries(fixture${kind} PRIVATE Qt5::Core)
 endforeach()
 

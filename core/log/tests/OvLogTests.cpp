@@ -292,3 +292,12 @@ TEST_F(OvLogTest, LevelsFromAConfigurationTable)
     EXPECT_FALSE(other.isEnabled(ExtInfoLevel));
     EXPECT_EQ(lines, QStringList({"[Warning] Invalid entry at position 2 of the log levels configuration table\n"}));
 }
+
+TEST_F(OvLogTest, InitOnceRulesExist)
+{
+    OvSetLogLevels({{"*", false}});
+    OvLogInit();  // must not bring the defaults back
+    OvLogCategory later("orva.init");
+    EXPECT_FALSE(later.isEnabled(InfoLevel));
+    EXPECT_FALSE(later.isEnabled(ErrorLevel));
+}
