@@ -160,12 +160,16 @@ void NfImport::storeLabelBlock(NfIndexTable& table, const char* countKey, const 
   table.setNumber("NUM_BYTES_ID", 4.0 * block.count);
 }
 
-void NfImport::recordsThenIds(const std::string& path, int valuesPerRecord, bool reals,
-                              const char* countKey, const char* valueSuffix)
+int NfImport::recordsThenIds(const std::string& path, int valuesPerRecord, bool reals,
+                             const char* countKey, const char* valueSuffix, int expectedCount)
 {
   int n;
   if (!readCount("%" + path, n, 1 + valuesPerRecord))
-    return;
+    return -1;
+  if (expectedCount >= 0 && n != expectedCount) {
+    errorf("[%s]: Invalid number of values.", ("%" + path).c_str());
+    return -1;
+  }
   std::vector<int> ids(n);
   int64_t offset = binary_.offset();
   for (int i = 0; i < n; ++i) {
@@ -185,6 +189,7 @@ void NfImport::recordsThenIds(const std::string& path, int valuesPerRecord, bool
   table.setNumber("OFFSET_ID", double(binary_.offset()));
   table.setNumber("NUM_BYTES_ID", 4.0 * n);
   binary_.writeInts(ids.data(), ids.size());
+  return n;
 }
 
 // ---- block-end checks ------------------------------------------------------

@@ -86,8 +86,9 @@ private:
   bool readLabelBlock(const std::string& name, bool countRead, LabelBlock& block);
   void storeLabelBlock(NfIndexTable& table, const char* countKey, const LabelBlock& block);
   // n records of an id and some values: the values as read, then the ids.
-  void recordsThenIds(const std::string& path, int valuesPerRecord, bool reals,
-                      const char* countKey, const char* valueSuffix);
+  // The count is read here; a non-negative expectedCount must match it.
+  int recordsThenIds(const std::string& path, int valuesPerRecord, bool reals,
+                     const char* countKey, const char* valueSuffix, int expectedCount = -1);
 
   // Model tag readers.
   void remarkTag(const std::string& subTag);
@@ -146,6 +147,9 @@ private:
   std::unordered_map<int, Quadrature> quadratures_;
 
   int currentLoadCase_ = 0;
+  // NODE and NODE.COORD must agree: callers size coordinate buffers by the first.
+  int declaredNodes_ = -1;
+  int coordinates_ = -1;
 
   int declaredElements_ = 0;
   int elementsRead_ = 0;

@@ -119,10 +119,15 @@ void NfImport::nodeTag(const std::string& subTag)
 {
   totalProgress();
   if (subTag.empty()) {
-    index_.table("NODE").setNumber("NUM_NODES", readIntOr0());
+    declaredNodes_ = readIntOr0();
+    if (coordinates_ >= 0 && declaredNodes_ != coordinates_) {
+      error("[%NODE.COORD]: Invalid number of values.");
+      return;
+    }
+    index_.table("NODE").setNumber("NUM_NODES", declaredNodes_);
     progressLabel("Importing nodes...");
   } else if (subTag == "COORD") {
-    recordsThenIds("NODE.COORD", 3, true, "NUM_COORDS", "COORD");
+    coordinates_ = recordsThenIds("NODE.COORD", 3, true, "NUM_COORDS", "COORD", declaredNodes_);
   } else if (subTag == "LABEL") {
     LabelBlock block;
     if (readLabelBlock("%NODE.LABEL", false, block))

@@ -182,13 +182,28 @@ int nfread_getNumNodes(nfread_File* file)
   return intAt(file, "NODE.NUM_NODES");
 }
 
+namespace {
+// Callers size coordinate buffers by the node count, so a coordinate block
+// larger than that is not read.
+bool coordinatesFit(nfread_File* file)
+{
+  int coordinates, nodes;
+  return file && file->getInt("NODE.COORD.NUM_COORDS", coordinates) &&
+         (!file->getInt("NODE.NUM_NODES", nodes) || coordinates <= nodes);
+}
+} // namespace
+
 int nfread_getNodeCoordIds(nfread_File* file, int* ids)
 {
+  if (!coordinatesFit(file))
+    return 0;
   return readCounted(file, "NODE.COORD.NUM_COORDS", "NODE.COORD.OFFSET_ID", 1, ids);
 }
 
 int nfread_getNodeCoords(nfread_File* file, float* coords)
 {
+  if (!coordinatesFit(file))
+    return 0;
   return readCounted(file, "NODE.COORD.NUM_COORDS", "NODE.COORD.OFFSET_COORD", 3, coords);
 }
 

@@ -83,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
     Hostile{"NodalData", nodes + twoTriangles + resultHead + nodalHeader +
                            "%RESULT.CASE.STEP.NODAL.SCALAR.DATA\n-3\n",
             "[%RESULT.CASE.STEP.NODAL.SCALAR]: Invalid number of values."},
+    Hostile{"MoreCoordinatesThanNodes", "%NODE\n2\n" + nodes,
+            "[%NODE.COORD]: Invalid number of values."},
+    Hostile{"FewerNodesThanCoordinates", nodes + "%NODE\n2\n",
+            "[%NODE.COORD]: Invalid number of values."},
     Hostile{"HugeCount", "%NODE.COORD\n2000000000\n1 0 0 0\n",
             "[%NODE.COORD]: Invalid number of values."}),
   hostileName);
