@@ -37,14 +37,19 @@ template <int D>
 void OvLinearMultiTableIntegrationRule<D>::integrationPoint(int i, arma::Col<double>& coord,
                                                             double* weight) const {
   coord.set_size(D);
+  double* x = coord.memptr();
   double w = 1.0;
   for (int k = 0; k < D; ++k) {
     const OvLineIntegrationTable& t = *_table[k];
-    const int size = t.size();
-    const QPair<double, double>& e = t.constData()[k + 1 < D ? i % size : i];
-    coord[k] = e.first;
+    int entry = i;
+    if (k + 1 < D) {
+      const int size = t.size();
+      entry = i % size;
+      i /= size;
+    }
+    const QPair<double, double>& e = t.constData()[entry];
+    x[k] = e.first;
     w *= e.second;
-    i /= size;
   }
   *weight = w;
 }

@@ -20,7 +20,12 @@ template <int N>
 void OvSingleTableIntegrationRule<N>::integrationPoint(int i, arma::Col<double>& coord,
                                                        double* weight) const {
   const QPair<arma::Col<double>, double>& e = _table->constData()[i];
-  coord = e.first;
+  const arma::uword n = e.first.n_elem;
+  coord.set_size(n);
+  const double* from = e.first.memptr();
+  double* to = coord.memptr();
+  for (arma::uword k = 0; k < n; ++k)
+    to[k] = from[k];
   *weight = e.second;
 }
 
