@@ -13,6 +13,8 @@ class OvArmadilloSparseSolverMatrix : public OvDirectSolverMatrixBase<arma::SpMa
 public:
     OvArmadilloSparseSolverMatrix(int rows, int columns, OvSparseMatrixOptions options);
     ~OvArmadilloSparseSolverMatrix() override;
+    OvArmadilloSparseSolverMatrix(const OvArmadilloSparseSolverMatrix&) = delete;
+    OvArmadilloSparseSolverMatrix& operator=(const OvArmadilloSparseSolverMatrix&) = delete;
 
     bool supportsBatchInsert() const override { return true; }
     ParallelAddMode supportedParallelAddMode() const override { return unlockedParallelAdd; }
