@@ -395,6 +395,39 @@ TEST(CellFamilyMeasures, QuadraticCellsByIntegration)
     }
 }
 
+TEST(CellFamilyMeasures, QuadraticInterfacesOnTheirMidSurface)
+{
+    ASSERT_TRUE(OvShape::initShapeFunctions());
+    // Both sides the same segment (0,0)-(2,0), middle nodes at (1,0).
+    const arma::mat int2dq6 = cols({{0, 0}, {2, 0}, {2, 0}, {0, 0}, {1, 0}, {1, 0}});
+    const OvCellGeometry g(OV_INT2DQ6);
+    EXPECT_NEAR(g.length(int2dq6), 2.0, 1e-12);
+    EXPECT_EQ(g.area(int2dq6), 0.0);
+    arma::vec c;
+    g.centroidCartesian(int2dq6, c);
+    EXPECT_LT(arma::norm(c - pt({1, 0})), 1e-12);
+    EXPECT_TRUE(g.isValid(int2dq6, 1e-5));
+
+    // Coinciding sides: the area and centroid of the common triangle.
+    arma::mat q12 = referenceNodes(OvCellGeometry(OV_INT3DQ12));
+    q12.row(2).zeros();
+    q12 *= 3.0;
+    const OvCellGeometry t(OV_INT3DQ12);
+    EXPECT_NEAR(t.area(q12), 4.5, 1e-12);
+    t.centroidCartesian(q12, c);
+    EXPECT_LT(arma::norm(c - pt({1, 1, 0})), 1e-12);
+    EXPECT_TRUE(t.isValid(q12, 1e-5));
+
+    // A 0.1-thick int3dq16 over the unit square.
+    arma::mat q16 = 0.5 * (referenceNodes(OvCellGeometry(OV_INT3DQ16)) + 1.0);
+    q16.row(2) *= 0.1;
+    const OvCellGeometry q(OV_INT3DQ16);
+    EXPECT_NEAR(q.area(q16), 1.0, 1e-12);
+    EXPECT_EQ(q.volume(q16), 0.0);
+    q.centroidCartesian(q16, c);
+    EXPECT_LT(arma::norm(c - pt({0.5, 0.5, 0.05})), 1e-12);
+}
+
 // Validity at three scales and far from the origin.
 TEST(CellFamilyValidity, AnswersDoNotDependOnScaleOrPosition)
 {

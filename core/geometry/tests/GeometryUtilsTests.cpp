@@ -1,3 +1,4 @@
+#include "geometry/OvCellGeometry.h"
 #include "geometry/OvGeometryUtils.h"
 
 #include <gtest/gtest.h>
@@ -399,6 +400,23 @@ TEST(GeometryUtilsContainment, Polygons)
     arma::mat t6 = withMidNodes(cols({{0, 0}, {4, 0}, {0, 3}}), {{0, 1}, {1, 2}, {2, 0}});
     EXPECT_TRUE(pointInTesselatedPolygon_T6(t6, pt({1, 1})));
     EXPECT_FALSE(pointInTesselatedPolygon_T6(t6, pt({3, 3})));
+}
+
+TEST(GeometryUtilsContainment, GeneralPolygon)
+{
+    // An L-shaped hexagon as the boundary loop 0 3 1 4 2 5 of a tri6.
+    const OvCellGeometry tri6(OV_TRI6);
+    arma::mat X(2, 6);
+    const double loop[6][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    for (int i = 0; i < 6; ++i)
+        X.col(tri6.faceNode(0, i)) = pt({loop[i][0], loop[i][1]});
+    EXPECT_TRUE(pointInPolygon(X, tri6, pt({0.5, 1.5})));
+    EXPECT_TRUE(pointInPolygon(X, tri6, pt({1.5, 0.5})));
+    EXPECT_FALSE(pointInPolygon(X, tri6, pt({1.5, 1.5})));
+    // At the height of the vertex (1, 1): the boundary passes through it once.
+    EXPECT_TRUE(pointInPolygon(X, tri6, pt({0.5, 1})));
+    EXPECT_FALSE(pointInPolygon(X, tri6, pt({2.5, 1})));
+    EXPECT_FALSE(pointInPolygon(X, tri6, pt({std::nan(""), 1})));
 }
 
 TEST(GeometryUtilsContainment, Solids)
