@@ -208,7 +208,6 @@ bool NfFile::buildCaches()
       positions.reserve(size_t(count));
       for (int i = 0; i < count; ++i)
         positions.emplace(ids[size_t(i)], i);
-      countByType_[type] = count;
     }
   } catch (const std::bad_alloc&) {
     return false;
@@ -233,7 +232,6 @@ void NfFile::close()
   eleGaussOffsets_ = {};
   for (auto& positions : positionByType_)
     positions = {};
-  countByType_.fill(0);
   columnCache_ = ColumnCache();
 }
 

@@ -113,7 +113,6 @@ private:
   std::vector<int> eleGaussPoints_;
   std::vector<int64_t> eleGaussOffsets_;
   std::array<std::unordered_map<int, int>, NfTables::NumElementTypes> positionByType_;
-  std::array<int, NfTables::NumElementTypes> countByType_ = {};
 
   struct ColumnCache {
     bool valid = false;

@@ -34,15 +34,6 @@ std::string nfFormat(size_t limit, const char* format, va_list args)
   return out;
 }
 
-std::string nfFormat(size_t limit, const char* format, ...)
-{
-  va_list args;
-  va_start(args, format);
-  std::string out = nfFormat(limit, format, args);
-  va_end(args);
-  return out;
-}
-
 std::string nfIntText(long long value)
 {
   char text[32];

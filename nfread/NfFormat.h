@@ -7,7 +7,6 @@
 #include <string>
 
 std::string nfFormat(size_t limit, const char* format, va_list args);
-std::string nfFormat(size_t limit, const char* format, ...);
 
 // Locale-free number texts.
 std::string nfIntText(long long value);

@@ -39,7 +39,6 @@ public:
 private:
   struct Quadrature {
     int points = 0;
-    int resequenceCount = 0;
     std::vector<int> resequence; // 0-based, one entry per point
   };
   struct ElementColumns {

@@ -374,7 +374,6 @@ void NfImport::quadratureTag(const std::string& subTag)
     }
     Quadrature& quad = quadratures_[id];
     quad.points = int(points);
-    quad.resequenceCount = r;
     quad.resequence.resize(size_t(points));
     std::iota(quad.resequence.begin(), quad.resequence.end(), 0);
     for (int j = 0; j < r; ++j) {

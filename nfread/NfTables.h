@@ -12,7 +12,6 @@ constexpr int NumLoadKinds = 24;
 constexpr int NumMaterialKinds = 5;
 constexpr int NumMaterialProperties = 2;
 constexpr int NumQuadShapes = 5;
-constexpr int MaxResequence = 32;
 
 struct ElementType {
   const char* name;
