@@ -3,11 +3,15 @@
 #include "shape/OvShapeKernels.h"
 #include "shape/OvShapeOrthogonalPol.h"
 
-#include <cassert>
+#include <stdexcept>
 
 OvHShape::OvHShape(int p, int q) : _p(p), _q(q)
 {
-  assert(p >= 1 && p <= OvShapeOrthogonalPol::MaxDegree);
+  // Orders past the polynomial table would read beyond it.
+  if (p < 1 || p > OvShapeOrthogonalPol::MaxDegree)
+    throw std::invalid_argument("OvHShape: the order P must lie in 1..5");
+  if (q < 0 || q + 1 > OvShapeOrthogonalPol::MaxDegree)
+    throw std::invalid_argument("OvHShape: the order Q must lie in 0..4");
 }
 
 bool OvHShape::ordersSupported(OvCellType type, int p, int q)

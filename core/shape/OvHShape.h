@@ -11,6 +11,7 @@
 class OvHShape : public OvShape
 {
 public:
+  // Throws std::invalid_argument for orders outside ordersSupported.
   OvHShape(int p, int q);
 
   // Orders the polynomial tables cover: P in 1..5, and Q in 0..4 for the

@@ -43,16 +43,6 @@ ShapeRegistry& registry()
   return *r;
 }
 
-bool hierarchicalOrdersValid(OvCellType type, int p, int q)
-{
-  if (p < 1 || p > 5)
-    return false;
-  // The discontinuous-Galerkin shapes are built from P alone.
-  if (type == OV_HQUADP || type == OV_HHEXP)
-    return q >= 0 && q <= 4;
-  return true;
-}
-
 // Scratch storage of the base operations: outputs of more than 16 entries
 // would otherwise hit the heap on every call.
 struct Scratch
@@ -72,7 +62,7 @@ const OvShape* OvShape::shapeFromElementType(OvCellType type, int p, int q)
   ShapeRegistry& r = registry();
   if (type >= 0 && type < NumFixedTypes)
     return r.fixed[type].load(std::memory_order_acquire);
-  if (type < NumFixedTypes || type >= OV_NUM_CELL_TYPES || !hierarchicalOrdersValid(type, p, q))
+  if (type < NumFixedTypes || type >= OV_NUM_CELL_TYPES || !OvHShape::ordersSupported(type, p, q))
     return nullptr;
   const int key = p * 100 + q;
   std::map<int, const OvShape*>& shapes = r.hierarchical[type - NumFixedTypes];
