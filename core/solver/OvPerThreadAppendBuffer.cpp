@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <stdexcept>
@@ -74,13 +75,14 @@ void OvPerThreadAppendBuffer<T, Base>::clear()
 template <typename T, typename Base>
 void OvPerThreadAppendBuffer<T, Base>::reserve(quint64 n)
 {
-    if (_singleSlot) {
+    if (_singleSlot || _numSlots == 1) {
         _slots[0].items.reserve(checkedSlotSize(n));
         return;
     }
-    // Any thread id may insert, so every slot gets one thread's share.
-    const int share = checkedSlotSize((n + quint64(_numThreads) - 1) / quint64(_numThreads));
-    for (int i = 0; i < _numSlots; ++i)
+    // The inserting threads are the workers 1 to numThreads; each gets its share.
+    const int inserting = std::min(_numThreads, _numSlots - 1);
+    const int share = checkedSlotSize((n + quint64(inserting) - 1) / quint64(inserting));
+    for (int i = 1; i <= inserting; ++i)
         _slots[i].items.reserve(share);
 }
 

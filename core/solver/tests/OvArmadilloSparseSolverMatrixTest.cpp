@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "SolverTestMatrices.h"
+#include "solver/OvArmadilloSparseSolverMatrix.h"
+
+namespace {
+
+std::unique_ptr<OvArmadilloSparseSolverMatrix> newMatrix(int n, OvSparseMatrixOptions options = OvSparseMatrixOptions(armadilloMatrix))
+{
+    return std::make_unique<OvArmadilloSparseSolverMatrix>(n, n, options);
+}
+
+} // namespace
+
+TEST(OvArmadilloSparseSolverMatrix, BatchFromTwoThreadsReplacesTheMatrix)
+{
+    OvThreadManager manager(nullptr, QVariant(2));
+    auto m = newMatrix(5);
+    m->add(0, 0, 7.0);  // direct mode
+    EXPECT_EQ(m->at(0, 0), 7.0);
+    ASSERT_TRUE(m->beginBatchInsert(0));
+    runOnWorkers(manager, 2, [&](int id) { m->add(2, 3, id == 1 ? 1.5 : 2.5); });
+    EXPECT_EQ(m->at(2, 3), 0.0);  // gathered adds are not seen before the build
+    ASSERT_TRUE(m->endBatchInsert(false));
+    EXPECT_EQ(m->at(2, 3), 4.0);
+    EXPECT_EQ(m->at(0, 0), 0.0);
+    EXPECT_EQ(m->layoutSize(), 1);
+}
+
+TEST(OvArmadilloSparseSolverMatrix, ZerosInBatchAndDirectMode)
+{
+    auto m = newMatrix(3);
+    ASSERT_TRUE(m->beginBatchInsert(0));
+    m->add(1, 1, 0.0);
+    m->add(0, 2, 5.0);
+    m->add(0, 2, -5.0);
+    ASSERT_TRUE(m->endBatchInsert(false));
+    EXPECT_EQ(m->layoutSize(), 1);  // a batch sum of exactly 0 stays stored
+    EXPECT_FALSE(m->inLayout(0, 2));
+
+    auto d = newMatrix(3);
+    d->add(0, 0, 3.0);
+    EXPECT_EQ(d->layoutSize(), 1);
+    d->add(0, 0, -3.0);
+    EXPECT_EQ(d->layoutSize(), 0);
+}
+
+TEST(OvArmadilloSparseSolverMatrix, DiscardKeepsTheMatrix)
+{
+    auto m = newMatrix(3);
+    m->add(1, 2, 2.0);
+    ASSERT_TRUE(m->beginBatchInsert(10));
+    m->add(0, 0, 1.0);
+    EXPECT_TRUE(m->endBatchInsert(true));
+    EXPECT_EQ(m->at(1, 2), 2.0);
+    EXPECT_EQ(m->at(0, 0), 0.0);
+    EXPECT_FALSE(m->inBatch());
+}
+
+TEST(OvArmadilloSparseSolverMatrix, BatchReservation)
+{
+    auto m = newMatrix(3);
+    ASSERT_TRUE(m->beginBatchInsert(0));
+    EXPECT_GE(m->usedMemory(), quint64(102400) * (sizeof(double) + sizeof(arma::uword)));
+    m->endBatchInsert(true);
+    EXPECT_EQ(m->usedMemory(), 8u * (3 + 0 + 4));
+}
+
+TEST(OvArmadilloSparseSolverMatrix, UsedMemoryOutsideBatch)
+{
+    auto m = newMatrix(10);
+    for (int k = 0; k < 7; ++k)
+        m->add(k, (k * 3) % 10, 1.0 + k);
+    EXPECT_EQ(m->layoutSize(), 7);
+    EXPECT_EQ(m->usedMemory(), 224u);
+}
+
+TEST(OvArmadilloSparseSolverMatrix, ClearLineAndColumnSetRebuildsInOnePass)
+{
+    for (bool setDiagonal : {true, false}) {
+        auto m = newMatrix(4);
+        m->armadilloMatrix() = arma::sp_mat(arma::mat(4, 4, arma::fill::ones));
+        m->clearLineAndColumnSet({1, 3}, setDiagonal, true);
+        arma::mat expected(4, 4, arma::fill::zeros);
+        expected(0, 0) = expected(0, 2) = expected(2, 0) = expected(2, 2) = 1.0;
+        if (setDiagonal)
+            expected(1, 1) = expected(3, 3) = 1.0;
+        expectEqualDense(*m, expected, setDiagonal ? "with diagonal" : "without diagonal");
+        EXPECT_EQ(m->layoutSize(), setDiagonal ? 6 : 4);
+    }
+}
+
+TEST(OvArmadilloSparseSolverMatrix, EnsureDiagonal)
+{
+    auto m = newMatrix(3);
+    m->ensureDiagonal();
+    expectEqualDense(*m, arma::eye(3, 3), "empty");
+    auto f = newMatrix(3);
+    f->add(1, 1, 5.0);
+    f->ensureDiagonal();
+    expectEqualDense(*f, arma::diagmat(arma::vec{1.0, 5.0, 1.0}), "one stored");
+}
+
+TEST(OvArmadilloSparseSolverMatrix, MatAddDropsWhatFallsToTheTolerance)
+{
+    const arma::vec a{1.0, 0.0};
+    const arma::vec b{0.0, 2.0};
+    auto m = newMatrix(2);
+    m->matAdd(a, b, 0.0);
+    expectEqualDense(*m, arma::mat{{0.0, 2.0}, {0.0, 0.0}}, "from zero");
+    EXPECT_EQ(m->layoutSize(), 1);
+    auto c = newMatrix(2);
+    c->add(0, 1, -2.0);
+    c->matAdd(a, b, 0.0);
+    EXPECT_EQ(c->layoutSize(), 0);
+}
+
+TEST(OvArmadilloSparseSolverMatrix, SetFromOtherKindsLeavesZerosOut)
+{
+    using Dense = OvDirectSolverMatrixBase<arma::SpMat<double>>;
+    Dense a(3, 3, OvSparseMatrixOptions(armadilloMatrix));
+    Dense b(3, 3, OvSparseMatrixOptions(armadilloMatrix));
+    a.armadilloMatrix() = arma::sp_mat(arma::mat{{1, 0, 2}, {0, 3, 0}, {-2, 0, 0}});
+    b.armadilloMatrix() = arma::sp_mat(arma::mat{{0, 0, -1}, {0, 1, 0}, {1, 0, 4}});
+    auto m = newMatrix(3);
+    m->setSymmetric(true);
+    m->set(&a, &b, 2.0, false);
+    expectEqualDense(*m, arma::mat{{1, 0, 0}, {0, 5, 0}, {0, 0, 8}}, "a + 2b");
+    EXPECT_EQ(m->layoutSize(), 3);
+    EXPECT_FALSE(m->symmetric());
+}
