@@ -31,6 +31,17 @@ inline arma::Mat<double> midpoints(const arma::Mat<double>& X, std::initializer_
     return M;
 }
 
+// The columns order[0..N-1] of X in a fixed-size matrix: the boundary loop
+// of a quadratic cell without a heap allocation.
+template <int Rows, int N>
+typename arma::Mat<double>::template fixed<Rows, N> columns(const arma::Mat<double>& X, const int (&order)[N])
+{
+    typename arma::Mat<double>::template fixed<Rows, N> R;
+    for (int j = 0; j < N; ++j)
+        R.col(j) = X.col(arma::uword(order[j]));
+    return R;
+}
+
 // Hands the XDMF record of a registered type to the topology table; an empty
 // order is the identity, id -1 means no XDMF topology.
 inline void registerXdmf(OvCellType type, int32_t topologyId, const char* topologyName,

@@ -106,7 +106,7 @@ bool OvInt2DL4CellGeometryInfo::isValid(const arma::Mat<double>& X, double) cons
 
 bool OvInt2DL6CellGeometryInfo::isValid(const arma::Mat<double>& X, double) const
 {
-    return OvGeometryUtils::polygon2DIsCCW(OvGeometryUtils::shuffle(X, loopL6, 6));
+    return OvGeometryUtils::polygon2DIsCCW(columns<2, 6>(X, loopL6));
 }
 
 double OvInt2DQ6CellGeometryInfo::dimension(const arma::Mat<double>& X) const
@@ -121,12 +121,12 @@ void OvInt2DQ6CellGeometryInfo::centroidCartesian(const arma::Mat<double>& X, ar
 
 bool OvInt2DQ6CellGeometryInfo::isValid(const arma::Mat<double>& X, double) const
 {
-    return OvGeometryUtils::polygon2DIsCCW(OvGeometryUtils::shuffle(X, loopQ6, 6));
+    return OvGeometryUtils::polygon2DIsCCW(columns<2, 6>(X, loopQ6));
 }
 
 bool OvInt2DQ8CellGeometryInfo::isValid(const arma::Mat<double>& X, double) const
 {
-    return OvGeometryUtils::polygon2DIsCCW(OvGeometryUtils::shuffle(X, loopQ8, 8));
+    return OvGeometryUtils::polygon2DIsCCW(columns<2, 8>(X, loopQ8));
 }
 
 bool OvCellGeometryRegistration::registerInt2DCellTypes()

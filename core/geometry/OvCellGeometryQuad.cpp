@@ -136,7 +136,7 @@ void OvQuad8CellGeometryInfo::centroidCartesian(const arma::Mat<double>& X, arma
 
 bool OvQuad8CellGeometryInfo::isValid(const arma::Mat<double>& X, double) const
 {
-    return ccwAndSimple(OvGeometryUtils::shuffle(X, boundaryLoop8, 8));
+    return ccwAndSimple(columns<2, 8>(X, boundaryLoop8));
 }
 
 bool OvQuad8CellGeometryInfo::contains(const arma::Mat<double>& X, const arma::Col<double>& point) const
@@ -153,7 +153,7 @@ bool OvQuad3D4CellGeometryInfo::contains(const arma::Mat<double>&, const arma::C
 
 bool OvQuad3D8CellGeometryInfo::isValid(const arma::Mat<double>& X, double tolerance) const
 {
-    return OvGeometryUtils::polygon3DIsPlanar(OvGeometryUtils::shuffle(X, boundaryLoop8, 8), tolerance);
+    return OvGeometryUtils::polygon3DIsPlanar(columns<3, 8>(X, boundaryLoop8), tolerance);
 }
 
 bool OvQuad3D8CellGeometryInfo::contains(const arma::Mat<double>&, const arma::Col<double>&) const { return false; }

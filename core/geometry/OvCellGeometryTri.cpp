@@ -117,7 +117,7 @@ void OvTri6CellGeometryInfo::centroidCartesian(const arma::Mat<double>& X, arma:
 
 bool OvTri6CellGeometryInfo::isValid(const arma::Mat<double>& X, double) const
 {
-    return ccwAndSimple(OvGeometryUtils::shuffle(X, boundaryLoop6, 6));
+    return ccwAndSimple(columns<2, 6>(X, boundaryLoop6));
 }
 
 bool OvTri6CellGeometryInfo::contains(const arma::Mat<double>& X, const arma::Col<double>& point) const
@@ -134,7 +134,7 @@ bool OvTri3D3CellGeometryInfo::contains(const arma::Mat<double>&, const arma::Co
 
 bool OvTri3D6CellGeometryInfo::isValid(const arma::Mat<double>& X, double tolerance) const
 {
-    return OvGeometryUtils::polygon3DIsPlanar(OvGeometryUtils::shuffle(X, boundaryLoop6, 6), tolerance)
+    return OvGeometryUtils::polygon3DIsPlanar(columns<3, 6>(X, boundaryLoop6), tolerance)
            && !OvGeometryUtils::tri3DIsColinear(X, 0.001);
 }
 
