@@ -120,12 +120,12 @@ void queryEverything(nfread_File* f, std::mt19937& random)
 
 TEST(NF_FUZZ_SUITE, MutatedTextFilesFailCleanly)
 {
-  const std::string original = fixture("model.nf");
+  const std::string originals[] = {fixture("model.nf"), fixture("writer.nf")};
   std::mt19937 random(20261216);
   NfScratchDir dir;
   int converted = 0;
   for (int i = 0; i < NF_FUZZ_ITERATIONS; ++i) {
-    NfConversion c = convertText(dir, mutate(original, random));
+    NfConversion c = convertText(dir, mutate(originals[i % 2], random));
     ASSERT_TRUE(c.result == 0 || c.result == 1);
     if (c.result == 1) {
       ASSERT_FALSE(c.error.empty()) << "iteration " << i;

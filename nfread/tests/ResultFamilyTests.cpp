@@ -102,3 +102,49 @@ TEST(NfResultFamily, NodalForcesNeedALoadCase)
 }
 
 } // namespace
+
+namespace {
+
+constexpr int NodalScalar = 1;
+constexpr int NodalVector = 5;
+constexpr int GaussTensor = 11;
+
+TEST(NfResultFamily, FileInTheSystemWritersLayoutReadsBack)
+{
+  NfScratchDir dir;
+  writeFile(dir.file("writer.nf"), fixture("writer.nf"));
+  NfConversion c = convertFile(dir.file("writer.nf"), dir.file("writer"));
+  ASSERT_EQ(c.result, 0) << c.error;
+  EXPECT_TRUE(c.warnings.empty());
+  NfOpened opened(dir.file("writer"));
+  ASSERT_EQ(opened.openResult(), 0) << opened.error();
+  nfread_File* f = opened.get();
+  EXPECT_STREQ(nfread_getHeaderAuthor(f), "Created by the Orva framework");
+  EXPECT_STREQ(nfread_getHeaderVersion(f), "2.1.0");
+  EXPECT_EQ(nfread_getNumElementsOfType(f, 2), 1);
+  int nodes[4];
+  ASSERT_EQ(nfread_getEleDataAt(f, 2, 4, 1, nodes), 1);
+  EXPECT_EQ(std::vector<int>(nodes, nodes + 4), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(nfread_getResStepTime(f, 1, 2), 1e-7f);
+
+  float value;
+  ASSERT_EQ(nfread_getResNodalDataAt(f, 1, 2, NodalScalar, 1, 3, &value), 4);
+  EXPECT_EQ(value, 23.0f);
+  ASSERT_EQ(nfread_getResNodalDataAt(f, 1, 2, NodalScalar, 2, 4, &value), 4);
+  EXPECT_EQ(value, -1.0f);
+  float u[3];
+  ASSERT_EQ(nfread_getResNodalDataAt(f, 1, 1, NodalVector, 1, 2, u), 12);
+  EXPECT_EQ(std::vector<float>(u, u + 3), (std::vector<float>{2.0f, 2.1f, 2.2f}));
+  ASSERT_EQ(nfread_getResNodalDataAt(f, 1, 1, 0, 1, 4, &value), 4);
+  EXPECT_EQ(value, 0.004f);
+
+  int points = 0;
+  ASSERT_EQ(nfread_getResEleGaussNumNodesArray(f, &points), 4);
+  EXPECT_EQ(points, 4);
+  float sigma[24];
+  ASSERT_EQ(nfread_getResEleGaussDataAt(f, 1, 2, GaussTensor, 1, 1, sigma), 96);
+  EXPECT_EQ(sigma[0], 200.0f);
+  EXPECT_EQ(sigma[6 * 3 + 5], 235.0f);
+}
+
+} // namespace
