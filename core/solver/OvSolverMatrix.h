@@ -5,8 +5,8 @@
 #include <armadillo>
 
 #include "log/OvLogCategory.h"
+#include "solver/OvSparseMatrixLayoutBuilder.h"
 
-class OvSparseMatrixLayoutBuilder;
 
 static_assert(std::is_same<quint64, arma::uword>::value, "64-bit layout indices are Armadillo's uword");
 
