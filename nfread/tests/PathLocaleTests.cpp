@@ -55,13 +55,15 @@ TEST(NfLocale, DecimalCommaLocaleGivesIdenticalCacheFiles)
   const std::string previous = setlocale(LC_ALL, nullptr);
   const char* comma = nullptr;
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE"}) {
-    if (setlocale(LC_ALL, name)) {
+    if (setlocale(LC_ALL, name) && localeconv()->decimal_point[0] == ',') {
       comma = name;
       break;
     }
   }
-  if (!comma)
+  if (!comma) {
+    setlocale(LC_ALL, previous.c_str());
     GTEST_SKIP() << "no decimal-comma locale installed";
+  }
   NfConversion c = convertFile(dir.file("model.nf"), dir.file("comma"));
   setlocale(LC_ALL, previous.c_str());
   ASSERT_EQ(c.result, 0) << c.error;
