@@ -472,7 +472,8 @@ void NfImport::elementHeader()
     error("[%ELEMENT]: Number of elements must be greater than 0.");
     return;
   }
-  if (!plausible(n)) {
+  // Each element has at least an id, a material, an integration id and three nodes.
+  if (!plausible(6 * int64_t(n))) {
     error("[%ELEMENT]: Invalid number of values.");
     return;
   }
