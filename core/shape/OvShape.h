@@ -19,7 +19,6 @@ public:
   OvShape(OvShape&&) = default;
   OvShape& operator=(const OvShape&) = default;
   OvShape& operator=(OvShape&&) = default;
-  virtual ~OvShape() = default;
 
   virtual OvCellType elemType() const = 0;
   virtual int numFunctions() const = 0;
@@ -100,6 +99,12 @@ protected:
                                             bool* inside) const;
 
   static bool ginv(const arma::mat& A, arma::mat& out);
+
+public:
+  // Declared after the thirty operations so that they keep their slots.
+  // Shapes are owned by the registry, but shapeInstance hands new ones to its
+  // callers, who may delete them through this interface.
+  virtual ~OvShape() = default;
 
 private:
   enum class NewtonKind { QuadHex, TriTet, Wedge, Bar };
