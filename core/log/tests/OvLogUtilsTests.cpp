@@ -5,6 +5,10 @@
 
 #include <QRegularExpression>
 
+#include <sys/mman.h>
+
+#include <cstring>
+
 TEST(OvLogFormatMemoryTest, UnitsAndBoundaries)
 {
     const QList<QPair<quint64, QString>> cases{
@@ -137,10 +141,14 @@ TEST_F(OvLogTest, MemoryReportLines)
     EXPECT_TRUE(lines.isEmpty());
     logger.setEnabled(MemoryLevel, true);
     OvLogMemoryUsage(logger, "first");
-    std::vector<char> block(64 << 20, 1);  // touched, so it is resident
+    // Mapped and unmapped directly: an allocator (or a sanitizer's
+    // quarantine) could keep freed memory resident.
+    const size_t size = 64 << 20;
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    std::memset(block, 1, size);  // touched, so it is resident
     OvLogMemoryUsage(logger, "grown");
-    block = std::vector<char>();
-    block.shrink_to_fit();
+    munmap(block, size);
     OvLogMemoryUsage(logger, "freed");
     ASSERT_EQ(lines.size(), 6);
     const QRegularExpression usage(
