@@ -1,0 +1,34 @@
+#pragma once
+// Base of numerical solvers: they create the global matrices the assembler
+// fills and solve the assembled systems.
+
+#include "plugin/OvPluginObject.h"
+
+#include <armadillo>
+
+class OvSolverMatrix;
+
+class OvNumSolver : public OvPluginObject
+{
+public:
+    OvNumSolver(OvSimulationData* simulationData, const QString& id, const QString& description,
+                const OvLogCategory& logger);
+    OvNumSolver(const OvNumSolver&) = default;
+
+    const char* pluginCategory() const override { return "NumericSolver"; }
+    void printParameters(const OvLogCategory& logger) override;
+
+    // A new nlin x ncol matrix owned by the caller, or null. It shares the
+    // sparse layout of layoutSource when that is a matrix of the same
+    // implementation (layoutSource may be null). numThreads -1 means the
+    // solver's default.
+    virtual OvSolverMatrix* newMatrix(int nlin, int ncol, const OvSolverMatrix* layoutSource,
+                                      int numThreads) = 0;
+    // Solves A x = rhs into x; false when no solution was found.
+    virtual bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) = 0;
+    // For callers that pass a trailing flag; the flag is ignored.
+    bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x, bool)
+    {
+        return solve(A, rhs, x);
+    }
+};
