@@ -139,8 +139,9 @@ TEST(CellFamilyTopology, EdgesFacesAndIncidence)
                     ++dof;
             }
         }
-        if (g.isInterface())
+        if (g.isInterface()) {
             EXPECT_EQ(dof, g.numExtraDofNodes());
+        }
 
         // edgeFaces is the inverse of faceEdges.
         for (int e = 0; e < g.numEdges(); ++e)
@@ -276,9 +277,10 @@ TEST(CellFamilyXdmf, NodeOrdersFollowVtk)
             ASSERT_LT(x.nodeOrder[i], g.numVertices()) << "position " << i;
         for (size_t k = 0; k < topo.mids.size(); ++k) {
             const int pos = topo.corners + int(k);
-            if (x.nodeOrder[pos] >= 0)
+            if (x.nodeOrder[pos] >= 0) {
                 EXPECT_LT(arma::norm(at(pos) - 0.5 * (at(topo.mids[k].first) + at(topo.mids[k].second))), 1e-12)
                     << "position " << pos;
+            }
         }
         for (size_t k = 0; k < topo.centres.size(); ++k) {
             const int pos = topo.corners + int(topo.mids.size() + k);
