@@ -19,7 +19,7 @@ namespace {
 std::string mutate(std::string text, std::mt19937& random)
 {
   auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(random) : 0; };
-  static const char* const pieces[] = {"-1", "0", "99999", "2147483647", "-2147483648", "%",
+  static const char* const fragments[] = {"-1", "0", "99999", "2147483647", "-2147483648", "%",
                                        "%END", "'", "\n", " ", "1e39", "nan", "%ELEMENT",
                                        "%RESULT.CASE.STEP", "x", "]]", "\r\n"};
   const int edits = 1 + int(pick(3));
@@ -32,8 +32,8 @@ std::string mutate(std::string text, std::mt19937& random)
     case 1: // delete a run
       text.erase(at, 1 + pick(40));
       break;
-    case 2: // insert a piece
-      text.insert(at, pieces[pick(sizeof(pieces) / sizeof(*pieces))]);
+    case 2: // insert a fragment
+      text.insert(at, fragments[pick(sizeof(fragments) / sizeof(*fragments))]);
       break;
     case 3: // change a digit
       for (size_t i = at; i < text.size(); ++i) {
