@@ -36,7 +36,7 @@ int OvLinearMultiTableIntegrationRule<D>::numPoints() const {
 template <int D>
 void OvLinearMultiTableIntegrationRule<D>::integrationPoint(int i, arma::Col<double>& coord,
                                                             double* weight) const {
-  coord.set_size(D);
+  OvSizeCoord(coord, D);
   double* x = coord.memptr();
   double w = 1.0;
   for (int k = 0; k < D; ++k) {

@@ -21,7 +21,7 @@ void OvSingleTableIntegrationRule<N>::integrationPoint(int i, arma::Col<double>&
                                                        double* weight) const {
   const QPair<arma::Col<double>, double>& e = _table->constData()[i];
   const arma::uword n = e.first.n_elem;
-  coord.set_size(n);
+  OvSizeCoord(coord, n);
   const double* from = e.first.memptr();
   double* to = coord.memptr();
   for (arma::uword k = 0; k < n; ++k)
@@ -76,7 +76,7 @@ OvReducedBarycentricSingleTableIntegrationRule<2>::OvReducedBarycentricSingleTab
 void OvReducedBarycentricSingleTableIntegrationRule<2>::integrationPoint(
     int i, arma::Col<double>& coord, double* weight) const {
   const QPair<arma::Col<double>, double>& e = table()->constData()[i];
-  coord.set_size(2);
+  OvSizeCoord(coord, 2);
   coord[0] = e.first[1];
   coord[1] = e.first[2];
   *weight = e.second;

@@ -32,7 +32,7 @@ void OvWedgeGaussIntegrationRule::integrationPoint(int i, arma::Col<double>& coo
                                                    double* weight) const {
   const QPair<arma::Col<double>, double>& t = _triangleTable->constData()[i % _triPar];
   const QPair<double, double>& l = _lineGaussTable->constData()[i / _triPar];
-  coord.set_size(3);
+  OvSizeCoord(coord, 3);
   coord[0] = t.first[1];
   coord[1] = t.first[2];
   coord[2] = l.first;

@@ -19,6 +19,7 @@ protected:
 
 TEST_F(CellGeometryRegistry, EveryTypeIsRegisteredBeforeAnyStaticInitialiserAsks) {
   EXPECT_EQ(registryInitOrderProbe.maxNumNodes, 27);
+  EXPECT_EQ(registryInitOrderProbe.hex27Nodes, 27);
   EXPECT_EQ(OvCellGeometry::maxNumNodes(), 27);
   for (int t = 0; t < OV_NUM_CELL_TYPES; ++t) {
     const OvCellGeometryInfo* info = OvCellGeometry::geometryInfo(OvCellType(t));

@@ -19,6 +19,8 @@ RegistryInitOrderProbe probe() {
   if (const OvPointIntegrationTable* t = OvNewtonIntegrationTables::tetRuleTable(5, true))
     p.newtonPoints = t->size();
   p.maxNumNodes = OvCellGeometry::maxNumNodes();
+  if (const OvCellGeometryInfo* info = OvCellGeometry::geometryInfo(OV_HEX27))
+    p.hex27Nodes = info->numNodes;
   return p;
 }
 

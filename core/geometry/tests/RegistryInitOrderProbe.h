@@ -7,6 +7,7 @@ struct RegistryInitOrderProbe {
   int lobattoPoints = -1;
   int newtonPoints = -1;
   int maxNumNodes = -1;
+  int hex27Nodes = -1;
 };
 
 extern const RegistryInitOrderProbe registryInitOrderProbe;
