@@ -360,6 +360,8 @@ void OvMergeKVectors(const QVector<const T*>& arrays, const QVector<quint64>& co
 
 void* OvParallelMemcpy(void* dest, const void* src, quint64 bytes, int numThreads, quint64 minBytes)
 {
+    if (bytes == 0)
+        return dest;
     if (bytes < minBytes) {
         std::memcpy(dest, src, bytes);
         return dest;
