@@ -323,6 +323,14 @@ TYPED_TEST(SparseMatrices, ReassemblyOverAPositionThatWasZero)
     EXPECT_TRUE(m->inLayout(3, 4));  // the earlier pattern stays
     EXPECT_EQ(m->at(3, 4), 0.0);
     EXPECT_EQ(m->layoutSize(), 3);
+
+    // A discarded batch leaves the stored values as they were.
+    ASSERT_TRUE(m->beginBatchInsert(0));
+    m->add(0, 0, 1.0);
+    m->add(2, 2, 1.0);
+    EXPECT_TRUE(m->endBatchInsert(true));
+    EXPECT_EQ(m->at(0, 0), 8000.0);
+    EXPECT_EQ(m->layoutSize(), 3);
 }
 
 TYPED_TEST(SparseMatrices, AddsOutsideTheLayoutAreCountedNotWritten)
