@@ -6,6 +6,7 @@
 #include "geometry/OvCellType.h"
 
 class OvIntegrationRule;
+class OvSimulationData;
 
 // Shape functions of one cell type. Node matrices X hold one column per node
 // (one row per node when `transposed` is true); natural-derivative matrices
@@ -68,6 +69,10 @@ public:
   static const OvShape* shapeFromElementType(OvCellType type, int p, int q);
   static const OvShape* linearShapeFromElementType(OvCellType type, int p, int q);
   static bool initShapeFunctions();
+  // Reads "defCtoNPreferGeometric", "defCtoNGradTol", "defCtoNMaxGradIter" and
+  // "defCtoNOutsideNatTol", each defaulting to its current value. Built with
+  // the simulation data (config/OvShapeConfigOptions.cpp).
+  static void setConfigOptions(const OvSimulationData& simulationData);
 
 protected:
   virtual void jacIndependentNatCoord(const arma::vec& nat, const arma::mat& X, arma::mat& J,
