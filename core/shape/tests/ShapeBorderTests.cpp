@@ -247,10 +247,7 @@ TEST(ShapeBorder, PyramidTriangularFacesIntegrateToTheirArea)
   // The reference pyramid: the sides have area sqrt(5) each, the base 4.
   for (const char* name : {"pyra5", "pyra13"})
   {
-    const ShapeCase* sc = nullptr;
-    for (const ShapeCase& c : allShapeCases())
-      if (c.name == name)
-        sc = &c;
+    const ShapeCase* sc = &shapeCase(name);
     std::unique_ptr<OvShape> s(sc->make());
     arma::mat X(3, s->numFunctions());
     arma::vec c;

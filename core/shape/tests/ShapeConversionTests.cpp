@@ -142,10 +142,7 @@ TEST(ShapeConversion, NewtonRoundTripOnDistortedCells)
   for (const char* name : {"quad8", "quad9", "tri6", "hex8", "hex20", "hex27", "tet10", "wedge6",
                            "wedge15", "pyra5", "pyra13", "bar3"})
   {
-    const ShapeCase* sc = nullptr;
-    for (const ShapeCase& c : allShapeCases())
-      if (c.name == name)
-        sc = &c;
+    const ShapeCase* sc = &shapeCase(name);
     std::unique_ptr<OvShape> s(sc->make());
     const bool simplex = sc->domain == Domain::Triangle3 || sc->domain == Domain::Tetrahedron4;
     arma::arma_rng::set_seed(17);
@@ -285,10 +282,7 @@ TEST(ShapeConversion, CellsWithoutConversion)
   bool inside = false;
   for (const char* name : {"quad3d4", "tri3d3", "bar3d3", "int2dq6", "int3dl8", "int3dl6", "hquadp2_1"})
   {
-    const ShapeCase* sc = nullptr;
-    for (const ShapeCase& c : allShapeCases())
-      if (c.name == name)
-        sc = &c;
+    const ShapeCase* sc = &shapeCase(name);
     std::unique_ptr<OvShape> s(sc->make());
     const int n = numNodeFunctions(*s);
     const arma::mat X = arma::randu(s->numCartesianCoord(), n);

@@ -14,6 +14,7 @@
 #include "shape/OvWedgeShape.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace ShapeTest
 {
@@ -201,14 +202,11 @@ Quadrature gaussQuadrature(Domain domain, int n)
   return q;
 }
 
-Domain domainOf(const OvShape& shape)
+const ShapeCase& shapeCase(const std::string& name)
 {
   for (const ShapeCase& c : allShapeCases())
-  {
-    std::unique_ptr<OvShape> s(c.make());
-    if (s->elemType() == shape.elemType())
-      return c.domain;
-  }
-  return Domain::Line;
+    if (c.name == name)
+      return c;
+  throw std::invalid_argument("no shape case " + name);
 }
 } // namespace ShapeTest

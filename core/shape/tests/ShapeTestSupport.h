@@ -36,7 +36,8 @@ struct ShapeCase
 // the tests do not depend on the geometry registry.
 const std::vector<ShapeCase>& allShapeCases();
 
-Domain domainOf(const OvShape& shape);
+// The case of that name; fails the test when there is none.
+const ShapeCase& shapeCase(const std::string& name);
 // A random point strictly inside the natural domain.
 arma::vec randomPoint(Domain domain, arma::arma_rng::seed_type seed);
 // Number of node functions with a node (all, or the vertices of hierarchical shapes).

@@ -366,11 +366,7 @@ TEST(ShapePatch, LinearFieldsOnDistortedCells)
                          "tet4",  "tet10", "wedge6", "wedge15", "pyra5", "pyra13", "hquadp3_2", "hhexp2_1"};
   for (const char* name : names)
   {
-    const ShapeCase* sc = nullptr;
-    for (const ShapeCase& c : allShapeCases())
-      if (c.name == name)
-        sc = &c;
-    ASSERT_TRUE(sc) << name;
+    const ShapeCase* sc = &shapeCase(name);
     std::unique_ptr<OvShape> s(sc->make());
     const arma::mat X = distortedNodes(*s, sc->domain, 7);
     const int dim = s->numCartesianCoord();
@@ -403,10 +399,7 @@ TEST(ShapePatch, InterfaceGradientInTangentPlane)
   const arma::mat R = {{0.8, 0.0, -0.6}, {0.0, 1.0, 0.0}, {0.6, 0.0, 0.8}};
   for (const char* name : {"int3dl8", "int3dq16", "int3dl6", "int3dq12"})
   {
-    const ShapeCase* sc = nullptr;
-    for (const ShapeCase& c : allShapeCases())
-      if (c.name == name)
-        sc = &c;
+    const ShapeCase* sc = &shapeCase(name);
     std::unique_ptr<OvShape> s(sc->make());
     arma::mat X(3, s->numFunctions(), arma::fill::zeros);
     arma::vec c;
@@ -448,11 +441,7 @@ TEST(ShapePatch, MeasureUnderAffineMaps)
                                {"tri6", Domain::Triangle3, 0.5},  {"hhexp3_1", Domain::Cube, 8.0}};
   for (const MeasureCase& mc : cases)
   {
-    const ShapeCase* sc = nullptr;
-    for (const ShapeCase& c : allShapeCases())
-      if (c.name == mc.name)
-        sc = &c;
-    ASSERT_TRUE(sc) << mc.name;
+    const ShapeCase* sc = &shapeCase(mc.name);
     std::unique_ptr<OvShape> s(sc->make());
     const arma::mat X0 = referenceCell(*s, mc.domain);
     arma::arma_rng::set_seed(5);
