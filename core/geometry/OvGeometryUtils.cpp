@@ -63,7 +63,9 @@ inline V3 col(const arma::Mat<double>& X, arma::uword i)
 void cols3(const arma::Mat<double>& X, int n, V3* P, const char* fn)
 {
     requireRows(X, 3, fn);
-    assert(X.n_cols >= arma::uword(n));
+    if (X.n_cols < arma::uword(n))
+        sizeError(fn, "a cell has " + std::to_string(X.n_cols) + " node columns, "
+                          + std::to_string(n) + " expected");
     for (int i = 0; i < n; ++i)
         P[i] = col(X, arma::uword(i));
 }
