@@ -1,0 +1,290 @@
+#include "OvSimulation.h"
+
+#include "OvLibVersion.h"
+#include "OvSimulationLoader.h"
+
+#include "log/OvLog.h"
+#include "log/OvTimeMsg.h"
+#include "plugin/OvCoreLibVersion.h"
+#include "plugin/OvPluginLoader.h"
+#include "shape/OvShape.h"
+#include "utils/OvPath.h"
+
+#include "luakit/LuaEnv.h"
+#include "luakit/LuakitVersion.h"
+#include "qtaux/QtauxVersion.h"
+#include "unit/UnitLibVersion.h"
+#include "unit/UnitManager.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+const QString dashLine(51, '-');
+
+// A configuration flag is on only when the key holds the boolean true.
+bool configFlag(LuaEnv& state, const char* key)
+{
+    const QVariant value = state.getGlobal(key);
+    return value.type() == QVariant::Bool && value.toBool();
+}
+
+QString configText(LuaEnv& state, const char* key)
+{
+    const QVariant value = state.getGlobal(key);
+    return value.type() == QVariant::String ? value.toString() : QString();
+}
+
+bool isTable(const QVariant& value)
+{
+    return value.userType() == qMetaTypeId<LuaTable>();
+}
+
+// The configured table as plain Qt values; empty when the key holds no table.
+QVariantMap configMap(LuaEnv& state, const char* key)
+{
+    QVariant value = state.getGlobal(key);
+    if (!isTable(value))
+        return QVariantMap();
+    return LuaEnv::clearReferences(value, true, true, false).toMap();
+}
+
+}  // namespace
+
+OvSimulation::OvSimulation()
+    : _loader(nullptr),
+      _paths(new OvPath),
+      _configIsResource(false),
+      _logger(QStringLiteral("orva.sim")),
+      _redirectPrint(true)
+{
+    _loader = new OvSimulationLoader(_paths);
+    OvLogInit();
+    OvShape::initShapeFunctions();
+}
+
+OvSimulation::~OvSimulation()
+{
+    delete _loader;  // its plugin loader unloads the plugins
+    delete _paths;
+}
+
+OvPluginLoader* OvSimulation::pluginLoader() const
+{
+    return _loader->pluginLoader();
+}
+
+bool OvSimulation::initLibrary(const QString& configFile, const QString& resultFile, int logFlags,
+                               const QString& logPath, const QString& inputPath, const QString& outputPath,
+                               ServerMode serverMode, unsigned int port, const QString& connectionFile,
+                               bool configIsResource)
+{
+    _configIsResource = configIsResource;
+    _paths->setUserGivenPaths(logPath, inputPath, outputPath);
+    return setConfigFile(configFile, resultFile, logFlags, serverMode, port, connectionFile);
+}
+
+bool OvSimulation::setConfigFile(const QString& configFile, QString resultFile, int logFlags, ServerMode serverMode,
+                                 unsigned int port, const QString& connectionFile)
+{
+    const bool printVersions = logFlags & LogPrintVersions;
+    if (printVersions) {
+        logFlags = LogQuiet | LogPrintVersions;
+        serverMode = NoServer;
+        resultFile.clear();
+    }
+    if (logFlags & LogNoConsole)
+        OvSetConsoleLogging(false);
+    if (!printVersions) {
+        OV_LOG(_logger, InfoLevel, tr("Loading configuration file: %1").arg(OvPath::toNativeSeparators(configFile)));
+        OV_LOG(_logger, InfoLevel, dashLine);
+    }
+    _paths->setConfigPath(QFileInfo(configFile).absolutePath());
+
+    AutoLuaEnv state(255);
+    _loader->setupDofile(state, false);
+    QString error;
+    bool loaded = _configIsResource ? state.runRsrcScript(configFile, QString(), error)
+                                          : state.runScript(configFile, QString(), error);
+    state.setTop(0);
+    if (loaded && printVersions)
+        state.setGlobal("logToFile", false);
+
+    bool ok = false;
+    // The script's globals are read under protection: a raising metamethod
+    // must fail start-up, not end the process.
+    if (loaded) {
+        loaded = state.protectedCall(
+            [&]() {
+                setupLogging(state, resultFile, logFlags);
+                OvLogCategory versionLogger(QStringLiteral("orva.version"));
+                if (!printVersions) {
+                    const QString stars(80, '*');
+                    const QString blank = QStringLiteral("*") + QString(78, ' ') + QStringLiteral("*");
+                    for (const QString& line :
+                         {QString(), stars, blank,
+                          tr("* This log was generated with the Orva framework, version %1*")
+                              .arg(OvCoreLibVersionInfo().value(0), -21),
+                          blank, stars, QString()})
+                        OV_LOG(versionLogger, InfoLevel, line);
+                    OV_LOG(_logger, InfoLevel,
+                           tr("Configuration options read from: %1").arg(OvPath::toNativeSeparators(configFile)));
+                    OV_LOG(_logger, InfoLevel, dashLine);
+                    OV_LOG(_logger, InfoLevel, QString());
+                }
+                Q_UNUSED(connectionFile);
+                setupMonitorServer(state, serverMode, port);
+                if (!_loader->setupPluginLoader(_paths->translatePath(configText(state, "pluginDir"))))
+                    return;
+                if (printVersions) {
+                    printPluginVersions(versionLogger);
+                    return;
+                }
+                if (!setupUnitManager(state) || !loadConfigValueTables(state))
+                    return;
+                _paths->setScriptsPath(_paths->translatePath(configText(state, "scriptsDir")));
+                OV_LOG(_logger, InfoLevel, QString());
+                ok = true;
+            },
+            error);
+    }
+    if (!loaded) {
+        OV_LOG(_logger, ErrorLevel, error);
+        OV_LOG(_logger, FatalLevel, tr("Could not load configuration file. Bailing out."));
+        return false;
+    }
+    return ok;
+}
+
+bool OvSimulation::setupLogging(LuaEnv& state, const QString& resultFile, int logFlags)
+{
+    if (!resultFile.isEmpty())
+        OvSetLogFile(_paths->translatePath(resultFile), configFlag(state, "logToFileFlush"), _logger);
+    else if (configFlag(state, "logToFile"))
+        OvSetLogFile(_paths->translatePath(configText(state, "logFile")), configFlag(state, "logToFileFlush"),
+                     _logger);
+
+    if (!(logFlags & LogNoConsole) && !configFlag(state, "logToConsole"))
+        OvSetConsoleLogging(false);
+    if (configFlag(state, "logShowLoggerName"))
+        OvSetShowLoggerName(true);
+    if (configFlag(state, "logShowThreadId"))
+        OvSetShowThreadId(true);
+    if (configFlag(state, "logHideRepeatedWarnings"))
+        OvSetHideRepeatedWarnings(true);
+    if ((logFlags & LogTimeStatistics) || configFlag(state, "logTimeStatistics"))
+        OvSetCollectTimeStatistics(true);
+
+    if (logFlags & LogQuiet) {
+        OvSetLogLevels(OvLogRuleList{{QStringLiteral("*"), false},
+                                     {QStringLiteral("*.warning"), true},
+                                     {QStringLiteral("*.error"), true},
+                                     {QStringLiteral("*.fatal"), true}});
+    } else if (logFlags & LogVerbose) {
+        OvSetLogLevels(OvLogRuleList{{QStringLiteral("*"), true}});
+    } else {
+        OvLogRuleList overrides;
+        if (logFlags & (LogMemoryOn | LogMemoryOff))
+            overrides << qMakePair(QStringLiteral("*.memory"), bool(logFlags & LogMemoryOn));
+        if (logFlags & (LogTimeOn | LogTimeOff))
+            overrides << qMakePair(QStringLiteral("*.time"), bool(logFlags & LogTimeOn));
+        const QVariant levels = state.getGlobal("logLevels", LuaEnv::KeepOnStack);
+        if (isTable(levels)) {
+            LuaTable table = levels.value<LuaTable>();
+            OvSetLogLevels(table, overrides, _logger);
+        } else if (!overrides.isEmpty()) {
+            LuaTable empty(&state);
+            OvSetLogLevels(empty, overrides, _logger);
+        }
+    }
+    if (logFlags & LogRegression)
+        OvSetLoggerDecorations(true);
+    _redirectPrint = configFlag(state, "redirectPrintToLogger");
+    OV_LOG(_logger, TimeLevel,
+           tr("Logging started at %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
+    return true;
+}
+
+bool OvSimulation::setupMonitorServer(LuaEnv& state, ServerMode serverMode, unsigned int port)
+{
+    if (serverMode == NoServer || (serverMode == ConfiguredServer && !configFlag(state, "enableMonitorServer")))
+        return true;
+    // A port outside the 16-bit range would be truncated into another one.
+    if (serverMode == LocalServer) {
+        if (port > 65535) {
+            OV_LOG(_logger, ErrorLevel, tr("Invalid monitor server port %1.").arg(port));
+            return true;
+        }
+    } else {
+        const QVariant configured = state.getGlobal("monitorServerPort");
+        const double value = configured.toDouble();
+        if (configured.isValid() &&
+            (configured.type() != QVariant::Double || value < 0 || value > 65535 || value != std::floor(value))) {
+            OV_LOG(_logger, ErrorLevel, tr("Invalid monitor server port %1.").arg(configured.toString()));
+            return true;
+        }
+    }
+    OV_LOG(_logger, WarningLevel,
+           tr("The monitor server is not available in this build. The simulation runs without it."));
+    return true;
+}
+
+bool OvSimulation::setupUnitManager(LuaEnv& state)
+{
+    QString error;
+    const QString directory = _paths->translatePath(configText(state, "unitsDir"));
+    if (!UnitManager::instance().init(directory, QStringLiteral("udunits2.xml"), QString(), false, error)) {
+        OV_LOG(_logger, FatalLevel, tr("Error loading unit conversion Database. Bailing out."));
+        OV_LOG(_logger, FatalLevel, error);
+        return false;
+    }
+    return true;
+}
+
+bool OvSimulation::loadConfigValueTables(LuaEnv& state)
+{
+    _configConstants = configMap(state, "modelConstants");
+    _configOptions = configMap(state, "modelOptions");
+    return true;
+}
+
+bool OvSimulation::printPluginVersions(OvLogCategory& versionLogger)
+{
+    // Shown although -pversion makes the log quiet.
+    versionLogger.setEnabled(InfoLevel, true);
+    const struct {
+        const char* name;
+        const QStringList& info;
+    } libraries[] = {{"OrvaLib", OvLibVersionInfo()},
+                     {"OrvaCoreLib", OvCoreLibVersionInfo()},
+                     {"Luakit", LuakitVersionInfo()},
+                     {"Qtaux", QtauxVersionInfo()},
+                     {"Unit", UnitLibVersionInfo()}};
+    for (const auto& library : libraries)
+        OvPluginLoader::printLibVersionInfo(versionLogger, QString::fromLatin1(library.name), library.info);
+    pluginLoader()->printPluginVersionInfo(versionLogger, false);
+    return true;
+}
+
+bool OvSimulation::initSimulation(const QString& modelFile, const QMap<QString, QString>&, int, LuaEnv*)
+{
+    OV_LOG(_loader->logger(), FatalLevel,
+           tr("Could not load model file '%1': model loading is not available in this build. Bailing out.")
+               .arg(OvPath::toNativeSeparators(modelFile)));
+    return false;
+}
+
+void OvSimulation::printInfo()
+{
+    // Nothing is loaded in this build (initSimulation always fails).
+}
+
+OvSimulationResult OvSimulation::run()
+{
+    OV_LOG(_logger, ErrorLevel, tr("No simulation was loaded: the run was not started."));
+    return OvSimulationAborted;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The driver of one simulation: a host creates it, calls initLibrary once
+// (configuration file, logging, plugins, units), then initSimulation,
+// printInfo and run. Used from the main thread.
+
+#include "log/OvLogCategory.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class LuaEnv;
+class OvPath;
+class OvPluginLoader;
+class OvSimulationLoader;
+
+enum OvSimulationResult { OvSimulationCompleted = 0, OvSimulationCanceled = 1, OvSimulationAborted = 2 };
+
+class OvSimulation : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum ServerMode { ConfiguredServer = 0, StartServer = 1, NoServer = 2, LocalServer = 3 };
+
+    // Bits of the logFlags word of initLibrary.
+    enum LogFlag {
+        LogQuiet = 0x1,
+        LogVerbose = 0x2,
+        LogNoConsole = 0x4,
+        LogRegression = 0x8,
+        LogMemoryOn = 0x10,
+        LogMemoryOff = 0x20,
+        LogTimeOn = 0x40,
+        LogTimeOff = 0x80,
+        LogServerOn = 0x100,
+        LogServerOff = 0x200,
+        LogPrintVersions = 0x400,
+        LogTimeStatistics = 0x800
+    };
+
+    OvSimulation();
+    ~OvSimulation() override;
+
+    // False when start-up failed (the reason is logged) and always after
+    // printing the versions (LogPrintVersions).
+    bool initLibrary(const QString& configFile, const QString& resultFile, int logFlags, const QString& logPath,
+                     const QString& inputPath, const QString& outputPath, ServerMode serverMode, unsigned int port,
+                     const QString& connectionFile, bool configIsResource);
+    // userGlobals maps a Lua global name to the text of a Lua expression.
+    bool initSimulation(const QString& modelFile, const QMap<QString, QString>& userGlobals, int waitTimeout,
+                        LuaEnv* externalEnv);
+    void printInfo();
+    OvSimulationResult run();
+
+    const OvLogCategory& logger() const { return _logger; }
+    OvPath* paths() const { return _paths; }
+    OvPluginLoader* pluginLoader() const;
+    const QVariantMap& configConstants() const { return _configConstants; }
+    const QVariantMap& configOptions() const { return _configOptions; }
+    bool redirectPrint() const { return _redirectPrint; }
+
+private:
+    bool setConfigFile(const QString& configFile, QString resultFile, int logFlags, ServerMode serverMode,
+                       unsigned int port, const QString& connectionFile);
+    bool setupLogging(LuaEnv& state, const QString& resultFile, int logFlags);
+    // Decides whether a server is asked for and checks its port; no server
+    // can run in this build.
+    bool setupMonitorServer(LuaEnv& state, ServerMode serverMode, unsigned int port);
+    bool setupUnitManager(LuaEnv& state);
+    bool loadConfigValueTables(LuaEnv& state);
+    bool printPluginVersions(OvLogCategory& versionLogger);
+
+    OvSimulationLoader* _loader;
+    OvPath* _paths;
+    QVariantMap _configConstants;
+    QVariantMap _configOptions;
+    bool _configIsResource;
+    OvLogCategory _logger;
+    bool _redirectPrint;
+};
