@@ -198,6 +198,9 @@ bool OvShape::newtonCartesianToNatural(NewtonKind kind, const arma::vec& x, cons
                                        double tol, int maxIter, double outsideTol, arma::vec& nat,
                                        bool* inside) const
 {
+  // Small systems: the fast solver inverts them directly, no LAPACK call;
+  // like the refined one it reports a singular matrix instead of guessing.
+  const auto opts = arma::solve_opts::no_approx + arma::solve_opts::fast;
   const arma::uword n = numNaturalCoord();
   arma::vec& N = scratch().N;
   arma::vec xi, delta, r, b;
@@ -216,13 +219,13 @@ bool OvShape::newtonCartesianToNatural(NewtonKind kind, const arma::vec& x, cons
     {
     case NewtonKind::QuadHex:
     case NewtonKind::Wedge:
-      solved = arma::solve(delta, J, r, arma::solve_opts::no_approx);
+      solved = arma::solve(delta, J, r, opts);
       break;
     case NewtonKind::TriTet:
       // The leading zero keeps the sum of the coordinate changes at zero.
       b.zeros(n);
       b.tail(n - 1) = r;
-      solved = arma::solve(delta, J, b, arma::solve_opts::no_approx);
+      solved = arma::solve(delta, J, b, opts);
       break;
     case NewtonKind::Bar:
     {
@@ -238,7 +241,7 @@ bool OvShape::newtonCartesianToNatural(NewtonKind kind, const arma::vec& x, cons
       }
       M = {{c1, j1}, {c2, j2}};
       arma::vec ad;
-      solved = arma::solve(ad, M, r, arma::solve_opts::no_approx);
+      solved = arma::solve(ad, M, r, opts);
       if (solved)
         delta = ad.tail(1);
       break;

@@ -181,7 +181,7 @@ bool OvTet4Shape::geometryBasedCartesianToNatural(const arma::vec& x, const arma
   M.col(2) = X.col(2) - X.col(3);
   arma::vec L;
   // A flat tetrahedron has no barycentric coordinates.
-  if (!arma::solve(L, M, x - X.col(3), arma::solve_opts::no_approx) || !L.is_finite())
+  if (!arma::solve(L, M, x - X.col(3), arma::solve_opts::no_approx + arma::solve_opts::fast) || !L.is_finite())
     return false;
   nat = {L[0], L[1], L[2], 1.0 - L[0] - L[1] - L[2]};
   const bool in = checkAndClampBarycentricNaturalCoordinates(nat, outsideTol);
