@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
 class OvLogCapture
 {
 public:
@@ -53,3 +55,9 @@ private:
     QByteArray _prefix;
     QtMessageHandler _previous;
 };
+
+// Readable texts in gtest failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
