@@ -1,5 +1,8 @@
 #include "utils/OvPrintUtils.h"
 
+#include "log/OvLog.h"
+#include "log/OvLogIdenter.h"
+
 #include <luakit/LuaEnv.h>
 #include <luakit/LuaTable.h>
 #include <unit/Unit.h>
@@ -144,3 +147,26 @@ QString OvPrintUtils::center(const QString& text, int width) const
     }
     return isOn(PrintClipTitle) ? text.left(width) : text;
 }
+
+void OvPrintUtils::logLine(const QString& line) const
+{
+    OV_LOG(*_logger, _level, line);
+}
+
+void OvPrintUtils::logMarker(const QString& marker) const
+{
+    if (!OvLoggerDecorations())
+        return;
+    OvLogIdentClearer firstColumn;
+    logLine(marker);
+}
+
+void OvPrintUtils::logTrailer(int tableWidth, bool emptyLine) const
+{
+    if (!isOn(PrintTrailler))
+        return;
+    logLine(QString(tableWidth, QLatin1Char('=')));
+    if (emptyLine)
+        logLine(QString());
+}
+

@@ -6,10 +6,12 @@
 #include "log/OvLogCategory.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 class LuaTable;
+class OvValueAccessor;
 class Unit;
 struct lua_State;
 
@@ -46,6 +48,14 @@ public:
     // Linear index of the first ghost node of the printed mesh, -1 for none.
     void setFirstGhostIndex(int index) { _firstGhostIndex = index; }
 
+    // A text column for printValueTable; the strings must outlive the
+    // accessor, which the caller deletes.
+    OvValueAccessor* valueAccessorForStringColumn(const QString& name, const QStringList& strings, int width) const;
+
+    // One row per node (or entry) of the accessors; widths are empty or one
+    // per accessor, a width below 1 keeping the computed one.
+    void printValueTable(const QList<OvValueAccessor*>& accessors, const QString& title, const QList<int>& widths);
+
     // Parsers of the arguments of Lua print functions. A wrong argument type
     // raises a Lua error naming the argument and callName; an absent or nil
     // argument leaves the defaults.
@@ -64,9 +74,26 @@ public:
     QString center(const QString& text, int width) const;
 
 protected:
+    // Layout helpers over the accessor kinds OvValueAccessor, OvCellAccessor
+    // and OvGaussAccessor.
+    template <class A>
+    void addDataColumnSizes(const QList<A*>& accessors, const QList<int>& userWidths, QList<int>& sizes) const;
+    template <class A>
+    void buildReverseConstMaps(const QList<A*>& accessors, QList<QMap<double, QString>>& maps) const;
+    // Logs the title block and the header lines; returns the table width.
+    template <class A>
+    int printColumnHeaders(const QString& title, const QStringList& leadingHeaders, const QList<A*>& accessors,
+                           const QList<int>& widths) const;
+
     static void checkOption(LuaTable& table, const char* key, int& options, int flag);
 
     bool isOn(int flag) const { return (_options & flag) != 0; }
+    void logLine(const QString& line) const;
+    // The start and end markers, in the first column, with logger decorations.
+    void logMarker(const QString& marker) const;
+    // The closing line of T "="; the cell and integration-point tables add an
+    // empty line.
+    void logTrailer(int tableWidth, bool emptyLine) const;
 
     const OvLogCategory* _logger;
     OvLogLevel _level;

@@ -10,13 +10,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
-#include <ostream>
-
-// Readable texts in failure messages.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include <string>
 
 namespace {
 
@@ -27,6 +21,12 @@ QStringList chopped(QStringList lines)
         if (line.endsWith(QLatin1Char('\n')))
             line.chop(1);
     return lines;
+}
+
+// Lines as one text, so that a failure shows them readably.
+std::string joined(const QStringList& lines)
+{
+    return lines.join(QLatin1Char('\n')).toStdString();
 }
 
 class PrintParsers : public ::testing::Test
@@ -200,6 +200,6 @@ TEST(PrintLayout, ProgressBar)
     OvPrintUtils::progressBar(1, 1, next, logger, 10);
     OvSetStringListLogging(false, nullptr);
     OvSetConsoleLogging(console);
-    EXPECT_EQ(chopped(lines), QStringList({"  0%", "  25%", "  50%", "  75%", "  100%", "  0%", "  100%"}));
+    EXPECT_EQ(joined(chopped(lines)), joined({"  0%", "  25%", "  50%", "  75%", "  100%", "  0%", "  100%"}));
     EXPECT_EQ(next, 20);
 }
