@@ -33,10 +33,7 @@ void OvBarShape::jacobianAndPartials(const arma::vec& nat, const arma::mat& X, a
                                      arma::mat& dN, bool transposed) const
 {
   shapePartials(nat, dN, transposed);
-  if (transposed)
-    J = dN * X;
-  else
-    J = X * dN;
+  OvShapeKernels::nodeProduct(X, dN, J, transposed);
 }
 
 double OvBarShape::borderScalingFactor(int, const arma::vec&, const arma::vec&, const arma::mat&,

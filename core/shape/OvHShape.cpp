@@ -50,10 +50,7 @@ void OvHShape::jacobianAndPartials(const arma::vec& nat, const arma::mat& X, arm
 {
   shapePartials(nat, dN, transposed);
   // Only the vertex functions move the geometry.
-  if (transposed)
-    J = dN.head_cols(X.n_rows) * X;
-  else
-    J = X * dN.head_rows(X.n_cols);
+  OvShapeKernels::nodeProduct(X, dN, J, transposed, true);
 }
 
 bool OvHShape::gradientBasedCartesianToNatural(const arma::vec&, const arma::mat&, double, int,

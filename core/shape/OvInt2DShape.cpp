@@ -2,6 +2,7 @@
 
 #include "shape/OvBarShape.h"
 #include "shape/OvInterfaceMidNodes.h"
+#include "shape/OvShapeKernels.h"
 
 #include <cmath>
 
@@ -71,10 +72,7 @@ void OvInt2DShape::jacobianAndPartials(const arma::vec& nat, const arma::mat& X,
                                        arma::mat& dN, bool transposed) const
 {
   shapePartials(nat, dN, transposed);
-  if (transposed)
-    J = dN * X;
-  else
-    J = X * dN;
+  OvShapeKernels::nodeProduct(X, dN, J, transposed);
 }
 
 double OvInt2DShape::borderScalingFactor(int, const arma::vec&, const arma::vec&, const arma::mat&,

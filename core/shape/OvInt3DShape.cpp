@@ -59,10 +59,7 @@ void OvInt3DShape::jacobianAndPartials(const arma::vec& nat, const arma::mat& X,
                                        arma::mat& dN, bool transposed) const
 {
   shapePartials(nat, dN, transposed);
-  if (transposed)
-    J = dN * X;
-  else
-    J = X * dN;
+  OvShapeKernels::nodeProduct(X, dN, J, transposed);
 }
 
 double OvInt3DShape::borderScalingFactor(int, const arma::vec&, const arma::vec&, const arma::mat&,

@@ -69,10 +69,7 @@ void OvInt3DTriShape::jacobianAndPartials(const arma::vec& nat, const arma::mat&
                                           arma::mat& dN, bool transposed) const
 {
   shapePartials(nat, dN, transposed);
-  if (transposed)
-    J = dN * X;
-  else
-    J = X * dN;
+  OvShapeKernels::nodeProduct(X, dN, J, transposed);
 }
 
 double OvInt3DTriShape::borderScalingFactor(int, const arma::vec&, const arma::vec&,

@@ -327,10 +327,7 @@ void OvShape::jacIndependentNatCoord(const arma::vec& nat, const arma::mat& X, a
                                      arma::mat& dN, bool transposed) const
 {
   shapePartials(nat, dN, transposed);
-  if (transposed)
-    J = dN * X;
-  else
-    J = X * dN;
+  OvShapeKernels::nodeProduct(X, dN, J, transposed);
 }
 
 void OvShape::jacDependentNatCoord(const arma::vec& nat, const arma::mat& X, arma::mat& J,
@@ -338,16 +335,18 @@ void OvShape::jacDependentNatCoord(const arma::vec& nat, const arma::mat& X, arm
 {
   const arma::uword n = numNaturalCoord();
   shapePartials(nat, dN, transposed);
+  arma::mat P; // at most 3 x 4: no heap
+  OvShapeKernels::nodeProduct(X, dN, P, transposed);
   J.set_size(n, n);
   if (transposed)
   {
     J.col(0).ones();
-    J.cols(1, n - 1) = dN * X;
+    J.cols(1, n - 1) = P;
   }
   else
   {
     J.row(0).ones();
-    J.rows(1, n - 1) = X * dN;
+    J.rows(1, n - 1) = P;
   }
 }
 

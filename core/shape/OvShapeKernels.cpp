@@ -1,10 +1,56 @@
 #include "shape/OvShapeKernels.h"
 
+#include <stdexcept>
+
 namespace OvShapeKernels
 {
+void nodeProduct(const arma::mat& X, const arma::mat& dN, arma::mat& J, bool transposed,
+                 bool leadingFunctions)
+{
+  // The node count comes from X; dN holds one row (column) per function.
+  const arma::uword nodes = transposed ? X.n_rows : X.n_cols;
+  const arma::uword functions = transposed ? dN.n_cols : dN.n_rows;
+  if (functions < nodes || (!leadingFunctions && functions != nodes))
+    throw std::logic_error("OvShape: the node matrix does not match the shape's functions");
+  const arma::uword dims = transposed ? X.n_cols : X.n_rows;
+  const arma::uword nat = transposed ? dN.n_rows : dN.n_cols;
+  if (transposed)
+  {
+    // J(k, c) = sum_i dN(k, i) X(i, c)
+    J.zeros(nat, dims);
+    for (arma::uword c = 0; c < dims; ++c)
+      for (arma::uword i = 0; i < nodes; ++i)
+      {
+        const double x = X.at(i, c);
+        for (arma::uword k = 0; k < nat; ++k)
+          J.at(k, c) += dN.at(k, i) * x;
+      }
+    return;
+  }
+  // J(c, k) = sum_i X(c, i) dN(i, k)
+  J.zeros(dims, nat);
+  for (arma::uword k = 0; k < nat; ++k)
+    for (arma::uword i = 0; i < nodes; ++i)
+    {
+      const double d = dN.at(i, k);
+      for (arma::uword c = 0; c < dims; ++c)
+        J.at(c, k) += X.at(c, i) * d;
+    }
+}
+
+namespace
+{
+void requireSquare(const arma::mat& J, arma::uword n)
+{
+  if (J.n_rows != n || J.n_cols != n)
+    throw std::logic_error("OvShape: the Jacobian is not square of the shape's dimension");
+}
+} // namespace
+
 double cofactorPartials2D(const arma::mat& dN, const arma::mat& J, arma::mat& out, bool transposed)
 {
-  const double det = arma::det(J);
+  requireSquare(J, 2);
+  const double det = J.at(0, 0) * J.at(1, 1) - J.at(0, 1) * J.at(1, 0);
   const arma::uword n = transposed ? dN.n_cols : dN.n_rows;
   resizePartials(out, n, 2, transposed);
   // J(c, k) = dx_c/dxi_k; in the transposed layout the off-diagonal entries swap.
@@ -23,10 +69,10 @@ double cofactorPartials2D(const arma::mat& dN, const arma::mat& J, arma::mat& ou
 
 double cofactorPartials3D(const arma::mat& dN, const arma::mat& J, arma::mat& out, bool transposed)
 {
-  const double det = arma::det(J);
+  requireSquare(J, 3);
   const arma::uword n = transposed ? dN.n_cols : dN.n_rows;
   // j(r, k) = dx_r/dxi_k in either layout.
-  auto j = [&](int r, int k) { return transposed ? J(k, r) : J(r, k); };
+  auto j = [&](int r, int k) { return transposed ? J.at(k, r) : J.at(r, k); };
   double K[3][3];
   for (int r = 0; r < 3; ++r)
     for (int k = 0; k < 3; ++k)
@@ -35,6 +81,7 @@ double cofactorPartials3D(const arma::mat& dN, const arma::mat& J, arma::mat& ou
       // Cyclic indices give the signed minor directly.
       K[r][k] = j(r1, k1) * j(r2, k2) - j(r1, k2) * j(r2, k1);
     }
+  const double det = j(0, 0) * K[0][0] + j(0, 1) * K[0][1] + j(0, 2) * K[0][2];
   resizePartials(out, n, 3, transposed);
   for (arma::uword i = 0; i < n; ++i)
   {

@@ -30,6 +30,13 @@ inline double partial(const arma::mat& dN, bool transposed, arma::uword i, arma:
   return transposed ? dN.at(d, i) : dN.at(i, d);
 }
 
+// J = X * dN, or dN * X when transposed, without a BLAS call: the operands
+// are a few rows by at most a few dozen columns. With leadingFunctions only
+// the first functions, one per node of X, take part (the vertex functions of
+// hierarchical shapes). Mismatched sizes throw std::logic_error.
+void nodeProduct(const arma::mat& X, const arma::mat& dN, arma::mat& J, bool transposed,
+                 bool leadingFunctions = false);
+
 // Cartesian derivatives for a square 2 x 2 Jacobian by the closed-form inverse; returns det(J).
 double cofactorPartials2D(const arma::mat& dN, const arma::mat& J, arma::mat& out, bool transposed);
 
