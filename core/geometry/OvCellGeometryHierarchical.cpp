@@ -71,19 +71,26 @@ const OvDGHexCellGeometryInfo* OvDGHexCellGeometryInfo::instance()
     return &info;
 }
 
+// Orders outside the polynomial tables give no shape rather than a throw.
 OvShape* OvHQuadPCellGeometryInfo::shapeInstance(int pOrder, int qOrder) const
 {
-    return new OvHQuadPShape(pOrder, qOrder);
+    return OvHShape::ordersSupported(type, pOrder, qOrder) ? new OvHQuadPShape(pOrder, qOrder) : nullptr;
 }
 
-OvShape* OvDGQuadCellGeometryInfo::shapeInstance(int pOrder, int) const { return new OvDGQuadShape(pOrder); }
+OvShape* OvDGQuadCellGeometryInfo::shapeInstance(int pOrder, int qOrder) const
+{
+    return OvHShape::ordersSupported(type, pOrder, qOrder) ? new OvDGQuadShape(pOrder) : nullptr;
+}
 
 OvShape* OvHHexPCellGeometryInfo::shapeInstance(int pOrder, int qOrder) const
 {
-    return new OvHHexPShape(pOrder, qOrder);
+    return OvHShape::ordersSupported(type, pOrder, qOrder) ? new OvHHexPShape(pOrder, qOrder) : nullptr;
 }
 
-OvShape* OvDGHexCellGeometryInfo::shapeInstance(int pOrder, int) const { return new OvDGHexShape(pOrder); }
+OvShape* OvDGHexCellGeometryInfo::shapeInstance(int pOrder, int qOrder) const
+{
+    return OvHShape::ordersSupported(type, pOrder, qOrder) ? new OvDGHexShape(pOrder) : nullptr;
+}
 
 OvIntegrationRule* OvHPDGQuadCellGeometryInfo::integrationRule(OvIntegrationRuleType ruleType, int par1, int par2,
                                                                int, int, int) const

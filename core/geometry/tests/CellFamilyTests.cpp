@@ -672,3 +672,14 @@ TEST(CellFamilyXdmf, Hex27OrderMatchesVtk)
         GTEST_SKIP() << "the system interpreter has no VTK (python3-vtk9)";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString() << p.readAllStandardError().toStdString();
 }
+
+TEST(CellFamilyShapes, HierarchicalOrdersOutsideTheTablesGiveNoShape)
+{
+    struct Case { OvCellType type; int p, q; bool shape; };
+    const Case cases[] = {{OV_HQUADP, 2, 1, true}, {OV_HQUADP, 9, 0, false}, {OV_HHEXP, 0, 0, false},
+                          {OV_DGQUAD, 3, 0, true}, {OV_DGHEX, 6, 0, false}};
+    for (const Case& c : cases) {
+        std::unique_ptr<OvShape> shape(OvCellGeometry(c.type, c.p, c.q).shapeInstance());
+        EXPECT_EQ(shape != nullptr, c.shape) << int(c.type) << " p " << c.p << " q " << c.q;
+    }
+}
