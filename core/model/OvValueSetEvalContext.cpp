@@ -1,5 +1,7 @@
 #include "model/OvValueSetEvalContext.h"
 
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
 #include "model/OvThreadSlices.h"
 
 #include "thread/OvThreadManager.h"
@@ -41,9 +43,11 @@ int OvValueSetEvalContext::ipIndex() const
     return record().ipIndex;
 }
 
-OvUserFunction* OvValueSetEvalContext::userFunction(const QString&) const
+OvUserFunction* OvValueSetEvalContext::userFunction(const QString& id) const
 {
-    return nullptr;
+    if (!_simulationData || !_simulationData->modelData())
+        return nullptr;
+    return _simulationData->modelData()->userFunctions().value(id);
 }
 
 OvUserFunctionEvaluator* OvValueSetEvalContext::userFunctionEvaluator(OvUserFunction*, const OvValueInfo*,
