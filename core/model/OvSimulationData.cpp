@@ -74,10 +74,8 @@ void OvSimulationData::setSimulationGlobalInfo(const QString& name, const QStrin
 
 void OvSimulationData::init()
 {
-    _threadManager = new OvThreadManager(_hwInfo, optionValue(QStringLiteral("maxThreads")));
-    _taskManager = new OvTaskManager(_threadManager, optionValue(QStringLiteral("defNumTasks")),
-                                     optionValue(QStringLiteral("defNodePartitionStrategy")),
-                                     optionValue(QStringLiteral("defCellPartitionStrategy")));
+    _threadManager = new OvThreadManager(this);
+    _taskManager = new OvTaskManager(this, _threadManager);
     OvShape::setConfigOptions(*this);
 }
 

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 class LuaTable;
+class OvSimulationData;
 
 enum OvSparseMatrixLayoutMode : qint32 {
     tripletList = 0,      //!< triplets gathered in batch mode, layout built from them
@@ -24,6 +25,9 @@ class OvSparseMatrixOptions
 {
 public:
     explicit OvSparseMatrixOptions(OvSparseMatrixLayoutMode mode);
+    //! From the options defMatrixBuildMode (else defaultMode), defMatrixResizefactor,
+    //! defMatrixLowMemory and defMatrixSortStrategy; bad values fall back silently.
+    OvSparseMatrixOptions(const OvSimulationData* simulationData, OvSparseMatrixLayoutMode defaultMode);
 
     OvSparseMatrixLayoutMode mode() const { return _mode; }
     void setMode(OvSparseMatrixLayoutMode mode) { _mode = mode; }

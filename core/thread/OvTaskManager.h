@@ -3,6 +3,7 @@
 // into contiguous blocks and queues one task per block on the thread
 // manager; the caller then runs them with runTasks or execTasks.
 
+#include "model/OvValueInfo.h"
 #include "thread/OvCellTaskDataSet.h"
 #include "thread/OvNodeTaskDataSet.h"
 #include "thread/OvThreadManager.h"
@@ -13,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 
+class OvSimulationData;
 class OvThread;
 
 class OvTaskManager
@@ -27,6 +29,8 @@ public:
     // not defined).
     OvTaskManager(OvThreadManager* threadManager, const QVariant& defNumTasks, const QVariant& defNodeStrategy,
                   const QVariant& defCellStrategy);
+    // The defaults from the simulation options.
+    OvTaskManager(const OvSimulationData* simulationData, OvThreadManager* threadManager);
 
     OvThreadManager* threadManager() const { return _threadManager; }
     int numTasks() const { return _threadManager->numTasks(); }
@@ -56,6 +60,13 @@ public:
     bool addCellTasks(T* container, bool activeOnly, F& f, int numTasks, CellPartitionStrategy strategy,
                       int numThreads, const QVector<int>& affinity, bool* ok);
 
+    // The same for the nodes of a mesh (OvMesh or a derived mesh): its
+    // geometry nodes, its ghost nodes or both, numbered from 0 within the
+    // kind; f(OvNodeTaskDataSet*, const OvThread*) -> OvThreadTaskResult.
+    template <class M, class F>
+    bool addNodeTasks(const M* mesh, OvAffectedNodes nodes, F& f, int numTasks, NodePartitionStrategy strategy,
+                      int numThreads, const QVector<int>& affinity, bool* ok);
+
 private:
     template <class F, class DataSet>
     class BlockTask : public OvThreadTask
@@ -73,6 +84,9 @@ private:
     template <class T>
     QVector<OvCellTaskDataSet*> buildCellPartition(T* container, int numTasks, bool activeOnly,
                                                    CellPartitionStrategy strategy) const;
+    template <class M>
+    QVector<OvNodeTaskDataSet*> buildNodePartition(const M* mesh, int numTasks, OvAffectedNodes nodes,
+                                                   NodePartitionStrategy strategy) const;
 
     // Queues the blocks with their affinities, or deletes them and logs when
     // the affinity vector does not fit; what names the loop in the message.
@@ -106,6 +120,31 @@ QVector<OvCellTaskDataSet*> OvTaskManager::buildCellPartition(T* container, int 
     QVector<OvCellTaskDataSet*> sets;
     for (const QPair<int, int>& b : sequentialBlocks(container->numCells(), numTasks))
         sets.append(new OvSeqBlockCellTaskDataSet<T>(container, b.first, b.second, activeOnly));
+    return sets;
+}
+
+template <class M, class F>
+bool OvTaskManager::addNodeTasks(const M* mesh, OvAffectedNodes nodes, F& f, int numTasks,
+                                 NodePartitionStrategy strategy, int numThreads, const QVector<int>& affinity,
+                                 bool* ok)
+{
+    *ok = true;
+    adjustExecParameters(&numTasks, &numThreads);
+    if (strategy == DefaultNodePartition)
+        strategy = _defNodeStrategy;
+    return queueBlocks(buildNodePartition(mesh, numTasks, nodes, strategy), f, affinity, ok, "node");
+}
+
+template <class M>
+QVector<OvNodeTaskDataSet*> OvTaskManager::buildNodePartition(const M* mesh, int numTasks, OvAffectedNodes nodes,
+                                                              NodePartitionStrategy) const
+{
+    const int n = nodes == OV_AFFECTED_GEOMETRY ? mesh->numNodes()
+                  : nodes == OV_AFFECTED_GHOST  ? mesh->numGhostNodes()
+                                                : mesh->numNodes() + mesh->numGhostNodes();
+    QVector<OvNodeTaskDataSet*> sets;
+    for (const QPair<int, int>& b : sequentialBlocks(n, numTasks))
+        sets.append(new OvSeqBlockNodeTaskDataSet(b.first, b.second));
     return sets;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 class LuaEnv;
+class OvSimulationData;
 class OvThread;
 struct QtHardwareInfo;
 
@@ -26,6 +27,8 @@ public:
     // hwInfo may be null (nothing reported); maxThreads is the option value,
     // invalid when the option is not defined.
     OvThreadManager(const QtHardwareInfo* hwInfo, const QVariant& maxThreads);
+    // From the simulation's hardware record and its maxThreads option.
+    explicit OvThreadManager(const OvSimulationData* simulationData);
     ~OvThreadManager();
     OvThreadManager(const OvThreadManager&) = delete;
     OvThreadManager& operator=(const OvThreadManager&) = delete;

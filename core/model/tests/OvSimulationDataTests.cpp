@@ -1,6 +1,7 @@
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
 #include "model/OvSolutionData.h"
+#include "solver/OvSparseMatrixOptions.h"
 #include "thread/OvTaskManager.h"
 #include "thread/OvThreadManager.h"
 
@@ -216,4 +217,29 @@ TEST(OvSimulationDataInit, CreatesTheManagersFromTheOptions)
     sim.reset();
     EXPECT_EQ(OvThreadManager::maxWorkerThreads(), 3);
     delete threads;
+}
+
+TEST(OvSimulationDataInit, SparseMatrixDefaultsFromTheOptions)
+{
+    const QVariantMap constants;
+    const QVariantMap config = {{"defMatrixBuildMode", "HASHLAYOUT"}, {"defMatrixResizefactor", 1.5}};
+    OvSimulationData sim(nullptr, nullptr, constants, config);
+    {
+        const OvSparseMatrixOptions options(&sim, tripletList);
+        EXPECT_EQ(options.mode(), hashLayout);
+        EXPECT_DOUBLE_EQ(options.resizeFactor(), 1.5);
+        EXPECT_FALSE(options.lowMemory());
+        EXPECT_EQ(options.tripletSortStrategy(), concat_pCopySort);
+    }
+    // Unknown names and factors not above 1 fall back silently.
+    sim.setSimulationGlobalInfo("sim", "", {},
+                                {{"defMatrixBuildMode", "fast"}, {"defMatrixResizefactor", 1.0},
+                                 {"defMatrixLowMemory", true}, {"defMatrixSortStrategy", "bogus"}});
+    const OvSparseMatrixOptions options(&sim, vectorLayout);
+    EXPECT_EQ(options.mode(), vectorLayout);
+    EXPECT_DOUBLE_EQ(options.resizeFactor(), 2.0);
+    EXPECT_TRUE(options.lowMemory());
+    EXPECT_EQ(options.tripletSortStrategy(), inplaceSort_merge);
+    sim.setSimulationGlobalInfo("sim", "", {}, {{"defMatrixSortStrategy", "INPLACESORT_MERGE"}});
+    EXPECT_EQ(OvSparseMatrixOptions(&sim, tripletList).tripletSortStrategy(), inplaceSort_merge);
 }
