@@ -1,5 +1,7 @@
 #include "thread/OvTaskManager.h"
 
+#include "ThreadTestSupport.h"
+
 #include <qtaux/QtHardwareInfo.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,33 @@
 namespace {
 
 using Blocks = QVector<QPair<int, int>>;
+
+// The two counts a node partition reads of a mesh.
+struct NodeCounts {
+    int geometry;
+    int ghosts;
+    int numNodes() const { return geometry; }
+    int numGhostNodes() const { return ghosts; }
+};
+
+// Counts and sums the nodes of every task, reading each block twice.
+struct NodeRecorder {
+    std::atomic<int> sum{0};
+    std::atomic<int> count{0};
+    OvThreadTaskResult operator()(OvNodeTaskDataSet* nodes, const OvThread*)
+    {
+        for (int pass = 0; pass < 2; ++pass) {  // reset starts the block again
+            for (int n = nodes->nextNode(); n >= 0; n = nodes->nextNode()) {
+                if (pass == 1) {
+                    sum += n;
+                    ++count;
+                }
+            }
+            nodes->reset();
+        }
+        return OvTaskSuccess;
+    }
+};
 
 std::unique_ptr<OvThreadManager> manager(int maxThreads)
 {
@@ -79,4 +108,50 @@ TEST(TaskManagerDefaults, OptionValues)
     EXPECT_EQ(OvTaskManager::str2CellPartitionStrategy(QStringLiteral("zigzag")), OvTaskManager::DefaultCellPartition);
     EXPECT_EQ(OvTaskManager::str2NodePartitionStrategy(QStringLiteral("Sequential")),
               OvTaskManager::DefaultNodePartition);
+}
+
+TEST(NodeTasks, KindsBlocksAndAffinities)
+{
+    LogCapture log;
+    auto tm = manager(4);
+    OvTaskManager tasks(tm.get(), QVariant(), QVariant(), QVariant());
+    const NodeCounts mesh{10, 3};
+    struct Case {
+        OvAffectedNodes kind;
+        int numTasks, blocks, count, sum;
+    };
+    // Ghost nodes count from 0 within their kind; 0 tasks is one per thread,
+    // -2 two per thread.
+    for (const Case& c : {Case{OV_AFFECTED_GEOMETRY, 4, 4, 10, 45}, Case{OV_AFFECTED_GHOST, 0, 3, 3, 3},
+                          Case{OV_AFFECTED_BOTH, -2, 8, 13, 78}}) {
+        NodeRecorder f;
+        bool ok = false;
+        ASSERT_TRUE(tasks.addNodeTasks(&mesh, c.kind, f, c.numTasks, OvTaskManager::DefaultNodePartition, -1, {}, &ok));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(tasks.numTasks(), c.blocks);
+        EXPECT_EQ(tm->runTasks(-1), OvTaskSuccess);
+        EXPECT_EQ(f.count.load(), c.count);
+        EXPECT_EQ(f.sum.load(), c.sum);
+    }
+
+    // One affinity per block binds it; the record shows who ran each block.
+    NodeRecorder f;
+    bool ok = false;
+    ASSERT_TRUE(tasks.addNodeTasks(&mesh, OV_AFFECTED_GEOMETRY, f, 4, OvTaskManager::SequentialNodePartition, 4,
+                                   {4, 3, 2, 1}, &ok));
+    EXPECT_EQ(tm->runTasks(4), OvTaskSuccess);
+    EXPECT_EQ(tm->taskAffinity(), QVector<int>({4, 3, 2, 1}));
+
+    EXPECT_FALSE(tasks.addNodeTasks(&mesh, OV_AFFECTED_GEOMETRY, f, 4, OvTaskManager::DefaultNodePartition, 4,
+                                    {0, 0, 0}, &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(tasks.numTasks(), 0);
+    EXPECT_EQ(log.count(QStringLiteral(
+                  "Error creating node tasks. Affinity vector size (3) is different from the number of tasks (4).")),
+              1);
+
+    const NodeCounts empty{0, 0};
+    EXPECT_FALSE(tasks.addNodeTasks(&empty, OV_AFFECTED_BOTH, f, 4, OvTaskManager::DefaultNodePartition, 4, {}, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(tasks.numTasks(), 0);
 }
