@@ -8,7 +8,7 @@ class OvCellTaskDataSet
 public:
     virtual ~OvCellTaskDataSet() = default;
     // The next cell of the task, null when none is left.
-    virtual const OvCell* nextCell() = 0;
+    virtual OvCell* nextCell() = 0;
     // Starts the iteration again from the task's first cell.
     virtual void reset() = 0;
 };
@@ -25,11 +25,11 @@ public:
     {
     }
 
-    const OvCell* nextCell() override
+    OvCell* nextCell() override
     {
         while (_current <= _last) {
-            const auto* cell = _container->cell(_current++);
-            if (!_activeOnly || cell->active())
+            auto* cell = _container->cell(_current++);
+            if (!_activeOnly || cell->isActive())
                 return cell;
         }
         return nullptr;
