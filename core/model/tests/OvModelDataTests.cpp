@@ -9,6 +9,7 @@
 #include "model/OvValueInfo.h"
 
 #include "log/OvLogCategory.h"
+#include "plugin/OvPluginObjectFactory.h"
 
 #include "OvLogCapture.h"
 
@@ -185,11 +186,39 @@ TEST(OvSolutionData, ProcessSetsKeepTheFirstPlugin)
     EXPECT_FALSE(solution.mainScript().isValid());
 }
 
+namespace {
+class NoObjects : public OvPluginObjectFactory
+{
+public:
+    NoObjects() : OvPluginObjectFactory("myPlugin") {}
+    OvPluginObject* create(const QString&, const QString&, OvSimulationData*, const QString&,
+                           const QString&) override
+    {
+        return nullptr;
+    }
+    const QStringList& versionInfo() override { return _list; }
+    const QStringList& revisionDependencies() override { return _list; }
+
+private:
+    QStringList _list;
+};
+}  // namespace
+
 TEST(OvModelData, Summary)
 {
     OvModelData model;
     ASSERT_TRUE(model.addStateVar(stateVar("p", 1)));
     ASSERT_TRUE(model.addStateVar(stateVar("u", 2, 1, "mech")));
+    OvStateVar* ghost = stateVar("g", 1);
+    ghost->info()->setAffectedNodes(OV_AFFECTED_GHOST);
+    ASSERT_TRUE(model.addStateVar(ghost));
+    OvStateVar* both = stateVar("m", 2, 2);
+    both->info()->setAffectedNodes(OV_AFFECTED_BOTH);
+    ASSERT_TRUE(model.addStateVar(both));
+    auto* native = new OvUserFunction("cf", OV_NODE_FUNCTION);
+    NoObjects factory;
+    native->setCMethod("myPlugin", "myFunction", &factory);
+    ASSERT_TRUE(model.addUserFunction(native));
     auto* f = new OvUserFunction("load", OV_CELL_FUNCTION);
     f->addParameter("time", Unit("s", false), -1, 0, OV_INTERP_DEFAULT, QVariant());
     f->addParameter("u", Unit("mm", false), 1, 2, OV_INTERP_SHAPE, QVariant());
@@ -201,9 +230,12 @@ TEST(OvModelData, Summary)
     model.printInfo(logger, nullptr);
     const QString sep = "  " + QString(51, '-');
     const QStringList expected = {"  1) State variables:", sep,
+                                  "    g (m) [g]  - Base dof: 3 - g description",
+                                  "    m[4] (m) [b]  - Base dof: 4 - m description",
                                   "    p (m) - Base dof: 0 - p description",
                                   "    u[2] (m) - Base dof: 1 - u description", "", sep,
                                   "  2) User Functions:", sep,
+                                  "    cf: C function 'myFunction' applied on nodes ",
                                   "    load: Lua function applied on cells ",
                                   "      Param 1: time(s)",
                                   "      Param 2: u(mm) at dim=2 at state=2 [Interp. type = shape]", "", sep,

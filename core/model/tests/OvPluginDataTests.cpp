@@ -1,3 +1,4 @@
+#include "model/OvPerThreadLuaFunction.h"
 #include "model/OvPluginData.h"
 #include "model/OvUserFunction.h"
 
@@ -178,4 +179,17 @@ TEST_F(OvPluginDataTest, UserFunctionHoldsOneFormAtATime)
     EXPECT_FALSE(uf.isCFunction());
     EXPECT_TRUE(uf.cFunctionName().isEmpty());
     EXPECT_NE(uf.luaFunction(), nullptr);
+}
+
+TEST(OvPerThreadLuaFunction, OneSlotBeforeAnyThreadManager)
+{
+    ASSERT_EQ(OvThreadManager::maxWorkerThreads(), -1);
+    OvPerThreadLuaFunction table;
+    EXPECT_EQ(table.numSlots(), 1);
+    EXPECT_EQ(table.current(), nullptr);
+    {
+        OvThreadManager threads(nullptr, QVariant(3));
+        OvPerThreadLuaFunction sized;
+        EXPECT_EQ(sized.numSlots(), 4);
+    }
 }
