@@ -87,7 +87,12 @@ const double* OvValueAccessorBase::convertToAccessorUnit(const double* v) const
 {
     if (!_converter)
         return v;
-    return _converter->convertArray(v, _info->size(), _slices->slice());
+    // One convert per component: the array call costs more on the short
+    // values read here.
+    double* out = _slices->slice();
+    for (int k = 0, n = _info->size(); k < n; ++k)
+        out[k] = _converter->convert(v[k]);
+    return out;
 }
 
 double OvValueAccessorBase::convertToAccessorUnit(double v) const

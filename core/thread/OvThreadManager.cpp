@@ -2,6 +2,8 @@
 
 #include "thread/OvThread.h"
 
+#include "model/OvDefValueValueSetData.h"
+
 #include <luakit/LuaEnv.h>
 #include <qtaux/QtHardwareInfo.h>
 
@@ -116,7 +118,12 @@ OvThreadTaskResult OvThreadManager::runTasks(int numThreads)
     Q_ASSERT(numTasksInQueues() == _numTasks);
     n = std::max(std::min(n, _numTasks), _maxAffinity);
     _taskAffinity.fill(-1, _numTasks);
-    return n == 0 ? runInCallingThread() : runOnWorkers(n);
+    if (n == 0)
+        return runInCallingThread();
+    const OvThreadTaskResult result = runOnWorkers(n);
+    // Default-value storages retired by workers: no worker reads them now.
+    OvDefValueValueSetData::cleanupDetachedData();
+    return result;
 }
 
 OvThreadTaskResult OvThreadManager::runInCallingThread()

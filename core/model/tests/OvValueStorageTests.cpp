@@ -180,7 +180,7 @@ TEST_F(ManyWorkersTest, ConcurrentHandOversLeaveOneRealStorage)
     ASSERT_TRUE(set.init(8, false));
     auto a = currentAccessor(set, logger);
     onWorkers(8, [&](int w) { EXPECT_TRUE(a->setScalarValue(w - 1, w)); });
-    OvDefValueValueSetData::cleanupDetachedData();
+    // The run deleted the storage retired on a worker.
     EXPECT_EQ(OvDefValueValueSetData::numDetachedData(), 0);
 
     OvValueSetData* real = set.valueSetData(0, true);
