@@ -76,6 +76,8 @@ TEST(OvElementDof, LocalOrderFollowsTheGivenList)
     EXPECT_EQ(map.nodeDofMap(1), uint64_t(1) << 63);
 }
 
+// Debug builds stop at the assertion; release builds throw.
+#ifdef NDEBUG
 TEST(OvElementDof, InvalidOrRepeatedIdsAreRejected)
 {
     const QList<QList<int>> bad = {{64}, {-1}, {0, 0}, {1, 65}};
@@ -90,6 +92,12 @@ TEST(OvElementDof, InvalidOrRepeatedIdsAreRejected)
         EXPECT_EQ(map.nodeDofMap(0), 1u);
     }
 }
+#else
+TEST(OvElementDofDeathTest, InvalidIdAsserts)
+{
+    EXPECT_DEATH(OvElementDof(2, {0, 0}), "");
+}
+#endif
 
 TEST(OvMatrixDof, NodesTimesDofList)
 {
