@@ -243,3 +243,31 @@ TEST(OvSimulationDataInit, SparseMatrixDefaultsFromTheOptions)
     sim.setSimulationGlobalInfo("sim", "", {}, {{"defMatrixSortStrategy", "INPLACESORT_MERGE"}});
     EXPECT_EQ(OvSparseMatrixOptions(&sim, tripletList).tripletSortStrategy(), inplaceSort_merge);
 }
+
+TEST_F(OvSimulationDataTest, SummaryHardwareAndLoadedFiles)
+{
+    sim.setLoadedFiles({"/models/a.lua"});
+    // Without level rules every category is on.
+    OvLogCapture capture("orva.");
+    sim.printInfo();
+    QStringList hw;
+    QStringList ext;
+    for (const auto& m : capture.messages) {
+        if (m.first == "orva.hardwareInfo.info")
+            hw << m.second;
+        if (m.first == "orva.simInfo.extinfo")
+            ext << m.second;
+    }
+    EXPECT_EQ(ext, QStringList({"  Loaded files:", "/models/a.lua"}));
+    ASSERT_EQ(hw.size(), 14);
+    EXPECT_EQ(hw[1], "        Hardware Info");
+    EXPECT_TRUE(hw[3].startsWith("  System type:                   "));
+    EXPECT_TRUE(hw[13].startsWith("  Available virtual  memory after  model loading: "));
+
+    // With the hardware logger off, none of its lines.
+    QLoggingCategory::setFilterRules(QStringLiteral("orva.hardwareInfo.info.debug=false"));
+    OvLogCapture quiet("orva.hardwareInfo");
+    sim.printInfo();
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(quiet.messages.isEmpty());
+}
