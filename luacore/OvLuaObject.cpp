@@ -1,0 +1,119 @@
+#include "OvLuaObject.h"
+
+#include <lauxlib.h>
+
+#include "OvLuakit.h"
+
+OvLuaObject::OvLuaObject(const OvLogCategory& logger) : _logger(logger), _refCount(1) {}
+
+OvLuaObject::~OvLuaObject() = default;
+
+QString OvLuaObject::toString() const
+{
+    return QString::fromUtf8(typeName());
+}
+
+void OvLuaObject::release()
+{
+    if (_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+QVariant OvLuaObject::ptrToVariant()
+{
+    return QVariant::fromValue(static_cast<void*>(static_cast<LuaProxy::Base*>(this)));
+}
+
+void OvLuaObject::addClosures(lua_State* L, int table, const void* entries, size_t entrySize,
+                              lua_CFunction redirector)
+{
+    luaL_checkstack(L, 3, nullptr);
+    // Every entry starts with its name (standard layout), whatever T is.
+    for (auto* p = static_cast<const char*>(entries);; p += entrySize) {
+        const char* name = *reinterpret_cast<const char* const*>(p);
+        if (!name)
+            break;
+        lua_pushstring(L, name);
+        lua_pushlightuserdata(L, const_cast<char*>(p));
+        lua_pushcclosure(L, redirector, 1);
+        lua_rawset(L, table);
+    }
+}
+
+void OvLuaObject::populateMetatable(lua_State* L, int index)
+{
+    luaL_checkstack(L, 4, nullptr);
+    lua_pushcfunction(L, &gcHandler);
+    lua_setfield(L, index, "__gc");
+    lua_pushcfunction(L, &tostringHandler);
+    lua_setfield(L, index, "__tostring");
+    lua_pushstring(L, typeName());
+    lua_setfield(L, index, "__typeName");
+
+    // What getmetatable() shows: the type name only, read-only, so scripts
+    // cannot reach "__gc" or rewrite the shared method table.
+    lua_createtable(L, 0, 1);
+    lua_pushstring(L, typeName());
+    lua_setfield(L, -2, "__typeName");
+    lua_createtable(L, 0, 2);
+    lua_pushcfunction(L, &refuseWrite);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+    lua_setfield(L, index, "__metatable");
+
+    fillMetatable(L, index);
+}
+
+// Collection never raises: a finalizer error outside a protected call aborts
+// the process. The first call clears the userdata, so a second call (a script
+// reaching "__gc" through debug.getmetatable) finds nothing to release.
+int OvLuaObject::gcHandler(lua_State* L)
+{
+    if (!LuaProxy::isObject(L, 1))
+        return 0;
+    auto** slot = static_cast<LuaProxy::Base**>(lua_touserdata(L, 1));
+    auto* object = dynamic_cast<OvLuaObject*>(*slot);
+    *slot = nullptr;
+    if (object)
+        object->release();
+    return 0;
+}
+
+int OvLuaObject::tostringHandler(lua_State* L)
+{
+    auto* object = dynamic_cast<OvLuaObject*>(LuaProxy::toObject(L, 1));
+    if (!object) {
+        lua_pushstring(L, "userdata");
+        return 1;
+    }
+    QString text;
+    try {
+        text = object->toString();
+    } catch (const std::exception&) {
+        text = QString::fromUtf8(object->typeName());
+    }
+    OvLuakit::pushText(L, text);
+    return 1;
+}
+
+int OvLuaObject::refuseWrite(lua_State* L)
+{
+    lua_pushliteral(L, "Error: object metatables are read-only.");
+    return lua_error(L);
+}
+
+void OvLuaObject::raiseCanceled(lua_State* L)
+{
+    lua_pushliteral(L, "Script canceled.");
+    lua_error(L);
+    __builtin_unreachable();
+}
+
+void OvLuaObject::raiseWrongObject(lua_State* L, const char* method)
+{
+    lua_pushfstring(L, "Redirector for method %s called on incorrect object type.", method);
+    lua_error(L);
+    __builtin_unreachable();
+}

@@ -1,0 +1,136 @@
+#include "OvLuakit.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <lauxlib.h>
+
+#include "luakit/LuaTable.h"
+
+namespace
+{
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("OvLuakit", text);
+}
+
+lua_State* stateOf(LuaTable& table)
+{
+    return table.env()->state();
+}
+
+const char* strategyNames[] = {"default", "sequential", nullptr};
+
+// The strategy field as a list index minus one (-1 default, 0 sequential);
+// an empty or absent text leaves the target.
+template <class E>
+void loadStrategy(LuaTable& options, const char* field, E* target)
+{
+    if (!target)
+        return;
+    const QString text = options.getField(field).toString();
+    if (!text.isEmpty())
+        *target = static_cast<E>(OvLuakit::stringOptionIndex(text, strategyNames, stateOf(options), field) - 1);
+}
+}  // namespace
+
+void OvLuakit::raise(lua_State* L, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    lua_pushlstring(L, bytes.constData(), static_cast<size_t>(bytes.size()));
+    lua_error(L);
+    __builtin_unreachable();
+}
+
+QString OvLuakit::toText(lua_State* L, int index)
+{
+    size_t len = 0;
+    const char* s = lua_tolstring(L, index, &len);
+    return s ? QString::fromUtf8(s, static_cast<int>(len)) : QString();
+}
+
+QString OvLuakit::checkText(lua_State* L, int index)
+{
+    size_t len = 0;
+    const char* s = luaL_checklstring(L, index, &len);
+    return QString::fromUtf8(s, static_cast<int>(len));
+}
+
+void OvLuakit::pushText(lua_State* L, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    lua_pushlstring(L, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+int OvLuakit::checkInt(lua_State* L, int index)
+{
+    const double v = std::trunc(luaL_checknumber(L, index));
+    if (!std::isfinite(v) || v < -2147483648.0 || v >= 4294967296.0)
+        luaL_argerror(L, index, "number has no integer representation");
+    return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(v)));
+}
+
+void OvLuakit::checkAndLoadIntOption(LuaTable& options, const char* field, int* target)
+{
+    const QVariant v = options.getField(field);
+    if (!v.isValid())
+        return;
+    bool ok = false;
+    *target = v.toInt(&ok);
+    if (!ok)
+        raise(stateOf(options), tr("Invalid value for option field %1.  Expecting an integer.").arg(field));
+}
+
+void OvLuakit::checkAndLoadUnsignedOption(LuaTable& options, const char* field, unsigned int* target)
+{
+    const QVariant v = options.getField(field);
+    if (!v.isValid())
+        return;
+    bool ok = false;
+    *target = v.toUInt(&ok);
+    if (!ok)
+        raise(stateOf(options),
+              tr("Invalid value for option field %1.  Expecting an integer (>= 0).").arg(field));
+}
+
+void OvLuakit::checkAndLoadDoubleOption(LuaTable& options, const char* field, double* target)
+{
+    const QVariant v = options.getField(field);
+    if (!v.isValid())
+        return;
+    bool ok = false;
+    *target = v.toDouble(&ok);
+    if (!ok)
+        raise(stateOf(options), tr("Invalid value for option field %1.  Expecting a number").arg(field));
+}
+
+void OvLuakit::checkAndLoadTaskOptions(LuaTable& options, int* numThreads, int* numTasks,
+                                       OvTaskManager::NodePartitionStrategy* nodeStrategy,
+                                       OvTaskManager::CellPartitionStrategy* cellStrategy)
+{
+    if (numThreads) {
+        checkAndLoadIntOption(options, "numThreads", numThreads);
+        if (*numThreads < -1)
+            raise(stateOf(options),
+                  tr("Invalid value for option field numThreads. The value should be >= -1."));
+    }
+    if (numTasks)
+        checkAndLoadIntOption(options, "numTasks", numTasks);
+    loadStrategy(options, "nodePartitionStrategy", nodeStrategy);
+    loadStrategy(options, "cellPartitionStrategy", cellStrategy);
+}
+
+int OvLuakit::stringOptionIndex(QString value, const char** list, lua_State* L, const char* field)
+{
+    QStringList names;
+    for (int i = 0; list[i]; ++i) {
+        if (value.compare(QLatin1String(list[i]), Qt::CaseInsensitive) == 0)
+            return i;
+        names << QString::fromUtf8(list[i]);
+    }
+    raise(L, tr("Unknown value for option field %1. Available options are:\n [%2]")
+                 .arg(field, names.join(QStringLiteral(", "))));
+}

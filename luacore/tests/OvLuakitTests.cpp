@@ -1,0 +1,147 @@
+// Argument conventions and option helpers.
+
+#include <QString>
+
+#include "LuaCoreTestFixture.h"
+#include "OvLuakit.h"
+#include "luakit/LuaTable.h"
+
+namespace
+{
+int intGlobal(lua_State* L)
+{
+    lua_pushnumber(L, OvLuakit::checkInt(L, 1));
+    return 1;
+}
+
+int echoGlobal(lua_State* L)
+{
+    OvLuakit::pushText(L, OvLuakit::checkText(L, 1) + QStringLiteral("\u00b0"));
+    return 1;
+}
+
+class LuakitTest : public LuaCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        lua_register(env.state(), "int", &intGlobal);
+        lua_register(env.state(), "echo", &echoGlobal);
+    }
+};
+
+TEST_F(LuakitTest, IntegersTruncateAndKeepTheLow32Bits)
+{
+    struct Case { const char* expr; double expected; };
+    const Case cases[] = {
+        {"int(2.7)", 2},           {"int(-2.7)", -2},           {"int('7')", 7},
+        {"int(2^31)", -2147483648.0}, {"int(2^32 - 1)", -1}, {"int(-2^31)", -2147483648.0},
+        // both forms of ghost node 3 name one index
+        {"int(3 - 2147483647)", -2147483644.0}, {"int(2147483649 + 3)", -2147483644.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(number(c.expr), c.expected) << c.expr;
+
+    const char* bad[] = {"int(2^32)", "int(0/0)", "int(1/0)", "int(-1/0)", "int(-2^31 - 1)"};
+    for (const char* code : bad)
+        EXPECT_EQ(run(code), "[string \"" + std::string(code) +
+                                 "\"]:1: bad argument #1 to 'int' (number has no integer representation)");
+    EXPECT_EQ(run("int('x')"), "[string \"int('x')\"]:1: bad argument #1 to 'int' (number expected, got string)");
+}
+
+TEST_F(LuakitTest, TextsAreUtf8BothWays)
+{
+    EXPECT_EQ(text("echo('\xc3\xa4')"), "\xc3\xa4\xc2\xb0");
+}
+
+class OptionTest : public LuaCoreTest
+{
+protected:
+    // Runs fn on the table built by the Lua constructor code; the error text
+    // or empty.
+    template <class F>
+    std::string withOptions(const char* table, F fn)
+    {
+        const std::string code = std::string("return ") + table;
+        luaL_loadstring(env.state(), code.c_str());
+        lua_pcall(env.state(), 0, 1, 0);
+        LuaTable options(&env, -1);
+        QString error;
+        env.protectedCall([&] { fn(options); }, error);
+        lua_settop(env.state(), 0);
+        return error.toStdString();
+    }
+};
+
+TEST_F(OptionTest, NumericFields)
+{
+    int i = 5;
+    unsigned u = 6;
+    double d = 7;
+    EXPECT_EQ(withOptions("{}", [&](LuaTable& t) {
+        OvLuakit::checkAndLoadIntOption(t, "i", &i);
+        OvLuakit::checkAndLoadUnsignedOption(t, "u", &u);
+        OvLuakit::checkAndLoadDoubleOption(t, "d", &d);
+    }), "");
+    EXPECT_EQ(i, 5);
+    EXPECT_EQ(u, 6u);
+    EXPECT_EQ(d, 7);
+    EXPECT_EQ(withOptions("{i = '12', u = 3, d = 2.5}", [&](LuaTable& t) {
+        OvLuakit::checkAndLoadIntOption(t, "i", &i);
+        OvLuakit::checkAndLoadUnsignedOption(t, "u", &u);
+        OvLuakit::checkAndLoadDoubleOption(t, "d", &d);
+    }), "");
+    EXPECT_EQ(i, 12);
+    EXPECT_EQ(u, 3u);
+    EXPECT_EQ(d, 2.5);
+
+    EXPECT_EQ(withOptions("{i = 'x'}", [&](LuaTable& t) { OvLuakit::checkAndLoadIntOption(t, "i", &i); }),
+              "Invalid value for option field i.  Expecting an integer.");
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(withOptions("{u = {}}", [&](LuaTable& t) { OvLuakit::checkAndLoadUnsignedOption(t, "u", &u); }),
+              "Invalid value for option field u.  Expecting an integer (>= 0).");
+    EXPECT_EQ(withOptions("{d = 'x'}", [&](LuaTable& t) { OvLuakit::checkAndLoadDoubleOption(t, "d", &d); }),
+              "Invalid value for option field d.  Expecting a number");
+}
+
+TEST_F(OptionTest, TaskOptions)
+{
+    struct Case
+    {
+        const char* table;
+        int presetThreads;
+        const char* error;
+        int threads, tasks, node, cell;
+    };
+    const Case cases[] = {
+        {"{}", 2, "", 2, 9, 1, 1},
+        {"{numThreads = -1, numTasks = -4}", 2, "", -1, -4, 1, 1},
+        {"{nodePartitionStrategy = 'Sequential', cellPartitionStrategy = 'DEFAULT'}", 2, "", 2, 9, 0, -1},
+        {"{nodePartitionStrategy = ''}", 2, "", 2, 9, 1, 1},
+        {"{numThreads = -2}", 2, "Invalid value for option field numThreads. The value should be >= -1.", -2, 9, 1, 1},
+        {"{}", -2, "Invalid value for option field numThreads. The value should be >= -1.", -2, 9, 1, 1},
+        {"{nodePartitionStrategy = 'blocks'}", 2,
+         "Unknown value for option field nodePartitionStrategy. Available options are:\n [default, sequential]",
+         2, 9, 1, 1},
+        {"{cellPartitionStrategy = 1}", 2,
+         "Unknown value for option field cellPartitionStrategy. Available options are:\n [default, sequential]",
+         2, 9, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int threads = c.presetThreads, tasks = 9;
+        auto node = static_cast<OvTaskManager::NodePartitionStrategy>(1);
+        auto cell = static_cast<OvTaskManager::CellPartitionStrategy>(1);
+        EXPECT_EQ(withOptions(c.table, [&](LuaTable& t) {
+            OvLuakit::checkAndLoadTaskOptions(t, &threads, &tasks, &node, &cell);
+        }), c.error) << c.table;
+        EXPECT_EQ(threads, c.threads) << c.table;
+        EXPECT_EQ(tasks, c.tasks) << c.table;
+        EXPECT_EQ(node, c.node) << c.table;
+        EXPECT_EQ(cell, c.cell) << c.table;
+    }
+    // null targets skip their options, bad ones included
+    EXPECT_EQ(withOptions("{numThreads = -5, nodePartitionStrategy = 'x'}", [&](LuaTable& t) {
+        OvLuakit::checkAndLoadTaskOptions(t, nullptr, nullptr, nullptr, nullptr);
+    }), "");
+}
+}  // namespace
