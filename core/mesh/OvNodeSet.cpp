@@ -1,0 +1,6 @@
+#include "mesh/OvNodeSet.h"
+
+bool OvNodeSet::setNodeData(int, const int*)
+{
+  return false;
+}
