@@ -105,6 +105,11 @@ void OvSimulationLoader::setupDofile(LuaEnv& env, bool tracking)
 
 QString OvSimulationLoader::scriptChunkName(void* loader, QString chunkName)
 {
+    // System scripts are opened by their resource paths but named plainly in messages.
+    for (const QLatin1String prefix : {QLatin1String(":/Orva/"), QLatin1String(":/OrvaLuaCore/")}) {
+        if (chunkName.startsWith(prefix))
+            return chunkName.mid(prefix.size());
+    }
     const QString scripts = static_cast<OvSimulationLoader*>(loader)->_paths->scriptsPath();
     if (!scripts.isEmpty() && chunkName.startsWith(scripts))
         return QStringLiteral("scriptsLib") + chunkName.mid(scripts.size());

@@ -27,7 +27,8 @@ public:
     // passed through the path macros; with tracking, nested files are
     // recorded in OrvaLoadedFiles while OrvaCurrentFile is set.
     void setupDofile(LuaEnv& env, bool tracking);
-    // Chunk names under the scripts folder read "scriptsLib" + the rest.
+    // Chunk names of system scripts lose their resource prefix; those under
+    // the scripts folder read "scriptsLib" + the rest.
     static QString scriptChunkName(void* loader, QString chunkName);
 
     OvPluginLoader* pluginLoader() const { return _pluginLoader; }

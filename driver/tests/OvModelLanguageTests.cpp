@@ -1,0 +1,246 @@
+// The checking helpers of the model-file language, run as model files run
+// them: in a Lua state with the driver's dofile, with stand-ins for the
+// core bindings' logMsg, checkUnit and convert.
+
+#include "OvSimulationLoader.h"
+
+#include "utils/OvPath.h"
+
+#include "luakit/LuaEnv.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const bindings = R"(
+logged = {}
+logMsg = function(level, text) logged[#logged + 1] = level .. ': ' .. text end
+checkUnit = function(unit) return unit == 'm' or unit == 'kPa' or unit == 'degC' end
+convert = function(value, from, to) if from == to or (from == 'kPa' and to == 'Pa') then return value end end
+Orva = { SharedCode = { insideSharedCode = false } }
+)";
+
+int argc = 1;
+char arg0[] = "driver_tests";
+char* argv[] = {arg0, nullptr};
+
+class LanguageTest : public ::testing::Test
+{
+protected:
+    LanguageTest() : _app(argc, argv), _loader(&_paths)
+    {
+        _loader.setupDofile(_env, false);
+        QString error;
+        EXPECT_TRUE(_env.runScriptStr(QString(bindings), QString(), "bindings", error)) << error.toStdString();
+        for (const char* script : {":/Orva/trUtils.lua", ":/Orva/commonLoaderUtils.lua"})
+            EXPECT_TRUE(_env.runRsrcScript(script, QString(), error)) << error.toStdString();
+        _env.setTop(0);
+    }
+    // The snippet's results joined by ","; or "error: " and the Lua message.
+    std::string run(const QString& code)
+    {
+        QString error;
+        _env.setTop(0);
+        if (!_env.runScriptStr(code, QString(), "model.lua", error))
+            return "error: " + error.toStdString();
+        QStringList results;
+        for (int i = 1; i <= _env.top(); ++i)
+            results << _env.toVariant(LuaEnv::KeepOnStack, i).toString();
+        return results.join(',').toStdString();
+    }
+
+    QCoreApplication _app;
+    OvPath _paths;
+    OvSimulationLoader _loader;
+    AutoLuaEnv _env;
+};
+
+TEST_F(LanguageTest, HelpersLoadFromTheirResourcesWithPlainNames)
+{
+    EXPECT_EQ(run("return compareLoaded, type(warn), type(OrvaCheckCommonValueInfoFields), tr('x')"),
+              "true,function,function,x");
+    // Error positions name the script without its resource prefix.
+    EXPECT_EQ(run("OrvaCheckRequiredFields({}, 'id', 'Mesh')").rfind("error: [string \"commonLoaderUtils.lua\"]:", 0), 0u)
+        << run("OrvaCheckRequiredFields({}, 'id', 'Mesh')");
+}
+
+TEST_F(LanguageTest, MessageBuilding)
+{
+    const struct {
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {"return ('b=%2 a=%1'):strs('x', 'y')", "b=y a=x"},
+        {"return ('v=%1 w=%2'):strs('50%', 2)", "v=50% w=2"},
+        {"return ('%1|%1'):str('a')", "a|%1"},
+        {"return ('[%1]'):int(7, 3)", "[  7]"},
+        {"return ('[%1]'):num(2.5, 6, 2)", "[  2.50]"},
+        {"return ('[%1]'):num(1500, nil, 1, 'e')", "[1.5e+03]"},
+        {"return ('[%1]'):str('ab', -4)", "[ab  ]"},
+        {"return ('%10 and %9'):strs('nine', 'ten')", "ten and nine"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.code), c.result) << c.code;
+    EXPECT_NE(run("return ('no placeholder'):str('x')").find("string.arg: the text holds no placeholder"),
+              std::string::npos);
+}
+
+TEST_F(LanguageTest, DimensionValues)
+{
+    const struct {
+        const char* args;
+        const char* result;
+    } cases[] = {
+        {"' 2 x3 '", "2,2,3"}, {"'2x0'", "0"},          {"0", "0"},           {"3", "1,3"},
+        {"'4'", "1,4"},        {"'2x3x4', true", "3,2,3,4"}, {"'2x3x4'", "0"}, {"'2x3', true", "2,2,3"},
+        {"'2x3x0', true", "0"}, {"'x3'", "0"},          {"'2 x 3 y'", "0"},    {"{}", "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(QString("return OrvaCheckDimensionValue(%1)").arg(c.args)), c.result) << c.args;
+}
+
+TEST_F(LanguageTest, ObjectChecks)
+{
+    const struct {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"OrvaCheckCommonObjectAttributes(3, {}, 'Mesh', 'mesh')", "Invalid argument type to Mesh. Expecting a table."},
+        {"OrvaCheckCommonObjectAttributes({}, {}, 'Mesh', 'mesh')", "Missing required mesh field: id"},
+        {"OrvaCheckCommonObjectAttributes({id = 1}, {}, 'Mesh', 'mesh')",
+         "Invalid mesh field type (id). Expected string got number"},
+        {"OrvaCheckCommonObjectAttributes({id = 'a'}, {{id = 'b'}, {id = 'a'}}, 'Mesh', 'mesh')",
+         "All mesh id values must be unique (a)"},
+        {"OrvaCheckCommonObjectAttributes({id = 'a'}, {}, 'Mesh', 'mesh', true)",
+         "Missing required mesh field: typeName"},
+        {"OrvaCheckOptionalFields({a = 1, b = 'x'}, {'a', 'b'}, 'mesh', 'number')",
+         "Invalid mesh optional field type (b). Expected number got string"},
+        {"Orva.SharedCode.insideSharedCode = true; OrvaCheckOutsideSharedBlock('Mesh')",
+         "Mesh objects can not be defined inside a shared block"},
+    };
+    for (const auto& c : cases) {
+        const std::string result = run(c.code);
+        EXPECT_EQ(result.substr(result.size() - std::min(result.size(), strlen(c.message))), c.message) << result;
+        EXPECT_EQ(result.rfind("error: [string \"commonLoaderUtils.lua\"]:", 0), 0u) << result;
+    }
+    EXPECT_EQ(run("return OrvaFindObjectInList({{id = 'A'}, {id = 'a'}}, 'a', 'id'), "
+                  "OrvaFindObjectInList({}, 'a', 'id') == nil"),
+              "2,true");
+}
+
+TEST_F(LanguageTest, UnitWarnings)
+{
+    EXPECT_EQ(run("OrvaWarnOnUnknownUnit('furlong', 'state variable', 'T'); OrvaWarnOnUnknownUnit('m', 'x', 'y');"
+                  "OrvaWarnOnUnknownUnit('', 'x', 'y'); OrvaCheckUnit('kPa', 'Pa', 'x', 'y');"
+                  "OrvaCheckUnit('m', 'Pa', 'property', 'E'); return #logged, logged[1], logged[2]"),
+              "2,warning: Unknown unit [furlong] for state variable T,"
+              "warning: Incompatiible unit [m] for property E.  The provided unit should be convertible to 'Pa'");
+}
+
+// (definition, flags matrices/functions/sparse/history, mesh) -> the normalised fields or the error.
+TEST_F(LanguageTest, ValueDefinitionChecks)
+{
+    const struct {
+        const char* def;
+        const char* flags;
+        const char* result;  // "error: <end of message>" or the returned expression's value
+        const char* expression;
+    } cases[] = {
+        {"{id = 'T', type = 'long'}", "true, true, true, true", "error: Expecting \"double\", \"float\", \"int32\", "
+         "\"int16\", \"byte\", \"uint32\", \"uint16\" or \"ubyte\".", ""},
+        {"{id = 'T', dim = '2x0'}", "true, true, true, true", "error: Invalid dimension value for state variable T",
+         ""},
+        {"{id = 'T', dim = '2x2'}", "false, true, true, true",
+         "error: The definition of a state variable does not allow matrix values.", ""},
+        {"{id = 'T', sparse = false}", "true, true, true, true",
+         "error: A false value should be replaced by 'full' and a true value by 'sparse'.", ""},
+        {"{id = 'T'}", "true, true, false, true", "full,0", "d.allocMode, #logged"},
+        {"{id = 'T', allocMode = 'auto'}", "true, true, false, true", "full,1", "d.allocMode, #logged"},
+        {"{id = 'T', allocMode = 'auto'}", "true, true, true, true", "auto,0", "d.allocMode, #logged"},
+        {"{id = 'T', allocMode = 'lazy'}", "true, true, true, true",
+         "error: Expecting \"sparse\", \"full\", or \"auto\".", ""},
+        {"{id = 'T', allocStrategy = 'tree'}", "true, true, true, true",
+         "error: Expecting \"auto\", \"hash\", \"linked\", or \"rle\".", ""},
+        {"{id = 'T', defVal = 'cold', constMap = {cold = 1}}", "true, true, true, true", "cold", "d.defVal"},
+        {"{id = 'T', defVal = 'cold'}", "true, true, true, true",
+         "error: functions are disabled / not allowed and the value is not a const map entry", ""},
+        {"{id = 'T', defVal = 'f', functions = true}", "true, true, true, true", "f", "d.defVal"},
+        {"{id = 'T', defVal = 'f', functions = true}", "true, false, true, true",
+         "error: functions are disabled / not allowed and the value is not a const map entry", ""},
+        {"{id = 'T', functions = true}", "true, false, true, true", "false,1", "d.functions, #logged"},
+        {"{id = 'T', dim = 3, defVal = {1, 2}}", "true, true, true, true",
+         "error: Invalid default value size for state variable T", ""},
+        {"{id = 'T', dim = '2x2', defVal = {{1, 2}, {3}}}", "true, true, true, true",
+         "error: Invalid default value matrix number of columns for state variable T", ""},
+        {"{id = 'T', dim = 3, defVal = {{1, 2}}}", "true, true, true, true",
+         "error: Matrix format is incompatible with dim.", ""},
+        {"{id = 'T', dim = '2x2', defVal = {1, 2, 3, 4}}", "true, true, true, true", "4", "#d.defVal"},
+        {"{id = 'T', history = true}", "true, true, true, false", "false,1", "d.history, #logged"},
+        {"{id = 'T', history = 'yes'}", "true, true, true, true", "error: Invalid history value for state variable T",
+         ""},
+        {"{id = 'T', history = -1}", "true, true, true, true",
+         "error: Invalid number of histories for state variable T", ""},
+        {"{id = 'T', storage = true}", "true, true, true, true", "error: by the new 'affectedNodes' option.", ""},
+        {"{id = 'T', affectedNodes = 'all'}", "true, true, true, true",
+         "error: Expecting \"geometry\", \"ghost\" or \"both\".", ""},
+        {"{id = 'T', ruleSet = 0}", "true, true, true, true", "error: Invalid ruleSet number for state variable T",
+         ""},
+        {"{id = 'T', dim = 3, constMap = {}}", "true, true, true, true", "1", "#logged"},
+        {"{id = 'T', unit = 'furlong'}", "true, true, true, true",
+         "warning: Unknown unit [furlong] for state variable T", "logged[1]"},
+    };
+    for (const auto& c : cases) {
+        const QString code = QString("logged = {}; local d = %1\n"
+                                     "OrvaCheckCommonValueInfoFields(d, {}, 'StateVar', 'state variable', %2)\n"
+                                     "return %3")
+                                 .arg(c.def, c.flags, *c.expression ? c.expression : "true");
+        const std::string result = run(code);
+        const std::string expected = c.result;
+        if (expected.rfind("error: ", 0) == 0) {
+            EXPECT_EQ(result.rfind("error: [string \"commonLoaderUtils.lua\"]:", 0), 0u) << c.def << " " << result;
+            EXPECT_EQ(result.substr(result.size() - std::min(result.size(), expected.size() - 7)), expected.substr(7))
+                << c.def << " " << result;
+        } else {
+            EXPECT_EQ(result, expected) << c.def;
+        }
+    }
+}
+
+TEST_F(LanguageTest, BoundaryConditionTags)
+{
+    const char* const check =
+        "local function bc(def, mesh) OrvaCheckCommonValueInfoFields(def, {}, 'BoundaryCondition', "
+        "'boundary condition', true, true, true, true, mesh or caseMesh); return def end\n";
+    const struct {
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {"local d = bc({id = 'p', dim = 2, tag = 3}); return #d.tag, d.tag[1], d.tag[2], #logged", "2,3,3,0"},
+        {"bc({id = 'p', dim = 2, tag = 3}); bc({id = 'q', dim = 2, tag = 3}); return #logged, logged[1]",
+         "1,warning: Duplicate tag value found for boundary condition q. Bcs with the same tag are "
+         "indistinguishable in the exported model file."},
+        {"bc({id = 'p', tag = 3}); bc({id = 'q', tag = 3}, 'm2'); return #logged", "0"},
+        {"local d = bc({id = 'p', tag = {1, 2, 3, ignoreZero = true}}); return #d.tag, d.tag[1], d.tag.ignoreZero",
+         "1,1,true"},
+        {"local d = bc({id = 'p', tag = 0}); return d.tag[1]", "0"},
+        {"bc({id = 'p', tag = 54})", "Invalid tag number for boundary condition p. Value must be >= 0 and <= 53"},
+        {"bc({id = 'p', dim = 3, tag = {1, 2}})",
+         "Invalid tag table size for boundary condition p. Table size should be equal to the value size"},
+        {"bc({id = 'p', tag = 'x'})", "Invalid tag for boundary condition p"},
+        {"local d = {id = 'p', tag = 60}; OrvaCheckCommonValueInfoFields(d, {}, 'Bc', 'bc', true, true, true, true)"
+         " return d.tag",
+         "60"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        // The tag registry lives as long as the state: one mesh per case.
+        const std::string result = run(QString("logged = {}; caseMesh = 'case%1'\n").arg(++index) + check + c.code);
+        const std::string expected = c.result;
+        EXPECT_EQ(result.substr(result.size() - std::min(result.size(), expected.size())), expected)
+            << c.code << "\n" << result;
+    }
+}
+
+}  // namespace
