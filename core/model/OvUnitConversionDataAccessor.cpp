@@ -14,7 +14,7 @@ OvUnitConversionDataAccessor<A>::OvUnitConversionDataAccessor(OvValueSetData* d,
 template <class A>
 const double* OvUnitConversionDataAccessor<A>::valueAt(int index, const arma::Col<double>* coord) const
 {
-    return this->convertToAccessorUnit(A::valueAt(index, coord));
+    return this->OvValueAccessorBase::convertToAccessorUnit(A::valueAt(index, coord));
 }
 
 template <class A>

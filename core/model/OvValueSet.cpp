@@ -205,6 +205,8 @@ bool OvValueSet::saveState(SaveStateMode mode, const OvLogCategory& logger)
 
     if (mode == Init && !created) {
         std::unique_ptr<OvTrackedValueAccessor> a(fresh->accessor(logger, nullptr, QString(), false));
+        // Default functions are bound through the set's context.
+        a->setEvalContext(_evalContext, false);
         for (int i = 0; i < a->size(); ++i)
             a->setValueAsDef(i);
     } else if (mode == Copy) {

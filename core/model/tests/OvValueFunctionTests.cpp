@@ -96,6 +96,18 @@ TEST_F(ValueFunctionTest, CopyModeKeepsFunctionReferences)
     EXPECT_NE(set->valueSetData(0, true), set->valueSetData(1, true));
 }
 
+TEST_F(ValueFunctionTest, InitSavesRestoreDefaultFunctions)
+{
+    auto set = functionSet(OV_VK_NODE_ATTRIBUTE, QStringLiteral("nodeFn"), 2);
+    std::unique_ptr<OvValueAccessor> a(set->accessor(Unit(), logger, nullptr));
+    ASSERT_TRUE(set->saveState(OvValueSet::NoInit, logger));
+    a->setScalarValue(0, 3.0);
+    OvLogCapture capture("test.values");
+    ASSERT_TRUE(set->saveState(OvValueSet::Init, logger));
+    EXPECT_TRUE(capture.texts().isEmpty());
+    EXPECT_EQ(a->functionId(0), QStringLiteral("nodeFn"));
+}
+
 TEST_F(ValueFunctionTest, ContextLooksUpFunctionsAndKeepsPerThreadRecords)
 {
     OvValueSetEvalContext ctx(&sim, nullptr);
