@@ -9,6 +9,9 @@
 #include "luakit/LuaEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +244,75 @@ TEST_F(LanguageTest, BoundaryConditionTags)
         EXPECT_EQ(result.substr(result.size() - std::min(result.size(), expected.size())), expected)
             << c.code << "\n" << result;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A worker state: the replacement section functions, then the shared code.
+TEST(WorkerStateTest, SharedCodeCollectsTheFunctions)
+{
+    QCoreApplication app(argc, argv);
+    OvPath paths;
+    OvSimulationLoader loader(&paths);
+    AutoLuaEnv env;
+    loader.setupDofile(env, false);
+    QString error;
+    ASSERT_TRUE(env.runScriptStr(QString(bindings), QString(), "bindings", error)) << error.toStdString();
+    ASSERT_TRUE(env.runRsrcScript(":/Orva/sharedBlocksLoader.lua", QString(), error)) << error.toStdString();
+    const QString sharedCode = "NodeFunction{ id = 'f', method = function(x) return 2 * x end }\n"
+                               "PluginData{ id = 'p', typeName = 'x', g = function() return 1 end, v = 3 }\n"
+                               "PluginData{ id = 'q', v = 1 }\n"
+                               "SharedCodeBegin()\nfunction helper() return 5 end\nSharedCodeEnd()\n"
+                               "CellFunction{ id = 'c', method = function() return helper() end }\n"
+                               "AlphaData({ id = 'd', h = function() return 7 end }, 'AlphaData')\n";
+    ASSERT_TRUE(env.runScriptStr("AlphaData = function(def) return PluginData(def, 'AlphaData') end", QString(),
+                                 "alias", error));
+    ASSERT_TRUE(env.runScriptStr(sharedCode, QString(), "shared", error)) << error.toStdString();
+    env.setTop(0);
+    ASSERT_TRUE(env.runScriptStr(QString("local u, p = OrvaUserFunctions, OrvaPluginData\n"
+                                         "return #u, u[1][1], u[1][2](3), u[2][1], u[2][2](), #p, p[1][1], p[1][2],"
+                                         " p[1][3].g(), p[1][3].v == nil, p[2][2], p[2][3].h(), compareLoaded"),
+                                 QString(), "check", error))
+        << error.toStdString();
+    QStringList results;
+    for (int i = 1; i <= env.top(); ++i)
+        results << env.toVariant(LuaEnv::KeepOnStack, i).toString();
+    EXPECT_EQ(results.join(',').toStdString(), "2,f,6,c,5,2,p,PluginData,1,true,AlphaData,7,true");
+    EXPECT_FALSE(env.runScriptStr(QString("NodeFunction{ id = 'n' }"), QString(), "shared", error));
+    EXPECT_NE(error.indexOf("user function n has no Lua method"), -1) << error.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Files named like system scripts in the working directory never replace them.
+TEST(SystemScriptTest, PlantedFilesNeverRun)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    for (const char* name : {"trUtils.lua", "logUtils.lua", "compare.lua", "commonLoaderUtils.lua",
+                             "sharedBlocksLoader.lua"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("error('planted file ran')\n");
+    }
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    OvPath paths;
+    OvSimulationLoader loader(&paths);
+    AutoLuaEnv env;
+    loader.setupDofile(env, false);
+    QString error;
+    EXPECT_TRUE(env.runScriptStr(QString(bindings), QString(), "bindings", error));
+    for (const char* script : {":/Orva/trUtils.lua", ":/Orva/commonLoaderUtils.lua", ":/Orva/sharedBlocksLoader.lua"})
+        EXPECT_TRUE(env.runRsrcScript(script, QString(), error)) << script << ": " << error.toStdString();
+    // A model's own dofile still finds its files in the working directory first.
+    EXPECT_FALSE(env.runScriptStr(QString("dofile('compare.lua')"), QString(), "model.lua", error));
+    EXPECT_NE(error.indexOf("planted file ran"), -1) << error.toStdString();
+    QDir::setCurrent(previous);
 }
 
 }  // namespace
