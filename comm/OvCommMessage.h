@@ -3,6 +3,7 @@
 // A frame is: qint32 size of the whole frame, qint8 type, quint32 client id,
 // payload; everything in a version-18 big-endian QDataStream.
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -95,3 +96,6 @@ private:
     OvCommMessageType _type;
     unsigned _clientId;
 };
+
+// Messages cross to the server thread as plain pointers in queued signals.
+Q_DECLARE_METATYPE(const OvCommMessage*)

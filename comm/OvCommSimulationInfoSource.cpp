@@ -1,0 +1,3 @@
+#include "OvCommSimulationInfoSource.h"
+
+OvCommSimulationInfoSource::~OvCommSimulationInfoSource() = default;
