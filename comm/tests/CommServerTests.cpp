@@ -243,8 +243,9 @@ TEST(CommServer, NewClientsCatchUpInOrderWithFreshIds)
     first.reset();
     ASSERT_TRUE(f.log.waitFor("Client 1 was disconnected from the server"));
     RawClient third(f.port);
-    ASSERT_EQ(third.collect(1).size(), 1u);
-    EXPECT_EQ(third.messages[0]->clientId(), 3u);
+    ASSERT_EQ(third.collect(10).size(), 10u);
+    for (const auto& msg : third.messages)
+        EXPECT_EQ(msg->clientId(), 3u);
     EXPECT_TRUE(f.server.waitForFirstConnection(0));
 }
 
@@ -363,7 +364,12 @@ TEST(CommServer, ForwardedLogsDoNotFeedThemselves)
         return client.collect(2, 50).size() >= 2;
     });
     ASSERT_GE(client.messages.size(), 2u);
-    const size_t logs = client.messages.size();
+    // Let the records of the probing loop drain.
+    size_t logs = 0;
+    while (logs != client.messages.size()) {
+        logs = client.messages.size();
+        client.collect(logs + 1, 300);
+    }
     logger.log(InfoLevel, "the record");
     ASSERT_EQ(client.collect(logs + 1).size(), logs + 1);
     EXPECT_FALSE(waitUntil([&] { return client.collect(logs + 2, 0).size() > logs + 1; }, 500));
