@@ -85,11 +85,12 @@ bool OvSimulation::initLibrary(const QString& configFile, const QString& resultF
 {
     _configIsResource = configIsResource;
     _paths->setUserGivenPaths(logPath, inputPath, outputPath);
-    return setConfigFile(configFile, resultFile, logFlags, serverMode, port, connectionFile);
+    Q_UNUSED(connectionFile);  // the monitor server's connection file; no server in this build
+    return setConfigFile(configFile, resultFile, logFlags, serverMode, port);
 }
 
 bool OvSimulation::setConfigFile(const QString& configFile, QString resultFile, int logFlags, ServerMode serverMode,
-                                 unsigned int port, const QString& connectionFile)
+                                 unsigned int port)
 {
     const bool printVersions = logFlags & LogPrintVersions;
     if (printVersions) {
@@ -136,7 +137,6 @@ bool OvSimulation::setConfigFile(const QString& configFile, QString resultFile, 
                     OV_LOG(_logger, InfoLevel, dashLine);
                     OV_LOG(_logger, InfoLevel, QString());
                 }
-                Q_UNUSED(connectionFile);
                 setupMonitorServer(state, serverMode, port);
                 if (!_loader->setupPluginLoader(_paths->translatePath(configText(state, "pluginDir"))))
                     return;

@@ -63,7 +63,7 @@ public:
 
 private:
     bool setConfigFile(const QString& configFile, QString resultFile, int logFlags, ServerMode serverMode,
-                       unsigned int port, const QString& connectionFile);
+                       unsigned int port);
     bool setupLogging(LuaEnv& state, const QString& resultFile, int logFlags);
     // Decides whether a server is asked for and checks its port; no server
     // can run in this build.
