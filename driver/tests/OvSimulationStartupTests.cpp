@@ -228,7 +228,8 @@ TEST_F(StartupTest, PrintVersionsIsQuietAndStops)
 
 TEST_F(StartupTest, ResultFileReceivesTheLog)
 {
-    ASSERT_TRUE(start(config(""), 0, OvSimulation::ConfiguredServer, 0, "$APPCONFIG/run.log"));
+    // Verbose: levels left by earlier tests of this process do not matter.
+    ASSERT_TRUE(start(config(""), OvSimulation::LogVerbose, OvSimulation::ConfiguredServer, 0, "$APPCONFIG/run.log"));
     OvCloseLogFile();
     QFile log(path("run.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
