@@ -195,7 +195,7 @@ bool OvTestTopology::isBorderNode(int node) const
 // -------------------------------------------------------------------- mesh
 
 OvTestMesh::OvTestMesh(int dim, bool withTopology, bool ghostNodes)
-    : OvCellMesh(nullptr, "testMesh", "Test mesh", ovTestMeshLogger()),
+    : OvElementMesh(nullptr, "testMesh", "Test mesh", ovTestMeshLogger()),
       _dim(dim),
       _withTopology(withTopology),
       _ghostNodes(ghostNodes),

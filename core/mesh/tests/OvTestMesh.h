@@ -5,7 +5,7 @@
 
 #include "mesh/OvCell.h"
 #include "mesh/OvCellBoundary.h"
-#include "mesh/OvCellMesh.h"
+#include "mesh/OvElementMesh.h"
 #include "mesh/OvCellMeshTopology.h"
 #include "mesh/OvNodeSet.h"
 #include "model/OvValueAccessor.h"
@@ -159,7 +159,7 @@ private:
   const OvTestMesh* _mesh;
 };
 
-class OvTestMesh : public OvCellMesh
+class OvTestMesh : public OvElementMesh
 {
   Q_OBJECT
 
