@@ -3,6 +3,7 @@
 
 #include "CommTestUtils.h"
 
+#include "OvCommClient.h"
 #include "OvCommControlRequestMessage.h"
 #include "OvCommHelloMessage.h"
 #include "OvCommLogMessage.h"
@@ -22,6 +23,7 @@
 #include <QMutex>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -395,6 +397,64 @@ TEST(CommServer, ClientThatDoesNotReadIsDisconnected)
         logger.log(InfoLevel, text);
     EXPECT_TRUE(f.log.waitFor("Client 1 is not reading. Connection closed."));
     OvSetLogLevels(OvLogRuleList{});
+}
+
+// The monitor's client against the server, as the driver and the monitor
+// program use them.
+TEST(CommServer, ClientAndServerEndToEnd)
+{
+    ServerFixture f(ControlLogForwarding | ControlCancel);
+    ASSERT_TRUE(f.started);
+    std::atomic<int> cancels{0};
+    QObject::connect(&f.server, &OvCommServer::cancelRequested, [&cancels] { cancels++; });
+    FakeSimulation sim;
+    f.server.setSimulationStatus(SimLoading);
+    f.server.setSimulationInfo(&sim);
+
+    OvCommClient client;
+    QSignalSpy greeted(&client, &OvCommClient::serverConnected);
+    QSignalSpy status(&client, &OvCommClient::simulationStatusChanged);
+    QSignalSpy logs(&client, &OvCommClient::logDataReceived);
+    QSignalSpy errors(&client, &OvCommClient::serverError);
+    client.connectToServer("127.0.0.1", f.port, 5000);
+    ASSERT_TRUE(greeted.wait(10000));
+    EXPECT_TRUE(client.canCancel());
+    EXPECT_FALSE(client.canTerminate());
+    EXPECT_TRUE(client.logEnabled());
+    EXPECT_TRUE(client.version().endsWith(")"));
+    auto data = client.clientData();
+    ASSERT_TRUE(data);
+    QSignalSpy values(data.data(), &OvCommClientData::trackedDataReceived);
+    QSignalSpy index(data.data(), &OvCommClientData::trackedIndexDataAvailable);
+    ASSERT_TRUE(waitUntil([&] { return data->simNumTrackedData() == 3 && data->simRuleInfoAvailable(); }));
+    EXPECT_EQ(data->simName(), "dam");
+    EXPECT_EQ(data->simRuleInfo(1).name, "rule1");
+    EXPECT_EQ(data->simTrackedDataInfo(2).name, "src1.1");
+    EXPECT_EQ(client.simStatus(), SimLoading);
+
+    f.server.setSimulationStatus(SimRunning);
+    f.server.monitoredIndexChanged(0, nodeIndex(2));
+    f.server.monitoredValueChanged(0, OvResultTrackedData(4.0), false);
+    ASSERT_TRUE(waitUntil([&] { return values.count() == 1 && index.count() == 1; }));
+    EXPECT_EQ(client.simStatus(), SimRunning);
+    EXPECT_FALSE(data->simRunningTime().isNull());
+    EXPECT_EQ(values[0][0].value<QList<OvCommClientTrackedData>>()[0].values, QVector<double>{4.0});
+
+    OvSetLogLevels(OvLogRuleList{{"test.*", true}});
+    OvLogCategory logger("test.monitor");
+    logger.log(WarningLevel, "settlement above limit");
+    ASSERT_TRUE(waitUntil([&] { return logs.count() >= 1; }));
+    EXPECT_EQ(logs.last()[0].toInt(), int(WarningLevel));
+    EXPECT_TRUE(logs.last()[1].toString().contains("settlement above limit"));
+    OvSetLogLevels(OvLogRuleList{});
+
+    client.sendControlRequest(ControlCancel);
+    ASSERT_TRUE(waitUntil([&] { return cancels.load() == 1; }));
+    QSignalSpy gone(&client, &OvCommClient::serverDisconnected);
+    client.disconnectFromServer();
+    ASSERT_TRUE(waitUntil([&] { return gone.count() == 1; }));
+    EXPECT_TRUE(f.log.waitFor("Client 1 was disconnected from the server"));
+    EXPECT_EQ(errors.count(), 0);
 }
 
 // Run in a child process by the test below: sends itself a terminate
