@@ -16,5 +16,8 @@ void OvLuaRegisterPathFunctions(LuaEnv* env, OvSimulationData* simulation);
 // checkForCancelation; simulation may be null for a state that runs only on
 // the main thread
 void OvLuaRegisterCancelationFunctions(LuaEnv* env, OvSimulationData* simulation);
+// Main state only: maxWorkerThreads, maxProcThreads, numProcCores,
+// parallelCall, lastParallelCallAffinity, threadGlobal, setThreadGlobal
+void OvLuaRegisterThreadFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
 // startTimer, resetTimer, elapsedTime
 void OvLuaRegisterTimeFunctions(LuaEnv* env);
