@@ -1,0 +1,109 @@
+#pragma once
+// A simulation's saved state: items in groups, one group per contributing
+// object, kept by one memory dump. Adds the simulation defaults, the Lua
+// option table, item creation for the common data kinds, per-group item
+// numbers, group notification and partial operations counted in entries.
+
+#include "dump/OvMemoryDump.h"
+
+#include <armadillo>
+
+#include <QMap>
+#include <QPair>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <cstdio>
+#include <memory>
+
+struct lua_State;
+class LuaTable;
+class OvGroupDumpItem;
+class OvLogCategory;
+class OvSimulationData;
+class OvStateDumpBaseDataItem;
+
+class OvStateDump
+{
+public:
+    explicit OvStateDump(OvSimulationData* simulationData);
+    virtual ~OvStateDump();
+    OvStateDump(const OvStateDump&) = delete;
+    OvStateDump& operator=(const OvStateDump&) = delete;
+
+    // Every key optional; false with the messages of rejected values.
+    bool loadUserDefinitions(LuaTable& table, QString& errorText);
+    void setDumpFile(const QString& file);
+    const OvLogCategory& logger() const { return *_logger; }
+    // Settings take effect when the first item or group is added.
+    void setMode(OvMemoryDumpMode mode) { _mode = mode == OvDumpAuto ? OvDumpMemory : mode; }
+    void setSaveAndRestoreSupport(bool on) { _saveAndRestore = on; }
+    void setCompression(qint32 level, qint32 minSize);
+    void setGrowFactors(double a, quint32 b);
+    void setPrintStructure(bool on) { _printStructure = on; }
+
+    OvMemoryDumpMode mode() const { return _mode; }
+    bool saveAndRestore() const { return _saveAndRestore; }
+    const QString& dumpFile() const { return _dumpFile; }
+    qint32 compressionLevel() const { return _compressionLevel; }
+    qint32 compressionMinSize() const { return _compressionMinSize; }
+    double growFactorA() const { return _growFactorA; }
+    quint32 growFactorB() const { return _growFactorB; }
+
+    // The resolved group or -1; the object is not owned.
+    qint32 addGroupItem(OvGroupDumpItem* groupObject, qint32 group);
+    qint32 nextIdInGroup(qint32 group);
+    // The dump owns the item.
+    int addStateItem(OvStateDumpBaseDataItem* item, qint32 group);
+    int addStateItem(char** buffers, qint32* sizes, qint32 count, bool fixedSize, qint32 group,
+                     const QString& name = QString());
+    int addStateItem(FILE* stream, const QString& baseName, const QString& fileName, qint32 group,
+                     const QString& name = QString());
+    int addStateItem(lua_State* lua, const QStringList& globals, const QStringList& locals,
+                     const QString& localTableName, qint32 group, const QString& name = QString());
+    int addStateItem(arma::vec* vector, bool fixedSize, qint32 group, const QString& name = QString());
+    int addStateItem(arma::mat* matrix, bool fixedSize, qint32 group, const QString& name = QString());
+    int addStateItem(QVariantMap* map, bool fixedSize, qint32 group, const QString& name = QString());
+
+    bool init();
+    bool save();
+    bool load();
+    bool saveActiveGroups();
+    bool loadActiveGroups();
+    // size and offset in entries; size 0 = the whole item.
+    bool saveItem(int index, qint64 size = 0, qint64 offset = 0);
+    bool loadItem(int index, qint64 size = 0, qint64 offset = 0);
+    void setGroupActive(qint32 group, bool active);
+    void flush();
+    void clear();
+
+    int numStateItems() const;
+    OvStateDumpBaseDataItem* stateItem(int index) const;
+    qint32 stateItemGroup(int index) const;
+    qint32 findStateItem(const QString& pattern, qint32 typeMask, qint32 typeValue, qint32 group,
+                         qint32 firstIndex) const;
+    bool isInitialized() const { return _initialized; }
+
+private:
+    OvMemoryDump* memoryDump();
+    qint32 addGroup(OvGroupDumpItem* object, qint32 group, const char* kind);
+    bool saveOrLoad(bool load, bool activeOnly);
+    bool notifyGroupObjects(bool load, bool after, bool activeOnly);
+    bool transferItem(bool load, int index, qint64 size, qint64 offset);
+
+    OvMemoryDumpMode _mode = OvDumpMemory;
+    bool _saveAndRestore = false;
+    QString _dumpFile;
+    QString _scratchFile;
+    qint32 _compressionLevel = 0;
+    qint32 _compressionMinSize = 4096;
+    double _growFactorA = 1.2;
+    quint32 _growFactorB = 0;
+    bool _printStructure = false;
+    OvSimulationData* _simulationData;
+    std::unique_ptr<OvLogCategory> _logger;
+    std::unique_ptr<OvMemoryDump> _memoryDump;
+    bool _initialized = false;
+    QMap<qint32, qint32> _groupItemCounters;
+    QMap<qint32, QPair<OvGroupDumpItem*, bool>> _groupObjects;
+};
