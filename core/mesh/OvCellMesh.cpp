@@ -174,6 +174,25 @@ bool OvCellMesh::saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& 
   return true;
 }
 
+bool OvCellMesh::fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger)
+{
+  if (!OvMesh::fillDumpControlMapData(map, logger)) return false;
+  map->insert("CellMesh_numVS", _cellValueSets.size());
+  return true;
+}
+
+bool OvCellMesh::dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger)
+{
+  if (!OvMesh::dumpControlMapDataLoaded(map, logger)) return false;
+  if (map->value("CellMesh_numVS", -1).toInt() != _cellValueSets.size()) {
+    OV_LOG(logger, ErrorLevel,
+           QString("Sanity check error (num cell attribute value sets) recovering mesh '%1' data.").arg(id()));
+    return false;
+  }
+  clearCellStatistics();
+  return true;
+}
+
 // ------------------------------------------------------------ group sets
 
 const OvCellGroupSet* OvCellMesh::cellGroupSet(const QList<int>& groups, bool disjoint) const

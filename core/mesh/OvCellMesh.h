@@ -104,6 +104,10 @@ public:
   void clearCellStatistics();
   void printQualityHistogram(bool activeOnly) const;
 
+protected:
+  bool fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger) override;
+  bool dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger) override;
+
 private:
   const OvValueSet* attributeSet(const QString& id) const;
   const OvCellEdgeStatistics* edgeStatistics();

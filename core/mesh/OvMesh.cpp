@@ -262,6 +262,26 @@ void OvMesh::setNodeValueStateTime(const QString& id, int state, double time)
     if (set) set->setStateTime(state, time);
 }
 
+bool OvMesh::fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory&)
+{
+  map->clear();
+  map->insert("Mesh_id", id());
+  map->insert("Mesh_numVS", _valueIndex.size());
+  map->insert("Mesh_numCUserF", _userFunctionsObjMap.size());
+  return true;
+}
+
+bool OvMesh::dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger)
+{
+  const char* failure = nullptr;
+  if (map->value("Mesh_id").toString() != id()) failure = "mesh id";
+  else if (map->value("Mesh_numVS", -1).toInt() != _valueIndex.size()) failure = "num node value sets";
+  else if (map->value("Mesh_numCUserF", -1).toInt() != _userFunctionsObjMap.size()) failure = "num C user func.";
+  if (!failure) return true;
+  OV_LOG(logger, ErrorLevel, QString("Sanity check error (%1) recovering mesh '%2' data.").arg(failure, id()));
+  return false;
+}
+
 void OvMesh::printParameters(const OvLogCategory& logger)
 {
   OvPluginObject::printParameters(logger);

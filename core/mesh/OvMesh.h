@@ -86,6 +86,11 @@ signals:
   void meshChanged();
 
 protected:
+  virtual int controlMapStateItemType() const { return 0x9000000; }
+  virtual bool addStateGeometryData(OvStateDump*, int) { return true; }
+  // The dump control map: filled before a save, checked after a load.
+  virtual bool fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger);
+  virtual bool dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger);
   void printValueInfo(const OvLogCategory& logger, const QString& title, const QStringList& ids);
 
   int controlMapItemId = -1;

@@ -240,3 +240,29 @@ TEST(OvElementMeshRules, ConcurrentFirstRequest)
   ASSERT_NE(got[0], nullptr);
   for (const OvIntegrationRule* r : got) EXPECT_EQ(r, got[0]);
 }
+
+TEST(OvMeshDump, ControlMap)
+{
+  OvTestMesh mesh(2);
+  quadGrid(mesh, 1, 1, 1, 1);
+  ASSERT_TRUE(mesh.addNodeValueSet(scalarInfo("p", OV_VK_NODE_ATTRIBUTE), -1, -1));
+  ASSERT_TRUE(mesh.addCellAttributeSet(scalarInfo("c", OV_VK_CELL_ATTRIBUTE)));
+  QMap<QString, QVariant> map;
+  ASSERT_TRUE(mesh.fillDumpControlMapData(&map, mesh.logger()));
+  EXPECT_EQ(map.value("Mesh_id").toString(), "testMesh");
+  EXPECT_EQ(map.value("Mesh_numVS").toInt(), 1);
+  EXPECT_EQ(map.value("Mesh_numCUserF").toInt(), 0);
+  EXPECT_EQ(map.value("CellMesh_numVS").toInt(), 1);
+
+  // the loaded map is checked against the mesh as it is now
+  const double before = mesh.edgeMaxLength();
+  mesh.setCoord(1, 0, 3.0);
+  EXPECT_TRUE(mesh.dumpControlMapDataLoaded(&map, mesh.logger()));
+  EXPECT_GT(mesh.edgeMaxLength(), before);  // statistics dropped
+
+  ASSERT_TRUE(mesh.addNodeValueSet(scalarInfo("q", OV_VK_NODE_ATTRIBUTE), -1, -1));
+  MessageCapture capture;
+  EXPECT_FALSE(mesh.dumpControlMapDataLoaded(&map, mesh.logger()));
+  ASSERT_FALSE(capture.lines.isEmpty());
+  EXPECT_EQ(capture.lines.last(), "Sanity check error (num node value sets) recovering mesh 'testMesh' data.");
+}

@@ -177,6 +177,8 @@ public:
   void setCoord(int node, int j, double v) { _coord[size_t(node) * _dim + j] = v; }
   OvTestCell* testCell(int i) const { return _cells[i].get(); }
   OvValueAccessor* coordAccessor() const { return nodeCoordAccessor(Unit(), logger()); }
+  using OvElementMesh::dumpControlMapDataLoaded;
+  using OvElementMesh::fillDumpControlMapData;
 
   // OvPluginObject
   const char* pluginName() const override { return "test"; }

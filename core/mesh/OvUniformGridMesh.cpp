@@ -1,0 +1,2 @@
+// The class's meta-object lives with this translation unit.
+#include "mesh/OvUniformGridMesh.h"
