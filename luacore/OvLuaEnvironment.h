@@ -19,5 +19,10 @@ void OvLuaRegisterCancelationFunctions(LuaEnv* env, OvSimulationData* simulation
 // Main state only: maxWorkerThreads, maxProcThreads, numProcCores,
 // parallelCall, lastParallelCallAffinity, threadGlobal, setThreadGlobal
 void OvLuaRegisterThreadFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
+// The simulation clock (currentTime, previousTime, setCurrentTime,
+// setPreviousTime, setCurrentTimeUnit) and the ghost-flag functions. The
+// object constructors, cellTypeList and StateDump join this entry point with
+// their objects.
+void OvLuaRegisterSimulationFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
 // startTimer, resetTimer, elapsedTime
 void OvLuaRegisterTimeFunctions(LuaEnv* env);

@@ -7,6 +7,7 @@
 #include "LuaCoreTestFixture.h"
 #include "OvLuaEnvironment.h"
 #include "log/OvLogCategory.h"
+#include "model/OvSimulationData.h"
 
 namespace
 {
@@ -85,5 +86,58 @@ TEST_F(EnvironmentTest, PathsCancelAndTimers)
     env.setCancelFlag(true);
     EXPECT_EQ(run("checkForCancelation()"), "Script canceled.");
     EXPECT_EQ(run("convert(1, 'km', 'm')"), "Script canceled.");
+}
+}  // namespace
+
+namespace
+{
+class SimulationFunctionsTest : public LuaCoreTest
+{
+protected:
+    void SetUp() override { OvLuaRegisterSimulationFunctions(&env, &simulation, envLogger); }
+    const QVariantMap configConstants, configOptions;
+    OvSimulationData simulation{nullptr, nullptr, configConstants, configOptions};
+};
+
+TEST_F(SimulationFunctionsTest, Clock)
+{
+    EXPECT_EQ(run("setCurrentTimeUnit('s') setCurrentTime(-1)"), "");
+    EXPECT_EQ(text("select('#', currentTime())"), "2");
+    EXPECT_EQ(text("currentTime()"), "-1");
+    EXPECT_EQ(text("select(2, currentTime())"), "s");
+    EXPECT_EQ(run("setCurrentTime(7200)"), "");
+    EXPECT_EQ(text("currentTime('h')"), "2");
+    EXPECT_EQ(text("select(2, currentTime('h'))"), "h");
+    EXPECT_EQ(text("previousTime()"), "-1");
+    EXPECT_EQ(text("select('#', currentTime('kg'))"), "1");
+    EXPECT_EQ(text("currentTime('kg')"), "nil");
+
+    struct Case { const char* code; double current, previous; };
+    const Case cases[] = {
+        {"setCurrentTime(1)", 1, 7200}, {"setCurrentTime(2)", 2, 1},   {"setCurrentTime(3, false)", 3, 1},
+        {"setCurrentTime(4, nil)", 4, 1}, {"setCurrentTime(0)", 0, 0}, {"setPreviousTime(9)", 0, 9},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.code), "") << c.code;
+        EXPECT_EQ(number("currentTime()"), c.current) << c.code;
+        EXPECT_EQ(number("previousTime()"), c.previous) << c.code;
+    }
+}
+
+TEST_F(SimulationFunctionsTest, GhostFlags)
+{
+    struct Case { const char* expr; const char* expected; };
+    const Case cases[] = {
+        {"setMeshGhostFlag(5)", "-2147483643"},
+        {"isMeshGhostNode(-2147483643)", "true"},
+        {"clearMeshGhostFlag(-2147483643)", "5"},
+        {"isMeshGhostNode(5)", "false"},
+        // the positive form of the same ghost index
+        {"isMeshGhostNode(2147483653)", "true"},
+        {"clearMeshGhostFlag(2147483653)", "5"},
+        {"setMeshGhostFlag(setMeshGhostFlag(5))", "-2147483643"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(c.expr), c.expected) << c.expr;
 }
 }  // namespace
