@@ -443,9 +443,13 @@ TEST(CommServer, ClientAndServerEndToEnd)
     OvSetLogLevels(OvLogRuleList{{"test.*", true}});
     OvLogCategory logger("test.monitor");
     logger.log(WarningLevel, "settlement above limit");
-    ASSERT_TRUE(waitUntil([&] { return logs.count() >= 1; }));
-    EXPECT_EQ(logs.last()[0].toInt(), int(WarningLevel));
-    EXPECT_TRUE(logs.last()[1].toString().contains("settlement above limit"));
+    auto warned = [&logs] {
+        for (const auto& args : logs)
+            if (args[1].toString().contains("settlement above limit"))
+                return args[0].toInt() == int(WarningLevel);
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(warned));
     OvSetLogLevels(OvLogRuleList{});
 
     client.sendControlRequest(ControlCancel);
