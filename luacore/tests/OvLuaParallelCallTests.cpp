@@ -7,6 +7,7 @@
 
 #include "LuaCoreTestFixture.h"
 #include "OvLuaEnvironment.h"
+#include "OvLuaObject.h"
 #include "log/OvLogCategory.h"
 #include "model/OvSimulationData.h"
 #include "thread/OvThreadManager.h"
@@ -21,7 +22,35 @@ const char* sharedCode = R"(
     function checkTable(v, t) tableOk = (t.x == 'a' and t[2] == 5 and t['2'] == nil) end
     function fail(v) error('task ' .. v .. ' failed') end
     function spin() while true do checkForCancelation() end end
+    function keep(v, obj) kept = obj; keptValue = obj:value() end
 )";
+
+int liveWrappers = 0;
+
+class SharedObject : public OvLuaObject
+{
+public:
+    SharedObject() : OvLuaObject(taskLogger) { ++liveWrappers; }
+    ~SharedObject() override { --liveWrappers; }
+    void* getClassMetatableID() const override
+    {
+        static int classID;
+        return &classID;
+    }
+    const char* typeName() const override { return "matrix"; }
+    void fillMetatable(lua_State* L, int index) override { addMethods(L, index, methods); }
+    int value(lua_State* L)
+    {
+        lua_pushnumber(L, 7);
+        return 1;
+    }
+
+private:
+    static const OvLuaMethodEntry<SharedObject> methods[];
+};
+
+const OvLuaMethodEntry<SharedObject> SharedObject::methods[] = {{"value", &SharedObject::value},
+                                                                {nullptr, nullptr}};
 
 class ParallelCallTest : public LuaCoreTest
 {
@@ -130,6 +159,21 @@ TEST_F(ParallelCallTest, ArgumentErrors)
     for (const Case& c : cases)
         EXPECT_EQ(run(c.code), c.message) << c.code;
     EXPECT_EQ(manager->numTasks(), 0);
+}
+
+TEST_F(ParallelCallTest, WrappersCrossAsTheSameObject)
+{
+    liveWrappers = 0;
+    auto* object = new SharedObject;
+    LuaProxy::pushObject(env.state(), object);
+    lua_setglobal(env.state(), "obj");
+    EXPECT_EQ(text("parallelCall('keep', 1, 1, nil, obj)"), "true");
+    EXPECT_EQ(workerGlobal(0, "keptValue"), 7);
+    EXPECT_EQ(object->refCount(), 2);
+    EXPECT_EQ(run("obj = nil collectgarbage()"), "");
+    EXPECT_EQ(liveWrappers, 1);  // the worker's userdata still holds it
+    EXPECT_EQ(runIn(workers[0]->state(), "kept = nil collectgarbage()"), "");
+    EXPECT_EQ(liveWrappers, 0);
 }
 
 TEST_F(ParallelCallTest, ThreadGlobals)
