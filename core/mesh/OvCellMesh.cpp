@@ -6,6 +6,8 @@
 #include "mesh/OvCellBoundary.h"
 #include "mesh/OvCellGroupSet.h"
 #include "mesh/OvCellMeshTopology.h"
+#include "model/OvAttributeCellAccessor.h"
+#include "model/OvPropertyCellAccessor.h"
 #include "model/OvPropertySet.h"
 #include "model/OvSimulationData.h"
 #include "model/OvValueAccessor.h"
@@ -119,6 +121,30 @@ const OvValueInfo* OvCellMesh::cellPropertyInfo(const QString& property) const
 {
   const int p = propertySetIndex(property);
   return p < 0 ? nullptr : propertySets().at(p)->propertyInfo(property);
+}
+
+OvCellAccessor* OvCellMesh::cellPropertyAccessor(const QString& property, const Unit& unit,
+                                                 const OvLogCategory& logger) const
+{
+  const int p = propertySetIndex(property);
+  if (p < 0) return nullptr;
+  OvValueAccessor* acc = propertySets().at(p)->propertyAccessor(property, unit, logger, this);
+  return acc ? new OvPropertyCellAccessor(acc, p) : nullptr;
+}
+
+OvCellAccessor* OvCellMesh::cellAttributeAccessor(const QString& id, int state, bool followState,
+                                                  const Unit& unit, const OvLogCategory& logger) const
+{
+  const int pos = _cellAttributeIndex.value(id, -1);
+  if (pos < 0) return nullptr;
+  OvValueAccessor* acc = _cellValueSets.at(pos)->accessor(state, followState, unit, logger, nullptr);
+  return acc ? new OvAttributeCellAccessor(acc) : nullptr;
+}
+
+OvCellAccessor* OvCellMesh::cellAttributeAccessor(const QString& id, const Unit& unit,
+                                                  const OvLogCategory& logger) const
+{
+  return cellAttributeAccessor(id, 0, true, unit, logger);
 }
 
 bool OvCellMesh::saveCellAttributeState(const QString& id, OvValueSet::SaveStateMode mode,

@@ -13,6 +13,7 @@
 
 class OvCell;
 class OvCellBoundary;
+class OvCellAccessor;
 class OvCellGroupSet;
 class OvCellMeshTopology;
 class OvPropertySet;
@@ -70,8 +71,15 @@ public:
   virtual const QList<OvPropertySet*>& propertySets() const = 0;
   virtual int propertySetIndex(const QString& property) const = 0;
   virtual const OvValueInfo* cellPropertyInfo(const QString& property) const;
+  // Accessors belong to the caller; null when there is no such value.
+  virtual OvCellAccessor* cellPropertyAccessor(const QString& property, const Unit& unit,
+                                               const OvLogCategory& logger) const;
   virtual QStringList cellAttributeIds() const;
   virtual OvValueInfo* cellAttributeInfo(const QString& id) const;
+  virtual OvCellAccessor* cellAttributeAccessor(const QString& id, int state, bool followState, const Unit& unit,
+                                                const OvLogCategory& logger) const;
+  virtual OvCellAccessor* cellAttributeAccessor(const QString& id, const Unit& unit,
+                                                const OvLogCategory& logger) const;
   virtual int addCells(const int* cells);
   virtual QList<int> addedCells() const;
   virtual void clearAddedCells();

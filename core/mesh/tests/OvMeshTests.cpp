@@ -3,6 +3,7 @@
 #include "geometry/OvBorderIntegrationRule.h"
 #include "geometry/OvIntegrationRule.h"
 #include "mesh/OvGhostNodeAccessor.h"
+#include "model/OvCellAccessor.h"
 
 #include <QStringList>
 
@@ -121,9 +122,12 @@ TEST(OvCellMeshAttributes, AddRemove)
   EXPECT_EQ(mesh.cellAttributeInfo("a"), nullptr);
   EXPECT_EQ(mesh.numCellAttributeStates("a"), -1);
   EXPECT_EQ(mesh.cellAttributeStateTime("a", 0), -1.0);
-  std::unique_ptr<OvValueAccessor> c(mesh.cellValueSets()[1]->accessor(Unit(), mesh.logger(), nullptr));
-  EXPECT_EQ(c->info()->id(), "c");
-  EXPECT_EQ(c->scalarValue(1), 30.0);
+  std::unique_ptr<OvCellAccessor> c(mesh.cellAttributeAccessor("c", Unit(), mesh.logger()));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->scalarValueAt(mesh.cell(1), nullptr), 30.0);
+  std::unique_ptr<OvCellAccessor> b(mesh.cellAttributeAccessor("b", Unit(), mesh.logger()));
+  EXPECT_EQ(b->scalarValueAt(mesh.cell(1), nullptr), 20.0);
+  EXPECT_EQ(mesh.cellAttributeAccessor("a", Unit(), mesh.logger()), nullptr);
 }
 
 TEST(OvMeshNodes, GhostNumbering)
