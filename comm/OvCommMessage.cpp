@@ -16,7 +16,9 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -225,9 +227,23 @@ bool OvCommMessage::readVector(QDataStream& stream, QVector<T>& value)
     if (!checkCount(stream, count, sizeof(T)))
         return false;
     value.resize(count);
-    for (T& v : value)
-        stream >> v;
-    return stream.status() == QDataStream::Ok;
+    // One raw read and an in-place byte swap: element-wise stream reads
+    // would cost many times the copy for large indices.
+    const int bytes = int(count * sizeof(T));
+    char* raw = reinterpret_cast<char*>(value.data());
+    if (stream.readRawData(raw, bytes) != bytes) {
+        value.clear();
+        stream.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+    using Word = std::conditional_t<sizeof(T) == 8, quint64, std::conditional_t<sizeof(T) == 4, quint32, quint16>>;
+    for (int i = 0; i < count; i++) {
+        Word w;
+        std::memcpy(&w, raw + i * sizeof(T), sizeof(T));
+        w = qFromBigEndian(w);
+        std::memcpy(raw + i * sizeof(T), &w, sizeof(T));
+    }
+    return true;
 }
 
 template bool OvCommMessage::readVector(QDataStream&, QVector<double>&);
