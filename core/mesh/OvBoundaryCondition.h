@@ -1,0 +1,13 @@
+#pragma once
+
+#include "mesh/OvBoundaryConditionBase.h"
+
+// An ordinary boundary condition: per-line property values on nodes, node
+// sets, cells, borders or named boundaries of one mesh.
+class OvBoundaryCondition : public OvBoundaryConditionBase
+{
+public:
+  OvBoundaryCondition(const QString& id, const QString& description, const QString& type, OvMesh* mesh,
+                      BcType bcType);
+  ~OvBoundaryCondition() override;
+};

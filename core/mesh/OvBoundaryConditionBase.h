@@ -1,0 +1,183 @@
+#pragma once
+
+#include "mesh/OvCellBoundary.h"
+#include "mesh/OvNodeSet.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QVector>
+
+#include <vector>
+
+class OvCell;
+class OvCellMesh;
+class OvLogCategory;
+class OvMesh;
+class OvSimulationData;
+class OvValueAccessor;
+class OvValueInfo;
+class OvValueSet;
+class Unit;
+
+// An explicit node list owned by a b.c., or the nodes of a mesh boundary.
+// The array comes from malloc and is released with free.
+class BcNodeSet : public OvNodeSet
+{
+public:
+  BcNodeSet(OvCellBoundary* boundary, int* nodes, int n) : _boundary(boundary), _nodes(nodes), _numNodes(n) {}
+  ~BcNodeSet() override;
+  BcNodeSet(const BcNodeSet&) = delete;
+  BcNodeSet& operator=(const BcNodeSet&) = delete;
+
+  QString id() override { return QString(); }
+  OvMesh* mesh() const override { return nullptr; }
+  int numNodes() const override { return _numNodes; }
+  int node(int i) const override { return _nodes[i]; }
+  quint64 usedMemory() const override { return sizeof(*this) + 4 * quint64(_numNodes); }
+
+  OvCellBoundary* boundary() const { return _boundary; }
+  // Takes a malloc'ed array.
+  void replaceNodes(int* nodes, int n);
+
+private:
+  OvCellBoundary* _boundary;
+  int* _nodes;
+  int _numNodes;
+};
+
+// An explicit list of (cell, border) pairs owned by a b.c.; both arrays come
+// from malloc and are released with free.
+class BcCellBoundary : public OvCellBoundary
+{
+public:
+  BcCellBoundary(OvCellMesh* mesh, int* cells, int* borders, int n)
+      : _mesh(mesh), _cells(cells), _borders(borders), _numCells(n)
+  {
+  }
+  ~BcCellBoundary() override;
+  BcCellBoundary(const BcCellBoundary&) = delete;
+  BcCellBoundary& operator=(const BcCellBoundary&) = delete;
+
+  QString id() override { return QString(); }
+  OvCellBoundaryType type() override { return EDGE_BORDERS; }
+  OvCellMesh* mesh() const override { return _mesh; }
+  int numCells() const override { return _numCells; }
+  OvCell* cell(int i) const override;
+  int cellBorder(int i) const override { return _borders[i]; }
+  quint64 usedMemory() const override { return sizeof(*this) + 8 * quint64(_numCells); }
+
+private:
+  OvCellMesh* _mesh;
+  int* _cells;
+  int* _borders;
+  int _numCells;
+};
+
+// What ordinary and contact b.c. share: identity, one 64-bit application
+// point word per line, the property value sets and the line operations.
+// A word with bit 0 set is an immediate node, cell or (cell, border); with
+// bit 0 clear it is an object address with the reference kind in bits 1-2.
+class OvBoundaryConditionBase
+{
+public:
+  enum BcType : int32_t { BC_NODE = 0, BC_EDGE = 1, BC_FACE = 2, BC_CELL = 3 };
+
+  virtual ~OvBoundaryConditionBase();
+  OvBoundaryConditionBase(const OvBoundaryConditionBase&) = delete;
+  OvBoundaryConditionBase& operator=(const OvBoundaryConditionBase&) = delete;
+
+  // Releases the line-owned node sets and border lists; words become 1.
+  virtual void clearObjects();
+  // Put before "boundary condition" in messages.
+  virtual QString msgPrefix() const { return QString(); }
+  virtual void printExtraHeaderInfo(const OvLogCategory&, int) const {}
+  virtual void printExtraPropertyValues(const OvLogCategory&, int) const {}
+
+  static QString bcTypeToStr(BcType type);
+  static int strToBcType(const QString& name);
+
+  const QString& id() const { return _id; }
+  const QString& description() const { return _description; }
+  const QString& type() const { return _type; }
+  OvMesh* mesh() const { return _mesh; }
+  BcType bcType() const { return _bcType; }
+  int numValues() const { return _numValues; }
+  int numProperties() const { return _properties.size(); }
+
+  // On success the new value set owns info; on failure the caller keeps it.
+  bool addProperty(OvValueInfo* info, OvSimulationData* simData, const OvLogCategory& logger);
+  QStringList propertyIds() const;
+  OvValueInfo* propertyInfo(const QString& id) const;
+
+  // Index of the first new line, -1 (nothing changed) when out of memory.
+  int addLines(int n);
+  // Releases the objects the removed lines own.
+  void removeLines(int first, int n);
+  void clear();
+
+  // Arrays handed over come from malloc; the b.c. takes them.
+  void setNode(int line, int node);
+  void setNode(int line, int n, int* nodes);
+  void setNode(int line, OvCellBoundary* boundary);
+  void setNode(int line, OvNodeSet* set);
+  void setCell(int line, int cell);
+  void setBoundary(int line, int cell, int border);
+  void setBoundary(int line, int n, int* cells, int* borders);
+  void setBoundary(int line, OvCellBoundary* boundary);
+  int addNodeLine(int node);
+  int addNodeLine(int n, int* nodes);
+  int addNodeLine(OvCellBoundary* boundary);
+  int addNodeLine(OvNodeSet* set);
+  int addCellLine(int cell);
+  int addBoundaryLine(int cell, int border);
+  int addBoundaryLine(int n, int* cells, int* borders);
+  int addBoundaryLine(OvCellBoundary* boundary);
+
+  int numNodes(int line) const;
+  int node(int line, int i) const;
+  OvNodeSet* nodeSet(int line) const;
+  int numBoundaryCells(int line) const;
+  OvCell* boundaryCell(int line, int i) const;
+  int boundaryCellBorder(int line, int i) const;
+  OvCell* cell(int line) const;
+  OvCellBoundary* boundary(int line) const;
+  // Rebuilds a boundary-derived node set after the mesh changed.
+  void reloadNodeBoundaryData(int line);
+
+  quint64 usedMemory() const;
+
+protected:
+  enum RefKind { REF_MESH_BOUNDARY = 0, REF_MESH_NODE_SET = 1, REF_BC_NODE_SET = 2, REF_BC_CELL_BOUNDARY = 3 };
+
+  OvBoundaryConditionBase(const QString& id, const QString& description, const QString& type, OvMesh* mesh,
+                          BcType bcType);
+
+  OvValueAccessor* userValueAccessor(const QString& id, const Unit& unit, const OvLogCategory& logger) const;
+  // Mesh index of point i of a line: linear node index, or cell index.
+  int appPointIndex(int line, int i) const;
+  quint64 appPointUsedMemory() const;
+  const QVector<OvValueSet*>& perLineValueSets() const { return _perLine ? _properties : _appPointSets; }
+
+  static bool isImmediate(quint64 w) { return w & 1u; }
+  static int refKind(quint64 w) { return int((w >> 1) & 3u); }
+  template <class T> static T* refObject(quint64 w) { return reinterpret_cast<T*>(w & ~quint64(7)); }
+  static int immediateValue(quint64 w) { return int(qint64(w) >> 1); }
+  // Releases the object a line owns (kinds 2 and 3) and resets its word to 1.
+  void releaseLineObject(int line);
+  void setReference(int line, const void* object, RefKind kind);
+  OvCellMesh* cellMesh() const;
+
+  QVector<OvValueSet*> _appPointSets;
+  bool _perLine = true;
+  std::vector<quint64> _words;
+
+private:
+  QString _id;
+  QString _description;
+  QString _type;
+  OvMesh* _mesh;
+  BcType _bcType;
+  int _numValues = 0;
+  QMap<QString, int> _propertyIndex;
+  QVector<OvValueSet*> _properties;
+};
