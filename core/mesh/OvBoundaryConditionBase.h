@@ -147,6 +147,8 @@ public:
   quint64 usedMemory() const;
 
 protected:
+  friend class OvBoundaryConditionAccessor;
+
   enum RefKind { REF_MESH_BOUNDARY = 0, REF_MESH_NODE_SET = 1, REF_BC_NODE_SET = 2, REF_BC_CELL_BOUNDARY = 3 };
 
   OvBoundaryConditionBase(const QString& id, const QString& description, const QString& type, OvMesh* mesh,

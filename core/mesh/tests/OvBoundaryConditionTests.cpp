@@ -140,3 +140,21 @@ TEST(OvBoundaryCondition, AppPointIndices)
   faces.addBoundaryLine(mesh.cellBoundaryGroups()["bottom"]);
   EXPECT_EQ(faces.appPointIndex(0, 1), 1);
 }
+
+#include "mesh/OvBoundaryConditionAccessor.h"
+
+TEST(OvBoundaryCondition, PropertyAccessorReadsPerLine)
+{
+  TwoQuads mesh;
+  OvBoundaryCondition bc("bc", "test", "fix", &mesh, OvBoundaryConditionBase::BC_NODE);
+  ASSERT_TRUE(bc.addProperty(new OvValueInfo("ux", "ux", Unit(), OV_VK_BC_NODE_PROPERTY, OV_DIM_SCALAR, 1, 1),
+                             nullptr, ovTestMeshLogger()));
+  bc.addNodeLine(1);
+  bc.addNodeLine(mesh.nodeSets()["top"]);
+  std::unique_ptr<OvBoundaryConditionAccessor> acc(bc.propertyAccessor("ux", Unit(), ovTestMeshLogger()));
+  ASSERT_TRUE(acc);
+  acc->setScalarValue(1, 2.5);
+  EXPECT_EQ(acc->scalarValue(1, 2), 2.5);  // every point of a line shares its value
+  EXPECT_EQ(acc->scalarValue(0, 0), 0.0);
+  EXPECT_EQ(bc.propertyAccessor("uz", Unit(), ovTestMeshLogger()), nullptr);
+}
