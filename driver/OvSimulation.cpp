@@ -3,6 +3,9 @@
 #include "OvLibVersion.h"
 #include "OvSimulationLoader.h"
 
+#include "OvCommLibVersion.h"
+#include "OvCommServer.h"
+
 #include "log/OvLog.h"
 #include "log/OvTimeMsg.h"
 #include "plugin/OvCoreLibVersion.h"
@@ -60,6 +63,7 @@ OvSimulation::OvSimulation()
       _paths(new OvPath),
       _configIsResource(false),
       _logger(QStringLiteral("orva.sim")),
+      _server(nullptr),
       _redirectPrint(true)
 {
     _loader = new OvSimulationLoader(_paths);
@@ -69,6 +73,7 @@ OvSimulation::OvSimulation()
 
 OvSimulation::~OvSimulation()
 {
+    delete _server;  // stops the "Server" thread
     delete _loader;  // its plugin loader unloads the plugins
     delete _paths;
 }
@@ -85,12 +90,11 @@ bool OvSimulation::initLibrary(const QString& configFile, const QString& resultF
 {
     _configIsResource = configIsResource;
     _paths->setUserGivenPaths(logPath, inputPath, outputPath);
-    Q_UNUSED(connectionFile);  // the monitor server's connection file; no server in this build
-    return setConfigFile(configFile, resultFile, logFlags, serverMode, port);
+    return setConfigFile(configFile, resultFile, logFlags, serverMode, port, connectionFile);
 }
 
 bool OvSimulation::setConfigFile(const QString& configFile, QString resultFile, int logFlags, ServerMode serverMode,
-                                 unsigned int port)
+                                 unsigned int port, const QString& connectionFile)
 {
     const bool printVersions = logFlags & LogPrintVersions;
     if (printVersions) {
@@ -137,7 +141,9 @@ bool OvSimulation::setConfigFile(const QString& configFile, QString resultFile, 
                     OV_LOG(_logger, InfoLevel, dashLine);
                     OV_LOG(_logger, InfoLevel, QString());
                 }
-                setupMonitorServer(state, serverMode, port);
+                const bool logToServer = (logFlags & LogServerOn) ||
+                                         (configFlag(state, "logToServer") && !(logFlags & LogServerOff));
+                setupMonitorServer(state, serverMode, port, logToServer, connectionFile);
                 if (!_loader->setupPluginLoader(_paths->translatePath(configText(state, "pluginDir"))))
                     return;
                 if (printVersions) {
@@ -209,17 +215,20 @@ bool OvSimulation::setupLogging(LuaEnv& state, const QString& resultFile, int lo
     return true;
 }
 
-bool OvSimulation::setupMonitorServer(LuaEnv& state, ServerMode serverMode, unsigned int port)
+bool OvSimulation::setupMonitorServer(LuaEnv& state, ServerMode serverMode, unsigned int port, bool logToServer,
+                                      const QString& connectionFile)
 {
     if (serverMode == NoServer || (serverMode == ConfiguredServer && !configFlag(state, "enableMonitorServer")))
         return true;
     // A port outside the 16-bit range would be truncated into another one.
+    QString address = QStringLiteral("localhost");
     if (serverMode == LocalServer) {
         if (port > 65535) {
             OV_LOG(_logger, ErrorLevel, tr("Invalid monitor server port %1.").arg(port));
             return true;
         }
     } else {
+        address = configText(state, "monitorServerAddress");
         const QVariant configured = state.getGlobal("monitorServerPort");
         const double value = configured.toDouble();
         if (configured.isValid() &&
@@ -227,9 +236,19 @@ bool OvSimulation::setupMonitorServer(LuaEnv& state, ServerMode serverMode, unsi
             OV_LOG(_logger, ErrorLevel, tr("Invalid monitor server port %1.").arg(configured.toString()));
             return true;
         }
+        port = unsigned(value);
     }
-    OV_LOG(_logger, WarningLevel,
-           tr("The monitor server is not available in this build. The simulation runs without it."));
+    const QString file = connectionFile.isEmpty()
+                             ? _paths->translatePath(configText(state, "monitorServerAddressFile"))
+                             : connectionFile;
+    const int options = (logToServer ? 1 : 0) | (configFlag(state, "monitorServerCanCancel") ? 2 : 0) |
+                        (configFlag(state, "monitorServerCanTerminate") ? 4 : 0);
+    _server = new OvCommServer;
+    if (!_server->initServerThread(options, address, quint16(port), file, true)) {
+        delete _server;
+        _server = nullptr;
+    }
+    // Cancel requests reach the driver once it can load and run a model.
     return true;
 }
 
@@ -261,6 +280,7 @@ bool OvSimulation::printPluginVersions(OvLogCategory& versionLogger)
         const QStringList& info;
     } libraries[] = {{"OrvaLib", OvLibVersionInfo()},
                      {"OrvaCoreLib", OvCoreLibVersionInfo()},
+                     {"OrvaCommLib", OvCommLibVersionInfo()},
                      {"Luakit", LuakitVersionInfo()},
                      {"Qtaux", QtauxVersionInfo()},
                      {"Unit", UnitLibVersionInfo()}};
@@ -272,6 +292,8 @@ bool OvSimulation::printPluginVersions(OvLogCategory& versionLogger)
 
 bool OvSimulation::initSimulation(const QString& modelFile, const QMap<QString, QString>&, int, LuaEnv*)
 {
+    if (_server)
+        _server->setSimulationStatus(SimAborted);
     OV_LOG(_loader->logger(), FatalLevel,
            tr("Could not load model file '%1': model loading is not available in this build. Bailing out.")
                .arg(OvPath::toNativeSeparators(modelFile)));

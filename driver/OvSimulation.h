@@ -11,6 +11,7 @@
 #include <QVariant>
 
 class LuaEnv;
+class OvCommServer;
 class OvPath;
 class OvPluginLoader;
 class OvSimulationLoader;
@@ -63,11 +64,12 @@ public:
 
 private:
     bool setConfigFile(const QString& configFile, QString resultFile, int logFlags, ServerMode serverMode,
-                       unsigned int port);
+                       unsigned int port, const QString& connectionFile);
     bool setupLogging(LuaEnv& state, const QString& resultFile, int logFlags);
-    // Decides whether a server is asked for and checks its port; no server
-    // can run in this build.
-    bool setupMonitorServer(LuaEnv& state, ServerMode serverMode, unsigned int port);
+    // Starts the monitor server when asked for; a bad port or a server that
+    // cannot listen leaves the run without one.
+    bool setupMonitorServer(LuaEnv& state, ServerMode serverMode, unsigned int port, bool logToServer,
+                            const QString& connectionFile);
     bool setupUnitManager(LuaEnv& state);
     bool loadConfigValueTables(LuaEnv& state);
     bool printPluginVersions(OvLogCategory& versionLogger);
@@ -78,5 +80,6 @@ private:
     QVariantMap _configOptions;
     bool _configIsResource;
     OvLogCategory _logger;
+    OvCommServer* _server;
     bool _redirectPrint;
 };

@@ -1,5 +1,6 @@
 #include "OvSimulationLoader.h"
 
+#include "OvCommLibVersion.h"
 #include "OvLibVersion.h"
 #include "plugin/OvCoreLibVersion.h"
 #include "plugin/OvPluginLoader.h"
@@ -67,7 +68,8 @@ bool OvSimulationLoader::setupPluginLoader(const QString& pluginDir)
     } libraries[] = {{LuakitVersionInfo(), empty},
                      {QtauxVersionInfo(), empty},
                      {UnitLibVersionInfo(), UnitLibRevisionDependencies()},
-                     {OvCoreLibVersionInfo(), OvCoreLibRevisionDependencies()}};
+                     {OvCoreLibVersionInfo(), OvCoreLibRevisionDependencies()},
+                     {OvCommLibVersionInfo(), OvCommLibRevisionDependencies()}};
     for (const auto& library : libraries) {
         QString error;
         if (!_pluginLoader->checkAndStoreLibVersion(library.info, library.dependencies, error)) {

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -190,19 +192,65 @@ TEST_F(StartupTest, MonitorServerPortIsChecked)
     }
 }
 
-TEST_F(StartupTest, RequestedServerIsReportedUnavailable)
+// The server's connection file, read as the Lua it is: (ip, port).
+QPair<QString, int> connectionInfo(const QString& file)
 {
-    for (auto mode : {OvSimulation::StartServer, OvSimulation::LocalServer}) {
-        _lines.clear();
-        OvSimulation sim;
-        write("config.lua", config("monitorServerPort = 4000\n"));
-        EXPECT_TRUE(sim.initLibrary(path("config.lua"), QString(), 0, QString(), QString(), QString(), mode, 7000,
-                                    QString(), false));
-        EXPECT_TRUE(logged("[Warning] The monitor server is not available in this build.")) << dump();
+    AutoLuaEnv env;
+    QString error;
+    if (!env.runScript(file, QString(), error))
+        return {error, -1};
+    return {env.getGlobal("ip").toString(), env.getGlobal("port").toInt()};
+}
+
+TEST_F(StartupTest, MonitorServerListensOnLoopback)
+{
+    const struct {
+        const char* config;
+        OvSimulation::ServerMode mode;
+    } cases[] = {
+        {"monitorServerAddress = 'localhost'\nmonitorServerAddressFile = '$APPCONFIG/server.lua'\n",
+         OvSimulation::StartServer},
+        {"enableMonitorServer = true\nmonitorServerAddress = 'localhost'\n"
+         "monitorServerAddressFile = '$APPCONFIG/server.lua'\n",
+         OvSimulation::ConfiguredServer},
+        {"monitorServerAddress = 'any'\nmonitorServerAddressFile = '$APPCONFIG/server.lua'\n",
+         OvSimulation::LocalServer},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path("server.lua"));
+        {
+            OvSimulation sim;
+            write("config.lua", config(c.config));
+            ASSERT_TRUE(sim.initLibrary(path("config.lua"), QString(), 0, QString(), QString(), QString(), c.mode, 0,
+                                        QString(), false))
+                << dump();
+            const QPair<QString, int> info = connectionInfo(path("server.lua"));
+            EXPECT_EQ(info.first, "127.0.0.1") << c.config << dump();
+            EXPECT_GT(info.second, 0);
+            QTcpSocket client;
+            client.connectToHost(QHostAddress::LocalHost, quint16(info.second));
+            EXPECT_TRUE(client.waitForConnected(5000)) << c.config;
+        }
     }
-    _lines.clear();
-    ASSERT_TRUE(start(config("enableMonitorServer = true\n"), 0, OvSimulation::NoServer));
-    EXPECT_FALSE(logged("monitor server"));
+}
+
+TEST_F(StartupTest, CommandLineConnectionFileAndNoServer)
+{
+    write("config.lua", config("enableMonitorServer = true\nmonitorServerAddress = 'localhost'\n"
+                               "monitorServerAddressFile = '$APPCONFIG/configured.lua'\n"));
+    {
+        OvSimulation sim;
+        ASSERT_TRUE(sim.initLibrary(path("config.lua"), QString(), 0, QString(), QString(), QString(),
+                                    OvSimulation::ConfiguredServer, 0, path("given.lua"), false));
+        EXPECT_TRUE(QFile::exists(path("given.lua")));
+        EXPECT_FALSE(QFile::exists(path("configured.lua")));
+    }
+    QFile::remove(path("given.lua"));
+    OvSimulation sim;
+    ASSERT_TRUE(sim.initLibrary(path("config.lua"), QString(), 0, QString(), QString(), QString(),
+                                OvSimulation::NoServer, 0, path("given.lua"), false));
+    EXPECT_FALSE(QFile::exists(path("given.lua")));
+    EXPECT_FALSE(QFile::exists(path("configured.lua")));
 }
 
 TEST_F(StartupTest, PrintVersionsIsQuietAndStops)
@@ -212,7 +260,7 @@ TEST_F(StartupTest, PrintVersionsIsQuietAndStops)
     EXPECT_FALSE(logged("This log was generated")) << dump();
     EXPECT_FALSE(logged("monitor server")) << dump();
     EXPECT_TRUE(_sim.configConstants().isEmpty());
-    const QStringList names{"OrvaLib", "OrvaCoreLib", "Luakit", "Qtaux", "Unit", "driverProbe"};
+    const QStringList names{"OrvaLib", "OrvaCoreLib", "OrvaCommLib", "Luakit", "Qtaux", "Unit", "driverProbe"};
     QStringList printed;
     for (const QString& line : log())
         printed << line.section(' ', 0, 0);

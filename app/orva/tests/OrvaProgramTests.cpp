@@ -88,7 +88,7 @@ TEST_F(ProgramTest, PrintVersionsStartsWithTheVersionLineAndFails)
     const QString output = QString::fromLocal8Bit(process.readAll());
     EXPECT_EQ(process.exitCode(), 255);
     EXPECT_TRUE(output.startsWith(versionLine)) << output.toStdString();
-    for (const char* name : {"OrvaLib ", "OrvaCoreLib ", "Luakit ", "Qtaux ", "Unit ", "driverProbe "})
+    for (const char* name : {"OrvaLib ", "OrvaCoreLib ", "OrvaCommLib ", "Luakit ", "Qtaux ", "Unit ", "driverProbe "})
         EXPECT_TRUE(output.contains(QString("\n") + name)) << name << output.toStdString();
     EXPECT_FALSE(output.contains("Loading configuration file")) << output.toStdString();
 }
