@@ -1,6 +1,10 @@
 #include "mesh/OvBoundaryCondition.h"
 
+#include "log/OvLog.h"
 #include "mesh/OvBoundaryConditionAccessor.h"
+#include "model/OvValueInfo.h"
+
+#include <unit/Unit.h>
 
 OvBoundaryCondition::OvBoundaryCondition(const QString& id, const QString& description, const QString& type,
                                          OvMesh* mesh, BcType bcType)
@@ -8,7 +12,56 @@ OvBoundaryCondition::OvBoundaryCondition(const QString& id, const QString& descr
 {
 }
 
-OvBoundaryCondition::~OvBoundaryCondition() = default;
+OvBoundaryCondition::~OvBoundaryCondition()
+{
+  clearTags();
+}
+
+void OvBoundaryCondition::clearTags()
+{
+  qDeleteAll(_tagAccessors);
+  _tagAccessors.clear();
+  _tagProperties.clear();
+  _tagNeedsPerNodeEvaluation = false;
+}
+
+void OvBoundaryCondition::setupTags()
+{
+  clearTags();
+  const QStringList ids = propertyIds();
+  for (int p = 0; p < ids.size(); ++p) {
+    const OvValueInfo* info = propertyInfo(ids[p]);
+    const OvBcTagInfo* tags = info->tagInfo();
+    if (!tags) continue;
+    _tagProperties.append(p);
+    OvBoundaryConditionAccessor* acc = nullptr;
+    if (bcType() == BC_NODE && (tags->ignoreDef || tags->ignoreZero)) {
+      acc = propertyAccessor(ids[p], Unit(), OvPanicLogger());
+      if (info->canStoreFunctions()) _tagNeedsPerNodeEvaluation = true;
+    }
+    _tagAccessors.append(acc);
+  }
+}
+
+quint64 OvBoundaryCondition::tagMask(int line, int point) const
+{
+  quint64 mask = 0;
+  const QStringList ids = propertyIds();
+  for (int k = 0; k < _tagProperties.size(); ++k) {
+    const OvValueInfo* info = propertyInfo(ids[_tagProperties[k]]);
+    const OvBcTagInfo* tags = info->tagInfo();
+    const OvBoundaryConditionAccessor* acc = _tagAccessors[k];
+    const double* v = acc ? acc->valueAt(line, point, nullptr) : nullptr;
+    const double* d = info->defValue();
+    for (int j = 0; j < info->size(); ++j) {
+      const int t = tags->tags[j];
+      if (t == 0) continue;
+      if (v && ((tags->ignoreZero && v[j] == 0.0) || (tags->ignoreDef && v[j] == d[j]))) continue;
+      mask |= OvBcTagInfo::tagMask(t);
+    }
+  }
+  return mask;
+}
 
 OvBoundaryConditionAccessor* OvBoundaryCondition::propertyAccessor(const QString& id, const Unit& unit,
                                                                    const OvLogCategory& logger) const

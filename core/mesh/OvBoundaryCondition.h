@@ -16,4 +16,19 @@ public:
   // A new accessor (owned by the caller) of a property; null when unknown.
   OvBoundaryConditionAccessor* propertyAccessor(const QString& id, const Unit& unit,
                                                 const OvLogCategory& logger) const;
+
+  // Collects the properties whose definitions carry tags; the last step of
+  // loading, after the properties are final.
+  void setupTags();
+  bool hasTags() const { return !_tagProperties.isEmpty(); }
+  bool tagNeedsPerNodeEvaluation() const { return _tagNeedsPerNodeEvaluation; }
+  // OR of the bits of the tagged components of a line's point.
+  quint64 tagMask(int line, int point) const;
+
+private:
+  void clearTags();
+
+  QVector<int> _tagProperties;
+  QVector<OvBoundaryConditionAccessor*> _tagAccessors;  // null where values do not matter
+  bool _tagNeedsPerNodeEvaluation = false;
 };

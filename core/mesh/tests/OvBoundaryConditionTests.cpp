@@ -158,3 +158,33 @@ TEST(OvBoundaryCondition, PropertyAccessorReadsPerLine)
   EXPECT_EQ(acc->scalarValue(0, 0), 0.0);
   EXPECT_EQ(bc.propertyAccessor("uz", Unit(), ovTestMeshLogger()), nullptr);
 }
+
+TEST(OvBoundaryCondition, TagMasks)
+{
+  TwoQuads mesh;
+  OvBoundaryCondition bc("bc", "test", "fix", &mesh, OvBoundaryConditionBase::BC_NODE);
+  bc.addNodeLine(0);
+  bc.setupTags();
+  EXPECT_FALSE(bc.hasTags());
+  EXPECT_EQ(bc.tagMask(0, 0), 0u);
+
+  OvValueInfo* a = new OvValueInfo("a", "a", Unit(), OV_VK_BC_NODE_PROPERTY, OV_DIM_SCALAR, 1, 1);
+  OvBcTagInfo* aTags = new OvBcTagInfo(1);
+  aTags->tags[0] = 65;  // wraps to bit 0
+  a->setTagInfo(aTags);
+  OvValueInfo* b = new OvValueInfo("b", "b", Unit(), OV_VK_BC_NODE_PROPERTY, OV_DIM_VECTOR, 2, 1);
+  OvBcTagInfo* bTags = new OvBcTagInfo(2);
+  bTags->tags[0] = 3;
+  bTags->tags[1] = 0;
+  bTags->ignoreZero = true;
+  b->setTagInfo(bTags);
+  ASSERT_TRUE(bc.addProperty(a, nullptr, ovTestMeshLogger()));
+  ASSERT_TRUE(bc.addProperty(b, nullptr, ovTestMeshLogger()));
+  bc.setupTags();
+  ASSERT_TRUE(bc.hasTags());
+  EXPECT_EQ(bc.tagMask(0, 0), 0x1u);  // b's tagged component is 0.0
+  std::unique_ptr<OvBoundaryConditionAccessor> acc(bc.propertyAccessor("b", Unit(), ovTestMeshLogger()));
+  const double v[2] = {1.0, 0.0};
+  acc->setValue(0, v);
+  EXPECT_EQ(bc.tagMask(0, 0), 0x5u);
+}
