@@ -65,12 +65,31 @@ void OvLuakit::pushText(lua_State* L, const QString& text)
     lua_pushlstring(L, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+namespace
+{
+bool intOfNumber(double v, int* out)
+{
+    v = std::trunc(v);
+    if (!std::isfinite(v) || v < -2147483648.0 || v >= 4294967296.0)
+        return false;
+    *out = static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(v)));
+    return true;
+}
+}  // namespace
+
 int OvLuakit::checkInt(lua_State* L, int index)
 {
-    const double v = std::trunc(luaL_checknumber(L, index));
-    if (!std::isfinite(v) || v < -2147483648.0 || v >= 4294967296.0)
+    int v = 0;
+    if (!intOfNumber(luaL_checknumber(L, index), &v))
         luaL_argerror(L, index, "number has no integer representation");
-    return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(v)));
+    return v;
+}
+
+bool OvLuakit::toInt(lua_State* L, int index, int* value)
+{
+    int isNumber = 0;
+    const double v = lua_tonumberx(L, index, &isNumber);
+    return isNumber && intOfNumber(v, value);
 }
 
 void OvLuakit::checkAndLoadIntOption(LuaTable& options, const char* field, int* target)

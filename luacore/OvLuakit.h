@@ -25,6 +25,8 @@ void pushText(lua_State* L, const QString& text);
 // [-2^31, 2^32) is an argument error. The low 32 bits as a signed int, so
 // both forms of a ghost-flagged index read alike.
 int checkInt(lua_State* L, int index);
+// The same reading without raising: false where checkInt raises.
+bool toInt(lua_State* L, int index, int* value);
 
 // Option fields: an absent field leaves the target as preset.
 void checkAndLoadIntOption(LuaTable& options, const char* field, int* target);

@@ -8,6 +8,8 @@
 #include "LuaCoreTestFixture.h"
 #include "OvLuaEnvironment.h"
 #include "OvLuaObject.h"
+#include "OvLuaParallelCallOptions.h"
+#include "thread/OvTaskManager.h"
 #include "log/OvLogCategory.h"
 #include "model/OvSimulationData.h"
 #include "thread/OvThreadManager.h"
@@ -26,6 +28,22 @@ const char* sharedCode = R"(
 )";
 
 int liveWrappers = 0;
+
+// options(t) -> "ntasks nworkers strategy affinity..." as read for cells.
+int optionsGlobal(lua_State* L)
+{
+    int ntasks = 9, nworkers = 9, strategy = 9;
+    QVector<int> affinity{9};
+    LuaEnv env(L);
+    readParallelCallOptions(
+        &env, 1, [](const QString& s) { return int(OvTaskManager::str2CellPartitionStrategy(s)); }, -1,
+        "cellParallelCall", &ntasks, &nworkers, &strategy, &affinity);
+    QString text = QStringLiteral("%1 %2 %3").arg(ntasks).arg(nworkers).arg(strategy);
+    for (int id : affinity)
+        text += QStringLiteral(" %1").arg(id);
+    lua_pushstring(L, text.toUtf8().constData());
+    return 1;
+}
 
 class SharedObject : public OvLuaObject
 {
@@ -174,6 +192,39 @@ TEST_F(ParallelCallTest, WrappersCrossAsTheSameObject)
     EXPECT_EQ(liveWrappers, 1);  // the worker's userdata still holds it
     EXPECT_EQ(runIn(workers[0]->state(), "kept = nil collectgarbage()"), "");
     EXPECT_EQ(liveWrappers, 0);
+}
+
+TEST_F(ParallelCallTest, OptionsOfNodeAndCellCalls)
+{
+    lua_register(env.state(), "options", &optionsGlobal);
+    struct Case { const char* expr; const char* expected; };
+    const Case cases[] = {
+        {"options()", "0 -1 -1"},
+        {"options(nil)", "0 -1 -1"},
+        {"options({})", "0 -1 -1"},
+        {"options({ntasks = -3, nworkers = 1, strategy = 'sequential'})", "-3 1 0"},
+        {"options({ntasks = '4', strategy = 'default', affinity = {0, 2, 1}})", "4 -1 -1 0 2 1"},
+        {"options({nworkers = 1, affinity = {1, 0}})", "0 1 -1 1 0"},
+        {"options({affinity = 'x', strategy = ''})", "0 -1 -1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(c.expr), c.expected) << c.expr;
+
+    const Case errors[] = {
+        {"options(3)", "Invalid parameter in call to cellParallelCall(). The options parameter should be either nil "
+                       "or a table."},
+        {"options({ntasks = 'x'})", "Invalid number of tasks option in call to cellParallelCall()."},
+        {"options({ntasks = 2^40})", "Invalid number of tasks option in call to cellParallelCall()."},
+        {"options({nworkers = -2})", "Invalid number of workers option in call to cellParallelCall()."},
+        {"options({nworkers = {}})", "Invalid number of workers option in call to cellParallelCall()."},
+        {"options({strategy = 'Sequential'})", "Invalid strategy option in call to cellParallelCall()."},
+        {"options({strategy = 1})", "Invalid strategy option in call to cellParallelCall()."},
+        {"options({affinity = {0, 3}})", "Invalid thread affinity id in call to cellParallelCall()."},
+        {"options({nworkers = 1, affinity = {2}})", "Invalid thread affinity id in call to cellParallelCall()."},
+        {"options({affinity = {-1}})", "Invalid thread affinity id in call to cellParallelCall()."},
+    };
+    for (const Case& c : errors)
+        EXPECT_EQ(run(c.expr), c.expected) << c.expr;
 }
 
 TEST_F(ParallelCallTest, ThreadGlobals)
