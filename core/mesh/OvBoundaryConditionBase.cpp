@@ -1,10 +1,14 @@
 #include "mesh/OvBoundaryConditionBase.h"
 
+#include "log/OvLog.h"
 #include "log/OvLogCategory.h"
+#include "log/OvLogIdenter.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellMesh.h"
+#include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 #include "model/OvValueSet.h"
+#include "utils/OvPrintUtils.h"
 
 #include <QCoreApplication>
 #include <unit/Unit.h>
@@ -377,5 +381,158 @@ quint64 OvBoundaryConditionBase::usedMemory() const
   quint64 bytes = appPointUsedMemory();
   for (const OvValueSet* set : _properties) bytes += set->usedMemory();
   for (const OvValueSet* set : _appPointSets) bytes += set->usedMemory();
+  return bytes;
+}
+
+// --------------------------------------------------------------- printing
+
+namespace {
+
+// Nodes print 1-based, ghost node g as -(g + 1).
+QString nodeNumber(int node)
+{
+  return QString::number(node < 0 ? -(int(unsigned(node) & 0x7FFFFFFFu) + 1) : node + 1);
+}
+
+// Items while they fit below maxLen; ",..." when some remain.
+QString cutList(const QStringList& items, int maxLen, bool nodes, bool* truncated)
+{
+  QString text;
+  QVector<int> ends;  // text length after each added item
+  int added = 0;
+  for (; added < items.size(); ++added) {
+    const QString next = (added ? "," : "") + items[added];
+    if (text.size() >= maxLen || text.size() + next.size() >= maxLen) break;
+    text += next;
+    ends << text.size();
+  }
+  *truncated = added < items.size();
+  if (!*truncated) return text;
+  const QString ellipsis = ",...";
+  if (nodes) {
+    if (added > 1 && text.size() + ellipsis.size() > maxLen) {
+      text.truncate(ends[added - 2]);
+      if (text.size() + ellipsis.size() > maxLen && added > 2) text.truncate(ends[added - 3]);
+    }
+  } else if (added > 1 && text.size() + ellipsis.size() > maxLen) {
+    text.truncate(ends[added - 2]);
+  }
+  return text + ellipsis;
+}
+
+}  // namespace
+
+QString OvBoundaryConditionBase::nodeListStr(int line, int maxLen, bool pad, bool* truncated) const
+{
+  *truncated = false;
+  const int n = numNodes(line);
+  if (n == 1 && pad) return nodeNumber(node(line, 0)).rightJustified(maxLen);
+  QStringList items;
+  for (int i = 0; i < n; ++i) items << nodeNumber(node(line, i));
+  return cutList(items, maxLen, true, truncated);
+}
+
+QString OvBoundaryConditionBase::cellBoundaryListStr(int line, int maxLen, bool* truncated) const
+{
+  QStringList items;
+  for (int i = 0; i < numBoundaryCells(line); ++i)
+    items << QString("(%1,%2)").arg(boundaryCell(line, i)->id() + 1).arg(boundaryCellBorder(line, i) + 1);
+  return cutList(items, maxLen, false, truncated);
+}
+
+void OvBoundaryConditionBase::print(const OvLogCategory& logger, OvLogLevel level, int maxLines) const
+{
+  if (!logger.isEnabled(level)) return;
+  logger.log(level, QString("Id         : %1").arg(_id));
+  logger.log(level, QString("Description: %1").arg(_description));
+  logger.log(level, QString("Type       : %1").arg(_type));
+  logger.log(level, QString("Bc type    : %1").arg(bcTypeToStr(_bcType)));
+  logger.log(level, QString("Mesh       : %1").arg(_mesh->id()));
+  printExtraHeaderInfo(logger, level);
+  logger.log(level, QString("Properties :"));
+  {
+    OvLogIdenter indent;
+    for (const OvValueSet* set : _properties) set->info()->print(logger, level);
+  }
+  if (!_perLine) printExtraPropertyValues(logger, level);
+  const int rows = maxLines > 0 && maxLines < _numValues ? maxLines : _numValues;
+  logger.log(level, QString("Values     :"));
+  OvLogIdenter indent;
+
+  // the application-point column
+  QString title;
+  int width;
+  if (_bcType == BC_NODE) {
+    title = "node";
+    width = 5;
+    for (int line = 0; line < _numValues && width == 5; ++line)
+      if (!isImmediate(_words[line]) && (refKind(_words[line]) != REF_BC_NODE_SET || boundary(line) ||
+                                         numNodes(line) > 1))
+        width = 20;
+  } else if (_bcType == BC_CELL) {
+    title = "cell";
+    width = 5;
+  } else {
+    title = "boundary";
+    width = 20;
+  }
+  QStringList texts;
+  QVector<int> cutLines;
+  for (int line = 0; line < rows; ++line) {
+    bool truncated = false;
+    QString text;
+    if (_bcType == BC_CELL) {
+      text = QString::number(cell(line)->id() + 1).rightJustified(5);
+    } else if (_bcType == BC_NODE) {
+      if (OvNodeSet* set = nodeSet(line)) text = set->id();
+      else if (OvCellBoundary* b = boundary(line)) text = b->id();
+      else text = nodeListStr(line, width, width == 5, &truncated);
+    } else {
+      OvCellBoundary* b = boundary(line);
+      text = b ? b->id() : cellBoundaryListStr(line, 20, &truncated);
+    }
+    if (maxLines == 0 && truncated) cutLines << line;
+    texts << text;
+  }
+
+  OvPrintUtils printer(logger, level, 0x119F1);
+  printer.setOption(PrintEvalFunctions, false);
+  printer.setOption(PrintDefNil, true);
+  printer.setOption(PrintConstMap, !_perLine);
+  QList<OvValueAccessor*> columns;
+  columns << printer.valueAccessorForStringColumn(title, texts, width);
+  for (OvValueSet* set : perLineValueSets())
+    if (OvValueAccessor* acc = set->accessor(0, true, Unit(), logger, _mesh)) columns << acc;
+  printer.printValueTable(columns, QString(), QList<int>());
+  qDeleteAll(columns);
+
+  if (rows < _numValues)
+    logger.log(level, QString("... Table continues for another %1 rows.").arg(_numValues - rows));
+  if (cutLines.isEmpty()) return;
+  logger.log(level, QString(25, '-'));
+  for (int line : cutLines) {
+    QString list;
+    if (_bcType == BC_NODE) {
+      for (int i = 0; i < numNodes(line); ++i) list += nodeNumber(node(line, i)) + ", ";
+    } else {
+      for (int i = 0; i < numBoundaryCells(line); ++i)
+        list += QString("(%1,%2), ").arg(boundaryCell(line, i)->id() + 1).arg(boundaryCellBorder(line, i) + 1);
+    }
+    list.chop(2);
+    OvLogWrappedMsg(logger, level,
+                    QString("- line %1 %2: %3").arg(line + 1).arg(_bcType == BC_NODE ? "nodes" : "boundaries", list),
+                    120, 30);
+  }
+}
+
+quint64 OvBoundaryConditionBase::printMemoryStatistics(const OvLogCategory& logger, OvLogLevel level) const
+{
+  const quint64 bytes = usedMemory();
+  OV_LOG(logger, level, QString("%1 - %2").arg(_id, -12).arg(OvLogFormatMemory(bytes)));
+  OvLogIdenter indent;
+  OV_LOG(logger, level,
+         QString("Application point [%1] data: %2").arg(bcTypeToStr(_bcType), OvLogFormatMemory(appPointUsedMemory())));
+  for (OvValueSet* set : _properties) set->printMemoryStatistics(logger, level);
+  for (OvValueSet* set : _appPointSets) set->printMemoryStatistics(logger, level);
   return bytes;
 }

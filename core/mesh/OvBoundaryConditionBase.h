@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/OvLogCategory.h"
 #include "mesh/OvCellBoundary.h"
 #include "mesh/OvNodeSet.h"
 
@@ -90,8 +91,8 @@ public:
   virtual void clearObjects();
   // Put before "boundary condition" in messages.
   virtual QString msgPrefix() const { return QString(); }
-  virtual void printExtraHeaderInfo(const OvLogCategory&, int) const {}
-  virtual void printExtraPropertyValues(const OvLogCategory&, int) const {}
+  virtual void printExtraHeaderInfo(const OvLogCategory&, OvLogLevel) const {}
+  virtual void printExtraPropertyValues(const OvLogCategory&, OvLogLevel) const {}
 
   static QString bcTypeToStr(BcType type);
   static int strToBcType(const QString& name);
@@ -144,6 +145,9 @@ public:
   // Rebuilds a boundary-derived node set after the mesh changed.
   void reloadNodeBoundaryData(int line);
 
+  // The header, the properties and up to maxLines rows (all when 0).
+  void print(const OvLogCategory& logger, OvLogLevel level, int maxLines) const;
+  quint64 printMemoryStatistics(const OvLogCategory& logger, OvLogLevel level) const;
   quint64 usedMemory() const;
 
 protected:
@@ -158,6 +162,9 @@ protected:
   // Mesh index of point i of a line: linear node index, or cell index.
   int appPointIndex(int line, int i) const;
   quint64 appPointUsedMemory() const;
+  // Texts of the application-point column, cut with ",..." to maxLen.
+  QString nodeListStr(int line, int maxLen, bool pad, bool* truncated) const;
+  QString cellBoundaryListStr(int line, int maxLen, bool* truncated) const;
   const QVector<OvValueSet*>& perLineValueSets() const { return _perLine ? _properties : _appPointSets; }
 
   static bool isImmediate(quint64 w) { return w & 1u; }

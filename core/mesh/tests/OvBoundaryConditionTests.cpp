@@ -188,3 +188,69 @@ TEST(OvBoundaryCondition, TagMasks)
   acc->setValue(0, v);
   EXPECT_EQ(bc.tagMask(0, 0), 0x5u);
 }
+
+namespace {
+struct ListedBc : OvBoundaryCondition {
+  using OvBoundaryCondition::OvBoundaryCondition;
+  using OvBoundaryCondition::cellBoundaryListStr;
+  using OvBoundaryCondition::nodeListStr;
+};
+
+class LineCapture
+{
+public:
+  LineCapture() { _previous = qInstallMessageHandler(&LineCapture::handler); instance() = this; }
+  ~LineCapture() { qInstallMessageHandler(_previous); instance() = nullptr; }
+  QStringList lines;
+
+private:
+  static LineCapture*& instance()
+  {
+    static LineCapture* current = nullptr;
+    return current;
+  }
+  static void handler(QtMsgType, const QMessageLogContext&, const QString& text)
+  {
+    if (instance()) instance()->lines << text;
+  }
+  QtMessageHandler _previous;
+};
+}  // namespace
+
+TEST(OvBoundaryCondition, ListTexts)
+{
+  TwoQuads mesh;
+  ListedBc bc("bc", "test", "fix", &mesh, OvBoundaryConditionBase::BC_NODE);
+  bc.addNodeLine(6, mallocInts({0, 1, 2, 3, 4, OvMesh::setGhostFlag(0)}));
+  bc.addNodeLine(2);
+  bc.addNodeLine(0, static_cast<int*>(std::malloc(sizeof(int))));
+  bool truncated = false;
+  EXPECT_EQ(bc.nodeListStr(0, 20, false, &truncated), "1,2,3,4,5,-1");
+  EXPECT_FALSE(truncated);
+  const QString cut = bc.nodeListStr(0, 8, false, &truncated);
+  EXPECT_TRUE(truncated);
+  EXPECT_TRUE(cut.endsWith(",...")) << cut.toStdString();
+  EXPECT_LE(cut.size(), 8);
+  EXPECT_EQ(bc.nodeListStr(1, 5, true, &truncated), "    3");
+  EXPECT_EQ(bc.nodeListStr(2, 5, true, &truncated), "");
+
+  ListedBc edges("e", "test", "load", &mesh, OvBoundaryConditionBase::BC_EDGE);
+  edges.addBoundaryLine(2, mallocInts({0, 1}), mallocInts({0, 2}));
+  EXPECT_EQ(edges.cellBoundaryListStr(0, 20, &truncated), "(1,1),(2,3)");
+  EXPECT_EQ(edges.cellBoundaryListStr(0, 8, &truncated), "(1,1),...");
+  EXPECT_TRUE(truncated);
+}
+
+TEST(OvBoundaryCondition, PrintLimitsRows)
+{
+  TwoQuads mesh;
+  OvBoundaryCondition bc("bc", "test", "fix", &mesh, OvBoundaryConditionBase::BC_NODE);
+  ASSERT_TRUE(bc.addProperty(new OvValueInfo("ux", "ux", Unit(), OV_VK_BC_NODE_PROPERTY, OV_DIM_SCALAR, 1, 1),
+                             nullptr, ovTestMeshLogger()));
+  for (int i = 0; i < 10; ++i) bc.addNodeLine(i % 6);
+  LineCapture capture;
+  bc.print(ovTestMeshLogger(), InfoLevel, 3);
+  ASSERT_FALSE(capture.lines.isEmpty());
+  EXPECT_EQ(capture.lines.last(), "... Table continues for another 7 rows.");
+  EXPECT_EQ(capture.lines.first(), "Id         : bc");
+}
