@@ -75,6 +75,9 @@ public:
     int valueSize() const;
 
 protected:
+    // Cell and Gauss proxies forward to the conversions.
+    friend class OvAccessorProxy;
+
     virtual const double* convertToAccessorUnit(const double* v) const = 0;
     virtual double convertToAccessorUnit(double v) const = 0;
     virtual void convertFromAccessorUnit(const double* v, double* out) const = 0;

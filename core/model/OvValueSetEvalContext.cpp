@@ -4,6 +4,7 @@
 #include "model/OvSimulationData.h"
 #include "model/OvThreadSlices.h"
 
+#include "mesh/OvCell.h"
 #include "thread/OvThreadManager.h"
 
 #include <QMutexLocker>
@@ -23,9 +24,11 @@ OvValueSetEvalContext::Record& OvValueSetEvalContext::record() const
     return _records[id];
 }
 
-void OvValueSetEvalContext::setCell(const OvCell*, int ip)
+void OvValueSetEvalContext::setCell(const OvCell* cell, int ip)
 {
-    record().ipIndex = ip;
+    Record& r = record();
+    r.dataIndex = cell->id();
+    r.ipIndex = ip;
 }
 
 void OvValueSetEvalContext::setDataIndex(int index)
