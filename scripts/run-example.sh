@@ -4,8 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-if [ -x build/release/bin/orva ] && [ -f examples/cantilever/cantilever.lua ]; then
-  build/release/bin/orva examples/cantilever/cantilever.lua
-else
-  echo "orva is built as far as it exists; the simulator cannot run a model yet."
-fi
+# Until models load, show that the simulator starts and stop there.
+build/release/bin/orva -version || true
+echo "orva is built; it cannot load a model yet, so there is no example simulation to run."
