@@ -1,5 +1,6 @@
 #include "mesh/OvMesh.h"
 
+#include "log/OvLog.h"
 #include "log/OvLogCategory.h"
 #include "log/OvLogIdenter.h"
 #include "mesh/OvGhostNodeAccessor.h"
@@ -10,6 +11,7 @@
 #include "model/OvStateVar.h"
 #include "model/OvValueInfo.h"
 #include "model/OvValueSetEvalContext.h"
+#include "utils/OvPrintUtils.h"
 
 #include <unit/Unit.h>
 
@@ -280,6 +282,32 @@ bool OvMesh::dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogC
   if (!failure) return true;
   OV_LOG(logger, ErrorLevel, QString("Sanity check error (%1) recovering mesh '%2' data.").arg(failure, id()));
   return false;
+}
+
+void OvMesh::printValues(const OvLogCategory& logger, int options)
+{
+  QList<OvValueAccessor*> accessors;
+  accessors << nodeCoordAccessor(Unit(), logger);
+  for (const QStringList& ids : {nodeStateVarIds(), nodeAttributeIds()})
+    for (const QString& id : ids)
+      if (OvValueAccessor* acc = nodeValueAccessor(id, Unit(), logger)) accessors << acc;
+  OvPrintUtils printer(logger, InfoLevel, options);
+  printer.setFirstGhostIndex(numGhostNodes() ? numNodes() : -1);
+  printer.printValueTable(accessors, QString("Mesh '%1' nodal values:").arg(id()), QList<int>());
+  qDeleteAll(accessors);
+
+  for (auto it = nodeSets().cbegin(); it != nodeSets().cend(); ++it) {
+    OV_LOG(logger, InfoLevel, QString("Node set '%1':").arg(it.key()));
+    OvLogIdenter indent;
+    const OvNodeSet* set = it.value();
+    QString list;
+    for (int i = 0; i < set->numNodes(); ++i) {
+      const int n = set->node(i);
+      list += QString::number(isGhostNode(n) ? -(clearGhostFlag(n) + 1) : n + 1) + ", ";
+    }
+    list.chop(2);
+    OvLogWrappedMsg(logger, InfoLevel, list, 120, 30);
+  }
 }
 
 void OvMesh::printParameters(const OvLogCategory& logger)

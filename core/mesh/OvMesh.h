@@ -68,6 +68,8 @@ public:
   virtual int addNodes(int n);
   virtual int addGhostNodes(int n);
   virtual void clear();
+  // The node value table, then every node set (1-based, ghosts as -1, -2, ...).
+  virtual void printValues(const OvLogCategory& logger, int options);
   virtual quint64 nodeMemory() const = 0;
   virtual quint64 nodeSetsMemory() const = 0;
   virtual void emitMeshChanged();

@@ -270,3 +270,18 @@ TEST(OvMeshDump, ControlMap)
   ASSERT_FALSE(capture.lines.isEmpty());
   EXPECT_EQ(capture.lines.last(), "Sanity check error (num node value sets) recovering mesh 'testMesh' data.");
 }
+
+TEST(OvMeshPrint, NodeSetsShowGhostsNegative)
+{
+  OvTestMesh mesh(2, false, true);
+  for (int i = 0; i < 3; ++i) mesh.addNode(i, 0);
+  mesh.addGhost();
+  mesh.addGhost();
+  mesh.addNodeSet("mixed", {0, 2, OvMesh::setGhostFlag(0), OvMesh::setGhostFlag(1)});
+  MessageCapture capture;
+  mesh.printValues(mesh.logger(), 0x1 | 0x10 | 0x800);
+  const int title = capture.lines.indexOf("Node set 'mixed':");
+  ASSERT_GE(title, 0) << capture.lines.join('\n').toStdString();
+  ASSERT_GT(capture.lines.size(), title + 1);
+  EXPECT_EQ(capture.lines[title + 1].trimmed(), "1, 3, -1, -2");
+}
