@@ -224,3 +224,19 @@ TEST(CommClient, RefusedConnectionReportsRefusalThenTimeOut)
     EXPECT_EQ(errors[1][0].toString(), "Connection to server timed out. Last error: Connection refused");
     EXPECT_EQ(OvCommClient::simStatusStr(SimCanceled), "Canceled");
 }
+
+TEST(CommClient, SilentServerAfterConnectingIsAwaitedWithoutLimit)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    OvCommClient client;
+    QSignalSpy errors(&client, &OvCommClient::serverError);
+    client.connectToServer("127.0.0.1", silent.serverPort(), 200);
+    ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections(); }));
+    // The connection stopped the timer: no time-out once 200 ms have passed.
+    EXPECT_FALSE(errors.wait(500));
+    EXPECT_FALSE(client.clientData());
+    client.sendControlRequest(ControlCancel);  // no HELLO, no options: nothing sent
+    std::unique_ptr<QTcpSocket> peer(silent.nextPendingConnection());
+    EXPECT_FALSE(waitUntil([&] { return peer->bytesAvailable() > 0; }, 100));
+}
