@@ -5,7 +5,12 @@
 #include "geometry/OvIntegrationRule.h"
 #include "shape/OvShape.h"
 
+#include "log/OvLogCategory.h"
+#include "log/OvLogIdenter.h"
+#include "mesh/OvCell.h"
+
 #include <QMutexLocker>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -132,4 +137,56 @@ int OvElementMesh::maxNumIntPoints(int ruleSet) const
   for (int t = 0; t < OV_NUM_CELL_TYPES; ++t)
     if (counts[t]) most = std::max(most, elementIntegrationRule(OvCellType(t), ruleSet)->numPoints());
   return most;
+}
+
+void OvElementMesh::printParameters(const OvLogCategory& logger)
+{
+  OvCellMesh::printParameters(logger);
+  OvLogIdenter indent;
+  if (hPOrder() || hQOrder())
+    OV_LOG(logger, InfoLevel, QString("Hierarchical element order: P = %1, Q = %2").arg(hPOrder()).arg(hQOrder()));
+  OV_LOG(logger, InfoLevel, QString("Gauss attributes:"));
+  OV_LOG(logger, InfoLevel, QString("Element / border integration rules:"));
+  const int* counts = numCellTypes();
+  for (int r = 0; r < numIntegrationRuleSets(); ++r) {
+    OV_LOG(logger, InfoLevel, QString("  Rule set: %1").arg(r + 1));
+    const RuleSet& set = *_ruleSets[r];
+    for (int t = 0; t < OV_NUM_CELL_TYPES; ++t) {
+      const OvCellType type = OvCellType(t);
+      const OvCellGeometry g(type);
+      const OvBorderIntegrationRule* faces[2] = {set.face[t].load(std::memory_order_acquire),
+                                                 set.face[OV_NUM_CELL_TYPES + t].load(std::memory_order_acquire)};
+      const OvBorderIntegrationRule* edge = set.edge[t].load(std::memory_order_acquire);
+      int k = (faces[0] != nullptr) + (faces[1] != nullptr);
+      if (!set.element[t].load(std::memory_order_acquire) && k == 0 && !edge && counts[t] == 0) continue;
+      const OvIntegrationRule* element = elementIntegrationRule(type, r);
+      if (g.numFaces() >= 2 && k != g.numFaceTypes()) {
+        for (int f = 0; f < g.numFaces(); ++f)
+          if (!faces[g.faceType(f)]) {
+            faces[g.faceType(f)] = faceIntegrationRule(type, r, f);
+            ++k;
+          }
+      }
+      if (!edge && g.numFaces() > 0) edge = edgeIntegrationRule(type, r);
+      QString suffix;
+      if (k == 1) {
+        const OvBorderIntegrationRule* face = faces[g.faceType(0)];
+        suffix = QString(", Face: %1 (degree: %2)").arg(face->ruleName(), -6).arg(face->degree());
+      } else if (k == 2) {
+        QStringList names, degrees;
+        for (int ft = 0; ft < 2; ++ft) {
+          names << QString("%1-%2").arg(OvCellGeometry::faceTypeToStr(OvCellFaceType(ft)), faces[ft]->ruleName());
+          degrees << QString::number(faces[ft]->degree());
+        }
+        suffix = QString(", Face: %1 (degree: %2)").arg(names.join(", "), -6).arg(degrees.join(", "));
+      }
+      if (edge) suffix += QString(", Edge: %1 (degree: %2)").arg(edge->ruleName(), -6).arg(edge->degree());
+      OV_LOG(logger, InfoLevel,
+             QString("    %1 - Element: %2 (degree: %3)%4")
+                 .arg(QString(OvCell::typeToStr(type)), -8)
+                 .arg(element->ruleName(), -9)
+                 .arg(element->degree())
+                 .arg(suffix));
+    }
+  }
 }

@@ -45,6 +45,9 @@ public:
   // Largest point count of the element rules of the types present; 0 without cells.
   int maxNumIntPoints(int ruleSet) const;
 
+  // Also lists the rules of every used cell type, creating the defaults.
+  void printParameters(const OvLogCategory& logger) override;
+
 private:
   struct RuleSet {
     std::atomic<OvIntegrationRule*> element[OV_NUM_CELL_TYPES] = {};

@@ -285,3 +285,20 @@ TEST(OvMeshPrint, NodeSetsShowGhostsNegative)
   ASSERT_GT(capture.lines.size(), title + 1);
   EXPECT_EQ(capture.lines[title + 1].trimmed(), "1, 3, -1, -2");
 }
+
+TEST(OvElementMeshPrint, RulesOfUsedTypes)
+{
+  OvTestMesh mesh(3);
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) mesh.addNode(i, j, k);
+  mesh.addCell(OV_HEX8, {0, 1, 3, 2, 4, 5, 7, 6});
+  MessageCapture capture;
+  mesh.printParameters(mesh.logger());
+  const int title = capture.lines.indexOf(QRegExp("\\s*Rule set: 1"));
+  ASSERT_GE(title, 0) << capture.lines.join('\n').toStdString();
+  ASSERT_EQ(capture.lines.size(), title + 2) << capture.lines.join('\n').toStdString();
+  const QString line = capture.lines[title + 1].trimmed();
+  EXPECT_TRUE(line.startsWith("hex8     - Element: ")) << line.toStdString();
+  EXPECT_TRUE(line.contains(", Face: ") && line.contains(", Edge: ")) << line.toStdString();
+}
