@@ -1,0 +1,3 @@
+#include "results/OvResultDataSrcInfo.h"
+
+OvResultDataSrcInfo::~OvResultDataSrcInfo() = default;
