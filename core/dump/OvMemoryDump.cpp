@@ -23,7 +23,8 @@ constexpr qint64 ChunkHeaderSize = 32;
 constexpr qint64 TableHeaderSize = 16;
 constexpr qint64 RecordSize = 128;
 constexpr qint64 NameSize = 80;
-constexpr qint64 MaxCompressible = std::numeric_limits<int>::max();
+// Largest QByteArray, and so the largest item qCompress can take.
+constexpr qint64 MaxArrayBytes = std::numeric_limits<int>::max();
 const char ZeroBlock[1024] = {};
 
 template <typename T>
@@ -248,7 +249,8 @@ bool OvMemoryDump::openExistingFile()
         return false;
     const qint64 fileSize = _file->size();
     const qint64 block = table.blockSize;
-    if (block < TableHeaderSize || block > fileSize - ControlSize - ChunkHeaderSize) {
+    if (block < TableHeaderSize || block > fileSize - ControlSize - ChunkHeaderSize ||
+        block > MaxArrayBytes) {
         error(QString("Dump file [%1] has a damaged item table.").arg(nativeName()));
         return false;
     }
@@ -414,7 +416,7 @@ bool OvMemoryDump::writeRecord(const Entry& e)
 bool OvMemoryDump::willCompress(const Entry& e, qint64 total) const
 {
     return _compressionLevel != 0 && e.item->canCompress() && total >= _compressionMinSize &&
-           total <= MaxCompressible;
+           total <= MaxArrayBytes;
 }
 
 bool OvMemoryDump::gatherCompressed(Entry& e, QByteArray& out)
@@ -657,7 +659,7 @@ bool OvMemoryDump::saveToMemory(Entry& e, qint64 size, qint64 offset)
         h.compressed = 0;
     }
     h.size = h.storedSize = total;
-    if (total > MaxCompressible) {
+    if (total > MaxArrayBytes) {
         error(QString("Out of memory when trying to dump data to memory [%1].").arg(name));
         e.item->bufferReleased(0, false);
         return false;
@@ -825,7 +827,7 @@ bool OvMemoryDump::readFromFile(Entry& e, qint64 size, qint64 offset)
             error(QString("Incomplete dump data for item [%1].").arg(name));
         ok = ok && readChain(e, &list, nullptr, at, bytes);
     } else {
-        if (h.storedSize > _file->size() || h.storedSize > MaxCompressible) {
+        if (h.storedSize > _file->size() || h.storedSize > MaxArrayBytes) {
             error(QString("Incomplete dump data for item [%1].").arg(name));
             return false;
         }
