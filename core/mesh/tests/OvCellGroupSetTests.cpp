@@ -122,3 +122,35 @@ TEST(OvCellBoundary, NodeList)
   for (int i = 0; i < 6; ++i) EXPECT_EQ(nodes[i], i);
   std::free(nodes);
 }
+
+TEST(OvCellTopology, AdjacencyThroughTheMesh)
+{
+  OvTestMesh plain(2);
+  plain.addNode(0, 0);
+  plain.addNode(1, 0);
+  plain.addNode(0, 1);
+  plain.addCell(OV_TRI3, {0, 1, 2});
+  EXPECT_EQ(plain.cell(0)->adjacentCell(0, nullptr), nullptr);  // no topology support
+
+  // two quads side by side, sharing nodes 1 and 4
+  OvTestMesh mesh(2, true);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i) mesh.addNode(i, j);
+  mesh.addCell(OV_QUAD4, {0, 1, 4, 3});
+  mesh.addCell(OV_QUAD4, {1, 2, 5, 4});
+  const OvCellGeometry g(OV_QUAD4);
+  int shared = g.edgeFromNodes(1, 2);  // local edge from node 1 to node 2 of cell 0
+  ASSERT_GE(shared, 0);
+  int adjBorder = -1;
+  EXPECT_EQ(mesh.cell(0)->adjacentCell(shared, &adjBorder), mesh.cell(1));
+  EXPECT_EQ(adjBorder, g.edgeFromNodes(0, 3));
+  EXPECT_EQ(mesh.cell(0)->adjacentCell(g.edgeFromNodes(0, 1), &adjBorder), nullptr);
+  const OvCellMeshTopology* topo = mesh.topology(false);
+  ASSERT_NE(topo, nullptr);
+  QVector<const OvCell*> cells;
+  topo->nodeAdjacentCells(0, cells);
+  EXPECT_EQ(cells, QVector<const OvCell*>({mesh.cell(0)}));
+  topo->nodeAdjacentCells(4, cells);
+  EXPECT_EQ(cells.size(), 2);
+  EXPECT_TRUE(topo->isBorderNode(4));
+}
