@@ -34,13 +34,6 @@ void destroyEach(const QMap<QString, T*>& registry)
         delete object;
 }
 
-// The interpolator names until the interpolators print their own.
-QString interpolatorName(OvInterpolatorType type)
-{
-    static const char* const names[] = {"nn", "idw", "mls", "shape", "lshape", "", "no", "default"};
-    return type >= 0 && type <= OV_INTERP_DEFAULT ? QString::fromLatin1(names[type]) : QString::number(int(type));
-}
-
 QString affectedNodesTag(const OvValueInfo* info)
 {
     switch (int(info->affectedNodes())) {
@@ -182,7 +175,7 @@ void OvModelData::printInfo(const OvLogCategory& logger, const OvSimulationData*
             const QString dim = p.dim != -1 ? tr(" at dim=%1").arg(p.dim + 1) : QString();
             const QString state = p.history != 0 ? tr(" at state=%1").arg(p.history) : QString();
             const QString interp = p.interpType != OV_INTERP_DEFAULT
-                                       ? tr(" [Interp. type = %1]").arg(interpolatorName(p.interpType))
+                                       ? tr(" [Interp. type = %1]").arg(OvInterpolator::interpolatorTypeToStr(p.interpType, p.interpParam))
                                        : QString();
             line(tr("      Param %1: %2(%3)%4%5%6").arg(QString::number(n++), p.name, p.unit.name(), dim, state, interp));
         }
