@@ -114,23 +114,24 @@ TEST_F(OptionTest, TaskOptions)
         int threads, tasks, node, cell;
     };
     const Case cases[] = {
-        {"{}", 2, "", 2, 9, 1, 1},
-        {"{numThreads = -1, numTasks = -4}", 2, "", -1, -4, 1, 1},
+        {"{}", 2, "", 2, 9, -1, 0},
+        {"{numThreads = -1, numTasks = -4}", 2, "", -1, -4, -1, 0},
         {"{nodePartitionStrategy = 'Sequential', cellPartitionStrategy = 'DEFAULT'}", 2, "", 2, 9, 0, -1},
-        {"{nodePartitionStrategy = ''}", 2, "", 2, 9, 1, 1},
-        {"{numThreads = -2}", 2, "Invalid value for option field numThreads. The value should be >= -1.", -2, 9, 1, 1},
-        {"{}", -2, "Invalid value for option field numThreads. The value should be >= -1.", -2, 9, 1, 1},
+        {"{nodePartitionStrategy = ''}", 2, "", 2, 9, -1, 0},
+        {"{numThreads = -2}", 2, "Invalid value for option field numThreads. The value should be >= -1.", -2, 9, -1, 0},
+        {"{}", -2, "Invalid value for option field numThreads. The value should be >= -1.", -2, 9, -1, 0},
         {"{nodePartitionStrategy = 'blocks'}", 2,
          "Unknown value for option field nodePartitionStrategy. Available options are:\n [default, sequential]",
-         2, 9, 1, 1},
+         2, 9, -1, 0},
         {"{cellPartitionStrategy = 1}", 2,
          "Unknown value for option field cellPartitionStrategy. Available options are:\n [default, sequential]",
-         2, 9, 1, 1},
+         2, 9, -1, 0},
     };
     for (const Case& c : cases) {
         int threads = c.presetThreads, tasks = 9;
-        auto node = static_cast<OvTaskManager::NodePartitionStrategy>(1);
-        auto cell = static_cast<OvTaskManager::CellPartitionStrategy>(1);
+        // presets opposite to what the Sequential / DEFAULT case selects
+        auto node = OvTaskManager::DefaultNodePartition;
+        auto cell = OvTaskManager::SequentialCellPartition;
         EXPECT_EQ(withOptions(c.table, [&](LuaTable& t) {
             OvLuakit::checkAndLoadTaskOptions(t, &threads, &tasks, &node, &cell);
         }), c.error) << c.table;
