@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 const char* const typeNames[] = {"nn", "idw", "mls", "shape", "lshape", "", "no", "default"};
@@ -116,7 +118,8 @@ bool OvInterpolator::interpolate(OvInterpolatorCoordinateSetBinding& set, OvInte
     point = target.point();
     const int n = set.size();
     const bool ok = _object->interpolationWeights(set, point, _param, weights);
-    const int count = ok ? n : -1;
+    // Shape weights of a hierarchical element cover its vertices only.
+    const int count = ok ? std::min(n, int(weights.n_elem)) : -1;
     for (int i = 0; i < in.numValues(); ++i) {
         const int comp = out.dim(i);
         const int size = in.valueSize(i);

@@ -407,3 +407,17 @@ TEST(InterpolatorWeights, ComponentRangeCheck)
   EXPECT_TRUE(TestInterpolator::dimsInRange(three, VectorOutput(1, 2)));
   EXPECT_FALSE(TestInterpolator::dimsInRange(three, VectorOutput(1, 3)));
 }
+
+TEST(InterpolatorWeights, EngineUsesNoMoreWeightsThanGiven)
+{
+  // Six bound points but four shape functions: the extra points get nothing.
+  const TestElement quad4(OV_QUAD4);
+  MatrixPointSet set(arma::mat(2, 6, arma::fill::zeros), &quad4);
+  MatrixInput in({arma::mat{{1.0, 2.0, 3.0, 4.0, 100.0, 100.0}}});
+  VectorOutput out(1, -1);
+  const TestInterpolator shape(OV_INTERP_KIND_NODES_TO_POINT, OV_INTERP_SHAPE);
+  const arma::vec centre = {0.0, 0.0};
+  const OvInterpolatorOutputCoordinateBinding at(nullptr, centre, false, nullptr, shape.interpolatorObject());
+  EXPECT_TRUE(shape.interpolate(set, in, out, at));
+  EXPECT_NEAR(out.results[0][0], 2.5, 1e-15);
+}
