@@ -9,8 +9,8 @@ set_source_files_properties(
 
 orva_benchmark(core_geometry_rule_benchmarks
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/IntegrationRuleBenchmarks.cpp
-  LINKS orvaCoreLib)
+  LINKS orvaCoreLib orvaAllocationCounter)
 
 orva_benchmark(core_geometry_utils_benchmarks
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/GeometryUtilsBenchmarks.cpp
-  LINKS orvaCoreLib)
+  LINKS orvaCoreLib orvaAllocationCounter)

@@ -1,3 +1,3 @@
 orva_benchmark(core_model_value_benchmarks
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/ValueAccessorBenchmarks.cpp
-  LINKS orvaCoreLib)
+  LINKS orvaCoreLib orvaAllocationCounter)

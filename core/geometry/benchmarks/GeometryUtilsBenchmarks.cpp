@@ -5,26 +5,11 @@
 #include "geometry/OvCellGeometry.h"
 #include "geometry/OvGeometryUtils.h"
 
+#include "testsupport/OvAllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -59,7 +44,7 @@ void run(benchmark::State& state, const arma::mat& reference, Test test)
 {
     const Pool pool = makePool(reference);
     long valid = 0, calls = 0;
-    const long before = allocations.load();
+    const long before = OvAllocationCount();
     for (auto _ : state) {
         for (int i = 0; i < numCells; ++i) {
             const int k = i % poolSize;
@@ -68,7 +53,7 @@ void run(benchmark::State& state, const arma::mat& reference, Test test)
         calls += numCells;
     }
     benchmark::DoNotOptimize(valid);
-    state.counters["allocations/call"] = double(allocations.load() - before) / double(calls);
+    state.counters["allocations/call"] = double(OvAllocationCount() - before) / double(calls);
     state.SetItemsProcessed(calls);
 }
 

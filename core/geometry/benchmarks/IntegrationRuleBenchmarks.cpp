@@ -4,32 +4,12 @@
 #include "geometry/OvIntegrationRule.h"
 #include "geometry/OvWedgeGaussIntegrationRule.h"
 
+#include "testsupport/OvAllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -52,7 +32,7 @@ void ruleLoop(benchmark::State& state) {
   state.SetLabel(rule->ruleName().toStdString());
   arma::vec coord(rule->numNaturalCoord());
   double w = 0;
-  const long before = allocations.load();
+  const long before = OvAllocationCount();
   for (auto _ : state) {
     double sum = 0;
     for (int i = 0; i < rule->numPoints(); ++i) {
@@ -61,7 +41,7 @@ void ruleLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["allocations"] = double(allocations.load() - before);
+  state.counters["allocations"] = double(OvAllocationCount() - before);
   state.SetItemsProcessed(state.iterations() * rule->numPoints());
 }
 

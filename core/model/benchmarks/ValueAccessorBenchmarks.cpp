@@ -15,27 +15,12 @@
 
 #include "unit/UnitConverter.h"
 
+#include "testsupport/OvAllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -74,7 +59,7 @@ std::unique_ptr<OvValueSet> makeSet(OvAllocMode mode, int n, bool fill)
 void report(benchmark::State& state, long before, long items)
 {
     state.SetItemsProcessed(items);
-    state.counters["allocs"] = double(allocations.load() - before);
+    state.counters["allocs"] = double(OvAllocationCount() - before);
 }
 
 void BM_RawArray(benchmark::State& state)
@@ -98,7 +83,7 @@ void BM_PlainAccessor(benchmark::State& state)
 {
     auto set = makeSet(OV_ALLOC_FULL, N, true);
     std::unique_ptr<OvValueAccessor> a(set->accessor(Unit(), logger(), nullptr));
-    const long before = allocations.load();
+    const long before = OvAllocationCount();
     for (auto _ : state) {
         double sum = 0;
         for (int i = 0; i < N; ++i)
@@ -129,7 +114,7 @@ void BM_ConvertingAccessor(benchmark::State& state)
 {
     auto set = makeSet(OV_ALLOC_FULL, N, true);
     std::unique_ptr<OvValueAccessor> a(set->accessor(Unit(QStringLiteral("mm")), logger(), nullptr));
-    const long before = allocations.load();
+    const long before = OvAllocationCount();
     for (auto _ : state) {
         double sum = 0;
         for (int i = 0; i < N; ++i)
@@ -163,7 +148,7 @@ void threadedReads(benchmark::State& state, OvAllocMode mode, const char* unit)
     const int n = int(state.range(0));
     auto set = makeSet(mode, N / Workers, mode != OV_ALLOC_AUTO);
     std::unique_ptr<OvValueAccessor> a(set->accessor(Unit(QString::fromLatin1(unit)), logger(), nullptr));
-    const long before = allocations.load();
+    const long before = OvAllocationCount();
     long tasks = 0;
     for (auto _ : state) {
         for (int w = 1; w <= n; ++w)

@@ -5,29 +5,13 @@
 #include "geometry/OvIntegrationRule.h"
 #include "shape/OvShape.h"
 
+#include "testsupport/OvAllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace
-{
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t n)
-{
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -74,7 +58,7 @@ void cartesianDerivatives(benchmark::State& state, OvCellType type)
   const int threads = int(state.range(1));
   for (auto _ : state)
   {
-    const long before = allocations.load();
+    const long before = OvAllocationCount();
     double sum = 0.0;
 #pragma omp parallel num_threads(threads) reduction(+ : sum)
     {
@@ -85,7 +69,7 @@ void cartesianDerivatives(benchmark::State& state, OvCellType type)
           sum += s->shapeCartesianPartialsFromCoord(p, X[e], dNc);
     }
     benchmark::DoNotOptimize(sum);
-    state.counters["allocsPerElement"] = double(allocations.load() - before) / double(X.size());
+    state.counters["allocsPerElement"] = double(OvAllocationCount() - before) / double(X.size());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0) * long(points.size()));
 }
@@ -140,14 +124,14 @@ void cartesianToNatural(benchmark::State& state, OvCellType type)
   centre += 0.05;
   for (auto _ : state)
   {
-    const long before = allocations.load();
+    const long before = OvAllocationCount();
     for (const arma::mat& m : X)
     {
       s->naturalToCartesian(centre, m, x);
       bool inside = false;
       benchmark::DoNotOptimize(s->cartesianToNatural(x, m, false, 1e-10, 15, 0.0, nat, &inside));
     }
-    state.counters["allocsPerCall"] = double(allocations.load() - before) / double(X.size());
+    state.counters["allocsPerCall"] = double(OvAllocationCount() - before) / double(X.size());
   }
   state.SetItemsProcessed(state.iterations() * long(X.size()));
 }
