@@ -30,6 +30,7 @@ endif()
 
 if(ORVA_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 endif()
 if(ORVA_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
