@@ -1,8 +1,7 @@
 #pragma once
 // An object that owns a group of a state dump: it adds its items when asked
-// and hears about every save and load of the dump.
-// The definition is kept token for token equal to the one in
-// mesh/OvGroupDumpItem.h until the mesh area includes this header instead.
+// and hears about every save and load of the dump; false from any of these
+// fails the dump operation.
 
 class OvStateDump;
 

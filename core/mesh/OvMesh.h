@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mesh/OvGroupDumpItem.h"
+#include "dump/OvGroupDumpItem.h"
 #include "model/OvValueSet.h"
 #include "plugin/OvPluginObject.h"
 
