@@ -7,6 +7,7 @@
 #include <armadillo>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct ShapeCase
   std::function<OvShape*()> make;
   Domain domain;
 };
+
+// Test listings show a case by its name, not by its bytes.
+inline void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 // Every fixed shape and a selection of hierarchical orders, built directly so
 // the tests do not depend on the geometry registry.
