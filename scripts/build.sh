@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Paths relative to the checkout, so that every clone shares the cache.
+export CCACHE_BASEDIR="$PWD"
 
 t0=$(date +%s)
 cmake --preset release >/dev/null
