@@ -1,9 +1,9 @@
 #pragma once
-// Log capture and a plain byte-array item shared by the dump tests.
+// The log fixture and a plain byte-array item shared by the dump tests.
 
 #include "dump/OvMemoryBufferList.h"
 #include "dump/OvMemoryDumpItem.h"
-#include "log/OvLog.h"
+#include "log/tests/OvLogTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +14,9 @@
 #include <cstring>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-class DumpTest : public ::testing::Test
+class DumpTest : public OvLogTest
 {
 protected:
-    void SetUp() override
-    {
-        OvLogInit();
-        OvSetLogLevels({{"*", true}, {"*.extinfo", false}, {"*.trace", false}});
-        OvSetConsoleLogging(false);
-        OvSetShowLoggerName(false);
-        OvSetStringListLogging(true, &lines);
-    }
-    void TearDown() override
-    {
-        OvSetStringListLogging(false, nullptr);
-        OvSetConsoleLogging(true);
-    }
-    bool logged(const QString& text) const
-    {
-        for (const QString& l : lines)
-            if (l.contains(text))
-                return true;
-        return false;
-    }
     static QByteArray readFile(const QString& path)
     {
         QFile f(path);
@@ -54,8 +29,6 @@ protected:
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(bytes);
     }
-
-    QStringList lines;
 };
 
 // An item over a byte array; a whole load resizes it, a partial load needs the room.

@@ -35,6 +35,14 @@ protected:
         OvSetHideRepeatedWarnings(false);
         OvSetConsoleLogging(true);
     }
+    // Some line holds the text.
+    bool logged(const QString& text) const
+    {
+        for (const QString& line : lines)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
 
     QStringList lines;
 };

@@ -1,4 +1,4 @@
-#include "log/OvLog.h"
+#include "log/tests/OvLogTestFixture.h"
 #include "results/OvAttributeResultDataSrcInfo.h"
 #include "results/OvResultsData.h"
 
@@ -12,29 +12,9 @@
 
 namespace {
 
-class ResultsDataTest : public ::testing::Test
+class ResultsDataTest : public OvLogTest
 {
 protected:
-    void SetUp() override
-    {
-        OvLogInit();
-        OvSetLogLevels({{"*", true}, {"*.extinfo", false}, {"*.trace", false}});
-        OvSetConsoleLogging(false);
-        OvSetStringListLogging(true, &lines);
-    }
-    void TearDown() override
-    {
-        OvSetStringListLogging(false, nullptr);
-        OvSetConsoleLogging(true);
-    }
-    bool logged(const QString& text) const
-    {
-        for (const QString& l : lines)
-            if (l.contains(text))
-                return true;
-        return false;
-    }
-    QStringList lines;
     OvResultsData data{nullptr};
     int owner = 0, other = 0;
 };
