@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-bool OvCellBoundary::setBoundaryData(int, const int*, const int*)
+bool OvCellBoundary::setBoundaryData(int, int*, int*)
 {
   return false;
 }

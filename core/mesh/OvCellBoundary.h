@@ -21,7 +21,8 @@ public:
   virtual OvCell* cell(int i) const = 0;
   // Local edge or face number of border i.
   virtual int cellBorder(int i) const = 0;
-  virtual bool setBoundaryData(int n, const int* cells, const int* borders);
+  // Replaces the pairs and adopts both malloc'ed arrays when it answers true.
+  virtual bool setBoundaryData(int n, int* cells, int* borders);
   virtual quint64 usedMemory() const = 0;
 
   // The distinct nodes of all borders, ascending, in a malloc'ed array the

@@ -1,6 +1,6 @@
 #include "mesh/OvNodeSet.h"
 
-bool OvNodeSet::setNodeData(int, const int*)
+bool OvNodeSet::setNodeData(int, int*)
 {
   return false;
 }

@@ -15,6 +15,7 @@ public:
   virtual OvMesh* mesh() const = 0;
   virtual int numNodes() const = 0;
   virtual int node(int i) const = 0;
-  virtual bool setNodeData(int n, const int* nodes);
+  // Replaces the list and adopts the malloc'ed array when it answers true.
+  virtual bool setNodeData(int n, int* nodes);
   virtual quint64 usedMemory() const = 0;
 };
