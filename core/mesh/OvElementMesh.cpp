@@ -8,6 +8,11 @@
 #include "log/OvLogCategory.h"
 #include "log/OvLogIdenter.h"
 #include "mesh/OvCell.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvGaussValueSet.h"
+#include "model/OvMeshGaussIndex.h"
+#include "model/OvSimulationData.h"
+#include "model/OvValueInfo.h"
 
 #include <QMutexLocker>
 #include <QStringList>
@@ -43,6 +48,7 @@ OvElementMesh::RuleSet::~RuleSet()
   for (auto& r : element) delete r.load();
   for (auto& r : face) delete r.load();
   for (auto& r : edge) delete r.load();
+  delete gaussIndex.load();
 }
 
 OvElementMesh::OvElementMesh(OvSimulationData* simData, const QString& id, const QString& description,
@@ -52,7 +58,10 @@ OvElementMesh::OvElementMesh(OvSimulationData* simData, const QString& id, const
   addIntegrationRuleSet();
 }
 
-OvElementMesh::~OvElementMesh() = default;
+OvElementMesh::~OvElementMesh()
+{
+  clearGaussAttributeSets();
+}
 
 int OvElementMesh::hPOrder() const { return 0; }
 int OvElementMesh::hQOrder() const { return 0; }
@@ -130,6 +139,224 @@ bool OvElementMesh::setFaceIntegrationRule(OvCellType type, OvBorderIntegrationR
   return true;
 }
 
+OvMeshGaussIndex* OvElementMesh::gaussIndex(int ruleSet) const
+{
+  if (ruleSet < 0 || ruleSet >= numIntegrationRuleSets()) return nullptr;
+  std::atomic<OvMeshGaussIndex*>& entry = _ruleSets[ruleSet]->gaussIndex;
+  OvMeshGaussIndex* index = entry.load(std::memory_order_acquire);
+  if (index) return index;
+  QMutexLocker lock(&_gaussIndexMutex);
+  index = entry.load(std::memory_order_acquire);
+  if (index) return index;
+  index = new OvMeshGaussIndex(this, ruleSet);
+  if (!index->init()) {
+    delete index;
+    return nullptr;
+  }
+  entry.store(index, std::memory_order_release);
+  return index;
+}
+
+bool OvElementMesh::usesGaussIndex(int ruleSet) const
+{
+  return ruleSet >= 0 && ruleSet < numIntegrationRuleSets() &&
+         _ruleSets[ruleSet]->gaussIndex.load(std::memory_order_acquire) != nullptr;
+}
+
+quint64 OvElementMesh::gaussIndicesMemory() const
+{
+  quint64 bytes = 0;
+  for (const auto& set : _ruleSets)
+    if (const OvMeshGaussIndex* index = set->gaussIndex.load(std::memory_order_acquire)) bytes += index->usedMemory();
+  return bytes;
+}
+
+bool OvElementMesh::gaussCellsAdded(int firstNewCell)
+{
+  struct Grown {
+    OvMeshGaussIndex* index;
+    int cells;
+    int points;
+  };
+  QList<Grown> grown;
+  QList<QPair<OvGaussValueSet*, int>> grownSets;
+  bool ok = true;
+  for (int r = 0; r < numIntegrationRuleSets() && ok; ++r) {
+    OvMeshGaussIndex* index = _ruleSets[r]->gaussIndex.load(std::memory_order_acquire);
+    if (!index) continue;
+    const Grown before{index, index->numCells(), index->numPoints()};
+    if (!index->addValues(firstNewCell)) {
+      ok = false;
+      break;
+    }
+    grown << before;
+    for (OvGaussValueSet* set : qAsConst(_gaussValueSets)) {
+      if (set->gaussIndex() != index) continue;
+      const int old = set->numValues();
+      if (!set->addValues(index->numPoints() - old)) {
+        ok = false;
+        break;
+      }
+      grownSets << qMakePair(set, old);
+    }
+  }
+  if (ok) return true;
+  for (const auto& s : grownSets) s.first->restoreSize(s.second);
+  for (const Grown& g : grown) g.index->restoreSize(g.cells);
+  return false;
+}
+
+// ------------------------------------------------------------ Gauss attributes
+
+OvGaussValueSet* OvElementMesh::gaussSet(const QString& id) const
+{
+  const int pos = _valueIndex.value(id, -1);
+  return pos < 0 ? nullptr : _gaussValueSets.at(pos);
+}
+
+OvGaussValueSet* OvElementMesh::createGaussValueSet(OvValueInfo* info)
+{
+  return new OvGaussValueSet(info, simulationData(), this);
+}
+
+bool OvElementMesh::addGaussAttributeSet(OvValueInfo* info)
+{
+  if (_valueIndex.contains(info->id()) || cellAttributeInfo(info->id())) {
+    OV_LOG(logger(), WarningLevel,
+           QString("Cannot add new Gauss attribute '%2' to mesh '%3'. A cell/Gauss attribute with the same id "
+                   "already exists.")
+               .arg(info->id(), id()));
+    return false;
+  }
+  // Checked before the set exists: a set failing for want of an index
+  // would keep (and delete) the caller's definition.
+  const bool hasIndex = gaussIndex(info->ruleSet()) != nullptr;
+  OvGaussValueSet* set = hasIndex ? createGaussValueSet(info) : nullptr;
+  if (!set || !set->init(true)) {
+    OV_LOG(logger(), ErrorLevel,
+           QString("Error creating ValueSet for Gauss attribute '%1' of mesh '%2'. Out of memory?").arg(info->id(), id()));
+    delete set;
+    return false;
+  }
+  if (numCells() == 0)
+    OV_LOG(logger(), TraceLevel, QString("Gauss attribute '%1' added to an empty mesh.").arg(info->id()));
+  _gaussValueSets.append(set);
+  _valueIndex.insert(info->id(), _gaussValueSets.size() - 1);
+  return true;
+}
+
+void OvElementMesh::removeGaussAttributeSet(const QString& id)
+{
+  const int pos = _valueIndex.value(id, -1);
+  if (pos < 0) return;
+  _valueIndex.remove(id);
+  delete _gaussValueSets.takeAt(pos);
+  for (auto it = _valueIndex.begin(); it != _valueIndex.end(); ++it)
+    if (it.value() > pos) --it.value();
+}
+
+void OvElementMesh::clearGaussAttributeSets()
+{
+  qDeleteAll(_gaussValueSets);
+  _gaussValueSets.clear();
+  _valueIndex.clear();
+}
+
+void OvElementMesh::clearGaussAttributeSetsData()
+{
+  for (OvGaussValueSet* set : qAsConst(_gaussValueSets)) set->clear();
+}
+
+QStringList OvElementMesh::gaussAttributeIds() const { return _valueIndex.keys(); }
+
+OvValueInfo* OvElementMesh::gaussAttributeInfo(const QString& id) const
+{
+  const OvGaussValueSet* set = gaussSet(id);
+  return set ? set->info() : nullptr;
+}
+
+OvGaussAccessor* OvElementMesh::gaussAttributeAccessor(const QString& id, int state, bool followState,
+                                                       const Unit& unit, const OvLogCategory& logger) const
+{
+  OvGaussValueSet* set = gaussSet(id);
+  if (!set) return nullptr;
+  OvValueAccessor* acc = set->accessor(state, followState, unit, logger, nullptr);
+  return acc ? new OvGaussAccessor(acc, set) : nullptr;
+}
+
+OvGaussAccessor* OvElementMesh::gaussAttributeAccessor(const QString& id, const Unit& unit,
+                                                       const OvLogCategory& logger) const
+{
+  return gaussAttributeAccessor(id, 0, true, unit, logger);
+}
+
+bool OvElementMesh::saveGaussAttributeState(const QString& id, OvValueSet::SaveStateMode mode,
+                                            const OvLogCategory& logger)
+{
+  OvGaussValueSet* set = gaussSet(id);
+  if (!set || set->info()->history() < 0 || !set->saveState(mode, logger)) return false;
+  set->setStateTime(0, simulationData()->currentTime());
+  return true;
+}
+
+int OvElementMesh::numGaussAttributeStates(const QString& id) const
+{
+  const OvGaussValueSet* set = gaussSet(id);
+  return set ? set->numSets() : -1;
+}
+
+QString OvElementMesh::gaussAttributeStateTag(const QString& id, int state)
+{
+  const OvGaussValueSet* set = gaussSet(id);
+  return set ? set->stateTag(state) : QString();
+}
+
+double OvElementMesh::gaussAttributeStateTime(const QString& id, int state) const
+{
+  const OvGaussValueSet* set = gaussSet(id);
+  return set ? set->stateTime(state) : -1.0;
+}
+
+void OvElementMesh::setGaussAttributeStateTag(const QString& id, int state, const QString& tag)
+{
+  if (OvGaussValueSet* set = gaussSet(id)) set->setStateTag(state, tag);
+}
+
+void OvElementMesh::setGaussAttributeStateTime(const QString& id, int state, double time)
+{
+  if (OvGaussValueSet* set = gaussSet(id)) set->setStateTime(state, time);
+}
+
+bool OvElementMesh::saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger)
+{
+  if (!OvCellMesh::saveState(mode, logger)) return false;
+  const double t = simulationData()->currentTime();
+  for (OvGaussValueSet* set : qAsConst(_gaussValueSets)) {
+    if (set->info()->history() < 0) continue;
+    if (!set->saveState(mode, logger)) return false;
+    set->setStateTime(0, t);
+  }
+  return true;
+}
+
+bool OvElementMesh::fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger)
+{
+  if (!OvCellMesh::fillDumpControlMapData(map, logger)) return false;
+  map->insert("ElementMesh_numVS", _gaussValueSets.size());
+  return true;
+}
+
+bool OvElementMesh::dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger)
+{
+  if (!OvCellMesh::dumpControlMapDataLoaded(map, logger)) return false;
+  if (map->value("ElementMesh_numVS", -1).toInt() != _gaussValueSets.size()) {
+    OV_LOG(logger, ErrorLevel,
+           QString("Sanity check error (num Gauss attribute value sets) recovering mesh '%1' data.").arg(id()));
+    return false;
+  }
+  return true;
+}
+
 int OvElementMesh::maxNumIntPoints(int ruleSet) const
 {
   const int* counts = numCellTypes();
@@ -146,6 +373,10 @@ void OvElementMesh::printParameters(const OvLogCategory& logger)
   if (hPOrder() || hQOrder())
     OV_LOG(logger, InfoLevel, QString("Hierarchical element order: P = %1, Q = %2").arg(hPOrder()).arg(hQOrder()));
   OV_LOG(logger, InfoLevel, QString("Gauss attributes:"));
+  {
+    OvLogIdenter deeper;
+    for (const QString& id : gaussAttributeIds()) gaussAttributeInfo(id)->print(logger, InfoLevel);
+  }
   OV_LOG(logger, InfoLevel, QString("Element / border integration rules:"));
   const int* counts = numCellTypes();
   for (int r = 0; r < numIntegrationRuleSets(); ++r) {
