@@ -2,7 +2,10 @@
 
 #include "log/OvLogCategory.h"
 #include "log/OvLogIdenter.h"
+#include "mesh/OvBoundaryCondition.h"
+#include "mesh/OvMesh.h"
 #include "model/OvPluginData.h"
+#include "model/OvSimulationData.h"
 #include "model/OvPropertySet.h"
 #include "model/OvSpatialIndex.h"
 #include "model/OvStateVar.h"
@@ -63,9 +66,19 @@ bool OvModelData::addPropertySet(OvPropertySet* ps)
     return addById(_propertySets, ps, ps->id());
 }
 
+bool OvModelData::addMesh(OvMesh* mesh)
+{
+    return addById(_meshes, mesh, mesh->id());
+}
+
 bool OvModelData::addUserFunction(OvUserFunction* uf)
 {
     return addById(_userFunctions, uf, uf->id());
+}
+
+bool OvModelData::addBoundaryCondition(OvBoundaryCondition* bc)
+{
+    return addById(_boundaryConditions, bc, bc->id());
 }
 
 bool OvModelData::addSpatialIndex(OvSpatialIndex* si)
@@ -118,7 +131,9 @@ void OvModelData::destroyAll()
 {
     destroyEach(_stateVars);
     destroyEach(_propertySets);
+    destroyEach(_meshes);
     destroyEach(_userFunctions);
+    destroyEach(_boundaryConditions);
     destroyEach(_spatialIndices);
     for (const auto& ofType : qAsConst(_pluginData))
         destroyEach(ofType);
@@ -129,7 +144,9 @@ void OvModelData::clear()
     destroyAll();
     _stateVars.clear();
     _propertySets.clear();
+    _meshes.clear();
     _userFunctions.clear();
+    _boundaryConditions.clear();
     _spatialIndices.clear();
     _pluginData.clear();
     _stateVarGroups.clear();
@@ -137,7 +154,7 @@ void OvModelData::clear()
     _numStateVarDofs = 0;
 }
 
-void OvModelData::printInfo(const OvLogCategory& logger, const OvSimulationData*) const
+void OvModelData::printInfo(const OvLogCategory& logger, const OvSimulationData* simData) const
 {
     if (!logger.isEnabled(InfoLevel))
         return;
@@ -205,10 +222,25 @@ void OvModelData::printInfo(const OvLogCategory& logger, const OvSimulationData*
     }
     line(separator);
 
-    // Meshes and boundary conditions print here once they are registered.
     header("  5) Meshes:");
+    {
+        OvLogIdenter indent(2);
+        for (OvMesh* mesh : _meshes) {
+            mesh->printParameters(logger);
+            line(QString());
+        }
+    }
     line(separator);
+
+    const int bcRows = simData ? simData->optionValue(QStringLiteral("defBCSummaryPrint"), 0).toInt() : 0;
     header("  6) Boundary conditions:");
+    {
+        OvLogIdenter indent(2);
+        for (const OvBoundaryCondition* bc : _boundaryConditions) {
+            bc->print(logger, InfoLevel, bcRows);
+            line(QString());
+        }
+    }
     line(separator);
     header("  7) Contact Boundary conditions:");
     line(separator);

@@ -1,13 +1,16 @@
 #pragma once
 // The registry of what the model file defines, each object kept by its id
-// and owned: state variables, property sets, user functions, spatial
-// indices and plugin data (by type name, then id). It numbers the
+// and owned: state variables, property sets, meshes, user functions,
+// boundary conditions, spatial indices and plugin data (by type name, then
+// id). It numbers the
 // state-variable dofs of a node (at most 64) and their groups.
 
 #include <QMap>
 #include <QString>
 
+class OvBoundaryCondition;
 class OvLogCategory;
+class OvMesh;
 class OvPluginData;
 class OvPropertySet;
 class OvSimulationData;
@@ -28,7 +31,9 @@ public:
     // Registration by id: false for a taken id, and the object stays the
     // caller's; otherwise the registry owns it.
     bool addPropertySet(OvPropertySet* ps);
+    bool addMesh(OvMesh* mesh);
     bool addUserFunction(OvUserFunction* uf);
+    bool addBoundaryCondition(OvBoundaryCondition* bc);
     bool addSpatialIndex(OvSpatialIndex* si);
     // Hands out the base dof (unless preset) and the group id. False, with
     // nothing changed, for a taken id, when the dofs would pass 64, or for a
@@ -39,7 +44,9 @@ public:
 
     const QMap<QString, OvStateVar*>& stateVars() const { return _stateVars; }
     const QMap<QString, OvPropertySet*>& propertySets() const { return _propertySets; }
+    const QMap<QString, OvMesh*>& meshes() const { return _meshes; }
     const QMap<QString, OvUserFunction*>& userFunctions() const { return _userFunctions; }
+    const QMap<QString, OvBoundaryCondition*>& boundaryConditions() const { return _boundaryConditions; }
     const QMap<QString, OvSpatialIndex*>& spatialIndices() const { return _spatialIndices; }
     const QMap<QString, QMap<QString, OvPluginData*>>& pluginData() const { return _pluginData; }
     // Empty when no plugin data has that type.
@@ -58,7 +65,9 @@ private:
 
     QMap<QString, OvStateVar*> _stateVars;
     QMap<QString, OvPropertySet*> _propertySets;
+    QMap<QString, OvMesh*> _meshes;
     QMap<QString, OvUserFunction*> _userFunctions;
+    QMap<QString, OvBoundaryCondition*> _boundaryConditions;
     QMap<QString, OvSpatialIndex*> _spatialIndices;
     QMap<QString, QMap<QString, OvPluginData*>> _pluginData;
     QMap<QString, int> _stateVarGroups;

@@ -1,0 +1,98 @@
+#include "OvTestMesh.h"
+
+#include "mesh/OvBoundaryCondition.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
+
+#include "log/OvLogCategory.h"
+
+#include "../OvLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct OneQuad : OvTestMesh {
+    OneQuad() : OvTestMesh(2)
+    {
+        addNode(0, 0);
+        addNode(1, 0);
+        addNode(1, 1);
+        addNode(0, 1);
+        addCell(OV_QUAD4, {0, 1, 2, 3});
+    }
+};
+
+// The lines a section prints between its header plus separator and the next
+// separator.
+QStringList section(const QStringList& texts, const QString& header)
+{
+    const QString sep = "  " + QString(51, '-');
+    const int start = texts.indexOf(header);
+    if (start < 0)
+        return {"<no header>"};
+    const int end = texts.indexOf(sep, start + 2);
+    return texts.mid(start + 2, end - start - 2);
+}
+
+QStringList captured(const std::function<void(const OvLogCategory&)>& print)
+{
+    OvLogCategory logger(QStringLiteral("test.modelMesh"));
+    OvLogCapture capture("test.modelMesh");
+    print(logger);
+    return capture.texts();
+}
+
+}  // namespace
+
+TEST(OvModelDataMeshes, DuplicateIdsStayTheCallers)
+{
+    OvModelData model;
+    auto* mesh = new OneQuad;
+    ASSERT_TRUE(model.addMesh(mesh));
+    OneQuad second;
+    EXPECT_FALSE(model.addMesh(&second));
+    EXPECT_EQ(model.meshes().value("testMesh"), mesh);
+    EXPECT_EQ(model.meshes().size(), 1);
+
+    auto* bc = new OvBoundaryCondition("fix", "fixed", "dirichlet", mesh, OvBoundaryConditionBase::BC_NODE);
+    ASSERT_TRUE(model.addBoundaryCondition(bc));
+    OvBoundaryCondition other("fix", "other", "load", mesh, OvBoundaryConditionBase::BC_CELL);
+    EXPECT_FALSE(model.addBoundaryCondition(&other));
+    EXPECT_EQ(model.boundaryConditions().value("fix"), bc);
+
+    // b.c. point at their mesh, so clearing must not trip over the order
+    model.clear();
+    EXPECT_TRUE(model.meshes().isEmpty());
+    EXPECT_TRUE(model.boundaryConditions().isEmpty());
+    EXPECT_TRUE(model.addMesh(new OneQuad));
+}
+
+TEST(OvModelDataMeshes, SummaryPrintsMeshesAndBcRowsOfTheOption)
+{
+    QVariantMap constants;
+    QVariantMap options{{"defBCSummaryPrint", 1}};
+    OvSimulationData sim(nullptr, nullptr, constants, options);
+    OvModelData& model = *sim.modelData();
+    auto* mesh = new OneQuad;
+    ASSERT_TRUE(model.addMesh(mesh));
+    auto* bc = new OvBoundaryCondition("fix", "fixed", "dirichlet", mesh, OvBoundaryConditionBase::BC_NODE);
+    for (int node = 0; node < 3; ++node)
+        bc->addNodeLine(node);
+    ASSERT_TRUE(model.addBoundaryCondition(bc));
+
+    const QStringList texts = captured([&](const OvLogCategory& l) { model.printInfo(l, &sim); });
+    QStringList meshLines = captured([&](const OvLogCategory& l) { mesh->printParameters(l); });
+    EXPECT_EQ(section(texts, "  5) Meshes:"), meshLines << "");
+
+    const QStringList oneRow = captured([&](const OvLogCategory& l) { bc->print(l, InfoLevel, 1); });
+    const QStringList allRows = captured([&](const OvLogCategory& l) { bc->print(l, InfoLevel, 0); });
+    ASSERT_NE(oneRow, allRows);
+    EXPECT_EQ(section(texts, "  6) Boundary conditions:"), QStringList(oneRow) << "");
+
+    // without the option every row is printed
+    const QStringList noOption = captured([&](const OvLogCategory& l) { model.printInfo(l, nullptr); });
+    EXPECT_EQ(section(noOption, "  6) Boundary conditions:"), QStringList(allRows) << "");
+}
