@@ -5,6 +5,7 @@
 #include "log/OvLogIdenter.h"
 #include "model/OvModelData.h"
 #include "model/OvSolutionData.h"
+#include "results/OvResultsData.h"
 #include "shape/OvShape.h"
 #include "thread/OvTaskManager.h"
 #include "thread/OvThreadManager.h"
@@ -45,6 +46,7 @@ OvSimulationData::OvSimulationData(OvPluginLoader* loader, const OvPath* paths, 
       _configOptions(configOptions),
       _modelData(new OvModelData),
       _solutionData(new OvSolutionData),
+      _resultsData(new OvResultsData(this)),
       _hwInfo(new QtHardwareInfo),
       _memoryAtStart(new QtGlobalMemUsage),
       _loader(loader),
@@ -58,6 +60,7 @@ OvSimulationData::~OvSimulationData()
 {
     delete _modelData;
     delete _solutionData;
+    delete _resultsData;
     delete _hwInfo;
     delete _memoryAtStart;
     delete _taskManager;
@@ -83,6 +86,7 @@ void OvSimulationData::clearData()
 {
     _modelData->clear();
     _solutionData->clear();
+    _resultsData->clear();
 }
 
 const QVariant& OvSimulationData::mapValue(const QString& key, const QVariantMap& first, const QVariantMap& second)
@@ -141,6 +145,7 @@ void OvSimulationData::setCurrentTime(double t, bool keepPrevious)
     if (keepPrevious)
         _previousTime = t == 0.0 ? 0.0 : _currentTime;
     _currentTime = t;
+    _resultsData->setCurrentTime(t);
 }
 
 bool OvSimulationData::cancelRequested() const
@@ -252,7 +257,7 @@ void OvSimulationData::printInfo() const
     _modelData->printInfo(modelInfo, this);
     printHeader(solutionInfo, "        Solution Info");
     _solutionData->printInfo(solutionInfo);
-    // The results registry prints its rules here once it is part of the library.
+    // The results registry's rules follow its header once it can print them.
     printHeader(resultsInfo, "        Results Configuration Info");
 
     for (const OvLogCategory* logger : {&simInfo, &modelInfo, &solutionInfo, &resultsInfo})

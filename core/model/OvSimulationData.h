@@ -57,7 +57,6 @@ public:
     const QVariantMap& configOptions() const { return _configOptions; }
     OvModelData* modelData() const { return _modelData; }
     OvSolutionData* solutionData() const { return _solutionData; }
-    // Null until the results registry is part of the library.
     OvResultsData* resultsData() const { return _resultsData; }
     OvPluginLoader* loader() const { return _loader; }
     const OvPath* paths() const { return _paths; }
@@ -89,7 +88,7 @@ public:
     double currentTime(const Unit& u, bool* ok) const { return convertTime(_currentTime, u, ok); }
     double previousTime(const Unit& u, bool* ok) const { return convertTime(_previousTime, u, ok); }
     // With keepPrevious the previous time becomes the current one (0 when t
-    // is 0); then the current time becomes t.
+    // is 0); then the current time becomes t, also in the results' "time".
     void setCurrentTime(double t, bool keepPrevious);
     void setPreviousTime(double t) { _previousTime = t; }
     // The stored values are not converted.
@@ -120,7 +119,7 @@ private:
     const QVariantMap& _configOptions;
     OvModelData* _modelData;
     OvSolutionData* _solutionData;
-    OvResultsData* _resultsData = nullptr;
+    OvResultsData* _resultsData;
     QString _sharedCode;
     QtHardwareInfo* _hwInfo;
     QtGlobalMemUsage* _memoryAtStart;

@@ -1,6 +1,7 @@
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
 #include "model/OvSolutionData.h"
+#include "results/OvResultsData.h"
 #include "solver/OvSparseMatrixOptions.h"
 #include "thread/OvTaskManager.h"
 #include "thread/OvThreadManager.h"
@@ -77,6 +78,23 @@ TEST_F(OvSimulationDataTest, Clock)
     EXPECT_EQ(sim.currentTime(), 0.0);
     sim.setPreviousTime(2);
     EXPECT_EQ(sim.previousTime(), 2.0);
+}
+
+TEST_F(OvSimulationDataTest, ClockFeedsTheResultsTimeUntilCleared)
+{
+    OvResultsData* results = sim.resultsData();
+    ASSERT_NE(results, nullptr);
+    sim.setCurrentTime(3, true);
+    sim.setCurrentTime(5, false);
+    const int id = results->resultAttributeId("time");
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(results->resultAttributeBuffer(id)[0], 5.0);
+
+    sim.clearData();
+    EXPECT_EQ(sim.resultsData(), results);
+    EXPECT_EQ(results->resultAttributeId("time"), -1);
+    sim.setCurrentTime(8, true);
+    EXPECT_EQ(results->resultAttributeBuffer(results->resultAttributeId("time"))[0], 8.0);
 }
 
 TEST_F(OvSimulationDataTest, TimeConversion)
