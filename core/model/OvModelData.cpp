@@ -1,5 +1,6 @@
 #include "model/OvModelData.h"
 
+#include "discontinuity/OvDiscontinuitySet.h"
 #include "log/OvLogCategory.h"
 #include "log/OvLogIdenter.h"
 #include "mesh/OvBoundaryCondition.h"
@@ -86,6 +87,11 @@ bool OvModelData::addSpatialIndex(OvSpatialIndex* si)
     return addById(_spatialIndices, si, si->id());
 }
 
+bool OvModelData::addDiscontinuitySet(OvDiscontinuitySet* ds)
+{
+    return addById(_discontinuitySets, ds, ds->id());
+}
+
 bool OvModelData::addStateVar(OvStateVar* sv)
 {
     const int base = sv->baseDof();
@@ -135,6 +141,7 @@ void OvModelData::destroyAll()
     destroyEach(_userFunctions);
     destroyEach(_boundaryConditions);
     destroyEach(_spatialIndices);
+    destroyEach(_discontinuitySets);
     for (const auto& ofType : qAsConst(_pluginData))
         destroyEach(ofType);
 }
@@ -148,6 +155,7 @@ void OvModelData::clear()
     _userFunctions.clear();
     _boundaryConditions.clear();
     _spatialIndices.clear();
+    _discontinuitySets.clear();
     _pluginData.clear();
     _stateVarGroups.clear();
     _stateVarGroups.insert(QString(), 0);
@@ -256,5 +264,12 @@ void OvModelData::printInfo(const OvLogCategory& logger, const OvSimulationData*
     line(separator);
 
     header("  9) Discontinuity sets:");
+    {
+        OvLogIdenter indent(2);
+        for (const OvDiscontinuitySet* ds : _discontinuitySets) {
+            ds->printParameters(logger, InfoLevel);
+            line(QString());
+        }
+    }
     line(separator);
 }

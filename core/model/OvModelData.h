@@ -1,14 +1,15 @@
 #pragma once
 // The registry of what the model file defines, each object kept by its id
 // and owned: state variables, property sets, meshes, user functions,
-// boundary conditions, spatial indices and plugin data (by type name, then
-// id). It numbers the
+// boundary conditions, spatial indices, discontinuity sets and plugin data
+// (by type name, then id). It numbers the
 // state-variable dofs of a node (at most 64) and their groups.
 
 #include <QMap>
 #include <QString>
 
 class OvBoundaryCondition;
+class OvDiscontinuitySet;
 class OvLogCategory;
 class OvMesh;
 class OvPluginData;
@@ -35,6 +36,7 @@ public:
     bool addUserFunction(OvUserFunction* uf);
     bool addBoundaryCondition(OvBoundaryCondition* bc);
     bool addSpatialIndex(OvSpatialIndex* si);
+    bool addDiscontinuitySet(OvDiscontinuitySet* ds);
     // Hands out the base dof (unless preset) and the group id. False, with
     // nothing changed, for a taken id, when the dofs would pass 64, or for a
     // preset base dof whose range leaves 0..63.
@@ -48,6 +50,7 @@ public:
     const QMap<QString, OvUserFunction*>& userFunctions() const { return _userFunctions; }
     const QMap<QString, OvBoundaryCondition*>& boundaryConditions() const { return _boundaryConditions; }
     const QMap<QString, OvSpatialIndex*>& spatialIndices() const { return _spatialIndices; }
+    const QMap<QString, OvDiscontinuitySet*>& discontinuitySets() const { return _discontinuitySets; }
     const QMap<QString, QMap<QString, OvPluginData*>>& pluginData() const { return _pluginData; }
     // Empty when no plugin data has that type.
     QMap<QString, OvPluginData*> pluginData(const QString& typeName) const { return _pluginData.value(typeName); }
@@ -69,6 +72,7 @@ private:
     QMap<QString, OvUserFunction*> _userFunctions;
     QMap<QString, OvBoundaryCondition*> _boundaryConditions;
     QMap<QString, OvSpatialIndex*> _spatialIndices;
+    QMap<QString, OvDiscontinuitySet*> _discontinuitySets;
     QMap<QString, QMap<QString, OvPluginData*>> _pluginData;
     QMap<QString, int> _stateVarGroups;
     int _numStateVarDofs = 0;
