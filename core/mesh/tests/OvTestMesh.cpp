@@ -227,6 +227,7 @@ int OvTestMesh::addCell(OvCellType type, const QVector<int>& nodes)
   ++_typeCounts[type];
   _maxCellNodes = std::max(_maxCellNodes, OvCell::typeToNumNodes(type));
   clearCellStatistics();
+  gaussCellsAdded(id);
   return id;
 }
 
