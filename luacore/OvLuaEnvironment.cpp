@@ -6,7 +6,10 @@
 
 #include <lauxlib.h>
 
+#include "OvLuaBasicDefinitions.h"
+#include "OvLuaEnvironmentParts.h"
 #include "OvLuaGlobal.h"
+#include "OvLuaModelData.h"
 #include "OvLuaObject.h"
 #include "OvLuakit.h"
 #include "log/OvLog.h"
@@ -176,4 +179,32 @@ void OvLuaRegisterTimeFunctions(LuaEnv* env)
     OvLuaGlobal::define(*env, "startTimer", &startTimerGlobal);
     OvLuaGlobal::define(*env, "resetTimer", &resetTimerGlobal);
     OvLuaGlobal::define(*env, "elapsedTime", &elapsedTimeGlobal);
+}
+
+void OvLuaPrepareEnvironment(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger,
+                             bool mainThread)
+{
+    // The global's userdata owns the object.
+    auto* modelData = new OvLuaModelData(simulation->modelData(), logger);
+    OvLuaObject::pushNew(*env, modelData);
+    lua_setglobal(*env, "modelData");
+
+    OvLuaRegisterSimulationFunctions(env, simulation, logger);
+    OvLuaRegisterMatrixFunctions(env, logger);
+    OvLuaRegisterPathFunctions(env, simulation);
+    OvLuaRegisterLoggerFunctions(env, logger);
+    OvLuaRegisterConvFunctions(env);
+    OvLuaRegisterTimeFunctions(env);
+    OvLuaRegisterCancelationFunctions(env, simulation);
+    // Parallel calls do not nest: worker states get none of them.
+    if (mainThread)
+        OvLuaRegisterThreadFunctions(env, simulation, logger);
+    OvLuaRunBasicDefinitions(env, logger);
+    OvLuaRegisterPluginDataFunctions(env, simulation);
+}
+
+void OvLuaPrepareMathEnvironment(LuaEnv* env, const OvLogCategory& logger)
+{
+    OvLuaRegisterMatrixFunctions(env, logger);
+    OvLuaRegisterConvFunctions(env);
 }

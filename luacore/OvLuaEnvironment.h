@@ -7,6 +7,16 @@ class LuaEnv;
 class OvLogCategory;
 class OvSimulationData;
 
+// The whole environment of a simulation state: modelData, every global
+// function, and on the main state (mainThread) the thread globals and
+// parallel calls; then the basicDefinitions.lua script.
+void OvLuaPrepareEnvironment(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger,
+                             bool mainThread);
+// Matrix, Vector, convert, checkUnit
+void OvLuaPrepareMathEnvironment(LuaEnv* env, const OvLogCategory& logger);
+// Matrix, Vector
+void OvLuaRegisterMatrixFunctions(LuaEnv* env, const OvLogCategory& logger);
+
 // convert, checkUnit
 void OvLuaRegisterConvFunctions(LuaEnv* env);
 // logMsg, logMemory
@@ -20,9 +30,8 @@ void OvLuaRegisterCancelationFunctions(LuaEnv* env, OvSimulationData* simulation
 // parallelCall, lastParallelCallAffinity, threadGlobal, setThreadGlobal
 void OvLuaRegisterThreadFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
 // The simulation clock (currentTime, previousTime, setCurrentTime,
-// setPreviousTime, setCurrentTimeUnit) and the ghost-flag functions. The
-// object constructors, cellTypeList and StateDump join this entry point with
-// their objects.
+// setPreviousTime, setCurrentTimeUnit), the ghost-flag functions, the
+// object constructors built so far (ValueInfo) and cellTypeList.
 void OvLuaRegisterSimulationFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
 // startTimer, resetTimer, elapsedTime
 void OvLuaRegisterTimeFunctions(LuaEnv* env);

@@ -117,3 +117,21 @@ void OvLuaObject::raiseWrongObject(lua_State* L, const char* method)
     lua_error(L);
     __builtin_unreachable();
 }
+
+void OvLuaObject::raiseArgType(lua_State* L, int index)
+{
+    luaL_argerror(L, index, lua_pushfstring(L, "%s expected, got %s", "userdata", luaL_typename(L, index)));
+    __builtin_unreachable();
+}
+
+void OvLuaObject::pushNew(lua_State* L, OvLuaObject* fresh)
+{
+    // A memory error while pushing unwinds through here with no userdata made.
+    struct Unpushed
+    {
+        OvLuaObject* object;
+        ~Unpushed() { delete object; }
+    } unpushed{fresh};
+    LuaProxy::pushObject(L, fresh);
+    unpushed.object = nullptr;
+}

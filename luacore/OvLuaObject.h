@@ -46,6 +46,25 @@ public:
     // "__index" table of the metatable at index, each through redirector.
     template <class T>
     static void addMethods(lua_State* L, int index, const OvLuaMethodEntry<T>* entries);
+    // The same into the metatable itself (for "__call", "__eq" ...).
+    template <class T>
+    static void addMetamethods(lua_State* L, int index, const OvLuaMethodEntry<T>* entries);
+
+    // The object of class T (or derived) at index; anything else raises Lua's
+    // standard argument error ("userdata expected, got <type>").
+    template <class T>
+    static T* checkObject(lua_State* L, int index);
+    // T or null, without raising.
+    template <class T>
+    static T* toObject(lua_State* L, int index)
+    {
+        return dynamic_cast<T*>(LuaProxy::toObject(L, index));
+    }
+    [[noreturn]] static void raiseArgType(lua_State* L, int index);
+
+    // Pushes a wrapper just made with new (count 1) as a new userdata that
+    // owns it; a push that fails deletes it.
+    static void pushNew(lua_State* L, OvLuaObject* fresh);
 
     [[noreturn]] static void raiseCanceled(lua_State* L);
     [[noreturn]] static void raiseWrongObject(lua_State* L, const char* method);

@@ -22,3 +22,18 @@ void OvLuaObject::addMethods(lua_State* L, int index, const OvLuaMethodEntry<T>*
     addClosures(L, lua_gettop(L), entries, sizeof(OvLuaMethodEntry<T>), &luaMethodRedirector<T>);
     lua_pop(L, 1);
 }
+
+template <class T>
+void OvLuaObject::addMetamethods(lua_State* L, int index, const OvLuaMethodEntry<T>* entries)
+{
+    addClosures(L, lua_absindex(L, index), entries, sizeof(OvLuaMethodEntry<T>), &luaMethodRedirector<T>);
+}
+
+template <class T>
+T* OvLuaObject::checkObject(lua_State* L, int index)
+{
+    T* object = toObject<T>(L, index);
+    if (!object)
+        raiseArgType(L, index);
+    return object;
+}

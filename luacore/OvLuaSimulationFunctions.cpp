@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "OvLuaEnvironment.h"
+#include "OvLuaEnvironmentParts.h"
 #include "OvLuaGlobal.h"
 #include "OvLuakit.h"
 #include "luakit/LuaEnv.h"
@@ -100,8 +101,9 @@ int clearMeshGhostFlagBody(lua_State* L)
 OV_LUA_GLOBAL(clearMeshGhostFlag)
 }  // namespace
 
-void OvLuaRegisterSimulationFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory&)
+void OvLuaRegisterSimulationFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger)
 {
+    OvLuaRegisterConstructorFunctions(env, logger);
     lua_State* L = env->state();
     OvLuaGlobal::define(L, "currentTime", &currentTimeGlobal, simulation);
     OvLuaGlobal::define(L, "previousTime", &previousTimeGlobal, simulation);

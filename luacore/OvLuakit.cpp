@@ -8,7 +8,11 @@
 
 #include <lauxlib.h>
 
+#include "OvLuaMatrix.h"
 #include "luakit/LuaTable.h"
+#include "utils/OvVectorUtils.h"
+
+#include <new>
 
 namespace
 {
@@ -63,6 +67,16 @@ void OvLuakit::pushText(lua_State* L, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     lua_pushlstring(L, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+void OvLuakit::pushTextList(lua_State* L, const QStringList& texts)
+{
+    luaL_checkstack(L, 2, nullptr);
+    lua_createtable(L, texts.size(), 0);
+    for (int k = 0; k < texts.size(); ++k) {
+        pushText(L, texts[k]);
+        lua_rawseti(L, -2, k + 1);
+    }
 }
 
 namespace
@@ -152,4 +166,28 @@ int OvLuakit::stringOptionIndex(QString value, const char** list, lua_State* L, 
     }
     raise(L, tr("Unknown value for option field %1. Available options are:\n [%2]")
                  .arg(field, names.join(QStringLiteral(", "))));
+}
+
+void OvLuakit::fillVectorFromLua(lua_State* L, int index, QString funcName, arma::Col<double>& vector)
+{
+    if (lua_isnoneornil(L, index))
+        return;
+    if (lua_istable(L, index)) {
+        LuaEnv env(L);
+        LuaTable table(&env, index);
+        OvVectorUtils::fillFromLuaTable(vector, table);
+        return;
+    }
+    auto* matrix = dynamic_cast<OvLuaMatrix*>(LuaProxy::toObject(L, index));
+    if (!matrix)
+        raise(L, tr("Error: Parameter %1 in call to %2 should be a table or a vector object.").arg(index).arg(funcName));
+    arma::Mat<double>& m = matrix->matrix();
+    if (m.n_cols != 1)
+        raise(L, tr("Error: Parameter %1 in call to %2 should be a vector (not a matrix) object.")
+                     .arg(index)
+                     .arg(funcName));
+    // Armadillo cannot re-point a vector at outside memory: rebuild it in place
+    // as a strict view (no copy, never resized).
+    vector.~Col<double>();
+    new (&vector) arma::Col<double>(m.memptr(), m.n_rows, false, true);
 }

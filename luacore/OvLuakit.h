@@ -4,12 +4,19 @@
 // on bad input these functions do not return.
 
 #include <QString>
+#include <QStringList>
 
 #include <lua.h>
 
 #include "thread/OvTaskManager.h"
 
 class LuaTable;
+
+namespace arma
+{
+template <typename eT>
+class Col;
+}
 
 namespace OvLuakit
 {
@@ -20,6 +27,8 @@ namespace OvLuakit
 QString toText(lua_State* L, int index);
 QString checkText(lua_State* L, int index);
 void pushText(lua_State* L, const QString& text);
+// A new Lua array of the texts.
+void pushTextList(lua_State* L, const QStringList& texts);
 
 // A number or numeric string, truncated toward zero; not finite or outside
 // [-2^31, 2^32) is an argument error. The low 32 bits as a signed int, so
@@ -40,4 +49,9 @@ void checkAndLoadTaskOptions(LuaTable& options, int* numThreads, int* numTasks,
 // The 0-based index of value in the null-terminated list, compared without
 // regard to case.
 int stringOptionIndex(QString value, const char** list, lua_State* L, const char* field);
+
+// A point or vector argument: nil or none leaves vector as it is; a table
+// gives a new vector of its entries; a one-column matrix object makes vector
+// a fixed-size view of the matrix's storage, valid for the current call only.
+void fillVectorFromLua(lua_State* L, int index, QString funcName, arma::Col<double>& vector);
 }  // namespace OvLuakit

@@ -1,0 +1,126 @@
+// Object-constructor globals: Matrix, Vector, ValueInfo, cellTypeList.
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <lauxlib.h>
+
+#include <memory>
+
+#include "OvLuaEnvironment.h"
+#include "OvLuaEnvironmentParts.h"
+#include "OvLuaGlobal.h"
+#include "OvLuaMatrix.h"
+#include "OvLuaValueInfo.h"
+#include "OvLuakit.h"
+#include "luakit/LuaTable.h"
+#include "mesh/OvCell.h"
+#include "model/OvValueInfo.h"
+
+namespace
+{
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("OvLuaEnvironment", text);
+}
+
+const OvLogCategory& loggerOf(lua_State* L)
+{
+    return *OvLuaGlobal::upvalue<const OvLogCategory>(L);
+}
+
+void pushNew(lua_State* L, std::unique_ptr<OvLuaObject> object)
+{
+    OvLuaObject::pushNew(L, object.release());
+}
+
+std::unique_ptr<OvLuaMatrix> matrixFromTable(lua_State* L)
+{
+    LuaEnv env(L);
+    LuaTable table(&env, 1);
+    return std::make_unique<OvLuaMatrix>(table, loggerOf(L));
+}
+
+int MatrixBody(lua_State* L)
+{
+    if (lua_istable(L, 1)) {
+        pushNew(L, matrixFromTable(L));
+        return 1;
+    }
+    const int nlin = OvLuakit::checkInt(L, 1);
+    const int ncol = OvLuakit::checkInt(L, 2);
+    if (nlin < 1 || ncol < 1)
+        OvLuakit::raise(L, tr("Invalid number of lines/columns while creating a matrix."));
+    pushNew(L, std::make_unique<OvLuaMatrix>(nlin, ncol, nullptr, loggerOf(L)));
+    return 1;
+}
+OV_LUA_GLOBAL(Matrix)
+
+int VectorBody(lua_State* L)
+{
+    if (lua_istable(L, 1)) {
+        auto matrix = matrixFromTable(L);
+        if (matrix->matrix().n_cols != 1)
+            OvLuakit::raise(L, tr("Invalid number of columns while creating a vector."));
+        pushNew(L, std::move(matrix));
+        return 1;
+    }
+    const int n = OvLuakit::checkInt(L, 1);
+    if (n < 1)
+        OvLuakit::raise(L, tr("Invalid number of lines while creating a vector."));
+    pushNew(L, std::make_unique<OvLuaMatrix>(n, 1, nullptr, loggerOf(L)));
+    return 1;
+}
+OV_LUA_GLOBAL(Vector)
+
+int ValueInfoBody(lua_State* L)
+{
+    static const char* kinds[] = {"node coordinate", "node attribute", "node state variable",
+                                  "cell attribute",  "gauss attribute", "property",
+                                  "b.c. node property", "b.c. bound. property", "disc. set attribute",
+                                  "user"};
+    const char* name = luaL_checkstring(L, 1);
+    int kind = -1;
+    for (int k = 0; k < int(sizeof(kinds) / sizeof(kinds[0])) && kind < 0; ++k)
+        if (qstrcmp(name, kinds[k]) == 0)
+            kind = k;
+    if (kind < 0)
+        OvLuakit::raise(L, tr("Invalid value info object type in call to ValueInfo()."));
+    luaL_checktype(L, 2, LUA_TTABLE);
+    LuaEnv env(L);
+    LuaTable table(&env, 2);
+    std::unique_ptr<OvValueInfo> info(OvValueInfo::loadFromTable(table, static_cast<OvValueSetKind>(kind)));
+    if (!info)
+        OvLuakit::raise(L, tr("Error creating value info object."));
+    auto wrapper = std::make_unique<OvLuaValueInfo>(info.get(), loggerOf(L), true);
+    info.release();  // the wrapper's now
+    pushNew(L, std::move(wrapper));
+    return 1;
+}
+OV_LUA_GLOBAL(ValueInfo)
+
+int cellTypeListBody(lua_State* L)
+{
+    constexpr int numCellTypes = 38;
+    lua_createtable(L, numCellTypes, 0);
+    for (int k = 0; k < numCellTypes; ++k) {
+        const char* name = OvCell::typeToStr(static_cast<OvCellType>(k));
+        lua_pushstring(L, name ? name : "");
+        lua_rawseti(L, -2, k + 1);
+    }
+    return 1;
+}
+OV_LUA_GLOBAL(cellTypeList)
+}  // namespace
+
+void OvLuaRegisterMatrixFunctions(LuaEnv* env, const OvLogCategory& logger)
+{
+    OvLuaGlobal::define(*env, "Matrix", &MatrixGlobal, &logger);
+    OvLuaGlobal::define(*env, "Vector", &VectorGlobal, &logger);
+}
+
+void OvLuaRegisterConstructorFunctions(LuaEnv* env, const OvLogCategory& logger)
+{
+    OvLuaGlobal::define(*env, "ValueInfo", &ValueInfoGlobal, &logger);
+    OvLuaGlobal::define(*env, "cellTypeList", &cellTypeListGlobal);
+}
