@@ -3,11 +3,20 @@
 #include "dump/OvGroupDumpItem.h"
 #include "dump/OvStateDumpBufferDataItem.h"
 #include "dump/OvStateDumpFileItem.h"
+#include "dump/OvStateDumpFunctionMapDataItem.h"
 #include "dump/OvStateDumpLuaDataItem.h"
 #include "dump/OvStateDumpMatrixDataItem.h"
+#include "dump/OvStateDumpValueSetDataItem.h"
 #include "dump/OvStateDumpVariantMapDataItem.h"
 #include "dump/OvStateDumpVectorDataItem.h"
 #include "log/OvLogCategory.h"
+#include "mesh/OvBoundaryConditionAccessor.h"
+#include "mesh/OvGhostNodeAccessor.h"
+#include "mesh/OvMesh.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvTrackedValueAccessor.h"
+#include "model/OvValueInfo.h"
 #include "model/OvSimulationData.h"
 #include "utils/OvPath.h"
 
@@ -38,7 +47,11 @@ OvStateDump::OvStateDump(OvSimulationData* simulationData)
     _growFactorB = option("defDumpStateGrowFactorB").toUInt();
 }
 
-OvStateDump::~OvStateDump() = default;
+OvStateDump::~OvStateDump()
+{
+    // The items read the accessors and wrappers until they are gone.
+    _memoryDump.reset();
+}
 
 void OvStateDump::setDumpFile(const QString& file)
 {
@@ -148,6 +161,23 @@ qint32 OvStateDump::addGroup(OvGroupDumpItem* object, qint32 group, const char* 
     return g;
 }
 
+qint32 OvStateDump::addGroupItem(OvBoundaryCondition* bc, qint32 group)
+{
+#if __has_include("mesh/OvBoundaryConditionStateDumpItem.h")
+    _ownedGroupObjects.emplace_back(new OvBoundaryConditionStateDumpItem(bc));
+    return addGroup(_ownedGroupObjects.back().get(), group, "Boundary condition");
+#else
+    Q_UNUSED(bc);
+    Q_UNUSED(group);
+    return -1;
+#endif
+}
+
+qint32 OvStateDump::addGroupItem(OvContactBoundaryCondition*, qint32)
+{
+    return -1;
+}
+
 qint32 OvStateDump::nextIdInGroup(qint32 group)
 {
     return ++_groupItemCounters[memoryDump()->adjustGroupId(group)];
@@ -208,12 +238,133 @@ int OvStateDump::addStateItem(QVariantMap* map, bool fixedSize, qint32 group, co
         new OvStateDumpVariantMapDataItem(nextIdInGroup(g), *map, fixedSize, *_logger, name), g);
 }
 
+int OvStateDump::addStateItem(OvValueAccessor* accessor, const OvMesh* mesh, bool fixedSize,
+                              bool takeOwnership, qint32 group, const QString& name)
+{
+    bool created = false;
+    const int index = addAccessorItems(accessor, QString("m_%1").arg(mesh->id()), mesh, fixedSize,
+                                       group, name, created);
+    if (takeOwnership) {
+        if (created)
+            _ownedAccessors.emplace_back(accessor);
+        else
+            delete accessor;
+    }
+    return index;
+}
+
+int OvStateDump::addStateItem(OvCellAccessor* accessor, const OvMesh* mesh, bool fixedSize,
+                              bool takeOwnership, qint32 group, const QString& name)
+{
+    return addProxyItems(accessor, QString("m_%1").arg(mesh->id()), fixedSize, takeOwnership,
+                         group, name);
+}
+
+int OvStateDump::addStateItem(OvGaussAccessor* accessor, const OvMesh* mesh, bool fixedSize,
+                              bool takeOwnership, qint32 group, const QString& name)
+{
+    return addProxyItems(accessor, QString("m_%1").arg(mesh->id()), fixedSize, takeOwnership,
+                         group, name);
+}
+
+int OvStateDump::addStateItem(OvBoundaryConditionAccessor* accessor, const OvBoundaryCondition* bc,
+                              bool fixedSize, bool takeOwnership, qint32 group,
+                              const QString& name)
+{
+    return addProxyItems(accessor, QString("bc_%1").arg(bc->id()), fixedSize, takeOwnership, group,
+                         name);
+}
+
+int OvStateDump::addProxyItems(OvAccessorProxy* proxy, const QString& prefix, bool fixedSize,
+                               bool takeOwnership, qint32 group, const QString& name)
+{
+    bool created = false;
+    const int index =
+        addAccessorItems(proxy->accessor(), prefix, nullptr, fixedSize, group, name, created);
+    if (takeOwnership) {
+        if (created)
+            _ownedWrappers.emplace_back(proxy);
+        else
+            delete proxy;
+    }
+    return index;
+}
+
+int OvStateDump::addAccessorItems(OvValueAccessor* accessor, const QString& prefix,
+                                  const OvMesh* mesh, bool fixedSize, qint32 group,
+                                  const QString& name, bool& created)
+{
+    created = false;
+    const OvValueInfo* info = accessor->info();
+    auto* tracked = dynamic_cast<OvTrackedValueAccessor*>(accessor);
+    OvTrackedValueAccessor* ghostPart = nullptr;
+    OvTrackedValueAccessor* nodePart = nullptr;
+    if (!tracked) {
+        auto* ghost = dynamic_cast<OvGhostNodeAccessor*>(accessor);
+        if (!ghost) {
+            OV_LOG(*_logger, WarningLevel,
+                   QString("State dump: unable to dump '%1' values. Invalid accessor object type.")
+                       .arg(info->id()));
+            return -1;
+        }
+        ghostPart = dynamic_cast<OvTrackedValueAccessor*>(ghost->ghostAccessor());
+        nodePart = dynamic_cast<OvTrackedValueAccessor*>(ghost->nodeAccessor());
+        if (!ghostPart || (ghost->nodeAccessor() && !nodePart)) {
+            OV_LOG(*_logger, WarningLevel,
+                   QString("State dump: unable to dump '%1' values. Invalid (ghost) accessor "
+                           "object type.")
+                       .arg(info->id()));
+            return -1;
+        }
+    }
+
+    const QString key = QString("%1_%2_%3_%4")
+                            .arg(prefix)
+                            .arg(int(info->kind()))
+                            .arg(info->id())
+                            .arg((tracked ? tracked : ghostPart)->trackIndex());
+    auto seen = _accessorKeys.constFind(key);
+    if (seen != _accessorKeys.cend())
+        return seen.value();
+
+    const qint32 g = memoryDump()->adjustGroupId(group);
+    int first = -1;
+    OvStateDumpFunctionMapDataItem* functionMap = nullptr;
+    if (_saveAndRestore && info->canStoreFunctions()) {
+        OvValueAccessor* main = tracked ? tracked : (nodePart ? nodePart : ghostPart);
+        OvValueAccessor* second = tracked || !nodePart ? nullptr : ghostPart;
+        functionMap =
+            new OvStateDumpFunctionMapDataItem(nextIdInGroup(g), main, second, *_logger);
+        first = addStateItem(functionMap, g);
+        _functionMapItems.append(first);
+    }
+    auto addValueSet = [&](OvTrackedValueAccessor* a, qint32 acType) {
+        const int index = addStateItem(new OvStateDumpValueSetDataItem(nextIdInGroup(g), a,
+                                                                       functionMap, acType, *_logger,
+                                                                       fixedSize, mesh, name),
+                                       g);
+        if (first < 0)
+            first = index;
+    };
+    if (tracked) {
+        addValueSet(tracked, OvStateDumpValueSetDataItem::PlainAccessor);
+    } else {
+        addValueSet(ghostPart, OvStateDumpValueSetDataItem::GhostPart);
+        if (nodePart)
+            addValueSet(nodePart, OvStateDumpValueSetDataItem::NodePart);
+    }
+    created = true;
+    _accessorKeys.insert(key, first);
+    return first;
+}
+
 // ---- saving and loading ----
 
 bool OvStateDump::init()
 {
     OvMemoryDump* dump = memoryDump();
     _initialized = false;
+    _accessorKeys.clear();
     bool ok;
     if (_mode == OvDumpRestore) {
         ok = dump->init(_dumpFile, false, true);
@@ -257,6 +408,10 @@ bool OvStateDump::saveOrLoad(bool load, bool activeOnly)
     OvMemoryDump* dump = memoryDump();
     if (!notifyGroupObjects(load, false, activeOnly))
         return false;
+    if (!load)
+        for (qint32 index : qAsConst(_functionMapItems))
+            if (!activeOnly || dump->isItemActive(index))
+                static_cast<OvStateDumpFunctionMapDataItem*>(stateItem(index))->updateFunctionList();
     const bool ok = load ? (activeOnly ? dump->loadActiveItems() : dump->load())
                          : (activeOnly ? dump->saveActiveItems() : dump->save());
     return ok && notifyGroupObjects(load, true, activeOnly);
@@ -299,6 +454,41 @@ bool OvStateDump::transferItem(bool load, int index, qint64 size, qint64 offset)
         OV_LOG(*_logger, ErrorLevel, QString("State dump: invalid state item %1.").arg(index));
         return false;
     }
+    if (_functionMapItems.contains(index)) {
+        // The function table goes whole, ahead of the values it explains.
+        auto* functionMap = static_cast<OvStateDumpFunctionMapDataItem*>(stateItem(index));
+        if (load ? !dump->loadItem(index)
+                 : functionMap->updateFunctionList() && !dump->saveItem(index))
+            return false;
+        if (++index >= dump->numItems())
+            return true;
+    }
+    auto* valueSet = dynamic_cast<OvStateDumpValueSetDataItem*>(stateItem(index));
+    if (!valueSet || valueSet->acType() == OvStateDumpValueSetDataItem::PlainAccessor)
+        return transferEntries(load, index, size, offset);
+
+    // A ghost-node accessor: its ghost part first, its node part next; the
+    // combined numbering puts the ghost nodes after the mesh's nodes.
+    auto* nodeItem = index + 1 < dump->numItems()
+                         ? dynamic_cast<OvStateDumpValueSetDataItem*>(stateItem(index + 1))
+                         : nullptr;
+    if (nodeItem && nodeItem->acType() != OvStateDumpValueSetDataItem::NodePart)
+        nodeItem = nullptr;
+    const qint64 n = valueSet->mesh() ? valueSet->mesh()->numNodes()
+                                      : (nodeItem ? nodeItem->accessor()->size() : 0);
+    if (size == 0)
+        return transferEntries(load, index, 0, 0) &&
+               (!nodeItem || transferEntries(load, index + 1, 0, 0));
+    const qint64 d = offset - n;
+    if (d + size > 0 && !transferEntries(load, index, size + qMin<qint64>(d, 0), qMax<qint64>(d, 0)))
+        return false;
+    if (nodeItem && offset < n)
+        return transferEntries(load, index + 1, qMin(offset + size, n) - offset, offset);
+    return true;
+}
+
+bool OvStateDump::transferEntries(bool load, int index, qint64 size, qint64 offset)
+{
     OvStateDumpBaseDataItem* item = stateItem(index);
     if (size != 0 && !item->partialOp()) {
         OV_LOG(*_logger, ErrorLevel,
@@ -308,8 +498,8 @@ bool OvStateDump::transferItem(bool load, int index, qint64 size, qint64 offset)
         return false;
     }
     const qint64 entry = item->itemSize();
-    return load ? dump->loadItem(index, size * entry, offset * entry)
-                : dump->saveItem(index, size * entry, offset * entry);
+    return load ? _memoryDump->loadItem(index, size * entry, offset * entry)
+                : _memoryDump->saveItem(index, size * entry, offset * entry);
 }
 
 void OvStateDump::setGroupActive(qint32 group, bool active)

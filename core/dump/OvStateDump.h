@@ -8,6 +8,7 @@
 
 #include <armadillo>
 
+#include <QList>
 #include <QMap>
 #include <QPair>
 #include <QStringList>
@@ -15,13 +16,22 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 struct lua_State;
 class LuaTable;
+class OvAccessorProxy;
+class OvBoundaryCondition;
+class OvBoundaryConditionAccessor;
+class OvCellAccessor;
+class OvContactBoundaryCondition;
+class OvGaussAccessor;
 class OvGroupDumpItem;
 class OvLogCategory;
+class OvMesh;
 class OvSimulationData;
 class OvStateDumpBaseDataItem;
+class OvValueAccessor;
 
 class OvStateDump
 {
@@ -52,6 +62,10 @@ public:
 
     // The resolved group or -1; the object is not owned.
     qint32 addGroupItem(OvGroupDumpItem* groupObject, qint32 group);
+    // Through a group object the dump owns from here on, also on failure.
+    qint32 addGroupItem(OvBoundaryCondition* bc, qint32 group);
+    // A contact b.c. cannot join a dump: always -1.
+    qint32 addGroupItem(OvContactBoundaryCondition* bc, qint32 group);
     qint32 nextIdInGroup(qint32 group);
     // The dump owns the item.
     int addStateItem(OvStateDumpBaseDataItem* item, qint32 group);
@@ -64,6 +78,20 @@ public:
     int addStateItem(arma::vec* vector, bool fixedSize, qint32 group, const QString& name = QString());
     int addStateItem(arma::mat* matrix, bool fixedSize, qint32 group, const QString& name = QString());
     int addStateItem(QVariantMap* map, bool fixedSize, qint32 group, const QString& name = QString());
+    // Value-set items of a tracked or ghost-node accessor (and a function-map
+    // item first when functions must survive a restart). The same accessor
+    // added again since the last init gives the first index and no items.
+    // With takeOwnership the dump deletes the accessor (or wrapper); -1 when
+    // it cannot be dumped. An empty name gives "Ac".
+    int addStateItem(OvValueAccessor* accessor, const OvMesh* mesh, bool fixedSize,
+                     bool takeOwnership, qint32 group, const QString& name = QString());
+    int addStateItem(OvCellAccessor* accessor, const OvMesh* mesh, bool fixedSize,
+                     bool takeOwnership, qint32 group, const QString& name = QString());
+    int addStateItem(OvGaussAccessor* accessor, const OvMesh* mesh, bool fixedSize,
+                     bool takeOwnership, qint32 group, const QString& name = QString());
+    int addStateItem(OvBoundaryConditionAccessor* accessor, const OvBoundaryCondition* bc,
+                     bool fixedSize, bool takeOwnership, qint32 group,
+                     const QString& name = QString());
 
     bool init();
     bool save();
@@ -90,6 +118,12 @@ private:
     bool saveOrLoad(bool load, bool activeOnly);
     bool notifyGroupObjects(bool load, bool after, bool activeOnly);
     bool transferItem(bool load, int index, qint64 size, qint64 offset);
+    bool transferEntries(bool load, int index, qint64 size, qint64 offset);
+    // created tells whether items now refer to the accessor.
+    int addAccessorItems(OvValueAccessor* accessor, const QString& prefix, const OvMesh* mesh,
+                         bool fixedSize, qint32 group, const QString& name, bool& created);
+    int addProxyItems(OvAccessorProxy* proxy, const QString& prefix, bool fixedSize,
+                      bool takeOwnership, qint32 group, const QString& name);
 
     OvMemoryDumpMode _mode = OvDumpMemory;
     bool _saveAndRestore = false;
@@ -105,5 +139,10 @@ private:
     std::unique_ptr<OvMemoryDump> _memoryDump;
     bool _initialized = false;
     QMap<qint32, qint32> _groupItemCounters;
+    QList<qint32> _functionMapItems;
+    QMap<QString, int> _accessorKeys;
+    std::vector<std::unique_ptr<OvValueAccessor>> _ownedAccessors;
+    std::vector<std::unique_ptr<OvAccessorProxy>> _ownedWrappers;
+    std::vector<std::unique_ptr<OvGroupDumpItem>> _ownedGroupObjects;
     QMap<qint32, QPair<OvGroupDumpItem*, bool>> _groupObjects;
 };
