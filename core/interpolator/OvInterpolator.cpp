@@ -83,8 +83,16 @@ void OvInterpolator::scalarVectorListToVector(const QList<arma::Col<double>>& li
 bool OvInterpolator::dimsInRange(const OvInterpolatorInputDataBinding& in, const OvInterpolatorOutputDataBinding& out)
 {
     for (int i = 0; i < in.numValues(); ++i) {
-        const int d = out.dim(i);
-        if (d != -1 && (d < 0 || d >= in.valueSize(i)))
+        if (!dimInRange(out.dim(i), in.valueSize(i)))
+            return false;
+    }
+    return true;
+}
+
+bool OvInterpolator::dimInRange(const OvInterpolatorInputDataBinding& in, int dim)
+{
+    for (int i = 0; i < in.numValues(); ++i) {
+        if (!dimInRange(dim, in.valueSize(i)))
             return false;
     }
     return true;

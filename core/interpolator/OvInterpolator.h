@@ -74,6 +74,9 @@ protected:
     // Every component out asks for is -1 or below the value size of in; the
     // public forms refuse anything else before the unchecked engines run.
     static bool dimsInRange(const OvInterpolatorInputDataBinding& in, const OvInterpolatorOutputDataBinding& out);
+    static bool dimInRange(int dim, int valueSize) { return dim == -1 || (dim >= 0 && dim < valueSize); }
+    // The same check on an input binding before any output is touched.
+    static bool dimInRange(const OvInterpolatorInputDataBinding& in, int dim);
 
     // Writes every output (zeros when the weights failed) and returns whether
     // the weights were computed. Components selected by out.dim() are not
@@ -82,6 +85,14 @@ protected:
                      OvInterpolatorOutputDataBinding& out, const OvInterpolatorOutputCoordinateBinding& target) const;
     // One result matrix per value: a row per component (or the one selected),
     // a column per element node.
+    // The engine for the public queries: count when the weights were
+    // computed, else -1 (the outputs then hold zeros).
+    int evaluate(OvInterpolatorCoordinateSetBinding& set, OvInterpolatorInputDataBinding& in,
+                 OvInterpolatorOutputDataBinding& out, const OvInterpolatorOutputCoordinateBinding& target,
+                 int count) const
+    {
+        return interpolate(set, in, out, target) ? count : -1;
+    }
     void gaussToNodesInterpolate(OvInterpolatorGaussCoordinateSetBinding& set, OvInterpolatorInputDataBinding& in,
                                  OvInterpolatorOutputMultiDataBinding& out) const;
 

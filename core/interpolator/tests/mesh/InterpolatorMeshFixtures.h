@@ -1,0 +1,142 @@
+#pragma once
+// Fixtures for interpolation over real in-memory meshes: a brute-force
+// spatial index that answers as the real one does (squared distances,
+// ascending; equal distances in the reverse of the examined order; a count
+// above the number of points leaves both lists unchanged), and a numeric
+// solver over the Armadillo sparse matrix solved densely.
+
+#include "OvTestMesh.h"
+
+#include "model/OvNumSolver.h"
+#include "model/OvSpatialIndex.h"
+#include "solver/OvArmadilloSparseSolverMatrix.h"
+
+#include <QList>
+#include <QPair>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+class TestNodeIndex : public OvSpatialIndex
+{
+public:
+  TestNodeIndex(const OvMesh* mesh, const OvValueAccessor* coords)
+      : OvSpatialIndex(nullptr, "index", "", ovTestMeshLogger()), _mesh(mesh), _coords(coords)
+  {
+  }
+
+  const char* pluginName() const override { return "test"; }
+  const char* pluginType() const override { return "bruteForce"; }
+  bool loadPrivateData(LuaTable&) override { return true; }
+  bool hasCapability(const QString& c) const override { return c == "nearestNode"; }
+  const OvMesh* mesh() const override { return _mesh; }
+  const OvValueAccessor* coordAccessor() const override { return _coords; }
+  bool activeOnly() const override { return false; }
+  int ruleSet() const override { return 0; }
+  bool isOutsideOfDomain(const arma::Col<double>&) const override { return false; }
+  int numReferences() const override { return 0; }
+  int getClosestNode(const arma::Col<double>& p, double& sqDist) const override
+  {
+    QList<int> nodes;
+    QList<double> d;
+    getClosestNodes(p, 1, nodes, d);
+    sqDist = d.value(0);
+    return nodes.value(0, -1);
+  }
+  void getClosestNodes(const arma::Col<double>& p, double radius, QList<int>& nodes,
+                       QList<double>& sqDist) const override
+  {
+    for (const auto& e : sorted(p))
+      if (e.first <= radius * radius) {
+        nodes.append(e.second);
+        sqDist.append(e.first);
+      }
+  }
+  void getClosestNodes(const arma::Col<double>& p, int count, QList<int>& nodes,
+                       QList<double>& sqDist) const override
+  {
+    if (count > _mesh->numNodes()) return;
+    const auto all = sorted(p);
+    for (int k = 0; k < count; ++k) {
+      nodes.append(all[k].second);
+      sqDist.append(all[k].first);
+    }
+  }
+  const OvCell* getContainingCell(const arma::Col<double>&) const override { return nullptr; }
+  QPair<int, int> getClosestGaussPoint(const arma::Col<double>&, double&) const override { return {-1, -1}; }
+  void getClosestGaussPoints(const arma::Col<double>&, double, QList<QPair<int, int>>&,
+                             QList<double>&) const override
+  {
+  }
+  void getClosestGaussPoints(const arma::Col<double>&, int, QList<QPair<int, int>>&, QList<double>&) const override
+  {
+  }
+
+private:
+  // (squared distance, node), ascending; ties: later nodes first.
+  std::vector<std::pair<double, int>> sorted(const arma::Col<double>& p) const
+  {
+    std::vector<std::pair<double, int>> all;
+    const int dim = _coords->valueSize();
+    for (int n = 0; n < _mesh->numNodes(); ++n) {
+      const double* x = _coords->valueAt(n, nullptr);
+      double d = 0.0;
+      for (int j = 0; j < dim; ++j) d += (x[j] - p[j]) * (x[j] - p[j]);
+      all.emplace_back(d, n);
+    }
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+      return a.first < b.first || (a.first == b.first && a.second > b.second);
+    });
+    return all;
+  }
+
+  const OvMesh* _mesh;
+  const OvValueAccessor* _coords;
+};
+
+// Solves densely; failAfter > 0 makes every solve after that many fail.
+class TestDenseSolver : public OvNumSolver
+{
+public:
+  explicit TestDenseSolver(int failAfter = 0)
+      : OvNumSolver(nullptr, "solver", "", ovTestMeshLogger()), _failAfter(failAfter)
+  {
+  }
+  const char* pluginName() const override { return "test"; }
+  const char* pluginType() const override { return "dense"; }
+  bool loadPrivateData(LuaTable&) override { return true; }
+  OvSolverMatrix* newMatrix(int nlin, int ncol, const OvSolverMatrix*, int) override
+  {
+    return new OvArmadilloSparseSolverMatrix(nlin, ncol, OvSparseMatrixOptions(armadilloMatrix));
+  }
+  bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) override
+  {
+    if (_failAfter > 0 && solves++ >= _failAfter) return false;
+    arma::mat dense(A->nlin(), A->ncol());
+    for (int i = 0; i < A->nlin(); ++i)
+      for (int j = 0; j < A->ncol(); ++j) dense(i, j) = A->at(i, j);
+    last = dense;
+    return arma::solve(x, dense, rhs);
+  }
+
+  arma::mat last;  // the last matrix solved
+  int solves = 0;
+
+private:
+  int _failAfter;
+};
+
+// A node attribute of a test mesh: values held in a plain array.
+struct TestNodeValues {
+  TestNodeValues(const QString& id, int nlin, int numNodes, double init = 0.0)
+      : info(id, "", Unit(), OV_VK_NODE_ATTRIBUTE, nlin == 1 ? OV_DIM_SCALAR : OV_DIM_VECTOR, nlin, 1),
+        data(size_t(nlin) * numNodes, init), acc(&info, &data)
+  {
+  }
+  double at(int node, int c = 0) const { return data[size_t(node) * info.size() + c]; }
+
+  OvValueInfo info;
+  std::vector<double> data;
+  OvTestArrayAccessor acc;
+};
