@@ -1,16 +1,22 @@
 #include "OvSimulation.h"
 
 #include "OvLibVersion.h"
+#include "OvSimulationInfoSource.h"
 #include "OvSimulationLoader.h"
+#include "OvSimulationRunner.h"
 
 #include "OvCommLibVersion.h"
 #include "OvCommServer.h"
+#include "OvLuaCoreLibVersion.h"
 
 #include "log/OvLog.h"
+#include "log/OvLogIdenter.h"
 #include "log/OvTimeMsg.h"
+#include "model/OvSimulationData.h"
 #include "plugin/OvCoreLibVersion.h"
 #include "plugin/OvPluginLoader.h"
 #include "shape/OvShape.h"
+#include "thread/OvThreadManager.h"
 #include "utils/OvPath.h"
 
 #include "luakit/LuaEnv.h"
@@ -22,8 +28,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QMutexLocker>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -59,23 +67,31 @@ QVariantMap configMap(LuaEnv& state, const char* key)
 }  // namespace
 
 OvSimulation::OvSimulation()
-    : _loader(nullptr),
+    : _data(nullptr),
+      _loader(nullptr),
       _paths(new OvPath),
       _configIsResource(false),
       _logger(QStringLiteral("orva.sim")),
       _server(nullptr),
-      _redirectPrint(true)
+      _infoSource(nullptr),
+      _mainEnv(nullptr),
+      _externalState(false),
+      _redirectPrint(true),
+      _loadingFinished(false)
 {
     _loader = new OvSimulationLoader(_paths);
+    connect(_loader, &OvSimulationLoader::sectionParsed, this, &OvSimulation::sectionParsed);
     OvLogInit();
     OvShape::initShapeFunctions();
 }
 
 OvSimulation::~OvSimulation()
 {
-    delete _server;  // stops the "Server" thread
+    setData(nullptr);
     delete _loader;  // its plugin loader unloads the plugins
+    delete _server;  // stops the "Server" thread
     delete _paths;
+    OvCloseLogFile();
 }
 
 OvPluginLoader* OvSimulation::pluginLoader() const
@@ -247,8 +263,9 @@ bool OvSimulation::setupMonitorServer(LuaEnv& state, ServerMode serverMode, unsi
     if (!_server->initServerThread(options, address, quint16(port), file, true)) {
         delete _server;
         _server = nullptr;
+    } else if (options & 2) {
+        connect(_server, &OvCommServer::cancelRequested, this, &OvSimulation::cancelRequested, Qt::DirectConnection);
     }
-    // Cancel requests reach the driver once it can load and run a model.
     return true;
 }
 
@@ -280,6 +297,7 @@ bool OvSimulation::printPluginVersions(OvLogCategory& versionLogger)
         const QStringList& info;
     } libraries[] = {{"OrvaLib", OvLibVersionInfo()},
                      {"OrvaCoreLib", OvCoreLibVersionInfo()},
+                     {"OrvaLuaCoreLib", OvLuaCoreLibVersionInfo()},
                      {"OrvaCommLib", OvCommLibVersionInfo()},
                      {"Luakit", LuakitVersionInfo()},
                      {"Qtaux", QtauxVersionInfo()},
@@ -290,23 +308,215 @@ bool OvSimulation::printPluginVersions(OvLogCategory& versionLogger)
     return true;
 }
 
-bool OvSimulation::initSimulation(const QString& modelFile, const QMap<QString, QString>&, int, LuaEnv*)
+bool OvSimulation::initSimulation(const QString& modelFile, const QMap<QString, QString>& userGlobals,
+                                  int waitTimeout, LuaEnv* externalEnv)
+{
+    if (waitTimeout != -1) {
+        if (!_server)
+            OV_LOG(_logger, WarningLevel,
+                   tr("Unable to wait for client connections since the monitor server is NOT running."));
+        else if (!_server->waitForFirstConnection(waitTimeout))
+            OV_LOG(_logger, WarningLevel, tr("Waiting for client connections timed out."));
+    }
+    return setSimulationFile(modelFile, userGlobals, externalEnv);
+}
+
+bool OvSimulation::setSimulationFile(const QString& file, const QMap<QString, QString>& userGlobals,
+                                     LuaEnv* externalEnv)
+{
+    const OvLogCategory& loaderLogger = _loader->logger();
+    OV_LOG(_logger, InfoLevel, tr("Loading simulation file: %1").arg(OvPath::toNativeSeparators(file)));
+    const QString userParams = userGlobals.value(QStringLiteral("userParams"));
+    if (!userParams.isEmpty())
+        OV_LOG(_logger, InfoLevel, tr("User supplied parameters: %1").arg(userParams));
+    QStringList others;
+    for (auto it = userGlobals.cbegin(); it != userGlobals.cend(); ++it) {
+        if (it.key() != QLatin1String("userParams") && it.key() != QLatin1String("userParamsStr"))
+            others << QStringLiteral("  %1 = %2").arg(it.key(), it.value());
+    }
+    if (!others.isEmpty()) {
+        OV_LOG(_logger, InfoLevel, tr("Other user supplied global variables:"));
+        for (const QString& line : others)
+            OV_LOG(_logger, InfoLevel, line);
+    }
+    OV_LOG(_logger, TimeLevel,
+           tr("Loading started at %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
+    OV_LOG(_logger, InfoLevel, dashLine);
+    setServerStatus(SimLoading);
+
+    const QFileInfo info(file);
+    _paths->setSimulationPath(info.absolutePath(), info.completeBaseName());
+    OV_LOG(_logger, ExtInfoLevel, tr("Path configuration macros:"));
+    {
+        OvLogIdenter indent;
+        _paths->printPathMacros(_logger, ExtInfoLevel, true);
+    }
+
+    setData(new OvSimulationData(_loader->pluginLoader(), _paths, _configConstants, _configOptions));
+    LuaEnv* env = _loader->createLuaState(_data, file, userGlobals, externalEnv ? externalEnv->state() : nullptr,
+                                          _redirectPrint, 0);
+    if (!env) {
+        setServerStatus(SimAborted);
+        setData(nullptr);
+        return false;
+    }
+    {
+        // From here on a cancel request reaches the model's state.
+        QMutexLocker lock(&_mutex);
+        _mainEnv = env;
+        _externalState = externalEnv != nullptr;
+    }
+
+    if (!_loader->load(_data, file, _configIsResource, env)) {
+        clearDataOnError();
+        return false;
+    }
+    QList<LuaEnv*> workers;
+    if (!_loader->loadSharedBlocks(_data, userGlobals, _redirectPrint, workers)) {
+        for (LuaEnv* worker : workers) {
+            worker->closeState();
+            delete worker;
+        }
+        setServerStatus(SimAborted);
+        setData(nullptr);
+        return false;
+    }
+    _data->threadManager()->setWorkerThreadLuaEnv(env, workers);
+
+    bool canceled;
+    {
+        QMutexLocker lock(&_mutex);
+        _workerEnvs = workers;
+        _loadingFinished = true;
+        canceled = env->cancelRequested();
+    }
+    // Released before cleaning up: releasing the data takes the mutex again.
+    if (canceled) {
+        clearDataOnError();
+        return false;
+    }
+
+    if (_server) {
+        _infoSource = new OvSimulationInfoSource(_data);
+        _server->setSimulationInfo(_infoSource);
+    }
+    OV_LOG(loaderLogger, InfoLevel, QString());
+    return true;
+}
+
+void OvSimulation::clearDataOnError()
+{
+    if (_mainEnv && _mainEnv->cancelRequested()) {
+        OV_LOG(_logger, ErrorLevel, tr("The simulation loading was canceled by the user."));
+        setServerStatus(SimCanceled);
+    } else {
+        setServerStatus(SimAborted);
+    }
+    setData(nullptr);
+}
+
+void OvSimulation::setServerStatus(int status)
 {
     if (_server)
-        _server->setSimulationStatus(SimAborted);
-    OV_LOG(_loader->logger(), FatalLevel,
-           tr("Could not load model file '%1': model loading is not available in this build. Bailing out.")
-               .arg(OvPath::toNativeSeparators(modelFile)));
-    return false;
+        _server->setSimulationStatus(OvCommSimulationStatus(status));
+}
+
+void OvSimulation::setData(OvSimulationData* newData)
+{
+    if (_server && _infoSource)
+        _server->setSimulationInfo(nullptr);
+    delete _infoSource;
+    _infoSource = nullptr;
+
+    QMutexLocker lock(&_mutex);
+    if (_mainEnv && _mainEnv->state()) {
+        lua_gc(_mainEnv->state(), LUA_GCCOLLECT, 0);
+        lua_gc(_mainEnv->state(), LUA_GCCOLLECT, 0);
+    }
+    // The states close before the data goes, so the finalizers of wrappers
+    // still find their objects; the wrappers themselves outlive the data,
+    // whose references check them for a closed state.
+    for (LuaEnv* worker : qAsConst(_workerEnvs))
+        worker->closeState();
+    if (_mainEnv && !_externalState)
+        _mainEnv->closeState();
+    OvThreadManager* threads = _data ? _data->threadManager() : nullptr;
+    delete _data;
+    qDeleteAll(_workerEnvs);
+    delete _mainEnv;
+    delete threads;
+
+    _data = newData;
+    _mainEnv = nullptr;
+    _externalState = false;
+    _loadingFinished = false;
+    _workerEnvs.clear();
+}
+
+void OvSimulation::clear()
+{
+    setData(nullptr);
+}
+
+void OvSimulation::cancelRequested()
+{
+    QMutexLocker lock(&_mutex);
+    if (!_mainEnv)
+        return;
+    _mainEnv->setCancelFlag(true);
+    for (LuaEnv* worker : qAsConst(_workerEnvs))
+        worker->setCancelFlag(true);
+    if (_loadingFinished)
+        _data->threadManager()->setCancelFlag(true);
 }
 
 void OvSimulation::printInfo()
 {
-    // Nothing is loaded in this build (initSimulation always fails).
+    if (!_data)
+        return;
+    _data->printInfo();
+    OV_LOG(_logger, InfoLevel, QString());
 }
 
 OvSimulationResult OvSimulation::run()
 {
-    OV_LOG(_logger, ErrorLevel, tr("No simulation was loaded: the run was not started."));
-    return OvSimulationAborted;
+    if (!_data || !_loadingFinished) {
+        OV_LOG(_logger, ErrorLevel, tr("No simulation was loaded: the run was not started."));
+        return OvSimulationAborted;
+    }
+    OvSimulationResult result;
+    int status = SimAborted;
+    {
+        OvTimeMsg time(_logger, QStringLiteral("*** Simulation Run"));
+        OV_LOG(_logger, InfoLevel, tr("Running the simulation..."));
+        OV_LOG(_logger, TimeLevel,
+               tr("Running started at %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
+        OV_LOG(_logger, InfoLevel, dashLine);
+        std::unique_ptr<OvSimulationRunner> runner(
+            new OvSimulationRunner(_data, _loader->pluginLoader(), _server, _mainEnv, _workerEnvs));
+        setServerStatus(SimRunning);
+        result = OvSimulationResult(runner->run());
+
+        OV_LOG(_logger, InfoLevel, QString());
+        OV_LOG(_logger, InfoLevel, dashLine);
+        switch (result) {
+        case OvSimulationCompleted:
+            OV_LOG(_logger, InfoLevel, tr("The simulation was completed successfully."));
+            status = SimDone;
+            break;
+        case OvSimulationCanceled:
+            OV_LOG(_logger, InfoLevel, tr("The simulation was canceled by the user."));
+            status = SimCanceled;
+            break;
+        case OvSimulationAborted:
+            OV_LOG(_logger, InfoLevel, tr("The simulation was aborted due to a run time error."));
+            break;
+        }
+        OV_LOG(_logger, TimeLevel,
+               tr("Running finished at %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
+        OvLogTimeStatistics(_logger);
+        runner.reset();  // and with it the process objects
+    }
+    setServerStatus(status);
+    return result;
 }

@@ -5,13 +5,18 @@
 
 #include "log/OvLogCategory.h"
 
+#include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
 class LuaEnv;
+class LuaTable;
 class OvCommServer;
+class OvSimulationData;
+class OvSimulationInfoSource;
 class OvPath;
 class OvPluginLoader;
 class OvSimulationLoader;
@@ -50,10 +55,19 @@ public:
                      const QString& inputPath, const QString& outputPath, ServerMode serverMode, unsigned int port,
                      const QString& connectionFile, bool configIsResource);
     // userGlobals maps a Lua global name to the text of a Lua expression.
+    // waitTimeout -1: no wait for a monitor client, 0: without limit, else
+    // milliseconds. externalEnv, when given, is the main Lua state; the
+    // driver never closes it. Once, after a successful initLibrary.
     bool initSimulation(const QString& modelFile, const QMap<QString, QString>& userGlobals, int waitTimeout,
                         LuaEnv* externalEnv);
     void printInfo();
+    // Runs the loaded model's ProcessScript; only after initSimulation succeeded.
     OvSimulationResult run();
+    // Releases the loaded simulation: its data, Lua states and threads.
+    void clear();
+
+    OvSimulationData* data() const { return _data; }
+    LuaEnv* env() const { return _mainEnv; }
 
     const OvLogCategory& logger() const { return _logger; }
     OvPath* paths() const { return _paths; }
@@ -62,7 +76,20 @@ public:
     const QVariantMap& configOptions() const { return _configOptions; }
     bool redirectPrint() const { return _redirectPrint; }
 
+signals:
+    void sectionParsed(QString section, LuaTable& table);
+
+private slots:
+    // Safe on any thread (the monitor server's): only sets cancel flags.
+    void cancelRequested();
+
 private:
+    bool setSimulationFile(const QString& file, const QMap<QString, QString>& userGlobals, LuaEnv* externalEnv);
+    void clearDataOnError();
+    // Releases the current data with its Lua states and thread manager, then
+    // keeps newData.
+    void setData(OvSimulationData* newData);
+    void setServerStatus(int status);
     bool setConfigFile(const QString& configFile, QString resultFile, int logFlags, ServerMode serverMode,
                        unsigned int port, const QString& connectionFile);
     bool setupLogging(LuaEnv& state, const QString& resultFile, int logFlags);
@@ -74,6 +101,7 @@ private:
     bool loadConfigValueTables(LuaEnv& state);
     bool printPluginVersions(OvLogCategory& versionLogger);
 
+    OvSimulationData* _data;
     OvSimulationLoader* _loader;
     OvPath* _paths;
     QVariantMap _configConstants;
@@ -81,5 +109,12 @@ private:
     bool _configIsResource;
     OvLogCategory _logger;
     OvCommServer* _server;
+    OvSimulationInfoSource* _infoSource;
+    // Guards the main and worker states and loadingFinished against the cancel slot.
+    QMutex _mutex;
+    LuaEnv* _mainEnv;
+    bool _externalState;
     bool _redirectPrint;
+    bool _loadingFinished;
+    QList<LuaEnv*> _workerEnvs;
 };

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(LanguageTest, HelpersLoadFromTheirResourcesWithPlainNames)
 {
-    EXPECT_EQ(run("return compareLoaded, type(warn), type(OrvaCheckCommonValueInfoFields), tr('x')"),
+    EXPECT_EQ(run("return type(equal) == 'function', type(warn), type(OrvaCheckCommonValueInfoFields), tr('x')"),
               "true,function,function,x");
     // Error positions name the script without its resource prefix.
     EXPECT_EQ(run("OrvaCheckRequiredFields({}, 'id', 'Mesh')").rfind("error: [string \"commonLoaderUtils.lua\"]:", 0), 0u)
@@ -246,6 +246,154 @@ TEST_F(LanguageTest, BoundaryConditionTags)
     }
 }
 
+// The section functions, run with the entry script as a model load runs it.
+class SectionTest : public LanguageTest
+{
+protected:
+    SectionTest() { prepare(); }
+    // A fresh Orva table, tag registry and log, as in a new load.
+    void prepare()
+    {
+        QString error;
+        EXPECT_TRUE(_env.runScriptStr(QString(bindings), QString(), "bindings", error)) << error.toStdString();
+        EXPECT_TRUE(_env.runScriptStr(QString("options = { defBCTagValues = {} }\nconstants = {}\n"
+                                              "OrvaCurrentFile = 'model.lua'\nparsed = {}\n"
+                                              "OrvaSectionParsed = function(n) parsed[#parsed + 1] = n end\n"),
+                                      QString(), "globals", error))
+            << error.toStdString();
+        EXPECT_TRUE(_env.runRsrcScript(":/Orva/simulationLoader.lua", QString(), error)) << error.toStdString();
+        _env.setTop(0);
+    }
+};
+
+TEST_F(SectionTest, SectionChecks)
+{
+    const struct {
+        const char* code;
+        const char* result;  // the snippet's results, or a part of its error
+    } cases[] = {
+        {"StateVar{ id = 'T' }\nMesh{ id = 'm', typeName = 'x', stateVars = { 'T', 'u' } }",
+         "Mesh m referenced an unknown state variable (u)"},
+        {"StateVar{ id = 'T' }\nMesh{ id = 'm', typeName = 'x', stateVars = { 'T', 'T' } }",
+         "Mesh m references the same state variable more than once (T)"},
+        {"Mesh{ id = 'm' }", "Missing required mesh field: typeName"},
+        {"SharedCodeBegin()\nNumericalSolver{ id = 's', typeName = 'x' }",
+         "NumericSolver objects can not be defined inside a shared block"},
+        {"PhysicalMethod{ id = 'p', typeName = 'x' }", "Missing physical method type field. Expecting a string."},
+        {"NodeFunction{ id = 'f', parameters = {}, method = print }\n"
+         "CellFunction{ id = 'f', parameters = {}, method = print }",
+         "All cell function id values must be unique (f)"},
+        {"CellFunction{ id = 'c', parameters = { { src = 'T', interpType = 'NN', interpParam = 3 },\n"
+         "  { src = 'T', interpType = 'mls', interpParam = 2.5 } }, method = print, type = 'x' }\n"
+         "NodeFunction{ id = 'n', parameters = { { src = 'T', interpType = 'any' } }, method = print }\n"
+         "return Orva.UserFunctionList[1].type, Orva.UserFunctionList[2].type, #Orva.SharedCode",
+         "cell,node,2"},
+        {"CellFunction{ id = 'c', parameters = { { src = 'T', interpType = 'nn', interpParam = 2.5 } }, "
+         "method = print }",
+         "Invalid 'parameters' field entry 1 for CellFunction: c. Interpolation parameter is not valid."},
+        {"CellFunction{ id = 'c', parameters = { { src = 'T', interpType = 'near' } }, method = print }",
+         "Invalid 'parameters' field entry 1 for CellFunction: c. Unknown interpolation type."},
+        {"NodeFunction{ id = 'f', parameters = {} }",
+         "Missing function definition for NodeFunction: f. Fields method or typeName + methodName should be present."},
+        {"NodeFunction{ id = 'f', parameters = { 3 }, method = print }",
+         "Invalid 'parameters' field entry 1 for NodeFunction: f. Expecting a table."},
+        {"ProbeData = function(d) PluginData(d, 'ProbeData') end\nProbeData{ id = 'p', typeName = 'y' }",
+         "Invalid field for object 'p'. A PluginData (ProbeData) object can not have a field named 'typeName'."},
+        {"BoundaryCondition{ id = 'b', type = 't', mesh = 'm' }",
+         "Boundary condition 'b' references an unknown mesh ('m')."},
+        {"Mesh{ id = 'm', typeName = 'x' }\nBoundaryCondition{ id = 'b', type = 't', mesh = 'm', properties = {} }",
+         "Boundary condition 'b' does not define any properties."},
+        {"Mesh{ id = 'm', typeName = 'x' }\nBoundaryCondition{ id = 'b', type = 't', mesh = 'm',\n"
+         "  properties = { { id = 'p' } }, nodeValues = {}, cellValues = {} }",
+         "Boundary condition 'b' must specify one of the following tables: 'nodeValues', 'cellValues', 'edgeValues' "
+         "or 'faceValues'"},
+        {"Mesh{ id = 'm', typeName = 'x' }\nBoundaryCondition{ id = 'b', type = 't', mesh = 'm',\n"
+         "  properties = { { id = 'p' } } }",
+         "Boundary condition 'b' must specify one of the following tables"},
+        {"Mesh{ id = 'm', typeName = 'x' }\nBoundaryCondition{ id = 'b', type = 't', mesh = 'm',\n"
+         "  properties = { { id = 'p', tag = true } }, nodeValues = {} }\nreturn Orva.BoundaryConditionsList[1]."
+         "properties[1].tag, logged[1]",
+         ",warning: Boundary condition 'b', property 'p', tag will be ignored since the (bc type, property id) pair "
+         "was not found on the defBCTagValues configuration option table."},
+        {"Mesh{ id = 'm', typeName = 'x' }\nContactBoundaryCondition{ id = 'c', type = 't', mesh = 'm', global = true,\n"
+         "  properties = { { id = 'k' } }, materialList = { 1 }, propertyValues = { 1 }, nodeValues = { 1, 2, 3 } }\n"
+         "return #Orva.ContactBoundaryConditionsList",
+         "1"},
+        {"Mesh{ id = 'm', typeName = 'x' }\nContactBoundaryCondition{ id = 'c', type = 't', mesh = 'm',\n"
+         "  properties = { { id = 'k' } }, materialList = { 1 }, propertyValues = { 1 }, nodeValues = { 1, 2, 3 } }",
+         "Local contact boundary condition 'c' must specify an even number of entries in its values table"},
+        {"Mesh{ id = 'm', typeName = 'x' }\nContactBoundaryCondition{ id = 'c', type = 't', mesh = 'm',\n"
+         "  properties = { { id = 'id' } }, materialList = {}, propertyValues = {}, nodeValues = {} }",
+         "Contact boundary condition c can not have a property named \"id\"."},
+        {"Mesh{ id = 'm', typeName = 'x' }\nDiscontinuitySet{ id = 'd', mesh = 'm', discontinuityData = {\n"
+         "  { id = 'a', polyline = { 1 } }, { id = 'b', edgeList = { 1 } } } }",
+         "All discontinuity entries from set 'd' must share the same type of geometric data."},
+        {"Mesh{ id = 'm', typeName = 'x' }\nDiscontinuitySet{ id = 'd', mesh = 'm', discontinuityData = {\n"
+         "  { id = 'a', polyline = { 1 }, edgeList = { 1 } } } }",
+         "Discontinuity entry 'a' from set 'd' must specify exactly one of the following tables: 'polyline', "
+         "'surfaceData', 'edgeList' or 'faceList'"},
+        {"Mesh{ id = 'm', typeName = 'x' }\nDiscontinuitySet{ id = 'd', mesh = 'm', index = 'i', "
+         "discontinuityData = {} }",
+         "Discontinuity set 'd' references an unknown spatial index ('i')."},
+        {"MonitorRule{ id = 'r', nodeData = {} }",
+         "Monitor rule 'r' defines at least one of the following fields nodeData, cellData or gaussData without "
+         "defining the mesh name."},
+        {"MonitorRule{ id = 'r', gaussEvalSet = {} }",
+         "Monitor rule 'r' defines gaussEvalSet without defining the gaussData field."},
+        {"Mesh{ id = 'm', typeName = 'x' }\nMonitorRule{ id = 'r', mesh = 'm', nodeData = {}, "
+         "nodeEvalSet = { points = 3 } }",
+         "Unexpected type in Monitor rule 'r'. The nodeEvalSet.points field should be a table."},
+        {"Simulation{ name = 's', options = { a = 1 }, constants = { b = 2 } }\n"
+         "return options.a, constants.b, Orva.SimulationInfo.name, #Orva.SaveRuleList",
+         "1,2,s,0"},
+        {"Simulation{ name = 's' }\nSimulation{ name = 't' }", "Simulation should be called only once."},
+        {"Simulation{ name = 's', options = 3 }",
+         "Invalid 'options' simulation field. When present this field should contain a table."},
+        {"SharedCodeEnd()", "A shared code block end found without a matching open block."},
+        {"SharedCodeBegin()\nSharedCodeBegin()", "Shared code blocks can not be nested."},
+        {"Orva = nil\nSharedCodeBegin()",
+         "Shared code block begin can not be called inside the orchestration script."},
+        {"Orva = nil\nSharedCodeEnd()", "Shared code block end can not be called inside the orchestration script."},
+        {"SharedCodeBegin({}, 'xx')", "invalid shared code origin: xx"},
+    };
+    for (const auto& c : cases) {
+        prepare();
+        const std::string result = run(c.code);
+        if (result.rfind("error: ", 0) == 0)
+            EXPECT_NE(result.find(c.result), std::string::npos) << c.code << "\n" << result;
+        else
+            EXPECT_EQ(result, c.result) << c.code;
+    }
+}
+
+TEST_F(SectionTest, ErrorsNameTheSectionScript)
+{
+    EXPECT_EQ(run("StateVar{ id = 3 }").rfind("error: [string \"commonLoaderUtils.lua\"]:", 0), 0u);
+    EXPECT_EQ(run("Mesh{ id = 'm', typeName = 'x', stateVars = 3 }").rfind("error: [string \"modelDataLoader.lua\"]:", 0),
+              0u);
+}
+
+TEST_F(SectionTest, SharedBlocksRecordTheModelLines)
+{
+    const std::string records =
+        "NodeFunction{ id = 'f', parameters = {},\n"            // line 1
+        "  method = function() end }\n"                           // line 2
+        "SharedCodeBegin()\n"                                     // line 3
+        "x = 1\n"                                                 // line 4
+        "SharedCodeEnd()\n"                                       // line 5
+        "ProbeData = function(d) PluginData(d, 'ProbeData') end\n"  // line 6
+        "ProbeData{ id = 'p',\n"                                  // line 7
+        "  g = function() end }\n"                                // line 8
+        "PluginData{ id = 'q', h = print }\n"                     // line 9
+        "PluginData{ id = 'r', v = 1 }\n"                         // line 10: no function, no block
+        "local out = {}\n"
+        "for _, r in ipairs(Orva.SharedCode) do out[#out + 1] = r[1] .. ':' .. r[2] .. ':' .. tostring(r[3]) end\n"
+        "return table.concat(out, ' '), table.concat(parsed, ' ')";
+    EXPECT_EQ(run(QString::fromStdString(records)),
+              "model.lua:1:nil model.lua:3:5 model.lua:7:nil model.lua:9:nil,UserFunction PluginData PluginData "
+              "PluginData");
+}
+
 }  // namespace
 
 namespace {
@@ -273,7 +421,8 @@ TEST(WorkerStateTest, SharedCodeCollectsTheFunctions)
     env.setTop(0);
     ASSERT_TRUE(env.runScriptStr(QString("local u, p = OrvaUserFunctions, OrvaPluginData\n"
                                          "return #u, u[1][1], u[1][2](3), u[2][1], u[2][2](), #p, p[1][1], p[1][2],"
-                                         " p[1][3].g(), p[1][3].v == nil, p[2][2], p[2][3].h(), compareLoaded"),
+                                         " p[1][3].g(), p[1][3].v == nil, p[2][2], p[2][3].h(),"
+                                         " type(equal) == 'function'"),
                                  QString(), "check", error))
         << error.toStdString();
     QStringList results;

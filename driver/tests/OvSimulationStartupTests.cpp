@@ -260,7 +260,7 @@ TEST_F(StartupTest, PrintVersionsIsQuietAndStops)
     EXPECT_FALSE(logged("This log was generated")) << dump();
     EXPECT_FALSE(logged("monitor server")) << dump();
     EXPECT_TRUE(_sim.configConstants().isEmpty());
-    const QStringList names{"OrvaLib", "OrvaCoreLib", "OrvaCommLib", "Luakit", "Qtaux", "Unit", "driverProbe"};
+    const QStringList names{"OrvaLib", "OrvaCoreLib", "OrvaLuaCoreLib", "OrvaCommLib", "Luakit", "Qtaux", "Unit", "driverProbe"};
     QStringList printed;
     for (const QString& line : log())
         printed << line.section(' ', 0, 0);
@@ -325,16 +325,6 @@ TEST_F(StartupTest, TrackingDofileRecordsNestedFiles)
         << error.toStdString();
     EXPECT_EQ(env.toVariant(LuaEnv::KeepOnStack, -2).toString(), path("inner.lua"));
     EXPECT_EQ(env.toVariant(LuaEnv::KeepOnStack, -1).toInt(), 1);
-}
-
-TEST_F(StartupTest, ModelLoadingIsRefusedHonestly)
-{
-    ASSERT_TRUE(start(config("")));
-    EXPECT_FALSE(_sim.initSimulation("model.lua", {}, -1, nullptr));
-    EXPECT_TRUE(logged("[Fatal] Could not load model file 'model.lua': model loading is not available in this "
-                       "build. Bailing out."))
-        << dump();
-    EXPECT_EQ(_sim.run(), OvSimulationAborted);
 }
 
 }  // namespace

@@ -1,0 +1,310 @@
+// Loading a model file and running its ProcessScript through the driver,
+// over the probe plugin (process sets "probe" and "stranger", the alias
+// ProbeData), with the log collected as text.
+
+#include "OvSimulation.h"
+
+#include "log/OvLog.h"
+#include "model/OvModelData.h"
+#include "model/OvPluginData.h"
+#include "model/OvSimulationData.h"
+#include "model/OvStateVar.h"
+#include "model/OvUserFunction.h"
+#include "thread/OvThreadManager.h"
+
+#include "luakit/LuaEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int argc = 1;
+char arg0[] = "driver_tests";
+char* argv[] = {arg0, nullptr};
+
+class LoadingTest : public ::testing::Test
+{
+protected:
+    LoadingTest() : _app(argc, argv) { OvSetStringListLogging(true, &_lines); }
+    ~LoadingTest() override
+    {
+        _sim.clear();
+        OvSetStringListLogging(false, nullptr);
+    }
+
+    QString path(const QString& name) const { return _dir.filePath(name); }
+    void write(const QString& name, const QByteArray& text) const
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    bool start(const QByteArray& extraConfig = QByteArray())
+    {
+        write("config.lua", QByteArray("logToConsole = false\npluginDir = '" ORVA_PROBE_PLUGIN_DIR
+                                       "'\nunitsDir = '" ORVA_UNITS_DIR "'\nredirectPrintToLogger = true\n") +
+                                extraConfig);
+        return _sim.initLibrary(path("config.lua"), QString(), 0, QString(), QString(), QString(),
+                                OvSimulation::NoServer, 0, QString(), false);
+    }
+    // Starts with the default configuration and loads the model text.
+    bool load(const QByteArray& model, const QMap<QString, QString>& globals = {},
+              const QByteArray& extraConfig = QByteArray())
+    {
+        if (!start(extraConfig))
+            return false;
+        write("model.lua", model);
+        return _sim.initSimulation(path("model.lua"), globals, -1, nullptr);
+    }
+    // A loadable model: one state variable, the given text, then ProcessScript.
+    static QByteArray model(const QByteArray& text, const QByteArray& script = "")
+    {
+        return "Simulation{ name = 'test', options = { maxThreads = 0 } }\n"
+               "StateVar{ id = 'T', unit = 'degC' }\n" +
+               text + "\nfunction ProcessScript()\n" + script + "\nend\n";
+    }
+    bool logged(const QString& part) const
+    {
+        for (const QString& line : _lines)
+            if (line.contains(part))
+                return true;
+        return false;
+    }
+    std::string dump() const { return _lines.join("").toStdString(); }
+
+    QCoreApplication _app;
+    QTemporaryDir _dir;
+    QStringList _lines;
+    OvSimulation _sim;
+};
+
+TEST_F(LoadingTest, ModelLoadsAndRuns)
+{
+    write("mylib.lua", "libValue = 5\n");
+    ASSERT_TRUE(load("Simulation{ name = 'demo', description = 'a demo', constants = { g = 9.81 },\n"
+                     "            options = { maxThreads = 0 } }\n"
+                     "dofile('" + path("mylib.lua").toUtf8() + "')\n"
+                     "StateVar{ id = 'T', unit = 'degC' }\n"
+                     "function ProcessScript()\n"
+                     "  assert(libValue == 5 and constants.g == 9.81 and constants.driverProbe.answer == 42)\n"
+                     "  assert(Orva == nil and options.maxThreads == 0)\n"
+                     "  logMsg('info', 'computed ' .. 20 + 3 * 2)\n"
+                     "  print('printed', 1)\n"
+                     "end\n"))
+        << dump();
+    OvSimulationData* data = _sim.data();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->name(), "demo");
+    EXPECT_EQ(data->description(), "a demo");
+    EXPECT_EQ(data->simulationConstants().value("g").toDouble(), 9.81);
+    EXPECT_EQ(data->loadedFiles(), QStringList({path("model.lua"), path("mylib.lua")}));
+    EXPECT_TRUE(data->modelData()->stateVars().contains("T"));
+
+    EXPECT_EQ(_sim.run(), OvSimulationCompleted) << dump();
+    EXPECT_TRUE(logged("computed 26")) << dump();
+    EXPECT_TRUE(logged("printed\t1")) << dump();
+    EXPECT_TRUE(logged("The simulation was completed successfully.")) << dump();
+}
+
+TEST_F(LoadingTest, LoadFailuresNameTheirCause)
+{
+    const struct {
+        const char* name;
+        QByteArray model;
+        QMap<QString, QString> globals;
+        QByteArray config;
+        const char* message;
+    } cases[] = {
+        {"no Simulation", "StateVar{ id = 'T' }\nfunction ProcessScript() end\n", {}, "",
+         "Missing 'Simulation' section while loading model file. Bailing out."},
+        {"no state variable", "Simulation{ name = 'x' }\nfunction ProcessScript() end\n", {}, "",
+         "Missing 'StateVar' sections while loading model file.\nA model should have at least one state variable."},
+        {"script error", "Simulation{ name = 'x' }\nerror('broken model')\n", {}, "", "broken model"},
+        {"ProcessScript a number", model("").replace("function ProcessScript()\n\nend", "ProcessScript = 3"), {}, "",
+         "Missing 'ProcessScript' function. Bailing out."},
+        {"bad user global", model(""), {{"userParams", "{"}}, "",
+         "Could not parse supplied value for global variable 'userParams'."},
+        {"constant named like a plugin", model(""), {}, "modelConstants = { driverProbe = 1 }\n",
+         "Constant names defined in the configuration file MUST not be equal to a plugin name ('driverProbe')"},
+        {"mesh section", model("Mesh{ id = 'm', typeName = 'driverProbe.probe' }"), {}, "",
+         "Unable to create a Mesh object of type driverProbe.probe"},
+        {"boundary condition", model("BoundaryConditionsList = nil\nOrva.BoundaryConditionsList = { {} }"), {}, "",
+         "'BoundaryCondition' sections can not be loaded by this build. Bailing out."},
+        {"rewritten list", model("Orva.UserFunctionList = 7"), {}, "",
+         "Missing UserFunctionList list while loading the simulation definition. Bailing out."},
+        {"open shared block", model("SharedCodeBegin()"), {}, "",
+         "Shared code block was not closed properly. Bailing out."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _lines.clear();
+        OvSimulation sim;
+        write("config.lua", QByteArray("logToConsole = false\npluginDir = '" ORVA_PROBE_PLUGIN_DIR
+                                       "'\nunitsDir = '" ORVA_UNITS_DIR "'\n") +
+                                c.config);
+        write("model.lua", c.model);
+        ASSERT_TRUE(sim.initLibrary(path("config.lua"), QString(), 0, QString(), QString(), QString(),
+                                    OvSimulation::NoServer, 0, QString(), false));
+        EXPECT_FALSE(sim.initSimulation(path("model.lua"), c.globals, -1, nullptr));
+        EXPECT_TRUE(logged(c.message)) << dump();
+        EXPECT_EQ(sim.data(), nullptr);
+        EXPECT_EQ(sim.run(), OvSimulationAborted);
+    }
+}
+
+TEST_F(LoadingTest, WaitWithoutServerOnlyWarns)
+{
+    ASSERT_TRUE(start());
+    write("model.lua", model(""));
+    EXPECT_TRUE(_sim.initSimulation(path("model.lua"), {}, 2000, nullptr)) << dump();
+    EXPECT_TRUE(logged("Unable to wait for client connections since the monitor server is NOT running.")) << dump();
+}
+
+TEST_F(LoadingTest, RunOutcomes)
+{
+    ASSERT_TRUE(load(model("", "error('bad step')"))) << dump();
+    EXPECT_EQ(_sim.run(), OvSimulationAborted);
+    EXPECT_TRUE(logged("Error running simulation: ")) << dump();
+    EXPECT_TRUE(logged("bad step")) << dump();
+    EXPECT_TRUE(logged("The simulation was aborted due to a run time error.")) << dump();
+}
+
+TEST_F(LoadingTest, ProcessSetTablesLoadTheirObjectOnce)
+{
+    ASSERT_TRUE(load(model("stranger = { mine = 7 }",
+                           "assert(probe.__setName == 'probe' and probe.__pluginName == 'driverProbe')\n"
+                           "assert(probe.setName == nil or true)\n"
+                           "assert(probe.missing == nil and probe.created == 1 and probe.setName == 'probe')\n"
+                           "assert(probe.other == nil and probe.created == 1 and getmetatable(probe) == nil)\n"
+                           "assert(stranger.mine == 7 and stranger.x == nil)\n")))
+        << dump();
+    EXPECT_EQ(_sim.run(), OvSimulationCompleted) << dump();
+    EXPECT_TRUE(logged("Error: set name 'stranger' is not recognized by plugin 'driverProbe'")) << dump();
+}
+
+TEST_F(LoadingTest, ModelDataFromTheSections)
+{
+    ASSERT_TRUE(load(model("StateVar{ id = 'u', dim = 3, groupName = 'mech' }\n"
+                           "NodeFunction{ id = 'f', parameters = { { src = 'T' }, { src = 'u', dim = 3, history = -2 } },\n"
+                           "  method = function(t, u) return t end }\n"
+                           "ProbeData{ id = 'p', scale = 2, fn = function() return 1 end }\n"
+                           "PluginData{ id = 'q', items = { 1, 2 } }\n")))
+        << dump();
+    const OvModelData* model = _sim.data()->modelData();
+    EXPECT_EQ(model->stateVars().value("u")->baseDof(), 1);
+    EXPECT_EQ(model->stateVars().value("u")->groupName(), "mech");
+    const OvUserFunction* f = model->userFunctions().value("f");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->parameterList().size(), 2);
+    EXPECT_EQ(f->parameterList()[0].dim, -1);
+    EXPECT_EQ(f->parameterList()[1].dim, 2);
+    EXPECT_EQ(f->parameterList()[1].history, 0);
+    EXPECT_NE(f->luaFunction(), nullptr);
+    const OvPluginData* p = model->pluginData("ProbeData").value("p");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->value("scale").toDouble(), 2.0);
+    EXPECT_NE(p->luaFunction("fn"), nullptr);
+    EXPECT_EQ(model->pluginData("PluginData").value("q")->value("items").toList(), QVariantList({1.0, 2.0}));
+}
+
+TEST_F(LoadingTest, StateVariableDofLimit)
+{
+    EXPECT_FALSE(load(model("StateVar{ id = 'a', dim = 31 }\nStateVar{ id = 'b', dim = 32 }\n"
+                            "StateVar{ id = 'c' }\n")));
+    EXPECT_TRUE(logged("Error adding state var c to the model.\nPlease check if your model didn't passed the limit "
+                       "of 64 degrees of freedom per node."))
+        << dump();
+}
+
+TEST_F(LoadingTest, AliasThatIsAlreadyAGlobalWarns)
+{
+    ASSERT_TRUE(load(model(""), {{"ProbeData", "1"}})) << dump();
+    EXPECT_TRUE(logged("Invalid alias name 'ProbeData'. A global variable already exists with that name.")) << dump();
+}
+
+TEST_F(LoadingTest, WorkerStatesRunTheSharedCode)
+{
+    const QByteArray text = "Simulation{ name = 'shared', options = { maxThreads = 2 } }\n"
+                            "StateVar{ id = 'T' }\n"
+                            "NodeFunction{ id = 'f', parameters = { { src = 'T' } },\n"
+                            "  method = function(t) return t * 2 end }  -- tail { not counted\n"
+                            "SharedCodeBegin()\n"
+                            "sharedValue = threadId\n"
+                            "SharedCodeEnd()\n"
+                            "function ProcessScript() end\n";
+    ASSERT_TRUE(load(text)) << dump();
+    EXPECT_EQ(_sim.data()->sharedCode(), "NodeFunction{ id = 'f', parameters = { { src = 'T' } },\n"
+                                         "  method = function(t) return t * 2 end }\n"
+                                         "SharedCodeBegin()\n"
+                                         "sharedValue = threadId\n"
+                                         "SharedCodeEnd()\n");
+    OvThreadManager* threads = _sim.data()->threadManager();
+    ASSERT_EQ(OvThreadManager::maxWorkerThreads(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        LuaEnv* worker = threads->threadLuaEnv(i);
+        ASSERT_NE(worker, nullptr);
+        EXPECT_EQ(worker->getGlobal("sharedValue").toInt(), i);
+        EXPECT_FALSE(worker->getGlobal("OrvaUserFunctions").isValid());
+    }
+    EXPECT_EQ(threads->threadLuaEnv(0), _sim.env());
+}
+
+TEST_F(LoadingTest, NoSharedCodeWithoutWorkerThreads)
+{
+    ASSERT_TRUE(load(model("NodeFunction{ id = 'f', parameters = {}, method = function() end }"))) << dump();
+    EXPECT_TRUE(_sim.data()->sharedCode().isEmpty());
+    EXPECT_EQ(_sim.data()->threadManager()->threadLuaEnv(1), nullptr);
+}
+
+TEST_F(LoadingTest, FailingSharedCodeStopsLoading)
+{
+    EXPECT_FALSE(load("Simulation{ name = 'x', options = { maxThreads = 1 } }\nStateVar{ id = 'T' }\n"
+                      "SharedCodeBegin()\nif threadId > 0 then error('worker refused') end\nSharedCodeEnd()\n"
+                      "function ProcessScript() end\n"));
+    EXPECT_TRUE(logged("worker refused")) << dump();
+    EXPECT_TRUE(logged("Could not load shared code block. Bailing out.")) << dump();
+    EXPECT_EQ(_sim.data(), nullptr);
+}
+
+TEST_F(LoadingTest, CancelWhileTheModelRuns)
+{
+    ASSERT_TRUE(start());
+    // The first accepted section asks to cancel: the next Lua-callable function fails.
+    QObject::connect(&_sim, &OvSimulation::sectionParsed, [this](QString, LuaTable&) {
+        QMetaObject::invokeMethod(&_sim, "cancelRequested", Qt::DirectConnection);
+    });
+    write("model.lua", model("logMsg('info', 'never')"));
+    EXPECT_FALSE(_sim.initSimulation(path("model.lua"), {}, -1, nullptr));
+    EXPECT_TRUE(logged("The simulation loading was canceled by the user.")) << dump();
+    EXPECT_FALSE(logged("never"));
+}
+
+TEST_F(LoadingTest, CancelDuringTheRunEndsIt)
+{
+    ASSERT_TRUE(load(model("", "while true do checkForCancelation() end"))) << dump();
+    std::thread canceler([this]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QMetaObject::invokeMethod(&_sim, "cancelRequested", Qt::DirectConnection);
+    });
+    EXPECT_EQ(_sim.run(), OvSimulationCanceled) << dump();
+    canceler.join();
+    EXPECT_TRUE(logged("The simulation was canceled by the user.")) << dump();
+}
+
+TEST_F(LoadingTest, CancelWithoutModelDoesNothing)
+{
+    ASSERT_TRUE(start());
+    QMetaObject::invokeMethod(&_sim, "cancelRequested", Qt::DirectConnection);
+    write("model.lua", model(""));
+    EXPECT_TRUE(_sim.initSimulation(path("model.lua"), {}, -1, nullptr)) << dump();
+}
+
+}  // namespace
