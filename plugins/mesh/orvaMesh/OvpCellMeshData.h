@@ -1,0 +1,157 @@
+#pragma once
+// Cell storage of a plugin cell or element mesh: cell objects by index,
+// per-type counts, cell groups, property rows, boundaries and the ghost-node
+// limits. A plain structure: the mesh classes, the loader and the cells read
+// and write its fields directly. The base is also the process-wide registry
+// of 8 cell-mesh slots (the mesh id packed into every cell's index word) and
+// of the 3 hierarchical (P, Q) order pairs. No locks: storages change on the
+// main thread only, never while others read them.
+
+#include "OvPodVector.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class OvCell;
+class OvCellBoundary;
+class OvCellMesh;
+class OvElementMesh;
+class OvPropertySet;
+class OvValueInfo;
+class OvValueSet;
+
+enum { OvpNumCellTypes = 38 };
+
+// Makes the cell of type t at cellIndex whose node list starts at nodeOffset;
+// null when the mesh can not hold the type.
+using OvpCellAllocator = OvCell* (*)(OvCellMesh* mesh, int meshId, int type, int hOrderIndex, int cellIndex,
+                                     int nodeOffset);
+
+class OvpCellMeshDataBase
+{
+public:
+    static constexpr int maxMeshes = 8;
+    static constexpr int maxHTypes = 3;
+    // Cells per mesh: the index takes bits 0-27 of a cell's word.
+    static constexpr int maxCells = 0x10000000;
+    static constexpr int maxCellNodes = 0x7FFFFFFF;
+
+    // Takes the first free registry slot; _meshId -1 when all are taken.
+    explicit OvpCellMeshDataBase(OvCellMesh* mesh);
+    // Copies register nothing.
+    OvpCellMeshDataBase(const OvpCellMeshDataBase& other) = default;
+    OvpCellMeshDataBase& operator=(const OvpCellMeshDataBase& other) = default;
+    virtual ~OvpCellMeshDataBase();
+
+    static int newMeshId(OvCellMesh* mesh, OvpCellMeshDataBase* data);
+    static OvCellMesh* mesh(int id) { return _meshTable[id]; }
+    static OvpCellMeshDataBase* meshData(int id) { return _meshDataTable[id]; }
+    // The pair's index, added when new; -1 when new and the table is full.
+    static int hierarchicalOrderIndex(int p, int q);
+    static int hierarchicalPOrder(int i) { return i < 0 ? 0 : _hTable[i][0]; }
+    static int hierarchicalQOrder(int i) { return i < 0 ? 0 : _hTable[i][1]; }
+    // Sets every pair to (0, 0); the plugin's start-up runs it once.
+    static void resetHierarchicalOrders();
+    bool hierarchicalElements() const { return _hIndex >= 0; }
+
+    int _meshId;
+    int _hIndex = -1;
+
+    static OvCellMesh* _meshTable[maxMeshes];
+    static OvpCellMeshDataBase* _meshDataTable[maxMeshes];
+    static qint32 _hTable[maxHTypes][2];
+    static qint32 _hTableNumUsedSlots;
+};
+
+template <template <class> class V>
+class OvpCellMeshData : public OvpCellMeshDataBase
+{
+public:
+    explicit OvpCellMeshData(OvCellMesh* mesh);
+    ~OvpCellMeshData() override;
+    OvpCellMeshData(const OvpCellMeshData&) = delete;
+    OvpCellMeshData& operator=(const OvpCellMeshData&) = delete;
+
+    // counts: cells to add per type. The first call reserves what the loader
+    // counted; later calls append cells grouped by type. Index of the first
+    // new cell, -1 on failure (the vectors back at their old sizes).
+    virtual int addCells(OvCellMesh* mesh, const int* counts, OvpCellAllocator allocator,
+                         const QList<OvValueInfo*>& cellAttributes);
+    // -1 when a group of that name exists.
+    virtual int addCellGroup(const QString& name);
+    // Inclusive (first, last) ranges; a reversed range adds nothing.
+    virtual bool addCellsToGroup(int group, const QVector<QPair<int, int>>& ranges);
+    virtual bool addCellsToGroup(int group, const QVector<int>& cells);
+    virtual V<qint32>* cellNodesVector() { return nullptr; }
+    virtual void clear(OvCellMesh* mesh);
+    // all: the boundary objects go too.
+    virtual void releaseMemory(bool all);
+
+    void increaseNumCells(int n)
+    {
+        _nCells += n;
+        _nActiveCells += n;
+    }
+    void setGhostEnabled(bool on) { _ghostEnabled = on; }
+    qint32* cellPropertiesPtr(int i) { return &_cellProperties[quint64(i) * quint64(_propSets.size())]; }
+    static bool resizeValueSets(const QList<OvValueSet*>& sets, int n);
+    static bool resizeGaussValueSets(OvElementMesh* mesh, const int* counts);
+    // The adjacency structure is not built by this plugin yet: false.
+    bool buildTopologyStructure(OvCellMesh* mesh);
+    quint64 cellGroupsMemory() const;
+    quint64 cellBoundariesMemory() const;
+
+    qint32 _nCells = 0;
+    qint32 _nActiveCells = 0;
+    V<OvCell*> _cells;
+    qint32 _nCellsByType[OvpNumCellTypes] = {};
+    qint32 _nActiveCellsByType[OvpNumCellTypes] = {};
+    bool _singleCellType = false;
+    qint32 _maxNumNodes = -1;
+    bool _ghostEnabled = false;
+    qint32 _maxNumGhostNodes = 0;
+    qint32 _maxTotalNumNodes = 0;
+    QStringList _cellGroupIds;
+    QList<qint32> _cellGroupNum;
+    QList<qint32*> _cellGroupCells;
+    QMap<QString, OvCellBoundary*> _boundaries;
+    QList<OvPropertySet*> _propSets;
+    V<qint32> _cellProperties;
+    bool _topologyEdgeHalfFaces = false;
+
+protected:
+    // Sizes of the three grown vectors, to undo a failed addition.
+    struct Sizes {
+        quint64 cells, nodes, properties;
+    };
+    Sizes sizes();
+    bool grow(quint64 cells, quint64 nodes);
+    void truncate(const Sizes& s);
+
+private:
+    bool appendToGroup(int group, const qint32* cells, quint64 k, const QVector<QPair<int, int>>* ranges);
+};
+
+template <template <class> class V>
+class OvpOrvaCellMeshData : public OvpCellMeshData<V>
+{
+public:
+    explicit OvpOrvaCellMeshData(OvCellMesh* mesh);
+    ~OvpOrvaCellMeshData() override;
+
+    V<qint32>* cellNodesVector() override { return &_cellNodes; }
+    void releaseMemory(bool all) override;
+    qint32* cellNodesPtr(int offset) { return &_cellNodes[quint64(offset)]; }
+    void releaseOwnMemory() { _cellNodes.release(); }
+
+    V<qint32> _cellNodes;
+};
+
+extern template class OvpCellMeshData<OvSingleVector>;
+extern template class OvpCellMeshData<OvDualVector>;
+extern template class OvpOrvaCellMeshData<OvSingleVector>;
+extern template class OvpOrvaCellMeshData<OvDualVector>;
