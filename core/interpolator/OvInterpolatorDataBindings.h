@@ -7,6 +7,8 @@
 
 #include <QList>
 
+class OvElement;
+class OvGaussAccessor;
 class OvValueAccessor;
 
 // Node values read through value accessors, without coordinates. Base is
@@ -48,6 +50,48 @@ public:
     bool setValue(int i, const double* values) override;
 };
 using OvInterpolatorMNodeInOutDataBinding = OvInterpolatorNodeInOutDataBinding;
+
+// Gauss values through Gauss accessors; a value that may hold functions is
+// evaluated at the point's natural coordinates.
+template <class Base, class Acc>
+class OvInterpolatorGaussDataBindingT : public Base
+{
+public:
+    OvInterpolatorGaussDataBindingT(OvInterpolatorGaussCoordinateSetBinding* set, Acc* acc);
+    OvInterpolatorGaussDataBindingT(OvInterpolatorGaussCoordinateSetBinding* set, const QList<Acc*>& accs);
+
+    int numValues() const override { return _count; }
+    int size() const override;
+    int valueSize(int i) const override;
+    void reset() override;
+    bool next() override;
+    const double* value(int i) const override;
+    int coordinate(OvCRVector& coords) const override;
+
+protected:
+    Acc* accessor(int i) const { return _accs.isEmpty() ? _one : _accs.at(i); }
+
+    OvInterpolatorGaussCoordinateSetBinding* _set;
+    Acc* _one = nullptr;
+    QList<Acc*> _accs;
+    int _count;
+    const OvElement* _element = nullptr;
+    int _ip = -1;
+    OvCRVector _coords;
+    mutable arma::Col<double> _natural;
+};
+
+using OvInterpolatorGaussDataBinding = OvInterpolatorGaussDataBindingT<OvInterpolatorInputDataBinding, const OvGaussAccessor>;
+using OvInterpolatorMGaussDataBinding = OvInterpolatorGaussDataBinding;
+
+class OvInterpolatorGaussInOutDataBinding
+    : public OvInterpolatorGaussDataBindingT<OvInterpolatorInOutDataBinding, OvGaussAccessor>
+{
+public:
+    using OvInterpolatorGaussDataBindingT::OvInterpolatorGaussDataBindingT;
+    bool setValue(int i, const double* values) override;
+};
+using OvInterpolatorMGaussInOutDataBinding = OvInterpolatorGaussInOutDataBinding;
 
 // Column j of each matrix is the value at point j.
 class OvInterpolatorMatrixInputDataBinding : public OvInterpolatorInputDataBinding

@@ -1,5 +1,7 @@
 #include "interpolator/OvInterpolatorOutputBindings.h"
 
+#include "mesh/OvCell.h"
+#include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
 
 OvInterpolatorMVectorOutputDataBinding::OvInterpolatorMVectorOutputDataBinding(QList<arma::Col<double>>& results,
@@ -36,4 +38,23 @@ OvInterpolatorMMatrixOutputMultiDataBinding::OvInterpolatorMMatrixOutputMultiDat
     _results.clear();
     for (int i = 0; i < numValues; ++i)
         _results.append(arma::Mat<double>());
+}
+
+void OvInterpolatorGaussOutputDataBinding::store(OvGaussAccessor* acc, const OvElement* element, int ip, int dim,
+                                                 const arma::Col<double>& v)
+{
+    if (dim < 0)
+        acc->setVectorValue(element, ip, v);
+    else if (dim < acc->valueSize() && !v.is_empty())
+        acc->setScalarValueAtDim(element, ip, dim, v[0]);
+}
+
+void OvInterpolatorGaussOutputDataBinding::setValue(int, const arma::Col<double>& v)
+{
+    store(_acc, _element, _ip, _dim, v);
+}
+
+void OvInterpolatorMGaussOutputDataBinding::setValue(int i, const arma::Col<double>& v)
+{
+    OvInterpolatorGaussOutputDataBinding::store(_accs.at(i), _element, _ip, _dim, v);
 }

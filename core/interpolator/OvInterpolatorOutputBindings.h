@@ -6,6 +6,8 @@
 
 #include <QList>
 
+class OvElement;
+class OvGaussAccessor;
 class OvValueAccessor;
 
 class OvInterpolatorVectorOutputDataBinding : public OvInterpolatorOutputDataBinding
@@ -67,6 +69,46 @@ public:
 private:
     QList<OvValueAccessor*> _accs;
     int _node;
+    int _dim;
+};
+
+// As the node outputs: a selected component replaces only that component.
+class OvInterpolatorGaussOutputDataBinding : public OvInterpolatorOutputDataBinding
+{
+public:
+    OvInterpolatorGaussOutputDataBinding(OvGaussAccessor* acc, const OvElement* element, int ip, int dim)
+        : _acc(acc), _element(element), _ip(ip), _dim(dim)
+    {
+    }
+    int numValues() const override { return 1; }
+    int dim(int) const override { return _dim; }
+    void setValue(int i, const arma::Col<double>& v) override;
+
+    static void store(OvGaussAccessor* acc, const OvElement* element, int ip, int dim, const arma::Col<double>& v);
+
+private:
+    OvGaussAccessor* _acc;
+    const OvElement* _element;
+    int _ip;
+    int _dim;
+};
+
+class OvInterpolatorMGaussOutputDataBinding : public OvInterpolatorOutputDataBinding
+{
+public:
+    OvInterpolatorMGaussOutputDataBinding(const QList<OvGaussAccessor*>& accs, const OvElement* element, int ip,
+                                          int dim)
+        : _accs(accs), _element(element), _ip(ip), _dim(dim)
+    {
+    }
+    int numValues() const override { return _accs.size(); }
+    int dim(int) const override { return _dim; }
+    void setValue(int i, const arma::Col<double>& v) override;
+
+private:
+    QList<OvGaussAccessor*> _accs;
+    const OvElement* _element;
+    int _ip;
     int _dim;
 };
 

@@ -1,13 +1,21 @@
 #include "interpolator/OvMeshPointCloudInterpolator.h"
 
+#include "interpolator/OvGaussCloudToPointInterpolator.h"
 #include "interpolator/OvInterpolatorDataBindings.h"
+#include "interpolator/OvInterpolatorGaussCoordinateSets.h"
 #include "interpolator/OvInterpolatorNodeCoordinateSets.h"
 #include "interpolator/OvMeshNodeSet.h"
 #include "interpolator/OvNodeCloudToPointInterpolator.h"
 
 #include "log/OvLogCategory.h"
+#include "mesh/OvCellGroupSet.h"
+#include "mesh/OvElementMesh.h"
 #include "mesh/OvMesh.h"
 #include "mesh/OvNodeSet.h"
+#include "model/OvFilteredCellSetGaussIndex.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvGaussIndexProxy.h"
+#include "model/OvMeshGaussIndex.h"
 #include "model/OvNumSolver.h"
 #include "model/OvSpatialIndex.h"
 #include "model/OvValueAccessor.h"
@@ -19,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,7 +49,7 @@ OvValueAccessor* destinationCoords(const OvMesh* mesh, const OvSpatialIndex* ind
 // A destination point out of reach of every source gets zeros of the
 // destination's size: an empty or stale working value must never be stored.
 template <class Interpolator>
-void cloudTransfer(const Interpolator& main, const Interpolator& fallback, OvInterpolatorInOutDataBinding& dest)
+void transferPoints(const Interpolator& main, const Interpolator& fallback, OvInterpolatorInOutDataBinding& dest)
 {
     QList<arma::Col<double>> values;
     arma::Col<double> zero;
@@ -90,6 +100,7 @@ public:
         : _index(index), _set(index->mesh(), index->coordAccessor()), _in(&_set, src)
     {
     }
+    bool ok() const { return true; }
     OvInterpolatorInputDataBinding& values() override { return _in; }
     int count() const override { return _set.size(); }
     void within(const arma::Col<double>& x, double radius, QList<int>& points, QList<double>& sqDist) override
@@ -216,7 +227,7 @@ bool splineSolve(SplineSources& src, const arma::Col<double>& R, double searchRa
 }
 
 // The support radii of the search domain, then the solve.
-bool splineTransfer(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+bool splineSupport(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
                     SplineSources& src, bool gaussSources, OvInterpolatorInOutDataBinding& dest,
                     OvNumSolver* solver, const OvLogCategory& logger)
 {
@@ -267,36 +278,244 @@ bool splineTransfer(double searchValue, OvPointCloudSearchDomain domain, const O
     return splineSolve(src, R, Rmax, quint64(N) + 1, dest, solver, logger);
 }
 
-OvValueAccessor* splineDestinationCoords(const OvMesh* mesh, const OvSpatialIndex* index,
-                                         const OvLogCategory& logger)
+class GaussSources : public SplineSources
 {
-    OvValueAccessor* coords = destinationCoords(mesh, index, logger);
+public:
+    GaussSources(const OvSpatialIndex* index, const QList<const OvGaussAccessor*>& src)
+        : _index(index), _mesh(dynamic_cast<const OvElementMesh*>(index->mesh()))
+    {
+        if (!_mesh || src.isEmpty())
+            return;
+        const int ruleSet = src.first()->info()->ruleSet();
+        // Inactive cells are left out only where the index leaves them out.
+        const bool filtered = index->activeOnly() && _mesh->numActiveCells() != _mesh->numCells();
+        if (filtered) {
+            _cells.reset(new OvCellMeshGroupSet(const_cast<OvElementMesh*>(_mesh)));
+            auto* cellSetIndex = new OvFilteredCellSetGaussIndex(_cells.get(), true, ruleSet);
+            _gaussIndex.reset(cellSetIndex);
+            if (!cellSetIndex->init())
+                return;
+        } else {
+            const OvMeshGaussIndex* meshIndex = _mesh->gaussIndex(ruleSet);
+            if (!meshIndex)
+                return;
+            _gaussIndex.reset(new OvGaussIndexProxy<OvMeshGaussIndex>(meshIndex, false));
+        }
+        _set.reset(new OvInterpolatorMeshGaussCoordinateSetBinding(_mesh, ruleSet, filtered, index->coordAccessor(),
+                                                                   _gaussIndex.get()));
+        _in.reset(new OvInterpolatorMGaussDataBinding(_set.get(), src));
+    }
+    bool ok() const { return bool(_in); }
+    OvInterpolatorInputDataBinding& values() override { return *_in; }
+    int count() const override { return _set->size(); }
+    void within(const arma::Col<double>& x, double radius, QList<int>& points, QList<double>& sqDist) override
+    {
+        _index->getClosestGaussPoints(x, radius, _found, sqDist);
+        toPoints(points);
+    }
+    void closest(const arma::Col<double>& x, int n, QList<int>& points, QList<double>& sqDist) override
+    {
+        _index->getClosestGaussPoints(x, n, _found, sqDist);
+        toPoints(points);
+    }
+
+private:
+    void toPoints(QList<int>& points)
+    {
+        for (const QPair<int, int>& p : qAsConst(_found))
+            points.append(_gaussIndex->pointIndex(p.first, p.second));
+        _found.clear();
+    }
+
+    const OvSpatialIndex* _index;
+    const OvElementMesh* _mesh;
+    std::unique_ptr<OvCellGroupSet> _cells;
+    std::unique_ptr<OvGaussIndex> _gaussIndex;
+    std::unique_ptr<OvInterpolatorMeshGaussCoordinateSetBinding> _set;
+    std::unique_ptr<OvInterpolatorMGaussDataBinding> _in;
+    QList<QPair<int, int>> _found;
+};
+
+struct NodeDestination {
+    NodeDestination(const OvValueAccessor* coords, const OvNodeSet* nodes, const QList<OvValueAccessor*>& dst)
+        : set(nodes, coords), out(&set, dst)
+    {
+    }
+    OvInterpolatorNodeSetCoordinateSetBinding set;
+    OvInterpolatorMNodeInOutDataBinding out;
+};
+
+struct GaussDestination {
+    GaussDestination(const OvValueAccessor* coords, const OvCellGroupSet* cells, bool activeOnly,
+                     const QList<OvGaussAccessor*>& dst)
+        : set(cells, dst.first()->info()->ruleSet(), activeOnly, coords, nullptr), out(&set, dst)
+    {
+    }
+    OvInterpolatorMeshGaussCoordinateSetBinding set;
+    OvInterpolatorMGaussInOutDataBinding out;
+};
+
+template <class Interpolator, class Destination, class Sources, class... DestinationArgs>
+bool cloudTransfer(OvInterpolatorType type, const QVariant& param, double searchValue,
+                   OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const Sources& src,
+                   const OvLogCategory& logger, const OvMesh* destMesh, DestinationArgs&&... args)
+{
+    const Interpolator main(type, param, searchValue, domain, index, src);
+    const Interpolator fallback(OV_INTERP_IDW, QVariant(), searchValue, domain, index, src);
+    if (!main.isValid() || !fallback.isValid())
+        return false;
+    std::unique_ptr<OvValueAccessor> coords(destinationCoords(destMesh, index, logger));
     if (!coords)
+        return false;
+    Destination dest(coords.get(), std::forward<DestinationArgs>(args)...);
+    transferPoints(main, fallback, dest.out);
+    return true;
+}
+
+template <class Sources, class Destination, class SourceList, class... DestinationArgs>
+bool splineTransfer(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                    const SourceList& src, OvNumSolver* solver, const OvLogCategory& logger, const OvMesh* destMesh,
+                    DestinationArgs&&... args)
+{
+    std::unique_ptr<OvValueAccessor> coords(destinationCoords(destMesh, index, logger));
+    if (!coords) {
         OV_LOG(logger, ErrorLevel,
                tr("Spline interpolation error. Unable to get a coordinate accessor for the destination mesh. "
                   "Incompatible unit with the source mesh?"));
-    return coords;
+        return false;
+    }
+    Sources sources(index, src);
+    if (!sources.ok()) {
+        OV_LOG(logger, ErrorLevel, tr("Spline interpolation error. Error creating source mesh Gauss index."));
+        return false;
+    }
+    Destination dest(coords.get(), std::forward<DestinationArgs>(args)...);
+    return splineSupport(searchValue, domain, index, sources, std::is_same<Sources, GaussSources>::value, dest.out,
+                         solver, logger);
 }
 
 }  // namespace
 
 namespace OvMeshPointCloudInterpolator {
 
-bool nodeToNodeMInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
-                              OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const NodeList& src,
-                              const OvNodeSet* dest, const WNodeList& dst, const OvLogCategory& logger)
+bool gaussToGaussInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                               OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const OvGaussAccessor* src,
+                               const OvCellGroupSet* dest, bool activeOnly, OvGaussAccessor* dst,
+                               const OvLogCategory& logger)
 {
-    const OvNodeCloudToPointMInterpolator main(type, param, searchValue, domain, index, src);
-    const OvNodeCloudToPointMInterpolator fallback(OV_INTERP_IDW, QVariant(), searchValue, domain, index, src);
-    if (!main.isValid() || !fallback.isValid())
-        return false;
-    std::unique_ptr<OvValueAccessor> coords(destinationCoords(dest->mesh(), index, logger));
-    if (!coords)
-        return false;
-    OvInterpolatorNodeSetCoordinateSetBinding set(dest, coords.get());
-    OvInterpolatorMNodeInOutDataBinding out(&set, dst);
-    cloudTransfer(main, fallback, out);
-    return true;
+    return gaussToGaussMInterpolation(type, param, searchValue, domain, index, GaussList{src}, dest, activeOnly,
+                                      WGaussList{dst}, logger);
+}
+
+bool gaussToGaussInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                               OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const OvGaussAccessor* src,
+                               const OvElementMesh* dest, bool activeOnly, OvGaussAccessor* dst,
+                               const OvLogCategory& logger)
+{
+    return gaussToGaussMInterpolation(type, param, searchValue, domain, index, GaussList{src}, dest, activeOnly,
+                                      WGaussList{dst}, logger);
+}
+
+bool gaussToGaussMInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                                OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const GaussList& src,
+                                const OvCellGroupSet* dest, bool activeOnly, const WGaussList& dst,
+                                const OvLogCategory& logger)
+{
+    return cloudTransfer<OvGaussCloudToPointMInterpolator, GaussDestination>(
+        type, param, searchValue, domain, index, src, logger, dest->mesh(), dest, activeOnly, dst);
+}
+
+bool gaussToGaussMInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                                OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const GaussList& src,
+                                const OvElementMesh* dest, bool activeOnly, const WGaussList& dst,
+                                const OvLogCategory& logger)
+{
+    const OvCellMeshGroupSet cells(const_cast<OvElementMesh*>(dest));
+    return gaussToGaussMInterpolation(type, param, searchValue, domain, index, src, &cells, activeOnly, dst, logger);
+}
+
+bool gaussToNodeInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                              OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const OvGaussAccessor* src,
+                              const OvMesh* dest, OvValueAccessor* dst, const OvLogCategory& logger)
+{
+    return gaussToNodeMInterpolation(type, param, searchValue, domain, index, GaussList{src}, dest, WNodeList{dst},
+                                     logger);
+}
+
+bool gaussToNodeInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                              OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const OvGaussAccessor* src,
+                              const OvNodeSet* dest, OvValueAccessor* dst, const OvLogCategory& logger)
+{
+    return gaussToNodeMInterpolation(type, param, searchValue, domain, index, GaussList{src}, dest, WNodeList{dst},
+                                     logger);
+}
+
+bool gaussToNodeMInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                               OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const GaussList& src,
+                               const OvMesh* dest, const WNodeList& dst, const OvLogCategory& logger)
+{
+    const OvMeshNodeSet nodes(dest);
+    return gaussToNodeMInterpolation(type, param, searchValue, domain, index, src, &nodes, dst, logger);
+}
+
+bool gaussToNodeMInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                               OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const GaussList& src,
+                               const OvNodeSet* dest, const WNodeList& dst, const OvLogCategory& logger)
+{
+    return cloudTransfer<OvGaussCloudToPointMInterpolator, NodeDestination>(type, param, searchValue, domain, index,
+                                                                            src, logger, dest->mesh(), dest, dst);
+}
+
+bool nodeToGaussInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                              OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const OvValueAccessor* src,
+                              const OvCellGroupSet* dest, bool activeOnly, OvGaussAccessor* dst,
+                              const OvLogCategory& logger)
+{
+    return nodeToGaussMInterpolation(type, param, searchValue, domain, index, NodeList{src}, dest, activeOnly,
+                                     WGaussList{dst}, logger);
+}
+
+bool nodeToGaussInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                              OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const OvValueAccessor* src,
+                              const OvElementMesh* dest, bool activeOnly, OvGaussAccessor* dst,
+                              const OvLogCategory& logger)
+{
+    return nodeToGaussMInterpolation(type, param, searchValue, domain, index, NodeList{src}, dest, activeOnly,
+                                     WGaussList{dst}, logger);
+}
+
+bool nodeToGaussMInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                               OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const NodeList& src,
+                               const OvCellGroupSet* dest, bool activeOnly, const WGaussList& dst,
+                               const OvLogCategory& logger)
+{
+    return cloudTransfer<OvNodeCloudToPointMInterpolator, GaussDestination>(
+        type, param, searchValue, domain, index, src, logger, dest->mesh(), dest, activeOnly, dst);
+}
+
+bool nodeToGaussMInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                               OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const NodeList& src,
+                               const OvElementMesh* dest, bool activeOnly, const WGaussList& dst,
+                               const OvLogCategory& logger)
+{
+    const OvCellMeshGroupSet cells(const_cast<OvElementMesh*>(dest));
+    return nodeToGaussMInterpolation(type, param, searchValue, domain, index, src, &cells, activeOnly, dst, logger);
+}
+
+bool nodeToNodeInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                             OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const OvValueAccessor* src,
+                             const OvMesh* dest, OvValueAccessor* dst, const OvLogCategory& logger)
+{
+    return nodeToNodeMInterpolation(type, param, searchValue, domain, index, NodeList{src}, dest, WNodeList{dst},
+                                    logger);
+}
+
+bool nodeToNodeInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                             OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const OvValueAccessor* src,
+                             const OvNodeSet* dest, OvValueAccessor* dst, const OvLogCategory& logger)
+{
+    return nodeToNodeMInterpolation(type, param, searchValue, domain, index, NodeList{src}, dest, WNodeList{dst},
+                                    logger);
 }
 
 bool nodeToNodeMInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
@@ -307,55 +526,140 @@ bool nodeToNodeMInterpolation(OvInterpolatorType type, QVariant param, double se
     return nodeToNodeMInterpolation(type, param, searchValue, domain, index, src, &nodes, dst, logger);
 }
 
-bool nodeToNodeInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
-                             OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
-                             const OvValueAccessor* src, const OvNodeSet* dest, OvValueAccessor* dst,
-                             const OvLogCategory& logger)
+bool nodeToNodeMInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
+                              OvPointCloudSearchDomain domain, const OvSpatialIndex* index, const NodeList& src,
+                              const OvNodeSet* dest, const WNodeList& dst, const OvLogCategory& logger)
 {
-    return nodeToNodeMInterpolation(type, param, searchValue, domain, index, {src}, dest, {dst}, logger);
+    return cloudTransfer<OvNodeCloudToPointMInterpolator, NodeDestination>(type, param, searchValue, domain, index, src,
+                                                                           logger, dest->mesh(), dest, dst);
 }
 
-bool nodeToNodeInterpolation(OvInterpolatorType type, QVariant param, double searchValue,
-                             OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
-                             const OvValueAccessor* src, const OvMesh* dest, OvValueAccessor* dst,
-                             const OvLogCategory& logger)
+bool gaussToGaussSplineInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                     const OvGaussAccessor* src, const OvCellGroupSet* dest, bool activeOnly,
+                                     OvGaussAccessor* dst, OvNumSolver* solver, const OvLogCategory& logger)
 {
-    return nodeToNodeMInterpolation(type, param, searchValue, domain, index, {src}, dest, {dst}, logger);
+    return gaussToGaussSplineMInterpolation(searchValue, domain, index, GaussList{src}, dest, activeOnly,
+                                            WGaussList{dst}, solver, logger);
 }
 
-bool nodeToNodeSplineMInterpolation(double searchValue, OvPointCloudSearchDomain domain,
-                                    const OvSpatialIndex* index, const NodeList& src, const OvNodeSet* dest,
-                                    const WNodeList& dst, OvNumSolver* solver, const OvLogCategory& logger)
+bool gaussToGaussSplineInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                     const OvGaussAccessor* src, const OvElementMesh* dest, bool activeOnly,
+                                     OvGaussAccessor* dst, OvNumSolver* solver, const OvLogCategory& logger)
 {
-    std::unique_ptr<OvValueAccessor> coords(splineDestinationCoords(dest->mesh(), index, logger));
-    if (!coords)
-        return false;
-    NodeSources sources(index, src);
-    OvInterpolatorNodeSetCoordinateSetBinding set(dest, coords.get());
-    OvInterpolatorMNodeInOutDataBinding out(&set, dst);
-    return splineTransfer(searchValue, domain, index, sources, false, out, solver, logger);
+    return gaussToGaussSplineMInterpolation(searchValue, domain, index, GaussList{src}, dest, activeOnly,
+                                            WGaussList{dst}, solver, logger);
 }
 
-bool nodeToNodeSplineMInterpolation(double searchValue, OvPointCloudSearchDomain domain,
-                                    const OvSpatialIndex* index, const NodeList& src, const OvMesh* dest,
-                                    const WNodeList& dst, OvNumSolver* solver, const OvLogCategory& logger)
+bool gaussToGaussSplineMInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                      const GaussList& src, const OvCellGroupSet* dest, bool activeOnly,
+                                      const WGaussList& dst, OvNumSolver* solver, const OvLogCategory& logger)
+{
+    return splineTransfer<GaussSources, GaussDestination>(searchValue, domain, index, src, solver, logger, dest->mesh(),
+                                                          dest, activeOnly, dst);
+}
+
+bool gaussToGaussSplineMInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                      const GaussList& src, const OvElementMesh* dest, bool activeOnly,
+                                      const WGaussList& dst, OvNumSolver* solver, const OvLogCategory& logger)
+{
+    const OvCellMeshGroupSet cells(const_cast<OvElementMesh*>(dest));
+    return gaussToGaussSplineMInterpolation(searchValue, domain, index, src, &cells, activeOnly, dst, solver, logger);
+}
+
+bool gaussToNodeSplineInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                    const OvGaussAccessor* src, const OvMesh* dest, OvValueAccessor* dst,
+                                    OvNumSolver* solver, const OvLogCategory& logger)
+{
+    return gaussToNodeSplineMInterpolation(searchValue, domain, index, GaussList{src}, dest, WNodeList{dst}, solver,
+                                           logger);
+}
+
+bool gaussToNodeSplineInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                    const OvGaussAccessor* src, const OvNodeSet* dest, OvValueAccessor* dst,
+                                    OvNumSolver* solver, const OvLogCategory& logger)
+{
+    return gaussToNodeSplineMInterpolation(searchValue, domain, index, GaussList{src}, dest, WNodeList{dst}, solver,
+                                           logger);
+}
+
+bool gaussToNodeSplineMInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                     const GaussList& src, const OvMesh* dest, const WNodeList& dst,
+                                     OvNumSolver* solver, const OvLogCategory& logger)
+{
+    const OvMeshNodeSet nodes(dest);
+    return gaussToNodeSplineMInterpolation(searchValue, domain, index, src, &nodes, dst, solver, logger);
+}
+
+bool gaussToNodeSplineMInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                     const GaussList& src, const OvNodeSet* dest, const WNodeList& dst,
+                                     OvNumSolver* solver, const OvLogCategory& logger)
+{
+    return splineTransfer<GaussSources, NodeDestination>(searchValue, domain, index, src, solver, logger, dest->mesh(),
+                                                         dest, dst);
+}
+
+bool nodeToGaussSplineInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                    const OvValueAccessor* src, const OvCellGroupSet* dest, bool activeOnly,
+                                    OvGaussAccessor* dst, OvNumSolver* solver, const OvLogCategory& logger)
+{
+    return nodeToGaussSplineMInterpolation(searchValue, domain, index, NodeList{src}, dest, activeOnly, WGaussList{dst},
+                                           solver, logger);
+}
+
+bool nodeToGaussSplineInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                    const OvValueAccessor* src, const OvElementMesh* dest, bool activeOnly,
+                                    OvGaussAccessor* dst, OvNumSolver* solver, const OvLogCategory& logger)
+{
+    return nodeToGaussSplineMInterpolation(searchValue, domain, index, NodeList{src}, dest, activeOnly, WGaussList{dst},
+                                           solver, logger);
+}
+
+bool nodeToGaussSplineMInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                     const NodeList& src, const OvCellGroupSet* dest, bool activeOnly,
+                                     const WGaussList& dst, OvNumSolver* solver, const OvLogCategory& logger)
+{
+    return splineTransfer<NodeSources, GaussDestination>(searchValue, domain, index, src, solver, logger, dest->mesh(),
+                                                         dest, activeOnly, dst);
+}
+
+bool nodeToGaussSplineMInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                     const NodeList& src, const OvElementMesh* dest, bool activeOnly,
+                                     const WGaussList& dst, OvNumSolver* solver, const OvLogCategory& logger)
+{
+    const OvCellMeshGroupSet cells(const_cast<OvElementMesh*>(dest));
+    return nodeToGaussSplineMInterpolation(searchValue, domain, index, src, &cells, activeOnly, dst, solver, logger);
+}
+
+bool nodeToNodeSplineInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                   const OvValueAccessor* src, const OvMesh* dest, OvValueAccessor* dst,
+                                   OvNumSolver* solver, const OvLogCategory& logger)
+{
+    return nodeToNodeSplineMInterpolation(searchValue, domain, index, NodeList{src}, dest, WNodeList{dst}, solver,
+                                          logger);
+}
+
+bool nodeToNodeSplineInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                   const OvValueAccessor* src, const OvNodeSet* dest, OvValueAccessor* dst,
+                                   OvNumSolver* solver, const OvLogCategory& logger)
+{
+    return nodeToNodeSplineMInterpolation(searchValue, domain, index, NodeList{src}, dest, WNodeList{dst}, solver,
+                                          logger);
+}
+
+bool nodeToNodeSplineMInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                    const NodeList& src, const OvMesh* dest, const WNodeList& dst, OvNumSolver* solver,
+                                    const OvLogCategory& logger)
 {
     const OvMeshNodeSet nodes(dest);
     return nodeToNodeSplineMInterpolation(searchValue, domain, index, src, &nodes, dst, solver, logger);
 }
 
-bool nodeToNodeSplineInterpolation(double searchValue, OvPointCloudSearchDomain domain,
-                                   const OvSpatialIndex* index, const OvValueAccessor* src, const OvNodeSet* dest,
-                                   OvValueAccessor* dst, OvNumSolver* solver, const OvLogCategory& logger)
+bool nodeToNodeSplineMInterpolation(double searchValue, OvPointCloudSearchDomain domain, const OvSpatialIndex* index,
+                                    const NodeList& src, const OvNodeSet* dest, const WNodeList& dst,
+                                    OvNumSolver* solver, const OvLogCategory& logger)
 {
-    return nodeToNodeSplineMInterpolation(searchValue, domain, index, {src}, dest, {dst}, solver, logger);
-}
-
-bool nodeToNodeSplineInterpolation(double searchValue, OvPointCloudSearchDomain domain,
-                                   const OvSpatialIndex* index, const OvValueAccessor* src, const OvMesh* dest,
-                                   OvValueAccessor* dst, OvNumSolver* solver, const OvLogCategory& logger)
-{
-    return nodeToNodeSplineMInterpolation(searchValue, domain, index, {src}, dest, {dst}, solver, logger);
+    return splineTransfer<NodeSources, NodeDestination>(searchValue, domain, index, src, solver, logger, dest->mesh(),
+                                                        dest, dst);
 }
 
 }  // namespace OvMeshPointCloudInterpolator

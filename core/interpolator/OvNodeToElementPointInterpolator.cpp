@@ -79,6 +79,18 @@ int OvNodeToElementPointInterpolator::interpolate(const OvElement* e, const OvIn
     return evaluate(set, in, result, target, set.size());
 }
 
+int OvNodeToElementPointInterpolator::interpolate(const OvElement* e, const OvIntegrationRule* rule, int ip,
+                                                  int dim) const
+{
+    OvInterpolatorCellNodeCoordinateSetBinding set(e, _coordAccessor, _mesh);
+    OvInterpolatorNodeDataBinding in(&set, _values);
+    if (!_gaussOut || !dimInRange(in, dim))
+        return -1;
+    OvInterpolatorGaussOutputDataBinding result(_gaussOut, e, ip, dim);
+    const OvInterpolatorOutputCoordinateBinding target(e, rule, ip, _coordAccessor, _object);
+    return evaluate(set, in, result, target, set.size());
+}
+
 int OvNodeToElementPointInterpolator::interpolateH(const OvElement* e, const arma::Col<double>& point, bool,
                                                    arma::Col<double>& out, int dim) const
 {
@@ -176,6 +188,18 @@ int OvNodeToElementPointMInterpolator::interpolate(const OvElement* e, const OvI
     if (!dimInRange(in, dim))
         return -1;
     OvInterpolatorMVectorOutputDataBinding result(out, _values.size(), dim);
+    const OvInterpolatorOutputCoordinateBinding target(e, rule, ip, _coordAccessor, _object);
+    return evaluate(set, in, result, target, set.size());
+}
+
+int OvNodeToElementPointMInterpolator::interpolate(const OvElement* e, const OvIntegrationRule* rule, int ip,
+                                                   int dim) const
+{
+    OvInterpolatorCellNodeCoordinateSetBinding set(e, _coordAccessor, _mesh);
+    OvInterpolatorMNodeDataBinding in(&set, _values);
+    if (_gaussOut.size() < _values.size() || _gaussOut.contains(nullptr) || !dimInRange(in, dim))
+        return -1;
+    OvInterpolatorMGaussOutputDataBinding result(_gaussOut.mid(0, _values.size()), e, ip, dim);
     const OvInterpolatorOutputCoordinateBinding target(e, rule, ip, _coordAccessor, _object);
     return evaluate(set, in, result, target, set.size());
 }

@@ -24,6 +24,8 @@ public:
                     int dim) const;
     int interpolate(const OvElement* e, const OvIntegrationRule* rule, int ip, arma::Col<double>& out,
                     int dim) const;
+    // Writes the value at ip into the Gauss output accessor; -1 without one.
+    int interpolate(const OvElement* e, const OvIntegrationRule* rule, int ip, int dim) const;
     // Hierarchical (dim 0: the P field, else the mapped Q field) and
     // discontinuous elements (their ghost-node values); the point is natural.
     // -1 for other types and when the mesh orders give no shape.
@@ -50,6 +52,9 @@ public:
                     QList<arma::Col<double>>& out, int dim) const;
     int interpolate(const OvElement* e, const OvIntegrationRule* rule, int ip, QList<arma::Col<double>>& out,
                     int dim) const;
+    // Value i goes to Gauss output accessor i; -1 unless there is one per
+    // node accessor.
+    int interpolate(const OvElement* e, const OvIntegrationRule* rule, int ip, int dim) const;
     // False, out untouched, where interpolate gives -1.
     bool scalarInterpolate(const OvElement* e, const arma::Col<double>& point, bool cartesian,
                            arma::Col<double>& out, int dim) const;

@@ -7,6 +7,9 @@
 
 #include "OvTestMesh.h"
 
+#include "geometry/OvIntegrationRule.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvMultiGaussCoordinates.h"
 #include "model/OvNumSolver.h"
 #include "model/OvSpatialIndex.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
@@ -25,14 +28,35 @@ public:
       : OvSpatialIndex(nullptr, "index", "", ovTestMeshLogger()), _mesh(mesh), _coords(coords)
   {
   }
+  // Also indexes the integration points of rule set 0 (of active cells
+  // only when asked).
+  TestNodeIndex(const OvElementMesh* mesh, const OvValueAccessor* coords, bool activeOnly)
+      : TestNodeIndex(mesh, coords)
+  {
+    _activeOnly = activeOnly;
+    OvMultiGaussCoordinates gauss(mesh, 0, coords);
+    arma::vec x;
+    for (int c = 0; c < mesh->numCells(); ++c) {
+      const OvCell* cell = mesh->cell(c);
+      if (activeOnly && !cell->isActive()) continue;
+      gauss.setElement(static_cast<const OvElement*>(cell));
+      for (int ip = 0; ip < gauss.numPoints(); ++ip) {
+        gauss.coord(ip, x);
+        _gauss.push_back({{c, ip}, x});
+      }
+    }
+  }
 
   const char* pluginName() const override { return "test"; }
   const char* pluginType() const override { return "bruteForce"; }
   bool loadPrivateData(LuaTable&) override { return true; }
-  bool hasCapability(const QString& c) const override { return c == "nearestNode"; }
+  bool hasCapability(const QString& c) const override
+  {
+    return c == "nearestNode" || (c == "nearestGauss" && !_gauss.empty());
+  }
   const OvMesh* mesh() const override { return _mesh; }
   const OvValueAccessor* coordAccessor() const override { return _coords; }
-  bool activeOnly() const override { return false; }
+  bool activeOnly() const override { return _activeOnly; }
   int ruleSet() const override { return 0; }
   bool isOutsideOfDomain(const arma::Col<double>&) const override { return false; }
   int numReferences() const override { return 0; }
@@ -65,31 +89,54 @@ public:
   }
   const OvCell* getContainingCell(const arma::Col<double>&) const override { return nullptr; }
   QPair<int, int> getClosestGaussPoint(const arma::Col<double>&, double&) const override { return {-1, -1}; }
-  void getClosestGaussPoints(const arma::Col<double>&, double, QList<QPair<int, int>>&,
-                             QList<double>&) const override
+  void getClosestGaussPoints(const arma::Col<double>& p, double radius, QList<QPair<int, int>>& points,
+                             QList<double>& sqDist) const override
   {
+    for (const auto& e : sortedGauss(p))
+      if (e.first <= radius * radius) {
+        points.append(_gauss[e.second].first);
+        sqDist.append(e.first);
+      }
   }
-  void getClosestGaussPoints(const arma::Col<double>&, int, QList<QPair<int, int>>&, QList<double>&) const override
+  void getClosestGaussPoints(const arma::Col<double>& p, int count, QList<QPair<int, int>>& points,
+                             QList<double>& sqDist) const override
   {
+    if (count > int(_gauss.size())) return;
+    const auto all = sortedGauss(p);
+    for (int k = 0; k < count; ++k) {
+      points.append(_gauss[all[k].second].first);
+      sqDist.append(all[k].first);
+    }
   }
 
 private:
-  // (squared distance, node), ascending; ties: later nodes first.
-  std::vector<std::pair<double, int>> sorted(const arma::Col<double>& p) const
+  // (squared distance, position), ascending; ties: later positions first.
+  template <class Coord>
+  static std::vector<std::pair<double, int>> sortedBy(const arma::Col<double>& p, int n, int dim, Coord coord)
   {
     std::vector<std::pair<double, int>> all;
-    const int dim = _coords->valueSize();
-    for (int n = 0; n < _mesh->numNodes(); ++n) {
-      const double* x = _coords->valueAt(n, nullptr);
+    for (int k = 0; k < n; ++k) {
+      const double* x = coord(k);
       double d = 0.0;
       for (int j = 0; j < dim; ++j) d += (x[j] - p[j]) * (x[j] - p[j]);
-      all.emplace_back(d, n);
+      all.emplace_back(d, k);
     }
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
       return a.first < b.first || (a.first == b.first && a.second > b.second);
     });
     return all;
   }
+  std::vector<std::pair<double, int>> sorted(const arma::Col<double>& p) const
+  {
+    return sortedBy(p, _mesh->numNodes(), _coords->valueSize(), [this](int n) { return _coords->valueAt(n, nullptr); });
+  }
+  std::vector<std::pair<double, int>> sortedGauss(const arma::Col<double>& p) const
+  {
+    return sortedBy(p, int(_gauss.size()), _coords->valueSize(), [this](int k) { return _gauss[k].second.memptr(); });
+  }
+
+  bool _activeOnly = false;
+  std::vector<std::pair<QPair<int, int>, arma::vec>> _gauss;
 
   const OvMesh* _mesh;
   const OvValueAccessor* _coords;
@@ -140,3 +187,12 @@ struct TestNodeValues {
   std::vector<double> data;
   OvTestArrayAccessor acc;
 };
+
+// A Gauss attribute of rows x 1 doubles on rule set 0 of a test mesh.
+inline std::unique_ptr<OvGaussAccessor> addGaussValues(OvTestMesh& mesh, const QString& id, int nlin)
+{
+  auto* info = new OvValueInfo(id, id, Unit(), OV_VK_GAUSS_ATTRIBUTE, nlin == 1 ? OV_DIM_SCALAR : OV_DIM_VECTOR,
+                               nlin, 1);
+  if (!mesh.addGaussAttributeSet(info)) return nullptr;
+  return std::unique_ptr<OvGaussAccessor>(mesh.gaussAttributeAccessor(id, Unit(), mesh.logger()));
+}
