@@ -4,10 +4,12 @@
 
 #include <lauxlib.h>
 
+#include "OvLuaValueAccessor.h"
 #include "OvLuaValueInfo.h"
 #include "OvLuakit.h"
 #include "luakit/LuaTable.h"
 #include "model/OvPropertySet.h"
+#include "unit/Unit.h"
 
 const OvLuaMethodEntry<OvLuaPropertySet> OvLuaPropertySet::methods[] = {
     {"id", &OvLuaPropertySet::id},
@@ -16,6 +18,7 @@ const OvLuaMethodEntry<OvLuaPropertySet> OvLuaPropertySet::methods[] = {
     {"propertyIds", &OvLuaPropertySet::propertyIds},
     {"valueIds", &OvLuaPropertySet::valueIds},
     {"propertyInfo", &OvLuaPropertySet::propertyInfo},
+    {"propertyAccessor", &OvLuaPropertySet::propertyAccessor},
     {"valueIndex", &OvLuaPropertySet::valueIndex},
     {"addValues", &OvLuaPropertySet::addValues},
     {nullptr, nullptr}};
@@ -78,6 +81,18 @@ int OvLuaPropertySet::propertyInfo(lua_State* L)
     auto* info = const_cast<OvValueInfo*>(_set->propertyInfo(OvLuakit::checkText(L, 2)));
     if (info)
         pushNew(L, new OvLuaValueInfo(info, logger(), false));
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int OvLuaPropertySet::propertyAccessor(lua_State* L)
+{
+    const QString id = OvLuakit::checkText(L, 2);
+    const Unit unit(lua_isnoneornil(L, 3) ? QString() : OvLuakit::checkText(L, 3), false);
+    OvValueAccessor* accessor = _set->propertyAccessor(id, unit, logger(), nullptr);
+    if (accessor)
+        pushNew(L, new OvLuaValueAccessor(accessor, logger(), true));
     else
         lua_pushnil(L);
     return 1;

@@ -25,6 +25,7 @@ private:
     int propertyIds(lua_State* L);
     int valueIds(lua_State* L);
     int propertyInfo(lua_State* L);
+    int propertyAccessor(lua_State* L);
     int valueIndex(lua_State* L);
     int addValues(lua_State* L);
 
