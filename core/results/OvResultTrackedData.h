@@ -1,6 +1,7 @@
 #pragma once
 // One monitored value: a text, or numbers when the vector is not empty.
 
+#include <QMetaType>
 #include <QString>
 #include <QVector>
 
@@ -18,3 +19,5 @@ struct OvResultTrackedData
     QString text;
     QVector<double> values;
 };
+
+Q_DECLARE_METATYPE(OvResultTrackedData)

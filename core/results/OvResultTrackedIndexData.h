@@ -3,6 +3,7 @@
 // cell (at its centroid, an integration point or a point) or a free point.
 // A line word holds the kind in its top 3 bits and the index in the low 29.
 
+#include <QMetaType>
 #include <QString>
 #include <QVector>
 
@@ -51,3 +52,5 @@ private:
     static int decodeType(quint32 word) { return int(word >> 29); }
     static int decodeIndex(quint32 word) { return int(word & 0x1fffffffu); }
 };
+
+Q_DECLARE_METATYPE(OvResultTrackedIndexData)

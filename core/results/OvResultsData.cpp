@@ -1,11 +1,21 @@
 #include "results/OvResultsData.h"
 
+#include "log/OvLogIdenter.h"
 #include "model/OvSimulationData.h"
+#include "results/OvAttributeResultDataSrc.h"
 #include "results/OvAttributeResultDataSrcInfo.h"
+#include "results/OvResultsRule.h"
+
+#include <QMutexLocker>
 
 #include <algorithm>
 
-OvResultsData::OvResultsData(const OvSimulationData* simulation) : _simulation(simulation) {}
+OvResultsData::OvResultsData(const OvSimulationData* simulation) : _simulation(simulation)
+{
+    // The monitor server receives the signals queued on its own thread.
+    qRegisterMetaType<OvResultTrackedData>();
+    qRegisterMetaType<OvResultTrackedIndexData>();
+}
 
 OvResultsData::~OvResultsData()
 {
@@ -14,8 +24,168 @@ OvResultsData::~OvResultsData()
 
 void OvResultsData::clear()
 {
+    // Each rule forgets its bindings as it goes.
+    const QList<OvResultsRule*> rules = _monitorRules.values() + _saveRules.values();
+    _monitorRules.clear();
+    _saveRules.clear();
+    qDeleteAll(rules);
+    _boundSources.clear();
+    _pendingSources.clear();
     clearAttributes();
     _timeAttributeId = -1;
+    _numTrackedDataSrcs = 0;
+}
+
+bool OvResultsData::addRule(QMap<QString, OvResultsRule*>& rules, OvResultsRule* rule)
+{
+    if (rules.contains(rule->id()))
+        return false;
+    rules.insert(rule->id(), rule);
+    return true;
+}
+
+bool OvResultsData::addMonitorRule(OvResultsRule* rule)
+{
+    if (!addRule(_monitorRules, rule))
+        return false;
+    _numTrackedDataSrcs += rule->numDataSrcs(-1);
+    return true;
+}
+
+bool OvResultsData::addSaveRule(OvResultsRule* rule)
+{
+    return addRule(_saveRules, rule);
+}
+
+void OvResultsData::printInfo(const OvLogCategory& logger) const
+{
+    if (_monitorRules.isEmpty() && _saveRules.isEmpty())
+        return;
+    const QString dashes = QStringLiteral("  ") + QString(51, QLatin1Char('-'));
+    OV_LOG(logger, InfoLevel, dashes);
+    OV_LOG(logger, InfoLevel, QStringLiteral("  1) Monitor rules:"));
+    OV_LOG(logger, InfoLevel, dashes);
+    {
+        OvLogIdenter indent(2);
+        for (const OvResultsRule* rule : _monitorRules) {
+            rule->print(logger, InfoLevel);
+            OV_LOG(logger, InfoLevel, QString());
+        }
+    }
+    OV_LOG(logger, InfoLevel, dashes);
+}
+
+void OvResultsData::evalRule(const OvResultsRule* rule, bool monitor)
+{
+    rule->printData(_logger, InfoLevel);
+    if (monitor && _monitoring)
+        rule->evalMonitoredData(_logger);
+}
+
+bool OvResultsData::evalRules(const QString& name)
+{
+    if (!name.isEmpty()) {
+        if (const OvResultsRule* rule = _monitorRules.value(name))
+            evalRule(rule, true);
+        if (const OvResultsRule* rule = _saveRules.value(name))
+            evalRule(rule, false);
+        return true;
+    }
+    for (const OvResultsRule* rule : qAsConst(_monitorRules))
+        evalRule(rule, true);
+    for (const OvResultsRule* rule : qAsConst(_saveRules))
+        evalRule(rule, false);
+    return true;
+}
+
+// ---- bindings of rule attribute sources ----
+
+bool OvResultsData::registerAttributeRuleDataSrc(OvResultsRule* rule, OvAttributeResultDataSrc* source)
+{
+    const QString name = source->alias();
+    const int n = resultAttributeId(name);
+    if (n < 0 ? _pendingSources.contains(name) : _boundSources.contains(n)) {
+        OV_LOG(_logger, ErrorLevel,
+               QString("The same result attribute can NOT be associated with multiple rules: %1.")
+                   .arg(name));
+        return false;
+    }
+    if (n < 0) {
+        _pendingSources.insert(name, {rule, source});
+        return true;
+    }
+    const OvAttributeResultDataSrcInfo* info = resultAttributeInfo(n);
+    if (!source->setInfo(info, n)) {
+        OV_LOG(_logger, ErrorLevel,
+               QString("Incompatible requested unit for result attribute %1: [%2]x[%3].")
+                   .arg(name, info->unit().name(), source->requestedUnit().name()));
+        return false;
+    }
+    _boundSources.insert(n, {rule, source});
+    return true;
+}
+
+void OvResultsData::removeRuleDataSrcs(const OvResultsRule* rule)
+{
+    for (auto it = _boundSources.begin(); it != _boundSources.end();)
+        it = it->first == rule ? _boundSources.erase(it) : std::next(it);
+    for (auto it = _pendingSources.begin(); it != _pendingSources.end();)
+        it = it->first == rule ? _pendingSources.erase(it) : std::next(it);
+}
+
+bool OvResultsData::bindPendingSource(const QString& name, int id)
+{
+    const SourceBinding binding = _pendingSources.value(name);
+    bool ok;
+    {
+        QMutexLocker lock(_monitoring ? &_monitoringMutex : nullptr);
+        ok = binding.second->setInfo(resultAttributeInfo(id), id);
+        if (ok)
+            binding.first->dataSrcInfoChanged(binding.second);
+    }
+    if (!ok)
+        return false;
+    _pendingSources.remove(name);
+    _boundSources.insert(id, binding);
+    if (_monitoring)
+        emitAttributeInfo(binding);
+    return true;
+}
+
+void OvResultsData::rebindSource(int id, const QString& name, const OvAttributeResultDataSrcInfo& before)
+{
+    const SourceBinding binding = _boundSources.value(id);
+    bool ok;
+    {
+        QMutexLocker lock(_monitoring ? &_monitoringMutex : nullptr);
+        ok = binding.second->setInfo(resultAttributeInfo(id), id);
+        if (ok)
+            binding.first->dataSrcInfoChanged(binding.second);
+        else
+            binding.second->unbind();
+    }
+    if (!ok) {
+        _boundSources.remove(id);
+        _pendingSources.insert(name, binding);
+        return;
+    }
+    const OvAttributeResultDataSrcInfo* now = resultAttributeInfo(id);
+    if (_monitoring && (now->size() != before.size() || now->unit().name() != before.unit().name() ||
+                        now->formatStr() != before.formatStr()))
+        emitAttributeInfo(binding);
+}
+
+void OvResultsData::emitAttributeInfo(const SourceBinding& binding)
+{
+    const OvAttributeResultDataSrc* s = binding.second;
+    emit monitoredAttributeInfoChanged(s->trackId(), binding.first->ruleId(), s->alias(),
+                                       s->description(), int(s->type()), s->unit().name(),
+                                       s->nlin(), s->ncol(), s->formatStr());
+}
+
+OvAttributeResultDataSrc* OvResultsData::monitoredAttrDataSrc(int id) const
+{
+    return _monitoring ? _boundSources.value(id).second : nullptr;
 }
 
 void OvResultsData::clearAttributes()
@@ -45,6 +215,8 @@ int OvResultsData::registerResultAttribute(const void* owner, const QString& id,
         const int n = named->second;
         if (isNumericResult(n) != (size != 0))
             return -1;
+        // What a bound reader saw, before the description changes.
+        const OvAttributeResultDataSrcInfo before = *resultAttributeInfo(n);
         if (isNumericResult(n)) {
             NumericSlot& slot = _numericAttributes[n];
             if (slot.first->size() != size) {
@@ -58,6 +230,9 @@ int OvResultsData::registerResultAttribute(const void* owner, const QString& id,
             slot.first->updateData(unit, nlin, ncol, format);
             slot.second = QStringLiteral("");
         }
+        // A reading rule must not copy the old size out of the new buffer.
+        if (_boundSources.contains(n))
+            rebindSource(n, id, before);
         return n;
     }
 
@@ -88,6 +263,9 @@ int OvResultsData::registerResultAttribute(const void* owner, const QString& id,
         n = slot;
     }
     _attributeNames.insert(id, {owner, n});
+    // A failing bind keeps the attribute registered and the source waiting.
+    if (_pendingSources.contains(id) && !bindPendingSource(id, n))
+        return -1;
     return n;
 }
 
@@ -111,6 +289,17 @@ void OvResultsData::removeRegisteredAttributes(const void* owner)
         }
         if (n == _timeAttributeId)
             _timeAttributeId = -1;
+        // The source must not keep the id, the description or the buffer.
+        auto bound = _boundSources.find(n);
+        if (bound != _boundSources.end()) {
+            const SourceBinding binding = bound.value();
+            _boundSources.erase(bound);
+            {
+                QMutexLocker lock(_monitoring ? &_monitoringMutex : nullptr);
+                binding.second->unbind();
+            }
+            _pendingSources.insert(binding.second->alias(), binding);
+        }
         it = _attributeNames.erase(it);
     }
 }
@@ -156,7 +345,11 @@ bool OvResultsData::writeValues(int id, const double* values, int count, bool ex
         OV_LOG(_logger, ErrorLevel, QString("Invalid result attribute id or value size %1.").arg(id));
         return false;
     }
-    std::copy(values, values + (exactCount ? count : info->size()), _numericAttributes[id].second);
+    const int n = exactCount ? count : info->size();
+    std::copy(values, values + n, _numericAttributes[id].second);
+    if (const OvAttributeResultDataSrc* source = monitoredAttrDataSrc(id))
+        emit monitoredValueChanged(source->trackId(),
+                                   OvResultTrackedData(QVector<double>(values, values + n)), false);
     return true;
 }
 
@@ -201,6 +394,8 @@ void OvResultsData::setResultAttributeValue(int id, const QString& value)
         return;
     }
     _stringAttributes[slot].second = value;
+    if (const OvAttributeResultDataSrc* source = monitoredAttrDataSrc(id))
+        emit monitoredValueChanged(source->trackId(), OvResultTrackedData(value), false);
 }
 
 void OvResultsData::setCurrentTime(double t)
