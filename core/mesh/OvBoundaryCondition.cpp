@@ -2,14 +2,36 @@
 
 #include "log/OvLog.h"
 #include "mesh/OvBoundaryConditionAccessor.h"
+#include "dump/OvStateDump.h"
 #include "model/OvValueInfo.h"
 
 #include <unit/Unit.h>
+
+#include <memory>
 
 OvBoundaryCondition::OvBoundaryCondition(const QString& id, const QString& description, const QString& type,
                                          OvMesh* mesh, BcType bcType)
     : OvBoundaryConditionBase(id, description, type, mesh, bcType)
 {
+}
+
+OvBoundaryCondition* OvBoundaryCondition::loadFromTable(LuaTable& table, OvSimulationData* simData,
+                                                        const OvLogCategory& logger)
+{
+  QString dumpFile;
+  std::unique_ptr<OvBoundaryCondition> bc(static_cast<OvBoundaryCondition*>(loadTable(
+      table, simData, QString(), {},
+      [](const QString& id, const QString& description, const QString& type, OvMesh* mesh, BcType kind) {
+        return new OvBoundaryCondition(id, description, type, mesh, kind);
+      },
+      &dumpFile, logger)));
+  if (!bc) return nullptr;
+  OvBoundaryCondition* self = bc.get();
+  if (!dumpFile.isEmpty() &&
+      !bc->loadDumpFile(dumpFile, simData, [self](OvStateDump* dump) { return dump->addGroupItem(self, -1); }, logger))
+    return nullptr;
+  bc->setupTags();
+  return bc.release();
 }
 
 OvBoundaryCondition::~OvBoundaryCondition()

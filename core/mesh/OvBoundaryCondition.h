@@ -13,6 +13,11 @@ public:
                       BcType bcType);
   ~OvBoundaryCondition() override;
 
+  // A b.c. from its model-file section (owned by the caller), or null after
+  // a logged error.
+  static OvBoundaryCondition* loadFromTable(LuaTable& table, OvSimulationData* simData,
+                                            const OvLogCategory& logger);
+
   // A new accessor (owned by the caller) of a property; null when unknown.
   OvBoundaryConditionAccessor* propertyAccessor(const QString& id, const Unit& unit,
                                                 const OvLogCategory& logger) const;

@@ -8,13 +8,16 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
+class LuaTable;
 class OvCell;
 class OvCellMesh;
 class OvLogCategory;
 class OvMesh;
 class OvSimulationData;
+class OvStateDump;
 class OvValueAccessor;
 class OvValueInfo;
 class OvValueSet;
@@ -152,11 +155,38 @@ public:
 
 protected:
   friend class OvBoundaryConditionAccessor;
+  friend class OvContactBoundaryConditionAccessor;
 
   enum RefKind { REF_MESH_BOUNDARY = 0, REF_MESH_NODE_SET = 1, REF_BC_NODE_SET = 2, REF_BC_CELL_BOUNDARY = 3 };
 
   OvBoundaryConditionBase(const QString& id, const QString& description, const QString& type, OvMesh* mesh,
                           BcType bcType);
+
+  using Factory = std::function<OvBoundaryConditionBase*(const QString& id, const QString& description,
+                                                         const QString& type, OvMesh* mesh, BcType bcType)>;
+  // The loading procedure shared by ordinary and contact b.c.: reads the
+  // section's keys, makes the b.c. with create, adds its properties and the
+  // application-point value sets of appPointInfos (taken over in every
+  // case), then builds the lines from the values table, merging equal
+  // entries. With a "dumpFile" key the lines are left to the caller, who
+  // finds the file name in *dumpFile. Null after a logged error.
+  static OvBoundaryConditionBase* loadTable(LuaTable& table, OvSimulationData* simData, const QString& prefix,
+                                            QList<OvValueInfo*> appPointInfos, const Factory& create,
+                                            QString* dumpFile, const OvLogCategory& logger);
+  // Restores lines and values from a dump file through the group object
+  // that addGroup registers; logs the outcome.
+  bool loadDumpFile(const QString& file, OvSimulationData* simData,
+                    const std::function<qint32(OvStateDump*)>& addGroup, const OvLogCategory& logger);
+  // Puts entries whose parsed values are bitwise equal on one line, for at
+  // most mergeLimit distinct value combinations. entryLines gets the line
+  // of each entry, lineEntries the entry count of each line. False when
+  // merging was abandoned or merged nothing.
+  static bool mergeLines(LuaTable& values, int numEntries, const QList<OvValueAccessor*>& accessors, int mergeLimit,
+                         QVector<int>& entryLines, QVector<int>& lineEntries, const OvLogCategory& logger);
+  // The 64-bit stored form of a value given in the model file (plain
+  // doubles canonicalised, functions as boxed evaluators).
+  static bool parseValueFromVariant(OvValueAccessor* accessor, const QVariant& value, quint64* out,
+                                    const OvLogCategory& logger);
 
   OvValueAccessor* userValueAccessor(const QString& id, const Unit& unit, const OvLogCategory& logger) const;
   // Mesh index of point i of a line: linear node index, or cell index.
@@ -165,6 +195,7 @@ protected:
   // Texts of the application-point column, cut with ",..." to maxLen.
   QString nodeListStr(int line, int maxLen, bool pad, bool* truncated) const;
   QString cellBoundaryListStr(int line, int maxLen, bool* truncated) const;
+  const QVector<OvValueSet*>& propertySets() const { return _properties; }
   const QVector<OvValueSet*>& perLineValueSets() const { return _perLine ? _properties : _appPointSets; }
 
   static bool isImmediate(quint64 w) { return w & 1u; }
@@ -175,6 +206,8 @@ protected:
   void releaseLineObject(int line);
   void setReference(int line, const void* object, RefKind kind);
   OvCellMesh* cellMesh() const;
+  bool setLoadedPoint(int line, const QVariant& point, int entry, int lineCount, int* fill, int** arrays,
+                      const QString& prefix, const OvLogCategory& logger);
 
   QVector<OvValueSet*> _appPointSets;
   bool _perLine = true;

@@ -1,0 +1,190 @@
+// Loading boundary conditions from model-file tables: application points,
+// their errors, and merging of equal entries.
+
+#include "OvTestMesh.h"
+
+#include "log/tests/OvLogTestFixture.h"
+#include "mesh/OvBoundaryCondition.h"
+#include "mesh/OvBoundaryConditionAccessor.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
+
+#include <luakit/LuaEnv.h>
+#include <luakit/LuaTable.h>
+
+#include <memory>
+
+namespace {
+
+// 2 x 1 unit quads (nodes 1-6 in the model file), two ghost nodes, an edge
+// boundary "bottom", a face boundary "faces", node sets "top" and "bottom".
+class BcLoadTest : public OvLogTest
+{
+protected:
+  void SetUp() override
+  {
+    OvLogTest::SetUp();
+    ASSERT_TRUE(lua.newState());
+    auto* mesh = new OvTestMesh(2, false, true);
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 3; ++i) mesh->addNode(i, j);
+    mesh->addCell(OV_QUAD4, {0, 1, 4, 3});
+    mesh->addCell(OV_QUAD4, {1, 2, 5, 4});
+    mesh->addGhost();
+    mesh->addGhost();
+    mesh->addBoundary("bottom", EDGE_BORDERS, {{0, 0}, {1, 0}});
+    mesh->addBoundary("faces", FACE_BORDERS, {{0, 0}});
+    mesh->addNodeSet("top", {3, 4, 5});
+    mesh->addNodeSet("bottom", {0, 1, 2});
+    ASSERT_TRUE(sim.modelData()->addMesh(mesh));
+    this->mesh = mesh;
+  }
+
+  // values: the entries of the values table; extra: further keys.
+  std::unique_ptr<OvBoundaryCondition> load(const QString& kind, const QString& values, const QString& extra = "")
+  {
+    const QString script = QString("t = { id = 'bc', description = 'test', type = 'fix', mesh = 'testMesh', "
+                                   "properties = { { id = 'p', description = 'P' } }, %1Values = { %2 }, %3 }")
+                               .arg(kind, values, extra);
+    QString error;
+    EXPECT_TRUE(lua.runScriptStr(script, QString(), error)) << qPrintable(error);
+    LuaTable t = lua.getGlobal("t").value<LuaTable>();
+    return std::unique_ptr<OvBoundaryCondition>(OvBoundaryCondition::loadFromTable(t, &sim, logger));
+  }
+
+  std::vector<double> lineValues(OvBoundaryCondition& bc)
+  {
+    std::unique_ptr<OvBoundaryConditionAccessor> acc(bc.propertyAccessor("p", Unit(), logger));
+    std::vector<double> v;
+    for (int line = 0; line < bc.numValues(); ++line) v.push_back(acc->scalarValue(line, 0));
+    return v;
+  }
+
+  std::vector<int> nodesOf(OvBoundaryCondition& bc, int line)
+  {
+    std::vector<int> nodes;
+    for (int i = 0; i < bc.numNodes(line); ++i) nodes.push_back(bc.node(line, i));
+    return nodes;
+  }
+
+  QVariantMap constants, options;
+  OvSimulationData sim{nullptr, nullptr, constants, options};
+  LuaEnv lua;
+  OvLogCategory logger{"orva.test.bc"};
+  OvTestMesh* mesh = nullptr;
+};
+
+}  // namespace
+
+TEST_F(BcLoadTest, NodePoints)
+{
+  auto bc = load("node", "{ 2, 1.5 }, { -1 }, { 'top', 3 }, { 'bottom' }");
+  ASSERT_TRUE(bc);
+  ASSERT_EQ(bc->numValues(), 4);
+  EXPECT_EQ(bc->node(0, 0), 1);
+  EXPECT_EQ(bc->node(1, 0), OvMesh::setGhostFlag(0));
+  EXPECT_EQ(bc->nodeSet(2), mesh->nodeSets().value("top"));
+  // a node set wins over the boundary of the same name
+  EXPECT_EQ(bc->nodeSet(3), mesh->nodeSets().value("bottom"));
+  EXPECT_EQ(lineValues(*bc), (std::vector<double>{1.5, 0, 3, 0}));
+  EXPECT_TRUE(load("node", "{ 'faces' }"));  // a boundary's nodes when no node set has the name
+
+  const struct {
+    const char* values;
+    const char* message;
+  } bad[] = {
+      {"{ 0 }", "references an invalid mesh node at entry 1."},
+      {"{ 1 }, { 7 }", "references an invalid mesh node at entry 2."},
+      {"{ -3 }", "references an invalid mesh ghost node at entry 1."},
+      {"{ 'none' }", "references an unknown mesh node set / boundary at entry 1."},
+      {"{ 1 }, 5", "Invalid boundary condition 'bc' value at entry 2. Expecting a table."},
+      {"{ 1 }, { nil, 2 }", "Invalid boundary condition 'bc' value at entry 2. Missing application point."},
+      {"{ 1, 'x' }", "Invalid boundary condition 'bc' property data at entry 1, column 2."},
+  };
+  for (const auto& c : bad) {
+    lines.clear();
+    EXPECT_FALSE(load("node", c.values)) << c.values;
+    EXPECT_TRUE(logged(c.message)) << c.values << ": " << qPrintable(lines.join('\n'));
+  }
+}
+
+TEST_F(BcLoadTest, BorderAndCellPoints)
+{
+  auto edges = load("edge", "{ 'bottom', 1 }, { { 2, 3 }, 2 }");
+  ASSERT_TRUE(edges);
+  EXPECT_EQ(edges->boundary(0), mesh->cellBoundaryGroups().value("bottom"));
+  EXPECT_EQ(edges->boundaryCell(1, 0), mesh->cell(1));
+  EXPECT_EQ(edges->boundaryCellBorder(1, 0), 2);
+  auto cells = load("cell", "{ 2, 4 }");
+  ASSERT_TRUE(cells);
+  EXPECT_EQ(cells->cell(0), mesh->cell(1));
+
+  const struct {
+    const char* kind;
+    const char* values;
+    const char* message;
+  } bad[] = {
+      {"edge", "{ 'faces' }", "references a mesh boundary with incompatible type at entry 1."},
+      {"face", "{ 'bottom' }", "references a mesh boundary with incompatible type at entry 1."},
+      {"edge", "{ 'none' }", "references an unknown mesh boundary at entry 1."},
+      {"edge", "{ { 2, 'x' } }", "does not specify a valid cell/border index at entry 1."},
+      {"edge", "{ { 3, 1 } }", "specifies an invalid cell index at entry 1."},
+      {"edge", "{ { 1, 5 } }", "specifies an invalid border index at entry 1."},
+      {"edge", "{ 4 }", "does not specify a valid border at entry 1."},
+      {"cell", "{ 3 }", "references an invalid mesh cell at entry 1."},
+  };
+  for (const auto& c : bad) {
+    lines.clear();
+    EXPECT_FALSE(load(c.kind, c.values)) << c.values;
+    EXPECT_TRUE(logged(c.message)) << c.values << ": " << qPrintable(lines.join('\n'));
+  }
+}
+
+TEST_F(BcLoadTest, MergingEqualEntries)
+{
+  // one combination: one line listing every node in entry order
+  auto one = load("node", "{ 3, 2 }, { 1, 2 }, { -2, 2 }", "merge = 1");
+  ASSERT_TRUE(one);
+  ASSERT_EQ(one->numValues(), 1);
+  EXPECT_EQ(nodesOf(*one, 0), (std::vector<int>{2, 0, OvMesh::setGhostFlag(1)}));
+  EXPECT_EQ(lineValues(*one), std::vector<double>{2});
+
+  // two combinations within a limit of 2: lines in order of first appearance
+  auto two = load("node", "{ 1, 5 }, { 2, 7 }, { 3, 5 }, { 'top', 5 }", "merge = 2");
+  ASSERT_TRUE(two);
+  ASSERT_EQ(two->numValues(), 3);
+  EXPECT_EQ(nodesOf(*two, 0), (std::vector<int>{0, 2}));
+  EXPECT_EQ(nodesOf(*two, 1), std::vector<int>{1});
+  EXPECT_EQ(two->nodeSet(2), mesh->nodeSets().value("top"));  // named sets keep lines of their own
+  EXPECT_EQ(lineValues(*two), (std::vector<double>{5, 7, 5}));
+
+  // more combinations than the limit, or merging off: one line per entry
+  for (const char* extra : {"merge = 2", "merge = 0", "merge = -1"}) {
+    auto none = load("node", "{ 1, 5 }, { 2, 7 }, { 3, 8 }, { 4, 5 }", extra);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->numValues(), 4) << extra;
+  }
+
+  // a missing value is the default, equal to an explicit 0
+  auto defaults = load("edge", "{ { 1, 1 } }, { { 2, 1 }, 0 }", "merge = 5");
+  ASSERT_TRUE(defaults);
+  ASSERT_EQ(defaults->numValues(), 1);
+  EXPECT_EQ(defaults->numBoundaryCells(0), 2);
+  EXPECT_EQ(defaults->boundaryCell(0, 1), mesh->cell(1));
+
+  // cell b.c. never merge
+  auto cells = load("cell", "{ 1, 2 }, { 2, 2 }", "merge = 4");
+  ASSERT_TRUE(cells);
+  EXPECT_EQ(cells->numValues(), 2);
+}
+
+TEST_F(BcLoadTest, MergeLimitFromTheSimulationOptions)
+{
+  sim.setSimulationGlobalInfo("sim", "", {}, {{"defBCMerge", 3}});
+  auto bc = load("node", "{ 1, 5 }, { 2, 5 }");
+  ASSERT_TRUE(bc);
+  EXPECT_EQ(bc->numValues(), 1);
+  auto off = load("node", "{ 1, 5 }, { 2, 5 }", "merge = 0");
+  ASSERT_TRUE(off);
+  EXPECT_EQ(off->numValues(), 2);
+}
