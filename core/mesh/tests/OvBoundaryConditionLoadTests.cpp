@@ -6,6 +6,8 @@
 #include "log/tests/OvLogTestFixture.h"
 #include "mesh/OvBoundaryCondition.h"
 #include "mesh/OvBoundaryConditionAccessor.h"
+#include "mesh/OvContactBoundaryCondition.h"
+#include "mesh/OvContactBoundaryConditionAccessor.h"
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
 
@@ -50,6 +52,20 @@ protected:
     EXPECT_TRUE(lua.runScriptStr(script, QString(), error)) << qPrintable(error);
     LuaTable t = lua.getGlobal("t").value<LuaTable>();
     return std::unique_ptr<OvBoundaryCondition>(OvBoundaryCondition::loadFromTable(t, &sim, logger));
+  }
+
+  // Materials A and B, one property "mu"; pairs: the propertyValues entries.
+  std::unique_ptr<OvContactBoundaryCondition> loadContact(const QString& values, const QString& pairs,
+                                                          const QString& extra = "")
+  {
+    const QString script = QString("t = { id = 'c', description = 'contact', type = 'touch', mesh = 'testMesh', "
+                                   "materialList = { 'A', 'B' }, properties = { { id = 'mu', description = 'Mu' } }, "
+                                   "nodeValues = { %1 }, propertyValues = { %2 }, %3 }")
+                               .arg(values, pairs, extra);
+    QString error;
+    EXPECT_TRUE(lua.runScriptStr(script, QString(), error)) << qPrintable(error);
+    LuaTable t = lua.getGlobal("t").value<LuaTable>();
+    return std::unique_ptr<OvContactBoundaryCondition>(OvContactBoundaryCondition::loadFromTable(t, &sim, logger));
   }
 
   std::vector<double> lineValues(OvBoundaryCondition& bc)
@@ -187,4 +203,66 @@ TEST_F(BcLoadTest, MergeLimitFromTheSimulationOptions)
   auto off = load("node", "{ 1, 5 }, { 2, 5 }", "merge = 0");
   ASSERT_TRUE(off);
   EXPECT_EQ(off->numValues(), 2);
+}
+
+TEST_F(BcLoadTest, ContactMaterialPairs)
+{
+  auto bc = loadContact("{ 1, 'A' }, { 2, 'B' }, { 3, 2 }, { 4 }",
+                        "{ id = 'B:A', mu = 0.3 }, { id = 'A:A', mu = 0.5 }");
+  ASSERT_TRUE(bc);
+  EXPECT_EQ(bc->numValues(), 4);
+  EXPECT_EQ(bc->numPropertyValues(), 2);
+  const struct {
+    int a, b, index;
+  } pairs[] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {1, 2, -1}, {0, 3, -1}, {3, 3, -1}};
+  for (const auto& p : pairs) EXPECT_EQ(bc->contactIndex(p.a, p.b), p.index) << p.a << ", " << p.b;
+  std::unique_ptr<OvContactBoundaryConditionAccessor> mu(bc->propertyAccessor("mu", Unit(), logger));
+  ASSERT_TRUE(mu);
+  EXPECT_DOUBLE_EQ(mu->scalarValue(bc->contactIndex(0, 1), 0, 0), 0.3);
+  EXPECT_DOUBLE_EQ(mu->scalarValue(bc->contactIndex(0, 0), 1, 0), 0.5);
+  std::unique_ptr<OvValueAccessor> material(bc->materialAccessor(logger));
+  EXPECT_EQ(material->scalarValue(3), -999);
+
+  EXPECT_FALSE(bc->setPropertyMaterialId(1, "A-B"));
+  EXPECT_EQ(bc->propertyLineIds().value(1), "A:A");
+  ASSERT_TRUE(bc->setPropertyMaterialId(1, "B:B"));
+  EXPECT_EQ(bc->contactIndex(1, 2), -1);  // not until the mapping is rebuilt
+  ASSERT_TRUE(bc->rebuildMaterialMapping(logger));
+  EXPECT_EQ(bc->contactIndex(1, 2), 1);
+
+  const struct {
+    const char* pairs;
+    const char* message;
+  } bad[] = {
+      {"{ id = 'A:B' }, { id = 'B:A' }", "Invalid duplicate material definition for contact boundary condition 'c' "
+                                         "at entry 2."},
+      {"{ id = '1:2' }", "Missing or invalid property value id for contact boundary condition 'c' at entry 1."},
+      {"{ id = 'AB' }", "Missing or invalid property value id for contact boundary condition 'c' at entry 1."},
+      {"{ id = 'A:C' }", "Missing or invalid property value id for contact boundary condition 'c' at entry 1."},
+      {"7", "Invalid contact boundary condition 'c' property value at entry 1. Expecting a table."},
+      {"{ id = 'A:B', mu = 'x' }", "Invalid contact boundary condition 'c' property data at entry A:B, property mu."},
+  };
+  for (const auto& c : bad) {
+    lines.clear();
+    EXPECT_FALSE(loadContact("{ 1, 'A' }", c.pairs)) << c.pairs;
+    EXPECT_TRUE(logged(c.message)) << c.pairs << ": " << qPrintable(lines.join('\n'));
+  }
+  lines.clear();
+  EXPECT_FALSE(loadContact("{ 1, 'A' }", "{ id = 'A:B' }", "dumpFile = 'state.dmp'"));
+  EXPECT_TRUE(logged("Error preparing contact boundary condition 'c' state dump."));
+}
+
+TEST_F(BcLoadTest, LocalContactNeverMerges)
+{
+  const QString warning = "disabled for contact B.C. 'c' (use merge = 0 to disable this warning).";
+  auto local = loadContact("{ 1, 'A' }, { 2, 'A' }", "{ id = 'A:A' }", "merge = 3");
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->numValues(), 2);
+  EXPECT_EQ(lines.filter(warning).size(), 1);
+  lines.clear();
+  auto global = loadContact("{ 1, 'A' }, { 2, 'A' }", "{ id = 'A:A' }", "merge = 3, global = true");
+  ASSERT_TRUE(global);
+  EXPECT_TRUE(global->isGlobal());
+  EXPECT_EQ(global->numValues(), 1);
+  EXPECT_FALSE(logged(warning));
 }
