@@ -1,0 +1,211 @@
+// The HDF5 data file: datasets and attributes read back through the library.
+
+#include "io/OvMeshSaveData.h"
+#include "io/OvXdmfFileFormat.h"
+#include "io/OvXdmfHdf5File.h"
+#include "OvHdf5Probe.h"
+#include "OvLogTestFixture.h"
+#include "OvTestMesh.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+class XdmfFormat : public OvXdmfFileFormat
+{
+};
+
+// An accessor of values held in metres, read in millimetres.
+class MillimetreAccessor : public OvTestArrayAccessor
+{
+public:
+    using OvTestArrayAccessor::OvTestArrayAccessor;
+    Unit unit() override { return Unit("mm"); }
+};
+
+class XdmfHdf5FileTest : public OvLogTest
+{
+protected:
+    QString path(const char* name) const { return dir.filePath(name); }
+    std::unique_ptr<OvMeshSaveData> layout(OvTestMesh& m)
+    {
+        std::unique_ptr<OvMeshSaveData> d(new OvMeshSaveData(&m, &format));
+        EXPECT_TRUE(d->prepare("out.xdmf", ovTestMeshLogger()));
+        return d;
+    }
+    // Creates the file with the "/testMesh/geometry" and "/testMesh/nodeData" groups.
+    std::unique_ptr<OvXdmfHdf5File> create(const char* name, int sequence = 0)
+    {
+        std::unique_ptr<OvXdmfHdf5File> f(new OvXdmfHdf5File(ovTestMeshLogger()));
+        EXPECT_TRUE(f->createFile(path(name), &format, nullptr, false, sequence));
+        EXPECT_TRUE(f->createGroups({"/testMesh", "/testMesh/geometry", "/testMesh/nodeData"}));
+        return f;
+    }
+    QTemporaryDir dir;
+    XdmfFormat format;
+};
+
+TEST_F(XdmfHdf5FileTest, MixedTopologyCarriesCodesAndBarNodeCounts)
+{
+    OvTestMesh m(2);
+    for (int i = 0; i < 6; ++i)
+        m.addNode(i % 3, i / 3);
+    m.addCell(OV_QUAD4, {0, 1, 4, 3});
+    m.addCell(OV_TRI3, {1, 2, 4});
+    m.addCell(OV_BAR2, {2, 5});
+    auto save = layout(m);
+    {
+        auto f = create("mixed.h5");
+        ASSERT_TRUE(f->saveCellTopology("/testMesh/geometry/cellTopology", &m, *save));
+    }
+    OvHdf5Probe p(path("mixed.h5"));
+    const std::vector<int> expected = {5, 0, 1, 4, 3, 4, 1, 2, 4, 2, 2, 2, 5};
+    EXPECT_EQ(p.ints("/testMesh/geometry/cellTopology"), expected);
+    EXPECT_EQ(p.stringAttribute("/testMesh/geometry/cellTopology", "savedCellTypes"), "Mixed");
+    EXPECT_TRUE(p.attributeIs("/testMesh/geometry/cellTopology", "savedNumInvalidCells", H5T_NATIVE_HBOOL));
+}
+
+TEST_F(XdmfHdf5FileTest, OneTypeTopologyIsTwoDimensional)
+{
+    OvTestMesh m(3);
+    for (int i = 0; i < 6; ++i)
+        m.addNode(i, 0, i % 2);
+    m.addCell(OV_WEDGE6, {0, 1, 2, 3, 4, 5});
+    auto save = layout(m);
+    {
+        auto f = create("wedge.h5");
+        ASSERT_TRUE(f->saveCellTopology("/testMesh/geometry/cellTopology", &m, *save));
+    }
+    OvHdf5Probe p(path("wedge.h5"));
+    EXPECT_EQ(p.dims("/testMesh/geometry/cellTopology"), (std::vector<hsize_t>{1, 6}));
+    EXPECT_EQ(p.ints("/testMesh/geometry/cellTopology"), (std::vector<int>{0, 2, 1, 3, 5, 4}));
+}
+
+TEST_F(XdmfHdf5FileTest, ExtraNodeHoldsTheMeanAndNodeIdMinusOne)
+{
+    OvTestMesh m(2);
+    for (int i = 0; i < 6; ++i)
+        m.addNode(i, 0);
+    m.addCell(OV_INT2DL6, {0, 1, 2, 3, 4, 5});
+    std::vector<double> values = {1.0, 3.0, 5.0, 7.0, 0.0, 0.0};
+    OvValueInfo info("p", "pressure", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
+    OvTestArrayAccessor ac(&info, &values);
+    auto save = layout(m);
+    {
+        auto f = create("extra.h5");
+        ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/p", &m, *save, &ac, -1));
+        ASSERT_TRUE(f->saveNodeIds("/testMesh/nodeData/nodeId", &m, *save));
+    }
+    OvHdf5Probe p(path("extra.h5"));
+    EXPECT_EQ(p.doubles("/testMesh/nodeData/p"), (std::vector<double>{1, 3, 5, 7, 0, 0, 2, 6}));
+    EXPECT_EQ(p.ints("/testMesh/nodeData/nodeId"), (std::vector<int>{1, 2, 3, 4, 5, 6, -1, -1}));
+    EXPECT_EQ(p.numberAttribute("/testMesh/nodeData/nodeId", "savedExtraNodes"), 2.0);
+}
+
+TEST_F(XdmfHdf5FileTest, TransformedCoordinatesAndDataAttributes)
+{
+    OvTestMesh m(3);
+    m.addNode(1, 2, 3);
+    m.addNode(-1, 0.5, 0);
+    auto save = layout(m);
+    const double scale[3] = {2, 2, 1}, offset[3] = {0, 0, 10};
+    std::unique_ptr<OvValueAccessor> coord(m.coordAccessor());
+    {
+        auto f = create("coord.h5");
+        ASSERT_TRUE(f->saveNodeCoordinates("/testMesh/geometry/nodeCoordinates", &m, *save, coord.get(), scale, offset));
+    }
+    OvHdf5Probe p(path("coord.h5"));
+    const char* ds = "/testMesh/geometry/nodeCoordinates";
+    EXPECT_EQ(p.doubles(ds), (std::vector<double>{2, 4, 13, -2, 1, 10}));
+    EXPECT_EQ(p.arrayAttribute(ds, "dataScaleFactor"), (std::vector<double>{2, 2, 1}));
+    EXPECT_EQ(p.arrayAttribute(ds, "dataOffset"), (std::vector<double>{0, 0, 10}));
+    EXPECT_EQ(p.stringAttribute(ds, "orvaTableData"), "node geometry data");
+    EXPECT_EQ(p.stringAttribute(ds, "dataDim"), "vector(3)");
+    EXPECT_FALSE(p.hasAttribute(ds, "dataDimFilter"));
+}
+
+TEST_F(XdmfHdf5FileTest, ComponentFilterAndConvertedUnit)
+{
+    OvTestMesh m(2);
+    m.addNode(0, 0);
+    m.addNode(1, 0);
+    std::vector<double> values = {1, 2, 3, 4, 5, 6};
+    OvValueInfo info("u", "displacement", Unit("m"), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 3, 1);
+    MillimetreAccessor ac(&info, &values);
+    auto save = layout(m);
+    {
+        auto f = create("filter.h5");
+        ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/u_2", &m, *save, &ac, 1));
+    }
+    OvHdf5Probe p(path("filter.h5"));
+    EXPECT_EQ(p.doubles("/testMesh/nodeData/u_2"), (std::vector<double>{2, 5}));
+    EXPECT_EQ(p.numberAttribute("/testMesh/nodeData/u_2", "dataDimFilter"), 2.0);
+    EXPECT_EQ(p.stringAttribute("/testMesh/nodeData/u_2", "dataUnit"), "m converted to mm");
+}
+
+TEST_F(XdmfHdf5FileTest, GhostValueRefusedInGeometryModeCreatesNothing)
+{
+    OvTestMesh m(2, false, true);
+    m.addNode(0, 0);
+    m.addGhost();
+    std::vector<double> values = {1};
+    OvValueInfo info("g", "", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
+    info.setAffectedNodes(OV_AFFECTED_GHOST);
+    OvTestArrayAccessor ac(&info, &values);
+    auto save = layout(m);
+    {
+        auto f = create("ghost.h5");
+        EXPECT_FALSE(f->saveNodeData("/testMesh/nodeData/g", &m, *save, &ac, -1));
+    }
+    EXPECT_TRUE(logged("Node data is incompatible with file filter ghost node options."));
+    EXPECT_FALSE(OvHdf5Probe(path("ghost.h5")).exists("/testMesh/nodeData/g"));
+}
+
+TEST_F(XdmfHdf5FileTest, RootAndSequenceAttributes)
+{
+    {
+        auto single = create("single.h5");
+        ASSERT_TRUE(single->writeTimeAttributes(0, false, 1.5, 1.5, "s"));
+        auto second = create("seq_2.h5", 2);
+        ASSERT_TRUE(second->writeTimeAttributes(2, true, 1.0, 2.0, "s"));
+    }
+    {
+    OvHdf5Probe single(path("single.h5"));
+    size_t size = 0;
+    EXPECT_EQ(single.stringAttribute("/", "fileFormat", &size), "XDMF3");
+    EXPECT_EQ(size, 6u);
+    EXPECT_EQ(single.numberAttribute("/", "orvaHdf5Version"), 1.0);
+    EXPECT_FALSE(single.hasAttribute("/", "fileSequenceNumber"));
+    EXPECT_EQ(single.numberAttribute("/", "simTime"), 1.5);
+    EXPECT_FALSE(single.hasAttribute("/", "simStartTime"));
+
+    OvHdf5Probe second(path("seq_2.h5"));
+    EXPECT_EQ(second.numberAttribute("/", "fileSequenceNumber"), 2.0);
+    EXPECT_EQ(second.numberAttribute("/", "fileEndTime"), 2.0);
+    EXPECT_EQ(second.stringAttribute("/", "fileTimeUnit"), "s");
+    }
+
+    ASSERT_TRUE(OvXdmfHdf5File::writeSequenceAttributes(path("seq_2.h5"), 3, 0.5, 9.0, "s", ovTestMeshLogger()));
+    OvHdf5Probe reopened(path("seq_2.h5"));
+    EXPECT_EQ(reopened.numberAttribute("/", "fileNumSequences"), 3.0);
+    EXPECT_EQ(reopened.numberAttribute("/", "simEndTime"), 9.0);
+}
+
+TEST_F(XdmfHdf5FileTest, Utf8StringAttributeAndFailures)
+{
+    auto f = create("groups.h5");
+    ASSERT_TRUE(f->createTimeGroup("/testMesh/nodeData/1", 0.25, QString::fromUtf8("µs")));
+    EXPECT_FALSE(f->createGroups({"/testMesh"}));
+    EXPECT_TRUE(logged("Error creating HDF5 group:\n"));
+    f.reset();
+    OvHdf5Probe p(path("groups.h5"));
+    EXPECT_EQ(p.stringAttribute("/testMesh/nodeData/1", "simTimeUnit"), "\xc2\xb5s");
+
+    OvXdmfHdf5File bad(ovTestMeshLogger());
+    EXPECT_FALSE(bad.createFile(path("missing/dir/x.h5"), &format, nullptr, false, 0));
+    EXPECT_TRUE(logged("Error creating HDF5 file '"));
+}
+
+}  // namespace
