@@ -13,6 +13,7 @@
 #include "model/OvGaussAccessor.h"
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
+#include "model/OvSpatialIndex.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 #include "results/OvAttributeResultDataSrc.h"
@@ -201,8 +202,14 @@ OvResultsRule* OvResultsRule::loadFromTable(LuaTable& table, bool monitorRule, O
         rule->_mesh = simulation->modelData()->meshes().value(meshName);
     if (rule->_mesh)
         rule->_coordAccessor.reset(rule->_mesh->nodeCoordAccessor(Unit(), accessorLogger));
-    // The model data keeps no spatial indices: user points cannot be located.
-    OvSpatialIndex* spatialIndex = nullptr;
+    OvSpatialIndex* spatialIndex = simulation->modelData()
+                                       ? simulation->modelData()->spatialIndices().value(table.getField("spatialIndex").toString())
+                                       : nullptr;
+    if (spatialIndex && spatialIndex->mesh() != rule->_mesh) {
+        OV_LOG(logger, ErrorLevel,
+               QString("Unable to retrieve spatial index for %1: incompatible meshes.").arg(rule->ruleName()));
+        return nullptr;
+    }
 
     const bool cellMesh = dynamic_cast<OvCellMesh*>(rule->_mesh) != nullptr;
     const bool elementMesh = dynamic_cast<OvElementMesh*>(rule->_mesh) != nullptr;
