@@ -2,6 +2,8 @@
 
 #include "results/OvResultTrackedIndexData.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 TEST(ResultTrackedIndexData, LineWordsPackKindAndIndex)
