@@ -3,8 +3,10 @@
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
 #include "model/OvThreadSlices.h"
+#include "model/OvUserFunctionEvaluator.h"
 
 #include "mesh/OvCell.h"
+#include "mesh/OvMesh.h"
 #include "thread/OvThreadManager.h"
 
 #include <QMutexLocker>
@@ -15,7 +17,10 @@ OvValueSetEvalContext::OvValueSetEvalContext(OvSimulationData* simData, const Ov
 {
 }
 
-OvValueSetEvalContext::~OvValueSetEvalContext() = default;
+OvValueSetEvalContext::~OvValueSetEvalContext()
+{
+    qDeleteAll(_evaluators);
+}
 
 OvValueSetEvalContext::Record& OvValueSetEvalContext::record() const
 {
@@ -53,10 +58,28 @@ OvUserFunction* OvValueSetEvalContext::userFunction(const QString& id) const
     return _simulationData->modelData()->userFunctions().value(id);
 }
 
-OvUserFunctionEvaluator* OvValueSetEvalContext::userFunctionEvaluator(OvUserFunction*, const OvValueInfo*,
-                                                                      const OvLogCategory&, QString&)
+OvUserFunctionEvaluator* OvValueSetEvalContext::userFunctionEvaluator(OvUserFunction* f, const OvValueInfo* info,
+                                                                      const OvLogCategory& logger, QString& err)
 {
-    return nullptr;
+    Record& r = record();
+    if (f && r.lastFunction == f)
+        return r.lastEvaluator;
+    if (!f || !_mesh) {
+        err = QStringLiteral("User function evaluators need a mesh.");
+        return nullptr;
+    }
+    QMutexLocker lock(&_mutex);
+    OvUserFunctionEvaluator* e = _evaluators.value(f);
+    if (!e) {
+        std::unique_ptr<OvUserFunctionEvaluator> created(new OvUserFunctionEvaluator(f));
+        if (!created->bind(info, _simulationData, _mesh, logger, err))
+            return nullptr;
+        e = created.release();
+        _evaluators.insert(f, e);
+    }
+    r.lastFunction = f;
+    r.lastEvaluator = e;
+    return e;
 }
 
 OvUserFunctionEvaluator* OvValueSetEvalContext::userFunctionEvaluator(const QString& id, const OvValueInfo* info,
@@ -70,12 +93,17 @@ OvUserFunctionEvaluator* OvValueSetEvalContext::userFunctionEvaluator(const QStr
     return userFunctionEvaluator(f, info, logger, err);
 }
 
-const double* OvValueSetEvalContext::evaluate(OvUserFunctionEvaluator*, int, const arma::Col<double>*, QString&) const
+const double* OvValueSetEvalContext::evaluate(OvUserFunctionEvaluator* e, int index, const arma::Col<double>* coord,
+                                              QString& err) const
 {
-    return nullptr;
+    const Record& r = record();
+    int i = r.dataIndex != -1 ? r.dataIndex : index;
+    if (_ghostData && _mesh)
+        i += _mesh->numNodes();
+    return e->evaluate(i, coord, r.ipIndex, err);
 }
 
-OvUserFunction* OvValueSetEvalContext::evaluatorFunction(const OvUserFunctionEvaluator*)
+OvUserFunction* OvValueSetEvalContext::evaluatorFunction(const OvUserFunctionEvaluator* e)
 {
-    return nullptr;
+    return e ? e->userFunction() : nullptr;
 }

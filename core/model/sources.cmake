@@ -11,3 +11,11 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/t
     LINKS orvaCoreLib)
   target_include_directories(core_model_mesh_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests)
 endif()
+
+# Not run by CI.
+if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp)
+  orva_benchmark(core_model_function_benchmarks
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/UserFunctionBenchmarks.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp
+    LINKS orvaCoreLib orvaAllocationCounter)
+endif()
