@@ -402,7 +402,7 @@ void OvLuaCell::parseSizeMethodParameters(lua_State* L, OvValueAccessor** acc, O
     }
     int pos = 3;
     if (index) {
-        *index = lua_isnoneornil(L, pos) ? -1 : OvLuakit::checkInt(L, pos) - 1;
+        *index = lua_isnoneornil(L, pos) ? 0 : OvLuakit::checkInt(L, pos) - 1;
         ++pos;
     }
     const QString text = lua_isnoneornil(L, pos) ? QString() : OvLuakit::checkText(L, pos);
@@ -421,7 +421,7 @@ int OvLuaCell::measure(lua_State* L, bool withIndex, const char* methodName, F f
 {
     OvValueAccessor* acc = nullptr;
     OvLuaMatrix* coords = nullptr;
-    int index = -1;
+    int index = 0;
     OvCellGeometryMode mode = GEOMETRY_DEFAULT;
     parseSizeMethodParameters(L, &acc, &coords, withIndex ? &index : nullptr, &mode, methodName);
     if (acc)
@@ -432,8 +432,6 @@ int OvLuaCell::measure(lua_State* L, bool withIndex, const char* methodName, F f
 int OvLuaCell::length(lua_State* L)
 {
     return measure(L, true, "length", [&](const auto& source, int edge, OvCellGeometryMode mode) {
-        if (edge == -1)
-            edge = 0;  // an absent edge is the first
         if (edge < 0 || edge >= _cell->geometry().numEdges())
             OvLuakit::raise(L, tr("Invalid edge number in call to 'cell':length()"));
         lua_pushnumber(L, _cell->length(source, edge, mode));
@@ -446,8 +444,6 @@ int OvLuaCell::area(lua_State* L)
     const bool explicitFace = !lua_isnoneornil(L, 3);
     return measure(L, true, "area", [&](const auto& source, int face, OvCellGeometryMode mode) {
         const int numFaces = _cell->geometry().numFaces();
-        if (face == -1)
-            face = 0;
         // A line cell has no faces: an explicit face cannot name one.
         if ((numFaces != 0 || explicitFace) && (face < 0 || face >= numFaces))
             OvLuakit::raise(L, tr("Invalid face number in call to 'cell':area()"));

@@ -19,14 +19,15 @@ const char* addVector = "U = ValueInfo('node attribute', {id = 'u', dim = 3}) "
 TEST_F(LuaMeshTest, IdentityCountsAndGhostNumbering)
 {
     const Case cases[] = {
-        {"m", "mesh 'testMesh'"},
-        {"type(m)", "mesh"},
+        {"m", "elementMesh 'testMesh'"},
+        {"type(m)", "elementMesh"},
         {"m:id()", "testMesh"},
         {"m:numNodes()", "9"},
         {"m:numGhostNodes()", "2"},
         {"m:totalNumNodes()", "11"},
         {"m:hasCapability('ghostNodes')", "true"},
         {"m:hasCapability('clear')", "false"},
+        {"m:hasCapability('topology')", "true"},
         {"m:toLinearGhostIndex(5)", "5"},
         {"m:toLinearGhostIndex(-2147483647)", "10"},  // ghost node 0 after the 9 nodes
         {"m:toLinearGhostIndex(2147483649)", "10"},   // the positive form names the same node

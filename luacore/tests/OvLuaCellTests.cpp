@@ -1,0 +1,226 @@
+// The cell-mesh, element-mesh, cell and element objects and the cell and
+// Gauss accessors over the in-test mesh.
+
+#include "LuaMeshFixture.h"
+
+namespace
+{
+struct Case
+{
+    const char* expr;
+    const char* expected;
+};
+
+class LuaCellTest : public LuaMeshTest
+{
+protected:
+    void SetUp() override
+    {
+        LuaMeshTest::SetUp();
+        ASSERT_EQ(run("x = m:nodeCoordAccessor() c = cellObject(1) b = cellObjectB(5)"), "");
+    }
+
+    void expectTexts(const Case* cases, size_t n)
+    {
+        for (size_t k = 0; k < n; ++k)
+            EXPECT_EQ(text(cases[k].expr), cases[k].expected) << cases[k].expr;
+    }
+
+    void expectErrors(const Case* cases, size_t n)
+    {
+        for (size_t k = 0; k < n; ++k)
+            EXPECT_EQ(run(cases[k].expr), cases[k].expected) << cases[k].expr;
+    }
+};
+
+#define EXPECT_TEXTS(cases) expectTexts(cases, sizeof(cases) / sizeof(cases[0]))
+#define EXPECT_ERRORS(cases) expectErrors(cases, sizeof(cases) / sizeof(cases[0]))
+}  // namespace
+
+TEST_F(LuaCellTest, CellMeshQueries)
+{
+    const Case cases[] = {
+        {"m:numCells()", "4"},
+        {"m:numActiveCells()", "4"},
+        {"m:numCellTypes().quad4", "4"},
+        {"next(m:numCellTypes(), 'quad4')", "nil"},  // the only field
+        {"m:maxNumCellNodes()", "4"},
+        {"m:cellGroupIds()[1]", "bottom"},
+        {"m:cellGroupIndex('bottom')", "1"},
+        {"m:cellGroupIndex('top')", "nil"},
+        {"m:numCellsInGroup(1)", "2"},
+        {"m:isBorderNode(5)", "false"},
+        {"m:isBorderNode(1)", "true"},
+        {"#m:nodeAdjacentNodes(5) == #m:nodeAdjacentNodes(5, 'star')", "true"},
+        {"#m:nodeAdjacentNodes(5, '') > 0", "true"},
+        {"m:numPropertySets()", "0"},
+        {"m:propertySetIndex('ps')", "nil"},
+        {"m:isValid()", "true"},
+        {"m:edgeMinLength()", "1"},
+        {"m:cellAttributeAccessor('none')", "nil"},
+        {"m:addCellsToGroup(1, {})", "false"},
+        {"m:numIntegrationRuleSets()", "1"},
+        {"m:hPOrder()", "0"},
+        {"m:gaussAttributeAccessor('none')", "nil"},
+    };
+    EXPECT_TEXTS(cases);
+}
+
+TEST_F(LuaCellTest, CellMeshErrors)
+{
+    const Case cases[] = {
+        {"m:cell(0)", "Error: Invalid index in call to 'mesh':cell()."},
+        {"m:cell(5)", "Error: Invalid index in call to 'mesh':cell()."},
+        {"m:adjacentCell(nil, 1)", "Error: Missing cell parameter in call to 'mesh':adjacentCell()."},
+        {"m:adjacentCell(9, 1)", "Error: Invalid cell index in call to 'mesh':adjacentCell()."},
+        // A cell of another mesh is no cell of this one.
+        {"m:adjacentCell(b, 1)", "Error: Invalid cell index in call to 'mesh':adjacentCell()."},
+        {"m:edgeAdjacentCells(b, 1)", "Error: Invalid cell index in call to 'mesh':edgeAdjacentCells()."},
+        {"m:adjacentCell(c, 5)", "Error: Invalid side index in call to 'mesh':adjacentCell()."},
+        {"m:edgeAdjacentCells(c, 0)", "Error: Invalid edge index in call to 'mesh':edgeAdjacentCells()."},
+        {"m:nodeAdjacentNodes(0)", "Error: Invalid node index in call to 'mesh':nodeAdjacentNodes()."},
+        {"m:nodeAdjacentNodes(1, 'STAR')",
+         "Error: Invalid option string in call to 'mesh':nodeAdjacentNodes(). Expecting either 'star' or 'qstar'."},
+        {"m:nodeAdjacentCells(10)", "Error: Invalid node index in call to 'mesh':nodeAdjacentCells()."},
+        {"m:isBorderNode(10)", "Error: Invalid node index in call to 'mesh':isBorderNode()."},
+        {"m:numCellsInGroup(2)", "Error: Invalid index in call to 'mesh':numCellsInGroup()."},
+        {"m:cellInGroup(2, 1)", "Error: Invalid index in call to 'mesh':cellInGroup()."},
+        {"m:cellInGroup(1, 3)", "Error: Invalid cell pos in call to 'mesh':cellInGroup()."},
+        {"m:addCellGroup('bottom')",
+         "Error: Invalid group name in call to mesh:addCellGroup(). A group with that name (bottom) already exists."},
+        {"m:addCellsToGroup(2, {1})", "Error: Invalid index in call to 'mesh':addCellsToGroup()."},
+        {"m:addCellsToGroup(1, {1, {2, 3}})", "Error: Invalid table data index in call to 'mesh':addCellsToGroup()."},
+        {"m:addCellsToGroup(1, {5})", "Error: Invalid table data index in call to 'mesh':addCellsToGroup()."},
+        {"m:addCellsToGroup(1, {{3, 1}})",
+         "Error: Invalid range table data index in call to 'mesh':addCellsToGroup()."},
+        {"m:addCellsToGroup(1, {{1, 2}, 3})", "Error: Invalid range table data in call to 'mesh':addCellsToGroup()."},
+        {"m:addCellsToGroup(1, {true})", "Error: Invalid table data in call to 'mesh':addCellsToGroup()."},
+        // A negative count never reaches the mesh.
+        {"m:addCells({quad4 = -1})", "Error: could not add cells to the mesh."},
+        {"m:addCellAttributeSet(ValueInfo('node attribute', {id = 'n'}))",
+         "Error: Invalid info object type in call to 'mesh:addCellAttributeSet()' (expected a cell attribute)."},
+        {"m:addGaussAttributeSet(5)",
+         "Error: Parameter 2 in call to 'mesh:addGaussAttributeSet()' should be a valueInfo object."},
+        {"m:cellAttributeStateTag('none', 0)", "Error: Invalid state number in call to mesh:cellAttributeStateTag()."},
+        {"m:gaussAttributeAccessor('none', 0, false)",
+         "Error: Invalid state number in call to mesh:gaussAttributeAccessor()."},
+        {"m:saveGaussAttributeState('g', 'Init')", "Error: Invalid save mode in call to mesh:saveGaussAttributeState()."},
+    };
+    EXPECT_ERRORS(cases);
+}
+
+// Node and measure results of the unit square cell 1: nodes (0,0), (1,0),
+// (1,1), (0,1).
+TEST_F(LuaCellTest, CellTopologyAndMeasures)
+{
+    const Case cases[] = {
+        {"c", "element '1' (quad4)"},
+        {"type(c)", "element"},
+        {"c:id()", "1"},
+        {"c:type()", "quad4"},
+        {"c:active()", "true"},
+        {"c:mesh():id()", "testMesh"},
+        {"table.concat(c:nodes(), ' ')", "1 2 5 4"},
+        {"c:nodeIndex(3)", "5"},
+        {"c:nodeMatrix(x):toString()", "[0, 0], [1, 0], [1, 1], [0, 1]"},
+        {"c:nodeMatrix(x, true)", "matrix(2x4)"},
+        {"c:nodeMatrix(x, false, 'ghost')", "matrix(0x2)"},
+        {"c:edgeNodeMatrix(x, 2):toString()", "[1, 0], [1, 1]"},
+        {"c:area(x)", "1"},
+        {"c:area(Matrix({{0, 2, 2, 0}, {0, 0, 3, 3}}))", "6"},
+        {"c:length(x, 1)", "1"},
+        {"c:volume(x)", "0"},
+        {"c:centroidCartesian(x):toString()", "[0.5], [0.5]"},
+        {"c:isValid(x)", "true"},
+        {"c:naturalCenter():toString()", "[0], [0]"},
+        {"cellObject(4):nodeMatrix(x):toString()", "[1, 1], [2, 1], [2, 2], [1, 2]"},
+    };
+    EXPECT_TEXTS(cases);
+    ASSERT_EQ(run("c:addGhostNode(2)"), "");
+    EXPECT_EQ(text("c:totalNumNodes()"), "5");
+    EXPECT_EQ(text("c:nodes(true)[5]"), "-2147483646");
+    EXPECT_EQ(text("c:nodeIndex(5)"), "-2147483646");
+    // The accessor has no value for ghost nodes: a matrix over them is refused.
+    EXPECT_EQ(run("c:nodeMatrix(x, false, 'all')"), "Invalid accessor in call to 'cell':nodeMatrix().");
+}
+
+TEST_F(LuaCellTest, CellErrors)
+{
+    ASSERT_EQ(run("U3 = ValueInfo('node attribute', {id = 'u3', dim = 3}) m:addNodeValueSet(U3) "
+                  "u3 = m:nodeValueAccessor('u3')"),
+              "");
+    const Case cases[] = {
+        {"c:nodeIndex(5)", "Invalid index in call to 'cell':nodeIndex()."},
+        {"c:nodeIndex(0)", "Invalid index in call to 'cell':nodeIndex()."},
+        {"c:propertyIndex(1)", "Invalid index in call to 'cell':propertyIndex()."},
+        {"c:nodeMatrix(x, 1)", "Invalid transposed parameter in call to 'cell':nodeMatrix()."},
+        {"c:nodeMatrix(x, false, 'Nodes')", "Invalid mode parameter in call to 'cell':nodeMatrix()."},
+        {"c:faceNodeMatrix(x, 1, false, 'ghost')", "Invalid mode parameter in call to 'cell':faceNodeMatrix()."},
+        {"c:deformedNodeMatrix(x, x, false, 'all')", "Invalid mode parameter in call to 'cell':deformedNodeMatrix()."},
+        {"c:edgeNodeMatrix(x, 5)", "Invalid edge number in call to 'geometry':edgeNodeMatrix()"},
+        {"c:faceNodeMatrix(x, 2)", "Invalid face number in call to 'geometry':faceNodeMatrix()"},
+        // The displacements must have the coordinates' components.
+        {"c:deformedNodeMatrix(x, u3)", "Invalid accessor in call to 'cell':deformedNodeMatrix()."},
+        {"c:length(x, 0)", "Invalid edge number in call to 'cell':length()"},
+        {"c:area(x, 2)", "Invalid face number in call to 'cell':area()"},
+        {"c:volume(x, 'Linear')", "Invalid mode parameter in call to 'cell':volume()."},
+        {"c:length(Matrix(2, 5))", "Invalid size for element coord matrix in call to 'geometry':length()."},
+        {"c:area(5)",
+         "Invalid parameter 2 in call to 'geometry':area(). Expecting either an accessor or a coordinate matrix."},
+        {"c:isValid(x, 'x')", "Wrong type for parameter 2. Expected a number."},
+        {"c:setNodes({1, 2})", "Invalid table size in call to 'cell':setNodes()."},
+        {"c:setNodes({0, 2, 5, 4})", "Invalid node number/number of nodes in call to 'cell':setNodes()."},
+        {"c:setProperties({1})", "Invalid table size in call to 'cell':setProperties()."},
+        {"c:removeGhostNode(4)", "Invalid index in call to 'cell':removeGhostNode()."},
+        {"c:addGhostNode(3)", "Error adding ghost nodes in call to 'cell':addGhostNode()."},
+        {"c:adjacentCell(0)", "Error: Invalid side index in call to 'cell':adjacentCell()."},
+    };
+    EXPECT_ERRORS(cases);
+    EXPECT_EQ(run("c:setActive(1)"),
+              "[string \"c:setActive(1)\"]:1: bad argument #1 to 'setActive' (boolean expected, got number)");
+}
+
+TEST_F(LuaCellTest, DeformedNodes)
+{
+    ASSERT_EQ(run("D = ValueInfo('node attribute', {id = 'd', dim = 2}) m:addNodeValueSet(D) "
+                  "d = m:nodeValueAccessor('d') d:setValue(1, {0.5, 0.25}) X, U = c:deformedNodeMatrix(x, d)"),
+              "");
+    EXPECT_EQ(text("X:line(1):toString()"), "[0.5, 0.25]");
+    EXPECT_EQ(text("X:line(3):toString()"), "[1, 1]");
+    EXPECT_EQ(text("U"), "matrix(8x1)");
+    EXPECT_EQ(text("U(1) .. ' ' .. U(2) .. ' ' .. U(3)"), "0.5 0.25 0");
+}
+
+TEST_F(LuaCellTest, CellAndGaussAccessors)
+{
+    ASSERT_EQ(run("E = ValueInfo('cell attribute', {id = 'E'}) assert(m:addCellAttributeSet(E)) "
+                  "e = m:cellAttributeAccessor('E') e:setValue(c, 3)"),
+              "");
+    EXPECT_EQ(text("e"), "cellAccessor for 'E'");
+    EXPECT_EQ(number("e:value(c)"), 3);
+    EXPECT_EQ(number("e:value(cellObject(2))"), 0);
+    EXPECT_EQ(number("e:size()"), 4);
+    const Case cellErrors[] = {
+        // Cell 5 of mesh B lies outside this mesh's four values.
+        {"e:value(b)", "Error: Invalid index in call to 'accessor':value().  Expecting a cell object."},
+        {"e:value(1)", "Error: Invalid index in call to 'accessor':value().  Expecting a cell object."},
+        {"e:setValue(x, 1)", "Error: Invalid index in call to 'accessor':setValue().  Expecting a cell object."},
+    };
+    EXPECT_ERRORS(cellErrors);
+
+    ASSERT_EQ(run("S = ValueInfo('gauss attribute', {id = 's'}) assert(m:addGaussAttributeSet(S)) "
+                  "g = m:gaussAttributeAccessor('s') n = g:numPoints(c) g:setValue(c, n, 5)"),
+              "");
+    EXPECT_EQ(text("g"), "gaussAccessor for 's'");
+    EXPECT_EQ(number("n"), 4);  // 2 x 2 Gauss points by default
+    EXPECT_EQ(number("g:value(c, 4)"), 5);
+    EXPECT_EQ(number("g:value(c, 1)"), 0);
+    const Case gaussErrors[] = {
+        {"g:value(c, 0)", "Error: Invalid integration point number in call to 'accessor':value()."},
+        {"g:value(c, n + 1)", "Error: Invalid integration point number in call to 'accessor':value()."},
+        {"g:value(b, 1)", "Error: Invalid index in call to 'accessor':value().  Expecting a cell object."},
+        {"g:numPoints(b)", "Error: Invalid parameter in call to 'accessor':numPoints().  Expecting a cell object."},
+        {"g:setValue(c, 1, {1, 2})", "Error: Parameter 4 in call to 'accessor':setValue() should be a number."},
+    };
+    EXPECT_ERRORS(gaussErrors);
+}
