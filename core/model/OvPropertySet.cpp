@@ -2,7 +2,11 @@
 
 #include "log/OvLogCategory.h"
 #include "log/OvLogIdenter.h"
+#include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
+#include "utils/OvPrintUtils.h"
+
+#include "unit/Unit.h"
 
 #include <QCoreApplication>
 
@@ -30,8 +34,16 @@ int OvPropertySet::addValues(int, const QStringList&)
     return -1;
 }
 
-void OvPropertySet::printValues(const OvLogCategory&)
+void OvPropertySet::printValues(const OvLogCategory& logger)
 {
-    // The value table (an "id" column and one column per property) is
-    // printed once the table printer reads accessors.
+    // The core's default table options.
+    OvPrintUtils printer(logger, InfoLevel, 0x119F1);
+    const QStringList ids = valueIds();
+    QList<OvValueAccessor*> columns;
+    columns << printer.valueAccessorForStringColumn(QStringLiteral("id"), ids, 20);
+    for (const QString& property : propertyIds())
+        if (OvValueAccessor* a = propertyAccessor(property, Unit(), logger, nullptr))
+            columns << a;
+    printer.printValueTable(columns, QString(), QList<int>());
+    qDeleteAll(columns);
 }

@@ -6,7 +6,9 @@
 #include "model/OvSpatialIndex.h"
 #include "model/OvStateVar.h"
 #include "model/OvUserFunction.h"
+#include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
+#include "model/OvValueSet.h"
 
 #include "log/OvLogCategory.h"
 #include "plugin/OvPluginObjectFactory.h"
@@ -14,6 +16,8 @@
 #include "OvLogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -263,10 +267,13 @@ public:
     QStringList propertyIds() override { return {"E"}; }
     QStringList valueIds() override { return {"soil", "rock"}; }
     const OvValueInfo* propertyInfo(const QString& id) override { return id == "E" ? &_e : nullptr; }
-    OvValueAccessor* propertyAccessor(const QString&, const Unit&, const OvLogCategory&, const OvMesh*) override
+    // Values of E by row, when set.
+    OvValueAccessor* propertyAccessor(const QString& id, const Unit& unit, const OvLogCategory& logger,
+                                      const OvMesh*) override
     {
-        return nullptr;
+        return id == "E" && values ? values->accessor(unit, logger, nullptr) : nullptr;
     }
+    std::unique_ptr<OvValueSet> values;
     int valueIndex(const QString& id) override { return valueIds().indexOf(id); }
 
 private:
@@ -295,4 +302,30 @@ TEST(OvPropertySet, DefaultsAndSummary)
                                             "Plugin type name   : P.t", "Num. properties : 1",
                                             "Num. values     : 2"}) +
                                    definitionLine);
+}
+
+TEST(OvPropertySet, ValueTableHasOneRowPerValueSet)
+{
+    OvLogCategory logger(QStringLiteral("test.props"));
+    TestPropertySet ps(logger);
+    auto* info = new OvValueInfo("E", "Young's modulus", Unit("Pa", false), OV_VK_PROPERTY, OV_DIM_SCALAR, 1, 1);
+    info->setAllocMode(OV_ALLOC_FULL);
+    ps.values.reset(new OvValueSet(info, nullptr, nullptr));
+    ASSERT_TRUE(ps.values->init(2, false));
+    std::unique_ptr<OvValueAccessor> e(ps.propertyAccessor("E", Unit(), logger, nullptr));
+    e->setScalarValue(0, 1.5);
+    e->setScalarValue(1, 250.25);
+
+    OvLogCapture capture("test.props.info");
+    ps.printValues(logger);
+    const QStringList lines = capture.texts();
+    const auto row = [&lines](const QString& id) {
+        for (const QString& line : lines)
+            if (line.contains(id))
+                return line.simplified();
+        return QString();
+    };
+    EXPECT_TRUE(row("soil").endsWith("soil 1.50")) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(row("rock").endsWith("rock 250.25")) << qPrintable(lines.join('\n'));
+    EXPECT_FALSE(row(" id ").isEmpty()) << qPrintable(lines.join('\n'));
 }
