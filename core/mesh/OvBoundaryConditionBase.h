@@ -40,6 +40,7 @@ public:
   quint64 usedMemory() const override { return sizeof(*this) + 4 * quint64(_numNodes); }
 
   OvCellBoundary* boundary() const { return _boundary; }
+  int* nodeData() const { return _nodes; }
   // Takes a malloc'ed array.
   void replaceNodes(int* nodes, int n);
 
@@ -69,6 +70,9 @@ public:
   OvCell* cell(int i) const override;
   int cellBorder(int i) const override { return _borders[i]; }
   quint64 usedMemory() const override { return sizeof(*this) + 8 * quint64(_numCells); }
+
+  int* cellData() const { return _cells; }
+  int* borderData() const { return _borders; }
 
 private:
   OvCellMesh* _mesh;
@@ -156,6 +160,7 @@ public:
 protected:
   friend class OvBoundaryConditionAccessor;
   friend class OvContactBoundaryConditionAccessor;
+  friend class OvBoundaryConditionStateDumpItem;
 
   enum RefKind { REF_MESH_BOUNDARY = 0, REF_MESH_NODE_SET = 1, REF_BC_NODE_SET = 2, REF_BC_CELL_BOUNDARY = 3 };
 

@@ -1,5 +1,6 @@
 #include "mesh/OvCellMesh.h"
 
+#include "dump/OvStateDump.h"
 #include "log/OvLogCategory.h"
 #include "log/OvLogIdenter.h"
 #include "mesh/OvCell.h"
@@ -198,6 +199,17 @@ bool OvCellMesh::saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& 
     set->setStateTime(0, t);
   }
   return true;
+}
+
+bool OvCellMesh::addStateAccessorData(OvStateDump* dump, int group)
+{
+  if (!OvMesh::addStateAccessorData(dump, group)) return false;
+  return addValueStates(
+      dump, cellAttributeIds(), "cell attribute", [this](const QString& id) { return cellAttributeInfo(id); },
+      [&](const QString& id, int s) {
+        OvCellAccessor* acc = cellAttributeAccessor(id, s, true, Unit(), logger());
+        return acc ? dump->addStateItem(acc, this, false, true, group) : -1;
+      });
 }
 
 bool OvCellMesh::fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger)

@@ -113,6 +113,7 @@ public:
   void printQualityHistogram(bool activeOnly) const;
 
 protected:
+  bool addStateAccessorData(OvStateDump* dump, int group) override;
   bool fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger) override;
   bool dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger) override;
 

@@ -5,6 +5,7 @@
 #include "geometry/OvIntegrationRule.h"
 #include "shape/OvShape.h"
 
+#include "dump/OvStateDump.h"
 #include "log/OvLogCategory.h"
 #include "log/OvLogIdenter.h"
 #include "mesh/OvCell.h"
@@ -337,6 +338,17 @@ bool OvElementMesh::saveState(OvValueSet::SaveStateMode mode, const OvLogCategor
     set->setStateTime(0, t);
   }
   return true;
+}
+
+bool OvElementMesh::addStateAccessorData(OvStateDump* dump, int group)
+{
+  if (!OvCellMesh::addStateAccessorData(dump, group)) return false;
+  return addValueStates(
+      dump, gaussAttributeIds(), "Gauss attribute", [this](const QString& id) { return gaussAttributeInfo(id); },
+      [&](const QString& id, int s) {
+        OvGaussAccessor* acc = gaussAttributeAccessor(id, s, true, Unit(), logger());
+        return acc ? dump->addStateItem(acc, this, false, true, group) : -1;
+      });
 }
 
 bool OvElementMesh::fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger)

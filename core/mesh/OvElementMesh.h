@@ -88,6 +88,7 @@ protected:
   // its rule set; on failure everything is back at the old size.
   bool gaussCellsAdded(int firstNewCell);
 
+  bool addStateAccessorData(OvStateDump* dump, int group) override;
   bool fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger) override;
   bool dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger) override;
 

@@ -1,5 +1,7 @@
 #include "mesh/OvMesh.h"
 
+#include "dump/OvStateDump.h"
+#include "dump/OvStateDumpVariantMapDataItem.h"
 #include "log/OvLog.h"
 #include "log/OvLogCategory.h"
 #include "log/OvLogIdenter.h"
@@ -14,6 +16,8 @@
 #include "utils/OvPrintUtils.h"
 
 #include <unit/Unit.h>
+
+#include <algorithm>
 
 OvMesh::OvMesh(OvSimulationData* simData, const QString& id, const QString& description,
                const OvLogCategory& logger)
@@ -30,7 +34,71 @@ int OvMesh::numGhostNodes() const { return 0; }
 int OvMesh::addNodes(int) { return -1; }
 int OvMesh::addGhostNodes(int) { return -1; }
 void OvMesh::clear() {}
-bool OvMesh::addStateItemsToGroup(OvStateDump*, int) { return false; }
+
+// The mesh's control map in a dump: filled before a save, checked after a load.
+class OvMesh::ControlMapItem : public OvStateDumpVariantMapDataItem
+{
+public:
+  ControlMapItem(qint32 id, OvMesh* mesh, const OvLogCategory& logger)
+      : OvStateDumpVariantMapDataItem(id, mesh->controlMap, false, logger, "MeshCtrlMap"), _mesh(mesh)
+  {
+  }
+  qint32 itemType() const override { return _mesh->controlMapStateItemType(); }
+  QString nameSuffix() const override { return QString("%1_%2").arg(_mesh->id(), _mesh->pluginTypeName()); }
+  bool fillMapData(QVariantMap& map) override { return _mesh->fillDumpControlMapData(&map, logger()); }
+  bool mapDataLoaded(QVariantMap& map) override { return _mesh->dumpControlMapDataLoaded(&map, logger()); }
+
+private:
+  OvMesh* _mesh;
+};
+
+bool OvMesh::addStateItemsToGroup(OvStateDump* dump, int group)
+{
+  if (!hasCapability("stateDump")) {
+    OV_LOG(dump->logger(), ErrorLevel, QString("This mesh implementation does not supports mesh state dumping."));
+    return false;
+  }
+  controlMapItemId = dump->addStateItem(new ControlMapItem(dump->nextIdInGroup(group), this, dump->logger()), group);
+  if (controlMapItemId < 0) return false;
+  return addStateGeometryData(dump, group) && addStateAccessorData(dump, group);
+}
+
+bool OvMesh::addValueStates(OvStateDump* dump, const QStringList& ids, const char* what,
+                            const std::function<const OvValueInfo*(const QString&)>& info,
+                            const std::function<int(const QString&, int)>& add)
+{
+  for (const QString& id : ids) {
+    const int history = info(id)->history();
+    if (history == 0) {
+      OV_LOG(dump->logger(), ErrorLevel,
+             QString("Sorry. The current implementation does not supports mesh state dumping for %1 data with "
+                     "unlimited histories.")
+                 .arg(QLatin1String(what)));
+      return false;
+    }
+    for (int s = 0; s < std::max(history, 1); ++s) {
+      const int item = add(id, s);
+      if (item < 0) return false;
+      if (item < controlMapItemId) {
+        OV_LOG(dump->logger(), ErrorLevel,
+               QString("When a mesh is added to the state dump, individual accessors to mesh data can NOT be added to "
+                       "the state before the mesh object."));
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool OvMesh::addStateAccessorData(OvStateDump* dump, int group)
+{
+  return addValueStates(
+      dump, _valueIndex.keys(), "node", [this](const QString& id) { return nodeValueInfo(id, -1); },
+      [&](const QString& id, int s) {
+        OvValueAccessor* acc = nodeValueAccessor(id, s, true, Unit(), logger());
+        return acc ? dump->addStateItem(acc, this, false, true, group) : -1;
+      });
+}
 void OvMesh::emitMeshChanged() { emit meshChanged(); }
 
 OvValueInfo* OvMesh::positionInfo(int pos) const

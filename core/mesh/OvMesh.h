@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class OvLogCategory;
 class OvNodeSet;
 class OvPhysicsUserFunctions;
@@ -76,8 +78,8 @@ public:
 
   const char* pluginCategory() const override { return "Mesh"; }
   void printParameters(const OvLogCategory& logger) override;
-  // Registration of the mesh's items comes with the dump's item classes;
-  // until then a mesh cannot join a dump group.
+  // The control map, the implementation's geometry items, then one item
+  // per state of every node, cell and Gauss value.
   bool addStateItemsToGroup(OvStateDump* dump, int group) override;
 
   const QList<OvValueSet*>& nodeValueSets() const { return _nodeValueSets; }
@@ -90,15 +92,24 @@ signals:
 protected:
   virtual int controlMapStateItemType() const { return 0x9000000; }
   virtual bool addStateGeometryData(OvStateDump*, int) { return true; }
+  virtual bool addStateAccessorData(OvStateDump* dump, int group);
   // The dump control map: filled before a save, checked after a load.
   virtual bool fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger);
   virtual bool dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger);
   void printValueInfo(const OvLogCategory& logger, const QString& title, const QStringList& ids);
+  // One dump item per history state of each value: info(id) its definition,
+  // add(id, state) hands that state's accessor to the dump. what names the
+  // values in the unlimited-history message.
+  bool addValueStates(OvStateDump* dump, const QStringList& ids, const char* what,
+                      const std::function<const OvValueInfo*(const QString&)>& info,
+                      const std::function<int(const QString&, int)>& add);
 
   int controlMapItemId = -1;
   QMap<QString, QVariant> controlMap;
 
 private:
+  class ControlMapItem;
+
   // The definition of the value at a position (node set's, else ghost set's).
   OvValueInfo* positionInfo(int pos) const;
   QStringList idsOfKind(int kind) const;

@@ -250,7 +250,8 @@ void OvTestMesh::addNodeSet(const QString& name, const QVector<int>& nodes)
 
 bool OvTestMesh::hasCapability(const QString& name) const
 {
-  return (name == "topology" && _withTopology) || (name == "ghostNodes" && _ghostNodes);
+  return (name == "topology" && _withTopology) || (name == "ghostNodes" && _ghostNodes) ||
+         (name == "stateDump" && _stateDump);
 }
 
 OvValueAccessor* OvTestMesh::nodeCoordAccessor(const Unit&, const OvLogCategory&) const

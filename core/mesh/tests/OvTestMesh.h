@@ -177,6 +177,8 @@ public:
   void setCoord(int node, int j, double v) { _coord[size_t(node) * _dim + j] = v; }
   OvTestCell* testCell(int i) const { return _cells[i].get(); }
   OvValueAccessor* coordAccessor() const { return nodeCoordAccessor(Unit(), logger()); }
+  // The "stateDump" capability (on by default).
+  void setStateDump(bool on) { _stateDump = on; }
   using OvElementMesh::dumpControlMapDataLoaded;
   using OvElementMesh::fillDumpControlMapData;
 
@@ -222,6 +224,7 @@ private:
   int _dim;
   bool _withTopology;
   bool _ghostNodes;
+  bool _stateDump = true;
   int _numGhostNodes = 0;
   std::unique_ptr<OvValueInfo> _coordInfo;
   mutable std::vector<double> _coord;
