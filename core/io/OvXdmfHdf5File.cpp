@@ -422,6 +422,10 @@ bool OvXdmfHdf5File::writeSequenceAttributes(const QString& fileName, int numSeq
     initLibrary();
     try {
         H5Handle file(H5Fopen(QFile::encodeName(fileName).constData(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
+        // A series continued after a restore closes again: the totals are replaced.
+        for (const char* name : {"fileNumSequences", "simStartTime", "simEndTime", "simTimeUnit"})
+            if (H5Aexists(file, name) > 0)
+                checkStatus(H5Adelete(file, name));
         writeIntAttribute(file, "fileNumSequences", numSequences);
         writeDoubleAttribute(file, "simStartTime", startTime);
         writeDoubleAttribute(file, "simEndTime", endTime);

@@ -1,0 +1,374 @@
+// The XDMF writer: documents, data files, series, partial documents,
+// restarts and the files it removes.
+
+#include "io/OvMeshSaveData.h"
+#include "io/OvXdmfFileWriter.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvAttributeCellAccessor.h"
+#include "model/OvSimulationData.h"
+#include "results/OvResultCellDataSrc.h"
+#include "results/OvResultNodeDataSrc.h"
+#include "OvHdf5Probe.h"
+#include "OvLogTestFixture.h"
+#include "OvTestMesh.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <clocale>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+// quad4 + tri3 over 5 nodes, with node values p (scalar), u (2-vector) and
+// cell value s, all given by the test.
+class XdmfWriterTest : public OvLogTest
+{
+protected:
+    XdmfWriterTest()
+        : mesh(2),
+          pInfo("p", "pressure", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_SCALAR, 1, 1),
+          uInfo("u", "displacement", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 2, 1),
+          sInfo("s", "stress", Unit(), OV_VK_CELL_ATTRIBUTE, OV_DIM_SCALAR, 1, 1)
+    {
+        const double xy[5][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}};
+        for (const auto& n : xy)
+            mesh.addNode(n[0], n[1]);
+        mesh.addCell(OV_QUAD4, {0, 1, 4, 3});
+        mesh.addCell(OV_TRI3, {1, 2, 4});
+        p = {10, 11, 12, 13, 14};
+        u = {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5};
+        s = {-1, -2};
+        save.reset(new OvMeshSaveData(&mesh, &writer));
+        EXPECT_TRUE(save->prepare("x.xdmf", ovTestMeshLogger()));
+        coord.reset(mesh.coordAccessor());
+    }
+    ~XdmfWriterTest() override
+    {
+        qDeleteAll(nodes);
+        qDeleteAll(cells);
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void addSources()
+    {
+        nodes << nodeSource(&pInfo, &p, "p") << nodeSource(&uInfo, &u, "u");
+        auto* cs = new OvResultCellDataSrc(0, new OvAttributeCellAccessor(new OvTestArrayAccessor(&sInfo, &s)));
+        cs->setBasicData(-1, "s", 0, OV_INTERP_DEFAULT, QVariant());
+        cells << cs;
+    }
+    OvResultNodeDataSrc* nodeSource(OvValueInfo* info, std::vector<double>* data, const QString& alias)
+    {
+        auto* src = new OvResultNodeDataSrc(0, new OvTestArrayAccessor(info, data));
+        src->setBasicData(-1, alias, 0, OV_INTERP_DEFAULT, QVariant());
+        return src;
+    }
+    bool prepare(const QString& name, bool multiple, const QMap<QString, QVariant>& options = {}, int dumpMode = 0,
+                 OvXdmfFileWriter* w = nullptr)
+    {
+        return (w ? w : &writer)
+            ->prepareFile(path(name), sim.get(), save.get(), options, multiple, false, false, dumpMode, "s");
+    }
+    bool step(int iteration, double time, bool geometry, OvXdmfFileWriter* w = nullptr)
+    {
+        OvXdmfFileWriter* x = w ? w : &writer;
+        return x->beginStep(iteration, time) && (!geometry || x->saveGeometry(coord.get(), nullptr, nullptr)) &&
+               x->saveData(nodes, cells, {}, 0, {});
+    }
+    // The document with its version and date lines masked.
+    QString document(const QString& name) const
+    {
+        QFile f(path(name));
+        f.open(QIODevice::ReadOnly);
+        QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+        for (QString& l : lines)
+            if (l.startsWith("  <!-- Orva version:") || l.startsWith("  <!-- Creation date:"))
+                l = "MASKED";
+        return lines.join('\n');
+    }
+    static bool parsesAsXml(const QString& text)
+    {
+        QXmlStreamReader xml(text);
+        while (!xml.atEnd())
+            xml.readNext();
+        return !xml.hasError();
+    }
+
+    QTemporaryDir dir;
+    OvTestMesh mesh;
+    OvValueInfo pInfo, uInfo, sInfo;
+    std::vector<double> p, u, s;
+    OvXdmfFileWriter writer{ovTestMeshLogger()};
+    std::unique_ptr<OvMeshSaveData> save;
+    std::unique_ptr<OvValueAccessor> coord;
+    std::unique_ptr<OvSimulationData> sim;
+    QVector<OvResultNodeDataSrc*> nodes;
+    QVector<OvResultCellDataSrc*> cells;
+};
+
+const char* const Head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                         "  <Xdmf xmlns:xi=\"http://www.w3.org/2001/XInclude\" Version=\"3.0\">\n"
+                         "  <!-- Created by the Orva framework -->\n"
+                         "MASKED\n"
+                         "MASKED\n"
+                         "  <!-- Simulation title:  -->\n"
+                         "  <Domain>\n";
+
+TEST_F(XdmfWriterTest, SingleSaveDocument)
+{
+    addSources();
+    ASSERT_TRUE(prepare("single.xdmf", false));
+    ASSERT_TRUE(step(0, 0.0, true));
+    ASSERT_TRUE(writer.closeFile(false));
+    const QString expected = QString(Head) +
+        "    <Grid Name=\"testMesh\">\n"
+        "      <Geometry GeometryType=\"XY\" Unit=\"\">\n"
+        "        <DataItem Dimensions=\"5 2\" NumberType=\"Float\" Precision=\"8\" Format=\"HDF\">single.h5:/testMesh/geometry/nodeCoordinates</DataItem>\n"
+        "      </Geometry>\n"
+        "      <Topology TopologyType=\"Mixed\" NumberOfElements=\"2\">\n"
+        "        <DataItem Dimensions=\"9\" NumberType=\"Int\" Precision=\"4\" Format=\"HDF\">single.h5:/testMesh/geometry/cellTopology</DataItem>\n"
+        "      </Topology>\n"
+        "      <Attribute Name=\"p\" Unit=\"\" AttributeType=\"Scalar\" Center=\"Node\">\n"
+        "        <DataItem Dimensions=\"5\" NumberType=\"Float\" Precision=\"8\" Format=\"HDF\">single.h5:/testMesh/nodeData/p</DataItem>\n"
+        "      </Attribute>\n"
+        "      <Attribute Name=\"u\" Unit=\"\" AttributeType=\"Vector\" Center=\"Node\">\n"
+        "        <DataItem Dimensions=\"5 2\" NumberType=\"Float\" Precision=\"8\" Format=\"HDF\">single.h5:/testMesh/nodeData/u</DataItem>\n"
+        "      </Attribute>\n"
+        "      <Attribute Name=\"s\" Unit=\"\" AttributeType=\"Scalar\" Center=\"Cell\">\n"
+        "        <DataItem Dimensions=\"2\" NumberType=\"Float\" Precision=\"8\" Format=\"HDF\">single.h5:/testMesh/cellData/s</DataItem>\n"
+        "      </Attribute>\n"
+        "    </Grid>\n"
+        "  </Domain>\n"
+        "</Xdmf>\n";
+    EXPECT_EQ(document("single.xdmf"), expected);
+    OvHdf5Probe h5(path("single.h5"));
+    EXPECT_EQ(h5.ints("/testMesh/geometry/cellTopology"), (std::vector<int>{5, 0, 1, 4, 3, 4, 1, 2, 4}));
+    EXPECT_EQ(h5.doubles("/testMesh/cellData/s"), (std::vector<double>{-1, -2}));
+    EXPECT_FALSE(h5.hasAttribute("/", "fileSequenceNumber"));
+    EXPECT_EQ(h5.numberAttribute("/", "simTime"), 0.0);
+}
+
+TEST_F(XdmfWriterTest, SeriesDocumentReusesTheFirstGeometry)
+{
+    nodes << nodeSource(&pInfo, &p, "p");
+    ASSERT_TRUE(prepare("series.xdmf", true));
+    ASSERT_TRUE(step(1, 0.5, true));
+    p[0] = 20;
+    ASSERT_TRUE(step(2, 1234567.5, false));
+    ASSERT_TRUE(writer.closeFile(false));
+    const QString grid = QString(
+        "      <Grid Name=\"testMesh\">\n"
+        "        <Time Value=\"%1\" Unit=\"s\"/>\n"
+        "        <Geometry GeometryType=\"XY\" Unit=\"\">\n"
+        "          <DataItem Dimensions=\"5 2\" NumberType=\"Float\" Precision=\"8\" Format=\"HDF\">series.h5:/testMesh/geometry/1/nodeCoordinates</DataItem>\n"
+        "        </Geometry>\n"
+        "        <Topology TopologyType=\"Mixed\" NumberOfElements=\"2\">\n"
+        "          <DataItem Dimensions=\"9\" NumberType=\"Int\" Precision=\"4\" Format=\"HDF\">series.h5:/testMesh/geometry/1/cellTopology</DataItem>\n"
+        "        </Topology>\n"
+        "        <Attribute Name=\"p\" Unit=\"\" AttributeType=\"Scalar\" Center=\"Node\">\n"
+        "          <DataItem Dimensions=\"5\" NumberType=\"Float\" Precision=\"8\" Format=\"HDF\">series.h5:/testMesh/nodeData/%2/p</DataItem>\n"
+        "        </Attribute>\n"
+        "      </Grid>\n");
+    const QString expected = QString(Head) +
+        "    <Grid CollectionType=\"Temporal\" GridType=\"Collection\" Name=\"Time Collection\">\n" +
+        grid.arg("0.5").arg(1) + grid.arg("1234567.5").arg(2) +
+        "    </Grid>\n"
+        "  </Domain>\n"
+        "</Xdmf>\n";
+    EXPECT_EQ(document("series.xdmf"), expected);
+    OvHdf5Probe h5(path("series.h5"));
+    EXPECT_EQ(h5.doubles("/testMesh/nodeData/2/p")[0], 20.0);
+    EXPECT_EQ(h5.numberAttribute("/testMesh/nodeData/2", "simTime"), 1234567.5);
+    EXPECT_EQ(h5.numberAttribute("/", "simEndTime"), 1234567.5);
+}
+
+TEST_F(XdmfWriterTest, MarkupInTextsIsEscaped)
+{
+    sim.reset(new OvSimulationData(nullptr, nullptr, QVariantMap(), QVariantMap()));
+    sim->setSimulationGlobalInfo("a < b & \"c\" -- d", "line 1 -- end\n<&>", QVariantMap(), QVariantMap());
+    nodes << nodeSource(&pInfo, &p, "p&<\"q\"");
+    ASSERT_TRUE(writer.prepareFile(path("markup.xdmf"), sim.get(), save.get(), {}, true, false, false, 0,
+                                   "s\"<&"));
+    ASSERT_TRUE(step(1, 1.0, true));
+    ASSERT_TRUE(writer.closeFile(false));
+    QFile f(path("markup.xdmf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(parsesAsXml(text)) << text.toStdString();
+    EXPECT_TRUE(text.contains("Name=\"p&amp;&lt;&quot;q&quot;\""));
+}
+
+TEST_F(XdmfWriterTest, PartialFrequencyRules)
+{
+    nodes << nodeSource(&pInfo, &p, "p");
+    ASSERT_TRUE(prepare("a.xdmf", true, {{"savePartialXdmf", 3}}));
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(step(i, i, i == 1));
+    // split frequency 3: the first data file is closed, a partial document written
+    EXPECT_TRUE(QFile::exists(path("a_1.h5")));
+    EXPECT_TRUE(parsesAsXml(document("a_partial.xdmf")));
+    EXPECT_TRUE(document("a_partial.xdmf").contains("a_1.h5:/testMesh/nodeData/3"));
+    ASSERT_TRUE(writer.closeFile(false));
+    EXPECT_FALSE(QFile::exists(path("a_partial.xdmf")));
+    OvHdf5Probe first(path("a_1.h5"));
+    EXPECT_EQ(first.numberAttribute("/", "fileNumSequences"), 1.0);
+
+    ASSERT_TRUE(prepare("b.xdmf", true, {{"savePartialXdmf", 4}, {"splitDataFile", 3}}));
+    EXPECT_TRUE(logged("Partial Xdmf file saving is not a multiple of the split frequency. Partial saving disabled."));
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(step(i, i, i == 1));
+    EXPECT_FALSE(QFile::exists(path("b_partial.xdmf")));
+    ASSERT_TRUE(writer.closeFile(false));
+    EXPECT_TRUE(QFile::exists(path("b_2.h5")));
+}
+
+TEST_F(XdmfWriterTest, RestoreContinuesTheDocument)
+{
+    nodes << nodeSource(&pInfo, &p, "p");
+    QMap<QString, QVariant> map;
+    {
+        OvXdmfFileWriter first(ovTestMeshLogger());
+        ASSERT_TRUE(prepare("run.xdmf", true, {}, 1, &first));
+        ASSERT_TRUE(step(1, 1.0, true, &first));
+        ASSERT_TRUE(step(2, 2.0, false, &first));
+        ASSERT_TRUE(first.fillStateControlMapData(map));
+        ASSERT_TRUE(step(3, 3.0, false, &first));  // lost with the crash below
+        first.closeFile(false);
+    }
+    EXPECT_EQ(map.value("xdmfLastPos").type(), QVariant::LongLong);
+    OvXdmfFileWriter restarted(ovTestMeshLogger());
+    ASSERT_TRUE(prepare("run.xdmf", true, {}, 2, &restarted));
+    EXPECT_FALSE(restarted.beginStep(3, 3.0));
+    EXPECT_TRUE(logged("When a file is opened in Restore mode, new data can not be added before the file restauration."));
+    ASSERT_TRUE(restarted.stateControlMapDataLoaded(map));
+    p[0] = 33;
+    ASSERT_TRUE(step(3, 3.5, false, &restarted));
+    ASSERT_TRUE(restarted.closeFile(false));
+    const QString text = document("run.xdmf");
+    EXPECT_TRUE(parsesAsXml(text)) << text.toStdString();
+    EXPECT_EQ(text.count("<Time "), 3);
+    EXPECT_TRUE(text.contains("<Time Value=\"3.5\""));
+    EXPECT_FALSE(text.contains("<Time Value=\"3\""));
+    // the geometry of step 1 in the first data file serves the restarted step
+    EXPECT_TRUE(text.contains("run_1.h5:/testMesh/geometry/1/nodeCoordinates"));
+    EXPECT_EQ(OvHdf5Probe(path("run_3.h5")).doubles("/testMesh/nodeData/3/p")[0], 33.0);
+}
+
+TEST_F(XdmfWriterTest, FailureAfterRestoreKeepsEarlierResults)
+{
+    nodes << nodeSource(&pInfo, &p, "p");
+    QMap<QString, QVariant> map;
+    {
+        OvXdmfFileWriter first(ovTestMeshLogger());
+        ASSERT_TRUE(prepare("keep.xdmf", true, {}, 1, &first));
+        ASSERT_TRUE(step(1, 1.0, true, &first));
+        ASSERT_TRUE(first.fillStateControlMapData(map));
+        first.closeFile(false);
+    }
+    OvXdmfFileWriter restarted(ovTestMeshLogger());
+    ASSERT_TRUE(prepare("keep.xdmf", true, {}, 2, &restarted));
+    ASSERT_TRUE(restarted.stateControlMapDataLoaded(map));
+    ASSERT_TRUE(restarted.beginStep(2, 2.0));
+    ASSERT_TRUE(restarted.closeFile(true));
+    EXPECT_TRUE(QFile::exists(path("keep_1.h5")));
+    EXPECT_FALSE(QFile::exists(path("keep_2.h5")));
+    const QString text = document("keep.xdmf");
+    EXPECT_TRUE(parsesAsXml(text)) << text.toStdString();
+    EXPECT_EQ(text.count("<Time "), 1);
+}
+
+TEST_F(XdmfWriterTest, NamesComeFromTheExtensionlessBase)
+{
+    QFile stranger(path("other_partial.xdmf"));
+    ASSERT_TRUE(stranger.open(QIODevice::WriteOnly));
+    stranger.close();
+    QFile old(path("res_partial_2.xdmf"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_TRUE(prepare("res.xmf", false));
+    ASSERT_TRUE(step(0, 0.0, true));
+    ASSERT_TRUE(writer.closeFile(false));
+    EXPECT_TRUE(QFile::exists(path("res.h5")));
+    EXPECT_TRUE(QFile::exists(path("other_partial.xdmf")));
+    EXPECT_FALSE(QFile::exists(path("res_partial_2.xdmf")));
+    EXPECT_TRUE(document("res.xmf").contains(">res.h5:/testMesh/geometry/nodeCoordinates<"));
+}
+
+TEST_F(XdmfWriterTest, DecimalCommaLocaleChangesNoByte)
+{
+    nodes << nodeSource(&pInfo, &p, "p");
+    ASSERT_TRUE(prepare("c.xdmf", true));
+    ASSERT_TRUE(step(1, 0.25, true));
+    ASSERT_TRUE(writer.closeFile(false));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const char* had = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    ASSERT_TRUE(prepare("de.xdmf", true));
+    ASSERT_TRUE(step(1, 0.25, true));
+    ASSERT_TRUE(writer.closeFile(false));
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(before);
+    if (!had)
+        std::cout << "note: no de_DE locale installed; Qt's default locale was switched only\n";
+    EXPECT_EQ(document("de.xdmf").replace("de.h5", "c.h5"), document("c.xdmf"));
+}
+
+TEST_F(XdmfWriterTest, HdfFailureMidSaveLeavesNoFiles)
+{
+    nodes << nodeSource(&pInfo, &p, "p") << nodeSource(&pInfo, &p, "p");  // the same dataset twice
+    ASSERT_TRUE(prepare("fail.xdmf", true));
+    ASSERT_TRUE(writer.beginStep(1, 1.0));
+    ASSERT_TRUE(writer.saveGeometry(coord.get(), nullptr, nullptr));
+    EXPECT_FALSE(writer.saveData(nodes, cells, {}, 0, {}));
+    EXPECT_TRUE(logged("Error saving mesh 'testMesh' node data (/testMesh/nodeData/1/p) to file"));
+    EXPECT_TRUE(writer.closeFile(true));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(XdmfWriterTest, SerializerEntryAndDumpCapability)
+{
+    EXPECT_TRUE(writer.canDump());
+    EXPECT_FALSE(writer.prepareResultsFile("x", nullptr, &mesh, {}, 1, 0, -1, false));
+    EXPECT_TRUE(logged("XDMF files are saved through the 'xdmf' file IO object, not the results serializer."));
+    ASSERT_TRUE(prepare("d.xdmf", false));
+    writer.closeFile(true);
+    EXPECT_FALSE(writer.canDump());
+    EXPECT_TRUE(writer.tempFile().isEmpty());
+}
+
+// meshio and h5py, run by Debian's interpreter, read back what was written.
+TEST_F(XdmfWriterTest, RealReadersReadTheFiles)
+{
+    const QString python = "/usr/bin/python3";
+    if (!QFile::exists(python) || QProcess::execute(python, {"-c", "import meshio, h5py"}) != 0)
+        GTEST_SKIP() << "python3 with meshio and h5py is not installed";
+    addSources();
+    ASSERT_TRUE(prepare("mesh.xdmf", false));
+    ASSERT_TRUE(step(0, 0.0, true));
+    ASSERT_TRUE(writer.closeFile(false));
+    const QString script = QString(R"(
+import meshio, h5py, numpy as np
+m = meshio.read(%1)
+assert np.allclose(m.points[:, :2], [[0,0],[1,0],[2,0],[0,1],[1,1]]), m.points
+blocks = {c.type: c.data.tolist() for c in m.cells}
+assert blocks == {"quad": [[0,1,4,3]], "triangle": [[1,2,4]]}, blocks
+assert np.allclose(m.point_data["p"].ravel(), [10,11,12,13,14])
+assert np.allclose(m.point_data["u"], [[0,0.5],[1,1.5],[2,2.5],[3,3.5],[4,4.5]])
+s = [np.ravel(b).tolist() for b in m.cell_data["s"]]
+assert sorted(s) == [[-2.0], [-1.0]], s
+with h5py.File(%2, "r") as f:
+    assert f.attrs["fileFormat"] == b"XDMF3", f.attrs["fileFormat"]
+    assert f.attrs["orvaHdf5Version"] == 1
+    assert f["/testMesh/nodeData/u"].shape == (5, 2)
+    assert f["/testMesh/cellData/s"].attrs["orvaTableData"] == b"cell data"
+)").arg("'" + path("mesh.xdmf") + "'", "'" + path("mesh.h5") + "'");
+    QProcess run;
+    run.start(python, {"-c", script});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+}
+
+}  // namespace
