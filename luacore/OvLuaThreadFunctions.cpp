@@ -7,13 +7,20 @@
 
 #include <memory>
 
+#include "OvLuaCellMesh.h"
+#include "OvLuaDataSetTask.h"
 #include "OvLuaEnvironment.h"
 #include "OvLuaGlobal.h"
+#include "OvLuaMeshParam.h"
 #include "OvLuaObject.h"
+#include "OvLuaParallelCallOptions.h"
 #include "OvLuaTask.h"
 #include "OvLuakit.h"
 #include "luakit/LuaTable.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvCellMesh.h"
 #include "model/OvSimulationData.h"
+#include "thread/OvTaskManager.h"
 #include "thread/OvThreadManager.h"
 
 namespace
@@ -256,6 +263,115 @@ void setIntGlobal(lua_State* L, const char* name, int value)
     lua_pushnumber(L, value);
     lua_setglobal(L, name);
 }
+
+// The function name at argument 3 must be a global function of the state.
+QString globalFunctionArg(lua_State* L, const char* message)
+{
+    const QString fname = OvLuakit::checkText(L, 3);
+    lua_getglobal(L, lua_tostring(L, 3));
+    const bool isFunction = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    if (!isFunction)
+        OvLuakit::raise(L, tr(message).arg(fname));
+    return fname;
+}
+
+// Queues through queue(ok) and runs; an empty partition succeeds without a
+// run, an affinity list that does not fit the shares fails.
+template <class Queue>
+int runDataSetTasks(lua_State* L, OvThreadManager* manager, int nworkers, Queue queue)
+{
+    OvThreadTaskResult result = OvTaskSuccess;
+    {
+        QueueGuard guard(manager);
+        bool ok = true;
+        if (queue(&ok))
+            result = manager->runTasks(nworkers);
+        else if (!ok)
+            result = OvTaskAborted;
+        guard.dismiss();
+    }
+    if (result == OvTaskCanceled)
+        OvLuakit::raise(L, QStringLiteral("Script canceled."));
+    lua_pushboolean(L, result == OvTaskSuccess);
+    return 1;
+}
+
+QVariantList extraArgs(lua_State* L, const char* funcName)
+{
+    QVariantList args;
+    for (int i = 5, top = lua_gettop(L); i <= top; ++i)
+        args.append(plainValue(L, i, funcName));
+    return args;
+}
+
+int nodeParallelCallBody(lua_State* L)
+{
+    const auto* up = OvLuaGlobal::upvalue<Upvalues>(L);
+    OvSimulationData* simulation = up->simulation;
+    const OvMesh* mesh = luaMeshParam<OvMesh, OvLuaMesh>(L, 1, simulation->modelData(), QStringLiteral("nodeParallelCall"));
+    const char* kinds[] = {"geometry", "ghost", "both"};
+    const char* kindName = luaL_checkstring(L, 2);
+    int kind = -1;
+    for (int k = 0; k < 3 && kind < 0; ++k)
+        if (qstrcmp(kindName, kinds[k]) == 0)
+            kind = k;
+    if (kind < 0)
+        OvLuakit::raise(L, tr("Invalid node type parameter in call to nodeParallelCall()."));
+    const QString fname = globalFunctionArg(L, "Unknonwn function name '%1' in call to nodeParallelCall().  The given "
+                                               "name is not a global function name");
+    int ntasks = 0, nworkers = -1, strategy = -1;
+    QVector<int> affinity;
+    LuaEnv env(L);
+    readParallelCallOptions(
+        &env, 4, [](const QString& s) { return int(OvTaskManager::str2NodePartitionStrategy(s)); }, -1,
+        "nodeParallelCall", &ntasks, &nworkers, &strategy, &affinity);
+    const QVariantList args = extraArgs(L, "nodeParallelCall");
+    OvLuaNodeTask task(fname, args, *up->logger, mesh, kind);
+    return runDataSetTasks(L, simulation->threadManager(), nworkers, [&](bool* ok) {
+        return simulation->taskManager()->addNodeTasks(mesh, OvAffectedNodes(kind), task, ntasks,
+                                                       OvTaskManager::NodePartitionStrategy(strategy), nworkers,
+                                                       affinity, ok);
+    });
+}
+OV_LUA_GLOBAL(nodeParallelCall)
+
+// The cell container the task manager's shares read: the shares hold a
+// const container, and the cells they hand out are pushed (non-const).
+struct MeshCells
+{
+    OvCellMesh* mesh;
+    int numCells() const { return mesh->numCells(); }
+    OvCell* cell(int i) const { return mesh->cell(i); }
+};
+
+int cellParallelCallBody(lua_State* L)
+{
+    const auto* up = OvLuaGlobal::upvalue<Upvalues>(L);
+    OvSimulationData* simulation = up->simulation;
+    OvCellMesh* mesh =
+        luaMeshParam<OvCellMesh, OvLuaCellMesh>(L, 1, simulation->modelData(), QStringLiteral("cellParallelCall"));
+    if (!lua_isnoneornil(L, 2) && !lua_isboolean(L, 2))
+        OvLuakit::raise(L, tr("Invalide active cell flag in call to cellParallelCall(). Epecting a boolean value."));
+    const bool activeOnly = lua_toboolean(L, 2);
+    const QString fname = globalFunctionArg(L, "Unknonwn function name '%1' in call to cellParallelCall().  The given "
+                                               "name is not a global function name.");
+    int ntasks = 0, nworkers = -1, strategy = -1;
+    QVector<int> affinity;
+    LuaEnv env(L);
+    readParallelCallOptions(
+        &env, 4, [](const QString& s) { return int(OvTaskManager::str2CellPartitionStrategy(s)); }, -1,
+        "cellParallelCall", &ntasks, &nworkers, &strategy, &affinity);
+    const QVariantList args = extraArgs(L, "cellParallelCall");
+    OvLuaCellTask task(fname, args, *up->logger);
+    MeshCells cells{mesh};
+    return runDataSetTasks(L, simulation->threadManager(), nworkers, [&](bool* ok) {
+        return simulation->taskManager()->addCellTasks(&cells, activeOnly, task, ntasks,
+                                                       OvTaskManager::CellPartitionStrategy(strategy), nworkers,
+                                                       affinity, ok);
+    });
+}
+OV_LUA_GLOBAL(cellParallelCall)
 }  // namespace
 
 void OvLuaRegisterThreadFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger)
@@ -270,6 +386,8 @@ void OvLuaRegisterThreadFunctions(LuaEnv* env, OvSimulationData* simulation, con
     *up = Upvalues{&logger, simulation};
     luaL_ref(L, LUA_REGISTRYINDEX);
     OvLuaGlobal::define(L, "parallelCall", &parallelCallGlobal, up);
+    OvLuaGlobal::define(L, "nodeParallelCall", &nodeParallelCallGlobal, up);
+    OvLuaGlobal::define(L, "cellParallelCall", &cellParallelCallGlobal, up);
     OvLuaGlobal::define(L, "lastParallelCallAffinity", &lastParallelCallAffinityGlobal, up);
     OvLuaGlobal::define(L, "threadGlobal", &threadGlobalGlobal, up);
     OvLuaGlobal::define(L, "setThreadGlobal", &setThreadGlobalGlobal, up);
