@@ -7,3 +7,11 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/t
   target_include_directories(core_discontinuity_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../model/tests)
 endif()
+
+# Benchmarks (Google Benchmark, not run by CI) reuse the in-test mesh.
+if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp)
+  orva_benchmark(core_discontinuity_benchmarks
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/DiscontinuityBenchmarks.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp
+    LINKS orvaCoreLib orvaAllocationCounter)
+endif()
