@@ -4,6 +4,7 @@
 #include "log/OvLogCategory.h"
 #include "log/OvLogIdenter.h"
 #include "mesh/OvBoundaryCondition.h"
+#include "mesh/OvContactBoundaryCondition.h"
 #include "mesh/OvMesh.h"
 #include "model/OvPluginData.h"
 #include "model/OvSimulationData.h"
@@ -82,6 +83,11 @@ bool OvModelData::addBoundaryCondition(OvBoundaryCondition* bc)
     return addById(_boundaryConditions, bc, bc->id());
 }
 
+bool OvModelData::addContactBoundaryCondition(OvContactBoundaryCondition* bc)
+{
+    return addById(_contactBoundaryConditions, bc, bc->id());
+}
+
 bool OvModelData::addSpatialIndex(OvSpatialIndex* si)
 {
     return addById(_spatialIndices, si, si->id());
@@ -140,6 +146,7 @@ void OvModelData::destroyAll()
     destroyEach(_meshes);
     destroyEach(_userFunctions);
     destroyEach(_boundaryConditions);
+    destroyEach(_contactBoundaryConditions);
     destroyEach(_spatialIndices);
     destroyEach(_discontinuitySets);
     for (const auto& ofType : qAsConst(_pluginData))
@@ -154,6 +161,7 @@ void OvModelData::clear()
     _meshes.clear();
     _userFunctions.clear();
     _boundaryConditions.clear();
+    _contactBoundaryConditions.clear();
     _spatialIndices.clear();
     _discontinuitySets.clear();
     _pluginData.clear();
@@ -251,6 +259,13 @@ void OvModelData::printInfo(const OvLogCategory& logger, const OvSimulationData*
     }
     line(separator);
     header("  7) Contact Boundary conditions:");
+    {
+        OvLogIdenter indent(2);
+        for (const OvContactBoundaryCondition* bc : _contactBoundaryConditions) {
+            bc->print(logger, InfoLevel, bcRows);
+            line(QString());
+        }
+    }
     line(separator);
 
     header("  8) Spatial indices:");

@@ -1,14 +1,15 @@
 #pragma once
 // The registry of what the model file defines, each object kept by its id
 // and owned: state variables, property sets, meshes, user functions,
-// boundary conditions, spatial indices, discontinuity sets and plugin data
-// (by type name, then id). It numbers the
+// boundary conditions, contact boundary conditions, spatial indices,
+// discontinuity sets and plugin data (by type name, then id). It numbers the
 // state-variable dofs of a node (at most 64) and their groups.
 
 #include <QMap>
 #include <QString>
 
 class OvBoundaryCondition;
+class OvContactBoundaryCondition;
 class OvDiscontinuitySet;
 class OvLogCategory;
 class OvMesh;
@@ -35,6 +36,7 @@ public:
     bool addMesh(OvMesh* mesh);
     bool addUserFunction(OvUserFunction* uf);
     bool addBoundaryCondition(OvBoundaryCondition* bc);
+    bool addContactBoundaryCondition(OvContactBoundaryCondition* bc);
     bool addSpatialIndex(OvSpatialIndex* si);
     bool addDiscontinuitySet(OvDiscontinuitySet* ds);
     // Hands out the base dof (unless preset) and the group id. False, with
@@ -49,6 +51,10 @@ public:
     const QMap<QString, OvMesh*>& meshes() const { return _meshes; }
     const QMap<QString, OvUserFunction*>& userFunctions() const { return _userFunctions; }
     const QMap<QString, OvBoundaryCondition*>& boundaryConditions() const { return _boundaryConditions; }
+    const QMap<QString, OvContactBoundaryCondition*>& contactBoundaryConditions() const
+    {
+        return _contactBoundaryConditions;
+    }
     const QMap<QString, OvSpatialIndex*>& spatialIndices() const { return _spatialIndices; }
     const QMap<QString, OvDiscontinuitySet*>& discontinuitySets() const { return _discontinuitySets; }
     const QMap<QString, QMap<QString, OvPluginData*>>& pluginData() const { return _pluginData; }
@@ -71,6 +77,7 @@ private:
     QMap<QString, OvMesh*> _meshes;
     QMap<QString, OvUserFunction*> _userFunctions;
     QMap<QString, OvBoundaryCondition*> _boundaryConditions;
+    QMap<QString, OvContactBoundaryCondition*> _contactBoundaryConditions;
     QMap<QString, OvSpatialIndex*> _spatialIndices;
     QMap<QString, OvDiscontinuitySet*> _discontinuitySets;
     QMap<QString, QMap<QString, OvPluginData*>> _pluginData;

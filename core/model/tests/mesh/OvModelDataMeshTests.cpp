@@ -1,6 +1,7 @@
 #include "OvTestMesh.h"
 
 #include "mesh/OvBoundaryCondition.h"
+#include "mesh/OvContactBoundaryCondition.h"
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
 
@@ -62,11 +63,18 @@ TEST(OvModelDataMeshes, DuplicateIdsStayTheCallers)
     OvBoundaryCondition other("fix", "other", "load", mesh, OvBoundaryConditionBase::BC_CELL);
     EXPECT_FALSE(model.addBoundaryCondition(&other));
     EXPECT_EQ(model.boundaryConditions().value("fix"), bc);
+    // contact b.c. have their own ids
+    auto* contact = new OvContactBoundaryCondition("fix", "contact", "c", mesh, OvBoundaryConditionBase::BC_EDGE);
+    ASSERT_TRUE(model.addContactBoundaryCondition(contact));
+    OvContactBoundaryCondition otherContact("fix", "contact", "c", mesh, OvBoundaryConditionBase::BC_EDGE);
+    EXPECT_FALSE(model.addContactBoundaryCondition(&otherContact));
+    EXPECT_EQ(model.contactBoundaryConditions().value("fix"), contact);
 
     // b.c. point at their mesh, so clearing must not trip over the order
     model.clear();
     EXPECT_TRUE(model.meshes().isEmpty());
     EXPECT_TRUE(model.boundaryConditions().isEmpty());
+    EXPECT_TRUE(model.contactBoundaryConditions().isEmpty());
     EXPECT_TRUE(model.addMesh(new OneQuad));
 }
 
@@ -82,6 +90,8 @@ TEST(OvModelDataMeshes, SummaryPrintsMeshesAndBcRowsOfTheOption)
     for (int node = 0; node < 3; ++node)
         bc->addNodeLine(node);
     ASSERT_TRUE(model.addBoundaryCondition(bc));
+    auto* contact = new OvContactBoundaryCondition("touch", "contact", "c", mesh, OvBoundaryConditionBase::BC_NODE);
+    ASSERT_TRUE(model.addContactBoundaryCondition(contact));
 
     const QStringList texts = captured([&](const OvLogCategory& l) { model.printInfo(l, &sim); });
     QStringList meshLines = captured([&](const OvLogCategory& l) { mesh->printParameters(l); });
@@ -91,6 +101,8 @@ TEST(OvModelDataMeshes, SummaryPrintsMeshesAndBcRowsOfTheOption)
     const QStringList allRows = captured([&](const OvLogCategory& l) { bc->print(l, InfoLevel, 0); });
     ASSERT_NE(oneRow, allRows);
     EXPECT_EQ(section(texts, "  6) Boundary conditions:"), QStringList(oneRow) << "");
+    const QStringList contactLines = captured([&](const OvLogCategory& l) { contact->print(l, InfoLevel, 1); });
+    EXPECT_EQ(section(texts, "  7) Contact Boundary conditions:"), QStringList(contactLines) << "");
 
     // without the option every row is printed
     const QStringList noOption = captured([&](const OvLogCategory& l) { model.printInfo(l, nullptr); });
