@@ -8,9 +8,11 @@
 
 #include "OvLuaCell.h"
 #include "OvLuaCellAccessor.h"
+#include "OvLuaCellBoundary.h"
 #include "OvLuaPropertySet.h"
 #include "OvLuaValueInfo.h"
 #include "OvLuakit.h"
+#include "mesh/OvCellBoundary.h"
 #include "mesh/OvCellMesh.h"
 #include "mesh/OvCellMeshTopology.h"
 #include "model/OvCellAccessor.h"
@@ -84,6 +86,7 @@ const OvLuaMethodEntry<OvLuaCellMesh> OvLuaCellMesh::methods[] = {
     {"cellGroupIndex", &OvLuaCellMesh::cellGroupIndex},
     {"numCellsInGroup", &OvLuaCellMesh::numCellsInGroup},
     {"cellInGroup", &OvLuaCellMesh::cellInGroup},
+    {"cellBoundaryGroups", &OvLuaCellMesh::cellBoundaryGroups},
     {"numPropertySets", &OvLuaCellMesh::numPropertySets},
     {"propertySets", &OvLuaCellMesh::propertySets},
     {"propertySetIndex", &OvLuaCellMesh::propertySetIndex},
@@ -392,6 +395,19 @@ int OvLuaCellMesh::cellInGroup(lua_State* L)
     if (position < 0 || position >= cellMesh()->numCellsInGroup(group))
         OvLuakit::raise(L, tr("Error: Invalid cell pos in call to 'mesh':cellInGroup()."));
     cellMesh()->cellInGroup(group, position)->pushProxy(L, logger());
+    return 1;
+}
+
+int OvLuaCellMesh::cellBoundaryGroups(lua_State* L)
+{
+    const QMap<QString, OvCellBoundary*>& boundaries = cellMesh()->cellBoundaryGroups();
+    luaL_checkstack(L, 3, nullptr);
+    lua_createtable(L, 0, boundaries.size());
+    for (OvCellBoundary* boundary : boundaries) {
+        OvLuakit::pushText(L, boundary->id());
+        pushNew(L, new OvLuaCellBoundary(boundary, logger()));
+        lua_rawset(L, -3);
+    }
     return 1;
 }
 

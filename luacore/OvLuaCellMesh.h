@@ -54,6 +54,7 @@ private:
     int cellGroupIndex(lua_State* L);
     int numCellsInGroup(lua_State* L);
     int cellInGroup(lua_State* L);
+    int cellBoundaryGroups(lua_State* L);
     int numPropertySets(lua_State* L);
     int propertySets(lua_State* L);
     int propertySetIndex(lua_State* L);

@@ -2,9 +2,11 @@
 
 #include <lauxlib.h>
 
+#include "OvLuaBoundaryCondition.h"
 #include "OvLuaPropertySet.h"
 #include "OvLuaSpatialIndex.h"
 #include "OvLuakit.h"
+#include "mesh/OvBoundaryCondition.h"
 #include "mesh/OvMesh.h"
 #include "model/OvModelData.h"
 
@@ -31,6 +33,7 @@ int pushFound(lua_State* L, T* object, F wrap)
 
 const OvLuaMethodEntry<OvLuaModelData> OvLuaModelData::methods[] = {
     {"mesh", &OvLuaModelData::mesh},
+    {"boundaryCondition", &OvLuaModelData::boundaryCondition},
     {"propertySet", &OvLuaModelData::propertySet},
     {"spatialIndex", &OvLuaModelData::spatialIndex},
     {nullptr, nullptr}};
@@ -68,6 +71,12 @@ int OvLuaModelData::mesh(lua_State* L)
     else
         lua_pushnil(L);
     return 1;
+}
+
+int OvLuaModelData::boundaryCondition(lua_State* L)
+{
+    return pushFound(L, lookUp(L, _modelData->boundaryConditions()),
+                     [this](OvBoundaryCondition* bc) { return new OvLuaBoundaryCondition(bc, logger()); });
 }
 
 int OvLuaModelData::propertySet(lua_State* L)

@@ -19,6 +19,7 @@ public:
 
 private:
     int mesh(lua_State* L);
+    int boundaryCondition(lua_State* L);
     int propertySet(lua_State* L);
     int spatialIndex(lua_State* L);
 

@@ -1,0 +1,20 @@
+#pragma once
+// OvLuaBoundaryCondition: the "boundaryCondition" object of an ordinary
+// boundary condition.
+
+#include "OvLuaBoundaryConditionBase.h"
+
+class OvBoundaryCondition;
+
+class __attribute__((visibility("default"))) OvLuaBoundaryCondition : public OvLuaBoundaryConditionBase
+{
+public:
+    OvLuaBoundaryCondition(OvBoundaryCondition* bc, const OvLogCategory& logger);
+    ~OvLuaBoundaryCondition() override;
+
+    void* getClassMetatableID() const override;
+    const char* typeName() const override;
+    QString toString() const override;
+
+    OvBoundaryCondition* bc() const;
+};
