@@ -1,7 +1,763 @@
 #include "io/OvFileIO.h"
 
-#include "mesh/OvCellMesh.h"
+#include "discontinuity/OvDiscontinuitySet.h"
+#include "dump/OvStateDump.h"
+#include "geometry/OvIntegrationRule.h"
+#include "io/OvFileReader.h"
+#include "io/OvMeshSaveData.h"
+#include "io/OvXdmfFileWriter.h"
+#include "log/OvLogCategory.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvModelData.h"
 #include "model/OvPropertySet.h"
+#include "model/OvSimulationData.h"
+#include "model/OvValueInfo.h"
+#include "results/OvResultCellDataSrc.h"
+#include "results/OvResultGaussDataSrc.h"
+#include "results/OvResultNodeDataSrc.h"
+#include "results/OvResultsRule.h"
+#include "utils/OvParseUtils.h"
+
+#include <luakit/LuaEnv.h>
+#include <unit/UnitConverter.h>
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+QString meshId(const OvMesh* mesh)
+{
+    return mesh ? mesh->id() : QString();
+}
+
+template <class Src>
+void clearSources(QVector<Src*>& sources)
+{
+    qDeleteAll(sources);
+    sources.clear();
+}
+
+}  // namespace
+
+OvFileIO::OvFileIO(OvFileWriter* writer, const OvLogCategory& logger) : _logger(logger), _writer(writer) {}
+
+OvFileIO* OvFileIO::createInstance(const QString& type, bool forWriting, const OvLogCategory& logger)
+{
+    // The Medit and neutral-file writers ("medit", "nf", "pos", "dat") are not part of the library yet.
+    if (type != "xdmf")
+        return nullptr;
+    return new OvFileIO(forWriting ? new OvXdmfFileWriter(logger) : nullptr, logger);
+}
+
+OvFileIO::~OvFileIO()
+{
+    cleanup(false);
+}
+
+OvFileFormat* OvFileIO::format() const
+{
+    if (_reader)
+        return _reader->fileFormat();
+    return _writer ? _writer->fileFormat() : nullptr;
+}
+
+QString OvFileIO::tempFile() const
+{
+    return _writer ? _writer->tempFile() : QString();
+}
+
+// ----------------------------------------------------------- data sources
+
+template <class Src, class MeshT, class Factory>
+bool OvFileIO::addSources(LuaTable* list, MeshT* mesh, bool split, const char* kind, QVector<Src*>& sources,
+                          Factory factory)
+{
+    if (!list)
+        return true;
+    OvFileFormat* f = format();
+    if (!f) {
+        OV_LOG(_logger, ErrorLevel, QObject::tr("No file writer for this IO object."));
+        return false;
+    }
+    const int dim = mesh->nodeCoordInfo()->size();
+    const bool splitting = split && !f->supportsSplitVectors();
+    const int n = list->size();
+    for (int i = 1; i <= n; ++i) {
+        LuaStackBalancer balance(list->env());
+        const QVariant definition = list->getIndex(i);
+        bool accessorError = false;
+        QString id, error;
+        Src* src = factory(mesh, definition, &accessorError, id, error);
+        if (src) {
+            const bool whole = splitting && !src->isScalar();
+            if (f->supportsValue(src->valueInfo(), dim, whole ? 0 : src->dimFilter())) {
+                if (whole)
+                    sources += src->dimensionSplit();
+                else
+                    sources << src;
+            } else {
+                OV_LOG(_logger, WarningLevel,
+                       QObject::tr("Unsupported %1 data type for id '%2' while preparing IO operation. The "
+                                   "requested data will be ignored.")
+                           .arg(kind, id));
+                delete src;
+            }
+        } else if (accessorError) {
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("Error creating a %1 accessor for '%2' while preparing IO operation. The requested "
+                               "data will be ignored.\nCheck the data src id, the requested unit and/or the "
+                               "requested history state.")
+                       .arg(kind, id));
+        } else {
+            OV_LOG(_logger, ErrorLevel,
+                   QObject::tr("Error parsing %1 data for IO operation (id = '%2'): %3").arg(kind, id, error));
+            clearSources(sources);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OvFileIO::setNodeData(LuaTable* list, OvMesh* mesh, bool split)
+{
+    _mesh = mesh;
+    if (list && !mesh) {
+        OV_LOG(_logger, ErrorLevel, QObject::tr("Incompatible mesh '%1' type for IO operation.").arg(QString()));
+        return false;
+    }
+    return addSources(list, mesh, split, "node", _nodeAccessors,
+                      [this](OvMesh* m, const QVariant& d, bool* accErr, QString& id, QString& err) {
+                          return OvResultsRule::createNodeDataSrc(0, m, d, false, _logger, accErr, id, err);
+                      });
+}
+
+bool OvFileIO::setCellData(LuaTable* list, OvMesh* mesh, bool split)
+{
+    _mesh = mesh;
+    auto* cellMesh = dynamic_cast<OvCellMesh*>(mesh);
+    if (list && !cellMesh) {
+        OV_LOG(_logger, ErrorLevel,
+               QObject::tr("Incompatible mesh '%1' type for IO operation. Saving cell data requires a cell mesh.")
+                   .arg(meshId(mesh)));
+        return false;
+    }
+    return addSources(list, cellMesh, split, "cell", _cellAccessors,
+                      [this](OvCellMesh* m, const QVariant& d, bool* accErr, QString& id, QString& err) {
+                          return OvResultsRule::createCellDataSrc(0, m, d, false, _logger, accErr, id, err);
+                      });
+}
+
+bool OvFileIO::setGaussData(LuaTable* list, OvMesh* mesh, bool split)
+{
+    _mesh = mesh;
+    auto* elementMesh = dynamic_cast<OvElementMesh*>(mesh);
+    if (list && !elementMesh) {
+        OV_LOG(_logger, ErrorLevel,
+               QObject::tr("Incompatible mesh '%1' type for IO operation. Saving Gauss data requires an element "
+                           "mesh.")
+                   .arg(meshId(mesh)));
+        return false;
+    }
+    return addSources(list, elementMesh, split, "Gauss", _gaussAccessors,
+                      [this](OvElementMesh* m, const QVariant& d, bool* accErr, QString& id, QString& err) {
+                          return OvResultsRule::createGaussDataSrc(0, m, d, false, _logger, accErr, id, err);
+                      });
+}
+
+// ----------------------------------------------------------------- saving
+
+bool OvFileIO::saveData(const QString& fileName, const OvSimulationData* simData, OvMesh* mesh,
+                        const OvCellGroupSet* cellGroups, const QMap<QString, QVariant>& options)
+{
+    QVector<double> stateTimes;
+    if (!savePrepare(fileName, simData, mesh, cellGroups, options, false, stateTimes))
+        return false;
+    bool ok = true;
+    if (stateTimes.isEmpty()) {
+        ok = _writer->beginStep(0, simData ? simData->currentTime() : 0.0) && doSaveGeometry() &&
+             doSaveDiscontinuities() && doSaveData();
+    } else {
+        // Set i reads history state i: the sources are switched before each set.
+        for (int i = 0; ok && i < stateTimes.size(); ++i)
+            ok = adjustAcStates(i) && _writer->beginStep(i + 1, stateTimes[i]) &&
+                 (i > 0 || (doSaveGeometry() && doSaveDiscontinuities())) && doSaveData();
+    }
+    if (!ok)
+        return cleanup(true);
+    const bool closed = closePrepared();
+    cleanup(false);
+    return closed;
+}
+
+bool OvFileIO::prepareForSaving(const QString& fileName, const OvSimulationData* simData, OvMesh* mesh,
+                                const OvCellGroupSet* cellGroups, const QMap<QString, QVariant>& options)
+{
+    QVector<double> stateTimes;
+    return savePrepare(fileName, simData, mesh, cellGroups, options, true, stateTimes);
+}
+
+bool OvFileIO::saveCurrentResult(double time, bool meshChanged, bool discontinuitiesChanged)
+{
+    if (!_writer) {
+        OV_LOG(_logger, ErrorLevel, QObject::tr("No file writer for this IO object."));
+        return false;
+    }
+    if (!_prepared) {
+        OV_LOG(_logger, ErrorLevel, QObject::tr("No result file is prepared for saving."));
+        return false;
+    }
+    ++_resultCount;
+    if (!_writer->beginStep(_resultCount, time))
+        return cleanup(true);
+    if (meshChanged || discontinuitiesChanged) {
+        if (!format()->supportsMeshChanges()) {
+            OV_LOG(_logger, ErrorLevel,
+                   QObject::tr("File type '%1' does not support mesh changes.").arg(format()->formatName()));
+            return cleanup(true);
+        }
+        if (meshChanged && !_saveData->prepare(_fileName, _logger))
+            return cleanup(true);
+    }
+    if ((meshChanged || _resultCount == 1) && !doSaveGeometry())
+        return cleanup(true);
+    if ((discontinuitiesChanged || _resultCount == 1) && !doSaveDiscontinuities())
+        return cleanup(true);
+    if (!doSaveData())
+        return cleanup(true);
+    return true;
+}
+
+bool OvFileIO::closeFile()
+{
+    if (!_prepared) {
+        cleanup(false);
+        return true;
+    }
+    const bool closed = closePrepared();
+    cleanup(false);
+    return closed;
+}
+
+bool OvFileIO::closePrepared()
+{
+    _prepared = false;
+    return _reader ? _reader->closeFile() : _writer->closeFile(false);
+}
+
+bool OvFileIO::savePrepare(const QString& fileName, const OvSimulationData* simData, OvMesh* mesh,
+                           const OvCellGroupSet* cellGroups, const QMap<QString, QVariant>& options,
+                           bool prepareOnly, QVector<double>& stateTimes)
+{
+    if (!_writer) {
+        OV_LOG(_logger, ErrorLevel, QObject::tr("No file writer for this IO object."));
+        return cleanup(false);
+    }
+    if (_prepared)
+        cleanup(true);
+    _fileName = fileName;
+    _mesh = mesh;
+    _options = options;
+    const QString ghost = options.value("ghostMode").toString().toLower();
+    int ghostMode = 0;
+    if (ghost == "ghost")
+        ghostMode = 1;
+    else if (ghost == "both")
+        ghostMode = 2;
+    else if (!ghost.isEmpty() && ghost != "geometry")
+        OV_LOG(_logger, WarningLevel, QObject::tr("Invalid ghostMode file saving option. The option will be ignored."));
+    _saveData.reset(new OvMeshSaveData(mesh, format()));
+    _saveData->setNodeOptions(ghostMode, options.value("activeNodesOnly").toBool());
+    if (dynamic_cast<OvCellMesh*>(mesh))
+        _saveData->setCellFilter(options.value("activeOnly").toBool(), cellGroups);
+    if (!_saveData->prepare(fileName, _logger) || !checkDataForSaving(prepareOnly))
+        return cleanup(false);
+    parseAndCheckDumpMode(prepareOnly);
+    int state = -1;
+    bool allStates = false;
+    if (!parseAndCheckStates(prepareOnly, &state, &allStates, stateTimes))
+        return cleanup(false);
+    if (state != -1)
+        adjustAcStates(state);
+    QVector<int> ruleSets;
+    if (dynamic_cast<OvElementMesh*>(mesh)) {
+        parseAndCheckGaussRules(ruleSets);
+        _saveData->setRuleSets(ruleSets);
+    }
+    if (!parseAndCheckCoordAccessor())
+        return cleanup(false);
+    parseAndCheckDiscontinuityOptions(simData);
+    parseAndCheckExtraColumnOptions();
+    // allStates over values without history saves the current values once.
+    const bool multiple = prepareOnly || !stateTimes.isEmpty();
+    const bool gauss = !_saveData->ruleSets.isEmpty();
+    if (!_writer->prepareFile(fileName, simData, _saveData.get(), options, multiple, gauss,
+                              !_discontinuitySets.isEmpty(), _dumpMode,
+                              simData ? simData->timeUnit().name() : QString()))
+        return cleanup(false);
+    _prepared = true;
+    return true;
+}
+
+bool OvFileIO::checkDataForSaving(bool prepareOnly)
+{
+    OvFileFormat* f = format();
+    if (prepareOnly && !f->supportsMultipleIterations()) {
+        OV_LOG(_logger, ErrorLevel,
+               QObject::tr("File type '%1' does not support multiple result sets.").arg(f->formatName()));
+        return false;
+    }
+    const int dim = _mesh->nodeCoordInfo()->size();
+    if (!f->supportsDimension(dim)) {
+        OV_LOG(_logger, ErrorLevel,
+               QObject::tr("File type '%1' does not support the mesh number of dimensions (%2).")
+                   .arg(f->formatName())
+                   .arg(dim));
+        return false;
+    }
+    if (_saveData->savedNumInvalidCells > 0) {
+        const QString mode = _options.contains("onInvalidCells")
+                                 ? _options.value("onInvalidCells").toString().toLower()
+                                 : QStringLiteral("warn");
+        const int n = _saveData->savedNumInvalidCells;
+        if (mode == "abort") {
+            OV_LOG(_logger, ErrorLevel,
+                   QObject::tr("The mesh has %1 cells with an invalid type for File type '%2'.")
+                       .arg(n)
+                       .arg(f->formatName()));
+            return false;
+        }
+        if (mode == "warn")
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("The mesh has %1 cells with an invalid type for File type '%2'. Those cells will be "
+                               "ignored.")
+                       .arg(n)
+                       .arg(f->formatName()));
+        else if (mode != "ignore")
+            OV_LOG(_logger, WarningLevel, QObject::tr("Invalid 'onInvalidCells' file saving option will be ignored."));
+    }
+    for (const OvResultNodeDataSrc* src : _nodeAccessors) {
+        if (!_saveData->isCompatible(src->ac())) {
+            OV_LOG(_logger, ErrorLevel,
+                   QObject::tr("The set of affected nodes for node data '%1' is incompatible with the specified "
+                               "ghostMode file saving option.")
+                       .arg(src->id()));
+            return false;
+        }
+    }
+    if (_saveData->ghostSaveMode == 1 && (!_cellAccessors.isEmpty() || !_gaussAccessors.isEmpty())) {
+        OV_LOG(_logger, WarningLevel,
+               QObject::tr("The ghost only file saving option is incompatible with saving cells and Gauss "
+                           "attributes\nThe requestd cell and Gauss data will be ignored."));
+        clearSources(_cellAccessors);
+        clearSources(_gaussAccessors);
+    }
+    return true;
+}
+
+bool OvFileIO::parseAndCheckDumpMode(bool multipleSaves)
+{
+    _dumpMode = 0;
+    const bool forDumping = _options.value("forDumping").toBool();
+    const bool forRestore = _options.value("forRestore").toBool();
+    if (!forDumping && !forRestore)
+        return true;
+    if (forDumping && forRestore) {
+        OV_LOG(_logger, WarningLevel,
+               QObject::tr("The 'forDumping' and the 'forRestore' options can not be specified together. Both "
+                           "options will be disabled."));
+    } else if (!multipleSaves) {
+        OV_LOG(_logger, WarningLevel,
+               QObject::tr("The 'forDumping' and the 'forRestore' options should be used with multiple result "
+                           "files only. Option will be disabled."));
+    } else if (!_writer->canDump()) {
+        OV_LOG(_logger, WarningLevel,
+               QObject::tr("The 'forDumping' and the 'forRestore' options can not be used with the specified file "
+                           "type. Option will be disabled."));
+    } else {
+        _dumpMode = forDumping ? 1 : 2;
+    }
+    return true;
+}
+
+bool OvFileIO::parseAndCheckStates(bool multipleSaves, int* state, bool* allStates, QVector<double>& stateTimes)
+{
+    *state = _options.contains("state") ? _options.value("state").toInt() : -1;
+    if (*state < -1) {
+        OV_LOG(_logger, WarningLevel, QObject::tr("Invalid state number will be ignored while saving data."));
+        *state = -1;
+    }
+    *allStates = _options.value("allStates").toBool();
+    if (*allStates) {
+        if (*state >= 0) {
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("The 'state' file saving option is incompatible with 'allStates' and will be "
+                               "ignored."));
+            *state = -1;
+        }
+        if (multipleSaves) {
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("The 'allStates' file saving option is incompatible with multiple save calls and "
+                               "will be ignored."));
+            *allStates = false;
+        } else if (!format()->supportsMultipleIterations()) {
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("File type '%1' does not support multiple result sets. The 'allStates' option will "
+                               "be ignored.\nOnly the current state will be saved.")
+                       .arg(format()->formatName()));
+            *allStates = false;
+        }
+    }
+    if (*state == -1 && !*allStates)
+        return true;
+    auto historyDefined = [](const auto& sources) {
+        return std::any_of(sources.cbegin(), sources.cend(), [](const auto* s) { return s->history() != 0; });
+    };
+    if (historyDefined(_nodeAccessors) || historyDefined(_cellAccessors) || historyDefined(_gaussAccessors)) {
+        OV_LOG(_logger, ErrorLevel,
+               QObject::tr("The 'state' and 'allStates' file saving option are incompatible with history "
+                           "definitions done at the id level."));
+        return false;
+    }
+    if (!*allStates)
+        return true;
+    bool consistent = true;
+    auto collect = [&](const auto& sources, auto numStates, auto stateTime) {
+        for (const auto* src : sources) {
+            const int history = src->valueInfo()->history();
+            if (history < 0)
+                continue;
+            const int n = history > 0 ? history : numStates(src->id());
+            if (stateTimes.isEmpty()) {
+                for (int s = 0; s < n; ++s)
+                    stateTimes.append(stateTime(src->id(), s));
+            } else if (n > 1 && n != stateTimes.size()) {
+                consistent = false;
+            }
+        }
+    };
+    collect(_nodeAccessors, [&](const QString& id) { return _mesh->numNodeValueStates(id); },
+            [&](const QString& id, int s) { return _mesh->nodeValueStateTime(id, s); });
+    if (auto* cellMesh = dynamic_cast<OvCellMesh*>(_mesh))
+        collect(_cellAccessors, [&](const QString& id) { return cellMesh->numCellAttributeStates(id); },
+                [&](const QString& id, int s) { return cellMesh->cellAttributeStateTime(id, s); });
+    if (auto* elementMesh = dynamic_cast<OvElementMesh*>(_mesh))
+        collect(_gaussAccessors, [&](const QString& id) { return elementMesh->numGaussAttributeStates(id); },
+                [&](const QString& id, int s) { return elementMesh->gaussAttributeStateTime(id, s); });
+    if (!consistent) {
+        OV_LOG(_logger, ErrorLevel,
+               QObject::tr("The 'allStates' file saving option was specified but the requested data has different "
+                           "number of states."));
+        return false;
+    }
+    return true;
+}
+
+bool OvFileIO::adjustAcStates(int state)
+{
+    // Split siblings share their accessor; setAc gives this source its own.
+    auto adjust = [&](auto& sources, auto numStates, auto accessorAt) {
+        for (auto* src : sources) {
+            const int history = src->valueInfo()->history();
+            if (history < 0)
+                continue;
+            const int n = history > 0 ? history : numStates(src->id());
+            if (state >= n)
+                continue;
+            auto* ac = accessorAt(src->id(), src->unit());
+            if (!ac)
+                OV_LOG(_logger, WarningLevel,
+                       QObject::tr("Error trying to update state for '%1' accessor duriong IO operation.")
+                           .arg(src->id()));
+            else
+                src->setAc(ac);
+        }
+    };
+    adjust(_nodeAccessors, [&](const QString& id) { return _mesh->numNodeValueStates(id); },
+           [&](const QString& id, const Unit& u) { return _mesh->nodeValueAccessor(id, state, true, u, _logger); });
+    if (auto* cellMesh = dynamic_cast<OvCellMesh*>(_mesh))
+        adjust(_cellAccessors, [&](const QString& id) { return cellMesh->numCellAttributeStates(id); },
+               [&](const QString& id, const Unit& u) {
+                   return cellMesh->cellAttributeAccessor(id, state, true, u, _logger);
+               });
+    if (auto* elementMesh = dynamic_cast<OvElementMesh*>(_mesh))
+        adjust(_gaussAccessors, [&](const QString& id) { return elementMesh->numGaussAttributeStates(id); },
+               [&](const QString& id, const Unit& u) {
+                   return elementMesh->gaussAttributeAccessor(id, state, true, u, _logger);
+               });
+    return true;
+}
+
+bool OvFileIO::parseAndCheckGaussRules(QVector<int>& ruleSets)
+{
+    auto* elementMesh = dynamic_cast<OvElementMesh*>(_mesh);
+    OvFileFormat* f = format();
+    QSet<int> accepted, refused;
+    for (int i = 0; i < _gaussAccessors.size();) {
+        const int r = _gaussAccessors[i]->valueInfo()->ruleSet();
+        bool keep = accepted.contains(r);
+        if (!keep && !refused.contains(r)) {
+            keep = true;
+            for (int t = 0; keep && t < OV_NUM_CELL_TYPES; ++t)
+                if (_saveData->cellTypeCounts[t] != 0 &&
+                    !f->supportsIntegrationRule(OvCellType(t), elementMesh->elementIntegrationRule(OvCellType(t), r)))
+                    keep = false;
+            if (keep) {
+                accepted.insert(r);
+            } else {
+                refused.insert(r);
+                OV_LOG(_logger, WarningLevel,
+                       QObject::tr("File type '%1' does not support the integration rules from integration rule set "
+                                   "%2.\nThe requestd Gauss data tied to this rule set will be ignored.")
+                           .arg(f->formatName())
+                           .arg(r));
+            }
+        }
+        if (keep) {
+            ++i;
+        } else {
+            delete _gaussAccessors[i];
+            _gaussAccessors.remove(i);
+        }
+    }
+    ruleSets = accepted.values().toVector();
+    std::sort(ruleSets.begin(), ruleSets.end());
+    if (ruleSets.size() > 1 && !f->supportsMultipleGaussProfiles()) {
+        const int r0 = _gaussAccessors.first()->valueInfo()->ruleSet();
+        ruleSets = {r0};
+        OV_LOG(_logger, WarningLevel,
+               QObject::tr("File type '%1' does not support more than one Gauss profile.\nRequested Gauss data tied "
+                           "to rule sets other than %2 will be ignored.")
+                   .arg(f->formatName())
+                   .arg(r0));
+        for (int i = _gaussAccessors.size() - 1; i >= 0; --i) {
+            if (_gaussAccessors[i]->valueInfo()->ruleSet() != r0) {
+                delete _gaussAccessors[i];
+                _gaussAccessors.remove(i);
+            }
+        }
+    }
+    return true;
+}
+
+bool OvFileIO::parseAndCheckCoordAccessor()
+{
+    const OvValueInfo* coordInfo = _mesh->nodeCoordInfo();
+    const int d = coordInfo->size();
+    const QString attribute = _options.value("coordAttribute").toString();
+    if (!attribute.isEmpty()) {
+        QString id, unit;
+        OvValueAccessor* ac = nullptr;
+        if (OvParseUtils::parseDataSrcString(attribute, id, &unit, nullptr, nullptr))
+            ac = id == "coordinate" ? _mesh->nodeCoordAccessor(Unit(unit), _logger)
+                                    : _mesh->nodeValueAccessor(id, Unit(unit), _logger);
+        if (!ac) {
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("Error retrieving a coordinate accessor using the 'coordAttribute' file saving option "
+                               "for mesh '%1'.\nThe default mesh coordinate data and unit will be used instead.")
+                       .arg(_mesh->id()));
+        } else if (ac->info()->size() != d || !_saveData->isCompatible(ac)) {
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("The coordinate data specified by the 'coordAttribute' file saving option for mesh "
+                               "'%1' is incompatble with the mesh dimension or with the selected ghost mode "
+                               "option.\nThe default mesh coordinate data and unit will be used instead.")
+                       .arg(_mesh->id()));
+            delete ac;
+        } else {
+            _coordAccessor.reset(ac);
+        }
+    }
+    if (!_coordAccessor) {
+        _coordAccessor.reset(_mesh->nodeCoordAccessor(Unit(), _logger));
+        if (!_coordAccessor) {
+            OV_LOG(_logger, ErrorLevel,
+                   QObject::tr("Error retrieving a coordinate accessor from mesh '%1' for IO operation.")
+                       .arg(_mesh->id()));
+            return false;
+        }
+    }
+    static const char* const axes[] = {"X", "Y", "Z"};
+    _transformCoords = false;
+    for (int i = 0; i < d && i < 3; ++i) {
+        bool a = false, b = false;
+        _options.value(QString("scaleFactor") + axes[i]).toDouble(&a);
+        _options.value(QString("offset") + axes[i]).toDouble(&b);
+        _transformCoords = _transformCoords || a || b;
+    }
+    if (_transformCoords) {
+        for (int i = 0; i < d && i < 3; ++i) {
+            const QVariant s = _options.value(QString("scaleFactor") + axes[i]);
+            const QVariant o = _options.value(QString("offset") + axes[i]);
+            _coordScale[i] = s.isValid() ? s.toDouble() : 1.0;
+            _coordOffset[i] = o.isValid() ? o.toDouble() : 0.0;
+        }
+    }
+    return true;
+}
+
+bool OvFileIO::parseAndCheckDiscontinuityOptions(const OvSimulationData* simData)
+{
+    const QStringList ids = _options.value("discontinuitySet").toStringList();
+    if (ids.isEmpty())
+        return true;
+    const OvModelData* model = simData ? simData->modelData() : nullptr;
+    for (const QString& id : ids) {
+        OvDiscontinuitySet* set = model ? model->discontinuitySets().value(id) : nullptr;
+        if (!set) {
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("Unknown discontinuity set '%1' requested while saving file. Option will be ignored.")
+                       .arg(id));
+        } else if (!format()->supportsDiscontinuityType(set->type())) {
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("File type '%1' does not support the type of discontinuity set '%2'. Option will be "
+                               "ignored.")
+                       .arg(format()->formatName(), id));
+        } else {
+            _discontinuitySets.append(set);
+        }
+    }
+    if (_discontinuitySets.isEmpty())
+        return true;
+    const QVariant modeOption = _options.value("discontinuityMode");
+    const QString mode = modeOption.toString();
+    if (mode.isEmpty() || mode == "original") {
+        _discontinuityMode = 1;
+    } else if (mode == "intersection") {
+        _discontinuityMode = 2;
+    } else if (mode == "both") {
+        _discontinuityMode = 3;
+    } else {
+        OV_LOG(_logger, WarningLevel,
+               QObject::tr("Invalid discontinuity mode option '%1' while saving file. Option will be ignored.")
+                   .arg(mode));
+        _discontinuityMode = 1;
+    }
+    if (_coordAccessor->hasUnitConversion()) {
+        bool ok = false;
+        _discontinuityUnitConverter.reset(Unit::converter(_mesh->nodeCoordInfo()->unit(), _coordAccessor->unit(), &ok));
+    }
+    return true;
+}
+
+bool OvFileIO::parseAndCheckExtraColumnOptions()
+{
+    if (_options.value("saveNodeId").toBool())
+        _extraColumns |= NodeIdColumn;
+    if (auto* cellMesh = dynamic_cast<OvCellMesh*>(_mesh)) {
+        if (_options.value("saveCellId").toBool())
+            _extraColumns |= CellIdColumn;
+        if (_options.value("saveCellType").toBool())
+            _extraColumns |= CellTypeColumn;
+        if (_options.value("saveCellActive").toBool())
+            _extraColumns |= CellActiveColumn;
+        QStringList ids = _options.value("saveCellMaterial").toStringList();
+        if (ids.isEmpty())
+            ids = _options.value("materialPropertySet").toStringList();
+        const QList<OvPropertySet*>& sets = cellMesh->propertySets();
+        for (const QString& id : ids) {
+            const auto it = std::find_if(sets.cbegin(), sets.cend(), [&](OvPropertySet* s) { return s->id() == id; });
+            if (it == sets.cend())
+                OV_LOG(_logger, WarningLevel,
+                       QObject::tr("Unknown material property set '%1' while saving file. Option will be ignored.")
+                           .arg(id));
+            else
+                _cellMatPropertySets.append(int(it - sets.cbegin()));
+        }
+        if (!_cellMatPropertySets.isEmpty())
+            _extraColumns |= CellMatColumn;
+    }
+    if (dynamic_cast<OvElementMesh*>(_mesh) && _options.value("saveGaussId").toBool())
+        _extraColumns |= GaussIdColumn;
+    return true;
+}
+
+bool OvFileIO::doSaveGeometry()
+{
+    return _writer->saveGeometry(_coordAccessor.get(), _transformCoords ? _coordScale : nullptr,
+                                 _transformCoords ? _coordOffset : nullptr);
+}
+
+bool OvFileIO::doSaveDiscontinuities()
+{
+    if (_discontinuityMode == 0)
+        return true;
+    return _writer->saveDiscontinuities(_discontinuitySets, _discontinuityMode, _discontinuityUnitConverter.get(),
+                                        _transformCoords ? _coordScale : nullptr,
+                                        _transformCoords ? _coordOffset : nullptr);
+}
+
+bool OvFileIO::doSaveData()
+{
+    return _writer->saveData(_nodeAccessors, _cellAccessors, _gaussAccessors, _extraColumns, _cellMatPropertySets);
+}
+
+bool OvFileIO::cleanup(bool error)
+{
+    if (_prepared) {
+        _prepared = false;
+        if (_reader)
+            _reader->closeFile();
+        else
+            _writer->closeFile(error);
+    }
+    clearSources(_nodeAccessors);
+    clearSources(_cellAccessors);
+    clearSources(_gaussAccessors);
+    _discontinuitySets.clear();
+    _saveData.reset();
+    _coordAccessor.reset();
+    _discontinuityUnitConverter.reset();
+    _extraColumns = 0;
+    _cellMatPropertySets.clear();
+    _mesh = nullptr;
+    _resultCount = 0;
+    _discontinuityMode = 0;
+    return false;
+}
+
+// ------------------------------------------------------------ state dumps
+
+bool OvFileIO::addStateItemsToGroup(OvStateDump* dump, int group)
+{
+    if (_dumpMode == 0) {
+        OV_LOG(dump->logger(), ErrorLevel,
+               QObject::tr("No support for IO dumping. Either the 'forDumping' or 'forRestore' flags where not "
+                           "defined or the file type does not support dumping operations."));
+        return false;
+    }
+    return dump->addStateItem(&_ctrlMap, false, group, "FileIoCtrlMap") >= 0;
+}
+
+bool OvFileIO::stateAboutToBeSaved(OvStateDump*)
+{
+    if (!_writer)
+        return false;
+    _ctrlMap["iter"] = _resultCount;
+    _ctrlMap["fileFormat"] = QString(format()->formatName());
+    _ctrlMap["meshId"] = meshId(_mesh);
+    return _writer->fillStateControlMapData(_ctrlMap);
+}
+
+bool OvFileIO::stateLoaded(OvStateDump* dump)
+{
+    if (!_writer)
+        return false;
+    if (_ctrlMap.value("fileFormat").toString() != format()->formatName()) {
+        OV_LOG(dump->logger(), ErrorLevel, QObject::tr("Error loading saved file data. Unexpected file format."));
+        return false;
+    }
+    if (_ctrlMap.value("meshId").toString() != meshId(_mesh)) {
+        OV_LOG(dump->logger(), ErrorLevel, QObject::tr("Error loading saved file data. Unexpected mesh id."));
+        return false;
+    }
+    if (!_writer->stateControlMapDataLoaded(_ctrlMap))
+        return false;
+    _resultCount = _ctrlMap.value("iter").toInt();
+    return true;
+}
 
 QString OvFileIO::extraColumnName(ExtraColumns kind, const OvCellMesh* mesh, int index)
 {
