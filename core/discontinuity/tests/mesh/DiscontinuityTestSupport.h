@@ -13,6 +13,7 @@
 #include "model/OvPropertySet.h"
 #include "model/OvSimulationData.h"
 #include "model/OvSpatialIndex.h"
+#include "model/OvValueSet.h"
 
 #include "luakit/LuaEnv.h"
 #include "luakit/LuaTable.h"
@@ -92,6 +93,8 @@ public:
                 return -1;
         for (int i = 0; i < counts[OV_BAR2]; ++i)
             _bars.emplace_back(new DiscTestBar(this, numCells()));
+        for (OvValueSet* vs : cellValueSets())
+            vs->addValues(counts[OV_BAR2]);
         return first;
     }
     int numCells() const override { return OvTestMesh::numCells() + int(_bars.size()); }

@@ -3,6 +3,9 @@
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
 #include "discontinuity/OvPolylineDiscontinuity.h"
 
+#include "model/OvCellAccessor.h"
+#include "model/OvValueInfo.h"
+
 #include <QSet>
 
 namespace {
@@ -178,4 +181,23 @@ TEST(PolylineInsertion, AddingElementsNeedsEveryMeshPropertySet)
                            "Added elements will not be grouped.",
                            "Missing property set 'rock' from discontinuity set set.\nWhen adding elements to the mesh, "
                            "every mesh property set must exist in the discontinuity set."}));
+}
+
+TEST(PolylineInsertion, NewCellsReceiveMatchingAttributesInTheCellUnit)
+{
+    DiscTestModel model;
+    DiscTestMesh* mesh = model.add(discGridMesh(1, 1, true, OV_QUAD4, editable));
+    ASSERT_TRUE(mesh->addCellAttributeSet(new OvValueInfo("aperture", "", Unit("m"), OV_VK_CELL_ATTRIBUTE,
+                                                          OV_DIM_SCALAR, 1, 1)));
+    ASSERT_TRUE(mesh->addCellAttributeSet(new OvValueInfo("dir", "", Unit(), OV_VK_CELL_ATTRIBUTE, OV_DIM_VECTOR, 2, 1)));
+    OvDiscontinuitySet* set = model.loadAndBuild(polylineSet(
+        {"{{-1, 0.5}, {2, 0.5}}"}, "addElements = true, attributes = { {id = 'aperture', unit = 'mm', defVal = 2},"
+                                   " {id = 'dir', defVal = 5} }"));
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(mesh->numBars(), 1);
+    std::unique_ptr<OvCellAccessor> aperture(mesh->cellAttributeAccessor("aperture", Unit(), model.logger()));
+    std::unique_ptr<OvCellAccessor> dir(mesh->cellAttributeAccessor("dir", Unit(), model.logger()));
+    ASSERT_TRUE(aperture && dir);
+    EXPECT_DOUBLE_EQ(aperture->accessor()->scalarValue(1), 0.002);
+    EXPECT_DOUBLE_EQ(dir->accessor()->value(1)[0], 0.0);  // a scalar is no 2-vector: not copied
 }

@@ -187,6 +187,15 @@ TEST_P(PolylineTrace, NoInternalNodesDropsShortTipsAndExtendsLongOnes)
     ASSERT_NE(set, nullptr);
     expectRecords(polyline(set), {{2, 2, 0.5, 3, 0.5}});
     EXPECT_EQ(polyline(set)->intersections()[0]->kind(1), PointKindEdge);
+
+    // Two pieces around an inner vertex of cell 2 merge first, then the
+    // 0.6 chord is extended across the cell.
+    DiscTestModel local;
+    local.add(discGridMesh(4, 4, GetParam()));
+    OvDiscontinuitySet* merged = local.loadAndBuild(
+        polylineSet({"{{2.2, 0.5}, {2.5, 0.6}, {2.8, 0.5}}"}, "snapTol = 0.1, noInternalNodes = true"));
+    ASSERT_NE(merged, nullptr);
+    expectRecords(polyline(merged), {{2, 2, 0.5, 3, 0.5}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Topology, PolylineTrace, ::testing::Bool());
