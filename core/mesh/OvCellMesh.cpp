@@ -1,6 +1,7 @@
 #include "mesh/OvCellMesh.h"
 
 #include "dump/OvStateDump.h"
+#include "log/OvLog.h"
 #include "log/OvLogCategory.h"
 #include "log/OvLogIdenter.h"
 #include "mesh/OvCell.h"
@@ -13,6 +14,7 @@
 #include "model/OvSimulationData.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
+#include "utils/OvPrintUtils.h"
 
 #include <QMutexLocker>
 #include <unit/Unit.h>
@@ -210,6 +212,41 @@ bool OvCellMesh::addStateAccessorData(OvStateDump* dump, int group)
         OvCellAccessor* acc = cellAttributeAccessor(id, s, true, Unit(), logger());
         return acc ? dump->addStateItem(acc, this, false, true, group) : -1;
       });
+}
+
+void OvCellMesh::printValues(const OvLogCategory& logger, int options)
+{
+  OvMesh::printValues(logger, nodeSets().isEmpty() ? options & ~PrintTrailler : options);
+  QList<OvCellAccessor*> accessors;
+  for (const QString& id : cellAttributeIds())
+    if (OvCellAccessor* acc = cellAttributeAccessor(id, Unit(), logger)) accessors << acc;
+  for (OvPropertySet* set : propertySets())
+    for (const QString& property : set->propertyIds())
+      if (OvCellAccessor* acc = cellPropertyAccessor(property, Unit(), logger)) accessors << acc;
+  OvPrintUtils printer(logger, InfoLevel, options);
+  printer.printCellTable(this, accessors, QString("Mesh '%1' element values:").arg(id()), QList<int>(), -1);
+  qDeleteAll(accessors);
+
+  const QStringList groups = cellGroupIds();
+  for (int g = 0; g < groups.size(); ++g) {
+    OV_LOG(logger, InfoLevel, QString("Cell group '%1'   :").arg(groups[g]));
+    OvLogIdenter indent;
+    QString list;
+    for (int i = 0; i < numCellsInGroup(g); ++i) list += QString::number(cellInGroup(g, i)->id() + 1) + ", ";
+    list.chop(2);
+    OvLogWrappedMsg(logger, InfoLevel, list, 120, 30);
+  }
+  for (auto it = cellBoundaryGroups().cbegin(); it != cellBoundaryGroups().cend(); ++it) {
+    OvCellBoundary* b = it.value();
+    OV_LOG(logger, InfoLevel,
+           QString("Boundary group '%1' (%2):").arg(b->id(), QLatin1String(OvCellBoundary::typeToStr(b->type()))));
+    OvLogIdenter indent;
+    QString list;
+    for (int i = 0; i < b->numCells(); ++i)
+      list += QString("{%1,%2}, ").arg(b->cell(i)->id() + 1).arg(b->cellBorder(i) + 1);
+    list.chop(2);
+    OvLogWrappedMsg(logger, InfoLevel, list, 120, 30);
+  }
 }
 
 bool OvCellMesh::fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger)

@@ -103,6 +103,9 @@ public:
 
   bool saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger) override;
   void printParameters(const OvLogCategory& logger) override;
+  // The node values, the cell table of attributes and properties, then the
+  // cells of every group and the borders of every boundary.
+  void printValues(const OvLogCategory& logger, int options) override;
 
   const QList<OvValueSet*>& cellValueSets() const { return _cellValueSets; }
   // Owned by the mesh; [] is the whole mesh, one group or disjoint a

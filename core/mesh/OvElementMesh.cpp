@@ -14,6 +14,7 @@
 #include "model/OvMeshGaussIndex.h"
 #include "model/OvSimulationData.h"
 #include "model/OvValueInfo.h"
+#include "utils/OvPrintUtils.h"
 
 #include <QMutexLocker>
 #include <QStringList>
@@ -349,6 +350,22 @@ bool OvElementMesh::addStateAccessorData(OvStateDump* dump, int group)
         OvGaussAccessor* acc = gaussAttributeAccessor(id, s, true, Unit(), logger());
         return acc ? dump->addStateItem(acc, this, false, true, group) : -1;
       });
+}
+
+void OvElementMesh::printValues(const OvLogCategory& logger, int options)
+{
+  const bool gauss = !_gaussValueSets.isEmpty();
+  // the Gauss table closes the print-out when nothing follows the cell table
+  const bool lastIsCellTable = cellGroupIds().isEmpty() && cellBoundaryGroups().isEmpty();
+  OvCellMesh::printValues(logger, gauss && lastIsCellTable ? options & ~PrintTrailler : options);
+  if (!gauss) return;
+  QList<OvGaussAccessor*> accessors;
+  for (const QString& id : gaussAttributeIds())
+    if (OvGaussAccessor* acc = gaussAttributeAccessor(id, Unit(), logger)) accessors << acc;
+  OvPrintUtils printer(logger, InfoLevel, options);
+  printer.setFirstGhostIndex(-1);
+  printer.printGaussTable(this, accessors, QString("Mesh '%1' Gauss attribute values:").arg(id()), QList<int>());
+  qDeleteAll(accessors);
 }
 
 bool OvElementMesh::fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger)

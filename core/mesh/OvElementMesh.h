@@ -78,6 +78,8 @@ public:
   int maxNumIntPoints(int ruleSet) const;
 
   bool saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger) override;
+  // The cell mesh's tables, then one row per integration point.
+  void printValues(const OvLogCategory& logger, int options) override;
   // Also lists the rules of every used cell type, creating the defaults.
   void printParameters(const OvLogCategory& logger) override;
 

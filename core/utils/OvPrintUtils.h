@@ -11,6 +11,10 @@
 #include <QStringList>
 
 class LuaTable;
+class OvCellAccessor;
+class OvCellMesh;
+class OvElementMesh;
+class OvGaussAccessor;
 class OvValueAccessor;
 class Unit;
 struct lua_State;
@@ -55,6 +59,13 @@ public:
     // One row per node (or entry) of the accessors; widths are empty or one
     // per accessor, a width below 1 keeping the computed one.
     void printValueTable(const QList<OvValueAccessor*>& accessors, const QString& title, const QList<int>& widths);
+    // One row per cell; evalPoint -1 evaluates functions at the cell's
+    // centre, p >= 0 at point p of the element's rule of rule set 0.
+    void printCellTable(const OvCellMesh* mesh, const QList<OvCellAccessor*>& accessors, const QString& title,
+                        const QList<int>& widths, int evalPoint);
+    // One row per integration point of every element.
+    void printGaussTable(const OvElementMesh* mesh, const QList<OvGaussAccessor*>& accessors, const QString& title,
+                         const QList<int>& widths);
 
     // Parsers of the arguments of Lua print functions. A wrong argument type
     // raises a Lua error naming the argument and callName; an absent or nil
