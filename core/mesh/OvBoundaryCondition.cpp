@@ -4,6 +4,7 @@
 #include "mesh/OvBoundaryConditionAccessor.h"
 #include "dump/OvStateDump.h"
 #include "model/OvValueInfo.h"
+#include "model/OvValueSet.h"
 
 #include <unit/Unit.h>
 
@@ -68,9 +69,8 @@ void OvBoundaryCondition::setupTags()
 quint64 OvBoundaryCondition::tagMask(int line, int point) const
 {
   quint64 mask = 0;
-  const QStringList ids = propertyIds();
   for (int k = 0; k < _tagProperties.size(); ++k) {
-    const OvValueInfo* info = propertyInfo(ids[_tagProperties[k]]);
+    const OvValueInfo* info = propertySets()[_tagProperties[k]]->info();
     const OvBcTagInfo* tags = info->tagInfo();
     const OvBoundaryConditionAccessor* acc = _tagAccessors[k];
     const double* v = acc ? acc->valueAt(line, point, nullptr) : nullptr;

@@ -26,7 +26,6 @@ protected:
   void SetUp() override
   {
     OvLogTest::SetUp();
-    ASSERT_TRUE(lua.newState());
     auto* mesh = new OvTestMesh(2, false, true);
     for (int j = 0; j < 2; ++j)
       for (int i = 0; i < 3; ++i) mesh->addNode(i, j);
@@ -85,7 +84,7 @@ protected:
 
   QVariantMap constants, options;
   OvSimulationData sim{nullptr, nullptr, constants, options};
-  LuaEnv lua;
+  AutoLuaEnv lua;
   OvLogCategory logger{"orva.test.bc"};
   OvTestMesh* mesh = nullptr;
 };
