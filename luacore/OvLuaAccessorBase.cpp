@@ -8,6 +8,7 @@
 #include "OvLuaValueInfo.h"
 #include "OvLuakit.h"
 #include "luakit/LuaTable.h"
+#include "mesh/OvBoundaryConditionAccessor.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
@@ -213,3 +214,4 @@ int OvLuaAccessorBase<A>::defValue(lua_State* L)
 template class OvLuaAccessorBase<OvValueAccessor>;
 template class OvLuaAccessorBase<OvCellAccessor>;
 template class OvLuaAccessorBase<OvGaussAccessor>;
+template class OvLuaAccessorBase<OvBoundaryConditionAccessor>;

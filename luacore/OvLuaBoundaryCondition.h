@@ -16,5 +16,12 @@ public:
     const char* typeName() const override;
     QString toString() const override;
 
+    void fillMetatable(lua_State* L, int index) override;
+
     OvBoundaryCondition* bc() const;
+
+private:
+    int propertyAccessor(lua_State* L);
+
+    static const OvLuaMethodEntry<OvLuaBoundaryCondition> methods[];
 };

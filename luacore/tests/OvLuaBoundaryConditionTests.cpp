@@ -19,8 +19,12 @@ protected:
         OvLuaObject::pushNew(env.state(), new OvLuaNodeSet(other.nodeSets().value("all"), luaMeshLogger()));
         lua_setglobal(env.state(), "other");
         OvModelData* model = simulation->modelData();
-        ASSERT_TRUE(model->addBoundaryCondition(
-            new OvBoundaryCondition("fix", "fixed", "dirichlet", mesh, OvBoundaryConditionBase::BC_NODE)));
+        auto* fix = new OvBoundaryCondition("fix", "fixed", "dirichlet", mesh, OvBoundaryConditionBase::BC_NODE);
+        ASSERT_TRUE(fix->addProperty(new OvValueInfo("ux", "ux", Unit(), OV_VK_BC_NODE_PROPERTY, OV_DIM_SCALAR, 1, 1),
+                                     simulation.get(), luaMeshLogger()));
+        ASSERT_TRUE(fix->addProperty(new OvValueInfo("v", "v", Unit(), OV_VK_BC_NODE_PROPERTY, OV_DIM_VECTOR, 2, 1),
+                                     simulation.get(), luaMeshLogger()));
+        ASSERT_TRUE(model->addBoundaryCondition(fix));
         ASSERT_TRUE(model->addBoundaryCondition(
             new OvBoundaryCondition("load", "", "neumann", mesh, OvBoundaryConditionBase::BC_EDGE)));
         ASSERT_TRUE(model->addBoundaryCondition(
@@ -48,6 +52,9 @@ TEST_F(LuaBcTest, IdentityAndKinds)
         {"fix:mesh():id()", "testMesh"},
         {"modelData:boundaryCondition('none')", "nil"},
         {"fix:numValues()", "0"},
+        {"table.concat(fix:propertyIds(), ' ')", "ux v"},
+        {"fix:propertyInfo('ux'):id()", "ux"},
+        {"fix:propertyInfo('none')", "nil"},
         {"fix:addLines()", "1"},
         {"fix:addLines(0)", "2"},
         {"fix:addLines(3)", "3"},
@@ -147,4 +154,28 @@ TEST_F(LuaBcTest, BorderAndCellLines)
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
+}
+
+TEST_F(LuaBcTest, PropertyAccessors)
+{
+    ASSERT_EQ(run("fix:addNodeLine({1, 2}) fix:addNodeLine(3) a = fix:propertyAccessor('ux') v = fix:propertyAccessor('v')"),
+              "");
+    const Case cases[] = {
+        {"a", "bcAccessor for 'ux'"},
+        {"fix:propertyAccessor('none')", "nil"},
+        {"(function() a:setValue(2, 4.5) return a:value(2, 1) end)()", "4.5"},
+        {"a:isDefValue(1)", "true"},
+        {"(function() v:setValue(1, {1, 2}) return v:value(1, 2):toString() end)()", "[1], [2]"},
+        {"v:valueSize()", "2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(c.expr), c.expected) << c.expr;
+    const Case errors[] = {
+        {"a:value(3, 1)", "Error: Invalid boundary condition index in call to 'accessor':value()."},
+        {"a:value(1, 3)", "Error: Invalid node list index in call to 'accessor':value()."},
+        {"a:setValue(0, 1)", "Error: Invalid boundary condition index in call to 'accessor':setValue()."},
+        {"v:setValue(1, 3, 1)", "Error: Invalid dimension in call to 'accessor':setValue()."},
+    };
+    for (const Case& c : errors)
+        EXPECT_EQ(run(c.expr), c.expected) << c.expr;
 }
