@@ -57,12 +57,12 @@ protected:
     }
     // Starts with the default configuration and loads the model text.
     bool load(const QByteArray& model, const QMap<QString, QString>& globals = {},
-              const QByteArray& extraConfig = QByteArray())
+              const QString& name = "model.lua")
     {
-        if (!start(extraConfig))
+        if (!start())
             return false;
-        write("model.lua", model);
-        return _sim.initSimulation(path("model.lua"), globals, -1, nullptr);
+        write(name, model);
+        return _sim.initSimulation(path(name), globals, -1, nullptr);
     }
     // A loadable model: one state variable, the given text, then ProcessScript.
     static QByteArray model(const QByteArray& text, const QByteArray& script = "")
@@ -240,7 +240,8 @@ TEST_F(LoadingTest, WorkerStatesRunTheSharedCode)
                             "sharedValue = threadId\n"
                             "SharedCodeEnd()\n"
                             "function ProcessScript() end\n";
-    ASSERT_TRUE(load(text)) << dump();
+    // Read again from a path outside Latin-1 to cut out the shared code.
+    ASSERT_TRUE(load(text, {}, QString::fromUtf8("mod\xc3\xa8le \xce\xb1.lua"))) << dump();
     EXPECT_EQ(_sim.data()->sharedCode(), "NodeFunction{ id = 'f', parameters = { { src = 'T' } },\n"
                                          "  method = function(t) return t * 2 end }\n"
                                          "SharedCodeBegin()\n"
@@ -297,6 +298,34 @@ TEST_F(LoadingTest, CancelDuringTheRunEndsIt)
     EXPECT_EQ(_sim.run(), OvSimulationCanceled) << dump();
     canceler.join();
     EXPECT_TRUE(logged("The simulation was canceled by the user.")) << dump();
+}
+
+// Worker 1 spins in its shared code while the request arrives: loading
+// ends canceled instead of hanging on the driver's mutex.
+TEST_F(LoadingTest, CancelWhileWorkerStatesAreMade)
+{
+    ASSERT_TRUE(start());
+    write("model.lua", "Simulation{ name = 'x', options = { maxThreads = 1 } }\nStateVar{ id = 'T' }\n"
+                       "SharedCodeBegin()\n"
+                       "if threadId == 1 then local t = os.clock() while os.clock() - t < 0.5 do end end\n"
+                       "SharedCodeEnd()\nfunction ProcessScript() end\n");
+    std::thread canceler([this]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QMetaObject::invokeMethod(&_sim, "cancelRequested", Qt::DirectConnection);
+    });
+    EXPECT_FALSE(_sim.initSimulation(path("model.lua"), {}, -1, nullptr));
+    canceler.join();
+    EXPECT_TRUE(logged("The simulation loading was canceled by the user.")) << dump();
+    EXPECT_EQ(_sim.data(), nullptr);
+}
+
+// Collections after the load stop even when a finalizer keeps making garbage.
+TEST_F(LoadingTest, ReArmingFinalizerDoesNotHoldUpLoading)
+{
+    EXPECT_TRUE(load(model("junk = {}\nlocal mt = {}\n"
+                           "mt.__gc = function() junk[#junk + 1] = {} setmetatable({}, mt) end\n"
+                           "setmetatable({}, mt)")))
+        << dump();
 }
 
 TEST_F(LoadingTest, CancelWithoutModelDoesNothing)

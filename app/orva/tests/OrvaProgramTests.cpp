@@ -1,10 +1,14 @@
 // The built orva program run as a user runs it: texts on the standard error
 // stream, the console log and the exit codes.
 
+#include "OvCommClient.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -48,6 +52,17 @@ protected:
                 QString::fromLocal8Bit(process.readAllStandardOutput())};
     }
     QString config() const { return _dir.filePath("config.lua"); }
+    // A model file in the test folder: a Simulation section, one state
+    // variable and the given ProcessScript body.
+    QString model(const QByteArray& script, const QString& name = "model.lua") const
+    {
+        QFile file(_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Simulation{ name = 'm', options = { maxThreads = 0 } }\nStateVar{ id = 'T' }\n"
+                   "function ProcessScript()\n" +
+                   script + "\nend\n");
+        return file.fileName();
+    }
     static QString usage()
     {
         QFile golden(ORVA_TEST_DATA_DIR "/usage.txt");
@@ -88,18 +103,61 @@ TEST_F(ProgramTest, PrintVersionsStartsWithTheVersionLineAndFails)
     const QString output = QString::fromLocal8Bit(process.readAll());
     EXPECT_EQ(process.exitCode(), 255);
     EXPECT_TRUE(output.startsWith(versionLine)) << output.toStdString();
-    for (const char* name : {"OrvaLib ", "OrvaCoreLib ", "OrvaCommLib ", "Luakit ", "Qtaux ", "Unit ", "driverProbe "})
+    for (const char* name : {"OrvaLib ", "OrvaCoreLib ", "OrvaLuaCoreLib ", "OrvaCommLib ", "Luakit ", "Qtaux ", "Unit ", "driverProbe "})
         EXPECT_TRUE(output.contains(QString("\n") + name)) << name << output.toStdString();
     EXPECT_FALSE(output.contains("Loading configuration file")) << output.toStdString();
 }
 
-TEST_F(ProgramTest, ModelLoadingFailsHonestly)
+TEST_F(ProgramTest, RunOutcomesAndExitCodes)
 {
-    const Outcome r = run({"-c", config(), "model.lua"});
-    EXPECT_EQ(r.exitCode, 255);
-    EXPECT_TRUE(r.log().contains("Loading configuration file: " + config())) << r.log().toStdString();
-    EXPECT_TRUE(r.log().contains("[Fatal] Could not load model file 'model.lua': model loading is not available"))
-        << r.log().toStdString();
+    const struct {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"completed", {model("logMsg('info', 'step done')", "done.lua")}, 0, "The simulation was completed successfully."},
+        {"run time error", {model("error('bad step')", "error.lua")}, 255, "The simulation was aborted due to a run time error."},
+        {"no Simulation", {_dir.filePath("none.lua")}, 255,
+         "Missing 'Simulation' section while loading model file. Bailing out."},
+        {"bad -u", {"-u", "{", model("", "empty.lua")}, 255, "Could not parse supplied value for global variable 'userParams'."},
+        {"-u ending the long bracket", {"-u", "'a]==]b'", model("", "empty.lua")}, 255,
+         "Could not parse supplied value for global variable 'userParamsStr'."},
+    };
+    QFile none(_dir.filePath("none.lua"));
+    ASSERT_TRUE(none.open(QIODevice::WriteOnly));
+    none.write("StateVar{ id = 'T' }\n");
+    none.close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(QStringList{"-c", config()} + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.log().toStdString();
+        EXPECT_TRUE(r.log().contains(c.message)) << r.log().toStdString();
+    }
+}
+
+// What a model sees of the command line, checked by the model itself.
+TEST_F(ProgramTest, UserGlobalsReachTheModel)
+{
+    const struct {
+        QStringList args;
+        QByteArray check;
+    } cases[] = {
+        {{"-u", "{a = 1}"}, "assert(userParamsStr == '{a = 1}' and userParams.a == 1)"},
+        {{"-u", "'x]=] [['"}, "assert(userParamsStr == \"'x]=] [['\" and userParams == 'x]=] [[')"},
+        {{"-u", QString::fromUtf8("'\xc2\xb0" "C'")}, "assert(userParamsStr == \"'\xc2\xb0" "C'\" and #userParams == 3)"},
+        {{"-restoretag", "t1"},
+         "local r = userRestoreParameters\n"
+         "assert(r.state == 0 and r.tag == 't1' and r.list == false and r.file == '' and r.noParRestore == false)"},
+        {{"-restore", "-restorefile", QString::fromUtf8("/tmp/d\xc3\xa9.dmp")},
+         "assert(userRestoreParameters.file == '/tmp/d\xc3\xa9.dmp')"},
+        {{"-nodump"}, "assert(userNoDumpRequested == true)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome r = run(QStringList{"-c", config()} + c.args + QStringList{model(c.check)});
+        EXPECT_EQ(r.exitCode, 0) << r.log().toStdString();
+    }
 }
 
 TEST_F(ProgramTest, ConfigurationErrorEndsWithFailure)
@@ -118,10 +176,9 @@ TEST_F(ProgramTest, StartedThroughALink)
 {
     const QString link = _dir.filePath("mysim");
     ASSERT_TRUE(QFile::link(ORVA_EXE, link));
-    const Outcome r = run({"-c", config(), "model.lua"}, link);
-    EXPECT_EQ(r.exitCode, 255);
+    const Outcome r = run({"-c", config(), model("")}, link);
+    EXPECT_EQ(r.exitCode, 0) << r.log().toStdString();
     EXPECT_FALSE(r.err.contains("given twice")) << r.err.toStdString();
-    EXPECT_TRUE(r.log().contains("model loading is not available")) << r.log().toStdString();
 }
 
 TEST_F(ProgramTest, ShippedConfigurationIsTheDefault)
@@ -143,6 +200,76 @@ TEST_F(ProgramTest, MimallocServesTheProgram)
     const Outcome r = run({"-version"}, ORVA_EXE, env);
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_TRUE((r.err + r.out).contains("mimalloc")) << r.err.toStdString();
+}
+
+// A monitor client on loopback cancels or terminates a model that loops.
+TEST_F(ProgramTest, MonitorClientEndsALoopingRun)
+{
+    const struct {
+        OvCommControlOptions command;
+        const char* message;  // expected in the log; null for none
+    } cases[] = {
+        {ControlCancel, "The simulation was canceled by the user."},
+        {ControlTerminate, nullptr},
+    };
+    const QString connection = _dir.filePath("connection.lua");
+    QFile monitored(_dir.filePath("monitored.lua"));
+    ASSERT_TRUE(monitored.open(QIODevice::WriteOnly));
+    monitored.write("dofile('" + config().toUtf8() + "')\nenableMonitorServer = true\n"
+                    "monitorServerAddressFile = '" + connection.toUtf8() + "'\n"
+                    "monitorServerCanCancel = true\nmonitorServerCanTerminate = true\n");
+    monitored.close();
+    const QString looping = model("while true do checkForCancelation() end", "looping.lua");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.command));
+        QFile::remove(connection);
+        QProcess process;
+        process.setWorkingDirectory(_dir.path());
+        process.start(ORVA_EXE, {"-c", monitored.fileName(), looping});
+        ASSERT_TRUE(process.waitForStarted());
+
+        QElapsedTimer timer;
+        timer.start();
+        quint16 port = 0;
+        while (port == 0 && timer.elapsed() < 20000) {
+            QFile file(connection);
+            if (file.open(QIODevice::ReadOnly)) {
+                const auto match = QRegularExpression("port = (\\d+)").match(QString::fromLatin1(file.readAll()));
+                if (match.hasMatch())
+                    port = quint16(match.captured(1).toUInt());
+            }
+            QCoreApplication::processEvents();
+        }
+        ASSERT_NE(port, 0) << "no connection file";
+
+        OvCommClient client;
+        bool sent = false;
+        // Sent once the script runs: a cancel before loading has no effect.
+        QObject::connect(&client, &OvCommClient::simulationStatusChanged, [&](OvCommSimulationStatus status) {
+            if (status == SimRunning && !sent) {
+                client.sendControlRequest(c.command);
+                sent = true;
+            }
+        });
+        client.connectToServer("127.0.0.1", port, 5000);
+        while (process.state() != QProcess::NotRunning && timer.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            process.waitForFinished(10);
+        }
+        EXPECT_TRUE(sent);
+        const bool ended = process.state() == QProcess::NotRunning;
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        const QString log = QString::fromLocal8Bit(process.readAllStandardError() + process.readAllStandardOutput());
+        ASSERT_TRUE(ended) << "the run did not end\n" << log.toStdString();
+        EXPECT_EQ(process.exitCode(), 255);
+        if (c.message)
+            EXPECT_TRUE(log.contains(c.message)) << log.toStdString();
+        else
+            EXPECT_FALSE(log.contains("The simulation was completed successfully.")) << log.toStdString();
+    }
 }
 
 }  // namespace
