@@ -1,9 +1,16 @@
 // Cell geometry over a structured hex8 mesh, mesh statistics and quality,
-// and the cached rule lookup from several threads.
+// the cached rule lookup from several threads, and loading a large node
+// b.c. with and without merging (merging must stay linear).
 
 #include "../tests/OvTestMesh.h"
 
 #include "geometry/OvIntegrationRule.h"
+#include "mesh/OvBoundaryCondition.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
+
+#include <luakit/LuaEnv.h>
+#include <luakit/LuaTable.h>
 
 #include <benchmark/benchmark.h>
 
@@ -84,5 +91,35 @@ void BM_CachedRuleLookup(benchmark::State& state)
 BENCHMARK(BM_CachedRuleLookup)->ThreadRange(1, 8);
 
 }  // namespace
+
+// 10^6 node entries with 10 distinct values, loaded with the merge limit
+// given by the argument (0: one line per entry).
+void BM_LoadNodeBc(benchmark::State& state)
+{
+  const int n = 1000000;
+  static QVariantMap constants, options;
+  static OvSimulationData sim(nullptr, nullptr, constants, options);
+  if (sim.modelData()->meshes().isEmpty()) {
+    auto* mesh = new OvTestMesh(2);
+    for (int i = 0; i < n; ++i) mesh->addNode(i, 0);
+    sim.modelData()->addMesh(mesh);
+  }
+  AutoLuaEnv lua;
+  QString error;
+  lua.runScriptStr(QString("t = { id = 'bc', description = '', type = 'fix', mesh = 'testMesh', merge = %1, "
+                           "properties = { { id = 'p', description = 'P' } }, nodeValues = {} } "
+                           "for i = 1, %2 do t.nodeValues[i] = { i, i % 10 } end")
+                       .arg(state.range(0))
+                       .arg(n),
+                   QString(), error);
+  if (!error.isEmpty()) state.SkipWithError(qPrintable(error));
+  LuaTable table = lua.getGlobal("t").value<LuaTable>();
+  OvLogCategory logger("orva.bench.bc");
+  for (auto _ : state) {
+    std::unique_ptr<OvBoundaryCondition> bc(OvBoundaryCondition::loadFromTable(table, &sim, logger));
+    benchmark::DoNotOptimize(bc.get());
+  }
+}
+BENCHMARK(BM_LoadNodeBc)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
