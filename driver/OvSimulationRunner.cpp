@@ -1,6 +1,5 @@
 #include "OvSimulationRunner.h"
 
-#include "OvLuaBasicDefinitions.h"
 #include "OvLuaEnvironment.h"
 #include "log/OvLog.h"
 #include "model/OvProcess.h"
@@ -12,24 +11,6 @@
 #include "luakit/LuaEnv.h"
 
 #include <lauxlib.h>
-
-namespace {
-
-// The core functions of a run state, from the Lua bindings' entry points.
-void prepareCoreEnvironment(LuaEnv* env, OvSimulationData* data, const OvLogCategory& logger, bool mainThread)
-{
-    OvLuaRegisterSimulationFunctions(env, data, logger);
-    OvLuaRegisterPathFunctions(env, data);
-    OvLuaRegisterLoggerFunctions(env, logger);
-    OvLuaRegisterConvFunctions(env);
-    OvLuaRegisterTimeFunctions(env);
-    OvLuaRegisterCancelationFunctions(env, data);
-    if (mainThread)
-        OvLuaRegisterThreadFunctions(env, data, logger);
-    OvLuaRunBasicDefinitions(env, logger);
-}
-
-}  // namespace
 
 OvSimulationRunner::OvSimulationRunner(OvSimulationData* data, OvPluginLoader* pluginLoader, OvCommServer* server,
                                        LuaEnv* mainEnv, const QList<LuaEnv*>& workerEnvs)
@@ -93,9 +74,9 @@ void OvSimulationRunner::prepareEnvironment()
     }
     lua_settop(L, top);
 
-    prepareCoreEnvironment(_mainEnv, _data, _logger, true);
+    OvLuaPrepareEnvironment(_mainEnv, _data, _logger, true);
     for (LuaEnv* worker : _workerEnvs)
-        prepareCoreEnvironment(worker, _data, _logger, false);
+        OvLuaPrepareEnvironment(worker, _data, _logger, false);
     _mainEnv->setTop(top);
 }
 
