@@ -309,15 +309,17 @@ bool OvPolylineTrace::intersectCell(const OvCell* cell, const Point& p0, const P
 
 bool OvPolylineTrace::findStartCell(const Point& p0, const Point& p1, int segment, Piece& piece)
 {
+    // A piece must leave its start point: one that does not only touches
+    // the cell there.
     if (_index) {
         const OvCell* cell = _index->getContainingCell(toCol(p0));
-        if (cell && intersectCell(cell, p0, p1, -1, segment, piece))
+        if (cell && intersectCell(cell, p0, p1, -1, segment, piece) && piece.exit.t > 0.0)
             return true;
     }
     bool found = false;
     Piece trial;
     for (int i = 0; i < _mesh->numCells(); ++i) {
-        if (!intersectCell(_mesh->cell(i), p0, p1, -1, segment, trial))
+        if (!intersectCell(_mesh->cell(i), p0, p1, -1, segment, trial) || !(trial.exit.t > 0.0))
             continue;
         if (!found || trial.entry.t < piece.entry.t) {
             found = true;
@@ -408,7 +410,7 @@ void OvPolylineTrace::run()
         Point p0 = moveStart ? nextStart : Point{xy[2 * seg], xy[2 * seg + 1]};
         const Point p1{xy[2 * seg + 2], xy[2 * seg + 3]};
         moveStart = false;
-        double progress = -1.0;  // exit parameter the next piece must pass
+        double progress = 0.0;  // exit parameter the next piece must pass
         for (int step = 0; step < maxSteps; ++step) {
             bool found = false;
             if (!current) {
@@ -429,7 +431,7 @@ void OvPolylineTrace::run()
                     // The polyline left the mesh; it may enter it again further on.
                     const double* x = records.last()->rawCartCoord(1);
                     p0 = {x[0], x[1]};
-                    progress = -1.0;
+                    progress = 0.0;
                     continue;
                 }
                 break;

@@ -3,6 +3,8 @@
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
 #include "discontinuity/OvPolylineDiscontinuity.h"
 
+#include <cstdlib>
+
 namespace {
 
 const OvPolylineDiscontinuity* polyline(const OvDiscontinuitySet* set, int i = 0)
@@ -253,4 +255,49 @@ TEST(PolylineTraceMeshes, StartCellComesFromTheSpatialIndex)
     ASSERT_NE(set, nullptr);
     EXPECT_GE(index->queries, 1);
     expectRecords(polyline(set), {{10, 2.5, 2.5, 3, 2.5}, {11, 3, 2.5, 3.5, 2.5}});
+}
+
+TEST(PolylineTraceMeshes, RandomPolylinesAreCoveredPieceByPiece)
+{
+    // Without snapping, the pieces of a polyline inside the mesh chain up
+    // and add up to its length, each inside its own cell.
+    std::srand(4711);
+    const auto u = [] { return 0.01 + 5.98 * double(std::rand()) / RAND_MAX; };
+    for (bool topology : {false, true}) {
+        for (int trial = 0; trial < 20; ++trial) {
+            DiscTestModel model;
+            DiscTestMesh* mesh = model.add(discGridMesh(6, 6, topology, trial % 2 ? OV_TRI3 : OV_QUAD4));
+            QString points;
+            double length = 0.0, px = 0.0, py = 0.0;
+            for (int i = 0; i < 8; ++i) {
+                const double x = u(), y = u();
+                points += QString("{%1, %2},").arg(x, 0, 'g', 17).arg(y, 0, 'g', 17);
+                if (i > 0)
+                    length += std::hypot(x - px, y - py);
+                px = x, py = y;
+            }
+            OvLogCapture quiet("orva.test.disc");
+            OvDiscontinuitySet* set = model.loadAndBuild(polylineSet({"{" + points + "}"}));
+            ASSERT_NE(set, nullptr);
+            const auto* p = dynamic_cast<const OvPolylineDiscontinuity*>(set->discontinuity(0));
+            double covered = 0.0;
+            for (int i = 0; i < p->numIntersections(); ++i) {
+                const OvCompact2DSegmentCellIntersection* r = p->intersections()[i];
+                const double* a = r->rawCartCoord(0);
+                const double* b = r->rawCartCoord(1);
+                covered += std::hypot(b[0] - a[0], b[1] - a[1]);
+                EXPECT_EQ(r->continuous(), i > 0) << trial << " " << i;
+                if (i > 0) {
+                    const double* prev = p->intersections()[i - 1]->rawCartCoord(1);
+                    EXPECT_NEAR(prev[0], a[0], 1e-12) << trial << " " << i;
+                    EXPECT_NEAR(prev[1], a[1], 1e-12) << trial << " " << i;
+                }
+                const OvCell* cell = mesh->cell(r->cellId());
+                std::unique_ptr<OvValueAccessor> coords(mesh->coordAccessor());
+                const arma::vec mid = {0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1])};
+                EXPECT_TRUE(cell->contains(coords.get(), mid)) << trial << " " << i;
+            }
+            EXPECT_NEAR(covered, length, 1e-9) << "trial " << trial << " topology " << topology;
+        }
+    }
 }
