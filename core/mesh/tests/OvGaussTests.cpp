@@ -13,6 +13,7 @@
 #include "model/OvGaussValueSet.h"
 #include "model/OvMeshGaussIndex.h"
 #include "model/OvMultiGaussCoordinates.h"
+#include "model/OvValueSetEvalContext.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,25 @@ TEST(OvElementMeshGauss, AttributesByIdAfterRemoval)
   OvGaussAccessor moved(std::move(*c));
   EXPECT_EQ(moved.scalarValueAt(mesh.cell(0), 1, nullptr), 'c' * 100.0 + 1);
   EXPECT_EQ(c->accessor(), nullptr);
+}
+
+TEST(OvElementMeshGauss, ReadsRecordCellAndPointForFunctions)
+{
+  OvTestMesh mesh(2);
+  strip(mesh, {Q, Q, Q});
+  OvValueInfo* info = gaussInfo("f");
+  info->setCanStoreFunctions(true);
+  ASSERT_TRUE(mesh.addGaussAttributeSet(info));
+  std::unique_ptr<OvGaussAccessor> acc(mesh.gaussAttributeAccessor("f", Unit(), mesh.logger()));
+  OvValueSetEvalContext* ctx = acc->accessor()->evalContext();
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_TRUE(acc->setScalarValue(mesh.cell(2), 1, 4.0));
+  EXPECT_EQ(acc->scalarValueAt(mesh.cell(2), 1, nullptr), 4.0);
+  EXPECT_EQ(ctx->dataIndex(), 2);
+  EXPECT_EQ(ctx->ipIndex(), 1);
+  acc->setScalarValue(mesh.cell(0), 3, 1.0);  // writes leave the record alone
+  EXPECT_EQ(ctx->dataIndex(), 2);
+  EXPECT_EQ(ctx->ipIndex(), 1);
 }
 
 TEST(OvElementMeshGauss, RefusedAttributes)
