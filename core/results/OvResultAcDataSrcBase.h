@@ -7,6 +7,8 @@
 #include "interpolator/OvInterpolator.h"
 #include "results/OvResultDataSrcInfo.h"
 
+#include <luakit/LuaFunction.h>
+
 #include <QVariant>
 
 #include <memory>
@@ -22,7 +24,7 @@ public:
     int trackId() const override { return _trackId; }
     QString alias() const override { return _alias; }
     QString description() const override;
-    int size() const override { return dimSize(); }
+    int size() const override;
     int nlin() const override;
     int ncol() const override;
     QString formatStr() const override { return _format; }
@@ -39,6 +41,13 @@ public:
     // grammar ("[width][.precision][g|e|f|G|E]"); empty means %g.
     bool setFormatStr(const QString& format);
     void setInterpolator(OvInterpolator* interpolator);
+    // A Lua function applied to each value read; its result has nlin x ncol
+    // numbers. The function is kept alive through a registry reference.
+    void setTransformationFunction(const LuaFunction& function, int nlin, int ncol);
+    bool hasTransformation() const { return _transform.isValid(); }
+    // The function's result for one value (dimSize() numbers) into out
+    // (size() numbers); false with a message in error.
+    bool transform(const double* value, double* out, QString& error) const;
     OvInterpolator* interpolator() const { return _interpolator.get(); }
     int history() const { return _history; }
     int dimFilter() const { return _component; }
@@ -66,5 +75,8 @@ private:
     int _history = 0;
     OvInterpolatorType _interpType = OV_INTERP_DEFAULT;
     QVariant _interpParam;
+    LuaFunction _transform;
+    int _transformRows = 0;
+    int _transformColumns = 0;
     std::unique_ptr<OvInterpolator> _interpolator;
 };

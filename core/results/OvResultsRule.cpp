@@ -26,6 +26,7 @@
 #include "results/OvResultsEvalSet.h"
 #include "utils/OvParseUtils.h"
 
+#include <luakit/LuaFunction.h>
 #include <luakit/LuaTable.h>
 #include <unit/UnitConverter.h>
 
@@ -178,9 +179,17 @@ bool OvResultsRule::parseAndCheckDataSrcFields(OvResultAcDataSrcBase* source, co
                    .arg(format, source->alias()));
         source->setFormatStr(QString());
     }
-    if (table.getField("transform").isValid()) {
-        error = QString("Transformation functions are not available for data src '%1'.").arg(source->alias());
-        return false;
+    const QVariant transform = table.getField("transform");
+    if (transform.userType() == qMetaTypeId<LuaFunction>()) {
+        int rows = 0, columns = 1;
+        const int read = OvParseUtils::parseDimension(table.getField("resultDim"), &rows, &columns, nullptr);
+        if (read == 1)
+            columns = 1;
+        if (read == 0 || rows <= 0 || columns <= 0) {
+            rows = component >= 0 ? 1 : info->nlin();
+            columns = component >= 0 ? 1 : info->ncol();
+        }
+        source->setTransformationFunction(transform.value<LuaFunction>(), rows, columns);
     }
     return true;
 }
@@ -466,11 +475,17 @@ const double* OvResultsRule::dataSrcValue(int i, int line, QString& error) const
             std::copy(values, values + n, _resultBuffer.begin());
         return _resultBuffer.data();
     }
+    const double* v;
     if (i < _first[2])
-        return nodeDataSrcValue(static_cast<const OvResultNodeDataSrc*>(_sources[i]), line, error);
-    if (i < _first[3])
-        return cellDataSrcValue(static_cast<const OvResultCellDataSrc*>(_sources[i]), line, error);
-    return gaussDataSrcValue(static_cast<const OvResultGaussDataSrc*>(_sources[i]), line, error);
+        v = nodeDataSrcValue(static_cast<const OvResultNodeDataSrc*>(_sources[i]), line, error);
+    else if (i < _first[3])
+        v = cellDataSrcValue(static_cast<const OvResultCellDataSrc*>(_sources[i]), line, error);
+    else
+        v = gaussDataSrcValue(static_cast<const OvResultGaussDataSrc*>(_sources[i]), line, error);
+    const auto* source = static_cast<const OvResultAcDataSrcBase*>(_sources[i]);
+    if (!v || !source->hasTransformation())
+        return v;
+    return source->transform(v, _resultBuffer.data(), error) ? _resultBuffer.data() : nullptr;
 }
 
 const double* OvResultsRule::nodeDataSrcValue(const OvResultNodeDataSrc* source, int line, QString& error) const
@@ -751,6 +766,8 @@ void OvResultsRule::print(const OvLogCategory& logger, OvLogLevel level) const
                     options << QString("history=%1").arg(a->history());
                 if (const OvInterpolator* interp = a->interpolator())
                     options << QString("interp=%1").arg(interp->interpolatorTypeToStr());
+                if (a->hasTransformation())
+                    options << QStringLiteral("transformation=true");
             }
             if (s->size() == -1) {
                 logger.log(level, text);

@@ -264,3 +264,42 @@ TEST_F(ResultsRuleMeshTest, MeshKindsAndSourcesFailTheLoad)
     EXPECT_TRUE(logged("Error creating node interpolators for monitor rule 'b': Node data interpolation is not "
                        "available for ghost only data source 'g'."));
 }
+
+TEST_F(ResultsRuleMeshTest, TransformationFunctionsShapeTheValue)
+{
+    std::unique_ptr<OvResultsRule> rule(
+        load("{id = 't', mesh = 'testMesh', nodeEvalSet = {nodes = {3}}, nodeData = {"
+             "{'u as norm', transform = function(v) return v[1] + v[2] end, resultDim = 1},"
+             "{'u[3] as half', transform = function(x) return x / 2 end},"
+             "{'u as whole', transform = function(v) return {v[3], v[2], v[1]} end},"
+             "{'u as short', transform = function(v) return {v[1]} end},"
+             "{'u as broken', transform = function(v) error('no') end, resultDim = 1}}}"));
+    ASSERT_TRUE(rule);
+    struct Case {
+        int source;
+        QVector<double> values;
+        const char* error;
+    } cases[] = {
+        {0, {22.0}, ""},
+        {1, {100.0}, ""},
+        {2, {200.0, 20.0, 2.0}, ""},
+        {3, {}, "Transformation function for 'short' returned an invalid number of results"},
+        {4, {}, "Error evaluating transformation function for 'broken': "},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const double* v = rule->dataSrcValue(c.source, 0, error);
+        EXPECT_EQ(rule->dataSrcInfo(c.source)->size(), c.source == 3 ? 3 : qMax(1, int(c.values.size())));
+        if (c.values.isEmpty()) {
+            EXPECT_EQ(v, nullptr);
+            EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+        } else {
+            ASSERT_NE(v, nullptr) << error.toStdString();
+            EXPECT_EQ(QVector<double>(v, v + c.values.size()), c.values);
+        }
+    }
+    lines.clear();
+    rule->printData(logger, InfoLevel);
+    EXPECT_TRUE(logged("Transformation function for 'short' returned an invalid number of results"));
+    EXPECT_TRUE(logged("ERROR"));
+}
