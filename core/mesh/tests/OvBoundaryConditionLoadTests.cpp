@@ -10,6 +10,7 @@
 #include "mesh/OvContactBoundaryConditionAccessor.h"
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
+#include "model/OvUserFunction.h"
 
 #include <luakit/LuaEnv.h>
 #include <luakit/LuaTable.h>
@@ -42,11 +43,12 @@ protected:
   }
 
   // values: the entries of the values table; extra: further keys.
-  std::unique_ptr<OvBoundaryCondition> load(const QString& kind, const QString& values, const QString& extra = "")
+  std::unique_ptr<OvBoundaryCondition> load(const QString& kind, const QString& values, const QString& extra = "",
+                                            const QString& property = "id = 'p', description = 'P'")
   {
     const QString script = QString("t = { id = 'bc', description = 'test', type = 'fix', mesh = 'testMesh', "
-                                   "properties = { { id = 'p', description = 'P' } }, %1Values = { %2 }, %3 }")
-                               .arg(kind, values, extra);
+                                   "properties = { { %4 } }, %1Values = { %2 }, %3 }")
+                               .arg(kind, values, extra, property);
     QString error;
     EXPECT_TRUE(lua.runScriptStr(script, QString(), error)) << qPrintable(error);
     LuaTable t = lua.getGlobal("t").value<LuaTable>();
@@ -191,6 +193,20 @@ TEST_F(BcLoadTest, MergingEqualEntries)
   auto cells = load("cell", "{ 1, 2 }, { 2, 2 }", "merge = 4");
   ASSERT_TRUE(cells);
   EXPECT_EQ(cells->numValues(), 2);
+}
+
+TEST_F(BcLoadTest, EntriesNamingOneFunctionMerge)
+{
+  ASSERT_TRUE(sim.modelData()->addUserFunction(new OvUserFunction("f", OV_NODE_FUNCTION)));
+  auto bc = load("node", "{ 1, 'f' }, { 2, 3 }, { 3, 'f' }", "merge = 2",
+                 "id = 'p', description = 'P', functions = true");
+  ASSERT_TRUE(bc) << qPrintable(lines.join('\n'));
+  ASSERT_EQ(bc->numValues(), 2);
+  EXPECT_EQ(nodesOf(*bc, 0), (std::vector<int>{0, 2}));
+  std::unique_ptr<OvBoundaryConditionAccessor> p(bc->propertyAccessor("p", Unit(), logger));
+  EXPECT_TRUE(p->isFunction(0));
+  EXPECT_EQ(p->functionId(0), "f");
+  EXPECT_FALSE(p->isFunction(1));
 }
 
 TEST_F(BcLoadTest, MergeLimitFromTheSimulationOptions)
