@@ -12,6 +12,9 @@
 #include "model/OvSimulationData.h"
 #include "model/OvUserFunction.h"
 
+#include "dump/OvStateDump.h"
+
+#include <QTemporaryDir>
 #include <luakit/LuaEnv.h>
 #include <luakit/LuaTable.h>
 
@@ -280,4 +283,35 @@ TEST_F(BcLoadTest, LocalContactNeverMerges)
   EXPECT_TRUE(global->isGlobal());
   EXPECT_EQ(global->numValues(), 1);
   EXPECT_FALSE(logged(warning));
+}
+
+TEST_F(BcLoadTest, LinesAndValuesFromADumpFile)
+{
+  auto saved = load("node", "{ 2, 1.5 }, { 'top', 3 }, { 1, 4 }, { 3, 4 }", "merge = 3");
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->numValues(), 3);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("bc.dmp");
+  {
+    OvStateDump dump(&sim);
+    dump.setMode(OvDumpFile);
+    dump.setSaveAndRestoreSupport(true);
+    dump.setDumpFile(file);
+    ASSERT_GE(dump.addGroupItem(saved.get(), -1), 0);
+    ASSERT_TRUE(dump.init()) << qPrintable(lines.join('\n'));
+    ASSERT_TRUE(dump.save()) << qPrintable(lines.join('\n'));
+  }
+  lines.clear();
+  auto restored = load("node", "", QString("dumpFile = '%1'").arg(file));
+  ASSERT_TRUE(restored) << qPrintable(lines.join('\n'));
+  EXPECT_TRUE(logged(QString("The boundary condition 'bc' data was successfully loaded from dump file [%1].").arg(file)));
+  ASSERT_EQ(restored->numValues(), 3);
+  EXPECT_EQ(restored->node(0, 0), 1);
+  EXPECT_EQ(restored->nodeSet(1), mesh->nodeSets().value("top"));
+  EXPECT_EQ(nodesOf(*restored, 2), (std::vector<int>{0, 2}));
+  EXPECT_EQ(lineValues(*restored), (std::vector<double>{1.5, 3, 4}));
+
+  lines.clear();
+  EXPECT_FALSE(load("node", "", QString("dumpFile = '%1'").arg(dir.filePath("missing.dmp"))));
+  EXPECT_TRUE(logged("boundary condition 'bc' state dump. Data could not be loaded from dump file"));
 }
