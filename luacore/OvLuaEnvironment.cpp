@@ -190,6 +190,7 @@ void OvLuaPrepareEnvironment(LuaEnv* env, OvSimulationData* simulation, const Ov
     lua_setglobal(*env, "modelData");
 
     OvLuaRegisterSimulationFunctions(env, simulation, logger);
+    OvLuaRegisterResultFunctions(env, simulation, logger);
     OvLuaRegisterMatrixFunctions(env, logger);
     OvLuaRegisterPathFunctions(env, simulation);
     OvLuaRegisterLoggerFunctions(env, logger);

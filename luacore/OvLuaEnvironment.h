@@ -33,5 +33,8 @@ void OvLuaRegisterThreadFunctions(LuaEnv* env, OvSimulationData* simulation, con
 // setPreviousTime, setCurrentTimeUnit), the ghost-flag functions, the
 // object constructors built so far (ValueInfo) and cellTypeList.
 void OvLuaRegisterSimulationFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
+// evalResults, registerResultAttribute, resultAttributeId,
+// setResultAttribute, resultAttribute
+void OvLuaRegisterResultFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
 // startTimer, resetTimer, elapsedTime
 void OvLuaRegisterTimeFunctions(LuaEnv* env);

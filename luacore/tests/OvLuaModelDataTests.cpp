@@ -10,6 +10,7 @@
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
 #include "model/OvSpatialIndex.h"
+#include "results/OvResultsData.h"
 
 namespace
 {
@@ -140,4 +141,40 @@ TEST_F(ModelDataTest, SpatialIndexQueries)
     };
     for (const auto& c : errors)
         EXPECT_EQ(run(c[0]), c[1]) << c[0];
+}
+
+TEST_F(ModelDataTest, ResultAttributes)
+{
+    ASSERT_EQ(run("s = registerResultAttribute('label', 'a text', '', 0) n = registerResultAttribute('iter') "
+                  "m = registerResultAttribute('stress', '', 'Pa', 2, 2)"),
+              "");
+    const char* cases[][2] = {
+        {"resultAttributeId('iter') == n", "true"},
+        {"resultAttributeId('none')", "nil"},
+        {"(function() setResultAttribute(s, 'x') return resultAttribute(s) end)()", "x"},
+        {"(function() setResultAttribute(n, 3) return resultAttribute(n) end)()", "3"},
+        {"(function() setResultAttribute(m, {{1, 2}, {3, 4}}) return resultAttribute(m):toString() end)()",
+         "[1, 2], [3, 4]"},
+        {"(function() setResultAttribute(m, Matrix({{5, 6}, {7, 8}})) return resultAttribute(m)(2, 1) end)()", "7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text(c[0]), c[1]) << c[0];
+    const char* errors[][2] = {
+        {"setResultAttribute(s, 1)", "Invalid numeric value on call to setResultAttribute()."},
+        {"setResultAttribute(n, 'x')", "Invalid string value on call to setResultAttribute()."},
+        {"setResultAttribute(m, {1, 2})",
+         "Invalid value dimension in call to setResultAttribute(). Expected dimension is (2x2)."},
+        {"setResultAttribute(m, Matrix(2, 3))",
+         "Invalid value dimension in call to setResultAttribute(). Expected dimension is (2x2)."},
+        {"setResultAttribute(m, true)", "Invalid value on call to setResultAttribute()."},
+        {"setResultAttribute(m, modelData)", "Invalid value on call to setResultAttribute()."},
+        {"registerResultAttribute('e', '', '', -1)", "Invalid dimension registering result attribute."},
+        {"resultAttribute(123456)", "Invalid result attribute id in call to resultAttribute()."},
+        {"setResultAttribute(-1, 1)", "Invalid result attribute id in call to setResultAttribute()."},
+    };
+    for (const auto& c : errors)
+        EXPECT_EQ(run(c[0]), c[1]) << c[0];
+    // A removed attribute's id is a free slot.
+    simulation->resultsData()->removeRegisteredAttributes(simulation.get());
+    EXPECT_EQ(run("resultAttribute(n)"), "Invalid result attribute id in call to resultAttribute().");
 }
