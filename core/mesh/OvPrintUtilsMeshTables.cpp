@@ -159,8 +159,9 @@ void OvPrintUtils::printCellTable(const OvCellMesh* mesh, const QList<OvCellAcce
     if (isOn(PrintLineNumbers)) texts << QString::number(c + 1);
     if (isOn(PrintCellType)) texts << QString(OvCell::typeToStr(cell->type()));
     if (isOn(PrintCellNodes)) {
-      cell->nodes(nodes.data(), true);
       const int count = cell->numNodes(), total = cell->totalNumNodes();
+      if (nodes.size() < size_t(total)) nodes.resize(size_t(total));
+      cell->nodes(nodes.data(), true);
       QString list;
       for (int i = geometry ? 0 : count; i < (ghosts ? total : count); ++i) {
         if (markGhost && i == count) {
