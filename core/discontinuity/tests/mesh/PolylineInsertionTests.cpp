@@ -201,3 +201,54 @@ TEST(PolylineInsertion, NewCellsReceiveMatchingAttributesInTheCellUnit)
     EXPECT_DOUBLE_EQ(aperture->accessor()->scalarValue(1), 0.002);
     EXPECT_DOUBLE_EQ(dir->accessor()->value(1)[0], 0.0);  // a scalar is no 2-vector: not copied
 }
+
+TEST(PolylineInsertion, RandomCrossingPolylinesUseExactlyTheAddedNodes)
+{
+    std::srand(99);
+    const auto u = [] { return 0.05 + 3.9 * double(std::rand()) / RAND_MAX; };
+    int crossings = 0;
+    for (int trial = 0; trial < 30; ++trial) {
+        DiscTestModel model;
+        DiscTestMesh* mesh = model.add(discGridMesh(4, 4, true, OV_QUAD4, editable));
+        const int original = mesh->numNodes();
+        QStringList lines;
+        for (int l = 0; l < 3; ++l) {
+            QString points;
+            for (int i = 0; i < 4; ++i)
+                points += QString("{%1, %2},").arg(u(), 0, 'g', 17).arg(u(), 0, 'g', 17);
+            lines << "{" + points + "}";
+        }
+        OvLogCapture quiet("orva.test.disc");
+        OvDiscontinuitySet* set =
+            model.loadAndBuild(polylineSet(lines, "internalIntersections = true, addElements = true"));
+        ASSERT_NE(set, nullptr);
+        QSet<int> used;
+        QMap<QPair<double, double>, QSet<int>> nodesAt, discsAt;
+        for (int d = 0; d < 3; ++d) {
+            const OvPolylineDiscontinuity* p = polyline(set, d);
+            for (const OvCompact2DSegmentCellIntersection* r : p->intersections()) {
+                const OvCell* bar = mesh->cell(r->intersectionElementId());
+                for (int i = 0; i < 2; ++i) {
+                    const int node = bar->nodeIndex(i);
+                    used << node;
+                    const QPair<double, double> at(r->rawCartCoord(i)[0], r->rawCartCoord(i)[1]);
+                    if (r->segmentIntersection()) {
+                        nodesAt[at] << node;
+                        discsAt[at] << d;
+                    }
+                    expectPoint(mesh->coord(node), at.first, at.second, "node position");
+                }
+            }
+        }
+        EXPECT_EQ(used.size(), mesh->numNodes() - original) << trial;
+        for (int n : used)
+            EXPECT_TRUE(n >= original && n < mesh->numNodes()) << trial << " " << n;
+        for (auto it = discsAt.cbegin(); it != discsAt.cend(); ++it) {
+            if (it.value().size() > 1) {
+                ++crossings;
+                EXPECT_EQ(nodesAt[it.key()].size(), 1) << trial << " at " << it.key().first << ", " << it.key().second;
+            }
+        }
+    }
+    EXPECT_GT(crossings, 10);
+}
