@@ -172,3 +172,27 @@ TEST_F(StateDumpTest, BcWithPointsOutsideTheMeshIsEmptied)
   EXPECT_FALSE(item.dumpControlMapDataLoaded(&map, logger));
   EXPECT_TRUE(logged("Sanity check error (bc id) recovering boundary condition 'bc' data."));
 }
+
+TEST_F(StateDumpTest, EdgeBcRestoresBorderLists)
+{
+  OvBoundaryCondition bc("edges", "test", "load", &mesh, OvBoundaryConditionBase::BC_EDGE);
+  ASSERT_TRUE(bc.addProperty(scalar("q", OV_VK_BC_BOUNDARY_PROPERTY, -1), &sim, logger));
+  bc.addBoundaryLine(1, 2);
+  bc.addBoundaryLine(2, mallocInts({1, 0}), mallocInts({3, 1}));
+  bc.addBoundaryLine(mesh.cellBoundaryGroups()["bottom"]);
+  OvStateDump dump(&sim);
+  dump.setMode(OvDumpMemory);
+  ASSERT_GE(dump.addGroupItem(&bc, -1), 0);
+  ASSERT_TRUE(dump.init());
+  ASSERT_TRUE(dump.save()) << qPrintable(lines.join('\n'));
+  bc.clear();
+  ASSERT_TRUE(dump.load()) << qPrintable(lines.join('\n'));
+  ASSERT_EQ(bc.numValues(), 3);
+  EXPECT_EQ(bc.boundaryCell(0, 0), mesh.cell(1));
+  EXPECT_EQ(bc.boundaryCellBorder(0, 0), 2);
+  ASSERT_EQ(bc.numBoundaryCells(1), 2);
+  EXPECT_EQ(bc.boundaryCell(1, 0), mesh.cell(1));
+  EXPECT_EQ(bc.boundaryCellBorder(1, 0), 3);
+  EXPECT_EQ(bc.boundaryCell(1, 1), mesh.cell(0));
+  EXPECT_EQ(bc.boundary(2), mesh.cellBoundaryGroups()["bottom"]);
+}
