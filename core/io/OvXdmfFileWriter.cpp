@@ -4,7 +4,8 @@
 #include "io/OvMeshSaveData.h"
 #include "io/OvXdmfHdf5File.h"
 #include "log/OvLogCategory.h"
-#include "mesh/OvCellMesh.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvGaussAccessor.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvSimulationData.h"
 #include "model/OvValueAccessor.h"
@@ -221,10 +222,8 @@ void OvXdmfFileWriter::writeDataItem(const DataItem& item)
              .arg(escapeAttribute(item.file), escapeAttribute(item.path)));
 }
 
-void OvXdmfFileWriter::writeGeometryAndTopology(const QString& group, int sequence, bool pointGrid, int pointCount,
-                                                int ruleIndex)
+void OvXdmfFileWriter::writeGeometryAndTopology(const QString& group, int sequence, bool pointGrid, int pointCount)
 {
-    (void)ruleIndex;
     const QString file = dataFileName(sequence);
     line(QString("<Geometry GeometryType=\"%1\" Unit=\"%2\">\n")
              .arg(_geometryDim == 2 ? "XY" : "XYZ", escapeAttribute(_geometryUnit)));
@@ -258,7 +257,7 @@ void OvXdmfFileWriter::writeGeometryAndTopology(const QString& group, int sequen
 void OvXdmfFileWriter::writeMeshGrid()
 {
     writeGeometryAndTopology(dataGroup(meshGroup(), "geometry", _lastGeometryIteration), _lastGeometrySequence,
-                             !isCellGrid(), _save->numSavedNodes() + _save->numExtraNodes(), -1);
+                             !isCellGrid(), _save->numSavedNodes() + _save->numExtraNodes());
 }
 
 void OvXdmfFileWriter::writeAttribute(const QString& name, const QString& unit, int nlin, int ncol,
@@ -427,6 +426,17 @@ bool OvXdmfFileWriter::saveGeometry(OvValueAccessor* coordAccessor, const double
     _lastGeometryIteration = _currentIteration;
     _lastGeometrySequence = _currentSequence;
     writeMeshGrid();
+    const auto* elementMesh = dynamic_cast<const OvElementMesh*>(_save->mesh);
+    if (!_hasGauss || !elementMesh)
+        return true;
+    for (int r = 0; r < _save->ruleSets.size(); ++r) {
+        const QString ruleGeometry = dataGroup(ruleGroup(r), "geometry", _currentIteration);
+        if (!prepareStepGroup(ruleGeometry) ||
+            !_dataFile->saveGaussCoordinates(ruleGeometry + "/nodeCoordinates", elementMesh, *_save, r, coordAccessor,
+                                             scale, offset) ||
+            !_dataFile->savePointCloudTopology(ruleGeometry + "/cellTopology", elementMesh, *_save, r))
+            return false;
+    }
     return true;
 }
 
@@ -444,7 +454,6 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
                                 const QVector<OvResultGaussDataSrc*>& gaussSources, int extraColumns,
                                 const QVector<int>& propertySetColumns)
 {
-    (void)gaussSources;
     if (!_gridOpen) {
         openStepGrid();
         writeMeshGrid();
@@ -458,6 +467,9 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
             groups << dataGroup(meshGroup(), "nodeData", 0);
         if (cellData)
             groups << dataGroup(meshGroup(), "cellData", 0);
+        if (!gaussSources.isEmpty())
+            for (int r = 0; r < _save->ruleSets.size(); ++r)
+                groups << dataGroup(ruleGroup(r), "gaussData", 0);
         if (!_dataFile->createGroups(groups))
             return false;
         _dataFileJustOpened = false;
@@ -506,6 +518,35 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
             if (!_dataFile->saveCellExtraColumn(path, cellMesh, *_save, c.first, c.second))
                 return false;
             writeAttribute(name, QString(), 1, 1, "Cell", cells, OV_STORAGE_INT32, path);
+        }
+    }
+    const auto* elementMesh = dynamic_cast<const OvElementMesh*>(_save->mesh);
+    if (!gaussSources.isEmpty() && elementMesh) {
+        for (int r = 0; r < _save->ruleSets.size(); ++r) {
+            closeGrid();
+            openGrid(ruleGroup(r).mid(1));
+            const int points = _save->savedNumGaussPoints.value(r);
+            writeGeometryAndTopology(dataGroup(ruleGroup(r), "geometry", _lastGeometryIteration),
+                                     _lastGeometrySequence, true, points);
+            const QString group = dataGroup(ruleGroup(r), "gaussData", _currentIteration);
+            if (!prepareStepGroup(group))
+                return false;
+            for (const OvResultGaussDataSrc* src : gaussSources) {
+                if (src->valueInfo()->ruleSet() != _save->ruleSets[r])
+                    continue;
+                const QString path = group + "/" + src->alias();
+                if (!_dataFile->saveGaussData(path, elementMesh, *_save, r, src->ac(), src->dimFilter()))
+                    return false;
+                writeAttribute(src->alias(), src->ac()->unit().name(), src->nlin(), src->ncol(), "Node", points,
+                               src->ac()->info()->storageType(), path);
+            }
+            if (extraColumns & OvFileIO::GaussIdColumn) {
+                const QString name = OvFileIO::extraColumnName(OvFileIO::GaussIdColumn, elementMesh, 0);
+                const QString path = group + "/" + name;
+                if (!_dataFile->saveGaussIds(path, elementMesh, *_save, r))
+                    return false;
+                writeAttribute(name, QString(), 1, 2, "Node", points, OV_STORAGE_INT32, path);
+            }
         }
     }
     closeStepGrid();

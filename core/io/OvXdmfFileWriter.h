@@ -58,8 +58,7 @@ private:
     QString trailer() const;
     void writeTrailer();
     void writeDataItem(const DataItem& item);
-    void writeGeometryAndTopology(const QString& geometryGroup, int sequence, bool pointGrid, int pointCount,
-                                  int ruleIndex);
+    void writeGeometryAndTopology(const QString& geometryGroup, int sequence, bool pointGrid, int pointCount);
     void writeMeshGrid();
     void writeAttribute(const QString& name, const QString& unit, int nlin, int ncol, const char* center,
                         int pointCount, int storage, const QString& path);

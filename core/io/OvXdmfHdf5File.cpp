@@ -7,8 +7,11 @@
 #include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
-#include "mesh/OvCellMesh.h"
+#include "mesh/OvElementMesh.h"
+#include "geometry/OvIntegrationRule.h"
 #include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvMultiGaussCoordinates.h"
 #include "model/OvPropertySet.h"
 #include "model/OvSimulationData.h"
 #include "model/OvValueAccessor.h"
@@ -703,6 +706,133 @@ bool OvXdmfHdf5File::saveCellExtraColumn(const QString& path, const OvCellMesh* 
                 break;
             }
             *writer.nextRow() = v;
+        });
+        writer.flush();
+    } catch (const Hdf5Failure& f) {
+        logDatasetError(message, mesh, path, f.function, f.detail);
+        return false;
+    } catch (const std::bad_alloc&) {
+        logDatasetError(message, mesh, path, QString(), NoMemory);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Calls f(element, rule) for every saved cell, with its rule of the rule set.
+template <class F>
+void forEachSavedElement(const OvElementMesh* mesh, const OvMeshSaveData& save, int ruleIndex, F f)
+{
+    const int ruleSet = save.ruleSets.value(ruleIndex);
+    int lastType = -1;
+    const OvIntegrationRule* rule = nullptr;
+    save.forEachSavedCell([&](const OvCell* cell) {
+        if (cell->type() != lastType) {
+            lastType = cell->type();
+            rule = mesh->elementIntegrationRule(cell->type(), ruleSet);
+        }
+        const auto* element = dynamic_cast<const OvElement*>(cell);
+        if (element && rule)
+            f(element, rule);
+    });
+}
+
+}  // namespace
+
+bool OvXdmfHdf5File::saveGaussData(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save,
+                                   int ruleIndex, const OvGaussAccessor* accessor, int dimFilter)
+{
+    const QString message = QObject::tr("Error saving mesh '%1' Gauss data (%2) to file '%3':\n%4 - %5");
+    const OvValueInfo* info = accessor->info();
+    const int cols = dimFilter >= 0 ? 1 : info->size();
+    try {
+        H5Handle dataset(createDataset(_file, path, fileDataType(info->storageType(), _singlePrecision),
+                                       hsize_t(save.savedNumGaussPoints.value(ruleIndex)), hsize_t(cols), 2),
+                         H5Dclose);
+        writeTableAttributes(dataset, mesh, "gauss data");
+        writeCellSelectionAttributes(dataset, mesh, save, ruleIndex);
+        writeDataAttributes(dataset, info, accessor->unit().name(), dimFilter, nullptr, nullptr);
+        RowWriter<double> writer(dataset, 2, cols);
+        arma::Col<double> natural;
+        double weight = 0.0;
+        forEachSavedElement(mesh, save, ruleIndex, [&](const OvElement* element, const OvIntegrationRule* rule) {
+            for (int ip = 0; ip < rule->numPoints(); ++ip) {
+                rule->integrationPoint(ip, natural, &weight);
+                copyValue(writer.nextRow(), accessor->valueAt(element, ip, &natural), cols, dimFilter, nullptr,
+                          nullptr);
+            }
+        });
+        writer.flush();
+    } catch (const Hdf5Failure& f) {
+        logDatasetError(message, mesh, path, f.function, f.detail);
+        return false;
+    } catch (const std::bad_alloc&) {
+        logDatasetError(message, mesh, path, QString(), NoMemory);
+        return false;
+    }
+    return true;
+}
+
+bool OvXdmfHdf5File::saveGaussIds(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save,
+                                  int ruleIndex)
+{
+    const QString message = QObject::tr("Error saving mesh '%1' Gauss id data (%2) to file '%3':\n%4 - %5");
+    try {
+        H5Handle dataset(
+            createDataset(_file, path, H5T_NATIVE_INT, hsize_t(save.savedNumGaussPoints.value(ruleIndex)), 2, 2),
+            H5Dclose);
+        writeTableAttributes(dataset, mesh, "gauss Id data");
+        writeCellSelectionAttributes(dataset, mesh, save, ruleIndex);
+        RowWriter<int> writer(dataset, 2, 2);
+        forEachSavedElement(mesh, save, ruleIndex, [&](const OvElement* element, const OvIntegrationRule* rule) {
+            for (int ip = 0; ip < rule->numPoints(); ++ip) {
+                int* row = writer.nextRow();
+                row[0] = element->id() + 1;
+                row[1] = ip + 1;
+            }
+        });
+        writer.flush();
+    } catch (const Hdf5Failure& f) {
+        logDatasetError(message, mesh, path, f.function, f.detail);
+        return false;
+    } catch (const std::bad_alloc&) {
+        logDatasetError(message, mesh, path, QString(), NoMemory);
+        return false;
+    }
+    return true;
+}
+
+bool OvXdmfHdf5File::saveGaussCoordinates(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save,
+                                          int ruleIndex, OvValueAccessor* coordAccessor, const double* scale,
+                                          const double* offset)
+{
+    const QString message = QObject::tr("Error saving mesh '%1' Gauss data geometry (%2) to file '%3':\n%4 - %5");
+    const OvValueInfo* info = coordAccessor->info();
+    const int cols = info->size();
+    try {
+        H5Handle dataset(createDataset(_file, path, fileDataType(info->storageType(), _singlePrecision),
+                                       hsize_t(save.savedNumGaussPoints.value(ruleIndex)), hsize_t(cols), 2),
+                         H5Dclose);
+        writeTableAttributes(dataset, mesh, "gauss geometry data");
+        writeCellSelectionAttributes(dataset, mesh, save, ruleIndex);
+        writeDataAttributes(dataset, info, coordAccessor->unit().name(), -1, scale, scale ? offset : nullptr);
+        RowWriter<double> writer(dataset, 2, cols);
+        OvMultiGaussCoordinates points(mesh, save.ruleSets.value(ruleIndex), coordAccessor);
+        arma::Col<double> x;
+        forEachSavedElement(mesh, save, ruleIndex, [&](const OvElement* element, const OvIntegrationRule*) {
+            points.setElement(element);
+            if (scale) {
+                arma::Mat<double>& m = points.coordMatrix();
+                for (arma::uword c = 0; c < m.n_rows && int(c) < cols; ++c)
+                    m.row(c) = m.row(c) * scale[c] + offset[c];
+            }
+            for (int ip = 0; ip < points.numPoints(); ++ip) {
+                points.coord(ip, x);
+                double* row = writer.nextRow();
+                for (int c = 0; c < cols; ++c)
+                    row[c] = c < int(x.n_elem) ? x[arma::uword(c)] : 0.0;
+            }
         });
         writer.flush();
     } catch (const Hdf5Failure& f) {

@@ -12,6 +12,8 @@
 
 class OvCellAccessor;
 class OvCellMesh;
+class OvElementMesh;
+class OvGaussAccessor;
 class OvFileFormat;
 class OvLogCategory;
 class OvMesh;
@@ -57,6 +59,15 @@ public:
     // kind: 2 cell id, 4 cell type, 8 active flag, 16 material of property set propertySetIndex.
     bool saveCellExtraColumn(const QString& path, const OvCellMesh* mesh, const OvMeshSaveData& save, int kind,
                              int propertySetIndex);
+
+    // ruleIndex: a position in the layout's rule sets.
+    bool saveGaussData(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save, int ruleIndex,
+                       const OvGaussAccessor* accessor, int dimFilter);
+    // (cell index + 1, point number from 1) per integration point.
+    bool saveGaussIds(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save, int ruleIndex);
+    bool saveGaussCoordinates(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save,
+                              int ruleIndex, OvValueAccessor* coordAccessor, const double* scale,
+                              const double* offset);
 
     const QString& fileName() const { return _fileName; }
 

@@ -1,12 +1,15 @@
 // The XDMF writer: documents, data files, series, partial documents,
 // restarts and the files it removes.
 
+#include "io/OvFileIO.h"
 #include "io/OvMeshSaveData.h"
 #include "io/OvXdmfFileWriter.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvAttributeCellAccessor.h"
 #include "model/OvSimulationData.h"
+#include "model/OvGaussAccessor.h"
 #include "results/OvResultCellDataSrc.h"
+#include "results/OvResultGaussDataSrc.h"
 #include "results/OvResultNodeDataSrc.h"
 #include "OvHdf5Probe.h"
 #include "OvLogTestFixture.h"
@@ -18,7 +21,9 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <iostream>
 #include <memory>
 
@@ -369,6 +374,72 @@ with h5py.File(%2, "r") as f:
     run.start(python, {"-c", script});
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+class XdmfGaussTest : public OvLogTest
+{
+};
+
+// One unit-square quad4 with a Gauss value g = 10 (ip + 1) on the 2 x 2
+// Gauss rule, whose points sit at (1 +- 1/sqrt(3)) / 2 on each axis.
+TEST_F(XdmfGaussTest, GaussGridCoordinatesValuesAndIds)
+{
+    QTemporaryDir dir;
+    OvTestMesh mesh(2);
+    for (const auto& xy : {std::make_pair(0, 0), {1, 0}, {1, 1}, {0, 1}})
+        mesh.addNode(xy.first, xy.second);
+    mesh.addCell(OV_QUAD4, {0, 1, 2, 3});
+    auto* info = new OvValueInfo("g", "gauss value", Unit(), OV_VK_GAUSS_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
+    info->setAllocMode(OV_ALLOC_FULL);
+    ASSERT_TRUE(mesh.addGaussAttributeSet(info));
+    auto* ac = mesh.gaussAttributeAccessor("g", Unit(), ovTestMeshLogger());
+    ASSERT_TRUE(ac);
+    ASSERT_EQ(ac->numPoints(mesh.cell(0)), 4);
+    for (int ip = 0; ip < 4; ++ip)
+        ac->setScalarValue(mesh.cell(0), ip, 10.0 * (ip + 1));
+    OvResultGaussDataSrc src(0, ac);
+    src.setBasicData(-1, "g", 0, OV_INTERP_DEFAULT, QVariant());
+
+    OvXdmfFileWriter writer(ovTestMeshLogger());
+    OvMeshSaveData save(&mesh, &writer);
+    ASSERT_TRUE(save.prepare("g.xdmf", ovTestMeshLogger()));
+    save.setRuleSets({0});
+    std::unique_ptr<OvValueAccessor> coord(mesh.coordAccessor());
+    const QString name = dir.filePath("g.xdmf");
+    ASSERT_TRUE(writer.prepareFile(name, nullptr, &save, {}, false, true, false, 0, "s"));
+    ASSERT_TRUE(writer.beginStep(0, 0.0));
+    ASSERT_TRUE(writer.saveGeometry(coord.get(), nullptr, nullptr));
+    ASSERT_TRUE(writer.saveData({}, {}, {&src}, OvFileIO::GaussIdColumn, {}));
+    ASSERT_TRUE(writer.closeFile(false));
+
+    OvHdf5Probe h5(dir.filePath("g.h5"));
+    EXPECT_EQ(h5.doubles("/testMesh_rule1/gaussData/g"), (std::vector<double>{10, 20, 30, 40}));
+    EXPECT_EQ(h5.ints("/testMesh_rule1/gaussData/gaussId"), (std::vector<int>{1, 1, 1, 2, 1, 3, 1, 4}));
+    std::vector<double> xy = h5.doubles("/testMesh_rule1/geometry/nodeCoordinates");
+    ASSERT_EQ(xy.size(), 8u);
+    const double a = (1.0 - 1.0 / std::sqrt(3.0)) / 2.0, b = (1.0 + 1.0 / std::sqrt(3.0)) / 2.0;
+    std::sort(xy.begin(), xy.end());
+    const double expected[] = {a, a, a, a, b, b, b, b};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(xy[size_t(i)], expected[i], 1e-12);
+    EXPECT_EQ(h5.numberAttribute("/testMesh_rule1/gaussData/g", "optionRuleSet"), 1.0);
+    EXPECT_EQ(h5.numberAttribute("/testMesh_rule1/gaussData/g", "savedNumGaussPoints"), 4.0);
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("    <Grid Name=\"testMesh_rule1\">\n"
+                              "      <Geometry GeometryType=\"XY\" Unit=\"\">\n"
+                              "        <DataItem Dimensions=\"4 2\" NumberType=\"Float\" Precision=\"8\" "
+                              "Format=\"HDF\">g.h5:/testMesh_rule1/geometry/nodeCoordinates</DataItem>\n"
+                              "      </Geometry>\n"
+                              "      <Topology TopologyType=\"Polyvertex\" NumberOfElements=\"4\" "
+                              "NodesPerElement=\"1\">\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("<Attribute Name=\"gaussId\" Unit=\"\" AttributeType=\"Matrix\" Center=\"Node\">"));
 }
 
 }  // namespace
