@@ -52,6 +52,32 @@ protected:
                 QString::fromLocal8Bit(process.readAllStandardOutput())};
     }
     QString config() const { return _dir.filePath("config.lua"); }
+    // The test configuration with a monitor server that lets clients cancel
+    // and terminate, and writes its port to connection().
+    QString monitoredConfig() const
+    {
+        QFile file(_dir.filePath("monitored.lua"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("dofile('" + config().toUtf8() + "')\nenableMonitorServer = true\n"
+                   "monitorServerAddressFile = '" + connection().toUtf8() + "'\n"
+                   "monitorServerCanCancel = true\nmonitorServerCanTerminate = true\n");
+        return file.fileName();
+    }
+    QString connection() const { return _dir.filePath("connection.lua"); }
+    // The port of the connection file, once the server has written it; 0 after the time-out.
+    quint16 serverPort(const QElapsedTimer& timer) const
+    {
+        while (timer.elapsed() < 20000) {
+            QFile file(connection());
+            if (file.open(QIODevice::ReadOnly)) {
+                const auto match = QRegularExpression("port = (\\d+)").match(QString::fromLatin1(file.readAll()));
+                if (match.hasMatch())
+                    return quint16(match.captured(1).toUInt());
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return 0;
+    }
     // A model file in the test folder: a Simulation section, one state
     // variable and the given ProcessScript body.
     QString model(const QByteArray& script, const QString& name = "model.lua") const
@@ -212,34 +238,19 @@ TEST_F(ProgramTest, MonitorClientEndsALoopingRun)
         {ControlCancel, "The simulation was canceled by the user."},
         {ControlTerminate, nullptr},
     };
-    const QString connection = _dir.filePath("connection.lua");
-    QFile monitored(_dir.filePath("monitored.lua"));
-    ASSERT_TRUE(monitored.open(QIODevice::WriteOnly));
-    monitored.write("dofile('" + config().toUtf8() + "')\nenableMonitorServer = true\n"
-                    "monitorServerAddressFile = '" + connection.toUtf8() + "'\n"
-                    "monitorServerCanCancel = true\nmonitorServerCanTerminate = true\n");
-    monitored.close();
+    const QString monitored = monitoredConfig();
     const QString looping = model("while true do checkForCancelation() end", "looping.lua");
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.command));
-        QFile::remove(connection);
+        QFile::remove(connection());
         QProcess process;
         process.setWorkingDirectory(_dir.path());
-        process.start(ORVA_EXE, {"-c", monitored.fileName(), looping});
+        process.start(ORVA_EXE, {"-c", monitored, looping});
         ASSERT_TRUE(process.waitForStarted());
 
         QElapsedTimer timer;
         timer.start();
-        quint16 port = 0;
-        while (port == 0 && timer.elapsed() < 20000) {
-            QFile file(connection);
-            if (file.open(QIODevice::ReadOnly)) {
-                const auto match = QRegularExpression("port = (\\d+)").match(QString::fromLatin1(file.readAll()));
-                if (match.hasMatch())
-                    port = quint16(match.captured(1).toUInt());
-            }
-            QCoreApplication::processEvents();
-        }
+        const quint16 port = serverPort(timer);
         ASSERT_NE(port, 0) << "no connection file";
 
         OvCommClient client;
@@ -269,6 +280,50 @@ TEST_F(ProgramTest, MonitorClientEndsALoopingRun)
             EXPECT_TRUE(log.contains(c.message)) << log.toStdString();
         else
             EXPECT_FALSE(log.contains("The simulation was completed successfully.")) << log.toStdString();
+    }
+}
+
+// With -wait the model loads once a client is connected, which then sees
+// the statuses of the run. The scripts take a second, so Loading and
+// Running arrive while the process lives; the final status, sent just
+// before it exits, does not always reach the client, and is checked only
+// when it does.
+TEST_F(ProgramTest, MonitorClientSeesTheStatuses)
+{
+    const QByteArray spin = "local t = os.clock() while os.clock() - t < 1 do end";
+    const struct {
+        QString model;
+        QList<OvCommSimulationStatus> statuses;
+    } cases[] = {
+        {model(spin, "slow.lua"), {SimLoading, SimRunning, SimDone}},
+        {model(spin + "\nerror('bad step')", "slowError.lua"), {SimLoading, SimRunning, SimAborted}},
+    };
+    const QString monitored = monitoredConfig();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model.toStdString());
+        QFile::remove(connection());
+        QProcess process;
+        process.setWorkingDirectory(_dir.path());
+        process.start(ORVA_EXE, {"-c", monitored, "-wait", "20000", c.model});
+        ASSERT_TRUE(process.waitForStarted());
+        QElapsedTimer timer;
+        timer.start();
+        const quint16 port = serverPort(timer);
+        ASSERT_NE(port, 0) << "no connection file";
+
+        OvCommClient client;
+        QList<OvCommSimulationStatus> seen;
+        QObject::connect(&client, &OvCommClient::simulationStatusChanged,
+                         [&](OvCommSimulationStatus status) { seen << status; });
+        client.connectToServer("127.0.0.1", port, 5000);
+        while (process.state() != QProcess::NotRunning && timer.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            process.waitForFinished(10);
+        }
+        for (int i = 0; i < 50 && seen.size() < c.statuses.size(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_GE(seen.size(), 2) << QString::fromLocal8Bit(process.readAllStandardError()).toStdString();
+        EXPECT_EQ(seen.mid(0, c.statuses.size()), c.statuses.mid(0, seen.size()));
     }
 }
 
