@@ -3,6 +3,7 @@
 #include "log/OvLogCategory.h"
 #include "log/OvLogIdenter.h"
 #include "model/OvNumSolver.h"
+#include "model/OvPhysics.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +20,14 @@ bool OvSolutionData::addNumSolver(OvNumSolver* solver)
     return true;
 }
 
+bool OvSolutionData::addPhysics(OvPhysics* physics)
+{
+    if (_physics.contains(physics->id()))
+        return false;
+    _physics.insert(physics->id(), physics);
+    return true;
+}
+
 bool OvSolutionData::addProcessSet(const QString& typeName, const QString& pluginName)
 {
     if (_processSets.contains(typeName))
@@ -29,6 +38,8 @@ bool OvSolutionData::addProcessSet(const QString& typeName, const QString& plugi
 
 void OvSolutionData::destroyAll()
 {
+    for (OvPhysics* physics : qAsConst(_physics))
+        delete physics;
     for (OvNumSolver* solver : qAsConst(_numSolvers))
         delete solver;
 }
@@ -38,6 +49,7 @@ void OvSolutionData::clear()
     destroyAll();
     _mainScript = LuaFunction();
     _processSets.clear();
+    _physics.clear();
     _numSolvers.clear();
 }
 
@@ -62,8 +74,14 @@ void OvSolutionData::printInfo(const OvLogCategory& logger) const
             line(QString());
         }
     }
-    // The physics print here once they are registered.
     header("  2) Physical methods:");
+    {
+        OvLogIdenter indent(2);
+        for (OvPhysics* physics : _physics) {
+            physics->printParameters(logger);
+            line(QString());
+        }
+    }
     header("  3) Available process sets:");
     for (auto it = _processSets.constBegin(); it != _processSets.constEnd(); ++it)
         line(QStringLiteral("    %1").arg(it.key()));

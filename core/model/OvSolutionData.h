@@ -1,7 +1,7 @@
 #pragma once
-// The registry of what the solution needs: numerical solvers by id (owned),
-// the process sets with the plugin that provides each, and the model's main
-// script function.
+// The registry of what the solution needs: numerical solvers and physics by
+// id (owned), the process sets with the plugin that provides each, and the
+// model's main script function.
 
 #include "luakit/LuaFunction.h"
 
@@ -10,6 +10,7 @@
 
 class OvLogCategory;
 class OvNumSolver;
+class OvPhysics;
 
 class OvSolutionData
 {
@@ -22,6 +23,7 @@ public:
     // Registration by id: false for a taken id, and the object stays the
     // caller's; otherwise the registry owns it.
     bool addNumSolver(OvNumSolver* solver);
+    bool addPhysics(OvPhysics* physics);
     // False, with the first registration kept, for a taken type name.
     bool addProcessSet(const QString& typeName, const QString& pluginName);
 
@@ -29,6 +31,7 @@ public:
     LuaFunction& mainScript() { return _mainScript; }
 
     const QMap<QString, QString>& processSetMap() const { return _processSets; }
+    const QMap<QString, OvPhysics*>& physics() const { return _physics; }
     const QMap<QString, OvNumSolver*>& numSolvers() const { return _numSolvers; }
 
     void clear();
@@ -39,5 +42,6 @@ private:
 
     LuaFunction _mainScript;
     QMap<QString, QString> _processSets;
+    QMap<QString, OvPhysics*> _physics;
     QMap<QString, OvNumSolver*> _numSolvers;
 };
