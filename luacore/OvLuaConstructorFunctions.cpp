@@ -1,4 +1,5 @@
-// Object-constructor globals: Matrix, Vector, ValueInfo, cellTypeList.
+// Object-constructor globals: Matrix, Vector, ValueInfo, CellGroupSet,
+// cellTypeList.
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -9,12 +10,15 @@
 
 #include "OvLuaEnvironment.h"
 #include "OvLuaEnvironmentParts.h"
+#include "OvLuaCellGroupSet.h"
+#include "OvLuaCellMesh.h"
 #include "OvLuaGlobal.h"
 #include "OvLuaMatrix.h"
 #include "OvLuaValueInfo.h"
 #include "OvLuakit.h"
 #include "luakit/LuaTable.h"
 #include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
 #include "model/OvValueInfo.h"
 
 namespace
@@ -99,6 +103,29 @@ int ValueInfoBody(lua_State* L)
 }
 OV_LUA_GLOBAL(ValueInfo)
 
+int CellGroupSetBody(lua_State* L)
+{
+    OvCellMesh* mesh = OvLuaObject::checkObject<OvLuaCellMesh>(L, 1)->cellMesh();
+    QList<int> groups;
+    bool disjoint = false;
+    if (!lua_isnoneornil(L, 2)) {
+        luaL_checktype(L, 2, LUA_TTABLE);
+        QStringList names;
+        {
+            LuaEnv env(L);
+            LuaStackBalancer balancer(&env);
+            names = LuaTable(&env, 2).toStringList();
+        }
+        QString error;
+        if (!OvCellGroupSet::cellGroupIds(mesh, names, groups, error))
+            OvLuakit::raise(L, tr("Error creating group set object: %1.").arg(error));
+        disjoint = lua_toboolean(L, 3);
+    }
+    pushNew(L, std::make_unique<OvLuaCellGroupSet>(mesh, groups, disjoint, loggerOf(L)));
+    return 1;
+}
+OV_LUA_GLOBAL(CellGroupSet)
+
 int cellTypeListBody(lua_State* L)
 {
     constexpr int numCellTypes = 38;
@@ -122,5 +149,6 @@ void OvLuaRegisterMatrixFunctions(LuaEnv* env, const OvLogCategory& logger)
 void OvLuaRegisterConstructorFunctions(LuaEnv* env, const OvLogCategory& logger)
 {
     OvLuaGlobal::define(*env, "ValueInfo", &ValueInfoGlobal, &logger);
+    OvLuaGlobal::define(*env, "CellGroupSet", &CellGroupSetGlobal, &logger);
     OvLuaGlobal::define(*env, "cellTypeList", &cellTypeListGlobal);
 }

@@ -224,3 +224,28 @@ TEST_F(LuaCellTest, CellAndGaussAccessors)
     };
     EXPECT_ERRORS(gaussErrors);
 }
+
+TEST_F(LuaCellTest, CellGroupSets)
+{
+    const Case cases[] = {
+        {"CellGroupSet(m)", "cellGroupSet (mesh)"},
+        {"CellGroupSet(m):numCells() .. ' ' .. CellGroupSet(m):numNodes()", "4 9"},
+        {"#CellGroupSet(m):cellGroups()", "0"},
+        {"CellGroupSet(m, {'bottom'})", "cellGroupSet (groups - 1)"},
+        {"CellGroupSet(m, {'bottom'}, true)", "cellGroupSet (disjoint groups - 1)"},
+        {"CellGroupSet(m, {'bottom'}):numCells()", "2"},
+        {"CellGroupSet(m, {'bottom'}):numNodes()", "6"},
+        {"CellGroupSet(m, {'bottom'}):node(6)", "6"},
+        {"CellGroupSet(m, {'bottom'}):cellGroups()[1]", "bottom"},
+        {"CellGroupSet(m, {'bottom'}):mesh():id()", "testMesh"},
+    };
+    EXPECT_TEXTS(cases);
+    const Case errors[] = {
+        {"CellGroupSet(m):cell(5)", "Error: Invalid index in call to 'cellGroupSet':cell()."},
+        {"CellGroupSet(m, {'bottom'}):node(7)", "Error: Invalid index in call to 'cellGroupSet':node()."},
+        {"CellGroupSet('testMesh')",
+         "[string \"CellGroupSet('testMesh')\"]:1: bad argument #1 to 'CellGroupSet' (userdata expected, got string)"},
+    };
+    EXPECT_ERRORS(errors);
+    EXPECT_EQ(run("CellGroupSet(m, {'top'})").rfind("Error creating group set object: ", 0), 0u);
+}
