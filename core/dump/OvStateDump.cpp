@@ -11,6 +11,7 @@
 #include "dump/OvStateDumpVectorDataItem.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvBoundaryConditionAccessor.h"
+#include "mesh/OvBoundaryConditionStateDumpItem.h"
 #include "mesh/OvGhostNodeAccessor.h"
 #include "mesh/OvMesh.h"
 #include "model/OvCellAccessor.h"
@@ -163,14 +164,8 @@ qint32 OvStateDump::addGroup(OvGroupDumpItem* object, qint32 group, const char* 
 
 qint32 OvStateDump::addGroupItem(OvBoundaryCondition* bc, qint32 group)
 {
-#if __has_include("mesh/OvBoundaryConditionStateDumpItem.h")
     _ownedGroupObjects.emplace_back(new OvBoundaryConditionStateDumpItem(bc));
     return addGroup(_ownedGroupObjects.back().get(), group, "Boundary condition");
-#else
-    Q_UNUSED(bc);
-    Q_UNUSED(group);
-    return -1;
-#endif
 }
 
 qint32 OvStateDump::addGroupItem(OvContactBoundaryCondition*, qint32)

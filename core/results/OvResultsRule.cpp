@@ -1,6 +1,7 @@
 #include "results/OvResultsRule.h"
 
 #include "geometry/OvIntegrationRule.h"
+#include "interpolator/OvGaussToElementPointInterpolator.h"
 #include "interpolator/OvInterpolatorObject.h"
 #include "interpolator/OvNodeToCellPointInterpolator.h"
 #include "interpolator/OvNodeToElementPointInterpolator.h"
@@ -389,13 +390,26 @@ bool OvResultsRule::loadEvalSets(LuaTable& table, OvSpatialIndex* spatialIndex, 
         if (!set->prepare(spatialIndex, elementMesh != nullptr, affected, name, logger))
             return false;
     if (OvResultsEvalSet* set = _evalSets[2].get()) {
-        if (set->hasPosBasedLines() && _first[4] > _first[3]) {
-            OV_LOG(logger, ErrorLevel,
-                   QString("Error creating Gauss interpolators for %1: %2")
-                       .arg(name, QStringLiteral("Gauss data interpolation is not available.")));
-            return false;
+        bool natural = false;
+        if (set->hasPosBasedLines()) {
+            for (int i = _first[3]; i < _first[4]; ++i) {
+                auto* source = static_cast<OvResultGaussDataSrc*>(_sources[i]);
+                auto* interpolator = new OvGaussToElementPointInterpolator(
+                    source->interpolatorType(), source->interpolatorParameter(), source->ac(), _coordAccessor.get(),
+                    elementMesh);
+                if (!interpolator->isValid()) {
+                    delete interpolator;
+                    OV_LOG(logger, ErrorLevel,
+                           QString("Error creating Gauss interpolators for %1: %2")
+                               .arg(name, QString("Invalid interpolator parameters for Gauss data source '%1'.")
+                                              .arg(source->alias())));
+                    return false;
+                }
+                natural |= interpolator->interpolatorObject()->requiresNaturalCoordinates();
+                source->setInterpolator(interpolator);
+            }
         }
-        if (!set->prepare(spatialIndex, false, affected, name, logger))
+        if (!set->prepare(spatialIndex, natural, affected, name, logger))
             return false;
     }
     return true;
@@ -553,7 +567,8 @@ const double* OvResultsRule::cellDataSrcValue(const OvResultCellDataSrc* source,
             static_cast<const OvElementMesh*>(cellMesh)->elementIntegrationRule(cell->type(), ruleSet);
         if (!rule || ip >= rule->numPoints())
             return nullptr;
-        rule->integrationPoint(ip, _position, nullptr);
+        double weight;
+        rule->integrationPoint(ip, _position, &weight);
         v = accessor->valueAt(cell, &_position, ip);
     } else {
         const int c = set->cellPos(line, dynamic_cast<const OvElementMesh*>(_mesh) != nullptr, _position);
@@ -564,18 +579,29 @@ const double* OvResultsRule::cellDataSrcValue(const OvResultCellDataSrc* source,
     return v ? v + std::max(source->dimFilter(), 0) : nullptr;
 }
 
-const double* OvResultsRule::gaussDataSrcValue(const OvResultGaussDataSrc* source, int line, QString&) const
+const double* OvResultsRule::gaussDataSrcValue(const OvResultGaussDataSrc* source, int line, QString& error) const
 {
     const OvResultsEvalSet* set = _evalSets[2].get();
-    if (!set->isIpBased(line))
-        return nullptr;
     const auto* mesh = static_cast<const OvElementMesh*>(_mesh);
+    if (!set->isIpBased(line)) {
+        const auto* interpolator = static_cast<const OvGaussToElementPointInterpolator*>(source->interpolator());
+        const bool natural = interpolator && interpolator->interpolatorObject()->requiresNaturalCoordinates();
+        const int c = interpolator ? set->cellPos(line, natural, _position) : -1;
+        arma::Col<double> out(_interpBuffer.data(), size_t(source->dimSize()), false, true);
+        if (c < 0 || interpolator->interpolate(static_cast<const OvElement*>(mesh->cell(c)), _position, !natural, out,
+                                               source->dimFilter()) < 0) {
+            error = QStringLiteral("Gauss data interpolation error.");
+            return nullptr;
+        }
+        return _interpBuffer.data();
+    }
     int ip, ruleSet;
     const OvCell* cell = mesh->cell(set->cellIpIndex(line, &ip, &ruleSet));
     const OvIntegrationRule* rule = mesh->elementIntegrationRule(cell->type(), ruleSet);
     if (!rule || ip >= rule->numPoints())
         return nullptr;
-    rule->integrationPoint(ip, _position, nullptr);
+    double weight;
+    rule->integrationPoint(ip, _position, &weight);
     const double* v = source->ac()->valueAt(cell, ip, &_position);
     return v ? v + std::max(source->dimFilter(), 0) : nullptr;
 }

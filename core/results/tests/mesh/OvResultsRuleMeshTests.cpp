@@ -5,6 +5,8 @@
 #include "OvTestMesh.h"
 
 #include "log/tests/OvLogTestFixture.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
 #include "results/OvResultNodeDataSrc.h"
@@ -302,4 +304,51 @@ TEST_F(ResultsRuleMeshTest, TransformationFunctionsShapeTheValue)
     rule->printData(logger, InfoLevel);
     EXPECT_TRUE(logged("Transformation function for 'short' returned an invalid number of results"));
     EXPECT_TRUE(logged("ERROR"));
+}
+
+TEST_F(ResultsRuleMeshTest, GaussValuesAtTheirPointsAndInterpolatedAtCentroids)
+{
+    auto* info = new OvValueInfo("s", "stress", Unit(), OV_VK_GAUSS_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
+    info->setAllocMode(OV_ALLOC_FULL);
+    ASSERT_TRUE(mesh->addGaussAttributeSet(info));
+    std::unique_ptr<OvGaussAccessor> s(mesh->gaussAttributeAccessor("s", Unit(), logger));
+    ASSERT_TRUE(s);
+    for (int c = 0; c < 2; ++c)
+        for (int ip = 0; ip < 4; ++ip)
+            s->setScalarValue(mesh->cell(c), ip, 4.0 + c);
+    std::unique_ptr<OvResultsRule> all(load("{id = 'g', mesh = 'testMesh', gaussData = {'s'}}"));
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->dataSrcSize(0), 8);
+    QString error;
+    EXPECT_EQ(*all->dataSrcValue(0, 5, error), 5.0);
+    EXPECT_EQ(all->explain(0, 5), "Cell 2 @ ip 2");
+
+    // A constant field is reproduced at the centroid.
+    std::unique_ptr<OvResultsRule> centroid(
+        load("{id = 'c', mesh = 'testMesh', gaussData = {'s'}, gaussEvalSet = {cells = {evalAt = 'centroid', 2}}}"));
+    ASSERT_TRUE(centroid);
+    ASSERT_EQ(centroid->dataSrcSize(0), 1);
+    const double* v = centroid->dataSrcValue(0, 0, error);
+    ASSERT_NE(v, nullptr) << error.toStdString();
+    EXPECT_NEAR(*v, 5.0, 1e-12);
+}
+
+TEST_F(ResultsRuleMeshTest, CellValuesAtCentroidsAndIntegrationPoints)
+{
+    auto* info = new OvValueInfo("k", "permeability", Unit(), OV_VK_CELL_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
+    info->setAllocMode(OV_ALLOC_FULL);
+    ASSERT_TRUE(mesh->addCellAttributeSet(info));
+    std::unique_ptr<OvCellAccessor> k(mesh->cellAttributeAccessor("k", Unit(), logger));
+    k->setScalarValue(mesh->cell(0), 2.0);
+    k->setScalarValue(mesh->cell(1), 3.0);
+    std::unique_ptr<OvResultsRule> centroids(load("{id = 'k', mesh = 'testMesh', cellData = {'k'}}"));
+    std::unique_ptr<OvResultsRule> points(
+        load("{id = 'p', mesh = 'testMesh', cellData = {'k'}, cellEvalSet = {cells = {evalAt = 'all', 2}}}"));
+    ASSERT_TRUE(centroids && points);
+    QString error;
+    ASSERT_EQ(centroids->dataSrcSize(0), 2);
+    EXPECT_EQ(centroids->explain(0, 1), "Cell 2 @ centroid");
+    EXPECT_EQ(*centroids->dataSrcValue(0, 1, error), 3.0);
+    ASSERT_EQ(points->dataSrcSize(0), 4);
+    EXPECT_EQ(*points->dataSrcValue(0, 3, error), 3.0);
 }
