@@ -49,7 +49,7 @@ int OvGaussCloudToPointInterpolator::interpolate(const arma::Col<double>& point,
     if (points.isEmpty())
         return 0;
     OvInterpolatorGaussListCoordinateSetBinding set(points, _index->ruleSet(), _coordAccessor, elementMesh(_mesh));
-    OvInterpolatorGaussDataBinding in(&set, _accessor);
+    OvInterpolatorGaussDataBinding in(&set, _accessor, false);
     OvInterpolatorVectorOutputDataBinding out(result, dim);
     const OvInterpolatorOutputCoordinateBinding target(nullptr, point, true, _coordAccessor, _object);
     return evaluate(set, in, out, target, points.size());
@@ -86,7 +86,7 @@ int OvGaussCloudToPointMInterpolator::interpolate(const arma::Col<double>& point
     if (points.isEmpty())
         return 0;
     OvInterpolatorGaussListCoordinateSetBinding set(points, _index->ruleSet(), _coordAccessor, elementMesh(_mesh));
-    OvInterpolatorMGaussDataBinding in(&set, _accessors);
+    OvInterpolatorMGaussDataBinding in(&set, _accessors, false);
     OvInterpolatorMVectorOutputDataBinding out(results, _accessors.size(), dim);
     const OvInterpolatorOutputCoordinateBinding target(nullptr, point, true, _coordAccessor, _object);
     return evaluate(set, in, out, target, points.size());

@@ -50,7 +50,7 @@ int OvGaussNeighborsToNodeInterpolator::interpolate(int node, arma::Col<double>&
         return -1;
     OvInterpolatorNeighborGaussCoordinateSetBinding set(node, _accessor->info()->ruleSet(), _closest,
                                                         _coordAccessor, elementMesh(_mesh), _activeOnly);
-    OvInterpolatorGaussDataBinding in(&set, _accessor);
+    OvInterpolatorGaussDataBinding in(&set, _accessor, false);
     OvInterpolatorVectorOutputDataBinding out(result, dim);
     const OvInterpolatorOutputCoordinateBinding target(node, _coordAccessor);
     return evaluate(set, in, out, target, set.size());
@@ -62,7 +62,7 @@ int OvGaussNeighborsToNodeInterpolator::interpolate(int node, int dim) const
         return -1;
     OvInterpolatorNeighborGaussCoordinateSetBinding set(node, _accessor->info()->ruleSet(), _closest,
                                                         _coordAccessor, elementMesh(_mesh), _activeOnly);
-    OvInterpolatorGaussDataBinding in(&set, _accessor);
+    OvInterpolatorGaussDataBinding in(&set, _accessor, false);
     OvInterpolatorNodeOutputDataBinding out(_nodeAccessor, node, dim);
     const OvInterpolatorOutputCoordinateBinding target(node, _coordAccessor);
     return evaluate(set, in, out, target, set.size());
@@ -100,7 +100,7 @@ int OvGaussNeighborsToNodeMInterpolator::interpolate(int node, QList<arma::Col<d
     }
     OvInterpolatorNeighborGaussCoordinateSetBinding set(node, _accessors.first()->info()->ruleSet(), _closest,
                                                         _coordAccessor, elementMesh(_mesh), _activeOnly);
-    OvInterpolatorMGaussDataBinding in(&set, _accessors);
+    OvInterpolatorMGaussDataBinding in(&set, _accessors, false);
     OvInterpolatorMVectorOutputDataBinding out(results, _accessors.size(), dim);
     const OvInterpolatorOutputCoordinateBinding target(node, _coordAccessor);
     return evaluate(set, in, out, target, set.size());
@@ -116,7 +116,7 @@ int OvGaussNeighborsToNodeMInterpolator::interpolate(int node, int dim) const
     }
     OvInterpolatorNeighborGaussCoordinateSetBinding set(node, _accessors.first()->info()->ruleSet(), _closest,
                                                         _coordAccessor, elementMesh(_mesh), _activeOnly);
-    OvInterpolatorMGaussDataBinding in(&set, _accessors);
+    OvInterpolatorMGaussDataBinding in(&set, _accessors, false);
     OvInterpolatorMNodeOutputDataBinding out(_nodeAccessors.mid(0, _accessors.size()), node, dim);
     const OvInterpolatorOutputCoordinateBinding target(node, _coordAccessor);
     return evaluate(set, in, out, target, set.size());

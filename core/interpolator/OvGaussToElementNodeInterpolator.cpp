@@ -45,7 +45,7 @@ int OvGaussToElementNodeInterpolator::interpolate(const OvElement* e, arma::Mat<
     if (!rule || !dimInRange(dim, _gauss->valueSize()))
         return -1;
     OvInterpolatorElementGaussCoordinateSetBinding set(e, rule, _coordAccessor, _mesh);
-    OvInterpolatorGaussDataBinding in(&set, _gauss);
+    OvInterpolatorGaussDataBinding in(&set, _gauss, false);
     OvInterpolatorMatrixOutputMultiDataBinding result(out, dim);
     gaussToNodesInterpolate(set, in, result);
     return rule->numPoints();
@@ -85,7 +85,7 @@ int OvGaussToElementNodeMInterpolator::interpolate(const OvElement* e, QList<arm
             return -1;
     }
     OvInterpolatorElementGaussCoordinateSetBinding set(e, rule, _coordAccessor, _mesh);
-    OvInterpolatorMGaussDataBinding in(&set, _gauss);
+    OvInterpolatorMGaussDataBinding in(&set, _gauss, false);
     OvInterpolatorMMatrixOutputMultiDataBinding result(out, _gauss.size(), dim);
     gaussToNodesInterpolate(set, in, result);
     return rule->numPoints();

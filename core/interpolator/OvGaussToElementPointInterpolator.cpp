@@ -68,7 +68,7 @@ int OvGaussToElementPointInterpolator::interpolate(const OvElement* e, const arm
     OvInterpolatorVectorOutputDataBinding result(out, _twoStep ? -1 : dim);
     if (!_twoStep) {
         OvInterpolatorElementGaussCoordinateSetBinding set(e, rule, _coordAccessor, _mesh);
-        OvInterpolatorGaussDataBinding in(&set, _gauss);
+        OvInterpolatorGaussDataBinding in(&set, _gauss, false);
         return evaluate(set, in, result, target, rule->numPoints());
     }
     const OvGaussToElementNodeInterpolator toNodes(_object->type(), _param, _gauss, _coordAccessor,
@@ -121,7 +121,7 @@ int OvGaussToElementPointMInterpolator::interpolate(const OvElement* e, const ar
     OvInterpolatorMVectorOutputDataBinding result(out, _gauss.size(), _twoStep ? -1 : dim);
     if (!_twoStep) {
         OvInterpolatorElementGaussCoordinateSetBinding set(e, rule, _coordAccessor, _mesh);
-        OvInterpolatorMGaussDataBinding in(&set, _gauss);
+        OvInterpolatorMGaussDataBinding in(&set, _gauss, false);
         return evaluate(set, in, result, target, rule->numPoints());
     }
     const OvGaussToElementNodeMInterpolator toNodes(_object->type(), _param, _gauss, _coordAccessor,

@@ -67,15 +67,15 @@ bool OvInterpolatorNodeInOutDataBinding::setValue(int i, const double* values)
 
 template <class Base, class Acc>
 OvInterpolatorGaussDataBindingT<Base, Acc>::OvInterpolatorGaussDataBindingT(
-    OvInterpolatorGaussCoordinateSetBinding* set, Acc* acc)
-    : _set(set), _one(acc), _count(1)
+    OvInterpolatorGaussCoordinateSetBinding* set, Acc* acc, bool withCoords)
+    : _set(set), _one(acc), _count(1), _withCoords(withCoords)
 {
 }
 
 template <class Base, class Acc>
 OvInterpolatorGaussDataBindingT<Base, Acc>::OvInterpolatorGaussDataBindingT(
-    OvInterpolatorGaussCoordinateSetBinding* set, const QList<Acc*>& accs)
-    : _set(set), _accs(accs), _count(accs.size())
+    OvInterpolatorGaussCoordinateSetBinding* set, const QList<Acc*>& accs, bool withCoords)
+    : _set(set), _accs(accs), _count(accs.size()), _withCoords(withCoords)
 {
 }
 
@@ -95,13 +95,13 @@ template <class Base, class Acc>
 void OvInterpolatorGaussDataBindingT<Base, Acc>::reset()
 {
     _set->reset();
-    _set->next(_coords, _element, _ip);
+    next();
 }
 
 template <class Base, class Acc>
 bool OvInterpolatorGaussDataBindingT<Base, Acc>::next()
 {
-    return _set->next(_coords, _element, _ip);
+    return _withCoords ? _set->next(_coords, _element, _ip) : _set->nextIndex(_element, _ip);
 }
 
 template <class Base, class Acc>

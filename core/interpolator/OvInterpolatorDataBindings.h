@@ -52,13 +52,17 @@ public:
 using OvInterpolatorMNodeInOutDataBinding = OvInterpolatorNodeInOutDataBinding;
 
 // Gauss values through Gauss accessors; a value that may hold functions is
-// evaluated at the point's natural coordinates.
+// evaluated at the point's natural coordinates. Without withCoords the walk
+// asks the set for no coordinates (the engines read values only, and a
+// set's coordinates cost a shape evaluation per point); coordinate() then
+// gives none.
 template <class Base, class Acc>
 class OvInterpolatorGaussDataBindingT : public Base
 {
 public:
-    OvInterpolatorGaussDataBindingT(OvInterpolatorGaussCoordinateSetBinding* set, Acc* acc);
-    OvInterpolatorGaussDataBindingT(OvInterpolatorGaussCoordinateSetBinding* set, const QList<Acc*>& accs);
+    OvInterpolatorGaussDataBindingT(OvInterpolatorGaussCoordinateSetBinding* set, Acc* acc, bool withCoords = true);
+    OvInterpolatorGaussDataBindingT(OvInterpolatorGaussCoordinateSetBinding* set, const QList<Acc*>& accs,
+                                    bool withCoords = true);
 
     int numValues() const override { return _count; }
     int size() const override;
@@ -75,6 +79,7 @@ protected:
     Acc* _one = nullptr;
     QList<Acc*> _accs;
     int _count;
+    bool _withCoords;
     const OvElement* _element = nullptr;
     int _ip = -1;
     OvCRVector _coords;

@@ -89,8 +89,10 @@ const OvCell* OvInterpolatorElementGaussCoordinateSetBinding::cell() const
 void OvInterpolatorElementGaussCoordinateSetBinding::reset()
 {
     _pos = 0;
-    if (!_coords.is_empty() || size() == 0)
-        return;
+}
+
+void OvInterpolatorElementGaussCoordinateSetBinding::fillCoords()
+{
     const OvSingleGaussCoordinates gauss(_rule, _element, _coordAcc);
     _coords.set_size(coordDimension(), size());
     arma::Col<double> x;
@@ -106,8 +108,11 @@ bool OvInterpolatorElementGaussCoordinateSetBinding::deliver(OvCRVector* coords,
         return false;
     element = _element;
     ip = _pos;
-    if (coords)
+    if (coords) {
+        if (_coords.is_empty())
+            fillCoords();
         coords->setMemory(_coords.colptr(_pos), int(_coords.n_rows));
+    }
     return true;
 }
 
@@ -145,10 +150,6 @@ const OvMesh* OvInterpolatorGaussListCoordinateSetBinding::mesh() const
 void OvInterpolatorGaussListCoordinateSetBinding::reset()
 {
     _pos = 0;
-    if (!_points.isEmpty() && _points.first().first != _bound) {
-        _bound = _points.first().first;
-        _gauss.setElement(asElement(_mesh->cell(_bound)));
-    }
 }
 
 bool OvInterpolatorGaussListCoordinateSetBinding::deliver(OvCRVector* coords, const OvElement*& element, int& ip)
@@ -157,13 +158,13 @@ bool OvInterpolatorGaussListCoordinateSetBinding::deliver(OvCRVector* coords, co
         return false;
     const QPair<int, int>& point = _points.at(_pos);
     element = asElement(_mesh->cell(point.first));
-    // Consecutive points of one cell share one switch.
-    if (point.first != _bound) {
-        _bound = point.first;
-        _gauss.setElement(element);
-    }
     ip = point.second;
     if (coords) {
+        // Consecutive points of one cell share one switch.
+        if (point.first != _bound) {
+            _bound = point.first;
+            _gauss.setElement(element);
+        }
         const int id = OvThreadManager::currentId();
         Q_ASSERT(id >= 0 && id < _numBuffers);
         double* buffer = _buffers.get() + size_t(id) * _stride;
@@ -355,8 +356,10 @@ void OvInterpolatorNeighborGaussCoordinateSetBinding::reset()
         _cell = 0;
         _ip = 0;
     }
-    if (!_coords.is_empty() || _count == 0)
-        return;
+}
+
+void OvInterpolatorNeighborGaussCoordinateSetBinding::fillCoords()
+{
     OvMultiGaussCoordinates gauss(_mesh, _ruleSet, _coordAcc);
     _coords.set_size(coordDimension(), _count);
     arma::Col<double> x;
@@ -388,8 +391,11 @@ bool OvInterpolatorNeighborGaussCoordinateSetBinding::deliver(OvCRVector* coords
         element = asElement(_cells[_cell]);
         ip = _ip;
     }
-    if (coords)
+    if (coords) {
+        if (_coords.is_empty())
+            fillCoords();
         coords->setMemory(_coords.colptr(_pos), int(_coords.n_rows));
+    }
     return true;
 }
 

@@ -38,8 +38,8 @@ protected:
     const OvValueAccessor* _coordAcc;
 };
 
-// The points of one element's rule; coordinates computed once, at the
-// first reset.
+// The points of one element's rule; coordinates computed once, when first
+// asked for.
 class OvInterpolatorElementGaussCoordinateSetBinding : public OvInterpolatorGaussWalk
 {
 public:
@@ -57,6 +57,8 @@ protected:
     void advance() override { ++_pos; }
 
 private:
+    void fillCoords();
+
     const OvElement* _element;
     const OvIntegrationRule* _rule;
     const OvMesh* _mesh;
@@ -65,7 +67,8 @@ private:
 };
 
 // Listed (cell index, point) pairs; each thread computes coordinates into
-// its own cache-line-aligned buffer.
+// its own cache-line-aligned buffer. The Gauss coordinates follow the cells
+// only while coordinates are asked for.
 class OvInterpolatorGaussListCoordinateSetBinding : public OvInterpolatorGaussWalk
 {
 public:
@@ -138,7 +141,8 @@ private:
 };
 
 // The points of the cells around a node: all of them, or in closest mode
-// only those of each cell closest to the node.
+// only those of each cell closest to the node. Coordinates computed once,
+// when first asked for.
 class OvInterpolatorNeighborGaussCoordinateSetBinding : public OvInterpolatorGaussWalk
 {
 public:
@@ -157,6 +161,8 @@ protected:
     void advance() override;
 
 private:
+    void fillCoords();
+
     const OvElementMesh* _mesh;
     int _ruleSet;
     bool _closest;

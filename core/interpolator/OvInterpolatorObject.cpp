@@ -317,7 +317,17 @@ const arma::Mat<double>& OvShapeInterpolatorObject::gaussToNodesExtrapolationMat
     const arma::uword nodes = arma::uword(element->numNodes());
     const arma::Mat<double>* E = &scratch;
     if (const OvIntegrationRule* rule = set.integrationRule()) {
-        E = &shape->gaussExtrapolationMatrix(rule);
+        // The shape's matrices live as long as the process: remembering the
+        // last one spares the locked cache lookup for runs of one type.
+        thread_local const OvShape* lastShape = nullptr;
+        thread_local int lastKey = 0;
+        thread_local const arma::Mat<double>* last = nullptr;
+        if (shape != lastShape || rule->cacheKey() != lastKey) {
+            last = &shape->gaussExtrapolationMatrix(rule);
+            lastShape = shape;
+            lastKey = rule->cacheKey();
+        }
+        E = last;
         if (E->n_rows == nodes)
             return *E;  // the shape's cached matrix, no copy
     } else {

@@ -9,3 +9,11 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/t
   target_include_directories(core_interpolator_mesh_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../log/tests)
 endif()
+
+# Benchmarks at mesh scale, over the same in-test mesh; not run by CI.
+if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp)
+  orva_benchmark(core_interpolator_benchmarks
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/InterpolatorBenchmarks.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp
+    LINKS orvaCoreLib)
+endif()
