@@ -7,3 +7,12 @@ if("mesh" IN_LIST core_areas AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests/O
     LINKS orvaCoreLib)
   target_include_directories(core_results_mesh_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests)
 endif()
+
+# Benchmarks of the results area: built always, run by hand.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests/OvTestMesh.cpp)
+  orva_benchmark(core_results_benchmarks
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/results/benchmarks/ResultsBenchmarks.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests/OvTestMesh.cpp
+    LINKS orvaCoreLib orvaAllocationCounter)
+  target_include_directories(core_results_benchmarks PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests)
+endif()
