@@ -237,7 +237,7 @@ int OvStateDump::addStateItem(OvValueAccessor* accessor, const OvMesh* mesh, boo
                               bool takeOwnership, qint32 group, const QString& name)
 {
     bool created = false;
-    const int index = addAccessorItems(accessor, QString("m_%1").arg(mesh->id()), mesh, fixedSize,
+    const int index = addAccessorItems(accessor, QString("m_%1").arg(mesh ? mesh->id() : QString()), mesh, fixedSize,
                                        group, name, created);
     if (takeOwnership) {
         if (created)
@@ -251,14 +251,14 @@ int OvStateDump::addStateItem(OvValueAccessor* accessor, const OvMesh* mesh, boo
 int OvStateDump::addStateItem(OvCellAccessor* accessor, const OvMesh* mesh, bool fixedSize,
                               bool takeOwnership, qint32 group, const QString& name)
 {
-    return addProxyItems(accessor, QString("m_%1").arg(mesh->id()), fixedSize, takeOwnership,
+    return addProxyItems(accessor, QString("m_%1").arg(mesh ? mesh->id() : QString()), fixedSize, takeOwnership,
                          group, name);
 }
 
 int OvStateDump::addStateItem(OvGaussAccessor* accessor, const OvMesh* mesh, bool fixedSize,
                               bool takeOwnership, qint32 group, const QString& name)
 {
-    return addProxyItems(accessor, QString("m_%1").arg(mesh->id()), fixedSize, takeOwnership,
+    return addProxyItems(accessor, QString("m_%1").arg(mesh ? mesh->id() : QString()), fixedSize, takeOwnership,
                          group, name);
 }
 
