@@ -8,6 +8,7 @@
 #include "mesh/OvElementMesh.h"
 #include "model/OvValueAccessor.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -24,20 +25,18 @@ bool elementBasedInterpolation(OvInterpolatorType type, const QVariant& param, O
     if (!interpolator.isValid())
         return false;
 
+    // The weighted sums are gathered here and every node written once at
+    // the end: nodes no active element reaches get zero.
     const int n = mesh->numNodes();
+    const int numValues = gauss.size();
     std::vector<double> sums;
+    std::vector<std::vector<double>> values(static_cast<size_t>(numValues));
     try {
         sums.assign(size_t(n), 0.0);
+        for (int a = 0; a < numValues; ++a)
+            values[a].assign(size_t(n) * nodes[a]->valueSize(), 0.0);
     } catch (const std::bad_alloc&) {
         return false;
-    }
-
-    const int numValues = gauss.size();
-    std::vector<arma::Col<double>> value(static_cast<size_t>(numValues));
-    for (int a = 0; a < numValues; ++a) {
-        value[a].zeros(nodes[a]->valueSize());
-        for (int m = 0; m < n; ++m)
-            nodes[a]->setValue(m, value[a].memptr());
     }
 
     QList<arma::Mat<double>> extrapolated;
@@ -53,22 +52,23 @@ bool elementBasedInterpolation(OvInterpolatorType type, const QVariant& param, O
                 const arma::Mat<double>& R = extrapolated[a];
                 if (k >= int(R.n_cols))
                     continue;
-                const double* current = nodes[a]->valueAt(m, nullptr);
-                for (arma::uword c = 0; c < value[a].n_elem; ++c)
-                    value[a][c] = current[c] + w * (c < R.n_rows ? R(c, k) : 0.0);
-                nodes[a]->setValue(m, value[a].memptr());
+                const int size = nodes[a]->valueSize();
+                double* v = values[a].data() + size_t(m) * size;
+                for (int c = 0; c < std::min(size, int(R.n_rows)); ++c)
+                    v[c] += w * R(c, k);
             }
         }
     }
 
-    for (int m = 0; m < n; ++m) {
-        if (sums[m] == 0.0)
-            continue;
-        for (int a = 0; a < numValues; ++a) {
-            const double* current = nodes[a]->valueAt(m, nullptr);
-            for (arma::uword c = 0; c < value[a].n_elem; ++c)
-                value[a][c] = current[c] / sums[m];
-            nodes[a]->setValue(m, value[a].memptr());
+    for (int a = 0; a < numValues; ++a) {
+        const int size = nodes[a]->valueSize();
+        for (int m = 0; m < n; ++m) {
+            double* v = values[a].data() + size_t(m) * size;
+            if (sums[m] != 0.0) {
+                for (int c = 0; c < size; ++c)
+                    v[c] /= sums[m];
+            }
+            nodes[a]->setValue(m, v);
         }
     }
     return true;
