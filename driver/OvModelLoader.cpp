@@ -4,6 +4,9 @@
 #include "OvPluginLoaderResultAdder.h"
 
 #include "log/OvLogCategory.h"
+#include "discontinuity/OvDiscontinuitySet.h"
+#include "mesh/OvBoundaryCondition.h"
+#include "mesh/OvContactBoundaryCondition.h"
 #include "mesh/OvMesh.h"
 #include "model/OvModelData.h"
 #include "model/OvPluginData.h"
@@ -247,18 +250,78 @@ bool OvModelLoader::loadMeshes(LuaTable& orva, OvModelData* modelData)
     return true;
 }
 
-bool OvModelLoader::loadBoundaryConditions(LuaTable& orva, OvModelData*)
+namespace {
+
+// One loop for the lists of conditions and discontinuity sets: entry i
+// built by load (a null object logs message with i), stored by add, then
+// handed to stored (i, object), whose false ends the load.
+template <class T, class Load, class Add, class Stored>
+bool loadEntries(const OvLogCategory& logger, LuaTable& orva, const char* name, const QString& message, Load load,
+                 Add add, Stored stored)
 {
-    return OvLoaderLists::refuseEntries(_logger, orva, "BoundaryConditionsList", QStringLiteral("BoundaryCondition"));
+    LuaStackBalancer balancer(orva.env());
+    LuaTable list;
+    if (!OvLoaderLists::list(logger, orva, name, list))
+        return false;
+    const int n = list.size();
+    for (int i = 1; i <= n; ++i) {
+        LuaStackBalancer entryBalancer(orva.env());
+        LuaTable entry;
+        if (!OvLoaderLists::entry(logger, list, name, i, entry))
+            return false;
+        T* object = load(entry);
+        if (!object) {
+            OV_LOG(logger, FatalLevel, message.arg(i));
+            return false;
+        }
+        // A repeated id (a rewritten list) is not stored.
+        if (!add(object)) {
+            OV_LOG(logger, FatalLevel, QCoreApplication::translate("OvModelLoader", "Repeated id '%1' in %2. Bailing out.")
+                                           .arg(object->id(), QLatin1String(name)));
+            delete object;
+            return false;
+        }
+        if (!stored(i, object))
+            return false;
+    }
+    return true;
 }
 
-bool OvModelLoader::loadContactBoundaryConditions(LuaTable& orva, OvModelData*)
+bool noFurtherStep(int, const void*)
 {
-    return OvLoaderLists::refuseEntries(_logger, orva, "ContactBoundaryConditionsList",
-                                        QStringLiteral("ContactBoundaryCondition"));
+    return true;
 }
 
-bool OvModelLoader::loadDiscontinuitySets(LuaTable& orva, OvModelData*)
+}  // namespace
+
+bool OvModelLoader::loadBoundaryConditions(LuaTable& orva, OvModelData* modelData)
 {
-    return OvLoaderLists::refuseEntries(_logger, orva, "DiscontinuitySetList", QStringLiteral("DiscontinuitySet"));
+    return loadEntries<OvBoundaryCondition>(
+        _logger, orva, "BoundaryConditionsList", tr("Error parsing boundary condition %1'. Bailing out."),
+        [&](LuaTable& entry) { return OvBoundaryCondition::loadFromTable(entry, _simulationData, _logger); },
+        [&](OvBoundaryCondition* bc) { return modelData->addBoundaryCondition(bc); }, noFurtherStep);
+}
+
+bool OvModelLoader::loadContactBoundaryConditions(LuaTable& orva, OvModelData* modelData)
+{
+    return loadEntries<OvContactBoundaryCondition>(
+        _logger, orva, "ContactBoundaryConditionsList",
+        tr("Error parsing contact boundary condition '%1'. Bailing out."),
+        [&](LuaTable& entry) { return OvContactBoundaryCondition::loadFromTable(entry, _simulationData, _logger); },
+        [&](OvContactBoundaryCondition* bc) { return modelData->addContactBoundaryCondition(bc); }, noFurtherStep);
+}
+
+bool OvModelLoader::loadDiscontinuitySets(LuaTable& orva, OvModelData* modelData)
+{
+    return loadEntries<OvDiscontinuitySet>(
+        _logger, orva, "DiscontinuitySetList", tr("Error parsing discontinuity set %1. Bailing out."),
+        [&](LuaTable& entry) { return OvDiscontinuitySet::loadFromTable(entry, _simulationData, _logger); },
+        [&](OvDiscontinuitySet* set) { return modelData->addDiscontinuitySet(set); },
+        [&](int i, OvDiscontinuitySet* set) {
+            if (set->buildIntersectionMaps(_logger))
+                return true;
+            OV_LOG(_logger, FatalLevel,
+                   tr("Error finding discontinuity-mesh intersections for set %1. Bailing out.").arg(i));
+            return false;
+        });
 }

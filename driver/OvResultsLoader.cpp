@@ -3,8 +3,13 @@
 #include "OvLoaderLists.h"
 
 #include "log/OvLogCategory.h"
+#include "model/OvSimulationData.h"
+#include "results/OvResultsData.h"
+#include "results/OvResultsRule.h"
 
-#include <QString>
+#include "luakit/LuaEnv.h"
+
+#include <QCoreApplication>
 
 OvResultsLoader::OvResultsLoader(const OvLogCategory& logger, OvPluginLoader* pluginLoader,
                                  OvSimulationData* simulationData)
@@ -21,13 +26,43 @@ bool OvResultsLoader::load(LuaTable& orva)
     return loadSaveRules(orva);
 }
 
-// The results data holds no rules yet: models with rules are refused.
 bool OvResultsLoader::loadMonitorRules(LuaTable& orva)
 {
-    return OvLoaderLists::refuseEntries(_logger, orva, "MonitorRuleList", QStringLiteral("MonitorRule"));
+    return loadRules(orva, true);
 }
 
 bool OvResultsLoader::loadSaveRules(LuaTable& orva)
 {
-    return OvLoaderLists::refuseEntries(_logger, orva, "SaveRuleList", QStringLiteral("SaveRule"));
+    return loadRules(orva, false);
+}
+
+bool OvResultsLoader::loadRules(LuaTable& orva, bool monitorRules)
+{
+    LuaStackBalancer balancer(orva.env());
+    const char* name = monitorRules ? "MonitorRuleList" : "SaveRuleList";
+    LuaTable list;
+    if (!OvLoaderLists::list(_logger, orva, name, list))
+        return false;
+    OvResultsData* results = _simulationData->resultsData();
+    const int n = list.size();
+    for (int i = 1; i <= n; ++i) {
+        LuaTable entry;
+        if (!OvLoaderLists::entry(_logger, list, name, i, entry))
+            return false;
+        OvResultsRule* rule =
+            OvResultsRule::loadFromTable(entry, monitorRules, _simulationData, _logger, results->logger());
+        if (!rule) {
+            OV_LOG(_logger, FatalLevel,
+                   (monitorRules ? QCoreApplication::translate("OvResultsLoader",
+                                                               "Error parsing monitor rule %1'. Bailing out.")
+                                 : QCoreApplication::translate("OvResultsLoader",
+                                                               "Error parsing save rule %1'. Bailing out."))
+                       .arg(i));
+            return false;
+        }
+        // A repeated id (a rewritten list) is not stored.
+        if (!(monitorRules ? results->addMonitorRule(rule) : results->addSaveRule(rule)))
+            delete rule;
+    }
+    return true;
 }

@@ -18,6 +18,7 @@ public:
 private:
     bool loadMonitorRules(LuaTable& orva);
     bool loadSaveRules(LuaTable& orva);
+    bool loadRules(LuaTable& orva, bool monitorRules);
 
     const OvLogCategory& _logger;
     OvPluginLoader* _pluginLoader;

@@ -1,28 +1,29 @@
 #pragma once
-// What the monitor server reads of the loaded simulation. The results data
-// holds no monitor rules yet, so a client sees none.
+// What the monitor server reads of the loaded simulation: its name,
+// description and files, and the monitor rules of its results data in the
+// order of the rule map.
 
 #include "OvCommSimulationInfoSource.h"
 
-#include <QMutex>
-
+class OvResultsRule;
 class OvSimulationData;
 
 class OvSimulationInfoSource : public OvCommSimulationInfoSource
 {
 public:
-    explicit OvSimulationInfoSource(const OvSimulationData* data) : _data(data) {}
+    explicit OvSimulationInfoSource(OvSimulationData* data) : _data(data) {}
 
     QString name() const override;
     QString description() const override;
     QStringList loadedFiles() const override;
-    int numMonitorRules() const override { return 0; }
-    int numMonitorDataSrcs() const override { return 0; }
-    OvCommRuleDescription monitorRule(int) const override { return {}; }
-    OvCommDataSrcDescription dataSrcInfo(int, int) const override { return {}; }
-    QMutex* monitoringMutex() const override { return &_monitoringMutex; }
+    int numMonitorRules() const override;
+    int numMonitorDataSrcs() const override;
+    OvCommRuleDescription monitorRule(int i) const override;
+    OvCommDataSrcDescription dataSrcInfo(int rule, int j) const override;
+    QMutex* monitoringMutex() const override;
 
 private:
-    const OvSimulationData* _data;
-    mutable QMutex _monitoringMutex;
+    const OvResultsRule* rule(int i) const;
+
+    OvSimulationData* _data;
 };

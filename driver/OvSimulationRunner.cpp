@@ -1,5 +1,6 @@
 #include "OvSimulationRunner.h"
 
+#include "OvCommServer.h"
 #include "OvLuaEnvironment.h"
 #include "log/OvLog.h"
 #include "model/OvProcess.h"
@@ -7,6 +8,7 @@
 #include "model/OvSolutionData.h"
 #include "plugin/OvPluginLoader.h"
 #include "plugin/OvPluginObjectFactory.h"
+#include "results/OvResultsData.h"
 
 #include "luakit/LuaEnv.h"
 
@@ -32,8 +34,21 @@ int OvSimulationRunner::run()
 {
     OvLogMemoryUsage(_logger, QStringLiteral("before running script"));
     prepareEnvironment();
-    // The results data has no monitored values yet: with a server there is
-    // nothing to connect.
+    if (_server) {
+        OvResultsData* results = _data->resultsData();
+        results->enableMonitoring();
+        const bool connected =
+            connect(results, &OvResultsData::monitoredValueChanged, _server, &OvCommServer::monitoredValueChanged) &&
+            connect(results, &OvResultsData::monitoredValueChangedDone, _server,
+                    &OvCommServer::monitoredValueChangedDone) &&
+            connect(results, &OvResultsData::monitoredAttributeInfoChanged, _server,
+                    &OvCommServer::monitoredAttributeInfoChanged) &&
+            connect(results, &OvResultsData::monitoredIndexChanged, _server, &OvCommServer::monitoredIndexChanged);
+        if (!connected) {
+            OV_LOG(_logger, ErrorLevel, tr("Error connecting slots on monitor server"));
+            return 2;
+        }
+    }
     QString error;
     if (_data->solutionData()->mainScript().call(0, error)) {
         _mainEnv->setTop(0);

@@ -10,6 +10,8 @@
 #include "model/OvSimulationData.h"
 #include "model/OvStateVar.h"
 #include "model/OvUserFunction.h"
+#include "results/OvResultsData.h"
+#include "results/OvResultsRule.h"
 #include "thread/OvThreadManager.h"
 
 #include "luakit/LuaEnv.h"
@@ -137,7 +139,14 @@ TEST_F(LoadingTest, LoadFailuresNameTheirCause)
         {"mesh section", model("Mesh{ id = 'm', typeName = 'driverProbe.probe' }"), {}, "",
          "Unable to create a Mesh object of type driverProbe.probe"},
         {"boundary condition", model("BoundaryConditionsList = nil\nOrva.BoundaryConditionsList = { {} }"), {}, "",
-         "'BoundaryCondition' sections can not be loaded by this build. Bailing out."},
+         "Error parsing boundary condition 1'. Bailing out."},
+        {"discontinuity set", model("Orva.DiscontinuitySetList = { {} }"), {}, "",
+         "Error parsing discontinuity set 1. Bailing out."},
+        {"monitor rule",
+         model("MonitorRule{ id = 'r' }\nOrva.MonitorRuleList[2] = { id = 'q', mesh = 'none', nodeData = {} }"), {}, "",
+         "Error parsing monitor rule 2'. Bailing out."},
+        {"physics", model("PhysicalMethod{ id = 'p', typeName = 'x', type = 'y' }"), {}, "",
+         "'PhysicalMethod' sections can not be loaded by this build. Bailing out."},
         {"rewritten list", model("Orva.UserFunctionList = 7"), {}, "",
          "Missing UserFunctionList list while loading the simulation definition. Bailing out."},
         {"open shared block", model("SharedCodeBegin()"), {}, "",
@@ -196,7 +205,8 @@ TEST_F(LoadingTest, ModelDataFromTheSections)
                            "NodeFunction{ id = 'f', parameters = { { src = 'T' }, { src = 'u', dim = 3, history = -2 } },\n"
                            "  method = function(t, u) return t end }\n"
                            "ProbeData{ id = 'p', scale = 2, fn = function() return 1 end }\n"
-                           "PluginData{ id = 'q', items = { 1, 2 } }\n")))
+                           "PluginData{ id = 'q', items = { 1, 2 } }\n"
+                           "MonitorRule{ id = 'r', description = 'watch' }\n")))
         << dump();
     const OvModelData* model = _sim.data()->modelData();
     EXPECT_EQ(model->stateVars().value("u")->baseDof(), 1);
@@ -213,6 +223,8 @@ TEST_F(LoadingTest, ModelDataFromTheSections)
     EXPECT_EQ(p->value("scale").toDouble(), 2.0);
     EXPECT_NE(p->luaFunction("fn"), nullptr);
     EXPECT_EQ(model->pluginData("PluginData").value("q")->value("items").toList(), QVariantList({1.0, 2.0}));
+    ASSERT_TRUE(_sim.data()->resultsData()->monitorRules().contains("r"));
+    EXPECT_EQ(_sim.data()->resultsData()->monitorRules().value("r")->description(), "watch");
 }
 
 TEST_F(LoadingTest, StateVariableDofLimit)
