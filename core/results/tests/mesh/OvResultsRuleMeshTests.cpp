@@ -352,3 +352,25 @@ TEST_F(ResultsRuleMeshTest, CellValuesAtCentroidsAndIntegrationPoints)
     ASSERT_EQ(points->dataSrcSize(0), 4);
     EXPECT_EQ(*points->dataSrcValue(0, 3, error), 3.0);
 }
+
+TEST_F(ResultsRuleMeshTest, PrintedDefinitionListsSourcesAndSets)
+{
+    std::unique_ptr<OvResultsRule> rule(
+        load("{id = 'p', description = 'probe', mesh = 'testMesh', attributes = {'it'}, nodeData = "
+             "{'u[2](mm) as uy', 'u'}, nodeEvalSet = {nodes = {1, 2, 3, 4, 5, 6, 1, -1}}}"));
+    ASSERT_TRUE(rule);
+    lines.clear();
+    rule->print(logger, InfoLevel);
+    const QStringList expected = {
+        "Id          : p",
+        "Description : probe",
+        "Mesh        : testMesh",
+        "Data sources:",
+        "  Attribute: it()",
+        "  u[2](mm) as uy - scalar",
+        "  u(m) - vector(3)",
+        "Node eval set: (7 lines)",
+        "  Nodes: 7 user defined nodes: [-1,1,2,3,4,5,6]",
+    };
+    EXPECT_EQ(texts(), expected);
+}
