@@ -27,6 +27,27 @@ struct Nodes {
   std::unique_ptr<TestNodeIndex> index;
 };
 
+// Coordinates stored in millimetres, handed out in metres when asked; no
+// accessor for any other unit.
+class MillimetreMesh : public OvTestMesh
+{
+public:
+  MillimetreMesh() : OvTestMesh(2), _metres("coord", "", Unit("m"), OV_VK_NODE_COORDINATE, OV_DIM_VECTOR, 2, 1) {}
+  OvValueAccessor* nodeCoordAccessor(const Unit& unit, const OvLogCategory& logger) const override
+  {
+    if (unit.name() != "m") return nullptr;
+    std::unique_ptr<OvValueAccessor> mm(OvTestMesh::nodeCoordAccessor(Unit(), logger));
+    _inMetres.clear();
+    for (int n = 0; n < numNodes(); ++n)
+      for (int j = 0; j < 2; ++j) _inMetres.push_back(mm->valueAt(n, nullptr)[j] * 1e-3);
+    return new OvTestArrayAccessor(&_metres, &_inMetres);
+  }
+
+private:
+  mutable OvValueInfo _metres;
+  mutable std::vector<double> _inMetres;
+};
+
 double phi(double r) { return r < 1.0 ? std::pow(1.0 - r, 4) * (4.0 * r + 1.0) : 0.0; }
 
 }  // namespace
@@ -139,4 +160,30 @@ TEST_F(NodeTransfer, SplineMFormStopsAtTheFirstFailedSystem)
   EXPECT_TRUE(logged("Spline interpolation error. Error solving the linear system for a[0] of the data set 1."));
   EXPECT_NEAR(dst.values.at(0), 2.0, 1e-12);
   EXPECT_EQ(secondOut.at(0), 99.0);
+}
+
+TEST_F(NodeTransfer, DestinationCoordinatesComeInTheSourceUnit)
+{
+  // Sources in metres, the destination node 500 mm from the first one:
+  // the inverse-distance value of the first test, 1.2.
+  Nodes src(2, {{0, 0}, {2, 0}, {20, 0}});
+  src.values.data = {1.0, 3.0, 5.0};
+  OvValueInfo metres("coord", "", Unit("m"), OV_VK_NODE_COORDINATE, OV_DIM_VECTOR, 2, 1);
+  std::vector<double> xy = {0, 0, 2, 0, 20, 0};
+  OvTestArrayAccessor coords(&metres, &xy);
+  const TestNodeIndex index(&src.mesh, &coords);
+  MillimetreMesh dst;
+  dst.addNode(500.0, 0.0);
+  TestNodeValues out("v", 1, 1, 99.0);
+  EXPECT_TRUE(nodeToNodeInterpolation(OV_INTERP_IDW, QVariant(), 2.0, OV_SEARCH_RADIUS, &index, &src.values.acc,
+                                      &dst, &out.acc, ovTestMeshLogger()));
+  EXPECT_NEAR(out.at(0), 1.2, 1e-14);
+
+  // A source unit the destination cannot give: nothing written.
+  out.data = {99.0};
+  TestDenseSolver solver;
+  EXPECT_FALSE(nodeToNodeSplineInterpolation(2.0, OV_SEARCH_RADIUS, src.index.get(), &src.values.acc, &dst,
+                                             &out.acc, &solver, ovTestMeshLogger()));
+  EXPECT_TRUE(logged("Unable to get a coordinate accessor for the destination mesh."));
+  EXPECT_EQ(out.at(0), 99.0);
 }
