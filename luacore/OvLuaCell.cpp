@@ -5,6 +5,7 @@
 
 #include <lauxlib.h>
 
+#include "OvLuaCellGeometry.h"
 #include "OvLuaMatrix.h"
 #include "OvLuaValueAccessor.h"
 #include "OvLuakit.h"
@@ -37,6 +38,7 @@ const OvLuaMethodEntry<OvLuaCell> OvLuaCell::methods[] = {
     {"mesh", &OvLuaCell::mesh},
     {"type", &OvLuaCell::type},
     {"active", &OvLuaCell::active},
+    {"geometry", &OvLuaCell::geometry},
     {"numNodes", &OvLuaCell::numNodes},
     {"numGhostNodes", &OvLuaCell::numGhostNodes},
     {"totalNumNodes", &OvLuaCell::totalNumNodes},
@@ -115,6 +117,12 @@ int OvLuaCell::active(lua_State* L)
 {
     lua_pushboolean(L, _cell->isActive());
     return 1;
+}
+
+// The type's cached object: hierarchical orders play no part in it.
+int OvLuaCell::geometry(lua_State* L)
+{
+    return OvLuaCellGeometry::pushGeometryProxy(L, _cell->type(), logger());
 }
 
 int OvLuaCell::numNodes(lua_State* L)

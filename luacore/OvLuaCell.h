@@ -40,6 +40,7 @@ private:
     int mesh(lua_State* L);
     int type(lua_State* L);
     int active(lua_State* L);
+    int geometry(lua_State* L);
     int numNodes(lua_State* L);
     int numGhostNodes(lua_State* L);
     int totalNumNodes(lua_State* L);

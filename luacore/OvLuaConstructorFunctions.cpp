@@ -1,5 +1,5 @@
-// Object-constructor globals: Matrix, Vector, ValueInfo, CellGroupSet,
-// cellTypeList.
+// Object-constructor globals: Matrix, Vector, ValueInfo, CellGeometry,
+// CellGroupSet, cellTypeList.
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -10,6 +10,7 @@
 
 #include "OvLuaEnvironment.h"
 #include "OvLuaEnvironmentParts.h"
+#include "OvLuaCellGeometry.h"
 #include "OvLuaCellGroupSet.h"
 #include "OvLuaCellMesh.h"
 #include "OvLuaGlobal.h"
@@ -103,6 +104,15 @@ int ValueInfoBody(lua_State* L)
 }
 OV_LUA_GLOBAL(ValueInfo)
 
+int CellGeometryBody(lua_State* L)
+{
+    const int type = OvCell::strToType(OvLuakit::checkText(L, 1));
+    if (type < 0)
+        OvLuakit::raise(L, tr("Error: unknown element type in call CellGeometry()."));
+    return OvLuaCellGeometry::pushGeometryProxy(L, static_cast<OvCellType>(type), loggerOf(L));
+}
+OV_LUA_GLOBAL(CellGeometry)
+
 int CellGroupSetBody(lua_State* L)
 {
     OvCellMesh* mesh = OvLuaObject::checkObject<OvLuaCellMesh>(L, 1)->cellMesh();
@@ -149,6 +159,7 @@ void OvLuaRegisterMatrixFunctions(LuaEnv* env, const OvLogCategory& logger)
 void OvLuaRegisterConstructorFunctions(LuaEnv* env, const OvLogCategory& logger)
 {
     OvLuaGlobal::define(*env, "ValueInfo", &ValueInfoGlobal, &logger);
+    OvLuaGlobal::define(*env, "CellGeometry", &CellGeometryGlobal, &logger);
     OvLuaGlobal::define(*env, "CellGroupSet", &CellGroupSetGlobal, &logger);
     OvLuaGlobal::define(*env, "cellTypeList", &cellTypeListGlobal);
 }

@@ -249,3 +249,47 @@ TEST_F(LuaCellTest, CellGroupSets)
     EXPECT_ERRORS(errors);
     EXPECT_EQ(run("CellGroupSet(m, {'top'})").rfind("Error creating group set object: ", 0), 0u);
 }
+
+// Closed forms: the bar from (0,0) to (3,4) has length 5; the unit square
+// area 1 and centroid (0.5, 0.5).
+TEST_F(LuaCellTest, CellGeometries)
+{
+    ASSERT_EQ(run("q = CellGeometry('quad4') bar = CellGeometry('bar2')"), "");
+    const Case cases[] = {
+        {"rawequal(q, c:geometry())", "true"},
+        {"rawequal(c:geometry(), cellObject(2):geometry())", "true"},
+        {"rawequal(q, bar)", "false"},
+        {"q", "geometry"},
+        {"q:type() .. ' ' .. q:numNodes() .. ' ' .. q:numEdges() .. ' ' .. q:numFaces()", "quad4 4 4 1"},
+        {"q:isSurface()", "true"},
+        {"q:faceType(1)", "quad"},
+        {"q:edgeFromNodes(1, 3)", "nil"},
+        {"q:edgeFromNodes(q:firstEdgeNode(2), q:lastEdgeNode(2))", "2"},
+        {"q:edgeElement(1)", "bar2"},
+        {"q:area(Matrix({{0, 1, 1, 0}, {0, 0, 1, 1}}))", "1"},
+        {"q:centroidCartesian(Matrix({{0, 1, 1, 0}, {0, 0, 1, 1}})):toString()", "[0.5], [0.5]"},
+        {"bar:numEdges() .. ' ' .. bar:numFaces() .. ' ' .. tostring(bar:isLine())", "1 0 true"},
+        {"bar:length(Matrix({{0, 3}, {0, 4}}))", "5"},
+    };
+    EXPECT_TEXTS(cases);
+    const Case errors[] = {
+        {"bar:numFaceNodes(1)", "Invalid face number in call to 'geometry':numFaceNodes()"},
+        {"q:edgeNode(1, 0)", "Invalid index number in call to 'geometry':edgeNode()"},
+        {"q:edgeNode(0, 1)", "Invalid edge number in call to 'geometry':edgeNode()"},
+        {"bar:length(Matrix(2, 3))", "Invalid size for element coord matrix in call to 'geometry':length()."},
+        {"q:centroidCartesian(Matrix(3, 4))",
+         "Invalid size for element coord matrix in call to 'geometry':centroidCartesian()."},
+        {"q:nodeOnEdge(5, 1)", "Invalid node number in call to 'geometry':nodeOnEdge()"},
+        {"CellGeometry('nope')", "Error: unknown element type in call CellGeometry()."},
+    };
+    EXPECT_ERRORS(errors);
+    // Each state has its own objects.
+    AutoLuaEnv second;
+    OvLuaPrepareEnvironment(&second, simulation.get(), luaMeshLogger(), false);
+    ASSERT_EQ(runIn(second.state(), "q2 = CellGeometry('quad4')"), "");
+    lua_getglobal(second.state(), "q2");
+    lua_getglobal(env.state(), "q");
+    EXPECT_NE(lua_touserdata(second.state(), -1), lua_touserdata(env.state(), -1));
+    lua_pop(second.state(), 1);
+    lua_pop(env.state(), 1);
+}
