@@ -154,3 +154,31 @@ TEST(TriangleBvh, EmptyAndZeroLengthQueriesHitNothing)
     ASSERT_TRUE(bvh.querySegment(above, inPlane, h));
     EXPECT_EQ(h.t1, 1.0);
 }
+
+TEST(TriangleBvh, GeometricallySpacedTrianglesStayWithinTheDepthLimit)
+{
+    // Centroids at x = 2^-i: every binned split peels off a few triangles,
+    // which without the limit would give a tree as deep as the soup is long.
+    const int n = 1000;
+    Soup s;
+    for (int i = 0; i < n; ++i) {
+        const double x = std::ldexp(1.0, -i);
+        const double w = 0.3 * x;
+        s.points.insert(s.points.end(), {x, 0.0, 0.0, x + w, 0.0, 1.0, x, 1.0, 0.5});
+        s.tris.insert(s.tris.end(), {3 * i, 3 * i + 1, 3 * i + 2});
+    }
+    OvTriangleBvh bvh;
+    bvh.build(s.points.data(), s.tris.data(), n);
+    EXPECT_LE(bvh.depth(), OvTriangleBvh::MaxDepth);
+    EXPECT_GT(bvh.depth(), 20);  // the limit was needed
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int q = 0; q < 300; ++q) {
+        const double a[3] = {-0.5, u(rng), u(rng)}, b[3] = {2.0, u(rng), u(rng)};
+        OvTriangleBvh::Hit h, ref;
+        ASSERT_EQ(bvh.querySegment(a, b, h), bruteForce(s.points, s.tris, a, b, ref)) << q;
+        if (h.count) {
+            EXPECT_EQ(nearest(h), nearest(ref)) << q;
+        }
+    }
+}
