@@ -39,9 +39,12 @@ const OvInterpolatorObject* mode(const OvInterpolatorObject* object, const QVari
     return object;
 }
 
+// Without a mesh (user functions build the interpolators so) the element's
+// own mesh gives the rule.
 const OvIntegrationRule* ruleOf(const OvMesh* mesh, const OvElement* e, const OvGaussAccessor* gauss)
 {
-    const auto* elementMesh = static_cast<const OvElementMesh*>(mesh);
+    const auto* elementMesh = mesh ? static_cast<const OvElementMesh*>(mesh)
+                                   : dynamic_cast<const OvElementMesh*>(e->mesh());
     return elementMesh ? elementMesh->elementIntegrationRule(e->type(), gauss->info()->ruleSet()) : nullptr;
 }
 

@@ -147,6 +147,9 @@ TEST(GaussToElementPointInterpolator, DirectAndTwoStepModes)
   ASSERT_EQ(out.n_elem, 1u);
   EXPECT_NEAR(out[0], 10.0 * g(2.5, 0.25), 1e-11);
   EXPECT_NEAR(shape.scalarInterpolate(r.element(0), arma::vec{-0.25, 0.5}, false, 0), g(1.75, 0.75), 1e-12);
+  // Without a mesh, as user functions build it: the element's mesh gives the rule.
+  const OvGaussToElementPointInterpolator noMesh(OV_INTERP_SHAPE, QVariant(), r.values.get(), r.coords.get(), nullptr);
+  EXPECT_NEAR(noMesh.scalarInterpolate(r.element(0), arma::vec{-0.25, 0.5}, false, 0), g(1.75, 0.75), 1e-12);
 
   // A flattened element: its integration points lie on one line.
   OvTestMesh flat(2);
