@@ -178,7 +178,6 @@ bool OvElementMesh::gaussCellsAdded(int firstNewCell)
   struct Grown {
     OvMeshGaussIndex* index;
     int cells;
-    int points;
   };
   QList<Grown> grown;
   QList<QPair<OvGaussValueSet*, int>> grownSets;
@@ -186,7 +185,7 @@ bool OvElementMesh::gaussCellsAdded(int firstNewCell)
   for (int r = 0; r < numIntegrationRuleSets() && ok; ++r) {
     OvMeshGaussIndex* index = _ruleSets[r]->gaussIndex.load(std::memory_order_acquire);
     if (!index) continue;
-    const Grown before{index, index->numCells(), index->numPoints()};
+    const Grown before{index, index->numCells()};
     if (!index->addValues(firstNewCell)) {
       ok = false;
       break;

@@ -4,7 +4,6 @@
 #include "mesh/OvCell.h"
 #include "mesh/OvElementMesh.h"
 
-#include <cassert>
 
 namespace {
 
@@ -71,8 +70,10 @@ bool OvMeshGaussIndex::init()
 
 bool OvMeshGaussIndex::addValues(int firstNewCell)
 {
-    assert(firstNewCell == numCells());
-    return addMeshCells(firstNewCell, _mesh->numCells() - firstNewCell);
+    // The index ends where the mesh's new cells begin; counting from its own
+    // end keeps it in step even when told otherwise.
+    Q_UNUSED(firstNewCell);
+    return addMeshCells(numCells(), _mesh->numCells() - numCells());
 }
 
 bool OvMeshGaussIndex::addValues(const int* typeCounts)

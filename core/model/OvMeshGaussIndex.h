@@ -13,7 +13,8 @@ public:
 
     // False (index left empty) when the offsets cannot be allocated.
     bool init();
-    // Cells firstNewCell (= numCells()) and onward of the mesh are new.
+    // Cells firstNewCell and onward of the mesh are new; the index appends
+    // the mesh cells it does not hold yet.
     bool addValues(int firstNewCell);
     // A batch of new cells, OV_NUM_CELL_TYPES counts, appended in type order.
     bool addValues(const int* typeCounts);
