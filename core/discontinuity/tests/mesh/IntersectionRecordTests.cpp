@@ -4,6 +4,8 @@
 #include "discontinuity/OvPolylineDiscontinuity.h"
 #include "discontinuity/OvSegmentCell2DIntersectionCoordAccessor.h"
 
+#include "OvValueTestSupport.h"
+
 #include <cstdlib>
 #include <malloc.h>
 
@@ -151,4 +153,37 @@ TEST(PolylineDiscontinuity, CountsPrintsAndMeasures)
     set->discontinuity(0)->clearGeometry();
     p->printGeometry(model.logger(), InfoLevel);
     EXPECT_EQ(capture.texts(), QStringList({"p1 : {-1, 0.5}, {0.5, 0.5}, {3, 0.5}", "p2 : "}));
+}
+
+TEST(SegmentIntersectionCoordAccessor, EachThreadConvertsIntoItsOwnSlot)
+{
+    OvThreadManager threads(nullptr, QVariant(3));  // before the accessor sizes its slots
+    DiscTestModel model;
+    DiscTestMesh* mesh = model.add(discGridMesh(3, 1, true, OV_QUAD4, {}, "m"));
+    OvDiscontinuitySet* set = model.loadAndBuild(polylineSet({"{{-1, 0.25}, {4, 0.75}}"}));
+    ASSERT_NE(set, nullptr);
+    std::unique_ptr<OvSegmentCell2DIntersectionCoordAccessor> mm(
+        set->cell2DPolylineCoordAccessor(Unit("mm"), model.logger()));
+    ASSERT_TRUE(mm);
+    std::vector<const double*> seen(4, nullptr);
+    std::vector<int> wrong(4, 0);
+    for (int w = 1; w <= 3; ++w) {
+        threads.addTask(new OvFunctionTask([&, w] {
+                            // worker w reads the exit of the record in cell w - 1, many times
+                            const OvCompact2DSegmentCellIntersection* r =
+                                set->cell2DPolylineIntersections(mesh->cell(w - 1))[0];
+                            for (int k = 0; k < 2000; ++k) {
+                                const double* v = mm->value(r, 1);
+                                seen[size_t(w)] = v;
+                                wrong[size_t(w)] += v[0] != 1000.0 * w;
+                            }
+                        }),
+                        w);
+    }
+    ASSERT_EQ(threads.runTasks(-1), OvTaskSuccess);
+    for (int w = 1; w <= 3; ++w) {
+        EXPECT_EQ(wrong[size_t(w)], 0) << w;
+        for (int o = w + 1; o <= 3; ++o)
+            EXPECT_NE(seen[size_t(w)], seen[size_t(o)]);
+    }
 }
