@@ -42,15 +42,3 @@ bool OvLoaderLists::entry(const OvLogCategory& logger, LuaTable& list, const cha
     result = value.value<LuaTable>();
     return true;
 }
-
-bool OvLoaderLists::refuseEntries(const OvLogCategory& logger, LuaTable& orva, const char* name,
-                                  const QString& section)
-{
-    LuaTable entries;
-    if (!list(logger, orva, name, entries))
-        return false;
-    if (entries.size() == 0)
-        return true;
-    OV_LOG(logger, FatalLevel, tr("'%1' sections can not be loaded by this build. Bailing out.").arg(section));
-    return false;
-}

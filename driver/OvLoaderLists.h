@@ -3,8 +3,6 @@
 // list or put other values into one; the loaders refuse those with a
 // message instead of misreading them.
 
-#include <QString>
-
 class LuaTable;
 class OvLogCategory;
 
@@ -14,8 +12,5 @@ namespace OvLoaderLists {
 bool list(const OvLogCategory& logger, LuaTable& orva, const char* name, LuaTable& result);
 // Entry i of the list: false (logged) when it is not a table.
 bool entry(const OvLogCategory& logger, LuaTable& list, const char* name, int i, LuaTable& result);
-// For sections whose objects this build cannot hold yet: true for an empty
-// list, else a fatal message naming the section.
-bool refuseEntries(const OvLogCategory& logger, LuaTable& orva, const char* name, const QString& section);
 
 }  // namespace OvLoaderLists

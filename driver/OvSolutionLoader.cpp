@@ -1,10 +1,10 @@
 #include "OvSolutionLoader.h"
 
-#include "OvLoaderLists.h"
 #include "OvPluginLoaderResultAdder.h"
 
 #include "log/OvLogCategory.h"
 #include "model/OvNumSolver.h"
+#include "model/OvPhysics.h"
 #include "model/OvSimulationData.h"
 #include "model/OvSolutionData.h"
 #include "plugin/OvPluginInfo.h"
@@ -33,14 +33,15 @@ bool OvSolutionLoader::load(LuaTable& orva)
 {
     OvSolutionData* solutionData = _simulationData->solutionData();
     OvPluginLoaderResultAdder<OvNumSolver, OvSolutionData> solvers(solutionData, &OvSolutionData::addNumSolver);
+    OvPluginLoaderResultAdder<OvPhysics, OvSolutionData> physics(solutionData, &OvSolutionData::addPhysics);
 
     OV_LOG(_logger, ExtInfoLevel, QStringLiteral("    SolutionLoader: Parsing 'NumericalSolver' definitions..."));
     if (!_pluginLoader->loadPluginObjectList(orva, _simulationData, QStringLiteral("NumericSolver"),
                                              QStringLiteral("NumericalSolverList"), false, &solvers))
         return false;
     OV_LOG(_logger, ExtInfoLevel, QStringLiteral("    SolutionLoader: Parsing 'PhysicalMethod' definitions..."));
-    // The solution data holds no physics yet.
-    if (!OvLoaderLists::refuseEntries(_logger, orva, "PhysicalMethodList", QStringLiteral("PhysicalMethod")))
+    if (!_pluginLoader->loadPluginObjectList(orva, _simulationData, QStringLiteral("Physics"),
+                                             QStringLiteral("PhysicalMethodList"), false, &physics))
         return false;
 
     LuaEnv* env = orva.env();

@@ -146,7 +146,7 @@ TEST_F(LoadingTest, LoadFailuresNameTheirCause)
          model("MonitorRule{ id = 'r' }\nOrva.MonitorRuleList[2] = { id = 'q', mesh = 'none', nodeData = {} }"), {}, "",
          "Error parsing monitor rule 2'. Bailing out."},
         {"physics", model("PhysicalMethod{ id = 'p', typeName = 'x', type = 'y' }"), {}, "",
-         "'PhysicalMethod' sections can not be loaded by this build. Bailing out."},
+         "Unable to create a Physics object of type x"},
         {"rewritten list", model("Orva.UserFunctionList = 7"), {}, "",
          "Missing UserFunctionList list while loading the simulation definition. Bailing out."},
         {"open shared block", model("SharedCodeBegin()"), {}, "",
