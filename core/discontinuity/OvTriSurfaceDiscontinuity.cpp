@@ -164,7 +164,7 @@ bool OvTriSurfaceDiscontinuity::findIntersections(const OvLogCategory& logger)
 
     for (int c : cells) {
         const OvCellGeometry g = mesh->cell(c)->geometry();
-        _validity.insert(c, validate(c, g, _cutEdges[c]));
+        _validity.insert(c, validate(g, _cutEdges[c]));
     }
 
     // Neighbour check: every cell sharing a cut edge of a valid cell must
@@ -209,7 +209,7 @@ bool OvTriSurfaceDiscontinuity::findIntersections(const OvLogCategory& logger)
     return result;
 }
 
-bool OvTriSurfaceDiscontinuity::validate(int, const OvCellGeometry& g, QVector<CutEdge>& edges)
+bool OvTriSurfaceDiscontinuity::validate(const OvCellGeometry& g, QVector<CutEdge>& edges)
 {
     QVector<CutEdge> accepted;
     for (const CutEdge& e : edges)

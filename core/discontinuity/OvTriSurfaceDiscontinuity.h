@@ -59,7 +59,8 @@ private:
 
     const BoolTable& adjacency(const OvCellGeometry& g);
     const BoolTable& incidence(const OvCellGeometry& g);
-    bool validate(int cell, const OvCellGeometry& g, QVector<CutEdge>& edges);
+    // Polygon test of one cut cell; puts its edges in polygon order when valid.
+    bool validate(const OvCellGeometry& g, QVector<CutEdge>& edges);
 
     int _numPoints = 0;
     int _numTriangles = 0;

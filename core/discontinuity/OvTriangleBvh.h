@@ -46,11 +46,9 @@ public:
     static Triangle makeTriangle(const double* p0, const double* p1, const double* p2);
 
     int numTriangles() const { return int(_triangles.size()); }
-    int numNodes() const { return int(_nodes.size()); }
     int depth() const { return _depth; }
     // In leaf order.
     const std::vector<Triangle>& triangles() const { return _triangles; }
-    const std::vector<int>& triangleOrder() const { return _order; }
 
 private:
     struct Node {
@@ -63,6 +61,6 @@ private:
 
     std::vector<Node> _nodes;
     std::vector<Triangle> _triangles;
-    std::vector<int> _order;
+    std::vector<int> _order;  // input index of each triangle in leaf order
     int _depth = 0;
 };
