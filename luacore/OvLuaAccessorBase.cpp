@@ -9,6 +9,7 @@
 #include "OvLuakit.h"
 #include "luakit/LuaTable.h"
 #include "mesh/OvBoundaryConditionAccessor.h"
+#include "mesh/OvContactBoundaryConditionAccessor.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
@@ -215,3 +216,4 @@ template class OvLuaAccessorBase<OvValueAccessor>;
 template class OvLuaAccessorBase<OvCellAccessor>;
 template class OvLuaAccessorBase<OvGaussAccessor>;
 template class OvLuaAccessorBase<OvBoundaryConditionAccessor>;
+template class OvLuaAccessorBase<OvContactBoundaryConditionAccessor>;

@@ -4,6 +4,7 @@
 
 #include "OvLuakit.h"
 #include "mesh/OvBoundaryConditionAccessor.h"
+#include "mesh/OvContactBoundaryConditionAccessor.h"
 
 template <class A, class B>
 const OvLuaMethodEntry<OvLuaBCAccessor<A, B>> OvLuaBCAccessor<A, B>::methods[] = {
@@ -90,3 +91,4 @@ int OvLuaBCAccessor<A, B>::setValue(lua_State* L)
 }
 
 template class OvLuaBCAccessor<OvBoundaryConditionAccessor, OvBoundaryCondition>;
+template class OvLuaBCAccessor<OvContactBoundaryConditionAccessor, OvContactBoundaryCondition>;

@@ -3,10 +3,12 @@
 #include <lauxlib.h>
 
 #include "OvLuaBoundaryCondition.h"
+#include "OvLuaContactBoundaryCondition.h"
 #include "OvLuaPropertySet.h"
 #include "OvLuaSpatialIndex.h"
 #include "OvLuakit.h"
 #include "mesh/OvBoundaryCondition.h"
+#include "mesh/OvContactBoundaryCondition.h"
 #include "mesh/OvMesh.h"
 #include "model/OvModelData.h"
 
@@ -34,6 +36,7 @@ int pushFound(lua_State* L, T* object, F wrap)
 const OvLuaMethodEntry<OvLuaModelData> OvLuaModelData::methods[] = {
     {"mesh", &OvLuaModelData::mesh},
     {"boundaryCondition", &OvLuaModelData::boundaryCondition},
+    {"contactBoundaryCondition", &OvLuaModelData::contactBoundaryCondition},
     {"propertySet", &OvLuaModelData::propertySet},
     {"spatialIndex", &OvLuaModelData::spatialIndex},
     {nullptr, nullptr}};
@@ -77,6 +80,13 @@ int OvLuaModelData::boundaryCondition(lua_State* L)
 {
     return pushFound(L, lookUp(L, _modelData->boundaryConditions()),
                      [this](OvBoundaryCondition* bc) { return new OvLuaBoundaryCondition(bc, logger()); });
+}
+
+int OvLuaModelData::contactBoundaryCondition(lua_State* L)
+{
+    return pushFound(L, lookUp(L, _modelData->contactBoundaryConditions()), [this](OvContactBoundaryCondition* bc) {
+        return new OvLuaContactBoundaryCondition(bc, logger());
+    });
 }
 
 int OvLuaModelData::propertySet(lua_State* L)

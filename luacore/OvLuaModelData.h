@@ -20,6 +20,7 @@ public:
 private:
     int mesh(lua_State* L);
     int boundaryCondition(lua_State* L);
+    int contactBoundaryCondition(lua_State* L);
     int propertySet(lua_State* L);
     int spatialIndex(lua_State* L);
 

@@ -3,6 +3,7 @@
 #include "LuaMeshFixture.h"
 #include "OvLuaNodeSet.h"
 #include "mesh/OvBoundaryCondition.h"
+#include "mesh/OvContactBoundaryCondition.h"
 
 namespace
 {
@@ -29,8 +30,11 @@ protected:
             new OvBoundaryCondition("load", "", "neumann", mesh, OvBoundaryConditionBase::BC_EDGE)));
         ASSERT_TRUE(model->addBoundaryCondition(
             new OvBoundaryCondition("heat", "", "source", mesh, OvBoundaryConditionBase::BC_CELL)));
+        ASSERT_TRUE(model->addContactBoundaryCondition(
+            new OvContactBoundaryCondition("touch", "", "contact", mesh, OvBoundaryConditionBase::BC_EDGE)));
         ASSERT_EQ(run("fix = modelData:boundaryCondition('fix') load = modelData:boundaryCondition('load') "
-                      "heat = modelData:boundaryCondition('heat') south = m:cellBoundaryGroups().south"),
+                      "heat = modelData:boundaryCondition('heat') touch = modelData:contactBoundaryCondition('touch') "
+                      "south = m:cellBoundaryGroups().south"),
                   "");
     }
 };
@@ -175,6 +179,32 @@ TEST_F(LuaBcTest, PropertyAccessors)
         {"a:value(1, 3)", "Error: Invalid node list index in call to 'accessor':value()."},
         {"a:setValue(0, 1)", "Error: Invalid boundary condition index in call to 'accessor':setValue()."},
         {"v:setValue(1, 3, 1)", "Error: Invalid dimension in call to 'accessor':setValue()."},
+    };
+    for (const Case& c : errors)
+        EXPECT_EQ(run(c.expr), c.expected) << c.expr;
+}
+
+TEST_F(LuaBcTest, ContactConditions)
+{
+    const Case cases[] = {
+        {"touch", "contact boundary cond. 'touch'"},
+        {"type(touch)", "contactBoundaryCondition"},
+        {"touch:bcType()", "edge"},
+        {"touch:numPropertyValues()", "0"},
+        {"(function() touch:setMaterialList({'steel', 'rock'}) return table.concat(touch:materialList(), ' ') end)()",
+         "steel rock"},
+        {"touch:propertyAccessor('none')", "nil"},
+        {"modelData:contactBoundaryCondition('fix')", "nil"},
+        {"touch:addBoundaryLine(1, 1)", "1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(c.expr), c.expected) << c.expr;
+    const Case errors[] = {
+        {"touch:addPropertyLines(0)", "Error: Invalid number of lines in call to 'cbc:addPropertyLines()'."},
+        {"touch:setMaterialList('steel')", "Invalid material table in call to 'cbc:setMaterialList()'."},
+        {"touch:setPropertyMaterialId(1, 'steel:rock')",
+         "Error: Invalid contact b.c. property index in call to 'cbc:setPropertyMaterialId()'."},
+        {"touch:contactIndex(1, 2)", "Error: Invalid contact b.c. index in call to 'cbc:contactIndex()'."},
     };
     for (const Case& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
