@@ -62,3 +62,21 @@ TEST(DiscontinuitySetPrint, SectionsAndMemoryFollowTheKind)
     EXPECT_TRUE(capture.texts().contains("Geometry data:"));
     EXPECT_FALSE(capture.texts().contains("Geometry + intersection data:"));
 }
+
+TEST(DiscontinuitySetPrint, AttributeColumnsInDefinitionOrder)
+{
+    DiscTestModel model;
+    model.add(discGridMesh(1, 1, true));
+    OvDiscontinuitySet* set = model.load(polylineSet(
+        {"{{0, 0}, {1, 1}}"}, "attributes = { {id = 'zeta', defVal = 1}, {id = 'alpha', defVal = 2} }"));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->attributeIds(), QStringList({"alpha", "zeta"}));
+    OvLogCapture capture("orva.test.disc");
+    set->print(model.logger(), InfoLevel);
+    const QString text = capture.texts().join("\n");
+    const int table = text.indexOf("Attribute values :");
+    ASSERT_GE(table, 0);
+    const int zeta = text.indexOf("zeta", table), alpha = text.indexOf("alpha", table);
+    ASSERT_GE(zeta, 0);
+    EXPECT_LT(zeta, alpha);
+}

@@ -219,6 +219,17 @@ TEST(PolylineTraceMeshes, BarAndInterfaceCellsFailQuadraticCellsWarnOnce)
     }
     {
         DiscTestModel model;
+        DiscTestMesh* mesh = model.add(discGridMesh(2, 1, true));
+        mesh->addCell(OV_INT2DL4, {1, 2, 5, 4});
+        OvLogCapture capture("orva.test.disc");
+        OvDiscontinuitySet* set = model.load(polylineSet({"{{0, 0.5}, {2, 0.5}}"}));
+        ASSERT_NE(set, nullptr);
+        EXPECT_FALSE(set->buildIntersectionMaps(model.logger()));
+        EXPECT_TRUE(capture.texts().contains("Discontinuity-mesh intersections can not yet be computed for mesh "
+                                             "'testMesh' since it includes interface elements."));
+    }
+    {
+        DiscTestModel model;
         model.add(discGridMesh(2, 2, true, OV_QUAD8));
         OvLogCapture capture("orva.test.disc");
         OvDiscontinuitySet* set = model.loadAndBuild(polylineSet({"{{-1, 0.5}, {3, 0.5}}"}));
