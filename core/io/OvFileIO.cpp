@@ -610,6 +610,11 @@ bool OvFileIO::parseAndCheckDiscontinuityOptions(const OvSimulationData* simData
             OV_LOG(_logger, WarningLevel,
                    QObject::tr("Unknown discontinuity set '%1' requested while saving file. Option will be ignored.")
                        .arg(id));
+        } else if (set->mesh() != _mesh) {
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("Referenced discontinuity set '%1' while saving file is from a different mesh. Option "
+                               "will be ignored.")
+                       .arg(id));
         } else if (!format()->supportsDiscontinuityType(set->type())) {
             OV_LOG(_logger, WarningLevel,
                    QObject::tr("File type '%1' does not support the type of discontinuity set '%2'. Option will be "
@@ -634,6 +639,21 @@ bool OvFileIO::parseAndCheckDiscontinuityOptions(const OvSimulationData* simData
                QObject::tr("Invalid discontinuity mode option '%1' while saving file. Option will be ignored.")
                    .arg(mode));
         _discontinuityMode = 1;
+    }
+    const bool discarded = std::any_of(_discontinuitySets.cbegin(), _discontinuitySets.cend(),
+                                       [](const OvDiscontinuitySet* s) { return s->discardOriginalGeometry(); });
+    if (discarded && _discontinuityMode == 3) {
+        _discontinuityMode = 2;
+        OV_LOG(_logger, WarningLevel,
+               QObject::tr("At least one of the selected discontinuity sets has discarded its original data. Only the "
+                           "intersection data will be saved."));
+    } else if (discarded && _discontinuityMode == 1) {
+        _discontinuityMode = 0;
+        _discontinuitySets.clear();
+        OV_LOG(_logger, WarningLevel,
+               QObject::tr("At least one of the selected discontinuity sets has discarded its original data. No "
+                           "discontinuity set data will be saved."));
+        return true;
     }
     if (_coordAccessor->hasUnitConversion()) {
         bool ok = false;

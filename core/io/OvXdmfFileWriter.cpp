@@ -1,5 +1,6 @@
 #include "io/OvXdmfFileWriter.h"
 
+#include "discontinuity/OvDiscontinuitySet.h"
 #include "io/OvFileIO.h"
 #include "io/OvMeshSaveData.h"
 #include "io/OvXdmfHdf5File.h"
@@ -308,6 +309,7 @@ bool OvXdmfFileWriter::prepareFile(const QString& fileName, const OvSimulationDa
     _lastPartialOffset = 0;
     _lastPartialSuffix = 0;
     _discontinuityNames.clear();
+    _discontinuityCounts.clear();
     _discontinuityMode = 0;
     _restored = false;
 
@@ -440,13 +442,78 @@ bool OvXdmfFileWriter::saveGeometry(OvValueAccessor* coordAccessor, const double
     return true;
 }
 
-bool OvXdmfFileWriter::saveDiscontinuities(const QList<OvDiscontinuitySet*>& sets, int, UnitConverter*,
-                                           const double*, const double*)
+QString OvXdmfFileWriter::discontinuityGroup(const QString& setId, bool original) const
 {
-    if (sets.isEmpty())
-        return true;
-    OV_LOG(_logger, ErrorLevel, QObject::tr("Discontinuity sets can not be saved to XDMF files by this version."));
-    return false;
+    return QString("/%1_%2_%3")
+        .arg(_save->mesh->id(), original ? "originalDiscontinuities" : "discontinuityIntersections", setId);
+}
+
+bool OvXdmfFileWriter::saveDiscontinuities(const QList<OvDiscontinuitySet*>& sets, int mode,
+                                           UnitConverter* coordConverter, const double* scale, const double* offset)
+{
+    const bool own = mode & 1, cut = mode & 2;
+    if (_lastDiscontinuityIteration == -1 || _lastDiscontinuitySequence != _currentSequence) {
+        _discontinuityMode = mode;
+        _discontinuityNames.clear();
+        QStringList groups;
+        for (const OvDiscontinuitySet* set : sets) {
+            _discontinuityNames << set->id();
+            for (bool original : {true, false})
+                if (original ? own : cut)
+                    groups << discontinuityGroup(set->id(), original)
+                           << dataGroup(discontinuityGroup(set->id(), original), "geometry", 0);
+        }
+        if (!_dataFile->createGroups(groups))
+            return false;
+    }
+    _lastDiscontinuityIteration = _currentIteration;
+    _lastDiscontinuitySequence = _currentSequence;
+    _discontinuityCounts = QVector<int>(5 * sets.size(), 0);
+    for (int i = 0; i < sets.size(); ++i) {
+        int* counts = _discontinuityCounts.data() + 5 * i;
+        for (bool original : {true, false}) {
+            if (!(original ? own : cut))
+                continue;
+            const QString group = dataGroup(discontinuityGroup(sets[i]->id(), original), "geometry", _currentIteration);
+            if (!prepareStepGroup(group) ||
+                !_dataFile->saveDiscontinuitySet(group + "/nodeCoordinates", group + "/cellTopology", sets[i], original,
+                                                 coordConverter, scale, offset, original ? counts : counts + 3,
+                                                 original ? counts + 1 : counts + 4, original ? counts + 2 : nullptr))
+                return false;
+        }
+    }
+    return true;
+}
+
+void OvXdmfFileWriter::writeDiscontinuityGrids()
+{
+    const QString file = dataFileName(_lastDiscontinuitySequence);
+    for (int i = 0; i < _discontinuityNames.size(); ++i) {
+        const int* counts = _discontinuityCounts.constData() + 5 * i;
+        for (bool original : {true, false}) {
+            if (!(_discontinuityMode & (original ? 1 : 2)) || _discontinuityCounts.size() < 5 * (i + 1))
+                continue;
+            const QString group = discontinuityGroup(_discontinuityNames[i], original);
+            const QString geometry = dataGroup(group, "geometry", _lastDiscontinuityIteration);
+            const int nodes = original ? counts[0] : counts[3];
+            const int cells = original ? counts[1] : counts[4];
+            closeGrid();
+            openGrid(group.mid(1));
+            line(QString("<Geometry GeometryType=\"%1\" Unit=\"%2\">\n")
+                     .arg(_geometryDim == 2 ? "XY" : "XYZ", escapeAttribute(_geometryUnit)));
+            writeDataItem({nodes, _geometryDim, 1, OV_STORAGE_DOUBLE, file, geometry + "/nodeCoordinates"});
+            line("</Geometry>\n");
+            if (original) {
+                line(QString("<Topology TopologyType=\"Mixed\" NumberOfElements=\"%1\">\n").arg(cells));
+                writeDataItem({counts[2], 1, 1, OV_STORAGE_INT32, file, geometry + "/cellTopology"});
+            } else {
+                line(QString("<Topology TopologyType=\"Polyline\" NumberOfElements=\"%1\" NodesPerElement=\"2\">\n")
+                         .arg(cells));
+                writeDataItem({cells, 2, 1, OV_STORAGE_INT32, file, geometry + "/cellTopology"});
+            }
+            line("</Topology>\n");
+        }
+    }
 }
 
 bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources,
@@ -549,6 +616,8 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
             }
         }
     }
+    if (_hasDiscontinuities)
+        writeDiscontinuityGrids();
     closeStepGrid();
     if (_splitFrequency != 0 && _currentIteration % _splitFrequency == 0) {
         if (!closeDataFile())
@@ -746,6 +815,11 @@ bool OvXdmfFileWriter::fillStateControlMapData(QMap<QString, QVariant>& map)
     map["xdmfGeometryUnit"] = _geometryUnit;
     map["xdmfDiscNames"] = _discontinuityNames;
     map["xdmfDiscMode"] = _discontinuityMode;
+    // The grids of a later step need the counts of the saved sets.
+    QVariantList counts;
+    for (int c : _discontinuityCounts)
+        counts << c;
+    map["xdmfDiscCounts"] = counts;
     if (!closeDataFile())
         return false;
     if (_doc)
@@ -777,6 +851,9 @@ bool OvXdmfFileWriter::stateControlMapDataLoaded(const QMap<QString, QVariant>& 
     _geometryUnit = map.value("xdmfGeometryUnit").toString();
     _discontinuityNames = map.value("xdmfDiscNames").toStringList();
     _discontinuityMode = map.value("xdmfDiscMode").toInt();
+    _discontinuityCounts.clear();
+    for (const QVariant& c : map.value("xdmfDiscCounts").toList())
+        _discontinuityCounts << c.toInt();
     const qint64 length = map.value("xdmfLastPos").toLongLong();
     _gridOpen = _spatialOpen = false;
     _dataFile.reset();

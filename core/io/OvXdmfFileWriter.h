@@ -60,6 +60,7 @@ private:
     void writeDataItem(const DataItem& item);
     void writeGeometryAndTopology(const QString& geometryGroup, int sequence, bool pointGrid, int pointCount);
     void writeMeshGrid();
+    void writeDiscontinuityGrids();
     void writeAttribute(const QString& name, const QString& unit, int nlin, int ncol, const char* center,
                         int pointCount, int storage, const QString& path);
 
@@ -68,6 +69,7 @@ private:
     QString ruleGroup(int ruleIndex) const;
     QString dataGroup(const QString& parent, const char* kind, int iteration) const;
     QString dataFileName(int sequence) const;
+    QString discontinuityGroup(const QString& setId, bool original) const;
     QString dataFilePath(int sequence) const;
     QString partialName(const char* kind, const char* extension) const;
 
@@ -118,6 +120,8 @@ private:
     QString _geometryUnit;
     QStringList _discontinuityNames;
     int _discontinuityMode = 0;
+    // Per saved set: own nodes, polylines, topology length; intersection nodes, bars.
+    QVector<int> _discontinuityCounts;
     // Set by a restore: what the run before the restart wrote stays.
     bool _restored = false;
     qint64 _restoredLength = 0;

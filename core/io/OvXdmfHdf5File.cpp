@@ -8,6 +8,9 @@
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
+#include "discontinuity/OvCompact2DSegmentCellIntersection.h"
+#include "discontinuity/OvDiscontinuitySet.h"
+#include "discontinuity/OvPolylineDiscontinuity.h"
 #include "geometry/OvIntegrationRule.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
@@ -17,6 +20,8 @@
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 #include "plugin/OvCoreLibVersion.h"
+
+#include <unit/UnitConverter.h>
 
 #include <hdf5.h>
 
@@ -842,5 +847,105 @@ bool OvXdmfHdf5File::saveGaussCoordinates(const QString& path, const OvElementMe
         logDatasetError(message, mesh, path, QString(), NoMemory);
         return false;
     }
+    return true;
+}
+
+bool OvXdmfHdf5File::saveDiscontinuitySet(const QString& coordPath, const QString& topologyPath,
+                                          const OvDiscontinuitySet* set, bool original,
+                                          const UnitConverter* converter, const double* scale, const double* offset,
+                                          int* numNodes, int* numCells, int* topologyLength)
+{
+    const OvCellMesh* mesh = set->mesh();
+    const int d = mesh->nodeCoordInfo()->size();
+    std::vector<double> coords;
+    std::vector<int> topology;
+    int cells = 0;
+    try {
+        // Polyline points are two-dimensional; a third component is 0.
+        auto addPoint = [&](const double* xy) {
+            for (int c = 0; c < d; ++c) {
+                double v = c < 2 ? xy[c] : 0.0;
+                if (converter)
+                    v = converter->convert(v);
+                coords.push_back(scale ? v * scale[c] + offset[c] : v);
+            }
+            return int(coords.size()) / d - 1;
+        };
+        for (int i = 0; i < set->numDiscontinuities(); ++i) {
+            const auto* polyline = dynamic_cast<const OvPolylineDiscontinuity*>(set->discontinuity(i));
+            if (!polyline)
+                continue;
+            if (original) {
+                const int n = polyline->numPoints();
+                if (n == 0)
+                    continue;
+                topology.push_back(2);
+                topology.push_back(n);
+                for (int k = 0; k < n; ++k)
+                    topology.push_back(addPoint(polyline->points() + 2 * k));
+                ++cells;
+                continue;
+            }
+            int last = -1;
+            for (const OvCompact2DSegmentCellIntersection* r : polyline->intersections()) {
+                const int first = r->continuous() && last >= 0 ? last : addPoint(r->rawCartCoord(0));
+                last = addPoint(r->rawCartCoord(1));
+                topology.push_back(first);
+                topology.push_back(last);
+                ++cells;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        OV_LOG(_logger, ErrorLevel,
+               QObject::tr("Error saving discontinuity set '%1' data to file '%2': no memory")
+                   .arg(set->id(), nativeName(_fileName)));
+        return false;
+    }
+    const int rows = int(coords.size()) / d;
+    try {
+        H5Handle dataset(createDataset(_file, coordPath, _singlePrecision ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE,
+                                       hsize_t(rows), hsize_t(d), 2),
+                         H5Dclose);
+        writeTableAttributes(dataset, mesh,
+                             original ? "discontinuity set original nodes" : "discontinuity set intersection nodes");
+        writeStringAttribute(dataset, "orvaDiscontinuitySet", set->id());
+        writeCStringAttribute(dataset, "dataDescription", "Coordinate values");
+        const QString unit = mesh->nodeCoordInfo()->unit().name();
+        writeStringAttribute(dataset, "dataUnit", converter ? unitText(unit, converter->toUnit().name()) : unit);
+        writeStringAttribute(dataset, "dataKind", OvValueInfo::dataKindToStr(OV_VK_NODE_COORDINATE));
+        writeStringAttribute(dataset, "dataDim", OvValueInfo::dimTypeToStr(OV_DIM_VECTOR, d, 1));
+        if (scale) {
+            writeDoubleArrayAttribute(dataset, "dataScaleFactor", d, scale);
+            writeDoubleArrayAttribute(dataset, "dataOffset", d, offset);
+        }
+        if (rows > 0)
+            checkStatus(H5Dwrite(dataset, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, coords.data()));
+    } catch (const Hdf5Failure& f) {
+        OV_LOG(_logger, ErrorLevel,
+               QObject::tr("Error saving discontinuity set '%1' node coordinates data to file '%2':\n%3 - %4")
+                   .arg(set->id(), nativeName(_fileName), f.function, f.detail));
+        return false;
+    }
+    try {
+        H5Handle dataset(createDataset(_file, topologyPath, H5T_NATIVE_INT,
+                                       original ? hsize_t(topology.size()) : hsize_t(cells), original ? 1 : 2,
+                                       original ? 1 : 2),
+                         H5Dclose);
+        writeTableAttributes(dataset, mesh,
+                             original ? "discontinuity set polylines" : "discontinuity set intersection bars");
+        writeStringAttribute(dataset, "orvaDiscontinuitySet", set->id());
+        writeCStringAttribute(dataset, "savedCellTypes", original ? "Polyline" : "bar2");
+        if (!topology.empty())
+            checkStatus(H5Dwrite(dataset, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, topology.data()));
+    } catch (const Hdf5Failure& f) {
+        OV_LOG(_logger, ErrorLevel,
+               QObject::tr("Error saving discontinuity set '%1' topology data to file '%2':\n%3 - %4")
+                   .arg(set->id(), nativeName(_fileName), f.function, f.detail));
+        return false;
+    }
+    *numNodes = rows;
+    *numCells = cells;
+    if (topologyLength)
+        *topologyLength = original ? int(topology.size()) : cells;
     return true;
 }

@@ -12,6 +12,7 @@
 
 class OvCellAccessor;
 class OvCellMesh;
+class OvDiscontinuitySet;
 class OvElementMesh;
 class OvGaussAccessor;
 class OvFileFormat;
@@ -21,6 +22,7 @@ class OvMeshSaveData;
 class OvSimulationData;
 class OvValueAccessor;
 class OvValueInfo;
+class UnitConverter;
 
 class OvXdmfHdf5File
 {
@@ -68,6 +70,12 @@ public:
     bool saveGaussCoordinates(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save,
                               int ruleIndex, OvValueAccessor* coordAccessor, const double* scale,
                               const double* offset);
+
+    // The set's own polylines (original) or their intersections with the
+    // cells: coordinates, then topology; the counts of what was written.
+    bool saveDiscontinuitySet(const QString& coordPath, const QString& topologyPath, const OvDiscontinuitySet* set,
+                              bool original, const UnitConverter* converter, const double* scale,
+                              const double* offset, int* numNodes, int* numCells, int* topologyLength);
 
     const QString& fileName() const { return _fileName; }
 

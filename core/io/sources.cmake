@@ -9,3 +9,18 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/t
   target_include_directories(core_io_mesh_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../log/tests)
 endif()
+
+# Discontinuity geometry is saved from sets built by the discontinuity
+# area's test support (its own executable: that support brings its own log
+# capture).
+set(io_disc_support ${CMAKE_CURRENT_LIST_DIR}/../discontinuity/tests/mesh/DiscontinuityTestSupport.cpp)
+if("mesh" IN_LIST ORVA_CORE_AREAS AND "discontinuity" IN_LIST ORVA_CORE_AREAS AND EXISTS ${io_disc_support})
+  file(GLOB io_disc_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/discontinuity/*.cpp)
+  orva_test(core_io_discontinuity_tests
+    SOURCES ${io_disc_tests} ${io_disc_support}
+            ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp
+    LINKS orvaCoreLib orva::hdf5)
+  target_include_directories(core_io_discontinuity_tests PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../model/tests
+    ${CMAKE_CURRENT_LIST_DIR}/../discontinuity/tests/mesh ${CMAKE_CURRENT_LIST_DIR}/tests/mesh)
+endif()
