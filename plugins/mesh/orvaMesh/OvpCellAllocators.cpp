@@ -1,0 +1,138 @@
+#include "OvpCellAllocators.h"
+
+#include "OvpOrvaCell.h"
+
+#include "OvLuaCell.h"
+#include "OvLuaElement.h"
+#include "OvLuaHElement.h"
+
+// (type, nodes, vertices) of every type a plain or ghost cell exists for;
+// int2dq8, int3dq20 and int3dq15 have none.
+#define OVP_PLAIN_CELL_TYPES(X)                                                                                        \
+    X(0, 2, 2)                                                                                                         \
+    X(1, 3, 2)                                                                                                         \
+    X(2, 2, 2)                                                                                                         \
+    X(3, 3, 2)                                                                                                         \
+    X(4, 4, 4)                                                                                                         \
+    X(5, 8, 4)                                                                                                         \
+    X(6, 9, 4)                                                                                                         \
+    X(7, 4, 4)                                                                                                         \
+    X(8, 8, 4)                                                                                                         \
+    X(9, 3, 3)                                                                                                         \
+    X(10, 6, 3)                                                                                                        \
+    X(11, 3, 3)                                                                                                        \
+    X(12, 6, 3)                                                                                                        \
+    X(13, 4, 4)                                                                                                        \
+    X(14, 6, 4)                                                                                                        \
+    X(15, 6, 4)                                                                                                        \
+    X(17, 8, 8)                                                                                                        \
+    X(18, 20, 8)                                                                                                       \
+    X(19, 27, 8)                                                                                                       \
+    X(20, 4, 4)                                                                                                        \
+    X(21, 8, 8)                                                                                                        \
+    X(22, 12, 8)                                                                                                       \
+    X(23, 16, 8)                                                                                                       \
+    X(25, 6, 6)                                                                                                        \
+    X(26, 9, 6)                                                                                                        \
+    X(27, 12, 6)                                                                                                       \
+    X(29, 10, 4)                                                                                                       \
+    X(30, 6, 6)                                                                                                        \
+    X(31, 15, 6)                                                                                                       \
+    X(32, 5, 5)                                                                                                        \
+    X(33, 13, 5)
+
+// hquadp, hhexp, dgquad, dghex: hierarchical elements only.
+#define OVP_HIERARCHICAL_CELL_TYPES(X)                                                                                 \
+    X(34, 4, 4)                                                                                                        \
+    X(35, 8, 8)                                                                                                        \
+    X(36, 4, 4)                                                                                                        \
+    X(37, 8, 8)
+
+namespace {
+
+template <template <class, class, class, OvCellType, int, int> class Cell, class Base, class Wrapper, class Data>
+OvCell* make(OvCellMesh* mesh, int meshId, int type, int cellIndex, int nodeOffset)
+{
+    switch (type) {
+#define OVP_CASE(t, n, v)                                                                                              \
+    case t:                                                                                                            \
+        return new Cell<Base, Wrapper, Data, OvCellType(t), n, v>(mesh, meshId, cellIndex, nodeOffset);
+        OVP_PLAIN_CELL_TYPES(OVP_CASE)
+#undef OVP_CASE
+    default:
+        return nullptr;
+    }
+}
+
+template <class Base, class Data>
+OvCell* makeHierarchical(OvCellMesh* mesh, int meshId, int type, int cellIndex, int nodeOffset)
+{
+    switch (type) {
+#define OVP_CASE(t, n, v)                                                                                              \
+    case t:                                                                                                            \
+        return new OvpOrvaGhostCell<Base, OvLuaHElement, Data, OvCellType(t), n, v>(mesh, meshId, cellIndex,          \
+                                                                                   nodeOffset);
+        OVP_HIERARCHICAL_CELL_TYPES(OVP_CASE)
+#undef OVP_CASE
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+template <template <class> class V>
+OvCell* OvpCellAllocators<V>::cell(OvCellMesh* mesh, int meshId, int type, int, int cellIndex, int nodeOffset)
+{
+    return make<OvpOrvaCell, OvCell, OvLuaCell, OvpOrvaCellMeshData<V>>(mesh, meshId, type, cellIndex, nodeOffset);
+}
+
+template <template <class> class V>
+OvCell* OvpCellAllocators<V>::ghostCell(OvCellMesh* mesh, int meshId, int type, int, int cellIndex, int nodeOffset)
+{
+    return make<OvpOrvaGhostCell, OvCell, OvLuaCell, OvpOrvaCellMeshData<V>>(mesh, meshId, type, cellIndex,
+                                                                              nodeOffset);
+}
+
+template <template <class> class V>
+OvCell* OvpCellAllocators<V>::element(OvCellMesh* mesh, int meshId, int type, int, int cellIndex, int nodeOffset)
+{
+    return make<OvpOrvaCell, OvElement, OvLuaElement, OvpOrvaCellMeshData<V>>(mesh, meshId, type, cellIndex,
+                                                                               nodeOffset);
+}
+
+template <template <class> class V>
+OvCell* OvpCellAllocators<V>::ghostElement(OvCellMesh* mesh, int meshId, int type, int, int cellIndex,
+                                           int nodeOffset)
+{
+    return make<OvpOrvaGhostCell, OvElement, OvLuaElement, OvpOrvaCellMeshData<V>>(mesh, meshId, type, cellIndex,
+                                                                                    nodeOffset);
+}
+
+template <template <class> class V>
+OvCell* OvpCellAllocators<V>::hierarchical(OvCellMesh* mesh, int meshId, int type, int hOrderIndex, int cellIndex,
+                                           int nodeOffset)
+{
+    using Data = OvpOrvaCellMeshData<V>;
+    switch (hOrderIndex) {
+    case 0:
+        return makeHierarchical<OvpHElementBase<0>, Data>(mesh, meshId, type, cellIndex, nodeOffset);
+    case 1:
+        return makeHierarchical<OvpHElementBase<1>, Data>(mesh, meshId, type, cellIndex, nodeOffset);
+    case 2:
+        return makeHierarchical<OvpHElementBase<2>, Data>(mesh, meshId, type, cellIndex, nodeOffset);
+    default:
+        return nullptr;
+    }
+}
+
+template <template <class> class V>
+quint64 OvpCellAllocators<V>::cellSize(bool ghost)
+{
+    using Data = OvpOrvaCellMeshData<V>;
+    return ghost ? sizeof(OvpOrvaGhostCell<OvCell, OvLuaCell, Data, OV_BAR2, 2, 2>)
+                 : sizeof(OvpOrvaCell<OvCell, OvLuaCell, Data, OV_BAR2, 2, 2>);
+}
+
+template struct OvpCellAllocators<OvSingleVector>;
+template struct OvpCellAllocators<OvDualVector>;

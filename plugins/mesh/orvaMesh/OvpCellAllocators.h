@@ -1,0 +1,23 @@
+#pragma once
+// The cell allocators of the plugin's meshes, per storage kind: cell-mesh
+// cells, element-mesh cells (each plain or with ghost nodes) and
+// hierarchical elements (always with ghost nodes). Each gives null for a
+// type its mesh kind can not hold.
+
+#include "OvpCellMeshData.h"
+
+template <template <class> class V>
+struct OvpCellAllocators {
+    static OvCell* cell(OvCellMesh* mesh, int meshId, int type, int hOrderIndex, int cellIndex, int nodeOffset);
+    static OvCell* ghostCell(OvCellMesh* mesh, int meshId, int type, int hOrderIndex, int cellIndex, int nodeOffset);
+    static OvCell* element(OvCellMesh* mesh, int meshId, int type, int hOrderIndex, int cellIndex, int nodeOffset);
+    static OvCell* ghostElement(OvCellMesh* mesh, int meshId, int type, int hOrderIndex, int cellIndex,
+                                int nodeOffset);
+    static OvCell* hierarchical(OvCellMesh* mesh, int meshId, int type, int hOrderIndex, int cellIndex,
+                                int nodeOffset);
+    // Bytes of one cell object of a cell or element mesh.
+    static quint64 cellSize(bool ghost);
+};
+
+extern template struct OvpCellAllocators<OvSingleVector>;
+extern template struct OvpCellAllocators<OvDualVector>;

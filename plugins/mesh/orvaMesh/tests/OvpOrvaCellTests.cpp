@@ -1,0 +1,186 @@
+#include "OvpCellAllocators.h"
+#include "OvpCellMeshData.h"
+#include "OvpOrvaCell.h"
+
+#include "log/tests/OvLogTestFixture.h"
+#include "mesh/tests/OvTestMesh.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Counts what cells tell their mesh.
+class CountingMesh : public OvTestMesh
+{
+public:
+    CountingMesh() : OvTestMesh(3, false, true) {}
+    void activeCellUpdated(OvCellType type, bool active) override
+    {
+        activeCalls.push_back({type, active});
+    }
+    void ghostNodesUpdated(int ghosts, int total) override
+    {
+        lastGhosts = ghosts;
+        lastTotal = total;
+    }
+    std::vector<std::pair<OvCellType, bool>> activeCalls;
+    int lastGhosts = -1;
+    int lastTotal = -1;
+};
+
+using Storage = OvpOrvaCellMeshData<OvDualVector>;
+using Allocators = OvpCellAllocators<OvDualVector>;
+
+class CellTest : public OvLogTest
+{
+protected:
+    // Reserves n cells of one type and lets the allocator make them, node
+    // lists numbered from first.
+    void build(OvpCellAllocator allocator, OvCellType type, int n, int first = 0)
+    {
+        int counts[OvpNumCellTypes] = {};
+        counts[type] = n;
+        storage._nCellsByType[type] = n;
+        storage.increaseNumCells(n);
+        ASSERT_EQ(storage.addCells(&mesh, counts, nullptr, {}), 0);
+        const int nodes = OvCell::typeToNumNodes(type);
+        for (int i = 0; i < n; ++i) {
+            storage._cells[quint64(i)] = allocator(&mesh, storage._meshId, type, storage._hIndex, i, i * nodes);
+            for (int k = 0; k < nodes; ++k)
+                storage._cellNodes[quint64(i * nodes + k)] = first + i * nodes + k;
+        }
+    }
+    void TearDown() override
+    {
+        for (quint64 i = 0; i < storage._cells.size(); ++i)
+            delete storage._cells[i];
+        OvLogTest::TearDown();
+    }
+    OvCell* cell(int i) { return storage._cells[quint64(i)]; }
+
+    CountingMesh mesh;
+    Storage storage{&mesh};
+};
+
+}  // namespace
+
+TEST_F(CellTest, AllocatorsMakeOnlyTheTypesTheirMeshHolds)
+{
+    struct Case {
+        OvpCellAllocator allocator;
+        int type;
+        int hIndex;
+        bool made;
+    } cases[] = {
+        {Allocators::cell, OV_HEX8, -1, true},        {Allocators::cell, 16, -1, false},
+        {Allocators::cell, 24, -1, false},            {Allocators::cell, 28, -1, false},
+        {Allocators::ghostElement, 34, -1, false},    {Allocators::element, 37, -1, false},
+        {Allocators::hierarchical, OV_HEX8, 0, false}, {Allocators::hierarchical, 34, 3, false},
+        {Allocators::hierarchical, 35, 2, true},      {Allocators::cell, -1, -1, false},
+        {Allocators::element, 38, -1, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<OvCell> made(c.allocator(&mesh, storage._meshId, c.type, c.hIndex, 0, 0));
+        EXPECT_EQ(made != nullptr, c.made) << c.type << " " << c.hIndex;
+    }
+    std::unique_ptr<OvCell> element(Allocators::element(&mesh, storage._meshId, OV_TET10, -1, 0, 0));
+    EXPECT_NE(dynamic_cast<OvElement*>(element.get()), nullptr);
+    EXPECT_EQ(element->numNodes(), 10);
+    EXPECT_EQ(element->type(), OV_TET10);
+}
+
+TEST_F(CellTest, IndexWordPacksMeshIdAndActiveFlag)
+{
+    std::unique_ptr<OvCell> last(Allocators::cell(&mesh, 7, OV_QUAD4, -1, 0x0FFFFFFF, 0));
+    EXPECT_EQ(last->id(), 268435455);
+    EXPECT_EQ(last->meshIndex(), 7);
+
+    build(Allocators::cell, OV_TRI3, 1);
+    OvCell* c = cell(0);
+    EXPECT_TRUE(c->isActive());
+    EXPECT_EQ(c->mesh(), &mesh);
+    c->setActive(true);
+    EXPECT_TRUE(mesh.activeCalls.empty());
+    c->setActive(false);
+    c->setActive(false);
+    ASSERT_EQ(mesh.activeCalls.size(), 1u);
+    EXPECT_EQ(mesh.activeCalls[0], std::make_pair(OV_TRI3, false));
+    // Mesh id kept, inactive flag kept.
+    c->replaceCellId(5, true);
+    EXPECT_EQ(c->id(), 5);
+    EXPECT_EQ(c->meshIndex(), storage._meshId);
+    EXPECT_FALSE(c->isActive());
+    c->replaceCellId(6, false);
+    EXPECT_TRUE(c->isActive());
+}
+
+TEST_F(CellTest, GhostNodesFollowTheNodeList)
+{
+    for (int i = 0; i < 3; ++i)
+        mesh.addGhost();
+    build(Allocators::ghostCell, OV_HEX20, 1, 100);
+    OvCell* c = cell(0);
+    EXPECT_EQ(c->numGhostNodes(), 0);
+    EXPECT_EQ(c->addGhostNode(2), 20);
+    EXPECT_EQ(mesh.lastGhosts, 1);
+    EXPECT_EQ(mesh.lastTotal, 21);
+    EXPECT_EQ(c->addGhostNode(OvMesh::setGhostFlag(0)), 21);
+    EXPECT_EQ(c->addGhostNode(3), -1);
+    EXPECT_EQ(c->addGhostNode(1), 22);
+
+    std::vector<int> out(23, -7);
+    c->nodes(out.data(), false);
+    EXPECT_EQ(out[19], 119);
+    EXPECT_EQ(out[20], -7);
+    c->nodes(out.data(), true);
+    EXPECT_EQ(out[20], OvMesh::setGhostFlag(2));
+    EXPECT_EQ(c->nodeIndex(20), OvMesh::setGhostFlag(2));
+
+    c->removeGhostNode(20);
+    EXPECT_EQ(c->numGhostNodes(), 2);
+    EXPECT_EQ(c->nodeIndex(20), OvMesh::setGhostFlag(0));
+    c->removeGhostNode(21);
+    EXPECT_EQ(c->numGhostNodes(), 1);
+    const int replaced[2] = {OvMesh::setGhostFlag(1), 9};
+    c->replaceGhostNodes(replaced, 2);
+    EXPECT_EQ(c->nodeIndex(21), 9);
+}
+
+TEST_F(CellTest, NodesAndPropertiesComeFromTheStorage)
+{
+    storage._propSets = {nullptr, nullptr, nullptr};
+    build(Allocators::element, OV_QUAD4, 5, 0);
+    for (quint64 i = 0; i < storage._cellProperties.size(); ++i)
+        storage._cellProperties[i] = int(i);
+    EXPECT_EQ(cell(4)->propertyIndex(1), 13);
+    const int props[3] = {7, 8, 9};
+    ASSERT_TRUE(cell(2)->setProperties(props, 3));
+    EXPECT_EQ(storage._cellProperties[8], 9);
+
+    // Cells added later sit in the second block of the dual vectors.
+    int counts[OvpNumCellTypes] = {};
+    counts[OV_QUAD4] = 2;
+    ASSERT_EQ(storage.addCells(&mesh, counts, Allocators::element, {}), 5);
+    ASSERT_GT(storage._cellNodes.second().size(), 0u);
+    const int nodes[4] = {40, 41, 42, 43};
+    ASSERT_TRUE(cell(6)->setNodes(nodes));
+    EXPECT_EQ(storage._cellNodes.second()[4 + 3], 43);
+    EXPECT_EQ(cell(6)->nodeIndex(3), 43);
+}
+
+TEST(HierarchicalCellTest, OrdersFollowTheRegistryPair)
+{
+    OvpCellMeshDataBase::resetHierarchicalOrders();
+    OvpCellMeshDataBase::hierarchicalOrderIndex(1, 1);
+    OvpCellMeshDataBase::hierarchicalOrderIndex(2, 1);
+    ASSERT_EQ(OvpCellMeshDataBase::hierarchicalOrderIndex(4, 3), 2);
+    OvTestMesh mesh(2);
+    std::unique_ptr<OvCell> c(Allocators::hierarchical(&mesh, 0, 34, 2, 0, 0));
+    auto* h = dynamic_cast<OvHElement*>(c.get());
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->hPOrder(), 4);
+    EXPECT_EQ(h->hQOrder(), 3);
+    OvpCellMeshDataBase::_hTable[2][0] = 5;
+    EXPECT_EQ(h->hPOrder(), 5);
+}
