@@ -24,3 +24,12 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND "discontinuity" IN_LIST ORVA_CORE_AREAS AN
     ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../model/tests
     ${CMAKE_CURRENT_LIST_DIR}/../discontinuity/tests/mesh ${CMAKE_CURRENT_LIST_DIR}/tests/mesh)
 endif()
+
+# Benchmarks of the dataset writers (Google Benchmark, run by hand).
+if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp)
+  orva_benchmark(core_io_benchmarks
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/XdmfBenchmarks.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp
+    LINKS orvaCoreLib)
+  target_include_directories(core_io_benchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests)
+endif()
