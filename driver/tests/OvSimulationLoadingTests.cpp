@@ -186,6 +186,19 @@ TEST_F(LoadingTest, RunOutcomes)
     EXPECT_TRUE(logged("The simulation was aborted due to a run time error.")) << dump();
 }
 
+// The states close before the data goes: wrappers still held by scripts
+// find their objects when collected (run under AddressSanitizer).
+TEST_F(LoadingTest, ClearAfterARunWithWrappersHeld)
+{
+    ASSERT_TRUE(load("Simulation{ name = 'x', options = { maxThreads = 1 } }\nStateVar{ id = 'T' }\n"
+                     "function ProcessScript() held = { modelData, modelData } end\n"))
+        << dump();
+    EXPECT_EQ(_sim.run(), OvSimulationCompleted) << dump();
+    _sim.clear();
+    EXPECT_EQ(_sim.data(), nullptr);
+    EXPECT_EQ(_sim.env(), nullptr);
+}
+
 TEST_F(LoadingTest, ProcessSetTablesLoadTheirObjectOnce)
 {
     ASSERT_TRUE(load(model("stranger = { mine = 7 }",
