@@ -7,6 +7,8 @@
 #include "io/OvMeshSaveData.h"
 #include "io/OvXdmfFileWriter.h"
 #include "log/OvLogCategory.h"
+#include "mesh/OvBoundaryCondition.h"
+#include "mesh/OvCell.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
@@ -14,6 +16,9 @@
 #include "model/OvPropertySet.h"
 #include "model/OvSimulationData.h"
 #include "model/OvValueInfo.h"
+#include "model/OvValueAccessor.h"
+#include "model/OvTrackedValueAccessor.h"
+#include "model/OvVectorValueSetData.h"
 #include "results/OvResultCellDataSrc.h"
 #include "results/OvResultGaussDataSrc.h"
 #include "results/OvResultNodeDataSrc.h"
@@ -290,7 +295,7 @@ bool OvFileIO::savePrepare(const QString& fileName, const OvSimulationData* simD
     if (!parseAndCheckCoordAccessor())
         return cleanup(false);
     parseAndCheckDiscontinuityOptions(simData);
-    parseAndCheckExtraColumnOptions();
+    parseAndCheckExtraColumnOptions(simData);
     // allStates over values without history saves the current values once.
     const bool multiple = prepareOnly || !stateTimes.isEmpty();
     const bool gauss = !_saveData->ruleSets.isEmpty();
@@ -662,10 +667,52 @@ bool OvFileIO::parseAndCheckDiscontinuityOptions(const OvSimulationData* simData
     return true;
 }
 
-bool OvFileIO::parseAndCheckExtraColumnOptions()
+bool OvFileIO::parseAndCheckExtraColumnOptions(const OvSimulationData* simData)
 {
     if (_options.value("saveNodeId").toBool())
         _extraColumns |= NodeIdColumn;
+    const QVariant tags = _options.value("saveNodeBcTags");
+    const OvModelData* model = simData ? simData->modelData() : nullptr;
+    if (tags.isValid() && model) {
+        const QMap<QString, OvBoundaryCondition*>& conditions = model->boundaryConditions();
+        if (tags.type() == QVariant::Bool || tags.canConvert<double>()) {
+            if (tags.toBool())
+                for (OvBoundaryCondition* bc : conditions)
+                    if (bc && bc->mesh() == _mesh && bc->hasTags())
+                        _bcTagConditions.append(bc);
+        } else {
+            for (const QString& id : tags.toStringList()) {
+                OvBoundaryCondition* bc = conditions.value(id);
+                if (!bc)
+                    OV_LOG(_logger, WarningLevel,
+                           QObject::tr("Unknown boundary condition '%1' requested while saving file. Option will be "
+                                       "ignored.")
+                               .arg(id));
+                else if (bc->mesh() != _mesh)
+                    OV_LOG(_logger, WarningLevel,
+                           QObject::tr("Referenced boundary condition '%1' while saving file is from a different "
+                                       "mesh. Option will be ignored.")
+                               .arg(id));
+                else if (!bc->hasTags())
+                    OV_LOG(_logger, WarningLevel,
+                           QObject::tr("Referenced boundary condition '%1' has no tags. Option will be ignored.")
+                               .arg(id));
+                else
+                    _bcTagConditions.append(bc);
+            }
+        }
+    }
+    if (!_bcTagConditions.isEmpty()) {
+        _bcTagInfo.reset(new OvValueInfo("bcTag", "BC tags", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_SCALAR, 1, 1));
+        _bcTagInfo->setAllocMode(OV_ALLOC_FULL);
+        _bcTagInfo->setAffectedNodes(OvAffectedNodes(_saveData->ghostSaveMode));
+        _bcTagValues.reset(new OvVectorValueSetData<double>(_bcTagInfo.get()));
+        _bcTagValues->init(0);
+        _bcTagSource = new OvResultNodeDataSrc(0, _bcTagValues->accessor(_logger, nullptr, QString(), false));
+        _bcTagSource->setBasicData(-1, "bcTag", 0, OV_INTERP_NO, QVariant());
+        _nodeAccessors.append(_bcTagSource);
+        _extraColumns |= BcTagColumn;
+    }
     if (auto* cellMesh = dynamic_cast<OvCellMesh*>(_mesh)) {
         if (_options.value("saveCellId").toBool())
             _extraColumns |= CellIdColumn;
@@ -709,8 +756,77 @@ bool OvFileIO::doSaveDiscontinuities()
                                         _transformCoords ? _coordOffset : nullptr);
 }
 
+bool OvFileIO::prepareNodeBcValues()
+{
+    const int mode = _saveData->ghostSaveMode;
+    const int numNodes = _mesh->numNodes();
+    const int n = (mode != 1 ? numNodes : 0) + (mode != 0 ? _mesh->numGhostNodes() : 0);
+    const int have = _bcTagValues->numValues();
+    if (have < n && !_bcTagValues->addValues(n - have)) {
+        OV_LOG(_logger, ErrorLevel, QObject::tr("Error preparing node BC buffers for for mesh %1.").arg(_mesh->id()));
+        return false;
+    }
+    OvValueAccessor* values = _bcTagSource->ac();
+    // A mask is stored as the double of its value: exact for bits 0 to 52.
+    constexpr quint64 exact = (quint64(1) << 53) - 1;
+    QSet<QString> warned;
+    auto addMask = [&](const OvBoundaryCondition* bc, int slot, quint64 mask) {
+        if ((mask & ~exact) && !warned.contains(bc->id())) {
+            warned.insert(bc->id());
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("b.c. tag bits above 52 of '%1' can not be saved and are dropped.").arg(bc->id()));
+        }
+        if (slot >= 0 && slot < n)
+            values->setScalarValue(slot, double(quint64(values->scalarValue(slot)) | (mask & exact)));
+    };
+    for (const OvBoundaryCondition* bc : _bcTagConditions) {
+        if (bc->bcType() == OvBoundaryConditionBase::BC_NODE) {
+            for (int l = 0; l < bc->numValues(); ++l) {
+                const quint64 lineMask = bc->tagMask(l, 0);
+                for (int j = 0; j < bc->numNodes(l); ++j) {
+                    int node = bc->node(l, j);
+                    if (OvMesh::isGhostNode(node))
+                        node = OvMesh::clearGhostFlag(node) + numNodes;
+                    if (mode == 1)
+                        node -= numNodes;
+                    addMask(bc, node, bc->tagNeedsPerNodeEvaluation() ? bc->tagMask(l, j) : lineMask);
+                }
+            }
+            continue;
+        }
+        if (mode == 1)
+            continue;
+        const quint64 mask = bc->tagMask(0, 0);
+        auto markCell = [&](const OvCell* cell, int border) {
+            if (!cell || (_saveData->activeOnly && !cell->isActive()))
+                return;
+            const OvCellGeometry g = cell->geometry();
+            if (bc->bcType() == OvBoundaryConditionBase::BC_CELL) {
+                for (int j = 0; j < cell->numNodes(); ++j)
+                    addMask(bc, cell->nodeIndex(j), mask);
+            } else if (bc->bcType() == OvBoundaryConditionBase::BC_EDGE) {
+                for (int j = 0; j < g.numEdgeNodes(border); ++j)
+                    addMask(bc, cell->nodeIndex(g.edgeNode(border, j)), mask);
+            } else {
+                for (int j = 0; j < g.numFaceBoundaryNodes(border); ++j)
+                    addMask(bc, cell->nodeIndex(g.faceNode(border, j)), mask);
+            }
+        };
+        for (int l = 0; l < bc->numValues(); ++l) {
+            if (bc->bcType() == OvBoundaryConditionBase::BC_CELL)
+                markCell(bc->cell(l), -1);
+            else
+                for (int i = 0; i < bc->numBoundaryCells(l); ++i)
+                    markCell(bc->boundaryCell(l, i), bc->boundaryCellBorder(l, i));
+        }
+    }
+    return true;
+}
+
 bool OvFileIO::doSaveData()
 {
+    if ((_extraColumns & BcTagColumn) && !prepareNodeBcValues())
+        return false;
     return _writer->saveData(_nodeAccessors, _cellAccessors, _gaussAccessors, _extraColumns, _cellMatPropertySets);
 }
 
@@ -730,6 +846,10 @@ bool OvFileIO::cleanup(bool error)
     _saveData.reset();
     _coordAccessor.reset();
     _discontinuityUnitConverter.reset();
+    _bcTagSource = nullptr;
+    _bcTagValues.reset();
+    _bcTagInfo.reset();
+    _bcTagConditions.clear();
     _extraColumns = 0;
     _cellMatPropertySets.clear();
     _mesh = nullptr;

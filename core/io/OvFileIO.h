@@ -14,6 +14,7 @@
 #include <memory>
 
 class LuaTable;
+class OvBoundaryCondition;
 class OvCellGroupSet;
 class OvCellMesh;
 class OvDiscontinuitySet;
@@ -29,6 +30,8 @@ class OvResultGaussDataSrc;
 class OvResultNodeDataSrc;
 class OvSimulationData;
 class OvValueAccessor;
+class OvValueInfo;
+class OvValueSetData;
 class UnitConverter;
 
 class OvFileIO : public OvGroupDumpItem
@@ -93,7 +96,9 @@ private:
     bool parseAndCheckGaussRules(QVector<int>& ruleSets);
     bool parseAndCheckCoordAccessor();
     bool parseAndCheckDiscontinuityOptions(const OvSimulationData* simData);
-    bool parseAndCheckExtraColumnOptions();
+    bool parseAndCheckExtraColumnOptions(const OvSimulationData* simData);
+    // ORs the tag masks of the selected b.c. into the bcTag column's values.
+    bool prepareNodeBcValues();
     bool doSaveGeometry();
     bool doSaveDiscontinuities();
     bool doSaveData();
@@ -121,6 +126,11 @@ private:
     QMap<QString, QVariant> _options;
     int _extraColumns = 0;
     QVector<int> _cellMatPropertySets;
+    QList<OvBoundaryCondition*> _bcTagConditions;
+    // The bcTag column: its definition and values; its source is in _nodeAccessors.
+    std::unique_ptr<OvValueInfo> _bcTagInfo;
+    std::unique_ptr<OvValueSetData> _bcTagValues;
+    OvResultNodeDataSrc* _bcTagSource = nullptr;
     QList<OvDiscontinuitySet*> _discontinuitySets;
     int _discontinuityMode = 0;
     std::unique_ptr<UnitConverter> _discontinuityUnitConverter;

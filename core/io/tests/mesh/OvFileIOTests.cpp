@@ -2,6 +2,7 @@
 // saves, history states and the cleanup after failures.
 
 #include "io/OvFileIO.h"
+#include "mesh/OvBoundaryCondition.h"
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
 #include "OvHdf5Probe.h"
@@ -201,6 +202,39 @@ TEST_F(FileIOTest, SourceListErrors)
     OvTestMesh* none = nullptr;
     EXPECT_FALSE(io->setCellData(&t, none, false));
     EXPECT_TRUE(logged("Incompatible mesh '' type for IO operation. Saving cell data requires a cell mesh."));
+}
+
+}  // namespace
+
+namespace {
+
+// Node conditions tagged 1 (bit 0) on node 2, 3 (bit 2) on nodes 2 and 4,
+// and 61 (bit 60, beyond a double's exact range) on node 0.
+TEST_F(FileIOTest, BcTagColumnOrsTheMasks)
+{
+    auto addBc = [&](const char* id, int tag, const QVector<int>& nodes) {
+        auto* bc = new OvBoundaryCondition(id, "", "fix", mesh, OvBoundaryConditionBase::BC_NODE);
+        for (int n : nodes)
+            bc->addNodeLine(n);
+        auto* info = new OvValueInfo("v", "v", Unit(), OV_VK_BC_NODE_PROPERTY, OV_DIM_SCALAR, 1, 1);
+        auto* tags = new OvBcTagInfo(1);
+        tags->tags[0] = tag;
+        info->setTagInfo(tags);
+        ASSERT_TRUE(bc->addProperty(info, nullptr, logger));
+        bc->setupTags();
+        ASSERT_TRUE(sim.modelData()->addBoundaryCondition(bc));
+    };
+    addBc("a", 1, {2});
+    addBc("b", 3, {2, 4});
+    addBc("c", 61, {0});
+    ASSERT_TRUE(io->saveData(path("tags.xdmf"), &sim, mesh, nullptr, {{"saveNodeBcTags", true}}));
+    EXPECT_EQ(OvHdf5Probe(path("tags.h5")).doubles("/testMesh/nodeData/bcTag"), (std::vector<double>{0, 0, 5, 0, 4}));
+    EXPECT_TRUE(logged("b.c. tag bits above 52 of 'c' can not be saved and are dropped."));
+
+    lines.clear();
+    ASSERT_TRUE(io->saveData(path("b.xdmf"), &sim, mesh, nullptr, {{"saveNodeBcTags", QStringList{"b", "none"}}}));
+    EXPECT_EQ(OvHdf5Probe(path("b.h5")).doubles("/testMesh/nodeData/bcTag"), (std::vector<double>{0, 0, 4, 0, 4}));
+    EXPECT_TRUE(logged("Unknown boundary condition 'none' requested while saving file. Option will be ignored."));
 }
 
 }  // namespace
