@@ -8,6 +8,7 @@
 #include "OvLuaValueInfo.h"
 #include "OvLuakit.h"
 #include "luakit/LuaTable.h"
+#include "discontinuity/OvDiscontinuityAccessor.h"
 #include "mesh/OvBoundaryConditionAccessor.h"
 #include "mesh/OvContactBoundaryConditionAccessor.h"
 #include "model/OvCellAccessor.h"
@@ -217,3 +218,4 @@ template class OvLuaAccessorBase<OvCellAccessor>;
 template class OvLuaAccessorBase<OvGaussAccessor>;
 template class OvLuaAccessorBase<OvBoundaryConditionAccessor>;
 template class OvLuaAccessorBase<OvContactBoundaryConditionAccessor>;
+template class OvLuaAccessorBase<OvDiscontinuityAccessor>;

@@ -3,6 +3,7 @@
 #include <lauxlib.h>
 
 #include "OvLuakit.h"
+#include "discontinuity/OvDiscontinuityAccessor.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvValueAccessor.h"
@@ -91,3 +92,4 @@ int OvLuaAccessorIndex<A, I>::setValue(lua_State* L)
 
 template class OvLuaAccessorIndex<OvValueAccessor, int>;
 template class OvLuaAccessorIndex<OvCellAccessor, const OvCell*>;
+template class OvLuaAccessorIndex<OvDiscontinuityAccessor, const OvDiscontinuity*>;

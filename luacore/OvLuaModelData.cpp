@@ -4,9 +4,11 @@
 
 #include "OvLuaBoundaryCondition.h"
 #include "OvLuaContactBoundaryCondition.h"
+#include "OvLuaDiscontinuitySet.h"
 #include "OvLuaPropertySet.h"
 #include "OvLuaSpatialIndex.h"
 #include "OvLuakit.h"
+#include "discontinuity/OvDiscontinuitySet.h"
 #include "mesh/OvBoundaryCondition.h"
 #include "mesh/OvContactBoundaryCondition.h"
 #include "mesh/OvMesh.h"
@@ -39,6 +41,7 @@ const OvLuaMethodEntry<OvLuaModelData> OvLuaModelData::methods[] = {
     {"contactBoundaryCondition", &OvLuaModelData::contactBoundaryCondition},
     {"propertySet", &OvLuaModelData::propertySet},
     {"spatialIndex", &OvLuaModelData::spatialIndex},
+    {"discontinuitySet", &OvLuaModelData::discontinuitySet},
     {nullptr, nullptr}};
 
 OvLuaModelData::OvLuaModelData(OvModelData* modelData, const OvLogCategory& logger)
@@ -99,4 +102,10 @@ int OvLuaModelData::spatialIndex(lua_State* L)
 {
     return pushFound(L, lookUp(L, _modelData->spatialIndices()),
                      [this](OvSpatialIndex* index) { return new OvLuaSpatialIndex(index, false, logger()); });
+}
+
+int OvLuaModelData::discontinuitySet(lua_State* L)
+{
+    return pushFound(L, lookUp(L, _modelData->discontinuitySets()),
+                     [this](OvDiscontinuitySet* set) { return new OvLuaDiscontinuitySet(set, logger()); });
 }

@@ -23,6 +23,7 @@ private:
     int contactBoundaryCondition(lua_State* L);
     int propertySet(lua_State* L);
     int spatialIndex(lua_State* L);
+    int discontinuitySet(lua_State* L);
 
     static const OvLuaMethodEntry<OvLuaModelData> methods[];
 

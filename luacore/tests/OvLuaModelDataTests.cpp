@@ -99,7 +99,12 @@ TEST_F(ModelDataTest, MainAndWorkerStates)
 
 TEST_F(ModelDataTest, LookUps)
 {
-    const char* nils[] = {"modelData:mesh('none')", "modelData:spatialIndex('none')", "modelData:propertySet('none')"};
+    const char* nils[] = {"modelData:mesh('none')",
+                          "modelData:spatialIndex('none')",
+                          "modelData:propertySet('none')",
+                          "modelData:boundaryCondition('none')",
+                          "modelData:contactBoundaryCondition('none')",
+                          "modelData:discontinuitySet('none')"};
     for (const char* expr : nils)
         EXPECT_EQ(text(expr), "nil") << expr;
     EXPECT_EQ(text("modelData:spatialIndex('grid')"), "spatialIndex");
