@@ -19,6 +19,8 @@
 
 #include "luakit/LuaFunction.h"
 
+#include "unit/UnitConverter.h"
+
 #include <lauxlib.h>
 #include <lua.h>
 
@@ -244,6 +246,9 @@ bool OvUserFunctionEvaluator::bindParameter(int i, const OvLogCategory& logger, 
                 err = bindError("Invalid unit for parameter %1 for user function %2 when tied to mesh %3.", p.name);
                 return false;
             }
+            b.timeUnitName = timeUnit.name();
+            bool convertible = false;
+            b.timeConverter.reset(Unit::converter(timeUnit, p.unit, &convertible));
         }
         _bindings.push_back(std::move(b));
         return true;
@@ -368,6 +373,25 @@ const double* OvUserFunctionEvaluator::evaluate(int index, const arma::Col<doubl
     return ok ? result : nullptr;
 }
 
+double OvUserFunctionEvaluator::timeValue(const Binding& b, bool* ok) const
+{
+    *ok = true;
+    if (!_simData)
+        return 0.0;
+    if (_simData->timeUnit().name() == b.timeUnitName) {
+        const auto convert = [&b](double t) { return b.timeConverter ? b.timeConverter->convert(t) : t; };
+        const double t = convert(_simData->currentTime());
+        return b.kind == TimeStep ? t - convert(_simData->previousTime()) : t;
+    }
+    // The clock's unit changed since binding.
+    bool okPrevious = true;
+    double t = _simData->currentTime(b.unit, ok);
+    if (b.kind == TimeStep)
+        t -= _simData->previousTime(b.unit, &okPrevious);
+    *ok = *ok && okPrevious;
+    return t;
+}
+
 int OvUserFunctionEvaluator::parameterValues(const Binding& b, int index, const arma::Col<double>* point, int ip,
                                              double* out, QString& problem) const
 {
@@ -390,11 +414,8 @@ int OvUserFunctionEvaluator::parameterValues(const Binding& b, int index, const 
     case Time:
     case TimeStep: {
         bool ok = true;
-        bool okPrevious = true;
-        double t = _simData ? _simData->currentTime(b.unit, &ok) : 0.0;
-        if (b.kind == TimeStep && _simData)
-            t -= _simData->previousTime(b.unit, &okPrevious);
-        if (!ok || !okPrevious) {
+        double t = timeValue(b, &ok);
+        if (!ok) {
             // The clock's unit may have changed since binding.
             problem = tr("Time parameter '%1' can not be converted from the time unit '%2'.")
                           .arg(b.name, _simData->timeUnit().name());

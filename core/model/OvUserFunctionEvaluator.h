@@ -37,6 +37,7 @@ class OvThreadSlices;
 class OvUserFunction;
 class OvValueAccessor;
 class OvValueInfo;
+class UnitConverter;
 struct lua_State;
 
 class OvUserFunctionEvaluator
@@ -97,6 +98,10 @@ private:
         Unit unit;
         OvInterpolatorType interpType = OV_INTERP_DEFAULT;
         QVariant interpParam;
+        // Time parameters: the clock's unit at binding and its converter to
+        // unit (converting through Unit locks and allocates on every call).
+        QString timeUnitName;
+        std::unique_ptr<UnitConverter> timeConverter;
 
         Binding();
         ~Binding();
@@ -109,6 +114,8 @@ private:
 
     bool bindParameter(int i, const OvLogCategory& logger, QString& err);
     bool bindNative(QString& err);
+    // The clock's time (or time step) in the parameter's unit.
+    double timeValue(const Binding& b, bool* ok) const;
     // The kind of a parameter name and, for stored values, its definition.
     bool resolve(const QString& name, Binding& b, const OvValueInfo** info, QString& err) const;
     QString bindError(const char* text, const QString& parameter) const;

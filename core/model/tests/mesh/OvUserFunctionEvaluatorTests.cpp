@@ -269,6 +269,15 @@ TEST_F(EvaluatorTest, NodeFunctionReceivesTimeCoordinatesAndNumber)
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(std::vector<double>(r, r + 4), (std::vector<double>{2.0, 12.0, 6.0, 2000.0}));
 
+    // dt in minutes: previous 5400 s, current 7200 s.
+    OvUserFunction* step = luaFunction("step", OV_NODE_FUNCTION, "return function(dt) return dt end");
+    step->addParameter("dt", Unit("min", false), -1, 0, OV_INTERP_DEFAULT, QVariant());
+    auto dt = bound(step, "h");
+    sim.setPreviousTime(5400);
+    r = dt->evaluate(0, nullptr, -1, err);
+    ASSERT_NE(r, nullptr) << qPrintable(err);
+    EXPECT_DOUBLE_EQ(r[0], 30.0);
+
     // The clock's unit changed after binding: reported, not passed as -1.
     sim.setCurrentTimeUnit(Unit("m", false));
     r = e->evaluate(0, nullptr, -1, err);
