@@ -176,3 +176,52 @@ TEST_F(LuaMeshTest, NodeSets)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
     EXPECT_EQ(number("s:numNodes()"), 3);
 }
+
+namespace
+{
+// A plugin's mesh object: the element-mesh methods plus one of its own.
+class EnrichedMesh : public OvLuaElementMesh
+{
+public:
+    using OvLuaElementMesh::OvLuaElementMesh;
+    void* getClassMetatableID() const override
+    {
+        static int classID;
+        return &classID;
+    }
+    const char* typeName() const override { return "enrichedMesh"; }
+    void fillMetatable(lua_State* L, int index) override
+    {
+        OvLuaElementMesh::fillMetatable(L, index);
+        addMethods(L, index, methods);
+    }
+
+private:
+    int numEnrichedNodes(lua_State* L)
+    {
+        lua_pushinteger(L, 2 * elementMesh()->numNodes());
+        return 1;
+    }
+    static const OvLuaMethodEntry<EnrichedMesh> methods[];
+};
+
+const OvLuaMethodEntry<EnrichedMesh> EnrichedMesh::methods[] = {{"numEnrichedNodes", &EnrichedMesh::numEnrichedNodes},
+                                                               {nullptr, nullptr}};
+}  // namespace
+
+TEST_F(LuaMeshTest, PluginMeshDerivesFromTheElementMesh)
+{
+    OvLuaObject::pushNew(env.state(), new EnrichedMesh(mesh, luaMeshLogger()));
+    lua_setglobal(env.state(), "e");
+    const Case cases[] = {
+        {"e", "enrichedMesh 'testMesh'"},
+        {"e:numEnrichedNodes()", "18"},
+        {"e:numNodes() .. ' ' .. e:numCells() .. ' ' .. e:numIntegrationRuleSets()", "9 4 1"},
+        {"cellParallelCall ~= nil", "true"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(c.expr), c.expected) << c.expr;
+    // The plugin's method is its own class's: a plain mesh object does not have it.
+    EXPECT_EQ(text("m.numEnrichedNodes"), "nil");
+    EXPECT_EQ(run("e.numEnrichedNodes(m)"), "Redirector for method numEnrichedNodes called on incorrect object type.");
+}
