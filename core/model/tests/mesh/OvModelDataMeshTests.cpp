@@ -2,16 +2,24 @@
 
 #include "mesh/OvBoundaryCondition.h"
 #include "mesh/OvContactBoundaryCondition.h"
+#include "discontinuity/OvDiscontinuitySet.h"
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
 
 #include "log/OvLogCategory.h"
+
+#include "luakit/LuaEnv.h"
+#include "luakit/LuaTable.h"
+
+#include <lauxlib.h>
+#include <lua.h>
 
 #include "../OvLogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -107,4 +115,46 @@ TEST(OvModelDataMeshes, SummaryPrintsMeshesAndBcRowsOfTheOption)
     // without the option every row is printed
     const QStringList noOption = captured([&](const OvLogCategory& l) { model.printInfo(l, nullptr); });
     EXPECT_EQ(section(noOption, "  6) Boundary conditions:"), QStringList(allRows) << "");
+}
+
+TEST(OvModelDataMeshes, DiscontinuitySetsByIdInTheSummary)
+{
+    QVariantMap constants, options;
+    OvSimulationData sim(nullptr, nullptr, constants, options);
+    OvModelData& model = *sim.modelData();
+    auto* mesh = new OvTestMesh(2, true);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i)
+            mesh->addNode(i, j);
+    mesh->addCell(OV_QUAD4, {0, 1, 4, 3});
+    mesh->addCell(OV_QUAD4, {1, 2, 5, 4});
+    ASSERT_TRUE(model.addMesh(mesh));
+
+    LuaEnv env;
+    ASSERT_TRUE(env.newState());
+    const auto load = [&](const char* id) {
+        const QByteArray code = QByteArray("return { id = '") + id
+                                + "', mesh = 'testMesh', discontinuityData = { { id = 'x', edgeList = { {1, 2} } } } }";
+        EXPECT_EQ(luaL_dostring(env.state(), code.constData()), LUA_OK);
+        LuaTable table(&env, -1, true);
+        lua_pop(env.state(), 1);
+        OvLogCategory logger(QStringLiteral("test.modelMesh"));
+        OvLogCapture capture("test.modelMesh");
+        OvDiscontinuitySet* loaded = OvDiscontinuitySet::loadFromTable(table, &sim, logger);
+        EXPECT_TRUE(loaded) << qPrintable(capture.texts().join('\n'));
+        return loaded;
+    };
+    OvDiscontinuitySet* set = load("cracks");
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(model.addDiscontinuitySet(set));
+    std::unique_ptr<OvDiscontinuitySet> again(load("cracks"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(model.addDiscontinuitySet(again.get()));
+    EXPECT_EQ(model.discontinuitySets().value("cracks"), set);
+
+    const QStringList texts = captured([&](const OvLogCategory& l) { model.printInfo(l, &sim); });
+    const QStringList setLines = captured([&](const OvLogCategory& l) { set->printParameters(l, InfoLevel); });
+    EXPECT_EQ(section(texts, "  9) Discontinuity sets:"), QStringList(setLines) << "");
+    model.clear();
+    EXPECT_TRUE(model.discontinuitySets().isEmpty());
 }
