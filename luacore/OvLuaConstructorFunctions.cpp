@@ -1,5 +1,5 @@
-// Object-constructor globals: Matrix, Vector, ValueInfo, CellGeometry,
-// CellGroupSet, cellTypeList.
+// Object-constructor globals: Matrix, Vector, ValueInfo, ShapeFunction,
+// CellGeometry, CellGroupSet, cellTypeList.
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,6 +14,7 @@
 #include "OvLuaCellGroupSet.h"
 #include "OvLuaCellMesh.h"
 #include "OvLuaGlobal.h"
+#include "OvLuaShape.h"
 #include "OvLuaMatrix.h"
 #include "OvLuaValueInfo.h"
 #include "OvLuakit.h"
@@ -21,6 +22,7 @@
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "model/OvValueInfo.h"
+#include "shape/OvShape.h"
 
 namespace
 {
@@ -104,6 +106,29 @@ int ValueInfoBody(lua_State* L)
 }
 OV_LUA_GLOBAL(ValueInfo)
 
+int ShapeFunctionBody(lua_State* L)
+{
+    const int type = OvCell::strToType(OvLuakit::checkText(L, 1));
+    if (type < 0)
+        OvLuakit::raise(L, tr("Error: unknown element type in call to ShapeFunction()."));
+    const bool orders = lua_gettop(L) >= 3;
+    const int p = orders ? OvLuakit::checkInt(L, 2) : 0;
+    const int q = orders ? OvLuakit::checkInt(L, 3) : 0;
+    if (OvCellGeometry(static_cast<OvCellType>(type)).isHierarchical()) {
+        if (p < 1 || p > 5)
+            OvLuakit::raise(L, tr("Error: invalid P order in call to ShapeFunction() for an hierarchical element type."));
+        if (q < 1 || q > 5)
+            OvLuakit::raise(L, tr("Error: invalid Q order in call to ShapeFunction() for an hierarchical element type."));
+    }
+    const bool linear = lua_toboolean(L, orders ? 4 : 2);
+    const OvCellType t = static_cast<OvCellType>(type);
+    const OvShape* shape = linear ? OvShape::linearShapeFromElementType(t, p, q) : OvShape::shapeFromElementType(t, p, q);
+    if (!shape)
+        OvLuakit::raise(L, tr("Error: unknown element type in call to ShapeFunction()."));
+    return OvLuaShape::pushShapeProxy(L, shape, loggerOf(L));
+}
+OV_LUA_GLOBAL(ShapeFunction)
+
 int CellGeometryBody(lua_State* L)
 {
     const int type = OvCell::strToType(OvLuakit::checkText(L, 1));
@@ -159,6 +184,7 @@ void OvLuaRegisterMatrixFunctions(LuaEnv* env, const OvLogCategory& logger)
 void OvLuaRegisterConstructorFunctions(LuaEnv* env, const OvLogCategory& logger)
 {
     OvLuaGlobal::define(*env, "ValueInfo", &ValueInfoGlobal, &logger);
+    OvLuaGlobal::define(*env, "ShapeFunction", &ShapeFunctionGlobal, &logger);
     OvLuaGlobal::define(*env, "CellGeometry", &CellGeometryGlobal, &logger);
     OvLuaGlobal::define(*env, "CellGroupSet", &CellGroupSetGlobal, &logger);
     OvLuaGlobal::define(*env, "cellTypeList", &cellTypeListGlobal);

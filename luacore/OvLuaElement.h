@@ -1,6 +1,6 @@
 #pragma once
 // OvLuaElement: the "element" object, a cell that is a finite element: the
-// cell object's methods plus the element's natural centre.
+// cell object's methods plus its shapes and natural centre.
 
 #include "OvLuaCell.h"
 
@@ -17,6 +17,8 @@ public:
     OvElement* element() const { return static_cast<OvElement*>(_cell); }
 
 private:
+    int shape(lua_State* L);
+    int linearShape(lua_State* L);
     int naturalCenter(lua_State* L);
 
     static const OvLuaMethodEntry<OvLuaElement> methods[];

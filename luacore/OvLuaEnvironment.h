@@ -31,7 +31,8 @@ void OvLuaRegisterCancelationFunctions(LuaEnv* env, OvSimulationData* simulation
 void OvLuaRegisterThreadFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
 // The simulation clock (currentTime, previousTime, setCurrentTime,
 // setPreviousTime, setCurrentTimeUnit), the ghost-flag functions, the
-// object constructors built so far (ValueInfo, CellGeometry, CellGroupSet) and cellTypeList.
+// object constructors built so far (ValueInfo, ShapeFunction,
+// CellGeometry, CellGroupSet) and cellTypeList.
 void OvLuaRegisterSimulationFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
 // evalResults, registerResultAttribute, resultAttributeId,
 // setResultAttribute, resultAttribute

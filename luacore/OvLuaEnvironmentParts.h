@@ -6,7 +6,7 @@ class LuaEnv;
 class OvLogCategory;
 class OvSimulationData;
 
-// ValueInfo, CellGeometry, CellGroupSet, cellTypeList
+// ValueInfo, ShapeFunction, CellGeometry, CellGroupSet, cellTypeList
 void OvLuaRegisterConstructorFunctions(LuaEnv* env, const OvLogCategory& logger);
 // undocCallPluginDataFunction, undocGetPluginDataValue
 void OvLuaRegisterPluginDataFunctions(LuaEnv* env, OvSimulationData* simulation);

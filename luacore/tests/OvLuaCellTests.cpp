@@ -293,3 +293,60 @@ TEST_F(LuaCellTest, CellGeometries)
     lua_pop(second.state(), 1);
     lua_pop(env.state(), 1);
 }
+
+// Closed forms: every shape function of quad4, tri3 and hex8 is 1/4, 1/3
+// and 1/8 at the centre; they sum to 1 anywhere; quad4 over the unit square
+// has J = diag(0.5, 0.5) and det J = 1/4; a linear field is reproduced.
+TEST_F(LuaCellTest, ShapeFunctions)
+{
+    ASSERT_EQ(run("q = ShapeFunction('quad4') t = ShapeFunction('tri3') h = ShapeFunction('hex8') "
+                  "X = Matrix({{0, 1, 1, 0}, {0, 0, 1, 1}}) "
+                  "function all(v, x) for i = 1, v:nlin() do if not equal(v(i), x, 1e-12) then return false end end "
+                  "return true end "
+                  "function equal(a, b, tol) return math.abs(a - b) <= tol end"),
+              "");
+    const Case cases[] = {
+        {"rawequal(q, c:shape())", "true"},
+        {"rawequal(q, cellObject(3):shape())", "true"},
+        {"q", "shape"},
+        {"q:elemType() .. ' ' .. q:numFunctions() .. ' ' .. q:numNaturalCoord()", "quad4 4 2"},
+        {"all(q:shapeValues(q:naturalCenter()), 1 / 4)", "true"},
+        {"all(t:shapeValues(t:naturalCenter()), 1 / 3)", "true"},
+        {"all(h:shapeValues(h:naturalCenter()), 1 / 8)", "true"},
+        {"(function() local s = 0; local N = q:shapeValues(Vector({0.3, -0.7})) "
+         "for i = 1, 4 do s = s + N(i) end return equal(s, 1, 1e-14) end)()",
+         "true"},
+        {"q:jacobian(Vector({0.2, 0.4}), X):equal(Matrix({{0.5, 0}, {0, 0.5}}))", "true"},
+        {"select(2, q:shapeCartesianPartialsFromCoord(Vector({0.1, 0.1}), X))", "0.25"},
+        // 1 + 2x + 3y at the node values, read at the point whose Cartesian image is (0.3, 0.7).
+        {"(function() local ok, xi = q:cartesianToNatural(Vector({0.3, 0.7}), X) "
+         "return equal(q:interpolate(Vector({1, 3, 6, 4}), xi), 3.7, 1e-12) end)()",
+         "true"},
+    };
+    EXPECT_TEXTS(cases);
+    // Natural to Cartesian and back on a distorted quad.
+    ASSERT_EQ(run("D = Matrix({{0, 2, 2.5, -0.2}, {0, 0.1, 1.8, 1.2}}) xi0 = Vector({0.3, -0.4}) "
+                  "inside, xi = q:cartesianToNatural(q:naturalToCartesian(xi0, D), D)"),
+              "");
+    EXPECT_EQ(text("inside and xi:equal(xi0, 1e-6, 1e-9)"), "true");
+    const Case errors[] = {
+        {"q:shapeValues(Vector(3))", "Invalid size for natural coord vector in call to 'shape':shapeValues()."},
+        {"q:nodeNaturalCoord(5)", "Invalid node index in call to 'shape':nodeNaturalCoord()."},
+        {"q:translateFacePoint(1, Vector(2))", "Invalid call to 'shape':translateFacePoint() for 1D or 2D element."},
+        {"q:cartesianToNatural(Vector(2), X, true)",
+         "Invalid number of arguments in call to 'shape':cartesianToNatural()."},
+        {"q:jacobian(Vector(2), Matrix(3, 4))", "Invalid size for element coord matrix in call to 'shape':jacobian()."},
+        // A Jacobian of another size would be read out of bounds.
+        {"q:shapeCartesianPartialsFromJacobian(Vector(2), Matrix(3, 3))",
+         "Invalid size for jacobian matrix in call to 'shape':shapeCartesianPartialsFromJacobian()."},
+        {"q:scaledJacobianDet(Matrix(1, 1))", "Invalid size for jacobian matrix in call to 'shape':scaledJacobianDet()."},
+        {"q:edgeScalingFactor(5, Vector(1), Vector(2), X)",
+         "Invalid border index in call to 'shape':edgeScalingFactor()."},
+        {"q:faceScalingFactor(1, Vector(1), Vector(2), X)",
+         "Invalid call to 'shape':faceScalingFactor() for 1D/2D element."},
+        {"ShapeFunction('nope')", "Error: unknown element type in call to ShapeFunction()."},
+    };
+    EXPECT_ERRORS(errors);
+    // The bottom edge of the unit square has length 1, half the natural edge length.
+    EXPECT_NEAR(number("q:edgeScalingFactor(1, Vector({0}), Vector({0, -1}), X)"), 0.5, 1e-12);
+}
