@@ -79,7 +79,91 @@ OvCell* makeHierarchical(OvCellMesh* mesh, int meshId, int type, int cellIndex, 
     }
 }
 
+// Calls op with cell cast to its exact class; the hierarchical table when H.
+template <bool H, template <class, class, class, OvCellType, int, int> class Cell, class Base, class Wrapper,
+          class Data, class Op>
+void visit(OvCell* cell, Op op)
+{
+#define OVP_CASE(t, n, v)                                                                                              \
+    case t:                                                                                                            \
+        op(static_cast<Cell<Base, Wrapper, Data, OvCellType(t), n, v>*>(cell));                                        \
+        return;
+    if constexpr (H) {
+        switch (cell->type()) {
+            OVP_HIERARCHICAL_CELL_TYPES(OVP_CASE)
+        default:
+            return;
+        }
+    } else {
+        switch (cell->type()) {
+            OVP_PLAIN_CELL_TYPES(OVP_CASE)
+        default:
+            return;
+        }
+    }
+#undef OVP_CASE
+}
+
+template <template <class> class V, class Op>
+void visitKind(OvpCellKind kind, int hOrderIndex, OvCell* cell, Op op)
+{
+    using Data = OvpOrvaCellMeshData<V>;
+    switch (kind) {
+    case OvpCellKind::Cell:
+        return visit<false, OvpOrvaCell, OvCell, OvLuaCell, Data>(cell, op);
+    case OvpCellKind::GhostCell:
+        return visit<false, OvpOrvaGhostCell, OvCell, OvLuaCell, Data>(cell, op);
+    case OvpCellKind::Element:
+        return visit<false, OvpOrvaCell, OvElement, OvLuaElement, Data>(cell, op);
+    case OvpCellKind::GhostElement:
+        return visit<false, OvpOrvaGhostCell, OvElement, OvLuaElement, Data>(cell, op);
+    case OvpCellKind::Hierarchical:
+        switch (hOrderIndex) {
+        case 0:
+            return visit<true, OvpOrvaGhostCell, OvpHElementBase<0>, OvLuaHElement, Data>(cell, op);
+        case 1:
+            return visit<true, OvpOrvaGhostCell, OvpHElementBase<1>, OvLuaHElement, Data>(cell, op);
+        case 2:
+            return visit<true, OvpOrvaGhostCell, OvpHElementBase<2>, OvLuaHElement, Data>(cell, op);
+        default:
+            return;
+        }
+    }
+}
+
 } // namespace
+
+template <template <class> class V>
+OvpCellAllocator OvpCellAllocators<V>::allocator(OvpCellKind kind)
+{
+    switch (kind) {
+    case OvpCellKind::Cell:
+        return cell;
+    case OvpCellKind::GhostCell:
+        return ghostCell;
+    case OvpCellKind::Element:
+        return element;
+    case OvpCellKind::GhostElement:
+        return ghostElement;
+    case OvpCellKind::Hierarchical:
+        return hierarchical;
+    }
+    return nullptr;
+}
+
+template <template <class> class V>
+void OvpCellAllocators<V>::setNodeOffset(OvpCellKind kind, int hOrderIndex, OvCell* cell, int offset)
+{
+    visitKind<V>(kind, hOrderIndex, cell, [offset](auto* c) { c->setNodeOffset(offset); });
+}
+
+template <template <class> class V>
+quint32 OvpCellAllocators<V>::ghostCapacity(OvpCellKind kind, int hOrderIndex, const OvCell* cell)
+{
+    quint32 capacity = 0;
+    visitKind<V>(kind, hOrderIndex, const_cast<OvCell*>(cell), [&capacity](auto* c) { capacity = c->ghostCapacity(); });
+    return capacity;
+}
 
 template <template <class> class V>
 OvCell* OvpCellAllocators<V>::cell(OvCellMesh* mesh, int meshId, int type, int, int cellIndex, int nodeOffset)

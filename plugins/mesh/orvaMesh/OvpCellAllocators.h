@@ -15,8 +15,14 @@ struct OvpCellAllocators {
                                 int nodeOffset);
     static OvCell* hierarchical(OvCellMesh* mesh, int meshId, int type, int hOrderIndex, int cellIndex,
                                 int nodeOffset);
+    static OvpCellAllocator allocator(OvpCellKind kind);
     // Bytes of one cell object of a cell or element mesh.
     static quint64 cellSize(bool ghost);
+    // cell must come from the kind's allocator (hOrderIndex as given to it);
+    // cells of other types are left alone.
+    static void setNodeOffset(OvpCellKind kind, int hOrderIndex, OvCell* cell, int offset);
+    // Allocated length of the cell's ghost list; 0 for plain kinds.
+    static quint32 ghostCapacity(OvpCellKind kind, int hOrderIndex, const OvCell* cell);
 };
 
 extern template struct OvpCellAllocators<OvSingleVector>;

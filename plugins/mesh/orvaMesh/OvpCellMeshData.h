@@ -14,12 +14,16 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 class OvCell;
 class OvCellBoundary;
 class OvCellMesh;
 class OvElementMesh;
+class OvLogCategory;
+class OvSimulationData;
+class OvStateDump;
 class OvPropertySet;
 class OvValueInfo;
 class OvValueSet;
@@ -30,6 +34,10 @@ enum { OvpNumCellTypes = 38 };
 // null when the mesh can not hold the type.
 using OvpCellAllocator = OvCell* (*)(OvCellMesh* mesh, int meshId, int type, int hOrderIndex, int cellIndex,
                                      int nodeOffset);
+
+// Which allocator of OvpCellAllocators made a storage's cells; the storage
+// reaches its cells' node offsets and ghost lists through it.
+enum class OvpCellKind { Cell, GhostCell, Element, GhostElement, Hierarchical };
 
 class OvpCellMeshDataBase
 {
@@ -87,9 +95,31 @@ public:
     virtual bool addCellsToGroup(int group, const QVector<QPair<int, int>>& ranges);
     virtual bool addCellsToGroup(int group, const QVector<int>& cells);
     virtual V<qint32>* cellNodesVector() { return nullptr; }
+    virtual void updateCellNodeOffset(OvCell* cell, int offset) = 0;
+    // Destroys the cells; the boundary objects stay, emptied.
     virtual void clear(OvCellMesh* mesh);
-    // all: the boundary objects go too.
+    // Destroys the cells; all: the boundary objects go too.
     virtual void releaseMemory(bool all);
+
+    // State dump: the items over the storage's buffers (the last one
+    // rebuilds the cells with allocator when a load ends), the control-map
+    // keys of a save, and the checks and resizing when a load's map arrives.
+    virtual bool addStateGeometryData(OvSimulationData* simulationData, OvCellMesh* mesh, OvpCellAllocator allocator,
+                                      OvStateDump* dump, int group);
+    virtual bool fillDumpControlMapData(OvCellMesh* mesh, QMap<QString, QVariant>* map, const OvLogCategory& logger);
+    virtual bool dumpControlMapDataLoaded(OvCellMesh* mesh, QMap<QString, QVariant>* map,
+                                          const OvLogCategory& logger);
+    virtual void releaseDumpMemory();
+    // flags: bit 0 type bytes filled, bit 1 ghost lists filled; cellType the
+    // one type of an all-active single-type mesh, else -1.
+    bool fillAuxCellBuffers(int& flags, int& cellType, OvCellMesh* mesh, const OvLogCategory& logger);
+    // Checks what the items read, then rebuilds cells, value sets and Gauss
+    // indices; false (with its message) stops the load.
+    bool auxCellBuffersLoaded(OvSimulationData* simulationData, OvCellMesh* mesh, OvpCellAllocator allocator,
+                              const OvLogCategory& logger);
+    // Raised whenever cell objects are destroyed or replaced, so that holders
+    // of cell pointers can tell theirs are stale.
+    quint64 cellGeneration() const { return _cellGeneration; }
 
     void increaseNumCells(int n)
     {
@@ -122,6 +152,15 @@ public:
     QList<OvPropertySet*> _propSets;
     V<qint32> _cellProperties;
     bool _topologyEdgeHalfFaces = false;
+    // Working buffers of a save or load: per cell its type (bit 7 set when
+    // active); per cell its ghost count, then all ghost lists packed.
+    quint8* _auxCellTypes = nullptr;
+    qint32 _auxCellTypesSize = 0;
+    qint32* _auxCellGhosts = nullptr;
+    qint32 _auxCellGhostsSize = 0;
+    QMap<QString, QVariant>* _dumpControlMap = nullptr;
+    // Set by the loader while it restores a whole mesh from a dump file.
+    OvStateDump* _loaderDump = nullptr;
 
 protected:
     // Sizes of the three grown vectors, to undo a failed addition.
@@ -131,6 +170,12 @@ protected:
     Sizes sizes();
     bool grow(quint64 cells, quint64 nodes);
     void truncate(const Sizes& s);
+
+    void destroyCells();
+    // Every count and index the load's map and items gave, before any cell is made.
+    bool loadedDataIsSane(OvCellMesh* mesh, int nCells, int defaultType) const;
+
+    quint64 _cellGeneration = 0;
 
 private:
     bool appendToGroup(int group, const qint32* cells, quint64 k, const QVector<QPair<int, int>>* ranges);
@@ -144,11 +189,18 @@ public:
     ~OvpOrvaCellMeshData() override;
 
     V<qint32>* cellNodesVector() override { return &_cellNodes; }
+    void updateCellNodeOffset(OvCell* cell, int offset) override;
     void releaseMemory(bool all) override;
+    bool addStateGeometryData(OvSimulationData* simulationData, OvCellMesh* mesh, OvpCellAllocator allocator,
+                              OvStateDump* dump, int group) override;
     qint32* cellNodesPtr(int offset) { return &_cellNodes[quint64(offset)]; }
     void releaseOwnMemory() { _cellNodes.release(); }
+    // Bytes of the cell objects, their ghost lists and the cell vectors.
+    virtual quint64 cellMemory() const;
 
     V<qint32> _cellNodes;
+    // Set by the mesh that owns the storage, before its first cells.
+    OvpCellKind _cellKind = OvpCellKind::Cell;
 };
 
 extern template class OvpCellMeshData<OvSingleVector>;

@@ -82,6 +82,8 @@ public:
 
     int nodeOffset() const { return _nodeOffset; }
     void setNodeOffset(int offset) { _nodeOffset = offset; }
+    // Plain cells have no ghost list; ghost cells hide this.
+    quint32 ghostCapacity() const { return 0; }
 
 protected:
     Data& data() const { return *static_cast<Data*>(OvpCellMeshDataBase::meshData(meshIndex())); }

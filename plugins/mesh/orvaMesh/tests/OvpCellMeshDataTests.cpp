@@ -31,12 +31,6 @@ protected:
         allocated = 0;
         failAt = -1;
     }
-    void TearDown() override
-    {
-        for (quint64 i = 0; i < storage._cells.size(); ++i)
-            delete storage._cells[i];
-        OvLogTest::TearDown();
-    }
     // The loader's counting and reservation of n cells of one type.
     void reserve(OvCellType type, int n)
     {
@@ -131,9 +125,10 @@ TEST_F(CellStorageTest, FailingAllocatorLeavesEverythingAsItWas)
 TEST_F(CellStorageTest, ClearTakesTheGeneralPathAfterwards)
 {
     reserve(OV_QUAD4, 3);
-    for (quint64 i = 0; i < storage._cells.size(); ++i)
-        delete storage._cells[i];
+    const quint64 generation = storage.cellGeneration();
     storage.clear(&mesh);
+    // The storage destroyed its cells: pointers to them are stale.
+    EXPECT_EQ(storage.cellGeneration(), generation + 1);
     EXPECT_EQ(storage._nCells, 0);
     EXPECT_EQ(storage._maxNumNodes, 0);
     const std::vector<int> more = counts({{OV_TRI3, 2}});

@@ -51,12 +51,6 @@ protected:
                 storage._cellNodes[quint64(i * nodes + k)] = first + i * nodes + k;
         }
     }
-    void TearDown() override
-    {
-        for (quint64 i = 0; i < storage._cells.size(); ++i)
-            delete storage._cells[i];
-        OvLogTest::TearDown();
-    }
     OvCell* cell(int i) { return storage._cells[quint64(i)]; }
 
     CountingMesh mesh;
@@ -183,4 +177,57 @@ TEST(HierarchicalCellTest, OrdersFollowTheRegistryPair)
     EXPECT_EQ(h->hQOrder(), 3);
     OvpCellMeshDataBase::_hTable[2][0] = 5;
     EXPECT_EQ(h->hPOrder(), 5);
+}
+
+TEST_F(CellTest, StorageMovesNodeListsOfEveryCellKind)
+{
+    OvpCellMeshDataBase::resetHierarchicalOrders();
+    OvpCellMeshDataBase::hierarchicalOrderIndex(1, 1);
+    ASSERT_EQ(OvpCellMeshDataBase::hierarchicalOrderIndex(2, 2), 1);
+    build(Allocators::cell, OV_QUAD4, 4);
+    struct Case {
+        OvpCellKind kind;
+        int type;
+        int hIndex;
+    } cases[] = {
+        {OvpCellKind::Cell, OV_QUAD4, -1},         {OvpCellKind::GhostCell, OV_TRI3, -1},
+        {OvpCellKind::Element, OV_HEX8, -1},       {OvpCellKind::GhostElement, OV_QUAD4, -1},
+        {OvpCellKind::Hierarchical, 34, 1},
+    };
+    for (const Case& c : cases) {
+        storage._cellKind = c.kind;
+        storage._hIndex = c.hIndex;
+        std::unique_ptr<OvCell> made(Allocators::allocator(c.kind)(&mesh, storage._meshId, c.type, c.hIndex, 0, 0));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->nodeIndex(0), 0);
+        // Node lists were numbered 0, 1, 2, ...: offset 8 starts at node 8.
+        storage.updateCellNodeOffset(made.get(), 8);
+        EXPECT_EQ(made->nodeIndex(0), 8) << int(c.kind);
+        EXPECT_EQ(made->nodeIndex(2), 10) << int(c.kind);
+    }
+    storage._hIndex = -1;
+}
+
+TEST_F(CellTest, CellMemoryCountsObjectsVectorsAndGhostLists)
+{
+    // A plain hex8 cell costs 56 bytes: object, pointer and 8 node entries.
+    build(Allocators::cell, OV_HEX8, 10);
+    EXPECT_EQ(storage.cellMemory(), 560u);
+
+    Storage ghosts{&mesh};
+    ghosts._ghostEnabled = true;
+    ghosts._cellKind = OvpCellKind::GhostCell;
+    int counts[OvpNumCellTypes] = {};
+    counts[OV_QUAD4] = 2;
+    ghosts._nCellsByType[OV_QUAD4] = 2;
+    ghosts.increaseNumCells(2);
+    ASSERT_EQ(ghosts.addCells(&mesh, counts, nullptr, {}), 0);
+    for (int i = 0; i < 2; ++i)
+        ghosts._cells[quint64(i)] = Allocators::ghostCell(&mesh, ghosts._meshId, OV_QUAD4, -1, i, 4 * i);
+    const int list[5] = {1, 2, 3, 4, 5};
+    ghosts._cells[1]->replaceGhostNodes(list, 5);
+    const quint64 withoutLists = ghosts.cellMemory();
+    ghosts._maxNumGhostNodes = 5;
+    EXPECT_EQ(ghosts.cellMemory(), withoutLists + 20);
+    EXPECT_EQ(withoutLists, 2 * Allocators::cellSize(true) + 2 * (8 + 16));
 }
