@@ -12,6 +12,7 @@
 #include "model/OvPropertySet.h"
 #include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
+#include "utils/print/OvPrintTableText.h"
 
 #include <unit/Unit.h>
 
@@ -20,11 +21,6 @@
 #include <set>
 
 namespace {
-
-int numberWidth(int n)
-{
-  return n < 1 ? 1 : QString::number(n).size();
-}
 
 template <class P> QList<OvValueAccessor*> wrapped(const QList<P*>& proxies)
 {
@@ -61,21 +57,10 @@ int maxNaturalCoord(const OvElementMesh* mesh)
   return d;
 }
 
-// The text of one data cell: a constant's name, else the accessor's text;
-// plain values of function-capable columns get a space to line up with
-// the parenthesised function results.
-template <class Scalar, class Read>
-QString valueCellText(int options, const OvValueInfo* info, const QMap<double, QString>& constNames, bool isFunction,
-                      Scalar scalar, Read read)
-{
-  QString text;
-  if ((options & PrintConstMap) && !constNames.isEmpty()) text = constNames.value(scalar());
-  if (text.isEmpty()) text = read((options & PrintEvalFunctions) != 0, (options & PrintDefNil) != 0);
-  if (info->canStoreFunctions() && (options & PrintEvalFunctions) && !isFunction) text += QLatin1Char(' ');
-  return text;
-}
-
 }  // namespace
+
+using OvPrintTableText::numberWidth;
+using OvPrintTableText::valueCellText;
 
 void OvPrintUtils::printCellTable(const OvCellMesh* mesh, const QList<OvCellAccessor*>& accessors,
                                   const QString& title, const QList<int>& widths, int evalPoint)

@@ -4,40 +4,22 @@
 
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
+#include "utils/print/OvPrintTableText.h"
 #include "utils/print/StringListAccessor.h"
 
 #include <algorithm>
 
 namespace {
 
-// floor(log10(n)) + 1: the width of the number n >= 1.
-int numberWidth(int n)
-{
-    return n < 1 ? 1 : QString::number(n).size();
-}
-
 OvValueAccessor* valueAccessorOf(OvValueAccessor* a)
 {
     return a;
 }
 
-// The text of one data cell. read(evalFunctions, defNil) gives the
-// accessor's text, scalar() the value for the constant names.
-template <class Scalar, class Read>
-QString valueCellText(int options, const OvValueInfo* info, const QMap<double, QString>& constNames,
-                      bool isFunction, Scalar scalar, Read read)
-{
-    QString text;
-    if ((options & PrintConstMap) && !constNames.isEmpty())
-        text = constNames.value(scalar());
-    if (text.isEmpty())
-        text = read((options & PrintEvalFunctions) != 0, (options & PrintDefNil) != 0);
-    if (info->canStoreFunctions() && (options & PrintEvalFunctions) && !isFunction)
-        text += QLatin1Char(' ');
-    return text;
-}
-
 } // namespace
+
+using OvPrintTableText::numberWidth;
+using OvPrintTableText::valueCellText;
 
 template <class A>
 void OvPrintUtils::addDataColumnSizes(const QList<A*>& accessors, const QList<int>& userWidths,
