@@ -257,8 +257,8 @@ void OvSimulationData::printInfo() const
     _modelData->printInfo(modelInfo, this);
     printHeader(solutionInfo, "        Solution Info");
     _solutionData->printInfo(solutionInfo);
-    // The results registry's rules follow its header once it can print them.
     printHeader(resultsInfo, "        Results Configuration Info");
+    _resultsData->printInfo(resultsInfo);
 
     for (const OvLogCategory* logger : {&simInfo, &modelInfo, &solutionInfo, &resultsInfo})
         if (logger->isEnabled(InfoLevel)) {

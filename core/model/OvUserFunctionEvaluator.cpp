@@ -1,6 +1,7 @@
 #include "model/OvUserFunctionEvaluator.h"
 
 #include "geometry/OvCellGeometry.h"
+#include "interpolator/OvGaussToElementPointInterpolator.h"
 #include "interpolator/OvNodeToCellPointInterpolator.h"
 #include "interpolator/OvNodeToElementPointInterpolator.h"
 #include "mesh/OvCell.h"
@@ -338,6 +339,10 @@ bool OvUserFunctionEvaluator::bindParameter(int i, const OvLogCategory& logger, 
         return false;
     }
 
+    if (b.kind == GaussValue && _coordAccessor)
+        b.gaussInterpolator.reset(new OvGaussToElementPointInterpolator(b.interpType, b.interpParam,
+                                                                        b.gaussAccessor.get(), _coordAccessor.get(),
+                                                                        elementMesh));
     if (b.interpolate && b.interpType != OV_INTERP_NO && _coordAccessor) {
         if (elementMesh)
             b.elementInterpolator.reset(new OvNodeToElementPointInterpolator(
@@ -406,6 +411,13 @@ int OvUserFunctionEvaluator::parameterValues(const Binding& b, int index, const 
         std::fill(out, out + b.numValues, 0.0);
         return b.numValues;
     };
+    // Interpolators give the selected component alone or the whole value.
+    const auto interpolated = [&b, out, &copy](const arma::Col<double>& v) {
+        if (int(v.n_elem) != b.numValues)
+            return copy(v.memptr());
+        std::copy_n(v.memptr(), b.numValues, out);
+        return b.numValues;
+    };
 
     switch (b.kind) {
     case EntityNumber:
@@ -452,12 +464,17 @@ int OvUserFunctionEvaluator::parameterValues(const Binding& b, int index, const 
     switch (b.kind) {
     case CellValue:
         return copy(b.cellAccessor->valueAt(cell, point, ip));
-    case GaussValue:
+    case GaussValue: {
         if (ip >= 0)
             return copy(b.gaussAccessor->valueAt(cell, ip, point));
-        problem = tr("Parameter '%1' can not be interpolated from the integration points to the evaluation point.")
-                      .arg(b.name);
-        return zero();
+        arma::Col<double> values;
+        if (b.gaussInterpolator->interpolate(static_cast<const OvElement*>(cell), *point, false, values, b.component)
+            < 0) {
+            problem = tr("Parameter '%1' can not be interpolated at the evaluation point.").arg(b.name);
+            return zero();
+        }
+        return interpolated(values);
+    }
     default:
         break;
     }
@@ -496,11 +513,7 @@ int OvUserFunctionEvaluator::parameterValues(const Binding& b, int index, const 
         problem = tr("Parameter '%1' can not be interpolated at the evaluation point.").arg(b.name);
         return zero();
     }
-    if (int(values.n_elem) == b.numValues)
-        std::copy_n(values.memptr(), b.numValues, out);
-    else
-        copy(values.memptr());
-    return b.numValues;
+    return interpolated(values);
 }
 
 void OvUserFunctionEvaluator::pushLuaParameter(lua_State* L, const Binding& b, int index,

@@ -27,6 +27,7 @@
 class OvCellAccessor;
 class OvCellMesh;
 class OvGaussAccessor;
+class OvGaussToElementPointInterpolator;
 class OvLogCategory;
 class OvMesh;
 class OvNodeToCellPointInterpolator;
@@ -90,6 +91,7 @@ private:
         std::unique_ptr<OvGaussAccessor> gaussAccessor;
         std::unique_ptr<OvNodeToElementPointInterpolator> elementInterpolator;
         std::unique_ptr<OvNodeToCellPointInterpolator> cellInterpolator;
+        std::unique_ptr<OvGaussToElementPointInterpolator> gaussInterpolator;
         int component = -1;
         int numValues = 1;
         bool interpolate = false;

@@ -248,6 +248,13 @@ TEST_F(EvaluatorTest, GaussParametersShareOneRuleSet)
     // Without an integration point a point is required.
     EXPECT_EQ(e->evaluate(1, nullptr, -1, err), nullptr);
     EXPECT_EQ(err, "Error evaluating user function one at index 2: No evaluation point was given.");
+    // A field g = 1 at every point of the cell interpolates to 1 anywhere.
+    for (int ip = 0; ip < 4; ++ip)
+        ASSERT_TRUE(g->setScalarValue(mesh.cell(0), ip, 1.0));
+    const arma::vec centre{0.3, -0.2};
+    r = e->evaluate(0, &centre, -1, err);
+    ASSERT_NE(r, nullptr) << qPrintable(err);
+    EXPECT_NEAR(r[0], 2.0, 1e-12) << qPrintable(err);
 }
 
 TEST_F(EvaluatorTest, NodeFunctionReceivesTimeCoordinatesAndNumber)
