@@ -4,9 +4,13 @@
 
 #include <lauxlib.h>
 
+#include "OvLuaBorderIntegrationRule.h"
 #include "OvLuaGaussAccessor.h"
 #include "OvLuaValueInfo.h"
 #include "OvLuakit.h"
+#include "geometry/OvBorderIntegrationRule.h"
+#include "geometry/OvIntegrationRule.h"
+#include "mesh/OvCell.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueInfo.h"
@@ -26,6 +30,10 @@ Unit unitArg(lua_State* L, int pos)
 }  // namespace
 
 const OvLuaMethodEntry<OvLuaElementMesh> OvLuaElementMesh::methods[] = {
+    {"elementIntegrationRule", &OvLuaElementMesh::elementIntegrationRule},
+    {"borderIntegrationRule", &OvLuaElementMesh::borderIntegrationRule},
+    {"faceIntegrationRule", &OvLuaElementMesh::faceIntegrationRule},
+    {"edgeIntegrationRule", &OvLuaElementMesh::edgeIntegrationRule},
     {"numIntegrationRuleSets", &OvLuaElementMesh::numIntegrationRuleSets},
     {"gaussAttributeIds", &OvLuaElementMesh::gaussAttributeIds},
     {"gaussAttributeInfo", &OvLuaElementMesh::gaussAttributeInfo},
@@ -69,6 +77,71 @@ void OvLuaElementMesh::fillMetatable(lua_State* L, int index)
 OvElementMesh* OvLuaElementMesh::elementMesh() const
 {
     return static_cast<OvElementMesh*>(_mesh);
+}
+
+// The rules stay the mesh's: the objects do not own them.
+int OvLuaElementMesh::integrationRule(lua_State* L, Rule kind)
+{
+    static const char* names[] = {"elementIntegrationRule", "borderIntegrationRule", "faceIntegrationRule",
+                                  "edgeIntegrationRule"};
+    const QString method = QLatin1String(names[kind]);
+    const int type = OvCell::strToType(OvLuakit::checkText(L, 2));
+    const int ruleSet = OvLuakit::checkInt(L, 3) - 1;
+    const bool withBorder = kind == BorderRule || kind == FaceRule;
+    int border = withBorder && !lua_isnoneornil(L, 4) ? OvLuakit::checkInt(L, 4) - 1 : -1;
+    if (type < 0)
+        OvLuakit::raise(L, tr("Error: unknown element type in call to mesh:%1().").arg(method));
+    if (ruleSet < 0 || ruleSet >= elementMesh()->numIntegrationRuleSets())
+        OvLuakit::raise(L, tr("Error: invalid rule set in call to mesh:%1().").arg(method));
+    const OvCellType cellType = static_cast<OvCellType>(type);
+    if (kind == ElementRule) {
+        pushNew(L, new OvLuaIntegrationRule(elementMesh()->elementIntegrationRule(cellType, ruleSet), false, logger()));
+        return 1;
+    }
+    const OvCellGeometry g(cellType);
+    if (withBorder) {
+        const int numBorders = kind == FaceRule ? g.numFaces() : g.numFaces() == 1 ? g.numEdges() : g.numFaces();
+        if (!lua_isnoneornil(L, 4) && (border < 0 || border >= numBorders))
+            OvLuakit::raise(L, kind == FaceRule
+                                   ? tr("Error: invalid face index in call to mesh:faceIntegrationRule().")
+                                   : tr("Error: invalid border index in call to mesh:borderIntegrationRule()."));
+        if (g.numFaceTypes() < 2)
+            border = 0;
+        else if (border < 0)
+            OvLuakit::raise(L, kind == FaceRule
+                                   ? tr("Error: missing face index in call to mesh:faceIntegrationRule() for an "
+                                        "element with multiple face types.")
+                                   : tr("Error: missing border index in call to mesh:borderIntegrationRule() for a "
+                                        "3D element with multiple face types."));
+    }
+    const OvBorderIntegrationRule* rule = kind == EdgeRule   ? elementMesh()->edgeIntegrationRule(cellType, ruleSet)
+                                          : kind == FaceRule ? elementMesh()->faceIntegrationRule(cellType, ruleSet, border)
+                                                             : elementMesh()->borderIntegrationRule(cellType, ruleSet, border);
+    if (rule)
+        pushNew(L, new OvLuaBorderIntegrationRule(rule, false, cellType, logger()));
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int OvLuaElementMesh::elementIntegrationRule(lua_State* L)
+{
+    return integrationRule(L, ElementRule);
+}
+
+int OvLuaElementMesh::borderIntegrationRule(lua_State* L)
+{
+    return integrationRule(L, BorderRule);
+}
+
+int OvLuaElementMesh::faceIntegrationRule(lua_State* L)
+{
+    return integrationRule(L, FaceRule);
+}
+
+int OvLuaElementMesh::edgeIntegrationRule(lua_State* L)
+{
+    return integrationRule(L, EdgeRule);
 }
 
 int OvLuaElementMesh::numIntegrationRuleSets(lua_State* L)

@@ -21,6 +21,10 @@ public:
     OvElementMesh* elementMesh() const;
 
 private:
+    int elementIntegrationRule(lua_State* L);
+    int borderIntegrationRule(lua_State* L);
+    int faceIntegrationRule(lua_State* L);
+    int edgeIntegrationRule(lua_State* L);
     int numIntegrationRuleSets(lua_State* L);
     int gaussAttributeIds(lua_State* L);
     int gaussAttributeInfo(lua_State* L);
@@ -36,6 +40,9 @@ private:
     int setGaussAttributeStateTime(lua_State* L);
     int hPOrder(lua_State* L);
     int hQOrder(lua_State* L);
+
+    enum Rule { ElementRule, BorderRule, FaceRule, EdgeRule };
+    int integrationRule(lua_State* L, Rule kind);
 
     static const OvLuaMethodEntry<OvLuaElementMesh> methods[];
 };

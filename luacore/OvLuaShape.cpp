@@ -4,6 +4,7 @@
 
 #include <lauxlib.h>
 
+#include "OvLuaIntegrationRule.h"
 #include "OvLuaMatrix.h"
 #include "OvLuakit.h"
 #include "mesh/OvCell.h"
@@ -47,6 +48,7 @@ const OvLuaMethodEntry<OvLuaShape> OvLuaShape::methods[] = {
     {"borderScalingFactor", &OvLuaShape::borderScalingFactor},
     {"faceScalingFactor", &OvLuaShape::faceScalingFactor},
     {"edgeScalingFactor", &OvLuaShape::edgeScalingFactor},
+    {"gaussExtrapolationMatrix", &OvLuaShape::gaussExtrapolationMatrix},
     {"interpolate", &OvLuaShape::interpolate},
     {nullptr, nullptr}};
 
@@ -395,6 +397,13 @@ int OvLuaShape::faceScalingFactor(lua_State* L)
 int OvLuaShape::edgeScalingFactor(lua_State* L)
 {
     return scalingFactor(L, EdgeBorder);
+}
+
+int OvLuaShape::gaussExtrapolationMatrix(lua_State* L)
+{
+    const OvIntegrationRule* rule = checkObject<OvLuaIntegrationRule>(L, 2)->intRule();
+    OvLuaMatrix::push(L, arma::mat(_shape->gaussExtrapolationMatrix(rule)), logger());
+    return 1;
 }
 
 int OvLuaShape::interpolate(lua_State* L)

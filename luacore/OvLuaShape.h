@@ -50,6 +50,7 @@ private:
     int borderScalingFactor(lua_State* L);
     int faceScalingFactor(lua_State* L);
     int edgeScalingFactor(lua_State* L);
+    int gaussExtrapolationMatrix(lua_State* L);
     int interpolate(lua_State* L);
 
     enum Border { AnyBorder, EdgeBorder, FaceBorder };

@@ -350,3 +350,52 @@ TEST_F(LuaCellTest, ShapeFunctions)
     // The bottom edge of the unit square has length 1, half the natural edge length.
     EXPECT_NEAR(number("q:edgeScalingFactor(1, Vector({0}), Vector({0, -1}), X)"), 0.5, 1e-12);
 }
+
+// The mesh's default rules: the 2 x 2 Gauss rule of quad4 has the points
+// (+-1/sqrt(3), +-1/sqrt(3)) with weight 1 (Abramowitz & Stegun 25.4.30),
+// weights summing to the area 4 of [-1,1]^2; 2 x 2 x 2 for hex8 (sum 8).
+TEST_F(LuaCellTest, IntegrationRules)
+{
+    ASSERT_EQ(run("r = m:elementIntegrationRule('quad4', 1) hr = m:elementIntegrationRule('hex8', 1) "
+                  "function weights(rule) local s = 0 for i = 1, rule:numPoints() do "
+                  "local p, w = rule:integrationPoint(i) s = s + w end return s end"),
+              "");
+    EXPECT_EQ(number("r:numPoints()"), 4);
+    EXPECT_NEAR(number("weights(r)"), 4, 1e-14);
+    EXPECT_NEAR(number("weights(hr)"), 8, 1e-14);
+    for (int i = 1; i <= 4; ++i) {
+        const std::string p = "r:integrationPoint(" + std::to_string(i) + ")";
+        EXPECT_NEAR(std::fabs(number(p + "(1)")), 0.5773502692, 1e-10);
+        EXPECT_NEAR(std::fabs(number(p + "(2)")), 0.5773502692, 1e-10);
+        EXPECT_NEAR(number("select(2, " + p + ")"), 1, 1e-14);
+    }
+    const Case cases[] = {
+        {"type(r)", "integrationRule"},
+        {"r:numNaturalCoord()", "2"},
+        {"type(m:edgeIntegrationRule('quad4', 1))", "borderIntegrationRule"},
+        {"m:edgeIntegrationRule('quad4', 1):numBorderCoord()", "1"},
+        {"m:borderIntegrationRule('hex8', 1):numBorderCoord()", "2"},
+        {"m:edgeIntegrationRule('quad4', 1):translatePoint(1, Vector({0})):nlin()", "2"},
+        {"m:edgeIntegrationRule('bar2', 1)", "nil"},  // a line type has no border rule
+        // The Gauss-to-node extrapolation reproduces 1 + 2 xi + 3 eta at the nodes.
+        {"(function() local E = ShapeFunction('quad4'):gaussExtrapolationMatrix(r) local g = Vector(4) "
+         "for i = 1, 4 do local p = r:integrationPoint(i) g:set(i, 1 + 2 * p(1) + 3 * p(2)) end "
+         "local v = E * g local q = ShapeFunction('quad4') "
+         "for n = 1, 4 do local x = q:nodeNaturalCoord(n) "
+         "if math.abs(v(n) - (1 + 2 * x(1) + 3 * x(2))) > 1e-12 then return false end end return true end)()",
+         "true"},
+    };
+    EXPECT_TEXTS(cases);
+    const Case errors[] = {
+        {"r:integrationPoint(5)", "Error: Invalid index in call to 'ir:integrationPoint()'."},
+        {"m:elementIntegrationRule('nope', 1)", "Error: unknown element type in call to mesh:elementIntegrationRule()."},
+        {"m:elementIntegrationRule('quad4', 0)", "Error: invalid rule set in call to mesh:elementIntegrationRule()."},
+        {"m:borderIntegrationRule('hex8', 1, 7)", "Error: invalid border index in call to mesh:borderIntegrationRule()."},
+        {"m:faceIntegrationRule('quad4', 1, 2)", "Error: invalid face index in call to mesh:faceIntegrationRule()."},
+        {"m:edgeIntegrationRule('quad4', 1):translatePoint(5, Vector({0}))",
+         "Invalid border index in call to 'ir':translatePoint()."},
+        {"m:edgeIntegrationRule('quad4', 1):translatePoint(1, Vector(2))",
+         "Invalid size for border coord vector in call to 'ir':translatePoint()."},
+    };
+    EXPECT_ERRORS(errors);
+}
