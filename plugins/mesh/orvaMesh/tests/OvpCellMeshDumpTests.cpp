@@ -6,6 +6,10 @@
 #include "dump/OvStateDumpBufferDataItem.h"
 #include "log/tests/OvLogTestFixture.h"
 #include "mesh/tests/OvTestMesh.h"
+#include "model/OvValueInfo.h"
+#include "model/OvValueSet.h"
+
+#include <unit/Unit.h>
 
 #include <cstdlib>
 #include <functional>
@@ -422,4 +426,24 @@ TEST_F(CellDumpTest, HierarchicalOrdersAndPropertySetsMustMatch)
         EXPECT_FALSE(m.load(dump, map)) << c.what;
         EXPECT_TRUE(logged(c.message)) << c.what;
     }
+}
+
+TEST_F(CellDumpTest, CellAttributeValuesFollowTheRestoredCellCount)
+{
+    Meshed m;
+    m.build({{OV_QUAD4, 4}});
+    ASSERT_TRUE(m.mesh.addCellAttributeSet(
+        new OvValueInfo("damage", "damage", Unit(), OV_VK_CELL_ATTRIBUTE, OV_DIM_SCALAR, 1, 1)));
+    OvValueSet* set = m.mesh.cellValueSets().first();
+    // The test mesh counts no cells of its own: give the set one value per cell.
+    ASSERT_TRUE(set->addValues(4 - set->numValues()));
+    OvStateDump dump(nullptr);
+    Map map = m.save(dump);
+
+    int counts[OvpNumCellTypes] = {};
+    counts[OV_TRI3] = 3;
+    ASSERT_EQ(m.storage.addCells(&m.mesh, counts, m.allocator(), {}), 4);
+    EXPECT_EQ(set->numValues(), 7);
+    ASSERT_TRUE(m.load(dump, map));
+    EXPECT_EQ(set->numValues(), 4);
 }
