@@ -3,6 +3,9 @@
 #include "discontinuity/OvDiscontinuitySet.h"
 #include "dump/OvStateDump.h"
 #include "geometry/OvIntegrationRule.h"
+#include "interpolator/OvInterpolator.h"
+#include "interpolator/OvMeshGaussToElementNodeInterpolator.h"
+#include "interpolator/OvMeshPointCloudInterpolator.h"
 #include "io/OvFileReader.h"
 #include "io/OvMeshSaveData.h"
 #include "io/OvXdmfFileWriter.h"
@@ -15,6 +18,8 @@
 #include "model/OvModelData.h"
 #include "model/OvPropertySet.h"
 #include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+#include "model/OvSpatialIndex.h"
 #include "model/OvValueInfo.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvTrackedValueAccessor.h"
@@ -47,6 +52,29 @@ void clearSources(QVector<Src*>& sources)
 }
 
 }  // namespace
+
+// How Gauss data are interpolated to nodes, and one node value per Gauss source.
+struct OvFileIO::GaussInterpSettings
+{
+    struct NodeData
+    {
+        std::unique_ptr<OvValueInfo> info;
+        std::unique_ptr<OvValueSetData> values;
+        OvResultNodeDataSrc* source = nullptr;  // in _nodeAccessors
+    };
+    int method = 0;  // 0 element, 1 node, 2 spline, 3 cloud
+    bool keepGaussData = false;
+    OvInterpolatorType interpType = OV_INTERP_DEFAULT;
+    QVariant interpParam;
+    int averageMode = 0;
+    bool closestMode = false;
+    bool radiusSearch = false;
+    double searchDomain = 0.0;
+    const OvSpatialIndex* spatialIndex = nullptr;
+    OvNumSolver* numSolver = nullptr;
+    const OvCellGroupSet* cellGroups = nullptr;
+    std::vector<NodeData> nodeData;
+};
 
 OvFileIO::OvFileIO(OvFileWriter* writer, const OvLogCategory& logger) : _logger(logger), _writer(writer) {}
 
@@ -291,6 +319,8 @@ bool OvFileIO::savePrepare(const QString& fileName, const OvSimulationData* simD
     if (dynamic_cast<OvElementMesh*>(mesh)) {
         parseAndCheckGaussRules(ruleSets);
         _saveData->setRuleSets(ruleSets);
+        if (!parseAndCheckGaussInterpolationOptions(simData))
+            return cleanup(false);
     }
     if (!parseAndCheckCoordAccessor())
         return cleanup(false);
@@ -298,7 +328,7 @@ bool OvFileIO::savePrepare(const QString& fileName, const OvSimulationData* simD
     parseAndCheckExtraColumnOptions(simData);
     // allStates over values without history saves the current values once.
     const bool multiple = prepareOnly || !stateTimes.isEmpty();
-    const bool gauss = !_saveData->ruleSets.isEmpty();
+    const bool gauss = !_saveData->ruleSets.isEmpty() && (!_gaussInterp || _gaussInterp->keepGaussData);
     if (!_writer->prepareFile(fileName, simData, _saveData.get(), options, multiple, gauss,
                               !_discontinuitySets.isEmpty(), _dumpMode,
                               simData ? simData->timeUnit().name() : QString()))
@@ -543,6 +573,220 @@ bool OvFileIO::parseAndCheckGaussRules(QVector<int>& ruleSets)
                 delete _gaussAccessors[i];
                 _gaussAccessors.remove(i);
             }
+        }
+    }
+    return true;
+}
+
+bool OvFileIO::parseAndCheckGaussInterpolationOptions(const OvSimulationData* simData)
+{
+    if (_gaussAccessors.isEmpty())
+        return true;
+    const QString mode = _options.value("gaussMode").toString().toLower();
+    if (mode != "node" && mode != "both") {
+        if (!mode.isEmpty() && mode != "gauss")
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("Invalid gaussMode file saving option. The option will be ignored."));
+        return true;
+    }
+    if (_saveData->ghostSaveMode != 0) {
+        OV_LOG(_logger, WarningLevel,
+               QObject::tr("Interpolation requests are not compatible with saving ghost node data. The interpolation "
+                           "option will be ignored."));
+        return true;
+    }
+    _gaussInterp.reset(new GaussInterpSettings);
+    GaussInterpSettings& g = *_gaussInterp;
+    g.keepGaussData = mode == "both";
+    const QVariantMap sub = _options.value("gaussInterp").toMap();
+    if (!sub.isEmpty()) {
+        const QString method = sub.value("mode").toString().toLower();
+        if (method == "node")
+            g.method = 1;
+        else if (method == "spline")
+            g.method = 2;
+        else if (method == "cloud")
+            g.method = 3;
+        else if (!method.isEmpty() && method != "element")
+            OV_LOG(_logger, WarningLevel,
+                   QObject::tr("Invalid gaussInterp.mode file saving option. The option will be ignored."));
+        if (g.method == 1 && !_mesh->hasCapability("topology")) {
+            OV_LOG(_logger, ErrorLevel,
+                   QObject::tr("The 'node' gaussInterp.mode file saving option was specified but the saved mesh does "
+                               "NOT support topological queries."));
+            return false;
+        }
+        if (g.method != 2) {
+            const QString type = sub.value("interpType").toString().toLower();
+            if (!type.isEmpty()) {
+                const int t = OvInterpolator::strToInterpolatorType(type, false);
+                if (t == -1) {
+                    OV_LOG(_logger, ErrorLevel, QObject::tr("Invalid interpolator type"));
+                    return false;
+                }
+                g.interpType = OvInterpolatorType(t);
+            }
+            g.interpParam = sub.value("interpParam");
+            const OvInterpolatorKind kind =
+                g.method == 0 ? OV_INTERP_KIND_GAUSS_TO_NODES : OV_INTERP_KIND_CLOUD_TO_POINT;
+            if (g.interpType != OV_INTERP_DEFAULT &&
+                !OvInterpolator::validInterpolatorForKind(g.interpType, g.interpParam, kind)) {
+                OV_LOG(_logger, ErrorLevel,
+                       QObject::tr("The configured interpolator type/parameter is not valid for the requested "
+                                   "interpolation mode."));
+                return false;
+            }
+        }
+        if (g.method == 0) {
+            const QString average = sub.value("averageMode").toString();
+            if (average == "area")
+                g.averageMode = 1;
+            else if (!average.isEmpty() && average != "mean")
+                OV_LOG(_logger, WarningLevel,
+                       QObject::tr("Invalid gaussInterp.averageMode file saving option. The option will be ignored."));
+        }
+        if (g.method == 1)
+            g.closestMode = sub.value("closestMode").toBool();
+        if (g.method == 2 || g.method == 3) {
+            const QString search = sub.value("searchMode").toString().toLower();
+            if (search != "radius" && search != "closest") {
+                OV_LOG(_logger, ErrorLevel,
+                       QObject::tr("The 'spline' or 'cloud' gaussInterp.mode file saving option was specified but the "
+                                   "search mode is either missing or invalid."));
+                return false;
+            }
+            g.radiusSearch = search == "radius";
+            bool ok = false;
+            const QVariant domain = sub.value("searchDomain");
+            g.searchDomain = g.radiusSearch ? domain.toDouble(&ok) : double(domain.toUInt(&ok));
+            if (!ok) {
+                OV_LOG(_logger, ErrorLevel,
+                       QObject::tr("The 'spline'or 'cloud' gaussInterp.mode file saving option was specified but the "
+                                   "search domain does not have a valid radius / number of points."));
+                return false;
+            }
+            const OvModelData* model = simData ? simData->modelData() : nullptr;
+            g.spatialIndex = model ? model->spatialIndices().value(sub.value("index").toString()) : nullptr;
+            if (!g.spatialIndex || g.spatialIndex->mesh() != _mesh || !g.spatialIndex->hasCapability("nearestGauss")) {
+                OV_LOG(_logger, ErrorLevel,
+                       QObject::tr("The 'spline' or 'cloud' gaussInterp.mode file saving option was specified but the "
+                                   "spatial index object was either not found, not specified or is invalid."));
+                return false;
+            }
+            const QVector<int>& sets = _saveData->ruleSets;
+            if (!sets.isEmpty() && (sets.size() > 1 || sets.first() != g.spatialIndex->ruleSet())) {
+                OV_LOG(_logger, ErrorLevel,
+                       QObject::tr("The spatial index is tied to a different rule set than the interpolated Gauss "
+                                   "attributes."));
+                return false;
+            }
+        }
+        if (g.method == 2) {
+            const OvSolutionData* solution = simData ? simData->solutionData() : nullptr;
+            g.numSolver = solution ? solution->numSolvers().value(sub.value("solver").toString()) : nullptr;
+            if (!g.numSolver) {
+                OV_LOG(_logger, ErrorLevel,
+                       QObject::tr("The 'spline' gaussInterp.mode file saving option was specified but the numeric "
+                                   "solver object was either not found or not specified."));
+                return false;
+            }
+        }
+    }
+    auto* cellMesh = dynamic_cast<OvCellMesh*>(_mesh);
+    g.cellGroups = cellMesh->cellGroupSet(QList<int>(), false);
+    const QString prefix = g.keepGaussData ? QStringLiteral("gauss_") : QString();
+    const QString type = OvInterpolator::interpolatorTypeToStr(g.interpType, g.interpParam);
+    const QString domain = QString::number(g.searchDomain, 'g');
+    const QString search = g.radiusSearch ? QStringLiteral("radius") : QStringLiteral("closest");
+    QString method;
+    switch (g.method) {
+    case 0:
+        method = QString("element, %1, %2").arg(type, g.averageMode ? "area" : "mean");
+        break;
+    case 1:
+        method = QString("node, %1, %2").arg(type, g.closestMode ? "true" : "false");
+        break;
+    case 2:
+        method = QString("spline, %1 [%2]").arg(search, domain);
+        break;
+    default:
+        method = QString("cloud, %1, %2 [%3]").arg(type, search, domain);
+        break;
+    }
+    for (const OvResultGaussDataSrc* src : _gaussAccessors) {
+        const OvValueInfo* gi = src->valueInfo();
+        GaussInterpSettings::NodeData d;
+        d.info.reset(new OvValueInfo(prefix + gi->id(),
+                                     QObject::tr("Node interpolated value for the %1 Gauss attribute. Method = %2")
+                                         .arg(gi->id(), method),
+                                     src->unit(), OV_VK_NODE_ATTRIBUTE, gi->dimType(), gi->nlin(), gi->ncol()));
+        d.info->setAllocMode(OV_ALLOC_FULL);
+        d.info->setHistory(gi->history());
+        d.info->setFormat(gi->fieldWidth(), gi->format(), gi->precision());
+        d.values.reset(new OvVectorValueSetData<double>(d.info.get()));
+        d.values->init(0);
+        d.source = new OvResultNodeDataSrc(0, d.values->accessor(_logger, nullptr, QString(), false));
+        d.source->setBasicData(src->dimFilter(), prefix + src->alias(), src->history(), OV_INTERP_NO, QVariant());
+        d.source->setFormatStr(src->formatStr());
+        _nodeAccessors.append(d.source);
+        g.nodeData.push_back(std::move(d));
+    }
+    return true;
+}
+
+bool OvFileIO::prepareNodeInterpolatedValues()
+{
+    GaussInterpSettings& g = *_gaussInterp;
+    const int n = _mesh->numNodes();
+    if (!g.nodeData.empty() && g.nodeData.front().values->numValues() < n) {
+        std::vector<int> before;
+        for (auto& d : g.nodeData) {
+            before.push_back(d.values->numValues());
+            if (!d.values->addValues(n - before.back())) {
+                for (size_t k = 0; k + 1 < before.size(); ++k)
+                    g.nodeData[k].values->restoreSize(before[k]);
+                OV_LOG(_logger, ErrorLevel,
+                       QObject::tr("Error preparing interpolation buffers for Gauss data for mesh %1.")
+                           .arg(_mesh->id()));
+                return false;
+            }
+        }
+    }
+    for (int r : _saveData->ruleSets) {
+        QList<const OvGaussAccessor*> sources;
+        QList<OvValueAccessor*> targets;
+        for (size_t k = 0; k < g.nodeData.size(); ++k) {
+            if (_gaussAccessors[int(k)]->valueInfo()->ruleSet() != r)
+                continue;
+            sources << _gaussAccessors[int(k)]->ac();
+            targets << g.nodeData[k].source->ac();
+        }
+        if (sources.isEmpty())
+            continue;
+        const OvPointCloudSearchDomain search = g.radiusSearch ? OV_SEARCH_RADIUS : OV_SEARCH_CLOSEST;
+        bool ok = false;
+        switch (g.method) {
+        case 0:
+            ok = OvMeshGaussToElementNodeInterpolator::elementBasedInterpolation(
+                g.interpType, g.interpParam, OvInterpolatorAveraging(g.averageMode), sources, targets,
+                _coordAccessor.get(), g.cellGroups);
+            break;
+        case 1:
+            ok = OvMeshGaussToElementNodeInterpolator::nodeBasedInterpolation(
+                g.interpType, g.interpParam, g.closestMode, sources, targets, _coordAccessor.get(), g.cellGroups);
+            break;
+        case 3:
+            ok = OvMeshPointCloudInterpolator::gaussToNodeMInterpolation(g.interpType, g.interpParam, g.searchDomain,
+                                                                         search, g.spatialIndex, sources, _mesh,
+                                                                         targets, _logger);
+            break;
+        default:
+            // The spline transfer from Gauss points to nodes is not part of the interpolation library yet.
+            break;
+        }
+        if (!ok) {
+            OV_LOG(_logger, ErrorLevel, QObject::tr("Error interpolating Gauss data for mesh %1.").arg(_mesh->id()));
+            return false;
         }
     }
     return true;
@@ -825,9 +1069,14 @@ bool OvFileIO::prepareNodeBcValues()
 
 bool OvFileIO::doSaveData()
 {
+    if (_gaussInterp && !prepareNodeInterpolatedValues())
+        return false;
     if ((_extraColumns & BcTagColumn) && !prepareNodeBcValues())
         return false;
-    return _writer->saveData(_nodeAccessors, _cellAccessors, _gaussAccessors, _extraColumns, _cellMatPropertySets);
+    static const QVector<OvResultGaussDataSrc*> none;
+    return _writer->saveData(_nodeAccessors, _cellAccessors,
+                             _gaussInterp && !_gaussInterp->keepGaussData ? none : _gaussAccessors, _extraColumns,
+                             _cellMatPropertySets);
 }
 
 bool OvFileIO::cleanup(bool error)
@@ -846,6 +1095,7 @@ bool OvFileIO::cleanup(bool error)
     _saveData.reset();
     _coordAccessor.reset();
     _discontinuityUnitConverter.reset();
+    _gaussInterp.reset();
     _bcTagSource = nullptr;
     _bcTagValues.reset();
     _bcTagInfo.reset();

@@ -94,6 +94,9 @@ private:
     bool parseAndCheckStates(bool multipleSaves, int* state, bool* allStates, QVector<double>& stateTimes);
     bool adjustAcStates(int state);
     bool parseAndCheckGaussRules(QVector<int>& ruleSets);
+    bool parseAndCheckGaussInterpolationOptions(const OvSimulationData* simData);
+    // Interpolates every Gauss source to its node record.
+    bool prepareNodeInterpolatedValues();
     bool parseAndCheckCoordAccessor();
     bool parseAndCheckDiscontinuityOptions(const OvSimulationData* simData);
     bool parseAndCheckExtraColumnOptions(const OvSimulationData* simData);
@@ -131,6 +134,8 @@ private:
     std::unique_ptr<OvValueInfo> _bcTagInfo;
     std::unique_ptr<OvValueSetData> _bcTagValues;
     OvResultNodeDataSrc* _bcTagSource = nullptr;
+    struct GaussInterpSettings;
+    std::unique_ptr<GaussInterpSettings> _gaussInterp;
     QList<OvDiscontinuitySet*> _discontinuitySets;
     int _discontinuityMode = 0;
     std::unique_ptr<UnitConverter> _discontinuityUnitConverter;

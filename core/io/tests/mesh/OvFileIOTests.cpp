@@ -3,6 +3,7 @@
 
 #include "io/OvFileIO.h"
 #include "mesh/OvBoundaryCondition.h"
+#include "model/OvGaussAccessor.h"
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
 #include "OvHdf5Probe.h"
@@ -235,6 +236,84 @@ TEST_F(FileIOTest, BcTagColumnOrsTheMasks)
     ASSERT_TRUE(io->saveData(path("b.xdmf"), &sim, mesh, nullptr, {{"saveNodeBcTags", QStringList{"b", "none"}}}));
     EXPECT_EQ(OvHdf5Probe(path("b.h5")).doubles("/testMesh/nodeData/bcTag"), (std::vector<double>{0, 0, 4, 0, 4}));
     EXPECT_TRUE(logged("Unknown boundary condition 'none' requested while saving file. Option will be ignored."));
+}
+
+}  // namespace
+
+namespace {
+
+class FileIOGaussTest : public FileIOTest
+{
+protected:
+    // g = 7 at every integration point of both cells.
+    FileIOGaussTest()
+    {
+        auto* info = new OvValueInfo("g", "gauss value", Unit(), OV_VK_GAUSS_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
+        info->setAllocMode(OV_ALLOC_FULL);
+        EXPECT_TRUE(mesh->addGaussAttributeSet(info));
+        std::unique_ptr<OvGaussAccessor> g(mesh->gaussAttributeAccessor("g", Unit(), logger));
+        for (int c = 0; c < mesh->numCells(); ++c)
+            for (int ip = 0; ip < g->numPoints(mesh->cell(c)); ++ip)
+                g->setScalarValue(mesh->cell(c), ip, 7.0);
+    }
+    void addGauss()
+    {
+        LuaTable t = table("{'g'}");
+        ASSERT_TRUE(io->setGaussData(&t, mesh, false));
+    }
+};
+
+TEST_F(FileIOGaussTest, ElementInterpolationReproducesAConstant)
+{
+    addGauss();
+    ASSERT_TRUE(io->saveData(path("both.xdmf"), &sim, mesh, nullptr, {{"gaussMode", "both"}}));
+    OvHdf5Probe h5(path("both.h5"));
+    const std::vector<double> both = h5.doubles("/testMesh/nodeData/gauss_g");
+    ASSERT_EQ(both.size(), 5u);
+    for (double v : both)
+        EXPECT_NEAR(v, 7.0, 1e-12);
+    EXPECT_TRUE(h5.exists("/testMesh_rule1/gaussData/g"));
+    EXPECT_EQ(h5.stringAttribute("/testMesh/nodeData/gauss_g", "dataDescription"),
+              "Node interpolated value for the g Gauss attribute. Method = element, default, mean");
+
+    addGauss();
+    ASSERT_TRUE(io->saveData(path("node.xdmf"), &sim, mesh, nullptr, {{"gaussMode", "node"}}));
+    OvHdf5Probe only(path("node.h5"));
+    const std::vector<double> node = only.doubles("/testMesh/nodeData/g");
+    ASSERT_EQ(node.size(), 5u);
+    for (double v : node)
+        EXPECT_NEAR(v, 7.0, 1e-12);
+    EXPECT_FALSE(only.exists("/testMesh_rule1"));
+}
+
+TEST_F(FileIOGaussTest, InterpolationOptionChecks)
+{
+    struct Case {
+        QVariantMap options;
+        bool ok;
+        const char* message;
+    } cases[] = {
+        {{{"gaussMode", "node"}, {"gaussInterp", QVariantMap{{"mode", "cloud"}, {"searchMode", "closest"}}}}, false,
+         "The 'spline'or 'cloud' gaussInterp.mode file saving option was specified but the search domain does not "
+         "have a valid radius / number of points."},
+        {{{"gaussMode", "node"},
+          {"gaussInterp", QVariantMap{{"mode", "cloud"}, {"searchMode", "closest"}, {"searchDomain", "many"}}}},
+         false,
+         "The 'spline'or 'cloud' gaussInterp.mode file saving option was specified but the search domain does not "
+         "have a valid radius / number of points."},
+        {{{"gaussMode", "node"}, {"gaussInterp", QVariantMap{{"mode", "node"}}}}, false,
+         "The 'node' gaussInterp.mode file saving option was specified but the saved mesh does NOT support "
+         "topological queries."},
+        {{{"gaussMode", "nodes"}}, true, "Invalid gaussMode file saving option. The option will be ignored."},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        addGauss();
+        lines.clear();
+        const QString name = path(qPrintable(QString("g%1.xdmf").arg(i++)));
+        EXPECT_EQ(io->saveData(name, &sim, mesh, nullptr, c.options), c.ok) << c.message;
+        EXPECT_TRUE(logged(c.message)) << c.message;
+    }
 }
 
 }  // namespace
