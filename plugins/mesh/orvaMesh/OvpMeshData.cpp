@@ -25,11 +25,45 @@ bool fail(const OvLogCategory& logger, const char* text, OvMesh* mesh)
     return false;
 }
 
+// The node sets' arrays; a load's data are checked once they are in.
+template <class V>
+class OvpNodeSetsDumpItem : public OvStateDumpBufferDataItem
+{
+public:
+    OvpNodeSetsDumpItem(qint32 id, const OvpMeshData<V>* data, const OvLogCategory& logger)
+        : OvStateDumpBufferDataItem(id, nullptr, 0, true, logger, false, QStringLiteral("MeshDataNodeSets")),
+          _data(data)
+    {
+    }
+    bool opEnd(int op) override
+    {
+        return OvStateDumpBufferDataItem::opEnd(op) && (op != 1 || _data->nodeSetsAreSane(logger()));
+    }
+
+private:
+    const OvpMeshData<V>* _data;
+};
+
 } // namespace
 
 template <class V>
-OvpMeshData<V>::OvpMeshData(OvMesh*)
+OvpMeshData<V>::OvpMeshData(OvMesh* mesh) : _mesh(mesh)
 {
+}
+
+template <class V>
+bool OvpMeshData<V>::nodeSetsAreSane(const OvLogCategory& logger) const
+{
+    const int nodes = numNodes();
+    const int ghosts = qMax(_numGhostNodes, 0);
+    for (const OvNodeSet* set : _nodeSets) {
+        for (int i = 0; i < set->numNodes(); ++i) {
+            const int node = set->node(i);
+            if (OvMesh::isGhostNode(node) ? OvMesh::clearGhostFlag(node) >= ghosts : node >= nodes)
+                return fail(logger, "Sanity check error (cell data) recovering mesh '%1' data.", _mesh);
+        }
+    }
+    return true;
 }
 
 template <class V>
@@ -160,8 +194,7 @@ bool OvpMeshData<V>::resizeValueSets(const QList<OvValueSet*>& sets, int n)
 template <class V>
 bool OvpMeshData<V>::addStateGeometryData(OvStateDump* dump, int group)
 {
-    auto* sets = new OvStateDumpBufferDataItem(dump->nextIdInGroup(group), nullptr, 0, true, dump->logger(), false,
-                                               QStringLiteral("MeshDataNodeSets"));
+    auto* sets = new OvpNodeSetsDumpItem<V>(dump->nextIdInGroup(group), this, dump->logger());
     for (OvNodeSet* set : qAsConst(_nodeSets)) {
         auto* own = static_cast<OvpOrvaNodeSet*>(set);
         sets->addBuffer(reinterpret_cast<char**>(own->nodesAddress()), own->countAddress(), sizeof(int));

@@ -68,6 +68,9 @@ public:
     // The dump the geometry is being restored from (a mesh dump file).
     void setLoaderDump(OvStateDump* dump) { _loaderDump = dump; }
     OvStateDump* loaderDump() const { return _loaderDump; }
+    // After a load: every node-set entry names an existing node or ghost
+    // node; false with the sanity message otherwise.
+    bool nodeSetsAreSane(const OvLogCategory& logger) const;
 
 protected:
     // Grows coordinates and value sets by n nodes; the old count or -1.
@@ -76,6 +79,7 @@ protected:
 private:
     void releaseGhostNodes();
 
+    OvMesh* _mesh;
     OvValueInfo* _coordInfo = nullptr;
     bool _ghostEnabled = false;
     int _numGhostNodes = -1;

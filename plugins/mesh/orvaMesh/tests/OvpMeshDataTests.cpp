@@ -237,3 +237,27 @@ TYPED_TEST(MeshDumpTest, RoundTripRestoresCoordinatesAndNodeSets)
     ASSERT_EQ(top->numNodes(), 2);
     EXPECT_EQ(top->node(1), 2);
 }
+
+TYPED_TEST(MeshDumpTest, LoadRefusesNodeSetEntriesPastTheNodes)
+{
+    // 3 nodes and 2 ghost nodes.
+    struct Case {
+        int entry;
+        bool ok;
+    } cases[] = {{2, true}, {OvMesh::setGhostFlag(1), true}, {3, false}, {OvMesh::setGhostFlag(2), false}};
+    for (const Case& c : cases) {
+        this->lines.clear();
+        Storage<TypeParam> s;
+        s.make(2, 3, 2);
+        s.data.nodeSets().insert("top", new OvpOrvaNodeSet("top", &s.mesh, 2, intArray({0, c.entry})));
+        OvStateDump dump(nullptr);
+        ASSERT_TRUE(s.data.addStateGeometryData(&dump, 0));
+        QMap<QString, QVariant> map;
+        s.data.fillDumpControlMapData(&s.mesh, &map, OvPanicLogger());
+        ASSERT_TRUE(dump.init());
+        ASSERT_TRUE(dump.save());
+        ASSERT_TRUE(s.data.dumpControlMapDataLoaded(&s.mesh, &map, OvPanicLogger()));
+        EXPECT_EQ(dump.load(), c.ok) << c.entry;
+        EXPECT_EQ(this->logged("Sanity check error (cell data) recovering mesh"), !c.ok) << c.entry;
+    }
+}
