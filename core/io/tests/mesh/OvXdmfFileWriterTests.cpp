@@ -443,3 +443,41 @@ TEST_F(XdmfGaussTest, GaussGridCoordinatesValuesAndIds)
 }
 
 }  // namespace
+
+namespace {
+
+// Debian's interpreter reads a 3-step series: the document's Time values and
+// the datasets its data items name.
+TEST_F(XdmfWriterTest, RealReadersReadASeries)
+{
+    const QString python = "/usr/bin/python3";
+    if (!QFile::exists(python) || QProcess::execute(python, {"-c", "import h5py"}) != 0)
+        GTEST_SKIP() << "python3 with h5py is not installed";
+    nodes << nodeSource(&pInfo, &p, "p");
+    ASSERT_TRUE(prepare("steps.xdmf", true));
+    for (int i = 1; i <= 3; ++i) {
+        std::fill(p.begin(), p.end(), 100.0 * i);
+        ASSERT_TRUE(step(i, 0.5 * i, i == 1));
+    }
+    ASSERT_TRUE(writer.closeFile(false));
+    const QString script = QString(R"(
+import h5py, os, xml.etree.ElementTree as ET
+doc = %1
+root = ET.parse(doc).getroot()
+grids = root.find("Domain").find("Grid").findall("Grid")
+assert len(grids) == 3, len(grids)
+for k, g in enumerate(grids, 1):
+    assert float(g.find("Time").attrib["Value"]) == 0.5 * k
+    item = g.find("Attribute").find("DataItem").text
+    name, path = item.split(":")
+    with h5py.File(os.path.join(os.path.dirname(doc), name), "r") as f:
+        assert list(f[path][()]) == [100.0 * k] * 5, (path, f[path][()])
+        assert f[os.path.dirname(path)].attrs["simTime"] == 0.5 * k
+)").arg("'" + path("steps.xdmf") + "'");
+    QProcess run;
+    run.start(python, {"-c", script});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+}
+
+}  // namespace
