@@ -693,9 +693,11 @@ bool OvpCellMeshData<V>::dumpControlMapDataLoaded(OvCellMesh* mesh, QMap<QString
             if (id.isEmpty())
                 return fail(logger, "Error creating boundary groups (missing id) while recovering mesh '%1'.",
                             mesh);
+            // The item keeps the arrays' addresses: a repeated id must not replace a boundary.
+            if (_boundaries.contains(id))
+                return fail(logger, insaneData, mesh);
             const auto t = OvCellBoundaryType(number(QStringLiteral("CellMeshData_boundaryType_%1").arg(i)));
             auto* boundary = new OvpOrvaCellBoundary(id, t, mesh, 0, nullptr, nullptr);
-            delete _boundaries.value(id);
             _boundaries.insert(id, boundary);
             item->addBuffer(reinterpret_cast<char**>(boundary->cellsAddress()), boundary->countAddress(), 4);
             item->addBuffer(reinterpret_cast<char**>(boundary->bordersAddress()), boundary->countAddress(), 4);

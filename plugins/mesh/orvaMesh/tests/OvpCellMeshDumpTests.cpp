@@ -286,14 +286,23 @@ TEST_F(CellDumpTest, GhostListsAndGroupsComeBack)
 
 TEST_F(CellDumpTest, BoundariesAreRecreatedOnlyWhenLoadingAWholeMesh)
 {
-    for (bool fromFile : {false, true}) {
+    struct Case {
+        bool fromFile;
+        bool repeatedId;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        const bool fromFile = c.fromFile;
         lines.clear();
         Meshed m;
         m.build({{OV_QUAD4, 3}});
         m.storage._boundaries.insert("left", new OvpOrvaCellBoundary("left", EDGE_BORDERS, &m.mesh, 2,
                                                                      intArray({0, 2}), intArray({3, 1})));
+        m.storage._boundaries.insert("right", new OvpOrvaCellBoundary("right", EDGE_BORDERS, &m.mesh, 1,
+                                                                      intArray({1}), intArray({0})));
         OvStateDump dump(nullptr);
         Map map = m.save(dump);
+        if (c.repeatedId)
+            map.insert("CellMeshData_boundaryId_2", "left");
 
         // A whole mesh loaded from a file has no boundary objects yet.
         qDeleteAll(m.storage._boundaries);
@@ -303,9 +312,13 @@ TEST_F(CellDumpTest, BoundariesAreRecreatedOnlyWhenLoadingAWholeMesh)
         EXPECT_TRUE(item->itemName().startsWith("CellMeshDataBoundaries_"));
         item->clearBuffers();
         m.storage._loaderDump = fromFile ? &dump : nullptr;
-        EXPECT_EQ(m.load(dump, map), fromFile);
+        EXPECT_EQ(m.load(dump, map), fromFile && !c.repeatedId);
         if (!fromFile) {
             EXPECT_TRUE(logged("Sanity check error (boundary groups) recovering mesh"));
+            continue;
+        }
+        if (c.repeatedId) {
+            EXPECT_TRUE(logged("Sanity check error (cell data) recovering mesh"));
             continue;
         }
         OvCellBoundary* left = m.storage._boundaries.value("left");
