@@ -1,5 +1,6 @@
 // Object-constructor globals: Matrix, Vector, ValueInfo, ShapeFunction,
-// CellGeometry, CellGroupSet, cellTypeList.
+// CellGeometry, the integration-rule constructors, CellGroupSet,
+// cellTypeList.
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,11 +15,15 @@
 #include "OvLuaCellGroupSet.h"
 #include "OvLuaCellMesh.h"
 #include "OvLuaGlobal.h"
+#include "OvLuaGuard.h"
+#include "OvLuaIntegrationRule.h"
 #include "OvLuaShape.h"
 #include "OvLuaMatrix.h"
 #include "OvLuaValueInfo.h"
 #include "OvLuakit.h"
 #include "luakit/LuaTable.h"
+#include "geometry/OvBorderIntegrationRule.h"
+#include "geometry/OvIntegrationRule.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "model/OvValueInfo.h"
@@ -138,6 +143,54 @@ int CellGeometryBody(lua_State* L)
 }
 OV_LUA_GLOBAL(CellGeometry)
 
+// The rule constructors make no cancel test: they go straight to the reader.
+int IntegrationRuleGlobal(lua_State* L)
+{
+    return OvLuaGuard::run(L, "IntegrationRule", [L] {
+        int type, p, q, rule, o1, o2, o3;
+        loadIntegrationRuleParameters(L, "IntegrationRule", &type, &p, &q, nullptr, &rule, &o1, &o2, &o3);
+        const OvCellType t = static_cast<OvCellType>(type);
+        return pushIntegrationRule(
+            L, OvIntegrationRule::instance(t, p, q, OvIntegrationRuleType(rule), o1, o2, o3), t, loggerOf(L));
+    });
+}
+
+// kind: 0 border (the edges of a surface type, the faces of a solid), 1 edge, 2 face.
+int borderRule(lua_State* L, const char* funcName, int kind)
+{
+    return OvLuaGuard::run(L, funcName, [=] {
+        int type, p, q, face = -1, rule, o1, o2 = -1;
+        loadIntegrationRuleParameters(L, funcName, &type, &p, &q, kind == 1 ? nullptr : &face, &rule, &o1,
+                                      kind == 1 ? nullptr : &o2, nullptr);
+        const OvCellType t = static_cast<OvCellType>(type);
+        const int faces = OvCellGeometry(t).numFaces();
+        const bool edges = kind == 1 || (kind == 0 && faces == 1);
+        OvIntegrationRule* r = nullptr;
+        if (kind == 0 && faces == 0)
+            r = nullptr;
+        else if (edges)
+            r = OvBorderIntegrationRule::edgeInstance(t, p, q, OvIntegrationRuleType(rule), o1);
+        else
+            r = OvBorderIntegrationRule::faceInstance(t, p, q, face, OvIntegrationRuleType(rule), o1, o2);
+        return pushIntegrationRule(L, r, t, loggerOf(L));
+    });
+}
+
+int BorderIntegrationRuleGlobal(lua_State* L)
+{
+    return borderRule(L, "BorderIntegrationRule", 0);
+}
+
+int EdgeIntegrationRuleGlobal(lua_State* L)
+{
+    return borderRule(L, "EdgeIntegrationRule", 1);
+}
+
+int FaceIntegrationRuleGlobal(lua_State* L)
+{
+    return borderRule(L, "FaceIntegrationRule", 2);
+}
+
 int CellGroupSetBody(lua_State* L)
 {
     OvCellMesh* mesh = OvLuaObject::checkObject<OvLuaCellMesh>(L, 1)->cellMesh();
@@ -186,6 +239,10 @@ void OvLuaRegisterConstructorFunctions(LuaEnv* env, const OvLogCategory& logger)
     OvLuaGlobal::define(*env, "ValueInfo", &ValueInfoGlobal, &logger);
     OvLuaGlobal::define(*env, "ShapeFunction", &ShapeFunctionGlobal, &logger);
     OvLuaGlobal::define(*env, "CellGeometry", &CellGeometryGlobal, &logger);
+    OvLuaGlobal::define(*env, "IntegrationRule", &IntegrationRuleGlobal, &logger);
+    OvLuaGlobal::define(*env, "BorderIntegrationRule", &BorderIntegrationRuleGlobal, &logger);
+    OvLuaGlobal::define(*env, "EdgeIntegrationRule", &EdgeIntegrationRuleGlobal, &logger);
+    OvLuaGlobal::define(*env, "FaceIntegrationRule", &FaceIntegrationRuleGlobal, &logger);
     OvLuaGlobal::define(*env, "CellGroupSet", &CellGroupSetGlobal, &logger);
     OvLuaGlobal::define(*env, "cellTypeList", &cellTypeListGlobal);
 }

@@ -32,7 +32,7 @@ void OvLuaRegisterThreadFunctions(LuaEnv* env, OvSimulationData* simulation, con
 // The simulation clock (currentTime, previousTime, setCurrentTime,
 // setPreviousTime, setCurrentTimeUnit), the ghost-flag functions, the
 // object constructors built so far (ValueInfo, ShapeFunction,
-// CellGeometry, CellGroupSet) and cellTypeList.
+// CellGeometry, the four integration-rule constructors, CellGroupSet) and cellTypeList.
 void OvLuaRegisterSimulationFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
 // evalResults, registerResultAttribute, resultAttributeId,
 // setResultAttribute, resultAttribute

@@ -6,7 +6,9 @@ class LuaEnv;
 class OvLogCategory;
 class OvSimulationData;
 
-// ValueInfo, ShapeFunction, CellGeometry, CellGroupSet, cellTypeList
+// ValueInfo, ShapeFunction, CellGeometry, IntegrationRule,
+// BorderIntegrationRule, EdgeIntegrationRule, FaceIntegrationRule,
+// CellGroupSet, cellTypeList
 void OvLuaRegisterConstructorFunctions(LuaEnv* env, const OvLogCategory& logger);
 // undocCallPluginDataFunction, undocGetPluginDataValue
 void OvLuaRegisterPluginDataFunctions(LuaEnv* env, OvSimulationData* simulation);

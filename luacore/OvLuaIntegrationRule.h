@@ -40,3 +40,12 @@ private:
 // for a border rule). Returns 1.
 __attribute__((visibility("default"))) int pushIntegrationRule(lua_State* L, OvIntegrationRule* rule,
                                                                OvCellType cellType, const OvLogCategory& logger);
+
+// Reads the arguments of the rule constructors from stack index 1: cell
+// type, P and Q (hierarchical types only), the face type (when faceType is
+// not null), the rule type and the orders (-1 when absent; order2 and
+// order3 read only when not null). Raises the errors naming funcName.
+__attribute__((visibility("default"))) void loadIntegrationRuleParameters(lua_State* L, const char* funcName,
+                                                                          int* cellType, int* p, int* q,
+                                                                          int* faceType, int* ruleType, int* order1,
+                                                                          int* order2, int* order3);

@@ -1,6 +1,10 @@
 // The cell-mesh, element-mesh, cell and element objects and the cell and
 // Gauss accessors over the in-test mesh.
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "LuaMeshFixture.h"
 
 namespace
@@ -396,6 +400,54 @@ TEST_F(LuaCellTest, IntegrationRules)
          "Invalid border index in call to 'ir':translatePoint()."},
         {"m:edgeIntegrationRule('quad4', 1):translatePoint(1, Vector(2))",
          "Invalid size for border coord vector in call to 'ir':translatePoint()."},
+    };
+    EXPECT_ERRORS(errors);
+}
+
+// Gauss 3-point rule on a line: +-sqrt(3/5) with weight 5/9 and 0 with 8/9
+// (Abramowitz & Stegun 25.4.30); the tri3 and tet4 weights sum to the
+// reference areas 1/2 and 1/6, or 1 when normalised.
+TEST_F(LuaCellTest, RuleConstructors)
+{
+    ASSERT_EQ(run("function weights(rule) local s = 0 for i = 1, rule:numPoints() do "
+                  "local p, w = rule:integrationPoint(i) s = s + w end return s end "
+                  "g3 = IntegrationRule('bar2', 'gauss', 3)"),
+              "");
+    ASSERT_EQ(number("g3:numPoints()"), 3);
+    std::vector<std::pair<double, double>> points;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string p = "g3:integrationPoint(" + std::to_string(i) + ")";
+        points.emplace_back(number(p + "(1)"), number("select(2, " + p + ")"));
+    }
+    std::sort(points.begin(), points.end());
+    EXPECT_NEAR(points[0].first, -0.7745966692, 1e-10);
+    EXPECT_NEAR(points[0].second, 5.0 / 9, 1e-12);
+    EXPECT_NEAR(points[1].first, 0, 1e-14);
+    EXPECT_NEAR(points[1].second, 8.0 / 9, 1e-12);
+    EXPECT_NEAR(points[2].first, 0.7745966692, 1e-10);
+    const double tri = number("weights(IntegrationRule('tri3', 'auto'))");
+    EXPECT_TRUE(std::fabs(tri - 0.5) < 1e-12 || std::fabs(tri - 1) < 1e-12) << tri;
+    const double tet = number("weights(IntegrationRule('tet4', 'auto'))");
+    EXPECT_TRUE(std::fabs(tet - 1.0 / 6) < 1e-12 || std::fabs(tet - 1) < 1e-12) << tet;
+    EXPECT_NEAR(number("weights(IntegrationRule('hex8', 'gauss', 2, 2, 2))"), 8, 1e-12);
+    const Case cases[] = {
+        {"BorderIntegrationRule('bar2', nil, 'gauss')", "nil"},
+        {"type(BorderIntegrationRule('quad4', nil, 'gauss'))", "borderIntegrationRule"},
+        {"EdgeIntegrationRule('quad4', 'gauss', 2):numPoints()", "2"},
+        {"FaceIntegrationRule('hex8', nil, 'gauss'):numBorderCoord()", "2"},
+        {"FaceIntegrationRule('hex8', 'quad', 'gauss'):numBorderCoord()", "2"},
+    };
+    EXPECT_TEXTS(cases);
+    const Case errors[] = {
+        {"IntegrationRule('nope', 'gauss')", "Error: unknown element type in call to IntegrationRule()."},
+        {"IntegrationRule('quad4', 'Gauss')",
+         "Invalid rule type parameter in call to IntegrationRule(). Accepted values are 'auto', 'gauss', 'lobatto', "
+         "'newton', 'open newton' and 'closed newton'."},
+        {"FaceIntegrationRule('hex8', 'tri', 'gauss')",
+         "Invalid face type parameter in call to FaceIntegrationRule(). Accepted values are nil or the face type for "
+         "the element faces."},
+        {"FaceIntegrationRule('hex8', 'hexa', 'gauss')",
+         "Invalid face type parameter in call to FaceIntegrationRule(). Accepted values are 'quad' and 'tri'."},
     };
     EXPECT_ERRORS(errors);
 }
