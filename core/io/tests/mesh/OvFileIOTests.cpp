@@ -317,3 +317,21 @@ TEST_F(FileIOGaussTest, InterpolationOptionChecks)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileIOTest, AllStatesNeedsOneStateCount)
+{
+    auto* r = new OvValueInfo("r", "", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
+    r->setAllocMode(OV_ALLOC_FULL);
+    r->setHistory(2);
+    ASSERT_TRUE(mesh->addNodeValueSet(r, -1, -1));
+    ASSERT_EQ(mesh->numNodeValueStates("r"), 2);
+    ASSERT_TRUE(setNodes("{'p', 'r'}"));
+    EXPECT_FALSE(io->saveData(path("mixed.xdmf"), &sim, mesh, nullptr, {{"allStates", true}}));
+    EXPECT_TRUE(logged("The 'allStates' file saving option was specified but the requested data has different "
+                       "number of states."));
+    EXPECT_FALSE(QFile::exists(path("mixed.xdmf")));
+}
+
+}  // namespace
