@@ -262,6 +262,9 @@ bool OvpMeshData<V>::dumpControlMapDataLoaded(OvMesh* mesh, QMap<QString, QVaria
             const QString id = map->value(QStringLiteral("MeshData_nodeSetId_%1").arg(i)).toString();
             if (id.isEmpty())
                 return fail(logger, "Error creating node sets (missing id) while recovering mesh '%1'.", mesh);
+            // A repeated id would orphan the set whose arrays the item holds.
+            if (_nodeSets.contains(id))
+                return fail(logger, "Sanity check error (cell data) recovering mesh '%1' data.", mesh);
             auto* set = new OvpOrvaNodeSet(id, mesh, 0, nullptr);
             _nodeSets.insert(id, set);
             item->addBuffer(reinterpret_cast<char**>(set->nodesAddress()), set->countAddress(), sizeof(int));

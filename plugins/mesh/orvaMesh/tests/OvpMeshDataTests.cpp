@@ -5,6 +5,7 @@
 
 #include "dump/OvStateDump.h"
 #include "dump/OvStateDumpBaseDataItem.h"
+#include "dump/OvStateDumpBufferDataItem.h"
 #include "log/tests/OvLogTestFixture.h"
 #include "mesh/tests/OvTestMesh.h"
 #include "model/OvValueInfo.h"
@@ -259,5 +260,41 @@ TYPED_TEST(MeshDumpTest, LoadRefusesNodeSetEntriesPastTheNodes)
         ASSERT_TRUE(s.data.dumpControlMapDataLoaded(&s.mesh, &map, OvPanicLogger()));
         EXPECT_EQ(dump.load(), c.ok) << c.entry;
         EXPECT_EQ(this->logged("Sanity check error (cell data) recovering mesh"), !c.ok) << c.entry;
+    }
+}
+
+TYPED_TEST(MeshDumpTest, WholeMeshLoadRecreatesNodeSets)
+{
+    for (bool repeatedId : {false, true}) {
+        this->lines.clear();
+        Storage<TypeParam> s;
+        s.make(2, 3, 0);
+        s.data.nodeSets().insert("a", new OvpOrvaNodeSet("a", &s.mesh, 2, intArray({0, 2})));
+        s.data.nodeSets().insert("b", new OvpOrvaNodeSet("b", &s.mesh, 1, intArray({1})));
+        OvStateDump dump(nullptr);
+        ASSERT_TRUE(s.data.addStateGeometryData(&dump, 0));
+        QMap<QString, QVariant> map;
+        s.data.fillDumpControlMapData(&s.mesh, &map, OvPanicLogger());
+        ASSERT_TRUE(dump.init());
+        ASSERT_TRUE(dump.save());
+        if (repeatedId)
+            map.insert("MeshData_nodeSetId_2", "a");
+
+        // A mesh loaded from a dump file starts without node sets.
+        qDeleteAll(s.data.nodeSets());
+        s.data.nodeSets().clear();
+        auto* item = dynamic_cast<OvStateDumpBufferDataItem*>(dump.stateItem(0));
+        ASSERT_NE(item, nullptr);
+        item->clearBuffers();
+        s.data.setLoaderDump(&dump);
+        const bool loaded = s.data.dumpControlMapDataLoaded(&s.mesh, &map, OvPanicLogger()) && dump.load();
+        EXPECT_EQ(loaded, !repeatedId);
+        if (repeatedId) {
+            EXPECT_TRUE(this->logged("Sanity check error (cell data) recovering mesh"));
+            continue;
+        }
+        ASSERT_EQ(s.data.nodeSets().size(), 2);
+        EXPECT_EQ(s.data.nodeSets().value("a")->node(1), 2);
+        EXPECT_EQ(s.data.nodeSets().value("b")->node(0), 1);
     }
 }
