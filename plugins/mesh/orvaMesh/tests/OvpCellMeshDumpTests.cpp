@@ -460,3 +460,29 @@ TEST_F(CellDumpTest, CellAttributeValuesFollowTheRestoredCellCount)
     ASSERT_TRUE(m.load(dump, map));
     EXPECT_EQ(set->numValues(), 4);
 }
+
+TEST_F(CellDumpTest, GroupListsAreCutOrExtendedToTheSavedOnes)
+{
+    for (const std::pair<int, int>& c : {std::make_pair(3, 5), std::make_pair(5, 3)}) {
+        Meshed m;
+        m.build({{OV_TRI3, 6}});
+        for (int g = 0; g < c.first; ++g) {
+            m.storage.addCellGroup(QString("g%1").arg(g));
+            m.storage.addCellsToGroup(g, QVector<QPair<int, int>>{{0, g}});
+        }
+        OvStateDump dump(nullptr);
+        Map map = m.save(dump);
+
+        m.storage.clear(&m.mesh);
+        for (int g = 0; g < c.second; ++g)
+            m.storage.addCellGroup(QString("other%1").arg(g));
+        m.storage.addCellsToGroup(0, QVector<int>{5});
+        ASSERT_TRUE(m.load(dump, map)) << c.first;
+        ASSERT_EQ(m.storage._cellGroupIds.size(), c.first);
+        for (int g = 0; g < c.first; ++g) {
+            EXPECT_EQ(m.storage._cellGroupIds[g], QString("g%1").arg(g));
+            ASSERT_EQ(m.storage._cellGroupNum[g], g + 1);
+            EXPECT_EQ(m.storage._cellGroupCells[g][g], g);
+        }
+    }
+}
