@@ -289,8 +289,10 @@ bool OvFileIO::savePrepare(const QString& fileName, const OvSimulationData* simD
         OV_LOG(_logger, ErrorLevel, QObject::tr("No file writer for this IO object."));
         return cleanup(false);
     }
+    // An open series is finished, and its per-save objects released, before
+    // the next save starts.
     if (_prepared)
-        cleanup(true);
+        cleanup(false);
     _fileName = fileName;
     _mesh = mesh;
     _options = options;
