@@ -67,3 +67,34 @@ TEST(DiscontinuitySave, OwnPolylinesAndIntersectionBars)
 }
 
 }  // namespace
+
+namespace {
+
+// Two polylines: one across the first two cells (two records, the second
+// continuous), one inside the third cell (one record).
+TEST(DiscontinuitySave, IntersectionRowsRestartWithEachPolyline)
+{
+    DiscTestModel model;
+    DiscTestMesh* mesh = model.add(discGridMesh(3, 1, true));
+    OvDiscontinuitySet* set = model.loadAndBuild(polylineSet({"{{0, 0.5}, {2, 0.5}}", "{{2.2, 0.2}, {2.8, 0.2}}"}));
+    ASSERT_NE(set, nullptr);
+    QTemporaryDir dir;
+    OvXdmfFileWriter writer(model.logger());
+    const OvXdmfFileFormat* format = &writer;
+    OvMeshSaveData save(mesh, format);
+    ASSERT_TRUE(save.prepare("d.xdmf", model.logger()));
+    int nodes = 0, bars = 0;
+    {
+        OvXdmfHdf5File file(model.logger());
+        ASSERT_TRUE(file.createFile(dir.filePath("d.h5"), format, nullptr, false, 0));
+        ASSERT_TRUE(
+            file.saveDiscontinuitySet("/c", "/t", set, false, nullptr, nullptr, nullptr, &nodes, &bars, nullptr));
+    }
+    EXPECT_EQ(nodes, 5);
+    EXPECT_EQ(bars, 3);
+    OvHdf5Probe h5(dir.filePath("d.h5"));
+    EXPECT_EQ(h5.ints("/t"), (std::vector<int>{0, 1, 1, 2, 3, 4}));
+    EXPECT_EQ(h5.doubles("/c"), (std::vector<double>{0, 0.5, 1, 0.5, 2, 0.5, 2.2, 0.2, 2.8, 0.2}));
+}
+
+}  // namespace
