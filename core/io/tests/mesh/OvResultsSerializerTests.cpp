@@ -189,3 +189,23 @@ TEST_F(ResultsSerializerTest, XdmfTypeRefusesWithItsMessage)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ResultsSerializerTest, SecondGaussProfileIsDropped)
+{
+    mesh.addIntegrationRuleSet();
+    for (int set : {0, 1}) {
+        auto* info = new OvValueInfo(set ? "g1" : "g0", "", Unit(), OV_VK_GAUSS_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
+        info->setAllocMode(OV_ALLOC_FULL);
+        info->setRuleSet(set);
+        ASSERT_TRUE(mesh.addGaussAttributeSet(info));
+    }
+    auto s = make(&nf);
+    ASSERT_TRUE(s->prepareFile(nullptr, &mesh, {}, {}, Unit(), {"g0", "g1"}, {}, "out", {}));
+    EXPECT_TRUE(logged("The file format does not support more than one Gauss profile in call to save mesh data to a "
+                       "file.\nThe requested id 'g1' will be ignored."));
+    EXPECT_EQ(calls.first(), "prepareResultsFile out 0 1 0 1");
+}
+
+}  // namespace
