@@ -12,30 +12,6 @@
 
 #include <vector>
 
-namespace {
-
-// The storage keeps its dump block and stored-value queries to itself and
-// its accessors; the dump item reads them through these.
-class StorageAccess : public OvValueSetData
-{
-public:
-    static const char* block(const OvValueSetData* d) { return (d->*&StorageAccess::dumpBuffer)(); }
-    static quint64 blockSize(const OvValueSetData* d)
-    {
-        return (d->*&StorageAccess::dumpBufferSize)();
-    }
-    static StoredValueType type(const OvValueSetData* d, int i)
-    {
-        return (d->*&StorageAccess::storedValueType)(i);
-    }
-    static void* function(const OvValueSetData* d, int i)
-    {
-        return (d->*&StorageAccess::functionValue)(i);
-    }
-};
-
-}  // namespace
-
 OvStateDumpValueSetDataItem::OvStateDumpValueSetDataItem(qint32 id, OvTrackedValueAccessor* accessor,
                                                          OvStateDumpFunctionMapDataItem* functionMap,
                                                          qint32 acType, const OvLogCategory& logger,
@@ -90,7 +66,7 @@ qint64 OvStateDumpValueSetDataItem::size() const
 {
     if (isDefValueSetData())
         return _defBlock.size();
-    return qint64(StorageAccess::blockSize(_accessor->valueSetData()));
+    return qint64(_accessor->valueSetData()->dumpBufferSize());
 }
 
 qint32 OvStateDumpValueSetDataItem::itemSize() const
@@ -98,7 +74,7 @@ qint32 OvStateDumpValueSetDataItem::itemSize() const
     const int n = _accessor->size();
     if (isDefValueSetData() || n == 0)
         return 0;
-    return qint32(StorageAccess::blockSize(_accessor->valueSetData()) / quint64(n));
+    return qint32(_accessor->valueSetData()->dumpBufferSize() / quint64(n));
 }
 
 bool OvStateDumpValueSetDataItem::fillDataHeader(char* header)
@@ -121,10 +97,10 @@ void OvStateDumpValueSetDataItem::getDataBuffer(OvMemoryBufferList& list, qint64
         return;
     }
     const OvValueSetData* data = _accessor->valueSetData();
-    const qint64 total = qint64(StorageAccess::blockSize(data));
+    const qint64 total = qint64(data->dumpBufferSize());
     if (total == 0)
         return;
-    char* block = const_cast<char*>(StorageAccess::block(data));
+    char* block = const_cast<char*>(data->dumpBuffer());
     list.addBuffer(block + offset, size != 0 ? size : total - offset);
 }
 
@@ -170,12 +146,12 @@ bool OvStateDumpValueSetDataItem::setDataBuffer(OvMemoryBufferList& list, const 
     if (isDefValueSetData() && !detach())
         return false;
     const OvValueSetData* data = _accessor->valueSetData();
-    const qint64 total = qint64(StorageAccess::blockSize(data));
+    const qint64 total = qint64(data->dumpBufferSize());
     if (offset < 0 || size < 0 || offset + size > total)
         return false;
     _loadedKind = kind;
     if (size > 0)
-        list.addBuffer(const_cast<char*>(StorageAccess::block(data)) + offset, size);
+        list.addBuffer(const_cast<char*>(data->dumpBuffer()) + offset, size);
     return true;
 }
 
@@ -203,10 +179,10 @@ void OvStateDumpValueSetDataItem::translateFunctions()
 {
     const OvValueSetData* data = _accessor->valueSetData();
     for (int i = 0, n = _accessor->size(); i < n; ++i) {
-        const OvValueSetData::StoredValueType type = StorageAccess::type(data, i);
+        const OvValueSetData::StoredValueType type = data->storedValueType(i);
         if (type == OvValueSetData::PlainValue)
             continue;
-        const quint64 address = quint64(quintptr(StorageAccess::function(data, i)));
+        const quint64 address = quint64(quintptr(data->functionValue(i)));
         const QString id =
             _functionMap->translateFunction(address, type == OvValueSetData::EvaluatorRef);
         QString err;

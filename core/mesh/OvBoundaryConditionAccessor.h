@@ -2,8 +2,6 @@
 
 #include "mesh/OvBcAccessorProxy.h"
 #include "mesh/OvBoundaryCondition.h"
-// The state dump creates b.c. group items where it includes this header.
-#include "mesh/OvBoundaryConditionStateDumpItem.h"
 
 class OvCRMatrix;
 class OvCRVector;

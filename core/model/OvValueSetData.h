@@ -42,6 +42,7 @@ protected:
     template <class P> friend class OvValueSetDataAccessor;
     friend class OvDefValueValueSetData;
     friend class OvValueSet;
+    friend class OvStateDumpValueSetDataItem;
 
     virtual bool isDefValue(int i) const = 0;
     virtual StoredValueType storedValueType(int i) const = 0;
