@@ -2,6 +2,7 @@
 // Collects the log's lines and restores its flags around each test.
 
 #include "log/OvLog.h"
+#include "log/tests/OvQStringPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,6 @@
 
 #include <ostream>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class OvLogTest : public ::testing::Test
 {

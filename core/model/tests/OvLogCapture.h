@@ -2,6 +2,8 @@
 // Collects the messages of the loggers whose names start with a prefix,
 // while it lives.
 
+#include "log/tests/OvQStringPrint.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QLoggingCategory>
@@ -56,8 +58,3 @@ private:
     QtMessageHandler _previous;
 };
 
-// Readable texts in gtest failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}

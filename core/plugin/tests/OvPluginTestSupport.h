@@ -2,6 +2,7 @@
 // Log capture and temporary plugin folders for the plugin tests.
 
 #include "log/OvLog.h"
+#include "log/tests/OvQStringPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // Every level on, lines collected.
 class OvPluginLogTest : public ::testing::Test
