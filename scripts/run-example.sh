@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-# Until models load, show that the simulator starts and stop there.
-build/release/bin/orva -version || true
-echo "orva is built; it cannot load a model yet, so there is no example simulation to run."
+# The tutorial model (examples/tutorial); its configuration is written by
+# the build (see examples/README.md).
+cd build/release
+bin/orva -c examples/exampleConfig.lua ../../examples/tutorial/tutorial.lua
