@@ -30,6 +30,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -453,6 +454,21 @@ void OvXdmfHdf5File::logDatasetError(const QString& text, const OvMesh* mesh, co
     OV_LOG(_logger, ErrorLevel, text.arg(mesh->id(), path, nativeName(_fileName), function, detail));
 }
 
+bool OvXdmfHdf5File::guardedWrite(const QString& message, const OvMesh* mesh, const QString& path,
+                                  const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const Hdf5Failure& f) {
+        logDatasetError(message, mesh, path, f.function, f.detail);
+        return false;
+    } catch (const std::bad_alloc&) {
+        logDatasetError(message, mesh, path, QString(), NoMemory);
+        return false;
+    }
+    return true;
+}
+
 bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
                                      OvValueAccessor* accessor, int dimFilter, const double* scale,
                                      const double* offset, const char* tableKind)
@@ -471,7 +487,7 @@ bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, co
     int count = 0, first = 0;
     save.nodeRange(accessor, &count, &first);
     const int* map = save.nodeMap ? save.nodeMap->map.get() : nullptr;
-    try {
+    return guardedWrite(message, mesh, path, [&] {
         H5Handle dataset(createDataset(_file, path, fileDataType(info->storageType(), _singlePrecision), hsize_t(rows),
                                        hsize_t(cols), 2),
                          H5Dclose);
@@ -503,14 +519,7 @@ bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, co
         if (save.skipUnusedNodes && cellMesh)
             writeCellSelectionAttributes(dataset, cellMesh, save, -1);
         writeDataAttributes(dataset, info, accessor->unit().name(), dimFilter, scale, offset);
-    } catch (const Hdf5Failure& f) {
-        logDatasetError(message, mesh, path, f.function, f.detail);
-        return false;
-    } catch (const std::bad_alloc&) {
-        logDatasetError(message, mesh, path, QString(), NoMemory);
-        return false;
-    }
-    return true;
+    });
 }
 
 bool OvXdmfHdf5File::saveNodeCoordinates(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
@@ -682,7 +691,7 @@ bool OvXdmfHdf5File::saveCellExtraColumn(const QString& path, const OvCellMesh* 
                                          int kind, int propertySetIndex)
 {
     const QString message = QObject::tr("Error saving mesh '%1' cell extra column data (%2) to file '%3':\n%4 - %5");
-    try {
+    return guardedWrite(message, mesh, path, [&] {
         H5Handle dataset(createDataset(_file, path, H5T_NATIVE_INT, hsize_t(save.savedNumCells), 1, 1), H5Dclose);
         writeTableAttributes(dataset, mesh, "cell extra column data");
         writeCellSelectionAttributes(dataset, mesh, save, -1);
@@ -713,14 +722,7 @@ bool OvXdmfHdf5File::saveCellExtraColumn(const QString& path, const OvCellMesh* 
             *writer.nextRow() = v;
         });
         writer.flush();
-    } catch (const Hdf5Failure& f) {
-        logDatasetError(message, mesh, path, f.function, f.detail);
-        return false;
-    } catch (const std::bad_alloc&) {
-        logDatasetError(message, mesh, path, QString(), NoMemory);
-        return false;
-    }
-    return true;
+    });
 }
 
 namespace {
@@ -751,7 +753,7 @@ bool OvXdmfHdf5File::saveGaussData(const QString& path, const OvElementMesh* mes
     const QString message = QObject::tr("Error saving mesh '%1' Gauss data (%2) to file '%3':\n%4 - %5");
     const OvValueInfo* info = accessor->info();
     const int cols = dimFilter >= 0 ? 1 : info->size();
-    try {
+    return guardedWrite(message, mesh, path, [&] {
         H5Handle dataset(createDataset(_file, path, fileDataType(info->storageType(), _singlePrecision),
                                        hsize_t(save.savedNumGaussPoints.value(ruleIndex)), hsize_t(cols), 2),
                          H5Dclose);
@@ -769,21 +771,14 @@ bool OvXdmfHdf5File::saveGaussData(const QString& path, const OvElementMesh* mes
             }
         });
         writer.flush();
-    } catch (const Hdf5Failure& f) {
-        logDatasetError(message, mesh, path, f.function, f.detail);
-        return false;
-    } catch (const std::bad_alloc&) {
-        logDatasetError(message, mesh, path, QString(), NoMemory);
-        return false;
-    }
-    return true;
+    });
 }
 
 bool OvXdmfHdf5File::saveGaussIds(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save,
                                   int ruleIndex)
 {
     const QString message = QObject::tr("Error saving mesh '%1' Gauss id data (%2) to file '%3':\n%4 - %5");
-    try {
+    return guardedWrite(message, mesh, path, [&] {
         H5Handle dataset(
             createDataset(_file, path, H5T_NATIVE_INT, hsize_t(save.savedNumGaussPoints.value(ruleIndex)), 2, 2),
             H5Dclose);
@@ -798,14 +793,7 @@ bool OvXdmfHdf5File::saveGaussIds(const QString& path, const OvElementMesh* mesh
             }
         });
         writer.flush();
-    } catch (const Hdf5Failure& f) {
-        logDatasetError(message, mesh, path, f.function, f.detail);
-        return false;
-    } catch (const std::bad_alloc&) {
-        logDatasetError(message, mesh, path, QString(), NoMemory);
-        return false;
-    }
-    return true;
+    });
 }
 
 bool OvXdmfHdf5File::saveGaussCoordinates(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save,
@@ -815,7 +803,7 @@ bool OvXdmfHdf5File::saveGaussCoordinates(const QString& path, const OvElementMe
     const QString message = QObject::tr("Error saving mesh '%1' Gauss data geometry (%2) to file '%3':\n%4 - %5");
     const OvValueInfo* info = coordAccessor->info();
     const int cols = info->size();
-    try {
+    return guardedWrite(message, mesh, path, [&] {
         H5Handle dataset(createDataset(_file, path, fileDataType(info->storageType(), _singlePrecision),
                                        hsize_t(save.savedNumGaussPoints.value(ruleIndex)), hsize_t(cols), 2),
                          H5Dclose);
@@ -840,14 +828,7 @@ bool OvXdmfHdf5File::saveGaussCoordinates(const QString& path, const OvElementMe
             }
         });
         writer.flush();
-    } catch (const Hdf5Failure& f) {
-        logDatasetError(message, mesh, path, f.function, f.detail);
-        return false;
-    } catch (const std::bad_alloc&) {
-        logDatasetError(message, mesh, path, QString(), NoMemory);
-        return false;
-    }
-    return true;
+    });
 }
 
 bool OvXdmfHdf5File::saveDiscontinuitySet(const QString& coordPath, const QString& topologyPath,

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class OvCellAccessor;
 class OvCellMesh;
@@ -83,6 +84,10 @@ private:
     bool writeNodeValues(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
                          OvValueAccessor* accessor, int dimFilter, const double* scale, const double* offset,
                          const char* tableKind);
+    // Runs write; an HDF5 or allocation failure is logged with message and
+    // answered false.
+    bool guardedWrite(const QString& message, const OvMesh* mesh, const QString& path,
+                      const std::function<void()>& write);
     void logDatasetError(const QString& text, const OvMesh* mesh, const QString& path, const QString& function,
                          const QString& detail) const;
 
