@@ -1,7 +1,7 @@
 #pragma once
 // The cells of one task of a parallel cell loop.
 
-class OvCell;
+#include "mesh/OvCell.h"
 
 class OvCellTaskDataSet
 {
@@ -20,7 +20,8 @@ template <class T>
 class OvSeqBlockCellTaskDataSet : public OvCellTaskDataSet
 {
 public:
-    OvSeqBlockCellTaskDataSet(const T* container, int first, int last, bool activeOnly)
+    // The cells are handed out for change, so the container is not const.
+    OvSeqBlockCellTaskDataSet(T* container, int first, int last, bool activeOnly)
         : _container(container), _first(first), _last(last), _current(first), _activeOnly(activeOnly)
     {
     }
@@ -38,7 +39,7 @@ public:
     void reset() override { _current = _first; }
 
 private:
-    const T* _container;
+    T* _container;
     int _first;
     int _last;
     int _current;

@@ -1,6 +1,7 @@
 #include "OvTestMesh.h"
 
 #include "mesh/OvCellGroupSet.h"
+#include "thread/OvCellTaskDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +154,19 @@ TEST(OvCellTopology, AdjacencyThroughTheMesh)
   topo->nodeAdjacentCells(4, cells);
   EXPECT_EQ(cells.size(), 2);
   EXPECT_TRUE(topo->isBorderNode(4));
+}
+
+// A task's block of a mesh: inactive cells skipped when asked, reset starts over.
+TEST(OvCellGroupSet, TaskBlocksOfAMesh)
+{
+  QuadRow mesh;
+  mesh.cell(1)->setActive(false);
+  for (bool activeOnly : {false, true}) {
+    OvSeqBlockCellTaskDataSet<OvCellMesh> block(&mesh, 0, 2, activeOnly);
+    QVector<int> ids;
+    while (OvCell* c = block.nextCell()) ids << c->id();
+    EXPECT_EQ(ids, activeOnly ? QVector<int>({0, 2}) : QVector<int>({0, 1, 2}));
+    block.reset();
+    ASSERT_NE(block.nextCell(), nullptr);
+  }
 }
