@@ -7,3 +7,8 @@ orva_benchmark(core_solver_benchmarks
 if("model" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../model/OvSimulationData.h)
   target_sources(orvaCoreLib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/simulation/OvSparseMatrixSimulationOptions.cpp)
 endif()
+
+# The layout size estimate reads element meshes.
+if("mesh" IN_LIST ORVA_CORE_AREAS)
+  target_sources(orvaCoreLib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/simulation/OvSparseMatrixLayoutEstimate.cpp)
+endif()

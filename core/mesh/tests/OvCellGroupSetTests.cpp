@@ -170,3 +170,4 @@ TEST(OvCellGroupSet, TaskBlocksOfAMesh)
     ASSERT_NE(block.nextCell(), nullptr);
   }
 }
+

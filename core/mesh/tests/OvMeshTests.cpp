@@ -4,6 +4,7 @@
 #include "geometry/OvIntegrationRule.h"
 #include "mesh/OvGhostNodeAccessor.h"
 #include "model/OvCellAccessor.h"
+#include "solver/OvSparseMatrixLayoutBuilder.h"
 
 #include <QStringList>
 
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -301,4 +303,27 @@ TEST(OvElementMeshPrint, RulesOfUsedTypes)
   const QString line = capture.lines[title + 1].trimmed();
   EXPECT_TRUE(line.startsWith("hex8     - Element: ")) << line.toStdString();
   EXPECT_TRUE(line.contains(", Face: ") && line.contains(", Edge: ")) << line.toStdString();
+}
+
+// Entries per line from the first known type present; m dofs per node.
+TEST(OvElementMeshLayout, SizeEstimateFromCellTypes)
+{
+  struct Case {
+    int dim;
+    std::vector<OvCellType> types;
+    int expected;
+  } cases[] = {
+      {2, {OV_TRI3, OV_QUAD8}, 21 * 2}, {2, {OV_QUAD4}, 9 * 2}, {3, {OV_WEDGE6}, 0},
+      {3, {OV_TET4, OV_HEX20}, 81 * 2}, {1, {OV_BAR2}, 0},      {2, {}, 0},
+  };
+  for (const Case& c : cases) {
+    OvTestMesh mesh(c.dim);
+    for (int i = 0; i < 27; ++i) mesh.addNode(i, 0, 0);
+    for (OvCellType t : c.types) {
+      QVector<int> nodes;
+      for (int k = 0; k < OvCell::typeToNumNodes(t); ++k) nodes << k;
+      mesh.addCell(t, nodes);
+    }
+    EXPECT_EQ(OvSparseMatrixLayoutBuilder::nnzEstimative(&mesh, 2), c.expected) << c.dim;
+  }
 }
