@@ -39,6 +39,8 @@ OvCellMesh::~OvCellMesh()
 
 const OvCellMeshTopology* OvCellMesh::topology(bool) const { return nullptr; }
 void OvCellMesh::clearTopology() {}
+
+quint64 OvCellMesh::cellGeneration() const { return 0; }
 int OvCellMesh::maxNumCellGhostNodes() const { return 0; }
 int OvCellMesh::maxTotalNumCellNodes() const { return maxNumCellNodes(); }
 void OvCellMesh::ghostNodesUpdated(int, int) {}

@@ -43,6 +43,10 @@ public:
   virtual int numActiveCells() const = 0;
   virtual OvCell* cell(int i) = 0;
   virtual const OvCell* cell(int i) const = 0;
+  // Changes whenever cells are destroyed or replaced, so that holders of cell
+  // pointers (Lua cell objects) can tell a stale cell; 0 for meshes whose
+  // cells never change.
+  virtual quint64 cellGeneration() const;
   // Builds the topology when missing and build is set; null without support.
   virtual const OvCellMeshTopology* topology(bool build = true) const;
   virtual void clearTopology();
