@@ -62,19 +62,19 @@ void OvThread::run()
     const OvLogCategory& log = m._logger;
     OvThreadManager::_currentId = _id;
 
-    QMutexLocker lock(&m._mutex);
+    std::unique_lock<std::mutex> lock(m._mutex);
     OV_LOG(log, ExtInfoLevel, QStringLiteral("Thread %1 created").arg(_id));
     for (;;) {
         QList<OvThreadTask*>& own = m._taskQueues[_id];
         QList<OvThreadTask*>& shared = m._taskQueues[0];
         const bool hasWork = _id <= m._activeThreads && (!own.isEmpty() || !shared.isEmpty());
         if (m._cancel.load()) {
-            m._runCondition.wakeAll();
+            m._runCondition.notify_all();
             OV_LOG(log, ExtInfoLevel, QStringLiteral("Thread %1 canceled").arg(_id));
             return;
         }
         if (!hasWork) {
-            _wakeCondition.wait(&m._mutex);
+            _wakeCondition.wait(lock);
             continue;
         }
 
@@ -95,7 +95,7 @@ void OvThread::run()
                QStringLiteral("Thread %1 finished to execute task with result %2").arg(_id).arg(int(result)));
         delete task;
 
-        lock.relock();
+        lock.lock();
         if (result == OvTaskAborted) {
             m._abort.store(true);
             m._pendingTasks -= m.deleteQueuedTasks();
@@ -106,6 +106,6 @@ void OvThread::run()
                        .arg(_id));
         }
         if (--m._pendingTasks <= 0)
-            m._runCondition.wakeAll();
+            m._runCondition.notify_all();
     }
 }

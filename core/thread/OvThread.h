@@ -2,9 +2,8 @@
 // A thread that executes tasks of the thread manager: the main thread
 // (id 0), or a worker (id 1 to n) that owns its own QThread.
 
-#include <QWaitCondition>
-
 #include <climits>
+#include <condition_variable>
 
 class LuaEnv;
 class OvThreadManager;
@@ -38,5 +37,5 @@ private:
     int _id;
     QThread* _thread;
     OvThreadManager* _manager;
-    QWaitCondition _wakeCondition;
+    std::condition_variable _wakeCondition;
 };

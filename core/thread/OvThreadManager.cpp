@@ -164,17 +164,17 @@ OvThreadTaskResult OvThreadManager::runOnWorkers(int n)
            QStringLiteral("Execution started for %1 tasks in %2 worker threads").arg(_numTasks).arg(n));
 
     {
-        QMutexLocker lock(&_mutex);
+        std::unique_lock<std::mutex> lock(_mutex);
         _activeThreads = n;
         _pendingTasks = _numTasks;
         for (int i = 0; i < n; ++i) {
             if (i < existing)
-                _workers[i]->_wakeCondition.wakeOne();
+                _workers[i]->_wakeCondition.notify_one();
             else
                 _workers[i]->start();
         }
         while (_pendingTasks > 0 && !_cancel.load())
-            _runCondition.wait(&_mutex);
+            _runCondition.wait(lock);
     }
 
     if (_cancel.load()) {
@@ -187,7 +187,7 @@ OvThreadTaskResult OvThreadManager::runOnWorkers(int n)
 
 OvThreadTaskResult OvThreadManager::finishRun(OvThreadTaskResult result)
 {
-    QMutexLocker lock(&_mutex);
+    std::unique_lock<std::mutex> lock(_mutex);
     deleteQueuedTasks();
     _numTasks = 0;
     _pendingTasks = 0;
@@ -201,14 +201,17 @@ OvThreadTaskResult OvThreadManager::finishRun(OvThreadTaskResult result)
 void OvThreadManager::joinWorkers()
 {
     {
-        QMutexLocker lock(&_mutex);
+        std::unique_lock<std::mutex> lock(_mutex);
         for (OvThread* w : qAsConst(_workers))
-            w->_wakeCondition.wakeOne();
+            w->_wakeCondition.notify_one();
     }
-    for (OvThread* w : qAsConst(_workers)) {
+    for (OvThread* w : qAsConst(_workers))
         w->wait();
-        delete w;
-    }
+    // A worker's last writes were made under the mutex. The join orders them
+    // before the deletes too, but out of sight of race checkers; taking the
+    // mutex once states the order where they can see it.
+    { std::lock_guard<std::mutex> lock(_mutex); }
+    qDeleteAll(_workers);
     _workers.clear();
 }
 
@@ -261,8 +264,8 @@ void OvThreadManager::setCancelFlag(bool cancel)
 {
     _cancel.store(cancel);
     if (cancel) {
-        QMutexLocker lock(&_mutex);
-        _runCondition.wakeAll();
+        std::unique_lock<std::mutex> lock(_mutex);
+        _runCondition.notify_all();
     }
 }
 

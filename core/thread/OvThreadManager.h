@@ -8,12 +8,12 @@
 #include "thread/OvThreadTask.h"
 
 #include <QList>
-#include <QMutex>
 #include <QVariant>
 #include <QVector>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 class LuaEnv;
@@ -98,8 +98,9 @@ private:
     int _activeThreads = 0;
     std::atomic<bool> _cancel{false};
     std::atomic<bool> _abort{false};
-    QMutex _mutex;
-    QWaitCondition _runCondition;
+    // Standard primitives rather than Qt's: race checkers see through them.
+    std::mutex _mutex;
+    std::condition_variable _runCondition;
     OvLogCategory _logger;
     std::vector<LuaEnv*> _luaEnvs;
 

@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QThread>
-
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -46,10 +45,7 @@ TEST(OvThreadIdTest, ZeroOutsideTheWorkers)
     EXPECT_TRUE(here.main);
 
     Identity foreign;
-    QThread* thread = QThread::create([&foreign] { foreign.take(); });
-    thread->start();
-    thread->wait();
-    delete thread;
+    std::thread([&foreign] { foreign.take(); }).join();
     EXPECT_EQ(foreign.id, 0);
     EXPECT_TRUE(foreign.main);
 }

@@ -16,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -347,9 +348,7 @@ TEST(ThreadManagerCancel, ManyCancelsNeverHang)
 TEST(ThreadIdentity, ForeignThreadsAndWorkers)
 {
     int foreignId = -1;
-    std::unique_ptr<QThread> foreign(QThread::create([&] { foreignId = OvThreadManager::currentId(); }));
-    foreign->start();
-    foreign->wait();
+    std::thread([&] { foreignId = OvThreadManager::currentId(); }).join();
     EXPECT_EQ(foreignId, 0);
     EXPECT_TRUE(OvThreadManager::inMainThread());
 

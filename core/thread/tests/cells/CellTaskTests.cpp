@@ -5,13 +5,12 @@
 
 #include <qtaux/QtHardwareInfo.h>
 
-#include <QMutex>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -56,7 +55,7 @@ private:
 
 // Records the cell ids of every task, by task, checking that reset starts over.
 struct CellRecorder {
-    QMutex mutex;
+    std::mutex mutex;
     std::map<int, std::vector<int>> byFirst;  // first cell of a task -> its cells
     int emptyTasks = 0;
     OvThreadTaskResult operator()(OvCellTaskDataSet* cells, const OvThread*)
@@ -69,7 +68,7 @@ struct CellRecorder {
             again.push_back(c->id());
         if (ids != again)
             return OvTaskAborted;
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         if (ids.empty())
             ++emptyTasks;
         else
