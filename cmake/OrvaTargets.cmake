@@ -48,6 +48,11 @@ function(orva_plugin name)
   endif()
 endfunction()
 
+# Test executables with threaded cases; the ThreadSanitizer tree builds just
+# these (target threaded_tests) and runs every test it holds.
+set(ORVA_THREADED_TESTS core_model_tests core_model_mesh_tests core_mesh_tests core_thread_tests
+    core_thread_cell_tests)
+
 # orva_test(name SOURCES ... LINKS ... [LABELS ...])
 # One GoogleTest executable per library's tests/ folder.
 function(orva_test name)
@@ -68,6 +73,15 @@ function(orva_test name)
   set(labels unit)
   if(A_LABELS)
     set(labels ${A_LABELS})
+  endif()
+  if(ORVA_SANITIZE_THREAD)
+    # The sanitizer's start-up per process would dominate: each threaded
+    # executable runs as one test.
+    if(name IN_LIST ORVA_THREADED_TESTS)
+      add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+    return()
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
