@@ -1,12 +1,17 @@
 #include "io/OvDataDeserializer.h"
 
 #include "io/OvFileReader.h"
+#include "io/OvMeditFileReader.h"
 #include "mesh/OvCellMesh.h"
 
-OvDataDeserializer* OvDataDeserializer::createInstance(const QString&, const OvLogCategory&)
+OvDataDeserializer* OvDataDeserializer::createInstance(const QString& type, const OvLogCategory& logger)
 {
-    // The Medit and neutral-file readers are not part of the library yet.
-    return nullptr;
+    OvFileReader* reader = nullptr;
+    if (type == "medit")
+        reader = new OvMeditFileReader(logger);
+    else
+        return nullptr;
+    return new OvDataDeserializer(type, reader, logger);
 }
 
 OvDataDeserializer::OvDataDeserializer(const QString& type, OvFileReader* reader, const OvLogCategory& logger)

@@ -8,6 +8,7 @@
 #include "interpolator/OvMeshPointCloudInterpolator.h"
 #include "io/OvFileReader.h"
 #include "io/OvMeshSaveData.h"
+#include "io/OvMeditFileWriter.h"
 #include "io/OvXdmfFileWriter.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvBoundaryCondition.h"
@@ -33,6 +34,7 @@
 #include <luakit/LuaEnv.h>
 #include <unit/UnitConverter.h>
 
+#include <functional>
 #include <QSet>
 
 #include <algorithm>
@@ -80,10 +82,14 @@ OvFileIO::OvFileIO(OvFileWriter* writer, const OvLogCategory& logger) : _logger(
 
 OvFileIO* OvFileIO::createInstance(const QString& type, bool forWriting, const OvLogCategory& logger)
 {
-    // The Medit and neutral-file writers ("medit", "nf", "pos", "dat") are not part of the library yet.
-    if (type != "xdmf")
+    std::function<OvFileWriter*()> make;
+    if (type == "xdmf")
+        make = [&] { return new OvXdmfFileWriter(logger); };
+    else if (type == "medit")
+        make = [&] { return new OvMeditFileWriter(logger); };
+    else
         return nullptr;
-    return new OvFileIO(forWriting ? new OvXdmfFileWriter(logger) : nullptr, logger);
+    return new OvFileIO(forWriting ? make() : nullptr, logger);
 }
 
 OvFileIO::~OvFileIO()

@@ -2,6 +2,27 @@
 
 #include "model/OvValueInfo.h"
 
+const OvMeditBlock* OvMeditFileFormat::blocks()
+{
+    static const OvMeditBlock table[numBlocks] = {
+        {OV_BAR2, "Edges", "SolAtEdges"},
+        {OV_BAR3D2, "Edges", "SolAtEdges"},
+        {OV_TRI3, "Triangles", "SolAtTriangles"},
+        {OV_QUAD4, "Quadrilaterals", "SolAtQuadrilaterals"},
+        {OV_TET4, "Tetrahedra", "SolAtTetrahedra"},
+        {OV_HEX8, "Hexahedra", "SolAtHexahedra"},
+    };
+    return table;
+}
+
+const OvMeditBlock* OvMeditFileFormat::blockOfType(OvCellType type)
+{
+    for (int i = 0; i < numBlocks; ++i)
+        if (blocks()[i].type == type)
+            return blocks() + i;
+    return nullptr;
+}
+
 const QVector<int>& OvMeditFileFormat::cellNodeOrder(OvCellType) const
 {
     static const QVector<int> empty;

@@ -4,6 +4,14 @@
 
 #include "io/OvFileFormat.h"
 
+// One row of the cell blocks a Medit pair holds.
+struct OvMeditBlock
+{
+    OvCellType type;
+    const char* meshKeyword;
+    const char* solutionKeyword;
+};
+
 class OvMeditFileFormat : public OvFileFormat
 {
 public:
@@ -21,6 +29,13 @@ public:
     bool supportsDiscontinuityType(int) const override { return false; }
     bool supportsSplitVectors() const override { return true; }
     bool supportsMeshChanges() const override { return false; }
+
+    // The six rows, in search order: bar2 and bar3d2 share "Edges", so a
+    // reader takes edges as bar2.
+    static constexpr int numBlocks = 6;
+    static const OvMeditBlock* blocks();
+    // The first row of the type, null without one.
+    static const OvMeditBlock* blockOfType(OvCellType type);
 
 protected:
     ~OvMeditFileFormat() = default;

@@ -3,6 +3,7 @@
 #include "dump/OvStateDump.h"
 #include "geometry/OvIntegrationRule.h"
 #include "io/OvFileFormat.h"
+#include "io/OvMeditFileWriter.h"
 #include "io/OvXdmfFileWriter.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvElementMesh.h"
@@ -23,10 +24,14 @@ OvResultsSerializer* OvResultsData::newSerializer(const QString& type, const OvL
 
 OvResultsSerializer* OvResultsSerializer::createInstance(const QString& type, const OvLogCategory& logger)
 {
-    // The Medit and neutral-file writers ("medit", "nf") are not part of the library yet.
-    if (type != "h5")
+    OvFileWriter* writer = nullptr;
+    if (type == "h5")
+        writer = new OvXdmfFileWriter(logger);
+    else if (type == "medit")
+        writer = new OvMeditFileWriter(logger);
+    else
         return nullptr;
-    return new OvResultsSerializer(type, new OvXdmfFileWriter(logger), logger);
+    return new OvResultsSerializer(type, writer, logger);
 }
 
 OvResultsSerializer::OvResultsSerializer(const QString& type, OvFileWriter* writer, const OvLogCategory& logger)
