@@ -2,6 +2,7 @@
 
 #include "io/OvFileReader.h"
 #include "io/OvMeditFileReader.h"
+#include "io/OvNfFileReader.h"
 #include "mesh/OvCellMesh.h"
 
 OvDataDeserializer* OvDataDeserializer::createInstance(const QString& type, const OvLogCategory& logger)
@@ -9,6 +10,8 @@ OvDataDeserializer* OvDataDeserializer::createInstance(const QString& type, cons
     OvFileReader* reader = nullptr;
     if (type == "medit")
         reader = new OvMeditFileReader(logger);
+    else if (type == "nf")
+        reader = new OvNfFileReader(logger);
     else
         return nullptr;
     return new OvDataDeserializer(type, reader, logger);

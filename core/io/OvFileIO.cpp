@@ -9,6 +9,7 @@
 #include "io/OvFileReader.h"
 #include "io/OvMeshSaveData.h"
 #include "io/OvMeditFileWriter.h"
+#include "io/OvNfFileWriter.h"
 #include "io/OvXdmfFileWriter.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvBoundaryCondition.h"
@@ -87,6 +88,8 @@ OvFileIO* OvFileIO::createInstance(const QString& type, bool forWriting, const O
         make = [&] { return new OvXdmfFileWriter(logger); };
     else if (type == "medit")
         make = [&] { return new OvMeditFileWriter(logger); };
+    else if (type == "nf" || type == "pos" || type == "dat")
+        make = [&] { return new OvNfFileWriter(logger); };
     else
         return nullptr;
     return new OvFileIO(forWriting ? make() : nullptr, logger);
@@ -788,8 +791,11 @@ bool OvFileIO::prepareNodeInterpolatedValues()
                                                                          search, g.spatialIndex, sources, _mesh,
                                                                          targets, _logger);
             break;
+        case 2:
+            ok = OvMeshPointCloudInterpolator::gaussToNodeSplineMInterpolation(
+                g.searchDomain, search, g.spatialIndex, sources, _mesh, targets, g.numSolver, _logger);
+            break;
         default:
-            // The spline transfer from Gauss points to nodes is not part of the interpolation library yet.
             break;
         }
         if (!ok) {

@@ -47,7 +47,8 @@ public:
         BcTagColumn = 64
     };
 
-    // "xdmf" (exact); an object without writer when forWriting is false;
+    // "xdmf", "medit", "nf" (also "pos", "dat"), exact; an object without
+    // writer when forWriting is false;
     // null for any other type, without a message.
     static OvFileIO* createInstance(const QString& type, bool forWriting, const OvLogCategory& logger);
     ~OvFileIO() override;

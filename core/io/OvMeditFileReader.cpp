@@ -344,7 +344,7 @@ bool OvMeditFileReader::loadNodes(OvMesh* mesh, Unit coordUnit)
     if (!in.readCount(count))
         return readError(in);
     const int n = std::min(count, mesh->numNodes());
-    std::vector<double> v(size_t(dim));
+    std::vector<double> v(static_cast<size_t>(dim));
     for (int i = 0; i < n; ++i) {
         for (int d = 0; d < dim; ++d)
             if (!in.readDouble(v[size_t(d)]))
@@ -376,7 +376,7 @@ bool OvMeditFileReader::loadCells(OvCellMesh* mesh)
         if (!in.readCount(count))
             return readError(in);
         const int nn = OvCell::typeToNumNodes(block->type);
-        std::vector<int> nodes(size_t(nn));
+        std::vector<int> nodes(static_cast<size_t>(nn));
         for (int c = 0; c < count; ++c) {
             for (int j = 0; j < nn; ++j) {
                 int k = 0;

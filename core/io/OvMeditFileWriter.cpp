@@ -271,7 +271,7 @@ bool OvMeditFileWriter::saveCellResults(OvCellMesh* mesh, const QList<OvCellAcce
 
 bool OvMeditFileWriter::checkStream(OvTextFileOutput& out, const QString& name)
 {
-    if (out.flush())
+    if (out.good())
         return true;
     OV_LOG(_logger, ErrorLevel, QObject::tr("Error writing file '%1'.").arg(name));
     return false;
@@ -287,6 +287,7 @@ bool OvMeditFileWriter::closeStreams(bool finish)
         const QString& name = entry == &_mesh ? _meshFileName : _solFileName;
         if (finish) {
             entry->text("End\n");
+            entry->flush();
             if (ok && !checkStream(*entry, name))
                 ok = false;
         }

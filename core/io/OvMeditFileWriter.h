@@ -60,7 +60,7 @@ private:
     bool checkShapes(const QList<const OvValueInfo*>& infos, int dim, bool nodeValues) const;
     void writeTimeLine(double time);
     void writeFieldLine(const QList<const OvValueInfo*>& infos);
-    // Flushes a stream; logs the write error and answers false on failure.
+    // Logs a failed write of the stream and answers false.
     bool checkStream(OvTextFileOutput& out, const QString& name);
     bool closeStreams(bool finish);
     void removeFiles();

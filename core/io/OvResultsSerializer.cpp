@@ -4,6 +4,7 @@
 #include "geometry/OvIntegrationRule.h"
 #include "io/OvFileFormat.h"
 #include "io/OvMeditFileWriter.h"
+#include "io/OvNfFileWriter.h"
 #include "io/OvXdmfFileWriter.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvElementMesh.h"
@@ -29,6 +30,8 @@ OvResultsSerializer* OvResultsSerializer::createInstance(const QString& type, co
         writer = new OvXdmfFileWriter(logger);
     else if (type == "medit")
         writer = new OvMeditFileWriter(logger);
+    else if (type == "nf")
+        writer = new OvNfFileWriter(logger);
     else
         return nullptr;
     return new OvResultsSerializer(type, writer, logger);

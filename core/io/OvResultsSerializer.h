@@ -28,8 +28,8 @@ class OvValueAccessor;
 class OvResultsSerializer : public OvGroupDumpItem
 {
 public:
-    // "h5" (an XDMF writer, which refuses serializer saves); "medit" and
-    // "nf" once their writers exist; null for any other type.
+    // "medit", "nf" or "h5" (an XDMF writer, which refuses serializer
+    // saves); null for any other type.
     static OvResultsSerializer* createInstance(const QString& type, const OvLogCategory& logger);
     // Closes an open file normally.
     ~OvResultsSerializer() override;

@@ -30,6 +30,8 @@ public:
     // Writes the buffer and flushes the file; false after any failed write.
     bool flush();
     bool failed() const { return _failed; }
+    // No write has failed so far (what is still buffered is not tried).
+    bool good() const { return !_failed && (!_file || !std::ferror(_file)); }
 
 private:
     void spill();
