@@ -8,6 +8,23 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/t
     LINKS orvaCoreLib orva::hdf5)
   target_include_directories(core_io_mesh_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../log/tests)
+
+  # Real readers (meshio, h5py under Debian's interpreter) check files a
+  # C++ step writes first; a missing reader fails its test.
+  if(TARGET core_io_mesh_tests AND NOT ORVA_SANITIZE_THREAD)
+    set(io_reader_dir ${CMAKE_CURRENT_BINARY_DIR}/io_reader_files)
+    add_test(NAME core_io_real_readers_write
+             COMMAND core_io_mesh_tests --gtest_filter=XdmfWriterTest.RealReaderFiles*)
+    set_tests_properties(core_io_real_readers_write PROPERTIES
+      FIXTURES_SETUP io_reader_files LABELS unit
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVA_IO_READER_DIR=${io_reader_dir}")
+    foreach(check xdmf_meshio xdmf_h5py xdmf_series)
+      add_test(NAME core_io_real_readers_${check}
+               COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tests/readers/${check}.py ${io_reader_dir})
+      set_tests_properties(core_io_real_readers_${check} PROPERTIES
+        FIXTURES_REQUIRED io_reader_files LABELS unit)
+    endforeach()
+  endif()
 endif()
 
 # Discontinuity geometry is saved from sets built by the discontinuity
@@ -29,7 +46,11 @@ endif()
 if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp)
   orva_benchmark(core_io_benchmarks
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/XdmfBenchmarks.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/benchmarks/TextFileBenchmarks.cpp
             ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp
     LINKS orvaCoreLib)
-  target_include_directories(core_io_benchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests)
+  if(TARGET core_io_benchmarks)
+    target_include_directories(core_io_benchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests
+                                                           ${CMAKE_CURRENT_LIST_DIR}/tests/mesh)
+  endif()
 endif()

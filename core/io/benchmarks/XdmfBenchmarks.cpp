@@ -1,10 +1,12 @@
 // HDF5 dataset writers on large meshes: the whole-mesh path against the
-// renumbered path (node map, cells of a group). Run by hand.
+// renumbered path (node map, cells of a group) for node, cell and Gauss
+// values. Run by hand.
 
 #include "io/OvMeshSaveData.h"
 #include "io/OvXdmfFileFormat.h"
 #include "io/OvXdmfHdf5File.h"
 #include "model/OvAttributeCellAccessor.h"
+#include "model/OvGaussAccessor.h"
 #include "OvTestMesh.h"
 
 #include <benchmark/benchmark.h>
@@ -85,6 +87,57 @@ void saveCellScalar(benchmark::State& state, bool group)
     }
 }
 
+// 1000 x 1000 quad4 cells (2 x 2 Gauss points: 4 * 10^6 values) and a
+// group of every cell but the last.
+struct QuadMesh
+{
+    QuadMesh() : mesh(2)
+    {
+        const int n = 1000;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                mesh.addNode(i, j);
+        QVector<int> group;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int a = j * (n + 1) + i;
+                const int c = mesh.addCell(OV_QUAD4, {a, a + 1, a + n + 2, a + n + 1});
+                if (c + 1 < n * n)
+                    group << c;
+            }
+        groupId = mesh.addGroup("most", group);
+        auto* info = new OvValueInfo("g", "", Unit(), OV_VK_GAUSS_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
+        info->setAllocMode(OV_ALLOC_FULL);
+        info->setRuleSet(0);
+        mesh.addGaussAttributeSet(info);
+        std::unique_ptr<OvGaussAccessor> ac(mesh.gaussAttributeAccessor("g", Unit(), ovTestMeshLogger()));
+        for (int c = 0; c < mesh.numCells(); ++c)
+            for (int ip = 0; ip < 4; ++ip)
+                ac->setScalarValue(mesh.cell(c), ip, c + 0.25 * ip);
+    }
+    OvTestMesh mesh;
+    int groupId;
+};
+
+void saveGaussScalar(benchmark::State& state, bool group)
+{
+    static QuadMesh m;
+    XdmfFormat format;
+    OvMeshSaveData save(&m.mesh, &format);
+    save.setNodeOptions(0, group);
+    save.setCellFilter(false, group ? m.mesh.cellGroupSet({m.groupId}, false) : nullptr);
+    save.setRuleSets({0});
+    save.prepare("bench.xdmf", ovTestMeshLogger());
+    std::unique_ptr<OvGaussAccessor> ac(m.mesh.gaussAttributeAccessor("g", Unit(), ovTestMeshLogger()));
+    QTemporaryDir dir;
+    int k = 0;
+    for (auto _ : state) {
+        OvXdmfHdf5File file(ovTestMeshLogger());
+        file.createFile(dir.filePath(QString("g%1.h5").arg(k++)), &format, nullptr, false, 0);
+        benchmark::DoNotOptimize(file.saveGaussData("/g", &m.mesh, save, 0, ac.get(), -1));
+    }
+}
+
 void BM_NodeFieldWholeMesh(benchmark::State& state)
 {
     saveNodeField(state, false);
@@ -102,9 +155,20 @@ void BM_CellScalarGroup(benchmark::State& state)
     saveCellScalar(state, true);
 }
 
+void BM_GaussScalarWholeMesh(benchmark::State& state)
+{
+    saveGaussScalar(state, false);
+}
+void BM_GaussScalarGroup(benchmark::State& state)
+{
+    saveGaussScalar(state, true);
+}
+
 BENCHMARK(BM_NodeFieldWholeMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeFieldRenumbered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellScalarWholeMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellScalarGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussScalarWholeMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussScalarGroup)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -389,7 +389,9 @@ TEST_F(NfReadTest, KindChosenAtCheckAndNodeIdsChecked)
     writeText(path("k3.nf"), text);
     OvLoadTestMesh bad(2);
     EXPECT_FALSE(load(bad, path("k3.nf"), {}, {}));
-    EXPECT_TRUE(logged("not compatible with Neutral File") || logged("Unable to convert input file"));
+    EXPECT_TRUE(logged(QString("Orva mesh 'testMesh' is not compatible with Neutral File '%1'. Invalid node id.")
+                           .arg(path("k3.nf"))))
+        << lines.join('\n').toStdString();
 }
 
 TEST_F(NfReadTest, ReaderChecksQuadratureAndElementTypes)

@@ -17,7 +17,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -344,36 +346,77 @@ TEST_F(XdmfWriterTest, SerializerEntryAndDumpCapability)
     EXPECT_TRUE(writer.tempFile().isEmpty());
 }
 
-// meshio and h5py, run by Debian's interpreter, read back what was written.
-TEST_F(XdmfWriterTest, RealReadersReadTheFiles)
+// The files the real-reader tests check (CTest fixture io_reader_files):
+// written into $ORVA_IO_READER_DIR with a JSON file of what went in, or
+// into the test's own directory when it runs alone.
+QString readerDir(const QTemporaryDir& fallback)
 {
-    const QString python = "/usr/bin/python3";
-    if (!QFile::exists(python) || QProcess::execute(python, {"-c", "import meshio, h5py"}) != 0)
-        GTEST_SKIP() << "python3 with meshio and h5py is not installed";
+    const QString dir = qEnvironmentVariable("ORVA_IO_READER_DIR");
+    if (dir.isEmpty())
+        return fallback.path();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void writeJson(const QString& name, const QJsonObject& object)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(object).toJson());
+}
+
+QJsonArray toJson(const std::vector<double>& v, int width)
+{
+    QJsonArray rows;
+    for (size_t i = 0; i < v.size(); i += size_t(width)) {
+        if (width == 1) {
+            rows << v[i];
+            continue;
+        }
+        QJsonArray row;
+        for (int k = 0; k < width; ++k)
+            row << v[i + size_t(k)];
+        rows << row;
+    }
+    return rows;
+}
+
+TEST_F(XdmfWriterTest, RealReaderFilesSingleSave)
+{
+    const QString out = readerDir(dir);
     addSources();
-    ASSERT_TRUE(prepare("mesh.xdmf", false));
+    ASSERT_TRUE(writer.prepareFile(QDir(out).filePath("mesh.xdmf"), sim.get(), save.get(), {}, false, false, false,
+                                   0, "s"));
     ASSERT_TRUE(step(0, 0.0, true));
     ASSERT_TRUE(writer.closeFile(false));
-    const QString script = QString(R"(
-import meshio, h5py, numpy as np
-m = meshio.read(%1)
-assert np.allclose(m.points[:, :2], [[0,0],[1,0],[2,0],[0,1],[1,1]]), m.points
-blocks = {c.type: c.data.tolist() for c in m.cells}
-assert blocks == {"quad": [[0,1,4,3]], "triangle": [[1,2,4]]}, blocks
-assert np.allclose(m.point_data["p"].ravel(), [10,11,12,13,14])
-assert np.allclose(m.point_data["u"], [[0,0.5],[1,1.5],[2,2.5],[3,3.5],[4,4.5]])
-s = [np.ravel(b).tolist() for b in m.cell_data["s"]]
-assert sorted(s) == [[-2.0], [-1.0]], s
-with h5py.File(%2, "r") as f:
-    assert f.attrs["fileFormat"] == b"XDMF3", f.attrs["fileFormat"]
-    assert f.attrs["orvaHdf5Version"] == 1
-    assert f["/testMesh/nodeData/u"].shape == (5, 2)
-    assert f["/testMesh/cellData/s"].attrs["orvaTableData"] == b"cell data"
-)").arg("'" + path("mesh.xdmf") + "'", "'" + path("mesh.h5") + "'");
-    QProcess run;
-    run.start(python, {"-c", script});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    QJsonArray points;
+    std::unique_ptr<OvValueAccessor> xy(mesh.coordAccessor());
+    for (int n = 0; n < mesh.numNodes(); ++n)
+        points << QJsonArray{xy->value(n)[0], xy->value(n)[1]};
+    writeJson(QDir(out).filePath("mesh.json"),
+              {{"points", points},
+               {"cells", QJsonObject{{"quad", QJsonArray{QJsonArray{0, 1, 4, 3}}},
+                                     {"triangle", QJsonArray{QJsonArray{1, 2, 4}}}}},
+               {"point_data", QJsonObject{{"p", toJson(p, 1)}, {"u", toJson(u, 2)}}},
+               {"cell_data", QJsonObject{{"s", toJson(s, 1)}}},
+               {"datasets", QJsonArray{"/testMesh/nodeData/p", "/testMesh/nodeData/u", "/testMesh/cellData/s",
+                                       "/testMesh/geometry/nodeCoordinates"}}});
+}
+
+TEST_F(XdmfWriterTest, RealReaderFilesSeries)
+{
+    const QString out = readerDir(dir);
+    nodes << nodeSource(&pInfo, &p, "p");
+    ASSERT_TRUE(writer.prepareFile(QDir(out).filePath("steps.xdmf"), sim.get(), save.get(), {}, true, false, false,
+                                   0, "s"));
+    QJsonArray steps;
+    for (int i = 1; i <= 3; ++i) {
+        std::fill(p.begin(), p.end(), 100.0 * i);
+        ASSERT_TRUE(step(i, 0.5 * i, i == 1));
+        steps << QJsonObject{{"time", 0.5 * i}, {"p", toJson(p, 1)}};
+    }
+    ASSERT_TRUE(writer.closeFile(false));
+    writeJson(QDir(out).filePath("steps.json"), {{"steps", steps}});
 }
 
 }  // namespace
@@ -440,44 +483,6 @@ TEST_F(XdmfGaussTest, GaussGridCoordinatesValuesAndIds)
                               "NodesPerElement=\"1\">\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("<Attribute Name=\"gaussId\" Unit=\"\" AttributeType=\"Matrix\" Center=\"Node\">"));
-}
-
-}  // namespace
-
-namespace {
-
-// Debian's interpreter reads a 3-step series: the document's Time values and
-// the datasets its data items name.
-TEST_F(XdmfWriterTest, RealReadersReadASeries)
-{
-    const QString python = "/usr/bin/python3";
-    if (!QFile::exists(python) || QProcess::execute(python, {"-c", "import h5py"}) != 0)
-        GTEST_SKIP() << "python3 with h5py is not installed";
-    nodes << nodeSource(&pInfo, &p, "p");
-    ASSERT_TRUE(prepare("steps.xdmf", true));
-    for (int i = 1; i <= 3; ++i) {
-        std::fill(p.begin(), p.end(), 100.0 * i);
-        ASSERT_TRUE(step(i, 0.5 * i, i == 1));
-    }
-    ASSERT_TRUE(writer.closeFile(false));
-    const QString script = QString(R"(
-import h5py, os, xml.etree.ElementTree as ET
-doc = %1
-root = ET.parse(doc).getroot()
-grids = root.find("Domain").find("Grid").findall("Grid")
-assert len(grids) == 3, len(grids)
-for k, g in enumerate(grids, 1):
-    assert float(g.find("Time").attrib["Value"]) == 0.5 * k
-    item = g.find("Attribute").find("DataItem").text
-    name, path = item.split(":")
-    with h5py.File(os.path.join(os.path.dirname(doc), name), "r") as f:
-        assert list(f[path][()]) == [100.0 * k] * 5, (path, f[path][()])
-        assert f[os.path.dirname(path)].attrs["simTime"] == 0.5 * k
-)").arg("'" + path("steps.xdmf") + "'");
-    QProcess run;
-    run.start(python, {"-c", script});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
 }
 
 }  // namespace
