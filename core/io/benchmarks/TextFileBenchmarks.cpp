@@ -20,15 +20,18 @@ namespace {
 constexpr int numNodes = 1000000;
 constexpr int numSteps = 10;
 
-// 10^6 nodes on a line (2D) joined by bar2 cells, three scalars per node.
+// 1000 x 1000 nodes (2D) joined by quad4 cells, three scalars per node.
 struct Data
 {
     Data() : mesh(2)
     {
         for (int i = 0; i < numNodes; ++i)
-            mesh.addNode(0.001 * i, 0.5);
-        for (int c = 0; c + 1 < numNodes; c += 2)
-            mesh.addCell(OV_BAR2, {c, c + 1});
+            mesh.addNode(0.001 * (i % 1000), 0.001 * (i / 1000));
+        for (int j = 0; j + 1 < 1000; ++j)
+            for (int i = 0; i + 1 < 1000; ++i) {
+                const int a = j * 1000 + i;
+                mesh.addCell(OV_QUAD4, {a, a + 1, a + 1001, a + 1000});
+            }
         for (int k = 0; k < 3; ++k) {
             infos.emplace_back(new OvValueInfo(QString("s%1").arg(k), "", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_SCALAR,
                                                1, 1));

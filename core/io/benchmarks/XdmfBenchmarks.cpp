@@ -126,8 +126,8 @@ void saveGaussScalar(benchmark::State& state, bool group)
     OvMeshSaveData save(&m.mesh, &format);
     save.setNodeOptions(0, group);
     save.setCellFilter(false, group ? m.mesh.cellGroupSet({m.groupId}, false) : nullptr);
-    save.setRuleSets({0});
     save.prepare("bench.xdmf", ovTestMeshLogger());
+    save.setRuleSets({0});
     std::unique_ptr<OvGaussAccessor> ac(m.mesh.gaussAttributeAccessor("g", Unit(), ovTestMeshLogger()));
     QTemporaryDir dir;
     int k = 0;
