@@ -432,6 +432,46 @@ TEST_F(NfReadTest, ReaderChecksQuadratureAndElementTypes)
     EXPECT_TRUE(logged("Element type is not supported."));
 }
 
+// Default rules of tri3 (3 points) and tet4 (4 points) pass the reader's
+// check against the file's rounded reference points (0.166/0.666, 0.58/0.13).
+TEST_F(NfReadTest, TabulatedGaussPointsOfTrianglesAndTetrahedra)
+{
+    struct Case {
+        int dim;
+        OvCellType type;
+        QVector<int> nodes;
+        int points;
+    } cases[] = {{2, OV_TRI3, {0, 1, 2}, 3}, {3, OV_TET4, {0, 1, 2, 3}, 4}};
+    for (const Case& c : cases) {
+        lines.clear();
+        OvTestMesh mesh(c.dim);
+        const double xyz[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (int n = 0; n < c.nodes.size(); ++n)
+            mesh.addNode(xyz[n][0], xyz[n][1], xyz[n][2]);
+        mesh.addCell(c.type, c.nodes);
+        OvValueInfo* g = valueInfo("g", OV_VK_GAUSS_ATTRIBUTE, OV_DIM_SCALAR, 1);
+        g->setRuleSet(0);
+        ASSERT_TRUE(mesh.addGaussAttributeSet(g));
+        ASSERT_EQ(mesh.elementIntegrationRule(c.type, 0)->numPoints(), c.points);
+        {
+            std::unique_ptr<OvGaussAccessor> a(mesh.gaussAttributeAccessor("g", Unit(), logger));
+            for (int ip = 0; ip < c.points; ++ip)
+                a->setScalarValue(mesh.cell(0), ip, 1 + ip);
+        }
+        ASSERT_TRUE(serializer()->saveMeshDataToFile(nullptr, &mesh, {}, {}, Unit(), {"g"}, {}, path("tt.nf"), {}));
+        OvLoadTestMesh back(c.dim);
+        std::unique_ptr<OvDataDeserializer> d(OvDataDeserializer::createInstance("nf", logger));
+        ASSERT_TRUE(d->loadMeshDataFromFile(&back, {}, {}, Unit(), {"g"}, {}, path("tt.nf"), {}))
+            << lines.join('\n').toStdString();
+        std::unique_ptr<OvGaussAccessor> a(back.gaussAttributeAccessor("g", Unit(), logger));
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->scalarValueAt(back.cell(0), c.points - 1, nullptr), c.points);
+        // A reload reads the last step again.
+        EXPECT_TRUE(d->updateMeshData());
+        EXPECT_EQ(a->scalarValueAt(back.cell(0), 0, nullptr), 1.0);
+    }
+}
+
 TEST_F(NfReadTest, TwoFilesOfOneBaseOpenSideBySide)
 {
     OvTestMesh a(2), b(2);
