@@ -180,6 +180,18 @@ TEST_F(MeditTest, WrongVectorSizeFailsBeforeWriting)
     EXPECT_FALSE(QFile::exists(path("v.mesh")));
 }
 
+TEST_F(MeditTest, FailedWriteRemovesThePartialPair)
+{
+    OvTestMesh mesh(2);
+    for (int n = 0; n < 3; ++n)
+        mesh.addNode(n, 0);
+    ASSERT_TRUE(QFile::link("/dev/full", path("full.mesh")));
+    EXPECT_FALSE(save(&mesh, path("full"), {}, 0.0));
+    EXPECT_TRUE(logged(QString("Error writing file '%1'.").arg(path("full.mesh"))));
+    EXPECT_FALSE(QFileInfo(path("full.mesh")).exists());
+    EXPECT_FALSE(QFileInfo(path("full.mesh")).isSymLink());
+}
+
 TEST_F(MeditTest, SerializerRoundTripThroughDeserializer)
 {
     // tri3 + quad4 + bar2 + bar3d2 (2D); node scalar and vector, cell scalar.

@@ -493,6 +493,35 @@ TEST_F(NfReadTest, TwoFilesOfOneBaseOpenSideBySide)
     EXPECT_EQ(QDir(dir.path()).entryList({"*.p3?"}).size(), 2);
 }
 
+TEST_F(NfTest, LabelsFitTheFileAndDisplacementsNeedAVector)
+{
+    OvTestMesh mesh(2);
+    fill2d(mesh);
+    const QString id = "it's\n" + QString(90, 'x');
+    ASSERT_TRUE(mesh.addNodeValueSet(valueInfo(id.toLatin1().constData(), OV_VK_NODE_ATTRIBUTE, OV_DIM_SCALAR, 1),
+                                     -1, -1));
+    QVariantMap options{{"saveDisplacements", true}};
+    ASSERT_TRUE(serializer()->saveMeshDataToFile(nullptr, &mesh, {id}, {}, Unit(), {}, {}, path("l.nf"), options));
+    const QString text = readText(path("l.nf"));
+    EXPECT_TRUE(text.contains("%RESULT.CASE.STEP.NODAL.SCALAR\n1\n'it s " + QString(75, 'x') + "' \n\n"));
+    EXPECT_TRUE(logged(QString("Texts were changed to fit neutral file '%1'.").arg(path("l.nf"))));
+    EXPECT_TRUE(logged("The 'saveDisplacements' option needs a vector field; no displacement block is written."));
+    EXPECT_FALSE(text.contains("DISPLACEMENT"));
+
+    ASSERT_TRUE(mesh.addNodeValueSet(valueInfo("u", OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 2), -1, -1));
+    {
+        std::unique_ptr<OvValueAccessor> u(mesh.nodeValueAccessor("u", Unit(), logger));
+        for (int n = 0; n < 5; ++n) {
+            const double v[] = {0.25 * n, 1e-7};
+            u->setValue(n, v);
+        }
+    }
+    ASSERT_TRUE(serializer()->saveMeshDataToFile(nullptr, &mesh, {"u"}, {}, Unit(), {}, {}, path("u.nf"), options));
+    EXPECT_TRUE(readText(path("u.nf"))
+                    .contains("%RESULT.CASE.STEP.NODAL.DISPLACEMENT\n5 'displacement'\n1  0\t 1e-07\t 0\t 0.0 0.0 0.0\n"
+                              "2  0.25\t 1e-07\t 0\t 0.0 0.0 0.0\n"));
+}
+
 TEST_F(NfTest, FullDiskKeepsFileAndSteps)
 {
     OvTestMesh mesh(2);
