@@ -115,9 +115,11 @@ bool OvNfFileReader::openFile(const QString& fileName, int, int)
         OV_LOG(_logger, ErrorLevel, QObject::tr("Unable to open binary or index file."));
         return false;
     }
-    // The open pair is renamed into the caches' place; this reader keeps its handles.
-    std::rename(QFile::encodeName(binary).constData(), QFile::encodeName(base + ".p3b").constData());
-    std::rename(QFile::encodeName(index).constData(), QFile::encodeName(base + ".p3i").constData());
+    // The open pair is renamed into the caches' place (this reader keeps its
+    // handle); a pair that cannot take the names is not left behind.
+    if (std::rename(QFile::encodeName(binary).constData(), QFile::encodeName(base + ".p3b").constData()) != 0 ||
+        std::rename(QFile::encodeName(index).constData(), QFile::encodeName(base + ".p3i").constData()) != 0)
+        discard();
     return true;
 }
 
