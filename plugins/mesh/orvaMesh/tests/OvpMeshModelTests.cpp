@@ -85,6 +85,7 @@ private:
         file.write(text);
     }
 
+    QCoreApplication& _app = app();  // before the simulation
     QTemporaryDir _dir;
     QStringList _lines;
     OvSimulation _sim;
@@ -121,7 +122,7 @@ TEST(MeshModel, EveryTypeLoadsFromTablesAndScriptsReachIt)
                                "if m.numCells then\n"
                                "  assert(m:numCells() == 2 and m:cellGroupIds()[1] == 'g')\n"
                                "  local c = m:cell(2)\n"
-                               "  assert(c:numNodes() == 4 and c:node(1) == 2 and c:node(3) == 6)\n"
+                               "  assert(c:numNodes() == 4 and c:nodeIndex(1) == 2 and c:nodeIndex(3) == 6)\n"
                                "end\n"))
             << model.log();
         EXPECT_TRUE(model.run()) << model.log();
@@ -493,10 +494,14 @@ TEST(MeshModel, DumpFilesRecreateWholeMeshes)
     EXPECT_EQ(mesh->nodeSets().value("s")->node(1), OvMesh::setGhostFlag(0));
     EXPECT_EQ(coords(mesh, 5), std::vector<double>({2, 1}));
 
-    Model refused;
-    EXPECT_FALSE(refused.load(meshDef("cell", "coordinateDim = 2, dumpFile = '" + file.toUtf8() + "'")));
-    EXPECT_TRUE(refused.logged("Error loading mesh 'm' geometry & data from dump file")) << refused.log();
-    EXPECT_FALSE(refused.load(meshDef("cell", "coordinateDim = 2, dumpFile = '" + saved.path("none").toUtf8() + "'")));
+    // An element mesh's dump is no cell mesh's; a missing file fails alike.
+    for (const QString& name : {file, saved.path("none")}) {
+        Model refused;
+        EXPECT_FALSE(refused.load(meshDef("cell", "coordinateDim = 2, dumpFile = '" + name.toUtf8() + "'")));
+        EXPECT_TRUE(refused.logged("Error initializing mesh 'm' state dump. Geometry & data can not be loaded from "
+                                   "dump file"))
+            << refused.log();
+    }
 }
 
 TEST(MeshModel, TheFactoryMatchesTypeNamesExactly)
