@@ -1,0 +1,181 @@
+#include "OvpCellMeshBase.h"
+
+#include "log/OvLog.h"
+#include "model/OvPropertySet.h"
+
+#include "OvLuaCellMesh.h"
+#include "OvLuaElementMesh.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("OvpCellMeshBase", text); }
+
+template <class Wrapper, class Mesh>
+void push(lua_State* L, Mesh* mesh, const OvLogCategory& logger)
+{
+    auto wrapper = std::make_unique<Wrapper>(mesh, logger);
+    LuaProxy::pushObject(L, wrapper.get());
+    wrapper.release();  // the userdata owns it
+}
+
+}  // namespace
+
+template <class Base, template <class> class V>
+OvpCellMeshBase<Base, V>::OvpCellMeshBase(OvSimulationData* simulationData, const QString& id,
+                                          const QString& description, const OvLogCategory& logger)
+    : OvpMeshBase<Base, V>(simulationData, id, description, logger), _cellData(this)
+{
+}
+
+template <class Base, template <class> class V>
+OvpCellMeshBase<Base, V>::~OvpCellMeshBase()
+{
+    this->clearCellAttributeSets();
+}
+
+template <class Base, template <class> class V>
+bool OvpCellMeshBase<Base, V>::hasCapability(const QString& name) const
+{
+    // "topology" waits for the adjacency structure.
+    return name == QLatin1String("addCells") || name == QLatin1String("editGroups") ||
+           OvpMeshBase<Base, V>::hasCapability(name);
+}
+
+template <class Base, template <class> class V>
+void OvpCellMeshBase<Base, V>::clear()
+{
+    this->_nodeData.clear(this);
+    _cellData.clear(this);
+    clearAddedCells();
+    this->clearCellStatistics();
+}
+
+template <class Base, template <class> class V>
+const OvCellMeshTopology* OvpCellMeshBase<Base, V>::topology(bool build) const
+{
+    if (!build)
+        return nullptr;
+    auto* self = const_cast<OvpCellMeshBase*>(this);
+    if (!_cellData.buildTopologyStructure(self))
+        OV_LOG(this->logger(), ErrorLevel, tr("Error creating the topological structure for mesh %1.").arg(this->id()));
+    return nullptr;
+}
+
+template <class Base, template <class> class V>
+void OvpCellMeshBase<Base, V>::ghostNodesUpdated(int cellGhostNodes, int cellTotalNodes)
+{
+    _cellData._maxNumGhostNodes = qMax(_cellData._maxNumGhostNodes, cellGhostNodes);
+    _cellData._maxTotalNumNodes = qMax(_cellData._maxTotalNumNodes, cellTotalNodes);
+}
+
+template <class Base, template <class> class V>
+void OvpCellMeshBase<Base, V>::activeCellUpdated(OvCellType type, bool active)
+{
+    const int d = active ? 1 : -1;
+    _cellData._nActiveCells += d;
+    _cellData._nActiveCellsByType[type] += d;
+}
+
+template <class Base, template <class> class V>
+int OvpCellMeshBase<Base, V>::propertySetIndex(const QString& property) const
+{
+    for (int i = 0; i < _cellData._propSets.size(); ++i)
+        if (_cellData._propSets[i]->propertyIds().contains(property))
+            return i;
+    return -1;
+}
+
+template <class Base, template <class> class V>
+int OvpCellMeshBase<Base, V>::addCells(const int* counts)
+{
+    if (_cellData._singleCellType) {
+        int type = -1;
+        for (int t = 0; t < OvpNumCellTypes; ++t) {
+            if (counts[t] == 0)
+                continue;
+            if (type >= 0) {
+                OV_LOG(this->logger(), ErrorLevel,
+                       tr("Error trying to add multiple cell types to a single cell type mesh."));
+                return -1;
+            }
+            type = t;
+        }
+        if (type >= 0 && _cellData._nCellsByType[type] != numCells()) {
+            OV_LOG(this->logger(), ErrorLevel, tr("Cell type mismatch while adding cells to a single cell type mesh."));
+            return -1;
+        }
+    }
+    if (_firstAddedCell == -1)
+        _firstAddedCell = numCells();
+    this->clearCellStatistics();
+    return _cellData.addCells(this, counts,
+                              cellAllocator(this->_nodeData.ghostEnabled(), _cellData.hierarchicalElements()), {});
+}
+
+template <class Base, template <class> class V>
+QList<int> OvpCellMeshBase<Base, V>::addedCells() const
+{
+    QList<int> cells;
+    if (_firstAddedCell >= 0)
+        for (int i = _firstAddedCell; i < numCells(); ++i)
+            cells.append(i);
+    return cells;
+}
+
+template <class Base, template <class> class V>
+OvpCellAllocator OvpCellMeshBase<Base, V>::cellAllocator(bool ghostNodes, bool hierarchical) const
+{
+    return OvpCellAllocators<V>::allocator(this->cellKind(ghostNodes, hierarchical));
+}
+
+template <class Base, template <class> class V>
+bool OvpCellMeshBase<Base, V>::addStateGeometryData(OvStateDump* dump, int group)
+{
+    return OvpMeshBase<Base, V>::addStateGeometryData(dump, group) &&
+           _cellData.addStateGeometryData(
+               this->simulationData(), this,
+               cellAllocator(this->_nodeData.ghostEnabled(), _cellData.hierarchicalElements()), dump, group);
+}
+
+template <class Base, template <class> class V>
+bool OvpCellMeshBase<Base, V>::fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger)
+{
+    if (!OvpMeshBase<Base, V>::fillDumpControlMapData(map, logger))
+        return false;
+    map->insert(QStringLiteral("CellMeshBase_oldNumCells"), _firstAddedCell);
+    return _cellData.fillDumpControlMapData(this, map, logger);
+}
+
+template <class Base, template <class> class V>
+bool OvpCellMeshBase<Base, V>::dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger)
+{
+    if (!OvpMeshBase<Base, V>::dumpControlMapDataLoaded(map, logger))
+        return false;
+    _firstAddedCell = (*map)[QStringLiteral("CellMeshBase_oldNumCells")].toInt();
+    return _cellData.dumpControlMapDataLoaded(this, map, logger);
+}
+
+template <template <class> class V>
+void OvpOrvaCellMeshBase<V>::pushProxy(lua_State* L, const OvLogCategory& logger)
+{
+    push<OvLuaCellMesh>(L, static_cast<OvCellMesh*>(this), logger);
+}
+
+template <template <class> class V>
+void OvpOrvaElementMeshBase<V>::pushProxy(lua_State* L, const OvLogCategory& logger)
+{
+    push<OvLuaElementMesh>(L, static_cast<OvElementMesh*>(this), logger);
+}
+
+template class OvpCellMeshBase<OvCellMesh, OvSingleVector>;
+template class OvpCellMeshBase<OvCellMesh, OvDualVector>;
+template class OvpCellMeshBase<OvElementMesh, OvSingleVector>;
+template class OvpCellMeshBase<OvElementMesh, OvDualVector>;
+template class OvpOrvaCellMeshBase<OvSingleVector>;
+template class OvpOrvaCellMeshBase<OvDualVector>;
+template class OvpOrvaElementMeshBase<OvSingleVector>;
+template class OvpOrvaElementMeshBase<OvDualVector>;
