@@ -193,7 +193,9 @@ int OvLuaStateDump::addStateItem(lua_State* L)
         hold(bc);
         return pushId(L, _dump->addStateItem(a->accessor(), bc->bc(), fixedSize, false, group));
     }
-    if (auto* matrix = toObject<OvLuaMatrix>(L, 2)) {
+    // A lent matrix becomes a copy when its loan ends: the item would keep the
+    // lender's matrix.
+    if (auto* matrix = toObject<OvLuaMatrix>(L, 2); matrix && matrix->ownsMatrix()) {
         const bool fixedSize = lua_toboolean(L, 3);
         const int group = optInt(L, 4, -1);
         hold(matrix);

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "LuaMeshFixture.h"
+#include "OvLuaMatrixLoan.h"
 #include "model/tests/OvLogCapture.h"
 
 namespace
@@ -150,4 +151,35 @@ TEST_F(LuaStateDumpTest, GroupItems)
     ASSERT_EQ(run("d:setGroupActive(0, false)"), "");
     EXPECT_EQ(run("d:setGroupActive()"),
               "[string \"d:setGroupActive()\"]:1: bad argument #1 to 'setGroupActive' (number expected, got no value)");
+}
+
+// A lent matrix turns into a copy when the loan ends; the dump would keep
+// the lender's.
+TEST_F(LuaStateDumpTest, LentMatrixRefused)
+{
+    arma::Mat<double> outside(2, 2, arma::fill::ones);
+    OvLuaMatrixLoan loan(env.state(), outside, luaMeshLogger());
+    lua_setglobal(env.state(), "lent");
+    EXPECT_EQ(run("d:addStateItem(lent)"), "Invalid dump object type in call to addStateItem().");
+}
+
+// Main and worker states both get the dump, interpolator and mesh-to-mesh
+// globals.
+TEST_F(LuaStateDumpTest, RegisteredInEveryState)
+{
+    AutoLuaEnv worker;
+    OvLuaPrepareEnvironment(&worker, simulation.get(), luaMeshLogger(), false);
+    const char* names[] = {"StateDump", "NodeToCellPointInterpolator", "NodeToElementPointInterpolator",
+                           "GaussToElementPointInterpolator", "GaussToElementNodeInterpolator",
+                           "GaussNeighborsToNodeInterpolator", "NodeCloudToPointInterpolator",
+                           "GaussCloudToPointInterpolator", "meshNodesToMeshNodes", "meshNodesToMeshGauss",
+                           "meshGaussToMeshNodes", "meshGaussToMeshGauss", "splineMeshNodesToMeshNodes",
+                           "splineMeshNodesToMeshGauss", "splineMeshGaussToMeshNodes", "splineMeshGaussToMeshGauss",
+                           "nodeBasedMeshGaussToNodes", "elementBasedMeshGaussToNodes"};
+    for (const char* name : names) {
+        const std::string check = std::string("assert(type(") + name + ") == 'function')";
+        EXPECT_EQ(run(check.c_str()), "") << name;
+        EXPECT_EQ(runIn(worker.state(), check.c_str()), "") << name;
+    }
+    EXPECT_EQ(runIn(worker.state(), "assert(type(StateDump({})) == 'stateDump')"), "");
 }
