@@ -1,6 +1,6 @@
 // Object-constructor globals: Matrix, Vector, ValueInfo, ShapeFunction,
-// CellGeometry, the integration-rule constructors, CellGroupSet,
-// cellTypeList.
+// CellGeometry, the integration-rule constructors, the interpolator
+// constructors, CellGroupSet, StateDump, cellTypeList.
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -16,12 +16,20 @@
 #include "OvLuaCellMesh.h"
 #include "OvLuaGlobal.h"
 #include "OvLuaGuard.h"
+#include "OvLuaGaussCloudToPointInterpolator.h"
+#include "OvLuaGaussNeighborsToNodeInterpolator.h"
+#include "OvLuaGaussToNodeInterpolator.h"
+#include "OvLuaGaussToPointInterpolator.h"
 #include "OvLuaIntegrationRule.h"
+#include "OvLuaNodeCloudToPointInterpolator.h"
+#include "OvLuaNodeToPointInterpolator.h"
 #include "OvLuaShape.h"
+#include "OvLuaStateDump.h"
 #include "OvLuaMatrix.h"
 #include "OvLuaValueInfo.h"
 #include "OvLuakit.h"
 #include "luakit/LuaTable.h"
+#include "dump/OvStateDump.h"
 #include "geometry/OvBorderIntegrationRule.h"
 #include "geometry/OvIntegrationRule.h"
 #include "mesh/OvCell.h"
@@ -191,6 +199,58 @@ int FaceIntegrationRuleGlobal(lua_State* L)
     return borderRule(L, "FaceIntegrationRule", 2);
 }
 
+// The factories read every argument and raise their own errors.
+int NodeToCellPointInterpolatorBody(lua_State* L)
+{
+    OvLuaObject::pushNew(L, OvLuaNodeToPointInterpolator::createInterpolator(L, false, loggerOf(L)));
+    return 1;
+}
+OV_LUA_GLOBAL(NodeToCellPointInterpolator)
+
+int NodeToElementPointInterpolatorBody(lua_State* L)
+{
+    OvLuaObject::pushNew(L, OvLuaNodeToPointInterpolator::createInterpolator(L, true, loggerOf(L)));
+    return 1;
+}
+OV_LUA_GLOBAL(NodeToElementPointInterpolator)
+
+template <class T>
+int interpolatorBody(lua_State* L)
+{
+    OvLuaObject::pushNew(L, T::createInterpolator(L, loggerOf(L)));
+    return 1;
+}
+
+int GaussToElementPointInterpolatorBody(lua_State* L)
+{
+    return interpolatorBody<OvLuaGaussToPointInterpolator>(L);
+}
+OV_LUA_GLOBAL(GaussToElementPointInterpolator)
+
+int GaussToElementNodeInterpolatorBody(lua_State* L)
+{
+    return interpolatorBody<OvLuaGaussToNodeInterpolator>(L);
+}
+OV_LUA_GLOBAL(GaussToElementNodeInterpolator)
+
+int GaussNeighborsToNodeInterpolatorBody(lua_State* L)
+{
+    return interpolatorBody<OvLuaGaussNeighborsToNodeInterpolator>(L);
+}
+OV_LUA_GLOBAL(GaussNeighborsToNodeInterpolator)
+
+int NodeCloudToPointInterpolatorBody(lua_State* L)
+{
+    return interpolatorBody<OvLuaNodeCloudToPointInterpolator>(L);
+}
+OV_LUA_GLOBAL(NodeCloudToPointInterpolator)
+
+int GaussCloudToPointInterpolatorBody(lua_State* L)
+{
+    return interpolatorBody<OvLuaGaussCloudToPointInterpolator>(L);
+}
+OV_LUA_GLOBAL(GaussCloudToPointInterpolator)
+
 int CellGroupSetBody(lua_State* L)
 {
     OvCellMesh* mesh = OvLuaObject::checkObject<OvLuaCellMesh>(L, 1)->cellMesh();
@@ -214,6 +274,35 @@ int CellGroupSetBody(lua_State* L)
 }
 OV_LUA_GLOBAL(CellGroupSet)
 
+// Upvalue block of StateDump.
+struct DumpUpvalues
+{
+    const OvLogCategory* logger;
+    OvSimulationData* simulation;
+};
+
+int StateDumpBody(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const auto* up = OvLuaGlobal::upvalue<DumpUpvalues>(L);
+    auto dump = std::make_unique<OvStateDump>(up->simulation);
+    QString error;
+    bool ok = false;
+    {
+        LuaEnv env(L);
+        LuaStackBalancer balancer(&env);
+        LuaTable table(&env, 1);
+        ok = dump->loadUserDefinitions(table, error);
+    }
+    if (!ok)
+        OvLuakit::raise(L, tr("Error creating state dump object: %1").arg(error));
+    auto wrapper = std::make_unique<OvLuaStateDump>(dump.get(), *up->logger, true);
+    dump.release();  // the wrapper's now
+    pushNew(L, std::move(wrapper));
+    return 1;
+}
+OV_LUA_GLOBAL(StateDump)
+
 int cellTypeListBody(lua_State* L)
 {
     constexpr int numCellTypes = 38;
@@ -234,8 +323,14 @@ void OvLuaRegisterMatrixFunctions(LuaEnv* env, const OvLogCategory& logger)
     OvLuaGlobal::define(*env, "Vector", &VectorGlobal, &logger);
 }
 
-void OvLuaRegisterConstructorFunctions(LuaEnv* env, const OvLogCategory& logger)
+void OvLuaRegisterConstructorFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger)
 {
+    lua_State* L = env->state();
+    // One upvalue block per state, owned by the state's registry.
+    auto* up = static_cast<DumpUpvalues*>(lua_newuserdata(L, sizeof(DumpUpvalues)));
+    *up = DumpUpvalues{&logger, simulation};
+    luaL_ref(L, LUA_REGISTRYINDEX);
+    OvLuaGlobal::define(L, "StateDump", &StateDumpGlobal, up);
     OvLuaGlobal::define(*env, "ValueInfo", &ValueInfoGlobal, &logger);
     OvLuaGlobal::define(*env, "ShapeFunction", &ShapeFunctionGlobal, &logger);
     OvLuaGlobal::define(*env, "CellGeometry", &CellGeometryGlobal, &logger);
@@ -245,4 +340,16 @@ void OvLuaRegisterConstructorFunctions(LuaEnv* env, const OvLogCategory& logger)
     OvLuaGlobal::define(*env, "FaceIntegrationRule", &FaceIntegrationRuleGlobal, &logger);
     OvLuaGlobal::define(*env, "CellGroupSet", &CellGroupSetGlobal, &logger);
     OvLuaGlobal::define(*env, "cellTypeList", &cellTypeListGlobal);
+}
+
+void OvLuaRegisterInterpolatorConstructors(LuaEnv* env, const OvLogCategory& logger)
+{
+    lua_State* L = env->state();
+    OvLuaGlobal::define(L, "NodeToCellPointInterpolator", &NodeToCellPointInterpolatorGlobal, &logger);
+    OvLuaGlobal::define(L, "NodeToElementPointInterpolator", &NodeToElementPointInterpolatorGlobal, &logger);
+    OvLuaGlobal::define(L, "GaussToElementPointInterpolator", &GaussToElementPointInterpolatorGlobal, &logger);
+    OvLuaGlobal::define(L, "GaussToElementNodeInterpolator", &GaussToElementNodeInterpolatorGlobal, &logger);
+    OvLuaGlobal::define(L, "GaussNeighborsToNodeInterpolator", &GaussNeighborsToNodeInterpolatorGlobal, &logger);
+    OvLuaGlobal::define(L, "NodeCloudToPointInterpolator", &NodeCloudToPointInterpolatorGlobal, &logger);
+    OvLuaGlobal::define(L, "GaussCloudToPointInterpolator", &GaussCloudToPointInterpolatorGlobal, &logger);
 }

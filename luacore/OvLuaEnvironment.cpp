@@ -192,6 +192,7 @@ void OvLuaPrepareEnvironment(LuaEnv* env, OvSimulationData* simulation, const Ov
     OvLuaRegisterSimulationFunctions(env, simulation, logger);
     OvLuaRegisterResultFunctions(env, simulation, logger);
     OvLuaRegisterMatrixFunctions(env, logger);
+    OvLuaRegisterInterpolatorFunctions(env, simulation, logger);
     OvLuaRegisterPathFunctions(env, simulation);
     OvLuaRegisterLoggerFunctions(env, logger);
     OvLuaRegisterConvFunctions(env);

@@ -32,8 +32,13 @@ void OvLuaRegisterThreadFunctions(LuaEnv* env, OvSimulationData* simulation, con
 // The simulation clock (currentTime, previousTime, setCurrentTime,
 // setPreviousTime, setCurrentTimeUnit), the ghost-flag functions, the
 // object constructors built so far (ValueInfo, ShapeFunction,
-// CellGeometry, the four integration-rule constructors, CellGroupSet) and cellTypeList.
+// CellGeometry, the four integration-rule constructors, CellGroupSet,
+// StateDump) and cellTypeList.
 void OvLuaRegisterSimulationFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
+// The seven interpolator constructors (NodeToCellPointInterpolator ...
+// GaussCloudToPointInterpolator) and the ten mesh-to-mesh interpolation
+// functions (meshNodesToMeshNodes ... elementBasedMeshGaussToNodes)
+void OvLuaRegisterInterpolatorFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
 // evalResults, registerResultAttribute, resultAttributeId,
 // setResultAttribute, resultAttribute
 void OvLuaRegisterResultFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);

@@ -8,7 +8,10 @@ class OvSimulationData;
 
 // ValueInfo, ShapeFunction, CellGeometry, IntegrationRule,
 // BorderIntegrationRule, EdgeIntegrationRule, FaceIntegrationRule,
-// CellGroupSet, cellTypeList
-void OvLuaRegisterConstructorFunctions(LuaEnv* env, const OvLogCategory& logger);
+// CellGroupSet, StateDump, cellTypeList
+void OvLuaRegisterConstructorFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
+// The seven interpolator constructors (part of
+// OvLuaRegisterInterpolatorFunctions)
+void OvLuaRegisterInterpolatorConstructors(LuaEnv* env, const OvLogCategory& logger);
 // undocCallPluginDataFunction, undocGetPluginDataValue
 void OvLuaRegisterPluginDataFunctions(LuaEnv* env, OvSimulationData* simulation);

@@ -103,7 +103,7 @@ OV_LUA_GLOBAL(clearMeshGhostFlag)
 
 void OvLuaRegisterSimulationFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger)
 {
-    OvLuaRegisterConstructorFunctions(env, logger);
+    OvLuaRegisterConstructorFunctions(env, simulation, logger);
     lua_State* L = env->state();
     OvLuaGlobal::define(L, "currentTime", &currentTimeGlobal, simulation);
     OvLuaGlobal::define(L, "previousTime", &previousTimeGlobal, simulation);
