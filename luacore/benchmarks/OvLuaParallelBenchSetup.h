@@ -1,6 +1,8 @@
-// parallelCall with 10^4 trivial tasks (time and allocations per task), and
-// cellParallelCall visiting 10^6 cells (one cell object each) on 1 and 8
-// workers, all on one thread manager of 8 workers with prepared states.
+#pragma once
+// What the parallel-call benchmarks share: one simulation per process (the
+// worker count is fixed per process) with 8 workers and prepared states,
+// optionally holding a 1000 x 1000 quad4 mesh ("testMesh", as m) whose
+// cells push element objects, as the mesh plugin's cells do.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "testsupport/OvAllocationCounter.h"
 #include "OvLuaElement.h"
 #include "OvLuaElementMesh.h"
 #include "OvLuaEnvironment.h"
@@ -72,10 +73,9 @@ private:
     int _types[OV_NUM_CELL_TYPES] = {};
 };
 
-// One simulation for the whole run: the worker count is fixed per process.
 struct Setup
 {
-    Setup()
+    explicit Setup(bool withMesh)
     {
         simulation = std::make_unique<OvSimulationData>(nullptr, nullptr, constants, options);
         simulation->setSimulationGlobalInfo("bench", "", QVariantMap(), QVariantMap{{"maxThreads", numWorkers}});
@@ -87,7 +87,8 @@ struct Setup
             workerEnvs << workers.back().get();
         }
         manager->setWorkerThreadLuaEnv(&main, workerEnvs);
-        simulation->modelData()->addMesh(new BenchMesh);
+        if (withMesh)
+            simulation->modelData()->addMesh(new BenchMesh);
         OvLuaPrepareEnvironment(&main, simulation.get(), benchLogger, true);
         for (LuaEnv* e : workerEnvs)
             OvLuaPrepareEnvironment(e, simulation.get(), benchLogger, false);
@@ -95,7 +96,8 @@ struct Setup
                              "function visit(cells) local n = 0 for c in cells() do n = n + 1 end visited = n end";
         for (LuaEnv* e : QList<LuaEnv*>{&main} + workerEnvs)
             luaL_dostring(e->state(), shared);
-        luaL_dostring(main.state(), "m = modelData:mesh('testMesh')");
+        if (withMesh)
+            luaL_dostring(main.state(), "m = modelData:mesh('testMesh')");
     }
 
     // Runs code in the main state; false (and the message) on a Lua error.
@@ -116,38 +118,5 @@ struct Setup
     std::vector<std::unique_ptr<AutoLuaEnv>> workers;
 };
 
-Setup& setup()
-{
-    static Setup* s = new Setup;  // workers keep running until the process ends
-    return *s;
-}
 }  // namespace
 
-static void ParallelCallTrivialTasks(benchmark::State& state)
-{
-    Setup& s = setup();
-    const int tasks = 10000;
-    long allocations = 0;
-    for (auto _ : state) {
-        const long before = OvAllocationCount();
-        if (!s.run(state, "assert(parallelCall('noop', 8, 10000))"))
-            break;
-        allocations += OvAllocationCount() - before;
-    }
-    state.SetItemsProcessed(state.iterations() * tasks);
-    state.counters["allocs/task"] = double(allocations) / double(state.iterations() * tasks);
-}
-BENCHMARK(ParallelCallTrivialTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-static void CellParallelCallMillionCells(benchmark::State& state)
-{
-    Setup& s = setup();
-    const QByteArray code =
-        QByteArrayLiteral("assert(cellParallelCall(m, false, 'visit', {nworkers = ") +
-        QByteArray::number(int(state.range(0))) + QByteArrayLiteral("}))");
-    for (auto _ : state)
-        if (!s.run(state, code.constData()))
-            break;
-    state.SetItemsProcessed(state.iterations() * gridSide * gridSide);
-}
-BENCHMARK(CellParallelCallMillionCells)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
