@@ -10,6 +10,7 @@
 #include "luakit/LuaTable.h"
 #include "discontinuity/OvDiscontinuityAccessor.h"
 #include "mesh/OvBoundaryConditionAccessor.h"
+#include "mesh/OvGhostNodeAccessor.h"
 #include "mesh/OvContactBoundaryConditionAccessor.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
@@ -23,6 +24,27 @@ namespace
 QString tr(const char* text)
 {
     return QCoreApplication::translate("OvLuaAccessor", text);
+}
+
+// The liveness of the value sets an accessor reads, whatever wraps them.
+void takeLiveness(const OvValueAccessor* accessor, OvLivenessToken* out)
+{
+    if (!accessor)
+        return;
+    if (auto* ghost = dynamic_cast<const OvGhostNodeAccessor*>(accessor)) {
+        if (ghost->nodeAccessor())
+            out[0] = ghost->nodeAccessor()->livenessToken();
+        if (ghost->ghostAccessor())
+            out[1] = ghost->ghostAccessor()->livenessToken();
+        return;
+    }
+    out[0] = accessor->livenessToken();
+}
+
+void takeLiveness(const OvAccessorProxy* proxy, OvLivenessToken* out)
+{
+    if (proxy)
+        takeLiveness(proxy->accessor(), out);
 }
 }  // namespace
 
@@ -40,6 +62,7 @@ template <class A>
 OvLuaAccessorBase<A>::OvLuaAccessorBase(A* accessor, const OvLogCategory& logger, bool owned)
     : OvLuaObject(logger), _accessor(accessor), _owned(owned)
 {
+    takeLiveness(accessor, _liveness);
 }
 
 template <class A>

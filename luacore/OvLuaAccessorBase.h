@@ -8,6 +8,7 @@
 #include <armadillo>
 
 #include "OvLuaObject.h"
+#include "model/OvLivenessToken.h"
 
 class OvValueInfo;
 
@@ -19,6 +20,8 @@ public:
 
     QString toString() const override;
     void fillMetatable(lua_State* L, int index) override;
+    // False once a value set behind the accessor is destroyed.
+    bool valid() const override { return _liveness[0].alive() && _liveness[1].alive(); }
 
     A* accessor() const { return _accessor; }
     bool ownership() const { return _owned; }
@@ -71,4 +74,6 @@ private:
     static const OvLuaMethodEntry<OvLuaAccessorBase<A>> methods[];
 
     bool _owned;
+    // A ghost-node accessor reads two sets: regular and ghost nodes.
+    OvLivenessToken _liveness[2];
 };

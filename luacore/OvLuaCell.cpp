@@ -67,9 +67,18 @@ const OvLuaMethodEntry<OvLuaCell> OvLuaCell::methods[] = {
     {"quality", &OvLuaCell::quality},
     {nullptr, nullptr}};
 
-OvLuaCell::OvLuaCell(OvCell* cell, const OvLogCategory& logger) : OvLuaObject(logger), _cell(cell) {}
+OvLuaCell::OvLuaCell(OvCell* cell, const OvLogCategory& logger)
+    : OvLuaObject(logger), _cell(cell), _mesh(cell ? cell->mesh() : nullptr),
+      _generation(_mesh ? _mesh->cellGeneration() : 0)
+{
+}
 
 OvLuaCell::~OvLuaCell() = default;
+
+bool OvLuaCell::valid() const
+{
+    return !_mesh || _mesh->cellGeneration() == _generation;
+}
 
 void* OvLuaCell::getClassMetatableID() const
 {

@@ -1,6 +1,8 @@
 #pragma once
 // OvLuaCell: the "cell" object, a cell of a cell mesh: topology, node value
-// matrices, geometric measures and edits, 1-based. The mesh owns the cell.
+// matrices, geometric measures and edits, 1-based. The mesh owns the cell;
+// the object records the mesh's cell generation when made and is no longer
+// valid once the mesh destroys or replaces cells.
 
 #include <armadillo>
 
@@ -21,7 +23,9 @@ public:
     QString toString() const override;
     void fillMetatable(lua_State* L, int index) override;
 
-    OvCell* cell() const { return _cell; }
+    bool valid() const override;
+    // Null once the mesh's cells have changed.
+    OvCell* cell() const { return valid() ? _cell : nullptr; }
 
 protected:
     // Arguments of the node-matrix methods; dispAcc and index null when the
@@ -36,6 +40,9 @@ protected:
     OvCell* _cell;
 
 private:
+    OvCellMesh* _mesh;
+    quint64 _generation;
+
     int id(lua_State* L);
     int mesh(lua_State* L);
     int type(lua_State* L);

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+
 #include <lauxlib.h>
 
 #include "OvLuaDiscontinuity.h"
@@ -9,9 +11,12 @@
 #include "OvLuaPropertySet.h"
 #include "OvLuaSpatialIndex.h"
 #include "OvLuaValueInfo.h"
+#include "OvLuaMatrix.h"
 #include "OvLuakit.h"
+#include "discontinuity/OvCompact2DSegmentCellIntersection.h"
 #include "discontinuity/OvDiscontinuityAccessor.h"
 #include "discontinuity/OvDiscontinuitySet.h"
+#include "discontinuity/OvSegmentCell2DIntersectionCoordAccessor.h"
 #include "mesh/OvCellMesh.h"
 #include "unit/Unit.h"
 
@@ -33,6 +38,30 @@ void pushInfo(lua_State* L, OvValueInfo* info, const OvLogCategory& logger)
         OvLuaObject::pushNew(L, new OvLuaValueInfo(info, logger, false));
     else
         lua_pushnil(L);
+}
+
+// t[key] = the 1-based form of a 0-based number; nothing for a negative one.
+void setIndexField(lua_State* L, const char* key, int value)
+{
+    if (value < 0)
+        return;
+    lua_pushnumber(L, value + 1);
+    lua_setfield(L, -2, key);
+}
+
+// The table of point i (0 entry, 1 exit) of a record.
+void pushPoint(lua_State* L, const OvCompact2DSegmentCellIntersection* r, int i,
+               const OvSegmentCell2DIntersectionCoordAccessor& coord, const OvLogCategory& logger)
+{
+    lua_createtable(L, 0, 4);
+    lua_pushstring(L, OvSegmentCellIntersection::kindToStr(r->kind(i)));
+    lua_setfield(L, -2, "kind");
+    setIndexField(L, "border", r->border(i));
+    OvLuaObject::pushNew(L, new OvLuaMatrix(coord.valueSize(), 1, coord.value(r, i), logger));
+    lua_setfield(L, -2, "cartCoord");
+    const arma::Col<double> nat = r->natCoord(i);
+    OvLuaObject::pushNew(L, new OvLuaMatrix(int(nat.n_elem), 1, nat.memptr(), logger));
+    lua_setfield(L, -2, "natCoord");
 }
 
 void pushAccessor(lua_State* L, OvDiscontinuityAccessor* accessor, const OvLogCategory& logger)
@@ -65,6 +94,7 @@ const OvLuaMethodEntry<OvLuaDiscontinuitySet> OvLuaDiscontinuitySet::methods[] =
     {"propertySetIndex", &OvLuaDiscontinuitySet::propertySetIndex},
     {"propertyInfo", &OvLuaDiscontinuitySet::propertyInfo},
     {"propertyAccessor", &OvLuaDiscontinuitySet::propertyAccessor},
+    {"cellIntersections", &OvLuaDiscontinuitySet::cellIntersections},
     {"print", &OvLuaDiscontinuitySet::print},
     {nullptr, nullptr}};
 
@@ -245,6 +275,44 @@ int OvLuaDiscontinuitySet::propertyAccessor(lua_State* L)
 {
     const QString id = OvLuakit::checkText(L, 2);
     pushAccessor(L, _set->propertyAccessor(id, unitArg(L, 3), logger()), logger());
+    return 1;
+}
+
+int OvLuaDiscontinuitySet::cellIntersections(lua_State* L)
+{
+    const int cell = OvLuakit::checkInt(L, 2) - 1;
+    OvCellMesh* mesh = _set->mesh();
+    if (!mesh || cell < 0 || cell >= mesh->numCells())
+        OvLuakit::raise(L, tr("Error: Invalid cell id in call to 'discSet':cellIntersections()."));
+    if (_set->type() != OvDiscontinuitySet::PolylineType) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const OvDiscontinuitySet::CellIntersectionList& records = _set->cell2DPolylineIntersections(mesh->cell(cell));
+    if (records.isEmpty()) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const std::unique_ptr<OvSegmentCell2DIntersectionCoordAccessor> coord(
+        _set->cell2DPolylineCoordAccessor(unitArg(L, 3), logger()));
+    if (!coord)
+        OvLuakit::raise(L, tr("Error: Unable to create coord accessor in call to 'discSet':cellIntersections()."));
+    luaL_checkstack(L, 4, nullptr);
+    lua_createtable(L, records.size(), 0);
+    for (int k = 0; k < records.size(); ++k) {
+        const OvCompact2DSegmentCellIntersection* r = records[k];
+        lua_createtable(L, 0, 7);
+        setIndexField(L, "cellId", r->cellId());
+        setIndexField(L, "discontinuityIndex", r->segmentId().first);
+        setIndexField(L, "segmentIndex", r->segmentId().second);
+        pushPoint(L, r, 0, *coord, logger());
+        lua_setfield(L, -2, "in");
+        pushPoint(L, r, 1, *coord, logger());
+        lua_setfield(L, -2, "out");
+        setIndexField(L, "edge", r->edge());
+        setIndexField(L, "intersectionElement", r->intersectionElementId());
+        lua_rawseti(L, -2, k + 1);
+    }
     return 1;
 }
 

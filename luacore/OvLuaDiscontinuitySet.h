@@ -1,6 +1,7 @@
 #pragma once
 // OvLuaDiscontinuitySet: the "discontinuitySet" object: a set's settings,
-// its discontinuities, attributes, properties and property sets. Not owning.
+// its discontinuities, attributes, properties and property sets, and the
+// polyline intersections of one cell. Not owning.
 
 #include "OvLuaObject.h"
 
@@ -40,6 +41,7 @@ private:
     int propertySetIndex(lua_State* L);
     int propertyInfo(lua_State* L);
     int propertyAccessor(lua_State* L);
+    int cellIntersections(lua_State* L);
     int print(lua_State* L);
 
     static const OvLuaMethodEntry<OvLuaDiscontinuitySet> methods[];

@@ -4,9 +4,101 @@
 
 #include "OvLuakit.h"
 
-OvLuaObject::OvLuaObject(const OvLogCategory& logger) : _logger(logger), _refCount(1) {}
+#ifndef NDEBUG
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
-OvLuaObject::~OvLuaObject() = default;
+#include <QtGlobal>
+
+namespace
+{
+// Debug builds: every live wrapper (by its proxy address) with the userdata
+// seen holding it.
+struct DebugHolder
+{
+    const OvLuaObject* object;
+    std::vector<const void*> seen;
+};
+
+struct DebugHolders
+{
+    std::mutex mutex;
+    std::unordered_map<const void*, DebugHolder> byProxy;
+};
+
+DebugHolders& debugHolders()
+{
+    // Never destroyed: wrappers may go after static destruction has begun.
+    static auto* holders = new DebugHolders;
+    return *holders;
+}
+
+const char* const pushedWithoutRef = "A Lua userdata refers to a deleted wrapper: a wrapper already in a userdata was "
+                                     "pushed again without ref().";
+
+// The entry of proxy, which a wrapper's userdata holds; aborts when the
+// wrapper is gone. Called with the mutex held.
+DebugHolder& debugEntry(DebugHolders& h, const void* proxy)
+{
+    const auto it = h.byProxy.find(proxy);
+    if (it == h.byProxy.end())
+        qFatal("%s", pushedWithoutRef);
+    return it->second;
+}
+}  // namespace
+#endif
+
+OvLuaObject::OvLuaObject(const OvLogCategory& logger) : _logger(logger), _refCount(1)
+{
+#ifndef NDEBUG
+    DebugHolders& h = debugHolders();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.byProxy[static_cast<const LuaProxy::Base*>(this)] = {this, {}};
+#endif
+}
+
+OvLuaObject::~OvLuaObject()
+{
+#ifndef NDEBUG
+    DebugHolders& h = debugHolders();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.byProxy.erase(static_cast<const LuaProxy::Base*>(this));
+#endif
+}
+
+void OvLuaObject::debugCheckHolder(lua_State* L, int index)
+{
+#ifndef NDEBUG
+    if (!LuaProxy::isObject(L, index))
+        return;
+    auto* const* slot = static_cast<LuaProxy::Base* const*>(lua_touserdata(L, index));
+    if (!*slot)
+        return;
+    // Only userdata made for wrappers: other proxies are not registered.
+    luaL_checkstack(L, 2, nullptr);
+    lua_getmetatable(L, index);
+    lua_getfield(L, -1, "__gc");
+    const bool wrapper = lua_tocfunction(L, -1) == &gcHandler;
+    lua_pop(L, 2);
+    if (!wrapper)
+        return;
+    DebugHolders& h = debugHolders();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    DebugHolder& entry = debugEntry(h, *slot);
+    if (std::find(entry.seen.begin(), entry.seen.end(), slot) != entry.seen.end())
+        return;
+    entry.seen.push_back(slot);
+    if (int(entry.seen.size()) > entry.object->refCount())
+        qFatal("The %s wrapper is held by more userdata than references: a wrapper already in a userdata was "
+               "pushed again without ref().",
+               entry.object->typeName());
+#else
+    (void)L;
+    (void)index;
+#endif
+}
 
 QString OvLuaObject::toString() const
 {
@@ -74,6 +166,15 @@ int OvLuaObject::gcHandler(lua_State* L)
     if (!LuaProxy::isObject(L, 1))
         return 0;
     auto** slot = static_cast<LuaProxy::Base**>(lua_touserdata(L, 1));
+#ifndef NDEBUG
+    // Before the cast: a deleted wrapper has no type left to cast to.
+    if (*slot) {
+        DebugHolders& h = debugHolders();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        auto& seen = debugEntry(h, *slot).seen;
+        seen.erase(std::remove(seen.begin(), seen.end(), slot), seen.end());
+    }
+#endif
     auto* object = dynamic_cast<OvLuaObject*>(*slot);
     *slot = nullptr;
     if (object)
@@ -84,6 +185,10 @@ int OvLuaObject::gcHandler(lua_State* L)
 int OvLuaObject::tostringHandler(lua_State* L)
 {
     auto* object = dynamic_cast<OvLuaObject*>(LuaProxy::toObject(L, 1));
+    if (object && !object->valid()) {
+        lua_pushstring(L, object->typeName());
+        return 1;
+    }
     if (!object) {
         lua_pushstring(L, "userdata");
         return 1;
@@ -114,6 +219,13 @@ void OvLuaObject::raiseCanceled(lua_State* L)
 void OvLuaObject::raiseWrongObject(lua_State* L, const char* method)
 {
     lua_pushfstring(L, "Redirector for method %s called on incorrect object type.", method);
+    lua_error(L);
+    __builtin_unreachable();
+}
+
+void OvLuaObject::raiseStale(lua_State* L, const OvLuaObject* object)
+{
+    lua_pushfstring(L, "Error: %s object is no longer valid.", object->typeName());
     lua_error(L);
     __builtin_unreachable();
 }

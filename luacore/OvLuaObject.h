@@ -32,6 +32,10 @@ public:
     virtual QString toString() const;
     // Adds the class's methods to the "__index" table of the metatable at index.
     virtual void fillMetatable(lua_State* L, int index) = 0;
+    // False once what the wrapper points at is gone (a destroyed value set,
+    // replaced cells): every method and every argument use then raises
+    // "Error: %1 object is no longer valid.".
+    virtual bool valid() const { return true; }
 
     // One more holder: called before the wrapper is pushed into a further state.
     void ref() { _refCount.fetch_add(1, std::memory_order_relaxed); }
@@ -54,11 +58,14 @@ public:
     // standard argument error ("userdata expected, got <type>").
     template <class T>
     static T* checkObject(lua_State* L, int index);
-    // T or null, without raising.
+    // T or null; raises only for a T that is no longer valid.
     template <class T>
     static T* toObject(lua_State* L, int index)
     {
-        return dynamic_cast<T*>(LuaProxy::toObject(L, index));
+        T* object = dynamic_cast<T*>(LuaProxy::toObject(L, index));
+        if (object && !object->valid())
+            raiseStale(L, object);
+        return object;
     }
     [[noreturn]] static void raiseArgType(lua_State* L, int index);
 
@@ -68,6 +75,13 @@ public:
 
     [[noreturn]] static void raiseCanceled(lua_State* L);
     [[noreturn]] static void raiseWrongObject(lua_State* L, const char* method);
+    [[noreturn]] static void raiseStale(lua_State* L, const OvLuaObject* object);
+
+    // Debug builds: aborts when a userdata reaches a deleted wrapper, or when
+    // more userdata reach a wrapper than it has references (a wrapper already
+    // in a userdata pushed again without ref()). Does nothing otherwise.
+    // Checks the userdata at index; call before anything reads the wrapper.
+    static void debugCheckHolder(lua_State* L, int index);
 
 protected:
     explicit OvLuaObject(const OvLogCategory& logger);

@@ -9,9 +9,14 @@ int luaMethodRedirector(lua_State* L)
     if (LuaEnv::cancelRequested(L))
         OvLuaObject::raiseCanceled(L);
     const auto* entry = static_cast<const OvLuaMethodEntry<T>*>(lua_touserdata(L, lua_upvalueindex(1)));
+#ifndef NDEBUG
+    OvLuaObject::debugCheckHolder(L, 1);
+#endif
     T* object = dynamic_cast<T*>(LuaProxy::toObject(L, 1));
     if (!object)
         OvLuaObject::raiseWrongObject(L, entry->name);
+    if (!object->valid())
+        OvLuaObject::raiseStale(L, object);
     return OvLuaGuard::run(L, entry->name, [&] { return (object->*(entry->method))(L); });
 }
 

@@ -27,6 +27,7 @@ public:
     int size() const { return _accessor->size(); }
     const double* defValue() const { return _accessor->defValue(); }
     Unit unit() const { return _accessor->unit(); }
+    OvLivenessToken livenessToken() const { return _accessor->livenessToken(); }
     bool isScalar() const { return info()->isScalar(); }
     int valueSize() const { return info()->size(); }
 

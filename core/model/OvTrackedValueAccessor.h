@@ -29,6 +29,8 @@ public:
         _trackIndexLocked = locked;
     }
     int trackIndex() const { return _trackIndex; }
+    OvLivenessToken livenessToken() const override { return _liveness; }
+    void setLivenessToken(const OvLivenessToken& token) { _liveness = token; }
     bool trackIndexLocked() const { return _trackIndexLocked; }
 
     // The set connects its signal to the private slot.
@@ -40,4 +42,5 @@ private slots:
 private:
     bool _trackIndexLocked = false;
     int _trackIndex = -1;
+    OvLivenessToken _liveness;
 };

@@ -14,6 +14,7 @@
 
 #include "model/OvCRMatrix.h"
 #include "model/OvCRVector.h"
+#include "model/OvLivenessToken.h"
 
 #include "unit/Unit.h"
 
@@ -59,6 +60,9 @@ public:
     virtual QString functionId(int index) = 0;
     virtual void setEvalContext(OvValueSetEvalContext* ctx, bool owned) = 0;
     virtual OvValueSetEvalContext* evalContext() const = 0;
+    // Tells whether the value set behind the accessor still exists; the
+    // default (data that outlives the accessor's users) never dies.
+    virtual OvLivenessToken livenessToken() const { return {}; }
 
     const double* value(int index) const { return valueAt(index, nullptr); }
     double scalarValue(int index) const { return scalarValueAt(index, nullptr); }

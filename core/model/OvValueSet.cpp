@@ -30,6 +30,7 @@ OvValueSet::OvValueSet(OvValueInfo* info, OvSimulationData* simData, const OvMes
 
 OvValueSet::~OvValueSet()
 {
+    _liveness.clear();
     qDeleteAll(_data);
     delete _evalContext;
     delete _info;
@@ -174,6 +175,7 @@ OvValueAccessor* OvValueSet::accessor(int state, bool followState, const Unit& u
             a->setEvalContext(new OvValueSetEvalContext(_evalContext->simulationData(), mesh), true);
     }
     a->setTrackIndex(followState ? state : t(state), followState);
+    a->setLivenessToken(_liveness);
     if (dynamic_cast<OvDefValueValueSetData*>(storage) || (followState && _info->history() >= 0))
         connect(this, &OvValueSet::setDataChanged, a, &OvTrackedValueAccessor::setDataChanged, Qt::DirectConnection);
     return a;

@@ -5,6 +5,7 @@
 // setDataChanged.
 
 #include "log/OvLogCategory.h"
+#include "model/OvLivenessToken.h"
 
 #include <QList>
 #include <QMutex>
@@ -40,6 +41,8 @@ public:
     int numSets() const { return _data.size(); }
     int numValues() const;
     OvValueInfo* info() const { return _info; }
+    // Cleared when the set is destroyed; accessors of the set hand it out.
+    const OvLivenessToken& livenessToken() const { return _liveness; }
     OvValueSetEvalContext* evalContext() const { return _evalContext; }
 
     // The storage slot of relative state i.
@@ -80,4 +83,5 @@ private:
     QList<double> _stateTimes;
     int _head = 0;
     mutable QMutex _dataMutex;
+    OvLivenessToken _liveness = OvLivenessToken::create();
 };

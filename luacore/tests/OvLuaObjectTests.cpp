@@ -257,3 +257,18 @@ TEST_F(LuaObjectTest, LuaErrorsUnwindLocals)
     EXPECT_EQ(sentinelsDestroyed, 1);
 }
 }  // namespace
+
+#ifndef NDEBUG
+TEST_F(LuaObjectTest, DebugBuildsCatchAPushWithoutRef)
+{
+    const auto pushTwice = [](lua_State* L, const char* code) {
+        auto* mesh = new TestMesh;
+        setGlobalObject(L, "a", mesh);
+        setGlobalObject(L, "b", mesh);  // no ref()
+        runIn(L, code);
+    };
+    // Both userdata used, or one collected and the other used afterwards.
+    EXPECT_DEATH(pushTwice(env.state(), "a:value() b:value()"), "pushed again without ref");
+    EXPECT_DEATH(pushTwice(env.state(), "a = nil collectgarbage() b:value()"), "pushed again without ref");
+}
+#endif

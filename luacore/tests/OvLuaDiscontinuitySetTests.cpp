@@ -1,0 +1,66 @@
+// The discontinuity-set object's cell intersections over a polyline traced
+// through a grid of unit quads (the records the discontinuity area builds).
+
+#include "DiscontinuityTestSupport.h"
+#include "LuaCoreTestFixture.h"
+#include "OvLuaDiscontinuitySet.h"
+
+namespace
+{
+struct Case
+{
+    const char* expr;
+    const char* expected;
+};
+
+class LuaDiscontinuitySetTest : public LuaCoreTest
+{
+protected:
+    // 4 x 4 unit quads (coordinates in m) and the line y = 0.5 across them.
+    void SetUp() override
+    {
+        model.add(discGridMesh(4, 4, true, OV_QUAD4, QStringList(), "m"));
+        OvDiscontinuitySet* set = model.loadAndBuild(polylineSet({"{{-0.5, 0.5}, {4.5, 0.5}}"}, "snapTol = 0.1"));
+        ASSERT_NE(set, nullptr);
+        OvLuaObject::pushNew(env.state(), new OvLuaDiscontinuitySet(set, model.logger()));
+        lua_setglobal(env.state(), "d");
+    }
+
+    DiscTestModel model;
+};
+
+TEST_F(LuaDiscontinuitySetTest, CellIntersections)
+{
+    ASSERT_EQ(run("r = d:cellIntersections(2) p, q = r[1]['in'], r[1].out "
+                  "mm = d:cellIntersections(2, 'mm')[1].out.cartCoord"),
+              "");
+    const Case cases[] = {
+        {"#r", "1"},
+        {"r[1].cellId", "2"},
+        {"r[1].discontinuityIndex", "1"},
+        {"r[1].segmentIndex", "2"},
+        {"r[1].edge", "nil"},
+        {"r[1].intersectionElement", "nil"},
+        // Enters through the left edge (edge 4 of the quad), leaves through the right one (2).
+        {"p.kind .. ' ' .. p.border .. ' ' .. q.kind .. ' ' .. q.border", "edge 4 edge 2"},
+        {"p.cartCoord:nlin() .. ' ' .. p.cartCoord(1) .. ' ' .. p.cartCoord(2)", "2 1 0.5"},
+        {"q.cartCoord(1) .. ' ' .. q.cartCoord(2)", "2 0.5"},
+        {"p.natCoord(1) .. ' ' .. p.natCoord(2) .. ' ' .. q.natCoord(1)", "-1 0 1"},
+        {"mm(1) .. ' ' .. mm(2)", "2000 500"},
+        {"#d:cellIntersections(4)", "1"},
+        // Cells the line does not cross.
+        {"d:cellIntersections(6)", "nil"},
+        {"d:cellIntersections(16)", "nil"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(c.expr), c.expected) << c.expr;
+    const Case errors[] = {
+        {"d:cellIntersections(0)", "Error: Invalid cell id in call to 'discSet':cellIntersections()."},
+        {"d:cellIntersections(17)", "Error: Invalid cell id in call to 'discSet':cellIntersections()."},
+        {"d:cellIntersections(1, 'kg')",
+         "Error: Unable to create coord accessor in call to 'discSet':cellIntersections()."},
+    };
+    for (const Case& c : errors)
+        EXPECT_EQ(run(c.expr), c.expected) << c.expr;
+}
+}  // namespace
