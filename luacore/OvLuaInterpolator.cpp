@@ -79,8 +79,9 @@ void OvLuaInterpolator::coordArg(lua_State* L, int pos, bool allowEmpty, arma::C
 
 void OvLuaInterpolator::checkCoordSize(lua_State* L, const arma::Col<double>& point, int expected)
 {
-    // The core reads as many coordinates as the point should have.
-    if (!point.is_empty() && int(point.n_elem) != expected)
+    // The core reads as many coordinates as the point should have (-1:
+    // unknown).
+    if (!point.is_empty() && expected >= 0 && int(point.n_elem) != expected)
         OvLuakit::raise(L, tr("Invalid coordinate in call to 'interpolator':interpolate()."));
 }
 

@@ -46,7 +46,8 @@ protected:
     int dimArg(lua_State* L, int pos) const;
     // The point at pos: required, not empty unless allowEmpty.
     static void coordArg(lua_State* L, int pos, bool allowEmpty, arma::Col<double>& point);
-    // A point that is not empty must have expected coordinates.
+    // A point that is not empty must have expected coordinates (any count
+    // when expected is -1).
     static void checkCoordSize(lua_State* L, const arma::Col<double>& point, int expected);
     // The cell of the cell object at pos; an element when element is set;
     // it must be a cell of the interpolator's mesh when it has one.

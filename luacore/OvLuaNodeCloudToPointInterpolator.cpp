@@ -69,7 +69,8 @@ OvLuaNodeCloudToPointInterpolator* OvLuaNodeCloudToPointInterpolator::createInte
     checkValid(L, *core);
     auto* wrapper = new OvLuaNodeCloudToPointInterpolator(core.get(), !values.isEmpty(), held, minValueSize(value, values), logger);
     core.release();
-    wrapper->_coordSize = search.index->mesh()->nodeCoordInfo()->size();
+    const OvMesh* indexMesh = search.index->mesh();
+    wrapper->_coordSize = indexMesh ? indexMesh->nodeCoordInfo()->size() : -1;
     return wrapper;
 }
 

@@ -59,6 +59,9 @@ TEST_F(LuaInterpolatorTest, NodeToElementPoint)
     EXPECT_NEAR(number("E:interpolate(c, r, 1) + E:interpolate(c, r, 2) + E:interpolate(c, r, 3) + "
                        "E:interpolate(c, r, 4)"),
                 14.0, 1e-12);
+    // With result accessors a point still gives its value back.
+    ASSERT_EQ(run("W = NodeToElementPointInterpolator('shape', nil, f, x, m, g)"), "");
+    EXPECT_EQ(text("table.concat({W:interpolate(c, {-0.4, 0.4}, false)}, ' ')"), "3.7 4");
     const Case cases[] = {
         {"type(E)", "nodeToPointInterpolator"},
         {"E", "nodeToPointInterpolator 'shape'"},
@@ -139,6 +142,7 @@ TEST_F(LuaInterpolatorTest, GaussToNodeAndPoint)
         EXPECT_NEAR(number("M:at(1, " + std::to_string(k + 1) + ")"), nodes[k], 1e-12);
     EXPECT_NEAR(number("P:interpolate(c, {-0.4, 0.4}, false)[1]"), 3.7, 1e-12);
     EXPECT_EQ(text("type(N:interpolate(c, 1))"), "matrix");
+    EXPECT_EQ(text("type(GaussToElementNodeInterpolator('shape', nil, {g}, x, m):interpolate(c)[1])"), "matrix");
     const Case errors[] = {
         {"N:interpolate(b)", "Invalid cell/element in call to 'interpolator':interpolate()."},
         {"N:interpolate(c, 2)", "Invalid dimension in call to 'interpolator':interpolate()."},
