@@ -63,4 +63,34 @@ TEST_F(LuaDiscontinuitySetTest, CellIntersections)
     for (const Case& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
 }
+
+TEST_F(LuaDiscontinuitySetTest, SetAndDiscontinuityLookups)
+{
+    const Case cases[] = {
+        {"d", "discontinuity set 'set'"},
+        {"d:type()", "polyline"},
+        {"d:numDiscontinuities()", "1"},
+        {"d:discontinuity(1)", "discontinuity 'p1'"},
+        {"d:discontinuityIndex('p1')", "1"},
+        {"d:discontinuityIndex('none')", "nil"},
+        {"d:discontinuity(1):index()", "1"},
+        {"d:discontinuity(1):cellGroupIndex()", "nil"},
+        {"d:numAttributeStates('none')", "-1"},
+        {"d:attributeAccessor('none')", "nil"},
+        {"d:attributeInfo('none')", "nil"},
+        {"d:propertySetIndex('none')", "nil"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(c.expr), c.expected) << c.expr;
+    const Case errors[] = {
+        {"d:discontinuity(0)", "Error: Invalid index in call to 'discSet':discontinuity()."},
+        {"d:discontinuity(2)", "Error: Invalid index in call to 'discSet':discontinuity()."},
+        // The state count of a missing attribute is -1: every state is refused.
+        {"d:attributeAccessor('none', 0, true)", "Error: Invalid state number in call to discSet:attributeAccessor()."},
+        {"d:discontinuity(1):propertyIndex(0)", "Error: Invalid index in call to 'disc':propertyIndex()."},
+    };
+    for (const Case& c : errors)
+        EXPECT_EQ(run(c.expr), c.expected) << c.expr;
+    EXPECT_NE(run("d:attributeAccessor('none', 0, 'yes')").find("boolean expected, got string"), std::string::npos);
+}
 }  // namespace

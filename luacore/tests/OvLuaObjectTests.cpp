@@ -261,6 +261,7 @@ TEST_F(LuaObjectTest, LuaErrorsUnwindLocals)
 #ifndef NDEBUG
 TEST_F(LuaObjectTest, DebugBuildsCatchAPushWithoutRef)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto pushTwice = [](lua_State* L, const char* code) {
         auto* mesh = new TestMesh;
         setGlobalObject(L, "a", mesh);
