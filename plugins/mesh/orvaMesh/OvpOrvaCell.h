@@ -119,13 +119,17 @@ public:
         OvCellMesh* mesh = this->mesh();
         if (int(quint32(ghost) & 0x7FFFFFFFu) >= mesh->numGhostNodes())
             return -1;
-        if (_count == 0xFFFFFFFFu)
+        // A failed append changes nothing and tells the mesh nothing.
+        if (_count == 0xFFFFFFFFu) {
             OV_LOG(OvPanicLogger(), WarningLevel,
                    QStringLiteral("POD vector: Error appending entry. Vector already is at is maximum possible "
                                   "capacity (%1 entries).")
                        .arg(_count));
-        else if (reserve(_count + 1, growDouble32(_count + 1, _capacity)))
-            _ghosts[_count++] = int(quint32(ghost) | 0x80000000u);
+            return -1;
+        }
+        if (!reserve(_count + 1, growDouble32(_count + 1, _capacity)))
+            return -1;
+        _ghosts[_count++] = int(quint32(ghost) | 0x80000000u);
         mesh->ghostNodesUpdated(int(_count), NNodes + int(_count));
         return NNodes + int(_count) - 1;
     }

@@ -474,6 +474,12 @@ TEST(MeshModel, DumpFilesRecreateWholeMeshes)
                                                       "boundaryEdgeData = {{ id = 'b', cellList = {{2, 3}} }},"
                                                       "nodeSetData = {{ id = 's', nodeList = {2, -1} }}")))
         << saved.log();
+    // One cell added after the load: the restore lists it as added again.
+    int counts[OV_NUM_CELL_TYPES] = {};
+    counts[OV_QUAD4] = 1;
+    ASSERT_EQ(saved.cellMesh()->addCells(counts), 2);
+    const int quad[4] = {0, 1, 4, 3};
+    ASSERT_TRUE(saved.cellMesh()->cell(2)->setNodes(quad));
     const QString file = saved.path("mesh.dump");
     ASSERT_TRUE(saveMesh(saved.data(), saved.mesh(), file)) << saved.log();
 
@@ -485,8 +491,10 @@ TEST(MeshModel, DumpFilesRecreateWholeMeshes)
     OvCellMesh* mesh = restored.cellMesh();
     EXPECT_EQ(mesh->numNodes(), 6);
     EXPECT_EQ(mesh->numGhostNodes(), 1);
-    ASSERT_EQ(mesh->numCells(), 2);
+    ASSERT_EQ(mesh->numCells(), 3);
     EXPECT_EQ(mesh->cell(1)->nodeIndex(3), 4);
+    EXPECT_EQ(mesh->cell(2)->nodeIndex(2), 4);
+    EXPECT_EQ(mesh->addedCells(), QList<int>({2}));
     EXPECT_EQ(mesh->cellGroupIds(), QStringList({"g"}));
     ASSERT_NE(mesh->cellBoundaryGroups().value("b"), nullptr);
     EXPECT_EQ(mesh->cellBoundaryGroups().value("b")->cellBorder(0), 2);
