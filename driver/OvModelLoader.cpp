@@ -203,11 +203,9 @@ bool OvModelLoader::loadPluginData(LuaTable& orva, OvModelData* modelData)
 
 bool OvModelLoader::loadMeshes(LuaTable& orva, OvModelData* modelData)
 {
-    // No mesh plugin ships yet, so a model without meshes must still load:
-    // the list is not required.
     OvPluginLoaderResultAdder<OvMesh, OvModelData> meshes(modelData, &OvModelData::addMesh);
     if (!_pluginLoader->loadPluginObjectList(orva, _simulationData, QStringLiteral("Mesh"), QStringLiteral("MeshList"),
-                                             false, &meshes))
+                                             true, &meshes))
         return false;
 
     LuaStackBalancer balancer(orva.env());

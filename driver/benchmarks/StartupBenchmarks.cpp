@@ -34,7 +34,7 @@ bool initLibrary(OvSimulation& simulation, const QString& config)
 }
 
 const char* const configText = "logToConsole = false; logToFile = false; enableMonitorServer = false\n"
-                               "pluginDir = '" ORVA_PROBE_PLUGIN_DIR "'\nunitsDir = '" ORVA_UNITS_DIR "'\n"
+                               "pluginDir = '" ORVA_PROBE_PLUGIN_DIR ";" ORVA_MESH_PLUGIN_DIR "'\nunitsDir = '" ORVA_UNITS_DIR "'\n"
                                "modelConstants = {g = 9.81}; modelOptions = {}\n";
 
 void BM_InitLibrary(benchmark::State& state)
@@ -50,8 +50,8 @@ void BM_InitLibrary(benchmark::State& state)
 }
 BENCHMARK(BM_InitLibrary)->Unit(benchmark::kMillisecond);
 
-// initSimulation and run of a model with one state variable, two worker
-// states and an empty ProcessScript (start-up itself not timed).
+// initSimulation and run of a model with one state variable, a one-node
+// mesh, two worker states and an empty ProcessScript (start-up itself not timed).
 void BM_LoadAndRun(benchmark::State& state)
 {
     QCoreApplication app(argc, argv);
@@ -60,6 +60,8 @@ void BM_LoadAndRun(benchmark::State& state)
     const QString model = writeFile(dir, "model.lua",
                                     "Simulation{ name = 'bench', options = { maxThreads = 2 } }\n"
                                     "StateVar{ id = 'T', unit = 'degC' }\n"
+                                    "Mesh{ id = 'mesh', typeName = 'OrvaMesh.nodes', coordinateDim = 1, "
+                                    "nodeData = { { 0 } } }\n"
                                     "function ProcessScript() end\n");
     for (auto _ : state) {
         state.PauseTiming();

@@ -28,6 +28,9 @@
 
 namespace {
 
+// Every model needs a mesh: one node of the mesh plugin.
+#define ONE_NODE_MESH "Mesh{ id = 'mesh', typeName = 'OrvaMesh.nodes', coordinateDim = 1, nodeData = { { 0 } } }\n"
+
 int argc = 1;
 char arg0[] = "driver_tests";
 char* argv[] = {arg0, nullptr};
@@ -51,7 +54,7 @@ protected:
     }
     bool start(const QByteArray& extraConfig = QByteArray())
     {
-        write("config.lua", QByteArray("logToConsole = false\npluginDir = '" ORVA_PROBE_PLUGIN_DIR
+        write("config.lua", QByteArray("logToConsole = false\npluginDir = '" ORVA_PROBE_PLUGIN_DIR ";" ORVA_MESH_PLUGIN_DIR
                                        "'\nunitsDir = '" ORVA_UNITS_DIR "'\nredirectPrintToLogger = true\n") +
                                 extraConfig);
         return _sim.initLibrary(path("config.lua"), QString(), 0, QString(), QString(), QString(),
@@ -66,11 +69,13 @@ protected:
         write(name, model);
         return _sim.initSimulation(path(name), globals, -1, nullptr);
     }
-    // A loadable model: one state variable, the given text, then ProcessScript.
+    // A loadable model: one state variable, a one-node mesh, the given text,
+    // then ProcessScript.
     static QByteArray model(const QByteArray& text, const QByteArray& script = "")
     {
         return "Simulation{ name = 'test', options = { maxThreads = 0 } }\n"
-               "StateVar{ id = 'T', unit = 'degC' }\n" +
+               "StateVar{ id = 'T', unit = 'degC' }\n"
+               ONE_NODE_MESH +
                text + "\nfunction ProcessScript()\n" + script + "\nend\n";
     }
     bool logged(const QString& part) const
@@ -94,7 +99,7 @@ TEST_F(LoadingTest, ModelLoadsAndRuns)
     ASSERT_TRUE(load("Simulation{ name = 'demo', description = 'a demo', constants = { g = 9.81 },\n"
                      "            options = { maxThreads = 0 } }\n"
                      "dofile('" + path("mylib.lua").toUtf8() + "')\n"
-                     "StateVar{ id = 'T', unit = 'degC' }\n"
+                     "StateVar{ id = 'T', unit = 'degC' }\n" ONE_NODE_MESH
                      "function ProcessScript()\n"
                      "  assert(libValue == 5 and constants.g == 9.81 and constants.driverProbe.answer == 42)\n"
                      "  assert(Orva == nil and options.maxThreads == 0)\n"
@@ -130,6 +135,8 @@ TEST_F(LoadingTest, LoadFailuresNameTheirCause)
         {"no state variable", "Simulation{ name = 'x' }\nfunction ProcessScript() end\n", {}, "",
          "Missing 'StateVar' sections while loading model file.\nA model should have at least one state variable."},
         {"script error", "Simulation{ name = 'x' }\nerror('broken model')\n", {}, "", "broken model"},
+        {"no mesh", "Simulation{ name = 'x' }\nStateVar{ id = 'T' }\nfunction ProcessScript() end\n", {}, "",
+         "Missing Mesh information on the simulation definition. Bailing out."},
         {"ProcessScript a number", model("").replace("function ProcessScript()\n\nend", "ProcessScript = 3"), {}, "",
          "Missing 'ProcessScript' function. Bailing out."},
         {"bad user global", model(""), {{"userParams", "{"}}, "",
@@ -156,7 +163,7 @@ TEST_F(LoadingTest, LoadFailuresNameTheirCause)
         SCOPED_TRACE(c.name);
         _lines.clear();
         OvSimulation sim;
-        write("config.lua", QByteArray("logToConsole = false\npluginDir = '" ORVA_PROBE_PLUGIN_DIR
+        write("config.lua", QByteArray("logToConsole = false\npluginDir = '" ORVA_PROBE_PLUGIN_DIR ";" ORVA_MESH_PLUGIN_DIR
                                        "'\nunitsDir = '" ORVA_UNITS_DIR "'\n") +
                                 c.config);
         write("model.lua", c.model);
@@ -190,7 +197,7 @@ TEST_F(LoadingTest, RunOutcomes)
 // find their objects when collected (run under AddressSanitizer).
 TEST_F(LoadingTest, ClearAfterARunWithWrappersHeld)
 {
-    ASSERT_TRUE(load("Simulation{ name = 'x', options = { maxThreads = 1 } }\nStateVar{ id = 'T' }\n"
+    ASSERT_TRUE(load("Simulation{ name = 'x', options = { maxThreads = 1 } }\nStateVar{ id = 'T' }\n" ONE_NODE_MESH
                      "function ProcessScript() held = { modelData, modelData } end\n"))
         << dump();
     EXPECT_EQ(_sim.run(), OvSimulationCompleted) << dump();
@@ -258,7 +265,7 @@ TEST_F(LoadingTest, AliasThatIsAlreadyAGlobalWarns)
 TEST_F(LoadingTest, WorkerStatesRunTheSharedCode)
 {
     const QByteArray text = "Simulation{ name = 'shared', options = { maxThreads = 2 } }\n"
-                            "StateVar{ id = 'T' }\n"
+                            "StateVar{ id = 'T' }\n" ONE_NODE_MESH
                             "NodeFunction{ id = 'f', parameters = { { src = 'T' } },\n"
                             "  method = function(t) return t * 2 end }  -- tail { not counted\n"
                             "SharedCodeBegin()\n"
@@ -292,7 +299,7 @@ TEST_F(LoadingTest, NoSharedCodeWithoutWorkerThreads)
 
 TEST_F(LoadingTest, FailingSharedCodeStopsLoading)
 {
-    EXPECT_FALSE(load("Simulation{ name = 'x', options = { maxThreads = 1 } }\nStateVar{ id = 'T' }\n"
+    EXPECT_FALSE(load("Simulation{ name = 'x', options = { maxThreads = 1 } }\nStateVar{ id = 'T' }\n" ONE_NODE_MESH
                       "SharedCodeBegin()\nif threadId > 0 then error('worker refused') end\nSharedCodeEnd()\n"
                       "function ProcessScript() end\n"));
     EXPECT_TRUE(logged("worker refused")) << dump();
@@ -330,7 +337,7 @@ TEST_F(LoadingTest, CancelDuringTheRunEndsIt)
 TEST_F(LoadingTest, CancelWhileWorkerStatesAreMade)
 {
     ASSERT_TRUE(start());
-    write("model.lua", "Simulation{ name = 'x', options = { maxThreads = 1 } }\nStateVar{ id = 'T' }\n"
+    write("model.lua", "Simulation{ name = 'x', options = { maxThreads = 1 } }\nStateVar{ id = 'T' }\n" ONE_NODE_MESH
                        "SharedCodeBegin()\n"
                        "if threadId == 1 then local t = os.clock() while os.clock() - t < 0.5 do end end\n"
                        "SharedCodeEnd()\nfunction ProcessScript() end\n");

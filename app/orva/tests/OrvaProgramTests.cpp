@@ -36,7 +36,7 @@ protected:
     {
         QFile config(_dir.filePath("config.lua"));
         EXPECT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write("logToConsole = true\npluginDir = '" ORVA_PROBE_PLUGIN_DIR "'\nunitsDir = '" ORVA_UNITS_DIR
+        config.write("logToConsole = true\npluginDir = '" ORVA_PROBE_PLUGIN_DIR ";" ORVA_MESH_PLUGIN_DIR "'\nunitsDir = '" ORVA_UNITS_DIR
                      "'\n");
     }
     Outcome run(const QStringList& args, const QString& program = ORVA_EXE,
@@ -79,12 +79,13 @@ protected:
         return 0;
     }
     // A model file in the test folder: a Simulation section, one state
-    // variable and the given ProcessScript body.
+    // variable, a one-node mesh and the given ProcessScript body.
     QString model(const QByteArray& script, const QString& name = "model.lua") const
     {
         QFile file(_dir.filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("Simulation{ name = 'm', options = { maxThreads = 0 } }\nStateVar{ id = 'T' }\n"
+                   "Mesh{ id = 'mesh', typeName = 'OrvaMesh.nodes', coordinateDim = 1, nodeData = { { 0 } } }\n"
                    "function ProcessScript()\n" +
                    script + "\nend\n");
         return file.fileName();
