@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Command (a) of the README: install, build, run the example simulation.
+# Command (a) of the README: install, build, run the example simulation and
+# then its restart from the dump it saved.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-# The tutorial model (examples/tutorial); its configuration is written by
-# the build (see examples/README.md).
-cd build/release
-bin/orva -c examples/exampleConfig.lua ../../examples/tutorial/tutorial.lua
+out=build/release/examples/cube-run
+mkdir -p "$out"
+# examples/cube: a hex8 block whose fields are computed, logged and dumped...
+build/release/bin/orva -o "$out" examples/cube/cube.lua
+# ...and read back from the dump and checked.
+build/release/bin/orva -o "$out" -restore examples/cube/cube.lua
+echo "The example wrote its dump to $out/cube.dmp"

@@ -1,4 +1,4 @@
--- A first model: the sections a model file is made of, without a mesh.
+-- A first model: the sections a model file is made of.
 -- Run it with:  orva tutorial.lua
 -- The model file only describes the model; its solution, ProcessScript,
 -- lives in tutorialSolution.lua, loaded at the end.
@@ -17,6 +17,16 @@ Simulation{
 -- at least one.
 StateVar{ id = 'T', description = 'Temperature', unit = 'degC' }
 StateVar{ id = 'u', description = 'Displacement', unit = 'm', dim = 3 }
+
+-- A model needs at least one mesh. This one is only the bar's five sample
+-- points, as a node mesh of the mesh plugin; examples/cube has a real one.
+Mesh{
+  id = 'bar',
+  typeName = 'OrvaMesh.nodes',
+  coordinateDim = 1,
+  coordinateUnit = 'm',
+  nodeData = { { 0 }, { 1 }, { 2 }, { 3 }, { 4 } },
+}
 
 -- Worker threads run Lua states of their own: the functions they call must
 -- be written inside a shared block, which each of them runs too.
