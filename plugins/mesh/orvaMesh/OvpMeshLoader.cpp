@@ -441,7 +441,7 @@ bool OvpMeshLoader<V>::checkSize(const DataIt& it, qint64 limit, OvMesh* mesh) c
 }
 
 template <template <class> class V>
-int OvpMeshLoader<V>::ttable(lua_State* L, DataIt& it) const
+bool OvpMeshLoader<V>::pushNext(lua_State* L, DataIt& it) const
 {
     switch (it.kind) {
     case 1: {
@@ -455,93 +455,58 @@ int OvpMeshLoader<V>::ttable(lua_State* L, DataIt& it) const
                        .arg(argument)
                        .arg(QString::fromUtf8(lua_tostring(L, -1))));
             lua_pop(L, 1);
-            return 0;
+            return false;
         }
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            return 0;
-        }
-        return lua_absindex(L, -1);
+        return true;
     }
     case 2:
         lua_rawgeti(L, it.pos, it.index++);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            return 0;
-        }
-        return lua_absindex(L, -1);
+        return true;
     case 3:
+        // The entries of the inner tables one after the other; an empty
+        // inner table gives none.
         while (it.subIndex <= it.outerSize) {
             lua_rawgeti(L, it.pos, it.subIndex);
             if (!lua_istable(L, -1)) {
                 lua_pop(L, 1);
                 OV_LOG(_logger, WarningLevel, tr("Error geting multi table '%1' entry table %2.").arg(it.name).arg(it.subIndex));
-                return 0;
+                return false;
             }
-            lua_rawgeti(L, -1, it.index);
-            if (lua_istable(L, -1)) {
-                ++it.index;
+            if (it.index <= int(lua_rawlen(L, -1))) {
+                lua_rawgeti(L, -1, it.index++);
                 lua_remove(L, -2);
-                return lua_absindex(L, -1);
+                return true;
             }
-            lua_pop(L, 2);
+            lua_pop(L, 1);
             it.index = 1;
             ++it.subIndex;
         }
-        return 0;
+        return false;
     default:
+        return false;
+    }
+}
+
+template <template <class> class V>
+int OvpMeshLoader<V>::ttable(lua_State* L, DataIt& it) const
+{
+    if (!pushNext(L, it))
+        return 0;
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
         return 0;
     }
+    return lua_absindex(L, -1);
 }
 
 template <template <class> class V>
 qint64 OvpMeshLoader<V>::itable(lua_State* L, DataIt& it) const
 {
-    const auto number = [L]() {
-        const double v = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return v >= double(LLONG_MAX) ? LLONG_MAX : v <= double(LLONG_MIN) ? LLONG_MIN : qint64(v);
-    };
-    switch (it.kind) {
-    case 1: {
-        const int argument = it.index++;
-        lua_pushvalue(L, it.pos);
-        lua_pushinteger(L, argument);
-        if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
-            OV_LOG(_logger, WarningLevel,
-                   tr("Error geting table '%1' entry %2 from function: %3.")
-                       .arg(it.name)
-                       .arg(argument)
-                       .arg(QString::fromUtf8(lua_tostring(L, -1))));
-            lua_pop(L, 1);
-            return 0;
-        }
-        return number();
-    }
-    case 2:
-        lua_rawgeti(L, it.pos, it.index++);
-        return number();
-    case 3:
-        while (it.subIndex <= it.outerSize) {
-            lua_rawgeti(L, it.pos, it.subIndex);
-            if (!lua_istable(L, -1)) {
-                lua_pop(L, 1);
-                OV_LOG(_logger, WarningLevel, tr("Error geting multi table '%1' entry table %2.").arg(it.name).arg(it.subIndex));
-                return 0;
-            }
-            if (it.index <= int(lua_rawlen(L, -1))) {
-                lua_rawgeti(L, -1, it.index++);
-                lua_remove(L, -2);
-                return number();
-            }
-            lua_pop(L, 1);
-            it.index = 1;
-            ++it.subIndex;
-        }
+    if (!pushNext(L, it))
         return 0;
-    default:
-        return 0;
-    }
+    const double v = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return v >= double(LLONG_MAX) ? LLONG_MAX : v <= double(LLONG_MIN) ? LLONG_MIN : qint64(v);
 }
 
 template <template <class> class V>

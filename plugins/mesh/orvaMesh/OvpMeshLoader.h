@@ -78,6 +78,9 @@ protected:
     DataIt tableSize(lua_State* L, int listPos, const QString& name) const;
     // false, with "Invalid size ...", for a size below 0 or above limit.
     bool checkSize(const DataIt& it, qint64 limit, OvMesh* mesh) const;
+    // Pushes the next entry of the list (of any Lua type); false, with
+    // nothing pushed, when there is none or the function raised an error.
+    bool pushNext(lua_State* L, DataIt& it) const;
     // Pushes the next row and returns its absolute slot; 0 (nothing pushed
     // that the caller must keep) when there is none.
     int ttable(lua_State* L, DataIt& it) const;
