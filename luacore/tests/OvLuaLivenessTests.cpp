@@ -4,6 +4,8 @@
 // same for what holds accessor objects: valueInfo objects, interpolators
 // and state dumps.
 
+#include <QTemporaryDir>
+
 #include "LuaInterpolationFixture.h"
 #include "OvLuaCell.h"
 #include "model/tests/OvLogCapture.h"
@@ -175,6 +177,25 @@ TEST_F(LuaLivenessTest, StateDumpWithAStaleAccessor)
     EXPECT_EQ(text("d:save()"), "false");
     EXPECT_EQ(log.texts().size(), int(std::size(refused)) + 1);
     EXPECT_EQ(run("d = nil collectgarbage() collectgarbage()"), "");
+}
+
+// clear() empties the stored data only: a file item closed afterwards is
+// still refused, never written through its freed stream.
+TEST_F(LuaLivenessTest, StateDumpFileClosedAfterClear)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = (dir.path() + "/out.txt").toStdString();
+    ASSERT_EQ(run(("d = StateDump({}) f = io.open('" + path + "', 'w') d:addStateItem(f, 'out') "
+                   "assert(d:init()) assert(d:save()) d:clear() f:close()")
+                      .c_str()),
+              "");
+    const_cast<OvLogCategory&>(luaMeshLogger()).setEnabled(ErrorLevel, true);
+    OvLogCapture log("luacoreMesh");
+    EXPECT_EQ(text("d:save()"), "false");
+    EXPECT_EQ(text("d:loadItem(0)"), "false");
+    ASSERT_EQ(log.texts().size(), 2);
+    EXPECT_EQ(log.texts()[0], "State dump: file item 'out' refers to a closed file.");
 }
 
 TEST_F(LuaLivenessTest, CellObjectAfterTheMeshReplacedItsCells)
