@@ -193,7 +193,7 @@ int OvLuaAccessorBase<A>::size(lua_State* L)
 template <class A>
 int OvLuaAccessorBase<A>::info(lua_State* L)
 {
-    pushNew(L, new OvLuaValueInfo(_accessor->info(), logger(), false));
+    pushNew(L, new OvLuaValueInfo(_accessor->info(), logger(), _liveness[0], _liveness[1]));
     return 1;
 }
 

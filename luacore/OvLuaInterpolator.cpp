@@ -51,6 +51,14 @@ QString OvLuaInterpolator::toString() const
     return QStringLiteral("%1 '%2'").arg(QString::fromUtf8(typeName()), _interpolator->interpolatorTypeToStr());
 }
 
+bool OvLuaInterpolator::valid() const
+{
+    for (const OvLuaObject* wrapper : _held)
+        if (!wrapper->valid())
+            return false;
+    return true;
+}
+
 void OvLuaInterpolator::checkValid(lua_State* L, const OvInterpolator& interpolator)
 {
     if (!interpolator.isValid())

@@ -25,6 +25,9 @@ public:
 
     // "<type name> '<the core's type text>'"
     QString toString() const override;
+    // False once a held accessor object is stale: the core interpolator
+    // points into the value sets behind it.
+    bool valid() const override;
 
     OvInterpolator* interpolator() const { return _interpolator.get(); }
     bool multi() const { return _multi; }

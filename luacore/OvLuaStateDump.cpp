@@ -22,7 +22,12 @@
 #include "luakit/LuaSimplePtrProxy.h"
 #include "luakit/LuaTable.h"
 #include "mesh/OvBoundaryCondition.h"
+#include "mesh/OvBoundaryConditionAccessor.h"
 #include "mesh/OvMesh.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
 
 namespace
 {
@@ -155,6 +160,24 @@ bool OvLuaStateDump::filesOpen(int item) const
     return true;
 }
 
+bool OvLuaStateDump::accessorsValid(int item) const
+{
+    for (const AccessorItems& items : _accessorItems)
+        if ((item < 0 || (item >= items.first && item < items.end)) && !items.wrapper->valid()) {
+            OV_LOG(logger(), ErrorLevel,
+                   tr("State dump: the accessor of item '%1' is no longer valid.").arg(items.valueId));
+            return false;
+        }
+    return true;
+}
+
+void OvLuaStateDump::recordAccessorItems(int first, int id, const OvLuaObject* wrapper, const QString& valueId)
+{
+    const int end = _dump->numStateItems();
+    if (id >= 0 && end > first)
+        _accessorItems.append(AccessorItems{first, end, wrapper, valueId});
+}
+
 int OvLuaStateDump::addStateItem(lua_State* L)
 {
     OvValueAccessor* nodeAccessor = nullptr;
@@ -176,11 +199,21 @@ int OvLuaStateDump::addStateItem(lua_State* L)
         hold(accessorObject);
         hold(mesh);
         const OvMesh* m = mesh->mesh();
-        if (nodeAccessor)
-            return pushId(L, _dump->addStateItem(nodeAccessor, m, fixedSize, false, group));
-        if (cellAccessor)
-            return pushId(L, _dump->addStateItem(cellAccessor, m, fixedSize, false, group));
-        return pushId(L, _dump->addStateItem(gaussAccessor, m, fixedSize, false, group));
+        const int first = _dump->numStateItems();
+        int id;
+        QString valueId;
+        if (nodeAccessor) {
+            valueId = nodeAccessor->info()->id();
+            id = _dump->addStateItem(nodeAccessor, m, fixedSize, false, group);
+        } else if (cellAccessor) {
+            valueId = cellAccessor->info()->id();
+            id = _dump->addStateItem(cellAccessor, m, fixedSize, false, group);
+        } else {
+            valueId = gaussAccessor->info()->id();
+            id = _dump->addStateItem(gaussAccessor, m, fixedSize, false, group);
+        }
+        recordAccessorItems(first, id, accessorObject, valueId);
+        return pushId(L, id);
     }
     if (auto* a = toObject<OvLuaBoundaryConditionAccessor>(L, 2)) {
         auto* bc = toObject<OvLuaBoundaryCondition>(L, 3);
@@ -191,7 +224,10 @@ int OvLuaStateDump::addStateItem(lua_State* L)
         const int group = optInt(L, 5, -1);
         hold(a);
         hold(bc);
-        return pushId(L, _dump->addStateItem(a->accessor(), bc->bc(), fixedSize, false, group));
+        const int first = _dump->numStateItems();
+        const int id = _dump->addStateItem(a->accessor(), bc->bc(), fixedSize, false, group);
+        recordAccessorItems(first, id, a, a->accessor()->info()->id());
+        return pushId(L, id);
     }
     // A lent matrix becomes a copy when its loan ends: the item would keep the
     // lender's matrix.
@@ -300,13 +336,13 @@ int OvLuaStateDump::init(lua_State* L)
 
 int OvLuaStateDump::save(lua_State* L)
 {
-    lua_pushboolean(L, filesOpen(-1) && _dump->save());
+    lua_pushboolean(L, filesOpen(-1) && accessorsValid(-1) && _dump->save());
     return 1;
 }
 
 int OvLuaStateDump::load(lua_State* L)
 {
-    lua_pushboolean(L, filesOpen(-1) && _dump->load());
+    lua_pushboolean(L, filesOpen(-1) && accessorsValid(-1) && _dump->load());
     return 1;
 }
 
@@ -317,7 +353,7 @@ int OvLuaStateDump::transferItem(lua_State* L, bool load, const char* method)
         OvLuakit::raise(L, tr("Invalid item id in call to %1().").arg(QLatin1String(method)));
     const qint64 start = partArg(L, 3, method);
     const qint64 size = partArg(L, 4, method);
-    bool ok = filesOpen(id);
+    bool ok = filesOpen(id) && accessorsValid(id);
     if (ok)
         ok = load ? _dump->loadItem(id, size, start) : _dump->saveItem(id, size, start);
     lua_pushboolean(L, ok);
@@ -336,13 +372,13 @@ int OvLuaStateDump::loadItem(lua_State* L)
 
 int OvLuaStateDump::saveActiveGroups(lua_State* L)
 {
-    lua_pushboolean(L, filesOpen(-1) && _dump->saveActiveGroups());
+    lua_pushboolean(L, filesOpen(-1) && accessorsValid(-1) && _dump->saveActiveGroups());
     return 1;
 }
 
 int OvLuaStateDump::loadActiveGroups(lua_State* L)
 {
-    lua_pushboolean(L, filesOpen(-1) && _dump->loadActiveGroups());
+    lua_pushboolean(L, filesOpen(-1) && accessorsValid(-1) && _dump->loadActiveGroups());
     return 1;
 }
 
@@ -354,8 +390,8 @@ int OvLuaStateDump::flush(lua_State*)
 
 int OvLuaStateDump::clear(lua_State*)
 {
-    // The file items go with the others.
+    // Only the stored data goes: the items stay, and so do the checks of
+    // their files and accessors.
     _dump->clear();
-    _files.clear();
     return 0;
 }

@@ -59,6 +59,13 @@ private:
     // False, with the closed-file message, when a file item of the whole
     // dump (item < 0) or the item itself refers to a closed handle.
     bool filesOpen(int item) const;
+    // False, with the stale-accessor message, when an accessor object behind
+    // the whole dump (item < 0) or behind the item is no longer valid: the
+    // items would read destroyed value sets.
+    bool accessorsValid(int item) const;
+    // Records the items [first, numStateItems()) added for wrapper; id is
+    // the core's result.
+    void recordAccessorItems(int first, int id, const OvLuaObject* wrapper, const QString& valueId);
     int transferItem(lua_State* L, bool load, const char* method);
 
     struct FileItem
@@ -68,10 +75,19 @@ private:
         QString baseName;
     };
 
+    struct AccessorItems
+    {
+        int first;
+        int end;
+        const OvLuaObject* wrapper;
+        QString valueId;
+    };
+
     static const OvLuaMethodEntry<OvLuaStateDump> methods[];
 
     OvStateDump* _dump;
     bool _owned;
     std::vector<OvLuaObject*> _held;
     QList<FileItem> _files;
+    QList<AccessorItems> _accessorItems;
 };

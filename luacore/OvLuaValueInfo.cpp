@@ -48,6 +48,12 @@ OvLuaValueInfo::OvLuaValueInfo(OvValueInfo* info, const OvLogCategory& logger, b
 {
 }
 
+OvLuaValueInfo::OvLuaValueInfo(OvValueInfo* info, const OvLogCategory& logger, const OvLivenessToken& set,
+                               const OvLivenessToken& otherSet)
+    : OvLuaObject(logger), _info(info), _owned(false), _liveness{set, otherSet}
+{
+}
+
 OvLuaValueInfo::~OvLuaValueInfo()
 {
     if (_owned)

@@ -5,6 +5,7 @@
 // refuses the changes that would put stored values out of step with it.
 
 #include "OvLuaObject.h"
+#include "model/OvLivenessToken.h"
 
 class OvValueInfo;
 
@@ -12,12 +13,17 @@ class __attribute__((visibility("default"))) OvLuaValueInfo : public OvLuaObject
 {
 public:
     OvLuaValueInfo(OvValueInfo* info, const OvLogCategory& logger, bool owned);
+    // Non-owning, over the definition of a value set: stale once the set (or
+    // the second set a ghost-node accessor reads) is destroyed.
+    OvLuaValueInfo(OvValueInfo* info, const OvLogCategory& logger, const OvLivenessToken& set,
+                   const OvLivenessToken& otherSet = {});
     ~OvLuaValueInfo() override;
 
     void* getClassMetatableID() const override;
     const char* typeName() const override;
     QString toString() const override;
     void fillMetatable(lua_State* L, int index) override;
+    bool valid() const override { return _liveness[0].alive() && _liveness[1].alive(); }
 
     OvValueInfo* info() const { return _info; }
     bool ownership() const { return _owned; }
@@ -56,4 +62,6 @@ private:
 
     OvValueInfo* _info;
     bool _owned;
+    // Default tokens (never dying) for an owned or run-long definition.
+    OvLivenessToken _liveness[2];
 };
