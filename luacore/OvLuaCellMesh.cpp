@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPair>
 #include <QVector>
+#include <memory>
 
 #include <lauxlib.h>
 
@@ -492,8 +493,10 @@ int OvLuaCellMesh::addCellAttributeSet(lua_State* L)
         OvLuakit::raise(L, tr("Error: Invalid info object in call to 'mesh:addCellAttributeSet()' The object must "
                               "have been created by a call to ValueInfo()."));
     const bool added = cellMesh()->addCellAttributeSet(info->info());
-    if (added)
-        info->takeOwnership();
+    if (added) {
+        std::unique_ptr<OvCellAccessor> set(cellMesh()->cellAttributeAccessor(info->info()->id(), Unit(), logger()));
+        info->takeOwnership(set ? set->livenessToken() : OvLivenessToken());
+    }
     lua_pushboolean(L, added);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <lauxlib.h>
+#include <memory>
 
 #include "OvLuaBorderIntegrationRule.h"
 #include "OvLuaGaussAccessor.h"
@@ -197,8 +198,11 @@ int OvLuaElementMesh::addGaussAttributeSet(lua_State* L)
         OvLuakit::raise(L, tr("Error: Invalid info object in call to 'mesh:addGaussAttributeSet()' The object must "
                               "have been created by a call to ValueInfo()."));
     const bool added = elementMesh()->addGaussAttributeSet(info->info());
-    if (added)
-        info->takeOwnership();
+    if (added) {
+        std::unique_ptr<OvGaussAccessor> set(
+            elementMesh()->gaussAttributeAccessor(info->info()->id(), Unit(), logger()));
+        info->takeOwnership(set ? set->livenessToken() : OvLivenessToken());
+    }
     lua_pushboolean(L, added);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <lauxlib.h>
+#include <memory>
 
 #include "OvLuaNodeSet.h"
 #include "OvLuaValueAccessor.h"
@@ -222,8 +223,10 @@ int OvLuaMesh::addNodeValueSet(lua_State* L)
         OvLuakit::raise(L, tr("Error: Invalid info object in call to 'mesh:addNodeValueSet()' The object must have "
                               "been created by a call to ValueInfo()."));
     const bool added = _mesh->addNodeValueSet(info->info(), -1, -1);
-    if (added)
-        info->takeOwnership();
+    if (added) {
+        std::unique_ptr<OvValueAccessor> set(_mesh->nodeValueAccessor(info->info()->id(), Unit(), logger()));
+        info->takeOwnership(set ? set->livenessToken() : OvLivenessToken());
+    }
     lua_pushboolean(L, added);
     return 1;
 }

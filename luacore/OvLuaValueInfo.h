@@ -27,8 +27,13 @@ public:
 
     OvValueInfo* info() const { return _info; }
     bool ownership() const { return _owned; }
-    // The caller takes the definition over; the wrapper will not delete it.
-    void takeOwnership() { _owned = false; }
+    // A value set took the definition over: the wrapper will not delete it,
+    // and is stale once that set is destroyed.
+    void takeOwnership(const OvLivenessToken& set)
+    {
+        _owned = false;
+        _liveness[0] = set;
+    }
 
 private:
     int id(lua_State* L);

@@ -143,6 +143,22 @@ TEST_F(LuaLivenessTest, ValueInfoOfARemovedSet)
     EXPECT_EQ(run("i, e, g = nil, nil, nil collectgarbage() collectgarbage()"), "");
 }
 
+// A ValueInfo object handed to a mesh belongs to the new set from then on,
+// and goes stale with it.
+TEST_F(LuaLivenessTest, ValueInfoGivenToAMeshGoesWithItsSet)
+{
+    ASSERT_EQ(run("n = ValueInfo('node attribute', {id = 'N'}) c = ValueInfo('cell attribute', {id = 'C'}) "
+                  "g = ValueInfo('gauss attribute', {id = 'G'}) "
+                  "assert(m:addNodeValueSet(n) and m:addCellAttributeSet(c) and m:addGaussAttributeSet(g)) "
+                  "assert(n:id() == 'N' and c:id() == 'C' and g:id() == 'G')"),
+              "");
+    ASSERT_EQ(run("m:removeNodeValueSet('N') m:removeCellAttributeSet('C') m:removeGaussAttributeSet('G')"), "");
+    const char* stale = "Error: valueInfo object is no longer valid.";
+    const Case cases[] = {{"n:id()", stale}, {"c:size()", stale}, {"g:ruleSet()", stale}};
+    EXPECT_ERRORS(cases);
+    EXPECT_EQ(run("n, c, g = nil, nil, nil collectgarbage() collectgarbage()"), "");
+}
+
 // A state dump whose accessor item lost its value set refuses every
 // transfer that would read it, logs why and leaves the dump as it was.
 TEST_F(LuaLivenessTest, StateDumpWithAStaleAccessor)
