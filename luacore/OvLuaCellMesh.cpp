@@ -461,7 +461,16 @@ int OvLuaCellMesh::cellAttributeIds(lua_State* L)
 
 int OvLuaCellMesh::cellAttributeInfo(lua_State* L)
 {
-    pushInfo(L, cellMesh()->cellAttributeInfo(OvLuakit::checkText(L, 2)), logger());
+    const QString id = OvLuakit::checkText(L, 2);
+    const OvValueInfo* info = cellMesh()->cellAttributeInfo(id);
+    if (!info) {
+        lua_pushnil(L);
+        return 1;
+    }
+    // Stale with the attribute set it describes.
+    std::unique_ptr<OvCellAccessor> set(cellMesh()->cellAttributeAccessor(id, Unit(), logger()));
+    pushNew(L, new OvLuaValueInfo(const_cast<OvValueInfo*>(info), logger(),
+                                  set ? set->livenessToken() : OvLivenessToken()));
     return 1;
 }
 

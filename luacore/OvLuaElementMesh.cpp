@@ -159,11 +159,15 @@ int OvLuaElementMesh::gaussAttributeIds(lua_State* L)
 
 int OvLuaElementMesh::gaussAttributeInfo(lua_State* L)
 {
-    OvValueInfo* info = elementMesh()->gaussAttributeInfo(OvLuakit::checkText(L, 2));
-    if (info)
-        pushNew(L, new OvLuaValueInfo(info, logger(), false));
-    else
+    const QString id = OvLuakit::checkText(L, 2);
+    OvValueInfo* info = elementMesh()->gaussAttributeInfo(id);
+    if (!info) {
         lua_pushnil(L);
+        return 1;
+    }
+    // Stale with the attribute set it describes.
+    std::unique_ptr<OvGaussAccessor> set(elementMesh()->gaussAttributeAccessor(id, Unit(), logger()));
+    pushNew(L, new OvLuaValueInfo(info, logger(), set ? set->livenessToken() : OvLivenessToken()));
     return 1;
 }
 

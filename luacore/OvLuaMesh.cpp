@@ -191,7 +191,15 @@ int OvLuaMesh::nodeStateVarIds(lua_State* L)
 
 int OvLuaMesh::nodeValueInfo(lua_State* L)
 {
-    pushInfo(L, _mesh->nodeValueInfo(OvLuakit::checkText(L, 2), -1), logger());
+    const QString id = OvLuakit::checkText(L, 2);
+    OvValueInfo* info = _mesh->nodeValueInfo(id, -1);
+    if (!info) {
+        lua_pushnil(L);
+        return 1;
+    }
+    // Stale with the value set it describes.
+    std::unique_ptr<OvValueAccessor> set(_mesh->nodeValueAccessor(id, Unit(), logger()));
+    pushNew(L, new OvLuaValueInfo(info, logger(), set ? set->livenessToken() : OvLivenessToken()));
     return 1;
 }
 

@@ -144,7 +144,7 @@ TEST_F(LuaLivenessTest, ValueInfoOfARemovedSet)
 }
 
 // A ValueInfo object handed to a mesh belongs to the new set from then on,
-// and goes stale with it.
+// and goes stale with it, as do those the mesh's getters give.
 TEST_F(LuaLivenessTest, ValueInfoGivenToAMeshGoesWithItsSet)
 {
     ASSERT_EQ(run("n = ValueInfo('node attribute', {id = 'N'}) c = ValueInfo('cell attribute', {id = 'C'}) "
@@ -152,11 +152,16 @@ TEST_F(LuaLivenessTest, ValueInfoGivenToAMeshGoesWithItsSet)
                   "assert(m:addNodeValueSet(n) and m:addCellAttributeSet(c) and m:addGaussAttributeSet(g)) "
                   "assert(n:id() == 'N' and c:id() == 'C' and g:id() == 'G')"),
               "");
+    // The mesh's own getters hand out the same kind of object.
+    ASSERT_EQ(run("mn = m:nodeValueInfo('N') mc = m:cellAttributeInfo('C') mg = m:gaussAttributeInfo('G') "
+                  "assert(mn:id() == 'N' and mc:id() == 'C' and mg:id() == 'G')"),
+              "");
     ASSERT_EQ(run("m:removeNodeValueSet('N') m:removeCellAttributeSet('C') m:removeGaussAttributeSet('G')"), "");
     const char* stale = "Error: valueInfo object is no longer valid.";
-    const Case cases[] = {{"n:id()", stale}, {"c:size()", stale}, {"g:ruleSet()", stale}};
+    const Case cases[] = {{"n:id()", stale},  {"c:size()", stale},   {"g:ruleSet()", stale},
+                          {"mn:id()", stale}, {"mc:kind()", stale}, {"mg:size()", stale}};
     EXPECT_ERRORS(cases);
-    EXPECT_EQ(run("n, c, g = nil, nil, nil collectgarbage() collectgarbage()"), "");
+    EXPECT_EQ(run("n, c, g, mn, mc, mg = nil collectgarbage() collectgarbage()"), "");
 }
 
 // A state dump whose accessor item lost its value set refuses every
