@@ -7,6 +7,7 @@
 #include "OvpArmadilloMatrix.h"
 #include "OvpDenseMatrix.h"
 #include "OvpDirectSolver.h"
+#include "SuperLUBaseline.h"
 
 #include "log/OvLog.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
@@ -15,7 +16,6 @@
 #include <luakit/LuaTable.h>
 
 #include <benchmark/benchmark.h>
-#include <superlu/slu_ddefs.h>
 
 #include <sys/resource.h>
 
@@ -24,6 +24,9 @@
 #include <vector>
 
 namespace {
+
+// The layout statistics and Armadillo's notes would interleave with the table.
+const bool quiet = (OvSetLogLevels({{"*", false}}), true);
 
 // The interior unknowns of an nx x ny x nz grid, u = 0 around it: column by
 // column, rows ascending, as a layout holds them.
@@ -45,7 +48,7 @@ struct Poisson {
                     push(c + strides[d], -1.0);
             colPtr.push_back(quint64(rows.size()));
         }
-        rhs.ones(size_t(n));
+        rhs.ones(static_cast<size_t>(n));
     }
     void push(int row, double v)
     {
@@ -61,6 +64,7 @@ struct Poisson {
 
 std::unique_ptr<OvpDirectSolver> makeSolver(const char* mode, bool sparse)
 {
+    Q_UNUSED(quiet);
     auto solver = std::make_unique<OvpDirectSolver>(nullptr, "s", "", OvPanicLogger());
     AutoLuaEnv env;
     LuaTable table(&env);
@@ -163,45 +167,11 @@ void PoissonSuperLU(benchmark::State& state)
     std::unique_ptr<OvSolverMatrix> M = fill(*solver, p);
     const auto* A = static_cast<OvpArmadilloMatrix*>(M.get());
     const int n = A->nlin(), nnz = A->layout()->nnz();
-    arma::vec x(size_t(n));
-    for (auto _ : state) {
-        std::vector<int> colPtr(A->layout()->linePtr(), A->layout()->linePtr() + n + 1);
-        std::vector<int> rows(A->layout()->indices(), A->layout()->indices() + nnz);
-        std::vector<double> values(A->values(), A->values() + nnz);
-        arma::vec b = p.rhs;
-
-        superlu_options_t options;
-        set_default_options(&options);
-        options.Equil = YES;
-        options.ColPerm = COLAMD;
-        options.DiagPivotThresh = 1.0;
-        options.IterRefine = NOREFINE;
-        options.SymmetricMode = A->symmetric() ? YES : NO;
-        options.PrintStat = NO;
-        SuperMatrix a, l, u, bm, xm;
-        dCreate_CompCol_Matrix(&a, n, n, nnz, values.data(), rows.data(), colPtr.data(), SLU_NC, SLU_D, SLU_GE);
-        dCreate_Dense_Matrix(&bm, n, 1, b.memptr(), n, SLU_DN, SLU_D, SLU_GE);
-        dCreate_Dense_Matrix(&xm, n, 1, x.memptr(), n, SLU_DN, SLU_D, SLU_GE);
-        std::vector<int> permC(size_t(n)), permR(size_t(n)), etree(size_t(n));
-        std::vector<double> R(size_t(n)), C(size_t(n));
-        char equed[1] = {'N'};
-        double rpg = 0.0, rcond = 0.0, ferr = 0.0, berr = 0.0;
-        GlobalLU_t glu;
-        mem_usage_t memUsage;
-        SuperLUStat_t stat;
-        StatInit(&stat);
-        int info = 0;
-        dgssvx(&options, &a, permC.data(), permR.data(), etree.data(), equed, R.data(), C.data(), &l, &u, nullptr, 0,
-               &bm, &xm, &rpg, &rcond, &ferr, &berr, &glu, &memUsage, &stat, &info);
-        if (info != 0)
+    arma::vec x(static_cast<size_t>(n));
+    for (auto _ : state)
+        if (superluSolve(n, nnz, A->layout()->linePtr(), A->layout()->indices(), A->values(), p.rhs.memptr(),
+                         x.memptr(), A->symmetric()) != 0)
             state.SkipWithError("dgssvx failed");
-        Destroy_SuperNode_Matrix(&l);
-        Destroy_CompCol_Matrix(&u);
-        Destroy_SuperMatrix_Store(&a);
-        Destroy_SuperMatrix_Store(&bm);
-        Destroy_SuperMatrix_Store(&xm);
-        StatFree(&stat);
-    }
     reportMemory(state, n, residual(*M, x, p.rhs));
 }
 

@@ -12,11 +12,13 @@
 #include "model/OvNumSolver.h"
 #include "model/OvSimulationData.h"
 #include "model/OvSolutionData.h"
+#include "plugin/OvPluginObjectFactory.h"
 
 #include <luakit/LuaEnv.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPluginLoader>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -143,4 +145,26 @@ TEST(DirectSolverModel, DefinitionsLoadWithWarningsAndUnknownTypesAreRefused)
         EXPECT_FALSE(model.load("NumericalSolver{ id = 's', typeName = 'DirectSolver.ps' }\n"));
         EXPECT_TRUE(model.logged("Object type mismatch while trying to load plugin 'DirectSolver'.")) << model.log();
     }
+}
+
+TEST(DirectSolverModel, TheFactoryCreatesTheSolverByTypeOnly)
+{
+    app();
+    QPluginLoader loader(QStringLiteral(ORVA_PLUGIN_DIR "/directSolver.so"));
+    QObject* root = loader.instance();
+    auto* factory = qobject_cast<OvPluginObjectFactory*>(root);
+    ASSERT_NE(factory, nullptr) << loader.errorString().toStdString();
+    EXPECT_EQ(loader.metaData().value("className").toString(), "OvpDirectSolverFactory");
+    EXPECT_EQ(loader.metaData().value("IID").toString(), OvPluginObjectFactory_iid);
+    for (const char* name : {"OvpDirectSolverFactory", "OvPluginObjectFactory", OvPluginObjectFactory_iid})
+        EXPECT_NE(root->qt_metacast(name), nullptr) << name;
+    EXPECT_EQ(factory->versionInfo(),
+              QStringList({"2.1.0", "Jun-10-2024", "3505", "Jun-10-2024 19:18:11", "4121",
+                           "plugins/numSolver/directSolver"}));
+    EXPECT_EQ(factory->revisionDependencies(), QStringList({"utils/luakit", "3871", "orvaCoreLib", "4121"}));
+    EXPECT_EQ(factory->create("NumericSolver", "ps", nullptr, "x", QString()), nullptr);
+    std::unique_ptr<OvPluginObject> solver(factory->create("Mesh", "ns", nullptr, "x", QString()));
+    ASSERT_NE(dynamic_cast<OvNumSolver*>(solver.get()), nullptr);
+    EXPECT_EQ(solver->pluginTypeName(), "DirectSolver.ns");
+    EXPECT_STREQ(solver->logger().qtCategory(InfoLevel).categoryName(), "plugin.DirectSolver.info");
 }
