@@ -2,7 +2,7 @@
 // SuperLU's dgssvx called on the same compressed columns with the same
 // settings, and of dense mode against arma::solve. One iteration per case;
 // run one case per process for its peak memory:
-//   directSolver_benchmarks --benchmark_filter='Poisson.*/50/50/40'
+//   OPENBLAS_NUM_THREADS=1 directSolver_benchmarks --benchmark_filter='^PoissonSolve/compressed/50/50/40'
 
 #include "OvpArmadilloMatrix.h"
 #include "OvpDenseMatrix.h"
@@ -121,11 +121,13 @@ const Poisson& poissonOf(benchmark::State& state)
     return *p;
 }
 
-// Our path: OvpDirectSolver::solve on an OvpArmadilloMatrix (copy included).
-void PoissonSolve(benchmark::State& state)
+// OvpDirectSolver::solve in a sparse mode: vectorLayout gives our path, an
+// OvpArmadilloMatrix (copy included), armadilloMatrix the core's
+// OvArmadilloSparseSolverMatrix, solved on its own matrix.
+void PoissonSolve(benchmark::State& state, const char* mode)
 {
     const Poisson& p = poissonOf(state);
-    auto solver = makeSolver("vectorLayout", true);
+    auto solver = makeSolver(mode, true);
     std::unique_ptr<OvSolverMatrix> A = fill(*solver, p);
     arma::vec x;
     for (auto _ : state)
@@ -146,18 +148,6 @@ void PoissonCopy(benchmark::State& state)
     reportMemory(state, p.n, 0.0);
 }
 
-// The OvArmadilloSparseSolverMatrix path: solved on its own matrix.
-void PoissonSolveArmadilloMatrix(benchmark::State& state)
-{
-    const Poisson& p = poissonOf(state);
-    auto solver = makeSolver("armadilloMatrix", true);
-    std::unique_ptr<OvSolverMatrix> A = fill(*solver, p);
-    arma::vec x;
-    for (auto _ : state)
-        solver->solve(A.get(), p.rhs, x);
-    reportMemory(state, p.n, residual(*A, x, p.rhs));
-}
-
 // Baseline: dgssvx on the same arrays, indices converted to int and values
 // and right-hand side copied (it scales them) inside the timing.
 void PoissonSuperLU(benchmark::State& state)
@@ -175,21 +165,16 @@ void PoissonSuperLU(benchmark::State& state)
     reportMemory(state, n, residual(*M, x, p.rhs));
 }
 
-// Dense mode against arma::solve on the same matrix (a 2-D 5-point system
-// of about n unknowns, which is well conditioned enough for both).
+// Dense mode against arma::solve on the same full, non-symmetric and
+// diagonally dominant matrix (no band or symmetry for Armadillo to exploit).
 void DenseSolve(benchmark::State& state, bool direct)
 {
-    const int side = int(std::lround(std::sqrt(double(state.range(0)))));
-    const int n = side * side;
+    const int n = int(state.range(0));
     auto solver = makeSolver("armadilloMatrix", false);
     std::unique_ptr<OvSolverMatrix> A(solver->newMatrix(n, n, nullptr, -1));
-    for (int c = 0; c < n; ++c) {
-        A->set(c, c, 4.0);
-        if (c % side + 1 < side)
-            A->set(c + 1, c, -1.0), A->set(c, c + 1, -1.0);
-        if (c + side < n)
-            A->set(c + side, c, -1.0), A->set(c, c + side, -1.0);
-    }
+    for (int c = 0; c < n; ++c)
+        for (int r = 0; r < n; ++r)
+            A->set(r, c, r == c ? double(n) : 1.0 / (1.0 + std::abs(r - c) + (r > c ? 0.5 : 0.0)));
     const arma::vec rhs(size_t(n), arma::fill::ones);
     const arma::mat& M = static_cast<OvpDenseMatrix*>(A.get())->armadilloMatrix();
     arma::vec x;
@@ -210,9 +195,9 @@ void poissonSizes(benchmark::internal::Benchmark* b)
 
 }  // namespace
 
-BENCHMARK(PoissonSolve)->Apply(poissonSizes);
+BENCHMARK_CAPTURE(PoissonSolve, compressed, "vectorLayout")->Apply(poissonSizes);
 BENCHMARK(PoissonCopy)->Apply(poissonSizes);
 BENCHMARK(PoissonSuperLU)->Apply(poissonSizes);
-BENCHMARK(PoissonSolveArmadilloMatrix)->Apply(poissonSizes);
+BENCHMARK_CAPTURE(PoissonSolve, armadilloMatrix, "armadilloMatrix")->Apply(poissonSizes);
 BENCHMARK_CAPTURE(DenseSolve, ours, false)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(DenseSolve, arma, true)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -31,11 +31,11 @@ arma::mat denseOf(const arma::sp_mat& m)
 
 }  // namespace
 
-class DenseMatrix : public OvLogTest
+class DirectSolverDenseMatrix : public OvLogTest
 {
 };
 
-TEST_F(DenseMatrix, EntriesAndFlags)
+TEST_F(DirectSolverDenseMatrix, EntriesAndFlags)
 {
     OvpDenseMatrix m = dense(4, 4);
     EXPECT_FALSE(m.supportsBatchInsert());
@@ -58,7 +58,7 @@ TEST_F(DenseMatrix, EntriesAndFlags)
     EXPECT_THROW(m.add(0, -1, 1.0), std::logic_error);
 }
 
-TEST_F(DenseMatrix, ClearLinesAndDiagonal)
+TEST_F(DirectSolverDenseMatrix, ClearLinesAndDiagonal)
 {
     OvpDenseMatrix m = dense(4, 4, arma::mat(4, 4, arma::fill::value(3.0)));
     m.clearLineAndColumnSet({2, 7}, true, false);
@@ -78,7 +78,7 @@ TEST_F(DenseMatrix, ClearLinesAndDiagonal)
     EXPECT_FALSE(d.symmetric());
 }
 
-TEST_F(DenseMatrix, MatAddDropsSumsAtTheTolerance)
+TEST_F(DirectSolverDenseMatrix, MatAddDropsSumsAtTheTolerance)
 {
     OvpDenseMatrix m = dense(2, 2, arma::mat{{1.0, 0.0}, {5e-13, 0.0}});
     m.matAdd(arma::vec{1.0, 0.0}, arma::vec{-1.0, 2.0}, 1e-12);
@@ -87,7 +87,7 @@ TEST_F(DenseMatrix, MatAddDropsSumsAtTheTolerance)
     EXPECT_THROW(m.matAdd(arma::vec{1.0}, arma::vec{1.0, 1.0}, 0.0), std::invalid_argument);
 }
 
-TEST_F(DenseMatrix, ProductsAndColumns)
+TEST_F(DirectSolverDenseMatrix, ProductsAndColumns)
 {
     const OvpDenseMatrix m = dense(2, 3, arma::mat{{1, 2, 3}, {4, 5, 6}});
     const arma::vec x{1.0, 0.0, -1.0};
@@ -105,7 +105,7 @@ TEST_F(DenseMatrix, ProductsAndColumns)
     EXPECT_THROW(m.columnMulAdd(3, y, 1.0, nullptr), std::logic_error);
 }
 
-TEST_F(DenseMatrix, SetFromTwoMatrices)
+TEST_F(DirectSolverDenseMatrix, SetFromTwoMatrices)
 {
     const arma::mat a{{1, 2}, {2, 1}};
     const arma::mat b{{0, 1}, {1, 3}};
@@ -139,11 +139,11 @@ TEST_F(DenseMatrix, SetFromTwoMatrices)
     }
 }
 
-class SparseCopy : public OvLogTest
+class DirectSolverSparseCopy : public OvLogTest
 {
 };
 
-TEST_F(SparseCopy, TheCopyFollowsTheLayout)
+TEST_F(DirectSolverSparseCopy, TheCopyFollowsTheLayout)
 {
     const std::vector<PoissonEntry> entries{{0, 0, 4.0}, {1, 0, -1.0}, {0, 1, -1.0}, {2, 2, 4.0}, {3, 1, 2.0},
                                             {1, 3, 2.0}, {3, 3, 5.0}};
@@ -187,7 +187,7 @@ TEST_F(SparseCopy, TheCopyFollowsTheLayout)
     EXPECT_EQ(int(d.armadilloCopy().n_nonzero), d.layoutSize());
 }
 
-TEST_F(SparseCopy, RewritingOneMatrixOfASharedLayoutLeavesTheOtherRight)
+TEST_F(DirectSolverSparseCopy, RewritingOneMatrixOfASharedLayoutLeavesTheOtherRight)
 {
     const PoissonGrid g(1, 12);
     std::vector<int> interior;
