@@ -237,6 +237,13 @@ TEST_F(DirectSolver, NewMatrix)
     EXPECT_TRUE(d->armadilloMatrix().is_zero());
     EXPECT_FALSE(d->symmetric());
 
+    // Sizes Armadillo or the sparse storage refuse give null, not an exception.
+    for (const Mode& mode : modes()) {
+        lines.clear();
+        EXPECT_EQ(Matrix(makeSolver(mode.fields)->newMatrix(-1, -1, nullptr, -1)), nullptr) << mode.name;
+        EXPECT_TRUE(logged("[Error] DirectSolver: ")) << mode.name;
+    }
+
     Matrix own(makeSolver({})->newMatrix(10, 12, nullptr, -1));
     EXPECT_NE(dynamic_cast<OvArmadilloSparseSolverMatrix*>(own.get()), nullptr);
     EXPECT_EQ(own->ncol(), 12);
