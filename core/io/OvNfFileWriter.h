@@ -80,6 +80,7 @@ private:
     int _gaussRuleSet = -2;
     int _quadratureId[OV_NUM_CELL_TYPES];
     int _numSteps = 0;
+    int _lastIteration = -1;
     bool _saveDisplacements = false;
     bool _displacementWarned = false;
     bool _textsWarned = false;
