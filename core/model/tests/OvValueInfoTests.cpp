@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <memory>
 
 namespace {
@@ -50,6 +52,18 @@ TEST_F(ValueInfoTest, MinimalTableTakesTheDefaults)
     EXPECT_EQ(info->defScalarValue(), 0.0);
     EXPECT_EQ(info->tagInfo(), nullptr);
     EXPECT_EQ(printed(*info), QStringLiteral("temp() [] - scalar "));
+}
+
+// A size no mesh could ever hold fails before its defaults are made.
+TEST_F(ValueInfoTest, SizeBeyondTheMachineIsRefused)
+{
+    try {
+        load("{ id = 'm', dim = '100000x100000' }");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Unable to allocate 152588 MB for the values of 'm'.");
+    }
+    EXPECT_EQ(load("{ id = 'v', dim = '300x300' }")->size(), 90000);
 }
 
 TEST_F(ValueInfoTest, KeysOfTheModelFile)
