@@ -7,17 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
 class ValueInfoTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(lua.newState()); }
-
     std::unique_ptr<OvValueInfo> load(const char* table, OvValueSetKind kind = OV_VK_NODE_ATTRIBUTE)
     {
         QString error;
@@ -34,7 +31,7 @@ protected:
         return capture.texts().value(0);
     }
 
-    LuaEnv lua;
+    AutoLuaEnv lua;
     OvLogCategory logger{QStringLiteral("test.info")};
 };
 
