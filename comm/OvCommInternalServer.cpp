@@ -15,6 +15,8 @@
 #include "log/OvLogCategory.h"
 #include "plugin/OvCoreLibVersion.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
@@ -22,6 +24,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -61,9 +64,41 @@ OvCommInternalServer::OvCommInternalServer(int controlOptions, const OvLogCatego
 
 OvCommInternalServer::~OvCommInternalServer()
 {
+    _closing = true;
     if (_forwarding)
         setLogForwarding(false);
+    // Messages queued after the shutdown would otherwise leak with their events.
+    drainQueuedMessages();
     OV_LOG(_logger, InfoLevel, "Server closed.");
+}
+
+void OvCommInternalServer::shutdown(int msecs)
+{
+    QMetaObject::invokeMethod(this, [this, msecs] { closeAndQuit(msecs); }, Qt::QueuedConnection);
+}
+
+void OvCommInternalServer::drainQueuedMessages()
+{
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void OvCommInternalServer::closeAndQuit(int msecs)
+{
+    // Queued events run in order, so everything sent before the shutdown
+    // (the final status above all) has been handed to the sockets by now.
+    _closing = true;
+    if (_forwarding)
+        setLogForwarding(false);
+    drainQueuedMessages();
+    QDeadlineTimer deadline(msecs);
+    for (QTcpSocket* socket : qAsConst(_clients)) {
+        socket->flush();
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0 &&
+               !deadline.hasExpired())
+            if (!socket->waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
+                break;
+    }
+    thread()->quit();
 }
 
 void OvCommInternalServer::setServerState(int state)
@@ -284,7 +319,7 @@ void OvCommInternalServer::dropStalledClients()
 
 void OvCommInternalServer::sendLogMessageFromAnyThread(int level, QString msg)
 {
-    if (t_inLogMessage)
+    if (t_inLogMessage || _closing)
         return;
     const LogMessageScope scope(true);
     emit sendMessageSignal(0u, new OvCommLogMessage(OvLogLevel(level), msg));

@@ -16,6 +16,8 @@
 #include <QVector>
 #include <QWaitCondition>
 
+#include <atomic>
+
 class OvCommMessage;
 class OvCommSimulationInfoSource;
 class OvLogCategory;
@@ -36,6 +38,9 @@ public:
     bool waitForFirstConnection(int msecs);
     QDateTime setSimulationStatus(int status);
     void setSimulationInfo(const OvCommSimulationInfoSource* source);
+    // Ends the server thread once every message queued so far is sent and
+    // written to the clients, waiting at most msecs for slow readers.
+    void shutdown(int msecs);
 
     // SIMINFO and the rule descriptions; the monitoring mutex is held while
     // reading each data-source description when lockMonitoring is set.
@@ -68,11 +73,15 @@ private:
     void setLogForwarding(bool on);
     unsigned clientIdOf(QTcpSocket* socket) const;
     void removeClient(QTcpSocket* socket);
+    void closeAndQuit(int msecs);
+    // Sends (and so frees) the messages still queued for this object.
+    void drainQueuedMessages();
 
     const OvLogCategory& _logger;
     OvCommClientMap _clients;
     unsigned _nextClientId = 1;
     const int _controlOptions;
+    std::atomic<bool> _closing{false};
     int _simulationStatus = 0;
     QDateTime _statusTime;
     const OvCommSimulationInfoSource* _simulation = nullptr;

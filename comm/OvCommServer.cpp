@@ -13,7 +13,8 @@ OvCommServer::OvCommServer() : _logger("orva.server") {}
 OvCommServer::~OvCommServer()
 {
     if (_serverThread) {
-        _serverThread->quit();
+        // The last status must reach the monitors before the process ends.
+        _server->shutdown(ShutdownFlushMsecs);
         _serverThread->wait();
         delete _serverThread;
     }

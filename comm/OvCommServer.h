@@ -52,6 +52,8 @@ private:
     void sendToAll(const OvCommMessage* msg);
 
     OvLogCategory _logger;
+    // How long the closing server waits for clients to take the last frames.
+    static constexpr int ShutdownFlushMsecs = 2000;
     QThread* _serverThread = nullptr;
     OvCommInternalServer* _server = nullptr;
     OvCommTrackedValuesMessage* _pendingBatch = nullptr;

@@ -36,6 +36,7 @@
 #include "mesh/OvCellGroupSet.h"
 #include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
+#include "utils/OvMemoryRequest.h"
 
 namespace
 {
@@ -61,6 +62,15 @@ std::unique_ptr<OvLuaMatrix> matrixFromTable(lua_State* L)
     return std::make_unique<OvLuaMatrix>(table, loggerOf(L));
 }
 
+// A size beyond the machine fails before Armadillo tries to allocate it.
+void checkMatrixSize(lua_State* L, int nlin, int ncol)
+{
+    const QString error =
+        OvMemoryRequestError(double(nlin) * ncol * sizeof(double), tr("a %1 x %2 matrix").arg(nlin).arg(ncol));
+    if (!error.isEmpty())
+        OvLuakit::raise(L, error);
+}
+
 int MatrixBody(lua_State* L)
 {
     if (lua_istable(L, 1)) {
@@ -71,6 +81,7 @@ int MatrixBody(lua_State* L)
     const int ncol = OvLuakit::checkInt(L, 2);
     if (nlin < 1 || ncol < 1)
         OvLuakit::raise(L, tr("Invalid number of lines/columns while creating a matrix."));
+    checkMatrixSize(L, nlin, ncol);
     pushNew(L, std::make_unique<OvLuaMatrix>(nlin, ncol, nullptr, loggerOf(L)));
     return 1;
 }
@@ -88,6 +99,7 @@ int VectorBody(lua_State* L)
     const int n = OvLuakit::checkInt(L, 1);
     if (n < 1)
         OvLuakit::raise(L, tr("Invalid number of lines while creating a vector."));
+    checkMatrixSize(L, n, 1);
     pushNew(L, std::make_unique<OvLuaMatrix>(n, 1, nullptr, loggerOf(L)));
     return 1;
 }

@@ -214,7 +214,7 @@ void NfImport::dataBlock(int kind)
   else
     data.setNumber("NUM_NODES", n);
   elementData(data, kind, f, firstColumn, n);
-  if (rk.location == Location::GaussPoints && !failed() && currentStep_ == 1) {
+  if (rk.location == Location::GaussPoints && !failed() && stepCounter_ == 1) {
     NfIndexTable& result = index_.table("RESULT");
     result.setNumber("OFFSET_ELE_GAUSS_NUM_NODES", double(binary_.offset()));
     result.setNumber("NUM_BYTES_ELE_GAUSS_NUM_NODES", 4.0 * gaussPointsByElement_.size());
@@ -317,7 +317,7 @@ void NfImport::elementData(NfIndexTable& table, int kind, int columns, int first
         errorf("[%s]: Invalid number of gauss points at element: %d", gaussName, id);
         return;
       }
-      if (currentStep_ == 1) {
+      if (stepCounter_ == 1) {
         if (v != 0 && v != g * k) {
           warningf("[%s]: Number of gauss points does not match quadrature at element %d.\n"
                    "Using default parameters.",

@@ -11,4 +11,4 @@ mkdir -p "$out"
 build/release/bin/orva -o "$out" examples/cube/cube.lua
 # ...and read back from the dump and checked.
 build/release/bin/orva -o "$out" -restore examples/cube/cube.lua
-echo "The example wrote its dump to $out/cube.dmp"
+echo "The example saved its restart state in $out (cube_dump_000001.dmp, listed in cube_dump_control.ldmp)"

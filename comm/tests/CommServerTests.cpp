@@ -19,6 +19,7 @@
 
 #include "log/OvLog.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QNetworkInterface>
@@ -397,6 +398,43 @@ TEST(CommServer, ClientThatDoesNotReadIsDisconnected)
         logger.log(InfoLevel, text);
     EXPECT_TRUE(f.log.waitFor("Client 1 is not reading. Connection closed."));
     OvSetLogLevels(OvLogRuleList{});
+}
+
+// The status sent last, just before the simulator ends, reaches a reading
+// client every time; a client that never reads does not hold the exit.
+TEST(CommServer, FinalStatusReachesClientsBeforeTheServerEnds)
+{
+    for (int run = 0; run < 20; run++) {
+        auto f = std::make_unique<ServerFixture>(ControlLogForwarding);
+        ASSERT_TRUE(f->started);
+        RawClient client(f->port);
+        ASSERT_EQ(client.collect(1).size(), 1u);
+        f->server.setSimulationStatus(SimRunning);
+        f->server.setSimulationStatus(SimDone);
+        f.reset();
+        bool done = false;
+        for (int wait = 0; wait < 50 && !done; wait++) {
+            client.collect(client.messages.size() + 1, 100);
+            for (const auto& m : client.messages)
+                if (m->type() == SimStatusMessage)
+                    done = static_cast<const OvCommSimStatusMessage&>(*m).status() == SimDone;
+        }
+        ASSERT_TRUE(done) << "run " << run;
+    }
+
+    auto f = std::make_unique<ServerFixture>(0);
+    ASSERT_TRUE(f->started);
+    QTcpSocket idle;
+    idle.setReadBufferSize(1);
+    idle.connectToHost(QHostAddress::LocalHost, f->port);
+    ASSERT_TRUE(idle.waitForConnected(10000));
+    ASSERT_TRUE(f->server.waitForFirstConnection(10000));
+    for (int i = 0; i < 40; i++)
+        f->server.setSimulationStatus(SimRunning);
+    QElapsedTimer clock;
+    clock.start();
+    f.reset();
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 // The monitor's client against the server, as the driver and the monitor

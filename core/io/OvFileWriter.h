@@ -39,10 +39,11 @@ public:
     virtual bool prepareResultsFile(const QString& fileName, const OvSimulationData* simData, OvMesh* mesh,
                                     const QMap<QString, QVariant>& options, int numNodeFields, int numCellFields,
                                     int gaussRuleSetIndex, bool multipleResults);
-    // dumpMode: 0 none, 1 for dumping, 2 for restore.
+    // dumpMode: 0 none, 1 for dumping, 2 for restore. Formats written only
+    // through the results serializer refuse, saying so.
     virtual bool prepareFile(const QString& fileName, const OvSimulationData* simData, OvMeshSaveData* ctx,
                              const QMap<QString, QVariant>& options, bool multipleResults, bool hasGaussData,
-                             bool hasDiscontinuities, int dumpMode, const QString& timeUnit) = 0;
+                             bool hasDiscontinuities, int dumpMode, const QString& timeUnit);
     // iteration: the state number from 1, or 0 for a single save.
     virtual bool beginStep(int iteration, double time) = 0;
     // scale and offset hold one value per coordinate, or are both null.

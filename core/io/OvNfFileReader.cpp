@@ -177,10 +177,15 @@ bool OvNfFileReader::checkFileData(OvMesh* mesh, const QStringList& nodeIds, con
         return false;
     }
     int fileCounts[OV_NUM_CELL_TYPES];
+    qint64 readable = 0;
     for (int t = 0; t < OV_NUM_CELL_TYPES; ++t) {
         const int nf = nfReaderTypeTable[t].nfreadType;
         fileCounts[t] = nf < 0 ? 0 : std::max(nfread_getNumElementsOfType(_file, nf), 0);
+        readable += fileCounts[t];
     }
+    // Elements of a type without a cell type would be dropped unseen.
+    if (readable < nfread_getNumElements(_file))
+        return incompatible(mesh, "Element type is not supported.");
     const int* meshCounts = elementMesh->numCellTypes();
     // A cell type read from a file type needs a node order of that type's node count.
     for (int t = 0; t < OV_NUM_CELL_TYPES; ++t) {

@@ -160,6 +160,7 @@ bool OvNfFileWriter::prepareResultsFile(const QString& fileName, const OvSimulat
     _textsWarned = false;
     _displacementWarned = false;
     _numSteps = 0;
+    _lastIteration = -1;
     _extraNodes.clear();
     std::fill(_quadratureId, _quadratureId + OV_NUM_CELL_TYPES, 1);
 
@@ -326,7 +327,7 @@ void OvNfFileWriter::writeQuadratureSection(OvCellMesh* mesh)
          " 1 1 1 0\n\n"},
         {{OV_INT3DL6, OV_WEDGE6, OV_WEDGE15},
          {OV_INT3DL6, OV_INT3DL9, OV_WEDGE6, OV_WEDGE15},
-         "%QUADRATURE.GAUSS.WEDGE6\n1\n",
+         "%QUADRATURE.GAUSS.WEDGE\n1\n",
          " 1 1 0\n\n"},
     };
     bool has[5];
@@ -420,11 +421,14 @@ bool OvNfFileWriter::saveCells(OvCellMesh* mesh)
 
 void OvNfFileWriter::beginResultStep(int iteration, double time)
 {
-    if (iteration <= _numSteps)
+    // Node and cell results of one iteration share a step. Steps are
+    // numbered 1..n as the case list names them, whatever the iterations.
+    if (_numSteps > 0 && iteration == _lastIteration)
         return;
+    _lastIteration = iteration;
     ++_numSteps;
     if (_step.file()) {
-        _step.text("%RESULT.CASE.STEP\n").integer(iteration).text("\n\n");
+        _step.text("%RESULT.CASE.STEP\n").integer(_numSteps).text("\n\n");
         _step.text("%RESULT.CASE.STEP.TIME\n").general(time, 6, true).text("\n\n");
     } else {
         _main.text("%RESULT\n1\n1 'Steady result'\n\n%RESULT.CASE\n1 1\n1 'Step_1'\n\n%RESULT.CASE.STEP\n1\n\n"
@@ -784,6 +788,7 @@ bool OvNfFileWriter::closeFile(bool removeFiles)
         OV_LOG(_logger, ErrorLevel, QObject::tr("Unable to remove file '%1'.").arg(_fileName));
     _fileName.clear();
     _numSteps = 0;
+    _lastIteration = -1;
     _extraNodes.clear();
     return ok;
 }
@@ -877,5 +882,6 @@ bool OvNfFileWriter::stateControlMapDataLoaded(const QMap<QString, QVariant>& ma
         return false;
     }
     _numSteps = map.value("nfNumResults").toInt();
+    _lastIteration = -1;
     return true;
 }

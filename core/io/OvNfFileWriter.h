@@ -26,11 +26,6 @@ public:
     bool prepareResultsFile(const QString& fileName, const OvSimulationData* simData, OvMesh* mesh,
                             const QMap<QString, QVariant>& options, int numNodeFields, int numCellFields,
                             int gaussRuleSetIndex, bool multipleResults) override;
-    bool prepareFile(const QString&, const OvSimulationData*, OvMeshSaveData*, const QMap<QString, QVariant>&, bool,
-                     bool, bool, int, const QString&) override
-    {
-        return false;
-    }
     bool beginStep(int, double) override { return true; }
     bool saveGeometry(OvValueAccessor*, const double*, const double*) override { return false; }
     bool saveDiscontinuities(const QList<OvDiscontinuitySet*>&, int, UnitConverter*, const double*,
@@ -85,6 +80,7 @@ private:
     int _gaussRuleSet = -2;
     int _quadratureId[OV_NUM_CELL_TYPES];
     int _numSteps = 0;
+    int _lastIteration = -1;
     bool _saveDisplacements = false;
     bool _displacementWarned = false;
     bool _textsWarned = false;

@@ -295,8 +295,10 @@ bool OvElementMesh::saveGaussAttributeState(const QString& id, OvValueSet::SaveS
                                             const OvLogCategory& logger)
 {
   OvGaussValueSet* set = gaussSet(id);
-  if (!set || set->info()->history() < 0 || !set->saveState(mode, logger)) return false;
-  set->setStateTime(0, simulationData()->currentTime());
+  double t = 0.0;
+  if (!set || set->info()->history() < 0 || !currentStateTime(&t, logger) || !set->saveState(mode, logger))
+    return false;
+  set->setStateTime(0, t);
   return true;
 }
 
@@ -331,10 +333,10 @@ void OvElementMesh::setGaussAttributeStateTime(const QString& id, int state, dou
 bool OvElementMesh::saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger)
 {
   if (!OvCellMesh::saveState(mode, logger)) return false;
-  const double t = simulationData()->currentTime();
   for (OvGaussValueSet* set : qAsConst(_gaussValueSets)) {
+    double t = 0.0;
     if (set->info()->history() < 0) continue;
-    if (!set->saveState(mode, logger)) return false;
+    if (!currentStateTime(&t, logger) || !set->saveState(mode, logger)) return false;
     set->setStateTime(0, t);
   }
   return true;

@@ -156,6 +156,8 @@ OvValueAccessor* OvMesh::nodeValueAccessor(const QString& id, const Unit& unit, 
 
 OvValueAccessor* OvMesh::stateVarAccessorFromDof(int dof, const Unit& unit, OvStateVar** stateVar) const
 {
+  if (stateVar) *stateVar = nullptr;
+  if (!simulationData()) return nullptr;
   const QMap<QString, OvStateVar*>& vars = simulationData()->modelData()->stateVars();
   for (int i = 0; i < _nodeValueSets.size(); ++i) {
     const OvValueInfo* info = positionInfo(i);
@@ -166,7 +168,6 @@ OvValueAccessor* OvMesh::stateVarAccessorFromDof(int dof, const Unit& unit, OvSt
       return nodeValueAccessor(info->id(), unit, logger());
     }
   }
-  if (stateVar) *stateVar = nullptr;
   return nullptr;
 }
 
@@ -267,9 +268,21 @@ void OvMesh::clearNodeValueSetsData()
       if (set) set->clear();
 }
 
+bool OvMesh::currentStateTime(double* t, const OvLogCategory& logger) const
+{
+  if (!simulationData()) {
+    OV_LOG(logger, ErrorLevel,
+           QString("Mesh '%1' has no simulation data; its value states can not be saved.").arg(id()));
+    return false;
+  }
+  *t = simulationData()->currentTime();
+  return true;
+}
+
 bool OvMesh::saveAt(int pos, OvValueSet::SaveStateMode mode, const OvLogCategory& logger)
 {
-  const double t = simulationData()->currentTime();
+  double t = 0.0;
+  if (!currentStateTime(&t, logger)) return false;
   for (OvValueSet* set : {_nodeValueSets.at(pos), _ghostNodeValueSets.at(pos)}) {
     if (!set) continue;
     if (!set->saveState(mode, logger)) return false;

@@ -104,6 +104,10 @@ protected:
                       const std::function<const OvValueInfo*(const QString&)>& info,
                       const std::function<int(const QString&, int)>& add);
 
+  // The time a saved state is stamped with; false, with a message, on a mesh
+  // made without simulation data.
+  bool currentStateTime(double* t, const OvLogCategory& logger) const;
+
   int controlMapItemId = -1;
   QMap<QString, QVariant> controlMap;
 

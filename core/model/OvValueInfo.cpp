@@ -1,5 +1,6 @@
 #include "model/OvValueInfo.h"
 
+#include "utils/OvMemoryRequest.h"
 #include "utils/OvParseUtils.h"
 
 #include "luakit/LuaTable.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -228,6 +231,14 @@ OvValueInfo* OvValueInfo::loadFromTable(LuaTable& table, OvValueSetKind kind)
         format = 'f';
         precision = 2;
     }
+
+    // A size no mesh could hold fails here, before the default values are made.
+    const double components = double(nlin) * ncol;
+    const QString tooLarge =
+        OvMemoryRequestError(2.0 * sizeof(double) * components, QStringLiteral("the values of '%1'").arg(id),
+                             2.0 * sizeof(double) * std::numeric_limits<int>::max());
+    if (!tooLarge.isEmpty())
+        throw std::runtime_error(tooLarge.toStdString());
 
     const QVariant defField = table.getField("defVal", pop);
     std::vector<double> def(std::max(nlin * ncol, 1), 0.0);

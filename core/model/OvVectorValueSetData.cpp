@@ -4,6 +4,7 @@
 #include "model/OvThreadSlices.h"
 #include "model/OvUnitConversionDataAccessor.h"
 #include "model/OvValueInfo.h"
+#include "utils/OvMemoryRequest.h"
 
 #include <QAtomicPointer>
 
@@ -59,7 +60,10 @@ bool OvVectorValueSetData<T>::addValues(int n)
         return n == 0;
     const qint64 length = (qint64(_numValues) + n) * _valueSize;
     if (length > _capacity) {
-        if (length > qint64(std::numeric_limits<int>::max()))
+        // Overcommitted memory would only fail once written, taking the
+        // machine down with it: a size beyond it is refused here.
+        if (length > qint64(std::numeric_limits<int>::max()) ||
+            !OvMemoryRequestError(double(length) * sizeof(T), QString()).isEmpty())
             return false;
         T* grown = static_cast<T*>(std::malloc(std::size_t(length) * sizeof(T)));
         if (!grown)

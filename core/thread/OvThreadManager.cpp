@@ -59,6 +59,13 @@ OvThreadManager::OvThreadManager(const QtHardwareInfo* hwInfo, const QVariant& m
                QStringLiteral("The option maxThreads ('%1') is not an integer; using %2 worker threads.")
                    .arg(maxThreads.toString())
                    .arg(_maxWorkerThreads));
+    // Each worker keeps a Lua state of its own: far more than the machine runs
+    // at once costs memory and gains nothing.
+    if (_maxWorkerThreads > _maxProcThreads)
+        OV_LOG(_logger, WarningLevel,
+               QStringLiteral("%1 worker threads were asked for on a machine with %2 logical processors.")
+                   .arg(_maxWorkerThreads)
+                   .arg(_maxProcThreads));
     if (hwInfo && hwInfo->cacheLineSize != 0 && hwInfo->cacheLineSize != kCompiledCacheLine)
         OV_LOG(_logger, WarningLevel,
                QStringLiteral("The reported cache line size (%1) is different from the compiled settings (%2). "

@@ -1,10 +1,10 @@
 -- A block of soil, 4 m x 3 m x 2 m, meshed with 4 x 3 x 2 hex8 elements
 -- (60 nodes, 24 cells). The solution script fills a temperature field T and
 -- a displacement field u from closed forms on the worker threads, logs them
--- through a monitor rule and saves the mesh to a restart dump.
+-- through a monitor rule and saves the mesh as a restart state.
 --
 --   orva -o <output folder> cube.lua            compute, log and save
---   orva -o <output folder> -restore cube.lua   read the dump back and check it
+--   orva -o <output folder> -restore cube.lua   read the state back and check it
 
 Simulation{
   name = 'cube',
@@ -87,19 +87,10 @@ end
 
 SharedCodeEnd()
 
--- $OUTPUT is the folder given with -o (else the folder of this file).
-local defaultDumpFile = translatePath('$OUTPUT/cube.dmp')
-
--- Reads the dump of an earlier run back into the mesh and checks every node
--- against the closed forms.
-local function restore(mesh, T, U, X)
-  local file = userRestoreParameters.file
-  if file == '' then file = defaultDumpFile else file = translatePath(file) end
-  local dump = StateDump{ mode = 'restore', file = file }
-  dump:addGroupItem(mesh)
-  if not (dump:init() and dump:load()) then
-    error('Could not restore the mesh from the dump file ' .. file)
-  end
+-- Reads the state of an earlier run back into the mesh and checks every
+-- node against the closed forms.
+local function restore(dumps, mesh, T, U, X)
+  if not dumps:restore() then return end  -- -restorelist only lists the states
   for n = 1, mesh:numNodes() do
     local xyz = X:value(n)
     local x, y, z = xyz(1), xyz(2), xyz(3)
@@ -110,22 +101,16 @@ local function restore(mesh, T, U, X)
       error('Node ' .. n .. ' does not hold the saved values')
     end
   end
-  logMsg('info', 'The values of ' .. mesh:numNodes() .. ' nodes were restored from ' .. file)
+  logMsg('info', 'The values of ' .. mesh:numNodes() .. ' nodes were restored')
 end
 
--- Computes the fields and saves the mesh, with its values, to the dump.
-local function compute(mesh, T, U, X)
+-- Computes the fields and saves the mesh, with its values, as state 1.
+local function compute(dumps, mesh, T, U, X)
   if not nodeParallelCall(mesh, 'geometry', 'fillNodes', nil, T, U, X) then
     error('The node values could not be computed')
   end
   logMsg('info', 'T and u computed at ' .. mesh:numNodes() .. ' nodes')
-  -- Without saveAndRestore the dump file is removed when the dump closes.
-  local dump = StateDump{ mode = 'file', file = defaultDumpFile, saveAndRestore = true }
-  dump:addGroupItem(mesh)
-  if not (dump:init() and dump:save()) then
-    error('Could not save the dump file ' .. defaultDumpFile)
-  end
-  logMsg('info', 'The mesh was saved to ' .. defaultDumpFile)
+  dumps:save(1, 'fields')
 end
 
 function ProcessScript()
@@ -133,10 +118,15 @@ function ProcessScript()
   local T = mesh:nodeValueAccessor('T')
   local U = mesh:nodeValueAccessor('u')
   local X = mesh:nodeCoordAccessor()
-  if userRestoreParameters then
-    restore(mesh, T, U, X)
+  -- The dump script library keeps the restart states: each holds the mesh
+  -- with its values, in $OUTPUT beside the dump control file
+  -- cube_dump_control.ldmp.
+  local StateDumps = dofile(translatePath('$SCRIPTS/stateDumps.lua'))
+  local dumps = StateDumps.new{ items = function(dump) dump:addGroupItem(mesh) end }
+  if dumps:restoreRequested() then
+    restore(dumps, mesh, T, U, X)
   else
-    compute(mesh, T, U, X)
+    compute(dumps, mesh, T, U, X)
   end
   evalResults()
 end

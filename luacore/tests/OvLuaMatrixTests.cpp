@@ -52,8 +52,11 @@ TEST_F(MatrixTest, ConstructorsAndShape)
     };
     for (const Case& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
-    // Armadillo's refusal comes back as a Lua error, the state stays usable.
-    EXPECT_EQ(run("Matrix(2147483647, 2147483647)").rfind("Error in call to Matrix: ", 0), 0u);
+    // A size beyond the machine is refused before anything is allocated; the
+    // state stays usable.
+    const std::string huge = run("Matrix(2147483647, 2147483647)");
+    EXPECT_EQ(huge.rfind("Unable to allocate ", 0), 0u) << huge;
+    EXPECT_NE(huge.find(" MB for a 2147483647 x 2147483647 matrix."), std::string::npos) << huge;
     EXPECT_EQ(text("Matrix(1, 1)"), "matrix(1x1)");
 }
 

@@ -353,3 +353,32 @@ TEST(OvGaussCoordinates, WalkerFollowsTypeChanges)
   EXPECT_NEAR(sum(0) / 4, 3.5, 1e-12);
   EXPECT_NEAR(sum(1) / 4, 0.5, 1e-12);
 }
+
+// A mesh made without simulation data has no clock: saving a value state must
+// fail with a message naming the mesh, never read the missing data.
+TEST(OvMeshStateSave, WithoutSimulationDataFailsWithMessage)
+{
+  OvTestMesh mesh(2);
+  strip(mesh, {Q});
+  OvValueInfo* node = new OvValueInfo("n", "n value", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
+  node->setHistory(1);
+  ASSERT_TRUE(mesh.addNodeValueSet(node, -1, -1));
+  OvValueInfo* gauss = gaussInfo("g");
+  gauss->setHistory(1);
+  ASSERT_TRUE(mesh.addGaussAttributeSet(gauss));
+
+  QStringList lines;
+  static QStringList* sink = nullptr;
+  sink = &lines;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { *sink << text; });
+  EXPECT_FALSE(mesh.saveNodeValueState("n", OvValueSet::Copy, mesh.logger()));
+  EXPECT_FALSE(mesh.saveGaussAttributeState("g", OvValueSet::Copy, mesh.logger()));
+  EXPECT_FALSE(mesh.saveState(OvValueSet::Copy, mesh.logger()));
+  OvStateVar* sv = nullptr;
+  EXPECT_EQ(mesh.stateVarAccessorFromDof(0, Unit(), &sv), nullptr);
+  qInstallMessageHandler(previous);
+  ASSERT_EQ(lines.size(), 3);
+  for (const QString& line : lines)
+    EXPECT_TRUE(line.contains("Mesh 'testMesh' has no simulation data")) << line.toStdString();
+}

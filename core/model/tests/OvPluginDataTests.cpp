@@ -53,7 +53,6 @@ class OvPluginDataTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(lua.newState());
         QString error;
         ASSERT_TRUE(lua.runScriptStr(QStringLiteral("pd = { id = 'mat', typeName = 'UserMaterial', "
                                                     "description = 'a material', k = 2.5, "
@@ -78,7 +77,7 @@ protected:
     }
 
     OvThreadManager threads{nullptr, QVariant(3)};
-    LuaEnv lua;
+    AutoLuaEnv lua;
     LuaTable data;
 };
 

@@ -126,8 +126,7 @@ TEST_F(OvSimulationDataTest, TimeConversion)
 
 TEST(OvSimulationDataFormat, VariantToString)
 {
-    LuaEnv lua;
-    ASSERT_TRUE(lua.newState());
+    AutoLuaEnv lua;
     QString error;
     ASSERT_TRUE(lua.runScriptStr(QStringLiteral("f = function() end"), QString(), error));
     const QVariant function = lua.getGlobal("f");

@@ -31,16 +31,13 @@ protected:
 
     QVariant lua(const char* expression)
     {
-        if (!env.state()) {
-            EXPECT_TRUE(env.newState());
-        }
         QString error;
         EXPECT_TRUE(env.runScriptStr(QStringLiteral("v = ") + QString::fromLatin1(expression), QString(), error))
             << qPrintable(error);
         return env.getGlobal("v");
     }
 
-    LuaEnv env;
+    AutoLuaEnv env;
     std::vector<std::unique_ptr<OvValueSet>> sets;
     std::vector<std::unique_ptr<OvValueAccessor>> accessors;
 };

@@ -8,14 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
 class ValueInfoTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(lua.newState()); }
-
     std::unique_ptr<OvValueInfo> load(const char* table, OvValueSetKind kind = OV_VK_NODE_ATTRIBUTE)
     {
         QString error;
@@ -32,7 +31,7 @@ protected:
         return capture.texts().value(0);
     }
 
-    LuaEnv lua;
+    AutoLuaEnv lua;
     OvLogCategory logger{QStringLiteral("test.info")};
 };
 
@@ -50,6 +49,18 @@ TEST_F(ValueInfoTest, MinimalTableTakesTheDefaults)
     EXPECT_EQ(info->defScalarValue(), 0.0);
     EXPECT_EQ(info->tagInfo(), nullptr);
     EXPECT_EQ(printed(*info), QStringLiteral("temp() [] - scalar "));
+}
+
+// A size no mesh could ever hold fails before its defaults are made.
+TEST_F(ValueInfoTest, SizeBeyondTheMachineIsRefused)
+{
+    try {
+        load("{ id = 'm', dim = '100000x100000' }");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Unable to allocate 152588 MB for the values of 'm'.");
+    }
+    EXPECT_EQ(load("{ id = 'v', dim = '300x300' }")->size(), 90000);
 }
 
 TEST_F(ValueInfoTest, KeysOfTheModelFile)

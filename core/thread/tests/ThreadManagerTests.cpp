@@ -87,6 +87,7 @@ TEST(ThreadManagerSizing, StaticsLiveWithTheManager)
     EXPECT_EQ(log.count(QStringLiteral("The reported cache line size (128) is different from the compiled "
                                        "settings (64). This can cause performance problems.")),
               1);
+    EXPECT_EQ(log.count(QStringLiteral("12 worker threads were asked for on a machine with 6 logical processors.")), 1);
 }
 
 TEST(ThreadManagerRun, NoTasksSucceedsAtOnce)

@@ -104,6 +104,28 @@ TEST_F(FileIOTest, FactoryTypes)
         EXPECT_EQ(OvFileIO::createInstance(type, true, logger), nullptr) << type;
 }
 
+// The Medit and neutral writers take no step-by-step saves; a save through
+// the IO object must say so rather than fail silently.
+TEST_F(FileIOTest, SerializerOnlyFormatsSayWhyTheyDoNotSave)
+{
+    const struct {
+        const char* type;
+        const char* file;
+        const char* format;
+    } cases[] = {{"medit", "m.mesh", "Medit"}, {"nf", "m.pos", "Neutral file"}};
+    for (const auto& c : cases) {
+        lines.clear();
+        std::unique_ptr<OvFileIO> writer(OvFileIO::createInstance(c.type, true, logger));
+        ASSERT_TRUE(writer) << c.type;
+        EXPECT_FALSE(writer->saveData(path(c.file), &sim, mesh, nullptr, {}));
+        EXPECT_TRUE(logged(QString("File type '%1' is written by the results serializer only; file '%2' was not "
+                                   "written.")
+                               .arg(c.format, QDir::toNativeSeparators(path(c.file)))))
+            << lines.join('|').toStdString();
+        EXPECT_FALSE(QFile::exists(path(c.file)));
+    }
+}
+
 TEST_F(FileIOTest, OptionWarningsAndErrors)
 {
     struct Case {

@@ -472,6 +472,76 @@ TEST_F(NfReadTest, TabulatedGaussPointsOfTrianglesAndTetrahedra)
     }
 }
 
+// A transient series numbers its steps by iteration, so the first step
+// saved need not be step 1: node and Gauss values of both steps come back.
+// The wedge's one-point rule is written under the label readers know, and a
+// file with cells of a type the reader does not map is refused, not dropped.
+TEST_F(NfReadTest, SeriesStartingPastStepOneKeepsItsValues)
+{
+    for (const bool wedge : {false, true}) {
+        lines.clear();
+        OvTestMesh mesh(3);
+        const double xyz[7][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {2, 0, 0}};
+        for (const auto& n : xyz)
+            mesh.addNode(n[0], n[1], n[2]);
+        mesh.addCell(OV_TRI3, {0, 1, 6});
+        mesh.addCell(OV_TET4, {0, 1, 2, 3});
+        if (wedge) {
+            mesh.addCell(OV_WEDGE6, {0, 1, 2, 3, 4, 5});
+            ASSERT_TRUE(mesh.setElementIntegrationRule(
+                OV_WEDGE6, OvIntegrationRule::instance(OV_WEDGE6, 0, 0, GaussRule, 1, 1, -1), 0));
+        }
+        OvValueInfo* g = valueInfo("g", OV_VK_GAUSS_ATTRIBUTE, OV_DIM_SCALAR, 1);
+        g->setRuleSet(0);
+        ASSERT_TRUE(mesh.addGaussAttributeSet(g));
+        ASSERT_TRUE(mesh.addNodeValueSet(valueInfo("p", OV_VK_NODE_ATTRIBUTE, OV_DIM_SCALAR, 1), -1, -1));
+        std::unique_ptr<OvValueAccessor> p(mesh.nodeValueAccessor("p", Unit(), logger));
+        std::unique_ptr<OvGaussAccessor> a(mesh.gaussAttributeAccessor("g", Unit(), logger));
+        std::unique_ptr<OvValueAccessor> coord(mesh.coordAccessor());
+
+        const QString name = path(wedge ? "wedge.nf" : "late.nf");
+        OvNfFileWriter writer(logger);
+        ASSERT_TRUE(writer.prepareResultsFile(name, nullptr, &mesh, series(), 1, 1, 0, true));
+        ASSERT_TRUE(writer.saveNodes(&mesh, coord.get(), {}, {}));
+        ASSERT_TRUE(writer.saveCells(&mesh));
+        for (int step : {7, 8}) {
+            for (int n = 0; n < 7; ++n)
+                p->setScalarValue(n, step + 0.5 * n);
+            for (int c = 0; c < mesh.numCells(); ++c)
+                for (int ip = 0; ip < a->numPoints(mesh.cell(c)); ++ip)
+                    a->setScalarValue(mesh.cell(c), ip, 100.0 * step + 10 * c + ip);
+            // node and cell results of one iteration share a step
+            ASSERT_TRUE(writer.saveNodeResults(&mesh, {p.get()}, step, 0.5 * step, false));
+            ASSERT_TRUE(writer.saveCellResults(&mesh, {}, {a.get()}, step, 0.5 * step, false));
+        }
+        ASSERT_TRUE(writer.closeFile(false));
+
+        OvLoadTestMesh back(3);
+        if (wedge) {
+            EXPECT_TRUE(readText(name).contains("%QUADRATURE.GAUSS.WEDGE\n1\n3 1 1 0 \n"));
+            EXPECT_FALSE(load(back, name, {"p"}, {"g"}));
+            EXPECT_TRUE(logged("Element type is not supported.")) << lines.join('\n').toStdString();
+            EXPECT_EQ(back.numCells(), 0);
+            continue;
+        }
+        ASSERT_TRUE(load(back, name, {"p"}, {"g"})) << lines.join('\n').toStdString();
+        ASSERT_EQ(back.numCells(), 2);
+        ASSERT_EQ(back.numNodeValueStates("p"), 2);
+        for (int s = 0; s < 2; ++s) {
+            std::unique_ptr<OvValueAccessor> q(back.nodeValueAccessor("p", s, false, Unit(), logger));
+            EXPECT_EQ(q->scalarValue(6), 8 - s + 3.0) << s;
+            EXPECT_EQ(back.nodeValueStateTime("p", s), 4.0 - 0.5 * s);
+        }
+        std::unique_ptr<OvGaussAccessor> b(back.gaussAttributeAccessor("g", Unit(), logger));
+        ASSERT_TRUE(b) << lines.join('\n').toStdString();
+        for (int c = 0; c < 2; ++c) {
+            ASSERT_EQ(b->numPoints(back.cell(c)), a->numPoints(mesh.cell(c))) << c;
+            for (int ip = 0; ip < b->numPoints(back.cell(c)); ++ip)
+                EXPECT_EQ(b->scalarValueAt(back.cell(c), ip, nullptr), 800.0 + 10 * c + ip) << c << " " << ip;
+        }
+    }
+}
+
 TEST_F(NfReadTest, TwoFilesOfOneBaseOpenSideBySide)
 {
     OvTestMesh a(2), b(2);
