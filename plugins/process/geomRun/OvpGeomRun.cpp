@@ -62,8 +62,8 @@ std::vector<double> pointsOf(lua_State* L, const OvValueAccessor* accessor, cons
     for (int i = 0; i < n; ++i) {
         const double* v = accessor->value(i);
         requireFinite(L, v, callName);
-        coords[2 * i] = v[0];
-        coords[2 * i + 1] = v[1];
+        coords[2 * std::size_t(i)] = v[0];
+        coords[2 * std::size_t(i) + 1] = v[1];
     }
     return coords;
 }
@@ -78,11 +78,14 @@ void pushIntTable(lua_State* L, const QVector<int>& values, int offset)
     }
 }
 
-double turnDifference(const std::vector<double>& c, int a, int b, int d)
+// e - f of the turn tests, e = (cy - ay)(bx - ax), f = (by - ay)(cx - ax).
+double turnDifference(const std::vector<double>& coords, int a, int b, int c)
 {
-    const double e = (c[2 * d + 1] - c[2 * a + 1]) * (c[2 * b] - c[2 * a]);
-    const double f = (c[2 * b + 1] - c[2 * a + 1]) * (c[2 * d] - c[2 * a]);
-    return e - f;
+    const double* p = coords.data();
+    const double ax = p[2 * std::size_t(a)], ay = p[2 * std::size_t(a) + 1];
+    const double bx = p[2 * std::size_t(b)], by = p[2 * std::size_t(b) + 1];
+    const double cx = p[2 * std::size_t(c)], cy = p[2 * std::size_t(c) + 1];
+    return (cy - ay) * (bx - ax) - (by - ay) * (cx - ax);
 }
 
 }  // namespace
@@ -177,7 +180,7 @@ void OvpGeomRun::convexHull(const std::vector<double>& coords, QVector<int>& hul
     };
     std::vector<Point> points(n);
     for (int i = 0; i < n; ++i)
-        points[i] = {coords[2 * i], coords[2 * i + 1], i};
+        points[i] = {coords[2 * std::size_t(i)], coords[2 * std::size_t(i) + 1], i};
     std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) {
         if (a.x != b.x)
             return a.x < b.x;
