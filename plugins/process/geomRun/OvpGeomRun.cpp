@@ -88,6 +88,20 @@ double turnDifference(const std::vector<double>& coords, int a, int b, int c)
     return (cy - ay) * (bx - ax) - (by - ay) * (cx - ax);
 }
 
+// Argument 2 of a call with exactly two arguments, converted as Lua converts
+// numbers (numeric strings pass); false, value untouched, for other calls.
+bool secondNumber(lua_State* L, double* value, const QString& typeError)
+{
+    if (lua_gettop(L) != 2)
+        return false;
+    int isNumber = 0;
+    const double v = lua_tonumberx(L, 2, &isNumber);
+    if (!isNumber)
+        OvLuakit::raise(L, typeError);
+    *value = v;
+    return true;
+}
+
 }  // namespace
 
 const OvpGeomRun::Function OvpGeomRun::functions[] = {
@@ -325,12 +339,7 @@ int OvpGeomRun::isMeshValid(lua_State* L, const QString& callName)
     const OvCellMesh* mesh =
         luaMeshParam<OvCellMesh, OvLuaCellMesh>(L, 1, simulationData()->modelData(), callName);
     double tolerance = 0.001;
-    if (lua_gettop(L) == 2) {
-        int isNumber = 0;
-        tolerance = lua_tonumberx(L, 2, &isNumber);
-        if (!isNumber)
-            OvLuakit::raise(L, tr("Wrong type for parameter 2. Expected a number."));
-    }
+    secondNumber(L, &tolerance, tr("Wrong type for parameter 2. Expected a number."));
     lua_pushboolean(L, mesh->isValid(nullptr, tolerance));
     return 1;
 }
@@ -341,10 +350,8 @@ int OvpGeomRun::isMeshQualityGT(lua_State* L, const QString& callName)
         luaMeshParam<OvElementMesh, OvLuaElementMesh>(L, 1, simulationData()->modelData(), callName);
     if (lua_gettop(L) != 2)
         OvLuakit::raise(L, tr("Wrong number of parameters. Expected #1 a Mesh  and #2 a number in [0,1]"));
-    int isNumber = 0;
-    const double threshold = lua_tonumberx(L, 2, &isNumber);
-    if (!isNumber)
-        OvLuakit::raise(L, tr("Wrong type for parameter 2. Expected a number."));
+    double threshold = 0;
+    secondNumber(L, &threshold, tr("Wrong type for parameter 2. Expected a number."));
     lua_pushboolean(L, mesh->isQualityGT(threshold));
     return 1;
 }
@@ -353,17 +360,13 @@ int OvpGeomRun::meshQualityHistogram(lua_State* L, const QString& callName)
 {
     const OvCellMesh* mesh =
         luaMeshParam<OvCellMesh, OvLuaCellMesh>(L, 1, simulationData()->modelData(), callName);
-    int bins = 10;
-    if (lua_gettop(L) == 2) {
-        int isNumber = 0;
-        const double value = lua_tonumberx(L, 2, &isNumber);
-        // Tested before truncation, so NaN and infinities fail too.
-        if (!isNumber || !(value >= 2 && value < 1001))
-            OvLuakit::raise(L, tr("Wrong type for parameter 2. Expected a number in [2, 1000] range."));
-        bins = int(value);
-    }
+    const QString error = tr("Wrong type for parameter 2. Expected a number in [2, 1000] range.");
+    double bins = 10;
+    // Tested before truncation, so NaN and infinities fail too.
+    if (secondNumber(L, &bins, error) && !(bins >= 2 && bins < 1001))
+        OvLuakit::raise(L, error);
     QVector<int> histogram;
-    mesh->qualityHistogram(histogram, bins);
+    mesh->qualityHistogram(histogram, int(bins));
     pushIntTable(L, histogram, 0);
     return 1;
 }
