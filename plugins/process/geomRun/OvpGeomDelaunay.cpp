@@ -8,7 +8,6 @@
 namespace {
 
 constexpr double maxDouble = std::numeric_limits<double>::max();
-constexpr std::uint64_t NONE = OvpGeomDelaunay::NONE;
 constexpr double EPS = OvpGeomDelaunay::EPS;
 
 // Strictly positive or strictly negative: zero and NaN are neither.
@@ -36,7 +35,8 @@ double OvpGeomDelaunay::turn(double px, double py, double qx, double qy, double 
     return (qy - py) * (rx - qx) - (qx - px) * (ry - qy);
 }
 
-double OvpGeomDelaunay::circumradiusSq(std::uint64_t a, std::uint64_t b, std::uint64_t c) const
+bool OvpGeomDelaunay::circumcentreOffset(std::uint64_t a, std::uint64_t b, std::uint64_t c, double* u,
+                                         double* v) const
 {
     const double dx = x(b) - x(a), dy = y(b) - y(a);
     const double ex = x(c) - x(a), ey = y(c) - y(a);
@@ -44,10 +44,16 @@ double OvpGeomDelaunay::circumradiusSq(std::uint64_t a, std::uint64_t b, std::ui
     const double cl = ex * ex + ey * ey;
     const double det = dx * ey - dy * ex;
     if (!nonZero(bl) || !nonZero(cl) || !nonZero(det))
-        return maxDouble;
-    const double u = (ey * bl - dy * cl) * 0.5 / det;
-    const double v = (dx * cl - ex * bl) * 0.5 / det;
-    return u * u + v * v;
+        return false;
+    *u = (ey * bl - dy * cl) * 0.5 / det;
+    *v = (dx * cl - ex * bl) * 0.5 / det;
+    return true;
+}
+
+double OvpGeomDelaunay::circumradiusSq(std::uint64_t a, std::uint64_t b, std::uint64_t c) const
+{
+    double u = 0, v = 0;
+    return circumcentreOffset(a, b, c, &u, &v) ? u * u + v * v : maxDouble;
 }
 
 bool OvpGeomDelaunay::inCircle(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t p) const
@@ -230,15 +236,11 @@ OvpGeomDelaunay::OvpGeomDelaunay(const std::vector<double>& coords) : _xy(coords
     if (turn(x(i0), y(i0), x(i1), y(i1), x(i2), y(i2)) < 0)
         std::swap(i1, i2);
 
-    {
-        const double dx = x(i1) - x(i0), dy = y(i1) - y(i0);
-        const double ex = x(i2) - x(i0), ey = y(i2) - y(i0);
-        const double bl = dx * dx + dy * dy;
-        const double cl = ex * ex + ey * ey;
-        const double det = dx * ey - dy * ex;
-        _sweepCentre[0] = x(i0) + (ey * bl - dy * cl) * 0.5 / det;
-        _sweepCentre[1] = y(i0) + (dx * cl - ex * bl) * 0.5 / det;
-    }
+    // i2 closed a finite circle: the offset exists.
+    double u = 0, v = 0;
+    circumcentreOffset(i0, i1, i2, &u, &v);
+    _sweepCentre[0] = x(i0) + u;
+    _sweepCentre[1] = y(i0) + v;
 
     // Sorted by value, not through the ids: one pass over memory in order.
     struct Key

@@ -39,6 +39,9 @@ private:
     static double turn(double px, double py, double qx, double qy, double rx, double ry);
     double x(std::uint64_t i) const { return _xy[2 * i]; }
     double y(std::uint64_t i) const { return _xy[2 * i + 1]; }
+    // The circumcentre of a, b, c less a; false, u and v untouched, when a
+    // squared side or the determinant is zero or NaN (no finite circle).
+    bool circumcentreOffset(std::uint64_t a, std::uint64_t b, std::uint64_t c, double* u, double* v) const;
     double circumradiusSq(std::uint64_t a, std::uint64_t b, std::uint64_t c) const;
     bool inCircle(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t p) const;
     std::uint64_t bucketOf(double px, double py) const;
