@@ -1,0 +1,4 @@
+pluginName = 'GeomRun'
+pluginCategory = 'Process'
+objectTypes = {'geom'}
+pluginVersion = '2.1.0'
