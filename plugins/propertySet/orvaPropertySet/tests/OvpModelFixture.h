@@ -42,7 +42,9 @@ public:
     OvpModelFixture(const OvpModelFixture&) = delete;
     OvpModelFixture& operator=(const OvpModelFixture&) = delete;
 
-    // The sections follow the simulation and a state variable 'T' (degC).
+    // The sections follow the simulation (with this many worker threads) and
+    // a state variable 'T' (degC).
+    int threads = 0;
     bool load(const QByteArray& sections, const QByteArray& script = "")
     {
         write("config.lua", "logToConsole = false\npluginDir = '" ORVA_PLUGIN_DIR "'\nunitsDir = '" ORVA_UNITS_DIR
@@ -50,9 +52,8 @@ public:
         if (!_sim.initLibrary(path("config.lua"), QString(), 0, QString(), QString(), QString(),
                               OvSimulation::NoServer, 0, QString(), false))
             return false;
-        write("model.lua", "Simulation{ name = 'test', options = { maxThreads = 0 } }\n"
-                           "StateVar{ id = 'T', unit = 'degC' }\n" +
-                               sections + "\nfunction ProcessScript()\n" + script + "\nend\n");
+        write("model.lua", "Simulation{ name = 'test', options = { maxThreads = " + QByteArray::number(threads) +
+                               " } }\nStateVar{ id = 'T', unit = 'degC' }\n" + sections + "\nfunction ProcessScript()\n" + script + "\nend\n");
         return _sim.initSimulation(path("model.lua"), {}, -1, nullptr);
     }
     bool run() { return _sim.run() == OvSimulationCompleted; }
