@@ -10,16 +10,15 @@
 #include "mesh/OvUniformGridMesh.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
+#include "model/tests/OvValueTestSupport.h"
 #include "plugin/OvPluginObjectFactory.h"
 #include "thread/OvThreadManager.h"
-#include "thread/OvThreadTask.h"
 
 #include "unit/Unit.h"
 
 #include <QPluginLoader>
 
 #include <climits>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -194,20 +193,6 @@ TEST(UniformGridMesh, CoordinatesConvertAndRefuseWrites)
     EXPECT_EQ(coords(g, 1), std::vector<double>({10.5, 20}));
 }
 
-class FunctionTask : public OvThreadTask
-{
-public:
-    explicit FunctionTask(std::function<void()> f) : _f(std::move(f)) {}
-    OvThreadTaskResult run(const OvThread*) override
-    {
-        _f();
-        return OvTaskSuccess;
-    }
-
-private:
-    std::function<void()> _f;
-};
-
 TEST(UniformGridMesh, ThreadsReadCoordinatesThroughOneAccessorAtOnce)
 {
     OvpModelFixture model;
@@ -231,7 +216,7 @@ TEST(UniformGridMesh, ThreadsReadCoordinatesThroughOneAccessorAtOnce)
         OvThreadManager* threads = model.data()->threadManager();
         ASSERT_NE(threads, nullptr);
         for (int w = 1; w <= 8; ++w)
-            threads->addTask(new FunctionTask([&, w] {
+            threads->addTask(new OvFunctionTask([&, w] {
                                  for (int round = 0; round < 50; ++round)
                                      for (int node = 0; node < n; ++node) {
                                          const double* v = a->value(node);
