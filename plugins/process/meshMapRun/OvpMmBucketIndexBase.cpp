@@ -184,6 +184,7 @@ bool OvpMmBucketIndexBase<T>::build(const QVariantMap& options)
     _scratch.reset(new Scratch[_numScratch]);
 
     insertValues();
+    computeBucketBoxes();
     _built = true;
     if (_info)
         printInfo();
@@ -457,7 +458,45 @@ void OvpMmBucketIndexBase<T>::redistributeBucket(int bucketId)
     }
 }
 
+template <class T>
+void OvpMmBucketIndexBase<T>::computeBucketBoxes()
+{
+    const int n = ndim();
+    _bucketBoxes.assign(size_t(2 * n) * _buckets.size(), 0.0);
+    ScratchLease lease(this);
+    for (int b = 0; b < _buckets.size(); ++b) {
+        double* lo = &_bucketBoxes[size_t(2 * n) * b];
+        double* hi = lo + n;
+        std::fill(lo, hi, std::numeric_limits<double>::max());
+        std::fill(hi, hi + n, -std::numeric_limits<double>::max());
+        const Bucket& bucket = _buckets[b];
+        for (int i = 0; i < bucket.getNumberOfStoredReferences(); ++i) {
+            const double* x = getCrdFromRef(bucket.reference(i).value(), lease.get());
+            for (int d = 0; d < n; ++d) {
+                lo[d] = std::min(lo[d], x[d]);
+                hi[d] = std::max(hi[d], x[d]);
+            }
+        }
+    }
+}
+
 // -------------------------------------------------------------------- searches
+
+template <class T>
+double OvpMmBucketIndexBase<T>::bucketDistance(const arma::Col<double>& point, int b) const
+{
+    if (_buckets[b].getNumberOfStoredReferences() == 0)
+        return std::numeric_limits<double>::max();
+    const int n = ndim();
+    const double* lo = &_bucketBoxes[size_t(2 * n) * b];
+    const double* hi = lo + n;
+    double sum = 0.0;
+    for (int d = 0; d < n; ++d) {
+        const double delta = point[d] < lo[d] ? lo[d] - point[d] : point[d] > hi[d] ? point[d] - hi[d] : 0.0;
+        sum += delta * delta;
+    }
+    return sum;
+}
 
 template <class T>
 void OvpMmBucketIndexBase<T>::checkPoint(const arma::Col<double>& point) const
@@ -520,6 +559,7 @@ typename OvpMmBucketIndexBase<T>::Reference OvpMmBucketIndexBase<T>::getClosestR
     for (int d = 0; d < n; ++d)
         maxLayer = std::max(maxLayer, std::max(c[d], getGridSize(d) - 1 - c[d]));
     const Reference* candidate = nullptr;
+    int firstCell = 0;
     for (int layer = 0; layer <= maxLayer && !candidate; ++layer) {
         for (int d = 0; d < n; ++d) {
             lo[d] = std::max(c[d] - layer, 0);
@@ -530,6 +570,7 @@ typename OvpMmBucketIndexBase<T>::Reference OvpMmBucketIndexBase<T>::getClosestR
             if (bucket.getNumberOfStoredReferences() == 0)
                 return true;
             candidate = &bucket.reference(0);
+            firstCell = g;
             return false;
         });
     }
@@ -540,9 +581,14 @@ typename OvpMmBucketIndexBase<T>::Reference OvpMmBucketIndexBase<T>::getClosestR
         return Reference();
     }
 
-    // Exact search in the box that the candidate's distance spans.
+    // Exact search in the box that the nearest reference of the candidate's
+    // bucket spans; the candidate itself stays the one to beat.
     double best = squaredDistance(point, getCrdFromRef(candidate->value(), s));
-    const double r = std::sqrt(best);
+    const Bucket& first = _buckets[_gridToBucket[firstCell]];
+    double reach = best;
+    for (int i = 1; i < first.getNumberOfStoredReferences(); ++i)
+        reach = std::min(reach, squaredDistance(point, getCrdFromRef(first.reference(i).value(), s)));
+    const double r = std::sqrt(reach);
     for (int d = 0; d < n; ++d) {
         getGridDimCrd(d, point[d] - r, lo[d]);
         getGridDimCrd(d, point[d] + r, hi[d]);
@@ -550,7 +596,7 @@ typename OvpMmBucketIndexBase<T>::Reference OvpMmBucketIndexBase<T>::getClosestR
     newEpoch(s);
     forEachCell(lo, hi, nullptr, 0, [&](int g) {
         const int b = _gridToBucket[g];
-        if (!visit(s, b))
+        if (!visit(s, b) || bucketDistance(point, b) >= best)
             return true;
         const Bucket& bucket = _buckets[b];
         for (int i = 0; i < bucket.getNumberOfStoredReferences(); ++i) {
@@ -582,10 +628,12 @@ void OvpMmBucketIndexBase<T>::radiusSearch(const arma::Col<double>& point, doubl
         getGridDimCrd(d, point[d] + radius, hi[d]);
     }
     const double r2 = radius * radius;
+    // Beyond every acceptance margin below.
+    const double reach = r2 + 1e-12 + 2e-8 * r2;
     newEpoch(s);
     forEachCell(lo, hi, nullptr, 0, [&](int g) {
         const int b = _gridToBucket[g];
-        if (!visit(s, b))
+        if (!visit(s, b) || bucketDistance(point, b) > reach)
             return true;
         const Bucket& bucket = _buckets[b];
         for (int i = 0; i < bucket.getNumberOfStoredReferences(); ++i) {

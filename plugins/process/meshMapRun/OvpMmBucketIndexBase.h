@@ -160,6 +160,9 @@ private:
     bool allAt(const Bucket& bucket, const double* x) const;
     int clampedGridId(const double* x) const;
     double squaredDistance(const arma::Col<double>& point, const double* x) const;
+    void computeBucketBoxes();
+    // Squared distance from the point to bucket b's box; the largest double for an empty bucket.
+    double bucketDistance(const arma::Col<double>& point, int b) const;
     void radiusSearch(const arma::Col<double>& point, double radius, Scratch& s) const;
     // The wanted nearest references into the scratch's sorted hits.
     int countSearch(const arma::Col<double>& point, int count, Scratch& s) const;
@@ -180,6 +183,9 @@ private:
     arma::Col<double> _boxMin;
     arma::Col<double> _boxMax;
     qint64 _maxGridCells = 0;
+    // Per bucket, the lower then the upper corner of its references: buckets
+    // that cannot hold a nearer reference are skipped without reading one.
+    std::vector<double> _bucketBoxes;
     bool _built = false;
     QString _buildError;
     std::unique_ptr<Scratch[]> _scratch;
