@@ -84,11 +84,11 @@ const OvCell* OvpMmCellBucketIndex::getContainingCell(const arma::Col<double>& p
 {
     checkPoint(point);
     const double r = _cellMesh->cellBboxMaxLength();
-    QVector<int> center;
-    if (!getGridCrd(point, center))
-        return nullptr;
     const int n = ndim();
-    GridCrd c(center.constBegin(), center.constEnd()), lo(n), hi(n), layerLo(n), layerHi(n);
+    GridCrd c(n), lo(n), hi(n), layerLo(n), layerHi(n);
+    for (int d = 0; d < n; ++d)
+        if (!getGridDimCrd(d, point[d], c[d]))
+            return nullptr;  // outside the grid box
     for (int d = 0; d < n; ++d) {
         getGridDimCrd(d, point[d] - r, lo[d]);
         getGridDimCrd(d, point[d] + r, hi[d]);

@@ -109,6 +109,9 @@ bool OvpMmMeshMapping::checkConsistency()
         return refuse(tr("MeshMapping: Gauss destinations need an element mesh ('%1').").arg(_dstMesh->id()));
     if (!_srcCoordAccessor || !_dstCoordAccessor)
         return false;  // the meshes logged why
+    if (_srcCoordAccessor->valueSize() != _dstCoordAccessor->valueSize())
+        return refuse(tr("MeshMapping: Meshes '%1' and '%2' have different coordinate dimensions.")
+                          .arg(_srcMesh->id(), _dstMesh->id()));
 
     struct Value {
         QString src, dst;

@@ -182,6 +182,9 @@ TEST(MeshMapModel, SectionsBuildTheThreeKinds)
     EXPECT_EQ(indices["ci"]->getContainingCell(arma::vec{2.5, 1.5}), model.elementMesh("src")->cell(5));
     EXPECT_TRUE(model.logged("##### Bucket Index on mesh 'src' #####")) << model.log();
     EXPECT_TRUE(model.logged("  nb stored references:         24"));
+    indices["gi"]->printParameters(indices["gi"]->logger());
+    EXPECT_TRUE(model.logged("Bucket type        : gauss"));
+    EXPECT_TRUE(model.logged("Rule set           : 1"));
     EXPECT_TRUE(model.run()) << model.log();
 }
 
@@ -388,7 +391,9 @@ TEST(MeshMapModel, RefusedMappingsAreReported)
                               "StateVar{ id = 'h' }\n" +
                               grid("src", "elem", 2, 2, 0, 2, 2, 0, "stateVars = {'f', 'u'}") +
                               grid("dst", "elem", 3, 3, 0, 2, 2, 0, "stateVars = {'f', 'u', 'h'}") +
-                              grid("cs", "cell", 2, 2, 0, 2, 2, 0, "stateVars = {'f'}");
+                              grid("cs", "cell", 2, 2, 0, 2, 2, 0, "stateVars = {'f'}") +
+                              "Mesh{ id = 'p3', typeName = 'OrvaMesh.nodes', coordinateDim = 3, stateVars = {'f'}, "
+                              "nodeData = {{0, 0, 0}} }\n";
     struct Case {
         const char* call;
         const char* error;
@@ -413,6 +418,8 @@ TEST(MeshMapModel, RefusedMappingsAreReported)
         {"mm.meshMapping('cs', ci, 'f', nil, true)", "Mesh mapping failed in call to mm.meshMapping().",
          "MeshMapping: Gauss destinations need an element mesh ('cs')."},
         {"mm.meshMapping('dst', 'ci', 'f', nil, false)", "userdata expected, got string", nullptr},
+        {"mm.meshMapping('p3', ci, 'f', nil, false)", "Mesh mapping failed in call to mm.meshMapping().",
+         "MeshMapping: Meshes 'src' and 'p3' have different coordinate dimensions."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);

@@ -13,6 +13,8 @@
 #include "thread/OvThread.h"
 #include "thread/OvThreadManager.h"
 
+#include "testsupport/OvAllocationCounter.h"
+
 #include <qtaux/QtHardwareInfo.h>
 
 #include <QCoreApplication>
@@ -579,6 +581,27 @@ TEST(BucketSearch, GaussPointsAgreeWithBruteForce)
         EXPECT_EQ(dist[i], all[i].first);
     index.getClosestGaussPoints(p, 500, points, dist);
     EXPECT_EQ(points.size(), int(all.size()));
+}
+
+TEST(BucketSearch, NearestQueriesAllocateNothing)
+{
+    auto mesh = cloud(3, 2000, 13);
+    OvpMmNodeBucketIndex nodes(nullptr, mesh.get(), testLogger(), opts({{"capacity", 2}}));
+    auto quads = quadMesh(6, 6);
+    OvpMmCellBucketIndex cells(nullptr, quads.get(), testLogger(), {});
+    OvpMmGaussBucketIndex gauss(nullptr, quads.get(), testLogger(), {});
+    const arma::vec p = pt({3.3, 2.2, 5.1}), q = pt({2.5, 3.5});
+    double d2 = 0;
+    nodes.getClosestNode(p, d2);  // the first query sizes the thread's scratch
+    gauss.getClosestGaussPoint(q, d2);
+    cells.getClosestNode(q, d2);
+    const long before = OvAllocationCount();
+    for (int i = 0; i < 100; ++i) {
+        nodes.getClosestNode(p, d2);
+        gauss.getClosestGaussPoint(q, d2);
+        cells.getClosestNode(q, d2);
+    }
+    EXPECT_EQ(OvAllocationCount() - before, 0);
 }
 
 // --------------------------------------------------------------------- threads
