@@ -530,6 +530,7 @@ void OvpMmBucketIndexBase<T>::newEpoch(Scratch& s) const
     }
     if (++s.epoch == 0) {
         std::fill(s.stamp.begin(), s.stamp.end(), 0);
+        std::fill(s.cellStamp.begin(), s.cellStamp.end(), 0);
         s.epoch = 1;
     }
 }

@@ -37,7 +37,8 @@ public:
     struct alignas(64) Scratch {
         Scratch();
         ~Scratch();
-        std::vector<quint32> stamp;  // per bucket: the epoch of its last visit
+        std::vector<quint32> stamp;      // per bucket: the epoch of its last visit
+        std::vector<quint32> cellStamp;  // per cell: the epoch of its last containment test
         quint32 epoch = 0;
         std::vector<std::pair<double, int>> hits;  // (squared distance, position in hitRefs)
         std::vector<T> hitRefs;

@@ -95,6 +95,8 @@ const OvCell* OvpMmCellBucketIndex::getContainingCell(const arma::Col<double>& p
     }
     ScratchLease lease(this);
     Scratch& s = lease.get();
+    if (s.cellStamp.size() != size_t(_cellMesh->numCells()))
+        s.cellStamp.assign(_cellMesh->numCells(), 0);
     newEpoch(s);
     const OvValueAccessor* coords = coordAccessor();
     const OvCell* found = nullptr;
@@ -111,7 +113,12 @@ const OvCell* OvpMmCellBucketIndex::getContainingCell(const arma::Col<double>& p
                 return true;
             const Bucket& bucket = this->bucket(b);
             for (int i = 0; i < bucket.getNumberOfStoredReferences(); ++i) {
-                const OvCell* cell = _cellMesh->cell(bucket.reference(i).value().first);
+                // A cell is met once per node; its answer does not change.
+                const int c = bucket.reference(i).value().first;
+                if (s.cellStamp[c] == s.epoch)
+                    continue;
+                s.cellStamp[c] = s.epoch;
+                const OvCell* cell = _cellMesh->cell(c);
                 if (cell->contains(coords, point)) {
                     found = cell;
                     return false;

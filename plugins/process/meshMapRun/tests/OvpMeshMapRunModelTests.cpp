@@ -171,7 +171,10 @@ TEST(MeshMapModel, SectionsBuildTheThreeKinds)
                                "SpatialIndex{ id = 'ci', typeName = 'MeshMapRun.cell', mesh = 'src', info = true }\n"
                                "SpatialIndex{ id = 'gi', typeName = 'MeshMapRun.gauss', mesh = 'src' }\n",
                            "local ci = modelData:spatialIndex('ci')\n"
-                           "assert(ci:hasCapability('containingCell'))\n"))
+                           "assert(ci:hasCapability('containingCell'))\n"
+                           "local node, d2 = modelData:spatialIndex('ni'):closestNode({0.9, 0.2})\n"
+                           "assert(node == 2 and math.abs(d2 - 0.05) < 1e-12, node)\n"
+                           "print('queried')\n"))
         << model.log();
     const auto& indices = model.data()->modelData()->spatialIndices();
     ASSERT_EQ(indices.size(), 3);
@@ -186,6 +189,7 @@ TEST(MeshMapModel, SectionsBuildTheThreeKinds)
     EXPECT_TRUE(model.logged("Bucket type        : gauss"));
     EXPECT_TRUE(model.logged("Rule set           : 1"));
     EXPECT_TRUE(model.run()) << model.log();
+    EXPECT_TRUE(model.logged("queried")) << model.log();
 }
 
 TEST(MeshMapModel, SectionRefusals)
