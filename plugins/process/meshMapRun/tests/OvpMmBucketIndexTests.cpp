@@ -278,29 +278,32 @@ TEST(BucketConstruction, EleventhNodeRefinesOnce)
 
 TEST(BucketConstruction, SharedBucketSplitsAndFullBucketsGrow)
 {
-    // After one refinement every other bucket is shared; filling one of them splits it.
+    // 2 x 2 cells of 5.5 over [-0.5, 10.5]^2, capacity 2. Node 3 overflows
+    // cell (0, 0): x is halved once, bucket 4 takes node 3, bucket 1 now
+    // serves the cells (2, 0) and (3, 0). Nodes 4 and 5 fill it in (2, 0);
+    // node 6 in (3, 0) splits it: bucket 5 serves (3, 0) alone.
     OvTestMesh mesh(2);
-    for (int i = 0; i < 3; ++i)
-        mesh.addNode(0.1 + 0.01 * i, 0);
-    for (int i = 0; i < 3; ++i)
-        mesh.addNode(0.6 + 0.01 * i, 0);
-    mesh.addNode(10, 0);
-    mesh.addNode(9.0, 0);
-    mesh.addNode(9.1, 0);
-    mesh.addNode(9.2, 0);
-    OvpMmNodeBucketIndex index(nullptr, &mesh, testLogger(), opts({{"gridStartingSize", 2}, {"capacity", 3}}));
-    EXPECT_EQ(index.numReferences(), 10);
+    for (const auto& x : std::vector<std::pair<double, double>>{{0, 0}, {10, 10}, {1, 1}, {4, 1}, {7, 1}, {7.2, 1},
+                                                                {10, 1}})
+        mesh.addNode(x.first, x.second);
+    OvpMmNodeBucketIndex index(nullptr, &mesh, testLogger(), opts({{"gridStartingSize", 2}, {"capacity", 2}}));
+    EXPECT_EQ(index.numReferences(), 7);
+    EXPECT_EQ(index.getGridSize(0), 4);
+    EXPECT_EQ(index.getGridSize(1), 2);
+    ASSERT_EQ(index.numBuckets(), 6);
+    EXPECT_EQ(index.bucket(4).getReferenceList().first().value(), 3);
+    EXPECT_EQ(index.bucket(1).gridCells(), QList<int>({2}));
+    EXPECT_EQ(index.bucket(1).getNumberOfStoredReferences(), 2);
+    EXPECT_EQ(index.bucket(5).gridCells(), QList<int>({3}));
+    EXPECT_EQ(index.bucket(5).getReferenceList().first().value(), 6);
+    EXPECT_TRUE(index.bucket(2).isShared());
     expectInvariants(index);
-    int shared = 0;
-    for (int b = 0; b < index.numBuckets(); ++b)
-        shared += index.bucket(b).isShared();
-    EXPECT_LT(shared, index.numBuckets());
 
     // nRefineMax 0: a full unshared bucket grows at once.
     OvpMmNodeBucketIndex flat(nullptr, &mesh, testLogger(),
                               opts({{"gridStartingSize", 1}, {"capacity", 3}, {"nRefineMax", 0}}));
     EXPECT_EQ(flat.numBuckets(), 1);
-    EXPECT_EQ(flat.numReferences(), 10);
+    EXPECT_EQ(flat.numReferences(), 7);
     EXPECT_EQ(flat.bucket(0).capacity(), 12);
     expectInvariants(flat);
 }
