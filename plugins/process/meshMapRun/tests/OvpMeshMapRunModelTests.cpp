@@ -324,17 +324,23 @@ TEST(MeshMapModel, NoDataDistanceRule)
     // One unit square plus a lone node far away, which widens the grid box:
     // destination nodes at distance 1 and 3 from the square lie in the box.
     Model model;
-    ASSERT_TRUE(model.load("StateVar{ id = 'f' }\n"
+    ASSERT_TRUE(model.load("StateVar{ id = 'f' }\nStateVar{ id = 'fg' }\n"
                            "Mesh{ id = 'src', typeName = 'OrvaMesh.elem', coordinateDim = 2, stateVars = {'f'}, "
+                           "gaussAttributes = {{ id = 'g', defVal = 7 }}, "
                            "nodeData = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {20, 20}}, "
                            "cellData = {{ cellType = 'quad4', cellList = {{1, 2, 3, 4}} }} }\n"
-                           "Mesh{ id = 'dst', typeName = 'OrvaMesh.nodes', coordinateDim = 2, stateVars = {'f'}, "
+                           "Mesh{ id = 'dst', typeName = 'OrvaMesh.nodes', coordinateDim = 2, stateVars = {'f', 'fg'}, "
                            "nodeData = {{0.5, 0.5}, {2, 0}, {4, 0}, {60, 0}} }\n",
-                           "mm.meshMapping('dst', mm.buildBucketIndex('src', 'cell'), 'f', nil, false, "
-                           "{ noDataEps = 2, noDataValue = -99, info = true })\n"))
+                           "local ci = mm.buildBucketIndex('src', 'cell')\n"
+                           "mm.meshMapping('dst', ci, 'f', nil, false, { noDataEps = 2, noDataValue = -99, info = true })\n"
+                           "mm.meshMapping('dst', ci, nil, 'g', false, { noDataEps = 2, noDataValue = -99 }, "
+                           "{ g = 'fg' })\n"))
         << model.log();
     setNodes(model.mesh("src"), "f", 0, [](const double* x) { return linear(x, 2); });
     ASSERT_TRUE(model.run()) << model.log();
+    // A Gauss value has no node value to lend: off the cells it is no-data.
+    EXPECT_NEAR(nodeValue(model.mesh("dst"), "fg", 0), 7.0, 1e-12);
+    EXPECT_EQ(nodeValue(model.mesh("dst"), "fg", 1), -99.0);
     const OvMesh* dst = model.mesh("dst");
     EXPECT_NEAR(nodeValue(dst, "f", 0), 1 + 1 + 1.5, 1e-12);
     EXPECT_EQ(nodeValue(dst, "f", 1), 3.0);  // node (1, 0) at distance 1
