@@ -392,6 +392,44 @@ TEST(BucketConstruction, FlatAndEmptyMeshes)
     EXPECT_EQ(cells.getContainingCell(pt({0, 0})), nullptr);
 }
 
+TEST(BucketConstruction, FiltersAndActiveCells)
+{
+    OvLogInit();
+    QStringList lines;
+    OvSetStringListLogging(true, &lines);
+    auto mesh = quadMesh(3, 1);
+    mesh->addGroup("left", {0});
+    mesh->addNodeSet("ends", {0, 3});
+    mesh->cell(2)->setActive(false);
+    struct Case {
+        QVariantMap options;
+        int cellRefs;
+    } cases[] = {{{}, 8}, {opts({{"activeOnly", false}}), 12}, {opts({{"cellGroup", "left"}}), 4},
+                 {opts({{"cellGroup", "nowhere"}}), 8}};
+    for (const Case& c : cases) {
+        OvpMmCellBucketIndex cells(nullptr, mesh.get(), testLogger(), c.options);
+        EXPECT_EQ(cells.numReferences(), c.cellRefs);
+        OvpMmGaussBucketIndex gauss(nullptr, mesh.get(), testLogger(), c.options);
+        EXPECT_EQ(gauss.numReferences(), c.cellRefs / 4 * mesh->elementIntegrationRule(OV_QUAD4, 0)->numPoints());
+    }
+    OvpMmCellBucketIndex left(nullptr, mesh.get(), testLogger(), opts({{"cellGroup", "left"}}));
+    EXPECT_EQ(left.getContainingCell(pt({1.5, 0.5})), nullptr);  // not indexed
+    EXPECT_EQ(left.getContainingCell(pt({0.5, 0.5})), mesh->cell(0));
+    OvpMmNodeBucketIndex ends(nullptr, mesh.get(), testLogger(), opts({{"nodeSet", "ends"}}));
+    EXPECT_EQ(ends.numReferences(), 2);
+    double d2 = 0;
+    EXPECT_EQ(ends.getClosestNode(pt({1.2, 0.0}), d2), 0);
+    OvpMmNodeBucketIndex all(nullptr, mesh.get(), testLogger(), opts({{"nodeSet", "none"}}));
+    EXPECT_EQ(all.numReferences(), 8);
+    OvSetStringListLogging(false, nullptr);
+    const QString log = lines.join('\n');
+    EXPECT_TRUE(log.contains("Spatial index: Unknown cell group 'nowhere' while loading 'anonymousBI' spatial index. "
+                             "The requested filter will be ignored."))
+        << qPrintable(log);
+    EXPECT_TRUE(log.contains("Spatial index: Unknown node set 'none' while loading 'anonymousBI' spatial index."));
+    EXPECT_EQ(log.count("Unknown cell group"), 2);  // the cell and the Gauss index of that case
+}
+
 TEST(BucketConstruction, ValueRangesAreRefused)
 {
     auto mesh = quadMesh(2, 2);
