@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -60,10 +61,17 @@ OvpMmBucketIndexBase<T>::ScratchLease::ScratchLease(const OvpMmBucketIndexBase* 
     const int id = OvThreadManager::currentId();
     if (id >= 0 && id < index->_numScratch) {
         _scratch = &index->_scratch[id];
-    } else {
-        _own.reset(new Scratch);
-        _scratch = _own.get();
+        return;
     }
+    // A thread beyond the slots (the index was built before the workers
+    // existed) keeps one scratch for the index it searched last.
+    thread_local quint64 owner = 0;
+    thread_local std::unique_ptr<Scratch> spare;
+    if (owner != index->_serial || !spare) {
+        spare.reset(new Scratch);
+        owner = index->_serial;
+    }
+    _scratch = spare.get();
 }
 
 template <class T>
@@ -180,6 +188,8 @@ bool OvpMmBucketIndexBase<T>::build(const QVariantMap& options)
     _storedRefs = 0;
     _maxGridCells = gridCellLimit(expectedReferences());
 
+    static std::atomic<quint64> serials{0};
+    _serial = ++serials;
     _numScratch = std::max(OvThreadManager::maxWorkerThreads(), 0) + 1;
     _scratch.reset(new Scratch[_numScratch]);
 

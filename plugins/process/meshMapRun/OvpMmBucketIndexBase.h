@@ -11,7 +11,8 @@
 //
 // After construction the index is read-only. Searches are const and may run
 // concurrently: each thread works in its own 64-byte aligned scratch slot,
-// chosen by OvThreadManager::currentId().
+// chosen by OvThreadManager::currentId(); a thread beyond the slots keeps a
+// spare one.
 
 #include "OvpMmBIBucket.h"
 #include "OvpMmBucketIndex.h"
@@ -123,7 +124,6 @@ protected:
         Scratch& get() { return *_scratch; }
 
     private:
-        std::unique_ptr<Scratch> _own;
         Scratch* _scratch;
     };
 
@@ -191,6 +191,7 @@ private:
     QString _buildError;
     std::unique_ptr<Scratch[]> _scratch;
     int _numScratch = 0;
+    quint64 _serial = 0;  // tells the indices apart for a thread's spare scratch
 };
 
 template <class T>

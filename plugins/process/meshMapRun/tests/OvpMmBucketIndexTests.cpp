@@ -685,21 +685,33 @@ private:
 
 TEST(BucketThreads, ConcurrentQueriesMatchOneThread)
 {
-    QtHardwareInfo hw;
-    hw.numLogicalProcessors = 8;
-    OvThreadManager manager(&hw, QVariant(8));
+    // Indices built before the workers exist search in spare scratch slots.
     auto mesh = quadMesh(20, 20);
-    OvpMmCellBucketIndex cell(nullptr, mesh.get(), testLogger(), opts({{"capacity", 4}}));
-    OvpMmGaussBucketIndex gauss(nullptr, mesh.get(), testLogger(), opts({{"capacity", 4}}));
     std::mt19937 gen(11);
     std::uniform_real_distribution<double> u(-1.0, 21.0);
     std::vector<arma::vec> points(4000);
     for (arma::vec& p : points)
         p = pt({u(gen), u(gen)});
-    std::vector<std::array<double, 4>> serial(points.size()), parallel(points.size());
-    QueryTask(&cell, &gauss, &points, 0, int(points.size()), &serial).run(nullptr);
-    for (int t = 0; t < 32; ++t)
-        manager.addTask(new QueryTask(&cell, &gauss, &points, t * 125, (t + 1) * 125, &parallel), 0);
-    EXPECT_EQ(manager.runTasks(8), OvTaskSuccess);
-    EXPECT_EQ(serial, parallel);
+    for (bool before : {false, true}) {
+        SCOPED_TRACE(before ? "built before the workers" : "built with the workers");
+        std::unique_ptr<OvpMmCellBucketIndex> cell;
+        std::unique_ptr<OvpMmGaussBucketIndex> gauss;
+        const auto build = [&] {
+            cell = std::make_unique<OvpMmCellBucketIndex>(nullptr, mesh.get(), testLogger(), opts({{"capacity", 4}}));
+            gauss = std::make_unique<OvpMmGaussBucketIndex>(nullptr, mesh.get(), testLogger(), opts({{"capacity", 4}}));
+        };
+        if (before)
+            build();
+        QtHardwareInfo hw;
+        hw.numLogicalProcessors = 8;
+        OvThreadManager manager(&hw, QVariant(8));
+        if (!before)
+            build();
+        std::vector<std::array<double, 4>> serial(points.size()), parallel(points.size());
+        QueryTask(cell.get(), gauss.get(), &points, 0, int(points.size()), &serial).run(nullptr);
+        for (int t = 0; t < 32; ++t)
+            manager.addTask(new QueryTask(cell.get(), gauss.get(), &points, t * 125, (t + 1) * 125, &parallel), 0);
+        EXPECT_EQ(manager.runTasks(8), OvTaskSuccess);
+        EXPECT_EQ(serial, parallel);
+    }
 }
