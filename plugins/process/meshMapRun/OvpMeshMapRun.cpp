@@ -211,8 +211,8 @@ int OvpMeshMapRun::meshMapping(lua_State* L)
 
     const OvMesh* srcMesh = index->mesh();
     const bool cellSource = dynamic_cast<const OvCellMesh*>(srcMesh);
-    const bool fits = index->hasCapability(QStringLiteral("containingCell")) ||
-                      (!cellSource && index->hasCapability(QStringLiteral("nearestNode")));
+    const bool fits = srcMesh && (index->hasCapability(QStringLiteral("containingCell")) ||
+                                  (!cellSource && index->hasCapability(QStringLiteral("nearestNode"))));
     if (!fits)
         OvLuakit::raise(L, tr("Spatial index of kind '%1' can not serve this mapping in call to %2.")
                                .arg(QLatin1String(index->pluginType()), callName));
