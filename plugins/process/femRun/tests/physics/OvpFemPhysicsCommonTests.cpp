@@ -11,6 +11,7 @@
 #include "log/OvLogCategory.h"
 #include "mesh/OvBoundaryCondition.h"
 #include "mesh/OvBoundaryConditionAccessor.h"
+#include "model/OvCellAccessor.h"
 #include "model/OvElementDof.h"
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
@@ -621,6 +622,50 @@ TEST_F(PhysicsTest, Report)
         EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(),
                                 [&](const QString& l) { return l.startsWith(QString::fromLatin1(expected)); }))
             << expected << "\n" << lines.join('\n').toStdString();
+}
+
+// One value per cell, addressed by the cell's id.
+class ArrayCellAccessor : public OvCellAccessor
+{
+public:
+    using OvCellAccessor::OvCellAccessor;
+    int queryIndex(const OvCell* cell) const override { return cell->id(); }
+};
+
+TEST(FemPropertyMatrix, ShapesAndShortProperties)
+{
+    OvTestMesh mesh(2);
+    for (int i = 0; i < 3; ++i)
+        mesh.addNode(i, 0);
+    mesh.addCell(OV_TRI3, {0, 1, 2});
+    const OvElement* e = static_cast<const OvElement*>(mesh.cell(0));
+    auto property = [](OvDimType type, int nlin, int ncol, std::vector<double>* data) {
+        auto* info = new OvValueInfo("k", "k", Unit(), OV_VK_PROPERTY, type, nlin, ncol);
+        return std::make_pair(std::unique_ptr<OvValueInfo>(info),
+                              std::make_unique<ArrayCellAccessor>(new OvTestArrayAccessor(info, data)));
+    };
+    std::vector<double> scalar{2.0};
+    std::vector<double> vector3{1.0, 2.0, 3.0};
+    std::vector<double> vector2{1.0, 2.0};
+    std::vector<double> matrix2{1.0, 2.0, 3.0, 4.0};
+    auto s = property(OV_DIM_SCALAR, 1, 1, &scalar);
+    auto v3 = property(OV_DIM_VECTOR, 3, 1, &vector3);
+    auto v2 = property(OV_DIM_VECTOR, 2, 1, &vector2);
+    auto m2 = property(OV_DIM_MATRIX, 2, 2, &matrix2);
+
+    arma::Mat<double> m(3, 3);
+    Common::fillMatrixFromPropertyAc(s.second.get(), e, nullptr, -1, m);
+    EXPECT_TRUE(arma::approx_equal(m, 2.0 * arma::eye(3, 3), "absdiff", 0.0));
+    Common::fillMatrixFromPropertyAc(v3.second.get(), e, nullptr, -1, m);
+    EXPECT_TRUE(arma::approx_equal(m, arma::diagmat(arma::vec{1.0, 2.0, 3.0}), "absdiff", 0.0));
+    arma::Mat<double> small(2, 2);
+    Common::fillMatrixFromPropertyAc(m2.second.get(), e, nullptr, -1, small);
+    EXPECT_TRUE(arma::approx_equal(small, arma::mat{{1.0, 3.0}, {2.0, 4.0}}, "absdiff", 0.0));
+    // Too few values, or a vector into fewer columns than rows.
+    arma::Mat<double> narrow(3, 2);
+    EXPECT_THROW(Common::fillMatrixFromPropertyAc(v2.second.get(), e, nullptr, -1, m), std::out_of_range);
+    EXPECT_THROW(Common::fillMatrixFromPropertyAc(m2.second.get(), e, nullptr, -1, m), std::out_of_range);
+    EXPECT_THROW(Common::fillMatrixFromPropertyAc(v3.second.get(), e, nullptr, -1, narrow), std::out_of_range);
 }
 
 TEST_F(PhysicsTest, DescriptionIdsRunFromZero)
