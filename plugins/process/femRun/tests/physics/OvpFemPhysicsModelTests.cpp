@@ -5,6 +5,7 @@
 #include "OvSimulation.h"
 
 #include "log/OvLog.h"
+#include "mesh/OvCellGroupSet.h"
 #include "model/OvSimulationData.h"
 #include "model/OvSolutionData.h"
 #include "model/OvValueAccessor.h"
@@ -122,6 +123,51 @@ TEST(FemPhysicsModel, LoadsItsValuesAndReportsThem)
                              "thickness              - 0.02 (m)", "quad4    - 0,1",
                              "quad4    - Element: G2x2      (degree: 3), Edge: G2     (degree: 3)"})
         EXPECT_TRUE(model.logged(line)) << line << "\n" << model.log();
+}
+
+TEST(FemPhysicsModel, BoundaryConditionsAndLoadRegions)
+{
+    const QByteArray more = "BoundaryCondition{ id = 'fix2', type = 'node displacements', mesh = 'm',"
+                            "  properties = {{ id = 'uy' }}, nodeValues = {{ 2, 1 }} }\n"
+                            "BoundaryCondition{ id = 'heat', type = 'heat flux', mesh = 'm',"
+                            "  properties = {{ id = 'h' }}, nodeValues = {{ 2, 1 }} }\n";
+    {
+        Model model;
+        EXPECT_FALSE(model.load("boundaryConditions = { 'fix', 'fix2' }", more));
+        EXPECT_TRUE(model.logged("OvpFemPhysics: Physics 'p' contains more than 1 boundary condition of the same type "
+                                 "(node displacements)."))
+            << model.log();
+    }
+    {
+        Model model;
+        ASSERT_TRUE(model.load("boundaryConditions = { 'heat', 'fix2' }, externalLoads = {}", more)) << model.log();
+        EXPECT_TRUE(model.logged("OvpFemPhysics: Physics 'p', references BC 'heat' with an unrecognized type 'heat "
+                                 "flux'. The BC will be ignored."));
+        OvpFemPhysicsCommon* physics = model.physics();
+        ASSERT_NE(physics, nullptr);
+        EXPECT_EQ(physics->boundaryConditions().keys(), QStringList({"node displacements"}));
+        ASSERT_EQ(physics->numSupportedExternalLoads(), 1);
+        EXPECT_EQ(physics->externalLoadGroupSet(0), nullptr);
+        EXPECT_EQ(physics->loadAc(0), nullptr);
+        // Only the second component is prescribed by fix2.
+        QList<int> nodes;
+        QList<int> dofs;
+        QList<double> values;
+        bool constant = false;
+        physics->fixedNodalDofsBc(nodes, dofs, values, constant);
+        EXPECT_EQ(nodes, QList<int>({1}));
+        EXPECT_EQ(dofs, QList<int>({physics->baseDof(0) + 1}));
+    }
+    {
+        Model model;
+        ASSERT_TRUE(model.load("externalLoads = { q = 'f' }, externalLoadRegions = { q = { 'g' } }")) << model.log();
+        OvpFemPhysicsCommon* physics = model.physics();
+        ASSERT_NE(physics, nullptr);
+        ASSERT_NE(physics->externalLoadGroupSet(0), nullptr);
+        EXPECT_EQ(physics->externalLoadGroupSet(0)->cellGroups(), QList<int>({0}));
+        physics->printParameters(physics->logger());
+        EXPECT_TRUE(model.logged("Ext load grps.: q = {g}")) << model.log();
+    }
 }
 
 TEST(FemPhysicsModel, LoadingFailures)
