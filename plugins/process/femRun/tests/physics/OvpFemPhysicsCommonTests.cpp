@@ -242,6 +242,11 @@ TEST_F(PhysicsTest, NonIsoparametricDofsOnVerticesOnly)
     for (int n = 0; n < 6; ++n)
         EXPECT_EQ(map->nodeDofList(n), n < 3 ? QList<int>({0, 1}) : QList<int>()) << n;
     EXPECT_EQ(_physics->dofMapping(OV_QUAD8), nullptr);
+    _log.messages.clear();
+    _physics->printParameters(physicsLogger());
+    EXPECT_TRUE(logged().contains(
+        "  tri6     - [Node1:0,1], [Node2:0,1], [Node3:0,1], [Node4:], [Node5:], [Node6:]"))
+        << logged().join('\n').toStdString();
 }
 
 TEST_F(PhysicsTest, DofIdsFollowTheModel)
