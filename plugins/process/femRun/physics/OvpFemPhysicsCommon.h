@@ -244,6 +244,9 @@ protected:
     const OvpFemPhysicsCommonMaterialFactory* materialFactory() const { return _materialFactory; }
 
 private:
+    // A coupled physics loads its auxiliary physics step by step and merges their lists.
+    friend class OvpFemPhysicsCoupled;
+
     bool loadPropertyList(LuaTable& table, const ValueList& list, QVector<OvCellAccessor*>& acs,
                           QVector<bool>& constant, const OvpFemPhysicsCommonMaterial* material);
     template <class Ac, class Bind>
