@@ -33,6 +33,7 @@ class OvSegmentCell2DIntersectionCoordAccessor;
 class OvValueInfo;
 class OvpFemPhysicsCommonMaterial;
 class OvpFemPhysicsCommonMaterialFactory;
+class OvpFemNeuralNetwork;
 class OvpFemPhysicsData;
 
 class OvpFemPhysicsCommon : public OvpFemPhysics
@@ -239,6 +240,8 @@ protected:
     bool loadAdditionalPrivateData(LuaTable& table, OvpFemPhysicsData& data);
     bool loadElementData(LuaTable& rows, OvpFemPhysicsData& data);
     bool loadNodeData(LuaTable& rows, OvpFemPhysicsData& data);
+    // The network under key; true, net unchanged, when the key holds no table.
+    bool loadNeuralNetworkData(LuaTable& table, const char* key, OvpFemNeuralNetwork* net);
 
     const QMap<QString, QVariant>* metaData() const { return _metaData; }
     const OvpFemPhysicsCommonMaterialFactory* materialFactory() const { return _materialFactory; }

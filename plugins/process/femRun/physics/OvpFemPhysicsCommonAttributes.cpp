@@ -3,6 +3,7 @@
 
 #include "physics/OvpFemPhysicsCommon.h"
 #include "physics/OvpFemMetaTypes.h"
+#include "physics/OvpFemNeuralNetwork.h"
 #include "physics/OvpFemPhysicsData.h"
 
 #include "materials/OvpFemPhysicsCommonMaterial.h"
@@ -255,6 +256,40 @@ bool OvpFemPhysicsCommon::loadNodeData(LuaTable& rows, OvpFemPhysicsData& data)
                 x[j] = converter->convert(x[j]);
         }
         data.addNode(x);
+    }
+    return true;
+}
+
+bool OvpFemPhysicsCommon::loadNeuralNetworkData(LuaTable& table, const char* key, OvpFemNeuralNetwork* net)
+{
+    LuaStackBalancer balancer(table.env());
+    const QVariant t = table.getField(key);
+    if (!isTable(t))
+        return true;
+    LuaTable definition = t.value<LuaTable>();
+    typedef bool (OvpFemNeuralNetwork::*Loader)(LuaTable&);
+    const struct {
+        Loader load;
+        const char* error;
+    } parts[] = {
+        {&OvpFemNeuralNetwork::loadNetArchitecture, "%1: Error filling neural network configuration in "
+                                                    "loadNeuralNetworkData()."},
+        {&OvpFemNeuralNetwork::loadNetWeights, "%1: Error filling Neural Network weights in loadNeuralNetworkData()."},
+        {&OvpFemNeuralNetwork::loadNetBias, "%1: Error filling Neural Network bias in loadNeuralNetworkData()."},
+        {&OvpFemNeuralNetwork::loadNetInputSettings, "%1: Error filling Neural Network Input settings in "
+                                                     "loadNeuralNetworkData()."},
+        {&OvpFemNeuralNetwork::loadNetOutputSettings, "%1: Error filling Neural Network output settings in "
+                                                      "loadNeuralNetworkData()."},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const QVariant part = definition.getIndex(i + 1);
+        if (!isTable(part))
+            continue;
+        LuaTable p = part.value<LuaTable>();
+        if (!(net->*parts[i].load)(p)) {
+            logError(QString::fromLatin1(parts[i].error).arg(QString::fromLatin1(pluginName())));
+            return false;
+        }
     }
     return true;
 }

@@ -6,4 +6,5 @@ set(FEMRUN_PHYSICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OvpFemPhysicsCommonLoad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OvpFemPhysicsCoupled.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OvpFemPhysicsData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OvpFemNeuralNetwork.cpp
 )

@@ -46,6 +46,7 @@ public:
 
     using OvpFemPhysicsCommon::getUnit;
     using OvpFemPhysicsCommon::loadAdditionalPrivateData;
+    using OvpFemPhysicsCommon::loadNeuralNetworkData;
 
     QMap<QString, QVariant> description;
 };
