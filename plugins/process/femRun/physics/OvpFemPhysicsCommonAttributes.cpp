@@ -70,6 +70,20 @@ void forEachNumber(QVariant& v, F f)
     }
 }
 
+// f(numbers of row) for every row of rows that is a table, until f says false.
+template <class F>
+bool forEachRow(LuaTable& rows, F f)
+{
+    LuaStackBalancer balancer(rows.env());
+    const int n = rows.size();
+    for (int i = 1; i <= n; ++i) {
+        const QVariant row = rows.getIndex(i);
+        if (isTable(row) && !f(row.value<LuaTable>().toDoubleList()))
+            return false;
+    }
+    return true;
+}
+
 QString numbersText(const double* x, int n)
 {
     QStringList items;
@@ -211,16 +225,10 @@ bool OvpFemPhysicsCommon::loadAdditionalPrivateData(LuaTable& table, OvpFemPhysi
 
 bool OvpFemPhysicsCommon::loadElementData(LuaTable& rows, OvpFemPhysicsData& data)
 {
-    LuaStackBalancer balancer(rows.env());
     const int numCells = mesh()->numCells();
     // Element and cell numbers index the mesh: 1 <= r < cells + 1.
     auto valid = [numCells](double r) { return r >= 1.0 && r < numCells + 1.0; };
-    const int n = rows.size();
-    for (int i = 1; i <= n; ++i) {
-        const QVariant row = rows.getIndex(i);
-        if (!isTable(row))
-            continue;
-        const QList<double> r = row.value<LuaTable>().toDoubleList();
+    return forEachRow(rows, [&](const QList<double>& r) {
         if (r.isEmpty() || !valid(r[0]))
             return false;
         const int e = int(r[0] - 1);
@@ -231,24 +239,18 @@ bool OvpFemPhysicsCommon::loadElementData(LuaTable& rows, OvpFemPhysicsData& dat
             list << int(r[k] - 1);
         }
         data.addElementData(e, list);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool OvpFemPhysicsCommon::loadNodeData(LuaTable& rows, OvpFemPhysicsData& data)
 {
-    LuaStackBalancer balancer(rows.env());
     const Unit meshUnit = mesh()->nodeCoordInfo()->unit();
     const Unit physicsUnit = _nodeAc->unit();
     bool ok = true;
     std::unique_ptr<UnitConverter> converter(
         meshUnit != physicsUnit ? Unit::converter(meshUnit, physicsUnit, &ok) : nullptr);
-    const int n = rows.size();
-    for (int i = 1; i <= n; ++i) {
-        const QVariant row = rows.getIndex(i);
-        if (!isTable(row))
-            continue;
-        const QList<double> r = row.value<LuaTable>().toDoubleList();
+    forEachRow(rows, [&](const QList<double>& r) {
         arma::Col<double> x(_nodeDim, arma::fill::zeros);
         for (int j = 0; j < _nodeDim; ++j) {
             x[j] = r.value(j + 1, 0.0);
@@ -256,7 +258,8 @@ bool OvpFemPhysicsCommon::loadNodeData(LuaTable& rows, OvpFemPhysicsData& data)
                 x[j] = converter->convert(x[j]);
         }
         data.addNode(x);
-    }
+        return true;
+    });
     return true;
 }
 
