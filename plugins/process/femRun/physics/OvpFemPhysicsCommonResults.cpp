@@ -183,14 +183,19 @@ bool OvpFemPhysicsCommon::calcDerivedResult(int flags, OvValueAccessor* nodeAc, 
                 nodeAc->setValue(J, zero.data());
         }
     }
+    // Buffers reused for every element.
     arma::Mat<double> gv(s, std::max(maxPoints, 1));
     arma::Mat<double> nv(s, std::max(maxNodes, 1));
     arma::Col<double> point;
+    arma::Col<double> value(s);
+    bool isUsed[OV_NUM_CELL_TYPES] = {};
+    for (int t : used)
+        isUsed[t] = true;
     const OvCellGroupSet* set = meshGroupSet();
     for (int c = 0; c < set->numCells(); ++c) {
         const OvCell* cell = set->cell(c);
         const int t = cell->type();
-        if (!cell->isActive() || !used.contains(t))
+        if (!cell->isActive() || !isUsed[t])
             continue;
         const auto* e = static_cast<const OvElement*>(cell);
         if (needGauss) {
@@ -207,7 +212,7 @@ bool OvpFemPhysicsCommon::calcDerivedResult(int flags, OvValueAccessor* nodeAc, 
                 calcElementDerivedResultAtPoints(e, result, P, true, gv);
                 if (G) {
                     for (arma::uword k = 0; k < P.n_cols; ++k) {
-                        arma::Col<double> value = gv.col(k);
+                        value = gv.col(k);
                         if (A) {
                             point = P.col(k);
                             const double* old = gaussAc->valueAt(e, int(k), &point);
@@ -234,23 +239,21 @@ bool OvpFemPhysicsCommon::calcDerivedResult(int flags, OvValueAccessor* nodeAc, 
                 sums.col(J) += nv.col(k);
             } else {
                 const double* old = nodeAc->valueAt(J, nullptr);
-                arma::Col<double> v(s);
                 for (int i = 0; i < s; ++i)
-                    v[i] = old[i] + nv(i, k);
-                nodeAc->setValue(J, v.memptr());
+                    value[i] = old[i] + nv(i, k);
+                nodeAc->setValue(J, value.memptr());
             }
         }
     }
     if (N) {
-        arma::Col<double> v(s);
         for (int J = 0; J < m->numNodes(); ++J) {
             const double count = hits[size_t(J)];
             if (count == 0.0)
                 continue;
             const double* old = nodeAc->valueAt(J, nullptr);
             for (int i = 0; i < s; ++i)
-                v[i] = A ? old[i] + sums(i, J) / count : old[i] / count;
-            nodeAc->setValue(J, v.memptr());
+                value[i] = A ? old[i] + sums(i, J) / count : old[i] / count;
+            nodeAc->setValue(J, value.memptr());
         }
     }
     return true;
