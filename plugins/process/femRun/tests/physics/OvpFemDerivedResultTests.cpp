@@ -3,7 +3,10 @@
 
 #include "OvpFemPhysicsTestFixture.h"
 
+#include "geometry/OvCellGeometry.h"
+#include "geometry/OvCellGeometryInfo.h"
 #include "mesh/OvElementMesh.h"
+#include "shape/OvShape.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
 
@@ -55,6 +58,8 @@ protected:
         _g.reset(_mesh->gaussAttributeAccessor("g", Unit(), physicsLogger()));
     }
     double T(int node) const { return _T->valueAt(node, nullptr)[0]; }
+    TestPhysics* physics() const { return _physics.get(); }
+    OvValueAccessor* nodeValues() const { return _T.get(); }
     void setT(int node, double v) { _T->setScalarValue(node, v); }
 
     FieldPhysics* _field = nullptr;
@@ -88,6 +93,48 @@ TEST_F(ResultTest, MidEdgeNodesReproduceALinearField)
     ASSERT_TRUE(_physics->fillMissingNodeValues(_T.get()));
     for (int n = 4; n < 8; ++n)
         EXPECT_NEAR(T(n), f(xy[n][0], xy[n][1]), 1e-12) << n;
+}
+
+// Every higher-order node of a cell placed at its natural coordinates gets
+// f = 1 + 2x + 3y + 4z, which the linear counterpart reproduces: mid-edge
+// nodes the edge midpoints, face and centre nodes the mean of their vertices.
+TEST(FemMissingNodeValues, LinearFieldOnEveryQuadraticType)
+{
+    // A mesh sets up the shape registry, as the simulation does.
+    { OvTestMesh registries(2); }
+    for (OvCellType type : {OV_TRI6, OV_QUAD8, OV_QUAD9, OV_TET10, OV_HEX20, OV_HEX27}) {
+        SCOPED_TRACE(OvCell::typeToStr(type));
+        const OvShape* shape = OvShape::shapeFromElementType(type, 0, 0);
+        ASSERT_NE(shape, nullptr);
+        const int n = shape->numFunctions();
+        const int dim = shape->numNaturalCoord();
+        std::vector<std::array<double, 3>> nodes;
+        QVector<int> ids;
+        for (int k = 0; k < n; ++k) {
+            arma::Col<double> c;
+            shape->nodeNaturalCoord(k, c);
+            nodes.push_back({c[0], c[1], dim > 2 ? c[2] : 0.0});
+            ids << k;
+        }
+        class Case : public ResultTest
+        {
+        public:
+            void TestBody() override {}
+            using ResultTest::build;
+            using ResultTest::setT;
+            using ResultTest::T;
+            using ResultTest::physics;
+            using ResultTest::nodeValues;
+        } test;
+        test.build(nodes, {{type, ids}}, dim, false);
+        auto f = [](const std::array<double, 3>& x) { return 1 + 2 * x[0] + 3 * x[1] + 4 * x[2]; };
+        const int vertices = OvCellGeometry::geometryInfo(type)->numVertices;
+        for (int k = 0; k < vertices; ++k)
+            test.setT(k, f(nodes[size_t(k)]));
+        ASSERT_TRUE(test.physics()->fillMissingNodeValues(test.nodeValues()));
+        for (int k = vertices; k < n; ++k)
+            EXPECT_NEAR(test.T(k), f(nodes[size_t(k)]), 1e-12) << k;
+    }
 }
 
 TEST_F(ResultTest, IsoparametricPhysicsFillsNothing)
