@@ -68,7 +68,7 @@ TEST(OvpFemMaterialFactory, Registry)
     }
 }
 
-class MaterialTest : public PhysicsTest
+class MaterialTest : public FemPhysicsTest
 {
 protected:
     // The cell attribute "mat" holds each cell's material index.
