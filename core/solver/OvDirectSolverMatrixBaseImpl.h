@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <cmath>
+#include <stdexcept>
 
 #include "solver/OvDirectSolverMatrixBase.h"
 #include "solver/OvSparseMatrixLayout.h"
@@ -105,11 +106,16 @@ void OvDirectSolverMatrixBase<M>::ensureDiagonal()
 template <typename M>
 void OvDirectSolverMatrixBase<M>::matAdd(const arma::Col<double>& a, const arma::Col<double>& b, double tolerance)
 {
+    if (a.n_elem != _matrix.n_rows || b.n_elem != _matrix.n_cols)
+        throw std::invalid_argument("matAdd: vector sizes differ from the matrix.");
+    // A sum that falls to the tolerance is dropped, not left at its old value.
     for (arma::uword j = 0; j < _matrix.n_cols; ++j)
         for (arma::uword i = 0; i < _matrix.n_rows; ++i) {
-            const double v = a[i] * b[j] + double(_matrix(i, j));
-            if (std::fabs(v) > tolerance)
-                _matrix(i, j) = v;
+            const double old = _matrix(i, j);
+            const double v = old + a[i] * b[j];
+            const double kept = std::fabs(v) > tolerance ? v : 0.0;
+            if (kept != old)  // a sparse matrix stores no new zeros
+                _matrix(i, j) = kept;
         }
 }
 
@@ -134,6 +140,8 @@ void OvDirectSolverMatrixBase<M>::mulSub(const arma::Col<double>& x, arma::Col<d
 template <typename M>
 void OvDirectSolverMatrixBase<M>::columnMulAdd(int column, arma::Col<double>& y, double factor, const bool* skip) const
 {
+    if (y.n_elem < _matrix.n_rows)
+        throw std::invalid_argument("columnMulAdd: vector shorter than the matrix.");
     for (arma::uword r = 0; r < _matrix.n_rows; ++r)
         if (!skip || !skip[r])
             y[r] += factor * at(int(r), column);

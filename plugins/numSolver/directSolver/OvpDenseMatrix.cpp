@@ -1,0 +1,5 @@
+#include "OvpDenseMatrix.h"
+
+#include "solver/OvDirectSolverMatrixBaseImpl.h"
+
+template class OvDirectSolverMatrixBase<arma::Mat<double>>;

@@ -1,0 +1,41 @@
+#pragma once
+// The numeric solver "DirectSolver.ns": creates the global matrices (dense,
+// or sparse in the layout mode of its options) and solves each system,
+// sparse ones with SuperLU, dense ones with LAPACK, both through Armadillo.
+// Nothing changes after loading, so solves may run on any thread.
+
+#include "model/OvNumSolver.h"
+#include "solver/OvSparseMatrixOptions.h"
+
+#include <QCoreApplication>
+
+class OvpDirectSolver : public OvNumSolver
+{
+    Q_DECLARE_TR_FUNCTIONS(OvpDirectSolver)
+
+public:
+    // simulationData may be null: the options then take no simulation defaults.
+    OvpDirectSolver(OvSimulationData* simulationData, const QString& id, const QString& description,
+                    const OvLogCategory& logger);
+
+    const char* pluginName() const override { return "DirectSolver"; }
+    const char* pluginType() const override { return "ns"; }
+    bool loadPrivateData(LuaTable& table) override;
+    void printParameters(const OvLogCategory& logger) override;
+    OvSolverMatrix* newMatrix(int nlin, int ncol, const OvSolverMatrix* layoutSource, int numThreads) override;
+    using OvNumSolver::solve;
+    // False, with x unchanged, when the matrix is of another kind, the sizes
+    // do not fit or no solution was found (singular systems included).
+    bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) override;
+
+    bool sparse() const { return _sparse; }
+    const OvSparseMatrixOptions& options() const { return _options; }
+
+private:
+    bool solveSparse(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) const;
+    bool solveDense(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) const;
+    bool refuse(const QString& what) const;
+
+    bool _sparse = true;
+    OvSparseMatrixOptions _options;
+};

@@ -1,0 +1,218 @@
+// Solve times of the direct solver on 3-D Poisson 7-point systems, against
+// SuperLU's dgssvx called on the same compressed columns with the same
+// settings, and of dense mode against arma::solve. One iteration per case;
+// run one case per process for its peak memory:
+//   directSolver_benchmarks --benchmark_filter='Poisson.*/50/50/40'
+
+#include "OvpArmadilloMatrix.h"
+#include "OvpDenseMatrix.h"
+#include "OvpDirectSolver.h"
+#include "SuperLUBaseline.h"
+
+#include "log/OvLog.h"
+#include "solver/OvArmadilloSparseSolverMatrix.h"
+
+#include <luakit/LuaEnv.h>
+#include <luakit/LuaTable.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The layout statistics and Armadillo's notes would interleave with the table.
+const bool quiet = (OvSetLogLevels({{"*", false}}), true);
+
+// The interior unknowns of an nx x ny x nz grid, u = 0 around it: column by
+// column, rows ascending, as a layout holds them.
+struct Poisson {
+    Poisson(int nx, int ny, int nz) : n(nx * ny * nz)
+    {
+        colPtr.push_back(0);
+        const int strides[3] = {1, nx, nx * ny};
+        const int counts[3] = {nx, ny, nz};
+        for (int c = 0; c < n; ++c) {
+            const int at[3] = {c % nx, (c / nx) % ny, c / (nx * ny)};
+            // Rows of column c in ascending order: -z, -y, -x, diagonal, +x, +y, +z.
+            for (int d = 2; d >= 0; --d)
+                if (at[d] > 0)
+                    push(c - strides[d], -1.0);
+            push(c, 6.0);
+            for (int d = 0; d < 3; ++d)
+                if (at[d] + 1 < counts[d])
+                    push(c + strides[d], -1.0);
+            colPtr.push_back(quint64(rows.size()));
+        }
+        rhs.ones(static_cast<size_t>(n));
+    }
+    void push(int row, double v)
+    {
+        rows.push_back(quint64(row));
+        values.push_back(v);
+    }
+
+    int n;
+    std::vector<quint64> colPtr, rows;
+    std::vector<double> values;
+    arma::vec rhs;
+};
+
+std::unique_ptr<OvpDirectSolver> makeSolver(const char* mode, bool sparse)
+{
+    Q_UNUSED(quiet);
+    auto solver = std::make_unique<OvpDirectSolver>(nullptr, "s", "", OvPanicLogger());
+    AutoLuaEnv env;
+    LuaTable table(&env);
+    table.setField("sparse", sparse);
+    table.setField("matrixBuildMode", mode);
+    solver->loadPrivateData(table);
+    return solver;
+}
+
+// The compressed-column matrix filled from the system's arrays.
+std::unique_ptr<OvSolverMatrix> fill(OvpDirectSolver& solver, const Poisson& p)
+{
+    std::unique_ptr<OvSolverMatrix> A(solver.newMatrix(p.n, p.n, nullptr, -1));
+    if (A->supportsBatchInsert()) {
+        A->beginBatchInsert(p.values.size());
+    } else if (A->emptyLayout()) {
+        OvSparseMatrixLayoutBuilder* builder = A->layoutBuilder();
+        builder->begin(p.n, 7);
+        for (int c = 0; c < p.n; ++c)
+            for (quint64 k = p.colPtr[c]; k < p.colPtr[c + 1]; ++k)
+                builder->addEntry(int(p.rows[k]), c);
+        builder->end();
+    }
+    for (int c = 0; c < p.n; ++c)
+        for (quint64 k = p.colPtr[c]; k < p.colPtr[c + 1]; ++k)
+            A->add(int(p.rows[k]), c, p.values[k]);
+    if (A->supportsBatchInsert())
+        A->endBatchInsert(false);
+    return A;
+}
+
+void reportMemory(benchmark::State& state, int n, double error)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peakMB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["unknowns"] = n;
+    state.counters["residual"] = error;
+}
+
+double residual(const OvSolverMatrix& A, const arma::vec& x, const arma::vec& rhs)
+{
+    arma::vec r;
+    A.mul(x, r);
+    return arma::abs(r - rhs).max() / arma::abs(rhs).max();
+}
+
+const Poisson& poissonOf(benchmark::State& state)
+{
+    static std::unique_ptr<Poisson> p;
+    const int nx = int(state.range(0)), ny = int(state.range(1)), nz = int(state.range(2));
+    if (!p || p->n != nx * ny * nz)
+        p = std::make_unique<Poisson>(nx, ny, nz);
+    return *p;
+}
+
+// Our path: OvpDirectSolver::solve on an OvpArmadilloMatrix (copy included).
+void PoissonSolve(benchmark::State& state)
+{
+    const Poisson& p = poissonOf(state);
+    auto solver = makeSolver("vectorLayout", true);
+    std::unique_ptr<OvSolverMatrix> A = fill(*solver, p);
+    arma::vec x;
+    for (auto _ : state)
+        solver->solve(A.get(), p.rhs, x);
+    reportMemory(state, p.n, residual(*A, x, p.rhs));
+}
+
+// The copy into Armadillo's matrix on its own.
+void PoissonCopy(benchmark::State& state)
+{
+    const Poisson& p = poissonOf(state);
+    auto solver = makeSolver("vectorLayout", true);
+    std::unique_ptr<OvSolverMatrix> A = fill(*solver, p);
+    for (auto _ : state) {
+        arma::sp_mat copy = static_cast<OvpArmadilloMatrix*>(A.get())->armadilloCopy();
+        benchmark::DoNotOptimize(copy.n_nonzero);
+    }
+    reportMemory(state, p.n, 0.0);
+}
+
+// The OvArmadilloSparseSolverMatrix path: solved on its own matrix.
+void PoissonSolveArmadilloMatrix(benchmark::State& state)
+{
+    const Poisson& p = poissonOf(state);
+    auto solver = makeSolver("armadilloMatrix", true);
+    std::unique_ptr<OvSolverMatrix> A = fill(*solver, p);
+    arma::vec x;
+    for (auto _ : state)
+        solver->solve(A.get(), p.rhs, x);
+    reportMemory(state, p.n, residual(*A, x, p.rhs));
+}
+
+// Baseline: dgssvx on the same arrays, indices converted to int and values
+// and right-hand side copied (it scales them) inside the timing.
+void PoissonSuperLU(benchmark::State& state)
+{
+    const Poisson& p = poissonOf(state);
+    auto solver = makeSolver("vectorLayout", true);
+    std::unique_ptr<OvSolverMatrix> M = fill(*solver, p);
+    const auto* A = static_cast<OvpArmadilloMatrix*>(M.get());
+    const int n = A->nlin(), nnz = A->layout()->nnz();
+    arma::vec x(static_cast<size_t>(n));
+    for (auto _ : state)
+        if (superluSolve(n, nnz, A->layout()->linePtr(), A->layout()->indices(), A->values(), p.rhs.memptr(),
+                         x.memptr(), A->symmetric()) != 0)
+            state.SkipWithError("dgssvx failed");
+    reportMemory(state, n, residual(*M, x, p.rhs));
+}
+
+// Dense mode against arma::solve on the same matrix (a 2-D 5-point system
+// of about n unknowns, which is well conditioned enough for both).
+void DenseSolve(benchmark::State& state, bool direct)
+{
+    const int side = int(std::lround(std::sqrt(double(state.range(0)))));
+    const int n = side * side;
+    auto solver = makeSolver("armadilloMatrix", false);
+    std::unique_ptr<OvSolverMatrix> A(solver->newMatrix(n, n, nullptr, -1));
+    for (int c = 0; c < n; ++c) {
+        A->set(c, c, 4.0);
+        if (c % side + 1 < side)
+            A->set(c + 1, c, -1.0), A->set(c, c + 1, -1.0);
+        if (c + side < n)
+            A->set(c + side, c, -1.0), A->set(c, c + side, -1.0);
+    }
+    const arma::vec rhs(size_t(n), arma::fill::ones);
+    const arma::mat& M = static_cast<OvpDenseMatrix*>(A.get())->armadilloMatrix();
+    arma::vec x;
+    for (auto _ : state) {
+        if (direct)
+            benchmark::DoNotOptimize(arma::solve(x, M, rhs));
+        else
+            benchmark::DoNotOptimize(solver->solve(A.get(), rhs, x));
+    }
+    reportMemory(state, n, residual(*A, x, rhs));
+}
+
+void poissonSizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({20, 20, 20})->Args({50, 50, 40})->Args({10, 10, 10000});
+    b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+}  // namespace
+
+BENCHMARK(PoissonSolve)->Apply(poissonSizes);
+BENCHMARK(PoissonCopy)->Apply(poissonSizes);
+BENCHMARK(PoissonSuperLU)->Apply(poissonSizes);
+BENCHMARK(PoissonSolveArmadilloMatrix)->Apply(poissonSizes);
+BENCHMARK_CAPTURE(DenseSolve, ours, false)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(DenseSolve, arma, true)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
