@@ -125,8 +125,10 @@ void OvpFemSolverOptions::loadConvergenceCriterion(LuaTable& table)
 
 void OvpFemSolverOptions::loadFromTable(LuaTable& table, OvSimulationData* simulationData)
 {
-    LuaStackBalancer balancer(table.env());
+    // The top is restored by hand on the normal path only: restoring it
+    // while a raised error unwinds would replace the error message.
     lua_State* L = table.env()->state();
+    const int top = lua_gettop(L);
 
     auto byName = [&](const char* key, const char** list, void (OvpFemSolverOptions::*setter)(int)) {
         const QString text = table.getField(key).toString();
@@ -221,4 +223,5 @@ void OvpFemSolverOptions::loadFromTable(LuaTable& table, OvSimulationData* simul
             saveElementDataOptions = readBits(s, saveOptionKeys);
         }
     }
+    lua_settop(L, top);
 }

@@ -23,15 +23,20 @@ const OvLogCategory& diffusionTestLogger();
 class OvpDiffusionTestPhysics : public OvpFemPhysics
 {
 public:
+    // As the plugin creates it: loadPrivateData binds the rest.
+    OvpDiffusionTestPhysics(OvSimulationData* sim, const QString& id, const QString& description,
+                            const OvLogCategory& logger)
+        : OvpFemPhysics(sim, id, description, logger)
+    {
+    }
+    // Bound at once to every cell of a mesh.
     OvpDiffusionTestPhysics(OvSimulationData* sim, const QString& id, OvElementMesh* mesh, int baseDof, double k,
                             double s)
-        : OvpFemPhysics(sim, id, QStringLiteral("diffusion"), diffusionTestLogger()), _baseDof(baseDof), _k(k), _s(s)
+        : OvpFemPhysics(sim, id, QStringLiteral("diffusion"), diffusionTestLogger()), _k(k), _s(s)
     {
         setMesh(mesh);
         setMeshGroupSet(mesh->cellGroupSet(QList<int>(), false));
-        _coord.reset(mesh->nodeCoordAccessor(Unit(), diffusionTestLogger()));
-        for (OvCellType t : {OV_BAR2, OV_TRI3, OV_QUAD4, OV_HEX8})
-            _maps[t].reset(new OvElementDof(t, QList<int>{baseDof}));
+        bind(baseDof);
     }
 
     const char* pluginName() const override { return "TestDiffusion"; }
@@ -111,7 +116,9 @@ public:
 
 protected:
     bool checkMeshDimension(int) override { return true; }
-    bool checkAndLoadPrivateData(LuaTable&) override { return true; }
+    // Keys: k, s, parallel, fixed and fluxes ({node (from 1), value} lists);
+    // the dof is the first of state variable T.
+    bool checkAndLoadPrivateData(LuaTable& table) override;
     bool checkAndLoadDofMapping(LuaTable&) override { return true; }
     bool checkAndLoadPropertyAccessors(LuaTable&) override { return true; }
     bool checkAndLoadAttributeAccessors(LuaTable&, LuaTable&) override { return true; }
@@ -121,9 +128,17 @@ protected:
     bool checkAndLoadDiscontinuitySetAccessors(LuaTable&) override { return true; }
 
 private:
-    int _baseDof;
-    double _k;
-    double _s;
+    void bind(int baseDof)
+    {
+        _baseDof = baseDof;
+        _coord.reset(mesh()->nodeCoordAccessor(Unit(), diffusionTestLogger()));
+        for (OvCellType t : {OV_BAR2, OV_TRI3, OV_QUAD4, OV_HEX8})
+            _maps[t].reset(new OvElementDof(t, QList<int>{baseDof}));
+    }
+
+    int _baseDof = 0;
+    double _k = 1.0;
+    double _s = 0.0;
     std::unique_ptr<OvValueAccessor> _coord;
     std::map<int, std::unique_ptr<OvElementDof>> _maps;
 };

@@ -24,11 +24,6 @@
 #include <cmath>
 #include <memory>
 
-const OvLogCategory& diffusionTestLogger()
-{
-    static OvLogCategory logger(QStringLiteral("plugin.TestDiffusion"));
-    return logger;
-}
 
 namespace {
 
