@@ -239,6 +239,9 @@ private:
     template <class Ac, class Bind>
     bool optionLoop(const ValueList& list, QVector<Ac*>& acs, QVector<bool>* constant,
                     const OvpFemPhysicsCommonMaterial* material, const QString& severalText, Bind bind);
+    template <class Ac, class Ref, class Bind, class Create>
+    bool loadAttributeList(const ValueList& list, QVector<Ac*>& acs, const OvpFemPhysicsCommonMaterial* material,
+                           const char* kind, Ref ref, Bind bind, Create create);
     template <class Cond, class Ac, class Bind>
     bool loadBcAccessors(const char* key, bool contact, const QMap<QString, const Cond*>& bound,
                          QVector<const Cond*>& objects, QVector<Ac*>& acs, QVector<bool>& constant,

@@ -130,48 +130,49 @@ bool OvpFemPhysicsCommon::checkAndLoadPropertyAccessors(LuaTable& properties)
                                             _constantProperty);
 }
 
-bool OvpFemPhysicsCommon::checkAndLoadNodeAttributeAccessors(LuaTable& table, const ValueList& list,
-                                                             QVector<OvValueAccessor*>& acs,
-                                                             const OvpFemPhysicsCommonMaterial* material)
+// The node and Gauss attribute lists: a state reference re-reads an earlier
+// value of the list at another state (ref(v, referenced)); any other value
+// tries its shapes (bind), and a required one that none fits is created with
+// its first shape (create(v, shape, dim1, dim2, unit)).
+template <class Ac, class Ref, class Bind, class Create>
+bool OvpFemPhysicsCommon::loadAttributeList(const ValueList& list, QVector<Ac*>& acs,
+                                            const OvpFemPhysicsCommonMaterial* material, const char* kind, Ref ref,
+                                            Bind bind, Create create)
 {
+    const OvpFemPhysicsCommon& physics = *this;
+    auto error = [this](const QString& text) { logError(text); };
     acs.fill(nullptr, list.size());
-    auto bind = [&](const Value& v, const ValueType& t, int d1, int d2, const Unit& u, bool, bool) {
-        return nodeDataAccessor(mesh(), v.name, v.description, table, u, false, t.dimType, d1, d2, t.history,
-                                t.functions, true);
-    };
+    const QString plugin = QString::fromLatin1(physics.pluginName());
     for (int pos = 0; pos < list.size(); ++pos) {
-        const Value& v = list[pos];
+        const OvpFemPhysicsCommon::Value& v = list[pos];
         if (v.types.isEmpty()) {
             // Only a value earlier in the list can be referred to.
-            const OvValueAccessor* ref = v.refId >= 0 && v.refId < pos ? acs.value(v.refId) : nullptr;
-            if (!ref)
+            const Ac* target = v.refId >= 0 && v.refId < pos ? acs.value(v.refId) : nullptr;
+            if (!target)
                 continue;
-            OvValueAccessor* ac = mesh()->nodeValueAccessor(ref->info()->id(), v.state, v.locked,
-                                                            const_cast<OvValueAccessor*>(ref)->unit(), logger());
+            Ac* ac = ref(v, target);
             if (!ac) {
-                logError(QStringLiteral("%1: Physics '%2'.  Error creating an accessor to state %3 for node attribute "
-                                        "'%4'.")
-                             .arg(QString::fromLatin1(pluginName()), id())
-                             .arg(v.state)
-                             .arg(v.description));
+                error(QStringLiteral("%1: Physics '%2'.  Error creating an accessor to state %3 for %4 '%5'.")
+                          .arg(plugin, physics.id())
+                          .arg(v.state)
+                          .arg(QString::fromLatin1(kind), v.description));
                 return false;
             }
             acs[v.id] = ac;
             continue;
         }
-        const bool required = isRequired(v.required, material);
+        const bool required = physics.isRequired(v.required, material);
         const Unit unit(getUnit(v.name, v.unit));
-        OvValueAccessor* ac = bindValue<OvValueAccessor>(*this, v, required, material, unit, bind);
+        Ac* ac = bindValue<Ac>(physics, v, required, material, unit, bind);
         if (!ac && required) {
-            const ValueType& t = v.types.first();
-            const int d1 = resolveDimension(t.dim1, t.dim1Source, t.dim1Name, material);
-            const int d2 = resolveDimension(t.dim2, t.dim2Source, t.dim2Name, material);
-            ac = nodeAttributeAccessor(mesh(), v.name, v.description, table, unit, true, t.dimType, d1, d2, t.history,
-                                       t.functions, true, t.format, t.history, false);
+            const OvpFemPhysicsCommon::ValueType& t = v.types.first();
+            const int d1 = physics.resolveDimension(t.dim1, t.dim1Source, t.dim1Name, material);
+            const int d2 = physics.resolveDimension(t.dim2, t.dim2Source, t.dim2Name, material);
+            ac = create(v, t, d1, d2, unit);
             if (!ac) {
-                logError(QStringLiteral("%1: Physics '%2' missing required node attribute: '%3'. None of the "
-                                        "attribute options could be found and it couldn't be created either.")
-                             .arg(QString::fromLatin1(pluginName()), id(), v.description));
+                error(QStringLiteral("%1: Physics '%2' missing required %3: '%4'. None of the attribute options could "
+                                     "be found and it couldn't be created either.")
+                          .arg(plugin, physics.id(), QString::fromLatin1(kind), v.description));
                 return false;
             }
         }
@@ -180,53 +181,44 @@ bool OvpFemPhysicsCommon::checkAndLoadNodeAttributeAccessors(LuaTable& table, co
     return true;
 }
 
+bool OvpFemPhysicsCommon::checkAndLoadNodeAttributeAccessors(LuaTable& table, const ValueList& list,
+                                                             QVector<OvValueAccessor*>& acs,
+                                                             const OvpFemPhysicsCommonMaterial* material)
+{
+    return loadAttributeList(
+        list, acs, material, "node attribute",
+        [this](const Value& v, const OvValueAccessor* target) {
+            return mesh()->nodeValueAccessor(target->info()->id(), v.state, v.locked,
+                                             const_cast<OvValueAccessor*>(target)->unit(), logger());
+        },
+        [&](const Value& v, const ValueType& t, int d1, int d2, const Unit& u, bool, bool) {
+            return nodeDataAccessor(mesh(), v.name, v.description, table, u, false, t.dimType, d1, d2, t.history,
+                                    t.functions, true);
+        },
+        [&](const Value& v, const ValueType& t, int d1, int d2, const Unit& u) {
+            return nodeAttributeAccessor(mesh(), v.name, v.description, table, u, true, t.dimType, d1, d2, t.history,
+                                         t.functions, true, t.format, t.history, false);
+        });
+}
+
 bool OvpFemPhysicsCommon::checkAndLoadGaussAttributeAccessors(LuaTable& table, const ValueList& list,
                                                               QVector<OvGaussAccessor*>& acs,
                                                               const OvpFemPhysicsCommonMaterial* material)
 {
-    acs.fill(nullptr, list.size());
-    auto bind = [&](const Value& v, const ValueType& t, int d1, int d2, const Unit& u, bool singly, bool several) {
-        return gaussAttributeAccessor(mesh(), v.name, v.description, table, u, singly, t.dimType, d1, d2, t.history,
-                                      t.functions, singly, t.format, t.history, several);
-    };
-    for (int pos = 0; pos < list.size(); ++pos) {
-        const Value& v = list[pos];
-        if (v.types.isEmpty()) {
-            const OvGaussAccessor* ref = v.refId >= 0 && v.refId < pos ? acs.value(v.refId) : nullptr;
-            if (!ref)
-                continue;
-            OvGaussAccessor* ac =
-                createGaussAttributeAccessor(mesh(), ref->info()->id(), v.state, v.locked, ref->unit(), logger());
-            if (!ac) {
-                logError(QStringLiteral("%1: Physics '%2'.  Error creating an accessor to state %3 for Gauss "
-                                        "attribute '%4'.")
-                             .arg(QString::fromLatin1(pluginName()), id())
-                             .arg(v.state)
-                             .arg(v.description));
-                return false;
-            }
-            acs[v.id] = ac;
-            continue;
-        }
-        const bool required = isRequired(v.required, material);
-        const Unit unit(getUnit(v.name, v.unit));
-        OvGaussAccessor* ac = bindValue<OvGaussAccessor>(*this, v, required, material, unit, bind);
-        if (!ac && required) {
-            const ValueType& t = v.types.first();
-            const int d1 = resolveDimension(t.dim1, t.dim1Source, t.dim1Name, material);
-            const int d2 = resolveDimension(t.dim2, t.dim2Source, t.dim2Name, material);
-            ac = gaussAttributeAccessor(mesh(), v.name, v.description, table, unit, true, t.dimType, d1, d2,
-                                        t.history, t.functions, true, t.format, t.history, false);
-            if (!ac) {
-                logError(QStringLiteral("%1: Physics '%2' missing required Gauss attribute: '%3'. None of the "
-                                        "attribute options could be found and it couldn't be created either.")
-                             .arg(QString::fromLatin1(pluginName()), id(), v.description));
-                return false;
-            }
-        }
-        acs[v.id] = ac;
-    }
-    return true;
+    return loadAttributeList(
+        list, acs, material, "Gauss attribute",
+        [this](const Value& v, const OvGaussAccessor* target) {
+            return createGaussAttributeAccessor(mesh(), target->info()->id(), v.state, v.locked, target->unit(),
+                                                logger());
+        },
+        [&](const Value& v, const ValueType& t, int d1, int d2, const Unit& u, bool singly, bool several) {
+            return gaussAttributeAccessor(mesh(), v.name, v.description, table, u, singly, t.dimType, d1, d2,
+                                          t.history, t.functions, singly, t.format, t.history, several);
+        },
+        [&](const Value& v, const ValueType& t, int d1, int d2, const Unit& u) {
+            return gaussAttributeAccessor(mesh(), v.name, v.description, table, u, true, t.dimType, d1, d2,
+                                          t.history, t.functions, true, t.format, t.history, false);
+        });
 }
 
 bool OvpFemPhysicsCommon::checkAndLoadSavedGaussAttributes(const IntList& ids, const QString& prefix, int count,

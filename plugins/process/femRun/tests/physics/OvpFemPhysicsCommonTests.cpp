@@ -9,6 +9,9 @@
 #include "OvTestMesh.h"
 
 #include "log/OvLogCategory.h"
+#include "mesh/OvBoundaryCondition.h"
+#include "mesh/OvBoundaryConditionAccessor.h"
+#include "model/OvCellAccessor.h"
 #include "model/OvElementDof.h"
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
@@ -239,6 +242,11 @@ TEST_F(PhysicsTest, NonIsoparametricDofsOnVerticesOnly)
     for (int n = 0; n < 6; ++n)
         EXPECT_EQ(map->nodeDofList(n), n < 3 ? QList<int>({0, 1}) : QList<int>()) << n;
     EXPECT_EQ(_physics->dofMapping(OV_QUAD8), nullptr);
+    _log.messages.clear();
+    _physics->printParameters(physicsLogger());
+    EXPECT_TRUE(logged().contains(
+        "  tri6     - [Node1:0,1], [Node2:0,1], [Node3:0,1], [Node4:], [Node5:], [Node6:]"))
+        << logged().join('\n').toStdString();
 }
 
 TEST_F(PhysicsTest, DofIdsFollowTheModel)
@@ -457,6 +465,212 @@ TEST_F(PhysicsTest, EmbeddedElementData)
                       "TestFem: Error filling embedded element Data in loadAdditionalPrivateData().");
         }
     }
+}
+
+TEST_F(PhysicsTest, OptionLoop)
+{
+    makeMesh();
+    using R = Common::RequiredIf;
+    // Required, two shapes, neither in the model: the physics' own text.
+    newPhysics();
+    describe("properties", QVariant::fromValue(Common::ValueList{value(0, "E", {shape(0), shape(1, 2)})}));
+    _log.messages.clear();
+    EXPECT_FALSE(load());
+    EXPECT_EQ(logged().value(0).toStdString(), "TestFem: Physics 'phys' missing required property or non of the "
+                                              "options match the required type: 'E' (E)");
+    // One shape: the lookup's text only.
+    newPhysics();
+    describe("properties", QVariant::fromValue(Common::ValueList{value(0, "E", {shape(0)})}));
+    _log.messages.clear();
+    EXPECT_FALSE(load());
+    EXPECT_EQ(logged(), QStringList({"Missing required property: 'E' (E)"}));
+
+    // A required node attribute is created with its first shape and history;
+    // references before their target, or to an unknown entry, stay null.
+    newPhysics();
+    Common::ValueType created = shape(1, 2);
+    created.history = 2;
+    Common::Value early;
+    early.id = 0;
+    early.refId = 1;
+    early.state = 1;
+    Common::Value unknown = early;
+    unknown.id = 2;
+    unknown.refId = -1;
+    Common::Value later = early;
+    later.id = 3;
+    describe("nodeAttributes", QVariant::fromValue(Common::ValueList{early, value(1, "f", {created}), unknown, later}));
+    describe("stateVarForces", QVariant::fromValue(Common::IntList{0, 1, 0}));
+    ASSERT_TRUE(load());
+    const OvValueInfo* info = _mesh->nodeValueInfo("f", OV_VK_NODE_ATTRIBUTE);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->nlin(), 2);
+    EXPECT_EQ(info->history(), 2);
+    EXPECT_EQ(_physics->nodeAttrAc(0), nullptr);
+    EXPECT_EQ(_physics->nodeAttrAc(2), nullptr);
+    ASSERT_NE(_physics->nodeAttrAc(3), nullptr);
+    EXPECT_EQ(_physics->nodeAttrAc(3)->info()->id(), "f");
+    // The odd last entry of the force pairs is ignored; sv 0 has no accessor here.
+    EXPECT_TRUE(_physics->dofForceAttributes().isEmpty());
+
+    // A required boundary condition the model does not bind.
+    newPhysics();
+    Common::Bc bc;
+    bc.id = 0;
+    bc.type = QStringLiteral("node displacements");
+    bc.values = {value(0, "u", {shape(0)})};
+    bc.required = R(R::Always);
+    describe("cbc", QVariant::fromValue(Common::BcList{bc}));
+    _log.messages.clear();
+    EXPECT_FALSE(load());
+    EXPECT_EQ(logged().value(0).toStdString(),
+              "TestFem: Physics 'phys' missing required contact boundary condition: 'node displacements'");
+
+    const struct {
+        unsigned mode;
+        bool ok;
+        const char* text;
+    } ds[] = {{1, false, "TestFem: Physics 'phys' requires an associated discontinuity set but none was given."},
+              {0, true, ""},
+              {2, true, ""}};
+    for (const auto& c : ds) {
+        newPhysics();
+        describe("dsMode", c.mode);
+        _log.messages.clear();
+        EXPECT_EQ(load(), c.ok) << c.mode;
+        EXPECT_EQ(logged().value(0).toStdString(), c.text) << c.mode;
+    }
+}
+
+TEST_F(PhysicsTest, FixedDofLists)
+{
+    makeMesh();
+    addStateVar("pad", 4);
+    addStateVar("u", 2);
+    // Three node lines and an edge-like line of two nodes sharing node 1.
+    auto* bc = new OvBoundaryCondition("bc1", "fix", "node displacements", _mesh, OvBoundaryConditionBase::BC_NODE);
+    bc->addNodeLine(0);
+    bc->addNodeLine(1);
+    bc->addNodeLine(2);
+    ASSERT_TRUE(bc->addProperty(new OvValueInfo("ux", "ux", Unit("m"), OV_VK_BC_NODE_PROPERTY, OV_DIM_SCALAR, 1, 1),
+                                &_sim, physicsLogger()));
+    ASSERT_TRUE(bc->addProperty(new OvValueInfo("uv", "uv", Unit("m"), OV_VK_BC_NODE_PROPERTY, OV_DIM_VECTOR, 2, 1),
+                                &_sim, physicsLogger()));
+    {
+        std::unique_ptr<OvBoundaryConditionAccessor> ux(bc->propertyAccessor("ux", Unit(), physicsLogger()));
+        std::unique_ptr<OvBoundaryConditionAccessor> uv(bc->propertyAccessor("uv", Unit(), physicsLogger()));
+        for (int line = 0; line < 3; ++line) {
+            ASSERT_TRUE(ux->accessor()->setScalarValue(line, 0.5 * line));
+            const double v[2] = {0.0, 5.0};
+            ASSERT_TRUE(uv->accessor()->setValue(line, v));
+        }
+    }
+    ASSERT_TRUE(_sim.modelData()->addBoundaryCondition(bc));
+
+    newPhysics();
+    Common::Bc desc;
+    desc.id = 0;
+    desc.type = bc->type();
+    desc.values = {value(0, "ux", {shape(0)}, Common::RequiredIf()), value(1, "uv", {shape(1, 2)}, Common::RequiredIf()),
+                   value(2, "uz", {shape(0)}, Common::RequiredIf())};
+    describe("bc", QVariant::fromValue(Common::BcList{desc}));
+    describe("stateVars", QVariant::fromValue(Common::ValueList{value(0, "u", {shape(1, 2)})}));
+    ASSERT_TRUE(load("boundaryConditions = { 'bc1' }"));
+    EXPECT_EQ(_physics->supportedBcTypes(), QStringList({"node displacements"}));
+    EXPECT_TRUE(_physics->bcAffectsCalc(bc));
+
+    QList<int> nodes;
+    QList<int> dofs;
+    QList<double> values;
+    bool constant = false;
+    EXPECT_TRUE(_physics->fillScalarFixedNodalBcLists(0, 0, 0, nodes, dofs, values, &constant));
+    EXPECT_EQ(nodes, QList<int>({0, 1, 2}));
+    EXPECT_EQ(dofs, QList<int>({4, 4, 4}));
+    EXPECT_EQ(values, QList<double>({0.0, 0.5, 1.0}));
+    EXPECT_TRUE(constant);
+
+    // (0, 5) with skipZero keeps the second component only.
+    nodes.clear();
+    dofs.clear();
+    values.clear();
+    EXPECT_TRUE(_physics->fillVectorFixedNodalBcLists(0, 1, 0, true, false, nodes, dofs, values, nullptr));
+    EXPECT_EQ(nodes, QList<int>({0, 1, 2}));
+    EXPECT_EQ(dofs, QList<int>({5, 5, 5}));
+    EXPECT_EQ(values, QList<double>({5.0, 5.0, 5.0}));
+
+    // A value the model left out prescribes nothing, in every builder.
+    nodes.clear();
+    EXPECT_TRUE(_physics->fillScalarFixedNodalBcLists(0, 2, 0, nodes, dofs, values, &constant));
+    EXPECT_TRUE(_physics->fillVectorFixedNodalBcLists(0, 2, 0, false, false, nodes, dofs, values, &constant));
+    EXPECT_TRUE(nodes.isEmpty());
+    EXPECT_TRUE(_physics->fillMultiScalarFixedNodalBcLists(0, {0, 2}, 0, false, false, nodes, dofs, values, nullptr));
+    EXPECT_EQ(nodes, QList<int>({0, 1, 2}));
+}
+
+TEST_F(PhysicsTest, Report)
+{
+    makeMesh();
+    newPhysics();
+    Common::Attribute m = attribute(1, "m", 8, 2);
+    m.dim2 = 2;
+    describe("attributes", QVariant::fromValue(Common::AttributeList{attribute(0, "a", 3, -1, "kPa"), m,
+                                                                     attribute(2, "b", 3)}));
+    ASSERT_TRUE(load("a = 2.5, m = { { 1, 2 }, { 3, 4 } }, b = 1"));
+    _log.messages.clear();
+    _physics->printParameters(physicsLogger());
+    QStringList lines;
+    for (const QString& line : logged())
+        lines << line.trimmed();
+    for (const char* expected : {"Mesh          : testMesh", "Boundary cond.:", "Contact cond. :", "Rule set      : 1",
+                                 "a                      - 2.5 (kPa)", "m                      - {{1, 2}, {3, 4}} ()",
+                                 "b                      - 1 ()", "tri6     - Element: G6        (degree: 4), Edge: G3     (degree: 5)"})
+        EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(),
+                                [&](const QString& l) { return l.startsWith(QString::fromLatin1(expected)); }))
+            << expected << "\n" << lines.join('\n').toStdString();
+}
+
+// One value per cell, addressed by the cell's id.
+class ArrayCellAccessor : public OvCellAccessor
+{
+public:
+    using OvCellAccessor::OvCellAccessor;
+    int queryIndex(const OvCell* cell) const override { return cell->id(); }
+};
+
+TEST(FemPropertyMatrix, ShapesAndShortProperties)
+{
+    OvTestMesh mesh(2);
+    for (int i = 0; i < 3; ++i)
+        mesh.addNode(i, 0);
+    mesh.addCell(OV_TRI3, {0, 1, 2});
+    const OvElement* e = static_cast<const OvElement*>(mesh.cell(0));
+    auto property = [](OvDimType type, int nlin, int ncol, std::vector<double>* data) {
+        auto* info = new OvValueInfo("k", "k", Unit(), OV_VK_PROPERTY, type, nlin, ncol);
+        return std::make_pair(std::unique_ptr<OvValueInfo>(info),
+                              std::make_unique<ArrayCellAccessor>(new OvTestArrayAccessor(info, data)));
+    };
+    std::vector<double> scalar{2.0};
+    std::vector<double> vector3{1.0, 2.0, 3.0};
+    std::vector<double> vector2{1.0, 2.0};
+    std::vector<double> matrix2{1.0, 2.0, 3.0, 4.0};
+    auto s = property(OV_DIM_SCALAR, 1, 1, &scalar);
+    auto v3 = property(OV_DIM_VECTOR, 3, 1, &vector3);
+    auto v2 = property(OV_DIM_VECTOR, 2, 1, &vector2);
+    auto m2 = property(OV_DIM_MATRIX, 2, 2, &matrix2);
+
+    arma::Mat<double> m(3, 3);
+    Common::fillMatrixFromPropertyAc(s.second.get(), e, nullptr, -1, m);
+    EXPECT_TRUE(arma::approx_equal(m, 2.0 * arma::eye(3, 3), "absdiff", 0.0));
+    Common::fillMatrixFromPropertyAc(v3.second.get(), e, nullptr, -1, m);
+    EXPECT_TRUE(arma::approx_equal(m, arma::diagmat(arma::vec{1.0, 2.0, 3.0}), "absdiff", 0.0));
+    arma::Mat<double> small(2, 2);
+    Common::fillMatrixFromPropertyAc(m2.second.get(), e, nullptr, -1, small);
+    EXPECT_TRUE(arma::approx_equal(small, arma::mat{{1.0, 3.0}, {2.0, 4.0}}, "absdiff", 0.0));
+    // Too few values, or a vector into fewer columns than rows.
+    arma::Mat<double> narrow(3, 2);
+    EXPECT_THROW(Common::fillMatrixFromPropertyAc(v2.second.get(), e, nullptr, -1, m), std::out_of_range);
+    EXPECT_THROW(Common::fillMatrixFromPropertyAc(m2.second.get(), e, nullptr, -1, m), std::out_of_range);
+    EXPECT_THROW(Common::fillMatrixFromPropertyAc(v3.second.get(), e, nullptr, -1, narrow), std::out_of_range);
 }
 
 TEST_F(PhysicsTest, DescriptionIdsRunFromZero)

@@ -21,7 +21,7 @@
 namespace {
 
 int argc = 1;
-char arg0[] = "femRun_model_tests";
+char arg0[] = "femRun_fem_model_tests";
 char* argv[] = {arg0, nullptr};
 
 QCoreApplication& app()
