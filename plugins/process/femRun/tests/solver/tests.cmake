@@ -1,7 +1,8 @@
 # Solver tests: the diffusion test physics on in-memory meshes, and as a
 # plugin (in its own folder) that model files load beside femRun.
 orva_test(femRun_solver_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpFemSolverTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpDiffusionTestPhysics.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpFemSolverTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFemSolverOptionsTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpDiffusionTestPhysics.cpp
     ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp
     $<TARGET_OBJECTS:femRunPhysics> $<TARGET_OBJECTS:femRunSolver>
   LINKS orvaCoreLib orvaLuaCoreLib luakit unit)
