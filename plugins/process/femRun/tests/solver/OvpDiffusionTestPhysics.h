@@ -12,6 +12,7 @@
 #include "model/OvElementDof.h"
 #include "model/OvValueAccessor.h"
 #include "shape/OvShape.h"
+#include "thread/OvThreadManager.h"
 #include "unit/Unit.h"
 
 #include <map>
@@ -59,6 +60,8 @@ public:
             throw std::runtime_error("element refused");
         if (e->id() == codeAt)
             return FemResultType(code);
+        if (e->id() == cancelAt && cancelManager)
+            cancelManager->setCancelFlag(true);
         const OvShape* shape = e->shape();
         const OvIntegrationRule* rule = elementIntegrationRule(e->type());
         arma::mat X, J, dN, dNc;
@@ -111,6 +114,8 @@ public:
     int throwAt = -1;
     int codeAt = -1;
     int code = 1;
+    int cancelAt = -1;
+    OvThreadManager* cancelManager = nullptr;
     Unit dofUnitValue;
     Unit timeUnitValue;
 

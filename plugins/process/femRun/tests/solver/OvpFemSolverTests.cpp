@@ -14,6 +14,8 @@
 #include "model/OvStateVar.h"
 #include "model/OvValueInfo.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
+#include "solver/OvSparseMatrix.h"
+#include "luakit/LuaEnv.h"
 #include "solver/OvpFemSolver.h"
 #include "thread/OvThreadManager.h"
 
@@ -38,12 +40,17 @@ class DenseTestSolver : public OvNumSolver
 {
 public:
     explicit DenseTestSolver(OvSimulationData* sim) : OvNumSolver(sim, "dense", "test", solverLogger()) {}
+    // The global matrices' storage.
+    OvSparseMatrixLayoutMode mode = armadilloMatrix;
     const char* pluginName() const override { return "TestSolver"; }
     const char* pluginType() const override { return "dense"; }
     bool loadPrivateData(LuaTable&) override { return true; }
-    OvSolverMatrix* newMatrix(int nlin, int ncol, const OvSolverMatrix*, int) override
+    OvSolverMatrix* newMatrix(int nlin, int ncol, const OvSolverMatrix* layout, int) override
     {
-        return new OvArmadilloSparseSolverMatrix(nlin, ncol, OvSparseMatrixOptions(armadilloMatrix));
+        if (mode == armadilloMatrix)
+            return new OvArmadilloSparseSolverMatrix(nlin, ncol, OvSparseMatrixOptions(armadilloMatrix));
+        return new OvSparseMatrix<int, 1>(nlin, dynamic_cast<const OvSparseMatrix<int, 1>*>(layout),
+                                          OvSparseMatrixOptions(mode), false);
     }
     bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) override
     {
@@ -88,7 +95,11 @@ char* argv[] = {arg0, nullptr};
 class FemSolverTest : public ::testing::Test
 {
 protected:
-    FemSolverTest() : _app(argc, argv), _sim(nullptr, nullptr, _constants, _options) { _sim.init(); }
+    FemSolverTest() : _app(argc, argv), _sim(nullptr, nullptr, _constants, _options)
+    {
+        _options.insert(QStringLiteral("maxThreads"), 8);
+        _sim.init();
+    }
     ~FemSolverTest() override
     {
         _physics.reset();
@@ -115,6 +126,20 @@ protected:
             _mesh->addNode(L * i / n, 0.0);
         for (int i = 0; i < n; ++i)
             _mesh->addCell(OV_BAR2, {i, i + 1});
+        addStateVar("T");
+    }
+    // An nx x ny grid of quad4 cells over the unit square.
+    void makeGrid(int nx, int ny)
+    {
+        makeMesh(2);
+        for (int j = 0; j <= ny; ++j)
+            for (int i = 0; i <= nx; ++i)
+                _mesh->addNode(double(i) / nx + 0.01 * (i * j % 3), double(j) / ny);
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const int a = j * (nx + 1) + i;
+                _mesh->addCell(OV_QUAD4, {a, a + 1, a + nx + 2, a + nx + 1});
+            }
         addStateVar("T");
     }
     // A 3 x 3 node patch of quad4 cells, or each quad split into two tri3,
@@ -321,6 +346,66 @@ TEST_F(FemSolverTest, FailedUpdateLeavesTheAssemblerRefusingWork)
     EXPECT_EQ(error, QStringLiteral("Assembler is invalid after a failed update; a full update is needed."));
     _mesh->testCell(0)->setActive(true);
     ASSERT_TRUE(solver->update(OvpFemAssembler::FullUpdate, error)) << error.toStdString();
+    EXPECT_TRUE(solver->run());
+}
+
+TEST_F(FemSolverTest, ThreadedAssemblyEqualsSequentialInEveryMatrixMode)
+{
+    makeGrid(9, 7);
+    OvpDiffusionTestPhysics* p = newPhysics(2.0, 1.0);
+    for (int i = 0; i <= 9; ++i)
+        p->fixed.append({i, 0.5 * i});
+    p->forces = {{75, 1.0}};
+    p->parallel = true;
+    for (OvSparseMatrixLayoutMode mode : {armadilloMatrix, tripletList, hashLayout, vectorLayout}) {
+        _numSolver.mode = mode;
+        {
+            // One solver at a time: each registers the fem result attributes.
+            auto sequential = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, 0);
+            ASSERT_TRUE(sequential->init());
+            ASSERT_TRUE(sequential->run());
+        }
+        const arma::mat K = _numSolver.lastMatrix;
+        const arma::vec F = _numSolver.lastRhs;
+        for (int threads : {1, 2, 8}) {
+            auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, threads);
+            ASSERT_TRUE(solver->init());
+            ASSERT_TRUE(solver->run()) << "mode " << mode << " threads " << threads;
+            if (solver->matrixSet().supportsParallelAdd())
+                EXPECT_EQ(solver->assembler()->locker()->numPartitions(), threads) << "mode " << mode;
+            else
+                ADD_FAILURE() << "mode " << mode << " assembled sequentially";
+            EXPECT_LE(arma::abs(_numSolver.lastMatrix - K).max(), 1e-12 * arma::abs(K).max())
+                << "mode " << mode << " threads " << threads;
+            EXPECT_LE(arma::abs(_numSolver.lastRhs - F).max(), 1e-12 * arma::abs(F).max())
+                << "mode " << mode << " threads " << threads;
+        }
+    }
+}
+
+TEST_F(FemSolverTest, ThreadedFailuresAndCancel)
+{
+    makeGrid(8, 8);
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 1.0);
+    p->fixed = {{0, 0.0}};
+    p->parallel = true;
+    auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, 8);
+    ASSERT_TRUE(solver->init());
+    // A worker that throws ends the run with an error, and no lock stays held.
+    p->throwAt = 37;
+    EXPECT_FALSE(solver->run());
+    p->throwAt = -1;
+    ASSERT_TRUE(solver->run());
+
+    AutoLuaEnv env;
+    solver->setLuaState(env.state());
+    p->cancelAt = 20;
+    p->cancelManager = _sim.threadManager();
+    QString error;
+    EXPECT_FALSE(env.protectedCall([&] { solver->run(); }, error));
+    EXPECT_EQ(error, QStringLiteral("Fem solver canceled by the user"));
+    _sim.threadManager()->setCancelFlag(false);
+    p->cancelAt = -1;
     EXPECT_TRUE(solver->run());
 }
 
