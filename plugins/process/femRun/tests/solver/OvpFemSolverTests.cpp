@@ -3,6 +3,7 @@
 // sequential and threaded assembly.
 
 #include "OvpDiffusionTestPhysics.h"
+#include "OvLogCapture.h"
 #include "OvTestMesh.h"
 
 #include "assembly/OvpFemAssembler.h"
@@ -13,6 +14,10 @@
 #include "model/OvSimulationData.h"
 #include "model/OvStateVar.h"
 #include "model/OvValueInfo.h"
+#include "results/OvResultsData.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include "solver/OvArmadilloSparseSolverMatrix.h"
 #include "solver/OvSparseMatrix.h"
 #include "luakit/LuaEnv.h"
@@ -169,9 +174,9 @@ protected:
         _list = {_physics.get()};
         return _physics.get();
     }
-    std::unique_ptr<OvpFemSolver> newSolver(int dofMode, int numThreads = 0)
+    std::unique_ptr<OvpFemSolver> newSolver(int dofMode, int numThreads = 0,
+                                            OvpFemSolverOptions o = OvpFemSolverOptions())
     {
-        OvpFemSolverOptions o;
         o.assemblerDofMode = dofMode;
         o.numThreads = numThreads;
         return std::unique_ptr<OvpFemSolver>(new OvpFemSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
@@ -407,6 +412,104 @@ TEST_F(FemSolverTest, ThreadedFailuresAndCancel)
     _sim.threadManager()->setCancelFlag(false);
     p->cancelAt = -1;
     EXPECT_TRUE(solver->run());
+}
+
+TEST_F(FemSolverTest, ResultAttributesAndTheSolveWithoutAssembly)
+{
+    makeBar(2, 1.0);
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 1.0);
+    p->fixed = {{0, 0.0}};
+    _options.insert(QStringLiteral("femAutoResultAttributePrefix"), true);
+    auto first = newSolver(OvpFemSolverOptions::AutomaticDofMode);
+    auto second = newSolver(OvpFemSolverOptions::AutomaticDofMode);
+    ASSERT_TRUE(first->init());
+    ASSERT_TRUE(second->init());
+    const OvResultsData* results = _sim.resultsData();
+    const QString suffix = QString::number(second->instanceNumber());
+    EXPECT_EQ(results->resultAttributeId("fem" + suffix + ".iter"), second->iterationAttribute());
+    EXPECT_GE(results->resultAttributeId("fem" + suffix + ".iterErr"), 0);
+    first.reset();
+
+    ASSERT_TRUE(second->run());
+    double norm = 0;
+    ASSERT_TRUE(second->calcLinearResidual(&norm, nullptr, nullptr));
+    ASSERT_TRUE(second->run());
+    EXPECT_EQ(second->assemblyCount(), 2u);
+    EXPECT_EQ(results->resultAttributeBuffer(second->iterationAttribute())[0], 2.0);
+}
+
+TEST_F(FemSolverTest, ConflictingFixedValuesAndDisabledWarnings)
+{
+    makeBar(2, 1.0);
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 0.0);
+    const int base = _sim.modelData()->stateVars().value("T")->baseDof();
+    OvpDiffusionTestPhysics second(&_sim, "cold", _mesh, base, 1.0, 0.0);
+    _list.append(&second);
+    const QString conflict = QStringLiteral("conflicted with a previously returned value");
+    const QString invalid = QStringLiteral("for an invalid dof");
+    const struct {
+        double secondValue;
+        const char* disabled;
+        bool conflictWarned;
+        bool invalidWarned;
+    } cases[] = {
+        {1.0 + 5e-9, "", false, true},
+        {1.1, "", true, true},
+        {1.1, "ConflictingFixedBcValue", false, true},
+        {1.1, "FixedBcForInvalidDof", true, false},
+        {1.1, "fixedbcforinvaliddof", true, true},
+    };
+    for (const auto& c : cases) {
+        _options.insert(QStringLiteral("disabledWarnings"), QStringList{QString::fromLatin1(c.disabled)});
+        p->fixed = {{0, 1.0}, {1, 0.0}};
+        second.fixed = {{0, c.secondValue}};
+        // A node index outside the mesh has no such dof.
+        second.forces.clear();
+        p->fixed.append({7, 0.0});
+        OvLogCapture log("plugin.FemRun");
+        auto solver = newSolver(OvpFemSolverOptions::AddFixedDofsMode);
+        ASSERT_TRUE(solver->init());
+        ASSERT_TRUE(solver->run());
+        EXPECT_EQ(log.texts().filter(conflict).size(), c.conflictWarned ? 1 : 0) << c.secondValue << c.disabled;
+        EXPECT_EQ(log.texts().filter(invalid).size(), c.invalidWarned ? 1 : 0) << c.disabled;
+        EXPECT_EQ(nodeT(0), 1.0);
+    }
+}
+
+TEST_F(FemSolverTest, ElementDataFileNamesTheStepAndMarksFixedDofs)
+{
+    makePatch(false);
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 0.0);
+    p->fixed = {{4, 2.0}};
+    QTemporaryDir dir;
+    OvpFemSolverOptions o;
+    o.saveElementData = true;
+    o.saveElementDataFile = dir.filePath("elementDataXXXXXX.txt");
+    o.saveElementDataOptions = OvpFemSolverOptions::SavePhysicsHeader | OvpFemSolverOptions::SaveDofValues;
+    auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, 0, o);
+    ASSERT_TRUE(solver->init());
+    ASSERT_EQ(solver->saveElementData(3), 0);
+    QFile file(dir.filePath("elementData000003.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    // The linear solver's sets hold no internal-force vector.
+    EXPECT_EQ(lines[0], QStringLiteral("ElemId, ElemType, NumDof, NodeDofValues"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1, %1, 4, ").arg(int(OV_QUAD4)))) << lines[1].toStdString();
+
+    o.saveElementDataOptions |= OvpFemSolverOptions::SaveDofMap;
+    o.saveElementDataFile = dir.filePath("elementData.txt");
+    solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, 0, o);
+    ASSERT_TRUE(solver->init());
+    ASSERT_EQ(solver->saveElementData(1), 0);
+    QFile plain(dir.filePath("elementData.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    const QStringList mapLines = QString::fromLocal8Bit(plain.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(mapLines.size(), 5);
+    EXPECT_EQ(mapLines[0], QStringLiteral("ElemId, ElemType, NumDof, DofMap, NodeDofValues"));
+    // Node 4 is local node 2 of the first quad, and is fixed at 2.
+    EXPECT_TRUE(mapLines[1].contains(QStringLiteral("\"0_T 1_T (2_T) 3_T\""))) << mapLines[1].toStdString();
+    EXPECT_TRUE(mapLines[1].endsWith(QStringLiteral("   2.00,    0.00"))) << mapLines[1].toStdString();
 }
 
 TEST(FemLockerTest, PartitionsAndWords)

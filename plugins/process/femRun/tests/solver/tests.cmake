@@ -8,7 +8,7 @@ orva_test(femRun_solver_tests
   LINKS orvaCoreLib orvaLuaCoreLib luakit unit)
 if(TARGET femRun_solver_tests)
   target_include_directories(femRun_solver_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}
-    ${PROJECT_SOURCE_DIR}/core/mesh/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests ${PROJECT_SOURCE_DIR}/core/model/tests ${CMAKE_CURRENT_SOURCE_DIR})
 
   set(diffusion_dir ${CMAKE_CURRENT_BINARY_DIR}/testPlugins)
   add_library(testDiffusion MODULE ${CMAKE_CURRENT_LIST_DIR}/plugin/OvpDiffusionTestFactory.cpp
