@@ -8,6 +8,7 @@
 
 #include "assembly/OvpFemAssembler.h"
 #include "assembly/OvpFemLocker.h"
+#include "dump/OvStateDump.h"
 #include "log/OvLogCategory.h"
 #include "model/OvModelData.h"
 #include "model/OvNumSolver.h"
@@ -510,6 +511,47 @@ TEST_F(FemSolverTest, ElementDataFileNamesTheStepAndMarksFixedDofs)
     // Node 4 is local node 2 of the first quad, and is fixed at 2.
     EXPECT_TRUE(mapLines[1].contains(QStringLiteral("\"0_T 1_T (2_T) 3_T\""))) << mapLines[1].toStdString();
     EXPECT_TRUE(mapLines[1].endsWith(QStringLiteral("   2.00,    0.00"))) << mapLines[1].toStdString();
+}
+
+TEST_F(FemSolverTest, DumpKeepsCountsAndSolutionAndNamesAPhysicsWithoutDumping)
+{
+    makeBar(4, 1.0);
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 2.0);
+    p->fixed = {{0, 0.0}, {4, 0.0}};
+    auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode);
+    ASSERT_TRUE(solver->init());
+    ASSERT_TRUE(solver->run());
+    double norm = 0;
+    ASSERT_TRUE(solver->calcLinearResidual(&norm, nullptr, nullptr));
+    const arma::vec x = solver->solution();
+    {
+        OvStateDump dump(&_sim);
+        dump.setMode(OvDumpMemory);
+        ASSERT_GE(dump.addGroupItem(solver.get(), -1), 0);
+        ASSERT_TRUE(dump.init());
+        ASSERT_TRUE(dump.save());
+        // Lose the state, then restore it.
+        ASSERT_TRUE(solver->run());
+        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+        acc->setScalarValue(2, -1.0);
+        ASSERT_TRUE(dump.load());
+    }
+    EXPECT_EQ(solver->assemblyCount(), 2u);
+    EXPECT_EQ(solver->runCount(), 1u);
+    EXPECT_NEAR(arma::abs(solver->solution() - x).max(), 0.0, 0.0);
+    EXPECT_EQ(nodeT(2), 2.0 * 0.5 * 0.5 / 2.0);
+    // The next run solves what the residual assembled.
+    ASSERT_TRUE(solver->run());
+    EXPECT_EQ(solver->assemblyCount(), 2u);
+    EXPECT_EQ(solver->runCount(), 2u);
+
+    p->dumping = false;
+    OvLogCapture log("");
+    OvStateDump dump(&_sim);
+    dump.setMode(OvDumpMemory);
+    EXPECT_LT(dump.addGroupItem(solver.get(), -1), 0);
+    EXPECT_TRUE(log.texts().contains(
+        QStringLiteral("Error preparing FEM state dump. Physics 'heat' does not support dumping.")));
 }
 
 TEST(FemLockerTest, PartitionsAndWords)
