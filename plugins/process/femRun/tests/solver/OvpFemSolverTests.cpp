@@ -554,6 +554,72 @@ TEST_F(FemSolverTest, DumpKeepsCountsAndSolutionAndNamesAPhysicsWithoutDumping)
         QStringLiteral("Error preparing FEM state dump. Physics 'heat' does not support dumping.")));
 }
 
+TEST_F(FemSolverTest, ValueUpdatesOfFixedDofs)
+{
+    makeBar(3, 1.0);
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 0.0);
+    p->fixed = {{0, 1.0}, {3, 4.0}};
+    p->constantFixed = false;
+    QString error;
+    {
+        auto add = newSolver(OvpFemSolverOptions::AddFixedDofsMode);
+        ASSERT_TRUE(add->init());
+        const int before = add->assembler()->numDof();
+        EXPECT_TRUE(add->update(OvpFemAssembler::FixedBcsUpdate, error));
+        EXPECT_EQ(add->assembler()->numDof(), before);
+        EXPECT_TRUE(add->assembler()->fixedValues().isEmpty());
+    }
+    auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode);
+    ASSERT_TRUE(solver->init());
+    ASSERT_TRUE(solver->run());
+    const OvpFemAssembler* a = solver->assembler();
+    EXPECT_EQ(a->fixedValues(), QVector<double>({1.0, 4.0}));
+
+    // The previous values start as the state at init (before any run).
+    EXPECT_EQ(a->previousFixedValues(), QVector<double>({0.0, 0.0}));
+    // Keep the old values: both the new and the kept ones reach the adders.
+    p->fixed = {{0, 2.0}, {3, 5.0}};
+    ASSERT_TRUE(solver->update(OvpFemAssembler::FixedBcsUpdate | OvpFemAssembler::FixedBcsKeepOld, error));
+    EXPECT_EQ(a->fixedValues(), QVector<double>({2.0, 5.0}));
+    EXPECT_EQ(a->previousFixedValues(), QVector<double>({0.0, 0.0}));
+    p->fixed = {{0, 3.0}, {3, 6.0}, {1, 9.0}};
+    ASSERT_TRUE(solver->update(OvpFemAssembler::FixedBcsUpdate, error));
+    EXPECT_EQ(a->fixedValues(), QVector<double>({3.0, 6.0}));
+    EXPECT_EQ(a->previousFixedValues(), QVector<double>({2.0, 5.0}));
+    // Node 1 is free in the current numbering: skipped, with a warning.
+    EXPECT_EQ(error, QStringLiteral("A fixed boundary condition at node 2 for dof %1 is not fixed in the current "
+                                    "numbering and is ignored.\n")
+                         .arg(_sim.modelData()->stateVars().value("T")->baseDof()));
+    ASSERT_TRUE(solver->run());
+    EXPECT_NEAR(nodeT(1), 4.0, 1e-12);
+}
+
+TEST_F(FemSolverTest, TransfersRefuseVectorsOfTheWrongSize)
+{
+    makeBar(3, 1.0);
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 0.0);
+    p->fixed = {{0, 1.0}};
+    auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode);
+    ASSERT_TRUE(solver->init());
+    OvpFemAssembler* a = const_cast<OvpFemAssembler*>(solver->assembler());
+    OvLogCapture log("plugin.FemRun.assembler");
+    arma::vec shortVector(2, arma::fill::zeros), fixed(1, arma::fill::zeros), right(3, arma::fill::ones);
+    EXPECT_FALSE(a->loadResultData(shortVector));
+    EXPECT_FALSE(a->saveResultData(shortVector, 1.0));
+    EXPECT_FALSE(a->loadFixedData(shortVector));
+    ASSERT_EQ(log.texts().size(), 3);
+    EXPECT_EQ(log.texts()[0], QStringLiteral("Solution transfer error: the solution vector has 2 entries, expecting 3."));
+    // Round trip: save then load gives the vector back, fixed dofs from their values.
+    right = {0.5, 0.25, 0.125};
+    ASSERT_TRUE(a->saveResultData(right, 0.5));
+    EXPECT_EQ(nodeT(0), 0.5);
+    arma::vec back(3, arma::fill::zeros);
+    ASSERT_TRUE(a->loadResultData(back));
+    EXPECT_EQ(arma::abs(back - right).max(), 0.0);
+    ASSERT_TRUE(a->loadFixedData(fixed));
+    EXPECT_EQ(fixed(0), 0.5);
+}
+
 TEST(FemLockerTest, PartitionsAndWords)
 {
     OvpFemLocker locker;
