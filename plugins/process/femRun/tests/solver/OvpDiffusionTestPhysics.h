@@ -53,6 +53,7 @@ public:
     bool supportsCellType(OvCellType type) const override { return dofMapping(type) != nullptr; }
     bool supportsParallel(FemSupportedParallelMethods) const override { return parallel; }
     bool supportsStateDumping() override { return dumping; }
+    bool checkPhysicsDependencies(const QList<OvpFemPhysics*>&, int) override { return !failDependencies; }
 
     FemResultType fillElementData(const OvElement* e, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override
     {
@@ -111,6 +112,7 @@ public:
     bool constantFixed = true;
     bool parallel = false;
     bool dumping = true;
+    bool failDependencies = false;
     int throwAt = -1;
     int codeAt = -1;
     int code = 1;

@@ -117,12 +117,13 @@ protected:
         _mesh = new SimMesh(dim, &_sim);
         ASSERT_TRUE(_sim.modelData()->addMesh(_mesh));
     }
-    void addStateVar(const QString& id)
+    void addStateVar(const QString& id, int dim = 1)
     {
+        const OvDimType type = dim == 1 ? OV_DIM_SCALAR : OV_DIM_VECTOR;
         ASSERT_TRUE(_sim.modelData()->addStateVar(
-            new OvStateVar(new OvValueInfo(id, id, Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1))));
-        ASSERT_TRUE(_mesh->addNodeValueSet(
-            new OvValueInfo(id, id, Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1), -1, -1));
+            new OvStateVar(new OvValueInfo(id, id, Unit(), OV_VK_NODE_STATE_VARIABLE, type, dim, 1))));
+        ASSERT_TRUE(_mesh->addNodeValueSet(new OvValueInfo(id, id, Unit(), OV_VK_NODE_STATE_VARIABLE, type, dim, 1),
+                                           -1, -1));
     }
     // n bar2 elements over [0, L].
     void makeBar(int n, double L)
@@ -618,6 +619,67 @@ TEST_F(FemSolverTest, TransfersRefuseVectorsOfTheWrongSize)
     EXPECT_EQ(arma::abs(back - right).max(), 0.0);
     ASSERT_TRUE(a->loadFixedData(fixed));
     EXPECT_EQ(fixed(0), 0.5);
+}
+
+TEST_F(FemSolverTest, FailedReinitializationAfterAMeshChangeIsRefused)
+{
+    makeBar(2, 1.0);
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 1.0);
+    p->fixed = {{0, 0.0}};
+    auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode);
+    ASSERT_TRUE(solver->init());
+    p->failDependencies = true;
+    emit _mesh->meshChanged();
+    OvLogCapture log("plugin.FemRun");
+    EXPECT_FALSE(solver->run());
+    double norm = 0;
+    EXPECT_FALSE(solver->calcLinearResidual(&norm, nullptr, nullptr));
+    QString error;
+    EXPECT_FALSE(solver->update(OvpFemAssembler::FullUpdate, error));
+    const QString text = QStringLiteral("FEM solver is not initialized (re-initialization after a mesh change failed).");
+    EXPECT_EQ(log.texts().count(text), 2);
+    EXPECT_EQ(error, text);
+    p->failDependencies = false;
+    emit _mesh->meshChanged();
+    EXPECT_TRUE(solver->run());
+}
+
+TEST_F(FemSolverTest, AssemblerInitErrors)
+{
+    makeMesh(1);
+    for (int i = 0; i < 3; ++i)
+        _mesh->addNode(0.5 * i, 0.0);
+    _mesh->addCell(OV_BAR2, {0, 1});
+    _mesh->addCell(OV_BAR2, {1, 2});
+    // T sits after the three dofs of pad: its dof is 3.
+    addStateVar("pad", 3);
+    addStateVar("T");
+    const struct {
+        const char* firstUnit;
+        const char* secondUnit;
+        bool time;
+        int baseDof;
+        const char* message;
+    } cases[] = {
+        {"m", "mm", false, -1, "Error mapping degrees of freedom: unit conflict between physics for dof %1 - [mm]x[m]"},
+        {"s", "h", true, -1, "Assembler error: time unit conflict between physics - [h]x[s]"},
+        {"", "", false, 40, "Error mapping degrees of freedom: no node state variable holds dof 40."},
+    };
+    const int base = _sim.modelData()->stateVars().value("T")->baseDof();
+    ASSERT_EQ(base, 3);
+    for (const auto& c : cases) {
+        const int dof = c.baseDof < 0 ? base : c.baseDof;
+        OvpDiffusionTestPhysics first(&_sim, "first", _mesh, dof, 1.0, 0.0), second(&_sim, "second", _mesh, dof, 1.0, 0.0);
+        (c.time ? first.timeUnitValue : first.dofUnitValue) = Unit(QString::fromLatin1(c.firstUnit));
+        (c.time ? second.timeUnitValue : second.dofUnitValue) = Unit(QString::fromLatin1(c.secondUnit));
+        _list = {&first, &second};
+        OvLogCapture log("plugin.FemRun");
+        auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode);
+        EXPECT_FALSE(solver->init());
+        EXPECT_TRUE(log.texts().contains(QString::fromLatin1(c.message).arg(dof))) << log.texts().join('|').toStdString();
+        EXPECT_EQ(solver->assembler(), nullptr);
+    }
+    _list.clear();
 }
 
 TEST(FemLockerTest, PartitionsAndWords)
