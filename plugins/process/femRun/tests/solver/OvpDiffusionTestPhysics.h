@@ -65,14 +65,15 @@ public:
             cancelManager->setCancelFlag(true);
         const OvShape* shape = e->shape();
         const OvIntegrationRule* rule = elementIntegrationRule(e->type());
-        arma::mat X, J, dN, dNc;
+        // Per-thread scratch: no heap allocation per element.
+        thread_local arma::mat X, J, dN, dNc;
+        thread_local arma::vec nat, N;
         e->fillNodeMatrix(_coord.get(), X, true, FILL_NODES);
         const int n = e->numNodes();
         arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, true);
         arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
         K.zeros();
         F.zeros();
-        arma::vec nat, N;
         for (int p = 0; p < rule->numPoints(); ++p) {
             double w = 0.0;
             rule->integrationPoint(p, nat, &w);
@@ -80,10 +81,17 @@ public:
             shape->shapeCartesianPartialsFromPJ(dN, J, dNc);
             shape->shapeValues(nat, N);
             const double f = w * shape->scaledJacobianDet(J);
-            K += (f * _k) * (dNc * dNc.t());
-            F += (f * _s) * N;
+            const int dim = int(dNc.n_cols);
+            for (int a = 0; a < n; ++a) {
+                F(a) += f * _s * N(a);
+                for (int b = 0; b < n; ++b) {
+                    double g = 0.0;
+                    for (int d = 0; d < dim; ++d)
+                        g += dNc(a, d) * dNc(b, d);
+                    K(a, b) += f * _k * g;
+                }
+            }
         }
-        (void)n;
         return FemOk;
     }
 

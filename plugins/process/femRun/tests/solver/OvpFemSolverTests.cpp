@@ -2,9 +2,8 @@
 // bar with a source, linear patches, prescribed fluxes; both fixed dof modes,
 // sequential and threaded assembly.
 
-#include "OvpDiffusionTestPhysics.h"
 #include "OvLogCapture.h"
-#include "OvTestMesh.h"
+#include "OvpFemTestSupport.h"
 
 #include "assembly/OvpFemAssembler.h"
 #include "assembly/OvpFemLocker.h"
@@ -17,15 +16,13 @@
 #include "model/OvValueInfo.h"
 #include "results/OvResultsData.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-#include "solver/OvArmadilloSparseSolverMatrix.h"
-#include "solver/OvSparseMatrix.h"
 #include "luakit/LuaEnv.h"
 #include "solver/OvpFemSolver.h"
 #include "thread/OvThreadManager.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -34,65 +31,6 @@
 
 
 namespace {
-
-const OvLogCategory& solverLogger()
-{
-    static OvLogCategory logger(QStringLiteral("plugin.FemRun"));
-    return logger;
-}
-
-// Solves densely from the entries the matrix reports.
-class DenseTestSolver : public OvNumSolver
-{
-public:
-    explicit DenseTestSolver(OvSimulationData* sim) : OvNumSolver(sim, "dense", "test", solverLogger()) {}
-    // The global matrices' storage.
-    OvSparseMatrixLayoutMode mode = armadilloMatrix;
-    const char* pluginName() const override { return "TestSolver"; }
-    const char* pluginType() const override { return "dense"; }
-    bool loadPrivateData(LuaTable&) override { return true; }
-    OvSolverMatrix* newMatrix(int nlin, int ncol, const OvSolverMatrix* layout, int) override
-    {
-        if (mode == armadilloMatrix)
-            return new OvArmadilloSparseSolverMatrix(nlin, ncol, OvSparseMatrixOptions(armadilloMatrix));
-        return new OvSparseMatrix<int, 1>(nlin, dynamic_cast<const OvSparseMatrix<int, 1>*>(layout),
-                                          OvSparseMatrixOptions(mode), false);
-    }
-    bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) override
-    {
-        const int n = A->nlin();
-        arma::mat D(n, n);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                D(i, j) = A->at(i, j);
-        lastMatrix = D;
-        lastRhs = rhs;
-        return arma::solve(x, D, rhs);
-    }
-    arma::mat lastMatrix;
-    arma::vec lastRhs;
-};
-
-// The test mesh has no simulation data; state variables come from the
-// test's own.
-class SimMesh : public OvTestMesh
-{
-public:
-    SimMesh(int dim, OvSimulationData* sim) : OvTestMesh(dim), _sim(sim) {}
-    OvValueAccessor* stateVarAccessorFromDof(int dof, const Unit& unit, OvStateVar** stateVar) const override
-    {
-        for (OvStateVar* sv : _sim->modelData()->stateVars())
-            if (dof >= sv->baseDof() && dof < sv->baseDof() + sv->dim()) {
-                *stateVar = sv;
-                return nodeValueAccessor(sv->id(), unit, logger());
-            }
-        *stateVar = nullptr;
-        return nullptr;
-    }
-
-private:
-    OvSimulationData* _sim;
-};
 
 int argc = 1;
 char arg0[] = "femRun_solver_tests";
