@@ -620,6 +620,63 @@ TEST_F(FemSolverTest, AssemblerInitErrors)
     _list.clear();
 }
 
+// A solver that keeps what incremental updates need.
+class FastUpdateSolver : public OvpFemSolver
+{
+public:
+    using OvpFemSolver::OvpFemSolver;
+    bool init() override { return initSolver(OvpFemAssembler::RemoveFixedDofs, true, true); }
+};
+
+TEST_F(FemSolverTest, AddedElementRenumbersAndRemaps)
+{
+    for (bool fast : {true, false}) {
+        // Node 2 gets its dof only when cell (1, 2) becomes active.
+        makeMesh(1);
+        for (int i = 0; i < 6; ++i)
+            _mesh->addNode(i, 0.0);
+        for (const auto& c : {QVector<int>{0, 1}, QVector<int>{3, 4}, QVector<int>{4, 5}, QVector<int>{1, 2}})
+            _mesh->addCell(OV_BAR2, c);
+        _mesh->testCell(3)->setActive(false);
+        addStateVar("T");
+        OvpDiffusionTestPhysics* p = newPhysics(1.0, 0.0);
+        p->fixed = {{0, 1.0}, {5, 1.0}};
+        OvpFemSolverOptions o;
+        o.assemblerDofMode = OvpFemSolverOptions::RemoveFixedDofsMode;
+        std::unique_ptr<OvpFemSolver> solver(
+            fast ? new FastUpdateSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger())
+                 : new OvpFemSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
+        ASSERT_TRUE(solver->init());
+        const OvpFemAssembler* a = solver->assembler();
+        EXPECT_EQ(a->fastUpdate(), fast);
+        ASSERT_EQ(a->numDof(), 3);
+        EXPECT_EQ(a->nodeIndex(3), 1);
+
+        _mesh->testCell(3)->setActive(true);
+        static_cast<SimMesh*>(_mesh)->added = {3};
+        QString error;
+        ASSERT_TRUE(solver->update(OvpFemAssembler::ElementsAdded | OvpFemAssembler::RemapTracking, error))
+            << error.toStdString();
+        EXPECT_EQ(a->numDof(), 4);
+        EXPECT_EQ(a->numFixedDof(), 2);
+        EXPECT_EQ(a->nodeIndex(1), 0);
+        EXPECT_EQ(a->nodeIndex(2), 1);
+        EXPECT_EQ(a->nodeIndex(3), 2);
+        EXPECT_EQ(a->remapInfo(), QVector<int>({0, -1, 1, 2})) << (fast ? "incremental" : "rebuild");
+        arma::vec v = {10, 11, 12};
+        a->remapData(v, 0.0);
+        EXPECT_EQ(arma::abs(v - arma::vec({10, 0, 11, 12})).max(), 0.0);
+        // The solver's x follows the new size, and a run solves the new system.
+        EXPECT_EQ(solver->solution().n_elem, 4u);
+        ASSERT_TRUE(solver->run());
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(nodeT(i), 1.0, 1e-12) << i;
+        solver.reset();
+        _physics.reset();
+        _sim.modelData()->clear();
+    }
+}
+
 TEST(FemLockerTest, PartitionsAndWords)
 {
     OvpFemLocker locker;
