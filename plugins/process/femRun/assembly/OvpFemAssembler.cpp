@@ -359,18 +359,8 @@ bool OvpFemAssembler::fillFixedDofMap(QHash<int, uint64_t>& fixedMasks, const QV
         QList<int> nodes, dofs;
         QList<double> values;
         bool constant = true;
-        try {
-            if (!physics->fixedNodalDofsBc(nodes, dofs, values, constant)) {
-                error = tr("Error while retrieving fixed boundary conditions for physics '%1'").arg(physics->id());
-                return false;
-            }
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& e) {
-            error = tr("Exception cought while retrieving fixed boundary conditions for physics '%1':\n  %2")
-                        .arg(physics->id(), QString::fromLocal8Bit(e.what()));
+        if (!fetchFixedBcs(physics, nodes, dofs, values, constant, error))
             return false;
-        }
         if (collectVariable && !constant && !nodes.isEmpty())
             _variableBcPhysics.append(physics);
         const int count = std::min(nodes.size(), std::min(dofs.size(), values.size()));
@@ -427,6 +417,22 @@ bool OvpFemAssembler::fillFixedDofMap(QHash<int, uint64_t>& fixedMasks, const QV
     if (!warnings.isEmpty())
         warnings.prepend(tr("There where warnings while processing fixed boundary conditions:\n"));
     return true;
+}
+
+bool OvpFemAssembler::fetchFixedBcs(OvpFemPhysics* physics, QList<int>& nodes, QList<int>& dofs,
+                                    QList<double>& values, bool& constant, QString& error) const
+{
+    try {
+        if (physics->fixedNodalDofsBc(nodes, dofs, values, constant))
+            return true;
+        error = tr("Error while retrieving fixed boundary conditions for physics '%1'").arg(physics->id());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        error = tr("Exception cought while retrieving fixed boundary conditions for physics '%1':\n  %2")
+                    .arg(physics->id(), QString::fromLocal8Bit(e.what()));
+    }
+    return false;
 }
 
 int OvpFemAssembler::fecthDofStatevar(int dof, QString& error)

@@ -922,35 +922,33 @@ bool OvpFemSolver::stateControlMapDataLoaded(QMap<QString, QVariant>* map)
     return true;
 }
 
-bool OvpFemSolver::stateAboutToBeSaved(OvStateDump* dump)
+bool OvpFemSolver::forwardStateEvent(OvStateDump* dump, bool (OvpFemPhysics::*event)(OvStateDump*),
+                                     const char* message)
 {
     for (OvpFemPhysics* p : _physics)
-        if (!p->stateAboutToBeSaved(dump)) {
-            OV_LOG(dump->logger(), ErrorLevel, tr("Error preparing FEM state to be saved by physics '%1'.").arg(p->id()));
+        if (!(p->*event)(dump)) {
+            OV_LOG(dump->logger(), ErrorLevel, tr(message).arg(p->id()));
             return false;
         }
     return true;
+}
+
+bool OvpFemSolver::stateAboutToBeSaved(OvStateDump* dump)
+{
+    return forwardStateEvent(dump, &OvpFemPhysics::stateAboutToBeSaved,
+                             QT_TR_NOOP("Error preparing FEM state to be saved by physics '%1'."));
 }
 
 bool OvpFemSolver::stateSaved(OvStateDump* dump)
 {
-    for (OvpFemPhysics* p : _physics)
-        if (!p->stateSaved(dump)) {
-            OV_LOG(dump->logger(), ErrorLevel, tr("Error after FEM state was saved by physics '%1'.").arg(p->id()));
-            return false;
-        }
-    return true;
+    return forwardStateEvent(dump, &OvpFemPhysics::stateSaved,
+                             QT_TR_NOOP("Error after FEM state was saved by physics '%1'."));
 }
 
 bool OvpFemSolver::stateAboutToBeLoaded(OvStateDump* dump)
 {
-    for (OvpFemPhysics* p : _physics)
-        if (!p->stateAboutToBeLoaded(dump)) {
-            OV_LOG(dump->logger(), ErrorLevel,
-                   tr("Error preparing FEM state to be loaded by physics '%1'.").arg(p->id()));
-            return false;
-        }
-    return true;
+    return forwardStateEvent(dump, &OvpFemPhysics::stateAboutToBeLoaded,
+                             QT_TR_NOOP("Error preparing FEM state to be loaded by physics '%1'."));
 }
 
 bool OvpFemSolver::stateLoaded(OvStateDump* dump)

@@ -110,6 +110,7 @@ protected:
     OvSolverMatrix* systemMatrix() const;
     arma::Col<double>* systemVector();
     [[noreturn]] void raiseCanceled();
+    bool forwardStateEvent(OvStateDump* dump, bool (OvpFemPhysics::*event)(OvStateDump*), const char* message);
     bool checkInitialized();
 
     const int _instance;
