@@ -152,8 +152,14 @@ TEST(FemModel, HandleFunctionsRunAndReleaseTheLinearSolver)
 TEST(FemModel, ArgumentErrorsNameTheCall)
 {
     Model model;
-    ASSERT_TRUE(model.load(barModel(2),
+    const QByteArray second = "Mesh{ id = 'm2', typeName = 'OrvaMesh.elem', coordinateDim = 1, stateVars = {'T'},"
+                              " nodeData = {{0}, {1}}, cellData = {{ cellType = 'bar2', cellList = {{1, 2}} }} }\n"
+                              "PhysicalMethod{ id = 'heat2', typeName = 'TestDiffusion.diffusion', type = 'fem',"
+                              " mesh = 'm2', k = 1, s = 0 }\n";
+    ASSERT_TRUE(model.load(barModel(2) + second,
                            expectError +
+                               "expectError('All physics objects in call to fem.solve() should share the same "
+                               "mesh.', fem.solve, {'heat', 'heat2'}, 'ns')\n" +
                                "expectError('Missing physics object(s) in call to fem.solve()', fem.solve, {}, 'ns')\n"
                                "expectError(\"Physics object 'nope' not found or not of FEM physics type in call to "
                                "fem.solve()\", fem.solve, 'nope', 'ns')\n"
