@@ -79,6 +79,11 @@ OvpFemRun::OvpFemRun(OvSimulationData* simulationData, const QString& id, const 
 {
 }
 
+OvpFemRun::~OvpFemRun()
+{
+    qDeleteAll(_retired);
+}
+
 const OvpFemRun::MethodEntry* OvpFemRun::processMethodTable()
 {
     return methodTable;
@@ -237,7 +242,11 @@ int OvpFemRun::release(lua_State* L)
     auto* proxy = dynamic_cast<LuaSimplePtrProxy<OvGroupDumpItem>*>(LuaProxy::toObject(L, 1));
     if (!proxy)
         OvLuakit::raise(L, tr("Invalid solver prameter in call to fem.release()"));
-    delete proxy->ptr();
+    auto* solver = dynamic_cast<OvpFemSolver*>(proxy->ptr());
+    if (solver && solver->inStateDump())
+        _retired.append(proxy->ptr());
+    else
+        delete proxy->ptr();
     proxy->setPtr(nullptr);
     return 0;
 }

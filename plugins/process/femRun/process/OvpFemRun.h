@@ -8,6 +8,7 @@
 
 struct lua_State;
 class OvElementMesh;
+class OvGroupDumpItem;
 class OvNumSolver;
 class OvpFemPhysics;
 class OvpFemSolver;
@@ -25,6 +26,7 @@ public:
 
     OvpFemRun(OvSimulationData* simulationData, const QString& id, const QString& description,
               const OvLogCategory& logger);
+    ~OvpFemRun() override;
 
     const char* pluginName() const override { return "FemRun"; }
     const char* pluginType() const override { return "fem"; }
@@ -51,4 +53,8 @@ private:
     // The solver held by the handle at argument 1, or null.
     static OvpFemSolver* solverArgument(lua_State* L);
     [[noreturn]] static void raiseInvalidHandle(lua_State* L, const char* callName);
+
+    // Released solvers that a state dump still refers to: kept until the
+    // process object goes, since the dump cannot drop their items.
+    QList<OvGroupDumpItem*> _retired;
 };

@@ -876,6 +876,7 @@ bool OvpFemSolver::addStateItemsToGroup(OvStateDump* dump, int group)
     auto* item = new OvSolverControlMapDumpItem(dump->nextIdInGroup(group), _controlMap, *_logger, this);
     if (dump->addStateItem(item, group) == -1)
         return false;
+    _inStateDump = true;
     const bool fixed = !_assembler || !_assembler->fastUpdate();
     if (_assembler) {
         for (const auto& sv : _assembler->stateVars())

@@ -60,6 +60,8 @@ public:
     bool stateLoaded(OvStateDump* dump) override;
 
     bool isInitialized() const { return _initialized; }
+    // Whether a state dump holds items of this solver.
+    bool inStateDump() const { return _inStateDump; }
     const OvpFemAssembler* assembler() const { return _assembler; }
     const OvpFemSolverOptions& options() const { return _options; }
     const arma::Col<double>& solution() const { return _x; }
@@ -139,5 +141,6 @@ protected:
     int _iterAttribute = -1;
     int _iterErrAttribute = -1;
     bool _initialized = false;
+    bool _inStateDump = false;
     lua_State* _luaState = nullptr;
 };

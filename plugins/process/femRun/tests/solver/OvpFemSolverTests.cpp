@@ -18,6 +18,13 @@
 
 #include "luakit/LuaEnv.h"
 #include "solver/OvpFemSolver.h"
+#include "process/OvpFemRun.h"
+#include "luakit/LuaProxy.h"
+#include "luakit/LuaSimplePtrProxy.h"
+#include "luakit/LuaTable.h"
+#include "model/OvSolutionData.h"
+
+#include <QPointer>
 #include "thread/OvThreadManager.h"
 
 #include <QCoreApplication>
@@ -675,6 +682,43 @@ TEST_F(FemSolverTest, AddedElementRenumbersAndRemaps)
         _physics.reset();
         _sim.modelData()->clear();
     }
+}
+
+TEST_F(FemSolverTest, ReleasingASolverADumpHoldsKeepsItUntilTheProcessGoes)
+{
+    makeBar(2, 1.0);
+    newPhysics(1.0, 1.0)->fixed = {{0, 0.0}};
+    _sim.solutionData()->addPhysics(_physics.release());
+    _sim.solutionData()->addNumSolver(new DenseTestSolver(&_sim));
+    std::unique_ptr<OvpFemRun> fem(new OvpFemRun(&_sim, "fem", QString(), solverLogger()));
+    AutoLuaEnv env;
+    {
+        LuaTable table(&env);
+        fem->loadFunctions(table);
+        lua_setglobal(env.state(), "fem");
+    }
+    QString error;
+    ASSERT_TRUE(env.runScriptStr(QStringLiteral("s = fem.initLinearSolver('heat', 'dense') fem.linearStep(s)"),
+                                 QString(), error))
+        << error.toStdString();
+    lua_getglobal(env.state(), "s");
+    auto* proxy = dynamic_cast<LuaSimplePtrProxy<OvGroupDumpItem>*>(LuaProxy::toObject(env.state(), -1));
+    ASSERT_NE(proxy, nullptr);
+    QPointer<OvpFemSolver> solver(dynamic_cast<OvpFemSolver*>(proxy->ptr()));
+    lua_pop(env.state(), 1);
+
+    OvStateDump dump(&_sim);
+    dump.setMode(OvDumpMemory);
+    ASSERT_GE(dump.addGroupItem(solver.data(), -1), 0);
+    ASSERT_TRUE(dump.init());
+    ASSERT_TRUE(env.runScriptStr(QStringLiteral("fem.release(s) assert(not pcall(fem.linearStep, s))"), QString(), error))
+        << error.toStdString();
+    // The dump's items still point into the solver.
+    ASSERT_FALSE(solver.isNull());
+    EXPECT_TRUE(dump.save());
+    EXPECT_TRUE(dump.load());
+    fem.reset();
+    EXPECT_TRUE(solver.isNull());
 }
 
 TEST(FemLockerTest, PartitionsAndWords)
