@@ -721,6 +721,55 @@ TEST_F(FemSolverTest, ReleasingASolverADumpHoldsKeepsItUntilTheProcessGoes)
     EXPECT_TRUE(solver.isNull());
 }
 
+TEST_F(FemSolverTest, DebugPrintingOfDofMapsAndResults)
+{
+    makeBar(3, 1.0);
+    newPhysics(1.0, 0.0)->fixed = {{0, 0.0}, {3, 3.0}};
+    OvpFemSolverOptions o;
+    o.printOptions = OvpFemSolverOptions::PrintElementDofMapping | OvpFemSolverOptions::PrintLinearSystemResult;
+    auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, 0, o);
+    ASSERT_TRUE(solver->init());
+    OvLogCapture log("plugin.FemRun.info");
+    ASSERT_TRUE(solver->run());
+    const QStringList t = log.texts();
+    const int first = t.indexOf(QStringLiteral("\nLocal element '1' (bar2) dof mapping for physics heat:"));
+    ASSERT_GE(first, 0) << t.join('|').toStdString();
+    EXPECT_EQ(t.value(first + 2), QStringLiteral("[   0.00] 0"));
+    EXPECT_TRUE(t.contains(QStringLiteral("1 [   3.00]")));
+    EXPECT_TRUE(t.contains(QStringLiteral("\nCalculated results (2 dof)")));
+}
+
+TEST_F(FemSolverTest, CancelBeforeACallAndTheHandleType)
+{
+    makeBar(2, 1.0);
+    newPhysics(1.0, 1.0)->fixed = {{0, 0.0}};
+    _sim.solutionData()->addPhysics(_physics.release());
+    _sim.solutionData()->addNumSolver(new DenseTestSolver(&_sim));
+    OvpFemRun fem(&_sim, "fem", QString(), solverLogger());
+    AutoLuaEnv env;
+    {
+        LuaTable table(&env);
+        fem.loadFunctions(table);
+        lua_setglobal(env.state(), "fem");
+    }
+    EXPECT_EQ(fem.functionList(), QStringList({"solve", "initLinearSolver", "linearStep", "linearResidual", "release",
+                                               "update"}));
+    QString error;
+    ASSERT_TRUE(env.runScriptStr(QStringLiteral("s = fem.initLinearSolver('heat', 'dense') "
+                                                "assert(getmetatable(s).__typeName == 'femSolver')"),
+                                 QString(), error))
+        << error.toStdString();
+    OvLogCapture log("plugin.FemRun");
+    LuaEnv::setCancelFlag(env.state(), true);
+    EXPECT_FALSE(env.runScriptStr(QStringLiteral("fem.linearStep(s)"), QString(), error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral("Script canceled."))) << error.toStdString();
+    // Nothing ran: no timer and no memory lines.
+    EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join('|').toStdString();
+    LuaEnv::setCancelFlag(env.state(), false);
+    EXPECT_TRUE(env.runScriptStr(QStringLiteral("fem.linearStep(s) fem.release(s)"), QString(), error))
+        << error.toStdString();
+}
+
 TEST(FemLockerTest, PartitionsAndWords)
 {
     OvpFemLocker locker;
