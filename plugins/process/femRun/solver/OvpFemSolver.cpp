@@ -32,6 +32,7 @@
 #include <QMutexLocker>
 
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -209,6 +210,8 @@ void OvpFemSolver::raiseCanceled()
         LuaEnv* env = _simulationData->threadManager()->threadLuaEnv(0);
         L = env ? env->state() : nullptr;
     }
+    if (!L)
+        throw std::runtime_error("Fem solver canceled by the user");
     OvLuakit::raise(L, tr("Fem solver canceled by the user"));
 }
 
