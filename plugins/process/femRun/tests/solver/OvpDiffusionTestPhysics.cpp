@@ -36,6 +36,7 @@ bool OvpDiffusionTestPhysics::checkAndLoadPrivateData(LuaTable& table)
         return false;
     _k = table.getField("k").toDouble();
     _s = table.getField("s").toDouble();
+    bcSource = table.getField("bcSource").toDouble();
     parallel = table.getField("parallel").toBool();
     fixed = nodeValues(table, "fixed");
     forces = nodeValues(table, "fluxes");

@@ -63,35 +63,22 @@ public:
             return FemResultType(code);
         if (e->id() == cancelAt && cancelManager)
             cancelManager->setCancelFlag(true);
-        const OvShape* shape = e->shape();
-        const OvIntegrationRule* rule = elementIntegrationRule(e->type());
-        // Per-thread scratch: no heap allocation per element.
-        thread_local arma::mat X, J, dN, dNc;
-        thread_local arma::vec nat, N;
-        e->fillNodeMatrix(_coord.get(), X, true, FILL_NODES);
-        const int n = e->numNodes();
-        arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, true);
-        arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
-        K.zeros();
-        F.zeros();
-        for (int p = 0; p < rule->numPoints(); ++p) {
-            double w = 0.0;
-            rule->integrationPoint(p, nat, &w);
-            shape->jacobianAndPartials(nat, X, J, dN);
-            shape->shapeCartesianPartialsFromPJ(dN, J, dNc);
-            shape->shapeValues(nat, N);
-            const double f = w * shape->scaledJacobianDet(J);
-            const int dim = int(dNc.n_cols);
-            for (int a = 0; a < n; ++a) {
-                F(a) += f * _s * N(a);
-                for (int b = 0; b < n; ++b) {
-                    double g = 0.0;
-                    for (int d = 0; d < dim; ++d)
-                        g += dNc(a, d) * dNc(b, d);
-                    K(a, b) += f * _k * g;
-                }
-            }
-        }
+        integrate(e, &matrices.useMatrix(OVP_FEM_K_MATRIX, true, true), vectors.useVector(OVP_FEM_FORCE_VECTOR, true),
+                  _s);
+        return FemOk;
+    }
+
+    // Cell conditions of type "cellSource" add the source bcSource on their cells.
+    const QStringList& supportedBcTypes() const override
+    {
+        static const QStringList types = {QStringLiteral("cellSource")};
+        return types;
+    }
+    bool bcAffectsCalc(const OvBoundaryCondition*) const override { return true; }
+    FemResultType fillElementDataForBc(const OvElement* e, const OvBoundaryCondition*, int, int, int,
+                                       OvpFemMatrixSet&, OvpFemVectorSet& vectors) override
+    {
+        integrate(e, nullptr, vectors.useVector(OVP_FEM_FORCE_VECTOR, true), bcSource);
         return FemOk;
     }
 
@@ -124,6 +111,7 @@ public:
     int throwAt = -1;
     int codeAt = -1;
     int code = 1;
+    double bcSource = 0.0;
     int cancelAt = -1;
     OvThreadManager* cancelManager = nullptr;
     Unit dofUnitValue;
@@ -131,7 +119,7 @@ public:
 
 protected:
     bool checkMeshDimension(int) override { return true; }
-    // Keys: k, s, parallel, fixed and fluxes ({node (from 1), value} lists);
+    // Keys: k, s, bcSource, parallel, fixed and fluxes ({node (from 1), value} lists);
     // the dof is the first of state variable T.
     bool checkAndLoadPrivateData(LuaTable& table) override;
     bool checkAndLoadDofMapping(LuaTable&) override { return true; }
@@ -143,6 +131,40 @@ protected:
     bool checkAndLoadDiscontinuitySetAccessors(LuaTable&) override { return true; }
 
 private:
+    // K (when given) = sum of k grad N grad N, F = sum of s N, over the
+    // element's rule.
+    void integrate(const OvElement* e, arma::mat* K, arma::vec& F, double s) const
+    {
+        const OvShape* shape = e->shape();
+        const OvIntegrationRule* rule = elementIntegrationRule(e->type());
+        // Per-thread scratch: no heap allocation per element.
+        thread_local arma::mat X, J, dN, dNc;
+        thread_local arma::vec nat, N;
+        e->fillNodeMatrix(_coord.get(), X, true, FILL_NODES);
+        const int n = e->numNodes();
+        if (K)
+            K->zeros();
+        F.zeros();
+        for (int p = 0; p < rule->numPoints(); ++p) {
+            double w = 0.0;
+            rule->integrationPoint(p, nat, &w);
+            shape->jacobianAndPartials(nat, X, J, dN);
+            shape->shapeCartesianPartialsFromPJ(dN, J, dNc);
+            shape->shapeValues(nat, N);
+            const double f = w * shape->scaledJacobianDet(J);
+            const int dim = int(dNc.n_cols);
+            for (int a = 0; a < n; ++a) {
+                F(a) += f * s * N(a);
+                for (int b = 0; K && b < n; ++b) {
+                    double g = 0.0;
+                    for (int d = 0; d < dim; ++d)
+                        g += dNc(a, d) * dNc(b, d);
+                    (*K)(a, b) += f * _k * g;
+                }
+            }
+        }
+    }
+
     void bind(int baseDof)
     {
         _baseDof = baseDof;
