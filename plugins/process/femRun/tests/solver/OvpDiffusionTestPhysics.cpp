@@ -37,6 +37,7 @@ bool OvpDiffusionTestPhysics::checkAndLoadPrivateData(LuaTable& table)
     _k = table.getField("k").toDouble();
     _s = table.getField("s").toDouble();
     bcSource = table.getField("bcSource").toDouble();
+    contactStiffness = table.getField("contactStiffness").toDouble();
     parallel = table.getField("parallel").toBool();
     fixed = nodeValues(table, "fixed");
     forces = nodeValues(table, "fluxes");

@@ -8,6 +8,8 @@
 #include "assembly/OvpFemVectorSet.h"
 #include "geometry/OvIntegrationRule.h"
 #include "mesh/OvCell.h"
+#include "mesh/OvContactBoundaryCondition.h"
+#include "model/OvMatrixDof.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvElementDof.h"
 #include "model/OvValueAccessor.h"
@@ -82,6 +84,25 @@ public:
         return FemOk;
     }
 
+    // Local contact conditions of type "link" join the first node of two
+    // lines with a conductance contactStiffness.
+    const QStringList& supportedContactBcTypes() const override
+    {
+        static const QStringList types = {QStringLiteral("link")};
+        return types;
+    }
+    FemResultType fillContactData(const OvContactBoundaryCondition* c, int a, int b, const OvMatrixDof& dof,
+                                  OvpFemMatrixSet& matrices, OvpFemVectorSet&) override
+    {
+        OvMatrixDof& map = const_cast<OvMatrixDof&>(dof);
+        map.setDofList({_baseDof});
+        map.addNode(c->node(a, 0));
+        map.addNode(c->node(b, 0));
+        arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, true);
+        K = contactStiffness * arma::mat({{1.0, -1.0}, {-1.0, 1.0}});
+        return FemOk;
+    }
+
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override
     {
         for (const auto& f : fixed) {
@@ -112,6 +133,7 @@ public:
     int codeAt = -1;
     int code = 1;
     double bcSource = 0.0;
+    double contactStiffness = 0.0;
     int cancelAt = -1;
     OvThreadManager* cancelManager = nullptr;
     Unit dofUnitValue;
@@ -119,7 +141,7 @@ public:
 
 protected:
     bool checkMeshDimension(int) override { return true; }
-    // Keys: k, s, bcSource, parallel, fixed and fluxes ({node (from 1), value} lists);
+    // Keys: k, s, bcSource, contactStiffness, parallel, fixed and fluxes ({node (from 1), value} lists);
     // the dof is the first of state variable T.
     bool checkAndLoadPrivateData(LuaTable& table) override;
     bool checkAndLoadDofMapping(LuaTable&) override { return true; }

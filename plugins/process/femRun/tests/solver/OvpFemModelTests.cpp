@@ -141,6 +141,29 @@ TEST(FemModel, CellConditionsAddTheirSourceThroughTheBoundaryTraversal)
     }
 }
 
+TEST(FemModel, ContactPairsJoinTwoBarsThroughTheContactTraversal)
+{
+    // Bars [0, 1] and [1, 2] joined at x = 1 by a conductance of 2: with T = 0
+    // at x = 0 and a flux of 3 into x = 2, T jumps by 3 / 2 across the joint.
+    const QByteArray model =
+        "Simulation{ name = 'bars', options = { maxThreads = 0 } }\n"
+        "StateVar{ id = 'T' }\n"
+        "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 1, stateVars = {'T'},"
+        " nodeData = {{0}, {0.5}, {1}, {1}, {1.5}, {2}},"
+        " cellData = {{ cellType = 'bar2', cellList = {{1, 2}, {2, 3}, {4, 5}, {5, 6}} }} }\n"
+        "ContactBoundaryCondition{ id = 'joint', type = 'link', mesh = 'm', properties = {{ id = 'h' }},"
+        " materialList = {'a'}, propertyValues = {{ id = 'a:a', h = 1 }}, nodeValues = {{3, 'a'}, {4, 'a'}} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+        "PhysicalMethod{ id = 'heat', typeName = 'TestDiffusion.diffusion', type = 'fem', mesh = 'm', k = 1.5,"
+        " s = 0, contactStiffness = 2, contactConditions = {'joint'}, fixed = {{1, 0}}, fluxes = {{6, 3}} }\n";
+    Model m;
+    ASSERT_TRUE(m.load(model, "fem.solve('heat', 'ns')")) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    const double expected[] = {0.0, 1.0, 2.0, 3.5, 4.5, 5.5};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(m.nodeValue("T", i), expected[i], 1e-12) << i;
+}
+
 TEST(FemModel, HandleFunctionsRunAndReleaseTheLinearSolver)
 {
     Model model;
