@@ -22,6 +22,7 @@
 #include "luakit/LuaProxy.h"
 #include "luakit/LuaSimplePtrProxy.h"
 #include "luakit/LuaTable.h"
+#include "model/OvPhysics.h"
 #include "model/OvSolutionData.h"
 
 #include <QPointer>
@@ -38,6 +39,15 @@
 
 
 namespace {
+
+class PlainPhysics : public OvPhysics
+{
+public:
+    explicit PlainPhysics(OvSimulationData* sim) : OvPhysics(sim, "plain", QString(), solverLogger()) {}
+    const char* pluginName() const override { return "Plain"; }
+    const char* pluginType() const override { return "plain"; }
+    bool loadPrivateData(LuaTable&) override { return true; }
+};
 
 int argc = 1;
 char arg0[] = "femRun_solver_tests";
@@ -127,6 +137,20 @@ protected:
         o.assemblerDofMode = dofMode;
         o.numThreads = numThreads;
         return std::unique_ptr<OvpFemSolver>(new OvpFemSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
+    }
+    // A bar with physics "heat", the dense solver "dense" and a plain
+    // (non-FEM) physics "plain" in the solution data, and the fem table
+    // of the process as the global fem of env.
+    void registerBarModel(OvpFemRun& fem, AutoLuaEnv& env)
+    {
+        makeBar(2, 1.0);
+        newPhysics(1.0, 1.0)->fixed = {{0, 0.0}};
+        _sim.solutionData()->addPhysics(_physics.release());
+        _sim.solutionData()->addPhysics(new PlainPhysics(&_sim));
+        _sim.solutionData()->addNumSolver(new DenseTestSolver(&_sim));
+        LuaTable table(&env);
+        fem.loadFunctions(table);
+        lua_setglobal(env.state(), "fem");
     }
     double nodeT(int node)
     {
@@ -686,17 +710,9 @@ TEST_F(FemSolverTest, AddedElementRenumbersAndRemaps)
 
 TEST_F(FemSolverTest, ReleasingASolverADumpHoldsKeepsItUntilTheProcessGoes)
 {
-    makeBar(2, 1.0);
-    newPhysics(1.0, 1.0)->fixed = {{0, 0.0}};
-    _sim.solutionData()->addPhysics(_physics.release());
-    _sim.solutionData()->addNumSolver(new DenseTestSolver(&_sim));
     std::unique_ptr<OvpFemRun> fem(new OvpFemRun(&_sim, "fem", QString(), solverLogger()));
     AutoLuaEnv env;
-    {
-        LuaTable table(&env);
-        fem->loadFunctions(table);
-        lua_setglobal(env.state(), "fem");
-    }
+    registerBarModel(*fem, env);
     QString error;
     ASSERT_TRUE(env.runScriptStr(QStringLiteral("s = fem.initLinearSolver('heat', 'dense') fem.linearStep(s)"),
                                  QString(), error))
@@ -741,23 +757,19 @@ TEST_F(FemSolverTest, DebugPrintingOfDofMapsAndResults)
 
 TEST_F(FemSolverTest, CancelBeforeACallAndTheHandleType)
 {
-    makeBar(2, 1.0);
-    newPhysics(1.0, 1.0)->fixed = {{0, 0.0}};
-    _sim.solutionData()->addPhysics(_physics.release());
-    _sim.solutionData()->addNumSolver(new DenseTestSolver(&_sim));
     OvpFemRun fem(&_sim, "fem", QString(), solverLogger());
     AutoLuaEnv env;
-    {
-        LuaTable table(&env);
-        fem.loadFunctions(table);
-        lua_setglobal(env.state(), "fem");
-    }
+    registerBarModel(fem, env);
     EXPECT_EQ(fem.functionList(), QStringList({"solve", "initLinearSolver", "linearStep", "linearResidual", "release",
                                                "update"}));
     QString error;
     ASSERT_TRUE(env.runScriptStr(QStringLiteral("s = fem.initLinearSolver('heat', 'dense') "
                                                 "assert(getmetatable(s).__typeName == 'femSolver')"),
                                  QString(), error))
+        << error.toStdString();
+    EXPECT_FALSE(env.runScriptStr(QStringLiteral("fem.solve({'heat', 'plain'}, 'dense')"), QString(), error));
+    EXPECT_TRUE(error.endsWith(
+        QStringLiteral("Physics object 'plain' not found or not of FEM physics type in call to fem.solve()")))
         << error.toStdString();
     OvLogCapture log("plugin.FemRun");
     LuaEnv::setCancelFlag(env.state(), true);
