@@ -1,6 +1,7 @@
 #include "assembly/OvpFemAssembler.h"
 
 #include "assembly/OvpFemAssemblerAdders.h"
+#include "assembly/OvpFemElementWalk.h"
 #include "assembly/OvpFemLocker.h"
 #include "assembly/OvpFemVectorSet.h"
 #include "log/OvLogCategory.h"
@@ -33,11 +34,6 @@ QString tr(const char* text)
 int bitCount(uint64_t m)
 {
     return __builtin_popcountll(m);
-}
-
-const OvElement* asElement(const OvCell* cell)
-{
-    return static_cast<const OvElement*>(cell);
 }
 
 }  // namespace
@@ -223,16 +219,11 @@ void OvpFemAssembler::createNodeDofMap(QVector<uint64_t>& nodeMasks, QVector<uin
     nodeMasks.fill(0, _len);
     physicsMasks.fill(0, _physics.size());
     int maxDof = 0;
-    for (int p = 0; p < _physics.size(); ++p) {
-        const OvCellGroupSet* set = _physics[p]->meshGroupSet();
-        if (!set)
-            continue;
-        for (int c = 0; c < set->numCells(); ++c) {
-            const OvCell* cell = set->cell(c);
-            if (cell->isActive())
-                addElementMasks(p, asElement(cell), &nodeMasks, nullptr, physicsMasks, maxDof, _nnzEstimate);
-        }
-    }
+    for (int p = 0; p < _physics.size(); ++p)
+        forEachActiveElement(_physics[p], [&](const OvElement* e) {
+            addElementMasks(p, e, &nodeMasks, nullptr, physicsMasks, maxDof, _nnzEstimate);
+            return true;
+        });
     _maxElementDof = maxDof;
 }
 
@@ -619,15 +610,9 @@ bool OvpFemAssembler::initSparseLayout(OvSparseMatrixLayoutBuilder* builder)
         return false;
     int* row = _indexBuffers + threadRow() * _indexRowInts;
     for (int p = 0; p < _physics.size(); ++p) {
-        const OvCellGroupSet* set = _physics[p]->meshGroupSet();
-        if (!set)
-            continue;
-        for (int c = 0; c < set->numCells(); ++c) {
-            const OvCell* cell = set->cell(c);
-            if (!cell->isActive())
-                continue;
+        const bool ok = forEachActiveElement(_physics[p], [&](const OvElement* e) {
             const OvElementDof* map = nullptr;
-            const int n = fillIndexMap(asElement(cell), p, row, map);
+            const int n = fillIndexMap(e, p, row, map);
             for (int j = 0; j < n; ++j) {
                 if (row[j] < 0)
                     continue;
@@ -635,7 +620,10 @@ bool OvpFemAssembler::initSparseLayout(OvSparseMatrixLayoutBuilder* builder)
                     if (row[k] >= 0 && !builder->addEntry(row[j], row[k]))
                         return false;
             }
-        }
+            return true;
+        });
+        if (!ok)
+            return false;
     }
     return builder->end();
 }

@@ -2,6 +2,7 @@
 
 #include "OvLuakit.h"
 #include "assembly/OvpFemAssembler.h"
+#include "assembly/OvpFemElementWalk.h"
 #include "dump/OvStateDump.h"
 #include "dump/OvStateDumpVariantMapDataItem.h"
 #include "log/OvLog.h"
@@ -486,14 +487,10 @@ OvpFemSolver::FemResultType OvpFemSolver::traverseElements()
                     return FemResultType(code);
             return result == OvTaskCanceled ? OvpFemPhysics::FemError : OvpFemPhysics::FemOk;
         }
-        for (int c = 0; c < set->numCells(); ++c) {
-            const OvCell* cell = set->cell(c);
-            if (!cell->isActive())
-                continue;
-            const FemResultType code = fillElementData(static_cast<const OvElement*>(cell), i);
-            if (code != 0)
-                return code;
-        }
+        FemResultType code = OvpFemPhysics::FemOk;
+        forEachActiveElement(physics, [&](const OvElement* e) { return (code = fillElementData(e, i)) == 0; });
+        if (code != 0)
+            return code;
     }
     return OvpFemPhysics::FemOk;
 }
