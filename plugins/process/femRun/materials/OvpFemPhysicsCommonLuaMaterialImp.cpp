@@ -416,7 +416,9 @@ void OvpFemPhysicsCommonLuaMaterialImp::CallData::storeOutputs(int kind)
         if (t->setter(name, t->context, _element, _ipIndex, value))
             return true;
         // A Gauss attribute the material has, given a value it cannot take.
-        if (kind == 2 && _imp->_gaussAttrIndex.contains(name))
+        const int i = kind == 2 ? _imp->_gaussAttrIndex.value(name, -1) : -1;
+        const OvpFemPhysicsCommonMaterial* m = _imp->_material;
+        if (i >= 0 && i < m->numGaussAttrAc() && m->gaussAttrAc(i))
             logger.log(WarningLevel, QStringLiteral("Lua material function '%1' saved a value of the wrong type or "
                                                     "size to '%2.%3'.")
                                          .arg(_method, QString::fromLatin1(t->name), name));

@@ -59,17 +59,7 @@ protected:
         p->description.insert("bc", QVariant::fromValue(Common::BcList{b}));
         return p;
     }
-    bool loadCoupled(CoupledPhysics& coupled, const QString& fields = QString())
-    {
-        QString error;
-        _env.setTop(0);
-        const QString code = QStringLiteral("local t = { mesh = 'testMesh' } for k, v in pairs({%1}) do t[k] = v end "
-                                            "return t")
-                                 .arg(fields);
-        EXPECT_TRUE(_env.runScriptStr(code, QString(), "table", error)) << error.toStdString();
-        LuaTable table(&_env, 1);
-        return coupled.loadPrivateData(table);
-    }
+    bool loadCoupled(CoupledPhysics& coupled, const QString& fields = QString()) { return load(fields, &coupled); }
 
     const OvBoundaryCondition* _bc = nullptr;
 };

@@ -46,6 +46,7 @@ public:
 
     using OvpFemPhysicsCommon::getUnit;
     using OvpFemPhysicsCommon::loadAdditionalPrivateData;
+    using OvpFemPhysicsCommon::loadNeuralNetworkData;
 
     QMap<QString, QVariant> description;
 };
@@ -130,8 +131,9 @@ protected:
         describe("dimension", 2);
         describe("cellTypes", QVariant::fromValue(Common::IntList{OV_TRI3, OV_TRI6, OV_QUAD4}));
     }
-    // Loads from a Lua table constructor; the mesh key defaults to the test mesh.
-    bool load(const QString& fields = QString())
+    // Loads from a Lua table constructor; the mesh key defaults to the test
+    // mesh, the physics to the fixture's.
+    bool load(const QString& fields = QString(), OvpFemPhysics* physics = nullptr)
     {
         QString error;
         _env.setTop(0);
@@ -140,7 +142,7 @@ protected:
                                  .arg(fields);
         EXPECT_TRUE(_env.runScriptStr(code, QString(), "table", error)) << error.toStdString();
         LuaTable table(&_env, 1);
-        return _physics->loadPrivateData(table);
+        return (physics ? physics : _physics.get())->loadPrivateData(table);
     }
     QStringList logged() const { return _log.texts(); }
 
