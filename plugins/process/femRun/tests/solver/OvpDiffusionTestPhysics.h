@@ -84,6 +84,21 @@ public:
         return FemOk;
     }
 
+    // External load "source" (the second of the list) adds loadSource on
+    // its region; any other load index is an error.
+    const QStringList& supportedExternalLoads() const override
+    {
+        static const QStringList loads = {QStringLiteral("unused"), QStringLiteral("source")};
+        return loads;
+    }
+    FemResultType fillElementDataForLoads(const OvElement* e, int load, OvpFemVectorSet& vectors) override
+    {
+        if (load != 1)
+            return FemError;
+        integrate(e, nullptr, vectors.useVector(OVP_FEM_FORCE_VECTOR, true), loadSource);
+        return FemOk;
+    }
+
     // Local contact conditions of type "link" join the first node of two
     // lines with a conductance contactStiffness.
     const QStringList& supportedContactBcTypes() const override
@@ -134,6 +149,7 @@ public:
     int code = 1;
     double bcSource = 0.0;
     double contactStiffness = 0.0;
+    double loadSource = 0.0;
     int cancelAt = -1;
     OvThreadManager* cancelManager = nullptr;
     Unit dofUnitValue;
@@ -141,7 +157,7 @@ public:
 
 protected:
     bool checkMeshDimension(int) override { return true; }
-    // Keys: k, s, bcSource, contactStiffness, parallel, fixed and fluxes ({node (from 1), value} lists);
+    // Keys: k, s, bcSource, contactStiffness, loadSource, parallel, fixed and fluxes ({node (from 1), value} lists);
     // the dof is the first of state variable T.
     bool checkAndLoadPrivateData(LuaTable& table) override;
     bool checkAndLoadDofMapping(LuaTable&) override { return true; }

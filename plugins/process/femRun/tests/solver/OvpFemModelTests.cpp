@@ -120,24 +120,29 @@ TEST(FemModel, SolveGivesTheClosedFormInTheNodeStateVariable)
     }
 }
 
-TEST(FemModel, CellConditionsAddTheirSourceThroughTheBoundaryTraversal)
+TEST(FemModel, CellConditionsAndExternalLoadsAddTheirSourceThroughTheTraversals)
 {
     const int n = 4;
     QByteArray cells;
     for (int i = 1; i <= n; ++i)
         cells += "{" + QByteArray::number(i) + ", 0},";
     // The same closed form, with the source given by a cell condition on
-    // every cell instead of the physics.
-    QByteArray model = barModel(n, ", boundaryConditions = {'src'}, bcSource = 3.0");
-    model.replace("s = 3.0,", "s = 0.0,");
-    model.replace("NumericalSolver{", "BoundaryCondition{ id = 'src', type = 'cellSource', mesh = 'm', properties = "
-                                      "{{ id = 'q' }}, cellValues = {" + cells + "} }\nNumericalSolver{");
-    Model m;
-    ASSERT_TRUE(m.load(model, "fem.solve('heat', 'ns')")) << m.log();
-    ASSERT_TRUE(m.run()) << m.log();
-    for (int i = 0; i <= n; ++i) {
-        const double x = 2.0 * i / n, exact = 3.0 * x * (2.0 - x) / (2 * 1.5);
-        EXPECT_NEAR(m.nodeValue("T", i), exact, 1e-12 * std::max(1.0, exact)) << i;
+    // every cell, or by an external load over every cell, instead of the
+    // physics.
+    const QByteArray sources[] = {", boundaryConditions = {'src'}, bcSource = 3.0",
+                                  ", externalLoads = { source = 'T' }, loadSource = 3.0"};
+    for (const QByteArray& source : sources) {
+        QByteArray model = barModel(n, source);
+        model.replace("s = 3.0,", "s = 0.0,");
+        model.replace("NumericalSolver{", "BoundaryCondition{ id = 'src', type = 'cellSource', mesh = 'm', properties = "
+                                          "{{ id = 'q' }}, cellValues = {" + cells + "} }\nNumericalSolver{");
+        Model m;
+        ASSERT_TRUE(m.load(model, "fem.solve('heat', 'ns')")) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        for (int i = 0; i <= n; ++i) {
+            const double x = 2.0 * i / n, exact = 3.0 * x * (2.0 - x) / (2 * 1.5);
+            EXPECT_NEAR(m.nodeValue("T", i), exact, 1e-12 * std::max(1.0, exact)) << source.constData() << " " << i;
+        }
     }
 }
 
