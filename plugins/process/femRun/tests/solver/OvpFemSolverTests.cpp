@@ -225,6 +225,30 @@ TEST_F(FemSolverTest, LinearFieldIsExactOnDistortedPatches)
     }
 }
 
+TEST_F(FemSolverTest, LinearFieldIsExactOnADistortedHexBlock)
+{
+    makeMesh(3);
+    addHexBlock(_mesh, 2, 2, 2);
+    const int centre = 13;
+    _mesh->setCoord(centre, 0, 1.2);
+    _mesh->setCoord(centre, 1, 0.9);
+    _mesh->setCoord(centre, 2, 1.1);
+    addStateVar("T");
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 0.0);
+    auto exact = [](double x, double y, double z) { return 1.0 + 2.0 * x + 3.0 * y + 4.0 * z; };
+    for (int k = 0, n = 0; k <= 2; ++k)
+        for (int j = 0; j <= 2; ++j)
+            for (int i = 0; i <= 2; ++i, ++n)
+                if (n != centre)
+                    p->fixed.append({n, exact(i, j, k)});
+    for (int mode : {OvpFemSolverOptions::AddFixedDofsMode, OvpFemSolverOptions::RemoveFixedDofsMode}) {
+        auto solver = newSolver(mode);
+        ASSERT_TRUE(solver->init());
+        ASSERT_TRUE(solver->run());
+        EXPECT_NEAR(nodeT(centre), exact(1.2, 0.9, 1.1), 1e-12) << "mode " << mode;
+    }
+}
+
 TEST_F(FemSolverTest, ResidualCountsAndSolveWithoutAssembly)
 {
     makeBar(4, 1.0);
