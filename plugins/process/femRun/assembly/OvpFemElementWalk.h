@@ -7,11 +7,10 @@
 #include "physics/OvpFemPhysics.h"
 
 // f(const OvElement*) -> bool; false stops the walk, which then returns
-// false. A physics without an element group set has no elements.
+// false. A null set has no elements.
 template <class F>
-bool forEachActiveElement(const OvpFemPhysics* physics, F&& f)
+bool forEachActiveElement(const OvCellGroupSet* set, F&& f)
 {
-    const OvCellGroupSet* set = physics->meshGroupSet();
     if (!set)
         return true;
     for (int c = 0; c < set->numCells(); ++c) {
@@ -21,4 +20,10 @@ bool forEachActiveElement(const OvpFemPhysics* physics, F&& f)
             return false;
     }
     return true;
+}
+
+template <class F>
+bool forEachActiveElement(const OvpFemPhysics* physics, F&& f)
+{
+    return forEachActiveElement(physics->meshGroupSet(), f);
 }

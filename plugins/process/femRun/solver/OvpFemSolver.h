@@ -89,6 +89,10 @@ protected:
     FemResultType prepareMatrices(bool skipFixedBcs);
     FemResultType traverseElements();
     FemResultType fillElementData(const OvElement* element, int physicsIndex);
+    // One element, boundary piece (bc given) or load region (load >= 0):
+    // the physics' hook, the addition and the printing.
+    FemResultType fillAndAddElement(const OvElement* element, int physicsIndex, const OvBoundaryCondition* bc,
+                                    int line, int boundaryCell, int border, OvCellBoundary* boundary, int load);
     bool solveLinearSystem(bool assembledElsewhere);
     double timeConvert(double time) const;
 
