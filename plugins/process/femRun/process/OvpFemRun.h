@@ -42,6 +42,9 @@ public:
                                      OvElementMesh*& mesh, QList<OvpFemPhysics*>& physics, OvNumSolver*& numSolver,
                                      OvpFemSolverOptions* options);
 
+    // The update flags of the modes argument at index (fem.update's second).
+    static int updateModeFlags(lua_State* L, int index);
+
     int solve(lua_State* L);
     int initLinearSolver(lua_State* L);
     int linearStep(lua_State* L);

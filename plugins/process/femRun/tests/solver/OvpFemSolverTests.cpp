@@ -806,6 +806,36 @@ TEST_F(FemSolverTest, CancelBeforeACallAndTheHandleType)
         << error.toStdString();
 }
 
+TEST(FemRunTest, UpdateModeFlags)
+{
+    AutoLuaEnv env;
+    lua_register(env.state(), "flags", [](lua_State* L) {
+        lua_pushinteger(L, OvpFemRun::updateModeFlags(L, 1));
+        return 1;
+    });
+    const struct {
+        const char* call;
+        const char* result;
+    } cases[] = {
+        {"return flags()", "16384"},
+        {"return flags({'dofsAdded', 'fixedBcsChanged'})", "66"},
+        {"return flags('FIXEDBCSUPDATE')", "32"},
+        {"return flags({'fixedBcsUpdate', 'fixedBcsKeepold'})", "288"},
+        {"return flags(true)", "Invalid mode parameter type in call to fem.update()"},
+        {"return flags('sideways')", "Unknown value for option field mode in call to fem.update(). Available "
+                                     "options are:\n [nodesAdded, dofsAdded, dofsRemoved, elementsAdded, "
+                                     "elementsRemoved, fixedBcsUpdate, fixedBcsChanged, fixedBcsAll, "
+                                     "fixedBcsKeepold, fullUpdate]"},
+    };
+    for (const auto& c : cases) {
+        env.setTop(0);
+        QString error;
+        const bool ok = env.runScriptStr(QString::fromLatin1(c.call), QString(), error);
+        const QString got = ok ? env.toVariant(LuaEnv::PopAndReference, -1).toString() : error;
+        EXPECT_TRUE(got.endsWith(QString::fromLatin1(c.result))) << c.call << ": " << got.toStdString();
+    }
+}
+
 TEST(FemLockerTest, PartitionsAndWords)
 {
     OvpFemLocker locker;
