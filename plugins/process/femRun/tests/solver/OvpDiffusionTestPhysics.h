@@ -32,10 +32,12 @@ public:
         : OvpFemPhysics(sim, id, description, logger)
     {
     }
-    // Bound at once to every cell of a mesh.
+    // Bound at once to every cell of a mesh; components uncoupled fields on
+    // consecutive dofs from baseDof.
     OvpDiffusionTestPhysics(OvSimulationData* sim, const QString& id, OvElementMesh* mesh, int baseDof, double k,
-                            double s)
-        : OvpFemPhysics(sim, id, QStringLiteral("diffusion"), diffusionTestLogger()), _k(k), _s(s)
+                            double s, int components = 1)
+        : OvpFemPhysics(sim, id, QStringLiteral("diffusion"), diffusionTestLogger()), _k(k), _s(s),
+          _components(components)
     {
         setMesh(mesh);
         setMeshGroupSet(mesh->cellGroupSet(QList<int>(), false));
@@ -125,6 +127,11 @@ public:
             dofs << _baseDof;
             values << f.second;
         }
+        for (const auto& f : fixedComponents) {
+            nodes << f.first;
+            dofs << _baseDof + f.second;
+            values << 0.0;
+        }
         constant = constantFixed;
         return true;
     }
@@ -140,6 +147,8 @@ public:
 
     QList<QPair<int, double>> fixed;
     QList<QPair<int, double>> forces;
+    // (node, component) fixed at 0.
+    QList<QPair<int, int>> fixedComponents;
     bool constantFixed = true;
     bool parallel = false;
     bool dumping = true;
@@ -191,13 +200,16 @@ private:
             shape->shapeValues(nat, N);
             const double f = w * shape->scaledJacobianDet(J);
             const int dim = int(dNc.n_cols);
+            const int c = _components;
             for (int a = 0; a < n; ++a) {
-                F(a) += f * s * N(a);
+                for (int q = 0; q < c; ++q)
+                    F(a * c + q) += f * s * N(a);
                 for (int b = 0; K && b < n; ++b) {
                     double g = 0.0;
                     for (int d = 0; d < dim; ++d)
                         g += dNc(a, d) * dNc(b, d);
-                    (*K)(a, b) += f * _k * g;
+                    for (int q = 0; q < c; ++q)
+                        (*K)(a * c + q, b * c + q) += f * _k * g;
                 }
             }
         }
@@ -207,13 +219,17 @@ private:
     {
         _baseDof = baseDof;
         _coord.reset(mesh()->nodeCoordAccessor(Unit(), diffusionTestLogger()));
+        QList<int> dofs;
+        for (int q = 0; q < _components; ++q)
+            dofs << baseDof + q;
         for (OvCellType t : {OV_BAR2, OV_TRI3, OV_QUAD4, OV_HEX8})
-            _maps[t].reset(new OvElementDof(t, QList<int>{baseDof}));
+            _maps[t].reset(new OvElementDof(t, dofs));
     }
 
     int _baseDof = 0;
     double _k = 1.0;
     double _s = 0.0;
+    int _components = 1;
     std::unique_ptr<OvValueAccessor> _coord;
     std::map<int, std::unique_ptr<OvElementDof>> _maps;
 };

@@ -806,6 +806,40 @@ TEST_F(FemSolverTest, CancelBeforeACallAndTheHandleType)
         << error.toStdString();
 }
 
+TEST_F(FemSolverTest, MoreThan256NodeTemplatesAreRefused)
+{
+    // Nine components per node and a different fixed subset at each node:
+    // one template per node.
+    for (int nodes : {256, 258}) {
+        makeMesh(1);
+        for (int i = 0; i < nodes; ++i)
+            _mesh->addNode(i, 0.0);
+        for (int i = 0; i + 1 < nodes; ++i)
+            _mesh->addCell(OV_BAR2, {i, i + 1});
+        addStateVar("u", 9);
+        const int base = _sim.modelData()->stateVars().value("u")->baseDof();
+        _physics.reset(new OvpDiffusionTestPhysics(&_sim, "heat", _mesh, base, 1.0, 0.0, 9));
+        _list = {_physics.get()};
+        for (int n = 0; n < nodes; ++n)
+            for (int q = 0; q < 9; ++q)
+                if (n & (1 << q))
+                    _physics->fixedComponents.append({n, q});
+        OvLogCapture log("plugin.FemRun");
+        auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode);
+        if (nodes == 256) {
+            ASSERT_TRUE(solver->init());
+            EXPECT_EQ(solver->assembler()->numTemplates(), 256);
+            EXPECT_EQ(solver->assembler()->nodeTemplateIndex(255), 255);
+        } else {
+            EXPECT_FALSE(solver->init());
+            EXPECT_TRUE(log.texts().contains(QStringLiteral("Assembler error: more than 256 distinct node templates.")));
+        }
+        solver.reset();
+        _physics.reset();
+        _sim.modelData()->clear();
+    }
+}
+
 TEST(FemRunTest, UpdateModeFlags)
 {
     AutoLuaEnv env;
