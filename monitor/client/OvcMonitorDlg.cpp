@@ -30,9 +30,8 @@ bool acceptable(const QLineEdit* led)
 void registerTypes()
 {
     static const bool done = [] {
+        // Registering a pair type registers its converter to the pair interface too.
         qRegisterMetaType<ServerAddress>();
-        QMetaType::registerConverter<ServerAddress, QtMetaTypePrivate::QPairVariantInterfaceImpl>(
-            QtMetaTypePrivate::QPairVariantInterfaceConvertFunctor<ServerAddress>());
         qRegisterMetaType<LuaTable>("LuaTable");
         return true;
     }();
