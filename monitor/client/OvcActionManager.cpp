@@ -239,6 +239,7 @@ void OvcActionManager::startAutoConnection()
         autoConnectionFailed(client, err);
     }, Qt::DirectConnection);
     client->connectToServer("localhost", quint16(_options.localPort), kAutoConnectTimeout);
+    enableActions();
 }
 
 void OvcActionManager::autoConnectionFailed(OvCommClient* client, QString err)
