@@ -222,7 +222,7 @@ TEST_F(MonitorDlgTest, ConnectionFiles)
     }
 }
 
-TEST_F(MonitorDlgTest, CancelDropsAnAttemptTheServerNeverAnswers)
+TEST_F(MonitorDlgTest, CancelDropsAnAttemptTheServerNeverGreets)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
@@ -240,13 +240,14 @@ TEST_F(MonitorDlgTest, CancelDropsAnAttemptTheServerNeverAnswers)
         ASSERT_TRUE(waitFor([&] { return silent.hasPendingConnections(); }));
         peer = silent.nextPendingConnection();
         EXPECT_TRUE(child<QLabel>(&dialog, "connectingLbl")->isVisible());
-        // Escape while connecting: the dialog closes.
-        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_TRUE(child<QPushButton>(&dialog, "cancelBtn")->isEnabled());
+        // Cancel while connecting: the dialog closes.
+        child<QPushButton>(&dialog, "cancelBtn")->click();
     });
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(connectedCount, 0);
     ASSERT_NE(peer, nullptr);
     // The server sees the connection closed.
