@@ -166,15 +166,16 @@ void QtDocumentManager::clearDocumentState()
     _untitled = false;
 }
 
+bool QtDocumentManager::mayCloseOpenDocument()
+{
+    return canClose() && (isReadOnly(_documentName) || tryToSave(true, false));
+}
+
 bool QtDocumentManager::tryToClose(bool forNew)
 {
     const bool open = hasOpenDocument();
-    if (open) {
-        if (!canClose())
-            return false;
-        if (!isReadOnly(_documentName) && !tryToSave(true, false))
-            return false;
-    }
+    if (open && !mayCloseOpenDocument())
+        return false;
     if (forNew && _newShowsDialog && !showNewDialog()) {
         updateInterface(true);
         return false;
@@ -323,9 +324,7 @@ bool QtDocumentManager::canExit()
 {
     const bool open = hasOpenDocument();
     if (open) {
-        if (!canClose())
-            return false;
-        if (!isReadOnly(_documentName) && !tryToSave(true, false))
+        if (!mayCloseOpenDocument())
             return false;
         doCloseDocument();
         clearDocumentState();

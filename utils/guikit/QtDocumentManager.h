@@ -89,6 +89,8 @@ private:
     void addCurrentFileToHistory();
     void updateHistory();
     void clearDocumentState();
+    // The hooks allow it and unsaved changes were saved or given up.
+    bool mayCloseOpenDocument();
     QAction* action(ActionTypes type) const { return _actions.value(type); }
 
     QMainWindow* _window;

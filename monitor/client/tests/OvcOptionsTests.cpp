@@ -100,18 +100,6 @@ TEST(OvcOptions, CheckReportsTheFirstRule)
     }
 }
 
-namespace {
-
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* widget = parent->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
-}  // namespace
-
 TEST(OvcOptionsWidget, FieldsValidateAndLoad)
 {
     OvcOptions options;

@@ -45,6 +45,15 @@ inline bool waitFor(const std::function<bool()>& pred, int timeoutMs = 10000)
     return pred();
 }
 
+// The child of that object name, failing the test when there is none.
+template <typename T>
+T* child(QWidget* parent, const char* name)
+{
+    T* widget = parent->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
 // Answers the next modal widgets as they appear, one handler each, in order.
 // Each handler gets the modal widget; the texts seen are kept for checks.
 class ModalAnswerer
