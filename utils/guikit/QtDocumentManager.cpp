@@ -27,6 +27,14 @@ private:
     std::function<void()> _report;
 };
 
+// The hooks' messages come from files and scripts: never taken for rich text.
+void warning(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 }  // namespace
 
 QtDocumentManager::QtDocumentManager(QMainWindow* window, const QList<QAction*>& actions, QMenu* historyMenu,
@@ -215,9 +223,8 @@ bool QtDocumentManager::tryToSave(bool ask, bool saveAs)
     QString error;
     if (!doSaveDocument(target, nameChosen, error)) {
         if (!error.isEmpty())
-            QMessageBox::warning(_window, tr("Error saving %1").arg(defaultDocumentTitleForMessages(false)),
-                                 QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(target), error),
-                                 QMessageBox::Ok);
+            warning(_window, tr("Error saving %1").arg(defaultDocumentTitleForMessages(false)),
+                    QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(target), error));
         return false;
     }
     _changed = false;
@@ -236,9 +243,8 @@ bool QtDocumentManager::tryToOpen(QString fileName)
         _documentName = fileName;
         addCurrentFileToHistory();
     } else {
-        QMessageBox::warning(_window, tr("Error opening %1").arg(defaultDocumentTitleForMessages(false)),
-                             QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(fileName), error),
-                             QMessageBox::Ok);
+        warning(_window, tr("Error opening %1").arg(defaultDocumentTitleForMessages(false)),
+                QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(fileName), error));
     }
     return ok;
 }
@@ -351,8 +357,7 @@ void QtDocumentManager::newDocument()
             _changed = true;
         }
     } else {
-        QMessageBox::warning(_window, tr("Error creating %1.").arg(defaultDocumentTitleForMessages(false)), error,
-                             QMessageBox::Ok);
+        warning(_window, tr("Error creating %1.").arg(defaultDocumentTitleForMessages(false)), error);
     }
     updateInterface(true);
 }

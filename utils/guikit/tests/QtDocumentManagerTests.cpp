@@ -190,9 +190,15 @@ TEST_F(DocumentManagerTest, RecentFileThatFailsToOpenShowsTheBox)
             entry = a;
     }
     ASSERT_NE(entry, nullptr);
-    ModalAnswerer answers({ModalAnswerer::press(QMessageBox::Ok)});
+    bool plain = false;
+    ModalAnswerer answers({[&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        plain = box && box->textFormat() == Qt::PlainText;
+        ModalAnswerer::press(QMessageBox::Ok)(w);
+    }});
     entry->trigger();
     ASSERT_EQ(answers.answered(), 1);
+    EXPECT_TRUE(plain) << "the hook's message is shown as it is";
     EXPECT_EQ(answers.titles()[0], "Error opening file");
     EXPECT_EQ(answers.texts()[0], QDir::toNativeSeparators("/models/a.lua") + "\ngone");
     EXPECT_FALSE(manager->hasOpenDocument());
