@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QToolButton>
 
@@ -321,11 +322,23 @@ TEST(OvcLuaFileWidget, SelectsInLineAndReportsMissingFiles)
     QTemporaryDir dir;
     QFile file(dir.filePath("model.lua"));
     file.open(QIODevice::WriteOnly);
-    file.write("-- model\nSimulation{}\nmesh = Mesh{...}\nSaveRule{}\n");
+    file.write("-- model\nSimulation{}\nmesh = Mesh{...}\nSaveRule{} PluginData{}\n");
     file.close();
     OvcLuaFileWidget view(file.fileName(), nullptr);
     EXPECT_EQ(view.fileName(), file.fileName());
     EXPECT_TRUE(view.isReadOnly());
+    // Section names of the model language are marked; others are not.
+    auto colourAt = [&](int line, int column) {
+        const QTextBlock block = view.document()->findBlockByNumber(line);
+        for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+            if (column >= r.start && column < r.start + r.length)
+                return r.format.foreground().color();
+        }
+        return QColor();
+    };
+    EXPECT_EQ(colourAt(1, 0), QColor(Qt::darkRed));
+    EXPECT_EQ(colourAt(3, 0), QColor(Qt::darkRed));
+    EXPECT_EQ(colourAt(3, 11), QColor()) << "PluginData";
     view.selectInLine(3, "Mesh");
     EXPECT_EQ(view.textCursor().selectedText(), "Mesh");
     EXPECT_EQ(view.textCursor().selectionStart() - view.document()->findBlockByNumber(2).position(), 7);
