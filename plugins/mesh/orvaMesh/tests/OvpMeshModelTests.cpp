@@ -135,7 +135,7 @@ TEST(MeshModel, EveryTypeLoadsFromTablesAndScriptsReachIt)
         const bool hasCells = QByteArray(type).startsWith("cell") || QByteArray(type).startsWith("elem");
         ASSERT_EQ(model.cellMesh() != nullptr, hasCells);
         EXPECT_EQ(mesh->hasCapability("addCells"), hasCells);
-        EXPECT_FALSE(mesh->hasCapability("topology"));
+        EXPECT_EQ(mesh->hasCapability("topology"), hasCells);
         if (hasCells) {
             EXPECT_EQ(model.cellMesh()->numCells(), 2);
             EXPECT_EQ(model.cellMesh()->cell(1)->nodeIndex(2), 5);
@@ -314,8 +314,6 @@ TEST(MeshModel, TheLoaderRefusesBadCellsBordersAndSizes)
         {"cell node entries past the limit",
          meshDef("cell", hexNodes + ", cellData = {{ cellType = 'hex27', cellList = function() return 80000000 end }}"),
          "Unsupported number of cell nodes for mesh 'm'. A mesh can contain at most 2147483647 cell node entries."},
-        {"topology", meshDef("cell", oneHex + ", topology = true"),
-         "Error creating the topological structure for mesh m."},
         {"hOrder P 6", meshDef("elem", "coordinateDim = 2, hOrder = { P = 6, Q = 1 }"),
          "Error loading mesh hierarchical order. Invalid values for P and/or Q.\nMaximum supported polynomial order is 5"},
     };
@@ -451,9 +449,14 @@ TEST(MeshModel, CellsNotifyTheirMeshAndKeepGhostNodes)
     EXPECT_EQ(mesh->cell(2)->nodeIndex(0), 3);
     EXPECT_EQ(mesh->cell(0)->nodeIndex(19), 19);
     EXPECT_EQ(mesh->addedCells(), QList<int>({1, 2}));
-    EXPECT_EQ(mesh->topology(true), nullptr);
-    EXPECT_TRUE(model.logged("The adjacency topology is not available yet (mesh m).")) << model.log();
-    EXPECT_TRUE(model.logged("Error creating the topological structure for mesh m.")) << model.log();
+    // Indexed cells keep their nodes; cells added later take theirs until
+    // the change is announced.
+    ASSERT_NE(mesh->topology(true), nullptr);
+    EXPECT_FALSE(mesh->cell(2)->setNodes(tet));
+    EXPECT_EQ(mesh->addCells(counts), 3);
+    EXPECT_TRUE(mesh->cell(3)->setNodes(tet));
+    mesh->emitMeshChanged();
+    EXPECT_FALSE(mesh->cell(3)->setNodes(tet));
 }
 
 // Saves the mesh's dump group into a file.

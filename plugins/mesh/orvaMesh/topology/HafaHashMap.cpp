@@ -1,0 +1,134 @@
+#include "HafaHashMap.h"
+
+#include <cstdlib>
+
+namespace {
+
+quint64 mix(quint64 h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+quint64 hashOf(quint64 key) { return mix(key); }
+
+quint64 hashOf(const HafaFaceKey& key)
+{
+    quint64 lo, hi;
+    std::memcpy(&lo, key.v, 8);
+    std::memcpy(&hi, key.v + 2, 8);
+    return mix(lo ^ mix(hi + 0x9E3779B97F4A7C15ull));
+}
+
+}  // namespace
+
+template <class Key>
+HafaHashMap<Key>::~HafaHashMap()
+{
+    clear();
+}
+
+template <class Key>
+void HafaHashMap<Key>::clear()
+{
+    std::free(_keys);
+    std::free(_values);
+    _keys = nullptr;
+    _values = nullptr;
+    _size = _capacity = 0;
+}
+
+template <class Key>
+bool HafaHashMap<Key>::isEmptyKey(const Key& key)
+{
+    static const Key empty = [] {
+        Key k;
+        std::memset(static_cast<void*>(&k), 0xFF, sizeof k);
+        return k;
+    }();
+    return key == empty;
+}
+
+template <class Key>
+quint64 HafaHashMap<Key>::home(const Key& key) const
+{
+    // Maps the hash onto any capacity, not only powers of two.
+    return quint64((unsigned __int128)hashOf(key) * _capacity >> 64);
+}
+
+template <class Key>
+bool HafaHashMap<Key>::rehash(quint64 capacity)
+{
+    Key* keys = static_cast<Key*>(std::malloc(capacity * sizeof(Key)));
+    auto* values = static_cast<quint32*>(std::malloc(capacity * sizeof(quint32)));
+    if (!keys || !values) {
+        std::free(keys);
+        std::free(values);
+        return false;
+    }
+    std::memset(static_cast<void*>(keys), 0xFF, capacity * sizeof(Key));
+    Key* oldKeys = _keys;
+    quint32* oldValues = _values;
+    const quint64 oldCapacity = _capacity;
+    _keys = keys;
+    _values = values;
+    _capacity = capacity;
+    for (quint64 i = 0; i < oldCapacity; ++i) {
+        if (isEmptyKey(oldKeys[i]))
+            continue;
+        quint64 j = home(oldKeys[i]);
+        while (!isEmptySlot(j))
+            j = j + 1 == _capacity ? 0 : j + 1;
+        _keys[j] = oldKeys[i];
+        _values[j] = oldValues[i];
+    }
+    std::free(oldKeys);
+    std::free(oldValues);
+    return true;
+}
+
+template <class Key>
+bool HafaHashMap<Key>::reserve(quint64 n)
+{
+    // At most about 60% full: short probe runs.
+    const quint64 wanted = n + n * 2 / 3 + 16;
+    return wanted <= _capacity || rehash(wanted);
+}
+
+template <class Key>
+quint32* HafaHashMap<Key>::slot(const Key& key)
+{
+    if ((_size + 1) * 10 > _capacity * 9 && !rehash(_capacity * 2 + 16))
+        return nullptr;
+    quint64 i = home(key);
+    while (!isEmptySlot(i)) {
+        if (_keys[i] == key)
+            return &_values[i];
+        i = i + 1 == _capacity ? 0 : i + 1;
+    }
+    _keys[i] = key;
+    _values[i] = 0xFFFFFFFFu;
+    ++_size;
+    return &_values[i];
+}
+
+template <class Key>
+const quint32* HafaHashMap<Key>::find(const Key& key) const
+{
+    if (_capacity == 0)
+        return nullptr;
+    quint64 i = home(key);
+    while (!isEmptySlot(i)) {
+        if (_keys[i] == key)
+            return &_values[i];
+        i = i + 1 == _capacity ? 0 : i + 1;
+    }
+    return nullptr;
+}
+
+template class HafaHashMap<quint64>;
+template class HafaHashMap<HafaFaceKey>;

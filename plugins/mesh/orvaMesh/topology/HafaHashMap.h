@@ -1,0 +1,56 @@
+#pragma once
+// Open-addressing map from side or edge keys to 32-bit half-sides, with
+// linear probing; the flat arrays the side matching and the edge half-face
+// map need instead of a node per entry. A key of all one-bits marks an empty
+// slot (no side or edge key has it). Entries are never removed: a caller
+// that is done with one stores 0xFFFFFFFF and may take the slot again.
+
+#include <QtGlobal>
+
+#include <cstring>
+
+// The full sorted vertex list of a face, -1 in the fourth entry for a
+// triangle.
+struct HafaFaceKey {
+    qint32 v[4];
+    bool operator==(const HafaFaceKey& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+};
+
+template <class Key>
+class HafaHashMap
+{
+public:
+    HafaHashMap() = default;
+    ~HafaHashMap();
+    HafaHashMap(const HafaHashMap&) = delete;
+    HafaHashMap& operator=(const HafaHashMap&) = delete;
+
+    // Room for n keys without growing; false when out of memory.
+    bool reserve(quint64 n);
+    void clear();
+    // The value of key, inserting it with value 0xFFFFFFFF when absent;
+    // null when the map can not grow.
+    quint32* slot(const Key& key);
+    // Null when absent.
+    const quint32* find(const Key& key) const;
+    quint32* find(const Key& key) { return const_cast<quint32*>(static_cast<const HafaHashMap*>(this)->find(key)); }
+
+    quint64 size() const { return _size; }
+    quint64 capacity() const { return _capacity; }
+    bool isEmptySlot(quint64 i) const { return isEmptyKey(_keys[i]); }
+    const Key& keyAt(quint64 i) const { return _keys[i]; }
+    quint32 valueAt(quint64 i) const { return _values[i]; }
+
+private:
+    static bool isEmptyKey(const Key& key);
+    quint64 home(const Key& key) const;
+    bool rehash(quint64 capacity);
+
+    Key* _keys = nullptr;
+    quint32* _values = nullptr;
+    quint64 _size = 0;
+    quint64 _capacity = 0;
+};
+
+extern template class HafaHashMap<quint64>;
+extern template class HafaHashMap<HafaFaceKey>;
