@@ -9,6 +9,7 @@
 #include "log/OvLog.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellBoundary.h"
+#include "mesh/OvCellMeshTopology.h"
 #include "mesh/OvElementMesh.h"
 #include "mesh/OvNodeSet.h"
 #include "model/OvModelData.h"
@@ -531,3 +532,49 @@ TEST(MeshModel, TheFactoryMatchesTypeNamesExactly)
 }
 
 }  // namespace
+
+TEST(MeshModel, TopologyFromTheDefinitionForScriptsAndDumps)
+{
+    Model saved;
+    ASSERT_TRUE(saved.load(meshDef("celld", twoQuads + ", topology = true"),
+                           "local m = modelData:mesh('m')\n"
+                           "local c, side = m:adjacentCell(m:cell(1), 2)\n"
+                           "assert(c:id() == 2 and side == 4)\n"
+                           "assert(m:adjacentCell(m:cell(1), 1) == nil)\n"
+                           "assert(m:isBorderNode(1) and #m:nodeAdjacentCells(2) == 2)\n"
+                           "assert(#m:nodeAdjacentNodes(2, 'star') == 3 and #m:edgeAdjacentCells(m:cell(1), 2) == 2)\n"
+                           // A cell added beside cell 2 is unknown until the change is announced.
+                           "local n = m:addNodes(2)\n"
+                           "local new = m:cell(m:addCells({ quad4 = 1 }))\n"
+                           "new:setNodes({3, n, n + 1, 6})\n"
+                           "assert(m:adjacentCell(new, 4) == nil and m:adjacentCell(m:cell(2), 2) == nil)\n"
+                           "m:emitMeshChanged()\n"
+                           "assert(m:adjacentCell(m:cell(2), 2):id() == 3 and not pcall(new.setNodes, new, {3, n, n + 1, 6}))\n"))
+        << saved.log();
+    ASSERT_TRUE(saved.run()) << saved.log();
+    ASSERT_NE(saved.cellMesh()->topology(false), nullptr);
+    EXPECT_FALSE(saved.cellMesh()->cell(0)->setNodes(std::vector<int>({0, 1, 4, 3}).data()));
+    const QString file = saved.path("mesh.dump");
+    ASSERT_TRUE(saveMesh(saved.data(), saved.mesh(), file)) << saved.log();
+
+    // The dump says the saved mesh had a topology: the restore builds it.
+    Model restored;
+    ASSERT_TRUE(restored.load(meshDef("celld", "coordinateDim = 2, dumpFile = '" + file.toUtf8() + "'"))) << restored.log();
+    const OvCellMeshTopology* topology = restored.cellMesh()->topology(false);
+    ASSERT_NE(topology, nullptr);
+    int side = -1;
+    ASSERT_NE(topology->adjacentCell(restored.cellMesh()->cell(2), 3, &side), nullptr);
+    EXPECT_EQ(side, 1);
+    EXPECT_TRUE(topology->isBorderNode(6));
+
+    // Element meshes with the edge map, and a solid mesh.
+    Model elements;
+    ASSERT_TRUE(elements.load(meshDef("elem", oneHex + ", topology = true, topologyBuildEdgeMap = true"),
+                              "local m = modelData:mesh('m')\n"
+                              "assert(#m:nodeAdjacentNodes(1, 'qstar') == 3 and m:isBorderNode(8))\n"
+                              "m:clearTopology()\n"
+                              "assert(#m:edgeAdjacentCells(m:cell(1), 1) == 1)\n"))
+        << elements.log();
+    EXPECT_TRUE(elements.run()) << elements.log();
+    EXPECT_TRUE(elements.cellMesh()->hasCapability("topology"));
+}
