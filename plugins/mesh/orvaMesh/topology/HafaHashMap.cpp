@@ -80,9 +80,7 @@ bool HafaHashMap<Key>::rehash(quint64 capacity)
     for (quint64 i = 0; i < oldCapacity; ++i) {
         if (isEmptyKey(oldKeys[i]))
             continue;
-        quint64 j = home(oldKeys[i]);
-        while (!isEmptySlot(j))
-            j = j + 1 == _capacity ? 0 : j + 1;
+        const quint64 j = probe(oldKeys[i]);
         _keys[j] = oldKeys[i];
         _values[j] = oldValues[i];
     }
@@ -100,19 +98,25 @@ bool HafaHashMap<Key>::reserve(quint64 n)
 }
 
 template <class Key>
+quint64 HafaHashMap<Key>::probe(const Key& key) const
+{
+    quint64 i = home(key);
+    while (!isEmptySlot(i) && !(_keys[i] == key))
+        i = i + 1 == _capacity ? 0 : i + 1;
+    return i;
+}
+
+template <class Key>
 quint32* HafaHashMap<Key>::slot(const Key& key)
 {
     if ((_size + 1) * 10 > _capacity * 9 && !rehash(_capacity * 2 + 16))
         return nullptr;
-    quint64 i = home(key);
-    while (!isEmptySlot(i)) {
-        if (_keys[i] == key)
-            return &_values[i];
-        i = i + 1 == _capacity ? 0 : i + 1;
+    const quint64 i = probe(key);
+    if (isEmptySlot(i)) {
+        _keys[i] = key;
+        _values[i] = 0xFFFFFFFFu;
+        ++_size;
     }
-    _keys[i] = key;
-    _values[i] = 0xFFFFFFFFu;
-    ++_size;
     return &_values[i];
 }
 
@@ -121,13 +125,8 @@ const quint32* HafaHashMap<Key>::find(const Key& key) const
 {
     if (_capacity == 0)
         return nullptr;
-    quint64 i = home(key);
-    while (!isEmptySlot(i)) {
-        if (_keys[i] == key)
-            return &_values[i];
-        i = i + 1 == _capacity ? 0 : i + 1;
-    }
-    return nullptr;
+    const quint64 i = probe(key);
+    return isEmptySlot(i) ? nullptr : &_values[i];
 }
 
 template class HafaHashMap<quint64>;

@@ -44,6 +44,8 @@ public:
 private:
     static bool isEmptyKey(const Key& key);
     quint64 home(const Key& key) const;
+    // The slot holding key, or the empty slot where it would go.
+    quint64 probe(const Key& key) const;
     bool rehash(quint64 capacity);
 
     Key* _keys = nullptr;

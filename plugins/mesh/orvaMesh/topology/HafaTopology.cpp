@@ -55,6 +55,23 @@ quint64 HafaTopology<G>::offset(int cell) const
 }
 
 template <class G>
+template <class Fn>
+bool HafaTopology<G>::forEachSide(int first, int last, Fn fn) const
+{
+    for (int c = first; c <= last; ++c) {
+        const HafaOrvaTemplate* t = this->tt(c);
+        if (!t)
+            continue;
+        const int* nodes = this->cn(c);
+        const quint64 off = offset(c);
+        for (int s = 0; s < t->numSides(); ++s)
+            if (!fn(c, s, t, nodes, off + quint64(s)))
+                return false;
+    }
+    return true;
+}
+
+template <class G>
 HafaFaceKey HafaTopology<G>::makeSolidKey(FaceList& list)
 {
     std::sort(list.begin(), list.end());
@@ -136,40 +153,31 @@ template <class Key, class KeyFn>
 bool HafaTopology<G>::oppositeTableTraverseCells(KeyFn keyFn, int first, int last, HafaHashMap<Key>& pending)
 {
     FaceList list;
-    for (int c = first; c <= last; ++c) {
-        const HafaOrvaTemplate* t = this->tt(c);
-        if (!t)
-            continue;
-        const int* nodes = this->cn(c);
-        const quint64 off = offset(c);
-        const int ns = t->numSides();
-        for (int s = 0; s < ns; ++s) {
-            if (this->solid()) {
-                const int* local = t->faceVertices(s);
-                list.resize(t->numFaceVertices(s));
-                for (int i = 0; i < list.size(); ++i)
-                    list[i] = nodes[local[i]];
-            } else {
-                int a, b;
-                t->edgeVertices(s, &a, &b, nodes);
-                list.resize(2);
-                list[0] = a;
-                list[1] = b;
-            }
-            quint32* match = pending.slot(keyFn(list));
-            if (!match)
-                return false;
-            const quint32 hs = hsMake(c, s);
-            if (*match != invalid) {
-                O[off + quint64(s)] = *match;
-                O[linearHs(*match)] = hs;
-                *match = invalid;
-            } else {
-                *match = hs;
-            }
+    return forEachSide(first, last, [&](int c, int s, const HafaOrvaTemplate* t, const int* nodes, quint64 i) {
+        if (this->solid()) {
+            const int* local = t->faceVertices(s);
+            list.resize(t->numFaceVertices(s));
+            for (int k = 0; k < list.size(); ++k)
+                list[k] = nodes[local[k]];
+        } else {
+            int a, b;
+            t->edgeVertices(s, &a, &b, nodes);
+            list.resize(2);
+            list[0] = a;
+            list[1] = b;
         }
-    }
-    return true;
+        quint32* match = pending.slot(keyFn(list));
+        if (!match)
+            return false;
+        if (*match != invalid) {
+            O[i] = *match;
+            O[linearHs(*match)] = hsMake(c, s);
+            *match = invalid;
+        } else {
+            *match = hsMake(c, s);
+        }
+        return true;
+    });
 }
 
 template <class G>
@@ -199,29 +207,26 @@ void HafaTopology<G>::vertexHalfSideTableTraverseCells(int first, int last)
             entry = hs;
     };
     List edge;
-    for (int c = first; c <= last; ++c) {
-        const HafaOrvaTemplate* t = this->tt(c);
-        if (!t)
-            continue;
-        const int* nodes = this->cn(c);
-        const quint64 off = offset(c);
-        for (int s = 0; s < t->numSides(); ++s) {
-            const bool border = isBorderValue(O[off + quint64(s)]);
-            const quint32 hs = hsMake(c, s);
-            if (this->solid()) {
-                const int* local = t->faceNodes(s);
-                const int n = t->numFaceNodes(s, true);
-                for (int i = 0; i < n; ++i)
-                    claim(nodes[local[i]], hs, border);
-            } else {
-                t->edgeNodes(s, edge, nodes);
-                for (int i = 0; i + 1 < edge.size(); ++i)
-                    claim(edge[i], hs, border);
-            }
+    forEachSide(first, last, [&](int c, int s, const HafaOrvaTemplate* t, const int* nodes, quint64 i) {
+        const bool border = isBorderValue(O[i]);
+        const quint32 hs = hsMake(c, s);
+        if (this->solid()) {
+            const int* local = t->faceNodes(s);
+            const int n = t->numFaceNodes(s, true);
+            for (int k = 0; k < n; ++k)
+                claim(nodes[local[k]], hs, border);
+        } else {
+            t->edgeNodes(s, edge, nodes);
+            for (int k = 0; k + 1 < edge.size(); ++k)
+                claim(edge[k], hs, border);
         }
-        const int mid = t->midNode();
-        if (mid >= 0 && nodes[mid] >= 0 && quint64(nodes[mid]) < numVH)
-            VH[quint64(nodes[mid])] = quint32(c) | midMark;
+        return true;
+    });
+    // Centre nodes are marked over whatever a side recorded.
+    for (int c = first; c <= last; ++c) {
+        const int mid = this->midCellNode(c);
+        if (mid >= 0 && quint64(mid) < numVH)
+            VH[quint64(mid)] = quint32(c) | midMark;
     }
 }
 
@@ -328,31 +333,23 @@ bool HafaTopology<G>::edgeHalfFaceMapTraverseCells(int first, int last)
 {
     if (!EH.reserve(quint64(numHalfSides) / 2))
         return false;
-    for (int c = first; c <= last; ++c) {
-        const HafaOrvaTemplate* t = this->tt(c);
-        if (!t)
-            continue;
-        const int* nodes = this->cn(c);
-        const quint64 off = offset(c);
-        for (int f = 0; f < t->numSides(); ++f) {
-            const quint32 hf = hsMake(c, f);
-            const bool border = isBorderValue(O[off + quint64(f)]);
-            const int* local = t->faceVertices(f);
-            const int nv = t->numFaceVertices(f);
-            for (int i = 0; i < nv; ++i) {
-                const int a = nodes[local[i]];
-                const int b = nodes[local[(i + 1) % nv]];
-                if (a >= b)
-                    continue;
-                quint32* entry = EH.slot(quint64(quint32(a)) << 32 | quint32(b));
-                if (!entry)
-                    return false;
-                if (border || *entry == invalid)
-                    *entry = hf;
-            }
+    return forEachSide(first, last, [&](int c, int f, const HafaOrvaTemplate* t, const int* nodes, quint64 i) {
+        const bool border = isBorderValue(O[i]);
+        const int* local = t->faceVertices(f);
+        const int nv = t->numFaceVertices(f);
+        for (int k = 0; k < nv; ++k) {
+            const int a = nodes[local[k]];
+            const int b = nodes[local[(k + 1) % nv]];
+            if (a >= b)
+                continue;
+            quint32* entry = EH.slot(quint64(quint32(a)) << 32 | quint32(b));
+            if (!entry)
+                return false;
+            if (border || *entry == invalid)
+                *entry = hsMake(c, f);
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 template <class G>

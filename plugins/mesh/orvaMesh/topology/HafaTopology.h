@@ -124,6 +124,10 @@ protected:
 
 private:
     int halfSideCount(bool update, int n);
+    // fn(cell, side, template, cell nodes, linear index) for every side of
+    // the cells with a template; false from fn stops and is returned.
+    template <class Fn>
+    bool forEachSide(int first, int last, Fn fn) const;
     // Earlier half-faces that an update paired with new cells.
     QVector<quint32> _pairedEarlier;
 };
