@@ -578,3 +578,26 @@ TEST(MeshModel, TopologyFromTheDefinitionForScriptsAndDumps)
     EXPECT_TRUE(elements.run()) << elements.log();
     EXPECT_TRUE(elements.cellMesh()->hasCapability("topology"));
 }
+
+TEST(MeshModel, DiscontinuitySetsUseTheTopology)
+{
+    const QByteArray block = "local nodes, cells, n = {}, {}, 2\n"
+                             "local function id(i, j, k) return (k * (n + 1) + j) * (n + 1) + i + 1 end\n"
+                             "for k = 0, n do for j = 0, n do for i = 0, n do nodes[#nodes + 1] = {i, j, k} end end end\n"
+                             "for k = 0, n - 1 do for j = 0, n - 1 do for i = 0, n - 1 do\n"
+                             "  cells[#cells + 1] = {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),\n"
+                             "    id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)}\n"
+                             "end end end\n"
+                             "Mesh{ id = 'm', typeName = 'OrvaMesh.cell', coordinateDim = 3, nodeData = nodes,\n"
+                             "      cellData = {{ cellType = 'hex8', cellList = cells }} }\n";
+    // A plane through the middle layer of cells, corners outside the block.
+    Model model;
+    ASSERT_TRUE(model.load(block + "DiscontinuitySet{ id = 's', mesh = 'm', discontinuityData = {{ id = 'plane',\n"
+                                   "  surfaceData = { {{-1, -1, 0.5}, {3, -1, 0.5}, {3, 3, 0.5}, {-1, 3, 0.5}},\n"
+                                   "                  {{1, 2, 3}, {1, 3, 4}} } }} }\n"))
+        << model.log();
+    EXPECT_FALSE(model.logged("lacks topological support")) << model.log();
+    // The set asked for the structure while it checked its cut cells.
+    EXPECT_NE(model.cellMesh()->topology(false), nullptr);
+    EXPECT_TRUE(model.run()) << model.log();
+}
