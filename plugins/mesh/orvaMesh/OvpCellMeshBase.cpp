@@ -118,6 +118,13 @@ int OvpCellMeshBase<Base, V>::addCells(const int* counts)
             return -1;
         }
     }
+    // The storage's first call is the loader's reservation, which makes no
+    // cells: a mesh no loader filled makes an empty one first.
+    if (_cellData._maxNumNodes == -1) {
+        const int none[OvpNumCellTypes] = {};
+        if (_cellData.addCells(this, none, nullptr, {}) < 0)
+            return -1;
+    }
     if (_firstAddedCell == -1)
         _firstAddedCell = numCells();
     this->clearCellStatistics();

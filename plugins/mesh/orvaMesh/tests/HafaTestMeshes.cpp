@@ -43,9 +43,6 @@ HafaTestMesh<V>::HafaTestMesh(bool singleCellType, bool edgeMap) : _data(new Dat
     auto& cells = storage();
     cells._singleCellType = singleCellType;
     cells._topologyEdgeHalfFaces = edgeMap;
-    // What the loader reserves for a mesh defined without cells.
-    int none[OvpNumCellTypes] = {};
-    cells.addCells(_mesh.get(), none, nullptr, {});
 }
 
 template <template <class> class V>

@@ -211,6 +211,20 @@ TEST_F(HafaPartTest, AdapterFollowsNewCellTypes)
     EXPECT_EQ(e.typeTemplates()[OV_QUAD4], nullptr);
 }
 
+TEST_F(HafaPartTest, CellsAddedToAMeshNoLoaderFilled)
+{
+    // No load reserved the storage: the first addition still makes its cells.
+    HafaTestMesh<OvSingleVector> m;
+    int counts[OvpNumCellTypes] = {};
+    counts[OV_QUAD4] = 2;
+    m.ensureNodes(6);
+    ASSERT_EQ(m.mesh()->addCells(counts), 0);
+    ASSERT_EQ(m.mesh()->numCells(), 2);
+    ASSERT_NE(m.mesh()->cell(1), nullptr);
+    EXPECT_EQ(m.mesh()->cell(1)->type(), OV_QUAD4);
+    EXPECT_EQ(m.mesh()->addCells(counts), 2);
+}
+
 TEST_F(HafaPartTest, TablesOfSmallMeshes)
 {
     {
