@@ -35,10 +35,8 @@ HafaHashMap<Key>::~HafaHashMap()
 template <class Key>
 void HafaHashMap<Key>::clear()
 {
-    std::free(_keys);
-    std::free(_values);
-    _keys = nullptr;
-    _values = nullptr;
+    std::free(_slots);
+    _slots = nullptr;
     _size = _capacity = 0;
 }
 
@@ -63,29 +61,18 @@ quint64 HafaHashMap<Key>::home(const Key& key) const
 template <class Key>
 bool HafaHashMap<Key>::rehash(quint64 capacity)
 {
-    Key* keys = static_cast<Key*>(std::malloc(capacity * sizeof(Key)));
-    auto* values = static_cast<quint32*>(std::malloc(capacity * sizeof(quint32)));
-    if (!keys || !values) {
-        std::free(keys);
-        std::free(values);
+    auto* slots = static_cast<Slot*>(std::malloc(capacity * sizeof(Slot)));
+    if (!slots)
         return false;
-    }
-    std::memset(static_cast<void*>(keys), 0xFF, capacity * sizeof(Key));
-    Key* oldKeys = _keys;
-    quint32* oldValues = _values;
+    std::memset(static_cast<void*>(slots), 0xFF, capacity * sizeof(Slot));
+    Slot* old = _slots;
     const quint64 oldCapacity = _capacity;
-    _keys = keys;
-    _values = values;
+    _slots = slots;
     _capacity = capacity;
-    for (quint64 i = 0; i < oldCapacity; ++i) {
-        if (isEmptyKey(oldKeys[i]))
-            continue;
-        const quint64 j = probe(oldKeys[i]);
-        _keys[j] = oldKeys[i];
-        _values[j] = oldValues[i];
-    }
-    std::free(oldKeys);
-    std::free(oldValues);
+    for (quint64 i = 0; i < oldCapacity; ++i)
+        if (!isEmptyKey(old[i].key))
+            _slots[probe(old[i].key)] = old[i];
+    std::free(old);
     return true;
 }
 
@@ -101,7 +88,7 @@ template <class Key>
 quint64 HafaHashMap<Key>::probe(const Key& key) const
 {
     quint64 i = home(key);
-    while (!isEmptySlot(i) && !(_keys[i] == key))
+    while (!isEmptySlot(i) && !(_slots[i].key == key))
         i = i + 1 == _capacity ? 0 : i + 1;
     return i;
 }
@@ -113,11 +100,11 @@ quint32* HafaHashMap<Key>::slot(const Key& key)
         return nullptr;
     const quint64 i = probe(key);
     if (isEmptySlot(i)) {
-        _keys[i] = key;
-        _values[i] = 0xFFFFFFFFu;
+        _slots[i].key = key;
+        _slots[i].value = 0xFFFFFFFFu;
         ++_size;
     }
-    return &_values[i];
+    return &_slots[i].value;
 }
 
 template <class Key>
@@ -126,7 +113,7 @@ const quint32* HafaHashMap<Key>::find(const Key& key) const
     if (_capacity == 0)
         return nullptr;
     const quint64 i = probe(key);
-    return isEmptySlot(i) ? nullptr : &_values[i];
+    return isEmptySlot(i) ? nullptr : &_slots[i].value;
 }
 
 template class HafaHashMap<quint64>;

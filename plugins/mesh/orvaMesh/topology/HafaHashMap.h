@@ -37,9 +37,9 @@ public:
 
     quint64 size() const { return _size; }
     quint64 capacity() const { return _capacity; }
-    bool isEmptySlot(quint64 i) const { return isEmptyKey(_keys[i]); }
-    const Key& keyAt(quint64 i) const { return _keys[i]; }
-    quint32 valueAt(quint64 i) const { return _values[i]; }
+    bool isEmptySlot(quint64 i) const { return isEmptyKey(_slots[i].key); }
+    const Key& keyAt(quint64 i) const { return _slots[i].key; }
+    quint32 valueAt(quint64 i) const { return _slots[i].value; }
 
 private:
     static bool isEmptyKey(const Key& key);
@@ -48,8 +48,12 @@ private:
     quint64 probe(const Key& key) const;
     bool rehash(quint64 capacity);
 
-    Key* _keys = nullptr;
-    quint32* _values = nullptr;
+    // Key and value side by side: one cache line per probe.
+    struct Slot {
+        Key key;
+        quint32 value;
+    };
+    Slot* _slots = nullptr;
     quint64 _size = 0;
     quint64 _capacity = 0;
 };
