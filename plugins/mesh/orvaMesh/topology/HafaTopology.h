@@ -110,8 +110,7 @@ protected:
     bool buildEdgeHalfFaceMap() { return edgeHalfFaceMapTraverseCells(0, this->numCells() - 1); }
     bool numNodesDifferentFromNumEdges() const;
     // Pairs the sides of cells first .. last among themselves, in visiting
-    // order; unmatched ones stay in pending. paired collects earlier sides
-    // matched here (update only).
+    // order; unmatched ones stay in pending.
     template <class Key, class KeyFn>
     bool oppositeTableTraverseCells(KeyFn keyFn, int first, int last, HafaHashMap<Key>& pending);
     void vertexHalfSideTableTraverseCells(int first, int last);
@@ -128,7 +127,7 @@ private:
     // the cells with a template; false from fn stops and is returned.
     template <class Fn>
     bool forEachSide(int first, int last, Fn fn) const;
-    // Earlier half-faces that an update paired with new cells.
+    // Earlier half-sides that an update paired with new cells.
     QVector<quint32> _pairedEarlier;
 };
 
