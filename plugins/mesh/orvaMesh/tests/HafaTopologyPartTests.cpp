@@ -138,12 +138,15 @@ TEST_F(HafaPartTest, TemplateReports)
     EXPECT_FALSE(std::any_of(tri3.begin(), tri3.end(), [](const QString& l) { return l.contains("CN:"); }));
     tmpl(OV_QUAD9)->print(OvPanicLogger(), WarningLevel);
     const QStringList quad9 = take();
-    EXPECT_TRUE(std::any_of(quad9.begin(), quad9.end(), [](const QString& l) { return l.endsWith("{1, 3, 5, 7, 9}"); }));
-    EXPECT_TRUE(std::any_of(quad9.begin(), quad9.end(), [](const QString& l) { return l.endsWith("    mid = 9"); }));
+    const auto endsWith = [](const QStringList& l, const char* text) {
+        return std::any_of(l.begin(), l.end(), [&](const QString& x) { return x.endsWith(text); });
+    };
+    EXPECT_TRUE(endsWith(quad9, "{1, 3, 5, 7, 9}"));
+    EXPECT_TRUE(endsWith(quad9, "    mid = 9"));
     // The triangles of a wedge: offsets 0 .. 3.
     tmpl(OV_WEDGE6)->print(OvPanicLogger(), WarningLevel);
     const QStringList wedge = take();
-    EXPECT_TRUE(std::any_of(wedge.begin(), wedge.end(), [](const QString& l) { return l.endsWith("    {1, 2, 3, 4}"); }));
+    EXPECT_TRUE(endsWith(wedge, "    {1, 2, 3, 4}"));
 }
 
 TEST_F(HafaPartTest, AdapterFlagsSidesAndCentreNodes)
@@ -454,8 +457,10 @@ TEST_F(HafaPartTest, ReportsShowTheTables)
         EXPECT_TRUE(has(out, "1 - " + QStringLiteral("%1 (1)").arg("1:1", 9)));
         // 4 bytes per half-side and per node, and the border table.
         const quint64 used = m.topology()->usedMemory();
-        EXPECT_EQ(used, (8u + 6u) * 4u + quint64(dynamic_cast<const HafaTopology<HafaOrvaCellMeshDataGeometry<0, OvSingleVector>>*>(
-                                                        m.storage()._topology)->B.capacity()) * 4u);
+        using OneType = HafaTopology<HafaOrvaCellMeshDataGeometry<0, OvSingleVector>>;
+        const auto* t = dynamic_cast<const OneType*>(m.storage()._topology);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(used, (8u + 6u) * 4u + quint64(t->B.capacity()) * 4u);
         EXPECT_EQ(m.topology()->printMemoryStatistics(OvPanicLogger(), WarningLevel), used);
     }
     {

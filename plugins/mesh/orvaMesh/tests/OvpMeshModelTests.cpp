@@ -549,7 +549,8 @@ TEST(MeshModel, TopologyFromTheDefinitionForScriptsAndDumps)
                            "new:setNodes({3, n, n + 1, 6})\n"
                            "assert(m:adjacentCell(new, 4) == nil and m:adjacentCell(m:cell(2), 2) == nil)\n"
                            "m:emitMeshChanged()\n"
-                           "assert(m:adjacentCell(m:cell(2), 2):id() == 3 and not pcall(new.setNodes, new, {3, n, n + 1, 6}))\n"))
+                           "assert(m:adjacentCell(m:cell(2), 2):id() == 3)\n"
+                           "assert(not pcall(new.setNodes, new, {3, n, n + 1, 6}))\n"))
         << saved.log();
     ASSERT_TRUE(saved.run()) << saved.log();
     ASSERT_NE(saved.cellMesh()->topology(false), nullptr);
@@ -559,7 +560,8 @@ TEST(MeshModel, TopologyFromTheDefinitionForScriptsAndDumps)
 
     // The dump says the saved mesh had a topology: the restore builds it.
     Model restored;
-    ASSERT_TRUE(restored.load(meshDef("celld", "coordinateDim = 2, dumpFile = '" + file.toUtf8() + "'"))) << restored.log();
+    ASSERT_TRUE(restored.load(meshDef("celld", "coordinateDim = 2, dumpFile = '" + file.toUtf8() + "'")))
+        << restored.log();
     const OvCellMeshTopology* topology = restored.cellMesh()->topology(false);
     ASSERT_NE(topology, nullptr);
     int side = -1;
@@ -583,9 +585,12 @@ TEST(MeshModel, DiscontinuitySetsUseTheTopology)
 {
     const QByteArray block = "local nodes, cells, n = {}, {}, 2\n"
                              "local function id(i, j, k) return (k * (n + 1) + j) * (n + 1) + i + 1 end\n"
-                             "for k = 0, n do for j = 0, n do for i = 0, n do nodes[#nodes + 1] = {i, j, k} end end end\n"
+                             "for k = 0, n do for j = 0, n do for i = 0, n do\n"
+                             "  nodes[#nodes + 1] = {i, j, k}\n"
+                             "end end end\n"
                              "for k = 0, n - 1 do for j = 0, n - 1 do for i = 0, n - 1 do\n"
-                             "  cells[#cells + 1] = {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),\n"
+                             "  cells[#cells + 1] = {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k),\n"
+                             "    id(i, j + 1, k),\n"
                              "    id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)}\n"
                              "end end end\n"
                              "Mesh{ id = 'm', typeName = 'OrvaMesh.cell', coordinateDim = 3, nodeData = nodes,\n"

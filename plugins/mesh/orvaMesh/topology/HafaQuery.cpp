@@ -243,7 +243,8 @@ void HafaSurfaceQuery<G>::nodeAdjacentCells(int node, QVector<OvCell*>& cells) c
 }
 
 template <class G>
-void HafaSurfaceQuery<G>::nodeAdjacentNodes(int node, OvCellMeshTopology::QueryOptions option, QVector<int>& nodes) const
+void HafaSurfaceQuery<G>::nodeAdjacentNodes(int node, OvCellMeshTopology::QueryOptions option,
+                                            QVector<int>& nodes) const
 {
     using T = HafaTopology<G>;
     const T& t = *this->_topology;
