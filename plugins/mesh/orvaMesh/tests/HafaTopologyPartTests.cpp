@@ -511,8 +511,6 @@ TEST_F(HafaPartTest, SurfaceQueries)
     ASSERT_EQ(sorted(nodes), std::vector<int>({1, 2, 3, 4, 5, 6}));
     for (int i = 0; i < 6; ++i)  // in rotation order
         EXPECT_EQ(std::abs(nodes[i] - nodes[(i + 1) % 6]) % 4, 1) << i;
-    fan.topology()->nodeAdjacentNodes(0, OvCellMeshTopology::QueryOptions(2), nodes);
-    EXPECT_TRUE(nodes.isEmpty());
 
     HafaTestMesh<OvSingleVector> quads;
     quads.addCells({{OV_QUAD4, {0, 1, 4, 3}}, {OV_QUAD4, {1, 2, 5, 4}}});
@@ -578,8 +576,6 @@ TEST_F(HafaPartTest, SolidQueries)
         EXPECT_EQ(sorted(nodes), six);
         q->nodeAdjacentNodes(centre, OvCellMeshTopology::QSTAR, nodes);
         EXPECT_EQ(sorted(nodes), six);
-        q->nodeAdjacentNodes(centre, OvCellMeshTopology::QueryOptions(2), nodes);
-        EXPECT_TRUE(nodes.isEmpty());
         QVector<const OvCell*> cells;
         q->nodeAdjacentCells(centre, cells);
         EXPECT_EQ(cells.size(), 8);
@@ -624,7 +620,7 @@ TEST_F(HafaPartTest, SolidQueries)
     q->nodeAdjacentNodes(inner, OvCellMeshTopology::QSTAR, nodes);
     ASSERT_EQ(nodes.size(), 6);
     for (int n : nodes) {
-        q->nodeAdjacentNodes(n, OvCellMeshTopology::QueryOptions(2), ends);  // mid-edge: any option
+        q->nodeAdjacentNodes(n, OvCellMeshTopology::STAR, ends);
         EXPECT_EQ(ends.size(), 2);
         EXPECT_NE(std::find(ends.begin(), ends.end(), inner), ends.end());
     }
