@@ -31,6 +31,12 @@ public:
     // The value of key, inserting it with value 0xFFFFFFFF when absent;
     // null when the map can not grow.
     quint32* slot(const Key& key);
+    // A hint that key will be looked up soon.
+    void prefetch(const Key& key) const
+    {
+        if (_capacity)
+            __builtin_prefetch(_slots + home(key));
+    }
     // Null when absent.
     const quint32* find(const Key& key) const;
     quint32* find(const Key& key) { return const_cast<quint32*>(static_cast<const HafaHashMap*>(this)->find(key)); }

@@ -152,8 +152,39 @@ template <class G>
 template <class Key, class KeyFn>
 bool HafaTopology<G>::oppositeTableTraverseCells(KeyFn keyFn, int first, int last, HafaHashMap<Key>& pending)
 {
+    // Sides are matched one cell behind their keys, whose slots are fetched
+    // meanwhile; the matching order stays the visiting order.
+    struct Side {
+        Key key;
+        quint32 hs;
+        quint64 i;
+    };
+    QVarLengthArray<Side, 16> keyed, ready;
+    const auto match = [&]() {
+        for (const Side& side : ready) {
+            quint32* other = pending.slot(side.key);
+            if (!other)
+                return false;
+            if (*other != invalid) {
+                O[side.i] = *other;
+                O[linearHs(*other)] = side.hs;
+                *other = invalid;
+            } else {
+                *other = side.hs;
+            }
+        }
+        ready.clear();
+        return true;
+    };
     FaceList list;
-    return forEachSide(first, last, [&](int c, int s, const HafaOrvaTemplate* t, const int* nodes, quint64 i) {
+    int cell = -1;
+    const bool ok = forEachSide(first, last, [&](int c, int s, const HafaOrvaTemplate* t, const int* nodes, quint64 i) {
+        if (c != cell) {
+            cell = c;
+            std::swap(keyed, ready);
+            if (!match())
+                return false;
+        }
         if (this->solid()) {
             const int* local = t->faceVertices(s);
             list.resize(t->numFaceVertices(s));
@@ -166,18 +197,14 @@ bool HafaTopology<G>::oppositeTableTraverseCells(KeyFn keyFn, int first, int las
             list[0] = a;
             list[1] = b;
         }
-        quint32* match = pending.slot(keyFn(list));
-        if (!match)
-            return false;
-        if (*match != invalid) {
-            O[i] = *match;
-            O[linearHs(*match)] = hsMake(c, s);
-            *match = invalid;
-        } else {
-            *match = hsMake(c, s);
-        }
+        keyed.append({keyFn(list), hsMake(c, s), i});
+        pending.prefetch(keyed.last().key);
         return true;
     });
+    if (!ok)
+        return false;
+    std::swap(keyed, ready);
+    return match();
 }
 
 template <class G>
