@@ -218,8 +218,7 @@ TEST(MeshModel, RowListsComeAsTablesSeveralTablesOrFunctions)
                                            "cellData = {{ cellType = 'tri3', cellList = { multiple = true, "
                                            "{{1,2,3}}, {}, {{1,3,4}} } }}") +
                            "Mesh{ id = 'f', typeName = 'OrvaMesh.nodes', coordinateDim = 3,\n"
-                           "      nodeData = function() error('no count') end }\n"
-                           "Mesh{ id = 'z', typeName = 'OrvaMesh.nodes', coordinateDim = 3, nodeData = {{5}} }\n"))
+                           "      nodeData = function() error('no count') end }\n"))
         << model.log();
     EXPECT_EQ(model.mesh()->numNodes(), 4);
     EXPECT_EQ(coords(model.mesh(), 2), std::vector<double>({1, 1}));
@@ -227,8 +226,43 @@ TEST(MeshModel, RowListsComeAsTablesSeveralTablesOrFunctions)
     EXPECT_EQ(model.cellMesh()->cell(1)->nodeIndex(2), 3);
     EXPECT_EQ(model.mesh("f")->numNodes(), 0);
     EXPECT_TRUE(model.logged("Error geting table 'nodeData' size from function:")) << model.log();
-    // Missing coordinates read 0.
-    EXPECT_EQ(coords(model.mesh("z"), 0), std::vector<double>({5, 0, 0}));
+}
+
+// A node row must hold its coordinates as finite numbers, and no more values
+// than the coordinates and the node attributes; cell rows hold whole node
+// numbers. Tables and row functions alike.
+TEST(MeshModel, TheLoaderRefusesBadNodeRowsAndNodeNumbers)
+{
+    const QByteArray rowFunction = "nodeData = function(i) if i == nil then return 2 end return rows[i] end";
+    const RefusedCase cases[] = {
+        {"short row", meshDef("nodes", "coordinateDim = 3, nodeData = {{0,0,0},{5}}"),
+         "Invalid row 2 of list 'nodeData' in mesh 'm': coordinate 2 is not a finite number."},
+        {"long row", meshDef("nodes", "coordinateDim = 2, nodeData = {{0,0,1}}"),
+         "Invalid row 1 of list 'nodeData' in mesh 'm': 3 values, at most 2 expected."},
+        {"text coordinate", meshDef("nodes", "coordinateDim = 2, nodeData = {{0,'x'}}"),
+         "Invalid row 1 of list 'nodeData' in mesh 'm': coordinate 2 is not a finite number."},
+        {"infinite coordinate", meshDef("nodes", "coordinateDim = 2, nodeData = {{1/0,0}}"),
+         "Invalid row 1 of list 'nodeData' in mesh 'm': coordinate 1 is not a finite number."},
+        {"NaN from a row function", "local rows = {{0,0},{0/0,1}}\n" + meshDef("nodes", "coordinateDim = 2, " + rowFunction),
+         "Invalid row 2 of list 'nodeData' in mesh 'm': coordinate 1 is not a finite number."},
+        {"ghost row", meshDef("cell", "coordinateDim = 1, nodeData = {{0}}, useGhostNodes = true, ghostData = {{}}"),
+         "Invalid row 1 of list 'ghostData' in mesh 'm': coordinate 1 is not a finite number."},
+        {"fractional node number",
+         meshDef("cell", "coordinateDim = 2, nodeData = {{0,0},{1,0},{0,1}}, cellData = {{ cellType = 'tri3', "
+                         "cellGroup = 'g', cellList = {{1, 2.5, 3}} }}"),
+         "Invalid node number/number of nodes at cell 1 in cell group 'g' in mesh 'm'."},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model model;
+        EXPECT_FALSE(model.load(c.definition));
+        EXPECT_TRUE(model.logged(c.message)) << model.log();
+    }
+    // Node attribute values may follow the coordinates.
+    Model model;
+    ASSERT_TRUE(model.load(meshDef("nodes", "coordinateDim = 2, nodeAttributes = {{ id = 'a' }}, "
+                                            "nodeData = {{0,0,4},{1,0}}")))
+        << model.log();
 }
 
 TEST(MeshModel, NodeSetsTakeNodesGhostsAndGroups)
