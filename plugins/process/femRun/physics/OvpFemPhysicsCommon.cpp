@@ -1,6 +1,9 @@
 #include "physics/OvpFemPhysicsCommon.h"
 #include "physics/OvpFemMetaTypes.h"
 
+#include "materials/OvpFemPhysicsCommonMaterial.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+
 #include "geometry/OvCellGeometry.h"
 #include "geometry/OvCellGeometryInfo.h"
 #include "log/OvLogCategory.h"
@@ -204,19 +207,47 @@ OvpFemPhysicsCommon::~OvpFemPhysicsCommon()
     for (auto& map : _dofMaps)
         delete map.load(std::memory_order_acquire);
     delete _dsIntersectionCoordAc;
+    qDeleteAll(_materials);
     delete _materialIndexAc;
 }
 
 void OvpFemPhysicsCommon::logError(const QString& text) const { logger().log(ErrorLevel, text); }
 
-int OvpFemPhysicsCommon::valueId(const char* list, const QString& name) const
+int OvpFemPhysicsCommon::valueId(const QMap<QString, QVariant>* description, const char* list, const QString& name)
 {
-    if (!_metaData)
+    if (!description)
         return -1;
-    for (const Value& v : valueList(_metaData->value(list)))
+    for (const Value& v : valueList(description->value(list)))
         if (v.name == name)
             return v.id;
     return -1;
+}
+
+const OvValueInfo* OvpFemPhysicsCommon::describedInfo(const QString& source, const QString& name, bool* known,
+                                                      const OvpFemPhysicsCommonMaterial* material) const
+{
+    *known = false;
+    if (source == QLatin1String("stateVars")) {
+        const int i = valueId(_metaData, "stateVars", name);
+        *known = i >= 0;
+        return i >= 0 && i < _svAc.size() && _svAc[i] ? _svAc[i]->info() : nullptr;
+    }
+    if (source != QLatin1String("properties"))
+        return nullptr;
+    int i = valueId(_metaData, "properties", name);
+    if (i >= 0) {
+        *known = true;
+        if (i < _propertyAc.size() && _propertyAc[i])
+            return _propertyAc[i]->info();
+    }
+    // A name the physics does not describe may be the material's.
+    if (i < 0 && material) {
+        i = valueId(material->materialMetaDataMap(), "properties", name);
+        *known = i >= 0;
+        if (i >= 0 && i < material->_propertyAc.size() && material->_propertyAc[i])
+            return material->_propertyAc[i]->info();
+    }
+    return nullptr;
 }
 
 bool OvpFemPhysicsCommon::checkMeshDimension(int dim)
@@ -241,6 +272,8 @@ bool OvpFemPhysicsCommon::checkAndLoadPrivateData(LuaTable& table)
             _supportedCellTypes[t] = true;
     _parallelMethods = _metaData->value("parallel", 0u).toUInt();
     loadUnitSystemData(table);
+    if (!createMaterials(table))
+        return false;
 
     const QString coordUnit = getUnit(QStringLiteral("coord"), _metaData->value("coordUnit").toString());
     _nodeAc = mesh()->nodeCoordAccessor(Unit(coordUnit), logger());
@@ -252,6 +285,12 @@ bool OvpFemPhysicsCommon::checkAndLoadPrivateData(LuaTable& table)
     }
     const OvValueInfo* coordInfo = mesh()->nodeCoordInfo();
     _nodeDim = coordInfo->nlin() * coordInfo->ncol();
+    for (OvpFemPhysicsCommonMaterial* m : _materials) {
+        if (m) {
+            m->_nodeAc = _nodeAc;
+            m->_nodeDim = _nodeDim;
+        }
+    }
     _timeUnit = Unit(getUnit(QStringLiteral("time"), _metaData->value("timeUnit").toString()));
 
     if (!loadAttributes(table))
@@ -295,12 +334,9 @@ bool OvpFemPhysicsCommon::isRequired(const RequiredIf& c, const OvpFemPhysicsCom
                     value = _attributes[a.id];
                     defined = value.isValid();
                 }
-    } else if (c.source == QLatin1String("stateVars")) {
-        const int i = valueId("stateVars", c.name);
-        defined = i >= 0 && i < _svAc.size() && _svAc[i];
-    } else if (c.source == QLatin1String("properties")) {
-        const int i = valueId("properties", c.name);
-        defined = i >= 0 && i < _propertyAc.size() && _propertyAc[i];
+    } else if (c.source == QLatin1String("stateVars") || c.source == QLatin1String("properties")) {
+        bool known = false;
+        defined = describedInfo(c.source, c.name, &known, material) != nullptr;
     }
     switch (c.op) {
     case RequiredIf::Eq: return value == c.value;
@@ -316,7 +352,7 @@ bool OvpFemPhysicsCommon::isRequired(const RequiredIf& c, const OvpFemPhysicsCom
 }
 
 int OvpFemPhysicsCommon::resolveDimension(int code, const QString& source, const QString& name,
-                                          const OvpFemPhysicsCommonMaterial*) const
+                                          const OvpFemPhysicsCommonMaterial* material) const
 {
     if (code >= -1)
         return code;
@@ -332,16 +368,8 @@ int OvpFemPhysicsCommon::resolveDimension(int code, const QString& source, const
                 return _attributes[a.id].toInt();
         return -1;
     }
-    const OvValueInfo* info = nullptr;
-    if (source == QLatin1String("stateVars")) {
-        const int i = valueId("stateVars", name);
-        if (i >= 0 && i < _svAc.size() && _svAc[i])
-            info = _svAc[i]->info();
-    } else if (source == QLatin1String("properties")) {
-        const int i = valueId("properties", name);
-        if (i >= 0 && i < _propertyAc.size() && _propertyAc[i])
-            info = _propertyAc[i]->info();
-    }
+    bool known = false;
+    const OvValueInfo* info = describedInfo(source, name, &known, material);
     // A value the model left out has no size to follow.
     if (!info)
         return -1;
@@ -520,6 +548,105 @@ void OvpFemPhysicsCommon::addMaterialTranslation(const QString& material, const 
     _maxTranslationIndex = std::max(_maxTranslationIndex, index);
     if (isDefault)
         _defaultMaterialName = material;
+}
+
+// ---- materials ----
+
+bool OvpFemPhysicsCommon::createMaterials(LuaTable& table)
+{
+    if (!_materialFactory)
+        return true;
+    const QString plugin = QString::fromLatin1(pluginName());
+    QStringList names;
+    {
+        LuaStackBalancer balancer(table.env());
+        const QVariant field = table.getField(_metaData->value("materialTable").toString());
+        if (field.userType() == qMetaTypeId<LuaTable>()) {
+            for (const QVariant& item : field.value<LuaTable>().toVariantList())
+                if (item.userType() == QMetaType::QString)
+                    names << item.toString();
+        } else if (!field.toString().isEmpty()) {
+            names << field.toString();
+        }
+    }
+    const bool translated = _maxTranslationIndex >= 0;
+    if (names.isEmpty()) {
+        const QString name = translated ? _defaultMaterialName : _materialFactory->defaultMaterialType();
+        if (name.isEmpty()) {
+            logError(QStringLiteral("%1: No material name was given and the physics does not specify a default "
+                                    "material.")
+                         .arg(plugin));
+            return false;
+        }
+        names << name;
+    }
+    _numMaterialNames = names.size();
+    _materials.fill(nullptr, translated ? _maxTranslationIndex + 1 : _materialFactory->numMaterialTypes());
+    QStringList seen;
+    for (QString name : names) {
+        // A second instance for one slot would be lost.
+        if (seen.contains(name)) {
+            logError(QStringLiteral("%1: Material type '%2' is given more than once.").arg(plugin, name));
+            return false;
+        }
+        seen << name;
+        int index = -1;
+        if (translated) {
+            const auto it = _materialTranslations.constFind(name);
+            if (it == _materialTranslations.constEnd() || it.value().second == -1) {
+                logError(QStringLiteral("%1: Material type '%2' could not be translated.").arg(plugin, name));
+                return false;
+            }
+            name = it.value().first;
+            index = it.value().second;
+        }
+        OvpFemPhysicsCommonMaterial* m = _materialFactory->instance(simulationData(), name, logger());
+        if (!m) {
+            if (!translated || !name.isEmpty()) {
+                logError(QStringLiteral("%1: Unknown material type '%2'.").arg(plugin, name));
+                return false;
+            }
+        } else if (index == -1) {
+            index = m->typeIndex();
+        }
+        // Registered ids need not be 0 .. n - 1.
+        if (index < 0 || index >= _materials.size()) {
+            delete m;
+            logError(QStringLiteral("%1: Material type '%2' has an invalid type index (%3).")
+                         .arg(plugin, name)
+                         .arg(index));
+            return false;
+        }
+        _materials[index] = m;
+        if (names.size() == 1)
+            _singleMaterial = index;
+    }
+    return true;
+}
+
+OvpFemPhysicsCommonMaterial* OvpFemPhysicsCommon::material(const QString& name) const
+{
+    const auto it = _materialTranslations.constFind(name);
+    if (it == _materialTranslations.constEnd() || it.value().second < 0)
+        return nullptr;
+    return _materials.value(it.value().second);
+}
+
+const OvpFemPhysicsCommonMaterial* OvpFemPhysicsCommon::material(const OvElement* e) const
+{
+    int idx = _singleMaterial;
+    if (_materialIndexAc)
+        idx = int(_materialIndexAc->scalarValueAt(e, nullptr, -1));
+    if (idx >= 0 && idx < _materials.size() && _materials[idx])
+        return _materials[idx];
+    // No warning for a physics that has no materials at all.
+    if (_materialIndexAc || !_materials.isEmpty())
+        logger().log(WarningLevel,
+                     QStringLiteral("%1: Element '%2' referenced an unknown (or unloaded) material index (%3).")
+                         .arg(QString::fromLatin1(pluginName()))
+                         .arg(e->id())
+                         .arg(idx));
+    return nullptr;
 }
 
 bool OvpFemPhysicsCommon::bcAffectsCalc(const OvBoundaryCondition* bc) const { return _calcBcList.contains(bc); }

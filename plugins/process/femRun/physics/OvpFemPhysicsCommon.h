@@ -30,6 +30,7 @@ class OvCellAccessor;
 class OvContactBoundaryConditionAccessor;
 class OvDiscontinuityAccessor;
 class OvSegmentCell2DIntersectionCoordAccessor;
+class OvValueInfo;
 class OvpFemPhysicsCommonMaterial;
 class OvpFemPhysicsCommonMaterialFactory;
 class OvpFemPhysicsData;
@@ -194,6 +195,12 @@ public:
     OvGaussAccessor* cloneGaussAttrAcWithDifferentUnit(int id, const QString& name, const QString& defaultUnit) const;
 
     void addMaterialTranslation(const QString& material, const QString& typeName, int index, bool isDefault);
+    const QVector<OvpFemPhysicsCommonMaterial*>& materialList() const { return _materials; }
+    // The material a translated name maps to; null without a translation.
+    OvpFemPhysicsCommonMaterial* material(const QString& name) const;
+    // The element's material by its material index; null, with a warning,
+    // for an index that selects no material.
+    const OvpFemPhysicsCommonMaterial* material(const OvElement* e) const;
 
     // The fixed-dof builders for fixedNodalDofsBc / fixedNodalForcesBc; they
     // append and never fail. constant may be null.
@@ -225,6 +232,7 @@ protected:
                                              const OvpFemPhysicsCommonMaterial* material);
     bool checkAndLoadSavedGaussAttributes(const IntList& ids, const QString& prefix, int count, QVector<int>& saved);
 
+    bool createMaterials(LuaTable& table);
     QString getUnit(const QString& name, const QString& defaultUnit) const;
     void loadUnitSystemData(LuaTable& table);
     bool loadAttributes(LuaTable& table);
@@ -236,6 +244,8 @@ protected:
     const OvpFemPhysicsCommonMaterialFactory* materialFactory() const { return _materialFactory; }
 
 private:
+    bool loadPropertyList(LuaTable& table, const ValueList& list, QVector<OvCellAccessor*>& acs,
+                          QVector<bool>& constant, const OvpFemPhysicsCommonMaterial* material);
     template <class Ac, class Bind>
     bool optionLoop(const ValueList& list, QVector<Ac*>& acs, QVector<bool>* constant,
                     const OvpFemPhysicsCommonMaterial* material, const QString& severalText, Bind bind);
@@ -247,7 +257,12 @@ private:
                          QVector<const Cond*>& objects, QVector<Ac*>& acs, QVector<bool>& constant,
                          QStringList& types, Bind bind);
     // The id of the value of that name in a description list, -1 when none.
-    int valueId(const char* list, const QString& name) const;
+    static int valueId(const QMap<QString, QVariant>* description, const char* list, const QString& name);
+    // The definition behind the property or state variable named, looked up
+    // in the physics and then, for properties, in the material; null when
+    // the model did not give it.
+    const OvValueInfo* describedInfo(const QString& source, const QString& name, bool* known,
+                                     const OvpFemPhysicsCommonMaterial* material) const;
     void logError(const QString& text) const;
 
     mutable std::atomic<OvElementDof*> _dofMaps[OV_NUM_CELL_TYPES];
@@ -284,6 +299,8 @@ private:
     QVector<OvpFemPhysicsCommonMaterial*> _materials;
     OvCellAccessor* _materialIndexAc = nullptr;
     int _singleMaterial = -1;
+    // Names the physics table listed: with two or more, elements choose by index.
+    int _numMaterialNames = 0;
     QMap<QString, QPair<QString, int>> _materialTranslations;
     int _maxTranslationIndex = -1;
     QString _defaultMaterialName;

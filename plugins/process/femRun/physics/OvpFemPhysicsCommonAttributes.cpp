@@ -5,6 +5,8 @@
 #include "physics/OvpFemMetaTypes.h"
 #include "physics/OvpFemPhysicsData.h"
 
+#include "materials/OvpFemPhysicsCommonMaterial.h"
+
 #include "log/OvLogCategory.h"
 #include "log/OvLogIdenter.h"
 #include "mesh/OvBoundaryCondition.h"
@@ -264,7 +266,11 @@ void OvpFemPhysicsCommon::printParameters(const OvLogCategory& log)
     if (!_unitSystem.isEmpty())
         log.log(InfoLevel, QObject::tr("Unit system   : User defined"));
     if (_materialFactory) {
-        log.log(InfoLevel, QObject::tr("Material types: %1").arg(QString()));
+        QStringList types;
+        for (const OvpFemPhysicsCommonMaterial* m : _materials)
+            if (m)
+                types << m->typeName();
+        log.log(InfoLevel, QObject::tr("Material types: %1").arg(types.join(QStringLiteral(", "))));
         log.log(InfoLevel, QObject::tr("Material index: '%1'")
                                .arg(_materialIndexAc ? _materialIndexAc->info()->id() : QString()));
     }

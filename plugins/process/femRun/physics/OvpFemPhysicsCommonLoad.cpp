@@ -2,6 +2,8 @@
 
 #include "physics/OvpFemPhysicsCommon.h"
 
+#include "materials/OvpFemPhysicsCommonMaterial.h"
+
 #include "discontinuity/OvDiscontinuityAccessor.h"
 #include "discontinuity/OvDiscontinuitySet.h"
 #include "discontinuity/OvSegmentCell2DIntersectionCoordAccessor.h"
@@ -114,7 +116,13 @@ bool OvpFemPhysicsCommon::checkAndLoadDofMapping(LuaTable& stateVars)
 bool OvpFemPhysicsCommon::checkAndLoadPropertyAccessorsAux(LuaTable& table, const ValueList& list,
                                                            QVector<OvCellAccessor*>& acs, QVector<bool>& constant)
 {
-    return optionLoop(list, acs, &constant, nullptr,
+    return loadPropertyList(table, list, acs, constant, nullptr);
+}
+
+bool OvpFemPhysicsCommon::loadPropertyList(LuaTable& table, const ValueList& list, QVector<OvCellAccessor*>& acs,
+                                           QVector<bool>& constant, const OvpFemPhysicsCommonMaterial* material)
+{
+    return optionLoop(list, acs, &constant, material,
                       QStringLiteral("%1: Physics '%2' missing required property or non of the options match the "
                                      "required type: '%3' (%4)"),
                       [&](const Value& v, const ValueType& t, int d1, int d2, const Unit& u, bool singly,
@@ -126,8 +134,21 @@ bool OvpFemPhysicsCommon::checkAndLoadPropertyAccessorsAux(LuaTable& table, cons
 
 bool OvpFemPhysicsCommon::checkAndLoadPropertyAccessors(LuaTable& properties)
 {
-    return checkAndLoadPropertyAccessorsAux(properties, valueList(metaData()->value("properties")), _propertyAc,
-                                            _constantProperty);
+    if (!checkAndLoadPropertyAccessorsAux(properties, valueList(metaData()->value("properties")), _propertyAc,
+                                          _constantProperty))
+        return false;
+    for (OvpFemPhysicsCommonMaterial* m : _materials)
+        if (m && !loadPropertyList(properties, valueList(m->materialMetaDataMap()->value("properties")),
+                                   m->_propertyAc, m->_constantProperty, m))
+            return false;
+    // Elements choose among several listed materials, even when one of them
+    // translated to no material.
+    if (_numMaterialNames < 2)
+        return true;
+    _materialIndexAc = extPropertyAccessor(mesh(), metaData()->value("materialIndex").toString(),
+                                           QObject::tr("material index"), properties, Unit(), true, 0, -1, -1, true,
+                                           false);
+    return _materialIndexAc != nullptr;
 }
 
 // The node and Gauss attribute lists: a state reference re-reads an earlier
@@ -251,8 +272,23 @@ bool OvpFemPhysicsCommon::checkAndLoadAttributeAccessors(LuaTable& nodeAttribute
         if (ac && forces[k] >= 0 && forces[k] < _baseDof.size())
             _dofForceAttributes << qMakePair(_baseDof[forces[k]], ac);
     }
-    return checkAndLoadGaussAttributeAccessors(gaussAttributes, valueList(metaData()->value("gaussAttributes")),
-                                               _gaussAttrAc, nullptr);
+    if (!checkAndLoadGaussAttributeAccessors(gaussAttributes, valueList(metaData()->value("gaussAttributes")),
+                                             _gaussAttrAc, nullptr))
+        return false;
+    for (OvpFemPhysicsCommonMaterial* m : _materials) {
+        if (!m)
+            continue;
+        const QMap<QString, QVariant>* d = m->materialMetaDataMap();
+        if (!checkAndLoadNodeAttributeAccessors(nodeAttributes, valueList(d->value("nodeAttributes")), m->_nodeAttrAc,
+                                                m)
+            || !checkAndLoadGaussAttributeAccessors(gaussAttributes, valueList(d->value("gaussAttributes")),
+                                                    m->_gaussAttrAc, m)
+            || !checkAndLoadSavedGaussAttributes(intList(d->value("savedGaussAttributes")),
+                                                 d->value("savedGaussAttributesPrefix").toString(),
+                                                 m->_gaussAttrAc.size(), m->_savedGaussAttributes))
+            return false;
+    }
+    return true;
 }
 
 bool OvpFemPhysicsCommon::checkAndLoadExternalLoadAccessors(LuaTable& externalLoads)
