@@ -822,6 +822,26 @@ bool OvpCellMeshData<V>::auxCellBuffersLoaded(OvSimulationData* simulationData, 
     if (!loadedDataIsSane(mesh, n, defaultType))
         return fail(logger, insaneData, mesh);
 
+    QList<OvPropertySet*> propSets;
+    const QMap<QString, OvPropertySet*>* sets =
+        simulationData && simulationData->modelData() ? &simulationData->modelData()->propertySets() : nullptr;
+    for (int i = 1; i <= number("CellMeshData_nPropSets"); ++i) {
+        const QString id = map->value(QStringLiteral("CellMeshData_propSetId_%1").arg(i)).toString();
+        OvPropertySet* set = sets ? sets->value(id) : nullptr;
+        if (!set)
+            return fail(logger, "Sanity check error (invalid proprty set name) recovering mesh '%1' data.", mesh);
+        propSets.append(set);
+    }
+    // The model's sets may have fewer lines than the saved rows name.
+    for (int k = 0; k < propSets.size(); ++k) {
+        const int lines = propSets[k]->numValues();
+        for (quint64 c = 0; c < quint64(n); ++c) {
+            const qint32 row = _cellProperties[c * quint64(propSets.size()) + quint64(k)];
+            if (row < 0 || row >= lines)
+                return fail(logger, insaneData, mesh);
+        }
+    }
+
     const int old = _nCells;
     _nCells = n;
     _nActiveCells = number("CellMeshData_nActiveCells");
@@ -830,16 +850,7 @@ bool OvpCellMeshData<V>::auxCellBuffersLoaded(OvSimulationData* simulationData, 
     _maxNumGhostNodes = number("CellMeshData_maxNumGhostNodes");
     _maxTotalNumNodes = number("CellMeshData_maxTotalNumNodes");
 
-    _propSets.clear();
-    const QMap<QString, OvPropertySet*>* sets =
-        simulationData && simulationData->modelData() ? &simulationData->modelData()->propertySets() : nullptr;
-    for (int i = 1; i <= number("CellMeshData_nPropSets"); ++i) {
-        const QString id = map->value(QStringLiteral("CellMeshData_propSetId_%1").arg(i)).toString();
-        OvPropertySet* set = sets ? sets->value(id) : nullptr;
-        if (!set)
-            return fail(logger, "Sanity check error (invalid proprty set name) recovering mesh '%1' data.", mesh);
-        _propSets.append(set);
-    }
+    _propSets = propSets;
 
     int kept = qMin(old, int(_cells.size()));
     if (_nCells < old) {
