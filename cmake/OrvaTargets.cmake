@@ -51,11 +51,7 @@ endfunction()
 # Test executables with threaded cases; the ThreadSanitizer tree builds just
 # these (target threaded_tests) and runs every test it holds.
 set(ORVA_THREADED_TESTS core_model_tests core_model_mesh_tests core_mesh_tests core_thread_tests
-<<<<<<< HEAD
-    core_thread_cell_tests femRun_solver_tests)
-=======
-    core_thread_cell_tests uniformGridMesh_tests)
->>>>>>> h-pset
+    core_thread_cell_tests femRun_solver_tests uniformGridMesh_tests)
 
 # orva_test(name SOURCES ... LINKS ... [LABELS ...])
 # One GoogleTest executable per library's tests/ folder.
