@@ -1,0 +1,42 @@
+#pragma once
+// Isotropic linear elasticity, "elastic": E and nu, or a full stress-strain
+// matrix De; an optional K0 rule sets the horizontal stresses from the
+// vertical one. The base of most continuum materials.
+
+#include "materials/OvpMechanicalMaterial.h"
+
+class OvSimulationData;
+
+class OvpMechanicalMaterialElastic : public OvpMechanicalMaterial
+{
+public:
+    enum Property { YoungModulus = 0, PoissonRatio = 1, StressStrainMatrix = 2, K0 = 3 };
+
+    OvpMechanicalMaterialElastic(int typeIndex, const QString& typeName, const OvLogCategory& logger);
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData* simData, int typeIndex, const QString& typeName,
+                                                 const OvLogCategory& logger);
+
+    const QMap<QString, QVariant>* materialMetaDataMap() const override;
+    bool checkLoadedData(const OvElement* e) const override;
+    bool mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
+                                     const arma::Col<double>* coords, const arma::Col<double>& times,
+                                     unsigned int mask, bool ps) const override;
+    void tangentModulus(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
+                        const arma::Col<double>* coords, unsigned int mask, unsigned int ps) const override;
+    bool isIsotropic() const override { return true; }
+
+    virtual double elasticModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const;
+    virtual double poissonRatio(const OvElement* e, const arma::Col<double>* coords, int ip) const;
+    virtual void stiffness(const OvElement* e, unsigned int mask, arma::Mat<double>& D,
+                           const arma::Col<double>* coords, unsigned int ps, int ip) const;
+    virtual void flexibility(const OvElement* e, unsigned int mask, arma::Mat<double>& Ce,
+                             const arma::Col<double>* coords, unsigned int ps, int ip) const;
+
+    double bulkModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const;
+    double shearModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const;
+    double lameModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const;
+
+private:
+    // De at the point into D (keeping D's size); false when E or nu is given.
+    bool fillFromDe(const OvElement* e, arma::Mat<double>& D, const arma::Col<double>* coords, int ip) const;
+};
