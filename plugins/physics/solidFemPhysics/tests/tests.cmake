@@ -1,0 +1,9 @@
+# Unit tests of the pure functions, and model tests that load the plugin
+# from the build's plugin folder through the driver.
+orva_test(solidFemPhysics_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpMechanicalUtilsTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpSolidModelTests.cpp
+  LINKS solidFemPhysics orvaLib)
+if(TARGET solidFemPhysics_tests)
+  add_dependencies(solidFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(solidFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
+endif()
