@@ -217,7 +217,8 @@ OvpFemPhysics::FemResultType OvpMechanicalPhysics::fillElementDataForBc(const Ov
         {WaterPressure, &OvpMechanicalPhysics::fillElementDataWaterSheepPressBc,
          "%1: Error loading Water sheep pressure."}};
     for (const Hook& h : hooks) {
-        if (bc != boundaryCondition(h.bc))
+        // An unbound condition of the description is null: never a match.
+        if (!bc || bc != boundaryCondition(h.bc))
             continue;
         const FemResultType code = (this->*h.fill)(element, bc, line, k, border, K, f);
         if (code != FemOk) {
@@ -237,7 +238,7 @@ OvpFemPhysics::FemResultType OvpMechanicalPhysics::fillElementDataPressBc(const 
                                                                          int k, int border, arma::mat&, arma::vec& f)
 {
     f.zeros();
-    return bc == boundaryCondition(PressureLoad) ? integratePressure(Uniform, element, line, k, border, f) : FemOk;
+    return bc && bc == boundaryCondition(PressureLoad) ? integratePressure(Uniform, element, line, k, border, f) : FemOk;
 }
 
 OvpFemPhysics::FemResultType OvpMechanicalPhysics::fillElementDataHydPressBc(const OvElement* element,
@@ -246,7 +247,7 @@ OvpFemPhysics::FemResultType OvpMechanicalPhysics::fillElementDataHydPressBc(con
                                                                             arma::vec& f)
 {
     f.zeros();
-    return bc == boundaryCondition(HydrostaticLoad) ? integratePressure(Hydrostatic, element, line, k, border, f)
+    return bc && bc == boundaryCondition(HydrostaticLoad) ? integratePressure(Hydrostatic, element, line, k, border, f)
                                                     : FemOk;
 }
 
@@ -256,7 +257,7 @@ OvpFemPhysics::FemResultType OvpMechanicalPhysics::fillElementDataWaterSheepPres
                                                                                    arma::mat&, arma::vec& f)
 {
     f.zeros();
-    return bc == boundaryCondition(WaterPressure) ? integratePressure(Water, element, line, k, border, f) : FemOk;
+    return bc && bc == boundaryCondition(WaterPressure) ? integratePressure(Water, element, line, k, border, f) : FemOk;
 }
 
 OvpFemPhysics::FemResultType OvpMechanicalPhysics::integratePressure(PressureKind kind, const OvElement* element,

@@ -71,6 +71,7 @@ public:
         return _sim.initSimulation(_dir.filePath("model.lua"), {}, -1, nullptr);
     }
     bool run() { return _sim.run() == OvSimulationCompleted; }
+    OvSimulationData* data() const { return _sim.data(); }
     OvpMechanicalSolid* physics() const
     {
         return dynamic_cast<OvpMechanicalSolid*>(_sim.data()->solutionData()->physics().value("p"));
@@ -117,6 +118,8 @@ struct Fixture {
     std::vector<std::array<double, 3>> nodes;
     std::vector<std::vector<int>> cells;  // 0-based
     QByteArray constants = "E = 200, nu = 0.25, h = 1";
+    QByteArray properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, "
+                            "{ id = 'Sws', unit = 'kN/m3' }, { id = 'rhob' }, { id = 'gr' }";
     QByteArray physicsType = "PlaneStrain";
     QByteArray physicsKeys;
     QByteArray extra;
@@ -138,9 +141,8 @@ struct Fixture {
         }
         return "StateVar{ id = 'u', unit = 'm', dim = " + QByteArray::number(dim) +
                " }\n"
-               "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {{ id = 'E', unit = 'kPa' },"
-               " { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'Sws', unit = 'kN/m3' }, { id = 'rhob' },"
-               " { id = 'gr' }}, values = {{ id = 'one', " + constants + " }} }\n"
+               "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + properties +
+               "}, values = {{ id = 'one', " + constants + " }} }\n"
                "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + QByteArray::number(dim) +
                ", coordinateUnit = 'm', stateVars = { 'u' }, cellProperties = { 'mat' }, nodeData = {" + n +
                "}, cellData = {{ cellType = '" + cellType + "', cellGroup = 'all', mat = 1, cellList = {" + c +
@@ -271,7 +273,8 @@ PatchMesh patchMesh(const Patch& patch)
 
 // u = u0 + G x on the boundary of [0, 2]^d, every other node free; the
 // interior nodes and every Gauss stress must come out exact.
-void runPatch(const Patch& patch, const char* physicsType, bool axisymmetric, double tol)
+void runPatch(const Patch& patch, const char* physicsType, bool axisymmetric, double tol,
+              const QByteArray& script = "fem.solve('p', 'ns')")
 {
     SCOPED_TRACE(std::string(patch.name) + " " + physicsType);
     const int d = patch.dim;
@@ -318,7 +321,7 @@ void runPatch(const Patch& patch, const char* physicsType, bool axisymmetric, do
               " nodeValues = {" + lines + "} }\n";
     f.physicsKeys = ", boundaryConditions = { 'fix' }";
     Model model;
-    ASSERT_TRUE(model.load(f.text(), "fem.solve('p', 'ns')")) << model.log();
+    ASSERT_TRUE(model.load(f.text(), script)) << model.log();
     ASSERT_TRUE(model.run()) << model.log();
     int interior = 0;
     double scale = 0.0;
@@ -380,6 +383,394 @@ TEST(SolidFemPhysicsPatch, ThreeDimensionalTypesReproduceALinearField)
                              {3, OV_WEDGE15, OV_WEDGE6, "wedge15"}};
     for (const Patch& p : patches)
         runPatch(p, "3D", false, 1e-10);
+}
+
+TEST(SolidFemPhysicsPatch, ARepeatedSolveGivesTheSameStresses)
+{
+    // The Gauss stresses start from the previous state at every solve.
+    runPatch({2, OV_QUAD8, OV_QUAD4, "quad8"}, "PlaneStrain", false, 1e-10,
+             "fem.solve('p', 'ns')\nfem.solve('p', 'ns')");
+}
+
+// ---- loads and boundary conditions -----------------------------------------
+
+// The element vectors of one element, as the assembly prepares them.
+struct ElementSets {
+    explicit ElementSets(int n, bool stiffness = false)
+    {
+        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR),
+                          int(OVP_FEM_INTERNAL_FORCE_VECTOR));
+        vectors.adjustSizes(0, 0, 64);
+        vectors.prepareSet(n);
+        if (stiffness) {
+            matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 1, int(OVP_FEM_K_MATRIX));
+            matrices.adjustSizes(0, 64, false);
+        }
+        matrices.prepareSet(n);
+    }
+    arma::vec force() { return vectors.vector(OVP_FEM_FORCE_VECTOR); }
+    OvpFemVectorSet vectors;
+    OvpFemMatrixSet matrices;
+};
+
+const OvElement* element(const Model& model, int i) { return static_cast<const OvElement*>(model.mesh()->cell(i)); }
+
+Fixture quad(const char* type, const std::vector<std::array<double, 3>>& nodes, const QByteArray& bcs)
+{
+    Fixture f;
+    f.cellType = type;
+    f.nodes = nodes;
+    std::vector<int> cell;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        cell.push_back(int(i));
+    f.cells = {cell};
+    f.extra = bcs;
+    return f;
+}
+
+arma::vec borderForce(Model& model, const Fixture& f, int bcIndex, int border, int cell = 0)
+{
+    OvpMechanicalSolid* p = model.physics();
+    const OvElement* e = element(model, cell);
+    ElementSets sets(e->numNodes() * f.dim);
+    EXPECT_EQ(p->fillElementDataForBc(e, p->boundaryCondition(bcIndex), 0, 0, border, sets.matrices, sets.vectors),
+              OvpFemPhysics::FemOk);
+    return sets.force();
+}
+
+TEST(SolidFemPhysicsLoads, PressureOnStraightEdges)
+{
+    const QByteArray bc = "BoundaryCondition{ id = 'press', type = 'pressure load', mesh = 'm',"
+                          " properties = {{ id = 'pl', unit = 'kPa' }}, edgeValues = {{ {1, 1}, @p }} }\n";
+    {
+        // Edge of length 2, p = 1, h = 1: each edge node gets -1 times the normal (0, -1).
+        QByteArray b = bc;
+        Fixture f = quad("quad4", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, b.replace("@p", "1"));
+        f.physicsKeys = ", boundaryConditions = { 'press' }";
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        const arma::vec F = borderForce(model, f, OvpMechanicalPhysics::PressureLoad, 0);
+        EXPECT_LT(arma::norm(F - arma::vec{0, 1, 0, 1, 0, 0, 0, 0}), 1e-12) << F.t();
+        // Another condition of the physics contributes a zero vector.
+        ElementSets sets(8);
+        EXPECT_EQ(model.physics()->fillElementDataForBc(element(model, 0), nullptr, 0, 0, 0, sets.matrices,
+                                                        sets.vectors),
+                  OvpFemPhysics::FemOk);
+        EXPECT_EQ(arma::norm(sets.force()), 0.0);
+    }
+    {
+        // quad8, L = 2, p = 3, h = 0.5: (1/6, 2/3, 1/6) p L h on nodes 0, 4 and 1.
+        QByteArray b = bc;
+        Fixture f = quad("quad8",
+                         {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {1, 0, 0}, {2, 0.5, 0}, {1, 1, 0}, {0, 0.5, 0}},
+                         b.replace("@p", "3"));
+        f.constants = "E = 200, nu = 0.25, h = 0.5";
+        f.physicsKeys = ", boundaryConditions = { 'press' }";
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        const arma::vec F = borderForce(model, f, OvpMechanicalPhysics::PressureLoad, 0);
+        arma::vec expected(16, arma::fill::zeros);
+        expected(1) = 0.5;
+        expected(3) = 0.5;
+        expected(9) = 2.0;
+        EXPECT_LT(arma::norm(F - expected), 1e-12) << F.t();
+    }
+}
+
+TEST(SolidFemPhysicsLoads, HydrostaticPressureFollowsItsReferenceLine)
+{
+    // References z = (0, 10) with pressures (0, 100): 50 at z = 5 (top edge)
+    // and -50 at z = -5 (bottom edge); both push the element down by 50 a node.
+    const QByteArray bc = "BoundaryCondition{ id = 'hyd', type = 'hydrostatic load', mesh = 'm',"
+                          " properties = {{ id = 'Refc', dim = 2 }, { id = 'Hydl', dim = 2 }},"
+                          " edgeValues = {{ {1, 1}, {0, @z}, {0, 100} }} }\n";
+    for (const char* z2 : {"10", "0"}) {
+        QByteArray b = bc;
+        Fixture f = quad("quad4", {{0, -5, 0}, {2, -5, 0}, {2, 5, 0}, {0, 5, 0}}, b.replace("@z", z2));
+        f.physicsKeys = ", boundaryConditions = { 'hyd' }";
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        OvpMechanicalSolid* p = model.physics();
+        ElementSets sets(8);
+        const OvpFemPhysics::FemResultType code = p->fillElementDataForBc(
+            element(model, 0), p->boundaryCondition(OvpMechanicalPhysics::HydrostaticLoad), 0, 0, 0, sets.matrices,
+            sets.vectors);
+        if (QByteArray(z2) == "0") {
+            // Equal levels define no line.
+            EXPECT_EQ(code, OvpFemPhysics::FemError);
+            EXPECT_TRUE(model.logged("SolidFemPhysics: Error loading hydrostatic pressure.")) << model.log();
+            continue;
+        }
+        EXPECT_LT(arma::norm(sets.force() - arma::vec{0, -50, 0, -50, 0, 0, 0, 0}), 1e-10) << sets.force().t();
+        const arma::vec top = borderForce(model, f, OvpMechanicalPhysics::HydrostaticLoad, 2);
+        EXPECT_LT(arma::norm(top - arma::vec{0, 0, 0, 0, 0, -50, 0, -50}), 1e-10) << top.t();
+    }
+}
+
+TEST(SolidFemPhysicsLoads, WaterPressureLoadsTheWetPartOnly)
+{
+    // Two stacked quad8 cells of a wall x in [0, 1], y in [0, 1] and [1, 3],
+    // the water on the face x = 0 (edge 4 of both cells), gamma = 10.
+    Fixture f;
+    f.cellType = "quad8";
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0, 0}, {1, 0.5, 0}, {0.5, 1, 0}, {0, 0.5, 0},
+               {1, 3, 0}, {0, 3, 0}, {1, 2, 0}, {0.5, 3, 0}, {0, 2, 0}};
+    f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}, {3, 2, 8, 9, 6, 10, 11, 12}};
+    auto wall = [&](const char* level) {
+        return "BoundaryCondition{ id = 'w', type = 'water pressure', mesh = 'm', properties = {{ id = 'RefL' },"
+               " { id = 'Gsww' }}, edgeValues = {{ {1, 4}, " + QByteArray(level) + ", 10 }, { {2, 4}, " + level +
+               ", 10 }} }\n";
+    };
+    f.physicsKeys = ", boundaryConditions = { 'w' }";
+    auto resultant = [&](Model& model, int cell, double* moment) {
+        OvpMechanicalSolid* p = model.physics();
+        const OvElement* e = element(model, cell);
+        ElementSets sets(16);
+        EXPECT_EQ(p->fillElementDataForBc(e, p->boundaryCondition(OvpMechanicalPhysics::WaterPressure), cell, 0, 3,
+                                          sets.matrices, sets.vectors),
+                  OvpFemPhysics::FemOk);
+        const arma::vec F = sets.force();
+        double sum = 0.0;
+        *moment = 0.0;
+        for (int k = 0; k < 8; ++k) {
+            const double y = f.nodes[size_t(f.cells[size_t(cell)][size_t(k)])][1];
+            sum += F(2 * k);
+            *moment += F(2 * k) * y;
+            EXPECT_EQ(F(2 * k + 1), 0.0);
+        }
+        return sum;
+    };
+    {
+        // Water at the top, H = 3: resultant gamma H^2 / 2 = 45 at H / 3.
+        f.extra = wall("3");
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        double m0 = 0, m1 = 0;
+        const double r = resultant(model, 0, &m0) + resultant(model, 1, &m1);
+        EXPECT_NEAR(r, 45.0, 1e-10);
+        EXPECT_NEAR((m0 + m1) / r, 1.0, 1e-10);
+    }
+    {
+        // Water at y = 1: the upper cell is dry, the lower one carries 5 at 1/3.
+        f.extra = wall("1");
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        double m0 = 0, m1 = 0;
+        EXPECT_NEAR(resultant(model, 1, &m1), 0.0, 1e-14);
+        EXPECT_NEAR(resultant(model, 0, &m0), 5.0, 1e-10);
+        EXPECT_NEAR(m0 / 5.0, 1.0 / 3.0, 1e-10);
+    }
+}
+
+TEST(SolidFemPhysicsLoads, PrescribedDisplacementsAndForces)
+{
+    Fixture f = quad("quad4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                     "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+                     "{ id = 'ux', defVal = 9 }, { id = 'uy', defVal = 9 }}, nodeValues = {{1, 0}, {2, 9, 0.5}} }\n"
+                     "BoundaryCondition{ id = 'f', type = 'node concentrated forces', mesh = 'm',"
+                     " properties = {{ id = 'f', dim = 2 }}, nodeValues = {{3, {0, 2}}} }\n");
+    f.physicsKeys = ", boundaryConditions = { 'fix', 'f' }";
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    OvpMechanicalSolid* p = model.physics();
+    QList<int> nodes, dofs;
+    QList<double> values;
+    bool constant = false;
+    ASSERT_TRUE(p->fixedNodalDofsBc(nodes, dofs, values, constant));
+    // ux = 0 is fixed, a component at its default stays free, and 2D has no uz.
+    EXPECT_EQ(nodes, QList<int>({0, 1}));
+    EXPECT_EQ(dofs, QList<int>({p->baseDof(0), p->baseDof(0) + 1}));
+    EXPECT_EQ(values, QList<double>({0.0, 0.5}));
+    EXPECT_TRUE(constant);
+    nodes.clear();
+    dofs.clear();
+    values.clear();
+    // The zero force component is not reported.
+    ASSERT_TRUE(p->fixedNodalForcesBc(nodes, dofs, values));
+    EXPECT_EQ(nodes, QList<int>({2}));
+    EXPECT_EQ(dofs, QList<int>({p->baseDof(0) + 1}));
+    EXPECT_EQ(values, QList<double>({2.0}));
+}
+
+// ---- the solid's element data ------------------------------------------------
+
+TEST(SolidFemPhysicsSolid, SelfWeightAndGravity)
+{
+    // A unit square, h = 2: the forces sum to the weight on y alone.
+    const struct {
+        const char* keys;
+        const char* constants;
+        double weight;
+    } cases[] = {
+        {", enabledBodyForce = true", "E = 200, nu = 0.25, h = 2, Sws = 20", 2 * 20.0},
+        {", enabledGravity = true", "E = 200, nu = 0.25, h = 2, rhob = 2000, gr = 9.81", 2 * 19.62},
+    };
+    for (const auto& c : cases) {
+        Fixture f = quad("quad4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, "");
+        f.physicsKeys = c.keys;
+        f.constants = c.constants;
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        ElementSets sets(8);
+        EXPECT_EQ(model.physics()->fillElementData(element(model, 0), sets.matrices, sets.vectors),
+                  OvpFemPhysics::FemOk);
+        const arma::vec F = sets.force();
+        double x = 0, y = 0;
+        for (int k = 0; k < 4; ++k) {
+            x += F(2 * k);
+            y += F(2 * k + 1);
+            EXPECT_NEAR(F(2 * k + 1), -c.weight / 4, 1e-10) << c.keys;
+        }
+        EXPECT_NEAR(x, 0.0, 1e-14);
+        EXPECT_NEAR(y, -c.weight, 1e-10);
+    }
+}
+
+TEST(SolidFemPhysicsSolid, StiffnessOfOneElementAgainstItsClosedForm)
+{
+    // A unit square quad4 in plane stress with nu = 0: the rigid motions have
+    // no energy and a uniform stretch eps_x = 1 has energy E/2 per unit volume.
+    Fixture f = quad("quad4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, "");
+    f.physicsType = "PlaneStress";
+    f.constants = "E = 200, nu = 0, h = 1";
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    ElementSets sets(8, true);
+    ASSERT_EQ(model.physics()->fillElementData(element(model, 0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
+    const arma::mat K = sets.matrices.matrix(OVP_FEM_K_MATRIX);
+    const arma::vec stretch{0, 0, 1, 0, 1, 0, 0, 0}, shift{1, 0, 1, 0, 1, 0, 1, 0}, turn{0, 0, 0, 1, -1, 1, -1, 0};
+    EXPECT_NEAR(arma::dot(stretch, K * stretch), 200.0, 1e-10);
+    EXPECT_LT(arma::norm(K * shift), 1e-10);
+    EXPECT_LT(arma::norm(K * turn), 1e-10);
+}
+
+TEST(SolidFemPhysicsSolid, MaterialDataIsCheckedOnLoad)
+{
+    const QByteArray nan = "0/0";
+    const struct {
+        QByteArray constants;
+        QByteArray properties;
+        const char* message;
+    } cases[] = {
+        {"E = -1, nu = 0.3, h = 1", "", "elastic: Error Young modulus property data. Negative value"},
+        {"E = " + nan + ", nu = 0.3, h = 1", "", "elastic: Error Young modulus property data. Negative value"},
+        {"E = 100, nu = 0.6, h = 1", "", "elastic: Error Poisson's coeficient, value higher than 0.5 o lower than 0.0"},
+        {"E = 100, nu = " + nan + ", h = 1", "",
+         "elastic: Error Poisson's coeficient, value higher than 0.5 o lower than 0.0"},
+        {"h = 1", "{ id = 'h', unit = 'm' }", "elastic: Error missing elastic constants (E and nu, or De)."},
+    };
+    for (const auto& c : cases) {
+        Fixture f = quad("quad4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, "");
+        f.constants = c.constants;
+        if (!c.properties.isEmpty())
+            f.properties = c.properties;
+        Model model;
+        EXPECT_FALSE(model.load(f.text())) << c.constants.constData();
+        EXPECT_TRUE(model.logged(c.message)) << c.constants.constData() << "\n" << model.log();
+        EXPECT_TRUE(model.logged("SolidFemPhysics: Material 'elastic', Error verifying uploaded property data"));
+    }
+    // Gravity needs the bulk density.
+    Fixture f = quad("quad4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, "");
+    f.properties = "{ id = 'E' }, { id = 'nu' }, { id = 'h' }, { id = 'gr' }";
+    f.constants = "E = 200, nu = 0.25, h = 1, gr = 9.81";
+    f.physicsKeys = ", enabledGravity = true";
+    Model model;
+    EXPECT_FALSE(model.load(f.text()));
+    EXPECT_TRUE(model.logged("SolidFemPhysics: Error loading Bulk density that is required by gravity force"))
+        << model.log();
+}
+
+TEST(SolidFemPhysicsSolid, IncompressibleConstantsPassTheCheckButNotPlaneStrain)
+{
+    // nu = 0.5 is regular in plane stress; plane strain divides by 1 - 2 nu.
+    for (const char* type : {"PlaneStress", "PlaneStrain"}) {
+        Fixture f = quad("quad4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, "");
+        f.physicsType = type;
+        f.constants = "E = 200, nu = 0.5, h = 1";
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        ElementSets sets(8, true);
+        const OvpFemPhysics::FemResultType code =
+            model.physics()->fillElementData(element(model, 0), sets.matrices, sets.vectors);
+        if (QByteArray(type) == "PlaneStress") {
+            EXPECT_EQ(code, OvpFemPhysics::FemOk);
+        } else {
+            EXPECT_EQ(int(code), 1);
+            EXPECT_TRUE(model.logged("SolidFemPhysics: Error evaluating the mechanical constitutive model at e = 0 "
+                                     "and ip = 0"))
+                << model.log();
+        }
+    }
+}
+
+// ---- kinematics ----------------------------------------------------------------
+
+TEST(SolidFemPhysicsKinematics, StrainDisplacementRows)
+{
+    OvShape::initShapeFunctions();
+    const OvShape* shape = OvShape::shapeFromElementType(OV_QUAD4, 0, 0);
+    // A 2 x 1 rectangle at radius 1 .. 3.
+    const arma::mat X = {{1, 0}, {3, 0}, {3, 1}, {1, 1}};
+    const arma::vec nat{0, 0};
+    arma::vec N;
+    arma::mat J, dNc;
+    shape->shapeValues(nat, N);
+    shape->jacobian(nat, X, J, true);
+    shape->shapeCartesianPartialsFromJacobian(nat, J, dNc, true);
+    OvpMechanicPlaneStress<OvpMechanicalSolid> plane("PlaneStress", nullptr, "a", "", nullptr, OvLogCategory("t"));
+    OvpMechanicAxy<OvpMechanicalSolid> axy("Axisymmetric", nullptr, "b", "", nullptr, OvLogCategory("t"));
+    arma::mat B(4, 8), A(4, 8);
+    plane.fillBuMatrix(nullptr, shape, nat, X, N, J, B);
+    axy.fillBuMatrix(nullptr, shape, nat, X, N, J, A);
+    EXPECT_TRUE(plane.isPlaneStress());
+    EXPECT_FALSE(axy.isPlaneStress());
+    EXPECT_TRUE(axy.isAxisymmetric());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(B(0, 2 * i), dNc(0, i));
+        EXPECT_EQ(B(1, 2 * i + 1), dNc(1, i));
+        EXPECT_EQ(B(3, 2 * i), dNc(1, i));
+        EXPECT_EQ(B(3, 2 * i + 1), dNc(0, i));
+        EXPECT_EQ(B(2, 2 * i), 0.0);
+        // The hoop row: N_i / r at r = 2.
+        EXPECT_NEAR(A(2, 2 * i), N(i) / 2.0, 1e-14);
+    }
+    EXPECT_EQ(arma::norm(B.row(2)), 0.0);
+    EXPECT_NEAR(axy.axisymmetricFactor(nullptr, X, N), 4 * M_PI, 1e-12);
+}
+
+// ---- plugin entry ------------------------------------------------------------------
+
+TEST(SolidFemPhysicsPlugin, FactoryAndMaterialRegistry)
+{
+    Fixture f = quad("quad4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, "");
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    const OvpFemPhysicsCommonMaterialFactory* registry = OvpMechanicalPhysicsFactory::materialFactory(model.data());
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(registry->numMaterialTypes(), 42);
+    EXPECT_EQ(registry->defaultMaterialType(), "elastic");
+    EXPECT_EQ(registry->typeIndex("vonMises"), 11);
+    EXPECT_EQ(registry->typeIndex("umat5"), 41);
+    // Filled once: later calls give the same registry.
+    EXPECT_EQ(OvpMechanicalPhysicsFactory::materialFactory(nullptr), registry);
+    // A registered name whose class is not built yet.
+    EXPECT_EQ(registry->instance(model.data(), "vonMises", model.physics()->logger()), nullptr);
+    EXPECT_TRUE(model.logged("SolidFemPhysics: material type 'vonMises' is not available in this build."));
+
+    OvpMechanicalPhysicsFactory factory;
+    std::unique_ptr<OvPluginObject> a(factory.create("Physics", "3D", model.data(), "a", ""));
+    std::unique_ptr<OvPluginObject> b(factory.create("Physics", "PlaneStrain", model.data(), "b", ""));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(typeid(*a), typeid(*b));
+    EXPECT_STREQ(a->pluginType(), "3D");
+    EXPECT_STREQ(b->pluginType(), "PlaneStrain");
+    EXPECT_STREQ(b->pluginName(), "SolidFemPhysics");
+    for (const char* name : {"planeStrain", "Plane Strain", ""})
+        EXPECT_EQ(factory.create("Physics", name, model.data(), "c", ""), nullptr) << name;
+    EXPECT_EQ(factory.create("Physics", "Spring", model.data(), "c", ""), nullptr);
+    EXPECT_TRUE(model.logged("SolidFemPhysics: physics type 'Spring' is not available in this build."));
+    EXPECT_NE(factory.qt_metacast("OvPluginObjectFactory"), nullptr);
+    EXPECT_EQ(factory.qt_metacast("Orva.PluginFactoryInterface.1.1"), factory.qt_metacast("OvPluginObjectFactory"));
 }
 
 }  // namespace
