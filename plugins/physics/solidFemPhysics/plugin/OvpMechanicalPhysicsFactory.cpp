@@ -7,6 +7,7 @@
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "mechanics/OvpMechanic.h"
 #include "mechanics/OvpMechanicalSolid.h"
+#include "mechanics/OvpSpring.h"
 #include "model/OvSimulationData.h"
 #include "plugin/OvPluginInfo.h"
 #include "plugin/OvPluginLoader.h"
@@ -65,7 +66,7 @@ const PhysicsType kPhysicsTypes[] = {
     {"AxisymmetricLD", nullptr},
     {"3DLD", nullptr},
     {"ReinforcedInterface", nullptr},
-    {"Spring", nullptr},
+    {"Spring", &create<OvpSpring>},
     {"EmbeddedPS", nullptr},
     {"EmbeddedPE", nullptr},
     {"Embedded3D", nullptr},

@@ -15,6 +15,7 @@
 #include "materials/OvpMechanicalUtils.h"
 #include "mechanics/OvpMechanic.h"
 #include "mechanics/OvpMechanicalSolid.h"
+#include "mechanics/OvpSpring.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvGaussAccessor.h"
@@ -72,9 +73,10 @@ public:
     }
     bool run() { return _sim.run() == OvSimulationCompleted; }
     OvSimulationData* data() const { return _sim.data(); }
-    OvpMechanicalSolid* physics() const
+    OvpMechanicalSolid* physics() const { return dynamic_cast<OvpMechanicalSolid*>(mechanical()); }
+    OvpMechanicalPhysics* mechanical() const
     {
-        return dynamic_cast<OvpMechanicalSolid*>(_sim.data()->solutionData()->physics().value("p"));
+        return dynamic_cast<OvpMechanicalPhysics*>(_sim.data()->solutionData()->physics().value("p"));
     }
     OvElementMesh* mesh() const
     {
@@ -767,10 +769,48 @@ TEST(SolidFemPhysicsPlugin, FactoryAndMaterialRegistry)
     EXPECT_STREQ(b->pluginName(), "SolidFemPhysics");
     for (const char* name : {"planeStrain", "Plane Strain", ""})
         EXPECT_EQ(factory.create("Physics", name, model.data(), "c", ""), nullptr) << name;
-    EXPECT_EQ(factory.create("Physics", "Spring", model.data(), "c", ""), nullptr);
-    EXPECT_TRUE(model.logged("SolidFemPhysics: physics type 'Spring' is not available in this build."));
+    EXPECT_EQ(factory.create("Physics", "Bar", model.data(), "c", ""), nullptr);
+    EXPECT_TRUE(model.logged("SolidFemPhysics: physics type 'Bar' is not available in this build."));
     EXPECT_NE(factory.qt_metacast("OvPluginObjectFactory"), nullptr);
     EXPECT_EQ(factory.qt_metacast("Orva.PluginFactoryInterface.1.1"), factory.qt_metacast("OvPluginObjectFactory"));
+}
+
+// ---- spring ----------------------------------------------------------------------
+
+TEST(SolidFemPhysicsSpring, StiffnessAndInternalForces)
+{
+    Fixture f;
+    f.cellType = "bar2";
+    f.nodes = {{0, 0, 0}, {3, 4, 0}};
+    f.cells = {{0, 1}};
+    f.properties = "{ id = 'Kas', unit = 'kN/m' }";
+    f.constants = "Kas = 1000";
+    f.physicsType = "Spring";
+    Model model;
+    ASSERT_TRUE(model.load(f.text(), "local u = modelData:mesh('m'):nodeValueAccessor('u')\n"
+                                     "u:setValue(2, 1, 0.01)"))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    OvpMechanicalPhysics* p = model.mechanical();
+    ASSERT_NE(p, nullptr);
+    {
+        // The internal forces alone leave the stiffness untouched.
+        ElementSets sets(4);
+        ASSERT_EQ(p->fillElementData(element(model, 0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
+        EXPECT_LT(arma::norm(arma::vec(sets.vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR)) -
+                             arma::vec{-10, 0, 10, 0}),
+                  1e-12);
+    }
+    ElementSets sets(4, true);
+    ASSERT_EQ(p->fillElementData(element(model, 0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
+    const arma::mat expected = 1000.0 * arma::mat{{1, 0, -1, 0}, {0, 1, 0, -1}, {-1, 0, 1, 0}, {0, -1, 0, 1}};
+    EXPECT_LT(arma::norm(sets.matrices.matrix(OVP_FEM_K_MATRIX) - expected), 1e-12);
+
+    // Kas is required.
+    f.properties = "{ id = 'E' }";
+    f.constants = "E = 1";
+    Model without;
+    EXPECT_FALSE(without.load(f.text()));
 }
 
 }  // namespace
