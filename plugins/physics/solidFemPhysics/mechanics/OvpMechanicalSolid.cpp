@@ -2,6 +2,7 @@
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
+#include "dump/OvStateDump.h"
 #include "geometry/OvIntegrationRule.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpMechanicPoint.h"
@@ -11,6 +12,7 @@
 #include "mesh/OvElementMesh.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
+#include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
 
 #include <QSet>
@@ -415,4 +417,23 @@ void OvpMechanicalSolid::calcElementDerivedResultAtPoints(const OvElement* eleme
         }
         values.col(i) = D * (B * u);
     }
+}
+
+bool OvpMechanicalSolid::addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group)
+{
+    OvpMechanicPoint* mp = mechanicPoint();
+    for (int code : {OvpMechanicPoint::oldStress, OvpMechanicPoint::oldStrain}) {
+        OvGaussAccessor* ac = mp ? mp->savedAc(code) : nullptr;
+        if (!ac || dump->addStateItem(ac, mesh(), fixedSize, false, group, QStringLiteral("FEM_MEC")) == -1) {
+            dump->logger().log(ErrorLevel, QStringLiteral("Error preparing FEM state dump for '%1' state variable.")
+                                               .arg(ac ? ac->info()->id() : QString()));
+            return false;
+        }
+    }
+    // Every material saves the history it declares; a restart without it
+    // would lose the plastic state.
+    for (OvpFemPhysicsCommonMaterial* m : materialList())
+        if (dynamic_cast<OvpMechanicalMaterial*>(m) && !m->addStateItemsToGroup(dump, mesh(), fixedSize, group))
+            return false;
+    return true;
 }

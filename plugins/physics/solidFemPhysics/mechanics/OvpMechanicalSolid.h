@@ -23,6 +23,7 @@ public:
     void calcElementDerivedResultAtPoints(const OvElement* element, int result, const arma::Mat<double>& points,
                                           bool accumulate, arma::Mat<double>& values) override;
     bool checkLoadedData() override;
+    bool addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group) override;
 
     virtual void fillBodyForce(const OvElement* e, const arma::vec* natCoord, int ip, arma::vec& f,
                                const arma::vec& N, double factor);

@@ -7,6 +7,7 @@
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
+#include "dump/OvStateDump.h"
 #include "geometry/OvCellGeometry.h"
 #include "log/OvLog.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
@@ -811,6 +812,20 @@ TEST(SolidFemPhysicsSpring, StiffnessAndInternalForces)
     f.constants = "E = 1";
     Model without;
     EXPECT_FALSE(without.load(f.text()));
+}
+
+TEST(SolidFemPhysicsSolid, StateDumpHoldsThePreviousStressAndStrain)
+{
+    Fixture f = quad("quad4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, "");
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    OvStateDump dump(model.data());
+    dump.setMode(OvDumpFile);
+    dump.setSaveAndRestoreSupport(true);
+    EXPECT_TRUE(model.physics()->supportsStateDumping());
+    ASSERT_TRUE(model.physics()->addStateItemsToGroup(&dump, true, -1)) << model.log();
+    // "elastic" saves nothing of its own.
+    EXPECT_EQ(dump.numStateItems(), 2);
 }
 
 }  // namespace
