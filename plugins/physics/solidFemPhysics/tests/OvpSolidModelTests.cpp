@@ -828,4 +828,90 @@ TEST(SolidFemPhysicsSolid, StateDumpHoldsThePreviousStressAndStrain)
     EXPECT_EQ(dump.numStateItems(), 2);
 }
 
+// ---- the elastic material ---------------------------------------------------------
+
+// The stress the material stores at point 0 from the previous stress s0,
+// residual stress r and a zero strain increment.
+arma::vec elasticStress(Model& model, const arma::vec& s0, const arma::vec& r, arma::mat* D = nullptr)
+{
+    OvpMechanicalSolid* p = model.physics();
+    OvpMechanicPoint* mp = p->mechanicPoint();
+    const OvElement* e = element(model, 0);
+    const int n = int(s0.n_elem);
+    const arma::vec zero(n, arma::fill::zeros);
+    mp->ip = 0;
+    EXPECT_TRUE(mp->savedAc(OvpMechanicPoint::oldStress)->setValue(e, 0, s0.memptr()));
+    EXPECT_TRUE(mp->savedAc(OvpMechanicPoint::residualStress)->setValue(e, 0, r.memptr()));
+    EXPECT_TRUE(mp->savedAc(OvpMechanicPoint::oldStrain)->setValue(e, 0, zero.memptr()));
+    EXPECT_TRUE(mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, 0, zero.memptr()));
+    const auto* m = dynamic_cast<const OvpMechanicalMaterial*>(p->materialList().value(0));
+    EXPECT_NE(m, nullptr);
+    arma::mat local(n, n);
+    arma::mat& out = D ? *D : local;
+    out.set_size(n, n);
+    const arma::vec nat(e->shape()->numNaturalCoord(), arma::fill::zeros);
+    EXPECT_TRUE(m->mechanicalConstitutiveModel(e, out, mp, &nat, arma::vec{0, 0}, p->stress_state(),
+                                               p->isPlaneStress()));
+    return arma::vec(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, 0, nullptr), n);
+}
+
+TEST(SolidFemPhysicsElastic, StressUpdateAndTheK0Rule)
+{
+    const std::vector<std::array<double, 3>> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    {
+        // A zero increment keeps the previous stress and adds the residual one.
+        Model model;
+        ASSERT_TRUE(model.load(quad("quad4", square, "").text())) << model.log();
+        EXPECT_LT(arma::norm(elasticStress(model, {2, 3, 4, 5}, {1, 1, 1, 1}) - arma::vec{3, 4, 5, 6}), 1e-12);
+    }
+    const QByteArray k0 = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h' }, { id = 'K0', dim = 2 }";
+    {
+        // 3D: xx and yy from the vertical zz.
+        Fixture f;
+        f.dim = 3;
+        f.cellType = "hex8";
+        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+        f.physicsType = "3D";
+        f.properties = k0;
+        f.constants = "E = 200, nu = 0.25, h = 1, K0 = {0.5, 0.6}";
+        f.physicsKeys = ", K0ManualDeterminat = true";
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        const arma::vec s = elasticStress(model, {1, 2, -10, 1, 2, 3}, arma::vec(6, arma::fill::zeros));
+        EXPECT_LT(arma::norm(s - arma::vec{-5, -6, -10, 1, 2, 3}), 1e-12) << s.t();
+    }
+    for (bool enabled : {true, false}) {
+        // 2D: the vertical is y; xx and zz follow it.
+        Fixture f = quad("quad4", square, "");
+        f.properties = k0;
+        f.constants = "E = 200, nu = 0.25, h = 1, K0 = {0.5, 0.6}";
+        f.physicsKeys = enabled ? ", K0ManualDeterminat = true" : "";
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        const arma::vec s = elasticStress(model, {1, -10, 2, 4}, arma::vec(4, arma::fill::zeros));
+        const arma::vec expected = enabled ? arma::vec{-5, -10, -6, 4} : arma::vec{1, -10, 2, 4};
+        EXPECT_LT(arma::norm(s - expected), 1e-12) << s.t();
+    }
+}
+
+TEST(SolidFemPhysicsElastic, AFullStressStrainMatrix)
+{
+    // Without E and nu the material takes De; its flexibility is the inverse.
+    Fixture f = quad("quad4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, "");
+    f.properties = "{ id = 'De', dim = '4x4' }, { id = 'h' }";
+    f.constants = "h = 1, De = {{300, 100, 100, 0}, {100, 300, 100, 0}, {100, 100, 300, 0}, {0, 0, 0, 50}}";
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    arma::mat D;
+    elasticStress(model, {0, 0, 0, 0}, {0, 0, 0, 0}, &D);
+    const arma::mat De = {{300, 100, 100, 0}, {100, 300, 100, 0}, {100, 100, 300, 0}, {0, 0, 0, 50}};
+    EXPECT_LT(arma::norm(D - De), 1e-12) << D;
+    const auto* m = dynamic_cast<const OvpMechanicalMaterialElastic*>(model.physics()->materialList().value(0));
+    ASSERT_NE(m, nullptr);
+    arma::mat C(4, 4);
+    m->flexibility(element(model, 0), 15, C, nullptr, 0, 0);
+    EXPECT_LT(arma::norm(C * De - arma::eye(4, 4)), 1e-12);
+}
+
 }  // namespace
