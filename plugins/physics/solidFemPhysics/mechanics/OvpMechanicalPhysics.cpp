@@ -10,6 +10,9 @@
 #include "mesh/OvBoundaryCondition.h"
 #include "mesh/OvBoundaryConditionAccessor.h"
 #include "mesh/OvCell.h"
+#include "mesh/OvContactBoundaryCondition.h"
+#include "mesh/OvContactBoundaryConditionAccessor.h"
+#include "model/OvMatrixDof.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvSimulationData.h"
 #include "shape/OvShape.h"
@@ -132,6 +135,11 @@ QMap<QString, QVariant> makeDescription()
                  bc(4, "water pressure", B::Border, 0,
                     {value(7, "RefL", "reference level of water", "m", {shape(0)}, always()),
                      value(8, "Gsww", "specific weight of water", "kN/m3", {shape(0)}, always())})}));
+    d.insert("cbc", QVariant::fromValue(Common::BcList{bc(
+                        0, "localContacts", B::Border, 0,
+                        {value(0, "Kcn", "Normal stiffness of the contact surface", "kPa/m", {shape(0)}, never()),
+                         value(1, "Kcs", "Shear stiffness of the contact surface", "kPa/m", {shape(0)}, never()),
+                         value(2, "Mu", "Friction coefficient of contact surface", "", {shape(0)}, never())})}));
     return d;
 }
 
@@ -390,4 +398,68 @@ bool OvpMechanicalPhysics::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs,
 bool OvpMechanicalPhysics::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
 {
     return fillVectorFixedNodalBcLists(NodeForces, 3, 0, true, false, nodes, dofs, values, nullptr);
+}
+
+// ---- contact ----
+
+bool OvpMechanicalPhysics::checkAndLoadContactBcAccessors()
+{
+    if (!OvpFemPhysicsCommon::checkAndLoadContactBcAccessors())
+        return false;
+    // The contact element carries two dofs per node.
+    if (nodeDim() != 2 && !contactBoundaryConditions().isEmpty()) {
+        logger().log(ErrorLevel, QStringLiteral("%1: contact conditions are supported in two dimensions only.")
+                                     .arg(QString::fromLatin1(pluginName())));
+        return false;
+    }
+    return true;
+}
+
+OvpFemPhysics::FemResultType OvpMechanicalPhysics::fillContactData(const OvContactBoundaryCondition* bc, int first,
+                                                                  int second, const OvMatrixDof& elementDof,
+                                                                  OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
+{
+    // The solver hands its own, writable map, which this hook fills.
+    OvMatrixDof& dof = const_cast<OvMatrixDof&>(elementDof);
+    OvValueAccessor* civ = nodeAttrAc(ContactVariable);
+    OvValueAccessor* previous = nodeAttrAc(OldContactVariable);
+    if (!nodeAttrAc(ContactForce) || !nodeAttrAc(ContactDisplacement) || !civ || !previous)
+        return FemError;
+    const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
+    const bool wantFi = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    arma::vec& Fi = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
+    arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
+    dof.setDofList({baseDof(0), baseDof(0) + 1});
+    const int properties = bc->contactIndex(first, second);
+    std::vector<OvpMechanicalContact::Edge> master, slave;
+    if (!_contact.edgeToNodes(bc, first, nodeAc(), master) || !_contact.edgeToNodes(bc, second, nodeAc(), slave)) {
+        logger().log(ErrorLevel, QStringLiteral("%1: contact boundary cells must be surface cells.")
+                                     .arg(QString::fromLatin1(pluginName())));
+        return FemError;
+    }
+    std::vector<OvpMechanicalContact::Pair> pairs;
+    QList<int> nodes;
+    // A pair of lines without properties (reported by the solver) has no element.
+    if (properties >= 0) {
+        _contact.nodeToSurfaceSearch(master, slave, pairs);
+        if (_contact.calVectors(pairs, nodeAc(), svAc(0), previous, civ))
+            _contact.contactNodes(pairs, nodes);
+    }
+    for (int n : nodes)
+        dof.addNode(n);
+    auto property = [&](int i) {
+        OvContactBoundaryConditionAccessor* ac = contactAc(i);
+        return ac ? ac->scalarValue(properties, first, 0) : 0.0;
+    };
+    const double kn = nodes.isEmpty() ? 0.0 : property(0), ks = nodes.isEmpty() ? 0.0 : property(1);
+    const double mu = nodes.isEmpty() ? 0.0 : property(2);
+    const int c = nodes.size();
+    arma::mat Kl(2 * c, 2 * c, arma::fill::zeros);
+    arma::vec fl(2 * c, arma::fill::zeros);
+    _contact.assemble(pairs, nodes, kn, ks, mu, wantFi ? &fl : nullptr, wantK ? &Kl : nullptr);
+    if (wantK)
+        K = Kl;
+    if (wantFi)
+        Fi = fl;
+    return FemOk;
 }

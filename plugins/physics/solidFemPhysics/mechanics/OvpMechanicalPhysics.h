@@ -5,6 +5,7 @@
 // element kernels share: the material point, the constitutive matrix and the
 // kinematic slots the element templates fill.
 
+#include "mechanics/OvpMechanicalContact.h"
 #include "physics/OvpFemPhysicsCommon.h"
 
 #include <armadillo>
@@ -49,6 +50,15 @@ public:
         GaussOldLinesearch = 14
     };
     enum BcIndex { NodeDisplacements = 0, NodeForces, PressureLoad, HydrostaticLoad, WaterPressure };
+    enum NodeAttributeIndex {
+        NodeStress = 0,
+        NodeStrain,
+        ReactionForce,
+        ContactForce,
+        ContactDisplacement,
+        ContactVariable,
+        OldContactVariable
+    };
 
     OvpMechanicalPhysics(const char* typeName, OvSimulationData* simulation, const QString& id,
                          const QString& description, const OvpFemPhysicsCommonMaterialFactory* materialFactory,
@@ -63,6 +73,9 @@ public:
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
     FemResultType fillElementDataForLoads(const OvElement* element, int load, OvpFemVectorSet& vectors) override;
+    FemResultType fillContactData(const OvContactBoundaryCondition* bc, int first, int second,
+                                  const OvMatrixDof& dof, OvpFemMatrixSet& matrices,
+                                  OvpFemVectorSet& vectors) override;
     bool calcDerivedResults(bool) override { return true; }
     bool supportsStateDumping() override { return true; }
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
@@ -90,6 +103,7 @@ public:
     void fillElementDisplacements(const OvElement* e, arma::vec& u) const;
 
 protected:
+    bool checkAndLoadContactBcAccessors() override;
     void setMechanicPoint(OvpMechanicPoint* point);
     bool initialConditionsPending() const { return _initialConditions; }
     void setInitialConditionsPending(bool pending) { _initialConditions = pending; }
@@ -103,6 +117,7 @@ private:
     FemResultType integratePressure(PressureKind kind, const OvElement* element, int line, int k, int border,
                                     arma::vec& f);
 
+    OvpMechanicalContact _contact;
     OvpMechanicPoint* _point = nullptr;
     arma::mat _dep;
     bool _initialConditions = true;

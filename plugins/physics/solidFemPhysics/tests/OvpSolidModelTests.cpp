@@ -18,6 +18,8 @@
 #include "mechanics/OvpMechanicalSolid.h"
 #include "mechanics/OvpSpring.h"
 #include "mesh/OvCell.h"
+#include "mechanics/OvpMechanicalContact.h"
+#include "model/OvMatrixDof.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvModelData.h"
@@ -912,6 +914,155 @@ TEST(SolidFemPhysicsElastic, AFullStressStrainMatrix)
     arma::mat C(4, 4);
     m->flexibility(element(model, 0), 15, C, nullptr, 0, 0);
     EXPECT_LT(arma::norm(C * De - arma::eye(4, 4)), 1e-12);
+}
+
+// ---- contact ---------------------------------------------------------------------
+
+// A master block [0, 2] x [0, 1] and a slave block [0.5, 1.5] x [0.99, 1.99]
+// sunk 0.01 into it, turned by angle and moved by shift; the master cell's
+// nodes start at its corner start.
+Fixture contactBlocks(double angle, const arma::vec2& shift, int start, const QByteArray& slaveTop = "1.99")
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    auto place = [&](double x, double y) {
+        return std::array<double, 3>{c * x - s * y + shift(0), s * x + c * y + shift(1), 0.0};
+    };
+    const double corners[4][2] = {{0, 0}, {2, 0}, {2, 1}, {0, 1}};
+    Fixture f;
+    for (int k = 0; k < 4; ++k)
+        f.nodes.push_back(place(corners[(start + k) % 4][0], corners[(start + k) % 4][1]));
+    const double bottom = slaveTop.toDouble() - 1.0;
+    for (const auto& p : {std::array<double, 2>{0.5, bottom}, {1.5, bottom}, {1.5, bottom + 1}, {0.5, bottom + 1}})
+        f.nodes.push_back(place(p[0], p[1]));
+    f.cells = {{0, 1, 2, 3}, {4, 5, 6, 7}};
+    // The master's top edge is its edge (2 - start) mod 4 + 1, the slave's bottom edge 1.
+    const int top = (2 - start + 4) % 4 + 1;
+    f.extra = "ContactBoundaryCondition{ id = 'c', type = 'localContacts', mesh = 'm',"
+              " properties = {{ id = 'Kcn' }, { id = 'Kcs' }, { id = 'Mu' }}, materialList = { 'a', 'b' },"
+              " propertyValues = {{ id = 'a:b', Kcn = 1e4, Kcs = 1e3, Mu = 0.3 }},"
+              " edgeValues = {{ {1, " + QByteArray::number(top) + "}, 'a' }, { {2, 1}, 'b' }} }\n";
+    f.physicsKeys = ", contactConditions = { 'c' }, contactProblem = true";
+    return f;
+}
+
+struct ContactElement {
+    QList<int> nodes;
+    arma::vec f;
+    arma::mat K;
+};
+
+ContactElement contactElement(Model& model)
+{
+    OvpMechanicalSolid* p = model.physics();
+    ElementSets sets(0, true);
+    sets.vectors.prepareSet(-1);
+    sets.matrices.prepareSet(-1);
+    OvMatrixDof dof;
+    const OvContactBoundaryCondition* c = p->contactBoundaryConditions().value("localContacts");
+    EXPECT_EQ(p->fillContactData(c, 0, 1, dof, sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
+    ContactElement e;
+    for (int i = 0; i < dof.numDof() / 2; ++i)
+        e.nodes << dof.node(2 * i);
+    e.f = sets.vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    e.K = sets.matrices.matrix(OVP_FEM_K_MATRIX);
+    return e;
+}
+
+TEST(SolidFemPhysicsContact, PressedBlocksWhateverThePlacement)
+{
+    // Each slave node: Kcn |g| = 100 against the master's outward normal; the
+    // shared master nodes carry both pairs, the element is in balance.
+    const struct {
+        double angle;
+        arma::vec2 shift;
+        int start;
+    } cases[] = {{0.0, {0, 0}, 0}, {M_PI / 6, {100, 100}, 2}, {M_PI / 6, {100, 100}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        Model model;
+        ASSERT_TRUE(model.load(contactBlocks(c.angle, c.shift, c.start).text())) << model.log();
+        const ContactElement e = contactElement(model);
+        ASSERT_EQ(e.nodes.size(), 4) << model.log();
+        ASSERT_EQ(e.f.n_elem, 8u);
+        const arma::vec2 normal{-std::sin(c.angle), std::cos(c.angle)};
+        arma::vec2 master(arma::fill::zeros), total(arma::fill::zeros);
+        for (int k = 0; k < 4; ++k) {
+            const arma::vec2 fk = e.f.subvec(2 * k, 2 * k + 1);
+            total += fk;
+            if (e.nodes[k] >= 4)  // a slave node
+                EXPECT_LT(arma::norm(fk + 100.0 * normal), 1e-8) << fk.t();
+            else
+                master += fk;
+        }
+        EXPECT_LT(arma::norm(master - 200.0 * normal), 1e-8) << master.t();
+        EXPECT_LT(arma::norm(total), 1e-8);
+        // The stiffness holds the normal penalty: Kcn along the normal at a slave.
+        const int k = int(e.nodes.indexOf(4));
+        ASSERT_GE(k, 0);
+        EXPECT_NEAR(arma::dot(normal, e.K.submat(2 * k, 2 * k, 2 * k + 1, 2 * k + 1) * normal), 1e4, 1e-6);
+    }
+}
+
+TEST(SolidFemPhysicsContact, SeparatedBlocksGiveAnEmptyElement)
+{
+    Model model;
+    ASSERT_TRUE(model.load(contactBlocks(0.0, {0, 0}, 0, "2.5").text())) << model.log();
+    const ContactElement e = contactElement(model);
+    EXPECT_TRUE(e.nodes.isEmpty());
+    EXPECT_EQ(e.f.n_elem, 0u);
+    EXPECT_EQ(e.K.n_elem, 0u);
+}
+
+TEST(SolidFemPhysicsContact, CoulombFrictionStickAndSlip)
+{
+    OvpMechanicalContact contact;
+    OvpMechanicalContact::Pair p;
+    p.t = {1, 0};
+    p.n = {0, 1};
+    p.xi = 0.5;
+    p.L = 2.0;
+    p.g = -0.01;
+    const double kn = 1e4, ks = 1e3, mu = 0.3;  // Coulomb limit mu Kcn |g| = 30
+    const struct {
+        double s;
+        double mu;
+        double tangential;
+    } cases[] = {{0.01, mu, 10.0}, {0.05, mu, -30.0}, {-0.05, mu, 30.0}, {0.03, mu, -30.0}, {0.05, 0.0, 50.0},
+                 {0.0, mu, 0.0}};
+    for (const auto& c : cases) {
+        p.s = c.s;
+        arma::vec f;
+        contact.contactForce(p, kn, ks, c.mu, f);
+        // Slave row: Kcn g n + t_T (t + (g / L) 0).
+        EXPECT_NEAR(f(0), c.tangential, 1e-10) << c.s << " " << c.mu;
+        EXPECT_NEAR(f(1), kn * p.g, 1e-10);
+    }
+    // No normal stiffness and no slip: the Coulomb branch with sign(0) = 0.
+    p.s = 0.0;
+    arma::vec f;
+    arma::mat K;
+    contact.contactForce(p, 0.0, ks, mu, f);
+    contact.contactMatrix(p, 0.0, ks, mu, K);
+    EXPECT_TRUE(f.is_finite() && K.is_finite());
+    EXPECT_EQ(arma::norm(f), 0.0);
+}
+
+TEST(SolidFemPhysicsContact, RefusedInThreeDimensions)
+{
+    Fixture f;
+    f.dim = 3;
+    f.cellType = "hex8";
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    f.physicsType = "3D";
+    f.extra = "ContactBoundaryCondition{ id = 'c', type = 'localContacts', mesh = 'm', properties = {{ id = 'Kcn' }},"
+              " materialList = { 'a' }, propertyValues = {{ id = 'a:a', Kcn = 1 }},"
+              " faceValues = {{ {1, 1}, 'a' }, { {1, 2}, 'a' }} }\n";
+    f.physicsKeys = ", contactConditions = { 'c' }";
+    Model model;
+    EXPECT_FALSE(model.load(f.text()));
+    EXPECT_TRUE(model.logged("SolidFemPhysics: contact conditions are supported in two dimensions only."))
+        << model.log();
 }
 
 }  // namespace
