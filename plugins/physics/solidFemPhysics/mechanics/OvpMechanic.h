@@ -7,7 +7,11 @@
 
 #include "shape/OvShape.h"
 
+#include <QString>
+
 #include <armadillo>
+
+class OvElement;
 
 namespace OvpMechanicKinematics {
 
@@ -49,6 +53,19 @@ inline void fillSolid(const arma::mat& dNc, arma::mat& B)
 
 // The radius of the point.
 inline double radius(const arma::mat& X, const arma::vec& N) { return arma::dot(N, X.col(0)); }
+
+// The d x d block of F from the reference and current Jacobians (one row per
+// natural coordinate); barycentric shapes are reduced to d independent
+// coordinates first. False for a singular reference Jacobian or det F <= 0.
+bool deformationGradient(const OvElement* e, int d, const arma::mat& J0, const arma::mat& J, double out,
+                         arma::mat& F);
+// Total Lagrangian B (F given) or, for updated, the small-strain pattern, in
+// d = 2 or 3; hoop adds row 2 for axisymmetry (r from X, scaled by F(2,2)
+// in the total form).
+void fillLargeDisplacementB(const arma::mat& dNc, const arma::mat& F, int d, bool total, bool hoop,
+                            const arma::vec& N, double r, arma::mat& B);
+// The per-direction derivatives of the geometric stiffness (5 x 2n or 9 x 3n).
+void fillGeometricG(const arma::mat& dNc, int d, bool hoop, const arma::vec& N, double r, arma::mat& G);
 
 }  // namespace OvpMechanicKinematics
 
@@ -113,3 +130,79 @@ public:
     }
     bool isAxisymmetric() override { return true; }
 };
+
+// Large displacements: T declares fillBLMatrix, fillBNLMatrix and
+// fillDeformationGradient and names its reference ("totalLagrangian" or
+// "updatedLagrangian") through largeDisplacementReference().
+template <class T, int Kind>
+class OvpMechanicLargeDisplacementBase : public T
+{
+public:
+    enum { Plane = 0, PlaneStress = 1, Axisymmetric = 2 };
+    using T::T;
+
+    double fillBLMatrix(const OvElement*, const OvShape* shape, const arma::vec& nat, const arma::mat& X,
+                        const arma::vec& N, const arma::mat& J, arma::mat& B, const arma::mat& F) override
+    {
+        arma::mat dNc;
+        const double det = OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, dNc);
+        const QString reference = this->largeDisplacementReference();
+        const int d = dimension();
+        const bool total = reference == QLatin1String("totalLagrangian");
+        if (d == 0 || (!total && reference != QLatin1String("updatedLagrangian"))) {
+            B.zeros();
+            return det;
+        }
+        const double r = Kind == Axisymmetric ? OvpMechanicKinematics::radius(X, N) : 0.0;
+        OvpMechanicKinematics::fillLargeDisplacementB(dNc, F, d, total, Kind == Axisymmetric, N, r, B);
+        return det;
+    }
+    void fillBNLMatrix(const OvElement*, const OvShape* shape, const arma::vec& nat, const arma::mat& X,
+                       const arma::vec& N, const arma::mat& J, arma::mat& G, const arma::mat&) override
+    {
+        const int d = dimension();
+        if (d == 0)
+            return;
+        arma::mat dNc;
+        OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, dNc);
+        const double r = Kind == Axisymmetric ? OvpMechanicKinematics::radius(X, N) : 0.0;
+        OvpMechanicKinematics::fillGeometricG(dNc, d, Kind == Axisymmetric, N, r, G);
+    }
+    bool fillDeformationGradient(const OvElement* e, const arma::mat& X0, const arma::mat& x, const arma::vec& N,
+                                 const arma::mat& J0, const arma::mat& J, arma::mat& F) override
+    {
+        const double out = Kind == Axisymmetric ? OvpMechanicKinematics::radius(x, N) /
+                                                      OvpMechanicKinematics::radius(X0, N)
+                                                : 1.0;
+        const int d = dimension();
+        if (d == 0) {
+            F.zeros(3, 3);
+            return false;
+        }
+        return OvpMechanicKinematics::deformationGradient(e, d, J0, J, out, F);
+    }
+    double axisymmetricFactor(const OvElement* e, const arma::mat& X, const arma::vec& N) override
+    {
+        return Kind == Axisymmetric ? 6.283185307179586 * OvpMechanicKinematics::radius(X, N)
+                                    : T::axisymmetricFactor(e, X, N);
+    }
+    bool isPlaneStress() override { return Kind == PlaneStress; }
+    bool isAxisymmetric() override { return Kind == Axisymmetric; }
+
+private:
+    // 2 or 3; 0 for a plane-strain / 3D physics of another dimension.
+    int dimension() const
+    {
+        if (Kind != Plane)
+            return 2;
+        const int d = this->nodeDim();
+        return d == 2 || d == 3 ? d : 0;
+    }
+};
+
+template <class T>
+using OvpMechanicLargeDisplacement = OvpMechanicLargeDisplacementBase<T, 0>;
+template <class T>
+using OvpMechanicPlaneStressLargeDisplacement = OvpMechanicLargeDisplacementBase<T, 1>;
+template <class T>
+using OvpMechanicAxyLargeDisplacement = OvpMechanicLargeDisplacementBase<T, 2>;

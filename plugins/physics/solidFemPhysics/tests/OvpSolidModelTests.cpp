@@ -29,6 +29,8 @@
 #include "plugin/OvpMechanicalPhysicsFactory.h"
 #include "shape/OvShape.h"
 
+#include "OvTestMesh.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -1063,6 +1065,163 @@ TEST(SolidFemPhysicsContact, RefusedInThreeDimensions)
     EXPECT_FALSE(model.load(f.text()));
     EXPECT_TRUE(model.logged("SolidFemPhysics: contact conditions are supported in two dimensions only."))
         << model.log();
+}
+
+// ---- large-displacement kinematics ------------------------------------------------
+
+// A physics declaring the three large-displacement slots, as the
+// large-displacement solid does.
+class StubLargeDisplacement : public OvpMechanicalSolid
+{
+public:
+    using OvpMechanicalSolid::OvpMechanicalSolid;
+    double fillBuMatrix(const OvElement*, const OvShape*, const arma::vec&, const arma::mat&, const arma::vec&,
+                        const arma::mat&, arma::mat&) override
+    {
+        return 0.0;
+    }
+    virtual double fillBLMatrix(const OvElement*, const OvShape*, const arma::vec&, const arma::mat&,
+                                const arma::vec&, const arma::mat&, arma::mat&, const arma::mat&)
+    {
+        return 0.0;
+    }
+    virtual void fillBNLMatrix(const OvElement*, const OvShape*, const arma::vec&, const arma::mat&,
+                               const arma::vec&, const arma::mat&, arma::mat&, const arma::mat&)
+    {
+    }
+    virtual bool fillDeformationGradient(const OvElement*, const arma::mat&, const arma::mat&, const arma::vec&,
+                                         const arma::mat&, const arma::mat&, arma::mat&)
+    {
+        return false;
+    }
+    QString largeDisplacementReference() const { return reference; }
+    QString reference = QStringLiteral("totalLagrangian");
+};
+
+struct PointData {
+    PointData(OvCellType type, const arma::mat& X0, const arma::mat& x, const arma::vec& nat)
+        : shape(OvShape::shapeFromElementType(type, 0, 0)), nat(nat)
+    {
+        shape->shapeValues(nat, N);
+        shape->jacobian(nat, X0, J0, true);
+        shape->jacobian(nat, x, J, true);
+    }
+    const OvShape* shape;
+    arma::vec nat, N;
+    arma::mat J0, J;
+};
+
+TEST(SolidFemPhysicsKinematics, DeformationGradient)
+{
+    OvShape::initShapeFunctions();
+    OvpMechanicAxyLargeDisplacement<StubLargeDisplacement> axy("AxisymmetricLD", nullptr, "a", "", nullptr,
+                                                               OvLogCategory("t"));
+    OvpMechanicPlaneStressLargeDisplacement<StubLargeDisplacement> plane("PlaneStressLD", nullptr, "b", "", nullptr,
+                                                                         OvLogCategory("t"));
+    const arma::mat quad = {{1, 0}, {3, 0}, {3, 1}, {1, 1}}, tri = {{1, 0}, {3, 0}, {1, 1}};
+    const arma::vec qn{0.2, -0.3}, tn{0.3, 0.3, 0.4};
+    arma::mat F;
+    const double s = 1.25;
+    const arma::mat stretch = {{s, 0}, {0, 1}};
+    const struct {
+        OvCellType type;
+        const arma::mat& X;
+        const arma::vec& nat;
+    } cells[] = {{OV_QUAD4, quad, qn}, {OV_TRI3, tri, tn}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(int(c.type));
+        // A test element of the type for the barycentric reduction.
+        OvTestMesh mesh(2);
+        QVector<int> nodes;
+        for (arma::uword i = 0; i < c.X.n_rows; ++i)
+            nodes << mesh.addNode(c.X(i, 0), c.X(i, 1), 0);
+        mesh.addCell(c.type, nodes);
+        const OvElement* e = mesh.testCell(0);
+        {
+            const PointData p(c.type, c.X, c.X, c.nat);
+            ASSERT_TRUE(axy.fillDeformationGradient(e, c.X, c.X, p.N, p.J0, p.J, F));
+            EXPECT_LT(arma::norm(F - arma::eye(3, 3)), 1e-12);
+        }
+        {
+            // A rigid translation leaves F alone.
+            const arma::mat moved = c.X + 5.0;
+            const PointData p(c.type, c.X, moved, c.nat);
+            ASSERT_TRUE(plane.fillDeformationGradient(e, c.X, moved, p.N, p.J0, p.J, F));
+            EXPECT_LT(arma::norm(F - arma::eye(3, 3)), 1e-12);
+        }
+        {
+            // A stretch s of the radius: F(0, 0) = s, and the hoop F(2, 2) = s.
+            const arma::mat x = c.X * stretch;
+            const PointData p(c.type, c.X, x, c.nat);
+            ASSERT_TRUE(axy.fillDeformationGradient(e, c.X, x, p.N, p.J0, p.J, F));
+            EXPECT_NEAR(F(0, 0), s, 1e-12);
+            EXPECT_NEAR(F(1, 1), 1.0, 1e-12);
+            EXPECT_NEAR(F(2, 2), s, 1e-12);
+            ASSERT_TRUE(plane.fillDeformationGradient(e, c.X, x, p.N, p.J0, p.J, F));
+            EXPECT_NEAR(F(2, 2), 1.0, 1e-12);
+        }
+        {
+            // A reflected element.
+            const arma::mat x = c.X * arma::mat{{-1, 0}, {0, 1}};
+            const PointData p(c.type, c.X, x, c.nat);
+            EXPECT_FALSE(plane.fillDeformationGradient(e, c.X, x, p.N, p.J0, p.J, F));
+        }
+    }
+    {
+        // A degenerate reference element: no gradient.
+        const arma::mat flat = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+        const PointData p(OV_QUAD4, flat, quad, qn);
+        EXPECT_FALSE(plane.fillDeformationGradient(nullptr, flat, quad, p.N, p.J0, p.J, F));
+    }
+}
+
+TEST(SolidFemPhysicsKinematics, LargeDisplacementStrainMatrices)
+{
+    OvShape::initShapeFunctions();
+    OvpMechanicAxyLargeDisplacement<StubLargeDisplacement> axy("AxisymmetricLD", nullptr, "a", "", nullptr,
+                                                               OvLogCategory("t"));
+    OvpMechanicAxy<OvpMechanicalSolid> small("Axisymmetric", nullptr, "b", "", nullptr, OvLogCategory("t"));
+    const arma::mat X = {{1, 0}, {3, 0}, {3, 1}, {1, 1}};
+    const PointData p(OV_QUAD4, X, X, arma::vec{0.2, -0.3});
+    arma::mat B(4, 8), Bs(4, 8), G(5, 8);
+    small.fillBuMatrix(nullptr, p.shape, p.nat, X, p.N, p.J0, Bs);
+    // No deformation: both references give the small-strain B.
+    for (const char* reference : {"totalLagrangian", "updatedLagrangian"}) {
+        axy.reference = reference;
+        axy.fillBLMatrix(nullptr, p.shape, p.nat, X, p.N, p.J0, B, arma::eye(3, 3));
+        EXPECT_LT(arma::norm(B - Bs), 1e-14) << reference;
+    }
+    axy.reference = "other";
+    axy.fillBLMatrix(nullptr, p.shape, p.nat, X, p.N, p.J0, B, arma::eye(3, 3));
+    EXPECT_EQ(arma::norm(B), 0.0);
+    // A stretch: the normal xx row carries F(0, 0), the hoop row F(2, 2).
+    axy.reference = "totalLagrangian";
+    arma::mat F = arma::eye(3, 3);
+    F(0, 0) = 1.5;
+    F(2, 2) = 1.2;
+    axy.fillBLMatrix(nullptr, p.shape, p.nat, X, p.N, p.J0, B, F);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(B(0, 2 * i), 1.5 * Bs(0, 2 * i), 1e-14);
+        EXPECT_NEAR(B(2, 2 * i), 1.2 * Bs(2, 2 * i), 1e-14);
+    }
+    axy.fillBNLMatrix(nullptr, p.shape, p.nat, X, p.N, p.J0, G, F);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(G(0, 2 * i), Bs(0, 2 * i));
+        EXPECT_EQ(G(1, 2 * i), Bs(3, 2 * i));
+        EXPECT_EQ(G(2, 2 * i + 1), Bs(0, 2 * i));
+        EXPECT_EQ(G(3, 2 * i + 1), Bs(1, 2 * i + 1));
+        EXPECT_NEAR(G(4, 2 * i), Bs(2, 2 * i), 1e-15);
+    }
+    // 3D with F = I: the small-strain 6 x 3n pattern.
+    const OvShape* hex = OvShape::shapeFromElementType(OV_HEX8, 0, 0);
+    const arma::mat Xh = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {0, 0, 3}, {2, 0, 3}, {2, 1, 3}, {0, 1, 3}};
+    const arma::vec nat{0.1, 0.2, -0.4};
+    arma::mat J, dNc, B3(6, 24), S3(6, 24);
+    hex->jacobian(nat, Xh, J, true);
+    hex->shapeCartesianPartialsFromJacobian(nat, J, dNc, true);
+    OvpMechanicKinematics::fillSolid(dNc, S3);
+    OvpMechanicKinematics::fillLargeDisplacementB(dNc, arma::eye(3, 3), 3, true, false, arma::vec(), 0.0, B3);
+    EXPECT_LT(arma::norm(B3 - S3), 1e-14);
 }
 
 }  // namespace

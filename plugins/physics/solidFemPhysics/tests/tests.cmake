@@ -2,8 +2,10 @@
 # from the build's plugin folder through the driver.
 orva_test(solidFemPhysics_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpMechanicalUtilsTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpSolidModelTests.cpp
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp
   LINKS solidFemPhysics orvaLib)
 if(TARGET solidFemPhysics_tests)
   add_dependencies(solidFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
-  target_include_directories(solidFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
+  target_include_directories(solidFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests)
 endif()
