@@ -5,6 +5,7 @@
 // else of T. Strain rows: xx, yy, zz, xy (2D), then xz, yz (3D); zz is zero
 // in the plane and the hoop strain u_r / r in axisymmetry.
 
+#include "log/OvLogCategory.h"
 #include "shape/OvShape.h"
 
 #include <QString>
@@ -66,6 +67,15 @@ void fillLargeDisplacementB(const arma::mat& dNc, const arma::mat& F, int d, boo
                             const arma::vec& N, double r, arma::mat& B);
 // The per-direction derivatives of the geometric stiffness (5 x 2n or 9 x 3n).
 void fillGeometricG(const arma::mat& dNc, int d, bool hoop, const arma::vec& N, double r, arma::mat& G);
+
+// The relative-displacement matrix of an interface element (d x n d) in its
+// local frame: tangential rows first, the normal (opening) last. X is the
+// mid-surface, N and J those of the face shape there. Returns the measure
+// scale of the mid-surface; ok is false for a dimension it does not know.
+double fillInterfaceB(const OvElement* e, const OvShape* shape, int d, const arma::vec& N, const arma::mat& J,
+                      arma::mat& B, bool& ok);
+// The displacement nodes of an interface cell: int2dl6 carries two more.
+int interfaceDisplacementNodes(const OvElement* e);
 
 }  // namespace OvpMechanicKinematics
 
@@ -206,3 +216,43 @@ template <class T>
 using OvpMechanicPlaneStressLargeDisplacement = OvpMechanicLargeDisplacementBase<T, 1>;
 template <class T>
 using OvpMechanicAxyLargeDisplacement = OvpMechanicLargeDisplacementBase<T, 2>;
+
+// Zero-thickness interfaces: the upper face's displacement less the lower
+// one's in the frame of the mid-surface; the axisymmetric form weights by
+// 2 pi r and knows only two dimensions.
+template <class T, bool Axi>
+class OvpInterfaceBase : public T
+{
+public:
+    using T::T;
+
+    double fillBuMatrix(const OvElement* e, const OvShape* shape, const arma::vec&, const arma::mat&,
+                        const arma::vec& N, const arma::mat& J, arma::mat& B) override
+    {
+        bool ok = true;
+        const int d = this->nodeDim();
+        const double scale = OvpMechanicKinematics::fillInterfaceB(e, shape, Axi && d != 2 ? 0 : d, N, J, B, ok);
+        if (!ok)
+            this->logger().log(ErrorLevel, Axi ? QStringLiteral("ovpInterface: Axisymmetric interface element must be "
+                                                                "2D model")
+                                               : QStringLiteral("ovpInterface: Unsupported condition in "
+                                                                "fillStrainDisplacementMatrix"));
+        return scale;
+    }
+    double axisymmetricFactor(const OvElement* e, const arma::mat& X, const arma::vec& N) override
+    {
+        if (!Axi)
+            return T::axisymmetricFactor(e, X, N);
+        const int half = OvpMechanicKinematics::interfaceDisplacementNodes(e) / 2;
+        double r = 0.0;
+        for (int i = 0; i < half; ++i)
+            r += N(i) * X(i, 0);
+        return 6.283185307179586 * r;
+    }
+    bool isAxisymmetric() override { return Axi || T::isAxisymmetric(); }
+};
+
+template <class T>
+using OvpInterface = OvpInterfaceBase<T, false>;
+template <class T>
+using OvpAxiInterface = OvpInterfaceBase<T, true>;

@@ -79,4 +79,52 @@ void fillGeometricG(const arma::mat& dNc, int d, bool hoop, const arma::vec& N, 
     }
 }
 
+int interfaceDisplacementNodes(const OvElement* e)
+{
+    return e->type() == OV_INT2DL6 ? e->numNodes() - 2 : e->numNodes();
+}
+
+double fillInterfaceB(const OvElement* e, const OvShape* shape, int d, const arma::vec& N, const arma::mat& J,
+                      arma::mat& B, bool& ok)
+{
+    B.zeros();
+    ok = d == 2 || d == 3;
+    if (!ok)
+        return 0.0;
+    // The local frame, one direction per row, the normal last.
+    arma::mat T(d, d);
+    double scale = 0.0;
+    if (d == 2) {
+        scale = shape->scaledJacobianDet(J);
+        const double tx = J(0, 0) / scale, ty = J(0, 1) / scale;
+        T = {{tx, ty}, {-ty, tx}};
+    } else {
+        const arma::vec3 a = J.row(0).t(), b = J.row(1).t();
+        const arma::vec3 normal = arma::cross(a, b);
+        scale = arma::norm(normal);
+        const arma::vec3 t1 = a / arma::norm(a), nv = normal / scale, t2 = arma::cross(nv, t1);
+        T.row(0) = t1.t();
+        T.row(1) = t2.t();
+        T.row(2) = nv.t();
+    }
+    const OvCellType type = e->type();
+    const int n = interfaceDisplacementNodes(e);
+    const int corners = d == 2 ? 4 : (type == OV_INT3DL6 || type == OV_INT3DQ12 ? 6 : 8);
+    const int m = (n - corners) / 2, k = n / 2 - m;
+    arma::mat B0(d, B.n_cols, arma::fill::zeros);
+    for (int i = 0; i < d; ++i) {
+        for (int l = 0; l < k; ++l) {
+            B0(i, d * l + i) = -N(l);
+            // In 2D the upper face runs the other way.
+            B0(i, d * (k + l) + i) = d == 2 ? N(k - 1 - l) : N(l);
+        }
+        for (int j = 0; j < m; ++j) {
+            B0(i, d * (2 * k + j) + i) = -N(k + j);
+            B0(i, d * (2 * k + m + j) + i) = d == 2 ? N(k + m - 1 - j) : N(k + j);
+        }
+    }
+    B = T * B0;
+    return scale;
+}
+
 }  // namespace OvpMechanicKinematics

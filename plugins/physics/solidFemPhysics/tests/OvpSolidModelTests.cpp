@@ -1224,4 +1224,122 @@ TEST(SolidFemPhysicsKinematics, LargeDisplacementStrainMatrices)
     EXPECT_LT(arma::norm(B3 - S3), 1e-14);
 }
 
+// ---- interface kinematics ---------------------------------------------------------
+
+// A physics with interface kinematics over a one-cell test mesh: B at a
+// point of the mid-surface.
+struct InterfacePoint {
+    InterfacePoint(OvCellType type, int dim, const std::vector<std::array<double, 3>>& nodes, const arma::mat& mid,
+                   const arma::vec& nat)
+        : mesh(dim), mid(mid), nat(nat)
+    {
+        QVector<int> ids;
+        for (const auto& p : nodes)
+            ids << mesh.addNode(p[0], p[1], p[2]);
+        mesh.addCell(type, ids);
+        shape = OvShape::shapeFromElementType(type, 0, 0);
+        shape->shapeValues(nat, N);
+        shape->jacobian(nat, mid, J, true);
+    }
+    const OvElement* element() const { return mesh.testCell(0); }
+    OvTestMesh mesh;
+    arma::mat mid;
+    arma::vec nat, N;
+    arma::mat J;
+    const OvShape* shape = nullptr;
+};
+
+TEST(SolidFemPhysicsKinematics, InterfaceRelativeDisplacements)
+{
+    OvShape::initShapeFunctions();
+    const arma::vec nat{0.3};
+    {
+        // Horizontal: lower 0 -> 1 along +x, upper 2 above 1 and 3 above 0.
+        InterfacePoint p(OV_INT2DL4, 2, {{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {0, 0, 0}}, {{0, 0}, {2, 0}}, nat);
+        arma::mat B(2, 8);
+        const double s = OvpMechanicKinematics::interfaceDisplacementNodes(p.element());
+        EXPECT_EQ(s, 4);
+        bool ok = false;
+        OvpMechanicKinematics::fillInterfaceB(p.element(), p.shape, 2, p.N, p.J, B, ok);
+        ASSERT_TRUE(ok);
+        const double a = p.N(0), b = p.N(1);
+        EXPECT_LT(arma::norm(B.row(0) - arma::rowvec{-a, 0, -b, 0, b, 0, a, 0}), 1e-14) << B;
+        EXPECT_LT(arma::norm(B.row(1) - arma::rowvec{0, -a, 0, -b, 0, b, 0, a}), 1e-14) << B;
+
+        // Turned by 90 degrees: the same slip and opening for the turned field.
+        InterfacePoint q(OV_INT2DL4, 2, {{0, 0, 0}, {0, 2, 0}, {0, 2, 0}, {0, 0, 0}}, {{0, 0}, {0, 2}}, nat);
+        arma::mat Bq(2, 8);
+        OvpMechanicKinematics::fillInterfaceB(q.element(), q.shape, 2, q.N, q.J, Bq, ok);
+        const arma::vec u{0, 0, 0, 0, 0.01, 0.02, 0.01, 0.02};  // upper face slides 0.01, opens 0.02
+        arma::vec turned(8);
+        for (int k = 0; k < 4; ++k) {
+            turned(2 * k) = -u(2 * k + 1);
+            turned(2 * k + 1) = u(2 * k);
+        }
+        EXPECT_LT(arma::norm(B * u - arma::vec{0.01, 0.02}), 1e-14);
+        EXPECT_LT(arma::norm(Bq * turned - B * u), 1e-14);
+    }
+    {
+        // int2dl6: two extra nodes, whose columns stay zero.
+        InterfacePoint p(OV_INT2DL6, 2, {{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}},
+                         {{0, 0}, {2, 0}}, nat);
+        arma::mat B(2, 12);
+        bool ok = false;
+        OvpMechanicKinematics::fillInterfaceB(p.element(), p.shape, 2, p.N, p.J, B, ok);
+        EXPECT_EQ(arma::norm(B.cols(8, 11)), 0.0);
+        EXPECT_GT(arma::norm(B.cols(0, 7)), 0.0);
+    }
+    {
+        // int3dl8 in the plane z = 0: 3 x 24, rows 0 and 1 in the plane, row 2 the opening along z.
+        const std::vector<std::array<double, 3>> face = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
+        std::vector<std::array<double, 3>> nodes = face;
+        nodes.insert(nodes.end(), face.begin(), face.end());
+        InterfacePoint p(OV_INT3DL8, 3, nodes, {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, arma::vec{0.1, -0.2});
+        arma::mat B(3, 24);
+        bool ok = false;
+        OvpMechanicKinematics::fillInterfaceB(p.element(), p.shape, 3, p.N, p.J, B, ok);
+        arma::vec open(24, arma::fill::zeros), slide(24, arma::fill::zeros);
+        for (int k = 4; k < 8; ++k) {
+            open(3 * k + 2) = 0.05;
+            slide(3 * k) = 0.03;
+        }
+        EXPECT_LT(arma::norm(B * open - arma::vec{0, 0, 0.05}), 1e-14);
+        EXPECT_LT(arma::norm(B * slide - arma::vec{0.03, 0, 0}), 1e-14);
+    }
+    {
+        // int3dl6: c = 6, k = 3, m = 0.
+        const std::vector<std::array<double, 3>> face = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        std::vector<std::array<double, 3>> nodes = face;
+        nodes.insert(nodes.end(), face.begin(), face.end());
+        InterfacePoint p(OV_INT3DL6, 3, nodes, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, arma::vec{0.2, 0.3, 0.5});
+        arma::mat B(3, 18);
+        bool ok = false;
+        OvpMechanicKinematics::fillInterfaceB(p.element(), p.shape, 3, p.N, p.J, B, ok);
+        for (int l = 0; l < 3; ++l) {
+            EXPECT_NEAR(B(2, 3 * l + 2), -p.N(l), 1e-14);
+            EXPECT_NEAR(B(2, 3 * (3 + l) + 2), p.N(l), 1e-14);
+        }
+    }
+    {
+        // Axisymmetric: a mid-surface at radius 3 along the axis gives 2 pi 3;
+        // the template knows two dimensions only.
+        InterfacePoint p(OV_INT2DL4, 2, {{3, 0, 0}, {3, 2, 0}, {3, 2, 0}, {3, 0, 0}}, {{3, 0}, {3, 2}}, nat);
+        OvpAxiInterface<OvpMechanicalSolid> axi("AxInterface", nullptr, "a", "", nullptr, OvLogCategory("t"));
+        EXPECT_NEAR(axi.axisymmetricFactor(p.element(), p.mid, p.N), 6 * M_PI, 1e-12);
+        EXPECT_TRUE(axi.isAxisymmetric());
+        arma::mat B(2, 8, arma::fill::ones);
+        axi.fillBuMatrix(p.element(), p.shape, p.nat, p.mid, p.N, p.J, B);
+        EXPECT_EQ(arma::norm(B), 0.0);  // an unloaded physics has no dimension
+        OvpInterface<OvpMechanicalSolid> plane("Interface", nullptr, "b", "", nullptr, OvLogCategory("t"));
+        EXPECT_FALSE(plane.isAxisymmetric());
+    }
+    // An unknown dimension: no matrix.
+    InterfacePoint p(OV_INT2DL4, 2, {{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {0, 0, 0}}, {{0, 0}, {2, 0}}, nat);
+    arma::mat B(2, 8, arma::fill::ones);
+    bool ok = true;
+    OvpMechanicKinematics::fillInterfaceB(p.element(), p.shape, 1, p.N, p.J, B, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(arma::norm(B), 0.0);
+}
+
 }  // namespace
