@@ -99,3 +99,6 @@ function(orva_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
   target_link_libraries(${name} PRIVATE ${A_LINKS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# The femRun physics tests call Lua materials from worker threads.
+list(APPEND ORVA_THREADED_TESTS femRun_physics_tests)

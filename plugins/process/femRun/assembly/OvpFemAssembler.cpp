@@ -1,6 +1,7 @@
 #include "assembly/OvpFemAssembler.h"
 
 #include "assembly/OvpFemAssemblerAdders.h"
+#include "assembly/OvpFemElementWalk.h"
 #include "assembly/OvpFemLocker.h"
 #include "assembly/OvpFemVectorSet.h"
 #include "log/OvLogCategory.h"
@@ -33,11 +34,6 @@ QString tr(const char* text)
 int bitCount(uint64_t m)
 {
     return __builtin_popcountll(m);
-}
-
-const OvElement* asElement(const OvCell* cell)
-{
-    return static_cast<const OvElement*>(cell);
 }
 
 }  // namespace
@@ -223,16 +219,11 @@ void OvpFemAssembler::createNodeDofMap(QVector<uint64_t>& nodeMasks, QVector<uin
     nodeMasks.fill(0, _len);
     physicsMasks.fill(0, _physics.size());
     int maxDof = 0;
-    for (int p = 0; p < _physics.size(); ++p) {
-        const OvCellGroupSet* set = _physics[p]->meshGroupSet();
-        if (!set)
-            continue;
-        for (int c = 0; c < set->numCells(); ++c) {
-            const OvCell* cell = set->cell(c);
-            if (cell->isActive())
-                addElementMasks(p, asElement(cell), &nodeMasks, nullptr, physicsMasks, maxDof, _nnzEstimate);
-        }
-    }
+    for (int p = 0; p < _physics.size(); ++p)
+        forEachActiveElement(_physics[p], [&](const OvElement* e) {
+            addElementMasks(p, e, &nodeMasks, nullptr, physicsMasks, maxDof, _nnzEstimate);
+            return true;
+        });
     _maxElementDof = maxDof;
 }
 
@@ -359,18 +350,8 @@ bool OvpFemAssembler::fillFixedDofMap(QHash<int, uint64_t>& fixedMasks, const QV
         QList<int> nodes, dofs;
         QList<double> values;
         bool constant = true;
-        try {
-            if (!physics->fixedNodalDofsBc(nodes, dofs, values, constant)) {
-                error = tr("Error while retrieving fixed boundary conditions for physics '%1'").arg(physics->id());
-                return false;
-            }
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& e) {
-            error = tr("Exception cought while retrieving fixed boundary conditions for physics '%1':\n  %2")
-                        .arg(physics->id(), QString::fromLocal8Bit(e.what()));
+        if (!fetchFixedBcs(physics, nodes, dofs, values, constant, error))
             return false;
-        }
         if (collectVariable && !constant && !nodes.isEmpty())
             _variableBcPhysics.append(physics);
         const int count = std::min(nodes.size(), std::min(dofs.size(), values.size()));
@@ -427,6 +408,22 @@ bool OvpFemAssembler::fillFixedDofMap(QHash<int, uint64_t>& fixedMasks, const QV
     if (!warnings.isEmpty())
         warnings.prepend(tr("There where warnings while processing fixed boundary conditions:\n"));
     return true;
+}
+
+bool OvpFemAssembler::fetchFixedBcs(OvpFemPhysics* physics, QList<int>& nodes, QList<int>& dofs,
+                                    QList<double>& values, bool& constant, QString& error) const
+{
+    try {
+        if (physics->fixedNodalDofsBc(nodes, dofs, values, constant))
+            return true;
+        error = tr("Error while retrieving fixed boundary conditions for physics '%1'").arg(physics->id());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        error = tr("Exception cought while retrieving fixed boundary conditions for physics '%1':\n  %2")
+                    .arg(physics->id(), QString::fromLocal8Bit(e.what()));
+    }
+    return false;
 }
 
 int OvpFemAssembler::fecthDofStatevar(int dof, QString& error)
@@ -613,15 +610,9 @@ bool OvpFemAssembler::initSparseLayout(OvSparseMatrixLayoutBuilder* builder)
         return false;
     int* row = _indexBuffers + threadRow() * _indexRowInts;
     for (int p = 0; p < _physics.size(); ++p) {
-        const OvCellGroupSet* set = _physics[p]->meshGroupSet();
-        if (!set)
-            continue;
-        for (int c = 0; c < set->numCells(); ++c) {
-            const OvCell* cell = set->cell(c);
-            if (!cell->isActive())
-                continue;
+        const bool ok = forEachActiveElement(_physics[p], [&](const OvElement* e) {
             const OvElementDof* map = nullptr;
-            const int n = fillIndexMap(asElement(cell), p, row, map);
+            const int n = fillIndexMap(e, p, row, map);
             for (int j = 0; j < n; ++j) {
                 if (row[j] < 0)
                     continue;
@@ -629,7 +620,10 @@ bool OvpFemAssembler::initSparseLayout(OvSparseMatrixLayoutBuilder* builder)
                     if (row[k] >= 0 && !builder->addEntry(row[j], row[k]))
                         return false;
             }
-        }
+            return true;
+        });
+        if (!ok)
+            return false;
     }
     return builder->end();
 }

@@ -140,6 +140,9 @@ private:
     bool fillUnitMap(const QVector<uint64_t>& physicsMasks, QString& error);
     bool fillFixedDofMap(QHash<int, uint64_t>& fixedMasks, const QVector<uint64_t>* nodeMasks,
                          const QHash<int, uint64_t>* addedMasks, QString& warnings, QString& error);
+    // The physics' fixed conditions; false with the message in error.
+    bool fetchFixedBcs(OvpFemPhysics* physics, QList<int>& nodes, QList<int>& dofs, QList<double>& values,
+                       bool& constant, QString& error) const;
     int fecthDofStatevar(int dof, QString& error);
     int fecthNodeTemplate(uint64_t mask, uint64_t fixedMask, int linearNode, QString& error);
     bool sizeIndexBuffers(int maxElementDof);

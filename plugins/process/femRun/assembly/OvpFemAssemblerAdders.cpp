@@ -33,7 +33,8 @@ void prepareSymmetry(OvSolverMatrix* global, bool localSymmetric)
         global->setSymmetric(false);
 }
 
-template <bool Reduction>
+// Debug: into the per-type debug-print matrices, fixed dofs skipped.
+template <bool Reduction, bool Debug = false>
 class MatchingMatrixAdder : public OvpFemAssemblerMatrixAdder
 {
 public:
@@ -51,7 +52,8 @@ public:
             const arma::Mat<double>& local = _matrices->matrixFromIndex(t);
             if (int(local.n_rows) < n || int(local.n_cols) < n)
                 throw std::out_of_range("local matrix smaller than the element's dof count");
-            OvSolverMatrix* global = _matrices->globalMatrixFromIndex(t);
+            OvSolverMatrix* global =
+                Debug ? _matrices->globalDebugPrintMatrixFromIndex(t) : _matrices->globalMatrixFromIndex(t);
             const bool localSym = _matrices->symmetricFromIndex(t);
             prepareSymmetry(global, localSym);
             arma::Col<double>* rhs = Reduction ? transposedTarget(_matrices, _vectors, t) : nullptr;
@@ -188,36 +190,8 @@ private:
     const QVector<double>* _previous;
 };
 
-class DebugMatrixAdder : public OvpFemAssemblerMatrixAdder
-{
-public:
-    explicit DebugMatrixAdder(OvpFemMatrixSet* m) : _matrices(m) {}
-
-    void addLocalMatrices(int n, const int* eq, const OvDofMap*, const OvpFemAssemblerMatrixCombiner*,
-                          OvpFemLocker* locker) override
-    {
-        for (int t = 0; t < _matrices->numMatrices(); ++t) {
-            if (!_matrices->filledFromIndex(t))
-                continue;
-            const arma::Mat<double>& local = _matrices->matrixFromIndex(t);
-            OvSolverMatrix* global = _matrices->globalDebugPrintMatrixFromIndex(t);
-            prepareSymmetry(global, _matrices->symmetricFromIndex(t));
-            for (int j = 0; j < n; ++j) {
-                if (eq[j] < 0)
-                    continue;
-                RowLock lock(locker, eq[j], locker && _matrices->needsLocking());
-                for (int k = 0; k < n; ++k)
-                    if (eq[k] >= 0)
-                        global->add(eq[j], eq[k], local(j, k));
-            }
-        }
-    }
-
-private:
-    OvpFemMatrixSet* _matrices;
-};
-
-template <bool Reduction>
+// Debug: into the per-type debug-print vectors, fixed dofs skipped.
+template <bool Reduction, bool Debug = false>
 class MatchingVectorAdder : public OvpFemAssemblerVectorAdder
 {
 public:
@@ -230,7 +204,8 @@ public:
             if (!_vectors->filledFromIndex(t))
                 continue;
             const arma::Col<double>& local = _vectors->vectorFromIndex(t);
-            arma::Col<double>& global = _vectors->globalVectorFromIndex(t);
+            arma::Col<double>& global =
+                Debug ? _vectors->globalDebugPrintVectorFromIndex(t) : _vectors->globalVectorFromIndex(t);
             arma::Col<double>& saved = _vectors->globalSavedDofVectorFromIndex(t);
             for (int i = 0; i < n; ++i) {
                 const int e = eq[i];
@@ -285,31 +260,6 @@ private:
     OvpFemVectorSet* _vectors;
 };
 
-class DebugVectorAdder : public OvpFemAssemblerVectorAdder
-{
-public:
-    explicit DebugVectorAdder(OvpFemVectorSet* v) : _vectors(v) {}
-
-    void addLocalVectors(int n, const int* eq, const OvDofMap*, const OvpFemAssemblerVectorCombiner*,
-                         OvpFemLocker* locker) override
-    {
-        for (int t = 0; t < _vectors->numVectors(); ++t) {
-            if (!_vectors->filledFromIndex(t))
-                continue;
-            const arma::Col<double>& local = _vectors->vectorFromIndex(t);
-            arma::Col<double>& global = _vectors->globalDebugPrintVectorFromIndex(t);
-            for (int i = 0; i < n; ++i)
-                if (eq[i] >= 0) {
-                    OvpFemLocker::Guard g(locker, eq[i]);
-                    global(eq[i]) += local(i);
-                }
-        }
-    }
-
-private:
-    OvpFemVectorSet* _vectors;
-};
-
 }  // namespace
 
 OvpFemAssemblerMatrixAdder* newMatrixAdder(OvpFemMatrixSet* matrices, OvpFemVectorSet* vectors, bool reduction,
@@ -328,7 +278,7 @@ OvpFemAssemblerMatrixAdder* newMatrixAdder(OvpFemMatrixSet* matrices, OvpFemVect
 
 OvpFemAssemblerMatrixAdder* newDebugMatrixAdder(OvpFemMatrixSet* matrices)
 {
-    return new DebugMatrixAdder(matrices);
+    return new MatchingMatrixAdder<false, true>(matrices, nullptr, nullptr);
 }
 
 OvpFemAssemblerVectorAdder* newVectorAdder(OvpFemVectorSet* vectors, bool reduction)
@@ -345,5 +295,5 @@ OvpFemAssemblerVectorAdder* newVectorAdder(OvpFemVectorSet* vectors, bool reduct
 
 OvpFemAssemblerVectorAdder* newDebugVectorAdder(OvpFemVectorSet* vectors)
 {
-    return new DebugVectorAdder(vectors);
+    return new MatchingVectorAdder<false, true>(vectors);
 }

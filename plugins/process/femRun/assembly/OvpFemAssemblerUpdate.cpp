@@ -143,18 +143,8 @@ bool OvpFemAssembler::updateFixedBcValues(QString& error)
         QList<int> nodes, dofs;
         QList<double> values;
         bool constant = true;
-        try {
-            if (!physics->fixedNodalDofsBc(nodes, dofs, values, constant)) {
-                error = tr("Error while retrieving fixed boundary conditions for physics '%1'").arg(physics->id());
-                return false;
-            }
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& e) {
-            error = tr("Exception cought while retrieving fixed boundary conditions for physics '%1':\n  %2")
-                        .arg(physics->id(), QString::fromLocal8Bit(e.what()));
+        if (!fetchFixedBcs(physics, nodes, dofs, values, constant, error))
             return false;
-        }
         const int count = std::min(nodes.size(), std::min(dofs.size(), values.size()));
         for (int k = 0; k < count; ++k) {
             // Only dofs fixed in the current numbering have a slot.

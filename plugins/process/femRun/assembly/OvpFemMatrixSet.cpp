@@ -125,42 +125,32 @@ void OvpFemMatrixSet::clearGlobalMatrices(bool keepLayout)
     }
 }
 
-bool OvpFemMatrixSet::beginBatchInsert(size_t nonZeros)
+template <class F>
+bool OvpFemMatrixSet::forBatchMatrices(F&& f)
 {
     if (!supportsBatchInsert())
         return true;
-    if (_mode != MatchingMatrices && !_globals[0].matrix->beginBatchInsert(nonZeros))
+    if (_mode != MatchingMatrices && !f(_globals[0].matrix))
         return false;
     if (_mode == SingleMatrix)
         return true;
     for (int type = 0; type < 3; ++type) {
         const int i = index(type);
-        if (i < 0 || !_typeEnabled[type])
-            continue;
-        OvSolverMatrix* m = _mode == MatchingMatrices ? _globals[i].matrix : _debugPrintMatrices[i];
-        if (!m->beginBatchInsert(nonZeros))
+        if (i >= 0 && _typeEnabled[type] &&
+            !f(_mode == MatchingMatrices ? _globals[i].matrix : _debugPrintMatrices[i]))
             return false;
     }
     return true;
 }
 
+bool OvpFemMatrixSet::beginBatchInsert(size_t nonZeros)
+{
+    return forBatchMatrices([=](OvSolverMatrix* m) { return m->beginBatchInsert(nonZeros); });
+}
+
 bool OvpFemMatrixSet::endBatchInsert(bool flag)
 {
-    if (!supportsBatchInsert())
-        return true;
-    if (_mode != MatchingMatrices && !_globals[0].matrix->endBatchInsert(flag))
-        return false;
-    if (_mode == SingleMatrix)
-        return true;
-    for (int type = 0; type < 3; ++type) {
-        const int i = index(type);
-        if (i < 0 || !_typeEnabled[type])
-            continue;
-        OvSolverMatrix* m = _mode == MatchingMatrices ? _globals[i].matrix : _debugPrintMatrices[i];
-        if (!m->endBatchInsert(flag))
-            return false;
-    }
-    return true;
+    return forBatchMatrices([=](OvSolverMatrix* m) { return m->endBatchInsert(flag); });
 }
 
 void OvpFemMatrixSet::clear()

@@ -64,6 +64,9 @@ private:
     };
 
     void destroyGlobals();
+    // f on every matrix a batch insertion reaches; stops at the first false.
+    template <class F>
+    bool forBatchMatrices(F&& f);
     void clearMatrix(OvSolverMatrix* m, bool keepLayout);
 
     int _mode = MatchingMatrices;

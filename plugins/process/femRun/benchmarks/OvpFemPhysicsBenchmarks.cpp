@@ -1,6 +1,8 @@
-// The element loop's reads of a common physics: the dof map of each element
-// and a 3-component state variable's element values, over hex8 elements.
-// Reported: ns per element and allocations in the timed loop (expected 0).
+// The element loop's reads of a common physics (the dof map of each element
+// and a 3-component state variable's element values), and a derived result
+// computed at the Gauss points and extrapolated to the nodes, over hex8
+// elements. Reported: time per element and allocations (expected 0 in the
+// element loop, a fixed few per derived-result call).
 
 #include "physics/OvpFemPhysicsCommon.h"
 
@@ -8,6 +10,7 @@
 
 #include "log/OvLogCategory.h"
 #include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
 #include "model/OvModelData.h"
 #include "model/OvSimulationData.h"
 #include "model/OvStateVar.h"
@@ -54,6 +57,12 @@ public:
     const char* pluginType() const override { return "bench"; }
     const QMap<QString, QVariant>* physicsMetaDataMap() const override { return &_description; }
     FemResultType fillElementData(const OvElement*, OvpFemMatrixSet&, OvpFemVectorSet&) override { return FemOk; }
+    void calcElementDerivedResultAtPoints(const OvElement*, int, const arma::Mat<double>& points, bool,
+                                          arma::Mat<double>& values) override
+    {
+        for (arma::uword k = 0; k < points.n_cols; ++k)
+            values(0, k) = 1.0 + points(0, k) + points(1, k) * points(2, k);
+    }
 
 private:
     QMap<QString, QVariant> _description;
@@ -79,6 +88,8 @@ struct Setup {
         auto info = [] { return new OvValueInfo("u", "u", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_VECTOR, 3, 1); };
         sim.modelData()->addStateVar(new OvStateVar(info()));
         mesh->addNodeValueSet(info(), -1, -1);
+        mesh->addNodeValueSet(new OvValueInfo("T", "T", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_SCALAR, 1, 1), -1, -1);
+        mesh->addGaussAttributeSet(new OvValueInfo("g", "g", Unit(), OV_VK_GAUSS_ATTRIBUTE, OV_DIM_SCALAR, 1, 1));
         physics.reset(new BenchPhysics(&sim));
         QString error;
         env.runScriptStr(QStringLiteral("return { mesh = 'testMesh' }"), QString(), "table", error);
@@ -122,6 +133,27 @@ void BM_DofMapAndElementValues(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_DerivedResultToNodes(benchmark::State& state)
+{
+    static Setup setup(int(state.range(0)));
+    if (!setup.loaded) {
+        state.SkipWithError("the physics did not load");
+        return;
+    }
+    std::unique_ptr<OvValueAccessor> T(setup.mesh->nodeValueAccessor("T", Unit(), benchLogger()));
+    std::unique_ptr<OvGaussAccessor> g(setup.mesh->gaussAttributeAccessor("g", Unit(), benchLogger()));
+    const int cells = setup.mesh->numCells();
+    const long before = OvAllocationCount();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(setup.physics->calcDerivedResult(1 | 2, T.get(), g.get(), 0));
+    state.counters["allocs/element"] = double(OvAllocationCount() - before) / double(cells) / double(state.iterations());
+    state.counters["time/element"] =
+        benchmark::Counter(double(cells) * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 BENCHMARK(BM_DofMapAndElementValues)->Arg(100)->Unit(benchmark::kMillisecond);
+// 46^3 = 97336 elements.
+BENCHMARK(BM_DerivedResultToNodes)->Arg(46)->Unit(benchmark::kMillisecond);

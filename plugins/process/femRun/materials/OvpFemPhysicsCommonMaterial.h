@@ -51,6 +51,7 @@ public:
     OvGaussAccessor* gaussAttrAc(int i) const { return _gaussAttrAc[i]; }
     int numPropertyAc() const { return _propertyAc.size(); }
     int numGaussAttrAc() const { return _gaussAttrAc.size(); }
+    int numNodeAttrAc() const { return _nodeAttrAc.size(); }
 
 private:
     // The physics fills the loaded fields while it loads its definition.

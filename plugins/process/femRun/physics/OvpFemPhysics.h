@@ -131,11 +131,15 @@ protected:
                                             int nlin, int ncol, int history, bool acceptFunctions, bool create,
                                             const QString& format, int createHistory, bool quiet) const;
 
-    // For physics that set up auxiliary physics on their own mesh.
+    // For a coupled physics setting up its auxiliary physics.
     void setMesh(OvElementMesh* mesh) { _mesh = mesh; }
     void setMeshGroupSet(const OvCellGroupSet* set) { _groupSet = set; }
 
 private:
+    // A coupled physics hands its mesh, groups, rule set and conditions to
+    // its auxiliary physics.
+    friend class OvpFemPhysicsCoupled;
+
     bool loadGroupSet(LuaTable& groups, QList<int>& ids, bool& disjoint, QString& err) const;
     template <class Bc>
     bool bindConditions(LuaTable& table, const char* key, QMap<QString, const Bc*>& map, bool contact);

@@ -33,6 +33,7 @@ class OvSegmentCell2DIntersectionCoordAccessor;
 class OvValueInfo;
 class OvpFemPhysicsCommonMaterial;
 class OvpFemPhysicsCommonMaterialFactory;
+class OvpFemNeuralNetwork;
 class OvpFemPhysicsData;
 
 class OvpFemPhysicsCommon : public OvpFemPhysics
@@ -194,6 +195,14 @@ public:
     OvCellAccessor* clonePropertyAcWithDifferentUnit(int id, const QString& name, const QString& defaultUnit) const;
     OvGaussAccessor* cloneGaussAttrAcWithDifferentUnit(int id, const QString& name, const QString& defaultUnit) const;
 
+    // Mid-side, face and interior nodes of a non-isoparametric physics get
+    // the linear interpolation of their element's vertex values.
+    bool fillMissingNodeValues(OvValueAccessor* ac);
+    // One derived result at the Gauss points and/or the nodes: flags 1 store
+    // at Gauss points, 2 node values, 4 direct node evaluation, 8 accumulate,
+    // 16 no direct evaluation possible, 32 read the stored Gauss values.
+    bool calcDerivedResult(int flags, OvValueAccessor* nodeAc, OvGaussAccessor* gaussAc, int result);
+
     void addMaterialTranslation(const QString& material, const QString& typeName, int index, bool isDefault);
     const QVector<OvpFemPhysicsCommonMaterial*>& materialList() const { return _materials; }
     // The material a translated name maps to; null without a translation.
@@ -239,11 +248,16 @@ protected:
     bool loadAdditionalPrivateData(LuaTable& table, OvpFemPhysicsData& data);
     bool loadElementData(LuaTable& rows, OvpFemPhysicsData& data);
     bool loadNodeData(LuaTable& rows, OvpFemPhysicsData& data);
+    // The network under key; true, net unchanged, when the key holds no table.
+    bool loadNeuralNetworkData(LuaTable& table, const char* key, OvpFemNeuralNetwork* net);
 
     const QMap<QString, QVariant>* metaData() const { return _metaData; }
     const OvpFemPhysicsCommonMaterialFactory* materialFactory() const { return _materialFactory; }
 
 private:
+    // A coupled physics loads its auxiliary physics step by step and merges their lists.
+    friend class OvpFemPhysicsCoupled;
+
     bool loadPropertyList(LuaTable& table, const ValueList& list, QVector<OvCellAccessor*>& acs,
                           QVector<bool>& constant, const OvpFemPhysicsCommonMaterial* material);
     template <class Ac, class Bind>

@@ -3,6 +3,7 @@
 
 #include "physics/OvpFemPhysicsCommon.h"
 #include "physics/OvpFemMetaTypes.h"
+#include "physics/OvpFemNeuralNetwork.h"
 #include "physics/OvpFemPhysicsData.h"
 
 #include "materials/OvpFemPhysicsCommonMaterial.h"
@@ -67,6 +68,20 @@ void forEachNumber(QVariant& v, F f)
         m.transform(f);
         v = QVariant::fromValue(m);
     }
+}
+
+// f(numbers of row) for every row of rows that is a table, until f says false.
+template <class F>
+bool forEachRow(LuaTable& rows, F f)
+{
+    LuaStackBalancer balancer(rows.env());
+    const int n = rows.size();
+    for (int i = 1; i <= n; ++i) {
+        const QVariant row = rows.getIndex(i);
+        if (isTable(row) && !f(row.value<LuaTable>().toDoubleList()))
+            return false;
+    }
+    return true;
 }
 
 QString numbersText(const double* x, int n)
@@ -210,16 +225,10 @@ bool OvpFemPhysicsCommon::loadAdditionalPrivateData(LuaTable& table, OvpFemPhysi
 
 bool OvpFemPhysicsCommon::loadElementData(LuaTable& rows, OvpFemPhysicsData& data)
 {
-    LuaStackBalancer balancer(rows.env());
     const int numCells = mesh()->numCells();
     // Element and cell numbers index the mesh: 1 <= r < cells + 1.
     auto valid = [numCells](double r) { return r >= 1.0 && r < numCells + 1.0; };
-    const int n = rows.size();
-    for (int i = 1; i <= n; ++i) {
-        const QVariant row = rows.getIndex(i);
-        if (!isTable(row))
-            continue;
-        const QList<double> r = row.value<LuaTable>().toDoubleList();
+    return forEachRow(rows, [&](const QList<double>& r) {
         if (r.isEmpty() || !valid(r[0]))
             return false;
         const int e = int(r[0] - 1);
@@ -230,24 +239,18 @@ bool OvpFemPhysicsCommon::loadElementData(LuaTable& rows, OvpFemPhysicsData& dat
             list << int(r[k] - 1);
         }
         data.addElementData(e, list);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool OvpFemPhysicsCommon::loadNodeData(LuaTable& rows, OvpFemPhysicsData& data)
 {
-    LuaStackBalancer balancer(rows.env());
     const Unit meshUnit = mesh()->nodeCoordInfo()->unit();
     const Unit physicsUnit = _nodeAc->unit();
     bool ok = true;
     std::unique_ptr<UnitConverter> converter(
         meshUnit != physicsUnit ? Unit::converter(meshUnit, physicsUnit, &ok) : nullptr);
-    const int n = rows.size();
-    for (int i = 1; i <= n; ++i) {
-        const QVariant row = rows.getIndex(i);
-        if (!isTable(row))
-            continue;
-        const QList<double> r = row.value<LuaTable>().toDoubleList();
+    forEachRow(rows, [&](const QList<double>& r) {
         arma::Col<double> x(_nodeDim, arma::fill::zeros);
         for (int j = 0; j < _nodeDim; ++j) {
             x[j] = r.value(j + 1, 0.0);
@@ -255,6 +258,41 @@ bool OvpFemPhysicsCommon::loadNodeData(LuaTable& rows, OvpFemPhysicsData& data)
                 x[j] = converter->convert(x[j]);
         }
         data.addNode(x);
+        return true;
+    });
+    return true;
+}
+
+bool OvpFemPhysicsCommon::loadNeuralNetworkData(LuaTable& table, const char* key, OvpFemNeuralNetwork* net)
+{
+    LuaStackBalancer balancer(table.env());
+    const QVariant t = table.getField(key);
+    if (!isTable(t))
+        return true;
+    LuaTable definition = t.value<LuaTable>();
+    typedef bool (OvpFemNeuralNetwork::*Loader)(LuaTable&);
+    const struct {
+        Loader load;
+        const char* error;
+    } parts[] = {
+        {&OvpFemNeuralNetwork::loadNetArchitecture, "%1: Error filling neural network configuration in "
+                                                    "loadNeuralNetworkData()."},
+        {&OvpFemNeuralNetwork::loadNetWeights, "%1: Error filling Neural Network weights in loadNeuralNetworkData()."},
+        {&OvpFemNeuralNetwork::loadNetBias, "%1: Error filling Neural Network bias in loadNeuralNetworkData()."},
+        {&OvpFemNeuralNetwork::loadNetInputSettings, "%1: Error filling Neural Network Input settings in "
+                                                     "loadNeuralNetworkData()."},
+        {&OvpFemNeuralNetwork::loadNetOutputSettings, "%1: Error filling Neural Network output settings in "
+                                                      "loadNeuralNetworkData()."},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const QVariant part = definition.getIndex(i + 1);
+        if (!isTable(part))
+            continue;
+        LuaTable p = part.value<LuaTable>();
+        if (!(net->*parts[i].load)(p)) {
+            logError(QString::fromLatin1(parts[i].error).arg(QString::fromLatin1(pluginName())));
+            return false;
+        }
     }
     return true;
 }

@@ -79,6 +79,11 @@ OvpFemRun::OvpFemRun(OvSimulationData* simulationData, const QString& id, const 
 {
 }
 
+OvpFemRun::~OvpFemRun()
+{
+    qDeleteAll(_retired);
+}
+
 const OvpFemRun::MethodEntry* OvpFemRun::processMethodTable()
 {
     return methodTable;
@@ -237,27 +242,28 @@ int OvpFemRun::release(lua_State* L)
     auto* proxy = dynamic_cast<LuaSimplePtrProxy<OvGroupDumpItem>*>(LuaProxy::toObject(L, 1));
     if (!proxy)
         OvLuakit::raise(L, tr("Invalid solver prameter in call to fem.release()"));
-    delete proxy->ptr();
+    auto* solver = dynamic_cast<OvpFemSolver*>(proxy->ptr());
+    if (solver && solver->inStateDump())
+        _retired.append(proxy->ptr());
+    else
+        delete proxy->ptr();
     proxy->setPtr(nullptr);
     return 0;
 }
 
-int OvpFemRun::update(lua_State* L)
+int OvpFemRun::updateModeFlags(lua_State* L, int index)
 {
-    OvpFemSolver* solver = solverArgument(L);
-    if (!solver)
-        raiseInvalidHandle(L, "fem.update");
     QStringList modes;
-    const int type = lua_type(L, 2);
+    const int type = lua_type(L, index);
     if (type == LUA_TTABLE) {
-        const int n = int(lua_rawlen(L, 2));
+        const int n = int(lua_rawlen(L, index));
         for (int i = 1; i <= n; ++i) {
-            lua_rawgeti(L, 2, i);
+            lua_rawgeti(L, index, i);
             modes << OvLuakit::toText(L, -1);
             lua_pop(L, 1);
         }
     } else if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-        modes << OvLuakit::toText(L, 2);
+        modes << OvLuakit::toText(L, index);
     } else if (type == LUA_TNIL || type == LUA_TNONE) {
         modes << QStringLiteral("fullUpdate");
     } else {
@@ -266,6 +272,15 @@ int OvpFemRun::update(lua_State* L)
     int flags = 0;
     for (const QString& m : modes)
         flags |= updateModeBits[OvLuakit::stringOptionIndex(m, updateModeNames, L, "mode in call to fem.update()")];
+    return flags;
+}
+
+int OvpFemRun::update(lua_State* L)
+{
+    OvpFemSolver* solver = solverArgument(L);
+    if (!solver)
+        raiseInvalidHandle(L, "fem.update");
+    const int flags = updateModeFlags(L, 2);
     QString error;
     if (!solver->update(flags, error))
         OvLuakit::raise(L, tr("Error updating assembler in call to fem.update(): %1").arg(error));

@@ -8,6 +8,7 @@
 
 struct lua_State;
 class OvElementMesh;
+class OvGroupDumpItem;
 class OvNumSolver;
 class OvpFemPhysics;
 class OvpFemSolver;
@@ -25,6 +26,7 @@ public:
 
     OvpFemRun(OvSimulationData* simulationData, const QString& id, const QString& description,
               const OvLogCategory& logger);
+    ~OvpFemRun() override;
 
     const char* pluginName() const override { return "FemRun"; }
     const char* pluginType() const override { return "fem"; }
@@ -40,6 +42,9 @@ public:
                                      OvElementMesh*& mesh, QList<OvpFemPhysics*>& physics, OvNumSolver*& numSolver,
                                      OvpFemSolverOptions* options);
 
+    // The update flags of the modes argument at index (fem.update's second).
+    static int updateModeFlags(lua_State* L, int index);
+
     int solve(lua_State* L);
     int initLinearSolver(lua_State* L);
     int linearStep(lua_State* L);
@@ -51,4 +56,8 @@ private:
     // The solver held by the handle at argument 1, or null.
     static OvpFemSolver* solverArgument(lua_State* L);
     [[noreturn]] static void raiseInvalidHandle(lua_State* L, const char* callName);
+
+    // Released solvers that a state dump still refers to: kept until the
+    // process object goes, since the dump cannot drop their items.
+    QList<OvGroupDumpItem*> _retired;
 };

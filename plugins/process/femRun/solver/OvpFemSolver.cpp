@@ -2,6 +2,7 @@
 
 #include "OvLuakit.h"
 #include "assembly/OvpFemAssembler.h"
+#include "assembly/OvpFemElementWalk.h"
 #include "dump/OvStateDump.h"
 #include "dump/OvStateDumpVariantMapDataItem.h"
 #include "log/OvLog.h"
@@ -32,6 +33,7 @@
 #include <QMutexLocker>
 
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -209,6 +211,8 @@ void OvpFemSolver::raiseCanceled()
         LuaEnv* env = _simulationData->threadManager()->threadLuaEnv(0);
         L = env ? env->state() : nullptr;
     }
+    if (!L)
+        throw std::runtime_error("Fem solver canceled by the user");
     OvLuakit::raise(L, tr("Fem solver canceled by the user"));
 }
 
@@ -483,19 +487,22 @@ OvpFemSolver::FemResultType OvpFemSolver::traverseElements()
                     return FemResultType(code);
             return result == OvTaskCanceled ? OvpFemPhysics::FemError : OvpFemPhysics::FemOk;
         }
-        for (int c = 0; c < set->numCells(); ++c) {
-            const OvCell* cell = set->cell(c);
-            if (!cell->isActive())
-                continue;
-            const FemResultType code = fillElementData(static_cast<const OvElement*>(cell), i);
-            if (code != 0)
-                return code;
-        }
+        FemResultType code = OvpFemPhysics::FemOk;
+        forEachActiveElement(physics, [&](const OvElement* e) { return (code = fillElementData(e, i)) == 0; });
+        if (code != 0)
+            return code;
     }
     return OvpFemPhysics::FemOk;
 }
 
 OvpFemSolver::FemResultType OvpFemSolver::fillElementData(const OvElement* element, int i)
+{
+    return fillAndAddElement(element, i, nullptr, 0, 0, -1, nullptr, -1);
+}
+
+OvpFemSolver::FemResultType OvpFemSolver::fillAndAddElement(const OvElement* element, int i,
+                                                            const OvBoundaryCondition* bc, int line, int k,
+                                                            int border, OvCellBoundary* boundary, int load)
 {
     const int n = _assembler->numElementDof(element, i);
     if (n == 0)
@@ -503,28 +510,51 @@ OvpFemSolver::FemResultType OvpFemSolver::fillElementData(const OvElement* eleme
     _matrices.prepareSet(n);
     _vectors.prepareSet(n);
     OvpFemPhysics* physics = _physics[i];
+    // The message names the element, and the condition or the load.
+    auto report = [&](const char* elementText, const char* bcText, const char* boundaryText, const char* loadText,
+                      const QString* what) {
+        const char* text = load >= 0 ? loadText : !bc ? elementText : boundary ? boundaryText : bcText;
+        QString message = tr(text).arg(element->id() + 1).arg(QLatin1String(element->typeStr()), physics->id());
+        if (bc && load < 0)
+            message = message.arg(bc->id());
+        if (boundary && load < 0)
+            message = message.arg(boundary->id());
+        OV_LOG(*_logger, ErrorLevel, what ? message.arg(*what) : message);
+    };
     try {
-        const FemResultType code = physics->fillElementData(element, _matrices, _vectors);
+        const FemResultType code = load >= 0 ? physics->fillElementDataForLoads(element, load, _vectors)
+                                   : bc      ? physics->fillElementDataForBc(element, bc, line, k, border, _matrices,
+                                                                             _vectors)
+                                             : physics->fillElementData(element, _matrices, _vectors);
         if (code != 0)
             return code;
     } catch (const std::exception& e) {
-        OV_LOG(*_logger, ErrorLevel,
-               tr("Exception cought while filling local element matrix/force vector for element '%1' (%2) with "
-                  "physics '%3':\n  %4")
-                   .arg(element->id() + 1)
-                   .arg(QLatin1String(element->typeStr()), physics->id(), QString::fromLocal8Bit(e.what())));
+        const QString what = QString::fromLocal8Bit(e.what());
+        report(QT_TR_NOOP("Exception cought while filling local element matrix/force vector for element '%1' (%2) "
+                          "with physics '%3':\n  %4"),
+               QT_TR_NOOP("Exception cought while filling local element matrix/force vector for element '%1' (%2) "
+                          "with physics '%3' for bc '%4':\n  %5"),
+               QT_TR_NOOP("Exception cought while filling local element matrix/force vector for element '%1' (%2) "
+                          "with physics '%3' for bc '%4', boundary '%5':\n  %6"),
+               QT_TR_NOOP("Exception cought while filling local external loads contribution to force vector for "
+                          "element '%1' (%2) with physics '%3':\n  %4"),
+               &what);
         return OvpFemPhysics::FemError;
     }
     const int* eq = _assembler->addElementData(element, i, _matrixCombiner, _vectorCombiner);
     if (!eq) {
-        OV_LOG(*_logger, ErrorLevel,
-               tr("Error cought while assembling local element matrix/force vector for element '%1' (%2) with "
-                  "physics '%3'")
-                   .arg(element->id() + 1)
-                   .arg(QLatin1String(element->typeStr()), physics->id()));
+        report(QT_TR_NOOP("Error cought while assembling local element matrix/force vector for element '%1' (%2) "
+                          "with physics '%3'"),
+               QT_TR_NOOP("Error cought while assembling local element matrix/force vector for element '%1' (%2) "
+                          "with physics '%3' for bc '%4'"),
+               QT_TR_NOOP("Error cought while assembling local element matrix/force vector for element '%1' (%2) "
+                          "with physics '%3' for bc '%4', boundary '%5'"),
+               QT_TR_NOOP("Error cought while assembling local external loads contribution to force vector for "
+                          "element '%1' (%2) with physics '%3'"),
+               nullptr);
         return OvpFemPhysics::FemError;
     }
-    printElementData(element, n, eq, physics, nullptr, nullptr, -1, -1);
+    printElementData(element, n, eq, physics, bc, nullptr, load, -1);
     return OvpFemPhysics::FemOk;
 }
 
@@ -692,49 +722,7 @@ OvpFemSolver::FemResultType OvpFemSolver::fillElementBoundaryData(const OvElemen
 {
     if (!element->isActive())
         return OvpFemPhysics::FemOk;
-    const int n = _assembler->numElementDof(element, i);
-    if (n == 0)
-        return OvpFemPhysics::FemOk;
-    _matrices.prepareSet(n);
-    _vectors.prepareSet(n);
-    OvpFemPhysics* physics = _physics[i];
-    const QString elementText = QString::number(element->id() + 1);
-    try {
-        const FemResultType code = physics->fillElementDataForBc(element, bc, line, k, border, _matrices, _vectors);
-        if (code != 0)
-            return code;
-    } catch (const std::exception& e) {
-        const QString what = QString::fromLocal8Bit(e.what());
-        if (boundary)
-            OV_LOG(*_logger, ErrorLevel,
-                   tr("Exception cought while filling local element matrix/force vector for element '%1' (%2) with "
-                      "physics '%3' for bc '%4', boundary '%5':\n  %6")
-                       .arg(elementText, QLatin1String(element->typeStr()), physics->id(), bc->id(), boundary->id(),
-                            what));
-        else
-            OV_LOG(*_logger, ErrorLevel,
-                   tr("Exception cought while filling local element matrix/force vector for element '%1' (%2) with "
-                      "physics '%3' for bc '%4':\n  %5")
-                       .arg(elementText, QLatin1String(element->typeStr()), physics->id(), bc->id(), what));
-        return OvpFemPhysics::FemError;
-    }
-    const int* eq = _assembler->addElementData(element, i, _matrixCombiner, _vectorCombiner);
-    if (!eq) {
-        if (boundary)
-            OV_LOG(*_logger, ErrorLevel,
-                   tr("Error cought while assembling local element matrix/force vector for element '%1' (%2) with "
-                      "physics '%3' for bc '%4', boundary '%5'")
-                       .arg(elementText, QLatin1String(element->typeStr()), physics->id(), bc->id(),
-                            boundary->id()));
-        else
-            OV_LOG(*_logger, ErrorLevel,
-                   tr("Error cought while assembling local element matrix/force vector for element '%1' (%2) with "
-                      "physics '%3' for bc '%4'")
-                       .arg(elementText, QLatin1String(element->typeStr()), physics->id(), bc->id()));
-        return OvpFemPhysics::FemError;
-    }
-    printElementData(element, n, eq, physics, bc, nullptr, -1, -1);
-    return OvpFemPhysics::FemOk;
+    return fillAndAddElement(element, i, bc, line, k, border, boundary, -1);
 }
 
 void OvpFemSolver::collectGlobalContactPairs(const OvContactBoundaryCondition* bc, QList<QPair<int, int>>&)
@@ -818,46 +806,15 @@ OvpFemSolver::FemResultType OvpFemSolver::fillContactData(OvMatrixDof& dof, cons
 
 OvpFemSolver::FemResultType OvpFemSolver::traverseExternalLoads()
 {
-    _matrices.prepareSet(0);
     for (int i = 0; i < _physics.size(); ++i) {
         OvpFemPhysics* physics = _physics[i];
         for (int w = 0; w < physics->numSupportedExternalLoads(); ++w) {
-            const OvCellGroupSet* set = physics->externalLoadGroupSet(w);
-            if (!set)
-                continue;
-            for (int c = 0; c < set->numCells(); ++c) {
-                const OvCell* cell = set->cell(c);
-                if (!cell->isActive())
-                    continue;
-                const OvElement* element = static_cast<const OvElement*>(cell);
-                const int n = _assembler->numElementDof(element, i);
-                if (n == 0)
-                    continue;
-                _vectors.prepareSet(n);
-                try {
-                    const FemResultType code = physics->fillElementDataForLoads(element, w, _vectors);
-                    if (code != 0)
-                        return code;
-                } catch (const std::exception& e) {
-                    OV_LOG(*_logger, ErrorLevel,
-                           tr("Exception cought while filling local external loads contribution to force vector for "
-                              "element '%1' (%2) with physics '%3':\n  %4")
-                               .arg(element->id() + 1)
-                               .arg(QLatin1String(element->typeStr()), physics->id(),
-                                    QString::fromLocal8Bit(e.what())));
-                    return OvpFemPhysics::FemError;
-                }
-                const int* eq = _assembler->addElementData(element, i, _matrixCombiner, _vectorCombiner);
-                if (!eq) {
-                    OV_LOG(*_logger, ErrorLevel,
-                           tr("Error cought while assembling local external loads contribution to force vector for "
-                              "element '%1' (%2) with physics '%3'")
-                               .arg(element->id() + 1)
-                               .arg(QLatin1String(element->typeStr()), physics->id()));
-                    return OvpFemPhysics::FemError;
-                }
-                printElementData(element, n, eq, physics, nullptr, nullptr, w, -1);
-            }
+            FemResultType code = OvpFemPhysics::FemOk;
+            forEachActiveElement(physics->externalLoadGroupSet(w), [&](const OvElement* e) {
+                return (code = fillAndAddElement(e, i, nullptr, 0, 0, -1, nullptr, w)) == 0;
+            });
+            if (code != 0)
+                return code;
         }
     }
     return OvpFemPhysics::FemOk;
@@ -876,6 +833,7 @@ bool OvpFemSolver::addStateItemsToGroup(OvStateDump* dump, int group)
     auto* item = new OvSolverControlMapDumpItem(dump->nextIdInGroup(group), _controlMap, *_logger, this);
     if (dump->addStateItem(item, group) == -1)
         return false;
+    _inStateDump = true;
     const bool fixed = !_assembler || !_assembler->fastUpdate();
     if (_assembler) {
         for (const auto& sv : _assembler->stateVars())
@@ -922,35 +880,33 @@ bool OvpFemSolver::stateControlMapDataLoaded(QMap<QString, QVariant>* map)
     return true;
 }
 
-bool OvpFemSolver::stateAboutToBeSaved(OvStateDump* dump)
+bool OvpFemSolver::forwardStateEvent(OvStateDump* dump, bool (OvpFemPhysics::*event)(OvStateDump*),
+                                     const char* message)
 {
     for (OvpFemPhysics* p : _physics)
-        if (!p->stateAboutToBeSaved(dump)) {
-            OV_LOG(dump->logger(), ErrorLevel, tr("Error preparing FEM state to be saved by physics '%1'.").arg(p->id()));
+        if (!(p->*event)(dump)) {
+            OV_LOG(dump->logger(), ErrorLevel, tr(message).arg(p->id()));
             return false;
         }
     return true;
+}
+
+bool OvpFemSolver::stateAboutToBeSaved(OvStateDump* dump)
+{
+    return forwardStateEvent(dump, &OvpFemPhysics::stateAboutToBeSaved,
+                             QT_TR_NOOP("Error preparing FEM state to be saved by physics '%1'."));
 }
 
 bool OvpFemSolver::stateSaved(OvStateDump* dump)
 {
-    for (OvpFemPhysics* p : _physics)
-        if (!p->stateSaved(dump)) {
-            OV_LOG(dump->logger(), ErrorLevel, tr("Error after FEM state was saved by physics '%1'.").arg(p->id()));
-            return false;
-        }
-    return true;
+    return forwardStateEvent(dump, &OvpFemPhysics::stateSaved,
+                             QT_TR_NOOP("Error after FEM state was saved by physics '%1'."));
 }
 
 bool OvpFemSolver::stateAboutToBeLoaded(OvStateDump* dump)
 {
-    for (OvpFemPhysics* p : _physics)
-        if (!p->stateAboutToBeLoaded(dump)) {
-            OV_LOG(dump->logger(), ErrorLevel,
-                   tr("Error preparing FEM state to be loaded by physics '%1'.").arg(p->id()));
-            return false;
-        }
-    return true;
+    return forwardStateEvent(dump, &OvpFemPhysics::stateAboutToBeLoaded,
+                             QT_TR_NOOP("Error preparing FEM state to be loaded by physics '%1'."));
 }
 
 bool OvpFemSolver::stateLoaded(OvStateDump* dump)

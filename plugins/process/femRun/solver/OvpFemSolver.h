@@ -60,6 +60,8 @@ public:
     bool stateLoaded(OvStateDump* dump) override;
 
     bool isInitialized() const { return _initialized; }
+    // Whether a state dump holds items of this solver.
+    bool inStateDump() const { return _inStateDump; }
     const OvpFemAssembler* assembler() const { return _assembler; }
     const OvpFemSolverOptions& options() const { return _options; }
     const arma::Col<double>& solution() const { return _x; }
@@ -87,6 +89,10 @@ protected:
     FemResultType prepareMatrices(bool skipFixedBcs);
     FemResultType traverseElements();
     FemResultType fillElementData(const OvElement* element, int physicsIndex);
+    // One element, boundary piece (bc given) or load region (load >= 0):
+    // the physics' hook, the addition and the printing.
+    FemResultType fillAndAddElement(const OvElement* element, int physicsIndex, const OvBoundaryCondition* bc,
+                                    int line, int boundaryCell, int border, OvCellBoundary* boundary, int load);
     bool solveLinearSystem(bool assembledElsewhere);
     double timeConvert(double time) const;
 
@@ -110,6 +116,7 @@ protected:
     OvSolverMatrix* systemMatrix() const;
     arma::Col<double>* systemVector();
     [[noreturn]] void raiseCanceled();
+    bool forwardStateEvent(OvStateDump* dump, bool (OvpFemPhysics::*event)(OvStateDump*), const char* message);
     bool checkInitialized();
 
     const int _instance;
@@ -138,5 +145,6 @@ protected:
     int _iterAttribute = -1;
     int _iterErrAttribute = -1;
     bool _initialized = false;
+    bool _inStateDump = false;
     lua_State* _luaState = nullptr;
 };

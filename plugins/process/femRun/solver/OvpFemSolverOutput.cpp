@@ -3,6 +3,7 @@
 #include "solver/OvpFemSolver.h"
 
 #include "assembly/OvpFemAssembler.h"
+#include "assembly/OvpFemElementWalk.h"
 #include "log/OvTimeMsg.h"
 #include "mesh/OvBoundaryCondition.h"
 #include "mesh/OvCell.h"
@@ -246,23 +247,17 @@ OvpFemSolver::FemResultType OvpFemSolver::traverseElementsForSaving(FILE* file, 
                 names << QStringLiteral("M");
             std::fprintf(file, "%s\n", names.join(QStringLiteral(", ")).toLocal8Bit().constData());
         }
-        const OvCellGroupSet* set = physics->meshGroupSet();
-        if (!set)
-            continue;
-        for (int ci = 0; ci < set->numCells(); ++ci) {
-            const OvCell* cell = set->cell(ci);
-            if (!cell->isActive())
-                continue;
-            const OvElement* element = static_cast<const OvElement*>(cell);
+        FemResultType code = OvpFemPhysics::FemOk;
+        forEachActiveElement(physics, [&](const OvElement* element) {
             const int n = _assembler->numElementDof(element, pi);
             if (n == 0)
-                continue;
+                return true;
             std::fprintf(file, "%d, %d, %d", element->id() + 1, int(element->type()), n);
             _matrices.prepareSet(n);
             _vectors.prepareSet(n);
-            const FemResultType code = physics->fillElementData(element, _matrices, _vectors);
+            code = physics->fillElementData(element, _matrices, _vectors);
             if (code != 0)
-                return code;
+                return false;
             const OvElementDof* map = nullptr;
             if (dofMap || dofValues)
                 _assembler->fillIndexMap(element, pi, eq, map);
@@ -295,7 +290,10 @@ OvpFemSolver::FemResultType OvpFemSolver::traverseElementsForSaving(FILE* file, 
             if (m)
                 line += QStringLiteral(", ") + matrixText(OVP_FEM_M_MATRIX, n);
             std::fprintf(file, "%s\n", line.toLocal8Bit().constData());
-        }
+            return true;
+        });
+        if (code != 0)
+            return code;
     }
     return OvpFemPhysics::FemOk;
 }

@@ -10,6 +10,7 @@
 #include "model/OvSolutionData.h"
 #include "model/OvValueAccessor.h"
 #include "physics/OvpFemPhysicsCommon.h"
+#include "physics/OvpFemPhysicsCoupled.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,7 +40,7 @@ public:
         OvSetStringListLogging(false, nullptr);
     }
 
-    bool load(const QByteArray& physicsKeys, const QByteArray& extra = "")
+    bool load(const QByteArray& physicsKeys, const QByteArray& extra = "", const QByteArray& type = "test")
     {
         write("config.lua", "logToConsole = false\npluginDir = '" FEM_TEST_PLUGIN_DIR ";" ORVA_MESH_PLUGIN_DIR
                             "'\nunitsDir = '" ORVA_UNITS_DIR "'\n");
@@ -56,15 +57,18 @@ public:
               "  nodeAttributes = {{ id = 'f', unit = 'N', dim = 2 }} }\n"
               "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm',"
               "  properties = {{ id = 'ux', unit = 'm' }}, nodeValues = {{ 1, 0.5 }, { 4, 0.25 }} }\n"
-                  + extra + "PhysicalMethod{ id = 'p', typeName = 'FemTestPhysics.test', type = 'fem', mesh = 'm', "
+                  + extra + "PhysicalMethod{ id = 'p', typeName = 'FemTestPhysics." + type + "', type = 'fem', mesh = 'm', "
                   + physicsKeys + " }\nfunction ProcessScript() end\n");
         return _sim.initSimulation(_dir.filePath("model.lua"), {}, -1, nullptr);
     }
     // The class lives in the plugin: checked by its name, not by its type.
-    OvpFemPhysicsCommon* physics() const
+    template <class Physics = OvpFemPhysicsCommon>
+    Physics* physics(const char* type = "test") const
     {
         OvPhysics* p = _sim.data()->solutionData()->physics().value("p");
-        return p && QByteArray(p->pluginName()) == "FemTestPhysics" ? static_cast<OvpFemPhysicsCommon*>(p) : nullptr;
+        return p && QByteArray(p->pluginName()) == "FemTestPhysics" && QByteArray(p->pluginType()) == type
+                   ? static_cast<Physics*>(p)
+                   : nullptr;
     }
     bool logged(const QString& part) const
     {
@@ -168,6 +172,23 @@ TEST(FemPhysicsModel, BoundaryConditionsAndLoadRegions)
         physics->printParameters(physics->logger());
         EXPECT_TRUE(model.logged("Ext load grps.: q = {g}")) << model.log();
     }
+}
+
+TEST(FemPhysicsModel, CoupledPhysicsLoadsItsAuxiliaryPhysics)
+{
+    Model model;
+    ASSERT_TRUE(model.load("boundaryConditions = { 'fix' }", "", "coupled")) << model.log();
+    auto* coupled = model.physics<OvpFemPhysicsCoupled>("coupled");
+    ASSERT_NE(coupled, nullptr);
+    ASSERT_EQ(coupled->auxPhysics().size(), 2);
+    EXPECT_EQ(coupled->auxPhysics()[0]->id(), "own");
+    EXPECT_EQ(coupled->auxPhysics()[1]->id(), "auxPhys2");
+    EXPECT_TRUE(model.logged("plain physics auxPhys3 released")) << model.log();
+    for (const OvpFemPhysicsCommon* aux : coupled->auxPhysics()) {
+        EXPECT_EQ(aux->mesh(), coupled->mesh());
+        EXPECT_NE(aux->svAc(0), nullptr);
+    }
+    EXPECT_EQ(coupled->supportedBcTypes(), QStringList({"node displacements", "node displacements"}));
 }
 
 TEST(FemPhysicsModel, LoadingFailures)

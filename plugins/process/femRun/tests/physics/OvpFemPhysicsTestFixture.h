@@ -46,6 +46,7 @@ public:
 
     using OvpFemPhysicsCommon::getUnit;
     using OvpFemPhysicsCommon::loadAdditionalPrivateData;
+    using OvpFemPhysicsCommon::loadNeuralNetworkData;
 
     QMap<QString, QVariant> description;
 };
@@ -97,10 +98,10 @@ inline Common::Attribute attribute(int id, const QString& name, int type, int di
 inline int testArgc = 1;
 inline char testArg0[] = "femRun_physics_tests";
 
-class PhysicsTest : public ::testing::Test
+class FemPhysicsTest : public ::testing::Test
 {
 protected:
-    PhysicsTest() : _app(testArgc, argv), _sim(nullptr, nullptr, _constants, _options) {}
+    FemPhysicsTest() : _app(testArgc, argv), _sim(nullptr, nullptr, _constants, _options) {}
 
     // A 2-D mesh of one tri6 and n - 1 tri3 cells.
     void makeMesh(int cells = 1)
@@ -130,8 +131,9 @@ protected:
         describe("dimension", 2);
         describe("cellTypes", QVariant::fromValue(Common::IntList{OV_TRI3, OV_TRI6, OV_QUAD4}));
     }
-    // Loads from a Lua table constructor; the mesh key defaults to the test mesh.
-    bool load(const QString& fields = QString())
+    // Loads from a Lua table constructor; the mesh key defaults to the test
+    // mesh, the physics to the fixture's.
+    bool load(const QString& fields = QString(), OvpFemPhysics* physics = nullptr)
     {
         QString error;
         _env.setTop(0);
@@ -140,7 +142,7 @@ protected:
                                  .arg(fields);
         EXPECT_TRUE(_env.runScriptStr(code, QString(), "table", error)) << error.toStdString();
         LuaTable table(&_env, 1);
-        return _physics->loadPrivateData(table);
+        return (physics ? physics : _physics.get())->loadPrivateData(table);
     }
     QStringList logged() const { return _log.texts(); }
 

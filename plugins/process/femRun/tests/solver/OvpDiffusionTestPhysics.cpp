@@ -36,6 +36,9 @@ bool OvpDiffusionTestPhysics::checkAndLoadPrivateData(LuaTable& table)
         return false;
     _k = table.getField("k").toDouble();
     _s = table.getField("s").toDouble();
+    bcSource = table.getField("bcSource").toDouble();
+    contactStiffness = table.getField("contactStiffness").toDouble();
+    loadSource = table.getField("loadSource").toDouble();
     parallel = table.getField("parallel").toBool();
     fixed = nodeValues(table, "fixed");
     forces = nodeValues(table, "fluxes");

@@ -120,6 +120,55 @@ TEST(FemModel, SolveGivesTheClosedFormInTheNodeStateVariable)
     }
 }
 
+TEST(FemModel, CellConditionsAndExternalLoadsAddTheirSourceThroughTheTraversals)
+{
+    const int n = 4;
+    QByteArray cells;
+    for (int i = 1; i <= n; ++i)
+        cells += "{" + QByteArray::number(i) + ", 0},";
+    // The same closed form, with the source given by a cell condition on
+    // every cell, or by an external load over every cell, instead of the
+    // physics.
+    const QByteArray sources[] = {", boundaryConditions = {'src'}, bcSource = 3.0",
+                                  ", externalLoads = { source = 'T' }, loadSource = 3.0"};
+    for (const QByteArray& source : sources) {
+        QByteArray model = barModel(n, source);
+        model.replace("s = 3.0,", "s = 0.0,");
+        model.replace("NumericalSolver{", "BoundaryCondition{ id = 'src', type = 'cellSource', mesh = 'm', properties = "
+                                          "{{ id = 'q' }}, cellValues = {" + cells + "} }\nNumericalSolver{");
+        Model m;
+        ASSERT_TRUE(m.load(model, "fem.solve('heat', 'ns')")) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        for (int i = 0; i <= n; ++i) {
+            const double x = 2.0 * i / n, exact = 3.0 * x * (2.0 - x) / (2 * 1.5);
+            EXPECT_NEAR(m.nodeValue("T", i), exact, 1e-12 * std::max(1.0, exact)) << source.constData() << " " << i;
+        }
+    }
+}
+
+TEST(FemModel, ContactPairsJoinTwoBarsThroughTheContactTraversal)
+{
+    // Bars [0, 1] and [1, 2] joined at x = 1 by a conductance of 2: with T = 0
+    // at x = 0 and a flux of 3 into x = 2, T jumps by 3 / 2 across the joint.
+    const QByteArray model =
+        "Simulation{ name = 'bars', options = { maxThreads = 0 } }\n"
+        "StateVar{ id = 'T' }\n"
+        "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 1, stateVars = {'T'},"
+        " nodeData = {{0}, {0.5}, {1}, {1}, {1.5}, {2}},"
+        " cellData = {{ cellType = 'bar2', cellList = {{1, 2}, {2, 3}, {4, 5}, {5, 6}} }} }\n"
+        "ContactBoundaryCondition{ id = 'joint', type = 'link', mesh = 'm', properties = {{ id = 'h' }},"
+        " materialList = {'a'}, propertyValues = {{ id = 'a:a', h = 1 }}, nodeValues = {{3, 'a'}, {4, 'a'}} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+        "PhysicalMethod{ id = 'heat', typeName = 'TestDiffusion.diffusion', type = 'fem', mesh = 'm', k = 1.5,"
+        " s = 0, contactStiffness = 2, contactConditions = {'joint'}, fixed = {{1, 0}}, fluxes = {{6, 3}} }\n";
+    Model m;
+    ASSERT_TRUE(m.load(model, "fem.solve('heat', 'ns')")) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    const double expected[] = {0.0, 1.0, 2.0, 3.5, 4.5, 5.5};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(m.nodeValue("T", i), expected[i], 1e-12) << i;
+}
+
 TEST(FemModel, HandleFunctionsRunAndReleaseTheLinearSolver)
 {
     Model model;
@@ -152,8 +201,14 @@ TEST(FemModel, HandleFunctionsRunAndReleaseTheLinearSolver)
 TEST(FemModel, ArgumentErrorsNameTheCall)
 {
     Model model;
-    ASSERT_TRUE(model.load(barModel(2),
+    const QByteArray second = "Mesh{ id = 'm2', typeName = 'OrvaMesh.elem', coordinateDim = 1, stateVars = {'T'},"
+                              " nodeData = {{0}, {1}}, cellData = {{ cellType = 'bar2', cellList = {{1, 2}} }} }\n"
+                              "PhysicalMethod{ id = 'heat2', typeName = 'TestDiffusion.diffusion', type = 'fem',"
+                              " mesh = 'm2', k = 1, s = 0 }\n";
+    ASSERT_TRUE(model.load(barModel(2) + second,
                            expectError +
+                               "expectError('All physics objects in call to fem.solve() should share the same "
+                               "mesh.', fem.solve, {'heat', 'heat2'}, 'ns')\n" +
                                "expectError('Missing physics object(s) in call to fem.solve()', fem.solve, {}, 'ns')\n"
                                "expectError(\"Physics object 'nope' not found or not of FEM physics type in call to "
                                "fem.solve()\", fem.solve, 'nope', 'ns')\n"

@@ -25,3 +25,12 @@ if(TARGET femRun_solver_tests)
   target_compile_definitions(femRun_fem_model_tests PRIVATE ORVA_DIFFUSION_PLUGIN_DIR="${diffusion_dir}")
   target_include_directories(femRun_fem_model_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
 endif()
+
+orva_benchmark(femRun_solver_benchmarks SOURCES ${CMAKE_CURRENT_LIST_DIR}/../../benchmarks/OvpFemSolverBenchmarks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OvpDiffusionTestPhysics.cpp ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp
+  $<TARGET_OBJECTS:femRunPhysics> $<TARGET_OBJECTS:femRunSolver>
+  LINKS orvaCoreLib orvaLuaCoreLib luakit unit)
+if(TARGET femRun_solver_benchmarks)
+  target_include_directories(femRun_solver_benchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests ${CMAKE_CURRENT_SOURCE_DIR})
+endif()
