@@ -526,6 +526,24 @@ TEST(FemPropertyMatrix, ShapesAndShortProperties)
     EXPECT_THROW(Common::fillMatrixFromPropertyAc(v3.second.get(), e, nullptr, -1, narrow), std::out_of_range);
 }
 
+TEST_F(FemPhysicsTest, EmbeddedNodeRows)
+{
+    makeMesh();
+    newPhysics();
+    ASSERT_TRUE(load());
+    QString error;
+    _env.setTop(0);
+    ASSERT_TRUE(_env.runScriptStr(QStringLiteral("return { { 1, 0.5, 0.25 }, 7, { 2, 1 } }"), QString(), "rows", error));
+    LuaTable rows(&_env, 1);
+    OvpFemPhysicsData data;
+    ASSERT_TRUE(_physics->loadNodeData(rows, data));
+    ASSERT_EQ(data.numNodes(), 2);
+    const arma::Col<double> first = data.nodeCoordinates(0);
+    const arma::Col<double> second = data.nodeCoordinates(1);
+    EXPECT_EQ(std::vector<double>(first.begin(), first.end()), std::vector<double>({0.5, 0.25}));
+    EXPECT_EQ(std::vector<double>(second.begin(), second.end()), std::vector<double>({1.0, 0.0}));
+}
+
 TEST_F(FemPhysicsTest, DescriptionIdsRunFromZero)
 {
     QMap<QString, QVariant> d;

@@ -47,6 +47,7 @@ public:
     using OvpFemPhysicsCommon::getUnit;
     using OvpFemPhysicsCommon::loadAdditionalPrivateData;
     using OvpFemPhysicsCommon::loadNeuralNetworkData;
+    using OvpFemPhysicsCommon::loadNodeData;
 
     QMap<QString, QVariant> description;
 };
