@@ -95,6 +95,8 @@ bool OvpUniformGridMesh::loadLattice(LuaTable& table)
     if (!sizedTable("nodeCount", counts,
                     "Invalid nodeCount field for mesh %1. Expecting a table with size equal to coordinateDim."))
         return false;
+    // Whole counts, so that the node count is the lattice's.
+    counts = arma::floor(counts);
     double total = 1;
     for (double c : counts) {
         if (!(c >= 1)) {

@@ -148,6 +148,7 @@ TEST(UniformGridMesh, NodeCountsAreBoundedByTheIntegerRange)
          "Invalid nodeCount field for mesh g. The grid would have 2147488281 nodes, more than the supported "
          "2147483647."},
         {"{46340, 46340}", nullptr},
+        {"{46340.5, 46340.9}", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counts);

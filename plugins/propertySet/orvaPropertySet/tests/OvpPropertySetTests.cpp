@@ -8,7 +8,11 @@
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 
+#include "plugin/OvPluginObjectFactory.h"
+
 #include "unit/Unit.h"
+
+#include <QPluginLoader>
 
 namespace {
 
@@ -215,6 +219,20 @@ TEST(OrvaPropertySet, DirectLoadsKeepNothingOfEmptyTables)
     EXPECT_TRUE(loaded);
     EXPECT_EQ(set->numProperties(), 0);
     EXPECT_EQ(set->valueIds(), QStringList({"a", "2"}));
+}
+
+TEST(OrvaPropertySet, TheFactoryMakesPropertySetsOnly)
+{
+    OvpModelFixture model;  // the application object
+    QPluginLoader loader(QStringLiteral(ORVA_PLUGIN_DIR "/orvaPropertySet.so"));
+    auto* factory = qobject_cast<OvPluginObjectFactory*>(loader.instance());
+    ASSERT_NE(factory, nullptr) << loader.errorString().toStdString();
+    EXPECT_EQ(factory->versionInfo().value(5), "plugins/propertySet/orvaPropertySet");
+    EXPECT_EQ(factory->revisionDependencies().size(), 6);
+    EXPECT_EQ(factory->create("PropertySet", "PS", nullptr, "x", QString()), nullptr);
+    std::unique_ptr<OvPluginObject> set(factory->create("Mesh", "ps", nullptr, "x", QString()));
+    ASSERT_NE(set, nullptr);
+    EXPECT_NE(dynamic_cast<OvPropertySet*>(set.get()), nullptr);
 }
 
 }  // namespace
