@@ -12,6 +12,7 @@
 #include "mesh/OvElementMesh.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
+#include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
 
@@ -380,7 +381,30 @@ bool OvpMechanicalSolid::calcDerivedResults(bool final)
     // The Gauss stresses of the solved displacements, from the previous
     // state each time: a repeated solve gives the same stresses.
     dep().set_size(2 * nodeDim(), 2 * nodeDim());
-    return forEachElement([this](const OvElement* e) { return updateElementStresses(e); });
+    if (!forEachElement([this](const OvElement* e) { return updateElementStresses(e); }))
+        return false;
+    // Node values extrapolated from the Gauss values, averaged over the
+    // elements of this physics; the nodes of other physics keep theirs.
+    const struct {
+        int mode;
+        int node;
+        int gauss;
+    } results[] = {{StressMode, NodeStress, GaussStress}, {StrainMode, NodeStrain, GaussStrain}};
+    for (const auto& r : results) {
+        const QString mode = attribute(r.mode).toString();
+        OvValueAccessor* nodes = nodeAttrAc(r.node);
+        if ((mode != QLatin1String("node") && mode != QLatin1String("both")) || !nodes)
+            continue;
+        const arma::vec zero(nodes->info()->size(), arma::fill::zeros);
+        forEachElement([&](const OvElement* e) {
+            for (int k = 0; k < e->numNodes(); ++k)
+                nodes->setValue(e->nodeIndex(k), zero.memptr());
+            return true;
+        });
+        if (!calcDerivedResult(2 | 8 | 32, nodes, gaussAttrAc(r.gauss), -1))
+            return false;
+    }
+    return true;
 }
 
 void OvpMechanicalSolid::calcElementDerivedResultAtPoints(const OvElement* element, int, const arma::Mat<double>& points,

@@ -281,7 +281,7 @@ PatchMesh patchMesh(const Patch& patch)
 // u = u0 + G x on the boundary of [0, 2]^d, every other node free; the
 // interior nodes and every Gauss stress must come out exact.
 void runPatch(const Patch& patch, const char* physicsType, bool axisymmetric, double tol,
-              const QByteArray& script = "fem.solve('p', 'ns')")
+              const QByteArray& script = "fem.solve('p', 'ns')", const QByteArray& keys = "")
 {
     SCOPED_TRACE(std::string(patch.name) + " " + physicsType);
     const int d = patch.dim;
@@ -326,7 +326,7 @@ void runPatch(const Patch& patch, const char* physicsType, bool axisymmetric, do
     f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
               "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
               " nodeValues = {" + lines + "} }\n";
-    f.physicsKeys = ", boundaryConditions = { 'fix' }";
+    f.physicsKeys = ", boundaryConditions = { 'fix' }" + keys;
     Model model;
     ASSERT_TRUE(model.load(f.text(), script)) << model.log();
     ASSERT_TRUE(model.run()) << model.log();
@@ -370,6 +370,11 @@ void runPatch(const Patch& patch, const char* physicsType, bool axisymmetric, do
             EXPECT_LT(arma::norm(s - sigma), tol * 10 * arma::norm(sigma)) << "cell " << c << " point " << ip;
         }
     }
+    // Node stresses, when asked for, are the same uniform field.
+    if (keys.contains("stressMode")) {
+        for (size_t i = 0; i < mesh.nodes.size(); ++i)
+            EXPECT_LT(arma::norm(model.nodeValue("S", int(i)) - sigma), tol * 10 * arma::norm(sigma)) << "node " << i;
+    }
 }
 
 TEST(SolidFemPhysicsPatch, TwoDimensionalTypesReproduceALinearField)
@@ -396,7 +401,7 @@ TEST(SolidFemPhysicsPatch, ARepeatedSolveGivesTheSameStresses)
 {
     // The Gauss stresses start from the previous state at every solve.
     runPatch({2, OV_QUAD8, OV_QUAD4, "quad8"}, "PlaneStrain", false, 1e-10,
-             "fem.solve('p', 'ns')\nfem.solve('p', 'ns')");
+             "fem.solve('p', 'ns')\nfem.solve('p', 'ns')", ", stressMode = 'both'");
 }
 
 // ---- loads and boundary conditions -----------------------------------------
