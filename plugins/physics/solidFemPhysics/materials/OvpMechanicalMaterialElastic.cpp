@@ -52,16 +52,21 @@ const QMap<QString, QVariant>* OvpMechanicalMaterialElastic::materialMetaDataMap
     return &description;
 }
 
+double OvpMechanicalMaterialElastic::scalarProperty(int i, const OvElement* e, const arma::Col<double>* coords,
+                                                    int ip) const
+{
+    OvCellAccessor* ac = propertyAc(i);
+    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
+}
+
 double OvpMechanicalMaterialElastic::elasticModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const
 {
-    OvCellAccessor* ac = propertyAc(YoungModulus);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
+    return scalarProperty(YoungModulus, e, coords, ip);
 }
 
 double OvpMechanicalMaterialElastic::poissonRatio(const OvElement* e, const arma::Col<double>* coords, int ip) const
 {
-    OvCellAccessor* ac = propertyAc(PoissonRatio);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
+    return scalarProperty(PoissonRatio, e, coords, ip);
 }
 
 double OvpMechanicalMaterialElastic::bulkModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const
@@ -79,38 +84,46 @@ double OvpMechanicalMaterialElastic::lameModulus(const OvElement* e, const arma:
     return OvpMechanicalUtils::lameLambda(elasticModulus(e, coords, ip), poissonRatio(e, coords, ip));
 }
 
-bool OvpMechanicalMaterialElastic::fillFromDe(const OvElement* e, arma::Mat<double>& D,
+void OvpMechanicalMaterialElastic::fillFromDe(const OvElement* e, arma::Mat<double>& D,
                                               const arma::Col<double>* coords, int ip) const
 {
     OvCellAccessor* ac = propertyAc(StressStrainMatrix);
-    if (!ac)
-        return false;
     OvCRMatrix de;
     ac->matrixValueAt(e, coords, de, ip);
     // Column-major, as many values as D holds.
     for (arma::uword i = 0; i < D.n_elem; ++i)
         D(i) = de(i);
-    return true;
+}
+
+bool OvpMechanicalMaterialElastic::isotropicConstants(const OvElement* e, const arma::Col<double>* coords, int ip,
+                                                      double& E, double& nu) const
+{
+    nu = poissonRatio(e, coords, ip);
+    E = elasticModulus(e, coords, ip);
+    // De only when neither constant was given.
+    return E != 0.0 || nu != 0.0 || !propertyAc(StressStrainMatrix);
 }
 
 void OvpMechanicalMaterialElastic::stiffness(const OvElement* e, unsigned int mask, arma::Mat<double>& D,
                                              const arma::Col<double>* coords, unsigned int ps, int ip) const
 {
-    const double nu = poissonRatio(e, coords, ip);
-    const double E = elasticModulus(e, coords, ip);
-    if (E != 0.0 || nu != 0.0 || !fillFromDe(e, D, coords, ip))
+    double E, nu;
+    if (isotropicConstants(e, coords, ip, E, nu))
         OvpMechanicalUtils::elasticStiffness(D, E, nu, mask, ps != 0);
+    else
+        fillFromDe(e, D, coords, ip);
 }
 
 void OvpMechanicalMaterialElastic::flexibility(const OvElement* e, unsigned int mask, arma::Mat<double>& Ce,
                                                const arma::Col<double>* coords, unsigned int ps, int ip) const
 {
-    const double nu = poissonRatio(e, coords, ip);
-    const double E = elasticModulus(e, coords, ip);
-    if (E != 0.0 || nu != 0.0 || !fillFromDe(e, Ce, coords, ip))
+    double E, nu;
+    if (isotropicConstants(e, coords, ip, E, nu)) {
         OvpMechanicalUtils::elasticCompliance(Ce, E, nu, mask, ps != 0);
-    else
+    } else {
+        fillFromDe(e, Ce, coords, ip);
         Ce = OvpMechanicalUtils::pseudoInverse(Ce);
+    }
 }
 
 void OvpMechanicalMaterialElastic::tangentModulus(const OvElement* e, arma::Mat<double>& D,

@@ -37,6 +37,10 @@ public:
     double lameModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const;
 
 private:
-    // De at the point into D (keeping D's size); false when E or nu is given.
-    bool fillFromDe(const OvElement* e, arma::Mat<double>& D, const arma::Col<double>* coords, int ip) const;
+    // Property i at the point, 0 when the model does not give it.
+    double scalarProperty(int i, const OvElement* e, const arma::Col<double>* coords, int ip) const;
+    // E and nu at the point; false when De stands in for them.
+    bool isotropicConstants(const OvElement* e, const arma::Col<double>* coords, int ip, double& E, double& nu) const;
+    // De at the point into D, keeping D's size.
+    void fillFromDe(const OvElement* e, arma::Mat<double>& D, const arma::Col<double>* coords, int ip) const;
 };

@@ -52,6 +52,21 @@ inline void fillSolid(const arma::mat& dNc, arma::mat& B)
     }
 }
 
+// B of the small-strain pattern in d = 2 or 3 (zero otherwise); the
+// Jacobian determinant the shape reports.
+inline double fillSmallStrainB(const OvShape* shape, const arma::vec& nat, const arma::mat& J, int d, arma::mat& B)
+{
+    arma::mat dNc;
+    const double det = cartesianDerivatives(shape, nat, J, dNc);
+    if (d == 2)
+        fillPlane(dNc, B);
+    else if (d == 3)
+        fillSolid(dNc, B);
+    else
+        B.zeros();
+    return det;
+}
+
 // The radius of the point.
 inline double radius(const arma::mat& X, const arma::vec& N) { return arma::dot(N, X.col(0)); }
 
@@ -88,15 +103,7 @@ public:
     double fillBuMatrix(const OvElement*, const OvShape* shape, const arma::vec& nat, const arma::mat&,
                         const arma::vec&, const arma::mat& J, arma::mat& B) override
     {
-        arma::mat dNc;
-        const double det = OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, dNc);
-        if (this->nodeDim() == 2)
-            OvpMechanicKinematics::fillPlane(dNc, B);
-        else if (this->nodeDim() == 3)
-            OvpMechanicKinematics::fillSolid(dNc, B);
-        else
-            B.zeros();
-        return det;
+        return OvpMechanicKinematics::fillSmallStrainB(shape, nat, J, this->nodeDim(), B);
     }
 };
 
@@ -109,10 +116,7 @@ public:
     double fillBuMatrix(const OvElement*, const OvShape* shape, const arma::vec& nat, const arma::mat&,
                         const arma::vec&, const arma::mat& J, arma::mat& B) override
     {
-        arma::mat dNc;
-        const double det = OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, dNc);
-        OvpMechanicKinematics::fillPlane(dNc, B);
-        return det;
+        return OvpMechanicKinematics::fillSmallStrainB(shape, nat, J, 2, B);
     }
     bool isPlaneStress() override { return true; }
 };
@@ -126,9 +130,7 @@ public:
     double fillBuMatrix(const OvElement*, const OvShape* shape, const arma::vec& nat, const arma::mat& X,
                         const arma::vec& N, const arma::mat& J, arma::mat& B) override
     {
-        arma::mat dNc;
-        const double det = OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, dNc);
-        OvpMechanicKinematics::fillPlane(dNc, B);
+        const double det = OvpMechanicKinematics::fillSmallStrainB(shape, nat, J, 2, B);
         const double r = OvpMechanicKinematics::radius(X, N);
         for (arma::uword i = 0; i < N.n_elem; ++i)
             B(2, 2 * i) = N(i) / r;

@@ -148,11 +148,10 @@ bool OvpMechanicalSolid::beforeElementStiffnessLoop(OvpFemMatrixSet&, OvpFemVect
     return true;
 }
 
-bool OvpMechanicalSolid::setInitialConditions()
+template <class F>
+bool OvpMechanicalSolid::forEachMaterialPoint(F f) const
 {
     OvpMechanicPoint* mp = mechanicPoint();
-    const unsigned int mask = stress_state();
-    const bool reset = attribute(ResetStrain).toBool();
     arma::vec nat;
     double weight = 0.0;
     return forEachElement([&](const OvElement* e) {
@@ -163,13 +162,29 @@ bool OvpMechanicalSolid::setInitialConditions()
         for (int j = 0; j < rule->numPoints(); ++j) {
             mp->ip = j;
             rule->integrationPoint(j, nat, &weight);
-            if (!m->setInitialConditions(e, mp, &nat, mask))
+            if (!f(e, m, mp, nat))
                 return false;
         }
-        if (reset)
-            calcElementResetStrains(e);
         return true;
     });
+}
+
+bool OvpMechanicalSolid::setInitialConditions()
+{
+    const unsigned int mask = stress_state();
+    const bool reset = attribute(ResetStrain).toBool();
+    const OvElement* last = nullptr;
+    const bool ok = forEachMaterialPoint(
+        [&](const OvElement* e, const OvpMechanicalMaterial* m, OvpMechanicPoint* mp, const arma::vec& nat) {
+            // The strains of an element are reset once its points are set.
+            if (reset && last && e != last)
+                calcElementResetStrains(last);
+            last = e;
+            return m->setInitialConditions(e, mp, &nat, mask);
+        });
+    if (ok && reset && last)
+        calcElementResetStrains(last);
+    return ok;
 }
 
 void OvpMechanicalSolid::calcElementResetStrains(const OvElement* e)
@@ -186,23 +201,11 @@ void OvpMechanicalSolid::calcElementResetStrains(const OvElement* e)
 
 bool OvpMechanicalSolid::calcMaterialDerivedResults()
 {
-    OvpMechanicPoint* mp = mechanicPoint();
     const unsigned int mask = stress_state();
-    arma::vec nat;
-    double weight = 0.0;
-    return forEachElement([&](const OvElement* e) {
-        const OvpMechanicalMaterial* m = solidMaterial(e);
-        const OvIntegrationRule* rule = elementIntegrationRule(e->type());
-        if (!m || !rule)
-            return false;
-        for (int j = 0; j < rule->numPoints(); ++j) {
-            mp->ip = j;
-            rule->integrationPoint(j, nat, &weight);
-            if (!m->calcDerivedResults(e, mp, &nat, mask))
-                return false;
-        }
-        return true;
-    });
+    return forEachMaterialPoint(
+        [mask](const OvElement* e, const OvpMechanicalMaterial* m, OvpMechanicPoint* mp, const arma::vec& nat) {
+            return m->calcDerivedResults(e, mp, &nat, mask);
+        });
 }
 
 bool OvpMechanicalSolid::updatesReturnMappingInfo()

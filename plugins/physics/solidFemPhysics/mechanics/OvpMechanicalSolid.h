@@ -45,6 +45,10 @@ private:
     // cell type it assembles; false at the first false.
     template <class F>
     bool forEachElement(F f) const;
+    // Calls f(element, material, point, natural coordinates) at every
+    // integration point of those elements, the point's ip set.
+    template <class F>
+    bool forEachMaterialPoint(F f) const;
     // ε = B u at every point of the element, then the material's stress.
     bool updateElementStresses(const OvElement* e);
 };
