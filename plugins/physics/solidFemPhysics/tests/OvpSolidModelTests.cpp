@@ -1213,4 +1213,53 @@ TEST(SolidFemPhysicsKinematics, InterfaceRelativeDisplacements)
     EXPECT_EQ(arma::norm(B), 0.0);
 }
 
+TEST(SolidFemPhysicsSolid, WedgeWeightsGiveTheVolume)
+{
+    // A unit cube of two wedges (and the quadratic wedges) under gravity: the
+    // loads sum to the weight of volume 1, whatever the shape's own measure.
+    const Patch wedges[] = {{3, OV_WEDGE6, OV_WEDGE6, "wedge6"}, {3, OV_WEDGE15, OV_WEDGE6, "wedge15"}};
+    for (const Patch& w : wedges) {
+        SCOPED_TRACE(w.name);
+        OvShape::initShapeFunctions();
+        const OvShape* shape = OvShape::shapeFromElementType(w.type, 0, 0);
+        const OvShape* linear = OvShape::shapeFromElementType(w.linear, 0, 0);
+        const std::vector<std::vector<std::array<double, 3>>> halves = {
+            {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}},
+            {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {0, 1, 1}}};
+        Fixture f;
+        f.dim = 3;
+        f.cellType = w.name;
+        f.physicsType = "3D";
+        f.constants = "E = 200, nu = 0.25, h = 1, rhob = 2000, gr = 9.81";
+        f.physicsKeys = ", enabledGravity = true";
+        for (const auto& corners : halves) {
+            arma::mat X(3, 6);
+            for (int a = 0; a < 6; ++a)
+                X.col(a) = arma::vec3{corners[a][0], corners[a][1], corners[a][2]};
+            std::vector<int> cell;
+            arma::vec nat, L;
+            for (int a = 0; a < shape->numFunctions(); ++a) {
+                shape->nodeNaturalCoord(a, nat);
+                linear->shapeValues(nat, L);
+                const arma::vec x = X * L;
+                cell.push_back(int(f.nodes.size()));
+                f.nodes.push_back({x(0), x(1), x(2)});
+            }
+            f.cells.push_back(cell);
+        }
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        double weight = 0.0;
+        for (int c = 0; c < 2; ++c) {
+            const OvElement* e = element(model, c);
+            ElementSets sets(e->numNodes() * 3);
+            ASSERT_EQ(model.physics()->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
+            const arma::vec F = sets.force();
+            for (int k = 0; k < e->numNodes(); ++k)
+                weight -= F(3 * k + 2);
+        }
+        EXPECT_NEAR(weight, 19.62, 1e-10);
+    }
+}
+
 }  // namespace
