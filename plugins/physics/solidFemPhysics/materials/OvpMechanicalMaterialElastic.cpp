@@ -193,3 +193,35 @@ bool OvpMechanicalMaterialElastic::checkLoadedData(const OvElement* e) const
     }
     return true;
 }
+
+void OvpMechanicalMaterialElastic::spatialc(const arma::Mat<double>& M, const arma::Mat<double>& F,
+                                            arma::Mat<double>& c, int dim) const
+{
+    c.zeros();
+    // Voigt position of a tensor index pair (smaller index first); -1: none.
+    const int pos2[3][3] = {{0, 3, -1}, {3, 1, -1}, {-1, -1, 2}};
+    const int pos3[3][3] = {{0, 3, 4}, {3, 1, 5}, {4, 5, 2}};
+    const int n = dim == 2 ? 4 : (dim == 3 ? 6 : 0);
+    const int pairs[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+    auto v = [&](int i, int j) { return dim == 2 ? pos2[i][j] : pos3[i][j]; };
+    for (int a = 0; a < n; ++a) {
+        for (int b = a; b < n; ++b) {
+            double sum = 0.0;
+            for (int I = 0; I < 3; ++I)
+                for (int J = 0; J < 3; ++J) {
+                    const int p = v(I, J);
+                    if (p < 0)
+                        continue;
+                    for (int K = 0; K < 3; ++K)
+                        for (int L = 0; L < 3; ++L) {
+                            const int q = v(K, L);
+                            if (q >= 0)
+                                sum += F(pairs[a][0], I) * F(pairs[a][1], J) * F(pairs[b][0], K) *
+                                       F(pairs[b][1], L) * M(p, q);
+                        }
+                }
+            c(a, b) = c(b, a) = sum;
+        }
+    }
+    c /= arma::det(F);
+}

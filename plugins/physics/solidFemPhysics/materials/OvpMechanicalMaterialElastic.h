@@ -31,6 +31,10 @@ public:
                            const arma::Col<double>* coords, unsigned int ps, int ip) const;
     virtual void flexibility(const OvElement* e, unsigned int mask, arma::Mat<double>& Ce,
                              const arma::Col<double>* coords, unsigned int ps, int ip) const;
+    // The spatial modulus (1/J) F F M F^T F^T of a Voigt material modulus M
+    // (dim 2: xx, yy, zz, xy; dim 3: all six); c is sized by the caller.
+    virtual void spatialc(const arma::Mat<double>& M, const arma::Mat<double>& F, arma::Mat<double>& c,
+                          int dim) const;
 
     double bulkModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const;
     double shearModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const;

@@ -787,6 +787,17 @@ TEST(SolidFemPhysicsElastic, AFullStressStrainMatrix)
     arma::mat C(4, 4);
     m->flexibility(element(model, 0), 15, C, nullptr, 0, 0);
     EXPECT_LT(arma::norm(C * De - arma::eye(4, 4)), 1e-12);
+
+    // The push-forward: F = I keeps a symmetric modulus; a uniform stretch s
+    // of an isotropic 3D modulus scales c(0, 0) by s^4 / s^3 = s.
+    arma::mat c(4, 4);
+    m->spatialc(De, arma::eye(3, 3), c, 2);
+    EXPECT_LT(arma::norm(c - De), 1e-12);
+    arma::mat D6(6, 6), c6(6, 6);
+    OvpMechanicalUtils::elasticStiffness(D6, 200.0, 0.25, 63, false);
+    arma::mat F = 1.1 * arma::eye(3, 3);
+    m->spatialc(D6, F, c6, 3);
+    EXPECT_LT(arma::norm(c6 - 1.1 * D6), 1e-10);
 }
 
 // ---- contact ---------------------------------------------------------------------
