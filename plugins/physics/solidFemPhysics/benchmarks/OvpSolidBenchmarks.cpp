@@ -7,6 +7,7 @@
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalMaterial.h"
 #include "shape/OvShape.h"
+#include "testsupport/OvAllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,8 +55,13 @@ void elementAssembly(benchmark::State& state, OvCellType type, OvCellType linear
     OvpFemMatrixSet& matrices = sets.matrices;
     OvpFemVectorSet& vectors = sets.vectors;
     p->beforeElementStiffnessLoop(matrices, vectors);
-    for (auto _ : state)
+    const long before = OvAllocationCount();
+    long calls = 0;
+    for (auto _ : state) {
         benchmark::DoNotOptimize(p->fillElementData(e, matrices, vectors));
+        ++calls;
+    }
+    state.counters["allocs/element"] = double(OvAllocationCount() - before) / double(std::max(calls, 1L));
 }
 
 void BM_ElasticAssemblyQuad8(benchmark::State& state) { elementAssembly(state, OV_QUAD8, OV_QUAD4, 2, "quad8"); }
@@ -75,8 +81,13 @@ void BM_ElasticConstitutiveCall(benchmark::State& state)
     mp->ip = 0;
     arma::mat D(6, 6);
     const arma::vec times{0, 0}, nat{0, 0, 0};
-    for (auto _ : state)
+    const long before = OvAllocationCount();
+    long calls = 0;
+    for (auto _ : state) {
         benchmark::DoNotOptimize(m->mechanicalConstitutiveModel(e, D, mp, &nat, times, 63, false));
+        ++calls;
+    }
+    state.counters["allocs/call"] = double(OvAllocationCount() - before) / double(std::max(calls, 1L));
 }
 
 BENCHMARK(BM_ElasticAssemblyQuad8)->Unit(benchmark::kMicrosecond);
