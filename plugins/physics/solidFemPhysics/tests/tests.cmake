@@ -9,3 +9,6 @@ if(TARGET solidFemPhysics_tests)
   target_include_directories(solidFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
     ${PROJECT_SOURCE_DIR}/core/mesh/tests)
 endif()
+
+orva_test(solidFemPhysics_registry_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpRegistryTests.cpp
+  LINKS solidFemPhysics orvaLib)
