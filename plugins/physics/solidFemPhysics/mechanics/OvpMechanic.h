@@ -56,7 +56,8 @@ inline void fillSolid(const arma::mat& dNc, arma::mat& B)
 // Jacobian determinant the shape reports.
 inline double fillSmallStrainB(const OvShape* shape, const arma::vec& nat, const arma::mat& J, int d, arma::mat& B)
 {
-    arma::mat dNc;
+    // Reused by the thread: no allocation per point.
+    thread_local arma::mat dNc;
     const double det = cartesianDerivatives(shape, nat, J, dNc);
     if (d == 2)
         fillPlane(dNc, B);
