@@ -8,10 +8,12 @@
 #include "model/OvCRMatrix.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
+#include "model/OvValueInfo.h"
 #include "mechanics/OvpMechanicalDescription.h"
 
 #include <armadillo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -169,7 +171,12 @@ bool OvpMechanicalMaterialElastic::mechanicalConstitutiveModel(const OvElement* 
             sig(2) = k0(1) * sig(1);
         }
     }
-    return mp->savedAc(OvpMechanicPoint::newStress)->setValue(e, ip, sig.memptr());
+    // The stored value may hold more components than the mask (bars): the
+    // rest are zero, never read past sig.
+    OvGaussAccessor* out = mp->savedAc(OvpMechanicPoint::newStress);
+    arma::vec stored(std::max<arma::uword>(arma::uword(out->info()->size()), sig.n_elem), arma::fill::zeros);
+    stored.head(n) = sig;
+    return out->setValue(e, ip, stored.memptr());
 }
 
 bool OvpMechanicalMaterialElastic::checkLoadedData(const OvElement* e) const

@@ -6,6 +6,7 @@
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "mechanics/OvpMechanic.h"
+#include "mechanics/OvpBar.h"
 #include "mechanics/OvpMechanicalSolid.h"
 #include "mechanics/OvpSpring.h"
 #include "model/OvSimulationData.h"
@@ -51,7 +52,7 @@ struct PhysicsType {
 
 // In the order object creation compares them; null: not built yet.
 const PhysicsType kPhysicsTypes[] = {
-    {"Bar", nullptr},
+    {"Bar", &create<OvpBar>},
     {"PlaneStress", &create<OvpMechanicPlaneStress<OvpMechanicalSolid>>},
     {"PlaneStrain", &create<OvpMechanic<OvpMechanicalSolid>>},
     {"Axisymmetric", &create<OvpMechanicAxy<OvpMechanicalSolid>>},

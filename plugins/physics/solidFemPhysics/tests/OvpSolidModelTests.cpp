@@ -645,8 +645,8 @@ TEST(SolidFemPhysicsPlugin, FactoryAndMaterialRegistry)
     EXPECT_STREQ(b->pluginName(), "SolidFemPhysics");
     for (const char* name : {"planeStrain", "Plane Strain", ""})
         EXPECT_EQ(factory.create("Physics", name, model.data(), "c", ""), nullptr) << name;
-    EXPECT_EQ(factory.create("Physics", "Bar", model.data(), "c", ""), nullptr);
-    EXPECT_TRUE(model.logged("SolidFemPhysics: physics type 'Bar' is not available in this build."));
+    EXPECT_EQ(factory.create("Physics", "Interface", model.data(), "c", ""), nullptr);
+    EXPECT_TRUE(model.logged("SolidFemPhysics: physics type 'Interface' is not available in this build."));
     EXPECT_NE(factory.qt_metacast("OvPluginObjectFactory"), nullptr);
     EXPECT_EQ(factory.qt_metacast("Orva.PluginFactoryInterface.1.1"), factory.qt_metacast("OvPluginObjectFactory"));
 }
@@ -1271,6 +1271,91 @@ TEST(SolidFemPhysicsSolid, WedgeWeightsGiveTheVolume)
         }
         EXPECT_NEAR(weight, 19.62, 1e-10);
     }
+}
+
+// ---- bar -----------------------------------------------------------------------
+
+Fixture bar(const std::vector<std::array<double, 3>>& nodes, const std::vector<std::vector<int>>& cells,
+            const char* type = "bar2")
+{
+    Fixture f;
+    f.cellType = type;
+    f.nodes = nodes;
+    f.cells = cells;
+    f.physicsType = "Bar";
+    f.properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'A', unit = 'm2' }";
+    f.constants = "E = 200, nu = 0, A = 0.5";
+    return f;
+}
+
+TEST(SolidFemPhysicsBar, AxialAndGeometricStiffness)
+{
+    // L = 2 along x: (E A / L) [1 0 -1 0; 0 0 0 0; -1 0 1 0; 0 0 0 0].
+    Fixture f = bar({{0, 0, 0}, {2, 0, 0}}, {{0, 1}});
+    {
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        ElementSets sets(4, true);
+        ASSERT_EQ(model.mechanical()->fillElementData(element(model, 0), sets.matrices, sets.vectors),
+                  OvpFemPhysics::FemOk);
+        const arma::mat expected = 50.0 * arma::mat{{1, 0, -1, 0}, {0, 0, 0, 0}, {-1, 0, 1, 0}, {0, 0, 0, 0}};
+        EXPECT_LT(arma::norm(sets.matrices.matrix(OVP_FEM_K_MATRIX) - expected), 1e-12);
+    }
+    {
+        // Stretched by 0.01 with "geometric": the current length 2.01 and the
+        // transverse entries A sigma / L.
+        f.physicsKeys = ", geometric = true";
+        Model model;
+        ASSERT_TRUE(model.load(f.text(), "modelData:mesh('m'):nodeValueAccessor('u'):setValue(2, 1, 0.01)"))
+            << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        ElementSets sets(4, true);
+        ASSERT_EQ(model.mechanical()->fillElementData(element(model, 0), sets.matrices, sets.vectors),
+                  OvpFemPhysics::FemOk);
+        const arma::mat K = sets.matrices.matrix(OVP_FEM_K_MATRIX);
+        const double L = 2.01, sigma = 200.0 * 0.01 / L, g = 0.5 * sigma / L;
+        EXPECT_NEAR(K(1, 1), g, 1e-12);
+        EXPECT_NEAR(K(3, 3), g, 1e-12);
+        EXPECT_NEAR(K(1, 3), -g, 1e-12);
+        EXPECT_NEAR(K(0, 0), 200.0 * 0.5 / L, 1e-12);
+        // The internal forces are A sigma along the bar.
+        const arma::vec Fi = sets.vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+        EXPECT_NEAR(Fi(2), 0.5 * sigma, 1e-12);
+        EXPECT_NEAR(Fi(0), -0.5 * sigma, 1e-12);
+    }
+}
+
+TEST(SolidFemPhysicsBar, SymmetricTrussUnderAnApexLoad)
+{
+    // Bars from (-1, 0) and (1, 0) to the apex (0, 1): alpha = 45 degrees,
+    // L = sqrt 2; P = 10 down gives the deflection P L / (2 E A sin^2 alpha).
+    Fixture f = bar({{-1, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 2}, {1, 2}});
+    f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+              "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 0, 0}} }\n"
+              "BoundaryCondition{ id = 'P', type = 'node concentrated forces', mesh = 'm',"
+              " properties = {{ id = 'f', dim = 2 }}, nodeValues = {{3, {0, -10}}} }\n";
+    f.physicsKeys = ", boundaryConditions = { 'fix', 'P' }";
+    Model model;
+    ASSERT_TRUE(model.load(f.text(), "fem.solve('p', 'ns')")) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    const double delta = 10.0 * std::sqrt(2.0) / (2.0 * 200.0 * 0.5 * 0.5);
+    const arma::vec apex = model.nodeValue("u", 2);
+    EXPECT_NEAR(apex(0), 0.0, 1e-12);
+    EXPECT_NEAR(apex(1), -delta, 1e-12);
+    // Each bar carries P / (2 sin alpha) in compression: E A / L times its
+    // elongation along its axis (1, 1) / sqrt 2.
+    const double force = 200.0 * 0.5 / std::sqrt(2.0) * (apex(0) + apex(1)) / std::sqrt(2.0);
+    EXPECT_NEAR(force, -10.0 / (2.0 * std::sqrt(0.5)), 1e-10);
+}
+
+TEST(SolidFemPhysicsBar, ThreeNodeBarsFailTheirAssembly)
+{
+    Fixture f = bar({{0, 0, 0}, {2, 0, 0}, {1, 0, 0}}, {{0, 1, 2}}, "bar3");
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    ElementSets sets(6, true);
+    // The matrix library's size error, which the assembly reports per element.
+    EXPECT_ANY_THROW(model.mechanical()->fillElementData(element(model, 0), sets.matrices, sets.vectors));
 }
 
 }  // namespace
