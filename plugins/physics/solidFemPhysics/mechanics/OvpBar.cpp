@@ -46,21 +46,14 @@ bool OvpBar::checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& 
     if (!OvpFemPhysicsCommon::checkAndLoadAttributeAccessors(nodeAttributes, gaussAttributes))
         return false;
     dep().set_size(1, 1);
-    auto* point = new OvpMechanicPoint;
-    const int binding[][2] = {{OvpMechanicPoint::newState, GaussState},
-                              {OvpMechanicPoint::oldState, GaussOldState},
-                              {OvpMechanicPoint::newStress, GaussStress},
-                              {OvpMechanicPoint::oldStress, GaussOldStress},
-                              {OvpMechanicPoint::residualStress, GaussResidualStress},
-                              {OvpMechanicPoint::newStrain, GaussStrain},
-                              {OvpMechanicPoint::oldStrain, GaussOldStrain}};
-    bool bound = true;
-    for (const auto& b : binding) {
-        point->accessors[b[0]] = gaussAttrAc(b[1]);
-        bound = bound && point->accessors[b[0]];
-    }
-    setMechanicPoint(point);
-    return bound;
+    using P = OvpMechanicPoint;
+    return bindMechanicPoint({{P::newState, GaussState},
+                              {P::oldState, GaussOldState},
+                              {P::newStress, GaussStress},
+                              {P::oldStress, GaussOldStress},
+                              {P::residualStress, GaussResidualStress},
+                              {P::newStrain, GaussStrain},
+                              {P::oldStrain, GaussOldStrain}});
 }
 
 void OvpBar::addNodeDisplacements(const OvElement* e, arma::mat& X, const arma::vec& u) const

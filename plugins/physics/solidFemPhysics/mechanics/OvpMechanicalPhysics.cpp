@@ -167,6 +167,21 @@ void OvpMechanicalPhysics::setMechanicPoint(OvpMechanicPoint* point)
     _point = point;
 }
 
+bool OvpMechanicalPhysics::bindMechanicPoint(const QVector<QPair<int, int>>& required,
+                                             const QVector<QPair<int, int>>& optional)
+{
+    auto* point = new OvpMechanicPoint;
+    bool bound = true;
+    for (const auto& b : required) {
+        point->accessors[b.first] = gaussAttrAc(b.second);
+        bound = bound && point->accessors[b.first];
+    }
+    for (const auto& b : optional)
+        point->accessors[b.first] = gaussAttrAc(b.second);
+    setMechanicPoint(point);
+    return bound;
+}
+
 unsigned int OvpMechanicalPhysics::stress_state() const
 {
     switch (nodeDim()) {

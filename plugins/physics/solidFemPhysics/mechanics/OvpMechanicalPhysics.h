@@ -8,6 +8,9 @@
 #include "mechanics/OvpMechanicalContact.h"
 #include "physics/OvpFemPhysicsCommon.h"
 
+#include <QPair>
+#include <QVector>
+
 #include <armadillo>
 
 class OvShape;
@@ -105,6 +108,9 @@ public:
 protected:
     bool checkAndLoadContactBcAccessors() override;
     void setMechanicPoint(OvpMechanicPoint* point);
+    // A new material point with each (point field, Gauss attribute) of both
+    // lists bound; true when every one of the first list has an accessor.
+    bool bindMechanicPoint(const QVector<QPair<int, int>>& required, const QVector<QPair<int, int>>& optional = {});
     bool initialConditionsPending() const { return _initialConditions; }
     void setInitialConditionsPending(bool pending) { _initialConditions = pending; }
     // The plane width at a point in 2D, 1 otherwise.

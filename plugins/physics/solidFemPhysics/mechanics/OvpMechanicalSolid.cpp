@@ -66,27 +66,15 @@ bool OvpMechanicalSolid::checkAndLoadAttributeAccessors(LuaTable& nodeAttributes
 {
     if (!OvpFemPhysicsCommon::checkAndLoadAttributeAccessors(nodeAttributes, gaussAttributes))
         return false;
-    auto* point = new OvpMechanicPoint;
-    const struct {
-        int code;
-        int attribute;
-    } binding[] = {{OvpMechanicPoint::newStress, GaussStress},     {OvpMechanicPoint::oldStress, GaussOldStress},
-                   {OvpMechanicPoint::residualStress, GaussResidualStress},
-                   {OvpMechanicPoint::newStrain, GaussStrain},     {OvpMechanicPoint::oldStrain, GaussOldStrain},
-                   {OvpMechanicPoint::newYSR, GaussYsr},           {OvpMechanicPoint::oldYSR, GaussOldYsr},
-                   {OvpMechanicPoint::newState, GaussState},       {OvpMechanicPoint::oldState, GaussOldState},
-                   {OvpMechanicPoint::iteration, GaussIter},       {OvpMechanicPoint::substep, GaussSubstep},
-                   {OvpMechanicPoint::linesearch, GaussLinesearch}};
-    for (const auto& b : binding)
-        point->accessors[b.code] = gaussAttrAc(b.attribute);
-    point->enabledK0 = attribute(K0ManualDeterminat).toBool();
-    setMechanicPoint(point);
-    for (int code : {OvpMechanicPoint::newState, OvpMechanicPoint::newStress, OvpMechanicPoint::newStrain,
-                     OvpMechanicPoint::oldState, OvpMechanicPoint::oldStress, OvpMechanicPoint::residualStress,
-                     OvpMechanicPoint::oldStrain})
-        if (!point->savedAc(code))
-            return false;
-    return true;
+    using P = OvpMechanicPoint;
+    const bool bound = bindMechanicPoint(
+        {{P::newState, GaussState}, {P::newStress, GaussStress}, {P::newStrain, GaussStrain},
+         {P::oldState, GaussOldState}, {P::oldStress, GaussOldStress}, {P::residualStress, GaussResidualStress},
+         {P::oldStrain, GaussOldStrain}},
+        {{P::newYSR, GaussYsr}, {P::oldYSR, GaussOldYsr}, {P::iteration, GaussIter}, {P::substep, GaussSubstep},
+         {P::linesearch, GaussLinesearch}});
+    mechanicPoint()->enabledK0 = attribute(K0ManualDeterminat).toBool();
+    return bound;
 }
 
 const OvpMechanicalMaterial* OvpMechanicalSolid::solidMaterial(const OvElement* e) const

@@ -35,17 +35,10 @@ bool OvpSpring::checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTabl
     if (!OvpFemPhysicsCommon::checkAndLoadAttributeAccessors(nodeAttributes, gaussAttributes))
         return false;
     dep().set_size(1, 1);
-    auto* point = new OvpMechanicPoint;
-    const int binding[][2] = {{OvpMechanicPoint::newState, GaussState},   {OvpMechanicPoint::oldState, GaussOldState},
-                              {OvpMechanicPoint::newStress, GaussStress}, {OvpMechanicPoint::oldStress, GaussOldStress},
-                              {OvpMechanicPoint::newStrain, GaussStrain}, {OvpMechanicPoint::oldStrain, GaussOldStrain}};
-    bool bound = true;
-    for (const auto& b : binding) {
-        point->accessors[b[0]] = gaussAttrAc(b[1]);
-        bound = bound && point->accessors[b[0]];
-    }
-    setMechanicPoint(point);
-    return bound;
+    using P = OvpMechanicPoint;
+    return bindMechanicPoint({{P::newState, GaussState},   {P::oldState, GaussOldState},
+                              {P::newStress, GaussStress}, {P::oldStress, GaussOldStress},
+                              {P::newStrain, GaussStrain}, {P::oldStrain, GaussOldStrain}});
 }
 
 OvpFemPhysics::FemResultType OvpSpring::fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
