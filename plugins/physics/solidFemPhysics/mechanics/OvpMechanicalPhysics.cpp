@@ -400,6 +400,24 @@ OvpFemPhysics::FemResultType OvpMechanicalPhysics::fillElementDataForLoads(const
     return FemOk;
 }
 
+bool OvpMechanicalPhysics::checkLoadedData()
+{
+    const OvBoundaryCondition* bc = boundaryCondition(NodeDisplacements);
+    if (!bc)
+        return true;
+    for (int c = 0; c < std::min(nodeDim(), 3); ++c) {
+        const OvBoundaryConditionAccessor* a = bcAc(c);
+        if (!a || a->info()->defIsFunction() || !a->defValue() || a->defValue()[0] != 0.0)
+            continue;
+        logger().log(WarningLevel,
+                     QStringLiteral("%1: Condition '%2' has the default 0 for '%3': a prescribed 0 can not be told "
+                                    "from a free component and leaves it free. Give '%3' a defVal other than 0 "
+                                    "(for example 1e20) to prescribe zero displacements.")
+                         .arg(QString::fromLatin1(pluginName()), bc->id(), a->info()->id()));
+    }
+    return true;
+}
+
 bool OvpMechanicalPhysics::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
                                             bool& constant) const
 {

@@ -75,6 +75,9 @@ public:
                                        int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
+    // Warns of displacement components whose default is 0: a prescribed 0
+    // reads as left at its default there, so it stays free.
+    bool checkLoadedData() override;
     FemResultType fillElementDataForLoads(const OvElement* element, int load, OvpFemVectorSet& vectors) override;
     FemResultType fillContactData(const OvContactBoundaryCondition* bc, int first, int second,
                                   const OvMatrixDof& dof, OvpFemMatrixSet& matrices,

@@ -97,6 +97,8 @@ const OvpMechanicalMaterial* OvpMechanicalSolid::solidMaterial(const OvElement* 
 
 bool OvpMechanicalSolid::checkLoadedData()
 {
+    if (!OvpMechanicalPhysics::checkLoadedData())
+        return false;
     const QString plugin = QString::fromLatin1(pluginName());
     if (attribute(EnabledGravity).toBool() && !propertyAc(BulkDensity)) {
         logger().log(ErrorLevel,

@@ -468,6 +468,19 @@ TEST(SolidFemPhysicsLoads, PrescribedDisplacementsAndForces)
     EXPECT_EQ(nodes, QList<int>({2}));
     EXPECT_EQ(dofs, QList<int>({p->baseDof(0) + 1}));
     EXPECT_EQ(values, QList<double>({2.0}));
+    EXPECT_FALSE(model.logged("a prescribed 0 can not be told")) << model.log();
+
+    // With the default 0 a prescribed 0 is lost: the load says so.
+    Fixture zero = quad("quad4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                        "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+                        "{ id = 'ux' }, { id = 'uy', defVal = 9 }}, nodeValues = {{1, 0}} }\n");
+    zero.physicsKeys = ", boundaryConditions = { 'fix' }";
+    Model warned;
+    ASSERT_TRUE(warned.load(zero.text())) << warned.log();
+    EXPECT_TRUE(warned.logged("Condition 'fix' has the default 0 for 'ux': a prescribed 0 can not be told from a free "
+                              "component and leaves it free."))
+        << warned.log();
+    EXPECT_FALSE(warned.logged("for 'uy'")) << warned.log();
 }
 
 // ---- the solid's element data ------------------------------------------------
