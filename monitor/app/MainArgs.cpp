@@ -33,13 +33,19 @@ bool parseArguments(MainArgs& args, const QStringList& arguments, QString& error
     return true;
 }
 
-bool applyDefaultConfigFiles(MainArgs& args)
+QString defaultConfigDir(QString applicationDir)
 {
-    QString dir = QDir::fromNativeSeparators(QCoreApplication::applicationDirPath());
+    QString dir = QDir::fromNativeSeparators(applicationDir);
     if (dir.endsWith("/debug"))
         dir.chop(6);
     else if (dir.endsWith("/release"))
         dir.chop(8);
+    return dir;
+}
+
+bool applyDefaultConfigFiles(MainArgs& args)
+{
+    const QString dir = defaultConfigDir(QCoreApplication::applicationDirPath());
     if (args.orvaConfigFile.isEmpty())
         args.orvaConfigFile = dir + "/config/defaultConfig.lua";
     if (args.monitorConfigFile.isEmpty())

@@ -18,6 +18,8 @@ bool parseCommandLine(MainArgs& args, const QStringList& arguments);
 // False with an empty error asks for help, false with an error refuses the line.
 bool parseArguments(MainArgs& args, const QStringList& arguments, QString& error);
 bool applyDefaultConfigFiles(MainArgs& args);
+// The folder whose config/ holds the default files: a last /debug or /release is cut off.
+QString defaultConfigDir(QString applicationDir);
 void showMonitorMessage(const QString& text);
 QString monitorUsageText();
 const QStringList& MonitorVersionInfo();

@@ -57,12 +57,15 @@ MainDlg::MainDlg(ProjectManager* projectManager, const MainArgs& args, QWidget* 
         toolbars->addAction(bar->toggleViewAction());
 
     _statusLabel = new QLabel(tr("Status: <b> %1 </b>").arg(tr("Idle / Disconnected")), this);
+    _statusLabel->setObjectName("statusLbl");
     _statusLabel->setMinimumWidth(180);
     _versionLabel = new QLabel(tr("Orva version: "), this);
+    _versionLabel->setObjectName("versionLbl");
     _versionLabel->setMinimumWidth(180);
     // The server's version and revision are shown as plain text.
     _versionLabel->setTextFormat(Qt::PlainText);
     _localLabel = new QLabel(tr("Local Orva: <b>Searching</b>"), this);
+    _localLabel->setObjectName("localLbl");
     statusBar()->addPermanentWidget(_statusLabel, 0);
     statusBar()->addPermanentWidget(_versionLabel, 0);
     statusBar()->addPermanentWidget(_localLabel, 0);

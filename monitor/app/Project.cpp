@@ -42,8 +42,11 @@ thread_local const std::atomic<bool>* parseCancelFlag = nullptr;
 void cancelHook(lua_State* L, lua_Debug*)
 {
     // Raised at every count until the parse ends, so no pcall of the model can hold it.
-    if (parseCancelFlag && parseCancelFlag->load())
+    if (parseCancelFlag && parseCancelFlag->load()) {
+        // From now on at every instruction, also those between a model's pcall calls.
+        lua_sethook(L, cancelHook, LUA_MASKCOUNT, 1);
         luaL_error(L, "Model loading canceled by the user.");
+    }
 }
 
 struct CancelFlagScope
