@@ -10,12 +10,14 @@
 #include <exception>
 #include <memory>
 
-int runMonitor(int argc, char** argv, const MonitorWindowHook& onShown)
+int runMonitor(int argc, char** argv, const MonitorHooks& hooks)
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QObject::tr("Veltris"));
     QApplication::setApplicationName("Orva Monitor");
     QApplication::setApplicationVersion(MonitorVersionInfo()[0]);
+    if (hooks.onApplication)
+        hooks.onApplication();
     try {
         auto args = std::make_unique<MainArgs>();
         if (!parseCommandLine(*args, QApplication::arguments()))
@@ -23,11 +25,13 @@ int runMonitor(int argc, char** argv, const MonitorWindowHook& onShown)
         auto projectManager = std::make_unique<ProjectManager>();
         if (!projectManager->init(*args))
             return -1;
+        if (hooks.beforeWindow)
+            hooks.beforeWindow();
         auto window = std::make_unique<MainDlg>(projectManager.get(), *args);
         window->show();
         window->startLocalOrvaInit();
-        if (onShown)
-            onShown(window.get());
+        if (hooks.onShown)
+            hooks.onShown(window.get());
         const int code = app.exec();
         window.reset();
         projectManager.reset();

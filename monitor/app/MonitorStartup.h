@@ -6,7 +6,14 @@
 
 class MainDlg;
 
-// Hooks for tests: called with the shown window before the event loop runs.
-using MonitorWindowHook = std::function<void(MainDlg*)>;
+// Test hooks: after the application object exists, right before the window
+// is built (inside the exception guard), and with the shown window before
+// the event loop runs.
+struct MonitorHooks
+{
+    std::function<void()> onApplication;
+    std::function<void()> beforeWindow;
+    std::function<void(MainDlg*)> onShown;
+};
 
-int runMonitor(int argc, char** argv, const MonitorWindowHook& onShown = nullptr);
+int runMonitor(int argc, char** argv, const MonitorHooks& hooks = MonitorHooks());

@@ -5,6 +5,7 @@
 #include "ProjectModelData.h"
 
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -96,6 +97,15 @@ TEST_F(ModelLoadTest, ResetMacrosBringsBackTheDefaults)
     MacroMap macros;
     QString userParams;
     dlg.getValues(macros, userParams);
+    // The macro box unfolded, as a picture.
+    dlg.show();
+    child<QGroupBox>(&dlg, "macroValuesBox")->setChecked(true);
+    EXPECT_FALSE(child<QPushButton>(&dlg, "resetMacrosBtn")->isHidden());
+    dlg.adjustSize();
+    QDir().mkpath(ORVA_SCREENSHOT_DIR);
+    const QPixmap shot = dlg.grab();
+    EXPECT_EQ(shot.size(), dlg.size());
+    EXPECT_TRUE(shot.save(ORVA_SCREENSHOT_DIR "/monitor_model_load_dialog.png"));
     EXPECT_EQ(macros.size(), 8);
     EXPECT_EQ(macros["SIMULATIONNAME"], "case");
 }

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -158,6 +159,9 @@ TEST_F(MainWindowTest, OpenedProjectShowsItsTreeFilesAndTabs)
     child<QToolButton>(_window.get(), "filterBtn")->click();
     EXPECT_EQ(files->count(), 2);
     _window->resize(1000, 760);
+    _window->findChild<QDockWidget*>("ProjectModelDock")->raise();
+    tree->expandAll();
+    tree->setCurrentItem(mesh);
     saveScreenshot(_window.get(), "monitor_main_window.png");
 
     // Reloading drops the model first: tree and files follow.
