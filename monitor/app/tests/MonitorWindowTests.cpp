@@ -8,6 +8,7 @@
 #include "OvcResultsData.h"
 #include "Project.h"
 #include "ProjectDocManager.h"
+#include "ProjectFilesDock.h"
 #include "ProjectManager.h"
 #include "ResultConfigDock.h"
 #include "UserConfig.h"
@@ -389,4 +390,43 @@ TEST(ResultConfig, DataDetailsEscapeServerTexts)
     info.ncol = 3;
     info.type = 9;
     EXPECT_TRUE(ResultConfigDock::dataInfoDetails(info).contains("<b>Type: </b><br><b>Value dimension: </b>matrix (1 x 3)"));
+}
+
+TEST(ProjectFiles, ScriptLibraryFilterAndActivation)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("scriptsLib");
+    const QString util = writeFile(dir.path() + "/scriptsLib", "util.lua", "");
+    const QString part = writeFile(dir.path(), "model.part1.lua", "");
+    const QString model = writeFile(dir.path(), "m.lua",
+                                    "dofile('$SIMULATIONDIR/scriptsLib/util.lua')\n"
+                                    "dofile('$SIMULATIONDIR/model.part1.lua')\ndofile('$SIMULATIONDIR/model.part1.lua')");
+    Project project(model);
+    QString error;
+    ASSERT_TRUE(project.parseModel("", project.macros(), error)) << error.toStdString();
+    ProjectFilesDock dock;
+    dock.setProject(&project);
+    auto* list = child<QListWidget>(&dock, "filesList");
+    auto texts = [&] {
+        QStringList t;
+        for (int i = 0; i < list->count(); ++i)
+            t << list->item(i)->text();
+        return t;
+    };
+    EXPECT_EQ(texts(), QStringList({"m", "util", "model", "model"}));
+    child<QToolButton>(&dock, "filterBtn")->click();
+    EXPECT_EQ(texts(), QStringList({"m", "model", "model"}));
+    child<QToolButton>(&dock, "filterBtn")->click();
+    EXPECT_EQ(texts().size(), 4);
+
+    QSignalSpy activated(&dock, &ProjectFilesDock::fileActivated);
+    emit list->itemActivated(list->item(2));
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated[0][0].toString(), part);
+
+    // Without a project the list is empty and the old project's signals no longer reach it.
+    dock.setProject(nullptr);
+    emit project.modelLoaded();
+    EXPECT_EQ(list->count(), 0);
+    (void)util;
 }
