@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTextCodec>
 #include <QTextDecoder>
+#include <QVector>
 
 #include <csignal>
 
@@ -16,6 +17,13 @@ class SimulatorProcess : public QProcess
 protected:
     void setupChildProcess() override { ::signal(SIGPIPE, SIG_IGN); }
 };
+
+// Processes let go while running: kept, never deleted, for the life of the monitor.
+QVector<QProcess*>& runningOrphans()
+{
+    static auto* orphans = new QVector<QProcess*>;
+    return *orphans;
+}
 
 }  // namespace
 
@@ -33,6 +41,7 @@ OvcExecuter::~OvcExecuter()
     disconnect(_process, nullptr, this, nullptr);
     _process->closeReadChannel(QProcess::StandardOutput);
     _process->closeReadChannel(QProcess::StandardError);
+    runningOrphans().append(_process);
     _process = nullptr;
 }
 
