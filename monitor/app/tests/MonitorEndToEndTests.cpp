@@ -27,7 +27,9 @@ class BoxClicker
 public:
     BoxClicker()
     {
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
+        // The timer goes with the application; the texts stay readable after it.
+        _timer = new QTimer(qApp);
+        QObject::connect(_timer, &QTimer::timeout, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(w);
                 if (!box || !box->isVisible())
@@ -43,12 +45,12 @@ public:
                 }
             }
         });
-        _timer.start(50);
+        _timer->start(50);
     }
     QStringList texts;
 
 private:
-    QTimer _timer;
+    QTimer* _timer;
 };
 
 bool tracksHaveThreePoints(const OvcResultsData& data)
@@ -64,7 +66,7 @@ bool tracksHaveThreePoints(const OvcResultsData& data)
 
 void scenario(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& statuses)
 {
-    BoxClicker boxes;
+    BoxClicker boxes;  // its timer ends with the application
     auto* local = w->findChild<QLabel*>("localLbl");
     ASSERT_TRUE(waitFor([&] { return local->text() == "Local Orva: <b> Ok </b>"; }, 20000)) << local->text().toStdString();
     auto* tabs = w->findChild<QTabWidget*>("tabWidget");
@@ -152,9 +154,9 @@ TEST(MonitorEndToEnd, HelpEndsWithMinusOneAfterTheUsageBox)
     QByteArray help = "-h";
     char* argv[] = {program.data(), help.data(), nullptr};
     bool shown = false;
-    BoxClicker* clicker = nullptr;  // outlives the application: left alone
+    std::unique_ptr<BoxClicker> clicker;
     MonitorHooks hooks;
-    hooks.onApplication = [&] { clicker = new BoxClicker; };
+    hooks.onApplication = [&] { clicker = std::make_unique<BoxClicker>(); };
     hooks.onShown = [&](MainDlg*) { shown = true; };
     EXPECT_EQ(runMonitor(2, argv, hooks), -1);
     EXPECT_FALSE(shown);
@@ -168,9 +170,9 @@ TEST(MonitorEndToEnd, ExceptionWhileTheWindowIsBuiltShowsItsBox)
     QByteArray program = QByteArray(ORVA_BIN_DIR) + "/orvaMonitor_e2e_tests";
     QByteArray flag = "-noAutoLoad";
     char* argv[] = {program.data(), flag.data(), nullptr};
-    BoxClicker* clicker = nullptr;
+    std::unique_ptr<BoxClicker> clicker;
     MonitorHooks hooks;
-    hooks.onApplication = [&] { clicker = new BoxClicker; };
+    hooks.onApplication = [&] { clicker = std::make_unique<BoxClicker>(); };
     hooks.beforeWindow = [] { throw std::runtime_error("window broke"); };
     EXPECT_EQ(runMonitor(2, argv, hooks), -1);
     ASSERT_NE(clicker, nullptr);
