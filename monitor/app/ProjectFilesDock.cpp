@@ -1,5 +1,6 @@
 #include "ProjectFilesDock.h"
 
+#include "DockForm.h"
 #include "Project.h"
 
 #include <QDir>
@@ -12,35 +13,13 @@
 
 ProjectFilesDock::ProjectFilesDock(QWidget* parent, Qt::WindowFlags flags) : QDockWidget(parent, flags)
 {
-    setObjectName("ProjectFilesDock");
-    resize(304, 368);
-    setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
-    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    setWindowTitle(tr("Project files"));
-    auto* contents = new QWidget(this);
-    contents->setObjectName("dockWidgetContents");
-    auto* layout = new QVBoxLayout(contents);
-    layout->setObjectName("verticalLayout");
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new QFrame(contents);
-    frame->setObjectName("frameToolBar");
-    auto* frameLayout = new QHBoxLayout(frame);
-    frameLayout->setObjectName("horizontalLayout");
-    frameLayout->setSpacing(2);
-    frameLayout->setContentsMargins(2, 0, 2, 2);
-    _filterBtn = new QToolButton(frame);
-    _filterBtn->setObjectName("filterBtn");
-    _filterBtn->setIcon(QIcon(":/file/icons/fileFilter.png"));
+    const DockForm form = buildDockForm(this, "ProjectFilesDock", QSize(304, 368), tr("Project files"));
+    _filterBtn = addDockToolButton(form, "filterBtn", ":/file/icons/fileFilter.png", tr("Show / hide script lib files"));
     _filterBtn->setCheckable(true);
-    _filterBtn->setToolTip(tr("Show / hide script lib files"));
-    _filterBtn->setText("...");
-    frameLayout->addWidget(_filterBtn);
-    frameLayout->addStretch();
-    layout->addWidget(frame);
-    _filesList = new QListWidget(contents);
+    form.frameLayout->addStretch();
+    _filesList = new QListWidget(form.contents);
     _filesList->setObjectName("filesList");
-    layout->addWidget(_filesList);
-    setWidget(contents);
+    form.layout->addWidget(_filesList);
     _filterBtn->setChecked(false);
     connect(_filesList, &QListWidget::itemActivated, this, &ProjectFilesDock::itemActivated);
     connect(_filterBtn, &QToolButton::clicked, this, &ProjectFilesDock::updateFileList);

@@ -1,5 +1,6 @@
 #include "ProjectModelDock.h"
 
+#include "DockForm.h"
 #include "Project.h"
 #include "ProjectModelData.h"
 
@@ -89,52 +90,17 @@ const Data::BaseInfo* baseInfo(QTreeWidgetItem* item)
 
 ProjectModelDock::ProjectModelDock(QWidget* parent, Qt::WindowFlags flags) : QDockWidget(parent, flags)
 {
-    setObjectName("ProjectModelDock");
-    resize(328, 597);
-    setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
-    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    setWindowTitle(tr("Project model"));
-    auto* contents = new QWidget(this);
-    contents->setObjectName("dockWidgetContents");
-    auto* layout = new QVBoxLayout(contents);
-    layout->setObjectName("verticalLayout");
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new QFrame(contents);
-    frame->setObjectName("frameToolBar");
-    auto* frameLayout = new QHBoxLayout(frame);
-    frameLayout->setObjectName("horizontalLayout");
-    frameLayout->setSpacing(2);
-    frameLayout->setContentsMargins(2, 0, 2, 2);
-    auto button = [&](const char* name, const char* icon, const QString& tip) {
-        auto* b = new QToolButton(frame);
-        b->setObjectName(name);
-        b->setIcon(QIcon(icon));
-        b->setToolTip(tip);
-        b->setText("...");
-        frameLayout->addWidget(b);
-        return b;
-    };
-    _gotoBtn = button("gotoBtn", ":/model/icons/modelGoto.png", tr("Go to selected object"));
-    QToolButton* expand = button("expandTreeBtn", ":/model/icons/modelExpand.png", tr("Expand all tree branches"));
-    QToolButton* collapse =
-        button("collapseTreeBtn", ":/model/icons/modelCollapse.png", tr("Collapse all tree branches"));
-    frameLayout->addStretch();
-    layout->addWidget(frame);
-    auto* splitter = new QSplitter(Qt::Vertical, contents);
-    splitter->setObjectName("splitter");
-    _modelTree = new QTreeWidget(splitter);
+    const DockForm form = buildDockForm(this, "ProjectModelDock", QSize(328, 597), tr("Project model"));
+    _gotoBtn = addDockToolButton(form, "gotoBtn", ":/model/icons/modelGoto.png", tr("Go to selected object"));
+    QToolButton* expand =
+        addDockToolButton(form, "expandTreeBtn", ":/model/icons/modelExpand.png", tr("Expand all tree branches"));
+    QToolButton* collapse = addDockToolButton(form, "collapseTreeBtn", ":/model/icons/modelCollapse.png",
+                                              tr("Collapse all tree branches"));
+    form.frameLayout->addStretch();
+    _modelTree = new QTreeWidget;
     _modelTree->setObjectName("modelTree");
-    _modelTree->setColumnCount(1);
-    _modelTree->setHeaderHidden(true);
-    _modelTree->setExpandsOnDoubleClick(false);
-    _detailsTed = new QTextEdit(splitter);
-    _detailsTed->setObjectName("detailsTed");
-    _detailsTed->setReadOnly(true);
-    _detailsTed->setAcceptRichText(true);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter);
-    setWidget(contents);
+    _detailsTed = new QTextEdit;
+    addTreeAndDetails(form, _modelTree, _detailsTed, _detailsTed);
     setTabOrder(_gotoBtn, expand);
     setTabOrder(expand, collapse);
     setTabOrder(collapse, _modelTree);

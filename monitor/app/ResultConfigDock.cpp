@@ -1,5 +1,6 @@
 #include "ResultConfigDock.h"
 
+#include "DockForm.h"
 #include "OvCommClientData.h"
 #include "OvCommClientTrackedIndexData.h"
 #include "OvCommClientTrackedRuleDataInfo.h"
@@ -59,59 +60,30 @@ QMimeData* ResultConfigTree::mimeData(const QList<QTreeWidgetItem*> items) const
 
 ResultConfigDock::ResultConfigDock(QWidget* parent, Qt::WindowFlags flags) : QDockWidget(parent, flags)
 {
-    setObjectName("ResultConfigDock");
-    resize(328, 597);
-    setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
-    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    setWindowTitle(tr("Result config"));
-    auto* contents = new QWidget(this);
-    contents->setObjectName("dockWidgetContents");
-    auto* layout = new QVBoxLayout(contents);
-    layout->setObjectName("verticalLayout");
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new QFrame(contents);
-    frame->setObjectName("frameToolBar");
-    auto* frameLayout = new QHBoxLayout(frame);
-    frameLayout->setObjectName("horizontalLayout");
-    frameLayout->setSpacing(2);
-    frameLayout->setContentsMargins(2, 0, 2, 2);
-    auto button = [&](const char* name, const char* icon, const QString& tip) {
-        auto* b = new QToolButton(frame);
-        b->setObjectName(name);
-        b->setIcon(QIcon(icon));
-        b->setToolTip(tip);
-        b->setText("...");
-        frameLayout->addWidget(b);
-        return b;
-    };
-    QToolButton* expand = button("expandTreeBtn", ":/model/icons/modelExpand.png", tr("Expand all tree branches"));
-    QToolButton* collapse =
-        button("collapseTreeBtn", ":/model/icons/modelCollapse.png", tr("Collapse all tree branches"));
-    frameLayout->addSpacing(5);
+    const DockForm form = buildDockForm(this, "ResultConfigDock", QSize(328, 597), tr("Result config"));
+    QToolButton* expand =
+        addDockToolButton(form, "expandTreeBtn", ":/model/icons/modelExpand.png", tr("Expand all tree branches"));
+    QToolButton* collapse = addDockToolButton(form, "collapseTreeBtn", ":/model/icons/modelCollapse.png",
+                                              tr("Collapse all tree branches"));
+    form.frameLayout->addSpacing(5);
     // Shown as the form has them; what they would do is not decided yet.
-    button("addGraphicBtn", ":/resultConfigActions/icons/resultConfigAddGraphic.png",
-           tr("<html><head/><body><p>Add graphic</p></body></html>"));
-    button("removeGraphicBtn", ":/resultConfigActions/icons/resultConfigRemoveGraphic.png",
-           tr("<html><head/><body><p>Remove graphic</p></body></html>"));
-    button("addSeriesBtn", ":/resultConfigActions/icons/resultConfigAddSeries.png",
-           tr("<html><head/><body><p>Add series to graphic</p></body></html>"));
-    button("removeSeriesBtn", ":/resultConfigActions/icons/resultConfigRemoveSeries.png",
-           tr("<html><head/><body><p>Remove series from graphic</p></body></html>"));
-    frameLayout->addSpacing(5);
-    _resultCmb = new QComboBox(frame);
+    addDockToolButton(form, "addGraphicBtn", ":/resultConfigActions/icons/resultConfigAddGraphic.png",
+                      tr("<html><head/><body><p>Add graphic</p></body></html>"));
+    addDockToolButton(form, "removeGraphicBtn", ":/resultConfigActions/icons/resultConfigRemoveGraphic.png",
+                      tr("<html><head/><body><p>Remove graphic</p></body></html>"));
+    addDockToolButton(form, "addSeriesBtn", ":/resultConfigActions/icons/resultConfigAddSeries.png",
+                      tr("<html><head/><body><p>Add series to graphic</p></body></html>"));
+    addDockToolButton(form, "removeSeriesBtn", ":/resultConfigActions/icons/resultConfigRemoveSeries.png",
+                      tr("<html><head/><body><p>Remove series from graphic</p></body></html>"));
+    form.frameLayout->addSpacing(5);
+    _resultCmb = new QComboBox(form.frame);
     _resultCmb->setObjectName("resultCmb");
-    frameLayout->addWidget(_resultCmb, 1);
-    layout->addWidget(frame);
-    auto* splitter = new QSplitter(Qt::Vertical, contents);
-    splitter->setObjectName("splitter");
-    _resultTree = new ResultConfigTree(splitter);
+    form.frameLayout->addWidget(_resultCmb, 1);
+    _resultTree = new ResultConfigTree(nullptr);
     _resultTree->setObjectName("resultTree");
-    _resultTree->setColumnCount(1);
-    _resultTree->setHeaderHidden(true);
-    _resultTree->setExpandsOnDoubleClick(false);
     _resultTree->setDragEnabled(true);
     _resultTree->setDragDropMode(QAbstractItemView::DragOnly);
-    auto* pages = new QStackedWidget(splitter);
+    auto* pages = new QStackedWidget;
     pages->setObjectName("detailPages");
     auto* infoPage = new QWidget(pages);
     infoPage->setObjectName("infoPage");
@@ -119,15 +91,10 @@ ResultConfigDock::ResultConfigDock(QWidget* parent, Qt::WindowFlags flags) : QDo
     infoLayout->setObjectName("horizontalLayout_2");
     infoLayout->setContentsMargins(0, 0, 0, 0);
     _detailsTed = new QTextEdit(infoPage);
-    _detailsTed->setObjectName("detailsTed");
-    _detailsTed->setReadOnly(true);
     infoLayout->addWidget(_detailsTed);
     pages->addWidget(infoPage);
     pages->setCurrentWidget(infoPage);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter);
-    setWidget(contents);
+    addTreeAndDetails(form, _resultTree, pages, _detailsTed);
     setTabOrder(expand, collapse);
     setTabOrder(collapse, _resultTree);
 
