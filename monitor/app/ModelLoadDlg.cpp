@@ -47,6 +47,7 @@ ModelLoadDlgThread::ModelLoadDlgThread(Project* project, QString userParams, Mac
 void ModelLoadDlgThread::run()
 {
     _ok = Project::parse(_fileName, _userParams, _macros, &_cancel, _result, _errorMessage);
+    _done.store(true, std::memory_order_release);
 }
 
 ModelLoadDlg::ModelLoadDlg(Project* project) : _project(project)
@@ -234,6 +235,8 @@ void ModelLoadDlg::loadFinished()
         return;
     worker->deleteLater();
     setLoading(false);
+    if (!worker->done())
+        worker->wait();
     if (_canceled) {
         QDialog::reject();
         return;

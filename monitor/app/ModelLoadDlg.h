@@ -23,6 +23,8 @@ public:
     void run() override;
     void cancel() { _cancel = true; }
 
+    // True once run() has stored its result; read before the result (orders the hand-over).
+    bool done() const { return _done.load(std::memory_order_acquire); }
     bool ok() const { return _ok; }
     QString errorMessage() const { return _errorMessage; }
     ModelParseResult& result() { return _result; }
@@ -35,6 +37,7 @@ private:
     QString _errorMessage;
     ModelParseResult _result;
     std::atomic<bool> _cancel{false};
+    std::atomic<bool> _done{false};
 };
 
 class ModelLoadDlg : public QDialog
