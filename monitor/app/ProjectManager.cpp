@@ -12,7 +12,11 @@ ProjectManager::ProjectManager() : _undoStack(new QUndoStack(this))
     connect(_undoStack, &QUndoStack::cleanChanged, this, &ProjectManager::projectStateChanged);
 }
 
-ProjectManager::~ProjectManager() = default;
+// A project still open when the manager goes (no workflow closed it) is freed, without signals.
+ProjectManager::~ProjectManager()
+{
+    delete _project;
+}
 
 bool ProjectManager::init(const MainArgs& args)
 {
