@@ -51,7 +51,7 @@ endfunction()
 # Test executables with threaded cases; the ThreadSanitizer tree builds just
 # these (target threaded_tests) and runs every test it holds.
 set(ORVA_THREADED_TESTS core_model_tests core_model_mesh_tests core_mesh_tests core_thread_tests
-    core_thread_cell_tests uniformGridMesh_tests meshMapRun_tests femRun_solver_tests)
+    core_thread_cell_tests uniformGridMesh_tests meshMapRun_tests femRun_solver_tests orvaMonitor_load_tests)
 
 # orva_test(name SOURCES ... LINKS ... [LABELS ...] [RESOURCE_LOCK lock])
 # One GoogleTest executable per library's tests/ folder. Tests sharing a

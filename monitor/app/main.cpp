@@ -1,0 +1,8 @@
+// orvaMonitor: the graphical monitor of orva simulations.
+
+#include "MonitorStartup.h"
+
+int main(int argc, char** argv)
+{
+    return runMonitor(argc, argv);
+}

@@ -1,0 +1,190 @@
+// The whole monitor as started by its program, on the real simulator beside
+// it: run, watch the log and charts, stop, run again, terminate.
+
+#include "GuiTestSupport.h"
+#include "MainDlg.h"
+#include "MonitorStartup.h"
+#include "OvcResultsData.h"
+#include "OvcResultsWidget.h"
+#include "ProjectManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+// Presses the accepting button of every message box that shows, keeping its text.
+class BoxClicker
+{
+public:
+    BoxClicker()
+    {
+        // The timer goes with the application; the texts stay readable after it.
+        _timer = new QTimer(qApp);
+        QObject::connect(_timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                QAbstractButton* b = box->button(QMessageBox::Yes);
+                if (!b)
+                    b = box->button(QMessageBox::Ok);
+                if (!b && !box->buttons().isEmpty())
+                    b = box->buttons().first();
+                if (b) {
+                    texts << box->text();
+                    b->click();
+                }
+            }
+        });
+        _timer->start(50);
+    }
+    QStringList texts;
+
+private:
+    QTimer* _timer;
+};
+
+bool tracksHaveThreePoints(const OvcResultsData& data)
+{
+    if (data.simExecTimeData().size() < 3)
+        return false;
+    for (int t = 0; t < data.numTrackedData(); ++t) {
+        if (t != data.timeTrackId() && data.simTrackedData(t).times.size() >= 3)
+            return true;
+    }
+    return false;
+}
+
+void scenario(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& statuses)
+{
+    BoxClicker boxes;  // its timer ends with the application
+    auto* local = w->findChild<QLabel*>("localLbl");
+    ASSERT_TRUE(waitFor([&] { return local->text() == "Local Orva: <b> Ok </b>"; }, 20000)) << local->text().toStdString();
+    auto* tabs = w->findChild<QTabWidget*>("tabWidget");
+    auto action = [w](const char* name) { return w->findChild<QAction*>(name); };
+
+    action("execRunAct")->trigger();
+    ASSERT_TRUE(waitFor([&] { return tabs->count() == 2; }, 20000));
+    auto* results = qobject_cast<OvcResultsWidget*>(tabs->widget(1));
+    ASSERT_NE(results, nullptr);
+    auto* log = results->findChild<QTextEdit*>("logTed");
+    ASSERT_TRUE(waitFor([&] { return log->toPlainText().contains("Looping cube started"); }, 20000))
+        << log->toPlainText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return results->resultData() && tracksHaveThreePoints(*results->resultData()); }, 20000));
+    waitFor([] { return false; }, 300);
+    QDir().mkpath(ORVA_SCREENSHOT_DIR);
+    const QPixmap shot = w->grab();
+    EXPECT_EQ(shot.size(), w->size());
+    EXPECT_TRUE(shot.save(ORVA_SCREENSHOT_DIR "/monitor_running_simulation.png"));
+
+    const int before = statuses.size();
+    action("execStopAct")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !results->active(); }, 20000));
+    QList<OvcActionManager::ExecutionStatus> after = statuses.mid(before);
+    after.removeAll(OvcActionManager::ExecRunning);
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.first(), OvcActionManager::ExecCanceled);
+    // The tab stays as the record of the run.
+    EXPECT_TRUE(log->toPlainText().contains("Looping cube started"));
+    EXPECT_TRUE(tracksHaveThreePoints(*results->resultData()));
+    ASSERT_TRUE(waitFor([&] { return boxes.texts.contains("Orva execution was canceled by the user!"); }, 5000))
+        << boxes.texts.join('|').toStdString();
+
+    // A second run, ended by Terminate.
+    ASSERT_TRUE(waitFor([&] { return action("execRunAct")->isEnabled(); }, 10000));
+    const int second = statuses.size();
+    action("execRunAct")->trigger();
+    ASSERT_TRUE(waitFor([&] { return tabs->count() == 3; }, 20000));
+    auto* run2 = qobject_cast<OvcResultsWidget*>(tabs->widget(2));
+    ASSERT_TRUE(waitFor([&] { return run2->resultData() && tracksHaveThreePoints(*run2->resultData()); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return action("execTerminateAct")->isEnabled(); }, 10000));
+    action("execTerminateAct")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !run2->active(); }, 20000));
+    const QList<OvcActionManager::ExecutionStatus> ended = statuses.mid(second);
+    EXPECT_FALSE(ended.contains(OvcActionManager::ExecFinished));
+    EXPECT_TRUE(ended.contains(OvcActionManager::ExecAborted));
+    ASSERT_TRUE(waitFor([&] { return boxes.texts.contains("Orva execution aborted!"); }, 5000))
+        << boxes.texts.join('|').toStdString();
+    EXPECT_FALSE(boxes.texts.contains("Orva execution finished!"));
+
+    // Nothing is monitored any more: the project closes.
+    action("projectCloseAct")->trigger();
+    EXPECT_EQ(tabs->count(), 0);
+}
+
+}  // namespace
+
+TEST(MonitorEndToEnd, RunStopRunAgainTerminate)
+{
+    QTemporaryDir work;
+    const QString model = work.filePath("loopingCube.lua");
+    ASSERT_TRUE(QFile::copy(ORVA_TEST_DATA_DIR "/models/loopingCube.lua", model));
+    QByteArray program = QByteArray(ORVA_BIN_DIR) + "/orvaMonitor_e2e_tests";
+    QByteArray file = model.toUtf8();
+    char* argv[] = {program.data(), file.data(), nullptr};
+    QList<OvcActionManager::ExecutionStatus> statuses;
+    bool done = false;
+    MonitorHooks hooks;
+    hooks.onShown = [&](MainDlg* w) {
+        QObject::connect(w->actionManager(), &OvcActionManager::executionStatusChanged,
+                         [&](OvcActionManager::ExecutionStatus s, QSharedPointer<OvcResultsData>&) { statuses << s; });
+        QTimer::singleShot(0, w, [&, w] {
+            scenario(w, statuses);
+            done = true;
+            w->close();
+        });
+    };
+    const int code = runMonitor(2, argv, hooks);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(code, 0);
+}
+
+TEST(MonitorEndToEnd, HelpEndsWithMinusOneAfterTheUsageBox)
+{
+    QByteArray program = QByteArray(ORVA_BIN_DIR) + "/orvaMonitor_e2e_tests";
+    QByteArray help = "-h";
+    char* argv[] = {program.data(), help.data(), nullptr};
+    bool shown = false;
+    std::unique_ptr<BoxClicker> clicker;
+    MonitorHooks hooks;
+    hooks.onApplication = [&] { clicker = std::make_unique<BoxClicker>(); };
+    hooks.onShown = [&](MainDlg*) { shown = true; };
+    EXPECT_EQ(runMonitor(2, argv, hooks), -1);
+    EXPECT_FALSE(shown);
+    ASSERT_NE(clicker, nullptr);
+    ASSERT_EQ(clicker->texts.size(), 1);
+    EXPECT_TRUE(clicker->texts[0].contains("Usage: orvaMonitor"));
+}
+
+TEST(MonitorEndToEnd, ExceptionWhileTheWindowIsBuiltShowsItsBox)
+{
+    QByteArray program = QByteArray(ORVA_BIN_DIR) + "/orvaMonitor_e2e_tests";
+    QByteArray flag = "-noAutoLoad";
+    char* argv[] = {program.data(), flag.data(), nullptr};
+    std::unique_ptr<BoxClicker> clicker;
+    MonitorHooks hooks;
+    hooks.onApplication = [&] { clicker = std::make_unique<BoxClicker>(); };
+    hooks.beforeWindow = [] { throw std::runtime_error("window broke"); };
+    EXPECT_EQ(runMonitor(2, argv, hooks), -1);
+    ASSERT_NE(clicker, nullptr);
+    EXPECT_TRUE(clicker->texts.contains("Exception captured on main: window broke\n")) << clicker->texts.join('|').toStdString();
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settingsDir;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
