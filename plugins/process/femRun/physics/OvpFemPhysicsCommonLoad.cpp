@@ -151,10 +151,12 @@ bool OvpFemPhysicsCommon::checkAndLoadPropertyAccessors(LuaTable& properties)
     return _materialIndexAc != nullptr;
 }
 
-// The node and Gauss attribute lists: a state reference re-reads an earlier
+// The node and Gauss attribute lists: a state reference re-reads another
 // value of the list at another state (ref(v, referenced)); any other value
 // tries its shapes (bind), and a required one that none fits is created with
-// its first shape (create(v, shape, dim1, dim2, unit)).
+// its first shape (create(v, shape, dim1, dim2, unit)). Values are bound
+// first and references after them, so a reference may name any value of the
+// list; one naming itself or no value stays null.
 template <class Ac, class Ref, class Bind, class Create>
 bool OvpFemPhysicsCommon::loadAttributeList(const ValueList& list, QVector<Ac*>& acs,
                                             const OvpFemPhysicsCommonMaterial* material, const char* kind, Ref ref,
@@ -166,22 +168,8 @@ bool OvpFemPhysicsCommon::loadAttributeList(const ValueList& list, QVector<Ac*>&
     const QString plugin = QString::fromLatin1(physics.pluginName());
     for (int pos = 0; pos < list.size(); ++pos) {
         const OvpFemPhysicsCommon::Value& v = list[pos];
-        if (v.types.isEmpty()) {
-            // Only a value earlier in the list can be referred to.
-            const Ac* target = v.refId >= 0 && v.refId < pos ? acs.value(v.refId) : nullptr;
-            if (!target)
-                continue;
-            Ac* ac = ref(v, target);
-            if (!ac) {
-                error(QStringLiteral("%1: Physics '%2'.  Error creating an accessor to state %3 for %4 '%5'.")
-                          .arg(plugin, physics.id())
-                          .arg(v.state)
-                          .arg(QString::fromLatin1(kind), v.description));
-                return false;
-            }
-            acs[v.id] = ac;
+        if (v.types.isEmpty())
             continue;
-        }
         const bool required = physics.isRequired(v.required, material);
         const Unit unit(getUnit(v.name, v.unit));
         Ac* ac = bindValue<Ac>(physics, v, required, material, unit, bind);
@@ -196,6 +184,23 @@ bool OvpFemPhysicsCommon::loadAttributeList(const ValueList& list, QVector<Ac*>&
                           .arg(plugin, physics.id(), QString::fromLatin1(kind), v.description));
                 return false;
             }
+        }
+        acs[v.id] = ac;
+    }
+    for (const OvpFemPhysicsCommon::Value& v : list) {
+        if (!v.types.isEmpty())
+            continue;
+        const bool valueTarget = v.refId >= 0 && v.refId < list.size() && v.refId != v.id;
+        const Ac* target = valueTarget ? acs.value(v.refId) : nullptr;
+        if (!target)
+            continue;
+        Ac* ac = ref(v, target);
+        if (!ac) {
+            error(QStringLiteral("%1: Physics '%2'.  Error creating an accessor to state %3 for %4 '%5'.")
+                      .arg(plugin, physics.id())
+                      .arg(v.state)
+                      .arg(QString::fromLatin1(kind), v.description));
+            return false;
         }
         acs[v.id] = ac;
     }

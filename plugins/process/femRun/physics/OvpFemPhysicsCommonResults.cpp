@@ -177,12 +177,10 @@ bool OvpFemPhysicsCommon::calcDerivedResult(int flags, OvValueAccessor* nodeAc, 
                          .arg(plugin));
             return false;
         }
-        if (!A) {
-            const std::vector<double> zero(size_t(s), 0.0);
-            for (int J = 0; J < m->numNodes(); ++J)
-                nodeAc->setValue(J, zero.data());
-        }
     }
+    // Without accumulation a node starts from 0 at its first element; nodes
+    // of no element of this physics keep what others wrote there.
+    const std::vector<double> zero(size_t(s), 0.0);
     // Buffers reused for every element.
     arma::Mat<double> gv(s, std::max(maxPoints, 1));
     arma::Mat<double> nv(s, std::max(maxNodes, 1));
@@ -234,11 +232,12 @@ bool OvpFemPhysicsCommon::calcDerivedResult(int flags, OvValueAccessor* nodeAc, 
         }
         for (int k = 0; k < n && k < int(nv.n_cols); ++k) {
             const int J = e->nodeIndex(k);
+            const bool first = hits[size_t(J)] == 0.0;
             hits[size_t(J)] += 1.0;
             if (A) {
                 sums.col(J) += nv.col(k);
             } else {
-                const double* old = nodeAc->valueAt(J, nullptr);
+                const double* old = first ? zero.data() : nodeAc->valueAt(J, nullptr);
                 for (int i = 0; i < s; ++i)
                     value[i] = old[i] + nv(i, k);
                 nodeAc->setValue(J, value.memptr());

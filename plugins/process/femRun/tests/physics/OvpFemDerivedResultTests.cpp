@@ -187,6 +187,20 @@ TEST_F(ResultTest, SharedNodesAverageAndAccumulate)
     EXPECT_EQ(T(0), 7.0);
 }
 
+// Nodes outside this physics' elements keep what another physics wrote.
+TEST_F(ResultTest, NodesOfNoElementKeepTheirValues)
+{
+    std::vector<std::array<double, 3>> nodes = kTwoQuads;
+    nodes.push_back({5.0, 5.0, 0.0});
+    build(nodes, kTwoQuadCells, 2);
+    const int outside = int(nodes.size()) - 1;
+    setT(outside, 4.5);
+    _field->f = [](const OvElement*, const arma::Col<double>&) { return 2.0; };
+    ASSERT_TRUE(_physics->calcDerivedResult(2, _T.get(), _g.get(), 0));
+    EXPECT_DOUBLE_EQ(T(0), 2.0);
+    EXPECT_DOUBLE_EQ(T(outside), 4.5);
+}
+
 TEST_F(ResultTest, StoredGaussValuesAreRead)
 {
     build(kTwoQuads, {kTwoQuadCells[0]}, 2);

@@ -339,7 +339,8 @@ TEST_F(FemPhysicsTest, OptionLoop)
     EXPECT_EQ(logged(), QStringList({"Missing required property: 'E' (E)"}));
 
     // A required node attribute is created with its first shape and history;
-    // references before their target, or to an unknown entry, stay null.
+    // references bind whether they stand before or after their target, one to
+    // an unknown entry or to itself stays null.
     newPhysics();
     Common::ValueType created = shape(1, 2);
     created.history = 2;
@@ -352,17 +353,23 @@ TEST_F(FemPhysicsTest, OptionLoop)
     unknown.refId = -1;
     Common::Value later = early;
     later.id = 3;
-    describe("nodeAttributes", QVariant::fromValue(Common::ValueList{early, value(1, "f", {created}), unknown, later}));
+    Common::Value itself = early;
+    itself.id = 4;
+    itself.refId = 4;
+    describe("nodeAttributes",
+             QVariant::fromValue(Common::ValueList{early, value(1, "f", {created}), unknown, later, itself}));
     describe("stateVarForces", QVariant::fromValue(Common::IntList{0, 1, 0}));
     ASSERT_TRUE(load());
     const OvValueInfo* info = _mesh->nodeValueInfo("f", OV_VK_NODE_ATTRIBUTE);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->nlin(), 2);
     EXPECT_EQ(info->history(), 2);
-    EXPECT_EQ(_physics->nodeAttrAc(0), nullptr);
+    for (int id : {0, 3}) {
+        ASSERT_NE(_physics->nodeAttrAc(id), nullptr) << id;
+        EXPECT_EQ(_physics->nodeAttrAc(id)->info()->id(), "f");
+    }
     EXPECT_EQ(_physics->nodeAttrAc(2), nullptr);
-    ASSERT_NE(_physics->nodeAttrAc(3), nullptr);
-    EXPECT_EQ(_physics->nodeAttrAc(3)->info()->id(), "f");
+    EXPECT_EQ(_physics->nodeAttrAc(4), nullptr);
     // The odd last entry of the force pairs is ignored; sv 0 has no accessor here.
     EXPECT_TRUE(_physics->dofForceAttributes().isEmpty());
 
