@@ -13,6 +13,8 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include <algorithm>
+
 QT_CHARTS_USE_NAMESPACE
 
 namespace {
@@ -39,6 +41,9 @@ struct OvcResultsWidget::ChartData {
     QValueAxis* yAxis;
     double xMax = 0;
     double yMax = 0;
+    // Extent of the simulation times a rule chart of the time series shows.
+    double timeLow = 0;
+    double timeHigh = 0;
     OvcResultsData::GraphicsData* graphic = nullptr;
     QVector<QVector<QPointF>> pending;  // per series, not yet handed to it
 
@@ -96,19 +101,66 @@ struct OvcResultsWidget::ChartData {
         attach(series);
     }
 
+    // The time series keeps the execution time in its only column; a rule that publishes
+    // "time" wants the simulation time itself plotted.
+    bool plotsSimTime(const QSharedPointer<OvcResultsData>& data) const
+    {
+        return graphic && graphic->ruleId >= 0 && graphic->trackId >= 0 && graphic->trackId == data->timeTrackId();
+    }
+    static const QVector<double>& column(const OvcResultsData::TrackedData& td, int k, bool simTime)
+    {
+        return simTime ? td.times : td.values[k];
+    }
+
     void loadSeries(const QSharedPointer<OvcResultsData>& data)
     {
         const OvcResultsData::TrackedData& td = data->simTrackedData(graphic->trackId);
+        const bool simTime = plotsSimTime(data);
         for (int k = 0; k < td.values.size() && k < graphic->series.size(); ++k) {
             QLineSeries* series = addSeries(graphic->series[k]);
+            const QVector<double>& y = column(td, k, simTime);
             QVector<QPointF> points;
-            for (int j = 0; j < td.times.size() && j < td.values[k].size(); ++j)
-                points.append(QPointF(td.times[j], td.values[k][j]));
+            for (int j = 0; j < td.times.size() && j < y.size(); ++j)
+                points.append(QPointF(td.times[j], y[j]));
             series->replace(points);
             attach(series);
         }
-        if (!td.times.isEmpty()) {
-            growX(td.times.last());
+        if (td.times.isEmpty())
+            return;
+        growX(td.times.last());
+        if (simTime) {
+            const auto extent = std::minmax_element(td.times.begin(), td.times.end());
+            timeLow = *extent.first;
+            timeHigh = *extent.second;
+            yAxis->setRange(timeLow, timeHigh);
+        } else {
+            yAxis->setRange(td.minValue, td.maxValue);
+        }
+    }
+
+    // The latest record of the graphic's series: one point per plotted column, then the ranges.
+    void appendLatest(const QSharedPointer<OvcResultsData>& data)
+    {
+        const OvcResultsData::TrackedData& td = data->simTrackedData(graphic->trackId);
+        if (td.times.isEmpty())
+            return;
+        if (chart->series().isEmpty()) {
+            loadSeries(data);
+            return;
+        }
+        const bool simTime = plotsSimTime(data);
+        const double t = td.times.last();
+        for (int k = 0; k < td.values.size() && k < pending.size(); ++k) {
+            const QVector<double>& y = column(td, k, simTime);
+            if (!y.isEmpty())
+                appendPoint(t, y.last(), k);
+        }
+        growX(t);
+        if (simTime) {
+            timeLow = qMin(timeLow, t);
+            timeHigh = qMax(timeHigh, t);
+            yAxis->setRange(timeLow, timeHigh);
+        } else {
             yAxis->setRange(td.minValue, td.maxValue);
         }
     }
@@ -278,20 +330,9 @@ void OvcResultsWidget::addTrackData(int trackId)
         const OvcResultsData::TrackedData& td = _resultData->simTrackedData(trackId);
         if (td.times.isEmpty())
             return;
-        const double t = td.times.last();
         for (ChartData* chart : _charts) {
-            if (!chart->graphic || chart->graphic->trackId != trackId)
-                continue;
-            if (chart->chart->series().isEmpty()) {
-                chart->loadSeries(_resultData);
-                continue;
-            }
-            for (int k = 0; k < td.values.size() && k < chart->pending.size(); ++k) {
-                if (!td.values[k].isEmpty())
-                    chart->appendPoint(t, td.values[k].last(), k);
-            }
-            chart->growX(t);
-            chart->yAxis->setRange(td.minValue, td.maxValue);
+            if (chart->graphic && chart->graphic->trackId == trackId)
+                chart->appendLatest(_resultData);
         }
         if (trackId == graphics[1]->trackId && !td.values.isEmpty() && !td.values[0].isEmpty())
             _ui->simIterationsLbl->setText(QString::number(td.values[0].last(), 'g', 6));
@@ -305,6 +346,8 @@ void OvcResultsWidget::addTrackData(int trackId)
         if (chart->graphic && chart->graphic->trackId == -1 && !chart->pending.isEmpty()) {
             chart->appendPoint(x, y, 0);
             chart->growRanges(x, y);
+        } else if (chart->plotsSimTime(_resultData)) {
+            chart->appendLatest(_resultData);
         }
     }
     schedulePointFlush();

@@ -131,6 +131,61 @@ TEST_F(ResultsWidgetTest, DroppedGraphicIndexPicksTheChart)
     EXPECT_EQ(label("simIterationsLbl"), "7");
 }
 
+TEST_F(ResultsWidgetTest, RuleChartsOfGlobalValuesDrawTheirPoints)
+{
+    // The rule publishes "time" and a scalar: graphics 3 and 4 plot them against the simulation time.
+    struct Case {
+        const char* view;
+        const char* payload;
+        const char* title;
+    };
+    const Case cases[] = {{"ulChart", "3", "probe (time)"}, {"lrChart", "4", "probe (fem.iteration)"}};
+    for (const Case& c : cases) {
+        auto* mime = new QMimeData;
+        mime->setData("application/x-GraphIndex", c.payload);
+        drop(view(c.view), mime);
+        delete mime;
+        ASSERT_EQ(view(c.view)->chart()->title(), c.title);
+    }
+    QVector<QPointF> times, steps;
+    for (int i = 1; i <= 8; ++i) {
+        time(0.1 * i, 100 * i);
+        link.send(OvCommTrackedValuesMessage(1, OvResultTrackedData(double(i)), 0));
+        times.append(QPointF(0.1 * i, 0.1 * i));
+        steps.append(QPointF(0.1 * i, i));
+    }
+    link.sync();
+    waitFor([] { return false; }, 50);
+    const QVector<QPointF>* expected[] = {&times, &steps};
+    for (int n = 0; n < 2; ++n) {
+        QChartView* v = view(cases[n].view);
+        auto* series = qobject_cast<QXYSeries*>(v->chart()->series().value(0));
+        ASSERT_NE(series, nullptr) << cases[n].title;
+        const QVector<QPointF> points = series->pointsVector();
+        ASSERT_EQ(points.size(), expected[n]->size()) << cases[n].title;
+        QValueAxis* x = axis(v, Qt::Horizontal);
+        QValueAxis* y = axis(v, Qt::Vertical);
+        for (int j = 0; j < points.size(); ++j) {
+            EXPECT_NEAR(points[j].x(), (*expected[n])[j].x(), 1e-12) << cases[n].title << " point " << j;
+            EXPECT_NEAR(points[j].y(), (*expected[n])[j].y(), 1e-12) << cases[n].title << " point " << j;
+            EXPECT_TRUE(points[j].x() >= x->min() && points[j].x() <= x->max()) << cases[n].title;
+            EXPECT_TRUE(points[j].y() >= y->min() && points[j].y() <= y->max()) << cases[n].title;
+        }
+        EXPECT_NEAR(y->max(), (*expected[n]).last().y(), 1e-12) << cases[n].title;
+    }
+
+    // A chart that gets the time graphic later draws the whole history.
+    auto* mime = new QMimeData;
+    mime->setData("application/x-GraphIndex", "3");
+    drop(view("mrChart"), mime);
+    delete mime;
+    auto* series = qobject_cast<QXYSeries*>(view("mrChart")->chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->count(), 8);
+    EXPECT_NEAR(axis(view("mrChart"), Qt::Vertical)->min(), 0.1, 1e-12);
+    EXPECT_NEAR(axis(view("mrChart"), Qt::Vertical)->max(), 0.8, 1e-12);
+}
+
 TEST_F(ResultsWidgetTest, LogColoursByLevel)
 {
     emit manager.logDataReceived(4, "error ");
