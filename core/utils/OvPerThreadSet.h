@@ -28,6 +28,7 @@ public:
     bool containsType(int type) const;
     int index(int type) const;
     void setTypeEnabled(int type, bool on);
+    bool typeEnabled(int type) const { return _typeEnabled && type >= 0 && type < _numTypeIds && _typeEnabled[type]; }
     int numEnabledTypes() const { return _numEnabledTypes; }
     QString typeName(int type) const;
     int typeFromIndex(int i) const { return _types[i]; }

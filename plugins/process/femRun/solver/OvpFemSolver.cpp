@@ -2,6 +2,7 @@
 
 #include "OvLuakit.h"
 #include "assembly/OvpFemAssembler.h"
+#include "assembly/OvpFemAssemblerCombiner.h"
 #include "assembly/OvpFemElementWalk.h"
 #include "dump/OvStateDump.h"
 #include "dump/OvStateDumpVariantMapDataItem.h"
@@ -562,9 +563,12 @@ OvpFemSolver::FemResultType OvpFemSolver::fillAndAddElement(const OvElement* ele
 
 bool OvpFemSolver::addFixedForces()
 {
+    // An assembly without external forces adds none; on a single system
+    // vector the forces take the combiner's weight, as element forces do.
     arma::Col<double>* F = systemVector();
-    if (!F || !_vectors.containsType(OVP_FEM_FORCE_VECTOR) || _vectors.numEnabledTypes() == 0)
+    if (!F || !_vectors.containsType(OVP_FEM_FORCE_VECTOR) || !_vectors.typeEnabled(OVP_FEM_FORCE_VECTOR))
         return true;
+    const bool combine = _vectors.mode() != OvpFemVectorSet::MatchingVectors && _vectorCombiner;
     for (OvpFemPhysics* physics : _physics) {
         QList<int> nodes, dofs;
         QList<double> values;
@@ -581,7 +585,9 @@ bool OvpFemSolver::addFixedForces()
         for (int k = 0; k < count; ++k) {
             const int e = _assembler->dofIndex(nodes[k], dofs[k]);
             if (e >= 0) {
-                (*F)(e) += values[k];
+                double byType[2] = {0.0, 0.0};
+                byType[OVP_FEM_FORCE_VECTOR] = values[k];
+                (*F)(e) += combine ? _vectorCombiner->localVectorsToGlobalVector(byType, dofs[k]) : values[k];
             } else if (e == -1 && _warnForceInvalidDof) {
                 OV_LOG(*_logger, WarningLevel,
                        tr("Physics '%1' returned a prescribed force at node %2 for an invalid dof (%3). The force "

@@ -6,6 +6,7 @@
 #include "OvpFemTestSupport.h"
 
 #include "assembly/OvpFemAssembler.h"
+#include "assembly/OvpFemAssemblerCombiner.h"
 #include "assembly/OvpFemLocker.h"
 #include "dump/OvStateDump.h"
 #include "log/OvLogCategory.h"
@@ -202,6 +203,48 @@ TEST_F(FemSolverTest, PrescribedValuesAndFluxesInBothDofModes)
         for (int i = 0; i <= n; ++i)
             EXPECT_NEAR(nodeT(i), 1.0 + q * (L * i / n) / k, 1e-12) << "mode " << mode << " node " << i;
     }
+}
+
+// Prescribed forces join an assembly only with the external force vector,
+// and on one system vector with the combiner's weight.
+class ForceCombiningSolver : public OvpFemSolver, public OvpFemAssemblerVectorCombiner
+{
+public:
+    using OvpFemSolver::OvpFemSolver;
+    double localVectorsToGlobalVector(const double* values, int) const override
+    {
+        return 0.5 * values[OVP_FEM_FORCE_VECTOR];
+    }
+    // The system vector after one assembly, then the prescribed forces added
+    // once more with the force type on or off.
+    arma::Col<double> assembled(bool forcesOn)
+    {
+        EXPECT_EQ(prepareMatrices(true), OvpFemPhysics::FemOk);
+        systemVector()->zeros();
+        vectorSet().setTypeEnabled(OVP_FEM_FORCE_VECTOR, forcesOn);
+        EXPECT_TRUE(addFixedForces());
+        vectorSet().setTypeEnabled(OVP_FEM_FORCE_VECTOR, true);
+        return *systemVector();
+    }
+    void combineWithThis() { setVectorCombinerObject(this); }
+};
+
+TEST_F(FemSolverTest, PrescribedForcesFollowTheForceVectorAndItsCombiner)
+{
+    makeBar(2, 1.0);
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 0.0);
+    p->forces = {{2, 3.0}};
+    OvpFemSolverOptions o;
+    o.assemblerDofMode = OvpFemSolverOptions::RemoveFixedDofsMode;
+    ForceCombiningSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+    ASSERT_TRUE(solver.init());
+    const int e = solver.assembler()->dofIndex(2, 0);
+    ASSERT_GE(e, 0);
+    EXPECT_DOUBLE_EQ(solver.assembled(true)(e), 3.0);
+    EXPECT_DOUBLE_EQ(solver.assembled(false)(e), 0.0);
+    // Matching vectors keep the force unweighted even with a combiner set.
+    solver.combineWithThis();
+    EXPECT_DOUBLE_EQ(solver.assembled(true)(e), 3.0);
 }
 
 TEST_F(FemSolverTest, LinearFieldIsExactOnDistortedPatches)
