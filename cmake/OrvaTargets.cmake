@@ -51,7 +51,7 @@ endfunction()
 # Test executables with threaded cases; the ThreadSanitizer tree builds just
 # these (target threaded_tests) and runs every test it holds.
 set(ORVA_THREADED_TESTS core_model_tests core_model_mesh_tests core_mesh_tests core_thread_tests
-    core_thread_cell_tests uniformGridMesh_tests meshMapRun_tests)
+    core_thread_cell_tests uniformGridMesh_tests meshMapRun_tests femRun_solver_tests)
 
 # orva_test(name SOURCES ... LINKS ... [LABELS ...])
 # One GoogleTest executable per library's tests/ folder.
@@ -99,3 +99,6 @@ function(orva_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
   target_link_libraries(${name} PRIVATE ${A_LINKS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# The femRun physics tests call Lua materials from worker threads.
+list(APPEND ORVA_THREADED_TESTS femRun_physics_tests)
