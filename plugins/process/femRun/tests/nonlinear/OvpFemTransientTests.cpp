@@ -1,0 +1,316 @@
+// The linear transient solver against closed forms: the exact amplification
+// of a sine mode of a bar with consistent capacity, convergence to the
+// continuous decay, time units, repeated iterations and the fem functions.
+
+#include "OvLogCapture.h"
+#include "OvpFemTestSupport.h"
+#include "OvpTransientTestPhysics.h"
+
+#include "dump/OvGroupDumpItem.h"
+#include "luakit/LuaEnv.h"
+#include "luakit/LuaProxy.h"
+#include "luakit/LuaSimplePtrProxy.h"
+#include "luakit/LuaTable.h"
+#include "model/OvSolutionData.h"
+#include "process/OvpFemRun.h"
+#include "transient/OvpFemTransientSolver.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+int argc = 1;
+char arg0[] = "femRun_nonlinear_tests";
+char* argv[] = {arg0, nullptr};
+
+enum Method { Implicit = 0, RK2 = 1, RK4 = 2, RK6 = 3 };
+
+class TransientTest : public ::testing::Test
+{
+protected:
+    TransientTest() : _app(argc, argv), _sim(nullptr, nullptr, _constants, _options) { _sim.init(); }
+    ~TransientTest() override
+    {
+        _physics.reset();
+        delete _sim.threadManager();
+    }
+
+    // n bar2 elements over [0, L], both ends fixed at 0, conductivity k and
+    // capacity c; T starts as sin(mode pi x / L).
+    void makeBar(int n, double L, double k, double c, int mode = 1)
+    {
+        _n = n;
+        _L = L;
+        _mesh = new SimMesh(1, &_sim);
+        ASSERT_TRUE(_sim.modelData()->addMesh(_mesh));
+        for (int i = 0; i <= n; ++i)
+            _mesh->addNode(L * i / n, 0.0);
+        for (int i = 0; i < n; ++i)
+            _mesh->addCell(OV_BAR2, {i, i + 1});
+        auto info = [] { return new OvValueInfo("T", "T", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1); };
+        ASSERT_TRUE(_sim.modelData()->addStateVar(new OvStateVar(info())));
+        ASSERT_TRUE(_mesh->addNodeValueSet(info(), -1, -1));
+        const int base = _sim.modelData()->stateVars().value("T")->baseDof();
+        _physics.reset(new OvpTransientTestPhysics(&_sim, "heat", _mesh, base, k, c, 0.0));
+        _physics->fixed = {{0, 0.0}, {n, 0.0}};
+        _list = {_physics.get()};
+        setSine(mode);
+    }
+    void setSine(int mode)
+    {
+        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+        for (int i = 0; i <= _n; ++i) {
+            const double v = i == 0 || i == _n ? 0.0 : std::sin(mode * M_PI * i / _n);
+            acc->setValue(i, &v);
+        }
+    }
+    double nodeT(int node)
+    {
+        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+        return *acc->value(node);
+    }
+    std::unique_ptr<OvpFemTransientSolver> newSolver(int method, bool linear = false)
+    {
+        OvpFemSolverOptions o;
+        o.linearTransientMethod = method;
+        o.numThreads = 0;
+        return std::unique_ptr<OvpFemTransientSolver>(
+            new OvpFemTransientSolver(_mesh, &_sim, _list, &_numSolver, linear, o, solverLogger()));
+    }
+    // The discrete eigenvalue of the sine mode p: (6a/h^2)(1 - cos q)/(2 + cos q), q = p pi h / L.
+    double lambdaH(double alpha, int mode) const
+    {
+        const double h = _L / _n, q = mode * M_PI / _n;
+        return 6.0 * alpha / (h * h) * (1.0 - std::cos(q)) / (2.0 + std::cos(q));
+    }
+    // Largest deviation of the nodes from amplitude * sin(mode pi x / L).
+    double sineError(double amplitude, int mode)
+    {
+        double e = 0.0;
+        for (int i = 0; i <= _n; ++i)
+            e = std::max(e, std::abs(nodeT(i) - amplitude * std::sin(mode * M_PI * i / _n)));
+        return e;
+    }
+
+    QCoreApplication _app;
+    QVariantMap _constants;
+    QVariantMap _options;
+    OvSimulationData _sim;
+    OvTestMesh* _mesh = nullptr;
+    DenseTestSolver _numSolver{&_sim};
+    std::unique_ptr<OvpTransientTestPhysics> _physics;
+    QList<OvpFemPhysics*> _list;
+    int _n = 0;
+    double _L = 1.0;
+};
+
+double implicitGain(double z) { return 1.0 / (1.0 - z); }
+double rk2Gain(double z) { return 1.0 + z + z * z / 2.0; }
+double rk4Gain(double z) { return 1.0 + z + z * z / 2.0 + z * z * z / 6.0 + z * z * z * z / 24.0; }
+
+TEST_F(TransientTest, SineModeIsAmplifiedExactlyByEachScheme)
+{
+    const struct
+    {
+        int method;
+        double (*gain)(double);
+    } cases[] = {{Implicit, &implicitGain}, {RK2, &rk2Gain}, {RK4, &rk4Gain}};
+    const double k = 2.0, c = 0.5;
+    for (const auto& t : cases) {
+        makeBar(8, 1.0, k, c);
+        // Within the explicit schemes' stability: rounding in the highest mode must not grow.
+        const double dt = 1.0 / lambdaH(k / c, 7);
+        auto solver = newSolver(t.method);
+        ASSERT_TRUE(solver->init());
+        const double g = t.gain(-dt * lambdaH(k / c, 1));
+        for (int m = 1; m <= 5; ++m) {
+            ASSERT_TRUE(solver->transientStep(dt, false)) << "method " << t.method;
+            EXPECT_LT(sineError(std::pow(g, m), 1), 1e-12) << "method " << t.method << " step " << m;
+        }
+        solver.reset();
+        _physics.reset();
+        _sim.modelData()->clear();
+    }
+}
+
+TEST_F(TransientTest, BackwardEulerConvergesToTheContinuousDecay)
+{
+    // 64 elements, 100 steps to t = 0.1 L^2/alpha: within 1% of exp(-alpha pi^2 t / L^2).
+    const double k = 1.0, c = 1.0, L = 1.0, t = 0.1 * L * L * c / k;
+    makeBar(64, L, k, c);
+    auto solver = newSolver(Implicit);
+    ASSERT_TRUE(solver->init());
+    for (int m = 0; m < 100; ++m)
+        ASSERT_TRUE(solver->transientStep(t / 100, false));
+    const double exact = std::exp(-k / c * M_PI * M_PI * t / (L * L));
+    EXPECT_LT(sineError(exact, 1), 0.01 * exact);
+
+    // Against the semi-discrete decay exp(-lambda_h t) the error halves with the step.
+    double errors[2];
+    for (int r = 0; r < 2; ++r) {
+        setSine(1);
+        const int steps = 10 << r;
+        for (int m = 0; m < steps; ++m)
+            ASSERT_TRUE(solver->transientStep(t / steps, true));
+        errors[r] = sineError(std::exp(-lambdaH(k / c, 1) * t), 1);
+    }
+    EXPECT_NEAR(errors[0] / errors[1], 2.0, 0.2);
+}
+
+TEST_F(TransientTest, RungeKutta2StabilityLimitOnTheHighestMode)
+{
+    // Delta t * lambda_max = 1.8 decays, 2.2 grows, by the exact gain.
+    const int n = 10;
+    for (double z : {1.8, 2.2}) {
+        makeBar(n, 1.0, 1.0, 1.0, n - 1);
+        auto solver = newSolver(RK2);
+        ASSERT_TRUE(solver->init());
+        const double dt = z / lambdaH(1.0, n - 1), g = rk2Gain(-z);
+        for (int m = 0; m < 10; ++m)
+            ASSERT_TRUE(solver->transientStep(dt, false));
+        EXPECT_LT(sineError(std::pow(g, 10), n - 1), 1e-10) << z;
+        EXPECT_EQ(std::pow(g, 10) < 1.0, z < 2.0);
+        solver.reset();
+        _physics.reset();
+        _sim.modelData()->clear();
+    }
+}
+
+TEST_F(TransientTest, SimulationInDaysEqualsTheRunInSeconds)
+{
+    // The physics counts in seconds: one step of 2.5e-8 day is one of 0.00216 s.
+    for (int method : {Implicit, RK4}) {
+        double results[2];
+        for (int run = 0; run < 2; ++run) {
+            makeBar(6, 1.0, 1.0, 1.0);
+            _physics->timeUnitValue = Unit(QStringLiteral("s"), false);
+            _sim.setCurrentTimeUnit(Unit(run == 0 ? QStringLiteral("day") : QStringLiteral("s"), false));
+            auto solver = newSolver(method);
+            ASSERT_TRUE(solver->init());
+            ASSERT_TRUE(solver->transientStep(run == 0 ? 2.5e-8 : 0.00216, false));
+            results[run] = nodeT(3);
+            solver.reset();
+            _physics.reset();
+            _sim.modelData()->clear();
+        }
+        const double z = -0.00216 * 6.0 * 36.0 * (1.0 - std::cos(M_PI / 6)) / (2.0 + std::cos(M_PI / 6));
+        EXPECT_NEAR(results[0], results[1], 1e-12) << "method " << method;
+        EXPECT_NEAR(results[1], method == Implicit ? implicitGain(z) : rk4Gain(z), 1e-12) << "method " << method;
+    }
+}
+
+TEST_F(TransientTest, LinearIterationsKeepTheStartOfTheStep)
+{
+    const double dt = 0.02;
+    makeBar(8, 1.0, 1.0, 1.0);
+    auto solver = newSolver(Implicit, true);
+    ASSERT_TRUE(solver->init());
+    ASSERT_TRUE(solver->transientLinearStep(dt, 1, false));
+    const double g = implicitGain(-dt * lambdaH(1.0, 1));
+    EXPECT_LT(sineError(g, 1), 1e-12);
+    // A second iteration from a disturbed state still starts from u_old.
+    setSine(3);
+    ASSERT_TRUE(solver->transientLinearStep(dt, 2, true));
+    EXPECT_LT(sineError(g, 1), 1e-12);
+
+    // The converged step has a zero residual; a residual then the next
+    // iteration assemble once.
+    double norm = -1.0, largest = -1.0, mean = -1.0;
+    const unsigned before = solver->assemblyCount();
+    ASSERT_TRUE(solver->transientLinearResidual(dt, &norm, &largest, &mean));
+    EXPECT_LT(norm, 1e-10);
+    EXPECT_LE(largest, norm);
+    EXPECT_LE(mean, largest);
+    ASSERT_TRUE(solver->transientLinearStep(dt, 3, false));
+    EXPECT_EQ(solver->assemblyCount(), before + 1);
+    EXPECT_LT(sineError(g, 1), 1e-12);
+    // A new step after a residual starts from the solution it reached.
+    ASSERT_TRUE(solver->transientLinearResidual(dt, &norm, nullptr, nullptr));
+    ASSERT_TRUE(solver->transientLinearStep(dt, 1, false));
+    EXPECT_LT(sineError(g * g, 1), 1e-12);
+}
+
+TEST_F(TransientTest, AnAssemblyErrorFailsTheStep)
+{
+    for (int method : {Implicit, RK2}) {
+        makeBar(4, 1.0, 1.0, 1.0);
+        _physics->codeAt = 2;
+        _physics->code = 2;
+        auto solver = newSolver(method);
+        ASSERT_TRUE(solver->init());
+        EXPECT_FALSE(solver->transientStep(0.1, false)) << method;
+        solver.reset();
+        _physics.reset();
+        _sim.modelData()->clear();
+    }
+}
+
+TEST_F(TransientTest, RungeKutta6AndGuyanReductionAreRefused)
+{
+    makeBar(4, 1.0, 1.0, 1.0);
+    OvLogCapture log("plugin.FemRun");
+    EXPECT_FALSE(newSolver(RK6)->init());
+    OvpFemSolverOptions o;
+    o.reductionMethod = 1;
+    OvpFemTransientSolver guyan(_mesh, &_sim, _list, &_numSolver, false, o, solverLogger());
+    EXPECT_FALSE(guyan.init());
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("Runge-Kutta-6 is not available.")))
+        << log.texts().join('|').toStdString();
+    EXPECT_TRUE(log.texts().contains(
+        QStringLiteral("Guyan reduction is not possible: the reduction is not available.")));
+}
+
+TEST_F(TransientTest, FemFunctionsOfTheTransientSolver)
+{
+    makeBar(4, 1.0, 1.0, 1.0);
+    _sim.solutionData()->addPhysics(_physics.release());
+    _sim.solutionData()->addNumSolver(new DenseTestSolver(&_sim));
+    OvpFemRun fem(&_sim, "fem", QString(), solverLogger());
+    AutoLuaEnv env;
+    {
+        LuaTable table(&env);
+        fem.loadFunctions(table);
+        lua_setglobal(env.state(), "fem");
+    }
+    QString error;
+    const auto run = [&](const char* script) {
+        return env.runScriptStr(QString::fromLatin1(script), QString(), error);
+    };
+    ASSERT_TRUE(run("lin = fem.initTransientSolver('heat', 'dense', {resultAttributePrefix = 'a'}, true) "
+                    "nl = fem.initTransientSolver('heat', 'dense', "
+                    "  {resultAttributePrefix = 'b', linearTransientMethod = 'Runge-Kutta-4'}) "
+                    "fem.transientLinearStep(lin, 0.01, 1) "
+                    "assert(select('#', fem.transientLinearResidual(lin, 0.01)) == 1) "
+                    "assert(select('#', fem.transientLinearResidual(lin, 0.01, true)) == 3) "
+                    "fem.transientStep(nl, 0.01, true) "
+                    "ls = fem.initLinearSolver('heat', 'dense')"))
+        << error.toStdString();
+    const struct
+    {
+        const char* script;
+        const char* message;
+    } refusals[] = {
+        {"fem.transientStep(lin, 0.1)", "Invalid call to fem.transientStep(): non linear solver."},
+        {"fem.transientLinearStep(nl, 0.1, 1)", "Invalid call to fem.transientLinearStep(): linear solver."},
+        {"fem.transientLinearResidual(nl, 0.1)", "Invalid call to fem.transientLinearResidual(): linear solver."},
+        {"fem.transientStep(ls, 0.1)", "Invalid solver parameter in call to fem.transientStep()"},
+        {"fem.release(lin) fem.transientLinearStep(lin, 0.1, 1)",
+         "Invalid solver parameter in call to fem.transientLinearStep()"},
+        {"fem.initTransientSolver('heat', 'dense', {resultAttributePrefix = 'c', linearTransientMethod = 'Runge-Kutta-6'})",
+         "Error executing fem.initTransientSolver()"},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_FALSE(run(r.script)) << r.script;
+        EXPECT_TRUE(error.endsWith(QString::fromLatin1(r.message))) << error.toStdString();
+    }
+    EXPECT_FALSE(run("fem.transientLinearStep(nl, 0.1)"));
+    EXPECT_TRUE(error.contains(QStringLiteral("bad argument #3"))) << error.toStdString();
+}
+
+}  // namespace
