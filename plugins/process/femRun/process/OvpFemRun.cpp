@@ -40,6 +40,10 @@ const OvpFemRun::MethodEntry methodTable[] = {
     {"linearResidual", &OvpFemRun::linearResidual},
     {"release", &OvpFemRun::release},
     {"update", &OvpFemRun::update},
+    {"initTransientSolver", &OvpFemRun::initTransientSolver},
+    {"transientStep", &OvpFemRun::transientStep},
+    {"transientLinearStep", &OvpFemRun::transientLinearStep},
+    {"transientLinearResidual", &OvpFemRun::transientLinearResidual},
     {nullptr, nullptr},
 };
 
