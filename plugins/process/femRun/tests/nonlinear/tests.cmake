@@ -1,7 +1,7 @@
 # Transient and nonlinear solver tests: the capacity test physics on
 # in-memory meshes.
 orva_test(femRun_nonlinear_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpFemTransientTests.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpFemTransientTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFemNonlinearTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../solver/OvpDiffusionTestPhysics.cpp
     ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp
     $<TARGET_OBJECTS:femRunPhysics> $<TARGET_OBJECTS:femRunSolver>

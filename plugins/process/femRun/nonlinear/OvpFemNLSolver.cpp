@@ -1,0 +1,595 @@
+#include "nonlinear/OvpFemNLSolver.h"
+
+#include "assembly/OvpFemAssembler.h"
+#include "dump/OvStateDump.h"
+#include "log/OvLog.h"
+#include "log/OvTimeMsg.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvNumSolver.h"
+#include "model/OvSimulationData.h"
+#include "solver/OvSolverMatrix.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+// Broyden keeps K dense through element access.
+const int denseEquationLimit = 16384;
+
+double sign(double a)
+{
+    return a >= 0.0 ? 1.0 : -1.0;
+}
+
+double norm(const arma::Col<double>& v)
+{
+    return v.n_elem ? arma::norm(v, 2) : 0.0;
+}
+
+// A reference sum of exactly zero makes the test absolute.
+double reference(double sum)
+{
+    return sum == 0.0 ? 1.0 : std::sqrt(sum);
+}
+
+}  // namespace
+
+OvpFemNLSolver::OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData,
+                               const QList<OvpFemPhysics*>& physics, OvNumSolver* numSolver,
+                               const OvpFemSolverOptions& options, const OvLogCategory& logger)
+    : OvpFemSolver(mesh, simulationData, physics, numSolver, options, logger)
+{
+}
+
+OvpFemNLSolver::~OvpFemNLSolver() = default;
+
+bool OvpFemNLSolver::init()
+{
+    _initialized = false;
+    if (_options.attemptsMax == 0) {
+        OV_LOG(*_logger, ErrorLevel, tr("attemptsMax must be at least 1."));
+        return false;
+    }
+    if (_options.solverType == StaticLinear && _options.stepsMax == 0) {
+        OV_LOG(*_logger, ErrorLevel, tr("stepsMax must be at least 1."));
+        return false;
+    }
+    // The step tests know only the load and displacement ratios.
+    if (_options.convergenceCriterion > 1) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Convergence criterion %1 is not available for this solver type.")
+                   .arg(QString::fromLatin1(
+                       OvpFemSolverOptions::convergenceCriterionOptions()[_options.convergenceCriterion])));
+        return false;
+    }
+    if (_mesh->numActiveCells() == 0) {
+        _initialized = true;
+        return true;
+    }
+    _options.assemblerDofMode = OvpFemSolverOptions::AddFixedDofsMode;
+    if (!initSolver(OvpFemAssembler::AddFixedDofs, true, _fastUpdate))
+        return false;
+    const int n = _assembler->numDof();
+    const int mode = _options.newtonRaphsonMode;
+    if ((mode == 2 || mode == 3) && n > denseEquationLimit) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("%1 needs a dense matrix of %2 equations (limit 16384).")
+                   .arg(QString::fromLatin1(OvpFemSolverOptions::newtonRaphsonModeOptions()[mode]))
+                   .arg(n));
+        return cleanup();
+    }
+    int groups = 0;
+    for (int e = 0; e < n; ++e)
+        groups = std::max(groups, _assembler->svGroupId(e) + 1);
+    groups = std::max(groups, 1);
+    // One tolerance per state-variable group; missing ones repeat the last.
+    const double last = _options.tolerance.isEmpty() ? 1e-5 : _options.tolerance.last();
+    while (_options.tolerance.size() < groups)
+        _options.tolerance.append(last);
+    try {
+        for (arma::Col<double>* v : {&_stepIncrement, &_newRate, &_stepStartState, &_referenceDisplacement,
+                                     &_iterationIncrement, &_tangentDisplacement, &_residualDisplacement,
+                                     &_previousResidual, &_stepForce, &_r})
+            v->zeros(n);
+    } catch (const std::bad_alloc&) {
+        OV_LOG(*_logger, ErrorLevel, tr("Error allocating memory for FEM solver vectors (%1 degrees of freedom)").arg(n));
+        return cleanup();
+    }
+    if (!_assembler->loadResultData(_x))
+        return cleanup();
+    _stepStartState = _x;
+    return true;
+}
+
+bool OvpFemNLSolver::initElementSets(OvNumSolver* numSolver)
+{
+    return _vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_INTERNAL_FORCE_VECTOR),
+                              int(OVP_FEM_FORCE_VECTOR)) &&
+           _matrices.initTypes(numSolver, OvpFemMatrixSet::MatchingMatrices, 3, int(OVP_FEM_K_MATRIX),
+                               int(OVP_FEM_C_MATRIX), int(OVP_FEM_M_MATRIX));
+}
+
+void OvpFemNLSolver::setElementSets(bool fe, bool fi, bool k, bool c, bool m)
+{
+    _enabled = {fe, fi, k, c, m};
+    _vectors.setTypeEnabled(OVP_FEM_FORCE_VECTOR, fe);
+    _vectors.setTypeEnabled(OVP_FEM_INTERNAL_FORCE_VECTOR, fi);
+    _matrices.setTypeEnabled(OVP_FEM_K_MATRIX, k);
+    _matrices.setTypeEnabled(OVP_FEM_C_MATRIX, c);
+    _matrices.setTypeEnabled(OVP_FEM_M_MATRIX, m);
+}
+
+bool OvpFemNLSolver::runLinear()
+{
+    _linearRun = true;
+    const bool ok = run();
+    _linearRun = false;
+    return ok;
+}
+
+bool OvpFemNLSolver::applyFixedBoundaryConditions(int* count)
+{
+    // A unit diagonal row with a zero force would solve prescribed values to 0.
+    if (_linearRun)
+        return OvpFemSolver::applyFixedBoundaryConditions(count);
+    const int n = _assembler->numDof();
+    QVector<bool> flags(n, false);
+    QVector<double> values(n, 0.0);
+    QList<int> fixed;
+    if (!collectFixedBcs(flags, values, fixed))
+        return false;
+    _fixedDofs = fixed;
+    if (count)
+        *count = fixed.size();
+    if (fixed.isEmpty())
+        return true;
+    const bool fe = _vectors.containsType(OVP_FEM_FORCE_VECTOR) && _enabled.fe;
+    const bool fi = _vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR) && _enabled.fi;
+    auto active = [this](int type, bool on) {
+        return _matrices.containsType(type) && on ? _matrices.globalMatrix(type) : nullptr;
+    };
+    OvSolverMatrix* K = active(OVP_FEM_K_MATRIX, _enabled.k);
+    OvSolverMatrix* C = active(OVP_FEM_C_MATRIX, _enabled.c);
+    OvSolverMatrix* M = active(OVP_FEM_M_MATRIX, _enabled.m);
+    arma::Col<double>* Fe = fe ? &_vectors.globalVector(OVP_FEM_FORCE_VECTOR) : nullptr;
+    arma::Col<double>* Fi = fi ? &_vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR) : nullptr;
+    if (Fe && K && _options.solverType == StaticLinear)
+        for (int e : fixed)
+            K->columnMulAdd(e, *Fe, -values[e], flags.constData());
+    for (int e : fixed) {
+        _x(e) = values[e];
+        if (Fe)
+            (*Fe)(e) = 0.0;
+        if (Fi)
+            (*Fi)(e) = 0.0;
+    }
+    if (K)
+        K->clearLineAndColumnSet(fixed, true, true);
+    if (C)
+        C->clearLineAndColumnSet(fixed, true, C->layoutSize() > 0);
+    if (M)
+        M->clearLineAndColumnSet(fixed, true, true);
+    return true;
+}
+
+bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, double*, int*, bool)
+{
+    if (!checkInitialized())
+        return false;
+    if (!_assembler)
+        return true;
+    ++_runCount;
+    switch (_options.solverType) {
+    case StaticLinear:
+        return staticLinearSolver(stepValue, value, converged);
+    case StaticNonlinear:
+        return staticSolver(stepValue, value, converged);
+    default:
+        return false;
+    }
+}
+
+void OvpFemNLSolver::setLoad()
+{
+    _options.load = _options.loadOld + _loadIncrement;
+}
+
+bool OvpFemNLSolver::setState()
+{
+    return _assembler->saveResultData(_x + _stepIncrement, 1.0);
+}
+
+bool OvpFemNLSolver::update()
+{
+    if (!_assembler->loadResultData(_x) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+        return false;
+    _options.loadOld = _options.load;
+    return true;
+}
+
+bool OvpFemNLSolver::restore()
+{
+    const bool ok = _assembler->saveResultData(_x, 1.0);
+    _options.load = _options.loadOld;
+    return ok;
+}
+
+bool OvpFemNLSolver::solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma::Col<double>& out,
+                           const QString& error)
+{
+    OvTimeMsg timer(*_logger, tr("  *** FEM Solver"));
+    if (!_numSolver->solve(K, rhs, out)) {
+        OV_LOG(*_logger, ErrorLevel, error);
+        return false;
+    }
+    return true;
+}
+
+bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
+{
+    std::printf("step: %04d\n", int(_runCount));
+    std::fflush(stdout);
+    setElementSets(true, false, true, false, false);
+    if (prepareMatrices(true) != OvpFemPhysics::FemOk)
+        return false;
+    int count = 0;
+    if (!OvpFemSolver::applyFixedBoundaryConditions(&count)) {
+        OV_LOG(*_logger, ErrorLevel, tr("Error applying Dirichlet boundary conditions."));
+        return false;
+    }
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    K->ensureDiagonal();
+    const arma::Col<double> rhs = double(_runCount) / _options.stepsMax * _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if (!solve(K, rhs, _x, tr("Error solving the system.")))
+        return false;
+    if (!_assembler->saveResultData(_x, 1.0))
+        return false;
+    setElementSets(false, true, false, false, false);
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return false;
+    std::printf("converged step: %04d\n", int(_runCount));
+    std::fflush(stdout);
+    *value = _options.load;
+    *converged = true;
+    return true;
+}
+
+bool OvpFemNLSolver::displacementControlDivisor(double divisor)
+{
+    if (divisor != 0.0 && std::isfinite(divisor))
+        return true;
+    OV_LOG(*_logger, ErrorLevel, tr("Displacement control divides by zero at equation %1.").arg(0));
+    _controlFailed = true;
+    return false;
+}
+
+double OvpFemNLSolver::loadPredictor()
+{
+    const arma::Col<double>& du = _stepIncrement;
+    const arma::Col<double>& v0 = _referenceDisplacement;
+    const arma::Col<double>& Fe = _stepForce;
+    const double dl = _loadIncrement, l0 = _stepStartLoad;
+    const arma::Col<double>& u0 = _stepStartState;
+    const double cylindrical = sign(arma::dot(du, v0)) * norm(du) / norm(v0);
+    switch (_options.incrementsStrategy) {
+    case 0:
+        return dl;
+    case 1:
+        return v0.n_elem && displacementControlDivisor(v0(0)) ? du(0) / v0(0) : 0.0;
+    case 2:
+        return cylindrical;
+    case 3:
+        return sign(arma::dot(du, v0)) * std::sqrt(dl * dl * arma::dot(Fe, Fe) + arma::dot(du, du)) /
+               std::sqrt(arma::dot(v0, v0) + arma::dot(Fe, Fe));
+    case 4:
+        _dissipatedEnergy = 0.5 * std::abs(arma::dot(Fe, l0 * du - dl * u0));
+        if (_dissipatedEnergy >= _options.minDissipatedEnergy)
+            return 2.0 * _options.initialEnergyIncrement / arma::dot(Fe, l0 * v0 - u0);
+        return cylindrical;
+    case 5: {
+        const double e = arma::dot(Fe, l0 * du - dl * u0), t = arma::dot(Fe, l0 * v0 - u0);
+        return (t * e / 4.0 + sign(arma::dot(v0, du)) * norm(v0) * norm(du)) / (t * t / 4.0 + arma::dot(v0, v0));
+    }
+    case 8:
+        return std::sqrt(arma::dot(Fe, du) * dl / arma::dot(Fe, v0));
+    default:
+        return 0.0;
+    }
+}
+
+double OvpFemNLSolver::loadCorrector()
+{
+    const arma::Col<double>& dxt = _tangentDisplacement;
+    const arma::Col<double>& dxr = _residualDisplacement;
+    const arma::Col<double>& du = _stepIncrement;
+    const arma::Col<double>& Fe = _stepForce;
+    const arma::Col<double>& u0 = _stepStartState;
+    const double l0 = _stepStartLoad;
+    auto arcRoot = [&]() {
+        const double a1 = arma::dot(dxt, dxt), a2 = arma::dot(dxt, dxr + du), a3 = arma::dot(dxr, dxr + 2.0 * du);
+        return sign(arma::dot(du, dxt)) * std::sqrt((a2 / a1) * (a2 / a1) - a3 / a1) - a2 / a1;
+    };
+    switch (_options.iterationsStrategy) {
+    case 1:
+        return dxt.n_elem && displacementControlDivisor(dxt(0)) ? -dxr(0) / dxt(0) : 0.0;
+    case 2:
+        return arma::dot(dxr, du) / (arma::dot(dxt, du) + _loadIncrement * arma::dot(Fe, Fe));
+    case 3:
+    case 4:
+        return arcRoot();
+    case 5:
+        if (std::abs(_dissipatedEnergy) > _options.minDissipatedEnergy)
+            return -l0 * arma::dot(Fe, dxr) / arma::dot(Fe, l0 * dxt - u0);
+        return arcRoot();
+    case 6:
+        return -(arma::dot(dxt, dxr) + l0 * arma::dot(Fe, dxr)) / (arma::dot(dxt, dxt) + arma::dot(Fe, l0 * dxt - u0));
+    case 9:
+        return -arma::dot(dxt, dxr) / arma::dot(dxt, dxt);
+    case 10:
+        return -arma::dot(_r, du) / arma::dot(Fe, du);
+    default:
+        return 0.0;
+    }
+}
+
+OvpFemNLSolver::FemResultType OvpFemNLSolver::updateResidualForceAndStiffnessMatrix(double load)
+{
+    setElementSets(false, true, true, false, false);
+    const FemResultType code = prepareMatrices(false);
+    if (code != OvpFemPhysics::FemOk)
+        return code;
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    if (_options.incrementsStrategy == 9)
+        _r = -Fi;
+    else
+        _r = load * _stepForce - Fi;
+    switch (_options.newtonRaphsonMode) {
+    case 0:
+    case 1:
+        return OvpFemPhysics::FemOk;
+    case 2:
+        return fillStiffnessMatrixBroyden();
+    case 3:
+        return fillStiffnessMatrixBFGS();
+    default:
+        return OvpFemPhysics::FemError;
+    }
+}
+
+OvpFemNLSolver::FemResultType OvpFemNLSolver::fillStiffnessMatrixBroyden()
+{
+    // Secant condition K du = y with y = R_previous - R (R = lambda Fe - Fi).
+    const double a = norm(_iterationIncrement);
+    if (a == 0.0)
+        return OvpFemPhysics::FemOk;
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    arma::Col<double> r(_r.n_elem);
+    K->mul(_iterationIncrement, r);
+    const arma::Col<double> w = (_previousResidual - _r - r) / (a * a);
+    const int n = int(_r.n_elem);
+    for (int i = 0; i < n; ++i) {
+        if (w(i) == 0.0)
+            continue;
+        for (int k = 0; k < n; ++k)
+            if (_iterationIncrement(k) != 0.0)
+                K->set(i, k, K->at(i, k) + w(i) * _iterationIncrement(k));
+    }
+    return OvpFemPhysics::FemOk;
+}
+
+OvpFemNLSolver::FemResultType OvpFemNLSolver::fillStiffnessMatrixBFGS()
+{
+    return FemResultType(1);
+}
+
+void OvpFemNLSolver::groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const
+{
+    sums.zeros(numGroups());
+    const int n = int(v.n_elem);
+    for (int i = 0; i < n; ++i) {
+        const int g = std::max(0, _assembler->svGroupId(i));
+        sums(g) += v(i) * v(i);
+    }
+}
+
+bool OvpFemNLSolver::convergence()
+{
+    arma::Col<double> r, fe, du, dU;
+    groupSums(_r, r);
+    groupSums(_stepForce, fe);
+    groupSums(_iterationIncrement, du);
+    groupSums(_stepIncrement, dU);
+    bool loadOk = true, dispOk = true;
+    for (int g = 0; g < numGroups(); ++g) {
+        const double tol = _options.tolerance[g];
+        const double loadRatio = std::sqrt(r(g)) / reference(fe(g));
+        const double dispRatio = std::sqrt(du(g)) / reference(dU(g));
+        loadOk = loadOk && loadRatio < tol;
+        dispOk = dispOk && dispRatio < tol;
+        if (_options.convergenceCriterion != 0)
+            std::printf("group  : %02d erro_disp : %+4.2e\n", g, dispRatio);
+        else
+            std::printf("group  : %02d erro_load : %+4.2e\n", g, loadRatio);
+    }
+    std::fflush(stdout);
+    return _options.convergenceCriterion == 0 ? loadOk : dispOk;
+}
+
+bool OvpFemNLSolver::divergingIncrement(double e, double& last, double& beforeLast)
+{
+    const bool diverging = std::min(e, last) > beforeLast;
+    beforeLast = last;
+    last = e;
+    return diverging;
+}
+
+bool OvpFemNLSolver::saveInternalForceAttributes(const arma::Col<double>&)
+{
+    int first = 0;
+    while (first < _physics.size() && _physics[first]->dofForceAttributes().isEmpty())
+        ++first;
+    if (first == _physics.size())
+        return true;
+    setElementSets(false, true, true, true, false);
+    if (prepareMatrices(true) != OvpFemPhysics::FemOk)
+        return false;
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    for (int p = first; p < _physics.size(); ++p)
+        for (const auto& attribute : _physics[p]->dofForceAttributes())
+            if (!_assembler->saveResultData(Fi, attribute.first, attribute.second, 1.0))
+                return false;
+    return true;
+}
+
+bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
+{
+    OV_LOG(*_logger, InfoLevel, tr("Solving static NL at step: %1\n").arg(_runCount));
+    setElementSets(true, false, true, false, false);
+    *value = _options.load;
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return false;
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if (!solve(K, _stepForce, _referenceDisplacement, tr("Error solving the eq. system K.dx = Fr.")))
+        return false;
+    _controlFailed = false;
+    if (n != 1.0) {
+        _predictedLoadIncrement = loadPredictor();
+        if (_options.loadAdjustStep) {
+            if (_dissipatedEnergy > _options.minDissipatedEnergy &&
+                (_options.incrementsStrategy == 4 || _options.incrementsStrategy == 6))
+                _options.initialEnergyIncrement *=
+                    std::sqrt((_options.iterationsDesired + 1.0) / (_lastIterations + 1.0));
+            else
+                _predictedLoadIncrement *= _options.iterationsDesired / (_lastIterations + 1.0);
+        }
+        _predictedLoadIncrement =
+            sign(_predictedLoadIncrement) * std::min(std::abs(_predictedLoadIncrement), _options.loadMaxIncrement);
+        _loadIncrement = _predictedLoadIncrement;
+    } else {
+        _loadIncrement = _predictedLoadIncrement = _options.loadPredictorIncrement;
+        _stepStartLoad = _options.load;
+        _stepStartState = _x;
+        _r.zeros();
+    }
+    // Nothing of the step was accepted yet: the level stays the last one.
+    if (_controlFailed) {
+        *value = _options.load;
+        return false;
+    }
+    if (!update())
+        return false;
+    const double stepLabel = n;
+    for (unsigned a = 0; a < _options.attemptsMax; ++a) {
+        _loadIncrement = _predictedLoadIncrement / std::pow(2.0, double(a));
+        _stepIncrement = _loadIncrement * _referenceDisplacement;
+        _iterationIncrement = _stepIncrement;
+        bool done = false;
+        unsigned j = 0;
+        // A stopped assembly, a correction that is not a number or a control
+        // that can not divide cost the attempt.
+        for (; j < _options.iterationsMax && !_controlFailed; ++j) {
+            setLoad();
+            if (!setState())
+                return false;
+            _previousResidual = _r;
+            const FemResultType code = updateResidualForceAndStiffnessMatrix(_options.load);
+            if (code == FemResultType(1))
+                break;
+            if (code != OvpFemPhysics::FemOk) {
+                restore();
+                *value = _options.loadOld;
+                return false;
+            }
+            for (int e : _fixedDofs)
+                _r(e) = 0.0;
+            if (convergence()) {
+                done = true;
+                break;
+            }
+            if (!solve(K, _stepForce, _tangentDisplacement, tr("Error solving the tangent displacement K.dxt = Fr")) ||
+                !solve(K, _r, _residualDisplacement, tr("Error solving the residual displacement K.dxr = R")))
+                return false;
+            _loadCorrection = loadCorrector();
+            if (std::isnan(_loadCorrection))
+                break;
+            _loadIncrement += _loadCorrection;
+            _iterationIncrement = _loadCorrection * _tangentDisplacement + _residualDisplacement;
+            _stepIncrement += _iterationIncrement;
+        }
+        if (done) {
+            OV_LOG(*_logger, InfoLevel,
+                   tr("Step %1 converged in iteration %2 with load %3").arg(stepLabel).arg(j).arg(_options.load));
+            _stepStartLoad += _loadIncrement;
+            _stepStartState = _x + _stepIncrement;
+            *value = _options.load;
+            if (!saveInternalForceAttributes(_newRate))
+                return false;
+            for (OvpFemPhysics* p : _physics)
+                if (!p->calcDerivedResults(true))
+                    return false;
+            *converged = true;
+            if (std::abs(_options.load) > _options.loadMax) {
+                OV_LOG(*_logger, InfoLevel, tr("\tMax load reached in step %1!").arg(stepLabel));
+                return true;
+            }
+            _lastIterations = j;
+            return true;
+        }
+        _controlFailed = false;
+        restore();
+        *value = _options.loadOld;
+        if (a + 1 >= _options.attemptsMax) {
+            OV_LOG(*_logger, ErrorLevel, tr("\tSolution not founded in step %1!").arg(stepLabel));
+            return false;
+        }
+        OV_LOG(*_logger, InfoLevel, tr("\tStep %1 doesn't converged in attempt %2").arg(stepLabel).arg(a));
+    }
+    return false;
+}
+
+bool OvpFemNLSolver::addStateItemsToGroup(OvStateDump* dump, int group)
+{
+    if (!OvpFemSolver::addStateItemsToGroup(dump, group))
+        return false;
+    return _options.solverType == StaticNonlinear;
+}
+
+bool OvpFemNLSolver::fillStateControlMapData(QMap<QString, QVariant>* map)
+{
+    if (!OvpFemSolver::fillStateControlMapData(map))
+        return false;
+    return _options.solverType == StaticNonlinear && fillStateControlMapDataStaticSolver(map);
+}
+
+bool OvpFemNLSolver::stateControlMapDataLoaded(QMap<QString, QVariant>* map)
+{
+    if (!OvpFemSolver::stateControlMapDataLoaded(map))
+        return false;
+    return _options.solverType == StaticNonlinear && stateControlMapDataLoadedStaticSolver(map);
+}
+
+bool OvpFemNLSolver::fillStateControlMapDataStaticSolver(QMap<QString, QVariant>* map)
+{
+    map->insert(QStringLiteral("NL_solverType"), unsigned(_options.solverType));
+    if (_options.incrementsStrategy != 0 && _options.incrementsStrategy != 9)
+        return false;
+    map->insert(QStringLiteral("NL_Ln"), _options.load);
+    map->insert(QStringLiteral("NL_dlo"), _predictedLoadIncrement);
+    return true;
+}
+
+bool OvpFemNLSolver::stateControlMapDataLoadedStaticSolver(QMap<QString, QVariant>* map)
+{
+    if (map->value(QStringLiteral("NL_solverType")).toInt() != _options.solverType) {
+        OV_LOG(*_logger, ErrorLevel, tr("Error loading saved state data. Unexpected solver type"));
+        return false;
+    }
+    if (_options.incrementsStrategy != 0 && _options.incrementsStrategy != 9)
+        return false;
+    _options.load = map->value(QStringLiteral("NL_Ln")).toDouble();
+    _predictedLoadIncrement = map->value(QStringLiteral("NL_dlo")).toDouble();
+    return true;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The step-by-step nonlinear FEM solver: one load step of an incremental
+// Newton-Raphson scheme with load, displacement or arc-length control per
+// call of runStep. Fixed dofs stay equations of the system (unit diagonal).
+
+#include "solver/OvpFemSolver.h"
+
+#include <QList>
+
+class OvpFemNLSolver : public OvpFemSolver
+{
+    Q_OBJECT
+
+public:
+    enum SolverType { StaticLinear = 0, StaticNonlinear = 1 };
+
+    OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
+                   OvNumSolver* numSolver, const OvpFemSolverOptions& options, const OvLogCategory& logger);
+    ~OvpFemNLSolver() override;
+
+    bool init() override;
+    bool fillStateControlMapData(QMap<QString, QVariant>* map) override;
+    bool stateControlMapDataLoaded(QMap<QString, QVariant>* map) override;
+    bool stateLoadedCalcDerivedResultsNonLinear() override { return true; }
+    bool addStateItemsToGroup(OvStateDump* dump, int group) override;
+
+    virtual bool runStep(double stepValue, double* value, bool* converged, double* error, int* iterations,
+                         bool flag);
+    virtual bool fillStateControlMapDataStaticSolver(QMap<QString, QVariant>* map);
+    virtual bool stateControlMapDataLoadedStaticSolver(QMap<QString, QVariant>* map);
+    virtual void setElementSets(bool fe, bool fi, bool k, bool c, bool m);
+    virtual bool isDynamic() const { return false; }
+    virtual bool isNonlinear() const { return _options.solverType == StaticNonlinear; }
+    virtual bool convergence();
+    using OvpFemSolver::update;
+    virtual bool update();
+    virtual bool restore();
+    virtual bool divergingIncrement(double e, double& last, double& beforeLast);
+    virtual bool saveInternalForceAttributes(const arma::Col<double>& v);
+    virtual void setLoad();
+    virtual bool setState();
+    virtual FemResultType updateResidualForceAndStiffnessMatrix(double load);
+    virtual FemResultType fillStiffnessMatrixBroyden();
+    virtual FemResultType fillStiffnessMatrixBFGS();
+    virtual double loadPredictor();
+    virtual double loadCorrector();
+    virtual bool staticLinearSolver(double, double* value, bool* converged);
+    virtual bool staticSolver(double stepNumber, double* value, bool* converged);
+
+    // One linear solution of the assembled system, prescribed values moved
+    // to the right-hand side (fem.run).
+    bool runLinear();
+    void enableFastUpdate(bool on) { _fastUpdate = on; }
+    double load() const { return _options.load; }
+    const QList<int>& fixedDofs() const { return _fixedDofs; }
+
+protected:
+    bool initElementSets(OvNumSolver* numSolver) override;
+    bool applyFixedBoundaryConditions(int* count) override;
+
+    // The per-group sums of squares of v over its equations.
+    void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
+    int numGroups() const { return _options.tolerance.size(); }
+    bool solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma::Col<double>& out, const QString& error);
+    // The divisor of displacement control at equation 0; false (logged) when it can not divide.
+    bool displacementControlDivisor(double divisor);
+
+    double _loadIncrement = 0.0;
+    double _predictedLoadIncrement = 0.0;
+    double _loadCorrection = 0.0;
+    double _stepStartLoad = 0.0;
+    double _dissipatedEnergy = 0.0;
+    double _lastIterations = 0.0;
+    bool _controlFailed = false;
+    QList<int> _fixedDofs;
+    bool _fastUpdate = false;
+    bool _linearRun = false;
+    // The types enabled for the next assembly.
+    struct
+    {
+        bool fe, fi, k, c, m;
+    } _enabled = {true, true, true, true, true};
+
+    arma::Col<double> _stepIncrement;
+    arma::Col<double> _newRate;
+    arma::Col<double> _stepStartState;
+    arma::Col<double> _referenceDisplacement;
+    arma::Col<double> _iterationIncrement;
+    arma::Col<double> _tangentDisplacement;
+    arma::Col<double> _residualDisplacement;
+    arma::Col<double> _previousResidual;
+    // The external forces of the load step: later assemblies leave Fe out.
+    arma::Col<double> _stepForce;
+};
