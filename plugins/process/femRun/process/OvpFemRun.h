@@ -52,6 +52,9 @@ public:
     int linearResidual(lua_State* L);
     int release(lua_State* L);
     int update(lua_State* L);
+    int run(lua_State* L);
+    int init(lua_State* L);
+    int step(lua_State* L);
     int initTransientSolver(lua_State* L);
     int transientStep(lua_State* L);
     int transientLinearStep(lua_State* L);
