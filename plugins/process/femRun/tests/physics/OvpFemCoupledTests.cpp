@@ -26,7 +26,7 @@ public:
     QMap<QString, QVariant> description;
 };
 
-class CoupledTest : public PhysicsTest
+class CoupledTest : public FemPhysicsTest
 {
 protected:
     CoupledTest()

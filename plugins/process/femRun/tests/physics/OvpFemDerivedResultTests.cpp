@@ -28,7 +28,7 @@ public:
     std::function<double(const OvElement*, const arma::Col<double>&)> f;
 };
 
-class ResultTest : public PhysicsTest
+class ResultTest : public FemPhysicsTest
 {
 protected:
     // A mesh of the given nodes and cells, and a physics on it.

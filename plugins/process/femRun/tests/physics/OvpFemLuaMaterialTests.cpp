@@ -54,7 +54,7 @@ return {
 }
 )";
 
-class LuaMaterialTest : public PhysicsTest
+class LuaMaterialTest : public FemPhysicsTest
 {
 protected:
     void SetUp() override

@@ -6,7 +6,10 @@
 #include "materials/OvpFemPhysicsCommonMaterial.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 
+#include "dump/OvStateDump.h"
 #include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "mesh/OvElementMesh.h"
 
 namespace {
 
@@ -25,6 +28,29 @@ public:
         return &description;
     }
 };
+
+// Saves its one Gauss attribute, and names a second one it does not have.
+class SavingMaterial : public OvpFemPhysicsCommonMaterial
+{
+public:
+    using OvpFemPhysicsCommonMaterial::OvpFemPhysicsCommonMaterial;
+    const QMap<QString, QVariant>* materialMetaDataMap() const override
+    {
+        static const QMap<QString, QVariant> description = [] {
+            QMap<QString, QVariant> d;
+            d.insert("gaussAttributes", QVariant::fromValue(Common::ValueList{value(0, "s", {shape(0)})}));
+            d.insert("savedGaussAttributes", QVariant::fromValue(Common::IntList{0, 1}));
+            return d;
+        }();
+        return &description;
+    }
+};
+
+OvpFemPhysicsCommonMaterial* createSaving(OvSimulationData*, int index, const QString& name,
+                                          const OvLogCategory& logger)
+{
+    return new SavingMaterial(index, name, logger);
+}
 
 OvpFemPhysicsCommonMaterial* createTest(OvSimulationData*, int index, const QString& name,
                                          const OvLogCategory& logger)
@@ -68,7 +94,7 @@ TEST(OvpFemMaterialFactory, Registry)
     }
 }
 
-class MaterialTest : public PhysicsTest
+class MaterialTest : public FemPhysicsTest
 {
 protected:
     // The cell attribute "mat" holds each cell's material index.
@@ -231,6 +257,53 @@ TEST_F(MaterialTest, MaterialPropertiesAndVectorValues)
     EXPECT_TRUE(a->vectorPropertyValue(e, m.get(), out, nullptr, -1));
     EXPECT_EQ(std::vector<double>(out.begin(), out.end()), std::vector<double>({1.0, 2.0}));
     EXPECT_FALSE(a->vectorPropertyValue(e, nullptr, out, nullptr, -1));
+}
+
+// Its Gauss accessors hold plain arrays, which a state dump cannot track.
+class UntrackedPhysics : public TestPhysics
+{
+public:
+    using TestPhysics::TestPhysics;
+
+protected:
+    OvGaussAccessor* createGaussAttributeAccessor(const OvElementMesh* mesh, const QString& name, int, bool,
+                                                  const Unit&, const OvLogCategory&) const override
+    {
+        return new OvGaussAccessor(new OvTestArrayAccessor(mesh->gaussAttributeInfo(name), &_storage), nullptr);
+    }
+
+private:
+    mutable std::vector<double> _storage = std::vector<double>(16, 0.0);
+};
+
+TEST_F(MaterialTest, SavedGaussAttributes)
+{
+    makeMesh();
+    OvpFemPhysicsCommonMaterialFactory f;
+    f.registerMaterial(0, "saving", createSaving, true);
+    newPhysics(&f);
+    describeMaterials();
+    _log.messages.clear();
+    // An id past the material's Gauss attributes is reported and skipped.
+    ASSERT_TRUE(load());
+    EXPECT_EQ(logged(), QStringList({"TestFem: Physics 'phys' missing saved Gauss Attributes prefix.",
+                                     "TestFem: Physics 'phys' invalid saved Gauss attribute id: '1'."}));
+    OvpFemPhysicsCommonMaterial* m = _physics->materialList().value(0);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->gaussAttrAc(0), nullptr);
+    OvStateDump dump(&_sim);
+    EXPECT_TRUE(m->addStateItemsToGroup(&dump, _mesh, false, 0));
+
+    _physics.reset(new UntrackedPhysics(&_sim, &f));
+    describe("dimension", 2);
+    describe("cellTypes", QVariant::fromValue(Common::IntList{OV_TRI3, OV_TRI6}));
+    describeMaterials();
+    ASSERT_TRUE(load());
+    OvStateDump refusing(&_sim);
+    OvLogCapture all("");
+    EXPECT_FALSE(_physics->materialList().value(0)->addStateItemsToGroup(&refusing, _mesh, false, 0));
+    EXPECT_TRUE(all.texts().contains("Error preparing FEM material state dump for 's' Gauss attribute."))
+        << all.texts().join('\n').toStdString();
 }
 
 }  // namespace

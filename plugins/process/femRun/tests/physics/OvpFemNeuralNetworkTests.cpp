@@ -8,7 +8,7 @@
 
 namespace {
 
-class NetworkTest : public PhysicsTest
+class NetworkTest : public FemPhysicsTest
 {
 protected:
     NetworkTest()

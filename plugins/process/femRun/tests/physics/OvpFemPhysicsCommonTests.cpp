@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST_F(PhysicsTest, BaseHookDefaults)
+TEST_F(FemPhysicsTest, BaseHookDefaults)
 {
     makeMesh();
     newPhysics();
@@ -34,7 +34,7 @@ TEST_F(PhysicsTest, BaseHookDefaults)
     EXPECT_EQ(_physics->integrationRuleSet(), 0);
 }
 
-TEST_F(PhysicsTest, LoadingErrorsAndWarnings)
+TEST_F(FemPhysicsTest, LoadingErrorsAndWarnings)
 {
     makeMesh();
     const struct {
@@ -80,7 +80,7 @@ TEST_F(PhysicsTest, LoadingErrorsAndWarnings)
     EXPECT_EQ(logged().value(0).toStdString(), "TestFem: Physics 'phys' does not support 2D meshes.");
 }
 
-TEST_F(PhysicsTest, NonIsoparametricDofsOnVerticesOnly)
+TEST_F(FemPhysicsTest, NonIsoparametricDofsOnVerticesOnly)
 {
     makeMesh();
     addStateVar("a", 1);
@@ -102,7 +102,7 @@ TEST_F(PhysicsTest, NonIsoparametricDofsOnVerticesOnly)
         << logged().join('\n').toStdString();
 }
 
-TEST_F(PhysicsTest, DofIdsFollowTheModel)
+TEST_F(FemPhysicsTest, DofIdsFollowTheModel)
 {
     makeMesh();
     addStateVar("pad", 4);
@@ -137,7 +137,7 @@ TEST_F(PhysicsTest, DofIdsFollowTheModel)
         EXPECT_EQ(seen[t], seen[0]);
 }
 
-TEST_F(PhysicsTest, MissingStateVarAccessorFails)
+TEST_F(FemPhysicsTest, MissingStateVarAccessorFails)
 {
     makeMesh();
     // Known to the model but without node values on the mesh.
@@ -150,7 +150,7 @@ TEST_F(PhysicsTest, MissingStateVarAccessorFails)
     EXPECT_FALSE(logged().isEmpty());
 }
 
-TEST_F(PhysicsTest, DimensionCodes)
+TEST_F(FemPhysicsTest, DimensionCodes)
 {
     makeMesh();
     ASSERT_TRUE(_sim.modelData()->addStateVar(
@@ -178,7 +178,7 @@ TEST_F(PhysicsTest, DimensionCodes)
         EXPECT_EQ(_physics->resolveDimension(c.code, c.source, c.name), c.expected) << c.code << c.name;
 }
 
-TEST_F(PhysicsTest, Requirements)
+TEST_F(FemPhysicsTest, Requirements)
 {
     makeMesh();
     newPhysics();
@@ -206,7 +206,7 @@ TEST_F(PhysicsTest, Requirements)
     EXPECT_TRUE(_physics->isRequired(R(R(R::Always), R::Or, R(R::Never))));
 }
 
-TEST_F(PhysicsTest, UnitSystem)
+TEST_F(FemPhysicsTest, UnitSystem)
 {
     makeMesh();
     newPhysics();
@@ -232,7 +232,7 @@ TEST_F(PhysicsTest, UnitSystem)
     EXPECT_EQ(logged().value(0).toStdString(), "TestFem: Physics 'phys' can not access the mesh coordinates in unit 's'.");
 }
 
-TEST_F(PhysicsTest, Attributes)
+TEST_F(FemPhysicsTest, Attributes)
 {
     makeMesh();
     Common::Attribute choice = attribute(0, "a", 10);
@@ -296,7 +296,7 @@ TEST_F(PhysicsTest, Attributes)
                                               "expectations.\nExpecting a unit compatible with 'kPa'. Got 'm'.");
 }
 
-TEST_F(PhysicsTest, EmbeddedElementData)
+TEST_F(FemPhysicsTest, EmbeddedElementData)
 {
     makeMesh(7);
     const struct {
@@ -320,7 +320,7 @@ TEST_F(PhysicsTest, EmbeddedElementData)
     }
 }
 
-TEST_F(PhysicsTest, OptionLoop)
+TEST_F(FemPhysicsTest, OptionLoop)
 {
     makeMesh();
     using R = Common::RequiredIf;
@@ -395,7 +395,7 @@ TEST_F(PhysicsTest, OptionLoop)
     }
 }
 
-TEST_F(PhysicsTest, FixedDofLists)
+TEST_F(FemPhysicsTest, FixedDofLists)
 {
     makeMesh();
     addStateVar("pad", 4);
@@ -460,7 +460,7 @@ TEST_F(PhysicsTest, FixedDofLists)
     EXPECT_EQ(nodes, QList<int>({0, 1, 2}));
 }
 
-TEST_F(PhysicsTest, Report)
+TEST_F(FemPhysicsTest, Report)
 {
     makeMesh();
     newPhysics();
@@ -526,7 +526,7 @@ TEST(FemPropertyMatrix, ShapesAndShortProperties)
     EXPECT_THROW(Common::fillMatrixFromPropertyAc(v3.second.get(), e, nullptr, -1, narrow), std::out_of_range);
 }
 
-TEST_F(PhysicsTest, DescriptionIdsRunFromZero)
+TEST_F(FemPhysicsTest, DescriptionIdsRunFromZero)
 {
     QMap<QString, QVariant> d;
     d.insert("stateVars", QVariant::fromValue(Common::ValueList{value(1, "a", {shape(0)}), value(0, "b", {shape(0)})}));

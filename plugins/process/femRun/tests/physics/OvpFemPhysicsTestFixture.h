@@ -98,10 +98,10 @@ inline Common::Attribute attribute(int id, const QString& name, int type, int di
 inline int testArgc = 1;
 inline char testArg0[] = "femRun_physics_tests";
 
-class PhysicsTest : public ::testing::Test
+class FemPhysicsTest : public ::testing::Test
 {
 protected:
-    PhysicsTest() : _app(testArgc, argv), _sim(nullptr, nullptr, _constants, _options) {}
+    FemPhysicsTest() : _app(testArgc, argv), _sim(nullptr, nullptr, _constants, _options) {}
 
     // A 2-D mesh of one tri6 and n - 1 tri3 cells.
     void makeMesh(int cells = 1)

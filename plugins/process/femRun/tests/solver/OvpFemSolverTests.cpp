@@ -807,6 +807,44 @@ TEST_F(FemSolverTest, CancelBeforeACallAndTheHandleType)
         << error.toStdString();
 }
 
+TEST_F(FemSolverTest, VectorStateVariablesMoveWholeOrByComponent)
+{
+    makeMesh(1);
+    for (int i = 0; i < 3; ++i)
+        _mesh->addNode(i, 0.0);
+    _mesh->addCell(OV_BAR2, {0, 1});
+    _mesh->addCell(OV_BAR2, {1, 2});
+    addStateVar("u", 3);
+    const int base = _sim.modelData()->stateVars().value("u")->baseDof();
+    _physics.reset(new OvpDiffusionTestPhysics(&_sim, "heat", _mesh, base, 1.0, 1.0, 3));
+    _list = {_physics.get()};
+    // Component 1 fixed at node 0, components 0 and 2 at node 2.
+    _physics->fixedComponents = {{0, 1}, {2, 0}, {2, 2}};
+    auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode);
+    ASSERT_TRUE(solver->init());
+    const OvpFemAssembler* a = solver->assembler();
+    // A node with all three components free moves its value at once.
+    EXPECT_EQ(a->nodeTemplate(1).stateVarDim, QVector<int>({-1, 1, 2}));
+    // Components 0 and 2 free and 1 fixed, the fixed position last.
+    EXPECT_EQ(a->nodeTemplate(0).stateVarDim, QVector<int>({0, 2, 1}));
+    EXPECT_EQ(a->nodeTemplate(2).stateVarDim, QVector<int>({1, 0, 2}));
+    EXPECT_EQ(a->dofIndex(0, base + 1), -2);
+    EXPECT_EQ(a->dofIndex(0, base + 2), 1);
+    int eq[6];
+    const OvElementDof* map = nullptr;
+    ASSERT_EQ(a->fillIndexMap(static_cast<const OvElement*>(_mesh->cell(0)), 0, eq, map), 6);
+    // The first fixed dof has the extended number -1.
+    EXPECT_EQ(QVector<int>(eq, eq + 6), QVector<int>({0, -1, 1, 2, 3, 4}));
+    ASSERT_TRUE(solver->run());
+    // Unit source, k = 1 on [0, 2]: component 1 (T(0) = 0) is x (4 - x) / 2,
+    // components 0 and 2 (T(2) = 0) are (4 - x^2) / 2.
+    std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("u", Unit(), solverLogger()));
+    const double expected[3][3] = {{2.0, 0.0, 2.0}, {1.5, 1.5, 1.5}, {0.0, 2.0, 0.0}};
+    for (int n = 0; n < 3; ++n)
+        for (int q = 0; q < 3; ++q)
+            EXPECT_NEAR(acc->value(n)[q], expected[n][q], 1e-12) << n << " " << q;
+}
+
 TEST_F(FemSolverTest, MoreThan256NodeTemplatesAreRefused)
 {
     // Nine components per node and a different fixed subset at each node:
