@@ -4,14 +4,20 @@
 #include "dump/OvStateDump.h"
 #include "log/OvLog.h"
 #include "log/OvTimeMsg.h"
+#include "mesh/OvCell.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvStateVar.h"
+#include "model/OvValueInfo.h"
 #include "model/OvNumSolver.h"
 #include "model/OvSimulationData.h"
 #include "solver/OvSolverMatrix.h"
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -91,7 +97,7 @@ bool OvpFemNLSolver::init()
     try {
         for (arma::Col<double>* v : {&_stepIncrement, &_newRate, &_stepStartState, &_referenceDisplacement,
                                      &_iterationIncrement, &_tangentDisplacement, &_residualDisplacement,
-                                     &_previousResidual, &_stepForce, &_r})
+                                     &_previousResidual, &_stepForce, &_geostaticForce, &_r})
             v->zeros(n);
     } catch (const std::bad_alloc&) {
         OV_LOG(*_logger, ErrorLevel, tr("Error allocating memory for FEM solver vectors (%1 degrees of freedom)").arg(n));
@@ -591,5 +597,88 @@ bool OvpFemNLSolver::stateControlMapDataLoadedStaticSolver(QMap<QString, QVarian
         return false;
     _options.load = map->value(QStringLiteral("NL_Ln")).toDouble();
     _predictedLoadIncrement = map->value(QStringLiteral("NL_dlo")).toDouble();
+    return true;
+}
+
+bool OvpFemNLSolver::geostatic(const QString& displacementName, const QString& gaussAttributeName)
+{
+    if (!checkInitialized())
+        return false;
+    if (!_assembler)
+        return true;
+    OV_LOG(*_logger, InfoLevel, tr("Geostatic step \n"));
+    if (!restore())
+        return false;
+    setElementSets(true, false, false, false, false);
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return false;
+    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if (_mesh->numGhostNodes() > 0 && !_assembler->loadResultData(_x))
+        return false;
+    if (!_assembler->saveResultData(_x, 1.0))
+        return false;
+    setElementSets(false, true, true, false, false);
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return false;
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    // "fixedNode": the current state is the equilibrium of the load kept.
+    if (_options.geostaticType == 1) {
+        _stepForce = Fi;
+        _geostaticForce = _stepForce;
+    }
+    _r = _stepForce - Fi;
+    for (int e : _fixedDofs)
+        _r(e) = 0.0;
+    if (!solve(_matrices.globalMatrix(OVP_FEM_K_MATRIX), _r, _stepIncrement, tr("Error solving the system.")))
+        return false;
+    _x += _stepIncrement;
+    if (_options.resetDisplacementToZero) {
+        if (!resetGeostaticDisplacement(displacementName, gaussAttributeName))
+            return false;
+    } else if (!_assembler->saveResultData(_x, 1.0)) {
+        return false;
+    }
+    return saveInternalForceAttributes(_stepIncrement) && _mesh->saveState(OvValueSet::Copy, *_logger);
+}
+
+bool OvpFemNLSolver::resetGeostaticDisplacement(const QString& displacementName, const QString& gaussAttributeName)
+{
+    if (!_assembler->saveResultData(_x, 1.0))
+        return false;
+    setElementSets(false, true, false, false, false);
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return false;
+    for (OvpFemPhysics* p : _physics)
+        if (!p->calcDerivedResults(true))
+            return false;
+    const QPair<OvStateVar*, OvValueAccessor*>* target = nullptr;
+    for (const auto& sv : _assembler->stateVars())
+        if (sv.first->info()->id() == displacementName)
+            target = &sv;
+    if (!target) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Geostatic step: no state variable '%1' to reset to zero.").arg(displacementName));
+        return false;
+    }
+    const OvValueInfo* info = _mesh->gaussAttributeInfo(gaussAttributeName);
+    std::unique_ptr<OvGaussAccessor> gauss(
+        info ? _mesh->gaussAttributeAccessor(gaussAttributeName, 0, true, Unit(), *_logger) : nullptr);
+    if (!gauss) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Geostatic step: no integration point attribute '%1' to reset to zero.").arg(gaussAttributeName));
+        return false;
+    }
+    _x.zeros();
+    if (!_assembler->saveResultData(_x, target->first->baseDof(), target->second, 1.0))
+        return false;
+    const std::vector<double> zero(size_t(std::max(1, info->size())), 0.0);
+    for (int c = 0; c < _mesh->numCells(); ++c) {
+        const OvCell* cell = _mesh->cell(c);
+        if (!cell->isActive())
+            continue;
+        for (int ip = 0; ip < gauss->numPoints(cell); ++ip)
+            if (!gauss->setValue(cell, ip, zero.data()))
+                return false;
+    }
     return true;
 }

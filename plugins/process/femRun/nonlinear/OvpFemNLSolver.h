@@ -26,6 +26,7 @@ public:
 
     virtual bool runStep(double stepValue, double* value, bool* converged, double* error, int* iterations,
                          bool flag);
+    virtual bool geostatic(const QString& displacementName, const QString& gaussAttributeName);
     virtual bool fillStateControlMapDataStaticSolver(QMap<QString, QVariant>* map);
     virtual bool stateControlMapDataLoadedStaticSolver(QMap<QString, QVariant>* map);
     virtual void setElementSets(bool fe, bool fi, bool k, bool c, bool m);
@@ -53,8 +54,11 @@ public:
     void enableFastUpdate(bool on) { _fastUpdate = on; }
     double load() const { return _options.load; }
     const QList<int>& fixedDofs() const { return _fixedDofs; }
+    const arma::Col<double>& geostaticForce() const { return _geostaticForce; }
 
 protected:
+    // Zeroes the displacement state variable and the Gauss attribute after a geostatic step.
+    bool resetGeostaticDisplacement(const QString& displacementName, const QString& gaussAttributeName);
     bool initElementSets(OvNumSolver* numSolver) override;
     bool applyFixedBoundaryConditions(int* count) override;
 
@@ -91,4 +95,5 @@ protected:
     arma::Col<double> _previousResidual;
     // The external forces of the load step: later assemblies leave Fe out.
     arma::Col<double> _stepForce;
+    arma::Col<double> _geostaticForce;
 };

@@ -82,3 +82,22 @@ int OvpFemRun::step(lua_State* L)
     lua_pushinteger(L, d);
     return 4;
 }
+
+int OvpFemRun::geostatic(lua_State* L)
+{
+    auto* solver = dynamic_cast<OvpFemNLSolver*>(solverArgument(L));
+    if (!solver)
+        raiseInvalidHandle(L, "fem.geostatic");
+    QString displacement = QStringLiteral("u"), attribute = QStringLiteral("Em");
+    if (lua_type(L, 3) == LUA_TSTRING) {
+        displacement = OvLuakit::toText(L, 2);
+        attribute = OvLuakit::toText(L, 3);
+    } else if (lua_type(L, 2) == LUA_TSTRING) {
+        displacement = OvLuakit::toText(L, 2);
+    }
+    solver->setLuaState(L);
+    if (!solver->geostatic(displacement, attribute))
+        OvLuakit::raise(L, tr("Error executing fem.geostatic()"));
+    lua_pushboolean(L, 1);
+    return 1;
+}

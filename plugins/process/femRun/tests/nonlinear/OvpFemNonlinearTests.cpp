@@ -298,6 +298,45 @@ TEST_F(NonlinearTest, StaticLinearStepsScaleTheLoad)
     }
 }
 
+TEST_F(NonlinearTest, GeostaticStepEquilibratesTheInitialLoad)
+{
+    // A linear spring k = 2 under P = 1: the step moves node 1 by P / k;
+    // "fixedNode" keeps the internal forces of the state instead.
+    for (int type : {0, 1}) {
+        makeSpring(2.0, 1e6, 1.0);
+        OvpFemSolverOptions o = options(0, 0);
+        o.geostaticType = type;
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init());
+        ASSERT_TRUE(solver->geostatic(QStringLiteral("u"), QStringLiteral("Em")));
+        EXPECT_NEAR(nodeT(1), type == 0 ? 0.5 : 0.0, 1e-12) << type;
+        if (type == 1) {
+            EXPECT_EQ(arma::norm(solver->geostaticForce()), 0.0);
+        }
+        solver.reset();
+        clear();
+    }
+    // Resetting names its missing targets.
+    const struct
+    {
+        const char* displacement;
+        const char* message;
+    } resets[] = {{"u", "Geostatic step: no state variable 'u' to reset to zero."},
+                  {"T", "Geostatic step: no integration point attribute 'Em' to reset to zero."}};
+    for (const auto& r : resets) {
+        makeSpring(2.0, 1e6, 1.0);
+        OvpFemSolverOptions o = options(0, 0);
+        o.resetDisplacementToZero = true;
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init());
+        OvLogCapture log("plugin.FemRun");
+        EXPECT_FALSE(solver->geostatic(QString::fromLatin1(r.displacement), QStringLiteral("Em")));
+        EXPECT_TRUE(log.texts().contains(QString::fromLatin1(r.message))) << log.texts().join('|').toStdString();
+        solver.reset();
+        clear();
+    }
+}
+
 TEST_F(NonlinearTest, FemFunctionsOfTheNonlinearSolver)
 {
     makeSpring(2.0, 1e6, 1.0);
@@ -321,6 +360,7 @@ TEST_F(NonlinearTest, FemFunctionsOfTheNonlinearSolver)
                     "local a, b, c, d = fem.step(s, 1) "
                     "assert(select('#', fem.step(s, 2)) == 4) "
                     "assert(a == 0.5 and b == true and c == 0 and d == 1) "
+                    "assert(fem.geostatic(s, 'T') == true) "
                     "ls = fem.initLinearSolver('heat', 'dense')"))
         << error.toStdString();
     const struct
@@ -329,6 +369,7 @@ TEST_F(NonlinearTest, FemFunctionsOfTheNonlinearSolver)
         const char* message;
     } refusals[] = {
         {"fem.step(ls, 1)", "Invalid solver parameter in call to fem.step()"},
+        {"fem.geostatic(ls)", "Invalid solver parameter in call to fem.geostatic()"},
         {"fem.release(s) fem.step(s, 1)", "Invalid solver parameter in call to fem.step()"},
         {"fem.init('heat', 'dense', {resultAttributePrefix = 'x', attemptsMax = 0})", "Error executing fem.init()"},
     };
