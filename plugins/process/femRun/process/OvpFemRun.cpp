@@ -43,6 +43,7 @@ const OvpFemRun::MethodEntry methodTable[] = {
     {"run", &OvpFemRun::run},
     {"init", &OvpFemRun::init},
     {"step", &OvpFemRun::step},
+    {"geostatic", &OvpFemRun::geostatic},
     {"initTransientSolver", &OvpFemRun::initTransientSolver},
     {"transientStep", &OvpFemRun::transientStep},
     {"transientLinearStep", &OvpFemRun::transientLinearStep},

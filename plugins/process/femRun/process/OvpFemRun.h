@@ -55,6 +55,7 @@ public:
     int run(lua_State* L);
     int init(lua_State* L);
     int step(lua_State* L);
+    int geostatic(lua_State* L);
     int initTransientSolver(lua_State* L);
     int transientStep(lua_State* L);
     int transientLinearStep(lua_State* L);

@@ -785,7 +785,7 @@ TEST_F(FemSolverTest, CancelBeforeACallAndTheHandleType)
     AutoLuaEnv env;
     registerBarModel(fem, env);
     EXPECT_EQ(fem.functionList(), QStringList({"solve", "initLinearSolver", "linearStep", "linearResidual", "release",
-                                               "update", "run", "init", "step", "initTransientSolver", "transientStep",
+                                               "update", "run", "init", "step", "geostatic", "initTransientSolver", "transientStep",
                                                "transientLinearStep", "transientLinearResidual"}));
     QString error;
     ASSERT_TRUE(env.runScriptStr(QStringLiteral("s = fem.initLinearSolver('heat', 'dense') "
