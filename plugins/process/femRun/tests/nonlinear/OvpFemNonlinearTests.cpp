@@ -6,6 +6,7 @@
 #include "OvpFemTestSupport.h"
 #include "OvpNonlinearTestPhysics.h"
 
+#include "dump/OvStateDump.h"
 #include "luakit/LuaEnv.h"
 #include "luakit/LuaTable.h"
 #include "model/OvSolutionData.h"
@@ -335,6 +336,30 @@ TEST_F(NonlinearTest, GeostaticStepEquilibratesTheInitialLoad)
         solver.reset();
         clear();
     }
+}
+
+TEST_F(NonlinearTest, DumpRoundTripOfALoadControlledStep)
+{
+    // Linear spring k = 2, P = 1, load steps of 0.1: u = lambda / 2.
+    makeSpring(2.0, 1e6, 1.0);
+    auto solver = newSolver(options(0, 0));
+    ASSERT_TRUE(solver->init());
+    double load = 0.0;
+    bool converged = false;
+    ASSERT_TRUE(solver->runStep(1.0, &load, &converged, nullptr, nullptr, false));
+    OvStateDump dump(&_sim);
+    dump.setMode(OvDumpMemory);
+    ASSERT_GE(dump.addGroupItem(solver.get(), -1), 0);
+    ASSERT_TRUE(dump.init());
+    ASSERT_TRUE(dump.save());
+    ASSERT_TRUE(solver->runStep(2.0, &load, &converged, nullptr, nullptr, false));
+    EXPECT_NEAR(nodeT(1), 0.1, 1e-9);
+    ASSERT_TRUE(dump.load());
+    EXPECT_NEAR(solver->load(), 0.1, 1e-12);
+    EXPECT_NEAR(nodeT(1), 0.05, 1e-9);
+    ASSERT_TRUE(solver->runStep(2.0, &load, &converged, nullptr, nullptr, false));
+    EXPECT_NEAR(load, 0.2, 1e-12);
+    EXPECT_NEAR(nodeT(1), 0.1, 1e-9);
 }
 
 TEST_F(NonlinearTest, FemFunctionsOfTheNonlinearSolver)

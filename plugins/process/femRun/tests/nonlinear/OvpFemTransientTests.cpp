@@ -7,6 +7,7 @@
 #include "OvpTransientTestPhysics.h"
 
 #include "dump/OvGroupDumpItem.h"
+#include "dump/OvStateDump.h"
 #include "luakit/LuaEnv.h"
 #include "luakit/LuaProxy.h"
 #include "luakit/LuaSimplePtrProxy.h"
@@ -234,6 +235,28 @@ TEST_F(TransientTest, LinearIterationsKeepTheStartOfTheStep)
     ASSERT_TRUE(solver->transientLinearResidual(dt, &norm, nullptr, nullptr));
     ASSERT_TRUE(solver->transientLinearStep(dt, 1, false));
     EXPECT_LT(sineError(g * g, 1), 1e-12);
+}
+
+TEST_F(TransientTest, DumpRoundTripKeepsTheStartOfTheStep)
+{
+    const double dt = 0.02;
+    makeBar(8, 1.0, 1.0, 1.0);
+    auto solver = newSolver(Implicit, true);
+    ASSERT_TRUE(solver->init());
+    ASSERT_TRUE(solver->transientLinearStep(dt, 1, false));
+    OvStateDump dump(&_sim);
+    dump.setMode(OvDumpMemory);
+    ASSERT_GE(dump.addGroupItem(solver.get(), -1), 0);
+    ASSERT_TRUE(dump.init());
+    ASSERT_TRUE(dump.save());
+    ASSERT_TRUE(solver->transientLinearStep(dt, 1, false));
+    ASSERT_TRUE(dump.load());
+    const double g = implicitGain(-dt * lambdaH(1.0, 1));
+    EXPECT_LT(sineError(g, 1), 1e-12);
+    // The restored u_old serves a repeated iteration of the saved step.
+    setSine(2);
+    ASSERT_TRUE(solver->transientLinearStep(dt, 2, true));
+    EXPECT_LT(sineError(g, 1), 1e-12);
 }
 
 TEST_F(TransientTest, AnAssemblyErrorFailsTheStep)
