@@ -192,6 +192,8 @@ bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, d
         return staticLinearSolver(stepValue, value, converged);
     case StaticNonlinear:
         return staticSolver(stepValue, value, converged);
+    case TransientLinear:
+        return transientLinearSolver(stepValue);
     default:
         return false;
     }
@@ -681,4 +683,56 @@ bool OvpFemNLSolver::resetGeostaticDisplacement(const QString& displacementName,
                 return false;
     }
     return true;
+}
+
+void OvpFemNLSolver::setTransientSystem(double dt)
+{
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    C->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
+    for (OvpFemPhysics* p : _physics)
+        if (qstrcmp(p->pluginType(), "Brinkman") == 0)
+            return;
+    C->ensureDiagonal();
+}
+
+bool OvpFemNLSolver::transientLinearSolver(double dt)
+{
+    std::printf("step: %04d\n", int(_runCount));
+    std::fflush(stdout);
+    // Matrices and forces count time in the physics' unit, the simulation in its own.
+    const double h = timeConvert(dt), theta = _options.integrationWeight;
+    setElementSets(true, false, true, true, false);
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return false;
+    const arma::Col<double> oldForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    const double t0 = _simulationData->currentTime();
+    _simulationData->setCurrentTime(t0 + dt, true);
+    auto fail = [&]() {
+        _simulationData->setCurrentTime(t0, true);
+        return false;
+    };
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return fail();
+    const arma::Col<double> newForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    setElementSets(false, false, true, true, false);
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return fail();
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    _r = h * (theta * newForce + (1.0 - theta) * oldForce);
+    K->mulSub(h * _x, _r);
+    for (int e : _fixedDofs)
+        _r(e) = 0.0;
+    setTransientSystem(h);
+    _stepIncrement.zeros();
+    if (!solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _stepIncrement, tr("Error solving the system.")))
+        return fail();
+    _x += _stepIncrement;
+    if (!_assembler->saveResultData(_x, 1.0))
+        return false;
+    for (OvpFemPhysics* p : _physics)
+        if (!p->calcDerivedResults(false))
+            return false;
+    setElementSets(false, false, false, false, false);
+    return prepareMatrices(false) == OvpFemPhysics::FemOk;
 }

@@ -12,7 +12,7 @@ class OvpFemNLSolver : public OvpFemSolver
     Q_OBJECT
 
 public:
-    enum SolverType { StaticLinear = 0, StaticNonlinear = 1 };
+    enum SolverType { StaticLinear = 0, StaticNonlinear = 1, TransientLinear = 2 };
 
     OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
                    OvNumSolver* numSolver, const OvpFemSolverOptions& options, const OvLogCategory& logger);
@@ -47,6 +47,8 @@ public:
     virtual double loadCorrector();
     virtual bool staticLinearSolver(double, double* value, bool* converged);
     virtual bool staticSolver(double stepNumber, double* value, bool* converged);
+    virtual void setTransientSystem(double dt);
+    virtual bool transientLinearSolver(double dt);
 
     // One linear solution of the assembled system, prescribed values moved
     // to the right-hand side (fem.run).

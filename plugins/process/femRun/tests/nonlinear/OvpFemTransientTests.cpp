@@ -13,6 +13,7 @@
 #include "luakit/LuaSimplePtrProxy.h"
 #include "luakit/LuaTable.h"
 #include "model/OvSolutionData.h"
+#include "nonlinear/OvpFemNLSolver.h"
 #include "process/OvpFemRun.h"
 #include "transient/OvpFemTransientSolver.h"
 
@@ -137,6 +138,41 @@ TEST_F(TransientTest, SineModeIsAmplifiedExactlyByEachScheme)
         solver.reset();
         _physics.reset();
         _sim.modelData()->clear();
+    }
+}
+
+TEST_F(TransientTest, ThetaMethodStepsOfTheNonlinearSolver)
+{
+    // g = (1 - (1 - theta) dt lambda) / (1 + theta dt lambda); a run in days
+    // with the physics in seconds equals the run in seconds.
+    const double k = 2.0, c = 0.5;
+    for (double theta : {0.0, 0.5, 1.0}) {
+        double results[2];
+        for (int run = 0; run < 2; ++run) {
+            makeBar(8, 1.0, k, c);
+            _physics->timeUnitValue = Unit(QStringLiteral("s"), false);
+            _sim.setCurrentTimeUnit(Unit(run == 0 ? QStringLiteral("day") : QStringLiteral("s"), false));
+            _sim.setCurrentTime(0.0, false);
+            const double dt = 1.0 / lambdaH(k / c, 7), z = dt * lambdaH(k / c, 1);
+            OvpFemSolverOptions o;
+            o.numThreads = 0;
+            o.solverType = OvpFemNLSolver::TransientLinear;
+            o.integrationWeight = theta;
+            OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+            ASSERT_TRUE(solver.init());
+            const double g = (1.0 - (1.0 - theta) * z) / (1.0 + theta * z);
+            for (int m = 1; m <= 3; ++m) {
+                double next = 0.0;
+                bool converged = false;
+                ASSERT_TRUE(solver.runStep(run == 0 ? dt / 86400.0 : dt, &next, &converged, nullptr, nullptr, false));
+                EXPECT_LT(sineError(std::pow(g, m), 1), 1e-12) << "theta " << theta << " step " << m;
+            }
+            EXPECT_NEAR(_sim.currentTime() * (run == 0 ? 86400.0 : 1.0), 3 * dt, 1e-12);
+            results[run] = nodeT(4);
+            _physics.reset();
+            _sim.modelData()->clear();
+        }
+        EXPECT_NEAR(results[0], results[1], 1e-12) << theta;
     }
 }
 

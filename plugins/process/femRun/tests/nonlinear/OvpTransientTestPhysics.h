@@ -27,9 +27,10 @@ public:
         arma::vec nat, N;
         e->fillNodeMatrix(_coord.get(), X, true, FILL_NODES);
         const int n = e->numNodes();
-        K.zeros();
-        C.zeros();
-        F.zeros();
+        // A type left out of the assembly hands out a scratch of any size.
+        K.zeros(n, n);
+        C.zeros(n, n);
+        F.zeros(n);
         for (int p = 0; p < rule->numPoints(); ++p) {
             double w = 0.0;
             rule->integrationPoint(p, nat, &w);
