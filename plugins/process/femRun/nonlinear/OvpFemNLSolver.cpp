@@ -180,7 +180,8 @@ bool OvpFemNLSolver::applyFixedBoundaryConditions(int* count)
     return true;
 }
 
-bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, double*, int*, bool)
+bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, double* error, int* iterations,
+                             bool flag)
 {
     if (!checkInitialized())
         return false;
@@ -194,6 +195,8 @@ bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, d
         return staticSolver(stepValue, value, converged);
     case TransientLinear:
         return transientLinearSolver(stepValue);
+    case TransientNonlinear:
+        return transientSolver(stepValue, value, converged, error, iterations, flag);
     default:
         return false;
     }
@@ -404,6 +407,13 @@ void OvpFemNLSolver::groupSums(const arma::Col<double>& v, arma::Col<double>& su
 
 bool OvpFemNLSolver::convergence()
 {
+    arma::Col<double> ratios, unused;
+    return convergenceN(ratios, unused);
+}
+
+bool OvpFemNLSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>&)
+{
+    ratios.zeros(numGroups());
     arma::Col<double> r, fe, du, dU;
     groupSums(_r, r);
     groupSums(_stepForce, fe);
@@ -416,6 +426,7 @@ bool OvpFemNLSolver::convergence()
         const double dispRatio = std::sqrt(du(g)) / reference(dU(g));
         loadOk = loadOk && loadRatio < tol;
         dispOk = dispOk && dispRatio < tol;
+        ratios(g) = _options.convergenceCriterion != 0 ? dispRatio : loadRatio;
         if (_options.convergenceCriterion != 0)
             std::printf("group  : %02d erro_disp : %+4.2e\n", g, dispRatio);
         else
@@ -423,6 +434,51 @@ bool OvpFemNLSolver::convergence()
     }
     std::fflush(stdout);
     return _options.convergenceCriterion == 0 ? loadOk : dispOk;
+}
+
+bool OvpFemNLSolver::MaxErr(const arma::Col<double>& v, double& value, double& tolerance)
+{
+    double largest = 0.0;
+    for (int i = 0; i < int(v.n_elem) && i < numGroups(); ++i) {
+        const double ratio = v(i) / _options.tolerance[i];
+        if (ratio > largest) {
+            largest = ratio;
+            value = v(i);
+            tolerance = _options.tolerance[i];
+        }
+    }
+    return true;
+}
+
+bool OvpFemNLSolver::adaptativeTime(bool converged, int iterations, double dt, double& nextDt, double error,
+                                    double tolerance)
+{
+    if (!converged) {
+        nextDt = 0.25 * dt;
+        return true;
+    }
+    nextDt = dt;
+    if (iterations <= 5 && !((tolerance - error) / error * 100.0 < 15.0))
+        nextDt = std::min(2.0 * dt, _options.timeMaxIncrement);
+    return true;
+}
+
+bool OvpFemNLSolver::adaptativeTimeAbqs(bool converged, int iterations, double dt, double& nextDt, double candidate,
+                                        int convergedRun, bool quick)
+{
+    if (!converged)
+        nextDt = dt * _options.DLTF;
+    else if (convergedRun <= int(_options.IncT))
+        nextDt = dt;
+    else if (iterations > int(_options.IterationsL))
+        nextDt = dt * _options.DLTB;
+    else if (dt * _options.DLTM > _options.timeMaxIncrement)
+        nextDt = _options.timeMaxIncrement;
+    else if (quick)
+        nextDt = dt * _options.DLTM;
+    else
+        nextDt = std::min(candidate * _options.DLTG, dt * _options.DLTM);
+    return true;
 }
 
 bool OvpFemNLSolver::divergingIncrement(double e, double& last, double& beforeLast)
@@ -735,4 +791,132 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
             return false;
     setElementSets(false, false, false, false, false);
     return prepareMatrices(false) == OvpFemPhysics::FemOk;
+}
+
+bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged, double* error, int* iterations,
+                                     bool wantDetails)
+{
+    // K, C, Fe and Fi count time in the physics' unit; the simulation time and
+    // the proposed increments stay in the simulation's.
+    const double h = timeConvert(dt), theta = _options.integrationWeight;
+    const double t0 = _simulationData->currentTime(), t1 = t0 + dt;
+    const QString unit = _simulationData->timeUnit().name();
+    _simulationData->setCurrentTime(t1, true);
+    OV_LOG(*_logger, InfoLevel, tr("Solving transient NL step at time: %1 %2").arg(t1).arg(unit));
+    auto rollBack = [&]() {
+        _simulationData->setCurrentTime(t0, true);
+        _assembler->saveResultData(_x, 1.0);
+        return false;
+    };
+    if (_options.resetDisplacementToZero && _runCount == 1)
+        _x.zeros();
+    if (t0 == 0.0 && _options.geostaticType != 1 && !_assembler->loadResultData(_x))
+        return rollBack();
+    if (!_assembler->saveResultData(_x, 1.0))
+        return rollBack();
+    setElementSets(true, true, false, false, false);
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return rollBack();
+    const arma::Col<double> startForce = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    if ((t0 == 0.0 || _runCount == 1) && _options.geostaticType == 1)
+        _geostaticForce = _options.couplingStrategy == 1
+                              ? arma::Col<double>(startForce - _vectors.globalVector(OVP_FEM_FORCE_VECTOR))
+                              : startForce;
+    setElementSets(true, false, true, true, false);
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return rollBack();
+    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if (_options.geostaticType == 1)
+        _stepForce += _geostaticForce;
+    setTransientSystem(h);
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    _r = h * (_stepForce - startForce);
+    for (int e : _fixedDofs)
+        _r(e) = 0.0;
+    const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
+    if (!solve(C, _r, _iterationIncrement, solveError))
+        return rollBack();
+    _stepIncrement = _iterationIncrement;
+    double err = 0.0, tolerance = 0.0, last = 1.0e6, beforeLast = 1.0e6;
+    int n = 0;
+    bool done = false, quick = false;
+    arma::Col<double> ratios, unused;
+    while (n < int(_options.iterationsMax)) {
+        if (!setState())
+            return rollBack();
+        // A stopped assembly cuts the attempt; an error fails the step.
+        setElementSets(false, true, false, false, false);
+        FemResultType code = prepareMatrices(false);
+        if (code == OvpFemPhysics::FemOk) {
+            setElementSets(false, false, true, true, false);
+            code = prepareMatrices(false);
+        }
+        if (code == 1)
+            break;
+        if (code != OvpFemPhysics::FemOk)
+            return rollBack();
+        const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+        _r = h * (_stepForce - theta * Fi - (1.0 - theta) * startForce);
+        C->mulSub(_stepIncrement, _r);
+        for (int e : _fixedDofs)
+            _r(e) = 0.0;
+        OV_LOG(*_logger, InfoLevel, tr("Time step: %1 %2 - iteration %3").arg(t1).arg(unit).arg(n));
+        err = tolerance = 0.0;
+        if (convergenceN(ratios, unused)) {
+            MaxErr(ratios, err, tolerance);
+            ++_convergedInARow;
+            _attempts = 0;
+            _newRate = _stepIncrement / h;
+            if (!saveInternalForceAttributes(_newRate))
+                return rollBack();
+            _x += _stepIncrement;
+            OV_LOG(*_logger, InfoLevel, tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
+            for (OvpFemPhysics* p : _physics)
+                if (!p->calcDerivedResults(true))
+                    return false;
+            if (!_mesh->saveState(OvValueSet::Copy, *_logger))
+                return false;
+            *converged = true;
+            done = true;
+            quick = n <= int(_options.IterationsG);
+            break;
+        }
+        setTransientSystem(h);
+        if (!solve(C, _r, _iterationIncrement, solveError))
+            return rollBack();
+        _stepIncrement += _iterationIncrement;
+        MaxErr(ratios, err, tolerance);
+        if (std::isnan(norm(_stepIncrement)) ||
+            (_options.timeControl && n >= int(_options.IterationsG) && divergingIncrement(err, last, beforeLast)))
+            break;
+        ++n;
+    }
+    const double e = err == 0.0 ? 1.0 : err;
+    double next = dt;
+    if (_options.timeControl)
+        adaptativeTimeAbqs(done, n, dt, next, tolerance / e / dt, _convergedInARow, quick && _quickConvergence);
+    else
+        adaptativeTime(done, n, dt, next, err, tolerance);
+    *nextDt = next;
+    _quickConvergence = quick;
+    if (!done) {
+        _attempts += 1;
+        _convergedInARow = 0;
+        rollBack();
+        if (dt < _options.timeMinIncrement) {
+            std::printf("Erro: dt < timeMinIncrement\n");
+            std::fflush(stdout);
+            return false;
+        }
+        if (_attempts > _options.attemptsMax) {
+            std::printf("Erro: attempt > _attemptsMax\n");
+            std::fflush(stdout);
+            return false;
+        }
+    }
+    if (wantDetails) {
+        *iterations = n;
+        *error = err;
+    }
+    return true;
 }

@@ -12,7 +12,7 @@ class OvpFemNLSolver : public OvpFemSolver
     Q_OBJECT
 
 public:
-    enum SolverType { StaticLinear = 0, StaticNonlinear = 1, TransientLinear = 2 };
+    enum SolverType { StaticLinear = 0, StaticNonlinear = 1, TransientLinear = 2, TransientNonlinear = 3 };
 
     OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
                    OvNumSolver* numSolver, const OvpFemSolverOptions& options, const OvLogCategory& logger);
@@ -33,10 +33,16 @@ public:
     virtual bool isDynamic() const { return false; }
     virtual bool isNonlinear() const { return _options.solverType == StaticNonlinear; }
     virtual bool convergence();
+    virtual bool convergenceN(arma::Col<double>& ratios, arma::Col<double>& second);
     using OvpFemSolver::update;
     virtual bool update();
     virtual bool restore();
+    virtual bool MaxErr(const arma::Col<double>& v, double& value, double& tolerance);
     virtual bool divergingIncrement(double e, double& last, double& beforeLast);
+    virtual bool adaptativeTimeAbqs(bool converged, int iterations, double dt, double& nextDt, double candidate,
+                                    int convergedRun, bool quick);
+    virtual bool adaptativeTime(bool converged, int iterations, double dt, double& nextDt, double error,
+                                double tolerance);
     virtual bool saveInternalForceAttributes(const arma::Col<double>& v);
     virtual void setLoad();
     virtual bool setState();
@@ -48,6 +54,8 @@ public:
     virtual bool staticLinearSolver(double, double* value, bool* converged);
     virtual bool staticSolver(double stepNumber, double* value, bool* converged);
     virtual void setTransientSystem(double dt);
+    virtual bool transientSolver(double dt, double* nextDt, bool* converged, double* error, int* iterations,
+                                 bool wantDetails);
     virtual bool transientLinearSolver(double dt);
 
     // One linear solution of the assembled system, prescribed values moved
@@ -77,6 +85,9 @@ protected:
     double _stepStartLoad = 0.0;
     double _dissipatedEnergy = 0.0;
     double _lastIterations = 0.0;
+    double _attempts = 0.0;
+    qint32 _convergedInARow = 0;
+    bool _quickConvergence = false;
     bool _controlFailed = false;
     QList<int> _fixedDofs;
     bool _fastUpdate = false;

@@ -5,6 +5,7 @@
 #include "OvLogCapture.h"
 #include "OvpFemTestSupport.h"
 #include "OvpNonlinearTestPhysics.h"
+#include "OvpStateMesh.h"
 
 #include "dump/OvStateDump.h"
 #include "luakit/LuaEnv.h"
@@ -25,18 +26,6 @@ namespace {
 int argc = 1;
 char arg0[] = "femRun_nonlinear_tests";
 char* argv[] = {arg0, nullptr};
-
-// The test mesh has no simulation data to time-stamp cell value states
-// with; the solver's state saves reach its node values only.
-class StateMesh : public SimMesh
-{
-public:
-    using SimMesh::SimMesh;
-    bool saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger) override
-    {
-        return OvMesh::saveState(mode, logger);
-    }
-};
 
 class NonlinearTest : public ::testing::Test
 {

@@ -4,6 +4,7 @@
 
 #include "OvLogCapture.h"
 #include "OvpFemTestSupport.h"
+#include "OvpStateMesh.h"
 #include "OvpTransientTestPhysics.h"
 
 #include "dump/OvGroupDumpItem.h"
@@ -49,7 +50,7 @@ protected:
     {
         _n = n;
         _L = L;
-        _mesh = new SimMesh(1, &_sim);
+        _mesh = new StateMesh(1, &_sim);
         ASSERT_TRUE(_sim.modelData()->addMesh(_mesh));
         for (int i = 0; i <= n; ++i)
             _mesh->addNode(L * i / n, 0.0);
@@ -174,6 +175,80 @@ TEST_F(TransientTest, ThetaMethodStepsOfTheNonlinearSolver)
         }
         EXPECT_NEAR(results[0], results[1], 1e-12) << theta;
     }
+}
+
+TEST_F(TransientTest, IteratedTransientStepsOfTheNonlinearSolver)
+{
+    // The iterated step converges to the theta method; the next size grows
+    // after a step converged at once, up to timeMaxIncrement.
+    const double k = 2.0, c = 0.5;
+    for (double theta : {0.5, 1.0}) {
+        makeBar(8, 1.0, k, c);
+        _sim.setCurrentTime(0.0, false);
+        const double dt = 1.0 / lambdaH(k / c, 7), z = dt * lambdaH(k / c, 1);
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = OvpFemNLSolver::TransientNonlinear;
+        o.integrationWeight = theta;
+        o.tolerance = {1e-13};
+        o.timeMaxIncrement = 1.5 * dt;
+        OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+        ASSERT_TRUE(solver.init());
+        const double g = (1.0 - (1.0 - theta) * z) / (1.0 + theta * z);
+        for (int m = 1; m <= 3; ++m) {
+            double next = 0.0, error = -1.0;
+            bool converged = false;
+            int iterations = -1;
+            ASSERT_TRUE(solver.runStep(dt, &next, &converged, &error, &iterations, true));
+            ASSERT_TRUE(converged);
+            EXPECT_LT(sineError(std::pow(g, m), 1), 1e-12) << "theta " << theta << " step " << m;
+            EXPECT_GE(iterations, 0);
+            EXPECT_EQ(next, 1.5 * dt);
+        }
+        EXPECT_NEAR(_sim.currentTime(), 3 * dt, 1e-15);
+        _physics.reset();
+        _sim.modelData()->clear();
+    }
+}
+
+TEST_F(TransientTest, StepSizeControls)
+{
+    makeBar(2, 1.0, 1.0, 1.0);
+    OvpFemSolverOptions o;
+    o.timeMaxIncrement = 10.0;
+    OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+    double next = 0.0;
+    // 3 iterations, error 0.5: tolerance 1 leaves a margin of 100%, 0.55 one of 10%.
+    solver.adaptativeTime(true, 3, 1.0, next, 0.5, 1.0);
+    EXPECT_EQ(next, 2.0);
+    solver.adaptativeTime(true, 3, 1.0, next, 0.5, 0.55);
+    EXPECT_EQ(next, 1.0);
+    solver.adaptativeTime(false, 3, 1.0, next, 0.5, 1.0);
+    EXPECT_EQ(next, 0.25);
+    const struct
+    {
+        bool converged;
+        int iterations, run;
+        bool quick;
+        double candidate, expected;
+    } abqs[] = {
+        {false, 2, 9, true, 1.0, 0.25},  // DLTF
+        {true, 2, 3, true, 1.0, 1.0},    // within IncT converged steps
+        {true, 11, 4, true, 1.0, 0.75},  // beyond IterationsL: DLTB
+        {true, 2, 4, true, 1.0, 2.0},    // quick: DLTM
+        {true, 2, 4, false, 1.0, 0.8},   // candidate * DLTG
+    };
+    for (const auto& c : abqs) {
+        solver.adaptativeTimeAbqs(c.converged, c.iterations, 1.0, next, c.candidate, c.run, c.quick);
+        EXPECT_EQ(next, c.expected) << c.iterations << " " << c.run;
+    }
+    double last = 4.0, beforeLast = 3.0;
+    EXPECT_TRUE(solver.divergingIncrement(5.0, last, beforeLast));
+    EXPECT_EQ(last, 5.0);
+    EXPECT_EQ(beforeLast, 4.0);
+    last = 4.0;
+    beforeLast = 3.0;
+    EXPECT_FALSE(solver.divergingIncrement(2.0, last, beforeLast));
 }
 
 TEST_F(TransientTest, BackwardEulerConvergesToTheContinuousDecay)

@@ -1,6 +1,7 @@
 #pragma once
 // The diffusion test physics with a capacity: c dT/dt - div(k grad T) = s,
-// with C = sum of c N N^T beside K and F over each element's rule.
+// with C = sum of c N N^T beside K and F over each element's rule, and
+// the internal forces K T of the current state.
 
 #include "OvpDiffusionTestPhysics.h"
 
@@ -10,7 +11,8 @@ public:
     OvpTransientTestPhysics(OvSimulationData* sim, const QString& id, OvElementMesh* mesh, int baseDof, double k,
                             double c, double s)
         : OvpDiffusionTestPhysics(sim, id, mesh, baseDof, k, s), _k(k), _c(c), _s(s),
-          _coord(mesh->nodeCoordAccessor(Unit(), diffusionTestLogger()))
+          _coord(mesh->nodeCoordAccessor(Unit(), diffusionTestLogger())),
+          _state(mesh->nodeValueAccessor(QStringLiteral("T"), Unit(), diffusionTestLogger()))
     {
     }
 
@@ -18,19 +20,15 @@ public:
     {
         if (e->id() == codeAt)
             return FemResultType(code);
-        arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, true);
-        arma::mat& C = matrices.useMatrix(OVP_FEM_C_MATRIX, true, true);
-        arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
         const OvShape* shape = e->shape();
         const OvIntegrationRule* rule = elementIntegrationRule(e->type());
         arma::mat X, J, dN, dNc;
         arma::vec nat, N;
         e->fillNodeMatrix(_coord.get(), X, true, FILL_NODES);
         const int n = e->numNodes();
-        // A type left out of the assembly hands out a scratch of any size.
-        K.zeros(n, n);
-        C.zeros(n, n);
-        F.zeros(n);
+        // Built apart: types left out of the assembly may share one scratch.
+        arma::mat K(n, n, arma::fill::zeros), C(n, n, arma::fill::zeros);
+        arma::vec F(n, arma::fill::zeros);
         for (int p = 0; p < rule->numPoints(); ++p) {
             double w = 0.0;
             rule->integrationPoint(p, nat, &w);
@@ -46,10 +44,19 @@ public:
                 }
             }
         }
+        // Internal forces of the current state: Fi = K T.
+        arma::vec T(n);
+        for (int b = 0; b < n; ++b)
+            T(b) = *_state->value(e->nodeIndex(b));
+        matrices.useMatrix(OVP_FEM_K_MATRIX, true, true) = K;
+        matrices.useMatrix(OVP_FEM_C_MATRIX, true, true) = C;
+        vectors.useVector(OVP_FEM_FORCE_VECTOR, true) = F;
+        vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true) = K * T;
         return FemOk;
     }
 
 private:
     double _k, _c, _s;
     std::unique_ptr<OvValueAccessor> _coord;
+    std::unique_ptr<OvValueAccessor> _state;
 };
