@@ -618,13 +618,26 @@ bool OvpFemNLSolver::addStateItemsToGroup(OvStateDump* dump, int group)
 {
     if (!OvpFemSolver::addStateItemsToGroup(dump, group))
         return false;
-    return _options.solverType == StaticNonlinear;
+    if (_options.solverType == StaticNonlinear)
+        return true;
+    if (_options.solverType != TransientNonlinear)
+        return false;
+    const bool fixed = !_assembler || !_assembler->fastUpdate();
+    if (dump->addStateItem(&_geostaticForce, fixed, group, QStringLiteral("NLFemVec_FeGs")) == -1) {
+        OV_LOG(dump->logger(), ErrorLevel, tr("Error preparing NL FEM state dump for storing solver state."));
+        return false;
+    }
+    return true;
 }
 
 bool OvpFemNLSolver::fillStateControlMapData(QMap<QString, QVariant>* map)
 {
     if (!OvpFemSolver::fillStateControlMapData(map))
         return false;
+    if (_options.solverType == TransientNonlinear) {
+        map->insert(QStringLiteral("NL_solverType"), unsigned(_options.solverType));
+        return true;
+    }
     return _options.solverType == StaticNonlinear && fillStateControlMapDataStaticSolver(map);
 }
 
@@ -632,6 +645,12 @@ bool OvpFemNLSolver::stateControlMapDataLoaded(QMap<QString, QVariant>* map)
 {
     if (!OvpFemSolver::stateControlMapDataLoaded(map))
         return false;
+    if (_options.solverType == TransientNonlinear) {
+        if (map->value(QStringLiteral("NL_solverType")).toInt() == _options.solverType)
+            return true;
+        OV_LOG(*_logger, ErrorLevel, tr("Error loading saved state data. Unexpected solver type"));
+        return false;
+    }
     return _options.solverType == StaticNonlinear && stateControlMapDataLoadedStaticSolver(map);
 }
 

@@ -211,6 +211,42 @@ TEST_F(TransientTest, IteratedTransientStepsOfTheNonlinearSolver)
     }
 }
 
+TEST_F(TransientTest, IteratedTransientDumpRoundTripAndAssemblyErrors)
+{
+    const double dt = 0.01;
+    makeBar(6, 1.0, 1.0, 1.0);
+    _sim.setCurrentTime(0.0, false);
+    OvpFemSolverOptions o;
+    o.numThreads = 0;
+    o.solverType = OvpFemNLSolver::TransientNonlinear;
+    o.tolerance = {1e-13};
+    OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+    ASSERT_TRUE(solver.init());
+    double next = 0.0;
+    bool converged = false;
+    ASSERT_TRUE(solver.runStep(dt, &next, &converged, nullptr, nullptr, false));
+    const double saved = nodeT(3);
+    OvStateDump dump(&_sim);
+    dump.setMode(OvDumpMemory);
+    ASSERT_GE(dump.addGroupItem(&solver, -1), 0);
+    ASSERT_TRUE(dump.init());
+    ASSERT_TRUE(dump.save());
+    ASSERT_TRUE(solver.runStep(dt, &next, &converged, nullptr, nullptr, false));
+    const double second = nodeT(3);
+    ASSERT_TRUE(dump.load());
+    EXPECT_EQ(nodeT(3), saved);
+    ASSERT_TRUE(solver.runStep(dt, &next, &converged, nullptr, nullptr, false));
+    EXPECT_NEAR(nodeT(3), second, 1e-14);
+
+    // An element error in an iteration fails the step and restores time and state.
+    const double t = _sim.currentTime(), before = nodeT(3);
+    _physics->codeAt = 1;
+    _physics->code = 2;
+    EXPECT_FALSE(solver.runStep(dt, &next, &converged, nullptr, nullptr, false));
+    EXPECT_EQ(_sim.currentTime(), t);
+    EXPECT_EQ(nodeT(3), before);
+}
+
 TEST_F(TransientTest, StepSizeControls)
 {
     makeBar(2, 1.0, 1.0, 1.0);
