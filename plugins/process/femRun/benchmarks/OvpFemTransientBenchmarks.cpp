@@ -6,7 +6,7 @@
 
 #include "OvpFemTestSupport.h"
 #include "OvpNonlinearTestPhysics.h"
-#include "OvpStateMesh.h"
+#include "OvpNonlinearTestRig.h"
 #include "OvpTransientTestPhysics.h"
 
 #include "model/OvSolutionData.h"
@@ -55,53 +55,23 @@ public:
     }
 };
 
-int argc = 1;
-char arg0[] = "femRun_transient_benchmarks";
-char* argv[] = {arg0, nullptr};
-
-struct Rig
+struct Rig : BarRig
 {
-    explicit Rig(int n) : app(argc, argv), sim(nullptr, nullptr, constants, options), numSolver(&sim)
-    {
-        sim.init();
-        mesh = new StateMesh(1, &sim);
-        sim.modelData()->addMesh(mesh);
-        for (int i = 0; i <= n; ++i)
-            mesh->addNode(double(i) / n, 0.0);
-        for (int i = 0; i < n; ++i)
-            mesh->addCell(OV_BAR2, {i, i + 1});
-        auto info = [] { return new OvValueInfo("T", "T", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1); };
-        sim.modelData()->addStateVar(new OvStateVar(info()));
-        mesh->addNodeValueSet(info(), -1, -1);
-        base = sim.modelData()->stateVars().value("T")->baseDof();
-    }
-    ~Rig()
-    {
-        physics.reset();
-        delete sim.threadManager();
-    }
-
-    QCoreApplication app;
-    QVariantMap constants, options;
-    OvSimulationData sim;
-    TridiagonalSolver numSolver;
-    StateMesh* mesh = nullptr;
-    int base = 0;
-    std::unique_ptr<OvpDiffusionTestPhysics> physics;
-    QList<OvpFemPhysics*> list;
+    explicit Rig(int n) : base(makeBarMesh(n, 1.0)) {}
+    TridiagonalSolver numSolver{&_sim};
+    const int base;
 };
 
 void transientStep(benchmark::State& state, int method)
 {
     const int n = dofCount(100000);
     Rig rig(n);
-    rig.physics.reset(new OvpTransientTestPhysics(&rig.sim, "heat", rig.mesh, rig.base, 1.0, 1.0, 1.0));
-    rig.physics->fixed = {{0, 0.0}, {n, 0.0}};
-    rig.list = {rig.physics.get()};
+    rig.setPhysics(new OvpTransientTestPhysics(rig.sim(), "heat", rig.mesh(), rig.base, 1.0, 1.0, 1.0))->fixed = {
+        {0, 0.0}, {n, 0.0}};
     OvpFemSolverOptions o;
     o.numThreads = 0;
     o.linearTransientMethod = method;
-    OvpFemTransientSolver solver(rig.mesh, &rig.sim, rig.list, &rig.numSolver, true, o, solverLogger());
+    OvpFemTransientSolver solver(rig.mesh(), rig.sim(), rig.list(), &rig.numSolver, true, o, solverLogger());
     if (!solver.init()) {
         state.SkipWithError("init failed");
         return;
@@ -139,17 +109,16 @@ void BM_NewtonLoadStep(benchmark::State& state)
 {
     const int n = dofCount(10000);
     Rig rig(n);
-    rig.physics.reset(new OvpNonlinearTestPhysics(&rig.sim, "heat", rig.mesh, rig.base,
-                                                  OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0));
-    rig.physics->fixed = {{0, 0.0}, {n, 0.0}};
-    rig.list = {rig.physics.get()};
+    rig.setPhysics(new OvpNonlinearTestPhysics(rig.sim(), "heat", rig.mesh(), rig.base,
+                                               OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0))
+        ->fixed = {{0, 0.0}, {n, 0.0}};
     OvpFemSolverOptions o;
     o.numThreads = 0;
     o.incrementsStrategy = o.iterationsStrategy = 0;
     o.tolerance = {1e-10};
     o.loadMax = 1e9;
     o.loadPredictorIncrement = o.loadMaxIncrement = 0.01;
-    OvpFemNLSolver solver(rig.mesh, &rig.sim, rig.list, &rig.numSolver, o, solverLogger());
+    OvpFemNLSolver solver(rig.mesh(), rig.sim(), rig.list(), &rig.numSolver, o, solverLogger());
     if (!solver.init()) {
         state.SkipWithError("init failed");
         return;

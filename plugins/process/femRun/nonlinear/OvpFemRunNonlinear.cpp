@@ -1,65 +1,39 @@
 // The fem functions of the nonlinear solver.
 
-#include "process/OvpFemRun.h"
+#include "nonlinear/OvpFemRunSolverHandle.h"
 
 #include "OvLuakit.h"
-#include "dump/OvGroupDumpItem.h"
-#include "luakit/LuaSimplePtrProxy.h"
 #include "nonlinear/OvpFemNLSolver.h"
-#include "solver/OvpFemSolverOptions.h"
-
-#include <QCoreApplication>
 
 #include <lauxlib.h>
 
 #include <memory>
 
-extern const char OvpFemRunSolverHandleType[];
-
-namespace {
-
-typedef LuaSimpleTypedPtrProxy<OvGroupDumpItem, OvpFemRunSolverHandleType> SolverHandle;
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("OvpFemRun", text);
-}
-
-}  // namespace
-
 int OvpFemRun::run(lua_State* L)
 {
-    OvpFemSolverOptions options;
-    OvElementMesh* mesh = nullptr;
-    QList<OvpFemPhysics*> physics;
-    OvNumSolver* numSolver = nullptr;
-    parseSolverParameters(L, simulationData(), QStringLiteral("fem.run()"), mesh, physics, numSolver, &options);
+    const OvpFemRunSolverArguments a(L, simulationData(), "fem.run()");
     bool ok;
     {
-        OvpFemNLSolver solver(mesh, simulationData(), physics, numSolver, options, logger());
+        OvpFemNLSolver solver(a.mesh, simulationData(), a.physics, a.numSolver, a.options, logger());
         solver.setLuaState(L);
         ok = solver.init() && solver.runLinear();
     }
     if (!ok)
-        OvLuakit::raise(L, tr("Error executing fem.run()"));
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.run()"));
     return 0;
 }
 
 int OvpFemRun::init(lua_State* L)
 {
-    OvpFemSolverOptions options;
-    OvElementMesh* mesh = nullptr;
-    QList<OvpFemPhysics*> physics;
-    OvNumSolver* numSolver = nullptr;
-    parseSolverParameters(L, simulationData(), QStringLiteral("fem.init()"), mesh, physics, numSolver, &options);
+    const OvpFemRunSolverArguments a(L, simulationData(), "fem.init()");
     std::unique_ptr<OvpFemNLSolver> solver(
-        new OvpFemNLSolver(mesh, simulationData(), physics, numSolver, options, logger()));
+        new OvpFemNLSolver(a.mesh, simulationData(), a.physics, a.numSolver, a.options, logger()));
     solver->setLuaState(L);
     if (!solver->init()) {
         solver.reset();
-        OvLuakit::raise(L, tr("Error executing fem.init()"));
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.init()"));
     }
-    LuaProxy::pushObject(L, new SolverHandle(solver.release()));
+    LuaProxy::pushObject(L, new OvpFemRunSolverHandle(solver.release()));
     return 1;
 }
 
@@ -71,12 +45,12 @@ int OvpFemRun::step(lua_State* L)
     const double dt = luaL_checknumber(L, 2);
     const bool flag = lua_toboolean(L, 3);
     solver->setLuaState(L);
-    double a = 0.0, c = 0.0;
+    double value = 0.0, c = 0.0;
     bool b = false;
     int d = 1;
-    if (!solver->runStep(dt, &a, &b, &c, &d, flag))
-        OvLuakit::raise(L, tr("Error executing fem.step()"));
-    lua_pushnumber(L, a);
+    if (!solver->runStep(dt, &value, &b, &c, &d, flag))
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.step()"));
+    lua_pushnumber(L, value);
     lua_pushboolean(L, b);
     lua_pushnumber(L, c);
     lua_pushinteger(L, d);
@@ -97,7 +71,7 @@ int OvpFemRun::geostatic(lua_State* L)
     }
     solver->setLuaState(L);
     if (!solver->geostatic(displacement, attribute))
-        OvLuakit::raise(L, tr("Error executing fem.geostatic()"));
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.geostatic()"));
     lua_pushboolean(L, 1);
     return 1;
 }

@@ -1,31 +1,13 @@
 // The fem functions of the transient solver.
 
-#include "process/OvpFemRun.h"
+#include "nonlinear/OvpFemRunSolverHandle.h"
 
 #include "OvLuakit.h"
-#include "dump/OvGroupDumpItem.h"
-#include "luakit/LuaSimplePtrProxy.h"
-#include "solver/OvpFemSolverOptions.h"
 #include "transient/OvpFemTransientSolver.h"
-
-#include <QCoreApplication>
 
 #include <lauxlib.h>
 
 #include <memory>
-
-extern const char OvpFemRunSolverHandleType[];
-
-namespace {
-
-typedef LuaSimpleTypedPtrProxy<OvGroupDumpItem, OvpFemRunSolverHandleType> SolverHandle;
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("OvpFemRun", text);
-}
-
-}  // namespace
 
 OvpFemTransientSolver* OvpFemRun::transientSolverArgument(lua_State* L, const char* callName)
 {
@@ -38,21 +20,16 @@ OvpFemTransientSolver* OvpFemRun::transientSolverArgument(lua_State* L, const ch
 
 int OvpFemRun::initTransientSolver(lua_State* L)
 {
-    OvpFemSolverOptions options;
-    OvElementMesh* mesh = nullptr;
-    QList<OvpFemPhysics*> physics;
-    OvNumSolver* numSolver = nullptr;
-    parseSolverParameters(L, simulationData(), QStringLiteral("fem.initTransientSolver()"), mesh, physics, numSolver,
-                          &options);
+    const OvpFemRunSolverArguments a(L, simulationData(), "fem.initTransientSolver()");
     const bool linear = lua_toboolean(L, 4);
     std::unique_ptr<OvpFemTransientSolver> solver(
-        new OvpFemTransientSolver(mesh, simulationData(), physics, numSolver, linear, options, logger()));
+        new OvpFemTransientSolver(a.mesh, simulationData(), a.physics, a.numSolver, linear, a.options, logger()));
     solver->setLuaState(L);
     if (!solver->init()) {
         solver.reset();
-        OvLuakit::raise(L, tr("Error executing fem.initTransientSolver()"));
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.initTransientSolver()"));
     }
-    LuaProxy::pushObject(L, new SolverHandle(solver.release()));
+    LuaProxy::pushObject(L, new OvpFemRunSolverHandle(solver.release()));
     return 1;
 }
 
@@ -62,9 +39,9 @@ int OvpFemRun::transientStep(lua_State* L)
     const double dt = luaL_checknumber(L, 2);
     const bool load = lua_toboolean(L, 3);
     if (solver->isLinear())
-        OvLuakit::raise(L, tr("Invalid call to fem.transientStep(): non linear solver."));
+        OvLuakit::raise(L, ovpFemRunTr("Invalid call to fem.transientStep(): non linear solver."));
     if (!solver->transientStep(dt, load))
-        OvLuakit::raise(L, tr("Error executing fem.transientStep()"));
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.transientStep()"));
     return 0;
 }
 
@@ -75,9 +52,9 @@ int OvpFemRun::transientLinearStep(lua_State* L)
     const int iteration = int(luaL_checkinteger(L, 3));
     const bool load = lua_toboolean(L, 4);
     if (!solver->isLinear())
-        OvLuakit::raise(L, tr("Invalid call to fem.transientLinearStep(): linear solver."));
+        OvLuakit::raise(L, ovpFemRunTr("Invalid call to fem.transientLinearStep(): linear solver."));
     if (!solver->transientLinearStep(dt, iteration, load))
-        OvLuakit::raise(L, tr("Error executing fem.transientLinearStep()"));
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.transientLinearStep()"));
     return 0;
 }
 
@@ -87,10 +64,10 @@ int OvpFemRun::transientLinearResidual(lua_State* L)
     const double dt = luaL_checknumber(L, 2);
     const bool details = lua_toboolean(L, 3);
     if (!solver->isLinear())
-        OvLuakit::raise(L, tr("Invalid call to fem.transientLinearResidual(): linear solver."));
+        OvLuakit::raise(L, ovpFemRunTr("Invalid call to fem.transientLinearResidual(): linear solver."));
     double r = 0.0, a = 0.0, b = 0.0;
     if (!solver->transientLinearResidual(dt, &r, details ? &a : nullptr, details ? &b : nullptr))
-        OvLuakit::raise(L, tr("Error executing fem.transientLinearResidual()"));
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.transientLinearResidual()"));
     lua_pushnumber(L, r);
     if (!details)
         return 1;

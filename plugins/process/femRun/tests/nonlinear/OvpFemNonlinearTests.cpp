@@ -5,7 +5,7 @@
 #include "OvLogCapture.h"
 #include "OvpFemTestSupport.h"
 #include "OvpNonlinearTestPhysics.h"
-#include "OvpStateMesh.h"
+#include "OvpNonlinearTestRig.h"
 
 #include "dump/OvStateDump.h"
 #include "luakit/LuaEnv.h"
@@ -23,37 +23,13 @@
 
 namespace {
 
-int argc = 1;
-char arg0[] = "femRun_nonlinear_tests";
-char* argv[] = {arg0, nullptr};
-
-class NonlinearTest : public ::testing::Test
+class NonlinearTest : public ::testing::Test, public BarRig
 {
 protected:
-    NonlinearTest() : _app(argc, argv), _sim(nullptr, nullptr, _constants, _options) { _sim.init(); }
-    ~NonlinearTest() override
-    {
-        _physics.reset();
-        delete _sim.threadManager();
-    }
-
-    // n bar2 elements over [0, L] with state variable T.
     void makeBar(int n, double L, OvpNonlinearTestPhysics::Law law, double k, double parameter, double s)
     {
-        _n = n;
-        _L = L;
-        _mesh = new StateMesh(1, &_sim);
-        ASSERT_TRUE(_sim.modelData()->addMesh(_mesh));
-        for (int i = 0; i <= n; ++i)
-            _mesh->addNode(L * i / n, 0.0);
-        for (int i = 0; i < n; ++i)
-            _mesh->addCell(OV_BAR2, {i, i + 1});
-        auto info = [] { return new OvValueInfo("T", "T", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1); };
-        ASSERT_TRUE(_sim.modelData()->addStateVar(new OvStateVar(info())));
-        ASSERT_TRUE(_mesh->addNodeValueSet(info(), -1, -1));
-        const int base = _sim.modelData()->stateVars().value("T")->baseDof();
-        _physics.reset(new OvpNonlinearTestPhysics(&_sim, "heat", _mesh, base, law, k, parameter, s));
-        _list = {_physics.get()};
+        const int base = makeBarMesh(n, L);
+        _physics = setPhysics(new OvpNonlinearTestPhysics(&_sim, "heat", _mesh, base, law, k, parameter, s));
     }
     // The spring between a fixed node 0 and node 1 under the force P.
     void makeSpring(double k, double a, double P)
@@ -61,16 +37,6 @@ protected:
         makeBar(1, 1.0, OvpNonlinearTestPhysics::Spring, k, a, 0.0);
         _physics->fixed = {{0, 0.0}};
         _physics->forces = {{1, P}};
-    }
-    void clear()
-    {
-        _physics.reset();
-        _sim.modelData()->clear();
-    }
-    double nodeT(int node)
-    {
-        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
-        return *acc->value(node);
     }
     std::unique_ptr<OvpFemNLSolver> newSolver(const OvpFemSolverOptions& o)
     {
@@ -88,16 +54,8 @@ protected:
         return o;
     }
 
-    QCoreApplication _app;
-    QVariantMap _constants;
-    QVariantMap _options;
-    OvSimulationData _sim;
-    OvTestMesh* _mesh = nullptr;
     DenseTestSolver _numSolver{&_sim};
-    std::unique_ptr<OvpNonlinearTestPhysics> _physics;
-    QList<OvpFemPhysics*> _list;
-    int _n = 0;
-    double _L = 1.0;
+    OvpNonlinearTestPhysics* _physics = nullptr;
 };
 
 TEST_F(NonlinearTest, TemperatureDependentConductivityMatchesTheClosedForm)
@@ -123,7 +81,7 @@ TEST_F(NonlinearTest, TemperatureDependentConductivityMatchesTheClosedForm)
             EXPECT_NEAR(nodeT(i), exact, 1e-9) << "mode " << mode << " node " << i;
         }
         solver.reset();
-        clear();
+        clearModel();
     }
 }
 
@@ -171,7 +129,7 @@ TEST_F(NonlinearTest, ArcLengthPassesTheLimitPointOfASofteningSpring)
         EXPECT_LE(largest, peak + 1e-9) << strategy;
         EXPECT_GT(largest, 0.95 * peak) << strategy;
         solver.reset();
-        clear();
+        clearModel();
     }
 }
 
@@ -219,7 +177,7 @@ TEST_F(NonlinearTest, AssemblyResultsInAnIteration)
         EXPECT_EQ(log.texts().contains(QStringLiteral("\tStep 1 doesn't converged in attempt 0")), code == 1);
         EXPECT_DOUBLE_EQ(load, code == 1 ? 0.05 : 0.0);
         solver.reset();
-        clear();
+        clearModel();
     }
 }
 
@@ -304,7 +262,7 @@ TEST_F(NonlinearTest, GeostaticStepEquilibratesTheInitialLoad)
             EXPECT_EQ(arma::norm(solver->geostaticForce()), 0.0);
         }
         solver.reset();
-        clear();
+        clearModel();
     }
     // Resetting names its missing targets.
     const struct
@@ -323,7 +281,7 @@ TEST_F(NonlinearTest, GeostaticStepEquilibratesTheInitialLoad)
         EXPECT_FALSE(solver->geostatic(QString::fromLatin1(r.displacement), QStringLiteral("Em")));
         EXPECT_TRUE(log.texts().contains(QString::fromLatin1(r.message))) << log.texts().join('|').toStdString();
         solver.reset();
-        clear();
+        clearModel();
     }
 }
 
@@ -356,7 +314,7 @@ TEST_F(NonlinearTest, FemFunctionsOfTheNonlinearSolver)
     makeSpring(2.0, 1e6, 1.0);
     // fem.run keeps a prescribed value: u(0) = 1, force 1 on k = 2 gives u(1) = 1.5.
     _physics->fixed = {{0, 1.0}};
-    _sim.solutionData()->addPhysics(_physics.release());
+    _sim.solutionData()->addPhysics(_physicsObject.release());
     _sim.solutionData()->addNumSolver(new DenseTestSolver(&_sim));
     OvpFemRun fem(&_sim, "fem", QString(), solverLogger());
     AutoLuaEnv env;

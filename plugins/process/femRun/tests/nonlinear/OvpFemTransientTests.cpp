@@ -4,7 +4,7 @@
 
 #include "OvLogCapture.h"
 #include "OvpFemTestSupport.h"
-#include "OvpStateMesh.h"
+#include "OvpNonlinearTestRig.h"
 #include "OvpTransientTestPhysics.h"
 
 #include "dump/OvGroupDumpItem.h"
@@ -28,41 +28,18 @@
 
 namespace {
 
-int argc = 1;
-char arg0[] = "femRun_nonlinear_tests";
-char* argv[] = {arg0, nullptr};
-
 enum Method { Implicit = 0, RK2 = 1, RK4 = 2, RK6 = 3 };
 
-class TransientTest : public ::testing::Test
+class TransientTest : public ::testing::Test, public BarRig
 {
 protected:
-    TransientTest() : _app(argc, argv), _sim(nullptr, nullptr, _constants, _options) { _sim.init(); }
-    ~TransientTest() override
-    {
-        _physics.reset();
-        delete _sim.threadManager();
-    }
-
     // n bar2 elements over [0, L], both ends fixed at 0, conductivity k and
     // capacity c; T starts as sin(mode pi x / L).
     void makeBar(int n, double L, double k, double c, int mode = 1)
     {
-        _n = n;
-        _L = L;
-        _mesh = new StateMesh(1, &_sim);
-        ASSERT_TRUE(_sim.modelData()->addMesh(_mesh));
-        for (int i = 0; i <= n; ++i)
-            _mesh->addNode(L * i / n, 0.0);
-        for (int i = 0; i < n; ++i)
-            _mesh->addCell(OV_BAR2, {i, i + 1});
-        auto info = [] { return new OvValueInfo("T", "T", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1); };
-        ASSERT_TRUE(_sim.modelData()->addStateVar(new OvStateVar(info())));
-        ASSERT_TRUE(_mesh->addNodeValueSet(info(), -1, -1));
-        const int base = _sim.modelData()->stateVars().value("T")->baseDof();
-        _physics.reset(new OvpTransientTestPhysics(&_sim, "heat", _mesh, base, k, c, 0.0));
+        const int base = makeBarMesh(n, L);
+        _physics = setPhysics(new OvpTransientTestPhysics(&_sim, "heat", _mesh, base, k, c, 0.0));
         _physics->fixed = {{0, 0.0}, {n, 0.0}};
-        _list = {_physics.get()};
         setSine(mode);
     }
     void setSine(int mode)
@@ -72,11 +49,6 @@ protected:
             const double v = i == 0 || i == _n ? 0.0 : std::sin(mode * M_PI * i / _n);
             acc->setValue(i, &v);
         }
-    }
-    double nodeT(int node)
-    {
-        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
-        return *acc->value(node);
     }
     std::unique_ptr<OvpFemTransientSolver> newSolver(int method, bool linear = false)
     {
@@ -101,16 +73,8 @@ protected:
         return e;
     }
 
-    QCoreApplication _app;
-    QVariantMap _constants;
-    QVariantMap _options;
-    OvSimulationData _sim;
-    OvTestMesh* _mesh = nullptr;
     DenseTestSolver _numSolver{&_sim};
-    std::unique_ptr<OvpTransientTestPhysics> _physics;
-    QList<OvpFemPhysics*> _list;
-    int _n = 0;
-    double _L = 1.0;
+    OvpTransientTestPhysics* _physics = nullptr;
 };
 
 double implicitGain(double z) { return 1.0 / (1.0 - z); }
@@ -137,8 +101,7 @@ TEST_F(TransientTest, SineModeIsAmplifiedExactlyByEachScheme)
             EXPECT_LT(sineError(std::pow(g, m), 1), 1e-12) << "method " << t.method << " step " << m;
         }
         solver.reset();
-        _physics.reset();
-        _sim.modelData()->clear();
+        clearModel();
     }
 }
 
@@ -170,8 +133,7 @@ TEST_F(TransientTest, ThetaMethodStepsOfTheNonlinearSolver)
             }
             EXPECT_NEAR(_sim.currentTime() * (run == 0 ? 86400.0 : 1.0), 3 * dt, 1e-12);
             results[run] = nodeT(4);
-            _physics.reset();
-            _sim.modelData()->clear();
+            clearModel();
         }
         EXPECT_NEAR(results[0], results[1], 1e-12) << theta;
     }
@@ -206,8 +168,7 @@ TEST_F(TransientTest, IteratedTransientStepsOfTheNonlinearSolver)
             EXPECT_EQ(next, 1.5 * dt);
         }
         EXPECT_NEAR(_sim.currentTime(), 3 * dt, 1e-15);
-        _physics.reset();
-        _sim.modelData()->clear();
+        clearModel();
     }
 }
 
@@ -325,8 +286,7 @@ TEST_F(TransientTest, RungeKutta2StabilityLimitOnTheHighestMode)
         EXPECT_LT(sineError(std::pow(g, 10), n - 1), 1e-10) << z;
         EXPECT_EQ(std::pow(g, 10) < 1.0, z < 2.0);
         solver.reset();
-        _physics.reset();
-        _sim.modelData()->clear();
+        clearModel();
     }
 }
 
@@ -344,8 +304,7 @@ TEST_F(TransientTest, SimulationInDaysEqualsTheRunInSeconds)
             ASSERT_TRUE(solver->transientStep(run == 0 ? 2.5e-8 : 0.00216, false));
             results[run] = nodeT(3);
             solver.reset();
-            _physics.reset();
-            _sim.modelData()->clear();
+            clearModel();
         }
         const double z = -0.00216 * 6.0 * 36.0 * (1.0 - std::cos(M_PI / 6)) / (2.0 + std::cos(M_PI / 6));
         EXPECT_NEAR(results[0], results[1], 1e-12) << "method " << method;
@@ -416,8 +375,7 @@ TEST_F(TransientTest, AnAssemblyErrorFailsTheStep)
         ASSERT_TRUE(solver->init());
         EXPECT_FALSE(solver->transientStep(0.1, false)) << method;
         solver.reset();
-        _physics.reset();
-        _sim.modelData()->clear();
+        clearModel();
     }
 }
 
@@ -439,7 +397,7 @@ TEST_F(TransientTest, RungeKutta6AndGuyanReductionAreRefused)
 TEST_F(TransientTest, FemFunctionsOfTheTransientSolver)
 {
     makeBar(4, 1.0, 1.0, 1.0);
-    _sim.solutionData()->addPhysics(_physics.release());
+    _sim.solutionData()->addPhysics(_physicsObject.release());
     _sim.solutionData()->addNumSolver(new DenseTestSolver(&_sim));
     OvpFemRun fem(&_sim, "fem", QString(), solverLogger());
     AutoLuaEnv env;

@@ -1,0 +1,83 @@
+#pragma once
+// What the transient and nonlinear solver tests and benchmarks share: a
+// simulation with a bar of bar2 elements and its state variable T, on a
+// mesh whose state saves reach its node values only (the test mesh has no
+// simulation data to time-stamp cell value states with).
+
+#include "OvpFemTestSupport.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+class StateMesh : public SimMesh
+{
+public:
+    using SimMesh::SimMesh;
+    bool saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger) override
+    {
+        return OvMesh::saveState(mode, logger);
+    }
+};
+
+class BarRig
+{
+public:
+    BarRig() : _app(_argc, _argv), _sim(nullptr, nullptr, _constants, _options) { _sim.init(); }
+    ~BarRig()
+    {
+        _physicsObject.reset();
+        delete _sim.threadManager();
+    }
+
+    // n bar2 elements over [0, L] with state variable T; the T base dof.
+    int makeBarMesh(int n, double L)
+    {
+        _n = n;
+        _L = L;
+        _mesh = new StateMesh(1, &_sim);
+        _sim.modelData()->addMesh(_mesh);
+        for (int i = 0; i <= n; ++i)
+            _mesh->addNode(L * i / n, 0.0);
+        for (int i = 0; i < n; ++i)
+            _mesh->addCell(OV_BAR2, {i, i + 1});
+        auto info = [] { return new OvValueInfo("T", "T", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1); };
+        _sim.modelData()->addStateVar(new OvStateVar(info()));
+        _mesh->addNodeValueSet(info(), -1, -1);
+        return _sim.modelData()->stateVars().value("T")->baseDof();
+    }
+    template <class P>
+    P* setPhysics(P* p)
+    {
+        _physicsObject.reset(p);
+        _list = {p};
+        return p;
+    }
+    void clearModel()
+    {
+        _physicsObject.reset();
+        _sim.modelData()->clear();
+    }
+    OvSimulationData* sim() { return &_sim; }
+    StateMesh* mesh() const { return _mesh; }
+    const QList<OvpFemPhysics*>& list() const { return _list; }
+    double nodeT(int node) const
+    {
+        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+        return *acc->value(node);
+    }
+
+protected:
+    int _argc = 1;
+    char _arg0[16] = "orvaSolverTest";
+    char* _argv[2] = {_arg0, nullptr};
+    QCoreApplication _app;
+    QVariantMap _constants;
+    QVariantMap _options;
+    OvSimulationData _sim;
+    StateMesh* _mesh = nullptr;
+    std::unique_ptr<OvpDiffusionTestPhysics> _physicsObject;
+    QList<OvpFemPhysics*> _list;
+    int _n = 0;
+    double _L = 1.0;
+};
