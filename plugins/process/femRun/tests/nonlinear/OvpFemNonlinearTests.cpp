@@ -314,41 +314,23 @@ TEST_F(NonlinearTest, FemFunctionsOfTheNonlinearSolver)
     makeSpring(2.0, 1e6, 1.0);
     // fem.run keeps a prescribed value: u(0) = 1, force 1 on k = 2 gives u(1) = 1.5.
     _physics->fixed = {{0, 1.0}};
-    _sim.solutionData()->addPhysics(_physicsObject.release());
-    _sim.solutionData()->addNumSolver(new DenseTestSolver(&_sim));
-    OvpFemRun fem(&_sim, "fem", QString(), solverLogger());
-    AutoLuaEnv env;
-    {
-        LuaTable table(&env);
-        fem.loadFunctions(table);
-        lua_setglobal(env.state(), "fem");
-    }
-    QString error;
-    const auto run = [&](const char* script) { return env.runScriptStr(QString::fromLatin1(script), QString(), error); };
-    ASSERT_TRUE(run("fem.run('heat', 'dense')")) << error.toStdString();
+    FemScript script(&_sim, _physicsObject.release());
+    ASSERT_TRUE(script.run("fem.run('heat', 'dense')")) << script.error.toStdString();
     EXPECT_NEAR(nodeT(1), 1.5, 1e-9);
-    ASSERT_TRUE(run("s = fem.init('heat', 'dense', {resultAttributePrefix = 'nl', loadPredictorIncrement = 0.5, "
+    ASSERT_TRUE(script.run("s = fem.init('heat', 'dense', {resultAttributePrefix = 'nl', loadPredictorIncrement = 0.5, "
                     "incrementsStrategy = 'load control', iterationsStrategy = 'load control'}) "
                     "local a, b, c, d = fem.step(s, 1) "
                     "assert(select('#', fem.step(s, 2)) == 4) "
                     "assert(a == 0.5 and b == true and c == 0 and d == 1) "
                     "assert(fem.geostatic(s, 'T') == true) "
                     "ls = fem.initLinearSolver('heat', 'dense')"))
-        << error.toStdString();
-    const struct
-    {
-        const char* script;
-        const char* message;
-    } refusals[] = {
+        << script.error.toStdString();
+    script.expectRefused({
         {"fem.step(ls, 1)", "Invalid solver parameter in call to fem.step()"},
         {"fem.geostatic(ls)", "Invalid solver parameter in call to fem.geostatic()"},
         {"fem.release(s) fem.step(s, 1)", "Invalid solver parameter in call to fem.step()"},
         {"fem.init('heat', 'dense', {resultAttributePrefix = 'x', attemptsMax = 0})", "Error executing fem.init()"},
-    };
-    for (const auto& r : refusals) {
-        EXPECT_FALSE(run(r.script)) << r.script;
-        EXPECT_TRUE(error.endsWith(QString::fromLatin1(r.message))) << error.toStdString();
-    }
+    });
 }
 
 }  // namespace

@@ -397,20 +397,8 @@ TEST_F(TransientTest, RungeKutta6AndGuyanReductionAreRefused)
 TEST_F(TransientTest, FemFunctionsOfTheTransientSolver)
 {
     makeBar(4, 1.0, 1.0, 1.0);
-    _sim.solutionData()->addPhysics(_physicsObject.release());
-    _sim.solutionData()->addNumSolver(new DenseTestSolver(&_sim));
-    OvpFemRun fem(&_sim, "fem", QString(), solverLogger());
-    AutoLuaEnv env;
-    {
-        LuaTable table(&env);
-        fem.loadFunctions(table);
-        lua_setglobal(env.state(), "fem");
-    }
-    QString error;
-    const auto run = [&](const char* script) {
-        return env.runScriptStr(QString::fromLatin1(script), QString(), error);
-    };
-    ASSERT_TRUE(run("lin = fem.initTransientSolver('heat', 'dense', {resultAttributePrefix = 'a'}, true) "
+    FemScript script(&_sim, _physicsObject.release());
+    ASSERT_TRUE(script.run("lin = fem.initTransientSolver('heat', 'dense', {resultAttributePrefix = 'a'}, true) "
                     "nl = fem.initTransientSolver('heat', 'dense', "
                     "  {resultAttributePrefix = 'b', linearTransientMethod = 'Runge-Kutta-4'}) "
                     "fem.transientLinearStep(lin, 0.01, 1) "
@@ -418,12 +406,8 @@ TEST_F(TransientTest, FemFunctionsOfTheTransientSolver)
                     "assert(select('#', fem.transientLinearResidual(lin, 0.01, true)) == 3) "
                     "fem.transientStep(nl, 0.01, true) "
                     "ls = fem.initLinearSolver('heat', 'dense')"))
-        << error.toStdString();
-    const struct
-    {
-        const char* script;
-        const char* message;
-    } refusals[] = {
+        << script.error.toStdString();
+    script.expectRefused({
         {"fem.transientStep(lin, 0.1)", "Invalid call to fem.transientStep(): non linear solver."},
         {"fem.transientLinearStep(nl, 0.1, 1)", "Invalid call to fem.transientLinearStep(): linear solver."},
         {"fem.transientLinearResidual(nl, 0.1)", "Invalid call to fem.transientLinearResidual(): linear solver."},
@@ -432,13 +416,9 @@ TEST_F(TransientTest, FemFunctionsOfTheTransientSolver)
          "Invalid solver parameter in call to fem.transientLinearStep()"},
         {"fem.initTransientSolver('heat', 'dense', {resultAttributePrefix = 'c', linearTransientMethod = 'Runge-Kutta-6'})",
          "Error executing fem.initTransientSolver()"},
-    };
-    for (const auto& r : refusals) {
-        EXPECT_FALSE(run(r.script)) << r.script;
-        EXPECT_TRUE(error.endsWith(QString::fromLatin1(r.message))) << error.toStdString();
-    }
-    EXPECT_FALSE(run("fem.transientLinearStep(nl, 0.1)"));
-    EXPECT_TRUE(error.contains(QStringLiteral("bad argument #3"))) << error.toStdString();
+    });
+    EXPECT_FALSE(script.run("fem.transientLinearStep(nl, 0.1)"));
+    EXPECT_TRUE(script.error.contains(QStringLiteral("bad argument #3"))) << script.error.toStdString();
 }
 
 }  // namespace

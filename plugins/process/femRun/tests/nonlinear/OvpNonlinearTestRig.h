@@ -6,8 +6,16 @@
 
 #include "OvpFemTestSupport.h"
 
+#include "luakit/LuaEnv.h"
+#include "luakit/LuaTable.h"
+#include "model/OvSolutionData.h"
+#include "process/OvpFemRun.h"
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 
+#include <initializer_list>
 #include <memory>
 
 class StateMesh : public SimMesh
@@ -80,4 +88,40 @@ protected:
     QList<OvpFemPhysics*> _list;
     int _n = 0;
     double _L = 1.0;
+};
+
+// A Lua state whose global fem is the table of a process object over the
+// solution data of sim, with the physics given and a dense solver "dense".
+class FemScript
+{
+public:
+    struct Refusal
+    {
+        const char* script;
+        const char* message;
+    };
+
+    FemScript(OvSimulationData* sim, OvPhysics* physics) : _fem(sim, "fem", QString(), solverLogger())
+    {
+        sim->solutionData()->addPhysics(physics);
+        sim->solutionData()->addNumSolver(new DenseTestSolver(sim));
+        LuaTable table(&_env);
+        _fem.loadFunctions(table);
+        lua_setglobal(_env.state(), "fem");
+    }
+    bool run(const char* script) { return _env.runScriptStr(QString::fromLatin1(script), QString(), error); }
+    // Each script fails with an error ending in its message.
+    void expectRefused(std::initializer_list<Refusal> refusals)
+    {
+        for (const Refusal& r : refusals) {
+            EXPECT_FALSE(run(r.script)) << r.script;
+            EXPECT_TRUE(error.endsWith(QString::fromLatin1(r.message))) << error.toStdString();
+        }
+    }
+
+    QString error;
+
+private:
+    OvpFemRun _fem;
+    AutoLuaEnv _env;
 };
