@@ -294,14 +294,11 @@ TEST_F(NonlinearTest, DumpRoundTripOfALoadControlledStep)
     double load = 0.0;
     bool converged = false;
     ASSERT_TRUE(solver->runStep(1.0, &load, &converged, nullptr, nullptr, false));
-    OvStateDump dump(&_sim);
-    dump.setMode(OvDumpMemory);
-    ASSERT_GE(dump.addGroupItem(solver.get(), -1), 0);
-    ASSERT_TRUE(dump.init());
-    ASSERT_TRUE(dump.save());
+    std::unique_ptr<OvStateDump> dump = savedDump(solver.get());
+    ASSERT_TRUE(dump);
     ASSERT_TRUE(solver->runStep(2.0, &load, &converged, nullptr, nullptr, false));
     EXPECT_NEAR(nodeT(1), 0.1, 1e-9);
-    ASSERT_TRUE(dump.load());
+    ASSERT_TRUE(dump->load());
     EXPECT_NEAR(solver->load(), 0.1, 1e-12);
     EXPECT_NEAR(nodeT(1), 0.05, 1e-9);
     ASSERT_TRUE(solver->runStep(2.0, &load, &converged, nullptr, nullptr, false));

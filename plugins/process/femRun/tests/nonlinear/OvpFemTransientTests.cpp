@@ -187,14 +187,11 @@ TEST_F(TransientTest, IteratedTransientDumpRoundTripAndAssemblyErrors)
     bool converged = false;
     ASSERT_TRUE(solver.runStep(dt, &next, &converged, nullptr, nullptr, false));
     const double saved = nodeT(3);
-    OvStateDump dump(&_sim);
-    dump.setMode(OvDumpMemory);
-    ASSERT_GE(dump.addGroupItem(&solver, -1), 0);
-    ASSERT_TRUE(dump.init());
-    ASSERT_TRUE(dump.save());
+    std::unique_ptr<OvStateDump> dump = savedDump(&solver);
+    ASSERT_TRUE(dump);
     ASSERT_TRUE(solver.runStep(dt, &next, &converged, nullptr, nullptr, false));
     const double second = nodeT(3);
-    ASSERT_TRUE(dump.load());
+    ASSERT_TRUE(dump->load());
     EXPECT_EQ(nodeT(3), saved);
     ASSERT_TRUE(solver.runStep(dt, &next, &converged, nullptr, nullptr, false));
     EXPECT_NEAR(nodeT(3), second, 1e-14);
@@ -350,13 +347,10 @@ TEST_F(TransientTest, DumpRoundTripKeepsTheStartOfTheStep)
     auto solver = newSolver(Implicit, true);
     ASSERT_TRUE(solver->init());
     ASSERT_TRUE(solver->transientLinearStep(dt, 1, false));
-    OvStateDump dump(&_sim);
-    dump.setMode(OvDumpMemory);
-    ASSERT_GE(dump.addGroupItem(solver.get(), -1), 0);
-    ASSERT_TRUE(dump.init());
-    ASSERT_TRUE(dump.save());
+    std::unique_ptr<OvStateDump> dump = savedDump(solver.get());
+    ASSERT_TRUE(dump);
     ASSERT_TRUE(solver->transientLinearStep(dt, 1, false));
-    ASSERT_TRUE(dump.load());
+    ASSERT_TRUE(dump->load());
     const double g = implicitGain(-dt * lambdaH(1.0, 1));
     EXPECT_LT(sineError(g, 1), 1e-12);
     // The restored u_old serves a repeated iteration of the saved step.

@@ -6,6 +6,8 @@
 
 #include "OvpFemTestSupport.h"
 
+#include "dump/OvGroupDumpItem.h"
+#include "dump/OvStateDump.h"
 #include "luakit/LuaEnv.h"
 #include "luakit/LuaTable.h"
 #include "model/OvSolutionData.h"
@@ -65,6 +67,14 @@ public:
     {
         _physicsObject.reset();
         _sim.modelData()->clear();
+    }
+    // A memory dump of item, saved once.
+    std::unique_ptr<OvStateDump> savedDump(OvGroupDumpItem* item)
+    {
+        std::unique_ptr<OvStateDump> dump(new OvStateDump(&_sim));
+        dump->setMode(OvDumpMemory);
+        const bool ok = dump->addGroupItem(item, -1) >= 0 && dump->init() && dump->save();
+        return ok ? std::move(dump) : nullptr;
     }
     OvSimulationData* sim() { return &_sim; }
     StateMesh* mesh() const { return _mesh; }
