@@ -1,8 +1,7 @@
 #pragma once
 // What the transient and nonlinear solver tests and benchmarks share: a
-// simulation with a bar of bar2 elements and its state variable T, on a
-// mesh whose state saves reach its node values only (the test mesh has no
-// simulation data to time-stamp cell value states with).
+// simulation with a bar of bar2 elements and its state variable T, and the
+// fem functions in a Lua state.
 
 #include "OvpFemTestSupport.h"
 
@@ -20,16 +19,6 @@
 #include <initializer_list>
 #include <memory>
 
-class StateMesh : public SimMesh
-{
-public:
-    using SimMesh::SimMesh;
-    bool saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger) override
-    {
-        return OvMesh::saveState(mode, logger);
-    }
-};
-
 class BarRig
 {
 public:
@@ -45,7 +34,7 @@ public:
     {
         _n = n;
         _L = L;
-        _mesh = new StateMesh(1, &_sim);
+        _mesh = new SimMesh(1, &_sim);
         _sim.modelData()->addMesh(_mesh);
         for (int i = 0; i <= n; ++i)
             _mesh->addNode(L * i / n, 0.0);
@@ -77,7 +66,7 @@ public:
         return ok ? std::move(dump) : nullptr;
     }
     OvSimulationData* sim() { return &_sim; }
-    StateMesh* mesh() const { return _mesh; }
+    SimMesh* mesh() const { return _mesh; }
     const QList<OvpFemPhysics*>& list() const { return _list; }
     double nodeT(int node) const
     {
@@ -93,7 +82,7 @@ protected:
     QVariantMap _constants;
     QVariantMap _options;
     OvSimulationData _sim;
-    StateMesh* _mesh = nullptr;
+    SimMesh* _mesh = nullptr;
     std::unique_ptr<OvpDiffusionTestPhysics> _physicsObject;
     QList<OvpFemPhysics*> _list;
     int _n = 0;
