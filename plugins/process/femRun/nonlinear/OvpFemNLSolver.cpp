@@ -70,6 +70,12 @@ bool OvpFemNLSolver::init()
                        OvpFemSolverOptions::convergenceCriterionOptions()[_options.convergenceCriterion])));
         return false;
     }
+    const bool automatic = _options.solverType >= TransientAutomatic && _options.solverType <= HydraulicFracture;
+    // With DTOL of 1 or more no sub-increment would be accepted on its error.
+    if (automatic && _options.DTOL >= 1.0) {
+        OV_LOG(*_logger, ErrorLevel, tr("DTOL must be below 1."));
+        return false;
+    }
     if (_mesh->numActiveCells() == 0) {
         _initialized = true;
         return true;
@@ -97,7 +103,7 @@ bool OvpFemNLSolver::init()
     try {
         for (arma::Col<double>* v : {&_stepIncrement, &_newRate, &_stepStartState, &_referenceDisplacement,
                                      &_iterationIncrement, &_tangentDisplacement, &_residualDisplacement,
-                                     &_previousResidual, &_stepForce, &_geostaticForce, &_r})
+                                     &_previousResidual, &_stepForce, &_geostaticForce, &_rate, &_previousRate, &_r})
             v->zeros(n);
     } catch (const std::bad_alloc&) {
         OV_LOG(*_logger, ErrorLevel, tr("Error allocating memory for FEM solver vectors (%1 degrees of freedom)").arg(n));
@@ -197,6 +203,11 @@ bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, d
         return transientLinearSolver(stepValue);
     case TransientNonlinear:
         return transientSolver(stepValue, value, converged, error, iterations, flag);
+    case TransientAutomatic:
+        return stepTransientNonlinearAut(stepValue, value);
+    case StaticAutomatic:
+    case HydraulicFracture:
+        return stepNonlinearAut(stepValue, value);
     default:
         return false;
     }
@@ -937,5 +948,188 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         *iterations = n;
         *error = err;
     }
+    return true;
+}
+
+double OvpFemNLSolver::evalLocalError(const arma::Col<double>& a, const arma::Col<double>& b)
+{
+    arma::Col<double> sa, sb;
+    groupSums(a, sa);
+    groupSums(b, sb);
+    double largest = 1e-16;
+    for (int g = 0; g < numGroups(); ++g)
+        if (sa(g) != 0.0)
+            largest = std::max(largest, std::sqrt(sb(g)) / std::sqrt(sa(g)));
+    return largest;
+}
+
+bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
+{
+    std::printf("step: %04d\n", int(_runCount));
+    std::fflush(stdout);
+    if (!(dt > 0.0)) {
+        OV_LOG(*_logger, ErrorLevel, tr("The time increment must be positive (%1).").arg(dt));
+        return false;
+    }
+    const double tStart = _simulationData->currentTime();
+    const arma::Col<double> xStart = _x, rateStart = _rate;
+    // A failed step leaves the state and the time it started from.
+    auto giveUp = [&]() {
+        _simulationData->setCurrentTime(tStart, true);
+        _x = xStart;
+        _rate = rateStart;
+        _assembler->saveResultData(_x, 1.0);
+        return false;
+    };
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    const arma::Col<double>& Fe = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    const QString solveError = tr("Error solving the system.");
+    if (tStart == 0.0) {
+        _subIncrement = dt;
+        const double h = _options.timeMinIncrement, hp = timeConvert(h);
+        _simulationData->setCurrentTime(h, true);
+        setElementSets(true, false, false, false, false);
+        if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+            return giveUp();
+        _stepForce = Fe;
+        if (!_assembler->saveResultData(_x, 1.0))
+            return giveUp();
+        setElementSets(false, true, true, true, false);
+        if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+            return giveUp();
+        setTransientSystem(hp);
+        _r = hp * (_stepForce - Fi);
+        for (int e : _fixedDofs)
+            _r(e) = 0.0;
+        if (!solve(C, _r, _iterationIncrement, solveError))
+            return giveUp();
+        _newRate = _iterationIncrement / hp;
+        _rate = _newRate;
+        _simulationData->setCurrentTime(tStart, true);
+    }
+    const bool acceptAll = _options.solverType != TransientAutomatic;
+    double D = std::min(_subIncrement, dt), elapsed = 0.0;
+    arma::Col<double>& vOld = _previousRate;
+    arma::Col<double>& uOld = _stepStartState;
+    arma::Col<double>& uNew = _stepIncrement;
+    while (elapsed < dt * (1.0 - 1e-12)) {
+        const double J = _simulationData->currentTime();
+        bool rejected = false;
+        double L = 0.0;
+        for (;;) {
+            if (D < _options.timeMinIncrement) {
+                OV_LOG(*_logger, ErrorLevel,
+                       tr("Sub-increment %1 below timeMinIncrement: the step is not possible.").arg(D));
+                return giveUp();
+            }
+            const double Dp = timeConvert(D);
+            _simulationData->setCurrentTime(J + D, true);
+            setElementSets(true, false, false, false, false);
+            if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+                return giveUp();
+            _stepForce = Fe;
+            if (!_assembler->saveResultData(_x, 1.0))
+                return giveUp();
+            vOld = _rate;
+            uOld = _x + Dp * _rate;
+            _newRate = vOld;
+            uNew = uOld;
+            double S = norm(uOld) != 0.0 ? Dp * evalLocalError(uOld, vOld) : 1.0;
+            int diverging = 0;
+            bool restart = false;
+            for (unsigned i = 1; _options.ITOL <= 1.0 && i <= _options.iterationsMax; ++i) {
+                vOld = _newRate;
+                uOld = uNew;
+                if (!_assembler->saveResultData(uOld, 1.0))
+                    return giveUp();
+                setElementSets(false, true, true, true, false);
+                const FemResultType code = prepareMatrices(false);
+                if (code != OvpFemPhysics::FemOk && code != 1)
+                    return giveUp();
+                double Y = 0.0;
+                if (code == OvpFemPhysics::FemOk) {
+                    _r = Dp * _stepForce - Dp * Fi;
+                    C->mulSub(Dp * vOld, _r);
+                    setTransientSystem(Dp);
+                    for (int e : _fixedDofs)
+                        _r(e) = 0.0;
+                    _iterationIncrement.zeros();
+                    if (!solve(C, _r, _iterationIncrement, solveError))
+                        return giveUp();
+                    _newRate = vOld + _iterationIncrement / Dp;
+                    uNew = _x + Dp * _newRate;
+                    if (!saveInternalForceAttributes(vOld))
+                        return giveUp();
+                    Y = Dp * evalLocalError(uNew, _iterationIncrement / Dp);
+                    OV_LOG(*_logger, InfoLevel,
+                           tr("Subincrement.....:  %1            NR Error :  %2          Iteration : %3 ")
+                               .arg(D)
+                               .arg(Y)
+                               .arg(i));
+                    if (Y < _options.ITOL)
+                        break;
+                }
+                // A stopped assembly counts as a failed iteration.
+                if (code != OvpFemPhysics::FemOk || i == _options.iterationsMax) {
+                    D /= 4.0;
+                    _simulationData->setCurrentTime(J, true);
+                    OV_LOG(*_logger, InfoLevel,
+                           tr("Newton Raphson Iteration failed!..... New subincrement dt = %1 \n").arg(D));
+                    restart = true;
+                    break;
+                }
+                if (Y / S > 0.5 && ++diverging == 3) {
+                    D /= 4.0;
+                    _simulationData->setCurrentTime(J, true);
+                    OV_LOG(*_logger, InfoLevel,
+                           tr("Newton-Raphson Iteration is diverging!..... New subincrement dt = %1 \n").arg(D));
+                    restart = true;
+                    break;
+                }
+                S = Y;
+            }
+            if (restart)
+                continue;
+            L = evalLocalError(uNew, 0.5 * Dp * (_rate - _newRate));
+            OV_LOG(*_logger, InfoLevel, tr("Local Integration Error :  %1 ").arg(L));
+            if (_options.skipLocalErrorCheck) {
+                OV_LOG(*_logger, InfoLevel,
+                       tr("Local integration error control was ignored (skipLocalErrorCheck = true)  user defined:"));
+                L *= 0.001;
+            }
+            if (acceptAll) {
+                L = 1e-7;
+                break;
+            }
+            if (L <= _options.DTOL)
+                break;
+            rejected = true;
+            D *= std::max(0.1, 0.8 * std::sqrt(_options.DTOL / L));
+            _simulationData->setCurrentTime(J, true);
+            OV_LOG(*_logger, InfoLevel, tr("Convergence was not reached!....... new subincrement dt = %1").arg(D));
+        }
+        OV_LOG(*_logger, InfoLevel,
+               tr("Updating primary variables and calculating derived results....! at time: = %1 \n").arg(J + D));
+        _x = uNew;
+        _rate = _newRate;
+        if (!_assembler->saveResultData(_x, 1.0) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+            return giveUp();
+        for (OvpFemPhysics* p : _physics)
+            if (!p->calcDerivedResults(true))
+                return false;
+        elapsed += D;
+        double g = std::min(2.0, 0.8 * std::sqrt(_options.DTOL / L));
+        if (rejected)
+            g = std::min(g, 1.0);
+        g = std::max(g, 1.0);
+        if (elapsed >= dt * (1.0 - 1e-12)) {
+            *nextDt = std::min(g * dt, _options.timeMaxIncrement);
+            return true;
+        }
+        _subIncrement = std::min(g * D, dt);
+        D = std::min(g * D, dt - elapsed);
+    }
+    *nextDt = dt;
     return true;
 }

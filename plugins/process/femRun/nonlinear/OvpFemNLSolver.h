@@ -12,7 +12,8 @@ class OvpFemNLSolver : public OvpFemSolver
     Q_OBJECT
 
 public:
-    enum SolverType { StaticLinear = 0, StaticNonlinear = 1, TransientLinear = 2, TransientNonlinear = 3 };
+    enum SolverType { StaticLinear = 0, StaticNonlinear = 1, TransientLinear = 2, TransientNonlinear = 3,
+                      TransientAutomatic = 5, StaticAutomatic = 6, HydraulicFracture = 7 };
 
     OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
                    OvNumSolver* numSolver, const OvpFemSolverOptions& options, const OvLogCategory& logger);
@@ -57,6 +58,9 @@ public:
     virtual bool transientSolver(double dt, double* nextDt, bool* converged, double* error, int* iterations,
                                  bool wantDetails);
     virtual bool transientLinearSolver(double dt);
+    virtual double evalLocalError(const arma::Col<double>& a, const arma::Col<double>& b);
+    virtual bool stepTransientNonlinearAut(double dt, double* nextDt);
+    virtual bool stepNonlinearAut(double dt, double* nextDt) { return stepTransientNonlinearAut(dt, nextDt); }
 
     // One linear solution of the assembled system, prescribed values moved
     // to the right-hand side (fem.run).
@@ -86,6 +90,9 @@ protected:
     double _dissipatedEnergy = 0.0;
     double _lastIterations = 0.0;
     double _attempts = 0.0;
+    double _subIncrement = 0.0;
+    arma::Col<double> _rate;
+    arma::Col<double> _previousRate;
     qint32 _convergedInARow = 0;
     bool _quickConvergence = false;
     bool _controlFailed = false;

@@ -205,6 +205,74 @@ TEST_F(TransientTest, IteratedTransientDumpRoundTripAndAssemblyErrors)
     EXPECT_EQ(nodeT(3), before);
 }
 
+TEST_F(TransientTest, AutomaticSubIncrementsFollowTheDecay)
+{
+    // Sub-increments under DTOL track exp(-lambda_h t) of the semi-discrete
+    // sine mode, closer for a smaller DTOL; a type that accepts every
+    // sub-increment still ends at the step's time.
+    const double k = 1.0, c = 1.0, dt = 0.02;
+    const struct
+    {
+        int type;
+        double dtol;
+    } cases[] = {{OvpFemNLSolver::TransientAutomatic, 1e-3},
+                 {OvpFemNLSolver::TransientAutomatic, 1e-5},
+                 {OvpFemNLSolver::StaticAutomatic, 1e-3}};
+    double errors[3];
+    for (int n = 0; n < 3; ++n) {
+        makeBar(8, 1.0, k, c);
+        _sim.setCurrentTime(0.0, false);
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = cases[n].type;
+        o.DTOL = cases[n].dtol;
+        o.ITOL = 1e-10;
+        o.timeMinIncrement = 1e-9;
+        o.timeMaxIncrement = 1.0;
+        OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+        ASSERT_TRUE(solver.init());
+        double next = 0.0;
+        for (int m = 1; m <= 5; ++m)
+            ASSERT_TRUE(solver.runStep(dt, &next, nullptr, nullptr, nullptr, false)) << n;
+        EXPECT_NEAR(_sim.currentTime(), 5 * dt, 1e-12);
+        const double exact = std::exp(-lambdaH(k / c, 1) * 5 * dt);
+        errors[n] = sineError(exact, 1) / exact;
+        EXPECT_GE(next, dt);
+        clearModel();
+    }
+    EXPECT_LT(errors[0], 0.03);
+    EXPECT_LT(errors[1], errors[0] / 5);
+    EXPECT_LT(errors[2], 0.2);
+}
+
+TEST_F(TransientTest, AutomaticSubIncrementRefusals)
+{
+    makeBar(4, 1.0, 1.0, 1.0);
+    _sim.setCurrentTime(0.0, false);
+    OvpFemSolverOptions o;
+    o.numThreads = 0;
+    o.solverType = OvpFemNLSolver::TransientAutomatic;
+    o.DTOL = 1.0;
+    OvLogCapture log("plugin.FemRun");
+    EXPECT_FALSE(OvpFemNLSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()).init());
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("DTOL must be below 1.")));
+    // A sub-increment that must shrink below timeMinIncrement fails the step
+    // and leaves the starting time and state.
+    o.DTOL = 1e-12;
+    o.timeMinIncrement = 1e-3;
+    OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+    ASSERT_TRUE(solver.init());
+    const double before = nodeT(2);
+    double next = 0.0;
+    EXPECT_FALSE(solver.runStep(0.01, &next, nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(_sim.currentTime(), 0.0);
+    EXPECT_EQ(nodeT(2), before);
+    EXPECT_FALSE(solver.runStep(0.0, &next, nullptr, nullptr, nullptr, false));
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("The time increment must be positive (0).")));
+    // evalLocalError of an all-zero reference is its floor.
+    EXPECT_EQ(solver.evalLocalError(arma::vec(5, arma::fill::zeros), arma::vec(5, arma::fill::ones)), 1e-16);
+}
+
 TEST_F(TransientTest, StepSizeControls)
 {
     makeBar(2, 1.0, 1.0, 1.0);
