@@ -123,6 +123,12 @@ bool OvpFemNLSolver::initElementSets(OvNumSolver* numSolver)
                                int(OVP_FEM_C_MATRIX), int(OVP_FEM_M_MATRIX));
 }
 
+OvpFemNLSolver::FemResultType OvpFemNLSolver::assembleSets(bool fe, bool fi, bool k, bool c, bool m)
+{
+    setElementSets(fe, fi, k, c, m);
+    return prepareMatrices(false);
+}
+
 void OvpFemNLSolver::setElementSets(bool fe, bool fi, bool k, bool c, bool m)
 {
     _enabled = {fe, fi, k, c, m};
@@ -268,8 +274,7 @@ bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
         return false;
     if (!_assembler->saveResultData(_x, 1.0))
         return false;
-    setElementSets(false, true, false, false, false);
-    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+    if (assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk)
         return false;
     std::printf("converged step: %04d\n", int(_runCount));
     std::fflush(stdout);
@@ -697,16 +702,14 @@ bool OvpFemNLSolver::geostatic(const QString& displacementName, const QString& g
     OV_LOG(*_logger, InfoLevel, tr("Geostatic step \n"));
     if (!restore())
         return false;
-    setElementSets(true, false, false, false, false);
-    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+    if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
         return false;
     _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
     if (_mesh->numGhostNodes() > 0 && !_assembler->loadResultData(_x))
         return false;
     if (!_assembler->saveResultData(_x, 1.0))
         return false;
-    setElementSets(false, true, true, false, false);
-    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+    if (assembleSets(false, true, true, false, false) != OvpFemPhysics::FemOk)
         return false;
     const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
     // "fixedNode": the current state is the equilibrium of the load kept.
@@ -733,8 +736,7 @@ bool OvpFemNLSolver::resetGeostaticDisplacement(const QString& displacementName,
 {
     if (!_assembler->saveResultData(_x, 1.0))
         return false;
-    setElementSets(false, true, false, false, false);
-    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+    if (assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk)
         return false;
     for (OvpFemPhysics* p : _physics)
         if (!p->calcDerivedResults(true))
@@ -788,8 +790,7 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
     std::fflush(stdout);
     // Matrices and forces count time in the physics' unit, the simulation in its own.
     const double h = timeConvert(dt), theta = _options.integrationWeight;
-    setElementSets(true, false, true, true, false);
-    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+    if (assembleSets(true, false, true, true, false) != OvpFemPhysics::FemOk)
         return false;
     const arma::Col<double> oldForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
     const double t0 = _simulationData->currentTime();
@@ -801,8 +802,7 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
     if (prepareMatrices(false) != OvpFemPhysics::FemOk)
         return fail();
     const arma::Col<double> newForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
-    setElementSets(false, false, true, true, false);
-    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+    if (assembleSets(false, false, true, true, false) != OvpFemPhysics::FemOk)
         return fail();
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     _r = h * (theta * newForce + (1.0 - theta) * oldForce);
@@ -844,16 +844,14 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         return rollBack();
     if (!_assembler->saveResultData(_x, 1.0))
         return rollBack();
-    setElementSets(true, true, false, false, false);
-    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+    if (assembleSets(true, true, false, false, false) != OvpFemPhysics::FemOk)
         return rollBack();
     const arma::Col<double> startForce = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
     if ((t0 == 0.0 || _runCount == 1) && _options.geostaticType == 1)
         _geostaticForce = _options.couplingStrategy == 1
                               ? arma::Col<double>(startForce - _vectors.globalVector(OVP_FEM_FORCE_VECTOR))
                               : startForce;
-    setElementSets(true, false, true, true, false);
-    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+    if (assembleSets(true, false, true, true, false) != OvpFemPhysics::FemOk)
         return rollBack();
     _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
     if (_options.geostaticType == 1)
@@ -989,14 +987,12 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
         _subIncrement = dt;
         const double h = _options.timeMinIncrement, hp = timeConvert(h);
         _simulationData->setCurrentTime(h, true);
-        setElementSets(true, false, false, false, false);
-        if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
             return giveUp();
         _stepForce = Fe;
         if (!_assembler->saveResultData(_x, 1.0))
             return giveUp();
-        setElementSets(false, true, true, true, false);
-        if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        if (assembleSets(false, true, true, true, false) != OvpFemPhysics::FemOk)
             return giveUp();
         setTransientSystem(hp);
         _r = hp * (_stepForce - Fi);
@@ -1025,8 +1021,7 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
             }
             const double Dp = timeConvert(D);
             _simulationData->setCurrentTime(J + D, true);
-            setElementSets(true, false, false, false, false);
-            if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+            if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
                 return giveUp();
             _stepForce = Fe;
             if (!_assembler->saveResultData(_x, 1.0))

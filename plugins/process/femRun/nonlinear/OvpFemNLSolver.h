@@ -76,6 +76,8 @@ protected:
     bool initElementSets(OvNumSolver* numSolver) override;
     bool applyFixedBoundaryConditions(int* count) override;
 
+    // setElementSets, then one assembly with the fixed dofs applied.
+    FemResultType assembleSets(bool fe, bool fi, bool k, bool c, bool m);
     // The per-group sums of squares of v over its equations.
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
     int numGroups() const { return _options.tolerance.size(); }
