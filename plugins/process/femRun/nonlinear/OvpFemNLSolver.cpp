@@ -211,6 +211,8 @@ bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, d
         return transientSolver(stepValue, value, converged, error, iterations, flag);
     case TransientAutomatic:
         return stepTransientNonlinearAut(stepValue, value);
+    case TransientIterative:
+        return iterativeSolver(stepValue, value, converged, error, iterations, flag);
     case StaticAutomatic:
     case HydraulicFracture:
         return stepNonlinearAut(stepValue, value);
@@ -823,6 +825,37 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
     return prepareMatrices(false) == OvpFemPhysics::FemOk;
 }
 
+bool OvpFemNLSolver::transientPredictor(double h, bool atStart, bool coupledGeostatic, arma::Col<double>& startForce)
+{
+    if (_options.resetDisplacementToZero && _runCount == 1)
+        _x.zeros();
+    if (atStart && _options.geostaticType != 1 && !_assembler->loadResultData(_x))
+        return false;
+    if (!_assembler->saveResultData(_x, 1.0))
+        return false;
+    if (assembleSets(true, true, false, false, false) != OvpFemPhysics::FemOk)
+        return false;
+    startForce = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    if ((atStart || _runCount == 1) && _options.geostaticType == 1)
+        _geostaticForce = coupledGeostatic
+                              ? arma::Col<double>(startForce - _vectors.globalVector(OVP_FEM_FORCE_VECTOR))
+                              : startForce;
+    if (assembleSets(true, false, true, true, false) != OvpFemPhysics::FemOk)
+        return false;
+    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if (_options.geostaticType == 1)
+        _stepForce += _geostaticForce;
+    setTransientSystem(h);
+    _r = h * (_stepForce - startForce);
+    for (int e : _fixedDofs)
+        _r(e) = 0.0;
+    if (!solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _iterationIncrement,
+               tr("Error solving the Eq. system: Ke.dx = R")))
+        return false;
+    _stepIncrement = _iterationIncrement;
+    return true;
+}
+
 bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged, double* error, int* iterations,
                                      bool wantDetails)
 {
@@ -838,33 +871,11 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         _assembler->saveResultData(_x, 1.0);
         return false;
     };
-    if (_options.resetDisplacementToZero && _runCount == 1)
-        _x.zeros();
-    if (t0 == 0.0 && _options.geostaticType != 1 && !_assembler->loadResultData(_x))
+    arma::Col<double> startForce;
+    if (!transientPredictor(h, t0 == 0.0, _options.couplingStrategy == 1, startForce))
         return rollBack();
-    if (!_assembler->saveResultData(_x, 1.0))
-        return rollBack();
-    if (assembleSets(true, true, false, false, false) != OvpFemPhysics::FemOk)
-        return rollBack();
-    const arma::Col<double> startForce = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
-    if ((t0 == 0.0 || _runCount == 1) && _options.geostaticType == 1)
-        _geostaticForce = _options.couplingStrategy == 1
-                              ? arma::Col<double>(startForce - _vectors.globalVector(OVP_FEM_FORCE_VECTOR))
-                              : startForce;
-    if (assembleSets(true, false, true, true, false) != OvpFemPhysics::FemOk)
-        return rollBack();
-    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
-    if (_options.geostaticType == 1)
-        _stepForce += _geostaticForce;
-    setTransientSystem(h);
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
-    _r = h * (_stepForce - startForce);
-    for (int e : _fixedDofs)
-        _r(e) = 0.0;
     const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
-    if (!solve(C, _r, _iterationIncrement, solveError))
-        return rollBack();
-    _stepIncrement = _iterationIncrement;
     double err = 0.0, tolerance = 0.0, last = 1.0e6, beforeLast = 1.0e6;
     int n = 0;
     bool done = false, quick = false;
@@ -1126,5 +1137,102 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
         D = std::min(g * D, dt - elapsed);
     }
     *nextDt = dt;
+    return true;
+}
+
+bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged, double* change, int* iterations,
+                                     bool repeat)
+{
+    const double h = timeConvert(dt);
+    const double t0 = _simulationData->currentTime(), t1 = t0 + dt;
+    const QString unit = _simulationData->timeUnit().name();
+    _simulationData->setCurrentTime(t1, true);
+    auto rollBack = [&]() {
+        _simulationData->setCurrentTime(t0, true);
+        _assembler->saveResultData(_x, 1.0);
+        return false;
+    };
+    const arma::Col<double> x0 = _x;
+    // A repetition restarts from the state the first call of the step kept.
+    if (!repeat || _runCount == 1) {
+        _stepStartState = _x;
+        _previousRate = _rate;
+    } else {
+        _x = _stepStartState;
+        if (!_assembler->saveResultData(_x, 1.0))
+            return rollBack();
+    }
+    OV_LOG(*_logger, InfoLevel, tr("Solving transient NL step at time: %1 %2").arg(t1).arg(unit));
+    arma::Col<double> startForce;
+    if (!transientPredictor(h, t0 == 0.0, false, startForce))
+        return rollBack();
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
+    int n = 0;
+    bool done = false;
+    double a = 1.0, c = 0.0;
+    while (n < int(_options.iterationsMax)) {
+        if (!setState())
+            return rollBack();
+        FemResultType code = assembleSets(false, true, false, false, false);
+        if (code == OvpFemPhysics::FemOk)
+            code = assembleSets(false, false, true, true, false);
+        if (code == 1)
+            break;
+        if (code != OvpFemPhysics::FemOk)
+            return rollBack();
+        _r = h * (_stepForce - Fi);
+        C->mulSub(_stepIncrement, _r);
+        for (int e : _fixedDofs)
+            _r(e) = 0.0;
+        OV_LOG(*_logger, InfoLevel, tr("Time step: %1 %2 - iteration %3").arg(t1).arg(unit).arg(n));
+        if (convergence()) {
+            _attempts = 0;
+            _rate = _stepIncrement / h;
+            if (!saveInternalForceAttributes(_rate))
+                return rollBack();
+            _x += _stepIncrement;
+            OV_LOG(*_logger, InfoLevel, tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
+            for (OvpFemPhysics* p : _physics)
+                if (!p->calcDerivedResults(true))
+                    return false;
+            const double size = norm(_x) == 0.0 ? 1.0 : norm(_x);
+            a = 0.5 * h * norm(_rate - _previousRate) / size;
+            c = norm(_x - x0) / size;
+            done = !(_runCount > 1 && a >= _options.DTOL);
+            break;
+        }
+        setTransientSystem(h);
+        if (!solve(C, _r, _iterationIncrement, solveError))
+            return rollBack();
+        _stepIncrement += _iterationIncrement;
+        if (std::isnan(norm(_stepIncrement)))
+            break;
+        ++n;
+    }
+    const double g = 0.8 * std::sqrt(_options.DTOL / a);
+    double next = dt * std::min(g, 2.0);
+    if (!done) {
+        _attempts += 1;
+        // A rejected step also takes back the solution it had reached.
+        _x = repeat && _runCount != 1 ? _stepStartState : x0;
+        rollBack();
+        if (dt < _options.timeMinIncrement) {
+            std::printf("Erro: dt < timeMinIncrement\n");
+            std::fflush(stdout);
+            return false;
+        }
+        if (_attempts > _options.attemptsMax) {
+            std::printf("Erro: attempt > _attemptsMax\n");
+            std::fflush(stdout);
+            return false;
+        }
+        next = dt * std::max(g, 0.25);
+    }
+    *converged = done;
+    *change = c;
+    *iterations = n;
+    *nextDt = std::min(next, _options.timeMaxIncrement);
     return true;
 }

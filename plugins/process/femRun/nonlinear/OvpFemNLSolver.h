@@ -13,7 +13,8 @@ class OvpFemNLSolver : public OvpFemSolver
 
 public:
     enum SolverType { StaticLinear = 0, StaticNonlinear = 1, TransientLinear = 2, TransientNonlinear = 3,
-                      TransientAutomatic = 5, StaticAutomatic = 6, HydraulicFracture = 7 };
+                      TransientAutomatic = 5, StaticAutomatic = 6, HydraulicFracture = 7,
+                      TransientIterative = 8 };
 
     OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
                    OvNumSolver* numSolver, const OvpFemSolverOptions& options, const OvLogCategory& logger);
@@ -58,6 +59,8 @@ public:
     virtual bool transientSolver(double dt, double* nextDt, bool* converged, double* error, int* iterations,
                                  bool wantDetails);
     virtual bool transientLinearSolver(double dt);
+    virtual bool iterativeSolver(double dt, double* nextDt, bool* converged, double* change, int* iterations,
+                                 bool repeat);
     virtual double evalLocalError(const arma::Col<double>& a, const arma::Col<double>& b);
     virtual bool stepTransientNonlinearAut(double dt, double* nextDt);
     virtual bool stepNonlinearAut(double dt, double* nextDt) { return stepTransientNonlinearAut(dt, nextDt); }
@@ -76,6 +79,9 @@ protected:
     bool initElementSets(OvNumSolver* numSolver) override;
     bool applyFixedBoundaryConditions(int* count) override;
 
+    // The start of the iterated transient steps: state, Fi at the start,
+    // Fe, K and C assembled, and the first increment solved into the step increment.
+    bool transientPredictor(double h, bool atStart, bool coupledGeostatic, arma::Col<double>& startForce);
     // setElementSets, then one assembly with the fixed dofs applied.
     FemResultType assembleSets(bool fe, bool fi, bool k, bool c, bool m);
     // The per-group sums of squares of v over its equations.

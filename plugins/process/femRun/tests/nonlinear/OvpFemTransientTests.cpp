@@ -273,6 +273,34 @@ TEST_F(TransientTest, AutomaticSubIncrementRefusals)
     EXPECT_EQ(solver.evalLocalError(arma::vec(5, arma::fill::zeros), arma::vec(5, arma::fill::ones)), 1e-16);
 }
 
+TEST_F(TransientTest, RepeatedIterativeStepsStartFromTheKeptState)
+{
+    // Fully implicit: every repetition of the first step gives the
+    // backward-Euler gain from the same start; the change is measured from
+    // the solution the call found, so a repetition that agrees reports 0.
+    const double k = 2.0, c = 0.5;
+    makeBar(8, 1.0, k, c);
+    _sim.setCurrentTime(0.0, false);
+    const double dt = 1.0 / lambdaH(k / c, 7), g = implicitGain(-dt * lambdaH(k / c, 1));
+    OvpFemSolverOptions o;
+    o.numThreads = 0;
+    o.solverType = OvpFemNLSolver::TransientIterative;
+    o.tolerance = {1e-13};
+    o.DTOL = 0.5;
+    OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+    ASSERT_TRUE(solver.init());
+    for (bool repeat : {false, true, true}) {
+        double next = 0.0, change = -1.0;
+        bool converged = false;
+        int iterations = -1;
+        ASSERT_TRUE(solver.runStep(dt, &next, &converged, &change, &iterations, repeat));
+        EXPECT_TRUE(converged);
+        EXPECT_LT(sineError(g, 1), 1e-12) << repeat;
+        EXPECT_NEAR(change, repeat ? 0.0 : (1.0 - g) / g, 1e-9);
+        EXPECT_GE(iterations, 0);
+    }
+}
+
 TEST_F(TransientTest, StepSizeControls)
 {
     makeBar(2, 1.0, 1.0, 1.0);
