@@ -109,6 +109,8 @@ bool OvpFemNLSolver::init()
         OV_LOG(*_logger, ErrorLevel, tr("Error allocating memory for FEM solver vectors (%1 degrees of freedom)").arg(n));
         return cleanup();
     }
+    _fluxReference.zeros(groups);
+    _fluxScale.zeros(groups);
     if (!_assembler->loadResultData(_x))
         return cleanup();
     _stepStartState = _x;
@@ -431,27 +433,7 @@ bool OvpFemNLSolver::convergence()
 
 bool OvpFemNLSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>&)
 {
-    ratios.zeros(numGroups());
-    arma::Col<double> r, fe, du, dU;
-    groupSums(_r, r);
-    groupSums(_stepForce, fe);
-    groupSums(_iterationIncrement, du);
-    groupSums(_stepIncrement, dU);
-    bool loadOk = true, dispOk = true;
-    for (int g = 0; g < numGroups(); ++g) {
-        const double tol = _options.tolerance[g];
-        const double loadRatio = std::sqrt(r(g)) / reference(fe(g));
-        const double dispRatio = std::sqrt(du(g)) / reference(dU(g));
-        loadOk = loadOk && loadRatio < tol;
-        dispOk = dispOk && dispRatio < tol;
-        ratios(g) = _options.convergenceCriterion != 0 ? dispRatio : loadRatio;
-        if (_options.convergenceCriterion != 0)
-            std::printf("group  : %02d erro_disp : %+4.2e\n", g, dispRatio);
-        else
-            std::printf("group  : %02d erro_load : %+4.2e\n", g, loadRatio);
-    }
-    std::fflush(stdout);
-    return _options.convergenceCriterion == 0 ? loadOk : dispOk;
+    return _options.convergenceCriterion == 0 ? LoadError(ratios) : DispError(ratios);
 }
 
 bool OvpFemNLSolver::MaxErr(const arma::Col<double>& v, double& value, double& tolerance)
@@ -1235,4 +1217,160 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
     *iterations = n;
     *nextDt = std::min(next, _options.timeMaxIncrement);
     return true;
+}
+
+bool OvpFemNLSolver::ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const char* label,
+                               arma::Col<double>& ratios)
+{
+    ratios.zeros(numGroups());
+    bool ok = true;
+    for (int g = 0; g < numGroups(); ++g) {
+        ratios(g) = std::sqrt(num(g)) / reference(den(g));
+        ok = ok && ratios(g) < _options.tolerance[g];
+        std::printf("group  : %02d %s : %+4.2e\n", g, label, ratios(g));
+    }
+    std::fflush(stdout);
+    return ok;
+}
+
+bool OvpFemNLSolver::convergenceDC(arma::Col<double>& ratios)
+{
+    switch (_options.convergenceCriterion) {
+    case 0:
+        return LoadError(ratios);
+    case 1:
+        return DispError(ratios);
+    case 2:
+        return VelocityError(ratios);
+    case 3:
+        return FluxError(ratios);
+    default:
+        return false;
+    }
+}
+
+bool OvpFemNLSolver::LoadError(arma::Col<double>& ratios)
+{
+    arma::Col<double> r, fe;
+    groupSums(_r, r);
+    groupSums(_stepForce, fe);
+    return ratioTest(r, fe, "erro_load", ratios);
+}
+
+bool OvpFemNLSolver::DispError(arma::Col<double>& ratios)
+{
+    arma::Col<double> du, dU;
+    groupSums(_iterationIncrement, du);
+    groupSums(_stepIncrement, dU);
+    return ratioTest(du, dU, "erro_disp", ratios);
+}
+
+bool OvpFemNLSolver::VelocityError(arma::Col<double>& ratios)
+{
+    arma::Col<double> dU, u;
+    groupSums(_stepIncrement, dU);
+    groupSums(_x + _stepIncrement, u);
+    return ratioTest(dU, u, "erro_disp", ratios);
+}
+
+bool OvpFemNLSolver::MaxVal(arma::Col<double>& out, const arma::Col<double>& v)
+{
+    for (int i = 0; i < int(v.n_elem); ++i) {
+        const int g = std::max(0, _assembler->svGroupId(i));
+        out(g) = std::max(out(g), std::abs(v(i)));
+    }
+    return true;
+}
+
+bool OvpFemNLSolver::FluxError(arma::Col<double>& ratios)
+{
+    const int G = numGroups();
+    arma::Col<double> r(G, arma::fill::zeros), dU(G, arma::fill::zeros), du(G, arma::fill::zeros);
+    MaxVal(r, _r);
+    MaxVal(dU, _stepIncrement);
+    MaxVal(du, _iterationIncrement);
+    ratios.zeros(G);
+    bool ok = true;
+    double d = 0.01;
+    for (int g = 0; g < G; ++g) {
+        if (r(g) <= _fluxReference(g) * _options.tolerance[g] && _fluxReference(g) == 0.0)
+            d = 0.001;
+        ok = ok && du(g) <= d * dU(g);
+        ratios(g) = du(g) / dU(g) == 0.0 ? 1.0 : dU(g);
+        std::printf("group  : %02d erro_load : %+4.2e\n", g, ratios(g));
+    }
+    std::fflush(stdout);
+    return ok;
+}
+
+bool OvpFemNLSolver::FluxMagnitude(arma::Col<double>& out)
+{
+    const int G = numGroups();
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    arma::Col<double> total(G, arma::fill::zeros), count(G, arma::fill::zeros), largest(G, arma::fill::zeros);
+    arma::Col<double> significant(G, arma::fill::zeros), significantCount(G, arma::fill::zeros);
+    arma::Col<double> load(G, arma::fill::zeros), loadCount(G, arma::fill::zeros);
+    // The scale of a group is its largest |Fi| in this call.
+    _fluxScale.zeros(G);
+    MaxVal(_fluxScale, Fi);
+    for (int i = 0; i < int(Fi.n_elem); ++i) {
+        const int g = std::max(0, _assembler->svGroupId(i));
+        const double f = std::abs(Fi(i));
+        total(g) += f;
+        count(g) += 1.0;
+        largest(g) = std::max(largest(g), f);
+        if (f > _fluxScale(g) * 1e-5) {
+            significant(g) += f;
+            significantCount(g) += 1.0;
+        }
+        if (_stepForce(i) > 1e-15) {
+            load(g) += _stepForce(i) * _stepForce(i);
+            loadCount(g) += 1.0;
+        }
+    }
+    out.zeros(G);
+    for (int g = 0; g < G; ++g) {
+        const bool all = largest(g) < _fluxScale(g) * 0.1;
+        const double n = loadCount(g) + (all ? count(g) : significantCount(g));
+        out(g) = n > 0.0 ? (load(g) + (all ? total(g) : significant(g))) / n : 0.0;
+    }
+    return true;
+}
+
+bool OvpFemNLSolver::PhygroupName(int& group, const QString& name)
+{
+    for (int e = 0; e < _assembler->numDof(); ++e) {
+        const OvStateVar* sv = _assembler->stateVar(e);
+        if (sv && sv->groupName() == name) {
+            group = sv->groupId();
+            return true;
+        }
+    }
+    return true;
+}
+
+double OvpFemNLSolver::evalTimeIncrementSize(int iterations, double stepStartTime, double dt,
+                                             const arma::Col<double>& increment)
+{
+    arma::Col<double> change(std::max(numGroups(), 1), arma::fill::zeros);
+    MaxVal(change, increment);
+    // The controlling group: 2 with more than two groups, 1 with two, the only one alone.
+    const int G = int(change.n_elem);
+    const double f = change(G > 2 ? 2 : (G == 2 ? 1 : 0));
+    const double U = _options.UTOL;
+    double proposal = dt;
+    if (f <= U) {
+        if (dt * U / f >= 1.9 * dt)
+            proposal = std::min(2.0 * dt, 0.8 * dt * U / f);
+        if (_runCount < 3)
+            proposal = dt;
+        if (iterations >= 5)
+            proposal = dt;
+        if (iterations >= int(_options.iterationsMax))
+            proposal = 0.5 * dt;
+    } else {
+        _simulationData->setCurrentTime(stepStartTime, true);
+        proposal = 0.85 * dt * U / f;
+    }
+    return std::min(proposal, _options.timeMaxIncrement);
 }

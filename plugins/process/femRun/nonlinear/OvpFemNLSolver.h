@@ -39,6 +39,16 @@ public:
     using OvpFemSolver::update;
     virtual bool update();
     virtual bool restore();
+    virtual bool convergenceDC(arma::Col<double>& ratios);
+    virtual bool LoadError(arma::Col<double>& ratios);
+    virtual bool DispError(arma::Col<double>& ratios);
+    virtual bool VelocityError(arma::Col<double>& ratios);
+    virtual bool FluxError(arma::Col<double>& ratios);
+    virtual bool FluxMagnitude(arma::Col<double>& out);
+    virtual bool MaxVal(arma::Col<double>& out, const arma::Col<double>& v);
+    virtual bool PhygroupName(int& group, const QString& name);
+    virtual double evalTimeIncrementSize(int iterations, double stepStartTime, double dt,
+                                         const arma::Col<double>& increment);
     virtual bool MaxErr(const arma::Col<double>& v, double& value, double& tolerance);
     virtual bool divergingIncrement(double e, double& last, double& beforeLast);
     virtual bool adaptativeTimeAbqs(bool converged, int iterations, double dt, double& nextDt, double candidate,
@@ -86,6 +96,10 @@ protected:
     FemResultType assembleSets(bool fe, bool fi, bool k, bool c, bool m);
     // The per-group sums of squares of v over its equations.
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
+    // ratios[g] = sqrt(num[g]) / sqrt(den[g]) (den 0 counts as 1), printed with label;
+    // true when every group is below its tolerance.
+    bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const char* label,
+                   arma::Col<double>& ratios);
     int numGroups() const { return _options.tolerance.size(); }
     bool solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma::Col<double>& out, const QString& error);
     // The divisor of displacement control at equation 0; false (logged) when it can not divide.
@@ -101,6 +115,9 @@ protected:
     double _subIncrement = 0.0;
     arma::Col<double> _rate;
     arma::Col<double> _previousRate;
+    // Per group: the averaged flux magnitude and the largest |Fi| of the last measure.
+    arma::Col<double> _fluxReference;
+    arma::Col<double> _fluxScale;
     qint32 _convergedInARow = 0;
     bool _quickConvergence = false;
     bool _controlFailed = false;

@@ -332,6 +332,24 @@ TEST_F(TransientTest, StepSizeControls)
         solver.adaptativeTimeAbqs(c.converged, c.iterations, 1.0, next, c.candidate, c.run, c.quick);
         EXPECT_EQ(next, c.expected) << c.iterations << " " << c.run;
     }
+    // One group, f = 0.5 <= UTOL = 1 on run 5 after 2 iterations: min(2 dt, 0.8 dt U / f) = 1.6 dt;
+    // f = 2 > U: 0.85 dt U / f, with the time set back to the step's start.
+    OvpFemSolverOptions controls;
+    controls.timeMaxIncrement = 10.0;
+    controls.solverType = 11;
+    OvpFemNLSolver counted(_mesh, &_sim, _list, &_numSolver, controls, solverLogger());
+    ASSERT_TRUE(counted.init());
+    for (int run = 0; run < 5; ++run)
+        counted.runStep(1.0, &next, nullptr, nullptr, nullptr, false);
+    arma::vec increment(counted.solution().n_elem, arma::fill::zeros);
+    increment(1) = -0.5;
+    EXPECT_DOUBLE_EQ(counted.evalTimeIncrementSize(2, 0.0, 1.0, increment), 1.6);
+    EXPECT_DOUBLE_EQ(counted.evalTimeIncrementSize(int(controls.iterationsMax), 0.0, 1.0, increment), 0.5);
+    increment(1) = 2.0;
+    _sim.setCurrentTime(3.0, false);
+    EXPECT_DOUBLE_EQ(counted.evalTimeIncrementSize(2, 2.0, 1.0, increment), 0.425);
+    EXPECT_EQ(_sim.currentTime(), 2.0);
+
     double last = 4.0, beforeLast = 3.0;
     EXPECT_TRUE(solver.divergingIncrement(5.0, last, beforeLast));
     EXPECT_EQ(last, 5.0);
