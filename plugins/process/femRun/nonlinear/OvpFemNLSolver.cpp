@@ -62,8 +62,8 @@ bool OvpFemNLSolver::init()
         OV_LOG(*_logger, ErrorLevel, tr("stepsMax must be at least 1."));
         return false;
     }
-    // The step tests know only the load and displacement ratios.
-    if (_options.convergenceCriterion > 1) {
+    // The step tests but that of type 4 know only the load and displacement ratios.
+    if (_options.convergenceCriterion > 1 && _options.solverType != TransientDc) {
         OV_LOG(*_logger, ErrorLevel,
                tr("Convergence criterion %1 is not available for this solver type.")
                    .arg(QString::fromLatin1(
@@ -213,6 +213,8 @@ bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, d
         return transientSolver(stepValue, value, converged, error, iterations, flag);
     case TransientAutomatic:
         return stepTransientNonlinearAut(stepValue, value);
+    case TransientDc:
+        return stepStandardDc(stepValue, value, converged, error, iterations, flag);
     case TransientIterative:
         return iterativeSolver(stepValue, value, converged, error, iterations, flag);
     case StaticAutomatic:
@@ -1373,4 +1375,228 @@ double OvpFemNLSolver::evalTimeIncrementSize(int iterations, double stepStartTim
         proposal = 0.85 * dt * U / f;
     }
     return std::min(proposal, _options.timeMaxIncrement);
+}
+
+bool OvpFemNLSolver::applyNonzeroFixedBCsbyModification(int* count)
+{
+    const int n = _assembler->numDof();
+    QVector<bool> flags(n, false);
+    QVector<double> values(n, 0.0);
+    QList<int> fixed;
+    if (!collectFixedBcs(flags, values, fixed))
+        return false;
+    _fixedDofs = fixed;
+    if (count)
+        *count = fixed.size();
+    if (fixed.isEmpty())
+        return true;
+    if (_matrices.containsType(OVP_FEM_K_MATRIX) && _enabled.k)
+        _matrices.globalMatrix(OVP_FEM_K_MATRIX)->clearLineAndColumnSet(fixed, true, true);
+    if (_matrices.containsType(OVP_FEM_C_MATRIX) && _enabled.c) {
+        OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+        C->clearLineAndColumnSet(fixed, true, C->layoutSize() > 0);
+    }
+    return true;
+}
+
+bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, double* error, int* iterations,
+                                    bool wantDetails)
+{
+    const double h = timeConvert(dt), theta = _options.integrationWeight;
+    const double t0 = _simulationData->currentTime(), t1 = t0 + dt;
+    const QString unit = _simulationData->timeUnit().name();
+    const bool rateBased = _options.timeIncrementStrategy == 1;
+    auto rollBack = [&]() {
+        _simulationData->setCurrentTime(t0, true);
+        _assembler->saveResultData(_x, 1.0);
+        return false;
+    };
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
+    const QString fixedError = tr("Error applying Dirichlet boundary conditions.");
+    // R into delta u through C + theta h K.
+    auto solveIncrement = [&](double step) {
+        setTransientSystem(step);
+        for (int e : _fixedDofs)
+            _r(e) = 0.0;
+        return solve(C, _r, _iterationIncrement, solveError);
+    };
+    if ((_runCount == 1 || t0 == 0.0) && rateBased) {
+        const double hm = timeConvert(_options.timeMinIncrement);
+        _simulationData->setCurrentTime(t0 + _options.timeMinIncrement, true);
+        if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
+            return rollBack();
+        _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+        if (!_assembler->saveResultData(_x, 1.0) ||
+            assembleSets(false, true, true, true, false) != OvpFemPhysics::FemOk)
+            return rollBack();
+        _r = hm * (_stepForce - Fi);
+        if (!solveIncrement(hm))
+            return rollBack();
+        _previousRate = _iterationIncrement / hm;
+        _simulationData->setCurrentTime(t0, true);
+    }
+    _simulationData->setCurrentTime(t1, true);
+    if (_options.resetDisplacementToZero && _runCount == 1)
+        _x.zeros();
+    _stepStartState = _x;
+    if (!_assembler->saveResultData(_stepStartState, 1.0) ||
+        assembleSets(true, true, false, false, false) != OvpFemPhysics::FemOk)
+        return rollBack();
+    const arma::Col<double> startForce = Fi;
+    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if ((t0 == 0.0 || _runCount == 1) && _options.geostaticType == 1)
+        _geostaticForce = _options.couplingStrategy == 1 ? arma::Col<double>(Fi - _stepForce) : Fi;
+    setElementSets(false, true, true, true, false);
+    if (prepareMatrices(true) != OvpFemPhysics::FemOk)
+        return rollBack();
+    if (!applyNonzeroFixedBCsbyModification(nullptr)) {
+        OV_LOG(*_logger, ErrorLevel, fixedError);
+        return rollBack();
+    }
+    if (_options.geostaticType == 1)
+        _stepForce += _geostaticForce;
+    if (rateBased) {
+        _stepIncrement = h * _previousRate;
+        _rate = _previousRate;
+    } else {
+        _r = h * (_stepForce - Fi);
+        if (!solveIncrement(h))
+            return rollBack();
+        _stepIncrement = _iterationIncrement;
+        _rate = _stepIncrement / h;
+        if (_runCount == 1 || _simulationData->currentTime() == 0.0)
+            _previousRate = _rate;
+    }
+    int n = 0;
+    bool done = false, rejected = false;
+    double err = 0.0, tolerance = 0.0, localError = 0.0, last = 1.0e6, beforeLast = 1.0e6;
+    arma::Col<double> ratios(numGroups(), arma::fill::zeros);
+    while (n < int(_options.iterationsMax)) {
+        if (!setState())
+            return rollBack();
+        setElementSets(false, true, false, false, false);
+        FemResultType code = prepareMatrices(true);
+        if (code == OvpFemPhysics::FemOk) {
+            setElementSets(false, false, true, true, false);
+            code = prepareMatrices(true);
+        }
+        if (code == 1)
+            break;
+        if (code != OvpFemPhysics::FemOk)
+            return rollBack();
+        _r = h * (_stepForce - theta * Fi - (1.0 - theta) * startForce);
+        C->mulSub(_stepIncrement, _r);
+        for (int e : _fixedDofs)
+            _r(e) = 0.0;
+        OV_LOG(*_logger, InfoLevel, tr("Time step: %1 %2 - iteration %3").arg(t1).arg(unit).arg(n));
+        err = tolerance = 0.0;
+        if (_options.convergenceCriterion == 3) {
+            FluxMagnitude(_fluxReference);
+            _fluxReference /= double(_convergedSteps + 1);
+        }
+        if (convergenceDC(ratios)) {
+            done = true;
+            MaxErr(ratios, err, tolerance);
+            ++_convergedInARow;
+            _attempts = 0;
+            if (rateBased) {
+                localError = evalLocalError(_x + _stepIncrement, 0.5 * h * (_previousRate - _rate));
+                err = localError;
+                rejected = localError > _options.DTOL;
+            } else {
+                _rate = _stepIncrement / h;
+            }
+            if (!rejected) {
+                if (!saveInternalForceAttributes(_rate))
+                    return rollBack();
+                _x += _stepIncrement;
+                OV_LOG(*_logger, InfoLevel,
+                       tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
+                for (OvpFemPhysics* p : _physics)
+                    if (!p->calcDerivedResults(true))
+                        return false;
+                ++_convergedSteps;
+                if (!_mesh->saveState(OvValueSet::Copy, *_logger))
+                    return false;
+            }
+            break;
+        }
+        if (!applyNonzeroFixedBCsbyModification(nullptr)) {
+            OV_LOG(*_logger, ErrorLevel, fixedError);
+            return rollBack();
+        }
+        if (!solveIncrement(h))
+            return rollBack();
+        _rate += _iterationIncrement / h;
+        if (rateBased)
+            _stepIncrement = h * _rate;
+        else
+            _stepIncrement += _iterationIncrement;
+        MaxErr(ratios, err, tolerance);
+        if (std::isnan(norm(_stepIncrement)) ||
+            (n >= int(_options.IterationsG) && divergingIncrement(err, last, beforeLast)))
+            break;
+        ++n;
+    }
+    double next = dt;
+    const QString notReached = tr("Convergence of relative erro was not reached!....... new subincrement dt = %1");
+    const QString reached = tr("Convergence reached!....... new time increment dt = %1");
+    if (!done) {
+        next = dt * _options.DLTF;
+        OV_LOG(*_logger, InfoLevel, notReached.arg(next));
+    } else if (rateBased && !rejected) {
+        next = std::min(std::min(2.0, 0.8 * std::sqrt(_options.DTOL / localError)) * dt, _options.timeMaxIncrement);
+        OV_LOG(*_logger, InfoLevel, reached.arg(next));
+    } else if (rateBased) {
+        next = std::max(std::max(0.25, 0.8 * std::sqrt(_options.DTOL / localError)) * dt, _options.timeMinIncrement);
+        done = false;
+        OV_LOG(*_logger, InfoLevel, notReached.arg(next));
+    } else {
+        adaptativeTimeAbqs(true, n, dt, next, tolerance / (err == 0.0 ? 1.0 : err) / dt, _convergedInARow,
+                           _quickConvergence && n <= int(_options.IterationsG));
+        OV_LOG(*_logger, InfoLevel, reached.arg(next));
+    }
+    *nextDt = next;
+    *converged = done;
+    const QString limit = tr("Convergence to minimum  increase is not possible!.... finished at time: = %1 \n");
+    if (!done) {
+        _attempts += 1;
+        _convergedInARow = 0;
+        rollBack();
+        if (dt < _options.timeMinIncrement) {
+            OV_LOG(*_logger, InfoLevel, limit.arg(t0));
+            std::printf("Erro: dt < timeMinIncrement\n");
+            std::fflush(stdout);
+            return false;
+        }
+        if (_attempts > _options.attemptsMax) {
+            OV_LOG(*_logger, InfoLevel,
+                   tr("Convergence to max attempts  increase is not possible!.... finished at time: = %1 \n").arg(t0));
+            std::printf("Erro: attempt > _attemptsMax\n");
+            std::fflush(stdout);
+            return false;
+        }
+    }
+    if (wantDetails) {
+        *iterations = n;
+        *error = err;
+    }
+    if (done && _options.timeIncrementStrategy == 2) {
+        next = evalTimeIncrementSize(n, t0, dt, _stepIncrement);
+        *nextDt = next;
+        if (next < _options.timeMinIncrement) {
+            OV_LOG(*_logger, InfoLevel, limit.arg(t0));
+            return false;
+        }
+        // A step whose change asks for a smaller increment is taken back whole.
+        if (next < dt) {
+            _x = _stepStartState;
+            rollBack();
+            *converged = false;
+            OV_LOG(*_logger, InfoLevel, tr("Convergence was not reached!....... new subincrement dt = %1").arg(next));
+        }
+    }
+    return true;
 }

@@ -14,7 +14,7 @@ class OvpFemNLSolver : public OvpFemSolver
 public:
     enum SolverType { StaticLinear = 0, StaticNonlinear = 1, TransientLinear = 2, TransientNonlinear = 3,
                       TransientAutomatic = 5, StaticAutomatic = 6, HydraulicFracture = 7,
-                      TransientIterative = 8 };
+                      TransientIterative = 8, TransientDc = 4 };
 
     OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
                    OvNumSolver* numSolver, const OvpFemSolverOptions& options, const OvLogCategory& logger);
@@ -69,6 +69,9 @@ public:
     virtual bool transientSolver(double dt, double* nextDt, bool* converged, double* error, int* iterations,
                                  bool wantDetails);
     virtual bool transientLinearSolver(double dt);
+    virtual bool applyNonzeroFixedBCsbyModification(int* count);
+    virtual bool stepStandardDc(double dt, double* nextDt, bool* converged, double* error, int* iterations,
+                                bool wantDetails);
     virtual bool iterativeSolver(double dt, double* nextDt, bool* converged, double* change, int* iterations,
                                  bool repeat);
     virtual double evalLocalError(const arma::Col<double>& a, const arma::Col<double>& b);
@@ -119,6 +122,7 @@ protected:
     arma::Col<double> _fluxReference;
     arma::Col<double> _fluxScale;
     qint32 _convergedInARow = 0;
+    qint32 _convergedSteps = 0;
     bool _quickConvergence = false;
     bool _controlFailed = false;
     QList<int> _fixedDofs;

@@ -301,6 +301,49 @@ TEST_F(TransientTest, RepeatedIterativeStepsStartFromTheKeptState)
     }
 }
 
+TEST_F(TransientTest, RateFormStepsOfTheNonlinearSolver)
+{
+    // theta = 1 under the load and the displacement measures: the
+    // backward-Euler gain; rate based: within the local error of the decay.
+    const double k = 2.0, c = 0.5;
+    const struct
+    {
+        int criterion, strategy;
+    } cases[] = {{0, 0}, {1, 0}, {0, 1}};
+    for (const auto& t : cases) {
+        makeBar(8, 1.0, k, c);
+        _sim.setCurrentTime(0.0, false);
+        const double dt = 1.0 / lambdaH(k / c, 7), g = implicitGain(-dt * lambdaH(k / c, 1));
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = OvpFemNLSolver::TransientDc;
+        o.convergenceCriterion = t.criterion;
+        o.timeIncrementStrategy = t.strategy;
+        o.tolerance = {1e-11};
+        o.timeMinIncrement = 1e-9;
+        o.DTOL = 0.1;
+        OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+        ASSERT_TRUE(solver.init());
+        for (int m = 1; m <= 3; ++m) {
+            double next = 0.0, error = -1.0;
+            bool converged = false;
+            int iterations = -1;
+            ASSERT_TRUE(solver.runStep(dt, &next, &converged, &error, &iterations, true));
+            ASSERT_TRUE(converged) << t.criterion << " " << t.strategy;
+            EXPECT_GT(next, 0.0);
+            const double tolerance = t.strategy == 0 ? 1e-12 : 0.05 * std::pow(g, m);
+            EXPECT_LT(sineError(std::pow(g, m), 1), tolerance) << t.criterion << " " << t.strategy << " " << m;
+        }
+        clearModel();
+    }
+    // Type 4 keeps the velocity and flux criteria.
+    makeBar(2, 1.0, 1.0, 1.0);
+    OvpFemSolverOptions o;
+    o.solverType = OvpFemNLSolver::TransientDc;
+    o.convergenceCriterion = 2;
+    EXPECT_TRUE(OvpFemNLSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()).init());
+}
+
 TEST_F(TransientTest, StepSizeControls)
 {
     makeBar(2, 1.0, 1.0, 1.0);
