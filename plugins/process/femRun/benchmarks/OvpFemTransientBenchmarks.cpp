@@ -84,7 +84,8 @@ void transientStep(benchmark::State& state, int method)
         if (state.range(0) == 1) {
             solver.transientLinearResidual(dt, &norm, nullptr, nullptr);
             arma::vec x;
-            rig.numSolver.solve(solver.matrixSet().globalMatrixFromIndex(0), solver.vectorSet().globalVectorFromIndex(0), x);
+            rig.numSolver.solve(solver.matrixSet().globalMatrixFromIndex(0),
+                                solver.vectorSet().globalVectorFromIndex(0), x);
             benchmark::DoNotOptimize(x.memptr());
         } else if (!solver.transientLinearStep(dt, ++iteration, false)) {
             state.SkipWithError("step failed");

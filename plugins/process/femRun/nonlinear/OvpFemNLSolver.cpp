@@ -106,7 +106,8 @@ bool OvpFemNLSolver::init()
                                      &_previousResidual, &_stepForce, &_geostaticForce, &_rate, &_previousRate, &_r})
             v->zeros(n);
     } catch (const std::bad_alloc&) {
-        OV_LOG(*_logger, ErrorLevel, tr("Error allocating memory for FEM solver vectors (%1 degrees of freedom)").arg(n));
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Error allocating memory for FEM solver vectors (%1 degrees of freedom)").arg(n));
         return cleanup();
     }
     _fluxReference.zeros(groups);

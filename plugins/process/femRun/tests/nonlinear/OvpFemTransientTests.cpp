@@ -565,7 +565,8 @@ TEST_F(TransientTest, FemFunctionsOfTheTransientSolver)
         {"fem.transientStep(ls, 0.1)", "Invalid solver parameter in call to fem.transientStep()"},
         {"fem.release(lin) fem.transientLinearStep(lin, 0.1, 1)",
          "Invalid solver parameter in call to fem.transientLinearStep()"},
-        {"fem.initTransientSolver('heat', 'dense', {resultAttributePrefix = 'c', linearTransientMethod = 'Runge-Kutta-6'})",
+        {"fem.initTransientSolver('heat', 'dense', "
+         "{resultAttributePrefix = 'c', linearTransientMethod = 'Runge-Kutta-6'})",
          "Error executing fem.initTransientSolver()"},
     });
     EXPECT_FALSE(script.run("fem.transientLinearStep(nl, 0.1)"));
