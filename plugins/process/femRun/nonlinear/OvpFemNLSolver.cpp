@@ -841,6 +841,27 @@ bool OvpFemNLSolver::transientPredictor(double h, bool atStart, bool coupledGeos
     return true;
 }
 
+OvpFemNLSolver::FemResultType OvpFemNLSolver::iterationResidual(double h, double theta,
+                                                                const arma::Col<double>& startForce, bool skipFixedBcs)
+{
+    if (!setState())
+        return OvpFemPhysics::FemError;
+    setElementSets(false, true, false, false, false);
+    FemResultType code = prepareMatrices(skipFixedBcs);
+    if (code == OvpFemPhysics::FemOk) {
+        setElementSets(false, false, true, true, false);
+        code = prepareMatrices(skipFixedBcs);
+    }
+    if (code != OvpFemPhysics::FemOk)
+        return code;
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    _r = h * (_stepForce - theta * Fi - (1.0 - theta) * startForce);
+    _matrices.globalMatrix(OVP_FEM_C_MATRIX)->mulSub(_stepIncrement, _r);
+    for (int e : _fixedDofs)
+        _r(e) = 0.0;
+    return code;
+}
+
 bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged, double* error, int* iterations,
                                      bool wantDetails)
 {
@@ -866,24 +887,12 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
     bool done = false, quick = false;
     arma::Col<double> ratios, unused;
     while (n < int(_options.iterationsMax)) {
-        if (!setState())
-            return rollBack();
         // A stopped assembly cuts the attempt; an error fails the step.
-        setElementSets(false, true, false, false, false);
-        FemResultType code = prepareMatrices(false);
-        if (code == OvpFemPhysics::FemOk) {
-            setElementSets(false, false, true, true, false);
-            code = prepareMatrices(false);
-        }
+        const FemResultType code = iterationResidual(h, theta, startForce, false);
         if (code == 1)
             break;
         if (code != OvpFemPhysics::FemOk)
             return rollBack();
-        const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
-        _r = h * (_stepForce - theta * Fi - (1.0 - theta) * startForce);
-        C->mulSub(_stepIncrement, _r);
-        for (int e : _fixedDofs)
-            _r(e) = 0.0;
         OV_LOG(*_logger, InfoLevel, tr("Time step: %1 %2 - iteration %3").arg(t1).arg(unit).arg(n));
         err = tolerance = 0.0;
         if (convergenceN(ratios, unused)) {
@@ -1152,25 +1161,17 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
     if (!transientPredictor(h, t0 == 0.0, false, startForce))
         return rollBack();
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
-    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
     const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
     int n = 0;
     bool done = false;
     double a = 1.0, c = 0.0;
     while (n < int(_options.iterationsMax)) {
-        if (!setState())
-            return rollBack();
-        FemResultType code = assembleSets(false, true, false, false, false);
-        if (code == OvpFemPhysics::FemOk)
-            code = assembleSets(false, false, true, true, false);
+        // Fully implicit: the residual takes the forces of the iterate only.
+        const FemResultType code = iterationResidual(h, 1.0, startForce, false);
         if (code == 1)
             break;
         if (code != OvpFemPhysics::FemOk)
             return rollBack();
-        _r = h * (_stepForce - Fi);
-        C->mulSub(_stepIncrement, _r);
-        for (int e : _fixedDofs)
-            _r(e) = 0.0;
         OV_LOG(*_logger, InfoLevel, tr("Time step: %1 %2 - iteration %3").arg(t1).arg(unit).arg(n));
         if (convergence()) {
             _attempts = 0;
@@ -1475,22 +1476,11 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
     double err = 0.0, tolerance = 0.0, localError = 0.0, last = 1.0e6, beforeLast = 1.0e6;
     arma::Col<double> ratios(numGroups(), arma::fill::zeros);
     while (n < int(_options.iterationsMax)) {
-        if (!setState())
-            return rollBack();
-        setElementSets(false, true, false, false, false);
-        FemResultType code = prepareMatrices(true);
-        if (code == OvpFemPhysics::FemOk) {
-            setElementSets(false, false, true, true, false);
-            code = prepareMatrices(true);
-        }
+        const FemResultType code = iterationResidual(h, theta, startForce, true);
         if (code == 1)
             break;
         if (code != OvpFemPhysics::FemOk)
             return rollBack();
-        _r = h * (_stepForce - theta * Fi - (1.0 - theta) * startForce);
-        C->mulSub(_stepIncrement, _r);
-        for (int e : _fixedDofs)
-            _r(e) = 0.0;
         OV_LOG(*_logger, InfoLevel, tr("Time step: %1 %2 - iteration %3").arg(t1).arg(unit).arg(n));
         err = tolerance = 0.0;
         if (_options.convergenceCriterion == 3) {

@@ -95,6 +95,9 @@ protected:
     // The start of the iterated transient steps: state, Fi at the start,
     // Fe, K and C assembled, and the first increment solved into the step increment.
     bool transientPredictor(double h, bool atStart, bool coupledGeostatic, arma::Col<double>& startForce);
+    // One iterate of the iterated transient steps: state x + du, Fi then K
+    // and C assembled, R = h (Fe - theta Fi - (1 - theta) Fi_start) - C du.
+    FemResultType iterationResidual(double h, double theta, const arma::Col<double>& startForce, bool skipFixedBcs);
     // setElementSets, then one assembly with the fixed dofs applied.
     FemResultType assembleSets(bool fe, bool fi, bool k, bool c, bool m);
     // The per-group sums of squares of v over its equations.
