@@ -142,6 +142,20 @@ void OvpFemNLSolver::setElementSets(bool fe, bool fi, bool k, bool c, bool m)
     _matrices.setTypeEnabled(OVP_FEM_M_MATRIX, m);
 }
 
+bool OvpFemNLSolver::collectFixedDofs(int* count, QVector<bool>& flags, QVector<double>& values)
+{
+    const int n = _assembler->numDof();
+    flags.fill(false, n);
+    values.fill(0.0, n);
+    QList<int> fixed;
+    if (!collectFixedBcs(flags, values, fixed))
+        return false;
+    _fixedDofs = fixed;
+    if (count)
+        *count = fixed.size();
+    return true;
+}
+
 bool OvpFemNLSolver::runLinear()
 {
     _linearRun = true;
@@ -155,15 +169,11 @@ bool OvpFemNLSolver::applyFixedBoundaryConditions(int* count)
     // A unit diagonal row with a zero force would solve prescribed values to 0.
     if (_linearRun)
         return OvpFemSolver::applyFixedBoundaryConditions(count);
-    const int n = _assembler->numDof();
-    QVector<bool> flags(n, false);
-    QVector<double> values(n, 0.0);
-    QList<int> fixed;
-    if (!collectFixedBcs(flags, values, fixed))
+    QVector<bool> flags;
+    QVector<double> values;
+    if (!collectFixedDofs(count, flags, values))
         return false;
-    _fixedDofs = fixed;
-    if (count)
-        *count = fixed.size();
+    const QList<int>& fixed = _fixedDofs;
     if (fixed.isEmpty())
         return true;
     const bool fe = _vectors.containsType(OVP_FEM_FORCE_VECTOR) && _enabled.fe;
@@ -1381,15 +1391,11 @@ double OvpFemNLSolver::evalTimeIncrementSize(int iterations, double stepStartTim
 
 bool OvpFemNLSolver::applyNonzeroFixedBCsbyModification(int* count)
 {
-    const int n = _assembler->numDof();
-    QVector<bool> flags(n, false);
-    QVector<double> values(n, 0.0);
-    QList<int> fixed;
-    if (!collectFixedBcs(flags, values, fixed))
+    QVector<bool> flags;
+    QVector<double> values;
+    if (!collectFixedDofs(count, flags, values))
         return false;
-    _fixedDofs = fixed;
-    if (count)
-        *count = fixed.size();
+    const QList<int>& fixed = _fixedDofs;
     if (fixed.isEmpty())
         return true;
     if (_matrices.containsType(OVP_FEM_K_MATRIX) && _enabled.k)

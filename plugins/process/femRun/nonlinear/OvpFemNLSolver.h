@@ -95,6 +95,9 @@ protected:
     // The start of the iterated transient steps: state, Fi at the start,
     // Fe, K and C assembled, and the first increment solved into the step increment.
     bool transientPredictor(double h, bool atStart, bool coupledGeostatic, arma::Col<double>& startForce);
+    // The common start of the fixed-dof operations: flags and values per
+    // equation, the list kept in fixedDofs, its size into count (may be null).
+    bool collectFixedDofs(int* count, QVector<bool>& flags, QVector<double>& values);
     // One iterate of the iterated transient steps: state x + du, Fi then K
     // and C assembled, R = h (Fe - theta Fi - (1 - theta) Fi_start) - C du.
     FemResultType iterationResidual(double h, double theta, const arma::Col<double>& startForce, bool skipFixedBcs);
