@@ -158,8 +158,9 @@ bool OvCellMesh::saveCellAttributeState(const QString& id, OvValueSet::SaveState
   const int pos = _cellAttributeIndex.value(id, -1);
   if (pos < 0) return false;
   OvValueSet* set = _cellValueSets.at(pos);
-  if (set->info()->history() < 0 || !set->saveState(mode, logger)) return false;
-  set->setStateTime(0, simulationData()->currentTime());
+  double t = 0.0;
+  if (set->info()->history() < 0 || !currentStateTime(&t, logger) || !set->saveState(mode, logger)) return false;
+  set->setStateTime(0, t);
   return true;
 }
 
@@ -196,10 +197,12 @@ void OvCellMesh::setCellAttributeStateTime(const QString& id, int state, double 
 bool OvCellMesh::saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger)
 {
   if (!OvMesh::saveState(mode, logger)) return false;
-  const double t = simulationData()->currentTime();
+  // The time is asked for only by sets that keep states: a mesh without
+  // simulation data then fails with a message instead of crashing.
+  double t = 0.0;
   for (OvValueSet* set : _cellValueSets) {
     if (set->info()->history() < 0) continue;
-    if (!set->saveState(mode, logger)) return false;
+    if (!currentStateTime(&t, logger) || !set->saveState(mode, logger)) return false;
     set->setStateTime(0, t);
   }
   return true;

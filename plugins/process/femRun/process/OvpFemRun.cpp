@@ -40,6 +40,14 @@ const OvpFemRun::MethodEntry methodTable[] = {
     {"linearResidual", &OvpFemRun::linearResidual},
     {"release", &OvpFemRun::release},
     {"update", &OvpFemRun::update},
+    {"run", &OvpFemRun::run},
+    {"init", &OvpFemRun::init},
+    {"step", &OvpFemRun::step},
+    {"geostatic", &OvpFemRun::geostatic},
+    {"initTransientSolver", &OvpFemRun::initTransientSolver},
+    {"transientStep", &OvpFemRun::transientStep},
+    {"transientLinearStep", &OvpFemRun::transientLinearStep},
+    {"transientLinearResidual", &OvpFemRun::transientLinearResidual},
     {nullptr, nullptr},
 };
 

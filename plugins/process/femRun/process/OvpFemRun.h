@@ -13,6 +13,7 @@ class OvNumSolver;
 class OvpFemPhysics;
 class OvpFemSolver;
 class OvpFemSolverOptions;
+class OvpFemTransientSolver;
 
 class OvpFemRun : public OvProcess
 {
@@ -51,11 +52,21 @@ public:
     int linearResidual(lua_State* L);
     int release(lua_State* L);
     int update(lua_State* L);
+    int run(lua_State* L);
+    int init(lua_State* L);
+    int step(lua_State* L);
+    int geostatic(lua_State* L);
+    int initTransientSolver(lua_State* L);
+    int transientStep(lua_State* L);
+    int transientLinearStep(lua_State* L);
+    int transientLinearResidual(lua_State* L);
 
 private:
     // The solver held by the handle at argument 1, or null.
     static OvpFemSolver* solverArgument(lua_State* L);
     [[noreturn]] static void raiseInvalidHandle(lua_State* L, const char* callName);
+    // The transient solver held by the handle at argument 1; raises the invalid-handle error.
+    static OvpFemTransientSolver* transientSolverArgument(lua_State* L, const char* callName);
 
     // Released solvers that a state dump still refers to: kept until the
     // process object goes, since the dump cannot drop their items.

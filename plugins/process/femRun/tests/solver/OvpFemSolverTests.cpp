@@ -828,7 +828,8 @@ TEST_F(FemSolverTest, CancelBeforeACallAndTheHandleType)
     AutoLuaEnv env;
     registerBarModel(fem, env);
     EXPECT_EQ(fem.functionList(), QStringList({"solve", "initLinearSolver", "linearStep", "linearResidual", "release",
-                                               "update"}));
+                                               "update", "run", "init", "step", "geostatic", "initTransientSolver", "transientStep",
+                                               "transientLinearStep", "transientLinearResidual"}));
     QString error;
     ASSERT_TRUE(env.runScriptStr(QStringLiteral("s = fem.initLinearSolver('heat', 'dense') "
                                                 "assert(getmetatable(s).__typeName == 'femSolver')"),

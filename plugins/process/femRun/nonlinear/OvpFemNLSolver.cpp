@@ -1,0 +1,1599 @@
+#include "nonlinear/OvpFemNLSolver.h"
+
+#include "assembly/OvpFemAssembler.h"
+#include "dump/OvStateDump.h"
+#include "log/OvLog.h"
+#include "log/OvTimeMsg.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvStateVar.h"
+#include "model/OvValueInfo.h"
+#include "model/OvNumSolver.h"
+#include "model/OvSimulationData.h"
+#include "solver/OvSolverMatrix.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Broyden keeps K dense through element access.
+const int denseEquationLimit = 16384;
+
+double sign(double a)
+{
+    return a >= 0.0 ? 1.0 : -1.0;
+}
+
+double norm(const arma::Col<double>& v)
+{
+    return v.n_elem ? arma::norm(v, 2) : 0.0;
+}
+
+// A reference sum of exactly zero makes the test absolute.
+double reference(double sum)
+{
+    return sum == 0.0 ? 1.0 : std::sqrt(sum);
+}
+
+}  // namespace
+
+OvpFemNLSolver::OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData,
+                               const QList<OvpFemPhysics*>& physics, OvNumSolver* numSolver,
+                               const OvpFemSolverOptions& options, const OvLogCategory& logger)
+    : OvpFemSolver(mesh, simulationData, physics, numSolver, options, logger)
+{
+}
+
+OvpFemNLSolver::~OvpFemNLSolver() = default;
+
+bool OvpFemNLSolver::init()
+{
+    _initialized = false;
+    if (_options.attemptsMax == 0) {
+        OV_LOG(*_logger, ErrorLevel, tr("attemptsMax must be at least 1."));
+        return false;
+    }
+    if (_options.solverType == StaticLinear && _options.stepsMax == 0) {
+        OV_LOG(*_logger, ErrorLevel, tr("stepsMax must be at least 1."));
+        return false;
+    }
+    // The step tests but that of type 4 know only the load and displacement ratios.
+    if (_options.convergenceCriterion > 1 && _options.solverType != TransientDc) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Convergence criterion %1 is not available for this solver type.")
+                   .arg(QString::fromLatin1(
+                       OvpFemSolverOptions::convergenceCriterionOptions()[_options.convergenceCriterion])));
+        return false;
+    }
+    const bool automatic = _options.solverType >= TransientAutomatic && _options.solverType <= HydraulicFracture;
+    // With DTOL of 1 or more no sub-increment would be accepted on its error.
+    if (automatic && _options.DTOL >= 1.0) {
+        OV_LOG(*_logger, ErrorLevel, tr("DTOL must be below 1."));
+        return false;
+    }
+    if (_mesh->numActiveCells() == 0) {
+        _initialized = true;
+        return true;
+    }
+    _options.assemblerDofMode = OvpFemSolverOptions::AddFixedDofsMode;
+    if (!initSolver(OvpFemAssembler::AddFixedDofs, true, _fastUpdate))
+        return false;
+    const int n = _assembler->numDof();
+    const int mode = _options.newtonRaphsonMode;
+    if ((mode == 2 || mode == 3) && n > denseEquationLimit) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("%1 needs a dense matrix of %2 equations (limit 16384).")
+                   .arg(QString::fromLatin1(OvpFemSolverOptions::newtonRaphsonModeOptions()[mode]))
+                   .arg(n));
+        return cleanup();
+    }
+    int groups = 0;
+    for (int e = 0; e < n; ++e)
+        groups = std::max(groups, _assembler->svGroupId(e) + 1);
+    groups = std::max(groups, 1);
+    // One tolerance per state-variable group; missing ones repeat the last.
+    const double last = _options.tolerance.isEmpty() ? 1e-5 : _options.tolerance.last();
+    while (_options.tolerance.size() < groups)
+        _options.tolerance.append(last);
+    try {
+        for (arma::Col<double>* v : {&_stepIncrement, &_newRate, &_stepStartState, &_referenceDisplacement,
+                                     &_iterationIncrement, &_tangentDisplacement, &_residualDisplacement,
+                                     &_previousResidual, &_stepForce, &_geostaticForce, &_rate, &_previousRate, &_r})
+            v->zeros(n);
+    } catch (const std::bad_alloc&) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Error allocating memory for FEM solver vectors (%1 degrees of freedom)").arg(n));
+        return cleanup();
+    }
+    _fluxReference.zeros(groups);
+    _fluxScale.zeros(groups);
+    if (!_assembler->loadResultData(_x))
+        return cleanup();
+    _stepStartState = _x;
+    return true;
+}
+
+bool OvpFemNLSolver::initElementSets(OvNumSolver* numSolver)
+{
+    return _vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_INTERNAL_FORCE_VECTOR),
+                              int(OVP_FEM_FORCE_VECTOR)) &&
+           _matrices.initTypes(numSolver, OvpFemMatrixSet::MatchingMatrices, 3, int(OVP_FEM_K_MATRIX),
+                               int(OVP_FEM_C_MATRIX), int(OVP_FEM_M_MATRIX));
+}
+
+OvpFemNLSolver::FemResultType OvpFemNLSolver::assembleSets(bool fe, bool fi, bool k, bool c, bool m)
+{
+    setElementSets(fe, fi, k, c, m);
+    return prepareMatrices(false);
+}
+
+void OvpFemNLSolver::setElementSets(bool fe, bool fi, bool k, bool c, bool m)
+{
+    _enabled = {fe, fi, k, c, m};
+    _vectors.setTypeEnabled(OVP_FEM_FORCE_VECTOR, fe);
+    _vectors.setTypeEnabled(OVP_FEM_INTERNAL_FORCE_VECTOR, fi);
+    _matrices.setTypeEnabled(OVP_FEM_K_MATRIX, k);
+    _matrices.setTypeEnabled(OVP_FEM_C_MATRIX, c);
+    _matrices.setTypeEnabled(OVP_FEM_M_MATRIX, m);
+}
+
+bool OvpFemNLSolver::collectFixedDofs(int* count, QVector<bool>& flags, QVector<double>& values)
+{
+    const int n = _assembler->numDof();
+    flags.fill(false, n);
+    values.fill(0.0, n);
+    QList<int> fixed;
+    if (!collectFixedBcs(flags, values, fixed))
+        return false;
+    _fixedDofs = fixed;
+    if (count)
+        *count = fixed.size();
+    return true;
+}
+
+bool OvpFemNLSolver::runLinear()
+{
+    _linearRun = true;
+    const bool ok = run();
+    _linearRun = false;
+    return ok;
+}
+
+bool OvpFemNLSolver::applyFixedBoundaryConditions(int* count)
+{
+    // A unit diagonal row with a zero force would solve prescribed values to 0.
+    if (_linearRun)
+        return OvpFemSolver::applyFixedBoundaryConditions(count);
+    QVector<bool> flags;
+    QVector<double> values;
+    if (!collectFixedDofs(count, flags, values))
+        return false;
+    const QList<int>& fixed = _fixedDofs;
+    if (fixed.isEmpty())
+        return true;
+    const bool fe = _vectors.containsType(OVP_FEM_FORCE_VECTOR) && _enabled.fe;
+    const bool fi = _vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR) && _enabled.fi;
+    auto active = [this](int type, bool on) {
+        return _matrices.containsType(type) && on ? _matrices.globalMatrix(type) : nullptr;
+    };
+    OvSolverMatrix* K = active(OVP_FEM_K_MATRIX, _enabled.k);
+    OvSolverMatrix* C = active(OVP_FEM_C_MATRIX, _enabled.c);
+    OvSolverMatrix* M = active(OVP_FEM_M_MATRIX, _enabled.m);
+    arma::Col<double>* Fe = fe ? &_vectors.globalVector(OVP_FEM_FORCE_VECTOR) : nullptr;
+    arma::Col<double>* Fi = fi ? &_vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR) : nullptr;
+    if (Fe && K && _options.solverType == StaticLinear)
+        for (int e : fixed)
+            K->columnMulAdd(e, *Fe, -values[e], flags.constData());
+    for (int e : fixed) {
+        _x(e) = values[e];
+        if (Fe)
+            (*Fe)(e) = 0.0;
+        if (Fi)
+            (*Fi)(e) = 0.0;
+    }
+    if (K)
+        K->clearLineAndColumnSet(fixed, true, true);
+    if (C)
+        C->clearLineAndColumnSet(fixed, true, C->layoutSize() > 0);
+    if (M)
+        M->clearLineAndColumnSet(fixed, true, true);
+    return true;
+}
+
+bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, double* error, int* iterations,
+                             bool flag)
+{
+    if (!checkInitialized())
+        return false;
+    if (!_assembler)
+        return true;
+    ++_runCount;
+    switch (_options.solverType) {
+    case StaticLinear:
+        return staticLinearSolver(stepValue, value, converged);
+    case StaticNonlinear:
+        return staticSolver(stepValue, value, converged);
+    case TransientLinear:
+        return transientLinearSolver(stepValue);
+    case TransientNonlinear:
+        return transientSolver(stepValue, value, converged, error, iterations, flag);
+    case TransientAutomatic:
+        return stepTransientNonlinearAut(stepValue, value);
+    case TransientDc:
+        return stepStandardDc(stepValue, value, converged, error, iterations, flag);
+    case TransientIterative:
+        return iterativeSolver(stepValue, value, converged, error, iterations, flag);
+    case StaticAutomatic:
+    case HydraulicFracture:
+        return stepNonlinearAut(stepValue, value);
+    default:
+        return false;
+    }
+}
+
+void OvpFemNLSolver::setLoad()
+{
+    _options.load = _options.loadOld + _loadIncrement;
+}
+
+bool OvpFemNLSolver::setState()
+{
+    return _assembler->saveResultData(_x + _stepIncrement, 1.0);
+}
+
+bool OvpFemNLSolver::update()
+{
+    if (!_assembler->loadResultData(_x) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+        return false;
+    _options.loadOld = _options.load;
+    return true;
+}
+
+bool OvpFemNLSolver::restore()
+{
+    const bool ok = _assembler->saveResultData(_x, 1.0);
+    _options.load = _options.loadOld;
+    return ok;
+}
+
+bool OvpFemNLSolver::solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma::Col<double>& out,
+                           const QString& error)
+{
+    OvTimeMsg timer(*_logger, tr("  *** FEM Solver"));
+    if (!_numSolver->solve(K, rhs, out)) {
+        OV_LOG(*_logger, ErrorLevel, error);
+        return false;
+    }
+    return true;
+}
+
+bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
+{
+    std::printf("step: %04d\n", int(_runCount));
+    std::fflush(stdout);
+    setElementSets(true, false, true, false, false);
+    if (prepareMatrices(true) != OvpFemPhysics::FemOk)
+        return false;
+    int count = 0;
+    if (!OvpFemSolver::applyFixedBoundaryConditions(&count)) {
+        OV_LOG(*_logger, ErrorLevel, tr("Error applying Dirichlet boundary conditions."));
+        return false;
+    }
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    K->ensureDiagonal();
+    const arma::Col<double> rhs = double(_runCount) / _options.stepsMax * _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if (!solve(K, rhs, _x, tr("Error solving the system.")))
+        return false;
+    if (!_assembler->saveResultData(_x, 1.0))
+        return false;
+    if (assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk)
+        return false;
+    std::printf("converged step: %04d\n", int(_runCount));
+    std::fflush(stdout);
+    *value = _options.load;
+    *converged = true;
+    return true;
+}
+
+bool OvpFemNLSolver::displacementControlDivisor(double divisor)
+{
+    if (divisor != 0.0 && std::isfinite(divisor))
+        return true;
+    OV_LOG(*_logger, ErrorLevel, tr("Displacement control divides by zero at equation %1.").arg(0));
+    _controlFailed = true;
+    return false;
+}
+
+double OvpFemNLSolver::loadPredictor()
+{
+    const arma::Col<double>& du = _stepIncrement;
+    const arma::Col<double>& v0 = _referenceDisplacement;
+    const arma::Col<double>& Fe = _stepForce;
+    const double dl = _loadIncrement, l0 = _stepStartLoad;
+    const arma::Col<double>& u0 = _stepStartState;
+    const double cylindrical = sign(arma::dot(du, v0)) * norm(du) / norm(v0);
+    switch (_options.incrementsStrategy) {
+    case 0:
+        return dl;
+    case 1:
+        return v0.n_elem && displacementControlDivisor(v0(0)) ? du(0) / v0(0) : 0.0;
+    case 2:
+        return cylindrical;
+    case 3:
+        return sign(arma::dot(du, v0)) * std::sqrt(dl * dl * arma::dot(Fe, Fe) + arma::dot(du, du)) /
+               std::sqrt(arma::dot(v0, v0) + arma::dot(Fe, Fe));
+    case 4:
+        _dissipatedEnergy = 0.5 * std::abs(arma::dot(Fe, l0 * du - dl * u0));
+        if (_dissipatedEnergy >= _options.minDissipatedEnergy)
+            return 2.0 * _options.initialEnergyIncrement / arma::dot(Fe, l0 * v0 - u0);
+        return cylindrical;
+    case 5: {
+        const double e = arma::dot(Fe, l0 * du - dl * u0), t = arma::dot(Fe, l0 * v0 - u0);
+        return (t * e / 4.0 + sign(arma::dot(v0, du)) * norm(v0) * norm(du)) / (t * t / 4.0 + arma::dot(v0, v0));
+    }
+    case 8:
+        return std::sqrt(arma::dot(Fe, du) * dl / arma::dot(Fe, v0));
+    default:
+        return 0.0;
+    }
+}
+
+double OvpFemNLSolver::loadCorrector()
+{
+    const arma::Col<double>& dxt = _tangentDisplacement;
+    const arma::Col<double>& dxr = _residualDisplacement;
+    const arma::Col<double>& du = _stepIncrement;
+    const arma::Col<double>& Fe = _stepForce;
+    const arma::Col<double>& u0 = _stepStartState;
+    const double l0 = _stepStartLoad;
+    auto arcRoot = [&]() {
+        const double a1 = arma::dot(dxt, dxt), a2 = arma::dot(dxt, dxr + du), a3 = arma::dot(dxr, dxr + 2.0 * du);
+        return sign(arma::dot(du, dxt)) * std::sqrt((a2 / a1) * (a2 / a1) - a3 / a1) - a2 / a1;
+    };
+    switch (_options.iterationsStrategy) {
+    case 1:
+        return dxt.n_elem && displacementControlDivisor(dxt(0)) ? -dxr(0) / dxt(0) : 0.0;
+    case 2:
+        return arma::dot(dxr, du) / (arma::dot(dxt, du) + _loadIncrement * arma::dot(Fe, Fe));
+    case 3:
+    case 4:
+        return arcRoot();
+    case 5:
+        if (std::abs(_dissipatedEnergy) > _options.minDissipatedEnergy)
+            return -l0 * arma::dot(Fe, dxr) / arma::dot(Fe, l0 * dxt - u0);
+        return arcRoot();
+    case 6:
+        return -(arma::dot(dxt, dxr) + l0 * arma::dot(Fe, dxr)) / (arma::dot(dxt, dxt) + arma::dot(Fe, l0 * dxt - u0));
+    case 9:
+        return -arma::dot(dxt, dxr) / arma::dot(dxt, dxt);
+    case 10:
+        return -arma::dot(_r, du) / arma::dot(Fe, du);
+    default:
+        return 0.0;
+    }
+}
+
+OvpFemNLSolver::FemResultType OvpFemNLSolver::updateResidualForceAndStiffnessMatrix(double load)
+{
+    setElementSets(false, true, true, false, false);
+    const FemResultType code = prepareMatrices(false);
+    if (code != OvpFemPhysics::FemOk)
+        return code;
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    if (_options.incrementsStrategy == 9)
+        _r = -Fi;
+    else
+        _r = load * _stepForce - Fi;
+    switch (_options.newtonRaphsonMode) {
+    case 0:
+    case 1:
+        return OvpFemPhysics::FemOk;
+    case 2:
+        return fillStiffnessMatrixBroyden();
+    case 3:
+        return fillStiffnessMatrixBFGS();
+    default:
+        return OvpFemPhysics::FemError;
+    }
+}
+
+OvpFemNLSolver::FemResultType OvpFemNLSolver::fillStiffnessMatrixBroyden()
+{
+    // Secant condition K du = y with y = R_previous - R (R = lambda Fe - Fi).
+    const double a = norm(_iterationIncrement);
+    if (a == 0.0)
+        return OvpFemPhysics::FemOk;
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    arma::Col<double> r(_r.n_elem);
+    K->mul(_iterationIncrement, r);
+    const arma::Col<double> w = (_previousResidual - _r - r) / (a * a);
+    const int n = int(_r.n_elem);
+    for (int i = 0; i < n; ++i) {
+        if (w(i) == 0.0)
+            continue;
+        for (int k = 0; k < n; ++k)
+            if (_iterationIncrement(k) != 0.0)
+                K->set(i, k, K->at(i, k) + w(i) * _iterationIncrement(k));
+    }
+    return OvpFemPhysics::FemOk;
+}
+
+OvpFemNLSolver::FemResultType OvpFemNLSolver::fillStiffnessMatrixBFGS()
+{
+    return FemResultType(1);
+}
+
+void OvpFemNLSolver::groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const
+{
+    sums.zeros(numGroups());
+    const int n = int(v.n_elem);
+    for (int i = 0; i < n; ++i) {
+        const int g = std::max(0, _assembler->svGroupId(i));
+        sums(g) += v(i) * v(i);
+    }
+}
+
+bool OvpFemNLSolver::convergence()
+{
+    arma::Col<double> ratios, unused;
+    return convergenceN(ratios, unused);
+}
+
+bool OvpFemNLSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>&)
+{
+    return _options.convergenceCriterion == 0 ? LoadError(ratios) : DispError(ratios);
+}
+
+bool OvpFemNLSolver::MaxErr(const arma::Col<double>& v, double& value, double& tolerance)
+{
+    double largest = 0.0;
+    for (int i = 0; i < int(v.n_elem) && i < numGroups(); ++i) {
+        const double ratio = v(i) / _options.tolerance[i];
+        if (ratio > largest) {
+            largest = ratio;
+            value = v(i);
+            tolerance = _options.tolerance[i];
+        }
+    }
+    return true;
+}
+
+bool OvpFemNLSolver::adaptativeTime(bool converged, int iterations, double dt, double& nextDt, double error,
+                                    double tolerance)
+{
+    if (!converged) {
+        nextDt = 0.25 * dt;
+        return true;
+    }
+    nextDt = dt;
+    if (iterations <= 5 && !((tolerance - error) / error * 100.0 < 15.0))
+        nextDt = std::min(2.0 * dt, _options.timeMaxIncrement);
+    return true;
+}
+
+bool OvpFemNLSolver::adaptativeTimeAbqs(bool converged, int iterations, double dt, double& nextDt, double candidate,
+                                        int convergedRun, bool quick)
+{
+    if (!converged)
+        nextDt = dt * _options.DLTF;
+    else if (convergedRun <= int(_options.IncT))
+        nextDt = dt;
+    else if (iterations > int(_options.IterationsL))
+        nextDt = dt * _options.DLTB;
+    else if (dt * _options.DLTM > _options.timeMaxIncrement)
+        nextDt = _options.timeMaxIncrement;
+    else if (quick)
+        nextDt = dt * _options.DLTM;
+    else
+        nextDt = std::min(candidate * _options.DLTG, dt * _options.DLTM);
+    return true;
+}
+
+bool OvpFemNLSolver::divergingIncrement(double e, double& last, double& beforeLast)
+{
+    const bool diverging = std::min(e, last) > beforeLast;
+    beforeLast = last;
+    last = e;
+    return diverging;
+}
+
+bool OvpFemNLSolver::saveInternalForceAttributes(const arma::Col<double>&)
+{
+    int first = 0;
+    while (first < _physics.size() && _physics[first]->dofForceAttributes().isEmpty())
+        ++first;
+    if (first == _physics.size())
+        return true;
+    setElementSets(false, true, true, true, false);
+    if (prepareMatrices(true) != OvpFemPhysics::FemOk)
+        return false;
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    for (int p = first; p < _physics.size(); ++p)
+        for (const auto& attribute : _physics[p]->dofForceAttributes())
+            if (!_assembler->saveResultData(Fi, attribute.first, attribute.second, 1.0))
+                return false;
+    return true;
+}
+
+bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
+{
+    OV_LOG(*_logger, InfoLevel, tr("Solving static NL at step: %1\n").arg(_runCount));
+    setElementSets(true, false, true, false, false);
+    *value = _options.load;
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return false;
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if (!solve(K, _stepForce, _referenceDisplacement, tr("Error solving the eq. system K.dx = Fr.")))
+        return false;
+    _controlFailed = false;
+    if (n != 1.0) {
+        _predictedLoadIncrement = loadPredictor();
+        if (_options.loadAdjustStep) {
+            if (_dissipatedEnergy > _options.minDissipatedEnergy &&
+                (_options.incrementsStrategy == 4 || _options.incrementsStrategy == 6))
+                _options.initialEnergyIncrement *=
+                    std::sqrt((_options.iterationsDesired + 1.0) / (_lastIterations + 1.0));
+            else
+                _predictedLoadIncrement *= _options.iterationsDesired / (_lastIterations + 1.0);
+        }
+        _predictedLoadIncrement =
+            sign(_predictedLoadIncrement) * std::min(std::abs(_predictedLoadIncrement), _options.loadMaxIncrement);
+        _loadIncrement = _predictedLoadIncrement;
+    } else {
+        _loadIncrement = _predictedLoadIncrement = _options.loadPredictorIncrement;
+        _stepStartLoad = _options.load;
+        _stepStartState = _x;
+        _r.zeros();
+    }
+    // Nothing of the step was accepted yet: the level stays the last one.
+    if (_controlFailed) {
+        *value = _options.load;
+        return false;
+    }
+    if (!update())
+        return false;
+    const double stepLabel = n;
+    for (unsigned a = 0; a < _options.attemptsMax; ++a) {
+        _loadIncrement = _predictedLoadIncrement / std::pow(2.0, double(a));
+        _stepIncrement = _loadIncrement * _referenceDisplacement;
+        _iterationIncrement = _stepIncrement;
+        bool done = false;
+        unsigned j = 0;
+        // A stopped assembly, a correction that is not a number or a control
+        // that can not divide cost the attempt.
+        for (; j < _options.iterationsMax && !_controlFailed; ++j) {
+            setLoad();
+            if (!setState())
+                return false;
+            _previousResidual = _r;
+            const FemResultType code = updateResidualForceAndStiffnessMatrix(_options.load);
+            if (code == FemResultType(1))
+                break;
+            if (code != OvpFemPhysics::FemOk) {
+                restore();
+                *value = _options.loadOld;
+                return false;
+            }
+            for (int e : _fixedDofs)
+                _r(e) = 0.0;
+            if (convergence()) {
+                done = true;
+                break;
+            }
+            if (!solve(K, _stepForce, _tangentDisplacement, tr("Error solving the tangent displacement K.dxt = Fr")) ||
+                !solve(K, _r, _residualDisplacement, tr("Error solving the residual displacement K.dxr = R")))
+                return false;
+            _loadCorrection = loadCorrector();
+            if (std::isnan(_loadCorrection))
+                break;
+            _loadIncrement += _loadCorrection;
+            _iterationIncrement = _loadCorrection * _tangentDisplacement + _residualDisplacement;
+            _stepIncrement += _iterationIncrement;
+        }
+        if (done) {
+            OV_LOG(*_logger, InfoLevel,
+                   tr("Step %1 converged in iteration %2 with load %3").arg(stepLabel).arg(j).arg(_options.load));
+            _stepStartLoad += _loadIncrement;
+            _stepStartState = _x + _stepIncrement;
+            *value = _options.load;
+            if (!saveInternalForceAttributes(_newRate))
+                return false;
+            for (OvpFemPhysics* p : _physics)
+                if (!p->calcDerivedResults(true))
+                    return false;
+            *converged = true;
+            if (std::abs(_options.load) > _options.loadMax) {
+                OV_LOG(*_logger, InfoLevel, tr("\tMax load reached in step %1!").arg(stepLabel));
+                return true;
+            }
+            _lastIterations = j;
+            return true;
+        }
+        _controlFailed = false;
+        restore();
+        *value = _options.loadOld;
+        if (a + 1 >= _options.attemptsMax) {
+            OV_LOG(*_logger, ErrorLevel, tr("\tSolution not founded in step %1!").arg(stepLabel));
+            return false;
+        }
+        OV_LOG(*_logger, InfoLevel, tr("\tStep %1 doesn't converged in attempt %2").arg(stepLabel).arg(a));
+    }
+    return false;
+}
+
+bool OvpFemNLSolver::addStateItemsToGroup(OvStateDump* dump, int group)
+{
+    if (!OvpFemSolver::addStateItemsToGroup(dump, group))
+        return false;
+    if (_options.solverType == StaticNonlinear)
+        return true;
+    if (_options.solverType != TransientNonlinear)
+        return false;
+    const bool fixed = !_assembler || !_assembler->fastUpdate();
+    if (dump->addStateItem(&_geostaticForce, fixed, group, QStringLiteral("NLFemVec_FeGs")) == -1) {
+        OV_LOG(dump->logger(), ErrorLevel, tr("Error preparing NL FEM state dump for storing solver state."));
+        return false;
+    }
+    return true;
+}
+
+bool OvpFemNLSolver::fillStateControlMapData(QMap<QString, QVariant>* map)
+{
+    if (!OvpFemSolver::fillStateControlMapData(map))
+        return false;
+    if (_options.solverType == TransientNonlinear) {
+        map->insert(QStringLiteral("NL_solverType"), unsigned(_options.solverType));
+        return true;
+    }
+    return _options.solverType == StaticNonlinear && fillStateControlMapDataStaticSolver(map);
+}
+
+bool OvpFemNLSolver::stateControlMapDataLoaded(QMap<QString, QVariant>* map)
+{
+    if (!OvpFemSolver::stateControlMapDataLoaded(map))
+        return false;
+    if (_options.solverType == TransientNonlinear) {
+        if (map->value(QStringLiteral("NL_solverType")).toInt() == _options.solverType)
+            return true;
+        OV_LOG(*_logger, ErrorLevel, tr("Error loading saved state data. Unexpected solver type"));
+        return false;
+    }
+    return _options.solverType == StaticNonlinear && stateControlMapDataLoadedStaticSolver(map);
+}
+
+bool OvpFemNLSolver::fillStateControlMapDataStaticSolver(QMap<QString, QVariant>* map)
+{
+    map->insert(QStringLiteral("NL_solverType"), unsigned(_options.solverType));
+    if (_options.incrementsStrategy != 0 && _options.incrementsStrategy != 9)
+        return false;
+    map->insert(QStringLiteral("NL_Ln"), _options.load);
+    map->insert(QStringLiteral("NL_dlo"), _predictedLoadIncrement);
+    return true;
+}
+
+bool OvpFemNLSolver::stateControlMapDataLoadedStaticSolver(QMap<QString, QVariant>* map)
+{
+    if (map->value(QStringLiteral("NL_solverType")).toInt() != _options.solverType) {
+        OV_LOG(*_logger, ErrorLevel, tr("Error loading saved state data. Unexpected solver type"));
+        return false;
+    }
+    if (_options.incrementsStrategy != 0 && _options.incrementsStrategy != 9)
+        return false;
+    _options.load = map->value(QStringLiteral("NL_Ln")).toDouble();
+    _predictedLoadIncrement = map->value(QStringLiteral("NL_dlo")).toDouble();
+    return true;
+}
+
+bool OvpFemNLSolver::geostatic(const QString& displacementName, const QString& gaussAttributeName)
+{
+    if (!checkInitialized())
+        return false;
+    if (!_assembler)
+        return true;
+    OV_LOG(*_logger, InfoLevel, tr("Geostatic step \n"));
+    if (!restore())
+        return false;
+    if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
+        return false;
+    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if (_mesh->numGhostNodes() > 0 && !_assembler->loadResultData(_x))
+        return false;
+    if (!_assembler->saveResultData(_x, 1.0))
+        return false;
+    if (assembleSets(false, true, true, false, false) != OvpFemPhysics::FemOk)
+        return false;
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    // "fixedNode": the current state is the equilibrium of the load kept.
+    if (_options.geostaticType == 1) {
+        _stepForce = Fi;
+        _geostaticForce = _stepForce;
+    }
+    _r = _stepForce - Fi;
+    for (int e : _fixedDofs)
+        _r(e) = 0.0;
+    if (!solve(_matrices.globalMatrix(OVP_FEM_K_MATRIX), _r, _stepIncrement, tr("Error solving the system.")))
+        return false;
+    _x += _stepIncrement;
+    if (_options.resetDisplacementToZero) {
+        if (!resetGeostaticDisplacement(displacementName, gaussAttributeName))
+            return false;
+    } else if (!_assembler->saveResultData(_x, 1.0)) {
+        return false;
+    }
+    return saveInternalForceAttributes(_stepIncrement) && _mesh->saveState(OvValueSet::Copy, *_logger);
+}
+
+bool OvpFemNLSolver::resetGeostaticDisplacement(const QString& displacementName, const QString& gaussAttributeName)
+{
+    if (!_assembler->saveResultData(_x, 1.0))
+        return false;
+    if (assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk)
+        return false;
+    for (OvpFemPhysics* p : _physics)
+        if (!p->calcDerivedResults(true))
+            return false;
+    const QPair<OvStateVar*, OvValueAccessor*>* target = nullptr;
+    for (const auto& sv : _assembler->stateVars())
+        if (sv.first->info()->id() == displacementName)
+            target = &sv;
+    if (!target) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Geostatic step: no state variable '%1' to reset to zero.").arg(displacementName));
+        return false;
+    }
+    const OvValueInfo* info = _mesh->gaussAttributeInfo(gaussAttributeName);
+    std::unique_ptr<OvGaussAccessor> gauss(
+        info ? _mesh->gaussAttributeAccessor(gaussAttributeName, 0, true, Unit(), *_logger) : nullptr);
+    if (!gauss) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Geostatic step: no integration point attribute '%1' to reset to zero.").arg(gaussAttributeName));
+        return false;
+    }
+    _x.zeros();
+    if (!_assembler->saveResultData(_x, target->first->baseDof(), target->second, 1.0))
+        return false;
+    const std::vector<double> zero(size_t(std::max(1, info->size())), 0.0);
+    for (int c = 0; c < _mesh->numCells(); ++c) {
+        const OvCell* cell = _mesh->cell(c);
+        if (!cell->isActive())
+            continue;
+        for (int ip = 0; ip < gauss->numPoints(cell); ++ip)
+            if (!gauss->setValue(cell, ip, zero.data()))
+                return false;
+    }
+    return true;
+}
+
+void OvpFemNLSolver::setTransientSystem(double dt)
+{
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    C->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
+    for (OvpFemPhysics* p : _physics)
+        if (qstrcmp(p->pluginType(), "Brinkman") == 0)
+            return;
+    C->ensureDiagonal();
+}
+
+bool OvpFemNLSolver::transientLinearSolver(double dt)
+{
+    std::printf("step: %04d\n", int(_runCount));
+    std::fflush(stdout);
+    // Matrices and forces count time in the physics' unit, the simulation in its own.
+    const double h = timeConvert(dt), theta = _options.integrationWeight;
+    if (assembleSets(true, false, true, true, false) != OvpFemPhysics::FemOk)
+        return false;
+    const arma::Col<double> oldForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    const double t0 = _simulationData->currentTime();
+    _simulationData->setCurrentTime(t0 + dt, true);
+    auto fail = [&]() {
+        _simulationData->setCurrentTime(t0, true);
+        return false;
+    };
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return fail();
+    const arma::Col<double> newForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if (assembleSets(false, false, true, true, false) != OvpFemPhysics::FemOk)
+        return fail();
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    _r = h * (theta * newForce + (1.0 - theta) * oldForce);
+    K->mulSub(h * _x, _r);
+    for (int e : _fixedDofs)
+        _r(e) = 0.0;
+    setTransientSystem(h);
+    _stepIncrement.zeros();
+    if (!solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _stepIncrement, tr("Error solving the system.")))
+        return fail();
+    _x += _stepIncrement;
+    if (!_assembler->saveResultData(_x, 1.0))
+        return false;
+    for (OvpFemPhysics* p : _physics)
+        if (!p->calcDerivedResults(false))
+            return false;
+    setElementSets(false, false, false, false, false);
+    return prepareMatrices(false) == OvpFemPhysics::FemOk;
+}
+
+bool OvpFemNLSolver::transientPredictor(double h, bool atStart, bool coupledGeostatic, arma::Col<double>& startForce)
+{
+    if (_options.resetDisplacementToZero && _runCount == 1)
+        _x.zeros();
+    if (atStart && _options.geostaticType != 1 && !_assembler->loadResultData(_x))
+        return false;
+    if (!_assembler->saveResultData(_x, 1.0))
+        return false;
+    if (assembleSets(true, true, false, false, false) != OvpFemPhysics::FemOk)
+        return false;
+    startForce = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    if ((atStart || _runCount == 1) && _options.geostaticType == 1)
+        _geostaticForce = coupledGeostatic
+                              ? arma::Col<double>(startForce - _vectors.globalVector(OVP_FEM_FORCE_VECTOR))
+                              : startForce;
+    if (assembleSets(true, false, true, true, false) != OvpFemPhysics::FemOk)
+        return false;
+    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if (_options.geostaticType == 1)
+        _stepForce += _geostaticForce;
+    setTransientSystem(h);
+    _r = h * (_stepForce - startForce);
+    for (int e : _fixedDofs)
+        _r(e) = 0.0;
+    if (!solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _iterationIncrement,
+               tr("Error solving the Eq. system: Ke.dx = R")))
+        return false;
+    _stepIncrement = _iterationIncrement;
+    return true;
+}
+
+OvpFemNLSolver::FemResultType OvpFemNLSolver::iterationResidual(double h, double theta,
+                                                                const arma::Col<double>& startForce, bool skipFixedBcs)
+{
+    if (!setState())
+        return OvpFemPhysics::FemError;
+    setElementSets(false, true, false, false, false);
+    FemResultType code = prepareMatrices(skipFixedBcs);
+    if (code == OvpFemPhysics::FemOk) {
+        setElementSets(false, false, true, true, false);
+        code = prepareMatrices(skipFixedBcs);
+    }
+    if (code != OvpFemPhysics::FemOk)
+        return code;
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    _r = h * (_stepForce - theta * Fi - (1.0 - theta) * startForce);
+    _matrices.globalMatrix(OVP_FEM_C_MATRIX)->mulSub(_stepIncrement, _r);
+    for (int e : _fixedDofs)
+        _r(e) = 0.0;
+    return code;
+}
+
+bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged, double* error, int* iterations,
+                                     bool wantDetails)
+{
+    // K, C, Fe and Fi count time in the physics' unit; the simulation time and
+    // the proposed increments stay in the simulation's.
+    const double h = timeConvert(dt), theta = _options.integrationWeight;
+    const double t0 = _simulationData->currentTime(), t1 = t0 + dt;
+    const QString unit = _simulationData->timeUnit().name();
+    _simulationData->setCurrentTime(t1, true);
+    OV_LOG(*_logger, InfoLevel, tr("Solving transient NL step at time: %1 %2").arg(t1).arg(unit));
+    auto rollBack = [&]() {
+        _simulationData->setCurrentTime(t0, true);
+        _assembler->saveResultData(_x, 1.0);
+        return false;
+    };
+    arma::Col<double> startForce;
+    if (!transientPredictor(h, t0 == 0.0, _options.couplingStrategy == 1, startForce))
+        return rollBack();
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
+    double err = 0.0, tolerance = 0.0, last = 1.0e6, beforeLast = 1.0e6;
+    int n = 0;
+    bool done = false, quick = false;
+    arma::Col<double> ratios, unused;
+    while (n < int(_options.iterationsMax)) {
+        // A stopped assembly cuts the attempt; an error fails the step.
+        const FemResultType code = iterationResidual(h, theta, startForce, false);
+        if (code == 1)
+            break;
+        if (code != OvpFemPhysics::FemOk)
+            return rollBack();
+        OV_LOG(*_logger, InfoLevel, tr("Time step: %1 %2 - iteration %3").arg(t1).arg(unit).arg(n));
+        err = tolerance = 0.0;
+        if (convergenceN(ratios, unused)) {
+            MaxErr(ratios, err, tolerance);
+            ++_convergedInARow;
+            _attempts = 0;
+            _newRate = _stepIncrement / h;
+            if (!saveInternalForceAttributes(_newRate))
+                return rollBack();
+            _x += _stepIncrement;
+            OV_LOG(*_logger, InfoLevel, tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
+            for (OvpFemPhysics* p : _physics)
+                if (!p->calcDerivedResults(true))
+                    return false;
+            if (!_mesh->saveState(OvValueSet::Copy, *_logger))
+                return false;
+            *converged = true;
+            done = true;
+            quick = n <= int(_options.IterationsG);
+            break;
+        }
+        setTransientSystem(h);
+        if (!solve(C, _r, _iterationIncrement, solveError))
+            return rollBack();
+        _stepIncrement += _iterationIncrement;
+        MaxErr(ratios, err, tolerance);
+        if (std::isnan(norm(_stepIncrement)) ||
+            (_options.timeControl && n >= int(_options.IterationsG) && divergingIncrement(err, last, beforeLast)))
+            break;
+        ++n;
+    }
+    const double e = err == 0.0 ? 1.0 : err;
+    double next = dt;
+    if (_options.timeControl)
+        adaptativeTimeAbqs(done, n, dt, next, tolerance / e / dt, _convergedInARow, quick && _quickConvergence);
+    else
+        adaptativeTime(done, n, dt, next, err, tolerance);
+    *nextDt = next;
+    _quickConvergence = quick;
+    if (!done) {
+        _attempts += 1;
+        _convergedInARow = 0;
+        rollBack();
+        if (dt < _options.timeMinIncrement) {
+            std::printf("Erro: dt < timeMinIncrement\n");
+            std::fflush(stdout);
+            return false;
+        }
+        if (_attempts > _options.attemptsMax) {
+            std::printf("Erro: attempt > _attemptsMax\n");
+            std::fflush(stdout);
+            return false;
+        }
+    }
+    if (wantDetails) {
+        *iterations = n;
+        *error = err;
+    }
+    return true;
+}
+
+double OvpFemNLSolver::evalLocalError(const arma::Col<double>& a, const arma::Col<double>& b)
+{
+    arma::Col<double> sa, sb;
+    groupSums(a, sa);
+    groupSums(b, sb);
+    double largest = 1e-16;
+    for (int g = 0; g < numGroups(); ++g)
+        if (sa(g) != 0.0)
+            largest = std::max(largest, std::sqrt(sb(g)) / std::sqrt(sa(g)));
+    return largest;
+}
+
+bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
+{
+    std::printf("step: %04d\n", int(_runCount));
+    std::fflush(stdout);
+    if (!(dt > 0.0)) {
+        OV_LOG(*_logger, ErrorLevel, tr("The time increment must be positive (%1).").arg(dt));
+        return false;
+    }
+    const double tStart = _simulationData->currentTime();
+    const arma::Col<double> xStart = _x, rateStart = _rate;
+    // A failed step leaves the state and the time it started from.
+    auto giveUp = [&]() {
+        _simulationData->setCurrentTime(tStart, true);
+        _x = xStart;
+        _rate = rateStart;
+        _assembler->saveResultData(_x, 1.0);
+        return false;
+    };
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    const arma::Col<double>& Fe = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    const QString solveError = tr("Error solving the system.");
+    if (tStart == 0.0) {
+        _subIncrement = dt;
+        const double h = _options.timeMinIncrement, hp = timeConvert(h);
+        _simulationData->setCurrentTime(h, true);
+        if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
+            return giveUp();
+        _stepForce = Fe;
+        if (!_assembler->saveResultData(_x, 1.0))
+            return giveUp();
+        if (assembleSets(false, true, true, true, false) != OvpFemPhysics::FemOk)
+            return giveUp();
+        setTransientSystem(hp);
+        _r = hp * (_stepForce - Fi);
+        for (int e : _fixedDofs)
+            _r(e) = 0.0;
+        if (!solve(C, _r, _iterationIncrement, solveError))
+            return giveUp();
+        _newRate = _iterationIncrement / hp;
+        _rate = _newRate;
+        _simulationData->setCurrentTime(tStart, true);
+    }
+    const bool acceptAll = _options.solverType != TransientAutomatic;
+    double D = std::min(_subIncrement, dt), elapsed = 0.0;
+    arma::Col<double>& vOld = _previousRate;
+    arma::Col<double>& uOld = _stepStartState;
+    arma::Col<double>& uNew = _stepIncrement;
+    while (elapsed < dt * (1.0 - 1e-12)) {
+        const double J = _simulationData->currentTime();
+        bool rejected = false;
+        double L = 0.0;
+        for (;;) {
+            if (D < _options.timeMinIncrement) {
+                OV_LOG(*_logger, ErrorLevel,
+                       tr("Sub-increment %1 below timeMinIncrement: the step is not possible.").arg(D));
+                return giveUp();
+            }
+            const double Dp = timeConvert(D);
+            _simulationData->setCurrentTime(J + D, true);
+            if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
+                return giveUp();
+            _stepForce = Fe;
+            if (!_assembler->saveResultData(_x, 1.0))
+                return giveUp();
+            vOld = _rate;
+            uOld = _x + Dp * _rate;
+            _newRate = vOld;
+            uNew = uOld;
+            double S = norm(uOld) != 0.0 ? Dp * evalLocalError(uOld, vOld) : 1.0;
+            int diverging = 0;
+            bool restart = false;
+            for (unsigned i = 1; _options.ITOL <= 1.0 && i <= _options.iterationsMax; ++i) {
+                vOld = _newRate;
+                uOld = uNew;
+                if (!_assembler->saveResultData(uOld, 1.0))
+                    return giveUp();
+                setElementSets(false, true, true, true, false);
+                const FemResultType code = prepareMatrices(false);
+                if (code != OvpFemPhysics::FemOk && code != 1)
+                    return giveUp();
+                double Y = 0.0;
+                if (code == OvpFemPhysics::FemOk) {
+                    _r = Dp * _stepForce - Dp * Fi;
+                    C->mulSub(Dp * vOld, _r);
+                    setTransientSystem(Dp);
+                    for (int e : _fixedDofs)
+                        _r(e) = 0.0;
+                    _iterationIncrement.zeros();
+                    if (!solve(C, _r, _iterationIncrement, solveError))
+                        return giveUp();
+                    _newRate = vOld + _iterationIncrement / Dp;
+                    uNew = _x + Dp * _newRate;
+                    if (!saveInternalForceAttributes(vOld))
+                        return giveUp();
+                    Y = Dp * evalLocalError(uNew, _iterationIncrement / Dp);
+                    OV_LOG(*_logger, InfoLevel,
+                           tr("Subincrement.....:  %1            NR Error :  %2          Iteration : %3 ")
+                               .arg(D)
+                               .arg(Y)
+                               .arg(i));
+                    if (Y < _options.ITOL)
+                        break;
+                }
+                // A stopped assembly counts as a failed iteration.
+                if (code != OvpFemPhysics::FemOk || i == _options.iterationsMax) {
+                    D /= 4.0;
+                    _simulationData->setCurrentTime(J, true);
+                    OV_LOG(*_logger, InfoLevel,
+                           tr("Newton Raphson Iteration failed!..... New subincrement dt = %1 \n").arg(D));
+                    restart = true;
+                    break;
+                }
+                if (Y / S > 0.5 && ++diverging == 3) {
+                    D /= 4.0;
+                    _simulationData->setCurrentTime(J, true);
+                    OV_LOG(*_logger, InfoLevel,
+                           tr("Newton-Raphson Iteration is diverging!..... New subincrement dt = %1 \n").arg(D));
+                    restart = true;
+                    break;
+                }
+                S = Y;
+            }
+            if (restart)
+                continue;
+            L = evalLocalError(uNew, 0.5 * Dp * (_rate - _newRate));
+            OV_LOG(*_logger, InfoLevel, tr("Local Integration Error :  %1 ").arg(L));
+            if (_options.skipLocalErrorCheck) {
+                OV_LOG(*_logger, InfoLevel,
+                       tr("Local integration error control was ignored (skipLocalErrorCheck = true)  user defined:"));
+                L *= 0.001;
+            }
+            if (acceptAll) {
+                L = 1e-7;
+                break;
+            }
+            if (L <= _options.DTOL)
+                break;
+            rejected = true;
+            D *= std::max(0.1, 0.8 * std::sqrt(_options.DTOL / L));
+            _simulationData->setCurrentTime(J, true);
+            OV_LOG(*_logger, InfoLevel, tr("Convergence was not reached!....... new subincrement dt = %1").arg(D));
+        }
+        OV_LOG(*_logger, InfoLevel,
+               tr("Updating primary variables and calculating derived results....! at time: = %1 \n").arg(J + D));
+        _x = uNew;
+        _rate = _newRate;
+        if (!_assembler->saveResultData(_x, 1.0) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+            return giveUp();
+        for (OvpFemPhysics* p : _physics)
+            if (!p->calcDerivedResults(true))
+                return false;
+        elapsed += D;
+        double g = std::min(2.0, 0.8 * std::sqrt(_options.DTOL / L));
+        if (rejected)
+            g = std::min(g, 1.0);
+        g = std::max(g, 1.0);
+        if (elapsed >= dt * (1.0 - 1e-12)) {
+            *nextDt = std::min(g * dt, _options.timeMaxIncrement);
+            return true;
+        }
+        _subIncrement = std::min(g * D, dt);
+        D = std::min(g * D, dt - elapsed);
+    }
+    *nextDt = dt;
+    return true;
+}
+
+bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged, double* change, int* iterations,
+                                     bool repeat)
+{
+    const double h = timeConvert(dt);
+    const double t0 = _simulationData->currentTime(), t1 = t0 + dt;
+    const QString unit = _simulationData->timeUnit().name();
+    _simulationData->setCurrentTime(t1, true);
+    auto rollBack = [&]() {
+        _simulationData->setCurrentTime(t0, true);
+        _assembler->saveResultData(_x, 1.0);
+        return false;
+    };
+    const arma::Col<double> x0 = _x;
+    // A repetition restarts from the state the first call of the step kept.
+    if (!repeat || _runCount == 1) {
+        _stepStartState = _x;
+        _previousRate = _rate;
+    } else {
+        _x = _stepStartState;
+        if (!_assembler->saveResultData(_x, 1.0))
+            return rollBack();
+    }
+    OV_LOG(*_logger, InfoLevel, tr("Solving transient NL step at time: %1 %2").arg(t1).arg(unit));
+    arma::Col<double> startForce;
+    if (!transientPredictor(h, t0 == 0.0, false, startForce))
+        return rollBack();
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
+    int n = 0;
+    bool done = false;
+    double a = 1.0, c = 0.0;
+    while (n < int(_options.iterationsMax)) {
+        // Fully implicit: the residual takes the forces of the iterate only.
+        const FemResultType code = iterationResidual(h, 1.0, startForce, false);
+        if (code == 1)
+            break;
+        if (code != OvpFemPhysics::FemOk)
+            return rollBack();
+        OV_LOG(*_logger, InfoLevel, tr("Time step: %1 %2 - iteration %3").arg(t1).arg(unit).arg(n));
+        if (convergence()) {
+            _attempts = 0;
+            _rate = _stepIncrement / h;
+            if (!saveInternalForceAttributes(_rate))
+                return rollBack();
+            _x += _stepIncrement;
+            OV_LOG(*_logger, InfoLevel, tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
+            for (OvpFemPhysics* p : _physics)
+                if (!p->calcDerivedResults(true))
+                    return false;
+            const double size = norm(_x) == 0.0 ? 1.0 : norm(_x);
+            a = 0.5 * h * norm(_rate - _previousRate) / size;
+            c = norm(_x - x0) / size;
+            done = !(_runCount > 1 && a >= _options.DTOL);
+            break;
+        }
+        setTransientSystem(h);
+        if (!solve(C, _r, _iterationIncrement, solveError))
+            return rollBack();
+        _stepIncrement += _iterationIncrement;
+        if (std::isnan(norm(_stepIncrement)))
+            break;
+        ++n;
+    }
+    const double g = 0.8 * std::sqrt(_options.DTOL / a);
+    double next = dt * std::min(g, 2.0);
+    if (!done) {
+        _attempts += 1;
+        // A rejected step also takes back the solution it had reached.
+        _x = repeat && _runCount != 1 ? _stepStartState : x0;
+        rollBack();
+        if (dt < _options.timeMinIncrement) {
+            std::printf("Erro: dt < timeMinIncrement\n");
+            std::fflush(stdout);
+            return false;
+        }
+        if (_attempts > _options.attemptsMax) {
+            std::printf("Erro: attempt > _attemptsMax\n");
+            std::fflush(stdout);
+            return false;
+        }
+        next = dt * std::max(g, 0.25);
+    }
+    *converged = done;
+    *change = c;
+    *iterations = n;
+    *nextDt = std::min(next, _options.timeMaxIncrement);
+    return true;
+}
+
+bool OvpFemNLSolver::ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const char* label,
+                               arma::Col<double>& ratios)
+{
+    ratios.zeros(numGroups());
+    bool ok = true;
+    for (int g = 0; g < numGroups(); ++g) {
+        ratios(g) = std::sqrt(num(g)) / reference(den(g));
+        ok = ok && ratios(g) < _options.tolerance[g];
+        std::printf("group  : %02d %s : %+4.2e\n", g, label, ratios(g));
+    }
+    std::fflush(stdout);
+    return ok;
+}
+
+bool OvpFemNLSolver::convergenceDC(arma::Col<double>& ratios)
+{
+    switch (_options.convergenceCriterion) {
+    case 0:
+        return LoadError(ratios);
+    case 1:
+        return DispError(ratios);
+    case 2:
+        return VelocityError(ratios);
+    case 3:
+        return FluxError(ratios);
+    default:
+        return false;
+    }
+}
+
+bool OvpFemNLSolver::LoadError(arma::Col<double>& ratios)
+{
+    arma::Col<double> r, fe;
+    groupSums(_r, r);
+    groupSums(_stepForce, fe);
+    return ratioTest(r, fe, "erro_load", ratios);
+}
+
+bool OvpFemNLSolver::DispError(arma::Col<double>& ratios)
+{
+    arma::Col<double> du, dU;
+    groupSums(_iterationIncrement, du);
+    groupSums(_stepIncrement, dU);
+    return ratioTest(du, dU, "erro_disp", ratios);
+}
+
+bool OvpFemNLSolver::VelocityError(arma::Col<double>& ratios)
+{
+    arma::Col<double> dU, u;
+    groupSums(_stepIncrement, dU);
+    groupSums(_x + _stepIncrement, u);
+    return ratioTest(dU, u, "erro_disp", ratios);
+}
+
+bool OvpFemNLSolver::MaxVal(arma::Col<double>& out, const arma::Col<double>& v)
+{
+    for (int i = 0; i < int(v.n_elem); ++i) {
+        const int g = std::max(0, _assembler->svGroupId(i));
+        out(g) = std::max(out(g), std::abs(v(i)));
+    }
+    return true;
+}
+
+bool OvpFemNLSolver::FluxError(arma::Col<double>& ratios)
+{
+    const int G = numGroups();
+    arma::Col<double> r(G, arma::fill::zeros), dU(G, arma::fill::zeros), du(G, arma::fill::zeros);
+    MaxVal(r, _r);
+    MaxVal(dU, _stepIncrement);
+    MaxVal(du, _iterationIncrement);
+    ratios.zeros(G);
+    bool ok = true;
+    double d = 0.01;
+    for (int g = 0; g < G; ++g) {
+        if (r(g) <= _fluxReference(g) * _options.tolerance[g] && _fluxReference(g) == 0.0)
+            d = 0.001;
+        ok = ok && du(g) <= d * dU(g);
+        ratios(g) = du(g) / dU(g) == 0.0 ? 1.0 : dU(g);
+        std::printf("group  : %02d erro_load : %+4.2e\n", g, ratios(g));
+    }
+    std::fflush(stdout);
+    return ok;
+}
+
+bool OvpFemNLSolver::FluxMagnitude(arma::Col<double>& out)
+{
+    const int G = numGroups();
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    arma::Col<double> total(G, arma::fill::zeros), count(G, arma::fill::zeros), largest(G, arma::fill::zeros);
+    arma::Col<double> significant(G, arma::fill::zeros), significantCount(G, arma::fill::zeros);
+    arma::Col<double> load(G, arma::fill::zeros), loadCount(G, arma::fill::zeros);
+    // The scale of a group is its largest |Fi| in this call.
+    _fluxScale.zeros(G);
+    MaxVal(_fluxScale, Fi);
+    for (int i = 0; i < int(Fi.n_elem); ++i) {
+        const int g = std::max(0, _assembler->svGroupId(i));
+        const double f = std::abs(Fi(i));
+        total(g) += f;
+        count(g) += 1.0;
+        largest(g) = std::max(largest(g), f);
+        if (f > _fluxScale(g) * 1e-5) {
+            significant(g) += f;
+            significantCount(g) += 1.0;
+        }
+        if (_stepForce(i) > 1e-15) {
+            load(g) += _stepForce(i) * _stepForce(i);
+            loadCount(g) += 1.0;
+        }
+    }
+    out.zeros(G);
+    for (int g = 0; g < G; ++g) {
+        const bool all = largest(g) < _fluxScale(g) * 0.1;
+        const double n = loadCount(g) + (all ? count(g) : significantCount(g));
+        out(g) = n > 0.0 ? (load(g) + (all ? total(g) : significant(g))) / n : 0.0;
+    }
+    return true;
+}
+
+bool OvpFemNLSolver::PhygroupName(int& group, const QString& name)
+{
+    for (int e = 0; e < _assembler->numDof(); ++e) {
+        const OvStateVar* sv = _assembler->stateVar(e);
+        if (sv && sv->groupName() == name) {
+            group = sv->groupId();
+            return true;
+        }
+    }
+    return true;
+}
+
+double OvpFemNLSolver::evalTimeIncrementSize(int iterations, double stepStartTime, double dt,
+                                             const arma::Col<double>& increment)
+{
+    arma::Col<double> change(std::max(numGroups(), 1), arma::fill::zeros);
+    MaxVal(change, increment);
+    // The controlling group: 2 with more than two groups, 1 with two, the only one alone.
+    const int G = int(change.n_elem);
+    const double f = change(G > 2 ? 2 : (G == 2 ? 1 : 0));
+    const double U = _options.UTOL;
+    double proposal = dt;
+    if (f <= U) {
+        if (dt * U / f >= 1.9 * dt)
+            proposal = std::min(2.0 * dt, 0.8 * dt * U / f);
+        if (_runCount < 3)
+            proposal = dt;
+        if (iterations >= 5)
+            proposal = dt;
+        if (iterations >= int(_options.iterationsMax))
+            proposal = 0.5 * dt;
+    } else {
+        _simulationData->setCurrentTime(stepStartTime, true);
+        proposal = 0.85 * dt * U / f;
+    }
+    return std::min(proposal, _options.timeMaxIncrement);
+}
+
+bool OvpFemNLSolver::applyNonzeroFixedBCsbyModification(int* count)
+{
+    QVector<bool> flags;
+    QVector<double> values;
+    if (!collectFixedDofs(count, flags, values))
+        return false;
+    const QList<int>& fixed = _fixedDofs;
+    if (fixed.isEmpty())
+        return true;
+    if (_matrices.containsType(OVP_FEM_K_MATRIX) && _enabled.k)
+        _matrices.globalMatrix(OVP_FEM_K_MATRIX)->clearLineAndColumnSet(fixed, true, true);
+    if (_matrices.containsType(OVP_FEM_C_MATRIX) && _enabled.c) {
+        OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+        C->clearLineAndColumnSet(fixed, true, C->layoutSize() > 0);
+    }
+    return true;
+}
+
+bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, double* error, int* iterations,
+                                    bool wantDetails)
+{
+    const double h = timeConvert(dt), theta = _options.integrationWeight;
+    const double t0 = _simulationData->currentTime(), t1 = t0 + dt;
+    const QString unit = _simulationData->timeUnit().name();
+    const bool rateBased = _options.timeIncrementStrategy == 1;
+    auto rollBack = [&]() {
+        _simulationData->setCurrentTime(t0, true);
+        _assembler->saveResultData(_x, 1.0);
+        return false;
+    };
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
+    const QString fixedError = tr("Error applying Dirichlet boundary conditions.");
+    // R into delta u through C + theta h K.
+    auto solveIncrement = [&](double step) {
+        setTransientSystem(step);
+        for (int e : _fixedDofs)
+            _r(e) = 0.0;
+        return solve(C, _r, _iterationIncrement, solveError);
+    };
+    if ((_runCount == 1 || t0 == 0.0) && rateBased) {
+        const double hm = timeConvert(_options.timeMinIncrement);
+        _simulationData->setCurrentTime(t0 + _options.timeMinIncrement, true);
+        if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
+            return rollBack();
+        _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+        if (!_assembler->saveResultData(_x, 1.0) ||
+            assembleSets(false, true, true, true, false) != OvpFemPhysics::FemOk)
+            return rollBack();
+        _r = hm * (_stepForce - Fi);
+        if (!solveIncrement(hm))
+            return rollBack();
+        _previousRate = _iterationIncrement / hm;
+        _simulationData->setCurrentTime(t0, true);
+    }
+    _simulationData->setCurrentTime(t1, true);
+    if (_options.resetDisplacementToZero && _runCount == 1)
+        _x.zeros();
+    _stepStartState = _x;
+    if (!_assembler->saveResultData(_stepStartState, 1.0) ||
+        assembleSets(true, true, false, false, false) != OvpFemPhysics::FemOk)
+        return rollBack();
+    const arma::Col<double> startForce = Fi;
+    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if ((t0 == 0.0 || _runCount == 1) && _options.geostaticType == 1)
+        _geostaticForce = _options.couplingStrategy == 1 ? arma::Col<double>(Fi - _stepForce) : Fi;
+    setElementSets(false, true, true, true, false);
+    if (prepareMatrices(true) != OvpFemPhysics::FemOk)
+        return rollBack();
+    if (!applyNonzeroFixedBCsbyModification(nullptr)) {
+        OV_LOG(*_logger, ErrorLevel, fixedError);
+        return rollBack();
+    }
+    if (_options.geostaticType == 1)
+        _stepForce += _geostaticForce;
+    if (rateBased) {
+        _stepIncrement = h * _previousRate;
+        _rate = _previousRate;
+    } else {
+        _r = h * (_stepForce - Fi);
+        if (!solveIncrement(h))
+            return rollBack();
+        _stepIncrement = _iterationIncrement;
+        _rate = _stepIncrement / h;
+        if (_runCount == 1 || _simulationData->currentTime() == 0.0)
+            _previousRate = _rate;
+    }
+    int n = 0;
+    bool done = false, rejected = false;
+    double err = 0.0, tolerance = 0.0, localError = 0.0, last = 1.0e6, beforeLast = 1.0e6;
+    arma::Col<double> ratios(numGroups(), arma::fill::zeros);
+    while (n < int(_options.iterationsMax)) {
+        const FemResultType code = iterationResidual(h, theta, startForce, true);
+        if (code == 1)
+            break;
+        if (code != OvpFemPhysics::FemOk)
+            return rollBack();
+        OV_LOG(*_logger, InfoLevel, tr("Time step: %1 %2 - iteration %3").arg(t1).arg(unit).arg(n));
+        err = tolerance = 0.0;
+        if (_options.convergenceCriterion == 3) {
+            FluxMagnitude(_fluxReference);
+            _fluxReference /= double(_convergedSteps + 1);
+        }
+        if (convergenceDC(ratios)) {
+            done = true;
+            MaxErr(ratios, err, tolerance);
+            ++_convergedInARow;
+            _attempts = 0;
+            if (rateBased) {
+                localError = evalLocalError(_x + _stepIncrement, 0.5 * h * (_previousRate - _rate));
+                err = localError;
+                rejected = localError > _options.DTOL;
+            } else {
+                _rate = _stepIncrement / h;
+            }
+            if (!rejected) {
+                if (!saveInternalForceAttributes(_rate))
+                    return rollBack();
+                _x += _stepIncrement;
+                OV_LOG(*_logger, InfoLevel,
+                       tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
+                for (OvpFemPhysics* p : _physics)
+                    if (!p->calcDerivedResults(true))
+                        return false;
+                ++_convergedSteps;
+                if (!_mesh->saveState(OvValueSet::Copy, *_logger))
+                    return false;
+            }
+            break;
+        }
+        if (!applyNonzeroFixedBCsbyModification(nullptr)) {
+            OV_LOG(*_logger, ErrorLevel, fixedError);
+            return rollBack();
+        }
+        if (!solveIncrement(h))
+            return rollBack();
+        _rate += _iterationIncrement / h;
+        if (rateBased)
+            _stepIncrement = h * _rate;
+        else
+            _stepIncrement += _iterationIncrement;
+        MaxErr(ratios, err, tolerance);
+        if (std::isnan(norm(_stepIncrement)) ||
+            (n >= int(_options.IterationsG) && divergingIncrement(err, last, beforeLast)))
+            break;
+        ++n;
+    }
+    double next = dt;
+    const QString notReached = tr("Convergence of relative erro was not reached!....... new subincrement dt = %1");
+    const QString reached = tr("Convergence reached!....... new time increment dt = %1");
+    if (!done) {
+        next = dt * _options.DLTF;
+        OV_LOG(*_logger, InfoLevel, notReached.arg(next));
+    } else if (rateBased && !rejected) {
+        next = std::min(std::min(2.0, 0.8 * std::sqrt(_options.DTOL / localError)) * dt, _options.timeMaxIncrement);
+        OV_LOG(*_logger, InfoLevel, reached.arg(next));
+    } else if (rateBased) {
+        next = std::max(std::max(0.25, 0.8 * std::sqrt(_options.DTOL / localError)) * dt, _options.timeMinIncrement);
+        done = false;
+        OV_LOG(*_logger, InfoLevel, notReached.arg(next));
+    } else {
+        adaptativeTimeAbqs(true, n, dt, next, tolerance / (err == 0.0 ? 1.0 : err) / dt, _convergedInARow,
+                           _quickConvergence && n <= int(_options.IterationsG));
+        OV_LOG(*_logger, InfoLevel, reached.arg(next));
+    }
+    *nextDt = next;
+    *converged = done;
+    const QString limit = tr("Convergence to minimum  increase is not possible!.... finished at time: = %1 \n");
+    if (!done) {
+        _attempts += 1;
+        _convergedInARow = 0;
+        rollBack();
+        if (dt < _options.timeMinIncrement) {
+            OV_LOG(*_logger, InfoLevel, limit.arg(t0));
+            std::printf("Erro: dt < timeMinIncrement\n");
+            std::fflush(stdout);
+            return false;
+        }
+        if (_attempts > _options.attemptsMax) {
+            OV_LOG(*_logger, InfoLevel,
+                   tr("Convergence to max attempts  increase is not possible!.... finished at time: = %1 \n").arg(t0));
+            std::printf("Erro: attempt > _attemptsMax\n");
+            std::fflush(stdout);
+            return false;
+        }
+    }
+    if (wantDetails) {
+        *iterations = n;
+        *error = err;
+    }
+    if (done && _options.timeIncrementStrategy == 2) {
+        next = evalTimeIncrementSize(n, t0, dt, _stepIncrement);
+        *nextDt = next;
+        if (next < _options.timeMinIncrement) {
+            OV_LOG(*_logger, InfoLevel, limit.arg(t0));
+            return false;
+        }
+        // A step whose change asks for a smaller increment is taken back whole.
+        if (next < dt) {
+            _x = _stepStartState;
+            rollBack();
+            *converged = false;
+            OV_LOG(*_logger, InfoLevel, tr("Convergence was not reached!....... new subincrement dt = %1").arg(next));
+        }
+    }
+    return true;
+}

@@ -1,0 +1,154 @@
+#pragma once
+// The step-by-step nonlinear FEM solver: one load step of an incremental
+// Newton-Raphson scheme with load, displacement or arc-length control per
+// call of runStep. Fixed dofs stay equations of the system (unit diagonal).
+
+#include "solver/OvpFemSolver.h"
+
+#include <QList>
+
+class OvpFemNLSolver : public OvpFemSolver
+{
+    Q_OBJECT
+
+public:
+    enum SolverType { StaticLinear = 0, StaticNonlinear = 1, TransientLinear = 2, TransientNonlinear = 3,
+                      TransientAutomatic = 5, StaticAutomatic = 6, HydraulicFracture = 7,
+                      TransientIterative = 8, TransientDc = 4 };
+
+    OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
+                   OvNumSolver* numSolver, const OvpFemSolverOptions& options, const OvLogCategory& logger);
+    ~OvpFemNLSolver() override;
+
+    bool init() override;
+    bool fillStateControlMapData(QMap<QString, QVariant>* map) override;
+    bool stateControlMapDataLoaded(QMap<QString, QVariant>* map) override;
+    bool stateLoadedCalcDerivedResultsNonLinear() override { return true; }
+    bool addStateItemsToGroup(OvStateDump* dump, int group) override;
+
+    virtual bool runStep(double stepValue, double* value, bool* converged, double* error, int* iterations,
+                         bool flag);
+    virtual bool geostatic(const QString& displacementName, const QString& gaussAttributeName);
+    virtual bool fillStateControlMapDataStaticSolver(QMap<QString, QVariant>* map);
+    virtual bool stateControlMapDataLoadedStaticSolver(QMap<QString, QVariant>* map);
+    virtual void setElementSets(bool fe, bool fi, bool k, bool c, bool m);
+    virtual bool isDynamic() const { return false; }
+    virtual bool isNonlinear() const { return _options.solverType == StaticNonlinear; }
+    virtual bool convergence();
+    virtual bool convergenceN(arma::Col<double>& ratios, arma::Col<double>& second);
+    using OvpFemSolver::update;
+    virtual bool update();
+    virtual bool restore();
+    virtual bool convergenceDC(arma::Col<double>& ratios);
+    virtual bool LoadError(arma::Col<double>& ratios);
+    virtual bool DispError(arma::Col<double>& ratios);
+    virtual bool VelocityError(arma::Col<double>& ratios);
+    virtual bool FluxError(arma::Col<double>& ratios);
+    virtual bool FluxMagnitude(arma::Col<double>& out);
+    virtual bool MaxVal(arma::Col<double>& out, const arma::Col<double>& v);
+    virtual bool PhygroupName(int& group, const QString& name);
+    virtual double evalTimeIncrementSize(int iterations, double stepStartTime, double dt,
+                                         const arma::Col<double>& increment);
+    virtual bool MaxErr(const arma::Col<double>& v, double& value, double& tolerance);
+    virtual bool divergingIncrement(double e, double& last, double& beforeLast);
+    virtual bool adaptativeTimeAbqs(bool converged, int iterations, double dt, double& nextDt, double candidate,
+                                    int convergedRun, bool quick);
+    virtual bool adaptativeTime(bool converged, int iterations, double dt, double& nextDt, double error,
+                                double tolerance);
+    virtual bool saveInternalForceAttributes(const arma::Col<double>& v);
+    virtual void setLoad();
+    virtual bool setState();
+    virtual FemResultType updateResidualForceAndStiffnessMatrix(double load);
+    virtual FemResultType fillStiffnessMatrixBroyden();
+    virtual FemResultType fillStiffnessMatrixBFGS();
+    virtual double loadPredictor();
+    virtual double loadCorrector();
+    virtual bool staticLinearSolver(double, double* value, bool* converged);
+    virtual bool staticSolver(double stepNumber, double* value, bool* converged);
+    virtual void setTransientSystem(double dt);
+    virtual bool transientSolver(double dt, double* nextDt, bool* converged, double* error, int* iterations,
+                                 bool wantDetails);
+    virtual bool transientLinearSolver(double dt);
+    virtual bool applyNonzeroFixedBCsbyModification(int* count);
+    virtual bool stepStandardDc(double dt, double* nextDt, bool* converged, double* error, int* iterations,
+                                bool wantDetails);
+    virtual bool iterativeSolver(double dt, double* nextDt, bool* converged, double* change, int* iterations,
+                                 bool repeat);
+    virtual double evalLocalError(const arma::Col<double>& a, const arma::Col<double>& b);
+    virtual bool stepTransientNonlinearAut(double dt, double* nextDt);
+    virtual bool stepNonlinearAut(double dt, double* nextDt) { return stepTransientNonlinearAut(dt, nextDt); }
+
+    // One linear solution of the assembled system, prescribed values moved
+    // to the right-hand side (fem.run).
+    bool runLinear();
+    void enableFastUpdate(bool on) { _fastUpdate = on; }
+    double load() const { return _options.load; }
+    const QList<int>& fixedDofs() const { return _fixedDofs; }
+    const arma::Col<double>& geostaticForce() const { return _geostaticForce; }
+
+protected:
+    // Zeroes the displacement state variable and the Gauss attribute after a geostatic step.
+    bool resetGeostaticDisplacement(const QString& displacementName, const QString& gaussAttributeName);
+    bool initElementSets(OvNumSolver* numSolver) override;
+    bool applyFixedBoundaryConditions(int* count) override;
+
+    // The start of the iterated transient steps: state, Fi at the start,
+    // Fe, K and C assembled, and the first increment solved into the step increment.
+    bool transientPredictor(double h, bool atStart, bool coupledGeostatic, arma::Col<double>& startForce);
+    // The common start of the fixed-dof operations: flags and values per
+    // equation, the list kept in fixedDofs, its size into count (may be null).
+    bool collectFixedDofs(int* count, QVector<bool>& flags, QVector<double>& values);
+    // One iterate of the iterated transient steps: state x + du, Fi then K
+    // and C assembled, R = h (Fe - theta Fi - (1 - theta) Fi_start) - C du.
+    FemResultType iterationResidual(double h, double theta, const arma::Col<double>& startForce, bool skipFixedBcs);
+    // setElementSets, then one assembly with the fixed dofs applied.
+    FemResultType assembleSets(bool fe, bool fi, bool k, bool c, bool m);
+    // The per-group sums of squares of v over its equations.
+    void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
+    // ratios[g] = sqrt(num[g]) / sqrt(den[g]) (den 0 counts as 1), printed with label;
+    // true when every group is below its tolerance.
+    bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const char* label,
+                   arma::Col<double>& ratios);
+    int numGroups() const { return _options.tolerance.size(); }
+    bool solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma::Col<double>& out, const QString& error);
+    // The divisor of displacement control at equation 0; false (logged) when it can not divide.
+    bool displacementControlDivisor(double divisor);
+
+    double _loadIncrement = 0.0;
+    double _predictedLoadIncrement = 0.0;
+    double _loadCorrection = 0.0;
+    double _stepStartLoad = 0.0;
+    double _dissipatedEnergy = 0.0;
+    double _lastIterations = 0.0;
+    double _attempts = 0.0;
+    double _subIncrement = 0.0;
+    arma::Col<double> _rate;
+    arma::Col<double> _previousRate;
+    // Per group: the averaged flux magnitude and the largest |Fi| of the last measure.
+    arma::Col<double> _fluxReference;
+    arma::Col<double> _fluxScale;
+    qint32 _convergedInARow = 0;
+    qint32 _convergedSteps = 0;
+    bool _quickConvergence = false;
+    bool _controlFailed = false;
+    QList<int> _fixedDofs;
+    bool _fastUpdate = false;
+    bool _linearRun = false;
+    // The types enabled for the next assembly.
+    struct
+    {
+        bool fe, fi, k, c, m;
+    } _enabled = {true, true, true, true, true};
+
+    arma::Col<double> _stepIncrement;
+    arma::Col<double> _newRate;
+    arma::Col<double> _stepStartState;
+    arma::Col<double> _referenceDisplacement;
+    arma::Col<double> _iterationIncrement;
+    arma::Col<double> _tangentDisplacement;
+    arma::Col<double> _residualDisplacement;
+    arma::Col<double> _previousResidual;
+    // The external forces of the load step: later assemblies leave Fe out.
+    arma::Col<double> _stepForce;
+    arma::Col<double> _geostaticForce;
+};

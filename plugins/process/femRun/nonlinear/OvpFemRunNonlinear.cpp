@@ -1,0 +1,77 @@
+// The fem functions of the nonlinear solver.
+
+#include "nonlinear/OvpFemRunSolverHandle.h"
+
+#include "OvLuakit.h"
+#include "nonlinear/OvpFemNLSolver.h"
+
+#include <lauxlib.h>
+
+#include <memory>
+
+int OvpFemRun::run(lua_State* L)
+{
+    const OvpFemRunSolverArguments a(L, simulationData(), "fem.run()");
+    bool ok;
+    {
+        OvpFemNLSolver solver(a.mesh, simulationData(), a.physics, a.numSolver, a.options, logger());
+        solver.setLuaState(L);
+        ok = solver.init() && solver.runLinear();
+    }
+    if (!ok)
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.run()"));
+    return 0;
+}
+
+int OvpFemRun::init(lua_State* L)
+{
+    const OvpFemRunSolverArguments a(L, simulationData(), "fem.init()");
+    std::unique_ptr<OvpFemNLSolver> solver(
+        new OvpFemNLSolver(a.mesh, simulationData(), a.physics, a.numSolver, a.options, logger()));
+    solver->setLuaState(L);
+    if (!solver->init()) {
+        solver.reset();
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.init()"));
+    }
+    LuaProxy::pushObject(L, new OvpFemRunSolverHandle(solver.release()));
+    return 1;
+}
+
+int OvpFemRun::step(lua_State* L)
+{
+    auto* solver = dynamic_cast<OvpFemNLSolver*>(solverArgument(L));
+    if (!solver)
+        raiseInvalidHandle(L, "fem.step");
+    const double dt = luaL_checknumber(L, 2);
+    const bool flag = lua_toboolean(L, 3);
+    solver->setLuaState(L);
+    double value = 0.0, c = 0.0;
+    bool b = false;
+    int d = 1;
+    if (!solver->runStep(dt, &value, &b, &c, &d, flag))
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.step()"));
+    lua_pushnumber(L, value);
+    lua_pushboolean(L, b);
+    lua_pushnumber(L, c);
+    lua_pushinteger(L, d);
+    return 4;
+}
+
+int OvpFemRun::geostatic(lua_State* L)
+{
+    auto* solver = dynamic_cast<OvpFemNLSolver*>(solverArgument(L));
+    if (!solver)
+        raiseInvalidHandle(L, "fem.geostatic");
+    QString displacement = QStringLiteral("u"), attribute = QStringLiteral("Em");
+    if (lua_type(L, 3) == LUA_TSTRING) {
+        displacement = OvLuakit::toText(L, 2);
+        attribute = OvLuakit::toText(L, 3);
+    } else if (lua_type(L, 2) == LUA_TSTRING) {
+        displacement = OvLuakit::toText(L, 2);
+    }
+    solver->setLuaState(L);
+    if (!solver->geostatic(displacement, attribute))
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.geostatic()"));
+    lua_pushboolean(L, 1);
+    return 1;
+}

@@ -1,0 +1,333 @@
+// The nonlinear static solver against closed forms: diffusion with a
+// temperature-dependent conductivity, and the limit point of a softening
+// spring traced by arc length; attempts, refusals and the fem functions.
+
+#include "OvLogCapture.h"
+#include "OvpFemTestSupport.h"
+#include "OvpNonlinearTestPhysics.h"
+#include "OvpNonlinearTestRig.h"
+
+#include "dump/OvStateDump.h"
+#include "luakit/LuaEnv.h"
+#include "luakit/LuaTable.h"
+#include "model/OvSolutionData.h"
+#include "nonlinear/OvpFemNLSolver.h"
+#include "process/OvpFemRun.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class NonlinearTest : public ::testing::Test, public BarRig
+{
+protected:
+    void makeBar(int n, double L, OvpNonlinearTestPhysics::Law law, double k, double parameter, double s)
+    {
+        const int base = makeBarMesh(n, L);
+        _physics = setPhysics(new OvpNonlinearTestPhysics(&_sim, "heat", _mesh, base, law, k, parameter, s));
+    }
+    // The spring between a fixed node 0 and node 1 under the force P.
+    void makeSpring(double k, double a, double P)
+    {
+        makeBar(1, 1.0, OvpNonlinearTestPhysics::Spring, k, a, 0.0);
+        _physics->fixed = {{0, 0.0}};
+        _physics->forces = {{1, P}};
+    }
+    std::unique_ptr<OvpFemNLSolver> newSolver(const OvpFemSolverOptions& o)
+    {
+        return std::unique_ptr<OvpFemNLSolver>(new OvpFemNLSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
+    }
+    static OvpFemSolverOptions options(int increments, int iterations, int mode = 0)
+    {
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.incrementsStrategy = increments;
+        o.iterationsStrategy = iterations;
+        o.newtonRaphsonMode = mode;
+        o.tolerance = {1e-10};
+        o.iterationsMax = 30;
+        return o;
+    }
+
+    DenseTestSolver _numSolver{&_sim};
+    OvpNonlinearTestPhysics* _physics = nullptr;
+};
+
+TEST_F(NonlinearTest, TemperatureDependentConductivityMatchesTheClosedForm)
+{
+    // -(k0 (1 + b T) T')' = s, T(0) = T(L) = 0: T = (sqrt(1 + b s x (L - x) / k0) - 1) / b at the nodes.
+    const double k0 = 1.0, b = 1.0, s = 8.0, L = 1.0;
+    for (int mode : {0, 1, 2}) {
+        makeBar(8, L, OvpNonlinearTestPhysics::Conductivity, k0, b, s);
+        _physics->fixed = {{0, 0.0}, {8, 0.0}};
+        OvpFemSolverOptions o = options(0, 0, mode);
+        o.loadPredictorIncrement = o.loadMaxIncrement = 0.25;
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init());
+        double load = 0.0;
+        for (int step = 1; step <= 4; ++step) {
+            bool converged = false;
+            ASSERT_TRUE(solver->runStep(step, &load, &converged, nullptr, nullptr, false)) << mode;
+            EXPECT_TRUE(converged);
+        }
+        EXPECT_DOUBLE_EQ(load, 1.0);
+        for (int i = 0; i <= 8; ++i) {
+            const double x = L * i / 8, exact = (std::sqrt(1.0 + b * s * x * (L - x) / k0) - 1.0) / b;
+            EXPECT_NEAR(nodeT(i), exact, 1e-9) << "mode " << mode << " node " << i;
+        }
+        solver.reset();
+        clearModel();
+    }
+}
+
+TEST_F(NonlinearTest, BfgsFailsEveryAttemptAndRestoresTheState)
+{
+    makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
+    _physics->fixed = {{0, 0.0}, {4, 0.0}};
+    auto solver = newSolver(options(0, 0, 3));
+    ASSERT_TRUE(solver->init());
+    OvLogCapture log("plugin.FemRun");
+    double load = -1.0;
+    bool converged = false;
+    EXPECT_FALSE(solver->runStep(1.0, &load, &converged, nullptr, nullptr, false));
+    EXPECT_FALSE(converged);
+    EXPECT_EQ(load, 0.0);
+    EXPECT_EQ(solver->load(), 0.0);
+    EXPECT_EQ(nodeT(2), 0.0);
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("\tSolution not founded in step 1!")));
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("\tStep 1 doesn't converged in attempt 3")));
+}
+
+TEST_F(NonlinearTest, ArcLengthPassesTheLimitPointOfASofteningSpring)
+{
+    // lambda P = k (u - u^3 / a^2): the peak lambda = 2 k a / (3 sqrt(3) P) at u = a / sqrt(3).
+    const double k = 2.0, a = 1.0, P = 1.0, peak = 2.0 * k * a / (3.0 * std::sqrt(3.0) * P);
+    for (int strategy : {2, 3}) {
+        makeSpring(k, a, P);
+        OvpFemSolverOptions o = options(strategy, strategy == 2 ? 3 : 4);
+        o.loadPredictorIncrement = 0.1;
+        o.loadMaxIncrement = 1.0;
+        o.loadMax = 10.0;
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init());
+        double largest = 0.0, u = 0.0, load = 0.0;
+        for (int step = 1; step <= 40 && u < 0.9 * a; ++step) {
+            bool converged = false;
+            ASSERT_TRUE(solver->runStep(step, &load, &converged, nullptr, nullptr, false)) << strategy << " " << step;
+            ASSERT_TRUE(converged);
+            u = nodeT(1);
+            EXPECT_NEAR(load * P, k * (u - u * u * u / (a * a)), 1e-8) << strategy << " step " << step;
+            largest = std::max(largest, load);
+        }
+        EXPECT_GT(u, a / std::sqrt(3.0)) << strategy;
+        EXPECT_LT(load, largest) << strategy;
+        EXPECT_LE(largest, peak + 1e-9) << strategy;
+        EXPECT_GT(largest, 0.95 * peak) << strategy;
+        solver.reset();
+        clearModel();
+    }
+}
+
+TEST_F(NonlinearTest, LoadControlCanNotPassTheLimitPoint)
+{
+    const double k = 2.0, a = 1.0, peak = 2.0 * k * a / (3.0 * std::sqrt(3.0));
+    makeSpring(k, a, 1.0);
+    OvpFemSolverOptions o = options(0, 0);
+    o.loadMax = 10.0;
+    auto solver = newSolver(o);
+    ASSERT_TRUE(solver->init());
+    // Beyond the peak the only equilibrium is on the far branch u < -a.
+    bool beyond = false;
+    for (int step = 1; step <= 20; ++step) {
+        double load = 0.0;
+        bool converged = false;
+        solver->runStep(step, &load, &converged, nullptr, nullptr, false);
+        const double u = nodeT(1);
+        EXPECT_LT(u, a / std::sqrt(3.0)) << step;
+        if (converged && load > peak) {
+            beyond = true;
+            EXPECT_LT(u, -a) << step;
+        }
+    }
+    EXPECT_TRUE(beyond);
+}
+
+TEST_F(NonlinearTest, AssemblyResultsInAnIteration)
+{
+    // The third assembly is the second iteration of the first attempt:
+    // 1 costs the attempt, 2 fails the step.
+    for (int code : {1, 2}) {
+        makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
+        _physics->fixed = {{0, 0.0}, {4, 0.0}};
+        _physics->codeAt = 1;
+        _physics->codeCall = 3;
+        _physics->code = code;
+        auto solver = newSolver(options(0, 0));
+        ASSERT_TRUE(solver->init());
+        OvLogCapture log("plugin.FemRun");
+        double load = -1.0;
+        bool converged = false;
+        EXPECT_EQ(solver->runStep(1.0, &load, &converged, nullptr, nullptr, false), code == 1) << code;
+        EXPECT_EQ(converged, code == 1);
+        EXPECT_EQ(log.texts().contains(QStringLiteral("\tStep 1 doesn't converged in attempt 0")), code == 1);
+        EXPECT_DOUBLE_EQ(load, code == 1 ? 0.05 : 0.0);
+        solver.reset();
+        clearModel();
+    }
+}
+
+TEST_F(NonlinearTest, InitRefusals)
+{
+    makeSpring(1.0, 1.0, 1.0);
+    const struct
+    {
+        void (*set)(OvpFemSolverOptions&);
+        const char* message;
+    } cases[] = {
+        {[](OvpFemSolverOptions& o) { o.attemptsMax = 0; }, "attemptsMax must be at least 1."},
+        {[](OvpFemSolverOptions& o) { o.convergenceCriterion = 2; },
+         "Convergence criterion velocity is not available for this solver type."},
+        {[](OvpFemSolverOptions& o) { o.convergenceCriterion = 3; },
+         "Convergence criterion flux is not available for this solver type."},
+        {[](OvpFemSolverOptions& o) {
+             o.solverType = 0;
+             o.stepsMax = 0;
+         },
+         "stepsMax must be at least 1."},
+    };
+    for (const auto& c : cases) {
+        OvpFemSolverOptions o = options(0, 0);
+        c.set(o);
+        OvLogCapture log("plugin.FemRun");
+        EXPECT_FALSE(newSolver(o)->init()) << c.message;
+        EXPECT_TRUE(log.texts().contains(QString::fromLatin1(c.message))) << log.texts().join('|').toStdString();
+    }
+}
+
+TEST_F(NonlinearTest, DisplacementControlOnAFixedFirstEquationIsRefused)
+{
+    makeSpring(1.0, 1.0, 1.0);
+    auto solver = newSolver(options(1, 0));
+    ASSERT_TRUE(solver->init());
+    double load = 0.0;
+    bool converged = false;
+    ASSERT_TRUE(solver->runStep(1.0, &load, &converged, nullptr, nullptr, false));
+    const double reached = nodeT(1);
+    OvLogCapture log("plugin.FemRun");
+    converged = false;
+    EXPECT_FALSE(solver->runStep(2.0, &load, &converged, nullptr, nullptr, false));
+    EXPECT_FALSE(converged);
+    EXPECT_DOUBLE_EQ(load, 0.1);
+    EXPECT_EQ(nodeT(1), reached);
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("Displacement control divides by zero at equation 0.")))
+        << log.texts().join('|').toStdString();
+}
+
+TEST_F(NonlinearTest, StaticLinearStepsScaleTheLoad)
+{
+    // Type 0, stepsMax 4: run m solves k u = (m / 4) P.
+    makeSpring(2.0, 1e6, 1.0);
+    OvpFemSolverOptions o = options(0, 0);
+    o.solverType = 0;
+    o.stepsMax = 4;
+    auto solver = newSolver(o);
+    ASSERT_TRUE(solver->init());
+    for (int m = 1; m <= 2; ++m) {
+        double load = -1.0;
+        bool converged = false;
+        ASSERT_TRUE(solver->runStep(0.0, &load, &converged, nullptr, nullptr, false));
+        EXPECT_TRUE(converged);
+        EXPECT_NEAR(nodeT(1), m / 4.0 / 2.0, 1e-12);
+    }
+}
+
+TEST_F(NonlinearTest, GeostaticStepEquilibratesTheInitialLoad)
+{
+    // A linear spring k = 2 under P = 1: the step moves node 1 by P / k;
+    // "fixedNode" keeps the internal forces of the state instead.
+    for (int type : {0, 1}) {
+        makeSpring(2.0, 1e6, 1.0);
+        OvpFemSolverOptions o = options(0, 0);
+        o.geostaticType = type;
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init());
+        ASSERT_TRUE(solver->geostatic(QStringLiteral("u"), QStringLiteral("Em")));
+        EXPECT_NEAR(nodeT(1), type == 0 ? 0.5 : 0.0, 1e-12) << type;
+        if (type == 1) {
+            EXPECT_EQ(arma::norm(solver->geostaticForce()), 0.0);
+        }
+        solver.reset();
+        clearModel();
+    }
+    // Resetting names its missing targets.
+    const struct
+    {
+        const char* displacement;
+        const char* message;
+    } resets[] = {{"u", "Geostatic step: no state variable 'u' to reset to zero."},
+                  {"T", "Geostatic step: no integration point attribute 'Em' to reset to zero."}};
+    for (const auto& r : resets) {
+        makeSpring(2.0, 1e6, 1.0);
+        OvpFemSolverOptions o = options(0, 0);
+        o.resetDisplacementToZero = true;
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init());
+        OvLogCapture log("plugin.FemRun");
+        EXPECT_FALSE(solver->geostatic(QString::fromLatin1(r.displacement), QStringLiteral("Em")));
+        EXPECT_TRUE(log.texts().contains(QString::fromLatin1(r.message))) << log.texts().join('|').toStdString();
+        solver.reset();
+        clearModel();
+    }
+}
+
+TEST_F(NonlinearTest, DumpRoundTripOfALoadControlledStep)
+{
+    // Linear spring k = 2, P = 1, load steps of 0.1: u = lambda / 2.
+    makeSpring(2.0, 1e6, 1.0);
+    auto solver = newSolver(options(0, 0));
+    ASSERT_TRUE(solver->init());
+    double load = 0.0;
+    bool converged = false;
+    ASSERT_TRUE(solver->runStep(1.0, &load, &converged, nullptr, nullptr, false));
+    std::unique_ptr<OvStateDump> dump = savedDump(solver.get());
+    ASSERT_TRUE(dump);
+    ASSERT_TRUE(solver->runStep(2.0, &load, &converged, nullptr, nullptr, false));
+    EXPECT_NEAR(nodeT(1), 0.1, 1e-9);
+    ASSERT_TRUE(dump->load());
+    EXPECT_NEAR(solver->load(), 0.1, 1e-12);
+    EXPECT_NEAR(nodeT(1), 0.05, 1e-9);
+    ASSERT_TRUE(solver->runStep(2.0, &load, &converged, nullptr, nullptr, false));
+    EXPECT_NEAR(load, 0.2, 1e-12);
+    EXPECT_NEAR(nodeT(1), 0.1, 1e-9);
+}
+
+TEST_F(NonlinearTest, FemFunctionsOfTheNonlinearSolver)
+{
+    makeSpring(2.0, 1e6, 1.0);
+    // fem.run keeps a prescribed value: u(0) = 1, force 1 on k = 2 gives u(1) = 1.5.
+    _physics->fixed = {{0, 1.0}};
+    FemScript script(&_sim, _physicsObject.release());
+    ASSERT_TRUE(script.run("fem.run('heat', 'dense')")) << script.error.toStdString();
+    EXPECT_NEAR(nodeT(1), 1.5, 1e-9);
+    ASSERT_TRUE(script.run("s = fem.init('heat', 'dense', {resultAttributePrefix = 'nl', loadPredictorIncrement = 0.5, "
+                    "incrementsStrategy = 'load control', iterationsStrategy = 'load control'}) "
+                    "local a, b, c, d = fem.step(s, 1) "
+                    "assert(select('#', fem.step(s, 2)) == 4) "
+                    "assert(a == 0.5 and b == true and c == 0 and d == 1) "
+                    "assert(fem.geostatic(s, 'T') == true) "
+                    "ls = fem.initLinearSolver('heat', 'dense')"))
+        << script.error.toStdString();
+    script.expectRefused({
+        {"fem.step(ls, 1)", "Invalid solver parameter in call to fem.step()"},
+        {"fem.geostatic(ls)", "Invalid solver parameter in call to fem.geostatic()"},
+        {"fem.release(s) fem.step(s, 1)", "Invalid solver parameter in call to fem.step()"},
+        {"fem.init('heat', 'dense', {resultAttributePrefix = 'x', attemptsMax = 0})", "Error executing fem.init()"},
+    });
+}
+
+}  // namespace

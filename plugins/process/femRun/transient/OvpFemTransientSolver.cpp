@@ -1,0 +1,333 @@
+#include "transient/OvpFemTransientSolver.h"
+
+#include "assembly/OvpFemAssembler.h"
+#include "assembly/OvpFemAssemblerCombiner.h"
+#include "dump/OvStateDump.h"
+#include "log/OvLog.h"
+#include "log/OvTimeMsg.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvNumSolver.h"
+#include "model/OvSimulationData.h"
+#include "results/OvResultsData.h"
+#include "solver/OvSolverMatrix.h"
+#include "unit/Unit.h"
+
+#include <new>
+
+namespace {
+
+enum { Implicit = 0, RungeKutta2 = 1, RungeKutta4 = 2, RungeKutta6 = 3 };
+
+// Folds K and C into dt K + C; the C part of the old solution goes to the
+// force vector, so the system is (dt K + C) u = dt F + C u_old.
+class ImplicitMatCombiner : public OvpFemAssemblerMatrixCombiner
+{
+public:
+    ImplicitMatCombiner(double dt, const arma::Col<double>& base) : _dt(dt), _base(base) {}
+    double localMatricesToGlobalMatrix(const double* v) const override
+    {
+        return _dt * v[OVP_FEM_K_MATRIX] + v[OVP_FEM_C_MATRIX];
+    }
+    int localMatricesToGlobalVectorContributionType() const override { return OVP_FEM_FORCE_VECTOR; }
+    double localMatricesToGlobalVectorContribution(const double* v, int column, double,
+                                                   double previousFixed) const override
+    {
+        return v[OVP_FEM_C_MATRIX] * (column >= 0 ? _base(column) : previousFixed);
+    }
+
+private:
+    double _dt;
+    const arma::Col<double>& _base;
+};
+
+class ImplicitVecCombiner : public OvpFemAssemblerVectorCombiner
+{
+public:
+    explicit ImplicitVecCombiner(double dt) : _dt(dt) {}
+    double localVectorsToGlobalVector(const double* v, int) const override { return _dt * v[OVP_FEM_FORCE_VECTOR]; }
+
+private:
+    double _dt;
+};
+
+}  // namespace
+
+OvpFemTransientSolver::OvpFemTransientSolver(OvElementMesh* mesh, OvSimulationData* simulationData,
+                                             const QList<OvpFemPhysics*>& physics, OvNumSolver* numSolver,
+                                             bool linear, const OvpFemSolverOptions& options,
+                                             const OvLogCategory& logger)
+    : OvpFemSolver(mesh, simulationData, physics, numSolver, options, logger),
+      _implicitScheme(options.linearTransientMethod == Implicit), _linear(linear)
+{
+}
+
+OvpFemTransientSolver::~OvpFemTransientSolver()
+{
+    _oldSolution.reset();
+}
+
+bool OvpFemTransientSolver::init()
+{
+    // A scheme that would leave the solution untouched must not pass for one.
+    if (_options.linearTransientMethod == RungeKutta6) {
+        OV_LOG(*_logger, ErrorLevel, tr("Runge-Kutta-6 is not available."));
+        return false;
+    }
+    if (_options.reductionMethod == 1) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Guyan reduction is not possible: %1.").arg(tr("the reduction is not available")));
+        return false;
+    }
+    if (_mesh->numActiveCells() == 0) {
+        _initialized = true;
+        return true;
+    }
+    if (!initSolver(OvpFemAssembler::RemoveFixedDofs, false, false))
+        return false;
+    if (_linear) {
+        try {
+            _oldSolution.zeros(_assembler->numDof());
+        } catch (const std::bad_alloc&) {
+            OV_LOG(*_logger, ErrorLevel,
+                   tr("Error allocating memory for transient auxiliary solver vectors (%1 degrees of freedom)")
+                       .arg(_assembler->numDof()));
+            return cleanup();
+        }
+    }
+    return _assembler->loadResultData(_x);
+}
+
+bool OvpFemTransientSolver::initElementSets(OvNumSolver* numSolver)
+{
+    const bool printMatrices = _options.printOptions & OvpFemSolverOptions::PrintGlobalMatrices;
+    const bool printVectors = _options.printOptions & OvpFemSolverOptions::PrintGlobalVectors;
+    // The explicit schemes read K, C and F apart, so they keep one global per
+    // type even when printing.
+    OvpFemMatrixSet::OvpFemMatrixMode matrixMode = OvpFemMatrixSet::MatchingMatrices;
+    OvpFemVectorSet::OvpFemVectorMode vectorMode = OvpFemVectorSet::MatchingVectors;
+    if (_implicitScheme) {
+        matrixMode = printMatrices ? OvpFemMatrixSet::SingleMatrixWithDebug : OvpFemMatrixSet::SingleMatrix;
+        vectorMode = printVectors ? OvpFemVectorSet::SingleVectorWithDebug : OvpFemVectorSet::SingleVector;
+    }
+    if (!_matrices.initTypes(numSolver, matrixMode, 2, int(OVP_FEM_K_MATRIX), int(OVP_FEM_C_MATRIX)))
+        return false;
+    if (!_vectors.initTypes(vectorMode, 1, int(OVP_FEM_FORCE_VECTOR)))
+        return false;
+    if (_options.assemblerDofMode == OvpFemSolverOptions::RemoveFixedDofsMode)
+        _matrices.setTransposedDofVector(OVP_FEM_K_MATRIX, OVP_FEM_FORCE_VECTOR);
+    return true;
+}
+
+bool OvpFemTransientSolver::cleanup()
+{
+    _oldSolution.reset();
+    return OvpFemSolver::cleanup();
+}
+
+bool OvpFemTransientSolver::addStateItemsToGroup(OvStateDump* dump, int group)
+{
+    if (!OvpFemSolver::addStateItemsToGroup(dump, group))
+        return false;
+    if (!_linear)
+        return true;
+    const bool fixed = !_assembler || !_assembler->fastUpdate();
+    if (dump->addStateItem(&_oldSolution, fixed, group, QStringLiteral("FemVec_oldx")) == -1) {
+        OV_LOG(dump->logger(), ErrorLevel, tr("Error preparing FEM state dump for storing transient solver state."));
+        return false;
+    }
+    return true;
+}
+
+bool OvpFemTransientSolver::transientStep(double dt, bool loadResults)
+{
+    if (!checkInitialized())
+        return false;
+    if (!_assembler)
+        return true;
+    OV_LOG(*_logger, InfoLevel,
+           tr("Solving FEM transient step at t = %1 %2")
+               .arg(_simulationData->currentTime())
+               .arg(_simulationData->timeUnit().name()));
+    return assembleAndSolve(dt, -1, loadResults, true);
+}
+
+bool OvpFemTransientSolver::transientLinearStep(double dt, int iteration, bool loadResults)
+{
+    if (!checkInitialized())
+        return false;
+    if (!_assembler)
+        return true;
+    OV_LOG(*_logger, InfoLevel,
+           tr("Solving FEM linear transient step at t = %1 %2. Iteration %3.")
+               .arg(_simulationData->currentTime())
+               .arg(_simulationData->timeUnit().name())
+               .arg(iteration));
+    _simulationData->resultsData()->setResultAttributeValue(_iterAttribute, double(iteration));
+    return assembleAndSolve(dt, iteration, loadResults, iteration == 1);
+}
+
+bool OvpFemTransientSolver::assembleAndSolve(double dt, int iteration, bool loadResults, bool updateAssembler)
+{
+    OvTimeMsg timer(*_logger, tr("  *** FEM matrix assembly"));
+    return _implicitScheme ? implicitStep(dt, iteration, loadResults, updateAssembler)
+                           : explicitStep(dt, loadResults, updateAssembler);
+}
+
+bool OvpFemTransientSolver::updateAssembler()
+{
+    QString error;
+    const int flags = _runCount == 0 ? OvpFemAssembler::FixedBcsUpdate | OvpFemAssembler::FixedBcsKeepOld
+                                     : OvpFemAssembler::FixedBcsUpdate;
+    // A failed update leaves the solver uninitialised, so that later steps
+    // report it instead of running on a stale numbering.
+    if (!update(flags, error)) {
+        OV_LOG(*_logger, ErrorLevel, error);
+        return cleanup();
+    }
+    if (!error.isEmpty())
+        OV_LOG(*_logger, WarningLevel, error);
+    return true;
+}
+
+bool OvpFemTransientSolver::saveAndPostProcess()
+{
+    OV_LOG(*_logger, ExtInfoLevel, tr("  Saving calculated results"));
+    if (!_assembler->saveResultData(_x, 1.0))
+        return false;
+    OV_LOG(*_logger, ExtInfoLevel, tr("  Calculating derived results"));
+    for (OvpFemPhysics* p : _physics)
+        if (!p->calcDerivedResults(false))
+            return false;
+    OV_LOG(*_logger, ExtInfoLevel, tr("  Done!"));
+    ++_runCount;
+    return true;
+}
+
+bool OvpFemTransientSolver::implicitStep(double dt, int iteration, bool loadResults, bool update)
+{
+    if (loadResults && !_assembler->loadResultData(_x))
+        return false;
+    if (update && !updateAssembler())
+        return false;
+    if (_linear && iteration == 1)
+        _oldSolution = _x;
+    // A residual's assembly serves the next iteration of its step only: a new
+    // step starts from another old solution and perhaps other fixed values.
+    bool assembledElsewhere = true;
+    if (_assemblyCount <= _runCount || iteration <= 1) {
+        OvTimeMsg timer(*_logger, tr("  *** FEM matrix assembly"));
+        if (!prepareLinearSystem(dt))
+            return false;
+        assembledElsewhere = false;
+    }
+    if (!solveLinearSystem(assembledElsewhere))
+        return false;
+    return saveAndPostProcess();
+}
+
+bool OvpFemTransientSolver::prepareLinearSystem(double dt)
+{
+    const ImplicitMatCombiner matrixCombiner(timeConvert(dt), _linear ? _oldSolution : _x);
+    const ImplicitVecCombiner vectorCombiner(timeConvert(dt));
+    setMatrixCombinerObject(&matrixCombiner);
+    setVectorCombinerObject(&vectorCombiner);
+    struct Reset
+    {
+        OvpFemTransientSolver* s;
+        ~Reset()
+        {
+            s->setMatrixCombinerObject(nullptr);
+            s->setVectorCombinerObject(nullptr);
+        }
+    } reset{this};
+    return prepareMatrices(false) == OvpFemPhysics::FemOk;
+}
+
+bool OvpFemTransientSolver::explicitStep(double dt, bool loadResults, bool update)
+{
+    if (loadResults && !_assembler->loadResultData(_x))
+        return false;
+    if (update && !updateAssembler())
+        return false;
+    for (OvpFemPhysics* p : _physics)
+        if (p->id() == QLatin1String("Darcy_Problem")) {
+            OV_LOG(*_logger, ErrorLevel,
+                   tr("*** In the High Order Stabilized FEM Physics, C matrix is singular. Please use a implicit "
+                      "temporal integration method."));
+            OV_LOG(*_logger, ExtInfoLevel,
+                   tr("In the High Order Stabilized FEM Physics, C matrix is singular. Please use a implicit temporal "
+                      "integration method!!"));
+            return false;
+        }
+    // One assembly of every physics, then one advance: C k = dt (F - K u)
+    // for each stage.
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return false;
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    const arma::Col<double>& F = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    const double h = timeConvert(dt);
+    arma::Col<double> Ku(_x.n_elem), u;
+    bool factored = false;
+    auto rate = [&](const arma::Col<double>& at, double scale, arma::Col<double>& k) {
+        K->mul(at, Ku);
+        const arma::Col<double> rhs = scale * (F - Ku);
+        const bool ok = _numSolver->solve(C, rhs, k, factored);
+        factored = true;
+        if (!ok)
+            OV_LOG(*_logger, ErrorLevel, tr("Error solving the system."));
+        return ok;
+    };
+    arma::Col<double> k1, k2, k3, k4;
+    if (_options.linearTransientMethod == RungeKutta2) {
+        if (!rate(_x, 0.5 * h, k1) || !rate(_x + k1, h, k2))
+            return false;
+        _x += k2;
+    } else {
+        if (!rate(_x, h, k1) || !rate(_x + 0.5 * k1, h, k2) || !rate(_x + 0.5 * k2, h, k3) ||
+            !rate(_x + k3, h, k4))
+            return false;
+        _x += (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0;
+    }
+    return saveAndPostProcess();
+}
+
+bool OvpFemTransientSolver::transientLinearResidual(double dt, double* norm, double* maxAbs, double* meanAbs)
+{
+    if (!checkInitialized())
+        return false;
+    if (!_assembler)
+        return true;
+    OV_LOG(*_logger, InfoLevel, tr("Calculating residual..."));
+    const int n = int(_x.n_elem);
+    if (int(_r.n_elem) != n) {
+        try {
+            _r.zeros(n);
+        } catch (const std::bad_alloc&) {
+            OV_LOG(*_logger, ErrorLevel, tr("Error allocating memory for residual vectors"));
+            return false;
+        }
+    }
+    if (!prepareLinearSystem(dt))
+        return false;
+    OvSolverMatrix* A = systemMatrix();
+    const arma::Col<double>* b = systemVector();
+    if (!A || !b || int(b->n_elem) != n)
+        return false;
+    A->mul(_x, _r);
+    // Relative where the force is not negligible.
+    for (int i = 0; i < n; ++i)
+        if (std::abs((*b)(i)) >= 1e-12)
+            _r(i) = (_r(i) - (*b)(i)) / (*b)(i);
+    *norm = arma::norm(_r, 2);
+    _simulationData->resultsData()->setResultAttributeValue(_iterErrAttribute, *norm);
+    if (maxAbs || meanAbs) {
+        const double big = n > 0 ? arma::max(arma::abs(_r)) : 0.0;
+        const double mean = n > 0 ? arma::accu(arma::abs(_r)) / n : 0.0;
+        if (maxAbs)
+            *maxAbs = big;
+        if (meanAbs)
+            *meanAbs = mean;
+    }
+    return true;
+}
