@@ -63,7 +63,8 @@ TEST_F(ModelLoadTest, ParseErrorKeepsTheDialogOpenForASecondAttempt)
     Project project(writeFile(_dir.path(), "m.lua", "Simulation{ name = userParams.name }"));
     ModelLoadDlg dlg(&project);
     child<QLineEdit>(&dlg, "userParamsLed")->setText("{name = ");
-    ModalAnswerer answers{ModalAnswerer::press(QMessageBox::Ok)};
+    // The dialog is modal itself: only the error box is to be answered.
+    ModalAnswerer answers({ModalAnswerer::press(QMessageBox::Ok)}, {&dlg});
     startLoad(dlg);
     ASSERT_TRUE(waitFor([&] { return answers.answered() == 1 && !dlg.loading(); }));
     EXPECT_EQ(answers.titles()[0], "Error...");

@@ -61,7 +61,10 @@ class ModalAnswerer
 public:
     using Handler = std::function<void(QWidget*)>;
 
-    explicit ModalAnswerer(std::initializer_list<Handler> handlers) : _handlers(handlers)
+    // Modal widgets in ignored (a dialog the test opened itself) are not
+    // answered: the first poll could otherwise take them for the awaited box.
+    explicit ModalAnswerer(std::initializer_list<Handler> handlers, std::initializer_list<QWidget*> ignored = {})
+        : _handlers(handlers), _ignored(ignored)
     {
         _timer.setInterval(20);
         QObject::connect(&_timer, &QTimer::timeout, [this] { poll(); });
@@ -86,7 +89,7 @@ private:
     void poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == _last || _answered >= _handlers.size())
+        if (!modal || modal == _last || _answered >= _handlers.size() || _ignored.contains(modal))
             return;
         _last = modal;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -104,6 +107,7 @@ private:
     }
 
     QVector<Handler> _handlers;
+    QVector<QWidget*> _ignored;
     QStringList _texts;
     QStringList _titles;
     QPointer<QWidget> _last;
