@@ -7,6 +7,7 @@
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "mechanics/OvpMechanic.h"
 #include "mechanics/OvpBar.h"
+#include "mechanics/OvpMechanicalLargeDisplacementSolid.h"
 #include "mechanics/OvpMechanicalSolid.h"
 #include "mechanics/OvpSpring.h"
 #include "model/OvSimulationData.h"
@@ -62,10 +63,10 @@ const PhysicsType kPhysicsTypes[] = {
     {"CompositePE", nullptr},
     {"Composite3D", nullptr},
     {"CompositePS", nullptr},
-    {"PlaneStressLD", nullptr},
-    {"PlaneStrainLD", nullptr},
-    {"AxisymmetricLD", nullptr},
-    {"3DLD", nullptr},
+    {"PlaneStressLD", &create<OvpMechanicPlaneStressLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
+    {"PlaneStrainLD", &create<OvpMechanicLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
+    {"AxisymmetricLD", &create<OvpMechanicAxyLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
+    {"3DLD", &create<OvpMechanicLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
     {"ReinforcedInterface", nullptr},
     {"Spring", &create<OvpSpring>},
     {"EmbeddedPS", nullptr},
