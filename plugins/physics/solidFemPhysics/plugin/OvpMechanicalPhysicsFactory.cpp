@@ -7,6 +7,7 @@
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "mechanics/OvpMechanic.h"
 #include "mechanics/OvpBar.h"
+#include "mechanics/OvpMechanicalInterface.h"
 #include "mechanics/OvpMechanicalLargeDisplacementSolid.h"
 #include "mechanics/OvpMechanicalSolid.h"
 #include "mechanics/OvpSpring.h"
@@ -58,8 +59,8 @@ const PhysicsType kPhysicsTypes[] = {
     {"PlaneStrain", &create<OvpMechanic<OvpMechanicalSolid>>},
     {"Axisymmetric", &create<OvpMechanicAxy<OvpMechanicalSolid>>},
     {"3D", &create<OvpMechanic<OvpMechanicalSolid>>},
-    {"Interface", nullptr},
-    {"AxInterface", nullptr},
+    {"Interface", &create<OvpInterface<OvpMechanicalInterface>>},
+    {"AxInterface", &create<OvpAxiInterface<OvpMechanicalInterface>>},
     {"CompositePE", nullptr},
     {"Composite3D", nullptr},
     {"CompositePS", nullptr},
