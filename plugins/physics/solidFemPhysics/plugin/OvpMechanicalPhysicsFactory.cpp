@@ -7,6 +7,7 @@
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "mechanics/OvpMechanic.h"
 #include "mechanics/OvpBar.h"
+#include "mechanics/OvpMechanicalComposite.h"
 #include "mechanics/OvpMechanicalInterface.h"
 #include "mechanics/OvpMechanicalLargeDisplacementSolid.h"
 #include "mechanics/OvpMechanicalSolid.h"
@@ -61,9 +62,9 @@ const PhysicsType kPhysicsTypes[] = {
     {"3D", &create<OvpMechanic<OvpMechanicalSolid>>},
     {"Interface", &create<OvpInterface<OvpMechanicalInterface>>},
     {"AxInterface", &create<OvpAxiInterface<OvpMechanicalInterface>>},
-    {"CompositePE", nullptr},
-    {"Composite3D", nullptr},
-    {"CompositePS", nullptr},
+    {"CompositePE", &create<OvpMechanic<OvpMechanicalComposite>>},
+    {"Composite3D", &create<OvpMechanic<OvpMechanicalComposite>>},
+    {"CompositePS", &create<OvpMechanicPlaneStress<OvpMechanicalComposite>>},
     {"PlaneStressLD", &create<OvpMechanicPlaneStressLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
     {"PlaneStrainLD", &create<OvpMechanicLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
     {"AxisymmetricLD", &create<OvpMechanicAxyLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},

@@ -661,7 +661,7 @@ TEST(SolidFemPhysicsPlugin, FactoryAndMaterialRegistry)
     EXPECT_EQ(factory.create("Physics", "ReinforcedInterface", model.data(), "c", ""), nullptr);
     EXPECT_TRUE(model.logged("SolidFemPhysics: physics type 'ReinforcedInterface' is not available in this build."));
     // The physics of the second group, each of its own class.
-    for (const char* name : {"Interface", "AxInterface", "PlaneStrainLD", "PlaneStressLD", "AxisymmetricLD", "3DLD"}) {
+    for (const char* name : {"Interface", "AxInterface", "CompositePE", "Composite3D", "CompositePS", "PlaneStrainLD", "PlaneStressLD", "AxisymmetricLD", "3DLD"}) {
         std::unique_ptr<OvPluginObject> p(factory.create("Physics", name, model.data(), "d", ""));
         ASSERT_TRUE(p) << name;
         EXPECT_STREQ(p->pluginType(), name);
