@@ -62,6 +62,25 @@ bool OvpMechanicalComposite::checkAndLoadPrivateData(LuaTable& table)
     return true;
 }
 
+bool OvpMechanicalComposite::checkLoadedData()
+{
+    if (!OvpMechanicalSolid::checkLoadedData())
+        return false;
+    // Fibres lie outside the element groups the solid checks.
+    const OvCellGroupSet* groups = meshGroupSet();
+    for (int i = 0; groups && i < groups->numCells(); ++i)
+        for (int cell : _embedded.elementData(groups->cell(i)->id())) {
+            const OvElement* e = fiber(cell);
+            const auto* m = e ? dynamic_cast<const OvpMechanicalMaterial*>(material(e)) : nullptr;
+            if (m && !m->checkLoadedData(e)) {
+                logger().log(ErrorLevel, QStringLiteral("%1: Material '%2', Error verifying uploaded property data")
+                                             .arg(QString::fromLatin1(pluginName()), m->typeName()));
+                return false;
+            }
+        }
+    return true;
+}
+
 const OvElement* OvpMechanicalComposite::fiber(int cell) const
 {
     return cell >= 0 && cell < mesh()->numCells() ? static_cast<const OvElement*>(mesh()->cell(cell)) : nullptr;

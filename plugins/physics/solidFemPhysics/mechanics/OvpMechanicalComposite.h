@@ -22,6 +22,8 @@ public:
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
     bool calcDerivedResults(bool final) override;
+    // The solid's check, then each fibre's material on its fibre cell.
+    bool checkLoadedData() override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
 
     // The host's fibres into K and f (host dofs).

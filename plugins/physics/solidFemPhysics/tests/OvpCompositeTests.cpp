@@ -16,12 +16,12 @@ const double kEps = 1e-3;
 // Host quad (nodes 1-4) and one bar2 fibre (nodes 5, 6) from (0, y0) to
 // (x1, y1); E_f = 1000, A_f = 0.01. The fibres' group is not the
 // physics' own: their nodes get no dofs.
-QByteArray compositeModel(double y0, double x1, double y1, const QByteArray& keys)
+QByteArray compositeModel(double y0, double x1, double y1, const QByteArray& keys, const QByteArray& fibreE = "1000")
 {
     return "StateVar{ id = 'u', unit = 'm', dim = 2 }\n"
            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
            "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'A', unit = 'm2' }},"
-           " values = {{ id = 'host', E = 200, nu = 0, h = 1, A = 0 }, { id = 'fibre', E = 1000, nu = 0, h = 1, A = 0.01 }} }\n"
+           " values = {{ id = 'host', E = 200, nu = 0, h = 1, A = 0 }, { id = 'fibre', E = " + fibreE + ", nu = 0, h = 1, A = 0.01 }} }\n"
            "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', stateVars = { 'u' },"
            " cellProperties = { 'mat' }, nodeData = {{0,0},{1,0},{1,1},{0,1},{0," + number(y0) + "},{" + number(x1) +
            "," + number(y1) + "}},"
@@ -84,6 +84,16 @@ TEST(SolidFemPhysicsComposite, FibreOutsideItsHostFails)
     auto* p = dynamic_cast<OvpMechanicalComposite*>(model.mechanical());
     ASSERT_TRUE(p);
     EXPECT_FALSE(p->calcDerivedResults(true));
+}
+
+TEST(SolidFemPhysicsComposite, FibreMaterialDataIsCheckedOnLoad)
+{
+    // The fibres lie outside the physics' element groups; their data is
+    // checked all the same.
+    Model model;
+    EXPECT_FALSE(model.load(compositeModel(0.5, 1, 0.5, kFibre, "0/0")));
+    EXPECT_TRUE(model.logged("SolidFemPhysics: Material 'elastic', Error verifying uploaded property data"))
+        << model.log();
 }
 
 }  // namespace
