@@ -1,5 +1,6 @@
 #include "OvpBar.h"
 
+#include "OvpMechanic.h"
 #include "OvpMechanicalDescription.h"
 
 #include "assembly/OvpFemMatrixSet.h"
@@ -67,16 +68,7 @@ void OvpBar::addNodeDisplacements(const OvElement* e, arma::mat& X, const arma::
 double OvpBar::fillBuMatrix(const OvElement*, const OvShape* shape, const arma::vec& natCoord, const arma::mat&,
                             const arma::vec&, const arma::mat& J, arma::mat& B)
 {
-    const int d = nodeDim();
-    const double s = arma::norm(J.row(0));
-    arma::mat dN;
-    shape->shapePartials(natCoord, dN, true);
-    arma::mat T(2, 2 * d, arma::fill::zeros);
-    for (int i = 0; i < d; ++i)
-        T(0, i) = T(1, d + i) = J(0, i) / s;
-    // Two end nodes only: more nodes fail the product's size check.
-    B = (dN / s) * T;
-    return s;
+    return OvpMechanicKinematics::fillAxialB(shape, natCoord, J, nodeDim(), B);
 }
 
 OvpFemPhysics::FemResultType OvpBar::fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,

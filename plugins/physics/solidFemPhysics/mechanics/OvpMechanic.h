@@ -68,6 +68,10 @@ inline double fillSmallStrainB(const OvShape* shape, const arma::vec& nat, const
     return det;
 }
 
+// The axial strain row (1 x 2d) of a two-node bar in d dimensions; the
+// measure scale |J|. More nodes fail the product's size check.
+double fillAxialB(const OvShape* shape, const arma::vec& nat, const arma::mat& J, int d, arma::mat& B);
+
 // The radius of the point.
 inline double radius(const arma::mat& X, const arma::vec& N) { return arma::dot(N, X.col(0)); }
 

@@ -1,6 +1,7 @@
 #include "OvpMechanic.h"
 
 #include "mesh/OvCell.h"
+#include "shape/OvShape.h"
 
 namespace OvpMechanicKinematics {
 
@@ -77,6 +78,18 @@ void fillGeometricG(const arma::mat& dNc, int d, bool hoop, const arma::vec& N, 
         if (hoop && d == 2)
             G(4, 2 * i) = N(i) / r;
     }
+}
+
+double fillAxialB(const OvShape* shape, const arma::vec& nat, const arma::mat& J, int d, arma::mat& B)
+{
+    const double s = arma::norm(J.row(0));
+    arma::mat dN;
+    shape->shapePartials(nat, dN, true);
+    arma::mat T(2, 2 * d, arma::fill::zeros);
+    for (int i = 0; i < d; ++i)
+        T(0, i) = T(1, d + i) = J(0, i) / s;
+    B = (dN / s) * T;
+    return s;
 }
 
 int interfaceDisplacementNodes(const OvElement* e)

@@ -4,6 +4,7 @@
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
+#include "dump/OvStateDump.h"
 #include "geometry/OvBorderIntegrationRule.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpMechanicPoint.h"
@@ -12,8 +13,11 @@
 #include "mesh/OvCell.h"
 #include "mesh/OvContactBoundaryCondition.h"
 #include "mesh/OvContactBoundaryConditionAccessor.h"
+#include "mesh/OvElementMesh.h"
 #include "model/OvMatrixDof.h"
 #include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvValueInfo.h"
 #include "model/OvSimulationData.h"
 #include "shape/OvShape.h"
 
@@ -196,6 +200,20 @@ arma::vec OvpMechanicalPhysics::timeSim() const
 {
     const OvSimulationData* sim = simulationData();
     return arma::vec{sim->currentTime(), sim->previousTime()};
+}
+
+bool OvpMechanicalPhysics::addPointStateItems(OvStateDump* dump, bool fixedSize, int group) const
+{
+    OvpMechanicPoint* mp = mechanicPoint();
+    for (int code : {OvpMechanicPoint::oldStress, OvpMechanicPoint::oldStrain}) {
+        OvGaussAccessor* ac = mp ? mp->savedAc(code) : nullptr;
+        if (!ac || dump->addStateItem(ac, mesh(), fixedSize, false, group, QStringLiteral("FEM_MEC")) == -1) {
+            dump->logger().log(ErrorLevel, QStringLiteral("Error preparing FEM state dump for '%1' state variable.")
+                                               .arg(ac ? ac->info()->id() : QString()));
+            return false;
+        }
+    }
+    return true;
 }
 
 void OvpMechanicalPhysics::fillMiddleCoordinates(const OvElement*, arma::mat, arma::mat&) const {}

@@ -114,6 +114,8 @@ protected:
     // A new material point with each (point field, Gauss attribute) of both
     // lists bound; true when every one of the first list has an accessor.
     bool bindMechanicPoint(const QVector<QPair<int, int>>& required, const QVector<QPair<int, int>>& optional = {});
+    // The previous stress and strain of every point into the dump.
+    bool addPointStateItems(OvStateDump* dump, bool fixedSize, int group) const;
     bool initialConditionsPending() const { return _initialConditions; }
     void setInitialConditionsPending(bool pending) { _initialConditions = pending; }
     // The plane width at a point in 2D, 1 otherwise.

@@ -438,15 +438,8 @@ void OvpMechanicalSolid::calcElementDerivedResultAtPoints(const OvElement* eleme
 
 bool OvpMechanicalSolid::addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group)
 {
-    OvpMechanicPoint* mp = mechanicPoint();
-    for (int code : {OvpMechanicPoint::oldStress, OvpMechanicPoint::oldStrain}) {
-        OvGaussAccessor* ac = mp ? mp->savedAc(code) : nullptr;
-        if (!ac || dump->addStateItem(ac, mesh(), fixedSize, false, group, QStringLiteral("FEM_MEC")) == -1) {
-            dump->logger().log(ErrorLevel, QStringLiteral("Error preparing FEM state dump for '%1' state variable.")
-                                               .arg(ac ? ac->info()->id() : QString()));
-            return false;
-        }
-    }
+    if (!addPointStateItems(dump, fixedSize, group))
+        return false;
     // Every material saves the history it declares; a restart without it
     // would lose the plastic state.
     for (OvpFemPhysicsCommonMaterial* m : materialList())

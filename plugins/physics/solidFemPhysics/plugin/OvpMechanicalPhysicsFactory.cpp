@@ -7,6 +7,9 @@
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "mechanics/OvpMechanic.h"
 #include "mechanics/OvpBar.h"
+#include "mechanics/OvpMechanicalComposite.h"
+#include "mechanics/OvpMechanicalInterface.h"
+#include "mechanics/OvpMechanicalLargeDisplacementSolid.h"
 #include "mechanics/OvpMechanicalSolid.h"
 #include "mechanics/OvpSpring.h"
 #include "model/OvSimulationData.h"
@@ -57,15 +60,15 @@ const PhysicsType kPhysicsTypes[] = {
     {"PlaneStrain", &create<OvpMechanic<OvpMechanicalSolid>>},
     {"Axisymmetric", &create<OvpMechanicAxy<OvpMechanicalSolid>>},
     {"3D", &create<OvpMechanic<OvpMechanicalSolid>>},
-    {"Interface", nullptr},
-    {"AxInterface", nullptr},
-    {"CompositePE", nullptr},
-    {"Composite3D", nullptr},
-    {"CompositePS", nullptr},
-    {"PlaneStressLD", nullptr},
-    {"PlaneStrainLD", nullptr},
-    {"AxisymmetricLD", nullptr},
-    {"3DLD", nullptr},
+    {"Interface", &create<OvpInterface<OvpMechanicalInterface>>},
+    {"AxInterface", &create<OvpAxiInterface<OvpMechanicalInterface>>},
+    {"CompositePE", &create<OvpMechanic<OvpMechanicalComposite>>},
+    {"Composite3D", &create<OvpMechanic<OvpMechanicalComposite>>},
+    {"CompositePS", &create<OvpMechanicPlaneStress<OvpMechanicalComposite>>},
+    {"PlaneStressLD", &create<OvpMechanicPlaneStressLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
+    {"PlaneStrainLD", &create<OvpMechanicLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
+    {"AxisymmetricLD", &create<OvpMechanicAxyLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
+    {"3DLD", &create<OvpMechanicLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
     {"ReinforcedInterface", nullptr},
     {"Spring", &create<OvpSpring>},
     {"EmbeddedPS", nullptr},

@@ -658,8 +658,14 @@ TEST(SolidFemPhysicsPlugin, FactoryAndMaterialRegistry)
     EXPECT_STREQ(b->pluginName(), "SolidFemPhysics");
     for (const char* name : {"planeStrain", "Plane Strain", ""})
         EXPECT_EQ(factory.create("Physics", name, model.data(), "c", ""), nullptr) << name;
-    EXPECT_EQ(factory.create("Physics", "Interface", model.data(), "c", ""), nullptr);
-    EXPECT_TRUE(model.logged("SolidFemPhysics: physics type 'Interface' is not available in this build."));
+    EXPECT_EQ(factory.create("Physics", "ReinforcedInterface", model.data(), "c", ""), nullptr);
+    EXPECT_TRUE(model.logged("SolidFemPhysics: physics type 'ReinforcedInterface' is not available in this build."));
+    // The physics of the second group, each of its own class.
+    for (const char* name : {"Interface", "AxInterface", "CompositePE", "Composite3D", "CompositePS", "PlaneStrainLD", "PlaneStressLD", "AxisymmetricLD", "3DLD"}) {
+        std::unique_ptr<OvPluginObject> p(factory.create("Physics", name, model.data(), "d", ""));
+        ASSERT_TRUE(p) << name;
+        EXPECT_STREQ(p->pluginType(), name);
+    }
     EXPECT_NE(factory.qt_metacast("OvPluginObjectFactory"), nullptr);
     EXPECT_EQ(factory.qt_metacast("Orva.PluginFactoryInterface.1.1"), factory.qt_metacast("OvPluginObjectFactory"));
 }

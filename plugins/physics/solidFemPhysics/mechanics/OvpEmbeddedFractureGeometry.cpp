@@ -1,0 +1,100 @@
+#include "OvpEmbeddedFractureGeometry.h"
+
+namespace OvpEmbeddedFractureGeometry {
+
+void initializeFractureGeometry(int d, double& L, arma::vec& s, arma::vec& t, arma::vec& n, arma::vec& c,
+                                const arma::mat& X, int count)
+{
+    const arma::vec p0 = X.row(0).t(), p1 = X.row(1).t();
+    c.zeros(X.n_cols);
+    for (int i = 0; i < count; ++i)
+        c += X.row(i).t();
+    c /= count;
+    const arma::vec v = p1 - p0;
+    L = arma::norm(v);
+    s = v / L;
+    if (d == 2) {
+        n = {-s(1), s(0)};
+        t = s;
+    } else if (d == 3) {
+        t = arma::cross(n, s);
+    }
+}
+
+double heavisideFnc(const arma::vec& x, const arma::vec& c, const arma::vec& n)
+{
+    return arma::dot(x - c, n) >= 0.0 ? 1.0 : 0.0;
+}
+
+void elementHeavisideMtrx(int d, arma::mat& H, const arma::vec& c, const arma::mat& X, const arma::vec& n,
+                          int nodeCount)
+{
+    for (int j = 0; j < nodeCount; ++j) {
+        const double h = heavisideFnc(X.row(j).t(), c, n);
+        for (int k = 0; k < d; ++k)
+            H(j * d + k, j * d + k) = h;
+    }
+}
+
+void mappingTranslationMtrx(arma::mat& T) { T(0, 0) = T(0, 2) = T(1, 1) = T(1, 3) = 0.5; }
+
+void mappingRelativeRotationMtrx(int d, arma::mat& R, const arma::vec& x, const arma::vec& s, const arma::vec& c,
+                                 double L)
+{
+    if (d != 2)
+        return;
+    const arma::vec p = x - c;
+    R(0, 0) = -p(1) * s(1) / L;
+    R(0, 1) = p(1) * s(0) / L;
+    R(0, 2) = p(1) * s(1) / L;
+    R(0, 3) = -p(1) * s(0) / L;
+    R(1, 0) = p(0) * s(1) / L;
+    R(1, 1) = -p(0) * s(0) / L;
+    R(1, 2) = -p(0) * s(1) / L;
+    R(1, 3) = p(0) * s(0) / L;
+}
+
+void mappingRigidBodyMtrx(int d, arma::mat& M, const arma::vec& x, const arma::vec& s, const arma::vec& c, double L,
+                          int fractureNodeCount)
+{
+    if (d != 2)
+        return;
+    const int k = d * fractureNodeCount / 2;
+    arma::mat T(d, k, arma::fill::zeros), R(d, k, arma::fill::zeros);
+    mappingTranslationMtrx(T);
+    mappingRelativeRotationMtrx(d, R, x, s, c, L);
+    M = T + R;
+}
+
+void elementMappingMtrx(int d, arma::mat& M, const arma::vec& s, const arma::mat& X, const arma::vec& c, double L,
+                        int fractureNodeCount, int nodeCount)
+{
+    arma::mat Mj;
+    for (int j = 0; j < nodeCount; ++j) {
+        mappingRigidBodyMtrx(d, Mj, X.row(j).t(), s, c, L, fractureNodeCount);
+        for (arma::uword q = 0; q < Mj.n_cols; ++q) {
+            M(j * d, q) = Mj(0, q);
+            M(j * d + 1, q) = Mj(1, q);
+        }
+    }
+}
+
+void rotationMtrx(const arma::mat& X, arma::mat& R)
+{
+    double L = 0.0;
+    arma::vec s, t, n, c;
+    initializeFractureGeometry(2, L, s, t, n, c, X, int(X.n_rows));
+    R.zeros();
+    R(0, 0) = R(1, 1) = R(2, 2) = R(3, 3) = s(0);
+    R(0, 1) = R(2, 3) = s(1);
+    R(1, 0) = R(3, 2) = -s(1);
+}
+
+void constructShapeFncMtrx(arma::mat& N, const arma::vec& phi)
+{
+    N.zeros();
+    N(0, 0) = N(1, 1) = phi(0);
+    N(0, 2) = N(1, 3) = phi(1);
+}
+
+}  // namespace OvpEmbeddedFractureGeometry

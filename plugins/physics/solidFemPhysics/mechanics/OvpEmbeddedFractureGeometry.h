@@ -1,0 +1,41 @@
+#pragma once
+// A straight fracture segment inside a bulk element (two dimensions, a
+// four-node fracture element) and the matrices that tie the jumps at its two
+// ends to the bulk element: Heaviside selection of the positive side, the
+// rigid-body mapping (mean translation plus the relative rotation about the
+// centroid), the global-to-local rotation and the jump interpolation.
+// Outputs are sized by the caller where said; index and size errors raise
+// the linear-algebra library's errors.
+
+#include <armadillo>
+
+namespace OvpEmbeddedFractureGeometry {
+
+// From rows 0 and 1 of X: length L, direction s, in 2D the normal n (s
+// turned by +90 degrees) and t = s; in 3D t = n x s with n given. c is the
+// mean of the first count rows.
+void initializeFractureGeometry(int d, double& L, arma::vec& s, arma::vec& t, arma::vec& n, arma::vec& c,
+                                const arma::mat& X, int count);
+// 1 on the side n points to (the line included), 0 on the other.
+double heavisideFnc(const arma::vec& x, const arma::vec& c, const arma::vec& n);
+// The diagonal of H (d nodeCount square, zeroed by the caller).
+void elementHeavisideMtrx(int d, arma::mat& H, const arma::vec& c, const arma::mat& X, const arma::vec& n,
+                          int nodeCount);
+// T w = the mean of the two end jumps (T zeroed by the caller).
+void mappingTranslationMtrx(arma::mat& T);
+// R w = theta (p_y, -p_x), p = x - c, theta = n . (w1 - w2) / L (2D).
+void mappingRelativeRotationMtrx(int d, arma::mat& R, const arma::vec& x, const arma::vec& s, const arma::vec& c,
+                                 double L);
+void mappingRigidBodyMtrx(int d, arma::mat& M, const arma::vec& x, const arma::vec& s, const arma::vec& c, double L,
+                          int fractureNodeCount);
+// Rows 2j, 2j + 1 of M ((d nodeCount) x (d fractureNodeCount / 2)): the
+// rigid-body mapping at bulk node j.
+void elementMappingMtrx(int d, arma::mat& M, const arma::vec& s, const arma::mat& X, const arma::vec& c, double L,
+                        int fractureNodeCount, int nodeCount);
+// Two copies of Q = [[s_x, s_y], [-s_y, s_x]] on the diagonal of R (at least
+// 4 x 4), from the fracture element's node coordinates X.
+void rotationMtrx(const arma::mat& X, arma::mat& R);
+// N w interpolates the end jumps with the shape values phi (N at least 2 x 4).
+void constructShapeFncMtrx(arma::mat& N, const arma::vec& phi);
+
+}  // namespace OvpEmbeddedFractureGeometry
