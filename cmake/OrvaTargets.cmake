@@ -30,6 +30,13 @@ function(orva_precompile name)
   endif()
 endfunction()
 
+# Everything `orva` needs to run a model: the target `runtime` (defined once
+# every folder is added) builds these and what they link, and no test or
+# benchmark. Plugins join it through orva_plugin.
+function(orva_runtime)
+  set_property(GLOBAL APPEND PROPERTY ORVA_RUNTIME_TARGETS ${ARGN})
+endfunction()
+
 # orva_plugin(name CATEGORY dir SOURCES ... INFO file.lua [LINKS ...])
 # Plugins are SHARED (other plugins link some of them) and named without the
 # "lib" prefix so that name.so lies beside its information file name.lua.
@@ -43,6 +50,7 @@ function(orva_plugin name)
   target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_LINKS})
   orva_precompile(${name} ${A_PCH_QT} ${A_PCH_ARMA})
+  orva_runtime(${name})
   if(A_INFO)
     configure_file(${A_INFO} ${ORVA_PLUGIN_DIR}/${name}.lua COPYONLY)
   endif()
