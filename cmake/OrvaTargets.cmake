@@ -13,6 +13,9 @@ function(orva_library name)
   target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LINKS} PRIVATE ${A_PRIVATE_LINKS})
   orva_precompile(${name} ${A_PCH_QT} ${A_PCH_ARMA})
+  if(NOT A_PCH_QT AND NOT A_PCH_ARMA)
+    orva_reuse_precompiled_header(${name} orva_library_pch ${A_PUBLIC_LINKS} ${A_PRIVATE_LINKS})
+  endif()
 endfunction()
 
 # Precompiled headers are worth it only in targets with many sources.
@@ -50,6 +53,9 @@ function(orva_plugin name)
   target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_LINKS})
   orva_precompile(${name} ${A_PCH_QT} ${A_PCH_ARMA})
+  if(NOT A_PCH_QT AND NOT A_PCH_ARMA)
+    orva_reuse_precompiled_header(${name} orva_library_pch ${A_LINKS})
+  endif()
   orva_runtime(${name})
   if(A_INFO)
     configure_file(${A_INFO} ${ORVA_PLUGIN_DIR}/${name}.lua COPYONLY)
@@ -60,6 +66,78 @@ endfunction()
 # these (target threaded_tests) and runs every test it holds.
 set(ORVA_THREADED_TESTS core_model_tests core_model_mesh_tests core_mesh_tests core_thread_tests
     core_thread_cell_tests uniformGridMesh_tests meshMapRun_tests)
+
+# A source above the core spends most of its compile time parsing the Qt and
+# Armadillo headers (tests GoogleTest's too): libraries, plugins, tests and
+# benchmarks that link the core reuse a precompiled header of them, held by
+# orva_library_pch, and by the small executables orva_test_pch and
+# orva_benchmark_pch (executables, so that they are compiled with the tests'
+# flags). Called once the core exists.
+function(orva_test_precompiled_header)
+  # Libraries and plugins above the core: an object library, since a shared
+  # one would define its own <name>_EXPORTS, which the others do not.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/orva_library_pch.cpp
+       CONTENT "// Holds a precompiled header that other targets reuse.\n")
+  add_library(orva_library_pch OBJECT ${CMAKE_CURRENT_BINARY_DIR}/orva_library_pch.cpp)
+  target_compile_options(orva_library_pch PRIVATE ${ORVA_WARNINGS})
+  target_link_libraries(orva_library_pch PRIVATE orvaCoreLib)
+  target_precompile_headers(orva_library_pch PRIVATE ${ORVA_PCH_QT} ${ORVA_PCH_ARMA})
+  if(ORVA_BUILD_TESTS)
+    orva_pch_holder(orva_test_pch LINKS GTest::gtest GTest::gtest_main HEADERS <gtest/gtest.h>)
+  endif()
+  if(ORVA_BUILD_BENCHMARKS)
+    orva_pch_holder(orva_benchmark_pch LINKS benchmark::benchmark benchmark::benchmark_main)
+  endif()
+endfunction()
+
+function(orva_pch_holder name)
+  cmake_parse_arguments(A "" "" "LINKS;HEADERS" ${ARGN})
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp
+       CONTENT "// Holds a precompiled header that other targets reuse.\n")
+  add_executable(${name} ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
+  target_link_libraries(${name} PRIVATE orvaCoreLib ${A_LINKS})
+  target_precompile_headers(${name} PRIVATE ${ORVA_PCH_QT} ${ORVA_PCH_ARMA} ${A_HEADERS})
+endfunction()
+
+# Sets result to TRUE when one of the targets links orvaCoreLib, directly or
+# through the libraries they link.
+function(orva_links_core result)
+  set(found FALSE)
+  foreach(lib ${ARGN})
+    if(lib STREQUAL "orvaCoreLib")
+      set(found TRUE)
+    elseif(TARGET ${lib})
+      get_target_property(imported ${lib} IMPORTED)
+      if(NOT imported)
+        get_target_property(links ${lib} LINK_LIBRARIES)
+        get_target_property(interface_links ${lib} INTERFACE_LINK_LIBRARIES)
+        set(next)
+        foreach(link ${links} ${interface_links})
+          if(NOT link MATCHES "-NOTFOUND$" AND TARGET ${link})
+            list(APPEND next ${link})
+          endif()
+        endforeach()
+        if(next)
+          orva_links_core(found ${next})
+        endif()
+      endif()
+    endif()
+    if(found)
+      break()
+    endif()
+  endforeach()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# Target name reuses the precompiled header of holder when it links the core.
+function(orva_reuse_precompiled_header name holder)
+  orva_links_core(uses_core ${ARGN})
+  if(uses_core AND TARGET ${holder})
+    target_precompile_headers(${name} REUSE_FROM ${holder})
+  endif()
+endfunction()
 
 # orva_test(name SOURCES ... LINKS ... [LABELS ...])
 # One GoogleTest executable per library's tests/ folder.
@@ -73,6 +151,7 @@ function(orva_test name)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ORVA_BIN_DIR};${ORVA_PLUGIN_DIR}")
   target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gtest_main)
+  orva_reuse_precompiled_header(${name} orva_test_pch ${A_LINKS})
   target_compile_definitions(${name} PRIVATE
     ORVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     ORVA_BIN_DIR="${ORVA_BIN_DIR}"
@@ -106,6 +185,7 @@ function(orva_benchmark name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
   target_link_libraries(${name} PRIVATE ${A_LINKS} benchmark::benchmark benchmark::benchmark_main)
+  orva_reuse_precompiled_header(${name} orva_benchmark_pch ${A_LINKS})
 endfunction()
 
 # The femRun physics tests call Lua materials from worker threads.
