@@ -33,40 +33,6 @@ function(orva_precompile name)
   endif()
 endfunction()
 
-# Everything `orva` needs to run a model: the target `runtime` (defined once
-# every folder is added) builds these and what they link, and no test or
-# benchmark. Plugins join it through orva_plugin.
-function(orva_runtime)
-  set_property(GLOBAL APPEND PROPERTY ORVA_RUNTIME_TARGETS ${ARGN})
-endfunction()
-
-# orva_plugin(name CATEGORY dir SOURCES ... INFO file.lua [LINKS ...])
-# Plugins are SHARED (other plugins link some of them) and named without the
-# "lib" prefix so that name.so lies beside its information file name.lua.
-function(orva_plugin name)
-  cmake_parse_arguments(A "PCH_QT;PCH_ARMA" "INFO" "SOURCES;LINKS" ${ARGN})
-  add_library(${name} SHARED ${A_SOURCES})
-  set_target_properties(${name} PROPERTIES
-    PREFIX ""
-    LIBRARY_OUTPUT_DIRECTORY ${ORVA_PLUGIN_DIR}
-    BUILD_RPATH "\$ORIGIN;\$ORIGIN/..")
-  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${A_LINKS})
-  orva_precompile(${name} ${A_PCH_QT} ${A_PCH_ARMA})
-  if(NOT A_PCH_QT AND NOT A_PCH_ARMA)
-    orva_reuse_precompiled_header(${name} orva_library_pch ${A_LINKS})
-  endif()
-  orva_runtime(${name})
-  if(A_INFO)
-    configure_file(${A_INFO} ${ORVA_PLUGIN_DIR}/${name}.lua COPYONLY)
-  endif()
-endfunction()
-
-# Test executables with threaded cases; the ThreadSanitizer tree builds just
-# these (target threaded_tests) and runs every test it holds.
-set(ORVA_THREADED_TESTS core_model_tests core_model_mesh_tests core_mesh_tests core_thread_tests
-    core_thread_cell_tests uniformGridMesh_tests meshMapRun_tests)
-
 # A source above the core spends most of its compile time parsing the Qt and
 # Armadillo headers (tests GoogleTest's too): libraries, plugins, tests and
 # benchmarks that link the core reuse a precompiled header of them, held by
@@ -138,6 +104,40 @@ function(orva_reuse_precompiled_header name holder)
     target_precompile_headers(${name} REUSE_FROM ${holder})
   endif()
 endfunction()
+
+# Everything `orva` needs to run a model: the target `runtime` (defined once
+# every folder is added) builds these and what they link, and no test or
+# benchmark. Plugins join it through orva_plugin.
+function(orva_runtime)
+  set_property(GLOBAL APPEND PROPERTY ORVA_RUNTIME_TARGETS ${ARGN})
+endfunction()
+
+# orva_plugin(name CATEGORY dir SOURCES ... INFO file.lua [LINKS ...])
+# Plugins are SHARED (other plugins link some of them) and named without the
+# "lib" prefix so that name.so lies beside its information file name.lua.
+function(orva_plugin name)
+  cmake_parse_arguments(A "PCH_QT;PCH_ARMA" "INFO" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${ORVA_PLUGIN_DIR}
+    BUILD_RPATH "\$ORIGIN;\$ORIGIN/..")
+  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_LINKS})
+  orva_precompile(${name} ${A_PCH_QT} ${A_PCH_ARMA})
+  if(NOT A_PCH_QT AND NOT A_PCH_ARMA)
+    orva_reuse_precompiled_header(${name} orva_library_pch ${A_LINKS})
+  endif()
+  orva_runtime(${name})
+  if(A_INFO)
+    configure_file(${A_INFO} ${ORVA_PLUGIN_DIR}/${name}.lua COPYONLY)
+  endif()
+endfunction()
+
+# Test executables with threaded cases; the ThreadSanitizer tree builds just
+# these (target threaded_tests) and runs every test it holds.
+set(ORVA_THREADED_TESTS core_model_tests core_model_mesh_tests core_mesh_tests core_thread_tests
+    core_thread_cell_tests uniformGridMesh_tests meshMapRun_tests)
 
 # orva_test(name SOURCES ... LINKS ... [LABELS ...])
 # One GoogleTest executable per library's tests/ folder.
