@@ -111,9 +111,14 @@ function(orva_reuse_precompiled_header_now name holder)
   # A definition that changes what Qt's or Armadillo's headers declare (such
   # as ARMA_WARN_LEVEL) makes the precompiled ones unusable.
   get_target_property(definitions ${name} COMPILE_DEFINITIONS)
+  # Imported targets (Qt's QT_CORE_LIB and the like) are left out: the
+  # holders link the same ones.
   foreach(lib ${closure})
-    get_target_property(interface_definitions ${lib} INTERFACE_COMPILE_DEFINITIONS)
-    list(APPEND definitions ${interface_definitions})
+    get_target_property(imported ${lib} IMPORTED)
+    if(NOT imported)
+      get_target_property(interface_definitions ${lib} INTERFACE_COMPILE_DEFINITIONS)
+      list(APPEND definitions ${interface_definitions})
+    endif()
   endforeach()
   foreach(definition ${definitions})
     if(definition MATCHES "^(ARMA|QT)_")
