@@ -13,6 +13,9 @@ function(orva_library name)
   target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LINKS} PRIVATE ${A_PRIVATE_LINKS})
   orva_precompile(${name} ${A_PCH_QT} ${A_PCH_ARMA})
+  if(NOT A_PCH_QT AND NOT A_PCH_ARMA)
+    orva_reuse_precompiled_header(${name} orva_library_pch)
+  endif()
 endfunction()
 
 # Precompiled headers are worth it only in targets with many sources.
@@ -30,6 +33,108 @@ function(orva_precompile name)
   endif()
 endfunction()
 
+# A source above the core spends most of its compile time parsing the Qt and
+# Armadillo headers (tests GoogleTest's too): libraries, plugins, tests and
+# benchmarks that link the core reuse a precompiled header of them, held by
+# orva_library_pch, and by the small executables orva_test_pch and
+# orva_benchmark_pch (executables, so that they are compiled with the tests'
+# flags). Called once the core exists.
+function(orva_test_precompiled_header)
+  # Libraries and plugins above the core: an object library, since a shared
+  # one would define its own <name>_EXPORTS, which the others do not.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/orva_library_pch.cpp
+       CONTENT "// Holds a precompiled header that other targets reuse.\n")
+  add_library(orva_library_pch OBJECT ${CMAKE_CURRENT_BINARY_DIR}/orva_library_pch.cpp)
+  target_compile_options(orva_library_pch PRIVATE ${ORVA_WARNINGS})
+  target_link_libraries(orva_library_pch PRIVATE orvaCoreLib)
+  target_precompile_headers(orva_library_pch PRIVATE ${ORVA_PCH_QT} ${ORVA_PCH_ARMA})
+  if(ORVA_BUILD_TESTS)
+    orva_pch_holder(orva_test_pch LINKS GTest::gtest GTest::gtest_main HEADERS <gtest/gtest.h>)
+  endif()
+  if(ORVA_BUILD_BENCHMARKS)
+    orva_pch_holder(orva_benchmark_pch LINKS benchmark::benchmark benchmark::benchmark_main)
+  endif()
+endfunction()
+
+function(orva_pch_holder name)
+  cmake_parse_arguments(A "" "" "LINKS;HEADERS" ${ARGN})
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp
+       CONTENT "// Holds a precompiled header that other targets reuse.\n")
+  add_executable(${name} ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
+  target_link_libraries(${name} PRIVATE orvaCoreLib ${A_LINKS})
+  target_precompile_headers(${name} PRIVATE ${ORVA_PCH_QT} ${ORVA_PCH_ARMA} ${A_HEADERS})
+endfunction()
+
+# Sets out to the given targets and every target they link, directly or
+# through others; imported targets end the walk.
+function(orva_link_closure out)
+  set(closure)
+  set(queue ${ARGN})
+  while(queue)
+    list(POP_FRONT queue lib)
+    if(NOT TARGET ${lib} OR lib IN_LIST closure)
+      continue()
+    endif()
+    list(APPEND closure ${lib})
+    get_target_property(imported ${lib} IMPORTED)
+    if(NOT imported)
+      get_target_property(links ${lib} LINK_LIBRARIES)
+      get_target_property(interface_links ${lib} INTERFACE_LINK_LIBRARIES)
+      foreach(link ${links} ${interface_links})
+        if(NOT link MATCHES "-NOTFOUND$")
+          list(APPEND queue ${link})
+        endif()
+      endforeach()
+    endif()
+  endwhile()
+  set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# Target name reuses the precompiled header of holder when it links the core.
+# Decided once its folder is read, so that the links and definitions added
+# after the target was made count too.
+function(orva_reuse_precompiled_header name holder)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER CALL orva_reuse_precompiled_header_now [[${name}]] [[${holder}]])")
+endfunction()
+
+function(orva_reuse_precompiled_header_now name holder)
+  if(NOT TARGET ${holder})
+    return()
+  endif()
+  orva_link_closure(closure ${name})
+  if(NOT "orvaCoreLib" IN_LIST closure)
+    return()
+  endif()
+  # A definition that changes what Qt's or Armadillo's headers declare (such
+  # as ARMA_WARN_LEVEL) makes the precompiled ones unusable.
+  get_target_property(definitions ${name} COMPILE_DEFINITIONS)
+  # Imported targets (Qt's QT_CORE_LIB and the like) are left out: the
+  # holders link the same ones.
+  foreach(lib ${closure})
+    get_target_property(imported ${lib} IMPORTED)
+    if(NOT imported)
+      get_target_property(interface_definitions ${lib} INTERFACE_COMPILE_DEFINITIONS)
+      list(APPEND definitions ${interface_definitions})
+    endif()
+  endforeach()
+  foreach(definition ${definitions})
+    if(definition MATCHES "^(ARMA|QT)_")
+      return()
+    endif()
+  endforeach()
+  target_precompile_headers(${name} REUSE_FROM ${holder})
+endfunction()
+
+# Everything `orva` needs to run a model: the target `runtime` (defined once
+# every folder is added) builds these and what they link, and no test or
+# benchmark. Plugins join it through orva_plugin.
+function(orva_runtime)
+  set_property(GLOBAL APPEND PROPERTY ORVA_RUNTIME_TARGETS ${ARGN})
+endfunction()
+
 # orva_plugin(name CATEGORY dir SOURCES ... INFO file.lua [LINKS ...])
 # Plugins are SHARED (other plugins link some of them) and named without the
 # "lib" prefix so that name.so lies beside its information file name.lua.
@@ -43,6 +148,10 @@ function(orva_plugin name)
   target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_LINKS})
   orva_precompile(${name} ${A_PCH_QT} ${A_PCH_ARMA})
+  if(NOT A_PCH_QT AND NOT A_PCH_ARMA)
+    orva_reuse_precompiled_header(${name} orva_library_pch)
+  endif()
+  orva_runtime(${name})
   if(A_INFO)
     configure_file(${A_INFO} ${ORVA_PLUGIN_DIR}/${name}.lua COPYONLY)
   endif()
@@ -66,6 +175,7 @@ function(orva_test name)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ORVA_BIN_DIR};${ORVA_PLUGIN_DIR}")
   target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gtest_main)
+  orva_reuse_precompiled_header(${name} orva_test_pch)
   target_compile_definitions(${name} PRIVATE
     ORVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     ORVA_BIN_DIR="${ORVA_BIN_DIR}"
@@ -106,6 +216,7 @@ function(orva_benchmark name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
   target_link_libraries(${name} PRIVATE ${A_LINKS} benchmark::benchmark benchmark::benchmark_main)
+  orva_reuse_precompiled_header(${name} orva_benchmark_pch)
 endfunction()
 
 # The femRun physics tests call Lua materials from worker threads.

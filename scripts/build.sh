@@ -14,13 +14,29 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # Paths relative to the checkout, so that every clone shares the cache.
 export CCACHE_BASEDIR="$PWD"
+# The precompiled header is some 200 MB: hash it once per build, not once per
+# source that includes it.
+export CCACHE_INODECACHE="${CCACHE_INODECACHE:-true}"
 # Without these, every source compiled with a precompiled header (most of
 # them) misses the cache.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
+# CPU seconds (user + system) of every finished child process so far, from
+# the second line of the shell's `times`, e.g. "1m2.500s 0m3.250s". `times`
+# runs in this shell: in a subshell it would count nothing.
+cpu_log=$(mktemp)
+trap 'rm -f "$cpu_log"' EXIT
+child_cpu() {
+  sed -n 2p "$cpu_log" | awk '{ s = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } printf "%d", s }'
+}
+
 t0=$(date +%s)
 cmake --preset "$preset" >/dev/null
 t1=$(date +%s)
+times >"$cpu_log"
+c1=$(child_cpu)
 cmake --build --preset "$preset" "${targets[@]}"
 t2=$(date +%s)
-echo "$preset configure: $((t1 - t0)) s, build: $((t2 - t1)) s"
+times >"$cpu_log"
+c2=$(child_cpu)
+echo "$preset configure: $((t1 - t0)) s, build: $((t2 - t1)) s wall, $((c2 - c1)) s CPU (user + system)"

@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# The runtime only: orva, its libraries, the plugins, configuration and script
+# libraries. Tests and benchmarks are built by scripts/run-tests.sh.
+bash scripts/build.sh release runtime
 out=build/release/examples/cube-run
 mkdir -p "$out"
 # examples/cube: a hex8 block whose fields are computed, logged and dumped...
