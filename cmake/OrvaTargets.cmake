@@ -94,9 +94,12 @@ function(orva_test name)
     endif()
     return()
   endif()
+  # The labels pass through three list expansions on their way into the
+  # discovered tests' file; a less escaped ";" turns them into property names.
+  string(REPLACE ";" "\\\\\\\\\\\\\\\\;" label_list "${labels}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES LABELS "${label_list}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
