@@ -54,14 +54,17 @@ endfunction()
 # test names another, such as long or process). Each collects its targets in
 # the global property ORVA_<label>_TESTS, built by the target <label>_tests.
 set(ORVA_SANITIZER_LABELS threads input)
+# Test targets of other folders named here count as labelled threads.
+set(ORVA_THREADED_TESTS uniformGridMesh_tests meshMapRun_tests femRun_solver_tests)
 
-# orva_test(name SOURCES ... LINKS ... [LABELS ...])
-# One GoogleTest executable per library's tests/ folder.
+# orva_test(name SOURCES ... LINKS ... [LABELS ...] [RESOURCE_LOCK lock])
+# One GoogleTest executable per library's tests/ folder. Tests sharing a
+# fixed port carry the same RESOURCE_LOCK so that CTest never runs two at once.
 function(orva_test name)
   if(NOT ORVA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "RESOURCE_LOCK" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ORVA_BIN_DIR};${ORVA_PLUGIN_DIR}")
@@ -73,6 +76,9 @@ function(orva_test name)
     ORVA_PLUGIN_DIR="${ORVA_PLUGIN_DIR}"
     ORVA_UNITS_DIR="${ORVA_UNITS_DIR}")
   set(labels ${A_LABELS})
+  if(name IN_LIST ORVA_THREADED_TESTS AND NOT "threads" IN_LIST labels)
+    list(APPEND labels threads)
+  endif()
   set(kind ${labels})
   if(kind)
     list(REMOVE_ITEM kind ${ORVA_SANITIZER_LABELS})
@@ -91,6 +97,9 @@ function(orva_test name)
     if("threads" IN_LIST labels)
       add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      if(A_RESOURCE_LOCK)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${A_RESOURCE_LOCK})
+      endif()
     endif()
     return()
   endif()
@@ -99,7 +108,7 @@ function(orva_test name)
   string(REPLACE ";" "\\\\\\\\\\\\\\\\;" label_list "${labels}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${label_list}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES LABELS "${label_list}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -125,3 +134,6 @@ function(orva_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
   target_link_libraries(${name} PRIVATE ${A_LINKS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# The femRun physics tests call Lua materials from worker threads.
+list(APPEND ORVA_THREADED_TESTS femRun_physics_tests)

@@ -11,4 +11,7 @@ mkdir -p "$out"
 build/release/bin/orva -o "$out" examples/cube/cube.lua
 # ...and read back from the dump and checked.
 build/release/bin/orva -o "$out" -restore examples/cube/cube.lua
+# examples/lame-cylinder: a thick cylinder under pressure against Lame's solution.
+mkdir -p build/release/examples/lame-run
+build/release/bin/orva -o build/release/examples/lame-run examples/lame-cylinder/lame.lua
 echo "The example saved its restart state in $out (cube_dump_000001.dmp, listed in cube_dump_control.ldmp)"

@@ -415,7 +415,19 @@ void OvElement::naturalCenter(arma::Col<double>& c) const
   shape()->naturalCenter(c);
 }
 
-void OvElement::borderNormal(const OvValueAccessor* coordAcc, int border, const arma::Col<double>*,
+namespace {
+
+// The border's tangent along a direction of the element's natural
+// coordinates at a point: X (one column per node) times dN times the direction.
+arma::Col<double> naturalTangent(const arma::Mat<double>& X, const arma::Mat<double>& dN,
+                                 const arma::Col<double>& dir)
+{
+  return X * (dN * dir);
+}
+
+}  // namespace
+
+void OvElement::borderNormal(const OvValueAccessor* coordAcc, int border, const arma::Col<double>* natural,
                              arma::Col<double>& n) const
 {
   const OvCellGeometry g = geometry();
@@ -423,6 +435,36 @@ void OvElement::borderNormal(const OvValueAccessor* coordAcc, int border, const 
   // Cell types placed in 3D space take their normal in the plane of the cell.
   const bool in3D = g.numCoord() == 3 && !g.isSolid();
   const int dim = in3D ? 3 : 2;
+  // On a curved border the chord's normal is wrong everywhere but at one
+  // point: with a natural point, take the normal of the tangents there.
+  const OvShape* s = natural && !g.isLine() && !in3D ? shape() : nullptr;
+  if (s && s->numFunctions() == numNodes() && order > 1) {
+    const int d = g.isSolid() ? 3 : 2;
+    arma::Mat<double> X(d, numNodes());
+    for (int i = 0; i < numNodes(); ++i)
+      X.col(i) = point(coordAcc, nodeIndex(i), d);
+    arma::Mat<double> dN;
+    s->shapePartials(*natural, dN, false);
+    arma::Col<double> chord;
+    borderNormal(coordAcc, border, nullptr, chord);
+    arma::Col<double> a, b, c;
+    arma::Col<double> m;
+    if (!g.isSolid() && s->translateEdgePoint(border, arma::Col<double>{-1.0}, a) &&
+        s->translateEdgePoint(border, arma::Col<double>{1.0}, b)) {
+      const arma::Col<double> t = naturalTangent(X, dN, b - a);
+      m = arma::Col<double>({t[1], -t[0]});
+    } else if (g.isSolid() && s->translateFacePoint(border, arma::Col<double>{0.0, 0.0}, a) &&
+               s->translateFacePoint(border, arma::Col<double>{1.0, 0.0}, b) &&
+               s->translateFacePoint(border, arma::Col<double>{0.0, 1.0}, c)) {
+      m = cross3(naturalTangent(X, dN, b - a), naturalTangent(X, dN, c - a));
+    }
+    const double len = m.is_empty() ? 0.0 : arma::norm(m);
+    if (len > 0.0) {
+      // Outward as the chord's normal is.
+      n = arma::dot(m, chord) < 0.0 ? arma::Col<double>(-m / len) : arma::Col<double>(m / len);
+      return;
+    }
+  }
   if (g.isLine()) {
     const arma::Col<double> t = normalised(point(coordAcc, nodeIndex(1), dim) - point(coordAcc, nodeIndex(0), dim));
     n = border == 0 ? arma::Col<double>(-t) : t;

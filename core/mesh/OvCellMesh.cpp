@@ -406,11 +406,23 @@ bool OvCellMesh::isValid(QList<int>* invalid, double tol) const
   return !invalid || invalid->isEmpty();
 }
 
+namespace {
+
+// A cell whose quality is not a number (non-finite coordinates) is as bad
+// as a cell can be: it must neither pass a check nor index past a table.
+double checkedQuality(const OvCell* cell, OvValueAccessor* coordinates)
+{
+  const double q = cell->quality(coordinates, 1e-5);
+  return std::isfinite(q) ? std::max(q, 0.0) : 0.0;
+}
+
+}  // namespace
+
 bool OvCellMesh::isQualityGT(double q) const
 {
   std::unique_ptr<OvValueAccessor> acc(nodeCoordAccessor(Unit(), logger()));
   for (int i = 0; i < numCells(); ++i)
-    if (cell(i)->quality(acc.get(), 1e-5) < q) return false;
+    if (checkedQuality(cell(i), acc.get()) < q) return false;
   return true;
 }
 
@@ -422,8 +434,8 @@ void OvCellMesh::qualityHistogram(QVector<int>& hist, int numBins) const
   if (n == 0) return;
   std::unique_ptr<OvValueAccessor> acc(nodeCoordAccessor(Unit(), logger()));
   for (int i = 0; i < numCells(); ++i) {
-    const int b = int(cell(i)->quality(acc.get(), 1e-5) * n);
-    ++hist[std::max(0, std::min(b, n - 1))];
+    const double b = checkedQuality(cell(i), acc.get()) * n;
+    ++hist[b >= n ? n - 1 : int(b)];
   }
 }
 
@@ -439,8 +451,8 @@ void OvCellMesh::printQualityHistogram(bool activeOnly) const
   for (int i = 0; i < numCells(); ++i) {
     const OvCell* c = cell(i);
     if (activeOnly && !c->isActive()) continue;
-    const double q = c->quality(acc.get(), 1e-5);
-    ++counts[std::max(0, std::min(10, int(10.0 * q)))];
+    const double q = checkedQuality(c, acc.get());
+    ++counts[std::min(10, int(10.0 * std::min(q, 1.0)))];
     if (best < 0 || q > bestQ) {
       best = i;
       bestQ = q;

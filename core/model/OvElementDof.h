@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-class OvElementDof : public OvDofMap
+class OvElementDof final : public OvDofMap
 {
 public:
     // Every node carries the same dofs.

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 
 #include <lua.h>
@@ -158,13 +159,19 @@ public:
 };
 
 // Restores the stack top of its environment on scope exit.
+// While an error unwinds through the scope (a Lua error is a C++ exception
+// in this build) the stack is left alone: the error value lies on its top,
+// and the protected call that catches it resets the stack itself.
 class LuaStackBalancer
 {
 public:
-    explicit LuaStackBalancer(LuaEnv* env) : m_env(env), m_top(env ? env->top() : 0) {}
+    explicit LuaStackBalancer(LuaEnv* env)
+        : m_env(env), m_top(env ? env->top() : 0), m_exceptions(std::uncaught_exceptions())
+    {
+    }
     ~LuaStackBalancer()
     {
-        if (m_env)
+        if (m_env && std::uncaught_exceptions() <= m_exceptions)
             m_env->setTop(m_top);
     }
     LuaStackBalancer& operator=(const LuaStackBalancer&) = default;
@@ -172,6 +179,7 @@ public:
 private:
     LuaEnv* m_env;
     int m_top;
+    int m_exceptions;
 };
 
 // The reference types that travel inside the variants above.

@@ -206,12 +206,15 @@ UnitData* UnitManager::parse(const QString& name)
 int UnitManager::numCategories() const
 {
     std::lock_guard<std::recursive_mutex> lock(_mutex);
+    // The categories come with the database: load it when nobody has yet.
+    const_cast<UnitManager*>(this)->system();
     return _categories.size();
 }
 
 QString UnitManager::categoryName(int category) const
 {
     std::lock_guard<std::recursive_mutex> lock(_mutex);
+    const_cast<UnitManager*>(this)->system();
     return category >= 1 && category <= _categories.size() ? _categories[category - 1].name
                                                            : QString();
 }
@@ -219,6 +222,7 @@ QString UnitManager::categoryName(int category) const
 QStringList UnitManager::categorySymbols(int category) const
 {
     std::lock_guard<std::recursive_mutex> lock(_mutex);
+    const_cast<UnitManager*>(this)->system();
     return category >= 1 && category <= _categories.size() ? _categories[category - 1].symbols
                                                            : QStringList();
 }

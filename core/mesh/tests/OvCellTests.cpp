@@ -223,3 +223,26 @@ TEST(OvElementNormals, LinesSurfacesSolids)
   tilted.cell()->borderNormal(tilted.coord.get(), 2, nullptr, n);
   expectVec(n, {0, 0.6, 0.8}, "tilted quad3d4 edge 2");
 }
+
+// A quad8 quarter ring (radii 1 and 2): with a natural point the normal is
+// that of the curved border there, not of its chord. At node 0 the inner
+// border x(s) = m + s (c - a) / 2 + s^2 (a + c - 2 m) / 2 through a = (1, 0),
+// m = (r, r), c = (0, 1), r = sqrt(1/2), has the tangent
+// (c - a) / 2 - (a + c - 2 m).
+TEST(OvElementNormals, CurvedBorderAtANaturalPoint)
+{
+  const double r = std::sqrt(0.5);
+  OneCell ring(OV_QUAD8, {{1, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 1, 0}, {1.5, 0, 0}, {2 * r, 2 * r, 0}, {0, 1.5, 0},
+                          {r, r, 0}}, 2);
+  const double tx = -0.5 - (1 - 2 * r), ty = 0.5 - (1 - 2 * r);
+  const double len = std::hypot(tx, ty);
+  const arma::Col<double> corner = {-1, -1}, middle = {-1, 0};
+  arma::Col<double> n;
+  ring.cell()->borderNormal(ring.coord.get(), 3, &corner, n);
+  expectVec(n, {-ty / len, tx / len}, "inner border at node 0");
+  ring.cell()->borderNormal(ring.coord.get(), 3, &middle, n);
+  expectVec(n, {-r, -r}, "inner border at its middle");
+  // Without a point the chord's normal stays.
+  ring.cell()->borderNormal(ring.coord.get(), 3, nullptr, n);
+  expectVec(n, {-r, -r}, "chord");
+}

@@ -99,6 +99,21 @@ TEST(OvCellMeshQuality, HistogramAndReport)
   EXPECT_EQ(lines[12], " worst quality: 0.000 (id: 1, type:  tri3)");
 }
 
+// A node at a non-finite coordinate gives its cells no quality at all:
+// they count as the worst, never as passing.
+TEST(OvCellMeshQuality, NonFiniteCoordinatesCountAsWorst)
+{
+  OvTestMesh mesh(2);
+  quadGrid(mesh, 1, 1, 1, 1);
+  const int a = mesh.addNode(2, 0), b = mesh.addNode(std::nan(""), 1), c = mesh.addNode(3, 0);
+  mesh.addCell(OV_TRI3, {a, c, b});
+  QVector<int> hist;
+  mesh.qualityHistogram(hist, 4);
+  EXPECT_EQ(hist, QVector<int>({1, 0, 0, 1}));
+  EXPECT_FALSE(mesh.isQualityGT(0.5));
+  EXPECT_TRUE(mesh.isQualityGT(0.0));
+}
+
 TEST(OvCellMeshAttributes, AddRemove)
 {
   OvTestMesh mesh(2);

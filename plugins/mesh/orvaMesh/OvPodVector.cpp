@@ -159,11 +159,14 @@ void OvDualVector<T>::release()
 }
 
 template class OvPodVector<qint32>;
+template class OvPodVector<quint32>;
 template class OvPodVector<double>;
 template class OvPodVector<OvCell*>;
 template class OvSingleVector<qint32>;
+template class OvSingleVector<quint32>;
 template class OvSingleVector<double>;
 template class OvSingleVector<OvCell*>;
 template class OvDualVector<qint32>;
+template class OvDualVector<quint32>;
 template class OvDualVector<double>;
 template class OvDualVector<OvCell*>;

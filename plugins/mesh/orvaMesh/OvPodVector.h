@@ -101,11 +101,14 @@ private:
 
 class OvCell;
 extern template class OvPodVector<qint32>;
+extern template class OvPodVector<quint32>;
 extern template class OvPodVector<double>;
 extern template class OvPodVector<OvCell*>;
 extern template class OvSingleVector<qint32>;
+extern template class OvSingleVector<quint32>;
 extern template class OvSingleVector<double>;
 extern template class OvSingleVector<OvCell*>;
 extern template class OvDualVector<qint32>;
+extern template class OvDualVector<quint32>;
 extern template class OvDualVector<double>;
 extern template class OvDualVector<OvCell*>;

@@ -131,6 +131,15 @@ void visitKind(OvpCellKind kind, int hOrderIndex, OvCell* cell, Op op)
     }
 }
 
+template <bool H, template <class, class, class, OvCellType, int, int> class Cell, class Base, class Wrapper,
+          class Data>
+int readNodeOffset(const OvCell* cell)
+{
+    int offset = -1;
+    visit<H, Cell, Base, Wrapper, Data>(const_cast<OvCell*>(cell), [&offset](auto* c) { offset = c->nodeOffset(); });
+    return offset;
+}
+
 } // namespace
 
 template <template <class> class V>
@@ -216,6 +225,35 @@ quint64 OvpCellAllocators<V>::cellSize(bool ghost)
     using Data = OvpOrvaCellMeshData<V>;
     return ghost ? sizeof(OvpOrvaGhostCell<OvCell, OvLuaCell, Data, OV_BAR2, 2, 2>)
                  : sizeof(OvpOrvaCell<OvCell, OvLuaCell, Data, OV_BAR2, 2, 2>);
+}
+
+template <template <class> class V>
+typename OvpCellAllocators<V>::NodeOffsetReader OvpCellAllocators<V>::nodeOffsetReader(OvpCellKind kind,
+                                                                                      int hOrderIndex)
+{
+    using Data = OvpOrvaCellMeshData<V>;
+    switch (kind) {
+    case OvpCellKind::Cell:
+        return readNodeOffset<false, OvpOrvaCell, OvCell, OvLuaCell, Data>;
+    case OvpCellKind::GhostCell:
+        return readNodeOffset<false, OvpOrvaGhostCell, OvCell, OvLuaCell, Data>;
+    case OvpCellKind::Element:
+        return readNodeOffset<false, OvpOrvaCell, OvElement, OvLuaElement, Data>;
+    case OvpCellKind::GhostElement:
+        return readNodeOffset<false, OvpOrvaGhostCell, OvElement, OvLuaElement, Data>;
+    case OvpCellKind::Hierarchical:
+        switch (hOrderIndex) {
+        case 0:
+            return readNodeOffset<true, OvpOrvaGhostCell, OvpHElementBase<0>, OvLuaHElement, Data>;
+        case 1:
+            return readNodeOffset<true, OvpOrvaGhostCell, OvpHElementBase<1>, OvLuaHElement, Data>;
+        case 2:
+            return readNodeOffset<true, OvpOrvaGhostCell, OvpHElementBase<2>, OvLuaHElement, Data>;
+        default:
+            break;
+        }
+    }
+    return nullptr;
 }
 
 template struct OvpCellAllocators<OvSingleVector>;

@@ -23,6 +23,9 @@ struct OvpCellAllocators {
     static void setNodeOffset(OvpCellKind kind, int hOrderIndex, OvCell* cell, int offset);
     // Allocated length of the cell's ghost list; 0 for plain kinds.
     static quint32 ghostCapacity(OvpCellKind kind, int hOrderIndex, const OvCell* cell);
+    // Reads the node offset of the kind's cells; -1 for a cell of another type.
+    using NodeOffsetReader = int (*)(const OvCell* cell);
+    static NodeOffsetReader nodeOffsetReader(OvpCellKind kind, int hOrderIndex);
 };
 
 extern template struct OvpCellAllocators<OvSingleVector>;

@@ -40,9 +40,8 @@ OvpCellMeshBase<Base, V>::~OvpCellMeshBase()
 template <class Base, template <class> class V>
 bool OvpCellMeshBase<Base, V>::hasCapability(const QString& name) const
 {
-    // "topology" waits for the adjacency structure.
     return name == QLatin1String("addCells") || name == QLatin1String("editGroups") ||
-           OvpMeshBase<Base, V>::hasCapability(name);
+           name == QLatin1String("topology") || OvpMeshBase<Base, V>::hasCapability(name);
 }
 
 template <class Base, template <class> class V>
@@ -57,12 +56,22 @@ void OvpCellMeshBase<Base, V>::clear()
 template <class Base, template <class> class V>
 const OvCellMeshTopology* OvpCellMeshBase<Base, V>::topology(bool build) const
 {
-    if (!build)
-        return nullptr;
+    if (_cellData._topology || !build)
+        return _cellData._topologyQuery;
     auto* self = const_cast<OvpCellMeshBase*>(this);
     if (!_cellData.buildTopologyStructure(self))
         OV_LOG(this->logger(), ErrorLevel, tr("Error creating the topological structure for mesh %1.").arg(this->id()));
-    return nullptr;
+    return _cellData._topologyQuery;
+}
+
+template <class Base, template <class> class V>
+void OvpCellMeshBase<Base, V>::emitMeshChanged()
+{
+    if (_cellData._topology && !_cellData.updateTopologyStructure()) {
+        clearTopology();
+        OV_LOG(this->logger(), WarningLevel, tr("Error updating the topological structure. The structure was removed."));
+    }
+    Base::emitMeshChanged();
 }
 
 template <class Base, template <class> class V>
@@ -108,6 +117,13 @@ int OvpCellMeshBase<Base, V>::addCells(const int* counts)
             OV_LOG(this->logger(), ErrorLevel, tr("Cell type mismatch while adding cells to a single cell type mesh."));
             return -1;
         }
+    }
+    // The storage's first call is the loader's reservation, which makes no
+    // cells: a mesh no loader filled makes an empty one first.
+    if (_cellData._maxNumNodes == -1) {
+        const int none[OvpNumCellTypes] = {};
+        if (_cellData.addCells(this, none, nullptr, {}) < 0)
+            return -1;
     }
     if (_firstAddedCell == -1)
         _firstAddedCell = numCells();

@@ -2,8 +2,8 @@
 // The cell half of the plugin's cell and element meshes (Base OvCellMesh or
 // OvElementMesh): cells, groups, boundaries, property sets, active counts and
 // node-count maxima, answered from a cell storage of vector kind V. Other
-// plugins derive their meshes from it. The mesh builds no adjacency
-// topology yet: topology(true) logs why and answers null.
+// plugins derive their meshes from it. The adjacency topology is built on the
+// first topology(true) and extended by emitMeshChanged.
 
 #include "OvpMeshBase.h"
 
@@ -19,6 +19,9 @@ public:
 
     bool hasCapability(const QString& name) const override;
     void clear() override;
+    // Indexes the cells added since the topology was built; a failed update
+    // drops it (with a warning). Then emits meshChanged().
+    void emitMeshChanged() override;
 
     int numCells() const override { return _cellData._nCells; }
     int numActiveCells() const override { return _cellData._nActiveCells; }
@@ -26,7 +29,7 @@ public:
     const OvCell* cell(int i) const override { return _cellData._cells[quint64(i)]; }
     quint64 cellGeneration() const override { return _cellData.cellGeneration(); }
     const OvCellMeshTopology* topology(bool build = true) const override;
-    void clearTopology() override {}
+    void clearTopology() override { _cellData.clearTopologyStructure(); }
     const int* numCellTypes() const override { return _cellData._nCellsByType; }
     const int* numActiveCellTypes() const override { return _cellData._nActiveCellsByType; }
     int maxNumCellNodes() const override { return qMax(_cellData._maxNumNodes, 0); }
@@ -77,6 +80,8 @@ class OvpOrvaCellMeshBase : public OvpCellMeshBase<OvCellMesh, V>
 {
 public:
     using OvpCellMeshBase<OvCellMesh, V>::OvpCellMeshBase;
+    typename OvpCellMeshBase<OvCellMesh, V>::NodeData* theNodeData() override { return &this->_nodeData; }
+    typename OvpCellMeshBase<OvCellMesh, V>::CellData* theCellData() override { return &this->_cellData; }
     void pushProxy(lua_State* L, const OvLogCategory& logger) override;
 
 protected:
@@ -94,6 +99,8 @@ class OvpOrvaElementMeshBase : public OvpCellMeshBase<OvElementMesh, V>
 {
 public:
     using OvpCellMeshBase<OvElementMesh, V>::OvpCellMeshBase;
+    typename OvpCellMeshBase<OvElementMesh, V>::NodeData* theNodeData() override { return &this->_nodeData; }
+    typename OvpCellMeshBase<OvElementMesh, V>::CellData* theCellData() override { return &this->_cellData; }
     void pushProxy(lua_State* L, const OvLogCategory& logger) override;
     int hPOrder() const override { return OvpCellMeshDataBase::hierarchicalPOrder(this->_cellData._hIndex); }
     int hQOrder() const override { return OvpCellMeshDataBase::hierarchicalQOrder(this->_cellData._hIndex); }

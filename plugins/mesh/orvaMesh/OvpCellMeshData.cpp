@@ -5,6 +5,8 @@
 #include "OvpCellAllocators.h"
 #include "OvpOrvaCellBoundary.h"
 
+#include "topology/HafaTopology.h"
+
 #include "dump/OvStateDump.h"
 #include "dump/OvStateDumpBufferDataItem.h"
 #include "dump/OvStateDumpSplitIntVecDataItem.h"
@@ -386,11 +388,73 @@ bool OvpCellMeshData<V>::addCellsToGroup(int group, const QVector<QPair<int, int
     return appendToGroup(group, nullptr, k, &ranges);
 }
 
+namespace {
+
+template <int hybrid, template <class> class V>
+HafaTopologyBase* newTopology(OvCellMesh* mesh, OvpCellMeshData<V>* data, bool edgeMap)
+{
+    auto* topology = new HafaTopology<HafaOrvaCellMeshDataGeometry<hybrid, V>>(mesh);
+    // Only the storage's own mesh reaches the storage through the adapter.
+    if (static_cast<OvpCellMeshData<V>*>(topology->cellData()) != data || !topology->init(edgeMap)) {
+        delete topology;
+        return nullptr;
+    }
+    return topology;
+}
+
+}  // namespace
+
 template <template <class> class V>
 bool OvpCellMeshData<V>::buildTopologyStructure(OvCellMesh* mesh)
 {
-    OV_LOG(mesh->logger(), ErrorLevel, tr("The adjacency topology is not available yet (mesh %1).").arg(mesh->id()));
-    return false;
+    clearTopologyStructure();
+    bool oneType = _nCells <= 0;
+    for (int t = 0; t < OvpNumCellTypes && !oneType; ++t)
+        oneType = _nCellsByType[t] == _nCells;
+    HafaTopologyBase* topology = _singleCellType && oneType ? newTopology<0>(mesh, this, _topologyEdgeHalfFaces)
+                                                            : newTopology<1>(mesh, this, _topologyEdgeHalfFaces);
+    if (!topology)
+        return false;
+    const HafaTopologyBase::Query query = topology->newQuery();
+    if (!query.query) {
+        delete topology;
+        return false;
+    }
+    _topology = topology;
+    _topologyQuery = query.query;
+    _topologyQueryDelete = query.destroy;
+    return true;
+}
+
+template <template <class> class V>
+bool OvpCellMeshData<V>::updateTopologyStructure()
+{
+    if (!_topology)
+        return true;
+    const bool wasSolid = _topology->isSolid();
+    if (!_topology->addNewCells())
+        return false;
+    if (_topology->isSolid() == wasSolid)
+        return true;
+    // A structure built empty met its first, solid cells: it needs the solid query.
+    const HafaTopologyBase::Query query = _topology->newQuery();
+    if (!query.query)
+        return false;
+    _topologyQueryDelete(_topologyQuery);
+    _topologyQuery = query.query;
+    _topologyQueryDelete = query.destroy;
+    return true;
+}
+
+template <template <class> class V>
+void OvpCellMeshData<V>::clearTopologyStructure()
+{
+    if (_topologyQuery)
+        _topologyQueryDelete(_topologyQuery);
+    delete _topology;
+    _topology = nullptr;
+    _topologyQuery = nullptr;
+    _topologyQueryDelete = nullptr;
 }
 
 template <template <class> class V>
@@ -435,6 +499,7 @@ void OvpCellMeshData<V>::releaseMemory(bool all)
         qDeleteAll(_boundaries);
         _boundaries.clear();
     }
+    clearTopologyStructure();
     _cellProperties.release();
     releaseDumpMemory();
 }
@@ -571,8 +636,7 @@ bool OvpCellMeshData<V>::fillDumpControlMapData(OvCellMesh* mesh, QMap<QString, 
     map->insert(QStringLiteral("CellMeshData_hIndex"), _hIndex);
     map->insert(QStringLiteral("CellMeshData_POrder"), hierarchicalPOrder(_hIndex));
     map->insert(QStringLiteral("CellMeshData_QOrder"), hierarchicalQOrder(_hIndex));
-    // No adjacency structure is ever built yet.
-    map->insert(QStringLiteral("CellMeshData_topology"), false);
+    map->insert(QStringLiteral("CellMeshData_topology"), _topology != nullptr);
     int flags = 0;
     int cellType = -1;
     if (!fillAuxCellBuffers(flags, cellType, mesh, logger))
@@ -589,6 +653,9 @@ template <template <class> class V>
 bool OvpCellMeshData<V>::dumpControlMapDataLoaded(OvCellMesh* mesh, QMap<QString, QVariant>* map,
                                                   const OvLogCategory& logger)
 {
+    // The load overwrites the cells and node lists the structure indexes;
+    // the end of the load builds it again when the saved mesh had one.
+    clearTopologyStructure();
     const auto number = [map](const QString& key) { return map->value(key).toInt(); };
     if (number(QStringLiteral("CellMeshData_hIndex")) != _hIndex ||
         number(QStringLiteral("CellMeshData_POrder")) != hierarchicalPOrder(_hIndex) ||
@@ -822,6 +889,26 @@ bool OvpCellMeshData<V>::auxCellBuffersLoaded(OvSimulationData* simulationData, 
     if (!loadedDataIsSane(mesh, n, defaultType))
         return fail(logger, insaneData, mesh);
 
+    QList<OvPropertySet*> propSets;
+    const QMap<QString, OvPropertySet*>* sets =
+        simulationData && simulationData->modelData() ? &simulationData->modelData()->propertySets() : nullptr;
+    for (int i = 1; i <= number("CellMeshData_nPropSets"); ++i) {
+        const QString id = map->value(QStringLiteral("CellMeshData_propSetId_%1").arg(i)).toString();
+        OvPropertySet* set = sets ? sets->value(id) : nullptr;
+        if (!set)
+            return fail(logger, "Sanity check error (invalid proprty set name) recovering mesh '%1' data.", mesh);
+        propSets.append(set);
+    }
+    // The model's sets may have fewer lines than the saved rows name.
+    for (int k = 0; k < propSets.size(); ++k) {
+        const int lines = propSets[k]->numValues();
+        for (quint64 c = 0; c < quint64(n); ++c) {
+            const qint32 row = _cellProperties[c * quint64(propSets.size()) + quint64(k)];
+            if (row < 0 || row >= lines)
+                return fail(logger, insaneData, mesh);
+        }
+    }
+
     const int old = _nCells;
     _nCells = n;
     _nActiveCells = number("CellMeshData_nActiveCells");
@@ -830,16 +917,7 @@ bool OvpCellMeshData<V>::auxCellBuffersLoaded(OvSimulationData* simulationData, 
     _maxNumGhostNodes = number("CellMeshData_maxNumGhostNodes");
     _maxTotalNumNodes = number("CellMeshData_maxTotalNumNodes");
 
-    _propSets.clear();
-    const QMap<QString, OvPropertySet*>* sets =
-        simulationData && simulationData->modelData() ? &simulationData->modelData()->propertySets() : nullptr;
-    for (int i = 1; i <= number("CellMeshData_nPropSets"); ++i) {
-        const QString id = map->value(QStringLiteral("CellMeshData_propSetId_%1").arg(i)).toString();
-        OvPropertySet* set = sets ? sets->value(id) : nullptr;
-        if (!set)
-            return fail(logger, "Sanity check error (invalid proprty set name) recovering mesh '%1' data.", mesh);
-        _propSets.append(set);
-    }
+    _propSets = propSets;
 
     int kept = qMin(old, int(_cells.size()));
     if (_nCells < old) {
@@ -913,6 +991,7 @@ bool OvpCellMeshData<V>::auxCellBuffersLoaded(OvSimulationData* simulationData, 
         }
     }
 
+    clearTopologyStructure();
     if (map->value(QStringLiteral("CellMeshData_topology")).toBool() && !buildTopologyStructure(mesh))
         return fail(logger, "Error rebuilding topology structure while loading mesh '%1' data.", mesh);
     releaseDumpMemory();

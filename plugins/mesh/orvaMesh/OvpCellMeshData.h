@@ -19,7 +19,9 @@
 
 class OvCell;
 class OvCellBoundary;
+class HafaTopologyBase;
 class OvCellMesh;
+class OvCellMeshTopology;
 class OvElementMesh;
 class OvLogCategory;
 class OvSimulationData;
@@ -130,8 +132,15 @@ public:
     qint32* cellPropertiesPtr(int i) { return &_cellProperties[quint64(i) * quint64(_propSets.size())]; }
     static bool resizeValueSets(const QList<OvValueSet*>& sets, int n);
     static bool resizeGaussValueSets(OvElementMesh* mesh, const int* counts);
-    // The adjacency structure is not built by this plugin yet: false.
+    // Builds the half-face structure of the cells present and its query;
+    // false (nothing kept, nothing logged) when the build fails. Callers
+    // build only when no structure exists.
     bool buildTopologyStructure(OvCellMesh* mesh);
+    // Indexes the cells appended since the last build or update; false when
+    // that fails (the structure is then stale: clear it).
+    bool updateTopologyStructure();
+    // Deletes the structure and its query.
+    void clearTopologyStructure();
     quint64 cellGroupsMemory() const;
     quint64 cellBoundariesMemory() const;
 
@@ -152,6 +161,10 @@ public:
     QList<OvPropertySet*> _propSets;
     V<qint32> _cellProperties;
     bool _topologyEdgeHalfFaces = false;
+    HafaTopologyBase* _topology = nullptr;
+    OvCellMeshTopology* _topologyQuery = nullptr;
+    // The query's concrete class is known only where it was made.
+    void (*_topologyQueryDelete)(OvCellMeshTopology*) = nullptr;
     // Working buffers of a save or load: per cell its type (bit 7 set when
     // active); per cell its ghost count, then all ghost lists packed.
     quint8* _auxCellTypes = nullptr;

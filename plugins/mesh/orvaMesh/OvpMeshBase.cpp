@@ -28,7 +28,7 @@ bool isTable(const QVariant& v) { return v.userType() == qMetaTypeId<LuaTable>()
 template <class Base, template <class> class V>
 OvpMeshBase<Base, V>::OvpMeshBase(OvSimulationData* simulationData, const QString& id, const QString& description,
                                   const OvLogCategory& logger)
-    : Base(simulationData, id, description, logger), _nodeData(this)
+    : OvpMeshBaseDataInterface<Base, NodeData, CellData>(simulationData, id, description, logger), _nodeData(this)
 {
 }
 

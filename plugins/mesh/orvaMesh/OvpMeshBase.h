@@ -6,6 +6,7 @@
 
 #include "OvpCellAllocators.h"
 #include "OvpCellMeshData.h"
+#include "OvpMeshBaseDataInterface.h"
 #include "OvpMeshData.h"
 
 #include "mesh/OvElementMesh.h"
@@ -15,7 +16,7 @@ template <template <class> class V>
 class OvpMeshLoader;
 
 template <class Base, template <class> class V>
-class OvpMeshBase : public Base
+class OvpMeshBase : public OvpMeshBaseDataInterface<Base, OvpOrvaMeshData<V<double>>, OvpOrvaCellMeshData<V>>
 {
 public:
     using NodeData = OvpOrvaMeshData<V<double>>;

@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -72,15 +73,15 @@ bool isHierarchicalType(int type) { return OvCellGeometry(OvCellType(type)).isHi
 // Types the plugin has no cell class for.
 bool isUnsupportedType(int type) { return type == OV_INT2DQ8 || type == OV_INT3DQ20 || type == OV_INT3DQ15; }
 
-// Row value k of a row at rowPos, 1-based; a valid integer in [1, limit]
-// gives its 0-based index, anything else -1.
+// Row value k of a row at rowPos, 1-based; an integer in [1, limit] gives
+// its 0-based index, anything else (1.5 among others) -1.
 qint64 indexAt(lua_State* L, int rowPos, int k, qint64 limit)
 {
     lua_rawgeti(L, rowPos, k);
     int isNumber = 0;
     const double v = lua_tonumberx(L, -1, &isNumber);
     lua_pop(L, 1);
-    if (!isNumber || !(v >= 1.0) || v >= double(limit) + 1.0)
+    if (!isNumber || !(v >= 1.0) || v >= double(limit) + 1.0 || v != std::floor(v))
         return -1;
     return qint64(v) - 1;
 }
@@ -547,12 +548,32 @@ bool OvpMeshLoader<V>::loadRows(LuaEnv* env, int listPos, OvMesh* mesh, bool gho
                        .arg(n + 1));
             return false;
         }
+        const QString list = ghosts ? QStringLiteral("ghostData") : QStringLiteral("nodeData");
+        const qint64 length = qint64(lua_rawlen(L, row));
+        if (length > dim + qint64(accessors.size())) {
+            OV_LOG(_logger, ErrorLevel,
+                   tr("Invalid row %1 of list '%2' in mesh '%3': %4 values, at most %5 expected.")
+                       .arg(n + 1)
+                       .arg(list, mesh->id())
+                       .arg(length)
+                       .arg(dim + accessors.size()));
+            return false;
+        }
         // A node's coordinates never straddle the blocks of a dual vector.
         double* xyz = &coords[quint64(n) * quint64(dim)];
         for (int d = 0; d < dim; ++d) {
             lua_rawgeti(L, row, d + 1);
-            xyz[d] = lua_tonumber(L, -1);
+            int isNumber = 0;
+            xyz[d] = lua_tonumberx(L, -1, &isNumber);
             lua_pop(L, 1);
+            if (!isNumber || !std::isfinite(xyz[d])) {
+                OV_LOG(_logger, ErrorLevel,
+                       tr("Invalid row %1 of list '%2' in mesh '%3': coordinate %4 is not a finite number.")
+                           .arg(n + 1)
+                           .arg(list, mesh->id())
+                           .arg(d + 1));
+                return false;
+            }
         }
         for (int k = 0; k < int(accessors.size()); ++k) {
             lua_rawgeti(L, row, dim + 1 + k);

@@ -9,6 +9,7 @@
 // the mesh classes.
 
 #include "OvpCellMeshData.h"
+#include "topology/HafaTopologyBase.h"
 
 #include "log/OvLog.h"
 #include "mesh/OvCell.h"
@@ -62,9 +63,12 @@ public:
         _word = active ? _word & ~inactiveBit : _word | inactiveBit;
         mesh()->activeCellUpdated(Type, active);
     }
-    // The storage builds no adjacency structure yet, so no cell is indexed.
+    // The nodes of a cell the adjacency structure has indexed stay as they are.
     bool setNodes(const int* nodes) override
     {
+        const HafaTopologyBase* topology = data()._topology;
+        if (topology && topology->cellIsIndexed(id()))
+            return false;
         std::memcpy(nodeList(), nodes, sizeof(int) * NNodes);
         return true;
     }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <lauxlib.h>
+
 namespace
 {
 
@@ -359,4 +361,21 @@ TEST(AutoLuaEnvTest, StackBalancerRestoresTheTop)
     }
     EXPECT_EQ(env.top(), 1);
     LuaStackBalancer none(nullptr);
+}
+
+// An error raised inside a balanced scope keeps its message.
+TEST(AutoLuaEnvTest, StackBalancerLeavesARaisedErrorAlone)
+{
+    AutoLuaEnv env;
+    lua_pushcfunction(env.state(), [](lua_State* L) -> int {
+        LuaEnv scoped(L);
+        LuaStackBalancer balancer(&scoped);
+        lua_newtable(L);
+        return luaL_error(L, "raised inside");
+    });
+    lua_setglobal(env.state(), "fails");
+    QString error;
+    ASSERT_TRUE(env.runScriptStr("ok, message = pcall(fails)", QString(), error)) << error.toStdString();
+    EXPECT_EQ(env.getGlobal("ok").toBool(), false);
+    EXPECT_EQ(env.getGlobal("message").toString(), "raised inside");
 }

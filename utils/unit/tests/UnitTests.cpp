@@ -96,6 +96,15 @@ TEST_F(UnitTest, NameIsTheTextItWasMadeFrom)
     }
 }
 
+// Run alone (as CTest does), nothing has loaded the database before.
+TEST(UnitManagerLazyLoad, CategoriesLoadThePackagedDatabase)
+{
+    UnitManager& units = UnitManager::instance();
+    ASSERT_GT(units.numCategories(), 0);
+    EXPECT_FALSE(units.categoryName(1).isEmpty());
+    EXPECT_FALSE(units.categorySymbols(1).isEmpty());
+}
+
 TEST_F(UnitTest, Categories)
 {
     UnitManager& units = UnitManager::instance();

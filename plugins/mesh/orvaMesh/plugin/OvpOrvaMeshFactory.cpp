@@ -2,6 +2,7 @@
 
 #include "OvpCellMeshBase.h"
 #include "OvpOrvaMeshVersion.h"
+#include "topology/HafaOrvaTemplate.h"
 
 namespace {
 
@@ -9,11 +10,15 @@ namespace {
 // plugin library is loaded.
 const bool ordersReset = (OvpCellMeshDataBase::resetHierarchicalOrders(), true);
 
+// The topology templates, read from the core's cell geometry registry.
+const bool templatesBuilt = (HafaOrvaTemplate::initTemplates(), true);
+
 }  // namespace
 
 OvpOrvaMeshFactory::OvpOrvaMeshFactory() : OvPluginObjectFactory(QStringLiteral("OrvaMesh"))
 {
     Q_UNUSED(ordersReset);
+    Q_UNUSED(templatesBuilt);
 }
 
 OvPluginObject* OvpOrvaMeshFactory::create(const QString&, const QString& type, OvSimulationData* simulationData,

@@ -175,8 +175,11 @@ TEST_F(CellStorageTest, GroupsAndTheirMembers)
     EXPECT_EQ(storage.cellGroupsMemory(), 12u * 2 + 8u * 8);
 }
 
-TEST_F(CellStorageTest, TopologyIsRefusedWithItsMessage)
+TEST_F(CellStorageTest, TopologyNeedsAMeshOfThePlugin)
 {
+    // The test mesh does not lead the structure to this storage.
+    reserve(OV_QUAD4, 2);
     EXPECT_FALSE(storage.buildTopologyStructure(&mesh));
-    EXPECT_TRUE(logged("The adjacency topology is not available yet (mesh "));
+    EXPECT_EQ(storage._topology, nullptr);
+    EXPECT_EQ(storage._topologyQuery, nullptr);
 }

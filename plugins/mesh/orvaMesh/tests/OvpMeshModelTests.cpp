@@ -9,6 +9,7 @@
 #include "log/OvLog.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellBoundary.h"
+#include "mesh/OvCellMeshTopology.h"
 #include "mesh/OvElementMesh.h"
 #include "mesh/OvNodeSet.h"
 #include "model/OvModelData.h"
@@ -135,7 +136,7 @@ TEST(MeshModel, EveryTypeLoadsFromTablesAndScriptsReachIt)
         const bool hasCells = QByteArray(type).startsWith("cell") || QByteArray(type).startsWith("elem");
         ASSERT_EQ(model.cellMesh() != nullptr, hasCells);
         EXPECT_EQ(mesh->hasCapability("addCells"), hasCells);
-        EXPECT_FALSE(mesh->hasCapability("topology"));
+        EXPECT_EQ(mesh->hasCapability("topology"), hasCells);
         if (hasCells) {
             EXPECT_EQ(model.cellMesh()->numCells(), 2);
             EXPECT_EQ(model.cellMesh()->cell(1)->nodeIndex(2), 5);
@@ -217,8 +218,7 @@ TEST(MeshModel, RowListsComeAsTablesSeveralTablesOrFunctions)
                                            "cellData = {{ cellType = 'tri3', cellList = { multiple = true, "
                                            "{{1,2,3}}, {}, {{1,3,4}} } }}") +
                            "Mesh{ id = 'f', typeName = 'OrvaMesh.nodes', coordinateDim = 3,\n"
-                           "      nodeData = function() error('no count') end }\n"
-                           "Mesh{ id = 'z', typeName = 'OrvaMesh.nodes', coordinateDim = 3, nodeData = {{5}} }\n"))
+                           "      nodeData = function() error('no count') end }\n"))
         << model.log();
     EXPECT_EQ(model.mesh()->numNodes(), 4);
     EXPECT_EQ(coords(model.mesh(), 2), std::vector<double>({1, 1}));
@@ -226,8 +226,43 @@ TEST(MeshModel, RowListsComeAsTablesSeveralTablesOrFunctions)
     EXPECT_EQ(model.cellMesh()->cell(1)->nodeIndex(2), 3);
     EXPECT_EQ(model.mesh("f")->numNodes(), 0);
     EXPECT_TRUE(model.logged("Error geting table 'nodeData' size from function:")) << model.log();
-    // Missing coordinates read 0.
-    EXPECT_EQ(coords(model.mesh("z"), 0), std::vector<double>({5, 0, 0}));
+}
+
+// A node row must hold its coordinates as finite numbers, and no more values
+// than the coordinates and the node attributes; cell rows hold whole node
+// numbers. Tables and row functions alike.
+TEST(MeshModel, TheLoaderRefusesBadNodeRowsAndNodeNumbers)
+{
+    const QByteArray rowFunction = "nodeData = function(i) if i == nil then return 2 end return rows[i] end";
+    const RefusedCase cases[] = {
+        {"short row", meshDef("nodes", "coordinateDim = 3, nodeData = {{0,0,0},{5}}"),
+         "Invalid row 2 of list 'nodeData' in mesh 'm': coordinate 2 is not a finite number."},
+        {"long row", meshDef("nodes", "coordinateDim = 2, nodeData = {{0,0,1}}"),
+         "Invalid row 1 of list 'nodeData' in mesh 'm': 3 values, at most 2 expected."},
+        {"text coordinate", meshDef("nodes", "coordinateDim = 2, nodeData = {{0,'x'}}"),
+         "Invalid row 1 of list 'nodeData' in mesh 'm': coordinate 2 is not a finite number."},
+        {"infinite coordinate", meshDef("nodes", "coordinateDim = 2, nodeData = {{1/0,0}}"),
+         "Invalid row 1 of list 'nodeData' in mesh 'm': coordinate 1 is not a finite number."},
+        {"NaN from a row function", "local rows = {{0,0},{0/0,1}}\n" + meshDef("nodes", "coordinateDim = 2, " + rowFunction),
+         "Invalid row 2 of list 'nodeData' in mesh 'm': coordinate 1 is not a finite number."},
+        {"ghost row", meshDef("cell", "coordinateDim = 1, nodeData = {{0}}, useGhostNodes = true, ghostData = {{}}"),
+         "Invalid row 1 of list 'ghostData' in mesh 'm': coordinate 1 is not a finite number."},
+        {"fractional node number",
+         meshDef("cell", "coordinateDim = 2, nodeData = {{0,0},{1,0},{0,1}}, cellData = {{ cellType = 'tri3', "
+                         "cellGroup = 'g', cellList = {{1, 2.5, 3}} }}"),
+         "Invalid node number/number of nodes at cell 1 in cell group 'g' in mesh 'm'."},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model model;
+        EXPECT_FALSE(model.load(c.definition));
+        EXPECT_TRUE(model.logged(c.message)) << model.log();
+    }
+    // Node attribute values may follow the coordinates.
+    Model model;
+    ASSERT_TRUE(model.load(meshDef("nodes", "coordinateDim = 2, nodeAttributes = {{ id = 'a' }}, "
+                                            "nodeData = {{0,0,4},{1,0}}")))
+        << model.log();
 }
 
 TEST(MeshModel, NodeSetsTakeNodesGhostsAndGroups)
@@ -314,8 +349,6 @@ TEST(MeshModel, TheLoaderRefusesBadCellsBordersAndSizes)
         {"cell node entries past the limit",
          meshDef("cell", hexNodes + ", cellData = {{ cellType = 'hex27', cellList = function() return 80000000 end }}"),
          "Unsupported number of cell nodes for mesh 'm'. A mesh can contain at most 2147483647 cell node entries."},
-        {"topology", meshDef("cell", oneHex + ", topology = true"),
-         "Error creating the topological structure for mesh m."},
         {"hOrder P 6", meshDef("elem", "coordinateDim = 2, hOrder = { P = 6, Q = 1 }"),
          "Error loading mesh hierarchical order. Invalid values for P and/or Q.\nMaximum supported polynomial order is 5"},
     };
@@ -451,9 +484,14 @@ TEST(MeshModel, CellsNotifyTheirMeshAndKeepGhostNodes)
     EXPECT_EQ(mesh->cell(2)->nodeIndex(0), 3);
     EXPECT_EQ(mesh->cell(0)->nodeIndex(19), 19);
     EXPECT_EQ(mesh->addedCells(), QList<int>({1, 2}));
-    EXPECT_EQ(mesh->topology(true), nullptr);
-    EXPECT_TRUE(model.logged("The adjacency topology is not available yet (mesh m).")) << model.log();
-    EXPECT_TRUE(model.logged("Error creating the topological structure for mesh m.")) << model.log();
+    // Indexed cells keep their nodes; cells added later take theirs until
+    // the change is announced.
+    ASSERT_NE(mesh->topology(true), nullptr);
+    EXPECT_FALSE(mesh->cell(2)->setNodes(tet));
+    EXPECT_EQ(mesh->addCells(counts), 3);
+    EXPECT_TRUE(mesh->cell(3)->setNodes(tet));
+    mesh->emitMeshChanged();
+    EXPECT_FALSE(mesh->cell(3)->setNodes(tet));
 }
 
 // Saves the mesh's dump group into a file.
@@ -528,3 +566,77 @@ TEST(MeshModel, TheFactoryMatchesTypeNamesExactly)
 }
 
 }  // namespace
+
+TEST(MeshModel, TopologyFromTheDefinitionForScriptsAndDumps)
+{
+    Model saved;
+    ASSERT_TRUE(saved.load(meshDef("celld", twoQuads + ", topology = true"),
+                           "local m = modelData:mesh('m')\n"
+                           "local c, side = m:adjacentCell(m:cell(1), 2)\n"
+                           "assert(c:id() == 2 and side == 4)\n"
+                           "assert(m:adjacentCell(m:cell(1), 1) == nil)\n"
+                           "assert(m:isBorderNode(1) and #m:nodeAdjacentCells(2) == 2)\n"
+                           "assert(#m:nodeAdjacentNodes(2, 'star') == 3 and #m:edgeAdjacentCells(m:cell(1), 2) == 2)\n"
+                           // A cell added beside cell 2 is unknown until the change is announced.
+                           "local n = m:addNodes(2)\n"
+                           "local new = m:cell(m:addCells({ quad4 = 1 }))\n"
+                           "new:setNodes({3, n, n + 1, 6})\n"
+                           "assert(m:adjacentCell(new, 4) == nil and m:adjacentCell(m:cell(2), 2) == nil)\n"
+                           "m:emitMeshChanged()\n"
+                           "assert(m:adjacentCell(m:cell(2), 2):id() == 3)\n"
+                           "assert(not pcall(new.setNodes, new, {3, n, n + 1, 6}))\n"))
+        << saved.log();
+    ASSERT_TRUE(saved.run()) << saved.log();
+    ASSERT_NE(saved.cellMesh()->topology(false), nullptr);
+    EXPECT_FALSE(saved.cellMesh()->cell(0)->setNodes(std::vector<int>({0, 1, 4, 3}).data()));
+    const QString file = saved.path("mesh.dump");
+    ASSERT_TRUE(saveMesh(saved.data(), saved.mesh(), file)) << saved.log();
+
+    // The dump says the saved mesh had a topology: the restore builds it.
+    Model restored;
+    ASSERT_TRUE(restored.load(meshDef("celld", "coordinateDim = 2, dumpFile = '" + file.toUtf8() + "'")))
+        << restored.log();
+    const OvCellMeshTopology* topology = restored.cellMesh()->topology(false);
+    ASSERT_NE(topology, nullptr);
+    int side = -1;
+    ASSERT_NE(topology->adjacentCell(restored.cellMesh()->cell(2), 3, &side), nullptr);
+    EXPECT_EQ(side, 1);
+    EXPECT_TRUE(topology->isBorderNode(6));
+
+    // Element meshes with the edge map, and a solid mesh.
+    Model elements;
+    ASSERT_TRUE(elements.load(meshDef("elem", oneHex + ", topology = true, topologyBuildEdgeMap = true"),
+                              "local m = modelData:mesh('m')\n"
+                              "assert(#m:nodeAdjacentNodes(1, 'qstar') == 3 and m:isBorderNode(8))\n"
+                              "m:clearTopology()\n"
+                              "assert(#m:edgeAdjacentCells(m:cell(1), 1) == 1)\n"))
+        << elements.log();
+    EXPECT_TRUE(elements.run()) << elements.log();
+    EXPECT_TRUE(elements.cellMesh()->hasCapability("topology"));
+}
+
+TEST(MeshModel, DiscontinuitySetsUseTheTopology)
+{
+    const QByteArray block = "local nodes, cells, n = {}, {}, 2\n"
+                             "local function id(i, j, k) return (k * (n + 1) + j) * (n + 1) + i + 1 end\n"
+                             "for k = 0, n do for j = 0, n do for i = 0, n do\n"
+                             "  nodes[#nodes + 1] = {i, j, k}\n"
+                             "end end end\n"
+                             "for k = 0, n - 1 do for j = 0, n - 1 do for i = 0, n - 1 do\n"
+                             "  cells[#cells + 1] = {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k),\n"
+                             "    id(i, j + 1, k),\n"
+                             "    id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)}\n"
+                             "end end end\n"
+                             "Mesh{ id = 'm', typeName = 'OrvaMesh.cell', coordinateDim = 3, nodeData = nodes,\n"
+                             "      cellData = {{ cellType = 'hex8', cellList = cells }} }\n";
+    // A plane through the middle layer of cells, corners outside the block.
+    Model model;
+    ASSERT_TRUE(model.load(block + "DiscontinuitySet{ id = 's', mesh = 'm', discontinuityData = {{ id = 'plane',\n"
+                                   "  surfaceData = { {{-1, -1, 0.5}, {3, -1, 0.5}, {3, 3, 0.5}, {-1, 3, 0.5}},\n"
+                                   "                  {{1, 2, 3}, {1, 3, 4}} } }} }\n"))
+        << model.log();
+    EXPECT_FALSE(model.logged("lacks topological support")) << model.log();
+    // The set asked for the structure while it checked its cut cells.
+    EXPECT_NE(model.cellMesh()->topology(false), nullptr);
+    EXPECT_TRUE(model.run()) << model.log();
+}

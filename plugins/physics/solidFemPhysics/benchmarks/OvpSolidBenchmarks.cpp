@@ -1,0 +1,99 @@
+// Elastic element kernels of the solid physics on models loaded through
+// the driver: one assembly of a quad8 (9 points) and of a hex20 (27 points)
+// element, and one elastic constitutive call.
+
+#include "OvpSolidTestModel.h"
+
+#include "materials/OvpMechanicPoint.h"
+#include "materials/OvpMechanicalMaterial.h"
+#include "shape/OvShape.h"
+#include "testsupport/OvAllocationCounter.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace solidtest;
+
+// One element of the type with its nodes placed through the linear shape
+// of the unit square or cube.
+Fixture oneElement(OvCellType type, OvCellType linear, int dim, const char* name)
+{
+    OvShape::initShapeFunctions();
+    const OvShape* shape = OvShape::shapeFromElementType(type, 0, 0);
+    const OvShape* lin = OvShape::shapeFromElementType(linear, 0, 0);
+    const arma::mat X = dim == 2 ? arma::mat{{0, 1, 1.1, 0}, {0, 0, 1, 1.2}}
+                                 : arma::mat{{0, 1, 1, 0, 0, 1, 1.1, 0}, {0, 0, 1, 1, 0, 0, 1, 1.2},
+                                             {0, 0, 0, 0, 1, 1, 1.1, 1}};
+    Fixture f;
+    f.dim = dim;
+    f.cellType = name;
+    f.physicsType = dim == 2 ? "PlaneStrain" : "3D";
+    std::vector<int> cell;
+    arma::vec nat, L;
+    for (int a = 0; a < shape->numFunctions(); ++a) {
+        shape->nodeNaturalCoord(a, nat);
+        lin->shapeValues(nat, L);
+        const arma::vec x = X * L;
+        f.nodes.push_back({x(0), x(1), dim == 3 ? x(2) : 0.0});
+        cell.push_back(a);
+    }
+    f.cells = {cell};
+    return f;
+}
+
+void elementAssembly(benchmark::State& state, OvCellType type, OvCellType linear, int dim, const char* name)
+{
+    Model model;
+    if (!model.load(oneElement(type, linear, dim, name).text())) {
+        state.SkipWithError("model not loaded");
+        return;
+    }
+    OvpMechanicalSolid* p = model.physics();
+    const OvElement* e = element(model, 0);
+    ElementSets sets(e->numNodes() * dim, true);
+    OvpFemMatrixSet& matrices = sets.matrices;
+    OvpFemVectorSet& vectors = sets.vectors;
+    p->beforeElementStiffnessLoop(matrices, vectors);
+    const long before = OvAllocationCount();
+    long calls = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(p->fillElementData(e, matrices, vectors));
+        ++calls;
+    }
+    state.counters["allocs/element"] = double(OvAllocationCount() - before) / double(std::max(calls, 1L));
+}
+
+void BM_ElasticAssemblyQuad8(benchmark::State& state) { elementAssembly(state, OV_QUAD8, OV_QUAD4, 2, "quad8"); }
+void BM_ElasticAssemblyHex20(benchmark::State& state) { elementAssembly(state, OV_HEX20, OV_HEX8, 3, "hex20"); }
+
+void BM_ElasticConstitutiveCall(benchmark::State& state)
+{
+    Model model;
+    if (!model.load(oneElement(OV_HEX8, OV_HEX8, 3, "hex8").text())) {
+        state.SkipWithError("model not loaded");
+        return;
+    }
+    OvpMechanicalSolid* p = model.physics();
+    const OvElement* e = element(model, 0);
+    const auto* m = dynamic_cast<const OvpMechanicalMaterial*>(p->materialList().value(0));
+    OvpMechanicPoint* mp = p->mechanicPoint();
+    mp->ip = 0;
+    arma::mat D(6, 6);
+    const arma::vec times{0, 0}, nat{0, 0, 0};
+    const long before = OvAllocationCount();
+    long calls = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(m->mechanicalConstitutiveModel(e, D, mp, &nat, times, 63, false));
+        ++calls;
+    }
+    state.counters["allocs/call"] = double(OvAllocationCount() - before) / double(std::max(calls, 1L));
+}
+
+BENCHMARK(BM_ElasticAssemblyQuad8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ElasticAssemblyHex20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+

@@ -1,0 +1,352 @@
+#include "OvpMechanicalUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace OvpMechanicalUtils {
+
+int componentCount(unsigned int mask)
+{
+    int n = 0;
+    for (int bit = 0; bit < 6; ++bit)
+        n += (mask >> bit) & 1u;
+    return n;
+}
+
+double bulkModulus(double E, double nu) { return E / (1.0 - 2.0 * nu) / 3.0; }
+double shearModulus(double E, double nu) { return E / (1.0 + nu) / 2.0; }
+double lameLambda(double E, double nu) { return E * nu / (1.0 + nu) / (1.0 - 2.0 * nu); }
+double macaulay(double x) { return (std::abs(x) + x) / 2.0; }
+
+arma::vec macaulayVector(arma::vec v)
+{
+    for (double& x : v)
+        x = macaulay(x);
+    return v;
+}
+
+namespace {
+
+// The six components of a masked vector, 0 where absent.
+struct Full {
+    Full(const arma::vec& s, unsigned int mask)
+    {
+        int k = 0;
+        for (int b = 0; b < 6; ++b)
+            c[b] = mask & (1u << b) ? s(k++) : 0.0;
+    }
+    double c[6];
+    double x() const { return c[0]; }
+    double y() const { return c[1]; }
+    double z() const { return c[2]; }
+    double xy() const { return c[3]; }
+    double xz() const { return c[4]; }
+    double yz() const { return c[5]; }
+};
+
+}  // namespace
+
+double firstInvariant(const arma::vec& s, unsigned int mask)
+{
+    const Full f(s, mask);
+    return f.x() + f.y() + f.z();
+}
+
+double meanStress(const arma::vec& s, unsigned int mask) { return firstInvariant(s, mask) / 3.0; }
+
+double secondInvariant(const arma::vec& s, unsigned int mask)
+{
+    const Full f(s, mask);
+    return f.z() * f.x() + f.y() * f.x() + f.z() * f.y() - f.xy() * f.xy() - f.xz() * f.xz() - f.yz() * f.yz();
+}
+
+double thirdInvariant(const arma::vec& s, unsigned int mask)
+{
+    const Full f(s, mask);
+    return 2.0 * f.xy() * f.xz() * f.yz() + f.x() * f.y() * f.z() - f.x() * f.yz() * f.yz() -
+           f.y() * f.xz() * f.xz() - f.z() * f.xy() * f.xy();
+}
+
+double secondDeviatoricInvariant(const arma::vec& s, unsigned int mask)
+{
+    const double i1 = firstInvariant(s, mask);
+    return std::max(0.0, i1 * i1 / 3.0 - secondInvariant(s, mask));
+}
+
+double thirdDeviatoricInvariant(const arma::vec& s, unsigned int mask)
+{
+    const double i1 = firstInvariant(s, mask), i2 = secondInvariant(s, mask);
+    return thirdInvariant(s, mask) + 2.0 * i1 * i1 * i1 / 27.0 - i1 * i2 / 3.0;
+}
+
+double lodeAngle(const arma::vec& s, unsigned int mask)
+{
+    const double i1 = firstInvariant(s, mask), i2 = secondInvariant(s, mask);
+    double j3 = thirdDeviatoricInvariant(s, mask);
+    const double j2 = std::max(i1 * i1 / 3.0 - i2, 0.0);
+    if (j3 == 0.0)
+        j3 = 1e-5;
+    if (j2 <= 1e-5)
+        return 0.0;
+    const double f = std::min(1.0, std::max(-1.0, -3.0 * std::sqrt(3.0) * j3 / (2.0 * j2 * std::sqrt(j2))));
+    const double limit = std::acos(0.0) / 3.0;
+    return std::min(limit, std::max(-limit, std::asin(f) / 3.0));
+}
+
+void firstInvariantGradient(const arma::vec&, unsigned int mask, arma::vec& out)
+{
+    const double g[6] = {1, 1, 1, 0, 0, 0};
+    maskedVectorFromTable(g, out, mask, 1.0);
+}
+
+void secondDeviatoricInvariantGradient(const arma::vec& s, unsigned int mask, arma::vec& out)
+{
+    const Full f(s, mask);
+    const double g[6] = {(2 * f.x() - f.y() - f.z()) / 3, (2 * f.y() - f.x() - f.z()) / 3,
+                         (2 * f.z() - f.x() - f.y()) / 3, 2 * f.xy(), 2 * f.xz(), 2 * f.yz()};
+    maskedVectorFromTable(g, out, mask, 1.0);
+}
+
+void thirdDeviatoricInvariantGradient(const arma::vec& s, unsigned int mask, arma::vec& out)
+{
+    const Full f(s, mask);
+    const double sx = f.x(), sy = f.y(), sz = f.z(), sxy = f.xy(), sxz = f.xz(), syz = f.yz();
+    const double g[6] = {
+        (2 * sx * sx - sy * sy - sz * sz + 4 * sy * sz - 2 * sx * (sy + sz) + 3 * (sxy * sxy + sxz * sxz - 2 * syz * syz)) / 9,
+        (2 * sy * sy - sx * sx - sz * sz + 4 * sx * sz - 2 * sy * (sx + sz) + 3 * (sxy * sxy + syz * syz - 2 * sxz * sxz)) / 9,
+        (2 * sz * sz - sx * sx - sy * sy + 4 * sx * sy - 2 * sz * (sx + sy) + 3 * (sxz * sxz + syz * syz - 2 * sxy * sxy)) / 9,
+        2 * sxy * (sx + sy - 2 * sz) / 3 + 2 * sxz * syz,
+        2 * sxz * (sx + sz - 2 * sy) / 3 + 2 * sxy * syz,
+        2 * syz * (sy + sz - 2 * sx) / 3 + 2 * sxy * sxz};
+    maskedVectorFromTable(g, out, mask, 1.0);
+}
+
+void secondDeviatoricInvariantHessian(const arma::vec&, unsigned int mask, arma::mat& out)
+{
+    double t[36] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            t[i * 6 + j] = i == j ? 2.0 / 3.0 : -1.0 / 3.0;
+    for (int k = 3; k < 6; ++k)
+        t[k * 6 + k] = 2.0;
+    maskedMatrixFromTable(t, out, mask, 1.0);
+}
+
+void thirdDeviatoricInvariantHessian(const arma::vec& s, unsigned int mask, arma::mat& out)
+{
+    const Full f(s, mask);
+    const double sx = f.x(), sy = f.y(), sz = f.z(), sxy = f.xy(), sxz = f.xz(), syz = f.yz();
+    double t[36] = {};
+    auto set = [&](int r, int c, double v) { t[r * 6 + c] = t[c * 6 + r] = v; };
+    set(0, 0, 2 * (2 * sx - sy - sz) / 9);
+    set(1, 1, 2 * (2 * sy - sx - sz) / 9);
+    set(2, 2, 2 * (2 * sz - sx - sy) / 9);
+    set(0, 1, 2 * (2 * sz - sx - sy) / 9);
+    set(0, 2, 2 * (2 * sy - sx - sz) / 9);
+    set(1, 2, 2 * (2 * sx - sy - sz) / 9);
+    set(0, 3, 2 * sxy / 3);
+    set(1, 3, 2 * sxy / 3);
+    set(2, 3, -4 * sxy / 3);
+    set(0, 4, 2 * sxz / 3);
+    set(2, 4, 2 * sxz / 3);
+    set(1, 4, -4 * sxz / 3);
+    set(1, 5, 2 * syz / 3);
+    set(2, 5, 2 * syz / 3);
+    set(0, 5, -4 * syz / 3);
+    set(3, 3, 2 * (sx + sy - 2 * sz) / 3);
+    set(4, 4, 2 * (sx + sz - 2 * sy) / 3);
+    set(5, 5, 2 * (sy + sz - 2 * sx) / 3);
+    set(3, 4, 2 * syz);
+    set(3, 5, 2 * sxz);
+    set(4, 5, 2 * sxy);
+    maskedMatrixFromTable(t, out, mask, 1.0);
+}
+
+void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int mask, double divisor)
+{
+    int k = 0;
+    for (int r = 0; r < 6; ++r) {
+        if (!(mask & (1u << r)))
+            continue;
+        int l = 0;
+        for (int c = 0; c < 6; ++c) {
+            if (!(mask & (1u << c)))
+                continue;
+            out(k, l++) = table[r * 6 + c] / divisor;
+        }
+        ++k;
+    }
+}
+
+void maskedVectorFromTable(const double table[6], arma::vec& out, unsigned int mask, double divisor)
+{
+    int k = 0;
+    for (int r = 0; r < 6; ++r)
+        if (mask & (1u << r))
+            out(k++) = table[r] / divisor;
+}
+
+namespace {
+
+// The isotropic matrix from its normal diagonal a, normal coupling b and shear
+// modulus g, or the plane-stress form from the in-plane entries.
+void isotropic(arma::mat& D, unsigned int mask, bool ps, double a, double b, double g, double psA, double psB)
+{
+    const int n = componentCount(mask);
+    D.zeros();
+    if (ps) {
+        D(0, 0) = D(1, 1) = psA;
+        D(0, 1) = D(1, 0) = psB;
+        D(2, 2) = 1.0;
+        D(3, 3) = g;
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            D(i, j) = i == j ? a : b;
+    for (int k = 3; k < n; ++k)
+        D(k, k) = g;
+}
+
+}  // namespace
+
+void elasticMatrixFromBulkShear(arma::mat& D, double K, double G, unsigned int mask, bool ps)
+{
+    const double a = (3.0 * K - 2.0 * G) / (3.0 * K + 4.0 * G);
+    isotropic(D, mask, ps, K + 4.0 * G / 3.0, K - 2.0 * G / 3.0, G, 2.0 * G * (1.0 + a), 2.0 * G * a);
+}
+
+void elasticMatrixFromLame(arma::mat& D, double lambda, double mu, unsigned int mask, bool ps)
+{
+    isotropic(D, mask, ps, lambda + 2.0 * mu, lambda, mu, 4.0 * mu * (lambda + mu) / (lambda + 2.0 * mu),
+              2.0 * lambda * mu / (lambda + 2.0 * mu));
+}
+
+void elasticStiffness(arma::mat& D, double E, double nu, unsigned int mask, bool ps)
+{
+    const int n = componentCount(mask);
+    if (n == 1) {
+        D(0, 0) = E;
+        return;
+    }
+    if (n != 4 && n != 6)
+        return;
+    const double c = E / ((1.0 + nu) * (1.0 - 2.0 * nu));
+    const double g = (1.0 - nu) * c, h = nu * c, G = (1.0 - 2.0 * nu) * c / 2.0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            D(i, j) = 0.0;
+    if (n == 4 && ps) {
+        const double e = E / (1.0 - nu * nu);
+        D(0, 0) = D(1, 1) = e;
+        D(0, 1) = D(1, 0) = nu * e;
+        D(2, 2) = 1.0;
+        D(3, 3) = (1.0 - nu) * e / 2.0;
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            D(i, j) = i == j ? g : h;
+    for (int k = 3; k < n; ++k)
+        D(k, k) = G;
+}
+
+void elasticCompliance(arma::mat& Ce, double E, double nu, unsigned int mask, bool ps)
+{
+    double t[36] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            t[i * 6 + j] = i == j ? 1.0 : -nu;
+    for (int k = 3; k < 6; ++k)
+        t[k * 6 + k] = 2.0 * (1.0 + nu);
+    if (ps) {
+        for (int k = 0; k < 6; ++k)
+            t[2 * 6 + k] = t[k * 6 + 2] = 0.0;
+        t[2 * 6 + 2] = E;
+    }
+    maskedMatrixFromTable(t, Ce, mask, E);
+}
+
+void voigtTensorConversion(arma::vec& v, arma::mat& T, unsigned int n, const QString& kind, bool toTensor)
+{
+    const double f = kind == QLatin1String("strain") ? 2.0 : 1.0;
+    if (toTensor) {
+        T.zeros(3, 3);
+        T(0, 0) = v(0);
+        T(1, 1) = v(1);
+        T(2, 2) = v(2);
+        T(0, 1) = T(1, 0) = v(3) / f;
+        if (n == 6) {
+            T(0, 2) = T(2, 0) = v(4) / f;
+            T(1, 2) = T(2, 1) = v(5) / f;
+        }
+        return;
+    }
+    v.zeros(n);
+    v(0) = T(0, 0);
+    v(1) = T(1, 1);
+    v(3) = f * T(0, 1);
+    if (n == 6) {
+        v(2) = T(2, 2);
+        v(4) = f * T(0, 2);
+        v(5) = f * T(1, 2);
+    }
+}
+
+void rotationFromAngles(arma::mat& R, double a1, double a2, double a3)
+{
+    const double c1 = std::cos(a1), s1 = std::sin(a1), c2 = std::cos(a2), s2 = std::sin(a2);
+    const double c3 = std::cos(a3), s3 = std::sin(a3);
+    const arma::mat R1 = {{c1, s1, 0}, {-s1, c1, 0}, {0, 0, 1}};
+    const arma::mat R2 = {{1, 0, 0}, {0, c2, s2}, {0, -s2, c2}};
+    const arma::mat R3 = {{c3, s3, 0}, {-s3, c3, 0}, {0, 0, 1}};
+    R = R3 * R2 * R1;
+}
+
+void voigtTransformationMatrices(arma::mat R, arma::mat& Te, arma::mat& Ts, int n)
+{
+    const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    // Voigt positions kept: the normal ones and xy, or all six.
+    const int shears = n == 6 ? 3 : 1;
+    Te.zeros(n, n);
+    Ts.zeros(n, n);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            Te(i, j) = Ts(i, j) = R(i, j) * R(i, j);
+        for (int q = 0; q < shears; ++q) {
+            const double a2 = R(i, pairs[q][0]) * R(i, pairs[q][1]);
+            Te(i, 3 + q) = a2;
+            Ts(i, 3 + q) = 2.0 * a2;
+        }
+    }
+    for (int p = 0; p < shears; ++p) {
+        const int a = pairs[p][0], b = pairs[p][1];
+        for (int j = 0; j < 3; ++j) {
+            const double a3 = R(a, j) * R(b, j);
+            Te(3 + p, j) = 2.0 * a3;
+            Ts(3 + p, j) = a3;
+        }
+        for (int q = 0; q < shears; ++q) {
+            const int c = pairs[q][0], d = pairs[q][1];
+            Te(3 + p, 3 + q) = Ts(3 + p, 3 + q) = R(a, c) * R(b, d) + R(a, d) * R(b, c);
+        }
+    }
+}
+
+arma::mat pseudoInverse(const arma::mat& A, double tol)
+{
+    arma::mat U, V;
+    arma::vec s;
+    if (A.is_empty() || !arma::svd(U, s, V, A))
+        return arma::mat(A.n_cols, A.n_rows, arma::fill::zeros);
+    const double smax = s.max();
+    if (tol <= 0.0)
+        tol = smax > 0.0 ? double(A.n_rows) * std::ldexp(1.0, int(std::floor(std::log2(smax))) - 52) : 0.0;
+    arma::mat P(A.n_cols, A.n_rows, arma::fill::zeros);
+    for (arma::uword i = 0; i < s.n_elem; ++i)
+        if (s(i) > tol)
+            P += V.col(i) * (U.col(i).t() / s(i));
+    return P;
+}
+
+}  // namespace OvpMechanicalUtils

@@ -1,0 +1,63 @@
+#pragma once
+// Voigt conventions shared by the mechanical physics and materials: stress
+// and strain vectors hold the components of a mask (1 xx, 2 yy, 4 zz, 8 xy,
+// 16 xz, 32 yz) in that order, strains with engineering shears. Plane stress
+// keeps zz with a unit diagonal and no coupling.
+
+#include <QString>
+
+#include <armadillo>
+
+namespace OvpMechanicalUtils {
+
+// Number of Voigt components of a mask.
+int componentCount(unsigned int mask);
+
+double bulkModulus(double E, double nu);
+double shearModulus(double E, double nu);
+double lameLambda(double E, double nu);
+double macaulay(double x);
+arma::vec macaulayVector(arma::vec v);
+
+// Invariants of a masked stress vector; absent components read as 0.
+double firstInvariant(const arma::vec& s, unsigned int mask);
+double meanStress(const arma::vec& s, unsigned int mask);
+double secondInvariant(const arma::vec& s, unsigned int mask);
+double thirdInvariant(const arma::vec& s, unsigned int mask);
+// Clamped at 0 from below.
+double secondDeviatoricInvariant(const arma::vec& s, unsigned int mask);
+double thirdDeviatoricInvariant(const arma::vec& s, unsigned int mask);
+// In [-pi/6, pi/6]; 0 for J2 <= 1e-5.
+double lodeAngle(const arma::vec& s, unsigned int mask);
+
+// Derivatives with respect to the six Voigt stress entries (shear entries
+// count once), written at the masked positions.
+void firstInvariantGradient(const arma::vec& s, unsigned int mask, arma::vec& out);
+void secondDeviatoricInvariantGradient(const arma::vec& s, unsigned int mask, arma::vec& out);
+void thirdDeviatoricInvariantGradient(const arma::vec& s, unsigned int mask, arma::vec& out);
+void secondDeviatoricInvariantHessian(const arma::vec& s, unsigned int mask, arma::mat& out);
+void thirdDeviatoricInvariantHessian(const arma::vec& s, unsigned int mask, arma::mat& out);
+
+// out(k, l) = table[r * 6 + c] / divisor over the masked rows r and columns c.
+void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int mask, double divisor);
+void maskedVectorFromTable(const double table[6], arma::vec& out, unsigned int mask, double divisor);
+
+void elasticMatrixFromBulkShear(arma::mat& D, double K, double G, unsigned int mask, bool ps);
+void elasticMatrixFromLame(arma::mat& D, double lambda, double mu, unsigned int mask, bool ps);
+// Depends on the component count only; other counts than 1, 4 and 6 leave D.
+void elasticStiffness(arma::mat& D, double E, double nu, unsigned int mask, bool ps);
+void elasticCompliance(arma::mat& Ce, double E, double nu, unsigned int mask, bool ps);
+
+// Voigt vector (n = 4 or 6) to a symmetric tensor and back; kind "strain"
+// halves (doubles) the shear entries. Back from a tensor with n = 4, zz stays 0.
+void voigtTensorConversion(arma::vec& v, arma::mat& T, unsigned int n, const QString& kind, bool toTensor);
+// R = R3 R2 R1 of a z-x-z sequence of angles (radians).
+void rotationFromAngles(arma::mat& R, double a1, double a2, double a3);
+// Te maps engineering-strain and Ts stress Voigt vectors under R (n = 4 or 6).
+void voigtTransformationMatrices(arma::mat R, arma::mat& Te, arma::mat& Ts, int n);
+
+// Moore-Penrose inverse from the singular value decomposition; singular
+// values not above tol count as zero. tol 0: n * 2^(floor(log2 s_max) - 52).
+arma::mat pseudoInverse(const arma::mat& A, double tol = 0.0);
+
+}  // namespace OvpMechanicalUtils

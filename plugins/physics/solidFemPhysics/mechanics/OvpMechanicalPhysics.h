@@ -1,0 +1,131 @@
+#pragma once
+// Base of every displacement-based physics of the solid plugin: the shared
+// description (state variable "u", stress and strain attributes, loads,
+// boundary conditions), the load and boundary-condition hooks, and what the
+// element kernels share: the material point, the constitutive matrix and the
+// kinematic slots the element templates fill.
+
+#include "mechanics/OvpMechanicalContact.h"
+#include "physics/OvpFemPhysicsCommon.h"
+
+#include <QPair>
+#include <QVector>
+
+#include <armadillo>
+
+class OvShape;
+class OvpMechanicPoint;
+
+class OvpMechanicalPhysics : public OvpFemPhysicsCommon
+{
+public:
+    // Indices of the description lists.
+    enum AttributeIndex {
+        IsoParametric = 0,
+        StressMode,
+        StrainMode,
+        PlasticStrainMode,
+        EnabledBodyForce,
+        EnabledGravity,
+        Geometric,
+        ReactionForceMode,
+        ReturnMappingInfo,
+        K0ManualDeterminat,
+        ResetStrain,
+        ContactProblem
+    };
+    enum PropertyIndex { PlaneWidth = 0, SelfWeight, Gravity, DryDensity, BulkDensity };
+    enum GaussIndex {
+        GaussStress = 0,
+        GaussOldStress = 1,
+        GaussResidualStress = 2,
+        GaussStrain = 3,
+        GaussOldStrain = 4,
+        GaussYsr = 5,
+        GaussOldYsr = 6,
+        GaussState = 7,
+        GaussOldState = 8,
+        GaussIter = 9,
+        GaussOldIter = 10,
+        GaussSubstep = 11,
+        GaussOldSubstep = 12,
+        GaussLinesearch = 13,
+        GaussOldLinesearch = 14
+    };
+    enum BcIndex { NodeDisplacements = 0, NodeForces, PressureLoad, HydrostaticLoad, WaterPressure };
+    enum NodeAttributeIndex {
+        NodeStress = 0,
+        NodeStrain,
+        ReactionForce,
+        ContactForce,
+        ContactDisplacement,
+        ContactVariable,
+        OldContactVariable
+    };
+
+    OvpMechanicalPhysics(const char* typeName, OvSimulationData* simulation, const QString& id,
+                         const QString& description, const OvpFemPhysicsCommonMaterialFactory* materialFactory,
+                         const OvLogCategory& logger);
+    ~OvpMechanicalPhysics() override;
+
+    const char* pluginName() const override { return "SolidFemPhysics"; }
+    const char* pluginType() const override { return _typeName; }
+
+    FemResultType fillElementDataForBc(const OvElement* element, const OvBoundaryCondition* bc, int line, int k,
+                                       int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
+    bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
+    bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
+    FemResultType fillElementDataForLoads(const OvElement* element, int load, OvpFemVectorSet& vectors) override;
+    FemResultType fillContactData(const OvContactBoundaryCondition* bc, int first, int second,
+                                  const OvMatrixDof& dof, OvpFemMatrixSet& matrices,
+                                  OvpFemVectorSet& vectors) override;
+    bool calcDerivedResults(bool) override { return true; }
+    bool supportsStateDumping() override { return true; }
+    const QMap<QString, QVariant>* physicsMetaDataMap() const override;
+
+    unsigned int stress_state() const;
+    virtual FemResultType fillElementDataPressBc(const OvElement* element, const OvBoundaryCondition* bc, int line,
+                                                 int k, int border, arma::mat& K, arma::vec& f);
+    virtual FemResultType fillElementDataHydPressBc(const OvElement* element, const OvBoundaryCondition* bc,
+                                                    int line, int k, int border, arma::mat& K, arma::vec& f);
+    virtual FemResultType fillElementDataWaterSheepPressBc(const OvElement* element, const OvBoundaryCondition* bc,
+                                                           int line, int k, int border, arma::mat& K, arma::vec& f);
+    virtual bool calcMaterialDerivedResults() { return true; }
+    // B (2d x n d, sized by the caller) at one point; X has one row per node.
+    virtual double fillBuMatrix(const OvElement* e, const OvShape* shape, const arma::vec& natCoord,
+                                const arma::mat& X, const arma::vec& N, const arma::mat& J, arma::mat& B) = 0;
+    virtual void fillMiddleCoordinates(const OvElement* e, arma::mat X, arma::mat& mid) const;
+    virtual double axisymmetricFactor(const OvElement*, const arma::mat&, const arma::vec&) { return 1.0; }
+    virtual bool isPlaneStress() { return false; }
+    virtual bool isAxisymmetric() { return false; }
+    virtual arma::vec timeSim() const;
+
+    OvpMechanicPoint* mechanicPoint() const { return _point; }
+    arma::mat& dep() { return _dep; }
+    // The element's displacements, node after node.
+    void fillElementDisplacements(const OvElement* e, arma::vec& u) const;
+
+protected:
+    bool checkAndLoadContactBcAccessors() override;
+    void setMechanicPoint(OvpMechanicPoint* point);
+    // A new material point with each (point field, Gauss attribute) of both
+    // lists bound; true when every one of the first list has an accessor.
+    bool bindMechanicPoint(const QVector<QPair<int, int>>& required, const QVector<QPair<int, int>>& optional = {});
+    bool initialConditionsPending() const { return _initialConditions; }
+    void setInitialConditionsPending(bool pending) { _initialConditions = pending; }
+    // The plane width at a point in 2D, 1 otherwise.
+    double planeWidth(const OvElement* e, const arma::vec* natCoord, int ip) const;
+
+private:
+    // The three pressure hooks: nodal pressures p (m entries, or one uniform
+    // value) integrated over the border against its normal.
+    enum PressureKind { Uniform, Hydrostatic, Water };
+    FemResultType integratePressure(PressureKind kind, const OvElement* element, int line, int k, int border,
+                                    arma::vec& f);
+
+    OvpMechanicalContact _contact;
+    OvpMechanicPoint* _point = nullptr;
+    arma::mat _dep;
+    bool _initialConditions = true;
+    const char* _typeName;
+};

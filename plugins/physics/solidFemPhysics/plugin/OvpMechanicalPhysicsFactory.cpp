@@ -1,0 +1,162 @@
+#include "plugin/OvpMechanicalPhysicsFactory.h"
+
+#include "plugin/OvpSolidFemPhysicsVersion.h"
+
+#include "log/OvLogCategory.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpMechanicalMaterialElastic.h"
+#include "mechanics/OvpMechanic.h"
+#include "mechanics/OvpBar.h"
+#include "mechanics/OvpMechanicalSolid.h"
+#include "mechanics/OvpSpring.h"
+#include "model/OvSimulationData.h"
+#include "plugin/OvPluginInfo.h"
+#include "plugin/OvPluginLoader.h"
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+const char* const kPluginName = "SolidFemPhysics";
+
+const OvLogCategory& registryLogger()
+{
+    static const OvLogCategory logger(QStringLiteral("plugin.SolidFemPhysics"));
+    return logger;
+}
+
+// The creator of every registered material whose class this build lacks.
+OvpFemPhysicsCommonMaterial* notAvailable(OvSimulationData*, int, const QString& typeName,
+                                          const OvLogCategory& logger)
+{
+    logger.log(ErrorLevel, QStringLiteral("%1: material type '%2' is not available in this build.")
+                               .arg(QString::fromLatin1(kPluginName), typeName));
+    return nullptr;
+}
+
+typedef OvPluginObject* (*PhysicsCreator)(const char*, OvSimulationData*, const QString&, const QString&,
+                                          const OvpFemPhysicsCommonMaterialFactory*, const OvLogCategory&);
+
+template <class P>
+OvPluginObject* create(const char* type, OvSimulationData* sim, const QString& id, const QString& description,
+                       const OvpFemPhysicsCommonMaterialFactory* materials, const OvLogCategory& logger)
+{
+    return new P(type, sim, id, description, materials, logger);
+}
+
+struct PhysicsType {
+    const char* name;
+    PhysicsCreator create;
+};
+
+// In the order object creation compares them; null: not built yet.
+const PhysicsType kPhysicsTypes[] = {
+    {"Bar", &create<OvpBar>},
+    {"PlaneStress", &create<OvpMechanicPlaneStress<OvpMechanicalSolid>>},
+    {"PlaneStrain", &create<OvpMechanic<OvpMechanicalSolid>>},
+    {"Axisymmetric", &create<OvpMechanicAxy<OvpMechanicalSolid>>},
+    {"3D", &create<OvpMechanic<OvpMechanicalSolid>>},
+    {"Interface", nullptr},
+    {"AxInterface", nullptr},
+    {"CompositePE", nullptr},
+    {"Composite3D", nullptr},
+    {"CompositePS", nullptr},
+    {"PlaneStressLD", nullptr},
+    {"PlaneStrainLD", nullptr},
+    {"AxisymmetricLD", nullptr},
+    {"3DLD", nullptr},
+    {"ReinforcedInterface", nullptr},
+    {"Spring", &create<OvpSpring>},
+    {"EmbeddedPS", nullptr},
+    {"EmbeddedPE", nullptr},
+    {"Embedded3D", nullptr},
+};
+
+}  // namespace
+
+OvpMechanicalPhysicsFactory::OvpMechanicalPhysicsFactory() : OvPluginObjectFactory(QString::fromLatin1(kPluginName))
+{
+}
+
+const QStringList& OvpMechanicalPhysicsFactory::materialNames()
+{
+    static const QStringList names{
+        "elastic", "isotropicDamage", "elasticInterface", "interfaceMohrCoulomb", "cohesiveLinearSoftening",
+        "cohesiveExponentialSoftening", "cohesivePotentialSoftening", "modifiedMohrCoulomb", "mohrCoulomb",
+        "breslerPister", "druckerPrager", "vonMises", "DMCreep", "equivalentContinuum", "capMohrCoulomb",
+        "crackingCrushingDamage", "crackingCrushingPlasticDamage", "modifiedCamClay", "porousElastic",
+        "extendedDruckerPrager", "MACreep", "capModel", "fluid", "PLCreep", "DPCreep", "solidifyingKelvinChain",
+        "generalYieldSurface", "WDCreep", "WDTCreep", "EDMTCreep", "MDCreep", "ladeKim", "capGeneralYieldSurface",
+        "Plasticity1D", "fiberStrainHardening", "hyperelastic", "hencky", "umat1", "umat2", "umat3", "umat4",
+        "umat5"};
+    return names;
+}
+
+const OvpFemPhysicsCommonMaterialFactory* OvpMechanicalPhysicsFactory::materialFactory(OvSimulationData* sim)
+{
+    static std::mutex mutex;
+    static std::unique_ptr<OvpFemPhysicsCommonMaterialFactory> registry;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (registry)
+        return registry.get();
+    const QString plugin = QString::fromLatin1(kPluginName);
+    const OvPluginInfo* info = sim && sim->loader() ? sim->loader()->pluginInfo(plugin) : nullptr;
+    if (!info) {
+        registryLogger().log(ErrorLevel, QStringLiteral("%1: The plugin information record is missing; no material "
+                                                        "ids.")
+                                             .arg(plugin));
+        return nullptr;
+    }
+    const QVariantMap ids =
+        info->attributes().value(QStringLiteral("constants")).toMap().value(QStringLiteral("materialModels")).toMap();
+    auto fresh = std::make_unique<OvpFemPhysicsCommonMaterialFactory>();
+    for (const QString& name : materialNames()) {
+        bool ok = false;
+        const int id = ids.value(name).toInt(&ok);
+        // A missing id would share another material's index.
+        if (!ok) {
+            registryLogger().log(ErrorLevel, QStringLiteral("%1: Material type '%2' has no id in the plugin "
+                                                            "information file.")
+                                                 .arg(plugin, name));
+            return nullptr;
+        }
+        const bool elastic = name == QLatin1String("elastic");
+        fresh->registerMaterial(id, name, elastic ? &OvpMechanicalMaterialElastic::instance : &notAvailable,
+                                elastic);
+    }
+    if (!fresh->checkTypeMap()) {
+        registryLogger().log(ErrorLevel, QStringLiteral("%1: The material ids of the plugin information file are not "
+                                                        "0 .. %2, each once.")
+                                             .arg(plugin)
+                                             .arg(materialNames().size() - 1));
+        return nullptr;
+    }
+    registry = std::move(fresh);
+    return registry.get();
+}
+
+OvPluginObject* OvpMechanicalPhysicsFactory::create(const QString&, const QString& type,
+                                                    OvSimulationData* simulationData, const QString& id,
+                                                    const QString& description)
+{
+    for (const PhysicsType& t : kPhysicsTypes) {
+        if (type != QLatin1String(t.name))
+            continue;
+        if (!t.create) {
+            logger().log(ErrorLevel, QStringLiteral("%1: physics type '%2' is not available in this build.")
+                                         .arg(QString::fromLatin1(kPluginName), type));
+            return nullptr;
+        }
+        const OvpFemPhysicsCommonMaterialFactory* materials = materialFactory(simulationData);
+        return materials ? t.create(t.name, simulationData, id, description, materials, logger()) : nullptr;
+    }
+    return nullptr;
+}
+
+const QStringList& OvpMechanicalPhysicsFactory::versionInfo() { return OvpSolidFemPhysicsVersionInfo(); }
+
+const QStringList& OvpMechanicalPhysicsFactory::revisionDependencies()
+{
+    return OvpSolidFemPhysicsRevisionDependencies();
+}

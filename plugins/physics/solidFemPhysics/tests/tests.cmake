@@ -1,0 +1,14 @@
+# Unit tests of the pure functions, and model tests that load the plugin
+# from the build's plugin folder through the driver.
+orva_test(solidFemPhysics_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpMechanicalUtilsTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpSolidModelTests.cpp
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp
+  LINKS solidFemPhysics orvaLib)
+if(TARGET solidFemPhysics_tests)
+  add_dependencies(solidFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(solidFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+endif()
+
+orva_test(solidFemPhysics_registry_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpRegistryTests.cpp
+  LINKS solidFemPhysics orvaLib)

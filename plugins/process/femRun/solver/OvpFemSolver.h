@@ -1,0 +1,150 @@
+#pragma once
+// The linear static FEM solver and the base of every other FEM solver: it
+// owns the assembler and the global sets, runs the assembly loop over the
+// element, boundary, contact and load contributions of its physics, imposes
+// prescribed forces and fixed dofs, solves through the numerical solver and
+// writes the solution into the node state variables.
+
+#include "dump/OvGroupDumpItem.h"
+#include "physics/OvpFemPhysics.h"
+#include "solver/OvpFemSolverOptions.h"
+#include "assembly/OvpFemVectorSet.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QVariant>
+
+#include <cstdio>
+
+struct lua_State;
+class OvCellBoundary;
+class OvNumSolver;
+class OvSimulationData;
+class OvpFemAssembler;
+class OvpFemAssemblerMatrixCombiner;
+class OvpFemAssemblerVectorCombiner;
+class UnitConverter;
+
+class OvpFemSolver : public QObject, public OvGroupDumpItem
+{
+    Q_OBJECT
+
+public:
+    typedef OvpFemPhysics::FemResultType FemResultType;
+
+    OvpFemSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
+                 OvNumSolver* numSolver, const OvpFemSolverOptions& options, const OvLogCategory& logger);
+    ~OvpFemSolver() override;
+
+    virtual bool init();
+    bool run();
+    bool calcLinearResidual(double* norm, double* largest, double* mean);
+    bool update(int flags, QString& error);
+
+    void setMatrixCombinerObject(const OvpFemAssemblerMatrixCombiner* c) { _matrixCombiner = c; }
+    void setVectorCombinerObject(const OvpFemAssemblerVectorCombiner* c) { _vectorCombiner = c; }
+    // The Lua state a cancel error is raised on: the one that called the
+    // fem function (null: the main thread's).
+    void setLuaState(lua_State* L) { _luaState = L; }
+
+    virtual bool fillStateControlMapData(QMap<QString, QVariant>* map);
+    virtual bool stateControlMapDataLoaded(QMap<QString, QVariant>* map);
+    virtual bool stateLoadedCalcDerivedResultsNonLinear() { return false; }
+
+    bool addStateItemsToGroup(OvStateDump* dump, int group) override;
+    bool stateAboutToBeSaved(OvStateDump* dump) override;
+    bool stateSaved(OvStateDump* dump) override;
+    bool stateAboutToBeLoaded(OvStateDump* dump) override;
+    bool stateLoaded(OvStateDump* dump) override;
+
+    bool isInitialized() const { return _initialized; }
+    // Whether a state dump holds items of this solver.
+    bool inStateDump() const { return _inStateDump; }
+    const OvpFemAssembler* assembler() const { return _assembler; }
+    const OvpFemSolverOptions& options() const { return _options; }
+    const arma::Col<double>& solution() const { return _x; }
+    unsigned assemblyCount() const { return _assemblyCount; }
+    unsigned runCount() const { return _runCount; }
+    int instanceNumber() const { return _instance; }
+    int iterationAttribute() const { return _iterAttribute; }
+    int iterationErrorAttribute() const { return _iterErrAttribute; }
+    OvpFemMatrixSet& matrixSet() { return _matrices; }
+    OvpFemVectorSet& vectorSet() { return _vectors; }
+
+    FemResultType saveElementData(int step);
+
+protected slots:
+    virtual void meshChanged();
+
+protected:
+    bool initSolver(int fixedDofMode, bool dofToNodeIndex, bool fastUpdate);
+    virtual bool initElementSets(OvNumSolver* numSolver);
+    virtual bool initResultAttributes(const QString& prefix);
+    virtual bool cleanup();
+    virtual bool applyFixedBoundaryConditions(int* count);
+    virtual void collectGlobalContactPairs(const OvContactBoundaryCondition* bc, QList<QPair<int, int>>& pairs);
+
+    FemResultType prepareMatrices(bool skipFixedBcs);
+    FemResultType traverseElements();
+    FemResultType fillElementData(const OvElement* element, int physicsIndex);
+    // One element, boundary piece (bc given) or load region (load >= 0):
+    // the physics' hook, the addition and the printing.
+    FemResultType fillAndAddElement(const OvElement* element, int physicsIndex, const OvBoundaryCondition* bc,
+                                    int line, int boundaryCell, int border, OvCellBoundary* boundary, int load);
+    bool solveLinearSystem(bool assembledElsewhere);
+    double timeConvert(double time) const;
+
+    bool addFixedForces();
+    bool collectFixedBcs(QVector<bool>& flags, QVector<double>& values, QList<int>& fixed);
+
+    FemResultType traverseBoundaryElements();
+    FemResultType fillElementBoundaryData(const OvElement* element, int physicsIndex, const OvBoundaryCondition* bc,
+                                          int line, int boundaryCell, int border, OvCellBoundary* boundary);
+    FemResultType traverseContactBoundaries();
+    FemResultType fillContactData(OvMatrixDof& dof, const OvContactBoundaryCondition* bc, int physicsIndex,
+                                  int first, int second);
+    FemResultType traverseExternalLoads();
+
+    void printElementData(const OvElement* element, int n, const int* equations, const OvpFemPhysics* physics,
+                          const OvBoundaryCondition* bc, const OvContactBoundaryCondition* contact, int a, int b);
+    void printGlobalData(bool linearSystem);
+    FemResultType traverseElementsForSaving(FILE* file, int step);
+
+    // The solver's system matrix and right-hand side.
+    OvSolverMatrix* systemMatrix() const;
+    arma::Col<double>* systemVector();
+    [[noreturn]] void raiseCanceled();
+    bool forwardStateEvent(OvStateDump* dump, bool (OvpFemPhysics::*event)(OvStateDump*), const char* message);
+    bool checkInitialized();
+
+    const int _instance;
+    OvElementMesh* _mesh;
+    OvSimulationData* _simulationData;
+    QList<OvpFemPhysics*> _physics;
+    OvNumSolver* _numSolver;
+    const OvLogCategory* _logger;
+    QMutex _printMutex;
+    bool _warnForceInvalidDof = true;
+    bool _warnForceFixedDof = true;
+    bool _warnFixedInvalidDof = true;
+    bool _warnConflictingFixed = true;
+    OvpFemSolverOptions _options;
+    UnitConverter* _timeConverter = nullptr;
+    OvpFemAssembler* _assembler = nullptr;
+    const OvpFemAssemblerMatrixCombiner* _matrixCombiner = nullptr;
+    const OvpFemAssemblerVectorCombiner* _vectorCombiner = nullptr;
+    OvpFemVectorSet _vectors;
+    OvpFemMatrixSet _matrices;
+    arma::Col<double> _x;
+    arma::Col<double> _r;
+    quint32 _assemblyCount = 0;
+    quint32 _runCount = 0;
+    QMap<QString, QVariant> _controlMap;
+    int _iterAttribute = -1;
+    int _iterErrAttribute = -1;
+    bool _initialized = false;
+    bool _inStateDump = false;
+    lua_State* _luaState = nullptr;
+};

@@ -1,0 +1,47 @@
+// A Lua user material called on eight worker threads at once, each with its
+// own Lua state and copy of the function, gives the closed-form values.
+
+#include "OvpFemLuaMaterialRig.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace OvpFemLuaMaterialRig;
+
+int argc = 1;
+char arg0[] = "femRun_physics_tests";
+char* argv[] = {arg0, nullptr};
+
+TEST(FemLuaMaterialThreads, EightThreadsGiveTheClosedForm)
+{
+    QCoreApplication app(argc, argv);
+    Rig rig(8, 8 * 2500);  // 10^4 points per thread
+    ASSERT_TRUE(rig.loaded);
+    ASSERT_NE(rig.material, nullptr);
+    ASSERT_TRUE(rig.run(8));
+    const QVector<int> ranOn = rig.manager.taskAffinity();
+    EXPECT_GT(QSet<int>(ranOn.begin(), ranOn.end()).size(), 1);
+
+    OvGaussAccessor* s = rig.material->gaussAttrAc(0);
+    ASSERT_NE(s, nullptr);
+    auto wrongValues = [&] {
+        int wrong = 0;
+        for (int c = 0; c < rig.mesh->numCells(); ++c)
+            for (int ip = 0; ip < 4; ++ip)
+                wrong += std::abs(s->scalarValueAt(rig.mesh->cell(c), ip, nullptr) - expected(c + 1.0, 0.25, ip)) > 1e-9;
+        return wrong;
+    };
+    EXPECT_EQ(wrongValues(), 0);
+    // One thread gives the same.
+    for (int c = 0; c < rig.mesh->numCells(); ++c)
+        for (int ip = 0; ip < 4; ++ip)
+            s->setScalarValue(rig.mesh->cell(c), ip, 0.0);
+    ASSERT_TRUE(rig.run(0));
+    EXPECT_EQ(wrongValues(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The fem functions as a model file meets them: the driver loads femRun, the
+// direct solver, the mesh plugin and the diffusion test physics from their
+// folders, and the solution script calls the fem table.
+
+#include "OvSimulation.h"
+
+#include "log/OvLog.h"
+#include "mesh/OvMesh.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
+#include "model/OvValueAccessor.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+int argc = 1;
+char arg0[] = "femRun_fem_model_tests";
+char* argv[] = {arg0, nullptr};
+
+QCoreApplication& app()
+{
+    static QCoreApplication* instance = new QCoreApplication(argc, argv);
+    return *instance;
+}
+
+class Model
+{
+public:
+    Model() { OvSetStringListLogging(true, &_lines); }
+    ~Model()
+    {
+        _sim.clear();
+        OvSetStringListLogging(false, nullptr);
+    }
+
+    bool load(const QByteArray& text, const QByteArray& script)
+    {
+        app();
+        write("config.lua", "logToConsole = false\npluginDir = '" ORVA_PLUGIN_DIR ";" ORVA_DIFFUSION_PLUGIN_DIR
+                            "'\nunitsDir = '" ORVA_UNITS_DIR "'\nredirectPrintToLogger = true\n");
+        if (!_sim.initLibrary(_dir.filePath("config.lua"), QString(), 0, QString(), QString(), QString(),
+                              OvSimulation::NoServer, 0, QString(), false))
+            return false;
+        write("model.lua", text + "\nfunction ProcessScript()\n" + script + "\nend\n");
+        return _sim.initSimulation(_dir.filePath("model.lua"), {}, -1, nullptr);
+    }
+    bool run() { return _sim.run() == OvSimulationCompleted; }
+    double nodeValue(const QString& id, int node) const
+    {
+        const OvMesh* mesh = _sim.data()->modelData()->meshes().value("m");
+        std::unique_ptr<OvValueAccessor> acc(mesh->nodeValueAccessor(id, Unit(), mesh->logger()));
+        return *acc->value(node);
+    }
+    bool logged(const QString& part) const
+    {
+        for (const QString& line : _lines)
+            if (line.contains(part))
+                return true;
+        return false;
+    }
+    std::string log() const { return _lines.join("\n").toStdString(); }
+
+private:
+    void write(const QString& name, const QByteArray& text) const
+    {
+        QFile file(_dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QCoreApplication& _app = app();
+    QTemporaryDir _dir;
+    QStringList _lines;
+    OvSimulation _sim;
+};
+
+// A bar of n bar2 elements over [0, 2] with k = 1.5, s = 3 and T = 0 at both
+// ends; the closed form is s x (L - x) / (2 k).
+QByteArray barModel(int n, const QByteArray& physicsKeys = QByteArray())
+{
+    QByteArray nodes, cells;
+    for (int i = 0; i <= n; ++i)
+        nodes += "{" + QByteArray::number(2.0 * i / n, 'g', 17) + "},";
+    for (int i = 1; i <= n; ++i)
+        cells += "{" + QByteArray::number(i) + "," + QByteArray::number(i + 1) + "},";
+    return "Simulation{ name = 'bar', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'T', description = 'Temperature' }\n"
+           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 1, coordinateUnit = 'm', stateVars = {'T'},"
+           " nodeData = {" + nodes + "}, cellData = {{ cellType = 'bar2', cellGroup = 'all', cellList = {" + cells +
+           "} }} }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'heat', typeName = 'TestDiffusion.diffusion', type = 'fem', mesh = 'm',"
+           " k = 1.5, s = 3.0, fixed = {{1, 0.0}, {" + QByteArray::number(n + 1) + ", 0.0}}" + physicsKeys + " }\n";
+}
+
+// Raises unless f(...) fails with exactly the message.
+const QByteArray expectError =
+    "local function expectError(message, f, ...)\n"
+    "  local ok, err = pcall(f, ...)\n"
+    "  if ok then error('no error, expecting: ' .. message) end\n"
+    "  if err ~= message then error('got \"' .. tostring(err) .. '\" expecting \"' .. message .. '\"') end\n"
+    "end\n";
+
+TEST(FemModel, SolveGivesTheClosedFormInTheNodeStateVariable)
+{
+    const int n = 8;
+    Model model;
+    ASSERT_TRUE(model.load(barModel(n), "fem.solve('heat', 'ns')")) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    for (int i = 0; i <= n; ++i) {
+        const double x = 2.0 * i / n, exact = 3.0 * x * (2.0 - x) / (2 * 1.5);
+        EXPECT_NEAR(model.nodeValue("T", i), exact, 1e-12 * std::max(1.0, exact)) << i;
+    }
+}
+
+TEST(FemModel, CellConditionsAndExternalLoadsAddTheirSourceThroughTheTraversals)
+{
+    const int n = 4;
+    QByteArray cells;
+    for (int i = 1; i <= n; ++i)
+        cells += "{" + QByteArray::number(i) + ", 0},";
+    // The same closed form, with the source given by a cell condition on
+    // every cell, or by an external load over every cell, instead of the
+    // physics.
+    const QByteArray sources[] = {", boundaryConditions = {'src'}, bcSource = 3.0",
+                                  ", externalLoads = { source = 'T' }, loadSource = 3.0"};
+    for (const QByteArray& source : sources) {
+        QByteArray model = barModel(n, source);
+        model.replace("s = 3.0,", "s = 0.0,");
+        model.replace("NumericalSolver{", "BoundaryCondition{ id = 'src', type = 'cellSource', mesh = 'm', properties = "
+                                          "{{ id = 'q' }}, cellValues = {" + cells + "} }\nNumericalSolver{");
+        Model m;
+        ASSERT_TRUE(m.load(model, "fem.solve('heat', 'ns')")) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        for (int i = 0; i <= n; ++i) {
+            const double x = 2.0 * i / n, exact = 3.0 * x * (2.0 - x) / (2 * 1.5);
+            EXPECT_NEAR(m.nodeValue("T", i), exact, 1e-12 * std::max(1.0, exact)) << source.constData() << " " << i;
+        }
+    }
+}
+
+TEST(FemModel, ContactPairsJoinTwoBarsThroughTheContactTraversal)
+{
+    // Bars [0, 1] and [1, 2] joined at x = 1 by a conductance of 2: with T = 0
+    // at x = 0 and a flux of 3 into x = 2, T jumps by 3 / 2 across the joint.
+    const QByteArray model =
+        "Simulation{ name = 'bars', options = { maxThreads = 0 } }\n"
+        "StateVar{ id = 'T' }\n"
+        "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 1, stateVars = {'T'},"
+        " nodeData = {{0}, {0.5}, {1}, {1}, {1.5}, {2}},"
+        " cellData = {{ cellType = 'bar2', cellList = {{1, 2}, {2, 3}, {4, 5}, {5, 6}} }} }\n"
+        "ContactBoundaryCondition{ id = 'joint', type = 'link', mesh = 'm', properties = {{ id = 'h' }},"
+        " materialList = {'a'}, propertyValues = {{ id = 'a:a', h = 1 }}, nodeValues = {{3, 'a'}, {4, 'a'}} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+        "PhysicalMethod{ id = 'heat', typeName = 'TestDiffusion.diffusion', type = 'fem', mesh = 'm', k = 1.5,"
+        " s = 0, contactStiffness = 2, contactConditions = {'joint'}, fixed = {{1, 0}}, fluxes = {{6, 3}} }\n";
+    Model m;
+    ASSERT_TRUE(m.load(model, "fem.solve('heat', 'ns')")) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    const double expected[] = {0.0, 1.0, 2.0, 3.5, 4.5, 5.5};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(m.nodeValue("T", i), expected[i], 1e-12) << i;
+}
+
+TEST(FemModel, HandleFunctionsRunAndReleaseTheLinearSolver)
+{
+    Model model;
+    ASSERT_TRUE(model.load(barModel(4), expectError +
+                                            "local s = fem.initLinearSolver({'heat'}, 'ns', { assemblerDofMode = "
+                                            "'add fixed dofs' })\n"
+                                            "fem.linearStep(s)\n"
+                                            "local r = fem.linearResidual(s)\n"
+                                            "assert(select('#', fem.linearResidual(s)) == 1)\n"
+                                            "local a, b, c = fem.linearResidual(s, true)\n"
+                                            "assert(math.abs(r) < 1e-9 and b ~= nil and c ~= nil)\n"
+                                            "fem.update(s, {'DOFSADDED'})\n"
+                                            "fem.update(s)\n"
+                                            "fem.linearStep(s)\n"
+                                            "expectError('Invalid mode parameter type in call to fem.update()', "
+                                            "fem.update, s, true)\n"
+                                            "fem.release(s)\n"
+                                            "fem.release(s)\n"
+                                            "expectError('Invalid solver parameter in call to fem.linearStep()', "
+                                            "fem.linearStep, s)\n"
+                                            "expectError('Invalid solver parameter in call to fem.linearResidual()', "
+                                            "fem.linearResidual, io.stdout)\n"
+                                            "expectError('Invalid solver prameter in call to fem.release()', "
+                                            "fem.release, 3)\n"))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    EXPECT_NEAR(model.nodeValue("T", 2), 3.0 * 1.0 * 1.0 / 3.0, 1e-12);
+}
+
+TEST(FemModel, ArgumentErrorsNameTheCall)
+{
+    Model model;
+    const QByteArray second = "Mesh{ id = 'm2', typeName = 'OrvaMesh.elem', coordinateDim = 1, stateVars = {'T'},"
+                              " nodeData = {{0}, {1}}, cellData = {{ cellType = 'bar2', cellList = {{1, 2}} }} }\n"
+                              "PhysicalMethod{ id = 'heat2', typeName = 'TestDiffusion.diffusion', type = 'fem',"
+                              " mesh = 'm2', k = 1, s = 0 }\n";
+    ASSERT_TRUE(model.load(barModel(2) + second,
+                           expectError +
+                               "expectError('All physics objects in call to fem.solve() should share the same "
+                               "mesh.', fem.solve, {'heat', 'heat2'}, 'ns')\n" +
+                               "expectError('Missing physics object(s) in call to fem.solve()', fem.solve, {}, 'ns')\n"
+                               "expectError(\"Physics object 'nope' not found or not of FEM physics type in call to "
+                               "fem.solve()\", fem.solve, 'nope', 'ns')\n"
+                               "expectError(\"Numeric solver 'x' not found in call to fem.initLinearSolver()\", "
+                               "fem.initLinearSolver, 'heat', 'x')\n"
+                               "expectError('First parameter in call to fem.solve() should be a string or a "
+                               "table.', fem.solve, true, 'ns')\n"
+                               "expectError('Invalid value for option field convergenceCriterion. Expecting one "
+                               "name.', fem.solve, 'heat', 'ns', { convergenceCriterion = {'load', 'flux'} })\n"
+                               "fem.solve('heat', 'ns', 'not a table')\n"))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+pluginName = 'TestDiffusion'
+pluginCategory = 'Physics'
+objectTypes = {'diffusion'}
+pluginVersion = '1.0'

@@ -1,0 +1,236 @@
+#include "OvpMeshMapRun.h"
+
+#include "OvpMmCellBucketIndex.h"
+#include "OvpMmCellMeshMapping.h"
+#include "OvpMmElementMeshMapping.h"
+#include "OvpMmGaussBucketIndex.h"
+#include "OvpMmNodeBucketIndex.h"
+#include "OvpMmNodeMeshMapping.h"
+
+#include "OvLuaGuard.h"
+#include "OvLuaMesh.h"
+#include "OvLuaMeshParam.h"
+#include "OvLuaObject.h"
+#include "OvLuaSpatialIndex.h"
+#include "OvLuakit.h"
+
+#include "log/OvLog.h"
+#include "log/OvLogCategory.h"
+#include "log/OvTimeMsg.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvSimulationData.h"
+
+#include "luakit/LuaEnv.h"
+#include "luakit/LuaTable.h"
+#include "luakit/LuaTraverse.h"
+
+#include <QCoreApplication>
+
+#include <lauxlib.h>
+
+#include <memory>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("OvpMeshMapRun", text);
+}
+
+QVariantMap optionTable(lua_State* L, int index)
+{
+    QVariantMap map;
+    if (lua_istable(L, index)) {
+        LuaEnv env(L);
+        LuaTable(&env, index).traverse(LuaTraverseQVariantMap(map));
+    }
+    return map;
+}
+
+// Value names: a table of texts, one text (or number), or nothing; false for anything else.
+bool nameList(lua_State* L, int index, QStringList& names)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TTABLE: {
+        LuaEnv env(L);
+        names = LuaTable(&env, index).toStringList();
+        return true;
+    }
+    case LUA_TSTRING:
+    case LUA_TNUMBER:
+        names = QStringList{OvLuakit::toText(L, index)};
+        return true;
+    case LUA_TNIL:
+    case LUA_TNONE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+const OvpMeshMapRun::Function OvpMeshMapRun::functions[] = {
+    {"buildBucketIndex", &OvpMeshMapRun::buildBucketIndex},
+    {"meshMapping", &OvpMeshMapRun::meshMapping},
+    {nullptr, nullptr},
+};
+
+OvpMeshMapRun::OvpMeshMapRun(OvSimulationData* simulationData, const QString& id, const QString& description,
+                             const OvLogCategory& logger)
+    : OvProcess(simulationData, id, description, logger)
+{
+}
+
+void OvpMeshMapRun::loadFunctions(LuaTable& table)
+{
+    lua_State* L = table.env()->state();
+    table.push();
+    for (const Function* f = functions; f->name; ++f) {
+        lua_pushlightuserdata(L, const_cast<Function*>(f));
+        lua_pushlightuserdata(L, this);
+        lua_pushlightuserdata(L, const_cast<OvLogCategory*>(&logger()));
+        lua_pushcclosure(L, &OvpMeshMapRun::call, 3);
+        lua_setfield(L, -2, f->name);
+    }
+    lua_pop(L, 1);
+}
+
+QStringList OvpMeshMapRun::functionList()
+{
+    QStringList names;
+    for (const Function* f = functions; f->name; ++f)
+        names << QString::fromLatin1(f->name);
+    return names;
+}
+
+int OvpMeshMapRun::call(lua_State* L)
+{
+    const auto* f = static_cast<const Function*>(lua_touserdata(L, lua_upvalueindex(1)));
+    auto* process = static_cast<OvpMeshMapRun*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const auto* logger = static_cast<const OvLogCategory*>(lua_touserdata(L, lua_upvalueindex(3)));
+    if (LuaEnv::cancelRequested(L))
+        OvLuaObject::raiseCanceled(L);
+    return OvLuaGuard::run(L, f->name, [&] {
+        int results;
+        {
+            OvTimeMsg timer(*logger, QStringLiteral("Process %1()").arg(QLatin1String(f->name)));
+            results = (process->*(f->method))(L);
+        }
+        OvLogMemoryUsage(*logger, QStringLiteral("after running process %1()").arg(QLatin1String(f->name)));
+        return results;
+    });
+}
+
+int OvpMeshMapRun::buildBucketIndex(lua_State* L)
+{
+    const QString callName = QStringLiteral("%1.buildBucketIndex()").arg(QLatin1String(pluginType()));
+    OvMesh* mesh = luaMeshParam<OvMesh, OvLuaMesh>(L, 1, simulationData()->modelData(), callName);
+    const QString kindName = QString::fromUtf8(luaL_checkstring(L, 2));
+    const int kind = OvpMmBucketIndex::strToBucketType(kindName);
+    if (kind < 0)
+        OvLuakit::raise(L, tr("Invalid bucket type in call to %1.buildBucketIndex").arg(QLatin1String(pluginType())));
+    auto* cellMesh = dynamic_cast<OvCellMesh*>(mesh);
+    auto* elementMesh = dynamic_cast<OvElementMesh*>(mesh);
+    if (kind == OvpMmBucketIndex::CellType && !cellMesh) {
+        OV_LOG(logger(), ErrorLevel,
+               tr("Cell mesh required in call to %1.buildBucketIndex").arg(QLatin1String(pluginType())));
+        return 0;
+    }
+    if (kind == OvpMmBucketIndex::GaussType && !elementMesh) {
+        OV_LOG(logger(), ErrorLevel,
+               tr("Element mesh required in call to %1.buildBucketIndex").arg(QLatin1String(pluginType())));
+        return 0;
+    }
+    const QVariantMap options = optionTable(L, 3);
+    QString error;
+    OvSpatialIndex* made = nullptr;
+    const auto finish = [&](auto* index) {
+        if (index->isBuilt()) {
+            made = index;
+        } else {
+            error = index->buildError();
+            delete index;
+        }
+    };
+    if (kind == OvpMmBucketIndex::NodeType)
+        finish(new OvpMmNodeBucketIndex(simulationData(), mesh, logger(), options));
+    else if (kind == OvpMmBucketIndex::CellType)
+        finish(new OvpMmCellBucketIndex(simulationData(), cellMesh, logger(), options));
+    else
+        finish(new OvpMmGaussBucketIndex(simulationData(), elementMesh, logger(), options));
+    if (!made)
+        OvLuakit::raise(L, error);
+    OvLuaObject::pushNew(L, new OvLuaSpatialIndex(made, true, logger()));
+    return 1;
+}
+
+int OvpMeshMapRun::meshMapping(lua_State* L)
+{
+    const QString callName = QStringLiteral("%1.meshMapping()").arg(QLatin1String(pluginType()));
+    OvMesh* dstMesh = luaMeshParam<OvMesh, OvLuaMesh>(L, 1, simulationData()->modelData(), callName);
+    const OvSpatialIndex* index = OvLuaObject::checkObject<OvLuaSpatialIndex>(L, 2)->index();
+
+    QStringList nodeValues, gaussValues;
+    if (!nameList(L, 3, nodeValues)) {
+        OV_LOG(logger(), ErrorLevel, tr("Parameter 3 in call to %1 should be a string, a table or nil.").arg(callName));
+        return 0;
+    }
+    if (!nameList(L, 4, gaussValues)) {
+        OV_LOG(logger(), ErrorLevel, tr("Parameter 4 in call to %1 should be a string, a table or nil.").arg(callName));
+        return 0;
+    }
+    QList<bool> dstIsGauss;
+    if (lua_istable(L, 5)) {
+        LuaEnv env(L);
+        dstIsGauss = LuaTable(&env, 5).toBoolList();
+    } else if (lua_isboolean(L, 5)) {
+        dstIsGauss.append(lua_toboolean(L, 5));
+    } else if (!lua_isnoneornil(L, 5)) {
+        OV_LOG(logger(), ErrorLevel, tr("Parameter 5 in call to %1 should be a bool, a table or nil.").arg(callName));
+        return 0;
+    }
+    const int numValues = nodeValues.size() + gaussValues.size();
+    if (dstIsGauss.size() < numValues)
+        OvLuakit::raise(L, tr("Parameter 5 in call to %1 should give one flag per source value (%2 expected).")
+                               .arg(callName)
+                               .arg(numValues));
+
+    QVariantMap options;
+    if (lua_istable(L, 6)) {
+        options = optionTable(L, 6);
+        options.insert(QStringLiteral("interpType"),
+                       OvInterpolator::strToInterpolatorType(options.value(QStringLiteral("interpType")).toString(),
+                                                             false));
+    }
+    QMap<QString, QString> dstNames;
+    if (lua_istable(L, 7)) {
+        LuaEnv env(L);
+        LuaTable(&env, 7).traverse(LuaTraverseQStringMap(dstNames));
+    }
+
+    const OvMesh* srcMesh = index->mesh();
+    const bool cellSource = dynamic_cast<const OvCellMesh*>(srcMesh);
+    const bool fits = srcMesh && (index->hasCapability(QStringLiteral("containingCell")) ||
+                                  (!cellSource && index->hasCapability(QStringLiteral("nearestNode"))));
+    if (!fits)
+        OvLuakit::raise(L, tr("Spatial index of kind '%1' can not serve this mapping in call to %2.")
+                               .arg(QLatin1String(index->pluginType()), callName));
+
+    std::unique_ptr<OvpMmMeshMapping> mapping;
+    if (!cellSource)
+        mapping.reset(new OvpMmNodeMeshMapping(simulationData(), dstMesh, index, nodeValues, gaussValues, dstIsGauss,
+                                               dstNames, logger(), options));
+    else if (!dynamic_cast<const OvElementMesh*>(srcMesh))
+        mapping.reset(new OvpMmCellMeshMapping(simulationData(), dstMesh, index, nodeValues, gaussValues, dstIsGauss,
+                                               dstNames, logger(), options));
+    else
+        mapping.reset(new OvpMmElementMeshMapping(simulationData(), dstMesh, index, nodeValues, gaussValues,
+                                                  dstIsGauss, dstNames, logger(), options));
+    if (mapping->generate())
+        return 0;
+    const QString error = mapping->taskError().isEmpty() ? tr("Mesh mapping failed in call to %1.").arg(callName)
+                                                         : mapping->taskError();
+    mapping.reset();
+    OvLuakit::raise(L, error);
+}
