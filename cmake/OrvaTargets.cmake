@@ -103,6 +103,10 @@ function(orva_test name)
     endif()
     return()
   endif()
+  set(lock)
+  if(A_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  endif()
   # The labels pass through three list expansions on their way into the
   # discovered tests' file; a less escaped ";" turns them into property names.
   string(REPLACE ";" "\\\\\\\\\\\\\\\\;" label_list "${labels}")
