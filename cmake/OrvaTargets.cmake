@@ -157,10 +157,14 @@ function(orva_plugin name)
   endif()
 endfunction()
 
-# Test executables with threaded cases; the ThreadSanitizer tree builds just
-# these (target threaded_tests) and runs every test it holds.
-set(ORVA_THREADED_TESTS core_model_tests core_model_mesh_tests core_mesh_tests core_thread_tests
-    core_thread_cell_tests uniformGridMesh_tests meshMapRun_tests femRun_solver_tests orvaMonitor_load_tests)
+# Labels that pick the executables a sanitizer tree builds and runs:
+# threads (ThreadSanitizer) and input, the readers of outside input
+# (AddressSanitizer and UBSan). They add to the kind label (unit unless the
+# test names another, such as long or process). Each collects its targets in
+# the global property ORVA_<label>_TESTS, built by the target <label>_tests.
+set(ORVA_SANITIZER_LABELS threads input)
+# Test targets of other folders named here count as labelled threads.
+set(ORVA_THREADED_TESTS uniformGridMesh_tests meshMapRun_tests femRun_solver_tests orvaMonitor_load_tests)
 
 # orva_test(name SOURCES ... LINKS ... [LABELS ...] [RESOURCE_LOCK lock])
 # One GoogleTest executable per library's tests/ folder. Tests sharing a
@@ -181,14 +185,26 @@ function(orva_test name)
     ORVA_BIN_DIR="${ORVA_BIN_DIR}"
     ORVA_PLUGIN_DIR="${ORVA_PLUGIN_DIR}"
     ORVA_UNITS_DIR="${ORVA_UNITS_DIR}")
-  set(labels unit)
-  if(A_LABELS)
-    set(labels ${A_LABELS})
+  set(labels ${A_LABELS})
+  if(name IN_LIST ORVA_THREADED_TESTS AND NOT "threads" IN_LIST labels)
+    list(APPEND labels threads)
   endif()
+  set(kind ${labels})
+  if(kind)
+    list(REMOVE_ITEM kind ${ORVA_SANITIZER_LABELS})
+  endif()
+  if(NOT kind)
+    list(PREPEND labels unit)
+  endif()
+  foreach(label IN LISTS ORVA_SANITIZER_LABELS)
+    if(label IN_LIST labels)
+      set_property(GLOBAL APPEND PROPERTY ORVA_${label}_TESTS ${name})
+    endif()
+  endforeach()
   if(ORVA_SANITIZE_THREAD)
     # The sanitizer's start-up per process would dominate: each threaded
     # executable runs as one test.
-    if(name IN_LIST ORVA_THREADED_TESTS)
+    if("threads" IN_LIST labels)
       add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
       if(A_RESOURCE_LOCK)
@@ -201,10 +217,25 @@ function(orva_test name)
   if(A_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()
+  # The labels pass through three list expansions on their way into the
+  # discovered tests' file; a less escaped ";" turns them into property names.
+  string(REPLACE ";" "\\\\\\\\\\\\\\\\;" label_list "${labels}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock}
+    PROPERTIES LABELS "${label_list}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock}
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# One target per sanitizer label building its executables; called once,
+# after every folder has added its tests.
+function(orva_label_targets)
+  foreach(label IN LISTS ORVA_SANITIZER_LABELS)
+    get_property(tests GLOBAL PROPERTY ORVA_${label}_TESTS)
+    add_custom_target(${label}_tests)
+    if(tests)
+      add_dependencies(${label}_tests ${tests})
+    endif()
+  endforeach()
 endfunction()
 
 # orva_benchmark(name SOURCES ... LINKS ...): built always, run by hand.

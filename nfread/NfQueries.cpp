@@ -184,12 +184,12 @@ int nfread_getNumNodes(nfread_File* file)
 
 namespace {
 // Callers size coordinate buffers by the node count, so a coordinate block
-// larger than that is not read.
+// larger than that is not read; without a count (reported as 0) nothing is.
 bool coordinatesFit(nfread_File* file)
 {
   int coordinates, nodes;
   return file && file->getInt("NODE.COORD.NUM_COORDS", coordinates) &&
-         (!file->getInt("NODE.NUM_NODES", nodes) || coordinates <= nodes);
+         file->getInt("NODE.NUM_NODES", nodes) && coordinates <= nodes;
 }
 } // namespace
 

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Command (b) of the README: install, build, run the test suite, then run
-# the threaded tests once more under ThreadSanitizer.
+# the tests labelled threads under ThreadSanitizer and those labelled input
+# (readers of dumps, monitor frames, neutral, Medit and model files) under
+# AddressSanitizer and UBSan. Each sanitizer tree builds only what its label
+# needs; the ThreadSanitizer tree is also the one configured without
+# benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,4 +18,9 @@ bash scripts/build.sh tsan
 t0=$(date +%s)
 ctest --preset tsan -j "$(nproc)" || status=$?
 echo "threaded tests under ThreadSanitizer: $(( $(date +%s) - t0 )) s"
+
+bash scripts/build.sh asan input_tests
+t0=$(date +%s)
+ctest --preset asan-input -j "$(nproc)" || status=$?
+echo "input tests under AddressSanitizer and UBSan: $(( $(date +%s) - t0 )) s"
 exit $status

@@ -1,5 +1,5 @@
-// Frames against bytes worked out by hand from the version-18 layout, round
-// trips of the nine messages, and the receiver's refusals.
+// Frames of all nine messages against bytes worked out by hand from the
+// version-18 layout, their round trips, and the receiver's refusals.
 
 #include "CommTestUtils.h"
 
@@ -92,6 +92,15 @@ OvResultTrackedIndexData gaussSetIndex()
     return index;
 }
 
+// One integration-point line (cell 4, ip 1) and one 2-d point line.
+OvResultTrackedIndexData twoLineIndex()
+{
+    OvResultTrackedIndexData index(OvResultTrackedIndexData::GaussIndex, 2);
+    index.addLine(OvResultTrackedIndexData::CellIpLine, 4, 1);
+    index.addLine(OvResultTrackedIndexData::PointLine, 0, arma::vec{0.5, 2.0});
+    return index;
+}
+
 }  // namespace
 
 TEST(CommFrames, BytesMatchTheLayout)
@@ -111,6 +120,27 @@ TEST(CommFrames, BytesMatchTheLayout)
         {std::make_unique<OvCommTrackedValuesMessage>(3, OvResultTrackedData(1.0, 2.5), 1500),
          "00 00 00 2e 07 00 00 00 01 00 00 00 00 00 00 05 dc 00 00 00 01 00 00 00 03 00 00 00 00 02"
          " 3f f0 00 00 00 00 00 00 40 04 00 00 00 00 00 00"},
+        // Strings: byte count, then UTF-16BE; the protocol version "1.1" first.
+        {std::make_unique<OvCommHelloMessage>("2.1", "7", 3),
+         "00 00 00 27 00 00 00 00 01 00 00 00 06 00 31 00 2e 00 31 00 00 00 06 00 32 00 2e 00 31"
+         " 00 00 00 02 00 37 00 00 00 03"},
+        // A string list: its count, then the strings; times as Julian day, ms, spec.
+        {std::make_unique<OvCommSimInfoMessage>("s", "d", QStringList{"a"}, noon, noon, 1, 2),
+         "00 00 00 41 03 00 00 00 01 00 00 00 02 00 73 00 00 00 02 00 64 00 00 00 01 00 00 00 02 00 61"
+         " 00 00 00 00 00 25 8b 38 02 93 2e 00 01 00 00 00 00 00 25 8b 38 02 93 2e 00 01"
+         " 00 00 00 01 00 00 00 02"},
+        {std::make_unique<OvCommRuleInfoMessage>(2, "r", "d", "m", 3),
+         "00 00 00 23 04 00 00 00 01 00 00 00 02 00 00 00 02 00 72 00 00 00 02 00 64 00 00 00 02 00 6d"
+         " 00 00 00 03"},
+        {std::make_unique<OvCommRuleDataInfoMessage>(5, 2, "p", "d", 1, "m", 2, 3, "g"),
+         "00 00 00 35 05 00 00 00 01 00 00 00 05 00 00 00 02 00 00 00 02 00 70 00 00 00 02 00 64"
+         " 00 00 00 01 00 00 00 02 00 6d 00 00 00 02 00 00 00 03 00 00 00 02 00 67"},
+        // Lines pack the kind in the top 3 bits: ip line (3) of cell 4, point line (5);
+        // then the ip list (qint16) and the 2-d point.
+        {std::make_unique<OvCommTrackedIndexMessage>(2, twoLineIndex(), 1500),
+         "00 00 00 48 06 00 00 00 01 00 00 00 02 00 00 00 00 00 00 05 dc 02 00 00 00 02 00 00 00 00"
+         " 00 00 00 01 00 00 00 02 60 00 00 04 a0 00 00 00 00 00 00 01 00 01"
+         " 00 00 00 02 3f e0 00 00 00 00 00 00 40 00 00 00 00 00 00 00"},
     };
     for (const auto& c : cases) {
         QByteArray buffer;

@@ -5,7 +5,7 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/t
   orva_test(core_io_mesh_tests
     SOURCES ${io_mesh_tests}
             ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp
-    LINKS orvaCoreLib orva::hdf5)
+    LINKS orvaCoreLib orva::hdf5 LABELS input)
   target_include_directories(core_io_mesh_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../log/tests)
 

@@ -14,5 +14,7 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests/OvTestMesh.cpp)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/results/benchmarks/ResultsBenchmarks.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests/OvTestMesh.cpp
     LINKS orvaCoreLib orvaAllocationCounter)
-  target_include_directories(core_results_benchmarks PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests)
+  if(TARGET core_results_benchmarks)
+    target_include_directories(core_results_benchmarks PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests)
+  endif()
 endif()

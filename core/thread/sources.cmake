@@ -12,5 +12,5 @@ endif()
 if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/OvCell.h)
   orva_test(core_thread_cell_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/cells/CellTaskTests.cpp
-    LINKS orvaCoreLib)
+    LINKS orvaCoreLib LABELS threads)
 endif()

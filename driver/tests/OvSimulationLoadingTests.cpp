@@ -5,6 +5,9 @@
 #include "OvSimulation.h"
 
 #include "log/OvLog.h"
+#include "mesh/OvCellMesh.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvValueAccessor.h"
 #include "model/OvModelData.h"
 #include "model/OvPluginData.h"
 #include "model/OvSimulationData.h"
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -210,13 +214,125 @@ TEST_F(LoadingTest, ProcessSetTablesLoadTheirObjectOnce)
 {
     ASSERT_TRUE(load(model("stranger = { mine = 7 }",
                            "assert(probe.__setName == 'probe' and probe.__pluginName == 'driverProbe')\n"
-                           "assert(probe.setName == nil or true)\n"
+                           // The first lookup loads the object and answers from it.
+                           "assert(probe.setName == 'probe')\n"
                            "assert(probe.missing == nil and probe.created == 1 and probe.setName == 'probe')\n"
                            "assert(probe.other == nil and probe.created == 1 and getmetatable(probe) == nil)\n"
                            "assert(stranger.mine == 7 and stranger.x == nil)\n")))
         << dump();
     EXPECT_EQ(_sim.run(), OvSimulationCompleted) << dump();
     EXPECT_TRUE(logged("Error: set name 'stranger' is not recognized by plugin 'driverProbe'")) << dump();
+}
+
+// A strip of quad4 cells, each with its own two nodes on the right.
+QByteArray quadStrip(int cells)
+{
+    QByteArray nodes, list;
+    for (int i = 0; i <= cells; ++i)
+        nodes += "{" + QByteArray::number(i) + ",0},{" + QByteArray::number(i) + ",1},";
+    for (int i = 0; i < cells; ++i) {
+        const QByteArray a = QByteArray::number(2 * i + 1), b = QByteArray::number(2 * i + 2),
+                         c = QByteArray::number(2 * i + 3), d = QByteArray::number(2 * i + 4);
+        list += "{" + a + "," + c + "," + d + "," + b + "},";
+    }
+    return "Mesh{ id = 'm', typeName = 'OrvaMesh.cell', coordinateDim = 2, nodeData = {" + nodes +
+           "}, cellData = {{ cellType = 'quad4', cellList = {" + list + "} }} }\n";
+}
+
+// Every cell reaches exactly one worker call: the ids seen over all states
+// add up to 1 + 2 + ... + n, and to that less the multiples of 3 once those
+// cells are switched off.
+TEST_F(LoadingTest, CellParallelCallVisitsEveryCellOnce)
+{
+    ASSERT_TRUE(load("Simulation{ name = 'cells', options = { maxThreads = 2 } }\nStateVar{ id = 'T' }\n" +
+                     quadStrip(40) +
+                     "SharedCodeBegin()\n"
+                     "function sumIds(cells, name)\n"
+                     "  for c in cells() do _G[name] = (_G[name] or 0) + c:id(); _G[name .. 'N'] = (_G[name .. 'N'] "
+                     "or 0) + 1 end\n"
+                     "end\n"
+                     "SharedCodeEnd()\n"
+                     "function ProcessScript()\n"
+                     "  local m = modelData:mesh('m')\n"
+                     "  assert(cellParallelCall(m, false, 'sumIds', {ntasks = 4}, 'all'))\n"
+                     "  for i = 3, m:numCells(), 3 do m:cell(i):setActive(false) end\n"
+                     "  assert(cellParallelCall(m, true, 'sumIds', {ntasks = 3}, 'active'))\n"
+                     "end\n"))
+        << dump();
+    ASSERT_EQ(_sim.run(), OvSimulationCompleted) << dump();
+    const auto total = [this](const char* name) {
+        double sum = 0;
+        for (int i = 0; i <= 2; ++i) {
+            LuaEnv* env = _sim.data()->threadManager()->threadLuaEnv(i);
+            if (env)
+                sum += env->getGlobal(name).toDouble();
+        }
+        return sum;
+    };
+    EXPECT_EQ(total("all"), 40 * 41 / 2);
+    EXPECT_EQ(total("allN"), 40);
+    EXPECT_EQ(total("active"), 40 * 41 / 2 - 3 * (13 * 14 / 2));
+    EXPECT_EQ(total("activeN"), 27);
+}
+
+// Attribute values given inside node and cell rows, after the coordinates
+// and after the cell's nodes; a value left out keeps the default.
+TEST_F(LoadingTest, AttributeValuesInsideRows)
+{
+    ASSERT_TRUE(load("Simulation{ name = 'rows', options = { maxThreads = 0 } }\nStateVar{ id = 'T' }\n"
+                     "Mesh{ id = 'm', typeName = 'OrvaMesh.cell', coordinateDim = 2,\n"
+                     "  nodeAttributes = {{ id = 'a', defVal = -1 }, { id = 'b', dim = 2 }},\n"
+                     "  nodeData = {{0,0, 10, {11,12}}, {1,0, 20, {21,22}}, {2,0}, {0,1, nil, {41,42}},\n"
+                     "              {1,1, 50, {51,52}}, {2,1, 60, {61,62}}},\n"
+                     "  cellAttributes = {{ id = 'c' }, { id = 'd', defVal = 9 }},\n"
+                     "  cellData = {{ cellType = 'quad4', cellList = {{1,2,5,4, 7.5, 8}, {2,3,6,5, 6.5}} }} }\n"
+                     "function ProcessScript() end\n"))
+        << dump();
+    OvMesh* mesh = _sim.data()->modelData()->meshes().value("m");
+    auto* cells = dynamic_cast<OvCellMesh*>(mesh);
+    ASSERT_NE(cells, nullptr);
+    std::unique_ptr<OvValueAccessor> a(mesh->nodeValueAccessor("a", Unit(), mesh->logger()));
+    std::unique_ptr<OvValueAccessor> b(mesh->nodeValueAccessor("b", Unit(), mesh->logger()));
+    ASSERT_TRUE(a && b);
+    const double expectedA[] = {10, 20, -1, -1, 50, 60};
+    for (int n = 0; n < 6; ++n)
+        EXPECT_EQ(a->scalarValueAt(n, nullptr), expectedA[n]) << "node " << n + 1;
+    EXPECT_EQ(b->valueAt(0, nullptr)[0], 11);
+    EXPECT_EQ(b->valueAt(0, nullptr)[1], 12);
+    EXPECT_EQ(b->valueAt(3, nullptr)[1], 42);
+    EXPECT_EQ(b->valueAt(5, nullptr)[0], 61);
+    std::unique_ptr<OvCellAccessor> c(cells->cellAttributeAccessor("c", Unit(), mesh->logger()));
+    std::unique_ptr<OvCellAccessor> d(cells->cellAttributeAccessor("d", Unit(), mesh->logger()));
+    ASSERT_TRUE(c && d);
+    EXPECT_EQ(c->scalarValueAt(cells->cell(0), nullptr), 7.5);
+    EXPECT_EQ(d->scalarValueAt(cells->cell(0), nullptr), 8);
+    EXPECT_EQ(c->scalarValueAt(cells->cell(1), nullptr), 6.5);
+    EXPECT_EQ(d->scalarValueAt(cells->cell(1), nullptr), 9);
+}
+
+// The parameter options of a cell function reach the loaded function.
+TEST_F(LoadingTest, CellFunctionParametersReachTheFunction)
+{
+    ASSERT_TRUE(load(model("StateVar{ id = 'p', unit = 'Pa' }\n"
+                           "CellFunction{ id = 'c', parameters = {\n"
+                           "  { src = 'T', interpType = 'NN', interpParam = 3 },\n"
+                           "  { src = 'p', unit = 'kPa', interpType = 'mls', interpParam = 2.5 },\n"
+                           "  { src = 'T' } },\n"
+                           "  method = function(t, p) return t end }\n")))
+        << dump();
+    const OvUserFunction* f = _sim.data()->modelData()->userFunctions().value("c");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->type(), OV_CELL_FUNCTION);
+    const auto& params = f->parameterList();
+    ASSERT_EQ(params.size(), 3);
+    EXPECT_EQ(params[0].name, "T");
+    EXPECT_EQ(params[0].interpType, OV_INTERP_NN);
+    EXPECT_EQ(params[0].interpParam.toInt(), 3);
+    EXPECT_EQ(params[1].name, "p");
+    EXPECT_EQ(params[1].unit, Unit("kPa"));
+    EXPECT_EQ(params[1].interpType, OV_INTERP_MLS);
+    EXPECT_EQ(params[1].interpParam.toDouble(), 2.5);
+    EXPECT_EQ(params[2].interpType, OV_INTERP_DEFAULT);
 }
 
 TEST_F(LoadingTest, ModelDataFromTheSections)

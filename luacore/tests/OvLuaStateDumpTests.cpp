@@ -117,6 +117,34 @@ TEST_F(LuaStateDumpTest, MatrixRestored)
     EXPECT_EQ(number("M:at(2, 1)"), 3);
 }
 
+// Globals and locals of the state: arrays, records and nested tables come
+// back with their contents, the locals under the table name given.
+TEST_F(LuaStateDumpTest, GlobalsAndLocalsRestored)
+{
+    ASSERT_EQ(run("arr = {1, 2, 3} t = {x = 1, list = {7, 8}, name = 'n'} s = 'text' "
+                  "local loc = {4, 5} local k = 6 "
+                  "d:addStateItem({'arr', 't', 's'}, {'loc', 'k'}, 'saved') "
+                  "assert(d:init()) assert(d:save()) "
+                  "arr = nil t = {y = 2} s = nil saved = nil "
+                  "assert(d:load())"),
+              "");
+    const Case cases[] = {
+        {"#arr", "3"},
+        {"arr[1] + 10 * arr[2] + 100 * arr[3]", "321"},
+        {"t.x", "1"},
+        {"t.y", "nil"},
+        {"#t.list", "2"},
+        {"t.list[2]", "8"},
+        {"t.name", "n"},
+        {"s", "text"},
+        {"#saved.loc", "2"},
+        {"saved.loc[1] + 10 * saved.loc[2]", "54"},
+        {"saved.k", "6"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(c.code), c.expected) << c.code;
+}
+
 TEST_F(LuaStateDumpTest, FileItems)
 {
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,24 +60,41 @@ std::string mutate(std::string text, std::mt19937& random)
   return text;
 }
 
+// A query writing a buffer sized by what the file reports may write no
+// value past that size: a marker window right after it must stay.
+template <class T, class Query>
+void expectWithin(const char* name, std::vector<T>& buffer, long long size, Query query)
+{
+  const T marker = T(-12345);
+  const size_t end = std::min(buffer.size(), size_t(size) + 64);
+  std::fill(buffer.begin() + size, buffer.begin() + end, marker);
+  const long long returned = query(buffer.data());
+  // A count of values, of bytes (4 a value) or a flag.
+  EXPECT_LE(returned, 4 * std::max(size, 1LL)) << name << " returned more than reported";
+  for (size_t i = size_t(size); i < end; ++i)
+    ASSERT_EQ(buffer[i], marker) << name << " wrote past the reported size " << size;
+}
+
 // Every query family with ids around the valid ones.
 void queryEverything(nfread_File* f, std::mt19937& random)
 {
   std::vector<char> bytes(1 << 16);
   std::vector<int> ints(1 << 14);
   std::vector<float> reals(1 << 14);
-  auto fits = [&](long long count) { return count >= 0 && count <= (1 << 14); };
-  if (fits(3LL * nfread_getNumNodes(f) + 3 * 64)) {
-    nfread_getNodeCoordIds(f, ints.data());
-    nfread_getNodeCoords(f, reals.data());
+  auto fits = [&](long long count) { return count >= 0 && count + 64 <= (1 << 14); };
+  const long long nodes = nfread_getNumNodes(f);
+  if (fits(3 * nodes + 3 * 64)) {
+    expectWithin("getNodeCoordIds", ints, nodes, [&](int* out) { return nfread_getNodeCoordIds(f, out); });
+    expectWithin("getNodeCoords", reals, 3 * nodes, [&](float* out) { return nfread_getNodeCoords(f, out); });
   }
   if (nfread_getNodeLabelsSize(f) <= int(bytes.size()))
     nfread_getNodeLabels(f, bytes.data());
   const int elements = nfread_getNumElements(f);
   for (int type = -1; type <= 22; ++type) {
     for (int column = -1; column <= 5; ++column) {
-      if (fits(nfread_getEleDataSize(f, type, column)))
-        nfread_getEleData(f, type, column, ints.data());
+      const long long size = nfread_getEleDataSize(f, type, column);
+      if (fits(size))
+        expectWithin("getEleData", ints, size, [&](int* out) { return nfread_getEleData(f, type, column, out); });
       nfread_getEleDataAt(f, type, column, int(random() % 5) - 1, ints.data());
     }
   }
@@ -85,11 +103,13 @@ void queryEverything(nfread_File* f, std::mt19937& random)
     if (nfread_getMaterialData(f, kind, &data))
       nfread_freeMaterialData(f, kind, data);
   }
-  if (fits(nfread_getResNumCases(f)))
-    nfread_getResCaseIds(f, ints.data());
+  const long long cases = nfread_getResNumCases(f);
+  if (fits(cases))
+    expectWithin("getResCaseIds", ints, cases, [&](int* out) { return nfread_getResCaseIds(f, out); });
   for (int c = 0; c <= 2; ++c) {
-    if (fits(nfread_getResNumSteps(f, c)) && nfread_getResStepLabelsSize(f, c) <= int(bytes.size())) {
-      nfread_getResStepIds(f, c, ints.data());
+    const long long steps = nfread_getResNumSteps(f, c);
+    if (fits(steps) && nfread_getResStepLabelsSize(f, c) <= int(bytes.size())) {
+      expectWithin("getResStepIds", ints, steps, [&](int* out) { return nfread_getResStepIds(f, c, out); });
       nfread_getResStepLabels(f, c, bytes.data());
     }
     for (int s = 0; s <= 3; ++s) {
@@ -98,8 +118,9 @@ void queryEverything(nfread_File* f, std::mt19937& random)
         if (nfread_getResFieldLabelsSize(f, c, s, k) <= int(bytes.size()))
           nfread_getResFieldLabels(f, c, s, k, bytes.data());
         for (int j = 0; j <= 4; ++j) {
-          if (fits(nfread_getResFieldDataSize(f, c, s, k)))
-            nfread_getResFieldData(f, c, s, k, j, reals.data());
+          const long long size = nfread_getResFieldDataSize(f, c, s, k);
+          if (fits(size))
+            expectWithin("getResFieldData", reals, size, [&](float* out) { return nfread_getResFieldData(f, c, s, k, j, out); });
           const int id = int(random() % 7) - 1;
           nfread_getResNodalDataAt(f, c, s, k, j, id, reals.data());
           // Gauss and element-nodal entries are bounded by the cached counts.

@@ -60,10 +60,10 @@ TEST(NfLocale, DecimalCommaLocaleGivesIdenticalCacheFiles)
       break;
     }
   }
-  if (!comma) {
+  if (!comma)
     setlocale(LC_ALL, previous.c_str());
-    GTEST_SKIP() << "no decimal-comma locale installed";
-  }
+  // The install script creates de_DE.UTF-8.
+  ASSERT_NE(comma, nullptr) << "no decimal-comma locale installed";
   NfConversion c = convertFile(dir.file("model.nf"), dir.file("comma"));
   setlocale(LC_ALL, previous.c_str());
   ASSERT_EQ(c.result, 0) << c.error;

@@ -285,10 +285,8 @@ TEST_F(ProgramTest, MonitorClientEndsALoopingRun)
 }
 
 // With -wait the model loads once a client is connected, which then sees
-// the statuses of the run. The scripts take a second, so Loading and
-// Running arrive while the process lives; the final status, sent just
-// before it exits, does not always reach the client, and is checked only
-// when it does.
+// the statuses of the run, the final one included: the closing server
+// sends what it queued before the process exits.
 TEST_F(ProgramTest, MonitorClientSeesTheStatuses)
 {
     const QByteArray spin = "local t = os.clock() while os.clock() - t < 1 do end";
@@ -323,8 +321,7 @@ TEST_F(ProgramTest, MonitorClientSeesTheStatuses)
         }
         for (int i = 0; i < 50 && seen.size() < c.statuses.size(); ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_GE(seen.size(), 2) << QString::fromLocal8Bit(process.readAllStandardError()).toStdString();
-        EXPECT_EQ(seen.mid(0, c.statuses.size()), c.statuses.mid(0, seen.size()));
+        EXPECT_EQ(seen, c.statuses) << QString::fromLocal8Bit(process.readAllStandardError()).toStdString();
     }
 }
 

@@ -387,8 +387,7 @@ TEST(CellFamilyMeasures, QuadraticCellsByIntegration)
         if (r.quadratic == OV_QUAD9)
             X.col(8) = arma::mean(r.corners, 1);
         const double v = q.characteristicDimension(X);
-        if (std::isnan(v))
-            GTEST_SKIP() << "measures by integration need the shape registry";
+        ASSERT_FALSE(std::isnan(v));
         EXPECT_NEAR(v, l.characteristicDimension(r.corners), 1e-12);
         arma::vec cq, cl;
         q.centroidCartesian(X, cq);
@@ -647,8 +646,7 @@ TEST(CellFamilyXdmf, Hex27OrderMatchesVtk)
 {
     ASSERT_TRUE(OvShape::initShapeFunctions());
     const char* python = "/usr/bin/python3";
-    if (!QFileInfo(python).isExecutable())
-        GTEST_SKIP() << python << " is not available";
+    ASSERT_TRUE(QFileInfo(python).isExecutable()) << python << " is not available";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString input = dir.filePath("hex27.txt");
@@ -668,8 +666,8 @@ TEST(CellFamilyXdmf, Hex27OrderMatchesVtk)
     QProcess p;
     p.start(python, {QString(ORVA_TEST_DATA_DIR) + "/geometry/tests/vtk_hex27_check.py", input});
     ASSERT_TRUE(p.waitForFinished(60000));
-    if (p.exitCode() == 77)
-        GTEST_SKIP() << "the system interpreter has no VTK (python3-vtk9)";
+    // 77: the interpreter has no VTK; the install script installs python3-vtk9.
+    ASSERT_NE(p.exitCode(), 77) << "the system interpreter has no VTK (python3-vtk9)";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString() << p.readAllStandardError().toStdString();
 }
 

@@ -40,7 +40,6 @@ TEST(OvCellTypes, NamesAndCounts)
 
 TEST(OvCellQuality, ClosedFormCases)
 {
-  const double s = 1.0 / std::sqrt(3.0);
   struct Case {
     const char* name;
     OvCellType type;
@@ -51,15 +50,15 @@ TEST(OvCellQuality, ClosedFormCases)
       {"skewed triangle", OV_TRI3, {{0, 0, 0}, {5, 0, 0}, {4.5, 0.2, 0}}, 1.0},
       {"inverted triangle", OV_TRI3, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, 0.0},
       {"unit square", OV_QUAD4, kUnitSquare, 1.0},
-      // det J = (3 - eta) / 8 at the 2x2 Gauss points eta = +-1/sqrt(3)
-      {"trapezoid", OV_QUAD4, {{0, 0, 0}, {2, 0, 0}, {1.5, 1, 0}, {0.5, 1, 0}}, (3 - s) / (3 + s)},
+      // det J = (3 - eta) / 8 at the 2x2 Gauss points eta = +-1/sqrt(3):
+      // (3 - 1/sqrt(3)) / (3 + 1/sqrt(3)), worked by hand.
+      {"trapezoid", OV_QUAD4, {{0, 0, 0}, {2, 0, 0}, {1.5, 1, 0}, {0.5, 1, 0}}, 0.6772190444071822},
       {"unit cube", OV_HEX8, kUnitCube, 1.0},
   };
   for (const Case& c : cases) {
     OneCell one(c.type, c.points, OvCellGeometry(c.type).numCoord());
     EXPECT_NEAR(one.cell()->quality(one.coord.get(), 1e-5), c.expected, 1e-10) << c.name;
   }
-  EXPECT_NEAR((3 - s) / (3 + s), 0.67722, 1e-5);
 }
 
 TEST(OvCellMeasures, VolumesAreasLengths)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <armadillo>
+
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -93,7 +96,15 @@ TEST_F(ShapeRegistry, ClosestIntegrationPoints)
     EXPECT_EQ(quad->closestIntegrationIndex(OV_QUAD4, 0, 0, node).size(), 1);
   // Corner 0 at (-1, -1) is nearest to the first point (-1/sqrt 3, -1/sqrt 3).
   EXPECT_EQ(quad->closestIntegrationIndex(OV_QUAD4, 0, 0, 0), QVector<int>{0});
-  EXPECT_EQ(&quad->closestIntegrationIndex(OV_QUAD4, 0, 0, 2), &quad->closestIntegrationIndex(OV_QUAD4, 0, 0, 2));
+  // Corner 2 at (1, 1): its point is the one at (1/sqrt 3, 1/sqrt 3).
+  const QVector<int>& nearest = quad->closestIntegrationIndex(OV_QUAD4, 0, 0, 2);
+  ASSERT_EQ(nearest.size(), 1);
+  arma::Col<double> xi;
+  double w = 0;
+  quad->integrationPoint(nearest[0], xi, &w);
+  EXPECT_NEAR(xi(0), 1 / std::sqrt(3.0), 1e-14);
+  EXPECT_NEAR(xi(1), 1 / std::sqrt(3.0), 1e-14);
+  EXPECT_NEAR(w, 1.0, 1e-14);
   std::unique_ptr<OvIntegrationRule> one(OvIntegrationRule::instance(OV_QUAD8, 0, 0, GaussRule, 1, 1, -1));
   ASSERT_TRUE(one);
   for (int node = 0; node < 8; ++node)

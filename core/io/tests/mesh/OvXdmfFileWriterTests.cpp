@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
-#include <iostream>
 #include <memory>
 
 namespace {
@@ -66,6 +65,14 @@ protected:
         auto* cs = new OvResultCellDataSrc(0, new OvAttributeCellAccessor(new OvTestArrayAccessor(&sInfo, &s)));
         cs->setBasicData(-1, "s", 0, OV_INTERP_DEFAULT, QVariant());
         cells << cs;
+    }
+    // A bar2 cell over the top edge, with its cell value -3.
+    void addBar()
+    {
+        mesh.addCell(OV_BAR2, {3, 4});
+        s.push_back(-3);
+        save.reset(new OvMeshSaveData(&mesh, &writer));
+        EXPECT_TRUE(save->prepare("x.xdmf", ovTestMeshLogger()));
     }
     OvResultNodeDataSrc* nodeSource(OvValueInfo* info, std::vector<double>* data, const QString& alias)
     {
@@ -156,6 +163,27 @@ TEST_F(XdmfWriterTest, SingleSaveDocument)
     EXPECT_EQ(h5.doubles("/testMesh/cellData/s"), (std::vector<double>{-1, -2}));
     EXPECT_FALSE(h5.hasAttribute("/", "fileSequenceNumber"));
     EXPECT_EQ(h5.numberAttribute("/", "simTime"), 0.0);
+}
+
+// A bar in a mixed topology is written as Polyline with its node count: the
+// array is one number longer per bar, and the document says so.
+TEST_F(XdmfWriterTest, MixedTopologyWithBars)
+{
+    addBar();
+    addSources();
+    ASSERT_TRUE(prepare("bars.xdmf", false));
+    ASSERT_TRUE(step(0, 0.0, true));
+    ASSERT_TRUE(writer.closeFile(false));
+    OvHdf5Probe h5(path("bars.h5"));
+    const std::vector<int> topology = h5.ints("/testMesh/geometry/cellTopology");
+    EXPECT_EQ(topology, (std::vector<int>{5, 0, 1, 4, 3, 4, 1, 2, 4, 2, 2, 3, 4}));
+    EXPECT_EQ(h5.dims("/testMesh/geometry/cellTopology"), (std::vector<hsize_t>{topology.size()}));
+    EXPECT_TRUE(document("bars.xdmf").contains(
+        QString("<Topology TopologyType=\"Mixed\" NumberOfElements=\"3\">\n"
+                "        <DataItem Dimensions=\"%1\" NumberType=\"Int\" Precision=\"4\" Format=\"HDF\">"
+                "bars.h5:/testMesh/geometry/cellTopology</DataItem>")
+            .arg(topology.size())))
+        << document("bars.xdmf").toStdString();
 }
 
 TEST_F(XdmfWriterTest, SeriesDocumentReusesTheFirstGeometry)
@@ -312,14 +340,14 @@ TEST_F(XdmfWriterTest, DecimalCommaLocaleChangesNoByte)
     ASSERT_TRUE(writer.closeFile(false));
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const char* had = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    // The install script creates de_DE.UTF-8.
+    const bool had = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    ASSERT_TRUE(had) << "the de_DE.UTF-8 locale is not installed";
     ASSERT_TRUE(prepare("de.xdmf", true));
     ASSERT_TRUE(step(1, 0.25, true));
     ASSERT_TRUE(writer.closeFile(false));
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(before);
-    if (!had)
-        std::cout << "note: no de_DE locale installed; Qt's default locale was switched only\n";
     EXPECT_EQ(document("de.xdmf").replace("de.h5", "c.h5"), document("c.xdmf"));
 }
 
@@ -384,6 +412,7 @@ QJsonArray toJson(const std::vector<double>& v, int width)
 TEST_F(XdmfWriterTest, RealReaderFilesSingleSave)
 {
     const QString out = readerDir(dir);
+    addBar();
     addSources();
     ASSERT_TRUE(writer.prepareFile(QDir(out).filePath("mesh.xdmf"), sim.get(), save.get(), {}, false, false, false,
                                    0, "s"));
@@ -396,7 +425,8 @@ TEST_F(XdmfWriterTest, RealReaderFilesSingleSave)
     writeJson(QDir(out).filePath("mesh.json"),
               {{"points", points},
                {"cells", QJsonObject{{"quad", QJsonArray{QJsonArray{0, 1, 4, 3}}},
-                                     {"triangle", QJsonArray{QJsonArray{1, 2, 4}}}}},
+                                     {"triangle", QJsonArray{QJsonArray{1, 2, 4}}},
+                                     {"line", QJsonArray{QJsonArray{3, 4}}}}},
                {"point_data", QJsonObject{{"p", toJson(p, 1)}, {"u", toJson(u, 2)}}},
                {"cell_data", QJsonObject{{"s", toJson(s, 1)}}},
                {"datasets", QJsonArray{"/testMesh/nodeData/p", "/testMesh/nodeData/u", "/testMesh/cellData/s",
