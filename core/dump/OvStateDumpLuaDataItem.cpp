@@ -1,6 +1,7 @@
 #include "dump/OvStateDumpLuaDataItem.h"
 
 #include "dump/OvMemoryBufferList.h"
+#include "log/OvLog.h"
 
 #include <luakit/LuaEnv.h>
 #include <luakit/LuaTable.h>
@@ -27,6 +28,7 @@ OvStateDumpLuaDataItem::OvStateDumpLuaDataItem(qint32 id, lua_State* lua,
 
 bool OvStateDumpLuaDataItem::opStart(int op)
 {
+    _restored = false;
     if (op != 0)
         return true;
     const int top = lua_gettop(*_lua);
@@ -73,18 +75,27 @@ bool OvStateDumpLuaDataItem::setDataBuffer(OvMemoryBufferList& list, const char*
 void OvStateDumpLuaDataItem::bufferReleased(int op, bool ok)
 {
     if (op == 1 && ok)
-        restore();
+        _restored = restore();
     _bytes.clear();
 }
 
-void OvStateDumpLuaDataItem::restore()
+bool OvStateDumpLuaDataItem::opEnd(int op)
+{
+    if (op != 1 || _restored)
+        return true;
+    OV_LOG(logger(), ErrorLevel,
+           QStringLiteral("State dump: the Lua values of item '%1' could not be read back.").arg(itemName()));
+    return false;
+}
+
+bool OvStateDumpLuaDataItem::restore()
 {
     QVariantMap values;
     QDataStream in(_bytes);
     in.setVersion(QDataStream::Qt_5_15);
     in >> values;
     if (in.status() != QDataStream::Ok)
-        return;
+        return false;
     const int top = lua_gettop(*_lua);
     // Only the configured names: a dump must not replace print, require and the like.
     for (const QString& name : _globalNames) {
@@ -105,4 +116,5 @@ void OvStateDumpLuaDataItem::restore()
         }
     }
     lua_settop(*_lua, top);
+    return true;
 }

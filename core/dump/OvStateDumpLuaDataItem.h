@@ -23,6 +23,8 @@ public:
     bool partialOp() const override { return false; }
     bool fixedSize() const override { return false; }
     bool opStart(int op) override;
+    // A load whose bytes do not decode fails here, naming the item.
+    bool opEnd(int op) override;
     qint64 size() const override { return _bytes.size(); }
     void getDataBuffer(OvMemoryBufferList& list, qint64 size, qint64 offset) override;
     bool setDataBuffer(OvMemoryBufferList& list, const char* header, qint64 size,
@@ -30,7 +32,7 @@ public:
     void bufferReleased(int op, bool ok) override;
 
 private:
-    void restore();
+    bool restore();
 
     LuaEnv _env;  // wraps the caller's state
     LuaEnv* _lua = &_env;
@@ -38,4 +40,5 @@ private:
     QStringList _localNames;
     QString _localTableName;
     QByteArray _bytes;
+    bool _restored = false;
 };

@@ -1,5 +1,6 @@
 #include "DumpTestSupport.h"
 
+#include "dump/OvMemoryBufferList.h"
 #include "dump/OvMemoryDump.h"
 #include "dump/OvStateDumpBufferDataItem.h"
 #include "dump/OvStateDumpFileItem.h"
@@ -222,4 +223,20 @@ TEST_F(ItemTest, LuaItemSetsOnlyTheConfiguredNames)
     ASSERT_TRUE(lua.runScriptStr(QString("r = type(print) .. ' ' .. a .. ' ' .. t.x .. t.y"), QString(), error))
         << error.toStdString();
     EXPECT_EQ(lua.getGlobal("r").toString(), "function 5 1z");
+}
+
+// Bytes that do not decode fail the load with a message instead of
+// restoring nothing in silence.
+TEST_F(ItemTest, LuaItemThatDoesNotDecodeFailsTheLoad)
+{
+    AutoLuaEnv lua;
+    OvStateDumpLuaDataItem item(1, lua, {"a"}, {}, QString(), logger);
+    const char garbage[4] = {'\xff', '\xff', '\xff', '\xff'};
+    ASSERT_TRUE(item.opStart(1));
+    OvMemoryBufferList list;
+    ASSERT_TRUE(item.setDataBuffer(list, nullptr, sizeof garbage, 0));
+    ASSERT_EQ(list.readFrom(garbage, sizeof garbage), qint64(sizeof garbage));
+    item.bufferReleased(1, true);
+    EXPECT_FALSE(item.opEnd(1));
+    EXPECT_TRUE(logged("State dump: the Lua values of item")) << lines.join('|').toStdString();
 }
