@@ -4,7 +4,6 @@
 
 #include "InterpolatorMeshFixtures.h"
 
-#include "OvSimulation.h"
 #include "OvLuaSpatialIndex.h"
 
 #include "log/OvLog.h"
@@ -13,6 +12,7 @@
 #include "model/OvSimulationData.h"
 #include "model/OvSolutionData.h"
 #include "plugin/OvPluginObjectFactory.h"
+#include "testsupport/OvModelHarness.h"
 
 #include <luakit/LuaEnv.h>
 
@@ -27,15 +27,6 @@
 
 namespace {
 
-int argc = 1;
-char arg0[] = "directSolver_model_tests";
-char* argv[] = {arg0, nullptr};
-
-QCoreApplication& app()
-{
-    static QCoreApplication* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
 
 // A source mesh of two nodes and a destination of four.
 const QByteArray meshes = "Mesh{ id = 'src', typeName = 'OrvaMesh.nodes', coordinateDim = 1, nodeData = {{0},{1}} }\n"
@@ -43,63 +34,30 @@ const QByteArray meshes = "Mesh{ id = 'src', typeName = 'OrvaMesh.nodes', coordi
                           "      nodeData = {{0},{0.5},{1},{3}} }\n";
 
 // One simulation loaded from a model text, its log kept as text.
-class Model
+class Model : public OvModelHarness
 {
 public:
-    Model() { OvSetStringListLogging(true, &_lines); }
-    ~Model()
-    {
-        _index.reset();
-        _coords.reset();
-        _sim.clear();
-        OvSetStringListLogging(false, nullptr);
-    }
-
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
     bool load(const QByteArray& text, const QByteArray& script = "")
     {
-        write("config.lua", "logToConsole = false\npluginDir = '" ORVA_PLUGIN_DIR "'\nunitsDir = '" ORVA_UNITS_DIR
-                            "'\nredirectPrintToLogger = true\n");
-        if (!_sim.initLibrary(_dir.filePath("config.lua"), QString(), 0, QString(), QString(), QString(),
-                              OvSimulation::NoServer, 0, QString(), false))
-            return false;
-        write("model.lua", "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T' }\n" + meshes + text +
-                               "\nfunction ProcessScript()\n" + script + "\nend\n");
-        return _sim.initSimulation(_dir.filePath("model.lua"), {}, -1, nullptr);
+        return loadModel(withScript(
+            "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T' }\n" + meshes + text, script));
     }
     // A brute-force spatial index over a mesh's nodes, as the global si.
     void addIndex(const QString& meshId)
     {
-        const OvMesh* mesh = _sim.data()->modelData()->meshes().value(meshId);
-        ASSERT_NE(mesh, nullptr);
-        _coords.reset(mesh->nodeCoordAccessor(Unit(), mesh->logger()));
-        _index = std::make_unique<TestNodeIndex>(mesh, _coords.get());
-        lua_State* L = _sim.env()->state();
-        OvLuaObject::pushNew(L, new OvLuaSpatialIndex(_index.get(), false, mesh->logger()));
+        const OvMesh* m = mesh(meshId);
+        ASSERT_NE(m, nullptr);
+        _coords.reset(m->nodeCoordAccessor(Unit(), m->logger()));
+        _index = std::make_unique<TestNodeIndex>(m, _coords.get());
+        lua_State* L = simulation().env()->state();
+        OvLuaObject::pushNew(L, new OvLuaSpatialIndex(_index.get(), false, m->logger()));
         lua_setglobal(L, "si");
     }
-    bool run() { return _sim.run() == OvSimulationCompleted; }
-    OvNumSolver* solver(const QString& id) const { return _sim.data()->solutionData()->numSolvers().value(id); }
-    bool logged(const QString& part) const
-    {
-        for (const QString& line : _lines)
-            if (line.contains(part))
-                return true;
-        return false;
-    }
-    std::string log() const { return _lines.join("\n").toStdString(); }
+    OvNumSolver* solver(const QString& id) const { return data()->solutionData()->numSolvers().value(id); }
 
 private:
-    void write(const QString& name, const QByteArray& text) const
-    {
-        QFile file(_dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
-
-    QCoreApplication& _app = app();  // before the simulation
-    QTemporaryDir _dir;
-    QStringList _lines;
-    OvSimulation _sim;
+    // Gone before the simulation the base class clears.
     std::unique_ptr<OvValueAccessor> _coords;
     std::unique_ptr<TestNodeIndex> _index;
 };
@@ -149,7 +107,7 @@ TEST(DirectSolverModel, DefinitionsLoadWithWarningsAndUnknownTypesAreRefused)
 
 TEST(DirectSolverModel, TheFactoryCreatesTheSolverByTypeOnly)
 {
-    app();
+    OvModelHarness::application();
     QPluginLoader loader(QStringLiteral(ORVA_PLUGIN_DIR "/directSolver.so"));
     QObject* root = loader.instance();
     auto* factory = qobject_cast<OvPluginObjectFactory*>(root);

@@ -2,9 +2,6 @@
 // sections, mm.buildBucketIndex and mm.meshMapping through the driver, over
 // meshes of the mesh plugin. Both plugins come from the build's plugin folder.
 
-#include "OvSimulation.h"
-
-#include "log/OvLog.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvGaussAccessor.h"
@@ -14,11 +11,8 @@
 #include "model/OvSpatialIndex.h"
 #include "model/OvValueAccessor.h"
 #include "thread/OvTaskManager.h"
+#include "testsupport/OvModelHarness.h"
 #include "thread/OvThreadManager.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <functional>
@@ -28,63 +22,17 @@
 
 namespace {
 
-int argc = 1;
-char arg0[] = "meshMapRun_model_tests";
-char* argv[] = {arg0, nullptr};
-
-QCoreApplication& app()
-{
-    static QCoreApplication* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
-
-class Model
+class Model : public OvModelHarness
 {
 public:
-    Model() { OvSetStringListLogging(true, &_lines); }
-    ~Model()
-    {
-        _sim.clear();
-        OvSetStringListLogging(false, nullptr);
-    }
-
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
     bool load(const QByteArray& text, const QByteArray& script = "", int threads = 2)
     {
-        app();
-        write("config.lua", "logToConsole = false\npluginDir = '" ORVA_PLUGIN_DIR "'\nunitsDir = '" ORVA_UNITS_DIR
-                            "'\nredirectPrintToLogger = true\n");
-        if (!_sim.initLibrary(_dir.filePath("config.lua"), QString(), 0, QString(), QString(), QString(),
-                              OvSimulation::NoServer, 0, QString(), false))
-            return false;
-        write("model.lua", "Simulation{ name = 'test', options = { maxThreads = " + QByteArray::number(threads) +
-                               " } }\nStateVar{ id = 'T0' }\n" + text + "\nfunction ProcessScript()\n" + script + "\nend\n");
-        return _sim.initSimulation(_dir.filePath("model.lua"), {}, -1, nullptr);
+        return loadModel(withScript("Simulation{ name = 'test', options = { maxThreads = " + QByteArray::number(threads) +
+                                        " } }\nStateVar{ id = 'T0' }\n" + text,
+                                    script));
     }
-    bool run() { return _sim.run() == OvSimulationCompleted; }
-    OvMesh* mesh(const QString& id) const { return _sim.data()->modelData()->meshes().value(id); }
     OvElementMesh* elementMesh(const QString& id) const { return dynamic_cast<OvElementMesh*>(mesh(id)); }
-    OvSimulationData* data() const { return _sim.data(); }
-    bool logged(const QString& part) const
-    {
-        for (const QString& line : _lines)
-            if (line.contains(part))
-                return true;
-        return false;
-    }
-    std::string log() const { return _lines.join("\n").toStdString(); }
-
-private:
-    void write(const QString& name, const QByteArray& text) const
-    {
-        QFile file(_dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
-
-    QCoreApplication& _app = app();
-    QTemporaryDir _dir;
-    QStringList _lines;
-    OvSimulation _sim;
 };
 
 // A structured mesh over [0, lx] x [0, ly] (x [0, lz]) of quad4 (hex8)

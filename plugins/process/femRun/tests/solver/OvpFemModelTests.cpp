@@ -2,17 +2,8 @@
 // direct solver, the mesh plugin and the diffusion test physics from their
 // folders, and the solution script calls the fem table.
 
-#include "OvSimulation.h"
-
-#include "log/OvLog.h"
-#include "mesh/OvMesh.h"
-#include "model/OvModelData.h"
-#include "model/OvSimulationData.h"
 #include "model/OvValueAccessor.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
+#include "testsupport/OvModelHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -20,65 +11,17 @@
 
 namespace {
 
-int argc = 1;
-char arg0[] = "femRun_fem_model_tests";
-char* argv[] = {arg0, nullptr};
-
-QCoreApplication& app()
-{
-    static QCoreApplication* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
-
-class Model
+class Model : public OvModelHarness
 {
 public:
-    Model() { OvSetStringListLogging(true, &_lines); }
-    ~Model()
-    {
-        _sim.clear();
-        OvSetStringListLogging(false, nullptr);
-    }
-
-    bool load(const QByteArray& text, const QByteArray& script)
-    {
-        app();
-        write("config.lua", "logToConsole = false\npluginDir = '" ORVA_PLUGIN_DIR ";" ORVA_DIFFUSION_PLUGIN_DIR
-                            "'\nunitsDir = '" ORVA_UNITS_DIR "'\nredirectPrintToLogger = true\n");
-        if (!_sim.initLibrary(_dir.filePath("config.lua"), QString(), 0, QString(), QString(), QString(),
-                              OvSimulation::NoServer, 0, QString(), false))
-            return false;
-        write("model.lua", text + "\nfunction ProcessScript()\n" + script + "\nend\n");
-        return _sim.initSimulation(_dir.filePath("model.lua"), {}, -1, nullptr);
-    }
-    bool run() { return _sim.run() == OvSimulationCompleted; }
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR ";" ORVA_DIFFUSION_PLUGIN_DIR) {}
+    bool load(const QByteArray& text, const QByteArray& script) { return loadModel(withScript(text, script)); }
     double nodeValue(const QString& id, int node) const
     {
-        const OvMesh* mesh = _sim.data()->modelData()->meshes().value("m");
-        std::unique_ptr<OvValueAccessor> acc(mesh->nodeValueAccessor(id, Unit(), mesh->logger()));
+        const OvMesh* m = mesh("m");
+        std::unique_ptr<OvValueAccessor> acc(m->nodeValueAccessor(id, Unit(), m->logger()));
         return *acc->value(node);
     }
-    bool logged(const QString& part) const
-    {
-        for (const QString& line : _lines)
-            if (line.contains(part))
-                return true;
-        return false;
-    }
-    std::string log() const { return _lines.join("\n").toStdString(); }
-
-private:
-    void write(const QString& name, const QByteArray& text) const
-    {
-        QFile file(_dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
-
-    QCoreApplication& _app = app();
-    QTemporaryDir _dir;
-    QStringList _lines;
-    OvSimulation _sim;
 };
 
 // A bar of n bar2 elements over [0, 2] with k = 1.5, s = 3 and T = 0 at both
