@@ -2,92 +2,47 @@
 // as orva loads it: the test physics plugin and the mesh plugin come from
 // the folders the configuration names.
 
-#include "OvSimulation.h"
-
-#include "log/OvLog.h"
 #include "mesh/OvCellGroupSet.h"
 #include "model/OvSimulationData.h"
 #include "model/OvSolutionData.h"
 #include "model/OvValueAccessor.h"
 #include "physics/OvpFemPhysicsCommon.h"
 #include "physics/OvpFemPhysicsCoupled.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
+#include "testsupport/OvModelHarness.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-int argc = 1;
-char arg0[] = "femRun_model_tests";
-char* argv[] = {arg0, nullptr};
-
-QCoreApplication& app()
-{
-    static QCoreApplication* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
-
-class Model
+class Model : public OvModelHarness
 {
 public:
-    Model() { OvSetStringListLogging(true, &_lines); }
-    ~Model()
-    {
-        _sim.clear();
-        OvSetStringListLogging(false, nullptr);
-    }
+    Model() : OvModelHarness(FEM_TEST_PLUGIN_DIR ";" ORVA_MESH_PLUGIN_DIR) {}
 
     bool load(const QByteArray& physicsKeys, const QByteArray& extra = "", const QByteArray& type = "test")
     {
-        write("config.lua", "logToConsole = false\npluginDir = '" FEM_TEST_PLUGIN_DIR ";" ORVA_MESH_PLUGIN_DIR
-                            "'\nunitsDir = '" ORVA_UNITS_DIR "'\n");
-        if (!_sim.initLibrary(_dir.filePath("config.lua"), QString(), 0, QString(), QString(), QString(),
-                              OvSimulation::NoServer, 0, QString(), false))
-            return false;
-        write("model.lua",
-              "Simulation{ name = 'test', options = { maxThreads = 0 } }\n"
-              "StateVar{ id = 'u', unit = 'm', dim = 2 }\n"
-              "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm',"
-              "  stateVars = { 'u' }, nodeData = {{0,0},{1,0},{2,0},{0,1},{1,1},{2,1}},"
-              "  cellData = {{ cellType = 'quad4', cellGroup = 'g', cellList = {{1,2,5,4},{2,3,6,5}} }},"
-              "  cellAttributes = {{ id = 'E', unit = 'MPa', defVal = 3 }},"
-              "  nodeAttributes = {{ id = 'f', unit = 'N', dim = 2 }} }\n"
-              "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm',"
-              "  properties = {{ id = 'ux', unit = 'm' }}, nodeValues = {{ 1, 0.5 }, { 4, 0.25 }} }\n"
-                  + extra + "PhysicalMethod{ id = 'p', typeName = 'FemTestPhysics." + type + "', type = 'fem', mesh = 'm', "
-                  + physicsKeys + " }\nfunction ProcessScript() end\n");
-        return _sim.initSimulation(_dir.filePath("model.lua"), {}, -1, nullptr);
+        return loadModel(
+            "Simulation{ name = 'test', options = { maxThreads = 0 } }\n"
+            "StateVar{ id = 'u', unit = 'm', dim = 2 }\n"
+            "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm',"
+            "  stateVars = { 'u' }, nodeData = {{0,0},{1,0},{2,0},{0,1},{1,1},{2,1}},"
+            "  cellData = {{ cellType = 'quad4', cellGroup = 'g', cellList = {{1,2,5,4},{2,3,6,5}} }},"
+            "  cellAttributes = {{ id = 'E', unit = 'MPa', defVal = 3 }},"
+            "  nodeAttributes = {{ id = 'f', unit = 'N', dim = 2 }} }\n"
+            "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm',"
+            "  properties = {{ id = 'ux', unit = 'm' }}, nodeValues = {{ 1, 0.5 }, { 4, 0.25 }} }\n"
+                + extra + "PhysicalMethod{ id = 'p', typeName = 'FemTestPhysics." + type + "', type = 'fem', mesh = 'm', "
+                + physicsKeys + " }\nfunction ProcessScript() end\n");
     }
     // The class lives in the plugin: checked by its name, not by its type.
     template <class Physics = OvpFemPhysicsCommon>
     Physics* physics(const char* type = "test") const
     {
-        OvPhysics* p = _sim.data()->solutionData()->physics().value("p");
+        OvPhysics* p = data()->solutionData()->physics().value("p");
         return p && QByteArray(p->pluginName()) == "FemTestPhysics" && QByteArray(p->pluginType()) == type
                    ? static_cast<Physics*>(p)
                    : nullptr;
     }
-    bool logged(const QString& part) const
-    {
-        return std::any_of(_lines.cbegin(), _lines.cend(), [&](const QString& l) { return l.contains(part); });
-    }
-    std::string log() const { return _lines.join("\n").toStdString(); }
-
-private:
-    void write(const QString& name, const QByteArray& text) const
-    {
-        QFile file(_dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
-
-    QCoreApplication& _app = app();
-    QTemporaryDir _dir;
-    QStringList _lines;
-    OvSimulation _sim;
 };
 
 TEST(FemPhysicsModel, LoadsItsValuesAndReportsThem)
