@@ -4,8 +4,6 @@
 // property set and a physics of the solid plugin over it. Shared by the
 // model tests and the benchmarks.
 
-#include "OvSimulation.h"
-
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
 #include "mesh/OvCell.h"
@@ -18,10 +16,7 @@
 #include "model/OvSolutionData.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
+#include "testsupport/OvModelHarness.h"
 
 #include <armadillo>
 
@@ -31,74 +26,26 @@
 
 namespace solidtest {
 
-inline int argc = 1;
-inline char arg0[] = "solidFemPhysics";
-inline char* argv[] = {arg0, nullptr};
-
-inline QCoreApplication& app()
-{
-    static QCoreApplication* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
-
-class Model
+class Model : public OvModelHarness
 {
 public:
-    Model() { OvSetStringListLogging(true, &_lines); }
-    ~Model()
-    {
-        _sim.clear();
-        OvSetStringListLogging(false, nullptr);
-    }
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
 
     bool load(const QByteArray& text, const QByteArray& script = "")
     {
-        write("config.lua", "logToConsole = false\npluginDir = '" ORVA_PLUGIN_DIR "'\nunitsDir = '" ORVA_UNITS_DIR
-                            "'\nredirectPrintToLogger = true\n");
-        if (!_sim.initLibrary(_dir.filePath("config.lua"), QString(), 0, QString(), QString(), QString(),
-                              OvSimulation::NoServer, 0, QString(), false))
-            return false;
-        write("model.lua", "Simulation{ name = 'solid', options = { maxThreads = 0 } }\n" + text +
-                               "\nfunction ProcessScript()\n" + script + "\nend\n");
-        return _sim.initSimulation(_dir.filePath("model.lua"), {}, -1, nullptr);
+        return loadModel(withScript("Simulation{ name = 'solid', options = { maxThreads = 0 } }\n" + text, script));
     }
-    bool run() { return _sim.run() == OvSimulationCompleted; }
-    OvSimulationData* data() const { return _sim.data(); }
     OvpMechanicalSolid* physics() const { return dynamic_cast<OvpMechanicalSolid*>(mechanical()); }
     OvpMechanicalPhysics* mechanical() const
     {
-        return dynamic_cast<OvpMechanicalPhysics*>(_sim.data()->solutionData()->physics().value("p"));
+        return dynamic_cast<OvpMechanicalPhysics*>(data()->solutionData()->physics().value("p"));
     }
-    OvElementMesh* mesh() const
-    {
-        return dynamic_cast<OvElementMesh*>(_sim.data()->modelData()->meshes().value("m"));
-    }
+    OvElementMesh* mesh() const { return dynamic_cast<OvElementMesh*>(OvModelHarness::mesh("m")); }
     arma::vec nodeValue(const QString& id, int node) const
     {
         std::unique_ptr<OvValueAccessor> acc(mesh()->nodeValueAccessor(id, Unit(), mesh()->logger()));
         return arma::vec(acc->value(node), acc->info()->size());
     }
-    bool logged(const QString& part) const
-    {
-        for (const QString& line : _lines)
-            if (line.contains(part))
-                return true;
-        return false;
-    }
-    std::string log() const { return _lines.join("\n").toStdString(); }
-
-private:
-    void write(const QString& name, const QByteArray& text) const
-    {
-        QFile file(_dir.filePath(name));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(text);
-    }
-
-    QCoreApplication& _app = app();
-    QTemporaryDir _dir;
-    QStringList _lines;
-    OvSimulation _sim;
 };
 
 inline QByteArray number(double v) { return QByteArray::number(v, 'g', 17); }
