@@ -364,44 +364,47 @@ bool OvpFemSolver::solveLinearSystem(bool assembledElsewhere)
     return true;
 }
 
+bool OvpFemSolver::sizeResidual()
+{
+    OV_LOG(*_logger, InfoLevel, tr("Calculating residual..."));
+    const int n = int(_x.n_elem);
+    if (int(_r.n_elem) == n)
+        return true;
+    try {
+        _r.zeros(n);
+    } catch (const std::bad_alloc&) {
+        OV_LOG(*_logger, ErrorLevel, tr("Error allocating memory for residual vectors"));
+        return false;
+    }
+    return true;
+}
+
+void OvpFemSolver::residualStatistics(double* norm, double* largest, double* mean)
+{
+    *norm = arma::norm(_r, 2);
+    _simulationData->resultsData()->setResultAttributeValue(_iterErrAttribute, *norm);
+    const arma::uword n = _r.n_elem;
+    if (largest)
+        *largest = n > 0 ? arma::max(arma::abs(_r)) : 0.0;
+    if (mean)
+        *mean = n > 0 ? arma::accu(arma::abs(_r)) / double(n) : 0.0;
+}
+
 bool OvpFemSolver::calcLinearResidual(double* norm, double* largest, double* mean)
 {
     if (!checkInitialized())
         return false;
     if (!_assembler)
         return true;
-    OV_LOG(*_logger, InfoLevel, tr("Calculating residual..."));
-    const int n = int(_x.n_elem);
-    if (int(_r.n_elem) != n) {
-        try {
-            _r.zeros(n);
-        } catch (const std::bad_alloc&) {
-            OV_LOG(*_logger, ErrorLevel, tr("Error allocating memory for residual vectors"));
-            return false;
-        }
-    }
-    if (prepareMatrices(false) != 0)
+    if (!sizeResidual() || prepareMatrices(false) != 0)
         return false;
     OvSolverMatrix* K = systemMatrix();
     arma::Col<double>* F = systemVector();
-    if (!K || !F || int(F->n_elem) != n)
+    if (!K || !F || F->n_elem != _x.n_elem)
         return false;
     K->mul(_x, _r);
     _r -= *F;
-    *norm = arma::norm(_r, 2);
-    _simulationData->resultsData()->setResultAttributeValue(_iterErrAttribute, *norm);
-    if (largest || mean) {
-        double big = 0.0, sum = 0.0;
-        for (int i = 0; i < n; ++i) {
-            const double a = std::abs(_r(i));
-            big = std::max(big, a);
-            sum += a;
-        }
-        if (largest)
-            *largest = big;
-        if (mean)
-            *mean = n > 0 ? sum / n : 0.0;
-    }
+    residualStatistics(norm, largest, mean);
     return true;
 }
 

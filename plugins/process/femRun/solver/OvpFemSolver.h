@@ -118,6 +118,10 @@ protected:
     [[noreturn]] void raiseCanceled();
     bool forwardStateEvent(OvStateDump* dump, bool (OvpFemPhysics::*event)(OvStateDump*), const char* message);
     bool checkInitialized();
+    // The residual r of the current x: sized (with the progress line), and its
+    // norm (also the iteration-error attribute), largest and mean |r_i|.
+    bool sizeResidual();
+    void residualStatistics(double* norm, double* largest, double* mean);
 
     const int _instance;
     OvElementMesh* _mesh;

@@ -298,20 +298,11 @@ bool OvpFemTransientSolver::transientLinearResidual(double dt, double* norm, dou
         return false;
     if (!_assembler)
         return true;
-    OV_LOG(*_logger, InfoLevel, tr("Calculating residual..."));
-    const int n = int(_x.n_elem);
-    if (int(_r.n_elem) != n) {
-        try {
-            _r.zeros(n);
-        } catch (const std::bad_alloc&) {
-            OV_LOG(*_logger, ErrorLevel, tr("Error allocating memory for residual vectors"));
-            return false;
-        }
-    }
-    if (!prepareLinearSystem(dt))
+    if (!sizeResidual() || !prepareLinearSystem(dt))
         return false;
     OvSolverMatrix* A = systemMatrix();
     const arma::Col<double>* b = systemVector();
+    const int n = int(_x.n_elem);
     if (!A || !b || int(b->n_elem) != n)
         return false;
     A->mul(_x, _r);
@@ -319,15 +310,6 @@ bool OvpFemTransientSolver::transientLinearResidual(double dt, double* norm, dou
     for (int i = 0; i < n; ++i)
         if (std::abs((*b)(i)) >= 1e-12)
             _r(i) = (_r(i) - (*b)(i)) / (*b)(i);
-    *norm = arma::norm(_r, 2);
-    _simulationData->resultsData()->setResultAttributeValue(_iterErrAttribute, *norm);
-    if (maxAbs || meanAbs) {
-        const double big = n > 0 ? arma::max(arma::abs(_r)) : 0.0;
-        const double mean = n > 0 ? arma::accu(arma::abs(_r)) / n : 0.0;
-        if (maxAbs)
-            *maxAbs = big;
-        if (meanAbs)
-            *meanAbs = mean;
-    }
+    residualStatistics(norm, maxAbs, meanAbs);
     return true;
 }

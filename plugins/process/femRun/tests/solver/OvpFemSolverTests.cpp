@@ -314,6 +314,22 @@ TEST_F(FemSolverTest, ResidualCountsAndSolveWithoutAssembly)
     EXPECT_EQ(solver->runCount(), 2u);
 }
 
+// Before the solve x is 0, so r = -F: on four bar2 elements of h = 0.25 with
+// a unit source each of the three free nodes carries s h = 0.25.
+TEST_F(FemSolverTest, ResidualOfTheStartingStateIsTheLoad)
+{
+    makeBar(4, 1.0);
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 1.0);
+    p->fixed = {{0, 0.0}, {4, 0.0}};
+    auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode);
+    ASSERT_TRUE(solver->init());
+    double norm = -1, largest = -1, mean = -1;
+    ASSERT_TRUE(solver->calcLinearResidual(&norm, &largest, &mean));
+    EXPECT_NEAR(norm, 0.25 * std::sqrt(3.0), 1e-14);
+    EXPECT_NEAR(largest, 0.25, 1e-14);
+    EXPECT_NEAR(mean, 0.25, 1e-14);
+}
+
 TEST_F(FemSolverTest, ThrowingElementFailsAndTheNextAssemblyIsClean)
 {
     makeBar(6, 1.0);
