@@ -4,15 +4,14 @@
 
 #include "OvLuaCellMesh.h"
 #include "OvLuaElementMesh.h"
-#include "OvLuaGuard.h"
 #include "OvLuaMeshParam.h"
 #include "OvLuaObject.h"
+#include "OvLuaProcessFunctions.h"
 #include "OvLuaValueAccessor.h"
 #include "OvLuakit.h"
 
 #include "geometry/OvGeometryUtils.h"
 #include "log/OvLog.h"
-#include "log/OvTimeMsg.h"
 #include "mesh/OvCellMesh.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvSimulationData.h"
@@ -121,46 +120,23 @@ OvpGeomRun::OvpGeomRun(OvSimulationData* simulationData, const QString& id, cons
 
 void OvpGeomRun::loadFunctions(LuaTable& table)
 {
-    lua_State* L = table.env()->state();
-    table.push();
-    for (const Function* f = functions; f->name; ++f) {
-        lua_pushlightuserdata(L, const_cast<Function*>(f));
-        lua_pushlightuserdata(L, this);
-        lua_pushlightuserdata(L, const_cast<OvLogCategory*>(&logger()));
-        lua_pushcclosure(L, &OvpGeomRun::dispatch, 3);
-        lua_setfield(L, -2, f->name);
-    }
-    lua_pop(L, 1);
+    OvLuaProcessFunctions::registerAll(table, functions, this, logger(), &OvpGeomRun::dispatch);
 }
 
 QStringList OvpGeomRun::functionList()
 {
-    QStringList names;
-    for (const Function* f = functions; f->name; ++f)
-        names << QString::fromLatin1(f->name);
-    return names;
+    return OvLuaProcessFunctions::names(functions);
 }
 
 int OvpGeomRun::dispatch(lua_State* L)
 {
-    if (LuaEnv::cancelRequested(L))
-        OvLuaObject::raiseCanceled(L);
-    const auto* f = static_cast<const Function*>(lua_touserdata(L, lua_upvalueindex(1)));
-    auto* process = static_cast<OvpGeomRun*>(lua_touserdata(L, lua_upvalueindex(2)));
-    const auto& logger = *static_cast<const OvLogCategory*>(lua_touserdata(L, lua_upvalueindex(3)));
-    const QString name = QString::fromLatin1(f->name);
+    const auto* f = static_cast<const Function*>(OvLuaProcessFunctions::entry(L));
+    auto* process = static_cast<OvpGeomRun*>(OvLuaProcessFunctions::process(L));
     const QString callName = QStringLiteral("%1.%2").arg(QString::fromLatin1(process->pluginType()),
                                                           QString::fromLatin1(f->callName));
     const QByteArray guardName = callName.toUtf8();
-    int results = 0;
-    {
-        OvTimeMsg timer(logger, QStringLiteral("Process %1()").arg(name));
-        // A C++ exception must not cross the interpreter's frames: it
-        // becomes a Lua error naming the call.
-        results = OvLuaGuard::run(L, guardName.constData(), [&] { return (process->*(f->run))(L, callName); });
-    }
-    OvLogMemoryUsage(logger, QStringLiteral("after running process %1()").arg(name));
-    return results;
+    return OvLuaProcessFunctions::run(L, QString::fromLatin1(f->name), guardName.constData(),
+                                      [&] { return (process->*(f->run))(L, callName); });
 }
 
 // ---------------------------------------------------------------- hull

@@ -7,7 +7,7 @@
 #include "OvpMmNodeBucketIndex.h"
 #include "OvpMmNodeMeshMapping.h"
 
-#include "OvLuaGuard.h"
+#include "OvLuaProcessFunctions.h"
 #include "OvLuaMesh.h"
 #include "OvLuaMeshParam.h"
 #include "OvLuaObject.h"
@@ -16,7 +16,6 @@
 
 #include "log/OvLog.h"
 #include "log/OvLogCategory.h"
-#include "log/OvTimeMsg.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvSimulationData.h"
 
@@ -84,42 +83,19 @@ OvpMeshMapRun::OvpMeshMapRun(OvSimulationData* simulationData, const QString& id
 
 void OvpMeshMapRun::loadFunctions(LuaTable& table)
 {
-    lua_State* L = table.env()->state();
-    table.push();
-    for (const Function* f = functions; f->name; ++f) {
-        lua_pushlightuserdata(L, const_cast<Function*>(f));
-        lua_pushlightuserdata(L, this);
-        lua_pushlightuserdata(L, const_cast<OvLogCategory*>(&logger()));
-        lua_pushcclosure(L, &OvpMeshMapRun::call, 3);
-        lua_setfield(L, -2, f->name);
-    }
-    lua_pop(L, 1);
+    OvLuaProcessFunctions::registerAll(table, functions, this, logger(), &OvpMeshMapRun::call);
 }
 
 QStringList OvpMeshMapRun::functionList()
 {
-    QStringList names;
-    for (const Function* f = functions; f->name; ++f)
-        names << QString::fromLatin1(f->name);
-    return names;
+    return OvLuaProcessFunctions::names(functions);
 }
 
 int OvpMeshMapRun::call(lua_State* L)
 {
-    const auto* f = static_cast<const Function*>(lua_touserdata(L, lua_upvalueindex(1)));
-    auto* process = static_cast<OvpMeshMapRun*>(lua_touserdata(L, lua_upvalueindex(2)));
-    const auto* logger = static_cast<const OvLogCategory*>(lua_touserdata(L, lua_upvalueindex(3)));
-    if (LuaEnv::cancelRequested(L))
-        OvLuaObject::raiseCanceled(L);
-    return OvLuaGuard::run(L, f->name, [&] {
-        int results;
-        {
-            OvTimeMsg timer(*logger, QStringLiteral("Process %1()").arg(QLatin1String(f->name)));
-            results = (process->*(f->method))(L);
-        }
-        OvLogMemoryUsage(*logger, QStringLiteral("after running process %1()").arg(QLatin1String(f->name)));
-        return results;
-    });
+    const auto* f = static_cast<const Function*>(OvLuaProcessFunctions::entry(L));
+    auto* process = static_cast<OvpMeshMapRun*>(OvLuaProcessFunctions::process(L));
+    return OvLuaProcessFunctions::run(L, QLatin1String(f->name), f->name, [&] { return (process->*(f->method))(L); });
 }
 
 int OvpMeshMapRun::buildBucketIndex(lua_State* L)
