@@ -16,4 +16,7 @@ build/release/bin/orva -o "$out" -restore examples/cube/cube.lua
 # examples/lame-cylinder: a thick cylinder under pressure against Lame's solution.
 mkdir -p build/release/examples/lame-run
 build/release/bin/orva -o build/release/examples/lame-run examples/lame-cylinder/lame.lua
+# examples/large-stretch: load steps of the nonlinear solver against a hyperelastic closed form.
+mkdir -p build/release/examples/stretch-run
+build/release/bin/orva -o build/release/examples/stretch-run examples/large-stretch/stretch.lua
 echo "The example saved its restart state in $out (cube_dump_000001.dmp, listed in cube_dump_control.ldmp)"
