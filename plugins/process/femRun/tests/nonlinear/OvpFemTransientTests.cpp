@@ -345,6 +345,108 @@ TEST_F(TransientTest, RateFormStepsOfTheNonlinearSolver)
     EXPECT_TRUE(OvpFemNLSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()).init());
 }
 
+// A solver of another plugin: some late operations replaced, the calls recorded.
+class ProbeSolver : public OvpFemNLSolver
+{
+public:
+    using OvpFemNLSolver::OvpFemNLSolver;
+    void setSolverType(int type) { _options.solverType = type; }
+    FemResultType assembleCapacityAndStiffness() { return assembleSets(false, false, true, true, false); }
+
+    bool staticLinearSolver(double, double* value, bool* converged) override
+    {
+        calls << QStringLiteral("staticLinearSolver");
+        *value = 7.0;
+        *converged = true;
+        return true;
+    }
+    bool transientSolver(double dt, double* nextDt, bool*, double*, int* iterations, bool) override
+    {
+        calls << QStringLiteral("transientSolver");
+        *nextDt = 2.0 * dt;
+        *iterations = 5;
+        return true;
+    }
+    bool stepTransientNonlinearAut(double dt, double* nextDt) override
+    {
+        calls << QStringLiteral("stepTransientNonlinearAut");
+        *nextDt = 3.0 * dt;
+        return true;
+    }
+    void setTransientSystem(double dt) override
+    {
+        calls << QStringLiteral("setTransientSystem");
+        OvpFemNLSolver::setTransientSystem(dt);
+    }
+
+    QStringList calls;
+};
+
+TEST_F(TransientTest, StepsGoThroughTheOperationsADerivedSolverReplaces)
+{
+    makeBar(2, 1.0, 1.0, 1.0);
+    _sim.setCurrentTime(0.0, false);
+    OvpFemSolverOptions o;
+    o.numThreads = 0;
+    ProbeSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+    ASSERT_TRUE(solver.init());
+    const struct
+    {
+        int type;
+        const char* call;
+        double value;
+    } cases[] = {{OvpFemNLSolver::StaticLinear, "staticLinearSolver", 7.0},
+                 {OvpFemNLSolver::TransientNonlinear, "transientSolver", 0.2},
+                 {OvpFemNLSolver::StaticAutomatic, "stepTransientNonlinearAut", 0.3},
+                 {OvpFemNLSolver::HydraulicFracture, "stepTransientNonlinearAut", 0.3},
+                 {OvpFemNLSolver::TransientAutomatic, "stepTransientNonlinearAut", 0.3}};
+    for (const auto& c : cases) {
+        solver.calls.clear();
+        solver.setSolverType(c.type);
+        double value = 0.0;
+        bool converged = false;
+        int iterations = 0;
+        ASSERT_TRUE(solver.runStep(0.1, &value, &converged, nullptr, &iterations, false)) << c.type;
+        EXPECT_EQ(solver.calls, QStringList{QString::fromLatin1(c.call)}) << c.type;
+        EXPECT_DOUBLE_EQ(value, c.value) << c.type;
+    }
+    // The built linear step forms its system through the replaceable operation.
+    solver.calls.clear();
+    solver.setSolverType(OvpFemNLSolver::TransientLinear);
+    ASSERT_TRUE(solver.runStep(0.1, nullptr, nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(solver.calls, QStringList{QStringLiteral("setTransientSystem")});
+}
+
+TEST_F(TransientTest, TransientSystemInTheStiffnessAndInitialFixedValues)
+{
+    // Two bar2 elements of h = 0.5, k = c = 1: K = (k/h) [1 -1; -1 1] and
+    // C = (c h / 6) [2 1; 1 2] per element; theta = 0.5, dt = 0.1.
+    makeBar(2, 1.0, 1.0, 1.0);
+    _physics->fixed.clear();
+    OvpFemSolverOptions o;
+    o.numThreads = 0;
+    o.integrationWeight = 0.5;
+    ProbeSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+    ASSERT_TRUE(solver.init());
+    ASSERT_EQ(solver.assembleCapacityAndStiffness(), OvpFemPhysics::FemOk);
+    solver.setTransientSystem2(0.1);
+    const OvSolverMatrix* K = solver.matrixSet().globalMatrix(OVP_FEM_K_MATRIX);
+    const double f = 0.05;
+    EXPECT_NEAR(K->at(0, 0), 1.0 / 6.0 + f * 2.0, 1e-14);
+    EXPECT_NEAR(K->at(0, 1), 1.0 / 12.0 - f * 2.0, 1e-14);
+    EXPECT_NEAR(K->at(1, 1), 1.0 / 3.0 + f * 4.0, 1e-14);
+    EXPECT_NEAR(K->at(2, 0), 0.0, 1e-14);
+    EXPECT_NEAR(K->at(2, 2), 1.0 / 6.0 + f * 2.0, 1e-14);
+
+    _physics->fixed = {{0, 2.0}, {2, -1.0}};
+    int count = -1;
+    ASSERT_TRUE(solver.IntialFixedBoundaryConditions(&count));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(solver.solution()(0), 2.0);
+    EXPECT_EQ(solver.solution()(2), -1.0);
+    EXPECT_EQ(solver.fixedDofs(), QList<int>({0, 2}));
+}
+
 TEST_F(TransientTest, StepSizeControls)
 {
     makeBar(2, 1.0, 1.0, 1.0);
