@@ -824,6 +824,18 @@ void OvpFemNLSolver::setTransientSystem(double dt)
     C->ensureDiagonal();
 }
 
+bool OvpFemNLSolver::finishConvergedStep(double t1, const QString& unit, bool saveElements)
+{
+    OV_LOG(*_logger, InfoLevel, tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
+    for (OvpFemPhysics* p : _physics)
+        if (!p->calcDerivedResults(true))
+            return false;
+    if (!saveElements || !_options.saveElementData)
+        return true;
+    OV_LOG(*_logger, InfoLevel, tr("Saving elemental data at time: %1 %2").arg(t1).arg(unit));
+    return saveElementData(int(t1)) == OvpFemPhysics::FemOk;
+}
+
 void OvpFemNLSolver::setTransientSystem2(double dt)
 {
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
@@ -964,11 +976,7 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
             if (!saveInternalForceAttributes(_newRate))
                 return rollBack();
             _x += _stepIncrement;
-            OV_LOG(*_logger, InfoLevel, tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
-            for (OvpFemPhysics* p : _physics)
-                if (!p->calcDerivedResults(true))
-                    return false;
-            if (!_mesh->saveState(OvValueSet::Copy, *_logger))
+            if (!finishConvergedStep(t1, unit, true) || !_mesh->saveState(OvValueSet::Copy, *_logger))
                 return false;
             *converged = true;
             done = true;
@@ -1245,10 +1253,8 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
             if (!saveInternalForceAttributes(_rate))
                 return rollBack();
             _x += _stepIncrement;
-            OV_LOG(*_logger, InfoLevel, tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
-            for (OvpFemPhysics* p : _physics)
-                if (!p->calcDerivedResults(true))
-                    return false;
+            if (!finishConvergedStep(t1, unit, false))
+                return false;
             const double size = norm(_x) == 0.0 ? 1.0 : norm(_x);
             a = 0.5 * h * norm(_rate - _previousRate) / size;
             c = norm(_x - x0) / size;
@@ -1565,11 +1571,8 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
                 if (!saveInternalForceAttributes(_rate))
                     return rollBack();
                 _x += _stepIncrement;
-                OV_LOG(*_logger, InfoLevel,
-                       tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
-                for (OvpFemPhysics* p : _physics)
-                    if (!p->calcDerivedResults(true))
-                        return false;
+                if (!finishConvergedStep(t1, unit, true))
+                    return false;
                 ++_convergedSteps;
                 if (!_mesh->saveState(OvValueSet::Copy, *_logger))
                     return false;

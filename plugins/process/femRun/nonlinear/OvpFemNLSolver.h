@@ -107,6 +107,9 @@ protected:
     // The start of the iterated transient steps: state, Fi at the start,
     // Fe, K and C assembled, and the first increment solved into the step increment.
     bool transientPredictor(double h, bool atStart, bool coupledGeostatic, arma::Col<double>& startForce);
+    // A converged transient step at t1: derived results, then (when asked
+    // for and saveElements) the element data file numbered by int(t1).
+    bool finishConvergedStep(double t1, const QString& unit, bool saveElements);
     // The common start of the fixed-dof operations: flags and values per
     // equation, the list kept in fixedDofs, its size into count (may be null).
     bool collectFixedDofs(int* count, QVector<bool>& flags, QVector<double>& values);

@@ -152,5 +152,8 @@ protected:
     int _iterErrAttribute = -1;
     bool _initialized = false;
     bool _inStateDump = false;
+    // The number of the last element data file written.
+    bool _elementDataSaved = false;
+    int _lastElementDataStep = 0;
     lua_State* _luaState = nullptr;
 };

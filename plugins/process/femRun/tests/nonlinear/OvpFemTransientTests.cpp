@@ -20,6 +20,8 @@
 #include "transient/OvpFemTransientSolver.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,50 @@ TEST_F(TransientTest, IteratedTransientDumpRoundTripAndAssemblyErrors)
     EXPECT_FALSE(solver.runStep(dt, &next, &converged, nullptr, nullptr, false));
     EXPECT_EQ(_sim.currentTime(), t);
     EXPECT_EQ(nodeT(3), before);
+}
+
+TEST_F(TransientTest, StepsWithinOneTimeUnitShareTheirElementDataFile)
+{
+    // t1 = 0.25, 0.5, 0.75 are saved under 0, t1 = 1 under 1; a file left
+    // by an earlier run is started anew.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("elements%1.txt"));
+    auto read = [&](const char* number) {
+        QFile file(name.arg(QLatin1String(number)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    };
+    for (int type : {int(OvpFemNLSolver::TransientNonlinear), int(OvpFemNLSolver::TransientDc)}) {
+        {
+            QFile stale(name.arg(QStringLiteral("000000")));
+            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+            stale.write("stale\n");
+        }
+        makeBar(4, 1.0, 1.0, 1.0);
+        _sim.setCurrentTime(0.0, false);
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = type;
+        o.tolerance = {1e-10};
+        o.saveElementData = true;
+        o.saveElementDataFile = name.arg(QStringLiteral("XXXXXX"));
+        o.saveElementDataOptions = OvpFemSolverOptions::SaveIteration | OvpFemSolverOptions::SaveDofValues;
+        OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+        ASSERT_TRUE(solver.init());
+        for (int m = 1; m <= 4; ++m) {
+            double next = 0.0, error = 0.0;
+            bool converged = false;
+            int iterations = 0;
+            ASSERT_TRUE(solver.runStep(0.25, &next, &converged, &error, &iterations, false)) << type;
+            ASSERT_TRUE(converged) << type << " " << m;
+        }
+        const QString first = read("000000"), second = read("000001");
+        EXPECT_EQ(first.count(QStringLiteral("Iteration 0\n")), 3) << type << first.toStdString();
+        EXPECT_FALSE(first.contains(QStringLiteral("stale"))) << type;
+        EXPECT_EQ(second.count(QStringLiteral("Iteration 1\n")), 1) << type << second.toStdString();
+        EXPECT_EQ(first.count(QLatin1Char('\n')), 3 * second.count(QLatin1Char('\n'))) << type;
+        clearModel();
+    }
 }
 
 TEST_F(TransientTest, AutomaticSubIncrementsFollowTheDecay)
