@@ -688,6 +688,22 @@ TEST_F(TransientTest, RungeKutta6IsRefused)
         << log.texts().join('|').toStdString();
 }
 
+TEST_F(TransientTest, ExplicitStepsRefuseTheStabilizedDarcyPhysics)
+{
+    const int base = makeBarMesh(4, 1.0);
+    setPhysics(new OvpTransientTestPhysics(&_sim, "Darcy_Problem", _mesh, base, 1.0, 1.0, 0.0));
+    OvLogCapture log("plugin.FemRun");
+    auto solver = newSolver(RK4);
+    ASSERT_TRUE(solver->init());
+    const double before = nodeT(2);
+    EXPECT_FALSE(solver->transientStep(0.01, false));
+    EXPECT_EQ(nodeT(2), before);
+    EXPECT_TRUE(log.texts().contains(
+        QStringLiteral("*** In the High Order Stabilized FEM Physics, C matrix is singular. Please use a implicit "
+                       "temporal integration method.")))
+        << log.texts().join('|').toStdString();
+}
+
 TEST(GuyanReduction, CondensesTheLastEquations)
 {
     // By hand: condensing x3 of [4 1 0; 1 3 1; 0 1 2] x = (1, 2, 3) leaves
