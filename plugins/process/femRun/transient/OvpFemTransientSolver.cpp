@@ -259,6 +259,8 @@ bool OvpFemTransientSolver::solveGuyanReduction()
         return refuse(tr("the interior block can not be solved"));
     case OvpFemGuyanResult::ReducedSingular:
         return refuse(tr("the reduced system can not be solved"));
+    case OvpFemGuyanResult::OutOfMemory:
+        return refuse(tr("not enough memory for the condensed system of %1 equations").arg(n - m));
     }
     printSolution();
     return true;

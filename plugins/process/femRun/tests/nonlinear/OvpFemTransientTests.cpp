@@ -716,22 +716,30 @@ TEST(GuyanReduction, CondensesTheLastEquations)
         ASSERT_EQ(ovpFemGuyanReduction(A, F, m, x), OvpFemGuyanResult::Solved) << m;
         EXPECT_LT(arma::abs(x - expected).max(), 1e-14) << m;
     }
-    // An unsymmetric banded system with a coupled interior block of 7 and
-    // retained unknowns that do not touch it, against a dense solve.
-    const arma::uword n = 20;
-    arma::mat D(n, n, arma::fill::zeros);
-    for (arma::uword i = 0; i < n; ++i) {
-        D(i, i) = 4.0 + 0.1 * i;
-        if (i + 1 < n) {
-            D(i, i + 1) = -1.0;
-            D(i + 1, i) = -0.5;
+    // Unsymmetric banded systems against a dense solve: an interior block
+    // of 7 coupled to retained unknowns that do not touch it, one of 300
+    // (solved sparse), and interiors split into independent pairs.
+    const struct
+    {
+        arma::uword n, m;
+        bool pairs;
+    } banded[] = {{20, 7, false}, {600, 300, false}, {40, 20, true}};
+    for (const auto& c : banded) {
+        const arma::uword n = c.n, r = n - c.m;
+        arma::mat D(n, n, arma::fill::zeros);
+        for (arma::uword i = 0; i < n; ++i) {
+            D(i, i) = 4.0 + 0.1 * i;
+            if (i + 1 < n && !(c.pairs && i >= r && (i - r) % 2 == 1)) {
+                D(i, i + 1) = -1.0;
+                D(i + 1, i) = -0.5;
+            }
         }
+        D(2, n - 3) = D(n - 3, 2) = 0.3;
+        const arma::vec G = arma::linspace(1.0, 2.0, n);
+        arma::vec x;
+        ASSERT_EQ(ovpFemGuyanReduction(arma::sp_mat(D), G, c.m, x), OvpFemGuyanResult::Solved) << n;
+        EXPECT_LT(arma::abs(x - arma::solve(D, G)).max(), 1e-12) << n;
     }
-    D(2, 17) = D(17, 2) = 0.3;
-    const arma::vec G = arma::linspace(1.0, 2.0, n);
-    arma::vec x;
-    ASSERT_EQ(ovpFemGuyanReduction(arma::sp_mat(D), G, 7, x), OvpFemGuyanResult::Solved);
-    EXPECT_LT(arma::abs(x - arma::solve(D, G)).max(), 1e-13);
 
     // Partitions that do not fit and singular blocks leave x alone.
     const arma::vec kept = {7.0, 8.0, 9.0};
