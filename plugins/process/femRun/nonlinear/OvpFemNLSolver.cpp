@@ -156,6 +156,17 @@ bool OvpFemNLSolver::collectFixedDofs(int* count, QVector<bool>& flags, QVector<
     return true;
 }
 
+bool OvpFemNLSolver::IntialFixedBoundaryConditions(int* count)
+{
+    QVector<bool> flags;
+    QVector<double> values;
+    if (!collectFixedDofs(count, flags, values))
+        return false;
+    for (int e : _fixedDofs)
+        _x(e) = values[e];
+    return true;
+}
+
 bool OvpFemNLSolver::runLinear()
 {
     _linearRun = true;
@@ -236,9 +247,24 @@ bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, d
     }
 }
 
+bool OvpFemNLSolver::isDynamic() const
+{
+    return _options.solverType == DynamicLinear || _options.solverType == DynamicNonlinear;
+}
+
+bool OvpFemNLSolver::isNonlinear() const
+{
+    return _options.solverType == StaticNonlinear || _options.solverType == DynamicNonlinear;
+}
+
 void OvpFemNLSolver::setLoad()
 {
     _options.load = _options.loadOld + _loadIncrement;
+}
+
+void OvpFemNLSolver::setTime()
+{
+    _options.time = _options.timeOld + _timeIncrement;
 }
 
 bool OvpFemNLSolver::setState()
@@ -250,14 +276,20 @@ bool OvpFemNLSolver::update()
 {
     if (!_assembler->loadResultData(_x) || !_mesh->saveState(OvValueSet::Copy, *_logger))
         return false;
-    _options.loadOld = _options.load;
+    if (isDynamic())
+        _options.timeOld = _options.time;
+    else
+        _options.loadOld = _options.load;
     return true;
 }
 
 bool OvpFemNLSolver::restore()
 {
     const bool ok = _assembler->saveResultData(_x, 1.0);
-    _options.load = _options.loadOld;
+    if (isDynamic())
+        _options.time = _options.timeOld;
+    else
+        _options.load = _options.loadOld;
     return ok;
 }
 
@@ -647,10 +679,8 @@ bool OvpFemNLSolver::fillStateControlMapData(QMap<QString, QVariant>* map)
 {
     if (!OvpFemSolver::fillStateControlMapData(map))
         return false;
-    if (_options.solverType == TransientNonlinear) {
-        map->insert(QStringLiteral("NL_solverType"), unsigned(_options.solverType));
-        return true;
-    }
+    if (_options.solverType == TransientNonlinear)
+        return fillStateControlMapDataTransientSolver(map);
     return _options.solverType == StaticNonlinear && fillStateControlMapDataStaticSolver(map);
 }
 
@@ -658,12 +688,8 @@ bool OvpFemNLSolver::stateControlMapDataLoaded(QMap<QString, QVariant>* map)
 {
     if (!OvpFemSolver::stateControlMapDataLoaded(map))
         return false;
-    if (_options.solverType == TransientNonlinear) {
-        if (map->value(QStringLiteral("NL_solverType")).toInt() == _options.solverType)
-            return true;
-        OV_LOG(*_logger, ErrorLevel, tr("Error loading saved state data. Unexpected solver type"));
-        return false;
-    }
+    if (_options.solverType == TransientNonlinear)
+        return stateControlMapDataLoadedTransientSolver(map);
     return _options.solverType == StaticNonlinear && stateControlMapDataLoadedStaticSolver(map);
 }
 
@@ -677,12 +703,29 @@ bool OvpFemNLSolver::fillStateControlMapDataStaticSolver(QMap<QString, QVariant>
     return true;
 }
 
+bool OvpFemNLSolver::fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map)
+{
+    map->insert(QStringLiteral("NL_solverType"), unsigned(_options.solverType));
+    return true;
+}
+
+bool OvpFemNLSolver::savedSolverTypeMatches(const QMap<QString, QVariant>* map)
+{
+    if (map->value(QStringLiteral("NL_solverType")).toInt() == _options.solverType)
+        return true;
+    OV_LOG(*_logger, ErrorLevel, tr("Error loading saved state data. Unexpected solver type"));
+    return false;
+}
+
+bool OvpFemNLSolver::stateControlMapDataLoadedTransientSolver(QMap<QString, QVariant>* map)
+{
+    return savedSolverTypeMatches(map);
+}
+
 bool OvpFemNLSolver::stateControlMapDataLoadedStaticSolver(QMap<QString, QVariant>* map)
 {
-    if (map->value(QStringLiteral("NL_solverType")).toInt() != _options.solverType) {
-        OV_LOG(*_logger, ErrorLevel, tr("Error loading saved state data. Unexpected solver type"));
+    if (!savedSolverTypeMatches(map))
         return false;
-    }
     if (_options.incrementsStrategy != 0 && _options.incrementsStrategy != 9)
         return false;
     _options.load = map->value(QStringLiteral("NL_Ln")).toDouble();
@@ -779,6 +822,26 @@ void OvpFemNLSolver::setTransientSystem(double dt)
         if (qstrcmp(p->pluginType(), "Brinkman") == 0)
             return;
     C->ensureDiagonal();
+}
+
+bool OvpFemNLSolver::finishConvergedStep(double t1, const QString& unit, bool saveElements)
+{
+    OV_LOG(*_logger, InfoLevel, tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
+    for (OvpFemPhysics* p : _physics)
+        if (!p->calcDerivedResults(true))
+            return false;
+    if (!saveElements || !_options.saveElementData)
+        return true;
+    OV_LOG(*_logger, InfoLevel, tr("Saving elemental data at time: %1 %2").arg(t1).arg(unit));
+    return saveElementData(int(t1)) == OvpFemPhysics::FemOk;
+}
+
+void OvpFemNLSolver::setTransientSystem2(double dt)
+{
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    K->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
+    K->ensureDiagonal();
 }
 
 bool OvpFemNLSolver::transientLinearSolver(double dt)
@@ -913,11 +976,7 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
             if (!saveInternalForceAttributes(_newRate))
                 return rollBack();
             _x += _stepIncrement;
-            OV_LOG(*_logger, InfoLevel, tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
-            for (OvpFemPhysics* p : _physics)
-                if (!p->calcDerivedResults(true))
-                    return false;
-            if (!_mesh->saveState(OvValueSet::Copy, *_logger))
+            if (!finishConvergedStep(t1, unit, true) || !_mesh->saveState(OvValueSet::Copy, *_logger))
                 return false;
             *converged = true;
             done = true;
@@ -974,6 +1033,11 @@ double OvpFemNLSolver::evalLocalError(const arma::Col<double>& a, const arma::Co
         if (sa(g) != 0.0)
             largest = std::max(largest, std::sqrt(sb(g)) / std::sqrt(sa(g)));
     return largest;
+}
+
+bool OvpFemNLSolver::stepNonlinearAut(double dt, double* nextDt)
+{
+    return stepTransientNonlinearAut(dt, nextDt);
 }
 
 bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
@@ -1189,10 +1253,8 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
             if (!saveInternalForceAttributes(_rate))
                 return rollBack();
             _x += _stepIncrement;
-            OV_LOG(*_logger, InfoLevel, tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
-            for (OvpFemPhysics* p : _physics)
-                if (!p->calcDerivedResults(true))
-                    return false;
+            if (!finishConvergedStep(t1, unit, false))
+                return false;
             const double size = norm(_x) == 0.0 ? 1.0 : norm(_x);
             a = 0.5 * h * norm(_rate - _previousRate) / size;
             c = norm(_x - x0) / size;
@@ -1509,11 +1571,8 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
                 if (!saveInternalForceAttributes(_rate))
                     return rollBack();
                 _x += _stepIncrement;
-                OV_LOG(*_logger, InfoLevel,
-                       tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
-                for (OvpFemPhysics* p : _physics)
-                    if (!p->calcDerivedResults(true))
-                        return false;
+                if (!finishConvergedStep(t1, unit, true))
+                    return false;
                 ++_convergedSteps;
                 if (!_mesh->saveState(OvValueSet::Copy, *_logger))
                     return false;

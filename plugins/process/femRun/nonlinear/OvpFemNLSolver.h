@@ -14,7 +14,7 @@ class OvpFemNLSolver : public OvpFemSolver
 public:
     enum SolverType { StaticLinear = 0, StaticNonlinear = 1, TransientLinear = 2, TransientNonlinear = 3,
                       TransientAutomatic = 5, StaticAutomatic = 6, HydraulicFracture = 7,
-                      TransientIterative = 8, TransientDc = 4 };
+                      TransientIterative = 8, TransientDc = 4, DynamicLinear = 9, DynamicNonlinear = 10 };
 
     OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
                    OvNumSolver* numSolver, const OvpFemSolverOptions& options, const OvLogCategory& logger);
@@ -26,30 +26,35 @@ public:
     bool stateLoadedCalcDerivedResultsNonLinear() override { return true; }
     bool addStateItemsToGroup(OvStateDump* dump, int group) override;
 
+    // The operations below keep their order: solvers of other plugins
+    // derive from this class and append their own after them.
     virtual bool runStep(double stepValue, double* value, bool* converged, double* error, int* iterations,
                          bool flag);
     virtual bool geostatic(const QString& displacementName, const QString& gaussAttributeName);
     virtual bool fillStateControlMapDataStaticSolver(QMap<QString, QVariant>* map);
     virtual bool stateControlMapDataLoadedStaticSolver(QMap<QString, QVariant>* map);
+    virtual bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map);
+    virtual bool stateControlMapDataLoadedTransientSolver(QMap<QString, QVariant>* map);
     virtual void setElementSets(bool fe, bool fi, bool k, bool c, bool m);
-    virtual bool isDynamic() const { return false; }
-    virtual bool isNonlinear() const { return _options.solverType == StaticNonlinear; }
+    // Writes the prescribed values into x; count (may be null) gets the number of fixed equations.
+    virtual bool IntialFixedBoundaryConditions(int* count);
+    virtual bool applyNonzeroFixedBCsbyModification(int* count);
+    virtual bool isDynamic() const;
+    virtual bool isNonlinear() const;
     virtual bool convergence();
     virtual bool convergenceN(arma::Col<double>& ratios, arma::Col<double>& second);
+    virtual bool convergenceDC(arma::Col<double>& ratios);
     using OvpFemSolver::update;
     virtual bool update();
     virtual bool restore();
-    virtual bool convergenceDC(arma::Col<double>& ratios);
     virtual bool LoadError(arma::Col<double>& ratios);
     virtual bool DispError(arma::Col<double>& ratios);
     virtual bool VelocityError(arma::Col<double>& ratios);
     virtual bool FluxError(arma::Col<double>& ratios);
     virtual bool FluxMagnitude(arma::Col<double>& out);
+    virtual bool MaxErr(const arma::Col<double>& v, double& value, double& tolerance);
     virtual bool MaxVal(arma::Col<double>& out, const arma::Col<double>& v);
     virtual bool PhygroupName(int& group, const QString& name);
-    virtual double evalTimeIncrementSize(int iterations, double stepStartTime, double dt,
-                                         const arma::Col<double>& increment);
-    virtual bool MaxErr(const arma::Col<double>& v, double& value, double& tolerance);
     virtual bool divergingIncrement(double e, double& last, double& beforeLast);
     virtual bool adaptativeTimeAbqs(bool converged, int iterations, double dt, double& nextDt, double candidate,
                                     int convergedRun, bool quick);
@@ -57,26 +62,31 @@ public:
                                 double tolerance);
     virtual bool saveInternalForceAttributes(const arma::Col<double>& v);
     virtual void setLoad();
+    virtual void setTime();
     virtual bool setState();
+    // C := C + theta dt K.
+    virtual void setTransientSystem(double dt);
+    // K := C + theta dt K.
+    virtual void setTransientSystem2(double dt);
     virtual FemResultType updateResidualForceAndStiffnessMatrix(double load);
     virtual FemResultType fillStiffnessMatrixBroyden();
     virtual FemResultType fillStiffnessMatrixBFGS();
+    virtual double evalLocalError(const arma::Col<double>& a, const arma::Col<double>& b);
+    virtual double evalTimeIncrementSize(int iterations, double stepStartTime, double dt,
+                                         const arma::Col<double>& increment);
     virtual double loadPredictor();
     virtual double loadCorrector();
     virtual bool staticLinearSolver(double, double* value, bool* converged);
     virtual bool staticSolver(double stepNumber, double* value, bool* converged);
-    virtual void setTransientSystem(double dt);
     virtual bool transientSolver(double dt, double* nextDt, bool* converged, double* error, int* iterations,
                                  bool wantDetails);
     virtual bool transientLinearSolver(double dt);
-    virtual bool applyNonzeroFixedBCsbyModification(int* count);
-    virtual bool stepStandardDc(double dt, double* nextDt, bool* converged, double* error, int* iterations,
-                                bool wantDetails);
     virtual bool iterativeSolver(double dt, double* nextDt, bool* converged, double* change, int* iterations,
                                  bool repeat);
-    virtual double evalLocalError(const arma::Col<double>& a, const arma::Col<double>& b);
+    virtual bool stepStandardDc(double dt, double* nextDt, bool* converged, double* error, int* iterations,
+                                bool wantDetails);
     virtual bool stepTransientNonlinearAut(double dt, double* nextDt);
-    virtual bool stepNonlinearAut(double dt, double* nextDt) { return stepTransientNonlinearAut(dt, nextDt); }
+    virtual bool stepNonlinearAut(double dt, double* nextDt);
 
     // One linear solution of the assembled system, prescribed values moved
     // to the right-hand side (fem.run).
@@ -90,11 +100,16 @@ protected:
     // Zeroes the displacement state variable and the Gauss attribute after a geostatic step.
     bool resetGeostaticDisplacement(const QString& displacementName, const QString& gaussAttributeName);
     bool initElementSets(OvNumSolver* numSolver) override;
+    // Whether a saved control map comes from a solver of this type (logged when not).
+    bool savedSolverTypeMatches(const QMap<QString, QVariant>* map);
     bool applyFixedBoundaryConditions(int* count) override;
 
     // The start of the iterated transient steps: state, Fi at the start,
     // Fe, K and C assembled, and the first increment solved into the step increment.
     bool transientPredictor(double h, bool atStart, bool coupledGeostatic, arma::Col<double>& startForce);
+    // A converged transient step at t1: derived results, then (when asked
+    // for and saveElements) the element data file numbered by int(t1).
+    bool finishConvergedStep(double t1, const QString& unit, bool saveElements);
     // The common start of the fixed-dof operations: flags and values per
     // equation, the list kept in fixedDofs, its size into count (may be null).
     bool collectFixedDofs(int* count, QVector<bool>& flags, QVector<double>& values);
@@ -121,6 +136,7 @@ protected:
     double _dissipatedEnergy = 0.0;
     double _lastIterations = 0.0;
     double _attempts = 0.0;
+    double _timeIncrement = 0.0;
     double _subIncrement = 0.0;
     arma::Col<double> _rate;
     arma::Col<double> _previousRate;

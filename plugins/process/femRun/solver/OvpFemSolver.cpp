@@ -354,6 +354,12 @@ bool OvpFemSolver::solveLinearSystem(bool assembledElsewhere)
         OV_LOG(*_logger, ErrorLevel, tr("Error solving the system."));
         return false;
     }
+    printSolution();
+    return true;
+}
+
+void OvpFemSolver::printSolution()
+{
     if ((_options.printOptions & OvpFemSolverOptions::PrintLinearSystemResult) && _logger->isEnabled(InfoLevel)) {
         _logger->log(InfoLevel, tr("\nCalculated results (%1 dof)").arg(_assembler->numDof()));
         _logger->log(InfoLevel, dashLine);
@@ -361,7 +367,6 @@ bool OvpFemSolver::solveLinearSystem(bool assembledElsewhere)
                              _options.printPrecision);
         _logger->log(InfoLevel, QString());
     }
-    return true;
 }
 
 bool OvpFemSolver::sizeResidual()

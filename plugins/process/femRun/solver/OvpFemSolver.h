@@ -94,6 +94,8 @@ protected:
     FemResultType fillAndAddElement(const OvElement* element, int physicsIndex, const OvBoundaryCondition* bc,
                                     int line, int boundaryCell, int border, OvCellBoundary* boundary, int load);
     bool solveLinearSystem(bool assembledElsewhere);
+    // The solution x on the info level when the print options ask for it.
+    void printSolution();
     double timeConvert(double time) const;
 
     bool addFixedForces();
@@ -150,5 +152,8 @@ protected:
     int _iterErrAttribute = -1;
     bool _initialized = false;
     bool _inStateDump = false;
+    // The number of the last element data file written.
+    bool _elementDataSaved = false;
+    int _lastElementDataStep = 0;
     lua_State* _luaState = nullptr;
 };

@@ -147,11 +147,16 @@ OvpFemSolver::FemResultType OvpFemSolver::saveElementData(int step)
     name.replace(QLatin1String("XXXXXX"), QStringLiteral("%1").arg(step, 6, 10, QLatin1Char('0')));
     if (_simulationData->paths())
         name = _simulationData->paths()->translatePath(name);
-    FILE* file = std::fopen(QFile::encodeName(name).constData(), perStep ? "w" : "a");
+    // Steps sharing a number (several per time unit) share its file: only
+    // the first of them starts it anew.
+    const bool fresh = perStep && !(_elementDataSaved && step == _lastElementDataStep);
+    FILE* file = std::fopen(QFile::encodeName(name).constData(), fresh ? "w" : "a");
     if (!file) {
         OV_LOG(*_logger, ErrorLevel, tr("Unable to open file for saving element data (%1).").arg(name));
         return OvpFemPhysics::FemError;
     }
+    _elementDataSaved = true;
+    _lastElementDataStep = step;
     OV_LOG(*_logger, ExtInfoLevel, tr("  Preparing physics for saving element matrices"));
     {
         OvTimeMsg timer(*_logger, tr("  *** FEM matrix assembly - beforeElementStiffnessLoop"));

@@ -5,11 +5,15 @@
 #include "dump/OvStateDump.h"
 #include "log/OvLog.h"
 #include "log/OvTimeMsg.h"
+#include "mesh/OvCell.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvNumSolver.h"
 #include "model/OvSimulationData.h"
 #include "results/OvResultsData.h"
+#include "solver/OvArmadilloSparseSolverMatrix.h"
 #include "solver/OvSolverMatrix.h"
+#include "thread/OvThreadManager.h"
+#include "transient/OvpFemGuyanReduction.h"
 #include "unit/Unit.h"
 
 #include <new>
@@ -17,6 +21,7 @@
 namespace {
 
 enum { Implicit = 0, RungeKutta2 = 1, RungeKutta4 = 2, RungeKutta6 = 3 };
+enum { GuyanReduction = 1 };
 
 // Folds K and C into dt K + C; the C part of the old solution goes to the
 // force vector, so the system is (dt K + C) u = dt F + C u_old.
@@ -71,11 +76,6 @@ bool OvpFemTransientSolver::init()
     // A scheme that would leave the solution untouched must not pass for one.
     if (_options.linearTransientMethod == RungeKutta6) {
         OV_LOG(*_logger, ErrorLevel, tr("Runge-Kutta-6 is not available."));
-        return false;
-    }
-    if (_options.reductionMethod == 1) {
-        OV_LOG(*_logger, ErrorLevel,
-               tr("Guyan reduction is not possible: %1.").arg(tr("the reduction is not available")));
         return false;
     }
     if (_mesh->numActiveCells() == 0) {
@@ -220,9 +220,50 @@ bool OvpFemTransientSolver::implicitStep(double dt, int iteration, bool loadResu
             return false;
         assembledElsewhere = false;
     }
-    if (!solveLinearSystem(assembledElsewhere))
+    const bool solved = _options.reductionMethod == GuyanReduction ? solveGuyanReduction()
+                                                                    : solveLinearSystem(assembledElsewhere);
+    return solved && saveAndPostProcess();
+}
+
+bool OvpFemTransientSolver::solveGuyanReduction()
+{
+    if (_simulationData->threadManager()->cancelRequested())
+        raiseCanceled();
+    printGlobalData(true);
+    OvTimeMsg timer(*_logger, tr("  *** FEM Solver"));
+    OV_LOG(*_logger, ExtInfoLevel, tr("  Solving the linear system"));
+    auto refuse = [this](const QString& reason) {
+        OV_LOG(*_logger, ErrorLevel, tr("Guyan reduction is not possible: %1.").arg(reason));
         return false;
-    return saveAndPostProcess();
+    };
+    // The interior unknowns of the hierarchical cells are the last
+    // equations: per active cell the face functions of order q.
+    const OvCellType type = _mesh->cell(0)->type();
+    if (type != OV_HQUADP && type != OV_HHEXP)
+        return refuse(tr("the first cell is not a hierarchical quadrilateral or hexahedron"));
+    const qint64 q = _mesh->hQOrder(), cells = _mesh->numActiveCells();
+    const qint64 m = type == OV_HQUADP ? (q + 1) * q * cells * 2 : (q + 1) * (q + 1) * q * cells * 3;
+    const qint64 n = _x.n_elem;
+    if (m <= 0 || m >= n)
+        return refuse(tr("%1 interior equations do not fit a system of %2").arg(m).arg(n));
+    const auto* A = dynamic_cast<const OvArmadilloSparseSolverMatrix*>(systemMatrix());
+    const arma::Col<double>* F = systemVector();
+    if (!A || !F)
+        return refuse(tr("the system matrix is not an Armadillo sparse matrix"));
+    switch (ovpFemGuyanReduction(A->armadilloMatrix(), *F, arma::uword(m), _x)) {
+    case OvpFemGuyanResult::Solved:
+        break;
+    case OvpFemGuyanResult::BadPartition:
+        return refuse(tr("the system matrix and force vector do not match (%1 equations)").arg(n));
+    case OvpFemGuyanResult::InteriorSingular:
+        return refuse(tr("the interior block can not be solved"));
+    case OvpFemGuyanResult::ReducedSingular:
+        return refuse(tr("the reduced system can not be solved"));
+    case OvpFemGuyanResult::OutOfMemory:
+        return refuse(tr("not enough memory for the condensed system of %1 equations").arg(n - m));
+    }
+    printSolution();
+    return true;
 }
 
 bool OvpFemTransientSolver::prepareLinearSystem(double dt)

@@ -1,6 +1,7 @@
 #pragma once
 // The linear transient FEM solver: C du/dt + K u = F advanced step by step,
-// implicitly (backward Euler) or by an explicit Runge-Kutta scheme.
+// implicitly (backward Euler, solved directly or by condensing the interior
+// unknowns of hierarchical cells) or by an explicit Runge-Kutta scheme.
 
 #include "solver/OvpFemSolver.h"
 
@@ -31,6 +32,9 @@ protected:
     bool implicitStep(double dt, int iteration, bool loadResults, bool updateAssembler);
     bool explicitStep(double dt, bool loadResults, bool updateAssembler);
     bool prepareLinearSystem(double dt);
+    // The assembled system solved with the interior equations of the
+    // hierarchical cells condensed; false (logged) when it can not be.
+    bool solveGuyanReduction();
 
 private:
     bool updateAssembler();

@@ -16,9 +16,12 @@
 #include "model/OvSolutionData.h"
 #include "nonlinear/OvpFemNLSolver.h"
 #include "process/OvpFemRun.h"
+#include "transient/OvpFemGuyanReduction.h"
 #include "transient/OvpFemTransientSolver.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +208,50 @@ TEST_F(TransientTest, IteratedTransientDumpRoundTripAndAssemblyErrors)
     EXPECT_EQ(nodeT(3), before);
 }
 
+TEST_F(TransientTest, StepsWithinOneTimeUnitShareTheirElementDataFile)
+{
+    // t1 = 0.25, 0.5, 0.75 are saved under 0, t1 = 1 under 1; a file left
+    // by an earlier run is started anew.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("elements%1.txt"));
+    auto read = [&](const char* number) {
+        QFile file(name.arg(QLatin1String(number)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    };
+    for (int type : {int(OvpFemNLSolver::TransientNonlinear), int(OvpFemNLSolver::TransientDc)}) {
+        {
+            QFile stale(name.arg(QStringLiteral("000000")));
+            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+            stale.write("stale\n");
+        }
+        makeBar(4, 1.0, 1.0, 1.0);
+        _sim.setCurrentTime(0.0, false);
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = type;
+        o.tolerance = {1e-10};
+        o.saveElementData = true;
+        o.saveElementDataFile = name.arg(QStringLiteral("XXXXXX"));
+        o.saveElementDataOptions = OvpFemSolverOptions::SaveIteration | OvpFemSolverOptions::SaveDofValues;
+        OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+        ASSERT_TRUE(solver.init());
+        for (int m = 1; m <= 4; ++m) {
+            double next = 0.0, error = 0.0;
+            bool converged = false;
+            int iterations = 0;
+            ASSERT_TRUE(solver.runStep(0.25, &next, &converged, &error, &iterations, false)) << type;
+            ASSERT_TRUE(converged) << type << " " << m;
+        }
+        const QString first = read("000000"), second = read("000001");
+        EXPECT_EQ(first.count(QStringLiteral("Iteration 0\n")), 3) << type << first.toStdString();
+        EXPECT_FALSE(first.contains(QStringLiteral("stale"))) << type;
+        EXPECT_EQ(second.count(QStringLiteral("Iteration 1\n")), 1) << type << second.toStdString();
+        EXPECT_EQ(first.count(QLatin1Char('\n')), 3 * second.count(QLatin1Char('\n'))) << type;
+        clearModel();
+    }
+}
+
 TEST_F(TransientTest, AutomaticSubIncrementsFollowTheDecay)
 {
     // Sub-increments under DTOL track exp(-lambda_h t) of the semi-discrete
@@ -342,6 +389,108 @@ TEST_F(TransientTest, RateFormStepsOfTheNonlinearSolver)
     o.solverType = OvpFemNLSolver::TransientDc;
     o.convergenceCriterion = 2;
     EXPECT_TRUE(OvpFemNLSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()).init());
+}
+
+// A solver of another plugin: some late operations replaced, the calls recorded.
+class ProbeSolver : public OvpFemNLSolver
+{
+public:
+    using OvpFemNLSolver::OvpFemNLSolver;
+    void setSolverType(int type) { _options.solverType = type; }
+    FemResultType assembleCapacityAndStiffness() { return assembleSets(false, false, true, true, false); }
+
+    bool staticLinearSolver(double, double* value, bool* converged) override
+    {
+        calls << QStringLiteral("staticLinearSolver");
+        *value = 7.0;
+        *converged = true;
+        return true;
+    }
+    bool transientSolver(double dt, double* nextDt, bool*, double*, int* iterations, bool) override
+    {
+        calls << QStringLiteral("transientSolver");
+        *nextDt = 2.0 * dt;
+        *iterations = 5;
+        return true;
+    }
+    bool stepTransientNonlinearAut(double dt, double* nextDt) override
+    {
+        calls << QStringLiteral("stepTransientNonlinearAut");
+        *nextDt = 3.0 * dt;
+        return true;
+    }
+    void setTransientSystem(double dt) override
+    {
+        calls << QStringLiteral("setTransientSystem");
+        OvpFemNLSolver::setTransientSystem(dt);
+    }
+
+    QStringList calls;
+};
+
+TEST_F(TransientTest, StepsGoThroughTheOperationsADerivedSolverReplaces)
+{
+    makeBar(2, 1.0, 1.0, 1.0);
+    _sim.setCurrentTime(0.0, false);
+    OvpFemSolverOptions o;
+    o.numThreads = 0;
+    ProbeSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+    ASSERT_TRUE(solver.init());
+    const struct
+    {
+        int type;
+        const char* call;
+        double value;
+    } cases[] = {{OvpFemNLSolver::StaticLinear, "staticLinearSolver", 7.0},
+                 {OvpFemNLSolver::TransientNonlinear, "transientSolver", 0.2},
+                 {OvpFemNLSolver::StaticAutomatic, "stepTransientNonlinearAut", 0.3},
+                 {OvpFemNLSolver::HydraulicFracture, "stepTransientNonlinearAut", 0.3},
+                 {OvpFemNLSolver::TransientAutomatic, "stepTransientNonlinearAut", 0.3}};
+    for (const auto& c : cases) {
+        solver.calls.clear();
+        solver.setSolverType(c.type);
+        double value = 0.0;
+        bool converged = false;
+        int iterations = 0;
+        ASSERT_TRUE(solver.runStep(0.1, &value, &converged, nullptr, &iterations, false)) << c.type;
+        EXPECT_EQ(solver.calls, QStringList{QString::fromLatin1(c.call)}) << c.type;
+        EXPECT_DOUBLE_EQ(value, c.value) << c.type;
+    }
+    // The built linear step forms its system through the replaceable operation.
+    solver.calls.clear();
+    solver.setSolverType(OvpFemNLSolver::TransientLinear);
+    ASSERT_TRUE(solver.runStep(0.1, nullptr, nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(solver.calls, QStringList{QStringLiteral("setTransientSystem")});
+}
+
+TEST_F(TransientTest, TransientSystemInTheStiffnessAndInitialFixedValues)
+{
+    // Two bar2 elements of h = 0.5, k = c = 1: K = (k/h) [1 -1; -1 1] and
+    // C = (c h / 6) [2 1; 1 2] per element; theta = 0.5, dt = 0.1.
+    makeBar(2, 1.0, 1.0, 1.0);
+    _physics->fixed.clear();
+    OvpFemSolverOptions o;
+    o.numThreads = 0;
+    o.integrationWeight = 0.5;
+    ProbeSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+    ASSERT_TRUE(solver.init());
+    ASSERT_EQ(solver.assembleCapacityAndStiffness(), OvpFemPhysics::FemOk);
+    solver.setTransientSystem2(0.1);
+    const OvSolverMatrix* K = solver.matrixSet().globalMatrix(OVP_FEM_K_MATRIX);
+    const double f = 0.05;
+    EXPECT_NEAR(K->at(0, 0), 1.0 / 6.0 + f * 2.0, 1e-14);
+    EXPECT_NEAR(K->at(0, 1), 1.0 / 12.0 - f * 2.0, 1e-14);
+    EXPECT_NEAR(K->at(1, 1), 1.0 / 3.0 + f * 4.0, 1e-14);
+    EXPECT_NEAR(K->at(2, 0), 0.0, 1e-14);
+    EXPECT_NEAR(K->at(2, 2), 1.0 / 6.0 + f * 2.0, 1e-14);
+
+    _physics->fixed = {{0, 2.0}, {2, -1.0}};
+    int count = -1;
+    ASSERT_TRUE(solver.IntialFixedBoundaryConditions(&count));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(solver.solution()(0), 2.0);
+    EXPECT_EQ(solver.solution()(2), -1.0);
+    EXPECT_EQ(solver.fixedDofs(), QList<int>({0, 2}));
 }
 
 TEST_F(TransientTest, StepSizeControls)
@@ -530,19 +679,247 @@ TEST_F(TransientTest, AnAssemblyErrorFailsTheStep)
     }
 }
 
-TEST_F(TransientTest, RungeKutta6AndGuyanReductionAreRefused)
+TEST_F(TransientTest, RungeKutta6IsRefused)
 {
     makeBar(4, 1.0, 1.0, 1.0);
     OvLogCapture log("plugin.FemRun");
     EXPECT_FALSE(newSolver(RK6)->init());
-    OvpFemSolverOptions o;
-    o.reductionMethod = 1;
-    OvpFemTransientSolver guyan(_mesh, &_sim, _list, &_numSolver, false, o, solverLogger());
-    EXPECT_FALSE(guyan.init());
     EXPECT_TRUE(log.texts().contains(QStringLiteral("Runge-Kutta-6 is not available.")))
         << log.texts().join('|').toStdString();
+}
+
+TEST_F(TransientTest, ExplicitStepsRefuseTheStabilizedDarcyPhysics)
+{
+    const int base = makeBarMesh(4, 1.0);
+    setPhysics(new OvpTransientTestPhysics(&_sim, "Darcy_Problem", _mesh, base, 1.0, 1.0, 0.0));
+    OvLogCapture log("plugin.FemRun");
+    auto solver = newSolver(RK4);
+    ASSERT_TRUE(solver->init());
+    const double before = nodeT(2);
+    EXPECT_FALSE(solver->transientStep(0.01, false));
+    EXPECT_EQ(nodeT(2), before);
     EXPECT_TRUE(log.texts().contains(
-        QStringLiteral("Guyan reduction is not possible: the reduction is not available.")));
+        QStringLiteral("*** In the High Order Stabilized FEM Physics, C matrix is singular. Please use a implicit "
+                       "temporal integration method.")))
+        << log.texts().join('|').toStdString();
+}
+
+TEST(GuyanReduction, CondensesTheLastEquations)
+{
+    // By hand: condensing x3 of [4 1 0; 1 3 1; 0 1 2] x = (1, 2, 3) leaves
+    // S = [4 1; 1 2.5], b = (1, 0.5), so x = (2, 1, 13) / 9; condensing two
+    // equations gives the same.
+    const arma::sp_mat A(arma::mat({{4.0, 1.0, 0.0}, {1.0, 3.0, 1.0}, {0.0, 1.0, 2.0}}));
+    const arma::vec F = {1.0, 2.0, 3.0}, expected = arma::vec({2.0, 1.0, 13.0}) / 9.0;
+    for (arma::uword m : {1u, 2u}) {
+        arma::vec x;
+        ASSERT_EQ(ovpFemGuyanReduction(A, F, m, x), OvpFemGuyanResult::Solved) << m;
+        EXPECT_LT(arma::abs(x - expected).max(), 1e-14) << m;
+    }
+    // Unsymmetric banded systems against a dense solve: an interior block
+    // of 7 coupled to retained unknowns that do not touch it, one of 300
+    // (solved sparse), and interiors split into independent pairs.
+    const struct
+    {
+        arma::uword n, m;
+        bool pairs;
+    } banded[] = {{20, 7, false}, {600, 300, false}, {40, 20, true}};
+    for (const auto& c : banded) {
+        const arma::uword n = c.n, r = n - c.m;
+        arma::mat D(n, n, arma::fill::zeros);
+        for (arma::uword i = 0; i < n; ++i) {
+            D(i, i) = 4.0 + 0.1 * i;
+            if (i + 1 < n && !(c.pairs && i >= r && (i - r) % 2 == 1)) {
+                D(i, i + 1) = -1.0;
+                D(i + 1, i) = -0.5;
+            }
+        }
+        D(2, n - 3) = D(n - 3, 2) = 0.3;
+        const arma::vec G = arma::linspace(1.0, 2.0, n);
+        arma::vec x;
+        ASSERT_EQ(ovpFemGuyanReduction(arma::sp_mat(D), G, c.m, x), OvpFemGuyanResult::Solved) << n;
+        EXPECT_LT(arma::abs(x - arma::solve(D, G)).max(), 1e-12) << n;
+    }
+
+    // Partitions that do not fit and singular blocks leave x alone.
+    const arma::vec kept = {7.0, 8.0, 9.0};
+    const arma::sp_mat singularInterior(arma::mat({{4.0, 1.0, 0.0}, {1.0, 3.0, 0.0}, {0.0, 0.0, 0.0}}));
+    const arma::sp_mat singularReduced(arma::mat({{1.0, 1.0, 0.0}, {1.0, 1.0, 0.0}, {0.0, 0.0, 2.0}}));
+    const struct
+    {
+        const arma::sp_mat* A;
+        arma::uword m;
+        OvpFemGuyanResult result;
+    } refusals[] = {{&A, 0, OvpFemGuyanResult::BadPartition},
+                    {&A, 3, OvpFemGuyanResult::BadPartition},
+                    {&singularInterior, 1, OvpFemGuyanResult::InteriorSingular},
+                    {&singularReduced, 1, OvpFemGuyanResult::ReducedSingular}};
+    for (const auto& r : refusals) {
+        arma::vec y = kept;
+        EXPECT_EQ(ovpFemGuyanReduction(*r.A, F, r.m, y), r.result) << r.m;
+        EXPECT_TRUE(arma::all(y == kept));
+    }
+}
+
+// Cells of first order in the interior functions: four condensed equations per cell.
+class HierarchicalMesh : public SimMesh
+{
+public:
+    using SimMesh::SimMesh;
+    int hQOrder() const override { return 1; }
+};
+
+class GuyanTest : public TransientTest
+{
+protected:
+    // A 2 x 2 mesh of hquadp cells over [0, 2]^2 (node i + 3 j at (i, j))
+    // with three scalar fields, each on its own test physics (conductivity
+    // k, capacity c).
+    void makeQuads(double k, double c)
+    {
+        _mesh = new HierarchicalMesh(2, &_sim);
+        _sim.modelData()->addMesh(_mesh);
+        for (int j = 0; j <= 2; ++j)
+            for (int i = 0; i <= 2; ++i)
+                _mesh->addNode(i, j);
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i)
+                _mesh->addCell(OV_HQUADP, {i + 3 * j, i + 1 + 3 * j, i + 4 + 3 * j, i + 3 + 3 * j});
+        for (const char* name : {"T", "S", "U"}) {
+            auto info = [name] {
+                return new OvValueInfo(name, name, Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1);
+            };
+            _sim.modelData()->addStateVar(new OvStateVar(info()));
+            _mesh->addNodeValueSet(info(), -1, -1);
+            const int base = _sim.modelData()->stateVars().value(name)->baseDof();
+            _fields.emplace_back(new OvpTransientTestPhysics(&_sim, name, _mesh, base, k, c, 0.0));
+            _list << _fields.back().get();
+        }
+    }
+    double field(int f, int node) const
+    {
+        const double x = node % 3, y = node / 3;
+        return f == 0 ? 1.0 + 2.0 * x + 3.0 * y : f == 1 ? 2.0 - x + 0.5 * y : 3.0 * x - y;
+    }
+    // Every boundary node prescribed to its field, the centre started at 0.
+    void prescribe()
+    {
+        for (int f = 0; f < 3; ++f) {
+            std::unique_ptr<OvValueAccessor> acc(
+                _mesh->nodeValueAccessor(_fields[f]->id(), Unit(), solverLogger()));
+            for (int node = 0; node < 9; ++node) {
+                const double v = node == 4 ? 0.0 : field(f, node);
+                acc->setValue(node, &v);
+                if (node != 4)
+                    _fields[f]->fixed << qMakePair(node, v);
+            }
+        }
+    }
+    double value(int f, int node) const
+    {
+        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor(_fields[f]->id(), Unit(), solverLogger()));
+        return *acc->value(node);
+    }
+    std::unique_ptr<OvpFemTransientSolver> guyanSolver(int dofMode = OvpFemSolverOptions::AddFixedDofsMode)
+    {
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.reductionMethod = 1;
+        o.assemblerDofMode = dofMode;
+        return std::unique_ptr<OvpFemTransientSolver>(
+            new OvpFemTransientSolver(_mesh, &_sim, _list, &_numSolver, false, o, solverLogger()));
+    }
+
+    std::vector<std::unique_ptr<OvpTransientTestPhysics>> _fields;
+};
+
+TEST_F(GuyanTest, StepsOnAHierarchicalQuadMeshKeepALinearFieldExactly)
+{
+    // 27 equations with the fixed ones kept, the last 16 condensed, the
+    // centre among them: without capacity a step reaches the linear fields
+    // from a centre at 0, with one a step keeps them.
+    for (double c : {0.0, 1.0}) {
+        makeQuads(1.0, c);
+        prescribe();
+        if (c > 0.0)
+            for (int f = 0; f < 3; ++f) {
+                std::unique_ptr<OvValueAccessor> acc(
+                    _mesh->nodeValueAccessor(_fields[f]->id(), Unit(), solverLogger()));
+                const double v = field(f, 4);
+                acc->setValue(4, &v);
+            }
+        auto solver = guyanSolver();
+        ASSERT_TRUE(solver->init());
+        ASSERT_EQ(solver->solution().n_elem, 27u);
+        for (int step = 0; step < 2; ++step) {
+            ASSERT_TRUE(solver->transientStep(0.1, false)) << c;
+            for (int f = 0; f < 3; ++f)
+                for (int node = 0; node < 9; ++node)
+                    EXPECT_NEAR(value(f, node), field(f, node), 1e-12) << c << " " << f << " " << node;
+        }
+        solver.reset();
+        _list.clear();
+        _fields.clear();
+        clearModel();
+    }
+}
+
+TEST_F(GuyanTest, StepsThatCanNotBeCondensedFail)
+{
+    OvLogCapture log("plugin.FemRun");
+    auto refused = [&](OvpFemTransientSolver& solver, const char* reason) {
+        EXPECT_FALSE(solver.transientStep(0.1, false)) << reason;
+        EXPECT_TRUE(log.texts().contains(QStringLiteral("Guyan reduction is not possible: %1.").arg(reason)))
+            << log.texts().join('|').toStdString();
+    };
+    // A bar of ordinary cells.
+    makeBar(4, 1.0, 1.0, 1.0);
+    {
+        OvpFemSolverOptions o;
+        o.reductionMethod = 1;
+        OvpFemTransientSolver solver(_mesh, &_sim, _list, &_numSolver, false, o, solverLogger());
+        ASSERT_TRUE(solver.init());
+        refused(solver, "the first cell is not a hierarchical quadrilateral or hexahedron");
+    }
+    clearModel();
+
+    makeQuads(1.0, 1.0);
+    prescribe();
+    // Fixed dofs removed: one free equation per field, 3 against 16 interior ones.
+    auto removed = guyanSolver(OvpFemSolverOptions::RemoveFixedDofsMode);
+    ASSERT_TRUE(removed->init());
+    refused(*removed, "16 interior equations do not fit a system of 3");
+    removed.reset();
+    // Another matrix storage.
+    _numSolver.mode = hashLayout;
+    auto other = guyanSolver();
+    ASSERT_TRUE(other->init());
+    refused(*other, "the system matrix is not an Armadillo sparse matrix");
+    other.reset();
+    _numSolver.mode = armadilloMatrix;
+    _list.clear();
+    _fields.clear();
+    clearModel();
+    // No conductivity and no capacity: nothing to solve for the centre.
+    makeQuads(0.0, 0.0);
+    prescribe();
+    auto singular = guyanSolver();
+    ASSERT_TRUE(singular->init());
+    const double before = value(0, 4);
+    refused(*singular, "the interior block can not be solved");
+    EXPECT_EQ(value(0, 4), before);
+
+    // A cancel request ends the step with the Lua error.
+    AutoLuaEnv env;
+    singular->setLuaState(env.state());
+    _sim.threadManager()->setCancelFlag(true);
+    QString error;
+    EXPECT_FALSE(env.protectedCall([&] { singular->transientStep(0.1, false); }, error));
+    EXPECT_EQ(error, QStringLiteral("Fem solver canceled by the user"));
+    _sim.threadManager()->setCancelFlag(false);
+    singular.reset();
+    _list.clear();
+    _fields.clear();
 }
 
 TEST_F(TransientTest, FemFunctionsOfTheTransientSolver)

@@ -1,7 +1,8 @@
 #pragma once
 // The diffusion test physics with a capacity: c dT/dt - div(k grad T) = s,
 // with C = sum of c N N^T beside K and F over each element's rule, and
-// the internal forces K T of the current state.
+// the internal forces K T of the current state; first-order hierarchical
+// quadrilaterals assemble as quad4.
 
 #include "OvpDiffusionTestPhysics.h"
 
@@ -16,12 +17,20 @@ public:
     {
     }
 
+    const OvElementDof* dofMapping(OvCellType type) const override
+    {
+        return OvpDiffusionTestPhysics::dofMapping(type == OV_HQUADP ? OV_QUAD4 : type);
+    }
+
     FemResultType fillElementData(const OvElement* e, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override
     {
         if (e->id() == codeAt)
             return FemResultType(code);
-        const OvShape* shape = e->shape();
-        const OvIntegrationRule* rule = elementIntegrationRule(e->type());
+        // Hierarchical quadrilaterals of first order carry their vertex
+        // functions only: the bilinear ones.
+        const bool hierarchical = e->type() == OV_HQUADP;
+        const OvShape* shape = hierarchical ? OvShape::shapeFromElementType(OV_QUAD4, 0, 0) : e->shape();
+        const OvIntegrationRule* rule = elementIntegrationRule(hierarchical ? OV_QUAD4 : e->type());
         arma::mat X, J, dN, dNc;
         arma::vec nat, N;
         e->fillNodeMatrix(_coord.get(), X, true, FILL_NODES);
