@@ -1,13 +1,28 @@
-// The geometry and mapping matrices of an embedded fracture against the
-// hand values of a horizontal segment of length 2 centred at (1, 0).
+// The embedded-fracture solid: the geometry and mapping matrices of a
+// horizontal segment of length 2 centred at (1, 0) against hand values, the
+// bulk couplings, a solved uniaxial patch against its closed form, the load
+// refusals, and the fracture's stiffness, tractions and stored jumps with a
+// linear test joint (Kn, Ks).
 
+#include "OvpSolidTestModel.h"
+
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpInterfaceMaterial.h"
+#include "materials/OvpMechanicPoint.h"
 #include "mechanics/OvpEmbeddedFractureGeometry.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mechanics/OvpMechanicalEmbeddedFracture.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
+#include "plugin/OvpMechanicalPhysicsFactory.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace OvpEmbeddedFractureGeometry;
+using namespace solidtest;
 
 const arma::mat kFracture = {{0, 0}, {2, 0}, {2, 0}, {0, 0}};
 
@@ -72,6 +87,255 @@ TEST(SolidFemPhysicsEmbeddedFracture, RotationAndInterpolation)
     arma::mat N(2, 4);
     constructShapeFncMtrx(N, arma::vec{0.25, 0.75});
     EXPECT_LT(arma::norm(N * arma::vec{1, 2, 3, 4} - arma::vec{2.5, 3.5}), 1e-15);
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, BulkCouplingsSeeThePositiveSideOnly)
+{
+    // Above the fracture H is the identity: -K M, -M' K, M' K M; below it
+    // is zero and so are the couplings.
+    double L = 0.0;
+    arma::vec s, t, n, c;
+    initializeFractureGeometry(2, L, s, t, n, c, kFracture, 4);
+    arma::mat K(8, 8);
+    for (arma::uword i = 0; i < 8; ++i)
+        for (arma::uword j = 0; j < 8; ++j)
+            K(i, j) = 1.0 / double(i + j + 1);
+    const struct {
+        const char* name;
+        arma::mat X;
+        bool positive;
+    } cases[] = {{"above", {{0, 1}, {2, 1}, {2, 3}, {0, 3}}, true}, {"below", {{0, -1}, {2, -1}, {2, -3}, {0, -3}}, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        arma::mat M(8, 4, arma::fill::zeros), Kaw, Kwa, Kww;
+        elementMappingMtrx(2, M, s, k.X, c, L, 4, 4);
+        if (!k.positive)
+            M.zeros();
+        elementStiffnessSubMtrx_Kaw(K, Kaw, k.X, kFracture, 2);
+        elementStiffnessSubMtrx_Kwa(K, Kwa, k.X, s, n, c, L, 2, 4, 4);
+        elementStiffnessSubMtrx_Kww(K, Kww, k.X, s, n, c, L, 2, 4, 4);
+        ASSERT_EQ(Kaw.n_rows, 8u);
+        ASSERT_EQ(Kaw.n_cols, 4u);
+        EXPECT_LT(arma::norm(Kaw + K * M), 1e-14);
+        EXPECT_LT(arma::norm(Kwa + M.t() * K), 1e-14);
+        EXPECT_LT(arma::norm(Kww - M.t() * K * M), 1e-14);
+    }
+}
+
+// ---- the physics in a model -------------------------------------------------
+
+// tau = diag(Ks, Kn) delta (local: tangential, normal); fails when Kn <= 0.
+class TestJoint : public OvpInterfaceMaterial
+{
+public:
+    using OvpInterfaceMaterial::OvpInterfaceMaterial;
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
+                                                 const OvLogCategory& logger)
+    {
+        return new TestJoint(index, name, logger);
+    }
+    const QMap<QString, QVariant>* materialMetaDataMap() const override
+    {
+        using namespace OvpMechanicalDescription;
+        static const QMap<QString, QVariant> d{
+            {"properties", QVariant::fromValue(Common::ValueList{
+                               value(0, "Kn", "normal stiffness", "kPa/m", {shape(0)}, always()),
+                               value(1, "Ks", "shear stiffness", "kPa/m", {shape(0)}, always())})}};
+        return &d;
+    }
+    bool mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
+                                     const arma::Col<double>* coords, unsigned int) const override
+    {
+        const double kn = propertyAc(0)->scalarValueAt(e, coords, mp->ip);
+        if (kn <= 0.0)
+            return false;
+        D = arma::diagmat(arma::vec{propertyAc(1)->scalarValueAt(e, coords, mp->ip), kn});
+        OvGaussAccessor* strain = mp->savedAc(OvpMechanicPoint::newStrain);
+        arma::vec full(strain->valueAt(e, mp->ip, coords), 4), delta(2), tau;
+        splitJoinTensorToInterface(e, full, delta, true);
+        tau = D * delta;
+        splitJoinTensorToInterface(e, full, tau, false);
+        mp->savedAc(OvpMechanicPoint::newStress)->setValue(e, mp->ip, full.memptr());
+        return true;
+    }
+};
+
+// From now on in this process the test joint answers to a joint name no
+// other test uses.
+void useTestJoint()
+{
+    static bool done = false;
+    if (done)
+        return;
+    Fixture f;
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    f.cells = {{0, 1, 2, 3}};
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    auto* registry =
+        const_cast<OvpFemPhysicsCommonMaterialFactory*>(OvpMechanicalPhysicsFactory::materialFactory(model.data()));
+    ASSERT_TRUE(registry);
+    registry->registerMaterial(registry->typeIndex("interfaceMohrCoulomb"), "interfaceMohrCoulomb",
+                               &TestJoint::instance, false);
+    done = true;
+}
+
+const double kE = 200, kNu = 0.25, kEps = 1e-3;
+
+// Two quad4 over [0, 2] x [0, 1] (the inner edge slanted), stretched by
+// u_x = eps x from the left and right edges, node 1 held in y. Two int2dl4
+// fractures of length 1 outside the physics' groups: along x at y = 0.5
+// (Kn = 1000, Ks = 100) and along y at x = 0.5 (Kn = -1: its joint fails).
+QByteArray embeddedModel(const char* type, const QByteArray& keys = "")
+{
+    return "Simulation{ name = 'embedded', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'w', unit = 'm', dim = 2 }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
+           "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'material' },"
+           " { id = 'Kn' }, { id = 'Ks' }}, values = {"
+           "{ id = 'rock', E = 200, nu = 0.25, h = 1, material = 0, Kn = 0, Ks = 0 },"
+           " { id = 'joint', E = 1, nu = 0, h = 1, material = 3, Kn = 1000, Ks = 100 },"
+           " { id = 'bad', E = 1, nu = 0, h = 1, material = 3, Kn = -1, Ks = 100 }} }\n"
+           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm',"
+           " stateVars = { 'u', 'w' }, cellProperties = { 'mat' }, nodeData = {"
+           "{0,0},{1.2,0},{2,0},{0,1},{0.8,1},{2,1},{0,0.5},{1,0.5},{0.5,0},{0.5,1}},"
+           " cellData = {{ cellType = 'quad4', cellGroup = 'bulk', mat = 1, cellList = {{1,2,5,4},{2,3,6,5}} },"
+           " { cellType = 'int2dl4', cellGroup = 'cracks', mat = 2, cellList = {{7,8,8,7}} },"
+           " { cellType = 'int2dl4', cellGroup = 'cracks', mat = 3, cellList = {{9,10,10,9}} }} }\n"
+           "DiscontinuitySet{ id = 'd', mesh = 'm', addElements = true, properties = { 'mat' }, discontinuityData = {"
+           "{ id = 'a', cellGroup = 'cracks', mat = 2, edgeList = {{1, 1}} }} }\n"
+           "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+           "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {4, 0, 1e20},"
+           " {3, 2e-3, 1e20}, {6, 2e-3, 1e20}} }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'p', typeName = 'SolidFemPhysics." + QByteArray(type) +
+           "', type = 'fem', mesh = 'm', materials = { 'elastic', 'interfaceMohrCoulomb' }, elementGroups = { 'bulk' },"
+           " discontinuitySet = 'd', boundaryConditions = { 'fix' }" + keys + " }\n"
+           "function ProcessScript()\nfem.solve('p', 'ns')\nend\n";
+}
+
+OvpMechanicalEmbeddedFracture* embedded(const Model& model)
+{
+    return dynamic_cast<OvpMechanicalEmbeddedFracture*>(model.mechanical());
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, SolvesAUniaxialPatchAsTheSolid)
+{
+    // u_x = eps x, u_y = -nu' eps y with nu' = nu / (1 - nu) in plane strain
+    // and nu in plane stress; sigma_xx = E' eps, sigma_yy = 0.
+    const struct {
+        const char* type;
+        double lateral, stress;
+    } cases[] = {{"EmbeddedPE", kNu / (1 - kNu), kE / (1 - kNu * kNu)}, {"EmbeddedPS", kNu, kE}};
+    const double x[][2] = {{0, 0}, {1.2, 0}, {2, 0}, {0, 1}, {0.8, 1}, {2, 1}};
+    useTestJoint();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Model model;
+        ASSERT_TRUE(model.loadModel(embeddedModel(c.type))) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_LT(arma::norm(model.nodeValue("u", i) - arma::vec{kEps * x[i][0], -c.lateral * kEps * x[i][1]}),
+                      1e-12)
+                << "node " << i + 1;
+        OvGaussAccessor* S = embedded(model)->gaussAttrAc(OvpMechanicalPhysics::GaussStress);
+        for (int cell = 0; cell < 2; ++cell)
+            for (int ip = 0; ip < 4; ++ip) {
+                const arma::vec s(S->valueAt(model.mesh()->cell(cell), ip, nullptr), 4);
+                EXPECT_NEAR(s(0), c.stress * kEps, 1e-10);
+                EXPECT_NEAR(s(1), 0.0, 1e-10);
+            }
+        // The jumps take no dofs: d per node.
+        EXPECT_EQ(embedded(model)->dofMapping(element(model, 0))->numDof(), 8);
+    }
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, EmbeddedFracturesAreRefusedAtLoad)
+{
+    useTestJoint();
+    for (const QByteArray& keys : {QByteArray(", embeddedElementData = {{{1, 3}}}"),
+                                  QByteArray(", staticCondensation = false")}) {
+        SCOPED_TRACE(keys.constData());
+        Model model;
+        EXPECT_FALSE(model.loadModel(embeddedModel("EmbeddedPE", keys)));
+        EXPECT_TRUE(model.logged("SolidFemPhysics: embedded fractures are not available: the enhanced strain "
+                                 "operator of the enriched element is not defined."))
+            << model.log();
+    }
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, EnhancedDofCount)
+{
+    useTestJoint();
+    Model model;
+    ASSERT_TRUE(model.loadModel(embeddedModel("EmbeddedPE"))) << model.log();
+    OvpMechanicalEmbeddedFracture* p = embedded(model);
+    ASSERT_TRUE(p);
+    // Two int2dl4: two end points of two components each.
+    int count = 0;
+    EXPECT_TRUE(p->numberEnhancedDofs({2, 3}, count));
+    EXPECT_EQ(count, 8);
+    // A quad is no fracture: what was added stays.
+    EXPECT_FALSE(p->numberEnhancedDofs({2, 0, 3}, count));
+    EXPECT_EQ(count, 12);
+    EXPECT_TRUE(model.logged("SolidFemPhysics: Error evaluating the number of enhanced degrees of freedom. "
+                             "Unsupported interface element"));
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, FractureStiffnessAndTractions)
+{
+    // Along x (R the identity): K = L h [Ks/3, Kn/3 on the diagonal, Ks/6,
+    // Kn/6 off it], f = K w for the linear joint.
+    useTestJoint();
+    Model joint;
+    ASSERT_TRUE(joint.loadModel(embeddedModel("EmbeddedPE"))) << joint.log();
+    OvpMechanicalEmbeddedFracture* p = embedded(joint);
+    ASSERT_TRUE(p);
+    const double kn = 1000, ks = 100;
+    const arma::mat expected = {{ks / 3, 0, ks / 6, 0}, {0, kn / 3, 0, kn / 6}, {ks / 6, 0, ks / 3, 0}, {0, kn / 6, 0, kn / 3}};
+    const arma::vec w{0.002, 0.005, -0.001, 0.003};
+    arma::mat K(4, 4, arma::fill::zeros);
+    arma::vec f(4, arma::fill::zeros);
+    ASSERT_TRUE(p->fillFractureElementData(element(joint, 2), w, K, f)) << joint.log();
+    EXPECT_LT(arma::norm(K - expected), 1e-12);
+    EXPECT_LT(arma::norm(f - expected * w), 1e-12);
+
+    // Its jumps stored and read back per point as (tangential, normal).
+    const arma::vec uniform{0.002, 0.005, 0.002, 0.005};
+    ASSERT_TRUE(p->updateFractureDisplacementJumps(element(joint, 2), uniform));
+    OvGaussAccessor* strain = p->mechanicPoint()->savedAc(OvpMechanicPoint::newStrain);
+    arma::vec jumps(4, arma::fill::zeros);
+    ASSERT_TRUE(p->getNodalDisplacementJumps(element(joint, 2), jumps));
+    for (int ip = 0; ip < 2; ++ip) {
+        const arma::vec e(strain->valueAt(joint.mesh()->cell(2), ip, nullptr), 4);
+        EXPECT_LT(arma::norm(e - arma::vec{0, 0.005, 0, 0.002}), 1e-15) << ip;
+        EXPECT_LT(arma::norm(jumps.subvec(2 * ip, 2 * ip + 1) - arma::vec{0.002, 0.005}), 1e-15) << ip;
+    }
+
+    // A failing joint: false, K and f as they were.
+    const arma::mat K0 = K;
+    const arma::vec f0 = f;
+    EXPECT_FALSE(p->fillFractureElementData(element(joint, 3), w, K, f));
+    EXPECT_TRUE(joint.logged("SolidFemPhysics: Error evaluating the mechanical constitutive model."));
+    EXPECT_EQ(arma::norm(K - K0), 0.0);
+    EXPECT_EQ(arma::norm(f - f0), 0.0);
+    // A bulk cell is no fracture.
+    EXPECT_FALSE(p->updateFractureDisplacementJumps(element(joint, 0), uniform));
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, TheFactoryMakesTheThreeTypes)
+{
+    useTestJoint();
+    Model model;
+    ASSERT_TRUE(model.loadModel(embeddedModel("EmbeddedPE"))) << model.log();
+    OvpMechanicalPhysicsFactory factory;
+    for (const char* name : {"EmbeddedPS", "EmbeddedPE", "Embedded3D"}) {
+        std::unique_ptr<OvPluginObject> o(factory.create("Physics", name, model.data(), "e", ""));
+        auto* p = dynamic_cast<OvpMechanicalEmbeddedFracture*>(o.get());
+        ASSERT_TRUE(p) << name;
+        EXPECT_STREQ(p->pluginType(), name);
+        EXPECT_EQ(p->isPlaneStress(), QByteArray(name) == "EmbeddedPS") << name;
+    }
 }
 
 }  // namespace
