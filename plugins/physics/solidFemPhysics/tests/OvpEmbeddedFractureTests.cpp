@@ -182,36 +182,64 @@ void useTestJoint()
 
 const double kE = 200, kNu = 0.25, kEps = 1e-3;
 
-// Two quad4 over [0, 2] x [0, 1] (the inner edge slanted), stretched by
-// u_x = eps x from the left and right edges, node 1 held in y. Two int2dl4
-// fractures of length 1 outside the physics' groups: along x at y = 0.5
-// (Kn = 1000, Ks = 100) and along y at x = 0.5 (Kn = -1: its joint fails).
-QByteArray embeddedModel(const char* type, const QByteArray& keys = "")
+// A physics of the given type over the cells of group 'bulk' (property
+// value 1, "elastic"), the other groups being test joints: value 2 (Kn =
+// 1000, Ks = 100) or 3 (Kn = -1: it fails). The physics needs a
+// discontinuity set; an edge or face list keeps it off the mesh's cells.
+QByteArray embeddedModel(const char* type, int dim, const QByteArray& mesh, const QByteArray& fixed,
+                         const QByteArray& keys)
 {
+    const QByteArray d = QByteArray::number(dim);
     return "Simulation{ name = 'embedded', options = { maxThreads = 0 } }\n"
-           "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'w', unit = 'm', dim = 2 }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = " + d + " }\nStateVar{ id = 'w', unit = 'm', dim = " + d + " }\n"
            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
            "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'material' },"
            " { id = 'Kn' }, { id = 'Ks' }}, values = {"
            "{ id = 'rock', E = 200, nu = 0.25, h = 1, material = 0, Kn = 0, Ks = 0 },"
            " { id = 'joint', E = 1, nu = 0, h = 1, material = 3, Kn = 1000, Ks = 100 },"
            " { id = 'bad', E = 1, nu = 0, h = 1, material = 3, Kn = -1, Ks = 100 }} }\n"
-           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm',"
-           " stateVars = { 'u', 'w' }, cellProperties = { 'mat' }, nodeData = {"
-           "{0,0},{1.2,0},{2,0},{0,1},{0.8,1},{2,1},{0,0.5},{1,0.5},{0.5,0},{0.5,1}},"
-           " cellData = {{ cellType = 'quad4', cellGroup = 'bulk', mat = 1, cellList = {{1,2,5,4},{2,3,6,5}} },"
-           " { cellType = 'int2dl4', cellGroup = 'cracks', mat = 2, cellList = {{7,8,8,7}} },"
-           " { cellType = 'int2dl4', cellGroup = 'cracks', mat = 3, cellList = {{9,10,10,9}} }} }\n"
+           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + d + ", coordinateUnit = 'm',"
+           " stateVars = { 'u', 'w' }, cellProperties = { 'mat' }, " + mesh + " }\n"
            "DiscontinuitySet{ id = 'd', mesh = 'm', addElements = true, properties = { 'mat' }, discontinuityData = {"
-           "{ id = 'a', cellGroup = 'cracks', mat = 2, edgeList = {{1, 1}} }} }\n"
+           "{ id = 'a', cellGroup = 'cracks', mat = 2, " + (dim == 2 ? "edgeList" : "faceList") + " = {{1, 1}} }} }\n"
            "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
-           "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {4, 0, 1e20},"
-           " {3, 2e-3, 1e20}, {6, 2e-3, 1e20}} }\n"
+           "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
+           " nodeValues = {" + fixed + "} }\n"
            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
            "PhysicalMethod{ id = 'p', typeName = 'SolidFemPhysics." + QByteArray(type) +
            "', type = 'fem', mesh = 'm', materials = { 'elastic', 'interfaceMohrCoulomb' }, elementGroups = { 'bulk' },"
            " discontinuitySet = 'd', boundaryConditions = { 'fix' }" + keys + " }\n"
            "function ProcessScript()\nfem.solve('p', 'ns')\nend\n";
+}
+
+// Two quad4 over [0, 2] x [0, 1] (the inner edge slanted), stretched by
+// u_x = eps x from the left and right edges, node 1 held in y. Three int2dl4
+// fractures of length 1 outside the physics' groups: along x at y = 0.5
+// (cell 2), along y at x = 0.5 with the failing joint (cell 3) and along y
+// at x = 1.5 (cell 4).
+QByteArray planeModel(const char* type, const QByteArray& keys = "")
+{
+    return embeddedModel(
+        type, 2,
+        "nodeData = {{0,0},{1.2,0},{2,0},{0,1},{0.8,1},{2,1},{0,0.5},{1,0.5},{0.5,0},{0.5,1},{1.5,0},{1.5,1}},"
+        " cellData = {{ cellType = 'quad4', cellGroup = 'bulk', mat = 1, cellList = {{1,2,5,4},{2,3,6,5}} },"
+        " { cellType = 'int2dl4', cellGroup = 'cracks', mat = 2, cellList = {{7,8,8,7}} },"
+        " { cellType = 'int2dl4', cellGroup = 'cracks', mat = 3, cellList = {{9,10,10,9}} },"
+        " { cellType = 'int2dl4', cellGroup = 'cracks', mat = 2, cellList = {{11,12,12,11}} }}",
+        "{1, 0, 0, 1e20}, {4, 0, 1e20, 1e20}, {3, 2e-3, 1e20, 1e20}, {6, 2e-3, 1e20, 1e20}", keys);
+}
+
+// The unit hex8 stretched by u_x = eps x, each face through the origin
+// held normal to itself.
+QByteArray solidModel()
+{
+    return embeddedModel("Embedded3D", 3,
+                         "nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}},"
+                         " cellData = {{ cellType = 'hex8', cellGroup = 'bulk', mat = 1,"
+                         " cellList = {{1,2,3,4,5,6,7,8}} }}",
+                         "{1, 0, 0, 0}, {2, 1e-3, 0, 0}, {3, 1e-3, 1e20, 0}, {4, 0, 1e20, 0}, {5, 0, 0, 1e20},"
+                         " {6, 1e-3, 0, 1e20}, {7, 1e-3, 1e20, 1e20}, {8, 0, 1e20, 1e20}",
+                         "");
 }
 
 OvpMechanicalEmbeddedFracture* embedded(const Model& model)
@@ -221,32 +249,42 @@ OvpMechanicalEmbeddedFracture* embedded(const Model& model)
 
 TEST(SolidFemPhysicsEmbeddedFracture, SolvesAUniaxialPatchAsTheSolid)
 {
-    // u_x = eps x, u_y = -nu' eps y with nu' = nu / (1 - nu) in plane strain
-    // and nu in plane stress; sigma_xx = E' eps, sigma_yy = 0.
+    // u_x = eps x, u_y = -nu' eps y (and u_z = -nu eps z) with nu' = nu /
+    // (1 - nu) in plane strain, nu in plane stress and 3D; sigma_xx = E' eps,
+    // the other stresses zero but sigma_zz = nu sigma_xx in plane strain.
+    const double pe = kE / (1 - kNu * kNu);
     const struct {
         const char* type;
-        double lateral, stress;
-    } cases[] = {{"EmbeddedPE", kNu / (1 - kNu), kE / (1 - kNu * kNu)}, {"EmbeddedPS", kNu, kE}};
-    const double x[][2] = {{0, 0}, {1.2, 0}, {2, 0}, {0, 1}, {0.8, 1}, {2, 1}};
+        QByteArray model;
+        int dim;
+        double lateral, stress, zz;
+    } cases[] = {{"EmbeddedPE", planeModel("EmbeddedPE"), 2, kNu / (1 - kNu), pe, kNu * pe},
+                 {"EmbeddedPS", planeModel("EmbeddedPS"), 2, kNu, kE, 0},
+                 {"Embedded3D", solidModel(), 3, kNu, kE, 0}};
     useTestJoint();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         Model model;
-        ASSERT_TRUE(model.loadModel(embeddedModel(c.type))) << model.log();
+        ASSERT_TRUE(model.loadModel(c.model)) << model.log();
         ASSERT_TRUE(model.run()) << model.log();
-        for (int i = 0; i < 6; ++i)
-            EXPECT_LT(arma::norm(model.nodeValue("u", i) - arma::vec{kEps * x[i][0], -c.lateral * kEps * x[i][1]}),
-                      1e-12)
-                << "node " << i + 1;
-        OvGaussAccessor* S = embedded(model)->gaussAttrAc(OvpMechanicalPhysics::GaussStress);
-        for (int cell = 0; cell < 2; ++cell)
-            for (int ip = 0; ip < 4; ++ip) {
-                const arma::vec s(S->valueAt(model.mesh()->cell(cell), ip, nullptr), 4);
-                EXPECT_NEAR(s(0), c.stress * kEps, 1e-10);
-                EXPECT_NEAR(s(1), 0.0, 1e-10);
-            }
+        OvpMechanicalEmbeddedFracture* p = embedded(model);
+        ASSERT_TRUE(p);
+        const OvElement* bulk = element(model, 0);
+        arma::mat X;
+        bulk->fillNodeMatrix(p->nodeAc(), X, false, FILL_NODES);
+        for (int i = 0; i < bulk->numNodes(); ++i) {
+            arma::vec u = -c.lateral * kEps * X.row(i).t();
+            u(0) = kEps * X(i, 0);
+            EXPECT_LT(arma::norm(model.nodeValue("u", bulk->nodeIndex(i)) - u), 1e-12) << "node " << i;
+        }
+        arma::vec sigma(2 * c.dim, arma::fill::zeros);
+        sigma(0) = c.stress * kEps;
+        sigma(2) = c.zz * kEps;
+        OvGaussAccessor* S = p->gaussAttrAc(OvpMechanicalPhysics::GaussStress);
+        for (int ip = 0; ip < S->numPoints(bulk); ++ip)
+            EXPECT_LT(arma::norm(arma::vec(S->valueAt(bulk, ip, nullptr), 2 * c.dim) - sigma), 1e-10) << ip;
         // The jumps take no dofs: d per node.
-        EXPECT_EQ(embedded(model)->dofMapping(element(model, 0))->numDof(), 8);
+        EXPECT_EQ(p->dofMapping(bulk)->numDof(), c.dim * bulk->numNodes());
     }
 }
 
@@ -257,7 +295,7 @@ TEST(SolidFemPhysicsEmbeddedFracture, EmbeddedFracturesAreRefusedAtLoad)
                                   QByteArray(", staticCondensation = false")}) {
         SCOPED_TRACE(keys.constData());
         Model model;
-        EXPECT_FALSE(model.loadModel(embeddedModel("EmbeddedPE", keys)));
+        EXPECT_FALSE(model.loadModel(planeModel("EmbeddedPE", keys)));
         EXPECT_TRUE(model.logged("SolidFemPhysics: embedded fractures are not available: the enhanced strain "
                                  "operator of the enriched element is not defined."))
             << model.log();
@@ -268,7 +306,7 @@ TEST(SolidFemPhysicsEmbeddedFracture, EnhancedDofCount)
 {
     useTestJoint();
     Model model;
-    ASSERT_TRUE(model.loadModel(embeddedModel("EmbeddedPE"))) << model.log();
+    ASSERT_TRUE(model.loadModel(planeModel("EmbeddedPE"))) << model.log();
     OvpMechanicalEmbeddedFracture* p = embedded(model);
     ASSERT_TRUE(p);
     // Two int2dl4: two end points of two components each.
@@ -288,7 +326,7 @@ TEST(SolidFemPhysicsEmbeddedFracture, FractureStiffnessAndTractions)
     // Kn/6 off it], f = K w for the linear joint.
     useTestJoint();
     Model joint;
-    ASSERT_TRUE(joint.loadModel(embeddedModel("EmbeddedPE"))) << joint.log();
+    ASSERT_TRUE(joint.loadModel(planeModel("EmbeddedPE"))) << joint.log();
     OvpMechanicalEmbeddedFracture* p = embedded(joint);
     ASSERT_TRUE(p);
     const double kn = 1000, ks = 100;
@@ -299,6 +337,17 @@ TEST(SolidFemPhysicsEmbeddedFracture, FractureStiffnessAndTractions)
     ASSERT_TRUE(p->fillFractureElementData(element(joint, 2), w, K, f)) << joint.log();
     EXPECT_LT(arma::norm(K - expected), 1e-12);
     EXPECT_LT(arma::norm(f - expected * w), 1e-12);
+
+    // Along y the normal is -x: a uniform jump (a, b) pulls each end with
+    // L/2 (Kn a, Ks b) in global axes.
+    K.zeros();
+    f.zeros();
+    ASSERT_TRUE(p->fillFractureElementData(element(joint, 4), arma::vec{0.002, 0.005, 0.002, 0.005}, K, f));
+    EXPECT_LT(arma::norm(f - 0.5 * arma::vec{kn * 0.002, ks * 0.005, kn * 0.002, ks * 0.005}), 1e-12);
+    EXPECT_NEAR(K(0, 0), kn / 3, 1e-12);
+    EXPECT_NEAR(K(1, 1), ks / 3, 1e-12);
+    EXPECT_NEAR(K(0, 2), kn / 6, 1e-12);
+    EXPECT_NEAR(K(0, 1), 0.0, 1e-12);
 
     // Its jumps stored and read back per point as (tangential, normal).
     const arma::vec uniform{0.002, 0.005, 0.002, 0.005};
@@ -327,7 +376,7 @@ TEST(SolidFemPhysicsEmbeddedFracture, TheFactoryMakesTheThreeTypes)
 {
     useTestJoint();
     Model model;
-    ASSERT_TRUE(model.loadModel(embeddedModel("EmbeddedPE"))) << model.log();
+    ASSERT_TRUE(model.loadModel(planeModel("EmbeddedPE"))) << model.log();
     OvpMechanicalPhysicsFactory factory;
     for (const char* name : {"EmbeddedPS", "EmbeddedPE", "Embedded3D"}) {
         std::unique_ptr<OvPluginObject> o(factory.create("Physics", name, model.data(), "e", ""));
