@@ -168,13 +168,14 @@ void OvpMechanicalEmbeddedFracture::fractureAxes(const OvElement* fracture, arma
 
 template <class F>
 bool OvpMechanicalEmbeddedFracture::forEachFracturePoint(const OvElement* fracture,
-                                                         const OvpInterfaceMaterial* material, const arma::vec& w, F f)
+                                                         const OvpInterfaceMaterial* material, const arma::vec& w,
+                                                         arma::mat& R, F f)
 {
     const OvShape* shape = fracture->shape();
     const OvIntegrationRule* rule = elementIntegrationRule(fracture->type());
     if (!shape || !rule)
         return false;
-    arma::mat mid, R, J, N(2, 4);
+    arma::mat mid, J, N(2, 4);
     fractureAxes(fracture, mid, R);
     OvpMechanicPoint* mp = mechanicPoint();
     arma::vec nat, phi, e(4);
@@ -202,11 +203,11 @@ bool OvpMechanicalEmbeddedFracture::fillFractureElementData(const OvElement* fra
     const OvpInterfaceMaterial* material = fractureMaterial(fracture);
     if (!material)
         return false;
-    arma::mat Kl(4, 4, arma::fill::zeros), D(2, 2), mid, R;
+    arma::mat Kl(4, 4, arma::fill::zeros), D(2, 2), R;
     arma::vec fl(4, arma::fill::zeros), tau(2);
     const unsigned int mask = stress_state();
     const bool ok = forEachFracturePoint(
-        fracture, material, w, [&](OvpMechanicPoint* mp, const arma::vec& nat, double c, const arma::mat& N) {
+        fracture, material, w, R, [&](OvpMechanicPoint* mp, const arma::vec& nat, double c, const arma::mat& N) {
             if (!material->mechanicalConstitutiveModel(fracture, D, mp, &nat, mask)) {
                 logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the mechanical constitutive model.")
                                                .arg(QString::fromLatin1(pluginName())));
@@ -220,7 +221,6 @@ bool OvpMechanicalEmbeddedFracture::fillFractureElementData(const OvElement* fra
         });
     if (!ok)
         return false;
-    fractureAxes(fracture, mid, R);
     K = R.t() * (K + Kl) * R;
     f = R.t() * (f + fl);
     return true;
@@ -229,9 +229,8 @@ bool OvpMechanicalEmbeddedFracture::fillFractureElementData(const OvElement* fra
 bool OvpMechanicalEmbeddedFracture::updateFractureDisplacementJumps(const OvElement* fracture, const arma::vec& w)
 {
     const OvpInterfaceMaterial* material = fractureMaterial(fracture);
-    return material && forEachFracturePoint(fracture, material, w, [](auto&&...) {
-               return true;
-           });
+    arma::mat R;
+    return material && forEachFracturePoint(fracture, material, w, R, [](auto&&...) { return true; });
 }
 
 bool OvpMechanicalEmbeddedFracture::getNodalDisplacementJumps(const OvElement* fracture, arma::vec& out) const

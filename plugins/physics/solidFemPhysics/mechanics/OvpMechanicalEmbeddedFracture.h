@@ -54,10 +54,12 @@ private:
     const OvpInterfaceMaterial* fractureMaterial(const OvElement* fracture) const;
     // Its middle line (2 x 2) and global-to-local rotation (4 x 4).
     void fractureAxes(const OvElement* fracture, arma::mat& mid, arma::mat& R) const;
-    // f(point, natural coordinates, weight, N, local jump) at every point
-    // of the fracture, the jump N R w stored as the point's new strain.
+    // f(point, natural coordinates, weight, N) at every point of the
+    // fracture, its local jump N R w stored first as the point's new strain;
+    // R is the fracture's rotation.
     template <class F>
-    bool forEachFracturePoint(const OvElement* fracture, const OvpInterfaceMaterial* material, const arma::vec& w, F f);
+    bool forEachFracturePoint(const OvElement* fracture, const OvpInterfaceMaterial* material, const arma::vec& w,
+                              arma::mat& R, F f);
 
     mutable std::atomic<OvElementDof*> _displacementMaps[OV_NUM_CELL_TYPES] = {};
 };

@@ -104,7 +104,8 @@ TEST(SolidFemPhysicsEmbeddedFracture, BulkCouplingsSeeThePositiveSideOnly)
         const char* name;
         arma::mat X;
         bool positive;
-    } cases[] = {{"above", {{0, 1}, {2, 1}, {2, 3}, {0, 3}}, true}, {"below", {{0, -1}, {2, -1}, {2, -3}, {0, -3}}, false}};
+    } cases[] = {{"above", {{0, 1}, {2, 1}, {2, 3}, {0, 3}}, true},
+                 {"below", {{0, -1}, {2, -1}, {2, -3}, {0, -3}}, false}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         arma::mat M(8, 4, arma::fill::zeros), Kaw, Kwa, Kww;
@@ -330,7 +331,8 @@ TEST(SolidFemPhysicsEmbeddedFracture, FractureStiffnessAndTractions)
     OvpMechanicalEmbeddedFracture* p = embedded(joint);
     ASSERT_TRUE(p);
     const double kn = 1000, ks = 100;
-    const arma::mat expected = {{ks / 3, 0, ks / 6, 0}, {0, kn / 3, 0, kn / 6}, {ks / 6, 0, ks / 3, 0}, {0, kn / 6, 0, kn / 3}};
+    const arma::mat expected = {
+        {ks / 3, 0, ks / 6, 0}, {0, kn / 3, 0, kn / 6}, {ks / 6, 0, ks / 3, 0}, {0, kn / 6, 0, kn / 3}};
     const arma::vec w{0.002, 0.005, -0.001, 0.003};
     arma::mat K(4, 4, arma::fill::zeros);
     arma::vec f(4, arma::fill::zeros);
@@ -338,16 +340,15 @@ TEST(SolidFemPhysicsEmbeddedFracture, FractureStiffnessAndTractions)
     EXPECT_LT(arma::norm(K - expected), 1e-12);
     EXPECT_LT(arma::norm(f - expected * w), 1e-12);
 
-    // Along y the normal is -x: a uniform jump (a, b) pulls each end with
-    // L/2 (Kn a, Ks b) in global axes.
+    // Along y the normal is -x: Kn and Ks trade places in global axes, and
+    // a uniform jump (a, b) pulls each end with L/2 (Kn a, Ks b).
     K.zeros();
     f.zeros();
     ASSERT_TRUE(p->fillFractureElementData(element(joint, 4), arma::vec{0.002, 0.005, 0.002, 0.005}, K, f));
+    const arma::mat across = {
+        {kn / 3, 0, kn / 6, 0}, {0, ks / 3, 0, ks / 6}, {kn / 6, 0, kn / 3, 0}, {0, ks / 6, 0, ks / 3}};
+    EXPECT_LT(arma::norm(K - across), 1e-12);
     EXPECT_LT(arma::norm(f - 0.5 * arma::vec{kn * 0.002, ks * 0.005, kn * 0.002, ks * 0.005}), 1e-12);
-    EXPECT_NEAR(K(0, 0), kn / 3, 1e-12);
-    EXPECT_NEAR(K(1, 1), ks / 3, 1e-12);
-    EXPECT_NEAR(K(0, 2), kn / 6, 1e-12);
-    EXPECT_NEAR(K(0, 1), 0.0, 1e-12);
 
     // Its jumps stored and read back per point as (tangential, normal).
     const arma::vec uniform{0.002, 0.005, 0.002, 0.005};
@@ -370,6 +371,7 @@ TEST(SolidFemPhysicsEmbeddedFracture, FractureStiffnessAndTractions)
     EXPECT_EQ(arma::norm(f - f0), 0.0);
     // A bulk cell is no fracture.
     EXPECT_FALSE(p->updateFractureDisplacementJumps(element(joint, 0), uniform));
+    EXPECT_TRUE(joint.logged("SolidFemPhysics: Element 1 is not a four-node fracture of a two-dimensional physics."));
 }
 
 TEST(SolidFemPhysicsEmbeddedFracture, TheFactoryMakesTheThreeTypes)
