@@ -248,6 +248,18 @@ OvpMechanicalEmbeddedFracture* embedded(const Model& model)
     return dynamic_cast<OvpMechanicalEmbeddedFracture*>(model.mechanical());
 }
 
+// The plane-strain model loaded into model; null, the test failed, when it
+// does not load. The test joint is registered first: the registering
+// model's end stops the log capture of models made before it.
+OvpMechanicalEmbeddedFracture* loadPlane(Model& model)
+{
+    if (!model.loadModel(planeModel("EmbeddedPE"))) {
+        ADD_FAILURE() << model.log();
+        return nullptr;
+    }
+    return embedded(model);
+}
+
 TEST(SolidFemPhysicsEmbeddedFracture, SolvesAUniaxialPatchAsTheSolid)
 {
     // u_x = eps x, u_y = -nu' eps y (and u_z = -nu eps z) with nu' = nu /
@@ -307,8 +319,7 @@ TEST(SolidFemPhysicsEmbeddedFracture, EnhancedDofCount)
 {
     useTestJoint();
     Model model;
-    ASSERT_TRUE(model.loadModel(planeModel("EmbeddedPE"))) << model.log();
-    OvpMechanicalEmbeddedFracture* p = embedded(model);
+    OvpMechanicalEmbeddedFracture* p = loadPlane(model);
     ASSERT_TRUE(p);
     // Two int2dl4: two end points of two components each.
     int count = 0;
@@ -321,14 +332,26 @@ TEST(SolidFemPhysicsEmbeddedFracture, EnhancedDofCount)
                              "Unsupported interface element"));
 }
 
+TEST(SolidFemPhysicsEmbeddedFracture, AFailedSolidElementIsReported)
+{
+    // A joint cell has no mechanical material: the solid's 2 with the
+    // physics' own message.
+    useTestJoint();
+    Model model;
+    OvpMechanicalEmbeddedFracture* p = loadPlane(model);
+    ASSERT_TRUE(p);
+    ElementSets sets(8, true);
+    EXPECT_EQ(p->fillElementData(element(model, 2), sets.matrices, sets.vectors), OvpFemPhysics::FemError);
+    EXPECT_TRUE(model.logged("SolidFemPhysics: Error loading fillElementdata of continuum elements()."));
+}
+
 TEST(SolidFemPhysicsEmbeddedFracture, FractureStiffnessAndTractions)
 {
     // Along x (R the identity): K = L h [Ks/3, Kn/3 on the diagonal, Ks/6,
     // Kn/6 off it], f = K w for the linear joint.
     useTestJoint();
     Model joint;
-    ASSERT_TRUE(joint.loadModel(planeModel("EmbeddedPE"))) << joint.log();
-    OvpMechanicalEmbeddedFracture* p = embedded(joint);
+    OvpMechanicalEmbeddedFracture* p = loadPlane(joint);
     ASSERT_TRUE(p);
     const double kn = 1000, ks = 100;
     const arma::mat expected = {
@@ -378,7 +401,7 @@ TEST(SolidFemPhysicsEmbeddedFracture, TheFactoryMakesTheThreeTypes)
 {
     useTestJoint();
     Model model;
-    ASSERT_TRUE(model.loadModel(planeModel("EmbeddedPE"))) << model.log();
+    ASSERT_TRUE(loadPlane(model));
     OvpMechanicalPhysicsFactory factory;
     for (const char* name : {"EmbeddedPS", "EmbeddedPE", "Embedded3D"}) {
         std::unique_ptr<OvPluginObject> o(factory.create("Physics", name, model.data(), "e", ""));
