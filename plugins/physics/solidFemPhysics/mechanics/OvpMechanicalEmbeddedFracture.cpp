@@ -142,16 +142,15 @@ bool OvpMechanicalEmbeddedFracture::numberEnhancedDofs(const QList<int>& fractur
 const OvpInterfaceMaterial* OvpMechanicalEmbeddedFracture::fractureMaterial(const OvElement* fracture) const
 {
     if (fracture->type() != OV_INT2DL4 || nodeDim() != 2) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is not a four-node fracture of "
-                                                "a two-dimensional physics.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(fracture->id() + 1));
+        logger().log(ErrorLevel,
+                     QStringLiteral("%1: Element %2 is not a four-node fracture of a two-dimensional physics.")
+                         .arg(QString::fromLatin1(pluginName()))
+                         .arg(fracture->id() + 1));
         return nullptr;
     }
     const auto* m = dynamic_cast<const OvpInterfaceMaterial*>(material(fracture));
     if (!m)
-        logger().log(ErrorLevel, QStringLiteral("OvpMechanicalInterface: Undefined interface "
-                                                "material for element: %1.")
+        logger().log(ErrorLevel, QStringLiteral("OvpMechanicalInterface: Undefined interface material for element: %1.")
                                      .arg(fracture->id(), 0, 10));
     return m;
 }
