@@ -97,4 +97,34 @@ void constructShapeFncMtrx(arma::mat& N, const arma::vec& phi)
     N(0, 2) = N(1, 3) = phi(1);
 }
 
+arma::mat heavisideMapping(int d, const arma::mat& X, const arma::vec& s, const arma::vec& n, const arma::vec& c,
+                           double L, int nb, int nf)
+{
+    arma::mat H(d * nb, d * nb, arma::fill::zeros), M(d * nb, d * nf / 2, arma::fill::zeros);
+    elementHeavisideMtrx(d, H, c, X, n, nb);
+    elementMappingMtrx(d, M, s, X, c, L, nf, nb);
+    return H * M;
+}
+
+void elementStiffnessSubMtrx_Kaw(const arma::mat& K, arma::mat& out, const arma::mat& X, const arma::mat& Xf, int d)
+{
+    double L = 0.0;
+    arma::vec s, t, n, c;
+    initializeFractureGeometry(d, L, s, t, n, c, Xf, int(Xf.n_rows));
+    out = -(K * heavisideMapping(d, X, s, n, c, L, int(X.n_rows), int(Xf.n_rows)));
+}
+
+void elementStiffnessSubMtrx_Kwa(const arma::mat& K, arma::mat& out, const arma::mat& X, const arma::vec& s,
+                                 const arma::vec& n, const arma::vec& c, double L, int d, int nb, int nf)
+{
+    out = -(heavisideMapping(d, X, s, n, c, L, nb, nf).t() * K);
+}
+
+void elementStiffnessSubMtrx_Kww(const arma::mat& K, arma::mat& out, const arma::mat& X, const arma::vec& s,
+                                 const arma::vec& n, const arma::vec& c, double L, int d, int nb, int nf)
+{
+    const arma::mat HM = heavisideMapping(d, X, s, n, c, L, nb, nf);
+    out = HM.t() * K * HM;
+}
+
 }  // namespace OvpEmbeddedFractureGeometry

@@ -38,4 +38,16 @@ void rotationMtrx(const arma::mat& X, arma::mat& R);
 // N w interpolates the end jumps with the shape values phi (N at least 2 x 4).
 void constructShapeFncMtrx(arma::mat& N, const arma::vec& phi);
 
+// H M ((d nb) x (d nf / 2)): the bulk node displacements the end jumps
+// give, on the fracture's positive side only; X holds the nb bulk nodes.
+arma::mat heavisideMapping(int d, const arma::mat& X, const arma::vec& s, const arma::vec& n, const arma::vec& c,
+                           double L, int nb, int nf);
+// The couplings of the bulk stiffness K with the end jumps: -K H M (the
+// geometry from the fracture's node matrix Xf), -(H M)' K and (H M)' K H M.
+void elementStiffnessSubMtrx_Kaw(const arma::mat& K, arma::mat& out, const arma::mat& X, const arma::mat& Xf, int d);
+void elementStiffnessSubMtrx_Kwa(const arma::mat& K, arma::mat& out, const arma::mat& X, const arma::vec& s,
+                                 const arma::vec& n, const arma::vec& c, double L, int d, int nb, int nf);
+void elementStiffnessSubMtrx_Kww(const arma::mat& K, arma::mat& out, const arma::mat& X, const arma::vec& s,
+                                 const arma::vec& n, const arma::vec& c, double L, int d, int nb, int nf);
+
 }  // namespace OvpEmbeddedFractureGeometry

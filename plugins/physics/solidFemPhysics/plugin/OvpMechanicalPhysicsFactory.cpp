@@ -8,6 +8,7 @@
 #include "mechanics/OvpMechanic.h"
 #include "mechanics/OvpBar.h"
 #include "mechanics/OvpMechanicalComposite.h"
+#include "mechanics/OvpMechanicalEmbeddedFracture.h"
 #include "mechanics/OvpMechanicalInterface.h"
 #include "mechanics/OvpMechanicalLargeDisplacementSolid.h"
 #include "mechanics/OvpMechanicalSolid.h"
@@ -71,9 +72,9 @@ const PhysicsType kPhysicsTypes[] = {
     {"3DLD", &create<OvpMechanicLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
     {"ReinforcedInterface", nullptr},
     {"Spring", &create<OvpSpring>},
-    {"EmbeddedPS", nullptr},
-    {"EmbeddedPE", nullptr},
-    {"Embedded3D", nullptr},
+    {"EmbeddedPS", &create<OvpMechanicPlaneStress<OvpMechanicalEmbeddedFracture>>},
+    {"EmbeddedPE", &create<OvpMechanic<OvpMechanicalEmbeddedFracture>>},
+    {"Embedded3D", &create<OvpMechanic<OvpMechanicalEmbeddedFracture>>},
 };
 
 }  // namespace

@@ -1,13 +1,28 @@
-// The geometry and mapping matrices of an embedded fracture against the
-// hand values of a horizontal segment of length 2 centred at (1, 0).
+// The embedded-fracture solid: the geometry and mapping matrices of a
+// horizontal segment of length 2 centred at (1, 0) against hand values, the
+// bulk couplings, a solved uniaxial patch against its closed form, the load
+// refusals, and the fracture's stiffness, tractions and stored jumps with a
+// linear test joint (Kn, Ks).
 
+#include "OvpSolidTestModel.h"
+
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpInterfaceMaterial.h"
+#include "materials/OvpMechanicPoint.h"
 #include "mechanics/OvpEmbeddedFractureGeometry.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mechanics/OvpMechanicalEmbeddedFracture.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
+#include "plugin/OvpMechanicalPhysicsFactory.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace OvpEmbeddedFractureGeometry;
+using namespace solidtest;
 
 const arma::mat kFracture = {{0, 0}, {2, 0}, {2, 0}, {0, 0}};
 
@@ -72,6 +87,329 @@ TEST(SolidFemPhysicsEmbeddedFracture, RotationAndInterpolation)
     arma::mat N(2, 4);
     constructShapeFncMtrx(N, arma::vec{0.25, 0.75});
     EXPECT_LT(arma::norm(N * arma::vec{1, 2, 3, 4} - arma::vec{2.5, 3.5}), 1e-15);
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, BulkCouplingsSeeThePositiveSideOnly)
+{
+    // Above the fracture H is the identity: -K M, -M' K, M' K M; below it
+    // is zero and so are the couplings.
+    double L = 0.0;
+    arma::vec s, t, n, c;
+    initializeFractureGeometry(2, L, s, t, n, c, kFracture, 4);
+    arma::mat K(8, 8);
+    for (arma::uword i = 0; i < 8; ++i)
+        for (arma::uword j = 0; j < 8; ++j)
+            K(i, j) = 1.0 / double(i + j + 1);
+    const struct {
+        const char* name;
+        arma::mat X;
+        bool positive;
+    } cases[] = {{"above", {{0, 1}, {2, 1}, {2, 3}, {0, 3}}, true},
+                 {"below", {{0, -1}, {2, -1}, {2, -3}, {0, -3}}, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        arma::mat M(8, 4, arma::fill::zeros), Kaw, Kwa, Kww;
+        elementMappingMtrx(2, M, s, k.X, c, L, 4, 4);
+        if (!k.positive)
+            M.zeros();
+        elementStiffnessSubMtrx_Kaw(K, Kaw, k.X, kFracture, 2);
+        elementStiffnessSubMtrx_Kwa(K, Kwa, k.X, s, n, c, L, 2, 4, 4);
+        elementStiffnessSubMtrx_Kww(K, Kww, k.X, s, n, c, L, 2, 4, 4);
+        ASSERT_EQ(Kaw.n_rows, 8u);
+        ASSERT_EQ(Kaw.n_cols, 4u);
+        EXPECT_LT(arma::norm(Kaw + K * M), 1e-14);
+        EXPECT_LT(arma::norm(Kwa + M.t() * K), 1e-14);
+        EXPECT_LT(arma::norm(Kww - M.t() * K * M), 1e-14);
+    }
+}
+
+// ---- the physics in a model -------------------------------------------------
+
+// tau = diag(Ks, Kn) delta (local: tangential, normal); fails when Kn <= 0.
+class TestJoint : public OvpInterfaceMaterial
+{
+public:
+    using OvpInterfaceMaterial::OvpInterfaceMaterial;
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
+                                                 const OvLogCategory& logger)
+    {
+        return new TestJoint(index, name, logger);
+    }
+    const QMap<QString, QVariant>* materialMetaDataMap() const override
+    {
+        using namespace OvpMechanicalDescription;
+        static const QMap<QString, QVariant> d{
+            {"properties", QVariant::fromValue(Common::ValueList{
+                               value(0, "Kn", "normal stiffness", "kPa/m", {shape(0)}, always()),
+                               value(1, "Ks", "shear stiffness", "kPa/m", {shape(0)}, always())})}};
+        return &d;
+    }
+    bool mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
+                                     const arma::Col<double>* coords, unsigned int) const override
+    {
+        const double kn = propertyAc(0)->scalarValueAt(e, coords, mp->ip);
+        if (kn <= 0.0)
+            return false;
+        D = arma::diagmat(arma::vec{propertyAc(1)->scalarValueAt(e, coords, mp->ip), kn});
+        OvGaussAccessor* strain = mp->savedAc(OvpMechanicPoint::newStrain);
+        arma::vec full(strain->valueAt(e, mp->ip, coords), 4), delta(2), tau;
+        splitJoinTensorToInterface(e, full, delta, true);
+        tau = D * delta;
+        splitJoinTensorToInterface(e, full, tau, false);
+        mp->savedAc(OvpMechanicPoint::newStress)->setValue(e, mp->ip, full.memptr());
+        return true;
+    }
+};
+
+// From now on in this process the test joint answers to a joint name no
+// other test uses.
+void useTestJoint()
+{
+    static bool done = false;
+    if (done)
+        return;
+    Fixture f;
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    f.cells = {{0, 1, 2, 3}};
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    auto* registry =
+        const_cast<OvpFemPhysicsCommonMaterialFactory*>(OvpMechanicalPhysicsFactory::materialFactory(model.data()));
+    ASSERT_TRUE(registry);
+    registry->registerMaterial(registry->typeIndex("interfaceMohrCoulomb"), "interfaceMohrCoulomb",
+                               &TestJoint::instance, false);
+    done = true;
+}
+
+const double kE = 200, kNu = 0.25, kEps = 1e-3;
+
+// A physics of the given type over the cells of group 'bulk' (property
+// value 1, "elastic"), the other groups being test joints: value 2 (Kn =
+// 1000, Ks = 100) or 3 (Kn = -1: it fails). The physics needs a
+// discontinuity set; an edge or face list keeps it off the mesh's cells.
+QByteArray embeddedModel(const char* type, int dim, const QByteArray& mesh, const QByteArray& fixed,
+                         const QByteArray& keys)
+{
+    const QByteArray d = QByteArray::number(dim);
+    return "Simulation{ name = 'embedded', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = " + d + " }\nStateVar{ id = 'w', unit = 'm', dim = " + d + " }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
+           "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'material' },"
+           " { id = 'Kn' }, { id = 'Ks' }}, values = {"
+           "{ id = 'rock', E = 200, nu = 0.25, h = 1, material = 0, Kn = 0, Ks = 0 },"
+           " { id = 'joint', E = 1, nu = 0, h = 1, material = 3, Kn = 1000, Ks = 100 },"
+           " { id = 'bad', E = 1, nu = 0, h = 1, material = 3, Kn = -1, Ks = 100 }} }\n"
+           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + d + ", coordinateUnit = 'm',"
+           " stateVars = { 'u', 'w' }, cellProperties = { 'mat' }, " + mesh + " }\n"
+           "DiscontinuitySet{ id = 'd', mesh = 'm', addElements = true, properties = { 'mat' }, discontinuityData = {"
+           "{ id = 'a', cellGroup = 'cracks', mat = 2, " + (dim == 2 ? "edgeList" : "faceList") + " = {{1, 1}} }} }\n"
+           "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+           "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
+           " nodeValues = {" + fixed + "} }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'p', typeName = 'SolidFemPhysics." + QByteArray(type) +
+           "', type = 'fem', mesh = 'm', materials = { 'elastic', 'interfaceMohrCoulomb' }, elementGroups = { 'bulk' },"
+           " discontinuitySet = 'd', boundaryConditions = { 'fix' }" + keys + " }\n"
+           "function ProcessScript()\nfem.solve('p', 'ns')\nend\n";
+}
+
+// Two quad4 over [0, 2] x [0, 1] (the inner edge slanted), stretched by
+// u_x = eps x from the left and right edges, node 1 held in y. Three int2dl4
+// fractures of length 1 outside the physics' groups: along x at y = 0.5
+// (cell 2), along y at x = 0.5 with the failing joint (cell 3) and along y
+// at x = 1.5 (cell 4).
+QByteArray planeModel(const char* type, const QByteArray& keys = "")
+{
+    return embeddedModel(
+        type, 2,
+        "nodeData = {{0,0},{1.2,0},{2,0},{0,1},{0.8,1},{2,1},{0,0.5},{1,0.5},{0.5,0},{0.5,1},{1.5,0},{1.5,1}},"
+        " cellData = {{ cellType = 'quad4', cellGroup = 'bulk', mat = 1, cellList = {{1,2,5,4},{2,3,6,5}} },"
+        " { cellType = 'int2dl4', cellGroup = 'cracks', mat = 2, cellList = {{7,8,8,7}} },"
+        " { cellType = 'int2dl4', cellGroup = 'cracks', mat = 3, cellList = {{9,10,10,9}} },"
+        " { cellType = 'int2dl4', cellGroup = 'cracks', mat = 2, cellList = {{11,12,12,11}} }}",
+        "{1, 0, 0, 1e20}, {4, 0, 1e20, 1e20}, {3, 2e-3, 1e20, 1e20}, {6, 2e-3, 1e20, 1e20}", keys);
+}
+
+// The unit hex8 stretched by u_x = eps x, each face through the origin
+// held normal to itself.
+QByteArray solidModel()
+{
+    return embeddedModel("Embedded3D", 3,
+                         "nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}},"
+                         " cellData = {{ cellType = 'hex8', cellGroup = 'bulk', mat = 1,"
+                         " cellList = {{1,2,3,4,5,6,7,8}} }}",
+                         "{1, 0, 0, 0}, {2, 1e-3, 0, 0}, {3, 1e-3, 1e20, 0}, {4, 0, 1e20, 0}, {5, 0, 0, 1e20},"
+                         " {6, 1e-3, 0, 1e20}, {7, 1e-3, 1e20, 1e20}, {8, 0, 1e20, 1e20}",
+                         "");
+}
+
+OvpMechanicalEmbeddedFracture* embedded(const Model& model)
+{
+    return dynamic_cast<OvpMechanicalEmbeddedFracture*>(model.mechanical());
+}
+
+// The plane-strain model loaded into model; null, the test failed, when it
+// does not load. The test joint is registered first: the registering
+// model's end stops the log capture of models made before it.
+OvpMechanicalEmbeddedFracture* loadPlane(Model& model)
+{
+    if (!model.loadModel(planeModel("EmbeddedPE"))) {
+        ADD_FAILURE() << model.log();
+        return nullptr;
+    }
+    return embedded(model);
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, SolvesAUniaxialPatchAsTheSolid)
+{
+    // u_x = eps x, u_y = -nu' eps y (and u_z = -nu eps z) with nu' = nu /
+    // (1 - nu) in plane strain, nu in plane stress and 3D; sigma_xx = E' eps,
+    // the other stresses zero but sigma_zz = nu sigma_xx in plane strain.
+    const double pe = kE / (1 - kNu * kNu);
+    const struct {
+        const char* type;
+        QByteArray model;
+        int dim;
+        double lateral, stress, zz;
+    } cases[] = {{"EmbeddedPE", planeModel("EmbeddedPE"), 2, kNu / (1 - kNu), pe, kNu * pe},
+                 {"EmbeddedPS", planeModel("EmbeddedPS"), 2, kNu, kE, 0},
+                 {"Embedded3D", solidModel(), 3, kNu, kE, 0}};
+    useTestJoint();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Model model;
+        ASSERT_TRUE(model.loadModel(c.model)) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        OvpMechanicalEmbeddedFracture* p = embedded(model);
+        ASSERT_TRUE(p);
+        const OvElement* bulk = element(model, 0);
+        arma::mat X;
+        bulk->fillNodeMatrix(p->nodeAc(), X, false, FILL_NODES);
+        for (int i = 0; i < bulk->numNodes(); ++i) {
+            arma::vec u = -c.lateral * kEps * X.row(i).t();
+            u(0) = kEps * X(i, 0);
+            EXPECT_LT(arma::norm(model.nodeValue("u", bulk->nodeIndex(i)) - u), 1e-12) << "node " << i;
+        }
+        arma::vec sigma(2 * c.dim, arma::fill::zeros);
+        sigma(0) = c.stress * kEps;
+        sigma(2) = c.zz * kEps;
+        OvGaussAccessor* S = p->gaussAttrAc(OvpMechanicalPhysics::GaussStress);
+        for (int ip = 0; ip < S->numPoints(bulk); ++ip)
+            EXPECT_LT(arma::norm(arma::vec(S->valueAt(bulk, ip, nullptr), 2 * c.dim) - sigma), 1e-10) << ip;
+        // The jumps take no dofs: d per node.
+        EXPECT_EQ(p->dofMapping(bulk)->numDof(), c.dim * bulk->numNodes());
+    }
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, EmbeddedFracturesAreRefusedAtLoad)
+{
+    useTestJoint();
+    for (const QByteArray& keys : {QByteArray(", embeddedElementData = {{{1, 3}}}"),
+                                  QByteArray(", staticCondensation = false")}) {
+        SCOPED_TRACE(keys.constData());
+        Model model;
+        EXPECT_FALSE(model.loadModel(planeModel("EmbeddedPE", keys)));
+        EXPECT_TRUE(model.logged("SolidFemPhysics: embedded fractures are not available: the enhanced strain "
+                                 "operator of the enriched element is not defined."))
+            << model.log();
+    }
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, EnhancedDofCount)
+{
+    useTestJoint();
+    Model model;
+    OvpMechanicalEmbeddedFracture* p = loadPlane(model);
+    ASSERT_TRUE(p);
+    // Two int2dl4: two end points of two components each.
+    int count = 0;
+    EXPECT_TRUE(p->numberEnhancedDofs({2, 3}, count));
+    EXPECT_EQ(count, 8);
+    // A quad is no fracture: what was added stays.
+    EXPECT_FALSE(p->numberEnhancedDofs({2, 0, 3}, count));
+    EXPECT_EQ(count, 12);
+    EXPECT_TRUE(model.logged("SolidFemPhysics: Error evaluating the number of enhanced degrees of freedom. "
+                             "Unsupported interface element"));
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, AFailedSolidElementIsReported)
+{
+    // A joint cell has no mechanical material: the solid's 2 with the
+    // physics' own message.
+    useTestJoint();
+    Model model;
+    OvpMechanicalEmbeddedFracture* p = loadPlane(model);
+    ASSERT_TRUE(p);
+    ElementSets sets(8, true);
+    EXPECT_EQ(p->fillElementData(element(model, 2), sets.matrices, sets.vectors), OvpFemPhysics::FemError);
+    EXPECT_TRUE(model.logged("SolidFemPhysics: Error loading fillElementdata of continuum elements()."));
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, FractureStiffnessAndTractions)
+{
+    // Along x (R the identity): K = L h [Ks/3, Kn/3 on the diagonal, Ks/6,
+    // Kn/6 off it], f = K w for the linear joint.
+    useTestJoint();
+    Model joint;
+    OvpMechanicalEmbeddedFracture* p = loadPlane(joint);
+    ASSERT_TRUE(p);
+    const double kn = 1000, ks = 100;
+    const arma::mat expected = {
+        {ks / 3, 0, ks / 6, 0}, {0, kn / 3, 0, kn / 6}, {ks / 6, 0, ks / 3, 0}, {0, kn / 6, 0, kn / 3}};
+    const arma::vec w{0.002, 0.005, -0.001, 0.003};
+    arma::mat K(4, 4, arma::fill::zeros);
+    arma::vec f(4, arma::fill::zeros);
+    ASSERT_TRUE(p->fillFractureElementData(element(joint, 2), w, K, f)) << joint.log();
+    EXPECT_LT(arma::norm(K - expected), 1e-12);
+    EXPECT_LT(arma::norm(f - expected * w), 1e-12);
+
+    // Along y the normal is -x: Kn and Ks trade places in global axes, and
+    // a uniform jump (a, b) pulls each end with L/2 (Kn a, Ks b).
+    K.zeros();
+    f.zeros();
+    ASSERT_TRUE(p->fillFractureElementData(element(joint, 4), arma::vec{0.002, 0.005, 0.002, 0.005}, K, f));
+    const arma::mat across = {
+        {kn / 3, 0, kn / 6, 0}, {0, ks / 3, 0, ks / 6}, {kn / 6, 0, kn / 3, 0}, {0, ks / 6, 0, ks / 3}};
+    EXPECT_LT(arma::norm(K - across), 1e-12);
+    EXPECT_LT(arma::norm(f - 0.5 * arma::vec{kn * 0.002, ks * 0.005, kn * 0.002, ks * 0.005}), 1e-12);
+
+    // Its jumps stored and read back per point as (tangential, normal).
+    const arma::vec uniform{0.002, 0.005, 0.002, 0.005};
+    ASSERT_TRUE(p->updateFractureDisplacementJumps(element(joint, 2), uniform));
+    OvGaussAccessor* strain = p->mechanicPoint()->savedAc(OvpMechanicPoint::newStrain);
+    arma::vec jumps(4, arma::fill::zeros);
+    ASSERT_TRUE(p->getNodalDisplacementJumps(element(joint, 2), jumps));
+    for (int ip = 0; ip < 2; ++ip) {
+        const arma::vec e(strain->valueAt(joint.mesh()->cell(2), ip, nullptr), 4);
+        EXPECT_LT(arma::norm(e - arma::vec{0, 0.005, 0, 0.002}), 1e-15) << ip;
+        EXPECT_LT(arma::norm(jumps.subvec(2 * ip, 2 * ip + 1) - arma::vec{0.002, 0.005}), 1e-15) << ip;
+    }
+
+    // A failing joint: false, K and f as they were.
+    const arma::mat K0 = K;
+    const arma::vec f0 = f;
+    EXPECT_FALSE(p->fillFractureElementData(element(joint, 3), w, K, f));
+    EXPECT_TRUE(joint.logged("SolidFemPhysics: Error evaluating the mechanical constitutive model."));
+    EXPECT_EQ(arma::norm(K - K0), 0.0);
+    EXPECT_EQ(arma::norm(f - f0), 0.0);
+    // A bulk cell is no fracture.
+    EXPECT_FALSE(p->updateFractureDisplacementJumps(element(joint, 0), uniform));
+    EXPECT_TRUE(joint.logged("SolidFemPhysics: Element 1 is not a four-node fracture of a two-dimensional physics."));
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, TheFactoryMakesTheThreeTypes)
+{
+    useTestJoint();
+    Model model;
+    ASSERT_TRUE(loadPlane(model));
+    OvpMechanicalPhysicsFactory factory;
+    for (const char* name : {"EmbeddedPS", "EmbeddedPE", "Embedded3D"}) {
+        std::unique_ptr<OvPluginObject> o(factory.create("Physics", name, model.data(), "e", ""));
+        auto* p = dynamic_cast<OvpMechanicalEmbeddedFracture*>(o.get());
+        ASSERT_TRUE(p) << name;
+        EXPECT_STREQ(p->pluginType(), name);
+        EXPECT_EQ(p->isPlaneStress(), QByteArray(name) == "EmbeddedPS") << name;
+    }
 }
 
 }  // namespace
