@@ -21,14 +21,18 @@ class OvModelHarness
 {
 public:
     // pluginDirs is the configuration's pluginDir: folders joined by ';'.
-    explicit OvModelHarness(const QByteArray& pluginDirs) : _pluginDirs(pluginDirs)
+    // The log goes to the newest harness; when it ends, to the one it
+    // interrupted, so a harness made inside another does not end its capture.
+    explicit OvModelHarness(const QByteArray& pluginDirs) : _pluginDirs(pluginDirs), _outer(capturing())
     {
+        capturing() = this;
         OvSetStringListLogging(true, &_lines);
     }
     ~OvModelHarness()
     {
         _sim.clear();
-        OvSetStringListLogging(false, nullptr);
+        capturing() = _outer;
+        OvSetStringListLogging(_outer != nullptr, _outer ? &_outer->_lines : nullptr);
     }
     OvModelHarness(const OvModelHarness&) = delete;
     OvModelHarness& operator=(const OvModelHarness&) = delete;
@@ -82,8 +86,15 @@ public:
     }
 
 private:
+    static OvModelHarness*& capturing()
+    {
+        static OvModelHarness* harness = nullptr;
+        return harness;
+    }
+
     QCoreApplication& _app = application();
     QByteArray _pluginDirs;
+    OvModelHarness* _outer;
     QTemporaryDir _dir;
     QStringList _lines;
     OvSimulation _sim;

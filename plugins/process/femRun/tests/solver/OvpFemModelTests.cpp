@@ -2,6 +2,7 @@
 // direct solver, the mesh plugin and the diffusion test physics from their
 // folders, and the solution script calls the fem table.
 
+#include "log/OvLog.h"
 #include "model/OvValueAccessor.h"
 #include "testsupport/OvModelHarness.h"
 
@@ -164,6 +165,14 @@ TEST(FemModel, ArgumentErrorsNameTheCall)
                                "fem.solve('heat', 'ns', 'not a table')\n"))
         << model.log();
     ASSERT_TRUE(model.run()) << model.log();
+}
+
+TEST(FemModel, AHarnessEndedInsideAnotherLeavesItsLogCapture)
+{
+    Model outer;
+    { Model inner; }
+    OvPanicLogger().log(WarningLevel, QStringLiteral("after the inner harness"));
+    EXPECT_TRUE(outer.logged("after the inner harness"));
 }
 
 }  // namespace
