@@ -10,6 +10,26 @@
 
 #include <memory>
 
+namespace {
+
+// A new solver of the call's arguments, initialised and handed to Lua;
+// both nonlinear solvers report under the name of fem.init.
+template <class Solver>
+int pushNewSolver(lua_State* L, OvSimulationData* simulationData, const OvLogCategory& logger)
+{
+    const OvpFemRunSolverArguments a(L, simulationData, "fem.init()");
+    std::unique_ptr<Solver> solver(new Solver(a.mesh, simulationData, a.physics, a.numSolver, a.options, logger));
+    solver->setLuaState(L);
+    if (!solver->init()) {
+        solver.reset();
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.init()"));
+    }
+    LuaProxy::pushObject(L, new OvpFemRunSolverHandle(solver.release()));
+    return 1;
+}
+
+}  // namespace
+
 int OvpFemRun::run(lua_State* L)
 {
     const OvpFemRunSolverArguments a(L, simulationData(), "fem.run()");
@@ -26,16 +46,7 @@ int OvpFemRun::run(lua_State* L)
 
 int OvpFemRun::init(lua_State* L)
 {
-    const OvpFemRunSolverArguments a(L, simulationData(), "fem.init()");
-    std::unique_ptr<OvpFemNLSolver> solver(
-        new OvpFemNLSolver(a.mesh, simulationData(), a.physics, a.numSolver, a.options, logger()));
-    solver->setLuaState(L);
-    if (!solver->init()) {
-        solver.reset();
-        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.init()"));
-    }
-    LuaProxy::pushObject(L, new OvpFemRunSolverHandle(solver.release()));
-    return 1;
+    return pushNewSolver<OvpFemNLSolver>(L, simulationData(), logger());
 }
 
 int OvpFemRun::step(lua_State* L)
@@ -79,16 +90,7 @@ int OvpFemRun::geostatic(lua_State* L)
 
 int OvpFemRun::solverInit(lua_State* L)
 {
-    const OvpFemRunSolverArguments a(L, simulationData(), "fem.init()");
-    std::unique_ptr<OvpFemNonLinearSolver> solver(
-        new OvpFemNonLinearSolver(a.mesh, simulationData(), a.physics, a.numSolver, a.options, logger()));
-    solver->setLuaState(L);
-    if (!solver->init()) {
-        solver.reset();
-        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.init()"));
-    }
-    LuaProxy::pushObject(L, new OvpFemRunSolverHandle(solver.release()));
-    return 1;
+    return pushNewSolver<OvpFemNonLinearSolver>(L, simulationData(), logger());
 }
 
 int OvpFemRun::solverStep(lua_State* L)

@@ -228,30 +228,63 @@ TEST_F(NonLinearSolverTest, GeostaticStepInDaysAndSeconds)
 
 TEST_F(NonLinearSolverTest, AutomaticSubIncrementsFollowTheDecay)
 {
-    // Sub-increments under DTOL track exp(-lambda_h t) of the semi-discrete sine mode.
-    const double k = 1.0, c = 1.0, dt = 0.02;
-    double errors[2];
-    const double dtols[2] = {1e-3, 1e-5};
-    for (int n = 0; n < 2; ++n) {
-        makeCapacityBar(8, k, c);
+    // Sub-increments under DTOL track exp(-lambda_h t) of the semi-discrete
+    // sine mode; the same run counted in days ends where the one in seconds does.
+    const double k = 1.0, c = 1.0, day = 86400.0;
+    const struct
+    {
+        double dtol;
+        const char* unit;
+    } cases[] = {{1e-3, "s"}, {1e-5, "s"}, {1e-3, "day"}};
+    double errors[3], midNode[3];
+    for (int n = 0; n < 3; ++n) {
+        const double scale = std::string(cases[n].unit) == "s" ? 1.0 : 1.0 / day, dt = 0.02 * scale;
+        OvpTransientTestPhysics* physics = makeCapacityBar(8, k, c);
+        physics->timeUnitValue = Unit(QStringLiteral("s"), false);
+        _sim.setCurrentTimeUnit(Unit(QString::fromLatin1(cases[n].unit), false));
         OvpFemSolverOptions o = transientOptions(OvpFemNonLinearSolver::TransientAutomatic);
-        o.DTOL = dtols[n];
+        o.DTOL = cases[n].dtol;
         o.ITOL = 1e-10;
-        o.timeMinIncrement = 1e-9;
-        o.timeMaxIncrement = 1.0;
+        o.timeMinIncrement = 1e-9 * scale;
+        o.timeMaxIncrement = 1.0 * scale;
         auto solver = newSolver(o);
         ASSERT_TRUE(solver->init());
         double next = 0.0;
         for (int m = 1; m <= 5; ++m)
             ASSERT_TRUE(step(*solver, dt, &next)) << n;
-        EXPECT_NEAR(_sim.currentTime(), 5 * dt, 1e-12);
-        const double exact = std::exp(-lambdaH(k / c, 1) * 5 * dt);
+        EXPECT_NEAR(_sim.currentTime(), 5 * dt, 1e-12 * scale);
+        const double exact = std::exp(-lambdaH(k / c, 1) * 5 * 0.02);
         errors[n] = sineError(exact, 1) / exact;
+        midNode[n] = nodeT(4);
         EXPECT_GE(next, dt);
         reset(solver);
     }
     EXPECT_LT(errors[0], 0.03);
     EXPECT_LT(errors[1], errors[0] / 5);
+    EXPECT_NEAR(midNode[2], midNode[0], 1e-10);
+}
+
+TEST_F(NonLinearSolverTest, UnconvergedTransientStepIsTakenBack)
+{
+    // One iteration does not settle k(T): the step returns a quarter of dt,
+    // true while that is above timeMinIncrement, with the time and state it started from.
+    for (double dt : {0.1, 4e-3}) {
+        makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
+        _physics->fixed = {{0, 0.0}, {4, 0.0}};
+        _sim.setCurrentTime(0.0, false);
+        OvpFemSolverOptions o = options(0, 0);
+        o.solverType = OvpFemNonLinearSolver::TransientNonlinear;
+        o.iterationsMax = 1;
+        o.timeMinIncrement = 1e-3;
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init());
+        double next = 0.0;
+        EXPECT_EQ(step(*solver, dt, &next), dt > 4e-3) << dt;
+        EXPECT_DOUBLE_EQ(next, 0.25 * dt);
+        EXPECT_EQ(_sim.currentTime(), 0.0);
+        EXPECT_EQ(nodeT(2), 0.0);
+        reset(solver);
+    }
 }
 
 TEST_F(NonLinearSolverTest, AutomaticSubIncrementRefusals)
@@ -285,7 +318,7 @@ TEST_F(NonLinearSolverTest, FailedAssembliesInAnIteration)
         int type, call, code;
         bool result;
     } cases[] = {
-        {1, 3, 1, true}, {1, 3, 2, false}, {3, 2, 1, true}, {3, 2, 2, false}, {5, 4, 2, false},
+        {1, 3, 1, true}, {1, 3, 2, false}, {3, 3, 1, true}, {3, 3, 2, false}, {5, 4, 2, false},
     };
     for (const auto& c : cases) {
         makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
