@@ -219,8 +219,9 @@ bool OvpFemNonLinearSolver::updateBC(double, int, bool update)
 {
     if (!update)
         return true;
-    const int flags = _runCount == 1 ? OvpFemAssembler::FixedBcsUpdate | OvpFemAssembler::FixedBcsKeepOld
-                                     : OvpFemAssembler::FixedBcsUpdate;
+    const int flags = _runCount == 1 || _retryBC ? OvpFemAssembler::FixedBcsUpdate | OvpFemAssembler::FixedBcsKeepOld
+                                                 : OvpFemAssembler::FixedBcsUpdate;
+    _retryBC = false;
     const int before = _assembler->numDof();
     QString text;
     // A failed update leaves the solver uninitialised, so that later steps

@@ -109,5 +109,8 @@ private:
     // dt' of the last transient assembly.
     double _systemScale = 1.0;
     bool _controlFailed = false;
+    // A step or sub-increment taken back keeps the prescribed values it
+    // started from as the previous ones of its retry.
+    bool _retryBC = false;
     bool _firstIteration = false;
 };

@@ -76,6 +76,7 @@ void OvpFemNonLinearSolver::setSimulationTime(double t, double previous)
 {
     _simulationData->setCurrentTime(t, false);
     _simulationData->setPreviousTime(previous);
+    _retryBC = true;
 }
 
 bool OvpFemNonLinearSolver::convergenceNew() const

@@ -349,6 +349,32 @@ TEST_F(NonLinearSolverTest, FailedAssembliesInAnIteration)
     }
 }
 
+TEST_F(NonLinearSolverTest, RetriedStepKeepsThePreviousPrescribedValues)
+{
+    // T(0) jumps from 0 to 1 in the step: its rate enters through C. A step
+    // taken back after a stopped assembly and repeated ends where one step does.
+    double results[2];
+    for (int run = 0; run < 2; ++run) {
+        OvpTransientTestPhysics* physics = makeCapacityBar(6, 1.0, 1.0);
+        physics->constantFixed = false;
+        auto solver = newSolver(transientOptions(OvpFemNonLinearSolver::TransientNonlinear));
+        ASSERT_TRUE(solver->init());
+        physics->fixed = {{0, 1.0}, {6, 0.0}};
+        double next = 0.0;
+        if (run == 1) {
+            physics->codeAt = 2;
+            ASSERT_TRUE(step(*solver, 0.01, &next));
+            ASSERT_EQ(_sim.currentTime(), 0.0);
+            physics->codeAt = -1;
+        }
+        ASSERT_TRUE(step(*solver, 0.01, &next));
+        results[run] = nodeT(1);
+        reset(solver);
+    }
+    EXPECT_GT(results[0], 0.5);
+    EXPECT_NEAR(results[1], results[0], 1e-14);
+}
+
 TEST_F(NonLinearSolverTest, DumpRoundTripOfLoadControlAndTransientSteps)
 {
     for (int type : {1, 3}) {
