@@ -264,8 +264,11 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             }
             if (!solveLinearSystem(K, _stepForce, _referenceUIter))
                 break;
-            if (!solveLinearSystem(K, _r, _residualU))
+            if (!solveLinearSystem(K, _r, _residualU)) {
+                restore();
+                *outLoad = _options.loadOld;
                 return false;
+            }
             _loadCorrection = loadCorrector();
             if (_controlFailed || std::isnan(_loadCorrection))
                 break;

@@ -408,6 +408,29 @@ TEST_F(NonLinearSolverTest, DumpRoundTripOfLoadControlAndTransientSteps)
     }
 }
 
+TEST_F(NonLinearSolverTest, StepKindsWithoutADumpRefuseIt)
+{
+    // Sub-incremented steps and arc-length control keep no saved control state.
+    const struct
+    {
+        int type, increments;
+    } cases[] = {{5, 0}, {1, 2}};
+    for (const auto& c : cases) {
+        if (c.type == 1)
+            makeSpring(2.0, 1.0, 0.5);
+        else
+            makeCapacityBar(4, 1.0, 1.0);
+        OvpFemSolverOptions o = transientOptions(c.type);
+        o.incrementsStrategy = c.increments;
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init());
+        double out = 0.0;
+        ASSERT_TRUE(step(*solver, c.type == 1 ? 1.0 : 0.01, &out)) << c.type;
+        EXPECT_FALSE(savedDump(solver.get())) << c.type;
+        reset(solver);
+    }
+}
+
 TEST_F(NonLinearSolverTest, FemFunctionsOfTheSecondSolver)
 {
     makeSpring(2.0, 1e6, 1.0);
