@@ -431,6 +431,38 @@ TEST_F(NonLinearSolverTest, StepKindsWithoutADumpRefuseIt)
     }
 }
 
+// Crack hooks that fail at detection or propagation.
+class CrackSolver : public OvpFemNonLinearSolver
+{
+public:
+    using OvpFemNonLinearSolver::OvpFemNonLinearSolver;
+    bool crackDetection() override { return detects; }
+    bool crackPropagation() override { return propagates; }
+    bool detects = true, propagates = true;
+};
+
+TEST_F(NonLinearSolverTest, PosRunsTheCrackHooksWhenTracking)
+{
+    makeSpring(2.0, 1e6, 1.0);
+    OvpFemSolverOptions o = options(0, 0);
+    EXPECT_TRUE(newSolver(o)->pos());
+    o.crackTracking = true;
+    EXPECT_TRUE(newSolver(o)->pos());
+    const struct
+    {
+        bool detects, propagates;
+        const char* message;
+    } cases[] = {{false, true, "Error running new crack detection!"}, {true, false, "Error running crack propagation!"}};
+    for (const auto& c : cases) {
+        CrackSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+        solver.detects = c.detects;
+        solver.propagates = c.propagates;
+        OvLogCapture log("plugin.FemRun");
+        EXPECT_FALSE(solver.pos()) << c.message;
+        EXPECT_TRUE(log.texts().contains(QString::fromLatin1(c.message))) << log.texts().join('|').toStdString();
+    }
+}
+
 TEST_F(NonLinearSolverTest, FemFunctionsOfTheSecondSolver)
 {
     makeSpring(2.0, 1e6, 1.0);
