@@ -1,7 +1,7 @@
 // Step costs of the transient and nonlinear solvers on a bar of bar2
 // elements: an implicit linear transient step against one assembly plus one
 // solve, an RK4 step (four solves), and a Newton load step of the
-// nonlinear-conductivity model. ORVA_BENCH_FEM_DOFS sets the dof count
+// nonlinear-conductivity model in either nonlinear solver. ORVA_BENCH_FEM_DOFS sets the dof count
 // (default 10^5; 10^4 for the Newton steps).
 
 #include "OvpFemTestSupport.h"
@@ -11,6 +11,7 @@
 
 #include "model/OvSolutionData.h"
 #include "nonlinear/OvpFemNLSolver.h"
+#include "nonlinear/OvpFemNonLinearSolver.h"
 #include "thread/OvThreadManager.h"
 #include "transient/OvpFemTransientSolver.h"
 
@@ -116,11 +117,15 @@ void BM_NewtonLoadStep(benchmark::State& state)
     OvpFemSolverOptions o;
     o.numThreads = 0;
     o.incrementsStrategy = o.iterationsStrategy = 0;
-    o.tolerance = {1e-10};
+    // The residual of 10^4 dofs stalls near 1e-9 of Fe in round-off.
+    o.tolerance = {1e-7};
     o.loadMax = 1e9;
     o.loadPredictorIncrement = o.loadMaxIncrement = 0.01;
-    OvpFemNLSolver solver(rig.mesh(), rig.sim(), rig.list(), &rig.numSolver, o, solverLogger());
-    if (!solver.init()) {
+    // Arg 0: the first nonlinear solver, 1: the second.
+    OvpFemNLSolver first(rig.mesh(), rig.sim(), rig.list(), &rig.numSolver, o, solverLogger());
+    OvpFemNonLinearSolver second(rig.mesh(), rig.sim(), rig.list(), &rig.numSolver, o, solverLogger());
+    const bool useSecond = state.range(0) == 1;
+    if (!(useSecond ? second.init() : first.init())) {
         state.SkipWithError("init failed");
         return;
     }
@@ -128,12 +133,14 @@ void BM_NewtonLoadStep(benchmark::State& state)
     for (auto _ : state) {
         double load = 0.0;
         bool converged = false;
-        if (!solver.runStep(++step, &load, &converged, nullptr, nullptr, false)) {
+        ++step;
+        if (!(useSecond ? second.step(step, &load, &converged, nullptr, nullptr, false)
+                        : first.runStep(step, &load, &converged, nullptr, nullptr, false))) {
             state.SkipWithError("step failed");
             return;
         }
     }
 }
-BENCHMARK(BM_NewtonLoadStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewtonLoadStep)->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

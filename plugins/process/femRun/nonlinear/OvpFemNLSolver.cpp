@@ -1,5 +1,7 @@
 #include "nonlinear/OvpFemNLSolver.h"
 
+#include "nonlinear/OvpFemNLShared.h"
+
 #include "assembly/OvpFemAssembler.h"
 #include "dump/OvStateDump.h"
 #include "log/OvLog.h"
@@ -32,12 +34,6 @@ double sign(double a)
 double norm(const arma::Col<double>& v)
 {
     return v.n_elem ? arma::norm(v, 2) : 0.0;
-}
-
-// A reference sum of exactly zero makes the test absolute.
-double reference(double sum)
-{
-    return sum == 0.0 ? 1.0 : std::sqrt(sum);
 }
 
 }  // namespace
@@ -135,11 +131,7 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::assembleSets(bool fe, bool fi, boo
 void OvpFemNLSolver::setElementSets(bool fe, bool fi, bool k, bool c, bool m)
 {
     _enabled = {fe, fi, k, c, m};
-    _vectors.setTypeEnabled(OVP_FEM_FORCE_VECTOR, fe);
-    _vectors.setTypeEnabled(OVP_FEM_INTERNAL_FORCE_VECTOR, fi);
-    _matrices.setTypeEnabled(OVP_FEM_K_MATRIX, k);
-    _matrices.setTypeEnabled(OVP_FEM_C_MATRIX, c);
-    _matrices.setTypeEnabled(OVP_FEM_M_MATRIX, m);
+    OvpFemNLShared::setElementSets(_vectors, _matrices, fe, fi, k, c, m);
 }
 
 bool OvpFemNLSolver::collectFixedDofs(int* count, QVector<bool>& flags, QVector<double>& values)
@@ -462,12 +454,7 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::fillStiffnessMatrixBFGS()
 
 void OvpFemNLSolver::groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const
 {
-    sums.zeros(numGroups());
-    const int n = int(v.n_elem);
-    for (int i = 0; i < n; ++i) {
-        const int g = std::max(0, _assembler->svGroupId(i));
-        sums(g) += v(i) * v(i);
-    }
+    OvpFemNLShared::groupSums(*_assembler, v, numGroups(), sums);
 }
 
 bool OvpFemNLSolver::convergence()
@@ -705,8 +692,7 @@ bool OvpFemNLSolver::fillStateControlMapDataStaticSolver(QMap<QString, QVariant>
 
 bool OvpFemNLSolver::fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map)
 {
-    map->insert(QStringLiteral("NL_solverType"), unsigned(_options.solverType));
-    return true;
+    return OvpFemNLShared::fillStateControlMapDataTransientSolver(map, _options.solverType);
 }
 
 bool OvpFemNLSolver::savedSolverTypeMatches(const QMap<QString, QVariant>* map)
@@ -1298,15 +1284,7 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
 bool OvpFemNLSolver::ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const char* label,
                                arma::Col<double>& ratios)
 {
-    ratios.zeros(numGroups());
-    bool ok = true;
-    for (int g = 0; g < numGroups(); ++g) {
-        ratios(g) = std::sqrt(num(g)) / reference(den(g));
-        ok = ok && ratios(g) < _options.tolerance[g];
-        std::printf("group  : %02d %s : %+4.2e\n", g, label, ratios(g));
-    }
-    std::fflush(stdout);
-    return ok;
+    return OvpFemNLShared::ratioTest(num, den, _options.tolerance, label, ratios);
 }
 
 bool OvpFemNLSolver::convergenceDC(arma::Col<double>& ratios)
@@ -1327,18 +1305,12 @@ bool OvpFemNLSolver::convergenceDC(arma::Col<double>& ratios)
 
 bool OvpFemNLSolver::LoadError(arma::Col<double>& ratios)
 {
-    arma::Col<double> r, fe;
-    groupSums(_r, r);
-    groupSums(_stepForce, fe);
-    return ratioTest(r, fe, "erro_load", ratios);
+    return OvpFemNLShared::loadError(*_assembler, _options.tolerance, _r, _stepForce, ratios);
 }
 
 bool OvpFemNLSolver::DispError(arma::Col<double>& ratios)
 {
-    arma::Col<double> du, dU;
-    groupSums(_iterationIncrement, du);
-    groupSums(_stepIncrement, dU);
-    return ratioTest(du, dU, "erro_disp", ratios);
+    return OvpFemNLShared::dispError(*_assembler, _options.tolerance, _iterationIncrement, _stepIncrement, ratios);
 }
 
 bool OvpFemNLSolver::VelocityError(arma::Col<double>& ratios)

@@ -1,13 +1,34 @@
-// The fem functions of the nonlinear solver.
+// The fem functions of the two nonlinear solvers.
 
 #include "nonlinear/OvpFemRunSolverHandle.h"
 
 #include "OvLuakit.h"
 #include "nonlinear/OvpFemNLSolver.h"
+#include "nonlinear/OvpFemNonLinearSolver.h"
 
 #include <lauxlib.h>
 
 #include <memory>
+
+namespace {
+
+// A new solver of the call's arguments, initialised and handed to Lua;
+// both nonlinear solvers report under the name of fem.init.
+template <class Solver>
+int pushNewSolver(lua_State* L, OvSimulationData* simulationData, const OvLogCategory& logger)
+{
+    const OvpFemRunSolverArguments a(L, simulationData, "fem.init()");
+    std::unique_ptr<Solver> solver(new Solver(a.mesh, simulationData, a.physics, a.numSolver, a.options, logger));
+    solver->setLuaState(L);
+    if (!solver->init()) {
+        solver.reset();
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.init()"));
+    }
+    LuaProxy::pushObject(L, new OvpFemRunSolverHandle(solver.release()));
+    return 1;
+}
+
+}  // namespace
 
 int OvpFemRun::run(lua_State* L)
 {
@@ -25,16 +46,7 @@ int OvpFemRun::run(lua_State* L)
 
 int OvpFemRun::init(lua_State* L)
 {
-    const OvpFemRunSolverArguments a(L, simulationData(), "fem.init()");
-    std::unique_ptr<OvpFemNLSolver> solver(
-        new OvpFemNLSolver(a.mesh, simulationData(), a.physics, a.numSolver, a.options, logger()));
-    solver->setLuaState(L);
-    if (!solver->init()) {
-        solver.reset();
-        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.init()"));
-    }
-    LuaProxy::pushObject(L, new OvpFemRunSolverHandle(solver.release()));
-    return 1;
+    return pushNewSolver<OvpFemNLSolver>(L, simulationData(), logger());
 }
 
 int OvpFemRun::step(lua_State* L)
@@ -71,6 +83,47 @@ int OvpFemRun::geostatic(lua_State* L)
     }
     solver->setLuaState(L);
     if (!solver->geostatic(displacement, attribute))
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.geostatic()"));
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+int OvpFemRun::solverInit(lua_State* L)
+{
+    return pushNewSolver<OvpFemNonLinearSolver>(L, simulationData(), logger());
+}
+
+int OvpFemRun::solverStep(lua_State* L)
+{
+    auto* solver = dynamic_cast<OvpFemNonLinearSolver*>(solverArgument(L));
+    if (!solver)
+        raiseInvalidHandle(L, "fem.step");
+    const double dt = luaL_checknumber(L, 2);
+    const bool details = lua_toboolean(L, 3);
+    solver->setLuaState(L);
+    double a = 0.0, c = 0.0;
+    bool b = false;
+    int d = 1;
+    if (!solver->step(dt, &a, &b, details ? &c : nullptr, details ? &d : nullptr, details))
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.step()"));
+    if (b && !solver->pos())
+        OvLuakit::raise(L, ovpFemRunTr("Error executing pos-processing algorithm fem.pos()"));
+    lua_pushnumber(L, a);
+    if (!details)
+        return 1;
+    lua_pushnumber(L, c);
+    lua_pushboolean(L, b);
+    lua_pushinteger(L, d);
+    return 4;
+}
+
+int OvpFemRun::solverGeostatic(lua_State* L)
+{
+    auto* solver = dynamic_cast<OvpFemNonLinearSolver*>(solverArgument(L));
+    if (!solver)
+        raiseInvalidHandle(L, "fem.geostatic");
+    solver->setLuaState(L);
+    if (!solver->geostatic())
         OvLuakit::raise(L, ovpFemRunTr("Error executing fem.geostatic()"));
     lua_pushboolean(L, 1);
     return 1;

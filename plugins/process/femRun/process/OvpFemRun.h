@@ -56,6 +56,9 @@ public:
     int init(lua_State* L);
     int step(lua_State* L);
     int geostatic(lua_State* L);
+    int solverInit(lua_State* L);
+    int solverStep(lua_State* L);
+    int solverGeostatic(lua_State* L);
     int initTransientSolver(lua_State* L);
     int transientStep(lua_State* L);
     int transientLinearStep(lua_State* L);

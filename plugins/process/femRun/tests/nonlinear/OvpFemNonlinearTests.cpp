@@ -23,39 +23,13 @@
 
 namespace {
 
-class NonlinearTest : public ::testing::Test, public BarRig
+class NonlinearTest : public ::testing::Test, public NonlinearRig
 {
 protected:
-    void makeBar(int n, double L, OvpNonlinearTestPhysics::Law law, double k, double parameter, double s)
-    {
-        const int base = makeBarMesh(n, L);
-        _physics = setPhysics(new OvpNonlinearTestPhysics(&_sim, "heat", _mesh, base, law, k, parameter, s));
-    }
-    // The spring between a fixed node 0 and node 1 under the force P.
-    void makeSpring(double k, double a, double P)
-    {
-        makeBar(1, 1.0, OvpNonlinearTestPhysics::Spring, k, a, 0.0);
-        _physics->fixed = {{0, 0.0}};
-        _physics->forces = {{1, P}};
-    }
     std::unique_ptr<OvpFemNLSolver> newSolver(const OvpFemSolverOptions& o)
     {
         return std::unique_ptr<OvpFemNLSolver>(new OvpFemNLSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
     }
-    static OvpFemSolverOptions options(int increments, int iterations, int mode = 0)
-    {
-        OvpFemSolverOptions o;
-        o.numThreads = 0;
-        o.incrementsStrategy = increments;
-        o.iterationsStrategy = iterations;
-        o.newtonRaphsonMode = mode;
-        o.tolerance = {1e-10};
-        o.iterationsMax = 30;
-        return o;
-    }
-
-    DenseTestSolver _numSolver{&_sim};
-    OvpNonlinearTestPhysics* _physics = nullptr;
 };
 
 TEST_F(NonlinearTest, TemperatureDependentConductivityMatchesTheClosedForm)

@@ -45,14 +45,6 @@ protected:
         _physics->fixed = {{0, 0.0}, {n, 0.0}};
         setSine(mode);
     }
-    void setSine(int mode)
-    {
-        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
-        for (int i = 0; i <= _n; ++i) {
-            const double v = i == 0 || i == _n ? 0.0 : std::sin(mode * M_PI * i / _n);
-            acc->setValue(i, &v);
-        }
-    }
     std::unique_ptr<OvpFemTransientSolver> newSolver(int method, bool linear = false)
     {
         OvpFemSolverOptions o;
@@ -61,21 +53,6 @@ protected:
         return std::unique_ptr<OvpFemTransientSolver>(
             new OvpFemTransientSolver(_mesh, &_sim, _list, &_numSolver, linear, o, solverLogger()));
     }
-    // The discrete eigenvalue of the sine mode p: (6a/h^2)(1 - cos q)/(2 + cos q), q = p pi h / L.
-    double lambdaH(double alpha, int mode) const
-    {
-        const double h = _L / _n, q = mode * M_PI / _n;
-        return 6.0 * alpha / (h * h) * (1.0 - std::cos(q)) / (2.0 + std::cos(q));
-    }
-    // Largest deviation of the nodes from amplitude * sin(mode pi x / L).
-    double sineError(double amplitude, int mode)
-    {
-        double e = 0.0;
-        for (int i = 0; i <= _n; ++i)
-            e = std::max(e, std::abs(nodeT(i) - amplitude * std::sin(mode * M_PI * i / _n)));
-        return e;
-    }
-
     DenseTestSolver _numSolver{&_sim};
     OvpTransientTestPhysics* _physics = nullptr;
 };

@@ -4,6 +4,7 @@
 // fem functions in a Lua state.
 
 #include "OvpFemTestSupport.h"
+#include "OvpNonlinearTestPhysics.h"
 
 #include "dump/OvGroupDumpItem.h"
 #include "dump/OvStateDump.h"
@@ -11,11 +12,13 @@
 #include "luakit/LuaTable.h"
 #include "model/OvSolutionData.h"
 #include "process/OvpFemRun.h"
+#include "solver/OvpFemSolverOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 
@@ -65,6 +68,29 @@ public:
         const bool ok = dump->addGroupItem(item, -1) >= 0 && dump->init() && dump->save();
         return ok ? std::move(dump) : nullptr;
     }
+    void setSine(int mode)
+    {
+        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+        for (int i = 0; i <= _n; ++i) {
+            const double v = i == 0 || i == _n ? 0.0 : std::sin(mode * M_PI * i / _n);
+            acc->setValue(i, &v);
+        }
+    }
+    // The discrete eigenvalue of the sine mode p: (6a/h^2)(1 - cos q)/(2 + cos q), q = p pi h / L.
+    double lambdaH(double alpha, int mode) const
+    {
+        const double h = _L / _n, q = mode * M_PI / _n;
+        return 6.0 * alpha / (h * h) * (1.0 - std::cos(q)) / (2.0 + std::cos(q));
+    }
+    // Largest deviation of the nodes from amplitude * sin(mode pi x / L).
+    double sineError(double amplitude, int mode)
+    {
+        double e = 0.0;
+        for (int i = 0; i <= _n; ++i)
+            e = std::max(e, std::abs(nodeT(i) - amplitude * std::sin(mode * M_PI * i / _n)));
+        return e;
+    }
+
     OvSimulationData* sim() { return &_sim; }
     SimMesh* mesh() const { return _mesh; }
     const QList<OvpFemPhysics*>& list() const { return _list; }
@@ -87,6 +113,39 @@ protected:
     QList<OvpFemPhysics*> _list;
     int _n = 0;
     double _L = 1.0;
+};
+
+// The nonlinear test physics on a bar, and the options of its static steps.
+class NonlinearRig : public BarRig
+{
+public:
+    void makeBar(int n, double L, OvpNonlinearTestPhysics::Law law, double k, double parameter, double s)
+    {
+        const int base = makeBarMesh(n, L);
+        _physics = setPhysics(new OvpNonlinearTestPhysics(&_sim, "heat", _mesh, base, law, k, parameter, s));
+    }
+    // The spring between a fixed node 0 and node 1 under the force P.
+    void makeSpring(double k, double a, double P)
+    {
+        makeBar(1, 1.0, OvpNonlinearTestPhysics::Spring, k, a, 0.0);
+        _physics->fixed = {{0, 0.0}};
+        _physics->forces = {{1, P}};
+    }
+    static OvpFemSolverOptions options(int increments, int iterations, int mode = 0)
+    {
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.incrementsStrategy = increments;
+        o.iterationsStrategy = iterations;
+        o.newtonRaphsonMode = mode;
+        o.tolerance = {1e-10};
+        o.iterationsMax = 30;
+        return o;
+    }
+
+protected:
+    DenseTestSolver _numSolver{&_sim};
+    OvpNonlinearTestPhysics* _physics = nullptr;
 };
 
 // A Lua state whose global fem is the table of a process object over the

@@ -843,9 +843,10 @@ TEST_F(FemSolverTest, CancelBeforeACallAndTheHandleType)
     OvpFemRun fem(&_sim, "fem", QString(), solverLogger());
     AutoLuaEnv env;
     registerBarModel(fem, env);
-    EXPECT_EQ(fem.functionList(), QStringList({"solve", "initLinearSolver", "linearStep", "linearResidual", "release",
-                                               "update", "run", "init", "step", "geostatic", "initTransientSolver", "transientStep",
-                                               "transientLinearStep", "transientLinearResidual"}));
+    EXPECT_EQ(fem.functionList(),
+              QStringList({"solve", "initLinearSolver", "linearStep", "linearResidual", "initTransientSolver",
+                           "transientStep", "transientLinearStep", "transientLinearResidual", "solverInit",
+                           "solverStep", "solverGeostatic", "run", "init", "step", "geostatic", "release", "update"}));
     QString error;
     ASSERT_TRUE(env.runScriptStr(QStringLiteral("s = fem.initLinearSolver('heat', 'dense') "
                                                 "assert(getmetatable(s).__typeName == 'femSolver')"),

@@ -1,0 +1,362 @@
+#include "nonlinear/OvpFemNonLinearSolver.h"
+
+#include "nonlinear/OvpFemNLShared.h"
+
+#include "assembly/OvpFemAssembler.h"
+#include "log/OvLog.h"
+#include "log/OvTimeMsg.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvNumSolver.h"
+#include "model/OvSimulationData.h"
+#include "solver/OvSolverMatrix.h"
+#include "thread/OvThreadManager.h"
+#include "utils/OvVectorUtils.h"
+
+#include <cstdio>
+#include <new>
+
+namespace {
+
+// Broyden and BFGS keep K dense through element access.
+const int denseEquationLimit = 16384;
+
+}  // namespace
+
+OvpFemNonLinearSolver::OvpFemNonLinearSolver(OvElementMesh* mesh, OvSimulationData* simulationData,
+                                             const QList<OvpFemPhysics*>& physics, OvNumSolver* numSolver,
+                                             const OvpFemSolverOptions& options, const OvLogCategory& logger)
+    : OvpFemSolver(mesh, simulationData, physics, numSolver, options, logger)
+{
+}
+
+OvpFemNonLinearSolver::~OvpFemNonLinearSolver() = default;
+
+bool OvpFemNonLinearSolver::init()
+{
+    _initialized = false;
+    const int type = _options.solverType;
+    if (_options.attemptsMax == 0) {
+        OV_LOG(*_logger, ErrorLevel, tr("attemptsMax must be at least 1."));
+        return false;
+    }
+    // The tests of these step kinds know only the load and displacement ratios.
+    if (_options.convergenceCriterion > 1) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Convergence criterion %1 is not available for this solver type.")
+                   .arg(QString::fromLatin1(
+                       OvpFemSolverOptions::convergenceCriterionOptions()[_options.convergenceCriterion])));
+        return false;
+    }
+    // With DTOL of 1 or more no sub-increment would be measured.
+    if (type == TransientAutomatic && _options.DTOL >= 1.0) {
+        OV_LOG(*_logger, ErrorLevel, tr("DTOL must be below 1."));
+        return false;
+    }
+    if (_mesh->numActiveCells() == 0) {
+        _initialized = true;
+        return true;
+    }
+    // Newton iterations write prescribed values into the state: fixed dofs
+    // are never equations of this solver.
+    _options.assemblerDofMode = OvpFemSolverOptions::RemoveFixedDofsMode;
+    if (!initSolver(OvpFemAssembler::RemoveFixedDofs, true, _fastUpdate))
+        return false;
+    const int n = _assembler->numDof();
+    const int mode = _options.newtonRaphsonMode;
+    if (type == StaticNonlinear && (mode == 2 || mode == 3) && n > denseEquationLimit) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("%1 needs a dense matrix of %2 equations (limit 16384).")
+                   .arg(QString::fromLatin1(OvpFemSolverOptions::newtonRaphsonModeOptions()[mode]))
+                   .arg(n));
+        return cleanup();
+    }
+    int groups = 1;
+    for (int e = 0; e < n; ++e)
+        groups = std::max(groups, _assembler->svGroupId(e) + 1);
+    // One tolerance per state-variable group; missing ones repeat the last.
+    const double last = _options.tolerance.isEmpty() ? 1e-5 : _options.tolerance.last();
+    while (_options.tolerance.size() < groups)
+        _options.tolerance.append(last);
+    if (!sizeVectors())
+        return cleanup();
+    if (!_assembler->loadResultData(_x))
+        return cleanup();
+    _controlEquation = 0;
+    const QVector<int>& control = _options.dispControlData;
+    if (control.size() == 2 && _options.incrementsStrategy == 1 && control[1] >= 0 && control[1] <= 3)
+        _controlEquation = _assembler->dofIndex(control[0] - 1, control[1]);
+    // A control on a fixed or missing dof would divide by zero in every step.
+    if (_options.incrementsStrategy == 1 && (control.size() != 2 || _controlEquation < 0)) {
+        OV_LOG(*_logger, ErrorLevel, tr("Invalid dispControlData."));
+        return cleanup();
+    }
+    return true;
+}
+
+bool OvpFemNonLinearSolver::sizeVectors()
+{
+    const int n = _assembler->numDof();
+    try {
+        for (arma::Col<double>* v : {&_startRate, &_deltaU, &_endRate, &_stepEndU, &_referenceU, &_du,
+                                     &_referenceUIter, &_residualU, &_previousResidual, &_r, &_stepForce})
+            v->zeros(n);
+        _iterationRate.reset();
+    } catch (const std::bad_alloc&) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Error allocating memory for FEM solver vectors (%1 degrees of freedom)").arg(n));
+        return false;
+    }
+    return true;
+}
+
+bool OvpFemNonLinearSolver::initElementSets(OvNumSolver* numSolver)
+{
+    const int type = _options.solverType;
+    OvpFemMatrixSet::OvpFemMatrixMode mode = OvpFemMatrixSet::MatchingMatrices;
+    if (type == TransientNonlinear || type == TransientAutomatic)
+        mode = (_options.printOptions & OvpFemSolverOptions::PrintGlobalMatrices) ? OvpFemMatrixSet::SingleMatrixWithDebug
+                                                                                   : OvpFemMatrixSet::SingleMatrix;
+    if (!_matrices.initTypes(numSolver, mode, 2, int(OVP_FEM_K_MATRIX), int(OVP_FEM_C_MATRIX)) ||
+        !_vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_INTERNAL_FORCE_VECTOR),
+                            int(OVP_FEM_FORCE_VECTOR)))
+        return false;
+    if (_options.assemblerDofMode == OvpFemSolverOptions::RemoveFixedDofsMode) {
+        // K u of the prescribed values belongs in Fe only where the residual
+        // leaves Fe out; elsewhere Fi of the state already holds it.
+        if (type == StaticNonlinear && _options.incrementsStrategy == 9)
+            _matrices.setTransposedDofVector(OVP_FEM_K_MATRIX, OVP_FEM_FORCE_VECTOR);
+        _vectors.addSavedDofVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+        _vectors.addSavedDofVector(OVP_FEM_FORCE_VECTOR);
+    }
+    return true;
+}
+
+bool OvpFemNonLinearSolver::step(double value, double* outValue, bool*, double*, int*, bool)
+{
+    if (!checkInitialized())
+        return false;
+    if (!_assembler)
+        return true;
+    ++_runCount;
+    switch (_options.solverType) {
+    case StaticNonlinear:
+        return stepStaticNonlinear(value, outValue);
+    case TransientNonlinear:
+        return stepTransientNonLinear(value, outValue);
+    case TransientAutomatic:
+        return stepTransientNonlinearAut(value, outValue);
+    default:
+        return false;
+    }
+}
+
+bool OvpFemNonLinearSolver::isNonLinear() const
+{
+    const int type = _options.solverType;
+    return type == StaticNonlinear || type == TransientNonlinear || type == TransientAutomatic;
+}
+
+void OvpFemNonLinearSolver::setElementSets(bool externalForces, bool internalForces, bool K, bool C, bool M)
+{
+    OvpFemNLShared::setElementSets(_vectors, _matrices, externalForces, internalForces, K, C, M);
+}
+
+bool OvpFemNonLinearSolver::convergence()
+{
+    return OvpFemNLShared::convergence(*_assembler, _options.tolerance, _options.convergenceCriterion, _r,
+                                       _stepForce, _du, _deltaU);
+}
+
+bool OvpFemNonLinearSolver::update()
+{
+    if (!_assembler->loadResultData(_x) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+        return false;
+    if (isTransient())
+        _options.timeOld = _options.time;
+    else
+        _options.loadOld = _options.load;
+    return true;
+}
+
+bool OvpFemNonLinearSolver::restore()
+{
+    const bool ok = _assembler->saveResultData(_x, 1.0);
+    if (isTransient())
+        _options.time = _options.timeOld;
+    else
+        _options.load = _options.loadOld;
+    return ok;
+}
+
+void OvpFemNonLinearSolver::setLoad()
+{
+    _options.load = _options.loadOld + _loadIncrement;
+}
+
+void OvpFemNonLinearSolver::setTime()
+{
+    _options.time = _options.timeOld + _timeIncrement;
+}
+
+bool OvpFemNonLinearSolver::setState()
+{
+    return _assembler->saveResultData(_x + _deltaU, _options.incrementsStrategy == 9 ? _options.load : 1.0);
+}
+
+bool OvpFemNonLinearSolver::saveInternalForceAttributes()
+{
+    if (!_vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR))
+        return true;
+    const arma::Col<double>& saved = _vectors.globalSavedDofVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    for (OvpFemPhysics* p : _physics)
+        for (const auto& attribute : p->dofForceAttributes())
+            if (!_assembler->saveResultDataToFixedDofs(saved, attribute.first, attribute.second, true))
+                return false;
+    return true;
+}
+
+bool OvpFemNonLinearSolver::updateBC(double, int, bool update)
+{
+    if (!update)
+        return true;
+    const int flags = _runCount == 1 || _retryBC ? OvpFemAssembler::FixedBcsUpdate | OvpFemAssembler::FixedBcsKeepOld
+                                                 : OvpFemAssembler::FixedBcsUpdate;
+    _retryBC = false;
+    const int before = _assembler->numDof();
+    QString text;
+    // A failed update leaves the solver uninitialised, so that later steps
+    // report it instead of running on a stale numbering.
+    if (!OvpFemSolver::update(flags, text)) {
+        OV_LOG(*_logger, ErrorLevel, text);
+        return cleanup();
+    }
+    if (!text.isEmpty())
+        OV_LOG(*_logger, WarningLevel, text);
+    if (_assembler->numDof() != before && !sizeVectors())
+        return cleanup();
+    return true;
+}
+
+bool OvpFemNonLinearSolver::solveLinearSystem(OvSolverMatrix* matrix, arma::Col<double>& rhs,
+                                              arma::Col<double>& solution)
+{
+    if (_simulationData->threadManager()->cancelRequested())
+        raiseCanceled();
+    printGlobalData(true);
+    {
+        OvTimeMsg timer(*_logger, tr("  *** Nonlinear FEM Solver 'Ke. x = Fe'"));
+        OV_LOG(*_logger, ExtInfoLevel, tr("  Solving the linear system"));
+        if (!matrix || !_numSolver->solve(matrix, rhs, solution)) {
+            OV_LOG(*_logger, ErrorLevel, tr("Error solving the system."));
+            return false;
+        }
+    }
+    if ((_options.printOptions & OvpFemSolverOptions::PrintLinearSystemResult) && _logger->isEnabled(InfoLevel)) {
+        _logger->log(InfoLevel, tr("\nCalculated results (%1 dof)").arg(_assembler->numDof()));
+        _logger->log(InfoLevel, QString(51, QLatin1Char('-')));
+        OvVectorUtils::print(solution, *_logger, InfoLevel, _options.printWidth, _options.printFormat,
+                             _options.printPrecision);
+        _logger->log(InfoLevel, QString());
+    }
+    return true;
+}
+
+bool OvpFemNonLinearSolver::geostatic()
+{
+    if (!checkInitialized())
+        return false;
+    if (!_assembler)
+        return true;
+    std::printf("step: Geostatic\n");
+    std::fflush(stdout);
+    _deltaU.zeros();
+    setElementSets(true, false, false, false, false);
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return false;
+    if (!_assembler->saveResultData(_x, 1.0) || !updateBC(1.0, -1, true))
+        return false;
+    // The combiner folds K and C where the system is one matrix and is
+    // ignored where the types stay apart.
+    setElementSets(true, true, true, true, false);
+    {
+        OvTimeMsg timer(*_logger, tr("  *** step Geostatic prepareMatrices(Fe, Fi, K, C)"));
+        if (prepareTransientSystem(1.0) != OvpFemPhysics::FemOk)
+            return false;
+    }
+    OvLogMemoryUsage(*_logger, tr("at step Geostatic after prepareMatrices(Fe, Fi, K, C)"));
+    arma::Col<double>& Fe = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    if (_options.geostaticType == 1 || _options.geostaticType == 2)
+        Fe = Fi;
+    // Where K and C share the system, its forces count time in the physics' unit too.
+    const bool combined = _matrices.mode() != OvpFemMatrixSet::MatchingMatrices;
+    _r = (combined ? timeConvert(1.0) : 1.0) * (Fe - Fi);
+    if (!solveLinearSystem(systemMatrix(), _r, _deltaU))
+        return false;
+    _x += _deltaU;
+    return _assembler->saveResultData(_x, 1.0) && _mesh->saveState(OvValueSet::Copy, *_logger);
+}
+
+bool OvpFemNonLinearSolver::pos()
+{
+    if (!_options.crackTracking)
+        return true;
+    if (!crackDetection()) {
+        OV_LOG(*_logger, InfoLevel, tr("Error running new crack detection!"));
+        return false;
+    }
+    if (!crackPropagation()) {
+        OV_LOG(*_logger, InfoLevel, tr("Error running crack propagation!"));
+        return false;
+    }
+    return true;
+}
+
+bool OvpFemNonLinearSolver::addStateItemsToGroup(OvStateDump* dump, int group)
+{
+    if (!OvpFemSolver::addStateItemsToGroup(dump, group))
+        return false;
+    return _options.solverType == StaticNonlinear || _options.solverType == TransientNonlinear;
+}
+
+bool OvpFemNonLinearSolver::fillStateControlMapData(QMap<QString, QVariant>* map)
+{
+    if (!OvpFemSolver::fillStateControlMapData(map))
+        return false;
+    switch (_options.solverType) {
+    case StaticNonlinear:
+        return fillStateControlMapDataStaticSolver(map);
+    case TransientNonlinear:
+        return fillStateControlMapDataTransientSolver(map);
+    default:
+        return false;
+    }
+}
+
+bool OvpFemNonLinearSolver::fillStateControlMapDataStaticSolver(QMap<QString, QVariant>* map)
+{
+    map->insert(QStringLiteral("NL_solverType"), _options.solverType);
+    if (_options.incrementsStrategy != 0 && _options.incrementsStrategy != 9)
+        return false;
+    map->insert(QStringLiteral("NL_Ln"), _options.load);
+    map->insert(QStringLiteral("NL_dl"), _loadIncrement);
+    return true;
+}
+
+bool OvpFemNonLinearSolver::fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map)
+{
+    return OvpFemNLShared::fillStateControlMapDataTransientSolver(map, _options.solverType);
+}
+
+bool OvpFemNonLinearSolver::stateControlMapDataLoaded(QMap<QString, QVariant>* map)
+{
+    if (!OvpFemSolver::stateControlMapDataLoaded(map))
+        return false;
+    if (map->value(QStringLiteral("NL_solverType")).toInt() != _options.solverType) {
+        OV_LOG(*_logger, ErrorLevel, tr("Error loading saved state data. Unexpected solver type"));
+        return false;
+    }
+    _options.load = map->value(QStringLiteral("NL_Ln")).toDouble();
+    _loadIncrement = map->value(QStringLiteral("NL_dl")).toDouble();
+    return true;
+}

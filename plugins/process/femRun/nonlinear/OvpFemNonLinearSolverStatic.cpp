@@ -1,0 +1,317 @@
+// The static step of the second nonlinear solver: load steps under load,
+// displacement or arc-length control with full, modified or quasi-Newton
+// iterations, and halved increments for failed attempts.
+
+#include "nonlinear/OvpFemNonLinearSolver.h"
+
+#include "assembly/OvpFemAssembler.h"
+#include "log/OvLog.h"
+#include "solver/OvSolverMatrix.h"
+
+#include <cmath>
+
+namespace {
+
+double sign(double a)
+{
+    return a >= 0.0 ? 1.0 : -1.0;
+}
+
+double norm(const arma::Col<double>& v)
+{
+    return v.n_elem ? arma::norm(v, 2) : 0.0;
+}
+
+}  // namespace
+
+bool OvpFemNonLinearSolver::controlDivisor(double divisor)
+{
+    if (divisor != 0.0 && std::isfinite(divisor))
+        return true;
+    OV_LOG(*_logger, ErrorLevel, tr("Displacement control divides by zero at equation %1.").arg(_controlEquation));
+    _controlFailed = true;
+    return false;
+}
+
+double OvpFemNonLinearSolver::loadPredictor()
+{
+    const arma::Col<double>& Du = _deltaU;
+    const arma::Col<double>& uF = _referenceU;
+    const arma::Col<double>& uE = _stepEndU;
+    const arma::Col<double>& Fe = _stepForce;
+    const double dl = _loadIncrement, lt = _totalLoad;
+    auto cylindrical = [&]() {
+        _arcLength = norm(Du);
+        return sign(arma::dot(Du, uF)) * _arcLength / norm(uF);
+    };
+    switch (_options.incrementsStrategy) {
+    case 0:
+    case 9:
+        return dl;
+    case 1: {
+        const int c = _controlEquation;
+        return controlDivisor(uF(c)) ? Du(c) / uF(c) : 0.0;
+    }
+    case 2:
+        return cylindrical();
+    case 3:
+        _arcLength = std::sqrt(arma::dot(Fe, Fe) * dl * dl + arma::dot(Du, Du));
+        return sign(arma::dot(Du, uF)) * _arcLength / std::sqrt(arma::dot(uF, uF) + arma::dot(Fe, Fe));
+    case 4:
+        _dissipatedEnergy = 0.5 * std::abs(arma::dot(Fe, lt * Du - dl * uE));
+        if (_options.minDissipatedEnergy <= _dissipatedEnergy)
+            return 2.0 * _options.initialEnergyIncrement / arma::dot(Fe, lt * uF - uE);
+        return cylindrical();
+    case 5: {
+        _arcLength = norm(Du);
+        const double S = arma::dot(Fe, lt * Du - dl * uE), T = arma::dot(Fe, lt * uF - uE), n = norm(uF);
+        return (n * sign(arma::dot(uF, Du)) * _arcLength + 0.25 * S * T) / (n * n + 0.25 * T * T);
+    }
+    case 8:
+        return std::sqrt(arma::dot(Fe, Du) * dl / arma::dot(Fe, uF));
+    default:
+        return 0.0;
+    }
+}
+
+double OvpFemNonLinearSolver::loadCorrector()
+{
+    const arma::Col<double>& Du = _deltaU;
+    const arma::Col<double>& uFi = _referenceUIter;
+    const arma::Col<double>& uR = _residualU;
+    const arma::Col<double>& uE = _stepEndU;
+    const arma::Col<double>& Fe = _stepForce;
+    const double dl = _loadIncrement, lt = _totalLoad, dL = _arcLength, FF = arma::dot(Fe, Fe);
+    const arma::Col<double> a = Du + uR;
+    // The root of the quadratic constraint that keeps the step going forward.
+    auto quadratic = [&](bool spherical) {
+        const double a1 = arma::dot(uFi, uFi) + (spherical ? FF : 0.0);
+        const double b = ((spherical ? FF * dl : 0.0) + arma::dot(a, uFi)) / a1;
+        const double d =
+            std::sqrt(b * b - (arma::dot(a, a) + (spherical ? FF * dl * dl : 0.0) - dL * dL) / a1);
+        const double r1 = d - b, r2 = -b - d;
+        const double p1 = arma::dot(a + r1 * uFi, Du), p2 = arma::dot(a + r2 * uFi, Du);
+        return p1 < p2 ? r2 : r1;
+    };
+    switch (_options.iterationsStrategy) {
+    case 1: {
+        const int c = _controlEquation;
+        return controlDivisor(uFi(c)) ? -uR(c) / uFi(c) : 0.0;
+    }
+    case 2:
+        return arma::dot(uR, Du) / (arma::dot(uFi, Du) + FF * dl);
+    case 3:
+        return quadratic(false);
+    case 4:
+        return quadratic(true);
+    case 5:
+        if (std::abs(_dissipatedEnergy) <= _options.minDissipatedEnergy)
+            return quadratic(false);
+        return -(arma::dot(Fe, uR) * lt) / arma::dot(Fe, lt * uFi - uE);
+    case 6:
+        return -(arma::dot(uFi, uR) + arma::dot(Fe, uR) * lt) / (arma::dot(uFi, uFi) + arma::dot(Fe, lt * uFi - uE));
+    case 9:
+        return -arma::dot(uFi, uR) / arma::dot(uFi, uFi);
+    case 10:
+        return -arma::dot(_r, Du) / arma::dot(Fe, Du);
+    default:
+        return 0.0;
+    }
+}
+
+OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::updateResidualForceAndStiffnessMatrix(double load)
+{
+    _previousResidual = _r;
+    const int mode = _options.newtonRaphsonMode;
+    setElementSets(false, true, mode == 0, false, false);
+    const FemResultType code = prepareMatrices(false);
+    if (code != OvpFemPhysics::FemOk)
+        return code;
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    if (_options.incrementsStrategy == 9)
+        _r = -Fi;
+    else
+        _r = load * _stepForce - Fi;
+    // The first iteration of an attempt keeps the tangent of the step start:
+    // the previous residual then belongs to another load level.
+    if (_firstIteration && (mode == 2 || mode == 3))
+        return OvpFemPhysics::FemOk;
+    switch (mode) {
+    case 0:
+    case 1:
+        return OvpFemPhysics::FemOk;
+    case 2:
+        return fillStiffnessMatrixBroyden();
+    case 3:
+        return fillStiffnessMatrixBFGS();
+    default:
+        return OvpFemPhysics::FemError;
+    }
+}
+
+namespace {
+
+// K += a b^T, entry by entry: the quasi-Newton updates fill K densely.
+void addOuter(OvSolverMatrix* K, const arma::Col<double>& a, const arma::Col<double>& b)
+{
+    const int n = int(a.n_elem);
+    for (int i = 0; i < n; ++i) {
+        if (a(i) == 0.0)
+            continue;
+        for (int k = 0; k < n; ++k)
+            if (b(k) != 0.0)
+                K->set(i, k, K->at(i, k) + a(i) * b(k));
+    }
+}
+
+}  // namespace
+
+OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::fillStiffnessMatrixBroyden()
+{
+    // Secant condition K s = y, s the last correction, y = R_previous - R.
+    const arma::Col<double>& s = _du;
+    const double ss = arma::dot(s, s);
+    if (ss == 0.0)
+        return OvpFemPhysics::FemOk;
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    arma::Col<double> Ks(s.n_elem);
+    K->mul(s, Ks);
+    addOuter(K, (_previousResidual - _r - Ks) / ss, s);
+    return OvpFemPhysics::FemOk;
+}
+
+OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::fillStiffnessMatrixBFGS()
+{
+    const arma::Col<double>& s = _du;
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    const arma::Col<double> y = _previousResidual - _r;
+    arma::Col<double> Ks(s.n_elem);
+    K->mul(s, Ks);
+    const double ys = arma::dot(y, s), sKs = arma::dot(s, Ks);
+    // Without curvature along s the update would divide by zero.
+    if (ys == 0.0 || sKs == 0.0)
+        return OvpFemPhysics::FemOk;
+    addOuter(K, y, y / ys);
+    addOuter(K, -Ks, Ks / sKs);
+    return OvpFemPhysics::FemOk;
+}
+
+bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
+{
+    OV_LOG(*_logger, InfoLevel, tr("Solving static NL at step = %1 \n").arg(_runCount));
+    *outLoad = _options.load;
+    setElementSets(true, false, true, false, false);
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+        return false;
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    if (!solveLinearSystem(K, _stepForce, _referenceU))
+        return false;
+    const arma::Col<double>& uF = _referenceU;
+    _controlFailed = false;
+    if (n == 1.0) {
+        _options.load = _options.loadOld;
+        _loadIncrement = _stepLoadIncrement = _options.loadPredictorIncrement;
+        _totalLoad = _options.load;
+        _stepEndU.zeros(_x.n_elem);
+        _arcLength = norm(uF) * std::abs(_stepLoadIncrement);
+    } else {
+        const double p = loadPredictor();
+        // Nothing of the step was accepted yet: the level stays the last one.
+        if (_controlFailed)
+            return false;
+        _loadIncrement = _stepLoadIncrement = sign(p) * std::min(std::abs(p), _options.loadMaxIncrement);
+        _arcLength = _options.incrementsStrategy == 3
+                         ? std::sqrt(arma::dot(_stepForce, _stepForce) + arma::dot(uF, uF)) * std::abs(_loadIncrement)
+                         : norm(uF) * std::abs(_loadIncrement);
+        if (_options.loadMax <= _options.load + _loadIncrement) {
+            _loadIncrement = _stepLoadIncrement = _options.loadMax - _options.load;
+            _arcLength = norm(uF) * std::abs(_loadIncrement);
+        }
+    }
+    if (!update())
+        return false;
+    const QString stepLabel = QString::number(n);
+    for (unsigned k = 0; k < _options.attemptsMax; ++k) {
+        const double halving = std::pow(2.0, double(k));
+        _loadIncrement = _stepLoadIncrement / halving;
+        _arcLength /= halving;
+        _deltaU = _loadIncrement * uF;
+        _du = _deltaU;
+        if (_options.newtonRaphsonMode != 0)
+            _referenceUIter = uF;
+        bool converged = false;
+        unsigned i = 0;
+        _controlFailed = false;
+        // A stopped assembly, a failed solve of K uFi = Fe, a correction that
+        // is not a number or a control that can not divide cost the attempt.
+        for (; i < _options.iterationsMax; ++i) {
+            setLoad();
+            if (!setState())
+                return false;
+            _firstIteration = i == 0;
+            const FemResultType code = updateResidualForceAndStiffnessMatrix(_options.load);
+            if (code == FemResultType(1))
+                break;
+            if (code != OvpFemPhysics::FemOk) {
+                restore();
+                *outLoad = _options.loadOld;
+                return false;
+            }
+            if (convergence()) {
+                converged = true;
+                break;
+            }
+            if (!solveLinearSystem(K, _stepForce, _referenceUIter))
+                break;
+            if (!solveLinearSystem(K, _r, _residualU)) {
+                restore();
+                *outLoad = _options.loadOld;
+                return false;
+            }
+            _loadCorrection = loadCorrector();
+            if (_controlFailed || std::isnan(_loadCorrection))
+                break;
+            _loadIncrement += _loadCorrection;
+            _du = _residualU + _loadCorrection * _referenceUIter;
+            if (_options.normalFlow) {
+                const double q = norm(_referenceUIter);
+                _du -= (arma::dot(_du, _referenceUIter) / q) * _referenceUIter;
+            }
+            _deltaU += _du;
+        }
+        if (!converged) {
+            restore();
+            *outLoad = _options.loadOld;
+            if (k + 1 >= _options.attemptsMax) {
+                OV_LOG(*_logger, ErrorLevel, tr("\tSolution not founded in step %1!").arg(stepLabel));
+                return false;
+            }
+            OV_LOG(*_logger, InfoLevel, tr("\tStep %1 doesn't converged in attempt %2").arg(stepLabel).arg(k));
+            continue;
+        }
+        OV_LOG(*_logger, InfoLevel,
+               tr("Step %1 converged in iteration %2 with load factor %3").arg(stepLabel).arg(i).arg(_options.load));
+        _totalLoad += _loadIncrement;
+        _stepEndU = _x + _deltaU;
+        *outLoad = _options.load;
+        if (!saveInternalForceAttributes())
+            return false;
+        for (OvpFemPhysics* p : _physics)
+            if (!p->calcDerivedResults(true))
+                return false;
+        if (_options.loadAdjustStep) {
+            if (_dissipatedEnergy <= _options.minDissipatedEnergy) {
+                const double q = std::sqrt(double(_options.iterationsDesired) / (i + 1.0));
+                _loadIncrement *= q;
+                _deltaU *= q;
+            } else {
+                _options.initialEnergyIncrement *= std::sqrt((_options.iterationsDesired + 1.0) / (i + 1.0));
+            }
+        }
+        if (std::abs(_options.load) > _options.loadMax)
+            OV_LOG(*_logger, InfoLevel, tr("\tMax load reached in step %1!").arg(stepLabel));
+        return true;
+    }
+    return false;
+}

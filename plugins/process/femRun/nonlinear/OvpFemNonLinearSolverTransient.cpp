@@ -1,0 +1,402 @@
+// The transient steps of the second nonlinear solver: one implicit
+// (backward Euler) step with Newton-Raphson iterations on dt K + C, and a
+// step covered by sub-increments sized by their convergence and by an
+// estimate of the local time-integration error.
+
+#include "nonlinear/OvpFemNonLinearSolver.h"
+
+#include "nonlinear/OvpFemNLShared.h"
+
+#include "assembly/OvpFemAssembler.h"
+#include "assembly/OvpFemAssemblerCombiner.h"
+#include "log/OvLog.h"
+#include "log/OvTimeMsg.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvSimulationData.h"
+#include "unit/Unit.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Folds K and C into dt K + C and adds C du / dt to the internal forces, so
+// that dt (Fe - Fi) is the residual of the backward Euler equations.
+class ImplicitMatCombiner : public OvpFemAssemblerMatrixCombiner
+{
+public:
+    ImplicitMatCombiner(double dt, const arma::Col<double>& du) : _dt(dt), _du(du) {}
+    double localMatricesToGlobalMatrix(const double* v) const override
+    {
+        return _dt * v[OVP_FEM_K_MATRIX] + v[OVP_FEM_C_MATRIX];
+    }
+    int localMatricesToGlobalVectorContributionType() const override { return OVP_FEM_INTERNAL_FORCE_VECTOR; }
+    double localMatricesToGlobalVectorContribution(const double* v, int column, double fixed,
+                                                   double previousFixed) const override
+    {
+        return v[OVP_FEM_C_MATRIX] * (column >= 0 ? _du(column) : fixed - previousFixed) / _dt;
+    }
+
+private:
+    double _dt;
+    const arma::Col<double>& _du;
+};
+
+// The solver's matrix combiner for the life of one assembly, also when it throws.
+class CombinerScope
+{
+public:
+    CombinerScope(OvpFemSolver* solver, const OvpFemAssemblerMatrixCombiner* c) : _solver(solver)
+    {
+        _solver->setMatrixCombinerObject(c);
+    }
+    ~CombinerScope() { _solver->setMatrixCombinerObject(nullptr); }
+
+private:
+    OvpFemSolver* _solver;
+};
+
+}  // namespace
+
+OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::prepareTransientSystem(double dt)
+{
+    _systemScale = timeConvert(dt);
+    const ImplicitMatCombiner combiner(_systemScale, _deltaU);
+    const CombinerScope scope(this, &combiner);
+    return prepareMatrices(false);
+}
+
+void OvpFemNonLinearSolver::transientResidual()
+{
+    _r = _systemScale *
+         (_vectors.globalVector(OVP_FEM_FORCE_VECTOR) - _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR));
+}
+
+void OvpFemNonLinearSolver::setSimulationTime(double t, double previous)
+{
+    _simulationData->setCurrentTime(t, false);
+    _simulationData->setPreviousTime(previous);
+    _retryBC = true;
+}
+
+bool OvpFemNonLinearSolver::convergenceNew() const
+{
+    const int G = numGroups();
+    arma::Col<double> A, B, D, E;
+    OvpFemNLShared::groupSums(*_assembler, _r, G, A);
+    // Fe in the units of the residual dt (Fe - Fi).
+    OvpFemNLShared::groupSums(*_assembler, _systemScale * _stepForce, G, B);
+    OvpFemNLShared::groupSums(*_assembler, _du, G, D);
+    OvpFemNLShared::groupSums(*_assembler, _deltaU, G, E);
+    bool force = true, increment = true;
+    for (int j = 0; j < G; ++j) {
+        const double b = B(j) == 0.0 ? 1.0 : std::sqrt(B(j)), e = E(j) == 0.0 ? 1.0 : std::sqrt(E(j));
+        const double a = std::sqrt(A(j)), d = std::sqrt(D(j));
+        if (j == 1) {
+            std::printf("\tresidual force error      : %+4.2e\n", a / b);
+            std::printf("\tincrem displacement error : %+4.2e\n", d / e);
+        } else if (j == 2) {
+            std::printf("\tresidual volume flux error: %+4.2e\n", a / b);
+            std::printf("\tincrem pore pressure error: %+4.2e\n", d / e);
+        }
+        force = force && a < b * _options.tolerance[j];
+        increment = increment && d < e * _options.tolerance[j];
+    }
+    std::fflush(stdout);
+    return _options.convergenceCriterion == 0 ? force : increment;
+}
+
+double OvpFemNonLinearSolver::calcLocalError(arma::Col<double> a, arma::Col<double> b)
+{
+    const int G = numGroups();
+    arma::Col<double> sa, sb;
+    OvpFemNLShared::groupSums(*_assembler, a, G, sa);
+    OvpFemNLShared::groupSums(*_assembler, b, G, sb);
+    double largest = 1e-16;
+    for (int g = 0; g < G; ++g)
+        largest = std::max(largest, std::sqrt(sb(g)) / (sa(g) == 0.0 ? 1.0 : std::sqrt(sa(g))));
+    return largest;
+}
+
+bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
+{
+    std::printf("step: %04d\n", int(_runCount));
+    std::fflush(stdout);
+    const double t0 = _simulationData->currentTime(), previous0 = _simulationData->previousTime();
+    _deltaU.zeros();
+    _du.zeros();
+    _referenceU = _x;
+    _stepEndU = _x;
+    _simulationData->setCurrentTime(t0 + dt, true);
+    OV_LOG(*_logger, InfoLevel,
+           tr("Solving FEM automatic non-linear transient step at t = %1 %2.")
+               .arg(_simulationData->currentTime())
+               .arg(_simulationData->timeUnit().name()));
+    // A step that is not taken leaves the state and the time it started from.
+    auto rollBack = [&]() {
+        _assembler->saveResultData(_x, 1.0);
+        setSimulationTime(t0, previous0);
+    };
+    // A stopped assembly asks for a quarter of the increment, an error fails the step.
+    auto assemblyFailed = [&](FemResultType code) {
+        rollBack();
+        *outNextDt = 0.25 * dt;
+        return code == FemResultType(1);
+    };
+    if (!updateBC(dt, -1, true)) {
+        setSimulationTime(t0, previous0);
+        return false;
+    }
+    OvSolverMatrix* S = systemMatrix();
+    setElementSets(true, true, true, true, false);
+    FemResultType code;
+    {
+        OvTimeMsg timer(*_logger, tr("  *** step_transient_nonlinear prepareMatrices(Fe, Fi, K, C)"));
+        code = prepareTransientSystem(dt);
+    }
+    if (code != OvpFemPhysics::FemOk)
+        return assemblyFailed(code);
+    OvLogMemoryUsage(*_logger, tr("at step_transient_nonlinear after prepareMatrices(Fe, Fi, K, C)"));
+    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+    transientResidual();
+    if (!solveLinearSystem(S, _r, _du)) {
+        rollBack();
+        return false;
+    }
+    _deltaU = _du;
+    bool converged = false;
+    for (unsigned i = 0; i < _options.iterationsMax && !converged; ++i) {
+        if (!_assembler->saveResultData(_x + _deltaU, 1.0)) {
+            rollBack();
+            return false;
+        }
+        setElementSets(false, true, true, true, false);
+        {
+            OvTimeMsg timer(*_logger, tr("  *** step_transient_nonlinear prepareMatrices(Fi)"));
+            code = prepareTransientSystem(dt);
+        }
+        if (code != OvpFemPhysics::FemOk)
+            return assemblyFailed(code);
+        OvLogMemoryUsage(*_logger, tr("at step_transient_nonlinear after prepareMatrices(Fi)"));
+        transientResidual();
+        std::printf("\titeration: %04d\n", int(i));
+        std::fflush(stdout);
+        if (convergenceNew()) {
+            converged = true;
+            if (!saveInternalForceAttributes())
+                return false;
+            _x += _deltaU;
+            if (!_assembler->loadResultData(_x) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+                return false;
+            for (OvpFemPhysics* p : _physics)
+                if (!p->calcDerivedResults(true))
+                    return false;
+            break;
+        }
+        if (!solveLinearSystem(S, _r, _du)) {
+            rollBack();
+            return false;
+        }
+        _deltaU += _du;
+    }
+    if (converged) {
+        *outNextDt = std::min(2.0 * dt, _options.timeMaxIncrement);
+        return true;
+    }
+    *outNextDt = 0.25 * dt;
+    rollBack();
+    return 0.25 * dt > _options.timeMinIncrement;
+}
+
+bool OvpFemNonLinearSolver::initialRate(double tau)
+{
+    const double t0 = _simulationData->currentTime(), previous0 = _simulationData->previousTime();
+    _simulationData->setCurrentTime(t0 + tau, true);
+    bool ok = updateBC(tau, -1, true);
+    if (ok) {
+        setElementSets(true, false, false, false, false);
+        ok = prepareTransientSystem(tau) == OvpFemPhysics::FemOk && _assembler->saveResultData(_x, 1.0);
+    }
+    if (ok) {
+        setElementSets(false, true, true, true, false);
+        ok = prepareTransientSystem(tau) == OvpFemPhysics::FemOk;
+    }
+    if (ok) {
+        transientResidual();
+        ok = solveLinearSystem(systemMatrix(), _r, _du);
+    }
+    if (ok) {
+        _endRate = _du / _systemScale;
+        _startRate = _endRate;
+    }
+    setSimulationTime(t0, previous0);
+    return ok;
+}
+
+bool OvpFemNonLinearSolver::stepTransientNonlinearAut(double dt, double* outNextDt)
+{
+    std::printf("step: %04d\n", int(_runCount));
+    std::fflush(stdout);
+    const QString unit = _simulationData->timeUnit().name();
+    const double t0 = _simulationData->currentTime(), previous0 = _simulationData->previousTime();
+    OV_LOG(*_logger, InfoLevel, tr("Solving FEM automatic nonlinear step at t = %1 %2").arg(t0).arg(unit));
+    if (!(dt > 0.0)) {
+        OV_LOG(*_logger, ErrorLevel, tr("The time increment must be positive (%1).").arg(dt));
+        return false;
+    }
+    const arma::Col<double> x0 = _x, v00 = _startRate;
+    // A failed step leaves the state, the rate and the time it started from.
+    auto giveUp = [&]() {
+        _x = x0;
+        _startRate = v00;
+        _assembler->saveResultData(_x, 1.0);
+        setSimulationTime(t0, previous0);
+        return false;
+    };
+    if (t0 == 0.0)
+        _stepEndU.zeros();
+    _deltaU.zeros();
+    _referenceU.zeros();
+    if (t0 == 0.0 || _runCount == 1) {
+        _subIncrement = dt;
+        if (!initialRate(_options.timeMinIncrement))
+            return giveUp();
+    }
+    arma::Col<double>& v0 = _startRate;
+    arma::Col<double>& v = _endRate;
+    arma::Col<double>& vi = _iterationRate;
+    arma::Col<double>& p = _stepEndU;
+    arma::Col<double>& q = _referenceU;
+    const arma::Col<double>& saved = _vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR)
+                                         ? _vectors.globalSavedDofVector(OVP_FEM_INTERNAL_FORCE_VECTOR)
+                                         : _r;
+    const QList<QPair<int, OvValueAccessor*>> forceAttributes =
+        _physics.isEmpty() ? QList<QPair<int, OvValueAccessor*>>() : _physics.first()->dofForceAttributes();
+    double D = std::min(_subIncrement, dt), T = 0.0, f = 1.0;
+    while (T < dt * (1.0 - 1e-12)) {
+        const double ts = _simulationData->currentTime(), previousTs = _simulationData->previousTime();
+        bool rejected = false;
+        double E = 1.0, h = 0.0;
+        auto cut = [&](const QString& message) {
+            D *= 0.25;
+            setSimulationTime(ts, previousTs);
+            OV_LOG(*_logger, InfoLevel, message.arg(D));
+        };
+        for (;;) {
+            bool restart = true;
+            while (restart) {
+                restart = false;
+                // Below the smallest increment the step can not be covered.
+                if (D < _options.timeMinIncrement) {
+                    OV_LOG(*_logger, InfoLevel,
+                           tr("Convergence to minimum  increase is not possible!.... finished at time: = %1 \n").arg(t0));
+                    return giveUp();
+                }
+                h = timeConvert(D);
+                vi = v0;
+                p = _x + h * v0;
+                v = vi;
+                q = p;
+                _deltaU = h * v0;
+                _simulationData->setCurrentTime(ts + D, true);
+                if (!updateBC(D, -1, true))
+                    return false;
+                setElementSets(true, false, false, false, false);
+                FemResultType code = prepareTransientSystem(D);
+                if (code == FemResultType(1)) {
+                    cut(tr("Stress integration failed!..... New subincrement dt = %1 \n"));
+                    restart = true;
+                    continue;
+                }
+                if (code != OvpFemPhysics::FemOk)
+                    return giveUp();
+                const double eps0 = arma::norm(p) != 0.0 ? calcLocalError(p, vi) * h : 1.0;
+                double epsPrevious = eps0;
+                int diverging = 0;
+                for (unsigned k = 1; _options.ITOL <= 1.0 && k <= _options.iterationsMax; ++k) {
+                    _du.zeros();
+                    vi = v;
+                    p = q;
+                    if (!_assembler->saveResultData(p, 1.0))
+                        return giveUp();
+                    setElementSets(false, true, true, true, false);
+                    code = prepareTransientSystem(D);
+                    if (code == FemResultType(1)) {
+                        cut(tr("Stress integration failed!..... New subincrement dt = %1 \n"));
+                        restart = true;
+                        break;
+                    }
+                    if (code != OvpFemPhysics::FemOk)
+                        return giveUp();
+                    transientResidual();
+                    if (!solveLinearSystem(systemMatrix(), _r, _du))
+                        return giveUp();
+                    if (!forceAttributes.isEmpty() &&
+                        !_assembler->saveResultDataToFixedDofs(saved, forceAttributes.first().first,
+                                                               forceAttributes.first().second, true))
+                        return giveUp();
+                    v = vi + _du / h;
+                    q = _x + h * v;
+                    _deltaU = h * v;
+                    const double eps = calcLocalError(q, _du / h) * h;
+                    OV_LOG(*_logger, InfoLevel,
+                           tr("Subincrement.....:  %1            NR Error :  %2          Iteration : %3 ")
+                               .arg(D)
+                               .arg(eps)
+                               .arg(k));
+                    if (eps < _options.ITOL)
+                        break;
+                    if (k == _options.iterationsMax) {
+                        cut(tr("Newton Raphson Iteration failed!..... New subincrement dt = %1 \n"));
+                        restart = true;
+                        break;
+                    }
+                    if (eps / epsPrevious > 0.5 && ++diverging == 3) {
+                        cut(tr("Newton-Raphson Iteration is diverging!..... New subincrement dt = %1 \n"));
+                        restart = true;
+                        break;
+                    }
+                    epsPrevious = eps;
+                }
+            }
+            arma::Col<double> localChange = (v0 - v) * (h * 0.5);
+            if (ts == 0.0)
+                for (arma::uword j = 0; j < localChange.n_elem; ++j)
+                    if (std::abs(q(j)) < _options.ITOL)
+                        localChange(j) = 0.0;
+            E = calcLocalError(q, localChange);
+            OV_LOG(*_logger, InfoLevel, tr("Local Error :  %1 ").arg(E));
+            if (_options.skipLocalErrorCheck) {
+                OV_LOG(*_logger, InfoLevel, tr("Local integration error was ignored (skipLocalError = true):"));
+                E *= 0.001;
+            }
+            if (E <= _options.DTOL)
+                break;
+            rejected = true;
+            D *= std::max(0.1, 0.8 * std::sqrt(_options.DTOL / E));
+            setSimulationTime(ts, previousTs);
+            OV_LOG(*_logger, InfoLevel, tr("Convergence was not reached!....... new subincrement dt = %1").arg(D));
+        }
+        OV_LOG(*_logger, InfoLevel,
+               tr("Updating primary variables and calculating derived results....! at time: = %1 \n").arg(ts + D));
+        // The sub-increment ends at the last corrected iterate.
+        _x = q;
+        if (!_assembler->saveResultData(_x, 1.0) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+            return giveUp();
+        for (OvpFemPhysics* phys : _physics)
+            if (!phys->calcDerivedResults(true))
+                return false;
+        T += D;
+        v0 = v;
+        f = std::min(2.0, 0.8 * std::sqrt(_options.DTOL / E));
+        if (rejected)
+            f = std::min(f, 1.0);
+        f = std::max(f, 1.0);
+        if (T < dt * (1.0 - 1e-12)) {
+            _subIncrement = std::min(f * D, dt);
+            D = std::min(f * D, dt - T);
+        }
+    }
+    *outNextDt = std::min(dt * f, _options.timeMaxIncrement);
+    return true;
+}
