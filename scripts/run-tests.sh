@@ -8,6 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# A tree without tests and benchmarks, as a user may configure it: it must
+# configure (the runtime it builds is the release one's).
+cmake -S . -B build/no-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BUILD_TESTS=OFF \
+  -DORVA_BUILD_BENCHMARKS=OFF > build/no-tests.log || { cat build/no-tests.log; exit 1; }
 bash scripts/build.sh
 t0=$(date +%s)
 status=0

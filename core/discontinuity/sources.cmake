@@ -3,9 +3,8 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/t
   file(GLOB discontinuity_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/mesh/*.cpp)
   orva_test(core_discontinuity_tests
     SOURCES ${discontinuity_test_sources} ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp
-    LINKS orvaCoreLib)
-  target_include_directories(core_discontinuity_tests PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../model/tests)
+    LINKS orvaCoreLib
+    INCLUDES ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../model/tests)
 endif()
 
 # Benchmarks (Google Benchmark, not run by CI) reuse the in-test mesh.

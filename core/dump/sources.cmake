@@ -9,7 +9,6 @@ if("mesh" IN_LIST core_areas AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests/O
   file(GLOB dump_mesh_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dump/tests/mesh/*.cpp)
   orva_test(core_dump_mesh_tests
     SOURCES ${dump_mesh_tests} ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests/OvTestMesh.cpp
-    LINKS orvaCoreLib LABELS input)
-  target_include_directories(core_dump_mesh_tests PRIVATE
-    ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests ${CMAKE_CURRENT_SOURCE_DIR}/dump/tests)
+    LINKS orvaCoreLib LABELS input
+    INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests ${CMAKE_CURRENT_SOURCE_DIR}/dump/tests)
 endif()

@@ -5,9 +5,8 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/t
   orva_test(core_interpolator_mesh_tests
     SOURCES ${interpolator_mesh_tests}
             ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp
-    LINKS orvaCoreLib)
-  target_include_directories(core_interpolator_mesh_tests PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../log/tests)
+    LINKS orvaCoreLib
+    INCLUDES ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../log/tests)
 endif()
 
 # Benchmarks at mesh scale, over the same in-test mesh; not run by CI.

@@ -5,9 +5,8 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/t
   orva_test(core_io_mesh_tests
     SOURCES ${io_mesh_tests}
             ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp
-    LINKS orvaCoreLib orva::hdf5 LABELS input)
-  target_include_directories(core_io_mesh_tests PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../log/tests)
+    LINKS orvaCoreLib orva::hdf5 LABELS input
+    INCLUDES ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../log/tests)
 
   # Real readers (meshio, h5py under Debian's interpreter) check files a
   # C++ step writes first; a missing reader fails its test.
@@ -36,10 +35,9 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND "discontinuity" IN_LIST ORVA_CORE_AREAS AN
   orva_test(core_io_discontinuity_tests
     SOURCES ${io_disc_tests} ${io_disc_support}
             ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp
-    LINKS orvaCoreLib orva::hdf5)
-  target_include_directories(core_io_discontinuity_tests PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../model/tests
-    ${CMAKE_CURRENT_LIST_DIR}/../discontinuity/tests/mesh ${CMAKE_CURRENT_LIST_DIR}/tests/mesh)
+    LINKS orvaCoreLib orva::hdf5
+    INCLUDES ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests ${CMAKE_CURRENT_LIST_DIR}/../model/tests
+             ${CMAKE_CURRENT_LIST_DIR}/../discontinuity/tests/mesh ${CMAKE_CURRENT_LIST_DIR}/tests/mesh)
 endif()
 
 # Benchmarks of the dataset writers (Google Benchmark, run by hand).

@@ -8,8 +8,8 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/t
   file(GLOB model_mesh_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/mesh/*.cpp)
   orva_test(core_model_mesh_tests
     SOURCES ${model_mesh_test_sources} ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests/OvTestMesh.cpp
-    LINKS orvaCoreLib LABELS threads)
-  target_include_directories(core_model_mesh_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests)
+    LINKS orvaCoreLib LABELS threads
+    INCLUDES ${CMAKE_CURRENT_LIST_DIR}/../mesh/tests)
 endif()
 
 # Not run by CI.

@@ -4,8 +4,8 @@ if("mesh" IN_LIST core_areas AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests/O
   file(GLOB results_mesh_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/results/tests/mesh/*.cpp)
   orva_test(core_results_mesh_tests
     SOURCES ${results_mesh_tests} ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests/OvTestMesh.cpp
-    LINKS orvaCoreLib)
-  target_include_directories(core_results_mesh_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests)
+    LINKS orvaCoreLib
+    INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/mesh/tests)
 endif()
 
 # Benchmarks of the results area: built always, run by hand.
