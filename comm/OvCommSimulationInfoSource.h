@@ -11,7 +11,7 @@ class QMutex;
 
 struct OvCommRuleDescription
 {
-    int number;           // rule number, 0-based without gaps
+    int number;           // the rule's number, as TRACKEDINDEX frames carry it
     QString id;           // rule id, sent as its name
     QString description;
     QString meshName;     // empty when the rule has no mesh

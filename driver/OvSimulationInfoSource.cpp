@@ -45,7 +45,8 @@ OvCommRuleDescription OvSimulationInfoSource::monitorRule(int i) const
     const OvResultsRule* r = rule(i);
     if (!r)
         return {};
-    return {i, r->id(), r->description(), r->mesh() ? r->mesh()->id() : QString(), r->numDataSrcs(-1)};
+    // The rule's own number: index frames and run-time descriptions carry it too.
+    return {r->ruleId(), r->id(), r->description(), r->mesh() ? r->mesh()->id() : QString(), r->numDataSrcs(-1)};
 }
 
 OvCommDataSrcDescription OvSimulationInfoSource::dataSrcInfo(int ruleNumber, int j) const

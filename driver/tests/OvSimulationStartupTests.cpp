@@ -2,6 +2,7 @@
 // decision, plugin folders, units, configuration tables and the version
 // printout, with the log collected as text.
 
+#include "OvServerConnectionInfo.h"
 #include "OvSimulation.h"
 #include "OvSimulationLoader.h"
 
@@ -190,16 +191,6 @@ TEST_F(StartupTest, MonitorServerPortIsChecked)
                                     c.port, QString(), false));
         EXPECT_EQ(count(c.message), 1) << c.config << dump();
     }
-}
-
-// The server's connection file, read as the Lua it is: (ip, port).
-QPair<QString, int> connectionInfo(const QString& file)
-{
-    AutoLuaEnv env;
-    QString error;
-    if (!env.runScript(file, QString(), error))
-        return {error, -1};
-    return {env.getGlobal("ip").toString(), env.getGlobal("port").toInt()};
 }
 
 TEST_F(StartupTest, MonitorServerListensOnLoopback)
