@@ -5,8 +5,9 @@ orva_test(solidFemPhysics_tests
     ${CMAKE_CURRENT_LIST_DIR}/OvpLargeDisplacementTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpInterfaceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpCompositeTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpEmbeddedFractureTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpContactSearchTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpKernelAllocationTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpAlignedAllocationCounter.cpp
     ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp
-  LINKS solidFemPhysics orvaLib)
+  LINKS solidFemPhysics orvaLib orvaAllocationCounter)
 if(TARGET solidFemPhysics_tests)
   add_dependencies(solidFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
   target_include_directories(solidFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
