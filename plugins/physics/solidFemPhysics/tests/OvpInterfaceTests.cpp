@@ -18,7 +18,7 @@ using namespace solidtest;
 // "elasticInterface" creates the test joint, once for the process.
 void useLinearJoint()
 {
-    static const bool registered = registerTestMaterial("elasticInterface", &LinearJoint::instance);
+    static const bool registered = registerTestMaterial("elasticInterface", &LinearJoint::instance) >= 0;
     ASSERT_TRUE(registered);
 }
 

@@ -95,7 +95,7 @@ class KernelElement
 public:
     bool load(const KernelCase& c, const char* rule)
     {
-        static const bool joint = registerTestMaterial("elasticInterface", &LinearJoint::instance);
+        static const bool joint = registerTestMaterial("elasticInterface", &LinearJoint::instance) >= 0;
         if (!joint || !model.load(kernelModel(c, rule)))
             return false;
         physics = model.mechanical();

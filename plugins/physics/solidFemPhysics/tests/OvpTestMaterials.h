@@ -59,21 +59,22 @@ public:
 };
 
 // From now on the material name creates the test's material in this
-// process; false when the registry cannot be reached.
-inline bool registerTestMaterial(const char* name, OvpFemPhysicsCommonMaterialFactory::CreateFunction create)
+// process; its type index, -1 when the registry cannot be reached.
+inline int registerTestMaterial(const char* name, OvpFemPhysicsCommonMaterialFactory::CreateFunction create)
 {
     Fixture f;
     f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     f.cells = {{0, 1, 2, 3}};
     Model model;
     if (!model.load(f.text()))
-        return false;
+        return -1;
     auto* registry =
         const_cast<OvpFemPhysicsCommonMaterialFactory*>(OvpMechanicalPhysicsFactory::materialFactory(model.data()));
     if (!registry)
-        return false;
-    registry->registerMaterial(registry->typeIndex(name), name, create, false);
-    return true;
+        return -1;
+    const int index = registry->typeIndex(name);
+    registry->registerMaterial(index, name, create, false);
+    return index;
 }
 
 }  // namespace solidtest
