@@ -22,51 +22,52 @@ struct KernelCase {
     const char* doubled;
 };
 
+// One cell over all the nodes, of a physics of the type.
+inline Fixture oneCell(int dim, const char* type, const std::vector<std::array<double, 3>>& nodes,
+                       const char* physics)
+{
+    Fixture f;
+    f.dim = dim;
+    f.cellType = type;
+    f.nodes = nodes;
+    f.cells = {{}};
+    for (size_t i = 0; i < nodes.size(); ++i)
+        f.cells[0].push_back(int(i));
+    f.physicsType = physics;
+    return f;
+}
+
 inline std::vector<KernelCase> kernelCases()
 {
-    Fixture bar;
-    bar.cellType = "bar2";
-    bar.nodes = {{0, 0, 0}, {2, 1, 0}};
-    bar.cells = {{0, 1}};
-    bar.physicsType = "Bar";
+    Fixture bar = oneCell(2, "bar2", {{0, 0, 0}, {2, 1, 0}}, "Bar");
     bar.properties += ", { id = 'A', unit = 'm2' }";
     bar.constants += ", A = 0.01";
     Fixture bar3 = bar;
     bar3.dim = 3;
     bar3.cellType = "bar3d2";
     bar3.nodes = {{0, 0, 0}, {2, 1, 0.5}};
-    bar3.physicsType = "Bar";
     bar3.physicsKeys = ", geometric = true";
-    Fixture joint2;
-    joint2.cellType = "int2dl4";
-    joint2.nodes = {{0, 0, 0}, {2, 0.5, 0}, {2, 0.5, 0}, {0, 0, 0}};
-    joint2.cells = {{0, 1, 2, 3}};
-    joint2.physicsType = "Interface";
+    Fixture joint2 = oneCell(2, "int2dl4", {{0, 0, 0}, {2, 0.5, 0}, {2, 0.5, 0}, {0, 0, 0}}, "Interface");
     joint2.properties = "{ id = 'Kn' }, { id = 'Ks' }, { id = 'h', unit = 'm' }";
     joint2.constants = "Kn = 1000, Ks = 100, h = 1";
-    Fixture joint3 = joint2;
-    joint3.dim = 3;
-    joint3.cellType = "int3dl8";
-    joint3.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.2}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0.2}, {0, 1, 0}};
-    joint3.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
-    Fixture quad8;
-    quad8.cellType = "quad8";
-    quad8.nodes = {{0, 0, 0}, {1, 0, 0}, {1.1, 1, 0}, {0, 1.2, 0}, {0.5, 0, 0}, {1.05, 0.5, 0}, {0.55, 1.1, 0},
-                   {0, 0.6, 0}};
-    quad8.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
-    quad8.physicsType = "PlaneStrainLD";
+    Fixture joint3 = oneCell(3, "int3dl8",
+                             {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.2}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0.2}, {0, 1, 0}},
+                             "Interface");
+    joint3.properties = joint2.properties;
+    joint3.constants = joint2.constants;
+    const Fixture quad8 = oneCell(2, "quad8",
+                                  {{0, 0, 0}, {1, 0, 0}, {1.1, 1, 0}, {0, 1.2, 0}, {0.5, 0, 0}, {1.05, 0.5, 0},
+                                   {0.55, 1.1, 0}, {0, 0.6, 0}},
+                                  "PlaneStrainLD");
     Fixture updated = quad8;
     updated.physicsKeys = ", largeDisplacementReference = 'updatedLagrangian'";
     Fixture axisymmetric = quad8;
     for (auto& x : axisymmetric.nodes)
         x[0] += 1.0;
     axisymmetric.physicsType = "AxisymmetricLD";
-    Fixture hex8;
-    hex8.dim = 3;
-    hex8.cellType = "hex8";
-    hex8.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1.1, 1.1, 1}, {0, 1, 1.2}};
-    hex8.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
-    hex8.physicsType = "3DLD";
+    const Fixture hex8 = oneCell(
+        3, "hex8", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1.1, 1.1, 1}, {0, 1, 1.2}},
+        "3DLD");
     return {{"bar2", bar, "g2", "g4"},
             {"bar3d2 geometric", bar3, "g2", "g4"},
             {"int2dl4", joint2, "g2", "g4"},
