@@ -159,7 +159,7 @@ public:
 private:
     static bool usable(const OvpMechanicalContact::Edge& e)
     {
-        return e.x1.is_finite() && e.x2.is_finite() && !arma::approx_equal(e.x1, e.x2, "absdiff", 0.0);
+        return e.x1.is_finite() && e.x2.is_finite() && (e.x1(0) != e.x2(0) || e.x1(1) != e.x2(1));
     }
     int cell(double x, int axis) const
     {

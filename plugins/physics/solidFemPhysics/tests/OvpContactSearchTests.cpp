@@ -73,9 +73,12 @@ std::vector<Triple> everyEdge(const std::vector<Edge>& master, const std::vector
 TEST(SolidFemPhysicsContactSearch, HandPlacedLayouts)
 {
     // Master: 0-1 on y = 0 over [0, 2], 1-2 over [2, 4], 3-4 on y = 1 over
-    // [0, 2] (a copy of 0-1 lifted), 5-6 of no length at (1, 0.5).
+    // [0, 2] (a copy of 0-1 lifted), 5-6 of no length at (1, 0.5), 7-8 with
+    // a coordinate that is not a number.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Edge> master = {edge(0, 1, {0, 0}, {2, 0}), edge(1, 2, {2, 0}, {4, 0}),
-                                      edge(3, 4, {0, 1}, {2, 1}), edge(5, 6, {1, 0.5}, {1, 0.5})};
+                                      edge(3, 4, {0, 1}, {2, 1}), edge(5, 6, {1, 0.5}, {1, 0.5}),
+                                      edge(7, 8, {nan, 0.2}, {3, 0.2})};
     const struct {
         const char* name;
         std::vector<Edge> slave;
@@ -89,6 +92,7 @@ TEST(SolidFemPhysicsContactSearch, HandPlacedLayouts)
          {edge(10, 11, {0.5, 0.1}, {1.5, 0.1}), edge(11, 12, {1.5, 0.1}, {2.5, 0.1})},
          {{10, 0, 1}, {11, 0, 1}, {12, 1, 2}}},
         {"far above a short edge", {edge(10, 11, {3, 1000}, {3, -1000})}, {{10, 1, 2}, {11, 1, 2}}},
+        {"a slave node that is not a number", {edge(10, 11, {nan, 0.1}, {1, 0.1})}, {{11, 0, 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
