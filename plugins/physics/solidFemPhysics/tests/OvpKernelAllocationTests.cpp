@@ -6,9 +6,29 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace {
 
 using namespace solidtest;
+
+TEST(SolidFemPhysicsKernels, TheCountersSeeEveryKindOfBlock)
+{
+    // operator new, its nothrow form, and a matrix above the library's
+    // in-object buffer of 16 entries (none for one within it).
+    const long start = OvAllocationCount();
+    int* volatile plain = new int(1);
+    int* volatile nothrow = new (std::nothrow) int(2);
+    EXPECT_EQ(OvAllocationCount() - start, 2);
+    delete plain;
+    delete nothrow;
+    const long aligned = OvpAlignedAllocationCount();
+    {
+        arma::mat small(4, 4, arma::fill::ones), large(5, 4, arma::fill::ones);
+        EXPECT_EQ(OvpAlignedAllocationCount() - aligned, 1);
+        EXPECT_EQ(arma::accu(small) + arma::accu(large), 36.0);
+    }
+}
 
 // The heap blocks of a call after a first one, and the points it visited.
 std::pair<long, int> allocationsOfACall(const KernelCase& c, const char* rule)
