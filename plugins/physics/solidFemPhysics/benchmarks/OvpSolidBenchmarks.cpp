@@ -1,11 +1,14 @@
-// Elastic element kernels of the solid physics on models loaded through
-// the driver: one assembly of a quad8 (9 points) and of a hex20 (27 points)
-// element, and one elastic constitutive call.
+// Element kernels of the solid physics on models loaded through the driver:
+// one elastic assembly of a quad8 (9 points) and of a hex20 (27 points)
+// element, one elastic constitutive call, the bar, interface and
+// large-displacement kernels per integration point; and the contact search
+// of 10^4 slave edges against 10^4 master edges.
 
-#include "OvpSolidTestModel.h"
+#include "OvpKernelModels.h"
 
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalMaterial.h"
+#include "mechanics/OvpMechanicalContact.h"
 #include "shape/OvShape.h"
 #include "testsupport/OvAllocationCounter.h"
 
@@ -90,6 +93,58 @@ void BM_ElasticConstitutiveCall(benchmark::State& state)
     state.counters["allocs/call"] = double(OvAllocationCount() - before) / double(std::max(calls, 1L));
 }
 
+// One element of each kernel with its case's rule: time per point, heap
+// blocks (operator new and aligned) per element.
+void BM_Kernel(benchmark::State& state)
+{
+    const KernelCase c = kernelCases()[size_t(state.range(0))];
+    state.SetLabel(c.name);
+    KernelElement k;
+    if (!k.load(c, c.rule) || k.fill() != OvpFemPhysics::FemOk) {
+        state.SkipWithError("kernel not loaded");
+        return;
+    }
+    const long before = heapAllocations();
+    long calls = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(k.fill());
+        ++calls;
+    }
+    state.counters["allocs/element"] = double(heapAllocations() - before) / double(std::max(calls, 1L));
+    state.counters["points"] = k.points();
+    state.counters["s/point"] =
+        benchmark::Counter(double(calls) * k.points(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Two wavy polylines of n edges each, the slave one 0.05 above the master
+// and shifted by a third of an edge: every slave node finds its edge.
+void BM_ContactSearch(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    std::vector<OvpMechanicalContact::Edge> master(n), slave(n);
+    auto line = [](std::vector<OvpMechanicalContact::Edge>& edges, int first, double shift, double lift) {
+        for (int i = 0; i < int(edges.size()); ++i) {
+            OvpMechanicalContact::Edge& e = edges[i];
+            e.node1 = first + i;
+            e.node2 = first + i + 1;
+            e.x1 = {i + shift, lift + 0.2 * std::sin(0.01 * (i + shift))};
+            e.x2 = {i + 1 + shift, lift + 0.2 * std::sin(0.01 * (i + 1 + shift))};
+        }
+    };
+    line(master, 0, 0.0, 0.0);
+    line(slave, n + 1, 0.3, 0.05);
+    const OvpMechanicalContact contact;
+    std::vector<OvpMechanicalContact::Pair> pairs;
+    for (auto _ : state) {
+        pairs.clear();
+        contact.nodeToSurfaceSearch(master, slave, pairs);
+        benchmark::DoNotOptimize(pairs.data());
+    }
+    state.counters["pairs"] = double(pairs.size());
+}
+
+BENCHMARK(BM_Kernel)->DenseRange(0, int(kernelCases().size()) - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ContactSearch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ElasticAssemblyQuad8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ElasticAssemblyHex20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);

@@ -126,10 +126,11 @@ OvpFemPhysics::FemResultType OvpBar::fillElementData(const OvElement* element, O
             return FemResultType(1);
         }
         const double sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, p, &nat)[0];
+        // One row: the scaled outer product, added in place.
         if (wantK)
-            K += B.t() * dep() * B * f;
+            K += (dep()(0, 0) * f * B.t()) * B;
         if (wantFi)
-            Fi += B.t() * sigma * f;
+            Fi += (sigma * f) * B.t();
         stress(0) = sigma;
         mp->savedAc(OvpMechanicPoint::newStress)->setValue(element, p, stress.memptr());
         // This call's stress at the second point, or at the only one.
@@ -142,13 +143,12 @@ OvpFemPhysics::FemResultType OvpBar::fillElementData(const OvElement* element, O
         const arma::vec e = L > 0.0 ? arma::vec(r / L) : r;
         if (L == 0.0)
             L = 1.0;
-        const arma::mat M = arma::eye(d, d) - e * e.t();
-        arma::mat Kg(2 * d, 2 * d);
-        Kg.submat(0, 0, d - 1, d - 1) = M;
-        Kg.submat(d, d, 2 * d - 1, 2 * d - 1) = M;
-        Kg.submat(0, d, d - 1, 2 * d - 1) = -M;
-        Kg.submat(d, 0, 2 * d - 1, d - 1) = -M;
-        K += (A * geometricStress / L) * Kg;
+        // [M -M; -M M] with M = I - e e^T, added block by block.
+        const arma::mat M = (A * geometricStress / L) * (arma::eye(d, d) - e * e.t());
+        K.submat(0, 0, d - 1, d - 1) += M;
+        K.submat(d, d, 2 * d - 1, 2 * d - 1) += M;
+        K.submat(0, d, d - 1, 2 * d - 1) -= M;
+        K.submat(d, 0, 2 * d - 1, d - 1) -= M;
     }
     return FemOk;
 }

@@ -161,7 +161,7 @@ public:
     double fillBLMatrix(const OvElement*, const OvShape* shape, const arma::vec& nat, const arma::mat& X,
                         const arma::vec& N, const arma::mat& J, arma::mat& B, const arma::mat& F) override
     {
-        arma::mat dNc;
+        thread_local arma::mat dNc;
         const double det = OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, dNc);
         const QString reference = this->largeDisplacementReference();
         const int d = dimension();
@@ -180,7 +180,7 @@ public:
         const int d = dimension();
         if (d == 0)
             return;
-        arma::mat dNc;
+        thread_local arma::mat dNc;
         OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, dNc);
         const double r = Kind == Axisymmetric ? OvpMechanicKinematics::radius(X, N) : 0.0;
         OvpMechanicKinematics::fillGeometricG(dNc, d, Kind == Axisymmetric, N, r, G);

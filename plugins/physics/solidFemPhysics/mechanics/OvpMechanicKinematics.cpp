@@ -124,19 +124,22 @@ double fillInterfaceB(const OvElement* e, const OvShape* shape, int d, const arm
     const int n = interfaceDisplacementNodes(e);
     const int corners = d == 2 ? 4 : (type == OV_INT3DL6 || type == OV_INT3DQ12 ? 6 : 8);
     const int m = (n - corners) / 2, k = n / 2 - m;
-    arma::mat B0(d, B.n_cols, arma::fill::zeros);
-    for (int i = 0; i < d; ++i) {
-        for (int l = 0; l < k; ++l) {
-            B0(i, d * l + i) = -N(l);
-            // In 2D the upper face runs the other way.
-            B0(i, d * (k + l) + i) = d == 2 ? N(k - 1 - l) : N(l);
-        }
-        for (int j = 0; j < m; ++j) {
-            B0(i, d * (2 * k + j) + i) = -N(k + j);
-            B0(i, d * (2 * k + m + j) + i) = d == 2 ? N(k + m - 1 - j) : N(k + j);
-        }
+    // B = T B0, B0 holding -N on the lower face's and N on the upper face's
+    // components: column by column, without forming B0.
+    auto column = [&](int node, double value) {
+        for (int i = 0; i < d; ++i)
+            for (int r = 0; r < d; ++r)
+                B(r, d * node + i) = T(r, i) * value;
+    };
+    for (int l = 0; l < k; ++l) {
+        column(l, -N(l));
+        // In 2D the upper face runs the other way.
+        column(k + l, d == 2 ? N(k - 1 - l) : N(l));
     }
-    B = T * B0;
+    for (int j = 0; j < m; ++j) {
+        column(2 * k + j, -N(k + j));
+        column(2 * k + m + j, d == 2 ? N(k + m - 1 - j) : N(k + j));
+    }
     return scale;
 }
 

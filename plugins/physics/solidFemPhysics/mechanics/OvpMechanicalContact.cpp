@@ -42,6 +42,155 @@ bool slips(const OvpMechanicalContact::Pair& p, double kn, double ks, double mu)
     return mu != 0.0 && std::abs(ks * p.s) >= std::abs(mu * kn * p.g);
 }
 
+// The distance from P to the edge when P projects strictly inside it,
+// infinity otherwise (also for an edge of no length).
+double projectedDistance(const OvpMechanicalContact::Edge& e, const arma::vec2& P)
+{
+    const double dx = e.x2(0) - e.x1(0), dy = e.x2(1) - e.x1(1);
+    const double len = std::sqrt(dx * dx + dy * dy);
+    const double px = P(0) - e.x1(0), py = P(1) - e.x1(1);
+    const double xi = (px * dx + py * dy) / (len * len);
+    if (len == 0.0 || !(xi > 0.0 && xi < 1.0))
+        return std::numeric_limits<double>::infinity();
+    return std::abs(py * dx - px * dy) / len;
+}
+
+// The master edges binned on a uniform grid over their bounding box, so that
+// a search looks at the cells around a point, ring by ring, until no edge
+// outside the rings can be nearer. Nearest wins, the earlier edge on a tie:
+// the pairs a search over every edge would give.
+class EdgeGrid
+{
+public:
+    explicit EdgeGrid(const std::vector<OvpMechanicalContact::Edge>& edges) : _edges(edges), _stamp(edges.size(), -1)
+    {
+        double length = 0.0;
+        int counted = 0;
+        for (const auto& e : edges) {
+            if (!usable(e))
+                continue;
+            const arma::vec2 lo = arma::min(e.x1, e.x2), hi = arma::max(e.x1, e.x2);
+            _lo = counted ? arma::vec2(arma::min(_lo, lo)) : lo;
+            _hi = counted ? arma::vec2(arma::max(_hi, hi)) : hi;
+            length += arma::norm(e.x2 - e.x1);
+            ++counted;
+        }
+        if (!counted)
+            return;
+        const arma::vec2 size = _hi - _lo;
+        // About one cell per edge, none smaller than an edge; one cell when
+        // the extent has no finite measure.
+        _h = std::max(length / counted, std::sqrt(size(0) * size(1) / counted));
+        auto cells = [this](double extent) { return std::floor(extent / _h) + 1.0; };
+        if (!(_h > 0.0) || !std::isfinite(_h) || !size.is_finite())
+            _h = std::numeric_limits<double>::infinity();
+        else
+            while (cells(size(0)) * cells(size(1)) > 4.0 * counted + 64.0)
+                _h *= 2.0;
+        _nx = std::isfinite(_h) ? int(cells(size(0))) : 1;
+        _ny = std::isfinite(_h) ? int(cells(size(1))) : 1;
+        _scale = 1e-9 * (_h + arma::abs(_lo).max() + arma::abs(_hi).max());
+        // Each usable edge in every cell of its bounding box, cell by cell.
+        _start.assign(size_t(_nx) * _ny + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<int> fill(_start.begin(), _start.end() - 1);
+            for (size_t k = 0; k < edges.size(); ++k) {
+                const auto& e = edges[k];
+                if (!usable(e))
+                    continue;
+                const arma::vec2 lo = arma::min(e.x1, e.x2), hi = arma::max(e.x1, e.x2);
+                for (int j = cell(lo(1), 1); j <= cell(hi(1), 1); ++j)
+                    for (int i = cell(lo(0), 0); i <= cell(hi(0), 0); ++i) {
+                        const size_t c = size_t(j) * _nx + i;
+                        if (pass == 0)
+                            ++_start[c + 1];
+                        else
+                            _items[size_t(fill[c]++)] = int(k);
+                    }
+            }
+            if (pass == 0) {
+                for (size_t c = 1; c < _start.size(); ++c)
+                    _start[c] += _start[c - 1];
+                _items.resize(size_t(_start.back()));
+            }
+        }
+    }
+
+    // The index of the nearest edge that holds P's projection; -1 for none.
+    int nearest(const arma::vec2& P)
+    {
+        if (_nx == 0 || !P.is_finite())
+            return -1;
+        ++_query;
+        double best = std::numeric_limits<double>::infinity();
+        int found = -1;
+        const int ci = cell(P(0), 0), cj = cell(P(1), 1);
+        for (int r = 0;; ++r) {
+            const int i0 = std::max(ci - r, 0), i1 = std::min(ci + r, _nx - 1);
+            const int j0 = std::max(cj - r, 0), j1 = std::min(cj + r, _ny - 1);
+            for (int j = j0; j <= j1; ++j) {
+                if (j == cj - r || j == cj + r) {
+                    for (int i = i0; i <= i1; ++i)
+                        visit(size_t(j) * _nx + i, P, best, found);
+                    continue;
+                }
+                if (ci - r >= 0)
+                    visit(size_t(j) * _nx + (ci - r), P, best, found);
+                if (ci + r < _nx)
+                    visit(size_t(j) * _nx + (ci + r), P, best, found);
+            }
+            if (i0 == 0 && i1 == _nx - 1 && j0 == 0 && j1 == _ny - 1)
+                return found;
+            // Every edge not seen lies beyond one of the block's open sides.
+            double bound = std::numeric_limits<double>::infinity();
+            if (i0 > 0)
+                bound = std::min(bound, P(0) - (_lo(0) + i0 * _h));
+            if (i1 < _nx - 1)
+                bound = std::min(bound, _lo(0) + (i1 + 1) * _h - P(0));
+            if (j0 > 0)
+                bound = std::min(bound, P(1) - (_lo(1) + j0 * _h));
+            if (j1 < _ny - 1)
+                bound = std::min(bound, _lo(1) + (j1 + 1) * _h - P(1));
+            if (best < bound - _scale)
+                return found;
+        }
+    }
+
+private:
+    static bool usable(const OvpMechanicalContact::Edge& e)
+    {
+        return e.x1.is_finite() && e.x2.is_finite() && (e.x1(0) != e.x2(0) || e.x1(1) != e.x2(1));
+    }
+    int cell(double x, int axis) const
+    {
+        const double c = std::floor((x - _lo(axis)) / _h);
+        const int n = axis == 0 ? _nx : _ny;
+        return !(c > 0.0) ? 0 : (c > n - 1 ? n - 1 : int(c));
+    }
+    void visit(size_t c, const arma::vec2& P, double& best, int& found)
+    {
+        for (int k = _start[c]; k < _start[c + 1]; ++k) {
+            const int e = _items[size_t(k)];
+            if (_stamp[size_t(e)] == _query)
+                continue;
+            _stamp[size_t(e)] = _query;
+            const double distance = projectedDistance(_edges[size_t(e)], P);
+            if (distance < best || (distance == best && e < found)) {
+                best = distance;
+                found = e;
+            }
+        }
+    }
+
+    const std::vector<OvpMechanicalContact::Edge>& _edges;
+    std::vector<int> _stamp;
+    int _query = 0;
+    arma::vec2 _lo, _hi;
+    double _h = 0.0, _scale = 0.0;
+    int _nx = 0, _ny = 0;
+    std::vector<int> _start, _items;
+};
+
 }  // namespace
 
 bool OvpMechanicalContact::edgeToNodes(const OvContactBoundaryCondition* bc, int line, const OvValueAccessor* coord,
@@ -77,36 +226,29 @@ bool OvpMechanicalContact::edgeToNodes(const OvContactBoundaryCondition* bc, int
 void OvpMechanicalContact::nodeToSurfaceSearch(const std::vector<Edge>& master, const std::vector<Edge>& slave,
                                                std::vector<Pair>& pairs) const
 {
-    std::vector<int> searched;
+    if (slave.empty())
+        return;
+    int first = slave.front().node1, last = first;
+    for (const Edge& se : slave)
+        for (int node : {se.node1, se.node2}) {
+            first = std::min(first, node);
+            last = std::max(last, node);
+        }
+    std::vector<char> searched(size_t(last - first) + 1, 0);
+    EdgeGrid grid(master);
     for (const Edge& se : slave) {
         for (int j = 0; j < 2; ++j) {
             const int node = j == 0 ? se.node1 : se.node2;
-            if (std::find(searched.begin(), searched.end(), node) != searched.end())
+            if (searched[size_t(node - first)])
                 continue;
-            searched.push_back(node);
-            const arma::vec2& P = j == 0 ? se.x1 : se.x2;
-            double best = std::numeric_limits<double>::infinity();
-            const Edge* nearest = nullptr;
-            for (const Edge& me : master) {
-                const arma::vec2 d = me.x2 - me.x1;
-                const double len = arma::norm(d);
-                if (len == 0.0)
-                    continue;
-                const double xi = arma::dot(P - me.x1, d) / (len * len);
-                if (!(xi > 0.0 && xi < 1.0))
-                    continue;
-                const double distance = std::abs(arma::dot(P - me.x1, turned(d))) / len;
-                if (distance < best) {
-                    best = distance;
-                    nearest = &me;
-                }
-            }
-            if (!nearest)
+            searched[size_t(node - first)] = 1;
+            const int nearest = grid.nearest(j == 0 ? se.x1 : se.x2);
+            if (nearest < 0)
                 continue;
             Pair p;
             p.slave = node;
-            p.s1 = nearest->node1;
-            p.s2 = nearest->node2;
+            p.s1 = master[size_t(nearest)].node1;
+            p.s2 = master[size_t(nearest)].node2;
             pairs.push_back(p);
         }
     }

@@ -45,7 +45,8 @@ public:
     virtual bool edgeToNodes(const OvContactBoundaryCondition* bc, int line, const OvValueAccessor* coord,
                              std::vector<Edge>& edges) const;
     // Each end node of a slave edge once, paired with the nearest master edge
-    // whose interior holds its projection; nodes without one get no pair.
+    // whose interior holds its projection (the earlier on a tie); nodes
+    // without one get no pair.
     virtual void nodeToSurfaceSearch(const std::vector<Edge>& master, const std::vector<Edge>& slave,
                                      std::vector<Pair>& pairs) const;
     // Current length, direction, gap and slip of each pair. previous holds the

@@ -201,7 +201,8 @@ OvpFemPhysics::FemResultType OvpMechanicalInterface::fillElementData(const OvEle
     if (!shape || !rule)
         return FemError;
     const int d = nodeDim();
-    arma::mat X, Xm, J, B(d, element->numNodes() * d);
+    // Sized once per element: D B, like B, takes no memory per point.
+    arma::mat X, Xm, J, B(d, element->numNodes() * d), DB(d, element->numNodes() * d);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     arma::vec u, nat, N, delta, tau(d), e(2 * d);
     if (wantK || wantFi || geometric) {
@@ -239,12 +240,15 @@ OvpFemPhysics::FemResultType OvpMechanicalInterface::fillElementData(const OvEle
                                            .arg(QString::fromLatin1(pluginName())));
             return FemResultType(1);
         }
-        if (wantK)
-            K += B.t() * D * B * c;
+        // Products of two factors, the scale on the transpose: added in place.
+        if (wantK) {
+            DB = D * B;
+            K += (c * B.t()) * DB;
+        }
         if (wantFi) {
             arma::vec stress(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, i, &nat), 2 * d);
             material->splitJoinTensorToInterface(element, stress, tau, true);
-            Fi += B.t() * tau * c;
+            Fi += (c * B.t()) * tau;
         }
     }
     return FemOk;

@@ -178,7 +178,8 @@ OvpFemPhysics::FemResultType OvpMechanicalLargeDisplacementSolid::fillElementDat
         for (int i = 0; i < d; ++i)
             x(j, i) += u(j * d + i);
     const int g = d == 2 ? 5 : d * d;
-    arma::mat BL(2 * d, n * d), G(g, n * d), S(g, g), &D = dep();
+    // Sized once per element: the products below take no memory per point.
+    arma::mat BL(2 * d, n * d), G(g, n * d), S(g, g), DB(2 * d, n * d), SG(g, n * d), &D = dep();
     if (D.n_rows != arma::uword(2 * d) || D.n_cols != arma::uword(2 * d))
         D.set_size(2 * d, 2 * d);
     arma::vec nat, N, strain, f(n * d);
@@ -219,12 +220,16 @@ OvpFemPhysics::FemResultType OvpMechanicalLargeDisplacementSolid::fillElementDat
                 return FemResultType(1);
             }
             const arma::vec sigma(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, i, &nat), 2 * d);
+            // Products of two factors, the scale on the transpose: added in place.
             if (wantK) {
                 NLStressStateMatrix(sigma, S, F_, d);
-                K += (BL.t() * D * BL + G.t() * S * G) * c;
+                DB = D * BL;
+                SG = S * G;
+                K += (c * BL.t()) * DB;
+                K += (c * G.t()) * SG;
             }
             if (wantFi)
-                Fi += BL.t() * sigma * c;
+                Fi += (c * BL.t()) * sigma;
         }
         if (bodyForce) {
             fillBodyForce(element, &nat, i, f, N, c);

@@ -2,16 +2,12 @@
 // and shear penalties Kn, Ks) standing in for "elasticInterface": middle
 // surfaces, tractions and loads against closed forms, and a solved joint.
 
-#include "OvpSolidTestModel.h"
+#include "OvpTestMaterials.h"
 
-#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
-#include "materials/OvpInterfaceMaterial.h"
 #include "materials/OvpMechanicPoint.h"
-#include "mechanics/OvpMechanicalDescription.h"
 #include "mechanics/OvpMechanicalInterface.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "plugin/OvpMechanicalPhysicsFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -19,66 +15,11 @@ namespace {
 
 using namespace solidtest;
 
-// tau = diag(Ks, ..., Kn) delta; counts its initial-condition calls.
-class LinearJoint : public OvpInterfaceMaterial
-{
-public:
-    using OvpInterfaceMaterial::OvpInterfaceMaterial;
-    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
-                                                 const OvLogCategory& logger)
-    {
-        return new LinearJoint(index, name, logger);
-    }
-    const QMap<QString, QVariant>* materialMetaDataMap() const override
-    {
-        using namespace OvpMechanicalDescription;
-        static const QMap<QString, QVariant> d{
-            {"properties", QVariant::fromValue(Common::ValueList{
-                               value(0, "Kn", "normal stiffness", "kPa/m", {shape(0)}, always()),
-                               value(1, "Ks", "shear stiffness", "kPa/m", {shape(0)}, always())})}};
-        return &d;
-    }
-    bool mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
-                                     const arma::Col<double>* coords, unsigned int) const override
-    {
-        const arma::uword d = D.n_rows;
-        D.zeros();
-        D.diag().fill(propertyAc(1)->scalarValueAt(e, coords, mp->ip));
-        D(d - 1, d - 1) = propertyAc(0)->scalarValueAt(e, coords, mp->ip);
-        OvGaussAccessor* strain = mp->savedAc(OvpMechanicPoint::newStrain);
-        arma::vec full(strain->valueAt(e, mp->ip, coords), 2 * d), delta(d), tau;
-        splitJoinTensorToInterface(e, full, delta, true);
-        tau = D * delta;
-        splitJoinTensorToInterface(e, full, tau, false);
-        mp->savedAc(OvpMechanicPoint::newStress)->setValue(e, mp->ip, full.memptr());
-        return true;
-    }
-    bool setInitialConditions(const OvElement*, OvpMechanicPoint*, const arma::Col<double>*,
-                              unsigned int) const override
-    {
-        ++initialized;
-        return true;
-    }
-    static inline int initialized = 0;
-};
-
-// "elasticInterface" creates the test joint from now on in this process.
+// "elasticInterface" creates the test joint, once for the process.
 void useLinearJoint()
 {
-    static bool done = false;
-    if (done)
-        return;
-    Fixture f;
-    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    f.cells = {{0, 1, 2, 3}};
-    Model model;
-    ASSERT_TRUE(model.load(f.text())) << model.log();
-    auto* registry =
-        const_cast<OvpFemPhysicsCommonMaterialFactory*>(OvpMechanicalPhysicsFactory::materialFactory(model.data()));
-    ASSERT_TRUE(registry);
-    registry->registerMaterial(registry->typeIndex("elasticInterface"), "elasticInterface", &LinearJoint::instance,
-                               false);
-    done = true;
+    static const bool registered = registerTestMaterial("elasticInterface", &LinearJoint::instance) >= 0;
+    ASSERT_TRUE(registered);
 }
 
 Fixture joint(const char* type, int dim, const std::vector<std::array<double, 3>>& nodes, const char* physics = "Interface")

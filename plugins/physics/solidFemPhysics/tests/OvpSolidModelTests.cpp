@@ -47,6 +47,13 @@ namespace {
 
 using namespace solidtest;
 
+// The physics keep a reference to their logger: it must outlive them.
+const OvLogCategory& testLog()
+{
+    static const OvLogCategory log("t");
+    return log;
+}
+
 // ---- patch tests ----------------------------------------------------------
 
 // Corner lattice of a distorted patch over [0, 2]^d (3^d points, the centre
@@ -608,8 +615,8 @@ TEST(SolidFemPhysicsKinematics, StrainDisplacementRows)
     shape->shapeValues(nat, N);
     shape->jacobian(nat, X, J, true);
     shape->shapeCartesianPartialsFromJacobian(nat, J, dNc, true);
-    OvpMechanicPlaneStress<OvpMechanicalSolid> plane("PlaneStress", nullptr, "a", "", nullptr, OvLogCategory("t"));
-    OvpMechanicAxy<OvpMechanicalSolid> axy("Axisymmetric", nullptr, "b", "", nullptr, OvLogCategory("t"));
+    OvpMechanicPlaneStress<OvpMechanicalSolid> plane("PlaneStress", nullptr, "a", "", nullptr, testLog());
+    OvpMechanicAxy<OvpMechanicalSolid> axy("Axisymmetric", nullptr, "b", "", nullptr, testLog());
     arma::mat B(4, 8), A(4, 8);
     plane.fillBuMatrix(nullptr, shape, nat, X, N, J, B);
     axy.fillBuMatrix(nullptr, shape, nat, X, N, J, A);
@@ -1016,9 +1023,9 @@ TEST(SolidFemPhysicsKinematics, DeformationGradient)
 {
     OvShape::initShapeFunctions();
     OvpMechanicAxyLargeDisplacement<StubLargeDisplacement> axy("AxisymmetricLD", nullptr, "a", "", nullptr,
-                                                               OvLogCategory("t"));
+                                                               testLog());
     OvpMechanicPlaneStressLargeDisplacement<StubLargeDisplacement> plane("PlaneStressLD", nullptr, "b", "", nullptr,
-                                                                         OvLogCategory("t"));
+                                                                         testLog());
     const arma::mat quad = {{1, 0}, {3, 0}, {3, 1}, {1, 1}}, tri = {{1, 0}, {3, 0}, {1, 1}};
     const arma::vec qn{0.2, -0.3}, tn{0.3, 0.3, 0.4};
     arma::mat F;
@@ -1080,8 +1087,8 @@ TEST(SolidFemPhysicsKinematics, LargeDisplacementStrainMatrices)
 {
     OvShape::initShapeFunctions();
     OvpMechanicAxyLargeDisplacement<StubLargeDisplacement> axy("AxisymmetricLD", nullptr, "a", "", nullptr,
-                                                               OvLogCategory("t"));
-    OvpMechanicAxy<OvpMechanicalSolid> small("Axisymmetric", nullptr, "b", "", nullptr, OvLogCategory("t"));
+                                                               testLog());
+    OvpMechanicAxy<OvpMechanicalSolid> small("Axisymmetric", nullptr, "b", "", nullptr, testLog());
     const arma::mat X = {{1, 0}, {3, 0}, {3, 1}, {1, 1}};
     const PointData p(OV_QUAD4, X, X, arma::vec{0.2, -0.3});
     arma::mat B(4, 8), Bs(4, 8), G(5, 8);
@@ -1225,13 +1232,13 @@ TEST(SolidFemPhysicsKinematics, InterfaceRelativeDisplacements)
         // Axisymmetric: a mid-surface at radius 3 along the axis gives 2 pi 3;
         // the template knows two dimensions only.
         InterfacePoint p(OV_INT2DL4, 2, {{3, 0, 0}, {3, 2, 0}, {3, 2, 0}, {3, 0, 0}}, {{3, 0}, {3, 2}}, nat);
-        OvpAxiInterface<OvpMechanicalSolid> axi("AxInterface", nullptr, "a", "", nullptr, OvLogCategory("t"));
+        OvpAxiInterface<OvpMechanicalSolid> axi("AxInterface", nullptr, "a", "", nullptr, testLog());
         EXPECT_NEAR(axi.axisymmetricFactor(p.element(), p.mid, p.N), 6 * M_PI, 1e-12);
         EXPECT_TRUE(axi.isAxisymmetric());
         arma::mat B(2, 8, arma::fill::ones);
         axi.fillBuMatrix(p.element(), p.shape, p.nat, p.mid, p.N, p.J, B);
         EXPECT_EQ(arma::norm(B), 0.0);  // an unloaded physics has no dimension
-        OvpInterface<OvpMechanicalSolid> plane("Interface", nullptr, "b", "", nullptr, OvLogCategory("t"));
+        OvpInterface<OvpMechanicalSolid> plane("Interface", nullptr, "b", "", nullptr, testLog());
         EXPECT_FALSE(plane.isAxisymmetric());
     }
     // An unknown dimension: no matrix.

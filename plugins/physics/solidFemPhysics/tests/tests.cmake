@@ -4,13 +4,19 @@ orva_test(solidFemPhysics_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpMechanicalUtilsTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpSolidModelTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpLargeDisplacementTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpInterfaceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpCompositeTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpEmbeddedFractureTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpContactSearchTests.cpp
     ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp
   LINKS solidFemPhysics orvaLib)
-if(TARGET solidFemPhysics_tests)
-  add_dependencies(solidFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
-  target_include_directories(solidFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
-    ${PROJECT_SOURCE_DIR}/core/mesh/tests)
-endif()
+# The counting allocators replace the program's own: a program of their own.
+orva_test(solidFemPhysics_allocation_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpKernelAllocationTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpAlignedAllocationCounter.cpp
+  LINKS solidFemPhysics orvaLib orvaAllocationCounter)
+foreach(t solidFemPhysics_tests solidFemPhysics_allocation_tests)
+  if(TARGET ${t})
+    add_dependencies(${t} femRun directSolver orvaMesh orvaPropertySet)
+    target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/driver ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+  endif()
+endforeach()
 
 orva_test(solidFemPhysics_registry_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpRegistryTests.cpp
   LINKS solidFemPhysics orvaLib)

@@ -1,0 +1,119 @@
+#pragma once
+// One element of each kernel the allocation tests and the benchmarks look
+// at (bar, interface, large displacement), loaded with a chosen integration
+// rule, and the heap allocations of one call.
+
+#include "OvpAlignedAllocationCounter.h"
+#include "OvpTestMaterials.h"
+
+#include "geometry/OvIntegrationRule.h"
+#include "testsupport/OvAllocationCounter.h"
+
+#include <memory>
+#include <vector>
+
+namespace solidtest {
+
+// The mesh's rule for the element's type: rule for n points, doubled for 2n.
+struct KernelCase {
+    const char* name;
+    Fixture fixture;
+    const char* rule;
+    const char* doubled;
+};
+
+// One cell over all the nodes, of a physics of the type.
+inline Fixture oneCell(int dim, const char* type, const std::vector<std::array<double, 3>>& nodes,
+                       const char* physics)
+{
+    Fixture f;
+    f.dim = dim;
+    f.cellType = type;
+    f.nodes = nodes;
+    f.cells = {{}};
+    for (size_t i = 0; i < nodes.size(); ++i)
+        f.cells[0].push_back(int(i));
+    f.physicsType = physics;
+    return f;
+}
+
+inline std::vector<KernelCase> kernelCases()
+{
+    Fixture bar = oneCell(2, "bar2", {{0, 0, 0}, {2, 1, 0}}, "Bar");
+    bar.properties += ", { id = 'A', unit = 'm2' }";
+    bar.constants += ", A = 0.01";
+    Fixture bar3 = bar;
+    bar3.dim = 3;
+    bar3.cellType = "bar3d2";
+    bar3.nodes = {{0, 0, 0}, {2, 1, 0.5}};
+    bar3.physicsKeys = ", geometric = true";
+    Fixture joint2 = oneCell(2, "int2dl4", {{0, 0, 0}, {2, 0.5, 0}, {2, 0.5, 0}, {0, 0, 0}}, "Interface");
+    joint2.properties = "{ id = 'Kn' }, { id = 'Ks' }, { id = 'h', unit = 'm' }";
+    joint2.constants = "Kn = 1000, Ks = 100, h = 1";
+    Fixture joint3 = oneCell(3, "int3dl8",
+                             {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.2}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0.2}, {0, 1, 0}},
+                             "Interface");
+    joint3.properties = joint2.properties;
+    joint3.constants = joint2.constants;
+    const Fixture quad8 = oneCell(2, "quad8",
+                                  {{0, 0, 0}, {1, 0, 0}, {1.1, 1, 0}, {0, 1.2, 0}, {0.5, 0, 0}, {1.05, 0.5, 0},
+                                   {0.55, 1.1, 0}, {0, 0.6, 0}},
+                                  "PlaneStrainLD");
+    Fixture updated = quad8;
+    updated.physicsKeys = ", largeDisplacementReference = 'updatedLagrangian'";
+    Fixture axisymmetric = quad8;
+    for (auto& x : axisymmetric.nodes)
+        x[0] += 1.0;
+    axisymmetric.physicsType = "AxisymmetricLD";
+    const Fixture hex8 = oneCell(
+        3, "hex8", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1.1, 1.1, 1}, {0, 1, 1.2}},
+        "3DLD");
+    return {{"bar2", bar, "g2", "g4"},
+            {"bar3d2 geometric", bar3, "g2", "g4"},
+            {"int2dl4", joint2, "g2", "g4"},
+            {"int3dl8", joint3, "g2x2", "g2x4"},
+            {"quad8 total Lagrangian", quad8, "g2x2", "g2x4"},
+            {"quad8 updated Lagrangian", updated, "g2x2", "g2x4"},
+            {"quad8 axisymmetric", axisymmetric, "g2x2", "g2x4"},
+            {"hex8 total Lagrangian", hex8, "g2x2x2", "g2x2x4"}};
+}
+
+// The model of the case with the rule; the joints get the test's joint.
+inline QByteArray kernelModel(const KernelCase& c, const char* rule)
+{
+    QByteArray text = c.fixture.text().replace(
+        "coordinateUnit = 'm',", "coordinateUnit = 'm', elementRules = {{ " + QByteArray(c.fixture.cellType) +
+                                     " = '" + rule + "' }},");
+    if (QByteArray(c.fixture.physicsType) == "Interface")
+        text.replace("materials = 'elastic'", "materials = 'elasticInterface'");
+    return text;
+}
+
+// The first element of a case's model and the sets the assembly prepares
+// for it, stiffness included.
+class KernelElement
+{
+public:
+    bool load(const KernelCase& c, const char* rule)
+    {
+        static const bool joint = registerTestMaterial("elasticInterface", &LinearJoint::instance) >= 0;
+        if (!joint || !model.load(kernelModel(c, rule)))
+            return false;
+        physics = model.mechanical();
+        element = solidtest::element(model, 0);
+        sets = std::make_unique<ElementSets>(element->numNodes() * c.fixture.dim, true);
+        return physics && physics->beforeElementStiffnessLoop(sets->matrices, sets->vectors);
+    }
+    OvpFemPhysics::FemResultType fill() { return physics->fillElementData(element, sets->matrices, sets->vectors); }
+    int points() const { return physics->elementIntegrationRule(element->type())->numPoints(); }
+
+    Model model;
+    OvpMechanicalPhysics* physics = nullptr;
+    const OvElement* element = nullptr;
+    std::unique_ptr<ElementSets> sets;
+};
+
+// Blocks from operator new and the dense-matrix library's aligned ones.
+inline long heapAllocations() { return OvAllocationCount() + OvpAlignedAllocationCount(); }
+
+}  // namespace solidtest
