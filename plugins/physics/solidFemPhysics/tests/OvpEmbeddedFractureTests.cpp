@@ -5,14 +5,11 @@
 // linear test joint (Kn, Ks).
 
 #include "OvpSolidTestModel.h"
+#include "OvpTestMaterials.h"
 
-#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
-#include "materials/OvpInterfaceMaterial.h"
 #include "materials/OvpMechanicPoint.h"
 #include "mechanics/OvpEmbeddedFractureGeometry.h"
-#include "mechanics/OvpMechanicalDescription.h"
 #include "mechanics/OvpMechanicalEmbeddedFracture.h"
-#include "model/OvCellAccessor.h"
 #include "model/OvElementDof.h"
 #include "model/OvGaussAccessor.h"
 #include "plugin/OvpMechanicalPhysicsFactory.h"
@@ -125,60 +122,12 @@ TEST(SolidFemPhysicsEmbeddedFracture, BulkCouplingsSeeThePositiveSideOnly)
 
 // ---- the physics in a model -------------------------------------------------
 
-// tau = diag(Ks, Kn) delta (local: tangential, normal); fails when Kn <= 0.
-class TestJoint : public OvpInterfaceMaterial
-{
-public:
-    using OvpInterfaceMaterial::OvpInterfaceMaterial;
-    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
-                                                 const OvLogCategory& logger)
-    {
-        return new TestJoint(index, name, logger);
-    }
-    const QMap<QString, QVariant>* materialMetaDataMap() const override
-    {
-        using namespace OvpMechanicalDescription;
-        static const QMap<QString, QVariant> d{
-            {"properties", QVariant::fromValue(Common::ValueList{
-                               value(0, "Kn", "normal stiffness", "kPa/m", {shape(0)}, always()),
-                               value(1, "Ks", "shear stiffness", "kPa/m", {shape(0)}, always())})}};
-        return &d;
-    }
-    bool mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
-                                     const arma::Col<double>* coords, unsigned int) const override
-    {
-        const double kn = propertyAc(0)->scalarValueAt(e, coords, mp->ip);
-        if (kn <= 0.0)
-            return false;
-        D = arma::diagmat(arma::vec{propertyAc(1)->scalarValueAt(e, coords, mp->ip), kn});
-        OvGaussAccessor* strain = mp->savedAc(OvpMechanicPoint::newStrain);
-        arma::vec full(strain->valueAt(e, mp->ip, coords), 4), delta(2), tau;
-        splitJoinTensorToInterface(e, full, delta, true);
-        tau = D * delta;
-        splitJoinTensorToInterface(e, full, tau, false);
-        mp->savedAc(OvpMechanicPoint::newStress)->setValue(e, mp->ip, full.memptr());
-        return true;
-    }
-};
-
 // From now on in this process the test joint answers to a joint name no
 // other test uses.
 void useTestJoint()
 {
-    static bool done = false;
-    if (done)
-        return;
-    Fixture f;
-    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    f.cells = {{0, 1, 2, 3}};
-    Model model;
-    ASSERT_TRUE(model.load(f.text())) << model.log();
-    auto* registry =
-        const_cast<OvpFemPhysicsCommonMaterialFactory*>(OvpMechanicalPhysicsFactory::materialFactory(model.data()));
-    ASSERT_TRUE(registry);
-    registry->registerMaterial(registry->typeIndex("interfaceMohrCoulomb"), "interfaceMohrCoulomb",
-                               &TestJoint::instance, false);
-    done = true;
+    static const bool registered = registerTestMaterial("interfaceMohrCoulomb", &LinearJoint::instance) >= 0;
+    ASSERT_TRUE(registered);
 }
 
 const double kE = 200, kNu = 0.25, kEps = 1e-3;

@@ -15,7 +15,8 @@
 
 namespace solidtest {
 
-// tau = diag(Ks, ..., Kn) delta; counts its initial-condition calls.
+// tau = diag(Ks, ..., Kn) delta; fails when Kn <= 0; counts its
+// initial-condition calls.
 class LinearJoint : public OvpInterfaceMaterial
 {
 public:
@@ -38,9 +39,12 @@ public:
                                      const arma::Col<double>* coords, unsigned int) const override
     {
         const arma::uword d = D.n_rows;
+        const double kn = propertyAc(0)->scalarValueAt(e, coords, mp->ip);
+        if (kn <= 0.0)
+            return false;
         D.zeros();
         D.diag().fill(propertyAc(1)->scalarValueAt(e, coords, mp->ip));
-        D(d - 1, d - 1) = propertyAc(0)->scalarValueAt(e, coords, mp->ip);
+        D(d - 1, d - 1) = kn;
         OvGaussAccessor* strain = mp->savedAc(OvpMechanicPoint::newStrain);
         arma::vec full(strain->valueAt(e, mp->ip, coords), 2 * d), delta(d), tau;
         splitJoinTensorToInterface(e, full, delta, true);
