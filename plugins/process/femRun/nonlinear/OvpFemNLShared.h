@@ -1,7 +1,9 @@
 #pragma once
-// What the two nonlinear solvers share: the element types an assembly
-// computes, the relative residual and increment tests per state-variable
-// group, and the control map of a transient state dump.
+// What the two nonlinear solvers share: the option checks of init, the
+// element types an assembly computes, accepting and taking back a step, the
+// path-following formulas they compute alike, the quasi-Newton updates, the
+// relative residual and increment tests per state-variable group, and the
+// control map of a transient state dump.
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
@@ -11,9 +13,96 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+#include <initializer_list>
+
+class OvElementMesh;
+class OvLogCategory;
 class OvpFemAssembler;
+class OvpFemSolverOptions;
+class OvSolverMatrix;
 
 namespace OvpFemNLShared {
+
+// The refusals of options no step could run with (logged): attemptsMax 0,
+// stepsMax 0 where stepsUsed, a criterion beyond load and displacement
+// unless anyCriterion, DTOL of 1 or more where automatic.
+bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, bool stepsUsed,
+                     bool anyCriterion, bool automatic);
+
+// Broyden and BFGS keep K dense through element access: false (logged) when
+// the mode asks for it on more equations than that allows.
+bool denseModeFits(const OvpFemSolverOptions& options, int equations, const OvLogCategory& logger);
+
+// Pads tolerance to one value per state-variable group of the assembler,
+// repeating its last (1e-5 when empty); returns the group count.
+int fitTolerances(const OvpFemAssembler& assembler, QVector<double>& tolerance);
+
+// Zero vectors of n entries; false (logged) when memory runs out.
+bool allocate(std::initializer_list<arma::Col<double>*> vectors, int n, const OvLogCategory& logger);
+
+// Accepts the state of a step: x read back from the state variables, the
+// mesh state saved, and the old time (timeMoves) or load level moved on.
+bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<double>& x,
+                 OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger);
+// Takes a step back: x into the state variables, time or load level back.
+bool restoreState(OvpFemAssembler& assembler, const arma::Col<double>& x, OvpFemSolverOptions& options,
+                  bool timeMoves);
+
+// Whether displacement control can divide by divisor at equation (logged when not).
+bool controlDivides(double divisor, int equation, const OvLogCategory& logger);
+
+// What the load predictor reads: the previous step's increments du and dl,
+// the level l0 and state u0 they are measured from, this step's reference
+// displacement v and the external forces Fe.
+struct PredictorData
+{
+    const arma::Col<double>& du;
+    const arma::Col<double>& v;
+    const arma::Col<double>& u0;
+    const arma::Col<double>& Fe;
+    double dl;
+    double l0;
+};
+
+// The predicted load increment of the strategies both solvers compute alike
+// (load control, the arc lengths, dissipated energy, external work; 0 for
+// any other). dissipatedEnergy is set by the energy strategy, arcLength by
+// the arc-length ones.
+double loadPrediction(int strategy, const PredictorData& d, const OvpFemSolverOptions& options,
+                      double& dissipatedEnergy, double& arcLength);
+
+// What the load corrector reads: the displacements dxt (of Fe) and dxr (of
+// R) with the current tangent, the step increments du and dl, the residual
+// R, the forces Fe, and the level l0 and state u0 of the step's measure.
+struct CorrectorData
+{
+    const arma::Col<double>& dxt;
+    const arma::Col<double>& dxr;
+    const arma::Col<double>& du;
+    const arma::Col<double>& R;
+    const arma::Col<double>& Fe;
+    const arma::Col<double>& u0;
+    double dl;
+    double l0;
+};
+
+// The load correction of the strategies both solvers compute alike (linear
+// arc length, dissipated energy, combined, minimal norm, orthogonal residue;
+// 0 for any other). The two pick the arc-length root differently, so that
+// root is arcRoot(spherical).
+double loadCorrection(int strategy, const CorrectorData& d, double minDissipatedEnergy, double dissipatedEnergy,
+                      const std::function<double(bool spherical)>& arcRoot);
+
+// Quasi-Newton updates of K with s the last correction and y the change of
+// the residual over it: Broyden K += ((y - K s) / (s.s)) s^T; BFGS
+// K += y y^T / (y.s) - (K s)(K s)^T / (s.K s), skipped without curvature.
+void broydenUpdate(OvSolverMatrix* K, const arma::Col<double>& s, const arma::Col<double>& y);
+void bfgsUpdate(OvSolverMatrix* K, const arma::Col<double>& s, const arma::Col<double>& y);
+
+// The factor by which an accepted sub-increment of local error E grows the
+// next one: between 1 and 2, and 1 after a rejected try.
+double subIncrementGrowth(double DTOL, double E, bool rejected);
 
 void setElementSets(OvpFemVectorSet& vectors, OvpFemMatrixSet& matrices, bool externalForces, bool internalForces,
                     bool K, bool C, bool M);

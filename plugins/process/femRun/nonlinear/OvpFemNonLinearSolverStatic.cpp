@@ -4,6 +4,8 @@
 
 #include "nonlinear/OvpFemNonLinearSolver.h"
 
+#include "nonlinear/OvpFemNLShared.h"
+
 #include "assembly/OvpFemAssembler.h"
 #include "log/OvLog.h"
 #include "solver/OvSolverMatrix.h"
@@ -26,51 +28,26 @@ double norm(const arma::Col<double>& v)
 
 bool OvpFemNonLinearSolver::controlDivisor(double divisor)
 {
-    if (divisor != 0.0 && std::isfinite(divisor))
+    if (OvpFemNLShared::controlDivides(divisor, _controlEquation, *_logger))
         return true;
-    OV_LOG(*_logger, ErrorLevel, tr("Displacement control divides by zero at equation %1.").arg(_controlEquation));
     _controlFailed = true;
     return false;
 }
 
 double OvpFemNonLinearSolver::loadPredictor()
 {
-    const arma::Col<double>& Du = _deltaU;
-    const arma::Col<double>& uF = _referenceU;
-    const arma::Col<double>& uE = _stepEndU;
-    const arma::Col<double>& Fe = _stepForce;
-    const double dl = _loadIncrement, lt = _totalLoad;
-    auto cylindrical = [&]() {
-        _arcLength = norm(Du);
-        return sign(arma::dot(Du, uF)) * _arcLength / norm(uF);
-    };
+    const int c = _controlEquation;
     switch (_options.incrementsStrategy) {
-    case 0:
+    case 1:
+        return controlDivisor(_referenceU(c)) ? _deltaU(c) / _referenceU(c) : 0.0;
     case 9:
-        return dl;
-    case 1: {
-        const int c = _controlEquation;
-        return controlDivisor(uF(c)) ? Du(c) / uF(c) : 0.0;
-    }
-    case 2:
-        return cylindrical();
-    case 3:
-        _arcLength = std::sqrt(arma::dot(Fe, Fe) * dl * dl + arma::dot(Du, Du));
-        return sign(arma::dot(Du, uF)) * _arcLength / std::sqrt(arma::dot(uF, uF) + arma::dot(Fe, Fe));
-    case 4:
-        _dissipatedEnergy = 0.5 * std::abs(arma::dot(Fe, lt * Du - dl * uE));
-        if (_options.minDissipatedEnergy <= _dissipatedEnergy)
-            return 2.0 * _options.initialEnergyIncrement / arma::dot(Fe, lt * uF - uE);
-        return cylindrical();
-    case 5: {
-        _arcLength = norm(Du);
-        const double S = arma::dot(Fe, lt * Du - dl * uE), T = arma::dot(Fe, lt * uF - uE), n = norm(uF);
-        return (n * sign(arma::dot(uF, Du)) * _arcLength + 0.25 * S * T) / (n * n + 0.25 * T * T);
-    }
-    case 8:
-        return std::sqrt(arma::dot(Fe, Du) * dl / arma::dot(Fe, uF));
+        return _loadIncrement;
     default:
-        return 0.0;
+        // Measured from the end of the previous step at the total level.
+        return OvpFemNLShared::loadPrediction(_options.incrementsStrategy,
+                                              {_deltaU, _referenceU, _stepEndU, _stepForce, _loadIncrement,
+                                               _totalLoad},
+                                              _options, _dissipatedEnergy, _arcLength);
     }
 }
 
@@ -93,30 +70,12 @@ double OvpFemNonLinearSolver::loadCorrector()
         const double p1 = arma::dot(a + r1 * uFi, Du), p2 = arma::dot(a + r2 * uFi, Du);
         return p1 < p2 ? r2 : r1;
     };
-    switch (_options.iterationsStrategy) {
-    case 1: {
+    if (_options.iterationsStrategy == 1) {
         const int c = _controlEquation;
         return controlDivisor(uFi(c)) ? -uR(c) / uFi(c) : 0.0;
     }
-    case 2:
-        return arma::dot(uR, Du) / (arma::dot(uFi, Du) + FF * dl);
-    case 3:
-        return quadratic(false);
-    case 4:
-        return quadratic(true);
-    case 5:
-        if (std::abs(_dissipatedEnergy) <= _options.minDissipatedEnergy)
-            return quadratic(false);
-        return -(arma::dot(Fe, uR) * lt) / arma::dot(Fe, lt * uFi - uE);
-    case 6:
-        return -(arma::dot(uFi, uR) + arma::dot(Fe, uR) * lt) / (arma::dot(uFi, uFi) + arma::dot(Fe, lt * uFi - uE));
-    case 9:
-        return -arma::dot(uFi, uR) / arma::dot(uFi, uFi);
-    case 10:
-        return -arma::dot(_r, Du) / arma::dot(Fe, Du);
-    default:
-        return 0.0;
-    }
+    return OvpFemNLShared::loadCorrection(_options.iterationsStrategy, {uFi, uR, Du, _r, Fe, uE, dl, lt},
+                                          _options.minDissipatedEnergy, _dissipatedEnergy, quadratic);
 }
 
 OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::updateResidualForceAndStiffnessMatrix(double load)
@@ -149,50 +108,16 @@ OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::updateResidualForceA
     }
 }
 
-namespace {
-
-// K += a b^T, entry by entry: the quasi-Newton updates fill K densely.
-void addOuter(OvSolverMatrix* K, const arma::Col<double>& a, const arma::Col<double>& b)
-{
-    const int n = int(a.n_elem);
-    for (int i = 0; i < n; ++i) {
-        if (a(i) == 0.0)
-            continue;
-        for (int k = 0; k < n; ++k)
-            if (b(k) != 0.0)
-                K->set(i, k, K->at(i, k) + a(i) * b(k));
-    }
-}
-
-}  // namespace
-
+// Secant condition K s = y, s the last correction, y = R_previous - R.
 OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::fillStiffnessMatrixBroyden()
 {
-    // Secant condition K s = y, s the last correction, y = R_previous - R.
-    const arma::Col<double>& s = _du;
-    const double ss = arma::dot(s, s);
-    if (ss == 0.0)
-        return OvpFemPhysics::FemOk;
-    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
-    arma::Col<double> Ks(s.n_elem);
-    K->mul(s, Ks);
-    addOuter(K, (_previousResidual - _r - Ks) / ss, s);
+    OvpFemNLShared::broydenUpdate(_matrices.globalMatrix(OVP_FEM_K_MATRIX), _du, _previousResidual - _r);
     return OvpFemPhysics::FemOk;
 }
 
 OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::fillStiffnessMatrixBFGS()
 {
-    const arma::Col<double>& s = _du;
-    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
-    const arma::Col<double> y = _previousResidual - _r;
-    arma::Col<double> Ks(s.n_elem);
-    K->mul(s, Ks);
-    const double ys = arma::dot(y, s), sKs = arma::dot(s, Ks);
-    // Without curvature along s the update would divide by zero.
-    if (ys == 0.0 || sKs == 0.0)
-        return OvpFemPhysics::FemOk;
-    addOuter(K, y, y / ys);
-    addOuter(K, -Ks, Ks / sKs);
+    OvpFemNLShared::bfgsUpdate(_matrices.globalMatrix(OVP_FEM_K_MATRIX), _du, _previousResidual - _r);
     return OvpFemPhysics::FemOk;
 }
 

@@ -388,10 +388,7 @@ bool OvpFemNonLinearSolver::stepTransientNonlinearAut(double dt, double* outNext
                 return false;
         T += D;
         v0 = v;
-        f = std::min(2.0, 0.8 * std::sqrt(_options.DTOL / E));
-        if (rejected)
-            f = std::min(f, 1.0);
-        f = std::max(f, 1.0);
+        f = OvpFemNLShared::subIncrementGrowth(_options.DTOL, E, rejected);
         if (T < dt * (1.0 - 1e-12)) {
             _subIncrement = std::min(f * D, dt);
             D = std::min(f * D, dt - T);
