@@ -24,16 +24,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("OvpFemNLShared", text);
 }
 
-double sign(double a)
-{
-    return a >= 0.0 ? 1.0 : -1.0;
-}
-
-double norm(const arma::Col<double>& v)
-{
-    return v.n_elem ? arma::norm(v, 2) : 0.0;
-}
-
 // K += a b^T entry by entry: the quasi-Newton updates fill K densely.
 void addOuter(OvSolverMatrix* K, const arma::Col<double>& a, const arma::Col<double>& b)
 {
@@ -48,6 +38,16 @@ void addOuter(OvSolverMatrix* K, const arma::Col<double>& a, const arma::Col<dou
 }
 
 }  // namespace
+
+double sign(double a)
+{
+    return a >= 0.0 ? 1.0 : -1.0;
+}
+
+double norm(const arma::Col<double>& v)
+{
+    return v.n_elem ? arma::norm(v, 2) : 0.0;
+}
 
 bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, bool stepsUsed,
                      bool anyCriterion, bool automatic)
@@ -133,6 +133,47 @@ bool restoreState(OvpFemAssembler& assembler, const arma::Col<double>& x, OvpFem
     else
         options.load = options.loadOld;
     return ok;
+}
+
+bool calcDerivedResults(const QList<OvpFemPhysics*>& physics)
+{
+    for (OvpFemPhysics* p : physics)
+        if (!p->calcDerivedResults(true))
+            return false;
+    return true;
+}
+
+bool storeSubIncrement(OvpFemAssembler& assembler, OvElementMesh& mesh, const arma::Col<double>& x, double endTime,
+                       const OvLogCategory& logger)
+{
+    OV_LOG(logger, InfoLevel,
+           tr("Updating primary variables and calculating derived results....! at time: = %1 \n").arg(endTime));
+    return assembler.saveResultData(x, 1.0) && mesh.saveState(OvValueSet::Copy, logger);
+}
+
+void staticResidual(arma::Col<double>& R, const arma::Col<double>& Fi, const arma::Col<double>& Fe, double load,
+                    int incrementsStrategy)
+{
+    if (incrementsStrategy == 9)
+        R = -Fi;
+    else
+        R = load * Fe - Fi;
+}
+
+OvpFemPhysics::FemResultType tangentUpdate(int mode, const std::function<OvpFemPhysics::FemResultType()>& broyden,
+                                           const std::function<OvpFemPhysics::FemResultType()>& bfgs)
+{
+    switch (mode) {
+    case 0:
+    case 1:
+        return OvpFemPhysics::FemOk;
+    case 2:
+        return broyden();
+    case 3:
+        return bfgs();
+    default:
+        return OvpFemPhysics::FemError;
+    }
 }
 
 bool controlDivides(double divisor, int equation, const OvLogCategory& logger)

@@ -7,7 +7,9 @@
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
+#include "physics/OvpFemPhysics.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -23,6 +25,11 @@ class OvpFemSolverOptions;
 class OvSolverMatrix;
 
 namespace OvpFemNLShared {
+
+// +1 for a >= 0, -1 otherwise.
+double sign(double a);
+// The Euclidean norm, 0 for an empty vector.
+double norm(const arma::Col<double>& v);
 
 // The refusals of options no step could run with (logged): attemptsMax 0,
 // stepsMax 0 where stepsUsed, a criterion beyond load and displacement
@@ -48,6 +55,24 @@ bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<doub
 // Takes a step back: x into the state variables, time or load level back.
 bool restoreState(OvpFemAssembler& assembler, const arma::Col<double>& x, OvpFemSolverOptions& options,
                   bool timeMoves);
+
+// calcDerivedResults(true) of every physics in order; false at the first that fails.
+bool calcDerivedResults(const QList<OvpFemPhysics*>& physics);
+
+// Logs the end time of an accepted sub-increment and writes x into the
+// state variables and the mesh state.
+bool storeSubIncrement(OvpFemAssembler& assembler, OvElementMesh& mesh, const arma::Col<double>& x, double endTime,
+                       const OvLogCategory& logger);
+
+// The static residual: -Fi where prescribed displacement (strategy 9)
+// drives the step, load Fe - Fi otherwise.
+void staticResidual(arma::Col<double>& R, const arma::Col<double>& Fi, const arma::Col<double>& Fe, double load,
+                    int incrementsStrategy);
+
+// The tangent after a residual by newtonRaphsonMode: full and modified keep
+// it, broyden and bfgs run their update, any other mode is an error.
+OvpFemPhysics::FemResultType tangentUpdate(int mode, const std::function<OvpFemPhysics::FemResultType()>& broyden,
+                                           const std::function<OvpFemPhysics::FemResultType()>& bfgs);
 
 // Whether displacement control can divide by divisor at equation (logged when not).
 bool controlDivides(double divisor, int equation, const OvLogCategory& logger);

@@ -18,22 +18,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <vector>
 
-namespace {
-
-double sign(double a)
-{
-    return a >= 0.0 ? 1.0 : -1.0;
-}
-
-double norm(const arma::Col<double>& v)
-{
-    return v.n_elem ? arma::norm(v, 2) : 0.0;
-}
-
-}  // namespace
+using OvpFemNLShared::norm;
+using OvpFemNLShared::sign;
 
 OvpFemNLSolver::OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData,
                                const QList<OvpFemPhysics*>& physics, OvNumSolver* numSolver,
@@ -322,21 +310,10 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::updateResidualForceAndStiffnessMat
     if (code != OvpFemPhysics::FemOk)
         return code;
     const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
-    if (_options.incrementsStrategy == 9)
-        _r = -Fi;
-    else
-        _r = load * _stepForce - Fi;
-    switch (_options.newtonRaphsonMode) {
-    case 0:
-    case 1:
-        return OvpFemPhysics::FemOk;
-    case 2:
-        return fillStiffnessMatrixBroyden();
-    case 3:
-        return fillStiffnessMatrixBFGS();
-    default:
-        return OvpFemPhysics::FemError;
-    }
+    OvpFemNLShared::staticResidual(_r, Fi, _stepForce, load, _options.incrementsStrategy);
+    return OvpFemNLShared::tangentUpdate(
+        _options.newtonRaphsonMode, [this]() { return fillStiffnessMatrixBroyden(); },
+        [this]() { return fillStiffnessMatrixBFGS(); });
 }
 
 OvpFemNLSolver::FemResultType OvpFemNLSolver::fillStiffnessMatrixBroyden()
@@ -523,9 +500,8 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
             *value = _options.load;
             if (!saveInternalForceAttributes(_newRate))
                 return false;
-            for (OvpFemPhysics* p : _physics)
-                if (!p->calcDerivedResults(true))
-                    return false;
+            if (!OvpFemNLShared::calcDerivedResults(_physics))
+                return false;
             *converged = true;
             if (std::abs(_options.load) > _options.loadMax) {
                 OV_LOG(*_logger, InfoLevel, tr("\tMax load reached in step %1!").arg(stepLabel));
@@ -664,9 +640,8 @@ bool OvpFemNLSolver::resetGeostaticDisplacement(const QString& displacementName,
         return false;
     if (assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk)
         return false;
-    for (OvpFemPhysics* p : _physics)
-        if (!p->calcDerivedResults(true))
-            return false;
+    if (!OvpFemNLShared::calcDerivedResults(_physics))
+        return false;
     const QPair<OvStateVar*, OvValueAccessor*>* target = nullptr;
     for (const auto& sv : _assembler->stateVars())
         if (sv.first->info()->id() == displacementName)
@@ -713,9 +688,8 @@ void OvpFemNLSolver::setTransientSystem(double dt)
 bool OvpFemNLSolver::finishConvergedStep(double t1, const QString& unit, bool saveElements)
 {
     OV_LOG(*_logger, InfoLevel, tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
-    for (OvpFemPhysics* p : _physics)
-        if (!p->calcDerivedResults(true))
-            return false;
+    if (!OvpFemNLShared::calcDerivedResults(_physics))
+        return false;
     if (!saveElements || !_options.saveElementData)
         return true;
     OV_LOG(*_logger, InfoLevel, tr("Saving elemental data at time: %1 %2").arg(t1).arg(unit));
@@ -1069,15 +1043,12 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
             _simulationData->setCurrentTime(J, true);
             OV_LOG(*_logger, InfoLevel, tr("Convergence was not reached!....... new subincrement dt = %1").arg(D));
         }
-        OV_LOG(*_logger, InfoLevel,
-               tr("Updating primary variables and calculating derived results....! at time: = %1 \n").arg(J + D));
         _x = uNew;
         _rate = _newRate;
-        if (!_assembler->saveResultData(_x, 1.0) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+        if (!OvpFemNLShared::storeSubIncrement(*_assembler, *_mesh, _x, J + D, *_logger))
             return giveUp();
-        for (OvpFemPhysics* p : _physics)
-            if (!p->calcDerivedResults(true))
-                return false;
+        if (!OvpFemNLShared::calcDerivedResults(_physics))
+            return false;
         elapsed += D;
         const double g = OvpFemNLShared::subIncrementGrowth(_options.DTOL, L, rejected);
         if (elapsed >= dt * (1.0 - 1e-12)) {

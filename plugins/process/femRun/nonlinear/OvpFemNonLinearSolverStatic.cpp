@@ -12,19 +12,8 @@
 
 #include <cmath>
 
-namespace {
-
-double sign(double a)
-{
-    return a >= 0.0 ? 1.0 : -1.0;
-}
-
-double norm(const arma::Col<double>& v)
-{
-    return v.n_elem ? arma::norm(v, 2) : 0.0;
-}
-
-}  // namespace
+using OvpFemNLShared::norm;
+using OvpFemNLShared::sign;
 
 bool OvpFemNonLinearSolver::controlDivisor(double divisor)
 {
@@ -86,26 +75,14 @@ OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::updateResidualForceA
     const FemResultType code = prepareMatrices(false);
     if (code != OvpFemPhysics::FemOk)
         return code;
-    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
-    if (_options.incrementsStrategy == 9)
-        _r = -Fi;
-    else
-        _r = load * _stepForce - Fi;
+    OvpFemNLShared::staticResidual(_r, _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR), _stepForce, load,
+                                   _options.incrementsStrategy);
     // The first iteration of an attempt keeps the tangent of the step start:
     // the previous residual then belongs to another load level.
     if (_firstIteration && (mode == 2 || mode == 3))
         return OvpFemPhysics::FemOk;
-    switch (mode) {
-    case 0:
-    case 1:
-        return OvpFemPhysics::FemOk;
-    case 2:
-        return fillStiffnessMatrixBroyden();
-    case 3:
-        return fillStiffnessMatrixBFGS();
-    default:
-        return OvpFemPhysics::FemError;
-    }
+    return OvpFemNLShared::tangentUpdate(
+        mode, [this]() { return fillStiffnessMatrixBroyden(); }, [this]() { return fillStiffnessMatrixBFGS(); });
 }
 
 // Secant condition K s = y, s the last correction, y = R_previous - R.
@@ -222,9 +199,8 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         *outLoad = _options.load;
         if (!saveInternalForceAttributes())
             return false;
-        for (OvpFemPhysics* p : _physics)
-            if (!p->calcDerivedResults(true))
-                return false;
+        if (!OvpFemNLShared::calcDerivedResults(_physics))
+            return false;
         if (_options.loadAdjustStep) {
             if (_dissipatedEnergy <= _options.minDissipatedEnergy) {
                 const double q = std::sqrt(double(_options.iterationsDesired) / (i + 1.0));
