@@ -171,15 +171,19 @@ bool OvpFemNonLinearSolver::updateBC(double, int, bool update)
     const int before = _assembler->numDof();
     QString text;
     // A failed update leaves the solver uninitialised, so that later steps
-    // report it instead of running on a stale numbering.
+    // report it instead of running on stale values; the assembler stays, so
+    // that the step can put back the state it started from.
     if (!OvpFemSolver::update(flags, text)) {
         OV_LOG(*_logger, ErrorLevel, text);
-        return cleanup();
+        _initialized = false;
+        return false;
     }
     if (!text.isEmpty())
         OV_LOG(*_logger, WarningLevel, text);
-    if (_assembler->numDof() != before && !sizeVectors())
-        return cleanup();
+    if (_assembler->numDof() != before && !sizeVectors()) {
+        _initialized = false;
+        return false;
+    }
     return true;
 }
 

@@ -299,7 +299,7 @@ bool OvpFemNonLinearSolver::stepTransientNonlinearAut(double dt, double* outNext
                 _deltaU = h * v0;
                 _simulationData->setCurrentTime(ts + D, true);
                 if (!updateBC(D, -1, true))
-                    return false;
+                    return giveUp();
                 setElementSets(true, false, false, false, false);
                 FemResultType code = prepareTransientSystem(D);
                 if (code == FemResultType(1)) {
