@@ -184,47 +184,53 @@ bool controlDivides(double divisor, int equation, const OvLogCategory& logger)
     return false;
 }
 
-double loadPrediction(int strategy, const PredictorData& d, const OvpFemSolverOptions& options,
-                      double& dissipatedEnergy, double& arcLength)
+double loadPrediction(int strategy, const LoadPath& path, const arma::Col<double>& v,
+                      const OvpFemSolverOptions& options, double& dissipatedEnergy, double& arcLength)
 {
-    const arma::Col<double>& Fe = d.Fe;
+    const arma::Col<double>& du = path.du;
+    const arma::Col<double>& u0 = path.u0;
+    const arma::Col<double>& Fe = path.Fe;
+    const double dl = path.dl, l0 = path.l0;
     auto cylindrical = [&]() {
-        arcLength = norm(d.du);
-        return sign(arma::dot(d.du, d.v)) * arcLength / norm(d.v);
+        arcLength = norm(du);
+        return sign(arma::dot(du, v)) * arcLength / norm(v);
     };
     switch (strategy) {
     case 0:
-        return d.dl;
+        return dl;
     case 2:
         return cylindrical();
     case 3:
-        arcLength = std::sqrt(arma::dot(Fe, Fe) * d.dl * d.dl + arma::dot(d.du, d.du));
-        return sign(arma::dot(d.du, d.v)) * arcLength / std::sqrt(arma::dot(d.v, d.v) + arma::dot(Fe, Fe));
+        arcLength = std::sqrt(arma::dot(Fe, Fe) * dl * dl + arma::dot(du, du));
+        return sign(arma::dot(du, v)) * arcLength / std::sqrt(arma::dot(v, v) + arma::dot(Fe, Fe));
     case 4:
-        dissipatedEnergy = 0.5 * std::abs(arma::dot(Fe, d.l0 * d.du - d.dl * d.u0));
+        dissipatedEnergy = 0.5 * std::abs(arma::dot(Fe, l0 * du - dl * u0));
         if (options.minDissipatedEnergy <= dissipatedEnergy)
-            return 2.0 * options.initialEnergyIncrement / arma::dot(Fe, d.l0 * d.v - d.u0);
+            return 2.0 * options.initialEnergyIncrement / arma::dot(Fe, l0 * v - u0);
         return cylindrical();
     case 5: {
-        arcLength = norm(d.du);
-        const double S = arma::dot(Fe, d.l0 * d.du - d.dl * d.u0), T = arma::dot(Fe, d.l0 * d.v - d.u0);
-        const double n = norm(d.v);
-        return (n * sign(arma::dot(d.v, d.du)) * arcLength + 0.25 * S * T) / (n * n + 0.25 * T * T);
+        arcLength = norm(du);
+        const double S = arma::dot(Fe, l0 * du - dl * u0), T = arma::dot(Fe, l0 * v - u0), n = norm(v);
+        return (n * sign(arma::dot(v, du)) * arcLength + 0.25 * S * T) / (n * n + 0.25 * T * T);
     }
     case 8:
-        return std::sqrt(arma::dot(Fe, d.du) * d.dl / arma::dot(Fe, d.v));
+        return std::sqrt(arma::dot(Fe, du) * dl / arma::dot(Fe, v));
     default:
         return 0.0;
     }
 }
 
-double loadCorrection(int strategy, const CorrectorData& d, double minDissipatedEnergy, double dissipatedEnergy,
-                      const std::function<double(bool spherical)>& arcRoot)
+double loadCorrection(int strategy, const LoadPath& path, const arma::Col<double>& dxt,
+                      const arma::Col<double>& dxr, const arma::Col<double>& R, double minDissipatedEnergy,
+                      double dissipatedEnergy, const std::function<double(bool spherical)>& arcRoot)
 {
-    const arma::Col<double>& Fe = d.Fe;
+    const arma::Col<double>& du = path.du;
+    const arma::Col<double>& u0 = path.u0;
+    const arma::Col<double>& Fe = path.Fe;
+    const double l0 = path.l0;
     switch (strategy) {
     case 2:
-        return arma::dot(d.dxr, d.du) / (arma::dot(d.dxt, d.du) + d.dl * arma::dot(Fe, Fe));
+        return arma::dot(dxr, du) / (arma::dot(dxt, du) + path.dl * arma::dot(Fe, Fe));
     case 3:
         return arcRoot(false);
     case 4:
@@ -232,14 +238,13 @@ double loadCorrection(int strategy, const CorrectorData& d, double minDissipated
     case 5:
         if (std::abs(dissipatedEnergy) <= minDissipatedEnergy)
             return arcRoot(false);
-        return -(arma::dot(Fe, d.dxr) * d.l0) / arma::dot(Fe, d.l0 * d.dxt - d.u0);
+        return -(arma::dot(Fe, dxr) * l0) / arma::dot(Fe, l0 * dxt - u0);
     case 6:
-        return -(arma::dot(d.dxt, d.dxr) + arma::dot(Fe, d.dxr) * d.l0) /
-               (arma::dot(d.dxt, d.dxt) + arma::dot(Fe, d.l0 * d.dxt - d.u0));
+        return -(arma::dot(dxt, dxr) + arma::dot(Fe, dxr) * l0) / (arma::dot(dxt, dxt) + arma::dot(Fe, l0 * dxt - u0));
     case 9:
-        return -arma::dot(d.dxt, d.dxr) / arma::dot(d.dxt, d.dxt);
+        return -arma::dot(dxt, dxr) / arma::dot(dxt, dxt);
     case 10:
-        return -arma::dot(d.R, d.du) / arma::dot(Fe, d.du);
+        return -arma::dot(R, du) / arma::dot(Fe, du);
     default:
         return 0.0;
     }

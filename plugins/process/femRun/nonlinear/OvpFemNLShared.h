@@ -77,47 +77,34 @@ OvpFemPhysics::FemResultType tangentUpdate(int mode, const std::function<OvpFemP
 // Whether displacement control can divide by divisor at equation (logged when not).
 bool controlDivides(double divisor, int equation, const OvLogCategory& logger);
 
-// What the load predictor reads: the previous step's increments du and dl,
-// the level l0 and state u0 they are measured from, this step's reference
-// displacement v and the external forces Fe.
-struct PredictorData
+// The path of a load step as predictor and corrector read it: the
+// increments du and dl (of the previous step for the predictor, of the
+// current one for the corrector), the level l0 and state u0 they are
+// measured from, and the external forces Fe.
+struct LoadPath
 {
     const arma::Col<double>& du;
-    const arma::Col<double>& v;
     const arma::Col<double>& u0;
     const arma::Col<double>& Fe;
     double dl;
     double l0;
 };
 
-// The predicted load increment of the strategies both solvers compute alike
-// (load control, the arc lengths, dissipated energy, external work; 0 for
-// any other). dissipatedEnergy is set by the energy strategy, arcLength by
-// the arc-length ones.
-double loadPrediction(int strategy, const PredictorData& d, const OvpFemSolverOptions& options,
-                      double& dissipatedEnergy, double& arcLength);
+// The predicted load increment, v this step's reference displacement, of
+// the strategies both solvers compute alike (load control, the arc lengths,
+// dissipated energy, external work; 0 for any other). dissipatedEnergy is
+// set by the energy strategy, arcLength by the arc-length ones.
+double loadPrediction(int strategy, const LoadPath& path, const arma::Col<double>& v,
+                      const OvpFemSolverOptions& options, double& dissipatedEnergy, double& arcLength);
 
-// What the load corrector reads: the displacements dxt (of Fe) and dxr (of
-// R) with the current tangent, the step increments du and dl, the residual
-// R, the forces Fe, and the level l0 and state u0 of the step's measure.
-struct CorrectorData
-{
-    const arma::Col<double>& dxt;
-    const arma::Col<double>& dxr;
-    const arma::Col<double>& du;
-    const arma::Col<double>& R;
-    const arma::Col<double>& Fe;
-    const arma::Col<double>& u0;
-    double dl;
-    double l0;
-};
-
-// The load correction of the strategies both solvers compute alike (linear
-// arc length, dissipated energy, combined, minimal norm, orthogonal residue;
-// 0 for any other). The two pick the arc-length root differently, so that
-// root is arcRoot(spherical).
-double loadCorrection(int strategy, const CorrectorData& d, double minDissipatedEnergy, double dissipatedEnergy,
-                      const std::function<double(bool spherical)>& arcRoot);
+// The load correction, dxt and dxr the displacements of Fe and of the
+// residual R with the current tangent, of the strategies both solvers
+// compute alike (linear arc length, dissipated energy, combined, minimal
+// norm, orthogonal residue; 0 for any other). The two pick the arc-length
+// root differently, so that root is arcRoot(spherical).
+double loadCorrection(int strategy, const LoadPath& path, const arma::Col<double>& dxt,
+                      const arma::Col<double>& dxr, const arma::Col<double>& R, double minDissipatedEnergy,
+                      double dissipatedEnergy, const std::function<double(bool spherical)>& arcRoot);
 
 // Quasi-Newton updates of K with s the last correction and y the change of
 // the residual over it: Broyden K += ((y - K s) / (s.s)) s^T; BFGS

@@ -280,7 +280,7 @@ double OvpFemNLSolver::loadPredictor()
     // Prescribed displacement predicts 0 here; the arc length is not kept.
     double arcLength = 0.0;
     return OvpFemNLShared::loadPrediction(_options.incrementsStrategy,
-                                          {du, v0, _stepStartState, _stepForce, _loadIncrement, _stepStartLoad},
+                                          {du, _stepStartState, _stepForce, _loadIncrement, _stepStartLoad}, v0,
                                           _options, _dissipatedEnergy, arcLength);
 }
 
@@ -298,9 +298,8 @@ double OvpFemNLSolver::loadCorrector()
         return sign(arma::dot(du, dxt)) * std::sqrt((a2 / a1) * (a2 / a1) - a3 / a1) - a2 / a1;
     };
     return OvpFemNLShared::loadCorrection(_options.iterationsStrategy,
-                                          {dxt, dxr, du, _r, _stepForce, _stepStartState, _loadIncrement,
-                                           _stepStartLoad},
-                                          _options.minDissipatedEnergy, _dissipatedEnergy, arcRoot);
+                                          {du, _stepStartState, _stepForce, _loadIncrement, _stepStartLoad}, dxt,
+                                          dxr, _r, _options.minDissipatedEnergy, _dissipatedEnergy, arcRoot);
 }
 
 OvpFemNLSolver::FemResultType OvpFemNLSolver::updateResidualForceAndStiffnessMatrix(double load)

@@ -34,9 +34,8 @@ double OvpFemNonLinearSolver::loadPredictor()
     default:
         // Measured from the end of the previous step at the total level.
         return OvpFemNLShared::loadPrediction(_options.incrementsStrategy,
-                                              {_deltaU, _referenceU, _stepEndU, _stepForce, _loadIncrement,
-                                               _totalLoad},
-                                              _options, _dissipatedEnergy, _arcLength);
+                                              {_deltaU, _stepEndU, _stepForce, _loadIncrement, _totalLoad},
+                                              _referenceU, _options, _dissipatedEnergy, _arcLength);
     }
 }
 
@@ -63,7 +62,7 @@ double OvpFemNonLinearSolver::loadCorrector()
         const int c = _controlEquation;
         return controlDivisor(uFi(c)) ? -uR(c) / uFi(c) : 0.0;
     }
-    return OvpFemNLShared::loadCorrection(_options.iterationsStrategy, {uFi, uR, Du, _r, Fe, uE, dl, lt},
+    return OvpFemNLShared::loadCorrection(_options.iterationsStrategy, {Du, uE, Fe, dl, lt}, uFi, uR, _r,
                                           _options.minDissipatedEnergy, _dissipatedEnergy, quadratic);
 }
 
