@@ -1,12 +1,284 @@
 #include "nonlinear/OvpFemNLShared.h"
 
 #include "assembly/OvpFemAssembler.h"
+#include "log/OvLog.h"
+#include "mesh/OvElementMesh.h"
+#include "solver/OvpFemSolverOptions.h"
+#include "solver/OvSolverMatrix.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace OvpFemNLShared {
+
+namespace {
+
+const int denseEquationLimit = 16384;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("OvpFemNLShared", text);
+}
+
+// K += a b^T entry by entry: the quasi-Newton updates fill K densely.
+void addOuter(OvSolverMatrix* K, const arma::Col<double>& a, const arma::Col<double>& b)
+{
+    const int n = int(a.n_elem);
+    for (int i = 0; i < n; ++i) {
+        if (a(i) == 0.0)
+            continue;
+        for (int k = 0; k < n; ++k)
+            if (b(k) != 0.0)
+                K->set(i, k, K->at(i, k) + a(i) * b(k));
+    }
+}
+
+}  // namespace
+
+double sign(double a)
+{
+    return a >= 0.0 ? 1.0 : -1.0;
+}
+
+double norm(const arma::Col<double>& v)
+{
+    return v.n_elem ? arma::norm(v, 2) : 0.0;
+}
+
+bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, bool stepsUsed,
+                     bool anyCriterion, bool automatic)
+{
+    if (options.attemptsMax == 0) {
+        OV_LOG(logger, ErrorLevel, tr("attemptsMax must be at least 1."));
+        return false;
+    }
+    if (stepsUsed && options.stepsMax == 0) {
+        OV_LOG(logger, ErrorLevel, tr("stepsMax must be at least 1."));
+        return false;
+    }
+    // The other step tests know only the load and displacement ratios.
+    if (options.convergenceCriterion > 1 && !anyCriterion) {
+        OV_LOG(logger, ErrorLevel,
+               tr("Convergence criterion %1 is not available for this solver type.")
+                   .arg(QString::fromLatin1(
+                       OvpFemSolverOptions::convergenceCriterionOptions()[options.convergenceCriterion])));
+        return false;
+    }
+    // With DTOL of 1 or more no sub-increment would be accepted on its error.
+    if (automatic && options.DTOL >= 1.0) {
+        OV_LOG(logger, ErrorLevel, tr("DTOL must be below 1."));
+        return false;
+    }
+    return true;
+}
+
+bool denseModeFits(const OvpFemSolverOptions& options, int equations, const OvLogCategory& logger)
+{
+    const int mode = options.newtonRaphsonMode;
+    if ((mode != 2 && mode != 3) || equations <= denseEquationLimit)
+        return true;
+    OV_LOG(logger, ErrorLevel,
+           tr("%1 needs a dense matrix of %2 equations (limit 16384).")
+               .arg(QString::fromLatin1(OvpFemSolverOptions::newtonRaphsonModeOptions()[mode]))
+               .arg(equations));
+    return false;
+}
+
+int fitTolerances(const OvpFemAssembler& assembler, QVector<double>& tolerance)
+{
+    int groups = 1;
+    const int n = assembler.numDof();
+    for (int e = 0; e < n; ++e)
+        groups = std::max(groups, assembler.svGroupId(e) + 1);
+    const double last = tolerance.isEmpty() ? 1e-5 : tolerance.last();
+    while (tolerance.size() < groups)
+        tolerance.append(last);
+    return groups;
+}
+
+bool allocate(std::initializer_list<arma::Col<double>*> vectors, int n, const OvLogCategory& logger)
+{
+    try {
+        for (arma::Col<double>* v : vectors)
+            v->zeros(n);
+    } catch (const std::bad_alloc&) {
+        OV_LOG(logger, ErrorLevel, tr("Error allocating memory for FEM solver vectors (%1 degrees of freedom)").arg(n));
+        return false;
+    }
+    return true;
+}
+
+bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<double>& x,
+                 OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger)
+{
+    if (!assembler.loadResultData(x) || !mesh.saveState(OvValueSet::Copy, logger))
+        return false;
+    if (timeMoves)
+        options.timeOld = options.time;
+    else
+        options.loadOld = options.load;
+    return true;
+}
+
+bool restoreState(OvpFemAssembler& assembler, const arma::Col<double>& x, OvpFemSolverOptions& options,
+                  bool timeMoves)
+{
+    const bool ok = assembler.saveResultData(x, 1.0);
+    if (timeMoves)
+        options.time = options.timeOld;
+    else
+        options.load = options.loadOld;
+    return ok;
+}
+
+bool calcDerivedResults(const QList<OvpFemPhysics*>& physics)
+{
+    for (OvpFemPhysics* p : physics)
+        if (!p->calcDerivedResults(true))
+            return false;
+    return true;
+}
+
+bool storeSubIncrement(OvpFemAssembler& assembler, OvElementMesh& mesh, const arma::Col<double>& x, double endTime,
+                       const OvLogCategory& logger)
+{
+    OV_LOG(logger, InfoLevel,
+           tr("Updating primary variables and calculating derived results....! at time: = %1 \n").arg(endTime));
+    return assembler.saveResultData(x, 1.0) && mesh.saveState(OvValueSet::Copy, logger);
+}
+
+void staticResidual(arma::Col<double>& R, const arma::Col<double>& Fi, const arma::Col<double>& Fe, double load,
+                    int incrementsStrategy)
+{
+    if (incrementsStrategy == 9)
+        R = -Fi;
+    else
+        R = load * Fe - Fi;
+}
+
+OvpFemPhysics::FemResultType tangentUpdate(int mode, const std::function<OvpFemPhysics::FemResultType()>& broyden,
+                                           const std::function<OvpFemPhysics::FemResultType()>& bfgs)
+{
+    switch (mode) {
+    case 0:
+    case 1:
+        return OvpFemPhysics::FemOk;
+    case 2:
+        return broyden();
+    case 3:
+        return bfgs();
+    default:
+        return OvpFemPhysics::FemError;
+    }
+}
+
+bool controlDivides(double divisor, int equation, const OvLogCategory& logger)
+{
+    if (divisor != 0.0 && std::isfinite(divisor))
+        return true;
+    OV_LOG(logger, ErrorLevel, tr("Displacement control divides by zero at equation %1.").arg(equation));
+    return false;
+}
+
+double loadPrediction(int strategy, const LoadPath& path, const arma::Col<double>& v,
+                      const OvpFemSolverOptions& options, double& dissipatedEnergy, double& arcLength)
+{
+    const arma::Col<double>& du = path.du;
+    const arma::Col<double>& u0 = path.u0;
+    const arma::Col<double>& Fe = path.Fe;
+    const double dl = path.dl, l0 = path.l0;
+    auto cylindrical = [&]() {
+        arcLength = norm(du);
+        return sign(arma::dot(du, v)) * arcLength / norm(v);
+    };
+    switch (strategy) {
+    case 0:
+        return dl;
+    case 2:
+        return cylindrical();
+    case 3:
+        arcLength = std::sqrt(arma::dot(Fe, Fe) * dl * dl + arma::dot(du, du));
+        return sign(arma::dot(du, v)) * arcLength / std::sqrt(arma::dot(v, v) + arma::dot(Fe, Fe));
+    case 4:
+        dissipatedEnergy = 0.5 * std::abs(arma::dot(Fe, l0 * du - dl * u0));
+        if (options.minDissipatedEnergy <= dissipatedEnergy)
+            return 2.0 * options.initialEnergyIncrement / arma::dot(Fe, l0 * v - u0);
+        return cylindrical();
+    case 5: {
+        arcLength = norm(du);
+        const double S = arma::dot(Fe, l0 * du - dl * u0), T = arma::dot(Fe, l0 * v - u0), n = norm(v);
+        return (n * sign(arma::dot(v, du)) * arcLength + 0.25 * S * T) / (n * n + 0.25 * T * T);
+    }
+    case 8:
+        return std::sqrt(arma::dot(Fe, du) * dl / arma::dot(Fe, v));
+    default:
+        return 0.0;
+    }
+}
+
+double loadCorrection(int strategy, const LoadPath& path, const arma::Col<double>& dxt,
+                      const arma::Col<double>& dxr, const arma::Col<double>& R, double minDissipatedEnergy,
+                      double dissipatedEnergy, const std::function<double(bool spherical)>& arcRoot)
+{
+    const arma::Col<double>& du = path.du;
+    const arma::Col<double>& u0 = path.u0;
+    const arma::Col<double>& Fe = path.Fe;
+    const double l0 = path.l0;
+    switch (strategy) {
+    case 2:
+        return arma::dot(dxr, du) / (arma::dot(dxt, du) + path.dl * arma::dot(Fe, Fe));
+    case 3:
+        return arcRoot(false);
+    case 4:
+        return arcRoot(true);
+    case 5:
+        if (std::abs(dissipatedEnergy) <= minDissipatedEnergy)
+            return arcRoot(false);
+        return -(arma::dot(Fe, dxr) * l0) / arma::dot(Fe, l0 * dxt - u0);
+    case 6:
+        return -(arma::dot(dxt, dxr) + arma::dot(Fe, dxr) * l0) / (arma::dot(dxt, dxt) + arma::dot(Fe, l0 * dxt - u0));
+    case 9:
+        return -arma::dot(dxt, dxr) / arma::dot(dxt, dxt);
+    case 10:
+        return -arma::dot(R, du) / arma::dot(Fe, du);
+    default:
+        return 0.0;
+    }
+}
+
+void broydenUpdate(OvSolverMatrix* K, const arma::Col<double>& s, const arma::Col<double>& y)
+{
+    const double ss = arma::dot(s, s);
+    if (ss == 0.0)
+        return;
+    arma::Col<double> Ks(s.n_elem);
+    K->mul(s, Ks);
+    addOuter(K, (y - Ks) / ss, s);
+}
+
+void bfgsUpdate(OvSolverMatrix* K, const arma::Col<double>& s, const arma::Col<double>& y)
+{
+    arma::Col<double> Ks(s.n_elem);
+    K->mul(s, Ks);
+    const double ys = arma::dot(y, s), sKs = arma::dot(s, Ks);
+    // Without curvature along s the update would divide by zero.
+    if (ys == 0.0 || sKs == 0.0)
+        return;
+    addOuter(K, y, y / ys);
+    addOuter(K, -Ks, Ks / sKs);
+}
+
+double subIncrementGrowth(double DTOL, double E, bool rejected)
+{
+    double f = std::min(2.0, 0.8 * std::sqrt(DTOL / E));
+    if (rejected)
+        f = std::min(f, 1.0);
+    return std::max(f, 1.0);
+}
 
 void setElementSets(OvpFemVectorSet& vectors, OvpFemMatrixSet& matrices, bool externalForces, bool internalForces,
                     bool K, bool C, bool M)

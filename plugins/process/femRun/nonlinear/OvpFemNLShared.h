@@ -1,19 +1,120 @@
 #pragma once
-// What the two nonlinear solvers share: the element types an assembly
-// computes, the relative residual and increment tests per state-variable
-// group, and the control map of a transient state dump.
+// What the two nonlinear solvers share: the option checks of init, the
+// element types an assembly computes, accepting and taking back a step, the
+// path-following formulas they compute alike, the quasi-Newton updates, the
+// relative residual and increment tests per state-variable group, and the
+// control map of a transient state dump.
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
+#include "physics/OvpFemPhysics.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+#include <initializer_list>
+
+class OvElementMesh;
+class OvLogCategory;
 class OvpFemAssembler;
+class OvpFemSolverOptions;
+class OvSolverMatrix;
 
 namespace OvpFemNLShared {
+
+// +1 for a >= 0, -1 otherwise.
+double sign(double a);
+// The Euclidean norm, 0 for an empty vector.
+double norm(const arma::Col<double>& v);
+
+// The refusals of options no step could run with (logged): attemptsMax 0,
+// stepsMax 0 where stepsUsed, a criterion beyond load and displacement
+// unless anyCriterion, DTOL of 1 or more where automatic.
+bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, bool stepsUsed,
+                     bool anyCriterion, bool automatic);
+
+// Broyden and BFGS keep K dense through element access: false (logged) when
+// the mode asks for it on more equations than that allows.
+bool denseModeFits(const OvpFemSolverOptions& options, int equations, const OvLogCategory& logger);
+
+// Pads tolerance to one value per state-variable group of the assembler,
+// repeating its last (1e-5 when empty); returns the group count.
+int fitTolerances(const OvpFemAssembler& assembler, QVector<double>& tolerance);
+
+// Zero vectors of n entries; false (logged) when memory runs out.
+bool allocate(std::initializer_list<arma::Col<double>*> vectors, int n, const OvLogCategory& logger);
+
+// Accepts the state of a step: x read back from the state variables, the
+// mesh state saved, and the old time (timeMoves) or load level moved on.
+bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<double>& x,
+                 OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger);
+// Takes a step back: x into the state variables, time or load level back.
+bool restoreState(OvpFemAssembler& assembler, const arma::Col<double>& x, OvpFemSolverOptions& options,
+                  bool timeMoves);
+
+// calcDerivedResults(true) of every physics in order; false at the first that fails.
+bool calcDerivedResults(const QList<OvpFemPhysics*>& physics);
+
+// Logs the end time of an accepted sub-increment and writes x into the
+// state variables and the mesh state.
+bool storeSubIncrement(OvpFemAssembler& assembler, OvElementMesh& mesh, const arma::Col<double>& x, double endTime,
+                       const OvLogCategory& logger);
+
+// The static residual: -Fi where prescribed displacement (strategy 9)
+// drives the step, load Fe - Fi otherwise.
+void staticResidual(arma::Col<double>& R, const arma::Col<double>& Fi, const arma::Col<double>& Fe, double load,
+                    int incrementsStrategy);
+
+// The tangent after a residual by newtonRaphsonMode: full and modified keep
+// it, broyden and bfgs run their update, any other mode is an error.
+OvpFemPhysics::FemResultType tangentUpdate(int mode, const std::function<OvpFemPhysics::FemResultType()>& broyden,
+                                           const std::function<OvpFemPhysics::FemResultType()>& bfgs);
+
+// Whether displacement control can divide by divisor at equation (logged when not).
+bool controlDivides(double divisor, int equation, const OvLogCategory& logger);
+
+// The path of a load step as predictor and corrector read it: the
+// increments du and dl (of the previous step for the predictor, of the
+// current one for the corrector), the level l0 and state u0 they are
+// measured from, and the external forces Fe.
+struct LoadPath
+{
+    const arma::Col<double>& du;
+    const arma::Col<double>& u0;
+    const arma::Col<double>& Fe;
+    double dl;
+    double l0;
+};
+
+// The predicted load increment, v this step's reference displacement, of
+// the strategies both solvers compute alike (load control, the arc lengths,
+// dissipated energy, external work; 0 for any other). dissipatedEnergy is
+// set by the energy strategy, arcLength by the arc-length ones.
+double loadPrediction(int strategy, const LoadPath& path, const arma::Col<double>& v,
+                      const OvpFemSolverOptions& options, double& dissipatedEnergy, double& arcLength);
+
+// The load correction, dxt and dxr the displacements of Fe and of the
+// residual R with the current tangent, of the strategies both solvers
+// compute alike (linear arc length, dissipated energy, combined, minimal
+// norm, orthogonal residue; 0 for any other). The two pick the arc-length
+// root differently, so that root is arcRoot(spherical).
+double loadCorrection(int strategy, const LoadPath& path, const arma::Col<double>& dxt,
+                      const arma::Col<double>& dxr, const arma::Col<double>& R, double minDissipatedEnergy,
+                      double dissipatedEnergy, const std::function<double(bool spherical)>& arcRoot);
+
+// Quasi-Newton updates of K with s the last correction and y the change of
+// the residual over it: Broyden K += ((y - K s) / (s.s)) s^T; BFGS
+// K += y y^T / (y.s) - (K s)(K s)^T / (s.K s), skipped without curvature.
+void broydenUpdate(OvSolverMatrix* K, const arma::Col<double>& s, const arma::Col<double>& y);
+void bfgsUpdate(OvSolverMatrix* K, const arma::Col<double>& s, const arma::Col<double>& y);
+
+// The factor by which an accepted sub-increment of local error E grows the
+// next one: between 1 and 2, and 1 after a rejected try.
+double subIncrementGrowth(double DTOL, double E, bool rejected);
 
 void setElementSets(OvpFemVectorSet& vectors, OvpFemMatrixSet& matrices, bool externalForces, bool internalForces,
                     bool K, bool C, bool M);

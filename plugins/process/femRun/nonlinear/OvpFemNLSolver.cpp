@@ -18,25 +18,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <vector>
 
-namespace {
-
-// Broyden keeps K dense through element access.
-const int denseEquationLimit = 16384;
-
-double sign(double a)
-{
-    return a >= 0.0 ? 1.0 : -1.0;
-}
-
-double norm(const arma::Col<double>& v)
-{
-    return v.n_elem ? arma::norm(v, 2) : 0.0;
-}
-
-}  // namespace
+using OvpFemNLShared::norm;
+using OvpFemNLShared::sign;
 
 OvpFemNLSolver::OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData,
                                const QList<OvpFemPhysics*>& physics, OvNumSolver* numSolver,
@@ -50,28 +35,11 @@ OvpFemNLSolver::~OvpFemNLSolver() = default;
 bool OvpFemNLSolver::init()
 {
     _initialized = false;
-    if (_options.attemptsMax == 0) {
-        OV_LOG(*_logger, ErrorLevel, tr("attemptsMax must be at least 1."));
+    const int type = _options.solverType;
+    // The step test of type 4 knows all criteria.
+    if (!OvpFemNLShared::optionsAccepted(_options, *_logger, type == StaticLinear, type == TransientDc,
+                                         type >= TransientAutomatic && type <= HydraulicFracture))
         return false;
-    }
-    if (_options.solverType == StaticLinear && _options.stepsMax == 0) {
-        OV_LOG(*_logger, ErrorLevel, tr("stepsMax must be at least 1."));
-        return false;
-    }
-    // The step tests but that of type 4 know only the load and displacement ratios.
-    if (_options.convergenceCriterion > 1 && _options.solverType != TransientDc) {
-        OV_LOG(*_logger, ErrorLevel,
-               tr("Convergence criterion %1 is not available for this solver type.")
-                   .arg(QString::fromLatin1(
-                       OvpFemSolverOptions::convergenceCriterionOptions()[_options.convergenceCriterion])));
-        return false;
-    }
-    const bool automatic = _options.solverType >= TransientAutomatic && _options.solverType <= HydraulicFracture;
-    // With DTOL of 1 or more no sub-increment would be accepted on its error.
-    if (automatic && _options.DTOL >= 1.0) {
-        OV_LOG(*_logger, ErrorLevel, tr("DTOL must be below 1."));
-        return false;
-    }
     if (_mesh->numActiveCells() == 0) {
         _initialized = true;
         return true;
@@ -80,32 +48,14 @@ bool OvpFemNLSolver::init()
     if (!initSolver(OvpFemAssembler::AddFixedDofs, true, _fastUpdate))
         return false;
     const int n = _assembler->numDof();
-    const int mode = _options.newtonRaphsonMode;
-    if ((mode == 2 || mode == 3) && n > denseEquationLimit) {
-        OV_LOG(*_logger, ErrorLevel,
-               tr("%1 needs a dense matrix of %2 equations (limit 16384).")
-                   .arg(QString::fromLatin1(OvpFemSolverOptions::newtonRaphsonModeOptions()[mode]))
-                   .arg(n));
+    if (!OvpFemNLShared::denseModeFits(_options, n, *_logger))
         return cleanup();
-    }
-    int groups = 0;
-    for (int e = 0; e < n; ++e)
-        groups = std::max(groups, _assembler->svGroupId(e) + 1);
-    groups = std::max(groups, 1);
-    // One tolerance per state-variable group; missing ones repeat the last.
-    const double last = _options.tolerance.isEmpty() ? 1e-5 : _options.tolerance.last();
-    while (_options.tolerance.size() < groups)
-        _options.tolerance.append(last);
-    try {
-        for (arma::Col<double>* v : {&_stepIncrement, &_newRate, &_stepStartState, &_referenceDisplacement,
-                                     &_iterationIncrement, &_tangentDisplacement, &_residualDisplacement,
-                                     &_previousResidual, &_stepForce, &_geostaticForce, &_rate, &_previousRate, &_r})
-            v->zeros(n);
-    } catch (const std::bad_alloc&) {
-        OV_LOG(*_logger, ErrorLevel,
-               tr("Error allocating memory for FEM solver vectors (%1 degrees of freedom)").arg(n));
+    const int groups = OvpFemNLShared::fitTolerances(*_assembler, _options.tolerance);
+    if (!OvpFemNLShared::allocate({&_stepIncrement, &_newRate, &_stepStartState, &_referenceDisplacement,
+                                   &_iterationIncrement, &_tangentDisplacement, &_residualDisplacement,
+                                   &_previousResidual, &_stepForce, &_geostaticForce, &_rate, &_previousRate, &_r},
+                                  n, *_logger))
         return cleanup();
-    }
     _fluxReference.zeros(groups);
     _fluxScale.zeros(groups);
     if (!_assembler->loadResultData(_x))
@@ -266,23 +216,12 @@ bool OvpFemNLSolver::setState()
 
 bool OvpFemNLSolver::update()
 {
-    if (!_assembler->loadResultData(_x) || !_mesh->saveState(OvValueSet::Copy, *_logger))
-        return false;
-    if (isDynamic())
-        _options.timeOld = _options.time;
-    else
-        _options.loadOld = _options.load;
-    return true;
+    return OvpFemNLShared::acceptState(*_assembler, *_mesh, _x, _options, isDynamic(), *_logger);
 }
 
 bool OvpFemNLSolver::restore()
 {
-    const bool ok = _assembler->saveResultData(_x, 1.0);
-    if (isDynamic())
-        _options.time = _options.timeOld;
-    else
-        _options.load = _options.loadOld;
-    return ok;
+    return OvpFemNLShared::restoreState(*_assembler, _x, _options, isDynamic());
 }
 
 bool OvpFemNLSolver::solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma::Col<double>& out,
@@ -326,9 +265,8 @@ bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
 
 bool OvpFemNLSolver::displacementControlDivisor(double divisor)
 {
-    if (divisor != 0.0 && std::isfinite(divisor))
+    if (OvpFemNLShared::controlDivides(divisor, 0, *_logger))
         return true;
-    OV_LOG(*_logger, ErrorLevel, tr("Displacement control divides by zero at equation %1.").arg(0));
     _controlFailed = true;
     return false;
 }
@@ -337,34 +275,13 @@ double OvpFemNLSolver::loadPredictor()
 {
     const arma::Col<double>& du = _stepIncrement;
     const arma::Col<double>& v0 = _referenceDisplacement;
-    const arma::Col<double>& Fe = _stepForce;
-    const double dl = _loadIncrement, l0 = _stepStartLoad;
-    const arma::Col<double>& u0 = _stepStartState;
-    const double cylindrical = sign(arma::dot(du, v0)) * norm(du) / norm(v0);
-    switch (_options.incrementsStrategy) {
-    case 0:
-        return dl;
-    case 1:
+    if (_options.incrementsStrategy == 1)
         return v0.n_elem && displacementControlDivisor(v0(0)) ? du(0) / v0(0) : 0.0;
-    case 2:
-        return cylindrical;
-    case 3:
-        return sign(arma::dot(du, v0)) * std::sqrt(dl * dl * arma::dot(Fe, Fe) + arma::dot(du, du)) /
-               std::sqrt(arma::dot(v0, v0) + arma::dot(Fe, Fe));
-    case 4:
-        _dissipatedEnergy = 0.5 * std::abs(arma::dot(Fe, l0 * du - dl * u0));
-        if (_dissipatedEnergy >= _options.minDissipatedEnergy)
-            return 2.0 * _options.initialEnergyIncrement / arma::dot(Fe, l0 * v0 - u0);
-        return cylindrical;
-    case 5: {
-        const double e = arma::dot(Fe, l0 * du - dl * u0), t = arma::dot(Fe, l0 * v0 - u0);
-        return (t * e / 4.0 + sign(arma::dot(v0, du)) * norm(v0) * norm(du)) / (t * t / 4.0 + arma::dot(v0, v0));
-    }
-    case 8:
-        return std::sqrt(arma::dot(Fe, du) * dl / arma::dot(Fe, v0));
-    default:
-        return 0.0;
-    }
+    // Prescribed displacement predicts 0 here; the arc length is not kept.
+    double arcLength = 0.0;
+    return OvpFemNLShared::loadPrediction(_options.incrementsStrategy,
+                                          {du, _stepStartState, _stepForce, _loadIncrement, _stepStartLoad}, v0,
+                                          _options, _dissipatedEnergy, arcLength);
 }
 
 double OvpFemNLSolver::loadCorrector()
@@ -372,34 +289,17 @@ double OvpFemNLSolver::loadCorrector()
     const arma::Col<double>& dxt = _tangentDisplacement;
     const arma::Col<double>& dxr = _residualDisplacement;
     const arma::Col<double>& du = _stepIncrement;
-    const arma::Col<double>& Fe = _stepForce;
-    const arma::Col<double>& u0 = _stepStartState;
-    const double l0 = _stepStartLoad;
-    auto arcRoot = [&]() {
+    if (_options.iterationsStrategy == 1)
+        return dxt.n_elem && displacementControlDivisor(dxt(0)) ? -dxr(0) / dxt(0) : 0.0;
+    // The root of a1 dl^2 + 2 a2 dl + a3 = 0 on the side of du . dxt, the
+    // same for the cylindrical and spherical constraint.
+    auto arcRoot = [&](bool) {
         const double a1 = arma::dot(dxt, dxt), a2 = arma::dot(dxt, dxr + du), a3 = arma::dot(dxr, dxr + 2.0 * du);
         return sign(arma::dot(du, dxt)) * std::sqrt((a2 / a1) * (a2 / a1) - a3 / a1) - a2 / a1;
     };
-    switch (_options.iterationsStrategy) {
-    case 1:
-        return dxt.n_elem && displacementControlDivisor(dxt(0)) ? -dxr(0) / dxt(0) : 0.0;
-    case 2:
-        return arma::dot(dxr, du) / (arma::dot(dxt, du) + _loadIncrement * arma::dot(Fe, Fe));
-    case 3:
-    case 4:
-        return arcRoot();
-    case 5:
-        if (std::abs(_dissipatedEnergy) > _options.minDissipatedEnergy)
-            return -l0 * arma::dot(Fe, dxr) / arma::dot(Fe, l0 * dxt - u0);
-        return arcRoot();
-    case 6:
-        return -(arma::dot(dxt, dxr) + l0 * arma::dot(Fe, dxr)) / (arma::dot(dxt, dxt) + arma::dot(Fe, l0 * dxt - u0));
-    case 9:
-        return -arma::dot(dxt, dxr) / arma::dot(dxt, dxt);
-    case 10:
-        return -arma::dot(_r, du) / arma::dot(Fe, du);
-    default:
-        return 0.0;
-    }
+    return OvpFemNLShared::loadCorrection(_options.iterationsStrategy,
+                                          {du, _stepStartState, _stepForce, _loadIncrement, _stepStartLoad}, dxt,
+                                          dxr, _r, _options.minDissipatedEnergy, _dissipatedEnergy, arcRoot);
 }
 
 OvpFemNLSolver::FemResultType OvpFemNLSolver::updateResidualForceAndStiffnessMatrix(double load)
@@ -409,41 +309,17 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::updateResidualForceAndStiffnessMat
     if (code != OvpFemPhysics::FemOk)
         return code;
     const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
-    if (_options.incrementsStrategy == 9)
-        _r = -Fi;
-    else
-        _r = load * _stepForce - Fi;
-    switch (_options.newtonRaphsonMode) {
-    case 0:
-    case 1:
-        return OvpFemPhysics::FemOk;
-    case 2:
-        return fillStiffnessMatrixBroyden();
-    case 3:
-        return fillStiffnessMatrixBFGS();
-    default:
-        return OvpFemPhysics::FemError;
-    }
+    OvpFemNLShared::staticResidual(_r, Fi, _stepForce, load, _options.incrementsStrategy);
+    return OvpFemNLShared::tangentUpdate(
+        _options.newtonRaphsonMode, [this]() { return fillStiffnessMatrixBroyden(); },
+        [this]() { return fillStiffnessMatrixBFGS(); });
 }
 
 OvpFemNLSolver::FemResultType OvpFemNLSolver::fillStiffnessMatrixBroyden()
 {
     // Secant condition K du = y with y = R_previous - R (R = lambda Fe - Fi).
-    const double a = norm(_iterationIncrement);
-    if (a == 0.0)
-        return OvpFemPhysics::FemOk;
-    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
-    arma::Col<double> r(_r.n_elem);
-    K->mul(_iterationIncrement, r);
-    const arma::Col<double> w = (_previousResidual - _r - r) / (a * a);
-    const int n = int(_r.n_elem);
-    for (int i = 0; i < n; ++i) {
-        if (w(i) == 0.0)
-            continue;
-        for (int k = 0; k < n; ++k)
-            if (_iterationIncrement(k) != 0.0)
-                K->set(i, k, K->at(i, k) + w(i) * _iterationIncrement(k));
-    }
+    OvpFemNLShared::broydenUpdate(_matrices.globalMatrix(OVP_FEM_K_MATRIX), _iterationIncrement,
+                                  _previousResidual - _r);
     return OvpFemPhysics::FemOk;
 }
 
@@ -623,9 +499,8 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
             *value = _options.load;
             if (!saveInternalForceAttributes(_newRate))
                 return false;
-            for (OvpFemPhysics* p : _physics)
-                if (!p->calcDerivedResults(true))
-                    return false;
+            if (!OvpFemNLShared::calcDerivedResults(_physics))
+                return false;
             *converged = true;
             if (std::abs(_options.load) > _options.loadMax) {
                 OV_LOG(*_logger, InfoLevel, tr("\tMax load reached in step %1!").arg(stepLabel));
@@ -764,9 +639,8 @@ bool OvpFemNLSolver::resetGeostaticDisplacement(const QString& displacementName,
         return false;
     if (assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk)
         return false;
-    for (OvpFemPhysics* p : _physics)
-        if (!p->calcDerivedResults(true))
-            return false;
+    if (!OvpFemNLShared::calcDerivedResults(_physics))
+        return false;
     const QPair<OvStateVar*, OvValueAccessor*>* target = nullptr;
     for (const auto& sv : _assembler->stateVars())
         if (sv.first->info()->id() == displacementName)
@@ -813,9 +687,8 @@ void OvpFemNLSolver::setTransientSystem(double dt)
 bool OvpFemNLSolver::finishConvergedStep(double t1, const QString& unit, bool saveElements)
 {
     OV_LOG(*_logger, InfoLevel, tr("Step converged and updating results at time: %1 %2").arg(t1).arg(unit));
-    for (OvpFemPhysics* p : _physics)
-        if (!p->calcDerivedResults(true))
-            return false;
+    if (!OvpFemNLShared::calcDerivedResults(_physics))
+        return false;
     if (!saveElements || !_options.saveElementData)
         return true;
     OV_LOG(*_logger, InfoLevel, tr("Saving elemental data at time: %1 %2").arg(t1).arg(unit));
@@ -1169,20 +1042,14 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
             _simulationData->setCurrentTime(J, true);
             OV_LOG(*_logger, InfoLevel, tr("Convergence was not reached!....... new subincrement dt = %1").arg(D));
         }
-        OV_LOG(*_logger, InfoLevel,
-               tr("Updating primary variables and calculating derived results....! at time: = %1 \n").arg(J + D));
         _x = uNew;
         _rate = _newRate;
-        if (!_assembler->saveResultData(_x, 1.0) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+        if (!OvpFemNLShared::storeSubIncrement(*_assembler, *_mesh, _x, J + D, *_logger))
             return giveUp();
-        for (OvpFemPhysics* p : _physics)
-            if (!p->calcDerivedResults(true))
-                return false;
+        if (!OvpFemNLShared::calcDerivedResults(_physics))
+            return false;
         elapsed += D;
-        double g = std::min(2.0, 0.8 * std::sqrt(_options.DTOL / L));
-        if (rejected)
-            g = std::min(g, 1.0);
-        g = std::max(g, 1.0);
+        const double g = OvpFemNLShared::subIncrementGrowth(_options.DTOL, L, rejected);
         if (elapsed >= dt * (1.0 - 1e-12)) {
             *nextDt = std::min(g * dt, _options.timeMaxIncrement);
             return true;

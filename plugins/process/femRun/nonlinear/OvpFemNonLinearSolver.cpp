@@ -13,14 +13,6 @@
 #include "utils/OvVectorUtils.h"
 
 #include <cstdio>
-#include <new>
-
-namespace {
-
-// Broyden and BFGS keep K dense through element access.
-const int denseEquationLimit = 16384;
-
-}  // namespace
 
 OvpFemNonLinearSolver::OvpFemNonLinearSolver(OvElementMesh* mesh, OvSimulationData* simulationData,
                                              const QList<OvpFemPhysics*>& physics, OvNumSolver* numSolver,
@@ -35,23 +27,8 @@ bool OvpFemNonLinearSolver::init()
 {
     _initialized = false;
     const int type = _options.solverType;
-    if (_options.attemptsMax == 0) {
-        OV_LOG(*_logger, ErrorLevel, tr("attemptsMax must be at least 1."));
+    if (!OvpFemNLShared::optionsAccepted(_options, *_logger, false, false, type == TransientAutomatic))
         return false;
-    }
-    // The tests of these step kinds know only the load and displacement ratios.
-    if (_options.convergenceCriterion > 1) {
-        OV_LOG(*_logger, ErrorLevel,
-               tr("Convergence criterion %1 is not available for this solver type.")
-                   .arg(QString::fromLatin1(
-                       OvpFemSolverOptions::convergenceCriterionOptions()[_options.convergenceCriterion])));
-        return false;
-    }
-    // With DTOL of 1 or more no sub-increment would be measured.
-    if (type == TransientAutomatic && _options.DTOL >= 1.0) {
-        OV_LOG(*_logger, ErrorLevel, tr("DTOL must be below 1."));
-        return false;
-    }
     if (_mesh->numActiveCells() == 0) {
         _initialized = true;
         return true;
@@ -61,22 +38,10 @@ bool OvpFemNonLinearSolver::init()
     _options.assemblerDofMode = OvpFemSolverOptions::RemoveFixedDofsMode;
     if (!initSolver(OvpFemAssembler::RemoveFixedDofs, true, _fastUpdate))
         return false;
-    const int n = _assembler->numDof();
-    const int mode = _options.newtonRaphsonMode;
-    if (type == StaticNonlinear && (mode == 2 || mode == 3) && n > denseEquationLimit) {
-        OV_LOG(*_logger, ErrorLevel,
-               tr("%1 needs a dense matrix of %2 equations (limit 16384).")
-                   .arg(QString::fromLatin1(OvpFemSolverOptions::newtonRaphsonModeOptions()[mode]))
-                   .arg(n));
+    // Only the static step updates K by Broyden or BFGS.
+    if (type == StaticNonlinear && !OvpFemNLShared::denseModeFits(_options, _assembler->numDof(), *_logger))
         return cleanup();
-    }
-    int groups = 1;
-    for (int e = 0; e < n; ++e)
-        groups = std::max(groups, _assembler->svGroupId(e) + 1);
-    // One tolerance per state-variable group; missing ones repeat the last.
-    const double last = _options.tolerance.isEmpty() ? 1e-5 : _options.tolerance.last();
-    while (_options.tolerance.size() < groups)
-        _options.tolerance.append(last);
+    OvpFemNLShared::fitTolerances(*_assembler, _options.tolerance);
     if (!sizeVectors())
         return cleanup();
     if (!_assembler->loadResultData(_x))
@@ -95,18 +60,10 @@ bool OvpFemNonLinearSolver::init()
 
 bool OvpFemNonLinearSolver::sizeVectors()
 {
-    const int n = _assembler->numDof();
-    try {
-        for (arma::Col<double>* v : {&_startRate, &_deltaU, &_endRate, &_stepEndU, &_referenceU, &_du,
-                                     &_referenceUIter, &_residualU, &_previousResidual, &_r, &_stepForce})
-            v->zeros(n);
-        _iterationRate.reset();
-    } catch (const std::bad_alloc&) {
-        OV_LOG(*_logger, ErrorLevel,
-               tr("Error allocating memory for FEM solver vectors (%1 degrees of freedom)").arg(n));
-        return false;
-    }
-    return true;
+    _iterationRate.reset();
+    return OvpFemNLShared::allocate({&_startRate, &_deltaU, &_endRate, &_stepEndU, &_referenceU, &_du,
+                                     &_referenceUIter, &_residualU, &_previousResidual, &_r, &_stepForce},
+                                    _assembler->numDof(), *_logger);
 }
 
 bool OvpFemNonLinearSolver::initElementSets(OvNumSolver* numSolver)
@@ -169,23 +126,12 @@ bool OvpFemNonLinearSolver::convergence()
 
 bool OvpFemNonLinearSolver::update()
 {
-    if (!_assembler->loadResultData(_x) || !_mesh->saveState(OvValueSet::Copy, *_logger))
-        return false;
-    if (isTransient())
-        _options.timeOld = _options.time;
-    else
-        _options.loadOld = _options.load;
-    return true;
+    return OvpFemNLShared::acceptState(*_assembler, *_mesh, _x, _options, isTransient(), *_logger);
 }
 
 bool OvpFemNonLinearSolver::restore()
 {
-    const bool ok = _assembler->saveResultData(_x, 1.0);
-    if (isTransient())
-        _options.time = _options.timeOld;
-    else
-        _options.load = _options.loadOld;
-    return ok;
+    return OvpFemNLShared::restoreState(*_assembler, _x, _options, isTransient());
 }
 
 void OvpFemNonLinearSolver::setLoad()
@@ -225,15 +171,19 @@ bool OvpFemNonLinearSolver::updateBC(double, int, bool update)
     const int before = _assembler->numDof();
     QString text;
     // A failed update leaves the solver uninitialised, so that later steps
-    // report it instead of running on a stale numbering.
+    // report it instead of running on stale values; the assembler stays, so
+    // that the step can put back the state it started from.
     if (!OvpFemSolver::update(flags, text)) {
         OV_LOG(*_logger, ErrorLevel, text);
-        return cleanup();
+        _initialized = false;
+        return false;
     }
     if (!text.isEmpty())
         OV_LOG(*_logger, WarningLevel, text);
-    if (_assembler->numDof() != before && !sizeVectors())
-        return cleanup();
+    if (_assembler->numDof() != before && !sizeVectors()) {
+        _initialized = false;
+        return false;
+    }
     return true;
 }
 

@@ -4,73 +4,38 @@
 
 #include "nonlinear/OvpFemNonLinearSolver.h"
 
+#include "nonlinear/OvpFemNLShared.h"
+
 #include "assembly/OvpFemAssembler.h"
 #include "log/OvLog.h"
 #include "solver/OvSolverMatrix.h"
 
 #include <cmath>
 
-namespace {
-
-double sign(double a)
-{
-    return a >= 0.0 ? 1.0 : -1.0;
-}
-
-double norm(const arma::Col<double>& v)
-{
-    return v.n_elem ? arma::norm(v, 2) : 0.0;
-}
-
-}  // namespace
+using OvpFemNLShared::norm;
+using OvpFemNLShared::sign;
 
 bool OvpFemNonLinearSolver::controlDivisor(double divisor)
 {
-    if (divisor != 0.0 && std::isfinite(divisor))
+    if (OvpFemNLShared::controlDivides(divisor, _controlEquation, *_logger))
         return true;
-    OV_LOG(*_logger, ErrorLevel, tr("Displacement control divides by zero at equation %1.").arg(_controlEquation));
     _controlFailed = true;
     return false;
 }
 
 double OvpFemNonLinearSolver::loadPredictor()
 {
-    const arma::Col<double>& Du = _deltaU;
-    const arma::Col<double>& uF = _referenceU;
-    const arma::Col<double>& uE = _stepEndU;
-    const arma::Col<double>& Fe = _stepForce;
-    const double dl = _loadIncrement, lt = _totalLoad;
-    auto cylindrical = [&]() {
-        _arcLength = norm(Du);
-        return sign(arma::dot(Du, uF)) * _arcLength / norm(uF);
-    };
+    const int c = _controlEquation;
     switch (_options.incrementsStrategy) {
-    case 0:
+    case 1:
+        return controlDivisor(_referenceU(c)) ? _deltaU(c) / _referenceU(c) : 0.0;
     case 9:
-        return dl;
-    case 1: {
-        const int c = _controlEquation;
-        return controlDivisor(uF(c)) ? Du(c) / uF(c) : 0.0;
-    }
-    case 2:
-        return cylindrical();
-    case 3:
-        _arcLength = std::sqrt(arma::dot(Fe, Fe) * dl * dl + arma::dot(Du, Du));
-        return sign(arma::dot(Du, uF)) * _arcLength / std::sqrt(arma::dot(uF, uF) + arma::dot(Fe, Fe));
-    case 4:
-        _dissipatedEnergy = 0.5 * std::abs(arma::dot(Fe, lt * Du - dl * uE));
-        if (_options.minDissipatedEnergy <= _dissipatedEnergy)
-            return 2.0 * _options.initialEnergyIncrement / arma::dot(Fe, lt * uF - uE);
-        return cylindrical();
-    case 5: {
-        _arcLength = norm(Du);
-        const double S = arma::dot(Fe, lt * Du - dl * uE), T = arma::dot(Fe, lt * uF - uE), n = norm(uF);
-        return (n * sign(arma::dot(uF, Du)) * _arcLength + 0.25 * S * T) / (n * n + 0.25 * T * T);
-    }
-    case 8:
-        return std::sqrt(arma::dot(Fe, Du) * dl / arma::dot(Fe, uF));
+        return _loadIncrement;
     default:
-        return 0.0;
+        // Measured from the end of the previous step at the total level.
+        return OvpFemNLShared::loadPrediction(_options.incrementsStrategy,
+                                              {_deltaU, _stepEndU, _stepForce, _loadIncrement, _totalLoad},
+                                              _referenceU, _options, _dissipatedEnergy, _arcLength);
     }
 }
 
@@ -93,30 +58,12 @@ double OvpFemNonLinearSolver::loadCorrector()
         const double p1 = arma::dot(a + r1 * uFi, Du), p2 = arma::dot(a + r2 * uFi, Du);
         return p1 < p2 ? r2 : r1;
     };
-    switch (_options.iterationsStrategy) {
-    case 1: {
+    if (_options.iterationsStrategy == 1) {
         const int c = _controlEquation;
         return controlDivisor(uFi(c)) ? -uR(c) / uFi(c) : 0.0;
     }
-    case 2:
-        return arma::dot(uR, Du) / (arma::dot(uFi, Du) + FF * dl);
-    case 3:
-        return quadratic(false);
-    case 4:
-        return quadratic(true);
-    case 5:
-        if (std::abs(_dissipatedEnergy) <= _options.minDissipatedEnergy)
-            return quadratic(false);
-        return -(arma::dot(Fe, uR) * lt) / arma::dot(Fe, lt * uFi - uE);
-    case 6:
-        return -(arma::dot(uFi, uR) + arma::dot(Fe, uR) * lt) / (arma::dot(uFi, uFi) + arma::dot(Fe, lt * uFi - uE));
-    case 9:
-        return -arma::dot(uFi, uR) / arma::dot(uFi, uFi);
-    case 10:
-        return -arma::dot(_r, Du) / arma::dot(Fe, Du);
-    default:
-        return 0.0;
-    }
+    return OvpFemNLShared::loadCorrection(_options.iterationsStrategy, {Du, uE, Fe, dl, lt}, uFi, uR, _r,
+                                          _options.minDissipatedEnergy, _dissipatedEnergy, quadratic);
 }
 
 OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::updateResidualForceAndStiffnessMatrix(double load)
@@ -127,72 +74,26 @@ OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::updateResidualForceA
     const FemResultType code = prepareMatrices(false);
     if (code != OvpFemPhysics::FemOk)
         return code;
-    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
-    if (_options.incrementsStrategy == 9)
-        _r = -Fi;
-    else
-        _r = load * _stepForce - Fi;
+    OvpFemNLShared::staticResidual(_r, _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR), _stepForce, load,
+                                   _options.incrementsStrategy);
     // The first iteration of an attempt keeps the tangent of the step start:
     // the previous residual then belongs to another load level.
     if (_firstIteration && (mode == 2 || mode == 3))
         return OvpFemPhysics::FemOk;
-    switch (mode) {
-    case 0:
-    case 1:
-        return OvpFemPhysics::FemOk;
-    case 2:
-        return fillStiffnessMatrixBroyden();
-    case 3:
-        return fillStiffnessMatrixBFGS();
-    default:
-        return OvpFemPhysics::FemError;
-    }
+    return OvpFemNLShared::tangentUpdate(
+        mode, [this]() { return fillStiffnessMatrixBroyden(); }, [this]() { return fillStiffnessMatrixBFGS(); });
 }
 
-namespace {
-
-// K += a b^T, entry by entry: the quasi-Newton updates fill K densely.
-void addOuter(OvSolverMatrix* K, const arma::Col<double>& a, const arma::Col<double>& b)
-{
-    const int n = int(a.n_elem);
-    for (int i = 0; i < n; ++i) {
-        if (a(i) == 0.0)
-            continue;
-        for (int k = 0; k < n; ++k)
-            if (b(k) != 0.0)
-                K->set(i, k, K->at(i, k) + a(i) * b(k));
-    }
-}
-
-}  // namespace
-
+// Secant condition K s = y, s the last correction, y = R_previous - R.
 OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::fillStiffnessMatrixBroyden()
 {
-    // Secant condition K s = y, s the last correction, y = R_previous - R.
-    const arma::Col<double>& s = _du;
-    const double ss = arma::dot(s, s);
-    if (ss == 0.0)
-        return OvpFemPhysics::FemOk;
-    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
-    arma::Col<double> Ks(s.n_elem);
-    K->mul(s, Ks);
-    addOuter(K, (_previousResidual - _r - Ks) / ss, s);
+    OvpFemNLShared::broydenUpdate(_matrices.globalMatrix(OVP_FEM_K_MATRIX), _du, _previousResidual - _r);
     return OvpFemPhysics::FemOk;
 }
 
 OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::fillStiffnessMatrixBFGS()
 {
-    const arma::Col<double>& s = _du;
-    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
-    const arma::Col<double> y = _previousResidual - _r;
-    arma::Col<double> Ks(s.n_elem);
-    K->mul(s, Ks);
-    const double ys = arma::dot(y, s), sKs = arma::dot(s, Ks);
-    // Without curvature along s the update would divide by zero.
-    if (ys == 0.0 || sKs == 0.0)
-        return OvpFemPhysics::FemOk;
-    addOuter(K, y, y / ys);
-    addOuter(K, -Ks, Ks / sKs);
+    OvpFemNLShared::bfgsUpdate(_matrices.globalMatrix(OVP_FEM_K_MATRIX), _du, _previousResidual - _r);
     return OvpFemPhysics::FemOk;
 }
 
@@ -297,9 +198,8 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         *outLoad = _options.load;
         if (!saveInternalForceAttributes())
             return false;
-        for (OvpFemPhysics* p : _physics)
-            if (!p->calcDerivedResults(true))
-                return false;
+        if (!OvpFemNLShared::calcDerivedResults(_physics))
+            return false;
         if (_options.loadAdjustStep) {
             if (_dissipatedEnergy <= _options.minDissipatedEnergy) {
                 const double q = std::sqrt(double(_options.iterationsDesired) / (i + 1.0));

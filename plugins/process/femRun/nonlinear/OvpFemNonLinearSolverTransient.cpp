@@ -188,9 +188,8 @@ bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
             _x += _deltaU;
             if (!_assembler->loadResultData(_x) || !_mesh->saveState(OvValueSet::Copy, *_logger))
                 return false;
-            for (OvpFemPhysics* p : _physics)
-                if (!p->calcDerivedResults(true))
-                    return false;
+            if (!OvpFemNLShared::calcDerivedResults(_physics))
+                return false;
             break;
         }
         if (!solveLinearSystem(S, _r, _du)) {
@@ -300,7 +299,7 @@ bool OvpFemNonLinearSolver::stepTransientNonlinearAut(double dt, double* outNext
                 _deltaU = h * v0;
                 _simulationData->setCurrentTime(ts + D, true);
                 if (!updateBC(D, -1, true))
-                    return false;
+                    return giveUp();
                 setElementSets(true, false, false, false, false);
                 FemResultType code = prepareTransientSystem(D);
                 if (code == FemResultType(1)) {
@@ -377,21 +376,15 @@ bool OvpFemNonLinearSolver::stepTransientNonlinearAut(double dt, double* outNext
             setSimulationTime(ts, previousTs);
             OV_LOG(*_logger, InfoLevel, tr("Convergence was not reached!....... new subincrement dt = %1").arg(D));
         }
-        OV_LOG(*_logger, InfoLevel,
-               tr("Updating primary variables and calculating derived results....! at time: = %1 \n").arg(ts + D));
         // The sub-increment ends at the last corrected iterate.
         _x = q;
-        if (!_assembler->saveResultData(_x, 1.0) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+        if (!OvpFemNLShared::storeSubIncrement(*_assembler, *_mesh, _x, ts + D, *_logger))
             return giveUp();
-        for (OvpFemPhysics* phys : _physics)
-            if (!phys->calcDerivedResults(true))
-                return false;
+        if (!OvpFemNLShared::calcDerivedResults(_physics))
+            return false;
         T += D;
         v0 = v;
-        f = std::min(2.0, 0.8 * std::sqrt(_options.DTOL / E));
-        if (rejected)
-            f = std::min(f, 1.0);
-        f = std::max(f, 1.0);
+        f = OvpFemNLShared::subIncrementGrowth(_options.DTOL, E, rejected);
         if (T < dt * (1.0 - 1e-12)) {
             _subIncrement = std::min(f * D, dt);
             D = std::min(f * D, dt - T);

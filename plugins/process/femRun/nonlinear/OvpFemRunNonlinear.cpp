@@ -28,6 +28,15 @@ int pushNewSolver(lua_State* L, OvSimulationData* simulationData, const OvLogCat
     return 1;
 }
 
+// What both geostatic functions answer: true, or the error of a failed step.
+int geostaticResult(lua_State* L, bool ok)
+{
+    if (!ok)
+        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.geostatic()"));
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
 }  // namespace
 
 int OvpFemRun::run(lua_State* L)
@@ -82,10 +91,7 @@ int OvpFemRun::geostatic(lua_State* L)
         displacement = OvLuakit::toText(L, 2);
     }
     solver->setLuaState(L);
-    if (!solver->geostatic(displacement, attribute))
-        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.geostatic()"));
-    lua_pushboolean(L, 1);
-    return 1;
+    return geostaticResult(L, solver->geostatic(displacement, attribute));
 }
 
 int OvpFemRun::solverInit(lua_State* L)
@@ -123,8 +129,5 @@ int OvpFemRun::solverGeostatic(lua_State* L)
     if (!solver)
         raiseInvalidHandle(L, "fem.geostatic");
     solver->setLuaState(L);
-    if (!solver->geostatic())
-        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.geostatic()"));
-    lua_pushboolean(L, 1);
-    return 1;
+    return geostaticResult(L, solver->geostatic());
 }

@@ -8,6 +8,7 @@
 #include "OvpNonlinearTestRig.h"
 #include "OvpTransientTestPhysics.h"
 
+#include "assembly/OvpFemAssembler.h"
 #include "nonlinear/OvpFemNonLinearSolver.h"
 
 #include <gtest/gtest.h>
@@ -427,6 +428,128 @@ TEST_F(NonLinearSolverTest, StepKindsWithoutADumpRefuseIt)
         double out = 0.0;
         ASSERT_TRUE(step(*solver, c.type == 1 ? 1.0 : 0.01, &out)) << c.type;
         EXPECT_FALSE(savedDump(solver.get())) << c.type;
+        reset(solver);
+    }
+}
+
+// The capacity physics with prescribed values that change in time and can
+// not be fetched from the failAt-th request on.
+class FailingBcPhysics : public OvpTransientTestPhysics
+{
+public:
+    using OvpTransientTestPhysics::OvpTransientTestPhysics;
+    bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override
+    {
+        if (++requests >= failAt)
+            return false;
+        return OvpTransientTestPhysics::fixedNodalDofsBc(nodes, dofs, values, constant);
+    }
+    mutable int requests = 0;
+    int failAt = 1000;
+};
+
+TEST_F(NonLinearSolverTest, FailedBoundaryConditionUpdateLeavesTheSolverUninitialised)
+{
+    // Init asks once; the request that fails is the step's own or, in the
+    // automatic step, that of its initial rate or of its first sub-increment.
+    const struct
+    {
+        int type, failAt;
+        bool geostatic;
+    } cases[] = {{3, 2, false}, {5, 2, false}, {5, 3, false}, {1, 2, true}, {3, 2, true}};
+    for (const auto& c : cases) {
+        const int base = makeBarMesh(4, 1.0);
+        auto* physics = setPhysics(new FailingBcPhysics(&_sim, "heat", _mesh, base, 1.0, 1.0, 0.0));
+        physics->fixed = {{0, 0.0}, {4, 0.0}};
+        physics->constantFixed = false;
+        setSine(1);
+        _sim.setCurrentTime(0.0, false);
+        OvpFemSolverOptions o = transientOptions(c.type);
+        o.timeMinIncrement = 1e-6;
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init());
+        ASSERT_EQ(physics->requests, 1);
+        physics->failAt = c.failAt;
+        const double before = nodeT(2);
+        OvLogCapture log("plugin.FemRun");
+        double next = -1.0;
+        EXPECT_FALSE(c.geostatic ? solver->geostatic() : step(*solver, 0.01, &next)) << c.type << " " << c.failAt;
+        EXPECT_EQ(physics->requests, c.failAt) << c.type;
+        EXPECT_TRUE(log.texts().contains(QStringLiteral("Error while retrieving fixed boundary conditions for physics 'heat'")))
+            << log.texts().join('|').toStdString();
+        EXPECT_FALSE(solver->isInitialized());
+        EXPECT_EQ(_sim.currentTime(), 0.0) << c.type << " " << c.failAt;
+        EXPECT_EQ(nodeT(2), before) << c.type << " " << c.failAt;
+        // The next calls are refused with the reason, and touch nothing.
+        physics->failAt = 1000;
+        const QString refusal = QStringLiteral("FEM solver is not initialized (re-initialization after a mesh change failed).");
+        for (bool geostatic : {false, true}) {
+            OvLogCapture again("plugin.FemRun");
+            EXPECT_FALSE(geostatic ? solver->geostatic() : step(*solver, 0.01, &next)) << c.type;
+            EXPECT_TRUE(again.texts().contains(refusal)) << again.texts().join('|').toStdString();
+        }
+        EXPECT_EQ(physics->requests, c.failAt);
+        EXPECT_EQ(nodeT(2), before);
+        reset(solver);
+    }
+    // Asked directly, updateBC fails the same way; without update it asks nothing.
+    const int base = makeBarMesh(2, 1.0);
+    auto* physics = setPhysics(new FailingBcPhysics(&_sim, "heat", _mesh, base, 1.0, 1.0, 0.0));
+    physics->fixed = {{0, 0.0}};
+    physics->constantFixed = false;
+    auto solver = newSolver(transientOptions(3));
+    ASSERT_TRUE(solver->init());
+    physics->failAt = 2;
+    EXPECT_TRUE(solver->updateBC(0.0, 1, false));
+    EXPECT_TRUE(solver->isInitialized());
+    EXPECT_FALSE(solver->updateBC(0.0, 1, true));
+    EXPECT_FALSE(solver->isInitialized());
+    EXPECT_NE(solver->assembler(), nullptr);
+}
+
+TEST_F(NonLinearSolverTest, FastUpdateTakesEffectAtTheNextInit)
+{
+    // Either way the implicit step decays the sine mode by g = 1 / (1 + dt lambda_h).
+    const double dt = 0.01, g = 1.0 / (1.0 + dt * lambdaH(1.0, 1));
+    for (bool fast : {false, true}) {
+        makeCapacityBar(6, 1.0, 1.0);
+        auto solver = newSolver(transientOptions(OvpFemNonLinearSolver::TransientNonlinear));
+        ASSERT_TRUE(solver->init());
+        ASSERT_FALSE(solver->assembler()->fastUpdate());
+        solver->enableFastUpdate(fast);
+        EXPECT_FALSE(solver->assembler()->fastUpdate());
+        reset(solver);
+        makeCapacityBar(6, 1.0, 1.0);
+        solver = newSolver(transientOptions(OvpFemNonLinearSolver::TransientNonlinear));
+        solver->enableFastUpdate(fast);
+        ASSERT_TRUE(solver->init());
+        EXPECT_EQ(solver->assembler()->fastUpdate(), fast);
+        double next = 0.0;
+        ASSERT_TRUE(step(*solver, dt, &next)) << fast;
+        EXPECT_LT(sineError(g, 1), 1e-12) << fast;
+        reset(solver);
+    }
+}
+
+TEST_F(NonLinearSolverTest, MeshWithoutActiveCellsChangesNothing)
+{
+    for (int type : {1, 3, 5}) {
+        makeCapacityBar(3, 1.0, 1.0);
+        for (int i = 0; i < 3; ++i)
+            _mesh->testCell(i)->setActive(false);
+        _sim.setCurrentTime(0.5, false);
+        const double before = nodeT(1);
+        auto solver = newSolver(transientOptions(type));
+        ASSERT_TRUE(solver->init()) << type;
+        EXPECT_EQ(solver->assembler(), nullptr);
+        double out = -7.0;
+        EXPECT_TRUE(step(*solver, type == 1 ? 1.0 : 0.01, &out)) << type;
+        EXPECT_TRUE(solver->geostatic()) << type;
+        EXPECT_EQ(out, -7.0) << type;
+        EXPECT_EQ(solver->runCount(), 0u) << type;
+        EXPECT_EQ(_sim.currentTime(), 0.5) << type;
+        EXPECT_EQ(nodeT(1), before) << type;
+        EXPECT_EQ(solver->options().load, 0.0) << type;
         reset(solver);
     }
 }
