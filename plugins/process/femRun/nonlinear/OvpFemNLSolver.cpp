@@ -250,12 +250,16 @@ bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     K->ensureDiagonal();
     const arma::Col<double> rhs = double(_runCount) / _options.stepsMax * _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
-    if (!solve(K, rhs, _x, tr("Error solving the system.")))
+    // A failed step leaves the solution and the state it started from.
+    const arma::Col<double> start = _x;
+    auto fail = [&]() {
+        _x = start;
+        _assembler->saveResultData(_x, 1.0);
         return false;
-    if (!_assembler->saveResultData(_x, 1.0))
-        return false;
-    if (assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk)
-        return false;
+    };
+    if (!solve(K, rhs, _x, tr("Error solving the system.")) || !_assembler->saveResultData(_x, 1.0) ||
+        assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk)
+        return fail();
     std::printf("converged step: %04d\n", int(_runCount));
     std::fflush(stdout);
     *value = _options.load;
@@ -714,8 +718,15 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
     const arma::Col<double> oldForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
     const double t0 = _simulationData->currentTime();
     _simulationData->setCurrentTime(t0 + dt, true);
+    // A failure once x is advanced also takes back the solution and the state.
+    const arma::Col<double> start = _x;
+    bool written = false;
     auto fail = [&]() {
         _simulationData->setCurrentTime(t0, true);
+        if (written) {
+            _x = start;
+            _assembler->saveResultData(_x, 1.0);
+        }
         return false;
     };
     if (prepareMatrices(false) != OvpFemPhysics::FemOk)
@@ -733,13 +744,14 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
     if (!solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _stepIncrement, tr("Error solving the system.")))
         return fail();
     _x += _stepIncrement;
+    written = true;
     if (!_assembler->saveResultData(_x, 1.0))
-        return false;
+        return fail();
     for (OvpFemPhysics* p : _physics)
         if (!p->calcDerivedResults(false))
-            return false;
+            return fail();
     setElementSets(false, false, false, false, false);
-    return prepareMatrices(false) == OvpFemPhysics::FemOk;
+    return prepareMatrices(false) == OvpFemPhysics::FemOk || fail();
 }
 
 bool OvpFemNLSolver::transientPredictor(double h, bool atStart, bool coupledGeostatic, arma::Col<double>& startForce)
@@ -1142,8 +1154,11 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
         next = dt * std::max(g, 0.25);
     }
     *converged = done;
-    *change = c;
-    *iterations = n;
+    // The details are optional here as in the other transient types.
+    if (change)
+        *change = c;
+    if (iterations)
+        *iterations = n;
     *nextDt = std::min(next, _options.timeMaxIncrement);
     return true;
 }
