@@ -134,11 +134,12 @@ TEST_F(NonlinearTest, LoadControlCanNotPassTheLimitPoint)
 TEST_F(NonlinearTest, AssemblyResultsInAnIterationOfEveryType)
 {
     // Diffusion with k = 1 + T and a capacity from T = sin(pi x). The element
-    // answers at the given call: the second iteration, or the last assembly
-    // of the types that do not iterate (after the state is written). 2 fails
-    // the step back at its start; 1 fails the linear types, has the iterated
-    // transient ones answer a smaller increment from the start, and cuts the
-    // attempt or the sub-increment of the others, which log cut and go on.
+    // answers at the given call: the second iteration, an assembly before the
+    // iterations, or the last assembly of the types that do not iterate
+    // (after the state is written). 2 fails the step back at its start; 1
+    // fails the linear types, has the iterated transient ones answer a
+    // smaller increment from the start, and cuts the attempt or the
+    // sub-increment of the others, which log cut and go on.
     enum Stop { Fails, Retries, GoesOn };
     const char* subIncrementCut = "Newton Raphson Iteration failed!..... New subincrement dt = 0.0025 \n";
     const struct
@@ -151,11 +152,15 @@ TEST_F(NonlinearTest, AssemblyResultsInAnIterationOfEveryType)
         {OvpFemNLSolver::StaticNonlinear, 3, GoesOn, "\tStep 1 doesn't converged in attempt 0"},
         {OvpFemNLSolver::TransientLinear, 4, Fails, nullptr},
         {OvpFemNLSolver::TransientNonlinear, 5, Retries, nullptr},
+        {OvpFemNLSolver::TransientNonlinear, 2, Retries, nullptr},
         {OvpFemNLSolver::TransientDc, 5, Retries, nullptr},
+        {OvpFemNLSolver::TransientDc, 2, Retries, nullptr},
         {OvpFemNLSolver::TransientAutomatic, 5, GoesOn, subIncrementCut},
+        {OvpFemNLSolver::TransientAutomatic, 3, GoesOn, subIncrementCut},
         {OvpFemNLSolver::StaticAutomatic, 5, GoesOn, subIncrementCut},
         {OvpFemNLSolver::HydraulicFracture, 5, GoesOn, subIncrementCut},
         {OvpFemNLSolver::TransientIterative, 5, Retries, nullptr},
+        {OvpFemNLSolver::TransientIterative, 2, Retries, nullptr},
     };
     const double dt = 0.01;
     for (const auto& c : cases)
