@@ -250,12 +250,16 @@ bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     K->ensureDiagonal();
     const arma::Col<double> rhs = double(_runCount) / _options.stepsMax * _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
-    if (!solve(K, rhs, _x, tr("Error solving the system.")))
+    // A failed step leaves the solution and the state it started from.
+    const arma::Col<double> start = _x;
+    auto fail = [&]() {
+        _x = start;
+        _assembler->saveResultData(_x, 1.0);
         return false;
-    if (!_assembler->saveResultData(_x, 1.0))
-        return false;
-    if (assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk)
-        return false;
+    };
+    if (!solve(K, rhs, _x, tr("Error solving the system.")) || !_assembler->saveResultData(_x, 1.0) ||
+        assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk)
+        return fail();
     std::printf("converged step: %04d\n", int(_runCount));
     std::fflush(stdout);
     *value = _options.load;
@@ -714,8 +718,15 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
     const arma::Col<double> oldForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
     const double t0 = _simulationData->currentTime();
     _simulationData->setCurrentTime(t0 + dt, true);
+    // A failure once x is advanced also takes back the solution and the state.
+    const arma::Col<double> start = _x;
+    bool written = false;
     auto fail = [&]() {
         _simulationData->setCurrentTime(t0, true);
+        if (written) {
+            _x = start;
+            _assembler->saveResultData(_x, 1.0);
+        }
         return false;
     };
     if (prepareMatrices(false) != OvpFemPhysics::FemOk)
@@ -733,32 +744,35 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
     if (!solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _stepIncrement, tr("Error solving the system.")))
         return fail();
     _x += _stepIncrement;
+    written = true;
     if (!_assembler->saveResultData(_x, 1.0))
-        return false;
+        return fail();
     for (OvpFemPhysics* p : _physics)
         if (!p->calcDerivedResults(false))
-            return false;
+            return fail();
     setElementSets(false, false, false, false, false);
-    return prepareMatrices(false) == OvpFemPhysics::FemOk;
+    return prepareMatrices(false) == OvpFemPhysics::FemOk || fail();
 }
 
-bool OvpFemNLSolver::transientPredictor(double h, bool atStart, bool coupledGeostatic, arma::Col<double>& startForce)
+OvpFemNLSolver::FemResultType OvpFemNLSolver::transientPredictor(double h, bool atStart, bool coupledGeostatic,
+                                                                 arma::Col<double>& startForce)
 {
     if (_options.resetDisplacementToZero && _runCount == 1)
         _x.zeros();
-    if (atStart && _options.geostaticType != 1 && !_assembler->loadResultData(_x))
-        return false;
-    if (!_assembler->saveResultData(_x, 1.0))
-        return false;
-    if (assembleSets(true, true, false, false, false) != OvpFemPhysics::FemOk)
-        return false;
+    if ((atStart && _options.geostaticType != 1 && !_assembler->loadResultData(_x)) ||
+        !_assembler->saveResultData(_x, 1.0))
+        return OvpFemPhysics::FemError;
+    FemResultType code = assembleSets(true, true, false, false, false);
+    if (code != OvpFemPhysics::FemOk)
+        return code;
     startForce = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
     if ((atStart || _runCount == 1) && _options.geostaticType == 1)
         _geostaticForce = coupledGeostatic
                               ? arma::Col<double>(startForce - _vectors.globalVector(OVP_FEM_FORCE_VECTOR))
                               : startForce;
-    if (assembleSets(true, false, true, true, false) != OvpFemPhysics::FemOk)
-        return false;
+    code = assembleSets(true, false, true, true, false);
+    if (code != OvpFemPhysics::FemOk)
+        return code;
     _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
     if (_options.geostaticType == 1)
         _stepForce += _geostaticForce;
@@ -768,9 +782,9 @@ bool OvpFemNLSolver::transientPredictor(double h, bool atStart, bool coupledGeos
         _r(e) = 0.0;
     if (!solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _iterationIncrement,
                tr("Error solving the Eq. system: Ke.dx = R")))
-        return false;
+        return OvpFemPhysics::FemError;
     _stepIncrement = _iterationIncrement;
-    return true;
+    return OvpFemPhysics::FemOk;
 }
 
 OvpFemNLSolver::FemResultType OvpFemNLSolver::iterationResidual(double h, double theta,
@@ -810,7 +824,9 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         return false;
     };
     arma::Col<double> startForce;
-    if (!transientPredictor(h, t0 == 0.0, _options.couplingStrategy == 1, startForce))
+    // A stopped assembly in the predictor takes the step back as unconverged.
+    const FemResultType predicted = transientPredictor(h, t0 == 0.0, _options.couplingStrategy == 1, startForce);
+    if (predicted != OvpFemPhysics::FemOk && predicted != 1)
         return rollBack();
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
     const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
@@ -818,7 +834,7 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
     int n = 0;
     bool done = false, quick = false;
     arma::Col<double> ratios, unused;
-    while (n < int(_options.iterationsMax)) {
+    while (predicted == OvpFemPhysics::FemOk && n < int(_options.iterationsMax)) {
         // A stopped assembly cuts the attempt; an error fails the step.
         const FemResultType code = iterationResidual(h, theta, startForce, false);
         if (code == 1)
@@ -947,10 +963,17 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
     arma::Col<double>& vOld = _previousRate;
     arma::Col<double>& uOld = _stepStartState;
     arma::Col<double>& uNew = _stepIncrement;
+    const QString stopped = tr("Newton Raphson Iteration failed!..... New subincrement dt = %1 \n");
     while (elapsed < dt * (1.0 - 1e-12)) {
         const double J = _simulationData->currentTime();
         bool rejected = false;
         double L = 0.0;
+        // A stopped assembly or a failed iteration retries a quarter of the sub-increment.
+        auto cut = [&](const QString& message) {
+            D /= 4.0;
+            _simulationData->setCurrentTime(J, true);
+            OV_LOG(*_logger, InfoLevel, message.arg(D));
+        };
         for (;;) {
             if (D < _options.timeMinIncrement) {
                 OV_LOG(*_logger, ErrorLevel,
@@ -959,7 +982,12 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
             }
             const double Dp = timeConvert(D);
             _simulationData->setCurrentTime(J + D, true);
-            if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
+            const FemResultType forces = assembleSets(true, false, false, false, false);
+            if (forces == 1) {
+                cut(stopped);
+                continue;
+            }
+            if (forces != OvpFemPhysics::FemOk)
                 return giveUp();
             _stepForce = Fe;
             if (!_assembler->saveResultData(_x, 1.0))
@@ -1005,18 +1033,12 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
                 }
                 // A stopped assembly counts as a failed iteration.
                 if (code != OvpFemPhysics::FemOk || i == _options.iterationsMax) {
-                    D /= 4.0;
-                    _simulationData->setCurrentTime(J, true);
-                    OV_LOG(*_logger, InfoLevel,
-                           tr("Newton Raphson Iteration failed!..... New subincrement dt = %1 \n").arg(D));
+                    cut(stopped);
                     restart = true;
                     break;
                 }
                 if (Y / S > 0.5 && ++diverging == 3) {
-                    D /= 4.0;
-                    _simulationData->setCurrentTime(J, true);
-                    OV_LOG(*_logger, InfoLevel,
-                           tr("Newton-Raphson Iteration is diverging!..... New subincrement dt = %1 \n").arg(D));
+                    cut(tr("Newton-Raphson Iteration is diverging!..... New subincrement dt = %1 \n"));
                     restart = true;
                     break;
                 }
@@ -1085,14 +1107,15 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
     }
     OV_LOG(*_logger, InfoLevel, tr("Solving transient NL step at time: %1 %2").arg(t1).arg(unit));
     arma::Col<double> startForce;
-    if (!transientPredictor(h, t0 == 0.0, false, startForce))
+    const FemResultType predicted = transientPredictor(h, t0 == 0.0, false, startForce);
+    if (predicted != OvpFemPhysics::FemOk && predicted != 1)
         return rollBack();
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
     const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
     int n = 0;
     bool done = false;
     double a = 1.0, c = 0.0;
-    while (n < int(_options.iterationsMax)) {
+    while (predicted == OvpFemPhysics::FemOk && n < int(_options.iterationsMax)) {
         // Fully implicit: the residual takes the forces of the iterate only.
         const FemResultType code = iterationResidual(h, 1.0, startForce, false);
         if (code == 1)
@@ -1142,8 +1165,11 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
         next = dt * std::max(g, 0.25);
     }
     *converged = done;
-    *change = c;
-    *iterations = n;
+    // The details are optional here as in the other transient types.
+    if (change)
+        *change = c;
+    if (iterations)
+        *iterations = n;
     *nextDt = std::min(next, _options.timeMaxIncrement);
     return true;
 }
@@ -1331,58 +1357,75 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
             _r(e) = 0.0;
         return solve(C, _r, _iterationIncrement, solveError);
     };
-    if ((_runCount == 1 || t0 == 0.0) && rateBased) {
-        const double hm = timeConvert(_options.timeMinIncrement);
-        _simulationData->setCurrentTime(t0 + _options.timeMinIncrement, true);
-        if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
-            return rollBack();
+    arma::Col<double> startForce;
+    // The initial rate, Fi at the start, then Fe, K, C and the first
+    // increment; a stopped assembly answers its result, other failures FemError.
+    auto start = [&]() {
+        FemResultType code = OvpFemPhysics::FemOk;
+        if ((_runCount == 1 || t0 == 0.0) && rateBased) {
+            const double hm = timeConvert(_options.timeMinIncrement);
+            _simulationData->setCurrentTime(t0 + _options.timeMinIncrement, true);
+            code = assembleSets(true, false, false, false, false);
+            if (code != OvpFemPhysics::FemOk)
+                return code;
+            _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+            if (!_assembler->saveResultData(_x, 1.0))
+                return OvpFemPhysics::FemError;
+            code = assembleSets(false, true, true, true, false);
+            if (code != OvpFemPhysics::FemOk)
+                return code;
+            _r = hm * (_stepForce - Fi);
+            if (!solveIncrement(hm))
+                return OvpFemPhysics::FemError;
+            _previousRate = _iterationIncrement / hm;
+            _simulationData->setCurrentTime(t0, true);
+        }
+        _simulationData->setCurrentTime(t1, true);
+        if (_options.resetDisplacementToZero && _runCount == 1)
+            _x.zeros();
+        _stepStartState = _x;
+        if (!_assembler->saveResultData(_stepStartState, 1.0))
+            return OvpFemPhysics::FemError;
+        code = assembleSets(true, true, false, false, false);
+        if (code != OvpFemPhysics::FemOk)
+            return code;
+        startForce = Fi;
         _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
-        if (!_assembler->saveResultData(_x, 1.0) ||
-            assembleSets(false, true, true, true, false) != OvpFemPhysics::FemOk)
-            return rollBack();
-        _r = hm * (_stepForce - Fi);
-        if (!solveIncrement(hm))
-            return rollBack();
-        _previousRate = _iterationIncrement / hm;
-        _simulationData->setCurrentTime(t0, true);
-    }
-    _simulationData->setCurrentTime(t1, true);
-    if (_options.resetDisplacementToZero && _runCount == 1)
-        _x.zeros();
-    _stepStartState = _x;
-    if (!_assembler->saveResultData(_stepStartState, 1.0) ||
-        assembleSets(true, true, false, false, false) != OvpFemPhysics::FemOk)
+        if ((t0 == 0.0 || _runCount == 1) && _options.geostaticType == 1)
+            _geostaticForce = _options.couplingStrategy == 1 ? arma::Col<double>(Fi - _stepForce) : Fi;
+        setElementSets(false, true, true, true, false);
+        code = prepareMatrices(true);
+        if (code != OvpFemPhysics::FemOk)
+            return code;
+        if (!applyNonzeroFixedBCsbyModification(nullptr)) {
+            OV_LOG(*_logger, ErrorLevel, fixedError);
+            return OvpFemPhysics::FemError;
+        }
+        if (_options.geostaticType == 1)
+            _stepForce += _geostaticForce;
+        if (rateBased) {
+            _stepIncrement = h * _previousRate;
+            _rate = _previousRate;
+        } else {
+            _r = h * (_stepForce - Fi);
+            if (!solveIncrement(h))
+                return OvpFemPhysics::FemError;
+            _stepIncrement = _iterationIncrement;
+            _rate = _stepIncrement / h;
+            if (_runCount == 1 || _simulationData->currentTime() == 0.0)
+                _previousRate = _rate;
+        }
+        return code;
+    };
+    // A stopped assembly at the start takes the step back as unconverged.
+    const FemResultType started = start();
+    if (started != OvpFemPhysics::FemOk && started != 1)
         return rollBack();
-    const arma::Col<double> startForce = Fi;
-    _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
-    if ((t0 == 0.0 || _runCount == 1) && _options.geostaticType == 1)
-        _geostaticForce = _options.couplingStrategy == 1 ? arma::Col<double>(Fi - _stepForce) : Fi;
-    setElementSets(false, true, true, true, false);
-    if (prepareMatrices(true) != OvpFemPhysics::FemOk)
-        return rollBack();
-    if (!applyNonzeroFixedBCsbyModification(nullptr)) {
-        OV_LOG(*_logger, ErrorLevel, fixedError);
-        return rollBack();
-    }
-    if (_options.geostaticType == 1)
-        _stepForce += _geostaticForce;
-    if (rateBased) {
-        _stepIncrement = h * _previousRate;
-        _rate = _previousRate;
-    } else {
-        _r = h * (_stepForce - Fi);
-        if (!solveIncrement(h))
-            return rollBack();
-        _stepIncrement = _iterationIncrement;
-        _rate = _stepIncrement / h;
-        if (_runCount == 1 || _simulationData->currentTime() == 0.0)
-            _previousRate = _rate;
-    }
     int n = 0;
     bool done = false, rejected = false;
     double err = 0.0, tolerance = 0.0, localError = 0.0, last = 1.0e6, beforeLast = 1.0e6;
     arma::Col<double> ratios(numGroups(), arma::fill::zeros);
-    while (n < int(_options.iterationsMax)) {
+    while (started == OvpFemPhysics::FemOk && n < int(_options.iterationsMax)) {
         const FemResultType code = iterationResidual(h, theta, startForce, true);
         if (code == 1)
             break;

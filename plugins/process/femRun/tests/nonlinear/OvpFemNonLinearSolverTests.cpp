@@ -312,21 +312,26 @@ TEST_F(NonLinearSolverTest, AutomaticSubIncrementRefusals)
 
 TEST_F(NonLinearSolverTest, FailedAssembliesInAnIteration)
 {
-    // Conductivity without capacity; the element returns its code at the
-    // given call: 1 cuts the attempt or the time increment, 2 fails the step.
+    // Diffusion with k = 1 + T from T = sin(pi x); the element returns
+    // its code at the given call: 1 cuts the attempt or the time increment
+    // (type 5: the sub-increment, and the step goes on), 2 fails the step
+    // back at its start.
     const struct
     {
         int type, call, code;
         bool result;
     } cases[] = {
-        {1, 3, 1, true}, {1, 3, 2, false}, {3, 3, 1, true}, {3, 3, 2, false}, {5, 4, 2, false},
+        {1, 3, 1, true}, {1, 3, 2, false}, {3, 3, 1, true}, {3, 3, 2, false},
+        {5, 4, 2, false}, {5, 5, 1, true}, {5, 5, 2, false},
     };
     for (const auto& c : cases) {
         makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
         _physics->fixed = {{0, 0.0}, {4, 0.0}};
+        _physics->capacity = 1.0;
         _physics->codeAt = 1;
         _physics->codeCall = c.call;
         _physics->code = c.code;
+        setSine(1);
         _sim.setCurrentTime(0.0, false);
         OvpFemSolverOptions o = options(0, 0);
         o.solverType = c.type;
@@ -334,17 +339,24 @@ TEST_F(NonLinearSolverTest, FailedAssembliesInAnIteration)
         o.timeMinIncrement = 1e-4;
         auto solver = newSolver(o);
         ASSERT_TRUE(solver->init());
+        const double start = nodeT(2);
+        OvLogCapture log("plugin.FemRun");
         double out = -1.0;
         EXPECT_EQ(step(*solver, c.type == 1 ? 1.0 : 0.1, &out), c.result) << c.type << " " << c.code;
         if (c.type == 1) {
             // The second attempt takes half the increment.
             EXPECT_DOUBLE_EQ(out, c.code == 1 ? 0.05 : 0.0);
-        } else {
+        }
+        if (c.type == 3 && c.code == 1) {
+            EXPECT_DOUBLE_EQ(out, 0.025);
+        }
+        if (c.type == 5 && c.code == 1) {
+            EXPECT_NEAR(_sim.currentTime(), 0.1, 1e-12);
+            const QString cut = QStringLiteral("Stress integration failed!..... New subincrement dt = 0.025 \n");
+            EXPECT_TRUE(log.texts().contains(cut));
+        } else if (c.code == 2 || c.type == 3) {
             EXPECT_EQ(_sim.currentTime(), 0.0) << c.type << " " << c.code;
-            EXPECT_EQ(nodeT(2), 0.0) << c.type << " " << c.code;
-            if (c.type == 3) {
-                EXPECT_DOUBLE_EQ(out, 0.025);
-            }
+            EXPECT_EQ(nodeT(2), start) << c.type << " " << c.code;
         }
         reset(solver);
     }

@@ -131,28 +131,77 @@ TEST_F(NonlinearTest, LoadControlCanNotPassTheLimitPoint)
     EXPECT_TRUE(beyond);
 }
 
-TEST_F(NonlinearTest, AssemblyResultsInAnIteration)
+TEST_F(NonlinearTest, AssemblyResultsInAnIterationOfEveryType)
 {
-    // The third assembly is the second iteration of the first attempt:
-    // 1 costs the attempt, 2 fails the step.
-    for (int code : {1, 2}) {
-        makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
-        _physics->fixed = {{0, 0.0}, {4, 0.0}};
-        _physics->codeAt = 1;
-        _physics->codeCall = 3;
-        _physics->code = code;
-        auto solver = newSolver(options(0, 0));
-        ASSERT_TRUE(solver->init());
-        OvLogCapture log("plugin.FemRun");
-        double load = -1.0;
-        bool converged = false;
-        EXPECT_EQ(solver->runStep(1.0, &load, &converged, nullptr, nullptr, false), code == 1) << code;
-        EXPECT_EQ(converged, code == 1);
-        EXPECT_EQ(log.texts().contains(QStringLiteral("\tStep 1 doesn't converged in attempt 0")), code == 1);
-        EXPECT_DOUBLE_EQ(load, code == 1 ? 0.05 : 0.0);
-        solver.reset();
-        clearModel();
-    }
+    // Diffusion with k = 1 + T and a capacity from T = sin(pi x). The element
+    // answers at the given call: the second iteration, an assembly before the
+    // iterations, or the last assembly of the types that do not iterate
+    // (after the state is written). 2 fails the step back at its start; 1
+    // fails the linear types, has the iterated transient ones answer a
+    // smaller increment from the start, and cuts the attempt or the
+    // sub-increment of the others, which log cut and go on.
+    enum Stop { Fails, Retries, GoesOn };
+    const char* subIncrementCut = "Newton Raphson Iteration failed!..... New subincrement dt = 0.0025 \n";
+    const struct
+    {
+        int type, call;
+        Stop stop;
+        const char* cut;
+    } cases[] = {
+        {OvpFemNLSolver::StaticLinear, 2, Fails, nullptr},
+        {OvpFemNLSolver::StaticNonlinear, 3, GoesOn, "\tStep 1 doesn't converged in attempt 0"},
+        {OvpFemNLSolver::TransientLinear, 4, Fails, nullptr},
+        {OvpFemNLSolver::TransientNonlinear, 5, Retries, nullptr},
+        {OvpFemNLSolver::TransientNonlinear, 2, Retries, nullptr},
+        {OvpFemNLSolver::TransientDc, 5, Retries, nullptr},
+        {OvpFemNLSolver::TransientDc, 2, Retries, nullptr},
+        {OvpFemNLSolver::TransientAutomatic, 5, GoesOn, subIncrementCut},
+        {OvpFemNLSolver::TransientAutomatic, 3, GoesOn, subIncrementCut},
+        {OvpFemNLSolver::StaticAutomatic, 5, GoesOn, subIncrementCut},
+        {OvpFemNLSolver::HydraulicFracture, 5, GoesOn, subIncrementCut},
+        {OvpFemNLSolver::TransientIterative, 5, Retries, nullptr},
+        {OvpFemNLSolver::TransientIterative, 2, Retries, nullptr},
+    };
+    const double dt = 0.01;
+    for (const auto& c : cases)
+        for (int code : {1, 2}) {
+            makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
+            _physics->fixed = {{0, 0.0}, {4, 0.0}};
+            _physics->capacity = 1.0;
+            _physics->codeAt = 1;
+            _physics->codeCall = c.call;
+            _physics->code = code;
+            setSine(1);
+            _sim.setCurrentTime(0.0, false);
+            OvpFemSolverOptions o = options(0, 0);
+            o.solverType = c.type;
+            o.ITOL = 1e-10;
+            auto solver = newSolver(o);
+            ASSERT_TRUE(solver->init()) << c.type;
+            const double start = nodeT(2);
+            const Stop stop = code == 2 ? Fails : c.stop;
+            OvLogCapture log("plugin.FemRun");
+            double value = -1.0;
+            bool converged = false;
+            EXPECT_EQ(solver->runStep(c.type == OvpFemNLSolver::StaticNonlinear ? 1.0 : dt, &value, &converged,
+                                      nullptr, nullptr, false),
+                      stop != Fails)
+                << c.type << " " << code;
+            if (stop == GoesOn) {
+                EXPECT_NE(nodeT(2), start) << c.type;
+                EXPECT_EQ(_sim.currentTime(), c.type == OvpFemNLSolver::StaticNonlinear ? 0.0 : dt) << c.type;
+                EXPECT_TRUE(log.texts().contains(QString::fromLatin1(c.cut))) << c.type;
+            } else {
+                EXPECT_EQ(nodeT(2), start) << c.type << " " << code;
+                EXPECT_EQ(_sim.currentTime(), 0.0) << c.type << " " << code;
+            }
+            if (stop == Retries) {
+                EXPECT_FALSE(converged) << c.type;
+                EXPECT_LT(value, dt) << c.type;
+            }
+            solver.reset();
+            clearModel();
+        }
 }
 
 TEST_F(NonlinearTest, InitRefusals)

@@ -2,7 +2,8 @@
 // Nonlinear test physics on bar2 meshes: diffusion with the conductivity
 // k(T) = k0 (1 + beta T) under a uniform source s, and a softening spring
 // whose force k (d - d^3 / a^2) of the elongation d has a limit point at
-// d = a / sqrt(3). Both fill Fe, Fi and the tangent K from the state T.
+// d = a / sqrt(3). Both fill Fe, Fi and the tangent K from the state T;
+// the diffusion also a consistent capacity matrix when capacity is set.
 
 #include "OvpDiffusionTestPhysics.h"
 
@@ -41,6 +42,8 @@ public:
             K = _k * (1.0 - 3.0 * d * d / (_p * _p)) * B;
             return FemOk;
         }
+        if (capacity != 0.0)
+            matrices.useMatrix(OVP_FEM_C_MATRIX, true, true) = capacity * h / 6.0 * arma::mat({{2.0, 1.0}, {1.0, 2.0}});
         // With T linear the flux k(T) T' is linear along the element: one
         // midpoint evaluation integrates it exactly.
         const double tm = 0.5 * (t0 + t1), g = d / h, km = _k * (1.0 + _p * tm);
@@ -52,6 +55,7 @@ public:
 
     // The element and the call number at which the element returns code.
     int codeCall = 1;
+    double capacity = 0.0;
 
 private:
     Law _law;
