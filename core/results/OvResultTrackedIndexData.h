@@ -11,7 +11,9 @@
 
 struct OvResultTrackedIndexData
 {
-    enum IndexType { NodeIndex = 0, CellIndex = 1, GaussIndex = 2 };
+    // Fixed underlying type: a kind a peer got wrong is a value readers can
+    // refuse, not undefined behaviour.
+    enum IndexType : int { NodeIndex = 0, CellIndex = 1, GaussIndex = 2 };
     enum IndexDataType {
         NodeLine = 0,
         GhostNodeLine = 1,

@@ -353,15 +353,19 @@ TEST(ResultConfig, ResultsFollowTheTabsAndGraphicsDrag)
     // Graphics drag with their row as payload; other items start no drag.
     QTreeWidgetItem* graphics = tree->topLevelItem(0)->child(1);
     ASSERT_EQ(graphics->childCount(), 3);
+    // The protected hook, reached through a member pointer (the tree is no Tree).
     struct Tree : ResultConfigTree {
-        using ResultConfigTree::mimeData;
+        static QMimeData* mime(const ResultConfigTree* t, const QList<QTreeWidgetItem*>& items)
+        {
+            return (t->*&Tree::mimeData)(items);
+        }
     };
-    auto* t = static_cast<Tree*>(static_cast<ResultConfigTree*>(tree));
-    std::unique_ptr<QMimeData> mime(t->mimeData({graphics->child(2)}));
+    const auto* t = static_cast<const ResultConfigTree*>(tree);
+    std::unique_ptr<QMimeData> mime(Tree::mime(t, {graphics->child(2)}));
     ASSERT_TRUE(mime);
     EXPECT_EQ(mime->data("application/x-GraphIndex"), "2");
-    EXPECT_EQ(t->mimeData({graphics->child(1)->child(0)}), nullptr);
-    EXPECT_EQ(t->mimeData({graphics}), nullptr);
+    EXPECT_EQ(Tree::mime(t, {graphics->child(1)->child(0)}), nullptr);
+    EXPECT_EQ(Tree::mime(t, {graphics}), nullptr);
     EXPECT_EQ(graphics->child(0)->childCount(), 2);  // no series under a special graphic without track
 
     dock.removeResult("Renamed");

@@ -130,8 +130,7 @@ TEST(OvModelDataMeshes, DiscontinuitySetsByIdInTheSummary)
     mesh->addCell(OV_QUAD4, {1, 2, 5, 4});
     ASSERT_TRUE(model.addMesh(mesh));
 
-    LuaEnv env;
-    ASSERT_TRUE(env.newState());
+    AutoLuaEnv env;
     const auto load = [&](const char* id) {
         const QByteArray code = QByteArray("return { id = '") + id
                                 + "', mesh = 'testMesh', discontinuityData = { { id = 'x', edgeList = { {1, 2} } } } }";

@@ -62,7 +62,6 @@ protected:
         load->setCanStoreFunctions(true);
         ASSERT_TRUE(mesh.addNodeValueSet(load, -1, -1));
         ASSERT_TRUE(mesh.addCellAttributeSet(info("S", "stress", OV_VK_CELL_ATTRIBUTE, OV_DIM_MATRIX, 3, 3)));
-        ASSERT_TRUE(env.newState());
     }
 
     // (level, text) of every message.
@@ -79,7 +78,7 @@ protected:
     OvSimulationData sim{nullptr, nullptr, constants, options};
     OvTestMesh mesh{2};
     TestPhysics physics{&sim, "fem", logger};
-    LuaEnv env;
+    AutoLuaEnv env;
     LuaTable noAliases;
     OvLogCapture capture{"test.physics"};
 };

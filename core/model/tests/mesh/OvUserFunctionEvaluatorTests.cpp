@@ -131,8 +131,6 @@ protected:
             h->setScalarValue(n, n % 3);  // h = x
         std::unique_ptr<OvCellAccessor> e(mesh.cellAttributeAccessor("E", Unit(), logger));
         e->setScalarValue(mesh.cell(1), 30.0);
-        for (LuaEnv& env : envs)
-            ASSERT_TRUE(env.newState());
     }
 
     // The same Lua code on every thread's state.
@@ -171,7 +169,7 @@ protected:
     }
 
     // The Lua states outlive the functions that refer into them.
-    std::vector<LuaEnv> envs = std::vector<LuaEnv>(5);
+    std::vector<AutoLuaEnv> envs = std::vector<AutoLuaEnv>(5);
     QVariantMap constants;
     QVariantMap options;
     OvSimulationData sim{nullptr, nullptr, constants, options};

@@ -284,13 +284,14 @@ bool OvpFemPhysicsCommon::loadNeuralNetworkData(LuaTable& table, const char* key
         {&OvpFemNeuralNetwork::loadNetOutputSettings, "%1: Error filling Neural Network output settings in "
                                                       "loadNeuralNetworkData()."},
     };
-    for (int i = 0; i < 5; ++i) {
-        const QVariant part = definition.getIndex(i + 1);
+    int index = 0;
+    for (const auto& loader : parts) {
+        const QVariant part = definition.getIndex(++index);
         if (!isTable(part))
             continue;
         LuaTable p = part.value<LuaTable>();
-        if (!(net->*parts[i].load)(p)) {
-            logError(QString::fromLatin1(parts[i].error).arg(QString::fromLatin1(pluginName())));
+        if (!(net->*loader.load)(p)) {
+            logError(QString::fromLatin1(loader.error).arg(QString::fromLatin1(pluginName())));
             return false;
         }
     }

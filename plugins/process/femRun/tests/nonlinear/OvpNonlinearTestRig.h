@@ -58,6 +58,7 @@ public:
     void clearModel()
     {
         _physicsObject.reset();
+        _list.clear();
         _sim.modelData()->clear();
     }
     // A memory dump of item, saved once.

@@ -107,7 +107,8 @@ TEST(FemMissingNodeValues, LinearFieldOnEveryQuadraticType)
         const OvShape* shape = OvShape::shapeFromElementType(type, 0, 0);
         ASSERT_NE(shape, nullptr);
         const int n = shape->numFunctions();
-        const int dim = shape->numNaturalCoord();
+        // Volume coordinates of a tetrahedron are four: the mesh takes three.
+        const int dim = std::min(shape->numNaturalCoord(), 3);
         std::vector<std::array<double, 3>> nodes;
         QVector<int> ids;
         for (int k = 0; k < n; ++k) {

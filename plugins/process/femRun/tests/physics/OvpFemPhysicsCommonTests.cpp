@@ -9,6 +9,7 @@
 #include "model/OvCellAccessor.h"
 #include "model/OvElementDof.h"
 
+#include <cstddef>
 #include <thread>
 
 namespace {
@@ -26,7 +27,9 @@ TEST_F(FemPhysicsTest, BaseHookDefaults)
     EXPECT_TRUE(constant);
     EXPECT_TRUE(nodes.isEmpty());
     EXPECT_EQ(&_physics->OvpFemPhysics::supportedBcTypes(), &other.OvpFemPhysics::supportedBcTypes());
-    EXPECT_EQ(_physics->fillElementDataForLoads(nullptr, 0, *static_cast<OvpFemVectorSet*>(nullptr)), 2);
+    // The default never touches the set, which this program does not link.
+    alignas(std::max_align_t) unsigned char noSet[1];
+    EXPECT_EQ(_physics->fillElementDataForLoads(nullptr, 0, *reinterpret_cast<OvpFemVectorSet*>(noSet)), 2);
     ASSERT_TRUE(load());
     EXPECT_EQ(_physics->numSupportedExternalLoads(), 0);
     EXPECT_FALSE(_physics->setIntegrationRuleSet(_mesh->numIntegrationRuleSets()));
