@@ -11,7 +11,9 @@ targets=()
 [ $# -gt 0 ] && targets=(--target "$@")
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# The release, ThreadSanitizer and AddressSanitizer trees fill some 8 GB: a
+# smaller cache evicts one tree while building the next.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 # Paths relative to the checkout, so that every clone shares the cache.
 export CCACHE_BASEDIR="$PWD"
 # The precompiled header is some 200 MB: hash it once per build, not once per
