@@ -11,6 +11,7 @@
 #include <QLocale>
 
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,24 @@ OvSparseMatrixOptions initialOptions(const OvSimulationData* simulationData)
 
 // SuperLU takes 32-bit indices.
 constexpr arma::uword maxSparseEntries = 2147483647;
+
+// The first equation whose row or column holds no non-zero value, -1 when
+// there is none. SuperLU's pivoting can read out of bounds on such a system
+// (a dof that no element stiffens) instead of reporting it singular.
+long emptyEquation(const arma::SpMat<double>& M)
+{
+    std::vector<char> row(M.n_rows, 0), column(M.n_cols, 0);
+    for (arma::uword c = 0; c < M.n_cols; ++c)
+        for (arma::uword p = M.col_ptrs[c]; p < M.col_ptrs[c + 1]; ++p)
+            if (M.values[p] != 0.0) {
+                row[M.row_indices[p]] = 1;
+                column[c] = 1;
+            }
+    for (arma::uword k = 0; k < M.n_rows; ++k)
+        if (!row[k] || !column[k])
+            return long(k);
+    return -1;
+}
 
 }  // namespace
 
@@ -125,9 +144,15 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
     opts.pivot_thresh = 1.0;
     opts.permutation = arma::superlu_opts::COLAMD;
     opts.refine = arma::superlu_opts::REF_NONE;
+    arma::SpMat<double> copy;
+    if (!own)
+        copy = compressed->armadilloCopy();
+    const arma::SpMat<double>& M = own ? own->armadilloMatrix() : copy;
+    const long empty = emptyEquation(M);
+    if (empty >= 0)
+        return refuse(tr("Equation %1 has no stiffness: the system is singular.").arg(empty + 1));
     arma::Col<double> solution;
-    const bool ok = own ? arma::spsolve(solution, own->armadilloMatrix(), rhs, "superlu", opts)
-                        : arma::spsolve(solution, compressed->armadilloCopy(), rhs, "superlu", opts);
+    const bool ok = arma::spsolve(solution, M, rhs, "superlu", opts);
     if (ok)
         x = std::move(solution);
     return ok;

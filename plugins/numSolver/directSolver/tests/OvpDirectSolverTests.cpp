@@ -139,6 +139,17 @@ TEST_F(DirectSolver, SingularSystemsAndBadSizesFailWithXUnchanged)
             EXPECT_EQ(x.n_elem, 3u);
         }
         SCOPED_TRACE(mode.name);
+        if (mode.name != std::string("dense")) {
+            // A dof no element stiffens: its row and column hold stored zeros only.
+            Matrix Z(solver->newMatrix(3, 3, nullptr, -1));
+            fillSolverMatrix(*Z, {{0, 0, 2.0}, {0, 1, 0.0}, {1, 0, 0.0}, {1, 1, 0.0}, {2, 2, 1.0}});
+            arma::vec x{7.0, 8.0, 9.0};
+            lines.clear();
+            EXPECT_FALSE(solver->solve(Z.get(), arma::vec{1.0, 2.0, 3.0}, x));
+            EXPECT_TRUE(logged("[Error] DirectSolver: Equation 2 has no stiffness: the system is singular."))
+                << lines.join('\n').toStdString();
+            EXPECT_EQ(x[0], 7.0);
+        }
         Matrix A(solver->newMatrix(3, 3, nullptr, -1));
         fillSolverMatrix(*A, {{0, 0, 1.0}, {1, 1, 1.0}, {2, 2, 1.0}});
         arma::vec x{7.0};
