@@ -338,8 +338,9 @@ bool OvpMmMeshMapping::runTasks(bool created, bool ok)
 bool OvpMmMeshMapping::setDstNodesValues()
 {
     for (const QString& name : _toNodeValues) {
-        OV_LOG(*_logger, InfoLevel,
-               QStringLiteral("##### Data Transfer: value '%1' on mesh '%2' nodes #####").arg(name, _dstMesh->id()));
+        if (_info)
+            OV_LOG(*_logger, InfoLevel,
+                   QStringLiteral("##### Data Transfer: value '%1' on mesh '%2' nodes #####").arg(name, _dstMesh->id()));
         NodeTask task(this, name);
         bool ok = true;
         const bool created = _simulationData->taskManager()->addNodeTasks(
@@ -353,9 +354,10 @@ bool OvpMmMeshMapping::setDstNodesValues()
 bool OvpMmMeshMapping::setDstGaussValues()
 {
     for (const QString& name : _toGaussValues) {
-        OV_LOG(*_logger, InfoLevel,
-               QStringLiteral("##### Data Transfer: value '%1' on mesh '%2' gauss points #####")
-                   .arg(name, _dstMesh->id()));
+        if (_info)
+            OV_LOG(*_logger, InfoLevel,
+                   QStringLiteral("##### Data Transfer: value '%1' on mesh '%2' gauss points #####")
+                       .arg(name, _dstMesh->id()));
         const int ruleSet = _dstElementMesh->gaussAttributeInfo(_dstNames.value(name, name))->ruleSet();
         CellTask task(this, name, ruleSet);
         bool ok = true;

@@ -292,7 +292,9 @@ TEST(MeshMapModel, NoDataDistanceRule)
     EXPECT_EQ(nodeValue(dst, "f", 1), 3.0);  // node (1, 0) at distance 1
     EXPECT_EQ(nodeValue(dst, "f", 2), -99.0);
     EXPECT_EQ(nodeValue(dst, "f", 3), -99.0);  // outside the grid box
-    EXPECT_TRUE(model.logged("##### Data Transfer: value 'f' on mesh 'dst' nodes #####"));
+    // Headers only where "info" asks for them.
+    EXPECT_EQ(model.count("##### Data Transfer: value 'f' on mesh 'dst' nodes #####"), 1) << model.log();
+    EXPECT_EQ(model.count("##### Data Transfer: value 'g'"), 0) << model.log();
 }
 
 TEST(MeshMapModel, NodeSourceTakesTheNearestNode)
