@@ -41,9 +41,8 @@ QString tr(const char* text)
     return QCoreApplication::translate("OvpMeshMapRun", text);
 }
 
-// Table and function values of the map refer to Lua through env: env must
-// outlive the map (a local env here left them pointing at a dead wrapper,
-// which crashed when the map was freed).
+// Table and function values of the map refer to Lua through env, so env
+// must outlive the map: freeing them reaches back into it.
 QVariantMap optionTable(LuaEnv& env, int index)
 {
     QVariantMap map;
