@@ -27,6 +27,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <utility>
 
 #include <lauxlib.h>
 #include <lua.h>
@@ -65,6 +69,28 @@ std::vector<double> pointsOf(lua_State* L, const OvValueAccessor* accessor, cons
         coords[2 * std::size_t(i) + 1] = v[1];
     }
     return coords;
+}
+
+// Why points x0, y0, x1, y1, ... that the triangulator refused give no
+// triangle: too few, too few distinct, or all on one line.
+QString whyNoTriangulation(const std::vector<double>& coords, const QString& callName)
+{
+    const std::size_t n = coords.size() / 2;
+    if (n < 3)
+        return tr("Too few points in call to %1: a triangulation needs at least three, %2 given.")
+            .arg(callName)
+            .arg(n);
+    std::vector<std::pair<double, double>> points(n);
+    for (std::size_t i = 0; i < n; ++i)
+        points[i] = {coords[2 * i], coords[2 * i + 1]};
+    std::sort(points.begin(), points.end());
+    const auto distinct = std::size_t(std::unique(points.begin(), points.end()) - points.begin());
+    if (distinct < 3)
+        return tr("Too few distinct points in call to %1: %2 points, %3 distinct (the others are duplicates).")
+            .arg(callName)
+            .arg(n)
+            .arg(distinct);
+    return tr("All %1 points are collinear in call to %2: they span no triangle.").arg(n).arg(callName);
 }
 
 // A new Lua array of values[k] + offset.
@@ -289,6 +315,16 @@ int OvpGeomRun::pointInConvexPolygon(lua_State* L, const QString& callName)
         polygon(1, k) = v[1];
     }
     requireFinite(L, point.memptr(), callName);
+    // Clockwise corners would make every point "outside": refused, not answered.
+    double area2 = 0;
+    for (arma::uword k = 0; k < polygon.n_cols; ++k) {
+        const arma::uword j = (k + 1) % polygon.n_cols;
+        area2 += polygon(0, k) * polygon(1, j) - polygon(0, j) * polygon(1, k);
+    }
+    if (area2 < 0)
+        OvLuakit::raise(L, tr("Polygon corners run clockwise in call to %1: give them counter-clockwise (y up), as "
+                              "getConvexHull returns them.")
+                               .arg(callName));
     lua_pushboolean(L, OvGeometryUtils::pointInConvexPolygon(polygon, point));
     return 1;
 }
@@ -297,7 +333,15 @@ int OvpGeomRun::delaunayTriangulation(lua_State* L, const QString& callName)
 {
     const OvValueAccessor* accessor = pointAccessor(L, 1, callName);
     const std::vector<double> coords = pointsOf(L, accessor, callName);
-    const OvpGeomDelaunay triangulation(coords);
+    std::unique_ptr<OvpGeomDelaunay> made;
+    try {
+        made.reset(new OvpGeomDelaunay(coords));
+    } catch (const std::runtime_error& e) {
+        if (std::strcmp(e.what(), "not triangulation") != 0)
+            throw;
+        OvLuakit::raise(L, whyNoTriangulation(coords, callName));
+    }
+    const OvpGeomDelaunay& triangulation = *made;
     const std::vector<std::uint64_t>& nodes = triangulation.triangleNodes();
     const int count = int(nodes.size() / 3);
     for (int c = 0; c < 3; ++c) {

@@ -18,8 +18,10 @@
 #include "log/OvLogCategory.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvSimulationData.h"
+#include "model/OvValueAccessor.h"
 
 #include "luakit/LuaEnv.h"
+#include "luakit/LuaFunction.h"
 #include "luakit/LuaTable.h"
 #include "luakit/LuaTraverse.h"
 
@@ -27,6 +29,9 @@
 
 #include <lauxlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -36,13 +41,13 @@ QString tr(const char* text)
     return QCoreApplication::translate("OvpMeshMapRun", text);
 }
 
-QVariantMap optionTable(lua_State* L, int index)
+// Table and function values of the map refer to Lua through env, so env
+// must outlive the map: freeing them reaches back into it.
+QVariantMap optionTable(LuaEnv& env, int index)
 {
     QVariantMap map;
-    if (lua_istable(L, index)) {
-        LuaEnv env(L);
+    if (lua_istable(env.state(), index))
         LuaTable(&env, index).traverse(LuaTraverseQVariantMap(map));
-    }
     return map;
 }
 
@@ -65,6 +70,83 @@ bool nameList(lua_State* L, int index, QStringList& names)
     default:
         return false;
     }
+}
+
+// Coordinates set by a script after loading may be NaN or infinite.
+void requireFiniteNodes(lua_State* L, const OvMesh* mesh, const QString& callName)
+{
+    const std::unique_ptr<OvValueAccessor> coords(mesh->nodeCoordAccessor(Unit(), mesh->logger()));
+    const int bad = coords ? OvpMmBucketIndex::nonFiniteNode(coords.get()) : -1;
+    if (bad >= 0)
+        OvLuakit::raise(L, tr("Non-finite point coordinate in call to %1: node %2 of mesh '%3'.")
+                               .arg(callName)
+                               .arg(bad + 1)
+                               .arg(mesh->id()));
+}
+
+const char* const interpNames = "nn, idw, mls, shape, lshape, default";
+
+// The option table of meshMapping, checked key by key: a value of the wrong
+// kind raises, an unknown key is logged and ignored. interpType becomes its
+// code.
+QVariantMap mappingOptions(LuaEnv& env, int index, const QString& callName, const OvLogCategory& logger)
+{
+    lua_State* L = env.state();
+    enum Kind { Bool, Number, Integer, Method, Any };
+    static const struct {
+        const char* key;
+        Kind kind;
+    } known[] = {{"noDataMode", Bool}, {"noDataValue", Number}, {"noDataEps", Number},  {"state", Integer},
+                 {"activeOnly", Bool}, {"info", Bool},          {"interpType", Method}, {"interpParam", Any},
+                 {"nworkers", Integer}, {"ntasks", Integer}};
+    QVariantMap options = optionTable(env, index);
+    const auto invalid = [&](const QString& key, const QVariant& value, const char* expected) {
+        const int type = value.userType();
+        const QString shown = type == qMetaTypeId<LuaTable>()      ? QStringLiteral("table")
+                              : type == qMetaTypeId<LuaFunction>() ? QStringLiteral("function")
+                              : type == QMetaType::QString || type == QMetaType::Double || type == QMetaType::Bool
+                                  ? value.toString()
+                                  : QString::fromLatin1(value.typeName());
+        OvLuakit::raise(L, tr("Invalid value '%1' for option '%2' in call to %3: expected %4.")
+                               .arg(shown, key, callName, QLatin1String(expected)));
+    };
+    for (auto it = options.begin(); it != options.end(); ++it) {
+        const auto* k = std::find_if(std::begin(known), std::end(known),
+                                     [&](const auto& entry) { return it.key() == QLatin1String(entry.key); });
+        if (k == std::end(known)) {
+            OV_LOG(logger, WarningLevel,
+                   tr("Unknown option '%1' ignored in call to %2.").arg(it.key(), callName));
+            continue;
+        }
+        const QVariant& v = it.value();
+        const bool number = v.userType() == QMetaType::Double;
+        switch (k->kind) {
+        case Bool:
+            if (v.userType() != QMetaType::Bool)
+                invalid(it.key(), v, "true or false");
+            break;
+        case Number:
+            if (!number)
+                invalid(it.key(), v, "a number");
+            break;
+        case Integer: {
+            const double d = v.toDouble();
+            if (!number || d != std::trunc(d) || std::fabs(d) > 2147483647.0)
+                invalid(it.key(), v, "an integer");
+            break;
+        }
+        case Method:
+            if (v.userType() != QMetaType::QString ||
+                OvInterpolator::strToInterpolatorType(v.toString(), false) < 0)
+                invalid(it.key(), v, interpNames);
+            break;
+        case Any:
+            break;
+        }
+    }
+    options.insert(QStringLiteral("interpType"),
+                   OvInterpolator::strToInterpolatorType(options.value(QStringLiteral("interpType")).toString(), false));
+    return options;
 }
 
 }  // namespace
@@ -108,17 +190,15 @@ int OvpMeshMapRun::buildBucketIndex(lua_State* L)
         OvLuakit::raise(L, tr("Invalid bucket type in call to %1.buildBucketIndex").arg(QLatin1String(pluginType())));
     auto* cellMesh = dynamic_cast<OvCellMesh*>(mesh);
     auto* elementMesh = dynamic_cast<OvElementMesh*>(mesh);
-    if (kind == OvpMmBucketIndex::CellType && !cellMesh) {
-        OV_LOG(logger(), ErrorLevel,
-               tr("Cell mesh required in call to %1.buildBucketIndex").arg(QLatin1String(pluginType())));
-        return 0;
-    }
-    if (kind == OvpMmBucketIndex::GaussType && !elementMesh) {
-        OV_LOG(logger(), ErrorLevel,
-               tr("Element mesh required in call to %1.buildBucketIndex").arg(QLatin1String(pluginType())));
-        return 0;
-    }
-    const QVariantMap options = optionTable(L, 3);
+    // Raised, not only logged: a nil index fails later, far from the cause.
+    if (kind == OvpMmBucketIndex::CellType && !cellMesh)
+        OvLuakit::raise(L, tr("Cell mesh required in call to %1.buildBucketIndex").arg(QLatin1String(pluginType())));
+    if (kind == OvpMmBucketIndex::GaussType && !elementMesh)
+        OvLuakit::raise(L,
+                        tr("Element mesh required in call to %1.buildBucketIndex").arg(QLatin1String(pluginType())));
+    requireFiniteNodes(L, mesh, callName);
+    LuaEnv env(L);
+    const QVariantMap options = optionTable(env, 3);
     QString error;
     OvSpatialIndex* made = nullptr;
     const auto finish = [&](auto* index) {
@@ -172,18 +252,13 @@ int OvpMeshMapRun::meshMapping(lua_State* L)
                                .arg(callName)
                                .arg(numValues));
 
+    LuaEnv env(L);
     QVariantMap options;
-    if (lua_istable(L, 6)) {
-        options = optionTable(L, 6);
-        options.insert(QStringLiteral("interpType"),
-                       OvInterpolator::strToInterpolatorType(options.value(QStringLiteral("interpType")).toString(),
-                                                             false));
-    }
+    if (lua_istable(L, 6))
+        options = mappingOptions(env, 6, callName, logger());
     QMap<QString, QString> dstNames;
-    if (lua_istable(L, 7)) {
-        LuaEnv env(L);
+    if (lua_istable(L, 7))
         LuaTable(&env, 7).traverse(LuaTraverseQStringMap(dstNames));
-    }
 
     const OvMesh* srcMesh = index->mesh();
     const bool cellSource = dynamic_cast<const OvCellMesh*>(srcMesh);
@@ -192,6 +267,9 @@ int OvpMeshMapRun::meshMapping(lua_State* L)
     if (!fits)
         OvLuakit::raise(L, tr("Spatial index of kind '%1' can not serve this mapping in call to %2.")
                                .arg(QLatin1String(index->pluginType()), callName));
+
+    requireFiniteNodes(L, srcMesh, callName);
+    requireFiniteNodes(L, dstMesh, callName);
 
     std::unique_ptr<OvpMmMeshMapping> mapping;
     if (!cellSource)
@@ -205,8 +283,8 @@ int OvpMeshMapRun::meshMapping(lua_State* L)
                                                   dstIsGauss, dstNames, logger(), options));
     if (mapping->generate())
         return 0;
-    const QString error = mapping->taskError().isEmpty() ? tr("Mesh mapping failed in call to %1.").arg(callName)
-                                                         : mapping->taskError();
+    const QString error =
+        mapping->error().isEmpty() ? tr("Mesh mapping failed in call to %1.").arg(callName) : mapping->error();
     mapping.reset();
     OvLuakit::raise(L, error);
 }

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 namespace {
 const char* const typeNames[] = {"node", "cell", "gauss"};
 }
@@ -47,6 +49,18 @@ int OvpMmBucketIndex::strToBucketType(const QString& name)
     for (int i = NodeType; i <= GaussType; ++i)
         if (lower == QLatin1String(typeNames[i]))
             return i;
+    return -1;
+}
+
+int OvpMmBucketIndex::nonFiniteNode(const OvValueAccessor* coords)
+{
+    const int n = coords->valueSize();
+    for (int i = 0; i < coords->size(); ++i) {
+        const double* x = coords->valueAt(i, nullptr);
+        for (int d = 0; d < n; ++d)
+            if (!std::isfinite(x[d]))
+                return i;
+    }
     return -1;
 }
 

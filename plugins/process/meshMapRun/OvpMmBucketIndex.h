@@ -29,6 +29,10 @@ public:
     static QString bucketTypeToStr(int type);
     // The kind of a type name in any letter case, -1 for none.
     static int strToBucketType(const QString& name);
+    // The first node (0-based) with a NaN or infinite coordinate; -1 when
+    // every coordinate is finite. The mesh loader refuses such coordinates,
+    // but scripts can set them after loading, and no grid can place them.
+    static int nonFiniteNode(const OvValueAccessor* coords);
 
 protected:
     // Model-file path: no mesh until loadPrivateData binds one.

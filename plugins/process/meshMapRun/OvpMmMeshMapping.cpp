@@ -95,10 +95,26 @@ OvpMmMeshMapping::~OvpMmMeshMapping()
     delete _dstCoordAccessor;
 }
 
-bool OvpMmMeshMapping::refuse(const QString& text) const
+bool OvpMmMeshMapping::refuse(const QString& text)
 {
     OV_LOG(*_logger, ErrorLevel, text);
+    _error = text;
     return false;
+}
+
+void OvpMmMeshMapping::warnOnce(const QString& text)
+{
+    if (_warned)
+        return;
+    _warned = true;
+    OV_LOG(*_logger, WarningLevel, text);
+}
+
+bool OvpMmMeshMapping::refuseAccessor(const QString& name, int state, const OvMesh* mesh)
+{
+    return refuse(tr("MeshMapping: No accessor for state %1 of value '%2' on mesh '%3'.")
+                      .arg(state)
+                      .arg(name, mesh->id()));
 }
 
 bool OvpMmMeshMapping::checkConsistency()
@@ -108,7 +124,8 @@ bool OvpMmMeshMapping::checkConsistency()
     if (!_toGaussValues.isEmpty() && !_dstElementMesh)
         return refuse(tr("MeshMapping: Gauss destinations need an element mesh ('%1').").arg(_dstMesh->id()));
     if (!_srcCoordAccessor || !_dstCoordAccessor)
-        return false;  // the meshes logged why
+        return refuse(tr("MeshMapping: No node coordinates on mesh '%1'.")
+                          .arg(_srcCoordAccessor ? _dstMesh->id() : _srcMesh->id()));
     if (_srcCoordAccessor->valueSize() != _dstCoordAccessor->valueSize())
         return refuse(tr("MeshMapping: Meshes '%1' and '%2' have different coordinate dimensions.")
                           .arg(_srcMesh->id(), _dstMesh->id()));
@@ -166,7 +183,7 @@ bool OvpMmMeshMapping::insertSrcGaussInterp(const QString&, const QList<const Ov
     return true;
 }
 
-bool OvpMmMeshMapping::refuseInterpolator(const QString& name) const
+bool OvpMmMeshMapping::refuseInterpolator(const QString& name)
 {
     QString type = OvInterpolator::interpolatorTypeToStr(_interpType, QVariant());
     if (type.isEmpty())
@@ -182,7 +199,7 @@ bool OvpMmMeshMapping::shapeMethod() const
 
 bool OvpMmMeshMapping::generate()
 {
-    _taskError.clear();
+    _error.clear();
     if (!checkConsistency())
         return false;
     for (const QString& name : _srcNodeValues) {
@@ -190,7 +207,7 @@ bool OvpMmMeshMapping::generate()
         for (int s = 0; s < _numStates; ++s) {
             const OvValueAccessor* a = _srcMesh->nodeValueAccessor(name, s, true, Unit(), *_logger);
             if (!a)
-                return false;  // the mesh logged why
+                return refuseAccessor(name, s, _srcMesh);
             list.append(a);
         }
         if (!insertSrcNodeInterp(name, list))
@@ -201,7 +218,7 @@ bool OvpMmMeshMapping::generate()
         for (int s = 0; s < _numStates; ++s) {
             const OvGaussAccessor* a = _srcElementMesh->gaussAttributeAccessor(name, s, true, Unit(), *_logger);
             if (!a)
-                return false;
+                return refuseAccessor(name, s, _srcMesh);
             list.append(a);
         }
         if (!insertSrcGaussInterp(name, list))
@@ -212,7 +229,7 @@ bool OvpMmMeshMapping::generate()
         for (int s = 0; s < _numStates; ++s) {
             OvValueAccessor* a = _dstMesh->nodeValueAccessor(_dstNames.value(name, name), s, true, Unit(), *_logger);
             if (!a)
-                return false;
+                return refuseAccessor(_dstNames.value(name, name), s, _dstMesh);
             list.append(a);
         }
     }
@@ -222,7 +239,7 @@ bool OvpMmMeshMapping::generate()
             OvGaussAccessor* a =
                 _dstElementMesh->gaussAttributeAccessor(_dstNames.value(name, name), s, true, Unit(), *_logger);
             if (!a)
-                return false;
+                return refuseAccessor(_dstNames.value(name, name), s, _dstMesh);
             list.append(a);
         }
     }
@@ -304,7 +321,7 @@ private:
 bool OvpMmMeshMapping::runTasks(bool created, bool ok)
 {
     if (!ok) {
-        _taskError = QCoreApplication::translate("OvThreadManager", "Task execution aborted.");
+        _error = QCoreApplication::translate("OvThreadManager", "Task execution aborted.");
         return false;
     }
     if (!created)
@@ -312,7 +329,7 @@ bool OvpMmMeshMapping::runTasks(bool created, bool ok)
     const OvThreadTaskResult result = _simulationData->taskManager()->threadManager()->runTasks(_nworkers);
     if (result == OvTaskSuccess)
         return true;
-    _taskError = result == OvTaskCanceled
+    _error = result == OvTaskCanceled
                      ? QCoreApplication::translate("OvThreadManager", "Task execution canceled by the user.")
                      : QCoreApplication::translate("OvThreadManager", "Task execution aborted.");
     return false;
@@ -321,8 +338,9 @@ bool OvpMmMeshMapping::runTasks(bool created, bool ok)
 bool OvpMmMeshMapping::setDstNodesValues()
 {
     for (const QString& name : _toNodeValues) {
-        OV_LOG(*_logger, InfoLevel,
-               QStringLiteral("##### Data Transfer: value '%1' on mesh '%2' nodes #####").arg(name, _dstMesh->id()));
+        if (_info)
+            OV_LOG(*_logger, InfoLevel,
+                   QStringLiteral("##### Data Transfer: value '%1' on mesh '%2' nodes #####").arg(name, _dstMesh->id()));
         NodeTask task(this, name);
         bool ok = true;
         const bool created = _simulationData->taskManager()->addNodeTasks(
@@ -336,9 +354,10 @@ bool OvpMmMeshMapping::setDstNodesValues()
 bool OvpMmMeshMapping::setDstGaussValues()
 {
     for (const QString& name : _toGaussValues) {
-        OV_LOG(*_logger, InfoLevel,
-               QStringLiteral("##### Data Transfer: value '%1' on mesh '%2' gauss points #####")
-                   .arg(name, _dstMesh->id()));
+        if (_info)
+            OV_LOG(*_logger, InfoLevel,
+                   QStringLiteral("##### Data Transfer: value '%1' on mesh '%2' gauss points #####")
+                       .arg(name, _dstMesh->id()));
         const int ruleSet = _dstElementMesh->gaussAttributeInfo(_dstNames.value(name, name))->ruleSet();
         CellTask task(this, name, ruleSet);
         bool ok = true;

@@ -43,12 +43,12 @@ public:
     OvpMmMeshMapping(const OvpMmMeshMapping&) = delete;
     OvpMmMeshMapping& operator=(const OvpMmMeshMapping&) = delete;
 
-    // False when the values do not fit (logged), an accessor or interpolator
-    // cannot be made, or a task run did not succeed (taskError() says how).
+    // False when the values do not fit, an accessor or interpolator cannot be
+    // made, or a task run did not succeed; error() says why.
     bool generate();
-    // "Task execution canceled by the user." or "Task execution aborted." after
-    // such a run; empty otherwise.
-    const QString& taskError() const { return _taskError; }
+    // Why the last generate() failed ("MeshMapping: ...", or "Task execution
+    // canceled by the user." / "Task execution aborted."); empty otherwise.
+    const QString& error() const { return _error; }
 
     int numStates() const { return _numStates; }
     OvInterpolatorType interpType() const { return _interpType; }
@@ -67,8 +67,12 @@ protected:
     void getNodeValues(int node, const QString& name, QList<arma::Col<double>>& values) const;
     void getNoDataValues(QList<arma::Col<double>>& values, int size) const;
     // Logs the refusal of an invalid interpolator; false.
-    bool refuseInterpolator(const QString& name) const;
+    bool refuseInterpolator(const QString& name);
     bool shapeMethod() const;
+    // Logs text at error level and keeps it as error(); false.
+    bool refuse(const QString& text);
+    // Logs text at warning level, at most once per mapping.
+    void warnOnce(const QString& text);
 
     const OvElementMesh* _srcElementMesh;
     OvValueAccessor* _srcCoordAccessor;
@@ -87,7 +91,8 @@ private:
     bool setDstGaussValues();
     // Runs the queued tasks; false with the task error when they did not succeed.
     bool runTasks(bool created, bool ok);
-    bool refuse(const QString& text) const;
+    // Refuses a missing accessor of a value's state.
+    bool refuseAccessor(const QString& name, int state, const OvMesh* mesh);
 
     QMap<QString, QList<const OvValueAccessor*>> _srcNodeAccessors;
     QMap<QString, QList<const OvGaussAccessor*>> _srcGaussAccessors;
@@ -112,5 +117,6 @@ private:
     bool _info;
     int _nworkers;
     int _ntasks;
-    QString _taskError;
+    QString _error;
+    bool _warned = false;
 };

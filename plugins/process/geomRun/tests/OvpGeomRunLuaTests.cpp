@@ -113,16 +113,34 @@ TEST_F(GeomLua, HullsAndTrianglesAreOneBased)
     EXPECT_EQ(text("#a .. #b .. #c .. ':' .. a[1] .. b[1] .. c[1]"), "111:132");
 }
 
-TEST_F(GeomLua, TriangulationFailuresBecomeLuaErrors)
+TEST_F(GeomLua, TriangulationFailuresSayWhichCase)
 {
     points("none", {});
     points("one", {1, 1});
     points("two", {0, 0, 1, 1});
+    points("twice", {0, 0, 1, 1, 0, 0, 1, 1});
     points("collinear", {0, 0, 1, 1, 2, 2, 3, 3});
-    for (const char* set : {"none", "one", "two", "collinear"}) {
-        SCOPED_TRACE(set);
-        EXPECT_EQ(run((std::string("geom.delaunayTriangulation(") + set + ")").c_str()),
-                  "Error in call to geom.delaunayTriangulation(): not triangulation");
+    points("collinearCopies", {0, 0, 2, 2, 0, 0, 1, 1});
+    const struct
+    {
+        const char* set;
+        const char* error;
+    } cases[] = {
+        {"none", "Too few points in call to geom.delaunayTriangulation(): a triangulation needs at least three, 0 "
+                 "given."},
+        {"one", "Too few points in call to geom.delaunayTriangulation(): a triangulation needs at least three, 1 "
+                "given."},
+        {"two", "Too few points in call to geom.delaunayTriangulation(): a triangulation needs at least three, 2 "
+                "given."},
+        {"twice", "Too few distinct points in call to geom.delaunayTriangulation(): 4 points, 2 distinct (the "
+                  "others are duplicates)."},
+        {"collinear", "All 4 points are collinear in call to geom.delaunayTriangulation(): they span no triangle."},
+        {"collinearCopies",
+         "All 4 points are collinear in call to geom.delaunayTriangulation(): they span no triangle."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        EXPECT_EQ(run((std::string("geom.delaunayTriangulation(") + c.set + ")").c_str()), c.error);
     }
 }
 
@@ -138,7 +156,13 @@ TEST_F(GeomLua, PointInConvexPolygon)
         {"{1, 0.5}, p, {1, 2, 3, 4}", "true"},  // on an edge
         {"{0, 0}, p, {1, 2, 3, 4}", "true"},    // on a corner
         {"{1.5, 0.5}, p, {1, 2, 3, 4}", "false"},
-        {"{0.5, 0.5}, p, {4, 3, 2, 1}", "false"},  // clockwise
+        {"{0.5, 0.5}, p, {2, 3, 4, 1}", "true"},
+        {"{0.5, 0.5}, p, {4, 3, 2, 1}",
+         "error: Polygon corners run clockwise in call to geom.pointInConvexPolygon(): give them counter-clockwise "
+         "(y up), as getConvexHull returns them."},
+        {"{5, 5}, p, {1, 4, 3}",
+         "error: Polygon corners run clockwise in call to geom.pointInConvexPolygon(): give them counter-clockwise "
+         "(y up), as getConvexHull returns them."},
         {"Vector({0.5, 0.5}), p, {1, '2', 3.9, 4}", "true"},
         {"{0.5, 0.5}, p, {1, 2}", "error: Wrong node list in call to geom.pointInConvexPolygon()"},
         {"{0.5, 0.5}, p, {1, 2, 0}", "error: Wrong node id in call to geom.pointInConvexPolygon()"},

@@ -33,6 +33,7 @@ public:
                                     script));
     }
     OvElementMesh* elementMesh(const QString& id) const { return dynamic_cast<OvElementMesh*>(mesh(id)); }
+    int count(const QString& part) const { return QString::fromStdString(log()).count(part); }
 };
 
 // A structured mesh over [0, lx] x [0, ly] (x [0, lz]) of quad4 (hex8)
@@ -173,21 +174,18 @@ TEST(MeshMapModel, BuildBucketIndexFromScripts)
                            "local g = mm.buildBucketIndex('src', 'GAUSS')\n"
                            "assert(g:hasCapability('nearestGauss'))\n"
                            "assert(mm.buildBucketIndex(modelData:mesh('src'), 'Node', 7):hasCapability('nearestNode'))\n"
-                           "assert(mm.buildBucketIndex('pts', 'cell') == nil)\n"
-                           "assert(mm.buildBucketIndex('pts', 'gauss') == nil)\n"
                            "local ok, err = pcall(mm.buildBucketIndex, 'src', 'nodes')\n"
                            "assert(not ok and err == 'Invalid bucket type in call to mm.buildBucketIndex', err)\n"
                            "ok, err = pcall(mm.buildBucketIndex, 'src', 'node', { nRefineMax = -1 })\n"
                            "assert(err == \"Spatial index: Invalid value for 'nRefineMax' while loading "
                            "'anonymousBI' spatial index.\", err)\n"
+                           "assert(mm.buildBucketIndex('src', 'node', { nodeSet = {}, f = print }))\n"
                            "ok, err = pcall(mm.buildBucketIndex, 'nowhere', 'node')\n"
                            "assert(err == \"Mesh 'nowhere' not found in call to mm.buildBucketIndex()\", err)\n"
                            "print('script done')\n"))
         << model.log();
     EXPECT_TRUE(model.run()) << model.log();
     EXPECT_TRUE(model.logged("script done")) << model.log();
-    EXPECT_TRUE(model.logged("Cell mesh required in call to mm.buildBucketIndex"));
-    EXPECT_TRUE(model.logged("Element mesh required in call to mm.buildBucketIndex"));
     EXPECT_TRUE(model.logged("Process buildBucketIndex() ["));
 }
 
@@ -294,7 +292,9 @@ TEST(MeshMapModel, NoDataDistanceRule)
     EXPECT_EQ(nodeValue(dst, "f", 1), 3.0);  // node (1, 0) at distance 1
     EXPECT_EQ(nodeValue(dst, "f", 2), -99.0);
     EXPECT_EQ(nodeValue(dst, "f", 3), -99.0);  // outside the grid box
-    EXPECT_TRUE(model.logged("##### Data Transfer: value 'f' on mesh 'dst' nodes #####"));
+    // Headers only where "info" asks for them.
+    EXPECT_EQ(model.count("##### Data Transfer: value 'f' on mesh 'dst' nodes #####"), 1) << model.log();
+    EXPECT_EQ(model.count("##### Data Transfer: value 'g'"), 0) << model.log();
 }
 
 TEST(MeshMapModel, NodeSourceTakesTheNearestNode)
@@ -316,29 +316,44 @@ TEST(MeshMapModel, NodeSourceTakesTheNearestNode)
 
 TEST(MeshMapModel, InterpolationTypes)
 {
-    // A cell source: "shape" is refused, "no", text and numbers fall back to the default.
+    // A cell source has no shape functions: "shape" is refused, the default
+    // is inverse-distance weighting, and says so once.
     struct Case {
         const char* type;
-        bool ok;
-    } cases[] = {{"shape", false}, {"no", true}, {"bogus", true}, {"5", true}, {"idw", true}};
+        const char* error;
+        const char* warning;
+    } cases[] = {
+        {"shape", "MeshMapping: interpolation type shape is not valid for value 'f' of mesh 'src'.", nullptr},
+        {"default", nullptr,
+         "MeshMapping: Mesh 'src' has no shape functions (a cell mesh, not an element mesh): the default "
+         "interpolation is inverse-distance weighting (idw)."},
+        {"", nullptr, "the default interpolation is inverse-distance weighting"},
+        {"IDW", nullptr, nullptr},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         Model model;
-        ASSERT_TRUE(model.load(QByteArray("StateVar{ id = 'f' }\n") +
-                                   grid("src", "cell", 2, 2, 0, 2, 2, 0, "stateVars = {'f'}") +
-                                   grid("dst", "cell", 3, 3, 0, 2, 2, 0, "stateVars = {'f'}"),
+        ASSERT_TRUE(model.load(QByteArray("StateVar{ id = 'f' }\nStateVar{ id = 'h' }\n") +
+                                   grid("src", "cell", 2, 2, 0, 2, 2, 0, "stateVars = {'f', 'h'}") +
+                                   grid("dst", "cell", 3, 3, 0, 2, 2, 0, "stateVars = {'f', 'h'}"),
                                QByteArray("local ok, err = pcall(mm.meshMapping, 'dst', "
-                                          "mm.buildBucketIndex('src', 'cell'), 'f', nil, false, { interpType = '") +
+                                          "mm.buildBucketIndex('src', 'cell'), {'f', 'h'}, nil, {false, false}, "
+                                          "{ interpType = '") +
                                    c.type + "' })\nprint('mapped', ok, err)\n"))
             << model.log();
         setNodes(model.mesh("src"), "f", 0, [](const double*) { return 4.0; });
         ASSERT_TRUE(model.run()) << model.log();
-        if (c.ok) {
+        if (!c.error) {
             EXPECT_TRUE(model.logged("mapped\ttrue")) << model.log();
             EXPECT_NEAR(nodeValue(model.mesh("dst"), "f", 5), 4.0, 1e-12);
         } else {
-            EXPECT_TRUE(model.logged("mapped\tfalse\tMesh mapping failed in call to mm.meshMapping().")) << model.log();
-            EXPECT_TRUE(model.logged("MeshMapping: interpolation type shape is not valid for value 'f' of mesh 'src'."));
+            EXPECT_TRUE(model.logged(QStringLiteral("mapped\tfalse\t") + c.error)) << model.log();
+            EXPECT_TRUE(model.logged(c.error));
+        }
+        if (c.warning) {
+            EXPECT_EQ(model.count(QString::fromLatin1(c.warning)), 1) << model.log();
+        } else {
+            EXPECT_EQ(model.count("the default interpolation"), 0) << model.log();
         }
     }
 }
@@ -352,32 +367,31 @@ TEST(MeshMapModel, RefusedMappingsAreReported)
                               grid("cs", "cell", 2, 2, 0, 2, 2, 0, "stateVars = {'f'}") +
                               "Mesh{ id = 'p3', typeName = 'OrvaMesh.nodes', coordinateDim = 3, stateVars = {'f'}, "
                               "nodeData = {{0, 0, 0}} }\n";
+    // The mapping's own refusals reach the script and the log alike.
     struct Case {
         const char* call;
         const char* error;
-        const char* logged;
+        bool logged;
     } cases[] = {
         {"mm.meshMapping('dst', ci, 'u', nil, false, nil, { u = 'f' })",
-         "Mesh mapping failed in call to mm.meshMapping().",
-         "MeshMapping: Attribute 'u' of mesh 'src' and attribute 'f' of mesh 'dst' have different sizes."},
+         "MeshMapping: Attribute 'u' of mesh 'src' and attribute 'f' of mesh 'dst' have different sizes.", true},
         {"mm.meshMapping('dst', ci, 'f', nil, false, nil, { f = 'h' })",
-         "Mesh mapping failed in call to mm.meshMapping().",
-         "MeshMapping: Attribute 'h' of mesh 'dst' has fewer than 2 states."},
+         "MeshMapping: Attribute 'h' of mesh 'dst' has fewer than 2 states.", true},
         {"mm.meshMapping('dst', ci, 'f', nil, false, nil, { f = 'x' })",
-         "Mesh mapping failed in call to mm.meshMapping().",
-         "MeshMapping: Unknown destination attribute 'x' for mesh 'dst'"},
+         "MeshMapping: Unknown destination attribute 'x' for mesh 'dst'", true},
+        {"mm.meshMapping('dst', ci, 'nope', nil, false)", "MeshMapping: Unknown source attribute 'nope' for mesh 'src'",
+         true},
         {"mm.meshMapping('dst', ci, {'f', 'u'}, nil, false)",
-         "Parameter 5 in call to mm.meshMapping() should give one flag per source value (2 expected).", nullptr},
+         "Parameter 5 in call to mm.meshMapping() should give one flag per source value (2 expected).", false},
         {"mm.meshMapping('dst', mm.buildBucketIndex('src', 'gauss'), 'f', nil, false)",
-         "Spatial index of kind 'gauss' can not serve this mapping in call to mm.meshMapping().", nullptr},
+         "Spatial index of kind 'gauss' can not serve this mapping in call to mm.meshMapping().", false},
         {"mm.meshMapping('dst', mm.buildBucketIndex('cs', 'cell'), nil, 'g', false)",
-         "Mesh mapping failed in call to mm.meshMapping().",
-         "MeshMapping: Gauss values need an element source mesh ('cs')."},
-        {"mm.meshMapping('cs', ci, 'f', nil, true)", "Mesh mapping failed in call to mm.meshMapping().",
-         "MeshMapping: Gauss destinations need an element mesh ('cs')."},
-        {"mm.meshMapping('dst', 'ci', 'f', nil, false)", "userdata expected, got string", nullptr},
-        {"mm.meshMapping('p3', ci, 'f', nil, false)", "Mesh mapping failed in call to mm.meshMapping().",
-         "MeshMapping: Meshes 'src' and 'p3' have different coordinate dimensions."},
+         "MeshMapping: Gauss values need an element source mesh ('cs').", true},
+        {"mm.meshMapping('cs', ci, 'f', nil, true)", "MeshMapping: Gauss destinations need an element mesh ('cs').",
+         true},
+        {"mm.meshMapping('dst', 'ci', 'f', nil, false)", "userdata expected, got string", false},
+        {"mm.meshMapping('p3', ci, 'f', nil, false)",
+         "MeshMapping: Meshes 'src' and 'p3' have different coordinate dimensions.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -390,13 +404,94 @@ TEST(MeshMapModel, RefusedMappingsAreReported)
         EXPECT_TRUE(model.logged(QStringLiteral("result\tfalse\t"))) << model.log();
         EXPECT_TRUE(model.logged(QString::fromLatin1(c.error))) << model.log();
         if (c.logged) {
-            EXPECT_TRUE(model.logged(QString::fromLatin1(c.logged))) << model.log();
+            EXPECT_EQ(model.count(QString::fromLatin1(c.error)), 2) << model.log();
         }
     }
     Model model;
     ASSERT_TRUE(model.load(meshes, "mm.meshMapping('dst', mm.buildBucketIndex('src', 'cell'), true, nil, false)\n"));
     ASSERT_TRUE(model.run()) << model.log();
     EXPECT_TRUE(model.logged("Parameter 3 in call to mm.meshMapping() should be a string, a table or nil."));
+}
+
+TEST(MeshMapModel, BadCallsRaiseTheirOwnError)
+{
+    // Misspelt options and calls that cannot be served: each raises its
+    // specific error in the script instead of a silent fallback or nil.
+    const QByteArray meshes = "StateVar{ id = 'f' }\n" + grid("src", "elem", 2, 2, 0, 2, 2, 0, "stateVars = {'f'}") +
+                              grid("dst", "elem", 3, 3, 0, 2, 2, 0, "stateVars = {'f'}") +
+                              grid("cs", "cell", 2, 2, 0, 2, 2, 0, "stateVars = {'f'}") +
+                              "Mesh{ id = 'pts', typeName = 'OrvaMesh.nodes', coordinateDim = 2, stateVars = {'f'}, "
+                              "nodeData = {{0, 0}, {1, 1}} }\n";
+    const QString expected = QStringLiteral("expected nn, idw, mls, shape, lshape, default.");
+    struct Case {
+        const char* call;
+        QString error;
+    } cases[] = {
+        {"map({ interpType = 'bogus' })",
+         "Invalid value 'bogus' for option 'interpType' in call to mm.meshMapping(): " + expected},
+        {"map({ interpType = 'no' })", "Invalid value 'no' for option 'interpType' in call to mm.meshMapping(): " +
+                                           expected},
+        {"map({ interpType = 3 })", "Invalid value '3' for option 'interpType' in call to mm.meshMapping(): " +
+                                        expected},
+        {"map({ noDataMode = 'yes' })",
+         "Invalid value 'yes' for option 'noDataMode' in call to mm.meshMapping(): expected true or false."},
+        {"map({ noDataEps = '2' })",
+         "Invalid value '2' for option 'noDataEps' in call to mm.meshMapping(): expected a number."},
+        {"map({ ntasks = 1.5 })",
+         "Invalid value '1.5' for option 'ntasks' in call to mm.meshMapping(): expected an integer."},
+        {"map({ activeOnly = {} })",
+         "Invalid value 'table' for option 'activeOnly' in call to mm.meshMapping(): expected true or false."},
+        {"mm.buildBucketIndex('pts', 'cell')", "Cell mesh required in call to mm.buildBucketIndex"},
+        {"mm.buildBucketIndex('cs', 'gauss')", "Element mesh required in call to mm.buildBucketIndex"},
+        // Coordinates set by the script: the index refuses to place them, the
+        // mapping refuses to read them, on either side.
+        {"coords('pts', 2, {0/0, 1}); mm.buildBucketIndex('pts', 'node')",
+         "Non-finite point coordinate in call to mm.buildBucketIndex(): node 2 of mesh 'pts'."},
+        {"local i = mm.buildBucketIndex('src', 'cell'); coords('src', 4, {1/0, 0}); "
+         "mm.meshMapping('dst', i, 'f', nil, false)",
+         "Non-finite point coordinate in call to mm.meshMapping(): node 4 of mesh 'src'."},
+        {"local n = modelData:mesh('pts'):addNodes(1); coords('pts', n, {0, -1/0}); "
+         "mm.meshMapping('pts', mm.buildBucketIndex('src', 'cell'), 'f', nil, false)",
+         "Non-finite point coordinate in call to mm.meshMapping(): node 3 of mesh 'pts'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Model model;
+        ASSERT_TRUE(model.load(meshes, QByteArray("local function map(options)\n"
+                                                  "  mm.meshMapping('dst', mm.buildBucketIndex('src', 'cell'), 'f', "
+                                                  "nil, false, options)\n"
+                                                  "end\n"
+                                                  "local function coords(mesh, node, x)\n"
+                                                  "  modelData:mesh(mesh):nodeCoordAccessor():setValue(node, x)\n"
+                                                  "end\n"
+                                                  "local ok, err = pcall(function() ") +
+                                           c.call + " end)\nprint('result', ok, err)\n"))
+            << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        EXPECT_TRUE(model.logged("result\tfalse\t" + c.error)) << model.log();
+    }
+}
+
+TEST(MeshMapModel, IgnoredOptionsAreSaid)
+{
+    // An unknown key and a method a mesh without cells cannot use are
+    // warned about, once, and the mapping runs.
+    Model model;
+    ASSERT_TRUE(model.load("StateVar{ id = 'f' }\n" + grid("src", "elem", 2, 2, 0, 2, 2, 0, "stateVars = {'f'}") +
+                               "Mesh{ id = 'pts', typeName = 'OrvaMesh.nodes', coordinateDim = 2, "
+                               "stateVars = {'f'}, nodeData = {{0, 0}, {2, 2}} }\n",
+                           "mm.meshMapping('pts', mm.buildBucketIndex('src', 'cell'), 'f', nil, false, "
+                           "{ interptype = 'idw', noDataEsp = 1 })\n"
+                           "mm.meshMapping('src', mm.buildBucketIndex('pts', 'node'), 'f', nil, false, "
+                           "{ interpType = 'mls' })\n"))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    EXPECT_EQ(model.count("Unknown option 'interptype' ignored in call to mm.meshMapping()."), 1) << model.log();
+    EXPECT_EQ(model.count("Unknown option 'noDataEsp' ignored in call to mm.meshMapping()."), 1) << model.log();
+    EXPECT_EQ(model.count("MeshMapping: Mesh 'pts' has no cells: every point takes the values of its nearest "
+                          "source node; interpolation type 'mls' is not used."),
+              1)
+        << model.log();
 }
 
 TEST(MeshMapModel, CancelEndsTheTransferOnTheCallingState)

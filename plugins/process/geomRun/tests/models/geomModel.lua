@@ -26,6 +26,9 @@ function ProcessScript()
   assert(table.concat(geom.getConvexHull(points), ',') == '8,2,5,3')
   assert(table.concat(geom.getConvexHull(points, true), ',') == '8,6,2,4,5,7,3,9')
   assert(geom.pointInConvexPolygon({1.5, 0.5}, points, geom.getConvexHull(points)))
+  -- The hull's corners the other way round are refused, not answered with false.
+  fails('Polygon corners run clockwise in call to geom.pointInConvexPolygon(): give them counter-clockwise'
+        .. ' (y up), as getConvexHull returns them.', geom.pointInConvexPolygon, {1.5, 0.5}, points, {3, 5, 2, 8})
 
   -- 9 points, 8 of them on the boundary: 2 * 9 - 2 - 8 triangles, each
   -- clockwise and none degenerate.
