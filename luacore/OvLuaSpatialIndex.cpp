@@ -95,6 +95,9 @@ double OvLuaSpatialIndex::prepare(lua_State* L, const char* method, const char* 
     const OvValueInfo* coords = _index->mesh()->nodeCoordInfo();
     if (int(point.n_elem) != coords->size())
         OvLuakit::raise(L, tr("Wrong vector size in call to %1").arg(call));
+    // A NaN query point would compare false everywhere and return an arbitrary hit.
+    if (!point.is_finite())
+        OvLuakit::raise(L, tr("Non-finite point coordinate in call to %1.").arg(call));
     return value;
 }
 

@@ -141,6 +141,9 @@ TEST_F(ModelDataTest, SpatialIndexQueries)
         {"s:closestGaussPoint({0, 0, 0})", "Wrong spatial index type in call to spatialIndex.closestGaussPoint()"},
         {"s:closestGaussPoints({0, 0, 0}, 0)",
          "Invalid number of requested closest Gauss points in call to spatialIndex.closestGaussPoints()"},
+        {"s:closestNode({0/0, 0, 0})", "Non-finite point coordinate in call to spatialIndex.closestNode()."},
+        {"s:closestNodesInRadius({0, math.huge, 0}, 1)",
+         "Non-finite point coordinate in call to spatialIndex.closestNodesInRadius()."},
         {"s:closestNode('x')",
          "Error: Parameter 2 in call to spatialIndex.closestNode() should be a table or a vector object."},
     };
