@@ -3,9 +3,10 @@
 -- of quad8 cells, 1 m high, over 0.1 m <= r <= 200 m, graded towards the
 -- well; the pressure starts at 500 kPa and stays at it on the outer radius.
 -- The well extracts Q = 1e-3 m3/s through its wall, a "surface pore flow"
--- of Q / (2 pi r_w b) (positive values extract). After 40 implicit steps
--- growing from 1 s to 1000 s the drawdown at 1, 5 and 10 m is compared with
--- Theis' solution and the run fails when the error exceeds the tolerance.
+-- of Q / (2 pi r_w b) (positive values extract). After 40 implicit steps,
+-- growing from 1 s, that end at 1000 s, the drawdown at 1, 5 and 10 m is
+-- compared with Theis' solution and the run fails when the error exceeds
+-- the tolerance.
 --
 --   orva -o <output folder> well.lua
 --   orva -o <output folder> -u "{tolerance = 0.01}" well.lua
@@ -129,13 +130,20 @@ function ProcessScript()
   local P = mesh:nodeValueAccessor('P')
   for n = 1, mesh:numNodes() do P:setValue(n, p0) end
 
+  -- 40 implicit steps, the first of 1 s, each larger by the ratio q that
+  -- makes them end at 1000 s: (q^40 - 1) / (q - 1) = 1000.
+  local lo, hi = 1.0001, 2.0
+  for _ = 1, 60 do
+    local q = 0.5 * (lo + hi)
+    if (q ^ 40 - 1) / (q - 1) > 1000 then hi = q else lo = q end
+  end
   local solver = fem.initTransientSolver('aquifer', 'solver')
-  local t = 0
-  for i = 1, 40 do
-    local next = 1000 ^ ((i - 1) / 39)
-    setCurrentTime(next)
-    fem.transientStep(solver, next - t, true)
-    t = next
+  local t, dt = 0, 1.0
+  for _ = 1, 40 do
+    t = t + dt
+    setCurrentTime(t)
+    fem.transientStep(solver, dt, true)
+    dt = dt * lo
   end
 
   local worst = 0

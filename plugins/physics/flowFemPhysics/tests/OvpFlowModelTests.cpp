@@ -300,7 +300,8 @@ TEST(FlowFemPhysicsTransient, StepOfPressureOnAHalfSpaceFollowsErfc)
     f.extra = fixedPressures({{0, p0}, {1, p0}});
     f.physicsKeys = ", boundaryConditions = { 'fix' }, useConsistentMatrix = false";
     Model model;
-    ASSERT_TRUE(model.load(f.text(), "local s = fem.initTransientSolver('p', 'ns', { integrationScheme = 'crank_nicolson' })\n"
+    // 400 implicit steps of 0.25 s to t = 100 s.
+    ASSERT_TRUE(model.load(f.text(), "local s = fem.initTransientSolver('p', 'ns')\n"
                                      "for i = 1, 400 do setCurrentTime(0.25 * i); fem.transientStep(s, 0.25, true) end"))
         << model.log();
     ASSERT_TRUE(model.run()) << model.log();
