@@ -9,6 +9,7 @@
 -- the tolerance.
 --
 --   orva -o <output folder> well.lua
+--   orva -o <output folder> -restore well.lua    goes on from the state of step 20
 --   orva -o <output folder> -u "{tolerance = 0.01}" well.lua
 
 local params = userParams or {}
@@ -128,7 +129,19 @@ end
 function ProcessScript()
   local mesh = modelData:mesh('section')
   local P = mesh:nodeValueAccessor('P')
-  for n = 1, mesh:numNodes() do P:setValue(n, p0) end
+
+  -- A state is saved after step 20; run with -restore the model goes on
+  -- from it and ends with the same pressures.
+  local StateDumps = dofile(translatePath('$SCRIPTS/stateDumps.lua'))
+  local dumps = StateDumps.new{ items = function(dump) dump:addGroupItem(mesh) end }
+  local first = 1
+  if dumps:restoreRequested() then
+    if not dumps:restore() then return end   -- -restorelist: nothing to compute
+    first = dumps.restored and dumps.restored.step + 1 or 1
+    logMsg('info', 'Going on from step ' .. first)
+  else
+    for n = 1, mesh:numNodes() do P:setValue(n, p0) end
+  end
 
   -- 40 implicit steps, the first of 1 s, each larger by the ratio q that
   -- makes them end at 1000 s: (q^40 - 1) / (q - 1) = 1000.
@@ -139,14 +152,17 @@ function ProcessScript()
   end
   local solver = fem.initTransientSolver('aquifer', 'solver')
   local t, dt = 0, 1.0
-  for _ = 1, 40 do
+  for step = 1, 40 do
     t = t + dt
-    setCurrentTime(t)
-    fem.transientStep(solver, dt, true)
+    if step >= first then
+      setCurrentTime(t)
+      fem.transientStep(solver, dt, true)
+      if step == 20 then dumps:save(step, 'half') end
+    end
     dt = dt * lo
   end
 
-  local worst = 0
+  local worst, final = 0, {}
   for _, point in ipairs(checked) do
     local exact = drawdown(point.r, t)
     local got = p0 - P:value(point.node)
@@ -154,7 +170,9 @@ function ProcessScript()
     logMsg('info', string.format('r = %5.1f m: drawdown %8.3f kPa, Theis %8.3f kPa, error %.2e', point.r, got,
                                  exact, err))
     worst = math.max(worst, err)
+    final[#final + 1] = string.format('%.15g', P:value(point.node))
   end
+  logMsg('info', 'Final pressures: ' .. table.concat(final, ' '))
   if #checked ~= 3 then error('The mesh lost a checked radius') end
   if not (worst <= tolerance) then
     error(string.format('The drawdown misses the Theis solution by %.3e (tolerance %.1e)', worst, tolerance))

@@ -14,6 +14,7 @@
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
 
 #include <QSet>
@@ -179,12 +180,18 @@ bool OvpHydraulic::checkLoadedData()
         const OvElement* e = static_cast<const OvElement*>(groups->cell(i));
         if (!e || !e->isActive() || !supportsCellType(e->type()))
             continue;
-        if (nodeDim() == 2 && propertyAc(PlaneWidth) && !propertyAc(PlaneWidth)->isFunction(e)) {
-            const double h = propertyAc(PlaneWidth)->scalarValueAt(e, nullptr);
-            if (!(h > 0.0) || !std::isfinite(h)) {
+        // The width above 0; every constant value of the physics finite.
+        for (int k : {PlaneWidth, Gravity, SourceTerm}) {
+            OvCellAccessor* ac = propertyAc(k);
+            if (!ac || ac->isFunction(e) || (k == PlaneWidth && nodeDim() != 2))
+                continue;
+            const double* v = ac->valueAt(e, nullptr);
+            for (int j = 0; j < ac->info()->size(); ++j) {
+                if (std::isfinite(v[j]) && (k != PlaneWidth || v[j] > 0.0))
+                    continue;
                 logger().log(ErrorLevel, QStringLiteral("%1: Property '%2' of '%3' is out of range (%4).")
-                                             .arg(plugin, QStringLiteral("h"), id())
-                                             .arg(h));
+                                             .arg(plugin, ac->info()->id(), id())
+                                             .arg(v[j]));
                 return false;
             }
         }
@@ -268,7 +275,9 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementData(const OvElement* elem
     const bool gravity = wantFe && _gravity;
     const bool flow = wantH || wantFi;
 
-    arma::mat X, J, B(d, m), H(m, m), S(m, m);
+    arma::mat X, J, B(d, m), H(m, m), S(m, m), Hsum;
+    if (wantFi && !wantH)
+        Hsum.zeros(m, m);
     arma::vec xi, Np, Ng, p(m), g(m);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     if (wantFi)
@@ -291,10 +300,7 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementData(const OvElement* elem
         }
         if (flow) {
             fillFlowMatrix(element, &xi, i, H, B, c);
-            if (wantH)
-                Hm += H;
-            if (wantFi)
-                Fi += H * p;
+            (wantH ? Hm : Hsum) += H;
         }
         if (gravity) {
             gravitySupplyFluid(element, &xi, i, g, B, c);
@@ -306,6 +312,9 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementData(const OvElement* elem
             Fe -= Np * (s * c);
         }
     }
+    // H p once per element: no temporary per point.
+    if (wantFi)
+        Fi += (wantH ? Hm : Hsum) * p;
     // A value given by a function may come out of range at a point.
     if ((wantH && !Hm.is_finite()) || (wantS && !Sm.is_finite()) || (wantFi && !Fi.is_finite()) ||
         (wantFe && !Fe.is_finite())) {

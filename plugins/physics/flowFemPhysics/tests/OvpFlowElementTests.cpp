@@ -152,6 +152,16 @@ TEST(FlowFemPhysicsConditions, SurfaceFlowOnAStraightEdge)
     }
 }
 
+TEST(FlowFemPhysicsConditions, AConditionThatIsNotFiniteIsRefused)
+{
+    Fixture f = unitSquare();
+    f.extra = surfaceFlow("1 / 0");
+    f.physicsKeys = ", boundaryConditions = { 'in' }";
+    Model model;
+    EXPECT_FALSE(model.load(f.text()));
+    EXPECT_TRUE(model.logged("FlowFemPhysics: Property 'inflow' of 'in' is out of range (inf).")) << model.log();
+}
+
 TEST(FlowFemPhysicsConditions, SurfaceFlowOnACurvedEdgeIntegratesEveryPoint)
 {
     // Edge 0 the parabola y = 0.5 (1 - x^2), x in [-1, 1], q = t = 1, three

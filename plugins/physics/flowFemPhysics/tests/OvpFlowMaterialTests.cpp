@@ -204,6 +204,8 @@ TEST(FlowFemPhysicsMaterial, BadInputIsRefusedNamingWhatIsWrong)
          "Property 'h' of 'p' is out of range (0)."},
         {listed({"K", "gw", "Pht", "h"}), "K = 1e-6, gw = 1 / 0, Pht = 0.3, h = 1",
          "Property 'gw' of 'saturated' is out of range (inf)."},
+        {listed({"K", "gw", "Pht", "h", "sTm"}), "K = 1e-6, gw = 10, Pht = 0.3, h = 1, sTm = 0 / 0",
+         "Property 'sTm' of 'p' is out of range (nan)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.constants);
