@@ -75,6 +75,20 @@ TEST(FlowFemPhysicsElement, InternalGravityAndSourceVectors)
     EXPECT_LT(arma::abs(sets.external() - (g - 0.25)).max(), 1e-15) << sets.external().t();
 }
 
+TEST(FlowFemPhysicsElement, AFunctionValueThatIsNotFiniteStopsTheElement)
+{
+    Fixture f = unitSquare();
+    f.extra = "CellFunction{ id = 'sf', parameters = {}, method = function() return 0 / 0 end }\n";
+    f.properties += ", { id = 'sTm', unit = '1/s', functions = true }";
+    f.constants += ", sTm = 'sf'";
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    ElementSets sets(4, true, false, true, false);
+    EXPECT_EQ(model.physics()->fillElementData(model.element(0), sets.matrices, sets.vectors),
+              OvpFemPhysics::FemError);
+    EXPECT_TRUE(model.logged("FlowFemPhysics: Element 1 gives values that are not finite.")) << model.log();
+}
+
 TEST(FlowFemPhysicsElement, ANonIsoparametricQuad8CarriesCornerPressures)
 {
     Fixture f;
@@ -204,6 +218,23 @@ TEST(FlowFemPhysicsConditions, NodalFlowsAreNegatedAndPressuresListedAsGiven)
     ASSERT_TRUE(p->fixedNodalForcesBc(nodes, dofs, values));
     EXPECT_EQ(nodes, (QList<int>{3, 1}));
     EXPECT_EQ(values, (QList<double>{3.0, -5.0}));
+}
+
+TEST(FlowFemPhysicsConditions, APressureGivenByAFunctionIsNotConstant)
+{
+    Fixture f = unitSquare();
+    f.extra = "NodeFunction{ id = 'pf', parameters = {}, method = function() return 42 end }\n"
+              "BoundaryCondition{ id = 'fix', type = 'node pore pressure', mesh = 'm',"
+              " properties = {{ id = 'P', unit = 'kPa', functions = true }}, nodeValues = {{1, 'pf'}, {2, 7}} }\n";
+    f.physicsKeys = ", boundaryConditions = { 'fix' }";
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    QList<int> nodes, dofs;
+    QList<double> values;
+    bool constant = true;
+    ASSERT_TRUE(model.physics()->fixedNodalDofsBc(nodes, dofs, values, constant));
+    EXPECT_EQ(values, (QList<double>{42.0, 7.0}));
+    EXPECT_FALSE(constant);
 }
 
 // ---- velocities -------------------------------------------------------------------
