@@ -89,6 +89,29 @@ TEST(FlowFemPhysicsElement, AFunctionValueThatIsNotFiniteStopsTheElement)
     EXPECT_TRUE(model.logged("FlowFemPhysics: Element 1 gives values that are not finite.")) << model.log();
 }
 
+TEST(FlowFemPhysicsElement, OnlyTheRequestedPartsReadTheMaterial)
+{
+    // A value that is not a number wherever it is read: the storage alone
+    // never reads "K", the flow alone never reads "Pht".
+    for (const char* broken : {"K", "Pht"}) {
+        SCOPED_TRACE(broken);
+        Fixture f = unitSquare();
+        f.extra = "CellFunction{ id = 'nan', parameters = {}, method = function() return 0 / 0 end }\n";
+        f.properties = QByteArray("{ id = 'K', functions = true }, { id = 'gw' }, { id = 'Pht', functions = true }, ") +
+                       "{ id = 'h' }, { id = 'Kww' }";
+        f.constants = QByteArray("K = 1e-6, gw = 10, Pht = 0.3, h = 1, Kww = 1e3, ") + broken + " = 'nan'";
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        const bool flow = QByteArray(broken) == "K";
+        ElementSets other(4, !flow, flow, false, false);
+        EXPECT_EQ(model.physics()->fillElementData(model.element(0), other.matrices, other.vectors),
+                  OvpFemPhysics::FemOk);
+        ElementSets reading(4, flow, !flow, false, false);
+        EXPECT_EQ(model.physics()->fillElementData(model.element(0), reading.matrices, reading.vectors),
+                  OvpFemPhysics::FemError);
+    }
+}
+
 TEST(FlowFemPhysicsElement, ANonIsoparametricQuad8CarriesCornerPressures)
 {
     Fixture f;
