@@ -4,9 +4,11 @@
 
 #include "OvpFlowTestModel.h"
 
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpHydraulicMaterialEquivalentContinuum.h"
 #include "materials/OvpHydraulicMaterialSaturated.h"
 #include "model/OvGaussAccessor.h"
+#include "plugin/OvpFlowFemPhysicsFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,42 @@ TEST(FlowFemPhysicsMaterial, BadInputIsRefusedNamingWhatIsWrong)
         EXPECT_FALSE(model.load(f.text()));
         EXPECT_TRUE(model.logged(c.message)) << model.log();
     }
+}
+
+// A material of no hydraulic kind.
+class OtherMaterial : public OvpFemPhysicsCommonMaterial
+{
+public:
+    using OvpFemPhysicsCommonMaterial::OvpFemPhysicsCommonMaterial;
+    const QMap<QString, QVariant>* materialMetaDataMap() const override
+    {
+        static const QMap<QString, QVariant> description;
+        return &description;
+    }
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int typeIndex, const QString& typeName,
+                                                 const OvLogCategory& logger)
+    {
+        return new OtherMaterial(typeIndex, typeName, logger);
+    }
+};
+
+TEST(FlowFemPhysicsMaterial, AnElementWithoutAHydraulicMaterialIsRefused)
+{
+    // "pipeFlow" (not built yet) creates the other material in this process.
+    {
+        Fixture f = square();
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        auto* registry =
+            const_cast<OvpFemPhysicsCommonMaterialFactory*>(OvpFlowFemPhysicsFactory::materialFactory(model.data()));
+        ASSERT_NE(registry, nullptr);
+        registry->registerMaterial(registry->typeIndex("pipeFlow"), "pipeFlow", &OtherMaterial::instance, false);
+    }
+    Fixture f = square();
+    f.material = "pipeFlow";
+    Model model;
+    EXPECT_FALSE(model.load(f.text()));
+    EXPECT_TRUE(model.logged("FlowFemPhysics: Element 1 has no single-phase hydraulic material.")) << model.log();
 }
 
 }  // namespace
