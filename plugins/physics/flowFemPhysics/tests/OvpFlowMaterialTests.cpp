@@ -144,6 +144,12 @@ TEST(FlowFemPhysicsMaterial, EquivalentContinuumAddsTheCubicLawOfEachSet)
         ASSERT_TRUE(model.load(f.text())) << model.log();
         const OvpHydraulicMaterial* m = materialOf(model);
         ASSERT_NE(dynamic_cast<const OvpHydraulicMaterialEquivalentContinuum*>(m), nullptr);
+        // Both "uf" entries read the model's one "uf".
+        ASSERT_NE(m->propertyAc(OvpHydraulicMaterial::FluidViscosity), nullptr);
+        EXPECT_EQ(m->fluidViscosity(model.element(0), nullptr, -1), 1e-6);
+        EXPECT_EQ(dynamic_cast<const OvpHydraulicMaterialEquivalentContinuum*>(m)->fractureViscosity(
+                      model.element(0), nullptr, -1),
+                  1e-6);
         arma::mat K(c.dim, c.dim, arma::fill::zeros);
         m->hydraulicConstitutiveModel(model.element(0), nullptr, 0, model.physics()->hydraulicMaterialPoint(), K);
         EXPECT_LT(arma::abs(K.diag() - (k + c.added)).max(), 1e-20) << K;
