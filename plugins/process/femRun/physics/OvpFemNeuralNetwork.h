@@ -39,6 +39,9 @@ public:
     static arma::Col<double> logsig(arma::Col<double>& v);
 
     arma::Mat<double>* readNetWeight(int i) { return &_weights[i]; }
+    // The input and output counts of the loaded architecture; 0 before one is loaded.
+    int numInputs() const { return _architecture.n_elem ? int(_architecture(0)) : 0; }
+    int numOutputs() const { return _architecture.n_elem ? int(_architecture(_architecture.n_elem - 1)) : 0; }
     // The index of the option equal to s (exact); the option count when none is.
     static int stringOptionIndex(const QString& s, const char* const* options);
 

@@ -1,0 +1,139 @@
+// Element kernels of the flow physics on models loaded through the driver:
+// one "Flow" assembly (flow and storage matrices, internal vector) of a
+// quad4, hex8 and tet10 element, one constitutive call of "saturated" and of
+// "equivalentContinuum" with three fracture sets, and the neural-network
+// quad4 kernel. Heap blocks (operator new) are counted per call.
+
+#include "OvpFlowTestModel.h"
+
+#include "materials/OvpHydraulicMaterial.h"
+#include "shape/OvShape.h"
+#include "testsupport/OvAllocationCounter.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace flowtest;
+
+// One element of the type, its nodes placed through the linear shape of a
+// slightly distorted unit square or cube.
+Fixture oneElement(OvCellType type, OvCellType linear, int dim, const char* name)
+{
+    OvShape::initShapeFunctions();
+    const OvShape* shape = OvShape::shapeFromElementType(type, 0, 0);
+    const OvShape* lin = OvShape::shapeFromElementType(linear, 0, 0);
+    arma::mat X;
+    if (dim == 2)
+        X = arma::mat{{0, 1, 1.1, 0}, {0, 0, 1, 1.2}};
+    else if (linear == OV_TET4)
+        X = arma::mat{{0, 1, 0, 0}, {0, 0, 1.1, 0}, {0, 0, 0, 1.2}};
+    else
+        X = arma::mat{{0, 1, 1, 0, 0, 1, 1.1, 0}, {0, 0, 1, 1, 0, 0, 1, 1.2}, {0, 0, 0, 0, 1, 1, 1.1, 1}};
+    Fixture f;
+    f.dim = dim;
+    f.cellType = name;
+    std::vector<int> cell;
+    arma::vec nat, L;
+    for (int a = 0; a < shape->numFunctions(); ++a) {
+        shape->nodeNaturalCoord(a, nat);
+        lin->shapeValues(nat, L);
+        const arma::vec x = X * L;
+        f.nodes.push_back({x(0), x(1), dim == 3 ? x(2) : 0.0});
+        cell.push_back(a);
+    }
+    f.cells = {cell};
+    return f;
+}
+
+void run(benchmark::State& state, Fixture f)
+{
+    Model model;
+    if (!model.load(f.text())) {
+        state.SkipWithError("model not loaded");
+        return;
+    }
+    OvpHydraulic* p = model.physics();
+    const OvElement* e = model.element(0);
+    ElementSets sets(e->numNodes(), true, true, false, true);
+    const long before = OvAllocationCount();
+    long calls = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(p->fillElementData(e, sets.matrices, sets.vectors));
+        ++calls;
+    }
+    state.counters["allocs/element"] = double(OvAllocationCount() - before) / double(std::max(calls, 1L));
+}
+
+void BM_FlowQuad4(benchmark::State& state) { run(state, oneElement(OV_QUAD4, OV_QUAD4, 2, "quad4")); }
+void BM_FlowHex8(benchmark::State& state) { run(state, oneElement(OV_HEX8, OV_HEX8, 3, "hex8")); }
+void BM_FlowTet10(benchmark::State& state) { run(state, oneElement(OV_TET10, OV_TET4, 3, "tet10")); }
+
+// A linear 7 -> n network of zero weights.
+QByteArray network(int n)
+{
+    QByteArray w, b, in, out;
+    for (int i = 0; i < n; ++i) {
+        w += "{0,0,0,0,0,0,0},";
+        b += "{0.1},";
+        out += "{-1, 1},";
+    }
+    for (int i = 0; i < 7; ++i)
+        in += "{-4, 4},";
+    return "{ {{7, " + QByteArray::number(n) + "}, {'linear'}}, {{" + w + "}}, {{" + b + "}}, {" + in + "}, {" + out +
+           "} }";
+}
+
+void BM_NeuralNetworkQuad4(benchmark::State& state)
+{
+    Fixture f = oneElement(OV_QUAD4, OV_QUAD4, 2, "quad4");
+    f.physicsType = "NeuralNetworkFlow";
+    f.physicsKeys = ", netK = " + network(6) + ", netC = " + network(8);
+    run(state, f);
+}
+
+void constitutiveCall(benchmark::State& state, Fixture f)
+{
+    Model model;
+    if (!model.load(f.text())) {
+        state.SkipWithError("model not loaded");
+        return;
+    }
+    OvpHydraulic* p = model.physics();
+    const OvElement* e = model.element(0);
+    const OvpHydraulicMaterial* m = p->hydraulicMaterial(e);
+    const arma::vec nat{0, 0, 0};
+    arma::mat K(3, 3, arma::fill::zeros);
+    const long before = OvAllocationCount();
+    long calls = 0;
+    for (auto _ : state) {
+        m->hydraulicConstitutiveModel(e, &nat, 0, p->hydraulicMaterialPoint(), K);
+        benchmark::DoNotOptimize(K.memptr());
+        ++calls;
+    }
+    state.counters["allocs/call"] = double(OvAllocationCount() - before) / double(std::max(calls, 1L));
+}
+
+void BM_SaturatedConstitutiveCall(benchmark::State& state)
+{
+    constitutiveCall(state, oneElement(OV_HEX8, OV_HEX8, 3, "hex8"));
+}
+
+void BM_EquivalentContinuumConstitutiveCall(benchmark::State& state)
+{
+    Fixture f = oneElement(OV_HEX8, OV_HEX8, 3, "hex8");
+    f.material = "equivalentContinuum";
+    f.properties += ", { id = 'Sfr', dim = 3 }, { id = 'bfr', dim = 3 }, { id = 'Dip', dim = 3 }, "
+                    "{ id = 'Strike', dim = 3 }, { id = 'uf' }";
+    f.constants += ", Sfr = {1, 2, 3}, bfr = {1e-4, 2e-4, 1e-4}, Dip = {0, 0.5, 1}, Strike = {0, 1, 2}, uf = 1e-6";
+    constitutiveCall(state, f);
+}
+
+BENCHMARK(BM_FlowQuad4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlowHex8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlowTet10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NeuralNetworkQuad4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaturatedConstitutiveCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EquivalentContinuumConstitutiveCall)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

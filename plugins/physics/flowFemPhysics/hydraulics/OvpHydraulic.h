@@ -1,0 +1,131 @@
+#pragma once
+// Saturated single-phase Darcy flow, the base of every flow physics of the
+// plugin: one pore pressure per node, the flow (conductivity) and storage
+// matrices, gravity and source supplies, the pore-pressure, nodal-flow and
+// surface-flow conditions and the Darcy velocity. Abstract: the element
+// wrappers (OvpHydraulicFlow.h) supply the gradient matrix. The couplings
+// of other plugins call the operations from fillElementDataBc on through the
+// virtual table, in this order.
+
+#include "physics/OvpFemPhysicsCommon.h"
+
+#include <armadillo>
+
+class OvGaussAccessor;
+class OvShape;
+class OvpHydraulicMaterial;
+
+class OvpHydraulic : public OvpFemPhysicsCommon
+{
+public:
+    enum AttributeIndex {
+        IsoParametric = 0,
+        PorosityUpdate,
+        PermeabilityUpdate,
+        UseConsistentMatrix,
+        VelocityMode,
+        FlowMode,
+        DirectNodeEvaluation,
+        EnabledGravity,
+        VolumeFluxMode
+    };
+    enum PropertyIndex { PlaneWidth = 0, Gravity, SourceTerm };
+    enum NodeAttributeIndex { NodeVelocity = 0, NodeFlow, NodeVolumeFlux };
+    enum GaussIndex { GaussVelocity = 0, GaussFlow, GaussState, GaussOldState };
+    enum BcIndex { NodePorePressure = 0, NodePoreFlow, SurfacePoreFlow };
+    // The derived result calcElementDerivedResultAtPoints answers.
+    enum { VelocityResult = 4 };
+
+    // The material-point state handed to every constitutive call: current
+    // and previous value of Gauss attribute "ft".
+    struct HMaterialPointAccessors {
+        OvGaussAccessor* stateAc = nullptr;
+        OvGaussAccessor* oldStateAc = nullptr;
+    };
+
+    OvpHydraulic(const char* type, OvSimulationData* simulationData, const QString& id, const QString& typeName,
+                 const OvpFemPhysicsCommonMaterialFactory* materialFactory, const OvLogCategory& logger);
+    OvpHydraulic(const OvpHydraulic&) = delete;
+    OvpHydraulic& operator=(const OvpHydraulic&) = delete;
+    ~OvpHydraulic() override;
+
+    const char* pluginName() const override { return "FlowFemPhysics"; }
+    const char* pluginType() const override { return _type; }
+    FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
+                                  OvpFemVectorSet& vectors) override;
+    FemResultType fillElementDataForBc(const OvElement* element, const OvBoundaryCondition* bc, int entry, int item,
+                                       int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
+    bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
+    bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
+                          bool& allConstant) const override;
+    bool calcDerivedResults(bool final) override;
+    bool supportsStateDumping() override { return true; }
+    const QMap<QString, QVariant>* physicsMetaDataMap() const override;
+    void calcElementDerivedResultAtPoints(const OvElement* element, int resultId, const arma::Mat<double>& points,
+                                          bool accumulate, arma::Mat<double>& values) override;
+    // Every element's material is single-phase and its values in range.
+    bool checkLoadedData() override;
+
+    // fbc (m) of one condition item on one border; Kbc is scratch.
+    virtual FemResultType fillElementDataBc(const OvElement* element, const OvBoundaryCondition* bc, int entry,
+                                            int item, int border, arma::Mat<double>& Kbc, arma::Col<double>& fbc);
+    // S (m x m) at one point from the pressure shape values N; w the point's factor.
+    virtual void fillStorageCompMatrix(const OvElement* element, const arma::Col<double>* point, int ip,
+                                       arma::Mat<double>& S, const arma::Col<double>& N, double w);
+    // H (m x m) = B^T K B w / gw at one point.
+    virtual void fillFlowMatrix(const OvElement* element, const arma::Col<double>* point, int ip,
+                                arma::Mat<double>& H, const arma::Mat<double>& B, double w);
+    // v = -K B p / gw, stored at Gauss point ip when velocityMode keeps Gauss values.
+    virtual void fillFluidVelocity(const OvElement* element, const arma::Col<double>* point, int ip,
+                                   arma::Col<double>& v, arma::Col<double>& p, const arma::Mat<double>& B);
+    virtual void fillElementPorePressure(const OvElement* element, arma::Col<double>& p);
+    // g (m) = B^T K e w, e pointing down the last axis.
+    virtual void gravitySupplyFluid(const OvElement* element, const arma::Col<double>* point, int ip,
+                                    arma::Col<double>& g, const arma::Mat<double>& B, double w);
+    // f (m) = -s w N with s the source term at the point.
+    virtual void fillSourceTermVector(const OvElement* element, const arma::Col<double>* point, int ip,
+                                      arma::Col<double>& f, const arma::Col<double>& N, double w);
+    // B (d x m): Cartesian derivatives of the pressure shape from the
+    // geometry's Jacobian J; returns the determinant.
+    virtual double fillGradientMatrix(const OvShape* shape, const arma::Col<double>& natural,
+                                      const arma::Mat<double>& X, const arma::Col<double>& N,
+                                      const arma::Mat<double>& J, arma::Mat<double>& B) = 0;
+    virtual bool isAxisymmetric() { return false; }
+    // Multiplies every weight; X one row per node, N the shape values.
+    virtual double axisymmetricFactor(const OvElement*, const arma::Mat<double>&, const arma::Col<double>&)
+    {
+        return 1.0;
+    }
+
+    HMaterialPointAccessors& hydraulicMaterialPoint() { return _point; }
+    // The element's material, or null (logged) when it is no single-phase one.
+    const OvpHydraulicMaterial* hydraulicMaterial(const OvElement* element) const;
+
+protected:
+    bool checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes) override;
+    void calcElementVelocityAtPoints(const OvElement* element, const arma::Mat<double>& points,
+                                     arma::Mat<double>& values);
+    // Declared, with no effect: no flow result is computed.
+    void calcElementFlowAtPoints(const OvElement*, const arma::Mat<double>&, bool, arma::Mat<double>&) {}
+    // "h" in 2D (at the point when it varies), 1 otherwise.
+    double thickness(const OvElement* element, const arma::Col<double>* point, int ip) const;
+    // The pressure shape (the element's, or its linear one) and its node count.
+    const OvShape* pressureShape(const OvElement* element) const;
+    // The conductivity at a point, zeroed before the material fills it.
+    void conductivity(const OvpHydraulicMaterial& material, const OvElement* element,
+                      const arma::Col<double>* point, int ip, arma::Mat<double>& K);
+    // The velocity carries the elevation term when the equations carry gravity.
+    bool velocityHasElevation() const { return _gravity; }
+    bool gaussVelocity() const { return _velocityGauss; }
+
+private:
+    // The material of a per-point operation; throws when it is not hydraulic.
+    const OvpHydraulicMaterial& pointMaterial(const OvElement* element) const;
+
+    HMaterialPointAccessors _point;
+    const char* _type;
+    bool _consistent = true;
+    bool _gravity = false;
+    bool _velocityGauss = true;
+    bool _velocityNode = false;
+};

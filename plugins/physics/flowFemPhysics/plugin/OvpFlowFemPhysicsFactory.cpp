@@ -1,0 +1,170 @@
+#include "plugin/OvpFlowFemPhysicsFactory.h"
+
+#include "plugin/OvpFlowFemPhysicsVersion.h"
+
+#include "hydraulics/OvpHydraulic.h"
+#include "hydraulics/OvpHydraulicFlow.h"
+#include "hydraulics/OvpHydraulicNeuralNetwork.h"
+#include "log/OvLogCategory.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHydraulicMaterialEquivalentContinuum.h"
+#include "materials/OvpHydraulicMaterialSaturated.h"
+#include "model/OvSimulationData.h"
+#include "plugin/OvPluginInfo.h"
+#include "plugin/OvPluginLoader.h"
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+const char* const kPluginName = "FlowFemPhysics";
+
+const OvLogCategory& registryLogger()
+{
+    static const OvLogCategory logger(QStringLiteral("plugin.FlowFemPhysics"));
+    return logger;
+}
+
+// The creator of every registered material whose class this build lacks.
+OvpFemPhysicsCommonMaterial* notAvailable(OvSimulationData*, int, const QString& typeName,
+                                          const OvLogCategory& logger)
+{
+    logger.log(ErrorLevel, QStringLiteral("%1: material type '%2' is not available in this build.")
+                               .arg(QString::fromLatin1(kPluginName), typeName));
+    return nullptr;
+}
+
+typedef OvPluginObject* (*PhysicsCreator)(const char*, OvSimulationData*, const QString&, const QString&,
+                                          const OvpFemPhysicsCommonMaterialFactory*, const OvLogCategory&);
+
+template <class P>
+OvPluginObject* create(const char* type, OvSimulationData* sim, const QString& id, const QString& description,
+                       const OvpFemPhysicsCommonMaterialFactory* materials, const OvLogCategory& logger)
+{
+    return new P(type, sim, id, description, materials, logger);
+}
+
+struct PhysicsType {
+    const char* name;
+    PhysicsCreator create;
+};
+
+// In the order object creation compares them; null: not built yet.
+const PhysicsType kPhysicsTypes[] = {
+    {"Flow", &create<OvpHydraulicFlow<OvpHydraulic>>},
+    {"AxFlow", &create<OvpHydraulicAxFlow<OvpHydraulic>>},
+    {"Interface", nullptr},
+    {"AxInterface", nullptr},
+    {"TwoPhaseFlowInterface", nullptr},
+    {"DualFlow", nullptr},
+    {"Pipe", nullptr},
+    {"MultiPhaseFlow", nullptr},
+    {"TwoPhaseFlow", nullptr},
+    {"Brinkman", nullptr},
+    {"EmbeddedFracture", nullptr},
+    {"EnhancedDualFlow", nullptr},
+    {"NeuralNetworkFlow", &create<OvpHydraulicFlow<OvpHydraulicNeuralNetwork>>},
+};
+
+struct MaterialType {
+    const char* name;
+    OvpFemPhysicsCommonMaterialFactory::CreateFunction create;
+};
+
+// Registry order; null: not built yet.
+const MaterialType kMaterialTypes[] = {
+    {"saturated", &OvpHydraulicMaterialSaturated::instance},
+    {"dualPorosity", nullptr},
+    {"interfaceFlow", nullptr},
+    {"interfaceMultiPhaseFlow", nullptr},
+    {"pipeFlow", nullptr},
+    {"vanGenuchten", nullptr},
+    {"brooksCorey", nullptr},
+    {"generalizedDualPorosity", nullptr},
+    {"enhancedDualPorosity", nullptr},
+    {"brinkman", nullptr},
+    {"equivalentContinuum", &OvpHydraulicMaterialEquivalentContinuum::instance},
+};
+
+}  // namespace
+
+OvpFlowFemPhysicsFactory::OvpFlowFemPhysicsFactory() : OvPluginObjectFactory(QString::fromLatin1(kPluginName)) {}
+
+const QStringList& OvpFlowFemPhysicsFactory::materialNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (const MaterialType& m : kMaterialTypes)
+            list << QString::fromLatin1(m.name);
+        return list;
+    }();
+    return names;
+}
+
+const OvpFemPhysicsCommonMaterialFactory* OvpFlowFemPhysicsFactory::materialFactory(OvSimulationData* sim)
+{
+    static std::mutex mutex;
+    static std::unique_ptr<OvpFemPhysicsCommonMaterialFactory> registry;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (registry)
+        return registry.get();
+    const QString plugin = QString::fromLatin1(kPluginName);
+    const OvPluginInfo* info = sim && sim->loader() ? sim->loader()->pluginInfo(plugin) : nullptr;
+    if (!info) {
+        registryLogger().log(ErrorLevel, QStringLiteral("%1: The plugin information record is missing; no material "
+                                                        "ids.")
+                                             .arg(plugin));
+        return nullptr;
+    }
+    const QVariantMap ids =
+        info->attributes().value(QStringLiteral("constants")).toMap().value(QStringLiteral("materialModels")).toMap();
+    auto fresh = std::make_unique<OvpFemPhysicsCommonMaterialFactory>();
+    for (const MaterialType& m : kMaterialTypes) {
+        const bool isDefault = &m == &kMaterialTypes[0];
+        const QString name = QString::fromLatin1(m.name);
+        bool ok = false;
+        const int id = ids.value(name).toInt(&ok);
+        // A missing id would share another material's index.
+        if (!ok) {
+            registryLogger().log(ErrorLevel, QStringLiteral("%1: Material type '%2' has no id in the plugin "
+                                                            "information file.")
+                                                 .arg(plugin, name));
+            return nullptr;
+        }
+        fresh->registerMaterial(id, name, m.create ? m.create : &notAvailable, isDefault);
+    }
+    if (!fresh->checkTypeMap()) {
+        registryLogger().log(ErrorLevel, QStringLiteral("%1: The material ids of the plugin information file are not "
+                                                        "0 .. %2, each once.")
+                                             .arg(plugin)
+                                             .arg(materialNames().size() - 1));
+        return nullptr;
+    }
+    registry = std::move(fresh);
+    return registry.get();
+}
+
+OvPluginObject* OvpFlowFemPhysicsFactory::create(const QString&, const QString& type, OvSimulationData* simulationData,
+                                                 const QString& id, const QString& description)
+{
+    for (const PhysicsType& t : kPhysicsTypes) {
+        if (type != QLatin1String(t.name))
+            continue;
+        if (!t.create) {
+            logger().log(ErrorLevel, QStringLiteral("%1: physics type '%2' is not available in this build.")
+                                         .arg(QString::fromLatin1(kPluginName), type));
+            return nullptr;
+        }
+        const OvpFemPhysicsCommonMaterialFactory* materials = materialFactory(simulationData);
+        return materials ? t.create(t.name, simulationData, id, description, materials, logger()) : nullptr;
+    }
+    return nullptr;
+}
+
+const QStringList& OvpFlowFemPhysicsFactory::versionInfo() { return OvpFlowFemPhysicsVersionInfo(); }
+
+const QStringList& OvpFlowFemPhysicsFactory::revisionDependencies()
+{
+    return OvpFlowFemPhysicsRevisionDependencies();
+}

@@ -1,0 +1,143 @@
+#pragma once
+// A model file loaded through the driver with the build's plugin folder: a
+// mesh of given nodes and cells of one type, its material constants in a
+// property set and a physics of the flow plugin over it.
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "hydraulics/OvpHydraulic.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+#include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
+#include "testsupport/OvModelHarness.h"
+
+#include <armadillo>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace flowtest {
+
+class Model : public OvModelHarness
+{
+public:
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+
+    bool load(const QByteArray& text, const QByteArray& script = "")
+    {
+        return loadModel(withScript("Simulation{ name = 'flow', options = { maxThreads = 0 } }\n" + text, script));
+    }
+    OvpHydraulic* physics() const
+    {
+        return dynamic_cast<OvpHydraulic*>(data()->solutionData()->physics().value("p"));
+    }
+    OvElementMesh* mesh() const { return dynamic_cast<OvElementMesh*>(OvModelHarness::mesh("m")); }
+    const OvElement* element(int i) const { return static_cast<const OvElement*>(mesh()->cell(i)); }
+    arma::vec nodeValue(const QString& id, int node) const
+    {
+        std::unique_ptr<OvValueAccessor> acc(mesh()->nodeValueAccessor(id, Unit(), mesh()->logger()));
+        return arma::vec(acc->value(node), acc->info()->size());
+    }
+};
+
+inline QByteArray number(double v) { return QByteArray::number(v, 'g', 17); }
+
+// Nodes and cells of one type, the material constants in a property set and
+// a physics over them.
+struct Fixture {
+    int dim = 2;
+    const char* cellType = "quad4";
+    std::vector<std::array<double, 3>> nodes;
+    std::vector<std::vector<int>> cells;  // 0-based
+    QByteArray constants = "K = 1e-6, gw = 10, Pht = 0.3, h = 1";
+    // A property listed without a value for the cell reads as 0: list only those given.
+    QByteArray properties = "{ id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, "
+                            "{ id = 'h', unit = 'm' }";
+    QByteArray physicsType = "Flow";
+    QByteArray material = "saturated";
+    QByteArray physicsKeys;
+    QByteArray extra;
+
+    QByteArray text() const
+    {
+        QByteArray n, c;
+        for (const auto& p : nodes) {
+            n += "{" + number(p[0]) + "," + number(p[1]);
+            if (dim == 3)
+                n += "," + number(p[2]);
+            n += "},";
+        }
+        for (const auto& cell : cells) {
+            c += "{";
+            for (int k : cell)
+                c += QByteArray::number(k + 1) + ",";
+            c += "},";
+        }
+        return "StateVar{ id = 'P', unit = 'kPa' }\n"
+               "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + properties +
+               "}, values = {{ id = 'one', " + constants + " }} }\n"
+               "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + QByteArray::number(dim) +
+               ", coordinateUnit = 'm', stateVars = { 'P' }, cellProperties = { 'mat' }, nodeData = {" + n +
+               "}, cellData = {{ cellType = '" + cellType + "', cellGroup = 'all', mat = 1, cellList = {" + c +
+               "} }} }\n" + extra +
+               "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+               "PhysicalMethod{ id = 'p', typeName = 'FlowFemPhysics." + physicsType +
+               "', type = 'fem', mesh = 'm', materials = '" + material + "'" + physicsKeys + " }\n";
+    }
+};
+
+// Prescribed pore pressures: (0-based node, value).
+inline QByteArray fixedPressures(const std::vector<std::pair<int, double>>& values, const char* id = "fix")
+{
+    QByteArray lines;
+    for (const auto& v : values)
+        lines += "{" + QByteArray::number(v.first + 1) + "," + number(v.second) + "},";
+    return QByteArray("BoundaryCondition{ id = '") + id +
+           "', type = 'node pore pressure', mesh = 'm', properties = {{ id = 'P', unit = 'kPa' }}, nodeValues = {" +
+           lines + "} }\n";
+}
+
+// The element matrices and vectors of one element, as the assembly prepares them.
+struct ElementSets {
+    ElementSets(int n, bool flow, bool storage, bool external, bool internal)
+    {
+        QList<int> m, v;
+        if (flow)
+            m << OVP_FEM_K_MATRIX;
+        if (storage)
+            m << OVP_FEM_C_MATRIX;
+        if (external)
+            v << OVP_FEM_FORCE_VECTOR;
+        if (internal)
+            v << OVP_FEM_INTERNAL_FORCE_VECTOR;
+        if (v.size() == 2)
+            vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, v[0], v[1]);
+        else if (v.size() == 1)
+            vectors.initTypes(OvpFemVectorSet::MatchingVectors, 1, v[0]);
+        else
+            vectors.initTypes(OvpFemVectorSet::MatchingVectors, 0);
+        vectors.adjustSizes(0, 0, 64);
+        vectors.prepareSet(n);
+        if (m.size() == 2)
+            matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 2, m[0], m[1]);
+        else if (m.size() == 1)
+            matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 1, m[0]);
+        else
+            matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 0);
+        matrices.adjustSizes(0, 64, false);
+        matrices.prepareSet(n);
+    }
+    arma::mat H() { return matrices.matrix(OVP_FEM_K_MATRIX); }
+    arma::mat S() { return matrices.matrix(OVP_FEM_C_MATRIX); }
+    arma::vec external() { return vectors.vector(OVP_FEM_FORCE_VECTOR); }
+    arma::vec internal() { return vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR); }
+    OvpFemVectorSet vectors;
+    OvpFemMatrixSet matrices;
+};
+
+}  // namespace flowtest

@@ -1,0 +1,14 @@
+# Model tests that load the plugin from the build's plugin folder through
+# the driver, and the hooks called on the loaded physics.
+orva_test(flowFemPhysics_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpFlowModelTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFlowElementTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpFlowMaterialTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFlowNeuralNetworkTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpFlowDescriptionTests.cpp
+  LINKS flowFemPhysics orvaLib)
+if(TARGET flowFemPhysics_tests)
+  add_dependencies(flowFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(flowFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
+endif()
+
+orva_test(flowFemPhysics_registry_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpFlowRegistryTests.cpp
+  LINKS flowFemPhysics orvaLib)
