@@ -7,22 +7,22 @@
 import os
 import sys
 
-import meshio
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from readSeries import read_series  # noqa: E402
 
 steps, L, tolerance = 10, 2.0, 1e-8
 # Cardano's formula for the one real root.
 s = np.sqrt(69.0)
 stretch = np.cbrt((9 + s) / 18) + np.cbrt((9 - s) / 18)
 
-with meshio.xdmf.TimeSeriesReader(os.path.join(sys.argv[1], "stretch.xdmf")) as reader:
-    points, cells = reader.read_points_cells()
-    if reader.num_steps != steps:
-        sys.exit("stretch.xdmf: %d result sets, not %d" % (reader.num_steps, steps))
-    for k in range(steps):
-        t, point_data, _ = reader.read_data(k)
-        if abs(t - (k + 1) / steps) > 1e-12:
-            sys.exit("stretch.xdmf: result set %d at time %g, not %g" % (k + 1, t, (k + 1) / steps))
+points, series = read_series(os.path.join(sys.argv[1], "stretch.xdmf"))
+if len(series) != steps:
+    sys.exit("stretch.xdmf: %d result sets, not %d" % (len(series), steps))
+for k, (t, point_data) in enumerate(series):
+    if abs(t - (k + 1) / steps) > 1e-12:
+        sys.exit("stretch.xdmf: result set %d at time %g, not %g" % (k + 1, t, (k + 1) / steps))
 X = points[:, :2]
 u = np.asarray(point_data["u"]).reshape(len(X), 2)
 err = max(np.max(np.abs(u[:, 0] - (stretch - 1) * X[:, 0])), np.max(np.abs(u[:, 1]))) / L
