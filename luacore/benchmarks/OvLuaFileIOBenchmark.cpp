@@ -3,7 +3,8 @@
 // a stress (6 values) at every node, saved by FileIO:save and written as the
 // same four datasets (coordinates, topology, both values) by OvXdmfHdf5File;
 // and a series of 100 steps, which reports the resident memory it gained
-// between step 10 and step 100. Run by hand.
+// from step 10 to 55 and from 55 to 100, with one data file for the series
+// and with one per step ("splitDataFile"). Run by hand.
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +68,7 @@ private:
         info->setAllocMode(OV_ALLOC_FULL);
         addNodeValueSet(info, -1, -1);
         std::unique_ptr<OvValueAccessor> a(nodeValueAccessor(id, Unit(), logger()));
-        std::vector<double> v(size_t(n));
+        std::vector<double> v(static_cast<size_t>(n));
         for (int node = 0; node < numNodes(); ++node) {
             for (int c = 0; c < n; ++c)
                 v[size_t(c)] = node + 0.1 * c;
@@ -148,19 +149,25 @@ void BM_PlainHdf5Cube(benchmark::State& state)
 void BM_FileIOSeries100Steps(benchmark::State& state)
 {
     Simulation& s = simulation();
-    double grown = 0;
+    double at[3] = {0, 0, 0};
     for (auto _ : state) {
-        s.run("f = FileIO('xdmf') f:setNodeData({'u', 'S'}, m) f:open(folder .. '/series.xdmf', m) "
-              "for t = 1, 10 do f:step(t) end");
-        const double at10 = residentMegabytes();
-        s.run("for t = 11, 100 do f:step(t) end");
-        grown = residentMegabytes() - at10;
+        const std::string open = "f = FileIO('xdmf') f:setNodeData({'u', 'S'}, m) "
+                                 "f:open(folder .. '/series.xdmf', m, {splitDataFile = " +
+                                 std::to_string(state.range(0)) + "}) for t = 1, 10 do f:step(t) end";
+        s.run(open.c_str());
+        at[0] = residentMegabytes();
+        s.run("for t = 11, 55 do f:step(t) end");
+        at[1] = residentMegabytes();
+        s.run("for t = 56, 100 do f:step(t) end");
+        at[2] = residentMegabytes();
         s.run("f:close()");
     }
-    state.counters["MB_gained_10_to_100"] = grown;
+    state.counters["MB_gained_10_to_55"] = at[1] - at[0];
+    state.counters["MB_gained_55_to_100"] = at[2] - at[1];
 }
 }  // namespace
 
 BENCHMARK(BM_FileIOSaveCube)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainHdf5Cube)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FileIOSeries100Steps)->Unit(benchmark::kMillisecond)->Iterations(1);
+// One data file for the whole series (0), or one per step (1).
+BENCHMARK(BM_FileIOSeries100Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
