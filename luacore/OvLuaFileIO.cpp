@@ -297,7 +297,7 @@ OvMesh* OvLuaFileIO::checkMesh(lua_State* L, int index, const char* method) cons
     return mesh;
 }
 
-bool OvLuaFileIO::addSources(lua_State* L, int kind, int listIndex, OvMesh* mesh, bool split)
+void OvLuaFileIO::addSources(lua_State* L, int kind, int listIndex, OvMesh* mesh, bool split)
 {
     LogCapture capture;
     bool ok;
@@ -313,7 +313,7 @@ bool OvLuaFileIO::addSources(lua_State* L, int kind, int listIndex, OvMesh* mesh
     // file can not store) is only a warning there: here it is an error.
     if (ok && capture.warning.isEmpty()) {
         _dataMesh = mesh;
-        return true;
+        return;
     }
     const QString text = ok ? capture.warning : capture.error;
     dropSources(L);

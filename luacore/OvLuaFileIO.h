@@ -46,7 +46,9 @@ private:
 
     // kind 0 node, 1 cell, 2 Gauss.
     int setData(lua_State* L, int kind);
-    bool addSources(lua_State* L, int kind, int listIndex, OvMesh* mesh, bool split);
+    // The file object's sources of the list at listIndex; anything it leaves
+    // out empties every list and raises.
+    void addSources(lua_State* L, int kind, int listIndex, OvMesh* mesh, bool split);
     // save (series false) and open (series true).
     int startSave(lua_State* L, bool series);
     // The pending lists of the user value, turned into sources for mesh.

@@ -110,8 +110,8 @@ TEST_F(LuaFileIOTest, AStateDumpTakesASeriesOpenedForDumping)
 {
     EXPECT_EQ(run("f = FileIO('xdmf') assert(f:open(folder .. '/d.xdmf', m, {forDumping = true})) "
                   "d = StateDump({}) g = d:addGroupItem(f) assert(type(g) == 'number') "
-                  "assert(f:step(1)) "
-                  "assert(d:init() and d:save()) assert(f:close())"),
+                  "assert(f:step(1)) assert(d:init() and d:save()) "
+                  "assert(d:numItems() == 1) assert(f:close())"),
               "");
     // Without a dump mode the file object refuses the group.
     EXPECT_EQ(run("local f = FileIO('xdmf') f:open(folder .. '/e.xdmf', m) "
