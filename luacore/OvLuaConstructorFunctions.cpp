@@ -1,6 +1,6 @@
 // Object-constructor globals: Matrix, Vector, ValueInfo, ShapeFunction,
 // CellGeometry, the integration-rule constructors, the interpolator
-// constructors, CellGroupSet, StateDump, cellTypeList.
+// constructors, CellGroupSet, StateDump, FileIO, cellTypeList.
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,6 +14,7 @@
 #include "OvLuaCellGeometry.h"
 #include "OvLuaCellGroupSet.h"
 #include "OvLuaCellMesh.h"
+#include "OvLuaFileIO.h"
 #include "OvLuaGlobal.h"
 #include "OvLuaGuard.h"
 #include "OvLuaGaussCloudToPointInterpolator.h"
@@ -30,12 +31,14 @@
 #include "OvLuakit.h"
 #include "luakit/LuaTable.h"
 #include "dump/OvStateDump.h"
+#include "io/OvFileIO.h"
 #include "geometry/OvBorderIntegrationRule.h"
 #include "geometry/OvIntegrationRule.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
+#include "thread/OvThreadManager.h"
 #include "utils/OvMemoryRequest.h"
 
 namespace
@@ -286,7 +289,7 @@ int CellGroupSetBody(lua_State* L)
 }
 OV_LUA_GLOBAL(CellGroupSet)
 
-// Upvalue block of StateDump.
+// Upvalue block of StateDump and FileIO.
 struct DumpUpvalues
 {
     const OvLogCategory* logger;
@@ -314,6 +317,20 @@ int StateDumpBody(lua_State* L)
     return 1;
 }
 OV_LUA_GLOBAL(StateDump)
+
+int FileIOBody(lua_State* L)
+{
+    const QString type = OvLuakit::checkText(L, 1);
+    if (!OvThreadManager::inMainThread())
+        OvLuakit::raise(L, tr("Result file objects can only be used from the main thread."));
+    const auto* up = OvLuaGlobal::upvalue<DumpUpvalues>(L);
+    std::unique_ptr<OvFileIO> io(OvFileIO::createInstance(type, true, *up->logger));
+    if (!io)
+        OvLuakit::raise(L, tr("Unknown result file type '%1'.").arg(type));
+    pushNew(L, std::make_unique<OvLuaFileIO>(io.release(), up->simulation, *up->logger));
+    return 1;
+}
+OV_LUA_GLOBAL(FileIO)
 
 int cellTypeListBody(lua_State* L)
 {
@@ -343,6 +360,7 @@ void OvLuaRegisterConstructorFunctions(LuaEnv* env, OvSimulationData* simulation
     *up = DumpUpvalues{&logger, simulation};
     luaL_ref(L, LUA_REGISTRYINDEX);
     OvLuaGlobal::define(L, "StateDump", &StateDumpGlobal, up);
+    OvLuaGlobal::define(L, "FileIO", &FileIOGlobal, up);
     OvLuaGlobal::define(*env, "ValueInfo", &ValueInfoGlobal, &logger);
     OvLuaGlobal::define(*env, "ShapeFunction", &ShapeFunctionGlobal, &logger);
     OvLuaGlobal::define(*env, "CellGeometry", &CellGeometryGlobal, &logger);

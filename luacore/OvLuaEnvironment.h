@@ -33,7 +33,7 @@ void OvLuaRegisterThreadFunctions(LuaEnv* env, OvSimulationData* simulation, con
 // setPreviousTime, setCurrentTimeUnit), the ghost-flag functions, the
 // object constructors built so far (ValueInfo, ShapeFunction,
 // CellGeometry, the four integration-rule constructors, CellGroupSet,
-// StateDump) and cellTypeList.
+// StateDump, FileIO) and cellTypeList.
 void OvLuaRegisterSimulationFunctions(LuaEnv* env, OvSimulationData* simulation, const OvLogCategory& logger);
 // The seven interpolator constructors (NodeToCellPointInterpolator ...
 // GaussCloudToPointInterpolator) and the ten mesh-to-mesh interpolation

@@ -11,12 +11,14 @@
 #include "OvLuaBoundaryCondition.h"
 #include "OvLuaBoundaryConditionAccessor.h"
 #include "OvLuaCellAccessor.h"
+#include "OvLuaFileIO.h"
 #include "OvLuaGaussAccessor.h"
 #include "OvLuaMatrix.h"
 #include "OvLuaMesh.h"
 #include "OvLuaValueAccessor.h"
 #include "OvLuakit.h"
 #include "dump/OvStateDump.h"
+#include "io/OvFileIO.h"
 #include "log/OvLog.h"
 #include "log/OvLogCategory.h"
 #include "luakit/LuaSimplePtrProxy.h"
@@ -286,6 +288,10 @@ int OvLuaStateDump::addGroupItem(lua_State* L)
     if (auto* bc = toObject<OvLuaBoundaryCondition>(L, 2)) {
         hold(bc);
         return pushId(L, _dump->addGroupItem(bc->bc(), group));
+    }
+    if (auto* io = toObject<OvLuaFileIO>(L, 2)) {
+        hold(io);
+        return pushId(L, _dump->addGroupItem(io->fileIO(), group));
     }
     if (auto* proxy = dynamic_cast<LuaSimplePtrProxy<OvGroupDumpItem>*>(LuaProxy::toObject(L, 2))) {
         if (!proxy->ptr())

@@ -2,7 +2,12 @@
 -- of the ring a <= r <= b meshed with quad8 cells whose mid-side nodes lie on
 -- the arcs, the two cut faces on symmetry planes. The displacements are
 -- compared with Lame's closed form and the run fails when the largest
--- relative error of the radial displacement reaches the tolerance.
+-- relative error of the radial displacement reaches the tolerance. The
+-- displacements and the stresses are saved for ParaView (and meshio) in the
+-- output folder: lame.xdmf holds them at the nodes, the stresses interpolated
+-- from the Gauss points; lame_gauss.xdmf holds the stresses at the Gauss
+-- points themselves, a second grid of points that meshio's reader (one grid
+-- per file) would refuse beside the mesh.
 --
 --   orva -o <output folder> lame.lua
 --   orva -o <output folder> -u "{refine = 2, tolerance = 1e-4}" lame.lua
@@ -137,6 +142,14 @@ function ProcessScript()
   end
   logMsg('info', string.format('max relative error of u_r: %.3e', err))
   evalResults()
+
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/lame.xdmf', mesh, { gaussMode = 'node', gaussInterp = { mode = 'element' } })
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/lame_gauss.xdmf', mesh)
   if not (err < tolerance) then
     error(string.format('The radial displacement misses the closed form by %.3e (tolerance %.1e)', err, tolerance))
   end

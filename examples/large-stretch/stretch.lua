@@ -6,7 +6,8 @@
 --   P = lambda S = E lambda (lambda^2 - 1) / 2.
 -- The dead load t q on the right face thus reaches the stretch lambda(t) that
 -- solves E lambda (lambda^2 - 1) / 2 = t q. The run fails when a converged
--- step misses that root by more than the tolerance.
+-- step misses that root by more than the tolerance. Each converged step is
+-- a result set of the series <output folder>/stretch.xdmf, at its load factor.
 --
 --   orva -o <output folder> stretch.lua
 
@@ -127,10 +128,14 @@ function ProcessScript()
   local mesh = modelData:mesh('block')
   local U = mesh:nodeValueAccessor('u')
   local X = mesh:nodeCoordAccessor()
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:open('$OUTPUT/stretch.xdmf', mesh)
   local err = 0
   for step = 1, steps do
     local t, converged = fem.step(s, step)
     if not converged then error(string.format('Load step %d did not converge', step)) end
+    results:step(t)
     local lambda = stretch(t)
     for n = 1, mesh:numNodes() do
       local x, u = X:value(n), U:value(n)
@@ -138,6 +143,7 @@ function ProcessScript()
     end
     logMsg('info', string.format('load %.2f: stretch %.6f', t, lambda))
   end
+  results:close()
   fem.release(s)
   logMsg('info', string.format('max error of u / L: %.3e', err))
   if not (err < tolerance) then

@@ -12,6 +12,8 @@ run() {
   rc=$?
   [ "$rc" -eq "$code" ] || fail "$name exited with $rc, not $code"
 }
+# series <name> <folder>: the folder's restart.xdmf holds steps 1 to 3 once, in order.
+series() { /usr/bin/python3 "$(dirname "$model")/checkSeries.py" "$2/restart.xdmf" || fail "$1: series"; }
 has() { grep -qF -- "$2" "$out/$1.log" || fail "$1: no line '$2'"; }
 hasnt() { ! grep -qF -- "$2" "$out/$1.log" || fail "$1: unexpected line '$2'"; }
 
@@ -19,14 +21,17 @@ mkdir -p "$out/a" "$out/b" "$out/c"
 run save 0 -o "$out/a" -u '{ label = "saved" }'
 for s in 1 2 3; do has save "State $s saved to dump file"; done
 [ "$(grep -c dmp "$out/a/restart_dump_control.ldmp")" -eq 3 ] || fail "save: control file does not list 3 states"
+series save "$out/a"
 
 run step2 0 -o "$out/a" -restore 2 -u '{ label = "other" }'
 has step2 "Restored the state of step 2"; has step2 "Step 3 computed"; hasnt step2 "Step 2 computed"
 has step2 "Run label: saved"
+series step2 "$out/a"
 run last 0 -o "$out/a" -restore
 has last "Restored the state of step 3"; hasnt last "computed"
 run back2 0 -o "$out/a" -restore -3
 has back2 "Restored the state of step 1"
+series back2 "$out/a"
 run tag 0 -o "$out/a" -restoretag second
 has tag "Restored the state of step 2"
 run file 0 -o "$out/a" -restore -restorefile "$out/a/restart_dump_000001.dmp"
@@ -41,6 +46,7 @@ run abort 255 -o "$out/b" -dumpabort 2
 has abort "Run aborted after saving state 2, as requested."; hasnt abort "Step 3 computed"
 run afterAbort 0 -o "$out/b" -restore
 has afterAbort "Restored the state of step 2"; has afterAbort "Step 3 computed"
+series afterAbort "$out/b"
 
 run nodump 0 -o "$out/c" -nodump
 [ ! -e "$out/c/restart_dump_control.ldmp" ] || fail "nodump: a control file was written"

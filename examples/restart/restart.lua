@@ -14,6 +14,11 @@
 --
 -- Each step adds 10 to the value c at every node; a restored run checks the
 -- value its state holds and goes on with the steps after it.
+--
+-- The values of c are also saved, one result set per step, to the series
+-- out/restart.xdmf. The file is part of every restart state: a restored run
+-- cuts it back to the state it goes on from and appends the steps after it,
+-- so the series holds each step once.
 
 Simulation{ name = 'restart', description = 'Three steps with a restart state after each' }
 
@@ -22,10 +27,10 @@ StateVar{ id = 'c', description = 'Step counter', unit = '' }
 Mesh{
   id = 'points',
   typeName = 'OrvaMesh.nodes',
-  coordinateDim = 1,
+  coordinateDim = 2,
   coordinateUnit = 'm',
   stateVars = { 'c' },
-  nodeData = { { 0 }, { 1 }, { 2 } },
+  nodeData = { { 0, 0 }, { 1, 0 }, { 2, 0 } },
 }
 
 local tags = { 'first', 'second', 'third' }
@@ -34,9 +39,17 @@ function ProcessScript()
   local mesh = modelData:mesh('points')
   local C = mesh:nodeValueAccessor('c')
 
-  -- What a state holds: here the mesh, with its node values.
+  -- What a state holds: here the mesh, with its node values, and the series.
   local StateDumps = dofile(translatePath('$SCRIPTS/stateDumps.lua'))
-  local dumps = StateDumps.new{ items = function(dump) dump:addGroupItem(mesh) end }
+  local results = FileIO('xdmf')
+  local dumps = StateDumps.new{ items = function(dump)
+    dump:addGroupItem(mesh)
+    dump:addGroupItem(results)
+  end }
+  -- A series to go on with is reopened by the restore, a new one now.
+  results:setNodeData({ 'c' })
+  results:open('$OUTPUT/restart.xdmf', mesh, { forDumping = not dumps:restoreRequested(),
+                                               forRestore = dumps:restoreRequested() })
 
   local first = 1
   if dumps:restoreRequested() then
@@ -53,7 +66,9 @@ function ProcessScript()
   for step = first, 3 do
     setCurrentTime(step)
     for n = 1, mesh:numNodes() do C:setValue(n, 10 * step) end
+    results:step(step)
     logMsg('info', 'Step ' .. step .. ' computed')
     dumps:save(step, tags[step])
   end
+  results:close()
 end
