@@ -120,6 +120,7 @@ bool OvFileIO::addSources(LuaTable* list, MeshT* mesh, bool split, const char* k
 {
     if (!list)
         return true;
+    _sourcesMesh = mesh;
     OvFileFormat* f = format();
     if (!f) {
         OV_LOG(_logger, ErrorLevel, QObject::tr("No file writer for this IO object."));
@@ -171,6 +172,8 @@ bool OvFileIO::setNodeData(LuaTable* list, OvMesh* mesh, bool split)
         OV_LOG(_logger, ErrorLevel, QObject::tr("Incompatible mesh '%1' type for IO operation.").arg(QString()));
         return false;
     }
+    if (list && !checkSourcesMesh(mesh))
+        return false;
     return addSources(list, mesh, split, "node", _nodeAccessors,
                       [this](OvMesh* m, const QVariant& d, bool* accErr, QString& id, QString& err) {
                           return OvResultsRule::createNodeDataSrc(0, m, d, false, _logger, accErr, id, err);
@@ -187,6 +190,8 @@ bool OvFileIO::setCellData(LuaTable* list, OvMesh* mesh, bool split)
                    .arg(meshId(mesh)));
         return false;
     }
+    if (list && !checkSourcesMesh(mesh))
+        return false;
     return addSources(list, cellMesh, split, "cell", _cellAccessors,
                       [this](OvCellMesh* m, const QVariant& d, bool* accErr, QString& id, QString& err) {
                           return OvResultsRule::createCellDataSrc(0, m, d, false, _logger, accErr, id, err);
@@ -204,6 +209,8 @@ bool OvFileIO::setGaussData(LuaTable* list, OvMesh* mesh, bool split)
                    .arg(meshId(mesh)));
         return false;
     }
+    if (list && !checkSourcesMesh(mesh))
+        return false;
     return addSources(list, elementMesh, split, "Gauss", _gaussAccessors,
                       [this](OvElementMesh* m, const QVariant& d, bool* accErr, QString& id, QString& err) {
                           return OvResultsRule::createGaussDataSrc(0, m, d, false, _logger, accErr, id, err);
@@ -302,6 +309,8 @@ bool OvFileIO::savePrepare(const QString& fileName, const OvSimulationData* simD
     // the next save starts.
     if (_prepared)
         cleanup(false);
+    if (!checkSourcesMesh(mesh))
+        return cleanup(false);
     _fileName = fileName;
     _mesh = mesh;
     _options = options;
@@ -346,6 +355,21 @@ bool OvFileIO::savePrepare(const QString& fileName, const OvSimulationData* simD
         return cleanup(false);
     _prepared = true;
     return true;
+}
+
+bool OvFileIO::hasSources() const
+{
+    return !_nodeAccessors.isEmpty() || !_cellAccessors.isEmpty() || !_gaussAccessors.isEmpty();
+}
+
+bool OvFileIO::checkSourcesMesh(const OvMesh* mesh)
+{
+    if (!hasSources() || _sourcesMesh == mesh)
+        return true;
+    OV_LOG(_logger, ErrorLevel,
+           QObject::tr("The data to save were defined on mesh '%1', not on mesh '%2'.")
+               .arg(meshId(_sourcesMesh), meshId(mesh)));
+    return false;
 }
 
 bool OvFileIO::checkDataForSaving(bool prepareOnly)

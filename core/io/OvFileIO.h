@@ -91,6 +91,9 @@ private:
                      const OvCellGroupSet* cellGroups, const QMap<QString, QVariant>& options, bool prepareOnly,
                      QVector<double>& stateTimes);
     bool checkDataForSaving(bool prepareOnly);
+    bool hasSources() const;
+    // False, with a message, when sources of another mesh are pending.
+    bool checkSourcesMesh(const OvMesh* mesh);
     bool parseAndCheckDumpMode(bool multipleSaves);
     bool parseAndCheckStates(bool multipleSaves, int* state, bool* allStates, QVector<double>& stateTimes);
     bool adjustAcStates(int state);
@@ -118,6 +121,8 @@ private:
     QString _fileName;
     int _dumpMode = 0;
     OvMesh* _mesh = nullptr;
+    // The mesh the pending data sources read: they index its nodes and cells.
+    const OvMesh* _sourcesMesh = nullptr;
     QVector<OvResultNodeDataSrc*> _nodeAccessors;
     QVector<OvResultCellDataSrc*> _cellAccessors;
     QVector<OvResultGaussDataSrc*> _gaussAccessors;

@@ -227,6 +227,23 @@ TEST_F(FileIOTest, SourceListErrors)
     EXPECT_TRUE(logged("Incompatible mesh '' type for IO operation. Saving cell data requires a cell mesh."));
 }
 
+// Sources index the nodes of the mesh they were made for: saving them with a
+// smaller mesh would read past its values.
+TEST_F(FileIOTest, SourcesOfAnotherMeshAreRefused)
+{
+    OvTestMesh other(2);
+    other.addNode(0, 0);
+    ASSERT_TRUE(setNodes("{'p'}"));
+    LuaTable t = table("{'p'}");
+    EXPECT_FALSE(io->setCellData(&t, &other, false));
+    EXPECT_TRUE(logged("The data to save were defined on mesh 'testMesh', not on mesh 'testMesh'."));
+    EXPECT_FALSE(io->saveData(path("other.xdmf"), &sim, &other, nullptr, {}));
+    EXPECT_FALSE(QFile::exists(path("other.xdmf")));
+    // the failed save dropped the lists: the next ones may name any mesh
+    ASSERT_TRUE(io->setNodeData(nullptr, &other, false));
+    EXPECT_TRUE(io->saveData(path("own.xdmf"), &sim, mesh, nullptr, {}));
+}
+
 }  // namespace
 
 namespace {
