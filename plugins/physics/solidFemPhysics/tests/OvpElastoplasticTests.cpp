@@ -11,6 +11,11 @@
 #include "shape/OvShape.h"
 #include "materials/OvpMechanicalMaterialPorousElastic.h"
 
+#include "dump/OvStateDump.h"
+#include "model/OvCellAccessor.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -678,6 +683,151 @@ TEST(SolidFemPhysicsFluid, BulkStiffnessOnly)
     arma::mat expected(4, 4, arma::fill::zeros);
     expected(2, 2) = 1.0;
     EXPECT_LT(arma::norm(D - expected), 1e-12) << D;
+}
+
+// ---- solved models -----------------------------------------------------------
+
+// A unit hex8 of von Mises under oedometric compression: no lateral
+// displacement, the base held, the top pressed by P in load steps of a
+// quarter. Past yield q stays Sy and the hydrostatic part grows with K:
+//   sigma_zz = K eps_zz - 2 Sy / 3, sigma_xx = K eps_zz + Sy / 3.
+const double kPressure = 1000.0;
+
+double oedometricStrain(double load)
+{
+    const double M = K + 4.0 * G / 3.0, yield = M * Sy / (2.0 * G);
+    return load <= yield ? -load / M : (-load + 2.0 * Sy / 3.0) / K;
+}
+
+QByteArray oedometerModel(const QByteArray& options)
+{
+    Fixture f;
+    f.dim = 3;
+    f.cellType = "hex8";
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    f.physicsType = "3D";
+    f.properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Sy', unit = 'kPa' }, { id = 'returnAlgorithm' }, "
+                   "{ id = 'lineSearch' }";
+    f.constants = "E = 200000, nu = 0.3, Sy = 250, " + options;
+    const QByteArray force = number(-kPressure / 4);
+    f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+              "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
+              " nodeValues = {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}, {5, 0, 0}, {6, 0, 0},"
+              " {7, 0, 0}, {8, 0, 0}} }\n"
+              "BoundaryCondition{ id = 'load', type = 'node concentrated forces', mesh = 'm', properties = {"
+              "{ id = 'f', unit = 'kN', dim = 3 }}, nodeValues = {{5, {0, 0, " + force + "}}, {6, {0, 0, " +
+              force + "}}, {7, {0, 0, " + force + "}}, {8, {0, 0, " + force + "}}} }\n";
+    f.physicsKeys = ", boundaryConditions = { 'fix', 'load' }";
+    return f.text().replace("materials = 'elastic'", "materials = 'testVonMises'");
+}
+
+// Steps first .. last of the load; "save" writes a state after step 2 to
+// file, "restore" reads it before step 3.
+QByteArray oedometerScript(int first, int last, const char* mode, const QString& file)
+{
+    return "local s = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
+           " iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 0.25,"
+           " loadMaxIncrement = 0.25, tolerance = 1e-11 })\n"
+           "local function dump(mode)\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() + "', saveAndRestore = mode == 'file' or nil }\n"
+           "  d:addGroupItem(modelData:mesh('m'))\n"
+           "  d:addGroupItem(s)\n"
+           "  return d\n"
+           "end\n"
+           "if '" + QByteArray(mode) + "' == 'restore' then\n"
+           "  local d = dump('restore')\n"
+           "  if not (d:init() and d:load()) then error('no state restored') end\n"
+           "end\n"
+           "for step = " + QByteArray::number(first) + ", " + QByteArray::number(last) + " do\n"
+           "  local t, converged = fem.step(s, step)\n"
+           "  if not converged then error('step ' .. step .. ' did not converge') end\n"
+           "  if '" + QByteArray(mode) + "' == 'save' and step == 2 then\n"
+           "    local d = dump('file')\n"
+           "    if not (d:init() and d:save()) then error('no state saved') end\n"
+           "    d:flush()\n"
+           "  end\n"
+           "end\n"
+           "fem.release(s)\n";
+}
+
+struct Solved {
+    arma::vec top, stress, plastic;
+    double hardening = 0, multiplier = 0;
+};
+
+Solved solved(Model& model)
+{
+    Solved out;
+    out.top = model.nodeValue("u", 6);
+    const OvElement* e = element(model, 0);
+    const auto* m = dynamic_cast<const OvpMechanicalMaterial*>(model.physics()->material(e));
+    OvpMechanicPoint* mp = model.physics()->mechanicPoint();
+    out.stress = arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), 6);
+    out.plastic = arma::vec(m->gaussAttrAc(EP::PlasticStrain)->valueAt(e, 0, nullptr), 6);
+    out.hardening = m->gaussAttrAc(EP::Hardening)->scalarValueAt(e, 0, nullptr);
+    out.multiplier = m->gaussAttrAc(EP::Multiplier)->scalarValueAt(e, 0, nullptr);
+    return out;
+}
+
+TEST(SolidFemPhysicsElastoplastic, NonlinearSolvesReachTheOedometricClosedForm)
+{
+    registerModels();
+    const double eps = oedometricStrain(kPressure);
+    for (const char* algorithm : {"1", "2"}) {
+        for (const char* search : {"0", "1", "2", "3"}) {
+            Model model;
+            const QByteArray options = QByteArray("returnAlgorithm = ") + algorithm + ", lineSearch = " + search;
+            ASSERT_TRUE(model.load(oedometerModel(options), oedometerScript(1, 4, "", ""))) << model.log();
+            ASSERT_TRUE(model.run()) << options.constData() << model.log();
+            const Solved s = solved(model);
+            EXPECT_NEAR(s.top(2), eps, 1e-12) << options.constData();
+            EXPECT_NEAR(s.stress(2), -kPressure, 1e-6) << options.constData();
+            EXPECT_NEAR(s.stress(0), K * eps + Sy / 3.0, 1e-6) << options.constData();
+            EXPECT_NEAR(s.stress(1), K * eps + Sy / 3.0, 1e-6) << options.constData();
+            // Plastic strain: what the elastic strain of the stress leaves.
+            EXPECT_NEAR(s.plastic(2), eps - (s.stress(2) - nu * (s.stress(0) + s.stress(1))) / E, 1e-12);
+        }
+    }
+}
+
+// Dumped after step 2 and restored in a fresh run, the last two steps
+// end where the uninterrupted run does, without initial conditions again.
+TEST(SolidFemPhysicsElastoplastic, ARestoredRunGoesOnFromItsPlasticState)
+{
+    registerModels();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("oedometer.dmp");
+    const QByteArray model = oedometerModel("returnAlgorithm = 2, lineSearch = 1");
+    Solved whole;
+    {
+        Model m;
+        ASSERT_TRUE(m.load(model, oedometerScript(1, 4, "", ""))) << m.log();
+        TestVonMises::initialized = 0;
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_GT(TestVonMises::initialized, 0);
+        whole = solved(m);
+    }
+    {
+        Model m;
+        ASSERT_TRUE(m.load(model, oedometerScript(1, 2, "save", file))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+    }
+    // The nonlinear solver keeps no increment of its own in the state: the
+    // restored run labels its steps 1 and 2, which start from the predictor
+    // increment (steps 3 and 4 of the load).
+    Model m;
+    ASSERT_TRUE(m.load(model, oedometerScript(1, 2, "restore", file))) << m.log();
+    TestVonMises::initialized = 0;
+    ASSERT_TRUE(m.run()) << m.log();
+    EXPECT_EQ(TestVonMises::initialized, 0);
+    const Solved restored = solved(m);
+    EXPECT_LT(arma::norm(restored.top - whole.top), 1e-12);
+    EXPECT_LT(arma::norm(restored.stress - whole.stress), 1e-12 * kPressure);
+    EXPECT_LT(arma::norm(restored.plastic - whole.plastic), 1e-12);
+    EXPECT_EQ(restored.hardening, whole.hardening);
+    EXPECT_NEAR(restored.multiplier, whole.multiplier, 1e-12);
+    EXPECT_NEAR(whole.top(2), oedometricStrain(kPressure), 1e-12);
 }
 
 }  // namespace

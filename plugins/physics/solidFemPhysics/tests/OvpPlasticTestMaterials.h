@@ -99,6 +99,12 @@ public:
     {
         return q(s, mask) / property(this, 10, e, coords, gauss, 1.0);
     }
+    bool setInitialConditions(const OvElement*, OvpMechanicPoint*, const arma::vec*, unsigned int) const override
+    {
+        ++initialized;
+        return true;
+    }
+    static inline int initialized = 0;
 };
 
 class TestEllipse : public OvpMaterialElastoplastic
