@@ -62,6 +62,67 @@ bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::ve
     return ac->setValue(e, ip, stored.memptr());
 }
 
+// An n x n matrix (n <= 6) over storage of its own: the returns run
+// without heap blocks.
+struct SmallMatrix {
+    explicit SmallMatrix(arma::uword n) : m(storage, n, n, false, true) { m.zeros(); }
+    SmallMatrix(const SmallMatrix&) = delete;
+    SmallMatrix& operator=(const SmallMatrix&) = delete;
+    double storage[36];
+    arma::mat m;
+};
+
+// out = A^-1 by Gauss-Jordan elimination with partial pivoting; false for a
+// singular or non-finite A.
+bool invert(const arma::mat& A, arma::mat& out)
+{
+    const arma::uword n = A.n_rows;
+    double a[36];
+    for (arma::uword i = 0; i < n; ++i)
+        for (arma::uword j = 0; j < n; ++j)
+            a[i * n + j] = A(i, j);
+    out.eye();
+    for (arma::uword k = 0; k < n; ++k) {
+        arma::uword pivot = k;
+        for (arma::uword i = k + 1; i < n; ++i)
+            if (std::abs(a[i * n + k]) > std::abs(a[pivot * n + k]))
+                pivot = i;
+        const double p = a[pivot * n + k];
+        if (!(std::isfinite(p) && p != 0.0))
+            return false;
+        if (pivot != k) {
+            for (arma::uword j = 0; j < n; ++j)
+                std::swap(a[k * n + j], a[pivot * n + j]);
+            out.swap_rows(k, pivot);
+        }
+        for (arma::uword j = 0; j < n; ++j) {
+            a[k * n + j] /= p;
+            out(k, j) /= p;
+        }
+        for (arma::uword i = 0; i < n; ++i) {
+            const double f = a[i * n + k];
+            if (i == k || f == 0.0)
+                continue;
+            for (arma::uword j = 0; j < n; ++j) {
+                a[i * n + j] -= f * a[k * n + j];
+                out(i, j) -= f * out(k, j);
+            }
+        }
+    }
+    return true;
+}
+
+// out = Xi - (Xi b)(a^T Xi) / (a^T Xi b), the return's consistent tangent.
+void consistentTangent(const arma::mat& Xi, const arma::vec& a, const arma::vec& b, arma::mat& out)
+{
+    const arma::vec Xib = Xi * b;
+    const arma::rowvec aXi = a.t() * Xi;
+    const double d = arma::dot(a, Xib);
+    for (arma::uword i = 0; i < out.n_rows; ++i)
+        for (arma::uword j = 0; j < out.n_cols; ++j)
+            out(i, j) = Xi(i, j) - Xib(i) * aXi(j) / d;
+}
+
 double clampStep(double t, double lower)
 {
     // A non-finite interpolation (a non-finite merit) falls back to the shortest step.
@@ -253,17 +314,24 @@ bool OvpMaterialElastoplastic::plasticSubstep(const OvElement* e, arma::Mat<doub
 {
     const int ip = mp->ip;
     const arma::uword n = trial.n_elem;
-    arma::mat compliance = Ce;
-    arma::vec a(n, arma::fill::zeros), b(n, arma::fill::zeros), r(n, arma::fill::zeros), step;
-    arma::mat H(n, n, arma::fill::zeros), Xi;
+    SmallMatrix compliance(n), H(n), Xi(n), A(n);
+    compliance.m = Ce;
+    arma::vec a(n, arma::fill::zeros), b(n, arma::fill::zeros), r(n, arma::fill::zeros), step(n);
     auto evaluate = [&]() {
-        a.zeros(n);
-        b.zeros(n);
-        H.zeros(n, n);
+        a.zeros();
+        b.zeros();
+        H.m.zeros();
         yieldStressGradient(e, a, sigma, coords, ip, mask, ps);
         flowVector(e, b, sigma, coords, ip, mask, ps);
-        flowVectorStressGradient(e, H, sigma, coords, ip, mask, ps);
+        flowVectorStressGradient(e, H.m, sigma, coords, ip, mask, ps);
         return yieldCriterion(e, sigma, coords, ip, mask);
+    };
+    // Xi = (Ce + dlam H)^-1; false for a flow gradient that is not finite.
+    auto xi = [&]() {
+        if (!H.m.is_finite())
+            return false;
+        A.m = Ce + dlam * H.m;
+        return invert(A.m, Xi.m);
     };
     sigma = trial;
     ep = epStart;
@@ -271,12 +339,12 @@ bool OvpMaterialElastoplastic::plasticSubstep(const OvElement* e, arma::Mat<doub
     double F = evaluate();
     for (int pass = 1; pass <= kNewtonPasses; ++pass) {
         iterations += 1.0;
-        if (!H.is_finite())
+        if (!xi())
             return false;
-        Xi = arma::inv(Ce + dlam * H);
-        const double ddlam = (F - arma::dot(a, Xi * r)) / arma::dot(a, Xi * b);
-        step = -Xi * (r + ddlam * b);
-        const double alpha = lineSearch(e, compliance, sigma, step, trial, mp, coords, dlam, ddlam, mask, ps);
+        const double ddlam = (F - arma::dot(a, Xi.m * r)) / arma::dot(a, Xi.m * b);
+        step = -(Xi.m * (r + ddlam * b));
+        const double alpha =
+            lineSearch(e, compliance.m, sigma, step, trial, mp, coords, dlam, ddlam, mask, ps);
         if (alpha != 1.0)
             searches += 1.0;
         sigma += alpha * step;
@@ -285,13 +353,14 @@ bool OvpMaterialElastoplastic::plasticSubstep(const OvElement* e, arma::Mat<doub
         F = evaluate();
         r = epStart + dlam * b - ep;
         if (std::abs(F) < FTol && arma::norm(r) < STol) {
-            if (!H.is_finite())
+            if (!xi())
                 return false;
-            Xi = arma::inv(Ce + dlam * H);
-            const arma::vec Xib = Xi * b;
-            const arma::rowvec aXi = a.t() * Xi;
-            const arma::mat algorithmic = Xi - (Xib * aXi) / arma::dot(aXi, b);
-            D = algorithmic * (Ce * D + W * arma::eye(n, n));
+            // Chained: the tangent of this substep times d(trial)/d(strain).
+            SmallMatrix T(n);
+            T.m = Ce * D;
+            T.m.diag() += W;
+            consistentTangent(Xi.m, a, b, A.m);
+            D = A.m * T.m;
             if (ps)
                 D(2, 2) = 1.0;
             passes = pass;
@@ -333,7 +402,9 @@ bool OvpMaterialElastoplastic::implicitReturnAlgorithm(const OvElement* e, arma:
         return true;
     }
 
-    arma::mat De(n, n, arma::fill::zeros), Ce(n, n, arma::fill::zeros);
+    SmallMatrix elastic(n), compliance(n);
+    arma::mat& De = elastic.m;
+    arma::mat& Ce = compliance.m;
     stiffness(e, mask, De, coords, ps, ip);
     flexibility(e, mask, Ce, coords, ps, ip);
     D.zeros(n, n);
@@ -361,9 +432,10 @@ bool OvpMaterialElastoplastic::implicitReturnAlgorithm(const OvElement* e, arma:
             newState->setScalarValue(e, ip, 1.0);
             double dlam = 0.0;
             int passes = 0;
-            arma::mat chained = D;
-            const bool ok = plasticSubstep(e, chained, mp, coords, mask, ps, Ce, trial, epStart, W, FTol, STol, sigma,
-                                           ep, dlam, passes, iterations, searches);
+            SmallMatrix chained(n);
+            chained.m = D;
+            const bool ok = plasticSubstep(e, chained.m, mp, coords, mask, ps, Ce, trial, epStart, W, FTol, STol,
+                                           sigma, ep, dlam, passes, iterations, searches);
             if (!ok) {
                 if (!sub)
                     return false;
@@ -372,7 +444,7 @@ bool OvpMaterialElastoplastic::implicitReturnAlgorithm(const OvElement* e, arma:
             if (failed)
                 substeps += 1.0;
             if (ok) {
-                D = chained;
+                D = chained.m;
                 sigStart = sigma;
                 epStart = ep;
                 V += dlam;
@@ -422,7 +494,8 @@ bool OvpMaterialElastoplastic::semiImplicitReturnAlgorithm(const OvElement* e, a
     const arma::vec eps = readVector(mp->savedAc(P::newStrain), e, ip, coords, n);
     const double m0 = gaussAttrAc(Multiplier)->scalarValueAt(e, ip, coords);
 
-    arma::mat De(n, n, arma::fill::zeros);
+    SmallMatrix elastic(n);
+    arma::mat& De = elastic.m;
     stiffness(e, mask, De, coords, ps, ip);
     arma::vec sigma = sig0 + De * (eps - eps0) + sigR;
     auto write = [&](double multiplier) {
@@ -450,7 +523,8 @@ bool OvpMaterialElastoplastic::semiImplicitReturnAlgorithm(const OvElement* e, a
         const arma::vec Deb = De * b;
         const double aDeb = arma::dot(a, Deb);
         if (F < FTol) {
-            D = De - Deb * (a.t() * De) / aDeb;
+            D.set_size(n, n);
+            consistentTangent(De, a, b, D);
             if (ps)
                 D(2, 2) = 1.0;
             return true;

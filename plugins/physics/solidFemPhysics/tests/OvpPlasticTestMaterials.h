@@ -91,7 +91,10 @@ public:
         arma::vec g(s.n_elem, arma::fill::zeros);
         OvpMechanicalUtils::secondDeviatoricInvariantGradient(s, mask, g);
         OvpMechanicalUtils::secondDeviatoricInvariantHessian(s, mask, out);
-        out = 1.5 / qs * out - 2.25 / (qs * qs * qs) * g * g.t();
+        // Entry by entry: no temporary matrix.
+        for (arma::uword i = 0; i < out.n_rows; ++i)
+            for (arma::uword j = 0; j < out.n_cols; ++j)
+                out(i, j) = 1.5 / qs * out(i, j) - 2.25 / (qs * qs * qs) * g(i) * g(j);
         return true;
     }
     double yieldStrengthRatio(const OvElement* e, const arma::vec& s, const arma::vec* coords, int gauss,
@@ -150,7 +153,9 @@ public:
         arma::vec gI(s.n_elem, arma::fill::zeros);
         OvpMechanicalUtils::firstInvariantGradient(s, mask, gI);
         OvpMechanicalUtils::secondDeviatoricInvariantHessian(s, mask, out);
-        out = 3.0 / (M * M) * out + 2.0 / 9.0 * gI * gI.t();
+        for (arma::uword i = 0; i < out.n_rows; ++i)
+            for (arma::uword j = 0; j < out.n_cols; ++j)
+                out(i, j) = 3.0 / (M * M) * out(i, j) + 2.0 / 9.0 * gI(i) * gI(j);
         return true;
     }
     double yieldStrengthRatio(const OvElement*, const arma::vec&, const arma::vec*, int, unsigned int) const override
