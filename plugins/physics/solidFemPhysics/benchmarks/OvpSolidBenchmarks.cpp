@@ -1,10 +1,14 @@
 // Element kernels of the solid physics on models loaded through the driver:
 // one elastic assembly of a quad8 (9 points) and of a hex20 (27 points)
-// element, one elastic constitutive call, the bar, interface and
-// large-displacement kernels per integration point; and the contact search
-// of 10^4 slave edges against 10^4 master edges.
+// element (and of the hex20 with "porousElastic"), one constitutive call of
+// "elastic", "porousElastic", "fluid" and of the test yield surfaces (von
+// Mises elastic and one-pass plastic, the ellipse with golden-section
+// searches), the bar, interface and large-displacement kernels per
+// integration point; and the contact search of 10^4 slave edges against 10^4
+// master edges.
 
 #include "OvpKernelModels.h"
+#include "OvpPlasticTestMaterials.h"
 
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalMaterial.h"
@@ -45,10 +49,31 @@ Fixture oneElement(OvCellType type, OvCellType linear, int dim, const char* name
     return f;
 }
 
-void elementAssembly(benchmark::State& state, OvCellType type, OvCellType linear, int dim, const char* name)
+// The material's name, its properties and their values.
+struct MaterialSetup {
+    const char* name = "elastic";
+    QByteArray properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }";
+    QByteArray constants = "E = 200, nu = 0.25, h = 1";
+};
+
+Fixture withMaterial(Fixture f, const MaterialSetup& m)
+{
+    f.properties = m.properties;
+    f.constants = m.constants;
+    f.physicsKeys = ", returnMappingInfo = true";
+    return f;
+}
+
+QByteArray modelText(const Fixture& f, const MaterialSetup& m)
+{
+    return f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(m.name) + "'");
+}
+
+void elementAssembly(benchmark::State& state, OvCellType type, OvCellType linear, int dim, const char* name,
+                     const MaterialSetup& material = MaterialSetup())
 {
     Model model;
-    if (!model.load(oneElement(type, linear, dim, name).text())) {
+    if (!model.load(modelText(withMaterial(oneElement(type, linear, dim, name), material), material))) {
         state.SkipWithError("model not loaded");
         return;
     }
@@ -70,27 +95,75 @@ void elementAssembly(benchmark::State& state, OvCellType type, OvCellType linear
 void BM_ElasticAssemblyQuad8(benchmark::State& state) { elementAssembly(state, OV_QUAD8, OV_QUAD4, 2, "quad8"); }
 void BM_ElasticAssemblyHex20(benchmark::State& state) { elementAssembly(state, OV_HEX20, OV_HEX8, 3, "hex20"); }
 
-void BM_ElasticConstitutiveCall(benchmark::State& state)
+// One constitutive call at point 0 from rest to the strain; heap blocks
+// (operator new and aligned) and return-mapping iterations per call.
+void constitutiveCall(benchmark::State& state, const MaterialSetup& material, const arma::vec& strain)
 {
+    static const bool registered = registerTestMaterial("testVonMises", &create<TestVonMises>) >= 0 &&
+                                   registerTestMaterial("testEllipse", &create<TestEllipse>) >= 0;
     Model model;
-    if (!model.load(oneElement(OV_HEX8, OV_HEX8, 3, "hex8").text())) {
+    if (!registered || !model.load(modelText(withMaterial(oneElement(OV_HEX8, OV_HEX8, 3, "hex8"), material),
+                                             material))) {
         state.SkipWithError("model not loaded");
         return;
     }
     OvpMechanicalSolid* p = model.physics();
     const OvElement* e = element(model, 0);
-    const auto* m = dynamic_cast<const OvpMechanicalMaterial*>(p->materialList().value(0));
+    const auto* m = dynamic_cast<const OvpMechanicalMaterial*>(p->material(e));
     OvpMechanicPoint* mp = p->mechanicPoint();
     mp->ip = 0;
+    mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, 0, strain.memptr());
     arma::mat D(6, 6);
     const arma::vec times{0, 0}, nat{0, 0, 0};
-    const long before = OvAllocationCount();
+    const long before = heapAllocations();
     long calls = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(m->mechanicalConstitutiveModel(e, D, mp, &nat, times, 63, false));
         ++calls;
     }
-    state.counters["allocs/call"] = double(OvAllocationCount() - before) / double(std::max(calls, 1L));
+    state.counters["allocs/call"] = double(heapAllocations() - before) / double(std::max(calls, 1L));
+    if (OvGaussAccessor* iterations = mp->savedAc(OvpMechanicPoint::iteration))
+        state.counters["iterations/call"] = iterations->scalarValueAt(e, 0, nullptr) / double(std::max(calls, 1L));
+}
+
+const arma::vec kRest(6, arma::fill::zeros);
+
+MaterialSetup vonMisesSetup()
+{
+    return {"testVonMises", "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Sy', unit = 'kPa' }",
+            "E = 200000, nu = 0.3, Sy = 250"};
+}
+
+void BM_ElasticConstitutiveCall(benchmark::State& state) { constitutiveCall(state, MaterialSetup(), kRest); }
+void BM_PorousElasticConstitutiveCall(benchmark::State& state)
+{
+    constitutiveCall(state, {"porousElastic", "{ id = 'E' }, { id = 'nu' }, { id = 'ksc' }", "E = 200, nu = 0.25, ksc = 1"},
+                     kRest);
+}
+void BM_FluidConstitutiveCall(benchmark::State& state)
+{
+    constitutiveCall(state, {"fluid", "{ id = 'Bf' }", "Bf = 1e-6"}, kRest);
+}
+void BM_VonMisesElasticCall(benchmark::State& state)
+{
+    constitutiveCall(state, vonMisesSetup(), arma::vec{1e-4, 0, 0, 1e-4, 0, 0});
+}
+// Pure shear: one Newton pass.
+void BM_VonMisesPlasticCall(benchmark::State& state)
+{
+    constitutiveCall(state, vonMisesSetup(), arma::vec{0, 0, 0, 0.01, 0, 0});
+}
+void BM_EllipseGoldenSectionCall(benchmark::State& state)
+{
+    constitutiveCall(state,
+                     {"testEllipse", "{ id = 'E' }, { id = 'nu' }, { id = 'M' }, { id = 'pc' }, { id = 'lineSearch' }",
+                      "E = 200000, nu = 0.3, M = 1, pc = 200, lineSearch = 1"},
+                     arma::vec{-0.0008, -0.0002, -0.0004, 0.0006, 0, 0});
+}
+void BM_PorousElasticAssemblyHex20(benchmark::State& state)
+{
+    elementAssembly(state, OV_HEX20, OV_HEX8, 3, "hex20",
+                    {"porousElastic", "{ id = 'E' }, { id = 'nu' }, { id = 'ksc' }", "E = 200, nu = 0.25, ksc = 1"});
 }
 
 // One element of each kernel with its case's rule: time per point, heap
@@ -148,6 +221,12 @@ BENCHMARK(BM_ContactSearch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ElasticAssemblyQuad8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ElasticAssemblyHex20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PorousElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FluidConstitutiveCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VonMisesElasticCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VonMisesPlasticCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EllipseGoldenSectionCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PorousElasticAssemblyHex20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

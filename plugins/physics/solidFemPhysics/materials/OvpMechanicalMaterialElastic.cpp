@@ -138,6 +138,14 @@ void OvpMechanicalMaterialElastic::tangentModulus(const OvElement* e, arma::Mat<
     stiffness(e, mask, D, coords, ps, mp->ip);
 }
 
+bool OvpMechanicalMaterialElastic::compressible(const OvElement* e, const arma::Col<double>* coords, int ip,
+                                                unsigned int mask, bool ps) const
+{
+    // Plane strain, axisymmetry and 3D divide by 1 - 2 nu.
+    return ps || OvpMechanicalUtils::componentCount(mask) < 4 || !propertyAc(PoissonRatio) ||
+           1.0 - 2.0 * poissonRatio(e, coords, ip) > 0.0;
+}
+
 bool OvpMechanicalMaterialElastic::mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D,
                                                                const OvpMechanicPoint* mp,
                                                                const arma::Col<double>* coords,
@@ -145,8 +153,7 @@ bool OvpMechanicalMaterialElastic::mechanicalConstitutiveModel(const OvElement* 
                                                                bool ps) const
 {
     const int n = OvpMechanicalUtils::componentCount(mask);
-    // Plane strain, axisymmetry and 3D divide by 1 - 2 nu.
-    if (!ps && n >= 4 && propertyAc(PoissonRatio) && 1.0 - 2.0 * poissonRatio(e, coords, mp->ip) <= 0.0)
+    if (!compressible(e, coords, mp->ip, mask, ps))
         return false;
     const int ip = mp->ip;
     auto read = [&](int code) {

@@ -40,6 +40,11 @@ public:
     double shearModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const;
     double lameModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const;
 
+protected:
+    // False when nu makes 1 - 2 nu <= 0 outside plane stress, where the
+    // stiffness divides by it.
+    bool compressible(const OvElement* e, const arma::Col<double>* coords, int ip, unsigned int mask, bool ps) const;
+
 private:
     // Property i at the point, 0 when the model does not give it.
     double scalarProperty(int i, const OvElement* e, const arma::Col<double>* coords, int ip) const;

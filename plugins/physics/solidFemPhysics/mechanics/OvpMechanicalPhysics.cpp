@@ -11,6 +11,7 @@
 #include "mesh/OvBoundaryCondition.h"
 #include "mesh/OvBoundaryConditionAccessor.h"
 #include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
 #include "mesh/OvContactBoundaryCondition.h"
 #include "mesh/OvContactBoundaryConditionAccessor.h"
 #include "mesh/OvElementMesh.h"
@@ -211,6 +212,30 @@ bool OvpMechanicalPhysics::addPointStateItems(OvStateDump* dump, bool fixedSize,
             dump->logger().log(ErrorLevel, QStringLiteral("Error preparing FEM state dump for '%1' state variable.")
                                                .arg(ac ? ac->info()->id() : QString()));
             return false;
+        }
+    }
+    return true;
+}
+
+bool OvpMechanicalPhysics::stateLoaded(OvStateDump*)
+{
+    setInitialConditionsPending(false);
+    OvpMechanicPoint* mp = mechanicPoint();
+    const OvCellGroupSet* groups = meshGroupSet();
+    if (!mp || !groups)
+        return true;
+    using P = OvpMechanicPoint;
+    const int pairs[2][2] = {{P::oldStress, P::newStress}, {P::oldStrain, P::newStrain}};
+    for (const auto& pair : pairs) {
+        const OvGaussAccessor* from = mp->savedAc(pair[0]);
+        OvGaussAccessor* to = mp->savedAc(pair[1]);
+        if (!from || !to)
+            continue;
+        for (int i = 0; i < groups->numCells(); ++i) {
+            const OvCell* cell = groups->cell(i);
+            for (int ip = 0; cell && ip < from->numPoints(cell); ++ip)
+                if (!to->setValue(cell, ip, from->valueAt(cell, ip, nullptr)))
+                    return false;
         }
     }
     return true;

@@ -84,6 +84,9 @@ public:
                                   OvpFemVectorSet& vectors) override;
     bool calcDerivedResults(bool) override { return true; }
     bool supportsStateDumping() override { return true; }
+    // A restored run applies no initial conditions again and starts from the
+    // restored stress and strain, so the derived pass sees no increment.
+    bool stateLoaded(OvStateDump* dump) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
 
     unsigned int stress_state() const;

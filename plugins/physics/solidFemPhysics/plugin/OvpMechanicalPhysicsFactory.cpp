@@ -4,7 +4,9 @@
 
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpMaterialFluid.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
+#include "materials/OvpMechanicalMaterialPorousElastic.h"
 #include "mechanics/OvpMechanic.h"
 #include "mechanics/OvpBar.h"
 #include "mechanics/OvpMechanicalComposite.h"
@@ -37,6 +39,26 @@ OvpFemPhysicsCommonMaterial* notAvailable(OvSimulationData*, int, const QString&
     logger.log(ErrorLevel, QStringLiteral("%1: material type '%2' is not available in this build.")
                                .arg(QString::fromLatin1(kPluginName), typeName));
     return nullptr;
+}
+
+struct MaterialType {
+    const char* name;
+    OvpFemPhysicsCommonMaterialFactory::CreateFunction create;
+};
+
+// The registered names whose class is built; the others are notAvailable.
+const MaterialType kMaterialTypes[] = {
+    {"elastic", &OvpMechanicalMaterialElastic::instance},
+    {"porousElastic", &OvpMechanicalMaterialPorousElastic::instance},
+    {"fluid", &OvpMaterialFluid::instance},
+};
+
+OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)
+{
+    for (const MaterialType& t : kMaterialTypes)
+        if (name == QLatin1String(t.name))
+            return t.create;
+    return &notAvailable;
 }
 
 typedef OvPluginObject* (*PhysicsCreator)(const char*, OvSimulationData*, const QString&, const QString&,
@@ -125,9 +147,7 @@ const OvpFemPhysicsCommonMaterialFactory* OvpMechanicalPhysicsFactory::materialF
                                                  .arg(plugin, name));
             return nullptr;
         }
-        const bool elastic = name == QLatin1String("elastic");
-        fresh->registerMaterial(id, name, elastic ? &OvpMechanicalMaterialElastic::instance : &notAvailable,
-                                elastic);
+        fresh->registerMaterial(id, name, materialCreator(name), name == QLatin1String("elastic"));
     }
     if (!fresh->checkTypeMap()) {
         registryLogger().log(ErrorLevel, QStringLiteral("%1: The material ids of the plugin information file are not "

@@ -63,7 +63,9 @@ public:
 };
 
 // From now on the material name creates the test's material in this
-// process; its type index, -1 when the registry cannot be reached.
+// process; its type index, -1 when the registry cannot be reached. A name the
+// registry lacks gets the next free index, so that no real material is
+// hidden from later tests.
 inline int registerTestMaterial(const char* name, OvpFemPhysicsCommonMaterialFactory::CreateFunction create)
 {
     Fixture f;
@@ -76,7 +78,9 @@ inline int registerTestMaterial(const char* name, OvpFemPhysicsCommonMaterialFac
         const_cast<OvpFemPhysicsCommonMaterialFactory*>(OvpMechanicalPhysicsFactory::materialFactory(model.data()));
     if (!registry)
         return -1;
-    const int index = registry->typeIndex(name);
+    int index = registry->typeIndex(name);
+    if (index < 0)
+        index = registry->numMaterialTypes();
     registry->registerMaterial(index, name, create, false);
     return index;
 }

@@ -11,7 +11,12 @@ orva_test(solidFemPhysics_tests
 orva_test(solidFemPhysics_allocation_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpKernelAllocationTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpAlignedAllocationCounter.cpp
   LINKS solidFemPhysics orvaLib orvaAllocationCounter)
-foreach(t solidFemPhysics_tests solidFemPhysics_allocation_tests)
+# The elastoplastic framework through test models, whose names add material
+# types to the registry: a program of their own.
+orva_test(solidFemPhysics_plastic_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpElastoplasticTests.cpp
+  LINKS solidFemPhysics orvaLib)
+foreach(t solidFemPhysics_tests solidFemPhysics_allocation_tests solidFemPhysics_plastic_tests)
   if(TARGET ${t})
     add_dependencies(${t} femRun directSolver orvaMesh orvaPropertySet)
     target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/driver ${PROJECT_SOURCE_DIR}/core/mesh/tests)

@@ -1,0 +1,146 @@
+-- An oedometer: a column of soil ("porousElastic", 2 m) under a layer of
+-- water ("fluid", 1 m), one quad4 cell wide in plane strain, on rollers at
+-- the sides and the base, loaded by the pressure p on top. Every cell picks
+-- its material by the id of its "material" property (18 soil, 22 water).
+-- Laterally confined, the soil compresses with the constrained modulus
+-- M = E (1 - nu) / ((1 + nu) (1 - 2 nu)) and the water with 1 / Bf:
+--   soil:  eps_yy = -p / M,   sigma_yy = -p, sigma_xx = nu / (1 - nu) sigma_yy
+--   water: eps_yy = -p Bf,    sigma_xx = sigma_yy = -p
+-- The run fails when the largest relative error of the displacements or the
+-- Gauss stresses exceeds the tolerance.
+--
+--   orva -o <output folder> oedometer.lua
+--   orva -o <output folder> -u "{tolerance = 1e-6}" oedometer.lua
+
+local params = userParams or {}
+local tolerance = params.tolerance or 1e-9
+
+local E, nu = 1.0e4, 0.3        -- soil (kPa, -)
+local Bf = 1.0e-5               -- water compressibility (1/kPa)
+local p = 100.0                 -- pressure on top (kPa)
+local soil, water = 2.0, 1.0    -- layer heights (m)
+local nSoil, nWater = 4, 2      -- cells per layer
+local M = E * (1 - nu) / ((1 + nu) * (1 - 2 * nu))
+
+Simulation{
+  name = 'oedometer',
+  description = 'Confined compression of soil under water against the closed form',
+  options = { maxThreads = 1 },
+}
+
+StateVar{ id = 'u', description = 'Displacement', unit = 'm', dim = 2 }
+
+-- Each entry gives the values its material reads; the other material's
+-- constants are left at 0.
+PropertySet{
+  id = 'mat',
+  typeName = 'OrvaPropertySet.ps',
+  properties = {
+    { id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'ksc', unit = 'kPa' }, { id = 'Bf', unit = '1/kPa' },
+    { id = 'h', unit = 'm' }, { id = 'material' },
+  },
+  values = {
+    { id = 'soil', E = E, nu = nu, ksc = 0.0, Bf = 0.0, h = 1.0, material = 18 },
+    { id = 'water', E = 0.0, nu = 0.0, ksc = 0.0, Bf = Bf, h = 1.0, material = 22 },
+  },
+}
+
+-- Two nodes per level, bottom to top; every node sits on a side.
+local levels, nodes, sides, base = {}, {}, {}, {}
+for k = 0, nSoil do levels[#levels + 1] = soil * k / nSoil end
+for k = 1, nWater do levels[#levels + 1] = soil + water * k / nWater end
+for k, y in ipairs(levels) do
+  nodes[#nodes + 1] = { 0.0, y }
+  nodes[#nodes + 1] = { 1.0, y }
+  sides[#sides + 1] = 2 * k - 1
+  sides[#sides + 1] = 2 * k
+  if k == 1 then base = { 1, 2 } end
+end
+
+local soilCells, waterCells = {}, {}
+for k = 1, #levels - 1 do
+  local cell = { 2 * k - 1, 2 * k, 2 * k + 2, 2 * k + 1 }
+  if k <= nSoil then soilCells[#soilCells + 1] = cell else waterCells[#waterCells + 1] = cell end
+end
+local top = #levels - 1  -- the top cell; its edge 3 runs from node 3 to 4
+
+Mesh{
+  id = 'column',
+  typeName = 'OrvaMesh.elem',
+  coordinateDim = 2,
+  coordinateUnit = 'm',
+  stateVars = { 'u' },
+  nodeData = nodes,
+  cellProperties = { 'mat' },
+  cellData = {
+    { cellType = 'quad4', cellGroup = 'soil', mat = 'soil', cellList = soilCells },
+    { cellType = 'quad4', cellGroup = 'water', mat = 'water', cellList = waterCells },
+  },
+  nodeSetData = { { id = 'sides', nodeList = sides }, { id = 'base', nodeList = base } },
+  boundaryEdgeData = { { id = 'top', cellList = { { top, 3 } } } },
+}
+
+local free = 1e20
+BoundaryCondition{
+  id = 'rollers',
+  type = 'node displacements',
+  mesh = 'column',
+  properties = { { id = 'ux', unit = 'm', defVal = free }, { id = 'uy', unit = 'm', defVal = free } },
+  nodeValues = { { 'sides', 0.0 }, { 'base', nil, 0.0 } },
+}
+
+BoundaryCondition{
+  id = 'load',
+  type = 'pressure load',
+  mesh = 'column',
+  properties = { { id = 'pl', unit = 'kPa' } },
+  edgeValues = { { 'top', p } },
+}
+
+NumericalSolver{ id = 'solver', typeName = 'DirectSolver.ns' }
+
+PhysicalMethod{
+  id = 'oedometer',
+  typeName = 'SolidFemPhysics.PlaneStrain',
+  type = 'fem',
+  mesh = 'column',
+  materials = { 'porousElastic', 'fluid' },
+  boundaryConditions = { 'rollers', 'load' },
+}
+
+-- The settlement at height y.
+local function settlement(y)
+  if y <= soil then return -p / M * y end
+  return -p / M * soil - p * Bf * (y - soil)
+end
+
+function ProcessScript()
+  fem.solve('oedometer', 'solver')
+  local mesh = modelData:mesh('column')
+  local U = mesh:nodeValueAccessor('u')
+  local X = mesh:nodeCoordAccessor()
+  local scale = math.abs(settlement(soil + water))
+  local errU = 0
+  for n = 1, mesh:numNodes() do
+    local x, u = X:value(n), U:value(n)
+    errU = math.max(errU, math.abs(u(1)) / scale, math.abs(u(2) - settlement(x(2))) / scale)
+  end
+  -- Gauss stresses (xx, yy, zz, xy), relative to p.
+  local S = mesh:gaussAttributeAccessor('S')
+  local errS = 0
+  for c = 1, mesh:numCells() do
+    local cell = mesh:cell(c)
+    local inSoil = c <= nSoil
+    local lateral = inSoil and nu / (1 - nu) * -p or -p
+    for ip = 1, S:numPoints(cell) do
+      local s = S:value(cell, ip)
+      errS = math.max(errS, math.abs(s(1) - lateral) / p, math.abs(s(2) + p) / p, math.abs(s(3) - lateral) / p,
+                      math.abs(s(4)) / p)
+    end
+  end
+  logMsg('info', string.format('max relative error: displacements %.3e, stresses %.3e', errU, errS))
+  local err = math.max(errU, errS)
+  if not (err < tolerance) then
+    error(string.format('The oedometer misses the closed form by %.3e (tolerance %.1e)', err, tolerance))
+  end
+end

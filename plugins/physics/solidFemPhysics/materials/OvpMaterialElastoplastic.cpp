@@ -1,0 +1,679 @@
+#include "OvpMaterialElastoplastic.h"
+
+#include "OvpMechanicPoint.h"
+#include "OvpMechanicalUtils.h"
+
+#include "log/OvLogCategory.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvValueInfo.h"
+
+#include <armadillo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+
+const int kNewtonPasses = 50;
+const int kCuttingPlanePasses = 20;
+const double kMinSubstep = 1e-4;
+// A remainder this small is rounding: the increment is done.
+const double kCompleteRemainder = 1e-12;
+const double kSufficientDecrease = 1e-4;
+const int kInterpolationSteps = 4;
+const double kGoldenInterval = 1e-6;
+
+QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
+{
+    QMap<QString, QVariant> d = elastic;
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(4, "returnAlgorithm", "Return algorithm", "", {shape(0)}, never())
+               << value(5, "substepping", "Substepping scheme", "", {shape(0)}, never())
+               << value(6, "lineSearch", "Line search method", "", {shape(0)}, never())
+               << value(7, "FTol", "Yield function tolerance", " ", {shape(0)}, never())
+               << value(8, "STol", "Stress tolerance", " ", {shape(0)}, never())
+               << value(9, "HTol", "Hardening variable tolerance", " ", {shape(0)}, never());
+    d.insert("properties", QVariant::fromValue(properties));
+    d.insert("gaussAttributes",
+             QVariant::fromValue(Common::ValueList{
+                 value(0, "Ep", "Plastic strain", "", {shape(1, -3, -1, false, 2, "12.4f")}, always()),
+                 stateReference(1, 0), value(2, "Hd", "Hardening", "", {shape(0, -1, -1, false, 2)}, always()),
+                 stateReference(3, 2), value(4, "Dlam", "PlasticMult", "", {shape(0, -1, -1, false, 2)}, always())}));
+    d.insert("savedGaussAttributes", QVariant::fromValue(Common::IntList{1, 3}));
+    d.insert("savedGaussAttributesPrefix", QStringLiteral("FEM_MEC"));
+    return d;
+}
+
+arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, int n)
+{
+    return arma::vec(ac->valueAt(e, ip, coords), n);
+}
+
+// The stored value may hold more components than the mask: the rest are 0.
+bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
+{
+    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
+    stored.head(v.n_elem) = v;
+    return ac->setValue(e, ip, stored.memptr());
+}
+
+// An n x n matrix (n <= 6) over storage of its own: the returns run
+// without heap blocks.
+struct SmallMatrix {
+    explicit SmallMatrix(arma::uword n) : m(storage, n, n, false, true) { m.zeros(); }
+    SmallMatrix(const SmallMatrix&) = delete;
+    SmallMatrix& operator=(const SmallMatrix&) = delete;
+    double storage[36];
+    arma::mat m;
+};
+
+// out = A^-1 by Gauss-Jordan elimination with partial pivoting; false for a
+// singular or non-finite A.
+bool invert(const arma::mat& A, arma::mat& out)
+{
+    const arma::uword n = A.n_rows;
+    double a[36];
+    for (arma::uword i = 0; i < n; ++i)
+        for (arma::uword j = 0; j < n; ++j)
+            a[i * n + j] = A(i, j);
+    out.eye();
+    for (arma::uword k = 0; k < n; ++k) {
+        arma::uword pivot = k;
+        for (arma::uword i = k + 1; i < n; ++i)
+            if (std::abs(a[i * n + k]) > std::abs(a[pivot * n + k]))
+                pivot = i;
+        const double p = a[pivot * n + k];
+        if (!(std::isfinite(p) && p != 0.0))
+            return false;
+        if (pivot != k) {
+            for (arma::uword j = 0; j < n; ++j)
+                std::swap(a[k * n + j], a[pivot * n + j]);
+            out.swap_rows(k, pivot);
+        }
+        for (arma::uword j = 0; j < n; ++j) {
+            a[k * n + j] /= p;
+            out(k, j) /= p;
+        }
+        for (arma::uword i = 0; i < n; ++i) {
+            const double f = a[i * n + k];
+            if (i == k || f == 0.0)
+                continue;
+            for (arma::uword j = 0; j < n; ++j) {
+                a[i * n + j] -= f * a[k * n + j];
+                out(i, j) -= f * out(k, j);
+            }
+        }
+    }
+    return true;
+}
+
+// out = Xi - (Xi b)(a^T Xi) / (a^T Xi b), the return's consistent tangent.
+void consistentTangent(const arma::mat& Xi, const arma::vec& a, const arma::vec& b, arma::mat& out)
+{
+    const arma::vec Xib = Xi * b;
+    const arma::rowvec aXi = a.t() * Xi;
+    const double d = arma::dot(a, Xib);
+    for (arma::uword i = 0; i < out.n_rows; ++i)
+        for (arma::uword j = 0; j < out.n_cols; ++j)
+            out(i, j) = Xi(i, j) - Xib(i) * aXi(j) / d;
+}
+
+double clampStep(double t, double lower)
+{
+    // A non-finite interpolation (a non-finite merit) falls back to the shortest step.
+    return std::isfinite(t) ? std::min(1.0, std::max(lower, t)) : lower;
+}
+
+}  // namespace
+
+OvpMaterialElastoplastic::OvpMaterialElastoplastic(int typeIndex, const QString& typeName,
+                                                   const OvLogCategory& logger)
+    : OvpMechanicalMaterialElastic(typeIndex, typeName, logger)
+{
+}
+
+const QMap<QString, QVariant>* OvpMaterialElastoplastic::materialMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description =
+        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+    return &description;
+}
+
+double OvpMaterialElastoplastic::optionOr(int property, const OvElement* e, const arma::vec* coords, int gauss,
+                                          double fallback) const
+{
+    OvCellAccessor* ac = propertyAc(property);
+    return ac ? ac->scalarValueAt(e, coords, gauss) : fallback;
+}
+
+double OvpMaterialElastoplastic::lineSearchStrategy(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return optionOr(LineSearch, e, coords, gauss, 1.0);
+}
+
+double OvpMaterialElastoplastic::returnAlgorithm(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return optionOr(ReturnAlgorithm, e, coords, gauss, 2.0);
+}
+
+bool OvpMaterialElastoplastic::substepping(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return optionOr(Substepping, e, coords, gauss, 0.0) > 0.0;
+}
+
+double OvpMaterialElastoplastic::yieldTolerance(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return optionOr(YieldTolerance, e, coords, gauss, 1e-6);
+}
+
+double OvpMaterialElastoplastic::stressTolerance(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return optionOr(StressTolerance, e, coords, gauss, 1e-6);
+}
+
+double OvpMaterialElastoplastic::hardeningTolerance(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return optionOr(HardeningTolerance, e, coords, gauss, 1e-6);
+}
+
+bool OvpMaterialElastoplastic::checkLoadedData(const OvElement* e) const
+{
+    if (!OvpMechanicalMaterialElastic::checkLoadedData(e))
+        return false;
+    auto refuse = [&](int property, double v) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Error invalid value %2 of property '%3'.")
+                                     .arg(typeName())
+                                     .arg(v)
+                                     .arg(propertyAc(property)->info()->id()));
+        return false;
+    };
+    auto given = [&](int property, double& v) {
+        if (!propertyAc(property))
+            return false;
+        v = propertyAc(property)->scalarValueAt(e, nullptr, 0);
+        return true;
+    };
+    double v = 0.0;
+    if (given(ReturnAlgorithm, v) && !(v >= 0.0 && v <= 5.0 && v == std::floor(v)))
+        return refuse(ReturnAlgorithm, v);
+    for (int p : {Substepping, LineSearch})
+        if (given(p, v) && !std::isfinite(v))
+            return refuse(p, v);
+    for (int p : {YieldTolerance, StressTolerance, HardeningTolerance})
+        if (given(p, v) && !(std::isfinite(v) && v > 0.0))
+            return refuse(p, v);
+    return true;
+}
+
+bool OvpMaterialElastoplastic::mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D,
+                                                           const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                           const arma::vec&, unsigned int mask, bool ps) const
+{
+    if (!compressible(e, coords, mp->ip, mask, ps))
+        return false;
+    const double code = returnAlgorithm(e, coords, mp->ip);
+    if (code == 2.0)
+        return implicitReturnAlgorithm(e, D, mp, coords, mask, ps);
+    if (code == 0.0)
+        return explicitReturnAlgorithm(e, D, mp, coords, mask, ps);
+    if (code == 1.0)
+        return semiImplicitReturnAlgorithm(e, D, mp, coords, mask, ps);
+    if (code == 3.0)
+        return newtonKrylovReturnAlgorithm(e, D, mp, coords, mask, ps);
+    if (code == 4.0)
+        return cFunctionsReturnAlgorithm(e, D, mp, coords, mask, ps);
+    if (code == 5.0)
+        return alternativeReturnAlgorithm(e, D, mp, coords, mask, ps);
+    return false;
+}
+
+bool OvpMaterialElastoplastic::returnNotAvailable(int code) const
+{
+    // Success here would leave the stress stale and D another point's tangent.
+    logger().log(ErrorLevel,
+                 QStringLiteral("%1: Return algorithm %2 is not available for this material.").arg(typeName()).arg(code));
+    return false;
+}
+
+bool OvpMaterialElastoplastic::explicitReturnAlgorithm(const OvElement*, arma::Mat<double>&, const OvpMechanicPoint*,
+                                                       const arma::vec*, unsigned int, bool) const
+{
+    return returnNotAvailable(0);
+}
+
+bool OvpMaterialElastoplastic::newtonKrylovReturnAlgorithm(const OvElement*, arma::Mat<double>&,
+                                                           const OvpMechanicPoint*, const arma::vec*, unsigned int,
+                                                           bool) const
+{
+    return returnNotAvailable(3);
+}
+
+bool OvpMaterialElastoplastic::cFunctionsReturnAlgorithm(const OvElement*, arma::Mat<double>&,
+                                                         const OvpMechanicPoint*, const arma::vec*, unsigned int,
+                                                         bool) const
+{
+    return returnNotAvailable(4);
+}
+
+bool OvpMaterialElastoplastic::alternativeReturnAlgorithm(const OvElement*, arma::Mat<double>&,
+                                                          const OvpMechanicPoint*, const arma::vec*, unsigned int,
+                                                          bool) const
+{
+    return returnNotAvailable(5);
+}
+
+double OvpMaterialElastoplastic::hardeningLaw(const OvElement*, const OvpMechanicPoint*, const arma::vec*, int,
+                                              unsigned int) const
+{
+    return 0.0;
+}
+
+double OvpMaterialElastoplastic::hardeningStressGradient(const OvElement*, const OvpMechanicPoint*,
+                                                         const arma::vec*, int, unsigned int) const
+{
+    return 0.0;
+}
+
+double OvpMaterialElastoplastic::hardeningHessian(const OvElement*, const OvpMechanicPoint*, const arma::vec*, int,
+                                                  unsigned int) const
+{
+    return 0.0;
+}
+
+double OvpMaterialElastoplastic::nextSubstepSize(double W, double Z, int k, SubstepOutcome outcome)
+{
+    if (outcome == SubstepOutcome::Failed) {
+        const double halved = 0.5 * W;
+        return halved < kMinSubstep ? -1.0 : halved;
+    }
+    const double remainder = 1.0 - Z;
+    if (remainder <= kCompleteRemainder)
+        return 0.0;
+    const double f =
+        outcome == SubstepOutcome::Elastic ? std::sqrt(8.0) : std::max(0.5, std::sqrt(8.0 / std::max(k, 1)));
+    const double next = f * W;
+    // Cut to the remainder the step is not small by choice: no minimum.
+    if (next >= remainder)
+        return remainder;
+    return f < 1.0 && next < kMinSubstep ? -1.0 : next;
+}
+
+// ---- implicit closest-point return ----
+
+bool OvpMaterialElastoplastic::plasticSubstep(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
+                                              const arma::vec* coords, unsigned int mask, bool ps,
+                                              const arma::Mat<double>& Ce, const arma::vec& trial,
+                                              const arma::vec& epStart, double W, double FTol, double STol,
+                                              arma::vec& sigma, arma::vec& ep, double& dlam, int& passes,
+                                              double& iterations, double& searches) const
+{
+    const int ip = mp->ip;
+    const arma::uword n = trial.n_elem;
+    SmallMatrix compliance(n), H(n), Xi(n), A(n);
+    compliance.m = Ce;
+    arma::vec a(n, arma::fill::zeros), b(n, arma::fill::zeros), r(n, arma::fill::zeros), step(n);
+    auto evaluate = [&]() {
+        a.zeros();
+        b.zeros();
+        H.m.zeros();
+        yieldStressGradient(e, a, sigma, coords, ip, mask, ps);
+        flowVector(e, b, sigma, coords, ip, mask, ps);
+        flowVectorStressGradient(e, H.m, sigma, coords, ip, mask, ps);
+        return yieldCriterion(e, sigma, coords, ip, mask);
+    };
+    // Xi = (Ce + dlam H)^-1; false for a flow gradient that is not finite.
+    auto xi = [&]() {
+        if (!H.m.is_finite())
+            return false;
+        A.m = Ce + dlam * H.m;
+        return invert(A.m, Xi.m);
+    };
+    sigma = trial;
+    ep = epStart;
+    dlam = 0.0;
+    double F = evaluate();
+    for (int pass = 1; pass <= kNewtonPasses; ++pass) {
+        iterations += 1.0;
+        if (!xi())
+            return false;
+        const double ddlam = (F - arma::dot(a, Xi.m * r)) / arma::dot(a, Xi.m * b);
+        step = -(Xi.m * (r + ddlam * b));
+        const double alpha =
+            lineSearch(e, compliance.m, sigma, step, trial, mp, coords, dlam, ddlam, mask, ps);
+        if (alpha != 1.0)
+            searches += 1.0;
+        sigma += alpha * step;
+        ep -= Ce * (alpha * step);
+        dlam += alpha * ddlam;
+        F = evaluate();
+        r = epStart + dlam * b - ep;
+        if (std::abs(F) < FTol && arma::norm(r) < STol) {
+            if (!xi())
+                return false;
+            // Chained: the tangent of this substep times d(trial)/d(strain).
+            SmallMatrix T(n);
+            T.m = Ce * D;
+            T.m.diag() += W;
+            consistentTangent(Xi.m, a, b, A.m);
+            D = A.m * T.m;
+            if (ps)
+                D(2, 2) = 1.0;
+            passes = pass;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OvpMaterialElastoplastic::implicitReturnAlgorithm(const OvElement* e, arma::Mat<double>& D,
+                                                       const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                       unsigned int mask, bool ps) const
+{
+    using P = OvpMechanicPoint;
+    const int ip = mp->ip;
+    const int n = OvpMechanicalUtils::componentCount(mask);
+    const double oldState = mp->savedAc(P::oldState)->scalarValueAt(e, ip, coords);
+    const arma::vec eps0 = readVector(mp->savedAc(P::oldStrain), e, ip, coords, n);
+    const arma::vec eps = readVector(mp->savedAc(P::newStrain), e, ip, coords, n);
+    const arma::vec sig0 = readVector(mp->savedAc(P::oldStress), e, ip, coords, n);
+    const arma::vec sigR = readVector(mp->savedAc(P::residualStress), e, ip, coords, n);
+    OvGaussAccessor* counters[3] = {mp->savedAc(P::iteration), mp->savedAc(P::substep), mp->savedAc(P::linesearch)};
+    const bool counted = counters[0] && counters[1] && counters[2];
+    double iterations = counted ? counters[0]->scalarValueAt(e, ip, coords) : 0.0;
+    double substeps = counted ? counters[1]->scalarValueAt(e, ip, coords) : 0.0;
+    double searches = counted ? counters[2]->scalarValueAt(e, ip, coords) : 0.0;
+    const arma::vec epPrev = readVector(gaussAttrAc(OldPlasticStrain), e, ip, coords, n);
+    const double hPrev = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, coords);
+    OvGaussAccessor* newState = mp->savedAc(P::newState);
+
+    if (oldState == 3.0) {
+        D.zeros();
+        writeVector(mp->savedAc(P::newStress), e, ip, arma::vec(n, arma::fill::zeros));
+        writeVector(gaussAttrAc(PlasticStrain), e, ip, epPrev);
+        gaussAttrAc(Hardening)->setScalarValue(e, ip, hPrev);
+        newState->setScalarValue(e, ip, 3.0);
+        if (OvGaussAccessor* ysr = mp->savedAc(P::newYSR))
+            ysr->setScalarValue(e, ip, 1.0);
+        return true;
+    }
+
+    SmallMatrix elastic(n), compliance(n);
+    arma::mat& De = elastic.m;
+    arma::mat& Ce = compliance.m;
+    stiffness(e, mask, De, coords, ps, ip);
+    flexibility(e, mask, Ce, coords, ps, ip);
+    D.zeros(n, n);
+    const double FTol = yieldTolerance(e, coords, ip);
+    const double STol = stressTolerance(e, coords, ip);
+    const bool sub = substepping(e, coords, ip);
+
+    const arma::vec dEps = eps - eps0;
+    // The residual stress enters once, at the start of the first substep.
+    arma::vec sigStart = sig0 + sigR, epStart = epPrev, sigma, trial, ep;
+    double W = 1.0, X = 0.0, V = 0.0;
+    bool failed = false;
+    while (true) {
+        trial = sigStart + De * (W * dEps);
+        const double Z = X + W;
+        const double F = yieldCriterion(e, trial, coords, ip, mask);
+        double next = 0.0;
+        if (F < FTol) {
+            D += W * De;
+            sigStart = trial;
+            newState->setScalarValue(e, ip, oldState != 0.0 ? 2.0 : 0.0);
+            next = nextSubstepSize(W, Z, 0, SubstepOutcome::Elastic);
+            X = Z;
+        } else {
+            newState->setScalarValue(e, ip, 1.0);
+            double dlam = 0.0;
+            int passes = 0;
+            SmallMatrix chained(n);
+            chained.m = D;
+            const bool ok = plasticSubstep(e, chained.m, mp, coords, mask, ps, Ce, trial, epStart, W, FTol, STol,
+                                           sigma, ep, dlam, passes, iterations, searches);
+            if (!ok) {
+                if (!sub)
+                    return false;
+                failed = true;
+            }
+            if (failed)
+                substeps += 1.0;
+            if (ok) {
+                D = chained.m;
+                sigStart = sigma;
+                epStart = ep;
+                V += dlam;
+                next = nextSubstepSize(W, Z, passes, SubstepOutcome::Plastic);
+                X = Z;
+            } else {
+                next = nextSubstepSize(W, X, 0, SubstepOutcome::Failed);
+            }
+        }
+        if (next < 0.0)
+            return false;
+        if (next == 0.0)
+            break;
+        W = next;
+    }
+
+    if (OvGaussAccessor* ysr = mp->savedAc(P::newYSR))
+        ysr->setScalarValue(e, ip, yieldStrengthRatio(e, sigStart, coords, ip, mask));
+    writeVector(mp->savedAc(P::newStress), e, ip, sigStart);
+    gaussAttrAc(Hardening)->setScalarValue(e, ip, hPrev);
+    gaussAttrAc(Multiplier)->setScalarValue(e, ip, V);
+    writeVector(gaussAttrAc(PlasticStrain), e, ip, epStart);
+    if (counted) {
+        counters[1]->setScalarValue(e, ip, std::round(substeps));
+        counters[2]->setScalarValue(e, ip, std::round(searches));
+        counters[0]->setScalarValue(e, ip, std::round(iterations));
+    }
+    return true;
+}
+
+// ---- semi-implicit cutting-plane return ----
+
+bool OvpMaterialElastoplastic::semiImplicitReturnAlgorithm(const OvElement* e, arma::Mat<double>& D,
+                                                           const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                           unsigned int mask, bool ps) const
+{
+    using P = OvpMechanicPoint;
+    const int ip = mp->ip;
+    const int n = OvpMechanicalUtils::componentCount(mask);
+    const double FTol = yieldTolerance(e, coords, ip);
+    const arma::vec sigR = readVector(mp->savedAc(P::residualStress), e, ip, coords, n);
+    const double hPrev = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, coords);
+    arma::vec ep = readVector(gaussAttrAc(OldPlasticStrain), e, ip, coords, n);
+    const arma::vec sig0 = readVector(mp->savedAc(P::oldStress), e, ip, coords, n);
+    const arma::vec eps0 = readVector(mp->savedAc(P::oldStrain), e, ip, coords, n);
+    const double oldState = mp->savedAc(P::oldState)->scalarValueAt(e, ip, coords);
+    const arma::vec eps = readVector(mp->savedAc(P::newStrain), e, ip, coords, n);
+    const double m0 = gaussAttrAc(Multiplier)->scalarValueAt(e, ip, coords);
+
+    SmallMatrix elastic(n);
+    arma::mat& De = elastic.m;
+    stiffness(e, mask, De, coords, ps, ip);
+    arma::vec sigma = sig0 + De * (eps - eps0) + sigR;
+    auto write = [&](double multiplier) {
+        writeVector(mp->savedAc(P::newStress), e, ip, sigma);
+        gaussAttrAc(Hardening)->setScalarValue(e, ip, hPrev);
+        gaussAttrAc(Multiplier)->setScalarValue(e, ip, multiplier);
+        writeVector(gaussAttrAc(PlasticStrain), e, ip, ep);
+    };
+    write(m0);
+    OvGaussAccessor* newState = mp->savedAc(P::newState);
+    if (yieldCriterion(e, sigma, coords, ip, mask) < 0.0) {
+        newState->setScalarValue(e, ip, oldState != 0.0 ? 2.0 : 0.0);
+        D = De;
+        return true;
+    }
+    newState->setScalarValue(e, ip, 1.0);
+    arma::vec a(n), b(n);
+    double s = 0.0;
+    for (int pass = 0; pass < kCuttingPlanePasses; ++pass) {
+        const double F = yieldCriterion(e, sigma, coords, ip, mask);
+        a.zeros(n);
+        b.zeros(n);
+        yieldStressGradient(e, a, sigma, coords, ip, mask, ps);
+        flowVector(e, b, sigma, coords, ip, mask, ps);
+        const arma::vec Deb = De * b;
+        const double aDeb = arma::dot(a, Deb);
+        if (F < FTol) {
+            D.set_size(n, n);
+            consistentTangent(De, a, b, D);
+            if (ps)
+                D(2, 2) = 1.0;
+            return true;
+        }
+        // The cutting plane moves the stress along De b, so that it stays
+        // De (eps - ep) and the multiplier is a strain measure.
+        const double dl = F / aDeb;
+        sigma -= dl * Deb;
+        ep += dl * b;
+        s += dl;
+        write(s);
+    }
+    return false;
+}
+
+// ---- line searches ----
+
+double OvpMaterialElastoplastic::residualFunction(const OvElement* e, arma::Mat<double>& compliance,
+                                                  arma::vec& stress, const arma::vec& trial,
+                                                  const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                  double multiplier, unsigned int mask, bool ps) const
+{
+    arma::vec b(stress.n_elem, arma::fill::zeros);
+    flowVector(e, b, stress, coords, mp->ip, mask, ps);
+    const arma::vec r = compliance * (stress - trial) + multiplier * b;
+    const double f = yieldCriterion(e, stress, coords, mp->ip, mask);
+    return 0.5 * (f * f + arma::dot(r, r));
+}
+
+double OvpMaterialElastoplastic::merit(const OvElement* e, arma::Mat<double>& compliance, const arma::vec& stress,
+                                       const arma::vec& stressStep, const arma::vec& trial,
+                                       const OvpMechanicPoint* mp, const arma::vec* coords, double multiplier,
+                                       double multiplierStep, unsigned int mask, bool ps, double t) const
+{
+    arma::vec point = stress + t * stressStep;
+    return residualFunction(e, compliance, point, trial, mp, coords, multiplier + t * multiplierStep, mask, ps);
+}
+
+double OvpMaterialElastoplastic::lineSearch(const OvElement* e, arma::Mat<double>& compliance, arma::vec& stress,
+                                            arma::vec& stressStep, const arma::vec& trial,
+                                            const OvpMechanicPoint* mp, const arma::vec* coords, double multiplier,
+                                            double multiplierStep, unsigned int mask, bool ps) const
+{
+    const double code = lineSearchStrategy(e, coords, mp->ip);
+    if (code == 1.0)
+        return goldenSectionMethod(e, compliance, stress, stressStep, trial, mp, coords, multiplier, multiplierStep,
+                                   mask, ps);
+    if (code == 2.0)
+        return quadraticInterpolation(e, compliance, stress, stressStep, trial, mp, coords, multiplier,
+                                      multiplierStep, mask, ps);
+    if (code == 3.0)
+        return cubicInterpolation(e, compliance, stress, stressStep, trial, mp, coords, multiplier, multiplierStep,
+                                  mask, ps);
+    return 1.0;
+}
+
+double OvpMaterialElastoplastic::goldenSectionMethod(const OvElement* e, arma::Mat<double>& compliance,
+                                                     arma::vec& stress, arma::vec& stressStep,
+                                                     const arma::vec& trial, const OvpMechanicPoint* mp,
+                                                     const arma::vec* coords, double multiplier,
+                                                     double multiplierStep, unsigned int mask, bool ps) const
+{
+    auto psi = [&](double t) {
+        return merit(e, compliance, stress, stressStep, trial, mp, coords, multiplier, multiplierStep, mask, ps, t);
+    };
+    const double psi0 = psi(0.0);
+    if (psi(1.0) <= psi0 * (1.0 - 2.0 * kSufficientDecrease))
+        return 1.0;
+    const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+    double lower = 0.0, upper = 1.0;
+    double x1 = 1.0 - ratio, x2 = ratio;
+    double f1 = psi(x1), f2 = psi(x2);
+    while (upper - lower > kGoldenInterval) {
+        if (f2 > f1) {
+            upper = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = lower + (1.0 - ratio) * (upper - lower);
+            f1 = psi(x1);
+        } else {
+            lower = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lower + ratio * (upper - lower);
+            f2 = psi(x2);
+        }
+    }
+    return 0.5 * (lower + upper);
+}
+
+double OvpMaterialElastoplastic::quadraticInterpolation(const OvElement* e, arma::Mat<double>& compliance,
+                                                        arma::vec& stress, arma::vec& stressStep,
+                                                        const arma::vec& trial, const OvpMechanicPoint* mp,
+                                                        const arma::vec* coords, double multiplier,
+                                                        double multiplierStep, unsigned int mask, bool ps) const
+{
+    auto psi = [&](double t) {
+        return merit(e, compliance, stress, stressStep, trial, mp, coords, multiplier, multiplierStep, mask, ps, t);
+    };
+    const double psi0 = psi(0.0);
+    const double g = -2.0 * psi0;
+    auto passes = [&](double t, double psit) { return psit <= psi0 + kSufficientDecrease * t * g; };
+    const double psi1 = psi(1.0);
+    if (passes(1.0, psi1))
+        return 1.0;
+    double t = clampStep(g / (2.0 * (g + psi0 - psi1)), 0.1);
+    double psit = psi(t);
+    for (int i = 0; i < kInterpolationSteps && !passes(t, psit); ++i) {
+        t = clampStep(t * t * g / (2.0 * (t * g + psi0 - psit)), 0.1 * t);
+        psit = psi(t);
+    }
+    return t;
+}
+
+double OvpMaterialElastoplastic::cubicInterpolation(const OvElement* e, arma::Mat<double>& compliance,
+                                                    arma::vec& stress, arma::vec& stressStep, const arma::vec& trial,
+                                                    const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                    double multiplier, double multiplierStep, unsigned int mask,
+                                                    bool ps) const
+{
+    auto psi = [&](double t) {
+        return merit(e, compliance, stress, stressStep, trial, mp, coords, multiplier, multiplierStep, mask, ps, t);
+    };
+    const double psi0 = psi(0.0);
+    const double g = -2.0 * psi0;
+    auto passes = [&](double t, double psit) { return psit <= psi0 + kSufficientDecrease * t * g; };
+    const double psi1 = psi(1.0);
+    if (passes(1.0, psi1))
+        return 1.0;
+    double t = clampStep(g / (2.0 * (g + psi0 - psi1)), 0.1);
+    double psit = psi(t);
+    double tp = 1.0, psip = psi1;
+    for (int i = 0; i < kInterpolationSteps && !passes(t, psit); ++i) {
+        const double rhs1 = psit - psi0 - t * g;
+        const double rhs2 = psip - psi0 - tp * g;
+        const double A = (rhs1 / (t * t) - rhs2 / (tp * tp)) / (t - tp);
+        const double B = (-tp * rhs1 / (t * t) + t * rhs2 / (tp * tp)) / (t - tp);
+        if (3.0 * A * g > B * B)
+            return t;
+        // (-B + sqrt(B^2 - 3 A g)) / (3 A) without the cancellation at small
+        // A; at A = 0 the minimum -g / (2 B) of the parabola, or a halving
+        // when it opens downwards.
+        const double denominator = B + std::sqrt(B * B - 3.0 * A * g);
+        const double next = clampStep(denominator == 0.0 ? 0.5 * t : -g / denominator, 0.1 * t);
+        const double psiNext = psi(next);
+        tp = t;
+        psip = psit;
+        t = next;
+        psit = psiNext;
+    }
+    return t;
+}
