@@ -551,7 +551,11 @@ TEST(SolidFemPhysicsSolid, MaterialDataIsCheckedOnLoad)
         const char* message;
     } cases[] = {
         {"E = -1, nu = 0.3, h = 1", "", "elastic: Error Young modulus property data. Negative value"},
-        {"E = " + nan + ", nu = 0.3, h = 1", "", "elastic: Error Young modulus property data. Negative value"},
+        {"E = " + nan + ", nu = 0.3, h = 1", "", "elastic: Error Young modulus property data. The value nan is not"},
+        {"E = 1/0, nu = 0.3, h = 1", "", "elastic: Error Young modulus property data. The value inf is not a finite"},
+        {"E = 0, nu = 0.3, h = 1", "", "elastic: Error Young modulus property data. Missing or zero value"},
+        {"nu = 0.3, h = 1", "{ id = 'nu' }, { id = 'h', unit = 'm' }",
+         "elastic: Error Young modulus property data. Missing value"},
         {"E = 100, nu = 0.6, h = 1", "", "elastic: Error Poisson's coeficient, value higher than 0.5 o lower than 0.0"},
         {"E = 100, nu = " + nan + ", h = 1", "",
          "elastic: Error Poisson's coeficient, value higher than 0.5 o lower than 0.0"},
