@@ -26,6 +26,7 @@ CellFunction{ id = 'pf', parameters = {}, method = function()
   if calls == 2 then return 0/0 end
   return -0.5
 end }
+NodeFunction{ id = 'uf', parameters = {}, method = function() return 0/0 end }
 StateVar{ id = 'u', unit = 'm', dim = @dim }
 PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps',
   properties = {{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }},
@@ -35,7 +36,7 @@ Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 
   nodeData = {{0,0},{1,0},{2,0},{0,1},{1,1},{2,1}},
   cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, cellList = {@cells} }} }
 BoundaryCondition{ id = 'supports', type = 'node displacements', mesh = 'm',
-  properties = {{ id = 'ux', unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }},
+  properties = {{ id = 'ux', unit = 'm', defVal = 1e20, functions = true }, { id = 'uy', unit = 'm', defVal = 1e20 }},
   nodeValues = {{1, @ux, 0}, {2, nil, 0}, {3, nil, 0}, {4, 0}} }
 BoundaryCondition{ id = 'pull', type = 'node concentrated forces', mesh = 'm',
   properties = {{ id = 'f', unit = 'kN', dim = 2 }}, nodeValues = {{3, {@f, 0}}, {6, {0.25, 0}}} }
@@ -102,6 +103,8 @@ TEST(SolidFemPhysicsMistakes, EachMistakeIsRefusedWithItsMessage)
         {"NaN prescribed displacement", block({{"@ux", "0/0"}}), Load,
          "Boundary condition 'supports': value of 'ux' at entry 1 is not a finite number."},
         {"infinite prescribed displacement", block({{"@ux", "1/0"}}), Load,
+         "Boundary condition 'supports': value of 'ux' at entry 1 is not a finite number."},
+        {"prescribed displacement function NaN", block({{"@ux", "'uf'"}}), Solve,
          "Boundary condition 'supports': value of 'ux' at entry 1 is not a finite number."},
         {"NaN nodal force", block({{"@f", "0/0"}}), Load,
          "Boundary condition 'pull': value of 'f' at entry 1 is not a finite number."},
