@@ -817,6 +817,17 @@ TEST(SolidFemPhysicsElastic, AFullStressStrainMatrix)
     arma::mat C(4, 4);
     m->flexibility(element(model, 0), 15, C, nullptr, 0, 0);
     EXPECT_LT(arma::norm(C * De - arma::eye(4, 4)), 1e-12);
+    // A set that also declares E and nu for other rows: a row without them
+    // is the matrix, not a zero modulus.
+    {
+        Fixture g = f;
+        g.properties = "{ id = 'E' }, { id = 'nu' }, " + f.properties;
+        Model both;
+        ASSERT_TRUE(both.load(g.text())) << both.log();
+        arma::mat Dg;
+        elasticStress(both, {0, 0, 0, 0}, {0, 0, 0, 0}, &Dg);
+        EXPECT_LT(arma::norm(Dg - De), 1e-12) << Dg;
+    }
 
     // The push-forward: F = I keeps a symmetric modulus; a uniform stretch s
     // of an isotropic 3D modulus scales c(0, 0) by s^4 / s^3 = s.
