@@ -327,9 +327,15 @@ QList<OvValueInfo*> OvValueInfo::loadFromTableList(LuaTable& table, OvValueSetKi
     if (!table.isValid())
         return list;
     const int n = table.size();
-    for (int i = 1; i <= n; ++i) {
-        LuaTable element = table.getIndex(i).value<LuaTable>();
-        list.append(loadFromTable(element, kind));
+    try {
+        for (int i = 1; i <= n; ++i) {
+            LuaTable element = table.getIndex(i).value<LuaTable>();
+            list.append(loadFromTable(element, kind));
+        }
+    } catch (...) {
+        // A refused definition leaves none of the list behind.
+        qDeleteAll(list);
+        throw;
     }
     return list;
 }

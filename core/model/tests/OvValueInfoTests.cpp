@@ -75,6 +75,12 @@ TEST_F(ValueInfoTest, StateVariableBeyondTheNodeDofsIsRefused)
                      "State variable 'big' has 1000000000 components: a node holds at most 64 degrees of freedom.");
     }
     EXPECT_EQ(load("{ id = 'u', dim = 64 }", OV_VK_NODE_STATE_VARIABLE)->size(), 64);
+    // In a list, the definitions made before it go too (the leak checker
+    // of the sanitizer tree sees any left behind).
+    QString error;
+    ASSERT_TRUE(lua.runScriptStr("l = {{ id = 'a' }, { id = 'big', dim = 1e9 }}", QString(), error)) << qPrintable(error);
+    LuaTable list = lua.getGlobal("l").value<LuaTable>();
+    EXPECT_THROW(OvValueInfo::loadFromTableList(list, OV_VK_NODE_STATE_VARIABLE), std::runtime_error);
 }
 
 TEST_F(ValueInfoTest, KeysOfTheModelFile)
