@@ -1,5 +1,7 @@
 #include "model/OvValueInfo.h"
 
+#include "model/OvModelData.h"
+
 #include "utils/OvMemoryRequest.h"
 #include "utils/OvParseUtils.h"
 
@@ -234,6 +236,14 @@ OvValueInfo* OvValueInfo::loadFromTable(LuaTable& table, OvValueSetKind kind)
 
     // A size no mesh could hold fails here, before the default values are made.
     const double components = double(nlin) * ncol;
+    // A node holds a bounded number of dofs: a larger state variable can
+    // never be added, whatever the machine.
+    if (kind == OV_VK_NODE_STATE_VARIABLE && components > OvModelData::MaxStateVarDofs)
+        throw std::runtime_error(tr("State variable '%1' has %2 components: a node holds at most %3 degrees of freedom.")
+                                     .arg(id)
+                                     .arg(components, 0, 'g', 15)
+                                     .arg(OvModelData::MaxStateVarDofs)
+                                     .toStdString());
     const QString tooLarge =
         OvMemoryRequestError(2.0 * sizeof(double) * components, QStringLiteral("the values of '%1'").arg(id),
                              2.0 * sizeof(double) * std::numeric_limits<int>::max());
@@ -317,9 +327,15 @@ QList<OvValueInfo*> OvValueInfo::loadFromTableList(LuaTable& table, OvValueSetKi
     if (!table.isValid())
         return list;
     const int n = table.size();
-    for (int i = 1; i <= n; ++i) {
-        LuaTable element = table.getIndex(i).value<LuaTable>();
-        list.append(loadFromTable(element, kind));
+    try {
+        for (int i = 1; i <= n; ++i) {
+            LuaTable element = table.getIndex(i).value<LuaTable>();
+            list.append(loadFromTable(element, kind));
+        }
+    } catch (...) {
+        // A refused definition leaves none of the list behind.
+        qDeleteAll(list);
+        throw;
     }
     return list;
 }

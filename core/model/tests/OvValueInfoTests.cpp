@@ -63,6 +63,26 @@ TEST_F(ValueInfoTest, SizeBeyondTheMachineIsRefused)
     EXPECT_EQ(load("{ id = 'v', dim = '300x300' }")->size(), 90000);
 }
 
+// A state variable beyond the dofs of a node fails at once, whatever the
+// machine's memory: 10^9 components would take 8 GB for its defaults alone.
+TEST_F(ValueInfoTest, StateVariableBeyondTheNodeDofsIsRefused)
+{
+    try {
+        load("{ id = 'big', dim = 1e9 }", OV_VK_NODE_STATE_VARIABLE);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "State variable 'big' has 1000000000 components: a node holds at most 64 degrees of freedom.");
+    }
+    EXPECT_EQ(load("{ id = 'u', dim = 64 }", OV_VK_NODE_STATE_VARIABLE)->size(), 64);
+    // In a list, the definitions made before it go too (the leak checker
+    // of the sanitizer tree sees any left behind).
+    QString error;
+    ASSERT_TRUE(lua.runScriptStr("l = {{ id = 'a' }, { id = 'big', dim = 1e9 }}", QString(), error)) << qPrintable(error);
+    LuaTable list = lua.getGlobal("l").value<LuaTable>();
+    EXPECT_THROW(OvValueInfo::loadFromTableList(list, OV_VK_NODE_STATE_VARIABLE), std::runtime_error);
+}
+
 TEST_F(ValueInfoTest, KeysOfTheModelFile)
 {
     auto v = load("{ id = 'u', unit = 'm', description = 'displ', dim = 3, type = 'int16', history = true, "

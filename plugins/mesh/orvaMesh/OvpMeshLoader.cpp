@@ -803,8 +803,11 @@ bool OvpMeshLoader<V>::loadCellEntry(LuaEnv* env, int entryPos, int entry, OvCel
         if (g >= 0)
             _cellData->_cellGroupCells[g][groupFill[g]++] = int(cellIndex);
         const int n = cell->numNodes();
+        // Attribute columns may follow the nodes; anything past them is a
+        // node the cell type has no room for.
+        const bool tooLong = qint64(lua_rawlen(L, row)) > n + numAttributes;
         for (int k = 0; k < n; ++k) {
-            const qint64 node = indexAt(L, row, k + 1, numNodes);
+            const qint64 node = tooLong ? -1 : indexAt(L, row, k + 1, numNodes);
             if (node < 0) {
                 OV_LOG(_logger, ErrorLevel,
                        tr("Invalid node number/number of nodes at cell %1 in cell group '%2' in mesh '%3'.")

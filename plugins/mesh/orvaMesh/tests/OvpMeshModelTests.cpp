@@ -328,6 +328,18 @@ TEST(MeshModel, TheLoaderRefusesBadCellsBordersAndSizes)
          "Invalid node number/number of nodes at cell 1 in cell group 'g' in mesh 'm'."},
         {"short row", meshDef("cell", hexNodes + ", cellData = {{ cellType = 'hex8', cellList = {{1,2,3}} }}"),
          "Invalid node number/number of nodes at cell 1 in cell group '1' in mesh 'm'."},
+        {"hex8 row as a quad4",
+         meshDef("cell", hexNodes + ", cellData = {{ cellType = 'quad4', cellList = {{1,2,3,4,5,6,7,8}} }}"),
+         "Invalid node number/number of nodes at cell 1 in cell group '1' in mesh 'm'."},
+        {"a node past the attribute column",
+         meshDef("cell", hexNodes + ", cellAttributes = {{ id = 'a' }}, cellData = {{ cellType = 'quad4', "
+                                    "cellList = {{1,2,3,4,7},{1,2,3,4,7,8}} }}"),
+         "Invalid node number/number of nodes at cell 2 in cell group '1' in mesh 'm'."},
+        {"long row from a row function",
+         "local rows = {{1,2,3,4},{1,2,3,4,5}}\n" +
+             meshDef("cell", hexNodes + ", cellData = {{ cellType = 'quad4', cellList = function(i) "
+                                        "if i == nil then return 2 end return rows[i] end }}"),
+         "Invalid node number/number of nodes at cell 2 in cell group '1' in mesh 'm'."},
         {"ghost 2 of 1",
          meshDef("cell", hexNodes + ", useGhostNodes = true, ghostData = {{0,0,0}}, cellData = {{ cellType = 'hex8',"
                                     "cellList = {{1,2,3,4,5,6,7,8, ghostNodes = {2}}} }}"),

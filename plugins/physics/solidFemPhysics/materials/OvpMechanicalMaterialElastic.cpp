@@ -188,17 +188,28 @@ bool OvpMechanicalMaterialElastic::mechanicalConstitutiveModel(const OvElement* 
 
 bool OvpMechanicalMaterialElastic::checkLoadedData(const OvElement* e) const
 {
-    const bool isotropic = propertyAc(YoungModulus) && propertyAc(PoissonRatio);
-    if (!isotropic && !propertyAc(StressStrainMatrix)) {
+    const bool hasE = propertyAc(YoungModulus), hasNu = propertyAc(PoissonRatio);
+    const bool hasDe = propertyAc(StressStrainMatrix);
+    if (!hasDe && hasNu && !hasE)
+        return youngModulusError("Missing value", 0.0);
+    if (!(hasE && hasNu) && !hasDe) {
         logger().log(ErrorLevel, QStringLiteral("%1: Error missing elastic constants (E and nu, or De).").arg(typeName()));
         return false;
     }
     const double E = elasticModulus(e, nullptr, 0);
-    if ((E <= 0.0 || !std::isfinite(E)) && propertyAc(YoungModulus)) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Error Young modulus property data. Negative value").arg(typeName()));
-        return false;
-    }
     const double nu = poissonRatio(e, nullptr, 0);
+    // Both constants 0 with De given: the matrix is the material.
+    if (hasDe && E == 0.0 && nu == 0.0)
+        return true;
+    if (hasE) {
+        // Each mistake its own words: a NaN or an infinity is no negative value.
+        if (std::isnan(E) || std::isinf(E))
+            return youngModulusError("The value %2 is not a finite number", E);
+        if (E == 0.0)
+            return youngModulusError("Missing or zero value", E);
+        if (E < 0.0)
+            return youngModulusError("Negative value", E);
+    }
     if (!(nu >= 0.0 && nu <= 0.5)) {
         logger().log(ErrorLevel,
                      QStringLiteral("%1: Error Poisson's coeficient, value higher than 0.5 o lower than 0.0")
@@ -206,6 +217,16 @@ bool OvpMechanicalMaterialElastic::checkLoadedData(const OvElement* e) const
         return false;
     }
     return true;
+}
+
+bool OvpMechanicalMaterialElastic::youngModulusError(const char* what, double E) const
+{
+    QString text = QStringLiteral("%1: Error Young modulus property data. ") + QString::fromLatin1(what);
+    text = text.arg(typeName());
+    if (text.contains(QLatin1String("%2")))
+        text = text.arg(E);
+    logger().log(ErrorLevel, text);
+    return false;
 }
 
 void OvpMechanicalMaterialElastic::spatialc(const arma::Mat<double>& M, const arma::Mat<double>& F,

@@ -52,4 +52,6 @@ private:
     bool isotropicConstants(const OvElement* e, const arma::Col<double>* coords, int ip, double& E, double& nu) const;
     // De at the point into D, keeping D's size.
     void fillFromDe(const OvElement* e, arma::Mat<double>& D, const arma::Col<double>* coords, int ip) const;
+    // Logs the refusal of E (what may hold %2, the value); false.
+    bool youngModulusError(const char* what, double E) const;
 };

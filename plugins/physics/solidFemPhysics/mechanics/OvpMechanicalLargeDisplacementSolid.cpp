@@ -198,6 +198,10 @@ OvpFemPhysics::FemResultType OvpMechanicalLargeDisplacementSolid::fillElementDat
         shape->jacobian(nat, x, Jx, true);
         shape->shapeValues(nat, N);
         const double j0 = shape->scaledJacobianDet(J0);
+        // The reference cell must not be inverted: F would be measured from
+        // a mirror image.
+        if (!checkJacobianDet(element, j0, i))
+            return FemResultType(1);
         if (!fillDeformationGradient(element, X0, x, N, J0, Jx, F_) ||
             !material->updateDeformationGradient(F_, element, &nat, i, isPlaneStress()))
             return FemResultType(1);
@@ -237,4 +241,46 @@ OvpFemPhysics::FemResultType OvpMechanicalLargeDisplacementSolid::fillElementDat
         }
     }
     return FemOk;
+}
+
+bool OvpMechanicalLargeDisplacementSolid::updateElementStresses(const OvElement* e)
+{
+    const auto* material = dynamic_cast<const OvpMechanicalMaterial*>(this->material(e));
+    const OvShape* shape = e->shape();
+    const OvIntegrationRule* rule = elementIntegrationRule(e->type());
+    if (!material || !shape || !rule)
+        return false;
+    const int d = nodeDim();
+    const int n = e->numNodes();
+    arma::mat X0, x, J0, Jx;
+    e->fillNodeMatrix(nodeAc(), X0, false, FILL_NODES);
+    arma::vec u, nat, N, strain;
+    fillElementDisplacements(e, u);
+    x = X0;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < d; ++i)
+            x(j, i) += u(j * d + i);
+    const bool updated = largeDisplacementReference() == QLatin1String("updatedLagrangian");
+    const arma::vec times = timeSim();
+    const unsigned int mask = stress_state();
+    OvpMechanicPoint* mp = mechanicPoint();
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        mp->ip = i;
+        double w = 0.0;
+        rule->integrationPoint(i, nat, &w);
+        shape->jacobian(nat, X0, J0, true);
+        shape->jacobian(nat, x, Jx, true);
+        shape->shapeValues(nat, N);
+        if (!fillDeformationGradient(e, X0, x, N, J0, Jx, F_) ||
+            !material->updateDeformationGradient(F_, e, &nat, i, isPlaneStress()))
+            return false;
+        if (updated)
+            EulerAlmansiStrain(F_, strain, mask);
+        else
+            GreenLagrangeStrain(F_, strain, mask);
+        mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, i, strain.memptr());
+        if (!material->mechanicalConstitutiveModel(e, dep(), mp, &nat, times, mask, isPlaneStress()))
+            return false;
+    }
+    return true;
 }

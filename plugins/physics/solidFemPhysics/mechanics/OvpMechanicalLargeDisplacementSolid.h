@@ -51,6 +51,9 @@ public:
 
 protected:
     bool checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes) override;
+    // The strain measure of the solved displacements at every point (the
+    // small-strain B does not exist here), then the material's stress.
+    bool updateElementStresses(const OvElement* e) override;
 
 private:
     arma::mat F_;

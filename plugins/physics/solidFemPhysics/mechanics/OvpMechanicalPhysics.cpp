@@ -23,9 +23,31 @@
 #include "shape/OvShape.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <mutex>
 
 namespace {
+
+bool allFinite(const double* v, int n)
+{
+    for (int c = 0; c < n; ++c)
+        if (!std::isfinite(v[c]))
+            return false;
+    return true;
+}
+
+// The conditions of the description and their values, in value order.
+struct BcValues {
+    int bc;
+    int first, last;
+    bool skipDefault;  // a displacement left at its default is free
+};
+constexpr BcValues bcValues[] = {{OvpMechanicalPhysics::NodeDisplacements, 0, 2, true},
+                                 {OvpMechanicalPhysics::NodeForces, 3, 3, false},
+                                 {OvpMechanicalPhysics::PressureLoad, 4, 4, false},
+                                 {OvpMechanicalPhysics::HydrostaticLoad, 5, 6, false},
+                                 {OvpMechanicalPhysics::WaterPressure, 7, 8, false}};
 
 using namespace OvpMechanicalDescription;
 
@@ -358,11 +380,19 @@ OvpFemPhysics::FemResultType OvpMechanicalPhysics::integratePressure(PressureKin
         const double* ref = second->value(line, k);
         z1 = ref[0];
         z2 = ref[1];
+        if (!allFinite(ref, 2)) {
+            nonFiniteBcValue(5, line);
+            return FemError;
+        }
         // The line through both references needs two levels.
         if (z1 == z2)
             return FemError;
     } else if (kind == Water) {
         gamma = second->scalarValue(line, k);
+        if (!std::isfinite(gamma)) {
+            nonFiniteBcValue(8, line);
+            return FemError;
+        }
     }
     const bool constant = constantBc(firstId);
     const double* constValue = constant ? first->value(line, k) : nullptr;
@@ -378,6 +408,10 @@ OvpFemPhysics::FemResultType OvpMechanicalPhysics::integratePressure(PressureKin
         const double a = axisymmetricFactor(element, Xr, N);
         const double t = planeWidth(element, &nat, -1);
         const double* v = constant ? constValue : first->valueAt(line, k, &nat);
+        if (!constant && !allFinite(v, first->valueSize())) {
+            nonFiniteBcValue(firstId, line);
+            return FemError;
+        }
         double pressure = 0.0;
         if (kind == Uniform) {
             pressure = v[0];
@@ -443,8 +477,22 @@ OvpFemPhysics::FemResultType OvpMechanicalPhysics::fillElementDataForLoads(const
     return FemOk;
 }
 
+bool OvpMechanicalPhysics::jacobianDetError(const OvElement* e, double det, int ip) const
+{
+    logger().log(ErrorLevel,
+                 QStringLiteral("Element %1 (%2) of mesh '%3' has a non-positive Jacobian determinant %4 at "
+                                "integration point %5.")
+                     .arg(e->id() + 1)
+                     .arg(QString::fromLatin1(e->typeStr()), e->mesh()->id())
+                     .arg(det)
+                     .arg(ip + 1));
+    return false;
+}
+
 bool OvpMechanicalPhysics::checkLoadedData()
 {
+    if (!checkConstantBcValues())
+        return false;
     const OvBoundaryCondition* bc = boundaryCondition(NodeDisplacements);
     if (!bc)
         return true;
@@ -468,12 +516,76 @@ bool OvpMechanicalPhysics::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs,
     for (int c = 0; c < std::min(nodeDim(), 3); ++c)
         components << c;
     return fillMultiScalarFixedNodalBcLists(NodeDisplacements, components, 0, false, true, nodes, dofs, values,
-                                            &constant);
+                                            &constant) &&
+           checkFunctionBcValues(NodeDisplacements, components, true, values);
 }
 
 bool OvpMechanicalPhysics::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
 {
-    return fillVectorFixedNodalBcLists(NodeForces, 3, 0, true, false, nodes, dofs, values, nullptr);
+    return fillVectorFixedNodalBcLists(NodeForces, 3, 0, true, false, nodes, dofs, values, nullptr) &&
+           checkFunctionBcValues(NodeForces, {3}, false, values);
+}
+
+bool OvpMechanicalPhysics::nonFiniteBcValue(int value, int line) const
+{
+    const BcValues* b = std::find_if(std::begin(bcValues), std::end(bcValues),
+                                     [value](const BcValues& v) { return value >= v.first && value <= v.last; });
+    logger().log(ErrorLevel, QStringLiteral("Boundary condition '%1': value of '%2' at entry %3 is not a finite number.")
+                                 .arg(boundaryCondition(b->bc)->id(), bcAc(value)->info()->id())
+                                 .arg(line + 1));
+    return false;
+}
+
+bool OvpMechanicalPhysics::checkConstantBcValues() const
+{
+    for (const BcValues& b : bcValues) {
+        const OvBoundaryCondition* bc = boundaryCondition(b.bc);
+        if (!bc)
+            continue;
+        for (int k = b.first; k <= b.last; ++k) {
+            const OvBoundaryConditionAccessor* a = bcAc(k);
+            if (!a)
+                continue;
+            const int n = a->valueSize();
+            for (int line = 0; line < bc->numValues(); ++line) {
+                if (a->isFunction(line) || (b.skipDefault && a->accessor()->isDefValue(line)))
+                    continue;
+                if (!allFinite(a->accessor()->value(line), n))
+                    return nonFiniteBcValue(k, line);
+            }
+        }
+    }
+    return true;
+}
+
+bool OvpMechanicalPhysics::checkFunctionBcValues(int bcIndex, const QList<int>& components, bool skipDefault,
+                                                 const QList<double>& values) const
+{
+    if (std::all_of(values.cbegin(), values.cend(), [](double v) { return std::isfinite(v); }))
+        return true;
+    // Rare: find the entry whose function gave it, evaluating again.
+    const OvBoundaryCondition* bc = boundaryCondition(bcIndex);
+    for (int k : components) {
+        const OvBoundaryConditionAccessor* a = bcAc(k);
+        if (!a)
+            continue;
+        const int n = a->valueSize();
+        for (int line = 0; line < bc->numValues(); ++line) {
+            if (skipDefault && a->accessor()->isDefValue(line))
+                continue;
+            for (int j = 0; j < bc->numNodes(line); ++j) {
+                const double* v = a->value(line, j);
+                const double* def = a->defValue();
+                if (skipDefault && n == 1 && def && !a->info()->defIsFunction() && v[0] == def[0])
+                    continue;
+                if (!allFinite(v, n))
+                    return nonFiniteBcValue(k, line);
+            }
+        }
+    }
+    logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': a prescribed value is not a finite number.")
+                                 .arg(QString::fromLatin1(pluginName()), id()));
+    return false;
 }
 
 // ---- contact ----

@@ -123,6 +123,12 @@ protected:
     void setInitialConditionsPending(bool pending) { _initialConditions = pending; }
     // The plane width at a point in 2D, 1 otherwise.
     double planeWidth(const OvElement* e, const arma::vec* natCoord, int ip) const;
+    // An inverted, collapsed or broken cell gives a determinant that is not
+    // positive: logged with the cell, false. ip counts from 0.
+    bool checkJacobianDet(const OvElement* e, double det, int ip) const
+    {
+        return det > 0.0 || jacobianDetError(e, det, ip);
+    }
 
 private:
     // The three pressure hooks: nodal pressures p (m entries, or one uniform
@@ -130,6 +136,13 @@ private:
     enum PressureKind { Uniform, Hydrostatic, Water };
     FemResultType integratePressure(PressureKind kind, const OvElement* element, int line, int k, int border,
                                     arma::vec& f);
+    bool jacobianDetError(const OvElement* e, double det, int ip) const;
+    // Non-finite values of the conditions: refused with the condition, the
+    // property and the entry. Constant values once at load; values of
+    // functions where they are evaluated (fixed dofs, forces, pressures).
+    bool checkConstantBcValues() const;
+    bool nonFiniteBcValue(int value, int line) const;
+    bool checkFunctionBcValues(int bc, const QList<int>& components, bool skipDefault, const QList<double>& values) const;
 
     OvpMechanicalContact _contact;
     OvpMechanicPoint* _point = nullptr;

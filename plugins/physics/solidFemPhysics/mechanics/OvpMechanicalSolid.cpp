@@ -265,7 +265,10 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
                                          .arg(element->id() + 1));
             return FemError;
         }
-        const double factor = axisymmetricFactor(element, X, N) * shape->scaledJacobianDet(J) * w * h;
+        const double det = shape->scaledJacobianDet(J);
+        if (!checkJacobianDet(element, det, i))
+            return FemError;
+        const double factor = axisymmetricFactor(element, X, N) * det * w * h;
         fillBuMatrix(element, shape, nat, X, N, J, B);
         if (wantK || wantFi) {
             eps = B * u;

@@ -36,6 +36,8 @@ public:
 
 protected:
     bool checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes) override;
+    // ε = B u at every point of the element, then the material's stress.
+    virtual bool updateElementStresses(const OvElement* e);
 
 private:
     // The element's material when it is a mechanical one the small-strain
@@ -49,6 +51,4 @@ private:
     // integration point of those elements, the point's ip set.
     template <class F>
     bool forEachMaterialPoint(F f) const;
-    // ε = B u at every point of the element, then the material's stress.
-    bool updateElementStresses(const OvElement* e);
 };

@@ -5,6 +5,7 @@
 #include "OvpSolidTestModel.h"
 
 #include "mechanics/OvpMechanicalLargeDisplacementSolid.h"
+#include "model/OvGaussAccessor.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,8 @@ TEST(SolidFemPhysicsLargeDisplacement, UniaxialStretch)
 TEST(SolidFemPhysicsLargeDisplacement, SolvedSmallLoadGivesTheLinearStretch)
 {
     // From rest the stiffness is the small-strain one: a unit block pulled by
-    // a unit stress stretches by sigma / E.
+    // a unit stress stretches by sigma / E, and every Gauss point carries
+    // that stress (to the strain's second order, eps / 2 = 0.25 %).
     const struct {
         const char* type;
         int dim;
@@ -198,6 +200,16 @@ TEST(SolidFemPhysicsLargeDisplacement, SolvedSmallLoadGivesTheLinearStretch)
             EXPECT_NEAR(u(0), f.nodes[i][0] / 200.0, 1e-12) << i;
             for (int k = 1; k < c.dim; ++k)
                 EXPECT_NEAR(u(k), 0.0, 1e-12) << i;
+        }
+        OvGaussAccessor* S = model.mechanical()->gaussAttrAc(OvpMechanicalPhysics::GaussStress);
+        ASSERT_NE(S, nullptr);
+        const OvCell* cell = model.mesh()->cell(0);
+        ASSERT_GT(S->numPoints(cell), 0);
+        for (int ip = 0; ip < S->numPoints(cell); ++ip) {
+            arma::vec expected(2 * c.dim, arma::fill::zeros);
+            expected(0) = 1.0;
+            const arma::vec s(S->valueAt(cell, ip, nullptr), 2 * c.dim);
+            EXPECT_LT(arma::norm(s - expected), 3e-3) << "point " << ip << ": " << s.t();
         }
     }
 }

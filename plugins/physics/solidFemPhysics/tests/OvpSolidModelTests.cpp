@@ -551,7 +551,11 @@ TEST(SolidFemPhysicsSolid, MaterialDataIsCheckedOnLoad)
         const char* message;
     } cases[] = {
         {"E = -1, nu = 0.3, h = 1", "", "elastic: Error Young modulus property data. Negative value"},
-        {"E = " + nan + ", nu = 0.3, h = 1", "", "elastic: Error Young modulus property data. Negative value"},
+        {"E = " + nan + ", nu = 0.3, h = 1", "", "elastic: Error Young modulus property data. The value nan is not"},
+        {"E = 1/0, nu = 0.3, h = 1", "", "elastic: Error Young modulus property data. The value inf is not a finite"},
+        {"E = 0, nu = 0.3, h = 1", "", "elastic: Error Young modulus property data. Missing or zero value"},
+        {"nu = 0.3, h = 1", "{ id = 'nu' }, { id = 'h', unit = 'm' }",
+         "elastic: Error Young modulus property data. Missing value"},
         {"E = 100, nu = 0.6, h = 1", "", "elastic: Error Poisson's coeficient, value higher than 0.5 o lower than 0.0"},
         {"E = 100, nu = " + nan + ", h = 1", "",
          "elastic: Error Poisson's coeficient, value higher than 0.5 o lower than 0.0"},
@@ -813,6 +817,17 @@ TEST(SolidFemPhysicsElastic, AFullStressStrainMatrix)
     arma::mat C(4, 4);
     m->flexibility(element(model, 0), 15, C, nullptr, 0, 0);
     EXPECT_LT(arma::norm(C * De - arma::eye(4, 4)), 1e-12);
+    // A set that also declares E and nu for other rows: a row without them
+    // is the matrix, not a zero modulus.
+    {
+        Fixture g = f;
+        g.properties = "{ id = 'E' }, { id = 'nu' }, " + f.properties;
+        Model both;
+        ASSERT_TRUE(both.load(g.text())) << both.log();
+        arma::mat Dg;
+        elasticStress(both, {0, 0, 0, 0}, {0, 0, 0, 0}, &Dg);
+        EXPECT_LT(arma::norm(Dg - De), 1e-12) << Dg;
+    }
 
     // The push-forward: F = I keeps a symmetric modulus; a uniform stretch s
     // of an isotropic 3D modulus scales c(0, 0) by s^4 / s^3 = s.

@@ -4,7 +4,7 @@ orva_test(solidFemPhysics_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpMechanicalUtilsTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpSolidModelTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpLargeDisplacementTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpInterfaceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpCompositeTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpEmbeddedFractureTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/OvpContactSearchTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpContactSearchTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpModelMistakeTests.cpp
     ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp
   LINKS solidFemPhysics orvaLib)
 # The counting allocators replace the program's own: a program of their own.

@@ -1,0 +1,174 @@
+// Model files with one mistake each, through the driver: a non-finite
+// condition value, an inverted or collapsed cell, an over-long cell row or an
+// oversized state variable is refused at load or fails fem.solve with a
+// message that names it, and the run never reports success. The legal model
+// they start from solves to its closed form.
+
+#include "OvpSolidTestModel.h"
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <string>
+
+namespace {
+
+using namespace solidtest;
+
+// A 2 x 1 block of two quad4 cells (E = 200, nu = 0, one attribute column
+// after the nodes of each row) held on its left and bottom edges and pulled
+// on its right edge by nodal forces and a pressure: a uniform tension of
+// 1 kPa, so u_x = x / 200. Each @key is replaced by the row's text.
+const char* const blockModel = R"(
+calls = 0
+CellFunction{ id = 'pf', parameters = {}, method = function()
+  calls = calls + 1
+  if calls == 2 then return 0/0 end
+  return -0.5
+end }
+NodeFunction{ id = 'uf', parameters = {}, method = function() return 0/0 end }
+StateVar{ id = 'u', unit = 'm', dim = @dim }
+PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps',
+  properties = {{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }},
+  values = {{ id = 'one', E = 200, nu = 0, h = 1 }} }
+Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', stateVars = { 'u' },
+  cellProperties = { 'mat' }, cellAttributes = {{ id = 'a' }},
+  nodeData = {{0,0},{1,0},{2,0},{0,1},{1,1},{2,1}},
+  cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, cellList = {@cells} }} }
+BoundaryCondition{ id = 'supports', type = 'node displacements', mesh = 'm',
+  properties = {{ id = 'ux', unit = 'm', defVal = 1e20, functions = true }, { id = 'uy', unit = 'm', defVal = 1e20 }},
+  nodeValues = {{1, @ux, 0}, {2, nil, 0}, {3, nil, 0}, {4, 0}} }
+BoundaryCondition{ id = 'pull', type = 'node concentrated forces', mesh = 'm',
+  properties = {{ id = 'f', unit = 'kN', dim = 2 }}, nodeValues = {{3, {@f, 0}}, {6, {0.25, 0}}} }
+BoundaryCondition{ id = 'press', type = 'pressure load', mesh = 'm',
+  properties = {{ id = 'pl', unit = 'kPa', functions = true }}, edgeValues = {{ {2, 2}, @p }} }
+NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }
+PhysicalMethod{ id = 'p', typeName = 'SolidFemPhysics.PlaneStrain', type = 'fem', mesh = 'm',
+  materials = 'elastic', boundaryConditions = { 'supports', 'pull', 'press' } }
+)";
+
+// One hex8 cell, fixed at its bottom nodes, in the given node order.
+QByteArray hexModel(const char* order)
+{
+    return QByteArray(R"(
+StateVar{ id = 'u', unit = 'm', dim = 3 }
+PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps',
+  properties = {{ id = 'E', unit = 'kPa' }, { id = 'nu' }}, values = {{ id = 'one', E = 200, nu = 0.25 }} }
+Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 3, coordinateUnit = 'm', stateVars = { 'u' },
+  cellProperties = { 'mat' },
+  nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}},
+  cellData = {{ cellType = 'hex8', cellGroup = 'all', mat = 1, cellList = {{)") +
+           order + R"(}} }} }
+BoundaryCondition{ id = 'supports', type = 'node displacements', mesh = 'm',
+  properties = {{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},
+  nodeValues = {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}} }
+BoundaryCondition{ id = 'pull', type = 'node concentrated forces', mesh = 'm',
+  properties = {{ id = 'f', unit = 'kN', dim = 3 }}, nodeValues = {{7, {0, 0, 1}}} }
+NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }
+PhysicalMethod{ id = 'p', typeName = 'SolidFemPhysics.3D', type = 'fem', mesh = 'm', materials = 'elastic',
+  boundaryConditions = { 'supports', 'pull' } }
+)";
+}
+
+struct Replacement {
+    const char* key;
+    const char* text;
+};
+
+QByteArray block(std::initializer_list<Replacement> changes)
+{
+    QByteArray text = blockModel;
+    const Replacement legal[] = {
+        {"@dim", "2"}, {"@cells", "{1,2,5,4, 7},{2,3,6,5, 8}"}, {"@ux", "0"}, {"@f", "0.25"}, {"@p", "-0.5"}};
+    for (const Replacement& r : changes)
+        text.replace(r.key, r.text);
+    for (const Replacement& r : legal)
+        text.replace(r.key, r.text);
+    return text;
+}
+
+enum Stage { Load, Solve };
+
+struct Mistake {
+    const char* name;
+    QByteArray model;
+    Stage fails;
+    const char* message;
+};
+
+TEST(SolidFemPhysicsMistakes, EachMistakeIsRefusedWithItsMessage)
+{
+    const char* const nonPositive = "Element 1 (quad4) of mesh 'm' has a non-positive Jacobian determinant ";
+    const Mistake mistakes[] = {
+        {"NaN prescribed displacement", block({{"@ux", "0/0"}}), Load,
+         "Boundary condition 'supports': value of 'ux' at entry 1 is not a finite number."},
+        {"infinite prescribed displacement", block({{"@ux", "1/0"}}), Load,
+         "Boundary condition 'supports': value of 'ux' at entry 1 is not a finite number."},
+        {"prescribed displacement function NaN", block({{"@ux", "'uf'"}}), Solve,
+         "Boundary condition 'supports': value of 'ux' at entry 1 is not a finite number."},
+        {"NaN nodal force", block({{"@f", "0/0"}}), Load,
+         "Boundary condition 'pull': value of 'f' at entry 1 is not a finite number."},
+        {"infinite nodal force", block({{"@f", "-1/0"}}), Load,
+         "Boundary condition 'pull': value of 'f' at entry 1 is not a finite number."},
+        {"NaN pressure", block({{"@p", "0/0"}}), Load,
+         "Boundary condition 'press': value of 'pl' at entry 1 is not a finite number."},
+        {"infinite pressure", block({{"@p", "1/0"}}), Load,
+         "Boundary condition 'press': value of 'pl' at entry 1 is not a finite number."},
+        {"pressure function NaN at one point", block({{"@p", "'pf'"}}), Solve,
+         "Boundary condition 'press': value of 'pl' at entry 1 is not a finite number."},
+        {"clockwise cells", block({{"@cells", "{1,4,5,2, 7},{2,5,6,3, 8}"}}), Solve,
+         "Element 1 (quad4) of mesh 'm' has a non-positive Jacobian determinant -0.25 at integration point 1."},
+        {"collapsed cell", block({{"@cells", "{1,2,2,1, 7},{2,3,6,5, 8}"}}), Solve, nonPositive},
+        {"left-handed hex8", hexModel("5,6,7,8,1,2,3,4"), Solve,
+         "Element 1 (hex8) of mesh 'm' has a non-positive Jacobian determinant -0.125 at integration point 1."},
+        {"8-node rows as quad4", block({{"@cells", "{1,2,5,4,2,3,6,5}"}}), Load,
+         "Invalid node number/number of nodes at cell 1 in cell group 'all' in mesh 'm'."},
+        {"state variable of 10^9 components", block({{"@dim", "1e9"}}), Load,
+         "State variable 'u' has 1000000000 components: a node holds at most 64 degrees of freedom."},
+    };
+    for (const Mistake& m : mistakes) {
+        SCOPED_TRACE(m.name);
+        Model model;
+        bool loaded = false;
+        std::string thrown;
+        try {
+            loaded = model.load(m.model, "fem.solve('p', 'ns')");
+        } catch (const std::exception& e) {
+            // The driver lets the refusal of a definition pass as an exception.
+            thrown = e.what();
+        }
+        if (m.fails == Load) {
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(model.logged(m.message) || thrown.find(m.message) != std::string::npos)
+                << thrown << "\n" << model.log();
+            continue;
+        }
+        ASSERT_TRUE(loaded) << thrown << "\n" << model.log();
+        EXPECT_FALSE(model.run());
+        EXPECT_TRUE(model.logged(m.message)) << model.log();
+        EXPECT_TRUE(model.logged("Error executing fem.solve()")) << model.log();
+        EXPECT_FALSE(model.logged("completed successfully")) << model.log();
+    }
+}
+
+// The model the mistakes start from, and the same hex8 numbered the right
+// way, solve; the block to u_x = x / 200.
+TEST(SolidFemPhysicsMistakes, TheLegalModelsSolve)
+{
+    {
+        Model model;
+        ASSERT_TRUE(model.load(block({}), "fem.solve('p', 'ns')")) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        const double x[] = {0, 1, 2, 0, 1, 2};
+        for (int i = 0; i < 6; ++i) {
+            const arma::vec u = model.nodeValue("u", i);
+            EXPECT_NEAR(u(0), x[i] / 200.0, 1e-12) << "node " << i + 1;
+            EXPECT_NEAR(u(1), 0.0, 1e-12) << "node " << i + 1;
+        }
+    }
+    Model model;
+    ASSERT_TRUE(model.load(hexModel("1,2,3,4,5,6,7,8"), "fem.solve('p', 'ns')")) << model.log();
+    EXPECT_TRUE(model.run()) << model.log();
+}
+
+}  // namespace
