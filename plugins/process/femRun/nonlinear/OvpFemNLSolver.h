@@ -6,6 +6,7 @@
 #include "solver/OvpFemSolver.h"
 
 #include <QList>
+#include <QVector>
 
 class OvpFemNLSolver : public OvpFemSolver
 {
@@ -149,6 +150,8 @@ protected:
     bool _quickConvergence = false;
     bool _controlFailed = false;
     QList<int> _fixedDofs;
+    // The prescribed value of each entry of _fixedDofs, as last collected.
+    QVector<double> _fixedValues;
     bool _fastUpdate = false;
     bool _linearRun = false;
     // The types enabled for the next assembly.
