@@ -7,8 +7,8 @@
 -- -(1 - 2 nu) pc H / E, so the stress is isotropic: q = sx - sz = 0. Every
 -- later step holds the load (loadMaxIncrement = 0) and moves the platen by
 -- delta H, so the axial strain grows by delta with the lateral stresses held:
--- q = E eps_a, sx = sy = -pc. The run fails when a node's stress misses that
--- closed form by more than 1e-9 pc.
+-- q = E eps_a, sx = sy = -pc. The run fails when the stress of an
+-- integration point misses that closed form by more than 1e-9 pc.
 --
 --   orva -o <folder> -u "{solver = 'first'}" triaxial.lua     (fem.init / fem.step)
 --   orva -o <folder> -u "{solver = 'second'}" triaxial.lua    (fem.solverInit / fem.solverStep)
@@ -67,7 +67,7 @@ NumericalSolver{ id = 'solver', typeName = 'DirectSolver.ns' }
 
 PhysicalMethod{
   id = 'solid', typeName = 'SolidFemPhysics.3D', type = 'fem', mesh = 'cell', materials = { 'elastic' },
-  stressMode = 'node', boundaryConditions = { 'supports', 'cellPressure' },
+  boundaryConditions = { 'supports', 'cellPressure' },
 }
 
 function ProcessScript()
@@ -84,7 +84,8 @@ function ProcessScript()
   if solver == 'second' then init, step = fem.solverInit, fem.solverStep end
   local s = init('solid', 'solver', options)
   local mesh = modelData:mesh('cell')
-  local S = mesh:nodeValueAccessor('S')
+  local cell = mesh:cell(1)
+  local S = mesh:gaussAttributeAccessor('S')
   local platen = modelData:boundaryCondition('supports'):propertyAccessor('uz')
   local err = 0
   for n = 1, steps do
@@ -96,11 +97,11 @@ function ProcessScript()
       error(string.format('Step %d reached the load factor %.15g instead of 1', n, load))
     end
     local q = E * strain
-    for node = 1, mesh:numNodes() do
-      local sigma = S:value(node)
+    for point = 1, S:numPoints(cell) do
+      local sigma = S:value(cell, point)
       err = math.max(err, math.abs(sigma(1) + pc), math.abs(sigma(2) + pc), math.abs(sigma(1) - sigma(3) - q))
     end
-    local sigma = S:value(1)
+    local sigma = S:value(cell, 1)
     logMsg('info', string.format('%s solver, step %d: eps_a %.2e, q %.9f kPa (closed form %.9f)', solver, n, strain,
                                  sigma(1) - sigma(3), q))
   end
