@@ -145,6 +145,14 @@ bool OvpFemNLSolver::applyFixedBoundaryConditions(int* count)
     if (Fe && K && _options.solverType == StaticLinear)
         for (int e : fixed)
             K->columnMulAdd(e, *Fe, -values[e], flags.constData());
+    // At the start of a static step: the prescribed values' move since the
+    // last step through K's fixed columns, the load of the step's predictor.
+    if (Fe && K && _options.solverType == StaticNonlinear) {
+        _fixedMove.zeros(_x.n_elem);
+        for (int e : fixed)
+            if (values[e] != _x(e))
+                K->columnMulAdd(e, _fixedMove, -(values[e] - _x(e)), flags.constData());
+    }
     for (int e : fixed) {
         _x(e) = values[e];
         if (Fe)
@@ -433,12 +441,19 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
     OV_LOG(*_logger, InfoLevel, tr("Solving static NL at step: %1\n").arg(_runCount));
     setElementSets(true, false, true, false, false);
     *value = _options.load;
+    _fixedMove.reset();
     if (prepareMatrices(false) != OvpFemPhysics::FemOk)
         return false;
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
     if (!isFinite(_stepForce, LoadVector) ||
         !solve(K, _stepForce, _referenceDisplacement, tr("Error solving the eq. system K.dx = Fr.")))
+        return false;
+    // The free equations follow the prescribed ones from the first iterate:
+    // a linear step is then in equilibrium at once.
+    arma::Col<double> fixedPredictor(_referenceDisplacement.n_elem, arma::fill::zeros);
+    if (_fixedMove.n_elem == fixedPredictor.n_elem && arma::any(_fixedMove != 0.0) &&
+        !solve(K, _fixedMove, fixedPredictor, tr("Error solving the eq. system K.dx = Fr.")))
         return false;
     _controlFailed = false;
     if (n != 1.0) {
@@ -479,7 +494,7 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
     const double stepLabel = n;
     for (unsigned a = 0; a < _options.attemptsMax; ++a) {
         _loadIncrement = _predictedLoadIncrement / std::pow(2.0, double(a));
-        _stepIncrement = _loadIncrement * _referenceDisplacement;
+        _stepIncrement = _loadIncrement * _referenceDisplacement + fixedPredictor;
         _iterationIncrement = _stepIncrement;
         bool done = false;
         unsigned j = 0;

@@ -170,5 +170,7 @@ protected:
     arma::Col<double> _previousResidual;
     // The external forces of the load step: later assemblies leave Fe out.
     arma::Col<double> _stepForce;
+    // -K times the move of the prescribed values at the start of a static step.
+    arma::Col<double> _fixedMove;
     arma::Col<double> _geostaticForce;
 };

@@ -159,8 +159,9 @@ TEST_F(NonlinearTest, APrescribedValueMovedBetweenStepsReachesTheStateInItsStep)
         EXPECT_NEAR(nodeT(1), 0.5 * step, 1e-12) << step;
         EXPECT_NEAR(nodeT(2), 1.0 * step, 1e-12) << step;
         EXPECT_NEAR(load, 1.0, 1e-12) << step;
-        // The move is in the residual of iteration 0; a linear law needs one correction.
-        EXPECT_TRUE(log.texts().contains(QStringLiteral("Step %1 converged in iteration 1 with load 1").arg(step)))
+        // The predictor moves the free node with the prescribed one: a linear
+        // law is in equilibrium at iteration 0.
+        EXPECT_TRUE(log.texts().contains(QStringLiteral("Step %1 converged in iteration 0 with load 1").arg(step)))
             << log.texts().join('|').toStdString();
     }
     // A step whose internal force is not a number fails at once and leaves the
