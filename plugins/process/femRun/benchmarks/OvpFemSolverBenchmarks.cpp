@@ -1,8 +1,9 @@
 // Assembly throughput of the FEM solver with the diffusion test physics on
 // hex8 blocks: the element loop with its additions, sequential and on 2, 4
 // and 8 threads, for each sparse matrix mode; the sparse layout build; an
-// incremental update against a full rebuild. ORVA_BENCH_FEM_SIZE sets the
-// block edge (46: about 10^5 nodes, 99: about 10^6).
+// incremental update against a full rebuild; the finite check of a vector
+// that every solve makes. ORVA_BENCH_FEM_SIZE sets the block edge (46: about
+// 10^5 nodes, 99: about 10^6).
 
 #include "OvpFemTestSupport.h"
 
@@ -24,6 +25,8 @@ class BenchSolver : public OvpFemSolver
 public:
     using OvpFemSolver::OvpFemSolver;
     using OvpFemSolver::initSolver;
+    using OvpFemSolver::isFinite;
+    static constexpr CheckedVector solutionVector = SolutionVector;
     using OvpFemSolver::prepareMatrices;
     OvpFemAssembler* mutableAssembler() { return _assembler; }
 };
@@ -144,5 +147,22 @@ void BM_Update(benchmark::State& state)
         benchmark::DoNotOptimize(m.solver->update(flags, error));
 }
 BENCHMARK(BM_Update)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The check of one vector of range(0) entries, all finite (the path of
+// every solve); 27783 is the cube of benchmarks/cubePressure.lua at n = 20.
+void BM_FiniteCheck(benchmark::State& state)
+{
+    app();
+    Model m(vectorLayout, 0, false);
+    if (!m.ok) {
+        state.SkipWithError("initialization failed");
+        return;
+    }
+    const arma::Col<double> v = arma::linspace<arma::Col<double>>(-1.0, 1.0, arma::uword(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(m.solver->isFinite(v, BenchSolver::solutionVector));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FiniteCheck)->Arg(27783)->Arg(206763)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -93,6 +93,9 @@ bool OvpFemNLSolver::collectFixedDofs(int* count, QVector<bool>& flags, QVector<
     if (!collectFixedBcs(flags, values, fixed))
         return false;
     _fixedDofs = fixed;
+    _fixedValues.resize(fixed.size());
+    for (int i = 0; i < fixed.size(); ++i)
+        _fixedValues[i] = values[fixed[i]];
     if (count)
         *count = fixed.size();
     return true;
@@ -142,6 +145,14 @@ bool OvpFemNLSolver::applyFixedBoundaryConditions(int* count)
     if (Fe && K && _options.solverType == StaticLinear)
         for (int e : fixed)
             K->columnMulAdd(e, *Fe, -values[e], flags.constData());
+    // At the start of a static step: the prescribed values' move since the
+    // last step through K's fixed columns, the load of the step's predictor.
+    if (Fe && K && _options.solverType == StaticNonlinear) {
+        _fixedMove.zeros(_x.n_elem);
+        for (int e : fixed)
+            if (values[e] != _x(e))
+                K->columnMulAdd(e, _fixedMove, -(values[e] - _x(e)), flags.constData());
+    }
     for (int e : fixed) {
         _x(e) = values[e];
         if (Fe)
@@ -211,7 +222,13 @@ void OvpFemNLSolver::setTime()
 
 bool OvpFemNLSolver::setState()
 {
-    return _assembler->saveResultData(_x + _stepIncrement, 1.0);
+    // Prescribed values are totals: the state takes them as collected, so a
+    // value moved since the last step reaches it in the step's first iterate.
+    arma::Col<double> state = _x + _stepIncrement;
+    for (int i = 0; i < _fixedDofs.size(); ++i)
+        if (_fixedDofs[i] < int(state.n_elem))
+            state(_fixedDofs[i]) = _fixedValues[i];
+    return _assembler->saveResultData(state, 1.0);
 }
 
 bool OvpFemNLSolver::update()
@@ -228,7 +245,7 @@ bool OvpFemNLSolver::solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma
                            const QString& error)
 {
     OvTimeMsg timer(*_logger, tr("  *** FEM Solver"));
-    if (!_numSolver->solve(K, rhs, out)) {
+    if (!_numSolver->solve(K, rhs, out) || !isFinite(out, SolutionVector)) {
         OV_LOG(*_logger, ErrorLevel, error);
         return false;
     }
@@ -424,11 +441,19 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
     OV_LOG(*_logger, InfoLevel, tr("Solving static NL at step: %1\n").arg(_runCount));
     setElementSets(true, false, true, false, false);
     *value = _options.load;
+    _fixedMove.reset();
     if (prepareMatrices(false) != OvpFemPhysics::FemOk)
         return false;
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
-    if (!solve(K, _stepForce, _referenceDisplacement, tr("Error solving the eq. system K.dx = Fr.")))
+    if (!isFinite(_stepForce, LoadVector) ||
+        !solve(K, _stepForce, _referenceDisplacement, tr("Error solving the eq. system K.dx = Fr.")))
+        return false;
+    // The free equations follow the prescribed ones from the first iterate:
+    // a linear step is then in equilibrium at once.
+    arma::Col<double> fixedPredictor(_referenceDisplacement.n_elem, arma::fill::zeros);
+    if (_fixedMove.n_elem == fixedPredictor.n_elem && arma::any(_fixedMove != 0.0) &&
+        !solve(K, _fixedMove, fixedPredictor, tr("Error solving the eq. system K.dx = Fr.")))
         return false;
     _controlFailed = false;
     if (n != 1.0) {
@@ -457,10 +482,19 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
     }
     if (!update())
         return false;
+    // Assemblies write the prescribed values into x: a step taken back puts
+    // the accepted state back whole.
+    const arma::Col<double> accepted = _x;
+    auto takeBack = [&]() {
+        _x = accepted;
+        restore();
+        *value = _options.loadOld;
+        return false;
+    };
     const double stepLabel = n;
     for (unsigned a = 0; a < _options.attemptsMax; ++a) {
         _loadIncrement = _predictedLoadIncrement / std::pow(2.0, double(a));
-        _stepIncrement = _loadIncrement * _referenceDisplacement;
+        _stepIncrement = _loadIncrement * _referenceDisplacement + fixedPredictor;
         _iterationIncrement = _stepIncrement;
         bool done = false;
         unsigned j = 0;
@@ -474,11 +508,8 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
             const FemResultType code = updateResidualForceAndStiffnessMatrix(_options.load);
             if (code == FemResultType(1))
                 break;
-            if (code != OvpFemPhysics::FemOk) {
-                restore();
-                *value = _options.loadOld;
-                return false;
-            }
+            if (code != OvpFemPhysics::FemOk || !isFinite(_r, ResidualVector))
+                return takeBack();
             for (int e : _fixedDofs)
                 _r(e) = 0.0;
             if (convergence()) {
@@ -487,7 +518,7 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
             }
             if (!solve(K, _stepForce, _tangentDisplacement, tr("Error solving the tangent displacement K.dxt = Fr")) ||
                 !solve(K, _r, _residualDisplacement, tr("Error solving the residual displacement K.dxr = R")))
-                return false;
+                return takeBack();
             _loadCorrection = loadCorrector();
             if (std::isnan(_loadCorrection))
                 break;
@@ -508,14 +539,18 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
             *converged = true;
             if (std::abs(_options.load) > _options.loadMax) {
                 OV_LOG(*_logger, InfoLevel, tr("\tMax load reached in step %1!").arg(stepLabel));
+                OV_LOG(*_logger, InfoLevel,
+                       tr("\tThe step is kept at load factor %1: loadMax (%2) does not clip the load factor; "
+                          "the calling script ends the run.")
+                           .arg(_options.load)
+                           .arg(_options.loadMax));
                 return true;
             }
             _lastIterations = j;
             return true;
         }
         _controlFailed = false;
-        restore();
-        *value = _options.loadOld;
+        takeBack();
         if (a + 1 >= _options.attemptsMax) {
             OV_LOG(*_logger, ErrorLevel, tr("\tSolution not founded in step %1!").arg(stepLabel));
             return false;
@@ -776,6 +811,8 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::transientPredictor(double h, bool 
     _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
     if (_options.geostaticType == 1)
         _stepForce += _geostaticForce;
+    if (!isFinite(_stepForce, LoadVector))
+        return OvpFemPhysics::FemError;
     setTransientSystem(h);
     _r = h * (_stepForce - startForce);
     for (int e : _fixedDofs)
@@ -803,6 +840,8 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::iterationResidual(double h, double
     const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
     _r = h * (_stepForce - theta * Fi - (1.0 - theta) * startForce);
     _matrices.globalMatrix(OVP_FEM_C_MATRIX)->mulSub(_stepIncrement, _r);
+    if (!isFinite(_r, ResidualVector))
+        return OvpFemPhysics::FemError;
     for (int e : _fixedDofs)
         _r(e) = 0.0;
     return code;

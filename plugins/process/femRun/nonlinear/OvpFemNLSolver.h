@@ -6,6 +6,7 @@
 #include "solver/OvpFemSolver.h"
 
 #include <QList>
+#include <QVector>
 
 class OvpFemNLSolver : public OvpFemSolver
 {
@@ -149,6 +150,8 @@ protected:
     bool _quickConvergence = false;
     bool _controlFailed = false;
     QList<int> _fixedDofs;
+    // The prescribed value of each entry of _fixedDofs, as last collected.
+    QVector<double> _fixedValues;
     bool _fastUpdate = false;
     bool _linearRun = false;
     // The types enabled for the next assembly.
@@ -167,5 +170,7 @@ protected:
     arma::Col<double> _previousResidual;
     // The external forces of the load step: later assemblies leave Fe out.
     arma::Col<double> _stepForce;
+    // -K times the move of the prescribed values at the start of a static step.
+    arma::Col<double> _fixedMove;
     arma::Col<double> _geostaticForce;
 };

@@ -196,7 +196,7 @@ bool OvpFemNonLinearSolver::solveLinearSystem(OvSolverMatrix* matrix, arma::Col<
     {
         OvTimeMsg timer(*_logger, tr("  *** Nonlinear FEM Solver 'Ke. x = Fe'"));
         OV_LOG(*_logger, ExtInfoLevel, tr("  Solving the linear system"));
-        if (!matrix || !_numSolver->solve(matrix, rhs, solution)) {
+        if (!matrix || !_numSolver->solve(matrix, rhs, solution) || !isFinite(solution, SolutionVector)) {
             OV_LOG(*_logger, ErrorLevel, tr("Error solving the system."));
             return false;
         }

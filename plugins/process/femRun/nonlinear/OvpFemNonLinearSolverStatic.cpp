@@ -106,7 +106,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         return false;
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
-    if (!solveLinearSystem(K, _stepForce, _referenceU))
+    if (!isFinite(_stepForce, LoadVector) || !solveLinearSystem(K, _stepForce, _referenceU))
         return false;
     const arma::Col<double>& uF = _referenceU;
     _controlFailed = false;
@@ -154,7 +154,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             const FemResultType code = updateResidualForceAndStiffnessMatrix(_options.load);
             if (code == FemResultType(1))
                 break;
-            if (code != OvpFemPhysics::FemOk) {
+            if (code != OvpFemPhysics::FemOk || !isFinite(_r, ResidualVector)) {
                 restore();
                 *outLoad = _options.loadOld;
                 return false;

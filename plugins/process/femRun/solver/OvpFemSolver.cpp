@@ -19,6 +19,7 @@
 #include "model/OvMatrixDof.h"
 #include "model/OvNumSolver.h"
 #include "model/OvSimulationData.h"
+#include "model/OvStateVar.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 #include "results/OvResultsData.h"
@@ -33,8 +34,10 @@
 #include <QAtomicInt>
 #include <QMutexLocker>
 
+#include <cmath>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -350,12 +353,71 @@ bool OvpFemSolver::solveLinearSystem(bool assembledElsewhere)
     printGlobalData(true);
     OvTimeMsg timer(*_logger, tr("  *** FEM Solver"));
     OV_LOG(*_logger, ExtInfoLevel, tr("  Solving the linear system"));
-    if (!K || !F || !_numSolver->solve(K, *F, _x, assembledElsewhere)) {
+    if (F && !isFinite(*F, LoadVector)) {
+        OV_LOG(*_logger, ErrorLevel, tr("Error solving the system."));
+        return false;
+    }
+    // A failed solve keeps the solution it started from.
+    const arma::Col<double> previous = _x;
+    if (!K || !F || !_numSolver->solve(K, *F, _x, assembledElsewhere) || !isFinite(_x, SolutionVector)) {
+        _x = previous;
         OV_LOG(*_logger, ErrorLevel, tr("Error solving the system."));
         return false;
     }
     printSolution();
     return true;
+}
+
+bool OvpFemSolver::isFinite(const arma::Col<double>& v, CheckedVector kind) const
+{
+    if (v.is_finite())
+        return true;
+    arma::uword e = 0;
+    while (e < v.n_elem && std::isfinite(v(e)))
+        ++e;
+    // The element dof that holds the equation names the physics, node and dof.
+    const int equation = int(e);
+    QString physicsId, dofText = QStringLiteral("?");
+    int node = -1;
+    std::vector<int> indices(std::max(_assembler ? _assembler->maxElementDof() : 0, 1));
+    for (int p = 0; _assembler && p < _physics.size() && node < 0; ++p)
+        forEachActiveElement(_physics[p], [&](const OvElement* element) {
+            const OvElementDof* map = nullptr;
+            int n = 0;
+            try {
+                if (_assembler->numElementDof(element, p) > int(indices.size()))
+                    return true;
+                n = _assembler->fillIndexMap(element, p, indices.data(), map);
+            } catch (const std::out_of_range&) {
+                return true;
+            }
+            for (int i = 0; i < n; ++i)
+                if (indices[i] == equation) {
+                    physicsId = _physics[p]->id();
+                    node = element->nodeIndex(map->node(i));
+                    const int dof = map->dof(i);
+                    dofText = QString::number(dof);
+                    for (const auto& sv : _assembler->stateVars())
+                        if (dof >= sv.first->baseDof() && dof < sv.first->baseDof() + sv.first->dim())
+                            dofText = tr("%1 (component %2 of '%3')")
+                                          .arg(dof)
+                                          .arg(dof - sv.first->baseDof() + 1)
+                                          .arg(sv.first->id());
+                    return false;
+                }
+            return true;
+        });
+    if (physicsId.isEmpty() && !_physics.isEmpty())
+        physicsId = _physics.first()->id();
+    static const char* const names[] = {QT_TR_NOOP("solution"), QT_TR_NOOP("residual"), QT_TR_NOOP("load vector")};
+    OV_LOG(*_logger, ErrorLevel,
+           tr("Physics '%1': the %2 holds the value %3, which is not a finite number, at equation %4 (node %5, dof "
+              "%6).")
+               .arg(physicsId, tr(names[kind]))
+               .arg(v(e))
+               .arg(equation + 1)
+               .arg(node >= 0 ? QString::number(node + 1) : QStringLiteral("?"), dofText));
+    return false;
 }
 
 void OvpFemSolver::printSolution()

@@ -94,6 +94,12 @@ protected:
     FemResultType fillAndAddElement(const OvElement* element, int physicsIndex, const OvBoundaryCondition* bc,
                                     int line, int boundaryCell, int border, OvCellBoundary* boundary, int load);
     bool solveLinearSystem(bool assembledElsewhere);
+    // The vectors a step checks for values that are not finite.
+    enum CheckedVector { SolutionVector, ResidualVector, LoadVector };
+    // Whether every entry of v is a finite number (one pass); otherwise logs
+    // the physics, equation, node and dof of the first entry that is not and
+    // answers false, which fails the step like a singular system.
+    bool isFinite(const arma::Col<double>& v, CheckedVector kind) const;
     // The solution x on the info level when the print options ask for it.
     void printSolution();
     double timeConvert(double time) const;

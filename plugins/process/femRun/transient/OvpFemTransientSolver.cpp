@@ -250,8 +250,20 @@ bool OvpFemTransientSolver::solveGuyanReduction()
     const arma::Col<double>* F = systemVector();
     if (!A || !F)
         return refuse(tr("the system matrix is not an Armadillo sparse matrix"));
+    auto notFinite = [this]() {
+        OV_LOG(*_logger, ErrorLevel, tr("Error solving the system."));
+        return false;
+    };
+    if (!isFinite(*F, LoadVector))
+        return notFinite();
+    // A failed solve keeps the solution it started from.
+    const arma::Col<double> previous = _x;
     switch (ovpFemGuyanReduction(A->armadilloMatrix(), *F, arma::uword(m), _x)) {
     case OvpFemGuyanResult::Solved:
+        if (!isFinite(_x, SolutionVector)) {
+            _x = previous;
+            return notFinite();
+        }
         break;
     case OvpFemGuyanResult::BadPartition:
         return refuse(tr("the system matrix and force vector do not match (%1 equations)").arg(n));
@@ -310,26 +322,34 @@ bool OvpFemTransientSolver::explicitStep(double dt, bool loadResults, bool updat
     const double h = timeConvert(dt);
     arma::Col<double> Ku(_x.n_elem), u;
     bool factored = false;
+    auto failed = [this]() {
+        OV_LOG(*_logger, ErrorLevel, tr("Error solving the system."));
+        return false;
+    };
+    if (!isFinite(F, LoadVector))
+        return failed();
     auto rate = [&](const arma::Col<double>& at, double scale, arma::Col<double>& k) {
         K->mul(at, Ku);
         const arma::Col<double> rhs = scale * (F - Ku);
         const bool ok = _numSolver->solve(C, rhs, k, factored);
         factored = true;
-        if (!ok)
-            OV_LOG(*_logger, ErrorLevel, tr("Error solving the system."));
-        return ok;
+        return ok || failed();
     };
-    arma::Col<double> k1, k2, k3, k4;
+    arma::Col<double> k1, k2, k3, k4, next;
     if (_options.linearTransientMethod == RungeKutta2) {
         if (!rate(_x, 0.5 * h, k1) || !rate(_x + k1, h, k2))
             return false;
-        _x += k2;
+        next = _x + k2;
     } else {
         if (!rate(_x, h, k1) || !rate(_x + 0.5 * k1, h, k2) || !rate(_x + 0.5 * k2, h, k3) ||
             !rate(_x + k3, h, k4))
             return false;
-        _x += (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0;
+        next = _x + (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0;
     }
+    // The step keeps the solution it started from unless the new one is finite.
+    if (!isFinite(next, SolutionVector))
+        return failed();
+    _x = next;
     return saveAndPostProcess();
 }
 

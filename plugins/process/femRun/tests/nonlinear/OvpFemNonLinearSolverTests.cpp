@@ -96,6 +96,30 @@ TEST_F(NonLinearSolverTest, PrescribedValuesAreNotCountedTwice)
     EXPECT_NEAR(nodeT(1), 1.5, 1e-9);
 }
 
+TEST_F(NonLinearSolverTest, InternalForceThatIsNotANumberFailsTheStepAndKeepsTheState)
+{
+    // A linear spring k = 2 under P = 1 in steps of 0.5: u(1) = load / 2.
+    makeSpring(2.0, 1e6, 1.0);
+    OvpFemSolverOptions o = options(0, 0);
+    o.loadPredictorIncrement = o.loadMaxIncrement = 0.5;
+    auto solver = newSolver(o);
+    ASSERT_TRUE(solver->init());
+    double load = 0.0;
+    ASSERT_TRUE(step(*solver, 1.0, &load));
+    _physics->nanAt = 0;
+    OvLogCapture log("plugin.FemRun");
+    EXPECT_FALSE(step(*solver, 2.0, &load));
+    EXPECT_DOUBLE_EQ(load, 0.5);
+    EXPECT_NEAR(nodeT(1), 0.25, 1e-9);
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("Physics 'heat': the residual holds the value nan, which is not a "
+                                                    "finite number, at equation 1 (node 2, dof 0 (component 1 of 'T')).")))
+        << log.texts().join('|').toStdString();
+    _physics->nanAt = -1;
+    ASSERT_TRUE(step(*solver, 2.0, &load));
+    EXPECT_DOUBLE_EQ(load, 1.0);
+    EXPECT_NEAR(nodeT(1), 0.5, 1e-9);
+}
+
 TEST_F(NonLinearSolverTest, ArcLengthAndDisplacementControlPassTheLimitPoint)
 {
     // lambda P = k (u - u^3 / a^2): the peak lambda = 2 k a / (3 sqrt(3) P) at u = a / sqrt(3).

@@ -7,6 +7,7 @@
 #include "OvpNonlinearTestPhysics.h"
 #include "OvpNonlinearTestRig.h"
 
+#include "assembly/OvpFemAssembler.h"
 #include "dump/OvStateDump.h"
 #include "luakit/LuaEnv.h"
 #include "luakit/LuaTable.h"
@@ -129,6 +130,64 @@ TEST_F(NonlinearTest, LoadControlCanNotPassTheLimitPoint)
         }
     }
     EXPECT_TRUE(beyond);
+}
+
+TEST_F(NonlinearTest, APrescribedValueMovedBetweenStepsReachesTheStateInItsStep)
+{
+    // Two unit springs, node 0 at 0 and node 2 prescribed, no forces: u1 = u2 / 2.
+    // The loads are held (loadMaxIncrement 0); only the prescribed value moves.
+    makeBar(2, 2.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 0.0, 0.0);
+    _physics->fixed = {{0, 0.0}, {2, 1.0}};
+    OvpFemSolverOptions o = options(0, 0);
+    o.loadPredictorIncrement = 1.0;
+    o.loadMaxIncrement = 0.0;
+    auto solver = newSolver(o);
+    ASSERT_TRUE(solver->init());
+    auto moveTo = [&](double value) {
+        _physics->fixed = {{0, 0.0}, {2, value}};
+        QString error;
+        ASSERT_TRUE(solver->update(OvpFemAssembler::FullUpdate, error)) << error.toStdString();
+    };
+    double load = 0.0;
+    for (int step = 1; step <= 2; ++step) {
+        if (step == 2)
+            moveTo(2.0);
+        OvLogCapture log("plugin.FemRun");
+        bool converged = false;
+        ASSERT_TRUE(solver->runStep(step, &load, &converged, nullptr, nullptr, false)) << step;
+        EXPECT_TRUE(converged);
+        EXPECT_NEAR(nodeT(1), 0.5 * step, 1e-12) << step;
+        EXPECT_NEAR(nodeT(2), 1.0 * step, 1e-12) << step;
+        EXPECT_NEAR(load, 1.0, 1e-12) << step;
+        // The predictor moves the free node with the prescribed one: a linear
+        // law is in equilibrium at iteration 0.
+        EXPECT_TRUE(log.texts().contains(QStringLiteral("Step %1 converged in iteration 0 with load 1").arg(step)))
+            << log.texts().join('|').toStdString();
+    }
+    // A step whose internal force is not a number fails at once and leaves the
+    // accepted state, the prescribed node included; the next one goes on.
+    moveTo(3.0);
+    _physics->nanAt = 0;
+    {
+        OvLogCapture log("plugin.FemRun");
+        bool converged = false;
+        EXPECT_FALSE(solver->runStep(3.0, &load, &converged, nullptr, nullptr, false));
+        EXPECT_FALSE(converged);
+        EXPECT_EQ(load, 1.0);
+        EXPECT_EQ(solver->load(), 1.0);
+        EXPECT_NEAR(nodeT(1), 1.0, 1e-12);
+        EXPECT_NEAR(nodeT(2), 2.0, 1e-12);
+        EXPECT_TRUE(log.texts().contains(QStringLiteral(
+            "Physics 'heat': the residual holds the value nan, which is not a finite number, at equation 2 (node 2, "
+            "dof 0 (component 1 of 'T')).")))
+            << log.texts().join('|').toStdString();
+        EXPECT_FALSE(log.texts().contains(QStringLiteral("\tStep 3 doesn't converged in attempt 0")));
+    }
+    _physics->nanAt = -1;
+    bool converged = false;
+    ASSERT_TRUE(solver->runStep(3.0, &load, &converged, nullptr, nullptr, false));
+    EXPECT_NEAR(nodeT(1), 1.5, 1e-12);
+    EXPECT_NEAR(nodeT(2), 3.0, 1e-12);
 }
 
 TEST_F(NonlinearTest, AssemblyResultsInAnIterationOfEveryType)

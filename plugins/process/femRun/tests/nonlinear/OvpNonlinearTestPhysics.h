@@ -36,9 +36,12 @@ public:
         K.zeros(2, 2);
         Fe.zeros(2);
         Fi.zeros(2);
+        // Like a material whose stress is not a number, element nanAt
+        // poisons the internal force of its second node and keeps its tangent.
+        const bool poisoned = e->id() == nanAt;
         if (_law == Spring) {
             const double f = _k * (d - d * d * d / (_p * _p));
-            Fi = arma::vec({-f, f});
+            Fi = arma::vec({-f, poisoned ? nanValue : f});
             K = _k * (1.0 - 3.0 * d * d / (_p * _p)) * B;
             return FemOk;
         }
@@ -48,6 +51,8 @@ public:
         // midpoint evaluation integrates it exactly.
         const double tm = 0.5 * (t0 + t1), g = d / h, km = _k * (1.0 + _p * tm);
         Fi = km * g * arma::vec({-1.0, 1.0});
+        if (poisoned)
+            Fi(1) = nanValue;
         K = km / h * B + _k * _p * g * 0.5 * arma::mat({{-1.0, -1.0}, {1.0, 1.0}});
         Fe = 0.5 * _s * h * arma::vec({1.0, 1.0});
         return FemOk;

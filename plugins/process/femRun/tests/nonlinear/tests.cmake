@@ -21,3 +21,16 @@ if(TARGET femRun_transient_benchmarks)
   target_include_directories(femRun_transient_benchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}
     ${CMAKE_CURRENT_LIST_DIR}/../solver ${PROJECT_SOURCE_DIR}/core/mesh/tests ${CMAKE_CURRENT_SOURCE_DIR})
 endif()
+
+# The triaxial path of the elastic solid through either nonlinear solver,
+# run by orva with the shipped plugins; the model fails the run when its
+# stresses miss the closed form.
+if(ORVA_BUILD_TESTS AND TARGET orva)
+  foreach(solver first second)
+    add_test(NAME femRun_triaxial_${solver}
+      COMMAND sh -c "mkdir -p \"$1\" && \"$0\" -o \"$1\" -u \"$2\" \"$3\""
+              $<TARGET_FILE:orva> ${CMAKE_CURRENT_BINARY_DIR}/triaxial-${solver} "{solver = '${solver}'}"
+              ${CMAKE_CURRENT_LIST_DIR}/triaxial.lua)
+    set_tests_properties(femRun_triaxial_${solver} PROPERTIES LABELS process)
+  endforeach()
+endif()

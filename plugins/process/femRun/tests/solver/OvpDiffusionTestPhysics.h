@@ -17,6 +17,7 @@
 #include "thread/OvThreadManager.h"
 #include "unit/Unit.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -67,8 +68,11 @@ public:
             return FemResultType(code);
         if (e->id() == cancelAt && cancelManager)
             cancelManager->setCancelFlag(true);
-        integrate(e, &matrices.useMatrix(OVP_FEM_K_MATRIX, true, true), vectors.useVector(OVP_FEM_FORCE_VECTOR, true),
-                  _s);
+        arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, true);
+        arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+        integrate(e, &K, F, _s);
+        if (e->id() == nanAt)
+            (nanInMatrix ? K(0, 0) : F(0)) = nanValue;
         return FemOk;
     }
 
@@ -160,6 +164,11 @@ public:
     double contactStiffness = 0.0;
     double loadSource = 0.0;
     int cancelAt = -1;
+    // Element nanAt puts nanValue into its first force entry, or its first
+    // matrix entry (the internal force of the nonlinear test physics).
+    int nanAt = -1;
+    bool nanInMatrix = false;
+    double nanValue = std::numeric_limits<double>::quiet_NaN();
     OvThreadManager* cancelManager = nullptr;
     Unit dofUnitValue;
     Unit timeUnitValue;

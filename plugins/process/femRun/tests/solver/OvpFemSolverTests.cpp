@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 
@@ -345,6 +346,52 @@ TEST_F(FemSolverTest, ThrowingElementFailsAndTheNextAssemblyIsClean)
     p->codeAt = -1;
     ASSERT_TRUE(solver->run());
     EXPECT_NEAR(nodeT(3), 0.5 * 0.5 * 0.5, 1e-12);
+}
+
+TEST_F(FemSolverTest, NonFiniteSystemFailsTheSolveAndKeepsThePreviousSolution)
+{
+    // A bar with a unit source: T(x) = x (1 - x) / 2. One element then gives
+    // a force or a matrix entry that is not finite; the solve fails as a
+    // singular one does, and the solution and the state stay the first ones.
+    makeBar(4, 1.0);
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 1.0);
+    p->fixed = {{0, 0.0}, {4, 0.0}};
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        bool matrix;
+        double value;
+        const char* line;
+    } cases[] = {
+        {false, nan, "Physics 'heat': the load vector holds the value nan, which is not a finite number, at equation %1 "
+                     "(node 3, dof 0 (component 1 of 'T'))."},
+        {false, -inf, "Physics 'heat': the load vector holds the value -inf, which is not a finite number, at equation "
+                      "%1 (node 3, dof 0 (component 1 of 'T'))."},
+        {true, nan, nullptr},
+    };
+    for (int mode : {OvpFemSolverOptions::AddFixedDofsMode, OvpFemSolverOptions::RemoveFixedDofsMode})
+        for (const auto& c : cases) {
+            p->nanAt = -1;
+            auto solver = newSolver(mode);
+            ASSERT_TRUE(solver->init());
+            ASSERT_TRUE(solver->run());
+            const arma::Col<double> solved = solver->solution();
+            ASSERT_NEAR(nodeT(2), 0.125, 1e-12);
+            p->nanAt = 2;
+            p->nanInMatrix = c.matrix;
+            p->nanValue = c.value;
+            OvLogCapture log("plugin.FemRun");
+            EXPECT_FALSE(solver->run()) << mode << " " << c.value;
+            EXPECT_TRUE(arma::approx_equal(solver->solution(), solved, "absdiff", 0.0)) << mode << " " << c.value;
+            EXPECT_NEAR(nodeT(2), 0.125, 1e-12);
+            EXPECT_TRUE(log.texts().contains(QStringLiteral("Error solving the system.")));
+            // The node of the element's first dof, numbered with or without the fixed node 0.
+            const int equation = mode == OvpFemSolverOptions::AddFixedDofsMode ? 3 : 2;
+            if (c.line) {
+                EXPECT_TRUE(log.texts().contains(QString::fromLatin1(c.line).arg(equation)))
+                    << log.texts().join('|').toStdString();
+            }
+        }
 }
 
 TEST_F(FemSolverTest, MeshWithoutActiveCellsDoesNothing)
