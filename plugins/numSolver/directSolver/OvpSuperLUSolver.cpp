@@ -47,19 +47,25 @@ void transpose(int n, const Columns& a, std::vector<int>& ptr, std::vector<int>&
             ind[size_t(next[size_t(a.ind[size_t(p)])]++)] = j;
 }
 
-bool sameStructure(int n, const Columns& a, const std::vector<int>& tptr, const std::vector<int>& tind)
+// A nearly symmetric structure, where A + A^T is not much larger than A: at
+// most one off-diagonal entry in twenty without its transposed partner. An
+// assembled stiffness has a few (entries that cancelled to zero on one side
+// only: 1.6 % on a cube of hex8 cells).
+bool symmetricStructure(int n, const Columns& a, const std::vector<int>& tptr, const std::vector<int>& tind)
 {
-    std::vector<int> mark(size_t(n), -1);
+    std::vector<int> mark(static_cast<size_t>(n), -1);
+    long long offDiagonal = 0, matched = 0;
     for (int j = 0; j < n; ++j) {
-        if (a.ptr[size_t(j) + 1] - a.ptr[size_t(j)] != tptr[size_t(j) + 1] - tptr[size_t(j)])
-            return false;
         for (int p = a.ptr[size_t(j)]; p < a.ptr[size_t(j) + 1]; ++p)
-            mark[size_t(a.ind[size_t(p)])] = j;
+            if (a.ind[size_t(p)] != j) {
+                mark[size_t(a.ind[size_t(p)])] = j;
+                ++offDiagonal;
+            }
         for (int p = tptr[size_t(j)]; p < tptr[size_t(j) + 1]; ++p)
-            if (mark[size_t(tind[size_t(p)])] != j)
-                return false;
+            if (tind[size_t(p)] != j && mark[size_t(tind[size_t(p)])] == j)
+                ++matched;
     }
-    return true;
+    return 20 * (offDiagonal - matched) <= offDiagonal;
 }
 
 // METIS's nested dissection of the graph of A + A^T (no self loops) as
@@ -113,7 +119,7 @@ OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long lon
     if (out.ordering == NestedDissection || out.ordering == MinimumDegree) {
         std::vector<int> tptr, tind;
         transpose(n, a, tptr, tind);
-        if (settings.ordering == Automatic && !sameStructure(n, a, tptr, tind))
+        if (settings.ordering == Automatic && !symmetricStructure(n, a, tptr, tind))
             out.ordering = Colamd;
         else if (out.ordering == NestedDissection && !nestedDissection(n, a, tptr, tind, permC))
             out.ordering = MinimumDegree;

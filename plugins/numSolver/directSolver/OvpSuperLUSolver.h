@@ -1,7 +1,7 @@
 #pragma once
 // SuperLU's expert driver dgssvx called directly on a compressed-column
 // system, so that it can take a column ordering of our own: a nested
-// dissection of A + A^T from METIS when the structure is symmetric (the
+// dissection of A + A^T from METIS when the structure is (nearly) symmetric (the
 // assembled stiffness of every element physics), COLAMD otherwise. Kept apart
 // from Armadillo, whose headers declare SuperLU's types in a namespace of
 // their own.
@@ -10,7 +10,7 @@ class OvpSuperLUSolver
 {
 public:
     enum Ordering {
-        Automatic,         // nested dissection for a symmetric structure, else COLAMD
+        Automatic,         // nested dissection for a nearly symmetric structure, else COLAMD
         Colamd,            // SuperLU's COLAMD
         NestedDissection,  // METIS on A + A^T
         MinimumDegree      // SuperLU's minimum degree on A + A^T, where METIS refuses

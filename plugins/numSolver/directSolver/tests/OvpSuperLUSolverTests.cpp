@@ -96,26 +96,24 @@ TEST_F(SuperLUSolver, NestedDissectionFillsLessThanColamdOnAGrid)
     EXPECT_LT(double(nd), 0.8 * double(colamd)) << nd << " against " << colamd;
 }
 
-// One entry outside the symmetric pattern sends the automatic choice to
-// COLAMD. The system: the 1-D difference matrix with a(0, n-1) = 1 added,
-// solution x_i = i + 1, right-hand side by hand: the interior rows give 0,
-// the first row 2 * 1 - 2 + n = n, the last row -(n - 1) + 2 n = n + 1.
+// A lower bidiagonal system with a(0, n-1) = 1: no off-diagonal entry has a
+// transposed partner, and the automatic choice is COLAMD. Solution
+// x_i = i + 1, right-hand side by hand: row 0 gives 2 + n, row i gives
+// -i + 2 (i + 1) = i + 2.
 TEST_F(SuperLUSolver, UnsymmetricStructureGoesThroughColamd)
 {
     const int n = 30;
     std::vector<PoissonEntry> entries;
+    arma::vec rhs(n), exact = arma::regspace(1.0, double(n));
     for (int i = 0; i < n; ++i) {
         entries.push_back({i, i, 2.0});
         if (i > 0)
             entries.push_back({i, i - 1, -1.0});
-        if (i + 1 < n)
-            entries.push_back({i, i + 1, -1.0});
+        rhs[arma::uword(i)] = i + 2;
     }
     entries.push_back({0, n - 1, 1.0});
+    rhs[0] = n + 2;
     const Csc A(n, entries);
-    arma::vec rhs(n, arma::fill::zeros), exact = arma::regspace(1.0, double(n));
-    rhs[0] = n;
-    rhs[n - 1] = n + 1;
     for (Ordering ordering : allOrderings) {
         SCOPED_TRACE(int(ordering));
         arma::vec x;
