@@ -4,9 +4,13 @@ orva_test(solidFemPhysics_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpMechanicalUtilsTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpSolidModelTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpLargeDisplacementTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpInterfaceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpCompositeTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpEmbeddedFractureTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/OvpContactSearchTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpContactSearchTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpCubeSolveTests.cpp
     ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp
   LINKS solidFemPhysics orvaLib)
+if(TARGET solidFemPhysics_tests)
+  target_compile_definitions(solidFemPhysics_tests PRIVATE
+    ORVA_CUBE_MODEL="${CMAKE_CURRENT_LIST_DIR}/../benchmarks/cubePressure.lua")
+endif()
 # The counting allocators replace the program's own: a program of their own.
 orva_test(solidFemPhysics_allocation_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpKernelAllocationTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpAlignedAllocationCounter.cpp
