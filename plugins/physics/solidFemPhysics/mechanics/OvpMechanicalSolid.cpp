@@ -246,11 +246,14 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
     const int n = element->numNodes();
     const int m = n * d;  // element dofs
     const int c = 2 * d;  // stress components
-    // The loops below write in place: the local arrays must have the element's size.
+    // The internal forces are added in place: the local arrays must have the element's size.
     if ((wantK && (K.n_rows != arma::uword(m) || K.n_cols != arma::uword(m))) ||
         (wantFi && Fi.n_elem != arma::uword(m)))
         throw std::length_error("local arrays of another size than the element's dofs");
-    arma::mat X, J, B(c, m), DB(c, m);
+    // Every point's B and factor D B stacked: K += Bs^T DBs is one product
+    // for the whole element.
+    const int points = rule->numPoints();
+    arma::mat X, J, B(c, m), DB(c, m), Bs(wantK ? c * points : 0, m), DBs(wantK ? c * points : 0, m);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     arma::vec nat, N, u, eps, f(m);
     arma::mat& D = dep();
@@ -261,7 +264,7 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
     OvpMechanicPoint* mp = mechanicPoint();
     const bool bodyForce = wantFe && attribute(EnabledBodyForce).toBool();
     const bool gravity = wantFe && attribute(EnabledGravity).toBool();
-    for (int i = 0; i < rule->numPoints(); ++i) {
+    for (int i = 0; i < points; ++i) {
         mp->ip = i;
         double w = 0.0;
         rule->integrationPoint(i, nat, &w);
@@ -289,22 +292,12 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
                                  .arg(i));
                 return FemResultType(1);
             }
-            // K += factor B^T D B and Fi += factor B^T sigma column by
-            // column, without the temporaries of the matrix expressions.
             if (wantK) {
+                Bs.rows(arma::uword(c * i), arma::uword(c * i + c - 1)) = B;
                 DB = D * B;
-                for (int q = 0; q < m; ++q) {
-                    const double* dbq = DB.colptr(q);
-                    double* kq = K.colptr(q);
-                    for (int p = 0; p < m; ++p) {
-                        const double* bp = B.colptr(p);
-                        double sum = 0.0;
-                        for (int k = 0; k < c; ++k)
-                            sum += bp[k] * dbq[k];
-                        kq[p] += factor * sum;
-                    }
-                }
+                DBs.rows(arma::uword(c * i), arma::uword(c * i + c - 1)) = factor * DB;
             }
+            // Fi += factor B^T sigma without the temporaries of the expression.
             if (wantFi) {
                 const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, i, &nat);
                 for (int p = 0; p < m; ++p) {
@@ -325,6 +318,8 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
             Fe += f;
         }
     }
+    if (wantK)
+        K += Bs.t() * DBs;
     return FemOk;
 }
 
