@@ -123,9 +123,9 @@ const Poisson& poissonOf(benchmark::State& state)
     return *p;
 }
 
-// OvpDirectSolver::solve in a sparse mode: vectorLayout gives our path, an
-// OvpArmadilloMatrix (copy included), armadilloMatrix the core's
-// OvArmadilloSparseSolverMatrix, solved on its own matrix.
+// OvpDirectSolver::solve in a sparse mode: vectorLayout gives an
+// OvpArmadilloMatrix, solved on its layout's arrays, armadilloMatrix the
+// core's OvArmadilloSparseSolverMatrix, solved on its own matrix.
 void PoissonSolve(benchmark::State& state, const char* mode)
 {
     const Poisson& p = poissonOf(state);
@@ -137,7 +137,7 @@ void PoissonSolve(benchmark::State& state, const char* mode)
     reportMemory(state, p.n, residual(*A, x, p.rhs));
 }
 
-// The copy into Armadillo's matrix on its own.
+// The copy of a layout matrix into an Armadillo matrix.
 void PoissonCopy(benchmark::State& state)
 {
     const Poisson& p = poissonOf(state);
