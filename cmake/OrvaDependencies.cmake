@@ -15,6 +15,10 @@ find_library(MIMALLOC_LIBRARY mimalloc)
 find_path(TETGEN_INCLUDE_DIR tetgen.h)
 find_library(TETGEN_LIBRARY tet)
 find_library(SUPERLU_LIBRARY superlu)
+# The direct solver's fill-reducing ordering, and OpenBLAS's own thread control.
+find_path(METIS_INCLUDE_DIR metis.h REQUIRED)
+find_library(METIS_LIBRARY metis REQUIRED)
+find_library(OPENBLAS_LIBRARY openblas REQUIRED)
 
 if(NOT TARGET orva::armadillo)
   add_library(orva::armadillo INTERFACE IMPORTED)

@@ -1,7 +1,7 @@
 #pragma once
-// The compressed-column matrix of the sparse layout modes. Its layout keeps
-// Armadillo's sentinels, so a solve copies the three arrays into an
-// Armadillo matrix once and never writes back.
+// The compressed-column matrix of the sparse layout modes. The solver reads
+// its layout's arrays in place; the layout keeps Armadillo's sentinels, so
+// the arrays also give an Armadillo matrix in one copy.
 
 #include "solver/OvSparseMatrix.h"
 

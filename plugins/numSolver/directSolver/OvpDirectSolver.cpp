@@ -1,7 +1,9 @@
 #include "OvpDirectSolver.h"
 
 #include "OvpArmadilloMatrix.h"
+#include "OvpBlasThreads.h"
 #include "OvpDenseMatrix.h"
+#include "OvpSuperLUSolver.h"
 
 #include "log/OvLogIdenter.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
@@ -15,6 +17,9 @@
 
 namespace {
 
+// The names of the "ordering" key, in the order of OvpSuperLUSolver::Ordering.
+const char* const orderingNames[] = {"automatic", "colamd", "nestedDissection", "minimumDegree"};
+
 OvSparseMatrixOptions initialOptions(const OvSimulationData* simulationData)
 {
     return simulationData ? OvSparseMatrixOptions(simulationData, armadilloMatrix)
@@ -27,17 +32,17 @@ constexpr arma::uword maxSparseEntries = 2147483647;
 // The first equation whose row or column holds no non-zero value, -1 when
 // there is none. SuperLU's pivoting can read out of bounds on such a system
 // (a dof that no element stiffens) instead of reporting it singular.
-long emptyEquation(const arma::SpMat<double>& M)
+long emptyEquation(int n, const quint64* colPtr, const quint64* rows, const double* values)
 {
-    std::vector<char> row(M.n_rows, 0), column(M.n_cols, 0);
-    for (arma::uword c = 0; c < M.n_cols; ++c)
-        for (arma::uword p = M.col_ptrs[c]; p < M.col_ptrs[c + 1]; ++p)
-            if (M.values[p] != 0.0) {
-                row[M.row_indices[p]] = 1;
-                column[c] = 1;
+    std::vector<char> row(size_t(n), 0), column(size_t(n), 0);
+    for (int c = 0; c < n; ++c)
+        for (quint64 p = colPtr[c]; p < colPtr[c + 1]; ++p)
+            if (values[p] != 0.0) {
+                row[rows[p]] = 1;
+                column[size_t(c)] = 1;
             }
-    for (arma::uword k = 0; k < M.n_rows; ++k)
-        if (!row[k] || !column[k])
+    for (int k = 0; k < n; ++k)
+        if (!row[size_t(k)] || !column[size_t(k)])
             return long(k);
     return -1;
 }
@@ -48,6 +53,7 @@ OvpDirectSolver::OvpDirectSolver(OvSimulationData* simulationData, const QString
                                  const OvLogCategory& logger)
     : OvNumSolver(simulationData, id, description, logger), _options(initialOptions(simulationData))
 {
+    OvpBlasThreads::useCallingThread();
 }
 
 bool OvpDirectSolver::loadPrivateData(LuaTable& table)
@@ -60,6 +66,18 @@ bool OvpDirectSolver::loadPrivateData(LuaTable& table)
     if (!_sparse)
         return true;
     QString errors;
+    const QVariant ordering = table.getField("ordering");
+    if (ordering.isValid()) {
+        const QString name = ordering.toString();
+        int k = 0;
+        while (k < 4 && name.compare(QLatin1String(orderingNames[k]), Qt::CaseInsensitive) != 0)
+            ++k;
+        if (k < 4)
+            _ordering = OvpSuperLUSolver::Ordering(k);
+        else
+            OV_LOG(logger(), WarningLevel,
+                   tr("DirectSolver: Unknown value for the 'ordering' field. The automatic ordering will be used."));
+    }
     if (!_options.loadUserDefinitions(table, errors))
         for (const QString& line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             OV_LOG(logger(), WarningLevel, tr("DirectSolver: %1.").arg(line));
@@ -81,6 +99,8 @@ void OvpDirectSolver::printParameters(const OvLogCategory& logger)
     if (_options.resizeFactor() != 2.0)
         logger.log(InfoLevel, tr("Matrix resize factor: %1")
                                   .arg(QString::number(_options.resizeFactor(), 'g', QLocale::FloatingPointShortest)));
+    if (_ordering != OvpSuperLUSolver::Automatic)
+        logger.log(InfoLevel, tr("Column ordering     : %1").arg(QLatin1String(orderingNames[_ordering])));
 }
 
 OvSolverMatrix* OvpDirectSolver::newMatrix(int nlin, int ncol, const OvSolverMatrix* layoutSource, int numThreads)
@@ -127,35 +147,64 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
     }
     if (A->nlin() != A->ncol())
         return refuse(tr("The sparse system of %1 rows and %2 columns is not square.").arg(A->nlin()).arg(A->ncol()));
-    if (rhs.n_elem != arma::uword(A->nlin()))
-        return refuse(tr("The right-hand side has %1 entries for %2 equations.").arg(rhs.n_elem).arg(A->nlin()));
-    if (own && own->armadilloMatrix().n_nonzero > maxSparseEntries) {
+    const int n = A->nlin();
+    if (rhs.n_elem != arma::uword(n))
+        return refuse(tr("The right-hand side has %1 entries for %2 equations.").arg(rhs.n_elem).arg(n));
+
+    // The compressed columns where they are: the core's Armadillo matrix, or
+    // the layout's arrays (no entries while the layout is not complete).
+    const quint64 none[1] = {0};
+    const quint64* colPtr = nullptr;
+    const quint64* rows = none;
+    const double* values = nullptr;
+    std::vector<quint64> emptyColumns;
+    if (own) {
+        const arma::SpMat<double>& M = own->armadilloMatrix();
+        M.sync();
+        colPtr = M.col_ptrs;
+        rows = M.row_indices;
+        values = M.values;
+    } else if (!compressed->layout()->empty() && compressed->values() && compressed->layout()->numLines() == n) {
+        colPtr = compressed->layout()->linePtr();
+        rows = compressed->layout()->indices();
+        values = compressed->values();
+    } else {
+        emptyColumns.assign(size_t(n) + 1, 0);
+        colPtr = emptyColumns.data();
+    }
+    const quint64 entries = colPtr[n];
+    if (entries > maxSparseEntries) {
         OV_LOG(logger(), ErrorLevel,
                tr("DirectSolver: The system is too large for the sparse solver (%1 equations, %2 entries).")
-                   .arg(A->nlin())
-                   .arg(own->armadilloMatrix().n_nonzero));
+                   .arg(n)
+                   .arg(entries));
         return false;
     }
-
-    arma::superlu_opts opts;
-    opts.allow_ugly = false;
-    opts.equilibrate = true;
-    opts.symmetric = A->symmetric();
-    opts.pivot_thresh = 1.0;
-    opts.permutation = arma::superlu_opts::COLAMD;
-    opts.refine = arma::superlu_opts::REF_NONE;
-    arma::SpMat<double> copy;
-    if (!own)
-        copy = compressed->armadilloCopy();
-    const arma::SpMat<double>& M = own ? own->armadilloMatrix() : copy;
-    const long empty = emptyEquation(M);
+    const long empty = emptyEquation(n, colPtr, rows, values);
     if (empty >= 0)
         return refuse(tr("Equation %1 has no stiffness: the system is singular.").arg(empty + 1));
-    arma::Col<double> solution;
-    const bool ok = arma::spsolve(solution, M, rhs, "superlu", opts);
-    if (ok)
+
+    OvpSuperLUSolver::Settings settings;
+    settings.ordering = _ordering;
+    settings.symmetricMode = A->symmetric();
+    settings.pivotThreshold = 1.0;
+    arma::Col<double> solution(static_cast<size_t>(n));
+    const OvpSuperLUSolver::Outcome out =
+        OvpSuperLUSolver::solve(n, colPtr, rows, values, rhs.memptr(), solution.memptr(), settings);
+    if (out.info == 0) {
         x = std::move(solution);
-    return ok;
+        return true;
+    }
+    if (out.info > 0 && out.info <= n)
+        return refuse(tr("The system is singular (a zero pivot at step %1 of %2 of the factorisation).")
+                              .arg(out.info)
+                              .arg(n));
+    if (out.info == n + 1)
+        return refuse(tr("The system is singular to working precision (reciprocal condition number %1).")
+                          .arg(out.rcond, 0, 'g', 3));
+    if (out.info > n + 1)
+        return refuse(tr("The sparse factorisation ran out of memory after %1 bytes.").arg(qint64(out.info) - n));
+    return refuse(tr("SuperLU refused its argument %1.").arg(-out.info));
 }
 
 bool OvpDirectSolver::solveDense(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) const
@@ -172,6 +221,7 @@ bool OvpDirectSolver::solveDense(OvSolverMatrix* A, const arma::Col<double>& rhs
     // Square systems without the least-squares fallback, so that a singular
     // one fails; rectangular ones are least-squares problems.
     arma::Col<double> solution;
+    const OvpBlasThreads threads(OvpBlasThreads::denseThreads());
     const bool ok = M.is_square() ? arma::solve(solution, M, rhs, arma::solve_opts::no_approx)
                                   : arma::solve(solution, M, rhs);
     if (ok)

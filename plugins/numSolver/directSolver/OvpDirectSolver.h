@@ -4,6 +4,8 @@
 // sparse ones with SuperLU, dense ones with LAPACK, both through Armadillo.
 // Nothing changes after loading, so solves may run on any thread.
 
+#include "OvpSuperLUSolver.h"
+
 #include "model/OvNumSolver.h"
 #include "solver/OvSparseMatrixOptions.h"
 
@@ -30,6 +32,7 @@ public:
 
     bool sparse() const { return _sparse; }
     const OvSparseMatrixOptions& options() const { return _options; }
+    OvpSuperLUSolver::Ordering ordering() const { return _ordering; }
 
 private:
     bool solveSparse(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) const;
@@ -38,4 +41,5 @@ private:
 
     bool _sparse = true;
     OvSparseMatrixOptions _options;
+    OvpSuperLUSolver::Ordering _ordering = OvpSuperLUSolver::Automatic;
 };

@@ -1,13 +1,15 @@
 // Solve times of the direct solver on 3-D Poisson 7-point systems, against
-// SuperLU's dgssvx called on the same compressed columns with the same
-// settings, and of dense mode against arma::solve. One iteration per case;
-// run one case per process for its peak memory:
-//   OPENBLAS_NUM_THREADS=1 directSolver_benchmarks --benchmark_filter='^PoissonSolve/compressed/50/50/40'
+// SuperLU's dgssvx on the same compressed columns with each column ordering,
+// pivot threshold and BLAS thread count, and of dense mode against
+// arma::solve with one and eight BLAS threads. One iteration per case; run
+// one case per process for its peak memory:
+//   directSolver_benchmarks --benchmark_filter='^PoissonSolve/compressed/50/50/40'
 
 #include "OvpArmadilloMatrix.h"
 #include "OvpDenseMatrix.h"
+#include "OvpBlasThreads.h"
 #include "OvpDirectSolver.h"
-#include "SuperLUBaseline.h"
+#include "OvpSuperLUSolver.h"
 
 #include "log/OvLog.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
@@ -121,9 +123,9 @@ const Poisson& poissonOf(benchmark::State& state)
     return *p;
 }
 
-// OvpDirectSolver::solve in a sparse mode: vectorLayout gives our path, an
-// OvpArmadilloMatrix (copy included), armadilloMatrix the core's
-// OvArmadilloSparseSolverMatrix, solved on its own matrix.
+// OvpDirectSolver::solve in a sparse mode: vectorLayout gives an
+// OvpArmadilloMatrix, solved on its layout's arrays, armadilloMatrix the
+// core's OvArmadilloSparseSolverMatrix, solved on its own matrix.
 void PoissonSolve(benchmark::State& state, const char* mode)
 {
     const Poisson& p = poissonOf(state);
@@ -135,7 +137,7 @@ void PoissonSolve(benchmark::State& state, const char* mode)
     reportMemory(state, p.n, residual(*A, x, p.rhs));
 }
 
-// The copy into Armadillo's matrix on its own.
+// The copy of a layout matrix into an Armadillo matrix.
 void PoissonCopy(benchmark::State& state)
 {
     const Poisson& p = poissonOf(state);
@@ -148,25 +150,37 @@ void PoissonCopy(benchmark::State& state)
     reportMemory(state, p.n, 0.0);
 }
 
-// Baseline: dgssvx on the same arrays, indices converted to int and values
-// and right-hand side copied (it scales them) inside the timing.
-void PoissonSuperLU(benchmark::State& state)
+// dgssvx on the same arrays through the solver's driver, with the ordering,
+// symmetric mode and pivot threshold given and BLAS on the given threads:
+// the factor's entries show the fill of each ordering.
+void PoissonSuperLU(benchmark::State& state, OvpSuperLUSolver::Ordering ordering, bool symmetric, double pivot,
+                    int threads)
 {
     const Poisson& p = poissonOf(state);
     auto solver = makeSolver("vectorLayout", true);
     std::unique_ptr<OvSolverMatrix> M = fill(*solver, p);
     const auto* A = static_cast<OvpArmadilloMatrix*>(M.get());
-    const int n = A->nlin(), nnz = A->layout()->nnz();
+    const int n = A->nlin();
     arma::vec x(static_cast<size_t>(n));
-    for (auto _ : state)
-        if (superluSolve(n, nnz, A->layout()->linePtr(), A->layout()->indices(), A->values(), p.rhs.memptr(),
-                         x.memptr(), A->symmetric()) != 0)
+    OvpSuperLUSolver::Settings settings;
+    settings.ordering = ordering;
+    settings.symmetricMode = symmetric;
+    settings.pivotThreshold = pivot;
+    OvpSuperLUSolver::Outcome out;
+    for (auto _ : state) {
+        const OvpBlasThreads blas(threads);
+        out = OvpSuperLUSolver::solve(n, A->layout()->linePtr(), A->layout()->indices(), A->values(), p.rhs.memptr(),
+                                      x.memptr(), settings);
+        if (out.info != 0)
             state.SkipWithError("dgssvx failed");
+    }
     reportMemory(state, n, residual(*M, x, p.rhs));
+    state.counters["factorMillions"] = double(out.factorEntries) / 1e6;
 }
 
 // Dense mode against arma::solve on the same full, non-symmetric and
-// diagonally dominant matrix (no band or symmetry for Armadillo to exploit).
+// diagonally dominant matrix (no band or symmetry for Armadillo to exploit),
+// with BLAS on the given threads.
 void DenseSolve(benchmark::State& state, bool direct)
 {
     const int n = int(state.range(0));
@@ -179,10 +193,12 @@ void DenseSolve(benchmark::State& state, bool direct)
     const arma::mat& M = static_cast<OvpDenseMatrix*>(A.get())->armadilloMatrix();
     arma::vec x;
     for (auto _ : state) {
-        if (direct)
+        if (direct) {
+            const OvpBlasThreads blas(int(state.range(1)));
             benchmark::DoNotOptimize(arma::solve(x, M, rhs));
-        else
+        } else {
             benchmark::DoNotOptimize(solver->solve(A.get(), rhs, x));
+        }
     }
     reportMemory(state, n, residual(*A, x, rhs));
 }
@@ -197,7 +213,18 @@ void poissonSizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK_CAPTURE(PoissonSolve, compressed, "vectorLayout")->Apply(poissonSizes);
 BENCHMARK(PoissonCopy)->Apply(poissonSizes);
-BENCHMARK(PoissonSuperLU)->Apply(poissonSizes);
+using Ordering = OvpSuperLUSolver::Ordering;
+BENCHMARK_CAPTURE(PoissonSuperLU, colamd, Ordering::Colamd, false, 1.0, 1)->Apply(poissonSizes);
+BENCHMARK_CAPTURE(PoissonSuperLU, colamd_blas8, Ordering::Colamd, false, 1.0, 8)->Apply(poissonSizes);
+BENCHMARK_CAPTURE(PoissonSuperLU, metis, Ordering::NestedDissection, false, 1.0, 1)->Apply(poissonSizes);
+BENCHMARK_CAPTURE(PoissonSuperLU, metis_blas8, Ordering::NestedDissection, false, 1.0, 8)->Apply(poissonSizes);
+BENCHMARK_CAPTURE(PoissonSuperLU, metis_symmetric, Ordering::NestedDissection, true, 1.0, 1)->Apply(poissonSizes);
+BENCHMARK_CAPTURE(PoissonSuperLU, metis_symmetric_pivot0001, Ordering::NestedDissection, true, 0.001, 1)
+    ->Apply(poissonSizes);
 BENCHMARK_CAPTURE(PoissonSolve, armadilloMatrix, "armadilloMatrix")->Apply(poissonSizes);
-BENCHMARK_CAPTURE(DenseSolve, ours, false)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(DenseSolve, arma, true)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(DenseSolve, ours, false)->Args({2000, 0})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(DenseSolve, arma, true)
+    ->ArgsProduct({{2000}, {1, 8}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -163,6 +163,44 @@ TEST_F(DirectSolver, SingularSystemsAndBadSizesFailWithXUnchanged)
     }
 }
 
+// Singular systems are refused with their reason whichever ordering the
+// structure selects: nested dissection (symmetric structure) or COLAMD.
+TEST_F(DirectSolver, SingularSystemsAreRefusedThroughEitherOrdering)
+{
+    struct Case {
+        const char* name;
+        std::vector<PoissonEntry> entries;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Two equal rows and columns, every entry exact: a zero pivot.
+        {"symmetric structure, zero pivot",
+         {{0, 0, 1.0}, {0, 1, 1.0}, {1, 0, 1.0}, {1, 1, 1.0}, {2, 2, 1.0}},
+         "[Error] DirectSolver: The system is singular (a zero pivot at step"},
+        {"unsymmetric structure, zero pivot",
+         {{0, 0, 1.0}, {0, 1, 2.0}, {0, 2, 3.0}, {1, 0, 1.0}, {1, 1, 2.0}, {1, 2, 3.0}, {2, 2, 4.0}},
+         "[Error] DirectSolver: The system is singular (a zero pivot at step"},
+        // Rank one up to rounding: singular to working precision.
+        {"symmetric structure, rounding",
+         {{0, 0, 1.0}, {0, 1, 1.0 / 3.0}, {1, 0, 1.0 / 3.0}, {1, 1, 1.0 / 9.0}},
+         "[Error] DirectSolver: The system is singular"},
+    };
+    for (const char* ordering : {"automatic", "colamd"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << ordering << ", " << c.name);
+            auto solver = makeSolver({{"matrixBuildMode", "vectorLayout"}, {"ordering", ordering}});
+            const int n = c.entries.back().row + 1;
+            Matrix A(solver->newMatrix(n, n, nullptr, -1));
+            fillSolverMatrix(*A, c.entries);
+            A->setSymmetric(true);
+            arma::vec x{7.0};
+            lines.clear();
+            EXPECT_FALSE(solver->solve(A.get(), arma::vec(size_t(n), arma::fill::ones), x));
+            EXPECT_TRUE(logged(c.message)) << lines.join('\n').toStdString();
+            EXPECT_EQ(x.n_elem, 1u);
+        }
+}
+
 TEST_F(DirectSolver, DenseRectangularSystemsAreLeastSquares)
 {
     // Fitting y = a + b t through (0, 1), (1, 2), (2, 4): a = 5/6, b = 3/2.
@@ -214,6 +252,11 @@ TEST_F(DirectSolver, DefinitionsAndReport)
           "be used..",
           "Matrix mode         : armadilloMatrix", "Matrix resize factor: 2.5"},
          {}},
+        {"ordering", {{"ordering", "COLAMD"}}, {"Column ordering     : colamd"}, {"[Warning]"}},
+        {"unknown ordering",
+         {{"ordering", "best"}},
+         {"[Warning] DirectSolver: Unknown value for the 'ordering' field. The automatic ordering will be used."},
+         {"Column ordering"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,8 @@
 --   orva -o <folder> -u "{n = 40}" cubePressure.lua     (206,763 dofs)
 --
 -- The log's timer lines give loading, assembly and solve; -u "{threads = 8}"
--- sets the worker threads.
+-- sets the worker threads, "{mode = 'vectorLayout'}" the solver's matrix
+-- build mode and "{ordering = 'colamd'}" its column ordering.
 
 local params = userParams or {}
 local n = params.n or 20
@@ -62,7 +63,7 @@ BoundaryCondition{
   faceValues = { { 'top', 100 } },
 }
 
-NumericalSolver{ id = 'solver', typeName = 'DirectSolver.ns' }
+NumericalSolver{ id = 'solver', typeName = 'DirectSolver.ns', matrixBuildMode = params.mode, ordering = params.ordering }
 
 PhysicalMethod{
   id = 'solid', typeName = 'SolidFemPhysics.3D', type = 'fem', mesh = 'cube', materials = { 'elastic' },

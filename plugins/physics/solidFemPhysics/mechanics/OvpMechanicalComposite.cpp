@@ -40,6 +40,8 @@ const QMap<QString, QVariant>* OvpMechanicalComposite::physicsMetaDataMap() cons
     using namespace OvpMechanicalDescription;
     static const QMap<QString, QVariant> description = [this] {
         QMap<QString, QVariant> d = *OvpMechanicalSolid::physicsMetaDataMap();
+        // Not checked for concurrent elements yet: assembled on the calling thread.
+        d.remove("parallel");
         d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_TRI3, OV_TRI6, OV_QUAD4, OV_QUAD8, OV_QUAD9,
                                                                   OV_TET4, OV_TET10, OV_HEX8, OV_HEX20, OV_HEX27}));
         Common::ValueList properties = Common::valueList(d.value("properties"));

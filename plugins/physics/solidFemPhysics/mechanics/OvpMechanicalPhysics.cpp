@@ -21,6 +21,7 @@
 #include "model/OvValueInfo.h"
 #include "model/OvSimulationData.h"
 #include "shape/OvShape.h"
+#include "thread/OvThreadManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,6 +208,30 @@ bool OvpMechanicalPhysics::bindMechanicPoint(const QVector<QPair<int, int>>& req
         point->accessors[b.first] = gaussAttrAc(b.second);
     setMechanicPoint(point);
     return bound;
+}
+
+OvpMechanicPoint* OvpMechanicalPhysics::mechanicPoint() const
+{
+    const int id = OvThreadManager::currentId();
+    if (id == 0 || !_point || size_t(id) > _threadSlots.size())
+        return _point;
+    return const_cast<OvpMechanicPoint*>(&_threadSlots[size_t(id) - 1].point);
+}
+
+arma::mat& OvpMechanicalPhysics::dep()
+{
+    const int id = OvThreadManager::currentId();
+    return id == 0 || size_t(id) > _threadSlots.size() ? _dep : _threadSlots[size_t(id) - 1].dep;
+}
+
+void OvpMechanicalPhysics::prepareThreadSlots()
+{
+    _threadSlots.resize(size_t(std::max(OvThreadManager::maxWorkerThreads(), 0)));
+    for (ThreadSlot& slot : _threadSlots) {
+        if (_point)
+            slot.point = *_point;
+        slot.dep = _dep;
+    }
 }
 
 unsigned int OvpMechanicalPhysics::stress_state() const

@@ -5,16 +5,18 @@
 // element kernels share: the material point, the constitutive matrix and the
 // kinematic slots the element templates fill.
 
+#include "materials/OvpMechanicPoint.h"
 #include "mechanics/OvpMechanicalContact.h"
 #include "physics/OvpFemPhysicsCommon.h"
 
 #include <QPair>
 #include <QVector>
 
+#include <vector>
+
 #include <armadillo>
 
 class OvShape;
-class OvpMechanicPoint;
 
 class OvpMechanicalPhysics : public OvpFemPhysicsCommon
 {
@@ -106,8 +108,10 @@ public:
     virtual bool isAxisymmetric() { return false; }
     virtual arma::vec timeSim() const;
 
-    OvpMechanicPoint* mechanicPoint() const { return _point; }
-    arma::mat& dep() { return _dep; }
+    // The calling thread's material point and constitutive matrix: the main
+    // thread's own, a worker's copy made by prepareThreadSlots.
+    OvpMechanicPoint* mechanicPoint() const;
+    arma::mat& dep();
     // The element's displacements, node after node.
     void fillElementDisplacements(const OvElement* e, arma::vec& u) const;
 
@@ -121,6 +125,10 @@ protected:
     bool addPointStateItems(OvStateDump* dump, bool fixedSize, int group) const;
     bool initialConditionsPending() const { return _initialConditions; }
     void setInitialConditionsPending(bool pending) { _initialConditions = pending; }
+    // Copies of the main thread's material point and constitutive matrix for
+    // every worker thread, so that elements assemble concurrently; on the
+    // main thread before a parallel element loop.
+    void prepareThreadSlots();
     // The plane width at a point in 2D, 1 otherwise.
     double planeWidth(const OvElement* e, const arma::vec* natCoord, int ip) const;
     // An inverted, collapsed or broken cell gives a determinant that is not
@@ -145,8 +153,16 @@ private:
     bool checkFunctionBcValues(int bc, const QList<int>& components, bool skipDefault, const QList<double>& values) const;
 
     OvpMechanicalContact _contact;
+    struct alignas(64) ThreadSlot
+    {
+        OvpMechanicPoint point;
+        arma::mat dep;
+    };
+
     OvpMechanicPoint* _point = nullptr;
     arma::mat _dep;
+    // Index k - 1 for worker k; the main thread uses _point and _dep.
+    std::vector<ThreadSlot> _threadSlots;
     bool _initialConditions = true;
     const char* _typeName;
 };

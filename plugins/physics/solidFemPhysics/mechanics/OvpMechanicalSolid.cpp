@@ -18,6 +18,8 @@
 
 #include <QSet>
 
+#include <stdexcept>
+
 namespace {
 
 using Common = OvpFemPhysicsCommon;
@@ -44,6 +46,8 @@ const QMap<QString, QVariant>* OvpMechanicalSolid::physicsMetaDataMap() const
     static const QMap<QString, QVariant> description = [this] {
         QMap<QString, QVariant> d = *OvpMechanicalPhysics::physicsMetaDataMap();
         d.insert("cellTypes", QVariant::fromValue(solidCellTypes()));
+        // Each worker has its own material point and constitutive matrix.
+        d.insert("parallel", unsigned(FemParallelElementAssembly));
         return d;
     }();
     return &description;
@@ -79,11 +83,11 @@ bool OvpMechanicalSolid::checkAndLoadAttributeAccessors(LuaTable& nodeAttributes
 
 const OvpMechanicalMaterial* OvpMechanicalSolid::solidMaterial(const OvElement* e) const
 {
-    const QString plugin = QString::fromLatin1(pluginName());
     const auto* m = dynamic_cast<const OvpMechanicalMaterial*>(material(e));
     if (!m) {
-        logger().log(ErrorLevel,
-                     QStringLiteral("%1: Element '%2' has no mechanical material.").arg(plugin).arg(e->id() + 1));
+        logger().log(ErrorLevel, QStringLiteral("%1: Element '%2' has no mechanical material.")
+                                     .arg(QString::fromLatin1(pluginName()))
+                                     .arg(e->id() + 1));
         return nullptr;
     }
     // Large-strain models read stretches the small-strain kinematics do not give.
@@ -135,6 +139,7 @@ bool OvpMechanicalSolid::beforeElementStiffnessLoop(OvpFemMatrixSet&, OvpFemVect
             return false;
         setInitialConditionsPending(false);
     }
+    prepareThreadSlots();
     return true;
 }
 
@@ -222,7 +227,6 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
     const OvpMechanicalMaterial* material = solidMaterial(element);
     if (!material)
         return FemError;
-    const QString plugin = QString::fromLatin1(pluginName());
     const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
     const bool wantFi = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
     const bool wantFe = vectors.containsType(OVP_FEM_FORCE_VECTOR);
@@ -240,18 +244,27 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
     if (!shape || !rule)
         return FemError;
     const int n = element->numNodes();
-    arma::mat X, J, B(2 * d, n * d);
+    const int m = n * d;  // element dofs
+    const int c = 2 * d;  // stress components
+    // The internal forces are added in place: the local arrays must have the element's size.
+    if ((wantK && (K.n_rows != arma::uword(m) || K.n_cols != arma::uword(m))) ||
+        (wantFi && Fi.n_elem != arma::uword(m)))
+        throw std::length_error("local arrays of another size than the element's dofs");
+    // Every point's B and factor D B stacked: K += Bs^T DBs is one product
+    // for the whole element.
+    const int points = rule->numPoints();
+    arma::mat X, J, B(c, m), DB(c, m), Bs(wantK ? c * points : 0, m), DBs(wantK ? c * points : 0, m);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
-    arma::vec nat, N, u, eps, f(n * d);
+    arma::vec nat, N, u, eps, f(m);
     arma::mat& D = dep();
-    if (D.n_rows != arma::uword(2 * d) || D.n_cols != arma::uword(2 * d))
-        D.set_size(2 * d, 2 * d);
+    if (D.n_rows != arma::uword(c) || D.n_cols != arma::uword(c))
+        D.set_size(c, c);
     if (wantK || wantFi)
         fillElementDisplacements(element, u);
     OvpMechanicPoint* mp = mechanicPoint();
     const bool bodyForce = wantFe && attribute(EnabledBodyForce).toBool();
     const bool gravity = wantFe && attribute(EnabledGravity).toBool();
-    for (int i = 0; i < rule->numPoints(); ++i) {
+    for (int i = 0; i < points; ++i) {
         mp->ip = i;
         double w = 0.0;
         rule->integrationPoint(i, nat, &w);
@@ -261,7 +274,7 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
         shape->shapeValues(nat, N);
         if (isAxisymmetric() && arma::dot(N, X.col(0)) <= 0.0) {
             logger().log(ErrorLevel, QStringLiteral("%1: Axisymmetric integration point at r <= 0 in element %2.")
-                                         .arg(plugin)
+                                         .arg(QString::fromLatin1(pluginName()))
                                          .arg(element->id() + 1));
             return FemError;
         }
@@ -277,16 +290,27 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
                 logger().log(WarningLevel,
                              QStringLiteral("%1: Error evaluating the mechanical constitutive model at e = %2 and "
                                             "ip = %3")
-                                 .arg(plugin)
+                                 .arg(QString::fromLatin1(pluginName()))
                                  .arg(element->id(), 0, 10)
                                  .arg(i));
                 return FemResultType(1);
             }
-            if (wantK)
-                K += factor * (B.t() * D * B);
-            if (wantFi)
-                Fi += factor * (B.t() *
-                                arma::vec(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, i, &nat), 2 * d));
+            if (wantK) {
+                Bs.rows(arma::uword(c * i), arma::uword(c * i + c - 1)) = B;
+                DB = D * B;
+                DBs.rows(arma::uword(c * i), arma::uword(c * i + c - 1)) = factor * DB;
+            }
+            // Fi += factor B^T sigma without the temporaries of the expression.
+            if (wantFi) {
+                const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, i, &nat);
+                for (int p = 0; p < m; ++p) {
+                    const double* bp = B.colptr(p);
+                    double sum = 0.0;
+                    for (int k = 0; k < c; ++k)
+                        sum += bp[k] * sigma[k];
+                    Fi[p] += factor * sum;
+                }
+            }
         }
         if (bodyForce) {
             fillBodyForce(element, &nat, i, f, N, factor);
@@ -297,6 +321,8 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
             Fe += f;
         }
     }
+    if (wantK)
+        K += Bs.t() * DBs;
     return FemOk;
 }
 

@@ -7,6 +7,13 @@ orva_test(solidFemPhysics_tests
     ${CMAKE_CURRENT_LIST_DIR}/OvpContactSearchTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpModelMistakeTests.cpp
     ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp
   LINKS solidFemPhysics orvaLib)
+# The element loop on worker threads: also in the thread-sanitizer run.
+orva_test(solidFemPhysics_thread_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpCubeSolveTests.cpp
+  LINKS solidFemPhysics orvaLib LABELS threads)
+if(TARGET solidFemPhysics_thread_tests)
+  target_compile_definitions(solidFemPhysics_thread_tests PRIVATE
+    ORVA_CUBE_MODEL="${CMAKE_CURRENT_LIST_DIR}/../benchmarks/cubePressure.lua")
+endif()
 # The counting allocators replace the program's own: a program of their own.
 orva_test(solidFemPhysics_allocation_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpKernelAllocationTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpAlignedAllocationCounter.cpp
@@ -16,7 +23,8 @@ orva_test(solidFemPhysics_allocation_tests
 orva_test(solidFemPhysics_plastic_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpElastoplasticTests.cpp
   LINKS solidFemPhysics orvaLib)
-foreach(t solidFemPhysics_tests solidFemPhysics_allocation_tests solidFemPhysics_plastic_tests)
+foreach(t solidFemPhysics_tests solidFemPhysics_allocation_tests solidFemPhysics_plastic_tests
+    solidFemPhysics_thread_tests)
   if(TARGET ${t})
     add_dependencies(${t} femRun directSolver orvaMesh orvaPropertySet)
     target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/driver ${PROJECT_SOURCE_DIR}/core/mesh/tests)

@@ -1,0 +1,30 @@
+#pragma once
+// The thread count of OpenBLAS, the BLAS and LAPACK under Armadillo and
+// SuperLU. Its threads spin while they wait, so a count above the idle cores
+// (a build, a second run, our own workers) makes each call many times slower.
+// The process runs it on the calling thread: SuperLU's supernode kernels are
+// small, and element kernels on worker threads must not start threads of
+// their own. A dense factorisation raises the count for its scope, to the
+// worker threads, which wait meanwhile.
+
+#include <mutex>
+
+class OvpBlasThreads
+{
+public:
+    // Raises the count to threads (at least one) until the scope ends; one
+    // scope at a time in the process.
+    explicit OvpBlasThreads(int threads);
+    ~OvpBlasThreads();
+    OvpBlasThreads(const OvpBlasThreads&) = delete;
+    OvpBlasThreads& operator=(const OvpBlasThreads&) = delete;
+
+    // Every BLAS call on its calling thread from now on.
+    static void useCallingThread();
+    // The count a dense factorisation takes: the worker threads, bounded by
+    // the physical cores.
+    static int denseThreads();
+
+private:
+    std::lock_guard<std::mutex> _lock;
+};

@@ -1,0 +1,169 @@
+#include "OvpSuperLUSolver.h"
+
+#include <metis.h>
+#include <superlu/slu_ddefs.h>
+
+#include <vector>
+
+namespace {
+
+// Compressed columns with SuperLU's int indices.
+struct Columns {
+    std::vector<int> ptr, ind;
+    std::vector<double> val;
+};
+
+Columns convert(int n, const unsigned long long* colPtr, const unsigned long long* rows, const double* values)
+{
+    Columns c;
+    const unsigned long long stored = colPtr[n] - colPtr[0];
+    c.ptr.resize(size_t(n) + 1);
+    c.ind.reserve(stored);
+    c.val.reserve(stored);
+    c.ptr[0] = 0;
+    for (int j = 0; j < n; ++j) {
+        for (unsigned long long p = colPtr[j]; p < colPtr[j + 1]; ++p)
+            if (values[p] != 0.0) {
+                c.ind.push_back(int(rows[p]));
+                c.val.push_back(values[p]);
+            }
+        c.ptr[size_t(j) + 1] = int(c.ind.size());
+    }
+    return c;
+}
+
+// The pattern of A^T, its rows (A's columns) ascending.
+void transpose(int n, const Columns& a, std::vector<int>& ptr, std::vector<int>& ind)
+{
+    ptr.assign(size_t(n) + 1, 0);
+    for (int r : a.ind)
+        ++ptr[size_t(r) + 1];
+    for (int i = 0; i < n; ++i)
+        ptr[size_t(i) + 1] += ptr[size_t(i)];
+    ind.resize(a.ind.size());
+    std::vector<int> next(ptr.begin(), ptr.end() - 1);
+    for (int j = 0; j < n; ++j)
+        for (int p = a.ptr[size_t(j)]; p < a.ptr[size_t(j) + 1]; ++p)
+            ind[size_t(next[size_t(a.ind[size_t(p)])]++)] = j;
+}
+
+// A nearly symmetric structure, where A + A^T is not much larger than A: at
+// most one off-diagonal entry in twenty without its transposed partner. An
+// assembled stiffness has a few (entries that cancelled to zero on one side
+// only: 1.6 % on a cube of hex8 cells).
+bool symmetricStructure(int n, const Columns& a, const std::vector<int>& tptr, const std::vector<int>& tind)
+{
+    std::vector<int> mark(static_cast<size_t>(n), -1);
+    long long offDiagonal = 0, matched = 0;
+    for (int j = 0; j < n; ++j) {
+        for (int p = a.ptr[size_t(j)]; p < a.ptr[size_t(j) + 1]; ++p)
+            if (a.ind[size_t(p)] != j) {
+                mark[size_t(a.ind[size_t(p)])] = j;
+                ++offDiagonal;
+            }
+        for (int p = tptr[size_t(j)]; p < tptr[size_t(j) + 1]; ++p)
+            if (tind[size_t(p)] != j && mark[size_t(tind[size_t(p)])] == j)
+                ++matched;
+    }
+    return 20 * (offDiagonal - matched) <= offDiagonal;
+}
+
+// METIS's nested dissection of the graph of A + A^T (no self loops) as
+// SuperLU's perm_c (perm_c[i]: the position of column i); false when METIS
+// refuses the graph.
+bool nestedDissection(int n, const Columns& a, const std::vector<int>& tptr, const std::vector<int>& tind,
+                      std::vector<int>& permC)
+{
+    std::vector<idx_t> xadj(size_t(n) + 1, 0), adjncy;
+    adjncy.reserve(a.ind.size() + tind.size());
+    std::vector<int> mark(size_t(n), -1);
+    auto add = [&](const std::vector<int>& ptr, const std::vector<int>& ind, int j) {
+        for (int p = ptr[size_t(j)]; p < ptr[size_t(j) + 1]; ++p) {
+            const int r = ind[size_t(p)];
+            if (mark[size_t(r)] != j) {
+                mark[size_t(r)] = j;
+                adjncy.push_back(idx_t(r));
+            }
+        }
+    };
+    for (int j = 0; j < n; ++j) {
+        mark[size_t(j)] = j;
+        add(a.ptr, a.ind, j);
+        add(tptr, tind, j);
+        xadj[size_t(j) + 1] = idx_t(adjncy.size());
+    }
+    idx_t options[METIS_NOPTIONS];
+    METIS_SetDefaultOptions(options);
+    options[METIS_OPTION_NUMBERING] = 0;
+    idx_t nvtxs = n;
+    std::vector<idx_t> perm(static_cast<size_t>(n)), iperm(static_cast<size_t>(n));
+    if (METIS_NodeND(&nvtxs, xadj.data(), adjncy.empty() ? nullptr : adjncy.data(), nullptr, options, perm.data(),
+                     iperm.data()) != METIS_OK)
+        return false;
+    permC.assign(iperm.begin(), iperm.end());
+    return true;
+}
+
+}  // namespace
+
+OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long long* colPtr,
+                                                  const unsigned long long* rows, const double* values,
+                                                  const double* rhs, double* x, const Settings& settings)
+{
+    Outcome out;
+    if (n <= 0)
+        return out;
+    Columns a = convert(n, colPtr, rows, values);
+    std::vector<int> permC(static_cast<size_t>(n)), permR(static_cast<size_t>(n)), etree(static_cast<size_t>(n));
+    out.ordering = settings.ordering == Automatic ? NestedDissection : settings.ordering;
+    if (out.ordering == NestedDissection || out.ordering == MinimumDegree) {
+        std::vector<int> tptr, tind;
+        transpose(n, a, tptr, tind);
+        if (settings.ordering == Automatic && !symmetricStructure(n, a, tptr, tind))
+            out.ordering = Colamd;
+        else if (out.ordering == NestedDissection && !nestedDissection(n, a, tptr, tind, permC))
+            out.ordering = MinimumDegree;
+    }
+
+    superlu_options_t options;
+    set_default_options(&options);
+    options.Equil = YES;
+    options.ColPerm = out.ordering == Colamd ? COLAMD : MY_PERMC;
+    options.DiagPivotThresh = settings.pivotThreshold;
+    options.IterRefine = NOREFINE;
+    options.SymmetricMode = settings.symmetricMode ? YES : NO;
+    options.ConditionNumber = YES;
+    options.PrintStat = NO;
+    std::vector<double> b(rhs, rhs + n);
+    SuperMatrix A{}, L{}, U{}, B{}, X{};
+    dCreate_CompCol_Matrix(&A, n, n, int(a.ind.size()), a.val.data(), a.ind.data(), a.ptr.data(), SLU_NC, SLU_D,
+                           SLU_GE);
+    if (out.ordering == MinimumDegree)
+        get_perm_c(2, &A, permC.data());  // minimum degree on A^T + A
+    dCreate_Dense_Matrix(&B, n, 1, b.data(), n, SLU_DN, SLU_D, SLU_GE);
+    dCreate_Dense_Matrix(&X, n, 1, x, n, SLU_DN, SLU_D, SLU_GE);
+    std::vector<double> R(static_cast<size_t>(n)), C(static_cast<size_t>(n));
+    char equed[1] = {'N'};
+    double rpg = 0.0, ferr = 0.0, berr = 0.0;
+    GlobalLU_t glu{};
+    mem_usage_t memUsage{};
+    SuperLUStat_t stat;
+    StatInit(&stat);
+    dgssvx(&options, &A, permC.data(), permR.data(), etree.data(), equed, R.data(), C.data(), &L, &U, nullptr, 0, &B,
+           &X, &rpg, &out.rcond, &ferr, &berr, &glu, &memUsage, &stat, &out.info);
+    // The factors exist whenever the factorisation ran to its end, a zero
+    // pivot included.
+    if (out.info >= 0 && out.info <= n + 1) {
+        if (L.Store && U.Store)
+            out.factorEntries = static_cast<SCformat*>(L.Store)->nnz + static_cast<NCformat*>(U.Store)->nnz - n;
+        if (L.Store)
+            Destroy_SuperNode_Matrix(&L);
+        if (U.Store)
+            Destroy_CompCol_Matrix(&U);
+    }
+    Destroy_SuperMatrix_Store(&A);
+    Destroy_SuperMatrix_Store(&B);
+    Destroy_SuperMatrix_Store(&X);
+    StatFree(&stat);
+    return out;
+}

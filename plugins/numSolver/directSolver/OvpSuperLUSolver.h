@@ -1,0 +1,42 @@
+#pragma once
+// SuperLU's expert driver dgssvx called directly on a compressed-column
+// system, so that it can take a column ordering of our own: a nested
+// dissection of A + A^T from METIS when the structure is (nearly) symmetric (the
+// assembled stiffness of every element physics), COLAMD otherwise. Kept apart
+// from Armadillo, whose headers declare SuperLU's types in a namespace of
+// their own.
+
+class OvpSuperLUSolver
+{
+public:
+    enum Ordering {
+        Automatic,         // nested dissection for a nearly symmetric structure, else COLAMD
+        Colamd,            // SuperLU's COLAMD
+        NestedDissection,  // METIS on A + A^T
+        MinimumDegree      // SuperLU's minimum degree on A + A^T, where METIS refuses
+    };
+
+    struct Settings {
+        Ordering ordering = Automatic;
+        bool symmetricMode = false;   // SuperLU's symmetric mode (diagonal pivots preferred)
+        double pivotThreshold = 1.0;  // 1.0 is partial pivoting
+    };
+
+    struct Outcome {
+        // dgssvx's info: 0 solved, 1..n zero pivot in that column, n + 1
+        // singular to working precision, above n + 1 out of memory (bytes + n),
+        // negative a bad argument.
+        int info = 0;
+        Ordering ordering = Colamd;  // the one used
+        double rcond = 0.0;
+        long long factorEntries = 0;  // entries of L + U (the diagonal once)
+    };
+
+    // Solves the n x n system (columns colPtr[0..n], rows ascending or not,
+    // 64-bit indices as the layouts hold them) into x; rhs is not changed.
+    // Indices are converted to SuperLU's int and values copied (dgssvx
+    // scales them), stored zeros left out. n and the entry count must fit in
+    // an int. Throws std::bad_alloc when the copies do not fit in memory.
+    static Outcome solve(int n, const unsigned long long* colPtr, const unsigned long long* rows,
+                         const double* values, const double* rhs, double* x, const Settings& settings);
+};

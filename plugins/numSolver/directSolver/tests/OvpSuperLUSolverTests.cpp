@@ -1,0 +1,143 @@
+// The driver's column orderings: the same solution of difference systems
+// with closed-form solutions whichever ordering, nested dissection chosen by
+// a symmetric structure only, less fill than COLAMD on a 3-D grid, and the
+// small systems METIS has no graph for.
+
+#include "OvpBlasThreads.h"
+#include "OvpSuperLUSolver.h"
+#include "PoissonSystems.h"
+
+#include <armadillo>
+
+#include <vector>
+
+namespace {
+
+using Ordering = OvpSuperLUSolver::Ordering;
+
+// Compressed columns of a triplet list (entries summed), rows ascending.
+struct Csc {
+    explicit Csc(int n, const std::vector<PoissonEntry>& entries) : n(n)
+    {
+        arma::umat at(2, entries.size());
+        arma::vec v(entries.size());
+        for (size_t k = 0; k < entries.size(); ++k) {
+            at(0, k) = arma::uword(entries[k].row);
+            at(1, k) = arma::uword(entries[k].column);
+            v(k) = entries[k].value;
+        }
+        M = arma::sp_mat(true, at, v, arma::uword(n), arma::uword(n), true, false);
+        M.sync();
+    }
+    OvpSuperLUSolver::Outcome solve(const arma::vec& rhs, arma::vec& x, Ordering ordering) const
+    {
+        x.set_size(arma::uword(n));
+        OvpSuperLUSolver::Settings settings;
+        settings.ordering = ordering;
+        return OvpSuperLUSolver::solve(n, M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(), settings);
+    }
+
+    int n;
+    arma::sp_mat M;
+};
+
+const Ordering allOrderings[] = {Ordering::Automatic, Ordering::Colamd, Ordering::NestedDissection,
+                                 Ordering::MinimumDegree};
+
+// OpenBLAS's default threads spin against every other process.
+class SuperLUSolver : public ::testing::Test
+{
+protected:
+    void SetUp() override { OvpBlasThreads::useCallingThread(); }
+};
+
+}  // namespace
+
+TEST_F(SuperLUSolver, EveryOrderingGivesTheClosedFormSolution)
+{
+    const int sizes[][2] = {{1, 40}, {2, 17}, {3, 12}};
+    for (const auto& size : sizes) {
+        const PoissonGrid g(size[0], size[1]);
+        std::vector<int> interior;
+        const std::vector<PoissonEntry> entries = interiorEntries(g, interior);
+        const Csc K(int(interior.size()), entries);
+        arma::vec rhs(arma::uword(K.n)), exact(arma::uword(K.n));
+        for (int i = 0; i < K.n; ++i) {
+            rhs[arma::uword(i)] = g.f(interior[size_t(i)]);
+            exact[arma::uword(i)] = g.u(interior[size_t(i)]);
+        }
+        arma::vec colamd;
+        ASSERT_EQ(K.solve(rhs, colamd, Ordering::Colamd).info, 0);
+        for (Ordering ordering : allOrderings) {
+            SCOPED_TRACE(::testing::Message() << g.dim << "-D, ordering " << int(ordering));
+            arma::vec x;
+            const OvpSuperLUSolver::Outcome out = K.solve(rhs, x, ordering);
+            ASSERT_EQ(out.info, 0);
+            EXPECT_LT(maxRelativeError(x, exact), 1e-12);
+            EXPECT_LT(maxRelativeError(x, colamd), 1e-12);
+            // A symmetric structure takes the nested dissection.
+            EXPECT_EQ(out.ordering, ordering == Ordering::Automatic ? Ordering::NestedDissection : ordering);
+        }
+    }
+}
+
+// A 3-D grid is where nested dissection pays: a separator ordering keeps the
+// factor well below COLAMD's.
+TEST_F(SuperLUSolver, NestedDissectionFillsLessThanColamdOnAGrid)
+{
+    const PoissonGrid g(3, 17);  // 15^3 unknowns
+    std::vector<int> interior;
+    const Csc A(3375, interiorEntries(g, interior));
+    const arma::vec rhs(3375, arma::fill::ones);
+    arma::vec x;
+    const long long colamd = A.solve(rhs, x, Ordering::Colamd).factorEntries;
+    const long long nd = A.solve(rhs, x, Ordering::NestedDissection).factorEntries;
+    EXPECT_GT(nd, 0);
+    EXPECT_LT(double(nd), 0.8 * double(colamd)) << nd << " against " << colamd;
+}
+
+// A lower bidiagonal system with a(0, n-1) = 1: no off-diagonal entry has a
+// transposed partner, and the automatic choice is COLAMD. Solution
+// x_i = i + 1, right-hand side by hand: row 0 gives 2 + n, row i gives
+// -i + 2 (i + 1) = i + 2.
+TEST_F(SuperLUSolver, UnsymmetricStructureGoesThroughColamd)
+{
+    const int n = 30;
+    std::vector<PoissonEntry> entries;
+    arma::vec rhs(n), exact = arma::regspace(1.0, double(n));
+    for (int i = 0; i < n; ++i) {
+        entries.push_back({i, i, 2.0});
+        if (i > 0)
+            entries.push_back({i, i - 1, -1.0});
+        rhs[arma::uword(i)] = i + 2;
+    }
+    entries.push_back({0, n - 1, 1.0});
+    rhs[0] = n + 2;
+    const Csc A(n, entries);
+    for (Ordering ordering : allOrderings) {
+        SCOPED_TRACE(int(ordering));
+        arma::vec x;
+        const OvpSuperLUSolver::Outcome out = A.solve(rhs, x, ordering);
+        ASSERT_EQ(out.info, 0);
+        EXPECT_EQ(out.ordering, ordering == Ordering::Automatic ? Ordering::Colamd : ordering);
+        EXPECT_LT(maxRelativeError(x, exact), 1e-12);
+    }
+}
+
+// Graphs without an edge: one equation, a diagonal system, and no equation.
+TEST_F(SuperLUSolver, SystemsWithoutAGraphStillSolve)
+{
+    for (Ordering ordering : allOrderings) {
+        SCOPED_TRACE(int(ordering));
+        arma::vec x;
+        const Csc one(1, {{0, 0, 4.0}});
+        ASSERT_EQ(one.solve(arma::vec{2.0}, x, ordering).info, 0);
+        EXPECT_DOUBLE_EQ(x[0], 0.5);
+        const Csc diagonal(3, {{0, 0, 2.0}, {1, 1, 4.0}, {2, 2, 8.0}});
+        ASSERT_EQ(diagonal.solve(arma::vec{1.0, 1.0, 1.0}, x, ordering).info, 0);
+        EXPECT_DOUBLE_EQ(x[2], 0.125);
+        const Csc none(0, {});
+        EXPECT_EQ(none.solve(arma::vec(), x, ordering).info, 0);
+        EXPECT_EQ(x.n_elem, 0u);
+    }
+}
