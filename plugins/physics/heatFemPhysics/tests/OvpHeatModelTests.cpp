@@ -1,0 +1,245 @@
+// The heat physics as model files meet it: the driver loads the plugin with
+// femRun, the mesh, property-set and direct-solver plugins from the build's
+// plugin folder; models are solved with the fem functions and compared with
+// closed forms of one-dimensional conduction.
+
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
+#include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
+#include "mesh/OvElementMesh.h"
+#include "testsupport/OvModelHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QByteArray number(double v) { return QByteArray::number(v, 'g', 17); }
+
+// A strip of nx quad4 cells over x0 <= x <= x1, one cell of height H: node
+// sets "left" and "right", border "right" (edge 2 of the last cell).
+struct Strip {
+    int nx = 4;
+    double x0 = 0.0, x1 = 1.0, H = 0.1;
+    QByteArray type = "heat";
+    QByteArray constants = "k = 2, h = 1";
+    QByteArray physicsKeys;
+    QByteArray conditions;  // BoundaryCondition sections
+    QByteArray bcIds;       // their ids, quoted and comma separated
+    int threads = 0;
+
+    double x(int i) const { return x0 + (x1 - x0) * i / nx; }
+    // Only the properties given: a listed one without a value reads 0.
+    QByteArray properties() const
+    {
+        QByteArray list;
+        for (const QByteArray& entry : constants.split(','))
+            list += "{ id = '" + entry.split('=').first().trimmed() + "' },";
+        return list;
+    }
+    QByteArray text() const
+    {
+        QByteArray nodes, cells;
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i <= nx; ++i)
+                nodes += "{" + number(x(i)) + "," + number(j * H) + "},";
+        for (int i = 0; i < nx; ++i) {
+            const int a = i + 1, b = i + 2;
+            cells += "{" + QByteArray::number(a) + "," + QByteArray::number(b) + "," +
+                     QByteArray::number(b + nx + 1) + "," + QByteArray::number(a + nx + 1) + "},";
+        }
+        return "Simulation{ name = 'heat', options = { maxThreads = " + QByteArray::number(threads) +
+               " } }\n"
+               "StateVar{ id = 'T', unit = 'K' }\n"
+               "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + properties() +
+               "}, values = {{ id = 'one', " + constants +
+               " }} }\n"
+               "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', "
+               "stateVars = { 'T' }, cellProperties = { 'mat' }, nodeData = {" +
+               nodes + "}, cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, cellList = {" + cells +
+               "} }}, nodeSetData = { { id = 'left', nodeList = { 1, " + QByteArray::number(nx + 2) +
+               " } }, { id = 'right', nodeList = { " + QByteArray::number(nx + 1) + ", " +
+               QByteArray::number(2 * nx + 2) + " } } }, boundaryEdgeData = { { id = 'right', cellList = { { " +
+               QByteArray::number(nx) + ", 2 } } } } }\n" + conditions +
+               "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+               "PhysicalMethod{ id = 'p', typeName = 'HeatFemPhysics." + type +
+               "', type = 'fem', mesh = 'm', boundaryConditions = { " + bcIds + " }" + physicsKeys + " }\n";
+    }
+};
+
+// The fixed temperatures of the left and, unless NAN, the right end.
+QByteArray fixed(double left, double right = NAN)
+{
+    QByteArray values = "{ 'left', " + number(left) + " }";
+    if (!std::isnan(right))
+        values += ", { 'right', " + number(right) + " }";
+    return "BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = 'm', properties = { { id = 'T', "
+           "unit = 'K' } }, nodeValues = { " + values + " } }\n";
+}
+
+QByteArray convective(double hc, double Ta)
+{
+    return "BoundaryCondition{ id = 'conv', type = 'convective', mesh = 'm', properties = { { id = 'hc' }, "
+           "{ id = 'Ta', unit = 'K' } }, edgeValues = { { 'right', " + number(hc) + ", " + number(Ta) + " } } }\n";
+}
+
+QByteArray surfaceFlux(double q, const char* direction = nullptr)
+{
+    QByteArray props = "{ id = 'q' }";
+    QByteArray values = number(q);
+    if (direction) {
+        props += ", { id = 'qDir', dim = 2 }";
+        values += QByteArray(", ") + direction;
+    }
+    return "BoundaryCondition{ id = 'flux', type = 'surface flux', mesh = 'm', properties = { " + props +
+           " }, edgeValues = { { 'right', " + values + " } } }\n";
+}
+
+class Model : public OvModelHarness
+{
+public:
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+    bool load(const Strip& s, const QByteArray& script) { return loadModel(withScript(s.text(), script)); }
+    double T(int node) const
+    {
+        auto* m = dynamic_cast<OvElementMesh*>(mesh("m"));
+        std::unique_ptr<OvValueAccessor> acc(m->nodeValueAccessor("T", Unit(), m->logger()));
+        return acc->value(node)[0];
+    }
+};
+
+const char* const kLinear = "fem.solve('p', 'ns')";
+const char* const kNewton = "local s = fem.solverInit('p', 'ns', {incrementsStrategy = 'load control', "
+                             "iterationsStrategy = 'load control', loadPredictorIncrement = 1}) "
+                             "local v = fem.solverStep(s, 1) assert(v == 1)";
+
+// -k T'' = G, T(0) = T(L) = 0: T(L/2) = G L^2 / (8 k), nodally exact.
+TEST(HeatModel, GenerationBetweenFixedEnds)
+{
+    Strip s;
+    s.constants = "k = 2, h = 1, G = 100";
+    s.physicsKeys = ", enableGeneration = true";
+    s.conditions = fixed(0.0, 0.0);
+    s.bcIds = "'fixed'";
+    Model m;
+    ASSERT_TRUE(m.load(s, kLinear)) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    for (int j : {0, 1}) {
+        EXPECT_NEAR(m.T(2 + j * 5), 6.25, 1e-9);
+        EXPECT_NEAR(m.T(1 + j * 5), 100 * 0.25 * 0.75 / 4, 1e-9);
+    }
+}
+
+// A slab L = 0.5, k = 2 at 400 K, convection hc = 10 to 300 K at x = L:
+// q = 100 / (L / k + 1 / hc) = 285.714, T(L) = 300 + q / hc. Newton's
+// residual needs the convective term in the internal vector.
+TEST(HeatModel, ConvectionLinearAndNewton)
+{
+    for (const char* script : {kLinear, kNewton}) {
+        Strip s;
+        s.x1 = 0.5;
+        s.conditions = fixed(400.0) + convective(10.0, 300.0);
+        s.bcIds = "'fixed', 'conv'";
+        Model m;
+        ASSERT_TRUE(m.load(s, script)) << m.log();
+        ASSERT_TRUE(m.run()) << script << m.log();
+        const double q = 100.0 / (0.5 / 2 + 0.1);
+        EXPECT_NEAR(q, 285.714, 1e-3);
+        EXPECT_NEAR(m.T(4), 300 + q / 10, 1e-6) << script;
+        EXPECT_NEAR(m.T(2), 400 - q * 0.25 / 2, 1e-6) << script;
+    }
+}
+
+// A positive flux leaves through the border: T(L) = T(0) - q L / k; a
+// direction along the border adds nothing, one along the normal the same.
+TEST(HeatModel, SurfaceFluxAndItsDirection)
+{
+    const struct {
+        const char* direction;
+        double drop;
+    } cases[] = {{nullptr, 50.0}, {"{ 1, 0 }", 50.0}, {"{ 0, 1 }", 0.0}, {"{ 0, 0 }", 50.0}};
+    for (const auto& c : cases) {
+        Strip s;
+        s.conditions = fixed(400.0) + surfaceFlux(100.0, c.direction);
+        s.bcIds = "'fixed', 'flux'";
+        Model m;
+        ASSERT_TRUE(m.load(s, kLinear)) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_NEAR(m.T(4), 400 - c.drop, 1e-9) << (c.direction ? c.direction : "none");
+    }
+}
+
+// A wall 0.1 <= r <= 0.2, k = 2: T = 400 - 100 ln(r / 0.1) / ln 2 between 400
+// and 300 K, Q' = 2 pi k 100 / ln 2 = 1812.94 W/m; with convection hc = 10
+// to 300 K at r = 0.2 (no factor would miss 2 pi r on that border):
+// Q' = 2 pi 100 / (ln 2 / k + 1 / (0.2 hc)) = 742.190, T(0.2) = 359.062,
+// T(0.15) = 376.053.
+TEST(HeatModel, AxisymmetricWall)
+{
+    const double tol = 0.02;
+    for (bool conv : {false, true}) {
+        Strip s;
+        s.type = "AxHeat";
+        s.nx = 40;
+        s.x0 = 0.1;
+        s.x1 = 0.2;
+        s.H = 0.005;
+        s.conditions = conv ? fixed(400.0) + convective(10.0, 300.0) : fixed(400.0, 300.0);
+        s.bcIds = conv ? "'fixed', 'conv'" : "'fixed'";
+        Model m;
+        ASSERT_TRUE(m.load(s, kLinear)) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        if (conv) {
+            EXPECT_NEAR(m.T(40), 359.062, tol);
+            EXPECT_NEAR(m.T(20), 376.053, tol);
+        } else {
+            EXPECT_NEAR(m.T(20), 341.504, tol);
+        }
+    }
+}
+
+// Bad input is refused at load, naming the property.
+TEST(HeatModel, RefusedInput)
+{
+    const struct {
+        const char* constants;
+        const char* text;
+    } cases[] = {{"k = -2, h = 1", "Property 'k' of 'p' is out of range (-2)."},
+                 {"k = 2, h = 0", "Property 'h' of 'p' is out of range (0)."},
+                 {"k = 2, h = 1, rho = -1, cp = 1", "Property 'rho' of 'p' is out of range (-1)."}};
+    for (const auto& c : cases) {
+        Strip s;
+        s.constants = c.constants;
+        s.conditions = fixed(400.0);
+        s.bcIds = "'fixed'";
+        Model m;
+        EXPECT_FALSE(m.load(s, kLinear) && m.run()) << c.constants;
+        EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+}
+
+// A transient run needs density and specific heat, in that order.
+TEST(HeatModel, TransientNeedsDensityAndSpecificHeat)
+{
+    const char* script = "local s = fem.initTransientSolver('p', 'ns', {}, true) fem.transientLinearStep(s, 1, 1)";
+    const struct {
+        const char* constants;
+        const char* text;
+    } cases[] = {{"k = 2, h = 1", "Missing density property in transient analysis."},
+                 {"k = 2, h = 1, rho = 1", "Missing specific heat property in transient analysis."}};
+    for (const auto& c : cases) {
+        Strip s;
+        s.constants = c.constants;
+        s.conditions = fixed(400.0);
+        s.bcIds = "'fixed'";
+        Model m;
+        ASSERT_TRUE(m.load(s, script)) << m.log();
+        EXPECT_FALSE(m.run());
+        EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+}
+
+}  // namespace
