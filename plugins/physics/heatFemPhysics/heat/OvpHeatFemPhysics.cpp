@@ -131,8 +131,6 @@ QMap<QString, QVariant> makeDescription()
     return d;
 }
 
-const char* const kPropertyNames[] = {"k", "h", "G", "rho", "cp"};
-
 }  // namespace
 
 OvpHeatFemPhysics::OvpHeatFemPhysics(const char* typeName, OvSimulationData* simulation, const QString& id,
@@ -167,15 +165,25 @@ void OvpHeatFemPhysics::fillConductivityMatrix(arma::mat& K, const OvElement* e,
     fillMatrixFromPropertyAc(propertyAc(Conductivity), e, point, index, K);
 }
 
+int OvpHeatFemPhysics::valueRange(int property) const
+{
+    // "G" may be negative (a sink).
+    return property == GenerationRate ? AnyValue : Positive;
+}
+
 bool OvpHeatFemPhysics::checkedValue(int property, double v) const
 {
-    // "G" may be negative (a sink); the others are positive.
-    const bool ok = std::isfinite(v) && (property == GenerationRate || v > 0.0);
-    if (!ok)
+    const int range = valueRange(property);
+    const bool ok = std::isfinite(v) && (range == AnyValue || (range == NonNegative ? v >= 0.0 : v > 0.0));
+    if (!ok) {
+        QString name;
+        for (const Value& entry : valueList(physicsMetaDataMap()->value("properties")))
+            if (entry.id == property)
+                name = entry.name;
         logger().log(ErrorLevel, QStringLiteral("%1: Property '%2' of '%3' is out of range (%4).")
-                                     .arg(QString::fromLatin1(pluginName()), QString::fromLatin1(kPropertyNames[property]),
-                                          id())
+                                     .arg(QString::fromLatin1(pluginName()), name, id())
                                      .arg(v));
+    }
     return ok;
 }
 

@@ -60,6 +60,9 @@ protected:
     // isoparametric) and the number of temperature nodes.
     const OvShape* temperatureShape(const OvElement* element) const;
     double planeWidth(const OvElement* element, const arma::vec* point, int index) const;
+    enum ValueRange { AnyValue, NonNegative, Positive };
+    // The range of a finite property value.
+    virtual int valueRange(int property) const;
     // False, logged, for a value outside its range or not finite.
     bool checkedValue(int property, double value) const;
     bool generationEnabled() const { return _generation; }

@@ -4,6 +4,7 @@
 
 #include "heat/OvpHeatFemPhysics.h"
 #include "heat/OvpThermalFlow.h"
+#include "heat/OvpThermoInterface.h"
 #include "log/OvLogCategory.h"
 
 namespace {
@@ -25,12 +26,13 @@ struct PhysicsType {
     PhysicsCreator create;
 };
 
-// Null: not built yet.
+// The interfaces' radius is the bottom face's: their first l nodes carry the
+// l face shape values.
 const PhysicsType kPhysicsTypes[] = {
     {"heat", &create<OvpThermalFlow<OvpHeatFemPhysics>>},
     {"AxHeat", &create<OvpThermalAxFlow<OvpHeatFemPhysics>>},
-    {"Interface", nullptr},
-    {"AxInterface", nullptr},
+    {"Interface", &create<OvpThermalFlow<OvpThermoInterface>>},
+    {"AxInterface", &create<OvpThermalAxFlow<OvpThermoInterface>>},
 };
 
 }  // namespace
@@ -41,14 +43,8 @@ OvPluginObject* OvpHeatFemPhysicsFactory::create(const QString&, const QString& 
                                                  const QString& id, const QString& description)
 {
     for (const PhysicsType& t : kPhysicsTypes) {
-        if (type != QLatin1String(t.name))
-            continue;
-        if (!t.create) {
-            logger().log(ErrorLevel, QStringLiteral("%1: physics type '%2' is not available in this build.")
-                                         .arg(QString::fromLatin1(kPluginName), type));
-            return nullptr;
-        }
-        return t.create(t.name, simulationData, id, description, logger());
+        if (type == QLatin1String(t.name))
+            return t.create(t.name, simulationData, id, description, logger());
     }
     return nullptr;
 }

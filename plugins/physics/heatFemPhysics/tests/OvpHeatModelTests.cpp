@@ -243,3 +243,66 @@ TEST(HeatModel, TransientNeedsDensityAndSpecificHeat)
 }
 
 }  // namespace
+
+namespace {
+
+// One int2dl4 of length 1: bottom nodes 1 (0, 0), 2 (1, 0), top 3 over 2
+// and 4 over 1. Nodes 1 and 4 at 100 K, node 3 at 0 K; node 2 is free.
+// Along the open interface the mean of the faces conducts, across it htc
+// couples node 2 to node 3. Energy 1/2 Kti (Tm2 - Tm1)^2 + 1/2 htc T2^2 / 3
+// (the jump grows linearly to -T2) gives T2 (Kti / 4 + htc / 3) = 50 Kti.
+QByteArray interfaceModel(const QByteArray& constants, const QByteArray& type = "Interface")
+{
+    QByteArray props;
+    for (const QByteArray& entry : constants.split(','))
+        props += "{ id = '" + entry.split('=').first().trimmed() + "' },";
+    return "Simulation{ name = 'joint', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'T', unit = 'K' }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + props +
+           "}, values = {{ id = 'one', " + constants +
+           " }} }\n"
+           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', "
+           "stateVars = { 'T' }, cellProperties = { 'mat' }, nodeData = { {0, 0}, {1, 0}, {1, 0}, {0, 0} }, "
+           "cellData = {{ cellType = 'int2dl4', cellGroup = 'j', mat = 1, cellList = { {1, 2, 3, 4} } }} }\n"
+           "BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = 'm', properties = { { id = 'T', "
+           "unit = 'K' } }, nodeValues = { { 1, 100 }, { 4, 100 }, { 3, 0 } } }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'p', typeName = 'HeatFemPhysics." + type +
+           "', type = 'fem', mesh = 'm', boundaryConditions = { 'fixed' } }\n";
+}
+
+TEST(HeatModel, InterfaceConductionAndTransfer)
+{
+    const struct {
+        const char* constants;
+        double T2;
+    } cases[] = {{"k = 1, h = 1, Iopen = 1, Kti = 2", 200.0},
+                 {"k = 1, h = 1, Iopen = 0.5, Kti = 2, htc = 3", 0.0},
+                 {"k = 1, h = 1, Iopen = 1, Kti = 2, htc = 3", 100.0 / 1.5}};
+    for (const auto& c : cases) {
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(interfaceModel(c.constants), kLinear))) << m.log();
+        ASSERT_TRUE(m.run()) << c.constants << m.log();
+        EXPECT_NEAR(m.T(1), c.T2, 1e-9) << c.constants;
+    }
+}
+
+// Only fixed temperatures on interface cells; a negative conductance is
+// refused at load.
+TEST(HeatModel, InterfaceRefusals)
+{
+    Model negative;
+    EXPECT_FALSE(negative.loadModel(
+        OvModelHarness::withScript(interfaceModel("k = 1, h = 1, Iopen = 1, Kti = -2"), kLinear)));
+    EXPECT_TRUE(negative.logged("Property 'Kti' of 'p' is out of range (-2).")) << negative.log();
+}
+
+// Types are matched exactly.
+TEST(HeatModel, TypeNamesAreCaseSensitive)
+{
+    Model m;
+    EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(interfaceModel("k = 1, h = 1, Iopen = 1, Kti = 2", "interface"),
+                                                        kLinear)));
+}
+
+}  // namespace
