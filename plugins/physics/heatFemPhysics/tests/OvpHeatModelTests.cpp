@@ -306,3 +306,57 @@ TEST(HeatModel, TypeNamesAreCaseSensitive)
 }
 
 }  // namespace
+
+namespace {
+
+QByteArray pointSource(double x, double y)
+{
+    return "BoundaryCondition{ id = 'src', type = 'point generation', mesh = 'm', properties = { { id = 'pG' }, "
+           "{ id = 'pPos', dim = 2 } }, cellValues = { { 3, 10, { " + number(x) + ", " + number(y) + " } } } }\n";
+}
+
+// pG = 10 W/m at the middle of a bar of section 0.1 m2 between two ends at
+// 0 K: -k A T'' = pG delta(x - 0.5), T(0.4) = pG 0.5 0.4 / (k A) = 10,
+// nodally exact. A position outside the named cell is refused.
+TEST(HeatModel, PointGeneration)
+{
+    Strip s;
+    s.nx = 5;
+    s.conditions = fixed(0.0, 0.0) + pointSource(0.5, 0.05);
+    s.bcIds = "'fixed', 'src'";
+    Model m;
+    ASSERT_TRUE(m.load(s, kLinear)) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    for (int node : {2, 3, 8, 9})
+        EXPECT_NEAR(m.T(node), 10.0, 1e-9) << node;
+
+    s.conditions = fixed(0.0, 0.0) + pointSource(0.9, 0.05);
+    Model outside;
+    ASSERT_TRUE(outside.load(s, kLinear)) << outside.log();
+    EXPECT_FALSE(outside.run());
+    EXPECT_TRUE(outside.logged("Point generation coordinate is outside referenced cell.")) << outside.log();
+}
+
+// The heat flux -k grad T of a bar losing q = 100 W/m2 at its far end is
+// (100, 0) at every node and Gauss point; "none" leaves it out.
+TEST(HeatModel, HeatFluxResults)
+{
+    for (const char* mode : {"node", "both"}) {
+        Strip s;
+        s.physicsKeys = QByteArray(", heatFluxMode = '") + mode + "'";
+        s.conditions = fixed(400.0) + surfaceFlux(100.0);
+        s.bcIds = "'fixed', 'flux'";
+        Model m;
+        ASSERT_TRUE(m.load(s, kLinear)) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
+        std::unique_ptr<OvValueAccessor> q(mesh->nodeValueAccessor("q", Unit(), mesh->logger()));
+        ASSERT_TRUE(q) << mode;
+        for (int node = 0; node < 10; ++node) {
+            EXPECT_NEAR(q->value(node)[0], 100.0, 1e-9) << mode << node;
+            EXPECT_NEAR(q->value(node)[1], 0.0, 1e-9) << mode << node;
+        }
+    }
+}
+
+}  // namespace
