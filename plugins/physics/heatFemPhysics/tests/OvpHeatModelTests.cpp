@@ -360,3 +360,43 @@ TEST(HeatModel, HeatFluxResults)
 }
 
 }  // namespace
+
+namespace {
+
+// Two quad8 over 0 <= x <= 1, height 0.1, ends at 0 K, G = 100, k = 2.
+// Isoparametric, the quadratic T = G x (1 - x) / (2 k) is exact at every
+// node; with "isoParametric" false the vertices carry T (nodally exact in
+// one dimension) and the mid-side nodes get the vertices' interpolation.
+TEST(HeatModel, Quad8WithAndWithoutIsoparametricTemperature)
+{
+    const QByteArray nodes = "{0, 0}, {0.25, 0}, {0.5, 0}, {0.75, 0}, {1, 0}, {0, 0.1}, {0.25, 0.1}, {0.5, 0.1}, "
+                             "{0.75, 0.1}, {1, 0.1}, {0, 0.05}, {0.5, 0.05}, {1, 0.05}";
+    const QByteArray cells = "{1, 3, 8, 6, 2, 12, 7, 11}, {3, 5, 10, 8, 4, 13, 9, 12}";
+    for (bool iso : {true, false}) {
+        const QByteArray text =
+            "Simulation{ name = 'heat', options = { maxThreads = 0 } }\n"
+            "StateVar{ id = 'T', unit = 'K' }\n"
+            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = { { id = 'k' }, { id = 'h' }, "
+            "{ id = 'G' } }, values = {{ id = 'one', k = 2, h = 1, G = 100 }} }\n"
+            "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', "
+            "stateVars = { 'T' }, cellProperties = { 'mat' }, nodeData = {" + nodes +
+            "}, cellData = {{ cellType = 'quad8', cellGroup = 'all', mat = 1, cellList = {" + cells + "} }} }\n"
+            "BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = 'm', properties = { { id = 'T', "
+            "unit = 'K' } }, nodeValues = { {1, 0}, {6, 0}, {5, 0}, {10, 0}" +
+            QByteArray(iso ? ", {11, 0}, {13, 0}" : "") +
+            " } }\n"
+            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+            "PhysicalMethod{ id = 'p', typeName = 'HeatFemPhysics.heat', type = 'fem', mesh = 'm', "
+            "boundaryConditions = { 'fixed' }, enableGeneration = true, isoParametric = " +
+            QByteArray(iso ? "true" : "false") + " }\n";
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_NEAR(m.T(2), 6.25, 1e-9) << iso;
+        EXPECT_NEAR(m.T(7), 6.25, 1e-9) << iso;
+        EXPECT_NEAR(m.T(1), iso ? 4.6875 : 3.125, 1e-9) << iso;
+        EXPECT_NEAR(m.T(11), 6.25, 1e-9) << iso;
+    }
+}
+
+}  // namespace
