@@ -267,7 +267,7 @@ OvpFemPhysics::FemResultType OvpHeatFemPhysics::fillElementData(const OvElement*
     const bool iso = temperature == geometry;
 
     // Per-thread scratch: no heap block per element or point.
-    thread_local arma::mat X, J, dN, B, K0, KB;
+    thread_local arma::mat X, J, dN, B, K0, KB, Ke;
     thread_local arma::vec nat, N, T;
     e->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
 
@@ -292,6 +292,7 @@ OvpFemPhysics::FemResultType OvpHeatFemPhysics::fillElementData(const OvElement*
         K.zeros(n, n);
     if (wantC)
         C.zeros(n, n);
+    Ke.zeros(n, n);
 
     // Element values read once when constant, else at every point.
     const bool kConst = constantProperty(Conductivity);
@@ -338,17 +339,20 @@ OvpFemPhysics::FemResultType OvpHeatFemPhysics::fillElementData(const OvElement*
         temperature->shapeValues(nat, N);
         const double f = axisymmetricFactor(e, X, N) * w * h * geometry->scaledJacobianDet(J);
         if (wantK || wantFi) {
-            KB = f * (B.t() * K0 * B);
-            if (wantK)
-                K += KB;
-            if (wantFi)
-                Fi += KB * T;
+            KB = K0 * B;
+            KB *= f;
+            Ke += B.t() * KB;
         }
         if (wantFe)
             Fe += (f * G) * N;
         if (wantC)
             C += (rc * f) * (N * N.t());
     }
+    // The internal flux once per element, from the summed conductivity.
+    if (wantK)
+        K = Ke;
+    if (wantFi)
+        Fi = Ke * T;
     return FemOk;
 }
 

@@ -149,6 +149,11 @@ bool OvpTmCoupledFemPhysics::checkLoadedData()
     return true;
 }
 
+bool OvpTmCoupledFemPhysics::stateLoaded(OvStateDump* dump)
+{
+    return (!_mechanical || _mechanical->stateLoaded(dump)) && OvpFemPhysicsCoupled::stateLoaded(dump);
+}
+
 arma::vec OvpTmCoupledFemPhysics::thermalDirection() const
 {
     return arma::vec{1.0, 1.0, _mechanical->isPlaneStress() ? 0.0 : 1.0, 0.0};

@@ -28,6 +28,8 @@ public:
     void calcElementDerivedResultAtPoints(const OvElement* element, int result, const arma::mat& points,
                                           bool integrationPoints, arma::mat& values) override;
     bool checkLoadedData() override;
+    // The coupled base passes only the loading steps on.
+    bool stateLoaded(OvStateDump* dump) override;
 
 private:
     // The thermal direction: 1 on the normal components, but none on zz in
