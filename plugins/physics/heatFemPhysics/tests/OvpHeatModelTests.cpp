@@ -400,3 +400,31 @@ TEST(HeatModel, Quad8WithAndWithoutIsoparametricTemperature)
 }
 
 }  // namespace
+
+namespace {
+
+// A ring source pG = 100 W/m at r0 = 0.15 in a wall 0.1 <= r <= 0.2 of
+// height H = 0.005 with both faces at 0 K gives the ring 2 pi r0 pG;
+// T(r0) = r0 pG / (H k (1 / ln(r0 / 0.1) + 1 / ln(0.2 / r0))) = 252.425 K.
+// Without the factor 2 pi r at the source it would be 6 % off.
+TEST(HeatModel, AxisymmetricRingSource)
+{
+    Strip s;
+    s.type = "AxHeat";
+    s.nx = 40;
+    s.x0 = 0.1;
+    s.x1 = 0.2;
+    s.H = 0.005;
+    s.conditions = fixed(0.0, 0.0) +
+                   "BoundaryCondition{ id = 'src', type = 'point generation', mesh = 'm', properties = { "
+                   "{ id = 'pG' }, { id = 'pPos', dim = 2 } }, cellValues = { { 21, 100, { 0.15, 0.0025 } } } }\n";
+    s.bcIds = "'fixed', 'src'";
+    Model m;
+    ASSERT_TRUE(m.load(s, kLinear)) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    const double exact = 0.15 * 100 / (0.005 * 2 * (1 / std::log(1.5) + 1 / std::log(4.0 / 3.0)));
+    EXPECT_NEAR(exact, 252.425, 1e-3);
+    EXPECT_NEAR(m.T(20), exact, 2e-3 * exact);
+}
+
+}  // namespace

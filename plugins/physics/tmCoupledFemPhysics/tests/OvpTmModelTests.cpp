@@ -99,6 +99,18 @@ TEST(TmModel, ThermalStressesOfAHeatedBlock)
     }
 }
 
+// A solve repeated adds the thermal stress once: the solid rebuilds its
+// stresses from the previous state each time.
+TEST(TmModel, RepeatedSolveCountsTheThermalStressOnce)
+{
+    Model m;
+    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model("PlaneStrain", kClamped),
+                                                       QByteArray(kSolve) + " " + kSolve)))
+        << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    EXPECT_NEAR(m.node("S", 2)[0], -2000.0, 1e-6);
+}
+
 // Border conditions on the coupling would stop every assembly: refused.
 TEST(TmModel, BorderConditionsAreRefused)
 {
