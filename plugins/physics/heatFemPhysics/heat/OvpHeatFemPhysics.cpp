@@ -171,20 +171,23 @@ int OvpHeatFemPhysics::valueRange(int property) const
     return property == GenerationRate ? AnyValue : Positive;
 }
 
-bool OvpHeatFemPhysics::checkedValue(int property, double v) const
+bool OvpHeatFemPhysics::inRange(const QString& name, double v, int range) const
 {
-    const int range = valueRange(property);
     const bool ok = std::isfinite(v) && (range == AnyValue || (range == NonNegative ? v >= 0.0 : v > 0.0));
-    if (!ok) {
-        QString name;
-        for (const Value& entry : valueList(physicsMetaDataMap()->value("properties")))
-            if (entry.id == property)
-                name = entry.name;
+    if (!ok)
         logger().log(ErrorLevel, QStringLiteral("%1: Property '%2' of '%3' is out of range (%4).")
                                      .arg(QString::fromLatin1(pluginName()), name, id())
                                      .arg(v));
-    }
     return ok;
+}
+
+bool OvpHeatFemPhysics::checkedValue(int property, double v) const
+{
+    QString name;
+    for (const Value& entry : valueList(physicsMetaDataMap()->value("properties")))
+        if (entry.id == property)
+            name = entry.name;
+    return inRange(name, v, valueRange(property));
 }
 
 bool OvpHeatFemPhysics::checkedConductivity(const arma::mat& K) const
@@ -200,12 +203,7 @@ bool OvpHeatFemPhysics::checkedConductivity(const arma::mat& K) const
 
 bool OvpHeatFemPhysics::checkedBcValue(const char* name, double v, bool nonNegative) const
 {
-    const bool ok = std::isfinite(v) && (!nonNegative || v >= 0.0);
-    if (!ok)
-        logger().log(ErrorLevel, QStringLiteral("%1: Property '%2' of '%3' is out of range (%4).")
-                                     .arg(QString::fromLatin1(pluginName()), QString::fromLatin1(name), id())
-                                     .arg(v));
-    return ok;
+    return inRange(QString::fromLatin1(name), v, nonNegative ? NonNegative : AnyValue);
 }
 
 bool OvpHeatFemPhysics::checkLoadedData()

@@ -73,6 +73,8 @@ private:
                              const arma::mat& X, arma::mat& K, arma::vec& F) const;
     bool checkedConductivity(const arma::mat& K) const;
     bool checkedBcValue(const char* name, double value, bool nonNegative) const;
+    // False, logged with the value's name, outside the range or not finite.
+    bool inRange(const QString& name, double value, int range) const;
 
     const char* _typeName;
     bool _generation = false;
