@@ -3,7 +3,12 @@
 // plugin folder; models are solved with the fem functions and compared with
 // closed forms of one-dimensional conduction.
 
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "mesh/OvCell.h"
 #include "model/OvModelData.h"
+#include "model/OvSolutionData.h"
+#include "physics/OvpFemPhysics.h"
 #include "model/OvSimulationData.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
@@ -425,6 +430,64 @@ TEST(HeatModel, AxisymmetricRingSource)
     const double exact = 0.15 * 100 / (0.005 * 2 * (1 / std::log(1.5) + 1 / std::log(4.0 / 3.0)));
     EXPECT_NEAR(exact, 252.425, 1e-3);
     EXPECT_NEAR(m.T(20), exact, 2e-3 * exact);
+}
+
+}  // namespace
+
+namespace {
+
+// The capacity of a unit-square interface (rho cp = 6 per area): an int3dl8
+// spreads it over both faces through their mean, an int3dl12 puts it on its
+// middle layer, nodes 8 to 11; either way the entries sum to 6.
+TEST(HeatModel, InterfaceCapacity)
+{
+    const QByteArray square = "{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, ";
+    const struct {
+        const char* type;
+        int nodes;
+        int first;  // first node carrying capacity
+    } cases[] = {{"int3dl8", 8, 0}, {"int3dl12", 12, 8}};
+    for (const auto& c : cases) {
+        QByteArray nodes, cell;
+        for (int layer = 0; layer < c.nodes / 4; ++layer)
+            nodes += square;
+        for (int i = 1; i <= c.nodes; ++i)
+            cell += QByteArray::number(i) + ",";
+        const QByteArray text =
+            "Simulation{ name = 'joint', options = { maxThreads = 1 } }\n"
+            "StateVar{ id = 'T', unit = 'K' }\n"
+            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = { { id = 'k' }, { id = 'Iopen' }, "
+            "{ id = 'Kti' }, { id = 'rho' }, { id = 'cp' } }, values = {{ id = 'one', k = 1, Iopen = 1, Kti = 1, "
+            "rho = 2, cp = 3 }} }\n"
+            "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 3, coordinateUnit = 'm', "
+            "stateVars = { 'T' }, cellProperties = { 'mat' }, nodeData = {" + nodes + "}, cellData = {{ cellType = '" +
+            c.type + "', cellGroup = 'j', mat = 1, cellList = { {" + cell + "} } }} }\n"
+            "PhysicalMethod{ id = 'p', typeName = 'HeatFemPhysics.Interface', type = 'fem', mesh = 'm' }\n";
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, ""))) << c.type << m.log();
+        auto* physics = dynamic_cast<OvpFemPhysics*>(m.data()->solutionData()->physics().value("p"));
+        ASSERT_TRUE(physics);
+        auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
+        const OvElement* e = static_cast<const OvElement*>(mesh->cell(0));
+        OvpFemVectorSet vectors;
+        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 1, int(OVP_FEM_FORCE_VECTOR));
+        vectors.adjustSizes(0, 0, 64);
+        vectors.prepareSet(c.nodes);
+        OvpFemMatrixSet matrices;
+        matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 2, int(OVP_FEM_K_MATRIX),
+                           int(OVP_FEM_C_MATRIX));
+        matrices.adjustSizes(0, 64, false);
+        matrices.prepareSet(c.nodes);
+        ASSERT_TRUE(physics->beforeElementStiffnessLoop(matrices, vectors)) << m.log();
+        ASSERT_EQ(physics->fillElementData(e, matrices, vectors), OvpFemPhysics::FemOk);
+        const arma::mat C = matrices.matrix(OVP_FEM_C_MATRIX);
+        ASSERT_EQ(C.n_rows, arma::uword(c.nodes)) << c.type;
+        EXPECT_NEAR(arma::accu(C), 6.0, 1e-12) << c.type;
+        EXPECT_NEAR(arma::accu(C.submat(c.first, c.first, c.nodes - 1, c.nodes - 1)), 6.0, 1e-12) << c.type;
+        // The mean of the faces: each face node carries a quarter of the pair's share.
+        if (c.first == 0)
+            EXPECT_NEAR(arma::accu(C.row(0)), arma::accu(C.row(4)), 1e-12);
+    }
 }
 
 }  // namespace
