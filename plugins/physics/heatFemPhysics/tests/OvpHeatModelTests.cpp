@@ -300,6 +300,17 @@ TEST(HeatModel, InterfaceRefusals)
     EXPECT_FALSE(negative.loadModel(
         OvModelHarness::withScript(interfaceModel("k = 1, h = 1, Iopen = 1, Kti = -2"), kLinear)));
     EXPECT_TRUE(negative.logged("Property 'Kti' of 'p' is out of range (-2).")) << negative.log();
+
+    QByteArray withSource = interfaceModel("k = 1, h = 1, Iopen = 1, Kti = 2");
+    withSource.replace("NumericalSolver{",
+                       "BoundaryCondition{ id = 'src', type = 'point generation', mesh = 'm', properties = { "
+                       "{ id = 'pG' }, { id = 'pPos', dim = 2 } }, cellValues = { { 1, 1, { 0.5, 0 } } } }\n"
+                       "NumericalSolver{");
+    withSource.replace("boundaryConditions = { 'fixed' }", "boundaryConditions = { 'fixed', 'src' }");
+    Model source;
+    EXPECT_FALSE(source.loadModel(OvModelHarness::withScript(withSource, kLinear)));
+    EXPECT_TRUE(source.logged("HeatFemPhysics: The interface physics takes only \"node temperature\" conditions."))
+        << source.log();
 }
 
 // Types are matched exactly.
