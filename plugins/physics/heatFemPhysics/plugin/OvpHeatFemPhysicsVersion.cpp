@@ -1,0 +1,18 @@
+#include "plugin/OvpHeatFemPhysicsVersion.h"
+
+const QStringList& OvpHeatFemPhysicsVersionInfo()
+{
+    static const QStringList info{QStringLiteral("2.1.0"), QStringLiteral("Jun-10-2024"),
+                                  QStringLiteral("4043"),  QStringLiteral("Jun-10-2024 19:18:11"),
+                                  QStringLiteral("4121"),  QStringLiteral("plugins/physics/heatFemPhysics")};
+    return info;
+}
+
+const QStringList& OvpHeatFemPhysicsRevisionDependencies()
+{
+    static const QStringList dependencies{QStringLiteral("utils/luakit"), QStringLiteral("3871"),
+                                          QStringLiteral("utils/unit"),   QStringLiteral("4019"),
+                                          QStringLiteral("orvaCoreLib"),  QStringLiteral("4121"),
+                                          QStringLiteral("plugins/process/femRun"), QStringLiteral("4063")};
+    return dependencies;
+}

@@ -1,0 +1,504 @@
+// The heat physics as model files meet it: the driver loads the plugin with
+// femRun, the mesh, property-set and direct-solver plugins from the build's
+// plugin folder; models are solved with the fem functions and compared with
+// closed forms of one-dimensional conduction.
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "mesh/OvCell.h"
+#include "model/OvModelData.h"
+#include "model/OvSolutionData.h"
+#include "physics/OvpFemPhysics.h"
+#include "model/OvSimulationData.h"
+#include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
+#include "mesh/OvElementMesh.h"
+#include "testsupport/OvModelHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QByteArray number(double v) { return QByteArray::number(v, 'g', 17); }
+
+// A strip of nx quad4 cells over x0 <= x <= x1, one cell of height H: node
+// sets "left" and "right", border "right" (edge 2 of the last cell).
+struct Strip {
+    int nx = 4;
+    double x0 = 0.0, x1 = 1.0, H = 0.1;
+    QByteArray type = "heat";
+    QByteArray constants = "k = 2, h = 1";
+    QByteArray physicsKeys;
+    QByteArray conditions;  // BoundaryCondition sections
+    QByteArray bcIds;       // their ids, quoted and comma separated
+    int threads = 0;
+
+    double x(int i) const { return x0 + (x1 - x0) * i / nx; }
+    // Only the properties given: a listed one without a value reads 0.
+    QByteArray properties() const
+    {
+        QByteArray list;
+        for (const QByteArray& entry : constants.split(','))
+            list += "{ id = '" + entry.split('=').first().trimmed() + "' },";
+        return list;
+    }
+    QByteArray text() const
+    {
+        QByteArray nodes, cells;
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i <= nx; ++i)
+                nodes += "{" + number(x(i)) + "," + number(j * H) + "},";
+        for (int i = 0; i < nx; ++i) {
+            const int a = i + 1, b = i + 2;
+            cells += "{" + QByteArray::number(a) + "," + QByteArray::number(b) + "," +
+                     QByteArray::number(b + nx + 1) + "," + QByteArray::number(a + nx + 1) + "},";
+        }
+        return "Simulation{ name = 'heat', options = { maxThreads = " + QByteArray::number(threads) +
+               " } }\n"
+               "StateVar{ id = 'T', unit = 'K' }\n"
+               "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + properties() +
+               "}, values = {{ id = 'one', " + constants +
+               " }} }\n"
+               "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', "
+               "stateVars = { 'T' }, cellProperties = { 'mat' }, nodeData = {" +
+               nodes + "}, cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, cellList = {" + cells +
+               "} }}, nodeSetData = { { id = 'left', nodeList = { 1, " + QByteArray::number(nx + 2) +
+               " } }, { id = 'right', nodeList = { " + QByteArray::number(nx + 1) + ", " +
+               QByteArray::number(2 * nx + 2) + " } } }, boundaryEdgeData = { { id = 'right', cellList = { { " +
+               QByteArray::number(nx) + ", 2 } } } } }\n" + conditions +
+               "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+               "PhysicalMethod{ id = 'p', typeName = 'HeatFemPhysics." + type +
+               "', type = 'fem', mesh = 'm', boundaryConditions = { " + bcIds + " }" + physicsKeys + " }\n";
+    }
+};
+
+// The fixed temperatures of the left and, unless NAN, the right end.
+QByteArray fixed(double left, double right = NAN)
+{
+    QByteArray values = "{ 'left', " + number(left) + " }";
+    if (!std::isnan(right))
+        values += ", { 'right', " + number(right) + " }";
+    return "BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = 'm', properties = { { id = 'T', "
+           "unit = 'K' } }, nodeValues = { " + values + " } }\n";
+}
+
+QByteArray convective(double hc, double Ta)
+{
+    return "BoundaryCondition{ id = 'conv', type = 'convective', mesh = 'm', properties = { { id = 'hc' }, "
+           "{ id = 'Ta', unit = 'K' } }, edgeValues = { { 'right', " + number(hc) + ", " + number(Ta) + " } } }\n";
+}
+
+QByteArray surfaceFlux(double q, const char* direction = nullptr)
+{
+    QByteArray props = "{ id = 'q' }";
+    QByteArray values = number(q);
+    if (direction) {
+        props += ", { id = 'qDir', dim = 2 }";
+        values += QByteArray(", ") + direction;
+    }
+    return "BoundaryCondition{ id = 'flux', type = 'surface flux', mesh = 'm', properties = { " + props +
+           " }, edgeValues = { { 'right', " + values + " } } }\n";
+}
+
+class Model : public OvModelHarness
+{
+public:
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+    bool load(const Strip& s, const QByteArray& script) { return loadModel(withScript(s.text(), script)); }
+    double T(int node) const
+    {
+        auto* m = dynamic_cast<OvElementMesh*>(mesh("m"));
+        std::unique_ptr<OvValueAccessor> acc(m->nodeValueAccessor("T", Unit(), m->logger()));
+        return acc->value(node)[0];
+    }
+};
+
+const char* const kLinear = "fem.solve('p', 'ns')";
+const char* const kNewton = "local s = fem.solverInit('p', 'ns', {incrementsStrategy = 'load control', "
+                             "iterationsStrategy = 'load control', loadPredictorIncrement = 1}) "
+                             "local v = fem.solverStep(s, 1) assert(v == 1)";
+
+// -k T'' = G, T(0) = T(L) = 0: T(L/2) = G L^2 / (8 k), nodally exact.
+TEST(HeatModel, GenerationBetweenFixedEnds)
+{
+    Strip s;
+    s.constants = "k = 2, h = 1, G = 100";
+    s.physicsKeys = ", enableGeneration = true";
+    s.conditions = fixed(0.0, 0.0);
+    s.bcIds = "'fixed'";
+    Model m;
+    ASSERT_TRUE(m.load(s, kLinear)) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    for (int j : {0, 1}) {
+        EXPECT_NEAR(m.T(2 + j * 5), 6.25, 1e-9);
+        EXPECT_NEAR(m.T(1 + j * 5), 100 * 0.25 * 0.75 / 4, 1e-9);
+    }
+}
+
+// A slab L = 0.5, k = 2 at 400 K, convection hc = 10 to 300 K at x = L:
+// q = 100 / (L / k + 1 / hc) = 285.714, T(L) = 300 + q / hc. Newton's
+// residual needs the convective term in the internal vector.
+TEST(HeatModel, ConvectionLinearAndNewton)
+{
+    for (const char* script : {kLinear, kNewton}) {
+        Strip s;
+        s.x1 = 0.5;
+        s.conditions = fixed(400.0) + convective(10.0, 300.0);
+        s.bcIds = "'fixed', 'conv'";
+        Model m;
+        ASSERT_TRUE(m.load(s, script)) << m.log();
+        ASSERT_TRUE(m.run()) << script << m.log();
+        const double q = 100.0 / (0.5 / 2 + 0.1);
+        EXPECT_NEAR(q, 285.714, 1e-3);
+        EXPECT_NEAR(m.T(4), 300 + q / 10, 1e-6) << script;
+        EXPECT_NEAR(m.T(2), 400 - q * 0.25 / 2, 1e-6) << script;
+    }
+}
+
+// A positive flux leaves through the border: T(L) = T(0) - q L / k; a
+// direction along the border adds nothing, one along the normal the same.
+TEST(HeatModel, SurfaceFluxAndItsDirection)
+{
+    const struct {
+        const char* direction;
+        double drop;
+    } cases[] = {{nullptr, 50.0}, {"{ 1, 0 }", 50.0}, {"{ 0, 1 }", 0.0}, {"{ 0, 0 }", 50.0}};
+    for (const auto& c : cases) {
+        Strip s;
+        s.conditions = fixed(400.0) + surfaceFlux(100.0, c.direction);
+        s.bcIds = "'fixed', 'flux'";
+        Model m;
+        ASSERT_TRUE(m.load(s, kLinear)) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_NEAR(m.T(4), 400 - c.drop, 1e-9) << (c.direction ? c.direction : "none");
+    }
+}
+
+// A wall 0.1 <= r <= 0.2, k = 2: T = 400 - 100 ln(r / 0.1) / ln 2 between 400
+// and 300 K, Q' = 2 pi k 100 / ln 2 = 1812.94 W/m; with convection hc = 10
+// to 300 K at r = 0.2 (no factor would miss 2 pi r on that border):
+// Q' = 2 pi 100 / (ln 2 / k + 1 / (0.2 hc)) = 742.190, T(0.2) = 359.062,
+// T(0.15) = 376.053.
+TEST(HeatModel, AxisymmetricWall)
+{
+    const double tol = 0.02;
+    for (bool conv : {false, true}) {
+        Strip s;
+        s.type = "AxHeat";
+        s.nx = 40;
+        s.x0 = 0.1;
+        s.x1 = 0.2;
+        s.H = 0.005;
+        s.conditions = conv ? fixed(400.0) + convective(10.0, 300.0) : fixed(400.0, 300.0);
+        s.bcIds = conv ? "'fixed', 'conv'" : "'fixed'";
+        Model m;
+        ASSERT_TRUE(m.load(s, kLinear)) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        if (conv) {
+            EXPECT_NEAR(m.T(40), 359.062, tol);
+            EXPECT_NEAR(m.T(20), 376.053, tol);
+        } else {
+            EXPECT_NEAR(m.T(20), 341.504, tol);
+        }
+    }
+}
+
+// Bad input is refused at load, naming the property.
+TEST(HeatModel, RefusedInput)
+{
+    const struct {
+        const char* constants;
+        const char* text;
+    } cases[] = {{"k = -2, h = 1", "Property 'k' of 'p' is out of range (-2)."},
+                 {"k = 2, h = 0", "Property 'h' of 'p' is out of range (0)."},
+                 {"k = 2, h = 1, rho = -1, cp = 1", "Property 'rho' of 'p' is out of range (-1)."}};
+    for (const auto& c : cases) {
+        Strip s;
+        s.constants = c.constants;
+        s.conditions = fixed(400.0);
+        s.bcIds = "'fixed'";
+        Model m;
+        EXPECT_FALSE(m.load(s, kLinear) && m.run()) << c.constants;
+        EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+}
+
+// A transient run needs density and specific heat, in that order.
+TEST(HeatModel, TransientNeedsDensityAndSpecificHeat)
+{
+    const char* script = "local s = fem.initTransientSolver('p', 'ns', {}, true) fem.transientLinearStep(s, 1, 1)";
+    const struct {
+        const char* constants;
+        const char* text;
+    } cases[] = {{"k = 2, h = 1", "Missing density property in transient analysis."},
+                 {"k = 2, h = 1, rho = 1", "Missing specific heat property in transient analysis."}};
+    for (const auto& c : cases) {
+        Strip s;
+        s.constants = c.constants;
+        s.conditions = fixed(400.0);
+        s.bcIds = "'fixed'";
+        Model m;
+        ASSERT_TRUE(m.load(s, script)) << m.log();
+        EXPECT_FALSE(m.run());
+        EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// One int2dl4 of length 1: bottom nodes 1 (0, 0), 2 (1, 0), top 3 over 2
+// and 4 over 1. Nodes 1 and 4 at 100 K, node 3 at 0 K; node 2 is free.
+// Along the open interface the mean of the faces conducts, across it htc
+// couples node 2 to node 3. Energy 1/2 Kti (Tm2 - Tm1)^2 + 1/2 htc T2^2 / 3
+// (the jump grows linearly to -T2) gives T2 (Kti / 4 + htc / 3) = 50 Kti.
+QByteArray interfaceModel(const QByteArray& constants, const QByteArray& type = "Interface")
+{
+    QByteArray props;
+    for (const QByteArray& entry : constants.split(','))
+        props += "{ id = '" + entry.split('=').first().trimmed() + "' },";
+    return "Simulation{ name = 'joint', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'T', unit = 'K' }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + props +
+           "}, values = {{ id = 'one', " + constants +
+           " }} }\n"
+           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', "
+           "stateVars = { 'T' }, cellProperties = { 'mat' }, nodeData = { {0, 0}, {1, 0}, {1, 0}, {0, 0} }, "
+           "cellData = {{ cellType = 'int2dl4', cellGroup = 'j', mat = 1, cellList = { {1, 2, 3, 4} } }} }\n"
+           "BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = 'm', properties = { { id = 'T', "
+           "unit = 'K' } }, nodeValues = { { 1, 100 }, { 4, 100 }, { 3, 0 } } }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'p', typeName = 'HeatFemPhysics." + type +
+           "', type = 'fem', mesh = 'm', boundaryConditions = { 'fixed' } }\n";
+}
+
+TEST(HeatModel, InterfaceConductionAndTransfer)
+{
+    const struct {
+        const char* constants;
+        double T2;
+    } cases[] = {{"k = 1, h = 1, Iopen = 1, Kti = 2", 200.0},
+                 {"k = 1, h = 1, Iopen = 0.5, Kti = 2, htc = 3", 0.0},
+                 {"k = 1, h = 1, Iopen = 1, Kti = 2, htc = 3", 100.0 / 1.5}};
+    for (const auto& c : cases) {
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(interfaceModel(c.constants), kLinear))) << m.log();
+        ASSERT_TRUE(m.run()) << c.constants << m.log();
+        EXPECT_NEAR(m.T(1), c.T2, 1e-9) << c.constants;
+    }
+}
+
+// Only fixed temperatures on interface cells; a negative conductance is
+// refused at load.
+TEST(HeatModel, InterfaceRefusals)
+{
+    Model negative;
+    EXPECT_FALSE(negative.loadModel(
+        OvModelHarness::withScript(interfaceModel("k = 1, h = 1, Iopen = 1, Kti = -2"), kLinear)));
+    EXPECT_TRUE(negative.logged("Property 'Kti' of 'p' is out of range (-2).")) << negative.log();
+
+    QByteArray withSource = interfaceModel("k = 1, h = 1, Iopen = 1, Kti = 2");
+    withSource.replace("NumericalSolver{",
+                       "BoundaryCondition{ id = 'src', type = 'point generation', mesh = 'm', properties = { "
+                       "{ id = 'pG' }, { id = 'pPos', dim = 2 } }, cellValues = { { 1, 1, { 0.5, 0 } } } }\n"
+                       "NumericalSolver{");
+    withSource.replace("boundaryConditions = { 'fixed' }", "boundaryConditions = { 'fixed', 'src' }");
+    Model source;
+    EXPECT_FALSE(source.loadModel(OvModelHarness::withScript(withSource, kLinear)));
+    EXPECT_TRUE(source.logged("HeatFemPhysics: The interface physics takes only \"node temperature\" conditions."))
+        << source.log();
+}
+
+// Types are matched exactly.
+TEST(HeatModel, TypeNamesAreCaseSensitive)
+{
+    Model m;
+    EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(interfaceModel("k = 1, h = 1, Iopen = 1, Kti = 2", "interface"),
+                                                        kLinear)));
+}
+
+}  // namespace
+
+namespace {
+
+QByteArray pointSource(double x, double y)
+{
+    return "BoundaryCondition{ id = 'src', type = 'point generation', mesh = 'm', properties = { { id = 'pG' }, "
+           "{ id = 'pPos', dim = 2 } }, cellValues = { { 3, 10, { " + number(x) + ", " + number(y) + " } } } }\n";
+}
+
+// pG = 10 W/m at the middle of a bar of section 0.1 m2 between two ends at
+// 0 K: -k A T'' = pG delta(x - 0.5), T(0.4) = pG 0.5 0.4 / (k A) = 10,
+// nodally exact. A position outside the named cell is refused.
+TEST(HeatModel, PointGeneration)
+{
+    Strip s;
+    s.nx = 5;
+    s.conditions = fixed(0.0, 0.0) + pointSource(0.5, 0.05);
+    s.bcIds = "'fixed', 'src'";
+    Model m;
+    ASSERT_TRUE(m.load(s, kLinear)) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    for (int node : {2, 3, 8, 9})
+        EXPECT_NEAR(m.T(node), 10.0, 1e-9) << node;
+
+    s.conditions = fixed(0.0, 0.0) + pointSource(0.9, 0.05);
+    Model outside;
+    ASSERT_TRUE(outside.load(s, kLinear)) << outside.log();
+    EXPECT_FALSE(outside.run());
+    EXPECT_TRUE(outside.logged("Point generation coordinate is outside referenced cell.")) << outside.log();
+}
+
+// The heat flux -k grad T of a bar losing q = 100 W/m2 at its far end is
+// (100, 0) at every node and Gauss point; "none" leaves it out.
+TEST(HeatModel, HeatFluxResults)
+{
+    for (const char* mode : {"node", "both"}) {
+        Strip s;
+        s.physicsKeys = QByteArray(", heatFluxMode = '") + mode + "'";
+        s.conditions = fixed(400.0) + surfaceFlux(100.0);
+        s.bcIds = "'fixed', 'flux'";
+        Model m;
+        ASSERT_TRUE(m.load(s, kLinear)) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
+        std::unique_ptr<OvValueAccessor> q(mesh->nodeValueAccessor("q", Unit(), mesh->logger()));
+        ASSERT_TRUE(q) << mode;
+        for (int node = 0; node < 10; ++node) {
+            EXPECT_NEAR(q->value(node)[0], 100.0, 1e-9) << mode << node;
+            EXPECT_NEAR(q->value(node)[1], 0.0, 1e-9) << mode << node;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Two quad8 over 0 <= x <= 1, height 0.1, ends at 0 K, G = 100, k = 2.
+// Isoparametric, the quadratic T = G x (1 - x) / (2 k) is exact at every
+// node; with "isoParametric" false the vertices carry T (nodally exact in
+// one dimension) and the mid-side nodes get the vertices' interpolation.
+TEST(HeatModel, Quad8WithAndWithoutIsoparametricTemperature)
+{
+    const QByteArray nodes = "{0, 0}, {0.25, 0}, {0.5, 0}, {0.75, 0}, {1, 0}, {0, 0.1}, {0.25, 0.1}, {0.5, 0.1}, "
+                             "{0.75, 0.1}, {1, 0.1}, {0, 0.05}, {0.5, 0.05}, {1, 0.05}";
+    const QByteArray cells = "{1, 3, 8, 6, 2, 12, 7, 11}, {3, 5, 10, 8, 4, 13, 9, 12}";
+    for (bool iso : {true, false}) {
+        const QByteArray text =
+            "Simulation{ name = 'heat', options = { maxThreads = 0 } }\n"
+            "StateVar{ id = 'T', unit = 'K' }\n"
+            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = { { id = 'k' }, { id = 'h' }, "
+            "{ id = 'G' } }, values = {{ id = 'one', k = 2, h = 1, G = 100 }} }\n"
+            "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', "
+            "stateVars = { 'T' }, cellProperties = { 'mat' }, nodeData = {" + nodes +
+            "}, cellData = {{ cellType = 'quad8', cellGroup = 'all', mat = 1, cellList = {" + cells + "} }} }\n"
+            "BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = 'm', properties = { { id = 'T', "
+            "unit = 'K' } }, nodeValues = { {1, 0}, {6, 0}, {5, 0}, {10, 0}" +
+            QByteArray(iso ? ", {11, 0}, {13, 0}" : "") +
+            " } }\n"
+            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+            "PhysicalMethod{ id = 'p', typeName = 'HeatFemPhysics.heat', type = 'fem', mesh = 'm', "
+            "boundaryConditions = { 'fixed' }, enableGeneration = true, isoParametric = " +
+            QByteArray(iso ? "true" : "false") + " }\n";
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_NEAR(m.T(2), 6.25, 1e-9) << iso;
+        EXPECT_NEAR(m.T(7), 6.25, 1e-9) << iso;
+        EXPECT_NEAR(m.T(1), iso ? 4.6875 : 3.125, 1e-9) << iso;
+        EXPECT_NEAR(m.T(11), 6.25, 1e-9) << iso;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A ring source pG = 100 W/m at r0 = 0.15 in a wall 0.1 <= r <= 0.2 of
+// height H = 0.005 with both faces at 0 K gives the ring 2 pi r0 pG;
+// T(r0) = r0 pG / (H k (1 / ln(r0 / 0.1) + 1 / ln(0.2 / r0))) = 252.425 K.
+// Without the factor 2 pi r at the source it would be 6 % off.
+TEST(HeatModel, AxisymmetricRingSource)
+{
+    Strip s;
+    s.type = "AxHeat";
+    s.nx = 40;
+    s.x0 = 0.1;
+    s.x1 = 0.2;
+    s.H = 0.005;
+    s.conditions = fixed(0.0, 0.0) +
+                   "BoundaryCondition{ id = 'src', type = 'point generation', mesh = 'm', properties = { "
+                   "{ id = 'pG' }, { id = 'pPos', dim = 2 } }, cellValues = { { 21, 100, { 0.15, 0.0025 } } } }\n";
+    s.bcIds = "'fixed', 'src'";
+    Model m;
+    ASSERT_TRUE(m.load(s, kLinear)) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    const double exact = 0.15 * 100 / (0.005 * 2 * (1 / std::log(1.5) + 1 / std::log(4.0 / 3.0)));
+    EXPECT_NEAR(exact, 252.425, 1e-3);
+    EXPECT_NEAR(m.T(20), exact, 2e-3 * exact);
+}
+
+}  // namespace
+
+namespace {
+
+// The capacity of a unit-square interface (rho cp = 6 per area): an int3dl8
+// spreads it over both faces through their mean, an int3dl12 puts it on its
+// middle layer, nodes 8 to 11; either way the entries sum to 6.
+TEST(HeatModel, InterfaceCapacity)
+{
+    const QByteArray square = "{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, ";
+    const struct {
+        const char* type;
+        int nodes;
+        int first;  // first node carrying capacity
+    } cases[] = {{"int3dl8", 8, 0}, {"int3dl12", 12, 8}};
+    for (const auto& c : cases) {
+        QByteArray nodes, cell;
+        for (int layer = 0; layer < c.nodes / 4; ++layer)
+            nodes += square;
+        for (int i = 1; i <= c.nodes; ++i)
+            cell += QByteArray::number(i) + ",";
+        const QByteArray text =
+            "Simulation{ name = 'joint', options = { maxThreads = 1 } }\n"
+            "StateVar{ id = 'T', unit = 'K' }\n"
+            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = { { id = 'k' }, { id = 'Iopen' }, "
+            "{ id = 'Kti' }, { id = 'rho' }, { id = 'cp' } }, values = {{ id = 'one', k = 1, Iopen = 1, Kti = 1, "
+            "rho = 2, cp = 3 }} }\n"
+            "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 3, coordinateUnit = 'm', "
+            "stateVars = { 'T' }, cellProperties = { 'mat' }, nodeData = {" + nodes + "}, cellData = {{ cellType = '" +
+            c.type + "', cellGroup = 'j', mat = 1, cellList = { {" + cell + "} } }} }\n"
+            "PhysicalMethod{ id = 'p', typeName = 'HeatFemPhysics.Interface', type = 'fem', mesh = 'm' }\n";
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, ""))) << c.type << m.log();
+        auto* physics = dynamic_cast<OvpFemPhysics*>(m.data()->solutionData()->physics().value("p"));
+        ASSERT_TRUE(physics);
+        auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
+        const OvElement* e = static_cast<const OvElement*>(mesh->cell(0));
+        OvpFemVectorSet vectors;
+        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 1, int(OVP_FEM_FORCE_VECTOR));
+        vectors.adjustSizes(0, 0, 64);
+        vectors.prepareSet(c.nodes);
+        OvpFemMatrixSet matrices;
+        matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 2, int(OVP_FEM_K_MATRIX),
+                           int(OVP_FEM_C_MATRIX));
+        matrices.adjustSizes(0, 64, false);
+        matrices.prepareSet(c.nodes);
+        ASSERT_TRUE(physics->beforeElementStiffnessLoop(matrices, vectors)) << m.log();
+        ASSERT_EQ(physics->fillElementData(e, matrices, vectors), OvpFemPhysics::FemOk);
+        const arma::mat C = matrices.matrix(OVP_FEM_C_MATRIX);
+        ASSERT_EQ(C.n_rows, arma::uword(c.nodes)) << c.type;
+        EXPECT_NEAR(arma::accu(C), 6.0, 1e-12) << c.type;
+        EXPECT_NEAR(arma::accu(C.submat(c.first, c.first, c.nodes - 1, c.nodes - 1)), 6.0, 1e-12) << c.type;
+        // The mean of the faces: each face node carries a quarter of the pair's share.
+        if (c.first == 0)
+            EXPECT_NEAR(arma::accu(C.row(0)), arma::accu(C.row(4)), 1e-12);
+    }
+}
+
+}  // namespace
