@@ -1,0 +1,154 @@
+// The enriched mesh over the mesh plugin's storage, loaded by the driver:
+// index words with the mark, property rows, capabilities, type and count
+// refusals, sub-elements through the mesh, and the same topology as the
+// plain mesh.
+
+#include "mesh/EfemOrvaMesh.h"
+
+#include "testsupport/OvModelHarness.h"
+
+#include "mesh/OvCellMeshTopology.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Six quad4 cells over a 4 x 3 grid of nodes, with a property set.
+const QByteArray grid = "coordinateDim = 2,"
+                        " nodeData = {{0,0},{1,0},{2,0},{3,0},{0,1},{1,1},{2,1},{3,1},{0,2},{1,2},{2,2},{3,2}},"
+                        " cellData = {{ cellType = 'quad4', cellList = {{1,2,6,5},{2,3,7,6},{3,4,8,7},"
+                        "{5,6,10,9},{6,7,11,10},{7,8,12,11}} }}";
+
+QByteArray mesh(const char* id, const char* type, const QByteArray& keys)
+{
+    return QByteArray("Mesh{ id = '") + id + "', typeName = '" + type + "', " + keys + " }\n";
+}
+
+class EfemMeshModel : public ::testing::Test
+{
+protected:
+    EfemMeshModel() : model(ORVA_PLUGIN_DIR) {}
+    EfemOrvaMesh* efem(const char* id = "e") const { return dynamic_cast<EfemOrvaMesh*>(model.mesh(id)); }
+    OvModelHarness model;
+};
+
+TEST_F(EfemMeshModel, IndexWordsMarksAndCapabilities)
+{
+    ASSERT_TRUE(model.loadModel(mesh("p", "OrvaMesh.elem", grid) + mesh("e", "Efem.mesh", grid))) << model.log();
+    EfemOrvaMesh* m = efem();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->numCells(), 6);
+    EXPECT_STREQ(m->pluginName(), "Efem");
+    EXPECT_STREQ(m->pluginType(), "mesh");
+    EXPECT_FALSE(m->hasCapability("stateDump"));
+    EXPECT_TRUE(m->hasCapability("enrichment"));
+    EXPECT_TRUE(m->hasCapability("editGroups"));
+    EXPECT_FALSE(model.mesh("p")->hasCapability("enrichment"));
+    // Distinct registry slots for the plain and the enriched mesh.
+    const OvCell* plain = static_cast<OvCellMesh*>(model.mesh("p"))->cell(0);
+    EXPECT_NE(plain->meshIndex(), m->cell(0)->meshIndex());
+    EXPECT_EQ(m->cell(0)->mesh(), m);
+    EXPECT_EQ(plain->mesh(), model.mesh("p"));
+
+    EfemElement* e = m->element(5);
+    EXPECT_EQ(e->id(), 5);
+    EXPECT_FALSE(e->isEnriched());
+    e->setActive(false);
+    ASSERT_TRUE(m->createEnrichedData(e));
+    EXPECT_FALSE(m->createEnrichedData(e));
+    EXPECT_TRUE(e->isEnriched());
+    EXPECT_EQ(e->id(), 5);
+    EXPECT_FALSE(e->isActive());
+    EXPECT_EQ(m->numActiveCells(), 5);
+    e->setEnriched(false);
+    EXPECT_EQ(e->id(), 5);
+    EXPECT_FALSE(e->isActive());
+    e->setEnriched(true);
+    ASSERT_NE(m->enrichedData(e), nullptr);
+    EXPECT_EQ(m->numRegularSubElements(e), 0);
+    EXPECT_EQ(m->numFractureSubElements(m->element(0)), 0);
+    m->clearEnrichedData();
+    EXPECT_FALSE(e->isEnriched());
+    EXPECT_EQ(m->enrichedData(e), nullptr);
+}
+
+TEST_F(EfemMeshModel, SubElementsThroughTheMesh)
+{
+    ASSERT_TRUE(model.loadModel(mesh("e", "Efem.mesh", grid))) << model.log();
+    EfemOrvaMesh* m = efem();
+    ASSERT_NE(m, nullptr);
+    EfemElement* e = m->element(1);
+    const arma::mat left = {{-1, 0, 0, -1}, {-1, -1, 1, 1}};
+    const arma::mat right = {{0, 1, 1, 0}, {-1, -1, 1, 1}};
+    EXPECT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, left), 0), 0);
+    EXPECT_TRUE(e->isEnriched());
+    EXPECT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, right), 0), 1);
+    EXPECT_EQ(m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0, 0}, {-1, 1}}), 0), 2);
+    // A piece the rule can not weigh is refused.
+    EXPECT_EQ(m->addSubElement(e, new EfemSubElement(OV_HEX8, false, arma::mat(2, 8)), 0), -1);
+    EXPECT_EQ(m->numRegularSubElements(e), 2);
+    EXPECT_EQ(m->numFractureSubElements(e), 1);
+    const OvIntegrationRule* rule = m->enrichedElementIntegrationRule(e, 0);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->ruleName(), QStringLiteral("efem"));
+    double sum = 0.0;
+    arma::vec x;
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        double w = 0.0;
+        rule->integrationPoint(i, x, &w);
+        sum += w;
+    }
+    EXPECT_NEAR(sum, 4.0, 1e-12);
+    EXPECT_EQ(m->fractureSubElement(e, 0)->firstGaussPoint, rule->numPoints());
+    EXPECT_NE(m->enrichedElementIntegrationRule(m->element(0), 0)->ruleName(), QStringLiteral("efem"));
+    m->clearSubElements(e);
+    EXPECT_TRUE(e->isEnriched());
+    EXPECT_EQ(m->numRegularSubElements(e), 0);
+    m->clear();
+    EXPECT_EQ(m->numCells(), 0);
+}
+
+TEST_F(EfemMeshModel, RefusedTypesAndCounts)
+{
+    ASSERT_FALSE(model.loadModel(mesh("e", "Efem.mesh",
+                                      "coordinateDim = 2, nodeData = {{0,0},{1,0},{1,1},{0,1},{0,2},{1,2}},"
+                                      " cellData = {{ cellType = 'hquadp', cellList = {{1,2,3,4}} }}")));
+    EXPECT_TRUE(model.logged("Cell type 'hquadp' is not supported by mesh 'e'.")) << model.log();
+}
+
+TEST_F(EfemMeshModel, AddCellsRefusesTypesWithoutAnElementClass)
+{
+    ASSERT_TRUE(model.loadModel(mesh("e", "Efem.mesh", grid))) << model.log();
+    EfemOrvaMesh* m = efem();
+    int counts[OvpNumCellTypes] = {};
+    counts[OV_INT2DQ8] = 1;
+    EXPECT_EQ(m->addCells(counts), -1);
+    counts[OV_INT2DQ8] = 0;
+    counts[OV_TRI3] = 2;
+    EXPECT_EQ(m->addCells(counts), 6);
+    EXPECT_EQ(m->element(7)->id(), 7);
+    EXPECT_EQ(m->cell(7)->type(), OV_TRI3);
+}
+
+TEST_F(EfemMeshModel, TopologyEqualsThatOfThePlainMesh)
+{
+    ASSERT_TRUE(model.loadModel(mesh("p", "OrvaMesh.elem", grid) + mesh("e", "Efem.mesh", grid))) << model.log();
+    auto* plain = static_cast<OvCellMesh*>(model.mesh("p"));
+    EfemOrvaMesh* m = efem();
+    m->createEnrichedData(m->element(4));
+    const OvCellMeshTopology* a = plain->topology(true);
+    const OvCellMeshTopology* b = m->topology(true);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr) << model.log();
+    for (int c = 0; c < plain->numCells(); ++c) {
+        for (int s = 0; s < 4; ++s) {
+            int sa = -1, sb = -1;
+            const OvCell* na = a->adjacentCell(plain->cell(c), s, &sa);
+            const OvCell* nb = b->adjacentCell(m->cell(c), s, &sb);
+            EXPECT_EQ(na ? na->id() : -1, nb ? nb->id() : -1) << c << " " << s;
+            EXPECT_EQ(sa, sb);
+        }
+    }
+}
+
+}  // namespace
