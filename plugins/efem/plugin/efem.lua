@@ -9,7 +9,7 @@ objectTypes = {
 pluginVersion = '2.1.0'
 pluginRsrc = ':/Orva_Efem/pluginScripts.lua'
 checkAttributesFunction = 'CheckEfemAttributes'
-pluginDependencies = {'OrvaMesh', 'FemRun'}
+pluginDependencies = {'OrvaMesh', 'FemRun', 'SolidFemPhysics', 'FlowFemPhysics'}
 -- The type index of each material name, in registry order.
 pluginAttributes = {
   constants = {

@@ -16,6 +16,13 @@
 
 namespace {
 
+// A model of the given sections with an empty solution script.
+bool load(OvModelHarness& model, const QByteArray& sections)
+{
+    return model.loadModel(OvModelHarness::withScript(
+        "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T', unit = 'degC' }\n" + sections, ""));
+}
+
 const QByteArray plainMesh = "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2,"
                              " nodeData = {{0,0},{1,0},{1,1},{0,1}},"
                              " cellData = {{ cellType = 'quad4', cellList = {{1,2,3,4}} }} }\n";
@@ -23,7 +30,7 @@ const QByteArray plainMesh = "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordi
 TEST(EfemFactory, TypesAreCaseSensitiveAndPhysicsFillsTheRegistry)
 {
     OvModelHarness model(ORVA_PLUGIN_DIR);
-    ASSERT_TRUE(model.loadModel(plainMesh)) << model.log();
+    ASSERT_TRUE(load(model, plainMesh)) << model.log();
     EfemFactory factory;
     EXPECT_EQ(factory.create("Mesh", "Mesh", model.data(), "x", ""), nullptr);
     EXPECT_EQ(factory.create("mesh", "mesh", model.data(), "x", ""), nullptr);

@@ -13,6 +13,13 @@
 
 namespace {
 
+// A model of the given sections with an empty solution script.
+bool load(OvModelHarness& model, const QByteArray& sections)
+{
+    return model.loadModel(OvModelHarness::withScript(
+        "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T', unit = 'degC' }\n" + sections, ""));
+}
+
 // Six quad4 cells over a 4 x 3 grid of nodes, with a property set.
 const QByteArray grid = "coordinateDim = 2,"
                         " nodeData = {{0,0},{1,0},{2,0},{3,0},{0,1},{1,1},{2,1},{3,1},{0,2},{1,2},{2,2},{3,2}},"
@@ -34,7 +41,7 @@ protected:
 
 TEST_F(EfemMeshModel, IndexWordsMarksAndCapabilities)
 {
-    ASSERT_TRUE(model.loadModel(mesh("p", "OrvaMesh.elem", grid) + mesh("e", "Efem.mesh", grid))) << model.log();
+    ASSERT_TRUE(load(model, mesh("p", "OrvaMesh.elem", grid) + mesh("e", "Efem.mesh", grid))) << model.log();
     EfemOrvaMesh* m = efem();
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->numCells(), 6);
@@ -74,7 +81,7 @@ TEST_F(EfemMeshModel, IndexWordsMarksAndCapabilities)
 
 TEST_F(EfemMeshModel, SubElementsThroughTheMesh)
 {
-    ASSERT_TRUE(model.loadModel(mesh("e", "Efem.mesh", grid))) << model.log();
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh", grid))) << model.log();
     EfemOrvaMesh* m = efem();
     ASSERT_NE(m, nullptr);
     EfemElement* e = m->element(1);
@@ -110,7 +117,7 @@ TEST_F(EfemMeshModel, SubElementsThroughTheMesh)
 
 TEST_F(EfemMeshModel, RefusedTypesAndCounts)
 {
-    ASSERT_FALSE(model.loadModel(mesh("e", "Efem.mesh",
+    ASSERT_FALSE(load(model, mesh("e", "Efem.mesh",
                                       "coordinateDim = 2, nodeData = {{0,0},{1,0},{1,1},{0,1},{0,2},{1,2}},"
                                       " cellData = {{ cellType = 'hquadp', cellList = {{1,2,3,4}} }}")));
     EXPECT_TRUE(model.logged("Cell type 'hquadp' is not supported by mesh 'e'.")) << model.log();
@@ -118,7 +125,7 @@ TEST_F(EfemMeshModel, RefusedTypesAndCounts)
 
 TEST_F(EfemMeshModel, AddCellsRefusesTypesWithoutAnElementClass)
 {
-    ASSERT_TRUE(model.loadModel(mesh("e", "Efem.mesh", grid))) << model.log();
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh", grid))) << model.log();
     EfemOrvaMesh* m = efem();
     int counts[OvpNumCellTypes] = {};
     counts[OV_INT2DQ8] = 1;
@@ -132,7 +139,7 @@ TEST_F(EfemMeshModel, AddCellsRefusesTypesWithoutAnElementClass)
 
 TEST_F(EfemMeshModel, TopologyEqualsThatOfThePlainMesh)
 {
-    ASSERT_TRUE(model.loadModel(mesh("p", "OrvaMesh.elem", grid) + mesh("e", "Efem.mesh", grid))) << model.log();
+    ASSERT_TRUE(load(model, mesh("p", "OrvaMesh.elem", grid) + mesh("e", "Efem.mesh", grid))) << model.log();
     auto* plain = static_cast<OvCellMesh*>(model.mesh("p"));
     EfemOrvaMesh* m = efem();
     m->createEnrichedData(m->element(4));
