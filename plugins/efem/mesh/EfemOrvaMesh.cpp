@@ -1,5 +1,7 @@
 #include "mesh/EfemOrvaMesh.h"
 
+#include "mesh/EfemMeshLoader.h"
+
 #include "OvpCellMeshBaseImpl.h"
 #include "OvpOrvaCell.h"
 
@@ -164,4 +166,9 @@ void EfemOrvaMesh::pushProxy(lua_State* L, const OvLogCategory& logger)
     auto wrapper = std::make_unique<OvLuaElementMesh>(static_cast<OvElementMesh*>(this), logger);
     LuaProxy::pushObject(L, wrapper.get());
     wrapper.release();  // the userdata owns it
+}
+
+OvpMeshLoader<OvSingleVector>* EfemOrvaMesh::meshLoader()
+{
+    return new EfemMeshLoader(this->simulationData(), this->logger());
 }

@@ -26,6 +26,7 @@ public:
     void clear() override;
     OvpCellAllocator cellAllocator(bool, bool) const override;
     void pushProxy(lua_State* L, const OvLogCategory& logger) override;
+    OvpMeshLoader<OvSingleVector>* meshLoader() override;
 
     // Element indices stop below the enriched mark.
     static constexpr int maxElements = 0x08000000;

@@ -159,3 +159,98 @@ TEST_F(EfemMeshModel, TopologyEqualsThatOfThePlainMesh)
 }
 
 }  // namespace
+
+namespace {
+
+// Two quad4 cells side by side over [0,2] x [0,1], with two ghost nodes: one
+// inside the first cell, one inside the second.
+QByteArray twoCells(const QByteArray& subElements)
+{
+    return "coordinateDim = 2, useGhostNodes = true,"
+           " nodeData = {{0,0},{1,0},{2,0},{0,1},{1,1},{2,1}},"
+           " ghostData = {{0.5,0.5},{1.5,0.5}},"
+           " cellData = {{ cellType = 'quad4', cellList = {{1,2,5,4},{2,3,6,5}} }},"
+           " subElementData = " + subElements;
+}
+
+TEST_F(EfemMeshModel, LoadsSubElementsOfNodesAndGhostNodes)
+{
+    // The first cell in two triangles through its corners and a fan of
+    // four triangles around the inner ghost node in the second.
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
+                                 twoCells("{{ element = 1, cellType = 'tri3', 1, 2, 5 },"
+                                          " { element = 1, cellType = 'tri3', 1, 5, 4 },"
+                                          " { element = 2, cellType = 'tri3', 2, 3, -2 },"
+                                          " { element = 2, cellType = 'tri3', 3, 6, -2 },"
+                                          " { element = 2, cellType = 'tri3', 6, 5, -2 },"
+                                          " { element = 2, cellType = 'tri3', 5, 2, -2 },"
+                                          " { element = 2, cellType = 'bar2', fracture = true, 2, 6 }}"))))
+        << model.log();
+    EfemOrvaMesh* m = efem();
+    ASSERT_NE(m, nullptr);
+    for (int c = 0; c < 2; ++c) {
+        const OvIntegrationRule* rule = m->enrichedElementIntegrationRule(m->element(c), 0);
+        double sum = 0.0;
+        arma::vec x;
+        for (int i = 0; i < rule->numPoints(); ++i) {
+            double w = 0.0;
+            rule->integrationPoint(i, x, &w);
+            sum += w;
+        }
+        EXPECT_NEAR(sum, 4.0, 1e-12) << c;
+    }
+    EXPECT_EQ(m->numRegularSubElements(m->element(1)), 4);
+    EXPECT_EQ(m->numFractureSubElements(m->element(1)), 1);
+    // The ghost node at the centre of the second cell is its natural origin.
+    const EfemSubElement* fan = m->subElement(m->element(1), 0);
+    EXPECT_NEAR(arma::norm(fan->nodeCoordinates.col(2)), 0.0, 1e-12);
+}
+
+TEST_F(EfemMeshModel, RefusesBadSubElementEntries)
+{
+    struct Case {
+        const char* entries;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{{ element = 0, cellType = 'tri3', 1, 2, 5 }}", "Invalid element number '0' for sub-element '1' in mesh 'e'."},
+        {"{{ element = 3, cellType = 'tri3', 1, 2, 5 }}", "Invalid element number '3' for sub-element '1' in mesh 'e'."},
+        {"{{ element = 1, cellType = 'tri9', 1, 2, 5 }}", "Invalid type 'tri9' for sub-element '1' in mesh 'e'."},
+        {"{{ element = 1, cellType = 'tri3', 1, 2, 5, 4 }}",
+         "Invalid number of nodes for sub-element '1' in mesh 'e'. Expecting 3 nodes, found 4."},
+        {"{{ element = 1, cellType = 'tri3', 1, 2, 0 }}", "Invalid node number for sub-element 1 in mesh 'e'."},
+        {"{{ element = 1, cellType = 'tri3', 1, 2, 1.5 }}", "Invalid number of nodes for sub-element 1 in mesh 'e'."},
+        {"{{ element = 1, cellType = 'tri3', 1, 2, -3 }}", "Invalid ghost node number for sub-element 1 in mesh 'e'."},
+        {"{{ element = 1, cellType = 'tri3', 1, 2, 3 }}",
+         "Invalid node (3) for sub-element 1 in mesh 'e'. A node should belong to its father element."},
+        // The second ghost node lies in the other cell.
+        {"{{ element = 1, cellType = 'tri3', 1, 2, 5 }, { element = 1, cellType = 'tri3', 1, 2, -2 }}",
+         "Invalid ghost node (-2) for sub-element 2 in mesh 'e'. A ghost node should be inside its father element."},
+        {"{{ element = 1, cellType = 'hex8', 1, 2, 5, 4, 1, 2, 5, 4 }}",
+         "Sub-element 1 of type 'hex8' is not supported in element 1 of mesh 'e'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries);
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        EXPECT_FALSE(load(one, mesh("e", "Efem.mesh", twoCells(c.entries))));
+        EXPECT_TRUE(one.logged(c.message)) << one.log();
+    }
+}
+
+TEST_F(EfemMeshModel, FracturesAreRefusedUntilTheyCanBeKept)
+{
+    EXPECT_FALSE(load(model, mesh("e", "Efem.mesh", twoCells("{}") + ", naturalFractures = {{{0, 0}, {1, 1}}}")));
+    EXPECT_TRUE(model.logged("Efem: fractures ('naturalFractures') are not available in this build (mesh 'e').")) << model.log();
+}
+
+TEST_F(EfemMeshModel, CellCountStopsBelowTheMark)
+{
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh", grid))) << model.log();
+    int counts[OvpNumCellTypes] = {};
+    counts[OV_QUAD4] = EfemOrvaMesh::maxElements - 6 + 1;
+    EXPECT_EQ(efem()->addCells(counts), -1);
+    EXPECT_TRUE(model.logged("Unsupported number of cells for mesh 'e'. A mesh can contain at most 134217728 cells."))
+        << model.log();
+}
+
+}  // namespace
