@@ -2,7 +2,20 @@
 
 #include "shape/OvShape.h"
 
-EfemMesh::~EfemMesh() { destroyEnrichedData(); }
+EfemMesh::~EfemMesh()
+{
+    destroyEnrichedData();
+    qDeleteAll(_fractures);
+}
+
+void EfemMesh::clearNaturalFractures()
+{
+    if (_fractures.isEmpty())
+        return;
+    qDeleteAll(_fractures);
+    _fractures.clear();
+    ++_fractureGeneration;
+}
 
 bool EfemMesh::createEnrichedData(EfemElement* element)
 {

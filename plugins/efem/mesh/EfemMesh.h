@@ -9,6 +9,7 @@
 
 #include "mesh/EfemElement.h"
 #include "mesh/EfemEnrichedElementData.h"
+#include "mesh/EfemFracture.h"
 
 #include "OvpCellMeshData.h"
 #include "OvpMeshBaseDataInterface.h"
@@ -47,6 +48,11 @@ public:
     virtual void removeSubElement(EfemElement* element, int index);
     virtual bool updateSubElementCoordinates(EfemElement* element, int index, const arma::mat& coordinates,
                                              int ruleSet);
+
+    virtual const QList<EfemFracture*>& naturalFractures() const { return _fractures; }
+    // The mesh takes the fracture over.
+    virtual void addNaturalFracture(EfemFracture* fracture) { _fractures.append(fracture); }
+    virtual void clearNaturalFractures();
 
     virtual arma::vec fracturedElement(int i) const { return _fracturedElements[i]; }
     virtual void addFracturedElements(const QList<arma::vec>& l) { _fracturedElements.append(l); }
@@ -89,11 +95,14 @@ public:
     // Raised when enriched data are destroyed, so that holders of pointers
     // into them can tell theirs are stale.
     quint64 enrichedDataGeneration() const { return _enrichedDataGeneration; }
+    // Raised when fractures are destroyed.
+    quint64 fractureGeneration() const { return _fractureGeneration; }
 
 private:
     void destroyEnrichedData();
 
     QMap<int, EfemEnrichedElementData*> _enrichedData;
+    QList<EfemFracture*> _fractures;
     QList<arma::vec> _fracturedElements;
     QList<int> _enrichedDofCounts;
     QStringList _enrichedDofNames;
@@ -105,4 +114,5 @@ private:
     QList<QList<int>> _elementNeighbours;
     QList<QList<QPair<int, QList<int>>>> _elementFaceNeighbours;
     quint64 _enrichedDataGeneration = 0;
+    quint64 _fractureGeneration = 0;
 };

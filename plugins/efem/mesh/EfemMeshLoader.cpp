@@ -3,7 +3,9 @@
 #include "mesh/EfemMesh.h"
 
 #include "log/OvLog.h"
+#include "geometry/OvCellGeometry.h"
 #include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
 
 #include <luakit/LuaTable.h>
@@ -12,6 +14,8 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -53,17 +57,182 @@ bool EfemMeshLoader::loadMeshData(LuaTable& table, OvMesh* mesh, OvpOrvaMeshData
         }
         table.setField("subElementData", QVariant());
     }
-    // Fractures come with the fracture tables of a later build: a model
-    // that declares them must not run without them.
-    for (const char* key : {"naturalFractures", "fractureData"}) {
-        if (table.getField(key).isValid()) {
-            OV_LOG(_logger, ErrorLevel,
-                   tr("Efem: fractures ('%1') are not available in this build (mesh '%2').")
-                       .arg(QString::fromLatin1(key), mesh->id()));
+    const QVariant fractures = table.getField("naturalFractures");
+    if (efem && isTable(fractures)) {
+        LuaTable list = fractures.value<LuaTable>();
+        if (!loadNaturalFractures(list, efem)) {
             efem->clearEnrichedData();
             cleanup(mesh);
             return false;
         }
+        table.setField("naturalFractures", QVariant());
+    }
+    const QVariant data = table.getField("fractureData");
+    if (efem && isTable(data)) {
+        LuaTable pair = data.value<LuaTable>();
+        const QVariant records = pair.getIndex(2);
+        const QVariant points = pair.getIndex(1);
+        if (isTable(records) && isTable(points)) {
+            LuaTable r = records.value<LuaTable>();
+            LuaTable p = points.value<LuaTable>();
+            if (!loadFractureData(r, p, efem)) {
+                efem->clearEnrichedData();
+                cleanup(mesh);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool EfemMeshLoader::readPoint(const QVariant& entry, int d, double* out)
+{
+    if (!isTable(entry))
+        return false;
+    LuaTable point = entry.value<LuaTable>();
+    for (int k = 0; k < d; ++k) {
+        const QVariant v = point.getIndex(k + 1);
+        const int t = v.userType();
+        if (!v.isValid()) {
+            out[k] = 0.0;
+            continue;
+        }
+        if (t != QMetaType::Double && t != QMetaType::Int && t != QMetaType::LongLong && t != QMetaType::Float)
+            return false;
+        out[k] = v.toDouble();
+        if (!std::isfinite(out[k]))
+            return false;
+    }
+    return true;
+}
+
+bool EfemMeshLoader::loadNaturalFractures(LuaTable& list, EfemMesh* mesh)
+{
+    const QString id = mesh->id();
+    const int d = mesh->nodeCoordInfo() ? mesh->nodeCoordInfo()->size() : 0;
+    const int n = list.size();
+    for (int o = 1; o <= n; ++o) {
+        const QVariant value = list.getIndex(o);
+        LuaTable def = isTable(value) ? value.value<LuaTable>() : LuaTable();
+        const int m = isTable(value) ? def.size() : 0;
+        QString type = QStringLiteral("HydraFrac");
+        QString state = QStringLiteral("Open");
+        int t = 0;
+        if (m >= 1) {
+            const QVariant last = def.getIndex(m);
+            if (last.userType() == QMetaType::QString &&
+                (last.toString() == QLatin1String("Open") || last.toString() == QLatin1String("Closed"))) {
+                state = last.toString();
+                type = def.getIndex(m - 1).toString();
+                t = 2;
+            }
+        }
+        // The two texts are no points.
+        if (m - t < 2) {
+            OV_LOG(_logger, ErrorLevel,
+                   tr("Fracture definition '%1' in mesh '%2' has less than two points.").arg(o).arg(id));
+            mesh->clearNaturalFractures();
+            return false;
+        }
+        std::vector<double> points;
+        try {
+            points.resize(size_t(m - t) * size_t(d));
+        } catch (const std::bad_alloc&) {
+            OV_LOG(_logger, ErrorLevel, tr("Out of memory while reading fracture definitions in mesh '%1'.").arg(id));
+            mesh->clearNaturalFractures();
+            return false;
+        }
+        for (int k = 0; k < m - t; ++k) {
+            if (!readPoint(def.getIndex(k + 1), d, &points[size_t(k) * size_t(d)])) {
+                OV_LOG(_logger, ErrorLevel,
+                       tr("Invalid point definition for fracture '%1' in mesh '%2'.").arg(o).arg(id));
+                mesh->clearNaturalFractures();
+                return false;
+            }
+        }
+        mesh->addNaturalFracture(new EfemFracture(m - t, d, std::move(points), type, state));
+    }
+    return true;
+}
+
+bool EfemMeshLoader::loadFractureData(LuaTable& records, LuaTable& points, EfemMesh* mesh)
+{
+    const QString id = mesh->id();
+    const int d = mesh->nodeCoordInfo() ? mesh->nodeCoordInfo()->size() : 0;
+    const QList<EfemFracture*>& fractures = mesh->naturalFractures();
+    const auto fail = [&](const QString& text) {
+        OV_LOG(_logger, ErrorLevel, text);
+        mesh->clearNaturalFractures();
+        return false;
+    };
+    const int numPoints = points.size();
+    QVector<arma::vec> coordinates(numPoints);
+    for (int p = 0; p < numPoints; ++p) {
+        coordinates[p].set_size(arma::uword(d));
+        if (!readPoint(points.getIndex(p + 1), d, coordinates[p].memptr()))
+            return fail(tr("Invalid point definition for fracture '%1' in mesh '%2'.")
+                            .arg(QStringLiteral("fractureData"), id));
+    }
+    // Every record checked before any is stored.
+    struct Record {
+        int fracture;
+        arma::vec cut, path;
+        QList<int> points;
+    };
+    QList<Record> read;
+    const int n = records.size();
+    for (int r = 1; r <= n; ++r) {
+        const QVariant value = records.getIndex(r);
+        if (!isTable(value))
+            continue;
+        LuaTable record = value.value<LuaTable>();
+        const int s = record.size();
+        const int pairs = s >= 3 ? (s - 3) / 2 : 0;
+        const QString bad = tr("Invalid fracture data record %1 in mesh '%2'.").arg(r).arg(id);
+        // A trailing entry without its pair is not read.
+        const int used = pairs > 0 ? 3 + 2 * pairs : qMin(s, 2);
+        QVector<qint64> v(used + 1);
+        bool whole = true;
+        for (int k = 1; k <= used && whole; ++k)
+            whole = k == 3 || wholeNumber(record.getIndex(k), &v[k]);
+        if (!whole || pairs < 2 || v[1] < 1 || v[1] > mesh->numCells() || v[2] < 1 || v[2] > fractures.size())
+            return fail(bad);
+        const OvCell* element = mesh->cell(int(v[1] - 1));
+        const int edges = element->geometry().numEdges();
+        const int nodes = element->numNodes();
+        Record rec;
+        rec.fracture = int(v[2] - 1);
+        rec.cut.set_size(arma::uword(pairs + 1));
+        rec.path.set_size(arma::uword(pairs + 1));
+        rec.cut[0] = rec.path[0] = double(v[1] - 1);
+        for (int j = 1; j <= pairs; ++j) {
+            const qint64 code = v[2 + 2 * j];
+            const qint64 point = v[3 + 2 * j];
+            const bool side = (code >= 1 && code <= edges) || (code <= -1 && code >= -nodes) || code == 100;
+            if (!side || point < 1 || point > numPoints)
+                return fail(bad);
+            rec.cut[arma::uword(j)] = double(code);
+            rec.path[arma::uword(j)] = double(int(quint32(point - 1) | 0x80000000u));
+            rec.points.append(int(point - 1));
+        }
+        read.append(rec);
+    }
+    for (const Record& rec : read) {
+        fractures[rec.fracture]->appendElemCutPos(rec.cut, true);
+        fractures[rec.fracture]->appendCrackPath(rec.path, true);
+    }
+    for (int k = 0; k < fractures.size(); ++k) {
+        QList<int> ids;
+        for (const Record& rec : read)
+            if (rec.fracture == k)
+                for (int p : rec.points)
+                    if (!ids.contains(p))
+                        ids.append(p);
+        QList<arma::vec> path;
+        for (int p : ids)
+            path.append(coordinates[p]);
+        if (!path.isEmpty())
+            fractures[k]->addPathPoints(path, true);
     }
     return true;
 }

@@ -237,10 +237,92 @@ TEST_F(EfemMeshModel, RefusesBadSubElementEntries)
     }
 }
 
-TEST_F(EfemMeshModel, FracturesAreRefusedUntilTheyCanBeKept)
+// Five quad4 cells in a row over [0,5] x [0,1], eight points for the paths.
+QByteArray fiveCells(const QByteArray& keys)
 {
-    EXPECT_FALSE(load(model, mesh("e", "Efem.mesh", twoCells("{}") + ", naturalFractures = {{{0, 0}, {1, 1}}}")));
-    EXPECT_TRUE(model.logged("Efem: fractures ('naturalFractures') are not available in this build (mesh 'e').")) << model.log();
+    return "coordinateDim = 2,"
+           " nodeData = {{0,0},{1,0},{2,0},{3,0},{4,0},{5,0},{0,1},{1,1},{2,1},{3,1},{4,1},{5,1}},"
+           " cellData = {{ cellType = 'quad4', cellList = {{1,2,8,7},{2,3,9,8},{3,4,10,9},{4,5,11,10},"
+           "{5,6,12,11}} }}, " + keys;
+}
+
+const QByteArray eightPoints = "{{0,0},{1,0},{2,0},{3,0},{4,0},{5,0},{4,0.5},{5,0.5}}";
+
+TEST_F(EfemMeshModel, LoadsFracturesAndWhereTheyCrossTheMesh)
+{
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
+                                 fiveCells("naturalFractures = {{{4, 0.5}, {5, 0.5}, 'NaturalFrac', 'Closed'},"
+                                           " {{0, 0}, {1, 1}}},"
+                                           " fractureData = {" + eightPoints +
+                                           ", {{5, 1, 0, 2, 7, 3, 8}, {5, 1, 0, 2, 8, 3, 7, 4}}}"))))
+        << model.log();
+    EfemOrvaMesh* m = efem();
+    ASSERT_EQ(m->naturalFractures().size(), 2);
+    const EfemFracture* f = m->naturalFractures()[0];
+    EXPECT_EQ(f->numPoints, 2);
+    EXPECT_EQ(f->type, QStringLiteral("NaturalFrac"));
+    EXPECT_EQ(f->state, QStringLiteral("Closed"));
+    EXPECT_EQ(f->point(1)[0], 5.0);
+    EXPECT_EQ(m->naturalFractures()[1]->type, QStringLiteral("HydraFrac"));
+    EXPECT_EQ(m->naturalFractures()[1]->state, QStringLiteral("Open"));
+    ASSERT_EQ(f->elemCutPositions.size(), 2);
+    EXPECT_TRUE(arma::approx_equal(f->elemCutPositions[0], arma::vec({4, 2, 3}), "absdiff", 0.0));
+    ASSERT_EQ(f->numCrackPaths(), 2);
+    const arma::vec& path = f->crackPaths[0];
+    EXPECT_EQ(path[0], 4.0);
+    EXPECT_EQ(quint32(int(path[1])), 0x80000006u);
+    EXPECT_EQ(quint32(int(path[2])), 0x80000007u);
+    // Points 7 and 8, each once, in record order.
+    ASSERT_EQ(f->numPathPoints, 2);
+    EXPECT_TRUE(arma::approx_equal(f->pathPoints[0], arma::vec({4, 0.5}), "absdiff", 0.0));
+    EXPECT_TRUE(arma::approx_equal(f->pathPoints[1], arma::vec({5, 0.5}), "absdiff", 0.0));
+}
+
+TEST_F(EfemMeshModel, RefusesBadFractureDefinitionsAndRecords)
+{
+    struct Case {
+        QByteArray keys;
+        const char* message;
+    };
+    const QByteArray one = "naturalFractures = {{{4, 0.5}, {5, 0.5}}}, ";
+    const Case cases[] = {
+        {"naturalFractures = {{{0, 0}}}", "Fracture definition '1' in mesh 'e' has less than two points."},
+        {"naturalFractures = {{{0, 0}, 'NaturalFrac', 'Closed'}}",
+         "Fracture definition '1' in mesh 'e' has less than two points."},
+        {"naturalFractures = {{{0, 0}, {1, 1}, 'NaturalFrac'}}",
+         "Invalid point definition for fracture '1' in mesh 'e'."},
+        {"naturalFractures = {{{0, 0}, {1, 0/0}}}", "Invalid point definition for fracture '1' in mesh 'e'."},
+        {one + "fractureData = {{{0, 0}, {1, 1/0}}, {}}",
+         "Invalid point definition for fracture 'fractureData' in mesh 'e'."},
+        {one + "fractureData = {{{0, 0}, 7}, {}}",
+         "Invalid point definition for fracture 'fractureData' in mesh 'e'."},
+        {one + "fractureData = {" + eightPoints + ", {{5, 1, 0}}}", "Invalid fracture data record 1 in mesh 'e'."},
+        {one + "fractureData = {" + eightPoints + ", {{5, 1, 0, 2, 7}}}", "Invalid fracture data record 1 in mesh 'e'."},
+        {one + "fractureData = {" + eightPoints + ", {{5, 2, 0, 2, 7, 3, 8}}}",
+         "Invalid fracture data record 1 in mesh 'e'."},
+        {one + "fractureData = {" + eightPoints + ", {{0, 1, 0, 2, 7, 3, 8}}}",
+         "Invalid fracture data record 1 in mesh 'e'."},
+        {one + "fractureData = {" + eightPoints + ", {{6, 1, 0, 2, 7, 3, 8}}}",
+         "Invalid fracture data record 1 in mesh 'e'."},
+        {one + "fractureData = {" + eightPoints + ", {{5, 1, 0, 2, 7, 3, 9}}}",
+         "Invalid fracture data record 1 in mesh 'e'."},
+        {one + "fractureData = {" + eightPoints + ", {{5, 1, 0, 5, 7, 3, 8}}}",
+         "Invalid fracture data record 1 in mesh 'e'."},
+        {one + "fractureData = {" + eightPoints + ", {{5, 1, 0, 100, 7, -5, 8}}}",
+         "Invalid fracture data record 1 in mesh 'e'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.constData());
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        EXPECT_FALSE(load(one, mesh("e", "Efem.mesh", fiveCells(c.keys))));
+        EXPECT_TRUE(one.logged(c.message)) << one.log();
+    }
+    // Node codes and the inside code are accepted.
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
+                                 fiveCells(one + "fractureData = {" + eightPoints + ", {{5, 1, 0, 100, 7, -4, 8}}}"))))
+        << model.log();
+    EXPECT_TRUE(arma::approx_equal(efem()->naturalFractures()[0]->elemCutPositions[0], arma::vec({4, 100, -4}),
+                                   "absdiff", 0.0));
 }
 
 TEST_F(EfemMeshModel, CellCountStopsBelowTheMark)
