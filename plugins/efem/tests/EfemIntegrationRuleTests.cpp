@@ -2,6 +2,7 @@
 // areas and volumes worked out by hand in the parents' natural coordinates.
 
 #include "mesh/EfemEnrichedElementData.h"
+#include "mesh/EfemFracture.h"
 #include "mesh/EfemIntegrationRule.h"
 
 #include "mesh/OvCell.h"
@@ -250,6 +251,38 @@ TEST_F(EfemRule, ShortListAnswers)
     data.setKeyedMatrices({arma::mat(2, 2, arma::fill::ones)}, 2.0, false);
     ASSERT_EQ(data.keyedMatrixList.size(), 1);
     EXPECT_EQ(data.keyedMatrices(0).matrices[0].n_rows, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EfemFractureEdits, SplitsPathPointsAndCopies)
+{
+    EfemFracture f(2, 2, {0, 0, 1, 1});
+    EXPECT_EQ(f.numCrackPaths(), 0);
+    EXPECT_EQ(f.numPathPoints, 0);
+    EXPECT_TRUE(f.startTipActive && f.endTipActive);
+    EXPECT_FALSE(f.startTipPropagated || f.endTipPropagated);
+    f.appendCrackPath(arma::vec{4, 10, 11}, true);
+    f.splitCrackPath(0, 17);
+    ASSERT_EQ(f.numCrackPaths(), 2);
+    EXPECT_TRUE(arma::approx_equal(f.crackPaths[0], arma::vec({4, 10, 17}), "absdiff", 0.0));
+    EXPECT_TRUE(arma::approx_equal(f.crackPaths[1], arma::vec({4, 17, 11}), "absdiff", 0.0));
+    f.addPathPoints({arma::vec{3}, arma::vec{4}}, true);
+    f.addPathPoints({arma::vec{1}, arma::vec{2}}, false);
+    ASSERT_EQ(f.numPathPoints, 4);
+    const double order[] = {2, 1, 3, 4};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(f.pathPoints[i][0], order[i]);
+    f.appendSegment(arma::mat(1, 1, arma::fill::zeros), true);
+    const EfemFracture copy(f);
+    EXPECT_EQ(copy.numCrackPaths(), 2);
+    EXPECT_EQ(copy.numPathPoints, 4);
+    EXPECT_TRUE(copy.segments.isEmpty());
+    f.addPathPoints({arma::vec{5}}, true);
+    EXPECT_EQ(f.removePathPoints(1, 10, false), 1);
+    EXPECT_EQ(f.pathPoints[0][0], 2.0);
 }
 
 }  // namespace
