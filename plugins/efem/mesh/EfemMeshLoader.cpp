@@ -273,6 +273,11 @@ bool EfemMeshLoader::loadSubElement(LuaTable& entry, int i, EfemMesh* mesh, cons
         OV_LOG(_logger, ErrorLevel, tr("Invalid type '%1' for sub-element '%2' in mesh '%3'.").arg(typeText).arg(i).arg(id));
         return false;
     }
+    if (ruleSet >= mesh->numIntegrationRuleSets()) {
+        OV_LOG(_logger, ErrorLevel,
+               tr("Invalid rule set '%1' for sub-element '%2' in mesh '%3'.").arg(ruleSetValue).arg(i).arg(id));
+        return false;
+    }
     const int n = OvCell::typeToNumNodes(OvCellType(type));
     const int size = entry.size();
     if (size != n) {

@@ -226,6 +226,8 @@ TEST_F(EfemMeshModel, RefusesBadSubElementEntries)
         // The second ghost node lies in the other cell.
         {"{{ element = 1, cellType = 'tri3', 1, 2, 5 }, { element = 1, cellType = 'tri3', 1, 2, -2 }}",
          "Invalid ghost node (-2) for sub-element 2 in mesh 'e'. A ghost node should be inside its father element."},
+        {"{{ element = 1, cellType = 'tri3', ruleSet = 2, 1, 2, 5 }}",
+         "Invalid rule set '2' for sub-element '1' in mesh 'e'."},
         {"{{ element = 1, cellType = 'hex8', 1, 2, 5, 4, 1, 2, 5, 4 }}",
          "Sub-element 1 of type 'hex8' is not supported in element 1 of mesh 'e'."},
     };
@@ -333,6 +335,59 @@ TEST_F(EfemMeshModel, CellCountStopsBelowTheMark)
     EXPECT_EQ(efem()->addCells(counts), -1);
     EXPECT_TRUE(model.logged("Unsupported number of cells for mesh 'e'. A mesh can contain at most 134217728 cells."))
         << model.log();
+}
+
+}  // namespace
+
+namespace {
+
+// The mark shares the index word: an enriched element still reads its own
+// property row.
+TEST_F(EfemMeshModel, EnrichedElementsReadTheirOwnPropertyRows)
+{
+    const QByteArray materials = "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps',"
+                                 "  properties = {{ id = 'E', unit = 'kPa' }},"
+                                 "  values = {{ id = 'soft', E = 1000 }, { id = 'hard', E = 5000 }} }\n";
+    ASSERT_TRUE(load(model, materials + mesh("e", "Efem.mesh",
+                                             "coordinateDim = 2, nodeData = {{0,0},{1,0},{2,0},{0,1},{1,1},{2,1}},"
+                                             " cellProperties = {'mat'}, cellData = {{ cellType = 'quad4',"
+                                             " cellList = {{1,2,5,4, mat = 'soft'}, {2,3,6,5, mat = 'hard'}} }}")))
+        << model.log();
+    EfemOrvaMesh* m = efem();
+    EfemElement* e = m->element(1);
+    const int row = e->propertyIndex(0);
+    EXPECT_NE(row, m->element(0)->propertyIndex(0));
+    ASSERT_TRUE(m->createEnrichedData(e));
+    EXPECT_EQ(e->propertyIndex(0), row);
+}
+
+}  // namespace
+
+namespace {
+
+// The plugin's check script runs on the definition before the mesh loads.
+TEST_F(EfemMeshModel, CheckScriptRefusesMalformedTables)
+{
+    struct Case {
+        const char* keys;
+        const char* message;
+    };
+    const Case cases[] = {
+        {", subElementData = 'x'", "Invalid subElementData field for mesh e. Expecting a table."},
+        {", subElementData = {7}", "Mesh e contains an invalid sub-element group entry. Entry 1 should be a table."},
+        {", subElementData = {{ cellType = 'tri3' }}",
+         "Mesh e contains an invalid sub-element group entry (1). Missing element number."},
+        {", subElementData = {{ element = 1 }}",
+         "Mesh e contains an invalid sub-element group entry (1). Missing sub-element type."},
+        {", naturalFractures = 3", "Invalid naturalFractures field for mesh e. Expecting a table."},
+        {", naturalFractures = {1}", "Mesh e contains an invalid fracture definition entry. Entry 1 should be a table."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        EXPECT_FALSE(load(one, mesh("e", "Efem.mesh", grid + c.keys)));
+        EXPECT_TRUE(one.logged(c.message)) << one.log();
+    }
 }
 
 }  // namespace
