@@ -8,6 +8,10 @@
 #include "testsupport/OvModelHarness.h"
 
 #include "mesh/OvCellMeshTopology.h"
+#include "model/OvValueAccessor.h"
+#include "unit/Unit.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -388,6 +392,32 @@ TEST_F(EfemMeshModel, CheckScriptRefusesMalformedTables)
         EXPECT_FALSE(load(one, mesh("e", "Efem.mesh", grid + c.keys)));
         EXPECT_TRUE(one.logged(c.message)) << one.log();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EfemMeshModel, SubElementVerticesNameTheParentsNodes)
+{
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh", twoCells("{}")))) << model.log();
+    EfemOrvaMesh* m = efem();
+    OvCell* parent = m->cell(1);
+    ASSERT_GE(parent->addGhostNode(int(0x80000001u)), 0);
+    std::unique_ptr<OvValueAccessor> coordinates(m->nodeCoordAccessor(Unit(), m->logger()));
+    // A corner, the ghost node at the centre, and a point where no node lies.
+    const EfemSubElement piece(OV_TRI3, false, arma::mat{{-1, 0, 0.5}, {-1, 0, 0.5}});
+    bool found = false;
+    EXPECT_EQ(piece.nodeIndex(parent, 0, coordinates.get(), &found), 1);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(quint32(piece.nodeIndex(parent, 1, coordinates.get(), &found)), 0x80000001u);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(piece.nodeIndex(parent, 2, coordinates.get(), &found), 0);
+    EXPECT_FALSE(found);
+    // Within 1e-12 of a corner is the corner.
+    const EfemSubElement near(OV_BAR2, true, arma::mat{{1 - 1e-13, 1}, {1, -1}});
+    EXPECT_EQ(near.nodeIndex(parent, 0, coordinates.get(), &found), 5);
+    EXPECT_TRUE(found);
 }
 
 }  // namespace
