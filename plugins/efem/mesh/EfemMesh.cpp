@@ -1,6 +1,14 @@
 #include "mesh/EfemMesh.h"
 
+#include "mesh/EfemSubElementPrinter.h"
+
+#include "log/OvLog.h"
+#include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
+#include "utils/OvPrintUtils.h"
+#include "utils/OvVectorUtils.h"
+
+#include <QCoreApplication>
 
 EfemMesh::~EfemMesh()
 {
@@ -150,4 +158,24 @@ void EfemMesh::destroyEnrichedData()
     qDeleteAll(_enrichedData);
     _enrichedData.clear();
     ++_enrichedDataGeneration;
+}
+
+void EfemMesh::printValues(const OvLogCategory& logger, int options)
+{
+    OvElementMesh::printValues(logger, options & ~PrintTrailler);
+    OvPrintUtils printer(logger, InfoLevel, options);
+    EfemSubElementPrinter::printSubElements(this, printer);
+    const OvValueInfo* info = nodeCoordInfo();
+    for (int i = 0; i < _fractures.size(); ++i) {
+        const EfemFracture* f = _fractures[i];
+        OV_LOG(logger, InfoLevel,
+               QCoreApplication::translate("EfemMesh", "Natural fracture '%1' coordinates:").arg(i));
+        QStringList points;
+        for (int p = 0; p < f->numPoints; ++p) {
+            const arma::vec x(f->point(p), arma::uword(f->dimension));
+            points << (info ? OvVectorUtils::toString(x, info->fieldWidth(), info->format(), info->precision(), false)
+                            : OvVectorUtils::toString(x, 12, 'g', 6, false));
+        }
+        OV_LOG(logger, InfoLevel, points.join(QStringLiteral(",\n")));
+    }
 }

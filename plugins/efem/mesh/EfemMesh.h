@@ -28,6 +28,10 @@ public:
     using OvpMeshBaseDataInterface::OvpMeshBaseDataInterface;
     ~EfemMesh() override;
 
+    // The element mesh's values, the sub-element table, then the points of
+    // every fracture.
+    void printValues(const OvLogCategory& logger, int options) override;
+
     virtual EfemElement* element(int index) { return static_cast<EfemElement*>(cell(index)); }
     virtual const EfemElement* element(int index) const { return static_cast<const EfemElement*>(cell(index)); }
     // False (nothing changed) for an element already marked enriched.

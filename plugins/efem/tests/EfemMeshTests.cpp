@@ -428,3 +428,22 @@ TEST_F(EfemMeshModel, SubElementVerticesNameTheParentsNodes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EfemMeshModel, PrintsSubElementsAndFractures)
+{
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
+                                 twoCells("{{ element = 1, cellType = 'tri3', 1, 2, 5 },"
+                                          " { element = 2, cellType = 'bar2', fracture = true, 2, 6 }},"
+                                          " naturalFractures = {{{0, 0}, {1, 1}}, {{1, 0}, {2, 1}}}"))))
+        << model.log();
+    efem()->printValues(efem()->logger(), 0x119F1);
+    EXPECT_TRUE(model.logged("Nat. Coord")) << model.log();
+    EXPECT_TRUE(model.logged("[-1.00, -1.00] [ 1.00, -1.00] [ 1.00,  1.00]")) << model.log();
+    EXPECT_TRUE(model.logged("[bar2]")) << model.log();
+    EXPECT_TRUE(model.logged("Natural fracture '0' coordinates:")) << model.log();
+    EXPECT_TRUE(model.logged("Natural fracture '1' coordinates:")) << model.log();
+}
+
+}  // namespace
