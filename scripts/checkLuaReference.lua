@@ -105,7 +105,7 @@ function ProcessScript()
   check('scriptsLib/README.md', functionsOf(dofile(translatePath('$SCRIPTS/stateDumps.lua'))), false)
 
   -- Every plugin says what it registers, if only that it registers nothing.
-  local list = assert(io.popen('ls "' .. root .. '"/plugins/*/*/README.md'))
+  local list = assert(io.popen('ls "' .. root .. '"/plugins/*/README.md "' .. root .. '"/plugins/*/*/README.md 2>/dev/null'))
   for path in list:lines() do check(path:sub(#root + 2), {}, false) end
   list:close()
 

@@ -184,11 +184,11 @@ int OvpCellMeshData<V>::addCells(OvCellMesh* mesh, const int* counts, OvpCellAll
     const quint64 cellsBefore = first ? 0 : quint64(_nCells);
     V<qint32>* nodeVector = cellNodesVector();
     const quint64 nodesBefore = first || !nodeVector ? 0 : nodeVector->size();
-    if (cellsBefore + newCells > quint64(maxCells)) {
+    if (cellsBefore + newCells > quint64(cellLimit())) {
         OV_LOG(mesh->logger(), ErrorLevel,
                tr("Unsupported number of cells for mesh '%1'. A mesh can contain at most %2 cells.")
                    .arg(mesh->id())
-                   .arg(maxCells));
+                   .arg(cellLimit()));
         return -1;
     }
     if (nodesBefore + newNodes > quint64(maxCellNodes)) {
@@ -1028,9 +1028,37 @@ bool OvpOrvaCellMeshData<V>::addStateGeometryData(OvSimulationData* simulationDa
 }
 
 template <template <class> class V>
+bool OvpCellMeshData<V>::supportsType(int type) const
+{
+    return type >= 0 && type < OvpNumCellTypes && type != OV_INT2DQ8 && type != OV_INT3DQ20 && type != OV_INT3DQ15;
+}
+
+template <template <class> class V>
 void OvpOrvaCellMeshData<V>::updateCellNodeOffset(OvCell* cell, int offset)
 {
-    OvpCellAllocators<V>::setNodeOffset(_cellKind, this->_hIndex, cell, offset);
+    if (_hooks.setNodeOffset)
+        _hooks.setNodeOffset(cell, offset);
+    else
+        OvpCellAllocators<V>::setNodeOffset(_cellKind, this->_hIndex, cell, offset);
+}
+
+template <template <class> class V>
+bool OvpOrvaCellMeshData<V>::supportsType(int type) const
+{
+    return _hooks.supportsType ? _hooks.supportsType(type) : OvpCellMeshData<V>::supportsType(type);
+}
+
+template <template <class> class V>
+int (*OvpOrvaCellMeshData<V>::nodeOffsetReader() const)(const OvCell*)
+{
+    return _hooks.nodeOffset ? _hooks.nodeOffset : OvpCellAllocators<V>::nodeOffsetReader(_cellKind, this->_hIndex);
+}
+
+template <template <class> class V>
+quint32 OvpOrvaCellMeshData<V>::ghostCapacity(const OvCell* cell) const
+{
+    return _hooks.ghostCapacity ? _hooks.ghostCapacity(cell)
+                                : OvpCellAllocators<V>::ghostCapacity(_cellKind, this->_hIndex, cell);
 }
 
 template <template <class> class V>
@@ -1042,7 +1070,7 @@ quint64 OvpOrvaCellMeshData<V>::cellMemory() const
     if (this->_maxNumGhostNodes > 0 && cells > 0)
         for (quint64 i = 0; i < this->_cells.size(); ++i)
             if (const OvCell* cell = this->_cells[i])
-                bytes += 4 * quint64(OvpCellAllocators<V>::ghostCapacity(_cellKind, this->_hIndex, cell));
+                bytes += 4 * quint64(ghostCapacity(cell));
     if (this->_auxCellTypes)
         bytes += quint64(this->_auxCellTypesSize);
     if (this->_auxCellGhosts)

@@ -98,6 +98,10 @@ public:
     virtual bool addCellsToGroup(int group, const QVector<int>& cells);
     virtual V<qint32>* cellNodesVector() { return nullptr; }
     virtual void updateCellNodeOffset(OvCell* cell, int offset) = 0;
+    // Whether the mesh's allocator makes cells of the type, and how many
+    // cells the mesh may hold; loads and additions are refused past them.
+    virtual bool supportsType(int type) const;
+    virtual int cellLimit() const { return maxCells; }
     // Destroys the cells; the boundary objects stay, emptied.
     virtual void clear(OvCellMesh* mesh);
     // Destroys the cells; all: the boundary objects go too.
@@ -201,8 +205,26 @@ public:
     explicit OvpOrvaCellMeshData(OvCellMesh* mesh);
     ~OvpOrvaCellMeshData() override;
 
+    // What a mesh whose allocator makes cells of its own classes sets with
+    // that allocator, before its first cells: the storage then reaches node
+    // offsets and ghost lists through these, not through _cellKind. Null
+    // members and the limits' defaults leave the plugin's own kinds.
+    struct CellHooks {
+        void (*setNodeOffset)(OvCell* cell, int offset) = nullptr;
+        int (*nodeOffset)(const OvCell* cell) = nullptr;
+        quint32 (*ghostCapacity)(const OvCell* cell) = nullptr;
+        bool (*supportsType)(int type) = nullptr;
+        int cellLimit = OvpCellMeshDataBase::maxCells;
+    };
+
     V<qint32>* cellNodesVector() override { return &_cellNodes; }
     void updateCellNodeOffset(OvCell* cell, int offset) override;
+    bool supportsType(int type) const override;
+    int cellLimit() const override { return _hooks.cellLimit; }
+    // Reads a cell's node offset; -1 for a cell of another class, null when
+    // the storage's cells can not be read.
+    int (*nodeOffsetReader() const)(const OvCell*);
+    quint32 ghostCapacity(const OvCell* cell) const;
     void releaseMemory(bool all) override;
     bool addStateGeometryData(OvSimulationData* simulationData, OvCellMesh* mesh, OvpCellAllocator allocator,
                               OvStateDump* dump, int group) override;
@@ -214,6 +236,7 @@ public:
     V<qint32> _cellNodes;
     // Set by the mesh that owns the storage, before its first cells.
     OvpCellKind _cellKind = OvpCellKind::Cell;
+    CellHooks _hooks;
 };
 
 extern template class OvpCellMeshData<OvSingleVector>;

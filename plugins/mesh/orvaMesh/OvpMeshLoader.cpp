@@ -71,7 +71,6 @@ void releaseSlot(lua_State* L, int pos)
 bool isHierarchicalType(int type) { return OvCellGeometry(OvCellType(type)).isHierarchical(); }
 
 // Types the plugin has no cell class for.
-bool isUnsupportedType(int type) { return type == OV_INT2DQ8 || type == OV_INT3DQ20 || type == OV_INT3DQ15; }
 
 // Row value k of a row at rowPos, 1-based; an integer in [1, limit] gives
 // its 0-based index, anything else (1.5 among others) -1.
@@ -653,22 +652,22 @@ bool OvpMeshLoader<V>::loadNumCellsByType(LuaEnv* env, int cellDataPos, OvMesh* 
             OV_LOG(_logger, ErrorLevel, tr("Unknown cell type %1 in mesh %2").arg(typeText, mesh->id()));
             return false;
         }
-        if (isUnsupportedType(type)) {
+        if (!_cellData->supportsType(type)) {
             OV_LOG(_logger, ErrorLevel, tr("Cell type '%1' is not supported by mesh '%2'.").arg(typeText, mesh->id()));
             return false;
         }
         const QString group = fieldText(L, entry, "cellGroup");
         const DataIt it = tableSize(L, pushField(L, entry, "cellList"), QStringLiteral("cellList"));
-        if (!checkSize(it, OvpCellMeshDataBase::maxCells, mesh))
+        if (!checkSize(it, _cellData->cellLimit(), mesh))
             return false;
         const qint64 c = it.size;
         cells += c;
         nodes += c * OvCell::typeToNumNodes(OvCellType(type));
-        if (cells > OvpCellMeshDataBase::maxCells) {
+        if (cells > _cellData->cellLimit()) {
             OV_LOG(_logger, ErrorLevel,
                    tr("Unsupported number of cells for mesh '%1'. A mesh can contain at most %2 cells.")
                        .arg(mesh->id())
-                       .arg(int(OvpCellMeshDataBase::maxCells)));
+                       .arg(_cellData->cellLimit()));
             return false;
         }
         if (nodes > OvpCellMeshDataBase::maxCellNodes) {
@@ -743,7 +742,7 @@ bool OvpMeshLoader<V>::loadCellEntry(LuaEnv* env, int entryPos, int entry, OvCel
                    .arg(typeText, id));
         return false;
     }
-    if (isUnsupportedType(type)) {
+    if (!_cellData->supportsType(type)) {
         OV_LOG(_logger, ErrorLevel, tr("Cell type '%1' is not supported by mesh '%2'.").arg(typeText, id));
         return false;
     }

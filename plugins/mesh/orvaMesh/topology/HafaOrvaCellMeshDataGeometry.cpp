@@ -29,7 +29,7 @@ HafaOrvaCellMeshDataGeometry<Hybrid, V>::HafaOrvaCellMeshDataGeometry(NodeData* 
 {
     if (!_cellData)
         return;
-    _nodeOffset = OvpCellAllocators<V>::nodeOffsetReader(_cellData->_cellKind, _cellData->_hIndex);
+    _nodeOffset = _cellData->nodeOffsetReader();
     if (!_nodeOffset || !_nodeData) {
         // Cells this adapter can not read are no cells to it.
         _cellData = nullptr;

@@ -1,0 +1,46 @@
+#pragma once
+// The material of the coupled hydro-mechanical enriched physics
+// ("poroElastic", "poroDruckerPrager"): the fracture properties plus the
+// fluid, flow and thermal ones. Optional properties the model leaves out
+// read 0, the two bulk moduli 1e25 (also for a value that is not positive).
+
+#include "materials/EfemMaterial.h"
+
+class EfemHydroMechanicalMaterial : public EfemMaterial
+{
+public:
+    using EfemMaterial::EfemMaterial;
+
+    const QMap<QString, QVariant>* materialMetaDataMap() const override;
+
+    virtual double solidBulkModulus(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double nonWettingBulkModulus(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double fluidViscosity(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double interfaceBiotModulus(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double leakoffTop(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double leakoffBottom(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double initialWaterSaturation(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double residualWaterSaturation(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double bubblingPressure(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double nonWettingFluidViscosity(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double intrinsicPermeability(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double wettingFluidDensity(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double nonWettingFluidDensity(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double solidDensity(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double nonWettingSpecificWeight(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double wettingSpecificHeat(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double nonWettingSpecificHeat(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double solidSpecificHeat(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double wettingThermalConductivity(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double nonWettingThermalConductivity(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double solidThermalConductivity(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double wettingThermalExpansion(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double nonWettingThermalExpansion(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    virtual double solidThermalExpansion(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int typeIndex, const QString& typeName,
+                                                 const OvLogCategory& logger);
+
+private:
+    double bulkModulus(int id, const OvElement* e, const arma::Col<double>* coord, int ip) const;
+};

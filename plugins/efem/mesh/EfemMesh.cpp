@@ -1,0 +1,181 @@
+#include "mesh/EfemMesh.h"
+
+#include "mesh/EfemSubElementPrinter.h"
+
+#include "log/OvLog.h"
+#include "model/OvValueInfo.h"
+#include "shape/OvShape.h"
+#include "utils/OvPrintUtils.h"
+#include "utils/OvVectorUtils.h"
+
+#include <QCoreApplication>
+
+EfemMesh::~EfemMesh()
+{
+    destroyEnrichedData();
+    qDeleteAll(_fractures);
+}
+
+void EfemMesh::clearNaturalFractures()
+{
+    if (_fractures.isEmpty())
+        return;
+    qDeleteAll(_fractures);
+    _fractures.clear();
+    ++_fractureGeneration;
+}
+
+bool EfemMesh::createEnrichedData(EfemElement* element)
+{
+    if (element->isEnriched())
+        return false;
+    const OvShape* shape = OvShape::shapeFromElementType(element->type(), 0, 0);
+    auto* data = new EfemEnrichedElementData(new EfemIntegrationRule(shape ? shape->numNaturalCoord() : 0));
+    const int index = element->id();
+    if (EfemEnrichedElementData* old = _enrichedData.value(index)) {
+        delete old;
+        ++_enrichedDataGeneration;
+    }
+    _enrichedData.insert(index, data);
+    element->setEnriched(true);
+    return true;
+}
+
+EfemEnrichedElementData* EfemMesh::enrichedData(const EfemElement* element) const
+{
+    return _enrichedData.value(element->id());
+}
+
+int EfemMesh::numRegularSubElements(const EfemElement* element) const
+{
+    const EfemEnrichedElementData* data = enrichedData(element);
+    return data ? data->numRegularSubElements : 0;
+}
+
+int EfemMesh::numFractureSubElements(const EfemElement* element) const
+{
+    const EfemEnrichedElementData* data = enrichedData(element);
+    return data ? data->numFractureSubElements() : 0;
+}
+
+EfemSubElement* EfemMesh::subElement(const EfemElement* element, int index) const
+{
+    return enrichedData(element)->subElements[index];
+}
+
+EfemSubElement* EfemMesh::fractureSubElement(const EfemElement* element, int index) const
+{
+    const EfemEnrichedElementData* data = enrichedData(element);
+    return data->subElements[data->numRegularSubElements + index];
+}
+
+void EfemMesh::clearSubElements(EfemElement* element)
+{
+    if (EfemEnrichedElementData* data = enrichedData(element))
+        data->clearSubElements();
+}
+
+void EfemMesh::clearSubElements() { clearEnrichedData(); }
+
+int EfemMesh::addSubElement(EfemElement* element, EfemSubElement* record, int ruleSet)
+{
+    const OvCellType parent = element->type();
+    const OvIntegrationRule* rule = subElementIntegrationRule(record, ruleSet);
+    if (!rule || (!record->isFracture() && !EfemIntegrationRule::supportsSubElement(parent, record->cellType()))) {
+        delete record;
+        return -1;
+    }
+    EfemEnrichedElementData* data = enrichedData(element);
+    // A marked element whose data were cleared gets new data.
+    if (!data) {
+        element->setEnriched(false);
+        createEnrichedData(element);
+        data = enrichedData(element);
+    }
+    return data->addSubElement(parent, record, *rule);
+}
+
+void EfemMesh::removeSubElement(EfemElement* element, int index)
+{
+    if (EfemEnrichedElementData* data = enrichedData(element))
+        data->removeSubElement(index);
+}
+
+bool EfemMesh::updateSubElementCoordinates(EfemElement* element, int index, const arma::mat& coordinates,
+                                           int ruleSet)
+{
+    EfemEnrichedElementData* data = enrichedData(element);
+    if (!data)
+        return false;
+    EfemSubElement* record = data->subElements[index];
+    const OvIntegrationRule* rule = subElementIntegrationRule(record, ruleSet);
+    return rule && data->updateSubElementCoordinates(element->type(), record, *rule, coordinates);
+}
+
+void EfemMesh::setOptionCopies(bool noCubicLaw, bool multiPhasic, bool nonIsoThermal, int relPermModel)
+{
+    _noCubicLaw = noCubicLaw;
+    _multiPhasic = multiPhasic;
+    _nonIsoThermal = nonIsoThermal;
+    _relPermModel = quint8(relPermModel);
+}
+
+void EfemMesh::clearRegionLists()
+{
+    _nodeElements.clear();
+    _elementNeighbours.clear();
+    _elementFaceNeighbours.clear();
+}
+
+void EfemMesh::clearEnrichedData()
+{
+    for (auto it = _enrichedData.cbegin(); it != _enrichedData.cend(); ++it)
+        if (it.key() < numCells())
+            element(it.key())->setEnriched(false);
+    destroyEnrichedData();
+}
+
+const OvIntegrationRule* EfemMesh::subElementIntegrationRule(const EfemSubElement* record, int ruleSet) const
+{
+    if (ruleSet < 0 || ruleSet >= numIntegrationRuleSets())
+        return nullptr;
+    return elementIntegrationRule(record->cellType(), ruleSet);
+}
+
+const OvIntegrationRule* EfemMesh::enrichedElementIntegrationRule(const OvCell* element, int ruleSet) const
+{
+    const auto* e = static_cast<const EfemElement*>(element);
+    if (e->isEnriched())
+        if (const EfemEnrichedElementData* data = enrichedData(e))
+            return data->rule;
+    return elementIntegrationRule(element->type(), ruleSet);
+}
+
+void EfemMesh::destroyEnrichedData()
+{
+    if (_enrichedData.isEmpty())
+        return;
+    qDeleteAll(_enrichedData);
+    _enrichedData.clear();
+    ++_enrichedDataGeneration;
+}
+
+void EfemMesh::printValues(const OvLogCategory& logger, int options)
+{
+    OvElementMesh::printValues(logger, options & ~PrintTrailler);
+    OvPrintUtils printer(logger, InfoLevel, options);
+    EfemSubElementPrinter::printSubElements(this, printer);
+    const OvValueInfo* info = nodeCoordInfo();
+    for (int i = 0; i < _fractures.size(); ++i) {
+        const EfemFracture* f = _fractures[i];
+        OV_LOG(logger, InfoLevel,
+               QCoreApplication::translate("EfemMesh", "Natural fracture '%1' coordinates:").arg(i));
+        QStringList points;
+        for (int p = 0; p < f->numPoints; ++p) {
+            const arma::vec x(f->point(p), arma::uword(f->dimension));
+            points << (info ? OvVectorUtils::toString(x, info->fieldWidth(), info->format(), info->precision(), false)
+                            : OvVectorUtils::toString(x, 12, 'g', 6, false));
+        }
+        OV_LOG(logger, InfoLevel, points.join(QStringLiteral(",\n")));
+    }
+}

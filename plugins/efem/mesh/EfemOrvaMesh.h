@@ -1,0 +1,39 @@
+#pragma once
+// The enriched mesh over the mesh plugin's single-block storage: the
+// plugin's cell-mesh template over EfemMesh, whose cells are the enriched
+// elements of EfemOrvaMesh.cpp (one class per cell type, always with a
+// ghost list). It sets the storage's hooks to reach those cells, refuses
+// the types without an enriched class and more than 2^27 elements (the
+// index shares its word with the enriched mark), and dumps no state.
+
+#include "mesh/EfemMesh.h"
+
+#include "OvpCellMeshBase.h"
+
+class EfemOrvaMesh : public OvpCellMeshBase<EfemMesh, OvSingleVector>
+{
+public:
+    using Base = OvpCellMeshBase<EfemMesh, OvSingleVector>;
+
+    EfemOrvaMesh(OvSimulationData* simulationData, const QString& id, const QString& description,
+                 const OvLogCategory& logger);
+
+    NodeData* theNodeData() override { return &this->_nodeData; }
+    CellData* theCellData() override { return &this->_cellData; }
+    const char* pluginName() const override { return "Efem"; }
+    const char* pluginType() const override { return "mesh"; }
+    bool hasCapability(const QString& name) const override;
+    void clear() override;
+    OvpCellAllocator cellAllocator(bool, bool) const override;
+    void pushProxy(lua_State* L, const OvLogCategory& logger) override;
+    OvpMeshLoader<OvSingleVector>* meshLoader() override;
+
+    // Element indices stop below the enriched mark.
+    static constexpr int maxElements = 0x08000000;
+    // Whether an enriched element class exists for the type.
+    static bool supportsType(int type);
+
+protected:
+    const char* kindName() const override { return "mesh"; }
+    int controlMapStateItemType() const override { return 0x9AB0001; }
+};

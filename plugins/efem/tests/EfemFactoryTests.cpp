@@ -1,0 +1,76 @@
+// The plugin frame as the driver loads it from the build's plugin folder:
+// case-sensitive types, the material registry from the information file.
+
+#include "plugin/EfemFactory.h"
+
+#include "materials/EfemHydroMechanicalMaterial.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "physics/OvpFemPhysicsCommon.h"
+#include "testsupport/OvModelHarness.h"
+
+#include "log/OvLogCategory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A model of the given sections with an empty solution script.
+bool load(OvModelHarness& model, const QByteArray& sections)
+{
+    return model.loadModel(OvModelHarness::withScript(
+        "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T', unit = 'degC' }\n" + sections, ""));
+}
+
+const QByteArray plainMesh = "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2,"
+                             " nodeData = {{0,0},{1,0},{1,1},{0,1}},"
+                             " cellData = {{ cellType = 'quad4', cellList = {{1,2,3,4}} }} }\n";
+
+TEST(EfemFactory, TypesAreCaseSensitiveAndPhysicsFillsTheRegistry)
+{
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(load(model, plainMesh)) << model.log();
+    EfemFactory factory;
+    EXPECT_EQ(factory.create("Mesh", "Mesh", model.data(), "x", ""), nullptr);
+    EXPECT_EQ(factory.create("mesh", "mesh", model.data(), "x", ""), nullptr);
+    EXPECT_EQ(factory.create("Physics", "unknown", model.data(), "p", ""), nullptr);
+    const OvpFemPhysicsCommonMaterialFactory* registry = EfemFactory::materialFactory(model.data());
+    ASSERT_NE(registry, nullptr) << model.log();
+    ASSERT_EQ(registry->numMaterialTypes(), 8);
+    const QStringList& names = EfemFactory::materialNames();
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(registry->typeIndex(names[i]), i) << names[i].toStdString();
+    // A second request registers nothing more.
+    EXPECT_EQ(factory.create("Physics", "PlaneStrain", model.data(), "p", ""), nullptr);
+    EXPECT_EQ(EfemFactory::materialFactory(model.data()), registry);
+    EXPECT_TRUE(model.logged("Efem: physics type 'PlaneStrain' is not available in this build.")) << model.log();
+    EXPECT_EQ(factory.create("Process", "efem", model.data(), "e", ""), nullptr);
+    EXPECT_TRUE(model.logged("Efem: process type 'efem' is not available in this build.")) << model.log();
+    EXPECT_EQ(factory.versionInfo().value(5), QStringLiteral("plugins/efem"));
+    EXPECT_EQ(factory.revisionDependencies().size(), 16);
+
+    // The registry's creators make the concrete objects, with their metadata.
+    std::unique_ptr<OvpFemPhysicsCommonMaterial> poro(
+        registry->instance(model.data(), QStringLiteral("poroElastic"), OvLogCategory(QStringLiteral("test"))));
+    ASSERT_NE(dynamic_cast<EfemHydroMechanicalMaterial*>(poro.get()), nullptr);
+    const OvpFemPhysicsCommon::ValueList list =
+        OvpFemPhysicsCommon::valueList(poro->materialMetaDataMap()->value(QStringLiteral("properties")));
+    ASSERT_EQ(list.size(), 36);
+    EXPECT_EQ(list[0].name, QStringLiteral("SPMax"));
+    EXPECT_EQ(list[11].name, QStringLiteral("Gap"));
+    EXPECT_EQ(list[11].id, 1);
+    EXPECT_EQ(list[12].name, QStringLiteral("Kss"));
+    EXPECT_EQ(list[13].id, 21);
+    QSet<int> ids;
+    for (const OvpFemPhysicsCommon::Value& v : list)
+        ids.insert(v.id);
+    EXPECT_EQ(ids.size(), 36);
+    // Without property accessors the defaults of the missing properties.
+    auto* hm = static_cast<EfemHydroMechanicalMaterial*>(poro.get());
+    EXPECT_EQ(hm->solidBulkModulus(nullptr, nullptr, 0), 1e25);
+    EXPECT_EQ(hm->bubblingPressure(nullptr, nullptr, 0), 0.0);
+    EXPECT_EQ(hm->hydraulicMaterial, nullptr);
+}
+
+}  // namespace

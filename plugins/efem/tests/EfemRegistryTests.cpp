@@ -1,0 +1,16 @@
+// The material registry before any model: without the plugin's information
+// record there are no ids, so no registry. Its own program, so that no
+// earlier test has filled the registry.
+
+#include "plugin/EfemFactory.h"
+
+#include <gtest/gtest.h>
+
+TEST(EfemRegistry, NoInformationRecordGivesNoRegistry)
+{
+    EXPECT_EQ(EfemFactory::materialFactory(nullptr), nullptr);
+    EfemFactory factory;
+    EXPECT_EQ(factory.create("Physics", "PlaneStrain", nullptr, "p", ""), nullptr);
+    // Nothing was kept: a later call with the record can still fill it.
+    EXPECT_EQ(EfemFactory::materialFactory(nullptr), nullptr);
+}
