@@ -1,0 +1,214 @@
+// The dual-porosity materials as a loaded model binds them: fracture
+// permeability, porosity and shape factors against the cubic law and the
+// closed forms of the shape-factor models, and the refusals of bad input.
+
+#include "OvpFlowTestModel.h"
+
+#include "materials/OvpHydraulicMaterialDualPorosity.h"
+#include "materials/OvpHydraulicMaterialGeneralizedDualPorosity.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace flowtest;
+
+const double kPi = 3.141592653589793;
+
+// One unit cell (quad4 or hex8) of a "DualFlow" model with the listed
+// constants of the material beside K, gw, Pht, uf and shpFacType.
+Fixture dualCell(int dim, const char* material, const QByteArray& constants, const QByteArray& properties)
+{
+    Fixture f;
+    f.dim = dim;
+    if (dim == 2) {
+        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        f.cells = {{0, 1, 2, 3}};
+    } else {
+        f.cellType = "hex8";
+        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    }
+    f.stateVars = {"P", "Pf"};
+    f.physicsType = "DualFlow";
+    f.material = material;
+    f.constants = "K = 1e-15, gw = 10, Pht = 0.1, uf = 1e-6, h = 1" + constants;
+    f.properties = "{ id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, { id = 'h' }, "
+                   "{ id = 'uf' }" +
+                   properties;
+    return f;
+}
+
+const OvpHydraulicMaterialDualPorosity* dualOf(Model& model)
+{
+    return dynamic_cast<const OvpHydraulicMaterialDualPorosity*>(model.physics()->hydraulicMaterial(model.element(0)));
+}
+
+TEST(FlowFemPhysicsDualMaterial, ThreeAxisSetsFollowTheCubicLaw)
+{
+    Model model;
+    ASSERT_TRUE(model.load(dualCell(3, "dualPorosity", ", shpFacType = 3, Sx = 0.5, Sy = 0.5, Sz = 0.5, "
+                                                       "bx = 1e-4, by = 1e-4, bz = 1e-4",
+                                    ", { id = 'shpFacType' }, { id = 'Sx' }, { id = 'Sy' }, { id = 'Sz' }, "
+                                    "{ id = 'bx' }, { id = 'by' }, { id = 'bz' }")
+                               .text()))
+        << model.log();
+    const auto* m = dualOf(model);
+    ASSERT_NE(m, nullptr);
+    arma::mat K(3, 3, arma::fill::zeros);
+    ASSERT_TRUE(m->fillFracturePermeability(model.element(0), K, nullptr, -1));
+    // Two sets conduct along each axis: 2 b^3 / (12 s).
+    const double k = 2.0 * 1e-12 / 6.0;
+    EXPECT_NEAR(K(0, 0), k, 1e-20);
+    EXPECT_NEAR(K(1, 1), k, 1e-20);
+    EXPECT_NEAR(K(2, 2), k, 1e-20);
+    EXPECT_EQ(arma::norm(K - arma::diagmat(K)), 0.0);
+    EXPECT_NEAR(m->fillFracturePorosity(model.element(0), nullptr, -1), 6.0e-4, 1e-15);
+
+    double sX = 2, sY = 0, sZ = 4, L = 0;
+    int fX = 1, fY = 1, fZ = 1, n = 0;
+    m->setfrac(sX, sY, sZ, fX, fY, fZ, n, L);
+    EXPECT_EQ(fY, 0);
+    EXPECT_EQ(sY, 1.0);
+    EXPECT_EQ(n, 2);
+    EXPECT_DOUBLE_EQ(L, 2.6666666666666665);
+}
+
+TEST(FlowFemPhysicsDualMaterial, ShapeFactorModelsAgainstTheirClosedForms)
+{
+    const double k = 1e-15;
+    const struct {
+        int dim;
+        const char* model;
+        const char* extra;
+        double sigma;
+    } cases[] = {
+        {3, "0", "", 60 * k},  {3, "1", "", 12 * k}, {3, "2", "", 3 * kPi * kPi * k}, {3, "3", "", 24 * k},
+        {2, "0", "", 32 * k},  {3, "4", ", Wff = 7", 7.0},
+        // The pi^2 formula overwrites a given "Wff".
+        {3, "2", ", Wff = 7", 3 * kPi * kPi * k},
+        {3, "5", "", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + c.extra + " in " + std::to_string(c.dim) + "D");
+        QByteArray constants = QByteArray(", shpFacType = ") + c.model + ", Sx = 1, Sy = 1" + c.extra;
+        QByteArray properties = ", { id = 'shpFacType' }, { id = 'Sx' }, { id = 'Sy' }";
+        if (c.dim == 3) {
+            constants += ", Sz = 1";
+            properties += ", { id = 'Sz' }";
+        }
+        if (*c.extra)
+            properties += ", { id = 'Wff' }";
+        Model model;
+        ASSERT_TRUE(model.load(dualCell(c.dim, "dualPorosity", constants, properties).text())) << model.log();
+        const auto* m = dualOf(model);
+        ASSERT_NE(m, nullptr);
+        double sigma = 0.0;
+        ASSERT_TRUE(m->fillShapeFactor(model.element(0), sigma, arma::eye(c.dim, c.dim) * k, nullptr, -1));
+        EXPECT_NEAR(sigma, c.sigma, 1e-12 * std::max(1e-15, std::abs(c.sigma)));
+    }
+}
+
+TEST(FlowFemPhysicsDualMaterial, AbsentSetsGiveNoFlowAndNoTransfer)
+{
+    // 2D, "Sy" = 0 with "by" given: the y set does not exist.
+    Model model;
+    ASSERT_TRUE(model.load(dualCell(2, "dualPorosity", ", shpFacType = 0, Sx = 1, bx = 1e-3, Sy = 0, by = 1e-3",
+                                    ", { id = 'shpFacType' }, { id = 'Sx' }, { id = 'bx' }, { id = 'Sy' }, "
+                                    "{ id = 'by' }")
+                               .text()))
+        << model.log();
+    arma::mat K(2, 2, arma::fill::zeros);
+    ASSERT_TRUE(dualOf(model)->fillFracturePermeability(model.element(0), K, nullptr, -1));
+    EXPECT_EQ(K(0, 0), 0.0);
+    EXPECT_NEAR(K(1, 1), 1e-9 / 12.0, 1e-22);
+
+    // No set at all with Warren-Root: no transfer (not 0 / 0).
+    Model none;
+    ASSERT_TRUE(none.load(dualCell(3, "dualPorosity", ", shpFacType = 0", ", { id = 'shpFacType' }").text()))
+        << none.log();
+    double sigma = 0.0;
+    ASSERT_TRUE(dualOf(none)->fillShapeFactor(none.element(0), sigma, arma::eye(3, 3) * 1e-15, nullptr, -1));
+    EXPECT_EQ(sigma, 0.0);
+}
+
+TEST(FlowFemPhysicsDualMaterial, GivenConductivityBecomesAPermeability)
+{
+    // "Kff" 1e-5 m/s, uf 1e-6 kPa s, gw 10 kN/m3: k = Kff uf / gw = 1e-12 m2.
+    Model model;
+    ASSERT_TRUE(model.load(dualCell(2, "dualPorosity", ", shpFacType = 3, Kff = 1e-5",
+                                    ", { id = 'shpFacType' }, { id = 'Kff', unit = 'm/s' }")
+                               .text()))
+        << model.log();
+    arma::mat K(2, 2, arma::fill::zeros);
+    ASSERT_TRUE(dualOf(model)->fillFracturePermeability(model.element(0), K, nullptr, -1));
+    EXPECT_NEAR(arma::abs(K - arma::eye(2, 2) * 1e-12).max(), 0.0, 1e-25);
+}
+
+TEST(FlowFemPhysicsDualMaterial, GeneralizedSetsRotateWithDipAndStrike)
+{
+    const double k = 1e-12 / 6.0;  // b^3 / (12 s), s = 0.5, b = 1e-4
+    const struct {
+        double dip;
+        arma::vec diagonal;
+        double sigma;  // model 1 with Km = diag(1, 2, 3) 1e-15: 4 n^T Km n / s^2
+    } cases[] = {{0.0, arma::vec{k, k, 0}, 4.8e-14}, {kPi / 2, arma::vec{0, k, k}, 1.6e-14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dip);
+        Model model;
+        ASSERT_TRUE(model.load(dualCell(3, "generalizedDualPorosity",
+                                        ", shpFacType = 1, Sfr = 0.5, bfr = 1e-4, Strike = 0, Dip = " + number(c.dip),
+                                        ", { id = 'shpFacType' }, { id = 'Sfr' }, { id = 'bfr' }, { id = 'Dip' }, "
+                                        "{ id = 'Strike' }")
+                                   .text()))
+            << model.log();
+        const auto* m = dualOf(model);
+        ASSERT_NE(m, nullptr);
+        arma::mat K(3, 3, arma::fill::zeros);
+        ASSERT_TRUE(m->fillFracturePermeability(model.element(0), K, nullptr, -1));
+        EXPECT_LT(arma::abs(K - arma::diagmat(c.diagonal)).max(), 1e-28) << K;
+        EXPECT_NEAR(m->fillFracturePorosity(model.element(0), nullptr, -1), 2.0e-4, 1e-18);
+        double sigma = 0.0;
+        ASSERT_TRUE(m->fillShapeFactor(model.element(0), sigma, arma::diagmat(arma::vec{1, 2, 3}) * 1e-15, nullptr,
+                                       -1));
+        EXPECT_NEAR(sigma, c.sigma, 1e-27);
+    }
+    // Two sets with Warren-Root: c = 4 m (m + 2) = 32 for each.
+    Model two;
+    ASSERT_TRUE(two.load(dualCell(3, "generalizedDualPorosity",
+                                  ", shpFacType = 0, Sfr = {1, 1}, bfr = {1e-4, 1e-4}, Dip = {0, 0}, Strike = {0, 0}",
+                                  ", { id = 'shpFacType' }, { id = 'Sfr', dim = 2 }, { id = 'bfr', dim = 2 }, "
+                                  "{ id = 'Dip', dim = 2 }, { id = 'Strike', dim = 2 }")
+                             .text()))
+        << two.log();
+    double sigma = 0.0;
+    ASSERT_TRUE(dualOf(two)->fillShapeFactor(two.element(0), sigma, arma::eye(3, 3) * 1e-15, nullptr, -1));
+    EXPECT_NEAR(sigma, 2 * 32 * 1e-15, 1e-27);
+}
+
+TEST(FlowFemPhysicsDualMaterial, BadInputIsRefusedAtLoad)
+{
+    const struct {
+        const char* constants;
+        const char* properties;
+        const char* named;
+    } cases[] = {
+        {", shpFacType = 7", ", { id = 'shpFacType' }", "'shpFacType'"},
+        {", shpFacType = 3, Sx = -1", ", { id = 'shpFacType' }, { id = 'Sx' }", "'Sx'"},
+        {", shpFacType = 3, PorF = 1.5", ", { id = 'shpFacType' }, { id = 'PorF' }", "'PorF'"},
+        {", shpFacType = 4, Wff = -1", ", { id = 'shpFacType' }, { id = 'Wff' }", "'Wff'"},
+        {", shpFacType = 3, Kff = -1e-5", ", { id = 'shpFacType' }, { id = 'Kff' }", "'Kff'"},
+        {", shpFacType = 3, bx = 1/0", ", { id = 'shpFacType' }, { id = 'bx' }", "'bx'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.constants);
+        Model model;
+        EXPECT_FALSE(model.load(dualCell(2, "dualPorosity", c.constants, c.properties).text()));
+        EXPECT_NE(model.log().find(c.named), std::string::npos) << model.log();
+        EXPECT_NE(model.log().find("is out of range"), std::string::npos) << model.log();
+    }
+}
+
+}  // namespace
