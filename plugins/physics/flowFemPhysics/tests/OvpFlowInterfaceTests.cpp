@@ -6,6 +6,7 @@
 
 #include "hydraulics/OvpHydraulicInterface.h"
 #include "materials/OvpMaterialInterfaceFlow.h"
+#include "dump/OvStateDump.h"
 #include "model/OvGaussAccessor.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,32 @@ TEST(FlowFemPhysicsInterface, TheCubicLawReadsTheApertureOneStateBack)
     const double w = 2e-3;
     ASSERT_TRUE(m->gaussAttrAc(OvpMaterialInterfaceFlow::Aperture)->setValue(model.element(0), 0, &w));
     EXPECT_NEAR(m->cubicLaw(model.element(0), &xi, 0), kT, 1e-12 * kT);
+}
+
+TEST(FlowFemPhysicsInterface, TheApertureSurvivesARestart)
+{
+    Model model;
+    ASSERT_TRUE(model.load(plates(2).text())) << model.log();
+    OvpHydraulic* p = model.physics();
+    const auto* m = dynamic_cast<const OvpMaterialInterfaceFlow*>(p->material(model.element(0)));
+    ASSERT_NE(m, nullptr);
+    OvStateDump dump(model.data());
+    dump.setMode(OvDumpMemory);
+    dump.setSaveAndRestoreSupport(true);
+    EXPECT_TRUE(p->supportsStateDumping());
+    ASSERT_TRUE(p->addStateItemsToGroup(&dump, true, -1)) << model.log();
+    EXPECT_EQ(dump.numStateItems(), 1);
+    ASSERT_TRUE(dump.save()) << model.log();
+    // A wider aperture after the save conducts 8 times more; the restored one as before.
+    arma::vec xi{0.0};
+    const double wide = 2e-3;
+    for (int ip = 0; ip < 2; ++ip)
+        ASSERT_TRUE(m->gaussAttrAc(OvpMaterialInterfaceFlow::OldAperture)->setValue(model.element(0), ip, &wide));
+    EXPECT_NEAR(m->cubicLaw(model.element(0), &xi, 0), 8 * kT, 1e-12 * kT);
+    ASSERT_TRUE(dump.load()) << model.log();
+    EXPECT_NEAR(m->cubicLaw(model.element(0), &xi, 0), kT, 1e-12 * kT);
+    EXPECT_NEAR(arma::accu(internalVector(model, arma::vec{10, 0, 0, 10}).rows(arma::uvec{0, 3})), 10 * kT,
+                1e-12 * kT);
 }
 
 TEST(FlowFemPhysicsInterface, BadDefinitionsAreRefusedAtLoad)
