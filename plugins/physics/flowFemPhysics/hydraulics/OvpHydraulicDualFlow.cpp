@@ -1,13 +1,14 @@
 #include "hydraulics/OvpHydraulicDualFlow.h"
 
 #include "hydraulics/OvpHydraulicDescription.h"
-#include "materials/OvpHydraulicMaterialDualPorosity.h"
+#include "materials/OvpHydraulicMaterialEnhancedDualPorosity.h"
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
 #include "geometry/OvIntegrationRule.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
+#include "mesh/OvElementMesh.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
 #include "shape/OvShape.h"
@@ -74,6 +75,40 @@ void outerProduct(arma::Mat<double>& M, const arma::Col<double>& N, double f)
 }  // namespace
 
 OvpHydraulicDualFlow::~OvpHydraulicDualFlow() = default;
+
+bool OvpHydraulicDualFlow::checkAndLoadPrivateData(LuaTable& table)
+{
+    if (!OvpHydraulic::checkAndLoadPrivateData(table))
+        return false;
+    const QString plugin = QString::fromLatin1(pluginName());
+    if (!loadAdditionalPrivateData(table, _fractureData)) {
+        logger().log(ErrorLevel,
+                     QStringLiteral("%1: Error loading additional data in checkAndLoadPrivateData().").arg(plugin));
+        return false;
+    }
+    const int cells = mesh() ? mesh()->numCells() : 0;
+    for (int e = 0; e < cells; ++e) {
+        for (int c : _fractureData.elementData(e)) {
+            const OvCell* cell = mesh()->cell(c);
+            if (cell && OvpHydraulicMaterialEnhancedDualPorosity::acceptedFracture(cell->type(), nodeDim()))
+                continue;
+            logger().log(ErrorLevel, QStringLiteral("%1: Invalid embedded fracture %2 in element %3.")
+                                         .arg(plugin)
+                                         .arg(c + 1)
+                                         .arg(e + 1));
+            return false;
+        }
+    }
+    // Every enhanced material: one without the data would see no fractures.
+    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
+        auto* enhanced = dynamic_cast<OvpHydraulicMaterialEnhancedDualPorosity*>(m);
+        if (enhanced && enhanced->typeName() == QLatin1String("enhancedDualPorosity")) {
+            enhanced->setFractureData(&_fractureData);
+            enhanced->setMeshAccessor(mesh());
+        }
+    }
+    return true;
+}
 
 const QMap<QString, QVariant>* OvpHydraulicDualFlow::physicsMetaDataMap() const
 {

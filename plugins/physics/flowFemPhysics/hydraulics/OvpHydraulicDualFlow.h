@@ -7,6 +7,7 @@
 // through the virtual table, in this order.
 
 #include "hydraulics/OvpHydraulic.h"
+#include "physics/OvpFemPhysicsData.h"
 
 class OvpHydraulicMaterialDualPorosity;
 
@@ -59,10 +60,17 @@ public:
     virtual void FillDofIndexPosition(const OvElement* element, QList<int>& pa, QList<int>& pb) const;
 
 protected:
+    // The common keys, then "embeddedElementData": every fracture cell of a
+    // type for the dimension; every "enhancedDualPorosity" material gets
+    // the data and the mesh.
+    bool checkAndLoadPrivateData(LuaTable& table) override;
+    const OvpFemPhysicsData& fractureData() const { return _fractureData; }
     // The element's dual-porosity material; null (logged) otherwise.
     const OvpHydraulicMaterialDualPorosity* dualMaterial(const OvElement* element) const;
 
 private:
+    OvpFemPhysicsData _fractureData;
+
     void calcElementFractureVelocityAtPoints(const OvElement* element, const arma::Mat<double>& points,
                                              arma::Mat<double>& values);
 };

@@ -4,12 +4,14 @@
 
 #include "hydraulics/OvpHydraulic.h"
 #include "hydraulics/OvpHydraulicDualFlow.h"
+#include "hydraulics/OvpHydraulicEnhancedDualFlow.h"
 #include "hydraulics/OvpHydraulicFlow.h"
 #include "hydraulics/OvpHydraulicInterface.h"
 #include "hydraulics/OvpHydraulicNeuralNetwork.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpHydraulicMaterialDualPorosity.h"
+#include "materials/OvpHydraulicMaterialEnhancedDualPorosity.h"
 #include "materials/OvpHydraulicMaterialEquivalentContinuum.h"
 #include "materials/OvpHydraulicMaterialGeneralizedDualPorosity.h"
 #include "materials/OvpMaterialInterfaceFlow.h"
@@ -68,7 +70,7 @@ const PhysicsType kPhysicsTypes[] = {
     {"TwoPhaseFlow", nullptr},
     {"Brinkman", nullptr},
     {"EmbeddedFracture", nullptr},
-    {"EnhancedDualFlow", nullptr},
+    {"EnhancedDualFlow", &create<OvpHydraulicFlow<OvpHydraulicEnhancedDualFlow>>},
     {"NeuralNetworkFlow", &create<OvpHydraulicFlow<OvpHydraulicNeuralNetwork>>},
 };
 
@@ -87,7 +89,7 @@ const MaterialType kMaterialTypes[] = {
     {"vanGenuchten", nullptr},
     {"brooksCorey", nullptr},
     {"generalizedDualPorosity", &OvpHydraulicMaterialGeneralizedDualPorosity::instance},
-    {"enhancedDualPorosity", nullptr},
+    {"enhancedDualPorosity", &OvpHydraulicMaterialEnhancedDualPorosity::instance},
     {"brinkman", nullptr},
     {"equivalentContinuum", &OvpHydraulicMaterialEquivalentContinuum::instance},
 };

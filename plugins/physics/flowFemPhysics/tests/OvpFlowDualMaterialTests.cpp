@@ -5,7 +5,7 @@
 #include "OvpFlowTestModel.h"
 
 #include "materials/OvpHydraulicMaterialDualPorosity.h"
-#include "materials/OvpHydraulicMaterialGeneralizedDualPorosity.h"
+#include "materials/OvpHydraulicMaterialEnhancedDualPorosity.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +209,109 @@ TEST(FlowFemPhysicsDualMaterial, BadInputIsRefusedAtLoad)
         EXPECT_NE(model.log().find(c.named), std::string::npos) << model.log();
         EXPECT_NE(model.log().find("is out of range"), std::string::npos) << model.log();
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace flowtest;
+
+// A unit host (quad4 or hex8) of "DualFlow" with "enhancedDualPorosity" and
+// one embedded fracture cell of the given type and nodes; the sets add
+// nothing (aperture 0, model 5 but for the embedded term).
+Fixture embedded(int dim, const char* type, const std::vector<std::array<double, 3>>& fracture,
+                 const QByteArray& keys = ", embeddedElementData = {{ {1, 2} }}")
+{
+    Fixture f = dualCell(dim, "enhancedDualPorosity", ", shpFacType = 5, Sfr = 1, bfr = 0, Dip = 0, Strike = 0, Gap = 1e-3",
+                         ", { id = 'shpFacType' }, { id = 'Sfr' }, { id = 'bfr' }, { id = 'Dip' }, "
+                         "{ id = 'Strike' }, { id = 'Gap' }");
+    QByteArray list;
+    for (const auto& p : fracture) {
+        f.nodes.push_back(p);
+        list += QByteArray::number(int(f.nodes.size())) + ",";
+    }
+    f.moreCellData = QByteArray("{ cellType = '") + type + "', cellGroup = 'cracks', mat = 1, cellList = {{" + list +
+                     "}} }";
+    f.physicsKeys = keys;
+    return f;
+}
+
+TEST(FlowFemPhysicsDualMaterial, EmbeddedFracturesAddTheirOrientedCubicLaw)
+{
+    // k = (measure_f b / measure_host)(b^2 / 12) = 8.3333e-11 for a unit
+    // measure, b = 1e-3; sigma = (2 measure_f / measure_host)^2 Km across it.
+    const double k = 1e-9 / 12.0;
+    const arma::mat Km = arma::diagmat(arma::vec{1, 2, 3}) * 1e-15;
+    const struct {
+        int dim;
+        const char* type;
+        std::vector<std::array<double, 3>> nodes;
+        arma::vec diagonal;
+        double sigma;
+    } cases[] = {
+        {2, "bar2", {{0, 0.5, 0}, {1, 0.5, 0}}, arma::vec{k, 0}, 4 * 2e-15},
+        {2, "bar2", {{0.5, 0, 0}, {0.5, 1, 0}}, arma::vec{0, k}, 4 * 1e-15},
+        {3, "tri3d3", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, arma::vec{k / 2, k / 2, 0}, 3e-15},
+        // A square: the normal has unit length whatever the angle at node 1.
+        {3, "quad3d4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, arma::vec{k, k, 0}, 4 * 3e-15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Model model;
+        ASSERT_TRUE(model.load(embedded(c.dim, c.type, c.nodes).text())) << model.log();
+        const auto* m = dualOf(model);
+        ASSERT_NE(m, nullptr);
+        arma::mat K(c.dim, c.dim, arma::fill::zeros);
+        ASSERT_TRUE(m->fillFracturePermeability(model.element(0), K, nullptr, -1));
+        EXPECT_LT(arma::abs(K - arma::diagmat(c.diagonal)).max(), 1e-22) << K;
+        double sigma = 0.0;
+        ASSERT_TRUE(m->fillShapeFactor(model.element(0), sigma, Km.submat(0, 0, c.dim - 1, c.dim - 1), nullptr, -1));
+        EXPECT_NEAR(sigma, c.sigma, 1e-27);
+    }
+}
+
+TEST(FlowFemPhysicsDualMaterial, EveryEnhancedMaterialSeesTheFractures)
+{
+    // The enhanced material behind another dual-porosity one gets the data too.
+    Fixture f = embedded(2, "bar2", {{0, 0.5, 0}, {1, 0.5, 0}});
+    f.physicsKeys += ", materials = { 'dualPorosity', 'enhancedDualPorosity' }";
+    f.constants += ", material = 8";
+    f.properties += ", { id = 'material' }";
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    int enhanced = 0;
+    for (OvpFemPhysicsCommonMaterial* m : model.physics()->materialList()) {
+        auto* e = dynamic_cast<OvpHydraulicMaterialEnhancedDualPorosity*>(m);
+        if (!e)
+            continue;
+        arma::mat K(2, 2, arma::fill::zeros);
+        ASSERT_TRUE(e->fillFracturePermeability(model.element(0), K, nullptr, -1));
+        EXPECT_NEAR(K(0, 0), 1e-9 / 12.0, 1e-22);
+        ++enhanced;
+    }
+    EXPECT_EQ(enhanced, 1);
+}
+
+TEST(FlowFemPhysicsDualMaterial, EmbeddedFracturesRefusedAtLoad)
+{
+    // A tri3d3 cell is no fracture of a plane model.
+    Model wrong;
+    EXPECT_FALSE(wrong.load(embedded(2, "tri3", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).text()));
+    EXPECT_NE(wrong.log().find("Invalid embedded fracture 2 in element 1."), std::string::npos) << wrong.log();
+    // "EnhancedDualFlow" cannot place their terms.
+    Fixture f = embedded(2, "bar2", {{0, 0.5, 0}, {1, 0.5, 0}});
+    f.physicsType = "EnhancedDualFlow";
+    Model enhanced;
+    EXPECT_FALSE(enhanced.load(f.text()));
+    EXPECT_NE(enhanced.log().find("EnhancedDualFlow cannot use embedded fracture cells: the placement of their "
+                                  "terms is not defined."),
+              std::string::npos)
+        << enhanced.log();
+    // Without them it runs as "DualFlow".
+    f.physicsKeys = "";
+    Model plain;
+    EXPECT_TRUE(plain.load(f.text())) << plain.log();
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ struct Fixture {
     QByteArray material = "saturated";
     QByteArray physicsKeys;
     QByteArray extra;
+    // Further cellData entries, e.g. embedded fracture cells.
+    QByteArray moreCellData;
     // The state variables, in the order of the physics' dofs.
     std::vector<QByteArray> stateVars{"P"};
 
@@ -90,7 +92,7 @@ struct Fixture {
                "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + QByteArray::number(dim) +
                ", coordinateUnit = 'm', stateVars = {" + listed + "}, cellProperties = { 'mat' }, nodeData = {" + n +
                "}, cellData = {{ cellType = '" + cellType + "', cellGroup = 'all', mat = 1, cellList = {" + c +
-               "} }} }\n" + extra +
+               "} }, " + moreCellData + "} }\n" + extra +
                "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
                "PhysicalMethod{ id = 'p', typeName = 'FlowFemPhysics." + physicsType +
                "', type = 'fem', mesh = 'm', materials = '" + material + "'" + physicsKeys + " }\n";
