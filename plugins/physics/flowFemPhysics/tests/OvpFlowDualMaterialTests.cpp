@@ -6,10 +6,12 @@
 
 #include "materials/OvpHydraulicMaterialDualPorosity.h"
 #include "materials/OvpHydraulicMaterialEnhancedDualPorosity.h"
+#include "physics/OvpFemPhysicsData.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -312,6 +314,61 @@ TEST(FlowFemPhysicsDualMaterial, EmbeddedFracturesRefusedAtLoad)
     f.physicsKeys = "";
     Model plain;
     EXPECT_TRUE(plain.load(f.text())) << plain.log();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace flowtest;
+
+TEST(FlowFemPhysicsDualMaterial, PlaneShapeFactorsOfACrossingFracture)
+{
+    Model model;
+    ASSERT_TRUE(model.load(embedded(2, "bar2", {{0, 0.5, 0}, {1, 0.5, 0}}, "").text())) << model.log();
+    OvpHydraulicMaterialEnhancedDualPorosity* m = nullptr;
+    for (OvpFemPhysicsCommonMaterial* c : model.physics()->materialList())
+        if (auto* e = dynamic_cast<OvpHydraulicMaterialEnhancedDualPorosity*>(c))
+            m = e;
+    ASSERT_NE(m, nullptr);
+    // Fracture nodes 1 .. 7 of the records below.
+    OvpFemPhysicsData data;
+    for (arma::vec p : std::vector<arma::vec>{arma::vec{0, 0}, arma::vec{1, 1}, arma::vec{0.3, 0}, arma::vec{0.3, 1}, arma::vec{0.5, 0},
+                        arma::vec{1, 0.5}, arma::vec{0, 0.4}})
+        data.addNode(p);
+    ASSERT_TRUE(m->setFractureData(&data));
+    arma::mat X{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    auto record = [](double in, double a, double out, double b) { return arma::vec{0, 0, in, a, out, b}; };
+
+    EXPECT_NEAR(m->meanDistance(3, 4), 0.8, 1e-15);
+    EXPECT_NEAR(m->meanDistance(1, 1), 0.23570226, 1e-8);
+    EXPECT_EQ(m->meanDistance(0, 0), 0.0);
+    arma::vec diagonal = record(1, 1, 2, 2), vertical = record(1, 3, 3, 4), oriented = record(1, 5, 2, 6);
+    EXPECT_NEAR(m->fillShapeFactorOrientedFracture(X, diagonal), 6.0, 1e-12);
+    EXPECT_NEAR(m->fillShapeFactorOrtogonalFracture(X, vertical), 1.0 / (0.58 / 2.0), 1e-12);
+    EXPECT_NEAR(m->fillShapeFactorOrientedFracture(X, oriented), 24.0 / 13.0, 1e-12);
+    // A (0, 0.4) to (1, 0.4): horizontal.
+    arma::vec right{1, 0.4};
+    data.addNode(right);
+    arma::vec level = record(4, 7, 2, 8);
+    EXPECT_EQ(m->checkFractureOrientation(vertical, 2), 1);
+    EXPECT_EQ(m->checkFractureOrientation(level, 2), 0);
+    EXPECT_EQ(m->checkFractureOrientation(oriented, 2), 2);
+    EXPECT_EQ(m->checkFractureOrientation(oriented, 3), 0);
+    // An edge pair outside the table gives no factor; node 0 and edge 5 do not exist.
+    arma::vec fromFour = record(4, 7, 1, 5);
+    EXPECT_EQ(m->fillShapeFactorOrientedFracture(X, fromFour), 0.0);
+    arma::vec noNode = record(1, 0, 2, 6), noEdge = record(5, 3, 3, 4);
+    EXPECT_THROW(m->fillShapeFactorOrientedFracture(X, noNode), std::out_of_range);
+    EXPECT_THROW(m->fillShapeFactorOrtogonalFracture(X, noEdge), std::out_of_range);
+    // R R^T = I for triangles of any shape.
+    arma::arma_rng::set_seed(7);
+    for (int i = 0; i < 20; ++i) {
+        const arma::mat T = arma::randu(3, 3);
+        const arma::mat R = m->fillRotationMatrix(T);
+        EXPECT_LT(arma::abs(R * R.t() - arma::eye(3, 3)).max(), 1e-12);
+    }
+    m->setFractureData(nullptr);
 }
 
 }  // namespace
