@@ -4,6 +4,7 @@
 
 #include "hydraulics/OvpHydraulic.h"
 #include "hydraulics/OvpHydraulicDualFlow.h"
+#include "hydraulics/OvpHydraulicEmbeddedFracture.h"
 #include "hydraulics/OvpHydraulicEnhancedDualFlow.h"
 #include "hydraulics/OvpHydraulicFlow.h"
 #include "hydraulics/OvpHydraulicInterface.h"
@@ -69,7 +70,7 @@ const PhysicsType kPhysicsTypes[] = {
     {"MultiPhaseFlow", nullptr},
     {"TwoPhaseFlow", nullptr},
     {"Brinkman", nullptr},
-    {"EmbeddedFracture", nullptr},
+    {"EmbeddedFracture", &create<OvpHydraulicFlow<OvpHydraulicEmbeddedFracture>>},
     {"EnhancedDualFlow", &create<OvpHydraulicFlow<OvpHydraulicEnhancedDualFlow>>},
     {"NeuralNetworkFlow", &create<OvpHydraulicFlow<OvpHydraulicNeuralNetwork>>},
 };

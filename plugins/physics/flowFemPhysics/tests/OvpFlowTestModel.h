@@ -62,6 +62,8 @@ struct Fixture {
     QByteArray material = "saturated";
     QByteArray physicsKeys;
     QByteArray extra;
+    // Further rows of the property set, e.g. { id = 'two', ... }.
+    QByteArray moreRows;
     // Further cellData entries, e.g. embedded fracture cells.
     QByteArray moreCellData;
     // The state variables, in the order of the physics' dofs.
@@ -88,7 +90,7 @@ struct Fixture {
             listed += "'" + v + "',";
         }
         return declared + "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + properties +
-               "}, values = {{ id = 'one', " + constants + " }} }\n"
+               "}, values = {{ id = 'one', " + constants + " }, " + moreRows + "} }\n"
                "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + QByteArray::number(dim) +
                ", coordinateUnit = 'm', stateVars = {" + listed + "}, cellProperties = { 'mat' }, nodeData = {" + n +
                "}, cellData = {{ cellType = '" + cellType + "', cellGroup = 'all', mat = 1, cellList = {" + c +
