@@ -46,8 +46,7 @@ Fixture row(int n, double y, const char* gap = "1e-3", const char* fractureMater
 TEST(FlowFemPhysicsEmbeddedFracture, AFractureThroughARowOfHostsCarriesTheCubicLaw)
 {
     // 10 kPa over 1 m: Q = a^3 dp / (12 uf L) = 8.3333e-4 m3/s per metre of
-    // width; the hosts' own K / gw = 1e-7 m2/(kPa s) adds 1e-6 (K = 1e-15
-    // would leave the hosts' equations without a pivot the solver accepts).
+    // width; the hosts' own K / gw = 1e-7 m2/(kPa s) adds exactly 1e-6.
     const int n = 4;
     Fixture f = row(n, 0.5);
     f.constants.replace("K = 1e-15", "K = 1e-6");
