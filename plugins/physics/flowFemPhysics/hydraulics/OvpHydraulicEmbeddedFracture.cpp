@@ -78,6 +78,9 @@ bool OvpHydraulicEmbeddedFracture::checkLoadedData()
             if (ok) {
                 const auto* m = dynamic_cast<const OvpMaterialInterfaceFlow*>(material(f));
                 ok = m && m->typeName() == QLatin1String("interfaceFlow");
+                // Its values in range too: the base check sees the hosts only.
+                if (ok && !m->checkLoadedData(f))
+                    return false;
             }
             if (ok) {
                 host->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);

@@ -5,6 +5,7 @@
 #include "OvpFlowTestModel.h"
 
 #include "hydraulics/OvpHydraulicDualFlow.h"
+#include "model/OvElementDof.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,30 @@ TEST(FlowFemPhysicsDualFlow, FractureFailuresAndOtherMaterialsStopTheElement)
     EXPECT_EQ(saturated.physics()->fillElementData(saturated.element(0), other.matrices, other.vectors),
               OvpFemPhysics::FemError);
     EXPECT_NE(saturated.log().find("OvpHydraulicDualFlow: Unsuported material."), std::string::npos);
+}
+
+TEST(FlowFemPhysicsDualFlow, QuadraticCellsCarryTheVertexPressuresOnly)
+{
+    Fixture f = dualSquare();
+    f.cellType = "quad8";
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0, 0}, {1, 0.5, 0}, {0.5, 1, 0}, {0, 0.5, 0}};
+    f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    f.physicsKeys = ", isoParametric = false";
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    OvpHydraulic* p = model.physics();
+    const OvElementDof* map = p->dofMapping(OV_QUAD8);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->numDof(), 8);
+    ElementSets sets(8, true, true, false, false);
+    ASSERT_EQ(p->fillElementData(model.element(0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
+    EXPECT_EQ(sets.H().n_rows, 8u);
+    // pf = 2x + 3y on the vertices: the mid-side nodes get it after the step.
+    setNodeValues(model, "Pf", arma::vec{0, 2, 5, 3});
+    ASSERT_TRUE(p->calcDerivedResults(true)) << model.log();
+    const double expected[] = {1.0, 3.5, 4.0, 1.5};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(model.nodeValue("Pf", 4 + i)(0), expected[i], 1e-12) << "node " << 4 + i;
 }
 
 }  // namespace

@@ -67,11 +67,16 @@ TEST(FlowFemPhysicsEmbeddedFracture, AFractureThroughARowOfHostsCarriesTheCubicL
         EXPECT_NEAR(model.nodeValue("P", 2 * (n + 1) + i)(0), 10.0 * (1.0 - double(i) / n), 1e-9);
 }
 
-TEST(FlowFemPhysicsEmbeddedFracture, CornersGiveUnitRowsAndAClosedGapNothing)
+TEST(FlowFemPhysicsEmbeddedFracture, CornersGiveUnitRowsAndAClosedGapIsRefused)
 {
     // A fracture along the bottom edge of one host: its rows of Mc are unit
-    // rows, so its conductance T / L sits on corners 0 and 1 only.
-    for (const char* gap : {"1e-3", "0"}) {
+    // rows, so its conductance T / L sits on corners 0 and 1 only; a closed
+    // one ("Gap" 0) is refused like any out-of-range value.
+    Model closed;
+    EXPECT_FALSE(closed.load(row(1, 0.0, "0").text()));
+    EXPECT_NE(closed.log().find("Property 'Gap' of 'interfaceFlow' is out of range (0)."), std::string::npos)
+        << closed.log();
+    for (const char* gap : {"1e-3"}) {
         SCOPED_TRACE(gap);
         Model with, without;
         ASSERT_TRUE(with.load(row(1, 0.0, gap).text())) << with.log();
@@ -82,7 +87,7 @@ TEST(FlowFemPhysicsEmbeddedFracture, CornersGiveUnitRowsAndAClosedGapNothing)
         ASSERT_EQ(with.physics()->fillElementData(with.element(0), a.matrices, a.vectors), OvpFemPhysics::FemOk);
         ASSERT_EQ(without.physics()->fillElementData(without.element(0), b.matrices, b.vectors),
                   OvpFemPhysics::FemOk);
-        const double T = std::string(gap) == "0" ? 0.0 : 1e-9 / 12e-6;
+        const double T = 1e-9 / 12e-6;
         arma::mat expected(4, 4, arma::fill::zeros);
         expected(0, 0) = expected(1, 1) = T;
         expected(0, 1) = expected(1, 0) = -T;
