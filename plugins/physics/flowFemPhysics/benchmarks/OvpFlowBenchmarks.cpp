@@ -2,7 +2,8 @@
 // one "Flow" assembly (flow and storage matrices, internal vector) of a
 // quad4, hex8 and tet10 element, one constitutive call of "saturated" and of
 // "equivalentContinuum" with three fracture sets, and the neural-network
-// quad4 kernel. Heap blocks (operator new) are counted per call.
+// quad4 kernel; "DualFlow" on a quad4 and a hex8, "Interface" on an int3dl8.
+// Heap blocks (operator new) are counted per call.
 
 #include "OvpFlowTestModel.h"
 
@@ -46,7 +47,7 @@ Fixture oneElement(OvCellType type, OvCellType linear, int dim, const char* name
     return f;
 }
 
-void run(benchmark::State& state, Fixture f)
+void run(benchmark::State& state, Fixture f, int dofsPerNode = 1)
 {
     Model model;
     if (!model.load(f.text())) {
@@ -55,7 +56,7 @@ void run(benchmark::State& state, Fixture f)
     }
     OvpHydraulic* p = model.physics();
     const OvElement* e = model.element(0);
-    ElementSets sets(e->numNodes(), true, true, false, true);
+    ElementSets sets(e->numNodes() * dofsPerNode, true, true, false, true);
     const long before = OvAllocationCount();
     long calls = 0;
     for (auto _ : state) {
@@ -68,6 +69,36 @@ void run(benchmark::State& state, Fixture f)
 void BM_FlowQuad4(benchmark::State& state) { run(state, oneElement(OV_QUAD4, OV_QUAD4, 2, "quad4")); }
 void BM_FlowHex8(benchmark::State& state) { run(state, oneElement(OV_HEX8, OV_HEX8, 3, "hex8")); }
 void BM_FlowTet10(benchmark::State& state) { run(state, oneElement(OV_TET10, OV_TET4, 3, "tet10")); }
+
+// "DualFlow" with "dualPorosity" (three sets, Coats' shape factor).
+Fixture dual(Fixture f)
+{
+    f.physicsType = "DualFlow";
+    f.material = "dualPorosity";
+    f.stateVars = {"P", "Pf"};
+    f.properties += ", { id = 'uf' }, { id = 'shpFacType' }, { id = 'Sx' }, { id = 'Sy' }, { id = 'Sz' }, "
+                    "{ id = 'bx' }, { id = 'by' }, { id = 'bz' }, { id = 'Bp' }";
+    f.constants += ", uf = 1e-6, shpFacType = 3, Sx = 1, Sy = 1, Sz = 1, bx = 1e-4, by = 1e-4, bz = 1e-4, Bp = 1e-6";
+    return f;
+}
+
+void BM_DualFlowQuad4(benchmark::State& state) { run(state, dual(oneElement(OV_QUAD4, OV_QUAD4, 2, "quad4")), 2); }
+void BM_DualFlowHex8(benchmark::State& state) { run(state, dual(oneElement(OV_HEX8, OV_HEX8, 3, "hex8")), 2); }
+
+// One open int3dl8 joint of "interfaceFlow" with leak-off and storage.
+void BM_InterfaceInt3dl8(benchmark::State& state)
+{
+    Fixture f;
+    f.dim = 3;
+    f.cellType = "int3dl8";
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1.1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1.1, 0}, {0, 1, 0}};
+    f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    f.physicsType = "Interface";
+    f.material = "interfaceFlow";
+    f.properties = "{ id = 'Gap' }, { id = 'uf' }, { id = 'Iopen' }, { id = 'Lkt' }, { id = 'Mfw' }";
+    f.constants = "Gap = 1e-3, uf = 1e-6, Iopen = 1, Lkt = 1e-3, Mfw = 1e6";
+    run(state, f);
+}
 
 // A linear 7 -> n network of zero weights.
 QByteArray network(int n)
@@ -132,6 +163,9 @@ void BM_EquivalentContinuumConstitutiveCall(benchmark::State& state)
 BENCHMARK(BM_FlowQuad4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlowHex8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlowTet10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DualFlowQuad4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DualFlowHex8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterfaceInt3dl8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NeuralNetworkQuad4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaturatedConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EquivalentContinuumConstitutiveCall)->Unit(benchmark::kMicrosecond);

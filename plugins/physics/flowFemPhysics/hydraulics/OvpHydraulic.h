@@ -117,6 +117,7 @@ protected:
     // The velocity carries the elevation term when the equations carry gravity.
     bool velocityHasElevation() const { return _gravity; }
     bool gaussVelocity() const { return _velocityGauss; }
+    bool nodeVelocity() const { return _velocityNode; }
 
 private:
     // The material of a per-point operation; throws when it is not hydraulic.

@@ -73,3 +73,44 @@ protected:
         return false;
     }
 };
+
+// Interface elements: the gradient along the mid-plane ((d - 1) x h).
+template <class T>
+class OvpInterfaceFlow : public T
+{
+public:
+    using T::T;
+    ~OvpInterfaceFlow() override = default;
+
+    double fillGradientMatrix(const OvShape* shape, const arma::Col<double>& natural, const arma::Mat<double>&,
+                              const arma::Col<double>&, const arma::Mat<double>& J, arma::Mat<double>& B) override
+    {
+        return OvpHydraulicWrapper::gradient(shape, natural, J, B);
+    }
+};
+
+// Axisymmetric interface elements: the radius interpolated over the first
+// face (the first h nodes); two dimensions only.
+template <class T>
+class OvpInterfaceAxFlow : public OvpInterfaceFlow<T>
+{
+public:
+    using OvpInterfaceFlow<T>::OvpInterfaceFlow;
+    ~OvpInterfaceAxFlow() override = default;
+
+    double axisymmetricFactor(const OvElement*, const arma::Mat<double>& X, const arma::Col<double>& N) override
+    {
+        return OvpHydraulicWrapper::circumference(X, N);
+    }
+
+protected:
+    bool checkMeshDimension(int dim) override
+    {
+        if (dim == 2)
+            return T::checkMeshDimension(dim);
+        this->logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' does not support %3D meshes.")
+                                           .arg(QString::fromLatin1(this->pluginName()), this->id())
+                                           .arg(dim));
+        return false;
+    }
+};

@@ -156,6 +156,12 @@ bool OvpHydraulicMaterialEquivalentContinuum::fillFracturePermeability(const OvE
 arma::Mat<double> OvpHydraulicMaterialEquivalentContinuum::fillFractureLocalPermeability(int d, double aperture,
                                                                                         double spacing) const
 {
+    return setLocalPermeability(d, aperture, spacing);
+}
+
+arma::Mat<double> OvpHydraulicMaterialEquivalentContinuum::setLocalPermeability(int d, double aperture,
+                                                                               double spacing)
+{
     arma::mat k(d, d, arma::fill::zeros);
     const double kf = aperture * aperture * aperture / (12.0 * spacing);
     if (d == 2 || d == 3)
@@ -165,6 +171,11 @@ arma::Mat<double> OvpHydraulicMaterialEquivalentContinuum::fillFractureLocalPerm
 }
 
 arma::Mat<double> OvpHydraulicMaterialEquivalentContinuum::fillRotationMatrix(int d, double dip, double strike) const
+{
+    return setRotation(d, dip, strike);
+}
+
+arma::Mat<double> OvpHydraulicMaterialEquivalentContinuum::setRotation(int d, double dip, double strike)
 {
     arma::mat R(d, d, arma::fill::zeros);
     const double ca = std::cos(dip), sa = std::sin(dip), cs = std::cos(strike), ss = std::sin(strike);

@@ -42,6 +42,9 @@ public:
     virtual arma::Mat<double> fillFractureLocalPermeability(int d, double aperture, double spacing) const;
     // Rows: the in-plane directions, then (3D) the normal.
     virtual arma::Mat<double> fillRotationMatrix(int d, double dip, double strike) const;
+    // The bodies of the two above, shared with the generalized dual-porosity material.
+    static arma::Mat<double> setLocalPermeability(int d, double aperture, double spacing);
+    static arma::Mat<double> setRotation(int d, double dip, double strike);
 
 private:
     // Property index as a vector; fallback when it cannot be read.

@@ -3,11 +3,19 @@
 #include "plugin/OvpFlowFemPhysicsVersion.h"
 
 #include "hydraulics/OvpHydraulic.h"
+#include "hydraulics/OvpHydraulicDualFlow.h"
+#include "hydraulics/OvpHydraulicEmbeddedFracture.h"
+#include "hydraulics/OvpHydraulicEnhancedDualFlow.h"
 #include "hydraulics/OvpHydraulicFlow.h"
+#include "hydraulics/OvpHydraulicInterface.h"
 #include "hydraulics/OvpHydraulicNeuralNetwork.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHydraulicMaterialDualPorosity.h"
+#include "materials/OvpHydraulicMaterialEnhancedDualPorosity.h"
 #include "materials/OvpHydraulicMaterialEquivalentContinuum.h"
+#include "materials/OvpHydraulicMaterialGeneralizedDualPorosity.h"
+#include "materials/OvpMaterialInterfaceFlow.h"
 #include "materials/OvpHydraulicMaterialSaturated.h"
 #include "model/OvSimulationData.h"
 #include "plugin/OvPluginInfo.h"
@@ -54,16 +62,16 @@ struct PhysicsType {
 const PhysicsType kPhysicsTypes[] = {
     {"Flow", &create<OvpHydraulicFlow<OvpHydraulic>>},
     {"AxFlow", &create<OvpHydraulicAxFlow<OvpHydraulic>>},
-    {"Interface", nullptr},
-    {"AxInterface", nullptr},
+    {"Interface", &create<OvpInterfaceFlow<OvpHydraulicInterface>>},
+    {"AxInterface", &create<OvpInterfaceAxFlow<OvpHydraulicInterface>>},
     {"TwoPhaseFlowInterface", nullptr},
-    {"DualFlow", nullptr},
+    {"DualFlow", &create<OvpHydraulicFlow<OvpHydraulicDualFlow>>},
     {"Pipe", nullptr},
     {"MultiPhaseFlow", nullptr},
     {"TwoPhaseFlow", nullptr},
     {"Brinkman", nullptr},
-    {"EmbeddedFracture", nullptr},
-    {"EnhancedDualFlow", nullptr},
+    {"EmbeddedFracture", &create<OvpHydraulicFlow<OvpHydraulicEmbeddedFracture>>},
+    {"EnhancedDualFlow", &create<OvpHydraulicFlow<OvpHydraulicEnhancedDualFlow>>},
     {"NeuralNetworkFlow", &create<OvpHydraulicFlow<OvpHydraulicNeuralNetwork>>},
 };
 
@@ -75,14 +83,14 @@ struct MaterialType {
 // Registry order; null: not built yet.
 const MaterialType kMaterialTypes[] = {
     {"saturated", &OvpHydraulicMaterialSaturated::instance},
-    {"dualPorosity", nullptr},
-    {"interfaceFlow", nullptr},
+    {"dualPorosity", &OvpHydraulicMaterialDualPorosity::instance},
+    {"interfaceFlow", &OvpMaterialInterfaceFlow::instance},
     {"interfaceMultiPhaseFlow", nullptr},
     {"pipeFlow", nullptr},
     {"vanGenuchten", nullptr},
     {"brooksCorey", nullptr},
-    {"generalizedDualPorosity", nullptr},
-    {"enhancedDualPorosity", nullptr},
+    {"generalizedDualPorosity", &OvpHydraulicMaterialGeneralizedDualPorosity::instance},
+    {"enhancedDualPorosity", &OvpHydraulicMaterialEnhancedDualPorosity::instance},
     {"brinkman", nullptr},
     {"equivalentContinuum", &OvpHydraulicMaterialEquivalentContinuum::instance},
 };

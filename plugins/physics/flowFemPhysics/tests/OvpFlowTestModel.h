@@ -62,6 +62,12 @@ struct Fixture {
     QByteArray material = "saturated";
     QByteArray physicsKeys;
     QByteArray extra;
+    // Further rows of the property set, e.g. { id = 'two', ... }.
+    QByteArray moreRows;
+    // Further cellData entries, e.g. embedded fracture cells.
+    QByteArray moreCellData;
+    // The state variables, in the order of the physics' dofs.
+    std::vector<QByteArray> stateVars{"P"};
 
     QByteArray text() const
     {
@@ -78,13 +84,17 @@ struct Fixture {
                 c += QByteArray::number(k + 1) + ",";
             c += "},";
         }
-        return "StateVar{ id = 'P', unit = 'kPa' }\n"
-               "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + properties +
-               "}, values = {{ id = 'one', " + constants + " }} }\n"
+        QByteArray declared, listed;
+        for (const QByteArray& v : stateVars) {
+            declared += "StateVar{ id = '" + v + "', unit = 'kPa' }\n";
+            listed += "'" + v + "',";
+        }
+        return declared + "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + properties +
+               "}, values = {{ id = 'one', " + constants + " }, " + moreRows + "} }\n"
                "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + QByteArray::number(dim) +
-               ", coordinateUnit = 'm', stateVars = { 'P' }, cellProperties = { 'mat' }, nodeData = {" + n +
+               ", coordinateUnit = 'm', stateVars = {" + listed + "}, cellProperties = { 'mat' }, nodeData = {" + n +
                "}, cellData = {{ cellType = '" + cellType + "', cellGroup = 'all', mat = 1, cellList = {" + c +
-               "} }} }\n" + extra +
+               "} }, " + moreCellData + "} }\n" + extra +
                "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
                "PhysicalMethod{ id = 'p', typeName = 'FlowFemPhysics." + physicsType +
                "', type = 'fem', mesh = 'm', materials = '" + material + "'" + physicsKeys + " }\n";

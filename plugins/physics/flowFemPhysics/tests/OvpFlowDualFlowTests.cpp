@@ -1,0 +1,208 @@
+// "DualFlow": the transfer between two uniform continua against its
+// exponential decay, the element blocks, the fracture velocity, the
+// matrix-only surface flow and the refusal of an unknown shape factor.
+
+#include "OvpFlowTestModel.h"
+
+#include "hydraulics/OvpHydraulicDualFlow.h"
+#include "model/OvElementDof.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace flowtest;
+
+// A unit quad4 of the dual-flow physics: Bp = Bpf = 1e-6, no Kww, transfer
+// "Wff" 1e-8 (model 4), gw 10.
+Fixture dualSquare(const QByteArray& constants = "", const QByteArray& properties = "")
+{
+    Fixture f;
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    f.cells = {{0, 1, 2, 3}};
+    f.stateVars = {"P", "Pf"};
+    f.physicsType = "DualFlow";
+    f.material = "dualPorosity";
+    f.constants = "K = 1e-6, gw = 10, Pht = 0, Bp = 1e-6, Bpf = 1e-6, uf = 1e-6, shpFacType = 4, Wff = 1e-8, "
+                  "h = 1" +
+                  constants;
+    f.properties = "{ id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, { id = 'Bp' }, "
+                   "{ id = 'Bpf' }, { id = 'uf' }, { id = 'shpFacType' }, { id = 'Wff' }, { id = 'h' }" +
+                   properties;
+    return f;
+}
+
+void setNodeValues(Model& model, const char* id, const arma::vec& v)
+{
+    std::unique_ptr<OvValueAccessor> ac(model.mesh()->nodeValueAccessor(id, Unit(), model.mesh()->logger()));
+    for (arma::uword i = 0; i < v.n_elem; ++i)
+        ac->setScalarValue(int(i), v(i));
+}
+
+TEST(FlowFemPhysicsDualFlow, TransferBetweenUniformContinuaDecaysAsTheImplicitClosedForm)
+{
+    // lambda = (sigma / gw)(1 / Sm + 1 / Sf) = 1e-9 * 2e6 = 2e-3 1/s; an
+    // implicit step of 100 s divides pm - pf by 1.2, Sm pm + Sf pf stays.
+    // Both dof orders of the mesh give the same pressures.
+    for (const auto& order : {std::vector<QByteArray>{"P", "Pf"}, std::vector<QByteArray>{"Pf", "P"}}) {
+        SCOPED_TRACE(order[0].toStdString());
+        Fixture f = dualSquare();
+        f.stateVars = order;
+        Model model;
+        ASSERT_TRUE(model.load(f.text(), "local P = modelData:mesh('m'):nodeValueAccessor('P')\n"
+                                         "for n = 1, 4 do P:setValue(n, 100) end\n"
+                                         "local s = fem.initTransientSolver('p', 'ns')\n"
+                                         "for i = 1, 5 do setCurrentTime(100 * i); fem.transientStep(s, 100, true) end"))
+            << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        const double gap = 100.0 / std::pow(1.2, 5);  // 40.1878...
+        for (int n = 0; n < 4; ++n) {
+            const double pm = model.nodeValue("P", n)(0), pf = model.nodeValue("Pf", n)(0);
+            EXPECT_NEAR(pm - pf, gap, 1e-6 * gap) << "node " << n;
+            EXPECT_NEAR(pm + pf, 100.0, 1e-9);
+        }
+    }
+}
+
+TEST(FlowFemPhysicsDualFlow, ElementBlocksInterleaveTheTwoPressures)
+{
+    Model model;
+    ASSERT_TRUE(model.load(dualSquare(", Kff = 1e-5", ", { id = 'Kff', unit = 'm/s' }").text()))
+        << model.log();
+    OvpHydraulic* p = model.physics();
+    ASSERT_NE(dynamic_cast<OvpHydraulicDualFlow*>(p), nullptr);
+    const arma::vec pm{3, -1, 7, 2}, pf{1, 4, -2, 5};
+    setNodeValues(model, "P", pm);
+    setNodeValues(model, "Pf", pf);
+    ElementSets sets(8, true, true, false, true);
+    ASSERT_EQ(p->fillElementData(model.element(0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
+    const arma::mat K = sets.H(), C = sets.S();
+    ASSERT_EQ(K.n_rows, 8u);
+    arma::vec u(8);
+    for (int i = 0; i < 4; ++i) {
+        u(2 * i) = pm(i);
+        u(2 * i + 1) = pf(i);
+    }
+    EXPECT_LT(arma::abs(sets.internal() - K * u).max(), 1e-15);
+    // Unit-square Laplacian L4 = (1/6)[[4, -1, -2, -1], ...]; the fracture
+    // block (k / uf) L4 with k = Kff uf / gw = 1e-12: 1e-6 L4; the matrix
+    // block K / gw L4 = 1e-7 L4; the transfer sigma / gw M4 = 1e-9 M4 with
+    // the consistent mass M4 of the unit square.
+    const arma::mat L4 = arma::mat{{4, -1, -2, -1}, {-1, 4, -1, -2}, {-2, -1, 4, -1}, {-1, -2, -1, 4}} / 6.0;
+    const arma::mat M4 = arma::mat{{4, 2, 1, 2}, {2, 4, 2, 1}, {1, 2, 4, 2}, {2, 1, 2, 4}} / 36.0;
+    const arma::uvec a{0, 2, 4, 6}, b{1, 3, 5, 7};
+    EXPECT_LT(arma::abs(arma::mat(K(a, a)) - (1e-7 * L4 + 1e-9 * M4)).max(), 1e-20);
+    EXPECT_LT(arma::abs(arma::mat(K(b, b)) - (1e-6 * L4 + 1e-9 * M4)).max(), 1e-20);
+    EXPECT_LT(arma::abs(arma::mat(K(a, b)) + 1e-9 * M4).max(), 1e-22);
+    EXPECT_LT(arma::abs(arma::mat(C(a, a)) - 1e-6 * M4).max(), 1e-20);
+    EXPECT_LT(arma::abs(arma::mat(C(b, b)) - 1e-6 * M4).max(), 1e-20);
+    EXPECT_EQ(arma::abs(arma::mat(C(a, b))).max(), 0.0);
+
+    // Equal pressures in both continua: the transfer adds nothing.
+    setNodeValues(model, "Pf", pm);
+    ElementSets equal(8, false, false, false, true);
+    ASSERT_EQ(p->fillElementData(model.element(0), equal.matrices, equal.vectors), OvpFemPhysics::FemOk);
+    const arma::vec F = equal.internal();
+    EXPECT_LT(arma::abs(arma::vec(F(a)) - 1e-7 * L4 * pm).max(), 1e-18);
+    EXPECT_LT(arma::abs(arma::vec(F(b)) - 1e-6 * L4 * pm).max(), 1e-18);
+}
+
+TEST(FlowFemPhysicsDualFlow, FractureVelocityIsItsOwnDarcyFlux)
+{
+    Model model;
+    ASSERT_TRUE(model.load(dualSquare(", Kff = 1e-5", ", { id = 'Kff', unit = 'm/s' }").text()))
+        << model.log();
+    OvpHydraulic* p = model.physics();
+    const arma::mat points{{0.2, -0.5}, {0.3, 0.7}};
+    arma::mat v;
+    // Uniform fracture pressure: no fracture flow.
+    setNodeValues(model, "Pf", arma::vec{5, 5, 5, 5});
+    p->calcElementDerivedResultAtPoints(model.element(0), OvpHydraulicDualFlow::FractureVelocityResult, points, false,
+                                        v);
+    EXPECT_EQ(arma::abs(v).max(), 0.0);
+    // pf = 2x + 3y, k = 1e-12, uf = 1e-6: vf = -(k / uf) grad pf; the matrix
+    // velocity "v" (result 4) keeps -K grad pm / gw of pm = x.
+    setNodeValues(model, "Pf", arma::vec{0, 2, 5, 3});
+    setNodeValues(model, "P", arma::vec{0, 1, 1, 0});
+    p->calcElementDerivedResultAtPoints(model.element(0), OvpHydraulicDualFlow::FractureVelocityResult, points, false,
+                                        v);
+    for (arma::uword j = 0; j < v.n_cols; ++j) {
+        EXPECT_NEAR(v(0, j), -2e-6, 1e-18);
+        EXPECT_NEAR(v(1, j), -3e-6, 1e-18);
+    }
+    p->calcElementDerivedResultAtPoints(model.element(0), OvpHydraulic::VelocityResult, points, false, v);
+    for (arma::uword j = 0; j < v.n_cols; ++j) {
+        EXPECT_NEAR(v(0, j), -1e-7, 1e-19);
+        EXPECT_NEAR(v(1, j), 0.0, 1e-19);
+    }
+}
+
+TEST(FlowFemPhysicsDualFlow, SurfaceFlowReachesTheMatrixRowsOnly)
+{
+    Fixture f = dualSquare();
+    f.extra = "BoundaryCondition{ id = 'in', type = 'surface pore flow', mesh = 'm',"
+              " properties = {{ id = 'inflow', unit = 'm3/s/m2' }}, edgeValues = {{ {1, 1}, 2 }} }\n";
+    f.physicsKeys = ", boundaryConditions = { 'in' }";
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    OvpHydraulic* p = model.physics();
+    ElementSets sets(8, false, false, true, false);
+    ASSERT_EQ(p->fillElementDataForBc(model.element(0), p->boundaryCondition(OvpHydraulic::SurfacePoreFlow), 0, 0, 0,
+                                      sets.matrices, sets.vectors),
+              OvpFemPhysics::FemOk);
+    // q = 2 on edge 0-1 of length 1: -1 on each of its nodes' matrix rows.
+    EXPECT_LT(arma::abs(sets.external() - arma::vec{-1, 0, -1, 0, 0, 0, 0, 0}).max(), 1e-14) << sets.external().t();
+}
+
+TEST(FlowFemPhysicsDualFlow, FractureFailuresAndOtherMaterialsStopTheElement)
+{
+    // A shape-factor model only a function can reach: 7 at the points.
+    Fixture f = dualSquare();
+    f.extra = "CellFunction{ id = 'seven', parameters = {}, method = function() return 7 end }\n";
+    f.constants.replace("shpFacType = 4", "shpFacType = 'seven'");
+    f.properties.replace("{ id = 'shpFacType' }", "{ id = 'shpFacType', functions = true }");
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    ElementSets sets(8, true, false, false, false);
+    EXPECT_EQ(model.physics()->fillElementData(model.element(0), sets.matrices, sets.vectors),
+              OvpFemPhysics::FemError);
+    EXPECT_NE(model.log().find("Error evaluating the fracture properties of element 1"), std::string::npos)
+        << model.log();
+
+    Fixture s = dualSquare();
+    s.material = "saturated";
+    Model saturated;
+    ASSERT_TRUE(saturated.load(s.text())) << saturated.log();
+    ElementSets other(8, true, false, false, false);
+    EXPECT_EQ(saturated.physics()->fillElementData(saturated.element(0), other.matrices, other.vectors),
+              OvpFemPhysics::FemError);
+    EXPECT_NE(saturated.log().find("OvpHydraulicDualFlow: Unsuported material."), std::string::npos);
+}
+
+TEST(FlowFemPhysicsDualFlow, QuadraticCellsCarryTheVertexPressuresOnly)
+{
+    Fixture f = dualSquare();
+    f.cellType = "quad8";
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0, 0}, {1, 0.5, 0}, {0.5, 1, 0}, {0, 0.5, 0}};
+    f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    f.physicsKeys = ", isoParametric = false";
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    OvpHydraulic* p = model.physics();
+    const OvElementDof* map = p->dofMapping(OV_QUAD8);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->numDof(), 8);
+    ElementSets sets(8, true, true, false, false);
+    ASSERT_EQ(p->fillElementData(model.element(0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
+    EXPECT_EQ(sets.H().n_rows, 8u);
+    // pf = 2x + 3y on the vertices: the mid-side nodes get it after the step.
+    setNodeValues(model, "Pf", arma::vec{0, 2, 5, 3});
+    ASSERT_TRUE(p->calcDerivedResults(true)) << model.log();
+    const double expected[] = {1.0, 3.5, 4.0, 1.5};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(model.nodeValue("Pf", 4 + i)(0), expected[i], 1e-12) << "node " << 4 + i;
+}
+
+}  // namespace
