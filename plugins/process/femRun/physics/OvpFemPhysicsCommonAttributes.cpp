@@ -226,8 +226,9 @@ bool OvpFemPhysicsCommon::loadAdditionalPrivateData(LuaTable& table, OvpFemPhysi
 bool OvpFemPhysicsCommon::loadElementData(LuaTable& rows, OvpFemPhysicsData& data)
 {
     const int numCells = mesh()->numCells();
-    // Element and cell numbers index the mesh: 1 <= r < cells + 1.
-    auto valid = [numCells](double r) { return r >= 1.0 && r < numCells + 1.0; };
+    // Element and cell numbers index the mesh: whole numbers, 1 <= r <= cells
+    // (a fraction would silently name the cell below it).
+    auto valid = [numCells](double r) { return r >= 1.0 && r <= numCells && r == std::floor(r); };
     return forEachRow(rows, [&](const QList<double>& r) {
         if (r.isEmpty() || !valid(r[0]))
             return false;

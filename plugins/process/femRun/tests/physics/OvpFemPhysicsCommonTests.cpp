@@ -306,7 +306,8 @@ TEST_F(FemPhysicsTest, EmbeddedElementData)
         const char* rows;
         bool ok;
     } cases[] = {{"{ { 3, 5, 6 }, { 3, 7 } }", true}, {"{ { 0, 1 } }", false}, {"{ { 8 } }", false},
-                 {"{ { 2, 8 } }", false}, {"{ { 2, -1 } }", false}};
+                 {"{ { 2, 8 } }", false}, {"{ { 2, -1 } }", false}, {"{ { 1.5, 2 } }", false},
+                 {"{ { 2, 3.5 } }", false}};
     for (const auto& c : cases) {
         newPhysics();
         ASSERT_TRUE(load(QStringLiteral("embeddedElementData = { %1 }").arg(c.rows)));
