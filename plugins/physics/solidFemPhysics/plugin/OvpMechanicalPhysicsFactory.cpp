@@ -4,7 +4,9 @@
 
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
+#include "materials/OvpMaterialVonMises.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "materials/OvpMechanicalMaterialPorousElastic.h"
 #include "mechanics/OvpMechanic.h"
@@ -51,6 +53,8 @@ const MaterialType kMaterialTypes[] = {
     {"elastic", &OvpMechanicalMaterialElastic::instance},
     {"porousElastic", &OvpMechanicalMaterialPorousElastic::instance},
     {"fluid", &OvpMaterialFluid::instance},
+    {"vonMises", &OvpMaterialVonMises::instance},
+    {"druckerPrager", &OvpMaterialDruckerPrager::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

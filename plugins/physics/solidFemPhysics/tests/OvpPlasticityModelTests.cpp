@@ -1,0 +1,430 @@
+// The single-surface plasticity models at one point of a loaded element:
+// their returns against closed forms, their tangents against central
+// differences, the substep chain, their load checks. Its own program: the
+// test models it registers add material types to the process's registry.
+
+#include "OvpTestMaterials.h"
+
+#include "materials/OvpMaterialDruckerPrager.h"
+#include "materials/OvpMaterialVonMises.h"
+#include "materials/OvpMechanicalUtils.h"
+#include "shape/OvShape.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace solidtest;
+using P = OvpMechanicPoint;
+using EP = OvpMaterialElastoplastic;
+
+typedef std::vector<std::pair<QByteArray, QByteArray>> Constants;
+
+// Von Mises whose flow gradient is not finite above q = 1000 kPa: a full
+// step from rest past that fails, which forces substeps.
+class HalvingVonMises : public OvpMaterialVonMises
+{
+public:
+    using OvpMaterialVonMises::OvpMaterialVonMises;
+    bool vonMisesflowVectorStressGradient(const OvElement* e, arma::mat& out, arma::vec stress, double alpha,
+                                          const arma::vec* coords, int ip, unsigned int mask,
+                                          bool ps) const override
+    {
+        OvpMaterialVonMises::vonMisesflowVectorStressGradient(e, out, stress, alpha, coords, ip, mask, ps);
+        if (std::sqrt(3.0 * OvpMechanicalUtils::secondDeviatoricInvariant(stress, mask)) > 1000.0)
+            out(0, 0) = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
+                                                 const OvLogCategory& logger)
+    {
+        return new HalvingVonMises(index, name, logger);
+    }
+};
+
+void registerModels()
+{
+    static const bool done = registerTestMaterial("testHalvingVonMises", &HalvingVonMises::instance) >= 0;
+    ASSERT_TRUE(done);
+}
+
+QByteArray unitOf(const QByteArray& id)
+{
+    if (id == "E" || id == "Sy0" || id == "K" || id == "Coh")
+        return ", unit = 'kPa'";
+    if (id == "Phi" || id == "Psi")
+        return ", unit = 'rad'";
+    if (id == "h")
+        return ", unit = 'm'";
+    return "";
+}
+
+// One element of a material at its point 0, called directly.
+struct Point {
+    Model model;
+    const OvpMechanicalMaterial* material = nullptr;
+    const OvElement* e = nullptr;
+    OvpMechanicPoint* mp = nullptr;
+    arma::vec nat;
+    unsigned int mask = 63;
+    bool ps = false;
+    int n = 6;
+
+    bool load(const char* name, const Constants& constants, const QByteArray& physicsType = "3D")
+    {
+        registerModels();
+        Fixture f;
+        const bool plane = physicsType != "3D";
+        if (plane) {
+            f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+            f.cells = {{0, 1, 2, 3}};
+        } else {
+            f.dim = 3;
+            f.cellType = "hex8";
+            f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+            f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+        }
+        f.physicsType = physicsType;
+        f.physicsKeys = ", returnMappingInfo = true";
+        f.properties = "";
+        f.constants = "";
+        Constants all = constants;
+        if (plane)
+            all.push_back({"h", "1"});
+        for (const auto& c : all) {
+            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first) + " }, ";
+            f.constants += c.first + " = " + c.second + ", ";
+        }
+        if (!model.load(f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'")))
+            return false;
+        e = element(model, 0);
+        mp = model.physics()->mechanicPoint();
+        mp->ip = 0;
+        material = dynamic_cast<const OvpMechanicalMaterial*>(model.physics()->material(e));
+        mask = model.physics()->stress_state();
+        ps = model.physics()->isPlaneStress();
+        n = OvpMechanicalUtils::componentCount(mask);
+        nat.zeros(e->shape()->numNaturalCoord());
+        return material != nullptr;
+    }
+    void set(int code, const arma::vec& v) { ASSERT_TRUE(mp->savedAc(code)->setValue(e, 0, v.memptr())); }
+    arma::vec get(int code) const { return arma::vec(mp->savedAc(code)->valueAt(e, 0, nullptr), n); }
+    double scalar(int code) const { return mp->savedAc(code)->scalarValueAt(e, 0, nullptr); }
+    arma::vec attr(int i) const { return arma::vec(material->gaussAttrAc(i)->valueAt(e, 0, nullptr), n); }
+    double attrScalar(int i) const { return material->gaussAttrAc(i)->scalarValueAt(e, 0, nullptr); }
+    bool call(const arma::vec& strain, arma::mat& D)
+    {
+        set(P::newStrain, strain);
+        D.zeros(n, n);
+        return material->mechanicalConstitutiveModel(e, D, mp, &nat, arma::vec{0, 0}, mask, ps);
+    }
+    // Central differences of the stored stress (and of "Hd", last row) over the strain.
+    arma::mat finiteDifferences(const arma::vec& strain, double h = 1e-7)
+    {
+        arma::mat Dfd(n + 1, n), D;
+        for (int j = 0; j < n; ++j) {
+            arma::vec plus = strain, minus = strain;
+            plus(j) += h;
+            minus(j) -= h;
+            EXPECT_TRUE(call(plus, D));
+            arma::vec sp = arma::join_cols(get(P::newStress), arma::vec{attrScalar(EP::Hardening)});
+            EXPECT_TRUE(call(minus, D));
+            arma::vec sm = arma::join_cols(get(P::newStress), arma::vec{attrScalar(EP::Hardening)});
+            Dfd.col(j) = (sp - sm) / (2 * h);
+        }
+        return Dfd;
+    }
+};
+
+// base with the entries of extra, replacing those of the same name.
+Constants with(Constants base, const Constants& extra)
+{
+    for (const auto& x : extra) {
+        auto it = std::find_if(base.begin(), base.end(), [&](const auto& b) { return b.first == x.first; });
+        if (it != base.end())
+            it->second = x.second;
+        else
+            base.push_back(x);
+    }
+    return base;
+}
+
+double relativeError(const arma::mat& a, const arma::mat& b) { return arma::abs(a - b).max() / arma::abs(b).max(); }
+
+arma::vec shear(double g, int n = 6)
+{
+    arma::vec s(n, arma::fill::zeros);
+    s(3) = g;
+    return s;
+}
+
+// ---- von Mises ------------------------------------------------------------
+
+const double E = 2e5, nu = 0.3, G = E / (2 * (1 + nu)), Kb = E / (3 * (1 - 2 * nu));
+const double Sy0 = 250, H = 1e4;
+
+Constants vonMises(Constants extra = {{"K", "1e4"}})
+{
+    return with({{"E", "2e5"}, {"nu", "0.3"}, {"Sy0", "250"}}, extra);
+}
+
+// Pure shear gamma: the radial return with linear hardening in closed form.
+struct ShearReturn {
+    explicit ShearReturn(double gamma)
+    {
+        qTrial = std::sqrt(3.0) * G * gamma;
+        dlam = (qTrial - Sy0) / (3 * G + H);
+        tau = (Sy0 + H * dlam) / std::sqrt(3.0);
+        beta = tau / (G * gamma);
+    }
+    double qTrial, dlam, tau, beta;
+};
+
+TEST(SolidFemPhysicsVonMises, PureShearWithLinearHardening)
+{
+    Point p;
+    ASSERT_TRUE(p.load("vonMises", vonMises())) << p.model.log();
+    arma::mat D;
+    ASSERT_TRUE(p.call(shear(0.01), D));
+    const ShearReturn r(0.01);
+    EXPECT_NEAR(r.tau, 170.2916, 1e-4);
+    EXPECT_NEAR(r.dlam, 0.00449537, 1e-8);
+    arma::vec s = p.get(P::newStress);
+    EXPECT_NEAR(s(3), r.tau, 1e-9);
+    s(3) = 0;
+    EXPECT_LT(arma::norm(s), 1e-9);
+    EXPECT_NEAR(p.attrScalar(EP::Hardening), r.dlam, 1e-12);
+    EXPECT_NEAR(p.attrScalar(EP::Multiplier), r.dlam, 1e-12);
+    EXPECT_NEAR(p.attr(EP::PlasticStrain)(3), std::sqrt(3.0) * r.dlam, 1e-12);
+    EXPECT_NEAR(p.attr(EP::PlasticStrain)(3), 0.00778621, 1e-8);
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    EXPECT_NEAR(p.scalar(P::newYSR), 1.0, 1e-9);
+    // Kb 1 1^T + 2 G beta I_dev along the normals; G H / (3 G + H) along the flow.
+    EXPECT_NEAR(D(0, 0), Kb + 4.0 / 3.0 * G * r.beta, 1e-6);
+    EXPECT_NEAR(D(0, 0), 189372.21, 0.01);
+    EXPECT_NEAR(D(0, 1), 155313.89, 0.01);
+    EXPECT_NEAR(D(3, 3), G * H / (3 * G + H), 1e-6);
+    EXPECT_NEAR(D(3, 3), 3194.888, 1e-3);
+    EXPECT_NEAR(D(4, 4), 17029.16, 0.01);
+    EXPECT_NEAR(D(5, 5), D(4, 4), 1e-9);
+}
+
+TEST(SolidFemPhysicsVonMises, CombinedStrainAndPerfectPlasticity)
+{
+    {
+        Point p;
+        ASSERT_TRUE(p.load("vonMises", vonMises())) << p.model.log();
+        arma::mat D;
+        ASSERT_TRUE(p.call(arma::vec{0.002, 0, 0, 0.004, 0, 0}, D));
+        const arma::vec expected{421.725, 289.137, 289.137, 132.588, 0, 0};
+        EXPECT_LT(arma::abs(p.get(P::newStress) - expected).max(), 1e-3) << p.get(P::newStress).t();
+        EXPECT_NEAR(p.attrScalar(EP::Multiplier), 0.00151757, 1e-8);
+    }
+    // No "K": the yield stress stays Sy0.
+    Point p;
+    ASSERT_TRUE(p.load("vonMises", vonMises({}))) << p.model.log();
+    arma::mat D;
+    ASSERT_TRUE(p.call(shear(0.01), D));
+    EXPECT_NEAR(p.get(P::newStress)(3), 144.3376, 1e-4);
+    EXPECT_NEAR(p.attrScalar(EP::Hardening), (std::sqrt(3.0) * G * 0.01 - Sy0) / (3 * G), 1e-12);
+}
+
+TEST(SolidFemPhysicsVonMises, TangentsAreTheDerivativesOfTheReturn)
+{
+    const struct {
+        arma::vec strain;
+        const char* what;
+    } cases[] = {
+        {arma::vec{2e-4, 0, 0, 1e-4, 0, 0}, "elastic"},
+        {shear(0.01), "pure shear"},
+        {arma::vec{0.002, -0.001, 0.0005, 0.004, -0.002, 0.001}, "general"},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        ASSERT_TRUE(p.load("vonMises", vonMises({{"K", "1e4"}, {"FTol", "1e-10"}, {"STol", "1e-14"}})))
+            << p.model.log();
+        arma::mat D;
+        const arma::mat Dfd = p.finiteDifferences(c.strain);
+        ASSERT_TRUE(p.call(c.strain, D));
+        EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-6) << c.what << "\n" << D << Dfd;
+    }
+}
+
+// Two plastic substeps of 0.5 end where one full step does, and so must
+// their chained tangent and the hardening's derivative.
+TEST(SolidFemPhysicsVonMises, TheTangentChainsOverSubsteps)
+{
+    Point p;
+    ASSERT_TRUE(p.load("testHalvingVonMises", vonMises({{"K", "1e4"}, {"substepping", "1"}}))) << p.model.log();
+    arma::mat D;
+    ASSERT_TRUE(p.call(shear(0.01), D));
+    // The failed full step and the two halves: each attempt after a failure counts.
+    EXPECT_EQ(p.scalar(P::substep), 3.0);
+    const ShearReturn r(0.01);
+    EXPECT_NEAR(p.get(P::newStress)(3), r.tau, 1e-9);
+    EXPECT_NEAR(p.attrScalar(EP::Hardening), r.dlam, 1e-12);
+    EXPECT_NEAR(D(3, 3), 3194.888, 1e-3);
+    EXPECT_NEAR(D(4, 4), 17029.16, 0.01);
+    const arma::mat Dfd = p.finiteDifferences(shear(0.01));
+    EXPECT_NEAR(Dfd(6, 3), std::sqrt(3.0) * G / (3 * G + H), 1e-6);
+    EXPECT_NEAR(Dfd(6, 3), 0.553371, 1e-6);
+    EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-6) << D << Dfd;
+    // Without substepping the failed full step fails the call.
+    Point q;
+    ASSERT_TRUE(q.load("testHalvingVonMises", vonMises())) << q.model.log();
+    EXPECT_FALSE(q.call(shear(0.01), D));
+}
+
+TEST(SolidFemPhysicsVonMises, PlaneStressKeepsZzOutOfTheFlow)
+{
+    Point p;
+    ASSERT_TRUE(p.load("vonMises", vonMises(), "PlaneStress")) << p.model.log();
+    ASSERT_EQ(p.n, 4);
+    arma::mat D;
+    ASSERT_TRUE(p.call(shear(0.01, 4), D));
+    EXPECT_NEAR(p.get(P::newStress)(3), ShearReturn(0.01).tau, 1e-9);
+    EXPECT_EQ(p.get(P::newStress)(2), 0.0);
+    EXPECT_EQ(D(2, 2), 1.0);
+    EXPECT_NEAR(D(3, 3), 3194.888, 1e-3);
+}
+
+TEST(SolidFemPhysicsVonMises, BadPropertiesAreRefusedAtLoad)
+{
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {{{"E", "2e5"}, {"nu", "0.3"}, {"Sy0", "0"}}, "vonMises: Error invalid value 0 of property 'Sy0'."},
+        {{{"E", "2e5"}, {"nu", "0.3"}, {"Sy0", "-5"}}, "vonMises: Error invalid value -5 of property 'Sy0'."},
+        {{{"E", "2e5"}, {"nu", "0.3"}, {"Sy0", "250"}, {"K", "0/0"}}, "of property 'K'."},
+        {{{"E", "2e5"}, {"nu", "0.3"}}, "(Sy0)"},
+        {{{"E", "0"}, {"nu", "0.3"}, {"Sy0", "250"}}, "vonMises: Error Young modulus"},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("vonMises", c.constants)) << c.message;
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+}
+
+// ---- Drucker-Prager ---------------------------------------------------------
+
+Constants druckerPrager(Constants extra = {})
+{
+    const QByteArray deg30 = number(M_PI / 6);
+    Constants c{{"E", "2e5"}, {"nu", "0.25"}, {"Coh", "50"}, {"Phi", deg30}, {"Psi", deg30}};
+    return with(c, extra);
+}
+
+TEST(SolidFemPhysicsDruckerPrager, ClosedFormReturnToTheConeAndTheApex)
+{
+    Point p;
+    ASSERT_TRUE(p.load("druckerPrager", druckerPrager({{"returnAlgorithm", "5"}}))) << p.model.log();
+    arma::mat D;
+    const arma::vec strain{-0.001, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(p.call(strain, D));
+    const arma::vec expected{-230.3626, -98.2232, -98.2232, 0, 0, 0};
+    EXPECT_LT(arma::abs(p.get(P::newStress) - expected).max(), 1e-4) << p.get(P::newStress).t();
+    EXPECT_NEAR(p.attrScalar(EP::Multiplier), 1.16086e-4, 1e-9);
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    EXPECT_NEAR(p.scalar(P::newYSR), 1.0, 1e-9);
+    const arma::mat Dfd = p.finiteDifferences(strain);
+    ASSERT_TRUE(p.call(strain, D));
+    EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-6) << D << Dfd;
+    // phi = psi: a symmetric tangent.
+    EXPECT_LT(arma::abs(D - D.t()).max(), 1e-6 * arma::abs(D).max());
+
+    ASSERT_TRUE(p.call(arma::vec{0.001, 0.001, 0.001, 0, 0, 0}, D));
+    EXPECT_LT(arma::abs(p.get(P::newStress) - arma::vec{86.6025, 86.6025, 86.6025, 0, 0, 0}).max(), 1e-4);
+    EXPECT_EQ(p.scalar(P::newState), OvpMaterialDruckerPrager::ApexState);
+    EXPECT_EQ(arma::abs(D).max(), 0.0);
+}
+
+TEST(SolidFemPhysicsDruckerPrager, TheClosedFormAndTheImplicitReturnAgree)
+{
+    const arma::vec strain{-0.002, 0.0005, -0.0003, 0.001, -0.0004, 0.0002};
+    arma::vec stress[2];
+    arma::mat tangent[2];
+    const char* codes[2] = {"5", "2"};
+    for (int k = 0; k < 2; ++k) {
+        Point p;
+        ASSERT_TRUE(p.load("druckerPrager", druckerPrager({{"returnAlgorithm", codes[k]}, {"Psi", "0.2"},
+                                                           {"FTol", "1e-10"}, {"STol", "1e-14"}})))
+            << p.model.log();
+        ASSERT_TRUE(p.call(strain, tangent[k])) << codes[k];
+        stress[k] = p.get(P::newStress);
+        EXPECT_EQ(p.scalar(P::newState), 1.0);
+    }
+    EXPECT_LT(arma::abs(stress[0] - stress[1]).max(), 1e-8) << stress[0].t() << stress[1].t();
+    EXPECT_LT(relativeError(tangent[0], tangent[1]), 1e-6);
+}
+
+// Plane stress has no radial return: code 5 takes the implicit one, which
+// keeps zz at 0.
+TEST(SolidFemPhysicsDruckerPrager, PlaneStressUsesTheImplicitReturn)
+{
+    const arma::vec strain{-0.002, 0.0005, 0, 0.001};
+    arma::vec stress[2];
+    const char* codes[2] = {"5", "2"};
+    for (int k = 0; k < 2; ++k) {
+        Point p;
+        ASSERT_TRUE(p.load("druckerPrager", druckerPrager({{"returnAlgorithm", codes[k]}}), "PlaneStress"))
+            << p.model.log();
+        arma::mat D;
+        ASSERT_TRUE(p.call(strain, D));
+        stress[k] = p.get(P::newStress);
+        EXPECT_EQ(p.scalar(P::newState), 1.0);
+        EXPECT_EQ(stress[k](2), 0.0);
+    }
+    EXPECT_LT(arma::abs(stress[0] - stress[1]).max(), 1e-12);
+}
+
+// A geostatic stress reached through an elastic strain or given as an
+// initial stress: the same increment leaves the same plastic strain.
+TEST(SolidFemPhysicsDruckerPrager, AnInitialStressIsNoPlasticStrain)
+{
+    const arma::vec sigma0{-100, -100, -100, 0, 0, 0}, increment{-0.002, 0, 0, 0, 0, 0};
+    arma::vec plastic[2];
+    for (int k = 0; k < 2; ++k) {
+        Point p;
+        ASSERT_TRUE(p.load("druckerPrager", druckerPrager({{"returnAlgorithm", "5"}}))) << p.model.log();
+        arma::mat Ce(6, 6, arma::fill::zeros);
+        OvpMechanicalUtils::elasticCompliance(Ce, 2e5, 0.25, 63, false);
+        const arma::vec eps0 = k == 0 ? arma::vec(6, arma::fill::zeros) : arma::vec(Ce * sigma0);
+        p.set(P::oldStress, sigma0);
+        p.set(P::oldStrain, eps0);
+        arma::mat D;
+        ASSERT_TRUE(p.call(eps0 + increment, D));
+        EXPECT_EQ(p.scalar(P::newState), 1.0);
+        plastic[k] = p.attr(EP::PlasticStrain);
+        EXPECT_GT(arma::norm(plastic[k]), 1e-4);
+    }
+    EXPECT_LT(arma::abs(plastic[0] - plastic[1]).max(), 1e-15);
+}
+
+TEST(SolidFemPhysicsDruckerPrager, BadStrengthsAreRefusedAtLoad)
+{
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {druckerPrager({{"Coh", "-1"}}), "druckerPrager: Error invalid value -1 of property 'Coh'."},
+        {druckerPrager({{"Phi", number(M_PI / 2)}}), "of property 'Phi'."},
+        {druckerPrager({{"Psi", "-0.1"}}), "druckerPrager: Error invalid value -0.1 of property 'Psi'."},
+        {druckerPrager({{"Coh", "0/0"}}), "of property 'Coh'."},
+        {{{"E", "2e5"}, {"nu", "0.25"}, {"Coh", "50"}, {"Phi", "0.5"}}, "(Psi)"},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("druckerPrager", c.constants)) << c.message;
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+}
+
+}  // namespace
