@@ -6,6 +6,7 @@
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
+#include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialVonMises.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "materials/OvpMechanicalMaterialPorousElastic.h"
@@ -55,6 +56,7 @@ const MaterialType kMaterialTypes[] = {
     {"fluid", &OvpMaterialFluid::instance},
     {"vonMises", &OvpMaterialVonMises::instance},
     {"druckerPrager", &OvpMaterialDruckerPrager::instance},
+    {"mohrCoulomb", &OvpMaterialMohrCoulomb::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

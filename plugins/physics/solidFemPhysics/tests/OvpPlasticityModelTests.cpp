@@ -6,6 +6,7 @@
 #include "OvpTestMaterials.h"
 
 #include "materials/OvpMaterialDruckerPrager.h"
+#include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialVonMises.h"
 #include "materials/OvpMechanicalUtils.h"
 #include "shape/OvShape.h"
@@ -423,6 +424,117 @@ TEST(SolidFemPhysicsDruckerPrager, BadStrengthsAreRefusedAtLoad)
     for (const auto& c : cases) {
         Point p;
         EXPECT_FALSE(p.load("druckerPrager", c.constants)) << c.message;
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+}
+
+// ---- Mohr-Coulomb -------------------------------------------------------------
+
+// The surface's derivatives against central differences of the surface
+// itself: gradient of f and g, Hessians of the gradients.
+TEST(SolidFemPhysicsMohrCoulomb, DerivativesAreThoseOfTheSurface)
+{
+    const struct {
+        arma::vec stress;
+        const char* what;
+    } cases[] = {
+        {arma::vec{-300, -150, -60, 40, -25, 10}, "generic"},
+        {arma::vec{-200, -120, -80, 0, 0, 0}, "principal"},
+        {arma::vec{-100, -100, -100, 50, 0, 0}, "pure shear"},
+    };
+    for (const char* physics : {"3D", "PlaneStrain", "PlaneStress"}) {
+        Point p;
+        ASSERT_TRUE(p.load("mohrCoulomb", {{"E", "1e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}, {"Psi", "0.2"}},
+                           physics))
+            << p.model.log();
+        const auto* m = dynamic_cast<const OvpMaterialMohrCoulomb*>(p.material);
+        ASSERT_NE(m, nullptr);
+        for (const auto& c : cases) {
+            const arma::vec s = c.stress.head(p.n);
+            const double h = 1e-4;
+            arma::vec nf(p.n, arma::fill::zeros), mg(p.n, arma::fill::zeros), ndiff(p.n), mdiff(p.n);
+            arma::mat Hf(p.n, p.n), Hg(p.n, p.n), Hfd(p.n, p.n), Hgd(p.n, p.n);
+            m->yieldStressGradient(p.e, nf, s, &p.nat, 0, p.mask, p.ps);
+            m->flowVector(p.e, mg, s, &p.nat, 0, p.mask, p.ps);
+            m->yieldHessian(p.e, Hf, s, &p.nat, 0, p.mask, p.ps);
+            m->flowVectorStressGradient(p.e, Hg, s, &p.nat, 0, p.mask, p.ps);
+            for (int j = 0; j < p.n; ++j) {
+                arma::vec plus = s, minus = s;
+                plus(j) += h;
+                minus(j) -= h;
+                ndiff(j) = (m->yieldCriterion(p.e, plus, &p.nat, 0, p.mask) -
+                            m->yieldCriterion(p.e, minus, &p.nat, 0, p.mask)) / (2 * h);
+                mdiff(j) = (m->plasticFPotential(p.e, plus, &p.nat, 0, p.mask) -
+                            m->plasticFPotential(p.e, minus, &p.nat, 0, p.mask)) / (2 * h);
+                arma::vec a(p.n, arma::fill::zeros), b(p.n, arma::fill::zeros);
+                m->yieldStressGradient(p.e, a, plus, &p.nat, 0, p.mask, p.ps);
+                m->yieldStressGradient(p.e, b, minus, &p.nat, 0, p.mask, p.ps);
+                Hfd.col(j) = (a - b) / (2 * h);
+                a.zeros();
+                b.zeros();
+                m->flowVector(p.e, a, plus, &p.nat, 0, p.mask, p.ps);
+                m->flowVector(p.e, b, minus, &p.nat, 0, p.mask, p.ps);
+                Hgd.col(j) = (a - b) / (2 * h);
+            }
+            if (p.ps) {
+                // Plane stress: no zz flow, identity zz row and column.
+                EXPECT_EQ(nf(2), 0.0) << c.what;
+                EXPECT_EQ(Hf(2, 2), 1.0) << c.what;
+                ndiff(2) = mdiff(2) = 0.0;
+                Hfd.row(2).zeros();
+                Hfd.col(2).zeros();
+                Hgd.row(2).zeros();
+                Hgd.col(2).zeros();
+                Hfd(2, 2) = Hgd(2, 2) = 1.0;
+            }
+            EXPECT_LT(relativeError(nf, ndiff), 1e-6) << physics << " " << c.what << nf.t() << ndiff.t();
+            EXPECT_LT(relativeError(mg, mdiff), 1e-6) << physics << " " << c.what;
+            EXPECT_LT(relativeError(Hf, Hfd), 1e-6) << physics << " " << c.what << Hf << Hfd;
+            EXPECT_LT(relativeError(Hg, Hgd), 1e-6) << physics << " " << c.what;
+        }
+    }
+}
+
+// Strain-driven triaxial compression of a point from 100 kPa all round:
+// the return lands on the closed-form strength whatever the intermediate stress.
+TEST(SolidFemPhysicsMohrCoulomb, TheReturnReachesTheClosedFormStrength)
+{
+    Point p;
+    ASSERT_TRUE(p.load("mohrCoulomb", {{"E", "1e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", number(M_PI / 6)},
+                                       {"Psi", "0"}, {"FTol", "1e-9"}}))
+        << p.model.log();
+    const double phi = M_PI / 6, c = 10, s3 = -100;
+    const double s1 = s3 * (1 + std::sin(phi)) / (1 - std::sin(phi)) - 2 * c * std::cos(phi) / (1 - std::sin(phi));
+    EXPECT_NEAR(s1, -334.641, 1e-3);
+    p.set(P::oldStress, arma::vec{-100, -100, -100, 0, 0, 0});
+    arma::mat D;
+    // yy shortened, xx stretched: xx stays the minor stress, zz between.
+    ASSERT_TRUE(p.call(arma::vec{0.003, -0.01, 0.001, 0, 0, 0}, D)) << p.model.log();
+    const arma::vec s = p.get(P::newStress);
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    const double major = s.head(3).min(), minor = s.head(3).max();
+    const double strength =
+        minor * (1 + std::sin(phi)) / (1 - std::sin(phi)) - 2 * c * std::cos(phi) / (1 - std::sin(phi));
+    EXPECT_NEAR(major, strength, 1e-6) << s.t();
+    const arma::mat Dfd = p.finiteDifferences(arma::vec{0.003, -0.01, 0.001, 0, 0, 0});
+    ASSERT_TRUE(p.call(arma::vec{0.003, -0.01, 0.001, 0, 0, 0}, D));
+    EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-5) << D << Dfd;
+}
+
+TEST(SolidFemPhysicsMohrCoulomb, BadStrengthsAreRefusedAtLoad)
+{
+    const Constants base{{"E", "1e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}, {"Psi", "0"}};
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {with(base, {{"Coh", "-1"}}), "mohrCoulomb: Error invalid value -1 of property 'Coh'."},
+        {with(base, {{"Phi", number(M_PI / 2)}}), "of property 'Phi'."},
+        {with(base, {{"Psi", "1/0"}}), "of property 'Psi'."},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("mohrCoulomb", c.constants)) << c.message;
         EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
     }
 }
