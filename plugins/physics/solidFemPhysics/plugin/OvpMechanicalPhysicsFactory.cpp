@@ -7,6 +7,7 @@
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
+#include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "materials/OvpMechanicalMaterialPorousElastic.h"
@@ -57,6 +58,7 @@ const MaterialType kMaterialTypes[] = {
     {"vonMises", &OvpMaterialVonMises::instance},
     {"druckerPrager", &OvpMaterialDruckerPrager::instance},
     {"mohrCoulomb", &OvpMaterialMohrCoulomb::instance},
+    {"Plasticity1D", &OvpMaterialOneDimPlasticity::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

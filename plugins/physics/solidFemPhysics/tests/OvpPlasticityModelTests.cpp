@@ -7,6 +7,7 @@
 
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
+#include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
 #include "materials/OvpMechanicalUtils.h"
 #include "shape/OvShape.h"
@@ -63,6 +64,8 @@ QByteArray unitOf(const QByteArray& id)
         return ", unit = 'rad'";
     if (id == "h")
         return ", unit = 'm'";
+    if (id == "A")
+        return ", unit = 'm2'";
     return "";
 }
 
@@ -81,8 +84,13 @@ struct Point {
     {
         registerModels();
         Fixture f;
-        const bool plane = physicsType != "3D";
-        if (plane) {
+        const bool bar = physicsType == "Bar";
+        const bool plane = physicsType != "3D" && !bar;
+        if (bar) {
+            f.cellType = "bar2";
+            f.nodes = {{0, 0, 0}, {2, 0, 0}};
+            f.cells = {{0, 1}};
+        } else if (plane) {
             f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
             f.cells = {{0, 1, 2, 3}};
         } else {
@@ -98,6 +106,8 @@ struct Point {
         Constants all = constants;
         if (plane)
             all.push_back({"h", "1"});
+        if (bar)
+            all.push_back({"A", "0.5"});
         for (const auto& c : all) {
             f.properties += "{ id = '" + c.first + "'" + unitOf(c.first) + " }, ";
             f.constants += c.first + " = " + c.second + ", ";
@@ -105,11 +115,11 @@ struct Point {
         if (!model.load(f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'")))
             return false;
         e = element(model, 0);
-        mp = model.physics()->mechanicPoint();
+        mp = model.mechanical()->mechanicPoint();
         mp->ip = 0;
-        material = dynamic_cast<const OvpMechanicalMaterial*>(model.physics()->material(e));
-        mask = model.physics()->stress_state();
-        ps = model.physics()->isPlaneStress();
+        material = dynamic_cast<const OvpMechanicalMaterial*>(model.mechanical()->material(e));
+        mask = model.mechanical()->stress_state();
+        ps = model.mechanical()->isPlaneStress();
         n = OvpMechanicalUtils::componentCount(mask);
         nat.zeros(e->shape()->numNaturalCoord());
         return material != nullptr;
@@ -535,6 +545,75 @@ TEST(SolidFemPhysicsMohrCoulomb, BadStrengthsAreRefusedAtLoad)
     for (const auto& c : cases) {
         Point p;
         EXPECT_FALSE(p.load("mohrCoulomb", c.constants)) << c.message;
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+}
+
+// ---- one-dimensional plasticity ------------------------------------------------
+
+// The axial strain of a bar's point: the first component of its column.
+arma::vec axial(const Point& p, double v)
+{
+    arma::vec a(p.n, arma::fill::zeros);
+    a(0) = v;
+    return a;
+}
+
+TEST(SolidFemPhysicsPlasticity1D, ClosedFormReturnOfABar)
+{
+    using M = OvpMaterialOneDimPlasticity;
+    const Constants bar{{"E", "2e5"}, {"nu", "0"}, {"Sy0", "200"}, {"K", "1e4"}};
+    Point p;
+    ASSERT_TRUE(p.load("Plasticity1D", bar, "Bar")) << p.model.log();
+    arma::mat D;
+    for (double sign : {1.0, -1.0}) {
+        ASSERT_TRUE(p.call(axial(p, sign * 0.002), D));
+        EXPECT_NEAR(p.get(P::newStress)(0), sign * 209.5238, 1e-4);
+        EXPECT_NEAR(D(0, 0), 9523.81, 0.01);
+        EXPECT_NEAR(p.attrScalar(M::Multiplier), 9.5238e-4, 1e-8);
+        EXPECT_NEAR(p.attrScalar(M::Hardening), 9.5238e-4, 1e-8);
+        EXPECT_NEAR(p.attr(M::PlasticStrain)(0), sign * 9.5238e-4, 1e-8);
+    }
+    // Elastic: E and no multiplier.
+    ASSERT_TRUE(p.call(axial(p, 0.0005), D));
+    EXPECT_EQ(D(0, 0), 2e5);
+    EXPECT_NEAR(p.get(P::newStress)(0), 100.0, 1e-9);
+    EXPECT_EQ(p.attrScalar(M::Multiplier), 0.0);
+    {
+        // K = -2E: the multiplier would be negative.
+        Point q;
+        ASSERT_TRUE(q.load("Plasticity1D", with(bar, {{"K", "-4e5"}}), "Bar")) << q.model.log();
+        EXPECT_FALSE(q.call(axial(q, 0.002), D));
+        EXPECT_TRUE(q.model.logged("MaterialOneDimPlasticity: Invalid Plastic Modulus")) << q.model.log();
+    }
+    // Softening past zero strength: the bar carries nothing.
+    Point r;
+    ASSERT_TRUE(r.load("Plasticity1D", with(bar, {{"K", "-1e5"}}), "Bar")) << r.model.log();
+    ASSERT_TRUE(r.call(axial(r, 0.01), D));
+    EXPECT_EQ(r.get(P::newStress)(0), 0.0);
+    EXPECT_EQ(D(0, 0), 0.0);
+    EXPECT_NEAR(r.attr(M::PlasticStrain)(0), 0.01, 1e-15);
+}
+
+// The bar physics runs no material check yet: the check itself.
+TEST(SolidFemPhysicsPlasticity1D, BadPropertiesAreRefused)
+{
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {{{"E", "0/0"}, {"Sy0", "200"}}, "Plasticity1D: Error invalid value"},
+        {{{"E", "0"}, {"Sy0", "200"}}, "Plasticity1D: Error invalid value 0 of property 'E'."},
+        {{{"E", "2e5"}, {"Sy0", "0"}}, "Plasticity1D: Error invalid value 0 of property 'Sy0'."},
+        {{{"E", "2e5"}}, "(Sy0)"},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        if (!p.load("Plasticity1D", c.constants, "Bar")) {
+            EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+            continue;
+        }
+        EXPECT_FALSE(p.material->checkLoadedData(p.e)) << c.message;
         EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
     }
 }
