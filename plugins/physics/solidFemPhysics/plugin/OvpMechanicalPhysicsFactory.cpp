@@ -4,6 +4,7 @@
 
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpMaterialBreslerPister.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
@@ -59,6 +60,7 @@ const MaterialType kMaterialTypes[] = {
     {"druckerPrager", &OvpMaterialDruckerPrager::instance},
     {"mohrCoulomb", &OvpMaterialMohrCoulomb::instance},
     {"Plasticity1D", &OvpMaterialOneDimPlasticity::instance},
+    {"breslerPister", &OvpMaterialBreslerPister::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

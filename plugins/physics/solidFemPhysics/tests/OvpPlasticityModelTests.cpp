@@ -56,11 +56,12 @@ void registerModels()
     ASSERT_TRUE(done);
 }
 
-QByteArray unitOf(const QByteArray& id)
+// The unit each model declares; "breslerPister"'s angles have none.
+QByteArray unitOf(const QByteArray& id, const QByteArray& material)
 {
     if (id == "E" || id == "Sy0" || id == "K" || id == "Coh")
         return ", unit = 'kPa'";
-    if (id == "Phi" || id == "Psi")
+    if ((id == "Phi" || id == "Psi") && material != "breslerPister")
         return ", unit = 'rad'";
     if (id == "h")
         return ", unit = 'm'";
@@ -109,7 +110,7 @@ struct Point {
         if (bar)
             all.push_back({"A", "0.5"});
         for (const auto& c : all) {
-            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first) + " }, ";
+            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first, name) + " }, ";
             f.constants += c.first + " = " + c.second + ", ";
         }
         if (!model.load(f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'")))
@@ -616,6 +617,27 @@ TEST(SolidFemPhysicsPlasticity1D, BadPropertiesAreRefused)
         EXPECT_FALSE(p.material->checkLoadedData(p.e)) << c.message;
         EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
     }
+}
+
+// ---- Bresler-Pister ---------------------------------------------------------------
+
+// No surface yet: any strain is elastic, and the strengths must still be given.
+TEST(SolidFemPhysicsBreslerPister, AnswersAsTheElasticMaterial)
+{
+    Point p;
+    ASSERT_TRUE(p.load("breslerPister", {{"E", "2e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}, {"Psi", "0"}}))
+        << p.model.log();
+    arma::mat D;
+    const arma::vec strain{0.05, -0.02, 0.01, 0.03, 0, 0};
+    ASSERT_TRUE(p.call(strain, D));
+    arma::mat De(6, 6, arma::fill::zeros);
+    OvpMechanicalUtils::elasticStiffness(De, 2e5, 0.3, 63, false);
+    EXPECT_LT(arma::abs(D - De).max(), 1e-9);
+    EXPECT_LT(arma::abs(p.get(P::newStress) - De * strain).max(), 1e-9);
+    EXPECT_EQ(p.scalar(P::newState), 0.0);
+    Point q;
+    EXPECT_FALSE(q.load("breslerPister", {{"E", "2e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}}));
+    EXPECT_TRUE(q.model.logged("(Psi)")) << q.model.log();
 }
 
 }  // namespace
