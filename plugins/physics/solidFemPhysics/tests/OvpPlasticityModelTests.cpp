@@ -12,6 +12,8 @@
 #include "materials/OvpMechanicalUtils.h"
 #include "shape/OvShape.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -638,6 +640,104 @@ TEST(SolidFemPhysicsBreslerPister, AnswersAsTheElasticMaterial)
     Point q;
     EXPECT_FALSE(q.load("breslerPister", {{"E", "2e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}}));
     EXPECT_TRUE(q.model.logged("(Psi)")) << q.model.log();
+}
+
+// ---- restart ------------------------------------------------------------------------
+
+// A unit hex8 of hardening von Mises pressed on top in four load steps.
+QByteArray pressedCube()
+{
+    Fixture f;
+    f.dim = 3;
+    f.cellType = "hex8";
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    f.physicsType = "3D";
+    f.properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Sy0', unit = 'kPa' }, { id = 'K', unit = 'kPa' }";
+    f.constants = "E = 200000, nu = 0.3, Sy0 = 250, K = 10000";
+    f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+              "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
+              " nodeValues = {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}, {5, 0, 0}, {6, 0, 0},"
+              " {7, 0, 0}, {8, 0, 0}} }\n"
+              "BoundaryCondition{ id = 'load', type = 'node concentrated forces', mesh = 'm', properties = {"
+              "{ id = 'f', unit = 'kN', dim = 3 }}, nodeValues = {{5, {0, 0, -250}}, {6, {0, 0, -250}},"
+              " {7, {0, 0, -250}}, {8, {0, 0, -250}}} }\n";
+    f.physicsKeys = ", boundaryConditions = { 'fix', 'load' }";
+    return f.text().replace("materials = 'elastic'", "materials = 'vonMises'");
+}
+
+// Steps first .. last; "save" writes the state after step 2, "restore" reads it first.
+QByteArray steps(int first, int last, const char* mode, const QString& file)
+{
+    return "local s = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
+           " iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 0.25,"
+           " loadMaxIncrement = 0.25, tolerance = 1e-11 })\n"
+           "local function dump(mode)\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() + "', saveAndRestore = mode == 'file' or nil }\n"
+           "  d:addGroupItem(modelData:mesh('m'))\n"
+           "  d:addGroupItem(s)\n"
+           "  return d\n"
+           "end\n"
+           "if '" + QByteArray(mode) + "' == 'restore' then\n"
+           "  local d = dump('restore')\n"
+           "  if not (d:init() and d:load()) then error('no state restored') end\n"
+           "end\n"
+           "for step = " + QByteArray::number(first) + ", " + QByteArray::number(last) + " do\n"
+           "  local t, converged = fem.step(s, step)\n"
+           "  if not converged then error('step ' .. step .. ' did not converge') end\n"
+           "  if '" + QByteArray(mode) + "' == 'save' and step == 2 then\n"
+           "    local d = dump('file')\n"
+           "    if not (d:init() and d:save()) then error('no state saved') end\n"
+           "    d:flush()\n"
+           "  end\n"
+           "end\n"
+           "fem.release(s)\n";
+}
+
+struct PointState {
+    arma::vec stress, plastic;
+    double hardening = 0;
+};
+
+PointState pointState(Model& model)
+{
+    const OvElement* e = element(model, 0);
+    const auto* m = model.physics()->material(e);
+    OvpMechanicPoint* mp = model.physics()->mechanicPoint();
+    PointState out;
+    out.stress = arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), 6);
+    out.plastic = arma::vec(m->gaussAttrAc(EP::PlasticStrain)->valueAt(e, 0, nullptr), 6);
+    out.hardening = m->gaussAttrAc(EP::Hardening)->scalarValueAt(e, 0, nullptr);
+    return out;
+}
+
+// Dumped after step 2 and restored in a fresh run, the last two steps end
+// where the uninterrupted run does: the hardening and plastic strain are in the dump.
+TEST(SolidFemPhysicsVonMises, ARestoredRunGoesOnFromItsHardenedState)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("cube.dmp");
+    PointState whole;
+    {
+        Model m;
+        ASSERT_TRUE(m.load(pressedCube(), steps(1, 4, "", ""))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        whole = pointState(m);
+    }
+    EXPECT_GT(whole.hardening, 1e-4);
+    {
+        Model m;
+        ASSERT_TRUE(m.load(pressedCube(), steps(1, 2, "save", file))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_GT(pointState(m).hardening, 0.0);
+    }
+    Model m;
+    ASSERT_TRUE(m.load(pressedCube(), steps(1, 2, "restore", file))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    const PointState restored = pointState(m);
+    EXPECT_LT(arma::norm(restored.stress - whole.stress), 1e-9);
+    EXPECT_LT(arma::norm(restored.plastic - whole.plastic), 1e-12);
+    EXPECT_NEAR(restored.hardening, whole.hardening, 1e-12);
 }
 
 }  // namespace
