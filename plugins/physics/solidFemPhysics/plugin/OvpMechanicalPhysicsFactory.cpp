@@ -6,6 +6,7 @@
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpMaterialBreslerPister.h"
 #include "materials/OvpMaterialDruckerPrager.h"
+#include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialOneDimPlasticity.h"
@@ -61,6 +62,7 @@ const MaterialType kMaterialTypes[] = {
     {"mohrCoulomb", &OvpMaterialMohrCoulomb::instance},
     {"Plasticity1D", &OvpMaterialOneDimPlasticity::instance},
     {"breslerPister", &OvpMaterialBreslerPister::instance},
+    {"extendedDruckerPrager", &OvpMaterialExtendedDruckerPrager::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

@@ -6,6 +6,7 @@
 #include "OvpTestMaterials.h"
 
 #include "materials/OvpMaterialDruckerPrager.h"
+#include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,7 +63,7 @@ void registerModels()
 // The unit each model declares; "breslerPister"'s angles have none.
 QByteArray unitOf(const QByteArray& id, const QByteArray& material)
 {
-    if (id == "E" || id == "Sy0" || id == "K" || id == "Coh")
+    if (id == "E" || id == "Sy0" || id == "Coh" || (id == "K" && material != "extendedDruckerPrager"))
         return ", unit = 'kPa'";
     if ((id == "Phi" || id == "Psi") && material != "breslerPister")
         return ", unit = 'rad'";
@@ -443,68 +445,71 @@ TEST(SolidFemPhysicsDruckerPrager, BadStrengthsAreRefusedAtLoad)
 
 // ---- Mohr-Coulomb -------------------------------------------------------------
 
-// The surface's derivatives against central differences of the surface
-// itself: gradient of f and g, Hessians of the gradients.
+// The surface's derivatives at stress s against central differences of the
+// surface itself: gradients of f and g, Hessians of the gradients (that of
+// f from hessianF). Under plane stress zz is out of the flow.
+template <class M>
+void checkDerivatives(const Point& p, const M* m, const arma::vec& s,
+                      bool (M::*hessianF)(const OvElement*, arma::mat&, const arma::vec&, const arma::vec*, int,
+                                          unsigned int, bool) const,
+                      const std::string& what)
+{
+    const double h = 1e-4;
+    arma::vec nf(p.n, arma::fill::zeros), mg(p.n, arma::fill::zeros), ndiff(p.n), mdiff(p.n);
+    arma::mat Hf(p.n, p.n), Hg(p.n, p.n), Hfd(p.n, p.n), Hgd(p.n, p.n);
+    m->yieldStressGradient(p.e, nf, s, &p.nat, 0, p.mask, p.ps);
+    m->flowVector(p.e, mg, s, &p.nat, 0, p.mask, p.ps);
+    (m->*hessianF)(p.e, Hf, s, &p.nat, 0, p.mask, p.ps);
+    m->flowVectorStressGradient(p.e, Hg, s, &p.nat, 0, p.mask, p.ps);
+    for (int j = 0; j < p.n; ++j) {
+        arma::vec plus = s, minus = s;
+        plus(j) += h;
+        minus(j) -= h;
+        ndiff(j) = (m->yieldCriterion(p.e, plus, &p.nat, 0, p.mask) - m->yieldCriterion(p.e, minus, &p.nat, 0, p.mask)) /
+                   (2 * h);
+        mdiff(j) = (m->plasticFPotential(p.e, plus, &p.nat, 0, p.mask) -
+                    m->plasticFPotential(p.e, minus, &p.nat, 0, p.mask)) / (2 * h);
+        arma::vec a(p.n, arma::fill::zeros), b(p.n, arma::fill::zeros);
+        m->yieldStressGradient(p.e, a, plus, &p.nat, 0, p.mask, p.ps);
+        m->yieldStressGradient(p.e, b, minus, &p.nat, 0, p.mask, p.ps);
+        Hfd.col(j) = (a - b) / (2 * h);
+        a.zeros();
+        b.zeros();
+        m->flowVector(p.e, a, plus, &p.nat, 0, p.mask, p.ps);
+        m->flowVector(p.e, b, minus, &p.nat, 0, p.mask, p.ps);
+        Hgd.col(j) = (a - b) / (2 * h);
+    }
+    if (p.ps) {
+        EXPECT_EQ(nf(2), 0.0) << what;
+        EXPECT_EQ(Hf(2, 2), 1.0) << what;
+        ndiff(2) = mdiff(2) = 0.0;
+        for (arma::mat* H : {&Hfd, &Hgd}) {
+            H->row(2).zeros();
+            H->col(2).zeros();
+            (*H)(2, 2) = 1.0;
+        }
+    }
+    EXPECT_LT(relativeError(nf, ndiff), 1e-6) << what << nf.t() << ndiff.t();
+    EXPECT_LT(relativeError(mg, mdiff), 1e-6) << what;
+    EXPECT_LT(relativeError(Hf, Hfd), 1e-6) << what << Hf << Hfd;
+    EXPECT_LT(relativeError(Hg, Hgd), 1e-6) << what;
+}
+
+const char* const kPhysics[] = {"3D", "PlaneStrain", "PlaneStress"};
+
 TEST(SolidFemPhysicsMohrCoulomb, DerivativesAreThoseOfTheSurface)
 {
-    const struct {
-        arma::vec stress;
-        const char* what;
-    } cases[] = {
-        {arma::vec{-300, -150, -60, 40, -25, 10}, "generic"},
-        {arma::vec{-200, -120, -80, 0, 0, 0}, "principal"},
-        {arma::vec{-100, -100, -100, 50, 0, 0}, "pure shear"},
-    };
-    for (const char* physics : {"3D", "PlaneStrain", "PlaneStress"}) {
+    const arma::vec stresses[] = {{-300, -150, -60, 40, -25, 10}, {-200, -120, -80, 0, 0, 0}, {-100, -100, -100, 50, 0, 0}};
+    for (const char* physics : kPhysics) {
         Point p;
         ASSERT_TRUE(p.load("mohrCoulomb", {{"E", "1e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}, {"Psi", "0.2"}},
                            physics))
             << p.model.log();
         const auto* m = dynamic_cast<const OvpMaterialMohrCoulomb*>(p.material);
         ASSERT_NE(m, nullptr);
-        for (const auto& c : cases) {
-            const arma::vec s = c.stress.head(p.n);
-            const double h = 1e-4;
-            arma::vec nf(p.n, arma::fill::zeros), mg(p.n, arma::fill::zeros), ndiff(p.n), mdiff(p.n);
-            arma::mat Hf(p.n, p.n), Hg(p.n, p.n), Hfd(p.n, p.n), Hgd(p.n, p.n);
-            m->yieldStressGradient(p.e, nf, s, &p.nat, 0, p.mask, p.ps);
-            m->flowVector(p.e, mg, s, &p.nat, 0, p.mask, p.ps);
-            m->yieldHessian(p.e, Hf, s, &p.nat, 0, p.mask, p.ps);
-            m->flowVectorStressGradient(p.e, Hg, s, &p.nat, 0, p.mask, p.ps);
-            for (int j = 0; j < p.n; ++j) {
-                arma::vec plus = s, minus = s;
-                plus(j) += h;
-                minus(j) -= h;
-                ndiff(j) = (m->yieldCriterion(p.e, plus, &p.nat, 0, p.mask) -
-                            m->yieldCriterion(p.e, minus, &p.nat, 0, p.mask)) / (2 * h);
-                mdiff(j) = (m->plasticFPotential(p.e, plus, &p.nat, 0, p.mask) -
-                            m->plasticFPotential(p.e, minus, &p.nat, 0, p.mask)) / (2 * h);
-                arma::vec a(p.n, arma::fill::zeros), b(p.n, arma::fill::zeros);
-                m->yieldStressGradient(p.e, a, plus, &p.nat, 0, p.mask, p.ps);
-                m->yieldStressGradient(p.e, b, minus, &p.nat, 0, p.mask, p.ps);
-                Hfd.col(j) = (a - b) / (2 * h);
-                a.zeros();
-                b.zeros();
-                m->flowVector(p.e, a, plus, &p.nat, 0, p.mask, p.ps);
-                m->flowVector(p.e, b, minus, &p.nat, 0, p.mask, p.ps);
-                Hgd.col(j) = (a - b) / (2 * h);
-            }
-            if (p.ps) {
-                // Plane stress: no zz flow, identity zz row and column.
-                EXPECT_EQ(nf(2), 0.0) << c.what;
-                EXPECT_EQ(Hf(2, 2), 1.0) << c.what;
-                ndiff(2) = mdiff(2) = 0.0;
-                Hfd.row(2).zeros();
-                Hfd.col(2).zeros();
-                Hgd.row(2).zeros();
-                Hgd.col(2).zeros();
-                Hfd(2, 2) = Hgd(2, 2) = 1.0;
-            }
-            EXPECT_LT(relativeError(nf, ndiff), 1e-6) << physics << " " << c.what << nf.t() << ndiff.t();
-            EXPECT_LT(relativeError(mg, mdiff), 1e-6) << physics << " " << c.what;
-            EXPECT_LT(relativeError(Hf, Hfd), 1e-6) << physics << " " << c.what << Hf << Hfd;
-            EXPECT_LT(relativeError(Hg, Hgd), 1e-6) << physics << " " << c.what;
-        }
+        for (const arma::vec& s : stresses)
+            checkDerivatives(p, m, arma::vec(s.head(p.n)), &OvpMaterialMohrCoulomb::yieldHessian,
+                             std::string(physics) + " " + std::to_string(s(0)));
     }
 }
 
@@ -738,6 +743,65 @@ TEST(SolidFemPhysicsVonMises, ARestoredRunGoesOnFromItsHardenedState)
     EXPECT_LT(arma::norm(restored.stress - whole.stress), 1e-9);
     EXPECT_LT(arma::norm(restored.plastic - whole.plastic), 1e-12);
     EXPECT_NEAR(restored.hardening, whole.hardening, 1e-12);
+}
+
+// ---- extended Drucker-Prager ---------------------------------------------------------
+
+Constants extendedDruckerPrager(Constants extra = {})
+{
+    return with({{"E", "2e5"}, {"nu", "0.25"}, {"Coh", "50"}, {"Phi", "0.5"}, {"Psi", "0.2"}, {"K", "0.8"}}, extra);
+}
+
+TEST(SolidFemPhysicsExtendedDruckerPrager, DerivativesAreThoseOfTheSurface)
+{
+    // Generic, pure shear (J3 = 0) at tau = 577.35 and a triaxial state.
+    const arma::vec stresses[] = {{-300, -150, -60, 40, -25, 10}, {0, 0, 0, 577.35, 0, 0}, {-1000, -200, -200, 0, 0, 0}};
+    for (const char* physics : kPhysics) {
+        Point p;
+        ASSERT_TRUE(p.load("extendedDruckerPrager", extendedDruckerPrager(), physics)) << p.model.log();
+        const auto* m = dynamic_cast<const OvpMaterialExtendedDruckerPrager*>(p.material);
+        ASSERT_NE(m, nullptr);
+        for (const arma::vec& s : stresses)
+            checkDerivatives(p, m, arma::vec(s.head(p.n)), &OvpMaterialExtendedDruckerPrager::flowVectorStressGradient,
+                             std::string(physics) + " " + std::to_string(s(3)));
+    }
+}
+
+// K is the ratio of the strengths in triaxial tension and compression; the
+// circular cone at K = 1.
+TEST(SolidFemPhysicsExtendedDruckerPrager, TheSectionAgainstItsMeridians)
+{
+    Point p;
+    ASSERT_TRUE(p.load("extendedDruckerPrager", extendedDruckerPrager({{"Phi", "0"}}))) << p.model.log();
+    const auto* m = dynamic_cast<const OvpMaterialExtendedDruckerPrager*>(p.material);
+    ASSERT_NE(m, nullptr);
+    // q = 300 on both meridians: compression t = q, tension t = q / K.
+    const arma::vec compression{-300, 0, 0, 0, 0, 0}, tension{300, 0, 0, 0, 0, 0};
+    EXPECT_NEAR(m->yieldCriterion(p.e, compression, &p.nat, 0, 63), 300 - 50, 1e-9);
+    EXPECT_NEAR(m->yieldCriterion(p.e, tension, &p.nat, 0, 63), 300 / 0.8 - 50, 1e-9);
+    Point q;
+    ASSERT_TRUE(q.load("extendedDruckerPrager", extendedDruckerPrager({{"K", "1"}}))) << q.model.log();
+    const arma::vec s{-300, -150, -60, 40, -25, 10};
+    const double circular = std::sqrt(3 * OvpMechanicalUtils::secondDeviatoricInvariant(s, 63)) +
+                            std::tan(0.5) * OvpMechanicalUtils::firstInvariant(s, 63) / 3 - 50;
+    const auto* round = dynamic_cast<const OvpMaterialExtendedDruckerPrager*>(q.material);
+    ASSERT_NE(round, nullptr);
+    EXPECT_NEAR(round->yieldCriterion(q.e, s, &q.nat, 0, 63), circular, 1e-9);
+    // Code 5 is not offered.
+    Point r;
+    ASSERT_TRUE(r.load("extendedDruckerPrager", extendedDruckerPrager({{"returnAlgorithm", "5"}}))) << r.model.log();
+    arma::mat D;
+    EXPECT_FALSE(r.call(shear(0.01), D));
+    EXPECT_TRUE(r.model.logged("extendedDruckerPrager: Return algorithm 5 is not available for this material."));
+}
+
+TEST(SolidFemPhysicsExtendedDruckerPrager, AShapeFactorNotAbove0IsRefused)
+{
+    for (const char* K : {"0", "-1", "0/0"}) {
+        Point p;
+        EXPECT_FALSE(p.load("extendedDruckerPrager", extendedDruckerPrager({{"K", K}}))) << K;
+        EXPECT_TRUE(p.model.logged("extendedDruckerPrager: Error shape factor 'K' must be positive.")) << p.model.log();
+    }
 }
 
 }  // namespace
