@@ -34,7 +34,10 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
     return d;
 }
 
-double floorJ2(const arma::vec& s, unsigned int mask) { return std::max(U::secondDeviatoricInvariant(s, mask), kJ2Floor); }
+double floorJ2(const arma::vec& s, unsigned int mask)
+{
+    return std::max(U::secondDeviatoricInvariant(s, mask), kJ2Floor);
+}
 
 // tan(a) / 3 dI1/dsigma + dq/dsigma; zz 0 under plane stress.
 void coneGradient(const arma::vec& s, unsigned int mask, bool ps, double tanA, arma::vec& out)

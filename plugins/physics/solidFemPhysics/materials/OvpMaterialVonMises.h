@@ -61,33 +61,35 @@ public:
 
     // f = q - (Sy0 + K alpha), q = sqrt(3 max(J2, 1e-6)).
     virtual double vonMisesCriterion(const OvElement* e, arma::Col<double> stress, double alpha,
-                             const arma::Col<double>* coords, int ip, unsigned int mask) const;
+                                     const arma::Col<double>* coords, int ip, unsigned int mask) const;
     // df/dsigma, also the flow vector; zz 0 under plane stress.
-    virtual bool vonMisesStressGradient(const OvElement* e, arma::Col<double>& out, arma::Col<double> stress, double alpha,
-                                const arma::Col<double>* coords, int ip, unsigned int mask, bool ps) const;
+    virtual bool vonMisesStressGradient(const OvElement* e, arma::Col<double>& out, arma::Col<double> stress,
+                                        double alpha, const arma::Col<double>* coords, int ip, unsigned int mask,
+                                        bool ps) const;
     // df/dalpha = -K into out(0).
     virtual bool vonMisesHardeningGradient(const OvElement* e, arma::Col<double>& out, arma::Col<double> stress,
-                                   double alpha, const arma::Col<double>* coords, int ip, unsigned int mask,
-                                   bool ps) const;
+                                           double alpha, const arma::Col<double>* coords, int ip, unsigned int mask,
+                                           bool ps) const;
     virtual bool vonMisesflowVectorStressGradient(const OvElement* e, arma::Mat<double>& out, arma::Col<double> stress,
-                                          double alpha, const arma::Col<double>* coords, int ip, unsigned int mask,
-                                          bool ps) const;
+                                                  double alpha, const arma::Col<double>* coords, int ip,
+                                                  unsigned int mask, bool ps) const;
     // dm/dalpha = 0.
-    virtual bool vonMisesflowVectorHardeningGradient(const OvElement* e, arma::Col<double>& out, arma::Col<double> stress,
-                                             double alpha, const arma::Col<double>* coords, int ip,
-                                             unsigned int mask, bool ps) const;
+    virtual bool vonMisesflowVectorHardeningGradient(const OvElement* e, arma::Col<double>& out,
+                                                     arma::Col<double> stress, double alpha,
+                                                     const arma::Col<double>* coords, int ip, unsigned int mask,
+                                                     bool ps) const;
     // h = 1: alpha is the accumulated multiplier.
-    virtual double hardeningLaw(const OvElement* e, arma::Col<double> stress, double alpha, const arma::Col<double>* coords,
-                        int ip, unsigned int mask, bool ps) const;
+    virtual double hardeningLaw(const OvElement* e, arma::Col<double> stress, double alpha,
+                                const arma::Col<double>* coords, int ip, unsigned int mask, bool ps) const;
     // dh/dsigma = 0.
     virtual bool hardeningLawStressGradient(const OvElement* e, arma::Col<double>& out, arma::Col<double> stress,
-                                    double alpha, const arma::Col<double>* coords, int ip, unsigned int mask,
-                                    bool ps) const;
+                                            double alpha, const arma::Col<double>* coords, int ip, unsigned int mask,
+                                            bool ps) const;
     // dh/dalpha = 0 into out(0).
     virtual bool hardeningLawHardeningGradient(const OvElement* e, arma::Col<double>& out, arma::Col<double> stress,
-                                       double alpha, const arma::Col<double>* coords, int ip, unsigned int mask,
-                                       bool ps) const;
+                                               double alpha, const arma::Col<double>* coords, int ip, unsigned int mask,
+                                               bool ps) const;
     // q / (Sy0 + K alpha); 1 when that yield stress is exactly 0.
     virtual double yieldStrengthRatio(const OvElement* e, arma::Col<double> stress, double alpha,
-                              const arma::Col<double>* coords, int ip, unsigned int mask) const;
+                                      const arma::Col<double>* coords, int ip, unsigned int mask) const;
 };

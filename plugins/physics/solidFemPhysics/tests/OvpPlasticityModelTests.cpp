@@ -5,12 +5,14 @@
 
 #include "OvpTestMaterials.h"
 
+#include "materials/OvpMaterialBreslerPister.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
 #include "materials/OvpMechanicalUtils.h"
+#include "plugin/OvpMechanicalPhysicsFactory.h"
 #include "shape/OvShape.h"
 
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -465,8 +468,8 @@ void checkDerivatives(const Point& p, const M* m, const arma::vec& s,
         arma::vec plus = s, minus = s;
         plus(j) += h;
         minus(j) -= h;
-        ndiff(j) = (m->yieldCriterion(p.e, plus, &p.nat, 0, p.mask) - m->yieldCriterion(p.e, minus, &p.nat, 0, p.mask)) /
-                   (2 * h);
+        ndiff(j) = (m->yieldCriterion(p.e, plus, &p.nat, 0, p.mask) -
+                    m->yieldCriterion(p.e, minus, &p.nat, 0, p.mask)) / (2 * h);
         mdiff(j) = (m->plasticFPotential(p.e, plus, &p.nat, 0, p.mask) -
                     m->plasticFPotential(p.e, minus, &p.nat, 0, p.mask)) / (2 * h);
         arma::vec a(p.n, arma::fill::zeros), b(p.n, arma::fill::zeros);
@@ -499,7 +502,8 @@ const char* const kPhysics[] = {"3D", "PlaneStrain", "PlaneStress"};
 
 TEST(SolidFemPhysicsMohrCoulomb, DerivativesAreThoseOfTheSurface)
 {
-    const arma::vec stresses[] = {{-300, -150, -60, 40, -25, 10}, {-200, -120, -80, 0, 0, 0}, {-100, -100, -100, 50, 0, 0}};
+    const arma::vec stresses[] = {
+        {-300, -150, -60, 40, -25, 10}, {-200, -120, -80, 0, 0, 0}, {-100, -100, -100, 50, 0, 0}};
     for (const char* physics : kPhysics) {
         Point p;
         ASSERT_TRUE(p.load("mohrCoulomb", {{"E", "1e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}, {"Psi", "0.2"}},
@@ -658,7 +662,8 @@ QByteArray pressedCube()
     f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
     f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
     f.physicsType = "3D";
-    f.properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Sy0', unit = 'kPa' }, { id = 'K', unit = 'kPa' }";
+    f.properties =
+        "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Sy0', unit = 'kPa' }, { id = 'K', unit = 'kPa' }";
     f.constants = "E = 200000, nu = 0.3, Sy0 = 250, K = 10000";
     f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
               "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
@@ -678,7 +683,8 @@ QByteArray steps(int first, int last, const char* mode, const QString& file)
            " iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 0.25,"
            " loadMaxIncrement = 0.25, tolerance = 1e-11 })\n"
            "local function dump(mode)\n"
-           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() + "', saveAndRestore = mode == 'file' or nil }\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
+           "', saveAndRestore = mode == 'file' or nil }\n"
            "  d:addGroupItem(modelData:mesh('m'))\n"
            "  d:addGroupItem(s)\n"
            "  return d\n"
@@ -755,7 +761,8 @@ Constants extendedDruckerPrager(Constants extra = {})
 TEST(SolidFemPhysicsExtendedDruckerPrager, DerivativesAreThoseOfTheSurface)
 {
     // Generic, pure shear (J3 = 0) at tau = 577.35 and a triaxial state.
-    const arma::vec stresses[] = {{-300, -150, -60, 40, -25, 10}, {0, 0, 0, 577.35, 0, 0}, {-1000, -200, -200, 0, 0, 0}};
+    const arma::vec stresses[] = {
+        {-300, -150, -60, 40, -25, 10}, {0, 0, 0, 577.35, 0, 0}, {-1000, -200, -200, 0, 0, 0}};
     for (const char* physics : kPhysics) {
         Point p;
         ASSERT_TRUE(p.load("extendedDruckerPrager", extendedDruckerPrager(), physics)) << p.model.log();
@@ -801,6 +808,50 @@ TEST(SolidFemPhysicsExtendedDruckerPrager, AShapeFactorNotAbove0IsRefused)
         Point p;
         EXPECT_FALSE(p.load("extendedDruckerPrager", extendedDruckerPrager({{"K", K}}))) << K;
         EXPECT_TRUE(p.model.logged("extendedDruckerPrager: Error shape factor 'K' must be positive.")) << p.model.log();
+    }
+}
+
+// ---- registry and descriptions ----------------------------------------------------------
+
+template <class T>
+bool is(const OvpFemPhysicsCommonMaterial* m)
+{
+    return dynamic_cast<const T*>(m) != nullptr;
+}
+
+TEST(SolidFemPhysicsPlasticityModels, EachNameCreatesItsClassUnderItsId)
+{
+    Point p;
+    ASSERT_TRUE(p.load("vonMises", vonMises())) << p.model.log();
+    const OvpFemPhysicsCommonMaterialFactory* registry = OvpMechanicalPhysicsFactory::materialFactory(p.model.data());
+    ASSERT_NE(registry, nullptr);
+    const struct {
+        const char* name;
+        int id;
+        bool (*isClass)(const OvpFemPhysicsCommonMaterial*);
+        int properties;
+    } cases[] = {
+        {"vonMises", 11, &is<OvpMaterialVonMises>, 12},
+        {"druckerPrager", 10, &is<OvpMaterialDruckerPrager>, 13},
+        {"mohrCoulomb", 8, &is<OvpMaterialMohrCoulomb>, 13},
+        {"breslerPister", 9, &is<OvpMaterialBreslerPister>, 13},
+        {"extendedDruckerPrager", 19, &is<OvpMaterialExtendedDruckerPrager>, 14},
+        {"Plasticity1D", 33, &is<OvpMaterialOneDimPlasticity>, 6},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(registry->typeIndex(c.name), c.id) << c.name;
+        std::unique_ptr<OvpFemPhysicsCommonMaterial> m(
+            registry->instance(p.model.data(), c.name, p.model.physics()->logger()));
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_TRUE(c.isClass(m.get())) << c.name;
+        const auto properties =
+            m->materialMetaDataMap()->value("properties").value<OvpFemPhysicsCommon::ValueList>();
+        EXPECT_EQ(properties.size(), c.properties) << c.name;
+        // Every model keeps the plastic history in the dump.
+        EXPECT_EQ(m->materialMetaDataMap()->value("savedGaussAttributes").value<OvpFemPhysicsCommon::IntList>(),
+                  (OvpFemPhysicsCommon::IntList{1, 3}))
+            << c.name;
+        EXPECT_EQ(m->materialMetaDataMap()->value("savedGaussAttributesPrefix").toString(), "FEM_MEC") << c.name;
     }
 }
 
