@@ -153,6 +153,24 @@ void BM_VonMisesPlasticCall(benchmark::State& state)
 {
     constitutiveCall(state, vonMisesSetup(), arma::vec{0, 0, 0, 0.01, 0, 0});
 }
+// The single-surface models of the registry: 0 elastic, 1 plastic, for
+// "vonMises" (K > 0), "druckerPrager" (implicit, closed form) and "mohrCoulomb".
+void BM_PlasticModelCall(benchmark::State& state)
+{
+    const char* const frictional = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Coh', unit = 'kPa' }, "
+                                   "{ id = 'Phi', unit = 'rad' }, { id = 'Psi', unit = 'rad' }, "
+                                   "{ id = 'returnAlgorithm' }";
+    const MaterialSetup setups[] = {
+        {"vonMises",
+         "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Sy0', unit = 'kPa' }, { id = 'K', unit = 'kPa' }",
+         "E = 200000, nu = 0.3, Sy0 = 250, K = 10000"},
+        {"druckerPrager", frictional, "E = 2e5, nu = 0.25, Coh = 50, Phi = 0.5236, Psi = 0.5236, returnAlgorithm = 2"},
+        {"druckerPrager", frictional, "E = 2e5, nu = 0.25, Coh = 50, Phi = 0.5236, Psi = 0.5236, returnAlgorithm = 5"},
+        {"mohrCoulomb", frictional, "E = 2e5, nu = 0.25, Coh = 50, Phi = 0.5236, Psi = 0, returnAlgorithm = 2"},
+    };
+    const arma::vec strains[] = {{1e-5, 0, 0, 1e-5, 0, 0}, {-0.002, 0.0005, -0.0003, 0.001, -0.0004, 0.0002}};
+    constitutiveCall(state, setups[state.range(0)], strains[state.range(1)]);
+}
 void BM_EllipseGoldenSectionCall(benchmark::State& state)
 {
     constitutiveCall(state,
@@ -221,6 +239,7 @@ BENCHMARK(BM_ContactSearch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ElasticAssemblyQuad8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ElasticAssemblyHex20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlasticModelCall)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PorousElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FluidConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VonMisesElasticCall)->Unit(benchmark::kMicrosecond);

@@ -185,13 +185,7 @@ bool OvpMaterialElastoplastic::checkLoadedData(const OvElement* e) const
 {
     if (!OvpMechanicalMaterialElastic::checkLoadedData(e))
         return false;
-    auto refuse = [&](int property, double v) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Error invalid value %2 of property '%3'.")
-                                     .arg(typeName())
-                                     .arg(v)
-                                     .arg(propertyAc(property)->info()->id()));
-        return false;
-    };
+    auto refuse = [&](int property, double v) { return invalidProperty(property, v); };
     auto given = [&](int property, double& v) {
         if (!propertyAc(property))
             return false;
@@ -207,6 +201,30 @@ bool OvpMaterialElastoplastic::checkLoadedData(const OvElement* e) const
     for (int p : {YieldTolerance, StressTolerance, HardeningTolerance})
         if (given(p, v) && !(std::isfinite(v) && v > 0.0))
             return refuse(p, v);
+    return true;
+}
+
+bool OvpMaterialElastoplastic::invalidProperty(int property, double v) const
+{
+    logger().log(ErrorLevel, QStringLiteral("%1: Error invalid value %2 of property '%3'.")
+                                 .arg(typeName())
+                                 .arg(v)
+                                 .arg(propertyAc(property)->info()->id()));
+    return false;
+}
+
+bool OvpMaterialElastoplastic::checkFrictionalStrength(const OvElement* e, int cohesion,
+                                                       std::initializer_list<int> angles) const
+{
+    const double c = propertyAc(cohesion)->scalarValueAt(e, nullptr, 0);
+    if (!(std::isfinite(c) && c >= 0.0))
+        return invalidProperty(cohesion, c);
+    for (int p : angles) {
+        const double a = propertyAc(p)->scalarValueAt(e, nullptr, 0);
+        // tan and 1 / cos of the angle must stay finite.
+        if (!(std::isfinite(a) && a >= 0.0 && a < 0.5 * M_PI))
+            return invalidProperty(p, a);
+    }
     return true;
 }
 

@@ -9,6 +9,8 @@
 
 #include "materials/OvpMechanicalMaterialElastic.h"
 
+#include <initializer_list>
+
 class OvpMaterialElastoplastic : public OvpMechanicalMaterialElastic
 {
 public:
@@ -107,6 +109,11 @@ public:
 protected:
     // Logs that code is not offered by this material and fails.
     bool returnNotAvailable(int code) const;
+    // Logs the invalid value v of a property and fails.
+    bool invalidProperty(int property, double v) const;
+    // A finite cohesion not below 0 and angles in [0, pi/2), read at the
+    // element's first point; false with the message of the first that is not.
+    bool checkFrictionalStrength(const OvElement* e, int cohesion, std::initializer_list<int> angles) const;
 
 private:
     double optionOr(int property, const OvElement* e, const arma::Col<double>* coords, int gauss,

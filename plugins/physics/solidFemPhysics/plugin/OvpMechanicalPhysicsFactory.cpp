@@ -4,7 +4,13 @@
 
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpMaterialBreslerPister.h"
+#include "materials/OvpMaterialDruckerPrager.h"
+#include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
+#include "materials/OvpMaterialMohrCoulomb.h"
+#include "materials/OvpMaterialOneDimPlasticity.h"
+#include "materials/OvpMaterialVonMises.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "materials/OvpMechanicalMaterialPorousElastic.h"
 #include "mechanics/OvpMechanic.h"
@@ -51,6 +57,12 @@ const MaterialType kMaterialTypes[] = {
     {"elastic", &OvpMechanicalMaterialElastic::instance},
     {"porousElastic", &OvpMechanicalMaterialPorousElastic::instance},
     {"fluid", &OvpMaterialFluid::instance},
+    {"vonMises", &OvpMaterialVonMises::instance},
+    {"druckerPrager", &OvpMaterialDruckerPrager::instance},
+    {"mohrCoulomb", &OvpMaterialMohrCoulomb::instance},
+    {"Plasticity1D", &OvpMaterialOneDimPlasticity::instance},
+    {"breslerPister", &OvpMaterialBreslerPister::instance},
+    {"extendedDruckerPrager", &OvpMaterialExtendedDruckerPrager::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

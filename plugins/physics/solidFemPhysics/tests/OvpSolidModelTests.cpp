@@ -656,8 +656,8 @@ TEST(SolidFemPhysicsPlugin, FactoryAndMaterialRegistry)
     // Filled once: later calls give the same registry.
     EXPECT_EQ(OvpMechanicalPhysicsFactory::materialFactory(nullptr), registry);
     // A registered name whose class is not built yet.
-    EXPECT_EQ(registry->instance(model.data(), "vonMises", model.physics()->logger()), nullptr);
-    EXPECT_TRUE(model.logged("SolidFemPhysics: material type 'vonMises' is not available in this build."));
+    EXPECT_EQ(registry->instance(model.data(), "umat1", model.physics()->logger()), nullptr);
+    EXPECT_TRUE(model.logged("SolidFemPhysics: material type 'umat1' is not available in this build."));
 
     OvpMechanicalPhysicsFactory factory;
     std::unique_ptr<OvPluginObject> a(factory.create("Physics", "3D", model.data(), "a", ""));

@@ -23,8 +23,13 @@ orva_test(solidFemPhysics_allocation_tests
 orva_test(solidFemPhysics_plastic_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpElastoplasticTests.cpp
   LINKS solidFemPhysics orvaLib)
+# The single-surface plasticity models; its test models add material types
+# to the registry: a program of its own.
+orva_test(solidFemPhysics_plasticity_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpPlasticityModelTests.cpp
+  LINKS solidFemPhysics orvaLib)
 foreach(t solidFemPhysics_tests solidFemPhysics_allocation_tests solidFemPhysics_plastic_tests
-    solidFemPhysics_thread_tests)
+    solidFemPhysics_plasticity_tests solidFemPhysics_thread_tests)
   if(TARGET ${t})
     add_dependencies(${t} femRun directSolver orvaMesh orvaPropertySet)
     target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/driver ${PROJECT_SOURCE_DIR}/core/mesh/tests)

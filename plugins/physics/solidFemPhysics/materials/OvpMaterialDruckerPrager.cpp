@@ -1,0 +1,246 @@
+#include "OvpMaterialDruckerPrager.h"
+
+#include "OvpMechanicPoint.h"
+#include "OvpMechanicalUtils.h"
+
+#include "log/OvLogCategory.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvValueInfo.h"
+
+#include <armadillo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+namespace U = OvpMechanicalUtils;
+
+// Keeps q and its derivatives finite on the hydrostatic axis.
+const double kJ2Floor = 1e-8;
+
+QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+{
+    QMap<QString, QVariant> d = base;
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
+               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
+               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
+    d.insert("properties", QVariant::fromValue(properties));
+    return d;
+}
+
+double floorJ2(const arma::vec& s, unsigned int mask)
+{
+    return std::max(U::secondDeviatoricInvariant(s, mask), kJ2Floor);
+}
+
+// tan(a) / 3 dI1/dsigma + dq/dsigma; zz 0 under plane stress.
+void coneGradient(const arma::vec& s, unsigned int mask, bool ps, double tanA, arma::vec& out)
+{
+    arma::vec u(s.n_elem, arma::fill::zeros), g(s.n_elem, arma::fill::zeros);
+    U::firstInvariantGradient(s, mask, u);
+    U::secondDeviatoricInvariantGradient(s, mask, g);
+    out = tanA / 3.0 * u + 0.5 * std::sqrt(3.0 / floorJ2(s, mask)) * g;
+    if (ps)
+        out(2) = 0.0;
+}
+
+bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
+{
+    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
+    stored.head(v.n_elem) = v;
+    return ac->setValue(e, ip, stored.memptr());
+}
+
+arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, int n)
+{
+    return arma::vec(ac->valueAt(e, ip, coords), n);
+}
+
+}  // namespace
+
+OvpMaterialDruckerPrager::OvpMaterialDruckerPrager(int typeIndex, const QString& typeName,
+                                                   const OvLogCategory& logger)
+    : OvpMaterialElastoplastic(typeIndex, typeName, logger)
+{
+}
+
+OvpFemPhysicsCommonMaterial* OvpMaterialDruckerPrager::instance(OvSimulationData*, int typeIndex,
+                                                                const QString& typeName, const OvLogCategory& logger)
+{
+    return new OvpMaterialDruckerPrager(typeIndex, typeName, logger);
+}
+
+const QMap<QString, QVariant>* OvpMaterialDruckerPrager::materialMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description =
+        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+    return &description;
+}
+
+bool OvpMaterialDruckerPrager::checkLoadedData(const OvElement* e) const
+{
+    return OvpMaterialElastoplastic::checkLoadedData(e) &&
+           checkFrictionalStrength(e, Cohesion, {FrictionAngle, DilationAngle});
+}
+
+double OvpMaterialDruckerPrager::cohesion(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(Cohesion)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialDruckerPrager::frictionAngle(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(FrictionAngle)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialDruckerPrager::dilationAngle(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(DilationAngle)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialDruckerPrager::yieldCriterion(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
+                                                int gauss, unsigned int mask) const
+{
+    return std::sqrt(3.0 * floorJ2(stress, mask)) +
+           std::tan(frictionAngle(e, coords, gauss)) * U::firstInvariant(stress, mask) / 3.0 -
+           cohesion(e, coords, gauss);
+}
+
+double OvpMaterialDruckerPrager::plasticFPotential(const OvElement* e, const arma::vec& stress,
+                                                   const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    return std::sqrt(3.0 * floorJ2(stress, mask)) +
+           std::tan(dilationAngle(e, coords, gauss)) * U::firstInvariant(stress, mask) / 3.0;
+}
+
+bool OvpMaterialDruckerPrager::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                   const arma::vec* coords, int gauss, unsigned int mask,
+                                                   bool ps) const
+{
+    coneGradient(stress, mask, ps, std::tan(frictionAngle(e, coords, gauss)), out);
+    return true;
+}
+
+bool OvpMaterialDruckerPrager::flowVector(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                          const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    coneGradient(stress, mask, ps, std::tan(dilationAngle(e, coords, gauss)), out);
+    return true;
+}
+
+bool OvpMaterialDruckerPrager::flowVectorStressGradient(const OvElement*, arma::mat& out, const arma::vec& stress,
+                                                        const arma::vec*, int, unsigned int mask, bool ps) const
+{
+    const arma::uword n = stress.n_elem;
+    const double J2 = floorJ2(stress, mask);
+    arma::vec g(n, arma::fill::zeros);
+    U::secondDeviatoricInvariantGradient(stress, mask, g);
+    out.zeros(n, n);
+    U::secondDeviatoricInvariantHessian(stress, mask, out);
+    out *= 0.5 * std::sqrt(3.0 / J2);
+    out -= 0.25 * std::sqrt(3.0 / (J2 * J2 * J2)) * (g * g.t());
+    if (ps) {
+        out.row(2).zeros();
+        out.col(2).zeros();
+        out(2, 2) = 1.0;
+    }
+    return true;
+}
+
+double OvpMaterialDruckerPrager::yieldStrengthRatio(const OvElement* e, const arma::vec& stress,
+                                                    const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    const double d = cohesion(e, coords, gauss) -
+                     std::tan(frictionAngle(e, coords, gauss)) * U::firstInvariant(stress, mask) / 3.0;
+    return d == 0.0 ? 1.0 : std::sqrt(3.0 * floorJ2(stress, mask)) / d;
+}
+
+bool OvpMaterialDruckerPrager::alternativeReturnAlgorithm(const OvElement* e, arma::Mat<double>& D,
+                                                          const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                          unsigned int mask, bool ps) const
+{
+    // The radial return holds for the full stress only: plane stress needs
+    // the zz stress kept at 0, which the implicit return does.
+    if (ps)
+        return implicitReturnAlgorithm(e, D, mp, coords, mask, ps);
+    using P = OvpMechanicPoint;
+    const int ip = mp->ip;
+    const int n = U::componentCount(mask);
+    const arma::vec sigR = readVector(mp->savedAc(P::residualStress), e, ip, coords, n);
+    const double h0 = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, coords);
+    const arma::vec ep0 = readVector(gaussAttrAc(OldPlasticStrain), e, ip, coords, n);
+    const double oldState = std::trunc(mp->savedAc(P::oldState)->scalarValueAt(e, ip, coords));
+    OvGaussAccessor* newState = mp->savedAc(P::newState);
+    OvGaussAccessor* ysr = mp->savedAc(P::newYSR);
+    if (oldState == 3.0) {
+        D.zeros();
+        writeVector(mp->savedAc(P::newStress), e, ip, arma::vec(n, arma::fill::zeros));
+        writeVector(gaussAttrAc(PlasticStrain), e, ip, ep0);
+        gaussAttrAc(Hardening)->setScalarValue(e, ip, h0);
+        newState->setScalarValue(e, ip, 3.0);
+        if (ysr)
+            ysr->setScalarValue(e, ip, 1.0);
+        return true;
+    }
+    arma::mat De(n, n, arma::fill::zeros), Ce(n, n, arma::fill::zeros);
+    stiffness(e, mask, De, coords, ps, ip);
+    flexibility(e, mask, Ce, coords, ps, ip);
+    const arma::vec trial = readVector(mp->savedAc(P::oldStress), e, ip, coords, n) +
+                            De * (readVector(mp->savedAc(P::newStrain), e, ip, coords, n) -
+                                  readVector(mp->savedAc(P::oldStrain), e, ip, coords, n)) +
+                            sigR;
+    gaussAttrAc(Hardening)->setScalarValue(e, ip, h0);
+    if (yieldCriterion(e, trial, coords, ip, mask) < yieldTolerance(e, coords, ip)) {
+        newState->setScalarValue(e, ip, oldState != 0.0 ? 2.0 : 0.0);
+        D = De;
+        writeVector(mp->savedAc(P::newStress), e, ip, trial);
+        writeVector(gaussAttrAc(PlasticStrain), e, ip, ep0);
+        gaussAttrAc(Multiplier)->setScalarValue(e, ip, 0.0);
+        if (ysr)
+            ysr->setScalarValue(e, ip, yieldStrengthRatio(e, trial, coords, ip, mask));
+        return true;
+    }
+    newState->setScalarValue(e, ip, 1.0);
+    const double tanPhi = std::tan(frictionAngle(e, coords, ip));
+    const double tanPsi = std::tan(dilationAngle(e, coords, ip));
+    const double c = cohesion(e, coords, ip);
+    const double K = bulkModulus(e, coords, ip), G = shearModulus(e, coords, ip);
+    arma::vec u(n, arma::fill::zeros);
+    U::firstInvariantGradient(trial, mask, u);
+    const double p = U::firstInvariant(trial, mask) / 3.0;
+    const double qTrial = std::sqrt(3.0 * U::secondDeviatoricInvariant(trial, mask));
+    const double dl = (p * tanPhi + qTrial - c) / (K * tanPhi * tanPsi + 3.0 * G);
+    // A zero trial deviator gives -infinity: the apex.
+    const double a = 1.0 - 3.0 * G * dl / qTrial;
+    arma::vec s;
+    if (a >= 0.0) {
+        s = a * (trial - p * u) + (p - K * dl * tanPsi) * u;
+        arma::vec nf(n, arma::fill::zeros), m(n, arma::fill::zeros);
+        arma::mat H(n, n, arma::fill::zeros);
+        yieldStressGradient(e, nf, s, coords, ip, mask, ps);
+        flowVector(e, m, s, coords, ip, mask, ps);
+        flowVectorStressGradient(e, H, s, coords, ip, mask, ps);
+        const arma::mat Dm = U::pseudoInverse(Ce + dl * H);
+        const arma::vec Dmm = Dm * m;
+        D = Dm - Dmm * (nf.t() * Dm) / arma::dot(nf, Dmm);
+    } else {
+        s = c / tanPhi * u;
+        newState->setScalarValue(e, ip, ApexState);
+        D.zeros(n, n);
+    }
+    // The plastic part of this increment only: an initial stress is no
+    // plastic strain.
+    const arma::vec ep = ep0 - Ce * (s - trial);
+    if (ysr)
+        ysr->setScalarValue(e, ip, yieldStrengthRatio(e, s, coords, ip, mask));
+    writeVector(mp->savedAc(P::newStress), e, ip, s);
+    gaussAttrAc(Multiplier)->setScalarValue(e, ip, dl);
+    writeVector(gaussAttrAc(PlasticStrain), e, ip, ep);
+    return true;
+}

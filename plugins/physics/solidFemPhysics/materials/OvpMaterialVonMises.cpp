@@ -1,0 +1,353 @@
+#include "OvpMaterialVonMises.h"
+
+#include "OvpMechanicPoint.h"
+#include "OvpMechanicalUtils.h"
+
+#include "log/OvLogCategory.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvValueInfo.h"
+
+#include <armadillo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+using OvpMechanicalUtils::secondDeviatoricInvariant;
+
+const int kNewtonPasses = 50;
+// Keeps q and its derivatives finite at a zero deviator.
+const double kJ2Floor = 1e-6;
+
+QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+{
+    QMap<QString, QVariant> d = base;
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(10, "Sy0", "Initial yield stress", "kPa", {shape(0)}, always())
+               << value(11, "K", "Plastic modulus", "kPa", {shape(0)}, never());
+    d.insert("properties", QVariant::fromValue(properties));
+    return d;
+}
+
+double floorJ2(const arma::vec& s, unsigned int mask)
+{
+    return std::max(secondDeviatoricInvariant(s, mask), kJ2Floor);
+}
+
+// df/dsigma at s, J2 floored; zz 0 under plane stress.
+void gradient(const arma::vec& s, unsigned int mask, bool ps, arma::vec& n)
+{
+    n.zeros(s.n_elem);
+    OvpMechanicalUtils::secondDeviatoricInvariantGradient(s, mask, n);
+    n *= 0.5 * std::sqrt(3.0 / floorJ2(s, mask));
+    if (ps)
+        n(2) = 0.0;
+}
+
+// d2q/dsigma2 at s; zz row and column of unit diagonal under plane stress.
+void hessian(const arma::vec& s, unsigned int mask, bool ps, arma::mat& H)
+{
+    const double J2 = floorJ2(s, mask);
+    arma::vec g(s.n_elem, arma::fill::zeros);
+    OvpMechanicalUtils::secondDeviatoricInvariantGradient(s, mask, g);
+    H.zeros(s.n_elem, s.n_elem);
+    OvpMechanicalUtils::secondDeviatoricInvariantHessian(s, mask, H);
+    H *= 0.5 * std::sqrt(3.0 / J2);
+    H -= 0.25 * std::sqrt(3.0 / (J2 * J2 * J2)) * (g * g.t());
+    if (ps) {
+        H.row(2).zeros();
+        H.col(2).zeros();
+        H(2, 2) = 1.0;
+    }
+}
+
+bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
+{
+    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
+    stored.head(v.n_elem) = v;
+    return ac->setValue(e, ip, stored.memptr());
+}
+
+arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, int n)
+{
+    return arma::vec(ac->valueAt(e, ip, coords), n);
+}
+
+}  // namespace
+
+OvpMaterialVonMises::OvpMaterialVonMises(int typeIndex, const QString& typeName, const OvLogCategory& logger)
+    : OvpMaterialElastoplastic(typeIndex, typeName, logger)
+{
+}
+
+OvpFemPhysicsCommonMaterial* OvpMaterialVonMises::instance(OvSimulationData*, int typeIndex,
+                                                           const QString& typeName, const OvLogCategory& logger)
+{
+    return new OvpMaterialVonMises(typeIndex, typeName, logger);
+}
+
+const QMap<QString, QVariant>* OvpMaterialVonMises::materialMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description =
+        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+    return &description;
+}
+
+bool OvpMaterialVonMises::checkLoadedData(const OvElement* e) const
+{
+    if (!OvpMaterialElastoplastic::checkLoadedData(e))
+        return false;
+    const double sy0 = initialYieldStress(e, nullptr, 0);
+    if (!(std::isfinite(sy0) && sy0 > 0.0))
+        return invalidProperty(InitialYieldStress, sy0);
+    const double k = plasticModulus(e, nullptr, 0);
+    if (!std::isfinite(k))
+        return invalidProperty(PlasticModulus, k);
+    return true;
+}
+
+double OvpMaterialVonMises::initialYieldStress(const OvElement* e, const arma::vec* coords, int ip) const
+{
+    return propertyAc(InitialYieldStress)->scalarValueAt(e, coords, ip);
+}
+
+double OvpMaterialVonMises::plasticModulus(const OvElement* e, const arma::vec* coords, int ip) const
+{
+    OvCellAccessor* ac = propertyAc(PlasticModulus);
+    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
+}
+
+double OvpMaterialVonMises::vonMisesCriterion(const OvElement* e, arma::vec stress, double alpha,
+                                              const arma::vec* coords, int ip, unsigned int mask) const
+{
+    return std::sqrt(3.0 * floorJ2(stress, mask)) -
+           (plasticModulus(e, coords, ip) * alpha + initialYieldStress(e, coords, ip));
+}
+
+bool OvpMaterialVonMises::vonMisesStressGradient(const OvElement*, arma::vec& out, arma::vec stress, double,
+                                                 const arma::vec*, int, unsigned int mask, bool ps) const
+{
+    gradient(stress, mask, ps, out);
+    return true;
+}
+
+bool OvpMaterialVonMises::vonMisesHardeningGradient(const OvElement* e, arma::vec& out, arma::vec, double,
+                                                    const arma::vec* coords, int ip, unsigned int, bool) const
+{
+    out(0) = -plasticModulus(e, coords, ip);
+    return true;
+}
+
+bool OvpMaterialVonMises::vonMisesflowVectorStressGradient(const OvElement*, arma::mat& out, arma::vec stress,
+                                                           double, const arma::vec*, int, unsigned int mask,
+                                                           bool ps) const
+{
+    hessian(stress, mask, ps, out);
+    return true;
+}
+
+bool OvpMaterialVonMises::vonMisesflowVectorHardeningGradient(const OvElement*, arma::vec& out, arma::vec stress,
+                                                              double, const arma::vec*, int, unsigned int,
+                                                              bool) const
+{
+    out.zeros(stress.n_elem);
+    return true;
+}
+
+double OvpMaterialVonMises::hardeningLaw(const OvElement*, arma::vec, double, const arma::vec*, int, unsigned int,
+                                         bool) const
+{
+    return 1.0;
+}
+
+bool OvpMaterialVonMises::hardeningLawStressGradient(const OvElement* e, arma::vec& out, arma::vec stress,
+                                                     double alpha, const arma::vec* coords, int ip,
+                                                     unsigned int mask, bool ps) const
+{
+    return vonMisesflowVectorHardeningGradient(e, out, stress, alpha, coords, ip, mask, ps);
+}
+
+bool OvpMaterialVonMises::hardeningLawHardeningGradient(const OvElement*, arma::vec& out, arma::vec, double,
+                                                        const arma::vec*, int, unsigned int, bool) const
+{
+    out(0) = 0.0;
+    return true;
+}
+
+double OvpMaterialVonMises::yieldStrengthRatio(const OvElement* e, arma::vec stress, double alpha,
+                                               const arma::vec* coords, int ip, unsigned int mask) const
+{
+    const double strength = plasticModulus(e, coords, ip) * alpha + initialYieldStress(e, coords, ip);
+    return strength == 0.0 ? 1.0 : std::sqrt(3.0 * floorJ2(stress, mask)) / strength;
+}
+
+bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D,
+                                                      const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                      const arma::vec&, unsigned int mask, bool ps) const
+{
+    using P = OvpMechanicPoint;
+    const int ip = mp->ip;
+    const arma::uword n = arma::uword(OvpMechanicalUtils::componentCount(mask));
+    const double oldState = std::trunc(mp->savedAc(P::oldState)->scalarValueAt(e, ip, coords));
+    const arma::vec sigR = readVector(mp->savedAc(P::residualStress), e, ip, coords, int(n));
+    const double alpha0 = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, coords);
+    const arma::vec ep0 = readVector(gaussAttrAc(OldPlasticStrain), e, ip, coords, int(n));
+    OvGaussAccessor* newState = mp->savedAc(P::newState);
+    OvGaussAccessor* ysr = mp->savedAc(P::newYSR);
+
+    if (oldState == 3.0) {
+        D.zeros();
+        writeVector(mp->savedAc(P::newStress), e, ip, arma::vec(n, arma::fill::zeros));
+        writeVector(gaussAttrAc(PlasticStrain), e, ip, ep0);
+        gaussAttrAc(Hardening)->setScalarValue(e, ip, alpha0);
+        newState->setScalarValue(e, ip, 3.0);
+        if (ysr)
+            ysr->setScalarValue(e, ip, 1.0);
+        return true;
+    }
+    if (!compressible(e, coords, ip, mask, ps))
+        return false;
+
+    const arma::vec sig0 = readVector(mp->savedAc(P::oldStress), e, ip, coords, int(n));
+    const arma::vec dEps = readVector(mp->savedAc(P::newStrain), e, ip, coords, int(n)) -
+                           readVector(mp->savedAc(P::oldStrain), e, ip, coords, int(n));
+    arma::mat De(n, n, arma::fill::zeros), Ce(n, n, arma::fill::zeros);
+    stiffness(e, mask, De, coords, ps, ip);
+    flexibility(e, mask, Ce, coords, ps, ip);
+    const double FTol = yieldTolerance(e, coords, ip);
+    const double STol = stressTolerance(e, coords, ip);
+    const double HTol = hardeningTolerance(e, coords, ip);
+    const bool sub = substepping(e, coords, ip);
+    const double Sy0 = initialYieldStress(e, coords, ip);
+    const double Kp = plasticModulus(e, coords, ip);
+    auto criterion = [&](const arma::vec& s, double alpha) {
+        return std::sqrt(3.0 * floorJ2(s, mask)) - (Kp * alpha + Sy0);
+    };
+
+    OvGaussAccessor* counters[3] = {mp->savedAc(P::iteration), mp->savedAc(P::substep), mp->savedAc(P::linesearch)};
+    const bool counted = counters[0] && counters[1] && counters[2];
+    double iterations = counted ? std::trunc(counters[0]->scalarValueAt(e, ip, coords)) : 0.0;
+    double substeps = counted ? std::trunc(counters[1]->scalarValueAt(e, ip, coords)) : 0.0;
+
+    D.zeros(n, n);
+    // d(alpha)/d(strain increment), chained with the stress tangent.
+    arma::rowvec R(n, arma::fill::zeros);
+    // The residual stress enters once, at the start of the first substep.
+    arma::vec sk = sig0 + sigR, epk = ep0, s, ep, m(n), Rs(n);
+    double alphak = alpha0, L = 0.0, X = 0.0, W = 1.0;
+    bool failed = false;
+    const arma::uword N1 = n + 1;
+    arma::mat A(N1, N1), Ai, H(n, n);
+    arma::vec g(N1), hh(N1), d(N1), x(N1);
+    // A = [C + dl dm/dsigma, 0; 0, -1]: the hardening law is 1 and m does not
+    // depend on alpha.
+    auto assemble = [&](double dl) {
+        A.zeros();
+        A.submat(0, 0, n - 1, n - 1) = Ce + dl * H;
+        A(n, n) = -1.0;
+        if (!A.is_finite())
+            return false;
+        Ai = OvpMechanicalUtils::pseudoInverse(A);
+        return true;
+    };
+    while (true) {
+        s = sk + W * (De * dEps);
+        const double Z = X + W;
+        double f = criterion(s, alphak);
+        double next = 0.0;
+        if (f < FTol) {
+            D += W * De;
+            sk = s;
+            newState->setScalarValue(e, ip, oldState != 0.0 ? 2.0 : 0.0);
+            next = nextSubstepSize(W, Z, 0, SubstepOutcome::Elastic);
+            X = Z;
+        } else {
+            newState->setScalarValue(e, ip, 1.0);
+            ep = epk;
+            double alpha = alphak, dl = 0.0;
+            vonMisesStressGradient(e, m, s, alpha, coords, ip, mask, ps);
+            vonMisesflowVectorStressGradient(e, H, s, alpha, coords, ip, mask, ps);
+            g.head(n) = m;
+            g(n) = -Kp;
+            hh.head(n) = m;
+            hh(n) = 1.0;
+            d.zeros();
+            int passes = 0;
+            for (int k = 1; k <= kNewtonPasses; ++k) {
+                iterations += 1.0;
+                if (!assemble(dl))
+                    break;
+                const double ddl = (f - arma::dot(g, Ai * d)) / arma::dot(g, Ai * hh);
+                x = -(Ai * (d + ddl * hh));
+                s += x.head(n);
+                ep -= Ce * x.head(n);
+                alpha += x(n);
+                vonMisesStressGradient(e, m, s, alpha, coords, ip, mask, ps);
+                vonMisesflowVectorStressGradient(e, H, s, alpha, coords, ip, mask, ps);
+                if (!H.is_finite())
+                    break;
+                g.head(n) = m;
+                hh.head(n) = m;
+                f = criterion(s, alpha);
+                dl += ddl;
+                Rs = epk - ep + dl * m;
+                const double Ra = dl + alphak - alpha;
+                d.head(n) = Rs;
+                d(n) = Ra;
+                if (std::abs(f) < FTol && arma::norm(Rs) < STol && std::abs(Ra) < HTol && dl > 0.0) {
+                    passes = k;
+                    break;
+                }
+            }
+            if (passes > 0 && assemble(dl)) {
+                const arma::vec Aih = Ai * hh;
+                const arma::rowvec gAi = g.t() * Ai;
+                const arma::mat B = Ai - (Aih * gAi) / arma::dot(g, Aih);
+                // Chained through the substep's start: d(sigma_k)/d(eps) is the
+                // tangent so far, d(alpha_k)/d(eps) the row R so far.
+                arma::mat M = Ce * D;
+                M.diag() += W;
+                const arma::mat Dnew = B.submat(0, 0, n - 1, n - 1) * M - B.submat(0, n, n - 1, n) * R;
+                R = B.submat(n, 0, n, n - 1) * M - B(n, n) * R;
+                D = Dnew;
+                if (ps)
+                    D(2, 2) = 1.0;
+                sk = s;
+                epk = ep;
+                alphak = alpha;
+                L += dl;
+                next = nextSubstepSize(W, Z, passes, SubstepOutcome::Plastic);
+                X = Z;
+            } else {
+                if (!sub)
+                    return false;
+                failed = true;
+                next = nextSubstepSize(W, X, 0, SubstepOutcome::Failed);
+            }
+            if (failed)
+                substeps += 1.0;
+        }
+        if (next < 0.0)
+            return false;
+        if (next == 0.0)
+            break;
+        W = next;
+    }
+
+    if (ysr)
+        ysr->setScalarValue(e, ip, yieldStrengthRatio(e, sk, alphak, coords, ip, mask));
+    writeVector(mp->savedAc(P::newStress), e, ip, sk);
+    gaussAttrAc(Hardening)->setScalarValue(e, ip, alphak);
+    gaussAttrAc(Multiplier)->setScalarValue(e, ip, L);
+    writeVector(gaussAttrAc(PlasticStrain), e, ip, epk);
+    if (counted) {
+        counters[0]->setScalarValue(e, ip, iterations);
+        counters[1]->setScalarValue(e, ip, substeps);
+    }
+    return true;
+}

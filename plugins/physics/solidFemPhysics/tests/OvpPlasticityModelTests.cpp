@@ -1,0 +1,858 @@
+// The single-surface plasticity models at one point of a loaded element:
+// their returns against closed forms, their tangents against central
+// differences, the substep chain, their load checks. Its own program: the
+// test models it registers add material types to the process's registry.
+
+#include "OvpTestMaterials.h"
+
+#include "materials/OvpMaterialBreslerPister.h"
+#include "materials/OvpMaterialDruckerPrager.h"
+#include "materials/OvpMaterialExtendedDruckerPrager.h"
+#include "materials/OvpMaterialMohrCoulomb.h"
+#include "materials/OvpMaterialOneDimPlasticity.h"
+#include "materials/OvpMaterialVonMises.h"
+#include "materials/OvpMechanicalUtils.h"
+#include "plugin/OvpMechanicalPhysicsFactory.h"
+#include "shape/OvShape.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace solidtest;
+using P = OvpMechanicPoint;
+using EP = OvpMaterialElastoplastic;
+
+typedef std::vector<std::pair<QByteArray, QByteArray>> Constants;
+
+// Von Mises whose flow gradient is not finite above q = 1000 kPa: a full
+// step from rest past that fails, which forces substeps.
+class HalvingVonMises : public OvpMaterialVonMises
+{
+public:
+    using OvpMaterialVonMises::OvpMaterialVonMises;
+    bool vonMisesflowVectorStressGradient(const OvElement* e, arma::mat& out, arma::vec stress, double alpha,
+                                          const arma::vec* coords, int ip, unsigned int mask,
+                                          bool ps) const override
+    {
+        OvpMaterialVonMises::vonMisesflowVectorStressGradient(e, out, stress, alpha, coords, ip, mask, ps);
+        if (std::sqrt(3.0 * OvpMechanicalUtils::secondDeviatoricInvariant(stress, mask)) > 1000.0)
+            out(0, 0) = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
+                                                 const OvLogCategory& logger)
+    {
+        return new HalvingVonMises(index, name, logger);
+    }
+};
+
+void registerModels()
+{
+    static const bool done = registerTestMaterial("testHalvingVonMises", &HalvingVonMises::instance) >= 0;
+    ASSERT_TRUE(done);
+}
+
+// The unit each model declares; "breslerPister"'s angles have none.
+QByteArray unitOf(const QByteArray& id, const QByteArray& material)
+{
+    if (id == "E" || id == "Sy0" || id == "Coh" || (id == "K" && material != "extendedDruckerPrager"))
+        return ", unit = 'kPa'";
+    if ((id == "Phi" || id == "Psi") && material != "breslerPister")
+        return ", unit = 'rad'";
+    if (id == "h")
+        return ", unit = 'm'";
+    if (id == "A")
+        return ", unit = 'm2'";
+    return "";
+}
+
+// One element of a material at its point 0, called directly.
+struct Point {
+    Model model;
+    const OvpMechanicalMaterial* material = nullptr;
+    const OvElement* e = nullptr;
+    OvpMechanicPoint* mp = nullptr;
+    arma::vec nat;
+    unsigned int mask = 63;
+    bool ps = false;
+    int n = 6;
+
+    bool load(const char* name, const Constants& constants, const QByteArray& physicsType = "3D")
+    {
+        registerModels();
+        Fixture f;
+        const bool bar = physicsType == "Bar";
+        const bool plane = physicsType != "3D" && !bar;
+        if (bar) {
+            f.cellType = "bar2";
+            f.nodes = {{0, 0, 0}, {2, 0, 0}};
+            f.cells = {{0, 1}};
+        } else if (plane) {
+            f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+            f.cells = {{0, 1, 2, 3}};
+        } else {
+            f.dim = 3;
+            f.cellType = "hex8";
+            f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+            f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+        }
+        f.physicsType = physicsType;
+        f.physicsKeys = ", returnMappingInfo = true";
+        f.properties = "";
+        f.constants = "";
+        Constants all = constants;
+        if (plane)
+            all.push_back({"h", "1"});
+        if (bar)
+            all.push_back({"A", "0.5"});
+        for (const auto& c : all) {
+            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first, name) + " }, ";
+            f.constants += c.first + " = " + c.second + ", ";
+        }
+        if (!model.load(f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'")))
+            return false;
+        e = element(model, 0);
+        mp = model.mechanical()->mechanicPoint();
+        mp->ip = 0;
+        material = dynamic_cast<const OvpMechanicalMaterial*>(model.mechanical()->material(e));
+        mask = model.mechanical()->stress_state();
+        ps = model.mechanical()->isPlaneStress();
+        n = OvpMechanicalUtils::componentCount(mask);
+        nat.zeros(e->shape()->numNaturalCoord());
+        return material != nullptr;
+    }
+    void set(int code, const arma::vec& v) { ASSERT_TRUE(mp->savedAc(code)->setValue(e, 0, v.memptr())); }
+    arma::vec get(int code) const { return arma::vec(mp->savedAc(code)->valueAt(e, 0, nullptr), n); }
+    double scalar(int code) const { return mp->savedAc(code)->scalarValueAt(e, 0, nullptr); }
+    arma::vec attr(int i) const { return arma::vec(material->gaussAttrAc(i)->valueAt(e, 0, nullptr), n); }
+    double attrScalar(int i) const { return material->gaussAttrAc(i)->scalarValueAt(e, 0, nullptr); }
+    bool call(const arma::vec& strain, arma::mat& D)
+    {
+        set(P::newStrain, strain);
+        D.zeros(n, n);
+        return material->mechanicalConstitutiveModel(e, D, mp, &nat, arma::vec{0, 0}, mask, ps);
+    }
+    // Central differences of the stored stress (and of "Hd", last row) over the strain.
+    arma::mat finiteDifferences(const arma::vec& strain, double h = 1e-7)
+    {
+        arma::mat Dfd(n + 1, n), D;
+        for (int j = 0; j < n; ++j) {
+            arma::vec plus = strain, minus = strain;
+            plus(j) += h;
+            minus(j) -= h;
+            EXPECT_TRUE(call(plus, D));
+            arma::vec sp = arma::join_cols(get(P::newStress), arma::vec{attrScalar(EP::Hardening)});
+            EXPECT_TRUE(call(minus, D));
+            arma::vec sm = arma::join_cols(get(P::newStress), arma::vec{attrScalar(EP::Hardening)});
+            Dfd.col(j) = (sp - sm) / (2 * h);
+        }
+        return Dfd;
+    }
+};
+
+// base with the entries of extra, replacing those of the same name.
+Constants with(Constants base, const Constants& extra)
+{
+    for (const auto& x : extra) {
+        auto it = std::find_if(base.begin(), base.end(), [&](const auto& b) { return b.first == x.first; });
+        if (it != base.end())
+            it->second = x.second;
+        else
+            base.push_back(x);
+    }
+    return base;
+}
+
+double relativeError(const arma::mat& a, const arma::mat& b) { return arma::abs(a - b).max() / arma::abs(b).max(); }
+
+arma::vec shear(double g, int n = 6)
+{
+    arma::vec s(n, arma::fill::zeros);
+    s(3) = g;
+    return s;
+}
+
+// ---- von Mises ------------------------------------------------------------
+
+const double E = 2e5, nu = 0.3, G = E / (2 * (1 + nu)), Kb = E / (3 * (1 - 2 * nu));
+const double Sy0 = 250, H = 1e4;
+
+Constants vonMises(Constants extra = {{"K", "1e4"}})
+{
+    return with({{"E", "2e5"}, {"nu", "0.3"}, {"Sy0", "250"}}, extra);
+}
+
+// Pure shear gamma: the radial return with linear hardening in closed form.
+struct ShearReturn {
+    explicit ShearReturn(double gamma)
+    {
+        qTrial = std::sqrt(3.0) * G * gamma;
+        dlam = (qTrial - Sy0) / (3 * G + H);
+        tau = (Sy0 + H * dlam) / std::sqrt(3.0);
+        beta = tau / (G * gamma);
+    }
+    double qTrial, dlam, tau, beta;
+};
+
+TEST(SolidFemPhysicsVonMises, PureShearWithLinearHardening)
+{
+    Point p;
+    ASSERT_TRUE(p.load("vonMises", vonMises())) << p.model.log();
+    arma::mat D;
+    ASSERT_TRUE(p.call(shear(0.01), D));
+    const ShearReturn r(0.01);
+    EXPECT_NEAR(r.tau, 170.2916, 1e-4);
+    EXPECT_NEAR(r.dlam, 0.00449537, 1e-8);
+    arma::vec s = p.get(P::newStress);
+    EXPECT_NEAR(s(3), r.tau, 1e-9);
+    s(3) = 0;
+    EXPECT_LT(arma::norm(s), 1e-9);
+    EXPECT_NEAR(p.attrScalar(EP::Hardening), r.dlam, 1e-12);
+    EXPECT_NEAR(p.attrScalar(EP::Multiplier), r.dlam, 1e-12);
+    EXPECT_NEAR(p.attr(EP::PlasticStrain)(3), std::sqrt(3.0) * r.dlam, 1e-12);
+    EXPECT_NEAR(p.attr(EP::PlasticStrain)(3), 0.00778621, 1e-8);
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    EXPECT_NEAR(p.scalar(P::newYSR), 1.0, 1e-9);
+    // Kb 1 1^T + 2 G beta I_dev along the normals; G H / (3 G + H) along the flow.
+    EXPECT_NEAR(D(0, 0), Kb + 4.0 / 3.0 * G * r.beta, 1e-6);
+    EXPECT_NEAR(D(0, 0), 189372.21, 0.01);
+    EXPECT_NEAR(D(0, 1), 155313.89, 0.01);
+    EXPECT_NEAR(D(3, 3), G * H / (3 * G + H), 1e-6);
+    EXPECT_NEAR(D(3, 3), 3194.888, 1e-3);
+    EXPECT_NEAR(D(4, 4), 17029.16, 0.01);
+    EXPECT_NEAR(D(5, 5), D(4, 4), 1e-9);
+}
+
+TEST(SolidFemPhysicsVonMises, CombinedStrainAndPerfectPlasticity)
+{
+    {
+        Point p;
+        ASSERT_TRUE(p.load("vonMises", vonMises())) << p.model.log();
+        arma::mat D;
+        ASSERT_TRUE(p.call(arma::vec{0.002, 0, 0, 0.004, 0, 0}, D));
+        const arma::vec expected{421.725, 289.137, 289.137, 132.588, 0, 0};
+        EXPECT_LT(arma::abs(p.get(P::newStress) - expected).max(), 1e-3) << p.get(P::newStress).t();
+        EXPECT_NEAR(p.attrScalar(EP::Multiplier), 0.00151757, 1e-8);
+    }
+    // No "K": the yield stress stays Sy0.
+    Point p;
+    ASSERT_TRUE(p.load("vonMises", vonMises({}))) << p.model.log();
+    arma::mat D;
+    ASSERT_TRUE(p.call(shear(0.01), D));
+    EXPECT_NEAR(p.get(P::newStress)(3), 144.3376, 1e-4);
+    EXPECT_NEAR(p.attrScalar(EP::Hardening), (std::sqrt(3.0) * G * 0.01 - Sy0) / (3 * G), 1e-12);
+}
+
+TEST(SolidFemPhysicsVonMises, TangentsAreTheDerivativesOfTheReturn)
+{
+    const struct {
+        arma::vec strain;
+        const char* what;
+    } cases[] = {
+        {arma::vec{2e-4, 0, 0, 1e-4, 0, 0}, "elastic"},
+        {shear(0.01), "pure shear"},
+        {arma::vec{0.002, -0.001, 0.0005, 0.004, -0.002, 0.001}, "general"},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        ASSERT_TRUE(p.load("vonMises", vonMises({{"K", "1e4"}, {"FTol", "1e-10"}, {"STol", "1e-14"}})))
+            << p.model.log();
+        arma::mat D;
+        const arma::mat Dfd = p.finiteDifferences(c.strain);
+        ASSERT_TRUE(p.call(c.strain, D));
+        EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-6) << c.what << "\n" << D << Dfd;
+    }
+}
+
+// Two plastic substeps of 0.5 end where one full step does, and so must
+// their chained tangent and the hardening's derivative.
+TEST(SolidFemPhysicsVonMises, TheTangentChainsOverSubsteps)
+{
+    Point p;
+    ASSERT_TRUE(p.load("testHalvingVonMises", vonMises({{"K", "1e4"}, {"substepping", "1"}}))) << p.model.log();
+    arma::mat D;
+    ASSERT_TRUE(p.call(shear(0.01), D));
+    // The failed full step and the two halves: each attempt after a failure counts.
+    EXPECT_EQ(p.scalar(P::substep), 3.0);
+    const ShearReturn r(0.01);
+    EXPECT_NEAR(p.get(P::newStress)(3), r.tau, 1e-9);
+    EXPECT_NEAR(p.attrScalar(EP::Hardening), r.dlam, 1e-12);
+    EXPECT_NEAR(D(3, 3), 3194.888, 1e-3);
+    EXPECT_NEAR(D(4, 4), 17029.16, 0.01);
+    const arma::mat Dfd = p.finiteDifferences(shear(0.01));
+    EXPECT_NEAR(Dfd(6, 3), std::sqrt(3.0) * G / (3 * G + H), 1e-6);
+    EXPECT_NEAR(Dfd(6, 3), 0.553371, 1e-6);
+    EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-6) << D << Dfd;
+    // Without substepping the failed full step fails the call.
+    Point q;
+    ASSERT_TRUE(q.load("testHalvingVonMises", vonMises())) << q.model.log();
+    EXPECT_FALSE(q.call(shear(0.01), D));
+}
+
+TEST(SolidFemPhysicsVonMises, PlaneStressKeepsZzOutOfTheFlow)
+{
+    Point p;
+    ASSERT_TRUE(p.load("vonMises", vonMises(), "PlaneStress")) << p.model.log();
+    ASSERT_EQ(p.n, 4);
+    arma::mat D;
+    ASSERT_TRUE(p.call(shear(0.01, 4), D));
+    EXPECT_NEAR(p.get(P::newStress)(3), ShearReturn(0.01).tau, 1e-9);
+    EXPECT_EQ(p.get(P::newStress)(2), 0.0);
+    EXPECT_EQ(D(2, 2), 1.0);
+    EXPECT_NEAR(D(3, 3), 3194.888, 1e-3);
+}
+
+TEST(SolidFemPhysicsVonMises, BadPropertiesAreRefusedAtLoad)
+{
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {{{"E", "2e5"}, {"nu", "0.3"}, {"Sy0", "0"}}, "vonMises: Error invalid value 0 of property 'Sy0'."},
+        {{{"E", "2e5"}, {"nu", "0.3"}, {"Sy0", "-5"}}, "vonMises: Error invalid value -5 of property 'Sy0'."},
+        {{{"E", "2e5"}, {"nu", "0.3"}, {"Sy0", "250"}, {"K", "0/0"}}, "of property 'K'."},
+        {{{"E", "2e5"}, {"nu", "0.3"}}, "(Sy0)"},
+        {{{"E", "0"}, {"nu", "0.3"}, {"Sy0", "250"}}, "vonMises: Error Young modulus"},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("vonMises", c.constants)) << c.message;
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+}
+
+// ---- Drucker-Prager ---------------------------------------------------------
+
+Constants druckerPrager(Constants extra = {})
+{
+    const QByteArray deg30 = number(M_PI / 6);
+    Constants c{{"E", "2e5"}, {"nu", "0.25"}, {"Coh", "50"}, {"Phi", deg30}, {"Psi", deg30}};
+    return with(c, extra);
+}
+
+TEST(SolidFemPhysicsDruckerPrager, ClosedFormReturnToTheConeAndTheApex)
+{
+    Point p;
+    ASSERT_TRUE(p.load("druckerPrager", druckerPrager({{"returnAlgorithm", "5"}}))) << p.model.log();
+    arma::mat D;
+    const arma::vec strain{-0.001, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(p.call(strain, D));
+    const arma::vec expected{-230.3626, -98.2232, -98.2232, 0, 0, 0};
+    EXPECT_LT(arma::abs(p.get(P::newStress) - expected).max(), 1e-4) << p.get(P::newStress).t();
+    EXPECT_NEAR(p.attrScalar(EP::Multiplier), 1.16086e-4, 1e-9);
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    EXPECT_NEAR(p.scalar(P::newYSR), 1.0, 1e-9);
+    const arma::mat Dfd = p.finiteDifferences(strain);
+    ASSERT_TRUE(p.call(strain, D));
+    EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-6) << D << Dfd;
+    // phi = psi: a symmetric tangent.
+    EXPECT_LT(arma::abs(D - D.t()).max(), 1e-6 * arma::abs(D).max());
+
+    ASSERT_TRUE(p.call(arma::vec{0.001, 0.001, 0.001, 0, 0, 0}, D));
+    EXPECT_LT(arma::abs(p.get(P::newStress) - arma::vec{86.6025, 86.6025, 86.6025, 0, 0, 0}).max(), 1e-4);
+    EXPECT_EQ(p.scalar(P::newState), OvpMaterialDruckerPrager::ApexState);
+    EXPECT_EQ(arma::abs(D).max(), 0.0);
+}
+
+TEST(SolidFemPhysicsDruckerPrager, TheClosedFormAndTheImplicitReturnAgree)
+{
+    const arma::vec strain{-0.002, 0.0005, -0.0003, 0.001, -0.0004, 0.0002};
+    arma::vec stress[2];
+    arma::mat tangent[2];
+    const char* codes[2] = {"5", "2"};
+    for (int k = 0; k < 2; ++k) {
+        Point p;
+        ASSERT_TRUE(p.load("druckerPrager", druckerPrager({{"returnAlgorithm", codes[k]}, {"Psi", "0.2"},
+                                                           {"FTol", "1e-10"}, {"STol", "1e-14"}})))
+            << p.model.log();
+        ASSERT_TRUE(p.call(strain, tangent[k])) << codes[k];
+        stress[k] = p.get(P::newStress);
+        EXPECT_EQ(p.scalar(P::newState), 1.0);
+    }
+    EXPECT_LT(arma::abs(stress[0] - stress[1]).max(), 1e-8) << stress[0].t() << stress[1].t();
+    EXPECT_LT(relativeError(tangent[0], tangent[1]), 1e-6);
+}
+
+// Plane stress has no radial return: code 5 takes the implicit one, which
+// keeps zz at 0.
+TEST(SolidFemPhysicsDruckerPrager, PlaneStressUsesTheImplicitReturn)
+{
+    const arma::vec strain{-0.002, 0.0005, 0, 0.001};
+    arma::vec stress[2];
+    const char* codes[2] = {"5", "2"};
+    for (int k = 0; k < 2; ++k) {
+        Point p;
+        ASSERT_TRUE(p.load("druckerPrager", druckerPrager({{"returnAlgorithm", codes[k]}}), "PlaneStress"))
+            << p.model.log();
+        arma::mat D;
+        ASSERT_TRUE(p.call(strain, D));
+        stress[k] = p.get(P::newStress);
+        EXPECT_EQ(p.scalar(P::newState), 1.0);
+        EXPECT_EQ(stress[k](2), 0.0);
+    }
+    EXPECT_LT(arma::abs(stress[0] - stress[1]).max(), 1e-12);
+}
+
+// A geostatic stress reached through an elastic strain or given as an
+// initial stress: the same increment leaves the same plastic strain.
+TEST(SolidFemPhysicsDruckerPrager, AnInitialStressIsNoPlasticStrain)
+{
+    const arma::vec sigma0{-100, -100, -100, 0, 0, 0}, increment{-0.002, 0, 0, 0, 0, 0};
+    arma::vec plastic[2];
+    for (int k = 0; k < 2; ++k) {
+        Point p;
+        ASSERT_TRUE(p.load("druckerPrager", druckerPrager({{"returnAlgorithm", "5"}}))) << p.model.log();
+        arma::mat Ce(6, 6, arma::fill::zeros);
+        OvpMechanicalUtils::elasticCompliance(Ce, 2e5, 0.25, 63, false);
+        const arma::vec eps0 = k == 0 ? arma::vec(6, arma::fill::zeros) : arma::vec(Ce * sigma0);
+        p.set(P::oldStress, sigma0);
+        p.set(P::oldStrain, eps0);
+        arma::mat D;
+        ASSERT_TRUE(p.call(eps0 + increment, D));
+        EXPECT_EQ(p.scalar(P::newState), 1.0);
+        plastic[k] = p.attr(EP::PlasticStrain);
+        EXPECT_GT(arma::norm(plastic[k]), 1e-4);
+    }
+    EXPECT_LT(arma::abs(plastic[0] - plastic[1]).max(), 1e-15);
+}
+
+TEST(SolidFemPhysicsDruckerPrager, BadStrengthsAreRefusedAtLoad)
+{
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {druckerPrager({{"Coh", "-1"}}), "druckerPrager: Error invalid value -1 of property 'Coh'."},
+        {druckerPrager({{"Phi", number(M_PI / 2)}}), "of property 'Phi'."},
+        {druckerPrager({{"Psi", "-0.1"}}), "druckerPrager: Error invalid value -0.1 of property 'Psi'."},
+        {druckerPrager({{"Coh", "0/0"}}), "of property 'Coh'."},
+        {{{"E", "2e5"}, {"nu", "0.25"}, {"Coh", "50"}, {"Phi", "0.5"}}, "(Psi)"},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("druckerPrager", c.constants)) << c.message;
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+}
+
+// ---- Mohr-Coulomb -------------------------------------------------------------
+
+// The surface's derivatives at stress s against central differences of the
+// surface itself: gradients of f and g, Hessians of the gradients (that of
+// f from hessianF). Under plane stress zz is out of the flow.
+template <class M>
+void checkDerivatives(const Point& p, const M* m, const arma::vec& s,
+                      bool (M::*hessianF)(const OvElement*, arma::mat&, const arma::vec&, const arma::vec*, int,
+                                          unsigned int, bool) const,
+                      const std::string& what)
+{
+    const double h = 1e-4;
+    arma::vec nf(p.n, arma::fill::zeros), mg(p.n, arma::fill::zeros), ndiff(p.n), mdiff(p.n);
+    arma::mat Hf(p.n, p.n), Hg(p.n, p.n), Hfd(p.n, p.n), Hgd(p.n, p.n);
+    m->yieldStressGradient(p.e, nf, s, &p.nat, 0, p.mask, p.ps);
+    m->flowVector(p.e, mg, s, &p.nat, 0, p.mask, p.ps);
+    (m->*hessianF)(p.e, Hf, s, &p.nat, 0, p.mask, p.ps);
+    m->flowVectorStressGradient(p.e, Hg, s, &p.nat, 0, p.mask, p.ps);
+    for (int j = 0; j < p.n; ++j) {
+        arma::vec plus = s, minus = s;
+        plus(j) += h;
+        minus(j) -= h;
+        ndiff(j) = (m->yieldCriterion(p.e, plus, &p.nat, 0, p.mask) -
+                    m->yieldCriterion(p.e, minus, &p.nat, 0, p.mask)) / (2 * h);
+        mdiff(j) = (m->plasticFPotential(p.e, plus, &p.nat, 0, p.mask) -
+                    m->plasticFPotential(p.e, minus, &p.nat, 0, p.mask)) / (2 * h);
+        arma::vec a(p.n, arma::fill::zeros), b(p.n, arma::fill::zeros);
+        m->yieldStressGradient(p.e, a, plus, &p.nat, 0, p.mask, p.ps);
+        m->yieldStressGradient(p.e, b, minus, &p.nat, 0, p.mask, p.ps);
+        Hfd.col(j) = (a - b) / (2 * h);
+        a.zeros();
+        b.zeros();
+        m->flowVector(p.e, a, plus, &p.nat, 0, p.mask, p.ps);
+        m->flowVector(p.e, b, minus, &p.nat, 0, p.mask, p.ps);
+        Hgd.col(j) = (a - b) / (2 * h);
+    }
+    if (p.ps) {
+        EXPECT_EQ(nf(2), 0.0) << what;
+        EXPECT_EQ(Hf(2, 2), 1.0) << what;
+        ndiff(2) = mdiff(2) = 0.0;
+        for (arma::mat* H : {&Hfd, &Hgd}) {
+            H->row(2).zeros();
+            H->col(2).zeros();
+            (*H)(2, 2) = 1.0;
+        }
+    }
+    EXPECT_LT(relativeError(nf, ndiff), 1e-6) << what << nf.t() << ndiff.t();
+    EXPECT_LT(relativeError(mg, mdiff), 1e-6) << what;
+    EXPECT_LT(relativeError(Hf, Hfd), 1e-6) << what << Hf << Hfd;
+    EXPECT_LT(relativeError(Hg, Hgd), 1e-6) << what;
+}
+
+const char* const kPhysics[] = {"3D", "PlaneStrain", "PlaneStress"};
+
+TEST(SolidFemPhysicsMohrCoulomb, DerivativesAreThoseOfTheSurface)
+{
+    const arma::vec stresses[] = {
+        {-300, -150, -60, 40, -25, 10}, {-200, -120, -80, 0, 0, 0}, {-100, -100, -100, 50, 0, 0}};
+    for (const char* physics : kPhysics) {
+        Point p;
+        ASSERT_TRUE(p.load("mohrCoulomb", {{"E", "1e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}, {"Psi", "0.2"}},
+                           physics))
+            << p.model.log();
+        const auto* m = dynamic_cast<const OvpMaterialMohrCoulomb*>(p.material);
+        ASSERT_NE(m, nullptr);
+        for (const arma::vec& s : stresses)
+            checkDerivatives(p, m, arma::vec(s.head(p.n)), &OvpMaterialMohrCoulomb::yieldHessian,
+                             std::string(physics) + " " + std::to_string(s(0)));
+    }
+}
+
+// Strain-driven triaxial compression of a point from 100 kPa all round:
+// the return lands on the closed-form strength whatever the intermediate stress.
+TEST(SolidFemPhysicsMohrCoulomb, TheReturnReachesTheClosedFormStrength)
+{
+    Point p;
+    ASSERT_TRUE(p.load("mohrCoulomb", {{"E", "1e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", number(M_PI / 6)},
+                                       {"Psi", "0"}, {"FTol", "1e-9"}}))
+        << p.model.log();
+    const double phi = M_PI / 6, c = 10, s3 = -100;
+    const double s1 = s3 * (1 + std::sin(phi)) / (1 - std::sin(phi)) - 2 * c * std::cos(phi) / (1 - std::sin(phi));
+    EXPECT_NEAR(s1, -334.641, 1e-3);
+    p.set(P::oldStress, arma::vec{-100, -100, -100, 0, 0, 0});
+    arma::mat D;
+    // yy shortened, xx stretched: xx stays the minor stress, zz between.
+    ASSERT_TRUE(p.call(arma::vec{0.003, -0.01, 0.001, 0, 0, 0}, D)) << p.model.log();
+    const arma::vec s = p.get(P::newStress);
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    const double major = s.head(3).min(), minor = s.head(3).max();
+    const double strength =
+        minor * (1 + std::sin(phi)) / (1 - std::sin(phi)) - 2 * c * std::cos(phi) / (1 - std::sin(phi));
+    EXPECT_NEAR(major, strength, 1e-6) << s.t();
+    const arma::mat Dfd = p.finiteDifferences(arma::vec{0.003, -0.01, 0.001, 0, 0, 0});
+    ASSERT_TRUE(p.call(arma::vec{0.003, -0.01, 0.001, 0, 0, 0}, D));
+    EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-5) << D << Dfd;
+}
+
+TEST(SolidFemPhysicsMohrCoulomb, BadStrengthsAreRefusedAtLoad)
+{
+    const Constants base{{"E", "1e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}, {"Psi", "0"}};
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {with(base, {{"Coh", "-1"}}), "mohrCoulomb: Error invalid value -1 of property 'Coh'."},
+        {with(base, {{"Phi", number(M_PI / 2)}}), "of property 'Phi'."},
+        {with(base, {{"Psi", "1/0"}}), "of property 'Psi'."},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("mohrCoulomb", c.constants)) << c.message;
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+}
+
+// ---- one-dimensional plasticity ------------------------------------------------
+
+// The axial strain of a bar's point: the first component of its column.
+arma::vec axial(const Point& p, double v)
+{
+    arma::vec a(p.n, arma::fill::zeros);
+    a(0) = v;
+    return a;
+}
+
+TEST(SolidFemPhysicsPlasticity1D, ClosedFormReturnOfABar)
+{
+    using M = OvpMaterialOneDimPlasticity;
+    const Constants bar{{"E", "2e5"}, {"nu", "0"}, {"Sy0", "200"}, {"K", "1e4"}};
+    Point p;
+    ASSERT_TRUE(p.load("Plasticity1D", bar, "Bar")) << p.model.log();
+    arma::mat D;
+    for (double sign : {1.0, -1.0}) {
+        ASSERT_TRUE(p.call(axial(p, sign * 0.002), D));
+        EXPECT_NEAR(p.get(P::newStress)(0), sign * 209.5238, 1e-4);
+        EXPECT_NEAR(D(0, 0), 9523.81, 0.01);
+        EXPECT_NEAR(p.attrScalar(M::Multiplier), 9.5238e-4, 1e-8);
+        EXPECT_NEAR(p.attrScalar(M::Hardening), 9.5238e-4, 1e-8);
+        EXPECT_NEAR(p.attr(M::PlasticStrain)(0), sign * 9.5238e-4, 1e-8);
+    }
+    // Elastic: E and no multiplier.
+    ASSERT_TRUE(p.call(axial(p, 0.0005), D));
+    EXPECT_EQ(D(0, 0), 2e5);
+    EXPECT_NEAR(p.get(P::newStress)(0), 100.0, 1e-9);
+    EXPECT_EQ(p.attrScalar(M::Multiplier), 0.0);
+    {
+        // K = -2E: the multiplier would be negative.
+        Point q;
+        ASSERT_TRUE(q.load("Plasticity1D", with(bar, {{"K", "-4e5"}}), "Bar")) << q.model.log();
+        EXPECT_FALSE(q.call(axial(q, 0.002), D));
+        EXPECT_TRUE(q.model.logged("MaterialOneDimPlasticity: Invalid Plastic Modulus")) << q.model.log();
+    }
+    // Softening past zero strength: the bar carries nothing.
+    Point r;
+    ASSERT_TRUE(r.load("Plasticity1D", with(bar, {{"K", "-1e5"}}), "Bar")) << r.model.log();
+    ASSERT_TRUE(r.call(axial(r, 0.01), D));
+    EXPECT_EQ(r.get(P::newStress)(0), 0.0);
+    EXPECT_EQ(D(0, 0), 0.0);
+    EXPECT_NEAR(r.attr(M::PlasticStrain)(0), 0.01, 1e-15);
+}
+
+// The bar physics runs no material check yet: the check itself.
+TEST(SolidFemPhysicsPlasticity1D, BadPropertiesAreRefused)
+{
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {{{"E", "0/0"}, {"Sy0", "200"}}, "Plasticity1D: Error invalid value"},
+        {{{"E", "0"}, {"Sy0", "200"}}, "Plasticity1D: Error invalid value 0 of property 'E'."},
+        {{{"E", "2e5"}, {"Sy0", "0"}}, "Plasticity1D: Error invalid value 0 of property 'Sy0'."},
+        {{{"E", "2e5"}}, "(Sy0)"},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        if (!p.load("Plasticity1D", c.constants, "Bar")) {
+            EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+            continue;
+        }
+        EXPECT_FALSE(p.material->checkLoadedData(p.e)) << c.message;
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+}
+
+// ---- Bresler-Pister ---------------------------------------------------------------
+
+// No surface yet: any strain is elastic, and the strengths must still be given.
+TEST(SolidFemPhysicsBreslerPister, AnswersAsTheElasticMaterial)
+{
+    Point p;
+    ASSERT_TRUE(p.load("breslerPister", {{"E", "2e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}, {"Psi", "0"}}))
+        << p.model.log();
+    arma::mat D;
+    const arma::vec strain{0.05, -0.02, 0.01, 0.03, 0, 0};
+    ASSERT_TRUE(p.call(strain, D));
+    arma::mat De(6, 6, arma::fill::zeros);
+    OvpMechanicalUtils::elasticStiffness(De, 2e5, 0.3, 63, false);
+    EXPECT_LT(arma::abs(D - De).max(), 1e-9);
+    EXPECT_LT(arma::abs(p.get(P::newStress) - De * strain).max(), 1e-9);
+    EXPECT_EQ(p.scalar(P::newState), 0.0);
+    Point q;
+    EXPECT_FALSE(q.load("breslerPister", {{"E", "2e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}}));
+    EXPECT_TRUE(q.model.logged("(Psi)")) << q.model.log();
+}
+
+// ---- restart ------------------------------------------------------------------------
+
+// A unit hex8 of hardening von Mises pressed on top in four load steps.
+QByteArray pressedCube()
+{
+    Fixture f;
+    f.dim = 3;
+    f.cellType = "hex8";
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    f.physicsType = "3D";
+    f.properties =
+        "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Sy0', unit = 'kPa' }, { id = 'K', unit = 'kPa' }";
+    f.constants = "E = 200000, nu = 0.3, Sy0 = 250, K = 10000";
+    f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+              "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
+              " nodeValues = {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}, {5, 0, 0}, {6, 0, 0},"
+              " {7, 0, 0}, {8, 0, 0}} }\n"
+              "BoundaryCondition{ id = 'load', type = 'node concentrated forces', mesh = 'm', properties = {"
+              "{ id = 'f', unit = 'kN', dim = 3 }}, nodeValues = {{5, {0, 0, -250}}, {6, {0, 0, -250}},"
+              " {7, {0, 0, -250}}, {8, {0, 0, -250}}} }\n";
+    f.physicsKeys = ", boundaryConditions = { 'fix', 'load' }";
+    return f.text().replace("materials = 'elastic'", "materials = 'vonMises'");
+}
+
+// Steps first .. last; "save" writes the state after step 2, "restore" reads it first.
+QByteArray steps(int first, int last, const char* mode, const QString& file)
+{
+    return "local s = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
+           " iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 0.25,"
+           " loadMaxIncrement = 0.25, tolerance = 1e-11 })\n"
+           "local function dump(mode)\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
+           "', saveAndRestore = mode == 'file' or nil }\n"
+           "  d:addGroupItem(modelData:mesh('m'))\n"
+           "  d:addGroupItem(s)\n"
+           "  return d\n"
+           "end\n"
+           "if '" + QByteArray(mode) + "' == 'restore' then\n"
+           "  local d = dump('restore')\n"
+           "  if not (d:init() and d:load()) then error('no state restored') end\n"
+           "end\n"
+           "for step = " + QByteArray::number(first) + ", " + QByteArray::number(last) + " do\n"
+           "  local t, converged = fem.step(s, step)\n"
+           "  if not converged then error('step ' .. step .. ' did not converge') end\n"
+           "  if '" + QByteArray(mode) + "' == 'save' and step == 2 then\n"
+           "    local d = dump('file')\n"
+           "    if not (d:init() and d:save()) then error('no state saved') end\n"
+           "    d:flush()\n"
+           "  end\n"
+           "end\n"
+           "fem.release(s)\n";
+}
+
+struct PointState {
+    arma::vec stress, plastic;
+    double hardening = 0;
+};
+
+PointState pointState(Model& model)
+{
+    const OvElement* e = element(model, 0);
+    const auto* m = model.physics()->material(e);
+    OvpMechanicPoint* mp = model.physics()->mechanicPoint();
+    PointState out;
+    out.stress = arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), 6);
+    out.plastic = arma::vec(m->gaussAttrAc(EP::PlasticStrain)->valueAt(e, 0, nullptr), 6);
+    out.hardening = m->gaussAttrAc(EP::Hardening)->scalarValueAt(e, 0, nullptr);
+    return out;
+}
+
+// Dumped after step 2 and restored in a fresh run, the last two steps end
+// where the uninterrupted run does: the hardening and plastic strain are in the dump.
+TEST(SolidFemPhysicsVonMises, ARestoredRunGoesOnFromItsHardenedState)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("cube.dmp");
+    PointState whole;
+    {
+        Model m;
+        ASSERT_TRUE(m.load(pressedCube(), steps(1, 4, "", ""))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        whole = pointState(m);
+    }
+    EXPECT_GT(whole.hardening, 1e-4);
+    {
+        Model m;
+        ASSERT_TRUE(m.load(pressedCube(), steps(1, 2, "save", file))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_GT(pointState(m).hardening, 0.0);
+    }
+    Model m;
+    ASSERT_TRUE(m.load(pressedCube(), steps(1, 2, "restore", file))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    const PointState restored = pointState(m);
+    EXPECT_LT(arma::norm(restored.stress - whole.stress), 1e-9);
+    EXPECT_LT(arma::norm(restored.plastic - whole.plastic), 1e-12);
+    EXPECT_NEAR(restored.hardening, whole.hardening, 1e-12);
+}
+
+// ---- extended Drucker-Prager ---------------------------------------------------------
+
+Constants extendedDruckerPrager(Constants extra = {})
+{
+    return with({{"E", "2e5"}, {"nu", "0.25"}, {"Coh", "50"}, {"Phi", "0.5"}, {"Psi", "0.2"}, {"K", "0.8"}}, extra);
+}
+
+TEST(SolidFemPhysicsExtendedDruckerPrager, DerivativesAreThoseOfTheSurface)
+{
+    // Generic, pure shear (J3 = 0) at tau = 577.35 and a triaxial state.
+    const arma::vec stresses[] = {
+        {-300, -150, -60, 40, -25, 10}, {0, 0, 0, 577.35, 0, 0}, {-1000, -200, -200, 0, 0, 0}};
+    for (const char* physics : kPhysics) {
+        Point p;
+        ASSERT_TRUE(p.load("extendedDruckerPrager", extendedDruckerPrager(), physics)) << p.model.log();
+        const auto* m = dynamic_cast<const OvpMaterialExtendedDruckerPrager*>(p.material);
+        ASSERT_NE(m, nullptr);
+        for (const arma::vec& s : stresses)
+            checkDerivatives(p, m, arma::vec(s.head(p.n)), &OvpMaterialExtendedDruckerPrager::flowVectorStressGradient,
+                             std::string(physics) + " " + std::to_string(s(3)));
+    }
+}
+
+// K is the ratio of the strengths in triaxial tension and compression; the
+// circular cone at K = 1.
+TEST(SolidFemPhysicsExtendedDruckerPrager, TheSectionAgainstItsMeridians)
+{
+    Point p;
+    ASSERT_TRUE(p.load("extendedDruckerPrager", extendedDruckerPrager({{"Phi", "0"}}))) << p.model.log();
+    const auto* m = dynamic_cast<const OvpMaterialExtendedDruckerPrager*>(p.material);
+    ASSERT_NE(m, nullptr);
+    // q = 300 on both meridians: compression t = q, tension t = q / K.
+    const arma::vec compression{-300, 0, 0, 0, 0, 0}, tension{300, 0, 0, 0, 0, 0};
+    EXPECT_NEAR(m->yieldCriterion(p.e, compression, &p.nat, 0, 63), 300 - 50, 1e-9);
+    EXPECT_NEAR(m->yieldCriterion(p.e, tension, &p.nat, 0, 63), 300 / 0.8 - 50, 1e-9);
+    Point q;
+    ASSERT_TRUE(q.load("extendedDruckerPrager", extendedDruckerPrager({{"K", "1"}}))) << q.model.log();
+    const arma::vec s{-300, -150, -60, 40, -25, 10};
+    const double circular = std::sqrt(3 * OvpMechanicalUtils::secondDeviatoricInvariant(s, 63)) +
+                            std::tan(0.5) * OvpMechanicalUtils::firstInvariant(s, 63) / 3 - 50;
+    const auto* round = dynamic_cast<const OvpMaterialExtendedDruckerPrager*>(q.material);
+    ASSERT_NE(round, nullptr);
+    EXPECT_NEAR(round->yieldCriterion(q.e, s, &q.nat, 0, 63), circular, 1e-9);
+    // Code 5 is not offered.
+    Point r;
+    ASSERT_TRUE(r.load("extendedDruckerPrager", extendedDruckerPrager({{"returnAlgorithm", "5"}}))) << r.model.log();
+    arma::mat D;
+    EXPECT_FALSE(r.call(shear(0.01), D));
+    EXPECT_TRUE(r.model.logged("extendedDruckerPrager: Return algorithm 5 is not available for this material."));
+}
+
+TEST(SolidFemPhysicsExtendedDruckerPrager, AShapeFactorNotAbove0IsRefused)
+{
+    for (const char* K : {"0", "-1", "0/0"}) {
+        Point p;
+        EXPECT_FALSE(p.load("extendedDruckerPrager", extendedDruckerPrager({{"K", K}}))) << K;
+        EXPECT_TRUE(p.model.logged("extendedDruckerPrager: Error shape factor 'K' must be positive.")) << p.model.log();
+    }
+}
+
+// ---- registry and descriptions ----------------------------------------------------------
+
+template <class T>
+bool is(const OvpFemPhysicsCommonMaterial* m)
+{
+    return dynamic_cast<const T*>(m) != nullptr;
+}
+
+TEST(SolidFemPhysicsPlasticityModels, EachNameCreatesItsClassUnderItsId)
+{
+    Point p;
+    ASSERT_TRUE(p.load("vonMises", vonMises())) << p.model.log();
+    const OvpFemPhysicsCommonMaterialFactory* registry = OvpMechanicalPhysicsFactory::materialFactory(p.model.data());
+    ASSERT_NE(registry, nullptr);
+    const struct {
+        const char* name;
+        int id;
+        bool (*isClass)(const OvpFemPhysicsCommonMaterial*);
+        int properties;
+    } cases[] = {
+        {"vonMises", 11, &is<OvpMaterialVonMises>, 12},
+        {"druckerPrager", 10, &is<OvpMaterialDruckerPrager>, 13},
+        {"mohrCoulomb", 8, &is<OvpMaterialMohrCoulomb>, 13},
+        {"breslerPister", 9, &is<OvpMaterialBreslerPister>, 13},
+        {"extendedDruckerPrager", 19, &is<OvpMaterialExtendedDruckerPrager>, 14},
+        {"Plasticity1D", 33, &is<OvpMaterialOneDimPlasticity>, 6},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(registry->typeIndex(c.name), c.id) << c.name;
+        std::unique_ptr<OvpFemPhysicsCommonMaterial> m(
+            registry->instance(p.model.data(), c.name, p.model.physics()->logger()));
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_TRUE(c.isClass(m.get())) << c.name;
+        const auto properties =
+            m->materialMetaDataMap()->value("properties").value<OvpFemPhysicsCommon::ValueList>();
+        EXPECT_EQ(properties.size(), c.properties) << c.name;
+        // Every model keeps the plastic history in the dump.
+        EXPECT_EQ(m->materialMetaDataMap()->value("savedGaussAttributes").value<OvpFemPhysicsCommon::IntList>(),
+                  (OvpFemPhysicsCommon::IntList{1, 3}))
+            << c.name;
+        EXPECT_EQ(m->materialMetaDataMap()->value("savedGaussAttributesPrefix").toString(), "FEM_MEC") << c.name;
+    }
+}
+
+}  // namespace
