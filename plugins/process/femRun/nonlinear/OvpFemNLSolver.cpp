@@ -15,6 +15,7 @@
 #include "model/OvSimulationData.h"
 #include "solver/OvSolverMatrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -601,6 +602,10 @@ bool OvpFemNLSolver::fillStateControlMapDataStaticSolver(QMap<QString, QVariant>
         return false;
     map->insert(QStringLiteral("NL_Ln"), _options.load);
     map->insert(QStringLiteral("NL_dlo"), _predictedLoadIncrement);
+    // What the next step's predictor reads: the last step's increment and
+    // its iteration count.
+    map->insert(QStringLiteral("NL_dl"), _loadIncrement);
+    map->insert(QStringLiteral("NL_its"), _lastIterations);
     return true;
 }
 
@@ -630,6 +635,11 @@ bool OvpFemNLSolver::stateControlMapDataLoadedStaticSolver(QMap<QString, QVarian
         return false;
     _options.load = map->value(QStringLiteral("NL_Ln")).toDouble();
     _predictedLoadIncrement = map->value(QStringLiteral("NL_dlo")).toDouble();
+    // An older dump lacks the predictor's items: the step goes on with the
+    // last predicted increment, and an adjusted step keeps its size.
+    _loadIncrement = map->value(QStringLiteral("NL_dl"), _predictedLoadIncrement).toDouble();
+    _lastIterations =
+        map->value(QStringLiteral("NL_its"), std::max(0.0, double(_options.iterationsDesired) - 1.0)).toDouble();
     return true;
 }
 
