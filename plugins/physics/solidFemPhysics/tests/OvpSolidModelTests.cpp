@@ -344,6 +344,24 @@ TEST(SolidFemPhysicsDerived, NodeStressesOfANonlinearStepMatchTheLinearSolve)
     }
 }
 
+// The supports of the pressed block carry p: half at each base node, none
+// across, after a linear solve as after a nonlinear step.
+TEST(SolidFemPhysicsDerived, ReactionsBalanceTheLoadAfterBothSolves)
+{
+    const double p = 10.0;
+    for (const char* script : {"fem.solve('p', 'ns')", kNonlinearStep}) {
+        Model model;
+        ASSERT_TRUE(model.load(pressedBlock(p, ", reactionForceMode = 'node'").text(), script)) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        const arma::vec r1 = model.nodeValue("Rf", 0), r2 = model.nodeValue("Rf", 1), r4 = model.nodeValue("Rf", 3);
+        ASSERT_EQ(r1.n_elem, 2u);
+        EXPECT_NEAR(r1(1) + r2(1), p, 1e-9) << script;
+        EXPECT_NEAR(r1(1), p / 2, 1e-9) << script;
+        EXPECT_NEAR(r1(0), 0.0, 1e-9) << script;
+        EXPECT_NEAR(r4(0), 0.0, 1e-9) << script;
+    }
+}
+
 // ---- loads and boundary conditions -----------------------------------------
 
 Fixture quad(const char* type, const std::vector<std::array<double, 3>>& nodes, const QByteArray& bcs)

@@ -421,20 +421,10 @@ bool OvpFemNLSolver::divergingIncrement(double e, double& last, double& beforeLa
 
 bool OvpFemNLSolver::saveInternalForceAttributes(const arma::Col<double>&)
 {
-    int first = 0;
-    while (first < _physics.size() && _physics[first]->dofForceAttributes().isEmpty())
-        ++first;
-    if (first == _physics.size())
+    if (!hasDofForceAttributes())
         return true;
     setElementSets(false, true, true, true, false);
-    if (prepareMatrices(true) != OvpFemPhysics::FemOk)
-        return false;
-    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
-    for (int p = first; p < _physics.size(); ++p)
-        for (const auto& attribute : _physics[p]->dofForceAttributes())
-            if (!_assembler->saveResultData(Fi, attribute.first, attribute.second, 1.0))
-                return false;
-    return true;
+    return prepareMatrices(true) == OvpFemPhysics::FemOk && saveDofForceAttributes();
 }
 
 bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
