@@ -399,12 +399,17 @@ bool OvpMechanicalSolid::calcDerivedResults(bool final)
 {
     updatesReturnMappingInfo();
     if (final)
-        return calcMaterialDerivedResults();
+        return calcMaterialDerivedResults() && calcNodeResults();
     // The Gauss stresses of the solved displacements, from the previous
     // state each time: a repeated solve gives the same stresses.
     dep().set_size(2 * nodeDim(), 2 * nodeDim());
     if (!forEachElement([this](const OvElement* e) { return updateElementStresses(e); }))
         return false;
+    return calcNodeResults();
+}
+
+bool OvpMechanicalSolid::calcNodeResults()
+{
     // Node values extrapolated from the Gauss values, averaged over the
     // elements of this physics; the nodes of other physics keep theirs.
     const struct {

@@ -51,4 +51,7 @@ private:
     // integration point of those elements, the point's ip set.
     template <class F>
     bool forEachMaterialPoint(F f) const;
+    // The node stresses and strains of the "node" and "both" modes, from the
+    // Gauss values of a linear solve or a nonlinear step alike.
+    bool calcNodeResults();
 };

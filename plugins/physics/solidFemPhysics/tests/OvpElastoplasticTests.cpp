@@ -813,11 +813,8 @@ TEST(SolidFemPhysicsElastoplastic, ARestoredRunGoesOnFromItsPlasticState)
         ASSERT_TRUE(m.load(model, oedometerScript(1, 2, "save", file))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
     }
-    // The nonlinear solver keeps no increment of its own in the state: the
-    // restored run labels its steps 1 and 2, which start from the predictor
-    // increment (steps 3 and 4 of the load).
     Model m;
-    ASSERT_TRUE(m.load(model, oedometerScript(1, 2, "restore", file))) << m.log();
+    ASSERT_TRUE(m.load(model, oedometerScript(3, 4, "restore", file))) << m.log();
     TestVonMises::initialized = 0;
     ASSERT_TRUE(m.run()) << m.log();
     EXPECT_EQ(TestVonMises::initialized, 0);

@@ -298,6 +298,70 @@ TEST(SolidFemPhysicsPatch, ARepeatedSolveGivesTheSameStresses)
              "fem.solve('p', 'ns')\nfem.solve('p', 'ns')", ", stressMode = 'both'");
 }
 
+// A unit square on rollers at its base and left side, pressed on top by p
+// through two node forces: the uniform uniaxial stress sigma_yy = -p.
+Fixture pressedBlock(double p, const QByteArray& keys)
+{
+    Fixture f;
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    f.cells = {{0, 1, 2, 3}};
+    const QByteArray half = number(-p / 2);
+    f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+              "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }},"
+              " nodeValues = {{1, 0, 0}, {2, 1e20, 0}, {4, 0, 1e20}} }\n"
+              "BoundaryCondition{ id = 'load', type = 'node concentrated forces', mesh = 'm', properties = {"
+              "{ id = 'f', unit = 'kN', dim = 2 }}, nodeValues = {{3, {0, " + half + "}}, {4, {0, " + half +
+              "}}} }\n";
+    f.physicsKeys = ", boundaryConditions = { 'fix', 'load' }" + keys;
+    return f;
+}
+
+const char* const kNonlinearStep =
+    "local s = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
+    " iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 1,"
+    " loadMaxIncrement = 1, tolerance = 1e-12 })\n"
+    "local t, converged = fem.step(s, 1)\n"
+    "if not converged then error('the step did not converge') end\n"
+    "fem.release(s)\n";
+
+TEST(SolidFemPhysicsDerived, NodeStressesOfANonlinearStepMatchTheLinearSolve)
+{
+    const double p = 10.0;
+    for (const char* script : {"fem.solve('p', 'ns')", kNonlinearStep}) {
+        for (const char* mode : {"node", "both"}) {
+            Model model;
+            const QByteArray keys = QByteArray(", stressMode = '") + mode + "'";
+            ASSERT_TRUE(model.load(pressedBlock(p, keys).text(), script)) << model.log();
+            ASSERT_TRUE(model.run()) << model.log();
+            for (int i = 0; i < 4; ++i) {
+                const arma::vec s = model.nodeValue("S", i);
+                ASSERT_EQ(s.n_elem, 4u);
+                EXPECT_NEAR(s(1), -p, 1e-9) << script << " " << mode << " node " << i;
+                EXPECT_NEAR(s(0), 0.0, 1e-9) << script << " " << mode << " node " << i;
+                EXPECT_NEAR(s(3), 0.0, 1e-9) << script << " " << mode << " node " << i;
+            }
+        }
+    }
+}
+
+// The supports of the pressed block carry p: half at each base node, none
+// across, after a linear solve as after a nonlinear step.
+TEST(SolidFemPhysicsDerived, ReactionsBalanceTheLoadAfterBothSolves)
+{
+    const double p = 10.0;
+    for (const char* script : {"fem.solve('p', 'ns')", kNonlinearStep}) {
+        Model model;
+        ASSERT_TRUE(model.load(pressedBlock(p, ", reactionForceMode = 'node'").text(), script)) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        const arma::vec r1 = model.nodeValue("Rf", 0), r2 = model.nodeValue("Rf", 1), r4 = model.nodeValue("Rf", 3);
+        ASSERT_EQ(r1.n_elem, 2u);
+        EXPECT_NEAR(r1(1) + r2(1), p, 1e-9) << script;
+        EXPECT_NEAR(r1(1), p / 2, 1e-9) << script;
+        EXPECT_NEAR(r1(0), 0.0, 1e-9) << script;
+        EXPECT_NEAR(r4(0), 0.0, 1e-9) << script;
+    }
+}
+
 // ---- loads and boundary conditions -----------------------------------------
 
 Fixture quad(const char* type, const std::vector<std::array<double, 3>>& nodes, const QByteArray& bcs)

@@ -15,6 +15,7 @@
 #include "model/OvSimulationData.h"
 #include "solver/OvSolverMatrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -420,20 +421,10 @@ bool OvpFemNLSolver::divergingIncrement(double e, double& last, double& beforeLa
 
 bool OvpFemNLSolver::saveInternalForceAttributes(const arma::Col<double>&)
 {
-    int first = 0;
-    while (first < _physics.size() && _physics[first]->dofForceAttributes().isEmpty())
-        ++first;
-    if (first == _physics.size())
+    if (!hasDofForceAttributes())
         return true;
     setElementSets(false, true, true, true, false);
-    if (prepareMatrices(true) != OvpFemPhysics::FemOk)
-        return false;
-    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
-    for (int p = first; p < _physics.size(); ++p)
-        for (const auto& attribute : _physics[p]->dofForceAttributes())
-            if (!_assembler->saveResultData(Fi, attribute.first, attribute.second, 1.0))
-                return false;
-    return true;
+    return prepareMatrices(true) == OvpFemPhysics::FemOk && saveDofForceAttributes();
 }
 
 bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
@@ -601,6 +592,10 @@ bool OvpFemNLSolver::fillStateControlMapDataStaticSolver(QMap<QString, QVariant>
         return false;
     map->insert(QStringLiteral("NL_Ln"), _options.load);
     map->insert(QStringLiteral("NL_dlo"), _predictedLoadIncrement);
+    // What the next step's predictor reads: the last step's increment and
+    // its iteration count.
+    map->insert(QStringLiteral("NL_dl"), _loadIncrement);
+    map->insert(QStringLiteral("NL_its"), _lastIterations);
     return true;
 }
 
@@ -630,6 +625,11 @@ bool OvpFemNLSolver::stateControlMapDataLoadedStaticSolver(QMap<QString, QVarian
         return false;
     _options.load = map->value(QStringLiteral("NL_Ln")).toDouble();
     _predictedLoadIncrement = map->value(QStringLiteral("NL_dlo")).toDouble();
+    // An older dump lacks the predictor's items: the step goes on with the
+    // last predicted increment, and an adjusted step keeps its size.
+    _loadIncrement = map->value(QStringLiteral("NL_dl"), _predictedLoadIncrement).toDouble();
+    _lastIterations =
+        map->value(QStringLiteral("NL_its"), std::max(0.0, double(_options.iterationsDesired) - 1.0)).toDouble();
     return true;
 }
 

@@ -159,10 +159,40 @@ bool OvpFemSolver::initElementSets(OvNumSolver* numSolver)
 {
     if (!_matrices.initTypes(numSolver, OvpFemMatrixSet::MatchingMatrices, 1, int(OVP_FEM_K_MATRIX)))
         return false;
-    if (!_vectors.initTypes(OvpFemVectorSet::MatchingVectors, 1, int(OVP_FEM_FORCE_VECTOR)))
+    // The internal forces only for the reactions, in an assembly of their own
+    // after the solve.
+    const bool reactions = hasDofForceAttributes();
+    if (!(reactions ? _vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR),
+                                         int(OVP_FEM_INTERNAL_FORCE_VECTOR))
+                    : _vectors.initTypes(OvpFemVectorSet::MatchingVectors, 1, int(OVP_FEM_FORCE_VECTOR))))
         return false;
-    if (_options.assemblerDofMode == OvpFemSolverOptions::RemoveFixedDofsMode)
+    if (reactions)
+        _vectors.setTypeEnabled(OVP_FEM_INTERNAL_FORCE_VECTOR, false);
+    if (_options.assemblerDofMode == OvpFemSolverOptions::RemoveFixedDofsMode) {
         _matrices.setTransposedDofVector(OVP_FEM_K_MATRIX, OVP_FEM_FORCE_VECTOR);
+        if (reactions)
+            _vectors.addSavedDofVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    }
+    return true;
+}
+
+bool OvpFemSolver::hasDofForceAttributes() const
+{
+    for (const OvpFemPhysics* p : _physics)
+        if (!p->dofForceAttributes().isEmpty())
+            return true;
+    return false;
+}
+
+bool OvpFemSolver::saveDofForceAttributes()
+{
+    const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    const arma::Col<double>& fixed = _vectors.globalSavedDofVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    for (OvpFemPhysics* p : _physics)
+        for (const auto& attribute : p->dofForceAttributes())
+            if (!(fixed.n_elem > 0 ? _assembler->saveResultDataToFixedDofs(fixed, attribute.first, attribute.second, true)
+                                   : _assembler->saveResultData(Fi, attribute.first, attribute.second, 1.0)))
+                return false;
     return true;
 }
 
@@ -268,6 +298,21 @@ bool OvpFemSolver::run()
     for (OvpFemPhysics* p : _physics)
         if (!p->calcDerivedResults(false))
             return false;
+    if (_vectors.index(OVP_FEM_INTERNAL_FORCE_VECTOR) >= 0) {
+        // The internal forces of the solution alone: K and F stay those of
+        // the solve, and the pass is no assembly a next run could reuse.
+        _matrices.setTypeEnabled(OVP_FEM_K_MATRIX, false);
+        _vectors.setTypeEnabled(OVP_FEM_FORCE_VECTOR, false);
+        _vectors.setTypeEnabled(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
+        const int assemblies = _assemblyCount;
+        const bool saved = prepareMatrices(true) == OvpFemPhysics::FemOk && saveDofForceAttributes();
+        _assemblyCount = assemblies;
+        _matrices.setTypeEnabled(OVP_FEM_K_MATRIX, true);
+        _vectors.setTypeEnabled(OVP_FEM_FORCE_VECTOR, true);
+        _vectors.setTypeEnabled(OVP_FEM_INTERNAL_FORCE_VECTOR, false);
+        if (!saved)
+            return false;
+    }
     OV_LOG(*_logger, ExtInfoLevel, tr("  Done!"));
     ++_runCount;
     return true;

@@ -81,12 +81,17 @@ protected slots:
 protected:
     bool initSolver(int fixedDofMode, bool dofToNodeIndex, bool fastUpdate);
     virtual bool initElementSets(OvNumSolver* numSolver);
+    bool hasDofForceAttributes() const;
     virtual bool initResultAttributes(const QString& prefix);
     virtual bool cleanup();
     virtual bool applyFixedBoundaryConditions(int* count);
     virtual void collectGlobalContactPairs(const OvContactBoundaryCondition* bc, QList<QPair<int, int>>& pairs);
 
     FemResultType prepareMatrices(bool skipFixedBcs);
+    // The assembled internal forces into every physics' reaction-force
+    // attributes: at the fixed equations they are the reactions; with the
+    // fixed dofs removed only those are written.
+    bool saveDofForceAttributes();
     FemResultType traverseElements();
     FemResultType fillElementData(const OvElement* element, int physicsIndex);
     // One element, boundary piece (bc given) or load region (load >= 0):

@@ -73,6 +73,13 @@ OvpFemTransientSolver::~OvpFemTransientSolver()
 
 bool OvpFemTransientSolver::init()
 {
+    // The scheme belongs to the first nonlinear solver's transient types: a
+    // run asking for it here must hear that its steps are not trapezoidal.
+    if (_options.integrationWeight != 1.0)
+        OV_LOG(*_logger, WarningLevel,
+               tr("fem.initTransientSolver(): option 'integrationScheme' is not used by the transient solver, whose "
+                  "implicit steps are backward Euler; use fem.init with a transient type for the generalized "
+                  "trapezoidal scheme."));
     // A scheme that would leave the solution untouched must not pass for one.
     if (_options.linearTransientMethod == RungeKutta6) {
         OV_LOG(*_logger, ErrorLevel, tr("Runge-Kutta-6 is not available."));

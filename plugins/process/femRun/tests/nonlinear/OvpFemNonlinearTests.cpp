@@ -16,11 +16,15 @@
 #include "process/OvpFemRun.h"
 
 #include <QCoreApplication>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -386,6 +390,76 @@ TEST_F(NonlinearTest, DumpRoundTripOfALoadControlledStep)
     ASSERT_TRUE(solver->runStep(2.0, &load, &converged, nullptr, nullptr, false));
     EXPECT_NEAR(load, 0.2, 1e-12);
     EXPECT_NEAR(nodeT(1), 0.1, 1e-9);
+}
+
+// A fresh solver restored from a file dump of the softening spring goes on
+// as the solver that wrote it; a dump without the predictor's items goes on
+// with its last predicted increment.
+TEST_F(NonlinearTest, AFreshSolverRestoredFromAFileGoesOnAsTheWholeRun)
+{
+    const double k = 2.0, a = 1.0;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("spring.dmp"));
+    auto fileDump = [&](OvpFemNLSolver* solver, OvMemoryDumpMode mode) {
+        std::unique_ptr<OvStateDump> dump(new OvStateDump(&_sim));
+        dump->setMode(mode);
+        dump->setSaveAndRestoreSupport(mode == OvDumpFile);
+        dump->setDumpFile(file);
+        const bool ok = dump->addGroupItem(solver, -1) >= 0 && dump->init();
+        return ok ? std::move(dump) : nullptr;
+    };
+    OvpFemSolverOptions o = options(0, 0);
+    o.loadPredictorIncrement = 0.1;
+    o.loadMaxIncrement = 1.0;
+    o.loadAdjustStep = true;
+    o.iterationsDesired = 1;
+    auto steps = [&](OvpFemNLSolver* solver, int first, int last, std::vector<double>* loads) {
+        for (int step = first; step <= last; ++step) {
+            double load = 0.0;
+            bool converged = false;
+            ASSERT_TRUE(solver->runStep(step, &load, &converged, nullptr, nullptr, false)) << step;
+            ASSERT_TRUE(converged) << step;
+            loads->push_back(load);
+            loads->push_back(nodeT(1));
+        }
+    };
+    makeSpring(k, a, 1.0);
+    std::vector<double> whole, restored, old;
+    QMap<QString, QVariant> oldMap;
+    {
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init());
+        steps(solver.get(), 1, 2, &whole);
+        std::unique_ptr<OvStateDump> dump = fileDump(solver.get(), OvDumpFile);
+        ASSERT_TRUE(dump && dump->save());
+        dump->flush();
+        ASSERT_TRUE(solver->fillStateControlMapData(&oldMap));
+        steps(solver.get(), 3, 4, &whole);
+    }
+    // The adjusted predictor changes the increment: a lost one shows.
+    ASSERT_GT(std::abs(whole[4] - whole[2] - 0.1), 1e-3);
+    oldMap.remove(QStringLiteral("NL_dl"));
+    oldMap.remove(QStringLiteral("NL_its"));
+    for (auto* out : {&restored, &old}) {
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init());
+        std::unique_ptr<OvStateDump> dump = fileDump(solver.get(), OvDumpRestore);
+        ASSERT_TRUE(dump && dump->load());
+        if (out == &old) {
+            ASSERT_TRUE(solver->stateControlMapDataLoaded(&oldMap));
+        }
+        steps(solver.get(), 3, out == &old ? 3 : 4, out);
+    }
+    ASSERT_EQ(restored.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(restored[i], whole[4 + i], 1e-12) << i;
+    // The older dump: the step repeats the increment step 2 predicted, in
+    // equilibrium k (u - u^3 / a^2) = lambda.
+    const double predicted = oldMap.value(QStringLiteral("NL_dlo")).toDouble();
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_NEAR(old[0], whole[2] + predicted, 1e-12);
+    EXPECT_NEAR(k * (old[1] - std::pow(old[1], 3) / (a * a)), old[0], 1e-8);
 }
 
 TEST_F(NonlinearTest, FemFunctionsOfTheNonlinearSolver)

@@ -665,6 +665,31 @@ TEST_F(TransientTest, RungeKutta6IsRefused)
         << log.texts().join('|').toStdString();
 }
 
+// The solver's implicit steps are backward Euler whatever the scheme: one
+// asked for is named once at creation, the default is not.
+TEST_F(TransientTest, AnIntegrationSchemeItDoesNotUseIsNamedOnce)
+{
+    makeBar(4, 1.0, 1.0, 1.0);
+    FemScript script(&_sim, _physicsObject.release());
+    const QString warning = QStringLiteral(
+        "fem.initTransientSolver(): option 'integrationScheme' is not used by the transient solver, whose implicit "
+        "steps are backward Euler; use fem.init with a transient type for the generalized trapezoidal scheme.");
+    const struct {
+        const char* option;
+        int warnings;
+    } cases[] = {{"", 0}, {", integrationScheme = 'implicit'", 0}, {", integrationScheme = 'crank_nicolson'", 1},
+                 {", integrationScheme = 'explicit'", 1}};
+    int prefix = 0;
+    for (const auto& c : cases) {
+        OvLogCapture log("plugin.FemRun");
+        const QByteArray code = "s = fem.initTransientSolver('heat', 'dense', {resultAttributePrefix = 'p" +
+                                QByteArray::number(++prefix) + "'" + c.option + "}, true) "
+                                "fem.transientLinearStep(s, 0.01, 1) fem.transientLinearStep(s, 0.01, 1)";
+        ASSERT_TRUE(script.run(code.constData())) << script.error.toStdString();
+        EXPECT_EQ(log.texts().count(warning), c.warnings) << c.option << log.texts().join('|').toStdString();
+    }
+}
+
 TEST_F(TransientTest, ExplicitStepsRefuseTheStabilizedDarcyPhysics)
 {
     const int base = makeBarMesh(4, 1.0);
