@@ -345,11 +345,14 @@ TEST(SolidFemPhysicsDerived, NodeStressesOfANonlinearStepMatchTheLinearSolve)
 }
 
 // The supports of the pressed block carry p: half at each base node, none
-// across, after a linear solve as after a nonlinear step.
-TEST(SolidFemPhysicsDerived, ReactionsBalanceTheLoadAfterBothSolves)
+// across, after a linear solve, a nonlinear step and a static linear step.
+TEST(SolidFemPhysicsDerived, ReactionsBalanceTheLoadAfterEverySolve)
 {
     const double p = 10.0;
-    for (const char* script : {"fem.solve('p', 'ns')", kNonlinearStep}) {
+    const char* const linearStep = "local s = fem.init('p', 'ns', { type = 'static linear', stepsMax = 1 })\n"
+                                   "fem.step(s, 1)\n"
+                                   "fem.release(s)\n";
+    for (const char* script : {"fem.solve('p', 'ns')", kNonlinearStep, linearStep}) {
         Model model;
         ASSERT_TRUE(model.load(pressedBlock(p, ", reactionForceMode = 'node'").text(), script)) << model.log();
         ASSERT_TRUE(model.run()) << model.log();

@@ -276,7 +276,7 @@ bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
         return false;
     };
     if (!solve(K, rhs, _x, tr("Error solving the system.")) || !_assembler->saveResultData(_x, 1.0) ||
-        assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk)
+        assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk || !saveInternalForceAttributes(_x))
         return fail();
     std::printf("converged step: %04d\n", int(_runCount));
     std::fflush(stdout);
