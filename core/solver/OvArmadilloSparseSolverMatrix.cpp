@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "solver/OvRadixSort.h"
 #include "solver/OvSparseMatrixLayout.h"
@@ -47,10 +48,87 @@ bool OvArmadilloSparseSolverMatrix::endBatchInsert(bool discard)
         _batch = false;
         return true;
     }
-    return doEnd(false);
+    return doEnd();
 }
 
-bool OvArmadilloSparseSolverMatrix::doEnd(bool presorted)
+namespace {
+
+/*! Compressed columns from (row, column) pairs and values, in time linear in
+    the count: a stable counting sort by row, then by column, then one pass
+    that sums repeats in the order they were added. Sums of exactly zero stay
+    stored. False when a location lies outside the matrix. */
+bool buildCompressedColumns(const arma::uword* locations, const double* values, arma::uword count, arma::uword rows,
+                            arma::uword columns, arma::SpMat<double>& built)
+{
+    std::vector<arma::uword> rowStart(rows + 1, 0);
+    std::vector<arma::uword> colStart(columns + 1, 0);
+    for (arma::uword k = 0; k < count; ++k) {
+        const arma::uword r = locations[2 * k];
+        const arma::uword c = locations[2 * k + 1];
+        if (r >= rows || c >= columns) {
+            OvSparseReportBadPosition(int(r), int(c), int(rows));
+            return false;
+        }
+        ++rowStart[r + 1];
+        ++colStart[c + 1];
+    }
+    for (arma::uword r = 0; r < rows; ++r)
+        rowStart[r + 1] += rowStart[r];
+    for (arma::uword c = 0; c < columns; ++c)
+        colStart[c + 1] += colStart[c];
+
+    // By row: the columns and values of row r in rowStart[r] ... rowStart[r + 1].
+    std::vector<arma::uword> byRowColumn(count);
+    std::vector<double> byRowValue(count);
+    {
+        std::vector<arma::uword> next(rowStart.begin(), rowStart.end() - 1);
+        for (arma::uword k = 0; k < count; ++k) {
+            const arma::uword p = next[locations[2 * k]]++;
+            byRowColumn[p] = locations[2 * k + 1];
+            byRowValue[p] = values[k];
+        }
+    }
+    // By column, rows ascending within each column, repeats adjacent.
+    arma::uvec rowIndices(count);
+    arma::vec sorted(count);
+    {
+        std::vector<arma::uword> next(colStart.begin(), colStart.end() - 1);
+        for (arma::uword r = 0; r < rows; ++r)
+            for (arma::uword p = rowStart[r]; p < rowStart[r + 1]; ++p) {
+                const arma::uword q = next[byRowColumn[p]]++;
+                rowIndices[q] = r;
+                sorted[q] = byRowValue[p];
+            }
+    }
+    byRowColumn = std::vector<arma::uword>();
+    byRowValue = std::vector<double>();
+
+    // Repeats summed in place, each column's locations written beside them.
+    arma::umat compressed(2, count);
+    arma::uword unique = 0;
+    for (arma::uword c = 0; c < columns; ++c) {
+        const arma::uword first = unique;
+        for (arma::uword p = colStart[c]; p < colStart[c + 1]; ++p) {
+            if (unique > first && rowIndices[unique - 1] == rowIndices[p]) {
+                sorted[unique - 1] += sorted[p];
+            } else {
+                rowIndices[unique] = rowIndices[p];
+                sorted[unique] = sorted[p];
+                compressed(0, unique) = rowIndices[p];
+                compressed(1, unique) = c;
+                ++unique;
+            }
+        }
+    }
+    // Already in order without repeats: Armadillo copies them in one pass, and
+    // the CSC constructor is not used because it drops the stored zeros.
+    built = arma::SpMat<double>(false, compressed.head_cols(unique), sorted.head(unique), rows, columns, false, false);
+    return true;
+}
+
+} // namespace
+
+bool OvArmadilloSparseSolverMatrix::doEnd()
 {
     bool ok = false;
     try {
@@ -59,13 +137,15 @@ bool OvArmadilloSparseSolverMatrix::doEnd(bool presorted)
         } else {
             arma::uword* locations = _locations->data();
             double* values = _values->data();
-            if (locations && values) {
-                const arma::umat locationView(locations, 2, _locations->size() / 2, false, true);
-                const arma::vec valueView(values, _values->size(), false, true);
-                arma::SpMat<double> built(!presorted, locationView, valueView, _matrix.n_rows, _matrix.n_cols,
-                                          !presorted, false);
-                _matrix = std::move(built);
+            const arma::uword count = arma::uword(_values->size());
+            if (count == 0) {
+                _matrix = arma::SpMat<double>(_matrix.n_rows, _matrix.n_cols);
                 ok = true;
+            } else if (locations && values) {
+                arma::SpMat<double> built;
+                ok = buildCompressedColumns(locations, values, count, _matrix.n_rows, _matrix.n_cols, built);
+                if (ok)
+                    _matrix = std::move(built);
             } else {
                 OvSparseReportOutOfMemory("layout");
             }
@@ -150,7 +230,7 @@ void OvArmadilloSparseSolverMatrix::set(OvSolverMatrix* a, OvSolverMatrix* b, do
                 const double bv = b->at(int(i), int(j));
                 add(int(i), int(j), a->at(int(i), int(j)) + factor * bv);
             }
-        doEnd(true);
+        doEnd();
     }
     updateSymmetric(a, b);
 }
@@ -245,7 +325,7 @@ void OvArmadilloSparseSolverMatrix::matAdd(const arma::Col<double>& a, const arm
         for (qint64 j = 0; j < numColumns; ++j)
             addColumn(arma::uword(j), omp_get_thread_num() + 1);
     }
-    if (!temp.doEnd(false)) {
+    if (!temp.doEnd()) {
         OvSparseReportOutOfMemory("matAdd");
         return;
     }
