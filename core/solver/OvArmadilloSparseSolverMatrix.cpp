@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -77,45 +78,46 @@ bool buildCompressedColumns(const arma::uword* locations, const double* values, 
     for (arma::uword c = 0; c < columns; ++c)
         colStart[c + 1] += colStart[c];
 
+    // Scratch left uninitialised: every slot is written before it is read.
     // By row: the columns and values of row r in rowStart[r] ... rowStart[r + 1].
-    std::vector<arma::uword> byRowColumn(count);
-    std::vector<double> byRowValue(count);
+    std::unique_ptr<quint32[]> byRowColumn(new quint32[count]);
+    std::unique_ptr<double[]> byRowValue(new double[count]);
     {
         std::vector<arma::uword> next(rowStart.begin(), rowStart.end() - 1);
         for (arma::uword k = 0; k < count; ++k) {
             const arma::uword p = next[locations[2 * k]]++;
-            byRowColumn[p] = locations[2 * k + 1];
+            byRowColumn[p] = quint32(locations[2 * k + 1]);
             byRowValue[p] = values[k];
         }
     }
-    // By column, rows ascending within each column, repeats adjacent.
-    arma::uvec rowIndices(count);
-    arma::vec sorted(count);
+    // By column, rows ascending within each column, repeats adjacent: the
+    // rows in the first line of compressed, whose second line is filled below.
+    arma::umat compressed(2, count, arma::fill::none);
+    arma::vec sorted(count, arma::fill::none);
     {
         std::vector<arma::uword> next(colStart.begin(), colStart.end() - 1);
         for (arma::uword r = 0; r < rows; ++r)
             for (arma::uword p = rowStart[r]; p < rowStart[r + 1]; ++p) {
                 const arma::uword q = next[byRowColumn[p]]++;
-                rowIndices[q] = r;
+                compressed(0, q) = r;
                 sorted[q] = byRowValue[p];
             }
     }
-    byRowColumn = std::vector<arma::uword>();
-    byRowValue = std::vector<double>();
+    byRowColumn.reset();
+    byRowValue.reset();
 
-    // Repeats summed in place, each column's locations written beside them.
-    arma::umat compressed(2, count);
+    // Repeats summed in place, each kept entry's column written beside it.
     arma::uword unique = 0;
     for (arma::uword c = 0; c < columns; ++c) {
         const arma::uword first = unique;
         for (arma::uword p = colStart[c]; p < colStart[c + 1]; ++p) {
-            if (unique > first && rowIndices[unique - 1] == rowIndices[p]) {
+            const arma::uword r = compressed(0, p);
+            if (unique > first && compressed(0, unique - 1) == r) {
                 sorted[unique - 1] += sorted[p];
             } else {
-                rowIndices[unique] = rowIndices[p];
-                sorted[unique] = sorted[p];
-                compressed(0, unique) = rowIndices[p];
+                compressed(0, unique) = r;
                 compressed(1, unique) = c;
+                sorted[unique] = sorted[p];
                 ++unique;
             }
         }
