@@ -90,41 +90,52 @@ bool buildCompressedColumns(const arma::uword* locations, const double* values, 
             byRowValue[p] = values[k];
         }
     }
-    // By column, rows ascending within each column, repeats adjacent: the
-    // rows in the first line of compressed, whose second line is filled below.
-    arma::umat compressed(2, count, arma::fill::none);
-    arma::vec sorted(count, arma::fill::none);
+    // By column, rows ascending within each column, repeats adjacent.
+    std::unique_ptr<quint32[]> byColumnRow(new quint32[count]);
+    std::unique_ptr<double[]> byColumnValue(new double[count]);
     {
         std::vector<arma::uword> next(colStart.begin(), colStart.end() - 1);
         for (arma::uword r = 0; r < rows; ++r)
             for (arma::uword p = rowStart[r]; p < rowStart[r + 1]; ++p) {
                 const arma::uword q = next[byRowColumn[p]]++;
-                compressed(0, q) = r;
-                sorted[q] = byRowValue[p];
+                byColumnRow[q] = quint32(r);
+                byColumnValue[q] = byRowValue[p];
             }
     }
     byRowColumn.reset();
     byRowValue.reset();
 
-    // Repeats summed in place, each kept entry's column written beside it.
+    // Repeats summed in place; colStart becomes the column pointers.
     arma::uword unique = 0;
+    arma::uword begin = 0;  // the column's first gathered entry
     for (arma::uword c = 0; c < columns; ++c) {
         const arma::uword first = unique;
-        for (arma::uword p = colStart[c]; p < colStart[c + 1]; ++p) {
-            const arma::uword r = compressed(0, p);
-            if (unique > first && compressed(0, unique - 1) == r) {
-                sorted[unique - 1] += sorted[p];
+        const arma::uword end = colStart[c + 1];
+        for (arma::uword p = begin; p < end; ++p) {
+            if (unique > first && byColumnRow[unique - 1] == byColumnRow[p]) {
+                byColumnValue[unique - 1] += byColumnValue[p];
             } else {
-                compressed(0, unique) = r;
-                compressed(1, unique) = c;
-                sorted[unique] = sorted[p];
+                byColumnRow[unique] = byColumnRow[p];
+                byColumnValue[unique] = byColumnValue[p];
                 ++unique;
             }
         }
+        colStart[c + 1] = unique;
+        begin = end;
     }
-    // Already in order without repeats: Armadillo copies them in one pass, and
-    // the CSC constructor is not used because it drops the stored zeros.
-    built = arma::SpMat<double>(false, compressed.head_cols(unique), sorted.head(unique), rows, columns, false, false);
+    // Written straight into the matrix: its CSC constructor would drop the
+    // stored zeros, its batch constructor would copy once more.
+    built.zeros(rows, columns);
+    built.mem_resize(unique);
+    auto* rowIndices = arma::access::rwp(built.row_indices);
+    auto* colPtrs = arma::access::rwp(built.col_ptrs);
+    auto* stored = arma::access::rwp(built.values);
+    for (arma::uword p = 0; p < unique; ++p) {
+        rowIndices[p] = byColumnRow[p];
+        stored[p] = byColumnValue[p];
+    }
+    for (arma::uword c = 0; c <= columns; ++c)
+        colPtrs[c] = colStart[c];
     return true;
 }
 
