@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "solver/OvRadixSort.h"
 #include "solver/OvSparseMatrixLayout.h"
@@ -47,10 +49,99 @@ bool OvArmadilloSparseSolverMatrix::endBatchInsert(bool discard)
         _batch = false;
         return true;
     }
-    return doEnd(false);
+    return doEnd();
 }
 
-bool OvArmadilloSparseSolverMatrix::doEnd(bool presorted)
+namespace {
+
+/*! Compressed columns from (row, column) pairs and values, in time linear in
+    the count: a stable counting sort by row, then by column, then one pass
+    that sums repeats in the order they were added. Sums of exactly zero stay
+    stored. False when a location lies outside the matrix. */
+bool buildCompressedColumns(const arma::uword* locations, const double* values, arma::uword count, arma::uword rows,
+                            arma::uword columns, arma::SpMat<double>& built)
+{
+    std::vector<arma::uword> rowStart(rows + 1, 0);
+    std::vector<arma::uword> colStart(columns + 1, 0);
+    for (arma::uword k = 0; k < count; ++k) {
+        const arma::uword r = locations[2 * k];
+        const arma::uword c = locations[2 * k + 1];
+        if (r >= rows || c >= columns) {
+            OvSparseReportBadPosition(int(r), int(c), int(rows));
+            return false;
+        }
+        ++rowStart[r + 1];
+        ++colStart[c + 1];
+    }
+    for (arma::uword r = 0; r < rows; ++r)
+        rowStart[r + 1] += rowStart[r];
+    for (arma::uword c = 0; c < columns; ++c)
+        colStart[c + 1] += colStart[c];
+
+    // Scratch left uninitialised: every slot is written before it is read.
+    // By row: the columns and values of row r in rowStart[r] ... rowStart[r + 1].
+    std::unique_ptr<quint32[]> byRowColumn(new quint32[count]);
+    std::unique_ptr<double[]> byRowValue(new double[count]);
+    {
+        std::vector<arma::uword> next(rowStart.begin(), rowStart.end() - 1);
+        for (arma::uword k = 0; k < count; ++k) {
+            const arma::uword p = next[locations[2 * k]]++;
+            byRowColumn[p] = quint32(locations[2 * k + 1]);
+            byRowValue[p] = values[k];
+        }
+    }
+    // By column, rows ascending within each column, repeats adjacent.
+    std::unique_ptr<quint32[]> byColumnRow(new quint32[count]);
+    std::unique_ptr<double[]> byColumnValue(new double[count]);
+    {
+        std::vector<arma::uword> next(colStart.begin(), colStart.end() - 1);
+        for (arma::uword r = 0; r < rows; ++r)
+            for (arma::uword p = rowStart[r]; p < rowStart[r + 1]; ++p) {
+                const arma::uword q = next[byRowColumn[p]]++;
+                byColumnRow[q] = quint32(r);
+                byColumnValue[q] = byRowValue[p];
+            }
+    }
+    byRowColumn.reset();
+    byRowValue.reset();
+
+    // Repeats summed in place; colStart becomes the column pointers.
+    arma::uword unique = 0;
+    arma::uword begin = 0;  // the column's first gathered entry
+    for (arma::uword c = 0; c < columns; ++c) {
+        const arma::uword first = unique;
+        const arma::uword end = colStart[c + 1];
+        for (arma::uword p = begin; p < end; ++p) {
+            if (unique > first && byColumnRow[unique - 1] == byColumnRow[p]) {
+                byColumnValue[unique - 1] += byColumnValue[p];
+            } else {
+                byColumnRow[unique] = byColumnRow[p];
+                byColumnValue[unique] = byColumnValue[p];
+                ++unique;
+            }
+        }
+        colStart[c + 1] = unique;
+        begin = end;
+    }
+    // Written straight into the matrix: its CSC constructor would drop the
+    // stored zeros, its batch constructor would copy once more.
+    built.zeros(rows, columns);
+    built.mem_resize(unique);
+    auto* rowIndices = arma::access::rwp(built.row_indices);
+    auto* colPtrs = arma::access::rwp(built.col_ptrs);
+    auto* stored = arma::access::rwp(built.values);
+    for (arma::uword p = 0; p < unique; ++p) {
+        rowIndices[p] = byColumnRow[p];
+        stored[p] = byColumnValue[p];
+    }
+    for (arma::uword c = 0; c <= columns; ++c)
+        colPtrs[c] = colStart[c];
+    return true;
+}
+
+} // namespace
+
+bool OvArmadilloSparseSolverMatrix::doEnd()
 {
     bool ok = false;
     try {
@@ -59,13 +150,15 @@ bool OvArmadilloSparseSolverMatrix::doEnd(bool presorted)
         } else {
             arma::uword* locations = _locations->data();
             double* values = _values->data();
-            if (locations && values) {
-                const arma::umat locationView(locations, 2, _locations->size() / 2, false, true);
-                const arma::vec valueView(values, _values->size(), false, true);
-                arma::SpMat<double> built(!presorted, locationView, valueView, _matrix.n_rows, _matrix.n_cols,
-                                          !presorted, false);
-                _matrix = std::move(built);
+            const arma::uword count = arma::uword(_values->size());
+            if (count == 0) {
+                _matrix = arma::SpMat<double>(_matrix.n_rows, _matrix.n_cols);
                 ok = true;
+            } else if (locations && values) {
+                arma::SpMat<double> built;
+                ok = buildCompressedColumns(locations, values, count, _matrix.n_rows, _matrix.n_cols, built);
+                if (ok)
+                    _matrix = std::move(built);
             } else {
                 OvSparseReportOutOfMemory("layout");
             }
@@ -150,7 +243,7 @@ void OvArmadilloSparseSolverMatrix::set(OvSolverMatrix* a, OvSolverMatrix* b, do
                 const double bv = b->at(int(i), int(j));
                 add(int(i), int(j), a->at(int(i), int(j)) + factor * bv);
             }
-        doEnd(true);
+        doEnd();
     }
     updateSymmetric(a, b);
 }
@@ -245,7 +338,7 @@ void OvArmadilloSparseSolverMatrix::matAdd(const arma::Col<double>& a, const arm
         for (qint64 j = 0; j < numColumns; ++j)
             addColumn(arma::uword(j), omp_get_thread_num() + 1);
     }
-    if (!temp.doEnd(false)) {
+    if (!temp.doEnd()) {
         OvSparseReportOutOfMemory("matAdd");
         return;
     }

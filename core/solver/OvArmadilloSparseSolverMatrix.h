@@ -36,8 +36,9 @@ private:
     using ValueBuffer = OvPerThreadAppendBuffer<double, OvAppendBuffer<double>>;
 
     virtual void addFromThread(int thread, int row, int column, double value);
-    //! Replaces the matrix with the gathered adds; presorted: column-major, no repeats.
-    bool doEnd(bool presorted);
+    //! Replaces the matrix with the gathered adds, repeats summed, in time
+    //! linear in their count; false (matrix kept) on a location outside it.
+    bool doEnd();
 
     OvSparseMatrixOptions _options;
     bool _batch = false;

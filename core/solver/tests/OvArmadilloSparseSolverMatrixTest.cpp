@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "SolverTestMatrices.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
@@ -130,4 +132,58 @@ TEST(OvArmadilloSparseSolverMatrix, SetFromOtherKindsLeavesZerosOut)
     expectEqualDense(*m, arma::mat{{1, 0, 0}, {0, 5, 0}, {0, 0, 8}}, "a + 2b");
     EXPECT_EQ(m->layoutSize(), 3);
     EXPECT_FALSE(m->symmetric());
+}
+
+// The batch build against Armadillo's own batch constructor (sorting, repeats
+// summed, sums of zero kept): the same compressed columns to the last bit.
+TEST(OvArmadilloSparseSolverMatrix, BatchBuildMatchesArmadillosBatchConstructor)
+{
+    struct Case
+    {
+        int n;
+        int count;
+        int threads;
+    };
+    OvThreadManager manager(nullptr, QVariant(3));
+    for (const Case& c : {Case{1, 5, 1}, Case{7, 400, 1}, Case{60, 5000, 1}, Case{60, 5000, 3}}) {
+        const std::vector<Entry> entries = randomEntries(c.n, c.count, unsigned(c.n * 31 + c.threads));
+        std::vector<arma::uword> locations;
+        std::vector<double> values;
+        for (const Entry& e : entries)
+            if (e.value != 0.0) {
+                locations.push_back(arma::uword(e.row));
+                locations.push_back(arma::uword(e.column));
+                values.push_back(e.value);
+            }
+        const arma::umat locationView(locations.data(), 2, values.size(), false, true);
+        const arma::vec valueView(values.data(), values.size(), false, true);
+        const arma::sp_mat expected(true, locationView, valueView, arma::uword(c.n), arma::uword(c.n), true, false);
+
+        auto m = newMatrix(c.n);
+        fillMatrix(*m, entries, c.threads, &manager);
+        const arma::sp_mat& built = m->armadilloMatrix();
+        const std::string what = "n " + std::to_string(c.n) + ", threads " + std::to_string(c.threads);
+        ASSERT_EQ(built.n_nonzero, expected.n_nonzero) << what;
+        for (arma::uword j = 0; j <= built.n_cols; ++j)
+            ASSERT_EQ(built.col_ptrs[j], expected.col_ptrs[j]) << what << ", column " << j;
+        for (arma::uword p = 0; p < built.n_nonzero; ++p) {
+            ASSERT_EQ(built.row_indices[p], expected.row_indices[p]) << what << ", entry " << p;
+            ASSERT_EQ(built.values[p], expected.values[p]) << what << ", entry " << p;
+        }
+    }
+}
+
+TEST(OvArmadilloSparseSolverMatrix, BatchRefusesAPositionOutsideAndKeepsTheMatrix)
+{
+    auto m = newMatrix(3);
+    m->add(1, 1, 2.0);
+    ASSERT_TRUE(m->beginBatchInsert(0));
+    m->add(0, 0, 1.0);
+    m->add(0, 3, 1.0);
+    EXPECT_FALSE(m->endBatchInsert(false));
+    EXPECT_FALSE(m->inBatch());
+    expectEqualDense(*m, arma::diagmat(arma::vec{0.0, 2.0, 0.0}), "kept");
+    ASSERT_TRUE(m->beginBatchInsert(0));
+    EXPECT_TRUE(m->endBatchInsert(false));  // an empty batch empties the matrix
+    EXPECT_EQ(m->layoutSize(), 0);
 }

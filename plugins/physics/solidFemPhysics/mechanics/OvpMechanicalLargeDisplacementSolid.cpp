@@ -9,7 +9,9 @@
 #include "mesh/OvCell.h"
 #include "model/OvGaussAccessor.h"
 #include "shape/OvShape.h"
+#include "thread/OvThreadManager.h"
 
+#include <algorithm>
 #include <bitset>
 
 namespace {
@@ -53,8 +55,8 @@ const QMap<QString, QVariant>* OvpMechanicalLargeDisplacementSolid::physicsMetaD
 {
     static const QMap<QString, QVariant> description = [this] {
         QMap<QString, QVariant> d = *OvpMechanicalSolid::physicsMetaDataMap();
-        // Not checked for concurrent elements yet: assembled on the calling thread.
-        d.remove("parallel");
+        // Each worker has its own deformation gradient besides the solid's
+        // per-thread material point: the parallel element loop is kept.
         d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_TRI3, OV_TRI6, OV_QUAD4, OV_QUAD8, OV_QUAD9,
                                                                   OV_TET4, OV_TET10, OV_HEX8, OV_HEX20, OV_HEX27}));
         Common::AttributeList attributes = Common::attributeList(d.value("attributes"));
@@ -87,10 +89,28 @@ bool OvpMechanicalLargeDisplacementSolid::checkAndLoadAttributeAccessors(LuaTabl
 {
     if (!OvpMechanicalSolid::checkAndLoadAttributeAccessors(nodeAttributes, gaussAttributes))
         return false;
-    F_.zeros(3, 3);
-    mechanicPoint()->F = &F_;
+    F_.assign(1, arma::zeros(3, 3));
+    mechanicPoint()->F = &F_[0];
     mechanicPoint()->updatedLD = largeDisplacementReference() == QLatin1String("updatedLagrangian");
     return true;
+}
+
+bool OvpMechanicalLargeDisplacementSolid::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices,
+                                                                     OvpFemVectorSet& vectors)
+{
+    if (!OvpMechanicalSolid::beforeElementStiffnessLoop(matrices, vectors))
+        return false;
+    F_.resize(size_t(std::max(OvThreadManager::maxWorkerThreads(), 0)) + 1, arma::zeros(3, 3));
+    mechanicPoint()->F = &F_[0];  // the resize may have moved it
+    return true;
+}
+
+arma::mat& OvpMechanicalLargeDisplacementSolid::deformationGradient()
+{
+    const int id = OvThreadManager::currentId();
+    arma::mat& F = F_[id > 0 && size_t(id) < F_.size() ? size_t(id) : 0];
+    mechanicPoint()->F = &F;
+    return F;
 }
 
 void OvpMechanicalLargeDisplacementSolid::GreenLagrangeStrain(const arma::mat& F, arma::vec& strain,
@@ -189,6 +209,7 @@ OvpFemPhysics::FemResultType OvpMechanicalLargeDisplacementSolid::fillElementDat
     const arma::vec times = timeSim();
     const unsigned int mask = stress_state();
     OvpMechanicPoint* mp = mechanicPoint();
+    arma::mat& F = deformationGradient();
     const bool bodyForce = wantFe && attribute(EnabledBodyForce).toBool();
     for (int i = 0; i < rule->numPoints(); ++i) {
         mp->ip = i;
@@ -204,21 +225,21 @@ OvpFemPhysics::FemResultType OvpMechanicalLargeDisplacementSolid::fillElementDat
         // a mirror image.
         if (!checkJacobianDet(element, j0, i))
             return FemResultType(1);
-        if (!fillDeformationGradient(element, X0, x, N, J0, Jx, F_) ||
-            !material->updateDeformationGradient(F_, element, &nat, i, isPlaneStress()))
+        if (!fillDeformationGradient(element, X0, x, N, J0, Jx, F) ||
+            !material->updateDeformationGradient(F, element, &nat, i, isPlaneStress()))
             return FemResultType(1);
         // The factor of this point, also when only the body force is asked for.
-        const double c = updated ? axisymmetricFactor(element, x, N) * j0 * w * t * arma::det(F_)
+        const double c = updated ? axisymmetricFactor(element, x, N) * j0 * w * t * arma::det(F)
                                  : axisymmetricFactor(element, X0, N) * j0 * w * t;
         if (wantK || wantFi) {
             const arma::mat& Xc = updated ? x : X0;
             const arma::mat& Jc = updated ? Jx : J0;
-            fillBLMatrix(element, shape, nat, Xc, N, Jc, BL, F_);
-            fillBNLMatrix(element, shape, nat, Xc, N, Jc, G, F_);
+            fillBLMatrix(element, shape, nat, Xc, N, Jc, BL, F);
+            fillBNLMatrix(element, shape, nat, Xc, N, Jc, G, F);
             if (updated)
-                EulerAlmansiStrain(F_, strain, mask);
+                EulerAlmansiStrain(F, strain, mask);
             else
-                GreenLagrangeStrain(F_, strain, mask);
+                GreenLagrangeStrain(F, strain, mask);
             mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, i, strain.memptr());
             if (!material->mechanicalConstitutiveModel(element, D, mp, &nat, times, mask, isPlaneStress())) {
                 logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the mechanical constitutive model.")
@@ -228,7 +249,7 @@ OvpFemPhysics::FemResultType OvpMechanicalLargeDisplacementSolid::fillElementDat
             const arma::vec sigma(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, i, &nat), 2 * d);
             // Products of two factors, the scale on the transpose: added in place.
             if (wantK) {
-                NLStressStateMatrix(sigma, S, F_, d);
+                NLStressStateMatrix(sigma, S, F, d);
                 DB = D * BL;
                 SG = S * G;
                 K += (c * BL.t()) * DB;
@@ -266,6 +287,7 @@ bool OvpMechanicalLargeDisplacementSolid::updateElementStresses(const OvElement*
     const arma::vec times = timeSim();
     const unsigned int mask = stress_state();
     OvpMechanicPoint* mp = mechanicPoint();
+    arma::mat& F = deformationGradient();
     for (int i = 0; i < rule->numPoints(); ++i) {
         mp->ip = i;
         double w = 0.0;
@@ -273,13 +295,13 @@ bool OvpMechanicalLargeDisplacementSolid::updateElementStresses(const OvElement*
         shape->jacobian(nat, X0, J0, true);
         shape->jacobian(nat, x, Jx, true);
         shape->shapeValues(nat, N);
-        if (!fillDeformationGradient(e, X0, x, N, J0, Jx, F_) ||
-            !material->updateDeformationGradient(F_, e, &nat, i, isPlaneStress()))
+        if (!fillDeformationGradient(e, X0, x, N, J0, Jx, F) ||
+            !material->updateDeformationGradient(F, e, &nat, i, isPlaneStress()))
             return false;
         if (updated)
-            EulerAlmansiStrain(F_, strain, mask);
+            EulerAlmansiStrain(F, strain, mask);
         else
-            GreenLagrangeStrain(F_, strain, mask);
+            GreenLagrangeStrain(F, strain, mask);
         mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, i, strain.memptr());
         if (!material->mechanicalConstitutiveModel(e, dep(), mp, &nat, times, mask, isPlaneStress()))
             return false;

@@ -9,6 +9,8 @@
 
 #include "mechanics/OvpMechanicalSolid.h"
 
+#include <vector>
+
 class OvpMechanicalLargeDisplacementSolid : public OvpMechanicalSolid
 {
 public:
@@ -22,6 +24,7 @@ public:
 
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
+    bool beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
     // The small-strain B is not used here.
     double fillBuMatrix(const OvElement* e, const OvShape* shape, const arma::vec& natCoord, const arma::mat& X,
@@ -56,5 +59,10 @@ protected:
     bool updateElementStresses(const OvElement* e) override;
 
 private:
-    arma::mat F_;
+    // The calling thread's deformation gradient, bound to its material point.
+    arma::mat& deformationGradient();
+
+    // One deformation gradient per thread id (0 the main thread), sized on
+    // the main thread before the element loop.
+    std::vector<arma::mat> F_;
 };

@@ -1,6 +1,7 @@
 // The cube of the benchmark (cubePressure.lua, n = 4): the same displacements
 // whichever column ordering the direct solver takes, whichever matrix mode,
-// and however many worker threads assemble the elements.
+// and however many worker threads assemble the elements, for the small-strain
+// and the large-displacement solid.
 
 #include "mesh/OvMesh.h"
 #include "model/OvValueAccessor.h"
@@ -17,14 +18,21 @@
 
 namespace {
 
-// Every node's displacement after the model's own ProcessScript.
-arma::mat cubeDisplacements(const QByteArray& params, std::string& log)
+// Every node's displacement after the model's own ProcessScript; with
+// largeDisplacement the large-displacement solid, solved twice so that the
+// second assembly starts from a deformed cube (F not the identity).
+arma::mat cubeDisplacements(const QByteArray& params, std::string& log, bool largeDisplacement = false)
 {
     QFile file(QStringLiteral(ORVA_CUBE_MODEL));
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    QByteArray text = file.readAll();
+    if (largeDisplacement) {
+        text.replace("'SolidFemPhysics.3D'", "'SolidFemPhysics.3DLD'");
+        text.replace("fem.solve('solid', 'solver')", "fem.solve('solid', 'solver') fem.solve('solid', 'solver')");
+    }
     OvModelHarness model(ORVA_PLUGIN_DIR);
-    const bool ok = model.loadModel("userParams = " + params + "\n" + file.readAll()) && model.run();
+    const bool ok = model.loadModel("userParams = " + params + "\n" + text) && model.run();
     log = model.log();
     OvMesh* mesh = ok ? model.mesh(QStringLiteral("cube")) : nullptr;
     if (!mesh)
@@ -54,6 +62,24 @@ TEST(SolidCube, SameDisplacementsWithEitherOrderingModeAndThreadCount)
     for (const char* params : cases) {
         SCOPED_TRACE(params);
         const arma::mat u = cubeDisplacements(params, log);
+        ASSERT_EQ(u.n_cols, reference.n_cols) << log;
+        EXPECT_LT(arma::abs(u - reference).max() / arma::abs(reference).max(), 1e-10);
+    }
+}
+
+TEST(SolidCube, LargeDisplacementSameWithZeroToFourWorkers)
+{
+    std::string log;
+    const arma::mat reference = cubeDisplacements("{ n = 4, threads = 0 }", log, true);
+    ASSERT_EQ(reference.n_cols, 125u) << log;
+    const arma::mat small = cubeDisplacements("{ n = 4, threads = 0 }", log);
+    ASSERT_EQ(small.n_cols, 125u) << log;
+    // The second solve moved the cube on: the large-displacement road was taken.
+    ASSERT_GT(arma::abs(reference - small).max(), 1e-3 * arma::abs(small).max());
+    for (int threads = 1; threads <= 4; ++threads) {
+        SCOPED_TRACE(threads);
+        const arma::mat u =
+            cubeDisplacements("{ n = 4, threads = " + QByteArray::number(threads) + " }", log, true);
         ASSERT_EQ(u.n_cols, reference.n_cols) << log;
         EXPECT_LT(arma::abs(u - reference).max() / arma::abs(reference).max(), 1e-10);
     }
