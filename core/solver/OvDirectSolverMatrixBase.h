@@ -23,8 +23,8 @@ public:
     bool endBatchInsert(bool) override { return true; }
     OvSparseMatrixLayoutBuilder* layoutBuilder() const override { return nullptr; }
     bool emptyLayout() const override { return false; }
-    bool symmetric() const override { return _symmetric; }
-    void setSymmetric(bool on) override { _symmetric = on; }
+    bool symmetric() const override { return __atomic_load_n(&_symmetric, __ATOMIC_RELAXED); }
+    void setSymmetric(bool on) override { __atomic_store_n(&_symmetric, on, __ATOMIC_RELAXED); }
     int nlin() const override { return int(_matrix.n_rows); }
     int ncol() const override { return int(_matrix.n_cols); }
     int layoutSize() const override { return int(_matrix.n_rows * _matrix.n_cols); }
@@ -53,6 +53,8 @@ protected:
     void updateSymmetric(const OvSolverMatrix* a, const OvSolverMatrix* b);
 
     M    _matrix;
+    // Cleared by the element loop's workers when a non-symmetric element
+    // arrives: read and written atomically, yet the matrix stays copyable.
     bool _symmetric = false;
 };
 

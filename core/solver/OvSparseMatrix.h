@@ -44,8 +44,8 @@ public:
     bool endBatchInsert(bool discard) override;
     OvSparseMatrixLayoutBuilder* layoutBuilder() const override { return _builder; }
     bool emptyLayout() const override;
-    bool symmetric() const override { return _symmetric; }
-    void setSymmetric(bool on) override { _symmetric = on; }
+    bool symmetric() const override { return __atomic_load_n(&_symmetric, __ATOMIC_RELAXED); }
+    void setSymmetric(bool on) override { __atomic_store_n(&_symmetric, on, __ATOMIC_RELAXED); }
     int nlin() const override { return _n; }
     int ncol() const override { return _n; }
     int layoutSize() const override { return _layout->nnz(); }
@@ -82,6 +82,8 @@ protected:
     OvSparseMatrixOptions _options;
     bool    _batch = false;
     int     _n;
+    // Cleared by the element loop's workers when a non-symmetric element
+    // arrives: read and written atomically, yet the matrix stays copyable.
     bool    _symmetric = false;
     double* _values = nullptr;
     Layout* _layout;
