@@ -13,6 +13,11 @@
 #include "materials/OvpMaterialVonMises.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "materials/OvpMechanicalMaterialPorousElastic.h"
+#include "materials/OvpMaterialDMCreep.h"
+#include "materials/OvpMaterialDPCreep.h"
+#include "materials/OvpMaterialEDMTCreep.h"
+#include "materials/OvpMaterialMDCreep.h"
+#include "materials/OvpMaterialPowerLawCreep.h"
 #include "mechanics/OvpMechanic.h"
 #include "mechanics/OvpBar.h"
 #include "mechanics/OvpMechanicalComposite.h"
@@ -63,6 +68,11 @@ const MaterialType kMaterialTypes[] = {
     {"Plasticity1D", &OvpMaterialOneDimPlasticity::instance},
     {"breslerPister", &OvpMaterialBreslerPister::instance},
     {"extendedDruckerPrager", &OvpMaterialExtendedDruckerPrager::instance},
+    {"DMCreep", &OvpMaterialDMCreep::instance},
+    {"DPCreep", &OvpMaterialDPCreep::instance},
+    {"PLCreep", &OvpMaterialPowerLawCreep::instance},
+    {"EDMTCreep", &OvpMaterialEDMTCreep::instance},
+    {"MDCreep", &OvpMaterialMDCreep::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

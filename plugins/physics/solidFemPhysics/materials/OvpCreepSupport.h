@@ -1,0 +1,34 @@
+#pragma once
+// What the creep and viscoelastic materials share besides a base class: the
+// simulation's times in a material's own time unit, the temperature at a
+// point from the vertex nodes, and the refusal of a property value.
+
+namespace arma {
+template <typename eT>
+class Col;
+}  // namespace arma
+
+class OvElement;
+class OvSimulationData;
+class OvpFemPhysicsCommonMaterial;
+class QString;
+
+namespace OvpCreepSupport {
+
+// t and tPrev of times (current, previous) converted from the simulation's
+// time unit to unit; unchanged without a simulation or its time unit.
+// False, logged, when the units do not convert.
+bool convertTimes(const OvpFemPhysicsCommonMaterial* m, const OvSimulationData* sim, const arma::Col<double>& times,
+                  const QString& unit, double& t, double& tPrev);
+// Node attribute 0 interpolated with the linear shape over the vertex nodes
+// (also of quadratic cells); coords null: the natural centre.
+double nodalTemperature(const OvpFemPhysicsCommonMaterial* m, const OvElement* e, const arma::Col<double>* coords);
+// Logs "invalid value" for property id; false.
+bool refuse(const OvpFemPhysicsCommonMaterial* m, int id, double v);
+// Each bound scalar property among ids at the element must be finite.
+bool finiteProperties(const OvpFemPhysicsCommonMaterial* m, const OvElement* e, int first, int last);
+// "%1: Error creep materials need the properties 'E' and 'nu'." unless both
+// are bound; false then.
+bool requireElasticConstants(const OvpFemPhysicsCommonMaterial* m);
+
+}  // namespace OvpCreepSupport
