@@ -38,3 +38,11 @@ endforeach()
 
 orva_test(solidFemPhysics_registry_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpRegistryTests.cpp
   LINKS solidFemPhysics orvaLib)
+# The creep and viscoelastic models: a program of its own.
+orva_test(solidFemPhysics_creep_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpCreepModelTests.cpp
+  LINKS solidFemPhysics orvaLib)
+if(TARGET solidFemPhysics_creep_tests)
+  add_dependencies(solidFemPhysics_creep_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(solidFemPhysics_creep_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+endif()

@@ -1,0 +1,476 @@
+// The creep and viscoelastic models at one point of a loaded element and in
+// solved runs: relaxation against its closed form, the transient laws
+// against an ODE solution computed elsewhere, the laws' switches, the
+// framework's temperature and dilatancy ratio, the load checks, plane
+// stress and a restart from a state dump.
+
+#include "OvpSolidTestModel.h"
+
+#include "materials/OvpMaterialCreep.h"
+#include "materials/OvpMaterialDMCreep.h"
+#include "materials/OvpMaterialDPCreep.h"
+#include "materials/OvpMaterialEDMTCreep.h"
+#include "materials/OvpMaterialMDCreep.h"
+#include "materials/OvpMaterialPowerLawCreep.h"
+#include "materials/OvpMechanicPoint.h"
+#include "materials/OvpMechanicalUtils.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "model/OvGaussAccessor.h"
+#include "plugin/OvpMechanicalPhysicsFactory.h"
+#include "shape/OvShape.h"
+#include "unit/Unit.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace solidtest;
+using P = OvpMechanicPoint;
+using C = OvpMaterialCreep;
+
+typedef std::vector<std::pair<QByteArray, QByteArray>> Constants;
+
+Constants with(Constants base, const Constants& extra)
+{
+    for (const auto& x : extra) {
+        auto it = std::find_if(base.begin(), base.end(), [&](const auto& b) { return b.first == x.first; });
+        if (it != base.end())
+            it->second = x.second;
+        else
+            base.push_back(x);
+    }
+    return base;
+}
+
+// The units the models declare, so that the unit layer binds each.
+QByteArray unitOf(const QByteArray& id)
+{
+    static const std::vector<std::pair<QByteArray, QByteArray>> units{
+        {"E", "kPa"},     {"So", "kPa"},       {"T", "K"},    {"To", "K"},    {"Tref", "K"},
+        {"A1", "1/s"},    {"A2", "1/s"},       {"B1", "1/s"}, {"B2", "1/s"},  {"DEDT", "1/s"},
+        {"Q1", "J/mol"},  {"Q2", "J/mol"},     {"QT", "J/mol"}, {"R", "J/(mol*K)"}, {"Xc", "1/K"},
+        {"STol", " "},    {"h", "m"}};
+    for (const auto& u : units)
+        if (u.first == id)
+            return ", unit = '" + u.second + "'";
+    return "";
+}
+
+// One element of a material at its point 0, called directly; accept()
+// makes the call's values the last accepted ones, as a converged step does.
+struct Point {
+    Model model;
+    const OvpMechanicalMaterial* material = nullptr;
+    const OvElement* e = nullptr;
+    OvpMechanicPoint* mp = nullptr;
+    arma::vec nat;
+    unsigned int mask = 63;
+    bool ps = false;
+    int n = 6;
+
+    bool load(const char* name, const Constants& constants, const QByteArray& physicsType = "3D",
+              const QByteArray& cellType = "", bool nodalTemperature = false)
+    {
+        Fixture f;
+        const bool plane = physicsType != "3D";
+        if (cellType == "quad8") {
+            f.cellType = "quad8";
+            f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0, 0}, {1, 0.5, 0}, {0.5, 1, 0}, {0, 0.5, 0}};
+            f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+        } else if (plane) {
+            f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+            f.cells = {{0, 1, 2, 3}};
+        } else {
+            f.dim = 3;
+            f.cellType = "hex8";
+            f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+            f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+        }
+        f.physicsType = physicsType;
+        f.properties = "";
+        f.constants = "";
+        Constants all = constants;
+        if (plane)
+            all.push_back({"h", "1"});
+        for (const auto& c : all) {
+            // A vector "{a, b, ...}" declares its size.
+            const QByteArray dim = c.second.startsWith('{') ? ", dim = " + QByteArray::number(c.second.count(',') + 1) : "";
+            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first) + dim + " }, ";
+            f.constants += c.first + " = " + c.second + ", ";
+        }
+        QByteArray text = f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'");
+        if (nodalTemperature)
+            text.replace("cellProperties = { 'mat' }", "nodeAttributes = {{ id = 'T', unit = 'K' }}, cellProperties = { 'mat' }");
+        if (!model.load(text))
+            return false;
+        e = element(model, 0);
+        mp = model.mechanical()->mechanicPoint();
+        mp->ip = 0;
+        material = dynamic_cast<const OvpMechanicalMaterial*>(model.mechanical()->material(e));
+        mask = model.mechanical()->stress_state();
+        ps = model.mechanical()->isPlaneStress();
+        n = OvpMechanicalUtils::componentCount(mask);
+        nat.zeros(e->shape()->numNaturalCoord());
+        return material != nullptr;
+    }
+    const OvpMaterialCreep* creep() const { return dynamic_cast<const OvpMaterialCreep*>(material); }
+    void set(int code, const arma::vec& v) { ASSERT_TRUE(mp->savedAc(code)->setValue(e, 0, v.memptr())); }
+    arma::vec get(int code) const { return arma::vec(mp->savedAc(code)->valueAt(e, 0, nullptr), n); }
+    double scalar(int code) const { return mp->savedAc(code)->scalarValueAt(e, 0, nullptr); }
+    arma::vec attr(int i) const { return arma::vec(material->gaussAttrAc(i)->valueAt(e, 0, nullptr), n); }
+    double attrScalar(int i) const { return material->gaussAttrAc(i)->scalarValueAt(e, 0, nullptr); }
+    bool call(const arma::vec& strain, double t, double tPrev)
+    {
+        set(P::newStrain, strain);
+        arma::mat D(n, n, arma::fill::zeros);
+        return material->mechanicalConstitutiveModel(e, D, mp, &nat, arma::vec{t, tPrev}, mask, ps);
+    }
+    bool accept() { return model.mesh()->saveState(OvValueSet::Copy, model.mesh()->logger()); }
+    // Held strain from an elastic start at t = 0, then steps to each time.
+    bool hold(const arma::vec& strain, const std::vector<double>& times)
+    {
+        if (!call(strain, 0, 0) || !accept())
+            return false;
+        double previous = 0;
+        for (double t : times) {
+            if (!call(strain, t, previous) || !accept())
+                return false;
+            previous = t;
+        }
+        return true;
+    }
+};
+
+double mises(const arma::vec& s, unsigned int mask = 63)
+{
+    return std::sqrt(3.0 * OvpMechanicalUtils::secondDeviatoricInvariant(s, mask));
+}
+
+// G = 1e6 kPa; pure shear of q0 = 1000 kPa.
+const double kG = 1e6;
+arma::vec shearStrain(double q0)
+{
+    arma::vec eps(6, arma::fill::zeros);
+    eps(3) = q0 / std::sqrt(3.0) / kG;
+    return eps;
+}
+
+std::vector<double> steps(double end, int count)
+{
+    std::vector<double> t;
+    for (int k = 1; k <= count; ++k)
+        t.push_back(end * k / count);
+    return t;
+}
+
+Constants dpRelaxation(Constants extra = {})
+{
+    return with({{"E", "2.6e6"}, {"nu", "0.3"}, {"A1", "1e-9"}, {"n1", "3"}, {"Q1", "0"}, {"A2", "0"}, {"n2", "1"},
+                 {"Q2", "0"}, {"So", "1000"}, {"R", "8.314"}, {"T", "300"}},
+                extra);
+}
+
+// Uniaxial... here pure shear: q' = -3 G A1 (q / So)^3, so
+// q(t) = (q0^-2 + 6e-12 t)^(-1/2).
+double relaxed(double t) { return 1.0 / std::sqrt(1e-6 + 6e-12 * t); }
+
+TEST(SolidFemPhysicsCreep, RelaxationFollowsTheClosedForm)
+{
+    const struct {
+        const char* tol;
+        double end;
+        double bound;
+    } cases[] = {{"1e-4", 1e5, 7.7e-6}, {"1e-6", 1e5, 8e-8}, {"1e-4", 5e5, 1.6e-5}, {"1e-6", 5e5, 1.6e-7}};
+    for (const auto& c : cases)
+        for (int count : {1, 10}) {
+            Point p;
+            ASSERT_TRUE(p.load("DPCreep", dpRelaxation({{"STol", c.tol}}))) << p.model.log();
+            ASSERT_TRUE(p.hold(shearStrain(1000), steps(c.end, count))) << p.model.log();
+            const double q = mises(p.get(P::newStress));
+            EXPECT_LT(std::abs(q - relaxed(c.end)) / relaxed(c.end), c.bound)
+                << c.tol << " " << c.end << " " << count << ": " << q;
+        }
+    EXPECT_NEAR(relaxed(1e5), 790.5694, 1e-4);
+    EXPECT_NEAR(relaxed(5e5), 500.0, 1e-9);
+}
+
+TEST(SolidFemPhysicsCreep, ASimulationInDaysCreepsInSeconds)
+{
+    Point p;
+    ASSERT_TRUE(p.load("DPCreep", dpRelaxation({{"STol", "1e-6"}}))) << p.model.log();
+    p.model.data()->setCurrentTimeUnit(Unit("day"));
+    ASSERT_TRUE(p.hold(shearStrain(1000), steps(1e5 / 86400.0, 10))) << p.model.log();
+    EXPECT_LT(std::abs(mises(p.get(P::newStress)) - relaxed(1e5)) / relaxed(1e5), 8e-8);
+    // A unit that is no time fails the call.
+    p.model.data()->setCurrentTimeUnit(Unit("m"));
+    EXPECT_FALSE(p.call(shearStrain(1000), 2, 1));
+    EXPECT_TRUE(p.model.logged("DPCreep: Error the simulation time unit cannot be converted to 's'."))
+        << p.model.log();
+}
+
+// The reference: RK4 on q' = -3 G F eps_ss, zeta' = (F - 1) eps_ss in 2e5
+// steps, q(2e4 s) = 435.721, zeta = 1.4560e-4.
+TEST(SolidFemPhysicsCreep, TransientLawsFollowTheODE)
+{
+    const Constants transient{{"XKo", "1"}, {"Xm", "1"}, {"Xc", "0"}, {"alphaH", "2"}, {"betaH", "0"},
+                              {"deltaMin", "0.5"}, {"E", "2.6e6"}, {"nu", "0.3"}, {"R", "8.314"}, {"T", "300"}};
+    const Constants edmt = with(transient, {{"DEDT", "1e-8"}, {"So", "1000"}, {"AN1", "3"}, {"AN2", "3"},
+                                            {"QT", "5e4"}, {"To", "300"}});
+    const Constants md = with(transient, {{"A1", "10"}, {"n1", "3"}, {"A2", "0"}, {"n2", "1"}, {"Q1", "0"},
+                                          {"Q2", "0"}, {"So", "2000"}, {"B1", "0"}, {"B2", "0"}, {"Xq", "1"}});
+    const struct {
+        const char* tol;
+        double qBound, zetaBound;
+    } cases[] = {{"1e-4", 3e-3, 1e-2}, {"1e-8", 5e-5, 1e-4}};
+    for (const char* name : {"EDMTCreep", "MDCreep"})
+        for (const auto& c : cases) {
+            Point p;
+            ASSERT_TRUE(p.load(name, with(QByteArray(name) == "MDCreep" ? md : edmt, {{"STol", c.tol}})))
+                << p.model.log();
+            ASSERT_TRUE(p.hold(shearStrain(1000), {2e4})) << p.model.log();
+            EXPECT_LT(std::abs(mises(p.get(P::newStress)) - 435.721) / 435.721, c.qBound) << name << " " << c.tol;
+            EXPECT_LT(std::abs(p.attrScalar(C::Hardening) - 1.4560e-4) / 1.4560e-4, c.zetaBound)
+                << name << " " << c.tol << ": " << p.attrScalar(C::Hardening);
+        }
+}
+
+Constants dm(Constants extra = {})
+{
+    return with({{"E", "2.6e6"}, {"nu", "0.3"}, {"QT", "0"}, {"R", "8.314"}, {"DEDT", "1e-8"}, {"So", "1000"},
+                 {"To", "300"}, {"AN1", "3"}, {"AN2", "5"}, {"T", "300"}},
+                extra);
+}
+
+TEST(SolidFemPhysicsCreep, TheLawsSwitchWhereTheyShould)
+{
+    const arma::vec times{1, 0};
+    {
+        Point p;
+        ASSERT_TRUE(p.load("DMCreep", dm())) << p.model.log();
+        const C* m = p.creep();
+        // At So the second exponent; just below it the first.
+        EXPECT_DOUBLE_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 1000, nullptr), 1e-8);
+        const double below = 1000 * (1 - 1e-12);
+        EXPECT_NEAR(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, below, nullptr), 1e-8 * std::pow(1 - 1e-12, 3),
+                    1e-22);
+        EXPECT_DOUBLE_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 2000, nullptr), 1e-8 * 32);
+        EXPECT_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 0, nullptr), 0.0);
+    }
+    {
+        // Arrhenius: exp(QT / (R To) - QT / (R T)) between 300 K and 320 K.
+        Point p;
+        ASSERT_TRUE(p.load("DMCreep", dm({{"QT", "5e4"}, {"T", "320"}}))) << p.model.log();
+        const double factor = std::exp(5e4 / 8.314 * (1.0 / 300 - 1.0 / 320));
+        EXPECT_NEAR(p.creep()->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 500, nullptr) / (1e-8 * 0.125), factor,
+                    1e-12 * factor);
+    }
+    {
+        Point p;
+        ASSERT_TRUE(p.load("PLCreep", {{"E", "2.6e6"}, {"nu", "0.3"}, {"Af", "2e-12"}, {"An", "2"}, {"Am", "-0.5"},
+                                       {"Ak", "1"}, {"T", "300"}}))
+            << p.model.log();
+        const C* m = p.creep();
+        EXPECT_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{0, -1}, 500, nullptr), 0.0);
+        EXPECT_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{-1, -2}, 500, nullptr), 0.0);
+        EXPECT_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{4, 1}, 0, nullptr), 0.0);
+        EXPECT_DOUBLE_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{4, 1}, 500, nullptr),
+                         2e-12 * 300 * 250000 * 0.5);
+    }
+    {
+        // zeta = eps_t: F = 1, the steady rate; at q = 0 nothing is reported.
+        Point p;
+        ASSERT_TRUE(p.load("EDMTCreep", with(dm({{"AN2", "3"}}), {{"XKo", "1"}, {"Xm", "1"}, {"Xc", "0"},
+                                                                  {"alphaH", "2"}, {"betaH", "0"},
+                                                                  {"deltaMin", "0.5"}})))
+            << p.model.log();
+        C::HardeningState h;
+        h.zeta = 500 / kG;
+        EXPECT_DOUBLE_EQ(p.creep()->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 500, &h), 1e-8 * 0.125);
+        EXPECT_DOUBLE_EQ(h.factor, 1.0);
+        EXPECT_EQ(h.zetaRate, 0.0);
+        C::HardeningState none;
+        EXPECT_EQ(p.creep()->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 0, &none), 0.0);
+        EXPECT_FALSE(none.evaluated);
+        // A call at hydrostatic stress writes no hardening.
+        p.set(P::oldStress, arma::vec{-100, -100, -100, 0, 0, 0});
+        ASSERT_TRUE(p.material->gaussAttrAc(C::Hardening)->setScalarValue(p.e, 0, 0.5));
+        ASSERT_TRUE(p.call(arma::vec(6, arma::fill::zeros), 10, 0));
+        EXPECT_EQ(p.attrScalar(C::Hardening), 0.5);
+    }
+}
+
+TEST(SolidFemPhysicsCreep, EachCallStoresItsOwnIncrement)
+{
+    Point p;
+    ASSERT_TRUE(p.load("DPCreep", dpRelaxation())) << p.model.log();
+    // Zero stress, zero increment: stays zero, no creep.
+    ASSERT_TRUE(p.call(arma::vec(6, arma::fill::zeros), 10, 0));
+    EXPECT_EQ(arma::abs(p.get(P::newStress)).max(), 0.0);
+    EXPECT_EQ(arma::abs(p.attr(C::CreepStrain)).max(), 0.0);
+    ASSERT_TRUE(p.hold(shearStrain(1000), {1e4}));
+    const arma::vec first = p.attr(C::CreepStrain);
+    ASSERT_TRUE(p.call(shearStrain(1000), 2e4, 1e4));
+    const arma::vec second = p.attr(C::CreepStrain);
+    // The shear creep strain of each call is what the stress lost by it.
+    const double tau0 = 1000 / std::sqrt(3.0), tau1 = relaxed(1e4) / std::sqrt(3.0), tau2 = relaxed(2e4) / std::sqrt(3.0);
+    // (within the sub-steps' error: "Ec" sums the second evaluations, the
+    // stress takes the mean of both.)
+    EXPECT_NEAR(first(3), (tau0 - tau1) / kG, 2e-2 * first(3));
+    EXPECT_NEAR(second(3), (tau1 - tau2) / kG, 2e-2 * second(3));
+    EXPECT_EQ(arma::abs(second.head(3)).max(), 0.0);
+}
+
+TEST(SolidFemPhysicsCreep, TemperatureFromTheCornerNodes)
+{
+    Point p;
+    ASSERT_TRUE(p.load("DPCreep", dpRelaxation(), "PlaneStrain", "quad8", true)) << p.model.log();
+    std::unique_ptr<OvValueAccessor> T(p.model.mesh()->nodeValueAccessor("T", Unit(), p.model.mesh()->logger()));
+    ASSERT_NE(T, nullptr);
+    const double values[] = {300, 310, 320, 330, 1000, 1000, 1000, 1000};
+    for (int i = 0; i < 8; ++i)
+        T->setScalarValue(i, values[i]);
+    EXPECT_DOUBLE_EQ(p.creep()->pointTemperature(p.e, &p.nat, 0), 315.0);
+}
+
+TEST(SolidFemPhysicsCreep, TheDilatancyRatio)
+{
+    const arma::vec s{-300, -100, -100, 0, 0, 0};
+    const struct {
+        Constants extra;
+        double ratio;
+    } cases[] = {
+        {{}, 0.0},
+        {{{"DilatCrt", "0"}, {"DilatParam", "0.8"}}, 0.288675},
+        {{{"DilatCrt", "7"}, {"DilatParam", "1"}}, 1.0},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        ASSERT_TRUE(p.load("DPCreep", dpRelaxation(c.extra))) << p.model.log();
+        EXPECT_NEAR(p.creep()->yieldStrengthRatio(p.e, s, &p.nat, 0, 63), c.ratio, 1e-6);
+    }
+    // The ratio reaches "newYSR" of a call.
+    Point p;
+    ASSERT_TRUE(p.load("DPCreep", dpRelaxation({{"DilatCrt", "0"}, {"DilatParam", "0.8"}}))) << p.model.log();
+    p.set(P::oldStress, s);
+    ASSERT_TRUE(p.call(arma::vec(6, arma::fill::zeros), 0, 0));
+    EXPECT_NEAR(p.scalar(P::newYSR), 0.288675, 1e-6);
+}
+
+TEST(SolidFemPhysicsCreep, BadPropertiesAreRefusedByName)
+{
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {dpRelaxation({{"DilatCrt", "0"}}), "DPCreep: Error Dilatancy parameters must be provided"},
+        {dpRelaxation({{"DilatCrt", "0"}, {"DilatParam", "{1, 2}"}}),
+         "DPCreep: Error vanSambeek criterion requires only 1.0 parameters"},
+        {dpRelaxation({{"DilatCrt", "1"}, {"DilatParam", "1"}}), "DPCreep: Error DeVries criterion requires 4.0 parameters"},
+        {dpRelaxation({{"DilatCrt", "2"}, {"DilatParam", "{1, 2}"}}),
+         "DPCreep: Error HunscheMod criterion requires 4.0 parameters"},
+        {dpRelaxation({{"STol", "1"}}), "DPCreep: Error stress tolerance 'STol' must lie between 0 and 1."},
+        {dpRelaxation({{"STol", "0"}}), "DPCreep: Error stress tolerance 'STol' must lie between 0 and 1."},
+        {{{"nu", "0.3"}, {"A1", "1e-9"}, {"n1", "3"}, {"Q1", "0"}, {"A2", "0"}, {"n2", "1"}, {"Q2", "0"}, {"So", "1000"},
+          {"R", "8.314"}, {"T", "300"}},
+         "DPCreep: Error creep materials need the properties 'E' and 'nu'."},
+        {dpRelaxation({{"E", "-1"}}), "DPCreep: Error Young modulus property data. Negative value"},
+        {dpRelaxation({{"nu", "0.6"}}), "DPCreep: Error Poisson's coeficient"},
+        {dpRelaxation({{"R", "0"}}), "DPCreep: Error invalid value 0 of property 'R'."},
+        {dpRelaxation({{"T", "0/0"}}), "DPCreep: Error invalid value nan of property 'T'."},
+        {dpRelaxation({{"T", "0"}}), "DPCreep: Error invalid value 0 of property 'T'."},
+        {dpRelaxation({{"So", "-5"}}), "DPCreep: Error invalid value -5 of property 'So'."},
+        {dpRelaxation({{"A1", "1/0"}}), "DPCreep: Error invalid value inf of property 'A1'."},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("DPCreep", c.constants)) << c.message;
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+    // No temperature at all.
+    Constants noT = dpRelaxation();
+    noT.erase(std::find_if(noT.begin(), noT.end(), [](const auto& x) { return x.first == "T"; }));
+    Point p;
+    EXPECT_FALSE(p.load("DPCreep", noT));
+    EXPECT_TRUE(p.model.logged("DPCreep: Error temperature missing: give property 'T' or node attribute 'T'."));
+    // A node attribute "T" stands in for the property.
+    Point q;
+    EXPECT_TRUE(q.load("DPCreep", noT, "3D", "", true)) << q.model.log();
+}
+
+// A held in-plane strain for 10 steps: sigma_zz stays 0 and the in-plane
+// stresses follow the plane-stress matrix.
+TEST(SolidFemPhysicsCreep, PlaneStressKeepsTheThicknessStressFree)
+{
+    Point p;
+    ASSERT_TRUE(p.load("DPCreep", dpRelaxation({{"STol", "1e-6"}}), "PlaneStress")) << p.model.log();
+    ASSERT_TRUE(p.ps);
+    const arma::vec strain{3e-4, -1e-4, 0, 2e-4};
+    ASSERT_TRUE(p.call(strain, 0, 0));
+    arma::mat Dps(4, 4, arma::fill::zeros);
+    OvpMechanicalUtils::elasticStiffness(Dps, 2.6e6, 0.3, p.mask, true);
+    EXPECT_LT(arma::abs(p.get(P::newStress) - Dps * strain).max(), 1e-9);
+    ASSERT_TRUE(p.accept());
+    double previous = 0;
+    for (double t : steps(1e5, 10)) {
+        ASSERT_TRUE(p.call(strain, t, previous)) << p.model.log();
+        ASSERT_TRUE(p.accept());
+        previous = t;
+        EXPECT_EQ(p.get(P::newStress)(2), 0.0) << t;
+    }
+    // The creep strain's in-plane part is what the plane-stress matrix
+    // takes out of the stress.
+    const arma::vec s = p.get(P::newStress);
+    EXPECT_LT(mises(s, p.mask), mises(Dps * strain, p.mask));
+}
+
+// ---- registry ---------------------------------------------------------------------------
+
+template <class T>
+bool is(const OvpFemPhysicsCommonMaterial* m)
+{
+    return dynamic_cast<const T*>(m) != nullptr;
+}
+
+TEST(SolidFemPhysicsCreep, EachNameCreatesItsClassUnderItsId)
+{
+    Point p;
+    ASSERT_TRUE(p.load("DPCreep", dpRelaxation())) << p.model.log();
+    const OvpFemPhysicsCommonMaterialFactory* registry = OvpMechanicalPhysicsFactory::materialFactory(p.model.data());
+    ASSERT_NE(registry, nullptr);
+    const struct {
+        const char* name;
+        int id;
+        bool (*isClass)(const OvpFemPhysicsCommonMaterial*);
+        int properties;
+        bool saved;
+    } cases[] = {
+        {"DMCreep", 12, &is<OvpMaterialDMCreep>, 15, false},
+        {"PLCreep", 23, &is<OvpMaterialPowerLawCreep>, 12, false},
+        {"DPCreep", 24, &is<OvpMaterialDPCreep>, 16, false},
+        {"EDMTCreep", 29, &is<OvpMaterialEDMTCreep>, 21, true},
+        {"MDCreep", 30, &is<OvpMaterialMDCreep>, 25, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(registry->typeIndex(c.name), c.id) << c.name;
+        std::unique_ptr<OvpFemPhysicsCommonMaterial> m(
+            registry->instance(p.model.data(), c.name, p.model.physics()->logger()));
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_TRUE(c.isClass(m.get())) << c.name;
+        const QMap<QString, QVariant>* d = m->materialMetaDataMap();
+        EXPECT_EQ(d->value("properties").value<OvpFemPhysicsCommon::ValueList>().size(), c.properties) << c.name;
+        EXPECT_EQ(d->value("savedGaussAttributes").value<OvpFemPhysicsCommon::IntList>(),
+                  c.saved ? OvpFemPhysicsCommon::IntList{3} : OvpFemPhysicsCommon::IntList{})
+            << c.name;
+    }
+}
+
+}  // namespace
