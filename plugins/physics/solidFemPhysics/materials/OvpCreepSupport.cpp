@@ -1,10 +1,13 @@
 #include "OvpCreepSupport.h"
 
 #include "materials/OvpFemPhysicsCommonMaterial.h"
+#include "materials/OvpMechanicPoint.h"
+#include "materials/OvpMechanicalUtils.h"
 
 #include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
 #include "model/OvSimulationData.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
@@ -13,6 +16,7 @@
 
 #include <armadillo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace OvpCreepSupport {
@@ -73,6 +77,12 @@ bool finiteProperties(const OvpFemPhysicsCommonMaterial* m, const OvElement* e, 
     return true;
 }
 
+bool rupture(const OvpFemPhysicsCommonMaterial* m, const OvElement* e)
+{
+    m->logger().log(ErrorLevel, QStringLiteral("%1: creep rupture reached at element %2.").arg(m->typeName()).arg(e->id()));
+    return false;
+}
+
 bool requireElasticConstants(const OvpFemPhysicsCommonMaterial* m)
 {
     if (m->propertyAc(0) && m->propertyAc(1))
@@ -80,6 +90,58 @@ bool requireElasticConstants(const OvpFemPhysicsCommonMaterial* m)
     m->logger().log(ErrorLevel,
                     QStringLiteral("%1: Error creep materials need the properties 'E' and 'nu'.").arg(m->typeName()));
     return false;
+}
+
+bool damagedCreepStep(const OvpFemPhysicsCommonMaterial* m, const OvElement* e, arma::mat& D,
+                      const OvpMechanicPoint* mp, const arma::vec* coords, double t, double tPrev, unsigned int mask,
+                      bool ps, const DamagedCreepLaw& law)
+{
+    const int ip = mp->ip;
+    const arma::uword n = arma::uword(OvpMechanicalUtils::componentCount(mask));
+    auto read = [&](int code) { return arma::vec(mp->savedAc(code)->valueAt(e, ip, coords), n); };
+    const arma::vec epsOld = read(OvpMechanicPoint::oldStrain), epsNew = read(OvpMechanicPoint::newStrain);
+    const arma::vec sigOld = read(OvpMechanicPoint::oldStress);
+    const double dt = t - tPrev;
+    const double q = std::sqrt(3.0 * OvpMechanicalUtils::secondDeviatoricInvariant(sigOld, mask));
+    const double p = OvpMechanicalUtils::firstInvariant(sigOld, mask) / 3.0;
+    const double wOld = m->gaussAttrAc(3)->scalarValueAt(e, ip, coords);
+    const double primary = law.cT * (q / law.A) * (std::exp(-law.G * tPrev / law.B) - std::exp(-law.G * t / law.B));
+    // Not a number at q = 0, where the damage then stays.
+    const double pq = p / q;
+    const double sigmaEq = q * std::sqrt(3.0 * (1.0 - 2.0 * law.nu) * pq * pq + 2.0 / 3.0 * (1.0 + law.nu));
+    const double intact = 1.0 - (law.R + 1.0) * t * std::pow(sigmaEq / law.F, law.R);
+    if (q > 0.0 && !(intact > 0.0))
+        return rupture(m, e);
+    double w = wOld + dt * std::pow(sigmaEq / (std::pow(intact, 1.0 / (law.R + 1.0)) * law.F), law.R);
+    if (std::isnan(w))
+        w = wOld;
+    if (w - wOld > 0.001)
+        return false;
+    arma::vec creep(n, arma::fill::zeros);
+    if (q > 0.0) {
+        const double dE = law.cT * q * dt / law.C1 + primary +
+                          law.cT * dt *
+                              (law.C2 * law.N * t * std::pow(q, law.N) * std::pow(sigmaEq, law.R) /
+                                   (std::pow(1.0 - w, law.R + law.N + 1.0) * std::pow(law.F, law.R)) +
+                               law.C2 * std::pow(q / (1.0 - w), law.N));
+        for (arma::uword i = 0; i < n; ++i)
+            creep(i) = (i < 3 ? 1.5 * (sigOld(i) - p) : 3.0 * sigOld(i)) * dE / q;
+    }
+    arma::vec elastic = epsNew - epsOld - creep;
+    // Under plane stress the zz row of D is the identity: sigma_zz stays 0.
+    if (ps)
+        elastic(2) = epsNew(2) - epsOld(2);
+    D *= 1.0 - w;
+    const arma::vec sigma = sigOld + D * elastic;
+    auto write = [&](OvGaussAccessor* ac, const arma::vec& v) {
+        arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
+        stored.head(v.n_elem) = v;
+        ac->setValue(e, ip, stored.memptr());
+    };
+    write(mp->savedAc(OvpMechanicPoint::newStress), sigma);
+    m->gaussAttrAc(2)->setScalarValue(e, ip, w);
+    write(m->gaussAttrAc(0), creep);
+    return true;
 }
 
 }  // namespace OvpCreepSupport

@@ -16,6 +16,9 @@
 #include "materials/OvpMaterialDMCreep.h"
 #include "materials/OvpMaterialDPCreep.h"
 #include "materials/OvpMaterialEDMTCreep.h"
+#include "materials/OvpMaterialMACreep.h"
+#include "materials/OvpMaterialWDCreep.h"
+#include "materials/OvpMaterialWDTCreep.h"
 #include "materials/OvpMaterialMDCreep.h"
 #include "materials/OvpMaterialPowerLawCreep.h"
 #include "mechanics/OvpMechanic.h"
@@ -73,6 +76,9 @@ const MaterialType kMaterialTypes[] = {
     {"PLCreep", &OvpMaterialPowerLawCreep::instance},
     {"EDMTCreep", &OvpMaterialEDMTCreep::instance},
     {"MDCreep", &OvpMaterialMDCreep::instance},
+    {"MACreep", &OvpMaterialMACreep::instance},
+    {"WDCreep", &OvpMaterialWDCreep::instance},
+    {"WDTCreep", &OvpMaterialWDTCreep::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

@@ -1,0 +1,167 @@
+#include "OvpMaterialWDTCreep.h"
+
+#include "OvpCreepSupport.h"
+#include "OvpMechanicPoint.h"
+#include "OvpMechanicalUtils.h"
+
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "log/OvLogCategory.h"
+
+#include <armadillo>
+
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+
+QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+{
+    QMap<QString, QVariant> d = base;
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(4, "A", "first parameter of primary creep", "kPa", {shape(0)}, always())
+               << value(5, "B", "second parameter of primary creep", "(kPa*s)", {shape(0)}, always())
+               << value(6, "C1", "secondary creep parameter", "(kPa*s)", {shape(0)}, always())
+               << value(7, "C2", "tertiary creep parameter", "(kPa*s)", {shape(0)}, always())
+               << value(9, "F", "first damage parameter", "(kPa*s)", {shape(0)}, always())
+               << value(10, "R", "second damage parameter", "", {shape(0)}, always())
+               << value(8, "N", "stress exponential", "", {shape(0)}, always())
+               << value(11, "M", "temperature exponential", "", {shape(0)}, always())
+               << value(12, "Tref", "reference temperature", "K", {shape(0)}, always())
+               << value(13, "T", "Temperature", "K", {shape(0)}, never());
+    d.insert("properties", QVariant::fromValue(properties));
+    Common::ValueList attributes{
+        value(0, "Ec", "Creep strain", "", {shape(1, -3, -1, false, 2, "12.4f")}, always()), stateReference(1, 0),
+        value(2, "Sdv", "scalar damage variable", "", {shape(0, -1, -1, false, 2)}, always()), stateReference(3, 2),
+        value(4, "Sdv2", "EP3", "", {shape(0, -1, -1, false, 2)}, always())};
+    d.insert("nodeAttributes", QVariant::fromValue(Common::ValueList{
+                                   value(0, "T", "Temperature", "K", {shape(0, -1, -1, true, -1, "12.6f")}, never())}));
+    d.insert("gaussAttributes", QVariant::fromValue(attributes));
+    // A restart goes on from the damage reached.
+    d.insert("savedGaussAttributes", QVariant::fromValue(Common::IntList{3}));
+    d.insert("savedGaussAttributesPrefix", QStringLiteral("FEM_MEC"));
+    return d;
+}
+
+}  // namespace
+
+OvpMaterialWDTCreep::OvpMaterialWDTCreep(int typeIndex, const QString& typeName, const OvLogCategory& logger,
+                                       const OvSimulationData* sim)
+    : OvpMechanicalMaterialElastic(typeIndex, typeName, logger), _sim(sim)
+{
+}
+
+OvpFemPhysicsCommonMaterial* OvpMaterialWDTCreep::instance(OvSimulationData* simData, int typeIndex,
+                                                          const QString& typeName, const OvLogCategory& logger)
+{
+    return new OvpMaterialWDTCreep(typeIndex, typeName, logger, simData);
+}
+
+const QMap<QString, QVariant>* OvpMaterialWDTCreep::materialMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description =
+        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+    return &description;
+}
+
+bool OvpMaterialWDTCreep::checkLoadedData(const OvElement* e) const
+{
+    return OvpCreepSupport::requireElasticConstants(this) && OvpMechanicalMaterialElastic::checkLoadedData(e) &&
+           OvpCreepSupport::finiteProperties(this, e, FirstPrimary, Temperature) && temperatureGiven(e);
+}
+
+bool OvpMaterialWDTCreep::temperatureGiven(const OvElement* e) const
+{
+    if (!nodeAttrAc(0) && !propertyAc(Temperature)) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Error temperature missing: give property 'T' or node attribute "
+                                                "'T'.")
+                                     .arg(typeName()));
+        return false;
+    }
+    // Tref divides.
+    const double Tref = temprefConstant(e, nullptr, 0);
+    return Tref > 0.0 || OvpCreepSupport::refuse(this, ReferenceTemperature, Tref);
+}
+
+void OvpMaterialWDTCreep::elasticStiffness(const OvElement* e, unsigned int mask, arma::mat& D, const arma::vec* coords,
+                                          bool ps, int ip) const
+{
+    const double E = elasticModulus(e, coords, ip), nu = poissonRatio(e, coords, ip);
+    OvpMechanicalUtils::elasticMatrixFromLame(D, OvpMechanicalUtils::lameLambda(E, nu),
+                                              OvpMechanicalUtils::shearModulus(E, nu), mask, ps);
+}
+
+bool OvpMaterialWDTCreep::mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D,
+                                                     const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                     const arma::vec& times, unsigned int mask, bool ps) const
+{
+    const int ip = mp->ip;
+    if (!compressible(e, coords, ip, mask, ps))
+        return false;
+    double t = 0.0, tPrev = 0.0;
+    if (!OvpCreepSupport::convertTimes(this, _sim, times, QStringLiteral("s"), t, tPrev))
+        return false;
+    elasticStiffness(e, mask, D, coords, ps, ip);
+    const double T = nodeAttrAc(0) ? fillTemperatureFromNodalAttr(e, coords) : temperatureProperty(e, coords, ip);
+    const double cT = std::pow(T / temprefConstant(e, coords, ip), temperatureConstant(e, coords, ip));
+    const OvpCreepSupport::DamagedCreepLaw law{firstprimarycreepConstant(e, coords, ip),
+                                               secondprimarycreepConstant(e, coords, ip),
+                                               secondarycreepConstant(e, coords, ip),
+                                               tertiarycreepConstant(e, coords, ip),
+                                               stressExponential(e, coords, ip),
+                                               firstdamageConstant(e, coords, ip) / cT,
+                                               seconddamageConstant(e, coords, ip),
+                                               poissonRatio(e, coords, ip),
+                                               shearModulus(e, coords, ip),
+                                               cT};
+    return OvpCreepSupport::damagedCreepStep(this, e, D, mp, coords, t, tPrev, mask, ps, law) &&
+           gaussAttrAc(UsedTemperature)->setScalarValue(e, ip, T);
+}
+
+double OvpMaterialWDTCreep::firstprimarycreepConstant(const OvElement* e, const arma::vec* c, int ip) const
+{
+    return propertyAc(FirstPrimary)->scalarValueAt(e, c, ip);
+}
+double OvpMaterialWDTCreep::secondprimarycreepConstant(const OvElement* e, const arma::vec* c, int ip) const
+{
+    return propertyAc(SecondPrimary)->scalarValueAt(e, c, ip);
+}
+double OvpMaterialWDTCreep::secondarycreepConstant(const OvElement* e, const arma::vec* c, int ip) const
+{
+    return propertyAc(Secondary)->scalarValueAt(e, c, ip);
+}
+double OvpMaterialWDTCreep::tertiarycreepConstant(const OvElement* e, const arma::vec* c, int ip) const
+{
+    return propertyAc(Tertiary)->scalarValueAt(e, c, ip);
+}
+double OvpMaterialWDTCreep::stressExponential(const OvElement* e, const arma::vec* c, int ip) const
+{
+    return propertyAc(StressExponent)->scalarValueAt(e, c, ip);
+}
+double OvpMaterialWDTCreep::firstdamageConstant(const OvElement* e, const arma::vec* c, int ip) const
+{
+    return propertyAc(FirstDamage)->scalarValueAt(e, c, ip);
+}
+double OvpMaterialWDTCreep::seconddamageConstant(const OvElement* e, const arma::vec* c, int ip) const
+{
+    return propertyAc(SecondDamage)->scalarValueAt(e, c, ip);
+}
+double OvpMaterialWDTCreep::temperatureConstant(const OvElement* e, const arma::vec* c, int ip) const
+{
+    return propertyAc(TemperatureExponent)->scalarValueAt(e, c, ip);
+}
+double OvpMaterialWDTCreep::temprefConstant(const OvElement* e, const arma::vec* c, int ip) const
+{
+    return propertyAc(ReferenceTemperature)->scalarValueAt(e, c, ip);
+}
+double OvpMaterialWDTCreep::temperatureProperty(const OvElement* e, const arma::vec* c, int ip) const
+{
+    return propertyAc(Temperature)->scalarValueAt(e, c, ip);
+}
+double OvpMaterialWDTCreep::fillTemperatureFromNodalAttr(const OvElement* e, const arma::vec* coords) const
+{
+    return OvpCreepSupport::nodalTemperature(this, e, coords);
+}
