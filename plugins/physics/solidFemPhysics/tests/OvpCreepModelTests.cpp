@@ -10,6 +10,9 @@
 #include "materials/OvpMaterialDMCreep.h"
 #include "materials/OvpMaterialDPCreep.h"
 #include "materials/OvpMaterialEDMTCreep.h"
+#include "materials/OvpMaterialMACreep.h"
+#include "materials/OvpMaterialWDCreep.h"
+#include "materials/OvpMaterialWDTCreep.h"
 #include "materials/OvpMaterialMDCreep.h"
 #include "materials/OvpMaterialPowerLawCreep.h"
 #include "materials/OvpMechanicPoint.h"
@@ -52,13 +55,17 @@ Constants with(Constants base, const Constants& extra)
 }
 
 // The units the models declare, so that the unit layer binds each.
-QByteArray unitOf(const QByteArray& id)
+QByteArray unitOf(const QByteArray& id, const QByteArray& material)
 {
+    // "MACreep" gives its own meanings to these names.
+    if (material == "MACreep" && id != "E")
+        return "";
     static const std::vector<std::pair<QByteArray, QByteArray>> units{
         {"E", "kPa"},     {"So", "kPa"},       {"T", "K"},    {"To", "K"},    {"Tref", "K"},
         {"A1", "1/s"},    {"A2", "1/s"},       {"B1", "1/s"}, {"B2", "1/s"},  {"DEDT", "1/s"},
         {"Q1", "J/mol"},  {"Q2", "J/mol"},     {"QT", "J/mol"}, {"R", "J/(mol*K)"}, {"Xc", "1/K"},
-        {"STol", " "},    {"h", "m"}};
+        {"STol", " "},    {"h", "m"},          {"B", "(kPa*s)"}, {"C1", "(kPa*s)"}, {"C2", "(kPa*s)"},
+        {"F", "(kPa*s)"}, {"A", "kPa"}};
     for (const auto& u : units)
         if (u.first == id)
             return ", unit = '" + u.second + "'";
@@ -104,7 +111,7 @@ struct Point {
         for (const auto& c : all) {
             // A vector "{a, b, ...}" declares its size.
             const QByteArray dim = c.second.startsWith('{') ? ", dim = " + QByteArray::number(c.second.count(',') + 1) : "";
-            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first) + dim + " }, ";
+            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first, name) + dim + " }, ";
             f.constants += c.first + " = " + c.second + ", ";
         }
         QByteArray text = f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'");
@@ -432,6 +439,153 @@ TEST(SolidFemPhysicsCreep, PlaneStressKeepsTheThicknessStressFree)
     EXPECT_LT(mises(s, p.mask), mises(Dps * strain, p.mask));
 }
 
+// ---- MA, WD, WDT --------------------------------------------------------------------------
+
+// E = 2.5e6 kPa, nu = 0.25: G = 1e6 kPa. (MA's units are its own: no unit
+// given, none converted.)
+Constants ma(Constants extra = {})
+{
+    return with({{"E", "2.5e6"}, {"nu", "0.25"}, {"C1", "1e3"}, {"C2", "1e12"}, {"A1", "1e-20"}, {"A2", "1e-22"},
+                 {"N", "3"}, {"B", "1e3"}, {"R", "2"}},
+                extra);
+}
+
+TEST(SolidFemPhysicsMACreep, ThreeStagesFromTheTrialStress)
+{
+    const double G = 1e6, A1 = 1e-20, A2 = 1e-22, C1 = 1e3, C2 = 1e12;
+    {
+        // t = 0: no damage, rate A1 q^3 + G q / (C1 C2) + A2 q^3 along the shear.
+        Point p;
+        ASSERT_TRUE(p.load("MACreep", ma())) << p.model.log();
+        const double tau = 300;
+        ASSERT_TRUE(p.call(shearStrain(std::sqrt(3.0) * tau), 0, 0));
+        const double q = std::sqrt(3.0) * tau;
+        const double rate = A1 * q * q * q + G * q / (C1 * C2) + A2 * q * q * q;
+        EXPECT_EQ(p.attrScalar(OvpMaterialMACreep::Damage), 0.0);
+        EXPECT_NEAR(p.attr(OvpMaterialMACreep::CreepStrainRate)(3), std::sqrt(3.0) * rate, 1e-12 * rate);
+        EXPECT_NEAR(p.get(P::newStress)(3), tau, 1e-9);  // no time went by
+    }
+    // p = -100: sigma_eq = 100 at q = 0 and 291.548 at q = 300; the damage at
+    // t = 1 s is 1 - (1 - 3 t (sigma_eq / B)^2)^(1/3).
+    const struct {
+        arma::vec stress;
+        double sigmaEq;
+    } cases[] = {{{-100, -100, -100, 0, 0, 0}, 100.0}, {{100, -200, -200, 0, 0, 0}, 291.548}};
+    for (const auto& c : cases) {
+        Point p;
+        ASSERT_TRUE(p.load("MACreep", ma())) << p.model.log();
+        p.set(P::oldStress, c.stress);
+        ASSERT_TRUE(p.call(arma::vec(6, arma::fill::zeros), 1, 1));
+        const double w = 1 - std::cbrt(1 - 3 * std::pow(c.sigmaEq / 1e3, 2));
+        EXPECT_NEAR(p.attrScalar(OvpMaterialMACreep::Damage), w, 1e-5 * w) << c.sigmaEq;
+        EXPECT_TRUE(std::isfinite(p.attrScalar(OvpMaterialMACreep::Damage)));
+    }
+    // Past rupture: 3 t (sigma_eq / B)^2 >= 1.
+    Point p;
+    ASSERT_TRUE(p.load("MACreep", ma())) << p.model.log();
+    p.set(P::oldStress, cases[1].stress);
+    EXPECT_FALSE(p.call(arma::vec(6, arma::fill::zeros), 1e3, 1e3));
+    EXPECT_TRUE(p.model.logged("MACreep: creep rupture reached at element")) << p.model.log();
+    // "De" does not stand in for E and nu.
+    Point q;
+    EXPECT_FALSE(q.load("MACreep", with(ma(), {{"E", "0"}, {"nu", "0"}})));
+    Constants noE = ma();
+    noE.erase(noE.begin(), noE.begin() + 2);
+    Point r;
+    EXPECT_FALSE(r.load("MACreep", noE));
+    EXPECT_TRUE(r.model.logged("MACreep: Error creep materials need the properties 'E' and 'nu'.")) << r.model.log();
+}
+
+Constants wd(Constants extra = {})
+{
+    return with({{"E", "2.5e6"}, {"nu", "0.25"}, {"A", "1e3"}, {"B", "1e9"}, {"C1", "1e12"}, {"C2", "1e-22"},
+                 {"N", "3"}, {"F", "1e6"}, {"R", "1"}},
+                extra);
+}
+
+struct WDState {
+    arma::vec stress, creep;
+    double damage;
+};
+
+WDState wdState(const Point& p)
+{
+    return {p.get(P::newStress), p.attr(OvpMaterialWDCreep::CreepStrain),
+            p.attrScalar(OvpMaterialWDCreep::Damage)};
+}
+
+TEST(SolidFemPhysicsWDCreep, TheDamageStepRule)
+{
+    // Pure shear q = 300 at the start of the step, t from -dt to 0 (so that
+    // the intact fraction is 1): the damage grows by dt sigma_eq / F,
+    // sigma_eq = q sqrt(5/6).
+    const double sigmaEq = 300 * std::sqrt(5.0 / 6.0);
+    const double dtLimit = 0.001 * 1e6 / sigmaEq;
+    for (double factor : {1 - 1e-9, 1 + 1e-9}) {
+        Point p;
+        ASSERT_TRUE(p.load("WDCreep", wd())) << p.model.log();
+        p.set(P::oldStress, arma::vec{0, 0, 0, 300 / std::sqrt(3.0), 0, 0});
+        p.set(P::newStress, arma::vec(6, arma::fill::ones));
+        ASSERT_TRUE(p.material->gaussAttrAc(OvpMaterialWDCreep::Damage)->setScalarValue(p.e, 0, 0.5));
+        const bool accepted = p.call(arma::vec(6, arma::fill::zeros), 0, -dtLimit * factor);
+        EXPECT_EQ(accepted, factor < 1) << factor;
+        if (accepted) {
+            EXPECT_NEAR(p.attrScalar(OvpMaterialWDCreep::Damage), 0.001, 1e-11);
+        } else {
+            EXPECT_EQ(p.attrScalar(OvpMaterialWDCreep::Damage), 0.5);
+            EXPECT_EQ(p.get(P::newStress)(0), 1.0);
+        }
+    }
+    // dt = 0: the damage stays, no creep, the damaged elastic update.
+    Point p;
+    ASSERT_TRUE(p.load("WDCreep", wd())) << p.model.log();
+    ASSERT_TRUE(p.material->gaussAttrAc(OvpMaterialWDCreep::Damage)->setScalarValue(p.e, 0, 0.2));
+    ASSERT_TRUE(p.accept());
+    p.set(P::oldStress, arma::vec{0, 0, 0, 100, 0, 0});
+    const arma::vec strain = shearStrain(300);
+    ASSERT_TRUE(p.call(strain, 50, 50));
+    const WDState w = wdState(p);
+    EXPECT_EQ(w.damage, 0.2);
+    EXPECT_EQ(arma::abs(w.creep).max(), 0.0);
+    EXPECT_NEAR(w.stress(3), 100 + 0.8 * 1e6 * strain(3), 1e-9);
+    // Across rupture: 2 t sigma_eq / F >= 1.
+    p.set(P::oldStress, arma::vec{0, 0, 0, 300 / std::sqrt(3.0), 0, 0});
+    EXPECT_FALSE(p.call(arma::vec(6, arma::fill::zeros), 1e4, 1e4 - 1e-6));
+    EXPECT_TRUE(p.model.logged("WDCreep: creep rupture reached at element")) << p.model.log();
+}
+
+TEST(SolidFemPhysicsWDCreep, WDTAtTheReferenceTemperatureIsWD)
+{
+    const arma::vec old{-50, -20, -10, 30, 0, 0}, strain{1e-4, 0, 0, 5e-5, 0, 0};
+    Point a;
+    ASSERT_TRUE(a.load("WDCreep", wd())) << a.model.log();
+    a.set(P::oldStress, old);
+    ASSERT_TRUE(a.call(strain, 20, 10));
+    Point b;
+    ASSERT_TRUE(b.load("WDTCreep", wd({{"M", "2"}, {"Tref", "300"}, {"T", "300"}}))) << b.model.log();
+    b.set(P::oldStress, old);
+    ASSERT_TRUE(b.call(strain, 20, 10));
+    const WDState x = wdState(a), y = wdState(b);
+    EXPECT_LT(arma::abs(x.stress - y.stress).max(), 1e-12);
+    EXPECT_LT(arma::abs(x.creep - y.creep).max(), 1e-20);
+    EXPECT_GT(arma::abs(x.creep).max(), 0.0);
+    EXPECT_EQ(x.damage, y.damage);
+    EXPECT_EQ(b.attrScalar(OvpMaterialWDTCreep::UsedTemperature), 300.0);
+    // A nodal temperature wins over the property.
+    Point c;
+    ASSERT_TRUE(c.load("WDTCreep", wd({{"M", "2"}, {"Tref", "300"}, {"T", "300"}}), "3D", "", true)) << c.model.log();
+    std::unique_ptr<OvValueAccessor> T(c.model.mesh()->nodeValueAccessor("T", Unit(), c.model.mesh()->logger()));
+    for (int i = 0; i < 8; ++i)
+        T->setScalarValue(i, 330);
+    c.set(P::oldStress, old);
+    ASSERT_TRUE(c.call(strain, 20, 10));
+    EXPECT_DOUBLE_EQ(c.attrScalar(OvpMaterialWDTCreep::UsedTemperature), 330.0);
+    // No temperature at all.
+    Point d;
+    EXPECT_FALSE(d.load("WDTCreep", wd({{"M", "2"}, {"Tref", "300"}})));
+    EXPECT_TRUE(d.model.logged("WDTCreep: Error temperature missing: give property 'T' or node attribute 'T'."));
+}
+
 // ---- registry ---------------------------------------------------------------------------
 
 template <class T>
@@ -458,6 +612,9 @@ TEST(SolidFemPhysicsCreep, EachNameCreatesItsClassUnderItsId)
         {"DPCreep", 24, &is<OvpMaterialDPCreep>, 16, false},
         {"EDMTCreep", 29, &is<OvpMaterialEDMTCreep>, 21, true},
         {"MDCreep", 30, &is<OvpMaterialMDCreep>, 25, true},
+        {"MACreep", 20, &is<OvpMaterialMACreep>, 11, false},
+        {"WDCreep", 27, &is<OvpMaterialWDCreep>, 11, true},
+        {"WDTCreep", 28, &is<OvpMaterialWDTCreep>, 14, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(registry->typeIndex(c.name), c.id) << c.name;
