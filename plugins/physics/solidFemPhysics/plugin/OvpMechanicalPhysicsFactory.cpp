@@ -19,6 +19,7 @@
 #include "materials/OvpMaterialMACreep.h"
 #include "materials/OvpMaterialWDCreep.h"
 #include "materials/OvpMaterialWDTCreep.h"
+#include "materials/OvpMaterialSolidifyingKelvinChain.h"
 #include "materials/OvpMaterialMDCreep.h"
 #include "materials/OvpMaterialPowerLawCreep.h"
 #include "mechanics/OvpMechanic.h"
@@ -79,6 +80,7 @@ const MaterialType kMaterialTypes[] = {
     {"MACreep", &OvpMaterialMACreep::instance},
     {"WDCreep", &OvpMaterialWDCreep::instance},
     {"WDTCreep", &OvpMaterialWDTCreep::instance},
+    {"solidifyingKelvinChain", &OvpMaterialSolidifyingKelvinChain::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)
