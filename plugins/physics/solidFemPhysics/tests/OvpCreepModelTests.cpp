@@ -13,6 +13,7 @@
 #include "materials/OvpMaterialMACreep.h"
 #include "materials/OvpMaterialWDCreep.h"
 #include "materials/OvpMaterialWDTCreep.h"
+#include "materials/OvpMaterialSolidifyingKelvinChain.h"
 #include "materials/OvpMaterialMDCreep.h"
 #include "materials/OvpMaterialPowerLawCreep.h"
 #include "materials/OvpMechanicPoint.h"
@@ -65,7 +66,7 @@ QByteArray unitOf(const QByteArray& id, const QByteArray& material)
         {"A1", "1/s"},    {"A2", "1/s"},       {"B1", "1/s"}, {"B2", "1/s"},  {"DEDT", "1/s"},
         {"Q1", "J/mol"},  {"Q2", "J/mol"},     {"QT", "J/mol"}, {"R", "J/(mol*K)"}, {"Xc", "1/K"},
         {"STol", " "},    {"h", "m"},          {"B", "(kPa*s)"}, {"C1", "(kPa*s)"}, {"C2", "(kPa*s)"},
-        {"F", "(kPa*s)"}, {"A", "kPa"}};
+        {"F", "(kPa*s)"}, {"A", "kPa"},     {"E0", "kPa"},  {"Ei", "kPa"},  {"tau", "day"}};
     for (const auto& u : units)
         if (u.first == id)
             return ", unit = '" + u.second + "'";
@@ -586,6 +587,139 @@ TEST(SolidFemPhysicsWDCreep, WDTAtTheReferenceTemperatureIsWD)
     EXPECT_TRUE(d.model.logged("WDTCreep: Error temperature missing: give property 'T' or node attribute 'T'."));
 }
 
+// ---- Kelvin chain ---------------------------------------------------------------------------
+
+Constants kelvin(Constants extra = {})
+{
+    return with({{"E0", "2e7"}, {"nu", "0"}, {"Ei", "{2e7, 1e7}"}, {"tau", "{1, 10}"}, {"alpha", "0"}}, extra);
+}
+
+// sigma_xx = 1000 kPa held from t = 0: eps_xx(t) = sigma / E0 + sum sigma /
+// Ei (1 - exp(-t / tau_i)), each unit's creep strain its term.
+double chainStrain(double t, int unit = -1)
+{
+    const double Ei[] = {2e7, 1e7}, tau[] = {1, 10};
+    double eps = unit < 0 ? 1000 / 2e7 : 0.0;
+    for (int k = 0; k < 2; ++k)
+        if (unit < 0 || unit == k)
+            eps += 1000 / Ei[k] * (1 - std::exp(-t / tau[k]));
+    return eps;
+}
+
+TEST(SolidFemPhysicsKelvinChain, ConstantStressGivesTheChainsCompliance)
+{
+    for (double scale : {1.0, 86400.0}) {
+        // In days, and in seconds with tau still in days.
+        Point p;
+        ASSERT_TRUE(p.load("solidifyingKelvinChain", kelvin())) << p.model.log();
+        if (scale != 1.0)
+            p.model.data()->setCurrentTimeUnit(Unit("s"));
+        double previous = 0;
+        for (double t : {0.0, 0.5, 1.0, 2.0, 5.0, 10.0}) {
+            const arma::vec strain{chainStrain(t), 0, 0, 0, 0, 0};
+            ASSERT_TRUE(p.call(strain, t * scale, previous * scale)) << p.model.log();
+            EXPECT_NEAR(p.get(P::newStress)(0), 1000, 1e-7) << scale << " " << t;
+            EXPECT_LT(arma::abs(p.get(P::newStress).tail(5)).max(), 1e-7);
+            const arma::mat ecc(p.material->gaussAttrAc(0)->valueAt(p.e, 0, nullptr), 6, 2);
+            if (t == 0.0) {
+                EXPECT_EQ(arma::abs(ecc).max(), 0.0);
+            }
+            if (t == 5.0) {
+                EXPECT_NEAR(chainStrain(5), 1.3901004e-4, 1e-11);
+                EXPECT_NEAR(ecc(0, 0), 4.9663103e-5, 1e-12);
+                EXPECT_NEAR(ecc(0, 1), 3.9346934e-5, 1e-12);
+            }
+            ASSERT_TRUE(p.accept());
+            previous = t;
+        }
+    }
+}
+
+TEST(SolidFemPhysicsKelvinChain, AgeingAndTheTangent)
+{
+    // a_f = 1 + 1 / (2 sqrt(3 + 1)) = 1.25 divides the tangent.
+    Point p;
+    ASSERT_TRUE(p.load("solidifyingKelvinChain", kelvin({{"nu", "0.2"}}))) << p.model.log();
+    Point q;
+    ASSERT_TRUE(q.load("solidifyingKelvinChain", kelvin({{"nu", "0.2"}, {"alpha", "2"}}))) << q.model.log();
+    const arma::vec strain{1e-4, -2e-5, 3e-5, 4e-5, -1e-5, 2e-5};
+    arma::mat D0(6, 6, arma::fill::zeros), Da(6, 6, arma::fill::zeros);
+    p.set(P::newStrain, strain);
+    q.set(P::newStrain, strain);
+    ASSERT_TRUE(p.material->mechanicalConstitutiveModel(p.e, D0, p.mp, &p.nat, arma::vec{5, 3}, 63, false));
+    ASSERT_TRUE(q.material->mechanicalConstitutiveModel(q.e, Da, q.mp, &q.nat, arma::vec{5, 3}, 63, false));
+    EXPECT_LT(arma::abs(Da * 1.25 - D0).max(), 1e-9 * arma::abs(D0).max());
+    // The tangent is the derivative of the stress, also under plane stress
+    // (the xx, yy, xy block).
+    for (const char* physics : {"3D", "PlaneStress"}) {
+        Point r;
+        ASSERT_TRUE(r.load("solidifyingKelvinChain", kelvin({{"nu", "0.2"}, {"alpha", "2"}}), physics))
+            << r.model.log();
+        arma::vec s0 = strain.head(r.n);
+        arma::mat D(r.n, r.n, arma::fill::zeros), Dfd(r.n, r.n, arma::fill::zeros);
+        const double h = 1e-9;
+        const std::vector<arma::uword> free = r.ps ? std::vector<arma::uword>{0, 1, 3}
+                                                   : std::vector<arma::uword>{0, 1, 2, 3, 4, 5};
+        for (arma::uword j : free) {
+            arma::vec plus = s0, minus = s0;
+            plus(j) += h;
+            minus(j) -= h;
+            ASSERT_TRUE(r.call(plus, 5, 3));
+            const arma::vec sp = r.get(P::newStress);
+            ASSERT_TRUE(r.call(minus, 5, 3));
+            Dfd.col(j) = (sp - r.get(P::newStress)) / (2 * h);
+        }
+        r.set(P::newStrain, s0);
+        ASSERT_TRUE(r.material->mechanicalConstitutiveModel(r.e, D, r.mp, &r.nat, arma::vec{5, 3}, r.mask, r.ps));
+        for (arma::uword i : free)
+            for (arma::uword j : free)
+                EXPECT_NEAR(D(i, j), Dfd(i, j), 1e-6 * arma::abs(D).max()) << physics << " " << i << j;
+    }
+    // A zero step is elastic: sigma = E0 B deps.
+    Point z;
+    ASSERT_TRUE(z.load("solidifyingKelvinChain", kelvin({{"nu", "0.2"}}))) << z.model.log();
+    ASSERT_TRUE(z.call(strain, 4, 4));
+    arma::mat De(6, 6, arma::fill::zeros);
+    OvpMechanicalUtils::elasticStiffness(De, 2e7, 0.2, 63, false);
+    EXPECT_LT(arma::abs(z.get(P::newStress) - De * strain).max(), 1e-9);
+    EXPECT_TRUE(z.get(P::newStress).is_finite());
+    // Ageing needs a positive age.
+    Point young;
+    ASSERT_TRUE(young.load("solidifyingKelvinChain", kelvin({{"alpha", "2"}}))) << young.model.log();
+    EXPECT_FALSE(young.call(strain, 0, 0));
+    EXPECT_TRUE(young.model.logged("solidifyingKelvinChain: Error material age t_prev + dt/2 must be positive when "
+                               "'alpha' is not 0."));
+}
+
+TEST(SolidFemPhysicsKelvinChain, TheLoadChecks)
+{
+    const struct {
+        Constants extra;
+        const char* message;
+    } cases[] = {
+        {{{"E0", "0"}}, "solidifyingKelvinChain: Error 'E0' property data. Value must be greater than zero."},
+        {{{"alpha", "-1"}},
+         "solidifyingKelvinChain: Error 'alpha' property data. Value must be greater than or equal to zero."},
+        {{{"Ei", "{2e7, -1}"}}, "solidifyingKelvinChain: Error 'Ei' property data. All values must be greater than zero."},
+        {{{"tau", "{1, 0}"}}, "solidifyingKelvinChain: Error 'tau' property data. All values must be greater than zero."},
+        {{{"E0", "0/0"}}, "solidifyingKelvinChain: Error invalid value nan of property 'E0'."},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("solidifyingKelvinChain", kelvin(c.extra))) << c.message;
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+    // Three moduli, two times: a warning, two units.
+    Point p;
+    ASSERT_TRUE(p.load("solidifyingKelvinChain", kelvin({{"Ei", "{2e7, 1e7, 5e6}"}}))) << p.model.log();
+    EXPECT_TRUE(p.model.logged("solidifyingKelvinChain: Incompatibility between 'Ei' and 'tau' vectors. The smallest "
+                               "dimension will be used!"));
+    ASSERT_TRUE(p.call(arma::vec{chainStrain(0), 0, 0, 0, 0, 0}, 0, 0));
+    ASSERT_TRUE(p.accept());
+    ASSERT_TRUE(p.call(arma::vec{chainStrain(5), 0, 0, 0, 0, 0}, 5, 0));
+    EXPECT_NEAR(p.get(P::newStress)(0), 1000, 1e-7);
+}
+
 // ---- registry ---------------------------------------------------------------------------
 
 template <class T>
@@ -615,6 +749,7 @@ TEST(SolidFemPhysicsCreep, EachNameCreatesItsClassUnderItsId)
         {"MACreep", 20, &is<OvpMaterialMACreep>, 11, false},
         {"WDCreep", 27, &is<OvpMaterialWDCreep>, 11, true},
         {"WDTCreep", 28, &is<OvpMaterialWDTCreep>, 14, true},
+        {"solidifyingKelvinChain", 25, &is<OvpMaterialSolidifyingKelvinChain>, 5, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(registry->typeIndex(c.name), c.id) << c.name;
@@ -625,7 +760,8 @@ TEST(SolidFemPhysicsCreep, EachNameCreatesItsClassUnderItsId)
         const QMap<QString, QVariant>* d = m->materialMetaDataMap();
         EXPECT_EQ(d->value("properties").value<OvpFemPhysicsCommon::ValueList>().size(), c.properties) << c.name;
         EXPECT_EQ(d->value("savedGaussAttributes").value<OvpFemPhysicsCommon::IntList>(),
-                  c.saved ? OvpFemPhysicsCommon::IntList{3} : OvpFemPhysicsCommon::IntList{})
+                  !c.saved ? OvpFemPhysicsCommon::IntList{}
+                           : OvpFemPhysicsCommon::IntList{QByteArray(c.name) == "solidifyingKelvinChain" ? 1 : 3})
             << c.name;
     }
 }
