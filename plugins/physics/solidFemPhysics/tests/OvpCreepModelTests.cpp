@@ -414,32 +414,6 @@ TEST(SolidFemPhysicsCreep, BadPropertiesAreRefusedByName)
     EXPECT_TRUE(q.load("DPCreep", noT, "3D", "", true)) << q.model.log();
 }
 
-// A held in-plane strain for 10 steps: sigma_zz stays 0 and the in-plane
-// stresses follow the plane-stress matrix.
-TEST(SolidFemPhysicsCreep, PlaneStressKeepsTheThicknessStressFree)
-{
-    Point p;
-    ASSERT_TRUE(p.load("DPCreep", dpRelaxation({{"STol", "1e-6"}}), "PlaneStress")) << p.model.log();
-    ASSERT_TRUE(p.ps);
-    const arma::vec strain{3e-4, -1e-4, 0, 2e-4};
-    ASSERT_TRUE(p.call(strain, 0, 0));
-    arma::mat Dps(4, 4, arma::fill::zeros);
-    OvpMechanicalUtils::elasticStiffness(Dps, 2.6e6, 0.3, p.mask, true);
-    EXPECT_LT(arma::abs(p.get(P::newStress) - Dps * strain).max(), 1e-9);
-    ASSERT_TRUE(p.accept());
-    double previous = 0;
-    for (double t : steps(1e5, 10)) {
-        ASSERT_TRUE(p.call(strain, t, previous)) << p.model.log();
-        ASSERT_TRUE(p.accept());
-        previous = t;
-        EXPECT_EQ(p.get(P::newStress)(2), 0.0) << t;
-    }
-    // The creep strain's in-plane part is what the plane-stress matrix
-    // takes out of the stress.
-    const arma::vec s = p.get(P::newStress);
-    EXPECT_LT(mises(s, p.mask), mises(Dps * strain, p.mask));
-}
-
 // ---- MA, WD, WDT --------------------------------------------------------------------------
 
 // E = 2.5e6 kPa, nu = 0.25: G = 1e6 kPa. (MA's units are its own: no unit
@@ -585,6 +559,40 @@ TEST(SolidFemPhysicsWDCreep, WDTAtTheReferenceTemperatureIsWD)
     Point d;
     EXPECT_FALSE(d.load("WDTCreep", wd({{"M", "2"}, {"Tref", "300"}})));
     EXPECT_TRUE(d.model.logged("WDTCreep: Error temperature missing: give property 'T' or node attribute 'T'."));
+}
+
+// A held in-plane strain for 10 steps: sigma_zz stays 0, the first
+// (elastic) step is the plane-stress matrix's, and the stress relaxes.
+TEST(SolidFemPhysicsCreep, PlaneStressKeepsTheThicknessStressFree)
+{
+    const struct {
+        const char* name;
+        Constants constants;
+        double E, nu, end;
+    } cases[] = {
+        {"DPCreep", dpRelaxation({{"STol", "1e-6"}}), 2.6e6, 0.3, 1e5},
+        {"MACreep", ma({{"B", "1e4"}}), 2.5e6, 0.25, 1},
+        {"WDCreep", wd(), 2.5e6, 0.25, 1},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        ASSERT_TRUE(p.load(c.name, c.constants, "PlaneStress")) << p.model.log();
+        ASSERT_TRUE(p.ps);
+        const arma::vec strain{3e-4, -1e-4, 0, 2e-4};
+        ASSERT_TRUE(p.call(strain, 0, 0));
+        arma::mat Dps(4, 4, arma::fill::zeros);
+        OvpMechanicalUtils::elasticStiffness(Dps, c.E, c.nu, p.mask, true);
+        EXPECT_LT(arma::abs(p.get(P::newStress) - Dps * strain).max(), 1e-9) << c.name;
+        ASSERT_TRUE(p.accept());
+        double previous = 0;
+        for (double t : steps(c.end, 10)) {
+            ASSERT_TRUE(p.call(strain, t, previous)) << c.name << p.model.log();
+            ASSERT_TRUE(p.accept());
+            previous = t;
+            EXPECT_EQ(p.get(P::newStress)(2), 0.0) << c.name << " " << t;
+        }
+        EXPECT_LT(mises(p.get(P::newStress), p.mask), mises(Dps * strain, p.mask)) << c.name;
+    }
 }
 
 // ---- Kelvin chain ---------------------------------------------------------------------------
