@@ -728,6 +728,137 @@ TEST(SolidFemPhysicsKelvinChain, TheLoadChecks)
     EXPECT_NEAR(p.get(P::newStress)(0), 1000, 1e-7);
 }
 
+// ---- restart ------------------------------------------------------------------------------
+
+// A unit hex8 on rollers at x = 0, y = 0, z = 0, its top lowered to
+// eps_zz = -3.84615e-4 and held.
+QByteArray heldCube(const char* material, const Constants& constants)
+{
+    Fixture f;
+    f.dim = 3;
+    f.cellType = "hex8";
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    f.physicsType = "3D";
+    f.properties = "";
+    f.constants = "";
+    for (const auto& c : constants) {
+        const QByteArray dim = c.second.startsWith('{') ? ", dim = " + QByteArray::number(c.second.count(',') + 1) : "";
+        f.properties += "{ id = '" + c.first + "'" + unitOf(c.first, material) + dim + " }, ";
+        f.constants += c.first + " = " + c.second + ", ";
+    }
+    f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+              "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
+              " nodeValues = {{1, 0, 0, 0}, {2, nil, 0, 0}, {3, nil, nil, 0}, {4, 0, nil, 0}, {5, 0, 0, -3.84615e-4},"
+              " {6, nil, 0, -3.84615e-4}, {7, nil, nil, -3.84615e-4}, {8, 0, nil, -3.84615e-4}} }\n";
+    f.physicsKeys = ", boundaryConditions = { 'fix' }";
+    return f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(material) + "'");
+}
+
+// The elastic step at t = 0, then four time steps of dt; "save" writes the
+// state after time step 2, "restore" reads it and takes steps 3 and 4.
+QByteArray timeSteps(double dt, const char* mode, const QString& file)
+{
+    const QByteArray m(mode);
+    return "local function dump(s, mode)\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
+           "', saveAndRestore = mode == 'file' or nil }\n"
+           "  d:addGroupItem(modelData:mesh('m'))\n"
+           "  d:addGroupItem(s)\n"
+           "  return d\n"
+           "end\n"
+           "local dt = " + number(dt) + "\n"
+           "local first, s = 1\n"
+           "local function transient()\n"
+           "  return fem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 50 })\n"
+           "end\n"
+           "if '" + m + "' == 'restore' then\n"
+           "  s = transient()\n"
+           "  local d = dump(s, 'restore')\n"
+           "  if not (d:init() and d:load()) then error('no state restored') end\n"
+           "  setCurrentTime(2 * dt)\n"
+           "  first = 3\n"
+           "else\n"
+           "  setCurrentTime(0)\n"
+           "  local e = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
+           " iterationsStrategy = 'load control', loadPredictorIncrement = 1, loadMaxIncrement = 1, tolerance = 1e-12 })\n"
+           "  for step = 1, 2 do\n"
+           "    local _, converged = fem.step(e, step)\n"
+           "    if not converged then error('the elastic step did not converge') end\n"
+           "  end\n"
+           "  fem.release(e)\n"
+           "  s = transient()\n"
+           "end\n"
+           "for step = first, 4 do\n"
+           "  local _, converged = fem.step(s, dt)\n"
+           "  if not converged then error('step ' .. step .. ' did not converge') end\n"
+           "  if '" + m + "' == 'save' and step == 2 then\n"
+           "    local d = dump(s, 'file')\n"
+           "    if not (d:init() and d:save()) then error('no state saved') end\n"
+           "    d:flush()\n"
+           "    break\n"
+           "  end\n"
+           "end\n"
+           "fem.release(s)\n";
+}
+
+// The stress and the history attribute at point 0.
+arma::vec heldState(Model& model, int attribute)
+{
+    const OvElement* e = element(model, 0);
+    const auto* m = model.physics()->material(e);
+    OvpMechanicPoint* mp = model.physics()->mechanicPoint();
+    const OvGaussAccessor* h = m->gaussAttrAc(attribute);
+    return arma::join_cols(arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), 6),
+                           arma::vec(h->valueAt(e, 0, nullptr), h->info()->size()));
+}
+
+// Dumped after step 2 and restored in a fresh run, the last steps end where
+// the uninterrupted run does: hardening, damage and unit strains are in the dump.
+TEST(SolidFemPhysicsCreep, ARestoredRunGoesOnFromItsHistory)
+{
+    const Constants edmt{{"E", "2.6e6"}, {"nu", "0.3"}, {"T", "300"}, {"DEDT", "1e-8"}, {"So", "1000"},
+                         {"AN1", "3"}, {"AN2", "3"}, {"QT", "5e4"}, {"R", "8.314"}, {"To", "300"}, {"XKo", "1"},
+                         {"Xm", "1"}, {"Xc", "0"}, {"alphaH", "2"}, {"betaH", "0"}, {"deltaMin", "0.5"}};
+    const struct {
+        const char* name;
+        Constants constants;
+        int attribute;
+        double dt;
+    } cases[] = {
+        {"EDMTCreep", edmt, C::Hardening, 5e3},
+        {"WDCreep", wd(), OvpMaterialWDCreep::Damage, 0.5},
+        {"solidifyingKelvinChain", kelvin({{"nu", "0.2"}}), OvpMaterialSolidifyingKelvinChain::UnitCreepStrains, 1},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("held.dmp");
+        const QByteArray model = heldCube(c.name, c.constants);
+        arma::vec whole;
+        {
+            Model m;
+            ASSERT_TRUE(m.load(model, timeSteps(c.dt, "", ""))) << c.name << m.log();
+            ASSERT_TRUE(m.run()) << c.name << m.log();
+            whole = heldState(m, c.attribute);
+        }
+        EXPECT_GT(arma::abs(whole.tail(whole.n_elem - 6)).max(), 0.0) << c.name;
+        {
+            Model m;
+            ASSERT_TRUE(m.load(model, timeSteps(c.dt, "save", file))) << c.name << m.log();
+            ASSERT_TRUE(m.run()) << c.name << m.log();
+        }
+        Model m;
+        ASSERT_TRUE(m.load(model, timeSteps(c.dt, "restore", file))) << c.name << m.log();
+        ASSERT_TRUE(m.run()) << c.name << m.log();
+        const arma::vec restored = heldState(m, c.attribute);
+        EXPECT_LT(arma::abs(restored.head(6) - whole.head(6)).max(), 1e-12 * arma::abs(whole.head(6)).max())
+            << c.name;
+        EXPECT_LT(arma::abs(restored.tail(restored.n_elem - 6) - whole.tail(whole.n_elem - 6)).max(),
+                  1e-12 * arma::abs(whole.tail(whole.n_elem - 6)).max())
+            << c.name;
+    }
+}
+
 // ---- registry ---------------------------------------------------------------------------
 
 template <class T>
