@@ -59,8 +59,13 @@ Constants with(Constants base, const Constants& extra)
 QByteArray unitOf(const QByteArray& id, const QByteArray& material)
 {
     // "MACreep" gives its own meanings to these names.
-    if (material == "MACreep" && id != "E")
-        return "";
+    if (material == "MACreep") {
+        if (id == "E")
+            return ", unit = 'kPa'";
+        if (id == "C1")
+            return ", unit = '1/kPa'";
+        return id == "C2" || id == "A1" || id == "A2" || id == "B" ? ", unit = '1/(kPa*s)'" : "";
+    }
     static const std::vector<std::pair<QByteArray, QByteArray>> units{
         {"E", "kPa"},     {"So", "kPa"},       {"T", "K"},    {"To", "K"},    {"Tref", "K"},
         {"A1", "1/s"},    {"A2", "1/s"},       {"B1", "1/s"}, {"B2", "1/s"},  {"DEDT", "1/s"},
@@ -416,8 +421,7 @@ TEST(SolidFemPhysicsCreep, BadPropertiesAreRefusedByName)
 
 // ---- MA, WD, WDT --------------------------------------------------------------------------
 
-// E = 2.5e6 kPa, nu = 0.25: G = 1e6 kPa. (MA's units are its own: no unit
-// given, none converted.)
+// E = 2.5e6 kPa, nu = 0.25: G = 1e6 kPa.
 Constants ma(Constants extra = {})
 {
     return with({{"E", "2.5e6"}, {"nu", "0.25"}, {"C1", "1e3"}, {"C2", "1e12"}, {"A1", "1e-20"}, {"A2", "1e-22"},
