@@ -4,7 +4,7 @@
 // framework's temperature and dilatancy ratio, the load checks, plane
 // stress and a restart from a state dump.
 
-#include "OvpSolidTestModel.h"
+#include "OvpTestMaterials.h"
 
 #include "materials/OvpMaterialCreep.h"
 #include "materials/OvpMaterialDMCreep.h"
@@ -417,6 +417,73 @@ TEST(SolidFemPhysicsCreep, BadPropertiesAreRefusedByName)
     // A node attribute "T" stands in for the property.
     Point q;
     EXPECT_TRUE(q.load("DPCreep", noT, "3D", "", true)) << q.model.log();
+}
+
+// A steep law (rate ~ q^7) that records the interval of every evaluation.
+class RecordingCreep : public OvpMaterialCreep
+{
+public:
+    using OvpMaterialCreep::OvpMaterialCreep;
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
+                                                 const OvLogCategory& logger)
+    {
+        return new RecordingCreep(index, name, logger);
+    }
+    double fillCreepStrainRate(const OvElement*, const OvpMechanicPoint*, const arma::vec*, const arma::vec& times,
+                               double q, HardeningState*) const override
+    {
+        intervals.emplace_back(times(0), times(1));
+        return 1e-9 * std::pow(q / 1000, 7);
+    }
+    static inline std::vector<std::pair<double, double>> intervals;
+};
+
+// The sub-steps of one call: a rejected trial retries from the same start
+// with a fraction cut by at most 10; an accepted one grows the next by at
+// most 2, by at most 1 after a rejection, never past the increment's end.
+TEST(SolidFemPhysicsCreep, SubStepsFollowTheFractionRules)
+{
+    ASSERT_GE(registerTestMaterial("testRecordingCreep", &RecordingCreep::instance), 0);
+    Point p;
+    ASSERT_TRUE(p.load("testRecordingCreep", {{"E", "2.6e6"}, {"nu", "0.3"}, {"T", "300"}})) << p.model.log();
+    ASSERT_TRUE(p.call(shearStrain(1000), 0, 0));
+    ASSERT_TRUE(p.accept());
+    RecordingCreep::intervals.clear();
+    const double dt = 1e5;
+    ASSERT_TRUE(p.call(shearStrain(1000), dt, 0));
+    // Two evaluations per trial over the same interval.
+    std::vector<std::pair<double, double>> trials;
+    for (const auto& i : RecordingCreep::intervals)
+        if (trials.empty() || trials.back() != i)
+            trials.push_back(i);
+    ASSERT_GT(trials.size(), 3u);
+    int rejections = 0;
+    double done = 0;
+    bool rejectedHere = false;
+    for (size_t k = 0; k < trials.size(); ++k) {
+        const double P = (trials[k].first - trials[k].second) / dt;
+        if (k + 1 == trials.size()) {
+            done += P;
+            break;
+        }
+        const double next = (trials[k + 1].first - trials[k + 1].second) / dt;
+        const bool accepted = trials[k + 1].second == trials[k].first;
+        if (accepted) {
+            done += P;
+            EXPECT_LE(next, (rejectedHere ? 1.0 : 2.0) * P * (1 + 1e-12)) << k;
+            EXPECT_LE(next, 1 - done + 1e-12) << k;
+            rejectedHere = false;
+        } else {
+            EXPECT_EQ(trials[k + 1].second, trials[k].second) << k;
+            EXPECT_LT(next, 0.8 * P) << k;
+            EXPECT_GE(next, 0.1 * P * (1 - 1e-12)) << k;
+            ++rejections;
+            rejectedHere = true;
+        }
+    }
+    EXPECT_GT(rejections, 0);
+    EXPECT_NEAR(done, 1.0, 1e-12);
+    EXPECT_NEAR(trials.back().first, dt, 1e-6);
 }
 
 // ---- MA, WD, WDT --------------------------------------------------------------------------
