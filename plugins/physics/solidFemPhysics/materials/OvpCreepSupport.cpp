@@ -83,6 +83,15 @@ bool rupture(const OvpFemPhysicsCommonMaterial* m, const OvElement* e)
     return false;
 }
 
+bool notFinite(const OvpFemPhysicsCommonMaterial* m, const OvElement* e)
+{
+    m->logger().log(ErrorLevel, QStringLiteral("%1: Error the creep step at element %2 gives a stress that is not a "
+                                               "number.")
+                                    .arg(m->typeName())
+                                    .arg(e->id()));
+    return false;
+}
+
 bool requireElasticConstants(const OvpFemPhysicsCommonMaterial* m)
 {
     if (m->propertyAc(0) && m->propertyAc(1))
@@ -133,6 +142,8 @@ bool damagedCreepStep(const OvpFemPhysicsCommonMaterial* m, const OvElement* e, 
         elastic(2) = epsNew(2) - epsOld(2);
     D *= 1.0 - w;
     const arma::vec sigma = sigOld + D * elastic;
+    if (!sigma.is_finite())
+        return notFinite(m, e);
     auto write = [&](OvGaussAccessor* ac, const arma::vec& v) {
         arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
         stored.head(v.n_elem) = v;

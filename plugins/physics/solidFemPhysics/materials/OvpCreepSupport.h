@@ -32,6 +32,9 @@ bool refuse(const OvpFemPhysicsCommonMaterial* m, int id, double v);
 bool finiteProperties(const OvpFemPhysicsCommonMaterial* m, const OvElement* e, int first, int last);
 // "%1: creep rupture reached at element %2."; false.
 bool rupture(const OvpFemPhysicsCommonMaterial* m, const OvElement* e);
+// "%1: Error the creep step at element %2 gives a stress that is not a
+// number."; false.
+bool notFinite(const OvpFemPhysicsCommonMaterial* m, const OvElement* e);
 // "%1: Error creep materials need the properties 'E' and 'nu'." unless both
 // are bound; false then.
 bool requireElasticConstants(const OvpFemPhysicsCommonMaterial* m);

@@ -125,7 +125,10 @@ bool OvpMaterialMACreep::mechanicalConstitutiveModel(const OvElement* e, arma::M
     if (ps)
         creep(2) = 0.0;
     deps -= creep;
-    writeVector(mp->savedAc(OvpMechanicPoint::newStress), e, ip, sigOld + D * deps);
+    const arma::vec sigma = sigOld + D * deps;
+    if (!sigma.is_finite())
+        return OvpCreepSupport::notFinite(this, e);
+    writeVector(mp->savedAc(OvpMechanicPoint::newStress), e, ip, sigma);
     gaussAttrAc(Damage)->setScalarValue(e, ip, w);
     writeVector(gaussAttrAc(CreepStrainRate), e, ip, epsdot);
     return true;

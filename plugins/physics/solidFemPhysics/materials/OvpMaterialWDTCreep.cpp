@@ -81,9 +81,12 @@ bool OvpMaterialWDTCreep::temperatureGiven(const OvElement* e) const
                                      .arg(typeName()));
         return false;
     }
-    // Tref divides.
+    // Absolute temperatures: Tref divides, T / Tref is raised to M.
     const double Tref = temprefConstant(e, nullptr, 0);
-    return Tref > 0.0 || OvpCreepSupport::refuse(this, ReferenceTemperature, Tref);
+    if (!(Tref > 0.0))
+        return OvpCreepSupport::refuse(this, ReferenceTemperature, Tref);
+    const double T = propertyAc(Temperature) ? temperatureProperty(e, nullptr, 0) : 1.0;
+    return T > 0.0 || OvpCreepSupport::refuse(this, Temperature, T);
 }
 
 void OvpMaterialWDTCreep::elasticStiffness(const OvElement* e, unsigned int mask, arma::mat& D, const arma::vec* coords,
@@ -107,6 +110,14 @@ bool OvpMaterialWDTCreep::mechanicalConstitutiveModel(const OvElement* e, arma::
     elasticStiffness(e, mask, D, coords, ps, ip);
     const double T = nodeAttrAc(0) ? fillTemperatureFromNodalAttr(e, coords) : temperatureProperty(e, coords, ip);
     const double cT = std::pow(T / temprefConstant(e, coords, ip), temperatureConstant(e, coords, ip));
+    // A nodal temperature at or below 0 K has no factor.
+    if (!(T > 0.0 && std::isfinite(cT))) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Error invalid temperature %2 at element %3.")
+                                     .arg(typeName())
+                                     .arg(T)
+                                     .arg(e->id()));
+        return false;
+    }
     const OvpCreepSupport::DamagedCreepLaw law{firstprimarycreepConstant(e, coords, ip),
                                                secondprimarycreepConstant(e, coords, ip),
                                                secondarycreepConstant(e, coords, ip),

@@ -626,6 +626,13 @@ TEST(SolidFemPhysicsWDCreep, WDTAtTheReferenceTemperatureIsWD)
     c.set(P::oldStress, old);
     ASSERT_TRUE(c.call(strain, 20, 10));
     EXPECT_DOUBLE_EQ(c.attrScalar(OvpMaterialWDTCreep::UsedTemperature), 330.0);
+    // A nodal temperature below 0 K fails the call, writing nothing.
+    for (int i = 0; i < 8; ++i)
+        T->setScalarValue(i, -10);
+    c.set(P::newStress, arma::vec(6, arma::fill::ones));
+    EXPECT_FALSE(c.call(strain, 30, 20));
+    EXPECT_TRUE(c.model.logged("WDTCreep: Error invalid temperature -10 at element")) << c.model.log();
+    EXPECT_EQ(c.get(P::newStress)(0), 1.0);
     // No temperature at all.
     Point d;
     EXPECT_FALSE(d.load("WDTCreep", wd({{"M", "2"}, {"Tref", "300"}})));
