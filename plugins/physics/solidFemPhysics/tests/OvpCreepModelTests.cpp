@@ -673,6 +673,39 @@ TEST(SolidFemPhysicsCreep, PlaneStressKeepsTheThicknessStressFree)
     }
 }
 
+// "WDCreep" is linear in the strain: a 3D point whose eps_zz is solved for
+// sigma_zz = 0 has the in-plane stresses of the plane-stress point.
+TEST(SolidFemPhysicsWDCreep, PlaneStressIsTheMixedControl3DRun)
+{
+    Point plane, solid;
+    ASSERT_TRUE(plane.load("WDCreep", wd(), "PlaneStress")) << plane.model.log();
+    ASSERT_TRUE(solid.load("WDCreep", wd())) << solid.model.log();
+    const arma::vec in{3e-4, -1e-4, 0, 2e-4};
+    double previous = 0;
+    for (double t : {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0}) {
+        ASSERT_TRUE(plane.call(in, t, previous)) << t;
+        // sigma_zz is affine in eps_zz: two calls give the root.
+        arma::vec strain{in(0), in(1), 0, in(3), 0, 0};
+        ASSERT_TRUE(solid.call(strain, t, previous));
+        const double s0 = solid.get(P::newStress)(2);
+        strain(2) = 1e-4;
+        ASSERT_TRUE(solid.call(strain, t, previous));
+        const double s1 = solid.get(P::newStress)(2);
+        strain(2) = -s0 * 1e-4 / (s1 - s0);
+        ASSERT_TRUE(solid.call(strain, t, previous));
+        const arma::vec a = plane.get(P::newStress), b = solid.get(P::newStress);
+        EXPECT_NEAR(b(2), 0.0, 1e-9) << t;
+        for (int i : {0, 1})
+            EXPECT_NEAR(a(i), b(i), 1e-9 * std::abs(a(0))) << t << " " << i;
+        EXPECT_NEAR(a(3), b(3), 1e-9 * std::abs(a(0))) << t;
+        EXPECT_NEAR(plane.attrScalar(OvpMaterialWDCreep::Damage), solid.attrScalar(OvpMaterialWDCreep::Damage), 1e-15);
+        ASSERT_TRUE(plane.accept());
+        ASSERT_TRUE(solid.accept());
+        previous = t;
+    }
+    EXPECT_GT(plane.attrScalar(OvpMaterialWDCreep::Damage), 0.0);
+}
+
 // ---- Kelvin chain ---------------------------------------------------------------------------
 
 Constants kelvin(Constants extra = {})
