@@ -8,6 +8,7 @@
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
+#include "materials/OvpMaterialIsotropicDamage.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
@@ -63,6 +64,7 @@ const MaterialType kMaterialTypes[] = {
     {"Plasticity1D", &OvpMaterialOneDimPlasticity::instance},
     {"breslerPister", &OvpMaterialBreslerPister::instance},
     {"extendedDruckerPrager", &OvpMaterialExtendedDruckerPrager::instance},
+    {"isotropicDamage", &OvpMaterialIsotropicDamage::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

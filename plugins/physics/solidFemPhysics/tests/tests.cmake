@@ -38,3 +38,11 @@ endforeach()
 
 orva_test(solidFemPhysics_registry_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpRegistryTests.cpp
   LINKS solidFemPhysics orvaLib)
+# The damage and smeared-fracture materials at one point and through models.
+orva_test(solidFemPhysics_damage_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpDamageModelTests.cpp
+  LINKS solidFemPhysics orvaLib)
+if(TARGET solidFemPhysics_damage_tests)
+  add_dependencies(solidFemPhysics_damage_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(solidFemPhysics_damage_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+endif()

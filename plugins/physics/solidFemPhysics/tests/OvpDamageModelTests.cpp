@@ -1,0 +1,514 @@
+// The damage and smeared-fracture materials at one point of a loaded
+// element: uniaxial closed forms, the dissipated energies of the softening
+// laws against G/h, criteria and tangents against central differences,
+// the load checks of models with one mistake each.
+
+#include "OvpSolidTestModel.h"
+
+#include "materials/OvpMaterialIsotropicDamage.h"
+#include "materials/OvpMechanicPoint.h"
+#include "materials/OvpMechanicalUtils.h"
+#include "model/OvGaussAccessor.h"
+#include "shape/OvShape.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace solidtest;
+using P = OvpMechanicPoint;
+using ID = OvpMaterialIsotropicDamage;
+
+typedef std::vector<std::pair<QByteArray, QByteArray>> Constants;
+
+Constants with(Constants base, const Constants& extra)
+{
+    for (const auto& x : extra) {
+        auto it = std::find_if(base.begin(), base.end(), [&](const auto& b) { return b.first == x.first; });
+        if (it != base.end())
+            it->second = x.second;
+        else
+            base.push_back(x);
+    }
+    return base;
+}
+
+QByteArray unitOf(const QByteArray& id)
+{
+    static const std::vector<std::pair<QByteArray, QByteArray>> units = {
+        {"E", "kPa"}, {"Gf", "kN/m"}, {"Gc", "kN/m"}, {"h", "m"}, {"Fcm", "kPa"}, {"Ft0", "kPa"},
+        {"Fbt", "kPa"}, {"Ftc", "kPa"}, {"Fc0", "kPa"}, {"Fbc", "kPa"}, {"Lch", "m"}, {"Lchmin", "m"},
+        {"Knf", "kPa/m"}, {"Ksf", "kPa/m"}, {"Sfr", "m"}, {"bfr", "m"}, {"Dip", "rad"}, {"Strike", "rad"}};
+    for (const auto& u : units)
+        if (u.first == id)
+            return ", unit = '" + u.second + "'";
+    return id == "De" ? ", dim = '4x4'" : "";
+}
+
+// A square (or cube) of side a split into cells of one type.
+struct Cells {
+    const char* type;
+    int dim;
+    std::vector<std::array<double, 3>> nodes;
+    std::vector<std::vector<int>> cells;
+};
+
+Cells square(double a, int count = 1)
+{
+    Cells c{"quad4", 2, {}, {}};
+    for (int i = 0; i <= count; ++i) {
+        c.nodes.push_back({a * i, 0, 0});
+        c.nodes.push_back({a * i, a, 0});
+    }
+    for (int i = 0; i < count; ++i)
+        c.cells.push_back({2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
+    return c;
+}
+
+Cells cube(double a)
+{
+    return {"hex8", 3, {{0, 0, 0}, {a, 0, 0}, {a, a, 0}, {0, a, 0}, {0, 0, a}, {a, 0, a}, {a, a, a}, {0, a, a}},
+            {{0, 1, 2, 3, 4, 5, 6, 7}}};
+}
+
+// One element of a material, its point 0 called directly.
+struct Point {
+    Model model;
+    const OvpMechanicalMaterial* material = nullptr;
+    const OvElement* e = nullptr;
+    OvpMechanicPoint* mp = nullptr;
+    arma::vec nat;
+    unsigned int mask = 63;
+    bool ps = false;
+    int n = 6;
+    int stored = 6;
+
+    bool load(const char* name, const Constants& constants, const QByteArray& physicsType, const Cells& cells,
+              int element = 0)
+    {
+        Fixture f;
+        f.dim = cells.dim;
+        f.cellType = cells.type;
+        f.nodes = cells.nodes;
+        f.cells = cells.cells;
+        f.physicsType = physicsType;
+        f.properties = "";
+        f.constants = "";
+        Constants all = constants;
+        if (cells.dim == 2)
+            all.push_back({"h", "1"});
+        for (const auto& c : all) {
+            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first) + " }, ";
+            f.constants += c.first + " = " + c.second + ", ";
+        }
+        if (!model.load(f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'")))
+            return false;
+        e = solidtest::element(model, element);
+        mp = model.mechanical()->mechanicPoint();
+        mp->ip = 0;
+        material = dynamic_cast<const OvpMechanicalMaterial*>(model.mechanical()->material(e));
+        mask = model.mechanical()->stress_state();
+        ps = model.mechanical()->isPlaneStress();
+        n = OvpMechanicalUtils::componentCount(mask);
+        stored = 2 * cells.dim;
+        nat.zeros(e->shape()->numNaturalCoord());
+        return material != nullptr;
+    }
+    // Values are padded to the stored size.
+    void set(OvGaussAccessor* ac, const arma::vec& v)
+    {
+        arma::vec full(std::max<arma::uword>(v.n_elem, stored), arma::fill::zeros);
+        full.head(v.n_elem) = v;
+        ASSERT_TRUE(ac->setValue(e, 0, full.memptr()));
+    }
+    void setScalar(int attr, double v) { ASSERT_TRUE(material->gaussAttrAc(attr)->setValue(e, 0, &v)); }
+    double attr(int i) const { return material->gaussAttrAc(i)->scalarValueAt(e, 0, nullptr); }
+    arma::vec stress(int count) const
+    {
+        return arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), count);
+    }
+    bool call(const arma::vec& strain, arma::mat& D, unsigned int m = 0)
+    {
+        const unsigned int useMask = m ? m : mask;
+        set(mp->savedAc(P::newStrain), strain);
+        const int count = OvpMechanicalUtils::componentCount(useMask);
+        D.zeros(count, count);
+        return material->mechanicalConstitutiveModel(e, D, mp, &nat, arma::vec{0, 0}, useMask, ps && !m);
+    }
+    bool initialize() { return material->setInitialConditions(e, mp, &nat, mask); }
+    // The converged state becomes the previous one, as a step's end does.
+    void commit(std::initializer_list<std::pair<int, int>> pairs)
+    {
+        for (const auto& p : pairs)
+            setScalar(p.second, attr(p.first));
+    }
+    // Central differences of the stored stress over the strain.
+    arma::mat finiteDifferences(const arma::vec& strain, double h)
+    {
+        arma::mat Dfd(n, n), D;
+        for (int j = 0; j < n; ++j) {
+            arma::vec plus = strain, minus = strain;
+            plus(j) += h;
+            minus(j) -= h;
+            EXPECT_TRUE(call(plus, D));
+            const arma::vec sp = stress(n);
+            EXPECT_TRUE(call(minus, D));
+            Dfd.col(j) = (sp - stress(n)) / (2 * h);
+        }
+        return Dfd;
+    }
+};
+
+double relativeError(const arma::mat& a, const arma::mat& b) { return arma::abs(a - b).max() / arma::abs(b).max(); }
+
+// ---- isotropic damage -------------------------------------------------------
+
+const double E = 3e7, R0 = 1e-4, Gf = 0.1;
+
+Constants isotropic(Constants extra = {})
+{
+    return with({{"E", "3e7"}, {"nu", "0"}, {"DAMCRT", "0"}, {"DAMLAW", "4"}, {"R0", "1e-4"}, {"Gf", "0.1"}},
+                extra);
+}
+
+const ID* damage(const Point& p) { return dynamic_cast<const ID*>(p.material); }
+
+TEST(IsotropicDamage, EquivalentStrainsOfTheThreeCriteria)
+{
+    const double eps = 1e-4, nu = 0.2;
+    const arma::vec strain{eps, -nu * eps, -nu * eps, 0, 0, 0};
+    // criterion, strain sign, expected equivalent strain.
+    const struct {
+        int criterion;
+        double sign;
+        double expected;
+    } cases[] = {{0, 1, 1e-4}, {1, 1, 1e-4}, {2, 1, 1e-4},
+                 {0, -1, 1e-4}, {1, -1, 1e-5}, {2, -1, std::sqrt(2.0) * nu * eps}};
+    for (const auto& c : cases) {
+        Point p;
+        ASSERT_TRUE(p.load("isotropicDamage",
+                           isotropic({{"nu", "0.2"}, {"Kappa", "10"}, {"DAMCRT", QByteArray::number(c.criterion)}}),
+                           "3D", cube(0.1)))
+            << p.model.log();
+        double kappa = 0.0;
+        arma::vec d;
+        ASSERT_TRUE(damage(p)->damageCriterion(p.e, p.mp, &p.nat, p.mask, c.sign * strain, kappa, d, 0));
+        EXPECT_NEAR(kappa, c.expected, 1e-9 * c.expected) << "criterion " << c.criterion << " sign " << c.sign;
+        // Kappa never falls.
+        double high = 1.0;
+        damage(p)->damageCriterion(p.e, p.mp, &p.nat, p.mask, c.sign * strain, high, d, 0);
+        EXPECT_EQ(high, 1.0);
+    }
+}
+
+TEST(IsotropicDamage, CriterionDerivativesMatchFiniteDifferences)
+{
+    const arma::vec strain{2e-4, -0.5e-4, 0.3e-4, 1e-4, -0.4e-4, 0.7e-4};
+    for (int criterion = 0; criterion < 3; ++criterion) {
+        Point p;
+        ASSERT_TRUE(p.load("isotropicDamage",
+                           isotropic({{"nu", "0.25"}, {"Kappa", "8"}, {"DAMCRT", QByteArray::number(criterion)}}),
+                           "3D", cube(0.1)))
+            << p.model.log();
+        auto eq = [&](const arma::vec& s) {
+            double kappa = 0.0;
+            arma::vec d;
+            damage(p)->damageCriterion(p.e, p.mp, &p.nat, p.mask, s, kappa, d, 0);
+            return kappa;
+        };
+        double kappa = 0.0;
+        arma::vec d;
+        damage(p)->damageCriterion(p.e, p.mp, &p.nat, p.mask, strain, kappa, d, 0);
+        arma::vec fd(6);
+        const double h = 1e-10;
+        for (int j = 0; j < 6; ++j) {
+            arma::vec plus = strain, minus = strain;
+            plus(j) += h;
+            minus(j) -= h;
+            fd(j) = (eq(plus) - eq(minus)) / (2 * h);
+        }
+        EXPECT_LT(relativeError(d, fd), 1e-5) << "criterion " << criterion << "\n" << d.t() << fd.t();
+    }
+    // At zero strain the derivative is zero, not a division by zero.
+    Point p;
+    ASSERT_TRUE(p.load("isotropicDamage", isotropic(), "3D", cube(0.1))) << p.model.log();
+    double kappa = 0.0;
+    arma::vec d;
+    damage(p)->damageCriterion(p.e, p.mp, &p.nat, p.mask, arma::vec(6, arma::fill::zeros), kappa, d, 0);
+    EXPECT_TRUE(d.is_finite());
+    EXPECT_EQ(arma::abs(d).max(), 0.0);
+}
+
+TEST(IsotropicDamage, LawDerivativesMatchFiniteDifferences)
+{
+    const Constants laws[] = {{{"DAMLAW", "0"}}, {{"DAMLAW", "1"}, {"A", "0.9"}, {"B", "3000"}},
+                              {{"DAMLAW", "2"}, {"A", "1e6"}, {"B", "2e3"}}, {{"DAMLAW", "3"}},
+                              {{"DAMLAW", "4"}}};
+    for (const Constants& law : laws) {
+        Point p;
+        ASSERT_TRUE(p.load("isotropicDamage", isotropic(law), "PlaneStrain", square(0.1))) << p.model.log();
+        auto at = [&](double kappa, double& dD) {
+            double D = 0.0;
+            damage(p)->damageLaw(p.e, &p.nat, p.mp, p.mask, arma::vec(4), kappa, arma::vec(4), D, dD);
+            return D;
+        };
+        for (double kappa : {1.5e-4, 3e-4}) {
+            double dD = 0.0, ignored = 0.0;
+            const double D = at(kappa, dD);
+            const double h = 1e-10;
+            const double fd = (at(kappa + h, ignored) - at(kappa - h, ignored)) / (2 * h);
+            EXPECT_GT(D, 0.0);
+            EXPECT_NEAR(dD, fd, 1e-5 * std::abs(fd)) << law[0].second.constData() << " at " << kappa;
+        }
+    }
+}
+
+// h times the area under the uniaxial stress-strain curve of direct calls
+// with mask 1 (xx alone, as a bar), the state committed after each.
+double dissipation(Point& p, double h, double end, int steps, double* peak = nullptr)
+{
+    EXPECT_TRUE(p.initialize());
+    double energy = 0.0, previous = 0.0, top = 0.0;
+    arma::mat D;
+    for (int i = 1; i <= steps; ++i) {
+        const double eps = end * i / steps;
+        EXPECT_TRUE(p.call(arma::vec{eps}, D, 1u));
+        const double s = p.stress(1)(0);
+        energy += 0.5 * (s + previous) * end / steps;
+        previous = s;
+        top = std::max(top, s);
+        p.commit({{ID::Damage, ID::OldDamage}, {ID::InternalVariable, ID::OldInternalVariable}});
+    }
+    if (peak)
+        *peak = top;
+    return h * energy;
+}
+
+TEST(IsotropicDamage, DissipatedEnergyOfTheRegularisedLaws)
+{
+    // law, element size, expected h * integral of sigma d eps.
+    const struct {
+        const char* law;
+        double h;
+        double expected;
+    } cases[] = {{"4", 0.1, Gf},           {"4", 0.2, Gf},
+                 {"0", 0.1, 0.115},        {"0", 0.2, 0.13},
+                 {"3", 0.1, 0.115},        {"3", 0.2, 0.13}};
+    for (const auto& c : cases) {
+        Point p;
+        ASSERT_TRUE(p.load("isotropicDamage", isotropic({{"DAMLAW", c.law}}), "PlaneStrain", square(c.h)))
+            << p.model.log();
+        double peak = 0.0;
+        const double energy = dissipation(p, c.h, 200 * R0, 40000, &peak);
+        EXPECT_NEAR(energy, c.expected, 1e-3 * c.expected) << "law " << c.law << " h " << c.h;
+        EXPECT_NEAR(peak, E * R0, 1e-6 * E * R0);
+    }
+}
+
+TEST(IsotropicDamage, UniaxialStressFollowsTheExponentialClosedForm)
+{
+    const double h = 0.1;
+    Point p;
+    ASSERT_TRUE(p.load("isotropicDamage", isotropic(), "PlaneStrain", square(h))) << p.model.log();
+    ASSERT_TRUE(p.initialize());
+    const double beta = 1.0 / (Gf * E / (std::pow(R0 * E, 2) * h) - 0.5);
+    EXPECT_NEAR(beta, 0.352941, 1e-6);
+    arma::mat D;
+    for (double eps : {0.5e-4, 1e-4, 2e-4, 1e-3, 3e-3}) {
+        ASSERT_TRUE(p.call(arma::vec{eps}, D, 1u));
+        const double expected = eps <= R0 ? E * eps : E * R0 * std::exp(-beta * (eps / R0 - 1));
+        EXPECT_NEAR(p.stress(1)(0), expected, 1e-9 * E * R0) << eps;
+        p.commit({{ID::Damage, ID::OldDamage}, {ID::InternalVariable, ID::OldInternalVariable}});
+    }
+    EXPECT_NEAR(p.attr(ID::InternalVariable), 3e-3, 1e-15);
+}
+
+TEST(IsotropicDamage, CharacteristicLengthOfTheCellTypes)
+{
+    // cell, correction flag, expected length.
+    const double a = 0.2;
+    Cells tri{"tri3", 2, {{0, 0, 0}, {a, 0, 0}, {0, a, 0}}, {{0, 1, 2}}};
+    Cells tri6{"tri6", 2, {{0, 0, 0}, {a, 0, 0}, {0, a, 0}, {a / 2, 0, 0}, {a / 2, a / 2, 0}, {0, a / 2, 0}},
+               {{0, 1, 2, 3, 4, 5}}};
+    Cells tet{"tet4", 3, {{0, 0, 0}, {a, 0, 0}, {0, a, 0}, {0, 0, a}}, {{0, 1, 2, 3}}};
+    Cells tet10{"tet10", 3,
+                {{0, 0, 0}, {a, 0, 0}, {0, a, 0}, {0, 0, a}, {a / 2, 0, 0}, {a / 2, a / 2, 0}, {0, a / 2, 0},
+                 {0, 0, a / 2}, {a / 2, 0, a / 2}, {0, a / 2, a / 2}},
+                {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}};
+    const struct {
+        Cells cells;
+        const char* physics;
+        double plain;
+        double corrected;
+    } cases[] = {{square(a), "PlaneStrain", a, a},
+                 {tri, "PlaneStrain", a / std::sqrt(2.0), a},
+                 {tri6, "PlaneStrain", a / std::sqrt(2.0), a},
+                 {tet, "3D", std::cbrt(a * a * a / 6), std::cbrt(a * a * a * 2)},
+                 {tet10, "3D", std::cbrt(a * a * a / 6), std::cbrt(a * a * a / 6)},
+                 {cube(a), "3D", a, a}};
+    for (const auto& c : cases) {
+        Point p;
+        ASSERT_TRUE(p.load("isotropicDamage", isotropic(), c.physics, c.cells)) << p.model.log();
+        EXPECT_NEAR(damage(p)->characteristicLength(p.e, p.material->nodeAc(), false), c.plain, 1e-12)
+            << c.cells.type;
+        EXPECT_NEAR(damage(p)->characteristicLength(p.e, p.material->nodeAc(), true), c.corrected, 1e-12)
+            << c.cells.type;
+    }
+}
+
+TEST(IsotropicDamage, LoadingTangentsMatchFiniteDifferences)
+{
+    const Constants variants[] = {{{"DAMCRT", "0"}, {"nu", "0.2"}},
+                                  {{"DAMCRT", "1"}, {"nu", "0.2"}, {"Kappa", "10"}},
+                                  {{"DAMCRT", "2"}, {"nu", "0.2"}, {"DAMLAW", "1"}, {"A", "0.9"}, {"B", "2000"}}};
+    for (const Constants& v : variants) {
+        for (const char* physics : {"PlaneStrain", "3D"}) {
+            Point p;
+            ASSERT_TRUE(p.load("isotropicDamage", isotropic(v), physics,
+                               QByteArray(physics) == "3D" ? cube(0.1) : square(0.1)))
+                << p.model.log();
+            ASSERT_TRUE(p.initialize());
+            const arma::vec full{2e-4, -0.3e-4, 0.5e-4, 1.2e-4, 0.4e-4, -0.6e-4};
+            const arma::vec strain = p.n == 6 ? full : arma::vec{2e-4, -0.3e-4, 0.0, 1.2e-4};
+            arma::mat D;
+            ASSERT_TRUE(p.call(strain, D));
+            const arma::mat Dfd = p.finiteDifferences(strain, 1e-10);
+            EXPECT_LT(relativeError(D, Dfd), 1e-5) << v[0].second.constData() << " " << physics << "\n"
+                                                   << D << Dfd;
+            EXPECT_GT(p.attr(ID::Damage), 0.1);
+        }
+    }
+}
+
+TEST(IsotropicDamage, UnloadingAndPlaneStressTangents)
+{
+    Point p;
+    ASSERT_TRUE(p.load("isotropicDamage", isotropic({{"nu", "0.2"}}), "PlaneStrain", square(0.1)))
+        << p.model.log();
+    ASSERT_TRUE(p.initialize());
+    arma::mat D, De(4, 4);
+    ASSERT_TRUE(p.call(arma::vec{3e-4, 0, 0, 0}, D));
+    p.commit({{ID::Damage, ID::OldDamage}, {ID::InternalVariable, ID::OldInternalVariable}});
+    const double d = p.attr(ID::Damage);
+    ASSERT_GT(d, 0.3);
+    ASSERT_TRUE(p.call(arma::vec{1e-4, 0, 0, 0}, D));
+    OvpMechanicalUtils::elasticStiffness(De, E, 0.2, p.mask, false);
+    EXPECT_LT(relativeError(D, (1 - d) * De), 1e-12);
+    EXPECT_DOUBLE_EQ(p.attr(ID::Damage), d);
+
+    Point q;
+    ASSERT_TRUE(q.load("isotropicDamage", isotropic({{"nu", "0.2"}}), "PlaneStress", square(0.1)))
+        << q.model.log();
+    ASSERT_TRUE(q.ps);
+    ASSERT_TRUE(q.initialize());
+    ASSERT_TRUE(q.call(arma::vec{3e-4, -0.6e-4, 0, 0}, D));
+    EXPECT_EQ(D(2, 2), 1.0);
+    for (int k : {0, 1, 3}) {
+        EXPECT_EQ(D(2, k), 0.0);
+        EXPECT_EQ(D(k, 2), 0.0);
+    }
+    // Uniaxial stress: d sigma_xx / d eps_xx of the condensed tangent is the
+    // softening slope E R0 (-beta / R0) exp(-beta (eps / R0 - 1)).
+    const double beta = 1.0 / (Gf * E / (std::pow(R0 * E, 2) * 0.1) - 0.5);
+    const double g = std::exp(-beta * 2.0);
+    const double Dyy = D(1, 1), Dxy = D(0, 1), Dyx = D(1, 0);
+    EXPECT_NEAR(D(0, 0) - Dxy * Dyx / Dyy, -E * beta * g, 1e-6 * E * beta * g);
+}
+
+TEST(IsotropicDamage, InitialStressGivesTheGeostaticStrain)
+{
+    Point p;
+    ASSERT_TRUE(p.load("isotropicDamage", isotropic({{"nu", "0.25"}}), "PlaneStrain", square(0.1)))
+        << p.model.log();
+    const arma::vec sigma0{-100, -200, -75, 10};
+    p.set(p.mp->savedAc(P::oldStress), sigma0);
+    ASSERT_TRUE(p.initialize());
+    arma::mat C(4, 4);
+    OvpMechanicalUtils::elasticCompliance(C, E, 0.25, p.mask, false);
+    const arma::vec eo(p.material->gaussAttrAc(ID::GeostaticStrain)->valueAt(p.e, 0, nullptr), 4);
+    EXPECT_LT(relativeError(eo, C * sigma0), 1e-12);
+    EXPECT_EQ(p.attr(ID::InternalVariable), R0);
+    EXPECT_EQ(p.attr(ID::OldInternalVariable), R0);
+    // Zero strain then gives back the initial stress.
+    arma::mat D;
+    ASSERT_TRUE(p.call(arma::vec(4, arma::fill::zeros), D));
+    EXPECT_LT(relativeError(p.stress(4), sigma0), 1e-10);
+}
+
+TEST(IsotropicDamage, IncompressibleRefusedWhereTheStiffnessDividesByIt)
+{
+    Point p;
+    ASSERT_TRUE(p.load("isotropicDamage", isotropic({{"nu", "0.5"}}), "PlaneStrain", square(0.1)))
+        << p.model.log();
+    arma::mat D;
+    EXPECT_FALSE(p.call(arma::vec{1e-4, 0, 0, 0}, D));
+    Point q;
+    ASSERT_TRUE(q.load("isotropicDamage", isotropic({{"nu", "0.5"}, {"DAMCRT", "1"}, {"Kappa", "10"}}),
+                       "PlaneStress", square(0.1)))
+        << q.model.log();
+    EXPECT_FALSE(q.call(arma::vec{1e-4, 0, 0, 0}, D));
+}
+
+TEST(IsotropicDamage, LoadChecksNameTheMistake)
+{
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {{{"De", "{{3e7, 0, 0, 0}, {0, 3e7, 0, 0}, {0, 0, 3e7, 0}, {0, 0, 0, 1.5e7}}"}, {"DAMCRT", "0"},
+          {"DAMLAW", "4"}, {"R0", "1e-4"}, {"Gf", "0.1"}},
+         "MaterialIsotropicDamage: Missing property E"},
+        {isotropic({{"DAMCRT", "3"}}), "MaterialIsotropicDamage: Invalid Damage Criterion"},
+        {isotropic({{"DAMLAW", "7"}}), "MaterialIsotropicDamage: Invalid Damage law"},
+        {isotropic({{"DAMLAW", "1"}, {"B", "10"}}), "MaterialIsotropicDamage: Missing property A"},
+        {isotropic({{"DAMLAW", "2"}, {"A", "10"}}), "MaterialIsotropicDamage: Missing property B"},
+        {isotropic({{"DAMCRT", "1"}}), "MaterialIsotropicDamage: Missing property Kappa"},
+        {isotropic({{"DAMLAW", "0"}, {"Gf", "0"}}), "MaterialIsotropicDamage: Missing property Rmax"},
+        {isotropic({{"E", "0/0"}}), "Error Young modulus property data. The value nan is not a finite number"},
+        {isotropic({{"R0", "0"}}), "isotropicDamage: Error invalid value 0 of property 'R0'."},
+        {isotropic({{"Gf", "-1"}}), "isotropicDamage: Error invalid value -1 of property 'Gf'."},
+        {isotropic({{"DAMCRT", "1"}, {"Kappa", "0"}}), "isotropicDamage: Error invalid value 0 of property 'Kappa'."},
+        {isotropic({{"DAMLAW", "0"}, {"Gf", "0"}, {"Rmax", "1e-4"}}),
+         "isotropicDamage: Error invalid value 0.0001 of property 'Rmax'."},
+        {isotropic({{"nu", "0.6"}}), "Poisson's coeficient"},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("isotropicDamage", c.constants, "PlaneStrain", square(0.1)));
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+    // Law 1 needs neither E nor Gf when the criterion does not read them.
+    Point p;
+    EXPECT_TRUE(p.load("isotropicDamage",
+                       {{"E", "3e7"}, {"nu", "0.2"}, {"DAMCRT", "2"}, {"DAMLAW", "1"}, {"R0", "1e-4"}, {"A", "0.9"},
+                        {"B", "100"}},
+                       "PlaneStrain", square(0.1)))
+        << p.model.log();
+}
+
+TEST(IsotropicDamage, LawFourRefusesAnElementTooLargeToSoften)
+{
+    // 2 Gf / (E R0^2) = 0.667 m. The second cell of a constant-property
+    // model is too large: every element is checked.
+    Cells two = square(0.1);
+    two.nodes.push_back({0.8, 0, 0});
+    two.nodes.push_back({0.8, 0.7, 0});
+    two.nodes.push_back({0.1, 0.7, 0});
+    two.cells.push_back({2, 4, 5, 6});
+    Point p;
+    EXPECT_FALSE(p.load("isotropicDamage", isotropic(), "PlaneStrain", two));
+    EXPECT_TRUE(p.model.logged("MaterialIsotropicDamage: Invalid Finite Element Size")) << p.model.log();
+    EXPECT_TRUE(p.model.logged("Material 'isotropicDamage', Error verifying uploaded property data"));
+    Point q;
+    EXPECT_TRUE(q.load("isotropicDamage", isotropic(), "PlaneStrain", square(0.6))) << q.model.log();
+}
+
+}  // namespace
