@@ -5,6 +5,7 @@
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpMaterialBreslerPister.h"
+#include "materials/OvpMaterialCrackingCrushingDamage.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
@@ -65,6 +66,7 @@ const MaterialType kMaterialTypes[] = {
     {"breslerPister", &OvpMaterialBreslerPister::instance},
     {"extendedDruckerPrager", &OvpMaterialExtendedDruckerPrager::instance},
     {"isotropicDamage", &OvpMaterialIsotropicDamage::instance},
+    {"crackingCrushingDamage", &OvpMaterialCrackingCrushingDamage::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

@@ -3,8 +3,9 @@
 // laws against G/h, criteria and tangents against central differences,
 // the load checks of models with one mistake each.
 
-#include "OvpSolidTestModel.h"
+#include "OvpTestMaterials.h"
 
+#include "materials/OvpMaterialCrackingCrushingDamage.h"
 #include "materials/OvpMaterialIsotropicDamage.h"
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalUtils.h"
@@ -26,6 +27,7 @@ namespace {
 using namespace solidtest;
 using P = OvpMechanicPoint;
 using ID = OvpMaterialIsotropicDamage;
+using CC = OvpMaterialCrackingCrushingDamage;
 
 typedef std::vector<std::pair<QByteArray, QByteArray>> Constants;
 
@@ -509,6 +511,205 @@ TEST(IsotropicDamage, LawFourRefusesAnElementTooLargeToSoften)
     EXPECT_TRUE(p.model.logged("Material 'isotropicDamage', Error verifying uploaded property data"));
     Point q;
     EXPECT_TRUE(q.load("isotropicDamage", isotropic(), "PlaneStrain", square(0.6))) << q.model.log();
+}
+
+// ---- cracking-crushing damage ------------------------------------------------
+
+const double Fcm = 30000, Rcm = 0.002, Fc0 = 10000, Ft0 = 3000, Gc = 10;
+
+Constants crushing(Constants extra = {})
+{
+    return with({{"E", "3e7"}, {"nu", "0"}, {"Fcm", "30000"}, {"Rcm", "0.002"}, {"Ft0", "3000"}, {"Fbt", "3480"},
+                 {"Ftc", "12000"}, {"Fc0", "10000"}, {"Fbc", "34800"}, {"Rho", "0.6"}, {"Gf", "0.1"}, {"Gc", "10"}},
+                extra);
+}
+
+const CC* crushingOf(const Point& p) { return dynamic_cast<const CC*>(p.material); }
+
+// Direct uniaxial calls with mask 1 from the initial state to end,
+// committed after each; the area under the curve beyond from.
+double uniaxialArea(Point& p, double end, int steps, double from, std::vector<std::pair<double, double>>* curve = nullptr)
+{
+    EXPECT_TRUE(p.initialize());
+    double area = 0.0, previousEps = 0.0, previous = 0.0;
+    arma::mat D;
+    for (int i = 1; i <= steps; ++i) {
+        const double eps = end * i / steps;
+        EXPECT_TRUE(p.call(arma::vec{eps}, D, 1u));
+        const double s = p.stress(1)(0);
+        if (std::abs(previousEps) >= std::abs(from))
+            area += 0.5 * (s + previous) * (eps - previousEps);
+        previousEps = eps;
+        previous = s;
+        if (curve)
+            curve->push_back({eps, s});
+        p.commit({{CC::Damage, CC::OldDamage}, {CC::TensileVariable, CC::OldTensileVariable},
+                  {CC::CompressiveVariable, CC::OldCompressiveVariable}});
+    }
+    return area;
+}
+
+TEST(CrackingCrushingDamage, CompressionReachesFcmAtRcmAndDissipatesGcOverH)
+{
+    for (double h : {0.1, 0.2}) {
+        Point p;
+        ASSERT_TRUE(p.load("crackingCrushingDamage", crushing(), "PlaneStrain", square(h))) << p.model.log();
+        ASSERT_TRUE(p.initialize());
+        // Both branches of the compressive damage meet at the peak.
+        double D = 0, dT = 0, dC = 0;
+        ASSERT_TRUE(crushingOf(p)->damageLaw(p.e, &p.nat, p.mp, Ft0 / E, Rcm, D, dT, dC));
+        EXPECT_NEAR((1 - D) * E * Rcm, Fcm, 1e-9 * Fcm);
+        ASSERT_TRUE(crushingOf(p)->damageLaw(p.e, &p.nat, p.mp, Ft0 / E, Rcm * (1 - 1e-12), D, dT, dC));
+        EXPECT_NEAR((1 - D) * E * Rcm, Fcm, 1e-6 * Fcm);
+        // At the elastic limit there is no damage yet.
+        ASSERT_TRUE(crushingOf(p)->damageLaw(p.e, &p.nat, p.mp, Ft0 / E, Fc0 / E, D, dT, dC));
+        EXPECT_NEAR(D, 0.0, 1e-14);
+        std::vector<std::pair<double, double>> curve;
+        const double area = uniaxialArea(p, -0.03, 60000, -Fc0 / E, &curve);
+        EXPECT_NEAR(area, Gc / h, 1e-3 * Gc / h) << "h " << h;
+        double peak = 0.0;
+        for (const auto& c : curve)
+            peak = std::max(peak, -c.second);
+        EXPECT_NEAR(peak, Fcm, 1e-4 * Fcm);
+    }
+}
+
+TEST(CrackingCrushingDamage, TensionSoftensFromFt0AndDissipatesGfOverH)
+{
+    for (double h : {0.1, 0.2}) {
+        Point p;
+        ASSERT_TRUE(p.load("crackingCrushingDamage", crushing(), "PlaneStrain", square(h))) << p.model.log();
+        std::vector<std::pair<double, double>> curve;
+        const double area = uniaxialArea(p, 0.01, 50000, Ft0 / E, &curve);
+        EXPECT_NEAR(area, 0.1 / h, 1e-3 * 0.1 / h) << "h " << h;
+        // Elastic up to the strength, then ft exp(-ft h / Gf (eps - ft / E)).
+        for (const auto& c : curve) {
+            const double expected = c.first <= Ft0 / E ? E * c.first
+                                                       : Ft0 * std::exp(-Ft0 * h / 0.1 * (c.first - Ft0 / E));
+            ASSERT_NEAR(c.second, expected, 1e-9 * Ft0) << c.first;
+        }
+    }
+}
+
+TEST(CrackingCrushingDamage, CharacteristicLengthFromLchAndLchmin)
+{
+    const struct {
+        Constants extra;
+        double expected;
+    } cases[] = {{{}, 0.1}, {{{"Lch", "0.05"}}, 0.05}, {{{"Lchmin", "0.15"}}, 0.15},
+                 {{{"Lch", "0.05"}, {"Lchmin", "0.08"}}, 0.08}};
+    for (const auto& c : cases) {
+        Point p;
+        ASSERT_TRUE(p.load("crackingCrushingDamage", crushing(c.extra), "PlaneStrain", square(0.1))) << p.model.log();
+        EXPECT_NEAR(crushingOf(p)->characteristicLength(p.e, nullptr, 0, p.material->nodeAc(), true), c.expected,
+                    1e-12);
+    }
+}
+
+// The load check of "elastic" alone: an oversized element reaches the call.
+class UncheckedCrushing : public CC
+{
+public:
+    using CC::CC;
+    bool checkLoadedData(const OvElement* e) const override { return OvpMechanicalMaterialElastic::checkLoadedData(e); }
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
+                                                 const OvLogCategory& logger)
+    {
+        return new UncheckedCrushing(index, name, logger);
+    }
+};
+
+TEST(CrackingCrushingDamage, ElementTooLargeForGcFailsTheCallAndTheLoad)
+{
+    // g = 40 kPa: Gc / g = 0.25 m.
+    ASSERT_GE(registerTestMaterial("testUncheckedCrushing", &UncheckedCrushing::instance), 0);
+    Point p;
+    ASSERT_TRUE(p.load("testUncheckedCrushing", crushing(), "PlaneStrain", square(0.3))) << p.model.log();
+    ASSERT_TRUE(p.initialize());
+    double D = 0.5, dT = 0, dC = 0;
+    EXPECT_FALSE(crushingOf(p)->damageLaw(p.e, &p.nat, p.mp, Ft0 / E, Fc0 / E, D, dT, dC));
+    EXPECT_EQ(D, 0.5);
+    arma::mat Dm;
+    EXPECT_FALSE(p.call(arma::vec{-1e-3}, Dm, 1u));
+    EXPECT_TRUE(p.model.logged("MaterialCrackingCrushingDamage: Invalid Finite Element Size"));
+
+    // The second cell of a constant-property model is 0.3 m wide.
+    Cells two = square(0.1);
+    two.nodes.push_back({0.4, 0, 0});
+    two.nodes.push_back({0.4, 0.3, 0});
+    two.nodes.push_back({0.1, 0.3, 0});
+    two.cells.push_back({2, 4, 5, 6});
+    Point q;
+    EXPECT_FALSE(q.load("crackingCrushingDamage", crushing(), "PlaneStrain", two));
+    EXPECT_TRUE(q.model.logged("MaterialCrackingCrushingDamage: Invalid Finite Element Size")) << q.model.log();
+}
+
+TEST(CrackingCrushingDamage, TangentsMatchFiniteDifferences)
+{
+    // Pure shear (I1 = J3 = 0, fault of the small-J3 test), a tensile and a
+    // compressive state, loading from the initial thresholds.
+    const arma::vec states[] = {{0, 0, 0, 2.5e-4, 0, 0},
+                                {1.5e-4, 0.3e-4, -0.2e-4, 0.5e-4, 0.1e-4, -0.3e-4},
+                                {-6e-4, 1e-4, 0.5e-4, 1e-4, 0, 0.5e-4}};
+    int loaded = 0;  // states loading in compression: the last one
+    for (const arma::vec& strain : states) {
+        Point p;
+        ASSERT_TRUE(p.load("crackingCrushingDamage", crushing({{"nu", "0.2"}}), "3D", cube(0.1))) << p.model.log();
+        ASSERT_TRUE(p.initialize());
+        arma::mat D;
+        ASSERT_TRUE(p.call(strain, D));
+        ASSERT_TRUE(D.is_finite()) << D;
+        ASSERT_GT(p.attr(CC::Damage), 0.0) << strain.t();
+        loaded += p.attr(CC::CompressiveVariable) > Fc0 / E;
+        const arma::mat Dfd = p.finiteDifferences(strain, 1e-10);
+        EXPECT_LT(relativeError(D, Dfd), 1e-5) << strain.t() << D << Dfd;
+    }
+    EXPECT_EQ(loaded, 1);
+}
+
+TEST(CrackingCrushingDamage, UnloadingAndPlaneStressTangents)
+{
+    Point p;
+    ASSERT_TRUE(p.load("crackingCrushingDamage", crushing({{"nu", "0.2"}}), "PlaneStress", square(0.1)))
+        << p.model.log();
+    ASSERT_TRUE(p.initialize());
+    arma::mat D;
+    ASSERT_TRUE(p.call(arma::vec{2e-4, -0.4e-4, 0, 0}, D));
+    EXPECT_EQ(D(2, 2), 1.0);
+    p.commit({{CC::Damage, CC::OldDamage}, {CC::TensileVariable, CC::OldTensileVariable},
+              {CC::CompressiveVariable, CC::OldCompressiveVariable}});
+    const double d = p.attr(CC::Damage);
+    ASSERT_GT(d, 0.1);
+    ASSERT_TRUE(p.call(arma::vec{1e-4, -0.2e-4, 0, 0}, D));
+    arma::mat De(4, 4);
+    OvpMechanicalUtils::elasticStiffness(De, E, 0.2, p.mask, true);
+    EXPECT_LT(relativeError(D, (1 - d) * De), 1e-12);
+}
+
+TEST(CrackingCrushingDamage, LoadChecksNameTheMistake)
+{
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {with(crushing(), {{"E", "0/0"}}), "The value nan is not a finite number"},
+        {with(crushing(), {{"E", "-3"}}), "Error Young modulus property data. Negative value"},
+        {with(crushing(), {{"Gc", "0"}}), "crackingCrushingDamage: Error invalid value 0 of property 'Gc'."},
+        {with(crushing(), {{"Ft0", "-1"}}), "crackingCrushingDamage: Error invalid value -1 of property 'Ft0'."},
+        {with(crushing(), {{"Rho", "0.5"}}), "crackingCrushingDamage: Error invalid value 0.5 of property 'Rho'."},
+        {with(crushing(), {{"Lch", "1/0"}}), "crackingCrushingDamage: Error invalid value inf of property 'Lch'."},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("crackingCrushingDamage", c.constants, "PlaneStrain", square(0.1)));
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+    // De alone leaves E at 0, which the equivalent strains divide by.
+    Constants noE = crushing({{"De", "{{3e7, 0, 0, 0}, {0, 3e7, 0, 0}, {0, 0, 3e7, 0}, {0, 0, 0, 1.5e7}}"}});
+    noE.erase(noE.begin(), noE.begin() + 2);
+    Point p;
+    EXPECT_FALSE(p.load("crackingCrushingDamage", noE, "PlaneStrain", square(0.1)));
+    EXPECT_TRUE(p.model.logged("MaterialCrackingCrushingDamage: Missing property E")) << p.model.log();
 }
 
 }  // namespace
