@@ -14,6 +14,7 @@
 #include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
+#include "materials/OvpMechanicalMaterialEquivalentContinuum.h"
 #include "materials/OvpMechanicalMaterialPorousElastic.h"
 #include "mechanics/OvpMechanic.h"
 #include "mechanics/OvpBar.h"
@@ -67,6 +68,7 @@ const MaterialType kMaterialTypes[] = {
     {"extendedDruckerPrager", &OvpMaterialExtendedDruckerPrager::instance},
     {"isotropicDamage", &OvpMaterialIsotropicDamage::instance},
     {"crackingCrushingDamage", &OvpMaterialCrackingCrushingDamage::instance},
+    {"equivalentContinuum", &OvpMechanicalMaterialEquivalentContinuum::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

@@ -7,6 +7,7 @@
 
 #include "materials/OvpMaterialCrackingCrushingDamage.h"
 #include "materials/OvpMaterialIsotropicDamage.h"
+#include "materials/OvpMechanicalMaterialEquivalentContinuum.h"
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalUtils.h"
 #include "model/OvGaussAccessor.h"
@@ -28,6 +29,7 @@ using namespace solidtest;
 using P = OvpMechanicPoint;
 using ID = OvpMaterialIsotropicDamage;
 using CC = OvpMaterialCrackingCrushingDamage;
+using EC = OvpMechanicalMaterialEquivalentContinuum;
 
 typedef std::vector<std::pair<QByteArray, QByteArray>> Constants;
 
@@ -108,7 +110,11 @@ struct Point {
         if (cells.dim == 2)
             all.push_back({"h", "1"});
         for (const auto& c : all) {
-            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first) + " }, ";
+            // A vector of numbers, one entry per fracture set.
+            const QByteArray dim = c.first != "De" && c.second.startsWith('{')
+                                       ? ", dim = " + QByteArray::number(c.second.count(',') + 1)
+                                       : QByteArray();
+            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first) + dim + " }, ";
             f.constants += c.first + " = " + c.second + ", ";
         }
         if (!model.load(f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'")))
@@ -710,6 +716,211 @@ TEST(CrackingCrushingDamage, LoadChecksNameTheMistake)
     Point p;
     EXPECT_FALSE(p.load("crackingCrushingDamage", noE, "PlaneStrain", square(0.1)));
     EXPECT_TRUE(p.model.logged("MaterialCrackingCrushingDamage: Missing property E")) << p.model.log();
+}
+
+// ---- equivalent continuum ---------------------------------------------------
+
+Constants jointed(Constants extra = {})
+{
+    return with({{"E", "1e6"}, {"nu", "0"}, {"Knf", "1e5"}, {"Ksf", "5e4"}, {"Sfr", "1"}, {"Dip", "0"}}, extra);
+}
+
+const EC* continuumOf(const Point& p) { return dynamic_cast<const EC*>(p.material); }
+
+// The compliance of parallel joints as a fourth-order tensor, in Voigt form
+// with engineering shears, plus the rock's: its inverse is the stiffness.
+arma::mat tensorFormStiffness(double E, double nu, unsigned int mask, double kn, double ks, double s,
+                              const arma::vec& normal)
+{
+    const int n = OvpMechanicalUtils::componentCount(mask);
+    const int pairs[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+    auto d = [](int i, int j) { return i == j ? 1.0 : 0.0; };
+    auto C = [&](int i, int j, int k, int l) {
+        const arma::vec& m = normal;
+        return ((1 / kn - 1 / ks) * m(i) * m(j) * m(k) * m(l) +
+                (d(i, k) * m(j) * m(l) + d(i, l) * m(j) * m(k) + d(j, k) * m(i) * m(l) + d(j, l) * m(i) * m(k)) /
+                    (4 * ks)) /
+               s;
+    };
+    arma::mat Cf(n, n), Cm(n, n);
+    for (int I = 0; I < n; ++I)
+        for (int J = 0; J < n; ++J) {
+            const double f = (I > 2 ? 2.0 : 1.0) * (J > 2 ? 2.0 : 1.0);
+            Cf(I, J) = f * C(pairs[I][0], pairs[I][1], pairs[J][0], pairs[J][1]);
+        }
+    OvpMechanicalUtils::elasticCompliance(Cm, E, nu, mask, false);
+    return arma::inv(Cm + Cf);
+}
+
+arma::mat continuumStiffness(const Point& p)
+{
+    arma::mat D(p.n, p.n), Cf(p.n, p.n);
+    continuumOf(p)->stiffness(p.e, p.mask, D, Cf, &p.nat, p.ps, 0);
+    return D;
+}
+
+TEST(EquivalentContinuum, OneSetInTwoDimensions)
+{
+    const double dip30 = M_PI / 6;
+    Point p;
+    ASSERT_TRUE(p.load("equivalentContinuum", jointed(), "PlaneStrain", square(1))) << p.model.log();
+    arma::mat D = continuumStiffness(p);
+    // E_eq = 1 / (1 / E + 1 / (k s)) across the joints, the rock along them.
+    EXPECT_NEAR(D(1, 1), 90909.09, 0.01);
+    EXPECT_NEAR(D(3, 3), 45454.55, 0.01);
+    EXPECT_NEAR(D(0, 0), 1e6, 1e-6);
+
+    Point q;
+    ASSERT_TRUE(q.load("equivalentContinuum", jointed({{"Dip", number(M_PI / 2)}}), "PlaneStrain", square(1)))
+        << q.model.log();
+    D = continuumStiffness(q);
+    EXPECT_NEAR(D(0, 0), 90909.09, 0.01);
+    EXPECT_NEAR(D(1, 1), 1e6, 1e-4);
+    EXPECT_NEAR(D(3, 3), 45454.55, 0.01);
+
+    Point r;
+    ASSERT_TRUE(r.load("equivalentContinuum", jointed({{"Dip", number(dip30)}}), "PlaneStrain", square(1)))
+        << r.model.log();
+    D = continuumStiffness(r);
+    const struct {
+        int i, j;
+        double v;
+    } entries[] = {{0, 0, 602272.7}, {0, 1, 170454.5}, {1, 1, 147727.3},
+                   {0, 3, 295235.9}, {1, 3, 98411.98}, {3, 3, 215909.1}};
+    for (const auto& x : entries)
+        EXPECT_NEAR(std::abs(D(x.i, x.j)), x.v, 0.1) << x.i << "," << x.j;
+    const arma::mat T = tensorFormStiffness(1e6, 0, r.mask, 1e5, 5e4, 1, {-std::sin(dip30), std::cos(dip30), 0});
+    EXPECT_LT(relativeError(D, T), 1e-10) << D << T;
+    // The tangent and the stress update use the same matrix.
+    arma::mat Dt;
+    r.material->tangentModulus(r.e, Dt, r.mp, &r.nat, r.mask, 0);
+    EXPECT_LT(relativeError(Dt, D), 1e-14);
+    ASSERT_TRUE(r.call(arma::vec{1e-4, -2e-4, 0, 3e-4}, Dt));
+    EXPECT_LT(relativeError(r.stress(4), D * arma::vec{1e-4, -2e-4, 0, 3e-4}), 1e-12);
+}
+
+TEST(EquivalentContinuum, SetsInThreeDimensions)
+{
+    Point p;
+    ASSERT_TRUE(p.load("equivalentContinuum", jointed({{"nu", "0.25"}, {"Strike", "0.7"}}), "3D", cube(1)))
+        << p.model.log();
+    arma::mat C(6, 6);
+    OvpMechanicalUtils::elasticCompliance(C, 1e6, 0.25, 63u, false);
+    // Dip 0: a horizontal set whatever the strike softens zz, xz and yz.
+    C(2, 2) += 1 / 1e5;
+    C(4, 4) += 1 / 5e4;
+    C(5, 5) += 1 / 5e4;
+    EXPECT_LT(relativeError(continuumStiffness(p), arma::inv(C)), 1e-12);
+
+    const double dip = 0.6, strike = 0.3;
+    Point q;
+    ASSERT_TRUE(q.load("equivalentContinuum",
+                       jointed({{"nu", "0.25"}, {"Dip", number(dip)}, {"Strike", number(strike)}}), "3D", cube(1)))
+        << q.model.log();
+    const arma::vec normal{-std::sin(dip) * std::cos(strike), std::sin(dip) * std::sin(strike), -std::cos(dip)};
+    EXPECT_LT(relativeError(continuumStiffness(q), tensorFormStiffness(1e6, 0.25, 63u, 1e5, 5e4, 1, normal)), 1e-10);
+
+    // Two equal sets are one at half the spacing.
+    Point two, half;
+    ASSERT_TRUE(two.load("equivalentContinuum",
+                         jointed({{"Knf", "{1e5, 1e5}"}, {"Ksf", "{5e4, 5e4}"}, {"Sfr", "{1, 1}"},
+                                  {"Dip", "{0.6, 0.6}"}, {"Strike", "{0.3, 0.3}"}}),
+                         "3D", cube(1)))
+        << two.model.log();
+    ASSERT_TRUE(half.load("equivalentContinuum", jointed({{"Sfr", "0.5"}, {"Dip", "0.6"}, {"Strike", "0.3"}}), "3D",
+                          cube(1)))
+        << half.model.log();
+    EXPECT_LT(relativeError(continuumStiffness(two), continuumStiffness(half)), 1e-12);
+}
+
+TEST(EquivalentContinuum, ClosureModels)
+{
+    Point stiff, thousand;
+    ASSERT_TRUE(stiff.load("equivalentContinuum", jointed({{"Closure", "1.7"}, {"Dip", "0.4"}}), "PlaneStrain",
+                           square(1)))
+        << stiff.model.log();
+    ASSERT_TRUE(thousand.load("equivalentContinuum", jointed({{"Knf", "1e8"}, {"Dip", "0.4"}}), "PlaneStrain",
+                              square(1)))
+        << thousand.model.log();
+    EXPECT_LT(relativeError(continuumStiffness(stiff), continuumStiffness(thousand)), 1e-12);
+
+    // Hyperbolic closure: no initial stress leaves the maximum closure at
+    // the aperture and the stiffness at Knf's.
+    const Constants hyperbolic = jointed({{"Closure", "2"}, {"bfr", "1e-3"}});
+    Point h;
+    ASSERT_TRUE(h.load("equivalentContinuum", hyperbolic, "PlaneStrain", square(1))) << h.model.log();
+    ASSERT_TRUE(h.initialize());
+    EXPECT_DOUBLE_EQ(h.material->gaussAttrAc(EC::MaximumClosure)->scalarValueAt(h.e, 0, nullptr), 1e-3);
+    Point plain;
+    ASSERT_TRUE(plain.load("equivalentContinuum", jointed(), "PlaneStrain", square(1))) << plain.model.log();
+    EXPECT_LT(relativeError(continuumStiffness(h), continuumStiffness(plain)), 1e-12);
+
+    // A compressive normal stress: Vm solves sigma_n = -Kn (Vm - b0) Vm / b0.
+    const double sn = -50, b0 = 1e-3, kn = 1e5;
+    h.set(h.mp->savedAc(P::oldStress), arma::vec{0, sn, 0, 0});
+    ASSERT_TRUE(h.initialize());
+    const double vm = h.material->gaussAttrAc(EC::MaximumClosure)->scalarValueAt(h.e, 0, nullptr);
+    EXPECT_GT(vm, b0);
+    EXPECT_NEAR(-kn * (vm - b0) * vm / b0, sn, 1e-9 * std::abs(sn));
+    // A tension above Kn b0 / 4 has no real root: Vm = b0, no NaN.
+    h.set(h.mp->savedAc(P::oldStress), arma::vec{0, 30, 0, 0});
+    ASSERT_TRUE(h.initialize());
+    EXPECT_EQ(h.material->gaussAttrAc(EC::MaximumClosure)->scalarValueAt(h.e, 0, nullptr), b0);
+    EXPECT_TRUE(continuumStiffness(h).is_finite());
+}
+
+TEST(EquivalentContinuum, ApertureFollowsTheStepsNormalStressOnce)
+{
+    Point p;
+    ASSERT_TRUE(p.load("equivalentContinuum", jointed({{"bfr", "1e-3"}}), "PlaneStrain", square(1))) << p.model.log();
+    ASSERT_TRUE(p.initialize());
+    const double previous = 2e-4;
+    ASSERT_TRUE(p.material->gaussAttrAc(EC::OldApertureChange)->setValue(p.e, 0, &previous));
+    p.set(p.mp->savedAc(P::oldStress), arma::vec{0, -10, 0, 0});
+    p.set(p.mp->savedAc(P::newStress), arma::vec{5, 20, 0, 7});
+    // A repeated pass (a repeated step, a state load) adds nothing more.
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(p.material->calcDerivedResults(p.e, p.mp, &p.nat, p.mask));
+        EXPECT_NEAR(p.material->gaussAttrAc(EC::ApertureChange)->scalarValueAt(p.e, 0, nullptr),
+                    previous + 30 / 1e5, 1e-15);
+    }
+    EXPECT_NEAR(continuumOf(p)->updatedFractureAperture(p.e, &p.nat, 0)(0), 1e-3 + previous + 3e-4, 1e-15);
+    // Closed past zero the aperture reads 0.
+    const double shut = -3e-3;
+    ASSERT_TRUE(p.material->gaussAttrAc(EC::ApertureChange)->setValue(p.e, 0, &shut));
+    EXPECT_EQ(continuumOf(p)->updatedFractureAperture(p.e, &p.nat, 0)(0), 0.0);
+
+    // Without bfr there is no aperture to follow.
+    Point q;
+    ASSERT_TRUE(q.load("equivalentContinuum", jointed(), "PlaneStrain", square(1))) << q.model.log();
+    EXPECT_EQ(q.material->gaussAttrAc(EC::ApertureChange), nullptr);
+    EXPECT_TRUE(q.material->calcDerivedResults(q.e, q.mp, &q.nat, q.mask));
+    EXPECT_TRUE(continuumOf(q)->updatedFractureAperture(q.e, &q.nat, 0).is_empty());
+}
+
+TEST(EquivalentContinuum, LoadChecksNameTheMistake)
+{
+    const struct {
+        Constants constants;
+        const char* physics;
+        const char* message;
+    } cases[] = {
+        {jointed({{"Knf", "0"}}), "PlaneStrain", "Fracture set data are inconsistent: Knf."},
+        {jointed({{"Ksf", "-5"}}), "PlaneStrain", "Fracture set data are inconsistent: Ksf."},
+        {jointed({{"Sfr", "{1, 2}"}}), "PlaneStrain", "Fracture set data are inconsistent: Sfr."},
+        {jointed({{"Knf", "{1e5, 1e5}"}, {"Ksf", "{5e4, 5e4}"}, {"Sfr", "{1, 1}"}, {"Dip", "{0, 1}"}}), "3D",
+         "Fracture set data are inconsistent: Strike."},
+        {jointed({{"Closure", "2"}}), "PlaneStrain", "Fracture set data are inconsistent: bfr."},
+        {jointed({{"bfr", "{1e-3, 1e-3}"}}), "PlaneStrain", "Fracture set data are inconsistent: bfr."},
+        {jointed({{"Dip", "0/0"}}), "PlaneStrain", "equivalentContinuum: Error invalid value nan of property 'Dip'."},
+        {jointed({{"E", "0"}}), "PlaneStrain", "Error Young modulus property data. Missing or zero value"},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("equivalentContinuum", c.constants, c.physics,
+                            QByteArray(c.physics) == "3D" ? cube(1) : square(1)));
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
 }
 
 }  // namespace
