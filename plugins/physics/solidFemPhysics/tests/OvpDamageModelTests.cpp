@@ -13,6 +13,8 @@
 #include "model/OvGaussAccessor.h"
 #include "shape/OvShape.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,9 +98,12 @@ struct Point {
     int stored = 6;
 
     bool load(const char* name, const Constants& constants, const QByteArray& physicsType, const Cells& cells,
-              int element = 0)
+              int element = 0, const QByteArray& extra = "", const QByteArray& script = "")
     {
         Fixture f;
+        f.extra = extra;
+        if (!extra.isEmpty())
+            f.physicsKeys = ", boundaryConditions = { 'pull' }";
         f.dim = cells.dim;
         f.cellType = cells.type;
         f.nodes = cells.nodes;
@@ -117,7 +122,8 @@ struct Point {
             f.properties += "{ id = '" + c.first + "'" + unitOf(c.first) + dim + " }, ";
             f.constants += c.first + " = " + c.second + ", ";
         }
-        if (!model.load(f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'")))
+        if (!model.load(f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'"),
+                        script))
             return false;
         e = solidtest::element(model, element);
         mp = model.mechanical()->mechanicPoint();
@@ -921,6 +927,136 @@ TEST(EquivalentContinuum, LoadChecksNameTheMistake)
                             QByteArray(c.physics) == "3D" ? cube(1) : square(1)));
         EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
     }
+}
+
+// ---- restart ----------------------------------------------------------------
+
+// The right side of a unit square moved by step * increment (rollers at
+// the left and the bottom).
+const QByteArray kPull = "BoundaryCondition{ id = 'pull', type = 'node displacements', mesh = 'm', properties = {"
+                         "{ id = 'ux', unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }},"
+                         " nodeValues = {{1, 0, 0}, {2, 0}, {3, 0, 0}, {4, 0}} }\n";
+
+// Steps first .. last; "save" writes a state after step 3 to file,
+// "restore" reads it before step 4.
+QByteArray pullScript(int first, int last, double increment, const char* mode, const QString& file)
+{
+    return "local s = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
+           " iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 1,"
+           " loadMaxIncrement = 1, tolerance = 1e-12 })\n"
+           "local bc = modelData:boundaryCondition('pull')\n"
+           "local ux = bc:propertyAccessor('ux')\n"
+           "local function dump(mode)\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() + "', saveAndRestore = mode == 'file' or nil }\n"
+           "  d:addGroupItem(modelData:mesh('m'))\n"
+           "  d:addGroupItem(s)\n"
+           "  return d\n"
+           "end\n"
+           "if '" + QByteArray(mode) + "' == 'restore' then\n"
+           "  local d = dump('restore')\n"
+           "  if not (d:init() and d:load()) then error('no state restored') end\n"
+           "end\n"
+           "for step = " + QByteArray::number(first) + ", " + QByteArray::number(last) + " do\n"
+           "  for line = 3, 4 do\n"
+           "    ux:setValue(line, step * " + number(increment) + ")\n"
+           "    bc:reloadNodeBoundaryData(line)\n"
+           "  end\n"
+           "  fem.update(s, 'fixedBcsChanged')\n"
+           "  local t, converged = fem.step(s, step)\n"
+           "  if not converged then error('step ' .. step .. ' did not converge') end\n"
+           "  if '" + QByteArray(mode) + "' == 'save' and step == 3 then\n"
+           "    local d = dump('file')\n"
+           "    if not (d:init() and d:save()) then error('no state saved') end\n"
+           "    d:flush()\n"
+           "  end\n"
+           "end\n"
+           "fem.release(s)\n";
+}
+
+// Every Gauss attribute of the material and the stresses at every point.
+arma::vec state(Point& p)
+{
+    std::vector<double> all;
+    for (int ip = 0; ip < 4; ++ip) {
+        const double* s = p.mp->savedAc(P::newStress)->valueAt(p.e, ip, nullptr);
+        all.insert(all.end(), s, s + 4);
+        for (int a = 0; a < p.material->numGaussAttrAc(); ++a) {
+            const OvGaussAccessor* ac = p.material->gaussAttrAc(a);
+            if (!ac)
+                continue;
+            const double* v = ac->valueAt(p.e, ip, nullptr);
+            all.insert(all.end(), v, v + ac->info()->size());
+        }
+    }
+    return arma::vec(all);
+}
+
+TEST(DamageRestart, ARestoredRunEndsWhereTheWholeRunDoes)
+{
+    const struct {
+        const char* material;
+        Constants constants;
+        double increment;
+    } cases[] = {
+        // Softening from step 2 on.
+        {"isotropicDamage", isotropic({{"nu", "0.2"}, {"DAMLAW", "3"}, {"Gf", "1"}}), 6e-5},
+        {"crackingCrushingDamage", crushing({{"nu", "0.2"}, {"Gf", "1"}, {"Lch", "0.1"}}), 6e-5},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("pull.dmp");
+        Point whole, saved, restored;
+        ASSERT_TRUE(whole.load(c.material, c.constants, "PlaneStrain", square(1), 0, kPull,
+                               pullScript(1, 6, c.increment, "", "")))
+            << whole.model.log();
+        ASSERT_TRUE(whole.model.run()) << whole.model.log();
+        ASSERT_TRUE(saved.load(c.material, c.constants, "PlaneStrain", square(1), 0, kPull,
+                               pullScript(1, 3, c.increment, "save", file)))
+            << saved.model.log();
+        ASSERT_TRUE(saved.model.run()) << saved.model.log();
+        ASSERT_TRUE(restored.load(c.material, c.constants, "PlaneStrain", square(1), 0, kPull,
+                                  pullScript(4, 6, c.increment, "restore", file)))
+            << restored.model.log();
+        ASSERT_TRUE(restored.model.run()) << restored.model.log();
+        const arma::vec a = state(whole), b = state(restored), mid = state(saved);
+        ASSERT_EQ(a.n_elem, b.n_elem);
+        EXPECT_LT(arma::abs(a - b).max(), 1e-12 * arma::abs(a).max()) << c.material;
+        // The history changed after the dump: the comparison is not empty.
+        EXPECT_GT(arma::abs(a - mid).max(), 1e-6 * arma::abs(a).max()) << c.material;
+    }
+}
+
+// The dump keeps the maximum closure and the converged aperture change; the
+// derived pass after the load adds no increment of its own.
+TEST(DamageRestart, ARestoredContinuumKeepsItsApertures)
+{
+    // Closing fractures stiffen.
+    const Constants constants = jointed({{"nu", "0.2"}, {"Dip", "0.3"}, {"Closure", "2"}, {"bfr", "1e-4"}});
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pull.dmp");
+    Point saved, restored;
+    ASSERT_TRUE(saved.load("equivalentContinuum", constants, "PlaneStrain", square(1), 0, kPull,
+                           pullScript(1, 3, -2e-5, "save", file)))
+        << saved.model.log();
+    ASSERT_TRUE(saved.model.run()) << saved.model.log();
+    ASSERT_TRUE(restored.load("equivalentContinuum", constants, "PlaneStrain", square(1), 0, kPull,
+                              pullScript(4, 3, -2e-5, "restore", file)))
+        << restored.model.log();
+    ASSERT_TRUE(restored.model.run()) << restored.model.log();
+    auto attr = [](const Point& p, int a, int ip) { return p.material->gaussAttrAc(a)->scalarValueAt(p.e, ip, nullptr); };
+    for (int ip = 0; ip < 4; ++ip) {
+        ASSERT_GT(std::abs(attr(saved, EC::OldApertureChange, ip)), 1e-6);
+        EXPECT_EQ(attr(restored, EC::MaximumClosure, ip), attr(saved, EC::MaximumClosure, ip));
+        EXPECT_EQ(attr(restored, EC::OldApertureChange, ip), attr(saved, EC::OldApertureChange, ip));
+        EXPECT_EQ(attr(restored, EC::ApertureChange, ip), attr(restored, EC::OldApertureChange, ip));
+    }
+    // Without bfr there is nothing of the material's to dump; the run and
+    // its dump go through.
+    Point plain;
+    ASSERT_TRUE(plain.load("equivalentContinuum", jointed({{"nu", "0.2"}, {"Dip", "0.3"}}), "PlaneStrain", square(1),
+                           0, kPull, pullScript(1, 3, -2e-5, "save", dir.filePath("plain.dmp"))))
+        << plain.model.log();
+    EXPECT_TRUE(plain.model.run()) << plain.model.log();
 }
 
 }  // namespace
