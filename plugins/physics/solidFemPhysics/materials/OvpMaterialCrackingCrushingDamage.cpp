@@ -19,6 +19,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 using OvpMechanicalUtils::componentCount;
+using OvpMechanicalUtils::SmallMatrix;
 
 QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
 {
@@ -57,14 +58,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
 }
 
 double heaviside(double x) { return x > 0.0 ? 1.0 : 0.0; }
-
-struct SmallMatrix {
-    explicit SmallMatrix(arma::uword n) : m(storage, n, n, false, true) { m.zeros(); }
-    SmallMatrix(const SmallMatrix&) = delete;
-    SmallMatrix& operator=(const SmallMatrix&) = delete;
-    double storage[36];
-    arma::mat m;
-};
 
 const char* const kInvalidSize = "MaterialCrackingCrushingDamage: Invalid Finite Element Size";
 
@@ -331,7 +324,9 @@ bool OvpMaterialCrackingCrushingDamage::mechanicalConstitutiveModel(const OvElem
             return;
         if (ps && n > 2)
             dKappa(2) = 0.0;
-        D -= dD * effective * dKappa.t();
+        for (arma::uword i = 0; i < n; ++i)
+            for (arma::uword j = 0; j < n; ++j)
+                D(i, j) -= dD * effective(i) * dKappa(j);
         if (ps && n > 2)
             D(2, 2) = 1.0;
     };

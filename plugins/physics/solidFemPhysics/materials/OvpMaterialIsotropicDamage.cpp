@@ -19,6 +19,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 using OvpMechanicalUtils::componentCount;
+using OvpMechanicalUtils::SmallMatrix;
 
 QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
 {
@@ -58,15 +59,6 @@ void expand(const arma::vec& v, unsigned int mask, double out[6])
     for (int b = 0; b < 6; ++b)
         out[b] = mask & (1u << b) ? v(k++) : 0.0;
 }
-
-// An n x n matrix over storage of its own: no heap block per call.
-struct SmallMatrix {
-    explicit SmallMatrix(arma::uword n) : m(storage, n, n, false, true) { m.zeros(); }
-    SmallMatrix(const SmallMatrix&) = delete;
-    SmallMatrix& operator=(const SmallMatrix&) = delete;
-    double storage[36];
-    arma::mat m;
-};
 
 const char* const kInvalidCriterion = "MaterialIsotropicDamage: Invalid Damage Criterion";
 const char* const kInvalidLaw = "MaterialIsotropicDamage: Invalid Damage law";
@@ -328,8 +320,11 @@ bool OvpMaterialIsotropicDamage::mechanicalConstitutiveModel(const OvElement* e,
     if (D.n_rows != n || D.n_cols != n)
         D.set_size(n, n);
     D = (1.0 - damage) * De.m;
+    // Loops: an n x n temporary would be a heap block per call.
     if (kappa - kappaOld > 0.0)
-        D -= dD * effective * dKappa.t();
+        for (arma::uword i = 0; i < n; ++i)
+            for (arma::uword j = 0; j < n; ++j)
+                D(i, j) -= dD * effective(i) * dKappa(j);
     if (ps && n == 4) {
         const arma::uword keep[3] = {0, 1, 3};
         const double d = D(2, 2);

@@ -19,6 +19,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 using OvpMechanicalUtils::componentCount;
+using OvpMechanicalUtils::SmallMatrix;
 
 // One entry per set, or a scalar for one set.
 QList<Common::ValueType> perSet()
@@ -215,8 +216,8 @@ void OvpMechanicalMaterialEquivalentContinuum::stiffness(const OvElement* e, uns
     const arma::vec s = fractureSpacing(e, coords, ip);
     const arma::vec dip = fracturedDip(e, coords, ip);
     const arma::vec strike = fractureStrike(e, coords, ip);
-    arma::mat Cm(n, n);
-    flexibility(e, mask, Cm, coords, ps, ip);
+    SmallMatrix Cm(n);
+    flexibility(e, mask, Cm.m, coords, ps, ip);
     const closureModel code = fractureClosureModel(e, coords, ip);
     arma::vec b0, vm, db;
     if (code == hyperbolicClosure) {
@@ -224,15 +225,24 @@ void OvpMechanicalMaterialEquivalentContinuum::stiffness(const OvElement* e, uns
         vm = gaussVector(MaximumClosure, e, ip, coords, int(s.n_elem));
         db = gaussVector(OldApertureChange, e, ip, coords, int(s.n_elem));
     }
-    arma::mat R, Te, Ts, Ci(n, n);
+    arma::mat::fixed<3, 3> R;
+    SmallMatrix Te(n), Ts(n), Ci(n);
     for (arma::uword i = 0; i < kn.n_elem; ++i) {
         setRotation(R, n, dip(i), n == 6 ? strike(i) : 0.0);
-        OvpMechanicalUtils::voigtTransformationMatrices(R, Te, Ts, n);
-        factureFlexibility(Ci, closedNormalStiffness(code, int(i), kn, b0, vm, db), ks(i), s(i), n);
-        Cf += Ts.t() * Ci * Ts;
+        OvpMechanicalUtils::voigtTransformationMatrices(R, Te.m, Ts.m, n);
+        factureFlexibility(Ci.m, closedNormalStiffness(code, int(i), kn, b0, vm, db), ks(i), s(i), n);
+        // Ts^T Ci Ts over the diagonal Ci's non-zero entries.
+        for (int d = 0; d < n; ++d) {
+            const double c = Ci.m(d, d);
+            if (c == 0.0)
+                continue;
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b)
+                    Cf(a, b) += c * Ts.m(d, a) * Ts.m(d, b);
+        }
     }
-    Cm += Cf;
-    D = arma::inv_sympd(Cm);
+    Cm.m += Cf;
+    D = arma::inv_sympd(Cm.m);
 }
 
 void OvpMechanicalMaterialEquivalentContinuum::tangentModulus(const OvElement* e, arma::mat& D,

@@ -13,6 +13,16 @@ class OvValueAccessor;
 
 namespace OvpMechanicalUtils {
 
+// An n x n matrix (n <= 6) over storage of its own: a material call
+// without heap blocks.
+struct SmallMatrix {
+    explicit SmallMatrix(arma::uword n) : m(storage, n, n, false, true) { m.zeros(); }
+    SmallMatrix(const SmallMatrix&) = delete;
+    SmallMatrix& operator=(const SmallMatrix&) = delete;
+    double storage[36];
+    arma::mat m;
+};
+
 // Number of Voigt components of a mask.
 int componentCount(unsigned int mask);
 
