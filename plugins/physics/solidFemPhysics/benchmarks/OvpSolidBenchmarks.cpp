@@ -3,8 +3,8 @@
 // element (and of the hex20 with "porousElastic"), one constitutive call of
 // "elastic", "porousElastic", "fluid" and of the test yield surfaces (von
 // Mises elastic and one-pass plastic, the ellipse with golden-section
-// searches), the bar, interface and large-displacement kernels per
-// integration point; and the contact search of 10^4 slave edges against 10^4
+// searches), of the damage and jointed-rock materials, the bar, interface
+// and large-displacement kernels per integration point; and the contact search of 10^4 slave edges against 10^4
 // master edges.
 
 #include "OvpKernelModels.h"
@@ -247,6 +247,56 @@ BENCHMARK(BM_VonMisesPlasticCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EllipseGoldenSectionCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PorousElasticAssemblyHex20)->Unit(benchmark::kMicrosecond);
 
+// The damage and jointed-rock materials, one 3D call on a loading strain
+// (from rest: every call loads); targets as ratios to the elastic call.
+MaterialSetup isotropicDamageSetup(int criterion)
+{
+    return {"isotropicDamage",
+            "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'DAMCRT' }, { id = 'DAMLAW' }, { id = 'R0' }, "
+            "{ id = 'Gf', unit = 'kN/m' }, { id = 'Kappa' }",
+            "E = 3e7, nu = 0.2, DAMLAW = 4, R0 = 1e-4, Gf = 1, Kappa = 10, DAMCRT = " + QByteArray::number(criterion)};
+}
+const arma::vec kDamaging{2e-4, -0.3e-4, 0.5e-4, 1.2e-4, 0.4e-4, -0.6e-4};
+
+void BM_IsotropicDamageCall(benchmark::State& state)
+{
+    constitutiveCall(state, isotropicDamageSetup(int(state.range(0))), kDamaging);
+}
+void BM_CrackingCrushingDamageCall(benchmark::State& state)
+{
+    constitutiveCall(state,
+                     {"crackingCrushingDamage",
+                      "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Fcm', unit = 'kPa' }, { id = 'Rcm' }, "
+                      "{ id = 'Ft0', unit = 'kPa' }, { id = 'Fbt', unit = 'kPa' }, { id = 'Ftc', unit = 'kPa' }, "
+                      "{ id = 'Fc0', unit = 'kPa' }, { id = 'Fbc', unit = 'kPa' }, { id = 'Rho' }, "
+                      "{ id = 'Gf', unit = 'kN/m' }, { id = 'Gc', unit = 'kN/m' }, { id = 'Lch', unit = 'm' }",
+                      "E = 3e7, nu = 0.2, Fcm = 30000, Rcm = 0.002, Ft0 = 3000, Fbt = 3480, Ftc = 12000, "
+                      "Fc0 = 10000, Fbc = 34800, Rho = 0.6, Gf = 0.1, Gc = 10, Lch = 0.1"},
+                     kDamaging);
+}
+// Argument: the number of fracture sets (1 or 4).
+void BM_EquivalentContinuumCall(benchmark::State& state)
+{
+    const bool four = state.range(0) == 4;
+    const QByteArray dim = four ? ", dim = 4" : "";
+    const QByteArray properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Knf', unit = 'kPa/m'" + dim +
+                                  " }, { id = 'Ksf', unit = 'kPa/m'" + dim + " }, { id = 'Sfr', unit = 'm'" + dim +
+                                  " }, { id = 'Dip', unit = 'rad'" + dim + " }, { id = 'Strike', unit = 'rad'" + dim +
+                                  " }";
+    const QByteArray constants =
+        four ? "E = 1e6, nu = 0.2, Knf = {1e5, 2e5, 3e5, 4e5}, Ksf = {5e4, 6e4, 7e4, 8e4}, Sfr = {1, 2, 1, 2}, "
+               "Dip = {0.1, 0.5, 0.9, 1.3}, Strike = {0, 0.7, 1.4, 2.1}"
+             : "E = 1e6, nu = 0.2, Knf = 1e5, Ksf = 5e4, Sfr = 1, Dip = 0.5, Strike = 0.7";
+    constitutiveCall(state, {"equivalentContinuum", properties, constants}, kDamaging);
+}
+void BM_IsotropicDamageAssemblyHex20(benchmark::State& state)
+{
+    elementAssembly(state, OV_HEX20, OV_HEX8, 3, "hex20", isotropicDamageSetup(0));
+}
+
+BENCHMARK(BM_IsotropicDamageCall)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrackingCrushingDamageCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EquivalentContinuumCall)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IsotropicDamageAssemblyHex20)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
-
-

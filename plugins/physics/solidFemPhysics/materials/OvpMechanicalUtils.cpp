@@ -1,5 +1,7 @@
 #include "OvpMechanicalUtils.h"
 
+#include "mesh/OvCell.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -347,6 +349,16 @@ arma::mat pseudoInverse(const arma::mat& A, double tol)
         if (s(i) > tol)
             P += V.col(i) * (U.col(i).t() / s(i));
     return P;
+}
+
+double characteristicLength(const OvElement* e, const OvValueAccessor* nodeAc, bool correct)
+{
+    double h = e->characteristicLength(nodeAc, GEOMETRY_DEFAULT);
+    if (correct && (e->type() == OV_TRI3 || e->type() == OV_TRI6))
+        h *= std::sqrt(2.0);
+    else if (correct && e->type() == OV_TET4)
+        h *= std::cbrt(12.0);
+    return h;
 }
 
 }  // namespace OvpMechanicalUtils

@@ -8,7 +8,20 @@
 
 #include <armadillo>
 
+class OvElement;
+class OvValueAccessor;
+
 namespace OvpMechanicalUtils {
+
+// An n x n matrix (n <= 6) over storage of its own: a material call
+// without heap blocks.
+struct SmallMatrix {
+    explicit SmallMatrix(arma::uword n) : m(storage, n, n, false, true) { m.zeros(); }
+    SmallMatrix(const SmallMatrix&) = delete;
+    SmallMatrix& operator=(const SmallMatrix&) = delete;
+    double storage[36];
+    arma::mat m;
+};
 
 // Number of Voigt components of a mask.
 int componentCount(unsigned int mask);
@@ -59,5 +72,10 @@ void voigtTransformationMatrices(arma::mat R, arma::mat& Te, arma::mat& Ts, int 
 // Moore-Penrose inverse from the singular value decomposition; singular
 // values not above tol count as zero. tol 0: n * 2^(floor(log2 s_max) - 52).
 arma::mat pseudoInverse(const arma::mat& A, double tol = 0.0);
+
+// The element size of the regularised softening laws: the cell's length,
+// area root or volume root from the node coordinates; with correct, tri3
+// and tri6 scaled by sqrt(2) and tet4 by 12^(1/3).
+double characteristicLength(const OvElement* e, const OvValueAccessor* nodeAc, bool correct);
 
 }  // namespace OvpMechanicalUtils

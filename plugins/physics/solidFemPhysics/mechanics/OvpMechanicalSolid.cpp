@@ -109,13 +109,15 @@ bool OvpMechanicalSolid::checkLoadedData()
                      QStringLiteral("%1: Error loading Bulk density that is required by gravity force").arg(plugin));
         return false;
     }
-    // Each material once, and per element where its properties vary.
+    // Each material once, and per element where its properties vary or its
+    // description asks for it.
     QSet<const OvpMechanicalMaterial*> checked;
     return forEachElement([&](const OvElement* e) {
         const OvpMechanicalMaterial* m = solidMaterial(e);
         if (!m)
             return false;
-        bool constant = true;
+        // A material whose check depends on the element's size asks for every element.
+        bool constant = !m->materialMetaDataMap()->value(QStringLiteral("checkEveryElement")).toBool();
         for (int i = 0; i < m->numPropertyAc(); ++i)
             constant = constant && (!m->propertyAc(i) || m->constantProperty(i));
         if (constant && checked.contains(m))

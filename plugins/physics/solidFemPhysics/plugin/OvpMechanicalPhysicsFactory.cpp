@@ -5,13 +5,16 @@
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpMaterialBreslerPister.h"
+#include "materials/OvpMaterialCrackingCrushingDamage.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
+#include "materials/OvpMaterialIsotropicDamage.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
+#include "materials/OvpMechanicalMaterialEquivalentContinuum.h"
 #include "materials/OvpMechanicalMaterialPorousElastic.h"
 #include "materials/OvpMaterialDMCreep.h"
 #include "materials/OvpMaterialDPCreep.h"
@@ -81,6 +84,10 @@ const MaterialType kMaterialTypes[] = {
     {"WDCreep", &OvpMaterialWDCreep::instance},
     {"WDTCreep", &OvpMaterialWDTCreep::instance},
     {"solidifyingKelvinChain", &OvpMaterialSolidifyingKelvinChain::instance},
+
+    {"isotropicDamage", &OvpMaterialIsotropicDamage::instance},
+    {"crackingCrushingDamage", &OvpMaterialCrackingCrushingDamage::instance},
+    {"equivalentContinuum", &OvpMechanicalMaterialEquivalentContinuum::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

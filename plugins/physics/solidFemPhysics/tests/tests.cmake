@@ -46,3 +46,12 @@ if(TARGET solidFemPhysics_creep_tests)
   target_include_directories(solidFemPhysics_creep_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
     ${PROJECT_SOURCE_DIR}/core/mesh/tests)
 endif()
+
+# The damage and smeared-fracture materials at one point and through models.
+orva_test(solidFemPhysics_damage_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpDamageModelTests.cpp
+  LINKS solidFemPhysics orvaLib)
+if(TARGET solidFemPhysics_damage_tests)
+  add_dependencies(solidFemPhysics_damage_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(solidFemPhysics_damage_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+endif()

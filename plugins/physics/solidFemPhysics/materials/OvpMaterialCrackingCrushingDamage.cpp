@@ -1,0 +1,399 @@
+#include "OvpMaterialCrackingCrushingDamage.h"
+
+#include "OvpMechanicPoint.h"
+#include "OvpMechanicalUtils.h"
+
+#include "log/OvLogCategory.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvValueInfo.h"
+
+#include <armadillo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+using OvpMechanicalUtils::componentCount;
+using OvpMechanicalUtils::SmallMatrix;
+
+QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
+{
+    QMap<QString, QVariant> d = elastic;
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(4, "Fcm", "Ultimate compressive strength of the material", "kPa", {shape(0)}, always())
+               << value(5, "Rcm",
+                        "Strain that corresponds to the ultimate uniaxial compressive strength of the material", "",
+                        {shape(0)}, always())
+               << value(6, "Ft0", "Uniaxial tensile strength of the material", "kPa", {shape(0)}, always())
+               << value(7, "Fbt", "Biaxial tensile strength of the material", "kPa", {shape(0)}, always())
+               << value(8, "Ftc", "Tensile criterion shape parameter", "kPa", {shape(0)}, always())
+               << value(9, "Fc0", "Uniaxial compressive stress in which the damage process is initialized", "kPa",
+                        {shape(0)}, always())
+               << value(10, "Fbc", "Biaxial compressive strength of the material", "kPa", {shape(0)}, always())
+               << value(11, "Rho", "Triaxial compression adjustment parameter", "", {shape(0)}, always())
+               << value(12, "Gf", "Fracture energy", "kN/m", {shape(0)}, always())
+               << value(13, "Gc", "Crushing energy", "kN/m", {shape(0)}, always())
+               << value(14, "Lch", "User-defined characteristic element length", "m", {shape(0)}, never())
+               << value(15, "Lchmin", "Minimum characteristic element length", "m", {shape(0)}, never());
+    d.insert("properties", QVariant::fromValue(properties));
+    d.insert("gaussAttributes",
+             QVariant::fromValue(Common::ValueList{
+                 value(0, "Sdv", "Scalar damage variable", "", {shape(0, -1, -1, false, 2)}, always()),
+                 stateReference(1, 0),
+                 value(2, "Tisv", "Tensile internal state variable", "", {shape(0, -1, -1, false, 2)}, always()),
+                 stateReference(3, 2),
+                 value(4, "Cisv", "Compressive internal state variable", "", {shape(0, -1, -1, false, 2)},
+                       always()),
+                 stateReference(5, 4)}));
+    d.insert("savedGaussAttributes", QVariant::fromValue(Common::IntList{1, 3, 5}));
+    d.insert("savedGaussAttributesPrefix", QStringLiteral("FEM_MEC"));
+    // The crushing energy bounds the element size: the solid checks every element.
+    d.insert("checkEveryElement", true);
+    return d;
+}
+
+double heaviside(double x) { return x > 0.0 ? 1.0 : 0.0; }
+
+const char* const kInvalidSize = "MaterialCrackingCrushingDamage: Invalid Finite Element Size";
+
+}  // namespace
+
+OvpMaterialCrackingCrushingDamage::OvpMaterialCrackingCrushingDamage(int typeIndex, const QString& typeName,
+                                                                     const OvLogCategory& logger)
+    : OvpMechanicalMaterialElastic(typeIndex, typeName, logger)
+{
+}
+
+OvpFemPhysicsCommonMaterial* OvpMaterialCrackingCrushingDamage::instance(OvSimulationData*, int typeIndex,
+                                                                         const QString& typeName,
+                                                                         const OvLogCategory& logger)
+{
+    return new OvpMaterialCrackingCrushingDamage(typeIndex, typeName, logger);
+}
+
+const QMap<QString, QVariant>* OvpMaterialCrackingCrushingDamage::materialMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description =
+        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+    return &description;
+}
+
+double OvpMaterialCrackingCrushingDamage::property(int i, const OvElement* e, const arma::vec* coords, int ip) const
+{
+    OvCellAccessor* ac = propertyAc(i);
+    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
+}
+
+double OvpMaterialCrackingCrushingDamage::ultimateUniaxialCompressiveStrength(const OvElement* e,
+                                                                              const arma::vec* coords, int ip) const
+{
+    return property(UltimateCompressiveStrength, e, coords, ip);
+}
+
+double OvpMaterialCrackingCrushingDamage::strainAtUltimateCompressiveStrength(const OvElement* e,
+                                                                              const arma::vec* coords, int ip) const
+{
+    return property(StrainAtUltimateStrength, e, coords, ip);
+}
+
+double OvpMaterialCrackingCrushingDamage::uniaxialTensileStrength(const OvElement* e, const arma::vec* coords,
+                                                                  int ip) const
+{
+    return property(TensileStrength, e, coords, ip);
+}
+
+double OvpMaterialCrackingCrushingDamage::biaxialTensileStrength(const OvElement* e, const arma::vec* coords,
+                                                                 int ip) const
+{
+    return property(BiaxialTensileStrength, e, coords, ip);
+}
+
+double OvpMaterialCrackingCrushingDamage::tensileCriterionShapeParameter(const OvElement* e, const arma::vec* coords,
+                                                                         int ip) const
+{
+    return property(TensileShape, e, coords, ip);
+}
+
+double OvpMaterialCrackingCrushingDamage::elasticUniaxialCompressiveLimit(const OvElement* e,
+                                                                          const arma::vec* coords, int ip) const
+{
+    return property(ElasticCompressiveLimit, e, coords, ip);
+}
+
+double OvpMaterialCrackingCrushingDamage::biaxialCompressiveStrength(const OvElement* e, const arma::vec* coords,
+                                                                     int ip) const
+{
+    return property(BiaxialCompressiveStrength, e, coords, ip);
+}
+
+double OvpMaterialCrackingCrushingDamage::parameterRho(const OvElement* e, const arma::vec* coords, int ip) const
+{
+    return property(Rho, e, coords, ip);
+}
+
+double OvpMaterialCrackingCrushingDamage::fractureEnergy(const OvElement* e, const arma::vec* coords, int ip) const
+{
+    return property(FractureEnergy, e, coords, ip);
+}
+
+double OvpMaterialCrackingCrushingDamage::crushingEnergy(const OvElement* e, const arma::vec* coords, int ip) const
+{
+    return property(CrushingEnergy, e, coords, ip);
+}
+
+double OvpMaterialCrackingCrushingDamage::userDefinedCharacteristicLength(const OvElement* e,
+                                                                          const arma::vec* coords, int ip) const
+{
+    return property(UserLength, e, coords, ip);
+}
+
+double OvpMaterialCrackingCrushingDamage::minimumCharacteristicLength(const OvElement* e, const arma::vec* coords,
+                                                                      int ip) const
+{
+    return property(MinimumLength, e, coords, ip);
+}
+
+double OvpMaterialCrackingCrushingDamage::characteristicLength(const OvElement* e, const arma::vec* coords, int ip,
+                                                               OvValueAccessor* nodeAc, bool correct) const
+{
+    const double hu = userDefinedCharacteristicLength(e, coords, ip);
+    const double h = hu > 0.0 ? hu : OvpMechanicalUtils::characteristicLength(e, nodeAc, correct);
+    return std::max(minimumCharacteristicLength(e, coords, ip), h);
+}
+
+double OvpMaterialCrackingCrushingDamage::prePeakEnergy(const OvElement* e, const arma::vec* coords, int ip) const
+{
+    const double E = elasticModulus(e, coords, ip);
+    const double fc = ultimateUniaxialCompressiveStrength(e, coords, ip);
+    const double sel = elasticUniaxialCompressiveLimit(e, coords, ip);
+    const double eel = sel / E, ef = fc / E, ec = strainAtUltimateCompressiveStrength(e, coords, ip);
+    return (sel - fc) * ef / 3.0 - (sel + fc) * eel / 2.0 + (5.0 * fc + sel) * ec / 6.0;
+}
+
+bool OvpMaterialCrackingCrushingDamage::damageCriterion(const OvElement* e, const OvpMechanicPoint* mp,
+                                                        const arma::vec* coords, unsigned int mask,
+                                                        arma::vec sigma, double& kappaT, double& kappaC,
+                                                        arma::vec& dT, arma::vec& dC, unsigned int ps) const
+{
+    const int ip = mp->ip;
+    const arma::uword n = sigma.n_elem;
+    const double E = elasticModulus(e, coords, ip);
+    const double ft = uniaxialTensileStrength(e, coords, ip), fbt = biaxialTensileStrength(e, coords, ip);
+    const double psi = tensileCriterionShapeParameter(e, coords, ip);
+    const double fc = ultimateUniaxialCompressiveStrength(e, coords, ip);
+    const double fbc = biaxialCompressiveStrength(e, coords, ip), rho = parameterRho(e, coords, ip);
+    const double alpha = ft / fbt - 1.0, beta = ft / psi + alpha, c = 1.0 - alpha - beta;
+    const double alphaC = (fbc - fc) / (2.0 * fbc - fc), gamma = 3.0 * (1.0 - rho) / (2.0 * rho - 1.0);
+
+    SmallMatrix De(n);
+    stiffness(e, mask, De.m, coords, ps, ip);
+    const double I1 = OvpMechanicalUtils::firstInvariant(sigma, mask);
+    double J2 = OvpMechanicalUtils::secondDeviatoricInvariant(sigma, mask);
+    const double J3 = OvpMechanicalUtils::thirdDeviatoricInvariant(sigma, mask);
+    arma::vec dI1(n), dJ2(n), dJ3(n), dTheta(n, arma::fill::zeros);
+    OvpMechanicalUtils::firstInvariantGradient(sigma, mask, dI1);
+    OvpMechanicalUtils::secondDeviatoricInvariantGradient(sigma, mask, dJ2);
+    OvpMechanicalUtils::thirdDeviatoricInvariantGradient(sigma, mask, dJ3);
+
+    // The tests compare without dividing by I1: pure shear (I1 = J3 = 0)
+    // takes the general branch, whose Lode-angle gradient stays finite.
+    double s1 = 0.0, s3 = 0.0;
+    const bool hydrostatic = std::abs(J2) < 1e-10 * I1 * I1 || std::abs(J2) + std::abs(J3) == 0.0;
+    if (hydrostatic) {
+        J2 = 0.0;
+        dJ2.zeros();
+    } else if (std::abs(J3) < 1e-10 * std::abs(I1 * I1 * I1)) {
+        s1 = std::sqrt(J2);
+        s3 = -s1;
+    } else {
+        const double x = -3.0 * std::sqrt(3.0) * J3 / (2.0 * std::pow(J2, 1.5));
+        const double r = std::sqrt(3.0 * J2);
+        if (x >= 1.0) {
+            s1 = r / 3.0;
+            s3 = -2.0 * r / 3.0;
+        } else if (x <= -1.0) {
+            s1 = 2.0 * r / 3.0;
+            s3 = -r / 3.0;
+        } else {
+            const double theta = std::asin(x) / 3.0;
+            s1 = (std::cos(theta) - std::sin(theta) / std::sqrt(3.0)) * std::sqrt(J2);
+            s3 = -(std::cos(theta) + std::sin(theta) / std::sqrt(3.0)) * std::sqrt(J2);
+            dTheta = -std::sqrt(3.0) / (2.0 * std::cos(3.0 * theta)) * (dJ3 - 1.5 * (J3 / J2) * dJ2) /
+                     std::pow(J2, 1.5);
+        }
+    }
+    double smax = I1 / 3.0 + s1, smin = I1 / 3.0 + s3;
+    if (std::abs(smax) < 1e-6 * std::abs(s1))
+        smax = 0.0;
+    if (std::abs(smin) < 1e-6 * std::abs(s3))
+        smin = 0.0;
+
+    const double q = std::sqrt(3.0 * J2);
+    const double epsT = (beta * q + alpha * I1 + c * std::max(smax, 0.0)) * heaviside(smax) / E;
+    const double epsC =
+        (alphaC * I1 + q - gamma * std::max(-smax, 0.0)) * heaviside(-smin) / ((1.0 - alphaC) * E);
+    if (epsT > kappaT)
+        kappaT = epsT;
+    if (epsC > kappaC)
+        kappaC = epsC;
+
+    arma::vec dSmax = dI1 / 3.0;
+    arma::vec St = alpha * dI1 + heaviside(smax) * c * dSmax;
+    arma::vec Sc = alphaC * dI1 + heaviside(-smax) * gamma * dSmax;
+    if (!hydrostatic) {
+        dSmax += s1 / (2.0 * J2) * dJ2 + (2.0 * s3 + s1) / std::sqrt(3.0) * dTheta;
+        const double root = std::sqrt(3.0 / J2);
+        St = alpha * dI1 + 0.5 * beta * root * dJ2 + heaviside(smax) * c * dSmax;
+        Sc = alphaC * dI1 + 0.5 * root * dJ2 + heaviside(-smax) * gamma * dSmax;
+    }
+    dT = De.m * St / E;
+    dC = De.m * Sc / ((1.0 - alphaC) * E);
+    return true;
+}
+
+bool OvpMaterialCrackingCrushingDamage::damageLaw(const OvElement* e, const arma::vec* coords,
+                                                  const OvpMechanicPoint* mp, double kappaT, double kappaC, double& D,
+                                                  double& dDdT, double& dDdC) const
+{
+    const int ip = mp->ip;
+    const double h = characteristicLength(e, coords, ip, nodeAc(), true);
+    const double E = elasticModulus(e, coords, ip);
+    const double ft = uniaxialTensileStrength(e, coords, ip), fc = ultimateUniaxialCompressiveStrength(e, coords, ip);
+    const double sel = elasticUniaxialCompressiveLimit(e, coords, ip);
+    const double ec = strainAtUltimateCompressiveStrength(e, coords, ip);
+    const double Gf = fractureEnergy(e, coords, ip), Gc = crushingEnergy(e, coords, ip);
+    const double et0 = ft / E, eel = sel / E, ef = fc / E, Ht = ft * h / Gf;
+
+    const double a = eel - 2.0 * ef + ec, b = 2.0 * (ef - eel);
+    const double m = a == 0.0 ? (kappaC - eel) / b : (std::sqrt(b * b - 4.0 * a * (eel - kappaC)) - b) / (2.0 * a);
+    const double g = prePeakEnergy(e, coords, ip);
+    const double r = 0.7853981633974483 * std::pow(fc * h / (Gc - g * h), 2);
+    if (h >= Gc / g) {
+        logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
+        return false;
+    }
+    const double dt = 1.0 - (et0 / kappaT) * std::exp(-Ht * (kappaT - et0));
+    const double dc = kappaC < ec ? 1.0 - (eel / kappaC) * (1.0 - m) * (1.0 - m) - (ef / kappaC) * (2.0 - m) * m
+                                  : 1.0 - (ef / kappaC) * std::exp(-r * (kappaC - ec) * (kappaC - ec));
+    D = 1.0 - (1.0 - dt) * (1.0 - dc);
+    dDdT = dt == 0.0 ? 0.0 : (1.0 / kappaT + Ht) * (1.0 - dt) * (1.0 - dc);
+    if (dc == 0.0)
+        dDdC = 0.0;
+    else if (kappaC < ec)
+        dDdC = ((1.0 - dc) - b * (1.0 - m) / (2.0 * a * m + b)) * (1.0 - dt) / kappaC;
+    else
+        dDdC = (2.0 * r * (kappaC - ec) + 1.0 / kappaC) * (1.0 - dt) * (1.0 - dc);
+    return true;
+}
+
+bool OvpMaterialCrackingCrushingDamage::mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D,
+                                                                    const OvpMechanicPoint* mp,
+                                                                    const arma::vec* coords, const arma::vec&,
+                                                                    unsigned int mask, bool ps) const
+{
+    const int ip = mp->ip;
+    if (!compressible(e, coords, ip, mask, ps))
+        return false;
+    const arma::uword n = componentCount(mask);
+    double damage = gaussAttrAc(OldDamage)->scalarValueAt(e, ip, coords);
+    const double kappaTOld = gaussAttrAc(OldTensileVariable)->scalarValueAt(e, ip, coords);
+    const double kappaCOld = gaussAttrAc(OldCompressiveVariable)->scalarValueAt(e, ip, coords);
+    double kappaT = kappaTOld, kappaC = kappaCOld;
+    const arma::vec strain(mp->savedAc(OvpMechanicPoint::newStrain)->valueAt(e, ip, coords), n);
+    SmallMatrix De(n);
+    stiffness(e, mask, De.m, coords, ps, ip);
+    const arma::vec effective = De.m * strain;
+    arma::vec dT(n, arma::fill::zeros), dC(n, arma::fill::zeros);
+    double dDdT = 0.0, dDdC = 0.0;
+    damageCriterion(e, mp, coords, mask, effective, kappaT, kappaC, dT, dC, ps);
+    // An element too large for the crushing energy has no sound answer.
+    if (!damageLaw(e, coords, mp, kappaT, kappaC, damage, dDdT, dDdC))
+        return false;
+    const arma::vec stress = (1.0 - damage) * effective;
+
+    if (D.n_rows != n || D.n_cols != n)
+        D.set_size(n, n);
+    D = (1.0 - damage) * De.m;
+    auto soften = [&](double grown, double dD, arma::vec& dKappa) {
+        if (!(grown > 0.0))
+            return;
+        if (ps && n > 2)
+            dKappa(2) = 0.0;
+        for (arma::uword i = 0; i < n; ++i)
+            for (arma::uword j = 0; j < n; ++j)
+                D(i, j) -= dD * effective(i) * dKappa(j);
+        if (ps && n > 2)
+            D(2, 2) = 1.0;
+    };
+    soften(kappaT - kappaTOld, dDdT, dT);
+    soften(kappaC - kappaCOld, dDdC, dC);
+
+    OvGaussAccessor* out = mp->savedAc(OvpMechanicPoint::newStress);
+    arma::vec stored(std::max<arma::uword>(arma::uword(out->info()->size()), n), arma::fill::zeros);
+    stored.head(n) = stress;
+    return out->setValue(e, ip, stored.memptr()) && gaussAttrAc(Damage)->setValue(e, ip, &damage) &&
+           gaussAttrAc(TensileVariable)->setValue(e, ip, &kappaT) &&
+           gaussAttrAc(CompressiveVariable)->setValue(e, ip, &kappaC);
+}
+
+bool OvpMaterialCrackingCrushingDamage::setInitialConditions(const OvElement* e, OvpMechanicPoint* mp,
+                                                             const arma::vec* coords, unsigned int) const
+{
+    const int ip = mp->ip;
+    const double E = elasticModulus(e, coords, ip);
+    double kappaT = gaussAttrAc(OldTensileVariable)->scalarValueAt(e, ip, coords);
+    if (kappaT <= 0.0)
+        kappaT = uniaxialTensileStrength(e, coords, ip) / E;
+    double kappaC = gaussAttrAc(OldCompressiveVariable)->scalarValueAt(e, ip, coords);
+    if (kappaC <= 0.0)
+        kappaC = elasticUniaxialCompressiveLimit(e, coords, ip) / E;
+    return gaussAttrAc(TensileVariable)->setValue(e, ip, &kappaT) &&
+           gaussAttrAc(OldTensileVariable)->setValue(e, ip, &kappaT) &&
+           gaussAttrAc(CompressiveVariable)->setValue(e, ip, &kappaC) &&
+           gaussAttrAc(OldCompressiveVariable)->setValue(e, ip, &kappaC);
+}
+
+bool OvpMaterialCrackingCrushingDamage::checkLoadedData(const OvElement* e) const
+{
+    if (!OvpMechanicalMaterialElastic::checkLoadedData(e))
+        return false;
+    if (!propertyAc(YoungModulus)) {
+        logger().log(ErrorLevel, QStringLiteral("MaterialCrackingCrushingDamage: Missing property E"));
+        return false;
+    }
+    auto invalid = [&](int p, double v) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Error invalid value %2 of property '%3'.")
+                                     .arg(typeName())
+                                     .arg(v)
+                                     .arg(propertyAc(p)->info()->id()));
+        return false;
+    };
+    for (int p = UltimateCompressiveStrength; p <= MinimumLength; ++p) {
+        if (!propertyAc(p))
+            continue;
+        const double v = property(p, e, nullptr, 0);
+        if (!std::isfinite(v))
+            return invalid(p, v);
+    }
+    // The criteria and laws divide by these.
+    for (int p : {UltimateCompressiveStrength, StrainAtUltimateStrength, TensileStrength, BiaxialTensileStrength,
+                  TensileShape, ElasticCompressiveLimit, BiaxialCompressiveStrength, FractureEnergy,
+                  CrushingEnergy}) {
+        const double v = property(p, e, nullptr, 0);
+        if (!(v > 0.0))
+            return invalid(p, v);
+    }
+    if (parameterRho(e, nullptr, 0) == 0.5)
+        return invalid(Rho, 0.5);
+    const double g = prePeakEnergy(e, nullptr, 0);
+    if (characteristicLength(e, nullptr, 0, nodeAc(), true) >= crushingEnergy(e, nullptr, 0) / g) {
+        logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
+        return false;
+    }
+    return true;
+}
