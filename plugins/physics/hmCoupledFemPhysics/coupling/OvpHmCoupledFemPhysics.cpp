@@ -13,11 +13,25 @@
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 
+#include "luakit/LuaTable.h"
+
 #include <armadillo>
 
 namespace {
 
 using namespace OvpMechanicalDescription;
+
+// Loads a sub-physics on the coupled physics' mesh, groups and rule set as
+// the coupled base does, but from the table as the caller prepared it.
+struct SubPhysicsLoader : OvpFemPhysicsCommon {
+    static bool load(OvpFemPhysicsCommon* physics, const OvpFemPhysicsCommon& owner, LuaTable& table)
+    {
+        (physics->*&SubPhysicsLoader::setMesh)(owner.mesh());
+        (physics->*&SubPhysicsLoader::setMeshGroupSet)(owner.meshGroupSet());
+        physics->setIntegrationRuleSet(owner.integrationRuleSet());
+        return (physics->*&SubPhysicsLoader::checkAndLoadPrivateData)(table);
+    }
+};
 
 }  // namespace
 
@@ -127,7 +141,21 @@ bool OvpHmCoupledFemPhysics::checkAndLoadPrivateData(LuaTable& table)
             return false;
         }
     }
-    if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
+    // The displacements live on every node, whatever "isoParametric" says
+    // of the pressure: the solid reads it true (its surface loads reach every
+    // node), the flow and this physics read the model's value.
+    const QVariant iso = table.getField("isoParametric");
+    for (OvpFemPhysicsCommon* p : auxPhysics()) {
+        const bool solid = p == static_cast<OvpFemPhysicsCommon*>(_mechanical);
+        if (solid)
+            table.setField("isoParametric", true, true);
+        const bool loaded = SubPhysicsLoader::load(p, *this, table);
+        if (solid)
+            table.setField("isoParametric", iso, true);
+        if (!loaded)
+            return false;
+    }
+    if (!OvpFemPhysicsCommon::checkAndLoadPrivateData(table))
         return false;
     for (OvpFemPhysicsCommonMaterial* m : materialList()) {
         auto* coupled = dynamic_cast<OvpCoupledHMMaterial*>(m);
