@@ -15,6 +15,7 @@
 -- fails when an error (in units of q, of U) exceeds the tolerance.
 --
 --   orva -o <output folder> terzaghi.lua
+--   orva -o <output folder> -restore terzaghi.lua    goes on from the state of step 100
 --   orva -o <output folder> -u "{tolerance = 0.001}" terzaghi.lua
 
 local params = userParams or {}
@@ -144,18 +145,36 @@ function ProcessScript()
   local U = mesh:nodeValueAccessor('u')
   local P = mesh:nodeValueAccessor('P')
   local checks = { [10] = true, [100] = true, [200] = true }
+
+  -- A state is saved after step 100; run with -restore the model goes on
+  -- from it and ends with the same values.
+  local StateDumps = dofile(translatePath('$SCRIPTS/stateDumps.lua'))
+  local dumps = StateDumps.new{ items = function(dump) dump:addGroupItem(mesh) end }
+  local first = 0
+  if dumps:restoreRequested() then
+    if not dumps:restore() then return end   -- -restorelist: nothing to compute
+    first = dumps.restored and dumps.restored.step + 1 or 0
+    logMsg('info', 'Going on from step ' .. first)
+  end
+
   local solver = fem.initTransientSolver('consolidation', 'solver')
   local t = dt / 1000
-  setCurrentTime(t)
-  fem.transientStep(solver, t, true)
-  local undrained = P:value(level[0][1]) / q
-  logMsg('info', string.format('undrained base pressure p / q = %.6f', undrained))
-  local worst = math.abs(undrained - 1.0)
+  local worst = 0
+  if first == 0 then
+    setCurrentTime(t)
+    fem.transientStep(solver, t, true)
+    local undrained = P:value(level[0][1]) / q
+    logMsg('info', string.format('undrained base pressure p / q = %.6f', undrained))
+    worst = math.abs(undrained - 1.0)
+  end
   for step = 1, 200 do
     t = t + dt
-    setCurrentTime(t)
-    fem.transientStep(solver, dt, true)
-    if checks[step] then
+    if step >= first then
+      setCurrentTime(t)
+      fem.transientStep(solver, dt, true)
+      if step == 100 then dumps:save(step, 'half') end
+    end
+    if checks[step] and step >= first then
       local Tv = cv * t / (H * H)
       local pExact, uExact = terzaghi(Tv)
       local p = P:value(level[0][1]) / q
@@ -165,6 +184,8 @@ function ProcessScript()
       worst = math.max(worst, math.abs(p - pExact), math.abs(settlement - uExact))
     end
   end
+  logMsg('info', string.format('Final state: base p %.15g, top u %.15g', P:value(level[0][1]),
+                               U:value(level[cells][1])(2)))
   logMsg('info', string.format('largest error: %.3e', worst))
   if not (worst <= tolerance) then
     error(string.format('The consolidation misses the closed form by %.3e (tolerance %.1e)', worst, tolerance))
