@@ -9,6 +9,7 @@
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mechanics/OvpMechanicalPhysics.h"
 #include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
 #include "model/OvElementDof.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
@@ -167,7 +168,21 @@ bool OvpHmCoupledFemPhysics::checkAndLoadPrivateData(LuaTable& table)
 
 bool OvpHmCoupledFemPhysics::checkLoadedData()
 {
-    return _mechanical->checkLoadedData() && _flow->checkLoadedData() && OvpFemPhysicsCoupled::checkLoadedData();
+    if (!_mechanical->checkLoadedData() || !_flow->checkLoadedData() || !OvpFemPhysicsCoupled::checkLoadedData())
+        return false;
+    const OvCellGroupSet* groups = meshGroupSet();
+    const int n = groups ? groups->numCells() : 0;
+    for (int i = 0; i < n && isoParametric(); ++i) {
+        const OvElement* e = static_cast<const OvElement*>(groups->cell(i));
+        // The pressures are linear over the vertices: every node of a
+        // quadratic cell cannot carry them.
+        if (e && e->isActive() && supportsCellType(e->type()) && e->numNodes() != e->geometry().numVertices()) {
+            logger().log(ErrorLevel, QStringLiteral("%1: quadratic cells need \"isoParametric\" false.")
+                                         .arg(QString::fromLatin1(pluginName())));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool OvpHmCoupledFemPhysics::stateLoaded(OvStateDump* dump)
@@ -254,13 +269,14 @@ OvpFemPhysics::FemResultType OvpHmCoupledFemPhysics::fillElementDataForBc(const 
             F(uIdx[int(j)]) += f(j);
         return FemOk;
     }
-    // Border flows reach the pressure entries.
+    // Border flows reach the (matrix) pressure entries, the first of each node.
     if (bc == _flow->boundaryCondition(OvpHydraulic::SurfacePoreFlow)) {
         const FemResultType code = _flow->fillElementDataBc(element, bc, line, k, border, K, f);
         if (code != FemOk)
             return code;
-        for (arma::uword j = 0; j < f.n_elem && j < arma::uword(pIdx.size()); ++j)
-            F(pIdx[int(j)]) += f(j);
+        const int stride = svCount() - 1;
+        for (arma::uword j = 0; j < f.n_elem && int(j) * stride < pIdx.size(); ++j)
+            F(pIdx[int(j) * stride]) += f(j);
     }
     return FemOk;
 }

@@ -35,7 +35,8 @@ public:
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
     bool supportsStateDumping() override { return true; }
-    // The sub-physics' checks first, then the links of every material.
+    // The sub-physics' checks first, then quadratic cells against
+    // "isoParametric".
     bool checkLoadedData() override;
     // The coupled base passes only the loading steps on.
     bool stateLoaded(OvStateDump* dump) override;

@@ -154,12 +154,6 @@ bool OvpHydroMechanical::checkLoadedData()
         const OvElement* e = static_cast<const OvElement*>(groups->cell(i));
         if (!e || !e->isActive() || !supportsCellType(e->type()))
             continue;
-        // The pressure is linear over the vertices: every node of a
-        // quadratic cell cannot carry one.
-        if (isoParametric() && e->numNodes() != e->geometry().numVertices()) {
-            logger().log(ErrorLevel, QStringLiteral("%1: quadratic cells need \"isoParametric\" false.").arg(plugin));
-            return false;
-        }
         if (rhob && solid->constantProperty(OvpMechanicalPhysics::BulkDensity)) {
             const double v = rhob->scalarValueAt(e, nullptr, -1);
             if (!std::isfinite(v) || v < 0.0)

@@ -26,8 +26,8 @@ public:
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
-    // The sub-physics' checks, the links and values of every material, the
-    // cell types against "isoParametric" and "permeabilityUpdate".
+    // The base's checks, the links and values of every material and
+    // "permeabilityUpdate".
     bool checkLoadedData() override;
 
 protected:

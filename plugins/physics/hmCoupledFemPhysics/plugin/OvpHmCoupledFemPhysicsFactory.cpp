@@ -2,8 +2,10 @@
 
 #include "plugin/OvpHmCoupledFemPhysicsVersion.h"
 
+#include "coupling/OvpDualPorosityDualPermeability.h"
 #include "coupling/OvpHydroMechanical.h"
 #include "log/OvLogCategory.h"
+#include "materials/OvpCoupledDualPorosityMaterial.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpPorousElasticMaterial.h"
 #include "materials/OvpPorousMohrCoulombMaterial.h"
@@ -41,7 +43,7 @@ struct MaterialType {
 // In registry order; null: the class is not built yet. The first is the default.
 const MaterialType kMaterialTypes[] = {
     {"poroElastic", &OvpPorousElasticMaterial::instance},
-    {"coupledDualPorosity", nullptr},
+    {"coupledDualPorosity", &OvpCoupledDualPorosityMaterial::instance},
     {"generalizedDualPorosity", nullptr},
     {"elasticInterface", nullptr},
     {"cohesiveLinearSoftening", nullptr},
@@ -51,12 +53,26 @@ const MaterialType kMaterialTypes[] = {
     {"equivalentContinuum", &OvpPorousElasticMaterial::instance},
 };
 
-// In the order object creation compares them; false: not built yet.
+typedef OvPluginObject* (*PhysicsCreator)(const char*, OvSimulationData*, const QString&, const QString&,
+                                          const OvpFemPhysicsCommonMaterialFactory*, const OvLogCategory&);
+
+template <class P>
+OvPluginObject* create(const char* type, OvSimulationData* sim, const QString& id, const QString& description,
+                       const OvpFemPhysicsCommonMaterialFactory* materials, const OvLogCategory& logger)
+{
+    return new P(type, sim, id, description, materials, logger);
+}
+
+// In the order object creation compares them; null: not built yet.
 const struct {
     const char* name;
-    bool built;
-} kPhysicsTypes[] = {{"PlaneStrain", true},  {"Axisymmetric", true}, {"3D", true},
-                     {"Interface", false},   {"AxInterface", false}, {"DualPorosity", false}};
+    PhysicsCreator create;
+} kPhysicsTypes[] = {{"PlaneStrain", &create<OvpHydroMechanical>},
+                     {"Axisymmetric", &create<OvpHydroMechanical>},
+                     {"3D", &create<OvpHydroMechanical>},
+                     {"Interface", nullptr},
+                     {"AxInterface", nullptr},
+                     {"DualPorosity", &create<OvpDualPorosityDualPermeability>}};
 
 }  // namespace
 
@@ -125,13 +141,12 @@ OvPluginObject* OvpHmCoupledFemPhysicsFactory::create(const QString&, const QStr
     for (const auto& t : kPhysicsTypes) {
         if (type != QLatin1String(t.name))
             continue;
-        if (!t.built) {
+        if (!t.create) {
             logger().log(ErrorLevel, QStringLiteral("%1: physics type '%2' is not available in this build.")
                                          .arg(QString::fromLatin1(kPluginName), type));
             return nullptr;
         }
-        return materials ? new OvpHydroMechanical(t.name, simulationData, id, description, materials, logger())
-                         : nullptr;
+        return materials ? t.create(t.name, simulationData, id, description, materials, logger()) : nullptr;
     }
     return nullptr;
 }

@@ -255,8 +255,9 @@ TEST(HmModel, ElementLayoutFollowsTheDofMap)
                 EXPECT_EQ(map->node(pr[a]), a);
                 EXPECT_EQ(map->dof(pr[a]), p->baseDof(1));
             }
-            if (quadratic)
+            if (quadratic) {
                 EXPECT_EQ(u[2 * 4 + 1], 13);  // node 4, y: after 4 (2 + 1) entries and node 4's x
+            }
         }
 }
 
@@ -334,7 +335,7 @@ TEST(HmModel, BadModelsAreRefusedAtLoad)
         QByteArray model;
         const char* text;
     } cases[] = {
-        {"quadratic isoparametric", Column{1, true}.text().replace("isoParametric = false", "isoParametric = true"),
+        {"quadratic isoparametric", Column{1, true, "PlaneStrain", "", "'u', 'P'", 0.0}.text().replace("isoParametric = false", "isoParametric = true"),
          "HmCoupledFemPhysics: quadratic cells need \"isoParametric\" false."},
         {"permeability update", Column{1, false, "PlaneStrain", ", permeabilityUpdate = true"}.text(),
          "HmCoupledFemPhysics: permeabilityUpdate needs equivalentContinuum materials."},

@@ -1,0 +1,222 @@
+// The dual-porosity dual-permeability physics and its "coupledDualPorosity"
+// material, loaded through the driver: the equivalent stiffness of rock and
+// fracture sets in series, the aperture and storage of the sets, the
+// element layout and the matrix-fracture transfer against closed forms.
+
+#include "coupling/OvpDualPorosityDualPermeability.h"
+#include "materials/OvpCoupledDualPorosityMaterial.h"
+#include "materials/OvpMechanicPoint.h"
+#include "mechanics/OvpMechanicalPhysics.h"
+
+#include "mesh/OvCell.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+#include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
+#include "testsupport/OvModelHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class Model : public OvModelHarness
+{
+public:
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+    OvElementMesh* elementMesh() const { return dynamic_cast<OvElementMesh*>(mesh("m")); }
+    double node(const char* id, int n) const
+    {
+        std::unique_ptr<OvValueAccessor> acc(elementMesh()->nodeValueAccessor(id, Unit(), elementMesh()->logger()));
+        return acc->value(n)[0];
+    }
+    OvpDualPorosityDualPermeability* physics() const
+    {
+        return dynamic_cast<OvpDualPorosityDualPermeability*>(data()->solutionData()->physics().value("dp"));
+    }
+    const OvElement* element() const { return static_cast<const OvElement*>(elementMesh()->cell(0)); }
+    const OvpCoupledDualPorosityMaterial* material() const
+    {
+        return dynamic_cast<const OvpCoupledDualPorosityMaterial*>(physics()->materialList().value(1));
+    }
+};
+
+// One unit cell (quad4, or quad8 without mid-side pressures), every node
+// fixed; the constants name the values of the material entry.
+QByteArray model(const QByteArray& constants, bool quadratic = false, const QByteArray& keys = "")
+{
+    QByteArray names;
+    for (const QByteArray& item : constants.split(',')) {
+        const QByteArray name = item.split('=').value(0).trimmed();
+        if (!name.isEmpty())
+            names += "{ id = '" + name + "' }, ";
+    }
+    const QByteArray nodes = quadratic ? "{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}"
+                                       : "{0, 0}, {1, 0}, {1, 1}, {0, 1}";
+    const QByteArray cell = quadratic ? "{1, 2, 3, 4, 5, 6, 7, 8}" : "{1, 2, 3, 4}";
+    return "Simulation{ name = 'dp', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = 2 }\n"
+           "StateVar{ id = 'P', unit = 'kPa' }\n"
+           "StateVar{ id = 'Pf', unit = 'kPa' }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = { " +
+           names + " }, values = {{ id = 'rock', " + constants +
+           " }} }\n"
+           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', "
+           "stateVars = { 'u', 'P', 'Pf' }, cellProperties = { 'mat' }, nodeData = { " +
+           nodes + " }, cellData = {{ cellType = '" + (quadratic ? "quad8" : "quad4") +
+           "', cellGroup = 'all', mat = 1, cellList = { " + cell +
+           " } }}, nodeSetData = { { id = 'all', nodeList = { 1, 2, 3, 4" + (quadratic ? ", 5, 6, 7, 8" : "") +
+           " } } } }\n"
+           "BoundaryCondition{ id = 'fixed', type = 'node displacements', mesh = 'm', properties = { "
+           "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 } }, nodeValues = { { 'all', 0, 0 } } }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'dp', typeName = 'HmCoupledFemPhysics.DualPorosity', type = 'fem', mesh = 'm', "
+           "materials = 'coupledDualPorosity', boundaryConditions = { 'fixed' }" +
+           (quadratic ? ", isoParametric = false" : "") + keys + " }\n";
+}
+
+// Rock and water, the sets given per case.
+const QByteArray kRock = "h = 1, K = 1e-7, gw = 10, Pht = 0.1, uf = 1e-6, shpFacType = 3, Ksf = 1e7, ";
+
+// D = (Cr + Cf)^-1; D Cr m + D Cf m = m whatever the sets.
+TEST(DualPorosity, EquivalentStiffnessOfRockAndFractures)
+{
+    const struct {
+        const char* name;
+        QByteArray constants;
+        double d00, d01;
+    } cases[] = {
+        // One set normal to x: 1 / (1 / E + 1 / (sx Knf)).
+        {"one set", kRock + "E = 1e7, nu = 0, Knf = 1e7, Sx = 0.5, bx = 1e-4", 3.333333e6, 0.0},
+        {"three sets", kRock + "E = 1e7, nu = 0.25, Knf = 1e7, Sx = 0.5, bx = 1e-4, Sy = 1, by = 1e-4, Sz = 2, "
+                               "bz = 1e-4",
+         3.430657e6, 5.109489e5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model(c.constants), ""))) << m.log();
+        const OvpCoupledDualPorosityMaterial* mat = m.material();
+        ASSERT_NE(mat, nullptr);
+        auto* solid = dynamic_cast<OvpMechanicalPhysics*>(m.physics()->mechanicalPhysics());
+        OvpMechanicPoint* mp = solid->mechanicPoint();
+        mp->ip = 0;
+        const arma::vec xi(2, arma::fill::zeros);
+        arma::mat D(4, 4), Cr, Cf;
+        ASSERT_TRUE(mat->fillEquivalentStiffness(m.element(), D, Cr, Cf, &xi, mp, solid->stress_state()));
+        EXPECT_NEAR(D(0, 0), c.d00, 1e-6 * c.d00);
+        EXPECT_NEAR(D(0, 1), c.d01, 1e-6 * c.d00);
+        const arma::vec one{1, 1, 1, 0};
+        EXPECT_LT(arma::norm(D * Cr * one + D * Cf * one - one), 1e-12);
+    }
+}
+
+// Rock and set in series over a spacing: eps_x = 1e-4 opens the set by
+// sx E eps / (E + Knf sx) = 3.3333e-5 m. The set's storage counts the fluid
+// and its opening under pressure: phi / Kw + 1 / (s Knf).
+TEST(DualPorosity, ApertureAndStorageOfTheSets)
+{
+    Model m;
+    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
+        model(kRock + "E = 1e7, nu = 0, Knf = 1e7, Sx = 0.5, bx = 1e-4"), "")))
+        << m.log();
+    auto* solid = dynamic_cast<OvpMechanicalPhysics*>(m.physics()->mechanicalPhysics());
+    OvpMechanicPoint* mp = solid->mechanicPoint();
+    mp->ip = 0;
+    const arma::vec xi(2, arma::fill::zeros), strain{1e-4, 0, 0, 0};
+    ASSERT_TRUE(mp->savedAc(OvpMechanicPoint::oldStrain)->setValue(m.element(), 0, strain.memptr()));
+    arma::vec a;
+    m.material()->updatedFractureAperture(m.element(), a, &xi, mp, solid->stress_state());
+    EXPECT_NEAR(a(0) - 1e-4, 3.333333e-5, 1e-11);
+
+    Model s;
+    ASSERT_TRUE(s.loadModel(OvModelHarness::withScript(
+        model(kRock + "E = 1e7, nu = 0, Knf = 1e6, Kww = 2.2e6, Sx = 1, bx = 1e-4"), "")))
+        << s.log();
+    arma::mat S;
+    s.material()->fillFractureStorage(s.element(), false, S, arma::vec{1.0}, 1.0,
+                                      dynamic_cast<OvpMechanicalPhysics*>(s.physics()->mechanicalPhysics())->mechanicPoint(),
+                                      &xi);
+    EXPECT_NEAR(S(0, 0), 1.0000455e-6, 1e-13);
+}
+
+// Vertices carry u, P, Pf; the mid-side nodes of a quad8 without
+// isoParametric only u.
+TEST(DualPorosity, ElementLayout)
+{
+    for (bool quadratic : {false, true}) {
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
+            model(kRock + "E = 1e7, nu = 0, Knf = 1e7, Sx = 0.5, bx = 1e-4", quadratic), "")))
+            << m.log();
+        const OvElementDof* map = m.physics()->dofMapping(m.element());
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->numDof(), quadratic ? 24 : 16);
+        QList<int> u, p;
+        m.physics()->fillDofIndexPosition(m.element(), u, p);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(u[2 * i], 4 * i);
+            EXPECT_EQ(p[2 * i], 4 * i + 2);
+            EXPECT_EQ(map->dof(p[2 * i]), m.physics()->baseDof(1));
+            EXPECT_EQ(map->dof(p[2 * i + 1]), m.physics()->baseDof(2));
+        }
+        if (quadratic) {
+            EXPECT_EQ(u[2 * 4], 16);
+        }
+    }
+}
+
+// The skeleton held, no gradient: pm - pf decays at sigma / gw (1 / S1 + 1 / S2)
+// = 1.1 per second, and S1 pm + S2 pf stays. Backward Euler with dt = 0.01:
+// 100 (1 + 0.011)^-100 = 33.4876 at t = 1 (exact 33.2871).
+TEST(DualPorosity, MatrixFractureTransfer)
+{
+    const QByteArray constants = "h = 1, K = 1e-12, gw = 10, Pht = 0.1, Bp = 1e-6, uf = 1e-6, shpFacType = 4, "
+                                 "Wff = 1e-5, E = 1e7, nu = 0, Knf = 1e5, Ksf = 1e5, Sx = 1, bx = 1e-4";
+    const char* script = "local P = modelData:mesh('m'):nodeValueAccessor('P')\n"
+                         "for n = 1, 4 do P:setValue(n, 100) end\n"
+                         "local s = fem.initTransientSolver('dp', 'ns')\n"
+                         "for i = 1, 100 do fem.transientStep(s, 0.01, true) end";
+    Model m;
+    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model(constants), script))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    for (int n = 0; n < 4; ++n) {
+        const double pm = m.node("P", n), pf = m.node("Pf", n);
+        EXPECT_NEAR(pm - pf, 100.0 / std::pow(1.011, 100), 1e-6) << "node " << n;
+        EXPECT_NEAR(1e-6 * pm + 1e-5 * pf, 1e-4, 1e-12) << "node " << n;
+    }
+}
+
+// Refused at load: 3D meshes, quadratic cells with isoParametric, and
+// materials of the continuum (the default "poroElastic" included).
+TEST(DualPorosity, BadModelsAreRefused)
+{
+    const QByteArray rock = kRock + "E = 1e7, nu = 0, Knf = 1e7, Sx = 0.5, bx = 1e-4";
+    const struct {
+        const char* name;
+        QByteArray model;
+        const char* text;
+    } cases[] = {
+        {"quadratic isoparametric", model(rock, true).replace("isoParametric = false", "isoParametric = true"),
+         "HmCoupledFemPhysics: quadratic cells need \"isoParametric\" false."},
+        {"no material list", model(rock).replace("materials = 'coupledDualPorosity', ", ""),
+         "HmCoupledFemPhysics: Material 'poroElastic' has no linked 'OvpCoupledDualPorosityMaterial' sub-material."},
+        {"no normal stiffness", model(rock).replace("Knf = 1e7, ", ""), "Knf"},
+        {"zero shear stiffness", model(QByteArray(rock).replace("Ksf = 1e7", "Ksf = 0")),
+         "HmCoupledFemPhysics: Property 'Ksf' of 'coupledDualPorosity' is out of range (0)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(c.model, ""))) << m.log();
+        EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+}
+
+}  // namespace
