@@ -3,6 +3,8 @@
 // fracture sets in series, the aperture and storage of the sets, the
 // element layout and the matrix-fracture transfer against closed forms.
 
+#include "OvpHmTestSupport.h"
+
 #include "coupling/OvpDualPorosityDualPermeability.h"
 #include "materials/OvpCoupledDualPorosityMaterial.h"
 #include "materials/OvpMechanicPoint.h"
@@ -191,6 +193,23 @@ TEST(DualPorosity, MatrixFractureTransfer)
         EXPECT_NEAR(pm - pf, 100.0 / std::pow(1.011, 100), 1e-6) << "node " << n;
         EXPECT_NEAR(1e-6 * pm + 1e-5 * pf, 1e-4, 1e-12) << "node " << n;
     }
+}
+
+// K is the derivative of the internal forces, the fracture flow from the
+// flow material or from the cubic law of the apertures.
+TEST(DualPorosity, StiffnessIsTheDerivativeOfTheInternalForces)
+{
+    for (const QByteArray keys : {"", ", permeabilityUpdate = true"})
+        for (bool quadratic : {false, true}) {
+            SCOPED_TRACE(keys.toStdString() + (quadratic ? " quad8" : " quad4"));
+            Model m;
+            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
+                model(kRock + "E = 1e7, nu = 0.25, Knf = 1e6, Sx = 0.5, bx = 1e-3, Sy = 1, by = 1e-3", quadratic,
+                      keys),
+                "")))
+                << m.log();
+            hmtest::expectStiffnessIsDerivative(m.physics(), m.element(), {1e-3, 100.0, 100.0});
+        }
 }
 
 // Refused at load: 3D meshes, quadratic cells with isoParametric, and

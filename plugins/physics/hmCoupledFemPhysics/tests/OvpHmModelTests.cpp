@@ -2,8 +2,8 @@
 // sub-physics under one coupled physics, loaded through the driver, against
 // the closed forms of Biot's poro-elasticity.
 
-#include "assembly/OvpFemMatrixSet.h"
-#include "assembly/OvpFemVectorSet.h"
+#include "OvpHmTestSupport.h"
+
 #include "coupling/OvpHydroMechanical.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpPorousElasticMaterial.h"
@@ -276,54 +276,7 @@ TEST(HmModel, StiffnessIsTheDerivativeOfTheInternalForces)
         OvpHydroMechanical* p = m.physics();
         ASSERT_NE(p, nullptr);
         auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
-        const auto* e = static_cast<const OvElement*>(mesh->cell(0));
-        const OvElementDof* map = p->dofMapping(e);
-        const int nd = map->numDof();
-        std::unique_ptr<OvValueAccessor> U(mesh->nodeValueAccessor("u", Unit(), mesh->logger()));
-        std::unique_ptr<OvValueAccessor> P(mesh->nodeValueAccessor("P", Unit(), mesh->logger()));
-        arma::arma_rng::set_seed(7);
-        const arma::vec x0 = arma::randu<arma::vec>(nd);
-        auto set = [&](const arma::vec& x) {
-            for (int a = 0; a < nd; ++a) {
-                const int node = e->nodeIndex(map->node(a));
-                OvValueAccessor* ac = map->dof(a) == p->baseDof(1) ? P.get() : U.get();
-                arma::vec v(ac->value(node), ac->info()->size());
-                v(ac == P.get() ? 0 : map->dof(a) - p->baseDof(0)) = ac == P.get() ? 100.0 * x(a) : 1e-3 * x(a);
-                ac->setValue(node, v.memptr());
-            }
-        };
-        OvpFemVectorSet vectors;
-        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 1, int(OVP_FEM_INTERNAL_FORCE_VECTOR));
-        vectors.adjustSizes(0, 0, 64);
-        OvpFemMatrixSet matrices;
-        matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 1, int(OVP_FEM_K_MATRIX));
-        matrices.adjustSizes(0, 64, false);
-        OvpFemMatrixSet none;
-        none.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 0);
-        none.adjustSizes(0, 64, false);
-        ASSERT_TRUE(p->beforeElementStiffnessLoop(matrices, vectors));
-        auto forces = [&](const arma::vec& x) {
-            set(x);
-            vectors.prepareSet(nd);
-            none.prepareSet(nd);
-            EXPECT_EQ(p->fillElementData(e, none, vectors), OvpFemPhysics::FemOk);
-            return arma::vec(vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR));
-        };
-        set(x0);
-        matrices.prepareSet(nd);
-        vectors.prepareSet(nd);
-        ASSERT_EQ(p->fillElementData(e, matrices, vectors), OvpFemPhysics::FemOk);
-        const arma::mat K = matrices.matrix(OVP_FEM_K_MATRIX);
-        ASSERT_EQ(K.n_rows, arma::uword(nd));
-        const double h = 1e-4;
-        for (int b = 0; b < nd; ++b) {
-            arma::vec xp = x0, xm = x0;
-            xp(b) += h;
-            xm(b) -= h;
-            const double scale = map->dof(b) == p->baseDof(1) ? 100.0 : 1e-3;
-            const arma::vec column = (forces(xp) - forces(xm)) / (2 * h * scale);
-            EXPECT_LT(arma::norm(column - K.col(b)), 1e-6 * (arma::norm(K.col(b)) + 1e-12)) << "column " << b;
-        }
+        hmtest::expectStiffnessIsDerivative(p, static_cast<const OvElement*>(mesh->cell(0)), {1e-3, 100.0});
     }
 }
 
