@@ -219,9 +219,16 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
     const bool gravity = wantF && solid->attribute(OvpMechanicalPhysics::EnabledGravity).toBool();
     const bool stiffness = wantK || wantFi;
 
-    // Element-size work arrays, once per call.
-    arma::mat X, J, B(ns, nU), Bp(d, nP), H(nP, nP), Kuu(nU, nU);
-    arma::vec nat, N, Np, u, pe, eps, fb, fq, mB(nU), sigma(ns);
+    // Element-size blocks, summed over the points and scattered once.
+    arma::mat X, J, B(ns, nU), DB(ns, nU), Bp(d, nP), H(nP, nP);
+    arma::mat Kuu(nU, nU, arma::fill::zeros), Q(nU, nP, arma::fill::zeros), Hs(nP, nP, arma::fill::zeros),
+        S(nP, nP, arma::fill::zeros);
+    arma::vec nat, N, Np, u, pe, eps, fb, fq, mB(nU), sigma(ns), Fu(nU, arma::fill::zeros);
+    arma::uvec ui(nU), pi(nP);
+    for (int a = 0; a < nU; ++a)
+        ui(a) = arma::uword(uIdx[a]);
+    for (int a = 0; a < nP; ++a)
+        pi(a) = arma::uword(pIdx[a]);
     e->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     if (stiffness)
         solid->fillElementDisplacements(e, u);
@@ -254,24 +261,21 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
         }
         const double dV = det * w * t * solid->axisymmetricFactor(e, X, N);
         solid->fillBuMatrix(e, G, nat, X, N, J, B);
-        flow->fillGradientMatrix(P, nat, X, N, J, Bp);
         const double ks = mat.coupled->solidBulkModulus(e, &nat, i);
         const double alpha = 1.0 - mat.elastic->bulkModulus(e, &nat, i) / ks;
+        if (stiffness || gravity)
+            flow->fillGradientMatrix(P, nat, X, N, J, Bp);
         // m^T B: the volumetric strain of each displacement entry.
         mB = B.t() * m;
-
+        if (wantK || wantC)
+            Q += (alpha * dV) * mB * Np.t();
         if (wantC) {
             const double phi = mat.hydro->porosity(e, &nat, i);
             const double invM = (alpha - phi) / ks + phi / mat.hydro->waterBulkModulus(e, &nat, i);
-            for (int a = 0; a < nP; ++a) {
-                if (consistent)
-                    for (int b = 0; b < nP; ++b)
-                        Cel(pIdx[a], pIdx[b]) += invM * dV * Np(a) * Np(b);
-                else
-                    Cel(pIdx[a], pIdx[a]) += invM * dV * Np(a);
-                for (int b = 0; b < nU; ++b)
-                    Cel(pIdx[a], uIdx[b]) += alpha * dV * Np(a) * mB(b);
-            }
+            if (consistent)
+                S += (invM * dV) * Np * Np.t();
+            else
+                S.diag() += (invM * dV) * Np;
         }
         if (stiffness) {
             eps = B * u;
@@ -282,35 +286,22 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
                 return FemResultType(1);
             }
             flow->fillFlowMatrix(e, &nat, i, H, Bp, dV);
+            Hs += H;
             if (wantK) {
-                Kuu = B.t() * D * B * dV;
-                for (int a = 0; a < nU; ++a) {
-                    for (int b = 0; b < nU; ++b)
-                        Kel(uIdx[a], uIdx[b]) += Kuu(a, b);
-                    for (int b = 0; b < nP; ++b)
-                        Kel(uIdx[a], pIdx[b]) -= alpha * dV * mB(a) * Np(b);
-                }
-                for (int a = 0; a < nP; ++a)
-                    for (int b = 0; b < nP; ++b)
-                        Kel(pIdx[a], pIdx[b]) += H(a, b);
+                DB = D * B;
+                Kuu += dV * B.t() * DB;
             }
             if (wantFi) {
                 const double* s = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, i, &nat);
                 const double p = arma::dot(Np, pe);
                 for (int k = 0; k < ns; ++k)
                     sigma(k) = s[k] - alpha * p * m(k);
-                const arma::vec fu = B.t() * sigma * dV;
-                const arma::vec fp = H * pe;
-                for (int a = 0; a < nU; ++a)
-                    Fi(uIdx[a]) += fu(a);
-                for (int a = 0; a < nP; ++a)
-                    Fi(pIdx[a]) += fp(a);
+                Fu += dV * B.t() * sigma;
             }
         }
         if (bodyForce) {
             solid->fillBodyForce(e, &nat, i, fb, N, dV);
-            for (int a = 0; a < nU; ++a)
-                Fe(uIdx[a]) += fb(a);
+            Fe.elem(ui) += fb;
         }
         if (gravity) {
             // The mixture: drained bulk density plus the water of the pores.
@@ -330,9 +321,21 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
                 for (int c = 0; c < d; ++c)
                     Fe(uIdx[a * d + c]) += g(c) * N(a) * rho * dV;
             flow->gravitySupplyFluid(e, &nat, i, fq, Bp, dV);
-            for (int a = 0; a < nP; ++a)
-                Fe(pIdx[a]) += fq(a);
+            Fe.elem(pi) += fq;
         }
+    }
+    if (wantK) {
+        Kel.submat(ui, ui) += Kuu;
+        Kel.submat(ui, pi) -= Q;
+        Kel.submat(pi, pi) += Hs;
+    }
+    if (wantC) {
+        Cel.submat(pi, pi) += S;
+        Cel.submat(pi, ui) += Q.t();
+    }
+    if (wantFi) {
+        Fi.elem(ui) += Fu;
+        Fi.elem(pi) += Hs * pe;
     }
     // A value given by a function may come out of range at a point.
     if ((wantK && !Kel.is_finite()) || (wantC && !Cel.is_finite()) || (wantFi && !Fi.is_finite()) ||

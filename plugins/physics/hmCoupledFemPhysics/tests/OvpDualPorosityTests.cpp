@@ -49,40 +49,6 @@ public:
     }
 };
 
-// One unit cell (quad4, or quad8 without mid-side pressures), every node
-// fixed; the constants name the values of the material entry.
-QByteArray model(const QByteArray& constants, bool quadratic = false, const QByteArray& keys = "")
-{
-    QByteArray names;
-    for (const QByteArray& item : constants.split(',')) {
-        const QByteArray name = item.split('=').value(0).trimmed();
-        if (!name.isEmpty())
-            names += "{ id = '" + name + "' }, ";
-    }
-    const QByteArray nodes = quadratic ? "{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}"
-                                       : "{0, 0}, {1, 0}, {1, 1}, {0, 1}";
-    const QByteArray cell = quadratic ? "{1, 2, 3, 4, 5, 6, 7, 8}" : "{1, 2, 3, 4}";
-    return "Simulation{ name = 'dp', options = { maxThreads = 0 } }\n"
-           "StateVar{ id = 'u', unit = 'm', dim = 2 }\n"
-           "StateVar{ id = 'P', unit = 'kPa' }\n"
-           "StateVar{ id = 'Pf', unit = 'kPa' }\n"
-           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = { " +
-           names + " }, values = {{ id = 'rock', " + constants +
-           " }} }\n"
-           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', "
-           "stateVars = { 'u', 'P', 'Pf' }, cellProperties = { 'mat' }, nodeData = { " +
-           nodes + " }, cellData = {{ cellType = '" + (quadratic ? "quad8" : "quad4") +
-           "', cellGroup = 'all', mat = 1, cellList = { " + cell +
-           " } }}, nodeSetData = { { id = 'all', nodeList = { 1, 2, 3, 4" + (quadratic ? ", 5, 6, 7, 8" : "") +
-           " } } } }\n"
-           "BoundaryCondition{ id = 'fixed', type = 'node displacements', mesh = 'm', properties = { "
-           "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 } }, nodeValues = { { 'all', 0, 0 } } }\n"
-           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
-           "PhysicalMethod{ id = 'dp', typeName = 'HmCoupledFemPhysics.DualPorosity', type = 'fem', mesh = 'm', "
-           "materials = 'coupledDualPorosity', boundaryConditions = { 'fixed' }" +
-           (quadratic ? ", isoParametric = false" : "") + keys + " }\n";
-}
-
 // Rock and water, the sets given per case.
 const QByteArray kRock = "h = 1, K = 1e-7, gw = 10, Pht = 0.1, uf = 1e-6, shpFacType = 3, Ksf = 1e7, ";
 
@@ -103,7 +69,7 @@ TEST(DualPorosity, EquivalentStiffnessOfRockAndFractures)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Model m;
-        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model(c.constants), ""))) << m.log();
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(hmtest::dualPorosityModel(c.constants), ""))) << m.log();
         const OvpCoupledDualPorosityMaterial* mat = m.material();
         ASSERT_NE(mat, nullptr);
         auto* solid = dynamic_cast<OvpMechanicalPhysics*>(m.physics()->mechanicalPhysics());
@@ -126,7 +92,7 @@ TEST(DualPorosity, ApertureAndStorageOfTheSets)
 {
     Model m;
     ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
-        model(kRock + "E = 1e7, nu = 0, Knf = 1e7, Sx = 0.5, bx = 1e-4"), "")))
+        hmtest::dualPorosityModel(kRock + "E = 1e7, nu = 0, Knf = 1e7, Sx = 0.5, bx = 1e-4"), "")))
         << m.log();
     auto* solid = dynamic_cast<OvpMechanicalPhysics*>(m.physics()->mechanicalPhysics());
     OvpMechanicPoint* mp = solid->mechanicPoint();
@@ -139,7 +105,7 @@ TEST(DualPorosity, ApertureAndStorageOfTheSets)
 
     Model s;
     ASSERT_TRUE(s.loadModel(OvModelHarness::withScript(
-        model(kRock + "E = 1e7, nu = 0, Knf = 1e6, Kww = 2.2e6, Sx = 1, bx = 1e-4"), "")))
+        hmtest::dualPorosityModel(kRock + "E = 1e7, nu = 0, Knf = 1e6, Kww = 2.2e6, Sx = 1, bx = 1e-4"), "")))
         << s.log();
     arma::mat S;
     s.material()->fillFractureStorage(s.element(), false, S, arma::vec{1.0}, 1.0,
@@ -155,7 +121,7 @@ TEST(DualPorosity, ElementLayout)
     for (bool quadratic : {false, true}) {
         Model m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
-            model(kRock + "E = 1e7, nu = 0, Knf = 1e7, Sx = 0.5, bx = 1e-4", quadratic), "")))
+            hmtest::dualPorosityModel(kRock + "E = 1e7, nu = 0, Knf = 1e7, Sx = 0.5, bx = 1e-4", quadratic), "")))
             << m.log();
         const OvElementDof* map = m.physics()->dofMapping(m.element());
         ASSERT_NE(map, nullptr);
@@ -186,7 +152,7 @@ TEST(DualPorosity, MatrixFractureTransfer)
                          "local s = fem.initTransientSolver('dp', 'ns')\n"
                          "for i = 1, 100 do fem.transientStep(s, 0.01, true) end";
     Model m;
-    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model(constants), script))) << m.log();
+    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(hmtest::dualPorosityModel(constants), script))) << m.log();
     ASSERT_TRUE(m.run()) << m.log();
     for (int n = 0; n < 4; ++n) {
         const double pm = m.node("P", n), pf = m.node("Pf", n);
@@ -204,7 +170,7 @@ TEST(DualPorosity, StiffnessIsTheDerivativeOfTheInternalForces)
             SCOPED_TRACE(keys.toStdString() + (quadratic ? " quad8" : " quad4"));
             Model m;
             ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
-                model(kRock + "E = 1e7, nu = 0.25, Knf = 1e6, Sx = 0.5, bx = 1e-3, Sy = 1, by = 1e-3", quadratic,
+                hmtest::dualPorosityModel(kRock + "E = 1e7, nu = 0.25, Knf = 1e6, Sx = 0.5, bx = 1e-3, Sy = 1, by = 1e-3", quadratic,
                       keys),
                 "")))
                 << m.log();
@@ -222,12 +188,12 @@ TEST(DualPorosity, BadModelsAreRefused)
         QByteArray model;
         const char* text;
     } cases[] = {
-        {"quadratic isoparametric", model(rock, true).replace("isoParametric = false", "isoParametric = true"),
+        {"quadratic isoparametric", hmtest::dualPorosityModel(rock, true).replace("isoParametric = false", "isoParametric = true"),
          "HmCoupledFemPhysics: quadratic cells need \"isoParametric\" false."},
-        {"no material list", model(rock).replace("materials = 'coupledDualPorosity', ", ""),
+        {"no material list", hmtest::dualPorosityModel(rock).replace("materials = 'coupledDualPorosity', ", ""),
          "HmCoupledFemPhysics: Material 'poroElastic' has no linked 'OvpCoupledDualPorosityMaterial' sub-material."},
-        {"no normal stiffness", model(rock).replace("Knf = 1e7, ", ""), "Knf"},
-        {"zero shear stiffness", model(QByteArray(rock).replace("Ksf = 1e7", "Ksf = 0")),
+        {"no normal stiffness", hmtest::dualPorosityModel(rock).replace("Knf = 1e7, ", ""), "Knf"},
+        {"zero shear stiffness", hmtest::dualPorosityModel(QByteArray(rock).replace("Ksf = 1e7", "Ksf = 0")),
          "HmCoupledFemPhysics: Property 'Ksf' of 'coupledDualPorosity' is out of range (0)."},
     };
     for (const auto& c : cases) {

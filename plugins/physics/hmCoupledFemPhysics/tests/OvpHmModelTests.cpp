@@ -44,22 +44,13 @@ public:
     }
 };
 
-// The state variables declared in the order the mesh lists them, which
-// numbers their dofs.
-QByteArray declarations(const QByteArray& order, int dim)
-{
-    const QByteArray u = "StateVar{ id = 'u', unit = 'm', dim = " + QByteArray::number(dim) + " }\n";
-    const QByteArray p = "StateVar{ id = 'P', unit = 'kPa' }\n";
-    return order.startsWith("'P'") ? p + u : u + p;
-}
-
 // A unit cube of one hex8, rollers on x = 0, y = 0, z = 0, the pressure
 // load P on the three other faces, sealed: an isotropic undrained load.
 // The constants name "E", "nu", "Pht", "K", "gw" and any of "Kss", "Kww".
 QByteArray cube(const QByteArray& constants, const QByteArray& keys = "", const QByteArray& stateVars = "'u', 'P'")
 {
     return QByteArray("Simulation{ name = 'hm', options = { maxThreads = 0 } }\n") +
-           declarations(stateVars, 3) +
+           hmtest::declarations(stateVars, 3) +
            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = { { id = 'E', unit = 'kPa' }, "
            "{ id = 'nu' }, { id = 'Pht' }, { id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }" +
            QByteArray(constants.contains("Kss") ? ", { id = 'Kss', unit = 'kPa' }" : "") +
@@ -121,80 +112,6 @@ TEST(HmModel, UndrainedIsotropicLoad)
     }
 }
 
-// A column of n cells (quad4, or quad8 with nodes on the mid-sides), width
-// 0.25 m and height 1 m, starting at x = x0: the sides on rollers, the base
-// fixed and sealed, the top drained and loaded by 100 kPa. E = 1e4 kPa,
-// nu = 0.25 (constrained modulus 12000 kPa), K = 1e-7 m/s, gw = 10,
-// incompressible constituents.
-struct Column {
-    int cells = 4;
-    bool quadratic = false;
-    QByteArray type = "PlaneStrain";
-    QByteArray keys;
-    QByteArray stateVars = "'u', 'P'";
-    double x0 = 0.0;
-
-    QByteArray text() const
-    {
-        auto num = [](double v) { return QByteArray::number(v, 'g', 17); };
-        const double w = 0.25, H = 1.0;
-        QByteArray nodes, quads, sides, base, top;
-        int count = 0;
-        auto add = [&](double x, double y) {
-            nodes += "{" + num(x0 + x) + ", " + num(y) + "}, ";
-            return ++count;
-        };
-        std::vector<std::array<int, 3>> level(cells + 1);
-        std::vector<std::array<int, 2>> between(cells);
-        for (int j = 0; j <= cells; ++j) {
-            const double y = H * j / cells;
-            level[j] = {add(0, y), add(w, y), quadratic ? add(0.5 * w, y) : 0};
-            sides += QByteArray::number(level[j][0]) + ", " + QByteArray::number(level[j][1]) + ", ";
-            if (quadratic && j < cells) {
-                between[j] = {add(0, y + 0.5 * H / cells), add(w, y + 0.5 * H / cells)};
-                sides += QByteArray::number(between[j][0]) + ", " + QByteArray::number(between[j][1]) + ", ";
-            }
-        }
-        for (int j = 0; j < cells; ++j) {
-            const auto &a = level[j], &b = level[j + 1];
-            QList<int> c{a[0], a[1], b[1], b[0]};
-            if (quadratic)
-                c << a[2] << between[j][1] << b[2] << between[j][0];
-            quads += "{";
-            for (int k : c)
-                quads += QByteArray::number(k) + ", ";
-            quads += "}, ";
-        }
-        for (int k : {level[0][0], level[0][1], level[0][2]})
-            if (k)
-                base += QByteArray::number(k) + ", ";
-        top = QByteArray::number(level[cells][0]) + ", " + QByteArray::number(level[cells][1]);
-        return "Simulation{ name = 'hm', options = { maxThreads = 0 } }\n" + declarations(stateVars, 2) +
-               "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = { { id = 'E', unit = 'kPa' }, "
-               "{ id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'Pht' }, { id = 'K', unit = 'm/s' }, "
-               "{ id = 'gw', unit = 'kN/m3' } }, values = {{ id = 'one', E = 1e4, nu = 0.25, h = 1, Pht = 0.3, "
-               "K = 1e-7, gw = 10 }} }\n"
-               "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', stateVars = { " +
-               stateVars + " }, cellProperties = { 'mat' }, nodeData = { " + nodes +
-               " }, cellData = {{ cellType = '" + (quadratic ? "quad8" : "quad4") +
-               "', cellGroup = 'all', mat = 1, cellList = { " + quads +
-               " } }}, nodeSetData = { { id = 'sides', nodeList = { " + sides + " } }, { id = 'base', nodeList = { " +
-               base + " } }, { id = 'top', nodeList = { " + top + " } } }, boundaryEdgeData = { { id = 'top', "
-               "cellList = { { " + QByteArray::number(cells) + ", 3 } } } } }\n"
-               "BoundaryCondition{ id = 'supports', type = 'node displacements', mesh = 'm', properties = { "
-               "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 } }, nodeValues = { { 'sides', 0 }, "
-               "{ 'base', 0, 0 } } }\n"
-               "BoundaryCondition{ id = 'drained', type = 'node pore pressure', mesh = 'm', properties = { "
-               "{ id = 'P', unit = 'kPa' } }, nodeValues = { { 'top', 0 } } }\n"
-               "BoundaryCondition{ id = 'load', type = 'pressure load', mesh = 'm', properties = { "
-               "{ id = 'pl', unit = 'kPa' } }, edgeValues = { { 'top', 100 } } }\n"
-               "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
-               "PhysicalMethod{ id = 'hm', typeName = 'HmCoupledFemPhysics." + type +
-               "', type = 'fem', mesh = 'm', materials = 'poroElastic', boundaryConditions = { 'supports', "
-               "'drained', 'load' }" + (quadratic ? ", isoParametric = false" : "") + keys + " }\n";
-    }
-};
-
 // Long steps drain the column: no pressure left and the settlement of a
 // confined layer, q H / M. In axisymmetry the rollers keep u_r = 0, so the
 // column is one-dimensional as well.
@@ -205,7 +122,7 @@ TEST(HmModel, DrainedColumnSettles)
     for (const char* type : {"PlaneStrain", "Axisymmetric"})
         for (bool quadratic : {false, true}) {
             SCOPED_TRACE(std::string(type) + (quadratic ? " quad8" : " quad4"));
-            Column c;
+            hmtest::Column c;
             c.type = type;
             c.quadratic = quadratic;
             c.x0 = qstrcmp(type, "Axisymmetric") == 0 ? 1.0 : 0.0;
@@ -229,7 +146,7 @@ TEST(HmModel, ElementLayoutFollowsTheDofMap)
     for (const QByteArray order : {"'u', 'P'", "'P', 'u'"})
         for (bool quadratic : {false, true}) {
             SCOPED_TRACE(order.toStdString() + (quadratic ? " quad8" : " quad4"));
-            Column c;
+            hmtest::Column c;
             c.quadratic = quadratic;
             c.stateVars = order;
             c.cells = 1;
@@ -267,7 +184,7 @@ TEST(HmModel, StiffnessIsTheDerivativeOfTheInternalForces)
 {
     for (bool quadratic : {false, true}) {
         SCOPED_TRACE(quadratic ? "quad8" : "quad4");
-        Column c;
+        hmtest::Column c;
         c.quadratic = quadratic;
         c.cells = 1;
         c.stateVars = "'P', 'u'";
@@ -288,21 +205,21 @@ TEST(HmModel, BadModelsAreRefusedAtLoad)
         QByteArray model;
         const char* text;
     } cases[] = {
-        {"quadratic isoparametric", Column{1, true, "PlaneStrain", "", "'u', 'P'", 0.0}.text().replace("isoParametric = false", "isoParametric = true"),
+        {"quadratic isoparametric", hmtest::Column{1, true, "PlaneStrain", "", "'u', 'P'", 0.0}.text().replace("isoParametric = false", "isoParametric = true"),
          "HmCoupledFemPhysics: quadratic cells need \"isoParametric\" false."},
-        {"permeability update", Column{1, false, "PlaneStrain", ", permeabilityUpdate = true"}.text(),
+        {"permeability update", hmtest::Column{1, false, "PlaneStrain", ", permeabilityUpdate = true"}.text(),
          "HmCoupledFemPhysics: permeabilityUpdate needs equivalentContinuum materials."},
         {"axisymmetric 3D", cube("E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, Pht = 0.1").replace("HmCoupledFemPhysics.3D",
                                                                                            "HmCoupledFemPhysics.Axisymmetric"),
          "Physics 'hm' does not support 3D meshes."},
         {"grains softer than the skeleton", cube("E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, Pht = 0.1, Kss = 5e6"),
          "HmCoupledFemPhysics: Property 'Kss' of 'poroElastic' is out of range (5e+06)."},
-        {"interface type", Column{}.text().replace("HmCoupledFemPhysics.PlaneStrain", "HmCoupledFemPhysics.Interface"),
+        {"interface type", hmtest::Column{}.text().replace("HmCoupledFemPhysics.PlaneStrain", "HmCoupledFemPhysics.Interface"),
          "HmCoupledFemPhysics: physics type 'Interface' is not available in this build."},
-        {"dual-porosity material", Column{}.text().replace("'poroElastic'", "'coupledDualPorosity'"),
+        {"dual-porosity material", hmtest::Column{}.text().replace("'poroElastic'", "'coupledDualPorosity'"),
          "SolidFemPhysics: Material type 'coupledDualPorosity' could not be translated."},
         // Its solid material is not built: the solid says so.
-        {"damage material", Column{}.text().replace("'poroElastic'", "'isotropicDamage'"),
+        {"damage material", hmtest::Column{}.text().replace("'poroElastic'", "'isotropicDamage'"),
          "SolidFemPhysics: material type 'isotropicDamage' is not available in this build."},
     };
     for (const auto& c : cases) {
@@ -314,7 +231,7 @@ TEST(HmModel, BadModelsAreRefusedAtLoad)
     // Type names are case-sensitive.
     Model m;
     EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(
-        Column{}.text().replace("HmCoupledFemPhysics.PlaneStrain", "HmCoupledFemPhysics.planeStrain"), "")));
+        hmtest::Column{}.text().replace("HmCoupledFemPhysics.PlaneStrain", "HmCoupledFemPhysics.planeStrain"), "")));
 }
 
 // The registry of the information file: nine names, "poroElastic" the
@@ -322,7 +239,7 @@ TEST(HmModel, BadModelsAreRefusedAtLoad)
 TEST(HmModel, MaterialRegistry)
 {
     Model m;
-    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(Column{}.text(), ""))) << m.log();
+    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(hmtest::Column{}.text(), ""))) << m.log();
     const OvpFemPhysicsCommonMaterialFactory* registry = OvpHmCoupledFemPhysicsFactory::materialFactory(m.data());
     ASSERT_NE(registry, nullptr);
     EXPECT_EQ(registry->numMaterialTypes(), 9);
