@@ -138,6 +138,37 @@ TEST(HmModel, DrainedColumnSettles)
         }
 }
 
+// Under gravity the drained column ends with hydrostatic pressures
+// gw (H - y) and settles under the load and its buoyant weight
+// g' = phi gw + rhob g / 1000 - gw: u(y) = -(q y + g' (H y - y^2 / 2)) / M.
+TEST(HmModel, DrainedColumnUnderGravity)
+{
+    const char* const script = "local s = fem.initTransientSolver('hm', 'ns')\n"
+                               "for i = 1, 3 do fem.transientStep(s, 1e12, true) end";
+    for (bool quadratic : {false, true}) {
+        SCOPED_TRACE(quadratic ? "quad8" : "quad4");
+        hmtest::Column c;
+        c.quadratic = quadratic;
+        c.keys = ", enabledGravity = true";
+        const QByteArray text = c.text()
+                                    .replace("{ id = 'gw', unit = 'kN/m3' } }",
+                                             "{ id = 'gw', unit = 'kN/m3' }, { id = 'rhob' }, { id = 'gr', unit = 'm/s2' } }")
+                                    .replace("gw = 10 }}", "gw = 10, rhob = 1800, gr = 9.81 }}");
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
+        std::unique_ptr<OvValueAccessor> X(mesh->nodeCoordAccessor(Unit(), mesh->logger()));
+        const double buoyant = 0.3 * 10.0 + 1.8 * 9.81 - 10.0;
+        for (int n = 0; n < mesh->numNodes(); ++n) {
+            const double y = X->value(n)[1];
+            EXPECT_NEAR(m.node("P", n)(0), 10.0 * (1.0 - y), 1e-6) << "node " << n;
+            EXPECT_NEAR(m.node("u", n)(1), -(100.0 * y + buoyant * (y - 0.5 * y * y)) / 12000.0, 1e-8)
+                << "node " << n;
+        }
+    }
+}
+
 // Every element entry lands on the dof the layout names, whichever state
 // variable the mesh numbers first: nodes carry u, then P on the pressure
 // nodes.
