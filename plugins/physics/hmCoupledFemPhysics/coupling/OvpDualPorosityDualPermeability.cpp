@@ -231,8 +231,19 @@ OvpFemPhysics::FemResultType OvpDualPorosityDualPermeability::fillElementData(co
     const bool bodyForce = wantF && solid->attribute(OvpMechanicalPhysics::EnabledBodyForce).toBool();
     const unsigned int mask = solid->stress_state();
 
-    arma::mat X, J, B(ns, nU), Bp(d, nP), D(ns, ns), Cr, Cf, Q1, Q2, S1, S2, H1, H2, T;
-    arma::vec nat, N, Np, u, pm, pf, eps, fb;
+    // Element-size blocks, summed over the points and scattered once.
+    arma::mat X, J, B(ns, nU), Bp(d, nP), D(ns, ns), Cr, Cf, S1, S2, H1, H2, T;
+    arma::mat Kuu(nU, nU, arma::fill::zeros), Q1(nU, nP, arma::fill::zeros), Q2(nU, nP, arma::fill::zeros),
+        C1(nP, nP, arma::fill::zeros), C2(nP, nP, arma::fill::zeros), K1(nP, nP, arma::fill::zeros),
+        K2(nP, nP, arma::fill::zeros), Ts(nP, nP, arma::fill::zeros);
+    arma::vec nat, N, Np, u, pm, pf, eps, fb, Fu(nU, arma::fill::zeros);
+    arma::uvec ui(nU), p1(nP), p2(nP);
+    for (int a = 0; a < nU; ++a)
+        ui(a) = arma::uword(U[a]);
+    for (int a = 0; a < nP; ++a) {
+        p1(a) = arma::uword(P1[a]);
+        p2(a) = arma::uword(P2[a]);
+    }
     e->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     solid->fillElementDisplacements(e, u);
     if (wantFi) {
@@ -265,21 +276,13 @@ OvpFemPhysics::FemResultType OvpDualPorosityDualPermeability::fillElementData(co
         mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, i, eps.memptr());
         if (!mat->mechanicalConstitutiveModel(e, D, Cr, Cf, mp, &nat, mask))
             return FemResultType(1);
-        Q1 = (dV * B.t() * (D * Cr * m)) * Np.t();
-        Q2 = (dV * B.t() * (D * Cf * m)) * Np.t();
+        Q1 += (dV * B.t() * (D * Cr * m)) * Np.t();
+        Q2 += (dV * B.t() * (D * Cf * m)) * Np.t();
         if (wantC) {
             flow->fillStorageCompMatrix(e, &nat, i, S1, Np, dV);
             mat->fillFractureStorage(e, consistent, S2, Np, dV, mp, &nat);
-            for (int a = 0; a < nP; ++a) {
-                for (int b = 0; b < nP; ++b) {
-                    Cel(P1[a], P1[b]) += S1(a, b);
-                    Cel(P2[a], P2[b]) += S2(a, b);
-                }
-                for (int b = 0; b < nU; ++b) {
-                    Cel(P1[a], U[b]) += Q1(b, a);
-                    Cel(P2[a], U[b]) += Q2(b, a);
-                }
-            }
+            C1 += S1;
+            C2 += S2;
         }
         if (wantK || wantFi) {
             flow->fillGradientMatrix(P, nat, X, N, J, Bp);
@@ -290,42 +293,38 @@ OvpFemPhysics::FemResultType OvpDualPorosityDualPermeability::fillElementData(co
                 return FemError;
             if (!flow->fillTransferMatrix(e, &nat, i, T, Np, dV))
                 return FemError;
-            if (wantK) {
-                const arma::mat Kuu = dV * B.t() * D * B;
-                for (int a = 0; a < nU; ++a) {
-                    for (int b = 0; b < nU; ++b)
-                        Kel(U[a], U[b]) += Kuu(a, b);
-                    for (int b = 0; b < nP; ++b) {
-                        Kel(U[a], P1[b]) -= Q1(a, b);
-                        Kel(U[a], P2[b]) -= Q2(a, b);
-                    }
-                }
-                for (int a = 0; a < nP; ++a)
-                    for (int b = 0; b < nP; ++b) {
-                        Kel(P1[a], P1[b]) += H1(a, b) + T(a, b);
-                        Kel(P2[a], P2[b]) += H2(a, b) + T(a, b);
-                        Kel(P1[a], P2[b]) -= T(a, b);
-                        Kel(P2[a], P1[b]) -= T(a, b);
-                    }
-            }
-            if (wantFi) {
-                const arma::vec sigma(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, i, &nat), ns);
-                const arma::vec fu = dV * B.t() * sigma - Q1 * pm - Q2 * pf;
-                const arma::vec f1 = (H1 + T) * pm - T * pf;
-                const arma::vec f2 = (H2 + T) * pf - T * pm;
-                for (int a = 0; a < nU; ++a)
-                    Fi(U[a]) += fu(a);
-                for (int a = 0; a < nP; ++a) {
-                    Fi(P1[a]) += f1(a);
-                    Fi(P2[a]) += f2(a);
-                }
-            }
+            K1 += H1;
+            K2 += H2;
+            Ts += T;
+            if (wantK)
+                Kuu += dV * B.t() * D * B;
+            if (wantFi)
+                Fu += dV * B.t() * arma::vec(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, i, &nat), ns);
         }
         if (bodyForce) {
             solid->fillBodyForce(e, &nat, i, fb, N, dV);
-            for (int a = 0; a < nU; ++a)
-                Fe(U[a]) += fb(a);
+            Fe.elem(ui) += fb;
         }
+    }
+    if (wantC) {
+        Cel.submat(p1, p1) += C1;
+        Cel.submat(p2, p2) += C2;
+        Cel.submat(p1, ui) += Q1.t();
+        Cel.submat(p2, ui) += Q2.t();
+    }
+    if (wantK) {
+        Kel.submat(ui, ui) += Kuu;
+        Kel.submat(ui, p1) -= Q1;
+        Kel.submat(ui, p2) -= Q2;
+        Kel.submat(p1, p1) += K1 + Ts;
+        Kel.submat(p2, p2) += K2 + Ts;
+        Kel.submat(p1, p2) -= Ts;
+        Kel.submat(p2, p1) -= Ts;
+    }
+    if (wantFi) {
+        Fi.elem(ui) += Fu - Q1 * pm - Q2 * pf;
+        Fi.elem(p1) += (K1 + Ts) * pm - Ts * pf;
+        Fi.elem(p2) += (K2 + Ts) * pf - Ts * pm;
     }
     if ((wantK && !Kel.is_finite()) || (wantC && !Cel.is_finite()) || (wantFi && !Fi.is_finite()) ||
         (wantF && !Fe.is_finite())) {
