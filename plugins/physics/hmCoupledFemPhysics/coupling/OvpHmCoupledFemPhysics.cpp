@@ -204,16 +204,6 @@ bool OvpHmCoupledFemPhysics::calcDerivedResults(bool final)
     return _mechanical->calcDerivedResults(final) && _flow->calcDerivedResults(final);
 }
 
-const OvpCoupledHMMaterial* OvpHmCoupledFemPhysics::coupledMaterial(const OvElement* element) const
-{
-    const auto* m = dynamic_cast<const OvpCoupledHMMaterial*>(material(element));
-    if (!m)
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 has no hydro-mechanical material.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(element->id() + 1));
-    return m;
-}
-
 bool OvpHmCoupledFemPhysics::outOfRange(const QString& property, const QString& owner, double value) const
 {
     logger().log(ErrorLevel, QStringLiteral("%1: Property '%2' of '%3' is out of range (%4).")

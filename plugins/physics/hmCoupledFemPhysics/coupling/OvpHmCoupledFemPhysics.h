@@ -12,7 +12,6 @@
 
 #include <atomic>
 
-class OvpCoupledHMMaterial;
 class OvpHydraulic;
 class OvpMechanicalPhysics;
 
@@ -58,8 +57,6 @@ protected:
     // Creates the two sub-physics, solid first.
     void createSubPhysics(const QString& solidType, const QString& flowType);
     bool checkAndLoadPrivateData(LuaTable& table) override;
-    // The element's coupled material; null (logged) when it has none.
-    const OvpCoupledHMMaterial* coupledMaterial(const OvElement* element) const;
     // Logs the refusal of a value and gives false.
     bool outOfRange(const QString& property, const QString& owner, double value) const;
     // The number of pressure nodes of an element.

@@ -1,7 +1,6 @@
 #include "materials/OvpCoupledHMMaterial.h"
 
 #include "materials/OvpHydraulicMaterial.h"
-#include "materials/OvpMechanicalMaterial.h"
 
 OvpCoupledHMMaterial::OvpCoupledHMMaterial(int typeIndex, const QString& typeName, const OvLogCategory& logger)
     : OvpFemPhysicsCommonMaterial(typeIndex, typeName, logger)
@@ -24,9 +23,4 @@ void OvpCoupledHMMaterial::setPhysicsMaterials(OvpFemPhysicsCommonMaterial* flow
 const OvpHydraulicMaterial* OvpCoupledHMMaterial::hydro() const
 {
     return dynamic_cast<const OvpHydraulicMaterial*>(_flow);
-}
-
-const OvpMechanicalMaterial* OvpCoupledHMMaterial::mechanical() const
-{
-    return dynamic_cast<const OvpMechanicalMaterial*>(_mechanical);
 }

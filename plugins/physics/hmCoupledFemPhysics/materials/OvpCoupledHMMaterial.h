@@ -7,7 +7,6 @@
 #include "materials/OvpFemPhysicsCommonMaterial.h"
 
 class OvpHydraulicMaterial;
-class OvpMechanicalMaterial;
 
 class OvpCoupledHMMaterial : public OvpFemPhysicsCommonMaterial
 {
@@ -18,9 +17,8 @@ public:
     const QMap<QString, QVariant>* materialMetaDataMap() const override;
 
     void setPhysicsMaterials(OvpFemPhysicsCommonMaterial* flow, OvpFemPhysicsCommonMaterial* mechanical);
-    // The links as the classes the physics evaluate; null when none or another.
+    // The flow link as a single-phase material; null when none or another.
     const OvpHydraulicMaterial* hydro() const;
-    const OvpMechanicalMaterial* mechanical() const;
     const OvpFemPhysicsCommonMaterial* flowLink() const { return _flow; }
     const OvpFemPhysicsCommonMaterial* mechanicalLink() const { return _mechanical; }
 
