@@ -178,8 +178,8 @@ TEST(DualPorosity, StiffnessIsTheDerivativeOfTheInternalForces)
         }
 }
 
-// Refused at load: 3D meshes, quadratic cells with isoParametric, and
-// materials of the continuum (the default "poroElastic" included).
+// Refused at load: quadratic cells with isoParametric, and materials of
+// the continuum (the default "poroElastic" included).
 TEST(DualPorosity, BadModelsAreRefused)
 {
     const QByteArray rock = kRock + "E = 1e7, nu = 0, Knf = 1e7, Sx = 0.5, bx = 1e-4";
