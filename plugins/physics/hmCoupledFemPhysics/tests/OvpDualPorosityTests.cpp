@@ -178,7 +178,21 @@ TEST(DualPorosity, StiffnessIsTheDerivativeOfTheInternalForces)
         }
 }
 
-// Refused at load: quadratic cells with isoParametric, and materials of
+// The one-cell model on a unit hex8, the third displacement fixed too.
+QByteArray threeDimensional(QByteArray model)
+{
+    return model.replace("dim = 2", "dim = 3")
+        .replace("coordinateDim = 2", "coordinateDim = 3")
+        .replace("{0, 0}, {1, 0}, {1, 1}, {0, 1}",
+                 "{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}")
+        .replace("'quad4'", "'hex8'")
+        .replace("{1, 2, 3, 4}", "{1, 2, 3, 4, 5, 6, 7, 8}")
+        .replace("nodeList = { 1, 2, 3, 4 }", "nodeList = { 1, 2, 3, 4, 5, 6, 7, 8 }")
+        .replace("{ id = 'uy', defVal = 1e20 } }, nodeValues = { { 'all', 0, 0 } }",
+                 "{ id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 } }, nodeValues = { { 'all', 0, 0, 0 } }");
+}
+
+// Refused at load: 3D meshes, quadratic cells with isoParametric, and materials of
 // the continuum (the default "poroElastic" included).
 TEST(DualPorosity, BadModelsAreRefused)
 {
@@ -193,6 +207,7 @@ TEST(DualPorosity, BadModelsAreRefused)
         {"no material list", hmtest::dualPorosityModel(rock).replace("materials = 'coupledDualPorosity', ", ""),
          "HmCoupledFemPhysics: Material 'poroElastic' has no linked 'OvpCoupledDualPorosityMaterial' sub-material."},
         {"no normal stiffness", hmtest::dualPorosityModel(rock).replace("Knf = 1e7, ", ""), "Knf"},
+        {"3D mesh", threeDimensional(hmtest::dualPorosityModel(rock + ", Ktf = 1e7")), "Physics 'dp' does not support 3D meshes."},
         {"zero shear stiffness", hmtest::dualPorosityModel(QByteArray(rock).replace("Ksf = 1e7", "Ksf = 0")),
          "HmCoupledFemPhysics: Property 'Ksf' of 'coupledDualPorosity' is out of range (0)."},
     };
