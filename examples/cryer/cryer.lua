@@ -1,0 +1,199 @@
+-- Cryer's problem: a saturated sphere of radius a, its surface drained and
+-- loaded by a pressure P, in the axisymmetric hydro-mechanical physics
+-- ("HmCoupledFemPhysics.Axisymmetric", material "poroElastic"). A quarter
+-- of the meridian section (r >= 0, z >= 0) of quad8 cells, the pressure at
+-- their corners ("isoParametric" false): a square core and two curved
+-- patches out to the surface. u_r = 0 on the axis, u_z = 0 on the plane of
+-- symmetry. Soil and water incompressible, so the load is first carried by
+-- p = P everywhere; as the surface drains, the centre pressure rises above P
+-- (the Mandel-Cryer effect) before it decays. With c = K M / gw (M the
+-- constrained modulus) and t* = c t / a^2, the centre p / P is compared with
+-- the tabulated solution (nu = 0: 1.3582, 1.5573, 1.4755, 0.9972, 0.2723 at
+-- t* = 0.02, 0.05, 0.1, 0.2, 0.5; nu = 0.25: 1.2186, 1.3075, 1.1179, 0.6066
+-- at t* = 0.02, 0.05, 0.1, 0.2); the run fails when an error exceeds the
+-- tolerance (in units of P).
+--
+--   orva -o <output folder> cryer.lua
+--   orva -o <output folder> -u "{nu = 0.25}" cryer.lua
+
+local params = userParams or {}
+local tolerance = params.tolerance or 0.03
+local nu = params.nu or 0.0
+
+local a, E, k, gw, P = 1.0, 1.0e4, 1.0e-7, 10.0, 100.0
+local M = E * (1 - nu) / ((1 + nu) * (1 - 2 * nu))
+local c = k * M / gw
+local tabulated = {
+  [0.0] = { { 0.02, 1.3582 }, { 0.05, 1.5573 }, { 0.1, 1.4755 }, { 0.2, 0.9972 }, { 0.5, 0.2723 } },
+  [0.25] = { { 0.02, 1.2186 }, { 0.05, 1.3075 }, { 0.1, 1.1179 }, { 0.2, 0.6066 } },
+}
+local expected = tabulated[nu]
+if not expected then error('cryer.lua: no tabulated solution for nu = ' .. tostring(nu)) end
+
+Simulation{
+  name = 'cryer',
+  description = 'Consolidation of a sphere against the tabulated centre pressure',
+  options = { maxThreads = 1 },
+}
+
+StateVar{ id = 'u', description = 'Displacement', unit = 'm', dim = 2 }
+StateVar{ id = 'P', description = 'Pore pressure', unit = 'kPa' }
+
+PropertySet{
+  id = 'soil',
+  typeName = 'OrvaPropertySet.ps',
+  properties = {
+    { id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' },
+    { id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' },
+  },
+  values = { { id = 'clay', E = E, nu = nu, h = 1.0, K = k, gw = gw, Pht = 0.3 } },
+}
+
+-- Patches of n x n quad8 cells, each a map (u, v) in [0, 1]^2 -> (r, z);
+-- shared nodes are found by their coordinates.
+local n = params.cells or 8
+local nodes, index = {}, {}
+local function node(x, y)
+  local key = string.format('%.9f %.9f', x, y)
+  if not index[key] then
+    nodes[#nodes + 1] = { x, y }
+    index[key] = #nodes
+  end
+  return index[key]
+end
+local s = 0.5 * a
+local function blend(inner, theta)
+  return function(u, v)
+    local x0, y0 = inner(u)
+    local t = theta(u)
+    return x0 + v * (a * math.cos(t) - x0), y0 + v * (a * math.sin(t) - y0)
+  end
+end
+local patches = {
+  { map = function(u, v) return s * u, s * v end, outer = false },
+  { map = blend(function(u) return s, s * u end, function(u) return u * math.pi / 4 end), outer = true },
+  { map = blend(function(u) return s * (1 - u), s end, function(u) return (1 + u) * math.pi / 4 end), outer = true },
+}
+local quads, surface = {}, {}
+for _, patch in ipairs(patches) do
+  local function at(u, v) return node(patch.map(u / (2 * n), v / (2 * n))) end
+  for i = 0, n - 1 do
+    for j = 0, n - 1 do
+      local u0, u1, v0, v1 = 2 * i, 2 * i + 2, 2 * j, 2 * j + 2
+      local corners = { at(u0, v0), at(u0, v1), at(u1, v1), at(u1, v0) }
+      local mids = { at(u0, v0 + 1), at(u0 + 1, v1), at(u1, v0 + 1), at(u0 + 1, v0) }
+      local outerEdge = (patch.outer and j == n - 1) and 2 or nil
+      -- Counter-clockwise: flip the cells a map turns the other way.
+      local x = {}
+      for q = 1, 4 do x[q] = nodes[corners[q]] end
+      local area = 0
+      for q = 1, 4 do
+        local p1, p2 = x[q], x[q % 4 + 1]
+        area = area + p1[1] * p2[2] - p2[1] * p1[2]
+      end
+      if area < 0 then
+        corners = { corners[1], corners[4], corners[3], corners[2] }
+        mids = { mids[4], mids[3], mids[2], mids[1] }
+        if outerEdge then outerEdge = 3 end
+      end
+      quads[#quads + 1] = { corners[1], corners[2], corners[3], corners[4], mids[1], mids[2], mids[3], mids[4] }
+      if outerEdge then surface[#surface + 1] = { #quads, outerEdge } end
+    end
+  end
+end
+
+-- The axis, the plane of symmetry, the drained surface (corner nodes only:
+-- the mid-side nodes carry no pressure) and the centre.
+local corner = {}
+for _, q in ipairs(quads) do for m = 1, 4 do corner[q[m]] = true end end
+local axis, plane, drained, centre = {}, {}, {}, nil
+for id, x in ipairs(nodes) do
+  if math.abs(x[1]) < 1e-9 then axis[#axis + 1] = id end
+  if math.abs(x[2]) < 1e-9 then plane[#plane + 1] = id end
+  if corner[id] and math.abs(math.sqrt(x[1] ^ 2 + x[2] ^ 2) - a) < 1e-9 then drained[#drained + 1] = id end
+  if math.abs(x[1]) < 1e-9 and math.abs(x[2]) < 1e-9 then centre = id end
+end
+
+Mesh{
+  id = 'sphere',
+  typeName = 'OrvaMesh.elem',
+  coordinateDim = 2,
+  coordinateUnit = 'm',
+  stateVars = { 'u', 'P' },
+  nodeData = nodes,
+  cellProperties = { 'soil' },
+  cellData = { { cellType = 'quad8', cellGroup = 'soil', soil = 'clay', cellList = quads } },
+  nodeSetData = {
+    { id = 'axis', nodeList = axis }, { id = 'plane', nodeList = plane }, { id = 'surface', nodeList = drained },
+  },
+  boundaryEdgeData = { { id = 'surface', cellList = surface } },
+}
+
+local free = 1e20
+BoundaryCondition{
+  id = 'symmetry',
+  type = 'node displacements',
+  mesh = 'sphere',
+  properties = { { id = 'ux', unit = 'm', defVal = free }, { id = 'uy', unit = 'm', defVal = free } },
+  nodeValues = { { 'axis', 0.0 }, { 'plane', nil, 0.0 } },
+}
+
+BoundaryCondition{
+  id = 'drained',
+  type = 'node pore pressure',
+  mesh = 'sphere',
+  properties = { { id = 'P', unit = 'kPa' } },
+  nodeValues = { { 'surface', 0.0 } },
+}
+
+BoundaryCondition{
+  id = 'load',
+  type = 'pressure load',
+  mesh = 'sphere',
+  properties = { { id = 'pl', unit = 'kPa' } },
+  edgeValues = { { 'surface', P } },
+}
+
+NumericalSolver{ id = 'solver', typeName = 'DirectSolver.ns' }
+
+PhysicalMethod{
+  id = 'consolidation',
+  typeName = 'HmCoupledFemPhysics.Axisymmetric',
+  type = 'fem',
+  mesh = 'sphere',
+  materials = { 'poroElastic' },
+  isoParametric = false,
+  boundaryConditions = { 'symmetry', 'drained', 'load' },
+}
+
+function ProcessScript()
+  local Pc = modelData:mesh('sphere'):nodeValueAccessor('P')
+  local solver = fem.initTransientSolver('consolidation', 'solver')
+  local dtStar = params.dt or 0.0025
+  local dt = dtStar * a * a / c
+  local t = dt / 1000
+  setCurrentTime(t)
+  fem.transientStep(solver, t, true)
+  logMsg('info', string.format('undrained centre pressure p / P = %.4f', Pc:value(centre) / P))
+  local worst = 0
+  local steps = math.floor(expected[#expected][1] / dtStar + 0.5)
+  local next = 1
+  for step = 1, steps do
+    t = t + dt
+    setCurrentTime(t)
+    fem.transientStep(solver, dt, true)
+    local tStar = step * dtStar
+    local check = expected[next]
+    if check and math.abs(tStar - check[1]) < 0.5 * dtStar then
+      local got = Pc:value(centre) / P
+      logMsg('info', string.format('t* = %.3f: centre p / P = %.4f (tabulated %.4f)', tStar, got, check[2]))
+      worst = math.max(worst, math.abs(got - check[2]))
+      next = next + 1
+    end
+  end
+  logMsg('info', string.format('largest error: %.3e', worst))
+  if next <= #expected then error('cryer.lua: a tabulated time was not reached') end
+  if not (worst <= tolerance) then
+    error(string.format('The centre pressure misses the tabulated solution by %.3e (tolerance %.2f)', worst, tolerance))
+  end
+end

@@ -1,0 +1,193 @@
+-- Terzaghi's one-dimensional consolidation: a 10 m column of saturated soil
+-- in plane strain ("HmCoupledFemPhysics.PlaneStrain", material
+-- "poroElastic"), 40 quad8 cells high and one wide, the pressure carried by
+-- the corner nodes only ("isoParametric" false). Rollers on the sides, the
+-- base fixed and sealed, the top drained (P = 0) and loaded by q. Soil and
+-- water incompressible (no "Kss", no "Kww"), nu = 0, so the constrained
+-- modulus is E and cv = K E / gw = 1e-4 m2/s.
+--
+-- A first step of dt / 1000 gives the undrained response p = q; then 200
+-- implicit steps of dt = 0.005 H^2 / cv carry the time factor Tv = cv t / H^2
+-- to 1. With Mm = pi (2 m + 1) / 2 the closed form is
+--   p(z) / q = sum 2 / Mm sin(Mm z / H) exp(-Mm^2 Tv)   (z from the top)
+--   U = settlement / (q H / E) = 1 - sum 2 / Mm^2 exp(-Mm^2 Tv)
+-- The base pressure and U are compared at Tv = 0.05, 0.5 and 1; the run
+-- fails when an error (in units of q, of U) exceeds the tolerance.
+--
+--   orva -o <output folder> terzaghi.lua
+--   orva -o <output folder> -restore terzaghi.lua    goes on from the state of step 100
+--   orva -o <output folder> -u "{tolerance = 0.001}" terzaghi.lua
+
+local params = userParams or {}
+local tolerance = params.tolerance or 0.01
+
+local H, width, cells = 10.0, 0.25, 40   -- column height and width (m), cells
+local E, k, gw = 1.0e4, 1.0e-7, 10.0     -- modulus (kPa), conductivity (m/s), unit weight of water (kN/m3)
+local q = 100.0                          -- load on top (kPa)
+local cv = k * E / gw
+local dt = 0.005 * H * H / cv
+
+Simulation{
+  name = 'terzaghi',
+  description = 'One-dimensional consolidation of a soil column against the closed-form series',
+  options = { maxThreads = 1 },
+}
+
+StateVar{ id = 'u', description = 'Displacement', unit = 'm', dim = 2 }
+StateVar{ id = 'P', description = 'Pore pressure', unit = 'kPa' }
+
+PropertySet{
+  id = 'soil',
+  typeName = 'OrvaPropertySet.ps',
+  properties = {
+    { id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' },
+    { id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' },
+  },
+  values = { { id = 'clay', E = E, nu = 0.0, h = 1.0, K = k, gw = gw, Pht = 0.4 } },
+}
+
+-- Per level y = j H / cells its two corners and the mid-side node between
+-- them; between two levels the mid-side nodes of both sides.
+local nodes, sides, base, top = {}, {}, {}, {}
+local function add(x, y)
+  nodes[#nodes + 1] = { x, y }
+  return #nodes
+end
+local level, between = {}, {}
+for j = 0, cells do
+  local y = H * j / cells
+  level[j] = { add(0.0, y), add(width, y), add(0.5 * width, y) }
+  sides[#sides + 1] = level[j][1]
+  sides[#sides + 1] = level[j][2]
+  if j < cells then
+    local ym = H * (j + 0.5) / cells
+    between[j] = { add(0.0, ym), add(width, ym) }
+    sides[#sides + 1] = between[j][1]
+    sides[#sides + 1] = between[j][2]
+  end
+end
+base = { level[0][1], level[0][2], level[0][3] }
+top = { level[cells][1], level[cells][2] }
+local quads = {}
+for j = 0, cells - 1 do
+  local a, b, m = level[j], level[j + 1], between[j]
+  -- Corners counter-clockwise, then the mid-side nodes of edges 1-2, 2-3,
+  -- 3-4 and 4-1; edge 3 of the top cell is the loaded, drained top.
+  quads[#quads + 1] = { a[1], a[2], b[2], b[1], a[3], m[2], b[3], m[1] }
+end
+
+Mesh{
+  id = 'column',
+  typeName = 'OrvaMesh.elem',
+  coordinateDim = 2,
+  coordinateUnit = 'm',
+  stateVars = { 'u', 'P' },
+  nodeData = nodes,
+  cellProperties = { 'soil' },
+  cellData = { { cellType = 'quad8', cellGroup = 'soil', soil = 'clay', cellList = quads } },
+  nodeSetData = {
+    { id = 'sides', nodeList = sides }, { id = 'base', nodeList = base }, { id = 'top', nodeList = top },
+  },
+  boundaryEdgeData = { { id = 'top', cellList = { { cells, 3 } } } },
+}
+
+local free = 1e20
+BoundaryCondition{
+  id = 'supports',
+  type = 'node displacements',
+  mesh = 'column',
+  properties = { { id = 'ux', unit = 'm', defVal = free }, { id = 'uy', unit = 'm', defVal = free } },
+  nodeValues = { { 'sides', 0.0 }, { 'base', 0.0, 0.0 } },
+}
+
+BoundaryCondition{
+  id = 'drained',
+  type = 'node pore pressure',
+  mesh = 'column',
+  properties = { { id = 'P', unit = 'kPa' } },
+  nodeValues = { { 'top', 0.0 } },
+}
+
+BoundaryCondition{
+  id = 'load',
+  type = 'pressure load',
+  mesh = 'column',
+  properties = { { id = 'pl', unit = 'kPa' } },
+  edgeValues = { { 'top', q } },
+}
+
+NumericalSolver{ id = 'solver', typeName = 'DirectSolver.ns' }
+
+PhysicalMethod{
+  id = 'consolidation',
+  typeName = 'HmCoupledFemPhysics.PlaneStrain',
+  type = 'fem',
+  mesh = 'column',
+  materials = { 'poroElastic' },
+  isoParametric = false,
+  boundaryConditions = { 'supports', 'drained', 'load' },
+}
+
+-- The closed-form series at time factor Tv: base pressure / q and U.
+local function terzaghi(Tv)
+  local p, U = 0.0, 1.0
+  for m = 0, 200 do
+    local M = math.pi * (2 * m + 1) / 2
+    local decay = math.exp(-M * M * Tv)
+    p = p + 2 / M * math.sin(M) * decay
+    U = U - 2 / (M * M) * decay
+  end
+  return p, U
+end
+
+function ProcessScript()
+  local mesh = modelData:mesh('column')
+  local U = mesh:nodeValueAccessor('u')
+  local P = mesh:nodeValueAccessor('P')
+  local checks = { [10] = true, [100] = true, [200] = true }
+
+  -- A state is saved after step 100; run with -restore the model goes on
+  -- from it and ends with the same values.
+  local StateDumps = dofile(translatePath('$SCRIPTS/stateDumps.lua'))
+  local dumps = StateDumps.new{ items = function(dump) dump:addGroupItem(mesh) end }
+  local first = 0
+  if dumps:restoreRequested() then
+    if not dumps:restore() then return end   -- -restorelist: nothing to compute
+    first = dumps.restored and dumps.restored.step + 1 or 0
+    logMsg('info', 'Going on from step ' .. first)
+  end
+
+  local solver = fem.initTransientSolver('consolidation', 'solver')
+  local t = dt / 1000
+  local worst = 0
+  if first == 0 then
+    setCurrentTime(t)
+    fem.transientStep(solver, t, true)
+    local undrained = P:value(level[0][1]) / q
+    logMsg('info', string.format('undrained base pressure p / q = %.6f', undrained))
+    worst = math.abs(undrained - 1.0)
+  end
+  for step = 1, 200 do
+    t = t + dt
+    if step >= first then
+      setCurrentTime(t)
+      fem.transientStep(solver, dt, true)
+      if step == 100 then dumps:save(step, 'half') end
+    end
+    if checks[step] and step >= first then
+      local Tv = cv * t / (H * H)
+      local pExact, uExact = terzaghi(Tv)
+      local p = P:value(level[0][1]) / q
+      local settlement = -U:value(level[cells][1])(2) / (q * H / E)
+      logMsg('info', string.format('Tv = %.4f: base p / q = %.6f (exact %.6f), U = %.6f (exact %.6f)', Tv, p,
+                                   pExact, settlement, uExact))
+      worst = math.max(worst, math.abs(p - pExact), math.abs(settlement - uExact))
+    end
+  end
+  logMsg('info', string.format('Final state: base p %.15g, top u %.15g', P:value(level[0][1]),
+                               U:value(level[cells][1])(2)))
+  logMsg('info', string.format('largest error: %.3e', worst))
+  if not (worst <= tolerance) then
+    error(string.format('The consolidation misses the closed form by %.3e (tolerance %.1e)', worst, tolerance))
+  end
+end

@@ -1,0 +1,349 @@
+#include "coupling/OvpHydroMechanical.h"
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "geometry/OvIntegrationRule.h"
+#include "hydraulics/OvpHydraulic.h"
+#include "log/OvLogCategory.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHydraulicMaterial.h"
+#include "materials/OvpMechanicPoint.h"
+#include "materials/OvpMechanicalMaterialElastic.h"
+#include "materials/OvpPorousElasticMaterial.h"
+#include "mechanics/OvpMechanicalSolid.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "mesh/OvCellGroupSet.h"
+#include "model/OvElementDof.h"
+#include "model/OvValueInfo.h"
+#include "shape/OvShape.h"
+
+#include <QSet>
+
+#include <armadillo>
+
+#include <cmath>
+
+namespace {
+
+const char* const kSubMaterialText = "%1: Material '%2' has no linked '%3' sub-material.";
+
+struct Translation {
+    const char* coupled;
+    const char* solid;
+    const char* flow;
+};
+
+// The first is the default of both sub-physics.
+const Translation kTranslations[] = {{"poroElastic", "elastic", "saturated"},
+                                     {"modifiedMohrCoulomb", "modifiedMohrCoulomb", "saturated"},
+                                     {"isotropicDamage", "isotropicDamage", "saturated"},
+                                     {"equivalentContinuum", "equivalentContinuum", "equivalentContinuum"}};
+
+QMap<QString, QVariant> makeDescription(QMap<QString, QVariant> d)
+{
+    d.insert("cellTypes", QVariant::fromValue(OvpFemPhysicsCommon::IntList{OV_QUAD4, OV_QUAD8, OV_QUAD9, OV_TRI3,
+                                                                           OV_TRI6, OV_HEX8, OV_HEX20, OV_TET4,
+                                                                           OV_TET10}));
+    return d;
+}
+
+}  // namespace
+
+OvpHydroMechanical::OvpHydroMechanical(const char* typeName, OvSimulationData* simulation, const QString& id,
+                                       const QString& description,
+                                       const OvpFemPhysicsCommonMaterialFactory* materialFactory,
+                                       const OvLogCategory& logger)
+    : OvpHmCoupledFemPhysics(typeName, simulation, id, description, materialFactory, logger)
+{
+    const bool axisymmetric = qstrcmp(typeName, "Axisymmetric") == 0;
+    const bool plane = qstrcmp(typeName, "PlaneStrain") == 0;
+    createSubPhysics(axisymmetric ? QStringLiteral("SolidFemPhysics.Axisymmetric")
+                                  : plane ? QStringLiteral("SolidFemPhysics.PlaneStrain")
+                                          : QStringLiteral("SolidFemPhysics.3D"),
+                     axisymmetric ? QStringLiteral("FlowFemPhysics.AxFlow") : QStringLiteral("FlowFemPhysics.Flow"));
+    // The sub-physics' materials sit at the coupled type's index.
+    for (int s = 0; s < 2; ++s) {
+        OvpFemPhysicsCommon* sub = s == 0 ? static_cast<OvpFemPhysicsCommon*>(mechanicalPhysics())
+                                          : static_cast<OvpFemPhysicsCommon*>(flowPhysics());
+        if (!sub || !materialFactory)
+            continue;
+        for (const Translation& t : kTranslations) {
+            const QString from = QString::fromLatin1(t.coupled);
+            sub->addMaterialTranslation(from, QString::fromLatin1(s == 0 ? t.solid : t.flow),
+                                        materialFactory->typeIndex(from), &t == &kTranslations[0]);
+        }
+    }
+}
+
+const QMap<QString, QVariant>* OvpHydroMechanical::physicsMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description = makeDescription(baseDescription());
+    return &description;
+}
+
+bool OvpHydroMechanical::checkMeshDimension(int dim)
+{
+    // The axisymmetric sub-physics are two-dimensional only.
+    if (dim != 2 && qstrcmp(pluginType(), "Axisymmetric") == 0) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' does not support %3D meshes.")
+                                     .arg(QString::fromLatin1(pluginName()), id())
+                                     .arg(dim));
+        return false;
+    }
+    return OvpHmCoupledFemPhysics::checkMeshDimension(dim);
+}
+
+bool OvpHydroMechanical::elementMaterials(const OvpFemPhysicsCommonMaterial* material, Materials& out) const
+{
+    const QString plugin = QString::fromLatin1(pluginName());
+    const QString name = material ? material->typeName() : QString();
+    out.coupled = dynamic_cast<const OvpPorousElasticMaterial*>(material);
+    const char* missing = nullptr;
+    if (!out.coupled) {
+        missing = "OvpPorousElasticMaterial";
+    } else {
+        out.elastic = dynamic_cast<const OvpMechanicalMaterialElastic*>(out.coupled->mechanicalLink());
+        out.hydro = out.coupled->hydro();
+        if (!out.elastic)
+            missing = "OvpMechanicalMaterialElastic";
+        else if (!out.hydro)
+            missing = "OvpHydraulicMaterial";
+    }
+    if (missing)
+        logger().log(ErrorLevel, QString::fromLatin1(kSubMaterialText).arg(plugin, name, QString::fromLatin1(missing)));
+    return !missing;
+}
+
+bool OvpHydroMechanical::checkMaterialValues(const OvElement* e, const Materials& m) const
+{
+    OvCellAccessor* kss = m.coupled->numPropertyAc() > OvpPorousElasticMaterial::SolidBulkModulus
+                              ? m.coupled->propertyAc(OvpPorousElasticMaterial::SolidBulkModulus)
+                              : nullptr;
+    if (!kss || !m.coupled->constantProperty(OvpPorousElasticMaterial::SolidBulkModulus))
+        return true;
+    const double ks = kss->scalarValueAt(e, nullptr, -1);
+    // Grains softer than the skeleton give a negative Biot coefficient.
+    if (!std::isfinite(ks) || (ks > 0.0 && ks < m.elastic->bulkModulus(e, nullptr, -1)))
+        return outOfRange(QStringLiteral("Kss"), m.coupled->typeName(), ks);
+    return true;
+}
+
+bool OvpHydroMechanical::checkLoadedData()
+{
+    if (!OvpHmCoupledFemPhysics::checkLoadedData())
+        return false;
+    const QString plugin = QString::fromLatin1(pluginName());
+    Materials links;
+    for (const OvpFemPhysicsCommonMaterial* m : materialList())
+        if (m && !elementMaterials(m, links))
+            return false;
+    // The update law of the continuum materials is not built: H would come
+    // from an unset permeability.
+    if (flowPhysics()->attribute(OvpHydraulic::PermeabilityUpdate).toBool()) {
+        logger().log(ErrorLevel, QStringLiteral("%1: permeabilityUpdate needs equivalentContinuum materials.").arg(plugin));
+        return false;
+    }
+    OvpMechanicalPhysics* solid = mechanicalPhysics();
+    OvCellAccessor* rhob = solid->propertyAc(OvpMechanicalPhysics::BulkDensity);
+    QSet<const OvpFemPhysicsCommonMaterial*> checked;
+    const OvCellGroupSet* groups = meshGroupSet();
+    const int n = groups ? groups->numCells() : 0;
+    for (int i = 0; i < n; ++i) {
+        const OvElement* e = static_cast<const OvElement*>(groups->cell(i));
+        if (!e || !e->isActive() || !supportsCellType(e->type()))
+            continue;
+        if (rhob && solid->constantProperty(OvpMechanicalPhysics::BulkDensity)) {
+            const double v = rhob->scalarValueAt(e, nullptr, -1);
+            if (!std::isfinite(v) || v < 0.0)
+                return outOfRange(QStringLiteral("rhob"), id(), v);
+        }
+        const OvpFemPhysicsCommonMaterial* m = material(e);
+        if (!m || checked.contains(m))
+            continue;
+        checked.insert(m);
+        if (!elementMaterials(m, links) || !checkMaterialValues(e, links))
+            return false;
+    }
+    return true;
+}
+
+OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement* e, OvpFemMatrixSet& matrices,
+                                                                 OvpFemVectorSet& vectors)
+{
+    Materials mat;
+    if (!elementMaterials(material(e), mat))
+        return FemError;
+    auto* solid = dynamic_cast<OvpMechanicalSolid*>(mechanicalPhysics());
+    OvpHydraulic* flow = flowPhysics();
+    const OvShape* G = e->shape();
+    const OvShape* P = isoParametric() ? G : e->linearShape();
+    const OvIntegrationRule* rule = elementIntegrationRule(e->type());
+    const OvElementDof* map = dofMapping(e);
+    if (!solid || !G || !P || !rule || !map)
+        return FemError;
+    const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
+    const bool wantC = matrices.containsType(OVP_FEM_C_MATRIX);
+    const bool wantFi = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    const bool wantF = vectors.containsType(OVP_FEM_FORCE_VECTOR);
+    const arma::uword nd = arma::uword(map->numDof());
+    arma::mat& Kel = matrices.useMatrix(OVP_FEM_K_MATRIX, wantK, false);
+    arma::mat& Cel = matrices.useMatrix(OVP_FEM_C_MATRIX, wantC, false);
+    arma::vec& Fi = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, wantFi);
+    arma::vec& Fe = vectors.useVector(OVP_FEM_FORCE_VECTOR, wantF);
+    if (wantK)
+        Kel.zeros(nd, nd);
+    if (wantC)
+        Cel.zeros(nd, nd);
+    if (wantFi)
+        Fi.zeros(nd);
+    if (wantF)
+        Fe.zeros(nd);
+
+    const int d = nodeDim();
+    const int n = e->numNodes();
+    const int nU = n * d;
+    const int nP = P->numFunctions();
+    const int ns = 2 * d;
+    QList<int> uIdx, pIdx;
+    fillDofIndexPosition(e, uIdx, pIdx);
+    arma::vec m(ns, arma::fill::zeros);
+    m.head(3).ones();
+
+    OvCellAccessor* width = d == 2 ? solid->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
+    const bool constantWidth = !width || solid->constantProperty(OvpMechanicalPhysics::PlaneWidth);
+    double t = width && constantWidth ? width->scalarValueAt(e, nullptr, -1) : 1.0;
+    const bool consistent = flow->attribute(OvpHydraulic::UseConsistentMatrix).toBool();
+    const bool bodyForce = wantF && solid->attribute(OvpMechanicalPhysics::EnabledBodyForce).toBool();
+    const bool gravity = wantF && solid->attribute(OvpMechanicalPhysics::EnabledGravity).toBool();
+    const bool stiffness = wantK || wantFi;
+
+    // Element-size blocks, summed over the points and scattered once.
+    arma::mat X, J, B(ns, nU), DB(ns, nU), Bp(d, nP), H(nP, nP);
+    arma::mat Kuu(nU, nU, arma::fill::zeros), Q(nU, nP, arma::fill::zeros), Hs(nP, nP, arma::fill::zeros),
+        S(nP, nP, arma::fill::zeros);
+    arma::vec nat, N, Np, u, pe, eps, fb, fq, mB(nU), sigma(ns), Fu(nU, arma::fill::zeros);
+    arma::uvec ui(nU), pi(nP);
+    for (int a = 0; a < nU; ++a)
+        ui(a) = arma::uword(uIdx[a]);
+    for (int a = 0; a < nP; ++a)
+        pi(a) = arma::uword(pIdx[a]);
+    e->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    if (stiffness)
+        solid->fillElementDisplacements(e, u);
+    if (wantFi)
+        flow->fillElementPorePressure(e, pe);
+    OvpMechanicPoint* mp = solid->mechanicPoint();
+    arma::mat& D = solid->dep();
+    if (D.n_rows != arma::uword(ns) || D.n_cols != arma::uword(ns))
+        D.set_size(ns, ns);
+    const arma::vec times = solid->timeSim();
+    const unsigned int mask = solid->stress_state();
+
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        double w = 0.0;
+        rule->integrationPoint(i, nat, &w);
+        mp->ip = i;
+        if (!constantWidth)
+            t = width->scalarValueAt(e, &nat, i);
+        G->jacobian(nat, X, J, true);
+        G->shapeValues(nat, N);
+        P->shapeValues(nat, Np);
+        const double det = G->scaledJacobianDet(J);
+        if (!(det > 0.0)) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 has a Jacobian determinant of %3 at point %4.")
+                                         .arg(QString::fromLatin1(pluginName()))
+                                         .arg(e->id() + 1)
+                                         .arg(det)
+                                         .arg(i + 1));
+            return FemError;
+        }
+        const double dV = det * w * t * solid->axisymmetricFactor(e, X, N);
+        solid->fillBuMatrix(e, G, nat, X, N, J, B);
+        const double ks = mat.coupled->solidBulkModulus(e, &nat, i);
+        const double alpha = 1.0 - mat.elastic->bulkModulus(e, &nat, i) / ks;
+        if (stiffness || gravity)
+            flow->fillGradientMatrix(P, nat, X, N, J, Bp);
+        // m^T B: the volumetric strain of each displacement entry.
+        mB = B.t() * m;
+        if (wantK || wantC)
+            Q += (alpha * dV) * mB * Np.t();
+        if (wantC) {
+            const double phi = mat.hydro->porosity(e, &nat, i);
+            const double invM = (alpha - phi) / ks + phi / mat.hydro->waterBulkModulus(e, &nat, i);
+            if (consistent)
+                S += (invM * dV) * Np * Np.t();
+            else
+                S.diag() += (invM * dV) * Np;
+        }
+        if (stiffness) {
+            eps = B * u;
+            mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, i, eps.memptr());
+            if (!mat.elastic->mechanicalConstitutiveModel(e, D, mp, &nat, times, mask, false)) {
+                logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the mechanical constitutive model.")
+                                               .arg(QString::fromLatin1(pluginName())));
+                return FemResultType(1);
+            }
+            flow->fillFlowMatrix(e, &nat, i, H, Bp, dV);
+            Hs += H;
+            if (wantK) {
+                DB = D * B;
+                Kuu += dV * B.t() * DB;
+            }
+            if (wantFi) {
+                const double* s = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, i, &nat);
+                const double p = arma::dot(Np, pe);
+                for (int k = 0; k < ns; ++k)
+                    sigma(k) = s[k] - alpha * p * m(k);
+                Fu += dV * B.t() * sigma;
+            }
+        }
+        if (bodyForce) {
+            solid->fillBodyForce(e, &nat, i, fb, N, dV);
+            Fe.elem(ui) += fb;
+        }
+        if (gravity) {
+            // The mixture: drained bulk density plus the water of the pores.
+            arma::vec g(d, arma::fill::zeros);
+            OvCellAccessor* gr = solid->propertyAc(OvpMechanicalPhysics::Gravity);
+            const OvValueInfo* info = gr ? gr->info() : nullptr;
+            if (info && info->size() == 1)
+                g(d - 1) = -gr->scalarValueAt(e, &nat, i);
+            else if (info)
+                g = arma::vec(gr->valueAt(e, &nat, i), arma::uword(d));
+            OvCellAccessor* rhob = solid->propertyAc(OvpMechanicalPhysics::BulkDensity);
+            const double gn = arma::norm(g);
+            const double rho = (gn > 0.0 ? mat.hydro->porosity(e, &nat, i) * mat.hydro->gammaWater(e, &nat, i) / gn
+                                         : 0.0) +
+                               (rhob ? rhob->scalarValueAt(e, &nat, i) / 1000.0 : 0.0);
+            for (int a = 0; a < n; ++a)
+                for (int c = 0; c < d; ++c)
+                    Fe(uIdx[a * d + c]) += g(c) * N(a) * rho * dV;
+            flow->gravitySupplyFluid(e, &nat, i, fq, Bp, dV);
+            Fe.elem(pi) += fq;
+        }
+    }
+    if (wantK) {
+        Kel.submat(ui, ui) += Kuu;
+        Kel.submat(ui, pi) -= Q;
+        Kel.submat(pi, pi) += Hs;
+    }
+    if (wantC) {
+        Cel.submat(pi, pi) += S;
+        Cel.submat(pi, ui) += Q.t();
+    }
+    if (wantFi) {
+        Fi.elem(ui) += Fu;
+        Fi.elem(pi) += Hs * pe;
+    }
+    // A value given by a function may come out of range at a point.
+    if ((wantK && !Kel.is_finite()) || (wantC && !Cel.is_finite()) || (wantFi && !Fi.is_finite()) ||
+        (wantF && !Fe.is_finite())) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
+                                     .arg(QString::fromLatin1(pluginName()))
+                                     .arg(e->id() + 1));
+        return FemError;
+    }
+    return FemOk;
+}

@@ -1,0 +1,290 @@
+// The hydro-mechanical continuum as model files meet it: a solid and a flow
+// sub-physics under one coupled physics, loaded through the driver, against
+// the closed forms of Biot's poro-elasticity.
+
+#include "OvpHmTestSupport.h"
+
+#include "coupling/OvpHydroMechanical.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpPorousElasticMaterial.h"
+#include "plugin/OvpHmCoupledFemPhysicsFactory.h"
+
+#include "log/OvLogCategory.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvElementDof.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+#include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
+#include "testsupport/OvModelHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class Model : public OvModelHarness
+{
+public:
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+    arma::vec node(const char* id, int n) const
+    {
+        auto* m = dynamic_cast<OvElementMesh*>(mesh("m"));
+        std::unique_ptr<OvValueAccessor> acc(m->nodeValueAccessor(id, Unit(), m->logger()));
+        return arma::vec(acc->value(n), acc->info()->size());
+    }
+    OvpHydroMechanical* physics() const
+    {
+        return dynamic_cast<OvpHydroMechanical*>(data()->solutionData()->physics().value("hm"));
+    }
+};
+
+// A unit cube of one hex8, rollers on x = 0, y = 0, z = 0, the pressure
+// load P on the three other faces, sealed: an isotropic undrained load.
+// The constants name "E", "nu", "Pht", "K", "gw" and any of "Kss", "Kww".
+QByteArray cube(const QByteArray& constants, const QByteArray& keys = "", const QByteArray& stateVars = "'u', 'P'")
+{
+    return QByteArray("Simulation{ name = 'hm', options = { maxThreads = 0 } }\n") +
+           hmtest::declarations(stateVars, 3) +
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = { { id = 'E', unit = 'kPa' }, "
+           "{ id = 'nu' }, { id = 'Pht' }, { id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }" +
+           QByteArray(constants.contains("Kss") ? ", { id = 'Kss', unit = 'kPa' }" : "") +
+           (constants.contains("Kww") ? ", { id = 'Kww', unit = 'kPa' }" : "") + " }, values = {{ id = 'one', " +
+           constants +
+           " }} }\n"
+           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 3, coordinateUnit = 'm', "
+           "stateVars = { " + stateVars + " }, cellProperties = { 'mat' }, nodeData = { {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, "
+           "{0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1} }, cellData = {{ cellType = 'hex8', "
+           "cellGroup = 'all', mat = 1, cellList = { {1, 2, 3, 4, 5, 6, 7, 8} } }}, nodeSetData = { "
+           "{ id = 'x0', nodeList = {1, 4, 5, 8} }, { id = 'y0', nodeList = {1, 2, 5, 6} }, "
+           "{ id = 'z0', nodeList = {1, 2, 3, 4} } }, boundaryFaceData = { { id = 'outer', "
+           "cellList = { {1, 3}, {1, 4}, {1, 6} } } } }\n"
+           "BoundaryCondition{ id = 'rollers', type = 'node displacements', mesh = 'm', properties = { "
+           "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 } }, "
+           "nodeValues = { { 'x0', 0 }, { 'y0', nil, 0 }, { 'z0', nil, nil, 0 } } }\n"
+           "BoundaryCondition{ id = 'load', type = 'pressure load', mesh = 'm', properties = { "
+           "{ id = 'pl', unit = 'kPa' } }, faceValues = { { 'outer', 100 } } }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'hm', typeName = 'HmCoupledFemPhysics.3D', type = 'fem', mesh = 'm', "
+           "materials = 'poroElastic', boundaryConditions = { 'rollers', 'load' }" +
+           keys + " }\n";
+}
+
+const char* const kUndrainedStep = "local s = fem.initTransientSolver('hm', 'ns')\nfem.transientStep(s, 1e-6, true)";
+
+// K = 1e7 kPa (E = 1.2e7, nu = 0.3), phi = 0.1, Kw = 2.2e6: a sealed
+// sample takes an isotropic load P with p = B P and eps_v = -P / Ku.
+TEST(HmModel, UndrainedIsotropicLoad)
+{
+    const QByteArray base = "E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, ";
+    const struct {
+        const char* name;
+        QByteArray constants;
+        double B;   // p / P
+        double Ku;  // P / -eps_v (0: no volume change)
+    } cases[] = {
+        // alpha = 0.75, 1/M = 6.170455e-8: Ku = K + alpha^2 M.
+        {"compressible", base + "Pht = 0.1, Kss = 4e7, Kww = 2.2e6", 0.635838, 1.911602e7},
+        // Incompressible grains and water: B = 1, no volume change.
+        {"incompressible", base + "Pht = 0.1", 1.0, 0.0},
+        // Grains as stiff as the skeleton: alpha = 0, the drained response.
+        {"uncoupled", base + "Pht = 0.1, Kss = 1e7, Kww = 2.2e6", 0.0, 1e7},
+    };
+    // The pressure numbered before the displacement moves no block.
+    for (const QByteArray order : {"'u', 'P'", "'P', 'u'"})
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + order.toStdString());
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(cube(c.constants, "", order), kUndrainedStep))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        for (int n = 0; n < 8; ++n)
+            EXPECT_NEAR(m.node("P", n)(0), 100.0 * c.B, 1e-4) << "node " << n;
+        const double eps = c.Ku > 0.0 ? -100.0 / c.Ku : 0.0;
+        // Node 7 (1, 1, 1): every component is a third of eps_v.
+        const arma::vec u = m.node("u", 6);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(u(k), eps / 3.0, 1e-6 * std::abs(eps) + 1e-15) << "component " << k;
+    }
+}
+
+// Long steps drain the column: no pressure left and the settlement of a
+// confined layer, q H / M. In axisymmetry the rollers keep u_r = 0, so the
+// column is one-dimensional as well.
+TEST(HmModel, DrainedColumnSettles)
+{
+    const char* const script = "local s = fem.initTransientSolver('hm', 'ns')\n"
+                               "for i = 1, 3 do fem.transientStep(s, 1e12, true) end";
+    for (const char* type : {"PlaneStrain", "Axisymmetric"})
+        for (bool quadratic : {false, true}) {
+            SCOPED_TRACE(std::string(type) + (quadratic ? " quad8" : " quad4"));
+            hmtest::Column c;
+            c.type = type;
+            c.quadratic = quadratic;
+            c.x0 = qstrcmp(type, "Axisymmetric") == 0 ? 1.0 : 0.0;
+            Model m;
+            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(c.text(), script))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
+            std::unique_ptr<OvValueAccessor> X(mesh->nodeCoordAccessor(Unit(), mesh->logger()));
+            for (int n = 0; n < mesh->numNodes(); ++n) {
+                EXPECT_NEAR(m.node("P", n)(0), 0.0, 1e-6) << "node " << n;
+                EXPECT_NEAR(m.node("u", n)(1), -100.0 / 12000.0 * X->value(n)[1], 1e-9) << "node " << n;
+            }
+        }
+}
+
+// Under gravity the drained column ends with hydrostatic pressures
+// gw (H - y) and settles under the load and its buoyant weight
+// g' = phi gw + rhob g / 1000 - gw: u(y) = -(q y + g' (H y - y^2 / 2)) / M.
+TEST(HmModel, DrainedColumnUnderGravity)
+{
+    const char* const script = "local s = fem.initTransientSolver('hm', 'ns')\n"
+                               "for i = 1, 3 do fem.transientStep(s, 1e12, true) end";
+    for (bool quadratic : {false, true}) {
+        SCOPED_TRACE(quadratic ? "quad8" : "quad4");
+        hmtest::Column c;
+        c.quadratic = quadratic;
+        c.keys = ", enabledGravity = true";
+        const QByteArray text = c.text()
+                                    .replace("{ id = 'gw', unit = 'kN/m3' } }",
+                                             "{ id = 'gw', unit = 'kN/m3' }, { id = 'rhob' }, { id = 'gr', unit = 'm/s2' } }")
+                                    .replace("gw = 10 }}", "gw = 10, rhob = 1800, gr = 9.81 }}");
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
+        std::unique_ptr<OvValueAccessor> X(mesh->nodeCoordAccessor(Unit(), mesh->logger()));
+        const double buoyant = 0.3 * 10.0 + 1.8 * 9.81 - 10.0;
+        for (int n = 0; n < mesh->numNodes(); ++n) {
+            const double y = X->value(n)[1];
+            EXPECT_NEAR(m.node("P", n)(0), 10.0 * (1.0 - y), 1e-6) << "node " << n;
+            EXPECT_NEAR(m.node("u", n)(1), -(100.0 * y + buoyant * (y - 0.5 * y * y)) / 12000.0, 1e-8)
+                << "node " << n;
+        }
+    }
+}
+
+// Every element entry lands on the dof the layout names, whichever state
+// variable the mesh numbers first: nodes carry u, then P on the pressure
+// nodes.
+TEST(HmModel, ElementLayoutFollowsTheDofMap)
+{
+    for (const QByteArray order : {"'u', 'P'", "'P', 'u'"})
+        for (bool quadratic : {false, true}) {
+            SCOPED_TRACE(order.toStdString() + (quadratic ? " quad8" : " quad4"));
+            hmtest::Column c;
+            c.quadratic = quadratic;
+            c.stateVars = order;
+            c.cells = 1;
+            Model m;
+            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(c.text(), ""))) << m.log();
+            OvpHydroMechanical* p = m.physics();
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->baseDof(0), order.startsWith("'P'") ? 1 : 0);
+            const auto* e = static_cast<const OvElement*>(dynamic_cast<OvElementMesh*>(m.mesh("m"))->cell(0));
+            const OvElementDof* map = p->dofMapping(e);
+            ASSERT_NE(map, nullptr);
+            // quad4: 4 (2 + 1); quad8 without the mid-side pressures: 4 (2 + 1) + 4 2.
+            EXPECT_EQ(map->numDof(), quadratic ? 20 : 12);
+            QList<int> u, pr;
+            p->fillDofIndexPosition(e, u, pr);
+            ASSERT_EQ(u.size(), 2 * e->numNodes());
+            ASSERT_EQ(pr.size(), 4);
+            for (int a = 0; a < u.size(); ++a) {
+                EXPECT_EQ(map->node(u[a]), a / 2);
+                EXPECT_EQ(map->dof(u[a]), p->baseDof(0) + a % 2);
+            }
+            for (int a = 0; a < pr.size(); ++a) {
+                EXPECT_EQ(map->node(pr[a]), a);
+                EXPECT_EQ(map->dof(pr[a]), p->baseDof(1));
+            }
+            if (quadratic) {
+                EXPECT_EQ(u[2 * 4 + 1], 13);  // node 4, y: after 4 (2 + 1) entries and node 4's x
+            }
+        }
+}
+
+// K is the derivative of the internal forces: central differences of Fint
+// over every element entry, at random displacements and pressures.
+TEST(HmModel, StiffnessIsTheDerivativeOfTheInternalForces)
+{
+    for (bool quadratic : {false, true}) {
+        SCOPED_TRACE(quadratic ? "quad8" : "quad4");
+        hmtest::Column c;
+        c.quadratic = quadratic;
+        c.cells = 1;
+        c.stateVars = "'P', 'u'";
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(c.text(), ""))) << m.log();
+        OvpHydroMechanical* p = m.physics();
+        ASSERT_NE(p, nullptr);
+        auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
+        hmtest::expectStiffnessIsDerivative(p, static_cast<const OvElement*>(mesh->cell(0)), {1e-3, 100.0});
+    }
+}
+
+// Each refused model names what is wrong.
+TEST(HmModel, BadModelsAreRefusedAtLoad)
+{
+    const struct {
+        const char* name;
+        QByteArray model;
+        const char* text;
+    } cases[] = {
+        {"quadratic isoparametric", hmtest::Column{1, true, "PlaneStrain", "", "'u', 'P'", 0.0}.text().replace("isoParametric = false", "isoParametric = true"),
+         "HmCoupledFemPhysics: quadratic cells need \"isoParametric\" false."},
+        {"permeability update", hmtest::Column{1, false, "PlaneStrain", ", permeabilityUpdate = true"}.text(),
+         "HmCoupledFemPhysics: permeabilityUpdate needs equivalentContinuum materials."},
+        {"axisymmetric 3D", cube("E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, Pht = 0.1").replace("HmCoupledFemPhysics.3D",
+                                                                                           "HmCoupledFemPhysics.Axisymmetric"),
+         "Physics 'hm' does not support 3D meshes."},
+        {"grains softer than the skeleton", cube("E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, Pht = 0.1, Kss = 5e6"),
+         "HmCoupledFemPhysics: Property 'Kss' of 'poroElastic' is out of range (5e+06)."},
+        {"interface type", hmtest::Column{}.text().replace("HmCoupledFemPhysics.PlaneStrain", "HmCoupledFemPhysics.Interface"),
+         "HmCoupledFemPhysics: physics type 'Interface' is not available in this build."},
+        {"dual-porosity material", hmtest::Column{}.text().replace("'poroElastic'", "'coupledDualPorosity'"),
+         "SolidFemPhysics: Material type 'coupledDualPorosity' could not be translated."},
+        // Its solid material is not built: the solid says so.
+        {"damage material", hmtest::Column{}.text().replace("'poroElastic'", "'isotropicDamage'"),
+         "SolidFemPhysics: material type 'isotropicDamage' is not available in this build."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(c.model, ""))) << m.log();
+        EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+    // Type names are case-sensitive.
+    Model m;
+    EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(
+        hmtest::Column{}.text().replace("HmCoupledFemPhysics.PlaneStrain", "HmCoupledFemPhysics.planeStrain"), "")));
+}
+
+// The registry of the information file: nine names, "poroElastic" the
+// default, and the classes that serve them.
+TEST(HmModel, MaterialRegistry)
+{
+    Model m;
+    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(hmtest::Column{}.text(), ""))) << m.log();
+    const OvpFemPhysicsCommonMaterialFactory* registry = OvpHmCoupledFemPhysicsFactory::materialFactory(m.data());
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(registry->numMaterialTypes(), 9);
+    EXPECT_EQ(registry->defaultMaterialType(), QStringLiteral("poroElastic"));
+    const QStringList names = OvpHmCoupledFemPhysicsFactory::materialNames();
+    ASSERT_EQ(names.size(), 9);
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(registry->typeIndex(names[i]), i) << names[i].toStdString();
+    const OvLogCategory logger(QStringLiteral("test"));
+    for (const char* name : {"poroElastic", "isotropicDamage", "equivalentContinuum", "modifiedMohrCoulomb"}) {
+        std::unique_ptr<OvpFemPhysicsCommonMaterial> material(registry->instance(m.data(), name, logger));
+        EXPECT_NE(dynamic_cast<OvpPorousElasticMaterial*>(material.get()), nullptr) << name;
+        EXPECT_EQ(material->typeName(), QString::fromLatin1(name));
+    }
+}
+
+}  // namespace
