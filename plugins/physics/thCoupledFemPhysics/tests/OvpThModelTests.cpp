@@ -203,6 +203,41 @@ TEST(ThModel, ConvectionAtTheOutlet)
     }
 }
 
+// The heat sub-physics' loads reach the T rows, no advection: generation
+// G = 100 between ends at 0 K, -lambda T'' = G: T(L/2) = G L^2 / (8 lambda)
+// = 6.25; 50 W/m2 into the right end (q = -50, positive out of the body)
+// with the left one at 0 K:
+// T(L) = q L / lambda = 25.
+TEST(ThModel, HeatLoadsReachTheTemperatureRows)
+{
+    const QByteArray base = "K = 5e-7, gw = 10, Pht = 0.25, k = 2, kF = 2, alpha = 1e-5, alphaF = 2e-4, h = 1";
+    const QByteArray flux = "BoundaryCondition{ id = 'flux', type = 'surface flux', mesh = 'm', properties = { "
+                            "{ id = 'q' } }, edgeValues = { { 'right', -50 } } }\n";
+    const struct {
+        const char* name;
+        QByteArray constants, keys, conditions, ids;
+        int node;
+        double T;
+    } cases[] = {
+        {"generation", base + ", G = 100", ", enableGeneration = true", temperatures(0.0, 0.0), "'T', 'P'", 2, 6.25},
+        {"surface flux", base, "", temperatures(0.0) + flux, "'T', 'P', 'flux'", 4, 25.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Column col;
+        col.nx = 4;
+        col.constants = c.constants;
+        col.physicsKeys = c.keys;
+        col.conditions = c.conditions + pressures(0.0, 0.0);
+        col.bcIds = c.ids;
+        Model m;
+        ASSERT_TRUE(m.load(col, "fem.solve('th', 'ns')")) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_NEAR(m.value("T", c.node), c.T, 1e-9);
+        EXPECT_NEAR(m.value("T", c.node + col.nx + 1), c.T, 1e-9);
+    }
+}
+
 // A sealed block heated by 10 K in one step: S dp = beta dT, with
 // S = (1 - n) / Kss + n / Kww and beta = 3 ((1 - n) alpha + n alphaF) =
 // 1.725e-4; n = 0.25, Kww = 2.2e6: dp / dT = 1282.82 kPa/K with Kss = 3.6e7,
