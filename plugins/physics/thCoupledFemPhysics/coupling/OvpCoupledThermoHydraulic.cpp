@@ -140,14 +140,19 @@ OvpFemPhysics::FemResultType OvpCoupledThermoHydraulic::fillElementData(const Ov
     const bool flow = wantK || wantFi;
     const int m = P->numFunctions(), n = 2 * m, d = nodeDim();
 
-    arma::mat Ke, Ce;
-    arma::vec Fe;
+    // Buffers kept between elements: no heap block per element or point
+    // once they have the largest element's size.
+    thread_local arma::mat Kscratch, X, J, B, H, ks, kf, lambda, LB;
+    thread_local arma::vec xi, N, Ng, p, v, vB, x, T;
+    arma::mat& Ke = wantK ? matrices.useMatrix(OVP_FEM_K_MATRIX, true, false) : Kscratch;
     if (flow)
         Ke.zeros(n, n);
-    if (wantC)
-        Ce.zeros(n, n);
-    if (generation)
-        Fe.zeros(n);
+    arma::mat* Ce = wantC ? &matrices.useMatrix(OVP_FEM_C_MATRIX, true, false) : nullptr;
+    if (Ce)
+        Ce->zeros(n, n);
+    arma::vec* Fe = generation ? &vectors.useVector(OVP_FEM_FORCE_VECTOR, true) : nullptr;
+    if (Fe)
+        Fe->zeros(n);
 
     const bool consistent = _hydraulic->attribute(OvpHydraulic::UseConsistentMatrix).toBool();
     Scalar h(d == 2 ? _hydraulic->propertyAc(OvpHydraulic::PlaneWidth) : nullptr,
@@ -167,7 +172,9 @@ OvpFemPhysics::FemResultType OvpCoupledThermoHydraulic::fillElementData(const Ov
     Scalar* scalars[] = {&h, &alphaS, &alphaF, &rhoF, &cpF, &rhoS, &cpS, &source};
     const bool ksConstant = _thermal->constantProperty(OvpHeatFemPhysics::Conductivity);
     const bool kfConstant = constantProperty(FluidConductivity);
-    arma::mat ks(d, d), kf(d, d);
+    ks.set_size(d, d);
+    kf.set_size(d, d);
+    B.set_size(d, m);
     if (flow && ksConstant)
         _thermal->fillConductivityMatrix(ks, e, nullptr, -1);
     if (flow && kfConstant)
@@ -176,8 +183,6 @@ OvpFemPhysics::FemResultType OvpCoupledThermoHydraulic::fillElementData(const Ov
         if (s->constant)
             s->read(e, nullptr, -1);
 
-    arma::mat X, J, B(d, m), H, lambda;
-    arma::vec xi, N, Ng, p, v;
     e->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     if (flow)
         _hydraulic->fillElementPorePressure(e, p);
@@ -194,7 +199,7 @@ OvpFemPhysics::FemResultType OvpCoupledThermoHydraulic::fillElementData(const Ov
         const double W = _hydraulic->axisymmetricFactor(e, X, N) * G->scaledJacobianDet(J) * w * h.value;
         const double phi = hydraulic->porosity(e, &xi, q);
         const double rcF = rhoF.value * cpF.value;
-        if (wantC) {
+        if (Ce) {
             const double Ks = coupled->solidBulkModulus(e, &xi, q);
             // A function may give a modulus of 0 or below.
             if (!(Ks > 0.0))
@@ -204,14 +209,14 @@ OvpFemPhysics::FemResultType OvpCoupledThermoHydraulic::fillElementData(const Ov
             const double capacity = (1.0 - phi) * rhoS.value * cpS.value + phi * rcF;
             for (int a = 0; a < m; ++a) {
                 for (int b = 0; b < m; ++b) {
-                    const double nn = N(a) * N(b) * W;
+                    const double nn = N[a] * N[b] * W;
                     if (consistent)
-                        Ce(2 * a, 2 * b) += S * nn;
-                    Ce(2 * a, 2 * b + 1) -= beta * nn;
-                    Ce(2 * a + 1, 2 * b + 1) += capacity * nn;
+                        Ce->at(2 * a, 2 * b) += S * nn;
+                    Ce->at(2 * a, 2 * b + 1) -= beta * nn;
+                    Ce->at(2 * a + 1, 2 * b + 1) += capacity * nn;
                 }
                 if (!consistent)
-                    Ce(2 * a, 2 * a) += S * W * N(a);
+                    Ce->at(2 * a, 2 * a) += S * W * N[a];
             }
         }
         if (flow) {
@@ -220,50 +225,47 @@ OvpFemPhysics::FemResultType OvpCoupledThermoHydraulic::fillElementData(const Ov
                 _thermal->fillConductivityMatrix(ks, e, &xi, q);
             if (!kfConstant)
                 fillFluidConductivityMatrix(kf, e, &xi, q);
-            lambda = ((1.0 - phi) * W) * ks + (phi * W) * kf;
-            arma::mat conduction = B.t() * lambda * B;
+            lambda = (1.0 - phi) * ks + phi * kf;
+            LB.set_size(d, m);
+            LB = lambda * B;
+            vB.zeros(m);
             if (rcF != 0.0) {
                 _hydraulic->fillFluidVelocity(e, &xi, q, v, p, B);
-                // Advection: rhoF cpF N (v . grad T).
-                conduction += (rcF * W) * N * (v.t() * B);
+                for (int b = 0; b < m; ++b)
+                    for (int r = 0; r < d; ++r)
+                        vB[b] += v[r] * B.at(r, b);
             }
+            // Conduction B^T lambda B and advection rhoF cpF N (v . grad N).
             for (int a = 0; a < m; ++a)
                 for (int b = 0; b < m; ++b) {
-                    Ke(2 * a, 2 * b) += H(a, b);
-                    Ke(2 * a + 1, 2 * b + 1) += conduction(a, b);
+                    double c = 0.0;
+                    for (int r = 0; r < d; ++r)
+                        c += B.at(r, a) * LB.at(r, b);
+                    Ke.at(2 * a, 2 * b) += H.at(a, b);
+                    Ke.at(2 * a + 1, 2 * b + 1) += W * (c + rcF * N[a] * vB[b]);
                 }
         }
-        if (generation)
+        if (Fe)
             for (int a = 0; a < m; ++a)
-                Fe(2 * a + 1) += W * source.value * N(a);
+                Fe->at(2 * a + 1) += W * source.value * N[a];
     }
-    if ((flow && !Ke.is_finite()) || (wantC && !Ce.is_finite()) || (generation && !Fe.is_finite())) {
+    if ((flow && !Ke.is_finite()) || (Ce && !Ce->is_finite()) || (Fe && !Fe->is_finite())) {
         logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
                                      .arg(QString::fromLatin1(pluginName()))
                                      .arg(e->id() + 1));
         return FemError;
     }
-    if (wantK) {
-        arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
-        K = Ke;
-    }
-    if (wantC) {
-        arma::mat& C = matrices.useMatrix(OVP_FEM_C_MATRIX, true, false);
-        C = Ce;
-    }
     if (wantFi) {
-        arma::vec x(n), T(m);
+        x.set_size(n);
+        T.set_size(m);
         fillElementNodeValues(svAc(1), e, T, m);
         for (int a = 0; a < m; ++a) {
-            x(2 * a) = p(a);
-            x(2 * a + 1) = T(a);
+            x[2 * a] = p[a];
+            x[2 * a + 1] = T[a];
         }
         arma::vec& Fi = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
+        Fi.set_size(n);
         Fi = Ke * x;
-    }
-    if (generation) {
-        arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
-        F = Fe;
     }
     return FemOk;
 }
