@@ -1,0 +1,178 @@
+// The monolithic TM physics as model files meet it: one block heated from
+// the reference temperature 20 K to 120 K (E = 1e6 kPa, nu = 0.25,
+// alpha = 1e-5), displacements and temperature solved together, against
+// the closed forms of a heated elastic block; linear solves and Newton.
+
+#include "mesh/OvElementMesh.h"
+#include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
+#include "testsupport/OvModelHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray number(double v) { return QByteArray::number(v, 'g', 17); }
+
+struct Block {
+    QByteArray type = "TMPlaneStrain";
+    int dim = 2;
+    double r0 = 0.0;  // the inner radius of an axisymmetric block
+    bool temperatureFirst = false;
+    // {node, ux, uy[, uz]} lists, nil for a free component.
+    QByteArray restraint;
+    QByteArray constants = "E = 1e6, nu = 0.25, h = 1, k = 1, alpha = 1e-5";
+    QByteArray conditions;  // more BoundaryCondition sections
+    QByteArray bcIds;       // their ids, each followed by a comma
+
+    QByteArray text() const
+    {
+        QByteArray nodes, cell, temperatures;
+        const int count = dim == 2 ? 4 : 8;
+        const double square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < count; ++i) {
+            nodes += "{" + number(r0 + square[i % 4][0]) + "," + number(square[i % 4][1]);
+            if (dim == 3)
+                nodes += "," + number(i / 4);
+            nodes += "},";
+            cell += QByteArray::number(i + 1) + ",";
+            temperatures += "{" + QByteArray::number(i + 1) + ", 120},";
+        }
+        QByteArray properties;
+        for (const QByteArray& entry : constants.split(','))
+            properties += "{ id = '" + entry.split('=').first().trimmed() + "' },";
+        const QByteArray u = "StateVar{ id = 'u', unit = 'm', dim = " + QByteArray::number(dim) + " }\n";
+        const QByteArray T = "StateVar{ id = 'T', unit = 'K' }\n";
+        const QByteArray components = dim == 2 ? "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }"
+                                               : "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, "
+                                                 "{ id = 'uz', defVal = 1e20 }";
+        return "Simulation{ name = 'tm', options = { maxThreads = 0 } }\n" + (temperatureFirst ? T + u : u + T) +
+               "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + properties +
+               "}, values = {{ id = 'one', " + constants +
+               " }} }\n"
+               "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + QByteArray::number(dim) +
+               ", coordinateUnit = 'm', stateVars = " + (temperatureFirst ? "{ 'T', 'u' }" : "{ 'u', 'T' }") +
+               ", cellProperties = { 'mat' }, nodeData = {" + nodes + "}, cellData = {{ cellType = '" +
+               (dim == 2 ? "quad4" : "hex8") + "', cellGroup = 'all', mat = 1, cellList = { {" + cell +
+               "} } }}, boundaryEdgeData = { { id = 'right', cellList = { { 1, 2 } } } } }\n"
+               "BoundaryCondition{ id = 'hot', type = 'node temperature', mesh = 'm', properties = { { id = 'T' } }, "
+               "nodeValues = { " + temperatures + " } }\n"
+               "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = { " +
+               components + " }, nodeValues = { " + restraint + " } }\n" + conditions +
+               "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+               "PhysicalMethod{ id = 'tm', typeName = 'TmCoupledFemPhysics." + type +
+               "', type = 'fem', mesh = 'm', materials = 'elastic', stressMode = 'node', referenceT = 20, "
+               "boundaryConditions = { " + bcIds + "'hot', 'fix' } }\n";
+    }
+};
+
+class Model : public OvModelHarness
+{
+public:
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+    arma::vec node(const char* id, int n) const
+    {
+        auto* m = dynamic_cast<OvElementMesh*>(mesh("m"));
+        std::unique_ptr<OvValueAccessor> acc(m->nodeValueAccessor(id, Unit(), m->logger()));
+        return arma::vec(acc->value(n), acc->info()->size());
+    }
+};
+
+const char* const kLinear = "fem.solve('tm', 'ns')";
+const char* const kNewton = "local s = fem.solverInit('tm', 'ns', {incrementsStrategy = 'load control', "
+                            "iterationsStrategy = 'load control', loadPredictorIncrement = 1}) "
+                            "local v = fem.solverStep(s, 1) assert(v == 1)";
+
+const QByteArray kClamped2 = "{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}";
+// ux = 0 on the left, uy = 0 at the bottom.
+const QByteArray kFree2 = "{1, 0, 0}, {2, nil, 0}, {4, 0, nil}";
+// ux = 0 everywhere, uy = 0 at the bottom.
+const QByteArray kFreeInY2 = "{1, 0, 0}, {2, 0, 0}, {3, 0, nil}, {4, 0, nil}";
+
+TEST(TmMonolithic, ThermalStressesOfAHeatedBlock)
+{
+    const double third = -4000.0 / 3.0;
+    QByteArray clamped3;
+    for (int i = 1; i <= 8; ++i)
+        clamped3 += "{" + QByteArray::number(i) + ", 0, 0, 0},";
+    const struct {
+        const char* name;
+        const char* type;
+        int dim;
+        double r0;
+        bool temperatureFirst;
+        QByteArray restraint;
+        std::vector<double> stress;  // the normal components, then the shear ones
+        double uxRight, uyTop;
+    } cases[] = {
+        // -E alpha dT / (1 - 2 nu) in every normal component.
+        {"plane strain clamped", "TMPlaneStrain", 2, 0.0, false, kClamped2, {-2000, -2000, -2000, 0}, 0, 0},
+        {"plane strain clamped, T numbered first", "TMPlaneStrain", 2, 0.0, true, kClamped2, {-2000, -2000, -2000, 0},
+         0, 0},
+        // eps_yy = (1 + nu) / (1 - nu) alpha dT.
+        {"plane strain free in y", "TMPlaneStrain", 2, 0.0, false, kFreeInY2, {third, 0, third, 0}, 0, 1e-3 * 5.0 / 3.0},
+        // -E alpha dT / (1 - nu) in the plane, no zz stress.
+        {"plane stress clamped", "TMPlaneStress", 2, 0.0, false, kClamped2, {third, third, 0, 0}, 0, 0},
+        {"plane stress free", "TMPlaneStress", 2, 0.0, false, kFree2, {0, 0, 0, 0}, 1e-3, 1e-3},
+        {"3D clamped", "TM3D", 3, 0.0, false, clamped3, {-2000, -2000, -2000, 0, 0, 0}, 0, 0},
+        {"axisymmetric clamped", "TMAxisymmetric", 2, 1.0, false, kClamped2, {-2000, -2000, -2000, 0}, 0, 0},
+    };
+    for (const char* script : {kLinear, kNewton}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (script == kLinear ? ", linear" : ", Newton"));
+            Block b;
+            b.type = c.type;
+            b.dim = c.dim;
+            b.r0 = c.r0;
+            b.temperatureFirst = c.temperatureFirst;
+            b.restraint = c.restraint;
+            Model m;
+            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(b.text(), script))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            EXPECT_NEAR(m.node("T", 2)[0], 120.0, 1e-9);
+            EXPECT_NEAR(m.node("u", 2)[0], c.uxRight, 1e-12);
+            EXPECT_NEAR(m.node("u", 2)[1], c.uyTop, 1e-12);
+            for (int n = 0; n < 4; ++n) {
+                const arma::vec s = m.node("S", n);
+                ASSERT_EQ(s.n_elem, c.stress.size());
+                for (arma::uword k = 0; k < s.n_elem; ++k)
+                    EXPECT_NEAR(s(k), c.stress[k], 1e-6) << "node " << n << " component " << k;
+            }
+        }
+    }
+}
+
+// Heat conditions reach the temperature rows: with 120 K held on the left
+// only and 50 W/m2 taken out through the right edge (k = 1), T(1) = 70 K.
+TEST(TmMonolithic, HeatConditionsReachTheTemperatureRows)
+{
+    Block b;
+    b.restraint = kClamped2;
+    b.conditions = "BoundaryCondition{ id = 'flux', type = 'surface flux', mesh = 'm', properties = { { id = 'q' } }, "
+                   "edgeValues = { { 'right', 50 } } }\n";
+    b.bcIds = "'flux', ";
+    QByteArray text = b.text();
+    text.replace("{2, 120},{3, 120},", "");
+    Model m;
+    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    EXPECT_NEAR(m.node("T", 1)[0], 70.0, 1e-9);
+    EXPECT_NEAR(m.node("T", 2)[0], 70.0, 1e-9);
+}
+
+// Loads the element does not carry are refused rather than left out.
+TEST(TmMonolithic, GravityIsRefused)
+{
+    Block b;
+    b.restraint = kClamped2;
+    b.constants += ", gr = 9.81, rho = 2000, rhob = 2200";
+    QByteArray text = b.text();
+    text.replace("referenceT = 20,", "referenceT = 20, enabledGravity = true,");
+    Model m;
+    EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, kLinear)) && m.run());
+    EXPECT_TRUE(m.logged("TmCoupledFemPhysics: \"enabledGravity\" is not supported by this physics.")) << m.log();
+}
+
+}  // namespace
