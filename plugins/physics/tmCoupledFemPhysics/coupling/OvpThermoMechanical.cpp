@@ -2,7 +2,6 @@
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
-#include "geometry/OvCellGeometry.h"
 #include "geometry/OvIntegrationRule.h"
 #include "heat/OvpHeatFemPhysics.h"
 #include "log/OvLogCategory.h"
@@ -15,7 +14,6 @@
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "model/OvCellAccessor.h"
-#include "model/OvElementDof.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
 #include "shape/OvShape.h"
@@ -136,11 +134,7 @@ OvpThermoMechanical::OvpThermoMechanical(const char* typeName, OvSimulationData*
                                             materials->typeIndex(QString::fromLatin1(t[0])), &t == &kTranslations[0]);
 }
 
-OvpThermoMechanical::~OvpThermoMechanical()
-{
-    for (auto& slot : _dofMaps)
-        delete slot.load();
-}
+OvpThermoMechanical::~OvpThermoMechanical() = default;
 
 const QMap<QString, QVariant>* OvpThermoMechanical::physicsMetaDataMap() const
 {
@@ -182,6 +176,13 @@ bool OvpThermoMechanical::checkLoadedData()
     const QString plugin = QString::fromLatin1(pluginName());
     if (!_mechanical->checkLoadedData() || !_thermal->checkLoadedData() || !OvpFemPhysicsCoupled::checkLoadedData())
         return false;
+    // The mechanical sub-physics reads the same switch and would carry its
+    // displacements on the vertices only.
+    if (!isoParametric()) {
+        logger().log(ErrorLevel,
+                     QStringLiteral("%1: \"isoParametric\" false is not supported by this physics.").arg(plugin));
+        return false;
+    }
     // The element carries no body force or gravity load yet: refused rather than left out.
     for (int a : {int(OvpMechanicalPhysics::EnabledBodyForce), int(OvpMechanicalPhysics::EnabledGravity)}) {
         if (_mechanical->attribute(a).toBool()) {
@@ -195,35 +196,10 @@ bool OvpThermoMechanical::checkLoadedData()
     return true;
 }
 
-const OvElementDof* OvpThermoMechanical::dofMapping(OvCellType type) const
-{
-    if (!supportsCellType(type))
-        return nullptr;
-    std::atomic<OvElementDof*>& slot = _dofMaps[type];
-    if (OvElementDof* map = slot.load(std::memory_order_acquire))
-        return map;
-    QList<int> u, uT;
-    for (int j = 0; j < nodeDim(); ++j)
-        u << baseDof(0) + j;
-    uT = u;
-    uT << baseDof(1);
-    OvElementDof* map = new OvElementDof(type, isoParametric() ? uT : u);
-    if (!isoParametric())
-        for (int k = 0; k < OvCellGeometry::geometryInfo(type)->numVertices; ++k)
-            map->setNodeDof(k, uT);
-    OvElementDof* expected = nullptr;
-    // A thread that lost the race uses the winner's map.
-    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
-        delete map;
-        return expected;
-    }
-    return map;
-}
-
 OvpThermoMechanical::Layout OvpThermoMechanical::layout(const OvElement* e) const
 {
     const int n = e->numNodes();
-    return Layout{nodeDim(), n, isoParametric() ? n : OvCellGeometry::geometryInfo(e->type())->numVertices};
+    return Layout{nodeDim(), n, n};
 }
 
 arma::vec OvpThermoMechanical::thermalDirection() const
@@ -241,7 +217,7 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
     const OvpMechanicalMaterial* mech = coupled ? coupled->mechanical() : nullptr;
     const auto* elastic = dynamic_cast<const OvpMechanicalMaterialElastic*>(mech);
     const OvShape* shape = e->shape();
-    const OvShape* Ts = isoParametric() ? shape : e->linearShape();
+    const OvShape* Ts = shape;
     const OvIntegrationRule* rule = elementIntegrationRule(e->type());
     if (!elastic || !shape || !Ts || !rule)
         return FemError;

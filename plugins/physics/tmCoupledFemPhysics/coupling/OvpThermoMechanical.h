@@ -2,9 +2,9 @@
 // The monolithic thermo-mechanical physics ("TMPlaneStrain",
 // "TMPlaneStress", "TM3D", "TMAxisymmetric"): displacements and
 // temperature in one system over a mechanical and a heat sub-physics read
-// from the same physics table. Per node the displacements, then T (on the
-// vertices only when "isoParametric" is false). The mechanical material of
-// each point gets the strain B u - alpha (T - T0) m; K holds K_uu, the
+// from the same physics table. Per node the displacements, then T. The
+// mechanical material of each point gets the strain B u - alpha (T - T0) m;
+// K holds K_uu, the
 // coupling -alpha B^T D m N^T (displacement rows, temperature columns) and
 // the conduction on T; C the heat capacity. The temperature rows carry no
 // displacement term. Single-threaded: it writes the mechanical
@@ -13,8 +13,6 @@
 #include "physics/OvpFemPhysicsCoupled.h"
 
 #include <armadillo>
-
-#include <atomic>
 
 class OvpHeatFemPhysics;
 class OvpMechanicalPhysics;
@@ -29,8 +27,6 @@ public:
 
     const char* pluginName() const override { return "TmCoupledFemPhysics"; }
     const char* pluginType() const override { return _typeName; }
-    const OvElementDof* dofMapping(OvCellType type) const override;
-    using OvpFemPhysicsCoupled::dofMapping;
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
     // Mechanical pressure loads reach the displacement rows, heat
@@ -53,14 +49,13 @@ protected:
 
 private:
     enum AttributeId { IsoParametric = 0, ReferenceTemperature };
-    // Positions of the element arrays: per node the d displacements, then T
-    // on the temperature nodes (those first); the list's order whatever the
-    // dof numbers.
+    // Positions of the element arrays: per node the d displacements, then
+    // T, the list's order whatever the dof numbers.
     struct Layout {
         int d, n, nT;
-        int u(int node, int j) const { return node < nT ? node * (d + 1) + j : nT + node * d + j; }
+        int u(int node, int j) const { return node * (d + 1) + j; }
         int t(int node) const { return node * (d + 1) + d; }
-        int size() const { return n * d + nT; }
+        int size() const { return n * (d + 1); }
     };
     Layout layout(const OvElement* element) const;
     // The element at its points: the mechanical material evaluated with the
@@ -72,5 +67,4 @@ private:
     const char* _typeName;
     OvpMechanicalPhysics* _mechanical = nullptr;
     OvpHeatFemPhysics* _thermal = nullptr;
-    mutable std::atomic<OvElementDof*> _dofMaps[OV_NUM_CELL_TYPES] = {};
 };

@@ -21,6 +21,7 @@ struct Block {
     int dim = 2;
     double r0 = 0.0;  // the inner radius of an axisymmetric block
     bool temperatureFirst = false;
+    bool quad8 = false;
     // {node, ux, uy[, uz]} lists, nil for a free component.
     QByteArray restraint;
     QByteArray constants = "E = 1e6, nu = 0.25, h = 1, k = 1, alpha = 1e-5";
@@ -30,10 +31,10 @@ struct Block {
     QByteArray text() const
     {
         QByteArray nodes, cell, temperatures;
-        const int count = dim == 2 ? 4 : 8;
-        const double square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const int count = dim == 2 && !quad8 ? 4 : 8;
+        const double square[8][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}};
         for (int i = 0; i < count; ++i) {
-            nodes += "{" + number(r0 + square[i % 4][0]) + "," + number(square[i % 4][1]);
+            nodes += "{" + number(r0 + square[quad8 ? i : i % 4][0]) + "," + number(square[quad8 ? i : i % 4][1]);
             if (dim == 3)
                 nodes += "," + number(i / 4);
             nodes += "},";
@@ -55,7 +56,7 @@ struct Block {
                "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + QByteArray::number(dim) +
                ", coordinateUnit = 'm', stateVars = " + (temperatureFirst ? "{ 'T', 'u' }" : "{ 'u', 'T' }") +
                ", cellProperties = { 'mat' }, nodeData = {" + nodes + "}, cellData = {{ cellType = '" +
-               (dim == 2 ? "quad4" : "hex8") + "', cellGroup = 'all', mat = 1, cellList = { {" + cell +
+               (quad8 ? "quad8" : dim == 2 ? "quad4" : "hex8") + "', cellGroup = 'all', mat = 1, cellList = { {" + cell +
                "} } }}, boundaryEdgeData = { { id = 'right', cellList = { { 1, 2 } } } } }\n"
                "BoundaryCondition{ id = 'hot', type = 'node temperature', mesh = 'm', properties = { { id = 'T' } }, "
                "nodeValues = { " + temperatures + " } }\n"
@@ -162,17 +163,55 @@ TEST(TmMonolithic, HeatConditionsReachTheTemperatureRows)
     EXPECT_NEAR(m.node("T", 2)[0], 70.0, 1e-9);
 }
 
-// Loads the element does not carry are refused rather than left out.
-TEST(TmMonolithic, GravityIsRefused)
+// A pressure of 500 kPa on the right edge of a heated free plane-stress
+// quad8: sigma_xx = -p and eps = alpha dT - p / E, alpha dT + nu p / E.
+TEST(TmMonolithic, PressureOnAHeatedQuad8)
 {
-    Block b;
-    b.restraint = kClamped2;
-    b.constants += ", gr = 9.81, rho = 2000, rhob = 2200";
-    QByteArray text = b.text();
-    text.replace("referenceT = 20,", "referenceT = 20, enabledGravity = true,");
-    Model m;
-    EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, kLinear)) && m.run());
-    EXPECT_TRUE(m.logged("TmCoupledFemPhysics: \"enabledGravity\" is not supported by this physics.")) << m.log();
+    for (const char* script : {kLinear, kNewton}) {
+        SCOPED_TRACE(script == kLinear ? "linear" : "Newton");
+        Block b;
+        b.type = "TMPlaneStress";
+        b.quad8 = true;
+        b.restraint = "{1, 0, 0}, {2, nil, 0}, {5, nil, 0}, {4, 0, nil}, {8, 0, nil}";
+        b.conditions = "BoundaryCondition{ id = 'press', type = 'pressure load', mesh = 'm', properties = { { id = "
+                       "'pl' } }, edgeValues = { { 'right', 500 } } }\n";
+        b.bcIds = "'press', ";
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(b.text(), script))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        for (int n : {2, 5}) {
+            EXPECT_NEAR(m.node("u", n)[0], 1e-3 - 5e-4, 1e-12) << "node " << n;
+            EXPECT_NEAR(m.node("u", n)[1], 0.5 * (n == 2 ? 2 : 1) * (1e-3 + 1.25e-4), 1e-12) << "node " << n;
+        }
+        for (int n = 0; n < 8; ++n) {
+            EXPECT_NEAR(m.node("S", n)[0], -500.0, 1e-6) << "node " << n;
+            EXPECT_NEAR(m.node("S", n)[1], 0.0, 1e-6) << "node " << n;
+            EXPECT_NEAR(m.node("T", n)[0], 120.0, 1e-9) << "node " << n;
+        }
+    }
+}
+
+// Loads the element does not carry are refused rather than left out, and
+// so is a switch the mechanical sub-physics would read as well.
+TEST(TmMonolithic, RefusedInput)
+{
+    const struct {
+        const char* keys;
+        const char* text;
+    } cases[] = {{"enabledGravity = true,", "TmCoupledFemPhysics: \"enabledGravity\" is not supported by this physics."},
+                 {"isoParametric = false,",
+                  "TmCoupledFemPhysics: \"isoParametric\" false is not supported by this physics."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Block b;
+        b.restraint = kClamped2;
+        b.constants += ", gr = 9.81, rho = 2000, rhob = 2200";
+        QByteArray text = b.text();
+        text.replace("referenceT = 20,", QByteArray("referenceT = 20, ") + c.keys);
+        Model m;
+        EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, kLinear)) && m.run());
+        EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
 }
 
 }  // namespace
