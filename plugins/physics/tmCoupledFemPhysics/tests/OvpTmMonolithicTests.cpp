@@ -196,18 +196,28 @@ TEST(TmMonolithic, PressureOnAHeatedQuad8)
 TEST(TmMonolithic, RefusedInput)
 {
     const struct {
-        const char* keys;
+        const char* from;
+        const char* to;
         const char* text;
-    } cases[] = {{"enabledGravity = true,", "TmCoupledFemPhysics: \"enabledGravity\" is not supported by this physics."},
-                 {"isoParametric = false,",
-                  "TmCoupledFemPhysics: \"isoParametric\" false is not supported by this physics."}};
+    } cases[] = {
+        {"referenceT = 20,", "referenceT = 20, enabledGravity = true,",
+         "TmCoupledFemPhysics: \"enabledGravity\" is not supported by this physics."},
+        {"referenceT = 20,", "referenceT = 20, isoParametric = false,",
+         "TmCoupledFemPhysics: \"isoParametric\" false is not supported by this physics."},
+        // A registered name whose mechanical material this build lacks: the
+        // mechanical sub-physics, loaded first, says so.
+        {"materials = 'elastic'", "materials = 'isotropicTMDamage'",
+         "SolidFemPhysics: material type 'isotropicDamage' is not available in this build."},
+        // Not a type of the plugin (the solid's name).
+        {"TmCoupledFemPhysics.TMPlaneStrain", "TmCoupledFemPhysics.3D", "3D"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.keys);
+        SCOPED_TRACE(c.to);
         Block b;
         b.restraint = kClamped2;
         b.constants += ", gr = 9.81, rho = 2000, rhob = 2200";
         QByteArray text = b.text();
-        text.replace("referenceT = 20,", QByteArray("referenceT = 20, ") + c.keys);
+        text.replace(c.from, c.to);
         Model m;
         EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, kLinear)) && m.run());
         EXPECT_TRUE(m.logged(c.text)) << m.log();
