@@ -24,7 +24,7 @@ namespace {
 
 using Common = OvpFemPhysicsCommon;
 
-enum GaussId { GaussTemperatureChange = 0, GaussOldTemperatureChange = 1 };
+enum GaussId { GaussTemperatureChange = 0 };
 
 Common::Value value(int id, const char* name, const char* description, const char* unit, int dimType, int dim1,
                     bool required, int history = -1, const char* format = "")
@@ -75,14 +75,9 @@ QMap<QString, QVariant> makeDescription()
                                                                 value(1, "T", "Temperature", "K", 0, -1, true)}));
     d.insert("nodeAttributes", QVariant::fromValue(Common::ValueList{
                                    value(0, "To", "Reference temperature", "K", 0, -1, false, -1, "12.6f")}));
-    // The temperature change the points' stresses hold, this state and the previous one.
-    Common::Value previous;
-    previous.id = 1;
-    previous.refId = 0;
-    previous.state = 1;
-    previous.required = Common::RequiredIf(Common::RequiredIf::Always);
+    // The temperature change of each point's last evaluation, kept over two states.
     d.insert("gaussAttributes", QVariant::fromValue(Common::ValueList{
-                                    value(0, "Temp", "Temperature at gauss point", "K", 0, -1, true, 2), previous}));
+                                    value(0, "Temp", "Temperature at gauss point", "K", 0, -1, true, 2)}));
     d.insert("properties",
              QVariant::fromValue(Common::ValueList{value(0, "alpha", "Expansion factor", "1/K", 0, -1, true)}));
     return d;

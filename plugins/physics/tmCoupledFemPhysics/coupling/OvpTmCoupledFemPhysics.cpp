@@ -199,7 +199,8 @@ OvpFemPhysics::FemResultType OvpTmCoupledFemPhysics::fillElementData(const OvEle
 {
     const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
     const bool wantF = vectors.containsType(OVP_FEM_FORCE_VECTOR);
-    if (!wantK && !wantF)
+    const bool wantFi = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    if (!wantK && !wantF && !wantFi)
         return FemOk;
     const auto* material = dynamic_cast<const OvpMechanicalMaterial*>(_mechanical->material(e));
     const OvShape* shape = e->shape();
@@ -213,6 +214,12 @@ OvpFemPhysics::FemResultType OvpTmCoupledFemPhysics::fillElementData(const OvEle
         K.zeros(3 * n, 3 * n);
     if (wantF)
         F.zeros(3 * n);
+    arma::vec& Fi = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, wantFi);
+    if (wantFi)
+        Fi.zeros(3 * n);
+    arma::vec T(n);
+    if (wantFi)
+        fillElementNodeValues(svAc(0), e, T, n);
     const double reference = attribute(0).toDouble();
     const arma::vec m = thermalDirection();
     OvpMechanicPoint* mp = _mechanical->mechanicPoint();
@@ -233,7 +240,18 @@ OvpFemPhysics::FemResultType OvpTmCoupledFemPhysics::fillElementData(const OvEle
         D.set_size(4, 4);
         material->tangentModulus(e, D, mp, &nat, _mechanical->stress_state(), _mechanical->isPlaneStress());
         x = g * (B.t() * (D * m));
+        // Newton's residual F - Fi: the solid's stresses hold the thermal
+        // part of the previous state's temperature Tp, so the internal
+        // forces take -x (T - Tp + referenceT), the external ones
+        // -x referenceT, which a linear solve (K u = F) needs.
+        const double change = wantFi ? arma::dot(N, T) -
+                                           gaussAttrAc(GaussOldTemperature)->scalarValueAt(e, q, &nat) + reference
+                                     : 0.0;
         for (int k = 0; k < n; ++k) {
+            if (wantFi) {
+                Fi(3 * k + 1) -= change * x(2 * k);
+                Fi(3 * k + 2) -= change * x(2 * k + 1);
+            }
             for (int l = 0; wantK && l < n; ++l) {
                 K(3 * k + 1, 3 * l) -= N(l) * x(2 * k);
                 K(3 * k + 2, 3 * l) -= N(l) * x(2 * k + 1);

@@ -60,6 +60,9 @@ public:
 };
 
 const char* const kSolve = "fem.solve({'heat', 'solid', 'tm'}, 'ns')";
+const char* const kNewton = "local s = fem.solverInit({'heat', 'solid', 'tm'}, 'ns', {incrementsStrategy = "
+                            "'load control', iterationsStrategy = 'load control', loadPredictorIncrement = 1}) "
+                            "local v = fem.solverStep(s, 1) assert(v == 1)";
 const QByteArray kClamped = "{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}";
 // ux = 0 on the left, uy = 0 at the bottom.
 const QByteArray kFree = "{1, 0, 0}, {2, nil, 0}, {4, 0, nil}";
@@ -85,18 +88,21 @@ TEST(TmModel, ThermalStressesOfAHeatedBlock)
         // Plane stress free: eps = alpha dT, no stress.
         {"PlaneStress", kFree, {0, 0, 0, 0}, 1e-3, 1e-3},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " " + c.restraint.toStdString());
-        Model m;
-        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model(c.type, c.restraint), kSolve))) << m.log();
-        ASSERT_TRUE(m.run()) << m.log();
-        EXPECT_NEAR(m.node("u", 2)[0], c.uxRight, 1e-12);
-        EXPECT_NEAR(m.node("u", 2)[1], c.uyTop, 1e-12);
-        for (int n = 0; n < 4; ++n) {
-            const arma::vec s = m.node("S", n);
-            ASSERT_EQ(s.n_elem, 4u);
-            for (int k = 0; k < 4; ++k)
-                EXPECT_NEAR(s(k), c.stress(k), 1e-6) << "node " << n << " component " << k;
+    for (const char* script : {kSolve, kNewton}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.type) + " " + c.restraint.toStdString() +
+                         (script == kSolve ? " linear" : " Newton"));
+            Model m;
+            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model(c.type, c.restraint), script))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            EXPECT_NEAR(m.node("u", 2)[0], c.uxRight, 1e-12);
+            EXPECT_NEAR(m.node("u", 2)[1], c.uyTop, 1e-12);
+            for (int n = 0; n < 4; ++n) {
+                const arma::vec s = m.node("S", n);
+                ASSERT_EQ(s.n_elem, 4u);
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(s(k), c.stress(k), 1e-6) << "node " << n << " component " << k;
+            }
         }
     }
 }
@@ -122,25 +128,29 @@ TEST(TmModel, TemperatureChangeOverAStateCountsOnce)
         "unit = 'K' } }, nodeValues = { {1, 50}, {2, 50}, {3, 50}, {4, 50} } }\n"
         "PhysicalMethod{ id = 'heat50', typeName = 'HeatFemPhysics.heat', type = 'fem', mesh = 'm', "
         "boundaryConditions = { 'warm' } }\n";
-    const QByteArray script = "fem.solve({'heat50', 'solid', 'tm'}, 'ns')\n"
-                              "assert(modelData:mesh('m'):saveState('copy'))\n" +
-                              QByteArray(kSolve);
+    const QByteArray newton50 = QByteArray(kNewton).replace("'heat'", "'heat50'") + " fem.release(s)";
+    const QByteArray scripts[] = {"fem.solve({'heat50', 'solid', 'tm'}, 'ns')\n"
+                                  "assert(modelData:mesh('m'):saveState('copy'))\n" +
+                                      QByteArray(kSolve),
+                                  newton50 + "\nassert(modelData:mesh('m'):saveState('copy'))\n" + kNewton};
     const struct {
         const char* type;
         QByteArray restraint;
         double sxx, uxRight;
     } cases[] = {{"PlaneStrain", kClamped, -2000.0, 0.0}, {"PlaneStress", kFree, 0.0, 1e-3}};
-    for (const char* mode : {"node", "both"}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(mode) + " " + c.type);
-            Model m;
-            ASSERT_TRUE(
-                m.loadModel(OvModelHarness::withScript(model(c.type, c.restraint, "", mode) + warm, script)))
-                << m.log();
-            ASSERT_TRUE(m.run()) << m.log();
-            EXPECT_NEAR(m.node("u", 2)[0], c.uxRight, 1e-12);
-            for (int n = 0; n < 4; ++n)
-                EXPECT_NEAR(m.node("S", n)[0], c.sxx, 1e-6) << "node " << n;
+    for (const QByteArray& script : scripts) {
+        for (const char* mode : {"node", "both"}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(mode) + " " + c.type + (&script == scripts ? " linear" : " Newton"));
+                Model m;
+                ASSERT_TRUE(
+                    m.loadModel(OvModelHarness::withScript(model(c.type, c.restraint, "", mode) + warm, script)))
+                    << m.log();
+                ASSERT_TRUE(m.run()) << m.log();
+                EXPECT_NEAR(m.node("u", 2)[0], c.uxRight, 1e-12);
+                for (int n = 0; n < 4; ++n)
+                    EXPECT_NEAR(m.node("S", n)[0], c.sxx, 1e-6) << "node " << n;
+            }
         }
     }
 }
