@@ -231,9 +231,14 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
     const bool ps = _mechanical->isPlaneStress();
     const arma::vec m = thermalDirection();
 
-    arma::mat X, J, B(c, V), BT, k(d, d), KTT;
-    arma::mat De;
-    arma::vec nat, Nu, NT, u, T(nT), T0(nT), eps, sigma, reference0;
+    // Buffers kept between elements: no heap block per element or point once
+    // they have the largest element's size.
+    thread_local arma::mat X, J, B, BT, k, KTT, DB, Kuu, De;
+    thread_local arma::vec nat, Nu, NT, u, T, T0, dT, eps, sigma, KuT, reference0, fu;
+    B.set_size(c, V);
+    k.set_size(d, d);
+    T.set_size(nT);
+    T0.set_size(nT);
     e->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     _mechanical->fillElementDisplacements(e, u);
     fillElementNodeValues(svAc(1), e, T, nT);
@@ -260,10 +265,12 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
                     (*C)(L.t(a), L.t(b)) += rc * W * NT(a) * NT(b);
         }
         const double alpha = propertyAc(0)->scalarValueAt(e, &nat, q);
+        const double reference0T = arma::dot(NT, T0);
         if (stresses) {
-            const double dT = arma::dot(NT, T - T0);
-            gaussAttrAc(GaussTemperatureChange)->setScalarValue(e, q, dT);
-            eps = B * u - (alpha * dT) * m;
+            const double change = arma::dot(NT, T) - reference0T;
+            gaussAttrAc(GaussTemperatureChange)->setScalarValue(e, q, change);
+            eps = B * u;
+            eps -= (alpha * change) * m;
             mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, q, eps.memptr());
             D.set_size(c, c);
             if (!mech->mechanicalConstitutiveModel(e, D, mp, &nat, times, mask, ps)) {
@@ -274,46 +281,55 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
         }
         if (K || Fi) {
             _thermal->fillConductivityMatrix(k, e, &nat, q);
-            KTT = W * (BT.t() * k * BT);
+            DB = k * BT;
+            KTT = BT.t() * DB;
+            KTT *= W;
         }
         if (K) {
-            const arma::mat Kuu = W * (B.t() * D * B);
-            const arma::vec KuT = (alpha * W) * (B.t() * (D * m));
+            DB = D * B;
+            Kuu = B.t() * DB;
+            KuT = B.t() * (D * m);
             for (int a = 0; a < n; ++a)
                 for (int i = 0; i < d; ++i) {
+                    const int r = a * d + i;
                     for (int b = 0; b < n; ++b)
                         for (int j = 0; j < d; ++j)
-                            (*K)(L.u(a, i), L.u(b, j)) += Kuu(a * d + i, b * d + j);
+                            K->at(L.u(a, i), L.u(b, j)) += W * Kuu.at(r, b * d + j);
                     for (int b = 0; b < nT; ++b)
-                        (*K)(L.u(a, i), L.t(b)) -= KuT(a * d + i) * NT(b);
+                        K->at(L.u(a, i), L.t(b)) -= alpha * W * KuT[r] * NT[b];
                 }
             for (int a = 0; a < nT; ++a)
                 for (int b = 0; b < nT; ++b)
-                    (*K)(L.t(a), L.t(b)) += KTT(a, b);
+                    K->at(L.t(a), L.t(b)) += KTT.at(a, b);
         }
         // The reference temperature's part of the thermal load, with the
         // elastic stiffness: in the external forces for a linear solve, and
         // taken off the internal forces (whose stress holds it) so that a
         // Newton step balances the same equations.
-        if (Fi || Fe) {
+        const bool referenced = (Fi || Fe) && reference0T != 0.0;
+        if (referenced) {
             De.set_size(c, c);
             elastic->stiffness(e, mask, De, &nat, ps, q);
-            reference0 = (alpha * W * arma::dot(NT, T0)) * (B.t() * (De * m));
+            reference0 = B.t() * (De * m);
+            reference0 *= alpha * W * reference0T;
         }
         if (Fi) {
             sigma = arma::vec(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, q, &nat), c);
-            const arma::vec fu = W * (B.t() * sigma) - reference0;
-            const arma::vec fT = KTT * T;
+            fu = B.t() * sigma;
+            fu *= W;
+            if (referenced)
+                fu -= reference0;
+            dT = KTT * T;
             for (int a = 0; a < n; ++a)
                 for (int i = 0; i < d; ++i)
-                    (*Fi)(L.u(a, i)) += fu(a * d + i);
+                    Fi->at(L.u(a, i)) += fu[a * d + i];
             for (int a = 0; a < nT; ++a)
-                (*Fi)(L.t(a)) += fT(a);
+                Fi->at(L.t(a)) += dT[a];
         }
-        if (Fe)
+        if (Fe && referenced)
             for (int a = 0; a < n; ++a)
                 for (int i = 0; i < d; ++i)
-                    (*Fe)(L.u(a, i)) -= reference0(a * d + i);
+                    Fe->at(L.u(a, i)) -= reference0[a * d + i];
         if (generation) {
             const double G = _thermal->propertyAc(OvpHeatFemPhysics::GenerationRate)->scalarValueAt(e, &nat, q);
             for (int a = 0; a < nT; ++a)
