@@ -232,13 +232,28 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
     const arma::vec m = thermalDirection();
 
     // Buffers kept between elements: no heap block per element or point once
-    // they have the largest element's size.
-    thread_local arma::mat X, J, B, BT, k, KTT, DB, Kuu, De;
-    thread_local arma::vec nat, Nu, NT, u, T, T0, dT, eps, sigma, KuT, reference0, fu;
+    // they have the largest element's size. Every point's B, W D [B, alpha m
+    // N_T^T] and conduction factors are stacked: the element's stiffness is
+    // two products, scattered once.
+    thread_local arma::mat X, J, B, BT, k, Bs, G, BTs, kBTs, KuX, KTT, De;
+    thread_local arma::vec nat, Nu, NT, u, T, T0, eps, Dm, fu, ref;
+    const int P = rule->numPoints();
+    const bool conduction = K || Fi;
     B.set_size(c, V);
     k.set_size(d, d);
     T.set_size(nT);
     T0.set_size(nT);
+    if (K) {
+        G.set_size(c * P, V + nT);
+        Bs.set_size(c * P, V);
+    }
+    if (conduction) {
+        BTs.set_size(d * P, nT);
+        kBTs.set_size(d * P, nT);
+    }
+    fu.zeros(V);
+    ref.zeros(V);
+    bool referenced = false;
     e->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     _mechanical->fillElementDisplacements(e, u);
     fillElementNodeValues(svAc(1), e, T, nT);
@@ -246,7 +261,7 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
         fillElementNodeValues(nodeAttrAc(0), e, T0, nT);
     else
         T0.fill(reference);
-    for (int q = 0; q < rule->numPoints(); ++q) {
+    for (int q = 0; q < P; ++q) {
         double w = 0.0;
         rule->integrationPoint(q, nat, &w);
         mp->ip = q;
@@ -255,7 +270,6 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
         const double t = width ? width->scalarValueAt(e, &nat, q) : 1.0;
         const double W = _mechanical->axisymmetricFactor(e, X, Nu) * shape->scaledJacobianDet(J) * w * t;
         _mechanical->fillBuMatrix(e, shape, nat, X, Nu, J, B);
-        Ts->shapeCartesianPartialsFromJacobian(nat, J, BT, true);
         Ts->shapeValues(nat, NT);
         if (C) {
             const double rc = _thermal->propertyAc(OvpHeatFemPhysics::Density)->scalarValueAt(e, &nat, q) *
@@ -279,63 +293,100 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
                 return FemResultType(1);
             }
         }
-        if (K || Fi) {
+        if (conduction) {
+            Ts->shapeCartesianPartialsFromJacobian(nat, J, BT, true);
             _thermal->fillConductivityMatrix(k, e, &nat, q);
-            DB = k * BT;
-            KTT = BT.t() * DB;
-            KTT *= W;
+            // W k BT by hand: a BLAS call costs more than these few products.
+            for (int b = 0; b < nT; ++b)
+                for (int i = 0; i < d; ++i) {
+                    double sum = 0.0;
+                    for (int j = 0; j < d; ++j)
+                        sum += k.at(i, j) * BT.at(j, b);
+                    BTs.at(d * q + i, b) = BT.at(i, b);
+                    kBTs.at(d * q + i, b) = W * sum;
+                }
         }
         if (K) {
-            DB = D * B;
-            Kuu = B.t() * DB;
-            KuT = B.t() * (D * m);
-            for (int a = 0; a < n; ++a)
-                for (int i = 0; i < d; ++i) {
-                    const int r = a * d + i;
-                    for (int b = 0; b < n; ++b)
-                        for (int j = 0; j < d; ++j)
-                            K->at(L.u(a, i), L.u(b, j)) += W * Kuu.at(r, b * d + j);
-                    for (int b = 0; b < nT; ++b)
-                        K->at(L.u(a, i), L.t(b)) -= alpha * W * KuT[r] * NT[b];
-                }
-            for (int a = 0; a < nT; ++a)
+            // The point's weight in Bs: G holds D [B, -alpha m N_T^T].
+            Bs.rows(arma::uword(c * q), arma::uword(c * q + c - 1)) = W * B;
+            G.submat(arma::uword(c * q), 0, arma::uword(c * q + c - 1), arma::uword(V - 1)) = D * B;
+            for (int i = 0; i < c; ++i) {
+                double sum = 0.0;
+                for (int j = 0; j < c; ++j)
+                    sum += D.at(i, j) * m[j];
                 for (int b = 0; b < nT; ++b)
-                    K->at(L.t(a), L.t(b)) += KTT.at(a, b);
+                    G.at(c * q + i, V + b) = -alpha * sum * NT[b];
+            }
         }
         // The reference temperature's part of the thermal load, with the
         // elastic stiffness: in the external forces for a linear solve, and
         // taken off the internal forces (whose stress holds it) so that a
         // Newton step balances the same equations.
-        const bool referenced = (Fi || Fe) && reference0T != 0.0;
-        if (referenced) {
+        if ((Fi || Fe) && reference0T != 0.0) {
+            referenced = true;
             De.set_size(c, c);
             elastic->stiffness(e, mask, De, &nat, ps, q);
-            reference0 = B.t() * (De * m);
-            reference0 *= alpha * W * reference0T;
+            Dm = De * m;
+            const double f = alpha * W * reference0T;
+            for (int p = 0; p < V; ++p) {
+                const double* bp = B.colptr(p);
+                double sum = 0.0;
+                for (int j = 0; j < c; ++j)
+                    sum += bp[j] * Dm[j];
+                ref[p] += f * sum;
+            }
         }
+        // fu += W B^T sigma without the temporaries of the expression.
         if (Fi) {
-            sigma = arma::vec(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, q, &nat), c);
-            fu = B.t() * sigma;
-            fu *= W;
-            if (referenced)
-                fu -= reference0;
-            dT = KTT * T;
-            for (int a = 0; a < n; ++a)
-                for (int i = 0; i < d; ++i)
-                    Fi->at(L.u(a, i)) += fu[a * d + i];
-            for (int a = 0; a < nT; ++a)
-                Fi->at(L.t(a)) += dT[a];
+            const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, q, &nat);
+            for (int p = 0; p < V; ++p) {
+                const double* bp = B.colptr(p);
+                double sum = 0.0;
+                for (int j = 0; j < c; ++j)
+                    sum += bp[j] * sigma[j];
+                fu[p] += W * sum;
+            }
         }
-        if (Fe && referenced)
-            for (int a = 0; a < n; ++a)
-                for (int i = 0; i < d; ++i)
-                    Fe->at(L.u(a, i)) -= reference0[a * d + i];
         if (generation) {
-            const double G = _thermal->propertyAc(OvpHeatFemPhysics::GenerationRate)->scalarValueAt(e, &nat, q);
+            const double Gq = _thermal->propertyAc(OvpHeatFemPhysics::GenerationRate)->scalarValueAt(e, &nat, q);
             for (int a = 0; a < nT; ++a)
-                (*Fe)(L.t(a)) += W * G * NT(a);
+                (*Fe)(L.t(a)) += W * Gq * NT(a);
         }
     }
+    if (conduction)
+        KTT = BTs.t() * kBTs;
+    if (K) {
+        KuX = Bs.t() * G;
+        for (int a = 0; a < n; ++a)
+            for (int i = 0; i < d; ++i) {
+                const int r = a * d + i;
+                for (int b = 0; b < n; ++b)
+                    for (int j = 0; j < d; ++j)
+                        K->at(L.u(a, i), L.u(b, j)) += KuX.at(r, b * d + j);
+                for (int b = 0; b < nT; ++b)
+                    K->at(L.u(a, i), L.t(b)) += KuX.at(r, V + b);
+            }
+        for (int a = 0; a < nT; ++a)
+            for (int b = 0; b < nT; ++b)
+                K->at(L.t(a), L.t(b)) += KTT.at(a, b);
+    }
+    if (Fi) {
+        if (referenced)
+            fu -= ref;
+        for (int a = 0; a < n; ++a)
+            for (int i = 0; i < d; ++i)
+                Fi->at(L.u(a, i)) += fu[a * d + i];
+        for (int a = 0; a < nT; ++a) {
+            double sum = 0.0;
+            for (int b = 0; b < nT; ++b)
+                sum += KTT.at(a, b) * T[b];
+            Fi->at(L.t(a)) += sum;
+        }
+    }
+    if (Fe && referenced)
+        for (int a = 0; a < n; ++a)
+            for (int i = 0; i < d; ++i)
+                Fe->at(L.u(a, i)) -= ref[a * d + i];
     return FemOk;
 }
 
