@@ -11,6 +11,7 @@
 #include "materials/OvpMechanicalMaterial.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "mechanics/OvpMechanicalPhysics.h"
+#include "mechanics/OvpMechanicalSolid.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "model/OvCellAccessor.h"
@@ -178,16 +179,6 @@ bool OvpThermoMechanical::checkLoadedData()
                      QStringLiteral("%1: \"isoParametric\" false is not supported by this physics.").arg(plugin));
         return false;
     }
-    // The element carries no body force or gravity load yet: refused rather than left out.
-    for (int a : {int(OvpMechanicalPhysics::EnabledBodyForce), int(OvpMechanicalPhysics::EnabledGravity)}) {
-        if (_mechanical->attribute(a).toBool()) {
-            logger().log(ErrorLevel, QStringLiteral("%1: \"%2\" is not supported by this physics.")
-                                         .arg(plugin, a == OvpMechanicalPhysics::EnabledGravity
-                                                          ? QStringLiteral("enabledGravity")
-                                                          : QStringLiteral("enabledBodyForce")));
-            return false;
-        }
-    }
     return true;
 }
 
@@ -230,13 +221,18 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
     const unsigned int mask = _mechanical->stress_state();
     const bool ps = _mechanical->isPlaneStress();
     const arma::vec m = thermalDirection();
+    // Body force and gravity as the solid's element takes them (its load
+    // check refuses gravity without a density).
+    auto* solid = Fe ? dynamic_cast<OvpMechanicalSolid*>(_mechanical) : nullptr;
+    const bool bodyForce = solid && _mechanical->attribute(OvpMechanicalPhysics::EnabledBodyForce).toBool();
+    const bool gravity = solid && _mechanical->attribute(OvpMechanicalPhysics::EnabledGravity).toBool();
 
     // Buffers kept between elements: no heap block per element or point once
     // they have the largest element's size. Every point's B, W D [B, alpha m
     // N_T^T] and conduction factors are stacked: the element's stiffness is
     // two products, scattered once.
     thread_local arma::mat X, J, B, BT, k, Bs, G, BTs, kBTs, KuX, KTT, De;
-    thread_local arma::vec nat, Nu, NT, u, T, T0, eps, Dm, fu, ref;
+    thread_local arma::vec nat, Nu, NT, u, T, T0, eps, Dm, fu, ref, fb;
     const int P = rule->numPoints();
     const bool conduction = K || Fi;
     B.set_size(c, V);
@@ -346,6 +342,17 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
                     sum += bp[j] * sigma[j];
                 fu[p] += W * sum;
             }
+        }
+        for (int load = 0; load < 2; ++load) {
+            if (!(load ? gravity : bodyForce))
+                continue;
+            if (load)
+                solid->gravityForce(e, &nat, q, fb, Nu, W);
+            else
+                solid->fillBodyForce(e, &nat, q, fb, Nu, W);
+            for (int a = 0; a < n; ++a)
+                for (int i = 0; i < d; ++i)
+                    Fe->at(L.u(a, i)) += fb[a * d + i];
         }
         if (generation) {
             const double Gq = _thermal->propertyAc(OvpHeatFemPhysics::GenerationRate)->scalarValueAt(e, &nat, q);

@@ -191,8 +191,48 @@ TEST(TmMonolithic, PressureOnAHeatedQuad8)
     }
 }
 
-// Loads the element does not carry are refused rather than left out, and
-// so is a switch the mechanical sub-physics would read as well.
+// A heated quad8 column (ux = 0, uy = 0 at the bottom) under its weight,
+// gamma = 20 kN/m3 as gravity (rhob g / 1000) or as a self weight: the
+// thermal eps_yy = (1 + nu) / (1 - nu) alpha dT and the weight's
+// uy(y) = -gamma (y - y^2 / 2) / M, M = E (1 - nu) / ((1 + nu) (1 - 2 nu)),
+// sigma_yy = -gamma (1 - y), sigma_xx = sigma_zz = nu / (1 - nu) sigma_yy - 4000 / 3.
+TEST(TmMonolithic, WeightOfAHeatedColumn)
+{
+    const double M = 1.2e6, gamma = 20.0;
+    const struct {
+        const char* attribute;
+        const char* constants;
+    } loads[] = {{"enabledGravity = true", ", gr = 10, rhob = 2000"}, {"enabledBodyForce = true", ", Sws = 20"}};
+    for (const char* script : {kLinear, kNewton}) {
+        for (const auto& l : loads) {
+            SCOPED_TRACE(std::string(l.attribute) + (script == kLinear ? ", linear" : ", Newton"));
+            Block b;
+            b.quad8 = true;
+            b.restraint = "{1, 0, 0}, {2, 0, 0}, {5, 0, 0}, {3, 0, nil}, {4, 0, nil}, {6, 0, nil}, {7, 0, nil}, "
+                          "{8, 0, nil}";
+            b.constants += l.constants;
+            QByteArray text = b.text();
+            text.replace("referenceT = 20,", QByteArray("referenceT = 20, ") + l.attribute + ",");
+            Model m;
+            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            for (const auto& [node, y] : {std::pair<int, double>{2, 1.0}, {5, 0.5}, {7, 0.5}, {6, 1.0}}) {
+                const double uy = 1e-3 * 5.0 / 3.0 * y - gamma * (y - y * y / 2.0) / M;
+                EXPECT_NEAR(m.node("u", node)[1], uy, 1e-12) << "node " << node;
+            }
+            for (const auto& [node, y] : {std::pair<int, double>{0, 0.0}, {7, 0.5}, {3, 1.0}}) {
+                const arma::vec s = m.node("S", node);
+                const double syy = -gamma * (1.0 - y);
+                EXPECT_NEAR(s(1), syy, 1e-6) << "node " << node;
+                EXPECT_NEAR(s(0), syy / 3.0 - 4000.0 / 3.0, 1e-6) << "node " << node;
+                EXPECT_NEAR(s(2), syy / 3.0 - 4000.0 / 3.0, 1e-6) << "node " << node;
+            }
+        }
+    }
+}
+
+// Bad input is refused, and so is a switch the mechanical sub-physics
+// would read as well.
 TEST(TmMonolithic, RefusedInput)
 {
     const struct {
@@ -200,8 +240,9 @@ TEST(TmMonolithic, RefusedInput)
         const char* to;
         const char* text;
     } cases[] = {
+        // Gravity without the bulk density it weighs: the solid's check.
         {"referenceT = 20,", "referenceT = 20, enabledGravity = true,",
-         "TmCoupledFemPhysics: \"enabledGravity\" is not supported by this physics."},
+         "Error loading Bulk density that is required by gravity force"},
         {"referenceT = 20,", "referenceT = 20, isoParametric = false,",
          "TmCoupledFemPhysics: \"isoParametric\" false is not supported by this physics."},
         // A registered name whose mechanical material this build lacks: the
@@ -215,7 +256,7 @@ TEST(TmMonolithic, RefusedInput)
         SCOPED_TRACE(c.to);
         Block b;
         b.restraint = kClamped2;
-        b.constants += ", gr = 9.81, rho = 2000, rhob = 2200";
+        b.constants += ", gr = 9.81";
         QByteArray text = b.text();
         text.replace(c.from, c.to);
         Model m;
