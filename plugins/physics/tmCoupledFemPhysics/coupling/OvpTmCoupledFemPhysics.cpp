@@ -9,7 +9,9 @@
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "mechanics/OvpMechanicalPhysics.h"
 #include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
 #include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
 #include "shape/OvShape.h"
 
 #include <QObject>
@@ -18,12 +20,14 @@ namespace {
 
 using Common = OvpFemPhysicsCommon;
 
-Common::Value value(int id, const char* name, const char* description, const char* unit, int dimType, int dim1)
+Common::Value value(int id, const char* name, const char* description, const char* unit, int dimType, int dim1,
+                    int history = -1)
 {
     Common::ValueType t;
     t.dimType = dimType;
     t.dim1 = dim1;
-    t.functions = true;
+    t.functions = history < 0;
+    t.history = history;
     Common::Value v;
     v.id = id;
     v.name = QString::fromLatin1(name);
@@ -52,6 +56,14 @@ QMap<QString, QVariant> makeDescription()
     d.insert("attributes", QVariant::fromValue(Common::AttributeList{reference}));
     d.insert("stateVars", QVariant::fromValue(Common::ValueList{value(0, "T", "Temperature", "K", 0, -1),
                                                                 value(1, "u", "Displacement", "m", 1, -2)}));
+    // The temperature the points' stresses hold, this state and the previous one.
+    Common::Value previous;
+    previous.id = 1;
+    previous.refId = 0;
+    previous.state = 1;
+    previous.required = Common::RequiredIf(Common::RequiredIf::Always);
+    d.insert("gaussAttributes", QVariant::fromValue(Common::ValueList{
+                                    value(0, "Temp", "Temperature at gauss point", "K", 0, -1, 2), previous}));
     d.insert("properties",
              QVariant::fromValue(Common::ValueList{value(0, "alpha", "Thermal expansion coefficient", "1/K", 0, -1)}));
     return d;
@@ -124,6 +136,17 @@ bool OvpTmCoupledFemPhysics::checkLoadedData()
     }
     if (!_mechanical->checkLoadedData() || !OvpFemPhysicsCoupled::checkLoadedData())
         return false;
+    // Without a stored temperature the points start at the reference: no
+    // thermal stress yet. A restored state brings its own values after this.
+    const double reference = attribute(0).toDouble();
+    const OvCellGroupSet* groups = meshGroupSet();
+    for (int i = 0; groups && i < groups->numCells(); ++i) {
+        const auto* e = static_cast<const OvElement*>(groups->cell(i));
+        const OvIntegrationRule* rule = e && supportsCellType(e->type()) ? elementIntegrationRule(e->type()) : nullptr;
+        for (int q = 0; rule && q < rule->numPoints(); ++q)
+            for (int state : {GaussTemperature, GaussOldTemperature})
+                gaussAttrAc(state)->setScalarValue(e, q, reference);
+    }
     // Its element routine adds nothing for them: they would stop every assembly.
     if (!boundaryConditions().isEmpty()) {
         logger().log(ErrorLevel, QStringLiteral("%1: The TM coupled physics takes no boundary conditions.").arg(plugin));
@@ -176,7 +199,8 @@ OvpFemPhysics::FemResultType OvpTmCoupledFemPhysics::fillElementData(const OvEle
 {
     const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
     const bool wantF = vectors.containsType(OVP_FEM_FORCE_VECTOR);
-    if (!wantK && !wantF)
+    const bool wantFi = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    if (!wantK && !wantF && !wantFi)
         return FemOk;
     const auto* material = dynamic_cast<const OvpMechanicalMaterial*>(_mechanical->material(e));
     const OvShape* shape = e->shape();
@@ -190,6 +214,12 @@ OvpFemPhysics::FemResultType OvpTmCoupledFemPhysics::fillElementData(const OvEle
         K.zeros(3 * n, 3 * n);
     if (wantF)
         F.zeros(3 * n);
+    arma::vec& Fi = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, wantFi);
+    if (wantFi)
+        Fi.zeros(3 * n);
+    arma::vec T(n);
+    if (wantFi)
+        fillElementNodeValues(svAc(0), e, T, n);
     const double reference = attribute(0).toDouble();
     const arma::vec m = thermalDirection();
     OvpMechanicPoint* mp = _mechanical->mechanicPoint();
@@ -210,7 +240,18 @@ OvpFemPhysics::FemResultType OvpTmCoupledFemPhysics::fillElementData(const OvEle
         D.set_size(4, 4);
         material->tangentModulus(e, D, mp, &nat, _mechanical->stress_state(), _mechanical->isPlaneStress());
         x = g * (B.t() * (D * m));
+        // Newton's residual F - Fi: the solid's stresses hold the thermal
+        // part of the previous state's temperature Tp, so the internal
+        // forces take -x (T - Tp + referenceT), the external ones
+        // -x referenceT, which a linear solve (K u = F) needs.
+        const double change = wantFi ? arma::dot(N, T) -
+                                           gaussAttrAc(GaussOldTemperature)->scalarValueAt(e, q, &nat) + reference
+                                     : 0.0;
         for (int k = 0; k < n; ++k) {
+            if (wantFi) {
+                Fi(3 * k + 1) -= change * x(2 * k);
+                Fi(3 * k + 2) -= change * x(2 * k + 1);
+            }
             for (int l = 0; wantK && l < n; ++l) {
                 K(3 * k + 1, 3 * l) -= N(l) * x(2 * k);
                 K(3 * k + 2, 3 * l) -= N(l) * x(2 * k + 1);
@@ -232,7 +273,6 @@ void OvpTmCoupledFemPhysics::calcElementDerivedResultAtPoints(const OvElement* e
     if (!material || !shape)
         return;
     const int n = e->numNodes();
-    const double reference = attribute(0).toDouble();
     const arma::vec m = thermalDirection();
     OvpMechanicPoint* mp = _mechanical->mechanicPoint();
     arma::mat& D = _mechanical->dep();
@@ -244,21 +284,26 @@ void OvpTmCoupledFemPhysics::calcElementDerivedResultAtPoints(const OvElement* e
         mp->ip = int(i);
         D.set_size(4, 4);
         material->tangentModulus(e, D, mp, &nat, _mechanical->stress_state(), _mechanical->isPlaneStress());
-        const double s = (reference - shape->interpolate(T, nat)) * expansion(e, &nat, int(i));
+        // Called at the Gauss points only (calcDerivedResults).
+        const double t = shape->interpolate(T, nat);
+        const double change = t - gaussAttrAc(GaussOldTemperature)->scalarValueAt(e, int(i), &nat);
+        gaussAttrAc(GaussTemperature)->setScalarValue(e, int(i), t);
+        const double s = -change * expansion(e, &nat, int(i));
         values.col(i) = s * (D * m);
     }
 }
 
-bool OvpTmCoupledFemPhysics::calcDerivedResults(bool final)
+bool OvpTmCoupledFemPhysics::calcDerivedResults(bool)
 {
+    // The solid rebuilt its Gauss stresses from the previous state, whose
+    // stresses hold the thermal part of the previous temperature: only the
+    // change since then is added, so that each change counts once.
+    OvGaussAccessor* gauss = _mechanical->gaussAttrAc(OvpMechanicalPhysics::GaussStress);
+    if (!calcDerivedResult(1 | 8 | 16, nullptr, gauss, -1))
+        return false;
     const QString mode = _mechanical->attribute(OvpMechanicalPhysics::StressMode).toString();
-    int flags = 8 | 16;
-    if (mode == QLatin1String("node") || mode == QLatin1String("both"))
-        flags |= 2;
-    if (mode == QLatin1String("gauss") || mode == QLatin1String("both"))
-        flags |= 1;
-    if (final)
-        flags |= 32;
-    return calcDerivedResult(flags, _mechanical->nodeAttrAc(OvpMechanicalPhysics::NodeStress),
-                             _mechanical->gaussAttrAc(OvpMechanicalPhysics::GaussStress), -1);
+    if (mode != QLatin1String("node") && mode != QLatin1String("both"))
+        return true;
+    // The node stresses again from the Gauss ones, now with the thermal part.
+    return calcDerivedResult(2 | 16 | 32, _mechanical->nodeAttrAc(OvpMechanicalPhysics::NodeStress), gauss, -1);
 }

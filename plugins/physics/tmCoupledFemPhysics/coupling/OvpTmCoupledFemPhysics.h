@@ -32,6 +32,8 @@ public:
     bool stateLoaded(OvStateDump* dump) override;
 
 private:
+    enum GaussId { GaussTemperature = 0, GaussOldTemperature = 1 };
+
     // The thermal direction: 1 on the normal components, but none on zz in
     // plane stress, where zz is no strain of the plane.
     arma::vec thermalDirection() const;

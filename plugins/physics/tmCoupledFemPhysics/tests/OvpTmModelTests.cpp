@@ -18,7 +18,8 @@ namespace {
 
 // Nodes 1 (0, 0), 2 (1, 0), 3 (1, 1), 4 (0, 1). restraint: node
 // displacement values ({node, ux, uy}, nil for a free component).
-QByteArray model(const QByteArray& type, const QByteArray& restraint, const QByteArray& tmKeys = "")
+QByteArray model(const QByteArray& type, const QByteArray& restraint, const QByteArray& tmKeys = "",
+                 const QByteArray& stressMode = "node")
 {
     return "Simulation{ name = 'tm', options = { maxThreads = 0 } }\n"
            "StateVar{ id = 'T', unit = 'K' }\n"
@@ -39,9 +40,10 @@ QByteArray model(const QByteArray& type, const QByteArray& restraint, const QByt
            "PhysicalMethod{ id = 'heat', typeName = 'HeatFemPhysics.heat', type = 'fem', mesh = 'm', "
            "boundaryConditions = { 'hot' } }\n"
            "PhysicalMethod{ id = 'solid', typeName = 'SolidFemPhysics." + type +
-           "', type = 'fem', mesh = 'm', materials = 'elastic', stressMode = 'node', boundaryConditions = { 'fix' } }\n"
+           "', type = 'fem', mesh = 'm', materials = 'elastic', stressMode = '" + stressMode +
+           "', boundaryConditions = { 'fix' } }\n"
            "PhysicalMethod{ id = 'tm', typeName = 'TmCoupledFemPhysics." + type +
-           "', type = 'fem', mesh = 'm', materials = 'elastic', stressMode = 'node', referenceT = 0" + tmKeys +
+           "', type = 'fem', mesh = 'm', materials = 'elastic', stressMode = '" + stressMode + "', referenceT = 0" + tmKeys +
            " }\n";
 }
 
@@ -58,6 +60,9 @@ public:
 };
 
 const char* const kSolve = "fem.solve({'heat', 'solid', 'tm'}, 'ns')";
+const char* const kNewton = "local s = fem.solverInit({'heat', 'solid', 'tm'}, 'ns', {incrementsStrategy = "
+                            "'load control', iterationsStrategy = 'load control', loadPredictorIncrement = 1}) "
+                            "local v = fem.solverStep(s, 1) assert(v == 1)";
 const QByteArray kClamped = "{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}";
 // ux = 0 on the left, uy = 0 at the bottom.
 const QByteArray kFree = "{1, 0, 0}, {2, nil, 0}, {4, 0, nil}";
@@ -83,18 +88,21 @@ TEST(TmModel, ThermalStressesOfAHeatedBlock)
         // Plane stress free: eps = alpha dT, no stress.
         {"PlaneStress", kFree, {0, 0, 0, 0}, 1e-3, 1e-3},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " " + c.restraint.toStdString());
-        Model m;
-        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model(c.type, c.restraint), kSolve))) << m.log();
-        ASSERT_TRUE(m.run()) << m.log();
-        EXPECT_NEAR(m.node("u", 2)[0], c.uxRight, 1e-12);
-        EXPECT_NEAR(m.node("u", 2)[1], c.uyTop, 1e-12);
-        for (int n = 0; n < 4; ++n) {
-            const arma::vec s = m.node("S", n);
-            ASSERT_EQ(s.n_elem, 4u);
-            for (int k = 0; k < 4; ++k)
-                EXPECT_NEAR(s(k), c.stress(k), 1e-6) << "node " << n << " component " << k;
+    for (const char* script : {kSolve, kNewton}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.type) + " " + c.restraint.toStdString() +
+                         (script == kSolve ? " linear" : " Newton"));
+            Model m;
+            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model(c.type, c.restraint), script))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            EXPECT_NEAR(m.node("u", 2)[0], c.uxRight, 1e-12);
+            EXPECT_NEAR(m.node("u", 2)[1], c.uyTop, 1e-12);
+            for (int n = 0; n < 4; ++n) {
+                const arma::vec s = m.node("S", n);
+                ASSERT_EQ(s.n_elem, 4u);
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(s(k), c.stress(k), 1e-6) << "node " << n << " component " << k;
+            }
         }
     }
 }
@@ -109,6 +117,42 @@ TEST(TmModel, RepeatedSolveCountsTheThermalStressOnce)
         << m.log();
     ASSERT_TRUE(m.run()) << m.log();
     EXPECT_NEAR(m.node("S", 2)[0], -2000.0, 1e-6);
+}
+
+// 50 K, a new state, then 100 K: the solid starts from the stresses of
+// 50 K, so only the second 50 K may be added (the whole 100 K gives -3000).
+TEST(TmModel, TemperatureChangeOverAStateCountsOnce)
+{
+    const QByteArray warm =
+        "BoundaryCondition{ id = 'warm', type = 'node temperature', mesh = 'm', properties = { { id = 'T', "
+        "unit = 'K' } }, nodeValues = { {1, 50}, {2, 50}, {3, 50}, {4, 50} } }\n"
+        "PhysicalMethod{ id = 'heat50', typeName = 'HeatFemPhysics.heat', type = 'fem', mesh = 'm', "
+        "boundaryConditions = { 'warm' } }\n";
+    const QByteArray newton50 = QByteArray(kNewton).replace("'heat'", "'heat50'") + " fem.release(s)";
+    const QByteArray scripts[] = {"fem.solve({'heat50', 'solid', 'tm'}, 'ns')\n"
+                                  "assert(modelData:mesh('m'):saveState('copy'))\n" +
+                                      QByteArray(kSolve),
+                                  newton50 + "\nassert(modelData:mesh('m'):saveState('copy'))\n" + kNewton};
+    const struct {
+        const char* type;
+        QByteArray restraint;
+        double sxx, uxRight;
+    } cases[] = {{"PlaneStrain", kClamped, -2000.0, 0.0}, {"PlaneStress", kFree, 0.0, 1e-3}};
+    for (const QByteArray& script : scripts) {
+        for (const char* mode : {"node", "both"}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(mode) + " " + c.type + (&script == scripts ? " linear" : " Newton"));
+                Model m;
+                ASSERT_TRUE(
+                    m.loadModel(OvModelHarness::withScript(model(c.type, c.restraint, "", mode) + warm, script)))
+                    << m.log();
+                ASSERT_TRUE(m.run()) << m.log();
+                EXPECT_NEAR(m.node("u", 2)[0], c.uxRight, 1e-12);
+                for (int n = 0; n < 4; ++n)
+                    EXPECT_NEAR(m.node("S", n)[0], c.sxx, 1e-6) << "node " << n;
+            }
+        }
+    }
 }
 
 // Border conditions on the coupling would stop every assembly: refused.

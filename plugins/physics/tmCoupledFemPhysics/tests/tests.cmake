@@ -1,7 +1,7 @@
 # Model tests that load the plugin, the heat and the solid plugin from the
 # build's plugin folder through the driver, against closed forms.
 orva_test(tmCoupledFemPhysics_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpTmModelTests.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpTmModelTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpTmMonolithicTests.cpp
   LINKS tmCoupledFemPhysics orvaLib)
 if(TARGET tmCoupledFemPhysics_tests)
   add_dependencies(tmCoupledFemPhysics_tests heatFemPhysics femRun directSolver orvaMesh orvaPropertySet)

@@ -1,0 +1,324 @@
+// The thermo-hydraulic coupling as model files meet it: a horizontal column
+// of cells with pore flow and heat transport solved together, and a sealed
+// block heated, against closed forms.
+
+#include "mesh/OvElementMesh.h"
+#include "model/OvValueAccessor.h"
+#include "testsupport/OvModelHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QByteArray number(double v) { return QByteArray::number(v, 'g', 17); }
+
+// nx cells over 0 <= x <= L, one cell of height H; node sets "left" and
+// "right" (corner nodes), borders "left" and "right". Quad8 cells number
+// their corners as quad4 ones do, then the mid-side nodes.
+struct Column {
+    int nx = 50;
+    double L = 1.0, H = 0.02;
+    bool quad8 = false;
+    bool temperatureFirst = false;  // the order of the StateVar sections
+    // ks = kF = 2: lambda = 2 whatever the porosity; rhoF cpF = 4e6.
+    QByteArray constants = "K = 5e-7, gw = 10, Pht = 0.25, k = 2, kF = 2, alpha = 1e-5, alphaF = 2e-4, "
+                           "rhoF = 1000, cpF = 4000, h = 1";
+    QByteArray physicsKeys;
+    QByteArray conditions;  // BoundaryCondition sections
+    QByteArray bcIds;       // their ids, quoted and comma separated
+
+    double x(int i) const { return L * i / nx; }
+    // Only the properties given: a listed one without a value reads 0.
+    QByteArray properties() const
+    {
+        QByteArray list;
+        for (const QByteArray& entry : constants.split(','))
+            list += "{ id = '" + entry.split('=').first().trimmed() + "' },";
+        return list;
+    }
+    QByteArray text() const
+    {
+        const int c = nx + 1;  // corners per row
+        QByteArray nodes, cells;
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i <= nx; ++i)
+                nodes += "{" + number(x(i)) + "," + number(j * H) + "},";
+        if (quad8) {
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < nx; ++i)
+                    nodes += "{" + number(x(i) + 0.5 * L / nx) + "," + number(j * H) + "},";
+            for (int i = 0; i <= nx; ++i)
+                nodes += "{" + number(x(i)) + "," + number(0.5 * H) + "},";
+        }
+        auto id = [](int k) { return QByteArray::number(k); };
+        for (int i = 0; i < nx; ++i) {
+            const int a = i + 1, b = i + 2;
+            cells += "{" + id(a) + "," + id(b) + "," + id(b + c) + "," + id(a + c);
+            if (quad8)
+                cells += "," + id(2 * c + i + 1) + "," + id(2 * c + 2 * nx + i + 2) + "," + id(2 * c + nx + i + 1) +
+                         "," + id(2 * c + 2 * nx + i + 1);
+            cells += "},";
+        }
+        const QByteArray P = "StateVar{ id = 'P', unit = 'kPa' }\n", T = "StateVar{ id = 'T', unit = 'K' }\n";
+        return "Simulation{ name = 'th', options = { maxThreads = 0 } }\n" + (temperatureFirst ? T + P : P + T) +
+               "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + properties() +
+               "}, values = {{ id = 'one', " + constants +
+               " }} }\n"
+               "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', stateVars = " +
+               (temperatureFirst ? "{ 'T', 'P' }" : "{ 'P', 'T' }") +
+               ", cellProperties = { 'mat' }, nodeData = {" + nodes + "}, cellData = {{ cellType = '" +
+               (quad8 ? "quad8" : "quad4") + "', cellGroup = 'all', mat = 1, cellList = {" + cells +
+               "} }}, nodeSetData = { { id = 'left', nodeList = { 1, " + id(c + 1) +
+               " } }, { id = 'right', nodeList = { " + id(c) + ", " + id(2 * c) +
+               " } } }, boundaryEdgeData = { { id = 'left', cellList = { { 1, 4 } } }, { id = 'right', "
+               "cellList = { { " + id(nx) + ", 2 } } } } }\n" + conditions +
+               "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+               "PhysicalMethod{ id = 'th', typeName = 'ThCoupledFemPhysics.heatFlow', type = 'fem', mesh = 'm', "
+               "materials = 'thermoPorous', boundaryConditions = { " + bcIds + " }" + physicsKeys + " }\n";
+    }
+};
+
+// Node values on the sets "left" and, unless NAN, "right".
+QByteArray fixed(const char* id, const char* type, const char* name, double left, double right = NAN)
+{
+    QByteArray values = "{ 'left', " + number(left) + " }";
+    if (!std::isnan(right))
+        values += ", { 'right', " + number(right) + " }";
+    return QByteArray("BoundaryCondition{ id = '") + id + "', type = '" + type + "', mesh = 'm', properties = { { " +
+           "id = '" + name + "' } }, nodeValues = { " + values + " } }\n";
+}
+
+QByteArray pressures(double left, double right = NAN) { return fixed("P", "node pore pressure", "P", left, right); }
+QByteArray temperatures(double left, double right = NAN) { return fixed("T", "node temperature", "T", left, right); }
+
+QByteArray convective(double hc, double Ta)
+{
+    return "BoundaryCondition{ id = 'conv', type = 'convective', mesh = 'm', properties = { { id = 'hc' }, "
+           "{ id = 'Ta' } }, edgeValues = { { 'right', " + number(hc) + ", " + number(Ta) + " } } }\n";
+}
+
+// Positive out of the body.
+QByteArray poreFlow(double q)
+{
+    return "BoundaryCondition{ id = 'flow', type = 'surface pore flow', mesh = 'm', properties = { { id = 'inflow' } "
+           "}, edgeValues = { { 'left', " + number(q) + " } } }\n";
+}
+
+class Model : public OvModelHarness
+{
+public:
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+    bool load(const Column& c, const QByteArray& script) { return loadModel(withScript(c.text(), script)); }
+    double value(const char* id, int node) const
+    {
+        auto* m = dynamic_cast<OvElementMesh*>(mesh("m"));
+        std::unique_ptr<OvValueAccessor> acc(m->nodeValueAccessor(id, Unit(), m->logger()));
+        return acc->value(node)[0];
+    }
+};
+
+// The advection reads the pressures of the state: a second solve takes
+// those of the first (P does not depend on T).
+const char* const kTwoSolves = "fem.solve('th', 'ns') fem.solve('th', 'ns')";
+
+// rhoF cpF v T' = lambda T'' with T(0) = 300, T(1) = 400: (T - 300) / 100 =
+// (exp(Pe x) - 1) / (exp(Pe) - 1), Pe = rhoF cpF v L / lambda; the Darcy flux
+// v = K (from P = 10 to 0 over 1 m, gw = 10).
+TEST(ThModel, SteadyAdvectionDiffusionAlongAColumn)
+{
+    const struct {
+        const char* name;
+        double K;
+        const char* extra;  // constants replaced
+        bool quad8, temperatureFirst, poreFlow;
+        double ratio;
+    } cases[] = {
+        {"Pe 1", 5e-7, nullptr, false, false, false, 0.377541},
+        {"Pe 5", 2.5e-6, nullptr, false, false, false, 0.0758582},
+        // T's dofs numbered first: the element keeps P, T per node.
+        {"Pe 1, T numbered first", 5e-7, nullptr, false, true, false, 0.377541},
+        // Vertex unknowns only.
+        {"Pe 1, quad8", 5e-7, nullptr, true, false, false, 0.377541},
+        // The same flux let in through the left border.
+        {"Pe 1, surface pore flow", 5e-7, nullptr, false, false, true, 0.377541},
+        // Without the fluid's density and heat capacity: no advection.
+        {"no rhoF", 5e-7, "K = 5e-7, gw = 10, Pht = 0.25, k = 2, kF = 2, alpha = 1e-5, alphaF = 2e-4, h = 1", false,
+         false, false, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Column col;
+        col.quad8 = c.quad8;
+        col.temperatureFirst = c.temperatureFirst;
+        if (c.extra)
+            col.constants = c.extra;
+        col.constants.replace("K = 5e-7", "K = " + number(c.K));
+        if (c.quad8)
+            col.physicsKeys = ", isoParametric = false";
+        col.conditions = temperatures(300.0, 400.0);
+        col.bcIds = "'T', 'P'";
+        if (c.poreFlow) {
+            col.conditions += pressures(NAN) + poreFlow(-c.K);
+            col.conditions.replace("{ 'left', nan }", "{ 'right', 0 }");
+            col.bcIds += ", 'flow'";
+        } else {
+            col.conditions += pressures(10.0, 0.0);
+        }
+        Model m;
+        ASSERT_TRUE(m.load(col, kTwoSolves)) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        const int mid = col.nx / 2;
+        EXPECT_NEAR(m.value("P", mid), 5.0, 1e-9);
+        EXPECT_NEAR(m.value("P", 0), 10.0, 1e-9);
+        EXPECT_NEAR((m.value("T", mid) - 300.0) / 100.0, c.ratio, 1e-3);
+        EXPECT_NEAR(m.value("T", mid + col.nx + 1), m.value("T", mid), 1e-9);
+    }
+}
+
+// Heat through the column into air at 300 K (hc = 10), no advection:
+// q = 100 / (L / lambda + 1 / hc), T(L) = 300 + q / hc. Newton's residual
+// needs the convective term in the internal vector.
+TEST(ThModel, ConvectionAtTheOutlet)
+{
+    const char* scripts[] = {
+        "fem.solve('th', 'ns')",
+        "local s = fem.solverInit('th', 'ns', {incrementsStrategy = 'load control', iterationsStrategy = "
+        "'load control', loadPredictorIncrement = 1}) local v = fem.solverStep(s, 1) assert(v == 1)"};
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        Column col;
+        col.nx = 4;
+        col.constants = "K = 5e-7, gw = 10, Pht = 0.25, k = 2, kF = 2, alpha = 1e-5, alphaF = 2e-4, h = 1";
+        col.conditions = temperatures(400.0) + pressures(0.0, 0.0) + convective(10.0, 300.0);
+        col.bcIds = "'T', 'P', 'conv'";
+        Model m;
+        ASSERT_TRUE(m.load(col, script)) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        const double q = 100.0 / (0.5 + 0.1);
+        EXPECT_NEAR(m.value("T", 4), 300.0 + q / 10.0, 1e-6);
+        EXPECT_NEAR(m.value("T", 2), 400.0 - q * 0.5 / 2.0, 1e-6);
+    }
+}
+
+// The heat sub-physics' loads reach the T rows, no advection: generation
+// G = 100 between ends at 0 K, -lambda T'' = G: T(L/2) = G L^2 / (8 lambda)
+// = 6.25; 50 W/m2 into the right end (q = -50, positive out of the body)
+// with the left one at 0 K:
+// T(L) = q L / lambda = 25.
+TEST(ThModel, HeatLoadsReachTheTemperatureRows)
+{
+    const QByteArray base = "K = 5e-7, gw = 10, Pht = 0.25, k = 2, kF = 2, alpha = 1e-5, alphaF = 2e-4, h = 1";
+    const QByteArray flux = "BoundaryCondition{ id = 'flux', type = 'surface flux', mesh = 'm', properties = { "
+                            "{ id = 'q' } }, edgeValues = { { 'right', -50 } } }\n";
+    const struct {
+        const char* name;
+        QByteArray constants, keys, conditions, ids;
+        int node;
+        double T;
+    } cases[] = {
+        {"generation", base + ", G = 100", ", enableGeneration = true", temperatures(0.0, 0.0), "'T', 'P'", 2, 6.25},
+        {"surface flux", base, "", temperatures(0.0) + flux, "'T', 'P', 'flux'", 4, 25.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Column col;
+        col.nx = 4;
+        col.constants = c.constants;
+        col.physicsKeys = c.keys;
+        col.conditions = c.conditions + pressures(0.0, 0.0);
+        col.bcIds = c.ids;
+        Model m;
+        ASSERT_TRUE(m.load(col, "fem.solve('th', 'ns')")) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_NEAR(m.value("T", c.node), c.T, 1e-9);
+        EXPECT_NEAR(m.value("T", c.node + col.nx + 1), c.T, 1e-9);
+    }
+}
+
+// A sealed block heated by 10 K in one step: S dp = beta dT, with
+// S = (1 - n) / Kss + n / Kww and beta = 3 ((1 - n) alpha + n alphaF) =
+// 1.725e-4; n = 0.25, Kww = 2.2e6: dp / dT = 1282.82 kPa/K with Kss = 3.6e7,
+// 1518.0 without (incompressible grains).
+TEST(ThModel, SealedBlockPressurisedByHeating)
+{
+    const struct {
+        const char* name;
+        const char* kss;
+        const char* keys;
+        double rate;
+    } cases[] = {{"Kss", ", Kss = 3.6e7", "", 1282.82},
+                 {"Kss, lumped storage", ", Kss = 3.6e7", ", useConsistentMatrix = false", 1282.82},
+                 {"no Kss", "", "", 1518.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Column col;
+        col.nx = 1;
+        col.H = 1.0;
+        col.constants = "K = 1e-9, gw = 10, Pht = 0.25, Kww = 2.2e6, k = 2, kF = 0.6, alpha = 1e-5, alphaF = 2e-4, "
+                        "rhoF = 1000, cpF = 4000, rho = 2600, cp = 800, h = 1" +
+                        QByteArray(c.kss);
+        col.physicsKeys = c.keys;
+        col.conditions = temperatures(10.0, 10.0);
+        col.bcIds = "'T'";
+        Model m;
+        ASSERT_TRUE(m.load(col, "local s = fem.initTransientSolver('th', 'ns', {}, true) "
+                                "fem.transientLinearStep(s, 1, 1)"))
+            << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        for (int n = 0; n < 4; ++n)
+            EXPECT_NEAR(m.value("P", n) / 10.0, c.rate, 1e-5 * c.rate) << "node " << n;
+    }
+}
+
+// Bad input is refused at load, naming what is wrong.
+TEST(ThModel, RefusedInput)
+{
+    const QByteArray base = Column().constants;
+    const struct {
+        const char* name;
+        QByteArray constants;
+        const char* keys;
+        bool quad8;
+        const char* text;
+    } cases[] = {
+        {"gravity", base + ", gr = 9.81", ", enabledGravity = true", false,
+         "ThCoupledFemPhysics: \"enabledGravity\" is not supported by this physics."},
+        {"quad8 isoparametric", base, "", true, "ThCoupledFemPhysics: quadratic cells need \"isoParametric\" false."},
+        {"Kss", base + ", Kss = -1", "", false, "ThCoupledFemPhysics: Property 'Kss' of 'thermoPorous' is out of range (-1)."},
+        {"rhoF", QByteArray(base).replace("rhoF = 1000", "rhoF = 0"), "", false,
+         "ThCoupledFemPhysics: Property 'rhoF' of 'th' is out of range (0)."},
+        {"kF", QByteArray(base).replace("kF = 2", "kF = -2"), "", false,
+         "ThCoupledFemPhysics: Property 'kF' of 'th' is out of range (-2)."},
+        {"alpha", QByteArray(base).replace("alpha = 1e-5", "alpha = 0/0"), "", false,
+         "ThCoupledFemPhysics: Property 'alpha' of 'th' is out of range (nan)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Column col;
+        col.nx = 2;
+        col.quad8 = c.quad8;
+        col.constants = c.constants;
+        col.physicsKeys = c.keys;
+        col.conditions = temperatures(300.0, 400.0) + pressures(10.0, 0.0);
+        col.bcIds = "'T', 'P'";
+        Model m;
+        EXPECT_FALSE(m.load(col, kTwoSolves) && m.run());
+        EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+}
+
+// "heatFlow" is the plugin's one type.
+TEST(ThModel, OnlyHeatFlowIsAType)
+{
+    Column col;
+    col.nx = 2;
+    QByteArray text = col.text();
+    text.replace("ThCoupledFemPhysics.heatFlow", "ThCoupledFemPhysics.AxHeatFlow");
+    Model m;
+    EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, kTwoSolves)) && m.run());
+}
+
+}  // namespace

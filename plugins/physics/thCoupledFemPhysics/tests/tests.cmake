@@ -1,0 +1,9 @@
+# Model tests that load the plugin, the heat and the flow plugin from the
+# build's plugin folder through the driver, against closed forms.
+orva_test(thCoupledFemPhysics_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpThModelTests.cpp
+  LINKS thCoupledFemPhysics orvaLib)
+if(TARGET thCoupledFemPhysics_tests)
+  add_dependencies(thCoupledFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(thCoupledFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
+endif()

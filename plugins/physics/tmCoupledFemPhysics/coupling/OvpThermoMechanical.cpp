@@ -1,0 +1,527 @@
+#include "coupling/OvpThermoMechanical.h"
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "geometry/OvIntegrationRule.h"
+#include "heat/OvpHeatFemPhysics.h"
+#include "log/OvLogCategory.h"
+#include "materials/OvpCoupledTMMaterial.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpMechanicPoint.h"
+#include "materials/OvpMechanicalMaterial.h"
+#include "materials/OvpMechanicalMaterialElastic.h"
+#include "mechanics/OvpMechanicalPhysics.h"
+#include "mechanics/OvpMechanicalSolid.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvValueAccessor.h"
+#include "shape/OvShape.h"
+
+#include <QObject>
+
+namespace {
+
+using Common = OvpFemPhysicsCommon;
+
+enum GaussId { GaussTemperatureChange = 0 };
+
+Common::Value value(int id, const char* name, const char* description, const char* unit, int dimType, int dim1,
+                    bool required, int history = -1, const char* format = "")
+{
+    Common::ValueType t;
+    t.dimType = dimType;
+    t.dim1 = dim1;
+    t.functions = history < 0;
+    t.history = history;
+    t.format = QString::fromLatin1(format);
+    Common::Value v;
+    v.id = id;
+    v.name = QString::fromLatin1(name);
+    v.description = QObject::tr(description);
+    v.unit = QString::fromLatin1(unit);
+    v.types = {t};
+    v.required = Common::RequiredIf(required ? Common::RequiredIf::Always : Common::RequiredIf::Never);
+    return v;
+}
+
+QMap<QString, QVariant> makeDescription()
+{
+    Common::registerMetaTypes();
+    QMap<QString, QVariant> d;
+    d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
+    d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_QUAD4, OV_QUAD8, OV_TRI3, OV_TRI6, OV_HEX8, OV_HEX20,
+                                                              OV_TET4, OV_TET10}));
+    d.insert("coordUnit", "m");
+    d.insert("timeUnit", "s");
+    d.insert("userUnitSystem", true);
+    d.insert("materialTable", "materials");
+    d.insert("materialIndex", "material");
+    Common::Attribute iso;
+    iso.id = 0;
+    iso.name = QStringLiteral("isoParametric");
+    iso.type = 1;
+    iso.defaultValue = true;
+    Common::Attribute reference;
+    reference.id = 1;
+    reference.name = QStringLiteral("referenceT");
+    reference.type = 3;
+    reference.unit = QStringLiteral("K");
+    reference.required = Common::RequiredIf(Common::RequiredIf::Always);
+    d.insert("attributes", QVariant::fromValue(Common::AttributeList{iso, reference}));
+    d.insert("isoParametricAttribute", 0);
+    // u first, then T: the order of each node's element positions.
+    d.insert("stateVars", QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", 1, -2, true),
+                                                                value(1, "T", "Temperature", "K", 0, -1, true)}));
+    d.insert("nodeAttributes", QVariant::fromValue(Common::ValueList{
+                                   value(0, "To", "Reference temperature", "K", 0, -1, false, -1, "12.6f")}));
+    // The temperature change of each point's last evaluation, kept over two states.
+    d.insert("gaussAttributes", QVariant::fromValue(Common::ValueList{
+                                    value(0, "Temp", "Temperature at gauss point", "K", 0, -1, true, 2)}));
+    d.insert("properties",
+             QVariant::fromValue(Common::ValueList{value(0, "alpha", "Expansion factor", "1/K", 0, -1, true)}));
+    return d;
+}
+
+struct SubPhysics {
+    const char* type;
+    const char* mechanical;
+    const char* heat;
+};
+
+const SubPhysics kSubPhysics[] = {{"TMPlaneStrain", "SolidFemPhysics.PlaneStrain", "HeatFemPhysics.heat"},
+                                  {"TMPlaneStress", "SolidFemPhysics.PlaneStress", "HeatFemPhysics.heat"},
+                                  {"TM3D", "SolidFemPhysics.3D", "HeatFemPhysics.heat"},
+                                  {"TMAxisymmetric", "SolidFemPhysics.Axisymmetric", "HeatFemPhysics.AxHeat"}};
+
+const SubPhysics* subPhysics(const char* type)
+{
+    for (const SubPhysics& s : kSubPhysics)
+        if (qstrcmp(s.type, type) == 0)
+            return &s;
+    return nullptr;
+}
+
+// Coupled material name, mechanical material name.
+const char* const kTranslations[][2] = {
+    {"elastic", "elastic"},         {"druckerPrager", "druckerPrager"},       {"modifiedMohrCoulomb", "modifiedMohrCoulomb"},
+    {"DMCreep", "DMCreep"},         {"PLCreep", "PLCreep"},                   {"EDMTCreep", "EDMTCreep"},
+    {"MDCreep", "MDCreep"},         {"isotropicDamage", "isotropicDamage"},   {"isotropicTMDamage", "isotropicDamage"},
+    {"WDTCreep", "WDTCreep"}};
+
+}  // namespace
+
+OvpThermoMechanical::OvpThermoMechanical(const char* typeName, OvSimulationData* simulation, const QString& id,
+                                         const QString& description,
+                                         const OvpFemPhysicsCommonMaterialFactory* materials,
+                                         const OvLogCategory& logger)
+    : OvpFemPhysicsCoupled(simulation, id, description, materials, logger), _typeName(typeName)
+{
+    const SubPhysics* s = subPhysics(typeName);
+    if (!s)
+        return;
+    _mechanical = dynamic_cast<OvpMechanicalPhysics*>(addPhysics(QString::fromLatin1(s->mechanical)));
+    _thermal = dynamic_cast<OvpHeatFemPhysics*>(addPhysics(QString::fromLatin1(s->heat)));
+    if (!_mechanical || !materials)
+        return;
+    for (const auto& t : kTranslations)
+        _mechanical->addMaterialTranslation(QString::fromLatin1(t[0]), QString::fromLatin1(t[1]),
+                                            materials->typeIndex(QString::fromLatin1(t[0])), &t == &kTranslations[0]);
+}
+
+OvpThermoMechanical::~OvpThermoMechanical() = default;
+
+const QMap<QString, QVariant>* OvpThermoMechanical::physicsMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description = makeDescription();
+    return &description;
+}
+
+bool OvpThermoMechanical::checkAndLoadPrivateData(LuaTable& table)
+{
+    const QString plugin = QString::fromLatin1(pluginName());
+    const SubPhysics* s = subPhysics(_typeName);
+    if (!_mechanical || !_thermal) {
+        const char* name = !s ? _typeName : !_mechanical ? s->mechanical : s->heat;
+        logger().log(ErrorLevel,
+                     QStringLiteral("%1: Sub-physics '%2' could not be created.").arg(plugin, QString::fromLatin1(name)));
+        return false;
+    }
+    if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
+        return false;
+    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
+        if (!m)
+            continue;
+        auto* coupled = dynamic_cast<OvpCoupledTMMaterial*>(m);
+        // The elastic kin: the reference temperature's load takes their elastic stiffness.
+        const auto* mechanical =
+            dynamic_cast<const OvpMechanicalMaterialElastic*>(_mechanical->material(m->typeName()));
+        if (!coupled || !mechanical) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Material '%2' has no linked '%3' sub-material.")
+                                         .arg(plugin, m->typeName(), QStringLiteral("elastic")));
+            return false;
+        }
+        coupled->setMechanicalMaterial(mechanical);
+    }
+    return true;
+}
+
+bool OvpThermoMechanical::checkLoadedData()
+{
+    const QString plugin = QString::fromLatin1(pluginName());
+    if (!_mechanical->checkLoadedData() || !_thermal->checkLoadedData() || !OvpFemPhysicsCoupled::checkLoadedData())
+        return false;
+    // The mechanical sub-physics reads the same switch and would carry its
+    // displacements on the vertices only.
+    if (!isoParametric()) {
+        logger().log(ErrorLevel,
+                     QStringLiteral("%1: \"isoParametric\" false is not supported by this physics.").arg(plugin));
+        return false;
+    }
+    return true;
+}
+
+OvpThermoMechanical::Layout OvpThermoMechanical::layout(const OvElement* e) const
+{
+    const int n = e->numNodes();
+    return Layout{nodeDim(), n, n};
+}
+
+arma::vec OvpThermoMechanical::thermalDirection() const
+{
+    // In plane stress zz is no strain of the plane: no thermal part there.
+    if (nodeDim() == 3)
+        return arma::vec{1.0, 1.0, 1.0, 0.0, 0.0, 0.0};
+    return arma::vec{1.0, 1.0, _mechanical->isPlaneStress() ? 0.0 : 1.0, 0.0};
+}
+
+OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, arma::mat* K, arma::mat* C,
+                                                           arma::vec* Fi, arma::vec* Fe)
+{
+    const auto* coupled = dynamic_cast<const OvpCoupledTMMaterial*>(material(e));
+    const OvpMechanicalMaterial* mech = coupled ? coupled->mechanical() : nullptr;
+    const auto* elastic = dynamic_cast<const OvpMechanicalMaterialElastic*>(mech);
+    const OvShape* shape = e->shape();
+    const OvShape* Ts = shape;
+    const OvIntegrationRule* rule = elementIntegrationRule(e->type());
+    if (!elastic || !shape || !Ts || !rule)
+        return FemError;
+    const Layout L = layout(e);
+    const int d = L.d, n = L.n, nT = L.nT, V = n * d, c = 2 * d;
+    // Stresses are wanted with the stiffness and internal forces, and alone
+    // after a linear solve.
+    const bool stresses = K || Fi || (!C && !Fe);
+    const bool generation = Fe && _thermal->attribute(OvpHeatFemPhysics::EnableGeneration).toBool();
+    const double reference = attribute(ReferenceTemperature).toDouble();
+    OvCellAccessor* width = d == 2 ? _mechanical->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
+    OvpMechanicPoint* mp = _mechanical->mechanicPoint();
+    arma::mat& D = _mechanical->dep();
+    const arma::vec times = _mechanical->timeSim();
+    const unsigned int mask = _mechanical->stress_state();
+    const bool ps = _mechanical->isPlaneStress();
+    const arma::vec m = thermalDirection();
+    // Body force and gravity as the solid's element takes them (its load
+    // check refuses gravity without a density).
+    auto* solid = Fe ? dynamic_cast<OvpMechanicalSolid*>(_mechanical) : nullptr;
+    const bool bodyForce = solid && _mechanical->attribute(OvpMechanicalPhysics::EnabledBodyForce).toBool();
+    const bool gravity = solid && _mechanical->attribute(OvpMechanicalPhysics::EnabledGravity).toBool();
+
+    // Buffers kept between elements: no heap block per element or point once
+    // they have the largest element's size. Every point's B, W D [B, alpha m
+    // N_T^T] and conduction factors are stacked: the element's stiffness is
+    // two products, scattered once.
+    thread_local arma::mat X, J, B, BT, k, Bs, G, BTs, kBTs, KuX, KTT, De;
+    thread_local arma::vec nat, Nu, NT, u, T, T0, eps, Dm, fu, ref, fb;
+    const int P = rule->numPoints();
+    const bool conduction = K || Fi;
+    B.set_size(c, V);
+    k.set_size(d, d);
+    T.set_size(nT);
+    T0.set_size(nT);
+    if (K) {
+        G.set_size(c * P, V + nT);
+        Bs.set_size(c * P, V);
+    }
+    if (conduction) {
+        BTs.set_size(d * P, nT);
+        kBTs.set_size(d * P, nT);
+    }
+    fu.zeros(V);
+    ref.zeros(V);
+    bool referenced = false;
+    e->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    _mechanical->fillElementDisplacements(e, u);
+    fillElementNodeValues(svAc(1), e, T, nT);
+    if (nodeAttrAc(0))
+        fillElementNodeValues(nodeAttrAc(0), e, T0, nT);
+    else
+        T0.fill(reference);
+    for (int q = 0; q < P; ++q) {
+        double w = 0.0;
+        rule->integrationPoint(q, nat, &w);
+        mp->ip = q;
+        shape->jacobian(nat, X, J, true);
+        shape->shapeValues(nat, Nu);
+        const double t = width ? width->scalarValueAt(e, &nat, q) : 1.0;
+        const double W = _mechanical->axisymmetricFactor(e, X, Nu) * shape->scaledJacobianDet(J) * w * t;
+        _mechanical->fillBuMatrix(e, shape, nat, X, Nu, J, B);
+        Ts->shapeValues(nat, NT);
+        if (C) {
+            const double rc = _thermal->propertyAc(OvpHeatFemPhysics::Density)->scalarValueAt(e, &nat, q) *
+                              _thermal->propertyAc(OvpHeatFemPhysics::SpecificHeat)->scalarValueAt(e, &nat, q);
+            for (int a = 0; a < nT; ++a)
+                for (int b = 0; b < nT; ++b)
+                    (*C)(L.t(a), L.t(b)) += rc * W * NT(a) * NT(b);
+        }
+        const double alpha = propertyAc(0)->scalarValueAt(e, &nat, q);
+        const double reference0T = arma::dot(NT, T0);
+        if (stresses) {
+            const double change = arma::dot(NT, T) - reference0T;
+            gaussAttrAc(GaussTemperatureChange)->setScalarValue(e, q, change);
+            eps = B * u;
+            eps -= (alpha * change) * m;
+            mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, q, eps.memptr());
+            D.set_size(c, c);
+            if (!mech->mechanicalConstitutiveModel(e, D, mp, &nat, times, mask, ps)) {
+                logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the mechanical constitutive model.")
+                                               .arg(QString::fromLatin1(pluginName())));
+                return FemResultType(1);
+            }
+        }
+        if (conduction) {
+            Ts->shapeCartesianPartialsFromJacobian(nat, J, BT, true);
+            _thermal->fillConductivityMatrix(k, e, &nat, q);
+            // W k BT by hand: a BLAS call costs more than these few products.
+            for (int b = 0; b < nT; ++b)
+                for (int i = 0; i < d; ++i) {
+                    double sum = 0.0;
+                    for (int j = 0; j < d; ++j)
+                        sum += k.at(i, j) * BT.at(j, b);
+                    BTs.at(d * q + i, b) = BT.at(i, b);
+                    kBTs.at(d * q + i, b) = W * sum;
+                }
+        }
+        if (K) {
+            // The point's weight in Bs: G holds D [B, -alpha m N_T^T].
+            Bs.rows(arma::uword(c * q), arma::uword(c * q + c - 1)) = W * B;
+            G.submat(arma::uword(c * q), 0, arma::uword(c * q + c - 1), arma::uword(V - 1)) = D * B;
+            for (int i = 0; i < c; ++i) {
+                double sum = 0.0;
+                for (int j = 0; j < c; ++j)
+                    sum += D.at(i, j) * m[j];
+                for (int b = 0; b < nT; ++b)
+                    G.at(c * q + i, V + b) = -alpha * sum * NT[b];
+            }
+        }
+        // The reference temperature's part of the thermal load, with the
+        // elastic stiffness: in the external forces for a linear solve, and
+        // taken off the internal forces (whose stress holds it) so that a
+        // Newton step balances the same equations.
+        if ((Fi || Fe) && reference0T != 0.0) {
+            referenced = true;
+            De.set_size(c, c);
+            elastic->stiffness(e, mask, De, &nat, ps, q);
+            Dm = De * m;
+            const double f = alpha * W * reference0T;
+            for (int p = 0; p < V; ++p) {
+                const double* bp = B.colptr(p);
+                double sum = 0.0;
+                for (int j = 0; j < c; ++j)
+                    sum += bp[j] * Dm[j];
+                ref[p] += f * sum;
+            }
+        }
+        // fu += W B^T sigma without the temporaries of the expression.
+        if (Fi) {
+            const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, q, &nat);
+            for (int p = 0; p < V; ++p) {
+                const double* bp = B.colptr(p);
+                double sum = 0.0;
+                for (int j = 0; j < c; ++j)
+                    sum += bp[j] * sigma[j];
+                fu[p] += W * sum;
+            }
+        }
+        for (int load = 0; load < 2; ++load) {
+            if (!(load ? gravity : bodyForce))
+                continue;
+            if (load)
+                solid->gravityForce(e, &nat, q, fb, Nu, W);
+            else
+                solid->fillBodyForce(e, &nat, q, fb, Nu, W);
+            for (int a = 0; a < n; ++a)
+                for (int i = 0; i < d; ++i)
+                    Fe->at(L.u(a, i)) += fb[a * d + i];
+        }
+        if (generation) {
+            const double Gq = _thermal->propertyAc(OvpHeatFemPhysics::GenerationRate)->scalarValueAt(e, &nat, q);
+            for (int a = 0; a < nT; ++a)
+                (*Fe)(L.t(a)) += W * Gq * NT(a);
+        }
+    }
+    if (conduction)
+        KTT = BTs.t() * kBTs;
+    if (K) {
+        KuX = Bs.t() * G;
+        for (int a = 0; a < n; ++a)
+            for (int i = 0; i < d; ++i) {
+                const int r = a * d + i;
+                for (int b = 0; b < n; ++b)
+                    for (int j = 0; j < d; ++j)
+                        K->at(L.u(a, i), L.u(b, j)) += KuX.at(r, b * d + j);
+                for (int b = 0; b < nT; ++b)
+                    K->at(L.u(a, i), L.t(b)) += KuX.at(r, V + b);
+            }
+        for (int a = 0; a < nT; ++a)
+            for (int b = 0; b < nT; ++b)
+                K->at(L.t(a), L.t(b)) += KTT.at(a, b);
+    }
+    if (Fi) {
+        if (referenced)
+            fu -= ref;
+        for (int a = 0; a < n; ++a)
+            for (int i = 0; i < d; ++i)
+                Fi->at(L.u(a, i)) += fu[a * d + i];
+        for (int a = 0; a < nT; ++a) {
+            double sum = 0.0;
+            for (int b = 0; b < nT; ++b)
+                sum += KTT.at(a, b) * T[b];
+            Fi->at(L.t(a)) += sum;
+        }
+    }
+    if (Fe && referenced)
+        for (int a = 0; a < n; ++a)
+            for (int i = 0; i < d; ++i)
+                Fe->at(L.u(a, i)) -= ref[a * d + i];
+    return FemOk;
+}
+
+OvpFemPhysics::FemResultType OvpThermoMechanical::fillElementData(const OvElement* e, OvpFemMatrixSet& matrices,
+                                                                  OvpFemVectorSet& vectors)
+{
+    const int size = layout(e).size();
+    arma::mat* K = nullptr;
+    arma::mat* C = nullptr;
+    arma::vec* Fi = nullptr;
+    arma::vec* Fe = nullptr;
+    if (matrices.containsType(OVP_FEM_K_MATRIX))
+        (K = &matrices.useMatrix(OVP_FEM_K_MATRIX, true, false))->zeros(size, size);
+    if (matrices.containsType(OVP_FEM_C_MATRIX))
+        (C = &matrices.useMatrix(OVP_FEM_C_MATRIX, true, true))->zeros(size, size);
+    if (vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR))
+        (Fi = &vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true))->zeros(size);
+    if (vectors.containsType(OVP_FEM_FORCE_VECTOR))
+        (Fe = &vectors.useVector(OVP_FEM_FORCE_VECTOR, true))->zeros(size);
+    if (!K && !C && !Fi && !Fe)
+        return FemOk;
+    return evaluate(e, K, C, Fi, Fe);
+}
+
+OvpFemPhysics::FemResultType OvpThermoMechanical::fillElementDataForBc(const OvElement* e,
+                                                                       const OvBoundaryCondition* bc, int line,
+                                                                       int index, int border,
+                                                                       OvpFemMatrixSet& matrices,
+                                                                       OvpFemVectorSet& vectors)
+{
+    const Layout L = layout(e);
+    const int size = L.size();
+    arma::mat Kb;
+    arma::vec Fb, Ib;
+    if (_thermal->calcBoundaryConditions().contains(bc)) {
+        bool convective = false;
+        const FemResultType code = _thermal->fillElementDataBc(e, bc, line, index, border, Kb, Fb, Ib, convective);
+        if (code != FemOk)
+            return code;
+        if (vectors.containsType(OVP_FEM_FORCE_VECTOR)) {
+            arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+            F.zeros(size);
+            for (int a = 0; a < L.nT; ++a)
+                F(L.t(a)) = Fb(a);
+        }
+        if (!convective)
+            return FemOk;
+        if (matrices.containsType(OVP_FEM_K_MATRIX)) {
+            arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
+            K.zeros(size, size);
+            for (int a = 0; a < L.nT; ++a)
+                for (int b = 0; b < L.nT; ++b)
+                    K(L.t(a), L.t(b)) = Kb(a, b);
+        }
+        if (vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR)) {
+            arma::vec& I = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
+            I.zeros(size);
+            for (int a = 0; a < L.nT; ++a)
+                I(L.t(a)) = Ib(a);
+        }
+        return FemOk;
+    }
+    if (!vectors.containsType(OVP_FEM_FORCE_VECTOR))
+        return FemOk;
+    const int V = L.n * L.d;
+    Kb.zeros(V, V);
+    Fb.zeros(V);
+    FemResultType code = FemOk;
+    if (bc == _mechanical->boundaryCondition(OvpMechanicalPhysics::PressureLoad))
+        code = _mechanical->fillElementDataPressBc(e, bc, line, index, border, Kb, Fb);
+    else if (bc == _mechanical->boundaryCondition(OvpMechanicalPhysics::HydrostaticLoad))
+        code = _mechanical->fillElementDataHydPressBc(e, bc, line, index, border, Kb, Fb);
+    else if (bc == _mechanical->boundaryCondition(OvpMechanicalPhysics::WaterPressure))
+        code = _mechanical->fillElementDataWaterSheepPressBc(e, bc, line, index, border, Kb, Fb);
+    else
+        return FemOk;
+    if (code != FemOk)
+        return code;
+    arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    F.zeros(size);
+    for (int a = 0; a < L.n; ++a)
+        for (int j = 0; j < L.d; ++j)
+            F(L.u(a, j)) = Fb(a * L.d + j);
+    return FemOk;
+}
+
+bool OvpThermoMechanical::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
+                                           bool& constant) const
+{
+    bool mechanical = true, thermal = true;
+    if (!_mechanical->fixedNodalDofsBc(nodes, dofs, values, mechanical) ||
+        !_thermal->fixedNodalDofsBc(nodes, dofs, values, thermal))
+        return false;
+    constant = mechanical && thermal;
+    return true;
+}
+
+bool OvpThermoMechanical::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
+{
+    return _thermal->fixedNodalForcesBc(nodes, dofs, values) && _mechanical->fixedNodalForcesBc(nodes, dofs, values);
+}
+
+bool OvpThermoMechanical::calcDerivedResults(bool final)
+{
+    if (!fillMissingNodeValues(svAc(1)))
+        return false;
+    // After a linear solve the points' stresses come from the solved
+    // displacements and temperatures; a Newton step has left them there.
+    if (!final) {
+        const OvCellGroupSet* groups = meshGroupSet();
+        for (int i = 0; groups && i < groups->numCells(); ++i) {
+            const auto* e = static_cast<const OvElement*>(groups->cell(i));
+            if (e && e->isActive() && supportsCellType(e->type()) &&
+                evaluate(e, nullptr, nullptr, nullptr, nullptr) != FemOk)
+                return false;
+        }
+    }
+    // The node results and the materials' derived values, with the stresses as they are.
+    return _mechanical->calcDerivedResults(true);
+}
+
+bool OvpThermoMechanical::addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group)
+{
+    return _mechanical->addStateItemsToGroup(dump, fixedSize, group) &&
+           _thermal->addStateItemsToGroup(dump, fixedSize, group);
+}
+
+bool OvpThermoMechanical::stateLoaded(OvStateDump* dump)
+{
+    return _mechanical->stateLoaded(dump) && _thermal->stateLoaded(dump) && OvpFemPhysicsCoupled::stateLoaded(dump);
+}
