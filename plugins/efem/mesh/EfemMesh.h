@@ -11,6 +11,10 @@
 #include "mesh/EfemEnrichedElementData.h"
 #include "mesh/EfemFracture.h"
 
+class EfemGaussAccessor;
+class EfemGaussValueSet;
+class Unit;
+
 #include "OvpCellMeshData.h"
 #include "OvpMeshBaseDataInterface.h"
 #include "OvpMeshData.h"
@@ -52,6 +56,16 @@ public:
     virtual void removeSubElement(EfemElement* element, int index);
     virtual bool updateSubElementCoordinates(EfemElement* element, int index, const arma::mat& coordinates,
                                              int ruleSet);
+    // Over the attribute's values in the enriched numbering; null for an
+    // unknown attribute or when its set refuses the state or unit. With a
+    // kept history and followState the accessor follows saved states.
+    // Owned by the caller.
+    virtual EfemGaussAccessor* enrichedGaussAttributeAccessor(const QString& name, int state, bool followState,
+                                                              const Unit& unit, const OvLogCategory& logger) const;
+    virtual EfemGaussAccessor* enrichedGaussAttributeAccessor(const QString& name, const Unit& unit,
+                                                              const OvLogCategory& logger) const;
+    // A new set gives every enriched element its points, default-filled.
+    bool addGaussAttributeSet(OvValueInfo* info) override;
 
     virtual const QList<EfemFracture*>& naturalFractures() const { return _fractures; }
     // The mesh takes the fracture over.
@@ -102,8 +116,12 @@ public:
     // Raised when fractures are destroyed.
     quint64 fractureGeneration() const { return _fractureGeneration; }
 
+protected:
+    OvGaussValueSet* createGaussValueSet(OvValueInfo* info) override;
+
 private:
     void destroyEnrichedData();
+    QList<EfemGaussValueSet*> enrichedGaussSets() const;
 
     QMap<int, EfemEnrichedElementData*> _enrichedData;
     QList<EfemFracture*> _fractures;
