@@ -4,6 +4,7 @@
 #include "plugin/EfemFactory.h"
 
 #include "materials/EfemHydroMechanicalMaterial.h"
+#include "materials/OvpMaterialInterfaceFlow.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "physics/OvpFemPhysicsCommon.h"
 #include "testsupport/OvModelHarness.h"
@@ -54,6 +55,10 @@ TEST(EfemFactory, TypesAreCaseSensitiveAndPhysicsFillsTheRegistry)
     std::unique_ptr<OvpFemPhysicsCommonMaterial> poro(
         registry->instance(model.data(), QStringLiteral("poroElastic"), OvLogCategory(QStringLiteral("test"))));
     ASSERT_NE(dynamic_cast<EfemHydroMechanicalMaterial*>(poro.get()), nullptr);
+    std::unique_ptr<OvpFemPhysicsCommonMaterial> gap(
+        registry->instance(model.data(), QStringLiteral("interfaceFlow"), OvLogCategory(QStringLiteral("test"))));
+    ASSERT_NE(dynamic_cast<OvpMaterialInterfaceFlow*>(gap.get()), nullptr);
+    EXPECT_EQ(gap->typeName(), QStringLiteral("interfaceFlow"));
     const OvpFemPhysicsCommon::ValueList list =
         OvpFemPhysicsCommon::valueList(poro->materialMetaDataMap()->value(QStringLiteral("properties")));
     ASSERT_EQ(list.size(), 36);
