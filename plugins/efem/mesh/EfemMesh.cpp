@@ -39,6 +39,7 @@ bool EfemMesh::createEnrichedData(EfemElement* element)
         for (EfemGaussValueSet* set : enrichedGaussSets())
             set->removeElement(index);
         ++_enrichedDataGeneration;
+        ++_subElementGeneration;
     }
     _enrichedData.insert(index, data);
     element->setEnriched(true);
@@ -76,6 +77,8 @@ EfemSubElement* EfemMesh::fractureSubElement(const EfemElement* element, int ind
 void EfemMesh::clearSubElements(EfemElement* element)
 {
     if (EfemEnrichedElementData* data = enrichedData(element)) {
+        if (!data->subElements.isEmpty())
+            ++_subElementGeneration;
         data->clearSubElements();
         for (EfemGaussValueSet* set : enrichedGaussSets())
             set->removeElement(element->id());
@@ -114,6 +117,7 @@ void EfemMesh::removeSubElement(EfemElement* element, int index)
     for (EfemGaussValueSet* set : enrichedGaussSets())
         set->removePoints(element->id(), record->firstGaussPoint, record->numGaussPoints);
     data->removeSubElement(index);
+    ++_subElementGeneration;
 }
 
 bool EfemMesh::updateSubElementCoordinates(EfemElement* element, int index, const arma::mat& coordinates,
@@ -230,6 +234,7 @@ void EfemMesh::destroyEnrichedData()
     qDeleteAll(_enrichedData);
     _enrichedData.clear();
     ++_enrichedDataGeneration;
+    ++_subElementGeneration;
 }
 
 void EfemMesh::printValues(const OvLogCategory& logger, int options)

@@ -113,6 +113,8 @@ public:
     // Raised when enriched data are destroyed, so that holders of pointers
     // into them can tell theirs are stale.
     quint64 enrichedDataGeneration() const { return _enrichedDataGeneration; }
+    // Raised when sub-element records are destroyed (with their data too).
+    quint64 subElementGeneration() const { return _subElementGeneration; }
     // Raised when fractures are destroyed.
     quint64 fractureGeneration() const { return _fractureGeneration; }
 
@@ -137,4 +139,5 @@ private:
     QList<QList<QPair<int, QList<int>>>> _elementFaceNeighbours;
     quint64 _enrichedDataGeneration = 0;
     quint64 _fractureGeneration = 0;
+    quint64 _subElementGeneration = 0;
 };
