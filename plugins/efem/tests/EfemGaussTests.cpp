@@ -6,6 +6,9 @@
 
 #include "mesh/EfemGaussAccessor.h"
 #include "mesh/EfemGaussValueSet.h"
+#include "mesh/EfemSubElementPrinter.h"
+
+#include "geometry/OvIntegrationRule.h"
 
 #include "log/OvLogCategory.h"
 #include "model/OvValueInfo.h"
@@ -179,6 +182,45 @@ TEST_F(EfemGaussModel, VectorValuesDefaultsAndRefusals)
     EXPECT_FALSE(a->setFunctionFromName(e, 0, "f", err));
     EXPECT_EQ(err, QStringLiteral("Function values are currently unsuported by Efem Gauss accessors."));
     EXPECT_FALSE(a->isFunction(e, 0));
+}
+
+TEST_F(EfemGaussModel, PrintsOneRowPerEnrichedPoint)
+{
+    addAttribute("s", -1);
+    EfemElement* e = m->element(0);
+    // Two triangles over the diagonal and a crack along it.
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_TRI3, false, arma::mat{{-1, 1, 1}, {-1, -1, 1}}), 0), 0);
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_TRI3, false, arma::mat{{-1, 1, -1}, {-1, 1, 1}}), 0), 1);
+    ASSERT_EQ(addCrack(e), 2);
+    const int regular = m->subElement(e, 0)->numGaussPoints;
+    const int crack = m->fractureSubElement(e, 0)->numGaussPoints;
+    const int rows = 2 * regular + crack;
+    // Three points in each triangle and two on the crack: rows 1.01 to 1.08.
+    ASSERT_EQ(rows, 8);
+    auto a = accessor("s");
+    ASSERT_TRUE(a->setScalarValue(e, rows - 1, 2.5));
+    EfemSubElementPrinter::printSubElementsGaussData(m, {a.get()}, "Mesh 'e' sub-element Gauss values:", {}, m->logger(),
+                                                     0x119B1 | 0x4000 | 0x200 | 0x200000 | 0x100000);
+    EXPECT_TRUE(model.logged("Mesh 'e' sub-element Gauss values:")) << model.log();
+    EXPECT_TRUE(model.logged("Sub.Type")) << model.log();
+    for (int p = 1; p <= rows; ++p)
+        EXPECT_TRUE(model.logged(QStringLiteral("   1.%1").arg(p, 2, 10, QLatin1Char('0')))) << p;
+    EXPECT_FALSE(model.logged(QStringLiteral("   1.%1").arg(rows + 1, 2, 10, QLatin1Char('0'))));
+    EXPECT_FALSE(model.logged("   2.01"));
+    // The crack's rows show its own natural coordinates.
+    arma::vec x;
+    double w;
+    m->elementIntegrationRule(OV_BAR2, 0)->integrationPoint(crack - 1, x, &w);
+    const QString last = QStringLiteral("1.%1").arg(rows, 2, 10, QLatin1Char('0'));
+    bool found = false;
+    for (const QString& line : QString::fromStdString(model.log()).split('\n'))
+        if (line.contains(last)) {
+            found = true;
+            EXPECT_TRUE(line.contains("[bar2]")) << line.toStdString();
+            EXPECT_TRUE(line.contains(QStringLiteral("(%1)").arg(x(0), 9, 'f', 4))) << line.toStdString();
+            EXPECT_TRUE(line.contains("2.5")) << line.toStdString();
+        }
+    EXPECT_TRUE(found) << model.log();
 }
 
 }  // namespace
