@@ -11,7 +11,12 @@
 #include "utils/OvPrintUtils.h"
 #include "utils/OvVectorUtils.h"
 
+#include "luakit/LuaEnv.h"
+#include "luakit/LuaTable.h"
+
 #include <QCoreApplication>
+
+#include <lua.h>
 
 #include <memory>
 
@@ -44,6 +49,7 @@ const OvIntegrationRule* fractureRule(const EfemMesh* mesh, const EfemSubElement
 class GaussTablePrinter : public OvPrintUtils
 {
 public:
+    using OvPrintUtils::checkOption;
     using OvPrintUtils::OvPrintUtils;
     void print(const EfemMesh* mesh, const QList<EfemGaussAccessor*>& accessors, const QString& title,
                const QList<int>& widths);
@@ -156,6 +162,18 @@ void GaussTablePrinter::print(const EfemMesh* mesh, const QList<EfemGaussAccesso
 }
 
 }  // namespace
+
+void EfemSubElementPrinter::parseOptions(lua_State* L, int index, const QString& callName, int& flags, int* state)
+{
+    if (lua_isnoneornil(L, index))
+        return;
+    OvPrintUtils::parsePrintOptions(L, index, callName, flags, state);
+    LuaEnv env(L);
+    LuaStackBalancer balance(&env);
+    LuaTable table(&env, lua_absindex(L, index));
+    GaussTablePrinter::checkOption(table, "cartesian", flags, Cartesian);
+    GaussTablePrinter::checkOption(table, "num_gauss", flags, NumGauss);
+}
 
 void EfemSubElementPrinter::printSubElementsGaussData(const EfemMesh* mesh,
                                                       const QList<EfemGaussAccessor*>& accessors,

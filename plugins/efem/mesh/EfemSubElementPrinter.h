@@ -12,11 +12,15 @@ class EfemGaussAccessor;
 class EfemMesh;
 class OvLogCategory;
 class OvPrintUtils;
+struct lua_State;
 
 namespace EfemSubElementPrinter {
 
 // The print flags of these tables beyond the core's.
 enum Flags { Cartesian = 0x40000, NumGauss = 0x80000, SubNumber = 0x100000, SubType = 0x200000 };
+
+// The core's print options of argument index with cartesian and num_gauss.
+void parseOptions(lua_State* L, int index, const QString& callName, int& flags, int* state);
 
 void printSubElements(const EfemMesh* mesh, OvPrintUtils& printer);
 // One row per enriched integration point of every enriched element (its

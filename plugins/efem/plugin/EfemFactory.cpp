@@ -8,6 +8,7 @@
 #include "materials/OvpHydraulicMaterialSaturated.h"
 #include "materials/OvpMaterialInterfaceFlow.h"
 #include "mesh/EfemOrvaMesh.h"
+#include "process/EfemRun.h"
 
 #include "log/OvLogCategory.h"
 #include "model/OvSimulationData.h"
@@ -106,8 +107,7 @@ OvPluginObject* EfemFactory::create(const QString& category, const QString& type
     }
     if (category == QLatin1String("Process")) {
         if (type == QLatin1String("efem"))
-            logger().log(ErrorLevel, QStringLiteral("%1: process type '%2' is not available in this build.")
-                                         .arg(QString::fromLatin1(kPluginName), type));
+            return new EfemRun(simulationData, id, description, logger());
         return nullptr;
     }
     if (category == QLatin1String("Physics")) {

@@ -5,6 +5,7 @@
 
 #include "materials/EfemHydroMechanicalMaterial.h"
 #include "materials/OvpMaterialInterfaceFlow.h"
+#include "process/EfemRun.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "physics/OvpFemPhysicsCommon.h"
 #include "testsupport/OvModelHarness.h"
@@ -46,8 +47,11 @@ TEST(EfemFactory, TypesAreCaseSensitiveAndPhysicsFillsTheRegistry)
     EXPECT_EQ(factory.create("Physics", "PlaneStrain", model.data(), "p", ""), nullptr);
     EXPECT_EQ(EfemFactory::materialFactory(model.data()), registry);
     EXPECT_TRUE(model.logged("Efem: physics type 'PlaneStrain' is not available in this build.")) << model.log();
-    EXPECT_EQ(factory.create("Process", "efem", model.data(), "e", ""), nullptr);
-    EXPECT_TRUE(model.logged("Efem: process type 'efem' is not available in this build.")) << model.log();
+    std::unique_ptr<OvPluginObject> process(factory.create("Process", "efem", model.data(), "e", ""));
+    ASSERT_NE(dynamic_cast<EfemRun*>(process.get()), nullptr);
+    EXPECT_EQ(static_cast<EfemRun*>(process.get())->functionList(),
+              QStringList({"init", "step", "geostatic", "printSubElements", "printSubElementsGaussData",
+                           "copyToElementMesh"}));
     EXPECT_EQ(factory.versionInfo().value(5), QStringLiteral("plugins/efem"));
     EXPECT_EQ(factory.revisionDependencies().size(), 16);
 
