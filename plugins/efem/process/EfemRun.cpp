@@ -1,5 +1,6 @@
 #include "process/EfemRun.h"
 
+#include "copier/EfemMeshCopier.h"
 #include "lua/EfemLuaMesh.h"
 #include "mesh/EfemGaussAccessor.h"
 #include "mesh/EfemMesh.h"
@@ -221,7 +222,74 @@ int EfemRun::printSubElementsGaussData(lua_State* L)
     return 0;
 }
 
+namespace {
+
+// Value names: a table of texts, one text (or number), or nothing; false for anything else.
+bool nameList(lua_State* L, int index, QStringList& names, bool& given)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TTABLE: {
+        LuaEnv env(L);
+        names = LuaTable(&env, index).toStringList();
+        given = true;
+        return true;
+    }
+    case LUA_TSTRING:
+    case LUA_TNUMBER:
+        names = QStringList{OvLuakit::toText(L, index)};
+        given = true;
+        return true;
+    case LUA_TNIL:
+    case LUA_TNONE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 int EfemRun::copyToElementMesh(lua_State* L)
 {
-    OvLuakit::raise(L, tr("efem.copyToElementMesh() is not available in this build."));
+    const QString callName = QStringLiteral("%1.copyToElementMesh()").arg(QLatin1String(pluginType()));
+    auto* source = luaMeshParam<EfemMesh, EfemLuaMesh>(L, 1, simulationData()->modelData(), callName);
+    auto* target = luaMeshParam<OvElementMesh, OvLuaElementMesh>(L, 2, simulationData()->modelData(), callName);
+    if (target->totalNumNodes() > 0 || target->numCells() > 0)
+        OvLuakit::raise(L, tr("Mesh '%1' should be empty in call to %2").arg(target->id(), callName));
+    if (!target->hasCapability(QStringLiteral("addNodes")) || !target->hasCapability(QStringLiteral("addCells")))
+        OvLuakit::raise(L, tr("Mesh '%1' does not supports adding nodes and/or cells in call to %2")
+                               .arg(target->id(), callName));
+    EfemSolver* solver = nullptr;
+    if (!lua_isnoneornil(L, 3) && !(solver = solverArgument(L, 3)))
+        OvLuakit::raise(L, tr("Invalid solver prameter in call to %1").arg(callName));
+    QStringList nodeNames, elementNames;
+    bool selective = false;
+    for (int index : {4, 5})
+        if (!nameList(L, index, index == 4 ? nodeNames : elementNames, selective))
+            OvLuakit::raise(L, tr("Parameter %1 in call to %2 should be a string, a table or nil.")
+                                   .arg(index)
+                                   .arg(callName));
+    bool createMissing = false, split = false;
+    if (!lua_isnoneornil(L, 6)) {
+        if (!lua_istable(L, 6))
+            OvLuakit::raise(L, tr("Parameter 6 in call to %1 should be a table or nil.").arg(callName));
+        lua_getfield(L, 6, "createMissing");
+        createMissing = lua_toboolean(L, -1);
+        lua_getfield(L, 6, "splitFractures");
+        split = lua_toboolean(L, -1);
+        lua_pop(L, 2);
+    }
+    bool ok;
+    {
+        EfemMeshCopier copier(source, target, solver, logger());
+        OvTimeMsg timer(logger(), selective ? QStringLiteral("  *** EFEM PROCESS - copyToElementMesh- "
+                                                             "COPY(createMissing, splitFractures)")
+                                            : QStringLiteral("  *** EFEM PROCESS - copyToElementMesh- "
+                                                             "COPY(splitFractures)"));
+        ok = selective ? copier.copy(nodeNames, elementNames, createMissing, split) : copier.copyAll(split);
+    }
+    OvLogMemoryUsage(logger(), QStringLiteral("at EFEM PROCESS after copyToElementMesh"));
+    if (!ok)
+        OvLuakit::raise(L, tr("Error copying data."));
+    return 0;
 }

@@ -1,0 +1,90 @@
+#pragma once
+// The copy of an enriched mesh into an empty element mesh: plain elements
+// as they are, enriched ones replaced by their regular sub-elements. The
+// destination's nodes are the source's nodes, then its ghost nodes (the cut
+// points), then one new node per sub-element vertex that is neither, whose
+// values are evaluated from the parent's enriched field. Node, cell and
+// Gauss values are carried over. Runs once, on the script thread.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <armadillo>
+
+class EfemEnrichedElementData;
+class EfemGaussAccessor;
+class EfemMesh;
+class EfemSolver;
+class OvCellAccessor;
+class OvElement;
+class OvElementMesh;
+class OvGaussAccessor;
+class OvLogCategory;
+class OvValueAccessor;
+
+class EfemMeshCopier
+{
+public:
+    EfemMeshCopier(EfemMesh* source, OvElementMesh* destination, const EfemSolver* solver,
+                   const OvLogCategory& logger);
+    virtual ~EfemMeshCopier();
+    EfemMeshCopier(const EfemMeshCopier&) = delete;
+    EfemMeshCopier& operator=(const EfemMeshCopier&) = delete;
+
+    // Every value the destination defines.
+    bool copyAll(bool splitFractures);
+    bool copy(const QStringList& nodeValueNames, const QStringList& elementValueNames, bool createMissing,
+              bool splitFractures);
+
+    // The enriched field of element at natural coordinates xi: the shape
+    // interpolation of u plus, per enriched accessor, its jump term.
+    void enrichedValueAt(const OvElement* element, const OvValueAccessor* u, const QList<OvValueAccessor*>& enriched,
+                         const arma::vec& xi, arma::vec& out) const;
+    // +1 when (x, y) lies left of (or on) the polyline's first segment.
+    static double fractureSideSign(const arma::vec& point, const arma::mat& polyline);
+    // (x, y) of the vertices' centroid.
+    static arma::vec polygonCentroid(const arma::mat& vertices);
+    // Junction records (A, B, flag): B's sign is zeroed on A's positive side
+    // (flag set) or negative side. signs: one row per path.
+    static void applyJunctionRule(const QList<arma::vec>& junctions, const QList<int>& pathFractures,
+                                  arma::mat& signs);
+    // The enriched accessors that belong to one of the element's counted
+    // enrichment records, each with its record.
+    QList<QPair<OvValueAccessor*, int>> ownedEnrichment(const EfemEnrichedElementData* data,
+                                                        const QList<OvValueAccessor*>& enriched) const;
+
+private:
+    bool run(const QStringList& nodeValueNames, const QStringList& elementValueNames, bool createMissing,
+             bool splitFractures);
+    bool copyAux(const QStringList& nodeValueNames, const QStringList& elementValueNames, bool createMissing,
+                 bool splitFractures);
+    bool grabAccessors(const QStringList& nodeValueNames, const QStringList& elementValueNames, bool createMissing);
+    void grabNodeValue(const QString& name, bool createMissing);
+    void grabElementValue(const QString& name, bool createMissing);
+
+    struct SubElementNodes {
+        int element;
+        int subElement;
+        QVector<int> nodes;
+    };
+    struct NewPoint {
+        int element;
+        arma::vec natural;
+    };
+
+    EfemMesh* _source;
+    OvElementMesh* _destination;
+    const EfemSolver* _solver;
+    const OvLogCategory& _logger;
+    QList<OvValueAccessor*> _srcNodeValues;
+    QList<QList<OvValueAccessor*>> _enrichedNodeValues;
+    QList<OvValueAccessor*> _dstNodeValues;
+    QList<OvCellAccessor*> _srcCellValues;
+    QList<OvCellAccessor*> _dstCellValues;
+    QList<EfemGaussAccessor*> _srcGaussValues;
+    QList<OvGaussAccessor*> _dstGaussValues;
+    OvValueAccessor* _srcCoordinates = nullptr;
+    OvValueAccessor* _dstCoordinates = nullptr;
+};

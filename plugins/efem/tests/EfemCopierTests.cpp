@@ -1,0 +1,149 @@
+// The copy of an enriched mesh into an element mesh: node numbering (nodes,
+// ghost nodes, then new sub-element vertices shared within an element),
+// cells grouped by type with the pieces in place of their element, values
+// carried over and a linear field reproduced exactly at new nodes; refusals.
+
+#include "copier/EfemMeshCopier.h"
+
+#include "tests/EfemModelFixture.h"
+
+#include "log/OvLogCategory.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvValueAccessor.h"
+#include "unit/Unit.h"
+
+#include <memory>
+
+namespace {
+
+// Two unit quads with two ghost nodes and the linear field T = 2x + 3y + 1.
+const QByteArray source = "coordinateDim = 2, useGhostNodes = true, stateVars = {'T'},"
+                          " nodeData = {{0,0},{1,0},{2,0},{0,1},{1,1},{2,1}},"
+                          " ghostData = {{0.5,0.5},{1.5,0.5}},"
+                          " cellData = {{ cellType = 'quad4', cellList = {{1,2,5,4},{2,3,6,5}} }}";
+
+class EfemCopierModel : public EfemMeshModel
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(
+            "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T' }\n" +
+                mesh("e", "Efem.mesh", source) +
+                mesh("d", "OrvaMesh.elem", "coordinateDim = 2, stateVars = {'T'}, nodeData = {}, cellData = {}"),
+            "")))
+            << model.log();
+        m = efem();
+        dst = dynamic_cast<OvElementMesh*>(model.mesh("d"));
+        ASSERT_NE(dst, nullptr);
+        std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+        std::unique_ptr<OvValueAccessor> t(m->nodeValueAccessor("T", Unit(), log));
+        for (int i = 0; i < m->numNodes(); ++i) {
+            const double* p = x->valueAt(i, nullptr);
+            const double v = 2 * p[0] + 3 * p[1] + 1;
+            t->setValue(i, &v);
+        }
+    }
+    void addHalves(int element)
+    {
+        EfemElement* e = m->element(element);
+        ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0), 0);
+        ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0), 0);
+    }
+    std::vector<int> nodesOf(int cell) const
+    {
+        std::vector<int> nodes;
+        for (int k = 0; k < dst->cell(cell)->numNodes(); ++k)
+            nodes.push_back(dst->cell(cell)->nodeIndex(k));
+        return nodes;
+    }
+    double value(const char* id, int node) const
+    {
+        std::unique_ptr<OvValueAccessor> a(id == QLatin1String("x") ? dst->nodeCoordAccessor(Unit(), log)
+                                                                    : dst->nodeValueAccessor(id, Unit(), log));
+        return a->valueAt(node, nullptr)[0];
+    }
+    const OvLogCategory log{QStringLiteral("test")};
+    EfemOrvaMesh* m = nullptr;
+    OvElementMesh* dst = nullptr;
+};
+
+TEST_F(EfemCopierModel, UncutMeshCopiesAsIsWithGhostNodesAfterTheNodes)
+{
+    EfemMeshCopier copier(m, dst, nullptr, m->logger());
+    ASSERT_TRUE(copier.copyAll(false)) << model.log();
+    ASSERT_EQ(dst->numNodes(), 8);
+    ASSERT_EQ(dst->numCells(), 2);
+    EXPECT_EQ(nodesOf(1), std::vector<int>({1, 2, 5, 4}));
+    EXPECT_DOUBLE_EQ(value("x", 6), 0.5);
+    EXPECT_DOUBLE_EQ(value("T", 5), 2 * 2 + 3 * 1 + 1);
+}
+
+TEST_F(EfemCopierModel, PiecesReplaceTheirElementAndShareNewVertices)
+{
+    addHalves(0);
+    EfemMeshCopier copier(m, dst, nullptr, m->logger());
+    ASSERT_TRUE(copier.copy({"T"}, {}, false, false)) << model.log();
+    // Six nodes, two ghost nodes, then the two mid-edge points of the
+    // halves, shared by both.
+    ASSERT_EQ(dst->numNodes(), 10);
+    ASSERT_EQ(dst->numCells(), 3);
+    EXPECT_EQ(nodesOf(0), std::vector<int>({0, 8, 9, 3}));
+    EXPECT_EQ(nodesOf(1), std::vector<int>({8, 1, 4, 9}));
+    EXPECT_EQ(nodesOf(2), std::vector<int>({1, 2, 5, 4}));
+    // New nodes at (0.5, 0) and (0.5, 1): the linear field exactly.
+    EXPECT_DOUBLE_EQ(value("x", 8), 0.5);
+    EXPECT_NEAR(value("T", 8), 2 * 0.5 + 1, 1e-14);
+    EXPECT_NEAR(value("T", 9), 2 * 0.5 + 3 + 1, 1e-14);
+}
+
+TEST_F(EfemCopierModel, SamePositionInTwoElementsGivesTwoNodes)
+{
+    addHalves(0);
+    addHalves(1);
+    EfemMeshCopier copier(m, dst, nullptr, m->logger());
+    ASSERT_TRUE(copier.copyAll(false)) << model.log();
+    EXPECT_EQ(dst->numNodes(), 12);
+    EXPECT_EQ(dst->numCells(), 4);
+}
+
+TEST_F(EfemCopierModel, RefusesElementsWithoutRegularPiecesAndSplitting)
+{
+    ASSERT_GE(m->addSubElement(m->element(1), new EfemSubElement(OV_BAR2, true, {{0, 0}, {-1, 1}}), 0), 0);
+    {
+        EfemMeshCopier copier(m, dst, nullptr, m->logger());
+        EXPECT_FALSE(copier.copyAll(false));
+    }
+    EXPECT_TRUE(model.logged("EfemMeshCopier: enriched element 2 has no regular sub-elements.")) << model.log();
+    // The failed copy leaves the destination empty.
+    EXPECT_EQ(dst->numNodes(), 0);
+    m->clearSubElements();
+    EfemMeshCopier copier(m, dst, nullptr, m->logger());
+    EXPECT_FALSE(copier.copyAll(true));
+    EXPECT_TRUE(model.logged("EfemMeshCopier: error splitting the destination mesh (d) along fractures."));
+}
+
+TEST(EfemFieldEvaluation, SidesSignsCentroidsAndJunctions)
+{
+    const arma::mat line = {{0, 0}, {1, 0}};
+    EXPECT_EQ(EfemMeshCopier::fractureSideSign({0.5, 1}, line), 1.0);
+    EXPECT_EQ(EfemMeshCopier::fractureSideSign({0.5, -1}, line), -1.0);
+    // On the line: +1.
+    EXPECT_EQ(EfemMeshCopier::fractureSideSign({3, 0}, line), 1.0);
+    const arma::vec c = EfemMeshCopier::polygonCentroid({{0, 0}, {2, 0}, {2, 1}, {0, 1}});
+    EXPECT_NEAR(c[0], 1.0, 1e-15);
+    EXPECT_NEAR(c[1], 0.5, 1e-15);
+    const arma::vec t = EfemMeshCopier::polygonCentroid({{0, 0}, {3, 0}, {0, 3}});
+    EXPECT_NEAR(t[0], 1.0, 1e-15);
+    // (A, B, 1): B zeroed where A is positive; (A, B, 0): where A is negative.
+    arma::mat signs = {{1, -1}, {1, 1}};
+    EfemMeshCopier::applyJunctionRule({arma::vec{7, 9, 1}}, {7, 9}, signs);
+    EXPECT_EQ(signs(1, 0), 0.0);
+    EXPECT_EQ(signs(1, 1), 1.0);
+    signs = {{1, -1}, {1, 1}};
+    EfemMeshCopier::applyJunctionRule({arma::vec{7, 9, 0}}, {7, 9}, signs);
+    EXPECT_EQ(signs(1, 0), 1.0);
+    EXPECT_EQ(signs(1, 1), 0.0);
+}
+
+}  // namespace
