@@ -129,4 +129,28 @@ TEST_F(EfemRunModel, PrintFunctionsReadTheirArguments)
     EXPECT_TRUE(model.logged("   1.01")) << model.log();
 }
 
+TEST_F(EfemRunModel, CopyToElementMeshChecksItsArguments)
+{
+    ASSERT_TRUE(load(barModel(2, "Efem.mesh") +
+                         "Mesh{ id = 'd', typeName = 'OrvaMesh.elem', coordinateDim = 1, stateVars = {'T'},"
+                         " nodeData = {}, cellData = {} }\n"
+                         "Mesh{ id = 'full', typeName = 'OrvaMesh.elem', coordinateDim = 1, nodeData = {{0}},"
+                         " cellData = {} }\n",
+                     "local call = 'efem.copyToElementMesh()'\n"
+                     "fails(\"Mesh 'full' should be empty in call to \" .. call, efem.copyToElementMesh, 'm', 'full')\n"
+                     "fails('Invalid solver prameter in call to ' .. call, efem.copyToElementMesh, 'm', 'd', 5)\n"
+                     "fails('Parameter 5 in call to ' .. call .. ' should be a string, a table or nil.', "
+                     "efem.copyToElementMesh, 'm', 'd', nil, nil, true)\n"
+                     "fails('Parameter 6 in call to ' .. call .. ' should be a table or nil.', "
+                     "efem.copyToElementMesh, 'm', 'd', nil, nil, nil, 1)\n"
+                     "efem.copyToElementMesh('m', modelData:mesh('d'), nil, {})\n"
+                     "assert(modelData:mesh('d'):numNodes() == 3)\n"
+                     "print('script done')\n"))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    EXPECT_TRUE(model.logged("script done")) << model.log();
+    EXPECT_TRUE(model.logged("  *** EFEM PROCESS - copyToElementMesh- COPY(createMissing, splitFractures)"))
+        << model.log();
+}
+
 }  // namespace
