@@ -1,13 +1,16 @@
 -- A 4 x 4 plate of unit squares crossed by a straight fracture from
 -- (0, 1.3) to (4, 2.1). The five elements it cuts are enriched: their
 -- pieces above and below the line are given as sub-elements whose corners
--- at the six cut points are ghost nodes of the element, and the crack in
--- each as a fracture sub-element. The script prints the sub-elements,
--- copies the plate into an ordinary element mesh and checks the copy
--- against the line's closed forms: the areas below and above it
--- (integral of 1.3 + 0.2 x over [0, 4] = 6.8, and 16 - 6.8 = 9.2), one
--- node per cut point after the plate's 25, and each cut element's pieces
--- summing to its area of 1. The run fails above the tolerance.
+-- at the six cut points are ghost nodes of the element, the crack in each
+-- as a fracture sub-element, and the path of the fracture through them as
+-- fracture data. The script prints the sub-elements, copies the plate into
+-- an ordinary element mesh, once continuous and once split along the
+-- fracture, and checks the copies against the line's closed forms: the
+-- areas below and above it (integral of 1.3 + 0.2 x over [0, 4] = 6.8, and
+-- 16 - 6.8 = 9.2), one node per cut point after the plate's 25, one more
+-- per cut point in the split copy (the faces of the fracture apart), and
+-- each cut element's pieces summing to its area of 1. The run fails above
+-- the tolerance.
 --
 --   orva -o <output folder> split.lua
 
@@ -79,17 +82,24 @@ Mesh{
   cellData = { { cellType = 'quad4', cellList = cells } },
   subElementData = pieces,
   naturalFractures = { { { 0, y(0) }, { 4, y(4) } } },
+  -- {element, fracture, 0, side, point, side, point}: sides 1 bottom,
+  -- 2 right, 3 top, 4 left; point k is cut point (ghost node) k.
+  fractureData = { ghosts, { { e(0, 1), 1, 0, 4, 1, 2, 2 }, { e(1, 1), 1, 0, 4, 2, 2, 3 },
+                             { e(2, 1), 1, 0, 4, 3, 2, 4 }, { e(3, 1), 1, 0, 4, 4, 3, 5 },
+                             { e(3, 2), 1, 0, 1, 5, 2, 6 } } },
 }
 
-Mesh{
-  id = 'copy',
-  typeName = 'OrvaMesh.elem',
-  coordinateDim = 2,
-  coordinateUnit = 'm',
-  stateVars = { 'u' },
-  nodeData = {},
-  cellData = {},
-}
+for _, id in ipairs({ 'copy', 'split' }) do
+  Mesh{
+    id = id,
+    typeName = 'OrvaMesh.elem',
+    coordinateDim = 2,
+    coordinateUnit = 'm',
+    stateVars = { 'u' },
+    nodeData = {},
+    cellData = {},
+  }
+end
 
 -- Twice the signed area of a polygon given as a list of {x, y}.
 local function shoelace(points)
@@ -101,12 +111,8 @@ local function shoelace(points)
   return a
 end
 
-function ProcessScript()
-  local plate = modelData:mesh('plate')
-  efem.printSubElements(plate, { num_gauss = true })
-  efem.copyToElementMesh(plate, 'copy')
-
-  local copy = modelData:mesh('copy')
+-- The largest miss of the areas below and above the line in a copy.
+local function areaError(copy)
   local x = copy:nodeCoordAccessor()
   local below, above = 0, 0
   for c = 1, copy:numCells() do
@@ -120,8 +126,18 @@ function ProcessScript()
     local area = shoelace(points) / 2
     if cy < y(cx) then below = below + area else above = above + area end
   end
-  local err = math.max(math.abs(below - 6.8), math.abs(above - 9.2))
-  logMsg('info', string.format('area below the fracture %.15g (6.8), above %.15g (9.2)', below, above))
+  logMsg('info', string.format('%s: area below the fracture %.15g (6.8), above %.15g (9.2)', copy:id(), below, above))
+  return math.max(math.abs(below - 6.8), math.abs(above - 9.2))
+end
+
+function ProcessScript()
+  local plate = modelData:mesh('plate')
+  efem.printSubElements(plate, { num_gauss = true })
+  efem.copyToElementMesh(plate, 'copy')
+  efem.copyToElementMesh(plate, 'split', nil, nil, nil, { splitFractures = true })
+
+  local copy, split = modelData:mesh('copy'), modelData:mesh('split')
+  local err = math.max(areaError(copy), areaError(split))
 
   -- Natural coordinates span 2 x 2 in a unit square.
   for _, element in ipairs({ e(0, 1), e(1, 1), e(2, 1), e(3, 1), e(3, 2) }) do
@@ -136,10 +152,11 @@ function ProcessScript()
     err = math.max(err, math.abs(sum - 1))
   end
 
-  local newNodes = copy:numNodes() - 25
-  logMsg('info', string.format('%d nodes after the plate\'s 25, %d cells', newNodes, copy:numCells()))
-  if newNodes ~= 6 then
-    error(string.format('The copy has %d nodes at the cut points instead of 6', newNodes))
+  local newNodes, splitNodes = copy:numNodes() - 25, split:numNodes() - copy:numNodes()
+  logMsg('info', string.format('%d nodes after the plate\'s 25, %d more when split, %d cells', newNodes, splitNodes,
+                               copy:numCells()))
+  if newNodes ~= 6 or splitNodes ~= 6 then
+    error(string.format('The copies have %d and %d new nodes at the cut points instead of 6', newNodes, splitNodes))
   end
   if not (err < tolerance) then
     error(string.format('The copy misses the closed forms by %.3g (tolerance %.3g)', err, tolerance))

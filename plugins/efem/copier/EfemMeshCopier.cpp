@@ -6,6 +6,7 @@
 
 #include "log/OvLog.h"
 #include "log/OvTimeMsg.h"
+#include "mesh/OvCellMeshTopology.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -459,12 +461,10 @@ bool EfemMeshCopier::copyAux(const QStringList& nodeValueNames, const QStringLis
         return false;
 
     return timedStep(_logger, 8, [&] {
-        if (!splitFractures)
+        if (!splitFractures || splitAlongFractures(firstCellOfType))
             return true;
-        // Splitting along fractures is not part of this build.
         OV_LOG(_logger, ErrorLevel,
                tr("EfemMeshCopier: error splitting the destination mesh (%1) along fractures.").arg(_destination->id()));
-        OV_LOG(_logger, ErrorLevel, tr("EfemMeshCopier: fracture splitting is not available in this build."));
         return false;
     });
 }
@@ -561,25 +561,18 @@ void EfemMeshCopier::enrichedValueAt(const OvElement* element, const OvValueAcce
     element->fillNodeMatrix(_srcCoordinates, X, true, FILL_NODES);
     arma::vec x;
     shape->naturalToCartesian(xi, X, x);
-    const int paths = data->cutPoints.size();
+    QList<int> fractures;
+    const QList<arma::mat> lines = polylines(data, fractures);
+    const int paths = lines.size();
     arma::mat h(arma::uword(paths), arma::uword(n), arma::fill::zeros);
     arma::mat H(arma::uword(paths), 1, arma::fill::zeros);
-    QList<int> fractures;
     for (int p = 0; p < paths; ++p) {
-        const arma::vec& path = data->cutPoints[p];
-        fractures << (path.is_empty() ? -1 : int(path[0]));
         // A path of fewer than two points has no side.
-        if (path.n_elem < 3)
+        if (lines[p].n_rows < 2)
             continue;
-        arma::mat polyline(path.n_elem - 1, 2);
-        for (arma::uword k = 1; k < path.n_elem; ++k) {
-            const double* c = _srcCoordinates->valueAt(int(quint32(path[k]) | ghostFlag), nullptr);
-            polyline(k - 1, 0) = c[0];
-            polyline(k - 1, 1) = c[1];
-        }
         for (int i = 0; i < n; ++i)
-            h(arma::uword(p), arma::uword(i)) = fractureSideSign(X.col(arma::uword(i)), polyline);
-        H(arma::uword(p), 0) = fractureSideSign(x, polyline);
+            h(arma::uword(p), arma::uword(i)) = fractureSideSign(X.col(arma::uword(i)), lines[p]);
+        H(arma::uword(p), 0) = fractureSideSign(x, lines[p]);
     }
     QList<arma::vec> junctions;
     for (const arma::mat& m : data->elementCutPositions)
@@ -595,4 +588,352 @@ void EfemMeshCopier::enrichedValueAt(const OvElement* element, const OvValueAcce
                 out += N[arma::uword(i)] * (H(k, 0) - h(k, arma::uword(i))) * valueOf(e.first, node);
         }
     }
+}
+
+QList<arma::mat> EfemMeshCopier::polylines(const EfemEnrichedElementData* data, QList<int>& fractures) const
+{
+    QList<arma::mat> lines;
+    for (const arma::vec& path : data->cutPoints) {
+        fractures << (path.is_empty() ? -1 : int(path[0]));
+        arma::mat polyline(path.n_elem > 1 ? path.n_elem - 1 : 0, 2);
+        for (arma::uword k = 1; k < path.n_elem; ++k) {
+            const double* c = _srcCoordinates->valueAt(int(quint32(qint64(path[k])) | ghostFlag), nullptr);
+            polyline(k - 1, 0) = c[0];
+            polyline(k - 1, 1) = c[1];
+        }
+        lines << polyline;
+    }
+    return lines;
+}
+
+void EfemMeshCopier::enrichedSideValueAt(OvValueAccessor* u, const QList<OvValueAccessor*>& enriched, int a,
+                                         const QPair<int, int>& piece, arma::vec& out) const
+{
+    out.zeros();
+    if (piece.first < 0 || piece.first >= _source->numCells())
+        return;
+    const EfemElement* element = _source->element(piece.first);
+    const EfemEnrichedElementData* data = element->isEnriched() ? _source->enrichedData(element) : nullptr;
+    const arma::uword size = out.n_elem;
+    const int numNodes = _source->numNodes();
+    const auto valueOf = [&](OvValueAccessor* acc, int node) {
+        const int idx = acc->adjustLinearIndex(node, _source);
+        return idx < 0 ? arma::vec(size, arma::fill::zeros) : arma::vec(acc->valueAt(idx, nullptr), size);
+    };
+    // The fracture geometry is planar.
+    const bool planar = _srcCoordinates->info()->size() >= 2;
+    const QList<QPair<OvValueAccessor*, int>> owned =
+        planar ? ownedEnrichment(data, enriched) : QList<QPair<OvValueAccessor*, int>>();
+    if (a < numNodes && owned.isEmpty()) {
+        out = valueOf(u, a);
+        return;
+    }
+    const OvShape* shape = element->shape();
+    arma::mat X;
+    element->fillNodeMatrix(_srcCoordinates, X, true, FILL_NODES);
+    // The side of the piece: the centroid of its vertices.
+    arma::vec c;
+    const bool sub = data && piece.second >= 0 && piece.second < data->subElements.size();
+    if (sub) {
+        const arma::mat& xi = data->subElements[piece.second]->nodeCoordinates;
+        arma::mat vertices(xi.n_cols, 2);
+        for (arma::uword v = 0; v < xi.n_cols; ++v) {
+            arma::vec x;
+            shape->naturalToCartesian(arma::vec(xi.col(v)), X, x);
+            vertices(v, 0) = x[0];
+            vertices(v, 1) = x.n_elem > 1 ? x[1] : 0.0;
+        }
+        c = polygonCentroid(vertices);
+    } else {
+        c = arma::vec(arma::mean(X, 1));
+    }
+    QList<int> fractures;
+    const QList<arma::mat> lines = data && planar ? polylines(data, fractures) : QList<arma::mat>();
+    const int paths = lines.size();
+    QList<arma::vec> junctions;
+    if (data)
+        for (const arma::mat& m : data->elementCutPositions)
+            junctions << arma::vec(arma::vectorise(m));
+    arma::mat G(arma::uword(paths), 1, arma::fill::zeros);
+    for (int p = 0; p < paths; ++p)
+        if (lines[p].n_rows >= 2)
+            G(arma::uword(p), 0) = fractureSideSign(c, lines[p]);
+    applyJunctionRule(junctions, fractures, G);
+    if (a < numNodes) {
+        out = valueOf(u, a);
+        for (const auto& e : owned)
+            if (e.second < paths)
+                out += G(arma::uword(e.second), 0) * valueOf(e.first, a);
+        return;
+    }
+    // A cut point: the field of the element there, seen from the piece's side.
+    const arma::uword dim = X.n_rows;
+    const arma::vec point(_srcCoordinates->valueAt(int(quint32(a - numNodes) | ghostFlag), nullptr), dim);
+    arma::vec xi, N;
+    bool inside = false;
+    shape->cartesianToNatural(point, X, xi, &inside);
+    shape->shapeValues(xi, N);
+    const int n = element->numNodes();
+    arma::mat h(arma::uword(paths), arma::uword(n), arma::fill::zeros);
+    for (int p = 0; p < paths; ++p)
+        if (lines[p].n_rows >= 2)
+            for (int i = 0; i < n; ++i)
+                h(arma::uword(p), arma::uword(i)) = fractureSideSign(X.col(arma::uword(i)), lines[p]);
+    applyJunctionRule(junctions, fractures, h);
+    for (int i = 0; i < n; ++i) {
+        const int node = element->nodeIndex(i);
+        out += N[arma::uword(i)] * valueOf(u, node);
+        for (const auto& e : owned)
+            if (e.second < paths)
+                out += N[arma::uword(i)] * (G(arma::uword(e.second), 0) - h(arma::uword(e.second), arma::uword(i))) *
+                       valueOf(e.first, node);
+    }
+}
+
+QList<EfemMeshCopier::CrackPiece> EfemMeshCopier::crackPieces() const
+{
+    // The processing's saved paths when there are any, else the paths and
+    // cut codes the model file gave; a cut code that names no side (0, a
+    // vertex, 100) is a point inside.
+    QList<CrackPiece> pieces;
+    const auto side = [](qint64 code, int edges) { return code >= 1 && code <= edges ? int(code - 1) : 100; };
+    for (const EfemFracture* f : _source->naturalFractures()) {
+        const bool saved = !f->savedCrackPaths.isEmpty();
+        const int count = saved ? f->savedCrackPaths.size() : f->crackPaths.size();
+        for (int i = 0; i < count; ++i) {
+            const arma::vec path = saved ? arma::vec(arma::vectorise(f->savedCrackPaths[i])) : f->crackPaths[i];
+            const arma::vec codes = saved ? (i < f->segments.size() ? arma::vec(arma::vectorise(f->segments[i]))
+                                                                    : arma::vec())
+                                          : (i < f->elemCutPositions.size() ? f->elemCutPositions[i] : arma::vec());
+            if (path.n_elem < 3 || path[0] < 0 || path[0] >= _source->numCells())
+                continue;
+            const int element = int(path[0]);
+            const int edges = _source->cell(element)->geometry().numEdges();
+            for (arma::uword k = 1; k + 1 < path.n_elem; ++k) {
+                CrackPiece c;
+                c.element = element;
+                c.points[0] = int(qint64(path[k]));
+                c.points[1] = int(qint64(path[k + 1]));
+                c.sides[0] = codes.n_elem > k ? side(qint64(codes[k]), edges) : 100;
+                c.sides[1] = codes.n_elem > k + 1 ? side(qint64(codes[k + 1]), edges) : 100;
+                pieces << c;
+            }
+        }
+    }
+    return pieces;
+}
+
+void EfemMeshCopier::collectFracturePoints(const QList<CrackPiece>& cracks, QMap<int, FracturePoint>& points,
+                                           QMap<QPair<int, int>, int>& pieceCell) const
+{
+    const OvCellMeshTopology* topology = _source->topology(true);
+    for (int k = 0; k < cracks.size(); ++k) {
+        const CrackPiece& crack = cracks[k];
+        const OvCell* pathCell = _source->cell(crack.element);
+        for (int end = 0; end < 2; ++end) {
+            const int key = crack.points[end];
+            FracturePoint& point = points[key];
+            point.paths << k;
+            QVector<const OvCell*> cells;
+            if (OvMesh::isGhostNode(key)) {
+                cells << pathCell;
+                int adjBorder = -1;
+                if (crack.sides[end] != 100 && topology &&
+                    !topology->adjacentCell(pathCell, crack.sides[end], &adjBorder))
+                    point.onBoundary = true;
+            } else if (topology && key >= 0 && key < _source->numNodes()) {
+                topology->nodeAdjacentCells(key, cells);
+                if (topology->isBorderNode(key))
+                    point.onBoundary = true;
+            }
+            for (const OvCell* cell : cells) {
+                const auto* element = static_cast<const EfemElement*>(cell);
+                const EfemEnrichedElementData* data = element->isEnriched() ? _source->enrichedData(element) : nullptr;
+                QList<QPair<int, int>> found;
+                if (!data) {
+                    found << qMakePair(cell->id(), -1);
+                } else {
+                    for (int s = 0; s < data->numRegularSubElements; ++s) {
+                        const EfemSubElement* sub = data->subElements[s];
+                        for (arma::uword v = 0; v < sub->nodeCoordinates.n_cols; ++v) {
+                            bool hit = false;
+                            if (sub->nodeIndex(cell, int(v), _srcCoordinates, &hit) == key && hit) {
+                                found << qMakePair(cell->id(), s);
+                                break;
+                            }
+                        }
+                    }
+                }
+                for (const auto& piece : found) {
+                    if (!point.pieces.contains(piece))
+                        point.pieces << piece;
+                    pieceCell.insert(piece, -1);
+                }
+            }
+        }
+    }
+}
+
+void EfemMeshCopier::buildEdgeStar(int a, FracturePoint& point, const QList<CrackPiece>& cracks,
+                                   const QMap<QPair<int, int>, int>& pieceCell) const
+{
+    const auto edgeTo = [&](int neighbour) -> StarEdge& {
+        for (StarEdge& e : point.star)
+            if (e.neighbour == neighbour)
+                return e;
+        StarEdge e;
+        e.neighbour = neighbour;
+        for (int k = 0; k < point.paths.size() && e.crack < 0; ++k) {
+            const CrackPiece& c = cracks[point.paths[k]];
+            const int p = _source->toLinearGhostIndex(c.points[0]), q = _source->toLinearGhostIndex(c.points[1]);
+            if ((p == a && q == neighbour) || (q == a && p == neighbour))
+                e.crack = k;
+        }
+        point.star << e;
+        return point.star.last();
+    };
+    for (int q = 0; q < point.pieces.size(); ++q) {
+        const int cellIndex = pieceCell.value(point.pieces[q], -1);
+        if (cellIndex < 0)
+            continue;
+        const OvCell* d = _destination->cell(cellIndex);
+        const int m = d->numNodes();
+        int j = 0;
+        while (j < m && d->nodeIndex(j) != a)
+            ++j;
+        // A piece whose cell does not hold the point has no edges there.
+        if (j == m)
+            continue;
+        edgeTo(d->nodeIndex(j == 0 ? m - 1 : j - 1)).before = q;
+        edgeTo(d->nodeIndex((j + 1) % m)).after = q;
+    }
+}
+
+int EfemMeshCopier::sortEdgeStar(int a, FracturePoint& point, int* half) const
+{
+    int r = 0;
+    while (r < point.star.size() && point.star[r].crack < 0)
+        ++r;
+    if (r == point.star.size())
+        return 0;
+    const double* pa = _dstCoordinates->valueAt(a, nullptr);
+    const auto angleOf = [&](const StarEdge& e) {
+        const double* p = _dstCoordinates->valueAt(e.neighbour, nullptr);
+        return std::atan2(p[1] - pa[1], p[0] - pa[0]);
+    };
+    const double base = angleOf(point.star[r]);
+    QList<QPair<double, int>> order;
+    for (int k = 0; k < point.star.size(); ++k) {
+        double angle = k == r ? 0.0 : angleOf(point.star[k]) - base;
+        if (angle < 0.0)
+            angle += 6.283185307179586;
+        order << qMakePair(angle, k);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const QPair<double, int>& x, const QPair<double, int>& y) { return x.first < y.first; });
+    QList<StarEdge> sorted;
+    int cracks = 0;
+    for (const auto& o : order) {
+        sorted << point.star[o.second];
+        cracks += sorted.last().crack >= 0 ? 1 : 0;
+    }
+    point.star = sorted;
+    *half = order.size() - 1;
+    for (int k = 1; k < order.size(); ++k)
+        if (order[k].first > 3.141592653589793) {
+            *half = k - 1;
+            break;
+        }
+    return cracks;
+}
+
+void EfemMeshCopier::replaceNode(int oldNode, int newNode, int cell)
+{
+    OvCell* d = _destination->cell(cell);
+    QVector<int> nodes(d->numNodes());
+    for (int k = 0; k < nodes.size(); ++k)
+        nodes[k] = d->nodeIndex(k) == oldNode ? newNode : d->nodeIndex(k);
+    d->setNodes(nodes.constData());
+    const int source = oldNode < _source->numNodes() ? oldNode
+                                                     : int(quint32(oldNode - _source->numNodes()) | ghostFlag);
+    _dstCoordinates->setValue(newNode, _srcCoordinates->valueAt(source, nullptr));
+}
+
+void EfemMeshCopier::setSplitNodeValues(int a, int target, const FracturePoint& point, int piece)
+{
+    const QPair<int, int> p = piece >= 0 ? point.pieces[piece] : qMakePair(-1, -1);
+    for (int j = 0; j < _srcNodeValues.size(); ++j) {
+        arma::vec value(arma::uword(_srcNodeValues[j]->info()->size()), arma::fill::zeros);
+        enrichedSideValueAt(_srcNodeValues[j], _enrichedNodeValues[j], a, p, value);
+        _dstNodeValues[j]->setValue(target, value.memptr());
+    }
+}
+
+bool EfemMeshCopier::splitAlongFractures(const int* firstCellOfType)
+{
+    const QList<CrackPiece> cracks = crackPieces();
+    QMap<int, FracturePoint> points;
+    QMap<QPair<int, int>, int> pieceCell;
+    collectFracturePoints(cracks, points, pieceCell);
+    int next[numCellTypes];
+    std::copy(firstCellOfType, firstCellOfType + numCellTypes, next);
+    for (int e = 0; e < _source->numCells(); ++e) {
+        const EfemElement* element = _source->element(e);
+        const EfemEnrichedElementData* data = element->isEnriched() ? _source->enrichedData(element) : nullptr;
+        const int pieces = data ? data->numRegularSubElements : 1;
+        for (int s = 0; s < pieces; ++s) {
+            const int type = data ? int(data->subElements[s]->cellType()) : int(element->type());
+            const QPair<int, int> key(e, data ? s : -1);
+            const int cell = next[type]++;
+            if (pieceCell.contains(key))
+                pieceCell[key] = cell;
+        }
+    }
+    // Every star before any node moves.
+    for (auto it = points.begin(); it != points.end(); ++it)
+        buildEdgeStar(_source->toLinearGhostIndex(it.key()), it.value(), cracks, pieceCell);
+    for (auto it = points.begin(); it != points.end(); ++it) {
+        FracturePoint& point = it.value();
+        const int a = _source->toLinearGhostIndex(it.key());
+        int half = 0;
+        const int k = sortEdgeStar(a, point, &half);
+        if (k == 0) {
+            OV_LOG(_logger, WarningLevel, tr("EfemMeshCopier: fracture point %1 can not be split.").arg(a + 1));
+            continue;
+        }
+        const StarEdge& e0 = point.star[0];
+        if (k == 1 && !point.onBoundary) {
+            // A tip inside: one node, valued on the counterclockwise side.
+            setSplitNodeValues(a, a, point, e0.after);
+            continue;
+        }
+        const int first = _destination->numNodes();
+        const int c = k > 1 ? k - 1 : 1;
+        if (_destination->addNodes(c) == -1) {
+            OV_LOG(_logger, ErrorLevel,
+                   tr("EfemMeshCopier: error adding %1 nodes while splitting mesh %2.").arg(c).arg(_destination->id()));
+            return false;
+        }
+        if (k == 1) {
+            for (int edge = 0; edge <= half && edge < point.star.size(); ++edge)
+                if (point.star[edge].after >= 0)
+                    replaceNode(a, first, pieceCell.value(point.pieces[point.star[edge].after]));
+            setSplitNodeValues(a, first, point, e0.after);
+            setSplitNodeValues(a, a, point, e0.before);
+            continue;
+        }
+        QList<int> crackEdges;
+        for (int edge = 0; edge < point.star.size(); ++edge)
+            if (point.star[edge].crack >= 0)
+                crackEdges << edge;
+        for (int o = 0; o + 1 < k; ++o) {
+            for (int edge = crackEdges[o]; edge < crackEdges[o + 1]; ++edge)
+                if (point.star[edge].after >= 0)
+                    replaceNode(a, first + o, pieceCell.value(point.pieces[point.star[edge].after]));
+            setSplitNodeValues(a, first + o, point, point.star[crackEdges[o]].after);
+            if (o == 0)
+                setSplitNodeValues(a, a, point, e0.before);
+        }
+    }
+    return true;
 }

@@ -7,6 +7,8 @@
 // Gauss values are carried over. Runs once, on the script thread.
 
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -55,7 +57,47 @@ public:
     QList<QPair<OvValueAccessor*, int>> ownedEnrichment(const EfemEnrichedElementData* data,
                                                         const QList<OvValueAccessor*>& enriched) const;
 
+    // The value of u at destination node a (a source node in linear
+    // numbering) on the side of the fracture where piece (element,
+    // sub-element or -1) lies; zeros without a piece.
+    void enrichedSideValueAt(OvValueAccessor* u, const QList<OvValueAccessor*>& enriched, int a,
+                             const QPair<int, int>& piece, arma::vec& out) const;
+
 private:
+    struct CrackPiece {
+        int element;
+        int points[2];
+        int sides[2];
+    };
+    struct StarEdge {
+        int neighbour;
+        int before = -1;
+        int after = -1;
+        int crack = -1;
+    };
+    struct FracturePoint {
+        bool onBoundary = false;
+        QList<int> paths;
+        QList<QPair<int, int>> pieces;
+        QList<StarEdge> star;
+    };
+
+    // Gives each face of every fracture its own nodes; false only when the
+    // destination refuses nodes.
+    bool splitAlongFractures(const int* firstCellOfType);
+    QList<CrackPiece> crackPieces() const;
+    void collectFracturePoints(const QList<CrackPiece>& cracks, QMap<int, FracturePoint>& points,
+                               QMap<QPair<int, int>, int>& pieceCell) const;
+    void buildEdgeStar(int a, FracturePoint& point, const QList<CrackPiece>& cracks,
+                       const QMap<QPair<int, int>, int>& pieceCell) const;
+    // Reorders the star counterclockwise from its first crack edge; the
+    // number of crack edges, and in half the last edge within half a turn.
+    int sortEdgeStar(int a, FracturePoint& point, int* half) const;
+    void replaceNode(int oldNode, int newNode, int cell);
+    void setSplitNodeValues(int a, int target, const FracturePoint& point, int piece);
+    // Per crack path of data: its first-segment polyline rows, empty when short.
+    QList<arma::mat> polylines(const EfemEnrichedElementData* data, QList<int>& fractures) const;
+
     bool run(const QStringList& nodeValueNames, const QStringList& elementValueNames, bool createMissing,
              bool splitFractures);
     bool copyAux(const QStringList& nodeValueNames, const QStringList& elementValueNames, bool createMissing,

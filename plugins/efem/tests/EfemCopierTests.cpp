@@ -12,6 +12,8 @@
 #include "model/OvValueAccessor.h"
 #include "unit/Unit.h"
 
+#include <QFile>
+
 #include <memory>
 
 namespace {
@@ -107,7 +109,7 @@ TEST_F(EfemCopierModel, SamePositionInTwoElementsGivesTwoNodes)
     EXPECT_EQ(dst->numCells(), 4);
 }
 
-TEST_F(EfemCopierModel, RefusesElementsWithoutRegularPiecesAndSplitting)
+TEST_F(EfemCopierModel, RefusesElementsWithoutRegularPieces)
 {
     ASSERT_GE(m->addSubElement(m->element(1), new EfemSubElement(OV_BAR2, true, {{0, 0}, {-1, 1}}), 0), 0);
     {
@@ -117,10 +119,11 @@ TEST_F(EfemCopierModel, RefusesElementsWithoutRegularPiecesAndSplitting)
     EXPECT_TRUE(model.logged("EfemMeshCopier: enriched element 2 has no regular sub-elements.")) << model.log();
     // The failed copy leaves the destination empty.
     EXPECT_EQ(dst->numNodes(), 0);
+    // Without fractures a split copy is the continuous one.
     m->clearSubElements();
     EfemMeshCopier copier(m, dst, nullptr, m->logger());
-    EXPECT_FALSE(copier.copyAll(true));
-    EXPECT_TRUE(model.logged("EfemMeshCopier: error splitting the destination mesh (d) along fractures."));
+    EXPECT_TRUE(copier.copyAll(true));
+    EXPECT_EQ(dst->numNodes(), 8);
 }
 
 TEST(EfemFieldEvaluation, SidesSignsCentroidsAndJunctions)
@@ -144,6 +147,59 @@ TEST(EfemFieldEvaluation, SidesSignsCentroidsAndJunctions)
     EfemMeshCopier::applyJunctionRule({arma::vec{7, 9, 0}}, {7, 9}, signs);
     EXPECT_EQ(signs(1, 0), 1.0);
     EXPECT_EQ(signs(1, 1), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The plate of the efem-split example: a straight fracture across it, from
+// the left to the right boundary.
+TEST(EfemSplit, FaceOfTheFractureGetsItsOwnNodesConsistently)
+{
+    QFile file(QStringLiteral(EFEM_EXAMPLE_DIR "/efem-split/split.lua"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    // The copies are made here, not by the example's script.
+    text.replace("function ProcessScript()", "function ExampleScript()");
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(model.loadModel(text + "\nfunction ProcessScript() end\n")) << model.log();
+    auto* plate = dynamic_cast<EfemMesh*>(model.mesh("plate"));
+    auto* split = dynamic_cast<OvElementMesh*>(model.mesh("split"));
+    ASSERT_TRUE(plate && split);
+    EfemMeshCopier copier(plate, split, nullptr, plate->logger());
+    ASSERT_TRUE(copier.copyAll(true)) << model.log();
+    // 25 nodes, 6 cut points, one copy of each: the interior ones have two
+    // crack edges, the end points lie on the boundary.
+    ASSERT_EQ(split->numNodes(), 37);
+    std::unique_ptr<OvValueAccessor> x(split->nodeCoordAccessor(Unit(), plate->logger()));
+    // Every cell lies on one side of y = 1.3 + 0.2 x. At the interior cut
+    // points the cells above keep the own nodes and those below take the
+    // copies; an end point on the boundary gives its copy to the cells
+    // counterclockwise of its crack edge: above at the left end (node 25,
+    // copy 31), below at the right end.
+    for (int c = 0; c < split->numCells(); ++c) {
+        const OvCell* cell = split->cell(c);
+        double cx = 0, cy = 0;
+        for (int k = 0; k < cell->numNodes(); ++k) {
+            const double* p = x->valueAt(cell->nodeIndex(k), nullptr);
+            cx += p[0] / cell->numNodes();
+            cy += p[1] / cell->numNodes();
+        }
+        const bool below = cy < 1.3 + 0.2 * cx;
+        for (int k = 0; k < cell->numNodes(); ++k) {
+            const int n = cell->nodeIndex(k);
+            if (n < 25)
+                continue;
+            const bool copy = n >= 31;
+            EXPECT_EQ(n == 25 || n == 31 ? !copy : copy, below) << "cell " << c << " node " << n;
+        }
+    }
+    // Each copy sits on the point it copies.
+    for (int n = 31; n < 37; ++n) {
+        const double* p = x->valueAt(n, nullptr);
+        EXPECT_NEAR(p[1], 1.3 + 0.2 * p[0], 1e-12) << n;
+    }
 }
 
 }  // namespace
