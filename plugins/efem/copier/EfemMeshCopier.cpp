@@ -64,7 +64,9 @@ bool timedStep(const OvLogCategory& logger, int step, const std::function<bool()
 
 EfemMeshCopier::EfemMeshCopier(EfemMesh* source, OvElementMesh* destination, const EfemSolver* solver,
                                const OvLogCategory& logger)
-    : _source(source), _destination(destination), _solver(solver), _logger(logger)
+    : _source(source), _destination(destination), _solver(solver), _logger(logger),
+      // The evaluations read it, and may run before a copy.
+      _srcCoordinates(source->nodeCoordAccessor(Unit(), logger))
 {
 }
 
@@ -223,7 +225,6 @@ void EfemMeshCopier::grabElementValue(const QString& name, bool createMissing)
 bool EfemMeshCopier::grabAccessors(const QStringList& nodeValueNames, const QStringList& elementValueNames,
                                    bool createMissing)
 {
-    _srcCoordinates = _source->nodeCoordAccessor(Unit(), _logger);
     _dstCoordinates = _srcCoordinates ? _destination->nodeCoordAccessor(_srcCoordinates->unit(), _logger) : nullptr;
     if (!_dstCoordinates) {
         OV_LOG(_logger, ErrorLevel,

@@ -127,6 +127,6 @@ private:
     QList<OvCellAccessor*> _dstCellValues;
     QList<EfemGaussAccessor*> _srcGaussValues;
     QList<OvGaussAccessor*> _dstGaussValues;
-    OvValueAccessor* _srcCoordinates = nullptr;
+    OvValueAccessor* _srcCoordinates;
     OvValueAccessor* _dstCoordinates = nullptr;
 };

@@ -203,3 +203,68 @@ TEST(EfemSplit, FaceOfTheFractureGetsItsOwnNodesConsistently)
 }
 
 }  // namespace
+
+namespace {
+
+// The first quad of the copier's plate cut along y = 0.5 between the two
+// ghost nodes, with the enriched value a1 = 1 of enrichment record 1.
+TEST_F(EfemMeshModel, EnrichedFieldJumpsAcrossTheCrack)
+{
+    QByteArray keys = source;
+    keys.replace("stateVars = {'T'}", "stateVars = {'T', 'a1', 'Pa2'}");
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(
+        "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T' }\nStateVar{ id = 'a1' }\n"
+        "StateVar{ id = 'Pa2' }\n" + mesh("e", "Efem.mesh", keys), "")))
+        << model.log();
+    EfemOrvaMesh* m = efem();
+    const OvLogCategory& log = m->logger();
+    std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("T", Unit(), log));
+    std::unique_ptr<OvValueAccessor> a(m->nodeValueAccessor("a1", Unit(), log));
+    std::unique_ptr<OvValueAccessor> pa(m->nodeValueAccessor("Pa2", Unit(), log));
+    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+    const auto field = [](const double* p) { return 2 * p[0] + 3 * p[1] + 1; };
+    for (int i = 0; i < m->numNodes(); ++i) {
+        const double t = field(x->valueAt(i, nullptr)), one = 1.0;
+        u->setValue(i, &t);
+        a->setValue(i, &one);
+    }
+    EfemElement* e = m->element(0);
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{-1, 1, 1, -1}, {-1, -1, 0, 0}}), 0), 0);
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{-1, 1, 1, -1}, {0, 0, 1, 1}}), 0), 1);
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    // Path of fracture 0 through ghost nodes 0 and 1; records 1 and 2.
+    data->appendCutPoint(arma::vec{0, 0, 1}, true);
+    data->appendCutPoint(arma::vec{1, 0, 1}, true);
+    data->appendElementMatrix(arma::mat{{0, 1}});
+    data->appendElementMatrix(arma::mat{{0, 2}});
+    data->cutPointCounts = {2};
+
+    EfemMeshCopier copier(m, m, nullptr, log);
+    const QList<QPair<OvValueAccessor*, int>> owned = copier.ownedEnrichment(data, {a.get(), pa.get()});
+    ASSERT_EQ(owned.size(), 2);
+    EXPECT_EQ(owned[0].second, 0);
+    EXPECT_EQ(owned[1].second, 1);  // "Pa2" belongs to record 2
+
+    arma::vec out(1);
+    // At a parent node the jump term vanishes.
+    copier.enrichedValueAt(e, u.get(), {a.get()}, arma::vec{-1, -1}, out);
+    EXPECT_NEAR(out[0], 1.0, 1e-14);
+    // Above the crack at (0.5, 0.75): H = +1, the two lower nodes -1 with
+    // N = 1/8 each: the jump adds 2 (1/8 + 1/8) = 0.5.
+    copier.enrichedValueAt(e, u.get(), {a.get()}, arma::vec{0, 0.5}, out);
+    EXPECT_NEAR(out[0], 2 * 0.5 + 3 * 0.75 + 1 + 0.5, 1e-14);
+    // Without enriched values: the plain interpolation.
+    copier.enrichedValueAt(e, u.get(), {}, arma::vec{0, 0.5}, out);
+    EXPECT_NEAR(out[0], 2 * 0.5 + 3 * 0.75 + 1, 1e-14);
+    // Node 0 seen from the pieces below and above differ by 2 a.
+    arma::vec lower(1), upper(1);
+    copier.enrichedSideValueAt(u.get(), {a.get()}, 0, {0, 0}, lower);
+    copier.enrichedSideValueAt(u.get(), {a.get()}, 0, {0, 1}, upper);
+    EXPECT_NEAR(lower[0], 1.0 - 1.0, 1e-14);
+    EXPECT_NEAR(upper[0] - lower[0], 2.0, 1e-14);
+    // No piece: zeros.
+    copier.enrichedSideValueAt(u.get(), {a.get()}, 0, {-1, -1}, upper);
+    EXPECT_EQ(upper[0], 0.0);
+}
+
+}  // namespace
