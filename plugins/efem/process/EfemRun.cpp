@@ -119,19 +119,14 @@ int EfemRun::step(lua_State* L)
     const double increment = luaL_checknumber(L, 2);
     const bool details = lua_toboolean(L, 3);
     solver->setLuaState(L);
-    // Preset as fem.step does: the step types that leave them unwritten
-    // converge when they succeed.
-    double value = 0.0, second = 0.0;
-    bool converged = true;
-    int count = 1;
+    double value, second;
+    bool converged, posted;
+    int count;
     // Lua errors leave by longjmp: raised once the timer is gone.
-    bool stepped, posted = true;
+    bool stepped;
     {
         OvTimeMsg timer(logger(), QStringLiteral("  *** EFEM SOLVER - STEP & POST"));
-        stepped = solver->runStep(increment, &value, &converged, details ? &second : nullptr,
-                                  details ? &count : nullptr, details);
-        if (stepped && converged)
-            posted = solver->pos();
+        stepped = solver->stepAndPos(increment, &value, &converged, &second, &count, details, &posted);
     }
     if (!stepped)
         OvLuakit::raise(L, tr("Error executing efem.step()"));

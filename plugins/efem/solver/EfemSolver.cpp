@@ -80,6 +80,28 @@ bool EfemSolver::preGeomEnrich()
     return traced(*_logger, "PRE", "GeomEnrich", [&] { return tools.geomEnrichOnly(_mesh, _physicsCopy); });
 }
 
+bool EfemSolver::stepAndPos(double increment, double* value, bool* converged, double* error, int* iterations,
+                            bool details, bool* posted)
+{
+    *value = 0.0;
+    *converged = false;
+    if (error)
+        *error = 0.0;
+    if (iterations)
+        *iterations = 1;
+    *posted = true;
+    if (!runStep(increment, value, converged, error, iterations, details))
+        return false;
+    // These step types leave the flag unwritten: a successful step of
+    // theirs is a converged one.
+    const int type = options().solverType;
+    if (type == TransientLinear || type == TransientAutomatic || type == StaticAutomatic || type == HydraulicFracture)
+        *converged = true;
+    if (*converged)
+        *posted = pos();
+    return true;
+}
+
 bool EfemSolver::pos()
 {
     EfemPos tools(_mesh, &_efemOptions, _simData, &_physicsCopy, *_logger);

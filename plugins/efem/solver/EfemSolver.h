@@ -36,6 +36,11 @@ public:
     virtual bool pre();
     virtual bool preGeomEnrich();
     virtual bool pos();
+    // One step and, when it converged, the post-processing. Presets the
+    // outputs as fem.step does; *posted is false when a needed
+    // post-processing failed. Returns the step's success.
+    bool stepAndPos(double increment, double* value, bool* converged, double* error, int* iterations, bool details,
+                    bool* posted);
     virtual QList<EfemSolverAccessorGroup> dofAccessorGroups() const;
 
     const EfemSolverOptions& efemOptions() const { return _efemOptions; }

@@ -154,4 +154,78 @@ TEST_F(EfemSolverModel, NodeValuesGroupByEnrichmentName)
     EXPECT_EQ(ids(solver.dofAccessorGroups()), QStringList({"T u a1 P Pa1 Pf a2 Pa2"}));
 }
 
+// A solver whose steps and post-processing are scripted.
+class ScriptedSolver : public EfemSolver
+{
+public:
+    using EfemSolver::EfemSolver;
+    bool runStep(double, double* value, bool* converged, double*, int*, bool) override
+    {
+        if (writes)
+            *converged = reports;
+        *value = 0.25;
+        return succeeds;
+    }
+    bool pos() override
+    {
+        ++posCalls;
+        return posSucceeds;
+    }
+    bool succeeds = true, writes = false, reports = false, posSucceeds = true;
+    int posCalls = 0;
+};
+
+TEST_F(EfemSolverModel, StepRunsPosOnlyAfterAConvergedStep)
+{
+    auto p = physics(0.0);
+    list = {p.get()};
+    const auto scripted = [&](int type) {
+        OvpFemSolverOptions o;
+        o.solverType = type;
+        return std::make_unique<ScriptedSolver>(mesh(), model.data(), list, &numSolver, o, EfemSolverOptions(),
+                                                solverLogger());
+    };
+    double value = -1.0, error = -1.0;
+    bool converged = true, posted = false;
+    int iterations = -1;
+    // Types 2, 5, 6 and 7 leave the flag unwritten: success is convergence.
+    for (int type : {2, 5, 6, 7}) {
+        auto solver = scripted(type);
+        ASSERT_TRUE(solver->stepAndPos(1.0, &value, &converged, &error, &iterations, true, &posted));
+        EXPECT_TRUE(converged) << type;
+        EXPECT_TRUE(posted) << type;
+        EXPECT_EQ(solver->posCalls, 1) << type;
+        EXPECT_EQ(value, 0.25);
+        EXPECT_EQ(error, 0.0);
+        EXPECT_EQ(iterations, 1);
+    }
+    // An unconverged type-1 step keeps its state: no post-processing.
+    auto solver = scripted(1);
+    solver->writes = true;
+    converged = true;
+    ASSERT_TRUE(solver->stepAndPos(1.0, &value, &converged, nullptr, nullptr, false, &posted));
+    EXPECT_FALSE(converged);
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(solver->posCalls, 0);
+    // A type-1 step that leaves the flag alone counts as unconverged.
+    solver->writes = false;
+    converged = true;
+    ASSERT_TRUE(solver->stepAndPos(1.0, &value, &converged, nullptr, nullptr, false, &posted));
+    EXPECT_FALSE(converged);
+    EXPECT_EQ(solver->posCalls, 0);
+    // A converged step whose post-processing fails says so.
+    solver->writes = solver->reports = true;
+    solver->posSucceeds = false;
+    ASSERT_TRUE(solver->stepAndPos(1.0, &value, &converged, nullptr, nullptr, false, &posted));
+    EXPECT_TRUE(converged);
+    EXPECT_FALSE(posted);
+    EXPECT_EQ(solver->posCalls, 1);
+    // A failed step of any type does not post-process.
+    auto failing = scripted(7);
+    failing->succeeds = false;
+    EXPECT_FALSE(failing->stepAndPos(1.0, &value, &converged, nullptr, nullptr, false, &posted));
+    EXPECT_FALSE(converged);
+    EXPECT_EQ(failing->posCalls, 0);
+}
+
 }  // namespace
