@@ -873,6 +873,9 @@ void EfemMeshCopier::setSplitNodeValues(int a, int target, const FracturePoint& 
 bool EfemMeshCopier::splitAlongFractures(const int* firstCellOfType)
 {
     const QList<CrackPiece> cracks = crackPieces();
+    // Nothing to split: spare the source's topology.
+    if (cracks.isEmpty())
+        return true;
     QMap<int, FracturePoint> points;
     QMap<QPair<int, int>, int> pieceCell;
     collectFracturePoints(cracks, points, pieceCell);
