@@ -1,12 +1,17 @@
 // Adding sub-elements one by one (amortised constant time per point: the
-// time per sub-element must not grow with their number), and loading a
-// 316 x 316 quad4 mesh (about 10^5 cells) as an enriched mesh against the
-// same mesh as "OrvaMesh.elem", with the topology of each. Run by hand.
+// time per sub-element must not grow with their number), without and with
+// three Gauss attributes; loading a 316 x 316 quad4 mesh (about 10^5 cells)
+// as an enriched mesh against the same mesh as "OrvaMesh.elem", with the
+// topology of each; and copying it into an element mesh, plain, with 10^3
+// elements in two halves, and those split. Run by hand.
 
+#include "copier/EfemMeshCopier.h"
 #include "mesh/EfemOrvaMesh.h"
 
 #include "log/OvLogCategory.h"
 #include "mesh/OvCellMeshTopology.h"
+#include "model/OvValueInfo.h"
+#include "unit/Unit.h"
 #include "shape/OvShape.h"
 
 #include <luakit/LuaEnv.h>
@@ -48,6 +53,9 @@ end end
 function makeDef()
   return { coordinateDim = 2, nodeData = nodes, cellData = {{ cellType = 'quad4', cellList = cells }} }
 end
+function makeEmpty()
+  return { coordinateDim = 2, nodeData = {}, cellData = {} }
+end
 )")
                                .arg(n);
     if (!env->runScriptStr(script, QString(), error))
@@ -56,11 +64,11 @@ end
 }
 
 template <class Mesh>
-std::unique_ptr<Mesh> load()
+std::unique_ptr<Mesh> load(const char* maker = "makeDef")
 {
     LuaEnv& env = lua();
     LuaStackBalancer balancer(&env);
-    lua_getglobal(env.state(), "makeDef");
+    lua_getglobal(env.state(), maker);
     lua_call(env.state(), 0, 1);
     LuaTable def(&env, lua_absindex(env.state(), -1));
     auto mesh = std::make_unique<Mesh>(nullptr, QStringLiteral("m"), QString(), logger());
@@ -97,10 +105,20 @@ void BM_LoadAndTopologyPlainMesh(benchmark::State& s)
 }
 void BM_LoadAndTopologyEnrichedMesh(benchmark::State& s) { loadBenchmark<EfemOrvaMesh>(s, true); }
 
-// state.range(0) sub-elements, two triangles per element in turn.
+// state.range(0) sub-elements, two triangles per element in turn;
+// state.range(1) Gauss attributes.
 void BM_AddSubElements(benchmark::State& state)
 {
     std::unique_ptr<EfemOrvaMesh> mesh = load<EfemOrvaMesh>();
+    for (int g = 0; g < state.range(1); ++g) {
+        auto* info = new OvValueInfo(QStringLiteral("g%1").arg(g), QString(), Unit(), OV_VK_GAUSS_ATTRIBUTE,
+                                     OV_DIM_SCALAR, 1, 1);
+        if (!mesh->addGaussAttributeSet(info)) {
+            delete info;
+            state.SkipWithError("no Gauss attribute");
+            return;
+        }
+    }
     const arma::mat lower = {{-1, 1, 1}, {-1, -1, 1}};
     const int count = int(state.range(0));
     for (auto _ : state) {
@@ -114,10 +132,41 @@ void BM_AddSubElements(benchmark::State& state)
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// state.range(0): 0 plain, 1 with 10^3 elements in two halves, 2 those
+// split along a fracture (none given: the split finds no crack).
+void BM_Copy(benchmark::State& state)
+{
+    std::unique_ptr<EfemOrvaMesh> source = load<EfemOrvaMesh>();
+    if (!source) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    if (state.range(0) > 0)
+        for (int e = 0; e < 1000; ++e) {
+            EfemElement* element = source->element(e * 97 % source->numCells());
+            source->addSubElement(element, new EfemSubElement(OV_QUAD4, false, {{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0);
+            source->addSubElement(element, new EfemSubElement(OV_QUAD4, false, {{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0);
+        }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<OvpOrvaElementMeshBase<OvSingleVector>> target =
+            load<OvpOrvaElementMeshBase<OvSingleVector>>("makeEmpty");
+        state.ResumeTiming();
+        if (!target || !EfemMeshCopier(source.get(), target.get(), nullptr, logger()).copyAll(state.range(0) == 2)) {
+            state.SkipWithError("copy failed");
+            return;
+        }
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_Copy)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPlainMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadEnrichedMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndTopologyPlainMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndTopologyEnrichedMesh)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddSubElements)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddSubElements)->Args({1000, 0})->Args({10000, 0})->Args({10000, 3})->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "mesh/EfemMesh.h"
 
+#include "mesh/EfemGaussAccessor.h"
+#include "mesh/EfemGaussValueSet.h"
 #include "mesh/EfemSubElementPrinter.h"
 
 #include "log/OvLog.h"
@@ -34,7 +36,10 @@ bool EfemMesh::createEnrichedData(EfemElement* element)
     const int index = element->id();
     if (EfemEnrichedElementData* old = _enrichedData.value(index)) {
         delete old;
+        for (EfemGaussValueSet* set : enrichedGaussSets())
+            set->removeElement(index);
         ++_enrichedDataGeneration;
+        ++_subElementGeneration;
     }
     _enrichedData.insert(index, data);
     element->setEnriched(true);
@@ -71,8 +76,13 @@ EfemSubElement* EfemMesh::fractureSubElement(const EfemElement* element, int ind
 
 void EfemMesh::clearSubElements(EfemElement* element)
 {
-    if (EfemEnrichedElementData* data = enrichedData(element))
+    if (EfemEnrichedElementData* data = enrichedData(element)) {
+        if (!data->subElements.isEmpty())
+            ++_subElementGeneration;
         data->clearSubElements();
+        for (EfemGaussValueSet* set : enrichedGaussSets())
+            set->removeElement(element->id());
+    }
 }
 
 void EfemMesh::clearSubElements() { clearEnrichedData(); }
@@ -92,13 +102,22 @@ int EfemMesh::addSubElement(EfemElement* element, EfemSubElement* record, int ru
         createEnrichedData(element);
         data = enrichedData(element);
     }
-    return data->addSubElement(parent, record, *rule);
+    const int index = data->addSubElement(parent, record, *rule);
+    for (EfemGaussValueSet* set : enrichedGaussSets())
+        set->insertPoints(element->id(), record->firstGaussPoint, record->numGaussPoints);
+    return index;
 }
 
 void EfemMesh::removeSubElement(EfemElement* element, int index)
 {
-    if (EfemEnrichedElementData* data = enrichedData(element))
-        data->removeSubElement(index);
+    EfemEnrichedElementData* data = enrichedData(element);
+    if (!data)
+        return;
+    const EfemSubElement* record = data->subElements[index];
+    for (EfemGaussValueSet* set : enrichedGaussSets())
+        set->removePoints(element->id(), record->firstGaussPoint, record->numGaussPoints);
+    data->removeSubElement(index);
+    ++_subElementGeneration;
 }
 
 bool EfemMesh::updateSubElementCoordinates(EfemElement* element, int index, const arma::mat& coordinates,
@@ -151,13 +170,71 @@ const OvIntegrationRule* EfemMesh::enrichedElementIntegrationRule(const OvCell* 
     return elementIntegrationRule(element->type(), ruleSet);
 }
 
+QList<EfemGaussValueSet*> EfemMesh::enrichedGaussSets() const
+{
+    QList<EfemGaussValueSet*> sets;
+    for (OvGaussValueSet* set : gaussValueSets())
+        sets << static_cast<EfemGaussValueSet*>(set);
+    return sets;
+}
+
+OvGaussValueSet* EfemMesh::createGaussValueSet(OvValueInfo* info)
+{
+    return new EfemGaussValueSet(info, simulationData(), this);
+}
+
+bool EfemMesh::addGaussAttributeSet(OvValueInfo* info)
+{
+    if (!OvElementMesh::addGaussAttributeSet(info))
+        return false;
+    auto* set = static_cast<EfemGaussValueSet*>(gaussValueSets().last());
+    for (auto it = _enrichedData.cbegin(); it != _enrichedData.cend(); ++it) {
+        const EfemEnrichedElementData* data = it.value();
+        int points = 0;
+        for (const EfemSubElement* sub : data->subElements)
+            points += sub->numGaussPoints;
+        if (points > 0)
+            set->insertPoints(it.key(), 0, points);
+    }
+    return true;
+}
+
+EfemGaussAccessor* EfemMesh::enrichedGaussAttributeAccessor(const QString& name, int state, bool followState,
+                                                            const Unit& unit, const OvLogCategory& logger) const
+{
+    if (!gaussAttributeInfo(name))
+        return nullptr;
+    EfemGaussValueSet* set = nullptr;
+    for (EfemGaussValueSet* s : enrichedGaussSets())
+        if (s->info()->id() == name)
+            set = s;
+    if (!set)
+        return nullptr;
+    OvValueAccessor* base = set->accessor(state, followState, unit, logger, nullptr);
+    if (!base)
+        return nullptr;
+    auto* accessor = new EfemGaussAccessor(base, set, state);
+    if (set->info()->history() >= 0 && followState)
+        QObject::connect(set, &OvValueSet::setDataChanged, accessor, &EfemGaussAccessor::setDataChanged);
+    return accessor;
+}
+
+EfemGaussAccessor* EfemMesh::enrichedGaussAttributeAccessor(const QString& name, const Unit& unit,
+                                                            const OvLogCategory& logger) const
+{
+    return enrichedGaussAttributeAccessor(name, 0, true, unit, logger);
+}
+
 void EfemMesh::destroyEnrichedData()
 {
+    for (EfemGaussValueSet* set : enrichedGaussSets())
+        set->clearEnrichedValues();
     if (_enrichedData.isEmpty())
         return;
     qDeleteAll(_enrichedData);
     _enrichedData.clear();
     ++_enrichedDataGeneration;
+    ++_subElementGeneration;
 }
 
 void EfemMesh::printValues(const OvLogCategory& logger, int options)

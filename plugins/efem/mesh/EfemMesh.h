@@ -11,6 +11,10 @@
 #include "mesh/EfemEnrichedElementData.h"
 #include "mesh/EfemFracture.h"
 
+class EfemGaussAccessor;
+class EfemGaussValueSet;
+class Unit;
+
 #include "OvpCellMeshData.h"
 #include "OvpMeshBaseDataInterface.h"
 #include "OvpMeshData.h"
@@ -52,6 +56,16 @@ public:
     virtual void removeSubElement(EfemElement* element, int index);
     virtual bool updateSubElementCoordinates(EfemElement* element, int index, const arma::mat& coordinates,
                                              int ruleSet);
+    // Over the attribute's values in the enriched numbering; null for an
+    // unknown attribute or when its set refuses the state or unit. With a
+    // kept history and followState the accessor follows saved states.
+    // Owned by the caller.
+    virtual EfemGaussAccessor* enrichedGaussAttributeAccessor(const QString& name, int state, bool followState,
+                                                              const Unit& unit, const OvLogCategory& logger) const;
+    virtual EfemGaussAccessor* enrichedGaussAttributeAccessor(const QString& name, const Unit& unit,
+                                                              const OvLogCategory& logger) const;
+    // A new set gives every enriched element its points, default-filled.
+    bool addGaussAttributeSet(OvValueInfo* info) override;
 
     virtual const QList<EfemFracture*>& naturalFractures() const { return _fractures; }
     // The mesh takes the fracture over.
@@ -99,11 +113,17 @@ public:
     // Raised when enriched data are destroyed, so that holders of pointers
     // into them can tell theirs are stale.
     quint64 enrichedDataGeneration() const { return _enrichedDataGeneration; }
+    // Raised when sub-element records are destroyed (with their data too).
+    quint64 subElementGeneration() const { return _subElementGeneration; }
     // Raised when fractures are destroyed.
     quint64 fractureGeneration() const { return _fractureGeneration; }
 
+protected:
+    OvGaussValueSet* createGaussValueSet(OvValueInfo* info) override;
+
 private:
     void destroyEnrichedData();
+    QList<EfemGaussValueSet*> enrichedGaussSets() const;
 
     QMap<int, EfemEnrichedElementData*> _enrichedData;
     QList<EfemFracture*> _fractures;
@@ -119,4 +139,5 @@ private:
     QList<QList<QPair<int, QList<int>>>> _elementFaceNeighbours;
     quint64 _enrichedDataGeneration = 0;
     quint64 _fractureGeneration = 0;
+    quint64 _subElementGeneration = 0;
 };

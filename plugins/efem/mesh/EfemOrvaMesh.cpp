@@ -5,8 +5,8 @@
 #include "OvpCellMeshBaseImpl.h"
 #include "OvpOrvaCell.h"
 
-#include "OvLuaElement.h"
-#include "OvLuaElementMesh.h"
+#include "lua/EfemLuaElement.h"
+#include "lua/EfemLuaMesh.h"
 
 #include <memory>
 
@@ -50,9 +50,9 @@ namespace {
 using Data = OvpOrvaCellMeshData<OvSingleVector>;
 
 template <OvCellType Type, int NNodes, int NVertices>
-class EfemOrvaElement : public OvpOrvaGhostCell<EfemElement, OvLuaElement, Data, Type, NNodes, NVertices>
+class EfemOrvaElement : public OvpOrvaGhostCell<EfemElement, EfemLuaElement, Data, Type, NNodes, NVertices>
 {
-    using Cell = OvpOrvaGhostCell<EfemElement, OvLuaElement, Data, Type, NNodes, NVertices>;
+    using Cell = OvpOrvaGhostCell<EfemElement, EfemLuaElement, Data, Type, NNodes, NVertices>;
 
 public:
     using Cell::Cell;
@@ -163,7 +163,7 @@ OvpCellAllocator EfemOrvaMesh::cellAllocator(bool, bool) const { return &allocat
 
 void EfemOrvaMesh::pushProxy(lua_State* L, const OvLogCategory& logger)
 {
-    auto wrapper = std::make_unique<OvLuaElementMesh>(static_cast<OvElementMesh*>(this), logger);
+    auto wrapper = std::make_unique<EfemLuaMesh>(this, logger);
     LuaProxy::pushObject(L, wrapper.get());
     wrapper.release();  // the userdata owns it
 }

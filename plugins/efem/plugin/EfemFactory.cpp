@@ -6,7 +6,9 @@
 #include "materials/EfemMaterial.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpHydraulicMaterialSaturated.h"
+#include "materials/OvpMaterialInterfaceFlow.h"
 #include "mesh/EfemOrvaMesh.h"
+#include "process/EfemRun.h"
 
 #include "log/OvLogCategory.h"
 #include "model/OvSimulationData.h"
@@ -26,15 +28,6 @@ const OvLogCategory& registryLogger()
     return logger;
 }
 
-// The creator of every registered material whose class this build lacks.
-OvpFemPhysicsCommonMaterial* notAvailable(OvSimulationData*, int, const QString& typeName,
-                                          const OvLogCategory& logger)
-{
-    logger.log(ErrorLevel, QStringLiteral("%1: material type '%2' is not available in this build.")
-                               .arg(QString::fromLatin1(kPluginName), typeName));
-    return nullptr;
-}
-
 // In registry order.
 const OvpFemPhysicsCommonMaterialFactory::CreateFunction kCreators[] = {
     &EfemMaterial::instance,
@@ -42,7 +35,7 @@ const OvpFemPhysicsCommonMaterialFactory::CreateFunction kCreators[] = {
     &EfemMaterial::instance,
     &EfemMaterial::instance,
     &OvpHydraulicMaterialSaturated::instance,
-    &notAvailable,  // "interfaceFlow" comes with the interface flow materials
+    &OvpMaterialInterfaceFlow::instance,
     &EfemHydroMechanicalMaterial::instance,
     &EfemHydroMechanicalMaterial::instance,
 };
@@ -114,8 +107,7 @@ OvPluginObject* EfemFactory::create(const QString& category, const QString& type
     }
     if (category == QLatin1String("Process")) {
         if (type == QLatin1String("efem"))
-            logger().log(ErrorLevel, QStringLiteral("%1: process type '%2' is not available in this build.")
-                                         .arg(QString::fromLatin1(kPluginName), type));
+            return new EfemRun(simulationData, id, description, logger());
         return nullptr;
     }
     if (category == QLatin1String("Physics")) {

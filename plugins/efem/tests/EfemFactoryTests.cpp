@@ -4,6 +4,8 @@
 #include "plugin/EfemFactory.h"
 
 #include "materials/EfemHydroMechanicalMaterial.h"
+#include "materials/OvpMaterialInterfaceFlow.h"
+#include "process/EfemRun.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "physics/OvpFemPhysicsCommon.h"
 #include "testsupport/OvModelHarness.h"
@@ -45,8 +47,11 @@ TEST(EfemFactory, TypesAreCaseSensitiveAndPhysicsFillsTheRegistry)
     EXPECT_EQ(factory.create("Physics", "PlaneStrain", model.data(), "p", ""), nullptr);
     EXPECT_EQ(EfemFactory::materialFactory(model.data()), registry);
     EXPECT_TRUE(model.logged("Efem: physics type 'PlaneStrain' is not available in this build.")) << model.log();
-    EXPECT_EQ(factory.create("Process", "efem", model.data(), "e", ""), nullptr);
-    EXPECT_TRUE(model.logged("Efem: process type 'efem' is not available in this build.")) << model.log();
+    std::unique_ptr<OvPluginObject> process(factory.create("Process", "efem", model.data(), "e", ""));
+    ASSERT_NE(dynamic_cast<EfemRun*>(process.get()), nullptr);
+    EXPECT_EQ(static_cast<EfemRun*>(process.get())->functionList(),
+              QStringList({"init", "step", "geostatic", "printSubElements", "printSubElementsGaussData",
+                           "copyToElementMesh"}));
     EXPECT_EQ(factory.versionInfo().value(5), QStringLiteral("plugins/efem"));
     EXPECT_EQ(factory.revisionDependencies().size(), 16);
 
@@ -54,6 +59,10 @@ TEST(EfemFactory, TypesAreCaseSensitiveAndPhysicsFillsTheRegistry)
     std::unique_ptr<OvpFemPhysicsCommonMaterial> poro(
         registry->instance(model.data(), QStringLiteral("poroElastic"), OvLogCategory(QStringLiteral("test"))));
     ASSERT_NE(dynamic_cast<EfemHydroMechanicalMaterial*>(poro.get()), nullptr);
+    std::unique_ptr<OvpFemPhysicsCommonMaterial> gap(
+        registry->instance(model.data(), QStringLiteral("interfaceFlow"), OvLogCategory(QStringLiteral("test"))));
+    ASSERT_NE(dynamic_cast<OvpMaterialInterfaceFlow*>(gap.get()), nullptr);
+    EXPECT_EQ(gap->typeName(), QStringLiteral("interfaceFlow"));
     const OvpFemPhysicsCommon::ValueList list =
         OvpFemPhysicsCommon::valueList(poro->materialMetaDataMap()->value(QStringLiteral("properties")));
     ASSERT_EQ(list.size(), 36);

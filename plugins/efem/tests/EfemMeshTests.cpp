@@ -5,7 +5,7 @@
 
 #include "mesh/EfemOrvaMesh.h"
 
-#include "testsupport/OvModelHarness.h"
+#include "tests/EfemModelFixture.h"
 
 #include "dump/OvStateDump.h"
 #include "mesh/OvCellMeshTopology.h"
@@ -17,32 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A model of the given sections with an empty solution script.
-bool load(OvModelHarness& model, const QByteArray& sections)
-{
-    return model.loadModel(OvModelHarness::withScript(
-        "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T', unit = 'degC' }\n" + sections, ""));
-}
-
-// Six quad4 cells over a 4 x 3 grid of nodes, with a property set.
-const QByteArray grid = "coordinateDim = 2,"
-                        " nodeData = {{0,0},{1,0},{2,0},{3,0},{0,1},{1,1},{2,1},{3,1},{0,2},{1,2},{2,2},{3,2}},"
-                        " cellData = {{ cellType = 'quad4', cellList = {{1,2,6,5},{2,3,7,6},{3,4,8,7},"
-                        "{5,6,10,9},{6,7,11,10},{7,8,12,11}} }}";
-
-QByteArray mesh(const char* id, const char* type, const QByteArray& keys)
-{
-    return QByteArray("Mesh{ id = '") + id + "', typeName = '" + type + "', " + keys + " }\n";
-}
-
-class EfemMeshModel : public ::testing::Test
-{
-protected:
-    EfemMeshModel() : model(ORVA_PLUGIN_DIR) {}
-    EfemOrvaMesh* efem(const char* id = "e") const { return dynamic_cast<EfemOrvaMesh*>(model.mesh(id)); }
-    OvModelHarness model;
-};
 
 TEST_F(EfemMeshModel, IndexWordsMarksAndCapabilities)
 {

@@ -1,0 +1,211 @@
+#include "solver/EfemSolver.h"
+
+#include "mesh/EfemMesh.h"
+#include "tools/EfemPos.h"
+#include "tools/EfemPre.h"
+
+#include "assembly/OvpFemAssembler.h"
+#include "physics/OvpFemPhysics.h"
+
+#include "log/OvLog.h"
+#include "log/OvTimeMsg.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvValueAccessor.h"
+#include "unit/Unit.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <functional>
+#include <new>
+
+namespace {
+
+
+}  // namespace
+
+EfemSolver::EfemSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
+                       OvNumSolver* numSolver, const OvpFemSolverOptions& options,
+                       const EfemSolverOptions& efemOptions, const OvLogCategory& logger)
+    : OvpFemNLSolver(mesh, simulationData, physics, numSolver, options, logger), _efemOptions(efemOptions),
+      _simData(simulationData), _physicsCopy(physics)
+{
+    enableFastUpdate(true);
+}
+
+EfemSolver::~EfemSolver() = default;
+
+namespace {
+
+// One traced step of a phase: the timer, then the memory line on success or
+// the error text on standard output and at the error level.
+bool traced(const OvLogCategory& logger, const char* phase, const char* step, const std::function<bool()>& body)
+{
+    bool ok;
+    {
+        OvTimeMsg timer(logger, QStringLiteral("  *** EFEM %1 %2").arg(QLatin1String(phase), QLatin1String(step)));
+        ok = body();
+        if (!ok) {
+            const QString text = QStringLiteral("Error in %1 subroutine %2")
+                                     .arg(QLatin1String(phase[1] == 'R' ? "Pre" : "Pos"), QLatin1String(step));
+            std::fputs(text.toLocal8Bit().constData(), stdout);
+            OV_LOG(logger, ErrorLevel, text);
+        }
+    }
+    if (ok)
+        OvLogMemoryUsage(logger, QStringLiteral("at EFEM %1 after %2").arg(QLatin1String(phase), QLatin1String(step)));
+    return ok;
+}
+
+}  // namespace
+
+bool EfemSolver::pre()
+{
+    EfemPre tools(_mesh, &_efemOptions, _simData, &_physicsCopy, *_logger);
+    if (_efemOptions.noPreProcessing)
+        return true;
+    if (_physics.size() == 1)
+        tools.setRuleSet(_physics.first()->integrationRuleSet());
+    return traced(*_logger, "PRE", "linesToFracPath", [&] { return tools.linesToFracPath(_mesh); }) &&
+           traced(*_logger, "PRE", "GeomEnrich", [&] { return tools.GeomEnrich(_mesh, _physicsCopy); });
+}
+
+bool EfemSolver::preGeomEnrich()
+{
+    EfemPre tools(_mesh, &_efemOptions, _simData, &_physicsCopy, *_logger);
+    if (_efemOptions.noPreProcessing)
+        return true;
+    if (_physics.size() == 1)
+        tools.setRuleSet(_physics.first()->integrationRuleSet());
+    return traced(*_logger, "PRE", "GeomEnrich", [&] { return tools.geomEnrichOnly(_mesh, _physicsCopy); });
+}
+
+bool EfemSolver::stepAndPos(double increment, double* value, bool* converged, double* error, int* iterations,
+                            bool details, bool* posted)
+{
+    *value = 0.0;
+    *converged = false;
+    if (error)
+        *error = 0.0;
+    if (iterations)
+        *iterations = 1;
+    *posted = true;
+    if (!runStep(increment, value, converged, error, iterations, details))
+        return false;
+    // These step types leave the flag unwritten: a successful step of
+    // theirs is a converged one.
+    const int type = options().solverType;
+    if (type == TransientLinear || type == TransientAutomatic || type == StaticAutomatic || type == HydraulicFracture)
+        *converged = true;
+    if (*converged)
+        *posted = pos();
+    return true;
+}
+
+bool EfemSolver::pos()
+{
+    EfemPos tools(_mesh, &_efemOptions, _simData, &_physicsCopy, *_logger);
+    if (_efemOptions.noPostProcessing)
+        return true;
+    if (!traced(*_logger, "POS", "checkFractureTips", [&] { return tools.checkFractureTips(_mesh); }))
+        return false;
+    // After the tip check, which works on rule set 0.
+    if (_physics.size() == 1)
+        tools.setRuleSet(_physics.first()->integrationRuleSet());
+    if (!traced(*_logger, "POS", "setRegionsToCheck", [&] { return tools.setRegionsToCheck(_mesh); }) ||
+        !traced(*_logger, "POS", "checkPropagation", [&] { return tools.checkPropagation(_mesh); }) ||
+        !traced(*_logger, "POS", "updateGeomEnrich", [&] { return tools.updateGeomEnrich(_mesh); }))
+        return false;
+    bool ok = true;
+    {
+        OvTimeMsg timer(*_logger, QStringLiteral("  *** EFEM POS setUpdateAssembler"));
+        if (tools.setUpdateAssembler(_mesh))
+            ok = remapVectors();
+    }
+    if (ok)
+        OvLogMemoryUsage(*_logger, QStringLiteral("at EFEM POS after setUpdateAssembler"));
+    return ok;
+}
+
+bool EfemSolver::remapVectors()
+{
+    QString error;
+    // New nodes and dofs; x is re-read from the state and r emptied.
+    if (!update(OvpFemAssembler::NodesAdded | OvpFemAssembler::DofsAdded | OvpFemAssembler::RemapTracking, error)) {
+        const QString text = tr("Error in Pos Updating assembler");
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        OV_LOG(*_logger, ErrorLevel, text);
+        return false;
+    }
+    arma::Col<double>* vectors[] = {&_rate,
+                                    &_previousRate,
+                                    &_stepIncrement,
+                                    &_newRate,
+                                    &_stepStartState,
+                                    &_referenceDisplacement,
+                                    &_iterationIncrement,
+                                    &_tangentDisplacement,
+                                    &_residualDisplacement,
+                                    &_previousResidual,
+                                    &_stepForce,
+                                    &_geostaticForce};
+    try {
+        for (arma::Col<double>* v : vectors)
+            if (!v->is_empty())
+                _assembler->remapData(*v, 0.0);
+    } catch (const std::bad_alloc&) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Error allocating memory for FEM solver vectors (%1 degrees of freedom)").arg(_assembler->numDof()));
+        cleanup();
+        return false;
+    }
+    return true;
+}
+
+QList<EfemSolverAccessorGroup> EfemSolver::dofAccessorGroups() const
+{
+    const QStringList ids = _mesh->nodeStateVarIds();
+    const int n = ids.size();
+    QList<EfemSolverAccessorGroup> groups;
+    if (n == 0)
+        return groups;
+    const auto accessor = [&](int i) { return _mesh->nodeValueAccessor(ids[i], Unit(), *_logger); };
+    const QString type = _physics.isEmpty() ? QString() : QString::fromLatin1(_physics.first()->pluginType());
+    if (type == QLatin1String("HydroMechanic") || type == QLatin1String("HydroMechanic3D")) {
+        // Grouped by name, not position: the ids follow the model's order
+        // with the enriched names appended.
+        // A multiphase mesh keeps its further pressure enrichments apart.
+        const bool multiPhasic = static_cast<const EfemMesh*>(_mesh)->multiPhasic();
+        EfemSolverAccessorGroup u, p;
+        for (int i = 0; i < n; ++i) {
+            const QString& id = ids[i];
+            if (id == QLatin1String("u"))
+                u.main = accessor(i);
+            else if (id == QLatin1String("P"))
+                p.main = accessor(i);
+        }
+        for (int i = 0; i < n; ++i) {
+            const QString& id = ids[i];
+            bool numbered = false;
+            if (id.startsWith(QLatin1String("Pa"))) {
+                const QString rest = id.mid(2);
+                rest.toInt(&numbered);
+                if (rest.isEmpty() || (numbered && (!multiPhasic || rest.toInt() < 2)))
+                    p.enriched << accessor(i);
+            } else if (id.startsWith(QLatin1Char('a'))) {
+                const QString rest = id.mid(1);
+                rest.toInt(&numbered);
+                if (rest.isEmpty() || numbered)
+                    u.enriched << accessor(i);
+            }
+        }
+        groups << u << p;
+        return groups;
+    }
+    EfemSolverAccessorGroup g;
+    g.main = accessor(0);
+    for (int i = 1; i < n; ++i)
+        g.enriched << accessor(i);
+    groups << g;
+    return groups;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The nonlinear solver of enriched meshes: the FEM nonlinear solver with the
+// fracture pre-processing run once before its initialisation and the
+// post-processing after every converged step, which renumbers the equations
+// and carries the solver's vectors over when fractures cross new elements.
+// It also groups the mesh's node values into main and enriched values for
+// the mesh copier. Runs on the main thread; only the base's assembly uses
+// workers.
+
+#include "solver/EfemSolverOptions.h"
+
+#include "nonlinear/OvpFemNLSolver.h"
+
+#include <QList>
+
+class OvValueAccessor;
+
+// A main node-value accessor and its enriched accessors; the receiver owns
+// them all.
+struct EfemSolverAccessorGroup {
+    OvValueAccessor* main = nullptr;
+    QList<OvValueAccessor*> enriched;
+};
+
+class EfemSolver : public OvpFemNLSolver
+{
+    Q_OBJECT
+
+public:
+    // mesh must be an EfemMesh.
+    EfemSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
+               OvNumSolver* numSolver, const OvpFemSolverOptions& options, const EfemSolverOptions& efemOptions,
+               const OvLogCategory& logger);
+    ~EfemSolver() override;
+
+    virtual bool pre();
+    virtual bool preGeomEnrich();
+    virtual bool pos();
+    // One step and, when it converged, the post-processing. Presets the
+    // outputs as fem.step does; *posted is false when a needed
+    // post-processing failed. Returns the step's success.
+    bool stepAndPos(double increment, double* value, bool* converged, double* error, int* iterations, bool details,
+                    bool* posted);
+    virtual QList<EfemSolverAccessorGroup> dofAccessorGroups() const;
+
+    const EfemSolverOptions& efemOptions() const { return _efemOptions; }
+
+private:
+    // Carries every vector that must survive a renumbering over to it.
+    bool remapVectors();
+
+    EfemSolverOptions _efemOptions;
+    OvSimulationData* _simData;
+    QList<OvpFemPhysics*> _physicsCopy;
+};

@@ -1,0 +1,270 @@
+// The copy of an enriched mesh into an element mesh: node numbering (nodes,
+// ghost nodes, then new sub-element vertices shared within an element),
+// cells grouped by type with the pieces in place of their element, values
+// carried over and a linear field reproduced exactly at new nodes; refusals.
+
+#include "copier/EfemMeshCopier.h"
+
+#include "tests/EfemModelFixture.h"
+
+#include "log/OvLogCategory.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvValueAccessor.h"
+#include "unit/Unit.h"
+
+#include <QFile>
+
+#include <memory>
+
+namespace {
+
+// Two unit quads with two ghost nodes and the linear field T = 2x + 3y + 1.
+const QByteArray source = "coordinateDim = 2, useGhostNodes = true, stateVars = {'T'},"
+                          " nodeData = {{0,0},{1,0},{2,0},{0,1},{1,1},{2,1}},"
+                          " ghostData = {{0.5,0.5},{1.5,0.5}},"
+                          " cellData = {{ cellType = 'quad4', cellList = {{1,2,5,4},{2,3,6,5}} }}";
+
+class EfemCopierModel : public EfemMeshModel
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(
+            "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T' }\n" +
+                mesh("e", "Efem.mesh", source) +
+                mesh("d", "OrvaMesh.elem", "coordinateDim = 2, stateVars = {'T'}, nodeData = {}, cellData = {}"),
+            "")))
+            << model.log();
+        m = efem();
+        dst = dynamic_cast<OvElementMesh*>(model.mesh("d"));
+        ASSERT_NE(dst, nullptr);
+        std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+        std::unique_ptr<OvValueAccessor> t(m->nodeValueAccessor("T", Unit(), log));
+        for (int i = 0; i < m->numNodes(); ++i) {
+            const double* p = x->valueAt(i, nullptr);
+            const double v = 2 * p[0] + 3 * p[1] + 1;
+            t->setValue(i, &v);
+        }
+    }
+    void addHalves(int element)
+    {
+        EfemElement* e = m->element(element);
+        ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0), 0);
+        ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0), 0);
+    }
+    std::vector<int> nodesOf(int cell) const
+    {
+        std::vector<int> nodes;
+        for (int k = 0; k < dst->cell(cell)->numNodes(); ++k)
+            nodes.push_back(dst->cell(cell)->nodeIndex(k));
+        return nodes;
+    }
+    double value(const char* id, int node) const
+    {
+        std::unique_ptr<OvValueAccessor> a(id == QLatin1String("x") ? dst->nodeCoordAccessor(Unit(), log)
+                                                                    : dst->nodeValueAccessor(id, Unit(), log));
+        return a->valueAt(node, nullptr)[0];
+    }
+    const OvLogCategory log{QStringLiteral("test")};
+    EfemOrvaMesh* m = nullptr;
+    OvElementMesh* dst = nullptr;
+};
+
+TEST_F(EfemCopierModel, UncutMeshCopiesAsIsWithGhostNodesAfterTheNodes)
+{
+    EfemMeshCopier copier(m, dst, nullptr, m->logger());
+    ASSERT_TRUE(copier.copyAll(false)) << model.log();
+    ASSERT_EQ(dst->numNodes(), 8);
+    ASSERT_EQ(dst->numCells(), 2);
+    EXPECT_EQ(nodesOf(1), std::vector<int>({1, 2, 5, 4}));
+    EXPECT_DOUBLE_EQ(value("x", 6), 0.5);
+    EXPECT_DOUBLE_EQ(value("T", 5), 2 * 2 + 3 * 1 + 1);
+}
+
+TEST_F(EfemCopierModel, PiecesReplaceTheirElementAndShareNewVertices)
+{
+    addHalves(0);
+    EfemMeshCopier copier(m, dst, nullptr, m->logger());
+    ASSERT_TRUE(copier.copy({"T"}, {}, false, false)) << model.log();
+    // Six nodes, two ghost nodes, then the two mid-edge points of the
+    // halves, shared by both.
+    ASSERT_EQ(dst->numNodes(), 10);
+    ASSERT_EQ(dst->numCells(), 3);
+    EXPECT_EQ(nodesOf(0), std::vector<int>({0, 8, 9, 3}));
+    EXPECT_EQ(nodesOf(1), std::vector<int>({8, 1, 4, 9}));
+    EXPECT_EQ(nodesOf(2), std::vector<int>({1, 2, 5, 4}));
+    // New nodes at (0.5, 0) and (0.5, 1): the linear field exactly.
+    EXPECT_DOUBLE_EQ(value("x", 8), 0.5);
+    EXPECT_NEAR(value("T", 8), 2 * 0.5 + 1, 1e-14);
+    EXPECT_NEAR(value("T", 9), 2 * 0.5 + 3 + 1, 1e-14);
+}
+
+TEST_F(EfemCopierModel, SamePositionInTwoElementsGivesTwoNodes)
+{
+    addHalves(0);
+    addHalves(1);
+    EfemMeshCopier copier(m, dst, nullptr, m->logger());
+    ASSERT_TRUE(copier.copyAll(false)) << model.log();
+    EXPECT_EQ(dst->numNodes(), 12);
+    EXPECT_EQ(dst->numCells(), 4);
+}
+
+TEST_F(EfemCopierModel, RefusesElementsWithoutRegularPieces)
+{
+    ASSERT_GE(m->addSubElement(m->element(1), new EfemSubElement(OV_BAR2, true, {{0, 0}, {-1, 1}}), 0), 0);
+    {
+        EfemMeshCopier copier(m, dst, nullptr, m->logger());
+        EXPECT_FALSE(copier.copyAll(false));
+    }
+    EXPECT_TRUE(model.logged("EfemMeshCopier: enriched element 2 has no regular sub-elements.")) << model.log();
+    // The failed copy leaves the destination empty.
+    EXPECT_EQ(dst->numNodes(), 0);
+    // Without fractures a split copy is the continuous one.
+    m->clearSubElements();
+    EfemMeshCopier copier(m, dst, nullptr, m->logger());
+    EXPECT_TRUE(copier.copyAll(true));
+    EXPECT_EQ(dst->numNodes(), 8);
+}
+
+TEST(EfemFieldEvaluation, SidesSignsCentroidsAndJunctions)
+{
+    const arma::mat line = {{0, 0}, {1, 0}};
+    EXPECT_EQ(EfemMeshCopier::fractureSideSign({0.5, 1}, line), 1.0);
+    EXPECT_EQ(EfemMeshCopier::fractureSideSign({0.5, -1}, line), -1.0);
+    // On the line: +1.
+    EXPECT_EQ(EfemMeshCopier::fractureSideSign({3, 0}, line), 1.0);
+    const arma::vec c = EfemMeshCopier::polygonCentroid({{0, 0}, {2, 0}, {2, 1}, {0, 1}});
+    EXPECT_NEAR(c[0], 1.0, 1e-15);
+    EXPECT_NEAR(c[1], 0.5, 1e-15);
+    const arma::vec t = EfemMeshCopier::polygonCentroid({{0, 0}, {3, 0}, {0, 3}});
+    EXPECT_NEAR(t[0], 1.0, 1e-15);
+    // (A, B, 1): B zeroed where A is positive; (A, B, 0): where A is negative.
+    arma::mat signs = {{1, -1}, {1, 1}};
+    EfemMeshCopier::applyJunctionRule({arma::vec{7, 9, 1}}, {7, 9}, signs);
+    EXPECT_EQ(signs(1, 0), 0.0);
+    EXPECT_EQ(signs(1, 1), 1.0);
+    signs = {{1, -1}, {1, 1}};
+    EfemMeshCopier::applyJunctionRule({arma::vec{7, 9, 0}}, {7, 9}, signs);
+    EXPECT_EQ(signs(1, 0), 1.0);
+    EXPECT_EQ(signs(1, 1), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The plate of the efem-split example: a straight fracture across it, from
+// the left to the right boundary.
+TEST(EfemSplit, FaceOfTheFractureGetsItsOwnNodesConsistently)
+{
+    QFile file(QStringLiteral(EFEM_EXAMPLE_DIR "/efem-split/split.lua"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    // The copies are made here, not by the example's script.
+    text.replace("function ProcessScript()", "function ExampleScript()");
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(model.loadModel(text + "\nfunction ProcessScript() end\n")) << model.log();
+    auto* plate = dynamic_cast<EfemMesh*>(model.mesh("plate"));
+    auto* split = dynamic_cast<OvElementMesh*>(model.mesh("split"));
+    ASSERT_TRUE(plate && split);
+    EfemMeshCopier copier(plate, split, nullptr, plate->logger());
+    ASSERT_TRUE(copier.copyAll(true)) << model.log();
+    // 25 nodes, 6 cut points, one copy of each: the interior ones have two
+    // crack edges, the end points lie on the boundary.
+    ASSERT_EQ(split->numNodes(), 37);
+    std::unique_ptr<OvValueAccessor> x(split->nodeCoordAccessor(Unit(), plate->logger()));
+    // Every cell lies on one side of y = 1.3 + 0.2 x. At the interior cut
+    // points the cells above keep the own nodes and those below take the
+    // copies; an end point on the boundary gives its copy to the cells
+    // counterclockwise of its crack edge: above at the left end (node 25,
+    // copy 31), below at the right end.
+    for (int c = 0; c < split->numCells(); ++c) {
+        const OvCell* cell = split->cell(c);
+        double cx = 0, cy = 0;
+        for (int k = 0; k < cell->numNodes(); ++k) {
+            const double* p = x->valueAt(cell->nodeIndex(k), nullptr);
+            cx += p[0] / cell->numNodes();
+            cy += p[1] / cell->numNodes();
+        }
+        const bool below = cy < 1.3 + 0.2 * cx;
+        for (int k = 0; k < cell->numNodes(); ++k) {
+            const int n = cell->nodeIndex(k);
+            if (n < 25)
+                continue;
+            const bool copy = n >= 31;
+            EXPECT_EQ(n == 25 || n == 31 ? !copy : copy, below) << "cell " << c << " node " << n;
+        }
+    }
+    // Each copy sits on the point it copies.
+    for (int n = 31; n < 37; ++n) {
+        const double* p = x->valueAt(n, nullptr);
+        EXPECT_NEAR(p[1], 1.3 + 0.2 * p[0], 1e-12) << n;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The first quad of the copier's plate cut along y = 0.5 between the two
+// ghost nodes, with the enriched value a1 = 1 of enrichment record 1.
+TEST_F(EfemMeshModel, EnrichedFieldJumpsAcrossTheCrack)
+{
+    QByteArray keys = source;
+    keys.replace("stateVars = {'T'}", "stateVars = {'T', 'a1', 'Pa2'}");
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(
+        "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T' }\nStateVar{ id = 'a1' }\n"
+        "StateVar{ id = 'Pa2' }\n" + mesh("e", "Efem.mesh", keys), "")))
+        << model.log();
+    EfemOrvaMesh* m = efem();
+    const OvLogCategory& log = m->logger();
+    std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("T", Unit(), log));
+    std::unique_ptr<OvValueAccessor> a(m->nodeValueAccessor("a1", Unit(), log));
+    std::unique_ptr<OvValueAccessor> pa(m->nodeValueAccessor("Pa2", Unit(), log));
+    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+    const auto field = [](const double* p) { return 2 * p[0] + 3 * p[1] + 1; };
+    for (int i = 0; i < m->numNodes(); ++i) {
+        const double t = field(x->valueAt(i, nullptr)), one = 1.0;
+        u->setValue(i, &t);
+        a->setValue(i, &one);
+    }
+    EfemElement* e = m->element(0);
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{-1, 1, 1, -1}, {-1, -1, 0, 0}}), 0), 0);
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{-1, 1, 1, -1}, {0, 0, 1, 1}}), 0), 1);
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    // Path of fracture 0 through ghost nodes 0 and 1; records 1 and 2.
+    data->appendCutPoint(arma::vec{0, 0, 1}, true);
+    data->appendCutPoint(arma::vec{1, 0, 1}, true);
+    data->appendElementMatrix(arma::mat{{0, 1}});
+    data->appendElementMatrix(arma::mat{{0, 2}});
+    data->cutPointCounts = {2};
+
+    EfemMeshCopier copier(m, m, nullptr, log);
+    const QList<QPair<OvValueAccessor*, int>> owned = copier.ownedEnrichment(data, {a.get(), pa.get()});
+    ASSERT_EQ(owned.size(), 2);
+    EXPECT_EQ(owned[0].second, 0);
+    EXPECT_EQ(owned[1].second, 1);  // "Pa2" belongs to record 2
+
+    arma::vec out(1);
+    // At a parent node the jump term vanishes.
+    copier.enrichedValueAt(e, u.get(), {a.get()}, arma::vec{-1, -1}, out);
+    EXPECT_NEAR(out[0], 1.0, 1e-14);
+    // Above the crack at (0.5, 0.75): H = +1, the two lower nodes -1 with
+    // N = 1/8 each: the jump adds 2 (1/8 + 1/8) = 0.5.
+    copier.enrichedValueAt(e, u.get(), {a.get()}, arma::vec{0, 0.5}, out);
+    EXPECT_NEAR(out[0], 2 * 0.5 + 3 * 0.75 + 1 + 0.5, 1e-14);
+    // Without enriched values: the plain interpolation.
+    copier.enrichedValueAt(e, u.get(), {}, arma::vec{0, 0.5}, out);
+    EXPECT_NEAR(out[0], 2 * 0.5 + 3 * 0.75 + 1, 1e-14);
+    // Node 0 seen from the pieces below and above differ by 2 a.
+    arma::vec lower(1), upper(1);
+    copier.enrichedSideValueAt(u.get(), {a.get()}, 0, {0, 0}, lower);
+    copier.enrichedSideValueAt(u.get(), {a.get()}, 0, {0, 1}, upper);
+    EXPECT_NEAR(lower[0], 1.0 - 1.0, 1e-14);
+    EXPECT_NEAR(upper[0] - lower[0], 2.0, 1e-14);
+    // No piece: zeros.
+    copier.enrichedSideValueAt(u.get(), {a.get()}, 0, {-1, -1}, upper);
+    EXPECT_EQ(upper[0], 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The enriched solver on femRun's nonlinear test physics over an enriched
+// mesh: a nonlinear step against the closed form of a heated bar whose
+// conductivity grows with T, the processing phases' switches, and the
+// grouping of node values for the copier.
+
+#include "solver/EfemSolver.h"
+
+#include "OvpFemTestSupport.h"
+#include "OvpNonlinearTestPhysics.h"
+
+#include "testsupport/OvModelHarness.h"
+
+#include "model/OvModelData.h"
+#include "model/OvStateVar.h"
+#include "model/OvValueAccessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The test physics under another plugin type name.
+class NamedPhysics : public OvpNonlinearTestPhysics
+{
+public:
+    using OvpNonlinearTestPhysics::OvpNonlinearTestPhysics;
+    const char* pluginType() const override { return type; }
+    const char* type = "diffusion";
+};
+
+QByteArray barModel(int n, const QByteArray& stateVars)
+{
+    QByteArray nodes, cells, vars, names;
+    for (int i = 0; i <= n; ++i)
+        nodes += "{" + QByteArray::number(2.0 * i / n, 'g', 17) + "},";
+    for (int i = 1; i <= n; ++i)
+        cells += "{" + QByteArray::number(i) + "," + QByteArray::number(i + 1) + "},";
+    for (const QByteArray& v : stateVars.split(',')) {
+        vars += "StateVar{ id = '" + v + "' }\n";
+        names += "'" + v + "',";
+    }
+    return OvModelHarness::withScript("Simulation{ name = 'bar', options = { maxThreads = 0 } }\n" + vars +
+                                          "Mesh{ id = 'm', typeName = 'Efem.mesh', coordinateDim = 1,"
+                                          " stateVars = {" + names + "}, nodeData = {" + nodes +
+                                          "}, cellData = {{ cellType = 'bar2', cellList = {" + cells + "} }} }\n",
+                                      "");
+}
+
+class EfemSolverModel : public ::testing::Test
+{
+protected:
+    EfemSolverModel() : model(ORVA_PLUGIN_DIR) {}
+    void SetUp() override { ASSERT_TRUE(model.loadModel(barModel(n, "T"))) << model.log(); }
+    OvElementMesh* mesh() const { return static_cast<OvElementMesh*>(model.mesh("m")); }
+    std::unique_ptr<NamedPhysics> physics(double beta)
+    {
+        const int base = model.data()->modelData()->stateVars().value("T")->baseDof();
+        auto p = std::make_unique<NamedPhysics>(model.data(), "heat", mesh(), base,
+                                                OvpNonlinearTestPhysics::Conductivity, k0, beta, s);
+        p->fixed = {{0, 0.0}, {n, 0.0}};
+        return p;
+    }
+    std::unique_ptr<EfemSolver> solver(OvpFemPhysics* p, const EfemSolverOptions& efem)
+    {
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.tolerance = {1e-12};
+        o.iterationsMax = 30;
+        // Load control, the whole load in two steps.
+        o.incrementsStrategy = o.iterationsStrategy = 0;
+        o.loadPredictorIncrement = o.loadMaxIncrement = 0.5;
+        list = {p};
+        return std::make_unique<EfemSolver>(mesh(), model.data(), list, &numSolver, o, efem, solverLogger());
+    }
+    double nodeT(int node) const
+    {
+        std::unique_ptr<OvValueAccessor> a(mesh()->nodeValueAccessor("T", Unit(), solverLogger()));
+        return *a->value(node);
+    }
+
+    static constexpr int n = 4;
+    static constexpr double k0 = 1.5, s = 3.0;
+    OvModelHarness model;
+    DenseTestSolver numSolver{model.data()};
+    QList<OvpFemPhysics*> list;
+};
+
+TEST_F(EfemSolverModel, NonlinearStepMeetsTheKirchhoffClosedForm)
+{
+    // k = k0 (1 + beta T): theta = T + beta T^2 / 2 solves k0 theta'' = -s,
+    // theta = s x (2 - x) / (2 k0), and the elements' midpoint flux is exact
+    // in theta, so the nodes carry T = (sqrt(1 + 2 beta theta) - 1) / beta.
+    const double beta = 0.5;
+    auto p = physics(beta);
+    EfemSolverOptions off;
+    off.noPreProcessing = off.noPostProcessing = true;
+    auto solver = this->solver(p.get(), off);
+    ASSERT_TRUE(solver->pre());
+    ASSERT_TRUE(solver->init()) << model.log();
+    double load = 0.0;
+    for (int step = 1; step <= 2; ++step) {
+        bool converged = false;
+        ASSERT_TRUE(solver->runStep(step, &load, &converged, nullptr, nullptr, false)) << model.log();
+        EXPECT_TRUE(converged);
+        EXPECT_TRUE(solver->pos());
+    }
+    EXPECT_DOUBLE_EQ(load, 1.0);
+    EXPECT_FALSE(model.logged("  *** EFEM")) << model.log();
+    for (int i = 0; i <= n; ++i) {
+        const double x = 2.0 * i / n, theta = s * x * (2.0 - x) / (2.0 * k0);
+        EXPECT_NEAR(nodeT(i), (std::sqrt(1.0 + 2.0 * beta * theta) - 1.0) / beta, 1e-9) << i;
+    }
+}
+
+TEST_F(EfemSolverModel, PhasesReportTheMissingProcessing)
+{
+    auto p = physics(0.0);
+    auto solver = this->solver(p.get(), EfemSolverOptions());
+    EXPECT_FALSE(solver->pre());
+    EXPECT_TRUE(model.logged("Efem: fracture pre- and post-processing are not available in this build."));
+    EXPECT_FALSE(solver->pos());
+    EXPECT_FALSE(solver->preGeomEnrich());
+}
+
+TEST_F(EfemSolverModel, NodeValuesGroupByEnrichmentName)
+{
+    OvModelHarness hm(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(hm.loadModel(barModel(1, "T,u,a1,P,Pa1,Pf,a2,Pa2"))) << hm.log();
+    auto* m = static_cast<OvElementMesh*>(hm.mesh("m"));
+    const int base = hm.data()->modelData()->stateVars().value("T")->baseDof();
+    const auto ids = [&](const QList<EfemSolverAccessorGroup>& groups) {
+        QStringList out;
+        for (const EfemSolverAccessorGroup& g : groups) {
+            QString text = g.main ? g.main->info()->id() : QStringLiteral("-");
+            for (const OvValueAccessor* a : g.enriched)
+                text += QLatin1Char(' ') + a->info()->id();
+            out << text;
+            delete g.main;
+            qDeleteAll(g.enriched);
+        }
+        return out;
+    };
+    DenseTestSolver ns(hm.data());
+    for (const char* type : {"HydroMechanic", "HydroMechanic3D"}) {
+        NamedPhysics p(hm.data(), "hm", m, base, OvpNonlinearTestPhysics::Conductivity, 1.0, 0.0, 0.0);
+        p.type = type;
+        EfemSolver solver(m, hm.data(), {&p}, &ns, OvpFemSolverOptions(), EfemSolverOptions(), solverLogger());
+        EXPECT_EQ(ids(solver.dofAccessorGroups()), QStringList({"u a1 a2", "P Pa1 Pa2"})) << type;
+    }
+    NamedPhysics p(hm.data(), "d", m, base, OvpNonlinearTestPhysics::Conductivity, 1.0, 0.0, 0.0);
+    EfemSolver solver(m, hm.data(), {&p}, &ns, OvpFemSolverOptions(), EfemSolverOptions(), solverLogger());
+    EXPECT_EQ(ids(solver.dofAccessorGroups()), QStringList({"T u a1 P Pa1 Pf a2 Pa2"}));
+}
+
+// A solver whose steps and post-processing are scripted.
+class ScriptedSolver : public EfemSolver
+{
+public:
+    using EfemSolver::EfemSolver;
+    bool runStep(double, double* value, bool* converged, double*, int*, bool) override
+    {
+        if (writes)
+            *converged = reports;
+        *value = 0.25;
+        return succeeds;
+    }
+    bool pos() override
+    {
+        ++posCalls;
+        return posSucceeds;
+    }
+    bool succeeds = true, writes = false, reports = false, posSucceeds = true;
+    int posCalls = 0;
+};
+
+TEST_F(EfemSolverModel, StepRunsPosOnlyAfterAConvergedStep)
+{
+    auto p = physics(0.0);
+    list = {p.get()};
+    const auto scripted = [&](int type) {
+        OvpFemSolverOptions o;
+        o.solverType = type;
+        return std::make_unique<ScriptedSolver>(mesh(), model.data(), list, &numSolver, o, EfemSolverOptions(),
+                                                solverLogger());
+    };
+    double value = -1.0, error = -1.0;
+    bool converged = true, posted = false;
+    int iterations = -1;
+    // Types 2, 5, 6 and 7 leave the flag unwritten: success is convergence.
+    for (int type : {2, 5, 6, 7}) {
+        auto solver = scripted(type);
+        ASSERT_TRUE(solver->stepAndPos(1.0, &value, &converged, &error, &iterations, true, &posted));
+        EXPECT_TRUE(converged) << type;
+        EXPECT_TRUE(posted) << type;
+        EXPECT_EQ(solver->posCalls, 1) << type;
+        EXPECT_EQ(value, 0.25);
+        EXPECT_EQ(error, 0.0);
+        EXPECT_EQ(iterations, 1);
+    }
+    // An unconverged type-1 step keeps its state: no post-processing.
+    auto solver = scripted(1);
+    solver->writes = true;
+    converged = true;
+    ASSERT_TRUE(solver->stepAndPos(1.0, &value, &converged, nullptr, nullptr, false, &posted));
+    EXPECT_FALSE(converged);
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(solver->posCalls, 0);
+    // A type-1 step that leaves the flag alone counts as unconverged.
+    solver->writes = false;
+    converged = true;
+    ASSERT_TRUE(solver->stepAndPos(1.0, &value, &converged, nullptr, nullptr, false, &posted));
+    EXPECT_FALSE(converged);
+    EXPECT_EQ(solver->posCalls, 0);
+    // A converged step whose post-processing fails says so.
+    solver->writes = solver->reports = true;
+    solver->posSucceeds = false;
+    ASSERT_TRUE(solver->stepAndPos(1.0, &value, &converged, nullptr, nullptr, false, &posted));
+    EXPECT_TRUE(converged);
+    EXPECT_FALSE(posted);
+    EXPECT_EQ(solver->posCalls, 1);
+    // A failed step of any type does not post-process.
+    auto failing = scripted(7);
+    failing->succeeds = false;
+    EXPECT_FALSE(failing->stepAndPos(1.0, &value, &converged, nullptr, nullptr, false, &posted));
+    EXPECT_FALSE(converged);
+    EXPECT_EQ(failing->posCalls, 0);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The fracture post-processing after a converged step: tips, regions to
+// check, propagation, the updated enrichment, and whether the equation
+// numbering must follow.
+
+#include "tools/EfemTools.h"
+
+class EfemPos : public EfemTools
+{
+public:
+    using EfemTools::EfemTools;
+
+    virtual bool checkFractureTips(OvMesh* mesh);
+    virtual bool setRegionsToCheck(OvMesh* mesh);
+    virtual bool checkPropagation(OvMesh* mesh);
+    virtual bool updateGeomEnrich(OvMesh* mesh);
+    // True when some fracture crossed elements: the assembler must update.
+    virtual bool setUpdateAssembler(OvMesh* mesh);
+};
