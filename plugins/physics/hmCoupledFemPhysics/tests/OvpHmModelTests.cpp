@@ -249,9 +249,9 @@ TEST(HmModel, BadModelsAreRefusedAtLoad)
          "HmCoupledFemPhysics: physics type 'Interface' is not available in this build."},
         {"dual-porosity material", hmtest::Column{}.text().replace("'poroElastic'", "'coupledDualPorosity'"),
          "SolidFemPhysics: Material type 'coupledDualPorosity' could not be translated."},
-        // Its solid material is not built: the solid says so.
+        // A damage material without its damage properties: the solid's check.
         {"damage material", hmtest::Column{}.text().replace("'poroElastic'", "'isotropicDamage'"),
-         "SolidFemPhysics: material type 'isotropicDamage' is not available in this build."},
+         "Missing required property: 'Damage criterion' (DAMCRT)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -245,10 +245,9 @@ TEST(TmMonolithic, RefusedInput)
          "Error loading Bulk density that is required by gravity force"},
         {"referenceT = 20,", "referenceT = 20, isoParametric = false,",
          "TmCoupledFemPhysics: \"isoParametric\" false is not supported by this physics."},
-        // A registered name whose mechanical material this build lacks: the
-        // mechanical sub-physics, loaded first, says so.
+        // A registered name whose coupled class this build lacks.
         {"materials = 'elastic'", "materials = 'isotropicTMDamage'",
-         "SolidFemPhysics: material type 'isotropicDamage' is not available in this build."},
+         "TmCoupledFemPhysics: material type 'isotropicTMDamage' is not available in this build."},
         // Not a type of the plugin (the solid's name).
         {"TmCoupledFemPhysics.TMPlaneStrain", "TmCoupledFemPhysics.3D", "3D"},
     };
