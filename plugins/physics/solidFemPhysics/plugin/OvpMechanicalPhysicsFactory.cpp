@@ -4,6 +4,7 @@
 
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpElasticInterface.h"
 #include "materials/OvpMaterialBreslerPister.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
@@ -63,6 +64,7 @@ const MaterialType kMaterialTypes[] = {
     {"Plasticity1D", &OvpMaterialOneDimPlasticity::instance},
     {"breslerPister", &OvpMaterialBreslerPister::instance},
     {"extendedDruckerPrager", &OvpMaterialExtendedDruckerPrager::instance},
+    {"elasticInterface", &OvpElasticInterface::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

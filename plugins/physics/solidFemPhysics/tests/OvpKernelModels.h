@@ -85,7 +85,7 @@ inline QByteArray kernelModel(const KernelCase& c, const char* rule)
         "coordinateUnit = 'm',", "coordinateUnit = 'm', elementRules = {{ " + QByteArray(c.fixture.cellType) +
                                      " = '" + rule + "' }},");
     if (QByteArray(c.fixture.physicsType) == "Interface")
-        text.replace("materials = 'elastic'", "materials = 'elasticInterface'");
+        text.replace("materials = 'elastic'", "materials = 'testLinearJoint'");
     return text;
 }
 
@@ -96,7 +96,7 @@ class KernelElement
 public:
     bool load(const KernelCase& c, const char* rule)
     {
-        static const bool joint = registerTestMaterial("elasticInterface", &LinearJoint::instance) >= 0;
+        static const bool joint = registerTestMaterial(kTestJoint, &LinearJoint::instance) >= 0;
         if (!joint || !model.load(kernelModel(c, rule)))
             return false;
         physics = model.mechanical();

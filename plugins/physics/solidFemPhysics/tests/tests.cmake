@@ -38,3 +38,12 @@ endforeach()
 
 orva_test(solidFemPhysics_registry_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpRegistryTests.cpp
   LINKS solidFemPhysics orvaLib)
+
+# The joint and fibre materials at one point and in solved joints.
+orva_test(solidFemPhysics_interface_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpInterfaceMaterialTests.cpp
+  LINKS solidFemPhysics orvaLib)
+if(TARGET solidFemPhysics_interface_tests)
+  add_dependencies(solidFemPhysics_interface_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(solidFemPhysics_interface_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+endif()

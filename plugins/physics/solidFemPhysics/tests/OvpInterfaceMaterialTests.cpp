@@ -1,0 +1,318 @@
+// The joint materials at one point of a loaded interface element, against
+// closed forms of their laws and central differences of their tractions,
+// their load checks, and solved joints. Its own program: the real joint
+// names create the real materials here.
+
+#include "OvpTestMaterials.h"
+
+#include "materials/OvpElasticInterface.h"
+#include "materials/OvpMechanicalUtils.h"
+#include "mechanics/OvpMechanicalInterface.h"
+#include "shape/OvShape.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace solidtest;
+using P = OvpMechanicPoint;
+
+typedef std::vector<std::pair<QByteArray, QByteArray>> Constants;
+
+// The unit each joint property is declared with.
+QByteArray unitOf(const QByteArray& id)
+{
+    if (id == "Kn" || id == "Ks" || id == "Kt" || id == "Kfs")
+        return ", unit = 'kPa/m'";
+    if (id == "Gap" || id == "ed" || id == "h")
+        return ", unit = 'm'";
+    if (id == "Sn" || id == "Ts" || id == "Tt" || id == "Cf" || id == "Tcut" || id == "Sy0")
+        return ", unit = 'kPa'";
+    if (id == "Phif" || id == "Psif")
+        return ", unit = 'rad'";
+    if (id == "Gn" || id == "Gs")
+        return ", unit = 'kN/m'";
+    return "";
+}
+
+// A horizontal joint 1 m long (int2dl4) or a unit square one (int3dl8).
+Fixture jointFixture(const Constants& constants, int dim)
+{
+    Fixture f;
+    f.dim = dim;
+    if (dim == 2) {
+        f.cellType = "int2dl4";
+        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}};
+        f.cells = {{0, 1, 2, 3}};
+    } else {
+        f.cellType = "int3dl8";
+        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    }
+    f.physicsType = "Interface";
+    f.properties = "";
+    f.constants = "";
+    Constants all = constants;
+    if (dim == 2)
+        all.push_back({"h", "1"});
+    for (const auto& c : all) {
+        f.properties += "{ id = '" + c.first + "'" + unitOf(c.first) + " }, ";
+        f.constants += c.first + " = " + c.second + ", ";
+    }
+    return f;
+}
+
+QByteArray modelText(const char* name, const Fixture& f)
+{
+    return f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'");
+}
+
+// Point 0 of the joint, its material called directly with local vectors.
+struct Joint {
+    Model model;
+    const OvpInterfaceMaterial* material = nullptr;
+    const OvElement* e = nullptr;
+    OvpMechanicPoint* mp = nullptr;
+    arma::vec nat;
+    unsigned int mask = 15;
+    int n = 4, m = 2;
+
+    bool load(const char* name, const Constants& constants, int dim = 2)
+    {
+        if (!model.load(modelText(name, jointFixture(constants, dim))))
+            return false;
+        e = element(model, 0);
+        mp = model.mechanical()->mechanicPoint();
+        mp->ip = 0;
+        material = dynamic_cast<const OvpInterfaceMaterial*>(model.mechanical()->material(e));
+        mask = model.mechanical()->stress_state();
+        n = OvpMechanicalUtils::componentCount(mask);
+        m = n / 2;
+        nat.zeros(e->shape()->numNaturalCoord());
+        return material != nullptr;
+    }
+    template <class M>
+    const M* as() const
+    {
+        return dynamic_cast<const M*>(material);
+    }
+    arma::vec full(const arma::vec& local) const
+    {
+        arma::vec f(n, arma::fill::zeros), l = local;
+        material->splitJoinTensorToInterface(e, f, l, false);
+        return f;
+    }
+    void set(int code, const arma::vec& local) { ASSERT_TRUE(mp->savedAc(code)->setValue(e, 0, full(local).memptr())); }
+    arma::vec get(int code) const
+    {
+        arma::vec f(mp->savedAc(code)->valueAt(e, 0, nullptr), n), l(m);
+        material->splitJoinTensorToInterface(e, f, l, true);
+        return l;
+    }
+    double scalar(int code) const { return mp->savedAc(code)->scalarValueAt(e, 0, nullptr); }
+    void setScalar(int code, double v) { ASSERT_TRUE(mp->savedAc(code)->setScalarValue(e, 0, v)); }
+    arma::vec attr(int i, int size) const { return arma::vec(material->gaussAttrAc(i)->valueAt(e, 0, nullptr), size); }
+    double attrScalar(int i) const { return material->gaussAttrAc(i)->scalarValueAt(e, 0, nullptr); }
+    void setAttr(int i, const arma::vec& v) { ASSERT_TRUE(material->gaussAttrAc(i)->setValue(e, 0, v.memptr())); }
+    bool init() { return material->setInitialConditions(e, mp, &nat, mask); }
+    // The traction at a new jump; D the tangent.
+    arma::vec call(const arma::vec& jump, arma::mat& D)
+    {
+        set(P::newStrain, jump);
+        D.zeros(m, m);
+        EXPECT_TRUE(material->mechanicalConstitutiveModel(e, D, mp, &nat, mask));
+        return get(P::newStress);
+    }
+    arma::vec call(const arma::vec& jump)
+    {
+        arma::mat D;
+        return call(jump, D);
+    }
+    // Central differences of the traction over the jump.
+    arma::mat finiteDifferences(const arma::vec& jump, double h)
+    {
+        arma::mat Dfd(m, m);
+        for (int j = 0; j < m; ++j) {
+            arma::vec plus = jump, minus = jump;
+            plus(j) += h;
+            minus(j) -= h;
+            Dfd.col(j) = (call(plus) - call(minus)) / (2 * h);
+        }
+        return Dfd;
+    }
+};
+
+// base with the entries of extra, replacing those of the same name.
+Constants with(Constants base, const Constants& extra)
+{
+    for (const auto& x : extra) {
+        auto it = std::find_if(base.begin(), base.end(), [&](const auto& b) { return b.first == x.first; });
+        if (it != base.end())
+            it->second = x.second;
+        else
+            base.push_back(x);
+    }
+    return base;
+}
+
+// ---- the base ---------------------------------------------------------------
+
+TEST(SolidFemPhysicsInterfaceBase, MacaulayEffectiveJumpSplitAndJoin)
+{
+    const OvLogCategory logger(QStringLiteral("test.interface"));
+    const LinearJoint j(0, QStringLiteral("testLinearJoint"), logger);
+    EXPECT_EQ(j.getMacaulayValue(nullptr, -0.3), 0.0);
+    EXPECT_EQ(j.getMacaulayValue(nullptr, 0.0), 0.0);
+    EXPECT_EQ(j.getMacaulayValue(nullptr, 0.25), 0.25);
+    const struct {
+        arma::vec delta;
+        double expected;
+    } jumps[] = {{{3, -4}, 3}, {{3, 4}, 5}, {{1, 2, 2}, 3}, {{1, 2, -2}, std::sqrt(5.0)}, {{7}, 0}, {{1, 2, 3, 4}, 0}};
+    for (const auto& c : jumps)
+        EXPECT_DOUBLE_EQ(j.getEffectiveDisplacement(nullptr, c.delta), c.expected) << c.delta.t();
+
+    arma::vec full{1, 2, 3, 4}, local(2);
+    ASSERT_TRUE(j.splitJoinTensorToInterface(nullptr, full, local, true));
+    EXPECT_EQ(arma::norm(local - arma::vec{4, 2}), 0.0);
+    local = {7, 8};
+    ASSERT_TRUE(j.splitJoinTensorToInterface(nullptr, full, local, false));
+    EXPECT_EQ(arma::norm(full - arma::vec{0, 8, 0, 7}), 0.0);
+    arma::vec full3{1, 2, 3, 4, 5, 6}, local3(3);
+    ASSERT_TRUE(j.splitJoinTensorToInterface(nullptr, full3, local3, true));
+    EXPECT_EQ(arma::norm(local3 - arma::vec{5, 6, 3}), 0.0);
+    local3 = {7, 8, 9};
+    ASSERT_TRUE(j.splitJoinTensorToInterface(nullptr, full3, local3, false));
+    EXPECT_EQ(arma::norm(full3 - arma::vec{0, 0, 9, 0, 7, 8}), 0.0);
+    for (int length : {3, 5}) {
+        arma::vec f = arma::regspace(1, length), l{-1, -2};
+        const arma::vec f0 = f, l0 = l;
+        EXPECT_FALSE(j.splitJoinTensorToInterface(nullptr, f, l, true));
+        EXPECT_FALSE(j.splitJoinTensorToInterface(nullptr, f, l, false));
+        EXPECT_EQ(arma::norm(f - f0) + arma::norm(l - l0), 0.0);
+    }
+    // The base leaves the point alone.
+    OvpMechanicPoint mp;
+    EXPECT_TRUE(j.OvpInterfaceMaterial::setInitialConditions(nullptr, &mp, nullptr, 15));
+}
+
+// ---- elastic interface ------------------------------------------------------
+
+Constants elastic(const Constants& extra = {}) { return with({{"Kn", "1000"}, {"Ks", "100"}}, extra); }
+
+TEST(SolidFemPhysicsElasticInterface, ClosureCodesAndThePenaltyOverTheIncrement)
+{
+    // Absent, 0, 3, 0.7, -0.5: linear; 1.9: the penalty while closed.
+    const struct {
+        const char* closure;
+        double normalTangent;
+    } cases[] = {{nullptr, 1000}, {"0", 1000}, {"3", 1000}, {"0.7", 1000}, {"-0.5", 1000}, {"1.9", 1e6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closure ? c.closure : "absent");
+        Joint j;
+        ASSERT_TRUE(j.load("elasticInterface", c.closure ? elastic({{"Closure", c.closure}}) : elastic()))
+            << j.model.log();
+        arma::mat D;
+        const arma::vec t = j.call({0.01, -0.002}, D);
+        EXPECT_DOUBLE_EQ(D(0, 0), 100);
+        EXPECT_DOUBLE_EQ(D(1, 1), c.normalTangent);
+        EXPECT_DOUBLE_EQ(D(0, 1) + D(1, 0), 0);
+        EXPECT_NEAR(t(0), 1.0, 1e-12);
+        EXPECT_NEAR(t(1), -0.002 * c.normalTangent, 1e-9);
+    }
+    // From 1e4 kPa at 0.01 m open to -1e-6 m closed: Kn up to contact,
+    // 1000 Kn past it, not 1000 Kn over the whole increment.
+    Joint j;
+    ASSERT_TRUE(j.load("elasticInterface", {{"Kn", "1e6"}, {"Ks", "100"}, {"Closure", "1"}})) << j.model.log();
+    j.set(P::oldStrain, {0, 0.01});
+    j.set(P::oldStress, {0, 1e4});
+    arma::mat D;
+    EXPECT_NEAR(j.call({0, -1e-6}, D)(1), -1000, 1e-6);
+    EXPECT_DOUBLE_EQ(D(1, 1), 1e9);
+    EXPECT_NEAR(j.call({0, 0}, D)(1), 0, 1e-6);
+    EXPECT_DOUBLE_EQ(D(1, 1), 1e6);
+}
+
+TEST(SolidFemPhysicsElasticInterface, BartonBandisClosure)
+{
+    Joint j;
+    ASSERT_TRUE(j.load("elasticInterface", elastic({{"Gap", "0.001"}, {"Closure", "2"}}))) << j.model.log();
+    // Vm from the initial normal stress: the larger root of
+    // Vm^2 - Gap Vm + Gap s / Kn = 0.
+    const struct {
+        double s, vm;
+    } roots[] = {{0, 0.001}, {-100, 0.0105125}, {0.2, 0.001}, {1e3, 0.001}};
+    for (const auto& r : roots) {
+        j.set(P::oldStress, {0, r.s});
+        ASSERT_TRUE(j.init());
+        EXPECT_NEAR(j.attrScalar(OvpElasticInterface::MaximumClosure), r.vm, 1e-7) << r.s;
+    }
+    j.set(P::oldStress, {0, 0});
+    ASSERT_TRUE(j.init());
+    // Vm = Gap = 0.001, Kn = 1000: twice the linear increment at half the gap.
+    arma::mat D;
+    EXPECT_NEAR(j.call({0, -0.0005}, D)(1), -1.0, 1e-12);
+    EXPECT_NEAR(D(1, 1), 4000, 1e-9);
+    EXPECT_EQ(D(0, 0), 100);
+    // Past 99 % of the maximum closure the tangent stays 1e4 Kn.
+    EXPECT_NEAR(j.call({0, -0.0011}, D)(1), -1199, 1e-9);
+    EXPECT_NEAR(D(1, 1), 1e7, 1e-6);
+    // Open: linear.
+    EXPECT_NEAR(j.call({0.01, 0.002}, D)(1), 2.0, 1e-12);
+    EXPECT_EQ(D(1, 1), 1000);
+    // The traction is the integral of the tangent in every branch and
+    // across them: its differences are the tangent.
+    for (double w0 : {0.002, 0.0, -0.0005, -0.00099, -0.0012})
+        for (double w : {0.001, -0.0003, -0.0008, -0.002}) {
+            j.set(P::oldStrain, {0, w0});
+            j.set(P::oldStress, {0, 3.0});
+            const double h = 1e-9;
+            const double fd = (j.call({0, w + h})(1) - j.call({0, w - h})(1)) / (2 * h);
+            j.call({0, w}, D);
+            EXPECT_NEAR(fd, D(1, 1), 1e-5 * D(1, 1)) << w0 << " " << w;
+            // Back to the start: the increments add up to nothing.
+            const double tw = j.call({0, w})(1);
+            j.set(P::oldStrain, {0, w});
+            j.set(P::oldStress, {0, tw});
+            EXPECT_NEAR(j.call({0, w0})(1), 3.0, 1e-9 * std::max(1.0, std::abs(D(1, 1)) * 1e-3));
+        }
+}
+
+TEST(SolidFemPhysicsElasticInterface, ThreeDimensionsUseKt)
+{
+    Joint j;
+    ASSERT_TRUE(j.load("elasticInterface", elastic({{"Kt", "50"}}), 3)) << j.model.log();
+    arma::mat D;
+    const arma::vec t = j.call({0.1, 0.2, 0.003}, D);
+    EXPECT_LT(arma::norm(t - arma::vec{10, 10, 3}), 1e-12);
+    EXPECT_LT(arma::norm(D - arma::diagmat(arma::vec{100, 50, 1000})), 1e-12);
+}
+
+TEST(SolidFemPhysicsElasticInterface, LoadChecks)
+{
+    const struct {
+        Constants constants;
+        int dim;
+        const char* message;
+    } cases[] = {
+        {{{"Ks", "100"}}, 2, "Kn"},
+        {elastic({{"Kn", "0"}}), 2, "elasticInterface: Error invalid value 0 of property 'Kn'."},
+        {{{"Kn", "1000"}, {"Ks", "0/0"}}, 2, "property 'Ks'."},
+        {elastic({{"Gap", "-1"}}), 2, "elasticInterface: Error invalid value -1 of property 'Gap'."},
+        {elastic({{"Closure", "2"}}), 2, "elasticInterface: Barton-Bandis closure needs a positive initial gap."},
+        {elastic(), 3, "Kt"},
+        {elastic({{"Kt", "-5"}}), 3, "elasticInterface: Error invalid value -5 of property 'Kt'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Joint j;
+        EXPECT_FALSE(j.load("elasticInterface", c.constants, c.dim) && j.model.run());
+        EXPECT_TRUE(j.model.logged(c.message)) << j.model.log();
+    }
+}
+
+}  // namespace
