@@ -4,6 +4,7 @@
 
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpCohesiveExponentialSoftening.h"
 #include "materials/OvpElasticInterface.h"
 #include "materials/OvpMaterialBreslerPister.h"
 #include "materials/OvpMaterialDruckerPrager.h"
@@ -65,6 +66,8 @@ const MaterialType kMaterialTypes[] = {
     {"breslerPister", &OvpMaterialBreslerPister::instance},
     {"extendedDruckerPrager", &OvpMaterialExtendedDruckerPrager::instance},
     {"elasticInterface", &OvpElasticInterface::instance},
+    {"cohesiveLinearSoftening", &OvpCohesiveLinearSoftening::instance},
+    {"cohesiveExponentialSoftening", &OvpCohesiveExponentialSoftening::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

@@ -5,6 +5,7 @@
 
 #include "OvpTestMaterials.h"
 
+#include "materials/OvpCohesiveExponentialSoftening.h"
 #include "materials/OvpElasticInterface.h"
 #include "materials/OvpMechanicalUtils.h"
 #include "mechanics/OvpMechanicalInterface.h"
@@ -120,6 +121,15 @@ struct Joint {
     double attrScalar(int i) const { return material->gaussAttrAc(i)->scalarValueAt(e, 0, nullptr); }
     void setAttr(int i, const arma::vec& v) { ASSERT_TRUE(material->gaussAttrAc(i)->setValue(e, 0, v.memptr())); }
     bool init() { return material->setInitialConditions(e, mp, &nat, mask); }
+    // The current values become the converged ones: the jump, the traction
+    // and the given pairs (current, previous) of Gauss attributes.
+    void commit(const std::vector<std::pair<int, int>>& history)
+    {
+        set(P::oldStrain, get(P::newStrain));
+        set(P::oldStress, get(P::newStress));
+        for (const auto& h : history)
+            ASSERT_TRUE(material->gaussAttrAc(h.second)->setValue(e, 0, material->gaussAttrAc(h.first)->valueAt(e, 0, nullptr)));
+    }
     // The traction at a new jump; D the tangent.
     arma::vec call(const arma::vec& jump, arma::mat& D)
     {
@@ -311,6 +321,201 @@ TEST(SolidFemPhysicsElasticInterface, LoadChecks)
         SCOPED_TRACE(c.message);
         Joint j;
         EXPECT_FALSE(j.load("elasticInterface", c.constants, c.dim) && j.model.run());
+        EXPECT_TRUE(j.model.logged(c.message)) << j.model.log();
+    }
+}
+
+// ---- cohesive softening -----------------------------------------------------
+
+using CL = OvpCohesiveLinearSoftening;
+const std::vector<std::pair<int, int>> kCohesiveHistory = {{CL::Damage, CL::OldDamage}, {CL::Internal, CL::OldInternal}};
+
+// Kn = Ks = 1e6, Sn = Ts = 1000, "ed" 0.009: delta0 = 0.001, deltaF = 0.01.
+Constants cohesive(const Constants& extra = {})
+{
+    return with({{"Kn", "1e6"}, {"Ks", "1e6"}, {"Kt", "1e6"}, {"Sn", "1000"}, {"Ts", "1000"}, {"Tt", "1000"},
+                 {"ed", "0.009"}},
+                extra);
+}
+
+// The area under the traction of a monotonic opening (component 1) or
+// slip (0) up to 0.011, every step converged.
+double fractureEnergy(Joint& j, int component, int steps)
+{
+    double area = 0.0, w0 = 0.0, t0 = 0.0;
+    for (int k = 1; k <= steps; ++k) {
+        arma::vec jump(j.m, arma::fill::zeros);
+        jump(component) = 0.011 * k / steps;
+        const double t = j.call(jump)(component);
+        area += 0.5 * (t + t0) * (jump(component) - w0);
+        w0 = jump(component);
+        t0 = t;
+        j.commit(kCohesiveHistory);
+    }
+    return area;
+}
+
+TEST(SolidFemPhysicsCohesive, FractureEnergyIsTheAreaUnderTheLaw)
+{
+    const double linear = 0.5 * 1000 * 0.01;
+    const double exponential = 2.238947105843262;  // 1/2 Sn d0 + Sn (dF - d0) (1/a - e^-a / (1 - e^-a)), a = 5
+    const struct {
+        const char* name;
+        Constants extra;
+        int component;
+        double area;
+    } cases[] = {{"cohesiveLinearSoftening", {}, 1, linear},
+                 {"cohesiveLinearSoftening", {}, 0, linear},
+                 {"cohesiveExponentialSoftening", {{"alpha", "5"}}, 1, exponential},
+                 {"cohesiveExponentialSoftening", {{"alpha", "5"}}, 0, exponential},
+                 {"cohesiveExponentialSoftening", {{"alpha", "0"}}, 1, linear}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.component));
+        Joint j;
+        ASSERT_TRUE(j.load(c.name, cohesive(c.extra))) << j.model.log();
+        EXPECT_NEAR(fractureEnergy(j, c.component, 2200), c.area, 2e-6 * c.area);
+        EXPECT_EQ(j.scalar(P::newState), CL::Separated);
+        EXPECT_EQ(j.attrScalar(CL::Damage), 1.0);
+    }
+}
+
+TEST(SolidFemPhysicsCohesive, InitiationDamageUnloadingAndSeparation)
+{
+    Joint j;
+    ASSERT_TRUE(j.load("cohesiveLinearSoftening",
+                       {{"Kn", "1e5"}, {"Ks", "1e5"}, {"Sn", "1000"}, {"Ts", "1000"}, {"ed", "0.09"}}))
+        << j.model.log();
+    // Below the strength: elastic, the criterion's largest value kept.
+    arma::mat D;
+    j.call({0, 0.008}, D);
+    EXPECT_EQ(j.scalar(P::newState), CL::Undamaged);
+    EXPECT_NEAR(j.attr(CL::Internal, 2)(0), 0.64, 1e-12);
+    j.setAttr(CL::OldInternal, {0.9, 0});
+    j.call({0, 0.008}, D);
+    EXPECT_NEAR(j.attr(CL::Internal, 2)(0), 0.9, 1e-12);
+    EXPECT_LT(arma::norm(D - arma::diagmat(arma::vec{1e5, 1e5})), 1e-9);
+    // F = 1.44 at 0.012: delta0 = 0.01, deltaF = 0.1.
+    j.setAttr(CL::OldInternal, {0, 0});
+    const arma::vec t = j.call({0, 0.012}, D);
+    const double damage = 0.1 * 0.002 / (0.012 * 0.09);
+    EXPECT_NEAR(damage, 0.185185, 1e-6);
+    EXPECT_NEAR(j.attrScalar(CL::Damage), damage, 1e-12);
+    EXPECT_NEAR(j.attr(CL::Internal, 2)(1), 0.01, 1e-15);
+    EXPECT_NEAR(t(1), (1 - damage) * 1e5 * 0.012, 1e-9);
+    EXPECT_EQ(j.scalar(P::newState), CL::Softening);
+    // Unloading after damage 0.5: half the elastic traction and stiffness.
+    j.setAttr(CL::OldInternal, {1, 0.01});
+    j.setScalar(P::oldState, 4);
+    ASSERT_TRUE(j.material->gaussAttrAc(CL::OldDamage)->setScalarValue(j.e, 0, 0.5));
+    const arma::vec half = j.call({0.001, 0.005}, D);
+    EXPECT_EQ(j.scalar(P::newState), CL::Secant);
+    EXPECT_LT(arma::norm(half - arma::vec{50, 250}), 1e-9);
+    EXPECT_LT(arma::norm(D - arma::diagmat(arma::vec{5e4, 5e4})), 1e-9);
+    // Just short of deltaF the damage counts as complete; from then on the
+    // point is separated: nothing while open, the normal stiffness closed.
+    ASSERT_TRUE(j.material->gaussAttrAc(CL::OldDamage)->setScalarValue(j.e, 0, 0.2));
+    j.call({0, 0.1 - 1e-7}, D);
+    EXPECT_EQ(j.attrScalar(CL::Damage), 1.0);
+    j.commit(kCohesiveHistory);
+    EXPECT_LT(arma::norm(j.call({0.01, 0.02}, D)), 1e-15);
+    EXPECT_EQ(arma::abs(D).max(), 0.0);
+    EXPECT_EQ(j.scalar(P::newState), CL::Separated);
+    // Closed, the separated faces still slide freely.
+    const arma::vec closed = j.call({0.01, -0.001}, D);
+    EXPECT_LT(arma::norm(closed - arma::vec{0, -100}), 1e-9);
+    EXPECT_LT(arma::norm(D - arma::diagmat(arma::vec{0, 1e5})), 1e-9);
+}
+
+TEST(SolidFemPhysicsCohesive, InitialApertureAndTheClosedPenalty)
+{
+    // sigma_n0 = -500, Kn = 1e5: "Afo" = -0.005 carries -500 at zero jump,
+    // whatever the penalty; the penalty acts on closure beyond it only.
+    for (double p : {1.0, 1e6}) {
+        SCOPED_TRACE(p);
+        Joint j;
+        ASSERT_TRUE(j.load("cohesiveLinearSoftening", {{"Kn", "1e5"}, {"Ks", "1e5"}, {"Sn", "1000"}, {"Ts", "1000"},
+                                                       {"ed", "0.09"}, {"Closure", p == 1.0 ? "0" : "1"}}))
+            << j.model.log();
+        j.set(P::oldStress, {0, -500});
+        ASSERT_TRUE(j.init());
+        EXPECT_NEAR(j.attrScalar(CL::ApertureShift), -0.005, 1e-15);
+        arma::mat D;
+        EXPECT_NEAR(j.call({0, 0}, D)(1), -500, 1e-9);
+        EXPECT_EQ(j.scalar(P::newState), CL::Undamaged);
+        // Fully damaged and closed.
+        ASSERT_TRUE(j.material->gaussAttrAc(CL::OldDamage)->setScalarValue(j.e, 0, 1.0));
+        EXPECT_NEAR(j.call({0, 0}, D)(1), -500, 1e-9);
+        EXPECT_EQ(D(1, 1), 1e5);
+        EXPECT_NEAR(j.call({0, -1e-6}, D)(1), -500.1 - (p - 1) * 0.1, 1e-6 * p);
+        EXPECT_EQ(D(1, 1), p * 1e5);
+    }
+}
+
+TEST(SolidFemPhysicsCohesive, SmallAlphaIsTheLinearLaw)
+{
+    Joint linear, exponential;
+    ASSERT_TRUE(linear.load("cohesiveLinearSoftening", cohesive())) << linear.model.log();
+    ASSERT_TRUE(exponential.load("cohesiveExponentialSoftening", cohesive({{"alpha", "1e-8"}})))
+        << exponential.model.log();
+    for (double w : {0.002, 0.005, 0.0099}) {
+        EXPECT_NEAR(exponential.call({0, w})(1), linear.call({0, w})(1), 1e-6 * 1000) << w;
+        EXPECT_NEAR(exponential.attrScalar(CL::Damage), linear.attrScalar(CL::Damage), 1e-6) << w;
+    }
+}
+
+TEST(SolidFemPhysicsCohesive, TangentsAreTheDerivativesOfTheTraction)
+{
+    const struct {
+        const char* name;
+        int dim;
+        arma::vec jump;
+        double oldDamage;
+    } cases[] = {
+        // Loading on from a stored delta0, open, mixed mode.
+        {"cohesiveLinearSoftening", 2, {0.003, 0.004}, 0.2},
+        {"cohesiveExponentialSoftening", 2, {-0.002, 0.003}, 0.2},
+        {"cohesiveLinearSoftening", 3, {0.002, -0.003, 0.004}, 0.2},
+        {"cohesiveExponentialSoftening", 3, {0.002, 0.001, 0.003}, 0.2},
+        // Loading while closed: the normal row has no slip terms.
+        {"cohesiveLinearSoftening", 3, {0.003, 0.004, -0.001}, 0.2},
+        {"cohesiveLinearSoftening", 2, {0.004, -0.001}, 0.2},
+        // Unloading below the damage reached.
+        {"cohesiveLinearSoftening", 2, {0.001, 0.001}, 0.6},
+        {"cohesiveExponentialSoftening", 3, {0.001, 0.0005, 0.001}, 0.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.dim));
+        Joint j;
+        ASSERT_TRUE(j.load(c.name, cohesive({{"alpha", "5"}}), c.dim)) << j.model.log();
+        ASSERT_TRUE(j.material->gaussAttrAc(CL::OldDamage)->setScalarValue(j.e, 0, c.oldDamage));
+        j.setAttr(CL::OldInternal, arma::join_cols(arma::vec{1, 0.001}, arma::vec(c.dim - 2, arma::fill::zeros)));
+        arma::mat D;
+        j.call(c.jump, D);
+        const int state = int(j.scalar(P::newState));
+        EXPECT_EQ(state, c.oldDamage > 0.5 ? CL::Secant : CL::Softening);
+        const arma::mat Dfd = j.finiteDifferences(c.jump, 1e-8);
+        EXPECT_LT(arma::abs(D - Dfd).max(), 1e-5 * arma::abs(D).max()) << D << Dfd;
+    }
+}
+
+TEST(SolidFemPhysicsCohesive, LoadChecks)
+{
+    const struct {
+        const char* name;
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {"cohesiveLinearSoftening", {{"Kn", "1e6"}, {"Ks", "1e6"}, {"Ts", "1000"}, {"ed", "0.009"}}, "Sn"},
+        {"cohesiveLinearSoftening", cohesive({{"ed", "0"}}),
+         "cohesiveLinearSoftening: Error invalid value 0 of property 'ed'."},
+        {"cohesiveLinearSoftening", cohesive({{"Sn", "-1"}}),
+         "cohesiveLinearSoftening: Error invalid value -1 of property 'Sn'."},
+        {"cohesiveExponentialSoftening", cohesive({{"alpha", "1/0"}}), "property 'alpha'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Joint j;
+        EXPECT_FALSE(j.load(c.name, c.constants) && j.model.run());
         EXPECT_TRUE(j.model.logged(c.message)) << j.model.log();
     }
 }
