@@ -7,6 +7,7 @@
 #include "materials/OvpCohesiveExponentialSoftening.h"
 #include "materials/OvpElasticInterface.h"
 #include "materials/OvpMaterialBreslerPister.h"
+#include "materials/OvpMaterialCohesivePotentialSoftening.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
@@ -68,6 +69,7 @@ const MaterialType kMaterialTypes[] = {
     {"elasticInterface", &OvpElasticInterface::instance},
     {"cohesiveLinearSoftening", &OvpCohesiveLinearSoftening::instance},
     {"cohesiveExponentialSoftening", &OvpCohesiveExponentialSoftening::instance},
+    {"cohesivePotentialSoftening", &OvpMaterialCohesivePotentialSoftening::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

@@ -7,6 +7,7 @@
 
 #include "materials/OvpCohesiveExponentialSoftening.h"
 #include "materials/OvpElasticInterface.h"
+#include "materials/OvpMaterialCohesivePotentialSoftening.h"
 #include "materials/OvpMechanicalUtils.h"
 #include "mechanics/OvpMechanicalInterface.h"
 #include "shape/OvShape.h"
@@ -339,18 +340,19 @@ Constants cohesive(const Constants& extra = {})
 }
 
 // The area under the traction of a monotonic opening (component 1) or
-// slip (0) up to 0.011, every step converged.
-double fractureEnergy(Joint& j, int component, int steps)
+// slip (0) up to to, every step converged.
+double fractureEnergy(Joint& j, int component, int steps, double to = 0.011,
+                      const std::vector<std::pair<int, int>>& history = kCohesiveHistory)
 {
     double area = 0.0, w0 = 0.0, t0 = 0.0;
     for (int k = 1; k <= steps; ++k) {
         arma::vec jump(j.m, arma::fill::zeros);
-        jump(component) = 0.011 * k / steps;
+        jump(component) = to * k / steps;
         const double t = j.call(jump)(component);
         area += 0.5 * (t + t0) * (jump(component) - w0);
         w0 = jump(component);
         t0 = t;
-        j.commit(kCohesiveHistory);
+        j.commit(history);
     }
     return area;
 }
@@ -516,6 +518,117 @@ TEST(SolidFemPhysicsCohesive, LoadChecks)
         SCOPED_TRACE(c.message);
         Joint j;
         EXPECT_FALSE(j.load(c.name, c.constants) && j.model.run());
+        EXPECT_TRUE(j.model.logged(c.message)) << j.model.log();
+    }
+}
+
+// ---- potential-based cohesive law --------------------------------------------
+
+using PPR = OvpMaterialCohesivePotentialSoftening;
+const std::vector<std::pair<int, int>> kPotentialHistory = {{PPR::MaximumSeparation, PPR::OldMaximumSeparation}};
+// The final separations of the constants below, by hand.
+const double kDn = 2.29355e-4, kDt = 3.05807e-4;
+
+Constants potential(const Constants& extra = {})
+{
+    return with({{"Gn", "0.1"}, {"Gs", "0.2"}, {"Sn", "1000"}, {"Ts", "1500"}, {"alpha", "3"}, {"beta", "3"},
+                 {"Ln", "0.1"}, {"Ls", "0.1"}},
+                extra);
+}
+
+TEST(SolidFemPhysicsPotentialCohesive, EnergiesPeaksAndTheInitialStiffness)
+{
+    // Mode I and II areas are Gn and Gs whichever energy is larger.
+    const struct {
+        const char* Gn;
+        const char* Gs;
+        int component;
+        double area;
+    } cases[] = {{"0.1", "0.2", 1, 0.1}, {"0.1", "0.2", 0, 0.2}, {"0.2", "0.1", 1, 0.2},
+                 {"0.2", "0.1", 0, 0.1}, {"0.15", "0.15", 1, 0.15}, {"0.15", "0.15", 0, 0.15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Gn) + " " + c.Gs + " " + std::to_string(c.component));
+        Joint j;
+        ASSERT_TRUE(j.load("cohesivePotentialSoftening", potential({{"Gn", c.Gn}, {"Gs", c.Gs}}))) << j.model.log();
+        // Past the final separations: both at most 6.2e-4 for these energies.
+        EXPECT_NEAR(fractureEnergy(j, c.component, 40000, 8e-4, kPotentialHistory), c.area, 1e-5 * c.area);
+        EXPECT_EQ(arma::norm(j.get(P::newStress)), 0.0);
+    }
+    Joint j;
+    ASSERT_TRUE(j.load("cohesivePotentialSoftening", potential())) << j.model.log();
+    // The peaks at the initial-slope points.
+    EXPECT_NEAR(j.call({0, 0.1 * kDn})(1), 1000, 1e-3);
+    EXPECT_NEAR(j.call({0.1 * kDt, 0})(0), 1500, 1e-3);
+    EXPECT_NEAR(j.call({-0.1 * kDt, 0})(0), -1500, 1e-3);
+    // Both sides of zero opening: the slope of compression and of opening.
+    arma::mat D;
+    const double h = 1e-12;
+    EXPECT_LT(arma::norm(j.call({0, 0}, D)), 1e-9);
+    EXPECT_NEAR(D(1, 1), 2.82299e8, 1e3);
+    EXPECT_NEAR(j.call({0, h})(1) / h, 2.82299e8, 1e3);
+    EXPECT_NEAR(j.call({0, -h}, D)(1) / -h, 2.82299e8, 1e3);
+    EXPECT_EQ(D(1, 0), 0.0);
+    // Just past the final separations: separated.
+    j.call({0, 1.0001 * kDn}, D);
+    EXPECT_EQ(j.scalar(P::newState), PPR::Separated);
+    EXPECT_EQ(arma::norm(j.get(P::newStress)) + arma::abs(D).max(), 0.0);
+    j.call({1.0001 * kDt, 0.5 * kDn}, D);
+    EXPECT_EQ(j.scalar(P::newState), PPR::Separated);
+    EXPECT_EQ(arma::norm(j.get(P::newStress)), 0.0);
+}
+
+TEST(SolidFemPhysicsPotentialCohesive, SecantUnloadingAndTangents)
+{
+    Joint j;
+    ASSERT_TRUE(j.load("cohesivePotentialSoftening", potential())) << j.model.log();
+    // Half the largest separation of one mode: half its traction, along the secant.
+    for (int component : {1, 0}) {
+        SCOPED_TRACE(component);
+        Joint one;
+        ASSERT_TRUE(one.load("cohesivePotentialSoftening", potential())) << one.model.log();
+        arma::vec jump(2, arma::fill::zeros);
+        jump(component) = 0.4 * (component == 1 ? kDn : kDt);
+        const double peak = one.call(jump)(component);
+        EXPECT_EQ(one.scalar(P::newState), PPR::Loading);
+        one.commit(kPotentialHistory);
+        EXPECT_NEAR(one.attr(PPR::OldMaximumSeparation, 2)(component), jump(component), 1e-15);
+        const double half = one.call(0.5 * jump)(component);
+        EXPECT_NEAR(half, 0.5 * peak, 1e-9 * std::abs(peak));
+        if (component == 1) {
+            EXPECT_EQ(one.scalar(P::newState), PPR::Secant);
+        }
+        // The largest separation stays.
+        EXPECT_NEAR(one.attr(PPR::MaximumSeparation, 2)(component), jump(component), 1e-15);
+    }
+    j.call({0.2 * kDt, 0.4 * kDn});
+    j.commit(kPotentialHistory);
+    // Tangents against differences: loading (history below), secant.
+    for (const arma::vec& jump : {arma::vec{0.3 * kDt, 0.5 * kDn}, arma::vec{-0.25 * kDt, 0.45 * kDn},
+                                  arma::vec{0.1 * kDt, 0.2 * kDn}, arma::vec{-0.12 * kDt, 0.1 * kDn}}) {
+        arma::mat D;
+        j.call(jump, D);
+        const arma::mat Dfd = j.finiteDifferences(jump, 1e-11);
+        EXPECT_LT(arma::abs(D - Dfd).max(), 1e-4 * arma::abs(D).max()) << jump.t() << D << Dfd;
+    }
+}
+
+TEST(SolidFemPhysicsPotentialCohesive, LoadChecks)
+{
+    const struct {
+        Constants constants;
+        int dim;
+        const char* message;
+    } cases[] = {
+        {potential({{"Tt", "1500"}}), 3, "cohesivePotentialSoftening supports plane interfaces only."},
+        {potential({{"alpha", "1"}}), 2, "cohesivePotentialSoftening: Invalid shape or slope parameters."},
+        {potential({{"Ln", "0.6"}}), 2, "cohesivePotentialSoftening: Invalid shape or slope parameters."},
+        {potential({{"Ls", "0"}}), 2, "cohesivePotentialSoftening: Invalid shape or slope parameters."},
+        {potential({{"Gn", "0"}}), 2, "cohesivePotentialSoftening: Error invalid value 0 of property 'Gn'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Joint j;
+        EXPECT_FALSE(j.load("cohesivePotentialSoftening", c.constants, c.dim) && j.model.run());
         EXPECT_TRUE(j.model.logged(c.message)) << j.model.log();
     }
 }
