@@ -6,6 +6,7 @@
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpCohesiveExponentialSoftening.h"
 #include "materials/OvpElasticInterface.h"
+#include "materials/OvpInterfaceMohrCoulomb.h"
 #include "materials/OvpMaterialBreslerPister.h"
 #include "materials/OvpMaterialCohesivePotentialSoftening.h"
 #include "materials/OvpMaterialDruckerPrager.h"
@@ -67,6 +68,7 @@ const MaterialType kMaterialTypes[] = {
     {"breslerPister", &OvpMaterialBreslerPister::instance},
     {"extendedDruckerPrager", &OvpMaterialExtendedDruckerPrager::instance},
     {"elasticInterface", &OvpElasticInterface::instance},
+    {"interfaceMohrCoulomb", &OvpInterfaceMohrCoulomb::instance},
     {"cohesiveLinearSoftening", &OvpCohesiveLinearSoftening::instance},
     {"cohesiveExponentialSoftening", &OvpCohesiveExponentialSoftening::instance},
     {"cohesivePotentialSoftening", &OvpMaterialCohesivePotentialSoftening::instance},

@@ -7,6 +7,7 @@
 
 #include "materials/OvpCohesiveExponentialSoftening.h"
 #include "materials/OvpElasticInterface.h"
+#include "materials/OvpInterfaceMohrCoulomb.h"
 #include "materials/OvpMaterialCohesivePotentialSoftening.h"
 #include "materials/OvpMechanicalUtils.h"
 #include "mechanics/OvpMechanicalInterface.h"
@@ -630,6 +631,139 @@ TEST(SolidFemPhysicsPotentialCohesive, LoadChecks)
         Joint j;
         EXPECT_FALSE(j.load("cohesivePotentialSoftening", c.constants, c.dim) && j.model.run());
         EXPECT_TRUE(j.model.logged(c.message)) << j.model.log();
+    }
+}
+
+// ---- interface Mohr-Coulomb ------------------------------------------------
+
+using MC = OvpInterfaceMohrCoulomb;
+
+// Kn = Ks = 1e6, c = 10, phi = 30 degrees, Tcut = 5, psi given in degrees.
+Constants mohrCoulomb(double psiDegrees = 0.0)
+{
+    return {{"Kn", "1e6"}, {"Ks", "1e6"}, {"Kt", "1e6"}, {"Cf", "10"}, {"Phif", number(M_PI / 6)},
+            {"Psif", number(psiDegrees * M_PI / 180)}, {"Tcut", "5"}};
+}
+
+// The jump whose elastic trial from rest is the traction t.
+arma::vec trialJump(const arma::vec& t) { return t / 1e6; }
+
+TEST(SolidFemPhysicsInterfaceMohrCoulomb, PlaneReturnsAgainstHandValues)
+{
+    const struct {
+        double psi;
+        arma::vec trial, traction;
+        arma::mat D;
+        double state;
+    } cases[] = {
+        {0, {5, -20}, {5, -20}, {{1e6, 0}, {0, 1e6}}, 0},
+        {0, {50, -20}, {21.5470, -20}, {{0, -577350.3}, {0, 1e6}}, 1},
+        {10, {50, -20}, {24.1760, -24.5535}, {{92396.3, -524005.3}, {-160035.0, 907603.7}}, 1},
+        {10, {-50, -20}, {-24.1760, -24.5535}, {{92396.3, 524005.3}, {160035.0, 907603.7}}, 1},
+        {0, {2, 20}, {2, 5}, {{1e6, 0}, {0, 0}}, 1},
+        {0, {20, 20}, {7.11325, 5}, {{0, 0}, {0, 0}}, 1},
+        {0, {-20, 20}, {-7.11325, 5}, {{0, 0}, {0, 0}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.psi) + " " + std::to_string(c.trial(0)) + " " + std::to_string(c.trial(1)));
+        Joint j;
+        ASSERT_TRUE(j.load("interfaceMohrCoulomb", mohrCoulomb(c.psi))) << j.model.log();
+        arma::mat D;
+        const arma::vec t = j.call(trialJump(c.trial), D);
+        EXPECT_LT(arma::abs(t - c.traction).max(), 1e-4) << t.t();
+        EXPECT_LT(arma::abs(D - c.D).max(), 0.1) << D;
+        EXPECT_EQ(j.scalar(P::newState), c.state);
+        // The plastic jump takes up the rest of the trial.
+        const arma::vec ep = j.attr(MC::PlasticJump, 4), expected = (c.trial - t) / 1e6;
+        arma::vec stored(2);
+        j.material->splitJoinTensorToInterface(j.e, const_cast<arma::vec&>(ep), stored, true);
+        EXPECT_LT(arma::abs(stored - expected).max(), 1e-12) << stored.t();
+        // The shear return's tangent is the derivative of the return.
+        if (c.state == 1 && std::abs(c.trial(1)) == 20 && c.trial(1) < 0) {
+            const arma::mat Dfd = j.finiteDifferences(trialJump(c.trial), 1e-9);
+            EXPECT_LT(arma::abs(D - Dfd).max(), 1e-3 * arma::abs(D).max()) << Dfd;
+        }
+    }
+}
+
+TEST(SolidFemPhysicsInterfaceMohrCoulomb, TangentsOfTheCutOffAndTheCorner)
+{
+    // Tension and corner returns: the differences of the tractions.
+    for (const arma::vec& trial : {arma::vec{2, 20}, arma::vec{20, 20}, arma::vec{-3, 30}}) {
+        Joint j;
+        ASSERT_TRUE(j.load("interfaceMohrCoulomb", mohrCoulomb(10))) << j.model.log();
+        arma::mat D;
+        j.call(trialJump(trial), D);
+        const arma::mat Dfd = j.finiteDifferences(trialJump(trial), 1e-9);
+        EXPECT_LT(arma::abs(D - Dfd).max(), 1e-3) << trial.t() << D << Dfd;
+    }
+}
+
+TEST(SolidFemPhysicsInterfaceMohrCoulomb, ThreeDimensionalReturns)
+{
+    Joint j;
+    ASSERT_TRUE(j.load("interfaceMohrCoulomb", mohrCoulomb(10), 3)) << j.model.log();
+    // Shear return: strength c - sigma_n tan(phi) along the trial direction.
+    const arma::vec trial{30, 40, -20};
+    arma::mat D;
+    const arma::vec t = j.call(trialJump(trial), D);
+    const double tau = std::hypot(t(0), t(1));
+    EXPECT_NEAR(tau, 10 - t(2) * std::tan(M_PI / 6), 1e-9);
+    EXPECT_NEAR(t(0) / tau, 0.6, 1e-12);
+    EXPECT_EQ(j.scalar(P::newState), 1.0);
+    // Along the shear direction and the normal the tangent is the
+    // derivative; across the shear it is the Part's Ks-scaled projector.
+    const arma::mat Dfd = j.finiteDifferences(trialJump(trial), 1e-9);
+    const arma::vec along{0.6, 0.8, 0}, normal{0, 0, 1};
+    for (const arma::vec& dir : {along, normal})
+        EXPECT_LT(arma::norm((D - Dfd) * dir), 1e-3 * arma::abs(D).max()) << D << Dfd;
+    const arma::vec across{-0.8, 0.6, 0};
+    EXPECT_NEAR(arma::dot(across, Dfd * across), 1e6 * tau / 50, 1.0);
+    // Corner (no dilation): the tractions on the edge, D = Ks times the
+    // projector across the shear.
+    Joint corner;
+    ASSERT_TRUE(corner.load("interfaceMohrCoulomb", mohrCoulomb(0), 3)) << corner.model.log();
+    const arma::vec tc = corner.call(trialJump({60, 80, 20}), D);
+    const double tauC = 10 - 5 * std::tan(M_PI / 6);
+    EXPECT_LT(arma::norm(tc - arma::vec{0.6 * tauC, 0.8 * tauC, 5}), 1e-9);
+    const arma::mat projector = 1e6 * arma::mat{{0.64, -0.48, 0}, {-0.48, 0.36, 0}, {0, 0, 0}};
+    EXPECT_LT(arma::abs(D - projector).max(), 1e-6) << D;
+    // A plastic point without trial shear slides along the first axis.
+    Joint apex;
+    ASSERT_TRUE(apex.load("interfaceMohrCoulomb", with(mohrCoulomb(0), {{"Tcut", "20"}}), 3)) << apex.model.log();
+    const arma::vec ta = apex.call(trialJump({0, 0, 18}), D);
+    EXPECT_EQ(apex.scalar(P::newState), 1.0);
+    EXPECT_NEAR(ta(0), 10 - 18 * std::tan(M_PI / 6), 1e-9);
+    EXPECT_EQ(ta(1), 0.0);
+    EXPECT_TRUE(D.is_finite());
+}
+
+TEST(SolidFemPhysicsInterfaceMohrCoulomb, YieldRatioAndLoadChecks)
+{
+    Joint j;
+    ASSERT_TRUE(j.load("interfaceMohrCoulomb", mohrCoulomb())) << j.model.log();
+    j.setScalar(P::newYSR, 0.0);
+    j.call(trialJump({5, -20}));
+    const double ratio = 5 / (10 + 20 * std::tan(M_PI / 6));
+    EXPECT_NEAR(j.scalar(P::newYSR), ratio, 1e-12);
+    // Above 0.99 it stays.
+    j.setScalar(P::newYSR, 0.995);
+    j.call(trialJump({5, -20}));
+    EXPECT_EQ(j.scalar(P::newYSR), 0.995);
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {with(mohrCoulomb(), {{"Phif", number(M_PI / 2)}}), "property 'Phif'."},
+        {with(mohrCoulomb(), {{"Cf", "-1"}}), "interfaceMohrCoulomb: Error invalid value -1 of property 'Cf'."},
+        {with(mohrCoulomb(), {{"Tcut", "-0.5"}}), "property 'Tcut'."},
+        {{{"Kn", "1e6"}, {"Ks", "1e6"}, {"Cf", "10"}, {"Phif", "0.5"}, {"Psif", "0"}}, "Tcut"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Joint bad;
+        EXPECT_FALSE(bad.load("interfaceMohrCoulomb", c.constants) && bad.model.run());
+        EXPECT_TRUE(bad.model.logged(c.message)) << bad.model.log();
     }
 }
 
