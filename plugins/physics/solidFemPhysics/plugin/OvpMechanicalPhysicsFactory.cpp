@@ -11,6 +11,7 @@
 #include "materials/OvpMaterialCohesivePotentialSoftening.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
+#include "materials/OvpMaterialFiberStrainHardening.h"
 #include "materials/OvpMaterialFluid.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialOneDimPlasticity.h"
@@ -72,6 +73,7 @@ const MaterialType kMaterialTypes[] = {
     {"cohesiveLinearSoftening", &OvpCohesiveLinearSoftening::instance},
     {"cohesiveExponentialSoftening", &OvpCohesiveExponentialSoftening::instance},
     {"cohesivePotentialSoftening", &OvpMaterialCohesivePotentialSoftening::instance},
+    {"fiberStrainHardening", &OvpMaterialFiberStrainHardening::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

@@ -8,6 +8,7 @@
 #include "materials/OvpCohesiveExponentialSoftening.h"
 #include "materials/OvpElasticInterface.h"
 #include "materials/OvpInterfaceMohrCoulomb.h"
+#include "materials/OvpMaterialFiberStrainHardening.h"
 #include "materials/OvpMaterialCohesivePotentialSoftening.h"
 #include "materials/OvpMechanicalUtils.h"
 #include "mechanics/OvpMechanicalInterface.h"
@@ -30,6 +31,8 @@ typedef std::vector<std::pair<QByteArray, QByteArray>> Constants;
 // The unit each joint property is declared with.
 QByteArray unitOf(const QByteArray& id)
 {
+    if (id == "E")
+        return ", unit = 'kPa'";
     if (id == "Kn" || id == "Ks" || id == "Kt" || id == "Kfs")
         return ", unit = 'kPa/m'";
     if (id == "Gap" || id == "ed" || id == "h")
@@ -764,6 +767,128 @@ TEST(SolidFemPhysicsInterfaceMohrCoulomb, YieldRatioAndLoadChecks)
         Joint bad;
         EXPECT_FALSE(bad.load("interfaceMohrCoulomb", c.constants) && bad.model.run());
         EXPECT_TRUE(bad.model.logged(c.message)) << bad.model.log();
+    }
+}
+
+// ---- fibres -----------------------------------------------------------------
+
+using FS = OvpMaterialFiberStrainHardening;
+
+// Point 0 of one bar2 fibre of a dim-dimensional mesh, called with mask 1.
+struct Fibre {
+    Model model;
+    const OvpMechanicalMaterial* material = nullptr;
+    const OvElement* e = nullptr;
+    OvpMechanicPoint* mp = nullptr;
+    arma::vec nat;
+
+    bool load(const Constants& constants, int dim = 2)
+    {
+        Fixture f;
+        f.dim = dim;
+        f.cellType = "bar2";
+        f.nodes = {{0, 0, 0}, {1, 0, 0}};
+        f.cells = {{0, 1}};
+        f.physicsType = "Bar";
+        f.properties = "";
+        f.constants = "";
+        Constants all = with(constants, {{"A", "1e-4"}});
+        if (dim == 2)
+            all.push_back({"h", "1"});
+        for (const auto& c : all) {
+            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first) + (c.first == "A" ? ", unit = 'm2'" : "") + " }, ";
+            f.constants += c.first + " = " + c.second + ", ";
+        }
+        if (!model.load(f.text().replace("materials = 'elastic'", "materials = 'fiberStrainHardening'")))
+            return false;
+        e = element(model, 0);
+        mp = model.mechanical()->mechanicPoint();
+        mp->ip = 0;
+        material = dynamic_cast<const OvpMechanicalMaterial*>(model.mechanical()->material(e));
+        nat.zeros(1);
+        return material != nullptr;
+    }
+    // The axial stress at the axial strain eps; D the tangent.
+    double call(double eps, double& D)
+    {
+        arma::vec strain(2 * model.mechanical()->nodeDim(), arma::fill::zeros);
+        strain(0) = eps;
+        EXPECT_TRUE(mp->savedAc(P::newStrain)->setValue(e, 0, strain.memptr()));
+        arma::mat Dm(1, 1, arma::fill::zeros);
+        EXPECT_TRUE(material->mechanicalConstitutiveModel(e, Dm, mp, &nat, arma::vec{0, 0}, 1, true));
+        D = Dm(0, 0);
+        return stress()(0);
+    }
+    arma::vec stress() const
+    {
+        return arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), 2 * model.mechanical()->nodeDim());
+    }
+    double rupture() const { return material->gaussAttrAc(FS::Rupture)->scalarValueAt(e, 0, nullptr); }
+};
+
+const Constants kFibre = {{"Kfs", "1e5"}, {"Sy0", "500"}};
+
+TEST(SolidFemPhysicsFiber, ElasticUntilItRupturesForGood)
+{
+    Fibre f;
+    ASSERT_TRUE(f.load(kFibre)) << f.model.log();
+    double D = 0;
+    EXPECT_NEAR(f.call(0.004, D), 400, 1e-9);
+    EXPECT_EQ(D, 1e5);
+    EXPECT_EQ(f.rupture(), 0.0);
+    EXPECT_EQ(f.mp->savedAc(P::newState)->scalarValueAt(f.e, 0, nullptr), 0.0);
+    // Compression never ruptures it.
+    EXPECT_NEAR(f.call(-0.1, D), -1e4, 1e-9);
+    EXPECT_EQ(D, 1e5);
+    // Sy0 exactly ruptures (the intact test is strict).
+    EXPECT_EQ(f.call(0.005, D), 0.0);
+    EXPECT_EQ(D, 0.0);
+    EXPECT_EQ(f.rupture(), 1.0);
+    // A converged rupture stays, whatever the strain.
+    ASSERT_TRUE(f.material->gaussAttrAc(FS::OldRupture)->setScalarValue(f.e, 0, 1.0));
+    EXPECT_EQ(f.call(0.001, D), 0.0);
+    EXPECT_EQ(D, 0.0);
+    EXPECT_EQ(f.rupture(), 1.0);
+    // Initial conditions: intact in both states.
+    ASSERT_TRUE(f.material->setInitialConditions(f.e, f.mp, &f.nat, 1));
+    EXPECT_EQ(f.material->gaussAttrAc(FS::OldRupture)->scalarValueAt(f.e, 0, nullptr), 0.0);
+    EXPECT_NEAR(f.call(0.001, D), 100, 1e-9);
+}
+
+TEST(SolidFemPhysicsFiber, StressVectorsOfTheModelDimension)
+{
+    for (int dim : {2, 3}) {
+        Fibre f;
+        ASSERT_TRUE(f.load(kFibre, dim)) << f.model.log();
+        double D = 0;
+        f.call(0.002, D);
+        const arma::vec s = f.stress();
+        ASSERT_EQ(s.n_elem, arma::uword(2 * dim));
+        EXPECT_NEAR(s(0), 200, 1e-9);
+        EXPECT_EQ(arma::norm(s.tail(2 * dim - 1)), 0.0);
+    }
+}
+
+TEST(SolidFemPhysicsFiber, LoadChecks)
+{
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {{{"Kfs", "1e5"}}, "Sy0"},
+        {{{"Kfs", "1e5"}, {"Sy0", "0"}}, "fiberStrainHardening: Error invalid value 0 of property 'Sy0'."},
+        {{{"Kfs", "-1"}, {"Sy0", "500"}}, "fiberStrainHardening: Error invalid value -1 of property 'Kfs'."},
+        {with(kFibre, {{"E", "-3"}, {"nu", "0.2"}}), "fiberStrainHardening: Error invalid value -3 of property 'E'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        // The bar physics does not check its materials: the check called here
+        // is the one the reinforced joint calls on its fibres.
+        Fibre f;
+        if (f.load(c.constants)) {
+            EXPECT_FALSE(f.material->checkLoadedData(f.e));
+        }
+        EXPECT_TRUE(f.model.logged(c.message)) << f.model.log();
     }
 }
 
