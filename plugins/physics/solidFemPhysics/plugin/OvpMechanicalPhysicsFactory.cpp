@@ -24,6 +24,7 @@
 #include "mechanics/OvpMechanicalEmbeddedFracture.h"
 #include "mechanics/OvpMechanicalInterface.h"
 #include "mechanics/OvpMechanicalLargeDisplacementSolid.h"
+#include "mechanics/OvpMechanicalReinforcedInterface.h"
 #include "mechanics/OvpMechanicalSolid.h"
 #include "mechanics/OvpSpring.h"
 #include "model/OvSimulationData.h"
@@ -115,7 +116,7 @@ const PhysicsType kPhysicsTypes[] = {
     {"PlaneStrainLD", &create<OvpMechanicLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
     {"AxisymmetricLD", &create<OvpMechanicAxyLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
     {"3DLD", &create<OvpMechanicLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
-    {"ReinforcedInterface", nullptr},
+    {"ReinforcedInterface", &create<OvpInterface<OvpMechanicalReinforcedInterface>>},
     {"Spring", &create<OvpSpring>},
     {"EmbeddedPS", &create<OvpMechanicPlaneStress<OvpMechanicalEmbeddedFracture>>},
     {"EmbeddedPE", &create<OvpMechanic<OvpMechanicalEmbeddedFracture>>},

@@ -12,6 +12,7 @@
 #include "materials/OvpMaterialCohesivePotentialSoftening.h"
 #include "materials/OvpMechanicalUtils.h"
 #include "mechanics/OvpMechanicalInterface.h"
+#include "mechanics/OvpMechanicalReinforcedInterface.h"
 #include "shape/OvShape.h"
 
 #include <gtest/gtest.h>
@@ -889,6 +890,223 @@ TEST(SolidFemPhysicsFiber, LoadChecks)
             EXPECT_FALSE(f.material->checkLoadedData(f.e));
         }
         EXPECT_TRUE(f.model.logged(c.message)) << f.model.log();
+    }
+}
+
+// ---- the reinforced joint -------------------------------------------------------
+
+struct ReinforcedCase {
+    const char* type;
+    int dim;
+    std::vector<std::array<double, 3>> nodes;
+    std::array<double, 3> crossing;
+};
+
+// Horizontal joints over [0, 1] (x [0, 1] in 3D); the fibre crosses at
+// the middle of the face.
+const ReinforcedCase kReinforced[] = {
+    {"int2dl4", 2, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}}, {0.5, 0, 0}},
+    {"int2dl6", 2, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0.5, 0, 0}, {0.5, 0, 0}}, {0.5, 0, 0}},
+    {"int2dq6", 2, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0.5, 0, 0}, {0.5, 0, 0}}, {0.5, 0, 0}},
+    {"int3dl8", 3,
+     {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+     {0.5, 0.5, 0}},
+    {"int3dl6", 3, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0.25, 0.25, 0}},
+};
+
+// A joint ("elasticInterface", Kn = 1000, Ks = 100) crossed by one fibre
+// (Kfs = 1e5, Sy0 = 500, A = 1e-4) whose first node is at the crossing.
+QByteArray reinforcedModel(const ReinforcedCase& c, const QByteArray& fibreMaterial = "fiberStrainHardening",
+                           const QByteArray& area = "1e-4", const QByteArray& fibres = "{{{1, 2}}}")
+{
+    QByteArray n, cell;
+    auto point = [&](const std::array<double, 3>& p) {
+        n += "{" + number(p[0]) + "," + number(p[1]) + (c.dim == 3 ? "," + number(p[2]) : QByteArray()) + "},";
+    };
+    for (const auto& p : c.nodes)
+        point(p);
+    point(c.crossing);
+    point({c.crossing[0], c.crossing[1] + (c.dim == 2 ? 0.1 : 0.0), c.crossing[2] + (c.dim == 3 ? 0.1 : 0.0)});
+    for (size_t i = 0; i < c.nodes.size(); ++i)
+        cell += QByteArray::number(int(i) + 1) + ",";
+    const int a = int(c.nodes.size()) + 1;
+    const QByteArray fibreIndex = fibreMaterial == "fiberStrainHardening" ? "34" : fibreMaterial == "elastic" ? "0" : "33";
+    return "StateVar{ id = 'u', unit = 'm', dim = " + QByteArray::number(c.dim) + " }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
+           "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' },"
+           " { id = 'h', unit = 'm' }, { id = 'material' }, { id = 'Kfs', unit = 'kPa/m' }, { id = 'Sy0', unit = 'kPa' },"
+           " { id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'A', unit = 'm2' }}, values = {"
+           "{ id = 'joint', Kn = 1000, Ks = 100, Kt = 100, h = 1, material = 2, Kfs = 1, Sy0 = 1, E = 1, nu = 0, A = 1 },"
+           " { id = 'fibre', Kn = 1, Ks = 1, Kt = 1, h = 1, material = " + fibreIndex +
+           ", Kfs = 1e5, Sy0 = 500, E = 1e5, nu = 0, A = " + area + " }} }\n"
+           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + QByteArray::number(c.dim) +
+           ", coordinateUnit = 'm', stateVars = { 'u' }, cellProperties = { 'mat' }, nodeData = {" + n +
+           "}, cellData = {{ cellType = '" + c.type + "', cellGroup = 'joint', mat = 1, cellList = {{" + cell +
+           "}} }, { cellType = '" + (c.dim == 2 ? "bar2" : "bar3d2") + "', cellGroup = 'fibres', mat = 2,"
+           " cellList = {{" + QByteArray::number(a) + "," + QByteArray::number(a + 1) + "}} }} }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'p', typeName = 'SolidFemPhysics.ReinforcedInterface', type = 'fem', mesh = 'm',"
+           " materials = { 'elasticInterface', '" + fibreMaterial + "' }, elementGroups = { 'joint' },"
+           " embeddedElementData = " + fibres + " }\n";
+}
+
+OvpMechanicalReinforcedInterface* reinforced(const Model& model)
+{
+    return dynamic_cast<OvpMechanicalReinforcedInterface*>(model.mechanical());
+}
+
+// The condensation matrix of the model's one fibre.
+bool condensation(Model& model, arma::mat& T)
+{
+    auto* p = reinforced(model);
+    const OvElement* e = element(model, 0);
+    const OvElement* fe = element(model, 1);
+    arma::mat X, Xmid, Xf;
+    e->fillNodeMatrix(p->nodeAc(), X, false, FILL_NODES);
+    fe->fillNodeMatrix(p->nodeAc(), Xf, false, FILL_NODES);
+    p->fillMiddleCoordinates(e, X, Xmid);
+    const int d = p->nodeDim();
+    T.zeros(2 * d, e->numNodes() * d);
+    return p->fillCondensationMatrix(T, Xmid, Xf, e->shape(), e->numNodes(), 2);
+}
+
+TEST(SolidFemPhysicsReinforcedInterface, CondensedJumpIsTheJointsJumpAtTheCrossing)
+{
+    // R T = B0 at the crossing: the joints here are horizontal, so their
+    // jump matrix B is B0 itself; every face node takes part.
+    for (const auto& c : kReinforced) {
+        SCOPED_TRACE(c.type);
+        Model model;
+        ASSERT_TRUE(model.load(reinforcedModel(c))) << model.log();
+        auto* p = reinforced(model);
+        ASSERT_TRUE(p);
+        arma::mat T;
+        ASSERT_TRUE(condensation(model, T)) << model.log();
+        const int d = c.dim;
+        arma::mat R(d, 2 * d, arma::fill::zeros);
+        R.cols(0, d - 1) = -arma::eye(d, d);
+        R.cols(d, 2 * d - 1) = arma::eye(d, d);
+        const OvElement* e = element(model, 0);
+        arma::mat X, Xmid, J, B(d, e->numNodes() * d);
+        e->fillNodeMatrix(p->nodeAc(), X, false, FILL_NODES);
+        p->fillMiddleCoordinates(e, X, Xmid);
+        // The crossings lie at the natural centre, or at (1/4, 1/4) of the triangle.
+        arma::vec nat, N;
+        e->shape()->naturalCenter(nat);
+        if (std::string(c.type) == "int3dl6")
+            nat = {0.25, 0.25};
+        e->shape()->shapeValues(nat, N);
+        e->shape()->jacobian(nat, Xmid, J, true);
+        B.zeros();
+        p->fillBuMatrix(e, e->shape(), nat, Xmid, N, J, B);
+        EXPECT_LT(arma::abs(R * T - B).max(), 1e-12) << R * T << B;
+    }
+}
+
+TEST(SolidFemPhysicsReinforcedInterface, AFibreAddsItsForceAndStiffness)
+{
+    // Opening 1e-3 of the upper face: eps = 1e-3, 100 kPa over 1e-4 m2 =
+    // 0.01 kN; the stiffness gains A Kfs = 10 kN/m for opening and sliding.
+    for (const auto& c : {kReinforced[0], kReinforced[2], kReinforced[3]}) {
+        SCOPED_TRACE(c.type);
+        const int d = c.dim, nodes = int(c.nodes.size()), ndof = nodes * d;
+        arma::vec forces[2];
+        arma::mat stiffness[2];
+        for (int withFibre : {0, 1}) {
+            QByteArray script = "local u = modelData:mesh('m'):nodeValueAccessor('u')\n";
+            for (int i = 0; i < nodes; ++i)
+                if (c.dim == 2 ? (i == 2 || i == 3 || i == 5) : i >= nodes / 2)
+                    script += "u:setValue(" + QByteArray::number(i + 1) + ", " + QByteArray::number(d) + ", 1e-3)\n";
+            Model model;
+            ASSERT_TRUE(model.load(reinforcedModel(c, "fiberStrainHardening", "1e-4", withFibre ? "{{{1, 2}}}" : "{}"),
+                                   script))
+                << model.log();
+            ASSERT_TRUE(model.run()) << model.log();
+            ElementSets sets(ndof, true);
+            ASSERT_EQ(model.mechanical()->fillElementData(element(model, 0), sets.matrices, sets.vectors),
+                      OvpFemPhysics::FemOk)
+                << model.log();
+            forces[withFibre] = sets.vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR).head(ndof);
+            stiffness[withFibre] = sets.matrices.matrix(OVP_FEM_K_MATRIX).submat(0, 0, ndof - 1, ndof - 1);
+        }
+        const arma::vec dF = forces[1] - forces[0];
+        const arma::mat dK = stiffness[1] - stiffness[0];
+        // The upper face's modes: moved along the normal, and along x.
+        arma::vec opening(ndof, arma::fill::zeros), sliding(ndof, arma::fill::zeros);
+        for (int i = 0; i < nodes; ++i)
+            if (c.dim == 2 ? (i == 2 || i == 3 || i == 5) : i >= nodes / 2) {
+                opening(i * d + d - 1) = 1;
+                sliding(i * d) = 1;
+            }
+        EXPECT_NEAR(arma::dot(opening, dF), 0.01, 1e-12);
+        EXPECT_NEAR(arma::sum(dF), 0.0, 1e-12);
+        EXPECT_NEAR(arma::dot(opening, dK * opening), 10, 1e-9);
+        EXPECT_NEAR(arma::dot(sliding, dK * sliding), 10, 1e-9);
+    }
+}
+
+TEST(SolidFemPhysicsReinforcedInterface, RuptureRefusalsAndTheFibreNodes)
+{
+    const ReinforcedCase& c = kReinforced[0];
+    const QByteArray open = "local u = modelData:mesh('m'):nodeValueAccessor('u')\nu:setValue(3, 2, 5e-3)\n"
+                            "u:setValue(4, 2, 5e-3)\nu:setValue(3, 1, 2e-3)\nu:setValue(4, 1, 2e-3)\n";
+    {
+        // eps = |(2e-3, 5e-3)| > Sy0 / Kfs: the fibre ruptures and carries nothing.
+        Model model;
+        ASSERT_TRUE(model.load(reinforcedModel(c), open)) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        ElementSets sets(8, true);
+        ASSERT_EQ(model.mechanical()->fillElementData(element(model, 0), sets.matrices, sets.vectors),
+                  OvpFemPhysics::FemOk);
+        const OvElement* fe = element(model, 1);
+        OvpMechanicPoint* mp = model.mechanical()->mechanicPoint();
+        EXPECT_EQ(mp->savedAc(P::newStress)->valueAt(fe, 0, nullptr)[0], 0.0);
+        EXPECT_EQ(mp->savedAc(P::newState)->scalarValueAt(fe, 0, nullptr), 1.0);
+        EXPECT_NEAR(mp->savedAc(P::newStrain)->valueAt(fe, 0, nullptr)[0], std::hypot(2e-3, 5e-3), 1e-15);
+        // The fibre nodes follow the faces at the crossing.
+        ASSERT_TRUE(model.mechanical()->calcDerivedResults(false));
+        EXPECT_LT(arma::norm(model.nodeValue("u", 4)), 1e-15);
+        EXPECT_LT(arma::norm(model.nodeValue("u", 5) - arma::vec{2e-3, 5e-3}), 1e-15);
+    }
+    // Refused at the assembly: "elastic" fibres, areas <= 0, a crossing off the joint.
+    const struct {
+        QByteArray material, area;
+        std::array<double, 3> crossing;
+        const char* message;
+    } refused[] = {
+        {"elastic", "1e-4", {0.5, 0, 0}, "OvpMechanicalReinforcedInterface: Unsuported fiber material."},
+        {"fiberStrainHardening", "0", {0.5, 0, 0},
+         "OvpMechanicalReinforcedInterface: Cross-sectional area must be greather than Zero."},
+        {"fiberStrainHardening", "-1", {0.5, 0, 0},
+         "OvpMechanicalReinforcedInterface: Cross-sectional area must be greather than Zero."},
+        {"fiberStrainHardening", "1e-4", {1.5, 0, 0},
+         "OvpMechanicalReinforcedInterface: Error evaluating fillCondensationMatrix in CartesianToNatural."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.message);
+        ReinforcedCase moved = c;
+        moved.crossing = r.crossing;
+        Model model;
+        ASSERT_TRUE(model.load(reinforcedModel(moved, r.material, r.area))) << model.log();
+        ElementSets sets(8, true);
+        ASSERT_TRUE(model.mechanical()->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        EXPECT_EQ(model.mechanical()->fillElementData(element(model, 0), sets.matrices, sets.vectors),
+                  OvpFemPhysics::FemError);
+        EXPECT_TRUE(model.logged(r.message)) << model.log();
+    }
+    // Refused at load: a fibre index that is no bar, or no cell of the mesh.
+    const struct {
+        QByteArray fibres;
+        const char* message;
+    } atLoad[] = {
+        {"{{{1, 1}}}", "SolidFemPhysics: Fibre element 1 of interface element 1 is not a two-node bar of the mesh."},
+        {"{{{1, 7}}}", "SolidFemPhysics: Error loading additional data in checkAndLoadPrivateData()."},
+    };
+    for (const auto& r : atLoad) {
+        SCOPED_TRACE(r.message);
+        Model model;
+        EXPECT_FALSE(model.load(reinforcedModel(c, "fiberStrainHardening", "1e-4", r.fibres)) && model.run());
+        EXPECT_TRUE(model.logged(r.message)) << model.log();
     }
 }
 
