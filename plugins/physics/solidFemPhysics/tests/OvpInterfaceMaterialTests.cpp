@@ -15,6 +15,8 @@
 #include "mechanics/OvpMechanicalReinforcedInterface.h"
 #include "shape/OvShape.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1107,6 +1109,115 @@ TEST(SolidFemPhysicsReinforcedInterface, RuptureRefusalsAndTheFibreNodes)
         Model model;
         EXPECT_FALSE(model.load(reinforcedModel(c, "fiberStrainHardening", "1e-4", r.fibres)) && model.run());
         EXPECT_TRUE(model.logged(r.message)) << model.log();
+    }
+    // The fibre's material is checked on its bar cell.
+    Model model;
+    EXPECT_FALSE(model.load(reinforcedModel(c).replace("Sy0 = 500", "Sy0 = 0")) && model.run());
+    EXPECT_TRUE(model.logged("fiberStrainHardening: Error invalid value 0 of property 'Sy0'.")) << model.log();
+}
+
+// ---- restart ------------------------------------------------------------------
+
+// One horizontal joint, the lower face fixed, the upper face's component
+// (1 x, 2 y) moved by step each step, the other free.
+QByteArray restartModel(const char* material, const Constants& constants, int component)
+{
+    Fixture f = jointFixture(constants, 2);
+    const QByteArray free = "1e20", moved = "0";
+    const QByteArray upper = component == 1 ? moved + ", " + free : free + ", " + moved;
+    f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+              "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 0, 0},"
+              " {3, " + upper + "}, {4, " + upper + "}} }\n";
+    f.physicsKeys = ", boundaryConditions = { 'fix' }";
+    return modelText(material, f);
+}
+
+// Steps first .. last, out to twice step and back to step; "save" writes
+// the state after step 2, "restore" reads it before step 3.
+QByteArray restartScript(int first, int last, int component, double step, const char* mode, const QString& file)
+{
+    const QByteArray c = component == 1 ? "ux" : "uy";
+    return "local s = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
+           " iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 1.0,"
+           " loadMaxIncrement = 0.0, tolerance = 1e-11 })\n"
+           "local function dump(mode)\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() + "', saveAndRestore = mode == 'file' or nil }\n"
+           "  d:addGroupItem(modelData:mesh('m'))\n"
+           "  d:addGroupItem(s)\n"
+           "  return d\n"
+           "end\n"
+           "if '" + QByteArray(mode) + "' == 'restore' then\n"
+           "  local d = dump('restore')\n"
+           "  if not (d:init() and d:load()) then error('no state restored') end\n"
+           "end\n"
+           "local bc = modelData:boundaryCondition('fix')\n"
+           "local ac = bc:propertyAccessor('" + c + "')\n"
+           "for step = " + QByteArray::number(first) + ", " + QByteArray::number(last) + " do\n"
+           "  local v = (step <= 2 and step or 5 - step) * " + number(step) + "\n"
+           "  for _, line in ipairs({3, 4}) do ac:setValue(line, v); bc:reloadNodeBoundaryData(line) end\n"
+           "  fem.update(s, 'fixedBcsChanged')\n"
+           "  local t, converged = fem.step(s, step)\n"
+           "  if not converged then error('step ' .. step .. ' did not converge') end\n"
+           "  if '" + QByteArray(mode) + "' == 'save' and step == 2 then\n"
+           "    local d = dump('file')\n"
+           "    if not (d:init() and d:save()) then error('no state saved') end\n"
+           "    d:flush()\n"
+           "  end\n"
+           "end\n"
+           "fem.release(s)\n";
+}
+
+// The traction, the history attribute and the displacements at the end.
+arma::vec finalState(Model& model, int history, int size)
+{
+    const OvElement* e = element(model, 0);
+    auto* m = model.mechanical()->material(e);
+    OvpMechanicPoint* mp = model.mechanical()->mechanicPoint();
+    arma::vec out = arma::join_cols(arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), 4),
+                                    arma::vec(m->gaussAttrAc(history)->valueAt(e, 0, nullptr), size));
+    for (int node = 0; node < 4; ++node)
+        out = arma::join_cols(out, model.nodeValue("u", node));
+    return out;
+}
+
+TEST(SolidFemPhysicsInterfaceRestart, ARestoredJointGoesOnFromItsHistory)
+{
+    const struct {
+        const char* material;
+        Constants constants;
+        int component;
+        double step;
+        int history, size;
+    } cases[] = {
+        {"cohesiveLinearSoftening", cohesive(), 2, 0.0015, CL::Damage, 1},
+        {"cohesiveLinearSoftening", cohesive(), 2, 0.0015, CL::Internal, 2},
+        {"interfaceMohrCoulomb", mohrCoulomb(10), 1, 8e-6, MC::PlasticJump, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.material);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("joint.dmp");
+        const QByteArray model = restartModel(c.material, c.constants, c.component);
+        arma::vec whole;
+        {
+            Model m;
+            ASSERT_TRUE(m.load(model, restartScript(1, 4, c.component, c.step, "", ""))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            whole = finalState(m, c.history, c.size);
+        }
+        {
+            Model m;
+            ASSERT_TRUE(m.load(model, restartScript(1, 2, c.component, c.step, "save", file))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+        }
+        Model m;
+        ASSERT_TRUE(m.load(model, restartScript(3, 4, c.component, c.step, "restore", file))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        const arma::vec restored = finalState(m, c.history, c.size);
+        EXPECT_LT(arma::abs(restored - whole).max(), 1e-12 * std::max(1.0, arma::abs(whole).max())) << restored.t()
+                                                                                                   << whole.t();
+        // The history did grow (softened, or slipped) and was unloaded from.
+        EXPECT_GT(arma::abs(whole.subvec(4, 3 + c.size)).max(), 0.0);
     }
 }
 
