@@ -1009,7 +1009,7 @@ TEST(SolidFemPhysicsReinforcedInterface, AFibreAddsItsForceAndStiffness)
 {
     // Opening 1e-3 of the upper face: eps = 1e-3, 100 kPa over 1e-4 m2 =
     // 0.01 kN; the stiffness gains A Kfs = 10 kN/m for opening and sliding.
-    for (const auto& c : {kReinforced[0], kReinforced[2], kReinforced[3]}) {
+    for (const auto& c : kReinforced) {
         SCOPED_TRACE(c.type);
         const int d = c.dim, nodes = int(c.nodes.size()), ndof = nodes * d;
         arma::vec forces[2];
@@ -1069,6 +1069,20 @@ TEST(SolidFemPhysicsReinforcedInterface, RuptureRefusalsAndTheFibreNodes)
         ASSERT_TRUE(model.mechanical()->calcDerivedResults(false));
         EXPECT_LT(arma::norm(model.nodeValue("u", 4)), 1e-15);
         EXPECT_LT(arma::norm(model.nodeValue("u", 5) - arma::vec{2e-3, 5e-3}), 1e-15);
+    }
+    {
+        // Solved with the upper face held open: the fibre nodes follow the faces.
+        Model model;
+        const QByteArray fix = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+                               "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, nodeValues = {{1, 0, 0},"
+                               " {2, 0, 0}, {3, 1e-3, 2e-3}, {4, 1e-3, 2e-3}} }\n";
+        QByteArray text = reinforcedModel(c);
+        text.replace("NumericalSolver{", fix + "NumericalSolver{");
+        text.replace("embeddedElementData =", "boundaryConditions = { 'fix' }, embeddedElementData =");
+        ASSERT_TRUE(model.load(text, "fem.solve('p', 'ns')\n")) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        EXPECT_LT(arma::norm(model.nodeValue("u", 4)), 1e-15);
+        EXPECT_LT(arma::norm(model.nodeValue("u", 5) - arma::vec{1e-3, 2e-3}), 1e-15);
     }
     // Refused at the assembly: "elastic" fibres, areas <= 0, a crossing off the joint.
     const struct {
@@ -1192,6 +1206,8 @@ TEST(SolidFemPhysicsInterfaceRestart, ARestoredJointGoesOnFromItsHistory)
         {"cohesiveLinearSoftening", cohesive(), 2, 0.0015, CL::Damage, 1},
         {"cohesiveLinearSoftening", cohesive(), 2, 0.0015, CL::Internal, 2},
         {"interfaceMohrCoulomb", mohrCoulomb(10), 1, 8e-6, MC::PlasticJump, 4},
+        {"cohesiveExponentialSoftening", cohesive({{"alpha", "5"}}), 2, 0.0015, CL::Damage, 1},
+        {"cohesivePotentialSoftening", potential(), 2, 5e-5, PPR::MaximumSeparation, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.material);
