@@ -15,6 +15,8 @@
 #include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
 
+#include <QSet>
+
 #include "OvpMechanic.h"
 
 namespace {
@@ -73,7 +75,7 @@ const OvpInterfaceMaterial* OvpMechanicalInterface::interfaceMaterial(const OvEl
 
 bool OvpMechanicalInterface::checkLoadedData()
 {
-    if (!OvpMechanicalPhysics::checkLoadedData())
+    if (!OvpMechanicalPhysics::checkLoadedData() || !checkMaterials())
         return false;
     if (!loadAc(0))
         return true;
@@ -86,6 +88,34 @@ bool OvpMechanicalInterface::checkLoadedData()
                                          .arg(QString::fromLatin1(pluginName())));
             return false;
         }
+    return true;
+}
+
+bool OvpMechanicalInterface::checkMaterials() const
+{
+    const QString plugin = QString::fromLatin1(pluginName());
+    // Each material once, and per element where its properties vary.
+    QSet<const OvpFemPhysicsCommonMaterial*> checked;
+    const OvCellGroupSet* groups = meshGroupSet();
+    for (int i = 0; groups && i < groups->numCells(); ++i) {
+        const OvElement* e = static_cast<const OvElement*>(groups->cell(i));
+        if (!e || !e->isActive() || !supportsCellType(e->type()))
+            continue;
+        const OvpInterfaceMaterial* m = interfaceMaterial(e);
+        if (!m)
+            return false;
+        bool constant = true;
+        for (int k = 0; k < m->numPropertyAc(); ++k)
+            constant = constant && (!m->propertyAc(k) || m->constantProperty(k));
+        if (constant && checked.contains(m))
+            continue;
+        checked.insert(m);
+        if (!m->checkLoadedData(e)) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Material '%2', Error verifying uploaded property data")
+                                         .arg(plugin, m->typeName()));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -296,12 +326,9 @@ bool OvpMechanicalInterface::addStateItemsToGroup(OvStateDump* dump, bool fixedS
 {
     if (!addPointStateItems(dump, fixedSize, group))
         return false;
-    // The joint models with a history of their own.
-    static const QStringList withHistory{"cohesiveLinearSoftening", "cohesiveExponentialSoftening",
-                                         "interfaceMohrCoulomb"};
+    // Every material names the history it keeps ("savedGaussAttributes").
     for (OvpFemPhysicsCommonMaterial* m : materialList())
-        if (dynamic_cast<OvpInterfaceMaterial*>(m) && withHistory.contains(m->typeName()) &&
-            !m->addStateItemsToGroup(dump, mesh(), fixedSize, group))
+        if (m && !m->addStateItemsToGroup(dump, mesh(), fixedSize, group))
             return false;
     return true;
 }

@@ -37,6 +37,8 @@ protected:
 
 private:
     const OvpInterfaceMaterial* interfaceMaterial(const OvElement* e) const;
+    // The load checks of the joint materials, element by element.
+    bool checkMaterials() const;
     // The facing pairs (first, second) of the element's middle nodes; empty
     // for a dimension other than 2 or 3.
     QVector<QPair<int, int>> middlePairs(const OvElement* e) const;

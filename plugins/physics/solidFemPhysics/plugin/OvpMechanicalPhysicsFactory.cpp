@@ -4,10 +4,16 @@
 
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpCohesiveExponentialSoftening.h"
+#include "materials/OvpElasticInterface.h"
+#include "materials/OvpInterfaceMohrCoulomb.h"
 #include "materials/OvpMaterialBreslerPister.h"
 #include "materials/OvpMaterialCrackingCrushingDamage.h"
+
+#include "materials/OvpMaterialCohesivePotentialSoftening.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
+#include "materials/OvpMaterialFiberStrainHardening.h"
 #include "materials/OvpMaterialFluid.h"
 #include "materials/OvpMaterialIsotropicDamage.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
@@ -31,6 +37,7 @@
 #include "mechanics/OvpMechanicalEmbeddedFracture.h"
 #include "mechanics/OvpMechanicalInterface.h"
 #include "mechanics/OvpMechanicalLargeDisplacementSolid.h"
+#include "mechanics/OvpMechanicalReinforcedInterface.h"
 #include "mechanics/OvpMechanicalSolid.h"
 #include "mechanics/OvpSpring.h"
 #include "model/OvSimulationData.h"
@@ -84,10 +91,15 @@ const MaterialType kMaterialTypes[] = {
     {"WDCreep", &OvpMaterialWDCreep::instance},
     {"WDTCreep", &OvpMaterialWDTCreep::instance},
     {"solidifyingKelvinChain", &OvpMaterialSolidifyingKelvinChain::instance},
-
     {"isotropicDamage", &OvpMaterialIsotropicDamage::instance},
     {"crackingCrushingDamage", &OvpMaterialCrackingCrushingDamage::instance},
     {"equivalentContinuum", &OvpMechanicalMaterialEquivalentContinuum::instance},
+    {"elasticInterface", &OvpElasticInterface::instance},
+    {"interfaceMohrCoulomb", &OvpInterfaceMohrCoulomb::instance},
+    {"cohesiveLinearSoftening", &OvpCohesiveLinearSoftening::instance},
+    {"cohesiveExponentialSoftening", &OvpCohesiveExponentialSoftening::instance},
+    {"cohesivePotentialSoftening", &OvpMaterialCohesivePotentialSoftening::instance},
+    {"fiberStrainHardening", &OvpMaterialFiberStrainHardening::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)
@@ -129,7 +141,7 @@ const PhysicsType kPhysicsTypes[] = {
     {"PlaneStrainLD", &create<OvpMechanicLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
     {"AxisymmetricLD", &create<OvpMechanicAxyLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
     {"3DLD", &create<OvpMechanicLargeDisplacement<OvpMechanicalLargeDisplacementSolid>>},
-    {"ReinforcedInterface", nullptr},
+    {"ReinforcedInterface", &create<OvpInterface<OvpMechanicalReinforcedInterface>>},
     {"Spring", &create<OvpSpring>},
     {"EmbeddedPS", &create<OvpMechanicPlaneStress<OvpMechanicalEmbeddedFracture>>},
     {"EmbeddedPE", &create<OvpMechanic<OvpMechanicalEmbeddedFracture>>},

@@ -124,11 +124,14 @@ TEST(SolidFemPhysicsEmbeddedFracture, BulkCouplingsSeeThePositiveSideOnly)
 
 // From now on in this process the test joint answers to a joint name no
 // other test uses.
-void useTestJoint()
+// Its type index, which the joints' "material" property names.
+int testJointIndex()
 {
-    static const bool registered = registerTestMaterial("interfaceMohrCoulomb", &LinearJoint::instance) >= 0;
-    ASSERT_TRUE(registered);
+    static const int index = registerTestMaterial(kTestJoint, &LinearJoint::instance);
+    return index;
 }
+
+void useTestJoint() { ASSERT_GE(testJointIndex(), 0); }
 
 const double kE = 200, kNu = 0.25, kEps = 1e-3;
 
@@ -139,15 +142,15 @@ const double kE = 200, kNu = 0.25, kEps = 1e-3;
 QByteArray embeddedModel(const char* type, int dim, const QByteArray& mesh, const QByteArray& fixed,
                          const QByteArray& keys)
 {
-    const QByteArray d = QByteArray::number(dim);
+    const QByteArray d = QByteArray::number(dim), joint = QByteArray::number(testJointIndex());
     return "Simulation{ name = 'embedded', options = { maxThreads = 0 } }\n"
            "StateVar{ id = 'u', unit = 'm', dim = " + d + " }\nStateVar{ id = 'w', unit = 'm', dim = " + d + " }\n"
            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
            "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'material' },"
            " { id = 'Kn' }, { id = 'Ks' }}, values = {"
            "{ id = 'rock', E = 200, nu = 0.25, h = 1, material = 0, Kn = 0, Ks = 0 },"
-           " { id = 'joint', E = 1, nu = 0, h = 1, material = 3, Kn = 1000, Ks = 100 },"
-           " { id = 'bad', E = 1, nu = 0, h = 1, material = 3, Kn = -1, Ks = 100 }} }\n"
+           " { id = 'joint', E = 1, nu = 0, h = 1, material = " + joint + ", Kn = 1000, Ks = 100 },"
+           " { id = 'bad', E = 1, nu = 0, h = 1, material = " + joint + ", Kn = -1, Ks = 100 }} }\n"
            "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + d + ", coordinateUnit = 'm',"
            " stateVars = { 'u', 'w' }, cellProperties = { 'mat' }, " + mesh + " }\n"
            "DiscontinuitySet{ id = 'd', mesh = 'm', addElements = true, properties = { 'mat' }, discontinuityData = {"
@@ -157,7 +160,7 @@ QByteArray embeddedModel(const char* type, int dim, const QByteArray& mesh, cons
            " nodeValues = {" + fixed + "} }\n"
            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
            "PhysicalMethod{ id = 'p', typeName = 'SolidFemPhysics." + QByteArray(type) +
-           "', type = 'fem', mesh = 'm', materials = { 'elastic', 'interfaceMohrCoulomb' }, elementGroups = { 'bulk' },"
+           "', type = 'fem', mesh = 'm', materials = { 'elastic', 'testLinearJoint' }, elementGroups = { 'bulk' },"
            " discontinuitySet = 'd', boundaryConditions = { 'fix' }" + keys + " }\n"
            "function ProcessScript()\nfem.solve('p', 'ns')\nend\n";
 }

@@ -1,5 +1,5 @@
 // The interface physics with a linear joint material of this test (normal
-// and shear penalties Kn, Ks) standing in for "elasticInterface": middle
+// and shear penalties Kn, Ks) under its own name "testLinearJoint": middle
 // surfaces, tractions and loads against closed forms, and a solved joint.
 
 #include "OvpTestMaterials.h"
@@ -15,10 +15,10 @@ namespace {
 
 using namespace solidtest;
 
-// "elasticInterface" creates the test joint, once for the process.
+// "testLinearJoint" creates the test joint, once for the process.
 void useLinearJoint()
 {
-    static const bool registered = registerTestMaterial("elasticInterface", &LinearJoint::instance) >= 0;
+    static const bool registered = registerTestMaterial(kTestJoint, &LinearJoint::instance) >= 0;
     ASSERT_TRUE(registered);
 }
 
@@ -38,7 +38,7 @@ Fixture joint(const char* type, int dim, const std::vector<std::array<double, 3>
     return f;
 }
 
-QByteArray text(const Fixture& f) { return f.text().replace("materials = 'elastic'", "materials = 'elasticInterface'"); }
+QByteArray text(const Fixture& f) { return f.text().replace("materials = 'elastic'", "materials = 'testLinearJoint'"); }
 
 // The lower face 0 -> 1 along x, the upper one 2 over 1 and 3 over 0.
 const std::vector<std::array<double, 3>> kLine = {{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {0, 0, 0}};

@@ -20,6 +20,8 @@ struct KernelCase {
     Fixture fixture;
     const char* rule;
     const char* doubled;
+    // Of a joint; the test joint when null.
+    const char* material = nullptr;
 };
 
 // One cell over all the nodes, of a physics of the type.
@@ -35,6 +37,18 @@ inline Fixture oneCell(int dim, const char* type, const std::vector<std::array<d
         f.cells[0].push_back(int(i));
     f.physicsType = physics;
     return f;
+}
+
+// A joint of a real material: extra holds "more properties|more constants".
+inline KernelCase jointCase(const char* name, Fixture joint, const char* material, const char* extra)
+{
+    const QList<QByteArray> parts = QByteArray(extra).split('|');
+    if (parts.size() == 2) {
+        joint.properties += parts[0];
+        joint.constants += parts[1];
+    }
+    const bool plane = joint.dim == 2;
+    return {name, joint, plane ? "g2" : "g2x2", plane ? "g4" : "g2x4", material};
 }
 
 inline std::vector<KernelCase> kernelCases()
@@ -75,7 +89,24 @@ inline std::vector<KernelCase> kernelCases()
             {"quad8 total Lagrangian", quad8, "g2x2", "g2x4"},
             {"quad8 updated Lagrangian", updated, "g2x2", "g2x4"},
             {"quad8 axisymmetric", axisymmetric, "g2x2", "g2x4"},
-            {"hex8 total Lagrangian", hex8, "g2x2x2", "g2x2x4"}};
+            {"hex8 total Lagrangian", hex8, "g2x2x2", "g2x2x4"},
+            jointCase("int2dl4 elasticInterface", joint2, "elasticInterface", ""),
+            jointCase("int2dl4 cohesiveLinearSoftening", joint2, "cohesiveLinearSoftening",
+                      ", { id = 'Sn' }, { id = 'Ts' }, { id = 'ed' }|, Sn = 1, Ts = 1, ed = 0.01"),
+            jointCase("int2dl4 interfaceMohrCoulomb", joint2, "interfaceMohrCoulomb",
+                      ", { id = 'Cf' }, { id = 'Phif' }, { id = 'Psif' }, { id = 'Tcut' }|, Cf = 1, Phif = 0.5, "
+                      "Psif = 0.1, Tcut = 1"),
+            jointCase("int2dl4 cohesivePotentialSoftening", joint2, "cohesivePotentialSoftening",
+                      ", { id = 'Gn' }, { id = 'Gs' }, { id = 'Sn' }, { id = 'Ts' }, { id = 'alpha' }, { id = 'beta' },"
+                      " { id = 'Ln' }, { id = 'Ls' }|, Gn = 0.1, Gs = 0.2, Sn = 1000, Ts = 1500, alpha = 3, beta = 3,"
+                      " Ln = 0.1, Ls = 0.1"),
+            jointCase("int3dl8 elasticInterface", joint3, "elasticInterface", ", { id = 'Kt' }|, Kt = 100"),
+            jointCase("int3dl8 cohesiveLinearSoftening", joint3, "cohesiveLinearSoftening",
+                      ", { id = 'Kt' }, { id = 'Sn' }, { id = 'Ts' }, { id = 'Tt' }, { id = 'ed' }|, Kt = 100, Sn = 1,"
+                      " Ts = 1, Tt = 1, ed = 0.01"),
+            jointCase("int3dl8 interfaceMohrCoulomb", joint3, "interfaceMohrCoulomb",
+                      ", { id = 'Kt' }, { id = 'Cf' }, { id = 'Phif' }, { id = 'Psif' }, { id = 'Tcut' }|, Kt = 100,"
+                      " Cf = 1, Phif = 0.5, Psif = 0.1, Tcut = 1")};
 }
 
 // The model of the case with the rule; the joints get the test's joint.
@@ -85,7 +116,8 @@ inline QByteArray kernelModel(const KernelCase& c, const char* rule)
         "coordinateUnit = 'm',", "coordinateUnit = 'm', elementRules = {{ " + QByteArray(c.fixture.cellType) +
                                      " = '" + rule + "' }},");
     if (QByteArray(c.fixture.physicsType) == "Interface")
-        text.replace("materials = 'elastic'", "materials = 'elasticInterface'");
+        text.replace("materials = 'elastic'",
+                     "materials = '" + QByteArray(c.material ? c.material : "testLinearJoint") + "'");
     return text;
 }
 
@@ -96,7 +128,7 @@ class KernelElement
 public:
     bool load(const KernelCase& c, const char* rule)
     {
-        static const bool joint = registerTestMaterial("elasticInterface", &LinearJoint::instance) >= 0;
+        static const bool joint = registerTestMaterial(kTestJoint, &LinearJoint::instance) >= 0;
         if (!joint || !model.load(kernelModel(c, rule)))
             return false;
         physics = model.mechanical();

@@ -725,6 +725,15 @@ TEST(SolidFemPhysicsPlugin, FactoryAndMaterialRegistry)
     // A registered name whose class is not built yet.
     EXPECT_EQ(registry->instance(model.data(), "umat1", model.physics()->logger()), nullptr);
     EXPECT_TRUE(model.logged("SolidFemPhysics: material type 'umat1' is not available in this build."));
+    // The joint and fibre materials under their ids.
+    const std::pair<const char*, int> joints[] = {{"elasticInterface", 2}, {"interfaceMohrCoulomb", 3},
+                                                  {"cohesiveLinearSoftening", 4}, {"cohesiveExponentialSoftening", 5},
+                                                  {"cohesivePotentialSoftening", 6}, {"fiberStrainHardening", 34}};
+    for (const auto& j : joints) {
+        EXPECT_EQ(registry->typeIndex(j.first), j.second) << j.first;
+        std::unique_ptr<OvpFemPhysicsCommonMaterial> m(registry->instance(model.data(), j.first, model.physics()->logger()));
+        EXPECT_TRUE(m) << j.first;
+    }
 
     OvpMechanicalPhysicsFactory factory;
     std::unique_ptr<OvPluginObject> a(factory.create("Physics", "3D", model.data(), "a", ""));
@@ -736,10 +745,9 @@ TEST(SolidFemPhysicsPlugin, FactoryAndMaterialRegistry)
     EXPECT_STREQ(b->pluginName(), "SolidFemPhysics");
     for (const char* name : {"planeStrain", "Plane Strain", ""})
         EXPECT_EQ(factory.create("Physics", name, model.data(), "c", ""), nullptr) << name;
-    EXPECT_EQ(factory.create("Physics", "ReinforcedInterface", model.data(), "c", ""), nullptr);
-    EXPECT_TRUE(model.logged("SolidFemPhysics: physics type 'ReinforcedInterface' is not available in this build."));
     // The physics of the second group, each of its own class.
-    for (const char* name : {"Interface", "AxInterface", "CompositePE", "Composite3D", "CompositePS", "PlaneStrainLD", "PlaneStressLD", "AxisymmetricLD", "3DLD"}) {
+    for (const char* name : {"Interface", "AxInterface", "CompositePE", "Composite3D", "CompositePS", "PlaneStrainLD", "PlaneStressLD", "AxisymmetricLD", "3DLD",
+                             "ReinforcedInterface"}) {
         std::unique_ptr<OvPluginObject> p(factory.create("Physics", name, model.data(), "d", ""));
         ASSERT_TRUE(p) << name;
         EXPECT_STREQ(p->pluginType(), name);

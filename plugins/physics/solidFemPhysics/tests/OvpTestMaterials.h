@@ -1,7 +1,7 @@
 #pragma once
-// Materials of the tests, registered in the test process under names whose
-// real material is not built yet: a linear joint (normal and shear
-// penalties Kn, Ks) for the interface physics.
+// Materials of the tests, registered in the test process under names of
+// their own: a linear joint (normal and shear penalties Kn, Ks) for the
+// interface physics.
 
 #include "OvpSolidTestModel.h"
 
@@ -14,6 +14,9 @@
 #include "plugin/OvpMechanicalPhysicsFactory.h"
 
 namespace solidtest {
+
+// The name the test joint is registered under; no real material has it.
+inline constexpr const char* kTestJoint = "testLinearJoint";
 
 // tau = diag(Ks, ..., Kn) delta; fails when Kn <= 0; counts its
 // initial-condition calls.

@@ -55,3 +55,12 @@ if(TARGET solidFemPhysics_damage_tests)
   target_include_directories(solidFemPhysics_damage_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
     ${PROJECT_SOURCE_DIR}/core/mesh/tests)
 endif()
+
+# The joint and fibre materials at one point and in solved joints.
+orva_test(solidFemPhysics_interface_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpInterfaceMaterialTests.cpp
+  LINKS solidFemPhysics orvaLib)
+if(TARGET solidFemPhysics_interface_tests)
+  add_dependencies(solidFemPhysics_interface_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(solidFemPhysics_interface_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+endif()
