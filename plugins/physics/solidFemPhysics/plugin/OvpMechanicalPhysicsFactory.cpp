@@ -8,6 +8,8 @@
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
+#include "materials/OvpMaterialGeneralYieldSurface.h"
+#include "materials/OvpMaterialModifiedCamClay.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
@@ -63,6 +65,8 @@ const MaterialType kMaterialTypes[] = {
     {"Plasticity1D", &OvpMaterialOneDimPlasticity::instance},
     {"breslerPister", &OvpMaterialBreslerPister::instance},
     {"extendedDruckerPrager", &OvpMaterialExtendedDruckerPrager::instance},
+    {"generalYieldSurface", &OvpMaterialGeneralYieldSurface::instance},
+    {"modifiedCamClay", &OvpMaterialModifiedCamClay::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

@@ -1,0 +1,332 @@
+// The soil and rock surfaces at one point of a loaded element: their
+// derivatives against differences of the surface, their returns against
+// closed forms, tangents against central differences, the load checks.
+
+#include "OvpMaterialPointFixture.h"
+
+#include "materials/OvpMaterialGeneralYieldSurface.h"
+#include "materials/OvpMaterialModifiedCamClay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace solidtest;
+using P = OvpMechanicPoint;
+using EP = OvpMaterialElastoplastic;
+
+// ---- general yield surface ------------------------------------------------------
+
+Constants generalYieldSurface(Constants extra = {})
+{
+    return with({{"E", "1e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}, {"Psi", "0.2"}, {"Alpha", "1"},
+                 {"Beta", "0.9"}, {"Gamma", "0.2"}, {"A", "5"}},
+                extra);
+}
+
+// M and k of the cone with angle a.
+double slope(double a) { return 6 * std::sin(a) / ((3 - std::sin(a)) * std::sqrt(3.0)); }
+double intercept(double a, double c) { return 6 * c * std::cos(a) / ((3 - std::sin(a)) * std::sqrt(3.0)); }
+
+// The J3 terms count in pure shear (beta != 0, gamma != 1); the hydrostatic
+// axis and the triaxial meridians stay finite.
+TEST(SolidFemPhysicsGeneralYieldSurface, DerivativesAreThoseOfTheSurface)
+{
+    const arma::vec stresses[] = {{-300, -150, -60, 40, -25, 10},
+                                  {0, 0, 0, 60, 0, 0},
+                                  {-100, -100, -100, 0, 0, 0},
+                                  {-1000, -200, -200, 0, 0, 0},
+                                  {-200, -1000, -1000, 0, 0, 0}};
+    for (const char* physics : kPhysics) {
+        Point p;
+        ASSERT_TRUE(p.load("generalYieldSurface", generalYieldSurface(), physics)) << p.model.log();
+        const auto* m = dynamic_cast<const OvpMaterialGeneralYieldSurface*>(p.material);
+        ASSERT_NE(m, nullptr);
+        // On the hydrostatic axis J2 is floored: the differences see the floor.
+        for (const arma::vec& s : stresses)
+            checkDerivatives(p, m, arma::vec(s.head(p.n)), &OvpMaterialGeneralYieldSurface::yieldHessian,
+                             std::string(physics) + " " + std::to_string(s(0)) + " " + std::to_string(s(3)),
+                             s(3) == 0 && s(1) == s(0) ? 1e-5 : 1e-6);
+    }
+}
+
+TEST(SolidFemPhysicsGeneralYieldSurface, ReducesToTheConeAndIsAssociatedWithPsiEqualPhi)
+{
+    Point p;
+    ASSERT_TRUE(p.load("generalYieldSurface", generalYieldSurface({{"Beta", "0"}, {"A", "0"}, {"Psi", "0.5"}})))
+        << p.model.log();
+    const auto* m = dynamic_cast<const OvpMaterialGeneralYieldSurface*>(p.material);
+    ASSERT_NE(m, nullptr);
+    const arma::vec s{-300, -150, -60, 40, -25, 10};
+    const double R = std::cos(0.8 * M_PI / 6);
+    const double cone = slope(0.5) * OvpMechanicalUtils::firstInvariant(s, 63) / 3 - intercept(0.5, 10) +
+                        R * std::sqrt(OvpMechanicalUtils::secondDeviatoricInvariant(s, 63));
+    EXPECT_NEAR(m->yieldCriterion(p.e, s, &p.nat, 0, 63), cone, 1e-10);
+    EXPECT_EQ(m->yieldStrengthRatio(p.e, s, &p.nat, 0, 63), m->yieldCriterion(p.e, s, &p.nat, 0, 63));
+    arma::vec n(6, arma::fill::zeros), g(6, arma::fill::zeros);
+    arma::mat Hf(6, 6), Hg(6, 6);
+    m->yieldStressGradient(p.e, n, s, &p.nat, 0, 63, false);
+    m->flowVector(p.e, g, s, &p.nat, 0, 63, false);
+    m->yieldHessian(p.e, Hf, s, &p.nat, 0, 63, false);
+    m->flowVectorStressGradient(p.e, Hg, s, &p.nat, 0, 63, false);
+    EXPECT_LT(arma::abs(n - g).max(), 1e-15);
+    EXPECT_LT(arma::abs(Hf - Hg).max(), 1e-15);
+}
+
+// Pure shear with psi = 0 and beta = 0 keeps I1 = 0: the return lands on
+// R tau = sqrt(k^2 - A^2 M^2); with beta = 0.9 it lands on the surface.
+// The framework's tangent against central differences in both.
+TEST(SolidFemPhysicsGeneralYieldSurface, TheReturnReachesTheSurface)
+{
+    for (const char* beta : {"0", "0.9"}) {
+        Point p;
+        ASSERT_TRUE(p.load("generalYieldSurface",
+                           generalYieldSurface({{"Psi", "0"}, {"Beta", beta}, {"FTol", "1e-10"}, {"STol", "1e-10"}})))
+            << p.model.log();
+        const arma::vec strain = shear(0.002);
+        arma::mat D;
+        ASSERT_TRUE(p.call(strain, D)) << p.model.log();
+        const arma::vec s = p.get(P::newStress);
+        EXPECT_EQ(p.scalar(P::newState), 1.0) << beta;
+        EXPECT_GT(p.attrScalar(EP::Multiplier), 0.0);
+        const auto* m = dynamic_cast<const OvpMaterialGeneralYieldSurface*>(p.material);
+        EXPECT_NEAR(m->yieldCriterion(p.e, s, &p.nat, 0, 63), 0.0, 1e-8) << beta << s.t();
+        // "newYSR" holds f itself.
+        EXPECT_NEAR(p.scalar(P::newYSR), 0.0, 1e-8);
+        if (std::string(beta) == "0") {
+            const double R = std::cos(0.8 * M_PI / 6), M = slope(0.5), k = intercept(0.5, 10);
+            EXPECT_NEAR(s(3), std::sqrt(k * k - 25 * M * M) / R, 1e-8) << s.t();
+            EXPECT_LT(arma::abs(s.head(3)).max(), 1e-8) << s.t();
+        }
+        const arma::mat Dfd = p.finiteDifferences(strain);
+        ASSERT_TRUE(p.call(strain, D));
+        EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-5) << beta << D << Dfd;
+    }
+}
+
+TEST(SolidFemPhysicsGeneralYieldSurface, BadPropertiesAreRefusedAtLoad)
+{
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {generalYieldSurface({{"Coh", "-1"}}), "generalYieldSurface: Error invalid value -1 of property 'Coh'."},
+        {generalYieldSurface({{"Phi", number(M_PI / 2)}}), "of property 'Phi'."},
+        {generalYieldSurface({{"Beta", "1.5"}}), "generalYieldSurface: Error invalid value 1.5 of property 'Beta'."},
+        {generalYieldSurface({{"Alpha", "0/0"}}), "of property 'Alpha'."},
+        {generalYieldSurface({{"A", "1/0"}}), "of property 'A'."},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("generalYieldSurface", c.constants)) << c.message;
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+    Point q;
+    auto missing = generalYieldSurface();
+    missing.pop_back();
+    EXPECT_FALSE(q.load("generalYieldSurface", missing));
+    EXPECT_TRUE(q.model.logged("(A)")) << q.model.log();
+}
+
+// ---- modified Cam-Clay ------------------------------------------------------------
+
+using MCC = OvpMaterialModifiedCamClay;
+
+Constants camClay(Constants extra = {})
+{
+    // E is not used by the return, but the elastic checks ask for it.
+    return with({{"E", "1e4"}, {"nu", "0.3"}, {"M", "1.2"}, {"l", "0.2"}, {"k", "0.04"}, {"e0", "1"}}, extra);
+}
+
+// A point at rest under p0 all round with pc = -pc0.
+void consolidate(Point& p, double p0, double pc0)
+{
+    p.set(P::oldStress, arma::vec{-p0, -p0, -p0, 0, 0, 0});
+    p.set(P::oldStrain, arma::vec(6, arma::fill::zeros));
+    p.setAttrScalar(EP::OldHardening, -pc0);
+    p.setAttrScalar(EP::Hardening, -pc0);
+}
+
+double meanPressure(const arma::vec& s) { return -(s(0) + s(1) + s(2)) / 3; }
+double deviator(const arma::vec& s) { return std::sqrt(3 * OvpMechanicalUtils::secondDeviatoricInvariant(s, 63)); }
+
+// Steps of strain increments, each from the accepted state of the last;
+// lateral() (when set) gives the yy, zz strains that keep the lateral
+// stresses at sLateral: Newton on the returned tangent.
+arma::vec strainPath(Point& p, int steps, const arma::vec& increment, const double* sLateral = nullptr)
+{
+    arma::vec strain = p.get(P::oldStrain);
+    arma::mat D;
+    for (int i = 0; i < steps; ++i) {
+        strain += increment;
+        if (!p.call(strain, D))
+            return arma::vec();
+        for (int it = 0; sLateral && it < 20; ++it) {
+            const arma::vec s = p.get(P::newStress);
+            const arma::vec r{s(1) - *sLateral, s(2) - *sLateral};
+            if (arma::abs(r).max() < 1e-9)
+                break;
+            const arma::vec d = arma::solve(arma::mat(D.submat(1, 1, 2, 2)), r);
+            strain(1) -= d(0);
+            strain(2) -= d(1);
+            if (!p.call(strain, D))
+                return arma::vec();
+        }
+        p.accept();
+    }
+    return p.get(P::newStress);
+}
+
+// Undrained (isochoric) triaxial compression of normally consolidated clay
+// ends on the critical state line at p0 (1/2)^((l - k) / l).
+TEST(SolidFemPhysicsModifiedCamClay, UndrainedTriaxialEndsAtTheCriticalState)
+{
+    Point p;
+    ASSERT_TRUE(p.load("modifiedCamClay", camClay())) << p.model.log();
+    consolidate(p, 200, 200);
+    const arma::vec s = strainPath(p, 400, arma::vec{-0.15, 0.075, 0.075, 0, 0, 0} / 400);
+    ASSERT_FALSE(s.is_empty()) << p.model.log();
+    const double pCs = 200 * std::pow(0.5, 0.8);
+    EXPECT_NEAR(pCs, 114.870, 1e-3);
+    EXPECT_NEAR(meanPressure(s), pCs, 0.1) << s.t();
+    EXPECT_NEAR(deviator(s) / meanPressure(s), 1.2, 2e-3) << s.t();
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+}
+
+// Drained: the lateral stress held, the path q = 3 (p - p0) meets
+// q = M p at p = 3 p0 / (3 - M).
+TEST(SolidFemPhysicsModifiedCamClay, DrainedTriaxialTendsToTheCriticalState)
+{
+    Point p;
+    ASSERT_TRUE(p.load("modifiedCamClay", camClay())) << p.model.log();
+    consolidate(p, 200, 200);
+    const double lateral = -200;
+    const arma::vec s = strainPath(p, 800, arma::vec{-1.0, 0, 0, 0, 0, 0} / 800, &lateral);
+    ASSERT_FALSE(s.is_empty()) << p.model.log();
+    EXPECT_NEAR(s(1), lateral, 1e-8);
+    EXPECT_NEAR(meanPressure(s), 1000.0 / 3, 1.0) << s.t();
+    EXPECT_NEAR(deviator(s), 400, 3.0) << s.t();
+    EXPECT_LT(deviator(s), 400);
+}
+
+// Isotropic compression on the normal line from p0 = 100: the volumetric
+// strain ln(1 - l ln 2 / (1 + e0)) doubles p, closer with smaller steps.
+TEST(SolidFemPhysicsModifiedCamClay, IsotropicCompressionFollowsTheNormalLine)
+{
+    const double ev = std::log(1 - 0.2 * std::log(2.0) / 2);
+    EXPECT_NEAR(ev, -0.0718341, 1e-7);
+    for (const auto& c : {std::make_pair(100, 0.5), std::make_pair(1000, 0.05)}) {
+        Point p;
+        ASSERT_TRUE(p.load("modifiedCamClay", camClay())) << p.model.log();
+        consolidate(p, 100, 100);
+        const arma::vec s = strainPath(p, c.first, arma::vec{1, 1, 1, 0, 0, 0} * (ev / 3 / c.first));
+        ASSERT_FALSE(s.is_empty()) << p.model.log();
+        EXPECT_NEAR(meanPressure(s), 200, c.second) << c.first;
+        EXPECT_GT(meanPressure(s), 200) << c.first;
+        EXPECT_NEAR(-p.attrScalar(EP::Hardening), meanPressure(s), 1e-6);
+    }
+}
+
+// The derivatives in stress and pc against differences of f, m and H.
+TEST(SolidFemPhysicsModifiedCamClay, DerivativesAreThoseOfTheSurface)
+{
+    Point p;
+    ASSERT_TRUE(p.load("modifiedCamClay", camClay({{"beta", "0.8"}}))) << p.model.log();
+    const auto* m = dynamic_cast<const MCC*>(p.material);
+    ASSERT_NE(m, nullptr);
+    const double pc = -200;
+    p.setAttrScalar(EP::Hardening, pc);
+    p.setAttrScalar(MCC::VoidRatio, 0.9);
+    const arma::vec s{-150, -120, -90, 30, -20, 10};
+    auto at = [&](double pcAt, const std::function<void()>& f) {
+        p.setAttrScalar(EP::Hardening, pcAt);
+        f();
+        p.setAttrScalar(EP::Hardening, pc);
+    };
+    const double h = 1e-4;
+    arma::vec n(6), ndiff(6), mp(6), mpdiff(6), Hs(6), Hsdiff(6), a(6), b(6);
+    arma::mat Q(6, 6), Qdiff(6, 6);
+    m->yieldStressGradient(p.e, n, s, &p.nat, 0, 63, false);
+    m->flowVectorStressGradient(p.e, Q, s, &p.nat, 0, 63, false);
+    m->plasticdsdp(p.e, mp, s, &p.nat, 0, 63);
+    m->CamClayHardeningGradient(p.e, Hs, s, &p.nat, 0, 63);
+    for (int j = 0; j < 6; ++j) {
+        arma::vec plus = s, minus = s;
+        plus(j) += h;
+        minus(j) -= h;
+        ndiff(j) = (m->yieldCriterion(p.e, plus, &p.nat, 0, 63) - m->yieldCriterion(p.e, minus, &p.nat, 0, 63)) / (2 * h);
+        Hsdiff(j) = (m->CamClayHardeningLaw(p.e, plus, &p.nat, 0, 63) -
+                     m->CamClayHardeningLaw(p.e, minus, &p.nat, 0, 63)) / (2 * h);
+        m->flowVector(p.e, a, plus, &p.nat, 0, 63, false);
+        m->flowVector(p.e, b, minus, &p.nat, 0, 63, false);
+        Qdiff.col(j) = (a - b) / (2 * h);
+    }
+    double fPlus = 0, fMinus = 0, hPlus = 0, hMinus = 0;
+    at(pc + h, [&] {
+        fPlus = m->yieldCriterion(p.e, s, &p.nat, 0, 63);
+        hPlus = m->CamClayHardeningLaw(p.e, s, &p.nat, 0, 63);
+        m->flowVector(p.e, a, s, &p.nat, 0, 63, false);
+    });
+    at(pc - h, [&] {
+        fMinus = m->yieldCriterion(p.e, s, &p.nat, 0, 63);
+        hMinus = m->CamClayHardeningLaw(p.e, s, &p.nat, 0, 63);
+        m->flowVector(p.e, b, s, &p.nat, 0, 63, false);
+    });
+    mpdiff = (a - b) / (2 * h);
+    EXPECT_LT(relativeError(n, ndiff), 1e-6) << n.t() << ndiff.t();
+    EXPECT_LT(relativeError(Q, Qdiff), 1e-6);
+    EXPECT_LT(relativeError(Hs, Hsdiff), 1e-6) << Hs.t() << Hsdiff.t();
+    EXPECT_LT(relativeError(mp, mpdiff), 1e-6) << mp.t() << mpdiff.t();
+    EXPECT_NEAR(m->yielddP(p.e, s, &p.nat, 0, 63), (fPlus - fMinus) / (2 * h), 1e-9);
+    EXPECT_NEAR(m->CamClayHardeningGradientP(p.e, s, &p.nat, 0, 63), (hPlus - hMinus) / (2 * h),
+                1e-6 * std::abs(hPlus));
+}
+
+// The tangent of the return in stress and pc against central differences.
+TEST(SolidFemPhysicsModifiedCamClay, TheTangentIsTheDerivativeOfTheReturn)
+{
+    Point p;
+    ASSERT_TRUE(p.load("modifiedCamClay", camClay())) << p.model.log();
+    consolidate(p, 200, 200);
+    const arma::vec strain{-0.004, 0.001, 0.0005, 0.002, -0.001, 0.0005};
+    arma::mat D;
+    ASSERT_TRUE(p.call(strain, D)) << p.model.log();
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    EXPECT_GT(p.attrScalar(EP::Multiplier), 0.0);
+    const arma::mat Dfd = p.finiteDifferences(strain, 1e-8);
+    ASSERT_TRUE(p.call(strain, D));
+    EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-5) << D << Dfd;
+    // Elastic unloading: the pressure-dependent elastic matrix, K = (1 + e0) p / k.
+    ASSERT_TRUE(p.call(arma::vec{1e-5, 0, 0, 0, 0, 0}, D));
+    EXPECT_EQ(p.scalar(P::newState), 0.0);
+    const double K = 2 * 200 / 0.04, G = 3 * K * (1 - 2 * 0.3) / (2 * 1.3);
+    EXPECT_NEAR(D(0, 0), K + 4 * G / 3, 1e-6 * K);
+    EXPECT_NEAR(D(3, 3), G, 1e-6 * K);
+    EXPECT_EQ(p.attrScalar(EP::Multiplier), 0.0);
+}
+
+TEST(SolidFemPhysicsModifiedCamClay, BadParametersAndAMissingPcAreRefused)
+{
+    const char* const message = "modifiedCamClay: Error Cam-Clay parameters: M, k, e0 and beta must be positive and l "
+                                "greater than k.";
+    for (const Constants& c : {camClay({{"l", "0.04"}}), camClay({{"M", "0"}}), camClay({{"k", "0/0"}}),
+                               camClay({{"e0", "-1"}}), camClay({{"beta", "0"}})}) {
+        Point p;
+        EXPECT_FALSE(p.load("modifiedCamClay", c));
+        EXPECT_TRUE(p.model.logged(message)) << p.model.log();
+    }
+    Point p;
+    ASSERT_TRUE(p.load("modifiedCamClay", camClay())) << p.model.log();
+    EXPECT_FALSE(p.material->setInitialConditions(p.e, p.mp, &p.nat, 63));
+    EXPECT_TRUE(p.model.logged("modifiedCamClay: Error preconsolidation pressure 'Hd' must be negative at element 1, "
+                               "point 1."))
+        << p.model.log();
+    p.setAttrScalar(EP::OldHardening, -100);
+    EXPECT_TRUE(p.material->setInitialConditions(p.e, p.mp, &p.nat, 63));
+}
+
+}  // namespace
