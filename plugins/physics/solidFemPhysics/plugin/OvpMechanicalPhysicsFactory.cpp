@@ -10,6 +10,7 @@
 #include "materials/OvpMaterialFluid.h"
 #include "materials/OvpMaterialGeneralYieldSurface.h"
 #include "materials/OvpMaterialModifiedCamClay.h"
+#include "materials/OvpMaterialModifiedMohrCoulomb.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
@@ -67,6 +68,7 @@ const MaterialType kMaterialTypes[] = {
     {"extendedDruckerPrager", &OvpMaterialExtendedDruckerPrager::instance},
     {"generalYieldSurface", &OvpMaterialGeneralYieldSurface::instance},
     {"modifiedCamClay", &OvpMaterialModifiedCamClay::instance},
+    {"modifiedMohrCoulomb", &OvpMaterialModifiedMohrCoulomb::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

@@ -11,6 +11,7 @@
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialGeneralYieldSurface.h"
 #include "materials/OvpMaterialModifiedCamClay.h"
+#include "materials/OvpMaterialModifiedMohrCoulomb.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
@@ -706,6 +707,7 @@ TEST(SolidFemPhysicsPlasticityModels, EachNameCreatesItsClassUnderItsId)
         {"Plasticity1D", 33, &is<OvpMaterialOneDimPlasticity>, 6},
         {"generalYieldSurface", 26, &is<OvpMaterialGeneralYieldSurface>, 17},
         {"modifiedCamClay", 17, &is<OvpMaterialModifiedCamClay>, 15},
+        {"modifiedMohrCoulomb", 7, &is<OvpMaterialModifiedMohrCoulomb>, 13},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(registry->typeIndex(c.name), c.id) << c.name;

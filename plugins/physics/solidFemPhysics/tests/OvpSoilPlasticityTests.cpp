@@ -6,12 +6,15 @@
 
 #include "materials/OvpMaterialGeneralYieldSurface.h"
 #include "materials/OvpMaterialModifiedCamClay.h"
+#include "materials/OvpMaterialModifiedMohrCoulomb.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -327,6 +330,138 @@ TEST(SolidFemPhysicsModifiedCamClay, BadParametersAndAMissingPcAreRefused)
         << p.model.log();
     p.setAttrScalar(EP::OldHardening, -100);
     EXPECT_TRUE(p.material->setInitialConditions(p.e, p.mp, &p.nat, 63));
+}
+
+// ---- modified Mohr-Coulomb -----------------------------------------------------------
+
+using MMC = OvpMaterialModifiedMohrCoulomb;
+
+Constants modifiedMohrCoulomb(Constants extra = {})
+{
+    return with({{"E", "1e5"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.5"}, {"Psi", "0.2"}}, extra);
+}
+
+// Principal stresses of mean p, J2 and Lode angle theta (sin 3 theta =
+// -3 sqrt(3) J3 / (2 J2^1.5)), with small shears that turn the axes.
+arma::vec lodeStress(double p, double J2, double theta)
+{
+    const double b = M_PI / 6 + theta, r = 2 * std::sqrt(J2 / 3);
+    return arma::vec{p + r * std::cos(b), p + r * std::cos(b - 2 * M_PI / 3), p + r * std::cos(b + 2 * M_PI / 3), 0,
+                     0, 0};
+}
+
+// Both sides of the 28.5 degree switch, the meridians themselves (where the
+// sharp formulas divide by cos 3 theta = 0), pure shear (J3 = 0) and the
+// hydrostatic axis (J2 = 0).
+TEST(SolidFemPhysicsModifiedMohrCoulomb, DerivativesAreThoseOfTheSurface)
+{
+    const double t = 28.5 * M_PI / 180;
+    const std::vector<arma::vec> stresses = {{-300, -150, -60, 40, -25, 10},
+                                             {0, 0, 0, 60, 0, 0},
+                                             {-100, -100, -100, 0, 0, 0},
+                                             {-1000, -200, -200, 0, 0, 0},
+                                             {-200, -1000, -1000, 0, 0, 0},
+                                             lodeStress(-200, 1e4, t - 1e-6),
+                                             lodeStress(-200, 1e4, t + 1e-6),
+                                             lodeStress(-200, 1e4, -t - 1e-6),
+                                             lodeStress(-200, 1e4, -t + 1e-6)};
+    for (const char* physics : kPhysics) {
+        Point p;
+        ASSERT_TRUE(p.load("modifiedMohrCoulomb", modifiedMohrCoulomb(), physics)) << p.model.log();
+        const auto* m = dynamic_cast<const MMC*>(p.material);
+        ASSERT_NE(m, nullptr);
+        for (const arma::vec& s : stresses) {
+            const arma::vec sp = s.head(p.n);
+            // Next to the hydrostatic axis J2 and J3 of the stress keep few digits.
+            const bool axis = s(0) == s(1) && s(1) == s(2);
+            checkDerivatives(p, m, sp, &MMC::yieldHessian,
+                             std::string(physics) + " " + std::to_string(s(0)) + " " + std::to_string(s(1)),
+                             axis ? 1e-3 : 1e-6);
+            arma::mat H(p.n, p.n);
+            m->yieldHessian(p.e, H, sp, &p.nat, 0, p.mask, p.ps);
+            EXPECT_TRUE(H.is_finite());
+        }
+    }
+}
+
+// The axial stress at which f = 0 with the others held, by bisection.
+double strength(const MMC* m, const Point& p, arma::vec s, double lo, double hi)
+{
+    s(0) = lo;
+    const bool outsideAtLo = m->yieldCriterion(p.e, s, &p.nat, 0, 63) > 0;
+    for (int i = 0; i < 200; ++i) {
+        s(0) = 0.5 * (lo + hi);
+        ((m->yieldCriterion(p.e, s, &p.nat, 0, 63) > 0) == outsideAtLo ? lo : hi) = s(0);
+    }
+    return s(0);
+}
+
+// phi = 30 degrees, c = 10, 100 kPa lateral: the apex hyperbola takes a
+// little from the pyramid's 334.641 between the meridians, the rounding
+// more on them.
+TEST(SolidFemPhysicsModifiedMohrCoulomb, StrengthsAgainstTheirTabulatedValues)
+{
+    Point p;
+    ASSERT_TRUE(p.load("modifiedMohrCoulomb", modifiedMohrCoulomb({{"Phi", number(M_PI / 6)}, {"Psi", "0"}})))
+        << p.model.log();
+    const auto* m = dynamic_cast<const MMC*>(p.material);
+    ASSERT_NE(m, nullptr);
+    for (double zz : {-150.0, -200.0, -300.0})
+        EXPECT_NEAR(strength(m, p, arma::vec{0, -100, zz, 0, 0, 0}, -1000, -100), -334.638, 1e-3) << zz;
+    EXPECT_NEAR(strength(m, p, arma::vec{0, -100, -100, 0, 0, 0}, -1000, -100), -329.437, 1e-3);
+    EXPECT_NEAR(strength(m, p, arma::vec{0, -100, -100, 0, 0, 0}, -100, 0), -21.986, 1e-3);
+    // On the hydrostatic axis the hyperbola's vertex: f = 0.05 c cos(phi) + I1 sin(phi) / 3 - c cos(phi).
+    const arma::vec h{-50, -50, -50, 0, 0, 0};
+    EXPECT_NEAR(m->yieldCriterion(p.e, h, &p.nat, 0, 63), -0.95 * 10 * std::cos(M_PI / 6) - 25, 1e-12);
+    // At yield the ratio is 1.
+    const arma::vec y{-329.437, -100, -100, 0, 0, 0};
+    EXPECT_NEAR(m->yieldStrengthRatio(p.e, arma::vec{strength(m, p, y, -1000, -100), -100, -100, 0, 0, 0}, &p.nat, 0,
+                                      63),
+                1.0, 1e-9);
+}
+
+// A plane-strain point pressed in yy under 100 kPa in xx (Newton on the
+// returned tangent) reaches the peak and its tangent matches differences.
+TEST(SolidFemPhysicsModifiedMohrCoulomb, ABiaxialPointReachesThePeak)
+{
+    Point p;
+    ASSERT_TRUE(p.load("modifiedMohrCoulomb",
+                       modifiedMohrCoulomb({{"Phi", number(M_PI / 6)}, {"Psi", "0"}, {"FTol", "1e-10"}}),
+                       "PlaneStrain"))
+        << p.model.log();
+    p.set(P::oldStress, arma::vec{-100, -100, -100, 0});
+    arma::vec strain(4, arma::fill::zeros);
+    arma::mat D;
+    for (int step = 0; step < 40; ++step) {
+        strain(1) -= 0.01 / 40;
+        for (int it = 0; it < 30; ++it) {
+            ASSERT_TRUE(p.call(strain, D)) << p.model.log();
+            const double r = p.get(P::newStress)(0) + 100;
+            if (std::abs(r) < 1e-9)
+                break;
+            strain(0) -= r / D(0, 0);
+        }
+        p.accept();
+    }
+    const arma::vec s = p.get(P::newStress);
+    EXPECT_NEAR(s(1), -334.638, 1e-3) << s.t();
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    const arma::vec last = p.get(P::newStrain);
+    const arma::mat Dfd = p.finiteDifferences(last + arma::vec{0, -1e-4, 0, 0});
+    ASSERT_TRUE(p.call(last + arma::vec{0, -1e-4, 0, 0}, D));
+    EXPECT_LT(relativeError(D, Dfd.rows(0, 3)), 1e-5) << D << Dfd;
+}
+
+TEST(SolidFemPhysicsModifiedMohrCoulomb, BadStrengthsAreRefusedAtLoad)
+{
+    for (const auto& c : {std::make_pair(modifiedMohrCoulomb({{"Coh", "-1"}}),
+                                         "modifiedMohrCoulomb: Error invalid value -1 of property 'Coh'."),
+                          std::make_pair(modifiedMohrCoulomb({{"Phi", number(M_PI / 2)}}), "of property 'Phi'."),
+                          std::make_pair(modifiedMohrCoulomb({{"Psi", "0/0"}}), "of property 'Psi'.")}) {
+        Point p;
+        EXPECT_FALSE(p.load("modifiedMohrCoulomb", c.first));
+        EXPECT_TRUE(p.model.logged(c.second)) << p.model.log();
+    }
 }
 
 }  // namespace
