@@ -19,6 +19,7 @@ namespace U = OvpMechanicalUtils;
 
 const double kTransition = 0.49741883681838395;       // 28.5 degrees
 const double kTripleTransition = 1.4922565104551517;  // 85.5 degrees
+const double kSixfoldTransition = 2.9845130209103035;  // 171 degrees
 const double kApexFactor = 0.05;
 const double kZeroAngle = 1e-5;
 // The derivative coefficients divide by J2.
@@ -36,82 +37,69 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
     return d;
 }
 
-// K(theta) and D = sqrt(J2 K^2 + ah^2 sin^2 a), with the derivatives of D in
-// J2 and J3. Inside 28.5 degrees K goes through theta; beyond, K = A - B x
-// is linear in the Lode sine x = sin(3 theta), whose derivatives carry no
+// K in J2 and J3: through theta inside 28.5 degrees; beyond, K is a
+// polynomial in the Lode sine x = sin(3 theta), whose derivatives carry no
 // 1 / cos(3 theta).
-struct Section {
-    Section(const arma::vec& s, unsigned int mask, double a, double c)
-    {
-        I1 = U::firstInvariant(s, mask);
-        J2 = U::secondDeviatoricInvariant(s, mask);
-        theta = U::lodeAngle(s, mask);
-        sa = std::sin(a);
-        ca = std::cos(a);
-        const double ah = kApexFactor * c / std::tan(a == 0.0 ? kZeroAngle : a);
-        apex2 = ah * ah * sa * sa;
-        rounded = std::abs(theta) > kTransition;
-        if (rounded) {
-            const double sign = theta >= 0.0 ? 1.0 : -1.0;
-            const double tT = std::tan(kTransition), t3T = std::tan(kTripleTransition);
-            A = std::cos(kTransition) / 3.0 * (3.0 + tT * t3T + sign * (t3T - 3.0 * tT) * sa / kSqrt3);
-            B = (sign * std::sin(kTransition) + sa * std::cos(kTransition) / kSqrt3) / (3.0 * std::cos(kTripleTransition));
-            K = A - B * std::sin(3.0 * theta);
-        } else {
-            K = std::cos(theta) - std::sin(theta) * sa / kSqrt3;
-        }
-        D = std::sqrt(J2 * K * K + apex2);
-    }
-    double value(double c) const { return D + I1 * sa / 3.0 - c * ca; }
-    // c2 = dD/dJ2, c3 = dD/dJ3 and, with second, the second derivatives.
-    void derivatives(const arma::vec& s, unsigned int mask, bool second)
-    {
-        const double j2 = std::max(J2, kJ2Floor), r = std::sqrt(j2);
-        const double x = std::sin(3.0 * theta), w = std::cos(3.0 * theta);
-        // K in J2 and J3.
-        double K2, K3, K22, K23, K33;
-        if (rounded) {
-            const double x2 = -1.5 * x / j2, x3 = -1.5 * kSqrt3 / (j2 * r);
-            K2 = -B * x2;
-            K3 = -B * x3;
-            K22 = -B * 3.75 * x / (j2 * j2);
-            K23 = -B * (-1.5 * x3 / j2);
-            K33 = 0.0;
-        } else {
-            const double dK = -std::sin(theta) - std::cos(theta) * sa / kSqrt3;
-            const double H = std::sin(theta) * sa / kSqrt3 - std::cos(theta);
-            const double T = std::tan(3.0 * theta);
-            const double t2 = -T / (2.0 * j2), t3 = -kSqrt3 / (2.0 * j2 * r * w);
-            const double J3 = U::thirdDeviatoricInvariant(s, mask);
-            const double t22 = -2.0 * t2 * (3.0 * j2 * t2 * t2 + 5.0 / (4.0 * j2));
-            const double t33 = 9.0 * J3 * t3 * t3 * t3;
-            const double t23 = -3.0 * t3 * (2.0 * j2 * t2 * t2 + 1.0 / (2.0 * j2));
-            K2 = dK * t2;
-            K3 = dK * t3;
-            K22 = H * t2 * t2 + dK * t22;
-            K23 = H * t2 * t3 + dK * t23;
-            K33 = H * t3 * t3 + dK * t33;
-        }
-        const double Dd = std::sqrt(j2 * K * K + apex2);
-        // D = sqrt(G), G = J2 K^2 + ah^2 sin^2 a.
-        const double G2 = K * K + 2.0 * j2 * K * K2, G3 = 2.0 * j2 * K * K3;
-        c2 = G2 / (2.0 * Dd);
-        c3 = G3 / (2.0 * Dd);
-        if (!second)
-            return;
-        const double G22 = 4.0 * K * K2 + 2.0 * j2 * (K2 * K2 + K * K22);
-        const double G23 = 2.0 * K * K3 + 2.0 * j2 * (K2 * K3 + K * K23);
-        const double G33 = 2.0 * j2 * (K3 * K3 + K * K33);
-        const double D3 = 4.0 * Dd * Dd * Dd;
-        c22 = G22 / (2.0 * Dd) - G2 * G2 / D3;
-        c23 = G23 / (2.0 * Dd) - G2 * G3 / D3;
-        c33 = G33 / (2.0 * Dd) - G3 * G3 / D3;
-    }
-
-    double I1, J2, theta, sa, ca, apex2, A = 0, B = 0, K, D;
-    bool rounded;
-    double c2 = 0, c3 = 0, c22 = 0, c23 = 0, c33 = 0;
+struct Shape {
+    double K, K2 = 0, K3 = 0, K22 = 0, K23 = 0, K33 = 0;
 };
+
+Shape shapeOf(const arma::vec& s, unsigned int mask, double theta, double sa, double j2, bool quadratic, int order)
+{
+    Shape k;
+    const double sign = theta >= 0.0 ? 1.0 : -1.0, x = std::sin(3.0 * theta);
+    const bool corner = std::abs(theta) > kTransition;
+    double Kx = 0.0, Kxx = 0.0;
+    if (corner && !quadratic) {
+        const double tT = std::tan(kTransition), t3T = std::tan(kTripleTransition);
+        const double A = std::cos(kTransition) / 3.0 * (3.0 + tT * t3T + sign * (t3T - 3.0 * tT) * sa / kSqrt3);
+        const double B =
+            (sign * std::sin(kTransition) + sa * std::cos(kTransition) / kSqrt3) / (3.0 * std::cos(kTripleTransition));
+        k.K = A - B * x;
+        Kx = -B;
+    } else if (corner) {
+        const double cT = std::cos(kTransition), sT = std::sin(kTransition), c3 = std::cos(kTripleTransition);
+        const double s3 = std::sin(kTripleTransition), c6 = std::cos(kSixfoldTransition);
+        const double s6 = std::sin(kSixfoldTransition), d = 18.0 * c3 * c3 * c3;
+        const double A1 = (s6 * cT - 6.0 * c6 * sT) / d, A2 = -(cT * c3 + 3.0 * sT * s3) / d;
+        const double A3 = -(s6 * sT + 6.0 * c6 * cT) / (kSqrt3 * d), A4 = (sT * c3 - 3.0 * s3 * cT) / (kSqrt3 * d);
+        const double K0 = cT - s3 * A1 - s3 * s3 * A2 + sign * sa * (-sT / kSqrt3 - s3 * A3 - s3 * s3 * A4);
+        const double K1 = sign * A1 + sa * A3, K2 = sign * sa * A4 + A2;
+        k.K = K0 + K1 * x + K2 * x * x;
+        Kx = K1 + 2.0 * K2 * x;
+        Kxx = 2.0 * K2;
+    } else {
+        k.K = std::cos(theta) - std::sin(theta) * sa / kSqrt3;
+    }
+    if (order == 0)
+        return k;
+    const double r = std::sqrt(j2);
+    if (corner) {
+        const double x2 = -1.5 * x / j2, x3 = -1.5 * kSqrt3 / (j2 * r);
+        k.K2 = Kx * x2;
+        k.K3 = Kx * x3;
+        k.K22 = Kxx * x2 * x2 + Kx * 3.75 * x / (j2 * j2);
+        k.K23 = Kxx * x2 * x3 + Kx * (-1.5 * x3 / j2);
+        k.K33 = Kxx * x3 * x3;
+        return k;
+    }
+    const double dK = -std::sin(theta) - std::cos(theta) * sa / kSqrt3;
+    const double H = std::sin(theta) * sa / kSqrt3 - std::cos(theta);
+    const double T = std::tan(3.0 * theta), w = std::cos(3.0 * theta);
+    const double t2 = -T / (2.0 * j2), t3 = -kSqrt3 / (2.0 * j2 * r * w);
+    k.K2 = dK * t2;
+    k.K3 = dK * t3;
+    if (order > 1) {
+        const double J3 = U::thirdDeviatoricInvariant(s, mask);
+        const double t22 = -2.0 * t2 * (3.0 * j2 * t2 * t2 + 5.0 / (4.0 * j2));
+        const double t33 = 9.0 * J3 * t3 * t3 * t3;
+        const double t23 = -3.0 * t3 * (2.0 * j2 * t2 * t2 + 1.0 / (2.0 * j2));
+        k.K22 = H * t2 * t2 + dK * t22;
+        k.K23 = H * t2 * t3 + dK * t23;
+        k.K33 = H * t3 * t3 + dK * t33;
+    }
+    return k;
+}
 
 }  // namespace
 
@@ -156,45 +144,89 @@ double OvpMaterialModifiedMohrCoulomb::dilationAngle(const OvElement* e, const a
     return propertyAc(DilationAngle)->scalarValueAt(e, coords, gauss);
 }
 
-double OvpMaterialModifiedMohrCoulomb::surface(const arma::vec& stress, unsigned int mask, double a, double c)
+OvpMaterialModifiedMohrCoulomb::Deviatoric OvpMaterialModifiedMohrCoulomb::deviatoric(const arma::vec& stress,
+                                                                                     unsigned int mask, double a,
+                                                                                     double c, Corner corner, int order)
 {
-    return Section(stress, mask, a, c).value(c);
+    Deviatoric d;
+    d.I1 = U::firstInvariant(stress, mask);
+    const bool quadratic = corner == Corner::Quadratic;
+    const double J2 = U::secondDeviatoricInvariant(stress, mask), j2 = std::max(J2, kJ2Floor);
+    d.J2 = quadratic ? j2 : J2;
+    const double sa = std::sin(a);
+    const double ah = kApexFactor * c / std::tan(a == 0.0 ? kZeroAngle : a), apex2 = ah * ah * sa * sa;
+    d.apex2 = apex2;
+    const Shape k = shapeOf(stress, mask, U::lodeAngle(stress, mask), sa, j2, quadratic, order);
+    d.K = k.K;
+    d.D = std::sqrt(d.J2 * k.K * k.K + apex2);
+    if (order == 0)
+        return d;
+    // D = sqrt(G), G = J2 K^2 + ah^2 sin^2 a; J2 floored here.
+    const double Dd = std::sqrt(j2 * k.K * k.K + apex2);
+    const double G2 = k.K * k.K + 2.0 * j2 * k.K * k.K2, G3 = 2.0 * j2 * k.K * k.K3;
+    d.c2 = G2 / (2.0 * Dd);
+    d.c3 = G3 / (2.0 * Dd);
+    if (order == 1)
+        return d;
+    const double G22 = 4.0 * k.K * k.K2 + 2.0 * j2 * (k.K2 * k.K2 + k.K * k.K22);
+    const double G23 = 2.0 * k.K * k.K3 + 2.0 * j2 * (k.K2 * k.K3 + k.K * k.K23);
+    const double G33 = 2.0 * j2 * (k.K3 * k.K3 + k.K * k.K33);
+    const double D3 = 4.0 * Dd * Dd * Dd;
+    d.c22 = G22 / (2.0 * Dd) - G2 * G2 / D3;
+    d.c23 = G23 / (2.0 * Dd) - G2 * G3 / D3;
+    d.c33 = G33 / (2.0 * Dd) - G3 * G3 / D3;
+    return d;
 }
 
-void OvpMaterialModifiedMohrCoulomb::surfaceGradient(const arma::vec& stress, unsigned int mask, bool ps, double a,
-                                                     double c, arma::vec& out)
+void OvpMaterialModifiedMohrCoulomb::gradientOf(const arma::vec& stress, unsigned int mask, bool ps, double c1,
+                                                const Deviatoric& d, arma::vec& out)
 {
-    Section v(stress, mask, a, c);
-    v.derivatives(stress, mask, false);
     const arma::uword n = stress.n_elem;
     arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
     U::firstInvariantGradient(stress, mask, g1);
     U::secondDeviatoricInvariantGradient(stress, mask, g2);
     U::thirdDeviatoricInvariantGradient(stress, mask, g3);
-    out = v.sa / 3.0 * g1 + v.c2 * g2 + v.c3 * g3;
+    out = c1 * g1 + d.c2 * g2 + d.c3 * g3;
     if (ps)
         out(2) = 0.0;
 }
 
-void OvpMaterialModifiedMohrCoulomb::surfaceHessian(const arma::vec& stress, unsigned int mask, bool ps, double a,
-                                                    double c, arma::mat& out)
+void OvpMaterialModifiedMohrCoulomb::hessianOf(const arma::vec& stress, unsigned int mask, bool ps, double c11,
+                                               const Deviatoric& d, arma::mat& out)
 {
-    Section v(stress, mask, a, c);
-    v.derivatives(stress, mask, true);
     const arma::uword n = stress.n_elem;
-    arma::vec g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
+    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
     arma::mat H2(n, n, arma::fill::zeros), H3(n, n, arma::fill::zeros);
+    U::firstInvariantGradient(stress, mask, g1);
     U::secondDeviatoricInvariantGradient(stress, mask, g2);
     U::thirdDeviatoricInvariantGradient(stress, mask, g3);
     U::secondDeviatoricInvariantHessian(stress, mask, H2);
     U::thirdDeviatoricInvariantHessian(stress, mask, H3);
-    out = v.c22 * (g2 * g2.t()) + v.c23 * (g2 * g3.t() + g3 * g2.t()) + v.c33 * (g3 * g3.t()) + v.c2 * H2 +
-          v.c3 * H3;
+    out = c11 * (g1 * g1.t()) + d.c22 * (g2 * g2.t()) + d.c23 * (g2 * g3.t() + g3 * g2.t()) +
+          d.c33 * (g3 * g3.t()) + d.c2 * H2 + d.c3 * H3;
     if (ps) {
         out.row(2).zeros();
         out.col(2).zeros();
         out(2, 2) = 1.0;
     }
+}
+
+double OvpMaterialModifiedMohrCoulomb::surface(const arma::vec& stress, unsigned int mask, double a, double c)
+{
+    const Deviatoric d = deviatoric(stress, mask, a, c, Corner::Linear, 0);
+    return d.D + d.I1 * std::sin(a) / 3.0 - c * std::cos(a);
+}
+
+void OvpMaterialModifiedMohrCoulomb::surfaceGradient(const arma::vec& stress, unsigned int mask, bool ps, double a,
+                                                     double c, arma::vec& out)
+{
+    gradientOf(stress, mask, ps, std::sin(a) / 3.0, deviatoric(stress, mask, a, c, Corner::Linear, 1), out);
+}
+
+void OvpMaterialModifiedMohrCoulomb::surfaceHessian(const arma::vec& stress, unsigned int mask, bool ps, double a,
+                                                    double c, arma::mat& out)
+{
+    hessianOf(stress, mask, ps, 0.0, deviatoric(stress, mask, a, c, Corner::Linear, 2), out);
 }
 
 double OvpMaterialModifiedMohrCoulomb::yieldCriterion(const OvElement* e, const arma::vec& stress,
@@ -247,7 +279,7 @@ double OvpMaterialModifiedMohrCoulomb::yieldStrengthRatio(const OvElement* e, co
                                                           unsigned int mask) const
 {
     const double phi = frictionAngle(e, coords, gauss), c = cohesion(e, coords, gauss);
-    const Section v(stress, mask, phi, c);
-    const double t = c * v.ca - v.I1 * v.sa / 3.0, d = t * t - v.apex2;
+    const Deviatoric v = deviatoric(stress, mask, phi, c, Corner::Linear, 0);
+    const double t = c * std::cos(phi) - v.I1 * std::sin(phi) / 3.0, d = t * t - v.apex2;
     return d == 0.0 ? 1.0 : std::sqrt(v.K * v.K * v.J2 / d);
 }

@@ -44,8 +44,26 @@ public:
                                      const arma::Col<double>* coords, int gauss, unsigned int mask) const;
 
 protected:
-    // The surface of angle a and cohesion c, its gradient and Hessian; under
+    // The section's form beyond 28.5 degrees: linear in the Lode sine (this
+    // model), or quadratic with the same curvature at the switch (the cap
+    // model, which also floors J2 in the value).
+    enum class Corner { Linear, Quadratic };
+    // D = sqrt(J2 K^2 + apex2), apex2 = ah^2 sin^2 a, and its derivatives in J2 (c2, c22),
+    // J3 (c3, c33) and both (c23); order 0 the value only, 1 the first, 2 all.
+    struct Deviatoric {
+        double I1 = 0, J2 = 0, K = 0, apex2 = 0, D = 0, c2 = 0, c3 = 0, c22 = 0, c23 = 0, c33 = 0;
+    };
+    static Deviatoric deviatoric(const arma::Col<double>& stress, unsigned int mask, double a, double c, Corner corner,
+                                 int order);
+    // c1 dI1 + c2 dJ2 + c3 dJ3 and its Hessian with c11 d2/dI1^2; under
     // plane stress zz is out of the flow.
+    static void gradientOf(const arma::Col<double>& stress, unsigned int mask, bool ps, double c1,
+                           const Deviatoric& d, arma::Col<double>& out);
+    static void hessianOf(const arma::Col<double>& stress, unsigned int mask, bool ps, double c11,
+                          const Deviatoric& d, arma::Mat<double>& out);
+
+private:
+    // This model's surface of angle a and cohesion c, its gradient and Hessian.
     static double surface(const arma::Col<double>& stress, unsigned int mask, double a, double c);
     static void surfaceGradient(const arma::Col<double>& stress, unsigned int mask, bool ps, double a, double c,
                                 arma::Col<double>& out);

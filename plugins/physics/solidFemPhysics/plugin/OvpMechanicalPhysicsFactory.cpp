@@ -5,6 +5,7 @@
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpMaterialBreslerPister.h"
+#include "materials/OvpMaterialCapMohrCoulomb.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
@@ -69,6 +70,7 @@ const MaterialType kMaterialTypes[] = {
     {"generalYieldSurface", &OvpMaterialGeneralYieldSurface::instance},
     {"modifiedCamClay", &OvpMaterialModifiedCamClay::instance},
     {"modifiedMohrCoulomb", &OvpMaterialModifiedMohrCoulomb::instance},
+    {"capMohrCoulomb", &OvpMaterialCapMohrCoulomb::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

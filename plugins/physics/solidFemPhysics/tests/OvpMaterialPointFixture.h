@@ -29,7 +29,7 @@ typedef std::vector<std::pair<QByteArray, QByteArray>> Constants;
 // The unit each model declares; "breslerPister"'s angles have none.
 inline QByteArray unitOf(const QByteArray& id, const QByteArray& material)
 {
-    if (id == "E" || id == "Sy0" || id == "Coh" || (id == "K" && material != "extendedDruckerPrager"))
+    if (id == "E" || id == "Sy0" || id == "Coh" || id == "Pa" || (id == "K" && material != "extendedDruckerPrager"))
         return ", unit = 'kPa'";
     if ((id == "Phi" || id == "Psi") && material != "breslerPister")
         return ", unit = 'rad'";

@@ -7,6 +7,7 @@
 #include "OvpTestMaterials.h"
 
 #include "materials/OvpMaterialBreslerPister.h"
+#include "materials/OvpMaterialCapMohrCoulomb.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialGeneralYieldSurface.h"
@@ -708,6 +709,7 @@ TEST(SolidFemPhysicsPlasticityModels, EachNameCreatesItsClassUnderItsId)
         {"generalYieldSurface", 26, &is<OvpMaterialGeneralYieldSurface>, 17},
         {"modifiedCamClay", 17, &is<OvpMaterialModifiedCamClay>, 15},
         {"modifiedMohrCoulomb", 7, &is<OvpMaterialModifiedMohrCoulomb>, 13},
+        {"capMohrCoulomb", 14, &is<OvpMaterialCapMohrCoulomb>, 15},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(registry->typeIndex(c.name), c.id) << c.name;

@@ -4,6 +4,7 @@
 
 #include "OvpMaterialPointFixture.h"
 
+#include "materials/OvpMaterialCapMohrCoulomb.h"
 #include "materials/OvpMaterialGeneralYieldSurface.h"
 #include "materials/OvpMaterialModifiedCamClay.h"
 #include "materials/OvpMaterialModifiedMohrCoulomb.h"
@@ -462,6 +463,108 @@ TEST(SolidFemPhysicsModifiedMohrCoulomb, BadStrengthsAreRefusedAtLoad)
         EXPECT_FALSE(p.load("modifiedMohrCoulomb", c.first));
         EXPECT_TRUE(p.model.logged(c.second)) << p.model.log();
     }
+}
+
+// ---- cap Mohr-Coulomb -----------------------------------------------------------------
+
+using CMC = OvpMaterialCapMohrCoulomb;
+
+// The cap from p = 300 kPa; its length 2 (300 sin(phi) + 10 cos(phi)).
+Constants capMohrCoulomb(Constants extra = {})
+{
+    return with(modifiedMohrCoulomb({{"Pa", "300"}, {"R", "2"}}), extra);
+}
+
+TEST(SolidFemPhysicsCapMohrCoulomb, DerivativesAreThoseOfTheSurface)
+{
+    const double t = 28.5 * M_PI / 180;
+    const std::vector<arma::vec> stresses = {{-300, -150, -60, 40, -25, 10},  {-500, -400, -300, 40, -25, 10},
+                                             {0, 0, 0, 60, 0, 0},             {-400, -400, -400, 50, 0, 0},
+                                             {-1000, -200, -200, 0, 0, 0},    {-200, -500, -500, 0, 0, 0},
+                                             lodeStress(-350, 1e4, t - 1e-6), lodeStress(-350, 1e4, t + 1e-6),
+                                             lodeStress(-350, 1e4, -t - 1e-6), {-400, -400, -400, 0, 0, 0}};
+    for (const char* physics : kPhysics) {
+        Point p;
+        ASSERT_TRUE(p.load("capMohrCoulomb", capMohrCoulomb(), physics)) << p.model.log();
+        const auto* m = dynamic_cast<const CMC*>(p.material);
+        ASSERT_NE(m, nullptr);
+        for (size_t i = 0; i < stresses.size(); ++i) {
+            const arma::vec& s = stresses[i];
+            // Next to the axis the invariants keep few digits; 1e-6 from the
+            // switch the differences straddle it.
+            const bool axis = s(0) == s(1) && s(1) == s(2) && s(3) == 0, nearSwitch = i >= 6 && i <= 8;
+            checkDerivatives(p, m, arma::vec(s.head(p.n)), &CMC::yieldHessian,
+                             std::string(physics) + " " + std::to_string(s(0)) + " " + std::to_string(s(1)),
+                             axis ? 1e-3 : nearSwitch ? 1e-5 : 1e-6);
+        }
+    }
+}
+
+// Below the cap the cone; on the axis the strength falls to 0 at p = pa + e
+// and the gradient is continuous at p = pa.
+TEST(SolidFemPhysicsCapMohrCoulomb, TheCapClosesTheCone)
+{
+    Point p;
+    ASSERT_TRUE(p.load("capMohrCoulomb", capMohrCoulomb({{"Psi", "0.5"}}))) << p.model.log();
+    const auto* m = dynamic_cast<const CMC*>(p.material);
+    ASSERT_NE(m, nullptr);
+    const double sa = std::sin(0.5), ca = std::cos(0.5), e = 2 * (300 * sa + 10 * ca);
+    const double ah2 = std::pow(0.05 * 10 / std::tan(0.5) * sa, 2);
+    auto axis = [](double pr) { return arma::vec{-pr, -pr, -pr, 0, 0, 0}; };
+    EXPECT_NEAR(m->yieldCriterion(p.e, axis(100), &p.nat, 0, 63), std::sqrt(ah2 + 1e-10) - (100 * sa + 10 * ca),
+                1e-12);
+    const double pr = 300 + 0.5 * e;
+    EXPECT_NEAR(m->yieldCriterion(p.e, axis(pr), &p.nat, 0, 63),
+                std::sqrt(ah2 + 1e-10) - 0.75 * (pr * sa + 10 * ca), 1e-9);
+    EXPECT_NEAR(m->yieldCriterion(p.e, axis(300 + e), &p.nat, 0, 63), std::sqrt(ah2 + 1e-10), 1e-9);
+    arma::vec below(6, arma::fill::zeros), at(6, arma::fill::zeros);
+    m->yieldStressGradient(p.e, below, axis(300 - 1e-9), &p.nat, 0, 63, false);
+    m->yieldStressGradient(p.e, at, axis(300), &p.nat, 0, 63, false);
+    EXPECT_LT(arma::abs(below - at).max(), 1e-9);
+    EXPECT_NEAR(at(0), sa / 3, 1e-12);
+    // psi = phi: the flow is associated.
+    const arma::vec s{-500, -400, -300, 40, -25, 10};
+    arma::vec n(6, arma::fill::zeros), g(6, arma::fill::zeros);
+    m->yieldStressGradient(p.e, n, s, &p.nat, 0, 63, false);
+    m->flowVector(p.e, g, s, &p.nat, 0, 63, false);
+    EXPECT_EQ(arma::abs(n - g).max(), 0.0);
+    EXPECT_EQ(m->plasticFPotential(p.e, s, &p.nat, 0, 63), m->yieldCriterion(p.e, s, &p.nat, 0, 63));
+}
+
+// Isotropic compression past the cap: the framework's return lands on it
+// with a tangent matching differences.
+TEST(SolidFemPhysicsCapMohrCoulomb, TheReturnLandsOnTheCap)
+{
+    Point p;
+    ASSERT_TRUE(p.load("capMohrCoulomb", capMohrCoulomb({{"Psi", "0.5"}, {"FTol", "1e-10"}, {"STol", "1e-12"}})))
+        << p.model.log();
+    const auto* m = dynamic_cast<const CMC*>(p.material);
+    ASSERT_NE(m, nullptr);
+    p.set(P::oldStress, arma::vec{-400, -400, -400, 0, 0, 0});
+    const arma::vec strain{-0.0012, -0.001, -0.0008, 0.0003, 0, 0};
+    arma::mat D;
+    ASSERT_TRUE(p.call(strain, D)) << p.model.log();
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    const arma::vec s = p.get(P::newStress);
+    EXPECT_NEAR(m->yieldCriterion(p.e, s, &p.nat, 0, 63), 0.0, 1e-8);
+    EXPECT_GT(-(s(0) + s(1) + s(2)) / 3, 300.0) << s.t();
+    const arma::mat Dfd = p.finiteDifferences(strain, 1e-7);
+    ASSERT_TRUE(p.call(strain, D));
+    EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-5) << D << Dfd;
+}
+
+TEST(SolidFemPhysicsCapMohrCoulomb, AZeroCapLengthIsRefused)
+{
+    const char* const message = "capMohrCoulomb: Error cap length R (pa sin(a) + c cos(a)) must be positive.";
+    for (const Constants& c : {capMohrCoulomb({{"R", "0"}}), capMohrCoulomb({{"Pa", "-50"}}),
+                               capMohrCoulomb({{"R", "0/0"}})}) {
+        Point p;
+        EXPECT_FALSE(p.load("capMohrCoulomb", c));
+        EXPECT_TRUE(p.model.logged(message)) << p.model.log();
+    }
+    Point q;
+    EXPECT_FALSE(q.load("capMohrCoulomb", capMohrCoulomb({{"Pa", "1/0"}})));
+    EXPECT_TRUE(q.model.logged("of property 'Pa'.")) << q.model.log();
 }
 
 }  // namespace
