@@ -10,6 +10,7 @@
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialFluid.h"
 #include "materials/OvpMaterialGeneralYieldSurface.h"
+#include "materials/OvpMaterialLadeKim.h"
 #include "materials/OvpMaterialModifiedCamClay.h"
 #include "materials/OvpMaterialModifiedMohrCoulomb.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
@@ -71,6 +72,7 @@ const MaterialType kMaterialTypes[] = {
     {"modifiedCamClay", &OvpMaterialModifiedCamClay::instance},
     {"modifiedMohrCoulomb", &OvpMaterialModifiedMohrCoulomb::instance},
     {"capMohrCoulomb", &OvpMaterialCapMohrCoulomb::instance},
+    {"ladeKim", &OvpMaterialLadeKim::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

@@ -11,6 +11,7 @@
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialGeneralYieldSurface.h"
+#include "materials/OvpMaterialLadeKim.h"
 #include "materials/OvpMaterialModifiedCamClay.h"
 #include "materials/OvpMaterialModifiedMohrCoulomb.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
@@ -710,6 +711,7 @@ TEST(SolidFemPhysicsPlasticityModels, EachNameCreatesItsClassUnderItsId)
         {"modifiedCamClay", 17, &is<OvpMaterialModifiedCamClay>, 15},
         {"modifiedMohrCoulomb", 7, &is<OvpMaterialModifiedMohrCoulomb>, 13},
         {"capMohrCoulomb", 14, &is<OvpMaterialCapMohrCoulomb>, 15},
+        {"ladeKim", 31, &is<OvpMaterialLadeKim>, 13},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(registry->typeIndex(c.name), c.id) << c.name;

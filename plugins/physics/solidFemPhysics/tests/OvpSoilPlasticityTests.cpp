@@ -6,6 +6,7 @@
 
 #include "materials/OvpMaterialCapMohrCoulomb.h"
 #include "materials/OvpMaterialGeneralYieldSurface.h"
+#include "materials/OvpMaterialLadeKim.h"
 #include "materials/OvpMaterialModifiedCamClay.h"
 #include "materials/OvpMaterialModifiedMohrCoulomb.h"
 
@@ -565,6 +566,94 @@ TEST(SolidFemPhysicsCapMohrCoulomb, AZeroCapLengthIsRefused)
     Point q;
     EXPECT_FALSE(q.load("capMohrCoulomb", capMohrCoulomb({{"Pa", "1/0"}})));
     EXPECT_TRUE(q.model.logged("of property 'Pa'.")) << q.model.log();
+}
+
+// ---- Lade-Kim -------------------------------------------------------------------------
+
+using LK = OvpMaterialLadeKim;
+
+Constants ladeKim(Constants extra = {})
+{
+    const QByteArray deg30 = number(M_PI / 6);
+    return with({{"E", "2e5"}, {"nu", "0.25"}, {"Coh", "50"}, {"Phi", deg30}, {"Psi", deg30}}, extra);
+}
+
+TEST(SolidFemPhysicsLadeKim, DerivativesAreThoseOfTheSurface)
+{
+    const arma::vec stresses[] = {
+        {-300, -150, -60, 40, -25, 10}, {0, 0, 0, 60, 0, 0}, {-1000, -200, -200, 0, 0, 0}};
+    for (const char* physics : kPhysics) {
+        Point p;
+        ASSERT_TRUE(p.load("ladeKim", ladeKim({{"Psi", "0.2"}}), physics)) << p.model.log();
+        const auto* m = dynamic_cast<const LK*>(p.material);
+        ASSERT_NE(m, nullptr);
+        for (const arma::vec& s : stresses)
+            checkDerivatives(p, m, arma::vec(s.head(p.n)), &LK::yieldHessian, std::string(physics) + " " +
+                                                                                   std::to_string(s(0)));
+        // On the axis J2 is floored: finite.
+        arma::vec n(p.n, arma::fill::zeros);
+        arma::mat H(p.n, p.n);
+        const arma::vec axis = arma::vec{-100, -100, -100, 0, 0, 0}.head(p.n);
+        m->yieldStressGradient(p.e, n, axis, &p.nat, 0, p.mask, p.ps);
+        m->yieldHessian(p.e, H, axis, &p.nat, 0, p.mask, p.ps);
+        EXPECT_TRUE(n.is_finite() && H.is_finite());
+    }
+}
+
+// The closed form of the Drucker-Prager cone: uniaxial strain to the cone,
+// equal stretches beyond the apex; the framework's return lands on the same stress.
+TEST(SolidFemPhysicsLadeKim, TheClosestPointReturnInClosedForm)
+{
+    Point p;
+    ASSERT_TRUE(p.load("ladeKim", ladeKim({{"FTol", "1e-10"}, {"STol", "1e-12"}}))) << p.model.log();
+    const auto* m = dynamic_cast<const LK*>(p.material);
+    ASSERT_NE(m, nullptr);
+    arma::mat D(6, 6);
+    const arma::vec strain{-0.001, 0, 0, 0, 0, 0};
+    p.set(P::newStrain, strain);
+    ASSERT_TRUE(m->closestPointReturnAlgorithm(p.e, D, p.mp, &p.nat, 63, false));
+    const arma::vec expected{-230.3626, -98.2232, -98.2232, 0, 0, 0};
+    EXPECT_LT(arma::abs(p.get(P::newStress) - expected).max(), 1e-4) << p.get(P::newStress).t();
+    EXPECT_NEAR(p.attrScalar(EP::Multiplier), 1.16086e-4, 1e-9);
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    EXPECT_NEAR(p.scalar(P::newYSR), 1.0, 1e-9);
+    const arma::vec closed = p.get(P::newStress);
+    ASSERT_TRUE(p.call(strain, D)) << p.model.log();
+    EXPECT_LT(arma::abs(p.get(P::newStress) - closed).max(), 1e-6);
+
+    p.set(P::newStrain, arma::vec{0.001, 0.001, 0.001, 0, 0, 0});
+    ASSERT_TRUE(m->closestPointReturnAlgorithm(p.e, D, p.mp, &p.nat, 63, false));
+    EXPECT_LT(arma::abs(p.get(P::newStress) - arma::vec{86.6025, 86.6025, 86.6025, 0, 0, 0}).max(), 1e-4);
+    EXPECT_EQ(p.scalar(P::newState), 7.0);
+    // A point held at zero stress stays so.
+    ASSERT_TRUE(p.mp->savedAc(P::oldState)->setScalarValue(p.e, 0, 3.0));
+    ASSERT_TRUE(m->closestPointReturnAlgorithm(p.e, D, p.mp, &p.nat, 63, false));
+    EXPECT_EQ(arma::abs(p.get(P::newStress)).max(), 0.0);
+    EXPECT_EQ(p.scalar(P::newState), 3.0);
+}
+
+// Plane stress: Newton iterations keep zz at 0 and land on the cone; an
+// initial stress is no plastic strain.
+TEST(SolidFemPhysicsLadeKim, ThePlaneStressReturnIterates)
+{
+    Point p;
+    ASSERT_TRUE(p.load("ladeKim", ladeKim({{"Psi", "0.2"}}), "PlaneStress")) << p.model.log();
+    const auto* m = dynamic_cast<const LK*>(p.material);
+    ASSERT_NE(m, nullptr);
+    const arma::vec initial{-20, -10, 0, 5};
+    p.set(P::oldStress, initial);
+    arma::mat D(4, 4);
+    p.set(P::newStrain, arma::vec{-0.001, 0.0002, 0, 0.0004});
+    ASSERT_TRUE(m->closestPointReturnAlgorithm(p.e, D, p.mp, &p.nat, p.mask, true)) << p.model.log();
+    const arma::vec s = p.get(P::newStress);
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    EXPECT_NEAR(std::abs(m->yieldCriterion(p.e, s, &p.nat, 0, p.mask)), 0.0, 1e-5) << s.t();
+    EXPECT_NEAR(s(2), 0.0, 1e-9);
+    // Ep = -C (sigma - trial): the flow direction times the multiplier.
+    arma::vec n(4, arma::fill::zeros);
+    m->flowVector(p.e, n, s, &p.nat, 0, p.mask, true);
+    const arma::vec ep = p.attr(EP::PlasticStrain);
+    EXPECT_LT(arma::abs(ep - p.attrScalar(EP::Multiplier) * n).max(), 1e-6 * arma::abs(ep).max()) << ep.t() << n.t();
 }
 
 }  // namespace
