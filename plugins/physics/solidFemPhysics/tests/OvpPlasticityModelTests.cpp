@@ -486,8 +486,12 @@ TEST(SolidFemPhysicsBreslerPister, AnswersAsTheElasticMaterial)
 
 // ---- restart ------------------------------------------------------------------------
 
-// A unit hex8 of hardening von Mises pressed on top in four load steps.
-QByteArray pressedCube()
+// A unit hex8 of hardening von Mises (or another material) in confined
+// compression, pressed on top in four load steps.
+QByteArray pressedCube(const QByteArray& material = "vonMises",
+                       const QByteArray& properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, "
+                                                      "{ id = 'Sy0', unit = 'kPa' }, { id = 'K', unit = 'kPa' }",
+                       const QByteArray& constants = "E = 200000, nu = 0.3, Sy0 = 250, K = 10000")
 {
     Fixture f;
     f.dim = 3;
@@ -495,9 +499,8 @@ QByteArray pressedCube()
     f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
     f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
     f.physicsType = "3D";
-    f.properties =
-        "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Sy0', unit = 'kPa' }, { id = 'K', unit = 'kPa' }";
-    f.constants = "E = 200000, nu = 0.3, Sy0 = 250, K = 10000";
+    f.properties = properties;
+    f.constants = constants;
     f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
               "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
               " nodeValues = {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}, {5, 0, 0}, {6, 0, 0},"
@@ -506,7 +509,7 @@ QByteArray pressedCube()
               "{ id = 'f', unit = 'kN', dim = 3 }}, nodeValues = {{5, {0, 0, -250}}, {6, {0, 0, -250}},"
               " {7, {0, 0, -250}}, {8, {0, 0, -250}}} }\n";
     f.physicsKeys = ", boundaryConditions = { 'fix', 'load' }";
-    return f.text().replace("materials = 'elastic'", "materials = 'vonMises'");
+    return f.text().replace("materials = 'elastic'", "materials = '" + material + "'");
 }
 
 struct PointState {
@@ -619,6 +622,56 @@ TEST(SolidFemPhysicsPlasticity1D, ARestoredBarGoesOnFromItsHardenedState)
     const arma::vec restored = barState(m);
     ASSERT_EQ(restored.n_elem, whole.n_elem);
     EXPECT_LT(arma::abs(restored - whole).max(), 1e-12) << restored.t() << whole.t();
+}
+
+// The same for the modified Mohr-Coulomb cone, which yields in confined
+// compression at phi = 0.2: the plastic strain is in the dump.
+TEST(SolidFemPhysicsModifiedMohrCoulomb, ARestoredRunGoesOnFromItsPlasticState)
+{
+    const QByteArray material = "modifiedMohrCoulomb";
+    const QByteArray properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Coh', unit = 'kPa' }, "
+                                  "{ id = 'Phi', unit = 'rad' }, { id = 'Psi', unit = 'rad' }";
+    const QByteArray constants = "E = 100000, nu = 0.3, Coh = 10, Phi = 0.2, Psi = 0.1";
+    QTemporaryDir dir;
+    const QString file = dir.filePath("cube.dmp");
+    PointState whole, half;
+    {
+        Model m;
+        ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 4, "", ""))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        whole = pointState(m);
+    }
+    {
+        Model m;
+        ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 2, "save", file))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        half = pointState(m);
+    }
+    EXPECT_GT(arma::abs(half.plastic).max(), 1e-5);
+    EXPECT_GT(arma::abs(whole.plastic - half.plastic).max(), 1e-5);
+    Model m;
+    ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 2, "restore", file))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    const PointState restored = pointState(m);
+    EXPECT_LT(arma::norm(restored.stress - whole.stress), 1e-9);
+    EXPECT_LT(arma::norm(restored.plastic - whole.plastic), 1e-12);
+}
+
+// Cam-Clay without a preconsolidation pressure: the first step fails naming
+// the point.
+TEST(SolidFemPhysicsModifiedCamClay, AModelWithoutPcFailsAtItsFirstStep)
+{
+    Model m;
+    ASSERT_TRUE(m.load(pressedCube("modifiedCamClay",
+                                   "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'M' }, { id = 'l' }, "
+                                   "{ id = 'k' }, { id = 'e0' }",
+                                   "E = 10000, nu = 0.3, M = 1.2, l = 0.2, k = 0.04, e0 = 1"),
+                       steps(1, 1, "", "")))
+        << m.log();
+    EXPECT_FALSE(m.run());
+    EXPECT_TRUE(m.logged("modifiedCamClay: Error preconsolidation pressure 'Hd' must be negative at element 1, "
+                         "point 1."))
+        << m.log();
 }
 
 // ---- extended Drucker-Prager ---------------------------------------------------------
