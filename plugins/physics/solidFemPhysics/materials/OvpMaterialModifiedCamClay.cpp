@@ -325,7 +325,6 @@ bool OvpMaterialModifiedCamClay::mechanicalConstitutiveModel(const OvElement* e,
         return true;
     }
     ElasticModulus(e, mp, D, coords, mask);
-    const arma::mat C = pseudoInverse(D);
     const arma::vec trial = sigmaOld + D * (epsNew - epsOld) + residual;
     auto surface = [&](const arma::vec& s, double pc) { return ellipse(e, s, pc, voidRatio, coords, ip, mask); };
     auto writeRatio = [&](double f) {
@@ -340,6 +339,7 @@ bool OvpMaterialModifiedCamClay::mechanicalConstitutiveModel(const OvElement* e,
     }
     // Newton on (sigma, pc, dl): the strain residual C (sigma - trial) + dl m,
     // the hardening residual dl H + pcOld - pc and f = 0.
+    const arma::mat C = pseudoInverse(D);
     arma::vec sigma = trial, ep = epOld, R(n + 1, arma::fill::zeros);
     double pc = pcOld, dl = 0.0;
     arma::mat A(n + 1, n + 1), X;
