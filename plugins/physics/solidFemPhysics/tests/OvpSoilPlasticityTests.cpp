@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -654,6 +656,68 @@ TEST(SolidFemPhysicsLadeKim, ThePlaneStressReturnIterates)
     m->flowVector(p.e, n, s, &p.nat, 0, p.mask, true);
     const arma::vec ep = p.attr(EP::PlasticStrain);
     EXPECT_LT(arma::abs(ep - p.attrScalar(EP::Multiplier) * n).max(), 1e-6 * arma::abs(ep).max()) << ep.t() << n.t();
+}
+
+// ---- every model -------------------------------------------------------------------------
+
+// The materials are const: eight threads on the eight points of a hex8,
+// each with its own copy of the material point, give what one thread gives.
+TEST(SolidFemPhysicsSoilPlasticityModels, EightThreadsOnDistinctPointsEqualOne)
+{
+    const struct {
+        const char* name;
+        Constants constants;
+        double pressure, pc, scale;
+    } cases[] = {
+        {"generalYieldSurface", generalYieldSurface(), 0, 0, -1},
+        {"modifiedCamClay", camClay(), 200, -200, 1},
+        {"modifiedMohrCoulomb", modifiedMohrCoulomb(), 0, 0, 1},
+        {"capMohrCoulomb", capMohrCoulomb(), 350, 0, 1},
+        {"ladeKim", ladeKim(), 100, 0, 1},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        ASSERT_TRUE(p.load(c.name, c.constants)) << p.model.log();
+        OvGaussAccessor* stress = p.mp->savedAc(P::newStress);
+        const int points = stress->numPoints(p.e);
+        ASSERT_EQ(points, 8);
+        const arma::vec old{-c.pressure, -c.pressure, -c.pressure, 0, 0, 0};
+        for (int i = 0; i < points; ++i) {
+            ASSERT_TRUE(p.mp->savedAc(P::oldStress)->setValue(p.e, i, old.memptr()));
+            ASSERT_TRUE(p.material->gaussAttrAc(EP::OldHardening)->setScalarValue(p.e, i, c.pc));
+            const arma::vec strain =
+                arma::vec{-0.002, 0.0005, -0.0003, 0.001, -0.0004, 0.0002} * (c.scale * (1 + 0.1 * i));
+            ASSERT_TRUE(p.mp->savedAc(P::newStrain)->setValue(p.e, i, strain.memptr()));
+        }
+        auto run = [&](int i, arma::mat& D) {
+            OvpMechanicPoint mp = *p.mp;
+            mp.ip = i;
+            D.zeros(6, 6);
+            return p.material->mechanicalConstitutiveModel(p.e, D, &mp, &p.nat, arma::vec{0, 0}, 63, false);
+        };
+        auto results = [&] {
+            arma::mat out(12, points);
+            for (int i = 0; i < points; ++i)
+                out.col(i) = arma::join_cols(arma::vec(stress->valueAt(p.e, i, nullptr), 6),
+                                             arma::vec(p.material->gaussAttrAc(EP::PlasticStrain)->valueAt(p.e, i, nullptr), 6));
+            return out;
+        };
+        std::vector<arma::mat> one(points), eight(points);
+        for (int i = 0; i < points; ++i)
+            ASSERT_TRUE(run(i, one[i])) << c.name << " " << i << "\n" << p.model.log();
+        const arma::mat sequential = results();
+        EXPECT_GT(arma::abs(sequential.rows(6, 11)).max(), 0.0) << c.name;
+        std::vector<std::thread> threads;
+        std::vector<int> ok(points, 0);
+        for (int i = 0; i < points; ++i)
+            threads.emplace_back([&, i] { ok[i] = run(i, eight[i]); });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(std::count(ok.begin(), ok.end(), 1), points) << c.name;
+        EXPECT_EQ(arma::abs(results() - sequential).max(), 0.0) << c.name;
+        for (int i = 0; i < points; ++i)
+            EXPECT_EQ(arma::abs(eight[i] - one[i]).max(), 0.0) << c.name << " " << i;
+    }
 }
 
 }  // namespace
