@@ -720,4 +720,48 @@ TEST(SolidFemPhysicsSoilPlasticityModels, EightThreadsOnDistinctPointsEqualOne)
     }
 }
 
+// The properties each model appends to the framework's (ids from 10), with
+// their names, units and requirements; Cam-Clay's void ratio attribute.
+TEST(SolidFemPhysicsSoilPlasticityModels, DescriptionsNameTheirProperties)
+{
+    using Kind = OvpFemPhysicsCommon::RequiredIf;
+    const QStringList frictional{"Coh kPa 1", "Phi rad 1", "Psi rad 1"};
+    const struct {
+        const char* name;
+        Constants constants;
+        QStringList properties;
+    } cases[] = {
+        {"generalYieldSurface", generalYieldSurface(),
+         frictional + QStringList{"Alpha  1", "Beta  1", "Gamma  1", "A kPa 1"}},
+        {"modifiedCamClay", camClay(), {"M   1", "l   1", "k   1", "e0   1", "beta   0"}},
+        {"modifiedMohrCoulomb", modifiedMohrCoulomb(), frictional},
+        {"capMohrCoulomb", capMohrCoulomb(), frictional + QStringList{"Pa kPa 1", "R  1"}},
+        {"ladeKim", ladeKim(), frictional},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        ASSERT_TRUE(p.load(c.name, c.constants)) << p.model.log();
+        const auto* d = p.material->materialMetaDataMap();
+        const auto properties = d->value("properties").value<OvpFemPhysicsCommon::ValueList>();
+        ASSERT_EQ(properties.size(), 10 + c.properties.size()) << c.name;
+        for (int i = 0; i < c.properties.size(); ++i) {
+            const auto& v = properties[10 + i];
+            EXPECT_EQ(v.id, 10 + i) << c.name;
+            EXPECT_EQ(QString("%1 %2 %3").arg(v.name, v.unit).arg(v.required.kind == Kind::Always ? 1 : 0),
+                      c.properties[i])
+                << c.name;
+        }
+        const auto attributes = d->value("gaussAttributes").value<OvpFemPhysicsCommon::ValueList>();
+        ASSERT_EQ(attributes.size(), c.name == std::string("modifiedCamClay") ? 6 : 5) << c.name;
+        if (attributes.size() == 6) {
+            EXPECT_EQ(attributes[5].id, 5);
+            EXPECT_EQ(attributes[5].name, "void");
+            EXPECT_EQ(attributes[5].unit, " ");
+        }
+        EXPECT_EQ(d->value("savedGaussAttributes").value<OvpFemPhysicsCommon::IntList>(),
+                  (OvpFemPhysicsCommon::IntList{1, 3}))
+            << c.name;
+    }
+}
+
 }  // namespace
