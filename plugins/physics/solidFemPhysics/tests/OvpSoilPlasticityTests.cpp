@@ -316,6 +316,22 @@ TEST(SolidFemPhysicsModifiedCamClay, TheTangentIsTheDerivativeOfTheReturn)
     EXPECT_EQ(p.attrScalar(EP::Multiplier), 0.0);
 }
 
+// A step far too large for ten Newton passes fails, naming the point,
+// and leaves the point's new values as they were.
+TEST(SolidFemPhysicsModifiedCamClay, AReturnThatDoesNotConvergeFails)
+{
+    Point p;
+    ASSERT_TRUE(p.load("modifiedCamClay", camClay())) << p.model.log();
+    consolidate(p, 200, 200);
+    const arma::vec before = p.get(P::newStress);
+    arma::mat D;
+    EXPECT_FALSE(p.call(arma::vec{-0.5, 0.3, 0.3, 0.4, 0, 0}, D));
+    EXPECT_TRUE(p.model.logged("modifiedCamClay: the stress return did not converge in 10 passes at element 1, "
+                               "point 1."))
+        << p.model.log();
+    EXPECT_EQ(arma::abs(p.get(P::newStress) - before).max(), 0.0);
+}
+
 TEST(SolidFemPhysicsModifiedCamClay, BadParametersAndAMissingPcAreRefused)
 {
     const char* const message = "modifiedCamClay: Error Cam-Clay parameters: M, k, e0 and beta must be positive and l "
