@@ -57,8 +57,8 @@ bool OvpMaterialCapMohrCoulomb::checkLoadedData(const OvElement* e) const
     for (double a : {frictionAngle(e, nullptr, 0), dilationAngle(e, nullptr, 0)}) {
         const double length = R * (pa * std::sin(a) + c * std::cos(a));
         if (!(std::isfinite(length) && length > 0.0)) {
-            logger().log(ErrorLevel,
-                         QStringLiteral("%1: Error cap length R (pa sin(a) + c cos(a)) must be positive.").arg(typeName()));
+            logger().log(ErrorLevel, QStringLiteral("%1: Error cap length R (pa sin(a) + c cos(a)) must be positive.")
+                                         .arg(typeName()));
             return false;
         }
     }

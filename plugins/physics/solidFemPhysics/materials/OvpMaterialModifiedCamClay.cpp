@@ -124,7 +124,8 @@ bool OvpMaterialModifiedCamClay::setInitialConditions(const OvElement* e, OvpMec
     const double pc = gaussAttrAc(OldHardening)->scalarValueAt(e, mp->ip, coords);
     if (!(pc < 0.0)) {
         logger().log(ErrorLevel,
-                     QStringLiteral("%1: Error preconsolidation pressure 'Hd' must be negative at element %2, point %3.")
+                     QStringLiteral("%1: Error preconsolidation pressure 'Hd' must be negative at element %2, "
+                                    "point %3.")
                          .arg(typeName())
                          .arg(e->id() + 1)
                          .arg(mp->ip + 1));

@@ -121,15 +121,17 @@ struct Point {
     // Central differences of the stored stress (and of "Hd", last row) over the strain.
     arma::mat finiteDifferences(const arma::vec& strain, double h = 1e-7)
     {
+        using P = OvpMechanicPoint;
+        using EP = OvpMaterialElastoplastic;
         arma::mat Dfd(n + 1, n), D;
         for (int j = 0; j < n; ++j) {
             arma::vec plus = strain, minus = strain;
             plus(j) += h;
             minus(j) -= h;
             EXPECT_TRUE(call(plus, D));
-            arma::vec sp = arma::join_cols(get(OvpMechanicPoint::newStress), arma::vec{attrScalar(OvpMaterialElastoplastic::Hardening)});
+            arma::vec sp = arma::join_cols(get(P::newStress), arma::vec{attrScalar(EP::Hardening)});
             EXPECT_TRUE(call(minus, D));
-            arma::vec sm = arma::join_cols(get(OvpMechanicPoint::newStress), arma::vec{attrScalar(OvpMaterialElastoplastic::Hardening)});
+            arma::vec sm = arma::join_cols(get(P::newStress), arma::vec{attrScalar(EP::Hardening)});
             Dfd.col(j) = (sp - sm) / (2 * h);
         }
         return Dfd;
@@ -149,7 +151,10 @@ inline Constants with(Constants base, const Constants& extra)
     return base;
 }
 
-inline double relativeError(const arma::mat& a, const arma::mat& b) { return arma::abs(a - b).max() / arma::abs(b).max(); }
+inline double relativeError(const arma::mat& a, const arma::mat& b)
+{
+    return arma::abs(a - b).max() / arma::abs(b).max();
+}
 
 inline arma::vec shear(double g, int n = 6)
 {

@@ -265,7 +265,8 @@ TEST(SolidFemPhysicsModifiedCamClay, DerivativesAreThoseOfTheSurface)
         arma::vec plus = s, minus = s;
         plus(j) += h;
         minus(j) -= h;
-        ndiff(j) = (m->yieldCriterion(p.e, plus, &p.nat, 0, 63) - m->yieldCriterion(p.e, minus, &p.nat, 0, 63)) / (2 * h);
+        ndiff(j) =
+            (m->yieldCriterion(p.e, plus, &p.nat, 0, 63) - m->yieldCriterion(p.e, minus, &p.nat, 0, 63)) / (2 * h);
         Hsdiff(j) = (m->CamClayHardeningLaw(p.e, plus, &p.nat, 0, 63) -
                      m->CamClayHardeningLaw(p.e, minus, &p.nat, 0, 63)) / (2 * h);
         m->flowVector(p.e, a, plus, &p.nat, 0, 63, false);
@@ -713,9 +714,10 @@ TEST(SolidFemPhysicsSoilPlasticityModels, EightThreadsOnDistinctPointsEqualOne)
         };
         auto results = [&] {
             arma::mat out(12, points);
+            const OvGaussAccessor* plastic = p.material->gaussAttrAc(EP::PlasticStrain);
             for (int i = 0; i < points; ++i)
                 out.col(i) = arma::join_cols(arma::vec(stress->valueAt(p.e, i, nullptr), 6),
-                                             arma::vec(p.material->gaussAttrAc(EP::PlasticStrain)->valueAt(p.e, i, nullptr), 6));
+                                             arma::vec(plastic->valueAt(p.e, i, nullptr), 6));
             return out;
         };
         std::vector<arma::mat> one(points), eight(points);
