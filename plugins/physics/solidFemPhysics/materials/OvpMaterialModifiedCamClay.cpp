@@ -54,7 +54,8 @@ arma::vec column(const OvGaussAccessor* ac, const OvElement* e, int ip, const ar
 // The surface at (stress, pc) with its derivatives in stress and pc; beta
 // is a constant of the stress.
 struct OvpMaterialModifiedCamClay::Ellipse {
-    Ellipse(const arma::vec& s, unsigned int mask, double pc, double M, double beta, double slopes, double voidRatio)
+    Ellipse(const arma::vec& s, unsigned int mask, bool ps, double pc, double M, double beta, double slopes,
+            double voidRatio)
         : g1(s.n_elem, arma::fill::zeros), gJ2(s.n_elem, arma::fill::zeros), HJ2(s.n_elem, s.n_elem, arma::fill::zeros)
     {
         const double I1 = U::firstInvariant(s, mask), J2 = U::secondDeviatoricInvariant(s, mask);
@@ -67,9 +68,17 @@ struct OvpMaterialModifiedCamClay::Ellipse {
         Q = 12.0 / (M2 * pc * pc) * HJ2 + 8.0 / (9.0 * b2 * pc * pc) * (g1 * g1.t());
         fp = 4.0 * I1 * (1.0 - 2.0 * I1 / (3.0 * pc)) / (3.0 * b2 * pc * pc) - 24.0 * J2 / (M2 * pc * pc * pc);
         mp = (12.0 * M2 * (pc - 4.0 * I1 / 3.0) * g1 - 216.0 * b2 * gJ2) / (9.0 * b2 * M2 * pc * pc * pc);
+        if (ps) {
+            m(2) = mp(2) = 0.0;
+            Q.row(2).zeros();
+            Q.col(2).zeros();
+            Q(2, 2) = 1.0;
+        }
         const double a = -(1.0 + voidRatio) / slopes;
         H = a * pc * arma::dot(g1, m);
         Hs = a * pc * (Q * g1);
+        if (ps)
+            Hs(2) = 0.0;
         Hp = a * (arma::dot(g1, m) + pc * arma::dot(g1, mp));
     }
     arma::vec g1, gJ2;
@@ -179,9 +188,9 @@ double OvpMaterialModifiedCamClay::storedVoid(const OvElement* e, const arma::ve
 OvpMaterialModifiedCamClay::Ellipse OvpMaterialModifiedCamClay::ellipse(const OvElement* e, const arma::vec& stress,
                                                                         double pc, double voidRatio,
                                                                         const arma::vec* coords, int gauss,
-                                                                        unsigned int mask) const
+                                                                        unsigned int mask, bool ps) const
 {
-    return Ellipse(stress, mask, pc, CriticalFrictionSlope(e, coords, gauss),
+    return Ellipse(stress, mask, ps, pc, CriticalFrictionSlope(e, coords, gauss),
                    BetaParameter(e, stress, coords, gauss, mask),
                    IsotropicLineSlope(e, coords, gauss) - ReloadingLineSlope(e, coords, gauss), voidRatio);
 }
@@ -189,7 +198,7 @@ OvpMaterialModifiedCamClay::Ellipse OvpMaterialModifiedCamClay::ellipse(const Ov
 double OvpMaterialModifiedCamClay::yieldCriterion(const OvElement* e, const arma::vec& stress,
                                                   const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    return ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask).f;
+    return ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask, false).f;
 }
 
 double OvpMaterialModifiedCamClay::yieldStrengthRatio(const OvElement* e, const arma::vec& stress,
@@ -200,9 +209,9 @@ double OvpMaterialModifiedCamClay::yieldStrengthRatio(const OvElement* e, const 
 
 bool OvpMaterialModifiedCamClay::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                                      const arma::vec* coords, int gauss, unsigned int mask,
-                                                     bool) const
+                                                     bool ps) const
 {
-    out = ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask).m;
+    out = ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask, ps).m;
     return true;
 }
 
@@ -214,36 +223,36 @@ bool OvpMaterialModifiedCamClay::flowVector(const OvElement* e, arma::vec& out, 
 
 bool OvpMaterialModifiedCamClay::flowVectorStressGradient(const OvElement* e, arma::mat& out,
                                                           const arma::vec& stress, const arma::vec* coords,
-                                                          int gauss, unsigned int mask, bool) const
+                                                          int gauss, unsigned int mask, bool ps) const
 {
-    out = ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask).Q;
+    out = ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask, ps).Q;
     return true;
 }
 
 double OvpMaterialModifiedCamClay::yielddP(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
                                            int gauss, unsigned int mask) const
 {
-    return ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask).fp;
+    return ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask, false).fp;
 }
 
 bool OvpMaterialModifiedCamClay::plasticdsdp(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                              const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    out = ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask).mp;
+    out = ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask, false).mp;
     return true;
 }
 
 double OvpMaterialModifiedCamClay::CamClayHardeningLaw(const OvElement* e, const arma::vec& stress,
                                                        const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    return ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask).H;
+    return ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask, false).H;
 }
 
 bool OvpMaterialModifiedCamClay::CamClayHardeningGradient(const OvElement* e, arma::vec& out,
                                                           const arma::vec& stress, const arma::vec* coords,
                                                           int gauss, unsigned int mask) const
 {
-    out = ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask).Hs;
+    out = ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask, false).Hs;
     return true;
 }
 
@@ -251,17 +260,21 @@ double OvpMaterialModifiedCamClay::CamClayHardeningGradientP(const OvElement* e,
                                                              const arma::vec* coords, int gauss,
                                                              unsigned int mask) const
 {
-    return ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask).Hp;
+    return ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask, false).Hp;
 }
 
 void OvpMaterialModifiedCamClay::ElasticModulus(const OvElement* e, const OvpMechanicPoint* mp, arma::mat& D,
-                                                const arma::vec* coords, unsigned int mask) const
+                                                const arma::vec* coords, unsigned int mask, bool ps) const
 {
     const int n = U::componentCount(mask);
     const arma::vec oldStress = column(mp->savedAc(OvpMechanicPoint::oldStress), e, mp->ip, coords, n);
     const double K = (1.0 + storedVoid(e, coords, mp->ip)) * U::macaulay(-U::firstInvariant(oldStress, mask) / 3.0) /
                      ReloadingLineSlope(e, coords, mp->ip);
     const double nu = poissonRatio(e, coords, mp->ip);
+    if (ps) {
+        U::elasticMatrixFromBulkShear(D, K, 3.0 * K * (1.0 - 2.0 * nu) / (2.0 * (1.0 + nu)), mask, true);
+        return;
+    }
     const double d11 = 3.0 * K * (1.0 - nu) / (1.0 + nu), d12 = d11 * nu / (1.0 - nu);
     const double d44 = d11 * (1.0 - 2.0 * nu) / (2.0 * (1.0 - nu));
     double table[36] = {};
@@ -301,7 +314,7 @@ double OvpMaterialModifiedCamClay::voidratio(const OvElement* e, const OvpMechan
 
 bool OvpMaterialModifiedCamClay::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D,
                                                              const OvpMechanicPoint* mp, const arma::vec* coords,
-                                                             const arma::vec&, unsigned int mask, bool) const
+                                                             const arma::vec&, unsigned int mask, bool ps) const
 {
     using P = OvpMechanicPoint;
     const int ip = mp->ip, n = U::componentCount(mask);
@@ -325,9 +338,9 @@ bool OvpMaterialModifiedCamClay::mechanicalConstitutiveModel(const OvElement* e,
         write(arma::vec(n, arma::fill::zeros), pcOld, epOld, 0.0, 3.0);
         return true;
     }
-    ElasticModulus(e, mp, D, coords, mask);
+    ElasticModulus(e, mp, D, coords, mask, ps);
     const arma::vec trial = sigmaOld + D * (epsNew - epsOld) + residual;
-    auto surface = [&](const arma::vec& s, double pc) { return ellipse(e, s, pc, voidRatio, coords, ip, mask); };
+    auto surface = [&](const arma::vec& s, double pc) { return ellipse(e, s, pc, voidRatio, coords, ip, mask, ps); };
     auto writeRatio = [&](double f) {
         if (OvGaussAccessor* ysr = mp->savedAc(P::newYSR))
             ysr->setScalarValue(e, ip, f);

@@ -78,9 +78,9 @@ public:
     double CamClayHardeningGradientP(const OvElement* e, const arma::Col<double>& stress,
                                      const arma::Col<double>* coords, int gauss, unsigned int mask) const;
     // The pressure-dependent elastic matrix of the last accepted stress;
-    // D arrives sized to the mask.
+    // D arrives sized to the mask. Plane stress: its form with zz out.
     void ElasticModulus(const OvElement* e, const OvpMechanicPoint* mp, arma::Mat<double>& D,
-                        const arma::Col<double>* coords, unsigned int mask) const;
+                        const arma::Col<double>* coords, unsigned int mask, bool ps = false) const;
     static arma::Col<double> I2(unsigned int mask);
     static arma::Mat<double> I4symm(unsigned int mask);
     // e = (1 + e0) exp(eps_v) - 1 of the last accepted strain, written to "void".
@@ -89,8 +89,9 @@ public:
 
 private:
     struct Ellipse;
+    // Under plane stress zz is out of the flow.
     Ellipse ellipse(const OvElement* e, const arma::Col<double>& stress, double pc, double voidRatio,
-                    const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                    const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const;
     double storedPc(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
     double storedVoid(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
 };

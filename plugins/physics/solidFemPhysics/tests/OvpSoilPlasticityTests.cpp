@@ -317,6 +317,31 @@ TEST(SolidFemPhysicsModifiedCamClay, TheTangentIsTheDerivativeOfTheReturn)
     EXPECT_EQ(p.attrScalar(EP::Multiplier), 0.0);
 }
 
+// Plane stress: zz stays out of the flow and at 0, the return lands on the
+// ellipse and its tangent matches differences.
+TEST(SolidFemPhysicsModifiedCamClay, PlaneStressKeepsZzOutOfTheFlow)
+{
+    Point p;
+    ASSERT_TRUE(p.load("modifiedCamClay", camClay(), "PlaneStress")) << p.model.log();
+    const auto* m = dynamic_cast<const MCC*>(p.material);
+    ASSERT_NE(m, nullptr);
+    p.set(P::oldStress, arma::vec{-200, -200, 0, 0});
+    p.setAttrScalar(EP::OldHardening, -150);
+    p.setAttrScalar(EP::Hardening, -150);
+    const arma::vec strain{-0.003, 0.0005, 0, 0.001};
+    arma::mat D;
+    ASSERT_TRUE(p.call(strain, D)) << p.model.log();
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    const arma::vec s = p.get(P::newStress);
+    EXPECT_NEAR(s(2), 0.0, 1e-12) << s.t();
+    EXPECT_NEAR(p.attr(EP::PlasticStrain)(2), 0.0, 1e-15);
+    EXPECT_NEAR(m->yieldCriterion(p.e, s, &p.nat, 0, p.mask), 0.0, 1e-6) << s.t();
+    const arma::mat Dfd = p.finiteDifferences(strain, 1e-8);
+    ASSERT_TRUE(p.call(strain, D));
+    const arma::uvec inPlane{0, 1, 3};
+    EXPECT_LT(relativeError(D.submat(inPlane, inPlane), Dfd.submat(inPlane, inPlane)), 1e-5) << D << Dfd;
+}
+
 // A step far too large for ten Newton passes fails, naming the point,
 // and leaves the point's new values as they were.
 TEST(SolidFemPhysicsModifiedCamClay, AReturnThatDoesNotConvergeFails)
