@@ -128,8 +128,10 @@ bool OvpMaterialModifiedCamClay::checkLoadedData(const OvElement* e) const
 }
 
 bool OvpMaterialModifiedCamClay::setInitialConditions(const OvElement* e, OvpMechanicPoint* mp,
-                                                      const arma::vec* coords, unsigned int) const
+                                                      const arma::vec* coords, unsigned int mask) const
 {
+    if (!OvpMaterialElastoplastic::setInitialConditions(e, mp, coords, mask))
+        return false;
     const double pc = gaussAttrAc(OldHardening)->scalarValueAt(e, mp->ip, coords);
     if (!(pc < 0.0)) {
         logger().log(ErrorLevel,
