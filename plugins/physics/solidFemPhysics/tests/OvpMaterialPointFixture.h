@@ -216,7 +216,7 @@ void checkDerivatives(const Point& p, const M* m, const arma::vec& s,
 inline const char* const kPhysics[] = {"3D", "PlaneStrain", "PlaneStress"};
 
 // Steps first .. last; "save" writes the state after step 2, "restore" reads it first.
-inline QByteArray steps(int first, int last, const char* mode, const QString& file)
+inline QByteArray steps(int first, int last, const char* mode, const QString& file, bool withMesh = true)
 {
     return "local s = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
            " iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 0.25,"
@@ -224,7 +224,7 @@ inline QByteArray steps(int first, int last, const char* mode, const QString& fi
            "local function dump(mode)\n"
            "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
            "', saveAndRestore = mode == 'file' or nil }\n"
-           "  d:addGroupItem(modelData:mesh('m'))\n"
+           + QByteArray(withMesh ? "  d:addGroupItem(modelData:mesh('m'))\n" : "") +
            "  d:addGroupItem(s)\n"
            "  return d\n"
            "end\n"

@@ -559,7 +559,7 @@ TEST(SolidFemPhysicsVonMises, ARestoredRunGoesOnFromItsHardenedState)
 }
 
 // A 2 m bar of "Plasticity1D" (A = 0.5 m2) pulled at its free end past
-// yield (100 kN) in four load steps.
+// yield (100 kN) in four load steps of 120 kN.
 QByteArray pulledBar()
 {
     Fixture f;
@@ -573,33 +573,38 @@ QByteArray pulledBar()
     f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
               "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 1e20, 0}} }\n"
               "BoundaryCondition{ id = 'load', type = 'node concentrated forces', mesh = 'm', properties = {"
-              "{ id = 'f', unit = 'kN', dim = 2 }}, nodeValues = {{2, {240, 0}}} }\n";
+              "{ id = 'f', unit = 'kN', dim = 2 }}, nodeValues = {{2, {480, 0}}} }\n";
     f.physicsKeys = ", boundaryConditions = { 'fix', 'load' }";
     return f.text().replace("materials = 'elastic'", "materials = 'Plasticity1D'");
 }
 
-// Stress, strain, plastic strain and hardening of the bar's points.
-arma::vec barState(Model& model)
+// Stress, strain, plastic strain and hardening of the bar's points: the
+// current ones, or with old those of the last accepted step.
+arma::vec barState(Model& model, bool old = false)
 {
     const OvElement* e = element(model, 0);
     const auto* m = model.mechanical()->material(e);
     OvpMechanicPoint* mp = model.mechanical()->mechanicPoint();
+    const OvGaussAccessor* stress = mp->savedAc(old ? P::oldStress : P::newStress);
+    const OvGaussAccessor* strain = mp->savedAc(old ? P::oldStrain : P::newStrain);
+    const OvGaussAccessor* plastic = m->gaussAttrAc(old ? EP::OldPlasticStrain : EP::PlasticStrain);
+    const OvGaussAccessor* hardening = m->gaussAttrAc(old ? EP::OldHardening : EP::Hardening);
     arma::vec out;
-    for (int ip = 0; ip < mp->savedAc(P::newStress)->numPoints(e); ++ip)
-        out = arma::join_cols(out, arma::vec{mp->savedAc(P::newStress)->valueAt(e, ip, nullptr)[0],
-                                             mp->savedAc(P::newStrain)->valueAt(e, ip, nullptr)[0],
-                                             m->gaussAttrAc(EP::PlasticStrain)->valueAt(e, ip, nullptr)[0],
-                                             m->gaussAttrAc(EP::Hardening)->scalarValueAt(e, ip, nullptr)});
+    for (int ip = 0; ip < stress->numPoints(e); ++ip)
+        out = arma::join_cols(out, arma::vec{stress->valueAt(e, ip, nullptr)[0], strain->valueAt(e, ip, nullptr)[0],
+                                             plastic->valueAt(e, ip, nullptr)[0],
+                                             hardening->scalarValueAt(e, ip, nullptr)});
     return out;
 }
 
-// The bar's dump holds its points and its plastic history: restored after
-// step 2 (already plastic), the run ends as the uninterrupted one.
+// The bar's dump (the solver's items only, the mesh left out) holds its
+// points and its plastic history: restored after step 2 (already plastic),
+// the points hold the dumped state and the run ends as the uninterrupted one.
 TEST(SolidFemPhysicsPlasticity1D, ARestoredBarGoesOnFromItsHardenedState)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("bar.dmp");
-    arma::vec whole;
+    arma::vec whole, dumped;
     {
         Model m;
         ASSERT_TRUE(m.load(pulledBar(), steps(1, 4, "", ""))) << m.log();
@@ -607,17 +612,26 @@ TEST(SolidFemPhysicsPlasticity1D, ARestoredBarGoesOnFromItsHardenedState)
         whole = barState(m);
     }
     ASSERT_FALSE(whole.is_empty());
-    // sigma = F / A = 480 = Sy0 + K alpha.
-    EXPECT_NEAR(whole(0), 480.0, 1e-8);
-    EXPECT_NEAR(whole(3), 0.028, 1e-12);
+    // sigma = F / A = 960 = Sy0 + K alpha.
+    EXPECT_NEAR(whole(0), 960.0, 1e-8);
+    EXPECT_NEAR(whole(3), 0.076, 1e-12);
     {
         Model m;
-        ASSERT_TRUE(m.load(pulledBar(), steps(1, 2, "save", file))) << m.log();
+        ASSERT_TRUE(m.load(pulledBar(), steps(1, 2, "save", file, false))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
-        EXPECT_NEAR(barState(m)(3), 0.004, 1e-12);
+        dumped = barState(m, true);
+    }
+    // The last accepted state in the dump is already plastic.
+    EXPECT_NEAR(dumped(0), 240.0, 1e-8);
+    EXPECT_NEAR(dumped(3), 0.004, 1e-12);
+    {
+        Model m;
+        ASSERT_TRUE(m.load(pulledBar(), steps(1, 0, "restore", file, false))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_LT(arma::abs(barState(m, true) - dumped).max(), 1e-12) << barState(m, true).t() << dumped.t();
     }
     Model m;
-    ASSERT_TRUE(m.load(pulledBar(), steps(1, 2, "restore", file))) << m.log();
+    ASSERT_TRUE(m.load(pulledBar(), steps(1, 2, "restore", file, false))) << m.log();
     ASSERT_TRUE(m.run()) << m.log();
     const arma::vec restored = barState(m);
     ASSERT_EQ(restored.n_elem, whole.n_elem);
