@@ -639,7 +639,8 @@ TEST(SolidFemPhysicsPlasticity1D, ARestoredBarGoesOnFromItsHardenedState)
 }
 
 // The same for the modified Mohr-Coulomb cone, which yields in confined
-// compression at phi = 0.2: the plastic strain is in the dump.
+// compression at phi = 0.2, with the solver's items only in the dump: the
+// plastic strain is among them.
 TEST(SolidFemPhysicsModifiedMohrCoulomb, ARestoredRunGoesOnFromItsPlasticState)
 {
     const QByteArray material = "modifiedMohrCoulomb";
@@ -657,14 +658,15 @@ TEST(SolidFemPhysicsModifiedMohrCoulomb, ARestoredRunGoesOnFromItsPlasticState)
     }
     {
         Model m;
-        ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 2, "save", file))) << m.log();
+        ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 2, "save", file, false))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
         half = pointState(m);
     }
     EXPECT_GT(arma::abs(half.plastic).max(), 1e-5);
     EXPECT_GT(arma::abs(whole.plastic - half.plastic).max(), 1e-5);
     Model m;
-    ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 2, "restore", file))) << m.log();
+    ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 2, "restore", file, false)))
+        << m.log();
     ASSERT_TRUE(m.run()) << m.log();
     const PointState restored = pointState(m);
     EXPECT_LT(arma::norm(restored.stress - whole.stress), 1e-9);
