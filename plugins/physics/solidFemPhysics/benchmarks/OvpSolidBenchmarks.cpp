@@ -97,7 +97,9 @@ void BM_ElasticAssemblyHex20(benchmark::State& state) { elementAssembly(state, O
 
 // One constitutive call at point 0 from rest to the strain; heap blocks
 // (operator new and aligned) and return-mapping iterations per call.
-void constitutiveCall(benchmark::State& state, const MaterialSetup& material, const arma::vec& strain)
+// oldStress and oldHardening (when given) set the point's last accepted state.
+void constitutiveCall(benchmark::State& state, const MaterialSetup& material, const arma::vec& strain,
+                      const arma::vec& oldStress = arma::vec(), double oldHardening = 0.0)
 {
     static const bool registered = registerTestMaterial("testVonMises", &create<TestVonMises>) >= 0 &&
                                    registerTestMaterial("testEllipse", &create<TestEllipse>) >= 0;
@@ -113,6 +115,10 @@ void constitutiveCall(benchmark::State& state, const MaterialSetup& material, co
     OvpMechanicPoint* mp = p->mechanicPoint();
     mp->ip = 0;
     mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, 0, strain.memptr());
+    if (!oldStress.is_empty()) {
+        mp->savedAc(OvpMechanicPoint::oldStress)->setValue(e, 0, oldStress.memptr());
+        m->gaussAttrAc(OvpMaterialElastoplastic::OldHardening)->setScalarValue(e, 0, oldHardening);
+    }
     arma::mat D(6, 6);
     const arma::vec times{0, 0}, nat{0, 0, 0};
     const long before = heapAllocations();
@@ -154,7 +160,8 @@ void BM_VonMisesPlasticCall(benchmark::State& state)
     constitutiveCall(state, vonMisesSetup(), arma::vec{0, 0, 0, 0.01, 0, 0});
 }
 // The single-surface models of the registry: 0 elastic, 1 plastic, for
-// "vonMises" (K > 0), "druckerPrager" (implicit, closed form) and "mohrCoulomb".
+// "vonMises" (K > 0), "druckerPrager" (implicit, closed form), "mohrCoulomb",
+// "modifiedMohrCoulomb" and "modifiedCamClay" (from p = pc = 200 kPa).
 void BM_PlasticModelCall(benchmark::State& state)
 {
     const char* const frictional = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Coh', unit = 'kPa' }, "
@@ -167,9 +174,16 @@ void BM_PlasticModelCall(benchmark::State& state)
         {"druckerPrager", frictional, "E = 2e5, nu = 0.25, Coh = 50, Phi = 0.5236, Psi = 0.5236, returnAlgorithm = 2"},
         {"druckerPrager", frictional, "E = 2e5, nu = 0.25, Coh = 50, Phi = 0.5236, Psi = 0.5236, returnAlgorithm = 5"},
         {"mohrCoulomb", frictional, "E = 2e5, nu = 0.25, Coh = 50, Phi = 0.5236, Psi = 0, returnAlgorithm = 2"},
+        {"modifiedMohrCoulomb", frictional,
+         "E = 2e5, nu = 0.25, Coh = 50, Phi = 0.5236, Psi = 0, returnAlgorithm = 2"},
+        {"modifiedCamClay", "{ id = 'E' }, { id = 'nu' }, { id = 'M' }, { id = 'l' }, { id = 'k' }, { id = 'e0' }",
+         "E = 1e4, nu = 0.3, M = 1.2, l = 0.2, k = 0.04, e0 = 1"},
     };
     const arma::vec strains[] = {{1e-5, 0, 0, 1e-5, 0, 0}, {-0.002, 0.0005, -0.0003, 0.001, -0.0004, 0.0002}};
-    constitutiveCall(state, setups[state.range(0)], strains[state.range(1)]);
+    if (state.range(0) == 5)
+        constitutiveCall(state, setups[5], strains[state.range(1)], arma::vec{-200, -200, -200, 0, 0, 0}, -200.0);
+    else
+        constitutiveCall(state, setups[state.range(0)], strains[state.range(1)]);
 }
 void BM_EllipseGoldenSectionCall(benchmark::State& state)
 {
@@ -239,7 +253,7 @@ BENCHMARK(BM_ContactSearch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ElasticAssemblyQuad8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ElasticAssemblyHex20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlasticModelCall)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlasticModelCall)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PorousElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FluidConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VonMisesElasticCall)->Unit(benchmark::kMicrosecond);

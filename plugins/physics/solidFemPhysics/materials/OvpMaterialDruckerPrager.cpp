@@ -161,6 +161,24 @@ double OvpMaterialDruckerPrager::yieldStrengthRatio(const OvElement* e, const ar
     return d == 0.0 ? 1.0 : std::sqrt(3.0 * floorJ2(stress, mask)) / d;
 }
 
+bool OvpMaterialDruckerPrager::coneReturn(const arma::vec& trial, unsigned int mask, double K, double G, double tanPhi,
+                                          double tanPsi, double c, arma::vec& sigma, double& dl)
+{
+    arma::vec u(trial.n_elem, arma::fill::zeros);
+    U::firstInvariantGradient(trial, mask, u);
+    const double p = U::firstInvariant(trial, mask) / 3.0;
+    const double qTrial = std::sqrt(3.0 * U::secondDeviatoricInvariant(trial, mask));
+    dl = (p * tanPhi + qTrial - c) / (K * tanPhi * tanPsi + 3.0 * G);
+    // A zero trial deviator gives -infinity: the apex.
+    const double a = 1.0 - 3.0 * G * dl / qTrial;
+    if (a >= 0.0) {
+        sigma = a * (trial - p * u) + (p - K * dl * tanPsi) * u;
+        return true;
+    }
+    sigma = c / tanPhi * u;
+    return false;
+}
+
 bool OvpMaterialDruckerPrager::alternativeReturnAlgorithm(const OvElement* e, arma::Mat<double>& D,
                                                           const OvpMechanicPoint* mp, const arma::vec* coords,
                                                           unsigned int mask, bool ps) const
@@ -211,16 +229,9 @@ bool OvpMaterialDruckerPrager::alternativeReturnAlgorithm(const OvElement* e, ar
     const double tanPsi = std::tan(dilationAngle(e, coords, ip));
     const double c = cohesion(e, coords, ip);
     const double K = bulkModulus(e, coords, ip), G = shearModulus(e, coords, ip);
-    arma::vec u(n, arma::fill::zeros);
-    U::firstInvariantGradient(trial, mask, u);
-    const double p = U::firstInvariant(trial, mask) / 3.0;
-    const double qTrial = std::sqrt(3.0 * U::secondDeviatoricInvariant(trial, mask));
-    const double dl = (p * tanPhi + qTrial - c) / (K * tanPhi * tanPsi + 3.0 * G);
-    // A zero trial deviator gives -infinity: the apex.
-    const double a = 1.0 - 3.0 * G * dl / qTrial;
     arma::vec s;
-    if (a >= 0.0) {
-        s = a * (trial - p * u) + (p - K * dl * tanPsi) * u;
+    double dl = 0.0;
+    if (coneReturn(trial, mask, K, G, tanPhi, tanPsi, c, s, dl)) {
         arma::vec nf(n, arma::fill::zeros), m(n, arma::fill::zeros);
         arma::mat H(n, n, arma::fill::zeros);
         yieldStressGradient(e, nf, s, coords, ip, mask, ps);
@@ -230,7 +241,6 @@ bool OvpMaterialDruckerPrager::alternativeReturnAlgorithm(const OvElement* e, ar
         const arma::vec Dmm = Dm * m;
         D = Dm - Dmm * (nf.t() * Dm) / arma::dot(nf, Dmm);
     } else {
-        s = c / tanPhi * u;
         newState->setScalarValue(e, ip, ApexState);
         D.zeros(n, n);
     }

@@ -38,6 +38,12 @@ public:
     double yieldStrengthRatio(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords,
                               int gauss, unsigned int mask) const override;
 
+    // The closed-form return of a trial stress to the cone q + tan(phi) I1 / 3 = c
+    // with the flow of tan(psi): the stress and the multiplier; false when
+    // it lands beyond the apex, where sigma is the apex (c / tan(phi) all round).
+    static bool coneReturn(const arma::Col<double>& trial, unsigned int mask, double K, double G, double tanPhi,
+                           double tanPsi, double c, arma::Col<double>& sigma, double& dl);
+
     virtual double cohesion(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
     virtual double frictionAngle(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
     virtual double dilationAngle(const OvElement* e, const arma::Col<double>* coords, int gauss) const;

@@ -10,6 +10,7 @@
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalMaterial.h"
 #include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
 #include "shape/OvShape.h"
@@ -40,6 +41,35 @@ const QMap<QString, QVariant>* OvpBar::physicsMetaDataMap() const
         return d;
     }();
     return &description;
+}
+
+bool OvpBar::checkLoadedData()
+{
+    if (!OvpMechanicalPhysics::checkLoadedData())
+        return false;
+    const OvCellGroupSet* groups = meshGroupSet();
+    for (int i = 0; groups && i < groups->numCells(); ++i) {
+        const auto* e = static_cast<const OvElement*>(groups->cell(i));
+        if (!e || !e->isActive() || !supportsCellType(e->type()))
+            continue;
+        const auto* m = dynamic_cast<const OvpMechanicalMaterial*>(material(e));
+        if (m && m->typeName() == QLatin1String("Plasticity1D") && !m->checkLoadedData(e)) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Material '%2', Error verifying uploaded property data")
+                                         .arg(QString::fromLatin1(pluginName()), m->typeName()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OvpBar::addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group)
+{
+    if (!addPointStateItems(dump, fixedSize, group))
+        return false;
+    for (OvpFemPhysicsCommonMaterial* m : materialList())
+        if (dynamic_cast<OvpMechanicalMaterial*>(m) && !m->addStateItemsToGroup(dump, mesh(), fixedSize, group))
+            return false;
+    return true;
 }
 
 bool OvpBar::checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes)

@@ -14,6 +14,11 @@ public:
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
+    // The "Plasticity1D" checks; an "elastic" bar needs no poisson ratio,
+    // which the elastic check would ask for.
+    bool checkLoadedData() override;
+    // The points' stress and strain and the materials' history.
+    bool addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group) override;
     // One row: the axial strain of the two end nodes; returns |J|.
     double fillBuMatrix(const OvElement* e, const OvShape* shape, const arma::vec& natCoord, const arma::mat& X,
                         const arma::vec& N, const arma::mat& J, arma::mat& B) override;

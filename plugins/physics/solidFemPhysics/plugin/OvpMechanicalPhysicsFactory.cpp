@@ -9,13 +9,17 @@
 #include "materials/OvpInterfaceMohrCoulomb.h"
 #include "materials/OvpMaterialBreslerPister.h"
 #include "materials/OvpMaterialCrackingCrushingDamage.h"
-
 #include "materials/OvpMaterialCohesivePotentialSoftening.h"
+#include "materials/OvpMaterialCapMohrCoulomb.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialFiberStrainHardening.h"
 #include "materials/OvpMaterialFluid.h"
 #include "materials/OvpMaterialIsotropicDamage.h"
+#include "materials/OvpMaterialGeneralYieldSurface.h"
+#include "materials/OvpMaterialLadeKim.h"
+#include "materials/OvpMaterialModifiedCamClay.h"
+#include "materials/OvpMaterialModifiedMohrCoulomb.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
@@ -100,6 +104,11 @@ const MaterialType kMaterialTypes[] = {
     {"cohesiveExponentialSoftening", &OvpCohesiveExponentialSoftening::instance},
     {"cohesivePotentialSoftening", &OvpMaterialCohesivePotentialSoftening::instance},
     {"fiberStrainHardening", &OvpMaterialFiberStrainHardening::instance},
+    {"generalYieldSurface", &OvpMaterialGeneralYieldSurface::instance},
+    {"modifiedCamClay", &OvpMaterialModifiedCamClay::instance},
+    {"modifiedMohrCoulomb", &OvpMaterialModifiedMohrCoulomb::instance},
+    {"capMohrCoulomb", &OvpMaterialCapMohrCoulomb::instance},
+    {"ladeKim", &OvpMaterialLadeKim::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

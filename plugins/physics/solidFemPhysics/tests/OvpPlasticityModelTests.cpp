@@ -3,11 +3,17 @@
 // differences, the substep chain, their load checks. Its own program: the
 // test models it registers add material types to the process's registry.
 
+#include "OvpMaterialPointFixture.h"
 #include "OvpTestMaterials.h"
 
 #include "materials/OvpMaterialBreslerPister.h"
+#include "materials/OvpMaterialCapMohrCoulomb.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
+#include "materials/OvpMaterialGeneralYieldSurface.h"
+#include "materials/OvpMaterialLadeKim.h"
+#include "materials/OvpMaterialModifiedCamClay.h"
+#include "materials/OvpMaterialModifiedMohrCoulomb.h"
 #include "materials/OvpMaterialMohrCoulomb.h"
 #include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
@@ -32,8 +38,6 @@ namespace {
 using namespace solidtest;
 using P = OvpMechanicPoint;
 using EP = OvpMaterialElastoplastic;
-
-typedef std::vector<std::pair<QByteArray, QByteArray>> Constants;
 
 // Von Mises whose flow gradient is not finite above q = 1000 kPa: a full
 // step from rest past that fails, which forces substeps.
@@ -61,126 +65,6 @@ void registerModels()
 {
     static const bool done = registerTestMaterial("testHalvingVonMises", &HalvingVonMises::instance) >= 0;
     ASSERT_TRUE(done);
-}
-
-// The unit each model declares; "breslerPister"'s angles have none.
-QByteArray unitOf(const QByteArray& id, const QByteArray& material)
-{
-    if (id == "E" || id == "Sy0" || id == "Coh" || (id == "K" && material != "extendedDruckerPrager"))
-        return ", unit = 'kPa'";
-    if ((id == "Phi" || id == "Psi") && material != "breslerPister")
-        return ", unit = 'rad'";
-    if (id == "h")
-        return ", unit = 'm'";
-    if (id == "A")
-        return ", unit = 'm2'";
-    return "";
-}
-
-// One element of a material at its point 0, called directly.
-struct Point {
-    Model model;
-    const OvpMechanicalMaterial* material = nullptr;
-    const OvElement* e = nullptr;
-    OvpMechanicPoint* mp = nullptr;
-    arma::vec nat;
-    unsigned int mask = 63;
-    bool ps = false;
-    int n = 6;
-
-    bool load(const char* name, const Constants& constants, const QByteArray& physicsType = "3D")
-    {
-        registerModels();
-        Fixture f;
-        const bool bar = physicsType == "Bar";
-        const bool plane = physicsType != "3D" && !bar;
-        if (bar) {
-            f.cellType = "bar2";
-            f.nodes = {{0, 0, 0}, {2, 0, 0}};
-            f.cells = {{0, 1}};
-        } else if (plane) {
-            f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-            f.cells = {{0, 1, 2, 3}};
-        } else {
-            f.dim = 3;
-            f.cellType = "hex8";
-            f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-            f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
-        }
-        f.physicsType = physicsType;
-        f.physicsKeys = ", returnMappingInfo = true";
-        f.properties = "";
-        f.constants = "";
-        Constants all = constants;
-        if (plane)
-            all.push_back({"h", "1"});
-        if (bar)
-            all.push_back({"A", "0.5"});
-        for (const auto& c : all) {
-            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first, name) + " }, ";
-            f.constants += c.first + " = " + c.second + ", ";
-        }
-        if (!model.load(f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'")))
-            return false;
-        e = element(model, 0);
-        mp = model.mechanical()->mechanicPoint();
-        mp->ip = 0;
-        material = dynamic_cast<const OvpMechanicalMaterial*>(model.mechanical()->material(e));
-        mask = model.mechanical()->stress_state();
-        ps = model.mechanical()->isPlaneStress();
-        n = OvpMechanicalUtils::componentCount(mask);
-        nat.zeros(e->shape()->numNaturalCoord());
-        return material != nullptr;
-    }
-    void set(int code, const arma::vec& v) { ASSERT_TRUE(mp->savedAc(code)->setValue(e, 0, v.memptr())); }
-    arma::vec get(int code) const { return arma::vec(mp->savedAc(code)->valueAt(e, 0, nullptr), n); }
-    double scalar(int code) const { return mp->savedAc(code)->scalarValueAt(e, 0, nullptr); }
-    arma::vec attr(int i) const { return arma::vec(material->gaussAttrAc(i)->valueAt(e, 0, nullptr), n); }
-    double attrScalar(int i) const { return material->gaussAttrAc(i)->scalarValueAt(e, 0, nullptr); }
-    bool call(const arma::vec& strain, arma::mat& D)
-    {
-        set(P::newStrain, strain);
-        D.zeros(n, n);
-        return material->mechanicalConstitutiveModel(e, D, mp, &nat, arma::vec{0, 0}, mask, ps);
-    }
-    // Central differences of the stored stress (and of "Hd", last row) over the strain.
-    arma::mat finiteDifferences(const arma::vec& strain, double h = 1e-7)
-    {
-        arma::mat Dfd(n + 1, n), D;
-        for (int j = 0; j < n; ++j) {
-            arma::vec plus = strain, minus = strain;
-            plus(j) += h;
-            minus(j) -= h;
-            EXPECT_TRUE(call(plus, D));
-            arma::vec sp = arma::join_cols(get(P::newStress), arma::vec{attrScalar(EP::Hardening)});
-            EXPECT_TRUE(call(minus, D));
-            arma::vec sm = arma::join_cols(get(P::newStress), arma::vec{attrScalar(EP::Hardening)});
-            Dfd.col(j) = (sp - sm) / (2 * h);
-        }
-        return Dfd;
-    }
-};
-
-// base with the entries of extra, replacing those of the same name.
-Constants with(Constants base, const Constants& extra)
-{
-    for (const auto& x : extra) {
-        auto it = std::find_if(base.begin(), base.end(), [&](const auto& b) { return b.first == x.first; });
-        if (it != base.end())
-            it->second = x.second;
-        else
-            base.push_back(x);
-    }
-    return base;
-}
-
-double relativeError(const arma::mat& a, const arma::mat& b) { return arma::abs(a - b).max() / arma::abs(b).max(); }
-
-arma::vec shear(double g, int n = 6)
-{
-    arma::vec s(n, arma::fill::zeros);
-    s(3) = g;
-    return s;
 }
 
 // ---- von Mises ------------------------------------------------------------
@@ -280,6 +164,7 @@ TEST(SolidFemPhysicsVonMises, TangentsAreTheDerivativesOfTheReturn)
 TEST(SolidFemPhysicsVonMises, TheTangentChainsOverSubsteps)
 {
     Point p;
+    registerModels();
     ASSERT_TRUE(p.load("testHalvingVonMises", vonMises({{"K", "1e4"}, {"substepping", "1"}}))) << p.model.log();
     arma::mat D;
     ASSERT_TRUE(p.call(shear(0.01), D));
@@ -296,6 +181,7 @@ TEST(SolidFemPhysicsVonMises, TheTangentChainsOverSubsteps)
     EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-6) << D << Dfd;
     // Without substepping the failed full step fails the call.
     Point q;
+    registerModels();
     ASSERT_TRUE(q.load("testHalvingVonMises", vonMises())) << q.model.log();
     EXPECT_FALSE(q.call(shear(0.01), D));
 }
@@ -448,58 +334,6 @@ TEST(SolidFemPhysicsDruckerPrager, BadStrengthsAreRefusedAtLoad)
 
 // ---- Mohr-Coulomb -------------------------------------------------------------
 
-// The surface's derivatives at stress s against central differences of the
-// surface itself: gradients of f and g, Hessians of the gradients (that of
-// f from hessianF). Under plane stress zz is out of the flow.
-template <class M>
-void checkDerivatives(const Point& p, const M* m, const arma::vec& s,
-                      bool (M::*hessianF)(const OvElement*, arma::mat&, const arma::vec&, const arma::vec*, int,
-                                          unsigned int, bool) const,
-                      const std::string& what)
-{
-    const double h = 1e-4;
-    arma::vec nf(p.n, arma::fill::zeros), mg(p.n, arma::fill::zeros), ndiff(p.n), mdiff(p.n);
-    arma::mat Hf(p.n, p.n), Hg(p.n, p.n), Hfd(p.n, p.n), Hgd(p.n, p.n);
-    m->yieldStressGradient(p.e, nf, s, &p.nat, 0, p.mask, p.ps);
-    m->flowVector(p.e, mg, s, &p.nat, 0, p.mask, p.ps);
-    (m->*hessianF)(p.e, Hf, s, &p.nat, 0, p.mask, p.ps);
-    m->flowVectorStressGradient(p.e, Hg, s, &p.nat, 0, p.mask, p.ps);
-    for (int j = 0; j < p.n; ++j) {
-        arma::vec plus = s, minus = s;
-        plus(j) += h;
-        minus(j) -= h;
-        ndiff(j) = (m->yieldCriterion(p.e, plus, &p.nat, 0, p.mask) -
-                    m->yieldCriterion(p.e, minus, &p.nat, 0, p.mask)) / (2 * h);
-        mdiff(j) = (m->plasticFPotential(p.e, plus, &p.nat, 0, p.mask) -
-                    m->plasticFPotential(p.e, minus, &p.nat, 0, p.mask)) / (2 * h);
-        arma::vec a(p.n, arma::fill::zeros), b(p.n, arma::fill::zeros);
-        m->yieldStressGradient(p.e, a, plus, &p.nat, 0, p.mask, p.ps);
-        m->yieldStressGradient(p.e, b, minus, &p.nat, 0, p.mask, p.ps);
-        Hfd.col(j) = (a - b) / (2 * h);
-        a.zeros();
-        b.zeros();
-        m->flowVector(p.e, a, plus, &p.nat, 0, p.mask, p.ps);
-        m->flowVector(p.e, b, minus, &p.nat, 0, p.mask, p.ps);
-        Hgd.col(j) = (a - b) / (2 * h);
-    }
-    if (p.ps) {
-        EXPECT_EQ(nf(2), 0.0) << what;
-        EXPECT_EQ(Hf(2, 2), 1.0) << what;
-        ndiff(2) = mdiff(2) = 0.0;
-        for (arma::mat* H : {&Hfd, &Hgd}) {
-            H->row(2).zeros();
-            H->col(2).zeros();
-            (*H)(2, 2) = 1.0;
-        }
-    }
-    EXPECT_LT(relativeError(nf, ndiff), 1e-6) << what << nf.t() << ndiff.t();
-    EXPECT_LT(relativeError(mg, mdiff), 1e-6) << what;
-    EXPECT_LT(relativeError(Hf, Hfd), 1e-6) << what << Hf << Hfd;
-    EXPECT_LT(relativeError(Hg, Hgd), 1e-6) << what;
-}
-
-const char* const kPhysics[] = {"3D", "PlaneStrain", "PlaneStress"};
-
 TEST(SolidFemPhysicsMohrCoulomb, DerivativesAreThoseOfTheSurface)
 {
     const arma::vec stresses[] = {
@@ -607,8 +441,8 @@ TEST(SolidFemPhysicsPlasticity1D, ClosedFormReturnOfABar)
     EXPECT_NEAR(r.attr(M::PlasticStrain)(0), 0.01, 1e-15);
 }
 
-// The bar physics runs no material check yet: the check itself.
-TEST(SolidFemPhysicsPlasticity1D, BadPropertiesAreRefused)
+// The bar physics checks its "Plasticity1D" material at load; nu is not asked for.
+TEST(SolidFemPhysicsPlasticity1D, BadPropertiesAreRefusedAtLoad)
 {
     const struct {
         Constants constants;
@@ -617,17 +451,16 @@ TEST(SolidFemPhysicsPlasticity1D, BadPropertiesAreRefused)
         {{{"E", "0/0"}, {"Sy0", "200"}}, "Plasticity1D: Error invalid value"},
         {{{"E", "0"}, {"Sy0", "200"}}, "Plasticity1D: Error invalid value 0 of property 'E'."},
         {{{"E", "2e5"}, {"Sy0", "0"}}, "Plasticity1D: Error invalid value 0 of property 'Sy0'."},
+        {{{"E", "2e5"}, {"Sy0", "200"}, {"K", "1/0"}}, "Plasticity1D: Error invalid value inf of property 'K'."},
         {{{"E", "2e5"}}, "(Sy0)"},
     };
     for (const auto& c : cases) {
         Point p;
-        if (!p.load("Plasticity1D", c.constants, "Bar")) {
-            EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
-            continue;
-        }
-        EXPECT_FALSE(p.material->checkLoadedData(p.e)) << c.message;
+        EXPECT_FALSE(p.load("Plasticity1D", c.constants, "Bar")) << c.message;
         EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
     }
+    Point q;
+    EXPECT_TRUE(q.load("Plasticity1D", {{"E", "2e5"}, {"Sy0", "200"}}, "Bar")) << q.model.log();
 }
 
 // ---- Bresler-Pister ---------------------------------------------------------------
@@ -653,8 +486,12 @@ TEST(SolidFemPhysicsBreslerPister, AnswersAsTheElasticMaterial)
 
 // ---- restart ------------------------------------------------------------------------
 
-// A unit hex8 of hardening von Mises pressed on top in four load steps.
-QByteArray pressedCube()
+// A unit hex8 of hardening von Mises (or another material) in confined
+// compression, pressed on top in four load steps.
+QByteArray pressedCube(const QByteArray& material = "vonMises",
+                       const QByteArray& properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, "
+                                                      "{ id = 'Sy0', unit = 'kPa' }, { id = 'K', unit = 'kPa' }",
+                       const QByteArray& constants = "E = 200000, nu = 0.3, Sy0 = 250, K = 10000")
 {
     Fixture f;
     f.dim = 3;
@@ -662,9 +499,8 @@ QByteArray pressedCube()
     f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
     f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
     f.physicsType = "3D";
-    f.properties =
-        "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Sy0', unit = 'kPa' }, { id = 'K', unit = 'kPa' }";
-    f.constants = "E = 200000, nu = 0.3, Sy0 = 250, K = 10000";
+    f.properties = properties;
+    f.constants = constants;
     f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
               "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
               " nodeValues = {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}, {5, 0, 0}, {6, 0, 0},"
@@ -673,36 +509,7 @@ QByteArray pressedCube()
               "{ id = 'f', unit = 'kN', dim = 3 }}, nodeValues = {{5, {0, 0, -250}}, {6, {0, 0, -250}},"
               " {7, {0, 0, -250}}, {8, {0, 0, -250}}} }\n";
     f.physicsKeys = ", boundaryConditions = { 'fix', 'load' }";
-    return f.text().replace("materials = 'elastic'", "materials = 'vonMises'");
-}
-
-// Steps first .. last; "save" writes the state after step 2, "restore" reads it first.
-QByteArray steps(int first, int last, const char* mode, const QString& file)
-{
-    return "local s = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
-           " iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 0.25,"
-           " loadMaxIncrement = 0.25, tolerance = 1e-11 })\n"
-           "local function dump(mode)\n"
-           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
-           "', saveAndRestore = mode == 'file' or nil }\n"
-           "  d:addGroupItem(modelData:mesh('m'))\n"
-           "  d:addGroupItem(s)\n"
-           "  return d\n"
-           "end\n"
-           "if '" + QByteArray(mode) + "' == 'restore' then\n"
-           "  local d = dump('restore')\n"
-           "  if not (d:init() and d:load()) then error('no state restored') end\n"
-           "end\n"
-           "for step = " + QByteArray::number(first) + ", " + QByteArray::number(last) + " do\n"
-           "  local t, converged = fem.step(s, step)\n"
-           "  if not converged then error('step ' .. step .. ' did not converge') end\n"
-           "  if '" + QByteArray(mode) + "' == 'save' and step == 2 then\n"
-           "    local d = dump('file')\n"
-           "    if not (d:init() and d:save()) then error('no state saved') end\n"
-           "    d:flush()\n"
-           "  end\n"
-           "end\n"
-           "fem.release(s)\n";
+    return f.text().replace("materials = 'elastic'", "materials = '" + material + "'");
 }
 
 struct PointState {
@@ -749,6 +556,138 @@ TEST(SolidFemPhysicsVonMises, ARestoredRunGoesOnFromItsHardenedState)
     EXPECT_LT(arma::norm(restored.stress - whole.stress), 1e-9);
     EXPECT_LT(arma::norm(restored.plastic - whole.plastic), 1e-12);
     EXPECT_NEAR(restored.hardening, whole.hardening, 1e-12);
+}
+
+// A 2 m bar of "Plasticity1D" (A = 0.5 m2) pulled at its free end past
+// yield (100 kN) in four load steps of 120 kN.
+QByteArray pulledBar()
+{
+    Fixture f;
+    f.cellType = "bar2";
+    f.nodes = {{0, 0, 0}, {2, 0, 0}};
+    f.cells = {{0, 1}};
+    f.physicsType = "Bar";
+    f.properties = "{ id = 'E', unit = 'kPa' }, { id = 'Sy0', unit = 'kPa' }, { id = 'K', unit = 'kPa' }, "
+                   "{ id = 'A', unit = 'm2' }";
+    f.constants = "E = 200000, Sy0 = 200, K = 10000, A = 0.5";
+    f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+              "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 1e20, 0}} }\n"
+              "BoundaryCondition{ id = 'load', type = 'node concentrated forces', mesh = 'm', properties = {"
+              "{ id = 'f', unit = 'kN', dim = 2 }}, nodeValues = {{2, {480, 0}}} }\n";
+    f.physicsKeys = ", boundaryConditions = { 'fix', 'load' }";
+    return f.text().replace("materials = 'elastic'", "materials = 'Plasticity1D'");
+}
+
+// Stress, strain, plastic strain and hardening of the bar's points: the
+// current ones, or with old those of the last accepted step.
+arma::vec barState(Model& model, bool old = false)
+{
+    const OvElement* e = element(model, 0);
+    const auto* m = model.mechanical()->material(e);
+    OvpMechanicPoint* mp = model.mechanical()->mechanicPoint();
+    const OvGaussAccessor* stress = mp->savedAc(old ? P::oldStress : P::newStress);
+    const OvGaussAccessor* strain = mp->savedAc(old ? P::oldStrain : P::newStrain);
+    const OvGaussAccessor* plastic = m->gaussAttrAc(old ? EP::OldPlasticStrain : EP::PlasticStrain);
+    const OvGaussAccessor* hardening = m->gaussAttrAc(old ? EP::OldHardening : EP::Hardening);
+    arma::vec out;
+    for (int ip = 0; ip < stress->numPoints(e); ++ip)
+        out = arma::join_cols(out, arma::vec{stress->valueAt(e, ip, nullptr)[0], strain->valueAt(e, ip, nullptr)[0],
+                                             plastic->valueAt(e, ip, nullptr)[0],
+                                             hardening->scalarValueAt(e, ip, nullptr)});
+    return out;
+}
+
+// The bar's dump (the solver's items only, the mesh left out) holds its
+// points and its plastic history: restored after step 2 (already plastic),
+// the points hold the dumped state and the run ends as the uninterrupted one.
+TEST(SolidFemPhysicsPlasticity1D, ARestoredBarGoesOnFromItsHardenedState)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bar.dmp");
+    arma::vec whole, dumped;
+    {
+        Model m;
+        ASSERT_TRUE(m.load(pulledBar(), steps(1, 4, "", ""))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        whole = barState(m);
+    }
+    ASSERT_FALSE(whole.is_empty());
+    // sigma = F / A = 960 = Sy0 + K alpha.
+    EXPECT_NEAR(whole(0), 960.0, 1e-8);
+    EXPECT_NEAR(whole(3), 0.076, 1e-12);
+    {
+        Model m;
+        ASSERT_TRUE(m.load(pulledBar(), steps(1, 2, "save", file, false))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        dumped = barState(m, true);
+    }
+    // The last accepted state in the dump is already plastic.
+    EXPECT_NEAR(dumped(0), 240.0, 1e-8);
+    EXPECT_NEAR(dumped(3), 0.004, 1e-12);
+    {
+        Model m;
+        ASSERT_TRUE(m.load(pulledBar(), steps(1, 0, "restore", file, false))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_LT(arma::abs(barState(m, true) - dumped).max(), 1e-12) << barState(m, true).t() << dumped.t();
+    }
+    Model m;
+    ASSERT_TRUE(m.load(pulledBar(), steps(1, 2, "restore", file, false))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    const arma::vec restored = barState(m);
+    ASSERT_EQ(restored.n_elem, whole.n_elem);
+    EXPECT_LT(arma::abs(restored - whole).max(), 1e-12) << restored.t() << whole.t();
+}
+
+// The same for the modified Mohr-Coulomb cone, which yields in confined
+// compression at phi = 0.2, with the solver's items only in the dump: the
+// plastic strain is among them.
+TEST(SolidFemPhysicsModifiedMohrCoulomb, ARestoredRunGoesOnFromItsPlasticState)
+{
+    const QByteArray material = "modifiedMohrCoulomb";
+    const QByteArray properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Coh', unit = 'kPa' }, "
+                                  "{ id = 'Phi', unit = 'rad' }, { id = 'Psi', unit = 'rad' }";
+    const QByteArray constants = "E = 100000, nu = 0.3, Coh = 10, Phi = 0.2, Psi = 0.1";
+    QTemporaryDir dir;
+    const QString file = dir.filePath("cube.dmp");
+    PointState whole, half;
+    {
+        Model m;
+        ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 4, "", ""))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        whole = pointState(m);
+    }
+    {
+        Model m;
+        ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 2, "save", file, false))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        half = pointState(m);
+    }
+    EXPECT_GT(arma::abs(half.plastic).max(), 1e-5);
+    EXPECT_GT(arma::abs(whole.plastic - half.plastic).max(), 1e-5);
+    Model m;
+    ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 2, "restore", file, false)))
+        << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    const PointState restored = pointState(m);
+    EXPECT_LT(arma::norm(restored.stress - whole.stress), 1e-9);
+    EXPECT_LT(arma::norm(restored.plastic - whole.plastic), 1e-12);
+}
+
+// Cam-Clay without a preconsolidation pressure: the first step fails naming
+// the point.
+TEST(SolidFemPhysicsModifiedCamClay, AModelWithoutPcFailsAtItsFirstStep)
+{
+    Model m;
+    ASSERT_TRUE(m.load(pressedCube("modifiedCamClay",
+                                   "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'M' }, { id = 'l' }, "
+                                   "{ id = 'k' }, { id = 'e0' }",
+                                   "E = 10000, nu = 0.3, M = 1.2, l = 0.2, k = 0.04, e0 = 1"),
+                       steps(1, 1, "", "")))
+        << m.log();
+    EXPECT_FALSE(m.run());
+    EXPECT_TRUE(m.logged("modifiedCamClay: Error preconsolidation pressure 'Hd' must be negative at element 1, "
+                         "point 1."))
+        << m.log();
 }
 
 // ---- extended Drucker-Prager ---------------------------------------------------------
@@ -837,6 +776,11 @@ TEST(SolidFemPhysicsPlasticityModels, EachNameCreatesItsClassUnderItsId)
         {"breslerPister", 9, &is<OvpMaterialBreslerPister>, 13},
         {"extendedDruckerPrager", 19, &is<OvpMaterialExtendedDruckerPrager>, 14},
         {"Plasticity1D", 33, &is<OvpMaterialOneDimPlasticity>, 6},
+        {"generalYieldSurface", 26, &is<OvpMaterialGeneralYieldSurface>, 17},
+        {"modifiedCamClay", 17, &is<OvpMaterialModifiedCamClay>, 15},
+        {"modifiedMohrCoulomb", 7, &is<OvpMaterialModifiedMohrCoulomb>, 13},
+        {"capMohrCoulomb", 14, &is<OvpMaterialCapMohrCoulomb>, 15},
+        {"ladeKim", 31, &is<OvpMaterialLadeKim>, 13},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(registry->typeIndex(c.name), c.id) << c.name;

@@ -28,8 +28,12 @@ orva_test(solidFemPhysics_plastic_tests
 orva_test(solidFemPhysics_plasticity_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpPlasticityModelTests.cpp
   LINKS solidFemPhysics orvaLib)
+# The soil and rock plasticity models.
+orva_test(solidFemPhysics_soil_plasticity_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpSoilPlasticityTests.cpp
+  LINKS solidFemPhysics orvaLib)
 foreach(t solidFemPhysics_tests solidFemPhysics_allocation_tests solidFemPhysics_plastic_tests
-    solidFemPhysics_plasticity_tests solidFemPhysics_thread_tests)
+    solidFemPhysics_plasticity_tests solidFemPhysics_thread_tests solidFemPhysics_soil_plasticity_tests)
   if(TARGET ${t})
     add_dependencies(${t} femRun directSolver orvaMesh orvaPropertySet)
     target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/driver ${PROJECT_SOURCE_DIR}/core/mesh/tests)

@@ -1,0 +1,160 @@
+#include "OvpMaterialCapMohrCoulomb.h"
+
+#include "log/OvLogCategory.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+
+#include <armadillo>
+
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+
+QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+{
+    QMap<QString, QVariant> d = base;
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(13, "Pa", "Cap hardening variable", "kPa", {shape(0)}, always())
+               << value(14, "R", "Cap eccentricity", "", {shape(0)}, always());
+    d.insert("properties", QVariant::fromValue(properties));
+    return d;
+}
+
+}  // namespace
+
+OvpMaterialCapMohrCoulomb::OvpMaterialCapMohrCoulomb(int typeIndex, const QString& typeName,
+                                                     const OvLogCategory& logger)
+    : OvpMaterialModifiedMohrCoulomb(typeIndex, typeName, logger)
+{
+}
+
+OvpFemPhysicsCommonMaterial* OvpMaterialCapMohrCoulomb::instance(OvSimulationData*, int typeIndex,
+                                                                 const QString& typeName, const OvLogCategory& logger)
+{
+    return new OvpMaterialCapMohrCoulomb(typeIndex, typeName, logger);
+}
+
+const QMap<QString, QVariant>* OvpMaterialCapMohrCoulomb::materialMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description =
+        makeDescription(*OvpMaterialModifiedMohrCoulomb::materialMetaDataMap());
+    return &description;
+}
+
+bool OvpMaterialCapMohrCoulomb::checkLoadedData(const OvElement* e) const
+{
+    if (!OvpMaterialModifiedMohrCoulomb::checkLoadedData(e))
+        return false;
+    const double pa = propertyAc(CapPressure)->scalarValueAt(e, nullptr, 0);
+    const double R = propertyAc(CapEccentricity)->scalarValueAt(e, nullptr, 0);
+    const double c = cohesion(e, nullptr, 0);
+    if (!std::isfinite(pa))
+        return invalidProperty(CapPressure, pa);
+    // The cap factor divides by the cap length.
+    for (double a : {frictionAngle(e, nullptr, 0), dilationAngle(e, nullptr, 0)}) {
+        const double length = R * (pa * std::sin(a) + c * std::cos(a));
+        if (!(std::isfinite(length) && length > 0.0)) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Error cap length R (pa sin(a) + c cos(a)) must be positive.")
+                                         .arg(typeName()));
+            return false;
+        }
+    }
+    return true;
+}
+
+OvpMaterialCapMohrCoulomb::Cap OvpMaterialCapMohrCoulomb::cap(const OvElement* e, const arma::vec& stress,
+                                                              const arma::vec* coords, int gauss, unsigned int mask,
+                                                              double a, int order) const
+{
+    const double c = cohesion(e, coords, gauss);
+    const double pa = propertyAc(CapPressure)->scalarValueAt(e, coords, gauss);
+    const double R = propertyAc(CapEccentricity)->scalarValueAt(e, coords, gauss);
+    Cap out;
+    out.d = deviatoric(stress, mask, a, c, Corner::Quadratic, order);
+    const double sa = std::sin(a), ca = std::cos(a), p = -out.d.I1 / 3.0;
+    const double M = pa * sa + c * ca, e2 = M * M * R * R;
+    const double hc = p - pa >= 0.0 ? 1.0 : 0.0;
+    const double Fc = 1.0 - hc * (p - pa) * (p - pa) / e2;
+    out.strength = Fc * (p * sa + c * ca);
+    out.f = out.d.D - out.strength;
+    // v = df/dp and its derivative in p; dp/dI1 = -1/3.
+    const double v = hc * ((3.0 * p - pa) * sa + 2.0 * c * ca) * (p - pa) / e2 - sa;
+    out.c1 = -v / 3.0;
+    out.c11 = 2.0 * hc * ((3.0 * p - 2.0 * pa) * sa + c * ca) / e2 / 9.0;
+    return out;
+}
+
+double OvpMaterialCapMohrCoulomb::yieldCriterion(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
+                                                 int gauss, unsigned int mask) const
+{
+    return cap(e, stress, coords, gauss, mask, frictionAngle(e, coords, gauss), 0).f;
+}
+
+double OvpMaterialCapMohrCoulomb::plasticFPotential(const OvElement* e, const arma::vec& stress,
+                                                    const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    return cap(e, stress, coords, gauss, mask, dilationAngle(e, coords, gauss), 0).f;
+}
+
+bool OvpMaterialCapMohrCoulomb::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                    const arma::vec* coords, int gauss, unsigned int mask,
+                                                    bool ps) const
+{
+    const Cap v = cap(e, stress, coords, gauss, mask, frictionAngle(e, coords, gauss), 1);
+    gradientOf(stress, mask, ps, v.c1, v.d, out);
+    return true;
+}
+
+bool OvpMaterialCapMohrCoulomb::flowVector(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                           const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    const Cap v = cap(e, stress, coords, gauss, mask, dilationAngle(e, coords, gauss), 1);
+    gradientOf(stress, mask, ps, v.c1, v.d, out);
+    return true;
+}
+
+bool OvpMaterialCapMohrCoulomb::yieldHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                             const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    const Cap v = cap(e, stress, coords, gauss, mask, frictionAngle(e, coords, gauss), 2);
+    hessianOf(stress, mask, ps, v.c11, v.d, out);
+    return true;
+}
+
+bool OvpMaterialCapMohrCoulomb::flowVectorStressGradient(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                                         const arma::vec* coords, int gauss, unsigned int mask,
+                                                         bool ps) const
+{
+    const Cap v = cap(e, stress, coords, gauss, mask, dilationAngle(e, coords, gauss), 2);
+    hessianOf(stress, mask, ps, v.c11, v.d, out);
+    return true;
+}
+
+double OvpMaterialCapMohrCoulomb::yieldStrengthRatio(const OvElement* e, const arma::vec& stress,
+                                                     const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    const Cap v = cap(e, stress, coords, gauss, mask, frictionAngle(e, coords, gauss), 0);
+    const double d = v.strength * v.strength - v.d.apex2;
+    return d == 0.0 ? 1.0 : std::sqrt(v.d.K * v.d.K * v.d.J2 / d);
+}
+
+bool OvpMaterialCapMohrCoulomb::closestPointReturnAlgorithm(const OvElement*, arma::mat&, const OvpMechanicPoint*,
+                                                            const arma::vec*, unsigned int, bool) const
+{
+    return true;
+}
+
+double OvpMaterialCapMohrCoulomb::lineSearch(const OvElement*, arma::mat&, const OvpMechanicPoint*, const arma::vec*,
+                                             arma::vec, double, unsigned int, bool) const
+{
+    return 0.0;
+}
+
+double OvpMaterialCapMohrCoulomb::residualFunction(const OvElement*, arma::mat&, const OvpMechanicPoint*,
+                                                   const arma::vec*, arma::vec, double, unsigned int, bool) const
+{
+    return 0.0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// "capMohrCoulomb": the smoothed Mohr-Coulomb cone closed on the compressive
+// side: above the mean pressure "Pa" the cone's strength p sin(a) + c cos(a)
+// falls quadratically to 0 over the cap length e = R (Pa sin(a) + c cos(a)).
+// Its section is rounded beyond 28.5 degrees by a curve quadratic in the
+// Lode sine with the pyramid's value, slope and curvature at the switch. The
+// cap is a property, not a state. The framework's returns integrate it.
+
+#include "materials/OvpMaterialModifiedMohrCoulomb.h"
+
+class OvSimulationData;
+
+class OvpMaterialCapMohrCoulomb : public OvpMaterialModifiedMohrCoulomb
+{
+public:
+    enum { CapPressure = 13, CapEccentricity = 14 };
+
+    OvpMaterialCapMohrCoulomb(int typeIndex, const QString& typeName, const OvLogCategory& logger);
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData* simData, int typeIndex, const QString& typeName,
+                                                 const OvLogCategory& logger);
+
+    const QMap<QString, QVariant>* materialMetaDataMap() const override;
+    // The strengths of the cone and a positive cap length for phi and psi.
+    bool checkLoadedData(const OvElement* e) const override;
+    double yieldCriterion(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords,
+                          int gauss, unsigned int mask) const override;
+    bool yieldStressGradient(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
+                             const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
+    bool flowVector(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
+                    const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
+    bool flowVectorStressGradient(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
+                                  const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                  bool ps) const override;
+    // sqrt(K^2 J2 / d), d = (Fc (p sin(phi) + c cos(phi)))^2 - ah^2 sin^2(phi); 1 when d is 0.
+    double yieldStrengthRatio(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords,
+                              int gauss, unsigned int mask) const override;
+    bool yieldHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
+                      const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
+    double plasticFPotential(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords,
+                             int gauss, unsigned int mask) const override;
+
+    // Inert: true, nothing done; no return calls them.
+    virtual bool closestPointReturnAlgorithm(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
+                                             const arma::Col<double>* coords, unsigned int mask, bool ps) const;
+    using OvpMaterialElastoplastic::lineSearch;
+    using OvpMaterialElastoplastic::residualFunction;
+    virtual double lineSearch(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
+                              const arma::Col<double>* coords, arma::Col<double> v, double x, unsigned int mask,
+                              bool ps) const;
+    virtual double residualFunction(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
+                                    const arma::Col<double>* coords, arma::Col<double> v, double x, unsigned int mask,
+                                    bool ps) const;
+
+private:
+    // f (order 0) with its derivatives: c1 = df/dI1, c11 = d2f/dI1^2.
+    struct Cap {
+        Deviatoric d;
+        double f, c1, c11, strength;
+    };
+    Cap cap(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords, int gauss,
+            unsigned int mask, double a, int order) const;
+};

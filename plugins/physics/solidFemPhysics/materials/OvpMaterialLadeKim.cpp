@@ -1,0 +1,256 @@
+#include "OvpMaterialLadeKim.h"
+
+#include "OvpMaterialDruckerPrager.h"
+#include "OvpMechanicPoint.h"
+#include "OvpMechanicalUtils.h"
+
+#include "log/OvLogCategory.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+
+#include <armadillo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+namespace U = OvpMechanicalUtils;
+
+// The derivatives and the ratio divide by J2.
+const double kJ2Floor = 1e-8;
+const double kTolerance = 1e-5;
+const int kMaxIterations = 20;
+
+QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+{
+    QMap<QString, QVariant> d = base;
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
+               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
+               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
+    d.insert("properties", QVariant::fromValue(properties));
+    return d;
+}
+
+double floorJ2(const arma::vec& s, unsigned int mask)
+{
+    return std::max(U::secondDeviatoricInvariant(s, mask), kJ2Floor);
+}
+
+void coneGradient(const arma::vec& s, unsigned int mask, bool ps, double tanA, arma::vec& out)
+{
+    const arma::uword n = s.n_elem;
+    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros);
+    U::firstInvariantGradient(s, mask, g1);
+    U::secondDeviatoricInvariantGradient(s, mask, g2);
+    out = tanA / 3.0 * g1 + 0.5 * std::sqrt(3.0 / floorJ2(s, mask)) * g2;
+    if (ps)
+        out(2) = 0.0;
+}
+
+arma::vec column(const OvGaussAccessor* ac, const OvElement* e, int ip, int n)
+{
+    return arma::vec(ac->valueAt(e, ip, nullptr), n);
+}
+
+// The singular values at round-off of the largest count as zero.
+arma::mat pseudoInverse(const arma::mat& A)
+{
+    return U::pseudoInverse(A, double(std::max(A.n_rows, A.n_cols)) * arma::norm(A, 2) * 2.220446049250313e-16);
+}
+
+}  // namespace
+
+OvpMaterialLadeKim::OvpMaterialLadeKim(int typeIndex, const QString& typeName, const OvLogCategory& logger)
+    : OvpMaterialElastoplastic(typeIndex, typeName, logger)
+{
+}
+
+OvpFemPhysicsCommonMaterial* OvpMaterialLadeKim::instance(OvSimulationData*, int typeIndex, const QString& typeName,
+                                                          const OvLogCategory& logger)
+{
+    return new OvpMaterialLadeKim(typeIndex, typeName, logger);
+}
+
+const QMap<QString, QVariant>* OvpMaterialLadeKim::materialMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description =
+        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+    return &description;
+}
+
+bool OvpMaterialLadeKim::checkLoadedData(const OvElement* e) const
+{
+    return OvpMaterialElastoplastic::checkLoadedData(e) &&
+           checkFrictionalStrength(e, Cohesion, {FrictionAngle, DilationAngle});
+}
+
+double OvpMaterialLadeKim::cohesion(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(Cohesion)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialLadeKim::frictionAngle(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(FrictionAngle)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialLadeKim::dilationAngle(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(DilationAngle)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialLadeKim::yieldCriterion(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
+                                          int gauss, unsigned int mask) const
+{
+    return std::sqrt(3.0 * U::secondDeviatoricInvariant(stress, mask)) +
+           std::tan(frictionAngle(e, coords, gauss)) * U::firstInvariant(stress, mask) / 3.0 -
+           cohesion(e, coords, gauss);
+}
+
+double OvpMaterialLadeKim::plasticFPotential(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
+                                             int gauss, unsigned int mask) const
+{
+    return std::sqrt(3.0 * U::secondDeviatoricInvariant(stress, mask)) +
+           std::tan(dilationAngle(e, coords, gauss)) * U::firstInvariant(stress, mask) / 3.0;
+}
+
+double OvpMaterialLadeKim::yieldStrengthRatio(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
+                                              int gauss, unsigned int mask) const
+{
+    const double d = cohesion(e, coords, gauss) -
+                     std::tan(frictionAngle(e, coords, gauss)) * U::firstInvariant(stress, mask) / 3.0;
+    return d == 0.0 ? 1.0 : std::sqrt(3.0 * floorJ2(stress, mask)) / d;
+}
+
+bool OvpMaterialLadeKim::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                             const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    coneGradient(stress, mask, ps, std::tan(frictionAngle(e, coords, gauss)), out);
+    return true;
+}
+
+bool OvpMaterialLadeKim::flowVector(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                    const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    coneGradient(stress, mask, ps, std::tan(dilationAngle(e, coords, gauss)), out);
+    return true;
+}
+
+bool OvpMaterialLadeKim::flowVectorStressGradient(const OvElement*, arma::mat& out, const arma::vec& stress,
+                                                  const arma::vec*, int, unsigned int mask, bool ps) const
+{
+    const arma::uword n = stress.n_elem;
+    const double J2 = floorJ2(stress, mask);
+    arma::vec g(n, arma::fill::zeros);
+    U::secondDeviatoricInvariantGradient(stress, mask, g);
+    out.zeros(n, n);
+    U::secondDeviatoricInvariantHessian(stress, mask, out);
+    // (1/2) sqrt(3 / J2) HJ2 + gJ2 v^T, v = -(sqrt(3) / 4) J2^-1.5 gJ2.
+    out = 0.5 * std::sqrt(3.0 / J2) * out - 0.25 * std::sqrt(3.0) / (J2 * std::sqrt(J2)) * (g * g.t());
+    if (ps) {
+        out.row(2).zeros();
+        out.col(2).zeros();
+        out(2, 2) = 1.0;
+    }
+    return true;
+}
+
+bool OvpMaterialLadeKim::yieldHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                      const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    return flowVectorStressGradient(e, out, stress, coords, gauss, mask, ps);
+}
+
+bool OvpMaterialLadeKim::closestPointReturnAlgorithm(const OvElement* e, arma::mat&, const OvpMechanicPoint* mp,
+                                                     const arma::vec* coords, unsigned int mask, bool ps) const
+{
+    using P = OvpMechanicPoint;
+    const int ip = mp->ip, n = U::componentCount(mask);
+    const arma::vec residual = column(mp->savedAc(P::residualStress), e, ip, n);
+    const double hOld = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, nullptr);
+    const arma::vec epOld = column(gaussAttrAc(OldPlasticStrain), e, ip, n);
+    const int oldState = int(std::trunc(mp->savedAc(P::oldState)->scalarValueAt(e, ip, nullptr)));
+    OvGaussAccessor* ysr = mp->savedAc(P::newYSR);
+    auto finish = [&](const arma::vec& sigma, const arma::vec& ep, double ratio) {
+        mp->savedAc(P::newStress)->setValue(e, ip, sigma.memptr());
+        gaussAttrAc(PlasticStrain)->setValue(e, ip, ep.memptr());
+        gaussAttrAc(Hardening)->setScalarValue(e, ip, hOld);
+        if (ysr)
+            ysr->setScalarValue(e, ip, ratio);
+    };
+    if (oldState == 3) {
+        finish(arma::vec(n, arma::fill::zeros), epOld, 1.0);
+        mp->savedAc(P::newState)->setScalarValue(e, ip, 3.0);
+        return true;
+    }
+    arma::mat D(n, n, arma::fill::zeros), C(n, n, arma::fill::zeros);
+    stiffness(e, mask, D, coords, ps, ip);
+    flexibility(e, mask, C, coords, ps, ip);
+    const arma::vec trial = column(mp->savedAc(P::oldStress), e, ip, n) +
+                            D * (column(mp->savedAc(P::newStrain), e, ip, n) -
+                                 column(mp->savedAc(P::oldStrain), e, ip, n)) +
+                            residual;
+    if (yieldCriterion(e, trial, coords, ip, mask) < 0.0) {
+        mp->savedAc(P::newStress)->setValue(e, ip, trial.memptr());
+        gaussAttrAc(PlasticStrain)->setValue(e, ip, epOld.memptr());
+        gaussAttrAc(Hardening)->setScalarValue(e, ip, hOld);
+        mp->savedAc(P::newState)->setScalarValue(e, ip, oldState != 0 ? 2.0 : 0.0);
+        return true;
+    }
+    double state = 1.0, dl = 0.0;
+    arma::vec sigma;
+    if (!ps) {
+        if (!OvpMaterialDruckerPrager::coneReturn(trial, mask, bulkModulus(e, coords, ip), shearModulus(e, coords, ip),
+                                                  std::tan(frictionAngle(e, coords, ip)),
+                                                  std::tan(dilationAngle(e, coords, ip)), cohesion(e, coords, ip),
+                                                  sigma, dl))
+            state = OvpMaterialDruckerPrager::ApexState;
+    } else {
+        // Newton on C (sigma - trial) + dl m = 0, f = 0 with zz out of the flow.
+        sigma = trial;
+        dl = gaussAttrAc(Multiplier)->scalarValueAt(e, ip, nullptr);
+        arma::vec r(n, arma::fill::zeros), nf(n), m(n);
+        arma::mat Q(n, n);
+        yieldStressGradient(e, nf, sigma, coords, ip, mask, ps);
+        flowVector(e, m, sigma, coords, ip, mask, ps);
+        flowVectorStressGradient(e, Q, sigma, coords, ip, mask, ps);
+        bool converged = false;
+        for (int it = 0; it <= kMaxIterations; ++it) {
+            const double f = yieldCriterion(e, sigma, coords, ip, mask);
+            if (arma::norm(r) < kTolerance && std::abs(f) < kTolerance) {
+                converged = true;
+                break;
+            }
+            if (it == kMaxIterations)
+                break;
+            const arma::mat X = pseudoInverse(C + dl * Q);
+            const double ddl = (f - arma::dot(nf, X * r)) / arma::dot(nf, X * m);
+            dl += ddl;
+            sigma -= X * (r + ddl * m);
+            yieldStressGradient(e, nf, sigma, coords, ip, mask, ps);
+            flowVector(e, m, sigma, coords, ip, mask, ps);
+            flowVectorStressGradient(e, Q, sigma, coords, ip, mask, ps);
+            r = C * (sigma - trial) + dl * m;
+        }
+        if (!converged) {
+            logger().log(ErrorLevel,
+                         QStringLiteral("%1: the stress return did not converge in %2 iterations at element %3, "
+                                        "point %4.")
+                             .arg(typeName())
+                             .arg(kMaxIterations)
+                             .arg(e->id() + 1)
+                             .arg(ip + 1));
+            return false;
+        }
+    }
+    // The plastic part of this increment only: an initial stress is no plastic strain.
+    finish(sigma, epOld - C * (sigma - trial), yieldStrengthRatio(e, sigma, coords, ip, mask));
+    gaussAttrAc(Multiplier)->setScalarValue(e, ip, dl);
+    mp->savedAc(P::newState)->setScalarValue(e, ip, state);
+    return true;
+}

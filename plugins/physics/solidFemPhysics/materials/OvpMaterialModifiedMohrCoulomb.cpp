@@ -1,0 +1,285 @@
+#include "OvpMaterialModifiedMohrCoulomb.h"
+
+#include "OvpMechanicalUtils.h"
+
+#include "log/OvLogCategory.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+
+#include <armadillo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+namespace U = OvpMechanicalUtils;
+
+const double kTransition = 0.49741883681838395;       // 28.5 degrees
+const double kTripleTransition = 1.4922565104551517;  // 85.5 degrees
+const double kSixfoldTransition = 2.9845130209103035;  // 171 degrees
+const double kApexFactor = 0.05;
+const double kZeroAngle = 1e-5;
+// The derivative coefficients divide by J2.
+const double kJ2Floor = 1e-10;
+const double kSqrt3 = 1.7320508075688772;
+
+QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+{
+    QMap<QString, QVariant> d = base;
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
+               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
+               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
+    d.insert("properties", QVariant::fromValue(properties));
+    return d;
+}
+
+// K in J2 and J3: through theta inside 28.5 degrees; beyond, K is a
+// polynomial in the Lode sine x = sin(3 theta), whose derivatives carry no
+// 1 / cos(3 theta).
+struct Shape {
+    double K, K2 = 0, K3 = 0, K22 = 0, K23 = 0, K33 = 0;
+};
+
+Shape shapeOf(const arma::vec& s, unsigned int mask, double theta, double sa, double j2, bool quadratic, int order)
+{
+    Shape k;
+    const double sign = theta >= 0.0 ? 1.0 : -1.0, x = std::sin(3.0 * theta);
+    const bool corner = std::abs(theta) > kTransition;
+    double Kx = 0.0, Kxx = 0.0;
+    if (corner && !quadratic) {
+        const double tT = std::tan(kTransition), t3T = std::tan(kTripleTransition);
+        const double A = std::cos(kTransition) / 3.0 * (3.0 + tT * t3T + sign * (t3T - 3.0 * tT) * sa / kSqrt3);
+        const double B =
+            (sign * std::sin(kTransition) + sa * std::cos(kTransition) / kSqrt3) / (3.0 * std::cos(kTripleTransition));
+        k.K = A - B * x;
+        Kx = -B;
+    } else if (corner) {
+        const double cT = std::cos(kTransition), sT = std::sin(kTransition), c3 = std::cos(kTripleTransition);
+        const double s3 = std::sin(kTripleTransition), c6 = std::cos(kSixfoldTransition);
+        const double s6 = std::sin(kSixfoldTransition), d = 18.0 * c3 * c3 * c3;
+        const double A1 = (s6 * cT - 6.0 * c6 * sT) / d, A2 = -(cT * c3 + 3.0 * sT * s3) / d;
+        const double A3 = -(s6 * sT + 6.0 * c6 * cT) / (kSqrt3 * d), A4 = (sT * c3 - 3.0 * s3 * cT) / (kSqrt3 * d);
+        const double K0 = cT - s3 * A1 - s3 * s3 * A2 + sign * sa * (-sT / kSqrt3 - s3 * A3 - s3 * s3 * A4);
+        const double K1 = sign * A1 + sa * A3, K2 = sign * sa * A4 + A2;
+        k.K = K0 + K1 * x + K2 * x * x;
+        Kx = K1 + 2.0 * K2 * x;
+        Kxx = 2.0 * K2;
+    } else {
+        k.K = std::cos(theta) - std::sin(theta) * sa / kSqrt3;
+    }
+    if (order == 0)
+        return k;
+    const double r = std::sqrt(j2);
+    if (corner) {
+        const double x2 = -1.5 * x / j2, x3 = -1.5 * kSqrt3 / (j2 * r);
+        k.K2 = Kx * x2;
+        k.K3 = Kx * x3;
+        k.K22 = Kxx * x2 * x2 + Kx * 3.75 * x / (j2 * j2);
+        k.K23 = Kxx * x2 * x3 + Kx * (-1.5 * x3 / j2);
+        k.K33 = Kxx * x3 * x3;
+        return k;
+    }
+    const double dK = -std::sin(theta) - std::cos(theta) * sa / kSqrt3;
+    const double H = std::sin(theta) * sa / kSqrt3 - std::cos(theta);
+    const double T = std::tan(3.0 * theta), w = std::cos(3.0 * theta);
+    const double t2 = -T / (2.0 * j2), t3 = -kSqrt3 / (2.0 * j2 * r * w);
+    k.K2 = dK * t2;
+    k.K3 = dK * t3;
+    if (order > 1) {
+        const double J3 = U::thirdDeviatoricInvariant(s, mask);
+        const double t22 = -2.0 * t2 * (3.0 * j2 * t2 * t2 + 5.0 / (4.0 * j2));
+        const double t33 = 9.0 * J3 * t3 * t3 * t3;
+        const double t23 = -3.0 * t3 * (2.0 * j2 * t2 * t2 + 1.0 / (2.0 * j2));
+        k.K22 = H * t2 * t2 + dK * t22;
+        k.K23 = H * t2 * t3 + dK * t23;
+        k.K33 = H * t3 * t3 + dK * t33;
+    }
+    return k;
+}
+
+}  // namespace
+
+OvpMaterialModifiedMohrCoulomb::OvpMaterialModifiedMohrCoulomb(int typeIndex, const QString& typeName,
+                                                               const OvLogCategory& logger)
+    : OvpMaterialElastoplastic(typeIndex, typeName, logger)
+{
+}
+
+OvpFemPhysicsCommonMaterial* OvpMaterialModifiedMohrCoulomb::instance(OvSimulationData*, int typeIndex,
+                                                                      const QString& typeName,
+                                                                      const OvLogCategory& logger)
+{
+    return new OvpMaterialModifiedMohrCoulomb(typeIndex, typeName, logger);
+}
+
+const QMap<QString, QVariant>* OvpMaterialModifiedMohrCoulomb::materialMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description =
+        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+    return &description;
+}
+
+bool OvpMaterialModifiedMohrCoulomb::checkLoadedData(const OvElement* e) const
+{
+    return OvpMaterialElastoplastic::checkLoadedData(e) &&
+           checkFrictionalStrength(e, Cohesion, {FrictionAngle, DilationAngle});
+}
+
+double OvpMaterialModifiedMohrCoulomb::cohesion(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(Cohesion)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialModifiedMohrCoulomb::frictionAngle(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(FrictionAngle)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialModifiedMohrCoulomb::dilationAngle(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(DilationAngle)->scalarValueAt(e, coords, gauss);
+}
+
+OvpMaterialModifiedMohrCoulomb::Deviatoric OvpMaterialModifiedMohrCoulomb::deviatoric(const arma::vec& stress,
+                                                                                     unsigned int mask, double a,
+                                                                                     double c, Corner corner, int order)
+{
+    Deviatoric d;
+    d.I1 = U::firstInvariant(stress, mask);
+    const bool quadratic = corner == Corner::Quadratic;
+    const double J2 = U::secondDeviatoricInvariant(stress, mask), j2 = std::max(J2, kJ2Floor);
+    d.J2 = quadratic ? j2 : J2;
+    const double sa = std::sin(a);
+    const double ah = kApexFactor * c / std::tan(a == 0.0 ? kZeroAngle : a), apex2 = ah * ah * sa * sa;
+    d.apex2 = apex2;
+    const Shape k = shapeOf(stress, mask, U::lodeAngle(stress, mask), sa, j2, quadratic, order);
+    d.K = k.K;
+    d.D = std::sqrt(d.J2 * k.K * k.K + apex2);
+    if (order == 0)
+        return d;
+    // D = sqrt(G), G = J2 K^2 + ah^2 sin^2 a; J2 floored here.
+    const double Dd = std::sqrt(j2 * k.K * k.K + apex2);
+    const double G2 = k.K * k.K + 2.0 * j2 * k.K * k.K2, G3 = 2.0 * j2 * k.K * k.K3;
+    d.c2 = G2 / (2.0 * Dd);
+    d.c3 = G3 / (2.0 * Dd);
+    if (order == 1)
+        return d;
+    const double G22 = 4.0 * k.K * k.K2 + 2.0 * j2 * (k.K2 * k.K2 + k.K * k.K22);
+    const double G23 = 2.0 * k.K * k.K3 + 2.0 * j2 * (k.K2 * k.K3 + k.K * k.K23);
+    const double G33 = 2.0 * j2 * (k.K3 * k.K3 + k.K * k.K33);
+    const double D3 = 4.0 * Dd * Dd * Dd;
+    d.c22 = G22 / (2.0 * Dd) - G2 * G2 / D3;
+    d.c23 = G23 / (2.0 * Dd) - G2 * G3 / D3;
+    d.c33 = G33 / (2.0 * Dd) - G3 * G3 / D3;
+    return d;
+}
+
+void OvpMaterialModifiedMohrCoulomb::gradientOf(const arma::vec& stress, unsigned int mask, bool ps, double c1,
+                                                const Deviatoric& d, arma::vec& out)
+{
+    const arma::uword n = stress.n_elem;
+    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
+    U::firstInvariantGradient(stress, mask, g1);
+    U::secondDeviatoricInvariantGradient(stress, mask, g2);
+    U::thirdDeviatoricInvariantGradient(stress, mask, g3);
+    out = c1 * g1 + d.c2 * g2 + d.c3 * g3;
+    if (ps)
+        out(2) = 0.0;
+}
+
+void OvpMaterialModifiedMohrCoulomb::hessianOf(const arma::vec& stress, unsigned int mask, bool ps, double c11,
+                                               const Deviatoric& d, arma::mat& out)
+{
+    const arma::uword n = stress.n_elem;
+    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
+    arma::mat H2(n, n, arma::fill::zeros), H3(n, n, arma::fill::zeros);
+    U::firstInvariantGradient(stress, mask, g1);
+    U::secondDeviatoricInvariantGradient(stress, mask, g2);
+    U::thirdDeviatoricInvariantGradient(stress, mask, g3);
+    U::secondDeviatoricInvariantHessian(stress, mask, H2);
+    U::thirdDeviatoricInvariantHessian(stress, mask, H3);
+    out = c11 * (g1 * g1.t()) + d.c22 * (g2 * g2.t()) + d.c23 * (g2 * g3.t() + g3 * g2.t()) +
+          d.c33 * (g3 * g3.t()) + d.c2 * H2 + d.c3 * H3;
+    if (ps) {
+        out.row(2).zeros();
+        out.col(2).zeros();
+        out(2, 2) = 1.0;
+    }
+}
+
+double OvpMaterialModifiedMohrCoulomb::surface(const arma::vec& stress, unsigned int mask, double a, double c)
+{
+    const Deviatoric d = deviatoric(stress, mask, a, c, Corner::Linear, 0);
+    return d.D + d.I1 * std::sin(a) / 3.0 - c * std::cos(a);
+}
+
+void OvpMaterialModifiedMohrCoulomb::surfaceGradient(const arma::vec& stress, unsigned int mask, bool ps, double a,
+                                                     double c, arma::vec& out)
+{
+    gradientOf(stress, mask, ps, std::sin(a) / 3.0, deviatoric(stress, mask, a, c, Corner::Linear, 1), out);
+}
+
+void OvpMaterialModifiedMohrCoulomb::surfaceHessian(const arma::vec& stress, unsigned int mask, bool ps, double a,
+                                                    double c, arma::mat& out)
+{
+    hessianOf(stress, mask, ps, 0.0, deviatoric(stress, mask, a, c, Corner::Linear, 2), out);
+}
+
+double OvpMaterialModifiedMohrCoulomb::yieldCriterion(const OvElement* e, const arma::vec& stress,
+                                                      const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    return surface(stress, mask, frictionAngle(e, coords, gauss), cohesion(e, coords, gauss));
+}
+
+double OvpMaterialModifiedMohrCoulomb::plasticFPotential(const OvElement* e, const arma::vec& stress,
+                                                         const arma::vec* coords, int gauss,
+                                                         unsigned int mask) const
+{
+    return surface(stress, mask, dilationAngle(e, coords, gauss), cohesion(e, coords, gauss));
+}
+
+bool OvpMaterialModifiedMohrCoulomb::yieldStressGradient(const OvElement* e, arma::vec& out,
+                                                         const arma::vec& stress, const arma::vec* coords,
+                                                         int gauss, unsigned int mask, bool ps) const
+{
+    surfaceGradient(stress, mask, ps, frictionAngle(e, coords, gauss), cohesion(e, coords, gauss), out);
+    return true;
+}
+
+bool OvpMaterialModifiedMohrCoulomb::flowVector(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                const arma::vec* coords, int gauss, unsigned int mask,
+                                                bool ps) const
+{
+    surfaceGradient(stress, mask, ps, dilationAngle(e, coords, gauss), cohesion(e, coords, gauss), out);
+    return true;
+}
+
+bool OvpMaterialModifiedMohrCoulomb::yieldHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                                  const arma::vec* coords, int gauss, unsigned int mask,
+                                                  bool ps) const
+{
+    surfaceHessian(stress, mask, ps, frictionAngle(e, coords, gauss), cohesion(e, coords, gauss), out);
+    return true;
+}
+
+bool OvpMaterialModifiedMohrCoulomb::flowVectorStressGradient(const OvElement* e, arma::mat& out,
+                                                              const arma::vec& stress, const arma::vec* coords,
+                                                              int gauss, unsigned int mask, bool ps) const
+{
+    surfaceHessian(stress, mask, ps, dilationAngle(e, coords, gauss), cohesion(e, coords, gauss), out);
+    return true;
+}
+
+double OvpMaterialModifiedMohrCoulomb::yieldStrengthRatio(const OvElement* e, const arma::vec& stress,
+                                                          const arma::vec* coords, int gauss,
+                                                          unsigned int mask) const
+{
+    const double phi = frictionAngle(e, coords, gauss), c = cohesion(e, coords, gauss);
+    const Deviatoric v = deviatoric(stress, mask, phi, c, Corner::Linear, 0);
+    const double t = c * std::cos(phi) - v.I1 * std::sin(phi) / 3.0, d = t * t - v.apex2;
+    return d == 0.0 ? 1.0 : std::sqrt(v.K * v.K * v.J2 / d);
+}
