@@ -122,10 +122,41 @@ function(orva_reuse_precompiled_header_now name holder)
   endforeach()
   foreach(definition ${definitions})
     if(definition MATCHES "^(ARMA|QT)_")
+      # One with many sources precompiles the same headers itself, under its
+      # definitions: parsing them in every source costs more.
+      get_target_property(sources ${name} SOURCES)
+      list(FILTER sources INCLUDE REGEX "\\.cpp$")
+      list(LENGTH sources count)
+      if(count GREATER_EQUAL 4)
+        get_target_property(headers ${holder} PRECOMPILE_HEADERS)
+        target_precompile_headers(${name} PRIVATE ${headers})
+      endif()
       return()
     endif()
   endforeach()
   target_precompile_headers(${name} REUSE_FROM ${holder})
+endfunction()
+
+# Libraries that the folders make themselves (the plugins' object libraries,
+# test plugins) compile most of the plugins' sources: those above the core
+# without a precompiled header of their own reuse the libraries' one. Called
+# once every folder is added.
+function(orva_precompile_other_libraries)
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(name ${targets})
+      get_target_property(type ${name} TYPE)
+      get_target_property(pch ${name} PRECOMPILE_HEADERS)
+      get_target_property(reuse ${name} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(type MATCHES "^(OBJECT|MODULE|SHARED|STATIC)_LIBRARY$" AND NOT pch AND NOT reuse)
+        orva_reuse_precompiled_header_now(${name} orva_library_pch)
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
 
 # Everything `orva` needs to run a model: the target `runtime` (defined once
@@ -166,6 +197,31 @@ set(ORVA_SANITIZER_LABELS threads input)
 # Test targets of other folders named here count as labelled threads.
 set(ORVA_THREADED_TESTS uniformGridMesh_tests meshMapRun_tests femRun_solver_tests orvaMonitor_load_tests)
 
+# The core's in-memory test mesh, which the tests and benchmarks of many
+# folders name among their sources: compiled once, into the object library
+# orvaTestMesh, whose objects take its place.
+set(ORVA_TEST_MESH_SOURCE ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp)
+
+function(orva_shared_test_sources out)
+  set(sources)
+  foreach(source ${ARGN})
+    if(NOT source MATCHES "^\\$<")
+      cmake_path(ABSOLUTE_PATH source NORMALIZE OUTPUT_VARIABLE path)
+      if(path STREQUAL ORVA_TEST_MESH_SOURCE)
+        if(NOT TARGET orvaTestMesh)
+          add_library(orvaTestMesh OBJECT ${ORVA_TEST_MESH_SOURCE})
+          target_include_directories(orvaTestMesh PUBLIC ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+          target_compile_options(orvaTestMesh PRIVATE ${ORVA_WARNINGS})
+          target_link_libraries(orvaTestMesh PUBLIC orvaCoreLib)
+        endif()
+        set(source $<TARGET_OBJECTS:orvaTestMesh>)
+      endif()
+    endif()
+    list(APPEND sources ${source})
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # orva_test(name SOURCES ... LINKS ... [LABELS ...] [RESOURCE_LOCK lock])
 # One GoogleTest executable per library's tests/ folder. Tests sharing a
 # fixed port carry the same RESOURCE_LOCK so that CTest never runs two at once.
@@ -174,7 +230,8 @@ function(orva_test name)
     return()
   endif()
   cmake_parse_arguments(A "" "RESOURCE_LOCK" "SOURCES;LINKS;LABELS;INCLUDES" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  orva_shared_test_sources(sources ${A_SOURCES})
+  add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ORVA_BIN_DIR};${ORVA_PLUGIN_DIR}")
@@ -245,7 +302,8 @@ function(orva_benchmark name)
     return()
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  orva_shared_test_sources(sources ${A_SOURCES})
+  add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
   target_link_libraries(${name} PRIVATE ${A_LINKS} benchmark::benchmark benchmark::benchmark_main)
   orva_reuse_precompiled_header(${name} orva_benchmark_pch)
