@@ -259,10 +259,10 @@ function(orva_test name)
       set_property(GLOBAL APPEND PROPERTY ORVA_${label}_TESTS ${name})
     endif()
   endforeach()
-  if(ORVA_SANITIZE_THREAD)
-    # The sanitizer's start-up per process would dominate: each threaded
-    # executable runs as one test.
-    if("threads" IN_LIST labels)
+  if(ORVA_SANITIZE OR ORVA_SANITIZE_THREAD)
+    # The sanitizer's start-up per process would dominate: each executable
+    # (under ThreadSanitizer each threaded one) runs as one test.
+    if(ORVA_SANITIZE OR "threads" IN_LIST labels)
       add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
       if(A_RESOURCE_LOCK)
