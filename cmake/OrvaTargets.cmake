@@ -122,41 +122,10 @@ function(orva_reuse_precompiled_header_now name holder)
   endforeach()
   foreach(definition ${definitions})
     if(definition MATCHES "^(ARMA|QT)_")
-      # One with many sources precompiles the same headers itself, under its
-      # definitions: parsing them in every source costs more.
-      get_target_property(sources ${name} SOURCES)
-      list(FILTER sources INCLUDE REGEX "\\.cpp$")
-      list(LENGTH sources count)
-      if(count GREATER_EQUAL 4)
-        get_target_property(headers ${holder} PRECOMPILE_HEADERS)
-        target_precompile_headers(${name} PRIVATE ${headers})
-      endif()
       return()
     endif()
   endforeach()
   target_precompile_headers(${name} REUSE_FROM ${holder})
-endfunction()
-
-# Libraries that the folders make themselves (the plugins' object libraries,
-# test plugins) compile most of the plugins' sources: those above the core
-# without a precompiled header of their own reuse the libraries' one. Called
-# once every folder is added.
-function(orva_precompile_other_libraries)
-  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
-  while(dirs)
-    list(POP_FRONT dirs dir)
-    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    list(APPEND dirs ${subdirs})
-    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(name ${targets})
-      get_target_property(type ${name} TYPE)
-      get_target_property(pch ${name} PRECOMPILE_HEADERS)
-      get_target_property(reuse ${name} PRECOMPILE_HEADERS_REUSE_FROM)
-      if(type MATCHES "^(OBJECT|MODULE|SHARED|STATIC)_LIBRARY$" AND NOT pch AND NOT reuse)
-        orva_reuse_precompiled_header_now(${name} orva_library_pch)
-      endif()
-    endforeach()
-  endwhile()
 endfunction()
 
 # Everything `orva` needs to run a model: the target `runtime` (defined once
@@ -213,6 +182,7 @@ function(orva_shared_test_sources out)
           target_include_directories(orvaTestMesh PUBLIC ${PROJECT_SOURCE_DIR}/core/mesh/tests)
           target_compile_options(orvaTestMesh PRIVATE ${ORVA_WARNINGS})
           target_link_libraries(orvaTestMesh PUBLIC orvaCoreLib)
+          orva_reuse_precompiled_header(orvaTestMesh orva_library_pch)
         endif()
         set(source $<TARGET_OBJECTS:orvaTestMesh>)
       endif()
@@ -259,10 +229,10 @@ function(orva_test name)
       set_property(GLOBAL APPEND PROPERTY ORVA_${label}_TESTS ${name})
     endif()
   endforeach()
-  if(ORVA_SANITIZE OR ORVA_SANITIZE_THREAD)
-    # The sanitizer's start-up per process would dominate: each executable
-    # (under ThreadSanitizer each threaded one) runs as one test.
-    if(ORVA_SANITIZE OR "threads" IN_LIST labels)
+  if(ORVA_SANITIZE_THREAD)
+    # The sanitizer's start-up per process would dominate: each threaded
+    # executable runs as one test.
+    if("threads" IN_LIST labels)
       add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
       if(A_RESOURCE_LOCK)
