@@ -35,6 +35,12 @@ endif()
 if(ORVA_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
+  # Qt gives every test the build tree's absolute path (for QFINDTESTDATA,
+  # which no test uses): that would keep other clones from sharing the
+  # compiler cache.
+  get_target_property(qt_test_definitions Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
+  list(FILTER qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
+  set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${qt_test_definitions}")
 endif()
 if(ORVA_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)

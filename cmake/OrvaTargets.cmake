@@ -38,32 +38,45 @@ endfunction()
 # benchmarks that link the core reuse a precompiled header of them, held by
 # orva_library_pch, and by the small executables orva_test_pch and
 # orva_benchmark_pch (executables, so that they are compiled with the tests'
-# flags). Called once the core exists.
+# flags). Each holder has a twin with Armadillo's warnings off
+# (<holder>_quiet), for the physics plugins, which define ARMA_WARN_LEVEL=0
+# for themselves and whatever links them. Called once the core exists.
 function(orva_test_precompiled_header)
-  # Libraries and plugins above the core: an object library, since a shared
-  # one would define its own <name>_EXPORTS, which the others do not.
-  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/orva_library_pch.cpp
-       CONTENT "// Holds a precompiled header that other targets reuse.\n")
-  add_library(orva_library_pch OBJECT ${CMAKE_CURRENT_BINARY_DIR}/orva_library_pch.cpp)
-  target_compile_options(orva_library_pch PRIVATE ${ORVA_WARNINGS})
-  target_link_libraries(orva_library_pch PRIVATE orvaCoreLib)
-  target_precompile_headers(orva_library_pch PRIVATE ${ORVA_PCH_QT} ${ORVA_PCH_ARMA})
-  if(ORVA_BUILD_TESTS)
-    orva_pch_holder(orva_test_pch LINKS GTest::gtest GTest::gtest_main HEADERS <gtest/gtest.h>)
-  endif()
-  if(ORVA_BUILD_BENCHMARKS)
-    orva_pch_holder(orva_benchmark_pch LINKS benchmark::benchmark benchmark::benchmark_main)
-  endif()
+  foreach(suffix "" _quiet)
+    # Libraries and plugins above the core: an object library, since a
+    # shared one would define its own <name>_EXPORTS, which the others do not.
+    set(name orva_library_pch${suffix})
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp
+         CONTENT "// Holds a precompiled header that other targets reuse.\n")
+    add_library(${name} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+    orva_pch_holder_settings(${name} "${suffix}" LINKS orvaCoreLib)
+    if(ORVA_BUILD_TESTS)
+      orva_pch_holder(orva_test_pch${suffix} "${suffix}"
+        LINKS GTest::gtest GTest::gtest_main HEADERS <gtest/gtest.h>)
+    endif()
+    if(ORVA_BUILD_BENCHMARKS)
+      orva_pch_holder(orva_benchmark_pch${suffix} "${suffix}"
+        LINKS benchmark::benchmark benchmark::benchmark_main)
+    endif()
+  endforeach()
 endfunction()
 
-function(orva_pch_holder name)
+function(orva_pch_holder name suffix)
   cmake_parse_arguments(A "" "" "LINKS;HEADERS" ${ARGN})
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp
        CONTENT "// Holds a precompiled header that other targets reuse.\n")
   add_executable(${name} ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  orva_pch_holder_settings(${name} "${suffix}" LINKS orvaCoreLib ${A_LINKS} HEADERS ${A_HEADERS})
+endfunction()
+
+function(orva_pch_holder_settings name suffix)
+  cmake_parse_arguments(A "" "" "LINKS;HEADERS" ${ARGN})
   target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
-  target_link_libraries(${name} PRIVATE orvaCoreLib ${A_LINKS})
+  target_link_libraries(${name} PRIVATE ${A_LINKS})
+  if(suffix STREQUAL "_quiet")
+    target_compile_definitions(${name} PRIVATE ARMA_WARN_LEVEL=0)
+  endif()
   target_precompile_headers(${name} PRIVATE ${ORVA_PCH_QT} ${ORVA_PCH_ARMA} ${A_HEADERS})
 endfunction()
 
@@ -120,12 +133,38 @@ function(orva_reuse_precompiled_header_now name holder)
       list(APPEND definitions ${interface_definitions})
     endif()
   endforeach()
-  foreach(definition ${definitions})
-    if(definition MATCHES "^(ARMA|QT)_")
-      return()
-    endif()
-  endforeach()
+  set(header_definitions ${definitions})
+  list(FILTER header_definitions INCLUDE REGEX "^(ARMA|QT)_")
+  list(REMOVE_DUPLICATES header_definitions)
+  if(header_definitions STREQUAL "ARMA_WARN_LEVEL=0")
+    set(holder ${holder}_quiet)
+  elseif(header_definitions)
+    return()
+  endif()
   target_precompile_headers(${name} REUSE_FROM ${holder})
+endfunction()
+
+# Libraries that the folders make themselves (the plugins' object libraries,
+# test plugins) compile most of the plugins' sources: those above the core
+# without a precompiled header of their own reuse the libraries' one. Called
+# once every folder is added.
+function(orva_precompile_other_libraries)
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(name ${targets})
+      get_target_property(type ${name} TYPE)
+      get_target_property(pch ${name} PRECOMPILE_HEADERS)
+      get_target_property(reuse ${name} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(type MATCHES "^(OBJECT|MODULE|SHARED|STATIC)_LIBRARY$" AND NOT pch AND NOT reuse
+         AND NOT name MATCHES "^orva_library_pch")
+        orva_reuse_precompiled_header_now(${name} orva_library_pch)
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
 
 # Everything `orva` needs to run a model: the target `runtime` (defined once
@@ -166,6 +205,61 @@ set(ORVA_SANITIZER_LABELS threads input)
 # Test targets of other folders named here count as labelled threads.
 set(ORVA_THREADED_TESTS uniformGridMesh_tests meshMapRun_tests femRun_solver_tests orvaMonitor_load_tests)
 
+# The core's in-memory test mesh, which the tests and benchmarks of many
+# folders name among their sources: compiled once, into the object library
+# orvaTestMesh, whose objects take its place.
+set(ORVA_TEST_MESH_SOURCE ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp)
+
+function(orva_shared_test_sources out)
+  set(sources)
+  foreach(source ${ARGN})
+    if(NOT source MATCHES "^\\$<")
+      cmake_path(ABSOLUTE_PATH source NORMALIZE OUTPUT_VARIABLE path)
+      if(path STREQUAL ORVA_TEST_MESH_SOURCE)
+        if(NOT TARGET orvaTestMesh)
+          add_library(orvaTestMesh OBJECT ${ORVA_TEST_MESH_SOURCE})
+          target_include_directories(orvaTestMesh PUBLIC ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+          target_compile_options(orvaTestMesh PRIVATE ${ORVA_WARNINGS})
+          target_link_libraries(orvaTestMesh PUBLIC orvaCoreLib)
+          orva_reuse_precompiled_header(orvaTestMesh orva_library_pch)
+        endif()
+        set(source $<TARGET_OBJECTS:orvaTestMesh>)
+      endif()
+    endif()
+    list(APPEND sources ${source})
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# orva_test_paths(target MACRO value ...)
+# Paths of the checkout and the build tree that a test or benchmark needs, as
+# string macros of the header OrvaTestPaths.h generated for the target (values
+# may be generator expressions). On the command line they would put the
+# clone's absolute path into every compile of the target, and no other clone
+# could reuse the compiler cache; in the header they reach only the sources
+# that include it.
+function(orva_test_paths name)
+  get_target_property(dir ${name} ORVA_TEST_PATHS_DIR)
+  if(NOT dir)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.paths)
+    set_target_properties(${name} PROPERTIES ORVA_TEST_PATHS_DIR ${dir})
+    target_include_directories(${name} PRIVATE ${dir})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL orva_write_test_paths [[${name}]])")
+  endif()
+  set_property(TARGET ${name} APPEND PROPERTY ORVA_TEST_PATHS ${ARGN})
+endfunction()
+
+function(orva_write_test_paths name)
+  get_target_property(dir ${name} ORVA_TEST_PATHS_DIR)
+  get_target_property(pairs ${name} ORVA_TEST_PATHS)
+  set(content "// Generated by CMake: paths of this checkout and build tree.\n#pragma once\n")
+  while(pairs)
+    list(POP_FRONT pairs macro value)
+    string(APPEND content "#define ${macro} \"${value}\"\n")
+  endwhile()
+  file(GENERATE OUTPUT ${dir}/OrvaTestPaths.h CONTENT "${content}")
+endfunction()
+
 # orva_test(name SOURCES ... LINKS ... [LABELS ...] [RESOURCE_LOCK lock])
 # One GoogleTest executable per library's tests/ folder. Tests sharing a
 # fixed port carry the same RESOURCE_LOCK so that CTest never runs two at once.
@@ -174,18 +268,17 @@ function(orva_test name)
     return()
   endif()
   cmake_parse_arguments(A "" "RESOURCE_LOCK" "SOURCES;LINKS;LABELS;INCLUDES" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  orva_shared_test_sources(sources ${A_SOURCES})
+  add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ORVA_BIN_DIR};${ORVA_PLUGIN_DIR}")
   target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gtest_main)
   orva_reuse_precompiled_header(${name} orva_test_pch)
-  target_compile_definitions(${name} PRIVATE
-    ORVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    ORVA_BIN_DIR="${ORVA_BIN_DIR}"
-    ORVA_PLUGIN_DIR="${ORVA_PLUGIN_DIR}"
-    ORVA_UNITS_DIR="${ORVA_UNITS_DIR}")
+  target_compile_definitions(${name} PRIVATE ORVA_UNITS_DIR="${ORVA_UNITS_DIR}")
+  orva_test_paths(${name} ORVA_TEST_DATA_DIR "${CMAKE_CURRENT_SOURCE_DIR}"
+    ORVA_BIN_DIR "${ORVA_BIN_DIR}" ORVA_PLUGIN_DIR "${ORVA_PLUGIN_DIR}")
   set(labels ${A_LABELS})
   if(name IN_LIST ORVA_THREADED_TESTS AND NOT "threads" IN_LIST labels)
     list(APPEND labels threads)
@@ -202,10 +295,10 @@ function(orva_test name)
       set_property(GLOBAL APPEND PROPERTY ORVA_${label}_TESTS ${name})
     endif()
   endforeach()
-  if(ORVA_SANITIZE_THREAD)
-    # The sanitizer's start-up per process would dominate: each threaded
-    # executable runs as one test.
-    if("threads" IN_LIST labels)
+  if(ORVA_SANITIZE OR ORVA_SANITIZE_THREAD)
+    # The sanitizer's start-up per process would dominate: each executable
+    # (under ThreadSanitizer each threaded one) runs as one test.
+    if(ORVA_SANITIZE OR "threads" IN_LIST labels)
       add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
       if(A_RESOURCE_LOCK)
@@ -245,7 +338,8 @@ function(orva_benchmark name)
     return()
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  orva_shared_test_sources(sources ${A_SOURCES})
+  add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
   target_link_libraries(${name} PRIVATE ${A_LINKS} benchmark::benchmark benchmark::benchmark_main)
   orva_reuse_precompiled_header(${name} orva_benchmark_pch)

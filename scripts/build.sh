@@ -16,8 +16,10 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 # Paths relative to the checkout, so that every clone shares the cache.
 export CCACHE_BASEDIR="$PWD"
-# The precompiled header is some 200 MB: hash it once per build, not once per
-# source that includes it.
+# A precompiled header is some 200 MB: ccache hashes the checksum that
+# cmake/compiler-launcher.sh writes beside it, not the header, in every
+# source that uses it; other headers it hashes once per build.
+export CCACHE_PCH_EXTSUM="${CCACHE_PCH_EXTSUM:-true}"
 export CCACHE_INODECACHE="${CCACHE_INODECACHE:-true}"
 # Without these, every source compiled with a precompiled header (most of
 # them) misses the cache.

@@ -39,7 +39,7 @@ set(orva_fixture_targets fixtureAlpha fixtureBeta fixtureWrongRevision fixtureGh
 function(orva_wire_plugin_fixtures dir)
   if(TARGET core_plugin_tests)
     add_dependencies(core_plugin_tests ${ARGN})
-    target_compile_definitions(core_plugin_tests PRIVATE ORVA_PLUGIN_FIXTURE_DIR="${dir}")
+    orva_test_paths(core_plugin_tests ORVA_PLUGIN_FIXTURE_DIR "${dir}")
   endif()
 endfunction()
 cmake_language(DEFER CALL orva_wire_plugin_fixtures ${orva_fixture_dir} ${orva_fixture_targets})

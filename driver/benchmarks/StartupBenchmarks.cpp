@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include "OrvaTestPaths.h"
 
 namespace {
 

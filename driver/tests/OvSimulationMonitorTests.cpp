@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <vector>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "OrvaTestPaths.h"
 
 QT_BEGIN_NAMESPACE
 void PrintTo(const QString& text, std::ostream* os)

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include "OrvaTestPaths.h"
 
 namespace fs = std::filesystem;
 

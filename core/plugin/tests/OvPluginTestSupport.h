@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <ostream>
+#include "OrvaTestPaths.h"
 
 
 // Every level on, lines collected.

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include "OrvaTestPaths.h"
 
 namespace {
 

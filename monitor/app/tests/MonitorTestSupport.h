@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include "OrvaTestPaths.h"
 
 inline QString fixture(const char* name)
 {

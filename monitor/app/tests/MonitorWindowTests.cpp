@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include <QTextLayout>
 #include <QTest>
 #include <QToolButton>
+#include "OrvaTestPaths.h"
 
 namespace {
 

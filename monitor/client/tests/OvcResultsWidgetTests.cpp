@@ -19,6 +19,7 @@
 #include <QtCharts/QXYSeries>
 
 #include <cmath>
+#include "OrvaTestPaths.h"
 
 QT_CHARTS_USE_NAMESPACE
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include "OrvaTestPaths.h"
 
 namespace {
 

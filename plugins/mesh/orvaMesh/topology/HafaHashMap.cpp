@@ -61,13 +61,13 @@ quint64 HafaHashMap<Key>::home(const Key& key) const
 template <class Key>
 bool HafaHashMap<Key>::rehash(quint64 capacity)
 {
-    auto* slots = static_cast<Slot*>(std::malloc(capacity * sizeof(Slot)));
-    if (!slots)
+    auto* table = static_cast<Slot*>(std::malloc(capacity * sizeof(Slot)));
+    if (!table)
         return false;
-    std::memset(static_cast<void*>(slots), 0xFF, capacity * sizeof(Slot));
+    std::memset(static_cast<void*>(table), 0xFF, capacity * sizeof(Slot));
     Slot* old = _slots;
     const quint64 oldCapacity = _capacity;
-    _slots = slots;
+    _slots = table;
     _capacity = capacity;
     for (quint64 i = 0; i < oldCapacity; ++i)
         if (!isEmptyKey(old[i].key))

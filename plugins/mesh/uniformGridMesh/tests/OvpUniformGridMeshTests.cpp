@@ -20,6 +20,7 @@
 
 #include <climits>
 #include <vector>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include "OrvaTestPaths.h"
 
 namespace {
 

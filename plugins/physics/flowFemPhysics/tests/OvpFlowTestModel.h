@@ -20,6 +20,7 @@
 #include <array>
 #include <memory>
 #include <vector>
+#include "OrvaTestPaths.h"
 
 namespace flowtest {
 

@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <armadillo>
 
 #include <memory>
+#include "OrvaTestPaths.h"
 
 namespace {
 

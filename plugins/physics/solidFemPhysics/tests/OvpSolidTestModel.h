@@ -23,6 +23,7 @@
 #include <array>
 #include <memory>
 #include <vector>
+#include "OrvaTestPaths.h"
 
 namespace solidtest {
 

@@ -11,8 +11,8 @@ orva_test(solidFemPhysics_tests
 orva_test(solidFemPhysics_thread_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpCubeSolveTests.cpp
   LINKS solidFemPhysics orvaLib LABELS threads)
 if(TARGET solidFemPhysics_thread_tests)
-  target_compile_definitions(solidFemPhysics_thread_tests PRIVATE
-    ORVA_CUBE_MODEL="${CMAKE_CURRENT_LIST_DIR}/../benchmarks/cubePressure.lua")
+  orva_test_paths(solidFemPhysics_thread_tests
+    ORVA_CUBE_MODEL "${CMAKE_CURRENT_LIST_DIR}/../benchmarks/cubePressure.lua")
 endif()
 # The counting allocators replace the program's own: a program of their own.
 orva_test(solidFemPhysics_allocation_tests

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <memory>
 #include <random>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include "OrvaTestPaths.h"
 
 namespace {
 

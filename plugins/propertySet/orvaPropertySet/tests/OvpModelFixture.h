@@ -24,6 +24,7 @@
 #include <lauxlib.h>
 
 #include <gtest/gtest.h>
+#include "OrvaTestPaths.h"
 
 class OvpModelFixture
 {

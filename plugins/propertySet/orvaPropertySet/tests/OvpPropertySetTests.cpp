@@ -13,6 +13,7 @@
 #include "unit/Unit.h"
 
 #include <QPluginLoader>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "testsupport/OvModelHarness.h"
 
 #include <gtest/gtest.h>
+#include "OrvaTestPaths.h"
 
 namespace {
 

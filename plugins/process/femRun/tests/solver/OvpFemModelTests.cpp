@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ if(TARGET femRun_solver_tests)
 
   orva_test(femRun_fem_model_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpFemModelTests.cpp LINKS orvaLib)
   add_dependencies(femRun_fem_model_tests femRun directSolver orvaMesh testDiffusion)
-  target_compile_definitions(femRun_fem_model_tests PRIVATE ORVA_DIFFUSION_PLUGIN_DIR="${diffusion_dir}")
+  orva_test_paths(femRun_fem_model_tests ORVA_DIFFUSION_PLUGIN_DIR "${diffusion_dir}")
   target_include_directories(femRun_fem_model_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
 endif()
 
