@@ -18,6 +18,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -29,6 +31,18 @@ const Common::IntList& solidCellTypes()
     static const Common::IntList types{OV_TRI3,  OV_TRI6,  OV_QUAD4, OV_QUAD8,  OV_QUAD9,  OV_TET4,  OV_TET10,
                                        OV_HEX8,  OV_HEX20, OV_HEX27, OV_WEDGE6, OV_WEDGE15, OV_PYRA5, OV_PYRA13};
     return types;
+}
+
+// D^T = D to rounding: tangents of associated flow and elasticity.
+bool symmetricMatrix(const arma::mat& D)
+{
+    double largest = 0.0, skew = 0.0;
+    for (arma::uword j = 0; j < D.n_cols; ++j)
+        for (arma::uword i = 0; i < D.n_rows; ++i) {
+            largest = std::max(largest, std::abs(D(i, j)));
+            skew = std::max(skew, std::abs(D(i, j) - D(j, i)));
+        }
+    return skew <= 1e-12 * largest;
 }
 
 }  // namespace
@@ -266,6 +280,7 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
     OvpMechanicPoint* mp = mechanicPoint();
     const bool bodyForce = wantFe && attribute(EnabledBodyForce).toBool();
     const bool gravity = wantFe && attribute(EnabledGravity).toBool();
+    bool symmetricD = true;
     for (int i = 0; i < points; ++i) {
         mp->ip = i;
         double w = 0.0;
@@ -298,6 +313,7 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
                 return FemResultType(1);
             }
             if (wantK) {
+                symmetricD = symmetricD && symmetricMatrix(D);
                 Bs.rows(arma::uword(c * i), arma::uword(c * i + c - 1)) = B;
                 DB = D * B;
                 DBs.rows(arma::uword(c * i), arma::uword(c * i + c - 1)) = factor * DB;
@@ -323,8 +339,12 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
             Fe += f;
         }
     }
-    if (wantK)
+    if (wantK) {
         K += Bs.t() * DBs;
+        // The direct solver pivots on the diagonal of a symmetric system,
+        // which is much faster.
+        matrices.setSymmetric(OVP_FEM_K_MATRIX, symmetricD);
+    }
     return FemOk;
 }
 

@@ -607,6 +607,22 @@ TEST(SolidFemPhysicsSolid, StiffnessOfOneElementAgainstItsClosedForm)
     EXPECT_NEAR(arma::dot(stretch, K * stretch), 200.0, 1e-10);
     EXPECT_LT(arma::norm(K * shift), 1e-10);
     EXPECT_LT(arma::norm(K * turn), 1e-10);
+    // An elastic element is symmetric, and says so for the direct solver.
+    EXPECT_TRUE(sets.matrices.symmetric(OVP_FEM_K_MATRIX));
+}
+
+TEST(SolidFemPhysicsSolid, AnUnsymmetricModulusGivesAnUnsymmetricElement)
+{
+    Fixture f = quad("quad4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, "");
+    f.properties = "{ id = 'De', dim = '4x4' }, { id = 'h' }";
+    f.constants = "h = 1, De = {{300, 100, 100, 0}, {120, 300, 100, 0}, {100, 100, 300, 0}, {0, 0, 0, 50}}";
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    ElementSets sets(8, true);
+    ASSERT_EQ(model.physics()->fillElementData(element(model, 0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
+    const arma::mat& K = sets.matrices.matrix(OVP_FEM_K_MATRIX);
+    EXPECT_GT(arma::norm(K - K.t()), 1.0);
+    EXPECT_FALSE(sets.matrices.symmetric(OVP_FEM_K_MATRIX));
 }
 
 TEST(SolidFemPhysicsSolid, MaterialDataIsCheckedOnLoad)
