@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <memory>
+#include "OrvaTestPaths.h"
 
 namespace {
 

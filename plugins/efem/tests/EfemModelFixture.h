@@ -7,6 +7,7 @@
 #include "testsupport/OvModelHarness.h"
 
 #include <gtest/gtest.h>
+#include "OrvaTestPaths.h"
 
 // A model of the given sections with an empty solution script.
 inline bool load(OvModelHarness& model, const QByteArray& sections)

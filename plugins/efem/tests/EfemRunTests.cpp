@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "OrvaTestPaths.h"
 
 namespace {
 

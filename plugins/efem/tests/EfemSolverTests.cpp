@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include "OrvaTestPaths.h"
 
 namespace {
 

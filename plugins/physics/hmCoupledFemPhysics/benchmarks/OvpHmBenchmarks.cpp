@@ -13,6 +13,7 @@
 #include "testsupport/OvModelHarness.h"
 
 #include <benchmark/benchmark.h>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <memory>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include <array>
 #include <memory>
 #include <vector>
+#include "OrvaTestPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include "OrvaTestPaths.h"
 
 namespace {
 
