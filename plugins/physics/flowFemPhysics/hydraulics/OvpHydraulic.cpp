@@ -145,6 +145,11 @@ const OvpHydraulicMaterial* OvpHydraulic::hydraulicMaterial(const OvElement* ele
     return m;
 }
 
+const OvpFemPhysicsCommonMaterial* OvpHydraulic::loadedMaterial(const OvElement* element) const
+{
+    return hydraulicMaterial(element);
+}
+
 const OvpHydraulicMaterial& OvpHydraulic::pointMaterial(const OvElement* element) const
 {
     const OvpHydraulicMaterial* m = hydraulicMaterial(element);
@@ -173,7 +178,7 @@ bool OvpHydraulic::checkLoadedData()
     _gravity = attribute(EnabledGravity).toBool();
 
     // Each material once, and per element where its values vary.
-    QSet<const OvpHydraulicMaterial*> checked;
+    QSet<const OvpFemPhysicsCommonMaterial*> checked;
     const OvCellGroupSet* groups = meshGroupSet();
     const int n = groups ? groups->numCells() : 0;
     for (int i = 0; i < n; ++i) {
@@ -195,7 +200,7 @@ bool OvpHydraulic::checkLoadedData()
                 return false;
             }
         }
-        const OvpHydraulicMaterial* m = hydraulicMaterial(e);
+        const OvpFemPhysicsCommonMaterial* m = loadedMaterial(e);
         if (!m)
             return false;
         bool constant = true;

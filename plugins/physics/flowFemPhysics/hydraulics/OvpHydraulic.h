@@ -102,6 +102,9 @@ public:
     const OvpHydraulicMaterial* hydraulicMaterial(const OvElement* element) const;
 
 protected:
+    // The material checkLoadedData checks for an element: null (logged) when
+    // the physics cannot use it.
+    virtual const OvpFemPhysicsCommonMaterial* loadedMaterial(const OvElement* element) const;
     bool checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes) override;
     void calcElementVelocityAtPoints(const OvElement* element, const arma::Mat<double>& points,
                                      arma::Mat<double>& values);

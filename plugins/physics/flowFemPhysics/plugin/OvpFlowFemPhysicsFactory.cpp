@@ -9,14 +9,17 @@
 #include "hydraulics/OvpHydraulicFlow.h"
 #include "hydraulics/OvpHydraulicInterface.h"
 #include "hydraulics/OvpHydraulicNeuralNetwork.h"
+#include "hydraulics/OvpHydraulicTwoPhaseFlow.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHydraulicMaterialBrooksCorey.h"
 #include "materials/OvpHydraulicMaterialDualPorosity.h"
 #include "materials/OvpHydraulicMaterialEnhancedDualPorosity.h"
 #include "materials/OvpHydraulicMaterialEquivalentContinuum.h"
 #include "materials/OvpHydraulicMaterialGeneralizedDualPorosity.h"
-#include "materials/OvpMaterialInterfaceFlow.h"
 #include "materials/OvpHydraulicMaterialSaturated.h"
+#include "materials/OvpHydraulicMaterialVanGenuchten.h"
+#include "materials/OvpMaterialInterfaceFlow.h"
 #include "model/OvSimulationData.h"
 #include "plugin/OvPluginInfo.h"
 #include "plugin/OvPluginLoader.h"
@@ -68,7 +71,7 @@ const PhysicsType kPhysicsTypes[] = {
     {"DualFlow", &create<OvpHydraulicFlow<OvpHydraulicDualFlow>>},
     {"Pipe", nullptr},
     {"MultiPhaseFlow", nullptr},
-    {"TwoPhaseFlow", nullptr},
+    {"TwoPhaseFlow", &create<OvpHydraulicFlow<OvpHydraulicTwoPhaseFlow>>},
     {"Brinkman", nullptr},
     {"EmbeddedFracture", &create<OvpHydraulicFlow<OvpHydraulicEmbeddedFracture>>},
     {"EnhancedDualFlow", &create<OvpHydraulicFlow<OvpHydraulicEnhancedDualFlow>>},
@@ -87,8 +90,8 @@ const MaterialType kMaterialTypes[] = {
     {"interfaceFlow", &OvpMaterialInterfaceFlow::instance},
     {"interfaceMultiPhaseFlow", nullptr},
     {"pipeFlow", nullptr},
-    {"vanGenuchten", nullptr},
-    {"brooksCorey", nullptr},
+    {"vanGenuchten", &OvpHydraulicMaterialVanGenuchten::instance},
+    {"brooksCorey", &OvpHydraulicMaterialBrooksCorey::instance},
     {"generalizedDualPorosity", &OvpHydraulicMaterialGeneralizedDualPorosity::instance},
     {"enhancedDualPorosity", &OvpHydraulicMaterialEnhancedDualPorosity::instance},
     {"brinkman", nullptr},
