@@ -425,6 +425,28 @@ bool OvpHydraulic::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList
     return true;
 }
 
+bool OvpHydraulic::fixedPressuresOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
+                                             bool& allConstant) const
+{
+    bool first = true, second = true;
+    const bool ok = fillScalarFixedNodalBcLists(NodePorePressure, 0, 0, nodes, dofs, values, &first) &&
+                    fillScalarFixedNodalBcLists(3, 3, 1, nodes, dofs, values, &second);
+    allConstant = first && second;
+    return ok;
+}
+
+bool OvpHydraulic::nodalFlowsOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
+{
+    // Other physics of a coupling append to the same list: negate only ours.
+    const int first = values.size();
+    if (!fillScalarFixedNodalBcLists(NodePoreFlow, 1, 0, nodes, dofs, values, nullptr) ||
+        !fillScalarFixedNodalBcLists(4, 4, 1, nodes, dofs, values, nullptr))
+        return false;
+    for (int i = first; i < values.size(); ++i)
+        values[i] = -values[i];
+    return true;
+}
+
 OvpFemPhysics::FemResultType OvpHydraulic::fillElementDataForBc(const OvElement* element,
                                                                const OvBoundaryCondition* bc, int entry, int item,
                                                                int border, OvpFemMatrixSet&,

@@ -323,24 +323,12 @@ OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementDataForBc(const Ov
 bool OvpHydraulicDualFlow::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
                                             bool& allConstant) const
 {
-    bool matrixConstant = true, fractureConstant = true;
-    const bool ok = fillScalarFixedNodalBcLists(NodePorePressure, 0, 0, nodes, dofs, values, &matrixConstant) &&
-                    fillScalarFixedNodalBcLists(NodeFracturePorePressure, 3, 1, nodes, dofs, values,
-                                                &fractureConstant);
-    allConstant = matrixConstant && fractureConstant;
-    return ok;
+    return fixedPressuresOfTwoFields(nodes, dofs, values, allConstant);
 }
 
 bool OvpHydraulicDualFlow::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
 {
-    // Other physics of a coupling append to the same list: negate only ours.
-    const int first = values.size();
-    if (!fillScalarFixedNodalBcLists(NodePoreFlow, 1, 0, nodes, dofs, values, nullptr) ||
-        !fillScalarFixedNodalBcLists(NodeFracturePoreFlow, 4, 1, nodes, dofs, values, nullptr))
-        return false;
-    for (int i = first; i < values.size(); ++i)
-        values[i] = -values[i];
-    return true;
+    return nodalFlowsOfTwoFields(nodes, dofs, values);
 }
 
 bool OvpHydraulicDualFlow::calcDerivedResults(bool final)

@@ -22,7 +22,9 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+}  // namespace
+
+QMap<QString, QVariant> OvpHydraulicTwoPhaseFlow::twoPhaseDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList stateVars = Common::valueList(base.value("stateVars"));
@@ -45,6 +47,8 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
     return d;
 }
 
+namespace {
+
 // M (n x n) = c N N^T, or c N on the diagonal when lumped.
 void massBlock(arma::Mat<double>& M, const arma::Col<double>& N, double c, bool consistent)
 {
@@ -66,7 +70,7 @@ OvpHydraulicTwoPhaseFlow::~OvpHydraulicTwoPhaseFlow() = default;
 
 const QMap<QString, QVariant>* OvpHydraulicTwoPhaseFlow::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpHydraulic::physicsMetaDataMap());
+    static const QMap<QString, QVariant> description = twoPhaseDescription(*OvpHydraulic::physicsMetaDataMap());
     return &description;
 }
 
@@ -91,19 +95,11 @@ bool OvpHydraulicTwoPhaseFlow::checkLoadedData()
         return false;
     const QString plugin = QString::fromLatin1(pluginName());
     // The gas storage divides by R T rho_g: both must be given.
-    for (const OvpFemPhysicsCommonMaterial* m : materialList()) {
-        if (!dynamic_cast<const OvpHydraulicMaterialMultiPhase*>(m))
-            continue;
-        for (int k : {OvpHydraulicMaterialMultiPhase::Temperature, OvpHydraulicMaterialMultiPhase::GasDensity}) {
-            if (k < m->numPropertyAc() && m->propertyAc(k))
-                continue;
-            logger().log(ErrorLevel, QStringLiteral("%1: Material '%2' needs '%3' for the gas storage.")
-                                         .arg(plugin, m->typeName(),
-                                              QLatin1String(k == OvpHydraulicMaterialMultiPhase::Temperature ? "T"
-                                                                                                           : "Rhog")));
+    for (const OvpFemPhysicsCommonMaterial* m : materialList())
+        if (dynamic_cast<const OvpHydraulicMaterialMultiPhase*>(m) &&
+            !hasGasStorage(*m, OvpHydraulicMaterialMultiPhase::Temperature, OvpHydraulicMaterialMultiPhase::GasDensity,
+                           logger()))
             return false;
-        }
-    }
     _waterDensity.reset();
     _gasDensity.reset();
     if (!attribute(EnabledGravity).toBool())
@@ -120,17 +116,68 @@ bool OvpHydraulicTwoPhaseFlow::checkLoadedData()
     return true;
 }
 
-void OvpHydraulicTwoPhaseFlow::FillDofIndexPosition(const OvElement* element, QList<int>& waterPositions,
-                                                    QList<int>& gasPositions)
+bool OvpHydraulicTwoPhaseFlow::hasGasStorage(const OvpFemPhysicsCommonMaterial& m, int t, int rhog,
+                                             const OvLogCategory& logger)
+{
+    for (int k : {t, rhog}) {
+        if (k < m.numPropertyAc() && m.propertyAc(k))
+            continue;
+        logger.log(ErrorLevel, QStringLiteral("FlowFemPhysics: Material '%1' needs '%2' for the gas storage.")
+                                   .arg(m.typeName(), QLatin1String(k == t ? "T" : "Rhog")));
+        return false;
+    }
+    return true;
+}
+
+bool OvpHydraulicTwoPhaseFlow::validGasStorage(double rtg, const OvElement* element, const OvLogCategory& logger)
+{
+    if (rtg > 0.0)
+        return true;
+    logger.log(ErrorLevel, QStringLiteral("FlowFemPhysics: Invalid gas storage in element %1.").arg(element->id() + 1));
+    return false;
+}
+
+void OvpHydraulicTwoPhaseFlow::nodePositions(int n, QList<int>& waterPositions, QList<int>& gasPositions)
 {
     // The dof map lists water before gas at every pressure node, whatever the base dofs.
     waterPositions.clear();
     gasPositions.clear();
-    const OvShape* P = pressureShape(element);
-    const int n = P ? P->numFunctions() : 0;
     for (int k = 0; k < n; ++k) {
         waterPositions << 2 * k;
         gasPositions << 2 * k + 1;
+    }
+}
+
+void OvpHydraulicTwoPhaseFlow::FillDofIndexPosition(const OvElement* element, QList<int>& waterPositions,
+                                                    QList<int>& gasPositions)
+{
+    const OvShape* P = pressureShape(element);
+    nodePositions(P ? P->numFunctions() : 0, waterPositions, gasPositions);
+}
+
+void OvpHydraulicTwoPhaseFlow::addPhaseBlocks(arma::Mat<double>& M, const arma::Mat<double>& ww,
+                                              const arma::Mat<double>* wg, const arma::Mat<double>* gw,
+                                              const arma::Mat<double>& gg, const QList<int>& wp, const QList<int>& gp)
+{
+    const int m = int(ww.n_cols);
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < m; ++j) {
+            M(wp[i], wp[j]) += ww(i, j);
+            M(gp[i], gp[j]) += gg(i, j);
+            if (wg)
+                M(wp[i], gp[j]) += (*wg)(i, j);
+            if (gw)
+                M(gp[i], wp[j]) += (*gw)(i, j);
+        }
+}
+
+void OvpHydraulicTwoPhaseFlow::addPhaseVectors(arma::Col<double>& F, const arma::Col<double>& fw,
+                                               const arma::Col<double>& fg, const QList<int>& wp,
+                                               const QList<int>& gp)
+{
+    for (arma::uword k = 0; k < fw.n_elem; ++k) {
+        F(wp[int(k)]) += fw(k);
+        F(gp[int(k)]) += fg(k);
     }
 }
 
@@ -169,12 +216,8 @@ bool OvpHydraulicTwoPhaseFlow::fillStorageCompMatrix(const OvElement* element, c
         return false;
     const double rtg = m->universalGasConstant(element, point, ip) * m->temperature(element, point, ip) *
                        m->gasDensity(element, point, ip);
-    if (!(rtg > 0.0)) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Invalid gas storage in element %2.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(element->id() + 1));
+    if (!validGasStorage(rtg, element, logger()))
         return false;
-    }
     const double phi = m->porosity(element, point, ip);
     const double cs = m->poreCompressibility(element, point, ip);
     const double kw = m->waterBulkModulus(element, point, ip);
@@ -207,36 +250,20 @@ void OvpHydraulicTwoPhaseFlow::fillDampingMatrix(const OvElement*, arma::Mat<dou
                                                  arma::Mat<double>& Cwg, arma::Mat<double>& Cgw,
                                                  arma::Mat<double>& Cgg, QList<int> wp, QList<int> gp)
 {
-    const int m = int(Cww.n_cols);
-    for (int i = 0; i < m; ++i)
-        for (int j = 0; j < m; ++j) {
-            Ce(wp[i], wp[j]) += Cww(i, j);
-            Ce(wp[i], gp[j]) += Cwg(i, j);
-            Ce(gp[i], wp[j]) += Cgw(i, j);
-            Ce(gp[i], gp[j]) += Cgg(i, j);
-        }
+    addPhaseBlocks(Ce, Cww, &Cwg, &Cgw, Cgg, wp, gp);
 }
 
 void OvpHydraulicTwoPhaseFlow::fillStiffnessMatrix(const OvElement*, arma::Mat<double>& Ke, arma::Mat<double>& Hw,
                                                    arma::Mat<double>& Hg, QList<int> wp, QList<int> gp)
 {
-    const int m = int(Hw.n_cols);
-    for (int i = 0; i < m; ++i)
-        for (int j = 0; j < m; ++j) {
-            Ke(wp[i], wp[j]) += Hw(i, j);
-            Ke(gp[i], gp[j]) += Hg(i, j);
-        }
+    addPhaseBlocks(Ke, Hw, nullptr, nullptr, Hg, wp, gp);
 }
 
 void OvpHydraulicTwoPhaseFlow::fillInternalForceVector(const OvElement*, arma::Col<double>& F, arma::Mat<double>& Hw,
                                                        arma::Mat<double>& Hg, arma::Col<double> pw,
                                                        arma::Col<double> pg, QList<int> wp, QList<int> gp)
 {
-    const arma::vec fw = Hw * pw, fg = Hg * pg;
-    for (arma::uword k = 0; k < fw.n_elem; ++k) {
-        F(wp[int(k)]) += fw(k);
-        F(gp[int(k)]) += fg(k);
-    }
+    addPhaseVectors(F, Hw * pw, Hg * pg, wp, gp);
 }
 
 void OvpHydraulicTwoPhaseFlow::gravitySupplyFluid(const OvElement* element, const arma::Col<double>* point, int ip,
@@ -328,10 +355,7 @@ OvpFemPhysics::FemResultType OvpHydraulicTwoPhaseFlow::fillElementData(const OvE
         }
         if (gravity) {
             gravitySupplyFluid(element, &xi, i, Gw, Gg, B, dV);
-            for (int k = 0; k < n; ++k) {
-                Fe(wp[k]) += Gw(k);
-                Fe(gp[k]) += Gg(k);
-            }
+            addPhaseVectors(Fe, Gw, Gg, wp, gp);
         }
     }
     // A value given by a function may come out of range at a point.
@@ -374,21 +398,10 @@ OvpFemPhysics::FemResultType OvpHydraulicTwoPhaseFlow::fillElementDataForBc(cons
 bool OvpHydraulicTwoPhaseFlow::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
                                                 bool& allConstant) const
 {
-    bool waterConstant = true, gasConstant = true;
-    const bool ok = fillScalarFixedNodalBcLists(NodePorePressure, 0, 0, nodes, dofs, values, &waterConstant) &&
-                    fillScalarFixedNodalBcLists(NodeGasPorePressure, 3, 1, nodes, dofs, values, &gasConstant);
-    allConstant = waterConstant && gasConstant;
-    return ok;
+    return fixedPressuresOfTwoFields(nodes, dofs, values, allConstant);
 }
 
 bool OvpHydraulicTwoPhaseFlow::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
 {
-    // Other physics of a coupling append to the same list: negate only ours.
-    const int first = values.size();
-    if (!fillScalarFixedNodalBcLists(NodePoreFlow, 1, 0, nodes, dofs, values, nullptr) ||
-        !fillScalarFixedNodalBcLists(NodeGasPoreFlow, 4, 1, nodes, dofs, values, nullptr))
-        return false;
-    for (int i = first; i < values.size(); ++i)
-        values[i] = -values[i];
-    return true;
+    return nodalFlowsOfTwoFields(nodes, dofs, values);
 }

@@ -64,6 +64,23 @@ public:
     virtual void gravitySupplyFluid(const OvElement* element, const arma::Col<double>* point, int ip,
                                     arma::Col<double>& Gw, arma::Col<double>& Gg, arma::Mat<double>& B, double dV);
 
+    // Shared with the two-phase interface physics: the description of the
+    // gas pressure, "Sw" and the gas conditions added to base; the positions
+    // 2k and 2k + 1 of n pressure nodes; the blocks (ww, wg, gw, gg; a null
+    // coupling block adds nothing) and the two phase vectors added at them.
+    static QMap<QString, QVariant> twoPhaseDescription(const QMap<QString, QVariant>& base);
+    static void nodePositions(int n, QList<int>& waterPositions, QList<int>& gasPositions);
+    static void addPhaseBlocks(arma::Mat<double>& M, const arma::Mat<double>& ww, const arma::Mat<double>* wg,
+                               const arma::Mat<double>* gw, const arma::Mat<double>& gg,
+                               const QList<int>& waterPositions, const QList<int>& gasPositions);
+    static void addPhaseVectors(arma::Col<double>& F, const arma::Col<double>& fw, const arma::Col<double>& fg,
+                                const QList<int>& waterPositions, const QList<int>& gasPositions);
+    // The gas storage's temperature and density given (properties t and
+    // rhog of m); false (logged) otherwise.
+    static bool hasGasStorage(const OvpFemPhysicsCommonMaterial& m, int t, int rhog, const OvLogCategory& logger);
+    // R T rho_g above 0; false (logged for the element) otherwise.
+    static bool validGasStorage(double rtg, const OvElement* element, const OvLogCategory& logger);
+
     // The element's two-phase material, or null (logged).
     const OvpHydraulicMaterialMultiPhase* twoPhaseMaterial(const OvElement* element) const;
 

@@ -35,42 +35,58 @@ double OvpHydraulicMaterialBrooksCorey::waterSaturationShapeParameter(const OvEl
     return OvpHydraulicMaterialValues::optional(*this, ShapeParameter, 0.0, e, coords, ip);
 }
 
-double OvpHydraulicMaterialBrooksCorey::waterSaturation(const OvElement* e, const arma::Col<double>* coords, int ip,
-                                                        double pc) const
+double OvpHydraulicMaterialBrooksCorey::saturation(double pc, double pd, double lambda, double swr, double sgr)
 {
-    const double pd = gasEntryPressure(e, coords, ip);
-    const double sgr = residualGasSaturation(e, coords, ip);
     // Below the entry pressure (or not a number) the gas stays at its residual.
     if (!(pc >= pd))
         return 1.0 - sgr;
-    const double swr = residualWaterSaturation(e, coords, ip);
-    return swr + (1.0 - swr - sgr) * std::pow(pd / pc, waterSaturationShapeParameter(e, coords, ip));
+    return swr + (1.0 - swr - sgr) * std::pow(pd / pc, lambda);
+}
+
+double OvpHydraulicMaterialBrooksCorey::saturationDerivative(double pc, double pd, double lambda, double swr,
+                                                             double sgr)
+{
+    if (!(pc >= pd))
+        return 0.0;
+    return lambda * (swr + sgr - 1.0) * std::pow(pd / pc, lambda) / pc;
+}
+
+double OvpHydraulicMaterialBrooksCorey::waterPermeability(double se, double lambda, double floor)
+{
+    const double kr = std::pow(se, (2.0 + 3.0 * lambda) / lambda);
+    return kr > floor ? kr : floor;
+}
+
+double OvpHydraulicMaterialBrooksCorey::gasPermeability(double se, double lambda, double floor)
+{
+    const double kr = (1.0 - se) * (1.0 - se) * (1.0 - std::pow(se, (2.0 + lambda) / lambda));
+    return kr > floor ? kr : floor;
+}
+
+double OvpHydraulicMaterialBrooksCorey::waterSaturation(const OvElement* e, const arma::Col<double>* coords, int ip,
+                                                        double pc) const
+{
+    return saturation(pc, gasEntryPressure(e, coords, ip), waterSaturationShapeParameter(e, coords, ip),
+                      residualWaterSaturation(e, coords, ip), residualGasSaturation(e, coords, ip));
 }
 
 double OvpHydraulicMaterialBrooksCorey::derivativeWaterSaturation(const OvElement* e, const arma::Col<double>* coords,
                                                                   int ip, double pc) const
 {
-    const double pd = gasEntryPressure(e, coords, ip);
-    if (!(pc >= pd))
-        return 0.0;
-    const double lambda = waterSaturationShapeParameter(e, coords, ip);
-    const double s = residualWaterSaturation(e, coords, ip) + residualGasSaturation(e, coords, ip) - 1.0;
-    return lambda * s * std::pow(pd / pc, lambda) / pc;
+    return saturationDerivative(pc, gasEntryPressure(e, coords, ip), waterSaturationShapeParameter(e, coords, ip),
+                                residualWaterSaturation(e, coords, ip), residualGasSaturation(e, coords, ip));
 }
 
 double OvpHydraulicMaterialBrooksCorey::waterRelativePermeability(const OvElement* e, const arma::Col<double>* coords,
                                                                   int ip, double Sw) const
 {
-    const double lambda = waterSaturationShapeParameter(e, coords, ip);
-    const double kr = std::pow(effectiveSaturation(e, coords, ip, Sw), (2.0 + 3.0 * lambda) / lambda);
-    return kr > 1e-5 ? kr : 1e-5;
+    return waterPermeability(effectiveSaturation(e, coords, ip, Sw), waterSaturationShapeParameter(e, coords, ip),
+                             1e-5);
 }
 
 double OvpHydraulicMaterialBrooksCorey::gasRelativePermeability(const OvElement* e, const arma::Col<double>* coords,
                                                                 int ip, double Sw) const
 {
-    const double lambda = waterSaturationShapeParameter(e, coords, ip);
-    const double se = effectiveSaturation(e, coords, ip, Sw);
-    const double kr = (1.0 - se) * (1.0 - se) * (1.0 - std::pow(se, (2.0 + lambda) / lambda));
-    return kr > 1e-5 ? kr : 1e-5;
+    return gasPermeability(effectiveSaturation(e, coords, ip, Sw), waterSaturationShapeParameter(e, coords, ip),
+                           1e-5);
 }

@@ -26,4 +26,11 @@ public:
                                    double Sw) const override;
     // lambda, 0 when not given.
     virtual double waterSaturationShapeParameter(const OvElement* e, const arma::Col<double>* coords, int ip) const;
+
+    // The law itself, shared with the interface two-phase material; each
+    // relative permeability at least floor.
+    static double saturation(double pc, double pd, double lambda, double swr, double sgr);
+    static double saturationDerivative(double pc, double pd, double lambda, double swr, double sgr);
+    static double waterPermeability(double se, double lambda, double floor);
+    static double gasPermeability(double se, double lambda, double floor);
 };

@@ -3,9 +3,12 @@
 #include "hydraulics/OvpHydraulicDescription.h"
 #include "materials/OvpFemPhysicsCommonMaterial.h"
 
+#include "dump/OvStateDump.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
+#include "mesh/OvElementMesh.h"
 #include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
 #include "model/OvValueInfo.h"
 
 #include <algorithm>
@@ -89,6 +92,27 @@ bool checkRanges(const OvpFemPhysicsCommonMaterial& m, const OvElement* e, std::
         }
     }
     return true;
+}
+
+bool setAperture(const OvpFemPhysicsCommonMaterial& m, const OvElement* e, int ip, double w)
+{
+    for (int i : {0, 1}) {
+        OvGaussAccessor* ac = m.numGaussAttrAc() > i ? m.gaussAttrAc(i) : nullptr;
+        if (!ac || !ac->setValue(e, ip, &w))
+            return false;
+    }
+    return true;
+}
+
+bool addApertureToDump(const OvpFemPhysicsCommonMaterial& m, OvStateDump* dump, OvElementMesh* mesh, bool fixedSize,
+                       int group)
+{
+    OvGaussAccessor* ac = m.numGaussAttrAc() > 1 ? m.gaussAttrAc(1) : nullptr;
+    if (ac && dump->addStateItem(ac, mesh, fixedSize, false, group, QStringLiteral("FEM_INHYD")) != -1)
+        return true;
+    dump->logger().log(ErrorLevel, QStringLiteral("Error preparing FEM state dump for '%1' state variable.")
+                                       .arg(ac ? ac->info()->id() : QStringLiteral("An")));
+    return false;
 }
 
 }  // namespace OvpHydraulicMaterialValues

@@ -10,6 +10,8 @@
 #include <initializer_list>
 
 class OvElement;
+class OvElementMesh;
+class OvStateDump;
 class OvpFemPhysicsCommonMaterial;
 
 namespace OvpHydraulicMaterialValues {
@@ -37,5 +39,12 @@ struct Range {
 // inside its interval and every constant value finite; logs the first that
 // is not.
 bool checkRanges(const OvpFemPhysicsCommonMaterial& m, const OvElement* e, std::initializer_list<Range> ranges);
+
+// The interface apertures: both states (Gauss attributes 0 and 1) set to w
+// at a point; attribute 1 added to the dump under "FEM_INHYD", false (logged)
+// when the dump refuses it.
+bool setAperture(const OvpFemPhysicsCommonMaterial& m, const OvElement* e, int ip, double w);
+bool addApertureToDump(const OvpFemPhysicsCommonMaterial& m, OvStateDump* dump, OvElementMesh* mesh, bool fixedSize,
+                       int group);
 
 }  // namespace OvpHydraulicMaterialValues

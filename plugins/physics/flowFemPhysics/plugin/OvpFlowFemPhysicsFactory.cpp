@@ -8,6 +8,7 @@
 #include "hydraulics/OvpHydraulicEnhancedDualFlow.h"
 #include "hydraulics/OvpHydraulicFlow.h"
 #include "hydraulics/OvpHydraulicInterface.h"
+#include "hydraulics/OvpHydraulicInterfaceTwoPhaseFlow.h"
 #include "hydraulics/OvpHydraulicNeuralNetwork.h"
 #include "hydraulics/OvpHydraulicTwoPhaseFlow.h"
 #include "log/OvLogCategory.h"
@@ -20,6 +21,7 @@
 #include "materials/OvpHydraulicMaterialSaturated.h"
 #include "materials/OvpHydraulicMaterialVanGenuchten.h"
 #include "materials/OvpMaterialInterfaceFlow.h"
+#include "materials/OvpMaterialInterfaceMultiPhaseFlow.h"
 #include "model/OvSimulationData.h"
 #include "plugin/OvPluginInfo.h"
 #include "plugin/OvPluginLoader.h"
@@ -67,7 +69,7 @@ const PhysicsType kPhysicsTypes[] = {
     {"AxFlow", &create<OvpHydraulicAxFlow<OvpHydraulic>>},
     {"Interface", &create<OvpInterfaceFlow<OvpHydraulicInterface>>},
     {"AxInterface", &create<OvpInterfaceAxFlow<OvpHydraulicInterface>>},
-    {"TwoPhaseFlowInterface", nullptr},
+    {"TwoPhaseFlowInterface", &create<OvpInterfaceFlow<OvpHydraulicInterfaceTwoPhaseFlow>>},
     {"DualFlow", &create<OvpHydraulicFlow<OvpHydraulicDualFlow>>},
     {"Pipe", nullptr},
     {"MultiPhaseFlow", nullptr},
@@ -88,7 +90,7 @@ const MaterialType kMaterialTypes[] = {
     {"saturated", &OvpHydraulicMaterialSaturated::instance},
     {"dualPorosity", &OvpHydraulicMaterialDualPorosity::instance},
     {"interfaceFlow", &OvpMaterialInterfaceFlow::instance},
-    {"interfaceMultiPhaseFlow", nullptr},
+    {"interfaceMultiPhaseFlow", &OvpMaterialInterfaceMultiPhaseFlow::instance},
     {"pipeFlow", nullptr},
     {"vanGenuchten", &OvpHydraulicMaterialVanGenuchten::instance},
     {"brooksCorey", &OvpHydraulicMaterialBrooksCorey::instance},
