@@ -9,6 +9,7 @@
 #include "hydraulics/OvpHydraulicFlow.h"
 #include "hydraulics/OvpHydraulicInterface.h"
 #include "hydraulics/OvpHydraulicInterfaceTwoPhaseFlow.h"
+#include "hydraulics/OvpHydraulicMultiPhaseFlow.h"
 #include "hydraulics/OvpHydraulicNeuralNetwork.h"
 #include "hydraulics/OvpHydraulicTwoPhaseFlow.h"
 #include "log/OvLogCategory.h"
@@ -72,7 +73,7 @@ const PhysicsType kPhysicsTypes[] = {
     {"TwoPhaseFlowInterface", &create<OvpInterfaceFlow<OvpHydraulicInterfaceTwoPhaseFlow>>},
     {"DualFlow", &create<OvpHydraulicFlow<OvpHydraulicDualFlow>>},
     {"Pipe", nullptr},
-    {"MultiPhaseFlow", nullptr},
+    {"MultiPhaseFlow", &create<OvpHydraulicFlow<OvpHydraulicMultiPhaseFlow>>},
     {"TwoPhaseFlow", &create<OvpHydraulicFlow<OvpHydraulicTwoPhaseFlow>>},
     {"Brinkman", nullptr},
     {"EmbeddedFracture", &create<OvpHydraulicFlow<OvpHydraulicEmbeddedFracture>>},

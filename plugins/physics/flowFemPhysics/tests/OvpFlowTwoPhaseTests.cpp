@@ -364,4 +364,18 @@ TEST(FlowFemPhysicsTwoPhase, BadInputIsRefusedAtLoad)
     EXPECT_TRUE(model.logged("FlowFemPhysics: Invalid gas storage in element 1.")) << model.log();
 }
 
+TEST(FlowFemPhysicsTwoPhase, MultiPhaseFlowRefusesEveryRegisteredMaterialAtLoad)
+{
+    // It takes only a material named "multiPhaseFlow", which no registry entry creates.
+    for (const char* material : {"brooksCorey", "vanGenuchten"}) {
+        SCOPED_TRACE(material);
+        Fixture f = twoPhaseSquare(material, QByteArray(material) == "brooksCorey" ? kBrooksCorey : kVanGenuchten);
+        f.physicsType = "MultiPhaseFlow";
+        f.stateVars = {"P", "Pc"};
+        Model model;
+        EXPECT_FALSE(model.load(f.text()));
+        EXPECT_TRUE(model.logged("OvpHydraulicMultiPhaseFlow: Unsuported material.")) << model.log();
+    }
+}
+
 }  // namespace
