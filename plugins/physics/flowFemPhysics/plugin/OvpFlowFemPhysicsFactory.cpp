@@ -3,6 +3,7 @@
 #include "plugin/OvpFlowFemPhysicsVersion.h"
 
 #include "hydraulics/OvpHydraulic.h"
+#include "hydraulics/OvpHydraulicBrinkmanFlow.h"
 #include "hydraulics/OvpHydraulicDualFlow.h"
 #include "hydraulics/OvpHydraulicEmbeddedFracture.h"
 #include "hydraulics/OvpHydraulicEnhancedDualFlow.h"
@@ -14,6 +15,7 @@
 #include "hydraulics/OvpHydraulicTwoPhaseFlow.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHydraulicMaterialBrinkman.h"
 #include "materials/OvpHydraulicMaterialBrooksCorey.h"
 #include "materials/OvpHydraulicMaterialDualPorosity.h"
 #include "materials/OvpHydraulicMaterialEnhancedDualPorosity.h"
@@ -75,7 +77,7 @@ const PhysicsType kPhysicsTypes[] = {
     {"Pipe", nullptr},
     {"MultiPhaseFlow", &create<OvpHydraulicFlow<OvpHydraulicMultiPhaseFlow>>},
     {"TwoPhaseFlow", &create<OvpHydraulicFlow<OvpHydraulicTwoPhaseFlow>>},
-    {"Brinkman", nullptr},
+    {"Brinkman", &create<OvpHydraulicBrinkman<OvpHydraulicBrinkmanFlow>>},
     {"EmbeddedFracture", &create<OvpHydraulicFlow<OvpHydraulicEmbeddedFracture>>},
     {"EnhancedDualFlow", &create<OvpHydraulicFlow<OvpHydraulicEnhancedDualFlow>>},
     {"NeuralNetworkFlow", &create<OvpHydraulicFlow<OvpHydraulicNeuralNetwork>>},
@@ -97,7 +99,7 @@ const MaterialType kMaterialTypes[] = {
     {"brooksCorey", &OvpHydraulicMaterialBrooksCorey::instance},
     {"generalizedDualPorosity", &OvpHydraulicMaterialGeneralizedDualPorosity::instance},
     {"enhancedDualPorosity", &OvpHydraulicMaterialEnhancedDualPorosity::instance},
-    {"brinkman", nullptr},
+    {"brinkman", &OvpHydraulicMaterialBrinkman::instance},
     {"equivalentContinuum", &OvpHydraulicMaterialEquivalentContinuum::instance},
 };
 
