@@ -111,7 +111,7 @@ TEST(FlowFemPhysicsFactory, TypesByExactNameAndOneRegistry)
     EXPECT_FALSE(dynamic_cast<OvpHydraulic*>(a.get())->isAxisymmetric());
     EXPECT_EQ(factory.create("Physics", "flow", sim, "d", ""), nullptr);
     EXPECT_EQ(factory.create("Physics", "", sim, "d", ""), nullptr);
-    EXPECT_EQ(factory.create("Physics", "Brinkman", sim, "d", ""), nullptr);
+    EXPECT_EQ(factory.create("Physics", "Pipe", sim, "d", ""), nullptr);
     // The registry: filled once, shared, saturated the default, ids in registry order.
     const OvpFemPhysicsCommonMaterialFactory* registry = OvpFlowFemPhysicsFactory::materialFactory(sim);
     ASSERT_NE(registry, nullptr);
@@ -123,7 +123,7 @@ TEST(FlowFemPhysicsFactory, TypesByExactNameAndOneRegistry)
         EXPECT_EQ(registry->typeIndex(names[i]), i) << names[i].toStdString();
     // A material of a later build is refused when created.
     OvLogCategory log("t");
-    EXPECT_EQ(registry->instance(sim, "brinkman", log), nullptr);
+    EXPECT_EQ(registry->instance(sim, "pipeFlow", log), nullptr);
 }
 
 }  // namespace
