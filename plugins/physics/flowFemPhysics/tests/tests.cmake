@@ -7,6 +7,7 @@ orva_test(flowFemPhysics_tests
     ${CMAKE_CURRENT_LIST_DIR}/OvpFlowDualFlowTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFlowInterfaceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpFlowEmbeddedFractureTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFlowTwoPhaseTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpFlowInterfaceTwoPhaseTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFlowBrinkmanTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpFlowPipeTests.cpp
   LINKS flowFemPhysics orvaLib)
 if(TARGET flowFemPhysics_tests)
   add_dependencies(flowFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
