@@ -11,6 +11,8 @@
 #include "mesh/OvElementMesh.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
 #include "shape/OvShape.h"
 
 #include <stdexcept>
@@ -134,6 +136,12 @@ void OvpHydraulicDualFlow::FillDofIndexPosition(const OvElement* element, QList<
         pa << 2 * i;
         pb << 2 * i + 1;
     }
+}
+
+OvPropertySet* OvpHydraulicDualFlow::fracturePropertySet(int i) const
+{
+    const OvModelData* model = simulationData() ? simulationData()->modelData() : nullptr;
+    return model ? model->propertySets().value(attribute(i).toString(), nullptr) : nullptr;
 }
 
 void OvpHydraulicDualFlow::fillElementFracturePorePressure(const OvElement* element, arma::Col<double>& pf) const
