@@ -2,7 +2,9 @@
 // one "Flow" assembly (flow and storage matrices, internal vector) of a
 // quad4, hex8 and tet10 element, one constitutive call of "saturated" and of
 // "equivalentContinuum" with three fracture sets, and the neural-network
-// quad4 kernel; "DualFlow" on a quad4 and a hex8, "Interface" on an int3dl8.
+// quad4 kernel; "DualFlow" on a quad4 and a hex8, "Interface" on an int3dl8;
+// "TwoPhaseFlow" on a quad4 and a hex8, "Brinkman" on a quad8 (against "Flow"
+// on a quad8) and "Pipe" on a bar2.
 // Heap blocks (operator new) are counted per call.
 
 #include "OvpFlowTestModel.h"
@@ -47,16 +49,17 @@ Fixture oneElement(OvCellType type, OvCellType linear, int dim, const char* name
     return f;
 }
 
-void run(benchmark::State& state, Fixture f, int dofsPerNode = 1)
+// dofs: the element's unknowns, dofsPerNode at every node when 0.
+void runText(benchmark::State& state, const QByteArray& text, int dofsPerNode = 1, int dofs = 0)
 {
     Model model;
-    if (!model.load(f.text())) {
+    if (!model.load(text)) {
         state.SkipWithError("model not loaded");
         return;
     }
     OvpHydraulic* p = model.physics();
     const OvElement* e = model.element(0);
-    ElementSets sets(e->numNodes() * dofsPerNode, true, true, false, true);
+    ElementSets sets(dofs > 0 ? dofs : e->numNodes() * dofsPerNode, true, true, false, true);
     const long before = OvAllocationCount();
     long calls = 0;
     for (auto _ : state) {
@@ -66,9 +69,58 @@ void run(benchmark::State& state, Fixture f, int dofsPerNode = 1)
     state.counters["allocs/element"] = double(OvAllocationCount() - before) / double(std::max(calls, 1L));
 }
 
+void run(benchmark::State& state, const Fixture& f, int dofsPerNode = 1) { runText(state, f.text(), dofsPerNode); }
+
 void BM_FlowQuad4(benchmark::State& state) { run(state, oneElement(OV_QUAD4, OV_QUAD4, 2, "quad4")); }
 void BM_FlowHex8(benchmark::State& state) { run(state, oneElement(OV_HEX8, OV_HEX8, 3, "hex8")); }
 void BM_FlowTet10(benchmark::State& state) { run(state, oneElement(OV_TET10, OV_TET4, 3, "tet10")); }
+void BM_FlowQuad8(benchmark::State& state) { run(state, oneElement(OV_QUAD8, OV_QUAD4, 2, "quad8")); }
+
+// "TwoPhaseFlow" with "vanGenuchten" at pc = 0.
+Fixture twoPhase(Fixture f)
+{
+    f.physicsType = "TwoPhaseFlow";
+    f.material = "vanGenuchten";
+    f.stateVars = {"P", "Pg"};
+    f.properties = "{ id = 'K', unit = 'm2' }, { id = 'Pht' }, { id = 'Uw' }, { id = 'Ug' }, { id = 'R' }, "
+                   "{ id = 'T' }, { id = 'Mg' }, { id = 'Rhog' }, { id = 'Swr' }, { id = 'Sgr' }, { id = 'Pd' }, "
+                   "{ id = 'nv' }, { id = 'h' }";
+    f.constants = "K = 1e-12, Pht = 0.3, Uw = 1e-6, Ug = 2e-8, R = 8.314e-3, T = 293.15, Mg = 0.029, "
+                  "Rhog = 1.19, Swr = 0.1, Sgr = 0.05, Pd = 10, nv = 2, h = 1";
+    return f;
+}
+
+void BM_TwoPhaseFlowQuad4(benchmark::State& state) { run(state, twoPhase(oneElement(OV_QUAD4, OV_QUAD4, 2, "quad4")), 2); }
+void BM_TwoPhaseFlowHex8(benchmark::State& state) { run(state, twoPhase(oneElement(OV_HEX8, OV_HEX8, 3, "hex8")), 2); }
+
+// "Brinkman" on a quad8 with corner pressures: 20 unknowns.
+void BM_BrinkmanQuad8(benchmark::State& state)
+{
+    Fixture f = oneElement(OV_QUAD8, OV_QUAD4, 2, "quad8");
+    f.physicsType = "Brinkman";
+    f.material = "brinkman";
+    f.stateVars = {"P", "V"};
+    f.properties = "{ id = 'K', unit = 'm2' }, { id = 'muf' }, { id = 'mufef' }, { id = 'h' }";
+    f.constants = "K = 1e-6, muf = 1e-6, mufef = 1e-6, h = 1";
+    f.physicsKeys = ", isoParametric = false";
+    QByteArray text = f.text();
+    text.replace("StateVar{ id = 'V', unit = 'kPa' }", "StateVar{ id = 'V', unit = 'm/s', dim = 2 }");
+    runText(state, text, 1, 20);
+}
+
+// "Pipe" on a laminar bar2.
+void BM_PipeBar2(benchmark::State& state)
+{
+    Fixture f;
+    f.cellType = "bar2";
+    f.nodes = {{0, 0, 0}, {1, 0.1, 0}};
+    f.cells = {{0, 1}};
+    f.physicsType = "Pipe";
+    f.material = "pipeFlow";
+    f.properties = "{ id = 'Dp' }, { id = 'uf' }, { id = 'gw' }, { id = 'wr' }, { id = 'rhow' }, { id = 'h' }";
+    f.constants = "Dp = 0.01, uf = 1e-6, gw = 9.81, wr = 1e-4, rhow = 1000, h = 1";
+    run(state, f);
+}
 
 // "DualFlow" with "dualPorosity" (three sets, Coats' shape factor).
 Fixture dual(Fixture f)
@@ -163,6 +215,11 @@ void BM_EquivalentContinuumConstitutiveCall(benchmark::State& state)
 BENCHMARK(BM_FlowQuad4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlowHex8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlowTet10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlowQuad8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoPhaseFlowQuad4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoPhaseFlowHex8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrinkmanQuad8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PipeBar2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DualFlowQuad4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DualFlowHex8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterfaceInt3dl8)->Unit(benchmark::kMicrosecond);

@@ -145,6 +145,11 @@ const OvpHydraulicMaterial* OvpHydraulic::hydraulicMaterial(const OvElement* ele
     return m;
 }
 
+const OvpFemPhysicsCommonMaterial* OvpHydraulic::loadedMaterial(const OvElement* element) const
+{
+    return hydraulicMaterial(element);
+}
+
 const OvpHydraulicMaterial& OvpHydraulic::pointMaterial(const OvElement* element) const
 {
     const OvpHydraulicMaterial* m = hydraulicMaterial(element);
@@ -173,7 +178,7 @@ bool OvpHydraulic::checkLoadedData()
     _gravity = attribute(EnabledGravity).toBool();
 
     // Each material once, and per element where its values vary.
-    QSet<const OvpHydraulicMaterial*> checked;
+    QSet<const OvpFemPhysicsCommonMaterial*> checked;
     const OvCellGroupSet* groups = meshGroupSet();
     const int n = groups ? groups->numCells() : 0;
     for (int i = 0; i < n; ++i) {
@@ -195,7 +200,7 @@ bool OvpHydraulic::checkLoadedData()
                 return false;
             }
         }
-        const OvpHydraulicMaterial* m = hydraulicMaterial(e);
+        const OvpFemPhysicsCommonMaterial* m = loadedMaterial(e);
         if (!m)
             return false;
         bool constant = true;
@@ -414,6 +419,28 @@ bool OvpHydraulic::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList
     // Other physics of a coupling append to the same list: negate only ours.
     const int first = values.size();
     if (!fillScalarFixedNodalBcLists(NodePoreFlow, 1, 0, nodes, dofs, values, nullptr))
+        return false;
+    for (int i = first; i < values.size(); ++i)
+        values[i] = -values[i];
+    return true;
+}
+
+bool OvpHydraulic::fixedPressuresOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
+                                             bool& allConstant) const
+{
+    bool first = true, second = true;
+    const bool ok = fillScalarFixedNodalBcLists(NodePorePressure, 0, 0, nodes, dofs, values, &first) &&
+                    fillScalarFixedNodalBcLists(3, 3, 1, nodes, dofs, values, &second);
+    allConstant = first && second;
+    return ok;
+}
+
+bool OvpHydraulic::nodalFlowsOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
+{
+    // Other physics of a coupling append to the same list: negate only ours.
+    const int first = values.size();
+    if (!fillScalarFixedNodalBcLists(NodePoreFlow, 1, 0, nodes, dofs, values, nullptr) ||
+        !fillScalarFixedNodalBcLists(4, 4, 1, nodes, dofs, values, nullptr))
         return false;
     for (int i = first; i < values.size(); ++i)
         values[i] = -values[i];

@@ -102,6 +102,9 @@ public:
     const OvpHydraulicMaterial* hydraulicMaterial(const OvElement* element) const;
 
 protected:
+    // The material checkLoadedData checks for an element: null (logged) when
+    // the physics cannot use it.
+    virtual const OvpFemPhysicsCommonMaterial* loadedMaterial(const OvElement* element) const;
     bool checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes) override;
     void calcElementVelocityAtPoints(const OvElement* element, const arma::Mat<double>& points,
                                      arma::Mat<double>& values);
@@ -114,6 +117,11 @@ protected:
     // The conductivity at a point, zeroed before the material fills it.
     void conductivity(const OvpHydraulicMaterial& material, const OvElement* element,
                       const arma::Col<double>* point, int ip, arma::Mat<double>& K);
+    // The physics of two pressure fields: conditions 0 and 1 on state
+    // variable 0, 3 and 4 on state variable 1; the appended flows negated.
+    bool fixedPressuresOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
+                                   bool& allConstant) const;
+    bool nodalFlowsOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const;
     // The velocity carries the elevation term when the equations carry gravity.
     bool velocityHasElevation() const { return _gravity; }
     bool gaussVelocity() const { return _velocityGauss; }

@@ -11,6 +11,8 @@
 #include "mesh/OvElementMesh.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
 #include "shape/OvShape.h"
 
 #include <stdexcept>
@@ -134,6 +136,12 @@ void OvpHydraulicDualFlow::FillDofIndexPosition(const OvElement* element, QList<
         pa << 2 * i;
         pb << 2 * i + 1;
     }
+}
+
+OvPropertySet* OvpHydraulicDualFlow::fracturePropertySet(int i) const
+{
+    const OvModelData* model = simulationData() ? simulationData()->modelData() : nullptr;
+    return model ? model->propertySets().value(attribute(i).toString(), nullptr) : nullptr;
 }
 
 void OvpHydraulicDualFlow::fillElementFracturePorePressure(const OvElement* element, arma::Col<double>& pf) const
@@ -323,24 +331,12 @@ OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementDataForBc(const Ov
 bool OvpHydraulicDualFlow::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
                                             bool& allConstant) const
 {
-    bool matrixConstant = true, fractureConstant = true;
-    const bool ok = fillScalarFixedNodalBcLists(NodePorePressure, 0, 0, nodes, dofs, values, &matrixConstant) &&
-                    fillScalarFixedNodalBcLists(NodeFracturePorePressure, 3, 1, nodes, dofs, values,
-                                                &fractureConstant);
-    allConstant = matrixConstant && fractureConstant;
-    return ok;
+    return fixedPressuresOfTwoFields(nodes, dofs, values, allConstant);
 }
 
 bool OvpHydraulicDualFlow::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
 {
-    // Other physics of a coupling append to the same list: negate only ours.
-    const int first = values.size();
-    if (!fillScalarFixedNodalBcLists(NodePoreFlow, 1, 0, nodes, dofs, values, nullptr) ||
-        !fillScalarFixedNodalBcLists(NodeFracturePoreFlow, 4, 1, nodes, dofs, values, nullptr))
-        return false;
-    for (int i = first; i < values.size(); ++i)
-        values[i] = -values[i];
-    return true;
+    return nodalFlowsOfTwoFields(nodes, dofs, values);
 }
 
 bool OvpHydraulicDualFlow::calcDerivedResults(bool final)

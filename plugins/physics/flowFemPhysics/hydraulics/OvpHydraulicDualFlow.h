@@ -9,6 +9,7 @@
 #include "hydraulics/OvpHydraulic.h"
 #include "physics/OvpFemPhysicsData.h"
 
+class OvPropertySet;
 class OvpHydraulicMaterialDualPorosity;
 
 class OvpHydraulicDualFlow : public OvpHydraulic
@@ -58,6 +59,8 @@ public:
     // pa = 2i, pb = 2i + 1 for pressure node i: the dof map lists the
     // matrix pressure first at every node, whatever the base dofs.
     virtual void FillDofIndexPosition(const OvElement* element, QList<int>& pa, QList<int>& pb) const;
+    // The model's property set named by the string value of attribute i; null when none has that name.
+    virtual OvPropertySet* fracturePropertySet(int i) const;
 
 protected:
     // The common keys, then "embeddedElementData": every fracture cell of a

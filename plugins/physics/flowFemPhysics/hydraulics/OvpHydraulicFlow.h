@@ -114,3 +114,19 @@ protected:
         return false;
     }
 };
+
+// The Brinkman physics: the gradient of the shape it is given (the velocity
+// or the pressure shape).
+template <class T>
+class OvpHydraulicBrinkman : public T
+{
+public:
+    using T::T;
+    ~OvpHydraulicBrinkman() override = default;
+
+    double fillGradientMatrix(const OvShape* shape, const arma::Col<double>& natural, const arma::Mat<double>&,
+                              const arma::Col<double>&, const arma::Mat<double>& J, arma::Mat<double>& B) override
+    {
+        return OvpHydraulicWrapper::gradient(shape, natural, J, B);
+    }
+};

@@ -101,13 +101,40 @@ const QMap<QString, QVariant>* OvpHydraulicInterface::physicsMetaDataMap() const
     return &description;
 }
 
+bool OvpHydraulicInterface::allNodesCarryPressure(OvCellType type) const
+{
+    return isoParametric() || type == OV_INT2DL6 || type == OV_INT3DL12 || type == OV_INT3DL9;
+}
+
 int OvpHydraulicInterface::pressureNodes(const OvElement* element) const
 {
-    const OvCellType t = element->type();
-    if (isoParametric() || t == OV_INT2DL6 || t == OV_INT3DL12 || t == OV_INT3DL9)
-        return element->numNodes();
-    return element->geometry().numVertices();
+    return allNodesCarryPressure(element->type()) ? element->numNodes() : element->geometry().numVertices();
 }
+
+bool OvpHydraulicInterface::fillInterfaceMaps(OvCellType type, int m, arma::Mat<double>& Tb, arma::Mat<double>& Tt,
+                                              arma::Mat<double>& T) const
+{
+    const Layout l = layout(type);
+    Tb.zeros(l.pairs, m);
+    Tt.zeros(l.pairs, m);
+    T.zeros(l.pairs, m);
+    if (!l.supported) {
+        logger().log(ErrorLevel, QString::fromLatin1(kUnsupported));
+        return false;
+    }
+    for (int j = 0; j < l.pairs; ++j) {
+        Tb(j, l.bottom[j]) = 1.0;
+        Tt(j, l.top[j]) = 1.0;
+        if (l.midPlane()) {
+            T(j, l.mid[j]) = 1.0;
+        } else {
+            T(j, l.bottom[j]) = T(j, l.top[j]) = 0.5;
+        }
+    }
+    return true;
+}
+
+bool OvpHydraulicInterface::hasMidPlaneNodes(OvCellType type) { return layout(type).midPlane(); }
 
 const OvElementDof* OvpHydraulicInterface::dofMapping(OvCellType type) const
 {
@@ -116,9 +143,12 @@ const OvElementDof* OvpHydraulicInterface::dofMapping(OvCellType type) const
     std::atomic<OvElementDof*>& slot = _maps[type];
     if (OvElementDof* map = slot.load(std::memory_order_acquire))
         return map;
-    const QList<int> dofs{baseDof(0)};
+    // Every state variable at every pressure node, in list order.
+    QList<int> dofs;
+    for (int i = 0; i < svCount(); ++i)
+        dofs << baseDof(i);
     const int vertices = OvCellGeometry::geometryInfo(type)->numVertices;
-    const bool all = isoParametric() || type == OV_INT2DL6 || type == OV_INT3DL12 || type == OV_INT3DL9;
+    const bool all = allNodesCarryPressure(type);
     OvElementDof* map = nullptr;
     if (all) {
         map = new OvElementDof(type, dofs);
@@ -142,6 +172,16 @@ const OvpMaterialInterfaceFlow* OvpHydraulicInterface::interfaceMaterial(const O
     return m && m->typeName() == QLatin1String("interfaceFlow") ? m : nullptr;
 }
 
+const OvpFemPhysicsCommonMaterial* OvpHydraulicInterface::loadedMaterial(const OvElement* element) const
+{
+    const OvpMaterialInterfaceFlow* m = interfaceMaterial(element);
+    if (!m)
+        logger().log(ErrorLevel, QStringLiteral("%1: Interface element %2 needs an interfaceFlow material.")
+                                     .arg(QString::fromLatin1(pluginName()))
+                                     .arg(element->id() + 1));
+    return m;
+}
+
 bool OvpHydraulicInterface::checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes)
 {
     return OvpHydraulic::checkAndLoadAttributeAccessors(nodeAttributes, gaussAttributes) && setInitialConditions();
@@ -161,14 +201,8 @@ bool OvpHydraulicInterface::checkLoadedData()
                                          .arg(plugin, id()));
             return false;
         }
-        const OvpMaterialInterfaceFlow* m = interfaceMaterial(e);
-        if (!m) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Interface element %2 needs an interfaceFlow material.")
-                                         .arg(plugin)
-                                         .arg(e->id() + 1));
-            return false;
-        }
-        if (!m->checkLoadedData(e))
+        const OvpFemPhysicsCommonMaterial* m = loadedMaterial(e);
+        if (!m || !m->checkLoadedData(e))
             return false;
         for (int k : {int(PlaneWidth), int(InitiallyOpen)}) {
             OvCellAccessor* ac = propertyAc(k);
@@ -197,9 +231,7 @@ bool OvpHydraulicInterface::setInitialConditions()
             continue;
         const OvpMaterialInterfaceFlow* m = interfaceMaterial(e);
         if (!m) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Interface element %2 needs an interfaceFlow material.")
-                                         .arg(QString::fromLatin1(pluginName()))
-                                         .arg(e->id() + 1));
+            loadedMaterial(e);
             return false;
         }
         const OvIntegrationRule* rule = elementIntegrationRule(e->type());

@@ -53,6 +53,16 @@ public:
 
 protected:
     bool checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes) override;
+    // The element's "interfaceFlow" material; null (logged) otherwise.
+    const OvpFemPhysicsCommonMaterial* loadedMaterial(const OvElement* element) const override;
+    // Every node of the type carries the pressures (the vertices otherwise).
+    virtual bool allNodesCarryPressure(OvCellType type) const;
+    // The h x m selections of the bottom face, the top face and the
+    // mid-plane (the type's mid-plane nodes, or the mean of each pair);
+    // false (logged, zero maps) for a type that is no interface.
+    bool fillInterfaceMaps(OvCellType type, int m, arma::Mat<double>& Tb, arma::Mat<double>& Tt,
+                           arma::Mat<double>& T) const;
+    static bool hasMidPlaneNodes(OvCellType type);
     // One row per facing pair: the mean of the two nodes.
     void fillMiddleCoordinates(const OvElement* element, arma::Mat<double> X, arma::Mat<double>& Xm) const;
     // The pore-pressure unknowns of the element.

@@ -1,6 +1,7 @@
 #include "materials/OvpHydraulicMaterial.h"
 
 #include "hydraulics/OvpHydraulicDescription.h"
+#include "materials/OvpHydraulicMaterialValues.h"
 
 #include "log/OvLogCategory.h"
 #include "model/OvCellAccessor.h"
@@ -31,8 +32,6 @@ QMap<QString, QVariant> makeDescription()
     return d;
 }
 
-const char* const kPlugin = "FlowFemPhysics";
-
 }  // namespace
 
 OvpHydraulicMaterial::OvpHydraulicMaterial(int typeIndex, const QString& typeName, const OvLogCategory& logger)
@@ -48,26 +47,19 @@ const QMap<QString, QVariant>* OvpHydraulicMaterial::materialMetaDataMap() const
 
 QString OvpHydraulicMaterial::propertyName(int index) const
 {
-    const Common::ValueList list = Common::valueList(materialMetaDataMap()->value(QStringLiteral("properties")));
-    return index >= 0 && index < list.size() ? list[index].name : QString::number(index);
+    return OvpHydraulicMaterialValues::propertyName(*this, index);
 }
 
 double OvpHydraulicMaterial::requiredProperty(int index, const OvElement* e, const arma::Col<double>* coords,
                                               int ip) const
 {
-    OvCellAccessor* ac = index < numPropertyAc() ? propertyAc(index) : nullptr;
-    if (!ac)
-        throw std::runtime_error(QStringLiteral("Hydraulic material '%1': property '%2' is not given.")
-                                     .arg(typeName(), propertyName(index))
-                                     .toStdString());
-    return ac->scalarValueAt(e, coords, ip);
+    return OvpHydraulicMaterialValues::required(*this, index, e, coords, ip);
 }
 
 double OvpHydraulicMaterial::optionalProperty(int index, double fallback, const OvElement* e,
                                               const arma::Col<double>* coords, int ip) const
 {
-    OvCellAccessor* ac = index < numPropertyAc() ? propertyAc(index) : nullptr;
-    return ac ? ac->scalarValueAt(e, coords, ip) : fallback;
+    return OvpHydraulicMaterialValues::optional(*this, index, fallback, e, coords, ip);
 }
 
 double OvpHydraulicMaterial::waterBulkModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const
@@ -110,45 +102,12 @@ bool OvpHydraulicMaterial::permeabilityStiffnessIsSymmetric() const
 
 bool OvpHydraulicMaterial::missing(int index) const
 {
-    logger().log(ErrorLevel, QStringLiteral("%1: Hydraulic material '%2' requires the property '%3'.")
-                                 .arg(QString::fromLatin1(kPlugin), typeName(), propertyName(index)));
-    return false;
+    return OvpHydraulicMaterialValues::missing(*this, index);
 }
 
 bool OvpHydraulicMaterial::checkRanges(const OvElement* e, std::initializer_list<Range> ranges) const
 {
-    auto outOfRange = [&](int index, double v) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Property '%2' of '%3' is out of range (%4).")
-                                     .arg(QString::fromLatin1(kPlugin), propertyName(index), typeName())
-                                     .arg(v));
-        return false;
-    };
-    // Every constant value finite.
-    for (int i = 0; i < numPropertyAc(); ++i) {
-        OvCellAccessor* ac = propertyAc(i);
-        if (!ac || ac->isFunction(e))
-            continue;
-        const double* v = ac->valueAt(e, nullptr);
-        for (int k = 0; k < ac->info()->size(); ++k)
-            if (!std::isfinite(v[k]))
-                return outOfRange(i, v[k]);
-    }
-    for (const Range& r : ranges) {
-        OvCellAccessor* ac = r.index < numPropertyAc() ? propertyAc(r.index) : nullptr;
-        if (!ac || ac->isFunction(e))
-            continue;
-        const OvValueInfo* info = ac->info();
-        const double* v = ac->valueAt(e, nullptr);
-        // A matrix is bounded on its diagonal only.
-        const bool matrix = info->dimType() == OV_DIM_MATRIX;
-        const int n = matrix ? std::min(info->nlin(), info->ncol()) : info->size();
-        for (int k = 0; k < n; ++k) {
-            const double x = v[matrix ? k * (info->ncol() + 1) : k];
-            if ((r.lowOpen ? x <= r.low : x < r.low) || x > r.high)
-                return outOfRange(r.index, x);
-        }
-    }
-    return true;
+    return OvpHydraulicMaterialValues::checkRanges(*this, e, ranges);
 }
 
 bool OvpHydraulicMaterial::checkLoadedData(const OvElement* e) const

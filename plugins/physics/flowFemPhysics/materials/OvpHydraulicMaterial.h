@@ -6,6 +6,7 @@
 
 #include "hydraulics/OvpHydraulic.h"
 #include "materials/OvpFemPhysicsCommonMaterial.h"
+#include "materials/OvpHydraulicMaterialValues.h"
 
 #include <armadillo>
 
@@ -58,13 +59,7 @@ protected:
     QString propertyName(int index) const;
     // Logs that a required property is missing.
     bool missing(int index) const;
-    // The accepted interval of a property; a closed bound unless open.
-    struct Range {
-        int index;
-        double low;
-        bool lowOpen;
-        double high;
-    };
+    using Range = OvpHydraulicMaterialValues::Range;
     // Every constant value of the listed properties (the diagonal of a
     // matrix) inside its interval and every constant value finite; logs the
     // first that is not.

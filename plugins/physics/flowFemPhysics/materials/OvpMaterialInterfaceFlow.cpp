@@ -1,10 +1,9 @@
 #include "materials/OvpMaterialInterfaceFlow.h"
 
 #include "hydraulics/OvpHydraulicDescription.h"
+#include "materials/OvpHydraulicMaterialValues.h"
 
-#include "dump/OvStateDump.h"
 #include "log/OvLogCategory.h"
-#include "mesh/OvElementMesh.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
@@ -129,22 +128,11 @@ double OvpMaterialInterfaceFlow::cubicLaw(const OvElement* e, const arma::Col<do
 
 bool OvpMaterialInterfaceFlow::initialCondition(const OvElement* e, const arma::Col<double>* coords, int ip) const
 {
-    const double w0 = fractureOpening(e, coords, ip);
-    for (int i : {Aperture, OldAperture}) {
-        OvGaussAccessor* ac = numGaussAttrAc() > i ? gaussAttrAc(i) : nullptr;
-        if (!ac || !ac->setValue(e, ip, &w0))
-            return false;
-    }
-    return true;
+    return OvpHydraulicMaterialValues::setAperture(*this, e, ip, fractureOpening(e, coords, ip));
 }
 
 bool OvpMaterialInterfaceFlow::addStateItemsToGroup(OvStateDump* dump, OvElementMesh* mesh, bool fixedSize,
                                                     int group)
 {
-    OvGaussAccessor* ac = numGaussAttrAc() > OldAperture ? gaussAttrAc(OldAperture) : nullptr;
-    if (ac && dump->addStateItem(ac, mesh, fixedSize, false, group, QStringLiteral("FEM_INHYD")) != -1)
-        return true;
-    dump->logger().log(ErrorLevel, QStringLiteral("Error preparing FEM state dump for '%1' state variable.")
-                                       .arg(ac ? ac->info()->id() : QStringLiteral("An")));
-    return false;
+    return OvpHydraulicMaterialValues::addApertureToDump(*this, dump, mesh, fixedSize, group);
 }

@@ -3,20 +3,30 @@
 #include "plugin/OvpFlowFemPhysicsVersion.h"
 
 #include "hydraulics/OvpHydraulic.h"
+#include "hydraulics/OvpHydraulicBrinkmanFlow.h"
 #include "hydraulics/OvpHydraulicDualFlow.h"
 #include "hydraulics/OvpHydraulicEmbeddedFracture.h"
 #include "hydraulics/OvpHydraulicEnhancedDualFlow.h"
 #include "hydraulics/OvpHydraulicFlow.h"
 #include "hydraulics/OvpHydraulicInterface.h"
+#include "hydraulics/OvpHydraulicInterfaceTwoPhaseFlow.h"
+#include "hydraulics/OvpHydraulicMultiPhaseFlow.h"
 #include "hydraulics/OvpHydraulicNeuralNetwork.h"
+#include "hydraulics/OvpHydraulicPipe.h"
+#include "hydraulics/OvpHydraulicTwoPhaseFlow.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHydraulicMaterialBrinkman.h"
+#include "materials/OvpHydraulicMaterialBrooksCorey.h"
 #include "materials/OvpHydraulicMaterialDualPorosity.h"
 #include "materials/OvpHydraulicMaterialEnhancedDualPorosity.h"
 #include "materials/OvpHydraulicMaterialEquivalentContinuum.h"
 #include "materials/OvpHydraulicMaterialGeneralizedDualPorosity.h"
-#include "materials/OvpMaterialInterfaceFlow.h"
 #include "materials/OvpHydraulicMaterialSaturated.h"
+#include "materials/OvpHydraulicMaterialVanGenuchten.h"
+#include "materials/OvpMaterialInterfaceFlow.h"
+#include "materials/OvpMaterialInterfaceMultiPhaseFlow.h"
+#include "materials/OvpMaterialPipeFlow.h"
 #include "model/OvSimulationData.h"
 #include "plugin/OvPluginInfo.h"
 #include "plugin/OvPluginLoader.h"
@@ -34,15 +44,6 @@ const OvLogCategory& registryLogger()
     return logger;
 }
 
-// The creator of every registered material whose class this build lacks.
-OvpFemPhysicsCommonMaterial* notAvailable(OvSimulationData*, int, const QString& typeName,
-                                          const OvLogCategory& logger)
-{
-    logger.log(ErrorLevel, QStringLiteral("%1: material type '%2' is not available in this build.")
-                               .arg(QString::fromLatin1(kPluginName), typeName));
-    return nullptr;
-}
-
 typedef OvPluginObject* (*PhysicsCreator)(const char*, OvSimulationData*, const QString&, const QString&,
                                           const OvpFemPhysicsCommonMaterialFactory*, const OvLogCategory&);
 
@@ -58,18 +59,18 @@ struct PhysicsType {
     PhysicsCreator create;
 };
 
-// In the order object creation compares them; null: not built yet.
+// In the order object creation compares them.
 const PhysicsType kPhysicsTypes[] = {
     {"Flow", &create<OvpHydraulicFlow<OvpHydraulic>>},
     {"AxFlow", &create<OvpHydraulicAxFlow<OvpHydraulic>>},
     {"Interface", &create<OvpInterfaceFlow<OvpHydraulicInterface>>},
     {"AxInterface", &create<OvpInterfaceAxFlow<OvpHydraulicInterface>>},
-    {"TwoPhaseFlowInterface", nullptr},
+    {"TwoPhaseFlowInterface", &create<OvpInterfaceFlow<OvpHydraulicInterfaceTwoPhaseFlow>>},
     {"DualFlow", &create<OvpHydraulicFlow<OvpHydraulicDualFlow>>},
-    {"Pipe", nullptr},
-    {"MultiPhaseFlow", nullptr},
-    {"TwoPhaseFlow", nullptr},
-    {"Brinkman", nullptr},
+    {"Pipe", &create<OvpHydraulicPipe>},
+    {"MultiPhaseFlow", &create<OvpHydraulicFlow<OvpHydraulicMultiPhaseFlow>>},
+    {"TwoPhaseFlow", &create<OvpHydraulicFlow<OvpHydraulicTwoPhaseFlow>>},
+    {"Brinkman", &create<OvpHydraulicBrinkman<OvpHydraulicBrinkmanFlow>>},
     {"EmbeddedFracture", &create<OvpHydraulicFlow<OvpHydraulicEmbeddedFracture>>},
     {"EnhancedDualFlow", &create<OvpHydraulicFlow<OvpHydraulicEnhancedDualFlow>>},
     {"NeuralNetworkFlow", &create<OvpHydraulicFlow<OvpHydraulicNeuralNetwork>>},
@@ -80,18 +81,18 @@ struct MaterialType {
     OvpFemPhysicsCommonMaterialFactory::CreateFunction create;
 };
 
-// Registry order; null: not built yet.
+// Registry order.
 const MaterialType kMaterialTypes[] = {
     {"saturated", &OvpHydraulicMaterialSaturated::instance},
     {"dualPorosity", &OvpHydraulicMaterialDualPorosity::instance},
     {"interfaceFlow", &OvpMaterialInterfaceFlow::instance},
-    {"interfaceMultiPhaseFlow", nullptr},
-    {"pipeFlow", nullptr},
-    {"vanGenuchten", nullptr},
-    {"brooksCorey", nullptr},
+    {"interfaceMultiPhaseFlow", &OvpMaterialInterfaceMultiPhaseFlow::instance},
+    {"pipeFlow", &OvpMaterialPipeFlow::instance},
+    {"vanGenuchten", &OvpHydraulicMaterialVanGenuchten::instance},
+    {"brooksCorey", &OvpHydraulicMaterialBrooksCorey::instance},
     {"generalizedDualPorosity", &OvpHydraulicMaterialGeneralizedDualPorosity::instance},
     {"enhancedDualPorosity", &OvpHydraulicMaterialEnhancedDualPorosity::instance},
-    {"brinkman", nullptr},
+    {"brinkman", &OvpHydraulicMaterialBrinkman::instance},
     {"equivalentContinuum", &OvpHydraulicMaterialEquivalentContinuum::instance},
 };
 
@@ -140,7 +141,7 @@ const OvpFemPhysicsCommonMaterialFactory* OvpFlowFemPhysicsFactory::materialFact
                                                  .arg(plugin, name));
             return nullptr;
         }
-        fresh->registerMaterial(id, name, m.create ? m.create : &notAvailable, isDefault);
+        fresh->registerMaterial(id, name, m.create, isDefault);
     }
     if (!fresh->checkTypeMap()) {
         registryLogger().log(ErrorLevel, QStringLiteral("%1: The material ids of the plugin information file are not "
@@ -159,11 +160,6 @@ OvPluginObject* OvpFlowFemPhysicsFactory::create(const QString&, const QString& 
     for (const PhysicsType& t : kPhysicsTypes) {
         if (type != QLatin1String(t.name))
             continue;
-        if (!t.create) {
-            logger().log(ErrorLevel, QStringLiteral("%1: physics type '%2' is not available in this build.")
-                                         .arg(QString::fromLatin1(kPluginName), type));
-            return nullptr;
-        }
         const OvpFemPhysicsCommonMaterialFactory* materials = materialFactory(simulationData);
         return materials ? t.create(t.name, simulationData, id, description, materials, logger()) : nullptr;
     }

@@ -4,7 +4,10 @@
 
 #include "OvpFlowTestModel.h"
 
+#include "hydraulics/OvpHydraulicPipe.h"
+
 #include "hydraulics/OvpHydraulicFlow.h"
+#include "materials/OvpFemPhysicsCommonMaterial.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "model/OvGaussAccessor.h"
 #include "plugin/OvpFlowFemPhysicsFactory.h"
@@ -111,7 +114,9 @@ TEST(FlowFemPhysicsFactory, TypesByExactNameAndOneRegistry)
     EXPECT_FALSE(dynamic_cast<OvpHydraulic*>(a.get())->isAxisymmetric());
     EXPECT_EQ(factory.create("Physics", "flow", sim, "d", ""), nullptr);
     EXPECT_EQ(factory.create("Physics", "", sim, "d", ""), nullptr);
-    EXPECT_EQ(factory.create("Physics", "Brinkman", sim, "d", ""), nullptr);
+    // The pipe physics needs no wrapper.
+    std::unique_ptr<OvPluginObject> pipe(factory.create("Physics", "Pipe", sim, "d", ""));
+    EXPECT_NE(dynamic_cast<OvpHydraulicPipe*>(pipe.get()), nullptr);
     // The registry: filled once, shared, saturated the default, ids in registry order.
     const OvpFemPhysicsCommonMaterialFactory* registry = OvpFlowFemPhysicsFactory::materialFactory(sim);
     ASSERT_NE(registry, nullptr);
@@ -121,9 +126,13 @@ TEST(FlowFemPhysicsFactory, TypesByExactNameAndOneRegistry)
     const QStringList& names = OvpFlowFemPhysicsFactory::materialNames();
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(registry->typeIndex(names[i]), i) << names[i].toStdString();
-    // A material of a later build is refused when created.
+    // Every registered name creates its material, under that name.
     OvLogCategory log("t");
-    EXPECT_EQ(registry->instance(sim, "brinkman", log), nullptr);
+    for (const QString& name : names) {
+        std::unique_ptr<OvpFemPhysicsCommonMaterial> m(registry->instance(sim, name, log));
+        ASSERT_NE(m, nullptr) << name.toStdString();
+        EXPECT_EQ(m->typeName(), name);
+    }
 }
 
 }  // namespace

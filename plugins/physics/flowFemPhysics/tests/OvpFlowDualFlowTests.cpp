@@ -5,6 +5,9 @@
 #include "OvpFlowTestModel.h"
 
 #include "hydraulics/OvpHydraulicDualFlow.h"
+#include "hydraulics/OvpHydraulicEnhancedDualFlow.h"
+#include "model/OvModelData.h"
+#include "shape/OvShape.h"
 #include "model/OvElementDof.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +206,52 @@ TEST(FlowFemPhysicsDualFlow, QuadraticCellsCarryTheVertexPressuresOnly)
     const double expected[] = {1.0, 3.5, 4.0, 1.5};
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(model.nodeValue("Pf", 4 + i)(0), expected[i], 1e-12) << "node " << 4 + i;
+}
+
+TEST(FlowFemPhysicsDualFlow, EnhancedDualFlowGeometryOperations)
+{
+    Fixture f = dualSquare();
+    f.physicsType = "EnhancedDualFlow";
+    f.physicsKeys = ", newPropertySet = 'mat'";
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    auto* p = dynamic_cast<OvpHydraulicEnhancedDualFlow*>(model.physics());
+    ASSERT_NE(p, nullptr);
+    // The property set the attribute names; none for another name.
+    EXPECT_EQ(p->fracturePropertySet(OvpHydraulicDualFlow::NewPropertySet), model.data()->modelData()->propertySets().value("mat"));
+    EXPECT_NE(p->fracturePropertySet(OvpHydraulicDualFlow::NewPropertySet), nullptr);
+    EXPECT_EQ(p->fracturePropertySet(OvpHydraulic::VelocityMode), nullptr);
+
+    // The bilinear shape at the centre and at a quarter of the first edge.
+    const arma::mat X{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    arma::mat Cm(2, 4, arma::fill::zeros);
+    ASSERT_TRUE(p->fillCondensationMatrix(Cm, X, arma::mat{{0.5, 0.5}, {0.25, 0}}, model.element(0)->shape(), 4, 2));
+    EXPECT_LT(arma::abs(Cm - arma::mat{{0.25, 0.25, 0.25, 0.25}, {0.75, 0.25, 0, 0}}).max(), 1e-12);
+    EXPECT_FALSE(p->fillCondensationMatrix(Cm, X, arma::mat{{0.5, 0.5}}, model.element(0)->shape(), 4, 2));
+    EXPECT_FALSE(p->fillCondensationMatrix(Cm, X, arma::mat{{2.0, 0.0}}, model.element(0)->shape(), 4, 1));
+    EXPECT_TRUE(model.logged("OvpHydraulicEnhancedDualFlow: Error evaluating fillCondensationMatrix in "
+                             "CartesianToNatural."));
+
+    arma::mat out(4, 4, arma::fill::zeros);
+    ASSERT_TRUE(p->addMatrixAtPositions(out, arma::mat{{1, 2}, {3, 4}}, arma::vec{3, 1}));
+    EXPECT_EQ(out(3, 3), 1.0);
+    EXPECT_EQ(out(3, 1), 2.0);
+    EXPECT_EQ(out(1, 3), 3.0);
+    EXPECT_EQ(out(1, 1), 4.0);
+    EXPECT_FALSE(p->addMatrixAtPositions(out, arma::mat(1, 1, arma::fill::ones), arma::vec{4.0}));
+    EXPECT_FALSE(p->addMatrixAtPositions(out, arma::mat(1, 1, arma::fill::ones), arma::vec{-1.0}));
+    EXPECT_EQ(arma::accu(out), 10.0);
+
+    arma::vec n(3);
+    ASSERT_TRUE(p->NormalFractureVector(n, arma::mat{{1, 0, 0}, {0, 1, 0}}));
+    EXPECT_LT(arma::abs(n - arma::vec{0, 0, 1}).max(), 1e-15);
+    ASSERT_TRUE(p->NormalFractureVector(n, arma::mat{{0, 2, 0}, {0, 0, 3}}));
+    EXPECT_LT(arma::abs(n - arma::vec{1, 0, 0}).max(), 1e-15);
+
+    // No fracture nodes in the data: any node number is refused, none is fine.
+    arma::mat coordinates(2, 2, arma::fill::zeros);
+    EXPECT_FALSE(p->fillFractureNodeCoordinates(coordinates, arma::vec{0, 0, 0, 1}));
+    EXPECT_TRUE(p->fillFractureNodeCoordinates(coordinates, arma::vec{0, 0}));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@ orva_test(flowFemPhysics_tests
     ${CMAKE_CURRENT_LIST_DIR}/OvpFlowMaterialTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFlowNeuralNetworkTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpFlowDescriptionTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFlowDualMaterialTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpFlowDualFlowTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFlowInterfaceTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/OvpFlowEmbeddedFractureTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpFlowEmbeddedFractureTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFlowTwoPhaseTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpFlowInterfaceTwoPhaseTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFlowBrinkmanTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpFlowPipeTests.cpp
   LINKS flowFemPhysics orvaLib)
 if(TARGET flowFemPhysics_tests)
   add_dependencies(flowFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)

@@ -1,0 +1,252 @@
+#include "hydraulics/OvpHydraulicMultiPhaseFlow.h"
+
+#include "hydraulics/OvpHydraulicDescription.h"
+#include "hydraulics/OvpHydraulicTwoPhaseFlow.h"
+#include "materials/OvpHydraulicMaterialMultiPhase.h"
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "geometry/OvIntegrationRule.h"
+#include "log/OvLogCategory.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvValueInfo.h"
+#include "shape/OvShape.h"
+
+#include <stdexcept>
+
+namespace {
+
+using namespace OvpHydraulicDescription;
+
+QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+{
+    QMap<QString, QVariant> d = base;
+    Common::ValueList stateVars = Common::valueList(base.value("stateVars"));
+    stateVars << value(1, "Pc", "Fluid pore pressure", "kPa", {shape(0)}, always());
+    d.insert("stateVars", QVariant::fromValue(stateVars));
+    Common::BcList bcs = Common::bcList(base.value("bc"));
+    Common::Bc fixed = bcs[OvpHydraulic::NodePorePressure], flow = bcs[OvpHydraulic::NodePoreFlow];
+    fixed.id = 3;
+    fixed.type = QStringLiteral("node fluid pore pressure");
+    fixed.values = {value(3, "Pc", "Nodal fluid pore pressure", "kPa", {shape(0)}, always())};
+    flow.id = 4;
+    flow.type = QStringLiteral("node fluid pore flow");
+    flow.values = {value(4, "qwc", "Nodal fluid pore flow", "m3/s", {shape(0)}, always())};
+    bcs << fixed << flow;
+    d.insert("bc", QVariant::fromValue(bcs));
+    return d;
+}
+
+const char* const kUnsupported = "OvpHydraulicMultiPhaseFlow: Unsuported material.";
+
+// The fixed water saturation of the mobilities.
+const double kSaturation = 0.1;
+
+}  // namespace
+
+OvpHydraulicMultiPhaseFlow::~OvpHydraulicMultiPhaseFlow() = default;
+
+const QMap<QString, QVariant>* OvpHydraulicMultiPhaseFlow::physicsMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description = makeDescription(*OvpHydraulic::physicsMetaDataMap());
+    return &description;
+}
+
+const OvpFemPhysicsCommonMaterial* OvpHydraulicMultiPhaseFlow::loadedMaterial(const OvElement* element) const
+{
+    const auto* m = dynamic_cast<const OvpHydraulicMaterialMultiPhase*>(material(element));
+    if (m && m->typeName() == QLatin1String("multiPhaseFlow"))
+        return m;
+    logger().log(ErrorLevel, QString::fromLatin1(kUnsupported));
+    return nullptr;
+}
+
+const OvpHydraulicMaterialMultiPhase& OvpHydraulicMultiPhaseFlow::pointMaterial(const OvElement* element) const
+{
+    const auto* m = static_cast<const OvpHydraulicMaterialMultiPhase*>(loadedMaterial(element));
+    if (!m)
+        throw std::runtime_error(kUnsupported);
+    return *m;
+}
+
+void OvpHydraulicMultiPhaseFlow::mobilities(const OvElement* element, const arma::Col<double>* point, int ip,
+                                            arma::Mat<double>& Kw, arma::Mat<double>& Kg)
+{
+    // States other than 0 and 1 leave the matrices as they came: never stale values.
+    const int d = nodeDim();
+    Kw.zeros(d, d);
+    Kg.zeros(d, d);
+    pointMaterial(element).hydraulicConstitutiveModel(element, point, ip, Kw, Kg, kSaturation,
+                                                      hydraulicMaterialPoint(), d);
+}
+
+void OvpHydraulicMultiPhaseFlow::FillDofIndexPosition(const OvElement* element, QList<int>& waterPositions,
+                                                      QList<int>& fluidPositions)
+{
+    const OvShape* P = pressureShape(element);
+    OvpHydraulicTwoPhaseFlow::nodePositions(P ? P->numFunctions() : 0, waterPositions, fluidPositions);
+}
+
+void OvpHydraulicMultiPhaseFlow::fillElementFluidPorePressure(const OvElement* element, arma::Col<double>& pc)
+{
+    pc.set_size(pressureShape(element)->numFunctions());
+    fillElementNodeValues(svAc(1), element, pc, int(pc.n_elem));
+}
+
+void OvpHydraulicMultiPhaseFlow::fillStorageCompMatrix(const OvElement* element, const arma::Col<double>* point,
+                                                       int ip, arma::Mat<double>& Cww, arma::Mat<double>& Cwf,
+                                                       arma::Mat<double>& Cfw, arma::Mat<double>& Cff,
+                                                       const arma::Col<double>& N, double dV)
+{
+    const OvpHydraulicMaterialMultiPhase& m = pointMaterial(element);
+    const double c = (m.porosity(element, point, ip) / m.waterBulkModulus(element, point, ip) +
+                      m.poreCompressibility(element, point, ip)) *
+                     dV;
+    const arma::uword n = N.n_elem;
+    if (attribute(UseConsistentMatrix).toBool()) {
+        Cww = N * N.t() * c;
+    } else {
+        Cww.zeros(n, n);
+        Cww.diag() = N * c;
+    }
+    Cwf.zeros(n, n);
+    Cfw.zeros(n, n);
+    Cff.zeros(n, n);
+}
+
+void OvpHydraulicMultiPhaseFlow::fillFlowMatrix(const OvElement* element, const arma::Col<double>* point, int ip,
+                                                arma::Mat<double>& Ht, arma::Mat<double>& Hc, arma::Mat<double>& Hf,
+                                                const arma::Mat<double>& B, double dV)
+{
+    arma::mat Kw, Kg;
+    mobilities(element, point, ip, Kw, Kg);
+    Ht = B.t() * (Kw + Kg) * B * dV;
+    Hc = B.t() * Kg * B * dV;
+    Hf = Hc;
+}
+
+void OvpHydraulicMultiPhaseFlow::fillDampingMatrix(const OvElement*, arma::Mat<double>& Ce, arma::Mat<double> Cww,
+                                                   arma::Mat<double> Cwf, arma::Mat<double> Cfw,
+                                                   arma::Mat<double> Cff, QList<int> wp, QList<int> fp)
+{
+    OvpHydraulicTwoPhaseFlow::addPhaseBlocks(Ce, Cww, &Cwf, &Cfw, Cff, wp, fp);
+}
+
+void OvpHydraulicMultiPhaseFlow::fillStiffnessMatrix(const OvElement*, arma::Mat<double>& Ke, arma::Mat<double> Ht,
+                                                     arma::Mat<double> Hc, arma::Mat<double> Hf, QList<int> wp,
+                                                     QList<int> fp)
+{
+    OvpHydraulicTwoPhaseFlow::addPhaseBlocks(Ke, Ht, &Hc, &Hc, Hf, wp, fp);
+}
+
+void OvpHydraulicMultiPhaseFlow::fillInternalForceVector(const OvElement*, arma::Col<double>& F,
+                                                         arma::Mat<double> Ht, arma::Mat<double> Hf,
+                                                         arma::Mat<double> Hc, arma::Col<double> pw,
+                                                         arma::Col<double> pc, QList<int> wp, QList<int> fp)
+{
+    OvpHydraulicTwoPhaseFlow::addPhaseVectors(F, Ht * pw + Hc * pc, Hc * pw + Hf * pc, wp, fp);
+}
+
+void OvpHydraulicMultiPhaseFlow::gravitySupplyFluid(const OvElement* element, const arma::Col<double>* point, int ip,
+                                                    arma::Col<double>& Gw, arma::Col<double>& Gf,
+                                                    arma::Mat<double>& B, double dV)
+{
+    const int d = nodeDim();
+    arma::vec g(d, arma::fill::zeros);
+    if (OvCellAccessor* gr = propertyAc(Gravity)) {
+        const double* v = gr->valueAt(element, point, ip);
+        if (gr->info()->dimType() == OV_DIM_SCALAR)
+            g(d - 1) = -v[0];
+        else if (gr->info()->dimType() == OV_DIM_VECTOR)
+            for (int k = 0; k < d && k < gr->info()->size(); ++k)
+                g(k) = v[k];
+    }
+    const OvpHydraulicMaterialMultiPhase& m = pointMaterial(element);
+    arma::mat Kw, Kg;
+    mobilities(element, point, ip, Kw, Kg);
+    // kg/m3 to g/cm3, as the two-phase physics reads them: rho g in kPa/m.
+    const double rw = m.waterDensity(element, point, ip) / 1000.0, rg = m.gasDensity(element, point, ip) / 1000.0;
+    Gw = B.t() * ((rw * Kw + rg * Kg) * g) * dV;
+    Gf = B.t() * (Kg * g) * (rg * dV);
+}
+
+OvpFemPhysics::FemResultType OvpHydraulicMultiPhaseFlow::fillElementData(const OvElement* element,
+                                                                        OvpFemMatrixSet& matrices,
+                                                                        OvpFemVectorSet& vectors)
+{
+    const OvShape* G = element->shape();
+    const OvShape* P = pressureShape(element);
+    const OvIntegrationRule* rule = elementIntegrationRule(element->type());
+    if (!loadedMaterial(element) || !G || !P || !rule)
+        return FemError;
+    const bool wantFe = vectors.containsType(OVP_FEM_FORCE_VECTOR);
+    const bool wantFi = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
+    const bool wantC = matrices.containsType(OVP_FEM_C_MATRIX);
+    arma::vec& Fe = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    arma::vec& Fi = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
+    arma::mat& Ke = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
+    arma::mat& Ce = matrices.useMatrix(OVP_FEM_C_MATRIX, true, true);
+    const int n = P->numFunctions(), d = nodeDim();
+    const bool constantWidth = d != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
+    double t = constantWidth ? thickness(element, nullptr, -1) : 1.0;
+    const bool gravity = wantFe && attribute(EnabledGravity).toBool();
+    QList<int> wp, fp;
+    FillDofIndexPosition(element, wp, fp);
+    arma::mat X, J, B(d, n), Cww, Cwf, Cfw, Cff, Ht, Hc, Hf;
+    arma::vec xi, N, Ng, pw, pc, Gw, Gf;
+    element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    if (wantFi) {
+        fillElementPorePressure(element, pw);
+        fillElementFluidPorePressure(element, pc);
+    }
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        double w = 0.0;
+        rule->integrationPoint(i, xi, &w);
+        if (!constantWidth)
+            t = thickness(element, &xi, i);
+        G->jacobian(xi, X, J, true);
+        P->shapeValues(xi, N);
+        const double dV = axisymmetricFactor(element, X, N) * G->scaledJacobianDet(J) * (w * t);
+        if (wantC) {
+            fillStorageCompMatrix(element, &xi, i, Cww, Cwf, Cfw, Cff, N, dV);
+            fillDampingMatrix(element, Ce, Cww, Cwf, Cfw, Cff, wp, fp);
+        }
+        if (wantK || wantFi || gravity) {
+            G->shapeValues(xi, Ng);
+            fillGradientMatrix(P, xi, X, Ng, J, B);
+        }
+        if (wantK || wantFi) {
+            fillFlowMatrix(element, &xi, i, Ht, Hc, Hf, B, dV);
+            if (wantK)
+                fillStiffnessMatrix(element, Ke, Ht, Hc, Hf, wp, fp);
+            if (wantFi)
+                fillInternalForceVector(element, Fi, Ht, Hf, Hc, pw, pc, wp, fp);
+        }
+        if (gravity) {
+            gravitySupplyFluid(element, &xi, i, Gw, Gf, B, dV);
+            OvpHydraulicTwoPhaseFlow::addPhaseVectors(Fe, Gw, Gf, wp, fp);
+        }
+    }
+    if ((wantK && !Ke.is_finite()) || (wantC && !Ce.is_finite()) || (wantFi && !Fi.is_finite()) ||
+        (wantFe && !Fe.is_finite())) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
+                                     .arg(QString::fromLatin1(pluginName()))
+                                     .arg(element->id() + 1));
+        return FemError;
+    }
+    return FemOk;
+}
+
+bool OvpHydraulicMultiPhaseFlow::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
+                                                  bool& allConstant) const
+{
+    return fixedPressuresOfTwoFields(nodes, dofs, values, allConstant);
+}
+
+bool OvpHydraulicMultiPhaseFlow::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs,
+                                                    QList<double>& values) const
+{
+    return nodalFlowsOfTwoFields(nodes, dofs, values);
+}
