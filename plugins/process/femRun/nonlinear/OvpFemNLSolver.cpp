@@ -433,7 +433,10 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
     setElementSets(true, false, true, false, false);
     *value = _options.load;
     _fixedMove.reset();
-    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+    // The converged state is accepted before the predictor's assembly, whose
+    // material evaluation at the new time would otherwise become the state
+    // a time-dependent law starts the step from.
+    if (!update() || prepareMatrices(false) != OvpFemPhysics::FemOk)
         return false;
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
@@ -471,7 +474,7 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
         *value = _options.load;
         return false;
     }
-    if (!update())
+    if (!_assembler->loadResultData(_x))
         return false;
     // Assemblies write the prescribed values into x: a step taken back puts
     // the accepted state back whole.
