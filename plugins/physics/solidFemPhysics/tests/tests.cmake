@@ -38,3 +38,12 @@ endforeach()
 
 orva_test(solidFemPhysics_registry_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpRegistryTests.cpp
   LINKS solidFemPhysics orvaLib)
+
+# The large-strain materials through the large-displacement solid.
+orva_test(solidFemPhysics_largestrain_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpLargeStrainMaterialTests.cpp
+  LINKS solidFemPhysics orvaLib)
+if(TARGET solidFemPhysics_largestrain_tests)
+  add_dependencies(solidFemPhysics_largestrain_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(solidFemPhysics_largestrain_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+endif()
