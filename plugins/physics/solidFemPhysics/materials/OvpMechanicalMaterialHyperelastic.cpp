@@ -104,6 +104,11 @@ void OvpMechanicalMaterialHyperelastic::spatialC(const OvElement* e, unsigned in
                                                  unsigned int ps, int ip) const
 {
     materialC(e, mask, D, coords, ps, ip);
+    pushForward(D, F);
+}
+
+void OvpMechanicalMaterialHyperelastic::pushForward(arma::Mat<double>& D, const arma::Mat<double>& F)
+{
     const int n = int(D.n_rows);
     if (n != 4 && n != 6)
         return;

@@ -39,6 +39,8 @@ public:
                           const arma::Col<double>* coords, unsigned int ps, int ip) const;
 
 protected:
+    // D (n = 4 or 6) replaced by (1/J) F F D F^T F^T; other sizes unchanged.
+    static void pushForward(arma::Mat<double>& D, const arma::Mat<double>& F);
     // False when nu makes 1 - 2 nu <= 0 outside plane stress.
     bool compressible(const OvElement* e, const arma::Col<double>* coords, int ip, unsigned int mask, bool ps) const;
 

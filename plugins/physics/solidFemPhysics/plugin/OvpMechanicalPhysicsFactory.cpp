@@ -12,6 +12,7 @@
 #include "materials/OvpMaterialOneDimPlasticity.h"
 #include "materials/OvpMaterialVonMises.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
+#include "materials/OvpMechanicalMaterialHencky.h"
 #include "materials/OvpMechanicalMaterialHyperelastic.h"
 #include "materials/OvpMechanicalMaterialPorousElastic.h"
 #include "mechanics/OvpMechanic.h"
@@ -65,6 +66,7 @@ const MaterialType kMaterialTypes[] = {
     {"breslerPister", &OvpMaterialBreslerPister::instance},
     {"extendedDruckerPrager", &OvpMaterialExtendedDruckerPrager::instance},
     {"hyperelastic", &OvpMechanicalMaterialHyperelastic::instance},
+    {"hencky", &OvpMechanicalMaterialHencky::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)
