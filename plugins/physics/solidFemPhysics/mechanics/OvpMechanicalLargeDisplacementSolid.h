@@ -57,6 +57,7 @@ protected:
     // The strain measure of the solved displacements at every point (the
     // small-strain B does not exist here), then the material's stress.
     bool updateElementStresses(const OvElement* e) override;
+    bool acceptsLargeStrainMaterials() const override { return true; }
 
 private:
     // The calling thread's deformation gradient, bound to its material point.

@@ -105,7 +105,8 @@ const OvpMechanicalMaterial* OvpMechanicalSolid::solidMaterial(const OvElement* 
         return nullptr;
     }
     // Large-strain models read stretches the small-strain kinematics do not give.
-    if (m->typeName() == QLatin1String("hyperelastic") || m->typeName() == QLatin1String("hencky")) {
+    if (!acceptsLargeStrainMaterials() &&
+        (m->typeName() == QLatin1String("hyperelastic") || m->typeName() == QLatin1String("hencky"))) {
         logger().log(ErrorLevel, QStringLiteral("OvpMechanicalSolid: The standar mechanical formulation does not "
                                                 "suport hyperelastic material."));
         return nullptr;

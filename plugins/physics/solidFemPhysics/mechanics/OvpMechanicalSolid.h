@@ -38,6 +38,8 @@ protected:
     bool checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes) override;
     // ε = B u at every point of the element, then the material's stress.
     virtual bool updateElementStresses(const OvElement* e);
+    // Whether the kinematics give the stretches "hyperelastic" and "hencky" read.
+    virtual bool acceptsLargeStrainMaterials() const { return false; }
 
 private:
     // The element's material when it is a mechanical one the small-strain

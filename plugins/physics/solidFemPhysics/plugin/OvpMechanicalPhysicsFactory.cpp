@@ -25,6 +25,8 @@
 #include "materials/OvpMaterialVonMises.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "materials/OvpMechanicalMaterialEquivalentContinuum.h"
+#include "materials/OvpMechanicalMaterialHencky.h"
+#include "materials/OvpMechanicalMaterialHyperelastic.h"
 #include "materials/OvpMechanicalMaterialPorousElastic.h"
 #include "materials/OvpMaterialDMCreep.h"
 #include "materials/OvpMaterialDPCreep.h"
@@ -109,6 +111,8 @@ const MaterialType kMaterialTypes[] = {
     {"modifiedMohrCoulomb", &OvpMaterialModifiedMohrCoulomb::instance},
     {"capMohrCoulomb", &OvpMaterialCapMohrCoulomb::instance},
     {"ladeKim", &OvpMaterialLadeKim::instance},
+    {"hyperelastic", &OvpMechanicalMaterialHyperelastic::instance},
+    {"hencky", &OvpMechanicalMaterialHencky::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

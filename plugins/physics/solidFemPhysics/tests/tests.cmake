@@ -68,3 +68,12 @@ if(TARGET solidFemPhysics_interface_tests)
   target_include_directories(solidFemPhysics_interface_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
     ${PROJECT_SOURCE_DIR}/core/mesh/tests)
 endif()
+
+# The large-strain materials through the large-displacement solid.
+orva_test(solidFemPhysics_largestrain_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpLargeStrainMaterialTests.cpp
+  LINKS solidFemPhysics orvaLib)
+if(TARGET solidFemPhysics_largestrain_tests)
+  add_dependencies(solidFemPhysics_largestrain_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(solidFemPhysics_largestrain_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+endif()

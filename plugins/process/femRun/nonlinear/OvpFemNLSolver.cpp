@@ -62,6 +62,7 @@ bool OvpFemNLSolver::init()
     if (!_assembler->loadResultData(_x))
         return cleanup();
     _stepStartState = _x;
+    _acceptedTime = _simulationData->currentTime();
     return true;
 }
 
@@ -433,7 +434,13 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
     setElementSets(true, false, true, false, false);
     *value = _options.load;
     _fixedMove.reset();
-    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+    // At the time of the last step the predictor's assembly gives back the
+    // converged state with that step's tangent, and the state is accepted
+    // after it. A step at a new time accepts the converged state first: the
+    // predictor's evaluation at the new time is no state a time-dependent
+    // law may start from.
+    const bool timeMoved = _simulationData->currentTime() != _acceptedTime;
+    if ((timeMoved && !update()) || prepareMatrices(false) != OvpFemPhysics::FemOk)
         return false;
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
@@ -471,7 +478,7 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
         *value = _options.load;
         return false;
     }
-    if (!update())
+    if (!(timeMoved ? _assembler->loadResultData(_x) : update()))
         return false;
     // Assemblies write the prescribed values into x: a step taken back puts
     // the accepted state back whole.
@@ -522,6 +529,7 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
                    tr("Step %1 converged in iteration %2 with load %3").arg(stepLabel).arg(j).arg(_options.load));
             _stepStartLoad += _loadIncrement;
             _stepStartState = _x + _stepIncrement;
+            _acceptedTime = _simulationData->currentTime();
             *value = _options.load;
             if (!saveInternalForceAttributes(_newRate))
                 return false;

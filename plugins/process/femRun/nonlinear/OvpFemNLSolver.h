@@ -137,6 +137,8 @@ protected:
     double _stepStartLoad = 0.0;
     double _dissipatedEnergy = 0.0;
     double _lastIterations = 0.0;
+    // The simulation time of the state a static step last accepted.
+    double _acceptedTime = 0.0;
     double _attempts = 0.0;
     double _timeIncrement = 0.0;
     double _subIncrement = 0.0;

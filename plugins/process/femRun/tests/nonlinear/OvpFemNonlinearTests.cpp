@@ -462,6 +462,99 @@ TEST_F(NonlinearTest, AFreshSolverRestoredFromAFileGoesOnAsTheWholeRun)
     EXPECT_NEAR(k * (old[1] - std::pow(old[1], 3) / (a * a)), old[0], 1e-8);
 }
 
+// A bar mesh whose elements keep a stress and a strain: the values the
+// last evaluation wrote and those of the state that saveState accepted.
+class HistoryBarMesh : public SimMesh
+{
+public:
+    using SimMesh::SimMesh;
+    bool saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger) override
+    {
+        old = current;
+        return SimMesh::saveState(mode, logger);
+    }
+    struct State
+    {
+        std::vector<double> stress, strain;
+    };
+    State current, old;
+};
+
+// Maxwell elements: sigma = (sigma_old + E (eps - eps_old)) / (1 + E dt / eta),
+// dt the time since the previous step, as a creep law sees it.
+class MaxwellBarPhysics : public OvpDiffusionTestPhysics
+{
+public:
+    MaxwellBarPhysics(OvSimulationData* sim, HistoryBarMesh* mesh, int baseDof, double E, double eta)
+        : OvpDiffusionTestPhysics(sim, "heat", mesh, baseDof, E, 0.0), _sim(sim), _mesh(mesh), _E(E), _eta(eta)
+    {
+    }
+
+    FemResultType fillElementData(const OvElement* e, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override
+    {
+        const OvLogCategory& log = diffusionTestLogger();
+        std::unique_ptr<OvValueAccessor> coord(_mesh->nodeCoordAccessor(Unit(), log)),
+            T(_mesh->nodeValueAccessor("T", Unit(), log));
+        const int a = e->nodeIndex(0), b = e->nodeIndex(1), i = e->id();
+        const double h = coord->value(b)[0] - coord->value(a)[0], strain = (*T->value(b) - *T->value(a)) / h;
+        const double relax = 1.0 + _E * (_sim->currentTime() - _sim->previousTime()) / _eta;
+        const double sigma = (_mesh->old.stress[i] + _E * (strain - _mesh->old.strain[i])) / relax;
+        _mesh->current.stress[i] = sigma;
+        _mesh->current.strain[i] = strain;
+        matrices.useMatrix(OVP_FEM_K_MATRIX, true, false) = _E / relax / h * arma::mat({{1.0, -1.0}, {-1.0, 1.0}});
+        vectors.useVector(OVP_FEM_FORCE_VECTOR, true).zeros(2);
+        vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true) = sigma * arma::vec({-1.0, 1.0});
+        return FemOk;
+    }
+
+private:
+    OvSimulationData* _sim;
+    HistoryBarMesh* _mesh;
+    double _E, _eta;
+};
+
+TEST_F(NonlinearTest, MaxwellRelaxationThroughStaticStepsStartsEachStepFromTheConvergedState)
+{
+    // A strain eps0 held from t = 0 with a growing time step: backward Euler
+    // gives sigma_n = E eps0 / prod_k (1 + E dt_k / eta) in both elements.
+    const double E = 2.0, eta = 3.0, eps0 = 0.01;
+    auto* mesh = new HistoryBarMesh(1, &_sim);
+    _mesh = mesh;
+    _sim.modelData()->addMesh(mesh);
+    for (int i = 0; i <= 2; ++i)
+        mesh->addNode(i, 0.0);
+    for (int i = 0; i < 2; ++i)
+        mesh->addCell(OV_BAR2, {i, i + 1});
+    mesh->current.stress = mesh->current.strain = {0.0, 0.0};
+    mesh->old = mesh->current;
+    auto info = [] { return new OvValueInfo("T", "T", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1); };
+    _sim.modelData()->addStateVar(new OvStateVar(info()));
+    mesh->addNodeValueSet(info(), -1, -1);
+    auto* physics = setPhysics(
+        new MaxwellBarPhysics(&_sim, mesh, _sim.modelData()->stateVars().value("T")->baseDof(), E, eta));
+    physics->fixed = {{0, 0.0}, {2, 2.0 * eps0}};
+    _sim.setCurrentTime(0.0, false);
+    OvpFemSolverOptions o = options(0, 0);
+    o.loadPredictorIncrement = 1.0;
+    o.loadMaxIncrement = 0.0;
+    auto solver = newSolver(o);
+    ASSERT_TRUE(solver->init());
+    double t = 0.0, expected = E * eps0, load = 0.0;
+    for (int step = 1; step <= 5; ++step) {
+        const double dt = 0.1 * std::pow(2.0, step - 1);
+        t += dt;
+        _sim.setCurrentTime(t, true);
+        expected /= 1.0 + E * dt / eta;
+        bool converged = false;
+        ASSERT_TRUE(solver->runStep(step, &load, &converged, nullptr, nullptr, false)) << step;
+        ASSERT_TRUE(converged) << step;
+        for (int element : {0, 1})
+            EXPECT_NEAR(mesh->current.stress[element], expected, 1e-12 * E * eps0)
+                << "step " << step << " element " << element;
+        EXPECT_NEAR(nodeT(1), eps0, 1e-12) << step;
+    }
+}
+
 TEST_F(NonlinearTest, FemFunctionsOfTheNonlinearSolver)
 {
     makeSpring(2.0, 1e6, 1.0);
