@@ -4,6 +4,7 @@
 
 #include "materials/EfemHydroMechanicalMaterial.h"
 #include "materials/EfemMaterial.h"
+#include "materials/OvpFemMaterialRegistry.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpHydraulicMaterialSaturated.h"
 #include "materials/OvpMaterialInterfaceFlow.h"
@@ -12,11 +13,6 @@
 
 #include "log/OvLogCategory.h"
 #include "model/OvSimulationData.h"
-#include "plugin/OvPluginInfo.h"
-#include "plugin/OvPluginLoader.h"
-
-#include <memory>
-#include <mutex>
 
 namespace {
 
@@ -57,44 +53,12 @@ const QStringList& EfemFactory::materialNames()
 
 const OvpFemPhysicsCommonMaterialFactory* EfemFactory::materialFactory(OvSimulationData* sim)
 {
-    static std::mutex mutex;
-    static std::unique_ptr<OvpFemPhysicsCommonMaterialFactory> registry;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (registry)
-        return registry.get();
-    const QString plugin = QString::fromLatin1(kPluginName);
-    const OvPluginInfo* info = sim && sim->loader() ? sim->loader()->pluginInfo(plugin) : nullptr;
-    if (!info) {
-        registryLogger().log(ErrorLevel, QStringLiteral("%1: The plugin information record is missing; no material "
-                                                        "ids.")
-                                             .arg(plugin));
-        return nullptr;
-    }
-    const QVariantMap ids =
-        info->attributes().value(QStringLiteral("constants")).toMap().value(QStringLiteral("materialModels")).toMap();
-    auto fresh = std::make_unique<OvpFemPhysicsCommonMaterialFactory>();
+    static OvpFemMaterialRegistry registry;
+    QVector<OvpFemMaterialRegistry::Entry> entries;
     const QStringList& names = materialNames();
-    for (int i = 0; i < names.size(); ++i) {
-        bool ok = false;
-        const int id = ids.value(names[i]).toInt(&ok);
-        // A missing id would share another material's index.
-        if (!ok) {
-            registryLogger().log(ErrorLevel, QStringLiteral("%1: Material type '%2' has no id in the plugin "
-                                                            "information file.")
-                                                 .arg(plugin, names[i]));
-            return nullptr;
-        }
-        fresh->registerMaterial(id, names[i], kCreators[i], false);
-    }
-    if (!fresh->checkTypeMap()) {
-        registryLogger().log(ErrorLevel, QStringLiteral("%1: The material ids of the plugin information file are not "
-                                                        "0 .. %2, each once.")
-                                             .arg(plugin)
-                                             .arg(names.size() - 1));
-        return nullptr;
-    }
-    registry = std::move(fresh);
-    return registry.get();
+    for (int i = 0; i < names.size(); ++i)
+        entries.append({names[i], kCreators[i]});
+    return registry.factory(sim, QString::fromLatin1(kPluginName), entries, QString(), registryLogger());
 }
 
 OvPluginObject* EfemFactory::create(const QString& category, const QString& type, OvSimulationData* simulationData,

@@ -15,6 +15,7 @@
 #include "hydraulics/OvpHydraulicPipe.h"
 #include "hydraulics/OvpHydraulicTwoPhaseFlow.h"
 #include "log/OvLogCategory.h"
+#include "materials/OvpFemMaterialRegistry.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpHydraulicMaterialBrinkman.h"
 #include "materials/OvpHydraulicMaterialBrooksCorey.h"
@@ -28,11 +29,6 @@
 #include "materials/OvpMaterialInterfaceMultiPhaseFlow.h"
 #include "materials/OvpMaterialPipeFlow.h"
 #include "model/OvSimulationData.h"
-#include "plugin/OvPluginInfo.h"
-#include "plugin/OvPluginLoader.h"
-
-#include <memory>
-#include <mutex>
 
 namespace {
 
@@ -113,45 +109,12 @@ const QStringList& OvpFlowFemPhysicsFactory::materialNames()
 
 const OvpFemPhysicsCommonMaterialFactory* OvpFlowFemPhysicsFactory::materialFactory(OvSimulationData* sim)
 {
-    static std::mutex mutex;
-    static std::unique_ptr<OvpFemPhysicsCommonMaterialFactory> registry;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (registry)
-        return registry.get();
-    const QString plugin = QString::fromLatin1(kPluginName);
-    const OvPluginInfo* info = sim && sim->loader() ? sim->loader()->pluginInfo(plugin) : nullptr;
-    if (!info) {
-        registryLogger().log(ErrorLevel, QStringLiteral("%1: The plugin information record is missing; no material "
-                                                        "ids.")
-                                             .arg(plugin));
-        return nullptr;
-    }
-    const QVariantMap ids =
-        info->attributes().value(QStringLiteral("constants")).toMap().value(QStringLiteral("materialModels")).toMap();
-    auto fresh = std::make_unique<OvpFemPhysicsCommonMaterialFactory>();
-    for (const MaterialType& m : kMaterialTypes) {
-        const bool isDefault = &m == &kMaterialTypes[0];
-        const QString name = QString::fromLatin1(m.name);
-        bool ok = false;
-        const int id = ids.value(name).toInt(&ok);
-        // A missing id would share another material's index.
-        if (!ok) {
-            registryLogger().log(ErrorLevel, QStringLiteral("%1: Material type '%2' has no id in the plugin "
-                                                            "information file.")
-                                                 .arg(plugin, name));
-            return nullptr;
-        }
-        fresh->registerMaterial(id, name, m.create, isDefault);
-    }
-    if (!fresh->checkTypeMap()) {
-        registryLogger().log(ErrorLevel, QStringLiteral("%1: The material ids of the plugin information file are not "
-                                                        "0 .. %2, each once.")
-                                             .arg(plugin)
-                                             .arg(materialNames().size() - 1));
-        return nullptr;
-    }
-    registry = std::move(fresh);
-    return registry.get();
+    static OvpFemMaterialRegistry registry;
+    QVector<OvpFemMaterialRegistry::Entry> entries;
+    for (const MaterialType& m : kMaterialTypes)
+        entries.append({QString::fromLatin1(m.name), m.create});
+    return registry.factory(sim, QString::fromLatin1(kPluginName), entries, QString::fromLatin1(kMaterialTypes[0].name),
+                            registryLogger());
 }
 
 OvPluginObject* OvpFlowFemPhysicsFactory::create(const QString&, const QString& type, OvSimulationData* simulationData,

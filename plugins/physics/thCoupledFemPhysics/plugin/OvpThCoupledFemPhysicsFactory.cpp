@@ -5,13 +5,9 @@
 #include "coupling/OvpCoupledThermoHydraulic.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpCoupledTHMaterial.h"
+#include "materials/OvpFemMaterialRegistry.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "model/OvSimulationData.h"
-#include "plugin/OvPluginInfo.h"
-#include "plugin/OvPluginLoader.h"
-
-#include <memory>
-#include <mutex>
 
 namespace {
 
@@ -21,35 +17,10 @@ const char* const kMaterial = "thermoPorous";
 // One registry for every physics of the process, filled on first use.
 const OvpFemPhysicsCommonMaterialFactory* materialFactory(OvSimulationData* sim, const OvLogCategory& logger)
 {
-    static std::mutex mutex;
-    static std::unique_ptr<OvpFemPhysicsCommonMaterialFactory> registry;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (registry)
-        return registry.get();
-    const QString plugin = QString::fromLatin1(kPluginName);
-    const OvPluginInfo* info = sim && sim->loader() ? sim->loader()->pluginInfo(plugin) : nullptr;
-    const QVariantMap ids = info ? info->attributes()
-                                       .value(QStringLiteral("constants"))
-                                       .toMap()
-                                       .value(QStringLiteral("materialModels"))
-                                       .toMap()
-                                 : QVariantMap();
-    bool ok = false;
-    const int id = ids.value(QString::fromLatin1(kMaterial)).toInt(&ok);
-    // Without its id the material would take one no information file gave.
-    if (!ok) {
-        logger.log(ErrorLevel, QStringLiteral("%1: Material type '%2' has no id in the plugin information file.")
-                                   .arg(plugin, QString::fromLatin1(kMaterial)));
-        return nullptr;
-    }
-    auto fresh = std::make_unique<OvpFemPhysicsCommonMaterialFactory>();
-    fresh->registerMaterial(id, QString::fromLatin1(kMaterial), &OvpCoupledTHMaterial::instance, true);
-    if (!fresh->checkTypeMap()) {
-        logger.log(ErrorLevel, QStringLiteral("%1: The material id of the plugin information file is not 0.").arg(plugin));
-        return nullptr;
-    }
-    registry = std::move(fresh);
-    return registry.get();
+    static OvpFemMaterialRegistry registry;
+    const QString name = QString::fromLatin1(kMaterial);
+    return registry.factory(sim, QString::fromLatin1(kPluginName), {{name, &OvpCoupledTHMaterial::instance}}, name,
+                            logger);
 }
 
 }  // namespace

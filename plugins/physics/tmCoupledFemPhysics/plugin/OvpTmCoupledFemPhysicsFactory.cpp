@@ -6,13 +6,9 @@
 #include "coupling/OvpTmCoupledFemPhysics.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpCoupledTMMaterial.h"
+#include "materials/OvpFemMaterialRegistry.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "model/OvSimulationData.h"
-#include "plugin/OvPluginInfo.h"
-#include "plugin/OvPluginLoader.h"
-
-#include <memory>
-#include <mutex>
 
 namespace {
 
@@ -46,40 +42,12 @@ const struct {
 // One registry for every monolithic physics of the process, filled on first use.
 const OvpFemPhysicsCommonMaterialFactory* materialFactory(OvSimulationData* sim, const OvLogCategory& logger)
 {
-    static std::mutex mutex;
-    static std::unique_ptr<OvpFemPhysicsCommonMaterialFactory> registry;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (registry)
-        return registry.get();
-    const QString plugin = QString::fromLatin1(kPluginName);
-    const OvPluginInfo* info = sim && sim->loader() ? sim->loader()->pluginInfo(plugin) : nullptr;
-    const QVariantMap ids = info ? info->attributes()
-                                       .value(QStringLiteral("constants"))
-                                       .toMap()
-                                       .value(QStringLiteral("materialModels"))
-                                       .toMap()
-                                 : QVariantMap();
-    auto fresh = std::make_unique<OvpFemPhysicsCommonMaterialFactory>();
-    for (const auto& m : kMaterialTypes) {
-        const QString name = QString::fromLatin1(m.name);
-        bool ok = false;
-        const int id = ids.value(name).toInt(&ok);
-        // A missing id would share another material's index.
-        if (!ok) {
-            logger.log(ErrorLevel,
-                       QStringLiteral("%1: Material type '%2' has no id in the plugin information file.").arg(plugin, name));
-            return nullptr;
-        }
-        fresh->registerMaterial(id, name, m.create ? m.create : &notAvailable, &m == &kMaterialTypes[0]);
-    }
-    if (!fresh->checkTypeMap()) {
-        logger.log(ErrorLevel, QStringLiteral("%1: The material ids of the plugin information file are not 0 .. 9, "
-                                              "each once.")
-                                   .arg(plugin));
-        return nullptr;
-    }
-    registry = std::move(fresh);
-    return registry.get();
+    static OvpFemMaterialRegistry registry;
+    QVector<OvpFemMaterialRegistry::Entry> entries;
+    for (const auto& m : kMaterialTypes)
+        entries.append({QString::fromLatin1(m.name), m.create ? m.create : &notAvailable});
+    return registry.factory(sim, QString::fromLatin1(kPluginName), entries, QString::fromLatin1(kMaterialTypes[0].name),
+                            logger);
 }
 
 }  // namespace
