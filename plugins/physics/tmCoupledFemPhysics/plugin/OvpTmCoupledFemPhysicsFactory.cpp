@@ -7,6 +7,7 @@
 #include "log/OvLogCategory.h"
 #include "materials/OvpCoupledTMMaterial.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpMaterialIsotropicTMDamage.h"
 #include "model/OvSimulationData.h"
 #include "plugin/OvPluginInfo.h"
 #include "plugin/OvPluginLoader.h"
@@ -22,25 +23,21 @@ const char* const kPluginName = "TmCoupledFemPhysics";
 const char* const kOneWayTypes[] = {"PlaneStress", "PlaneStrain"};
 const char* const kMonolithicTypes[] = {"TMPlaneStress", "TMPlaneStrain", "TM3D", "TMAxisymmetric"};
 
-// The creator of every registered material whose class this build lacks.
-OvpFemPhysicsCommonMaterial* notAvailable(OvSimulationData*, int, const QString& typeName,
-                                          const OvLogCategory& logger)
-{
-    logger.log(ErrorLevel, QStringLiteral("%1: material type '%2' is not available in this build.")
-                               .arg(QString::fromLatin1(kPluginName), typeName));
-    return nullptr;
-}
-
-// Registry order; null: the mechanical material it wraps is not built yet.
+// Registry order.
 const struct {
     const char* name;
     OvpFemPhysicsCommonMaterialFactory::CreateFunction create;
 } kMaterialTypes[] = {
-    {"elastic", &OvpCoupledTMMaterial::instance},   {"druckerPrager", &OvpCoupledTMMaterial::instance},
-    {"modifiedMohrCoulomb", nullptr},               {"PLCreep", nullptr},
-    {"DMCreep", nullptr},                           {"EDMTCreep", nullptr},
-    {"MDCreep", nullptr},                           {"isotropicDamage", nullptr},
-    {"isotropicTMDamage", nullptr},                 {"WDTCreep", nullptr},
+    {"elastic", &OvpCoupledTMMaterial::instance},
+    {"druckerPrager", &OvpCoupledTMMaterial::instance},
+    {"modifiedMohrCoulomb", &OvpCoupledTMMaterial::instance},
+    {"PLCreep", &OvpCoupledTMMaterial::instance},
+    {"DMCreep", &OvpCoupledTMMaterial::instance},
+    {"EDMTCreep", &OvpCoupledTMMaterial::instance},
+    {"MDCreep", &OvpCoupledTMMaterial::instance},
+    {"isotropicDamage", &OvpCoupledTMMaterial::instance},
+    {"isotropicTMDamage", &OvpMaterialIsotropicTMDamage::instance},
+    {"WDTCreep", &OvpCoupledTMMaterial::instance},
 };
 
 // One registry for every monolithic physics of the process, filled on first use.
@@ -70,7 +67,7 @@ const OvpFemPhysicsCommonMaterialFactory* materialFactory(OvSimulationData* sim,
                        QStringLiteral("%1: Material type '%2' has no id in the plugin information file.").arg(plugin, name));
             return nullptr;
         }
-        fresh->registerMaterial(id, name, m.create ? m.create : &notAvailable, &m == &kMaterialTypes[0]);
+        fresh->registerMaterial(id, name, m.create, &m == &kMaterialTypes[0]);
     }
     if (!fresh->checkTypeMap()) {
         logger.log(ErrorLevel, QStringLiteral("%1: The material ids of the plugin information file are not 0 .. 9, "
