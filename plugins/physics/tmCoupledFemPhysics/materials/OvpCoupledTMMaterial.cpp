@@ -2,6 +2,8 @@
 
 #include "materials/OvpMechanicalMaterial.h"
 
+#include <armadillo>
+
 OvpCoupledTMMaterial::OvpCoupledTMMaterial(int typeIndex, const QString& typeName, const OvLogCategory& logger)
     : OvpFemPhysicsCommonMaterial(typeIndex, typeName, logger)
 {

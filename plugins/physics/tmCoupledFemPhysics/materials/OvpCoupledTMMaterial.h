@@ -6,7 +6,12 @@
 
 #include "materials/OvpFemPhysicsCommonMaterial.h"
 
-#include <armadillo>
+namespace arma {
+template <typename T>
+class Mat;
+template <typename T>
+class Col;
+}  // namespace arma
 
 class OvElement;
 class OvSimulationData;

@@ -5,9 +5,12 @@
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalUtils.h"
 #include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueInfo.h"
+
+#include <armadillo>
 
 #include <algorithm>
 #include <cmath>
