@@ -7,6 +7,8 @@
 #include "log/OvLogCategory.h"
 #include "materials/OvpCoupledTMMaterial.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpMaterialIsotropicDamage.h"
+#include "materials/OvpMaterialIsotropicTMDamage.h"
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalMaterial.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
@@ -157,9 +159,12 @@ bool OvpThermoMechanical::checkAndLoadPrivateData(LuaTable& table)
         // The elastic kin: the reference temperature's load takes their elastic stiffness.
         const auto* mechanical =
             dynamic_cast<const OvpMechanicalMaterialElastic*>(_mechanical->material(m->typeName()));
-        if (!coupled || !mechanical) {
+        // The thermal damage takes the wrapped material's criterion and law.
+        const bool damage = dynamic_cast<OvpMaterialIsotropicTMDamage*>(m) != nullptr;
+        if (!coupled || !mechanical || (damage && !dynamic_cast<const OvpMaterialIsotropicDamage*>(mechanical))) {
             logger().log(ErrorLevel, QStringLiteral("%1: Material '%2' has no linked '%3' sub-material.")
-                                         .arg(plugin, m->typeName(), QStringLiteral("elastic")));
+                                         .arg(plugin, m->typeName(),
+                                              QString::fromLatin1(damage ? "isotropicDamage" : "elastic")));
             return false;
         }
         coupled->setMechanicalMaterial(mechanical);
@@ -172,6 +177,18 @@ bool OvpThermoMechanical::checkLoadedData()
     const QString plugin = QString::fromLatin1(pluginName());
     if (!_mechanical->checkLoadedData() || !_thermal->checkLoadedData() || !OvpFemPhysicsCoupled::checkLoadedData())
         return false;
+    const OvCellGroupSet* groups = meshGroupSet();
+    for (int i = 0; groups && i < groups->numCells(); ++i) {
+        const auto* e = static_cast<const OvElement*>(groups->cell(i));
+        if (!e || !supportsCellType(e->type()))
+            continue;
+        const OvpFemPhysicsCommonMaterial* m = material(e);
+        if (m && !m->checkLoadedData(e)) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Material '%2', Error verifying uploaded property data")
+                                         .arg(plugin, m->typeName()));
+            return false;
+        }
+    }
     // The mechanical sub-physics reads the same switch and would carry its
     // displacements on the vertices only.
     if (!isoParametric()) {
@@ -283,7 +300,7 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
             eps -= (alpha * change) * m;
             mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, q, eps.memptr());
             D.set_size(c, c);
-            if (!mech->mechanicalConstitutiveModel(e, D, mp, &nat, times, mask, ps)) {
+            if (!coupled->thermoMechanicalConstitutiveModel(e, D, mp, &nat, times, change, mask, ps)) {
                 logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the mechanical constitutive model.")
                                                .arg(QString::fromLatin1(pluginName())));
                 return FemResultType(1);
@@ -517,11 +534,49 @@ bool OvpThermoMechanical::calcDerivedResults(bool final)
 
 bool OvpThermoMechanical::addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group)
 {
-    return _mechanical->addStateItemsToGroup(dump, fixedSize, group) &&
-           _thermal->addStateItemsToGroup(dump, fixedSize, group);
+    if (!_mechanical->addStateItemsToGroup(dump, fixedSize, group) ||
+        !_thermal->addStateItemsToGroup(dump, fixedSize, group))
+        return false;
+    // The coupled materials' own history (the thermal damage).
+    for (OvpFemPhysicsCommonMaterial* m : materialList())
+        if (m && !m->addStateItemsToGroup(dump, mesh(), fixedSize, group))
+            return false;
+    return true;
 }
 
 bool OvpThermoMechanical::stateLoaded(OvStateDump* dump)
 {
+    // A restored history is the starting one.
+    _initialConditionsPending = true;
     return _mechanical->stateLoaded(dump) && _thermal->stateLoaded(dump) && OvpFemPhysicsCoupled::stateLoaded(dump);
+}
+
+bool OvpThermoMechanical::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
+{
+    if (!OvpFemPhysicsCoupled::beforeElementStiffnessLoop(matrices, vectors))
+        return false;
+    if (!_initialConditionsPending)
+        return true;
+    const OvCellGroupSet* groups = meshGroupSet();
+    OvpMechanicPoint* mp = _mechanical->mechanicPoint();
+    const unsigned int mask = _mechanical->stress_state();
+    arma::vec nat;
+    double w = 0.0;
+    for (int i = 0; groups && i < groups->numCells(); ++i) {
+        const auto* e = static_cast<const OvElement*>(groups->cell(i));
+        if (!e || !e->isActive() || !supportsCellType(e->type()))
+            continue;
+        const auto* m = dynamic_cast<const OvpCoupledTMMaterial*>(material(e));
+        const OvIntegrationRule* rule = elementIntegrationRule(e->type());
+        if (!m || !rule)
+            return false;
+        for (int q = 0; q < rule->numPoints(); ++q) {
+            mp->ip = q;
+            rule->integrationPoint(q, nat, &w);
+            if (!m->setInitialConditions(e, mp, &nat, mask))
+                return false;
+        }
+    }
+    _initialConditionsPending = false;
+    return true;
 }

@@ -42,6 +42,8 @@ public:
     bool addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group) override;
     bool stateLoaded(OvStateDump* dump) override;
     bool checkLoadedData() override;
+    // The coupled materials' initial conditions, once and after a restore.
+    bool beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
 
 protected:
@@ -67,4 +69,5 @@ private:
     const char* _typeName;
     OvpMechanicalPhysics* _mechanical = nullptr;
     OvpHeatFemPhysics* _thermal = nullptr;
+    bool _initialConditionsPending = true;
 };

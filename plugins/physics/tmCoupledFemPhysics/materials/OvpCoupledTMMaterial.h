@@ -6,7 +6,16 @@
 
 #include "materials/OvpFemPhysicsCommonMaterial.h"
 
+namespace arma {
+template <typename T>
+class Mat;
+template <typename T>
+class Col;
+}  // namespace arma
+
+class OvElement;
 class OvSimulationData;
+class OvpMechanicPoint;
 class OvpMechanicalMaterial;
 
 class OvpCoupledTMMaterial : public OvpFemPhysicsCommonMaterial
@@ -17,6 +26,18 @@ public:
                                                  const OvLogCategory& logger);
 
     const QMap<QString, QVariant>* materialMetaDataMap() const override;
+    // The point's stress and D from its mechanical strain; here the wrapped
+    // material's call, which needs no temperature change.
+    virtual bool thermoMechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D,
+                                                   const OvpMechanicPoint* mp, const arma::Col<double>* coords,
+                                                   const arma::Col<double>& times, double temperatureChange,
+                                                   unsigned int mask, bool ps) const;
+    // The wrapped material's own initial conditions are the sub-physics'.
+    virtual bool setInitialConditions(const OvElement*, OvpMechanicPoint*, const arma::Col<double>*,
+                                      unsigned int) const
+    {
+        return true;
+    }
 
     const OvpMechanicalMaterial* mechanical() const { return _mechanical; }
     void setMechanicalMaterial(const OvpMechanicalMaterial* m) { _mechanical = m; }

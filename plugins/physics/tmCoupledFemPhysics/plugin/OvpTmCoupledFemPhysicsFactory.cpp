@@ -8,6 +8,7 @@
 #include "materials/OvpCoupledTMMaterial.h"
 #include "materials/OvpFemMaterialRegistry.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpMaterialIsotropicTMDamage.h"
 #include "model/OvSimulationData.h"
 
 namespace {
@@ -18,25 +19,21 @@ const char* const kPluginName = "TmCoupledFemPhysics";
 const char* const kOneWayTypes[] = {"PlaneStress", "PlaneStrain"};
 const char* const kMonolithicTypes[] = {"TMPlaneStress", "TMPlaneStrain", "TM3D", "TMAxisymmetric"};
 
-// The creator of every registered material whose class this build lacks.
-OvpFemPhysicsCommonMaterial* notAvailable(OvSimulationData*, int, const QString& typeName,
-                                          const OvLogCategory& logger)
-{
-    logger.log(ErrorLevel, QStringLiteral("%1: material type '%2' is not available in this build.")
-                               .arg(QString::fromLatin1(kPluginName), typeName));
-    return nullptr;
-}
-
-// Registry order; null: the mechanical material it wraps is not built yet.
+// Registry order.
 const struct {
     const char* name;
     OvpFemPhysicsCommonMaterialFactory::CreateFunction create;
 } kMaterialTypes[] = {
-    {"elastic", &OvpCoupledTMMaterial::instance},   {"druckerPrager", &OvpCoupledTMMaterial::instance},
-    {"modifiedMohrCoulomb", nullptr},               {"PLCreep", nullptr},
-    {"DMCreep", nullptr},                           {"EDMTCreep", nullptr},
-    {"MDCreep", nullptr},                           {"isotropicDamage", nullptr},
-    {"isotropicTMDamage", nullptr},                 {"WDTCreep", nullptr},
+    {"elastic", &OvpCoupledTMMaterial::instance},
+    {"druckerPrager", &OvpCoupledTMMaterial::instance},
+    {"modifiedMohrCoulomb", &OvpCoupledTMMaterial::instance},
+    {"PLCreep", &OvpCoupledTMMaterial::instance},
+    {"DMCreep", &OvpCoupledTMMaterial::instance},
+    {"EDMTCreep", &OvpCoupledTMMaterial::instance},
+    {"MDCreep", &OvpCoupledTMMaterial::instance},
+    {"isotropicDamage", &OvpCoupledTMMaterial::instance},
+    {"isotropicTMDamage", &OvpMaterialIsotropicTMDamage::instance},
+    {"WDTCreep", &OvpCoupledTMMaterial::instance},
 };
 
 // One registry for every monolithic physics of the process, filled on first use.
@@ -45,7 +42,7 @@ const OvpFemPhysicsCommonMaterialFactory* materialFactory(OvSimulationData* sim,
     static OvpFemMaterialRegistry registry;
     QVector<OvpFemMaterialRegistry::Entry> entries;
     for (const auto& m : kMaterialTypes)
-        entries.append({QString::fromLatin1(m.name), m.create ? m.create : &notAvailable});
+        entries.append({QString::fromLatin1(m.name), m.create});
     return registry.factory(sim, QString::fromLatin1(kPluginName), entries, QString::fromLatin1(kMaterialTypes[0].name),
                             logger);
 }

@@ -3,13 +3,27 @@
 // alpha = 1e-5), displacements and temperature solved together, against
 // the closed forms of a heated elastic block; linear solves and Newton.
 
+#include "materials/OvpMaterialIsotropicDamage.h"
+#include "materials/OvpMaterialIsotropicTMDamage.h"
+#include "materials/OvpMechanicPoint.h"
+#include "mechanics/OvpMechanicalPhysics.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+#include "physics/OvpFemPhysicsCoupled.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 #include "testsupport/OvModelHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include "OrvaTestPaths.h"
 
@@ -246,9 +260,6 @@ TEST(TmMonolithic, RefusedInput)
          "Error loading Bulk density that is required by gravity force"},
         {"referenceT = 20,", "referenceT = 20, isoParametric = false,",
          "TmCoupledFemPhysics: \"isoParametric\" false is not supported by this physics."},
-        // A registered name whose coupled class this build lacks.
-        {"materials = 'elastic'", "materials = 'isotropicTMDamage'",
-         "TmCoupledFemPhysics: material type 'isotropicTMDamage' is not available in this build."},
         // Not a type of the plugin (the solid's name).
         {"TmCoupledFemPhysics.TMPlaneStrain", "TmCoupledFemPhysics.3D", "3D"},
     };
@@ -262,6 +273,260 @@ TEST(TmMonolithic, RefusedInput)
         Model m;
         EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, kLinear)) && m.run());
         EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+}
+
+// Every material name of the registry is created and loads, linked to
+// the mechanical material it wraps.
+TEST(TmMonolithic, EveryRegisteredMaterialLoads)
+{
+    const QByteArray creep = ", R = 8.314, T = 300, XKo = 1, Xm = 1, Xc = 0, alphaH = 2, betaH = 0, deltaMin = 0.5";
+    const QByteArray dm = ", QT = 0, R = 8.314, DEDT = 1e-8, So = 1000, To = 300, AN1 = 3, AN2 = 5, T = 300";
+    const struct {
+        const char* name;
+        QByteArray constants;
+    } cases[] = {
+        {"elastic", ""},
+        {"druckerPrager", ", Coh = 10, Phi = 0.5, Psi = 0.2"},
+        {"modifiedMohrCoulomb", ", Coh = 10, Phi = 0.5, Psi = 0.2"},
+        {"PLCreep", ", Af = 2e-12, An = 2, Am = -0.5, Ak = 1, T = 300"},
+        {"DMCreep", dm},
+        {"EDMTCreep", dm + ", XKo = 1, Xm = 1, Xc = 0, alphaH = 2, betaH = 0, deltaMin = 0.5"},
+        {"MDCreep", creep + ", A1 = 10, n1 = 3, A2 = 0, n2 = 1, Q1 = 0, Q2 = 0, So = 2000, B1 = 0, B2 = 0, Xq = 1"},
+        {"isotropicDamage", ", DAMCRT = 0, DAMLAW = 4, R0 = 1e-4, Gf = 0.1"},
+        {"isotropicTMDamage", ", DAMCRT = 0, DAMLAW = 1, R0 = 1, A = 0, B = 0, Td0 = 50, TDLaw = 1"},
+        {"WDTCreep", ", A = 1e3, B = 1e9, C1 = 1e12, C2 = 1e-22, N = 3, F = 1e6, R = 1, M = 2, Tref = 300, T = 300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Block b;
+        b.restraint = kClamped2;
+        b.constants += c.constants;
+        QByteArray text = b.text();
+        text.replace("materials = 'elastic'", "materials = '" + QByteArray(c.name) + "'");
+        Model m;
+        EXPECT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
+    }
+}
+
+// The thermal damage of "isotropicTMDamage" on a clamped plane-strain block
+// heated by dT from 20 K: sigma = (1 - d_T)(1 - d_m) D0 eps, eps = -alpha dT m,
+// D0 m = E / (1 - 2 nu) m, so every normal stress is -2000 (dT / 100) f.
+// Law 1: d_T = 1 - exp(-0.002 (theta - Td0)); law 0, the remaining
+// stiffness ratio (1.296 - 9.92e-4 theta) 312.5 / (theta + 14.5) taken
+// from 1. With R0 = 1 no mechanical damage; with R0 = 1e-3, law 1 (A = 0)
+// of the energy criterion, kappa = alpha dT sqrt(3 / (1 - 2 nu)) and
+// d_m = 1 - R0 / kappa.
+const char* const kDamage = "DAMCRT = 0, DAMLAW = 1, A = 0, B = 0";
+
+TEST(TmMonolithic, ThermalDamageOfAClampedBlock)
+{
+    const struct {
+        const char* name;
+        double dT;
+        QByteArray constants;
+        double dT_damage, dm;
+    } cases[] = {
+        {"law 1, theta - Td0 = 100", 150, "Td0 = 50, TDLaw = 1, R0 = 1", 0.181269246922018, 0},
+        {"law 1 below the threshold", 40, "Td0 = 50, TDLaw = 1, R0 = 1", 0, 0},
+        {"law 0 at 300", 300, "Td0 = 0, TDLaw = 0, R0 = 1", 0.0079491255961844, 0},
+        {"law 0 at 500", 500, "Td0 = 0, TDLaw = 0, R0 = 1", 0.514091350826045, 0},
+        {"law 0 at 1000", 1000, "Td0 = 0, TDLaw = 0, R0 = 1", 0.906357811729916, 0},
+        {"law 0 below 298.09", 200, "Td0 = 0, TDLaw = 0, R0 = 1", 0, 0},
+        {"law 1 and mechanical damage", 150, "Td0 = 50, TDLaw = 1, R0 = 1e-3", 0.181269246922018,
+         1.0 - 1e-3 / (1.5e-3 * std::sqrt(6.0))},
+    };
+    for (const char* script : {kLinear, kNewton}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (script == kLinear ? ", linear" : ", Newton"));
+            Block b;
+            b.restraint = kClamped2;
+            b.constants += ", " + QByteArray(kDamage) + ", " + c.constants;
+            QByteArray text = b.text();
+            text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
+            text.replace(", 120}", ", " + number(20 + c.dT) + "}");
+            Model m;
+            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            const double expected = -2000.0 * c.dT / 100.0 * (1.0 - c.dT_damage) * (1.0 - c.dm);
+            for (int n = 0; n < 4; ++n) {
+                const arma::vec s = m.node("S", n);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(s(k), expected, 1e-6 * std::abs(expected)) << "node " << n << " component " << k;
+                EXPECT_NEAR(s(3), 0.0, 1e-6);
+            }
+        }
+    }
+}
+
+// Heated to 170 K, cooled to 120 K, warmed to 145 K: theta stays 150 from
+// the first step, so the end holds d_T of 150 K (law 1, Td0 = 50) and
+// sigma = -2500 (1 - d_T). Dumped after the second step and restored in a
+// fresh run, the last step ends there too: the thermal damage and its
+// history are in the dump (without them theta would restart at Td0 and
+// the stress at the old step's unscaled one).
+QByteArray heatingSteps(const char* mode, const QString& file)
+{
+    const QByteArray m(mode);
+    return "local s = fem.init('tm', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
+           " iterationsStrategy = 'load control', loadPredictorIncrement = 1.0, loadMaxIncrement = 0.0,"
+           " tolerance = 1e-11 })\n"
+           "local function dump(mode)\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
+           "', saveAndRestore = mode == 'file' or nil }\n"
+           "  d:addGroupItem(modelData:mesh('m'))\n"
+           "  d:addGroupItem(s)\n"
+           "  return d\n"
+           "end\n"
+           "local first = 1\n"
+           "if '" + m + "' == 'restore' then\n"
+           "  local d = dump('restore')\n"
+           "  if not (d:init() and d:load()) then error('no state restored') end\n"
+           "  first = 3\n"
+           "end\n"
+           "local bc = modelData:boundaryCondition('hot')\n"
+           "local ac = bc:propertyAccessor('T')\n"
+           "local temperatures = { 170, 120, 145 }\n"
+           "for step = first, 3 do\n"
+           "  for line = 1, 4 do ac:setValue(line, temperatures[step]); bc:reloadNodeBoundaryData(line) end\n"
+           "  fem.update(s, 'fixedBcsChanged')\n"
+           "  local _, converged = fem.step(s, step)\n"
+           "  if not converged then error('step ' .. step .. ' did not converge') end\n"
+           "  if '" + m + "' == 'save' and step == 2 then\n"
+           "    local d = dump('file')\n"
+           "    if not (d:init() and d:save()) then error('no state saved') end\n"
+           "    d:flush()\n"
+           "    break\n"
+           "  end\n"
+           "end\n"
+           "fem.release(s)\n";
+}
+
+TEST(TmMonolithic, ARestoredDamageRunEndsAsTheUninterruptedOne)
+{
+    Block b;
+    b.restraint = kClamped2;
+    b.constants += ", " + QByteArray(kDamage) + ", Td0 = 50, TDLaw = 1, R0 = 1";
+    QByteArray text = b.text();
+    text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
+    const double expected = -2500.0 * std::exp(-0.2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("tm.dmp");
+    arma::vec whole;
+    {
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, heatingSteps("", "")))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        whole = m.node("S", 2);
+        EXPECT_NEAR(whole(0), expected, 1e-6);
+    }
+    {
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, heatingSteps("save", file)))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+    }
+    Model m;
+    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, heatingSteps("restore", file)))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    const arma::vec restored = m.node("S", 2);
+    EXPECT_NEAR(m.node("T", 2)[0], 145.0, 1e-9);
+    for (arma::uword k = 0; k < whole.n_elem; ++k)
+        EXPECT_NEAR(restored(k), whole(k), 1e-9) << "component " << k;
+}
+
+// Bad "isotropicTMDamage" data is refused at load.
+TEST(TmMonolithic, RefusedDamageInput)
+{
+    const struct {
+        const char* constants;
+        const char* text;
+    } cases[] = {
+        {"Td0 = 50, TDLaw = 2, R0 = 1", "MaterialIsotropicTMDamage: Invalid Thermal damage law"},
+        {"Td0 = 0/0, TDLaw = 1, R0 = 1", "TmCoupledFemPhysics: Property 'Td0' of 'isotropicTMDamage' is out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.constants);
+        Block b;
+        b.restraint = kClamped2;
+        b.constants += ", " + QByteArray(kDamage) + ", " + c.constants;
+        QByteArray text = b.text();
+        text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
+        Model m;
+        EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, kLinear)) && m.run());
+        EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+}
+
+// The tangent of "isotropicTMDamage" against central differences of its
+// stress over the strain at a fixed temperature change (dT = 150, Td0 = 50:
+// d_T = 0.181269): loading (the energy norm above R0) and unloading (a
+// larger stored internal variable), plane strain and plane stress, whose zz
+// entry is the unit one.
+TEST(TmMonolithic, DamageTangentMatchesCentralDifferences)
+{
+    using P = OvpMechanicPoint;
+    for (const char* type : {"TMPlaneStrain", "TMPlaneStress"}) {
+        for (const bool unloading : {false, true}) {
+            SCOPED_TRACE(std::string(type) + (unloading ? " unloading" : " loading"));
+            Block b;
+            b.type = type;
+            b.restraint = kClamped2;
+            b.constants += ", " + QByteArray(kDamage) + ", Td0 = 50, TDLaw = 1, R0 = 1e-3";
+            QByteArray text = b.text();
+            text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
+            Model m;
+            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            auto* tm = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("tm"));
+            ASSERT_NE(tm, nullptr);
+            auto* mech = dynamic_cast<OvpMechanicalPhysics*>(tm->auxPhysics().value(0));
+            ASSERT_NE(mech, nullptr);
+            const auto* e = static_cast<const OvElement*>(tm->meshGroupSet()->cell(0));
+            const auto* material = dynamic_cast<const OvpMaterialIsotropicTMDamage*>(tm->material(e));
+            ASSERT_NE(material, nullptr);
+            OvpMechanicPoint* mp = mech->mechanicPoint();
+            mp->ip = 0;
+            const unsigned int mask = mech->stress_state();
+            const bool ps = mech->isPlaneStress();
+            const arma::vec times = mech->timeSim();
+            if (unloading) {
+                const double r = 1.0;
+                ASSERT_TRUE(dynamic_cast<const OvpMaterialIsotropicDamage*>(material->mechanical())
+                                ->gaussAttrAc(OvpMaterialIsotropicDamage::OldInternalVariable)
+                                ->setValue(e, 0, &r));
+            }
+            const arma::vec eps0{2e-3, -5e-4, ps ? 0.0 : 3e-4, 1e-3};
+            OvGaussAccessor* strain = mp->savedAc(P::newStrain);
+            auto stress = [&](const arma::vec& eps, arma::mat& D) {
+                arma::vec stored(std::max<arma::uword>(arma::uword(strain->info()->size()), 4), arma::fill::zeros);
+                stored.head(4) = eps;
+                EXPECT_TRUE(strain->setValue(e, 0, stored.memptr()));
+                EXPECT_TRUE(material->thermoMechanicalConstitutiveModel(e, D, mp, nullptr, times, 150.0, mask, ps));
+                return arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), 4);
+            };
+            arma::mat D(4, 4), scratch(4, 4);
+            stress(eps0, D);
+            const double h = 1e-9, tolerance = 1e-6 * arma::abs(D).max();
+            for (int j = 0; j < 4; ++j) {
+                arma::vec up = eps0, down = eps0;
+                up(j) += h;
+                down(j) -= h;
+                const arma::vec column = (stress(up, scratch) - stress(down, scratch)) / (2.0 * h);
+                for (int i = 0; i < 4; ++i) {
+                    if (!(ps && i == 2 && j == 2)) {
+                        EXPECT_NEAR(D(i, j), column(i), tolerance) << "entry " << i << ", " << j;
+                    }
+                }
+            }
+            if (ps) {
+                EXPECT_EQ(D(2, 2), 1.0);
+            }
+            // Unloading keeps the elastic stiffness's form: nu / (1 - nu), or nu
+            // in plane stress, off the diagonal.
+            if (unloading) {
+                EXPECT_NEAR(D(0, 1) / D(0, 0), ps ? 0.25 : 1.0 / 3.0, 1e-12);
+            }
+        }
     }
 }
 
