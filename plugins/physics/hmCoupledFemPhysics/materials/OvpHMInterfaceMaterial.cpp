@@ -6,6 +6,7 @@
 #include "materials/OvpMaterialInterfaceFlow.h"
 #include "materials/OvpMechanicPoint.h"
 #include "model/OvCellAccessor.h"
+#include "mesh/OvCell.h"
 #include "model/OvGaussAccessor.h"
 
 #include <armadillo>

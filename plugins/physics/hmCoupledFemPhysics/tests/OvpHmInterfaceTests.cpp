@@ -60,12 +60,13 @@ struct Joint {
     QByteArray keys;
     QByteArray stateVars = "'u', 'P'";
     QByteArray extra;
+    QByteArray iopen = "0";
 
     QByteArray text() const
     {
         const bool mid = cellType == "int2dl6";
         QByteArray props = "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Gap', unit = 'm' }, "
-                           "{ id = 'uf' }, { id = 'h', unit = 'm' }";
+                           "{ id = 'uf' }, { id = 'h', unit = 'm' }, { id = 'Iopen' }";
         for (const QByteArray& item : constants.split(',')) {
             const QByteArray name = item.split('=').value(0).trimmed();
             if (!name.isEmpty())
@@ -73,7 +74,7 @@ struct Joint {
         }
         return "Simulation{ name = 'hm', options = { maxThreads = 0 } }\n" + hmtest::declarations(stateVars, 2) +
                "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = { " + props +
-               " }, values = {{ id = 'one', Kn = 1e6, Ks = 1e6, Gap = 1e-3, uf = 1e-6, h = 1" +
+               " }, values = {{ id = 'one', Kn = 1e6, Ks = 1e6, Gap = 1e-3, uf = 1e-6, h = 1, Iopen = " + iopen +
                (constants.isEmpty() ? QByteArray() : ", " + constants) +
                " }} }\n"
                "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', stateVars = { " +
@@ -269,7 +270,8 @@ TEST(HmInterface, InitiallyOpenPointsStartSeparated)
 {
     Joint joint;
     joint.material = "cohesiveLinearSoftening";
-    joint.constants = "Sn = 100, Ts = 100, ed = 1e-3, Iopen = 1";
+    joint.constants = "Sn = 100, Ts = 100, ed = 1e-3";
+    joint.iopen = "1";
     Model model;
     ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(joint.text(), ""))) << model.log();
     Element el(model.physics(), model.element(), false, true);
@@ -290,8 +292,9 @@ TEST(HmInterface, BadModelsAreRefusedAtLoad)
     } cases[] = {
         // Without a material list the registry's default, a continuum material.
         {"continuum material", Joint().text().replace("materials = 'elasticInterface'", "materials = 'poroElastic'"),
-         "HmCoupledFemPhysics: Material 'poroElastic' has no linked 'OvpHMInterfaceMaterial' sub-material."},
-        {"joint data", Joint().text().replace("Kn = 1e6", "Kn = -1"), "Kn"},
+         "Material type 'poroElastic' could not be translated."},
+        {"joint data", Joint().text().replace("Kn = 1e6", "Kn = -1"),
+         "elasticInterface: Error invalid value -1 of property 'Kn'."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
