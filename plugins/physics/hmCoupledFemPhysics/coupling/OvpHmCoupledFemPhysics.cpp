@@ -170,6 +170,11 @@ bool OvpHmCoupledFemPhysics::checkLoadedData()
 {
     if (!_mechanical->checkLoadedData() || !_flow->checkLoadedData() || !OvpFemPhysicsCoupled::checkLoadedData())
         return false;
+    return checkPressureNodes();
+}
+
+bool OvpHmCoupledFemPhysics::checkPressureNodes() const
+{
     const OvCellGroupSet* groups = meshGroupSet();
     const int n = groups ? groups->numCells() : 0;
     for (int i = 0; i < n && isoParametric(); ++i) {

@@ -46,7 +46,7 @@ public:
 
     // The element entries of the displacements (node by node, component by
     // component) and of the pressures (node by node).
-    void fillDofIndexPosition(const OvElement* element, QList<int>& uIdx, QList<int>& pIdx) const;
+    virtual void fillDofIndexPosition(const OvElement* element, QList<int>& uIdx, QList<int>& pIdx) const;
 
     OvpMechanicalPhysics* mechanicalPhysics() const { return _mechanical; }
     OvpHydraulic* flowPhysics() const { return _flow; }
@@ -59,6 +59,8 @@ protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;
     // Logs the refusal of a value and gives false.
     bool outOfRange(const QString& property, const QString& owner, double value) const;
+    // Quadratic cells against "isoParametric"; false (logged) when refused.
+    virtual bool checkPressureNodes() const;
     // The number of pressure nodes of an element.
     int pressureNodes(const OvElement* element) const;
 

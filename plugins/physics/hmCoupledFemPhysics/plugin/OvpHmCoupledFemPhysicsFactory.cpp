@@ -4,10 +4,12 @@
 
 #include "coupling/OvpDualPorosityDualPermeability.h"
 #include "coupling/OvpHydroMechanical.h"
+#include "coupling/OvpHydroMechanicalInterface.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpCoupledDualPorosityMaterial.h"
 #include "materials/OvpFemMaterialRegistry.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHMInterfaceMaterial.h"
 #include "materials/OvpPorousElasticMaterial.h"
 #include "materials/OvpPorousMohrCoulombMaterial.h"
 #include "model/OvSimulationData.h"
@@ -41,9 +43,9 @@ const MaterialType kMaterialTypes[] = {
     {"poroElastic", &OvpPorousElasticMaterial::instance},
     {"coupledDualPorosity", &OvpCoupledDualPorosityMaterial::instance},
     {"generalizedDualPorosity", nullptr},
-    {"elasticInterface", nullptr},
-    {"cohesiveLinearSoftening", nullptr},
-    {"poroInterfaceMC", nullptr},
+    {"elasticInterface", &OvpHMInterfaceMaterial::instance},
+    {"cohesiveLinearSoftening", &OvpHMInterfaceMaterial::instance},
+    {"poroInterfaceMC", &OvpHMInterfaceMaterial::instance},
     {"modifiedMohrCoulomb", &OvpPorousMohrCoulombMaterial::instance},
     {"isotropicDamage", &OvpPorousElasticMaterial::instance},
     {"equivalentContinuum", &OvpPorousElasticMaterial::instance},
@@ -66,8 +68,8 @@ const struct {
 } kPhysicsTypes[] = {{"PlaneStrain", &create<OvpHydroMechanical>},
                      {"Axisymmetric", &create<OvpHydroMechanical>},
                      {"3D", &create<OvpHydroMechanical>},
-                     {"Interface", nullptr},
-                     {"AxInterface", nullptr},
+                     {"Interface", &create<OvpHydroMechanicalInterface>},
+                     {"AxInterface", &create<OvpHydroMechanicalInterface>},
                      {"DualPorosity", &create<OvpDualPorosityDualPermeability>}};
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "coupling/OvpHydroMechanical.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHMInterfaceMaterial.h"
 #include "materials/OvpPorousElasticMaterial.h"
 #include "plugin/OvpHmCoupledFemPhysicsFactory.h"
 
@@ -246,8 +247,6 @@ TEST(HmModel, BadModelsAreRefusedAtLoad)
          "Physics 'hm' does not support 3D meshes."},
         {"grains softer than the skeleton", cube("E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, Pht = 0.1, Kss = 5e6"),
          "HmCoupledFemPhysics: Property 'Kss' of 'poroElastic' is out of range (5e+06)."},
-        {"interface type", hmtest::Column{}.text().replace("HmCoupledFemPhysics.PlaneStrain", "HmCoupledFemPhysics.Interface"),
-         "HmCoupledFemPhysics: physics type 'Interface' is not available in this build."},
         {"dual-porosity material", hmtest::Column{}.text().replace("'poroElastic'", "'coupledDualPorosity'"),
          "SolidFemPhysics: Material type 'coupledDualPorosity' could not be translated."},
         // A damage material without its damage properties: the solid's check.
@@ -285,6 +284,10 @@ TEST(HmModel, MaterialRegistry)
         std::unique_ptr<OvpFemPhysicsCommonMaterial> material(registry->instance(m.data(), name, logger));
         EXPECT_NE(dynamic_cast<OvpPorousElasticMaterial*>(material.get()), nullptr) << name;
         EXPECT_EQ(material->typeName(), QString::fromLatin1(name));
+    }
+    for (const char* name : {"elasticInterface", "cohesiveLinearSoftening", "poroInterfaceMC"}) {
+        std::unique_ptr<OvpFemPhysicsCommonMaterial> material(registry->instance(m.data(), name, logger));
+        EXPECT_NE(dynamic_cast<OvpHMInterfaceMaterial*>(material.get()), nullptr) << name;
     }
 }
 
