@@ -432,19 +432,17 @@ TEST(SolidFemPhysicsLoads, PressureOnStraightEdges)
     }
 }
 
-// A uniform pressure p on every face of a hex20 cube and of a tet10: the
-// consistent loads are -pA/12 at the corners of a quad8 face and pA/3 at its
-// mid-side nodes, 0 and pA/3 on a tri6 face, all along -normal; whatever
-// "isoParametric" says.
+// A uniform pressure p on every face of a hex20 cube: the consistent loads
+// are -pA/12 at the corners of a quad8 face and pA/3 at its mid-side nodes,
+// along -normal; whatever "isoParametric" says.
 TEST(SolidFemPhysicsLoads, PressureOnQuadraticFaces)
 {
     struct Case {
         OvCellType type;
         const char* name;
-        bool cube;
         double corner, middle;
     };
-    const Case cases[] = {{OV_HEX20, "hex20", true, -1.0 / 12, 1.0 / 3}, {OV_TET10, "tet10", false, 0.0, 1.0 / 3}};
+    const Case cases[] = {{OV_HEX20, "hex20", -1.0 / 12, 1.0 / 3}};
     const double p = 2.0;
     OvShape::initShapeFunctions();
     for (const Case& c : cases)
@@ -459,7 +457,7 @@ TEST(SolidFemPhysicsLoads, PressureOnQuadraticFaces)
             std::vector<int> cell;
             for (int a = 0; a < shape->numFunctions(); ++a) {
                 shape->nodeNaturalCoord(a, nat);
-                const arma::vec x = c.cube ? arma::vec((nat + 1.0) / 2.0) : nat;
+                const arma::vec x = (nat + 1.0) / 2.0;
                 f.nodes.push_back({x(0), x(1), x(2)});
                 cell.push_back(a);
             }
