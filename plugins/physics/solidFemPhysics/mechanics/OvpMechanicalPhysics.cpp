@@ -314,7 +314,9 @@ OvpFemPhysics::FemResultType OvpMechanicalPhysics::fillElementDataForBc(const Ov
         return FemOk;
     arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
     const int d = nodeDim();
-    const int n = isoParametric() ? element->numNodes() : element->geometry().numVertices();
+    // The displacements keep the element's own shape whatever "isoParametric"
+    // says (it concerns the pressure of coupled physics): every node is loaded.
+    const int n = element->numNodes();
     arma::mat K(n * d, n * d, arma::fill::zeros);
     arma::vec f(n * d, arma::fill::zeros);
     const QString plugin = QString::fromLatin1(pluginName());
@@ -377,14 +379,17 @@ OvpFemPhysics::FemResultType OvpMechanicalPhysics::integratePressure(PressureKin
                                                                     int line, int k, int border, arma::vec& f)
 {
     const int d = nodeDim();
-    // A non-iso-parametric physics carries dofs at the vertices only.
-    const OvShape* shape = isoParametric() ? element->shape() : element->linearShape();
+    // The pressure is distributed with the displacements' shape, over every
+    // node: the linear shape would leave the mid-side nodes unloaded.
+    const OvShape* shape = element->shape();
     const OvBorderIntegrationRule* rule = borderIntegrationRule(element->type(), border);
     if (!shape || !rule)
         return FemError;
     const int m = shape->numFunctions();
+    if (f.n_elem < arma::uword(m * d))
+        return FemError;
     arma::mat X;
-    element->fillNodeMatrix(nodeAc(), X, true, isoParametric() ? FILL_NODES : FILL_VERTICES);
+    element->fillNodeMatrix(nodeAc(), X, true, FILL_NODES);
     X = X.cols(0, m - 1);
     const arma::mat Xr = X.t();
 

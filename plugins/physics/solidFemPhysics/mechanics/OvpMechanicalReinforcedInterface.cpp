@@ -312,9 +312,18 @@ bool OvpMechanicalReinforcedInterface::calcDerivedResults(bool final)
         return false;
     OvValueAccessor* ac = svAc(0);
     const OvCellGroupSet* groups = meshGroupSet();
+    arma::mat K;
+    arma::vec f;
     for (int i = 0; ac && groups && i < groups->numCells(); ++i) {
         auto* e = static_cast<OvElement*>(const_cast<OvCell*>(groups->cell(i)));
-        if (e && e->isActive() && supportsCellType(e->type()) && !fillFiberNodalValues(e, ac))
+        if (!e || !e->isActive() || !supportsCellType(e->type()))
+            continue;
+        // A linear solve assembled the fibres at the displacements before it:
+        // their strain and stress follow the solved ones, from the previous
+        // state each time (a nonlinear step ends on its converged assembly).
+        if (!final && fillFiberData(e, K, f, false, false) != FemOk)
+            return false;
+        if (!fillFiberNodalValues(e, ac))
             return false;
     }
     return true;

@@ -1047,6 +1047,43 @@ TEST(SolidFemPhysicsReinforcedInterface, AFibreAddsItsForceAndStiffness)
     }
 }
 
+// A joint of face area 1 (Kn = 1000) with its lower face held and a normal
+// force F on the upper one, crossed at the middle by a fibre (A Kfs = 10):
+// the opening F / (Kn + A Kfs), so the fibre's stored strain and its axial
+// force A Kfs F / (Kn + A Kfs) after the solve, not the ones assembled before.
+TEST(SolidFemPhysicsReinforcedInterface, ASolveStoresTheFibresForceAtTheSolvedOpening)
+{
+    const double F = 1.01, A = 1e-4, Kfs = 1e5, opening = F / (1000 + A * Kfs);
+    for (const ReinforcedCase* c : {&kReinforced[0], &kReinforced[3]}) {
+        SCOPED_TRACE(c->type);
+        const int d = c->dim, faceNodes = int(c->nodes.size()) / 2;
+        QByteArray fixed, loads;
+        for (int i = 0; i < faceNodes; ++i) {
+            fixed += "{" + QByteArray::number(i + 1) + (d == 2 ? ", 0, 0}," : ", 0, 0, 0},");
+            loads += "{" + QByteArray::number(faceNodes + i + 1) + (d == 2 ? ", {0, " : ", {0, 0, ") +
+                     number(F / faceNodes) + "}},";
+        }
+        const QByteArray bcs =
+            "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+            "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }}, nodeValues = {" +
+            fixed + "} }\n"
+            "BoundaryCondition{ id = 'P', type = 'node concentrated forces', mesh = 'm',"
+            " properties = {{ id = 'f', dim = " + QByteArray::number(d) + " }}, nodeValues = {" + loads + "} }\n";
+        QByteArray text = reinforcedModel(*c);
+        text.replace("NumericalSolver{", bcs + "NumericalSolver{");
+        text.replace("embeddedElementData =", "boundaryConditions = { 'fix', 'P' }, embeddedElementData =");
+        Model model;
+        ASSERT_TRUE(model.load(text, "fem.solve('p', 'ns')\n")) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        EXPECT_NEAR(model.nodeValue("u", faceNodes)(d - 1), opening, 1e-12);
+        const OvElement* fe = element(model, 1);
+        OvpMechanicPoint* mp = model.mechanical()->mechanicPoint();
+        EXPECT_NEAR(mp->savedAc(P::newStrain)->valueAt(fe, 0, nullptr)[0], opening, 1e-12);
+        EXPECT_NEAR(A * mp->savedAc(P::newStress)->valueAt(fe, 0, nullptr)[0], A * Kfs * F / (1000 + A * Kfs),
+                    1e-12);
+    }
+}
+
 TEST(SolidFemPhysicsReinforcedInterface, RuptureRefusalsAndTheFibreNodes)
 {
     const ReinforcedCase& c = kReinforced[0];

@@ -41,6 +41,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -410,14 +411,16 @@ TEST(SolidFemPhysicsLoads, PressureOnStraightEdges)
                   OvpFemPhysics::FemOk);
         EXPECT_EQ(arma::norm(sets.force()), 0.0);
     }
-    {
-        // quad8, L = 2, p = 3, h = 0.5: (1/6, 2/3, 1/6) p L h on nodes 0, 4 and 1.
+    // quad8, L = 2, p = 3, h = 0.5: (1/6, 2/3, 1/6) p L h on nodes 0, 4 and 1,
+    // "isoParametric" false included (the displacements keep every node).
+    for (const char* iso : {"", ", isoParametric = false"}) {
+        SCOPED_TRACE(iso);
         QByteArray b = bc;
         Fixture f = quad("quad8",
                          {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {1, 0, 0}, {2, 0.5, 0}, {1, 1, 0}, {0, 0.5, 0}},
                          b.replace("@p", "3"));
         f.constants = "E = 200, nu = 0.25, h = 0.5";
-        f.physicsKeys = ", boundaryConditions = { 'press' }";
+        f.physicsKeys = ", boundaryConditions = { 'press' }" + QByteArray(iso);
         Model model;
         ASSERT_TRUE(model.load(f.text())) << model.log();
         const arma::vec F = borderForce(model, f, OvpMechanicalPhysics::PressureLoad, 0);
@@ -427,6 +430,79 @@ TEST(SolidFemPhysicsLoads, PressureOnStraightEdges)
         expected(9) = 2.0;
         EXPECT_LT(arma::norm(F - expected), 1e-12) << F.t();
     }
+}
+
+// A uniform pressure p on every face of a hex20 cube: the consistent loads
+// are -pA/12 at the corners of a quad8 face and pA/3 at its mid-side nodes,
+// along -normal; whatever "isoParametric" says.
+TEST(SolidFemPhysicsLoads, PressureOnQuadraticFaces)
+{
+    struct Case {
+        OvCellType type;
+        const char* name;
+        double corner, middle;
+    };
+    const Case cases[] = {{OV_HEX20, "hex20", -1.0 / 12, 1.0 / 3}};
+    const double p = 2.0;
+    OvShape::initShapeFunctions();
+    for (const Case& c : cases)
+        for (const char* iso : {"", ", isoParametric = false"}) {
+            SCOPED_TRACE(std::string(c.name) + iso);
+            const OvShape* shape = OvShape::shapeFromElementType(c.type, 0, 0);
+            Fixture f;
+            f.dim = 3;
+            f.cellType = c.name;
+            f.physicsType = "3D";
+            arma::vec nat;
+            std::vector<int> cell;
+            for (int a = 0; a < shape->numFunctions(); ++a) {
+                shape->nodeNaturalCoord(a, nat);
+                const arma::vec x = (nat + 1.0) / 2.0;
+                f.nodes.push_back({x(0), x(1), x(2)});
+                cell.push_back(a);
+            }
+            f.cells = {cell};
+            f.extra = "BoundaryCondition{ id = 'press', type = 'pressure load', mesh = 'm',"
+                      " properties = {{ id = 'pl', unit = 'kPa' }}, faceValues = {{ {1, 1}, 2 }} }\n";
+            f.physicsKeys = ", boundaryConditions = { 'press' }" + QByteArray(iso);
+            Model model;
+            ASSERT_TRUE(model.load(f.text())) << model.log();
+            const OvElement* e = element(model, 0);
+            const OvCellGeometry& g = e->geometry();
+            const int vertices = g.numVertices();
+            auto at = [&](int k) { return arma::vec{f.nodes[size_t(k)][0], f.nodes[size_t(k)][1], f.nodes[size_t(k)][2]}; };
+            arma::vec centroid(3, arma::fill::zeros);
+            for (int k = 0; k < vertices; ++k)
+                centroid += at(k) / vertices;
+            for (int b = 0; b < g.numFaces(); ++b) {
+                std::vector<int> corners;
+                std::set<int> onFace;
+                for (int j = 0; j < g.numFaceNodes(b); ++j) {
+                    const int k = g.faceNode(b, j);
+                    onFace.insert(k);
+                    if (k < vertices)
+                        corners.push_back(k);
+                }
+                ASSERT_GE(corners.size(), 3u);
+                // Area and unit normal from the corners (a quad face: its diagonals).
+                const arma::vec n = corners.size() == 3
+                                        ? arma::vec(arma::cross(at(corners[1]) - at(corners[0]),
+                                                                at(corners[2]) - at(corners[0])))
+                                        : arma::vec(arma::cross(at(corners[2]) - at(corners[0]),
+                                                                at(corners[3]) - at(corners[1])));
+                const double area = arma::norm(n) / 2;
+                arma::vec normal = n / arma::norm(n);
+                if (arma::dot(normal, at(corners[0]) - centroid) < 0)
+                    normal = -normal;
+                const arma::vec F = borderForce(model, f, OvpMechanicalPhysics::PressureLoad, b);
+                ASSERT_EQ(F.n_elem, size_t(3 * shape->numFunctions()));
+                for (int k = 0; k < shape->numFunctions(); ++k) {
+                    const double share = !onFace.count(k) ? 0.0 : k < vertices ? c.corner : c.middle;
+                    EXPECT_LT(arma::norm(F.subvec(3 * k, 3 * k + 2) + share * p * area * normal), 1e-12)
+                        << "face " << b << " node " << k << ": " << F.subvec(3 * k, 3 * k + 2).t();
+                }
+            }
+        }
 }
 
 TEST(SolidFemPhysicsLoads, HydrostaticPressureFollowsItsReferenceLine)
