@@ -7,10 +7,12 @@
 #include "OvpMaterialPointFixture.h"
 
 #include "materials/OvpMaterialCapGeneralYieldSurface.h"
+#include "plugin/OvpMechanicalPhysicsFactory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -296,6 +298,23 @@ TEST(SolidFemPhysicsCapGeneralYieldSurface, BadPropertiesAreRefusedAtLoad)
         EXPECT_FALSE(p.load("capGeneralYieldSurface", c.constants)) << c.message;
         EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
     }
+}
+
+TEST(SolidFemPhysicsCapGeneralYieldSurface, RegisteredUnderItsIdWithItsDescription)
+{
+    Point p;
+    ASSERT_NE(load(p, capGeneral()), nullptr) << p.model.log();
+    const OvpFemPhysicsCommonMaterialFactory* registry = OvpMechanicalPhysicsFactory::materialFactory(p.model.data());
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(registry->typeIndex("capGeneralYieldSurface"), 32);
+    std::unique_ptr<OvpFemPhysicsCommonMaterial> m(
+        registry->instance(p.model.data(), "capGeneralYieldSurface", p.model.physics()->logger()));
+    ASSERT_NE(dynamic_cast<const Cap*>(m.get()), nullptr);
+    const QMap<QString, QVariant>* d = m->materialMetaDataMap();
+    EXPECT_EQ(d->value("properties").value<OvpFemPhysicsCommon::ValueList>().size(), 21);
+    EXPECT_EQ(d->value("gaussAttributes").value<OvpFemPhysicsCommon::ValueList>().size(), 6);
+    EXPECT_EQ(d->value("savedGaussAttributes").value<OvpFemPhysicsCommon::IntList>(),
+              (OvpFemPhysicsCommon::IntList{1, 3}));
 }
 
 }  // namespace
