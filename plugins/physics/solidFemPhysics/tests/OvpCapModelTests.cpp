@@ -238,7 +238,7 @@ TEST(SolidFemPhysicsCapGeneralYieldSurface, HydrostaticCompactionFollowsTheCompa
         const arma::vec strain = arma::vec{-0.01, -0.01, -0.01, 0, 0, 0} + arma::vec{-2e-4, -1e-4, -1.5e-4, 1e-4, 0, 0};
         ASSERT_TRUE(p.call(strain, D));
         ASSERT_EQ(p.scalar(P::newState), 1.0);
-        const arma::mat Dfd = p.finiteDifferences(strain, 1e-8);
+        const arma::mat Dfd = p.finiteDifferences(strain);
         EXPECT_LT(relative(D, arma::mat(Dfd.rows(0, p.n - 1))), 1e-5) << lineSearch << D << Dfd;
     }
 }
