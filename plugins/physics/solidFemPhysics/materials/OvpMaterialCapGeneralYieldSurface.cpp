@@ -5,6 +5,7 @@
 #include "OvpMechanicalUtils.h"
 
 #include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
 

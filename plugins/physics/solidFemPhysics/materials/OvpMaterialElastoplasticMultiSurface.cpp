@@ -3,6 +3,7 @@
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
+#include "mesh/OvCell.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueInfo.h"
 
