@@ -7,6 +7,7 @@
 #include "OvpMaterialPointFixture.h"
 
 #include "materials/OvpMaterialCapGeneralYieldSurface.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "plugin/OvpMechanicalPhysicsFactory.h"
 
 #include <gtest/gtest.h>
