@@ -1,5 +1,53 @@
 #include "OvpMaterialElastoplasticMultiSurface.h"
 
+#include "OvpMechanicPoint.h"
+#include "OvpMechanicalUtils.h"
+
+#include "mesh/OvCell.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvValueInfo.h"
+
+#include <armadillo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const int kNewtonPasses = 50;
+const double kSufficientDecrease = 1e-4;
+const double kGoldenInterval = 1e-6;
+const int kInterpolationSteps = 5;
+
+arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, int n)
+{
+    return arma::vec(ac->valueAt(e, ip, coords), n);
+}
+
+// The stored value may hold more components than the mask: the rest are 0.
+bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
+{
+    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
+    stored.head(v.n_elem) = v;
+    return ac->setValue(e, ip, stored.memptr());
+}
+
+// The Moore-Penrose inverse; false when the decomposition fails (the
+// utility then gives zeros) or the matrix is not finite.
+bool pseudoInverse(const arma::mat& A, arma::mat& out)
+{
+    if (!A.is_finite())
+        return false;
+    arma::mat U, V;
+    arma::vec s;
+    if (!arma::svd(U, s, V, A))
+        return false;
+    out = OvpMechanicalUtils::pseudoInverse(A, 0.0);
+    return out.is_finite();
+}
+
+}  // namespace
+
 OvpMaterialElastoplasticMultiSurface::OvpMaterialElastoplasticMultiSurface(int typeIndex, const QString& typeName,
                                                                            const OvLogCategory& logger)
     : OvpMaterialElastoplastic(typeIndex, typeName, logger)
@@ -25,4 +73,475 @@ double OvpMaterialElastoplasticMultiSurface::hardemningHessian(const OvElement*,
                                                                const arma::Col<double>*, int, unsigned int) const
 {
     return 0.0;
+}
+
+bool OvpMaterialElastoplasticMultiSurface::yieldSurfaces(const OvElement*, arma::vec&, const arma::vec&, double,
+                                                         const arma::vec*, int, unsigned int) const
+{
+    return false;
+}
+
+bool OvpMaterialElastoplasticMultiSurface::flowVectors(const OvElement*, arma::vec&, int, arma::vec, double,
+                                                       const arma::vec*, int, unsigned int, bool) const
+{
+    return false;
+}
+
+bool OvpMaterialElastoplasticMultiSurface::hardeningLaws(const OvElement*, arma::vec&, int, arma::vec, double,
+                                                         const arma::vec*, int, unsigned int) const
+{
+    return false;
+}
+
+bool OvpMaterialElastoplasticMultiSurface::gradientVectors_Stress(const OvElement*, arma::vec&, int, arma::vec, double,
+                                                                  const arma::vec*, int, unsigned int, bool) const
+{
+    return false;
+}
+
+bool OvpMaterialElastoplasticMultiSurface::gradientVectors_Hardening(const OvElement*, arma::vec&, int, arma::vec,
+                                                                     double, const arma::vec*, int, unsigned int) const
+{
+    return false;
+}
+
+bool OvpMaterialElastoplasticMultiSurface::flowVectorDerivatives_Stress(const OvElement*, arma::mat&, int, arma::vec,
+                                                                        double, const arma::vec*, int, unsigned int,
+                                                                        bool) const
+{
+    return false;
+}
+
+bool OvpMaterialElastoplasticMultiSurface::flowVectorDerivatives_Hardening(const OvElement*, arma::vec&, int, arma::vec,
+                                                                           double, const arma::vec*, int, unsigned int,
+                                                                           bool) const
+{
+    return false;
+}
+
+bool OvpMaterialElastoplasticMultiSurface::hardeningLawDerivatives_Stress(const OvElement*, arma::vec&, int, arma::vec,
+                                                                          double, const arma::vec*, int, unsigned int,
+                                                                          bool) const
+{
+    return false;
+}
+
+bool OvpMaterialElastoplasticMultiSurface::hardeningLawDerivatives_Hardening(const OvElement*, arma::mat&, int,
+                                                                             arma::vec, double, const arma::vec*, int,
+                                                                             unsigned int) const
+{
+    return false;
+}
+
+int OvpMaterialElastoplasticMultiSurface::numberActiveSurface(const arma::vec& f, double tol) const
+{
+    int count = 0;
+    for (arma::uword i = 0; i < f.n_elem; ++i)
+        if (f(i) >= -tol)
+            ++count;
+    return count;
+}
+
+void OvpMaterialElastoplasticMultiSurface::indexActiveSurfaces(arma::vec& out, const arma::vec& f, int,
+                                                               double tol) const
+{
+    arma::uword next = 0;
+    for (arma::uword i = 0; i < f.n_elem; ++i)
+        if (f(i) >= -tol)
+            out.at(next++) = double(i);
+}
+
+void OvpMaterialElastoplasticMultiSurface::deactivateSurfaces(arma::vec& act, const arma::vec& drop, int n) const
+{
+    arma::vec m(drop.n_elem, arma::fill::zeros);
+    for (int j = 0; j < n; ++j)
+        m.at(arma::uword(act.at(j))) = 1.0;
+    m -= drop;
+    arma::vec kept(arma::uword(std::count(m.begin(), m.end(), 1.0)));
+    arma::uword next = 0;
+    for (arma::uword i = 0; i < m.n_elem; ++i)
+        if (m(i) == 1.0)
+            kept(next++) = double(i);
+    act = kept;
+}
+
+void OvpMaterialElastoplasticMultiSurface::updateDLamb(arma::vec& multipliers, const arma::vec& index,
+                                                       const arma::vec& increments) const
+{
+    for (arma::uword j = 0; j < index.n_elem; ++j)
+        multipliers.at(arma::uword(index.at(j))) += increments.at(j);
+}
+
+// ---- line search ----
+
+double OvpMaterialElastoplasticMultiSurface::residualFunction(const OvElement* e, arma::mat C,
+                                                              const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                              arma::vec act, arma::vec sigmaTrial, arma::vec sigma,
+                                                              double kappaN, double kappa, arma::vec DLamb,
+                                                              unsigned int mask, bool ps) const
+{
+    const int ip = mp->ip;
+    arma::vec F(arma::uword(surfaceCount()), arma::fill::zeros);
+    yieldSurfaces(e, F, sigma, kappa, coords, ip, mask);
+    arma::vec Rs = C * (sigma - sigmaTrial);
+    double Rk = kappaN - kappa, sumF2 = 0.0;
+    for (arma::uword k = 0; k < act.n_elem; ++k) {
+        const int i = int(act.at(k));
+        arma::vec m(sigma.n_elem, arma::fill::zeros), h(1, arma::fill::zeros);
+        flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
+        hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
+        Rs += DLamb.at(arma::uword(i)) * m;
+        Rk += DLamb.at(arma::uword(i)) * h(0);
+        sumF2 += F.at(arma::uword(i)) * F.at(arma::uword(i));
+    }
+    return 0.5 * (arma::dot(Rs, Rs) + Rk * Rk + sumF2);
+}
+
+double OvpMaterialElastoplasticMultiSurface::meritAt(const OvElement* e, const arma::mat& C, const arma::vec& act,
+                                                     const arma::vec& sigmaTrial, const arma::vec& sigma,
+                                                     const arma::vec& dsigma, double kappaN, double kappa,
+                                                     double dkappa, const arma::vec& DLamb, const arma::vec& ddl,
+                                                     const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                     unsigned int mask, bool ps, double t) const
+{
+    arma::vec lambda = DLamb;
+    updateDLamb(lambda, act, t * ddl);
+    return residualFunction(e, C, mp, coords, act, sigmaTrial, sigma + t * dsigma, kappaN, kappa + t * dkappa, lambda,
+                            mask, ps);
+}
+
+double OvpMaterialElastoplasticMultiSurface::lineSearch(const OvElement* e, arma::mat C, arma::vec act,
+                                                        arma::vec sigmaTrial, arma::vec sigma, arma::vec dsigma,
+                                                        double kappaN, double kappa, double dkappa, arma::vec DLamb,
+                                                        arma::vec ddl, const OvpMechanicPoint* mp,
+                                                        const arma::vec* coords, unsigned int mask, bool ps) const
+{
+    const double option = lineSearchStrategy(e, coords, mp->ip);
+    if (option == 1.0)
+        return goldenSectionMethod(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords,
+                                   mask, ps);
+    if (option == 2.0)
+        return quadraticInterpolation(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp,
+                                      coords, mask, ps);
+    if (option == 3.0)
+        return cubicInterpolation(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords,
+                                  mask, ps);
+    return 1.0;
+}
+
+double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement* e, arma::mat C, arma::vec act,
+                                                                 arma::vec sigmaTrial, arma::vec sigma,
+                                                                 arma::vec dsigma, double kappaN, double kappa,
+                                                                 double dkappa, arma::vec DLamb, arma::vec ddl,
+                                                                 const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                                 unsigned int mask, bool ps) const
+{
+    auto psi = [&](double t) {
+        return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
+                       t);
+    };
+    const double psi0 = psi(0.0), slope = -2.0 * psi0;
+    if (psi(1.0) <= psi0 + kSufficientDecrease * slope)
+        return 1.0;
+    const double G = (std::sqrt(5.0) - 1.0) / 2.0;
+    double a = 0.0, b = 1.0, x2 = G, x1 = 1.0 - G;
+    double f2 = psi(x2), f1 = psi(x1);
+    while (true) {
+        if (f1 < f2) {
+            b = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = a + (1.0 - G) * (b - a);
+            f1 = psi(x1);
+        } else {
+            a = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = a + G * (b - a);
+            f2 = psi(x2);
+        }
+        if (std::abs(b - a) <= kGoldenInterval)
+            return 0.5 * (a + b);
+    }
+}
+
+double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElement* e, arma::mat C, arma::vec act,
+                                                                    arma::vec sigmaTrial, arma::vec sigma,
+                                                                    arma::vec dsigma, double kappaN, double kappa,
+                                                                    double dkappa, arma::vec DLamb, arma::vec ddl,
+                                                                    const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                                    unsigned int mask, bool ps) const
+{
+    auto psi = [&](double t) {
+        return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
+                       t);
+    };
+    const double psi0 = psi(0.0), slope = -2.0 * psi0, psi1 = psi(1.0);
+    if (psi1 <= psi0 + kSufficientDecrease * slope)
+        return 1.0;
+    double alpha = std::clamp(slope / (2.0 * (slope + psi0 - psi1)), 0.1, 1.0);
+    double psiA = psi(alpha);
+    int counter = 1;
+    while (psiA > psi0 + kSufficientDecrease * alpha * slope) {
+        if (++counter > kInterpolationSteps)
+            break;
+        alpha = std::min(1.0, std::max(0.1 * alpha, alpha * alpha * slope / (2.0 * (alpha * slope + psi0 - psiA))));
+        psiA = psi(alpha);
+    }
+    return alpha;
+}
+
+double OvpMaterialElastoplasticMultiSurface::cubicInterpolation(const OvElement* e, arma::mat C, arma::vec act,
+                                                                arma::vec sigmaTrial, arma::vec sigma, arma::vec dsigma,
+                                                                double kappaN, double kappa, double dkappa,
+                                                                arma::vec DLamb, arma::vec ddl,
+                                                                const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                                unsigned int mask, bool ps) const
+{
+    auto psi = [&](double t) {
+        return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
+                       t);
+    };
+    const double psi0 = psi(0.0), slope = -2.0 * psi0, psi1 = psi(1.0);
+    if (psi1 <= psi0 + kSufficientDecrease * slope)
+        return 1.0;
+    double alpha1 = std::clamp(slope / (2.0 * (slope + psi0 - psi1)), 0.1, 1.0);
+    double psiA1 = psi(alpha1), alpha2 = 1.0, psiA2 = psi1;
+    int counter = 1;
+    while (psiA1 > psi0 + kSufficientDecrease * alpha1 * slope) {
+        if (++counter > kInterpolationSteps)
+            break;
+        const double r1 = psiA1 - psi0 - alpha1 * slope, r2 = psiA2 - psi0 - alpha2 * slope;
+        const double den = alpha1 * alpha1 * alpha2 * alpha2 * (alpha1 - alpha2);
+        const double a = (alpha2 * alpha2 * r1 - alpha1 * alpha1 * r2) / den;
+        const double b = (-alpha2 * alpha2 * alpha2 * r1 + alpha1 * alpha1 * alpha1 * r2) / den;
+        if (3.0 * a * slope > b * b)
+            break;
+        // A vanishing cubic term leaves the parabola's minimiser.
+        double next = a == 0.0 ? (b > 0.0 ? -slope / (2.0 * b) : 0.5 * alpha1)
+                               : (-b + std::sqrt(b * b - 3.0 * a * slope)) / (3.0 * a);
+        next = std::min(1.0, std::max(next, 0.1 * alpha1));
+        alpha2 = alpha1;
+        psiA2 = psiA1;
+        alpha1 = next;
+        psiA1 = psi(alpha1);
+    }
+    return alpha1;
+}
+
+// ---- implicit closest-point return over the indexed surfaces ----
+
+bool OvpMaterialElastoplasticMultiSurface::multiSurfaceImplicitReturn(const OvElement* e, arma::mat& D,
+                                                                      const OvpMechanicPoint* mp,
+                                                                      const arma::vec* coords, unsigned int mask,
+                                                                      bool ps) const
+{
+    using P = OvpMechanicPoint;
+    const int ip = mp->ip;
+    const arma::uword n = arma::uword(OvpMechanicalUtils::componentCount(mask));
+    const arma::uword ns = arma::uword(surfaceCount());
+    const double oldState = mp->savedAc(P::oldState)->scalarValueAt(e, ip, coords);
+    const arma::vec eps0 = readVector(mp->savedAc(P::oldStrain), e, ip, coords, int(n));
+    const arma::vec eps = readVector(mp->savedAc(P::newStrain), e, ip, coords, int(n));
+    const arma::vec sig0 = readVector(mp->savedAc(P::oldStress), e, ip, coords, int(n));
+    const arma::vec sigR = readVector(mp->savedAc(P::residualStress), e, ip, coords, int(n));
+    OvGaussAccessor* counters[3] = {mp->savedAc(P::iteration), mp->savedAc(P::substep), mp->savedAc(P::linesearch)};
+    const bool counted = counters[0] && counters[1] && counters[2];
+    double iterations = counted ? counters[0]->scalarValueAt(e, ip, coords) : 0.0;
+    double substeps = counted ? counters[1]->scalarValueAt(e, ip, coords) : 0.0;
+    double searches = counted ? counters[2]->scalarValueAt(e, ip, coords) : 0.0;
+    const arma::vec epPrev = readVector(gaussAttrAc(OldPlasticStrain), e, ip, coords, int(n));
+    const double kappaPrev = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, coords);
+    OvGaussAccessor* newState = mp->savedAc(P::newState);
+
+    if (oldState == 3.0) {
+        D.zeros();
+        writeVector(mp->savedAc(P::newStress), e, ip, arma::vec(n, arma::fill::zeros));
+        writeVector(gaussAttrAc(PlasticStrain), e, ip, epPrev);
+        gaussAttrAc(Hardening)->setScalarValue(e, ip, kappaPrev);
+        newState->setScalarValue(e, ip, 3.0);
+        if (OvGaussAccessor* ysr = mp->savedAc(P::newYSR))
+            ysr->setScalarValue(e, ip, 1.0);
+        return true;
+    }
+
+    arma::mat De(n, n, arma::fill::zeros), C(n, n, arma::fill::zeros);
+    stiffness(e, mask, De, coords, ps, ip);
+    flexibility(e, mask, C, coords, ps, ip);
+    const double FTol = yieldTolerance(e, coords, ip);
+    const double STol = stressTolerance(e, coords, ip);
+    const double HTol = hardeningTolerance(e, coords, ip);
+    const bool sub = substepping(e, coords, ip);
+    const arma::mat I = arma::eye(n, n);
+
+    D.zeros(n, n);
+    arma::rowvec N(n, arma::fill::zeros);
+    arma::vec lamAcc(ns, arma::fill::zeros), sigS = sig0, epS = epPrev, f(ns);
+    double kappaS = kappaPrev;
+    const arma::vec dEps = eps - eps0;
+    double a = 1.0, done = 0.0;
+    bool failed = false;
+    while (true) {
+        // The residual stress enters once, with the first substep.
+        const arma::vec sigRes = done == 0.0 ? sigR : arma::vec(n, arma::fill::zeros);
+        const arma::vec trial = sigS + a * (De * dEps) + sigRes;
+        f.zeros();
+        yieldSurfaces(e, f, trial, kappaS, coords, ip, mask);
+        const double reached = done + a;
+        double next;
+        if (numberActiveSurface(f, -FTol) == 0) {
+            D += a * De;
+            sigS = trial;
+            newState->setScalarValue(e, ip, oldState != 0.0 ? 2.0 : 0.0);
+            next = nextSubstepSize(a, reached, 0, SubstepOutcome::Elastic);
+            done = reached;
+        } else {
+            newState->setScalarValue(e, ip, 1.0);
+            arma::vec act(arma::uword(numberActiveSurface(f, -FTol)));
+            indexActiveSurfaces(act, f, int(act.n_elem), -FTol);
+            const arma::vec act0 = act;
+            arma::vec sigma = trial, ep = epS, lambda(ns, arma::fill::zeros);
+            double kappa = kappaS;
+            arma::mat A, V, W;
+            bool converged = false;
+            int k = 0;
+            for (k = 1; k <= kNewtonPasses; ++k) {
+                iterations += 1.0;
+                const arma::uword na = act.n_elem;
+                arma::vec t(n + 1, arma::fill::zeros);
+                t.head(n) = epS - ep;
+                t(n) = kappaS - kappa;
+                arma::mat A0(n + 1, n + 1, arma::fill::zeros);
+                A0.submat(0, 0, n - 1, n - 1) = C;
+                A0(n, n) = -1.0;
+                V.zeros(n + 1, na);
+                W.zeros(n + 1, na);
+                for (arma::uword j = 0; j < na; ++j) {
+                    const int i = int(act(j));
+                    const double l = lambda.at(arma::uword(i));
+                    arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros),
+                        h(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
+                    arma::mat dms(n, n, arma::fill::zeros), dhk(1, 1, arma::fill::zeros);
+                    flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
+                    hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
+                    gradientVectors_Stress(e, nv, i, sigma, kappa, coords, ip, mask, ps);
+                    gradientVectors_Hardening(e, fk, i, sigma, kappa, coords, ip, mask);
+                    flowVectorDerivatives_Stress(e, dms, i, sigma, kappa, coords, ip, mask, ps);
+                    flowVectorDerivatives_Hardening(e, dmk, i, sigma, kappa, coords, ip, mask, ps);
+                    hardeningLawDerivatives_Stress(e, dhs, i, sigma, kappa, coords, ip, mask, ps);
+                    hardeningLawDerivatives_Hardening(e, dhk, i, sigma, kappa, coords, ip, mask);
+                    t.head(n) += l * m;
+                    t(n) += l * h(0);
+                    V.col(j).head(n) = nv;
+                    V(n, j) = fk(0);
+                    W.col(j).head(n) = m;
+                    W(n, j) = h(0);
+                    A0.submat(0, 0, n - 1, n - 1) += l * dms;
+                    A0.col(n).head(n) += l * dmk;
+                    A0.row(n).head(n) += l * dhs.t();
+                    A0(n, n) += l * dhk(0, 0);
+                }
+                if (!pseudoInverse(A0, A))
+                    break;
+                // Every surface within tolerance at this very iterate.
+                bool allBelow = true;
+                for (arma::uword i = 0; i < ns; ++i)
+                    allBelow = allBelow && f(i) < FTol;
+                if (allBelow && arma::norm(t.head(n), 2) < STol && std::abs(t(n)) < HTol) {
+                    converged = true;
+                    break;
+                }
+                if (k == kNewtonPasses)
+                    break;
+                const arma::mat G = V.t() * A * W;
+                arma::mat Gi;
+                if (!G.is_finite() || !pseudoInverse(G, Gi))
+                    break;
+                arma::vec fAct(na);
+                for (arma::uword j = 0; j < na; ++j)
+                    fAct(j) = f.at(arma::uword(act(j)));
+                const arma::vec dl = Gi * (fAct - V.t() * A * t);
+                const arma::vec lam0 = lambda;
+                updateDLamb(lambda, act, dl);
+                if (lambda.min() < 0.0) {
+                    arma::vec drop(ns, arma::fill::zeros);
+                    for (arma::uword i = 0; i < ns; ++i)
+                        drop(i) = lambda(i) < 0.0 ? 1.0 : 0.0;
+                    lambda = lam0;
+                    deactivateSurfaces(act, drop, int(act.n_elem));
+                } else {
+                    const arma::vec u = -A * (t + W * dl);
+                    const arma::vec dsigma = u.head(n);
+                    const double dkappa = u(n);
+                    const double s = lineSearch(e, C, act, trial, sigma, dsigma, kappaS, kappa, dkappa, lam0, dl, mp,
+                                                coords, mask, ps);
+                    if (s != 1.0)
+                        searches += 1.0;
+                    sigma += s * dsigma;
+                    lambda = lam0;
+                    updateDLamb(lambda, act, s * dl);
+                    ep -= s * (C * dsigma);
+                    kappa += s * dkappa;
+                    f.zeros();
+                    yieldSurfaces(e, f, sigma, kappa, coords, ip, mask);
+                    act.set_size(arma::uword(numberActiveSurface(f, FTol)));
+                    indexActiveSurfaces(act, f, int(act.n_elem), FTol);
+                }
+                if (act.is_empty())
+                    act = act0;
+            }
+            if (converged) {
+                arma::mat Gi;
+                if (!pseudoInverse(arma::mat(V.t() * A * W), Gi)) {
+                    converged = false;
+                } else {
+                    const arma::mat Dalg = A - A * W * Gi * V.t() * A;
+                    // The chain rule through this substep, from the tangent
+                    // and hardening sensitivity it started with.
+                    const arma::mat dTrial = a * I + C * D;
+                    const arma::mat Dnew = Dalg.submat(0, 0, n - 1, n - 1) * dTrial - Dalg.col(n).head(n) * N;
+                    N = Dalg.row(n).head(n) * dTrial - Dalg(n, n) * N;
+                    D = Dnew;
+                    if (ps)
+                        D(2, 2) = 1.0;
+                    for (arma::uword j = 0; j < act.n_elem; ++j)
+                        lamAcc.at(arma::uword(act(j))) += lambda.at(arma::uword(act(j)));
+                    sigS = sigma;
+                    epS = ep;
+                    kappaS = kappa;
+                }
+            }
+            if (!converged) {
+                if (!sub)
+                    return false;
+                failed = true;
+            }
+            if (failed)
+                substeps += 1.0;
+            if (converged) {
+                next = nextSubstepSize(a, reached, k, SubstepOutcome::Plastic);
+                done = reached;
+            } else {
+                next = nextSubstepSize(a, done, 0, SubstepOutcome::Failed);
+            }
+        }
+        if (next < 0.0)
+            return false;
+        if (next == 0.0)
+            break;
+        a = next;
+    }
+
+    if (OvGaussAccessor* ysr = mp->savedAc(P::newYSR))
+        ysr->setScalarValue(e, ip, yieldStrengthRatio(e, sigS, coords, ip, mask));
+    writeVector(mp->savedAc(P::newStress), e, ip, sigS);
+    gaussAttrAc(Hardening)->setScalarValue(e, ip, kappaS);
+    gaussAttrAc(SurfaceMultipliers)->setValue(e, ip, lamAcc.memptr());
+    writeVector(gaussAttrAc(PlasticStrain), e, ip, epS);
+    if (counted) {
+        counters[1]->setScalarValue(e, ip, std::round(substeps));
+        counters[2]->setScalarValue(e, ip, std::round(searches));
+        counters[0]->setScalarValue(e, ip, std::round(iterations));
+    }
+    return true;
 }

@@ -3,13 +3,17 @@
 // plastic-damage models): the options, description, dispatch and line
 // searches of the single-surface base, whose two returns handle one surface
 // only and are refused here. A model supplies its own constitutive model or
-// return operations.
+// return operations; the cap models address their surfaces by index through
+// the dispatchers below and share one closest-point return over them.
 
 #include "materials/OvpMaterialElastoplastic.h"
 
 class OvpMaterialElastoplasticMultiSurface : public OvpMaterialElastoplastic
 {
 public:
+    // Gauss attribute of the per-surface multipliers of the cap models.
+    enum MultiSurfaceAttribute { SurfaceMultipliers = 5 };
+
     OvpMaterialElastoplasticMultiSurface(int typeIndex, const QString& typeName, const OvLogCategory& logger);
 
     bool semiImplicitReturnAlgorithm(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
@@ -19,4 +23,91 @@ public:
     // Spelt as the models of this family call it; not hardeningHessian.
     virtual double hardemningHessian(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
                                      int gauss, unsigned int mask) const;
+
+    // The surfaces by index (0 .. surfaceCount() - 1). The yield values
+    // fill an output of surfaceCount() entries; the indexed operations
+    // leave their output untouched for an index out of range.
+    virtual int surfaceCount() const { return 0; }
+    virtual bool yieldSurfaces(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
+                               double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool flowVectors(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress, double kappa,
+                             const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const;
+    virtual bool hardeningLaws(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
+                               double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool gradientVectors_Stress(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
+                                        double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                        bool ps) const;
+    virtual bool gradientVectors_Hardening(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
+                                           double kappa, const arma::Col<double>* coords, int gauss,
+                                           unsigned int mask) const;
+    virtual bool flowVectorDerivatives_Stress(const OvElement* e, arma::Mat<double>& out, int i,
+                                              arma::Col<double> stress, double kappa, const arma::Col<double>* coords,
+                                              int gauss, unsigned int mask, bool ps) const;
+    virtual bool flowVectorDerivatives_Hardening(const OvElement* e, arma::Col<double>& out, int i,
+                                                 arma::Col<double> stress, double kappa,
+                                                 const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                                 bool ps) const;
+    virtual bool hardeningLawDerivatives_Stress(const OvElement* e, arma::Col<double>& out, int i,
+                                                arma::Col<double> stress, double kappa, const arma::Col<double>* coords,
+                                                int gauss, unsigned int mask, bool ps) const;
+    virtual bool hardeningLawDerivatives_Hardening(const OvElement* e, arma::Mat<double>& out, int i,
+                                                   arma::Col<double> stress, double kappa,
+                                                   const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+
+    // Active-set bookkeeping: a surface counts when its value is >= -tol.
+    virtual int numberActiveSurface(const arma::Col<double>& f, double tol) const;
+    // Writes the counted surfaces, ascending, into out (sized to their number).
+    void indexActiveSurfaces(arma::Col<double>& out, const arma::Col<double>& f, int n, double tol) const;
+    // Removes from act the surfaces whose entry of drop is 1.
+    void deactivateSurfaces(arma::Col<double>& act, const arma::Col<double>& drop, int n) const;
+    // multipliers[index[j]] += increments[j], bounds-checked.
+    void updateDLamb(arma::Col<double>& multipliers, const arma::Col<double>& index,
+                     const arma::Col<double>& increments) const;
+
+    // The line search of the multi-surface returns along (dsigma, dkappa,
+    // ddl) on psi = (|Rs|^2 + Rk^2 + sum F_i^2) / 2 over the active list.
+    using OvpMaterialElastoplastic::cubicInterpolation;
+    using OvpMaterialElastoplastic::goldenSectionMethod;
+    using OvpMaterialElastoplastic::lineSearch;
+    using OvpMaterialElastoplastic::quadraticInterpolation;
+    using OvpMaterialElastoplastic::residualFunction;
+    virtual double lineSearch(const OvElement* e, arma::Mat<double> C, arma::Col<double> act,
+                              arma::Col<double> sigmaTrial, arma::Col<double> sigma, arma::Col<double> dsigma,
+                              double kappaN, double kappa, double dkappa, arma::Col<double> DLamb,
+                              arma::Col<double> ddl, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
+                              unsigned int mask, bool ps) const;
+    virtual double goldenSectionMethod(const OvElement* e, arma::Mat<double> C, arma::Col<double> act,
+                                       arma::Col<double> sigmaTrial, arma::Col<double> sigma, arma::Col<double> dsigma,
+                                       double kappaN, double kappa, double dkappa, arma::Col<double> DLamb,
+                                       arma::Col<double> ddl, const OvpMechanicPoint* mp,
+                                       const arma::Col<double>* coords, unsigned int mask, bool ps) const;
+    virtual double quadraticInterpolation(const OvElement* e, arma::Mat<double> C, arma::Col<double> act,
+                                          arma::Col<double> sigmaTrial, arma::Col<double> sigma,
+                                          arma::Col<double> dsigma, double kappaN, double kappa, double dkappa,
+                                          arma::Col<double> DLamb, arma::Col<double> ddl, const OvpMechanicPoint* mp,
+                                          const arma::Col<double>* coords, unsigned int mask, bool ps) const;
+    virtual double cubicInterpolation(const OvElement* e, arma::Mat<double> C, arma::Col<double> act,
+                                      arma::Col<double> sigmaTrial, arma::Col<double> sigma, arma::Col<double> dsigma,
+                                      double kappaN, double kappa, double dkappa, arma::Col<double> DLamb,
+                                      arma::Col<double> ddl, const OvpMechanicPoint* mp,
+                                      const arma::Col<double>* coords, unsigned int mask, bool ps) const;
+    virtual double residualFunction(const OvElement* e, arma::Mat<double> C, const OvpMechanicPoint* mp,
+                                    const arma::Col<double>* coords, arma::Col<double> act,
+                                    arma::Col<double> sigmaTrial, arma::Col<double> sigma, double kappaN, double kappa,
+                                    arma::Col<double> DLamb, unsigned int mask, bool ps) const;
+
+protected:
+    // The implicit closest-point return over the indexed surfaces: Newton
+    // on stress, kappa and the active multipliers, substeps, line search,
+    // the chained tangent; "DLamb" receives the step's multipliers.
+    bool multiSurfaceImplicitReturn(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
+                                    const arma::Col<double>* coords, unsigned int mask, bool ps) const;
+
+private:
+    // psi at step t along the direction.
+    double meritAt(const OvElement* e, const arma::Mat<double>& C, const arma::Col<double>& act,
+                   const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, const arma::Col<double>& dsigma,
+                   double kappaN, double kappa, double dkappa, const arma::Col<double>& DLamb,
+                   const arma::Col<double>& ddl, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
+                   unsigned int mask, bool ps, double t) const;
 };

@@ -1,5 +1,6 @@
 #include "OvpMaterialGeneralYieldSurface.h"
 
+#include "OvpGeneralYieldSection.h"
 #include "OvpMechanicalUtils.h"
 
 #include "log/OvLogCategory.h"
@@ -17,11 +18,7 @@ namespace {
 using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
 using Shape = OvpMaterialGeneralYieldSurface::ShapeFactors;
-
-const double kJ2Floor = 1e-6;
-const double kLodeLimit = 0.9999999999;
-const double kPiOver6 = 0.5235987755982988;
-const double kLodeFactor = -1.5 * std::sqrt(3.0);
+using OvpGeneralYieldSection::Section;
 
 QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
 {
@@ -37,66 +34,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
     d.insert("properties", QVariant::fromValue(properties));
     return d;
 }
-
-// The invariants, the section radius R and S = sqrt(J2 R^2 + A^2 M^2) with
-// the derivatives of S in J2 and J3. R is taken as a function of the Lode
-// sine x = sin(3 theta) = -3 sqrt(3) J3 / (2 J2^1.5): the same values as
-// through theta, without the 1 / cos(3 theta) that is infinite on the
-// triaxial meridians, nor a division by J3, which is 0 in pure shear.
-struct Section {
-    Section(const arma::vec& s, unsigned int mask, double a, double c, const Shape& sh)
-    {
-        I1 = U::firstInvariant(s, mask);
-        // The invariants of the deviator itself: those of the stress lose
-        // J3 to cancellation near the hydrostatic axis.
-        arma::vec g1(s.n_elem, arma::fill::zeros);
-        U::firstInvariantGradient(s, mask, g1);
-        const arma::vec dev = s - (I1 / 3.0) * g1;
-        J2 = std::max(U::secondDeviatoricInvariant(dev, mask), kJ2Floor);
-        J3 = U::thirdDeviatoricInvariant(dev, mask);
-        const double h = std::sqrt(J2);
-        x = std::clamp(kLodeFactor * J3 / (J2 * h), -1.0, 1.0);
-        const double sa = std::sin(a);
-        M = 6.0 * sa / ((3.0 - sa) * std::sqrt(3.0));
-        k = 6.0 * c * std::cos(a) / ((3.0 - sa) * std::sqrt(3.0));
-        v = (2.0 - sh.gamma) * kPiOver6;
-        // |beta x| kept below 1: acos stays differentiable.
-        bx = std::clamp(sh.beta * x, -kLodeLimit, kLodeLimit);
-        B = std::acos(bx);
-        R = sh.alpha * std::cos(v - B / 3.0);
-        S = std::sqrt(J2 * R * R + sh.A * sh.A * M * M);
-    }
-    // dR/dJ2, dR/dJ3 and c2 = dS/dJ2, c3 = dS/dJ3.
-    void first(const Shape& sh)
-    {
-        W = 1.0 - bx * bx;
-        Rx = -sh.alpha * sh.beta / 3.0 * std::sin(v - B / 3.0) / std::sqrt(W);
-        x2 = -1.5 * x / J2;
-        x3 = kLodeFactor / (J2 * std::sqrt(J2));
-        RJ2 = Rx * x2;
-        RJ3 = Rx * x3;
-        c2 = R * R / (2.0 * S) + J2 * R / S * RJ2;
-        c3 = J2 * R / S * RJ3;
-    }
-    // The exact second derivatives of S in J2 and J3 (after first()).
-    void second(const Shape& sh)
-    {
-        const double Rxx = -sh.alpha * sh.beta * sh.beta / 3.0 *
-                           (std::cos(v - B / 3.0) / (3.0 * W) + bx * std::sin(v - B / 3.0) / (W * std::sqrt(W)));
-        const double x22 = 3.75 * x / (J2 * J2), x23 = -1.5 * x3 / J2;
-        const double RJ2J2 = Rxx * x2 * x2 + Rx * x22, RJ3J3 = Rxx * x3 * x3;
-        const double RJ2J3 = Rxx * x2 * x3 + Rx * x23;
-        const double L = J2 * R * R / (S * S);
-        c22 = R / S * (2.0 - L) * RJ2 - R * R / S * L / (4.0 * J2) + J2 / S * (1.0 - L) * RJ2 * RJ2 +
-              J2 * R / S * RJ2J2;
-        c23 = R / S * (1.0 - L / 2.0) * RJ3 + J2 / S * (1.0 - L) * RJ2 * RJ3 + J2 * R / S * RJ2J3;
-        c33 = J2 / S * (1.0 - L) * RJ3 * RJ3 + J2 * R / S * RJ3J3;
-    }
-    double value() const { return M * I1 / 3.0 - k + S; }
-
-    double I1, J2, J3, x, M, k, v, bx, B, R, S;
-    double W = 1, Rx = 0, x2 = 0, x3 = 0, RJ2 = 0, RJ3 = 0, c2 = 0, c3 = 0, c22 = 0, c23 = 0, c33 = 0;
-};
 
 }  // namespace
 

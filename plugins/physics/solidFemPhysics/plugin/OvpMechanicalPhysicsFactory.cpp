@@ -12,6 +12,7 @@
 #include "materials/OvpMaterialCrackingCrushingDamage.h"
 #include "materials/OvpMaterialCohesivePotentialSoftening.h"
 #include "materials/OvpMaterialCapMohrCoulomb.h"
+#include "materials/OvpMaterialCapGeneralYieldSurface.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialFiberStrainHardening.h"
@@ -109,6 +110,7 @@ const MaterialType kMaterialTypes[] = {
     {"ladeKim", &OvpMaterialLadeKim::instance},
     {"hyperelastic", &OvpMechanicalMaterialHyperelastic::instance},
     {"hencky", &OvpMechanicalMaterialHencky::instance},
+    {"capGeneralYieldSurface", &OvpMaterialCapGeneralYieldSurface::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

@@ -77,3 +77,12 @@ if(TARGET solidFemPhysics_largestrain_tests)
   target_include_directories(solidFemPhysics_largestrain_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
     ${PROJECT_SOURCE_DIR}/core/mesh/tests)
 endif()
+
+# The cap models at one point.
+orva_test(solidFemPhysics_cap_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpCapModelTests.cpp
+  LINKS solidFemPhysics orvaLib)
+if(TARGET solidFemPhysics_cap_tests)
+  add_dependencies(solidFemPhysics_cap_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(solidFemPhysics_cap_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+endif()

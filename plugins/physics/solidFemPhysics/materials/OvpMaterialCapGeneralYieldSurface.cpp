@@ -1,0 +1,597 @@
+#include "OvpMaterialCapGeneralYieldSurface.h"
+
+#include "OvpGeneralYieldSection.h"
+#include "OvpMechanicPoint.h"
+#include "OvpMechanicalUtils.h"
+
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+
+#include <armadillo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+namespace U = OvpMechanicalUtils;
+using Shape = OvpMaterialGeneralYieldSurface::ShapeFactors;
+using OvpGeneralYieldSection::Section;
+using Material = OvpMaterialCapGeneralYieldSurface;
+
+QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+{
+    QMap<QString, QVariant> d = base;
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
+               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
+               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always())
+               << value(13, "Alpha", "First shape factor", "", {shape(0)}, always())
+               << value(14, "Beta", "Second shape factor", "", {shape(0)}, always())
+               << value(15, "Gamma", "Third shape factor", "", {shape(0)}, always())
+               << value(16, "A", "Fourth shape factor", "kPa", {shape(0)}, always())
+               << value(17, "InitialCenter", "Initial center of the ellipse", "kPa", {shape(0)}, always())
+               << value(18, "Ratio", "Ratio between the semiaxes", "", {shape(0)}, always())
+               << value(19, "MaxVolStrain", "Ultimate compressive volumetric strain", "", {shape(0)}, never())
+               << value(20, "VolStrainRate",
+                        "Volumetric strain rate with respect to the compressive "
+                        "hydrostatic strain",
+                        "1/kPa", {shape(0)}, never());
+    d.insert("properties", QVariant::fromValue(properties));
+    Common::ValueList attributes = d.value("gaussAttributes").value<Common::ValueList>();
+    attributes << value(5, "DLamb", "Plastic Multipliers", "", {shape(1, 2, -1, false, 1, "12.4f")}, always());
+    d.insert("gaussAttributes", QVariant::fromValue(attributes));
+    return d;
+}
+
+// The properties of one point, read once per operation.
+struct Constants {
+    Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
+        : phi(m->frictionAngle(e, coords, gauss)),
+          psi(m->dilationAngle(e, coords, gauss)),
+          c(m->cohesion(e, coords, gauss)),
+          shape{m->firstShapeFactor(e, coords, gauss), m->secondShapeFactor(e, coords, gauss),
+                m->thirdShapeFactor(e, coords, gauss), m->fourthShapeFactor(e, coords, gauss)},
+          kappa0(m->initialCenterEllipse(e, coords, gauss)),
+          Rc(m->ratioSemiaxes(e, coords, gauss))
+    {
+    }
+    double phi, psi, c;
+    Shape shape;
+    double kappa0, Rc;
+};
+
+// The cap root Hc = sqrt(((I1 - L) / Rc)^2 + J2 R^2 + A^2 M^2) over the
+// section of the shear surface, whose J2 and J3 derivatives then hold
+// those of Hc; c1 = dHc/dI1 and, after second(), the mixed coefficients.
+struct Cap {
+    Cap(const arma::vec& s, unsigned int mask, double a, const Constants& k, double kappa)
+        : sec(s, mask, a, k.c, k.shape), Rc(k.Rc)
+    {
+        L = std::min(k.kappa0, kappa);
+        d = sec.I1 - L;
+        H = std::sqrt(d * d / (Rc * Rc) + sec.S * sec.S);
+        sec.S = H;
+        sec.first(k.shape);
+        c1 = d / (Rc * Rc * H);
+    }
+    void second(const Shape& shape)
+    {
+        sec.second(shape);
+        c11 = (1.0 / (Rc * Rc) - c1 * c1) / H;
+        c12 = -c1 * sec.c2 / H;
+        c13 = -c1 * sec.c3 / H;
+    }
+    // Inactive (exactly -1) on the shear side of its centre.
+    double value() const { return !(sec.I1 <= L) ? -1.0 : sec.M * L / 3.0 - sec.k + H; }
+
+    Section sec;
+    double Rc, L, d, H, c1, c11 = 0, c12 = 0, c13 = 0;
+};
+
+struct Invariants {
+    Invariants(const arma::vec& s, unsigned int mask, bool hessians)
+        : g1(s.n_elem, arma::fill::zeros), g2(s.n_elem, arma::fill::zeros), g3(s.n_elem, arma::fill::zeros)
+    {
+        U::firstInvariantGradient(s, mask, g1);
+        U::secondDeviatoricInvariantGradient(s, mask, g2);
+        U::thirdDeviatoricInvariantGradient(s, mask, g3);
+        if (hessians) {
+            H2.zeros(s.n_elem, s.n_elem);
+            H3.zeros(s.n_elem, s.n_elem);
+            U::secondDeviatoricInvariantHessian(s, mask, H2);
+            U::thirdDeviatoricInvariantHessian(s, mask, H3);
+        }
+    }
+    // c11 g1 + c12 g2 + c13 g3: the I1 row of the cap's second derivatives.
+    arma::vec mixed(const Cap& cap) const { return cap.c11 * g1 + cap.c12 * g2 + cap.c13 * g3; }
+    arma::vec g1, g2, g3;
+    arma::mat H2, H3;
+};
+
+void capGradient(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,
+                 arma::vec& out)
+{
+    const Cap cap(s, mask, a, k, kappa);
+    const Invariants inv(s, mask, false);
+    out = cap.c1 * inv.g1 + cap.sec.c2 * inv.g2 + cap.sec.c3 * inv.g3;
+    if (ps)
+        out(2) = 0.0;
+}
+
+void capHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,
+                arma::mat& out)
+{
+    Cap cap(s, mask, a, k, kappa);
+    cap.second(k.shape);
+    const Invariants inv(s, mask, true);
+    const arma::vec &g1 = inv.g1, &g2 = inv.g2, &g3 = inv.g3;
+    const Section& v = cap.sec;
+    out = cap.c11 * (g1 * g1.t()) + cap.c12 * (g1 * g2.t() + g2 * g1.t()) + cap.c13 * (g1 * g3.t() + g3 * g1.t()) +
+          v.c22 * (g2 * g2.t()) + v.c23 * (g2 * g3.t() + g3 * g2.t()) + v.c33 * (g3 * g3.t()) + v.c2 * inv.H2 +
+          v.c3 * inv.H3;
+    if (ps) {
+        out.row(2).zeros();
+        out.col(2).zeros();
+        out(2, 2) = 1.0;
+    }
+}
+
+// The compaction law's factors at the cap centre L: u = exp(D (X(L) -
+// X(kappa0))) with X(y) = y - Rc (k - M y / 3), and cc = dX/dy.
+struct Compaction {
+    Compaction(const Cap& cap, const Constants& k, double W, double D) : W(W), D(D)
+    {
+        const double M = cap.sec.M, kk = cap.sec.k;
+        auto X = [&](double y) { return y - k.Rc * (kk - M * y / 3.0); };
+        u = std::exp(D * (X(cap.L) - X(k.kappa0)));
+        cc = 1.0 + M * k.Rc / 3.0;
+    }
+    double W, D, u, cc;
+};
+
+}  // namespace
+
+OvpMaterialCapGeneralYieldSurface::OvpMaterialCapGeneralYieldSurface(int typeIndex, const QString& typeName,
+                                                                     const OvLogCategory& logger)
+    : OvpMaterialElastoplasticMultiSurface(typeIndex, typeName, logger)
+{
+}
+
+OvpFemPhysicsCommonMaterial* OvpMaterialCapGeneralYieldSurface::instance(OvSimulationData*, int typeIndex,
+                                                                         const QString& typeName,
+                                                                         const OvLogCategory& logger)
+{
+    return new OvpMaterialCapGeneralYieldSurface(typeIndex, typeName, logger);
+}
+
+const QMap<QString, QVariant>* OvpMaterialCapGeneralYieldSurface::materialMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description =
+        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+    return &description;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::checkLoadedData(const OvElement* e) const
+{
+    if (!OvpMaterialElastoplastic::checkLoadedData(e) ||
+        !checkFrictionalStrength(e, Cohesion, {FrictionAngle, DilationAngle}))
+        return false;
+    for (int p : {FirstShapeFactor, SecondShapeFactor, ThirdShapeFactor, FourthShapeFactor, InitialCenter, Ratio,
+                  MaxVolStrain, VolStrainRate}) {
+        const OvCellAccessor* ac = propertyAc(p);
+        if (!ac)
+            continue;
+        const double v = ac->scalarValueAt(e, nullptr, 0);
+        const bool divisor = p == Ratio || p == MaxVolStrain || p == VolStrainRate;
+        if (!std::isfinite(v) || (p == SecondShapeFactor && std::abs(v) > 1.0) || (divisor && !(v > 0.0)))
+            return invalidProperty(p, v);
+    }
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D,
+                                                                    const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                                    const arma::vec&, unsigned int mask, bool ps) const
+{
+    return multiSurfaceImplicitReturn(e, D, mp, coords, mask, ps);
+}
+
+bool OvpMaterialCapGeneralYieldSurface::setInitialConditions(const OvElement* e, OvpMechanicPoint* mp,
+                                                             const arma::vec* coords, unsigned int mask) const
+{
+    if (!OvpMaterialElastoplasticMultiSurface::setInitialConditions(e, mp, coords, mask))
+        return false;
+    OvGaussAccessor* ac = gaussAttrAc(OldHardening);
+    const double kappa = ac->scalarValueAt(e, mp->ip, coords);
+    return ac->setScalarValue(e, mp->ip, kappa == 0.0 ? initialCenterEllipse(e, coords, mp->ip) : kappa);
+}
+
+double OvpMaterialCapGeneralYieldSurface::cohesion(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(Cohesion)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapGeneralYieldSurface::frictionAngle(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(FrictionAngle)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapGeneralYieldSurface::dilationAngle(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(DilationAngle)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapGeneralYieldSurface::firstShapeFactor(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(FirstShapeFactor)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapGeneralYieldSurface::secondShapeFactor(const OvElement* e, const arma::vec* coords,
+                                                            int gauss) const
+{
+    return propertyAc(SecondShapeFactor)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapGeneralYieldSurface::thirdShapeFactor(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(ThirdShapeFactor)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapGeneralYieldSurface::fourthShapeFactor(const OvElement* e, const arma::vec* coords,
+                                                            int gauss) const
+{
+    return propertyAc(FourthShapeFactor)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapGeneralYieldSurface::initialCenterEllipse(const OvElement* e, const arma::vec* coords,
+                                                               int gauss) const
+{
+    return propertyAc(InitialCenter)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapGeneralYieldSurface::ratioSemiaxes(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(Ratio)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapGeneralYieldSurface::maxVolumetricStrain(const OvElement* e, const arma::vec* coords,
+                                                              int gauss) const
+{
+    const OvCellAccessor* ac = propertyAc(MaxVolStrain);
+    return ac ? ac->scalarValueAt(e, coords, gauss) : 1e10;
+}
+
+double OvpMaterialCapGeneralYieldSurface::volumetricStrainRate(const OvElement* e, const arma::vec* coords,
+                                                               int gauss) const
+{
+    const OvCellAccessor* ac = propertyAc(VolStrainRate);
+    return ac ? ac->scalarValueAt(e, coords, gauss) : 0.001;
+}
+
+// ---- shear surface ----
+
+double OvpMaterialCapGeneralYieldSurface::yieldCriterion(const OvElement* e, const arma::vec& stress,
+                                                         const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    const Constants k(this, e, coords, gauss);
+    return OvpMaterialGeneralYieldSurface::surface(stress, mask, k.phi, k.c, k.shape);
+}
+
+double OvpMaterialCapGeneralYieldSurface::plasticFPotential(const OvElement* e, const arma::vec& stress,
+                                                            const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    const Constants k(this, e, coords, gauss);
+    return OvpMaterialGeneralYieldSurface::surface(stress, mask, k.psi, k.c, k.shape);
+}
+
+bool OvpMaterialCapGeneralYieldSurface::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                            const arma::vec* coords, int gauss, unsigned int mask,
+                                                            bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    OvpMaterialGeneralYieldSurface::surfaceGradient(stress, mask, ps, k.phi, k.c, k.shape, out);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::flowVector(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                   const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    OvpMaterialGeneralYieldSurface::surfaceGradient(stress, mask, ps, k.psi, k.c, k.shape, out);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::yieldHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                                     const arma::vec* coords, int gauss, unsigned int mask,
+                                                     bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    OvpMaterialGeneralYieldSurface::surfaceHessian(stress, mask, ps, k.phi, k.c, k.shape, out);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::flowVectorStressGradient(const OvElement* e, arma::mat& out,
+                                                                 const arma::vec& stress, const arma::vec* coords,
+                                                                 int gauss, unsigned int mask, bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    OvpMaterialGeneralYieldSurface::surfaceHessian(stress, mask, ps, k.psi, k.c, k.shape, out);
+    return true;
+}
+
+double OvpMaterialCapGeneralYieldSurface::yieldStrengthRatio(const OvElement* e, const arma::vec& stress,
+                                                             const arma::vec* coords, int gauss,
+                                                             unsigned int mask) const
+{
+    const Constants k(this, e, coords, gauss);
+    const Section v(stress, mask, k.phi, k.c, k.shape);
+    const double r = v.M * v.I1 / 3.0 - v.k;
+    const double P = r * r - k.shape.A * k.shape.A * v.M * v.M;
+    return P > 0.0 ? v.R * std::sqrt(v.J2) / std::sqrt(P) : 1.0;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::yieldGradient_Hardening(const OvElement*, arma::vec& out, const arma::vec&,
+                                                                const arma::vec*, int, unsigned int) const
+{
+    out.zeros();
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::flowVectorDerivative_Hardening(const OvElement*, arma::vec& out,
+                                                                       const arma::vec& stress, const arma::vec*, int,
+                                                                       unsigned int) const
+{
+    out.zeros(stress.n_elem);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::hardeningEvolution(const OvElement*, arma::vec& out, const arma::vec&, double,
+                                                           const arma::vec*, int, unsigned int) const
+{
+    out.zeros();
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::hardeningEvolutionDerivative_Stress(const OvElement*, arma::vec& out,
+                                                                            const arma::vec&, double, const arma::vec*,
+                                                                            int, unsigned int) const
+{
+    out.zeros();
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::hardeningEvolutionDerivative_Hardening(const OvElement*, arma::mat& out,
+                                                                               const arma::vec&, double,
+                                                                               const arma::vec*, int,
+                                                                               unsigned int) const
+{
+    out.zeros();
+    return true;
+}
+
+// ---- cap ----
+
+double OvpMaterialCapGeneralYieldSurface::capSurfaceCriterion(const OvElement* e, const arma::vec& stress, double kappa,
+                                                              const arma::vec* coords, int gauss,
+                                                              unsigned int mask) const
+{
+    const Constants k(this, e, coords, gauss);
+    return Cap(stress, mask, k.phi, k, kappa).value();
+}
+
+double OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFPotential(const OvElement* e, const arma::vec& stress,
+                                                                      double kappa, const arma::vec* coords, int gauss,
+                                                                      unsigned int mask) const
+{
+    const Constants k(this, e, coords, gauss);
+    return Cap(stress, mask, k.psi, k, kappa).value();
+}
+
+bool OvpMaterialCapGeneralYieldSurface::capSurfaceGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                           double kappa, const arma::vec* coords, int gauss,
+                                                           unsigned int mask, bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    capGradient(stress, mask, ps, k.phi, k, kappa, out);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFGradient(const OvElement* e, arma::vec& out,
+                                                                   const arma::vec& stress, double kappa,
+                                                                   const arma::vec* coords, int gauss,
+                                                                   unsigned int mask, bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    capGradient(stress, mask, ps, k.psi, k, kappa, out);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::capSurfaceHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                                          double kappa, const arma::vec* coords, int gauss,
+                                                          unsigned int mask, bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    capHessian(stress, mask, ps, k.phi, k, kappa, out);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFHessian(const OvElement* e, arma::mat& out,
+                                                                  const arma::vec& stress, double kappa,
+                                                                  const arma::vec* coords, int gauss, unsigned int mask,
+                                                                  bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    capHessian(stress, mask, ps, k.psi, k, kappa, out);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::capSurfaceGradient_Hardening(const OvElement* e, arma::vec& out,
+                                                                     const arma::vec& stress, double kappa,
+                                                                     const arma::vec* coords, int gauss,
+                                                                     unsigned int mask) const
+{
+    const Constants k(this, e, coords, gauss);
+    const Cap cap(stress, mask, k.phi, k, kappa);
+    out.at(0) = cap.sec.M / 3.0 - cap.c1;
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::capSurfaceFlowVectorDerivative_Hardening(const OvElement* e, arma::vec& out,
+                                                                                 const arma::vec& stress, double kappa,
+                                                                                 const arma::vec* coords, int gauss,
+                                                                                 unsigned int mask, bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    Cap cap(stress, mask, k.psi, k, kappa);
+    cap.second(k.shape);
+    out = -Invariants(stress, mask, false).mixed(cap);
+    if (ps)
+        out(2) = 0.0;
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolution(const OvElement* e, arma::vec& out,
+                                                                     const arma::vec& stress, double kappa,
+                                                                     const arma::vec* coords, int gauss,
+                                                                     unsigned int mask) const
+{
+    const Constants k(this, e, coords, gauss);
+    const Cap cap(stress, mask, k.phi, k, kappa);
+    const Compaction law(cap, k, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    out.at(0) = 3.0 * cap.c1 / (law.D * law.W * law.u * law.cc);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_Stress(
+    const OvElement* e, arma::vec& out, const arma::vec& stress, double kappa, const arma::vec* coords, int gauss,
+    unsigned int mask, bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    Cap cap(stress, mask, k.phi, k, kappa);
+    cap.second(k.shape);
+    const Compaction law(cap, k, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    out = 3.0 / (law.D * law.W * law.u * law.cc) * Invariants(stress, mask, false).mixed(cap);
+    if (ps)
+        out(2) = 0.0;
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_Hardening(
+    const OvElement* e, arma::mat& out, const arma::vec& stress, double kappa, const arma::vec* coords, int gauss,
+    unsigned int mask) const
+{
+    const Constants k(this, e, coords, gauss);
+    Cap cap(stress, mask, k.phi, k, kappa);
+    cap.second(k.shape);
+    const Compaction law(cap, k, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    out.at(0, 0) = -3.0 * cap.c11 / (law.D * law.W * law.u * law.cc) - 3.0 * cap.c1 / (law.W * law.u);
+    return true;
+}
+
+// ---- surfaces by index ----
+
+bool OvpMaterialCapGeneralYieldSurface::yieldSurfaces(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                      double kappa, const arma::vec* coords, int gauss,
+                                                      unsigned int mask) const
+{
+    out.at(0) = yieldCriterion(e, stress, coords, gauss, mask);
+    out.at(1) = capSurfaceCriterion(e, stress, kappa, coords, gauss, mask);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::flowVectors(const OvElement* e, arma::vec& out, int i, arma::vec stress,
+                                                    double kappa, const arma::vec* coords, int gauss, unsigned int mask,
+                                                    bool ps) const
+{
+    if (i == 0)
+        return flowVector(e, out, stress, coords, gauss, mask, ps);
+    if (i == 1)
+        return capSurfacePlasticFGradient(e, out, stress, kappa, coords, gauss, mask, ps);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::hardeningLaws(const OvElement* e, arma::vec& out, int i, arma::vec stress,
+                                                      double kappa, const arma::vec* coords, int gauss,
+                                                      unsigned int mask) const
+{
+    if (i == 0)
+        return hardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
+    if (i == 1)
+        return capSurfaceHardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::gradientVectors_Stress(const OvElement* e, arma::vec& out, int i,
+                                                               arma::vec stress, double kappa, const arma::vec* coords,
+                                                               int gauss, unsigned int mask, bool ps) const
+{
+    if (i == 0)
+        return yieldStressGradient(e, out, stress, coords, gauss, mask, ps);
+    if (i == 1)
+        return capSurfaceGradient(e, out, stress, kappa, coords, gauss, mask, ps);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::gradientVectors_Hardening(const OvElement* e, arma::vec& out, int i,
+                                                                  arma::vec stress, double kappa,
+                                                                  const arma::vec* coords, int gauss,
+                                                                  unsigned int mask) const
+{
+    if (i == 0)
+        return yieldGradient_Hardening(e, out, stress, coords, gauss, mask);
+    if (i == 1)
+        return capSurfaceGradient_Hardening(e, out, stress, kappa, coords, gauss, mask);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i,
+                                                                     arma::vec stress, double kappa,
+                                                                     const arma::vec* coords, int gauss,
+                                                                     unsigned int mask, bool ps) const
+{
+    if (i == 0)
+        return flowVectorStressGradient(e, out, stress, coords, gauss, mask, ps);
+    if (i == 1)
+        return capSurfacePlasticFHessian(e, out, stress, kappa, coords, gauss, mask, ps);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::flowVectorDerivatives_Hardening(const OvElement* e, arma::vec& out, int i,
+                                                                        arma::vec stress, double kappa,
+                                                                        const arma::vec* coords, int gauss,
+                                                                        unsigned int mask, bool ps) const
+{
+    if (i == 0)
+        return flowVectorDerivative_Hardening(e, out, stress, coords, gauss, mask);
+    if (i == 1)
+        return capSurfaceFlowVectorDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask, ps);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::hardeningLawDerivatives_Stress(const OvElement* e, arma::vec& out, int i,
+                                                                       arma::vec stress, double kappa,
+                                                                       const arma::vec* coords, int gauss,
+                                                                       unsigned int mask, bool ps) const
+{
+    if (i == 0)
+        return hardeningEvolutionDerivative_Stress(e, out, stress, kappa, coords, gauss, mask);
+    if (i == 1)
+        return capSurfaceHardeningEvolutionDerivative_Stress(e, out, stress, kappa, coords, gauss, mask, ps);
+    return true;
+}
+
+bool OvpMaterialCapGeneralYieldSurface::hardeningLawDerivatives_Hardening(const OvElement* e, arma::mat& out, int i,
+                                                                          arma::vec stress, double kappa,
+                                                                          const arma::vec* coords, int gauss,
+                                                                          unsigned int mask) const
+{
+    if (i == 0)
+        return hardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
+    if (i == 1)
+        return capSurfaceHardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
+    return true;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// "capGeneralYieldSurface": the general yield surface (index 0, perfectly
+// plastic) closed on the compressive side by an elliptic cap (index 1)
+// centred on the I1 axis at L = min(kappa0, kappa), whose position kappa
+// follows the compaction law tr Ep = W (exp(D (X(L) - X(kappa0))) - 1).
+// The multi-surface implicit return of the base integrates both; "DLamb"
+// holds the step's multiplier of each surface.
+
+#include "materials/OvpMaterialElastoplasticMultiSurface.h"
+
+class OvSimulationData;
+
+class OvpMaterialCapGeneralYieldSurface : public OvpMaterialElastoplasticMultiSurface
+{
+public:
+    enum Property {
+        Cohesion = 10,
+        FrictionAngle = 11,
+        DilationAngle = 12,
+        FirstShapeFactor = 13,
+        SecondShapeFactor = 14,
+        ThirdShapeFactor = 15,
+        FourthShapeFactor = 16,
+        InitialCenter = 17,
+        Ratio = 18,
+        MaxVolStrain = 19,
+        VolStrainRate = 20
+    };
+
+    OvpMaterialCapGeneralYieldSurface(int typeIndex, const QString& typeName, const OvLogCategory& logger);
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData* simData, int typeIndex, const QString& typeName,
+                                                 const OvLogCategory& logger);
+
+    const QMap<QString, QVariant>* materialMetaDataMap() const override;
+    // The general yield surface's checks, then a finite "InitialCenter" and
+    // positive "Ratio", "MaxVolStrain" and "VolStrainRate" (divisors).
+    bool checkLoadedData(const OvElement* e) const override;
+    bool mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
+                                     const arma::Col<double>* coords, const arma::Col<double>& times, unsigned int mask,
+                                     bool ps) const override;
+    bool isIsotropic() const override { return true; }
+    // A new point (previous "Hd" exactly 0) starts with its cap at kappa0.
+    bool setInitialConditions(const OvElement* e, OvpMechanicPoint* mp, const arma::Col<double>* coords,
+                              unsigned int mask) const override;
+
+    // Shear surface.
+    double yieldCriterion(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords,
+                          int gauss, unsigned int mask) const override;
+    bool yieldStressGradient(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
+                             const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
+    bool flowVector(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
+                    const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
+    bool flowVectorStressGradient(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
+                                  const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                  bool ps) const override;
+    // The deviatoric radius over the one the shear surface allows at this I1.
+    double yieldStrengthRatio(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords,
+                              int gauss, unsigned int mask) const override;
+
+    virtual double cohesion(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+    virtual double frictionAngle(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+    virtual double dilationAngle(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+    virtual double firstShapeFactor(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+    virtual double secondShapeFactor(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+    virtual double thirdShapeFactor(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+    virtual double fourthShapeFactor(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+    virtual double initialCenterEllipse(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+    virtual double ratioSemiaxes(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+    virtual double maxVolumetricStrain(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+    virtual double volumetricStrainRate(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+
+    // The shear surface does not harden: its hardening terms are zeros.
+    virtual bool yieldGradient_Hardening(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
+                                         const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool yieldHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
+                              const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const;
+    // The cap: fc (phi) and gc (psi), -1 exactly where I1 > L.
+    virtual double capSurfaceCriterion(const OvElement* e, const arma::Col<double>& stress, double kappa,
+                                       const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool capSurfaceGradient(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
+                                    double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                    bool ps) const;
+    virtual bool capSurfaceGradient_Hardening(const OvElement* e, arma::Col<double>& out,
+                                              const arma::Col<double>& stress, double kappa,
+                                              const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool capSurfaceHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
+                                   double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                   bool ps) const;
+    virtual double plasticFPotential(const OvElement* e, const arma::Col<double>& stress,
+                                     const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool flowVectorDerivative_Hardening(const OvElement* e, arma::Col<double>& out,
+                                                const arma::Col<double>& stress, const arma::Col<double>* coords,
+                                                int gauss, unsigned int mask) const;
+    virtual double capSurfacePlasticFPotential(const OvElement* e, const arma::Col<double>& stress, double kappa,
+                                               const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool capSurfacePlasticFGradient(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
+                                            double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                            bool ps) const;
+    virtual bool capSurfacePlasticFHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
+                                           double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                           bool ps) const;
+    virtual bool capSurfaceFlowVectorDerivative_Hardening(const OvElement* e, arma::Col<double>& out,
+                                                          const arma::Col<double>& stress, double kappa,
+                                                          const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                                          bool ps) const;
+    virtual bool hardeningEvolution(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
+                                    double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool hardeningEvolutionDerivative_Stress(const OvElement* e, arma::Col<double>& out,
+                                                     const arma::Col<double>& stress, double kappa,
+                                                     const arma::Col<double>* coords, int gauss,
+                                                     unsigned int mask) const;
+    virtual bool hardeningEvolutionDerivative_Hardening(const OvElement* e, arma::Mat<double>& out,
+                                                        const arma::Col<double>& stress, double kappa,
+                                                        const arma::Col<double>* coords, int gauss,
+                                                        unsigned int mask) const;
+    // The cap's hardening modulus hc (kappa changes by hc dlambda) and its
+    // derivatives.
+    virtual bool capSurfaceHardeningEvolution(const OvElement* e, arma::Col<double>& out,
+                                              const arma::Col<double>& stress, double kappa,
+                                              const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool capSurfaceHardeningEvolutionDerivative_Stress(const OvElement* e, arma::Col<double>& out,
+                                                               const arma::Col<double>& stress, double kappa,
+                                                               const arma::Col<double>* coords, int gauss,
+                                                               unsigned int mask, bool ps) const;
+    virtual bool capSurfaceHardeningEvolutionDerivative_Hardening(const OvElement* e, arma::Mat<double>& out,
+                                                                  const arma::Col<double>& stress, double kappa,
+                                                                  const arma::Col<double>* coords, int gauss,
+                                                                  unsigned int mask) const;
+
+    int surfaceCount() const override { return 2; }
+    bool yieldSurfaces(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress, double kappa,
+                       const arma::Col<double>* coords, int gauss, unsigned int mask) const override;
+    bool flowVectors(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress, double kappa,
+                     const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
+    bool hardeningLaws(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress, double kappa,
+                       const arma::Col<double>* coords, int gauss, unsigned int mask) const override;
+    bool gradientVectors_Stress(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
+                                double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                bool ps) const override;
+    bool gradientVectors_Hardening(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
+                                   double kappa, const arma::Col<double>* coords, int gauss,
+                                   unsigned int mask) const override;
+    bool flowVectorDerivatives_Stress(const OvElement* e, arma::Mat<double>& out, int i, arma::Col<double> stress,
+                                      double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                      bool ps) const override;
+    bool flowVectorDerivatives_Hardening(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
+                                         double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                         bool ps) const override;
+    bool hardeningLawDerivatives_Stress(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
+                                        double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                        bool ps) const override;
+    bool hardeningLawDerivatives_Hardening(const OvElement* e, arma::Mat<double>& out, int i, arma::Col<double> stress,
+                                           double kappa, const arma::Col<double>* coords, int gauss,
+                                           unsigned int mask) const override;
+};
