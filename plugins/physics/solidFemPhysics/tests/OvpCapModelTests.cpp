@@ -6,6 +6,7 @@
 
 #include "OvpMaterialPointFixture.h"
 
+#include "materials/OvpComplementarity.h"
 #include "materials/OvpMaterialCapGeneralYieldSurface.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "plugin/OvpMechanicalPhysicsFactory.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -316,6 +318,28 @@ TEST(SolidFemPhysicsCapGeneralYieldSurface, RegisteredUnderItsIdWithItsDescripti
     EXPECT_EQ(d->value("gaussAttributes").value<OvpFemPhysicsCommon::ValueList>().size(), 6);
     EXPECT_EQ(d->value("savedGaussAttributes").value<OvpFemPhysicsCommon::IntList>(),
               (OvpFemPhysicsCommon::IntList{1, 3}));
+}
+
+// The smoothed complementarity vanishes on the three branches of
+// lambda >= 0, f <= 0, lambda f = 0, is -f for a violated surface at rest, and
+// its derivatives match central differences.
+TEST(SolidFemPhysicsComplementarity, BranchesAndDerivatives)
+{
+    using C = OvpComplementarity;
+    EXPECT_NEAR(C::evaluate(0.0, -3.0).value, 0.0, 1e-15);  // elastic
+    EXPECT_NEAR(C::evaluate(0.2, 0.0).value, 0.0, 1e-15);   // on the surface
+    EXPECT_NEAR(C::evaluate(0.0, 2.5).value, -2.5, 1e-15);  // outside, at rest
+    EXPECT_NEAR(C::evaluate(0.1, 0.5).value, -0.5, 1e-15);  // min(c lambda, -f)
+    EXPECT_NEAR(C::evaluate(0.01, -4.0).value, 0.1, 1e-15);
+
+    const double h = 1e-6;
+    for (const auto& [l, f] : {std::pair{0.03, 0.4}, {0.2, -0.7}, {0.0, 1e-3}, {0.05, -0.5}}) {
+        const C c = C::evaluate(l, f);
+        const double dF = (C::evaluate(l, f + h).value - C::evaluate(l, f - h).value) / (2 * h);
+        const double dL = (C::evaluate(l + h, f).value - C::evaluate(l - h, f).value) / (2 * h);
+        EXPECT_NEAR(c.dYield, dF, 1e-7) << l << " " << f;
+        EXPECT_NEAR(c.dMultiplier, dL, 1e-6) << l << " " << f;
+    }
 }
 
 }  // namespace
