@@ -5,7 +5,7 @@
 // side values with the junction rule. An invariant check runs after every
 // operation on a mesh.
 
-#include "tools/EfemTools.h"
+#include "tools/EfemPos.h"
 
 #include "tests/EfemModelFixture.h"
 
@@ -911,6 +911,65 @@ TEST_F(EfemToolsModel, DofLimitIsReportedWithTheRefusedVariable)
     EXPECT_TRUE(model.logged("didn't passed the limit of 64 degrees of freedom per node.")) << model.log();
     EXPECT_TRUE(stateVars(m).contains("a31"));
     EXPECT_FALSE(stateVars(m).contains("a32"));
+}
+
+// The post-processing form: fractures that crossed new elements.
+class EfemPosLevels : public EfemToolsLevels
+{
+protected:
+    std::unique_ptr<EfemPos> pos()
+    {
+        return std::make_unique<EfemPos>(m, EfemSolverOptions(), model.data(), QList<OvpFemPhysics*>(), log);
+    }
+    void record(int e, int f, int level) { m->enrichedData(m->element(e))->appendElementMatrix(arma::vec{double(f), double(level)}); }
+};
+
+TEST_F(EfemPosLevels, NoNewCrossingChangesNothing)
+{
+    addFracture({0, 0})->appendCrackPath({0, 0, 1}, true);
+    cut(0, {0});
+    record(0, 0, 1);
+    ASSERT_TRUE(pos()->updateEnrichedDofStateVars(m));
+    EXPECT_EQ(levelsOf(0), QList<double>({0, 1}));
+    EXPECT_TRUE(stateVars(m).isEmpty());
+}
+
+TEST_F(EfemPosLevels, AFractureKeepsItsLevelWhereItIsFree)
+{
+    EfemFracture* f = addFracture({0, 0});
+    f->appendCrackPath({0, 0, 1}, true);
+    f->appendCrackPath({1, 1, 2}, true);
+    cut(0, {0});
+    record(0, 0, 2);
+    cut(1, {0});
+    f->appendCutElements({1});
+    ASSERT_TRUE(pos()->updateEnrichedDofStateVars(m));
+    EXPECT_EQ(levelsOf(1), QList<double>({0, 2}));
+    EXPECT_FALSE(f->geometryChanged);
+    EXPECT_EQ(levelsOf(0), QList<double>({0, 2}));
+    EXPECT_EQ(stateVars(m), QStringList({"a1", "a2"}));
+}
+
+TEST_F(EfemPosLevels, MeetingAtTheSameLevelRaisesAndRewritesOlderRecords)
+{
+    // Fracture 0 already cuts cell 1 at level 1; fracture 1 (level 1 in
+    // cell 2) now enters cell 1.
+    EfemFracture* a = addFracture({0, 0});
+    EfemFracture* b = addFracture({0, 0});
+    a->appendCrackPath({1, 0, 1}, true);
+    b->appendCrackPath({2, 2, 3}, true);
+    b->appendCrackPath({1, 3, 4}, true);
+    cut(1, {0, 1});
+    record(1, 0, 1);
+    cut(2, {1});
+    record(2, 1, 1);
+    b->appendCutElements({1});
+    ASSERT_TRUE(pos()->updateEnrichedDofStateVars(m));
+    EXPECT_EQ(levelsOf(1), QList<double>({0, 1, 1, 2}));
+    EXPECT_EQ(levelsOf(2), QList<double>({1, 2})) << "older record rewritten";
+    EXPECT_TRUE(b->geometryChanged);
+    EXPECT_FALSE(a->geometryChanged);
+    EXPECT_EQ(stateVars(m), QStringList({"a1", "a2"}));
 }
 
 }  // namespace
