@@ -76,8 +76,9 @@ protected:
                 continue;
             if (!d->nodeLists.isEmpty()) {
                 EXPECT_EQ(d->nodeLists.size(), cell->numNodes()) << c;
+                // Junction neighbours extend the lists past the own cuts.
                 for (const QList<int>& l : d->nodeLists)
-                    EXPECT_EQ(l.size(), d->cutPoints.size()) << c;
+                    EXPECT_GE(l.size(), d->cutPoints.size()) << c;
             }
             for (const auto& l : d->fractureNodeLists)
                 for (const QList<int>& sides : l)
@@ -970,6 +971,100 @@ TEST_F(EfemPosLevels, MeetingAtTheSameLevelRaisesAndRewritesOlderRecords)
     EXPECT_TRUE(b->geometryChanged);
     EXPECT_FALSE(a->geometryChanged);
     EXPECT_EQ(stateVars(m), QStringList({"a1", "a2"}));
+}
+
+TEST_F(EfemToolsGrid, ZonePointsOfTheCellsAroundAnElement)
+{
+    QList<arma::mat> out;
+    // A zone over the whole mesh: every point of each neighbour, once per
+    // shared edge-start node; never the element itself.
+    ASSERT_TRUE(tools->collectZonePoints(m, {{-1, -1}, {4, -1}, {4, 3}, {-1, 3}}, out, {0}));
+    QList<int> ids;
+    for (const arma::mat& c : out) {
+        ids.append(int(c[0]));
+        EXPECT_EQ(c.n_elem, 5u);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, QList<int>({1, 1, 3, 3, 4}));
+    out.clear();
+    ASSERT_TRUE(tools->collectZonePoints(m, {{1, 0}, {1.5, 0}, {1.5, 0.5}, {1, 0.5}}, out, {0}));
+    ASSERT_EQ(out.size(), 2) << "cell 1 through two nodes";
+    expectVec(out[0], {1, 0}, 0, "the point (1.21, 0.21)");
+}
+
+// Fracture 0 along y = 0.5 through cells 0 and 1; fracture 1 rises from it
+// at x = 1.5 in cell 1, the junction element.
+class EfemToolsJunction : public EfemToolsLevels
+{
+protected:
+    void SetUp() override
+    {
+        EfemToolsLevels::SetUp();
+        const double p[][2] = {{0, 0.5}, {1, 0.5}, {2, 0.5}, {1.5, 0.5}, {1.5, 1}};
+        ASSERT_GE(m->addGhostNodes(5), 0);
+        std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+        for (int g = 0; g < 5; ++g)
+            x->setValue(OvMesh::setGhostFlag(g), p[g]);
+        main = addFracture({0, 0.5, 2, 0.5});
+        branch = addFracture({1.5, 0.5, 1.5, 1});
+        main->addPathPoints({{0, 0.5}, {1, 0.5}, {2, 0.5}}, true);
+        branch->addPathPoints({{1.5, 0.5}, {1.5, 1}}, true);
+        main->appendCrackPath({0, 0, 1}, true);
+        main->appendCrackPath({1, 1, 2}, true);
+        branch->appendCrackPath({1, 3, 4}, true);
+        EfemEnrichedElementData* c0 = cut(0, {});
+        c0->appendCutPoint({0, 0, 1}, true);
+        record(0, 0, 1);
+        junction = cut(1, {});
+        junction->appendCutPoint({0, 1, 2}, true);
+        junction->appendCutPoint({1, 3, 4}, true);
+        record(1, 0, 1);
+        record(1, 1, 2);
+        junction->appendElementCutPosition(arma::mat{0, 1, 1}.t(), true);
+        ASSERT_TRUE(tools->fillElementNodeLists(m, 0));
+        ASSERT_TRUE(tools->fillElementNodeLists(m, 1));
+    }
+    void record(int e, int f, int level) { m->enrichedData(m->element(e))->appendElementMatrix(arma::vec{double(f), double(level)}); }
+    EfemFracture* main = nullptr;
+    EfemFracture* branch = nullptr;
+    EfemEnrichedElementData* junction = nullptr;
+};
+
+TEST_F(EfemToolsJunction, NeighboursOfAJunctionCarryItsEnrichments)
+{
+    ASSERT_TRUE(tools->updateCutElements(m));
+    EXPECT_TRUE(m->enrichedData(m->element(0))->keyedMatrixList.isEmpty()) << "no renumbered fracture";
+    EXPECT_TRUE(main->cutElements.isEmpty());
+
+    branch->geometryChanged = true;
+    ASSERT_TRUE(tools->updateCutElements(m)) << model.log();
+    EXPECT_EQ(branch->cutElements, QList<int>({1}));
+    EXPECT_EQ(main->cutElements, QList<int>({0})) << "the neighbour the main path crosses";
+    const EfemEnrichedElementData* d = m->enrichedData(m->element(0));
+    // Keys: cell 0's local indices of the shared nodes (1, 0) and (1, 1).
+    ASSERT_EQ(d->keyedMatrixList.size(), 2);
+    EXPECT_EQ(d->keyedMatrixList[0].key, 1.0);
+    EXPECT_EQ(d->keyedMatrixList[1].key, 2.0);
+    for (const auto& entry : d->keyedMatrixList) {
+        ASSERT_EQ(entry.matrices.size(), 2) << "own record, then the branch's; none twice";
+        EXPECT_EQ(entry.matrices[1][0], 1.0);
+        EXPECT_EQ(entry.matrices[1][1], 2.0);
+    }
+    // (1, 0) lies below the main fracture and left of the branch; at (1, 1)
+    // the junction rule removes the branch above the main fracture.
+    EXPECT_EQ(d->nodeLists, QList<QList<int>>({{-1}, {-1, 1}, {1, 0}, {1}}));
+    EXPECT_EQ(d->keyedNodeLists.size(), 2);
+    EXPECT_EQ(d->keyedTopNodeLists.size(), 2);
+    checkInvariants();
+    // A second pass finds its entries and replaces them.
+    ASSERT_TRUE(tools->updateCutElements(m));
+    EXPECT_EQ(d->keyedMatrixList.size(), 2);
+    EXPECT_EQ(d->keyedNodeLists.size(), 2);
+    EXPECT_EQ(d->nodeLists[1], QList<int>({-1, 1})) << "no value past the record's position";
+
+    ASSERT_TRUE(tools->clearNeighbourKeyedLists(m, 1));
+    EXPECT_TRUE(d->keyedMatrixList.isEmpty());
+    EXPECT_TRUE(d->keyedNodeLists.isEmpty() && d->keyedTopNodeLists.isEmpty() && d->keyedBottomNodeLists.isEmpty());
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ bool EfemPos::updateEnrichedDofStateVars(EfemMesh* mesh)
         const EfemEnrichedElementData* own = dataOf(e);
         QList<QPair<const OvCell*, int>> neighbours;
         if (_dimension == 2 && e >= 0 && e < mesh->numCells() &&
-            !enrichedNodeNeighbours(mesh, mesh->element(e), neighbours))
+            !nodeNeighbours(mesh, mesh->element(e), true, neighbours))
             return false;
         // Every raise is followed by a full pass: the pass ends without conflict.
         bool conflict = true;

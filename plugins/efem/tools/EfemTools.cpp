@@ -522,6 +522,38 @@ bool EfemTools::isWithinDistance(arma::vec a, arma::vec b, double h, double tol,
     return true;
 }
 
+bool EfemTools::collectZonePoints(EfemMesh* mesh, arma::mat zone, QList<arma::mat>& out, arma::vec element)
+{
+    const int index = int(element[0]);
+    if (index < 0 || index >= mesh->numCells())
+        return true;
+    QList<QPair<const OvCell*, int>> neighbours;
+    if (!nodeNeighbours(mesh, mesh->cell(index), false, neighbours))
+        return false;
+    arma::mat X;
+    for (const auto& n : neighbours) {
+        const OvElement* cell = dynamic_cast<const OvElement*>(n.first);
+        const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(n.first, _ruleSet);
+        if (!cell || !rule)
+            continue;
+        cell->fillNodeMatrix(_coordAccessor, X, true, FILL_VERTICES);
+        arma::vec w = {double(cell->id())};
+        for (int i = 0; i < rule->numPoints(); ++i) {
+            arma::vec nat, x;
+            double weight = 0.0;
+            rule->integrationPoint(i, nat, &weight);
+            cell->linearShape()->naturalToCartesian(nat, X.rows(0, arma::uword(_dimension - 1)), x);
+            int inside = 0;
+            locatePointInPolygon2D(_options.geometricTol, zone, x, inside);
+            if (inside > 0)
+                w = arma::join_cols(w, arma::vec{double(i)});
+        }
+        if (w.n_elem > 1)
+            out.append(w);
+    }
+    return true;
+}
+
 // ---- Fracture paths in plane elements
 
 bool EfemTools::computeFracturePathPoints(EfemMesh* mesh, EfemFracture* fracture, double tol)
@@ -1055,8 +1087,8 @@ int EfemTools::existingLevels(const EfemMesh* mesh)
     return q;
 }
 
-bool EfemTools::enrichedNodeNeighbours(const EfemMesh* mesh, const OvCell* element,
-                                       QList<QPair<const OvCell*, int>>& out) const
+bool EfemTools::nodeNeighbours(const EfemMesh* mesh, const OvCell* element, bool enrichedOnly,
+                               QList<QPair<const OvCell*, int>>& out) const
 {
     const OvCellMeshTopology* topology = mesh->topology(true);
     if (!topology) {
@@ -1073,7 +1105,7 @@ bool EfemTools::enrichedNodeNeighbours(const EfemMesh* mesh, const OvCell* eleme
             if (n->id() == element->id())
                 continue;
             const EfemElement* e = dynamic_cast<const EfemElement*>(n);
-            if (e && e->isEnriched())
+            if (!enrichedOnly || (e && e->isEnriched()))
                 out.append(qMakePair(n, node));
         }
     }
@@ -1093,7 +1125,7 @@ bool EfemTools::separateNeighbourLevels(EfemMesh* mesh, const OvCell* element, Q
     for (const arma::vec& c : data->cutPoints)
         own.append(int(c[0]));
     QList<QPair<const OvCell*, int>> neighbours;
-    if (!enrichedNodeNeighbours(mesh, element, neighbours))
+    if (!nodeNeighbours(mesh, element, true, neighbours))
         return false;
     const QList<EfemFracture*>& fractures = mesh->naturalFractures();
     const auto known = [&](int f) { return f >= 0 && f < levels.size(); };
@@ -1269,6 +1301,291 @@ bool EfemTools::registerLevels(EfemMesh* mesh, int first, int last, const QStrin
                 return false;
             }
         }
+    }
+    return true;
+}
+
+// ---- Neighbour tables of junction elements
+
+namespace {
+
+// The last local index of the cell whose mesh node is node.
+int localIndex(const OvCell* cell, int node)
+{
+    int j = -1;
+    for (int k = 0; k < cell->numNodes(); ++k)
+        if (cell->nodeIndex(k) == node)
+            j = k;
+    return j;
+}
+
+bool sameRecord(const arma::mat& a, const arma::mat& b) { return a[0] == b[0] && a[1] == b[1]; }
+
+const QList<arma::mat>* keyedRecords(const EfemEnrichedElementData* data, double key)
+{
+    for (const EfemEnrichedElementData::KeyedMatrices& entry : data->keyedMatrixList)
+        if (entry.key == key)
+            return &entry.matrices;
+    return nullptr;
+}
+
+bool listedAnywhere(const EfemMesh* mesh, int element)
+{
+    for (const EfemFracture* f : mesh->naturalFractures())
+        if (f->cutElements.contains(element))
+            return true;
+    return false;
+}
+
+// The side lists of a neighbour extended by the side values against the
+// junction element's cuts, one per keyed record whose fracture cuts it.
+QList<QList<int>> extendedLists(const QList<QList<int>>* stored, const QList<QList<int>>& own,
+                                const QList<QList<int>>& sides, const QList<arma::mat>& records,
+                                const QList<double>& cutFractures)
+{
+    QList<QList<int>> result;
+    for (int g = 0; g < sides.size(); ++g) {
+        QList<int> list;
+        if (!stored && g < own.size())
+            list = own[g];
+        for (int r = 0; r < records.size(); ++r) {
+            const int b = cutFractures.indexOf(records[r][0]);
+            if (b < 0)
+                continue;
+            if (stored && stored->size() < sides.size()) {
+                list = sides[g];
+                break;
+            }
+            if (stored)
+                list = (*stored)[g];
+            if (list.size() <= r)
+                list.append(sides[g][b]);
+        }
+        result.append(list);
+    }
+    return result;
+}
+
+}  // namespace
+
+bool EfemTools::updateCutElements(EfemMesh* mesh)
+{
+    const QList<EfemFracture*>& fractures = mesh->naturalFractures();
+    QList<EfemFracture*> renumbered;
+    for (EfemFracture* f : fractures)
+        if (f->geometryChanged)
+            renumbered.append(f);
+    if (renumbered.isEmpty())
+        return true;
+    for (EfemFracture* f : renumbered)
+        for (const arma::vec& path : f->crackPaths)
+            if (!listedAnywhere(mesh, int(path[0])))
+                f->appendCutElements({int(path[0])});
+    QList<int> elements;
+    for (const EfemFracture* f : fractures)
+        elements.append(f->cutElements);
+    // The list grows while it is walked.
+    for (int i = 0; i < elements.size(); ++i) {
+        const double x = elements[i];
+        if (!setNeighbourKeyedMatrices(mesh, x, elements) || !addNeighbourCutElements(mesh, x, elements) ||
+            !fillKeyedNodeLists(mesh, x))
+            return false;
+    }
+    return true;
+}
+
+bool EfemTools::setNeighbourKeyedMatrices(EfemMesh* mesh, double element, QList<int>& elements)
+{
+    const int e = int(element);
+    if (e < 0 || e >= mesh->numCells())
+        return true;
+    const OvCell* cell = mesh->cell(e);
+    const EfemEnrichedElementData* own = mesh->enrichedData(static_cast<const EfemElement*>(cell));
+    if (!own)
+        return true;
+    QList<QPair<const OvCell*, int>> neighbours;
+    if (!nodeNeighbours(mesh, cell, true, neighbours))
+        return false;
+    const bool junction = !own->elementCutPositions.isEmpty();
+    for (const auto& n : neighbours) {
+        EfemEnrichedElementData* other = mesh->enrichedData(static_cast<const EfemElement*>(n.first));
+        if (!junction && other->elementCutPositions.isEmpty())
+            continue;
+        if (!elements.contains(n.first->id()))
+            elements.append(n.first->id());
+        if (!junction)
+            continue;
+        const double d = localIndex(n.first, n.second);
+        QList<arma::mat> merged = other->elementMatrices;
+        const int own0 = merged.size();
+        const auto add = [&merged](const arma::mat& r) {
+            if (std::none_of(merged.begin(), merged.end(), [&](const arma::mat& m) { return sameRecord(m, r); }))
+                merged.append(r);
+        };
+        if (const QList<arma::mat>* keyed = keyedRecords(other, d))
+            for (const arma::mat& r : QList<arma::mat>(*keyed))
+                add(r);
+        for (const arma::mat& r : own->elementMatrices)
+            add(r);
+        if (merged.size() > own0)
+            other->setKeyedMatrices(merged, d, true);
+    }
+    return true;
+}
+
+bool EfemTools::addNeighbourCutElements(EfemMesh* mesh, double element, QList<int>& elements)
+{
+    const int e = int(element);
+    if (e < 0 || e >= mesh->numCells())
+        return true;
+    const OvCell* cell = mesh->cell(e);
+    const EfemEnrichedElementData* own = mesh->enrichedData(static_cast<const EfemElement*>(cell));
+    if (!own || own->elementCutPositions.isEmpty())
+        return true;
+    QList<QPair<const OvCell*, int>> neighbours;
+    if (!nodeNeighbours(mesh, cell, true, neighbours))
+        return false;
+    for (const auto& n : neighbours) {
+        const int h = n.first->id();
+        // The first fracture (mesh order) whose path passes through it takes it.
+        for (EfemFracture* f : mesh->naturalFractures()) {
+            if (listedAnywhere(mesh, h))
+                break;
+            if (f->numPathPoints < 2)
+                continue;
+            for (int j = 0; j <= f->numPathPoints - 2 && j < f->numCrackPaths(); ++j) {
+                if (int(f->crackPaths[j][0]) != h)
+                    continue;
+                f->appendCutElements({h});
+                if (!elements.contains(h))
+                    elements.append(h);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool EfemTools::fillKeyedNodeLists(EfemMesh* mesh, double element)
+{
+    const int e = int(element);
+    if (e < 0 || e >= mesh->numCells())
+        return true;
+    const EfemElement* cell = mesh->element(e);
+    const EfemEnrichedElementData* own = mesh->enrichedData(cell);
+    if (!own || own->elementCutPositions.isEmpty())
+        return true;
+    QList<double> cutFractures;
+    QList<arma::mat> cuts;
+    for (const arma::vec& c : own->cutPoints) {
+        cutFractures.append(c[0]);
+        cuts.append(ghostPoints(c));
+    }
+    // Side values against this element's cuts, its junction rule applied.
+    const auto sidesOf = [&](const arma::vec& x) {
+        QList<arma::vec> sides;
+        arma::vec one;
+        for (const arma::mat& cut : cuts) {
+            pointSide(x, cut, one);
+            sides.append(one);
+        }
+        applyJunctionsToPoint(own, cutFractures, sides);
+        QList<int> out;
+        for (const arma::vec& s : sides)
+            out.append(int(s[0]));
+        return out;
+    };
+    const auto firstOf = [](const QList<QList<QList<int>>>& l) {
+        QList<QList<int>> out;
+        for (const QList<QList<int>>& entry : l)
+            out.append(entry.isEmpty() ? QList<int>() : entry.first());
+        return out;
+    };
+    QList<QPair<const OvCell*, int>> neighbours;
+    if (!nodeNeighbours(mesh, cell, true, neighbours))
+        return false;
+    arma::mat X;
+    for (const auto& n : neighbours) {
+        const EfemElement* other = static_cast<const EfemElement*>(n.first);
+        EfemEnrichedElementData* data = mesh->enrichedData(other);
+        const int Q = localIndex(other, n.second), R = localIndex(cell, n.second);
+        const QList<arma::mat>* keyed = keyedRecords(data, Q);
+        const QList<arma::mat> K = keyed ? *keyed : QList<arma::mat>();
+        if (Q >= 0 && Q < data->nodeLists.size() && R >= 0 && R < own->nodeLists.size()) {
+            QList<int> h = data->nodeLists[Q];
+            const QList<int>& f = own->nodeLists[R];
+            for (int k = 0; k < K.size(); ++k) {
+                const int l = cutFractures.indexOf(K[k][0]);
+                if (l >= 0 && l < f.size() && h.size() <= k)
+                    h.append(f[l]);
+            }
+            data->setNodeList(Q, h);
+        }
+        other->fillNodeMatrix(_coordAccessor, X, false, FILL_NODES);
+        const arma::mat Xt = X.cols(0, arma::uword(_dimension - 1)).t();
+        const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(other, _ruleSet);
+        QList<QList<int>> points;
+        for (int g = 0; rule && g < rule->numPoints(); ++g) {
+            arma::vec nat, x;
+            double w = 0.0;
+            rule->integrationPoint(g, nat, &w);
+            other->shape()->naturalToCartesian(nat, Xt, x);
+            points.append(sidesOf(x));
+        }
+        int v = -1;
+        for (int i = 0; i < data->keyedNodeLists.size() && v < 0; ++i)
+            if (data->keyedNodeLists[i].key == Q)
+                v = i;
+        if (v >= 0)
+            data->setKeyedNodeList(
+                v, {Q, extendedLists(&data->keyedNodeLists[v].nodes, {}, points, K, cutFractures)});
+        else
+            data->appendKeyedNodeList(Q, extendedLists(nullptr, firstOf(data->fractureNodeLists), points, K,
+                                                       cutFractures));
+        QList<QList<int>> tops, bottoms;
+        for (int k = 0; k < data->fractureSegments.size(); ++k) {
+            const arma::mat F = ghostPoints(arma::vec(arma::vectorise(data->fractureSegments[k])));
+            for (int side : {1, -1}) {
+                arma::vec x = X.row(0).cols(0, arma::uword(_dimension - 1)).t();
+                if (!pointBesideFracture(other, F, x, side)) {
+                    OV_LOG(*_logger, ErrorLevel,
+                           tr("Fracture segment %1 of element %2 has coincident ends.").arg(k + 1).arg(other->id() + 1));
+                    return false;
+                }
+                (side == 1 ? tops : bottoms).append(sidesOf(x));
+            }
+        }
+        int t = -1;
+        for (int i = 0; i < data->keyedTopNodeLists.size() && t < 0; ++i)
+            if (data->keyedTopNodeLists[i].key == Q)
+                t = i;
+        if (t >= 0 && t < data->keyedBottomNodeLists.size()) {
+            data->setKeyedTopNodeList(t, {Q, extendedLists(&data->keyedTopNodeLists[t].nodes, {}, tops, K, cutFractures)});
+            data->setKeyedBottomNodeList(
+                t, {Q, extendedLists(&data->keyedBottomNodeLists[t].nodes, {}, bottoms, K, cutFractures)});
+        } else {
+            data->appendKeyedTopNodeList(Q, extendedLists(nullptr, firstOf(data->topNodeLists), tops, K, cutFractures));
+            data->appendKeyedBottomNodeList(
+                Q, extendedLists(nullptr, firstOf(data->bottomNodeLists), bottoms, K, cutFractures));
+        }
+    }
+    return true;
+}
+
+bool EfemTools::clearNeighbourKeyedLists(EfemMesh* mesh, double element)
+{
+    const int e = int(element);
+    if (e < 0 || e >= mesh->numCells())
+        return true;
+    QList<QPair<const OvCell*, int>> neighbours;
+    if (!nodeNeighbours(mesh, mesh->cell(e), true, neighbours))
+        return false;
+    for (const auto& n : neighbours) {
+        EfemEnrichedElementData* data = mesh->enrichedData(static_cast<const EfemElement*>(n.first));
+        if (data->keyedMatrixList.isEmpty())
+            continue;
+        data->clearKeyedMatrices();
+        data->clearKeyedNodeLists();
     }
     return true;
 }

@@ -101,6 +101,9 @@ public:
     virtual bool principalValues2D(arma::vec s, arma::vec& p);
     virtual bool principalDirection2D(arma::vec s, arma::vec p, int k, arma::vec& u);
     virtual bool isWithinDistance(arma::vec a, arma::vec b, double h, double tol, int& inside);
+    // Columns [cell id, integration points inside the zone] of the cells
+    // around the element (column entry 0), one per shared edge-start node.
+    virtual bool collectZonePoints(EfemMesh* mesh, arma::mat zone, QList<arma::mat>& out, arma::vec element);
 
     // Fracture paths in plane elements.
     // The fracture's first segment cut at every cell edge it crosses.
@@ -143,6 +146,14 @@ public:
     // Registers the variables of the levels above those that exist, up to levels.
     virtual bool addEnrichedDofStateVars(EfemMesh* mesh, int levels, const QString& physicsType);
 
+    // Neighbour tables of junction elements: the enrichments that act at a
+    // node shared with a junction element reach the neighbours around it.
+    virtual bool updateCutElements(EfemMesh* mesh);
+    virtual bool setNeighbourKeyedMatrices(EfemMesh* mesh, double element, QList<int>& elements);
+    virtual bool addNeighbourCutElements(EfemMesh* mesh, double element, QList<int>& elements);
+    virtual bool fillKeyedNodeLists(EfemMesh* mesh, double element);
+    virtual bool clearNeighbourKeyedLists(EfemMesh* mesh, double element);
+
     // Tip regions and side points.
     virtual bool collectTipRegionElements(EfemMesh* mesh, arma::vec tip, QList<arma::mat>& out);
     virtual bool pointBesideFracture(const OvCell* cell, arma::mat segment, arma::vec& out, int side);
@@ -155,11 +166,11 @@ protected:
     bool registerLevels(EfemMesh* mesh, int first, int last, const QString& physicsType);
     // The first physics' type; empty without physics.
     QString physicsType() const;
-    // Enriched cells other than element around the first node of each of its
-    // edges, once per such node, with that mesh node; false, with a message,
-    // without topology.
-    bool enrichedNodeNeighbours(const EfemMesh* mesh, const OvCell* element,
-                                QList<QPair<const OvCell*, int>>& out) const;
+    // The cells other than element around the first node of each of its
+    // edges (enriched ones only when asked), once per such node, with that
+    // mesh node; false, with a message, without topology.
+    bool nodeNeighbours(const EfemMesh* mesh, const OvCell* element, bool enrichedOnly,
+                        QList<QPair<const OvCell*, int>>& out) const;
     // For the phase steps not in this build: logs so; false.
     bool notAvailable() const;
     // The coordinates of a record's ghost nodes (entries first ..), one row each.
