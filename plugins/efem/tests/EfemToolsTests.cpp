@@ -1068,3 +1068,88 @@ TEST_F(EfemToolsJunction, NeighboursOfAJunctionCarryItsEnrichments)
 }
 
 }  // namespace
+
+namespace {
+
+// The tip at (0, 0) of a crack path in cell 0 heading +x, its region the
+// square of side 2 ahead; other fractures' paths lie in cell 1.
+class EfemToolsRegion : public EfemToolsGrid
+{
+protected:
+    void SetUp() override
+    {
+        EfemToolsGrid::SetUp();
+        ASSERT_GE(m->addGhostNodes(2), 0);
+        setGhost(0, {-1, 0});
+        setGhost(1, {0, 0});
+        addFracture({-1, 0, 0, 0})->appendCrackPath({0, 0, 1}, true);
+        ASSERT_TRUE(tools->squareAheadOfTip(2, {{-1, 0}, {0, 0}}, {1, 0}, region));
+    }
+    void setGhost(int g, const arma::vec& p)
+    {
+        if (g >= m->numGhostNodes())
+            ASSERT_GE(m->addGhostNodes(g + 1 - m->numGhostNodes()), 0);
+        std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+        x->setValue(OvMesh::setGhostFlag(g), p.memptr());
+    }
+    // A fracture with one crack path from a to b in cell 1.
+    void crossing(const arma::vec& a, const arma::vec& b)
+    {
+        const int g = m->numGhostNodes();
+        setGhost(g, a);
+        setGhost(g + 1, b);
+        addFracture({a[0], a[1], b[0], b[1]})->appendCrackPath({1, double(g), double(g + 1)}, true);
+    }
+    double area() const
+    {
+        double r = 0;
+        EfemTools(m, EfemSolverOptions(), model.data(), {}, log).polygonRootArea2D(region, r);
+        return r * r;
+    }
+    int where(const arma::vec& x)
+    {
+        int in = 0;
+        tools->locatePointInPolygon2D(tol, region, x, in);
+        return in;
+    }
+    arma::mat region;
+};
+
+TEST_F(EfemToolsRegion, WithoutCrossingsTheRegionStays)
+{
+    const arma::mat before = region;
+    ASSERT_TRUE(tools->checkRegionAgainstFractures(m, {0, 0, 1}, region, 0));
+    EXPECT_TRUE(arma::approx_equal(region, before, "absdiff", 0));
+    // Both ends inside, both outside, or in the tip's own element: no cut.
+    crossing({0.5, -0.5}, {1.5, 0.5});
+    crossing({3, -3}, {3, 3});
+    addFracture({1, -3, 1, 0.5})->appendCrackPath({0, 1, 2}, true);
+    ASSERT_TRUE(tools->checkRegionAgainstFractures(m, {0, 0, 1}, region, 0));
+    EXPECT_TRUE(arma::approx_equal(region, before, "absdiff", 0));
+}
+
+TEST_F(EfemToolsRegion, AStraightFractureLeavesThePieceBetweenTipAndFracture)
+{
+    crossing({1, -3}, {1, 0.5});
+    ASSERT_TRUE(tools->checkRegionAgainstFractures(m, {0, 0, 1}, region, 0)) << model.log();
+    EXPECT_TRUE(arma::approx_equal(region, arma::mat{{1, -1}, {1, 1}, {0, 1}, {0, 0}, {0, -1}}, "absdiff", 1e-12))
+        << region;
+    EXPECT_NEAR(area(), 2.0, 1e-12);
+}
+
+TEST_F(EfemToolsRegion, ThreeCornerCutsLeaveTheSquareLessTheCorners)
+{
+    // Lines at 45 degrees cutting triangles of legs 0.4 off three corners.
+    crossing({1.8, -0.8}, {2.2, -0.4});
+    crossing({1.8, 0.8}, {2.2, 0.4});
+    crossing({0.2, 0.8}, {-0.2, 0.4});
+    ASSERT_TRUE(tools->checkRegionAgainstFractures(m, {0, 0, 1}, region, 0)) << model.log();
+    EXPECT_NEAR(area(), 4.0 - 3 * 0.08, 1e-12);
+    EXPECT_EQ(where({1, 0}), 1);
+    EXPECT_EQ(where({1.9, -0.9}), -1);
+    EXPECT_EQ(where({1.9, 0.9}), -1);
+    EXPECT_EQ(where({0.1, 0.9}), -1);
+    EXPECT_EQ(where({0.1, -0.9}), 1) << "the uncut corner";
+}
+
+}  // namespace

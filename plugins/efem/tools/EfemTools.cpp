@@ -140,6 +140,130 @@ bool EfemTools::squareAheadOfTip(double a, arma::mat points, arma::vec d, arma::
     return true;
 }
 
+bool EfemTools::checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma::mat& region, int fractureIndex)
+{
+    const double tol = _options.geometricTol;
+    const QList<EfemFracture*>& fractures = mesh->naturalFractures();
+    QList<arma::mat> pieces = {region};
+    arma::vec lastDirection(2), lastMidpoint(2);
+    // The edge of a piece that holds a point at its first end or inside it.
+    const auto edgeHolding = [&](const arma::mat& piece, const arma::vec& x) {
+        const int n = int(piece.n_rows);
+        for (int k = 0; k < n; ++k) {
+            int code = 0;
+            locatePointOnSegment2D(point2(piece, k), point2(piece, (k + 1) % n), x, tol, code);
+            if (code == 1 || code == 3)
+                return k;
+        }
+        return -1;
+    };
+    // Vertices from the end of the edge holding from, one full turn at most,
+    // until the edge holding to.
+    const auto walk = [&](const arma::mat& piece, const arma::vec& from, const arma::vec& to, arma::mat& out) {
+        const int n = int(piece.n_rows);
+        int k = edgeHolding(piece, from);
+        if (k < 0)
+            return false;
+        out.set_size(0, 2);
+        for (int step = 0; step < n; ++step) {
+            k = (k + 1) % n;
+            out = arma::join_cols(out, piece.row(arma::uword(k)).cols(0, 1));
+            int code = 0;
+            locatePointOnSegment2D(point2(piece, k), point2(piece, (k + 1) % n), to, tol, code);
+            if (code == 1 || code == 3)
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < fractures.size(); ++i) {
+        if (i == fractureIndex)
+            continue;
+        for (const arma::vec& c : fractures[i]->crackPaths) {
+            if (int(c[0]) == int(path[0]) || c.n_elem < 3)
+                continue;
+            arma::vec a = coordinates(ghostIndex(c[1])).head(2), b = coordinates(ghostIndex(c[2])).head(2);
+            int sa = 0, sb = 0;
+            locatePointInPolygon2D(tol, region, a, sa);
+            locatePointInPolygon2D(tol, region, b, sb);
+            if (sa == sb)
+                continue;
+            arma::vec o(2);
+            double h = 0.0;
+            if (!pathDirection(arma::join_cols(a.t(), b.t()), o) || !polygonRootArea2D(region, h))
+                return false;
+            if (sa == 1)
+                a -= 4.0 * h * o;
+            else
+                b += 4.0 * h * o;
+            QList<arma::mat> kept, made;
+            for (const arma::mat& piece : pieces) {
+                QList<double> params;
+                const int n = int(piece.n_rows);
+                for (int k = 0; k < n; ++k) {
+                    double t = 0.0;
+                    bool found = false;
+                    intersectSegments2D(a, b, point2(piece, k), point2(piece, (k + 1) % n), tol, t, found);
+                    if (found)
+                        params.append(t);
+                }
+                if (params.size() != 2 || params[0] == params[1]) {
+                    kept.append(piece);
+                    continue;
+                }
+                sortParameters(params);
+                const arma::vec x0 = a + params[0] * (b - a), x1 = a + params[1] * (b - a);
+                arma::mat first, second;
+                // Piece 1 runs X0, X1 and on from X1's edge; piece 2 the other way.
+                if (!walk(piece, x1, x0, first) || !walk(piece, x0, x1, second))
+                    return false;
+                made.append(arma::join_cols(x0.t(), x1.t(), first));
+                made.append(arma::join_cols(x1.t(), x0.t(), second));
+                lastDirection = o;
+                lastMidpoint = 0.5 * (x0 + x1);
+            }
+            pieces = kept + made;
+            break;
+        }
+    }
+    const arma::vec tip = point2(region, 0);
+    QList<arma::mat> holding;
+    for (const arma::mat& piece : pieces) {
+        const int n = int(piece.n_rows);
+        for (int k = 0; k < n; ++k) {
+            int code = 0;
+            locatePointOnSegment2D(point2(piece, k), point2(piece, (k + 1) % n), tip, tol, code);
+            if (code != 0) {
+                holding.append(piece);
+                break;
+            }
+        }
+    }
+    if (holding.size() == 1) {
+        region = holding.first();
+    } else if (holding.size() > 1) {
+        arma::vec q(2);
+        const arma::mat tipPath = ghostPoints(path);
+        if (!pathDirection(tipPath.cols(0, 1), q))
+            return false;
+        const double alpha = std::acos(std::max(-1.0, std::min(1.0, normalisedDot(q, lastDirection)))) * 180.0 / M_PI;
+        for (const arma::mat& piece : holding) {
+            arma::vec centroid(2), o(2);
+            const arma::mat columns = piece.t();
+            if (!polygonCentroid(columns, centroid) && !polygonCentroid(arma::fliplr(columns), centroid))
+                continue;
+            // Measured from the last chord's midpoint.
+            if (!pathDirection(arma::join_cols(lastMidpoint.t(), centroid.t()), o))
+                continue;
+            const double beta = std::acos(std::max(-1.0, std::min(1.0, normalisedDot(q, o)))) * 180.0 / M_PI;
+            if (alpha > beta) {
+                region = piece;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
 // ---- Plane primitives
 
 bool EfemTools::polygonCentroid(const arma::mat& polygon, arma::vec& c)

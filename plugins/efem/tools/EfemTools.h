@@ -58,6 +58,11 @@ public:
     // Five rows: the tip, then the corners of the square of side a ahead of it.
     virtual bool squareAheadOfTip(double a, arma::mat points, arma::vec d, arma::mat& out);
 
+    // 2D: cuts the tip region (rows = vertices, the tip first) along the
+    // crack paths of other fractures that cross its border and keeps the
+    // piece on the tip's side.
+    virtual bool checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma::mat& region, int fractureIndex);
+
     // Plane primitives.
     // Polygon with one column per vertex; false unless counter-clockwise.
     virtual bool polygonCentroid(const arma::mat& polygon, arma::vec& c);
