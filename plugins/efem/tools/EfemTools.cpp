@@ -24,6 +24,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -39,6 +40,21 @@ double normalisedDot(const arma::vec& u, const arma::vec& v)
 arma::vec point2(const arma::mat& X, int row) { return {X(arma::uword(row), 0), X(arma::uword(row), 1)}; }
 
 }  // namespace
+
+// Cell boxes bucketed on a uniform grid of about one bucket per cell.
+struct EfemTools::CellGrid {
+    const EfemMesh* mesh = nullptr;
+    int numCells = -1;
+    double x0 = 0, y0 = 0, dx = 1, dy = 1;
+    int nx = 1, ny = 1;
+    std::vector<std::array<double, 4>> boxes;
+    std::vector<std::vector<int>> buckets;
+
+    // Clamped in double first: far or non-finite values give a border bucket.
+    static int bucket(double t, int n) { return t >= 0.0 ? int(std::min(std::floor(t), double(n - 1))) : 0; }
+    int column(double x) const { return bucket((x - x0) / dx, nx); }
+    int row(double y) const { return bucket((y - y0) / dy, ny); }
+};
 
 EfemTools::EfemTools(EfemMesh* mesh, const EfemSolverOptions& options, OvSimulationData* simulationData,
                      const QList<OvpFemPhysics*>& physics, const OvLogCategory& logger)
@@ -680,6 +696,58 @@ bool EfemTools::collectZonePoints(EfemMesh* mesh, arma::mat zone, QList<arma::ma
 
 // ---- Fracture paths in plane elements
 
+void EfemTools::cellsInBox(const EfemMesh* mesh, double xmin, double ymin, double xmax, double ymax,
+                           std::vector<int>& out)
+{
+    out.clear();
+    if (!_cellGrid || _cellGrid->mesh != mesh || _cellGrid->numCells != mesh->numCells()) {
+        auto grid = std::make_unique<CellGrid>();
+        grid->mesh = mesh;
+        grid->numCells = mesh->numCells();
+        grid->boxes.resize(size_t(grid->numCells));
+        double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+        arma::mat X;
+        for (int c = 0; c < grid->numCells; ++c) {
+            mesh->cell(c)->fillNodeMatrix(_coordAccessor, X, false, FILL_NODES);
+            std::array<double, 4>& b = grid->boxes[size_t(c)];
+            b = {X.col(0).min(), X.col(1).min(), X.col(0).max(), X.col(1).max()};
+            lo[0] = std::min(lo[0], b[0]);
+            lo[1] = std::min(lo[1], b[1]);
+            hi[0] = std::max(hi[0], b[2]);
+            hi[1] = std::max(hi[1], b[3]);
+        }
+        if (grid->numCells > 0) {
+            const int side = std::max(1, int(std::ceil(std::sqrt(double(grid->numCells)))));
+            grid->nx = grid->ny = side;
+            grid->x0 = lo[0];
+            grid->y0 = lo[1];
+            grid->dx = hi[0] > lo[0] ? (hi[0] - lo[0]) / side : 1.0;
+            grid->dy = hi[1] > lo[1] ? (hi[1] - lo[1]) / side : 1.0;
+        }
+        grid->buckets.resize(size_t(grid->nx) * size_t(grid->ny));
+        for (int c = 0; c < grid->numCells; ++c) {
+            const std::array<double, 4>& b = grid->boxes[size_t(c)];
+            for (int j = grid->row(b[1]); j <= grid->row(b[3]); ++j)
+                for (int i = grid->column(b[0]); i <= grid->column(b[2]); ++i)
+                    grid->buckets[size_t(j) * size_t(grid->nx) + size_t(i)].push_back(c);
+        }
+        _cellGrid = std::move(grid);
+    }
+    const CellGrid& grid = *_cellGrid;
+    if (grid.numCells <= 0)
+        return;
+    for (int j = grid.row(ymin); j <= grid.row(ymax); ++j)
+        for (int i = grid.column(xmin); i <= grid.column(xmax); ++i)
+            for (int c : grid.buckets[size_t(j) * size_t(grid.nx) + size_t(i)]) {
+                const std::array<double, 4>& b = grid.boxes[size_t(c)];
+                if (b[0] <= xmax && b[2] >= xmin && b[1] <= ymax && b[3] >= ymin)
+                    out.push_back(c);
+            }
+    // Index order, so that the first cell in index order still wins.
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
 bool EfemTools::computeFracturePathPoints(EfemMesh* mesh, EfemFracture* fracture, double tol)
 {
     if (fracture->numPoints < 2 || fracture->dimension < 2) {
@@ -692,12 +760,12 @@ bool EfemTools::computeFracturePathPoints(EfemMesh* mesh, EfemFracture* fracture
     const double ymin = std::min(f0[1], f1[1]) - tol, ymax = std::max(f0[1], f1[1]) + tol;
     QList<double> params;
     arma::mat X;
-    for (int c = 0; c < mesh->numCells(); ++c) {
+    // A cell whose box misses the segment's box holds no crossing.
+    std::vector<int> candidates;
+    cellsInBox(mesh, xmin, ymin, xmax, ymax, candidates);
+    for (int c : candidates) {
         const OvCell* cell = mesh->cell(c);
         cell->fillNodeMatrix(_coordAccessor, X, false, FILL_NODES);
-        // A cell whose box misses the segment's box holds no crossing.
-        if (X.col(0).max() < xmin || X.col(0).min() > xmax || X.col(1).max() < ymin || X.col(1).min() > ymax)
-            continue;
         const OvCellGeometry g = cell->geometry();
         for (int e = 0; e < g.numEdges(); ++e) {
             double t = 0.0;
@@ -738,7 +806,11 @@ bool EfemTools::computeElemCutPositions(EfemMesh* mesh)
 bool EfemTools::locateSegment(EfemMesh* mesh, arma::mat segment, arma::vec& out, double tol)
 {
     arma::mat X;
-    for (int n = 0; n < mesh->numCells(); ++n) {
+    // Only a cell whose box meets the segment's, within the tolerance, can hold it.
+    std::vector<int> candidates;
+    cellsInBox(mesh, std::min(segment(0, 0), segment(1, 0)) - tol, std::min(segment(0, 1), segment(1, 1)) - tol,
+               std::max(segment(0, 0), segment(1, 0)) + tol, std::max(segment(0, 1), segment(1, 1)) + tol, candidates);
+    for (int n : candidates) {
         const OvCell* cell = mesh->cell(n);
         cell->fillNodeMatrix(_coordAccessor, X, false, FILL_NODES);
         const OvCellGeometry g = cell->geometry();

@@ -16,6 +16,8 @@
 #include <QString>
 
 #include <armadillo>
+#include <memory>
+#include <vector>
 
 class EfemEnrichedElementData;
 class EfemFracture;
@@ -182,6 +184,10 @@ protected:
     arma::mat ghostPoints(const arma::vec& record, int first = 1) const;
     arma::vec coordinates(int flaggedIndex) const;
 
+    // The plane cells whose box meets the given one, in index order, from a
+    // bucket grid built at the first call.
+    void cellsInBox(const EfemMesh* mesh, double xmin, double ymin, double xmax, double ymax, std::vector<int>& out);
+
     OvValueAccessor* _coordAccessor = nullptr;
     EfemGaussAccessor* _stressAccessor = nullptr;
     EfemGaussAccessor* _emAccessor = nullptr;
@@ -192,4 +198,8 @@ protected:
     QList<OvpFemPhysics*> _physics;
     int _dimension = 2;
     const OvLogCategory* _logger;
+
+private:
+    struct CellGrid;
+    std::unique_ptr<CellGrid> _cellGrid;
 };
