@@ -84,6 +84,8 @@ protected:
                 for (const QList<int>& sides : l)
                     EXPECT_EQ(sides.size(), d->cutPoints.size()) << c;
             EXPECT_EQ(d->topNodeLists.size() % qMax(1, d->fractureSegments.size()), 0) << c;
+            if (!d->elementMatrices.isEmpty())
+                EXPECT_EQ(d->elementMatrices.size(), d->cutPoints.size()) << "one level record per cut in " << c;
         }
         if (m->numFracturedElements() == 0)
             return;
@@ -634,6 +636,16 @@ TEST_F(EfemToolsHex, CrackGhostNodesTakeTheirOwnPointsCoordinates)
     }
     EXPECT_EQ(a->savedCrackPaths.size(), 1);
     checkInvariants();
+}
+
+TEST_F(EfemToolsHex, SurfaceFrameFromTwoTangents)
+{
+    arma::mat R(3, 3, arma::fill::zeros);
+    tools->rotationFromVector(nullptr, {{2, 0, 0}, {1, 3, 0}}, R);
+    EXPECT_TRUE(arma::approx_equal(R, arma::mat(arma::eye(3, 3)), "absdiff", 1e-15)) << R;
+    tools->rotationFromVector(nullptr, {{0, 0, 5}, {0, 1, 0}}, R);
+    // Row 0 along the first tangent, row 2 the unit normal a x c.
+    EXPECT_TRUE(arma::approx_equal(R, arma::mat{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}, "absdiff", 1e-15)) << R;
 }
 
 TEST_F(EfemToolsHex, CrackPathsNamingDeclaredGhostNodesAddNone)
