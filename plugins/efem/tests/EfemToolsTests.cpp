@@ -104,6 +104,8 @@ protected:
     std::unique_ptr<EfemTools> tools;
 };
 
+QStringList stateVars(const EfemMesh* m) { return const_cast<EfemMesh*>(m)->nodeStateVarIds(); }
+
 void expectVec(const arma::vec& got, const arma::vec& want, double eps, const std::string& what)
 {
     ASSERT_GE(got.n_elem, want.n_elem) << what;
@@ -648,6 +650,22 @@ TEST_F(EfemToolsHex, SurfaceFrameFromTwoTangents)
     EXPECT_TRUE(arma::approx_equal(R, arma::mat{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}, "absdiff", 1e-15)) << R;
 }
 
+TEST_F(EfemToolsHex, NeighbourCellsKeepTheirLevelsIn3D)
+{
+    addFracture({0, 0, 0}, 3);
+    addFracture({0, 0, 0}, 3);
+    for (int e : {0, 1}) {
+        EfemElement* element = m->element(e);
+        m->createEnrichedData(element);
+        m->enrichedData(element)->appendCutPoint({double(e), 0, 1, 0}, true);
+        m->addFracturedElements({arma::vec{double(e), 1}});
+    }
+    ASSERT_TRUE(tools->assignFractureLevels(m)) << model.log();
+    EXPECT_EQ(m->enrichedData(m->element(1))->elementMatrices[0][1], 1.0);
+    EXPECT_EQ(stateVars(m), QStringList({"a1"}));
+    EXPECT_EQ(model.data()->modelData()->stateVars().value("a1")->info()->size(), 3);
+}
+
 TEST_F(EfemToolsHex, CrackPathsNamingDeclaredGhostNodesAddNone)
 {
     EfemFracture* a = addFracture({0, 0, 0}, 3);
@@ -755,6 +773,17 @@ TEST_F(EfemToolsSides, SegmentFacesAndRepeatedCalls)
     expectVec(x, {1, -1e-8}, 1e-20, "side -1");
 }
 
+TEST_F(EfemToolsGrid, ElementIndicesOutsideTheMeshAreRefused)
+{
+    addFracture({0, 0})->appendElemCutPos({6, 1, 2}, true);
+    EXPECT_FALSE(tools->collectEnrichedElements(m));
+    EXPECT_TRUE(model.logged("Element 6 is not in the enriched mesh.")) << model.log();
+    EXPECT_FALSE(tools->fillElementNodeLists(m, -1));
+    m->addFracturedElements({arma::vec{9, 1}});
+    EXPECT_FALSE(tools->assignFractureLevels(m));
+    EXPECT_FALSE(tools->storeFractureLevels(m, 1, {}));
+}
+
 TEST_F(EfemToolsGrid, EnrichedElementTableCountsCutsOfAllFractures)
 {
     EfemFracture* a = addFracture({0, 0});
@@ -803,8 +832,6 @@ TEST_F(EfemToolsGrid, TipRegionTakesPointsWithinTheRadiusAheadOfTheTip)
 // ---- Enrichment levels and their dof state variables
 
 namespace {
-
-QStringList stateVars(const EfemMesh* m) { return const_cast<EfemMesh*>(m)->nodeStateVarIds(); }
 
 class EfemToolsLevels : public EfemToolsGrid
 {

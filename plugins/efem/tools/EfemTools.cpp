@@ -92,6 +92,14 @@ int EfemTools::ghostIndex(double ref)
     return OvMesh::setGhostFlag(int(wrapped));
 }
 
+bool EfemTools::hasElement(const EfemMesh* mesh, double element) const
+{
+    if (element >= 0.0 && element < double(mesh->numCells()))
+        return true;
+    OV_LOG(*_logger, ErrorLevel, tr("Element %1 is not in the enriched mesh.").arg(element));
+    return false;
+}
+
 arma::vec EfemTools::coordinates(int flaggedIndex) const
 {
     const double* p = _coordAccessor->valueAt(flaggedIndex, nullptr);
@@ -1073,6 +1081,9 @@ bool EfemTools::collectEnrichedElements(EfemMesh* mesh)
                 rows.append(arma::vec{U[0], 1.0});
         }
     }
+    for (const arma::vec& row : rows)
+        if (!hasElement(mesh, row[0]))
+            return false;
     mesh->clearFracturedElements();
     mesh->addFracturedElements(rows);
     for (const arma::vec& row : rows) {
@@ -1131,6 +1142,8 @@ void EfemTools::applyJunctionsToPoint(const EfemEnrichedElementData* data, const
 
 bool EfemTools::fillElementNodeLists(EfemMesh* mesh, double element)
 {
+    if (!hasElement(mesh, element))
+        return false;
     const EfemElement* cell = mesh->element(int(element));
     EfemEnrichedElementData* data = mesh->enrichedData(cell);
     if (!data)
@@ -1359,6 +1372,8 @@ bool EfemTools::assignFractureLevels(EfemMesh* mesh)
     while (raised) {
         raised = false;
         for (int r = 0; r < mesh->numFracturedElements() && !raised; ++r) {
+            if (!hasElement(mesh, mesh->fracturedElement(r)[0]))
+                return false;
             const EfemElement* element = mesh->element(int(mesh->fracturedElement(r)[0]));
             const EfemEnrichedElementData* data = mesh->enrichedData(element);
             if (!data)
@@ -1403,6 +1418,8 @@ bool EfemTools::assignFractureLevels(EfemMesh* mesh)
 bool EfemTools::storeFractureLevels(EfemMesh* mesh, int highest, const QList<arma::vec>& table)
 {
     for (int r = 0; r < mesh->numFracturedElements(); ++r) {
+        if (!hasElement(mesh, mesh->fracturedElement(r)[0]))
+            return false;
         EfemEnrichedElementData* data = mesh->enrichedData(mesh->element(int(mesh->fracturedElement(r)[0])));
         if (!data)
             continue;

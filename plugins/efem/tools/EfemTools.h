@@ -183,6 +183,8 @@ protected:
     // The coordinates of a record's ghost nodes (entries first ..), one row each.
     arma::mat ghostPoints(const arma::vec& record, int first = 1) const;
     arma::vec coordinates(int flaggedIndex) const;
+    // False, with a message, for an index that names no cell of the mesh.
+    bool hasElement(const EfemMesh* mesh, double element) const;
 
     // The plane cells whose box meets the given one, in index order, from a
     // bucket grid built at the first call.
