@@ -68,9 +68,10 @@ protected:
         for (int c = 0; c < m->numCells(); ++c) {
             const OvCell* cell = m->cell(c);
             QSet<int> ghosts;
-            for (int k = cell->numNodes(); k < cell->totalNumNodes(); ++k)
-                EXPECT_TRUE(!ghosts.contains(cell->nodeIndex(k)) && (ghosts.insert(cell->nodeIndex(k)), true))
-                    << "ghost twice in cell " << c;
+            for (int k = cell->numNodes(); k < cell->totalNumNodes(); ++k) {
+                EXPECT_FALSE(ghosts.contains(cell->nodeIndex(k))) << "ghost twice in cell " << c;
+                ghosts.insert(cell->nodeIndex(k));
+            }
             const EfemEnrichedElementData* d = m->enrichedData(m->element(c));
             if (!d)
                 continue;
@@ -84,8 +85,9 @@ protected:
                 for (const QList<int>& sides : l)
                     EXPECT_EQ(sides.size(), d->cutPoints.size()) << c;
             EXPECT_EQ(d->topNodeLists.size() % qMax(1, d->fractureSegments.size()), 0) << c;
-            if (!d->elementMatrices.isEmpty())
+            if (!d->elementMatrices.isEmpty()) {
                 EXPECT_EQ(d->elementMatrices.size(), d->cutPoints.size()) << "one level record per cut in " << c;
+            }
         }
         if (m->numFracturedElements() == 0)
             return;
@@ -1126,8 +1128,9 @@ protected:
     }
     void setGhost(int g, const arma::vec& p)
     {
-        if (g >= m->numGhostNodes())
+        if (g >= m->numGhostNodes()) {
             ASSERT_GE(m->addGhostNodes(g + 1 - m->numGhostNodes()), 0);
+        }
         std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
         x->setValue(OvMesh::setGhostFlag(g), p.memptr());
     }
