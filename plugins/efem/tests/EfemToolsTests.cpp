@@ -1071,6 +1071,30 @@ protected:
     EfemEnrichedElementData* junction = nullptr;
 };
 
+TEST_F(EfemToolsJunction, IntegrationPointsOfTheNeighbourGetTheJunctionSides)
+{
+    // Cell 0 in halves below and above the main fracture: eight points.
+    EfemElement* e = m->element(0);
+    ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{-1, 1, 1, -1}, {-1, -1, 0, 0}}), 0), 0);
+    ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{-1, 1, 1, -1}, {0, 0, 1, 1}}), 0), 0);
+    ASSERT_TRUE(tools->fillElementNodeLists(m, 0));
+    branch->geometryChanged = true;
+    ASSERT_TRUE(tools->updateCutElements(m)) << model.log();
+    const EfemEnrichedElementData* d = m->enrichedData(e);
+    ASSERT_EQ(d->keyedNodeLists.size(), 2);
+    for (const auto& entry : d->keyedNodeLists) {
+        ASSERT_EQ(entry.nodes.size(), 8) << entry.key;
+        // (0.21, 0.11): below the main fracture, left of the branch, which
+        // stays; (0.79, 0.89): above, so the junction removes the branch.
+        EXPECT_EQ(entry.nodes[0], QList<int>({-1, 1})) << entry.key;
+        EXPECT_EQ(entry.nodes[7], QList<int>({1, 0})) << entry.key;
+    }
+    // Without fracture segments in cell 0 its segment tables stay empty lists.
+    ASSERT_EQ(d->keyedTopNodeLists.size(), 2);
+    EXPECT_TRUE(d->keyedTopNodeLists[0].nodes.isEmpty());
+    checkInvariants();
+}
+
 TEST_F(EfemToolsJunction, NeighboursOfAJunctionCarryItsEnrichments)
 {
     ASSERT_TRUE(tools->updateCutElements(m));
