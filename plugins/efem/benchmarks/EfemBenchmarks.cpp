@@ -3,10 +3,15 @@
 // three Gauss attributes; loading a 316 x 316 quad4 mesh (about 10^5 cells)
 // as an enriched mesh against the same mesh as "OrvaMesh.elem", with the
 // topology of each; and copying it into an element mesh, plain, with 10^3
-// elements in two halves, and those split. Run by hand.
+// elements in two halves, and those split. The geometry tools: 10^3
+// segments located, and 10^3 fractures given their path points, on 10^5 and
+// 4 10^5 quads (the cell index built before the timing; the larger within
+// 1.5 times the smaller), and the ghost nodes of 10^4 and 10^5 path points
+// (the larger within 15 times the smaller). Run by hand.
 
 #include "copier/EfemMeshCopier.h"
 #include "mesh/EfemOrvaMesh.h"
+#include "tools/EfemTools.h"
 
 #include "log/OvLogCategory.h"
 #include "mesh/OvCellMeshTopology.h"
@@ -53,6 +58,15 @@ end end
 function makeDef()
   return { coordinateDim = 2, nodeData = nodes, cellData = {{ cellType = 'quad4', cellList = cells }} }
 end
+function makeGrid(m)
+  local function gid(i, j) return j * (m + 1) + i + 1 end
+  local ns, cs = {}, {}
+  for j = 0, m do for i = 0, m do ns[#ns + 1] = {i, j} end end
+  for j = 0, m - 1 do for i = 0, m - 1 do
+    cs[#cs + 1] = {gid(i, j), gid(i + 1, j), gid(i + 1, j + 1), gid(i, j + 1)}
+  end end
+  return { coordinateDim = 2, useGhostNodes = true, nodeData = ns, cellData = {{ cellType = 'quad4', cellList = cs }} }
+end
 function makeEmpty()
   return { coordinateDim = 2, nodeData = {}, cellData = {} }
 end
@@ -72,6 +86,21 @@ std::unique_ptr<Mesh> load(const char* maker = "makeDef")
     lua_call(env.state(), 0, 1);
     LuaTable def(&env, lua_absindex(env.state(), -1));
     auto mesh = std::make_unique<Mesh>(nullptr, QStringLiteral("m"), QString(), logger());
+    if (!mesh->loadPrivateData(def))
+        return nullptr;
+    return mesh;
+}
+
+// The side x side grid of unit quads as an enriched mesh.
+std::unique_ptr<EfemOrvaMesh> loadGrid(int side)
+{
+    LuaEnv& env = lua();
+    LuaStackBalancer balancer(&env);
+    lua_getglobal(env.state(), "makeGrid");
+    lua_pushinteger(env.state(), side);
+    lua_call(env.state(), 1, 1);
+    LuaTable def(&env, lua_absindex(env.state(), -1));
+    auto mesh = std::make_unique<EfemOrvaMesh>(nullptr, QStringLiteral("m"), QString(), logger());
     if (!mesh->loadPrivateData(def))
         return nullptr;
     return mesh;
@@ -162,8 +191,75 @@ void BM_Copy(benchmark::State& state)
     }
 }
 
+// state.range(0): the grid side (316 or 632); 10^3 segments from a cell's
+// inside to its right edge, spread over the mesh, located; then 10^3
+// two-cell fractures given their path points.
+void BM_LocateSegments(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    std::unique_ptr<EfemOrvaMesh> mesh = loadGrid(side);
+    if (!mesh) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    EfemTools tools(mesh.get(), EfemSolverOptions(), nullptr, {}, logger());
+    arma::vec out;
+    // Builds the cell index.
+    tools.locateSegment(mesh.get(), {{0.5, 0.5}, {1, 0.5}}, out, 1e-6);
+    QList<arma::mat> segments;
+    for (int k = 0; k < 1000; ++k) {
+        const double i = (k * 7919) % (side - 1), j = (k * 104729) % side;
+        segments.append(arma::mat{{i + 0.25, j + 0.5}, {i + 1, j + 0.5}});
+    }
+    for (auto _ : state) {
+        for (const arma::mat& s : segments)
+            if (!tools.locateSegment(mesh.get(), s, out, 1e-6)) {
+                state.SkipWithError("not located");
+                return;
+            }
+        for (const arma::mat& s : segments) {
+            EfemFracture f(2, 2, {s(0, 0), s(0, 1), s(1, 0) + 0.5, s(1, 1)});
+            tools.computeFracturePathPoints(mesh.get(), &f, 1e-6);
+            benchmark::DoNotOptimize(f.numPathPoints);
+        }
+    }
+}
+
+// state.range(0) path points in fractures of ten points along the rows of
+// a 316 x 316 grid, each segment in its own cell; fresh mesh per run.
+void BM_PathGhostNodes(benchmark::State& state)
+{
+    const int points = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<EfemOrvaMesh> mesh = loadGrid(316);
+        for (int f = 0; f < points / 10; ++f) {
+            auto* fracture = new EfemFracture(2, 2, {0, 0, 1, 1});
+            QList<arma::vec> path;
+            const int row = f % 316, first = (f / 316) * 10 % 300;
+            for (int p = 0; p < 10; ++p)
+                path.append(arma::vec{first + p + 0.5, row + 0.5 + 1e-3 * (f / 316)});
+            fracture->addPathPoints(path, true);
+            for (int p = 0; p < 9; ++p)
+                fracture->appendElemCutPos(arma::vec{double(row * 316 + first + p), 100, 100}, true);
+            mesh->addNaturalFracture(fracture);
+        }
+        EfemTools tools(mesh.get(), EfemSolverOptions(), nullptr, {}, logger());
+        state.ResumeTiming();
+        if (!tools.createPathGhostNodes(mesh.get())) {
+            state.SkipWithError("ghost nodes refused");
+            return;
+        }
+        state.PauseTiming();
+        mesh.reset();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_LocateSegments)->Arg(316)->Arg(632)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathGhostNodes)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Copy)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPlainMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadEnrichedMesh)->Unit(benchmark::kMillisecond);

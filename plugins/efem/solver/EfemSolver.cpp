@@ -59,11 +59,23 @@ bool traced(const OvLogCategory& logger, const char* phase, const char* step, co
 
 }  // namespace
 
+EfemMesh* EfemSolver::enrichedMesh() const
+{
+    EfemMesh* mesh = dynamic_cast<EfemMesh*>(_mesh);
+    if (!mesh)
+        OV_LOG(*_logger, ErrorLevel,
+               QCoreApplication::translate("EfemSolver", "The mesh of the enriched solver is not an enriched mesh."));
+    return mesh;
+}
+
 bool EfemSolver::pre()
 {
-    EfemPre tools(_mesh, &_efemOptions, _simData, &_physicsCopy, *_logger);
     if (_efemOptions.noPreProcessing)
         return true;
+    EfemMesh* mesh = enrichedMesh();
+    if (!mesh)
+        return false;
+    EfemPre tools(mesh, _efemOptions, _simData, _physicsCopy, *_logger);
     if (_physics.size() == 1)
         tools.setRuleSet(_physics.first()->integrationRuleSet());
     return traced(*_logger, "PRE", "linesToFracPath", [&] { return tools.linesToFracPath(_mesh); }) &&
@@ -72,9 +84,12 @@ bool EfemSolver::pre()
 
 bool EfemSolver::preGeomEnrich()
 {
-    EfemPre tools(_mesh, &_efemOptions, _simData, &_physicsCopy, *_logger);
     if (_efemOptions.noPreProcessing)
         return true;
+    EfemMesh* mesh = enrichedMesh();
+    if (!mesh)
+        return false;
+    EfemPre tools(mesh, _efemOptions, _simData, _physicsCopy, *_logger);
     if (_physics.size() == 1)
         tools.setRuleSet(_physics.first()->integrationRuleSet());
     return traced(*_logger, "PRE", "GeomEnrich", [&] { return tools.geomEnrichOnly(_mesh, _physicsCopy); });
@@ -104,9 +119,12 @@ bool EfemSolver::stepAndPos(double increment, double* value, bool* converged, do
 
 bool EfemSolver::pos()
 {
-    EfemPos tools(_mesh, &_efemOptions, _simData, &_physicsCopy, *_logger);
     if (_efemOptions.noPostProcessing)
         return true;
+    EfemMesh* mesh = enrichedMesh();
+    if (!mesh)
+        return false;
+    EfemPos tools(mesh, _efemOptions, _simData, _physicsCopy, *_logger);
     if (!traced(*_logger, "POS", "checkFractureTips", [&] { return tools.checkFractureTips(_mesh); }))
         return false;
     // After the tip check, which works on rule set 0.

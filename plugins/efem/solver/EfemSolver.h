@@ -13,6 +13,7 @@
 
 #include <QList>
 
+class EfemMesh;
 class OvValueAccessor;
 
 // A main node-value accessor and its enriched accessors; the receiver owns
@@ -46,6 +47,8 @@ public:
     const EfemSolverOptions& efemOptions() const { return _efemOptions; }
 
 private:
+    // Null, with a message, when the solver's mesh is not an enriched one.
+    EfemMesh* enrichedMesh() const;
     // Carries every vector that must survive a renumbering over to it.
     bool remapVectors();
 

@@ -16,4 +16,8 @@ public:
     virtual bool updateGeomEnrich(OvMesh* mesh);
     // True when some fracture crossed elements: the assembler must update.
     virtual bool setUpdateAssembler(OvMesh* mesh);
+    // Levels for the fractures that crossed new elements (kept where free,
+    // raised on conflicts, older records rewritten), their records in the
+    // new elements, and the variables of new levels.
+    virtual bool updateEnrichedDofStateVars(EfemMesh* mesh);
 };

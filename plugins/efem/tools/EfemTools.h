@@ -1,38 +1,207 @@
 #pragma once
-// The base of the fracture pre- and post-processing objects that the
-// enriched solver makes for one phase: a copy of the solver's options, the
-// mesh, the physics and the integration rule set to work with (0 unless
-// the solver hands over its only physics' set). The processing steps are
-// not part of this build: each logs so and answers false.
+// The geometry toolbox shared by the fracture pre- and post-processing of
+// the enriched solver: plane primitives and segment predicates, stress and
+// frame helpers, the location of fracture paths in plane elements, the ghost
+// nodes of crack points, the enrichment of cut elements (side values with
+// the junction rule, tip regions). A tools object lives for one phase of one
+// step on the solver's thread; it owns its four accessors. Points are column
+// vectors; a point set has one row per point unless an operation says
+// otherwise. Every operation answers false, with a message where the cause
+// is the model's, when it could not do its work.
 
 #include "solver/EfemSolverOptions.h"
 
 #include <QList>
+#include <QPair>
+#include <QString>
 
+#include <armadillo>
+#include <memory>
+#include <vector>
+
+class EfemEnrichedElementData;
+class EfemFracture;
+class EfemGaussAccessor;
+class EfemMesh;
+class OvCell;
+class OvCellAccessor;
 class OvLogCategory;
 class OvMesh;
+class OvShape;
 class OvSimulationData;
+class OvValueAccessor;
 class OvpFemPhysics;
 
 class EfemTools
 {
 public:
-    EfemTools(OvMesh* mesh, const EfemSolverOptions* options, OvSimulationData* simulationData,
-              const QList<OvpFemPhysics*>* physics, const OvLogCategory& logger);
+    EfemTools(EfemMesh* mesh, const EfemSolverOptions& options, OvSimulationData* simulationData,
+              const QList<OvpFemPhysics*>& physics, const OvLogCategory& logger);
     virtual ~EfemTools();
+    EfemTools(const EfemTools&) = delete;
+    EfemTools& operator=(const EfemTools&) = delete;
 
     int ruleSet() const { return _ruleSet; }
     void setRuleSet(int ruleSet) { _ruleSet = ruleSet; }
     const EfemSolverOptions& options() const { return _options; }
+    int dimension() const { return _dimension; }
+
+    // Ghost references in record doubles: the node number with bit 31 set,
+    // held as the signed 32-bit value. The decoder flags what it reads, so
+    // records that store plain numbers decode the same way.
+    static double ghostRef(int node);
+    static int ghostIndex(double ref);
+
+    // Plane frames and tip squares.
+    // 2D: unit direction of the last segment (false when its ends coincide);
+    // 3D: an in-plane vector of the plane through the first three points.
+    virtual bool pathDirection(arma::mat points, arma::vec& out);
+    virtual bool planeLocalFrame(arma::mat points, arma::vec& t1, arma::vec& n, arma::vec& t2, arma::mat& R);
+    // Five rows: the tip, then the corners of the square of side a ahead of it.
+    virtual bool squareAheadOfTip(double a, arma::mat points, arma::vec d, arma::mat& out);
+
+    // 2D: cuts the tip region (rows = vertices, the tip first) along the
+    // crack paths of other fractures that cross its border and keeps the
+    // piece on the tip's side.
+    virtual bool checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma::mat& region, int fractureIndex);
+
+    // Plane primitives.
+    // Polygon with one column per vertex; false unless counter-clockwise.
+    virtual bool polygonCentroid(const arma::mat& polygon, arma::vec& c);
+    // out 1 inside, -1 outside or on the border; polygon rows are vertices.
+    virtual bool locatePointInPolygon2D(double tol, arma::mat polygon, arma::vec x, int& out);
+    virtual bool intersectSegmentsPoint2D(double tol, arma::vec a, arma::vec b, arma::vec u, arma::vec v,
+                                          arma::vec& out, bool& crossing, bool& atB, bool& atA, bool& atV,
+                                          bool& atU);
+    virtual bool interpolatePoints(arma::vec a, arma::vec b, double t, arma::vec& out);
+    virtual bool polygonRootArea2D(arma::mat polygon, double& out);
+    virtual bool snapDirectionComponents(arma::vec& v, double tol);
+    virtual bool orientation2D(double x1, double y1, double x2, double y2, double x3, double y3, double& out);
+    // Entry 2 of out: 1.0 when a, b, g turn clockwise, else 0.0.
+    virtual bool orientationSideFlag2D(arma::vec a, arma::vec b, arma::vec g, arma::vec& out);
+
+    // Segment predicates and parameter lists.
+    virtual bool nextCyclicIndex(int a, int count, int& out);
+    // t along p1-p2 where p3-p4 meets it.
+    virtual bool intersectSegments2D(arma::vec p1, arma::vec p2, arma::vec p3, arma::vec p4, double tol, double& t,
+                                     bool& found);
+    virtual bool addEndParameters(QList<double>& list);
+    virtual bool sortParameters(QList<double>& list);
+    virtual bool sortMergeParameters(QList<double>& list, double tol);
+    virtual bool sortIndices(QList<int>& list);
+    virtual bool sortMergeIndices(QList<int>& list, double tol);
+    // code 0 off, 1 at a, 2 at b, 3 strictly inside.
+    virtual bool locatePointOnSegment2D(arma::vec a, arma::vec b, arma::vec p, double tol, int& code);
+    // Interior points of segments parallel to an axis only.
+    virtual bool locatePointOnSegment3D(arma::vec a, arma::vec b, arma::vec p, double tol, int& code);
+
+    // Stress and frame helpers (order xx, yy, zz, xy[, xz, yz]; strains carry
+    // engineering shears).
+    virtual bool convertVoigtTensor(arma::vec& v, arma::mat& T, int n, QString kind, bool toTensor);
+    // In 2D the out-of-plane entry is carried over unchanged.
+    virtual bool rotateStressVector(arma::vec s, arma::mat R, arma::vec& out);
+    virtual bool rotateStrainVector(arma::vec e, arma::mat R, arma::vec& out);
+    // Rows of a local frame from a line tangent (2D, through the shape's
+    // scaled Jacobian) or two surface tangents (3D).
+    void rotationFromVector(const OvShape* shape, arma::mat J, arma::mat& R) const;
+    // Largest in-plane, out-of-plane, smallest in-plane.
+    virtual bool principalValues2D(arma::vec s, arma::vec& p);
+    virtual bool principalDirection2D(arma::vec s, arma::vec p, int k, arma::vec& u);
+    virtual bool isWithinDistance(arma::vec a, arma::vec b, double h, double tol, int& inside);
+    // Columns [cell id, integration points inside the zone] of the cells
+    // around the element (column entry 0), one per shared edge-start node.
+    virtual bool collectZonePoints(EfemMesh* mesh, arma::mat zone, QList<arma::mat>& out, arma::vec element);
+
+    // Fracture paths in plane elements.
+    // The fracture's first segment cut at every cell edge it crosses.
+    virtual bool computeFracturePathPoints(EfemMesh* mesh, EfemFracture* fracture, double tol);
+    virtual bool computeElemCutPositions(EfemMesh* mesh);
+    // out = (element index, code of row 0, code of row 1); false when no
+    // element holds the segment.
+    virtual bool locateSegment(EfemMesh* mesh, arma::mat segment, arma::vec& out, double tol);
+    // The two corner polygons (2 rows, one column per vertex) on either side
+    // of a crack segment whose ends lie on the cell's border.
+    virtual bool traceSidePolygons(const OvCell* cell, arma::mat segment, QList<arma::mat>& out, double tol);
+
+    // Ghost nodes of crack points.
+    virtual bool createPathGhostNodes(EfemMesh* mesh);
+    virtual bool createCrackGhostNodes(EfemMesh* mesh);
+
+    // Element enrichment and side values.
+    virtual bool collectEnrichedElements(EfemMesh* mesh);
+    virtual bool fillElementNodeLists(EfemMesh* mesh, double element);
+    // +1 on the left of the crack line (2D) or on the normal's side (3D),
+    // points on it included; -1 otherwise.
+    void pointSide(const arma::vec& point, const arma::mat& cut, arma::vec& out) const;
+    void pointSides(const arma::mat& points, const arma::mat& cut, arma::vec& out) const;
+    void applyJunctionsToPoint(const EfemEnrichedElementData* data, const QList<double>& cutFractures,
+                               QList<arma::vec>& sides) const;
+    void applyJunctionsToNodes(const EfemEnrichedElementData* data, const QList<double>& cutFractures,
+                               QList<arma::vec>& sides) const;
+
+    // Enrichment levels and their dof state variables. Levels start at 1;
+    // fractures that meet in an element, or in 2D in elements sharing a
+    // node, get different ones.
+    virtual bool assignFractureLevels(EfemMesh* mesh);
+    // 2D: raises the larger-indexed of two equal levels of fractures that cut
+    // the element and a node neighbour.
+    virtual bool separateNeighbourLevels(EfemMesh* mesh, const OvCell* element, QList<int>& levels, int& highest,
+                                         bool& changed);
+    virtual bool storeFractureLevels(EfemMesh* mesh, int highest, const QList<arma::vec>& table);
+    virtual bool storeFractureLevelsCoupled(EfemMesh* mesh, int highest, int& out, const QList<arma::vec>& table);
+    virtual bool setEnrichedDofNames(EfemMesh* mesh, const QString& physicsType);
+    // Registers the variables of the levels above those that exist, up to levels.
+    virtual bool addEnrichedDofStateVars(EfemMesh* mesh, int levels, const QString& physicsType);
+
+    // Neighbour tables of junction elements: the enrichments that act at a
+    // node shared with a junction element reach the neighbours around it.
+    virtual bool updateCutElements(EfemMesh* mesh);
+    virtual bool setNeighbourKeyedMatrices(EfemMesh* mesh, double element, QList<int>& elements);
+    virtual bool addNeighbourCutElements(EfemMesh* mesh, double element, QList<int>& elements);
+    virtual bool fillKeyedNodeLists(EfemMesh* mesh, double element);
+    virtual bool clearNeighbourKeyedLists(EfemMesh* mesh, double element);
+
+    // Tip regions and side points.
+    virtual bool collectTipRegionElements(EfemMesh* mesh, arma::vec tip, QList<arma::mat>& out);
+    virtual bool pointBesideFracture(const OvCell* cell, arma::mat segment, arma::vec& out, int side);
 
 protected:
-    // Logs that the processing is not available; false.
+    // The largest k for which "a"k is a node state variable of the mesh.
+    static int existingLevels(const EfemMesh* mesh);
+    // Mechanic ("a"k, then for "HydroMechanic" hydraulic "Pa"k) variables of
+    // levels first .. last.
+    bool registerLevels(EfemMesh* mesh, int first, int last, const QString& physicsType);
+    // The first physics' type; empty without physics.
+    QString physicsType() const;
+    // The cells other than element around the first node of each of its
+    // edges (enriched ones only when asked), once per such node, with that
+    // mesh node; false, with a message, without topology.
+    bool nodeNeighbours(const EfemMesh* mesh, const OvCell* element, bool enrichedOnly,
+                        QList<QPair<const OvCell*, int>>& out) const;
+    // For the phase steps not in this build: logs so; false.
     bool notAvailable() const;
+    // The coordinates of a record's ghost nodes (entries first ..), one row each.
+    arma::mat ghostPoints(const arma::vec& record, int first = 1) const;
+    arma::vec coordinates(int flaggedIndex) const;
+    // False, with a message, for an index that names no cell of the mesh.
+    bool hasElement(const EfemMesh* mesh, double element) const;
 
-    OvMesh* _mesh;
-    EfemSolverOptions _options;
-    OvSimulationData* _simulationData;
-    const QList<OvpFemPhysics*>* _physics;
-    const OvLogCategory& _logger;
+    // The plane cells whose box meets the given one, in index order, from a
+    // bucket grid built at the first call.
+    void cellsInBox(const EfemMesh* mesh, double xmin, double ymin, double xmax, double ymax, std::vector<int>& out);
+
+    OvValueAccessor* _coordAccessor = nullptr;
+    EfemGaussAccessor* _stressAccessor = nullptr;
+    EfemGaussAccessor* _emAccessor = nullptr;
+    OvCellAccessor* _spMaxAccessor = nullptr;
     int _ruleSet = 0;
+    EfemSolverOptions _options;
+    OvSimulationData* _simData;
+    QList<OvpFemPhysics*> _physics;
+    int _dimension = 2;
+    const OvLogCategory* _logger;
+
+private:
+    struct CellGrid;
+    std::unique_ptr<CellGrid> _cellGrid;
 };
