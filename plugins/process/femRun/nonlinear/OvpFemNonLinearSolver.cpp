@@ -269,6 +269,27 @@ bool OvpFemNonLinearSolver::addStateItemsToGroup(OvStateDump* dump, int group)
     return _options.solverType == StaticNonlinear || _options.solverType == TransientNonlinear;
 }
 
+bool OvpFemNonLinearSolver::stateAboutToBeSaved(OvStateDump* dump)
+{
+    if (_options.solverType == StaticNonlinear && _assembler && _acceptPending) {
+        if (!update())
+            return false;
+        _acceptPending = false;
+    }
+    return OvpFemSolver::stateAboutToBeSaved(dump);
+}
+
+bool OvpFemNonLinearSolver::stateLoaded(OvStateDump* dump)
+{
+    if (!OvpFemSolver::stateLoaded(dump))
+        return false;
+    if (_options.solverType == StaticNonlinear) {
+        _acceptPending = false;
+        _options.loadOld = _options.load;
+    }
+    return true;
+}
+
 bool OvpFemNonLinearSolver::fillStateControlMapData(QMap<QString, QVariant>* map)
 {
     if (!OvpFemSolver::fillStateControlMapData(map))

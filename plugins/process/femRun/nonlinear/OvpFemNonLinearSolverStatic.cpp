@@ -130,8 +130,11 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             _arcLength = norm(uF) * std::abs(_loadIncrement);
         }
     }
-    if (!update())
+    // The converged state of the last step, when not accepted yet (a dump
+    // accepts it, a rejected attempt leaves the accepted one).
+    if (!(_acceptPending ? update() : _assembler->loadResultData(_x)))
         return false;
+    _acceptPending = false;
     const QString stepLabel = QString::number(n);
     for (unsigned k = 0; k < _options.attemptsMax; ++k) {
         const double halving = std::pow(2.0, double(k));
@@ -195,6 +198,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
                tr("Step %1 converged in iteration %2 with load factor %3").arg(stepLabel).arg(i).arg(_options.load));
         _totalLoad += _loadIncrement;
         _stepEndU = _x + _deltaU;
+        _acceptPending = true;
         *outLoad = _options.load;
         if (!saveInternalForceAttributes())
             return false;
