@@ -117,6 +117,8 @@ private:
     // Whether the state holds a converged static step (or the start) not
     // accepted yet; a rejected attempt leaves nothing to accept.
     bool _acceptPending = true;
+    // The simulation time of the last converged static step.
+    double _acceptedTime = 0.0;
     // A step or sub-increment taken back keeps the prescribed values it
     // started from as the previous ones of its retry.
     bool _retryBC = false;

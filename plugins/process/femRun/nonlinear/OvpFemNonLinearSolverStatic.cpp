@@ -8,6 +8,7 @@
 
 #include "assembly/OvpFemAssembler.h"
 #include "log/OvLog.h"
+#include "model/OvSimulationData.h"
 #include "solver/OvSolverMatrix.h"
 
 #include <cmath>
@@ -102,6 +103,14 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
     OV_LOG(*_logger, InfoLevel, tr("Solving static NL at step = %1 \n").arg(_runCount));
     *outLoad = _options.load;
     setElementSets(true, false, true, false, false);
+    // At a new time the converged state is accepted before the predictor's
+    // assembly: its evaluation at the new time is no state a time-dependent
+    // law may start from.
+    if (_acceptPending && _simulationData->currentTime() != _acceptedTime) {
+        if (!update())
+            return false;
+        _acceptPending = false;
+    }
     if (prepareMatrices(false) != OvpFemPhysics::FemOk)
         return false;
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
@@ -199,6 +208,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         _totalLoad += _loadIncrement;
         _stepEndU = _x + _deltaU;
         _acceptPending = true;
+        _acceptedTime = _simulationData->currentTime();
         *outLoad = _options.load;
         if (!saveInternalForceAttributes())
             return false;

@@ -13,6 +13,7 @@
 #include "luakit/LuaTable.h"
 #include "model/OvSolutionData.h"
 #include "nonlinear/OvpFemNLSolver.h"
+#include "nonlinear/OvpFemNonLinearSolver.h"
 #include "process/OvpFemRun.h"
 
 #include <QCoreApplication>
@@ -543,15 +544,30 @@ protected:
             new MaxwellBarPhysics(&_sim, mesh, _sim.modelData()->stateVars().value("T")->baseDof(), E, eta));
         maxwell->fixed = {{0, 0.0}, {2, 2.0 * eps0}};
         _sim.setCurrentTime(0.0, false);
+        solver = newSolver(maxwellOptions());
+        ASSERT_TRUE(solver->init());
+    }
+    static OvpFemSolverOptions maxwellOptions()
+    {
         OvpFemSolverOptions o = options(0, 0);
         o.loadPredictorIncrement = 1.0;
         o.loadMaxIncrement = 0.0;
-        solver = newSolver(o);
-        ASSERT_TRUE(solver->init());
+        return o;
     }
+    // Steps of the second nonlinear solver, before any step.
+    void useSecondSolver()
+    {
+        solver.reset();
+        second.reset(new OvpFemNonLinearSolver(_mesh, &_sim, _list, &_numSolver, maxwellOptions(), solverLogger()));
+        ASSERT_TRUE(second->init());
+    }
+    // Step 2 rejected at t = 0.5, then retried at t = 0.3.
+    void retryAtAnotherTime();
     bool step(int n, double* load)
     {
         bool converged = false;
+        if (second)
+            return second->step(n, load, &converged, nullptr, nullptr, false);
         return solver->runStep(n, load, &converged, nullptr, nullptr, false) && converged;
     }
 
@@ -559,6 +575,7 @@ protected:
     HistoryBarMesh* bar = nullptr;
     MaxwellBarPhysics* maxwell = nullptr;
     std::unique_ptr<OvpFemNLSolver> solver;
+    std::unique_ptr<OvpFemNonLinearSolver> second;
 };
 
 TEST_F(MaxwellBarTest, MaxwellRelaxationThroughStaticStepsStartsEachStepFromTheConvergedState)
@@ -584,6 +601,34 @@ TEST_F(MaxwellBarTest, MaxwellRelaxationThroughStaticStepsStartsEachStepFromTheC
 // starts from the state accepted before it, once: neither the rejected
 // evaluation nor the accepted state a second time become its history.
 TEST_F(MaxwellBarTest, ARejectedStepRetriedAtAnotherTimeStartsFromTheAcceptedState)
+{
+    retryAtAnotherTime();
+}
+
+TEST_F(MaxwellBarTest, ARejectedStepOfTheSecondSolverRetriedAtAnotherTimeStartsFromTheAcceptedState)
+{
+    useSecondSolver();
+    retryAtAnotherTime();
+}
+
+// The second solver's static steps at moving times: each starts from the
+// converged state of the one before, as the step-by-step solver's do.
+TEST_F(MaxwellBarTest, MaxwellRelaxationThroughStaticStepsOfTheSecondSolver)
+{
+    useSecondSolver();
+    double t = 0.0, expected = E * eps0, load = 0.0;
+    for (int n = 1; n <= 4; ++n) {
+        const double dt = 0.1 * std::pow(2.0, n - 1);
+        t += dt;
+        _sim.setCurrentTime(t, true);
+        expected /= 1.0 + E * dt / eta;
+        ASSERT_TRUE(step(n, &load)) << n;
+        for (int element : {0, 1})
+            EXPECT_NEAR(bar->current.stress[element], expected, 1e-12 * E * eps0) << "step " << n << " " << element;
+    }
+}
+
+void MaxwellBarTest::retryAtAnotherTime()
 {
     double load = 0.0, expected = E * eps0 / (1.0 + E * 0.1 / eta);
     _sim.setCurrentTime(0.1, true);
