@@ -584,22 +584,16 @@ bool OvpFemNLSolver::addStateItemsToGroup(OvStateDump* dump, int group)
 
 bool OvpFemNLSolver::stateAboutToBeSaved(OvStateDump* dump)
 {
-    if (_options.solverType == StaticNonlinear && _assembler && _acceptPending) {
-        if (!update())
-            return false;
-        _acceptPending = false;
-    }
-    return OvpFemSolver::stateAboutToBeSaved(dump);
+    return OvpFemNLShared::acceptBeforeDump(_options.solverType == StaticNonlinear && _assembler, _acceptPending,
+                                            [this] { return update(); }) &&
+           OvpFemSolver::stateAboutToBeSaved(dump);
 }
 
 bool OvpFemNLSolver::stateLoaded(OvStateDump* dump)
 {
     if (!OvpFemSolver::stateLoaded(dump))
         return false;
-    if (_options.solverType == StaticNonlinear) {
-        _acceptPending = false;
-        _options.loadOld = _options.load;
-    }
+    OvpFemNLShared::restoredAsAccepted(_options.solverType == StaticNonlinear, _acceptPending, _options);
     return true;
 }
 

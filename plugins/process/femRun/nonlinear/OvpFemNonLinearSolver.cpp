@@ -272,22 +272,16 @@ bool OvpFemNonLinearSolver::addStateItemsToGroup(OvStateDump* dump, int group)
 
 bool OvpFemNonLinearSolver::stateAboutToBeSaved(OvStateDump* dump)
 {
-    if (_options.solverType == StaticNonlinear && _assembler && _acceptPending) {
-        if (!update())
-            return false;
-        _acceptPending = false;
-    }
-    return OvpFemSolver::stateAboutToBeSaved(dump);
+    return OvpFemNLShared::acceptBeforeDump(_options.solverType == StaticNonlinear && _assembler, _acceptPending,
+                                            [this] { return update(); }) &&
+           OvpFemSolver::stateAboutToBeSaved(dump);
 }
 
 bool OvpFemNonLinearSolver::stateLoaded(OvStateDump* dump)
 {
     if (!OvpFemSolver::stateLoaded(dump))
         return false;
-    if (_options.solverType == StaticNonlinear) {
-        _acceptPending = false;
-        _options.loadOld = _options.load;
-    }
+    OvpFemNLShared::restoredAsAccepted(_options.solverType == StaticNonlinear, _acceptPending, _options);
     return true;
 }
 
