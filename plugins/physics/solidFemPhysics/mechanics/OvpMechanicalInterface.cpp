@@ -218,13 +218,37 @@ OvpFemPhysics::FemResultType OvpMechanicalInterface::fillElementData(const OvEle
                                                                      OvpFemMatrixSet& matrices,
                                                                      OvpFemVectorSet& vectors)
 {
-    const OvpInterfaceMaterial* material = interfaceMaterial(element);
-    if (!material)
-        return FemError;
     const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
     const bool wantFi = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
     arma::vec& Fi = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
     arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
+    return evaluatePoints(element, wantK ? &K : nullptr, wantFi ? &Fi : nullptr, wantK || wantFi);
+}
+
+bool OvpMechanicalInterface::calcDerivedResults(bool final)
+{
+    // A nonlinear step ends on its converged assembly; a linear solve
+    // assembled the joints at the displacements before it: their jumps and
+    // tractions follow the solved ones, from the previous state each time.
+    if (final)
+        return true;
+    const OvCellGroupSet* groups = meshGroupSet();
+    for (int i = 0; groups && i < groups->numCells(); ++i) {
+        const OvElement* e = static_cast<const OvElement*>(groups->cell(i));
+        if (e && e->isActive() && supportsCellType(e->type()) && evaluatePoints(e, nullptr, nullptr, true) != FemOk)
+            return false;
+    }
+    return true;
+}
+
+OvpFemPhysics::FemResultType OvpMechanicalInterface::evaluatePoints(const OvElement* element, arma::mat* K,
+                                                                    arma::vec* Fi, bool evaluate)
+{
+    const OvpInterfaceMaterial* material = interfaceMaterial(element);
+    if (!material)
+        return FemError;
+    const bool wantK = K != nullptr;
+    const bool wantFi = Fi != nullptr;
     const bool geometric = attribute(Geometric).toBool();
     const OvShape* shape = element->shape();
     const OvIntegrationRule* rule = elementIntegrationRule(element->type());
@@ -235,7 +259,7 @@ OvpFemPhysics::FemResultType OvpMechanicalInterface::fillElementData(const OvEle
     arma::mat X, Xm, J, B(d, element->numNodes() * d), DB(d, element->numNodes() * d);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     arma::vec u, nat, N, delta, tau(d), e(2 * d);
-    if (wantK || wantFi || geometric) {
+    if (evaluate || geometric) {
         fillElementDisplacements(element, u);
         if (geometric)
             updateNodalCoordinates(element, X, u);
@@ -258,7 +282,7 @@ OvpFemPhysics::FemResultType OvpMechanicalInterface::fillElementData(const OvEle
         shape->shapeValues(nat, N);
         const double c = axisymmetricFactor(element, Xm, N) * shape->scaledJacobianDet(J) * w *
                          planeWidth(element, &nat, i);
-        if (!wantK && !wantFi)
+        if (!evaluate)
             continue;
         fillBuMatrix(element, shape, nat, Xm, N, J, B);
         delta = B * u;
@@ -273,12 +297,12 @@ OvpFemPhysics::FemResultType OvpMechanicalInterface::fillElementData(const OvEle
         // Products of two factors, the scale on the transpose: added in place.
         if (wantK) {
             DB = D * B;
-            K += (c * B.t()) * DB;
+            *K += (c * B.t()) * DB;
         }
         if (wantFi) {
             arma::vec stress(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, i, &nat), 2 * d);
             material->splitJoinTensorToInterface(element, stress, tau, true);
-            Fi += (c * B.t()) * tau;
+            *Fi += (c * B.t()) * tau;
         }
     }
     return FemOk;

@@ -22,6 +22,8 @@ public:
     FemResultType fillElementDataForLoads(const OvElement* element, int load, OvpFemVectorSet& vectors) override;
     bool addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group) override;
     bool checkLoadedData() override;
+    // Not final (a linear solve): the joint points at the solved displacements.
+    bool calcDerivedResults(bool final) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
 
     // One row per facing node pair: the mean of the two nodes.
@@ -36,6 +38,9 @@ protected:
     virtual bool setInitialConditions();
 
 private:
+    // The points of the element at its displacements (when evaluate), adding
+    // into K and Fi where given.
+    FemResultType evaluatePoints(const OvElement* element, arma::mat* K, arma::vec* Fi, bool evaluate);
     const OvpInterfaceMaterial* interfaceMaterial(const OvElement* e) const;
     // The load checks of the joint materials, element by element.
     bool checkMaterials() const;

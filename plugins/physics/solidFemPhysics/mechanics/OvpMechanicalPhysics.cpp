@@ -63,6 +63,8 @@ QMap<QString, QVariant> makeDescription()
     d.insert("materialTable", "materials");
     d.insert("materialIndex", "material");
     d.insert("isoParametricAttribute", 0);
+    // The elements use every node's displacements, "isoParametric" false included.
+    d.insert("dofsOnEveryNode", true);
     d.insert("stateVarForces", QVariant::fromValue(Common::IntList{0, 2}));
 
     const struct {

@@ -970,6 +970,90 @@ TEST(SolidFemPhysicsCreep, ARestoredRunGoesOnFromItsHistory)
     }
 }
 
+// Static nonlinear steps at t = dt .. 4 dt: the top lowered in the first
+// step and held; "save" writes the state after step 2 and stops, "restore"
+// reads it and takes steps 3 and 4.
+QByteArray staticTimeSteps(double dt, const char* mode, const QString& file)
+{
+    const QByteArray m(mode);
+    return "local s = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
+           " iterationsStrategy = 'load control', loadPredictorIncrement = 1, loadMaxIncrement = 0,"
+           " tolerance = 1e-12, iterationsMax = 50 })\n"
+           "local function dump(mode)\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
+           "', saveAndRestore = mode == 'file' or nil }\n"
+           "  d:addGroupItem(modelData:mesh('m'))\n"
+           "  d:addGroupItem(s)\n"
+           "  return d\n"
+           "end\n"
+           "local dt, first = " + number(dt) + ", 1\n"
+           "setCurrentTime(0)\n"
+           "if '" + m + "' == 'restore' then\n"
+           "  local d = dump('restore')\n"
+           "  if not (d:init() and d:load()) then error('no state restored') end\n"
+           "  setCurrentTime(2 * dt)\n"
+           "  first = 3\n"
+           "end\n"
+           "for step = first, 4 do\n"
+           "  setCurrentTime(step * dt)\n"
+           "  local _, converged = fem.step(s, step)\n"
+           "  if not converged then error('step ' .. step .. ' did not converge') end\n"
+           "  if '" + m + "' == 'save' and step == 2 then\n"
+           "    local d = dump('file')\n"
+           "    if not (d:init() and d:save()) then error('no state saved') end\n"
+           "    d:flush()\n"
+           "    break\n"
+           "  end\n"
+           "end\n"
+           "fem.release(s)\n";
+}
+
+// The static solver's dump holds the accepted state of its last step: a
+// held strain relaxing through static steps at moving times goes on after
+// a restore as the uninterrupted run does (the stress of the step before
+// the dump would merge the last increment into the next one).
+TEST(SolidFemPhysicsCreep, AStaticRunRestoredAtAMovingTimeGoesOnFromItsLastStep)
+{
+    const struct {
+        const char* name;
+        Constants constants;
+        int attribute;
+        double dt;
+    } cases[] = {
+        {"solidifyingKelvinChain", kelvin({{"nu", "0.2"}}), OvpMaterialSolidifyingKelvinChain::UnitCreepStrains, 1},
+        {"WDCreep", wd(), OvpMaterialWDCreep::Damage, 0.5},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("held.dmp");
+        const QByteArray model = heldCube(c.name, c.constants);
+        arma::vec whole, second;
+        {
+            Model m;
+            ASSERT_TRUE(m.load(model, staticTimeSteps(c.dt, "", ""))) << c.name << m.log();
+            ASSERT_TRUE(m.run()) << c.name << m.log();
+            whole = heldState(m, c.attribute);
+        }
+        {
+            Model m;
+            ASSERT_TRUE(m.load(model, staticTimeSteps(c.dt, "save", file))) << c.name << m.log();
+            ASSERT_TRUE(m.run()) << c.name << m.log();
+            second = heldState(m, c.attribute);
+        }
+        // The stress relaxed after step 2: the held path is no proportional one.
+        EXPECT_GT(arma::abs(second.head(6) - whole.head(6)).max(), 1e-6 * arma::abs(whole.head(6)).max()) << c.name;
+        Model m;
+        ASSERT_TRUE(m.load(model, staticTimeSteps(c.dt, "restore", file))) << c.name << m.log();
+        ASSERT_TRUE(m.run()) << c.name << m.log();
+        const arma::vec restored = heldState(m, c.attribute);
+        const arma::uword n = whole.n_elem;
+        EXPECT_LT(arma::abs(restored.head(6) - whole.head(6)).max(), 1e-10 * arma::abs(whole.head(6)).max())
+            << c.name << restored.t() << whole.t();
+        EXPECT_LT(arma::abs(restored.tail(n - 6) - whole.tail(n - 6)).max(), 1e-10 * arma::abs(whole.tail(n - 6)).max())
+            << c.name << restored.t() << whole.t();
+    }
+}
+
 // ---- registry ---------------------------------------------------------------------------
 
 template <class T>

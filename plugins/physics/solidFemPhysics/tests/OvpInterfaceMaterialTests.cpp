@@ -1084,6 +1084,57 @@ TEST(SolidFemPhysicsReinforcedInterface, ASolveStoresTheFibresForceAtTheSolvedOp
     }
 }
 
+// The same joint, plain ("Interface") and crossed by the fibre, after a
+// linear solve: each point of the joint keeps the solved jump and the
+// traction Kn times the opening, no shear (not the zeros assembled before).
+TEST(SolidFemPhysicsInterface, ASolveStoresTheJointTractionAtTheSolvedOpening)
+{
+    const double F = 1.01, Kn = 1000, A = 1e-4, Kfs = 1e5;
+    for (const ReinforcedCase* c : {&kReinforced[0], &kReinforced[3]})
+        for (bool fibre : {false, true}) {
+            SCOPED_TRACE(std::string(c->type) + (fibre ? " with a fibre" : ""));
+            const double opening = F / (Kn + (fibre ? A * Kfs : 0.0));
+            const int d = c->dim, faceNodes = int(c->nodes.size()) / 2;
+            QByteArray fixed, loads;
+            for (int i = 0; i < faceNodes; ++i) {
+                fixed += "{" + QByteArray::number(i + 1) + (d == 2 ? ", 0, 0}," : ", 0, 0, 0},");
+                loads += "{" + QByteArray::number(faceNodes + i + 1) + (d == 2 ? ", {0, " : ", {0, 0, ") +
+                         number(F / faceNodes) + "}},";
+            }
+            QByteArray text = reinforcedModel(*c);
+            text.replace("NumericalSolver{",
+                         "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+                         "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
+                         " nodeValues = {" + fixed + "} }\n"
+                         "BoundaryCondition{ id = 'P', type = 'node concentrated forces', mesh = 'm',"
+                         " properties = {{ id = 'f', dim = " + QByteArray::number(d) + " }}, nodeValues = {" + loads +
+                         "} }\nNumericalSolver{");
+            text.replace("embeddedElementData =", "boundaryConditions = { 'fix', 'P' }, embeddedElementData =");
+            if (!fibre)
+                text.replace("SolidFemPhysics.ReinforcedInterface", "SolidFemPhysics.Interface")
+                    .replace(", embeddedElementData = {{{1, 2}}}", "");
+            Model model;
+            ASSERT_TRUE(model.load(text, "fem.solve('p', 'ns')\n")) << model.log();
+            ASSERT_TRUE(model.run()) << model.log();
+            ASSERT_NEAR(model.nodeValue("u", faceNodes)(d - 1), opening, 1e-12);
+            const OvElement* e = element(model, 0);
+            const auto* m = dynamic_cast<const OvpInterfaceMaterial*>(model.mechanical()->material(e));
+            ASSERT_TRUE(m);
+            OvpMechanicPoint* mp = model.mechanical()->mechanicPoint();
+            const int points = mp->savedAc(P::newStress)->numPoints(e);
+            ASSERT_GT(points, 0);
+            for (int ip = 0; ip < points; ++ip) {
+                arma::vec full(mp->savedAc(P::newStress)->valueAt(e, ip, nullptr), 2 * d), tau(d), jump(d);
+                ASSERT_TRUE(m->splitJoinTensorToInterface(e, full, tau, true));
+                arma::vec strain(mp->savedAc(P::newStrain)->valueAt(e, ip, nullptr), 2 * d);
+                ASSERT_TRUE(m->splitJoinTensorToInterface(e, strain, jump, true));
+                EXPECT_NEAR(jump(d - 1), opening, 1e-12) << ip;
+                EXPECT_NEAR(tau(d - 1), Kn * opening, 1e-9) << ip;
+                EXPECT_LT(arma::abs(tau.head(d - 1)).max(), 1e-9) << ip;
+            }
+        }
+}
+
 TEST(SolidFemPhysicsReinforcedInterface, RuptureRefusalsAndTheFibreNodes)
 {
     const ReinforcedCase& c = kReinforced[0];

@@ -621,9 +621,9 @@ TEST(SolidFemPhysicsPlasticity1D, ARestoredBarGoesOnFromItsHardenedState)
         ASSERT_TRUE(m.run()) << m.log();
         dumped = barState(m, true);
     }
-    // The last accepted state in the dump is already plastic.
-    EXPECT_NEAR(dumped(0), 240.0, 1e-8);
-    EXPECT_NEAR(dumped(3), 0.004, 1e-12);
+    // The dump holds step 2 accepted: plastic, 480 = Sy0 + K alpha.
+    EXPECT_NEAR(dumped(0), 480.0, 1e-8);
+    EXPECT_NEAR(dumped(3), 0.028, 1e-12);
     {
         Model m;
         ASSERT_TRUE(m.load(pulledBar(), steps(1, 0, "restore", file, false))) << m.log();

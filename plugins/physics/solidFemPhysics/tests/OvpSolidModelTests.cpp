@@ -325,6 +325,17 @@ const char* const kNonlinearStep =
     "if not converged then error('the step did not converge') end\n"
     "fem.release(s)\n";
 
+// "isoParametric" false on quadratic cells: the elements span every node,
+// so every node keeps its displacements and the patch comes out exact,
+// solved linearly and by a nonlinear step.
+TEST(SolidFemPhysicsPatch, QuadraticCellsWithoutIsoParametricKeepEveryNode)
+{
+    for (const char* script : {"fem.solve('p', 'ns')", kNonlinearStep}) {
+        runPatch({2, OV_QUAD8, OV_QUAD4, "quad8"}, "PlaneStrain", false, 1e-10, script, ", isoParametric = false");
+        runPatch({3, OV_HEX20, OV_HEX8, "hex20"}, "3D", false, 1e-10, script, ", isoParametric = false");
+    }
+}
+
 TEST(SolidFemPhysicsDerived, NodeStressesOfANonlinearStepMatchTheLinearSolve)
 {
     const double p = 10.0;

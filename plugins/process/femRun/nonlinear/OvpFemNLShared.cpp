@@ -124,6 +124,24 @@ bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<doub
     return true;
 }
 
+bool acceptBeforeDump(bool staticStep, bool& pending, const std::function<bool()>& accept)
+{
+    if (!staticStep || !pending)
+        return true;
+    if (!accept())
+        return false;
+    pending = false;
+    return true;
+}
+
+void restoredAsAccepted(bool staticStep, bool& pending, OvpFemSolverOptions& options)
+{
+    if (!staticStep)
+        return;
+    pending = false;
+    options.loadOld = options.load;
+}
+
 bool restoreState(OvpFemAssembler& assembler, const arma::Col<double>& x, OvpFemSolverOptions& options,
                   bool timeMoves)
 {

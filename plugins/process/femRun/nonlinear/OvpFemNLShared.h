@@ -52,6 +52,11 @@ bool allocate(std::initializer_list<arma::Col<double>*> vectors, int n, const Ov
 // mesh state saved, and the old time (timeMoves) or load level moved on.
 bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<double>& x,
                  OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger);
+// A dump holds the accepted state: a static step not accepted yet (pending)
+// is accepted by accept before the dump is written.
+bool acceptBeforeDump(bool staticStep, bool& pending, const std::function<bool()>& accept);
+// A restored static state counts as accepted, at the restored load level.
+void restoredAsAccepted(bool staticStep, bool& pending, OvpFemSolverOptions& options);
 // Takes a step back: x into the state variables, time or load level back.
 bool restoreState(OvpFemAssembler& assembler, const arma::Col<double>& x, OvpFemSolverOptions& options,
                   bool timeMoves);

@@ -438,9 +438,14 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
     // converged state with that step's tangent, and the state is accepted
     // after it. A step at a new time accepts the converged state first: the
     // predictor's evaluation at the new time is no state a time-dependent
-    // law may start from.
-    const bool timeMoved = _simulationData->currentTime() != _acceptedTime;
-    if ((timeMoved && !update()) || prepareMatrices(false) != OvpFemPhysics::FemOk)
+    // law may start from. Only a state not accepted yet is accepted: after
+    // a rejected attempt or a dump the accepted state is the step's start.
+    if (_acceptPending && _simulationData->currentTime() != _acceptedTime) {
+        if (!update())
+            return false;
+        _acceptPending = false;
+    }
+    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
         return false;
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
@@ -478,8 +483,9 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
         *value = _options.load;
         return false;
     }
-    if (!(timeMoved ? _assembler->loadResultData(_x) : update()))
+    if (!(_acceptPending ? update() : _assembler->loadResultData(_x)))
         return false;
+    _acceptPending = false;
     // Assemblies write the prescribed values into x: a step taken back puts
     // the accepted state back whole.
     const arma::Col<double> accepted = _x;
@@ -530,6 +536,7 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
             _stepStartLoad += _loadIncrement;
             _stepStartState = _x + _stepIncrement;
             _acceptedTime = _simulationData->currentTime();
+            _acceptPending = true;
             *value = _options.load;
             if (!saveInternalForceAttributes(_newRate))
                 return false;
@@ -572,6 +579,21 @@ bool OvpFemNLSolver::addStateItemsToGroup(OvStateDump* dump, int group)
         OV_LOG(dump->logger(), ErrorLevel, tr("Error preparing NL FEM state dump for storing solver state."));
         return false;
     }
+    return true;
+}
+
+bool OvpFemNLSolver::stateAboutToBeSaved(OvStateDump* dump)
+{
+    return OvpFemNLShared::acceptBeforeDump(_options.solverType == StaticNonlinear && _assembler, _acceptPending,
+                                            [this] { return update(); }) &&
+           OvpFemSolver::stateAboutToBeSaved(dump);
+}
+
+bool OvpFemNLSolver::stateLoaded(OvStateDump* dump)
+{
+    if (!OvpFemSolver::stateLoaded(dump))
+        return false;
+    OvpFemNLShared::restoredAsAccepted(_options.solverType == StaticNonlinear, _acceptPending, _options);
     return true;
 }
 

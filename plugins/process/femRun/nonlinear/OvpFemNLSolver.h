@@ -26,6 +26,11 @@ public:
     bool stateControlMapDataLoaded(QMap<QString, QVariant>* map) override;
     bool stateLoadedCalcDerivedResultsNonLinear() override { return true; }
     bool addStateItemsToGroup(OvStateDump* dump, int group) override;
+    // A dump holds the accepted state: a converged static step not accepted
+    // yet is accepted before its items are written, and a restored static
+    // state counts as accepted.
+    bool stateAboutToBeSaved(OvStateDump* dump) override;
+    bool stateLoaded(OvStateDump* dump) override;
 
     // The operations below keep their order: solvers of other plugins
     // derive from this class and append their own after them.
@@ -139,6 +144,10 @@ protected:
     double _lastIterations = 0.0;
     // The simulation time of the state a static step last accepted.
     double _acceptedTime = 0.0;
+    // Whether the state variables and the mesh hold a state not accepted
+    // yet (the start, or a converged static step): a rejected attempt and an
+    // accepted state leave nothing to accept.
+    bool _acceptPending = true;
     double _attempts = 0.0;
     double _timeIncrement = 0.0;
     double _subIncrement = 0.0;

@@ -46,6 +46,7 @@ bool OvpFemNonLinearSolver::init()
         return cleanup();
     if (!_assembler->loadResultData(_x))
         return cleanup();
+    _acceptedTime = _simulationData->currentTime();
     _controlEquation = 0;
     const QVector<int>& control = _options.dispControlData;
     if (control.size() == 2 && _options.incrementsStrategy == 1 && control[1] >= 0 && control[1] <= 3)
@@ -267,6 +268,21 @@ bool OvpFemNonLinearSolver::addStateItemsToGroup(OvStateDump* dump, int group)
     if (!OvpFemSolver::addStateItemsToGroup(dump, group))
         return false;
     return _options.solverType == StaticNonlinear || _options.solverType == TransientNonlinear;
+}
+
+bool OvpFemNonLinearSolver::stateAboutToBeSaved(OvStateDump* dump)
+{
+    return OvpFemNLShared::acceptBeforeDump(_options.solverType == StaticNonlinear && _assembler, _acceptPending,
+                                            [this] { return update(); }) &&
+           OvpFemSolver::stateAboutToBeSaved(dump);
+}
+
+bool OvpFemNonLinearSolver::stateLoaded(OvStateDump* dump)
+{
+    if (!OvpFemSolver::stateLoaded(dump))
+        return false;
+    OvpFemNLShared::restoredAsAccepted(_options.solverType == StaticNonlinear, _acceptPending, _options);
+    return true;
 }
 
 bool OvpFemNonLinearSolver::fillStateControlMapData(QMap<QString, QVariant>* map)

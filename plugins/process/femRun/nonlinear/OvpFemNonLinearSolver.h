@@ -25,6 +25,11 @@ public:
     bool stateControlMapDataLoaded(QMap<QString, QVariant>* map) override;
     bool stateLoadedCalcDerivedResultsNonLinear() override { return true; }
     bool addStateItemsToGroup(OvStateDump* dump, int group) override;
+    // A dump holds the accepted state: a converged static step not accepted
+    // yet is accepted before its items are written, and a restored static
+    // state counts as accepted.
+    bool stateAboutToBeSaved(OvStateDump* dump) override;
+    bool stateLoaded(OvStateDump* dump) override;
 
     // value: the step number (static) or the time increment; outValue: the
     // load factor reached or the next time increment. outFlag, outReal and
@@ -109,6 +114,11 @@ private:
     // dt' of the last transient assembly.
     double _systemScale = 1.0;
     bool _controlFailed = false;
+    // Whether the state holds a converged static step (or the start) not
+    // accepted yet; a rejected attempt leaves nothing to accept.
+    bool _acceptPending = true;
+    // The simulation time of the last converged static step.
+    double _acceptedTime = 0.0;
     // A step or sub-increment taken back keeps the prescribed values it
     // started from as the previous ones of its retry.
     bool _retryBC = false;

@@ -8,6 +8,7 @@
 
 #include "assembly/OvpFemAssembler.h"
 #include "log/OvLog.h"
+#include "model/OvSimulationData.h"
 #include "solver/OvSolverMatrix.h"
 
 #include <cmath>
@@ -102,6 +103,14 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
     OV_LOG(*_logger, InfoLevel, tr("Solving static NL at step = %1 \n").arg(_runCount));
     *outLoad = _options.load;
     setElementSets(true, false, true, false, false);
+    // At a new time the converged state is accepted before the predictor's
+    // assembly: its evaluation at the new time is no state a time-dependent
+    // law may start from.
+    if (_acceptPending && _simulationData->currentTime() != _acceptedTime) {
+        if (!update())
+            return false;
+        _acceptPending = false;
+    }
     if (prepareMatrices(false) != OvpFemPhysics::FemOk)
         return false;
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
@@ -130,8 +139,11 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             _arcLength = norm(uF) * std::abs(_loadIncrement);
         }
     }
-    if (!update())
+    // The converged state of the last step, when not accepted yet (a dump
+    // accepts it, a rejected attempt leaves the accepted one).
+    if (!(_acceptPending ? update() : _assembler->loadResultData(_x)))
         return false;
+    _acceptPending = false;
     const QString stepLabel = QString::number(n);
     for (unsigned k = 0; k < _options.attemptsMax; ++k) {
         const double halving = std::pow(2.0, double(k));
@@ -195,6 +207,8 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
                tr("Step %1 converged in iteration %2 with load factor %3").arg(stepLabel).arg(i).arg(_options.load));
         _totalLoad += _loadIncrement;
         _stepEndU = _x + _deltaU;
+        _acceptPending = true;
+        _acceptedTime = _simulationData->currentTime();
         *outLoad = _options.load;
         if (!saveInternalForceAttributes())
             return false;

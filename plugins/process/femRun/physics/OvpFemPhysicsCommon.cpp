@@ -391,7 +391,9 @@ const OvElementDof* OvpFemPhysicsCommon::dofMapping(OvCellType type) const
             for (int k = 0; k < _svAc[i]->info()->size(); ++k)
                 dofs << _baseDof[i] + k;
     OvElementDof* map = nullptr;
-    if (_isoParametric) {
+    // "dofsOnEveryNode": elements that span every node whatever
+    // "isoParametric" says; vertex dofs would leave their entries unmapped.
+    if (_isoParametric || (_metaData && _metaData->value("dofsOnEveryNode").toBool())) {
         map = new OvElementDof(type, dofs);
     } else {
         map = new OvElementDof(type, QList<int>());

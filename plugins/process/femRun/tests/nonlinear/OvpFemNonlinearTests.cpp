@@ -13,6 +13,7 @@
 #include "luakit/LuaTable.h"
 #include "model/OvSolutionData.h"
 #include "nonlinear/OvpFemNLSolver.h"
+#include "nonlinear/OvpFemNonLinearSolver.h"
 #include "process/OvpFemRun.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -501,11 +503,17 @@ public:
         const double sigma = (_mesh->old.stress[i] + _E * (strain - _mesh->old.strain[i])) / relax;
         _mesh->current.stress[i] = sigma;
         _mesh->current.strain[i] = strain;
+        // A rejected attempt: the evaluation is written, then the assembly fails.
+        if (failAfter.load() >= 0 && failAfter.fetch_sub(1) == 0)
+            return FemError;
         matrices.useMatrix(OVP_FEM_K_MATRIX, true, false) = _E / relax / h * arma::mat({{1.0, -1.0}, {-1.0, 1.0}});
         vectors.useVector(OVP_FEM_FORCE_VECTOR, true).zeros(2);
         vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true) = sigma * arma::vec({-1.0, 1.0});
         return FemOk;
     }
+
+    // Element evaluations that succeed before one fails (-1: none fails).
+    std::atomic<int> failAfter{-1};
 
 private:
     OvSimulationData* _sim;
@@ -513,46 +521,135 @@ private:
     double _E, _eta;
 };
 
-TEST_F(NonlinearTest, MaxwellRelaxationThroughStaticStepsStartsEachStepFromTheConvergedState)
+class MaxwellBarTest : public NonlinearTest
+{
+protected:
+    // Two Maxwell elements of unit length, the strain eps0 prescribed at t = 0
+    // and held by steps of the static solver that keep the load.
+    void SetUp() override
+    {
+        auto* mesh = new HistoryBarMesh(1, &_sim);
+        _mesh = bar = mesh;
+        _sim.modelData()->addMesh(mesh);
+        for (int i = 0; i <= 2; ++i)
+            mesh->addNode(i, 0.0);
+        for (int i = 0; i < 2; ++i)
+            mesh->addCell(OV_BAR2, {i, i + 1});
+        mesh->current.stress = mesh->current.strain = {0.0, 0.0};
+        mesh->old = mesh->current;
+        auto info = [] { return new OvValueInfo("T", "T", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1); };
+        _sim.modelData()->addStateVar(new OvStateVar(info()));
+        mesh->addNodeValueSet(info(), -1, -1);
+        maxwell = setPhysics(
+            new MaxwellBarPhysics(&_sim, mesh, _sim.modelData()->stateVars().value("T")->baseDof(), E, eta));
+        maxwell->fixed = {{0, 0.0}, {2, 2.0 * eps0}};
+        _sim.setCurrentTime(0.0, false);
+        solver = newSolver(maxwellOptions());
+        ASSERT_TRUE(solver->init());
+    }
+    static OvpFemSolverOptions maxwellOptions()
+    {
+        OvpFemSolverOptions o = options(0, 0);
+        o.loadPredictorIncrement = 1.0;
+        o.loadMaxIncrement = 0.0;
+        return o;
+    }
+    // Steps of the second nonlinear solver, before any step.
+    void useSecondSolver()
+    {
+        solver.reset();
+        second.reset(new OvpFemNonLinearSolver(_mesh, &_sim, _list, &_numSolver, maxwellOptions(), solverLogger()));
+        ASSERT_TRUE(second->init());
+    }
+    // Step 2 rejected at t = 0.5, then retried at t = 0.3.
+    void retryAtAnotherTime();
+    bool step(int n, double* load)
+    {
+        bool converged = false;
+        if (second)
+            return second->step(n, load, &converged, nullptr, nullptr, false);
+        return solver->runStep(n, load, &converged, nullptr, nullptr, false) && converged;
+    }
+
+    const double E = 2.0, eta = 3.0, eps0 = 0.01;
+    HistoryBarMesh* bar = nullptr;
+    MaxwellBarPhysics* maxwell = nullptr;
+    std::unique_ptr<OvpFemNLSolver> solver;
+    std::unique_ptr<OvpFemNonLinearSolver> second;
+};
+
+TEST_F(MaxwellBarTest, MaxwellRelaxationThroughStaticStepsStartsEachStepFromTheConvergedState)
 {
     // A strain eps0 held from t = 0 with a growing time step: backward Euler
     // gives sigma_n = E eps0 / prod_k (1 + E dt_k / eta) in both elements.
-    const double E = 2.0, eta = 3.0, eps0 = 0.01;
-    auto* mesh = new HistoryBarMesh(1, &_sim);
-    _mesh = mesh;
-    _sim.modelData()->addMesh(mesh);
-    for (int i = 0; i <= 2; ++i)
-        mesh->addNode(i, 0.0);
-    for (int i = 0; i < 2; ++i)
-        mesh->addCell(OV_BAR2, {i, i + 1});
-    mesh->current.stress = mesh->current.strain = {0.0, 0.0};
-    mesh->old = mesh->current;
-    auto info = [] { return new OvValueInfo("T", "T", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1); };
-    _sim.modelData()->addStateVar(new OvStateVar(info()));
-    mesh->addNodeValueSet(info(), -1, -1);
-    auto* physics = setPhysics(
-        new MaxwellBarPhysics(&_sim, mesh, _sim.modelData()->stateVars().value("T")->baseDof(), E, eta));
-    physics->fixed = {{0, 0.0}, {2, 2.0 * eps0}};
-    _sim.setCurrentTime(0.0, false);
-    OvpFemSolverOptions o = options(0, 0);
-    o.loadPredictorIncrement = 1.0;
-    o.loadMaxIncrement = 0.0;
-    auto solver = newSolver(o);
-    ASSERT_TRUE(solver->init());
+    HistoryBarMesh* mesh = bar;
     double t = 0.0, expected = E * eps0, load = 0.0;
     for (int step = 1; step <= 5; ++step) {
         const double dt = 0.1 * std::pow(2.0, step - 1);
         t += dt;
         _sim.setCurrentTime(t, true);
         expected /= 1.0 + E * dt / eta;
-        bool converged = false;
-        ASSERT_TRUE(solver->runStep(step, &load, &converged, nullptr, nullptr, false)) << step;
-        ASSERT_TRUE(converged) << step;
+        ASSERT_TRUE(this->step(step, &load)) << step;
         for (int element : {0, 1})
             EXPECT_NEAR(mesh->current.stress[element], expected, 1e-12 * E * eps0)
                 << "step " << step << " element " << element;
         EXPECT_NEAR(nodeT(1), eps0, 1e-12) << step;
     }
+}
+
+// A step rejected in its iterations and retried with a shorter time step
+// starts from the state accepted before it, once: neither the rejected
+// evaluation nor the accepted state a second time become its history.
+TEST_F(MaxwellBarTest, ARejectedStepRetriedAtAnotherTimeStartsFromTheAcceptedState)
+{
+    retryAtAnotherTime();
+}
+
+TEST_F(MaxwellBarTest, ARejectedStepOfTheSecondSolverRetriedAtAnotherTimeStartsFromTheAcceptedState)
+{
+    useSecondSolver();
+    retryAtAnotherTime();
+}
+
+// The second solver's static steps at moving times: each starts from the
+// converged state of the one before, as the step-by-step solver's do.
+TEST_F(MaxwellBarTest, MaxwellRelaxationThroughStaticStepsOfTheSecondSolver)
+{
+    useSecondSolver();
+    double t = 0.0, expected = E * eps0, load = 0.0;
+    for (int n = 1; n <= 4; ++n) {
+        const double dt = 0.1 * std::pow(2.0, n - 1);
+        t += dt;
+        _sim.setCurrentTime(t, true);
+        expected /= 1.0 + E * dt / eta;
+        ASSERT_TRUE(step(n, &load)) << n;
+        for (int element : {0, 1})
+            EXPECT_NEAR(bar->current.stress[element], expected, 1e-12 * E * eps0) << "step " << n << " " << element;
+    }
+}
+
+void MaxwellBarTest::retryAtAnotherTime()
+{
+    double load = 0.0, expected = E * eps0 / (1.0 + E * 0.1 / eta);
+    _sim.setCurrentTime(0.1, true);
+    ASSERT_TRUE(step(1, &load));
+    // The predictor's assembly passes, the first iterate's fails.
+    maxwell->failAfter = 2;
+    _sim.setCurrentTime(0.5, true);
+    EXPECT_FALSE(step(2, &load));
+    EXPECT_EQ(load, 1.0);
+    // The retry at t = 0.3, from t = 0.1.
+    _sim.setCurrentTime(0.3, false);
+    _sim.setPreviousTime(0.1);
+    ASSERT_TRUE(step(2, &load));
+    expected /= 1.0 + E * 0.2 / eta;
+    for (int element : {0, 1})
+        EXPECT_NEAR(bar->current.stress[element], expected, 1e-12 * E * eps0) << element;
+    _sim.setCurrentTime(0.7, true);
+    ASSERT_TRUE(step(3, &load));
+    expected /= 1.0 + E * 0.4 / eta;
+    for (int element : {0, 1})
+        EXPECT_NEAR(bar->current.stress[element], expected, 1e-12 * E * eps0) << element;
 }
 
 TEST_F(NonlinearTest, FemFunctionsOfTheNonlinearSolver)

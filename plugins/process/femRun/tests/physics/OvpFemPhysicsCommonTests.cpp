@@ -103,6 +103,19 @@ TEST_F(FemPhysicsTest, NonIsoparametricDofsOnVerticesOnly)
     EXPECT_TRUE(logged().contains(
         "  tri6     - [Node1:0,1], [Node2:0,1], [Node3:0,1], [Node4:], [Node5:], [Node6:]"))
         << logged().join('\n').toStdString();
+
+    // A physics whose elements span every node keeps the dofs there.
+    newPhysics();
+    describe("stateVars", QVariant::fromValue(Common::ValueList{value(0, "a", {shape(0)}), value(1, "b", {shape(0)})}));
+    describe("attributes", QVariant::fromValue(Common::AttributeList{attribute(0, "iso", 1)}));
+    describe("isoParametricAttribute", 0);
+    describe("dofsOnEveryNode", true);
+    ASSERT_TRUE(load("iso = false"));
+    EXPECT_FALSE(_physics->isoParametric());
+    map = _physics->dofMapping(OV_TRI6);
+    ASSERT_NE(map, nullptr);
+    for (int n = 0; n < 6; ++n)
+        EXPECT_EQ(map->nodeDofList(n), QList<int>({0, 1})) << n;
 }
 
 TEST_F(FemPhysicsTest, DofIdsFollowTheModel)
