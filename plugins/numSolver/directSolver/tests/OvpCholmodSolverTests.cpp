@@ -1,7 +1,7 @@
 // The Cholesky path: the closed-form solutions of the difference systems and
 // SuperLU's to rounding, on one and several BLAS threads; the systems it
 // leaves to LU (indefinite, unsymmetric, singular), and through the solver
-// the LU fallback that solves an indefinite symmetric system.
+// the LU fallback that solves them.
 
 #include "OvpBlasThreads.h"
 #include "OvpCholmodSolver.h"
@@ -143,23 +143,39 @@ class CholmodFallback : public OvLogTest
 {
 };
 
-// A symmetric saddle-point system reaches the solver marked symmetric: LU
-// solves it. Solution (1, 2, -3) by hand: 2 + 0 - 3, 0 + 4 - 3, 1 + 2.
-TEST_F(CholmodFallback, AnIndefiniteSymmetricSystemIsSolvedByLU)
+// Systems flagged symmetric that Cholesky refuses are solved by LU: a
+// saddle point, solution (1, 2, -3) by hand (2 + 0 - 3, 0 + 4 - 3, 1 + 2),
+// and values that are not symmetric after all (a wrong flag), solution
+// (1, 2): 2 + 2, 0.5 + 4; the upper triangle alone would give (7/6, 5/3).
+TEST_F(CholmodFallback, SymmetricFlaggedSystemsCholeskyRefusesAreSolvedByLU)
 {
+    struct Case {
+        const char* name;
+        std::vector<PoissonEntry> entries;
+        arma::vec rhs, solution;
+    };
+    const Case cases[] = {
+        {"saddle point",
+         {{0, 0, 2.0}, {1, 1, 2.0}, {0, 2, 1.0}, {2, 0, 1.0}, {1, 2, 1.0}, {2, 1, 1.0}},
+         {-1.0, 1.0, 3.0},
+         {1.0, 2.0, -3.0}},
+        {"unsymmetric values", {{0, 0, 2.0}, {1, 1, 2.0}, {0, 1, 1.0}, {1, 0, 0.5}}, {4.0, 4.5}, {1.0, 2.0}},
+    };
     static const OvLogCategory logger("plugin.DirectSolver");
-    for (const char* mode : {"armadilloMatrix", "vectorLayout"}) {
-        SCOPED_TRACE(mode);
-        OvpDirectSolver solver(nullptr, "s", "", logger);
-        AutoLuaEnv env;
-        LuaTable table(&env);
-        table.setField("matrixBuildMode", mode);
-        ASSERT_TRUE(solver.loadPrivateData(table));
-        std::unique_ptr<OvSolverMatrix> A(solver.newMatrix(3, 3, nullptr, -1));
-        fillSolverMatrix(*A, {{0, 0, 2.0}, {1, 1, 2.0}, {0, 2, 1.0}, {2, 0, 1.0}, {1, 2, 1.0}, {2, 1, 1.0}});
-        A->setSymmetric(true);
-        arma::vec x;
-        ASSERT_TRUE(solver.solve(A.get(), arma::vec{-1.0, 1.0, 3.0}, x)) << lines.join('\n').toStdString();
-        EXPECT_LT(arma::abs(x - arma::vec{1.0, 2.0, -3.0}).max(), 1e-14);
-    }
+    for (const char* mode : {"armadilloMatrix", "vectorLayout"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << mode << ", " << c.name);
+            OvpDirectSolver solver(nullptr, "s", "", logger);
+            AutoLuaEnv env;
+            LuaTable table(&env);
+            table.setField("matrixBuildMode", mode);
+            ASSERT_TRUE(solver.loadPrivateData(table));
+            const int n = int(c.rhs.n_elem);
+            std::unique_ptr<OvSolverMatrix> A(solver.newMatrix(n, n, nullptr, -1));
+            fillSolverMatrix(*A, c.entries);
+            A->setSymmetric(true);
+            arma::vec x;
+            ASSERT_TRUE(solver.solve(A.get(), c.rhs, x)) << lines.join('\n').toStdString();
+            EXPECT_LT(arma::abs(x - c.solution).max(), 1e-14);
+        }
 }
