@@ -19,6 +19,9 @@ find_library(SUPERLU_LIBRARY superlu)
 find_path(METIS_INCLUDE_DIR metis.h REQUIRED)
 find_library(METIS_LIBRARY metis REQUIRED)
 find_library(OPENBLAS_LIBRARY openblas REQUIRED)
+# The direct solver's supernodal Cholesky factorisation of symmetric systems.
+find_path(CHOLMOD_INCLUDE_DIR suitesparse/cholmod.h REQUIRED)
+find_library(CHOLMOD_LIBRARY cholmod REQUIRED)
 
 if(NOT TARGET orva::armadillo)
   add_library(orva::armadillo INTERFACE IMPORTED)

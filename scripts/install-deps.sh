@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qtbase5-dev libqt5charts5-dev liblua5.2-dev libarmadillo-dev libopenblas-dev
-  libsuperlu-dev libmetis-dev libhdf5-dev libtet1.5-dev libmimalloc-dev libudunits2-dev
+  libsuperlu-dev libmetis-dev libsuitesparse-dev libhdf5-dev libtet1.5-dev libmimalloc-dev libudunits2-dev
   libudunits2-data libgtest-dev libbenchmark-dev
   python3-meshio python3-h5py python3-vtk9 hdf5-tools gmsh locales
 )

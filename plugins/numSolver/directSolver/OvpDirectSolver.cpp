@@ -2,6 +2,7 @@
 
 #include "OvpArmadilloMatrix.h"
 #include "OvpBlasThreads.h"
+#include "OvpCholmodSolver.h"
 #include "OvpDenseMatrix.h"
 #include "OvpSuperLUSolver.h"
 
@@ -19,6 +20,10 @@ namespace {
 
 // The names of the "ordering" key, in the order of OvpSuperLUSolver::Ordering.
 const char* const orderingNames[] = {"automatic", "colamd", "nestedDissection", "minimumDegree"};
+
+// Why a symmetric system went to LU, in the order of OvpCholmodSolver::Result.
+const char* const choleskyRefusals[] = {"solved", "values not symmetric", "not positive definite",
+                                        "ill-conditioned", "CHOLMOD failed"};
 
 OvSparseMatrixOptions initialOptions(const OvSimulationData* simulationData)
 {
@@ -184,11 +189,25 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
     if (empty >= 0)
         return refuse(tr("Equation %1 has no stiffness: the system is singular.").arg(empty + 1));
 
+    arma::Col<double> solution(static_cast<size_t>(n));
+    // A symmetric system goes first to the Cholesky factorisation, on the
+    // worker count of BLAS threads; whatever it refuses is solved by LU,
+    // whose reports stand for both.
+    if (A->symmetric() && _ordering == OvpSuperLUSolver::Automatic) {
+        const OvpCholmodSolver::Outcome cholesky = OvpCholmodSolver::solve(
+            n, colPtr, rows, values, rhs.memptr(), solution.memptr(), OvpBlasThreads::denseThreads());
+        if (cholesky.result == OvpCholmodSolver::Solved) {
+            x = std::move(solution);
+            return true;
+        }
+        OV_LOG(logger(), TraceLevel,
+               tr("DirectSolver: No Cholesky factorisation (%1); the system is solved by LU.")
+                   .arg(QLatin1String(choleskyRefusals[cholesky.result])));
+    }
     OvpSuperLUSolver::Settings settings;
     settings.ordering = _ordering;
     settings.symmetricMode = A->symmetric();
     settings.pivotThreshold = 1.0;
-    arma::Col<double> solution(static_cast<size_t>(n));
     const OvpSuperLUSolver::Outcome out =
         OvpSuperLUSolver::solve(n, colPtr, rows, values, rhs.memptr(), solution.memptr(), settings);
     if (out.info == 0) {

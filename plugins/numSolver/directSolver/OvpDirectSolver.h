@@ -1,7 +1,9 @@
 #pragma once
 // The numeric solver "DirectSolver.ns": creates the global matrices (dense,
 // or sparse in the layout mode of its options) and solves each system,
-// sparse ones with SuperLU, dense ones with LAPACK, both through Armadillo.
+// sparse ones by CHOLMOD's Cholesky factorisation when symmetric and
+// positive definite, else by SuperLU's LU, dense ones by LAPACK through
+// Armadillo.
 // Nothing changes after loading, so solves may run on any thread.
 
 #include "OvpSuperLUSolver.h"

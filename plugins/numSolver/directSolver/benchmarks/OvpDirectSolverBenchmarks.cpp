@@ -1,6 +1,7 @@
 // Solve times of the direct solver on 3-D Poisson 7-point systems, against
 // SuperLU's dgssvx on the same compressed columns with each column ordering,
-// pivot threshold and BLAS thread count, and of dense mode against
+// pivot threshold and BLAS thread count, against CHOLMOD's Cholesky
+// factorisation on one and eight BLAS threads, and of dense mode against
 // arma::solve with one and eight BLAS threads. One iteration per case; run
 // one case per process for its peak memory:
 //   directSolver_benchmarks --benchmark_filter='^PoissonSolve/compressed/50/50/40'
@@ -8,6 +9,7 @@
 #include "OvpArmadilloMatrix.h"
 #include "OvpDenseMatrix.h"
 #include "OvpBlasThreads.h"
+#include "OvpCholmodSolver.h"
 #include "OvpDirectSolver.h"
 #include "OvpSuperLUSolver.h"
 
@@ -178,6 +180,26 @@ void PoissonSuperLU(benchmark::State& state, OvpSuperLUSolver::Ordering ordering
     state.counters["factorMillions"] = double(out.factorEntries) / 1e6;
 }
 
+// The Cholesky factorisation on the same arrays, BLAS on the given threads.
+void PoissonCholmod(benchmark::State& state, int threads)
+{
+    const Poisson& p = poissonOf(state);
+    auto solver = makeSolver("vectorLayout", true);
+    std::unique_ptr<OvSolverMatrix> M = fill(*solver, p);
+    const auto* A = static_cast<OvpArmadilloMatrix*>(M.get());
+    const int n = A->nlin();
+    arma::vec x(static_cast<size_t>(n));
+    OvpCholmodSolver::Outcome out;
+    for (auto _ : state) {
+        out = OvpCholmodSolver::solve(n, A->layout()->linePtr(), A->layout()->indices(), A->values(), p.rhs.memptr(),
+                                      x.memptr(), threads);
+        if (out.result != OvpCholmodSolver::Solved)
+            state.SkipWithError("CHOLMOD failed");
+    }
+    reportMemory(state, n, residual(*M, x, p.rhs));
+    state.counters["factorMillions"] = double(out.factorEntries) / 1e6;
+}
+
 // Dense mode against arma::solve on the same full, non-symmetric and
 // diagonally dominant matrix (no band or symmetry for Armadillo to exploit),
 // with BLAS on the given threads.
@@ -221,6 +243,8 @@ BENCHMARK_CAPTURE(PoissonSuperLU, metis_blas8, Ordering::NestedDissection, false
 BENCHMARK_CAPTURE(PoissonSuperLU, metis_symmetric, Ordering::NestedDissection, true, 1.0, 1)->Apply(poissonSizes);
 BENCHMARK_CAPTURE(PoissonSuperLU, metis_symmetric_pivot0001, Ordering::NestedDissection, true, 0.001, 1)
     ->Apply(poissonSizes);
+BENCHMARK_CAPTURE(PoissonCholmod, blas1, 1)->Apply(poissonSizes);
+BENCHMARK_CAPTURE(PoissonCholmod, blas8, 8)->Apply(poissonSizes);
 BENCHMARK_CAPTURE(PoissonSolve, armadilloMatrix, "armadilloMatrix")->Apply(poissonSizes);
 BENCHMARK_CAPTURE(DenseSolve, ours, false)->Args({2000, 0})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(DenseSolve, arma, true)

@@ -1,5 +1,7 @@
 // The cube of the benchmark (cubePressure.lua, n = 4): the same displacements
-// whichever column ordering the direct solver takes, whichever matrix mode,
+// whichever factorisation the direct solver takes (Cholesky for the
+// automatic ordering, LU for a forced one) and whichever column ordering,
+// whichever matrix mode,
 // and however many worker threads assemble the elements, for the small-strain
 // and the large-displacement solid.
 

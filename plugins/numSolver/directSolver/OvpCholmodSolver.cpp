@@ -1,0 +1,286 @@
+#include "OvpCholmodSolver.h"
+
+#include "OvpBlasThreads.h"
+
+#include <omp.h>
+#include <suitesparse/cholmod.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+// LAPACK's 1-norm estimator (reverse communication), as SuperLU's dgscon uses it.
+extern "C" void dlacn2_(int* n, double* v, double* x, int* isgn, double* est, int* kase, int* isave);
+
+namespace {
+
+using Index = SuiteSparse_long;
+
+// Entries of A and A^T that differ by more than this, relative to the largest
+// entry, make the system unsymmetric: a summation in another order changes
+// an entry by a few units of rounding.
+constexpr double symmetryTolerance = 1e-14;
+
+// The upper triangle in compressed columns with CHOLMOD's 64-bit indices,
+// stored zeros left out, and the diagonal.
+struct Upper {
+    std::vector<Index> ptr, ind;
+    std::vector<double> val, diagonal;
+    bool sorted = true;
+};
+
+// Compares every entry below the diagonal with its partner above: false when
+// a pair differs by more than the tolerance (a missing partner counts as zero).
+bool symmetricValues(Index n, const unsigned long long* colPtr, const unsigned long long* rows,
+                     const double* values, const Upper& u)
+{
+    double largest = 0.0;
+    for (unsigned long long p = colPtr[0]; p < colPtr[n]; ++p)
+        largest = std::max(largest, std::abs(values[p]));
+    const double tolerance = symmetryTolerance * largest;
+    // The part below the diagonal, transposed: column i holds A(i, k), k < i.
+    std::vector<Index> tptr(size_t(n) + 1, 0);
+    for (Index k = 0; k < n; ++k)
+        for (unsigned long long p = colPtr[k]; p < colPtr[k + 1]; ++p)
+            if (Index(rows[p]) > k && values[p] != 0.0)
+                ++tptr[size_t(rows[p]) + 1];
+    for (Index i = 0; i < n; ++i)
+        tptr[size_t(i) + 1] += tptr[size_t(i)];
+    std::vector<Index> tind(size_t(tptr[size_t(n)])), next(tptr.begin(), tptr.end() - 1);
+    std::vector<double> tval(tind.size());
+    for (Index k = 0; k < n; ++k)
+        for (unsigned long long p = colPtr[k]; p < colPtr[k + 1]; ++p)
+            if (Index(rows[p]) > k && values[p] != 0.0) {
+                const Index q = next[size_t(rows[p])]++;
+                tind[size_t(q)] = k;
+                tval[size_t(q)] = values[p];
+            }
+    // Column j: A(i, j) above the diagonal against A(j, i).
+    std::vector<double> work(static_cast<size_t>(n), 0.0);
+    std::vector<Index> mark(static_cast<size_t>(n), -1);
+    for (Index j = 0; j < n; ++j) {
+        for (Index p = u.ptr[size_t(j)]; p < u.ptr[size_t(j) + 1]; ++p) {
+            work[size_t(u.ind[size_t(p)])] += u.val[size_t(p)];
+            mark[size_t(u.ind[size_t(p)])] = j;
+        }
+        bool ok = true;
+        for (Index p = tptr[size_t(j)]; p < tptr[size_t(j) + 1]; ++p) {
+            const Index i = tind[size_t(p)];
+            if (mark[size_t(i)] == j)
+                work[size_t(i)] -= tval[size_t(p)];
+            else if (std::abs(tval[size_t(p)]) > tolerance)
+                ok = false;
+        }
+        for (Index p = u.ptr[size_t(j)]; p < u.ptr[size_t(j) + 1]; ++p) {
+            const Index i = u.ind[size_t(p)];
+            if (i != j && std::abs(work[size_t(i)]) > tolerance)
+                ok = false;
+            work[size_t(i)] = 0.0;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+Upper upperTriangle(Index n, const unsigned long long* colPtr, const unsigned long long* rows, const double* values)
+{
+    Upper u;
+    u.ptr.resize(size_t(n) + 1);
+    u.diagonal.assign(size_t(n), 0.0);
+    u.ptr[0] = 0;
+    const size_t stored = size_t(colPtr[n] - colPtr[0]);
+    u.ind.reserve(stored / 2 + size_t(n));
+    u.val.reserve(stored / 2 + size_t(n));
+    for (Index j = 0; j < n; ++j) {
+        Index last = -1;
+        for (unsigned long long p = colPtr[j]; p < colPtr[j + 1]; ++p) {
+            const Index i = Index(rows[p]);
+            if (i > j || values[p] == 0.0)
+                continue;
+            u.ind.push_back(i);
+            u.val.push_back(values[p]);
+            if (i == j)
+                u.diagonal[size_t(j)] += values[p];
+            u.sorted = u.sorted && i > last;
+            last = i;
+        }
+        u.ptr[size_t(j) + 1] = Index(u.ind.size());
+    }
+    return u;
+}
+
+// The 1-norm of S A S, S = diag(1 / sqrt(a_ii)): the scaled matrix has a unit
+// diagonal, so that a row of dofs held by a unit entry next to stiffnesses of
+// 1e9 does not count as ill-conditioning.
+double scaledNorm(Index n, const unsigned long long* colPtr, const unsigned long long* rows, const double* values,
+                  const std::vector<double>& s)
+{
+    double norm = 0.0;
+    for (Index j = 0; j < n; ++j) {
+        double sum = 0.0;
+        for (unsigned long long p = colPtr[j]; p < colPtr[j + 1]; ++p)
+            sum += std::abs(values[p]) * s[size_t(rows[p])];
+        norm = std::max(norm, sum * s[size_t(j)]);
+    }
+    return norm;
+}
+
+// CHOLMOD's supernodal loops open OpenMP teams of four threads of their
+// own, one per supernode: their barriers spin against any other load (a
+// factorisation of 8,000 unknowns took 4 s instead of 0.17 s on a busy
+// machine). The BLAS threads are the parallel part; these loops run on the
+// calling thread, for the scope. The setting is the process's: one scope at
+// a time, so that each restores what was there before any.
+std::mutex& serialMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+struct SerialOpenMP {
+    SerialOpenMP() : lock(serialMutex()), saved(omp_get_max_active_levels()) { omp_set_max_active_levels(0); }
+    ~SerialOpenMP() { omp_set_max_active_levels(saved); }
+    SerialOpenMP(const SerialOpenMP&) = delete;
+    SerialOpenMP& operator=(const SerialOpenMP&) = delete;
+    std::lock_guard<std::mutex> lock;
+    int saved;
+};
+
+// Frees CHOLMOD's objects and its workspace at the end of the scope.
+struct Session {
+    Session() { cholmod_l_start(&common); }
+    ~Session()
+    {
+        cholmod_l_free_dense(&x, &common);
+        cholmod_l_free_dense(&y, &common);
+        cholmod_l_free_dense(&e, &common);
+        cholmod_l_free_factor(&factor, &common);
+        cholmod_l_finish(&common);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // x = A^-1 b; false on a CHOLMOD failure.
+    bool solve(cholmod_dense* b) { return cholmod_l_solve2(CHOLMOD_A, factor, b, nullptr, &x, nullptr, &y, &e, &common); }
+
+    cholmod_common common;
+    cholmod_factor* factor = nullptr;
+    cholmod_dense *x = nullptr, *y = nullptr, *e = nullptr;
+};
+
+cholmod_dense denseColumn(Index n, double* data)
+{
+    cholmod_dense d{};
+    d.nrow = size_t(n);
+    d.ncol = 1;
+    d.nzmax = size_t(n);
+    d.d = size_t(n);
+    d.x = data;
+    d.xtype = CHOLMOD_REAL;
+    d.dtype = CHOLMOD_DOUBLE;
+    return d;
+}
+
+}  // namespace
+
+OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned long long* colPtr,
+                                                  const unsigned long long* rows, const double* values,
+                                                  const double* rhs, double* x, int blasThreads)
+{
+    Outcome out;
+    if (n <= 0) {
+        out.result = Solved;
+        return out;
+    }
+    Upper u = upperTriangle(n, colPtr, rows, values);
+    std::vector<double> s(static_cast<size_t>(n));
+    for (Index i = 0; i < n; ++i) {
+        if (!(u.diagonal[size_t(i)] > 0.0)) {
+            out.result = NotPositiveDefinite;
+            return out;
+        }
+        s[size_t(i)] = 1.0 / std::sqrt(u.diagonal[size_t(i)]);
+    }
+    if (!symmetricValues(n, colPtr, rows, values, u)) {
+        out.result = NotSymmetric;
+        return out;
+    }
+
+    cholmod_sparse A{};
+    A.nrow = A.ncol = size_t(n);
+    A.nzmax = u.ind.size();
+    A.p = u.ptr.data();
+    A.i = u.ind.data();
+    A.x = u.val.data();
+    A.stype = 1;  // the upper triangle, CHOLMOD's fastest form with a fill-reducing ordering
+    A.itype = CHOLMOD_LONG;
+    A.xtype = CHOLMOD_REAL;
+    A.dtype = CHOLMOD_DOUBLE;
+    A.sorted = u.sorted;
+    A.packed = 1;
+
+    const SerialOpenMP serial;
+    Session session;
+    cholmod_common& c = session.common;
+    c.print = 0;
+    c.supernodal = CHOLMOD_SUPERNODAL;
+    c.quick_return_if_not_posdef = 1;
+    // Nested dissection of A's graph by METIS, as the LU path orders it.
+    c.nmethods = 1;
+    c.method[0].ordering = CHOLMOD_METIS;
+    c.postorder = 1;
+    session.factor = cholmod_l_analyze(&A, &c);
+    if (!session.factor || c.status < CHOLMOD_OK)
+        return out;
+    out.factorEntries = static_cast<long long>(c.lnz);
+    // The BLAS-3 supernodes on several threads; the solves are memory-bound
+    // BLAS-2, faster on the calling thread.
+    {
+        const OvpBlasThreads threads(blasThreads);
+        if (!cholmod_l_factorize(&A, session.factor, &c) || c.status < CHOLMOD_OK)
+            return out;
+    }
+    if (c.status == CHOLMOD_NOT_POSDEF || session.factor->minor < size_t(n)) {
+        out.result = NotPositiveDefinite;
+        return out;
+    }
+
+    // The reciprocal condition number of S A S, as SuperLU estimates it for
+    // its equilibrated matrix: (S A S)^-1 v = S^-1 A^-1 S^-1 v.
+    std::vector<double> v(static_cast<size_t>(n)), w(static_cast<size_t>(n));
+    std::vector<int> isgn(static_cast<size_t>(n));
+    int nn = int(n), kase = 0, isave[3] = {0, 0, 0};
+    double inverseNorm = 0.0;
+    cholmod_dense W = denseColumn(n, w.data());
+    for (;;) {
+        dlacn2_(&nn, v.data(), w.data(), isgn.data(), &inverseNorm, &kase, isave);
+        if (kase == 0)
+            break;
+        for (Index i = 0; i < n; ++i)
+            w[size_t(i)] /= s[size_t(i)];
+        if (!session.solve(&W))
+            return out;
+        const double* z = static_cast<const double*>(session.x->x);
+        for (Index i = 0; i < n; ++i)
+            w[size_t(i)] = z[i] / s[size_t(i)];
+    }
+    const double norm = scaledNorm(n, colPtr, rows, values, s);
+    out.rcond = norm > 0.0 && inverseNorm > 0.0 ? 1.0 / (norm * inverseNorm) : 0.0;
+    // SuperLU's working precision, below which it reports the system singular.
+    if (!(out.rcond >= 0.5 * std::numeric_limits<double>::epsilon())) {
+        out.result = IllConditioned;
+        return out;
+    }
+
+    std::vector<double> b(rhs, rhs + n);
+    cholmod_dense B = denseColumn(n, b.data());
+    if (!session.solve(&B))
+        return out;
+    const double* solution = static_cast<const double*>(session.x->x);
+    std::copy(solution, solution + n, x);
+    out.result = Solved;
+    return out;
+}

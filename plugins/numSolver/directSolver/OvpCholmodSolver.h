@@ -1,0 +1,32 @@
+#pragma once
+// A supernodal Cholesky factorisation through CHOLMOD for the systems the
+// assembler marks symmetric. Its dense supernode kernels are BLAS-3, which
+// run on several BLAS threads, where SuperLU's LU runs on one. Whatever it
+// cannot take (values not symmetric, not positive definite, ill-conditioned,
+// any CHOLMOD failure) it reports, and the caller solves the system by LU,
+// which keeps its own reports.
+
+class OvpCholmodSolver
+{
+public:
+    enum Result {
+        Solved,
+        NotSymmetric,         // a pair of entries differs by more than rounding
+        NotPositiveDefinite,  // a diagonal entry or a pivot not positive
+        IllConditioned,       // reciprocal condition number below the working precision
+        Failed                // out of memory, or any other CHOLMOD error
+    };
+
+    struct Outcome {
+        Result result = Failed;
+        double rcond = 0.0;          // of the Jacobi-scaled matrix, estimated in the 1-norm
+        long long factorEntries = 0;  // entries of L
+    };
+
+    // Solves the n x n system (compressed columns as OvpSuperLUSolver takes
+    // them, both triangles stored) into x, on blasThreads BLAS threads; x is
+    // written only when solved, rhs is not changed. Throws std::bad_alloc
+    // when the copies do not fit in memory.
+    static Outcome solve(long long n, const unsigned long long* colPtr, const unsigned long long* rows,
+                         const double* values, const double* rhs, double* x, int blasThreads);
+};

@@ -1,0 +1,181 @@
+// The Cholesky path: the closed-form solutions of the difference systems and
+// SuperLU's to rounding, on one and several BLAS threads; the systems it
+// leaves to LU (indefinite, unsymmetric, singular), and through the solver
+// the LU fallback that solves them.
+
+#include "OvpBlasThreads.h"
+#include "OvpCholmodSolver.h"
+#include "OvpDirectSolver.h"
+#include "OvpSuperLUSolver.h"
+#include "PoissonSystems.h"
+
+#include "OvLogTestFixture.h"
+
+#include <luakit/LuaEnv.h>
+#include <luakit/LuaTable.h>
+
+#include <armadillo>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Compressed columns of a triplet list (entries summed), rows ascending.
+struct System {
+    System(int n, const std::vector<PoissonEntry>& entries) : n(n)
+    {
+        arma::umat at(2, entries.size());
+        arma::vec v(entries.size());
+        for (size_t k = 0; k < entries.size(); ++k) {
+            at(0, k) = arma::uword(entries[k].row);
+            at(1, k) = arma::uword(entries[k].column);
+            v(k) = entries[k].value;
+        }
+        M = arma::sp_mat(true, at, v, arma::uword(n), arma::uword(n), true, false);
+        M.sync();
+    }
+    OvpCholmodSolver::Outcome cholesky(const arma::vec& rhs, arma::vec& x, int threads = 1) const
+    {
+        return OvpCholmodSolver::solve(n, M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(), threads);
+    }
+    int lu(const arma::vec& rhs, arma::vec& x) const
+    {
+        x.set_size(arma::uword(n));
+        return OvpSuperLUSolver::solve(n, M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(),
+                                       OvpSuperLUSolver::Settings())
+            .info;
+    }
+
+    int n;
+    arma::sp_mat M;
+};
+
+class CholmodSolver : public ::testing::Test
+{
+protected:
+    void SetUp() override { OvpBlasThreads::useCallingThread(); }
+};
+
+}  // namespace
+
+TEST_F(CholmodSolver, GivesTheClosedFormAndTheLUSolution)
+{
+    const int sizes[][2] = {{1, 40}, {2, 17}, {3, 14}};
+    for (const auto& size : sizes)
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(::testing::Message() << size[0] << "-D, " << threads << " BLAS threads");
+            const PoissonGrid g(size[0], size[1]);
+            std::vector<int> interior;
+            const std::vector<PoissonEntry> entries = interiorEntries(g, interior);
+            const System S(int(interior.size()), entries);
+            arma::vec rhs(arma::uword(S.n)), exact(arma::uword(S.n));
+            for (int i = 0; i < S.n; ++i) {
+                rhs[arma::uword(i)] = g.f(interior[size_t(i)]);
+                exact[arma::uword(i)] = g.u(interior[size_t(i)]);
+            }
+            arma::vec lu, x(arma::uword(S.n));
+            ASSERT_EQ(S.lu(rhs, lu), 0);
+            const OvpCholmodSolver::Outcome out = S.cholesky(rhs, x, threads);
+            ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+            EXPECT_GT(out.factorEntries, S.n - 1);
+            EXPECT_GT(out.rcond, 0.0);
+            EXPECT_LT(maxRelativeError(x, exact), 1e-12);
+            EXPECT_LT(maxRelativeError(x, lu), 1e-12);
+        }
+}
+
+// One equation, a diagonal system and no equation at all.
+TEST_F(CholmodSolver, SmallSystemsSolve)
+{
+    arma::vec x(1);
+    ASSERT_EQ(System(1, {{0, 0, 4.0}}).cholesky(arma::vec{2.0}, x).result, OvpCholmodSolver::Solved);
+    EXPECT_DOUBLE_EQ(x[0], 0.5);
+    x.set_size(3);
+    const System diagonal(3, {{0, 0, 2.0}, {1, 1, 4.0}, {2, 2, 8.0}});
+    ASSERT_EQ(diagonal.cholesky(arma::vec{1.0, 1.0, 1.0}, x).result, OvpCholmodSolver::Solved);
+    EXPECT_DOUBLE_EQ(x[2], 0.125);
+    arma::vec none;
+    EXPECT_EQ(System(0, {}).cholesky(arma::vec(), none).result, OvpCholmodSolver::Solved);
+}
+
+// What the Cholesky path leaves to LU, x untouched.
+TEST_F(CholmodSolver, RefusesWhatIsNotSymmetricPositiveDefinite)
+{
+    using R = OvpCholmodSolver::Result;
+    struct Case {
+        const char* name;
+        std::vector<PoissonEntry> entries;
+        R expected;
+    };
+    const Case cases[] = {
+        {"saddle point", {{0, 0, 2.0}, {1, 1, 2.0}, {0, 2, 1.0}, {2, 0, 1.0}, {1, 2, 1.0}, {2, 1, 1.0}},
+         R::NotPositiveDefinite},
+        {"negative diagonal", {{0, 0, -2.0}, {1, 1, -3.0}, {0, 1, 1.0}, {1, 0, 1.0}}, R::NotPositiveDefinite},
+        // Positive diagonal, eigenvalues -1 and 3.
+        {"indefinite", {{0, 0, 1.0}, {1, 1, 1.0}, {0, 1, 2.0}, {1, 0, 2.0}}, R::NotPositiveDefinite},
+        {"unsymmetric values", {{0, 0, 2.0}, {1, 1, 2.0}, {0, 1, 1.0}, {1, 0, 0.5}}, R::NotSymmetric},
+        {"partner missing", {{0, 0, 2.0}, {1, 1, 2.0}, {0, 1, 1.0}}, R::NotSymmetric},
+        // Two equal rows: an exact zero pivot.
+        {"singular", {{0, 0, 1.0}, {0, 1, 1.0}, {1, 0, 1.0}, {1, 1, 1.0}, {2, 2, 1.0}}, R::NotPositiveDefinite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int n = 0;
+        for (const PoissonEntry& e : c.entries)
+            n = std::max(n, e.row + 1);
+        arma::vec x(static_cast<arma::uword>(n));
+        x.fill(7.0);
+        EXPECT_EQ(System(n, c.entries).cholesky(arma::vec(arma::uword(n), arma::fill::ones), x).result, c.expected);
+        EXPECT_EQ(x[0], 7.0);
+    }
+    // Rank one up to rounding: the pivot left is rounding, positive or not.
+    arma::vec x{7.0, 7.0};
+    const R r = System(2, {{0, 0, 1.0}, {0, 1, 1.0 / 3.0}, {1, 0, 1.0 / 3.0}, {1, 1, 1.0 / 9.0}})
+                    .cholesky(arma::vec{1.0, 1.0}, x)
+                    .result;
+    EXPECT_TRUE(r == R::NotPositiveDefinite || r == R::IllConditioned) << r;
+    EXPECT_EQ(x[0], 7.0);
+}
+
+class CholmodFallback : public OvLogTest
+{
+};
+
+// Systems flagged symmetric that Cholesky refuses are solved by LU: a
+// saddle point, solution (1, 2, -3) by hand (2 + 0 - 3, 0 + 4 - 3, 1 + 2),
+// and values that are not symmetric after all (a wrong flag), solution
+// (1, 2): 2 + 2, 0.5 + 4; the upper triangle alone would give (7/6, 5/3).
+TEST_F(CholmodFallback, SymmetricFlaggedSystemsCholeskyRefusesAreSolvedByLU)
+{
+    struct Case {
+        const char* name;
+        std::vector<PoissonEntry> entries;
+        arma::vec rhs, solution;
+    };
+    const Case cases[] = {
+        {"saddle point",
+         {{0, 0, 2.0}, {1, 1, 2.0}, {0, 2, 1.0}, {2, 0, 1.0}, {1, 2, 1.0}, {2, 1, 1.0}},
+         {-1.0, 1.0, 3.0},
+         {1.0, 2.0, -3.0}},
+        {"unsymmetric values", {{0, 0, 2.0}, {1, 1, 2.0}, {0, 1, 1.0}, {1, 0, 0.5}}, {4.0, 4.5}, {1.0, 2.0}},
+    };
+    static const OvLogCategory logger("plugin.DirectSolver");
+    for (const char* mode : {"armadilloMatrix", "vectorLayout"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << mode << ", " << c.name);
+            OvpDirectSolver solver(nullptr, "s", "", logger);
+            AutoLuaEnv env;
+            LuaTable table(&env);
+            table.setField("matrixBuildMode", mode);
+            ASSERT_TRUE(solver.loadPrivateData(table));
+            const int n = int(c.rhs.n_elem);
+            std::unique_ptr<OvSolverMatrix> A(solver.newMatrix(n, n, nullptr, -1));
+            fillSolverMatrix(*A, c.entries);
+            A->setSymmetric(true);
+            arma::vec x;
+            ASSERT_TRUE(solver.solve(A.get(), c.rhs, x)) << lines.join('\n').toStdString();
+            EXPECT_LT(arma::abs(x - c.solution).max(), 1e-14);
+        }
+}
