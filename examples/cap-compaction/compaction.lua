@@ -7,7 +7,7 @@
 -- plastic volume change follows the compaction law in closed form,
 --   tr Ep = W (exp(D (X(kappa) - X(kappa0))) - 1),
 -- at the computed kappa. The implicit return integrates that law to first
--- order in the load step (about 2e-4 relative at 1000 steps). The run fails
+-- order in the load step (about 3e-4 relative at 1000 steps). The run fails
 -- when a step misses the law by more than the tolerance, relative to the
 -- final plastic volume change.
 --
@@ -119,7 +119,7 @@ function ProcessScript()
     local t, converged = fem.step(s, step)
     if not converged then error(string.format('Load step %d did not converge', step)) end
     for ip = 1, S:numPoints(cell) do
-      local ep, kappa, sig = Ep:value(cell, ip), Hd:value(cell, ip)(1), S:value(cell, ip)
+      local ep, kappa, sig = Ep:value(cell, ip), Hd:value(cell, ip), S:value(cell, ip)
       results[#results + 1] = { step = step, t = t, trEp = ep(1) + ep(2) + ep(3), kappa = kappa,
                                 I1 = sig(1) + sig(2) + sig(3) }
     end
