@@ -6,6 +6,7 @@
 // bookkeeping, the Newton-Krylov pieces and the load checks.
 
 #include "OvpMaterialPointFixture.h"
+#include "OvpTestMaterials.h"
 
 #include "materials/OvpComplementarity.h"
 #include "materials/OvpMaterialCapGeneralYieldSurface.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -585,6 +587,55 @@ TEST(SolidFemPhysicsCapModel, HydrostaticCompactionFollowsTheCompactionLaw)
     }
     EXPECT_LT(relative(ends[1], ends[0]), 1e-5) << ends[0].t() << ends[1].t();
     EXPECT_LT(relative(ends[2], ends[0]), 1e-5) << ends[0].t() << ends[2].t();
+}
+
+// "capModel" whose flow derivatives are not finite above a shear stress
+// of 60 kPa: a full step that reaches it fails and is split.
+class SplittingCapModel : public CapModel
+{
+public:
+    using CapModel::CapModel;
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
+                                                 const OvLogCategory& logger)
+    {
+        return new SplittingCapModel(index, name, logger);
+    }
+    bool flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, arma::vec stress, double kappa,
+                                      const arma::vec* coords, int gauss, unsigned int mask, bool ps) const override
+    {
+        CapModel::flowVectorDerivatives_Stress(e, out, i, stress, kappa, coords, gauss, mask, ps);
+        if (std::abs(stress(3)) > 60.0)
+            out.fill(std::numeric_limits<double>::quiet_NaN());
+        return true;
+    }
+};
+
+// A residual stress beyond the cap and an extension with shear: the full
+// step fails, its first half (with the residual stress) is plastic and its
+// second half elastic. The tangent chains the plastic half's algorithmic
+// matrix with the elastic half, as differences of the return show.
+TEST(SolidFemPhysicsCapModel, TangentThroughAPlasticThenAnElasticSubstep)
+{
+    ASSERT_GE(registerTestMaterial("testSplittingCapModel", &SplittingCapModel::instance), 0);
+    for (const char* algorithm : {"2", "4"}) {
+        Point p;
+        ASSERT_TRUE(p.load("testSplittingCapModel",
+                           capModel({{"returnAlgorithm", algorithm}, {"substepping", "1"}, {"STol", "1e-12"},
+                                     {"FTol", "1e-10"}, {"HTol", "1e-10"}})))
+            << p.model.log();
+        const auto* m = dynamic_cast<const CapModel*>(p.material);
+        ASSERT_NE(m, nullptr);
+        m->setInitialConditions(p.e, p.mp, &p.nat, p.mask);
+        p.set(P::residualStress, arma::vec{-1000, -1000, -1000, 0, 0, 0});
+        arma::mat D;
+        const arma::vec strain{5e-4, 5e-4, 5e-4, 1e-3, 0, 0};
+        ASSERT_TRUE(p.call(strain, D)) << algorithm << p.model.log();
+        EXPECT_EQ(p.scalar(P::newState), 0.0) << algorithm << ": the last substep is elastic";
+        EXPECT_GT(multipliers(p)(1), 0.0) << algorithm;
+        EXPECT_GE(p.scalar(P::substep), 1.0) << algorithm;
+        const arma::mat Dfd = p.finiteDifferences(strain);
+        EXPECT_LT(relative(D, arma::mat(Dfd.rows(0, p.n - 1))), 1e-5) << algorithm << D << Dfd;
+    }
 }
 
 // Extension beyond the cut-off with a small deviatoric part (a purely
