@@ -434,6 +434,135 @@ bool OvpMaterialCapModel::tensionCutOffHessian(const OvElement*, arma::mat& out,
     return true;
 }
 
+// ---- potentials and the zero hardening terms ----
+
+bool OvpMaterialCapModel::yieldHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                       const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    return flowVectorStressGradient(e, out, stress, coords, gauss, mask, ps);
+}
+
+double OvpMaterialCapModel::plasticFPotential(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
+                                              int gauss, unsigned int mask) const
+{
+    return yieldCriterion(e, stress, coords, gauss, mask);
+}
+
+double OvpMaterialCapModel::capSurfacePlasticFPotential(const OvElement* e, const arma::vec& stress, double kappa,
+                                                        const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    return capSurfaceCriterion(e, stress, kappa, coords, gauss, mask);
+}
+
+bool OvpMaterialCapModel::capSurfacePlasticFGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                     double kappa, const arma::vec* coords, int gauss,
+                                                     unsigned int mask, bool ps) const
+{
+    return capSurfaceGradient(e, out, stress, kappa, coords, gauss, mask, ps);
+}
+
+bool OvpMaterialCapModel::capSurfacePlasticFHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                                    double kappa, const arma::vec* coords, int gauss,
+                                                    unsigned int mask, bool ps) const
+{
+    return capSurfaceHessian(e, out, stress, kappa, coords, gauss, mask, ps);
+}
+
+double OvpMaterialCapModel::tensionCutOffPlasticFPotential(const OvElement* e, const arma::vec& stress, double kappa,
+                                                           const arma::vec* coords, int gauss,
+                                                           unsigned int mask) const
+{
+    return tensionCutOffCriterion(e, stress, kappa, coords, gauss, mask);
+}
+
+bool OvpMaterialCapModel::tensionCutOffPlasticFGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                        double kappa, const arma::vec* coords, int gauss,
+                                                        unsigned int mask, bool ps) const
+{
+    return tensionCutOffGradient(e, out, stress, kappa, coords, gauss, mask, ps);
+}
+
+bool OvpMaterialCapModel::tensionCutOffPlasticFHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                                       double kappa, const arma::vec* coords, int gauss,
+                                                       unsigned int mask, bool ps) const
+{
+    return tensionCutOffHessian(e, out, stress, kappa, coords, gauss, mask, ps);
+}
+
+bool OvpMaterialCapModel::yieldGradient_Hardening(const OvElement*, arma::vec& out, const arma::vec&,
+                                                  const arma::vec*, int, unsigned int) const
+{
+    out.zeros();
+    return true;
+}
+
+bool OvpMaterialCapModel::flowVectorDerivative_Hardening(const OvElement*, arma::vec& out, const arma::vec& stress,
+                                                         const arma::vec*, int, unsigned int) const
+{
+    out.zeros(stress.n_elem);
+    return true;
+}
+
+bool OvpMaterialCapModel::hardeningEvolution(const OvElement*, arma::vec& out, const arma::vec&, double,
+                                             const arma::vec*, int, unsigned int) const
+{
+    out.zeros();
+    return true;
+}
+
+bool OvpMaterialCapModel::hardeningEvolutionDerivative_Stress(const OvElement*, arma::vec& out,
+                                                              const arma::vec& stress, double, const arma::vec*, int,
+                                                              unsigned int) const
+{
+    out.zeros(stress.n_elem);
+    return true;
+}
+
+bool OvpMaterialCapModel::hardeningEvolutionDerivative_Hardening(const OvElement*, arma::mat& out, const arma::vec&,
+                                                                 double, const arma::vec*, int, unsigned int) const
+{
+    out.zeros();
+    return true;
+}
+
+bool OvpMaterialCapModel::tensionCutOffGradient_Hardening(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                          double, const arma::vec* coords, int gauss,
+                                                          unsigned int mask) const
+{
+    return yieldGradient_Hardening(e, out, stress, coords, gauss, mask);
+}
+
+bool OvpMaterialCapModel::tensionCutOffFlowVectorDerivative_Hardening(const OvElement* e, arma::vec& out,
+                                                                      const arma::vec& stress, double,
+                                                                      const arma::vec* coords, int gauss,
+                                                                      unsigned int mask) const
+{
+    return flowVectorDerivative_Hardening(e, out, stress, coords, gauss, mask);
+}
+
+bool OvpMaterialCapModel::tensionCutOffHardeningEvolution(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                          double kappa, const arma::vec* coords, int gauss,
+                                                          unsigned int mask) const
+{
+    return hardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
+}
+
+bool OvpMaterialCapModel::tensionCutOffHardeningEvolutionDerivative_Stress(const OvElement* e, arma::vec& out,
+                                                                           const arma::vec& stress, double kappa,
+                                                                           const arma::vec* coords, int gauss,
+                                                                           unsigned int mask) const
+{
+    return hardeningEvolutionDerivative_Stress(e, out, stress, kappa, coords, gauss, mask);
+}
+
+bool OvpMaterialCapModel::tensionCutOffHardeningEvolutionDerivative_Hardening(const OvElement* e, arma::mat& out,
+                                                                              const arma::vec& stress, double kappa,
+                                                                              const arma::vec* coords, int gauss,
+                                                                              unsigned int mask) const
+{
+    return hardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
+}
+
 // ---- surfaces by index ----
 
 bool OvpMaterialCapModel::yieldSurfaces(const OvElement* e, arma::vec& out, const arma::vec& stress, double kappa,
@@ -448,7 +577,13 @@ bool OvpMaterialCapModel::yieldSurfaces(const OvElement* e, arma::vec& out, cons
 bool OvpMaterialCapModel::flowVectors(const OvElement* e, arma::vec& out, int i, arma::vec stress, double kappa,
                                       const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    return gradientVectors_Stress(e, out, i, stress, kappa, coords, gauss, mask, ps);
+    if (i == 0)
+        return flowVector(e, out, stress, coords, gauss, mask, ps);
+    if (i == 1)
+        return capSurfacePlasticFGradient(e, out, stress, kappa, coords, gauss, mask, ps);
+    if (i == 2)
+        return tensionCutOffPlasticFGradient(e, out, stress, kappa, coords, gauss, mask, ps);
+    return true;
 }
 
 bool OvpMaterialCapModel::gradientVectors_Stress(const OvElement* e, arma::vec& out, int i, arma::vec stress,
@@ -467,10 +602,12 @@ bool OvpMaterialCapModel::gradientVectors_Stress(const OvElement* e, arma::vec& 
 bool OvpMaterialCapModel::hardeningLaws(const OvElement* e, arma::vec& out, int i, arma::vec stress, double kappa,
                                         const arma::vec* coords, int gauss, unsigned int mask) const
 {
+    if (i == 0)
+        return hardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
     if (i == 1)
         return capSurfaceHardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
-    if (i == 0 || i == 2)
-        out.zeros();
+    if (i == 2)
+        return tensionCutOffHardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
     return true;
 }
 
@@ -478,10 +615,12 @@ bool OvpMaterialCapModel::gradientVectors_Hardening(const OvElement* e, arma::ve
                                                     double kappa, const arma::vec* coords, int gauss,
                                                     unsigned int mask) const
 {
+    if (i == 0)
+        return yieldGradient_Hardening(e, out, stress, coords, gauss, mask);
     if (i == 1)
         return capSurfaceGradient_Hardening(e, out, stress, kappa, coords, gauss, mask);
-    if (i == 0 || i == 2)
-        out.zeros();
+    if (i == 2)
+        return tensionCutOffGradient_Hardening(e, out, stress, kappa, coords, gauss, mask);
     return true;
 }
 
@@ -492,9 +631,9 @@ bool OvpMaterialCapModel::flowVectorDerivatives_Stress(const OvElement* e, arma:
     if (i == 0)
         return flowVectorStressGradient(e, out, stress, coords, gauss, mask, ps);
     if (i == 1)
-        return capSurfaceHessian(e, out, stress, kappa, coords, gauss, mask, ps);
+        return capSurfacePlasticFHessian(e, out, stress, kappa, coords, gauss, mask, ps);
     if (i == 2)
-        return tensionCutOffHessian(e, out, stress, kappa, coords, gauss, mask, ps);
+        return tensionCutOffPlasticFHessian(e, out, stress, kappa, coords, gauss, mask, ps);
     return true;
 }
 
@@ -502,10 +641,12 @@ bool OvpMaterialCapModel::flowVectorDerivatives_Hardening(const OvElement* e, ar
                                                           double kappa, const arma::vec* coords, int gauss,
                                                           unsigned int mask, bool ps) const
 {
+    if (i == 0)
+        return flowVectorDerivative_Hardening(e, out, stress, coords, gauss, mask);
     if (i == 1)
         return capSurfaceFlowVectorDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask, ps);
-    if (i == 0 || i == 2)
-        out.zeros(stress.n_elem);
+    if (i == 2)
+        return tensionCutOffFlowVectorDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
     return true;
 }
 
@@ -513,10 +654,12 @@ bool OvpMaterialCapModel::hardeningLawDerivatives_Stress(const OvElement* e, arm
                                                          double kappa, const arma::vec* coords, int gauss,
                                                          unsigned int mask, bool ps) const
 {
+    if (i == 0)
+        return hardeningEvolutionDerivative_Stress(e, out, stress, kappa, coords, gauss, mask);
     if (i == 1)
         return capSurfaceHardeningEvolutionDerivative_Stress(e, out, stress, kappa, coords, gauss, mask, ps);
-    if (i == 0 || i == 2)
-        out.zeros(stress.n_elem);
+    if (i == 2)
+        return tensionCutOffHardeningEvolutionDerivative_Stress(e, out, stress, kappa, coords, gauss, mask);
     return true;
 }
 
@@ -524,10 +667,12 @@ bool OvpMaterialCapModel::hardeningLawDerivatives_Hardening(const OvElement* e, 
                                                             arma::vec stress, double kappa, const arma::vec* coords,
                                                             int gauss, unsigned int mask) const
 {
+    if (i == 0)
+        return hardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
     if (i == 1)
         return capSurfaceHardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
-    if (i == 0 || i == 2)
-        out.zeros();
+    if (i == 2)
+        return tensionCutOffHardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
     return true;
 }
 

@@ -114,9 +114,67 @@ public:
                                       double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
                                       bool ps) const;
 
-    // The surfaces by index; flow is associated, so the flow operations are
-    // those of the criteria, and the hardening terms of the shear surface
-    // and the cut-off fill their whole output with zeros.
+    // Flow is associated: the potentials are the criteria under their
+    // names, and the surfaces that do not harden answer zeros (the whole
+    // output: a 1-entry value, an n-entry column, a 1 x 1 matrix).
+    virtual bool yieldHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
+                              const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const;
+    virtual double plasticFPotential(const OvElement* e, const arma::Col<double>& stress,
+                                     const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual double capSurfacePlasticFPotential(const OvElement* e, const arma::Col<double>& stress, double kappa,
+                                               const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool capSurfacePlasticFGradient(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
+                                            double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                            bool ps) const;
+    virtual bool capSurfacePlasticFHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
+                                           double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                           bool ps) const;
+    virtual double tensionCutOffPlasticFPotential(const OvElement* e, const arma::Col<double>& stress, double kappa,
+                                                  const arma::Col<double>* coords, int gauss,
+                                                  unsigned int mask) const;
+    virtual bool tensionCutOffPlasticFGradient(const OvElement* e, arma::Col<double>& out,
+                                               const arma::Col<double>& stress, double kappa,
+                                               const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                               bool ps) const;
+    virtual bool tensionCutOffPlasticFHessian(const OvElement* e, arma::Mat<double>& out,
+                                              const arma::Col<double>& stress, double kappa,
+                                              const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                              bool ps) const;
+    virtual bool yieldGradient_Hardening(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
+                                         const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool flowVectorDerivative_Hardening(const OvElement* e, arma::Col<double>& out,
+                                                const arma::Col<double>& stress, const arma::Col<double>* coords,
+                                                int gauss, unsigned int mask) const;
+    virtual bool hardeningEvolution(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
+                                    double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool hardeningEvolutionDerivative_Stress(const OvElement* e, arma::Col<double>& out,
+                                                     const arma::Col<double>& stress, double kappa,
+                                                     const arma::Col<double>* coords, int gauss,
+                                                     unsigned int mask) const;
+    virtual bool hardeningEvolutionDerivative_Hardening(const OvElement* e, arma::Mat<double>& out,
+                                                        const arma::Col<double>& stress, double kappa,
+                                                        const arma::Col<double>* coords, int gauss,
+                                                        unsigned int mask) const;
+    virtual bool tensionCutOffGradient_Hardening(const OvElement* e, arma::Col<double>& out,
+                                                 const arma::Col<double>& stress, double kappa,
+                                                 const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool tensionCutOffFlowVectorDerivative_Hardening(const OvElement* e, arma::Col<double>& out,
+                                                             const arma::Col<double>& stress, double kappa,
+                                                             const arma::Col<double>* coords, int gauss,
+                                                             unsigned int mask) const;
+    virtual bool tensionCutOffHardeningEvolution(const OvElement* e, arma::Col<double>& out,
+                                                 const arma::Col<double>& stress, double kappa,
+                                                 const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+    virtual bool tensionCutOffHardeningEvolutionDerivative_Stress(const OvElement* e, arma::Col<double>& out,
+                                                                  const arma::Col<double>& stress, double kappa,
+                                                                  const arma::Col<double>* coords, int gauss,
+                                                                  unsigned int mask) const;
+    virtual bool tensionCutOffHardeningEvolutionDerivative_Hardening(const OvElement* e, arma::Mat<double>& out,
+                                                                     const arma::Col<double>& stress, double kappa,
+                                                                     const arma::Col<double>* coords, int gauss,
+                                                                     unsigned int mask) const;
+
+    // The surfaces by index (0 shear, 1 cap, 2 cut-off).
     int surfaceCount() const override { return 3; }
     bool yieldSurfaces(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress, double kappa,
                        const arma::Col<double>* coords, int gauss, unsigned int mask) const override;

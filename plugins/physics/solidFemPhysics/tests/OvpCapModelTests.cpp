@@ -453,18 +453,20 @@ TEST(SolidFemPhysicsCapModel, SurfaceDerivativesMatchCentralDifferences)
                     Hd.col(2).zeros();
                     Hd(2, 2) = 1.0;
                 }
-                if (capOff)
+                if (capOff) {
                     EXPECT_EQ(value(s, kappa), -1.0) << what;
-                else
+                } else {
                     EXPECT_LT(relative(n, nd), 1e-6) << what << n.t() << nd.t();
+                }
                 EXPECT_LT(relative(H, Hd), 1e-6) << what << H << Hd;
                 // Near-zero results (the hydrostatic cap) against an absolute floor.
                 EXPECT_LT(arma::abs(dhs - hsd).max(), 1e-6 * std::max(1.0, arma::abs(hsd).max()))
                     << what << dhs.t() << hsd.t();
                 const double fkd = (value(s, kappa + hk) - value(s, kappa - hk)) / (2 * hk);
                 const double hkd = (law(s, kappa + hk) - law(s, kappa - hk)) / (2 * hk);
-                if (!capOff)
+                if (!capOff) {
                     EXPECT_NEAR(fk(0), fkd, 1e-6 * std::max(1.0, std::abs(fkd))) << what;
+                }
                 EXPECT_NEAR(dhk(0, 0), hkd, 1e-6 * std::max(1.0, std::abs(hkd))) << what;
                 const arma::vec dmkd = (flow(s, kappa + hk) - flow(s, kappa - hk)) / (2 * hk);
                 EXPECT_LT(arma::abs(dmk - dmkd).max(), 1e-6 * std::max(1e-3, arma::abs(dmkd).max())) << what;
