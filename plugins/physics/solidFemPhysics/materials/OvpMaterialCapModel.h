@@ -201,7 +201,7 @@ public:
                                            double kappa, const arma::Col<double>* coords, int gauss,
                                            unsigned int mask) const override;
 
-    // The Newton-Krylov return's pieces. F = (C (sigma - sigmaS) - deps +
+    // The Newton-Krylov return's building blocks. F = (C (sigma - sigmaS) - deps +
     // sum lambda_i m_i; kappaS - kappa + sum lambda_i h_i; value phi_i), with
     // phi the smoothed complementarity of c lambda_i and -f_i; F has n + 4
     // entries, x = (sigma, kappa, lambda).

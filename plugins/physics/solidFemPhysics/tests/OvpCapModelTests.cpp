@@ -3,7 +3,7 @@
 // closed form along a hydrostatic path, the shear surface's strength in pure
 // shear, the tension cut-off, tangents against differences of the returns,
 // the three returns of "capModel" against each other, the active-set
-// bookkeeping, the Newton-Krylov pieces and the load checks.
+// bookkeeping, the Newton-Krylov building blocks and the load checks.
 
 #include "OvpMaterialPointFixture.h"
 #include "OvpTestMaterials.h"
@@ -815,10 +815,10 @@ TEST(SolidFemPhysicsCapModel, ARestoredRunGoesOnFromItsCompactedState)
     EXPECT_NEAR(restored(12), whole(12), 1e-9);
 }
 
-// The Newton-Krylov pieces: the residual at the trial state, the rotations,
+// The Newton-Krylov building blocks: the residual at the trial state, the rotations,
 // the difference Jacobian against central differences, and GMRES with the
 // inverse Jacobian as preconditioner in one Krylov step.
-TEST(SolidFemPhysicsCapModel, NewtonKrylovPieces)
+TEST(SolidFemPhysicsCapModel, NewtonKrylovBuildingBlocks)
 {
     Point p;
     const CapModel* m = loadCap(p, capModel());
