@@ -720,14 +720,8 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             A0.row(n).head(n) += l * dhs.t();
             A0(n, n) += l * dhk(0, 0);
         }
-        if (!A0.is_finite())
-            return false;
-        const arma::mat A = U::pseudoInverse(A0, 0.0);
-        const arma::mat S0 = Gy.t() * A * Gf - P;
-        if (!A.is_finite() || !S0.is_finite())
-            return false;
-        const arma::mat S = U::pseudoInverse(S0, 0.0);
-        if (!S.is_finite())
+        arma::mat A, S;
+        if (!pseudoInverse(A0, A) || !pseudoInverse(arma::mat(Gy.t() * A * Gf - P), S))
             return false;
         if (arma::norm(phi, 2) < s.FTol && arma::norm(d.head(n), 2) < s.STol && std::abs(d(n)) < s.HTol) {
             s.Dalg = A - A * Gf * S * Gy.t() * A;

@@ -34,9 +34,15 @@ bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::ve
     return ac->setValue(e, ip, stored.memptr());
 }
 
-// The Moore-Penrose inverse; false when the decomposition fails (the
-// utility then gives zeros) or the matrix is not finite.
-bool pseudoInverse(const arma::mat& A, arma::mat& out)
+}  // namespace
+
+OvpMaterialElastoplasticMultiSurface::OvpMaterialElastoplasticMultiSurface(int typeIndex, const QString& typeName,
+                                                                           const OvLogCategory& logger)
+    : OvpMaterialElastoplastic(typeIndex, typeName, logger)
+{
+}
+
+bool OvpMaterialElastoplasticMultiSurface::pseudoInverse(const arma::mat& A, arma::mat& out)
 {
     if (!A.is_finite())
         return false;
@@ -46,14 +52,6 @@ bool pseudoInverse(const arma::mat& A, arma::mat& out)
         return false;
     out = OvpMechanicalUtils::pseudoInverse(A, 0.0);
     return out.is_finite();
-}
-
-}  // namespace
-
-OvpMaterialElastoplasticMultiSurface::OvpMaterialElastoplasticMultiSurface(int typeIndex, const QString& typeName,
-                                                                           const OvLogCategory& logger)
-    : OvpMaterialElastoplastic(typeIndex, typeName, logger)
-{
 }
 
 bool OvpMaterialElastoplasticMultiSurface::semiImplicitReturnAlgorithm(const OvElement*, arma::Mat<double>&,

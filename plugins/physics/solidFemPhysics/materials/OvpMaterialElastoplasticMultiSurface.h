@@ -109,6 +109,10 @@ protected:
                                                                           unsigned int mask, bool ps,
                                                                           PlasticSubstep& s) const;
 
+    // The Moore-Penrose inverse (tolerance 0); false when the matrix is not
+    // finite or its singular-value decomposition fails (the utility would
+    // then give zeros).
+    static bool pseudoInverse(const arma::Mat<double>& A, arma::Mat<double>& out);
     // The substepped multi-surface return: elastic substeps, the given
     // plastic substep, step-size control, the chained tangent, the
     // results; "DLamb" receives the step's multipliers.
