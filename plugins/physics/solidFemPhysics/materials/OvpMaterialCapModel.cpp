@@ -132,6 +132,14 @@ void planeStressHessian(bool ps, arma::mat& out)
     }
 }
 
+double shearValue(const Constants& k, const Invariants& v) { return std::sqrt(2.0 * v.J2) - k.Fe(v.I1); }
+
+double capValue(const Constants& k, const Invariants& v, double kappa)
+{
+    const Cap cap(v, k, kappa);
+    return !(v.I1 <= cap.L) ? -1.0 : cap.fc - k.Fe(cap.L);
+}
+
 }  // namespace
 
 OvpMaterialCapModel::OvpMaterialCapModel(int typeIndex, const QString& typeName, const OvLogCategory& logger)
@@ -266,10 +274,7 @@ double OvpMaterialCapModel::volumetricStrainRate(const OvElement* e, const arma:
 double OvpMaterialCapModel::yieldCriterion(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
                                            int gauss, unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
-    const double I1 = U::firstInvariant(stress, mask);
-    const double J2 = std::max(U::secondDeviatoricInvariant(stress, mask), 1e-6);
-    return std::sqrt(2.0 * J2) - k.Fe(I1);
+    return shearValue(Constants(this, e, coords, gauss), Invariants(stress, mask, false));
 }
 
 bool OvpMaterialCapModel::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
@@ -315,10 +320,7 @@ double OvpMaterialCapModel::yieldStrengthRatio(const OvElement* e, const arma::v
 double OvpMaterialCapModel::capSurfaceCriterion(const OvElement* e, const arma::vec& stress, double kappa,
                                                 const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
-    const Invariants v(stress, mask, false);
-    const Cap cap(v, k, kappa);
-    return !(v.I1 <= cap.L) ? -1.0 : cap.fc - k.Fe(cap.L);
+    return capValue(Constants(this, e, coords, gauss), Invariants(stress, mask, false), kappa);
 }
 
 bool OvpMaterialCapModel::capSurfaceGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
@@ -568,9 +570,12 @@ bool OvpMaterialCapModel::tensionCutOffHardeningEvolutionDerivative_Hardening(co
 bool OvpMaterialCapModel::yieldSurfaces(const OvElement* e, arma::vec& out, const arma::vec& stress, double kappa,
                                         const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    out.at(0) = yieldCriterion(e, stress, coords, gauss, mask);
-    out.at(1) = capSurfaceCriterion(e, stress, kappa, coords, gauss, mask);
-    out.at(2) = tensionCutOffCriterion(e, stress, kappa, coords, gauss, mask);
+    // One reading of the constants and invariants for the three values.
+    const Constants k(this, e, coords, gauss);
+    const Invariants v(stress, mask, false);
+    out.at(0) = shearValue(k, v);
+    out.at(1) = capValue(k, v, kappa);
+    out.at(2) = v.I1 - tensionCutOff(e, coords, gauss);
     return true;
 }
 

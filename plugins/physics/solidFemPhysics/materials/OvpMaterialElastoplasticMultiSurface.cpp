@@ -366,14 +366,11 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
 
     PlasticSubstep s;
     s.De.zeros(n, n);
-    s.C.zeros(n, n);
     stiffness(e, mask, s.De, coords, ps, ip);
-    flexibility(e, mask, s.C, coords, ps, ip);
     s.FTol = yieldTolerance(e, coords, ip);
     s.STol = stressTolerance(e, coords, ip);
     s.HTol = hardeningTolerance(e, coords, ip);
     const bool sub = substepping(e, coords, ip);
-    const arma::mat I = arma::eye(n, n);
 
     D.zeros(n, n);
     arma::rowvec N(n, arma::fill::zeros);
@@ -401,6 +398,11 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
             done = reached;
         } else {
             newState->setScalarValue(e, ip, 1.0);
+            // The compliance only where a substep yields.
+            if (s.C.is_empty()) {
+                s.C.zeros(n, n);
+                flexibility(e, mask, s.C, coords, ps, ip);
+            }
             s.kappaS = kappaS;
             s.done = done;
             s.iterations = s.searches = 0.0;
@@ -411,7 +413,7 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
             if (converged) {
                 // The chain rule through this substep, from the tangent and
                 // hardening sensitivity it started with.
-                const arma::mat dTrial = a * I + s.C * D;
+                const arma::mat dTrial = a * arma::eye(n, n) + s.C * D;
                 const arma::mat Dnew = s.Dalg.submat(0, 0, n - 1, n - 1) * dTrial - s.Dalg.col(n).head(n) * N;
                 N = s.Dalg.row(n).head(n) * dTrial - s.Dalg(n, n) * N;
                 D = Dnew;
