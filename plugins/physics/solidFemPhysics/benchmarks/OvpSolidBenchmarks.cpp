@@ -308,6 +308,24 @@ void BM_IsotropicDamageAssemblyHex20(benchmark::State& state)
     elementAssembly(state, OV_HEX20, OV_HEX8, 3, "hex20", isotropicDamageSetup(0));
 }
 
+// "capModel" with returns 2 (implicit), 3 (Newton-Krylov) and 4
+// (complementarity): 0 an elastic call, 1 a hydrostatic compaction beyond
+// the cap at kappa0 (the tutorial's constants).
+void BM_CapModelCall(benchmark::State& state)
+{
+    const QByteArray algorithm = QByteArray::number(int(state.range(0)));
+    const MaterialSetup cap{"capModel",
+                            "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'returnAlgorithm' }, { id = 'Alpha' }, "
+                            "{ id = 'Beta' }, { id = 'Lambda' }, { id = 'Theta' }, { id = 'InitialCenter' }, "
+                            "{ id = 'Ratio' }, { id = 'CutOff' }, { id = 'MaxVolStrain' }, { id = 'VolStrainRate' }",
+                            "E = 2e5, nu = 0.25, Alpha = 1000, Beta = 1e-4, Lambda = 800, Theta = 0.1, "
+                            "InitialCenter = -1000, Ratio = 2, CutOff = 1000, MaxVolStrain = 0.05, "
+                            "VolStrainRate = 1e-4, returnAlgorithm = " + algorithm};
+    const arma::vec strains[] = {{-1e-4, 0, 0, 1e-4, 0, 0}, {-3e-3, -3e-3, -3e-3, 0, 0, 0}};
+    constitutiveCall(state, cap, strains[state.range(1)], kRest, -1000.0);
+}
+BENCHMARK(BM_CapModelCall)->ArgsProduct({{2, 3, 4}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_IsotropicDamageCall)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrackingCrushingDamageCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EquivalentContinuumCall)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);

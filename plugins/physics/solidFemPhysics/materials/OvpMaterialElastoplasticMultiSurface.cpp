@@ -1,5 +1,7 @@
 #include "OvpMaterialElastoplasticMultiSurface.h"
 
+#include "OvpMultiSurfaceSubstep.h"
+
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -32,9 +34,15 @@ bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::ve
     return ac->setValue(e, ip, stored.memptr());
 }
 
-// The Moore-Penrose inverse; false when the decomposition fails (the
-// utility then gives zeros) or the matrix is not finite.
-bool pseudoInverse(const arma::mat& A, arma::mat& out)
+}  // namespace
+
+OvpMaterialElastoplasticMultiSurface::OvpMaterialElastoplasticMultiSurface(int typeIndex, const QString& typeName,
+                                                                           const OvLogCategory& logger)
+    : OvpMaterialElastoplastic(typeIndex, typeName, logger)
+{
+}
+
+bool OvpMaterialElastoplasticMultiSurface::pseudoInverse(const arma::mat& A, arma::mat& out)
 {
     if (!A.is_finite())
         return false;
@@ -44,14 +52,6 @@ bool pseudoInverse(const arma::mat& A, arma::mat& out)
         return false;
     out = OvpMechanicalUtils::pseudoInverse(A, 0.0);
     return out.is_finite();
-}
-
-}  // namespace
-
-OvpMaterialElastoplasticMultiSurface::OvpMaterialElastoplasticMultiSurface(int typeIndex, const QString& typeName,
-                                                                           const OvLogCategory& logger)
-    : OvpMaterialElastoplastic(typeIndex, typeName, logger)
-{
 }
 
 bool OvpMaterialElastoplasticMultiSurface::semiImplicitReturnAlgorithm(const OvElement*, arma::Mat<double>&,
@@ -329,12 +329,11 @@ double OvpMaterialElastoplasticMultiSurface::cubicInterpolation(const OvElement*
     return alpha1;
 }
 
-// ---- implicit closest-point return over the indexed surfaces ----
+// ---- the substepped return over the indexed surfaces ----
 
-bool OvpMaterialElastoplasticMultiSurface::multiSurfaceImplicitReturn(const OvElement* e, arma::mat& D,
-                                                                      const OvpMechanicPoint* mp,
-                                                                      const arma::vec* coords, unsigned int mask,
-                                                                      bool ps) const
+bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e, arma::mat& D,
+                                                              const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                              unsigned int mask, bool ps, SubstepSolver solver) const
 {
     using P = OvpMechanicPoint;
     const int ip = mp->ip;
@@ -365,18 +364,17 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceImplicitReturn(const OvEl
         return true;
     }
 
-    arma::mat De(n, n, arma::fill::zeros), C(n, n, arma::fill::zeros);
-    stiffness(e, mask, De, coords, ps, ip);
-    flexibility(e, mask, C, coords, ps, ip);
-    const double FTol = yieldTolerance(e, coords, ip);
-    const double STol = stressTolerance(e, coords, ip);
-    const double HTol = hardeningTolerance(e, coords, ip);
+    PlasticSubstep s;
+    s.De.zeros(n, n);
+    stiffness(e, mask, s.De, coords, ps, ip);
+    s.FTol = yieldTolerance(e, coords, ip);
+    s.STol = stressTolerance(e, coords, ip);
+    s.HTol = hardeningTolerance(e, coords, ip);
     const bool sub = substepping(e, coords, ip);
-    const arma::mat I = arma::eye(n, n);
 
     D.zeros(n, n);
     arma::rowvec N(n, arma::fill::zeros);
-    arma::vec lamAcc(ns, arma::fill::zeros), sigS = sig0, epS = epPrev, f(ns);
+    arma::vec lamAcc(ns, arma::fill::zeros), sigS = sig0, epS = epPrev;
     double kappaS = kappaPrev;
     const arma::vec dEps = eps - eps0;
     double a = 1.0, done = 0.0;
@@ -384,134 +382,49 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceImplicitReturn(const OvEl
     while (true) {
         // The residual stress enters once, with the first substep.
         const arma::vec sigRes = done == 0.0 ? sigR : arma::vec(n, arma::fill::zeros);
-        const arma::vec trial = sigS + a * (De * dEps) + sigRes;
-        f.zeros();
-        yieldSurfaces(e, f, trial, kappaS, coords, ip, mask);
+        s.start = sigS + sigRes;
+        s.deps = a * dEps;
+        s.trial = s.start + s.De * s.deps;
+        s.f.zeros(ns);
+        yieldSurfaces(e, s.f, s.trial, kappaS, coords, ip, mask);
         const double reached = done + a;
         double next;
-        if (numberActiveSurface(f, -FTol) == 0) {
-            D += a * De;
-            sigS = trial;
+        if (numberActiveSurface(s.f, -s.FTol) == 0) {
+            // The tangent grows by a De; the hardening sensitivity is kept.
+            D += a * s.De;
+            sigS = s.trial;
             newState->setScalarValue(e, ip, oldState != 0.0 ? 2.0 : 0.0);
             next = nextSubstepSize(a, reached, 0, SubstepOutcome::Elastic);
             done = reached;
         } else {
             newState->setScalarValue(e, ip, 1.0);
-            arma::vec act(arma::uword(numberActiveSurface(f, -FTol)));
-            indexActiveSurfaces(act, f, int(act.n_elem), -FTol);
-            const arma::vec act0 = act;
-            arma::vec sigma = trial, ep = epS, lambda(ns, arma::fill::zeros);
-            double kappa = kappaS;
-            arma::mat A, V, W;
-            bool converged = false;
-            int k = 0;
-            for (k = 1; k <= kNewtonPasses; ++k) {
-                iterations += 1.0;
-                const arma::uword na = act.n_elem;
-                arma::vec t(n + 1, arma::fill::zeros);
-                t.head(n) = epS - ep;
-                t(n) = kappaS - kappa;
-                arma::mat A0(n + 1, n + 1, arma::fill::zeros);
-                A0.submat(0, 0, n - 1, n - 1) = C;
-                A0(n, n) = -1.0;
-                V.zeros(n + 1, na);
-                W.zeros(n + 1, na);
-                for (arma::uword j = 0; j < na; ++j) {
-                    const int i = int(act(j));
-                    const double l = lambda.at(arma::uword(i));
-                    arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros),
-                        h(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
-                    arma::mat dms(n, n, arma::fill::zeros), dhk(1, 1, arma::fill::zeros);
-                    flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
-                    hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
-                    gradientVectors_Stress(e, nv, i, sigma, kappa, coords, ip, mask, ps);
-                    gradientVectors_Hardening(e, fk, i, sigma, kappa, coords, ip, mask);
-                    flowVectorDerivatives_Stress(e, dms, i, sigma, kappa, coords, ip, mask, ps);
-                    flowVectorDerivatives_Hardening(e, dmk, i, sigma, kappa, coords, ip, mask, ps);
-                    hardeningLawDerivatives_Stress(e, dhs, i, sigma, kappa, coords, ip, mask, ps);
-                    hardeningLawDerivatives_Hardening(e, dhk, i, sigma, kappa, coords, ip, mask);
-                    t.head(n) += l * m;
-                    t(n) += l * h(0);
-                    V.col(j).head(n) = nv;
-                    V(n, j) = fk(0);
-                    W.col(j).head(n) = m;
-                    W(n, j) = h(0);
-                    A0.submat(0, 0, n - 1, n - 1) += l * dms;
-                    A0.col(n).head(n) += l * dmk;
-                    A0.row(n).head(n) += l * dhs.t();
-                    A0(n, n) += l * dhk(0, 0);
-                }
-                if (!pseudoInverse(A0, A))
-                    break;
-                // Every surface within tolerance at this very iterate.
-                bool allBelow = true;
-                for (arma::uword i = 0; i < ns; ++i)
-                    allBelow = allBelow && f(i) < FTol;
-                if (allBelow && arma::norm(t.head(n), 2) < STol && std::abs(t(n)) < HTol) {
-                    converged = true;
-                    break;
-                }
-                if (k == kNewtonPasses)
-                    break;
-                const arma::mat G = V.t() * A * W;
-                arma::mat Gi;
-                if (!G.is_finite() || !pseudoInverse(G, Gi))
-                    break;
-                arma::vec fAct(na);
-                for (arma::uword j = 0; j < na; ++j)
-                    fAct(j) = f.at(arma::uword(act(j)));
-                const arma::vec dl = Gi * (fAct - V.t() * A * t);
-                const arma::vec lam0 = lambda;
-                updateDLamb(lambda, act, dl);
-                if (lambda.min() < 0.0) {
-                    arma::vec drop(ns, arma::fill::zeros);
-                    for (arma::uword i = 0; i < ns; ++i)
-                        drop(i) = lambda(i) < 0.0 ? 1.0 : 0.0;
-                    lambda = lam0;
-                    deactivateSurfaces(act, drop, int(act.n_elem));
-                } else {
-                    const arma::vec u = -A * (t + W * dl);
-                    const arma::vec dsigma = u.head(n);
-                    const double dkappa = u(n);
-                    const double s = lineSearch(e, C, act, trial, sigma, dsigma, kappaS, kappa, dkappa, lam0, dl, mp,
-                                                coords, mask, ps);
-                    if (s != 1.0)
-                        searches += 1.0;
-                    sigma += s * dsigma;
-                    lambda = lam0;
-                    updateDLamb(lambda, act, s * dl);
-                    ep -= s * (C * dsigma);
-                    kappa += s * dkappa;
-                    f.zeros();
-                    yieldSurfaces(e, f, sigma, kappa, coords, ip, mask);
-                    act.set_size(arma::uword(numberActiveSurface(f, FTol)));
-                    indexActiveSurfaces(act, f, int(act.n_elem), FTol);
-                }
-                if (act.is_empty())
-                    act = act0;
+            // The compliance only where a substep yields.
+            if (s.C.is_empty()) {
+                s.C.zeros(n, n);
+                flexibility(e, mask, s.C, coords, ps, ip);
             }
+            s.kappaS = kappaS;
+            s.done = done;
+            s.iterations = s.searches = 0.0;
+            s.k = 0;
+            const bool converged = (this->*solver)(e, mp, coords, mask, ps, s);
+            iterations += s.iterations;
+            searches += s.searches;
             if (converged) {
-                arma::mat Gi;
-                if (!pseudoInverse(arma::mat(V.t() * A * W), Gi)) {
-                    converged = false;
-                } else {
-                    const arma::mat Dalg = A - A * W * Gi * V.t() * A;
-                    // The chain rule through this substep, from the tangent
-                    // and hardening sensitivity it started with.
-                    const arma::mat dTrial = a * I + C * D;
-                    const arma::mat Dnew = Dalg.submat(0, 0, n - 1, n - 1) * dTrial - Dalg.col(n).head(n) * N;
-                    N = Dalg.row(n).head(n) * dTrial - Dalg(n, n) * N;
-                    D = Dnew;
-                    if (ps)
-                        D(2, 2) = 1.0;
-                    for (arma::uword j = 0; j < act.n_elem; ++j)
-                        lamAcc.at(arma::uword(act(j))) += lambda.at(arma::uword(act(j)));
-                    sigS = sigma;
-                    epS = ep;
-                    kappaS = kappa;
-                }
-            }
-            if (!converged) {
+                // The chain rule through this substep, from the tangent and
+                // hardening sensitivity it started with.
+                const arma::mat dTrial = a * arma::eye(n, n) + s.C * D;
+                const arma::mat Dnew = s.Dalg.submat(0, 0, n - 1, n - 1) * dTrial - s.Dalg.col(n).head(n) * N;
+                N = s.Dalg.row(n).head(n) * dTrial - s.Dalg(n, n) * N;
+                D = Dnew;
+                if (ps)
+                    D(2, 2) = 1.0;
+                lamAcc += s.lambda;
+                // Ep_s + a deps - C (sigma - sigma_s - sigma_r).
+                epS += s.C * (s.trial - s.sigma);
+                sigS = s.sigma;
+                kappaS = s.kappa;
+            } else {
                 if (!sub)
                     return false;
                 failed = true;
@@ -519,7 +432,7 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceImplicitReturn(const OvEl
             if (failed)
                 substeps += 1.0;
             if (converged) {
-                next = nextSubstepSize(a, reached, k, SubstepOutcome::Plastic);
+                next = nextSubstepSize(a, reached, s.k, SubstepOutcome::Plastic);
                 done = reached;
             } else {
                 next = nextSubstepSize(a, done, 0, SubstepOutcome::Failed);
@@ -544,4 +457,125 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceImplicitReturn(const OvEl
         counters[0]->setScalarValue(e, ip, std::round(iterations));
     }
     return true;
+}
+
+bool OvpMaterialElastoplasticMultiSurface::multiSurfaceImplicitReturn(const OvElement* e, arma::mat& D,
+                                                                      const OvpMechanicPoint* mp,
+                                                                      const arma::vec* coords, unsigned int mask,
+                                                                      bool ps) const
+{
+    return multiSurfaceReturn(e, D, mp, coords, mask, ps, &OvpMaterialElastoplasticMultiSurface::closestPointSubstep);
+}
+
+bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* e, const OvpMechanicPoint* mp,
+                                                               const arma::vec* coords, unsigned int mask, bool ps,
+                                                               PlasticSubstep& s) const
+{
+    const int ip = mp->ip;
+    const arma::uword n = s.trial.n_elem;
+    const arma::uword ns = arma::uword(surfaceCount());
+    const arma::mat& C = s.C;
+    arma::vec f = s.f;
+    arma::vec act(arma::uword(numberActiveSurface(f, -s.FTol)));
+    indexActiveSurfaces(act, f, int(act.n_elem), -s.FTol);
+    const arma::vec act0 = act;
+    arma::vec sigma = s.trial, lambda(ns, arma::fill::zeros);
+    double kappa = s.kappaS;
+    arma::mat A, V, W;
+    for (int k = 1; k <= kNewtonPasses; ++k) {
+        s.k = k;
+        s.iterations += 1.0;
+        const arma::uword na = act.n_elem;
+        // The plastic strain of the iterate less that at the substep's start
+        // is C (trial - sigma).
+        arma::vec t(n + 1, arma::fill::zeros);
+        t.head(n) = C * (sigma - s.trial);
+        t(n) = s.kappaS - kappa;
+        arma::mat A0(n + 1, n + 1, arma::fill::zeros);
+        A0.submat(0, 0, n - 1, n - 1) = C;
+        A0(n, n) = -1.0;
+        V.zeros(n + 1, na);
+        W.zeros(n + 1, na);
+        for (arma::uword j = 0; j < na; ++j) {
+            const int i = int(act(j));
+            const double l = lambda.at(arma::uword(i));
+            arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros),
+                h(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
+            arma::mat dms(n, n, arma::fill::zeros), dhk(1, 1, arma::fill::zeros);
+            flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
+            hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
+            gradientVectors_Stress(e, nv, i, sigma, kappa, coords, ip, mask, ps);
+            gradientVectors_Hardening(e, fk, i, sigma, kappa, coords, ip, mask);
+            flowVectorDerivatives_Stress(e, dms, i, sigma, kappa, coords, ip, mask, ps);
+            flowVectorDerivatives_Hardening(e, dmk, i, sigma, kappa, coords, ip, mask, ps);
+            hardeningLawDerivatives_Stress(e, dhs, i, sigma, kappa, coords, ip, mask, ps);
+            hardeningLawDerivatives_Hardening(e, dhk, i, sigma, kappa, coords, ip, mask);
+            t.head(n) += l * m;
+            t(n) += l * h(0);
+            V.col(j).head(n) = nv;
+            V(n, j) = fk(0);
+            W.col(j).head(n) = m;
+            W(n, j) = h(0);
+            A0.submat(0, 0, n - 1, n - 1) += l * dms;
+            A0.col(n).head(n) += l * dmk;
+            A0.row(n).head(n) += l * dhs.t();
+            A0(n, n) += l * dhk(0, 0);
+        }
+        if (!pseudoInverse(A0, A))
+            return false;
+        // Every surface within tolerance at this very iterate.
+        bool allBelow = true;
+        for (arma::uword i = 0; i < ns; ++i)
+            allBelow = allBelow && f(i) < s.FTol;
+        if (allBelow && arma::norm(t.head(n), 2) < s.STol && std::abs(t(n)) < s.HTol) {
+            arma::mat Gi;
+            if (!pseudoInverse(arma::mat(V.t() * A * W), Gi))
+                return false;
+            s.Dalg = A - A * W * Gi * V.t() * A;
+            s.sigma = sigma;
+            s.kappa = kappa;
+            s.lambda.zeros(ns);
+            for (arma::uword j = 0; j < act.n_elem; ++j)
+                s.lambda.at(arma::uword(act(j))) = lambda.at(arma::uword(act(j)));
+            return true;
+        }
+        if (k == kNewtonPasses)
+            return false;
+        const arma::mat G = V.t() * A * W;
+        arma::mat Gi;
+        if (!G.is_finite() || !pseudoInverse(G, Gi))
+            return false;
+        arma::vec fAct(na);
+        for (arma::uword j = 0; j < na; ++j)
+            fAct(j) = f.at(arma::uword(act(j)));
+        const arma::vec dl = Gi * (fAct - V.t() * A * t);
+        const arma::vec lam0 = lambda;
+        updateDLamb(lambda, act, dl);
+        if (lambda.min() < 0.0) {
+            arma::vec drop(ns, arma::fill::zeros);
+            for (arma::uword i = 0; i < ns; ++i)
+                drop(i) = lambda(i) < 0.0 ? 1.0 : 0.0;
+            lambda = lam0;
+            deactivateSurfaces(act, drop, int(act.n_elem));
+        } else {
+            const arma::vec u = -A * (t + W * dl);
+            const arma::vec dsigma = u.head(n);
+            const double dkappa = u(n);
+            const double step = lineSearch(e, C, act, s.trial, sigma, dsigma, s.kappaS, kappa, dkappa, lam0, dl, mp,
+                                           coords, mask, ps);
+            if (step != 1.0)
+                s.searches += 1.0;
+            sigma += step * dsigma;
+            lambda = lam0;
+            updateDLamb(lambda, act, step * dl);
+            kappa += step * dkappa;
+            f.zeros();
+            yieldSurfaces(e, f, sigma, kappa, coords, ip, mask);
+            act.set_size(arma::uword(numberActiveSurface(f, s.FTol)));
+            indexActiveSurfaces(act, f, int(act.n_elem), s.FTol);
+        }
+        if (act.is_empty())
+            act = act0;
+    }
+    return false;
 }

@@ -97,11 +97,33 @@ public:
                                     arma::Col<double> DLamb, unsigned int mask, bool ps) const;
 
 protected:
+    // One plastic substep of a multi-surface return: it starts from the
+    // trial stress (the residual stress included) and kappaS and ends, when
+    // it converges, at sigma, kappa, the step's multipliers of every
+    // surface and the algorithmic matrix Dalg = d(sigma, kappa)/d(C trial,
+    // -kappaS) that chains the tangent through the substeps.
+    // Defined in OvpMultiSurfaceSubstep.h, for the returns' sources only.
+    struct PlasticSubstep;
+    typedef bool (OvpMaterialElastoplasticMultiSurface::*SubstepSolver)(const OvElement* e, const OvpMechanicPoint* mp,
+                                                                          const arma::Col<double>* coords,
+                                                                          unsigned int mask, bool ps,
+                                                                          PlasticSubstep& s) const;
+
+    // The Moore-Penrose inverse (tolerance 0); false when the matrix is not
+    // finite or its singular-value decomposition fails (the utility would
+    // then give zeros).
+    static bool pseudoInverse(const arma::Mat<double>& A, arma::Mat<double>& out);
+    // The substepped multi-surface return: elastic substeps, the given
+    // plastic substep, step-size control, the chained tangent, the
+    // results; "DLamb" receives the step's multipliers.
+    bool multiSurfaceReturn(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
+                            const arma::Col<double>* coords, unsigned int mask, bool ps, SubstepSolver solver) const;
     // The implicit closest-point return over the indexed surfaces: Newton
-    // on stress, kappa and the active multipliers, substeps, line search,
-    // the chained tangent; "DLamb" receives the step's multipliers.
+    // on stress, kappa and the active multipliers, line search.
     bool multiSurfaceImplicitReturn(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
                                     const arma::Col<double>* coords, unsigned int mask, bool ps) const;
+    bool closestPointSubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
+                             unsigned int mask, bool ps, PlasticSubstep& s) const;
 
 private:
     // psi at step t along the direction.

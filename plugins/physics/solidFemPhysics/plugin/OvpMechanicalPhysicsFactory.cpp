@@ -13,6 +13,7 @@
 #include "materials/OvpMaterialCohesivePotentialSoftening.h"
 #include "materials/OvpMaterialCapMohrCoulomb.h"
 #include "materials/OvpMaterialCapGeneralYieldSurface.h"
+#include "materials/OvpMaterialCapModel.h"
 #include "materials/OvpMaterialDruckerPrager.h"
 #include "materials/OvpMaterialExtendedDruckerPrager.h"
 #include "materials/OvpMaterialFiberStrainHardening.h"
@@ -111,6 +112,7 @@ const MaterialType kMaterialTypes[] = {
     {"hyperelastic", &OvpMechanicalMaterialHyperelastic::instance},
     {"hencky", &OvpMechanicalMaterialHencky::instance},
     {"capGeneralYieldSurface", &OvpMaterialCapGeneralYieldSurface::instance},
+    {"capModel", &OvpMaterialCapModel::instance},
 };
 
 OvpFemPhysicsCommonMaterialFactory::CreateFunction materialCreator(const QString& name)

@@ -1,19 +1,25 @@
-// The cap general yield surface at one point of a loaded element: its cap
-// and hardening derivatives against central differences, the compaction law
-// in closed form along a hydrostatic path, the shear surface's strength in
-// pure shear, the tangent against differences of the return, the active-set
-// bookkeeping and the load checks.
+// The cap models at one point of a loaded element: their surface and
+// hardening derivatives against central differences, the compaction law in
+// closed form along a hydrostatic path, the shear surface's strength in pure
+// shear, the tension cut-off, tangents against differences of the returns,
+// the three returns of "capModel" against each other, the active-set
+// bookkeeping, the Newton-Krylov building blocks and the load checks.
 
 #include "OvpMaterialPointFixture.h"
+#include "OvpTestMaterials.h"
 
 #include "materials/OvpComplementarity.h"
 #include "materials/OvpMaterialCapGeneralYieldSurface.h"
+#include "materials/OvpMaterialCapModel.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "plugin/OvpMechanicalPhysicsFactory.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -339,6 +345,562 @@ TEST(SolidFemPhysicsComplementarity, BranchesAndDerivatives)
         const double dL = (C::evaluate(l + h, f).value - C::evaluate(l - h, f).value) / (2 * h);
         EXPECT_NEAR(c.dYield, dF, 1e-7) << l << " " << f;
         EXPECT_NEAR(c.dMultiplier, dL, 1e-6) << l << " " << f;
+    }
+}
+
+// ---- capModel ----
+
+using CapModel = OvpMaterialCapModel;
+
+// The compaction constants: the cap carries a hydrostatic load.
+Constants capModel(Constants extra = {})
+{
+    return with({{"E", "2e5"},
+                 {"nu", "0.25"},
+                 {"Alpha", "1000"},
+                 {"Beta", "1e-4"},
+                 {"Lambda", "800"},
+                 {"Theta", "0.1"},
+                 {"InitialCenter", "-1000"},
+                 {"Ratio", "2"},
+                 {"CutOff", "1000"},
+                 {"MaxVolStrain", "0.05"},
+                 {"VolStrainRate", "1e-4"}},
+                extra);
+}
+
+// Tight tolerances, so that the returns' converged points agree closely.
+Constants tight(const char* algorithm)
+{
+    return capModel({{"returnAlgorithm", algorithm}, {"FTol", "1e-10"}, {"STol", "1e-12"}, {"HTol", "1e-10"}});
+}
+
+const CapModel* loadCap(Point& p, const Constants& c, const char* physics = "3D")
+{
+    if (!p.load("capModel", c, physics))
+        return nullptr;
+    const auto* m = dynamic_cast<const CapModel*>(p.material);
+    if (m)
+        m->setInitialConditions(p.e, p.mp, &p.nat, p.mask);
+    return m;
+}
+
+arma::vec multipliers(const Point& p)
+{
+    return arma::vec(p.material->gaussAttrAc(CapModel::SurfaceMultipliers)->valueAt(p.e, 0, nullptr), 3);
+}
+
+// Every indexed derivative of the three surfaces against central
+// differences of the indexed values: stress gradients and Hessians, kappa
+// derivatives and the hardening law's, below kappa0 and away from I1 = L.
+TEST(SolidFemPhysicsCapModel, SurfaceDerivativesMatchCentralDifferences)
+{
+    const arma::vec stresses[] = {
+        {-1500, -900, -700, 80, -40, 30}, {-1500, -1500, -1500, 0, 0, 0}, {300, 100, -200, 150, 60, -90}};
+    for (const char* physics : kPhysics) {
+        Point p;
+        const CapModel* m = loadCap(p, capModel(), physics);
+        ASSERT_NE(m, nullptr) << p.model.log();
+        // Steps small enough to keep the hydrostatic stress's J2 below its floor.
+        const double kappa = -1200.0, h = 1e-4, hk = 1e-3;
+        for (const arma::vec& full : stresses) {
+            const arma::vec s = full.head(p.n);
+            for (int i = 0; i < 3; ++i) {
+                const std::string what = std::string(physics) + " surface " + std::to_string(i) + " at " +
+                                         std::to_string(s(0));
+                auto value = [&](const arma::vec& x, double k) {
+                    arma::vec f(3);
+                    m->yieldSurfaces(p.e, f, x, k, &p.nat, 0, p.mask);
+                    return f(i);
+                };
+                auto flow = [&](const arma::vec& x, double k) {
+                    arma::vec out(p.n, arma::fill::zeros);
+                    m->flowVectors(p.e, out, i, x, k, &p.nat, 0, p.mask, p.ps);
+                    return out;
+                };
+                auto law = [&](const arma::vec& x, double k) {
+                    arma::vec out(1, arma::fill::zeros);
+                    m->hardeningLaws(p.e, out, i, x, k, &p.nat, 0, p.mask);
+                    return out(0);
+                };
+                arma::vec n(p.n, arma::fill::zeros), fk(1), dmk(p.n), dhs(p.n);
+                arma::mat H(p.n, p.n), dhk(1, 1);
+                m->gradientVectors_Stress(p.e, n, i, s, kappa, &p.nat, 0, p.mask, p.ps);
+                m->flowVectorDerivatives_Stress(p.e, H, i, s, kappa, &p.nat, 0, p.mask, p.ps);
+                m->gradientVectors_Hardening(p.e, fk, i, s, kappa, &p.nat, 0, p.mask);
+                m->flowVectorDerivatives_Hardening(p.e, dmk, i, s, kappa, &p.nat, 0, p.mask, p.ps);
+                m->hardeningLawDerivatives_Stress(p.e, dhs, i, s, kappa, &p.nat, 0, p.mask, p.ps);
+                m->hardeningLawDerivatives_Hardening(p.e, dhk, i, s, kappa, &p.nat, 0, p.mask);
+                EXPECT_LT(relative(flow(s, kappa), n), 1e-15) << what << ": associated flow";
+                arma::vec nd(p.n), hsd(p.n);
+                arma::mat Hd(p.n, p.n);
+                for (int j = 0; j < p.n; ++j) {
+                    arma::vec plus = s, minus = s;
+                    plus(j) += h;
+                    minus(j) -= h;
+                    nd(j) = (value(plus, kappa) - value(minus, kappa)) / (2 * h);
+                    Hd.col(j) = (flow(plus, kappa) - flow(minus, kappa)) / (2 * h);
+                    hsd(j) = (law(plus, kappa) - law(minus, kappa)) / (2 * h);
+                }
+                // Where I1 > L the cap's value is -1 and its gradient that of the ellipse.
+                const bool capOff = i == 1 && OvpMechanicalUtils::firstInvariant(s, p.mask) > kappa;
+                if (p.ps) {
+                    EXPECT_EQ(n(2), 0.0) << what;
+                    EXPECT_EQ(H(2, 2), 1.0) << what;
+                    EXPECT_EQ(dhs(2), 0.0) << what;
+                    nd(2) = hsd(2) = 0.0;
+                    Hd.row(2).zeros();
+                    Hd.col(2).zeros();
+                    Hd(2, 2) = 1.0;
+                }
+                if (capOff) {
+                    EXPECT_EQ(value(s, kappa), -1.0) << what;
+                } else {
+                    EXPECT_LT(relative(n, nd), 1e-6) << what << n.t() << nd.t();
+                }
+                EXPECT_LT(relative(H, Hd), 1e-6) << what << H << Hd;
+                // Near-zero results (the hydrostatic cap) against an absolute floor.
+                EXPECT_LT(arma::abs(dhs - hsd).max(), 1e-6 * std::max(1.0, arma::abs(hsd).max()))
+                    << what << dhs.t() << hsd.t();
+                const double fkd = (value(s, kappa + hk) - value(s, kappa - hk)) / (2 * hk);
+                const double hkd = (law(s, kappa + hk) - law(s, kappa - hk)) / (2 * hk);
+                if (!capOff) {
+                    EXPECT_NEAR(fk(0), fkd, 1e-6 * std::max(1.0, std::abs(fkd))) << what;
+                }
+                EXPECT_NEAR(dhk(0, 0), hkd, 1e-6 * std::max(1.0, std::abs(hkd))) << what;
+                const arma::vec dmkd = (flow(s, kappa + hk) - flow(s, kappa - hk)) / (2 * hk);
+                EXPECT_LT(arma::abs(dmk - dmkd).max(), 1e-6 * std::max(1e-3, arma::abs(dmkd).max())) << what;
+            }
+        }
+    }
+}
+
+// The cap applies only behind its centre, which never moves past kappa0;
+// J2 enters floored at 1e-6; an index out of range leaves its output.
+TEST(SolidFemPhysicsCapModel, SurfacesAtTheirEdges)
+{
+    Point p;
+    const CapModel* m = loadCap(p, capModel());
+    ASSERT_NE(m, nullptr) << p.model.log();
+    const arma::vec s{-400, -300, -200, 30, 0, 0};  // I1 = -900
+    EXPECT_EQ(m->capSurfaceCriterion(p.e, s, -1000, &p.nat, 0, p.mask), -1.0);
+    const arma::vec behind{-600, -500, -400, 30, 0, 0};  // I1 = -1500
+    EXPECT_EQ(m->capSurfaceCriterion(p.e, behind, -500, &p.nat, 0, p.mask),
+              m->capSurfaceCriterion(p.e, behind, -1000, &p.nat, 0, p.mask));
+    EXPECT_NE(m->capSurfaceCriterion(p.e, behind, -1000, &p.nat, 0, p.mask), -1.0);
+    const double I1 = -4500, Fe = 1000 - 800 * std::exp(1e-4 * I1) - 0.1 * I1;
+    const arma::vec hydrostatic{-1500, -1500, -1500, 0, 0, 0};
+    EXPECT_NEAR(m->yieldCriterion(p.e, hydrostatic, &p.nat, 0, p.mask), std::sqrt(2e-6) - Fe, 1e-9);
+    arma::vec f(3);
+    m->yieldSurfaces(p.e, f, hydrostatic, -3000, &p.nat, 0, p.mask);
+    EXPECT_NEAR(f(2), I1 - 1000, 1e-9);
+    EXPECT_NEAR(f(1), std::sqrt(std::pow((I1 + 3000) / 2, 2) + 2e-6) - (1000 - 800 * std::exp(-0.3) + 300), 1e-9);
+    EXPECT_NEAR(m->yieldStrengthRatio(p.e, arma::vec{0, 0, 0, 100, 0, 0}, &p.nat, 0, p.mask),
+                std::sqrt(2.0) * 100 / 200, 1e-12);
+
+    arma::vec out(6, arma::fill::ones), untouched = out;
+    arma::mat M(6, 6, arma::fill::ones), Muntouched = M;
+    for (int i : {3, -1}) {
+        EXPECT_TRUE(m->flowVectors(p.e, out, i, s, -1000, &p.nat, 0, p.mask, false));
+        EXPECT_TRUE(m->hardeningLawDerivatives_Stress(p.e, out, i, s, -1000, &p.nat, 0, p.mask, false));
+        EXPECT_TRUE(m->flowVectorDerivatives_Stress(p.e, M, i, s, -1000, &p.nat, 0, p.mask, false));
+        EXPECT_EQ(arma::abs(out - untouched).max(), 0.0);
+        EXPECT_EQ(arma::abs(M - Muntouched).max(), 0.0);
+    }
+    // The surfaces that do not harden fill their whole output with zeros.
+    for (int i : {0, 2}) {
+        out.ones();
+        m->hardeningLawDerivatives_Stress(p.e, out, i, s, -1000, &p.nat, 0, p.mask, false);
+        EXPECT_EQ(arma::abs(out).max(), 0.0);
+    }
+}
+
+TEST(SolidFemPhysicsCapModel, ActiveSetBookkeeping)
+{
+    Point p;
+    const CapModel* m = loadCap(p, capModel());
+    ASSERT_NE(m, nullptr) << p.model.log();
+    EXPECT_EQ(m->numberActiveSurface(arma::vec{-0.5e-6, 2e-6, -1}, 1e-6), 2);
+    EXPECT_EQ(m->numberActiveSurface(arma::vec{-0.5e-6, 2e-6, -1}, -1e-6), 1);
+    arma::vec act(2);
+    m->indexActiveSurfaces(act, arma::vec{-1e-6, 5, -3}, 2, 1e-6);
+    EXPECT_EQ(act(0), 0.0);
+    EXPECT_EQ(act(1), 1.0);
+    EXPECT_EQ(m->numberActiveSurface(arma::vec{-1.1e-6, 5, -3}, 1e-6), 1);
+    arma::vec list{0, 1, 2};
+    m->deactivateSurfaces(list, arma::vec{0, 1, 0}, 3);
+    ASSERT_EQ(list.n_elem, 2u);
+    EXPECT_EQ(list(0), 0.0);
+    EXPECT_EQ(list(1), 2.0);
+    arma::vec dl(3, arma::fill::zeros);
+    m->updateDLamb(dl, arma::vec{0, 2}, arma::vec{0.1, 0.2});
+    EXPECT_EQ(dl(0), 0.1);
+    EXPECT_EQ(dl(1), 0.0);
+    EXPECT_EQ(dl(2), 0.2);
+}
+
+// Hydrostatic strain -0.01 on each normal component in 100 steps: the cap
+// carries the load, its crossing X(kappa) is I1, and the plastic volume
+// change follows W (exp(D (X(kappa) - X(kappa0))) - 1) to first order in the
+// step (the backward-Euler path, independently integrated: I1 = -5611.65,
+// kappa = -3911.42, tr Ep = -0.015971 against -0.016009 for the law). The
+// three returns give the same point and a tangent equal to differences of
+// their own stress.
+TEST(SolidFemPhysicsCapModel, HydrostaticCompactionFollowsTheCompactionLaw)
+{
+    const double R = 2.0, W = 0.05, Dc = 1e-4;
+    auto X = [&](double x) { return x - R * (1000 - 800 * std::exp(1e-4 * x) - 0.1 * x); };
+    arma::vec ends[3];
+    const char* algorithms[] = {"2", "3", "4"};
+    for (int r = 0; r < 3; ++r) {
+        Point p;
+        const CapModel* m = loadCap(p, tight(algorithms[r]));
+        ASSERT_NE(m, nullptr) << p.model.log();
+        arma::mat D;
+        for (int i = 1; i <= 100; ++i) {
+            const arma::vec strain = -0.01 * double(i) / 100 * arma::vec{1, 1, 1, 0, 0, 0};
+            ASSERT_TRUE(p.call(strain, D)) << algorithms[r] << " step " << i << p.model.log();
+            arma::vec f(3);
+            m->yieldSurfaces(p.e, f, p.get(P::newStress), p.attrScalar(EP::Hardening), &p.nat, 0, p.mask);
+            EXPECT_LT(f.max(), 1e-6) << algorithms[r] << " step " << i;
+            p.accept();
+        }
+        const arma::vec s = p.get(P::newStress);
+        const double kappa = p.attrScalar(EP::Hardening);
+        const double trEp = arma::accu(p.attr(EP::PlasticStrain).head(3));
+        const double I1 = arma::accu(s.head(3));
+        EXPECT_NEAR(I1, -5611.6486, 2e-3) << algorithms[r];
+        EXPECT_NEAR(kappa, -3911.4194, 2e-3) << algorithms[r];
+        EXPECT_NEAR(trEp, -0.01597088, 1e-8) << algorithms[r];
+        EXPECT_NEAR(W * (std::exp(Dc * (X(kappa) - X(-1000))) - 1), -0.0160094, 1e-7) << algorithms[r];
+        EXPECT_NEAR(X(-1000), -1752.2601, 1e-4);
+        const arma::vec dl = multipliers(p);
+        EXPECT_NEAR(dl(0), 0.0, 1e-12) << algorithms[r];
+        EXPECT_GT(dl(1), 0.0) << algorithms[r];
+        EXPECT_NEAR(dl(2), 0.0, 1e-12) << algorithms[r];
+        ends[r] = arma::join_cols(s, arma::vec{kappa, trEp * 1e6});
+
+        // One more plastic step with shear: the tangent of the return.
+        const arma::vec strain = arma::vec{-0.0102, -0.0101, -0.01015, 1e-4, 0, 0};
+        ASSERT_TRUE(p.call(strain, D)) << algorithms[r];
+        ASSERT_EQ(p.scalar(P::newState), 1.0);
+        const arma::mat Dfd = p.finiteDifferences(strain);
+        EXPECT_LT(relative(D, arma::mat(Dfd.rows(0, p.n - 1))), 1e-5) << algorithms[r] << D << Dfd;
+    }
+    EXPECT_LT(relative(ends[1], ends[0]), 1e-5) << ends[0].t() << ends[1].t();
+    EXPECT_LT(relative(ends[2], ends[0]), 1e-5) << ends[0].t() << ends[2].t();
+}
+
+// "capModel" whose flow derivatives are not finite above a shear stress
+// of 60 kPa: a full step that reaches it fails and is split.
+class SplittingCapModel : public CapModel
+{
+public:
+    using CapModel::CapModel;
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
+                                                 const OvLogCategory& logger)
+    {
+        return new SplittingCapModel(index, name, logger);
+    }
+    bool flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, arma::vec stress, double kappa,
+                                      const arma::vec* coords, int gauss, unsigned int mask, bool ps) const override
+    {
+        CapModel::flowVectorDerivatives_Stress(e, out, i, stress, kappa, coords, gauss, mask, ps);
+        if (std::abs(stress(3)) > 60.0)
+            out.fill(std::numeric_limits<double>::quiet_NaN());
+        return true;
+    }
+};
+
+// A residual stress beyond the cap and an extension with shear: the full
+// step fails, its first half (with the residual stress) is plastic and its
+// second half elastic. The tangent chains the plastic half's algorithmic
+// matrix with the elastic half, as differences of the return show.
+TEST(SolidFemPhysicsCapModel, TangentThroughAPlasticThenAnElasticSubstep)
+{
+    ASSERT_GE(registerTestMaterial("testSplittingCapModel", &SplittingCapModel::instance), 0);
+    for (const char* algorithm : {"2", "4"}) {
+        Point p;
+        ASSERT_TRUE(p.load("testSplittingCapModel",
+                           capModel({{"returnAlgorithm", algorithm}, {"substepping", "1"}, {"STol", "1e-12"},
+                                     {"FTol", "1e-10"}, {"HTol", "1e-10"}})))
+            << p.model.log();
+        const auto* m = dynamic_cast<const CapModel*>(p.material);
+        ASSERT_NE(m, nullptr);
+        m->setInitialConditions(p.e, p.mp, &p.nat, p.mask);
+        p.set(P::residualStress, arma::vec{-1000, -1000, -1000, 0, 0, 0});
+        arma::mat D;
+        const arma::vec strain{5e-4, 5e-4, 5e-4, 1e-3, 0, 0};
+        ASSERT_TRUE(p.call(strain, D)) << algorithm << p.model.log();
+        EXPECT_EQ(p.scalar(P::newState), 0.0) << algorithm << ": the last substep is elastic";
+        EXPECT_GT(multipliers(p)(1), 0.0) << algorithm;
+        EXPECT_GE(p.scalar(P::substep), 1.0) << algorithm;
+        const arma::mat Dfd = p.finiteDifferences(strain);
+        EXPECT_LT(relative(D, arma::mat(Dfd.rows(0, p.n - 1))), 1e-5) << algorithm << D << Dfd;
+    }
+}
+
+// Extension beyond the cut-off with a small deviatoric part (a purely
+// hydrostatic one makes the shear and cut-off gradients parallel at the
+// trial, a singular preconditioner that fails the Newton-Krylov substep): I1
+// returns to T with only the cut-off's multiplier, the deviatoric stress is
+// elastic, and the tangent has no stiffness left against a further
+// hydrostatic extension.
+TEST(SolidFemPhysicsCapModel, TensionCutOffHoldsI1AtT)
+{
+    for (const char* algorithm : {"2", "3", "4"}) {
+        Point p;
+        const CapModel* m = loadCap(p, tight(algorithm));
+        ASSERT_NE(m, nullptr) << p.model.log();
+        arma::mat D;
+        const arma::vec strain{3e-3 + 1e-5, 3e-3, 3e-3 - 1e-5, 0, 0, 0};
+        ASSERT_TRUE(p.call(strain, D)) << algorithm << p.model.log();
+        const arma::vec s = p.get(P::newStress);
+        EXPECT_NEAR(arma::accu(s.head(3)), 1000.0, 1e-6) << algorithm;
+        EXPECT_NEAR(s(0) - s(2), 2 * 8e4 * 2e-5, 1e-9) << algorithm;
+        const arma::vec dl = multipliers(p);
+        EXPECT_NEAR(dl(0), 0.0, 1e-12) << algorithm;
+        EXPECT_NEAR(dl(1), 0.0, 1e-12) << algorithm;
+        EXPECT_GT(dl(2), 0.0) << algorithm;
+        EXPECT_NEAR(arma::accu(p.attr(EP::PlasticStrain).head(3)), 9e-3 - 1000.0 / (3 * 2e5 / 1.5), 1e-12)
+            << algorithm;
+        EXPECT_LT(arma::abs(D * arma::vec{1, 1, 1, 0, 0, 0}).max(), 1e-6 * 2e5) << algorithm << D;
+        EXPECT_NEAR(p.attrScalar(EP::Hardening), -1000.0, 1e-9) << algorithm;
+        const arma::mat Dfd = p.finiteDifferences(strain);
+        EXPECT_LT(relative(D, arma::mat(Dfd.rows(0, p.n - 1))), 1e-5) << algorithm << D << Dfd;
+    }
+}
+
+// A yielding point with a residual stress: every return keeps it, so the
+// plastic strain is the strain less the elastic strain of the stress the
+// residual stress does not explain, and the returns agree.
+TEST(SolidFemPhysicsCapModel, ResidualStressEntersEveryReturn)
+{
+    arma::vec stress[3];
+    const char* algorithms[] = {"2", "3", "4"};
+    for (int r = 0; r < 3; ++r) {
+        Point p;
+        const CapModel* m = loadCap(p, tight(algorithms[r]));
+        ASSERT_NE(m, nullptr) << p.model.log();
+        const arma::vec residual{-400, -500, -600, 50, 0, 0};
+        p.set(P::residualStress, residual);
+        arma::mat D;
+        const arma::vec strain{-4e-3, -3.5e-3, -3e-3, 2e-4, 1e-4, 0};
+        ASSERT_TRUE(p.call(strain, D)) << algorithms[r] << p.model.log();
+        ASSERT_EQ(p.scalar(P::newState), 1.0);
+        stress[r] = p.get(P::newStress);
+        arma::mat C(6, 6, arma::fill::zeros);
+        m->flexibility(p.e, p.mask, C, &p.nat, false, 0);
+        EXPECT_LT(relative(p.attr(EP::PlasticStrain), arma::vec(strain - C * (stress[r] - residual))), 1e-9)
+            << algorithms[r];
+        arma::vec f(3);
+        m->yieldSurfaces(p.e, f, stress[r], p.attrScalar(EP::Hardening), &p.nat, 0, p.mask);
+        EXPECT_LT(f.max(), 1e-6) << algorithms[r] << f.t();
+        EXPECT_GT(f.max(), -1e-6) << algorithms[r] << f.t();
+    }
+    EXPECT_LT(relative(stress[1], stress[0]), 1e-6) << stress[0].t() << stress[1].t();
+    EXPECT_LT(relative(stress[2], stress[0]), 1e-6) << stress[0].t() << stress[2].t();
+}
+
+TEST(SolidFemPhysicsCapModel, ElasticStepHeldPointAndUnsupportedReturns)
+{
+    for (const char* algorithm : {"2", "3", "4"}) {
+        Point p;
+        const CapModel* m = loadCap(p, capModel({{"returnAlgorithm", algorithm}}));
+        ASSERT_NE(m, nullptr) << p.model.log();
+        EXPECT_EQ(p.attrScalar(EP::OldHardening), -1000.0);
+        p.setAttrScalar(EP::OldHardening, -1500.0);
+        m->setInitialConditions(p.e, p.mp, &p.nat, p.mask);
+        EXPECT_EQ(p.attrScalar(EP::OldHardening), -1500.0);
+        arma::mat D, De(6, 6);
+        ASSERT_TRUE(p.call(arma::vec{-1e-4, 0, 0, 0, 0, 0}, D));
+        m->stiffness(p.e, p.mask, De, &p.nat, false, 0);
+        EXPECT_LT(relative(D, De), 1e-12) << algorithm;
+        EXPECT_EQ(p.scalar(P::newState), 0.0);
+        EXPECT_EQ(p.attrScalar(EP::Hardening), -1500.0);
+        EXPECT_EQ(arma::abs(multipliers(p)).max(), 0.0);
+
+        ASSERT_TRUE(p.mp->savedAc(P::oldState)->setScalarValue(p.e, 0, 3.0));
+        ASSERT_TRUE(p.call(arma::vec{-1e-2, 0, 0, 0, 0, 0}, D));
+        EXPECT_EQ(arma::abs(p.get(P::newStress)).max(), 0.0);
+        EXPECT_EQ(arma::abs(D).max(), 0.0);
+        EXPECT_EQ(p.scalar(P::newState), 3.0);
+        EXPECT_EQ(p.scalar(P::newYSR), 1.0);
+    }
+    for (const char* algorithm : {"0", "1", "5"}) {
+        Point p;
+        ASSERT_NE(loadCap(p, capModel({{"returnAlgorithm", algorithm}})), nullptr) << p.model.log();
+        p.set(P::newStress, arma::vec{1, 2, 3, 4, 5, 6});
+        arma::mat D;
+        EXPECT_FALSE(p.call(arma::vec{-1e-2, 0, 0, 0, 0, 0}, D)) << algorithm;
+        EXPECT_EQ(p.get(P::newStress)(5), 6.0) << algorithm;
+    }
+}
+
+TEST(SolidFemPhysicsCapModel, BadPropertiesAreRefusedAtLoad)
+{
+    const struct {
+        Constants constants;
+        const char* message;
+    } cases[] = {
+        {capModel({{"Ratio", "0"}}), "capModel: Error invalid value 0 of property 'Ratio'."},
+        {capModel({{"MaxVolStrain", "0/0"}}), "of property 'MaxVolStrain'."},
+        {capModel({{"VolStrainRate", "0"}}), "of property 'VolStrainRate'."},
+        {capModel({{"Alpha", "1/0"}}), "of property 'Alpha'."},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        EXPECT_FALSE(p.load("capModel", c.constants)) << c.message;
+        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
+    }
+}
+
+TEST(SolidFemPhysicsCapModel, RegisteredUnderItsIdWithItsDescription)
+{
+    Point p;
+    ASSERT_NE(loadCap(p, capModel()), nullptr) << p.model.log();
+    const OvpFemPhysicsCommonMaterialFactory* registry = OvpMechanicalPhysicsFactory::materialFactory(p.model.data());
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(registry->typeIndex("capModel"), 21);
+    std::unique_ptr<OvpFemPhysicsCommonMaterial> m(
+        registry->instance(p.model.data(), "capModel", p.model.physics()->logger()));
+    ASSERT_NE(dynamic_cast<const CapModel*>(m.get()), nullptr);
+    const QMap<QString, QVariant>* d = m->materialMetaDataMap();
+    EXPECT_EQ(d->value("properties").value<OvpFemPhysicsCommon::ValueList>().size(), 19);
+    EXPECT_EQ(d->value("gaussAttributes").value<OvpFemPhysicsCommon::ValueList>().size(), 6);
+}
+
+// The cube pressed on top past the cap's initial position in four steps:
+// dumped after step 2 and restored in a fresh run, the last two steps end
+// where the uninterrupted run does (the cap position is in the dump).
+TEST(SolidFemPhysicsCapModel, ARestoredRunGoesOnFromItsCompactedState)
+{
+    QByteArray properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }", constants;
+    for (const auto& c : capModel()) {
+        if (c.first != "E" && c.first != "nu")
+            properties += ", { id = '" + c.first + "' }";
+        constants += (constants.isEmpty() ? "" : ", ") + c.first + " = " + c.second;
+    }
+    const QByteArray model = pressedCube("capModel", properties, constants);
+    auto state = [](Model& m) -> arma::vec {
+        const OvElement* e = element(m, 0);
+        const auto* mat = m.physics()->material(e);
+        OvpMechanicPoint* mp = m.physics()->mechanicPoint();
+        return arma::join_cols(arma::join_cols(arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), 6),
+                                               arma::vec(mat->gaussAttrAc(EP::PlasticStrain)->valueAt(e, 0, nullptr), 6)),
+                               arma::vec{mat->gaussAttrAc(EP::Hardening)->scalarValueAt(e, 0, nullptr)});
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath("cube.dmp");
+    arma::vec whole;
+    {
+        Model m;
+        ASSERT_TRUE(m.load(model, steps(1, 4, "", ""))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        whole = state(m);
+    }
+    EXPECT_LT(whole(12), -1000.0);
+    EXPECT_LT(whole(8), 0.0);
+    {
+        Model m;
+        ASSERT_TRUE(m.load(model, steps(1, 2, "save", file))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+    }
+    Model m;
+    ASSERT_TRUE(m.load(model, steps(1, 2, "restore", file))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    const arma::vec restored = state(m);
+    EXPECT_LT(arma::abs(restored.head(6) - whole.head(6)).max(), 1e-9) << restored.t() << whole.t();
+    EXPECT_LT(arma::abs(restored.subvec(6, 11) - whole.subvec(6, 11)).max(), 1e-12);
+    EXPECT_NEAR(restored(12), whole(12), 1e-9);
+}
+
+// The Newton-Krylov building blocks: the residual at the trial state, the rotations,
+// the difference Jacobian against central differences, and GMRES with the
+// inverse Jacobian as preconditioner in one Krylov step.
+TEST(SolidFemPhysicsCapModel, NewtonKrylovBuildingBlocks)
+{
+    Point p;
+    const CapModel* m = loadCap(p, capModel());
+    ASSERT_NE(m, nullptr) << p.model.log();
+    arma::mat De(6, 6, arma::fill::zeros), C(6, 6, arma::fill::zeros);
+    m->stiffness(p.e, p.mask, De, &p.nat, false, 0);
+    m->flexibility(p.e, p.mask, C, &p.nat, false, 0);
+    const arma::vec sigmaS{-1200, -1300, -1400, 0, 0, 0}, deps{-2e-3, -2e-3, -2e-3, 1e-4, 0, 0};
+    const arma::vec trial = sigmaS + De * deps;
+    const double kappaS = -1000;
+    arma::vec F(10), f(3);
+    m->vectorFunction(p.e, p.mp, &p.nat, F, C, deps, trial, sigmaS, kappaS, kappaS, arma::vec(3, arma::fill::zeros),
+                      1, 10, 1e-8, p.mask, false);
+    m->yieldSurfaces(p.e, f, trial, kappaS, &p.nat, 0, p.mask);
+    ASSERT_GT(f(1), 0.0);
+    ASSERT_LT(f(0), 0.0);
+    EXPECT_LT(arma::abs(F.head(7)).max(), 1e-12);
+    EXPECT_NEAR(F(8), -f(1), 1e-12);
+    EXPECT_NEAR(F(7), 0.0, 1e-12);
+    EXPECT_NEAR(F(9), 0.0, 1e-12);
+
+    const arma::vec cs{0.6, std::cos(0.3), std::cos(1.1)}, sn{0.8, std::sin(0.3), std::sin(1.1)};
+    arma::vec h{1, 2, 3, 4}, h0 = h;
+    m->applyGivensRotation(cs, sn, h, 0);
+    EXPECT_NEAR(h(0), 0.6 - 1.6, 1e-15);
+    EXPECT_NEAR(h(1), 0.8 + 1.2, 1e-15);
+    EXPECT_EQ(h(2), 3.0);
+    h = h0;
+    m->applyGivensRotation(cs, sn, h, 2);
+    arma::vec ref = h0;
+    for (int l = 0; l <= 2; ++l) {
+        const double a = ref(l), b = ref(l + 1);
+        ref(l) = cs(l) * a - sn(l) * b;
+        ref(l + 1) = sn(l) * a + cs(l) * b;
+    }
+    EXPECT_LT(arma::abs(h - ref).max(), 1e-15);
+
+    // At a plastic point with multipliers on all three surfaces.
+    const arma::vec sigma = trial + arma::vec{300, 250, 200, -20, 5, 0}, lambda{1e-5, 2e-5, 1e-6};
+    const double kappa = -1100;
+    arma::mat J(10, 10), Jc(10, 10);
+    m->numericalJacobian(p.e, p.mp, &p.nat, J, C, deps, sigma, sigmaS, kappa, kappaS, lambda, 1, 10, 1e-8, p.mask,
+                         false);
+    const arma::vec x = arma::join_cols(arma::join_cols(sigma, arma::vec{kappa}), lambda);
+    for (int t = 0; t < 10; ++t) {
+        const double step = 1e-4 * std::max(1e-2, std::abs(x(t)));
+        arma::vec xp = x, xm = x, Fp(10), Fm(10);
+        xp(t) += step;
+        xm(t) -= step;
+        m->vectorFunction(p.e, p.mp, &p.nat, Fp, C, deps, xp.head(6), sigmaS, xp(6), kappaS, xp.tail(3), 1, 10, 1e-8,
+                          p.mask, false);
+        m->vectorFunction(p.e, p.mp, &p.nat, Fm, C, deps, xm.head(6), sigmaS, xm(6), kappaS, xm.tail(3), 1, 10, 1e-8,
+                          p.mask, false);
+        Jc.col(t) = (Fp - Fm) / (2 * step);
+    }
+    for (int t = 0; t < 10; ++t)
+        EXPECT_LT(arma::abs(J.col(t) - Jc.col(t)).max(), 1e-5 * std::max(1.0, arma::abs(Jc.col(t)).max())) << t;
+
+    m->vectorFunction(p.e, p.mp, &p.nat, F, C, deps, sigma, sigmaS, kappa, kappaS, lambda, 1, 10, 1e-8, p.mask, false);
+    const arma::mat H = arma::inv(J);
+    arma::vec dx;
+    double rho = 0;
+    int j = 0;
+    m->generalizedMinimumResidual(F, H, 1e-3, 15, p.e, p.mp, &p.nat, C, deps, dx, rho, j, sigma, sigmaS, kappa, kappaS,
+                                  lambda, 1, 10, 1e-8, p.mask, false);
+    EXPECT_EQ(j, 1);
+    EXPECT_LE(rho, 1e-3 * arma::norm(F));
+    EXPECT_LT(arma::norm(dx + H * F), 1e-4 * arma::norm(H * F));
+}
+
+// The smoothed complementarity at the table's points.
+TEST(SolidFemPhysicsComplementarity, TabulatedPoints)
+{
+    using C = OvpComplementarity;
+    const struct {
+        double lambda, f, phi, dF, dL;
+    } cases[] = {{0, -1, -1e-16, 0, 10}, {0, 2, -2, -1, 0}, {0.1, 0, 0, -1, 0}};
+    for (const auto& c : cases) {
+        const C r = C::evaluate(c.lambda, c.f);
+        EXPECT_NEAR(r.value, c.phi, 2e-16) << c.lambda << " " << c.f;
+        EXPECT_NEAR(r.dYield, c.dF, 1e-15) << c.lambda << " " << c.f;
+        EXPECT_NEAR(r.dMultiplier, c.dL, 1e-14) << c.lambda << " " << c.f;
     }
 }
 

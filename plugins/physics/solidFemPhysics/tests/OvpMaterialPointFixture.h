@@ -245,4 +245,30 @@ inline QByteArray steps(int first, int last, const char* mode, const QString& fi
            "fem.release(s)\n";
 }
 
+// A unit hex8 of hardening von Mises (or another material) in confined
+// compression, pressed on top in four load steps.
+inline QByteArray pressedCube(const QByteArray& material = "vonMises",
+                       const QByteArray& properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, "
+                                                      "{ id = 'Sy0', unit = 'kPa' }, { id = 'K', unit = 'kPa' }",
+                       const QByteArray& constants = "E = 200000, nu = 0.3, Sy0 = 250, K = 10000")
+{
+    Fixture f;
+    f.dim = 3;
+    f.cellType = "hex8";
+    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    f.physicsType = "3D";
+    f.properties = properties;
+    f.constants = constants;
+    f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+              "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
+              " nodeValues = {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}, {5, 0, 0}, {6, 0, 0},"
+              " {7, 0, 0}, {8, 0, 0}} }\n"
+              "BoundaryCondition{ id = 'load', type = 'node concentrated forces', mesh = 'm', properties = {"
+              "{ id = 'f', unit = 'kN', dim = 3 }}, nodeValues = {{5, {0, 0, -250}}, {6, {0, 0, -250}},"
+              " {7, {0, 0, -250}}, {8, {0, 0, -250}}} }\n";
+    f.physicsKeys = ", boundaryConditions = { 'fix', 'load' }";
+    return f.text().replace("materials = 'elastic'", "materials = '" + material + "'");
+}
+
 }  // namespace solidtest

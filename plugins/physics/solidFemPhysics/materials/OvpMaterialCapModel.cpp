@@ -1,0 +1,982 @@
+#include "OvpMaterialCapModel.h"
+
+#include "OvpComplementarity.h"
+#include "OvpMechanicPoint.h"
+#include "OvpMechanicalUtils.h"
+#include "OvpMultiSurfaceSubstep.h"
+
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
+
+#include <armadillo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+namespace U = OvpMechanicalUtils;
+using Material = OvpMaterialCapModel;
+
+const int kComplementarityPasses = 100;
+const int kNewtonKrylovPasses = 100;
+const int kKrylovSteps = 15;
+// The complementarity constants of the Newton-Krylov residual.
+const double kResidualValue = 1.0;
+const double kMultiplierScale = OvpComplementarity::defaultScale;
+const double kSmoothing = OvpComplementarity::defaultSmoothing;
+const double kMachineEpsilon = 2.220446049250313e-16;
+
+QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+{
+    QMap<QString, QVariant> d = base;
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(10, "Alpha", "Material constant alpha", "kPa", {shape(0)}, always())
+               << value(11, "Beta", "Material constant beta", "1/kPa", {shape(0)}, always())
+               << value(12, "Lambda", "Material constant lambda", "kPa", {shape(0)}, always())
+               << value(13, "Theta", "Material constant theta", " ", {shape(0)}, always())
+               << value(14, "InitialCenter", "Initial center of the ellipse", "kPa", {shape(0)}, always())
+               << value(15, "Ratio", "Ratio between the semiaxes", "", {shape(0)}, always())
+               << value(16, "CutOff", "Tension cut-off", "kPa", {shape(0)}, always())
+               << value(17, "MaxVolStrain", "Ultimate compressive volumetric strain", "", {shape(0)}, never())
+               << value(18, "VolStrainRate",
+                        "Volumetric strain rate with respect to the compressive "
+                        "hydrostatic strain",
+                        "1/kPa", {shape(0)}, never());
+    d.insert("properties", QVariant::fromValue(properties));
+    Common::ValueList attributes = d.value("gaussAttributes").value<Common::ValueList>();
+    attributes << value(5, "DLamb", "Plastic Multipliers", "", {shape(1, 3, -1, false, 1, "12.4f")}, always());
+    d.insert("gaussAttributes", QVariant::fromValue(attributes));
+    return d;
+}
+
+// The constants of one point, read once per operation.
+struct Constants {
+    Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
+        : alpha(m->alphaParameter(e, coords, gauss)),
+          beta(m->betaParameter(e, coords, gauss)),
+          lambda(m->lambdaParameter(e, coords, gauss)),
+          theta(m->thetaParameter(e, coords, gauss)),
+          kappa0(m->initialCenterEllipse(e, coords, gauss)),
+          R(m->ratioSemiaxes(e, coords, gauss))
+    {
+    }
+    // The shear strength at I1 = x and its slope.
+    double Fe(double x) const { return alpha - lambda * std::exp(beta * x) - theta * x; }
+    double dFe(double x) const { return -(lambda * beta * std::exp(beta * x) + theta); }
+    double alpha, beta, lambda, theta, kappa0, R;
+};
+
+// I1, J2 (floored at 1e-6, where it enters a surface) and their gradients
+// a and b; B, the Hessian of J2, on request.
+struct Invariants {
+    Invariants(const arma::vec& s, unsigned int mask, bool hessian)
+        : I1(U::firstInvariant(s, mask)),
+          J2(std::max(U::secondDeviatoricInvariant(s, mask), 1e-6)),
+          a(s.n_elem, arma::fill::zeros),
+          b(s.n_elem, arma::fill::zeros)
+    {
+        U::firstInvariantGradient(s, mask, a);
+        U::secondDeviatoricInvariantGradient(s, mask, b);
+        if (hessian) {
+            B.zeros(s.n_elem, s.n_elem);
+            U::secondDeviatoricInvariantHessian(s, mask, B);
+        }
+    }
+    double I1, J2;
+    arma::vec a, b;
+    arma::mat B;
+};
+
+// The cap at one stress: its centre L, root fc and u = dfc/dI1, and
+// c11 = d u / dI1 = (1/R^2 - u^2) / fc.
+struct Cap {
+    Cap(const Invariants& v, const Constants& k, double kappa) : L(std::min(kappa, k.kappa0)), R(k.R)
+    {
+        const double d = v.I1 - L;
+        fc = std::sqrt(d * d / (R * R) + 2.0 * v.J2);
+        u = d / (R * R * fc);
+        c11 = (1.0 / (R * R) - u * u) / fc;
+    }
+    double L, R, fc, u, c11;
+};
+
+// The compaction law at the cap centre: WDEP = d(W (Ex - 1))/dL with
+// Ex = exp(D (X(L) - X(kappa0))), X(x) = x - R Fe(x), P = dX/dL.
+struct Compaction {
+    Compaction(const Constants& k, const Cap& cap, double W, double D) : W(W), D(D)
+    {
+        auto X = [&](double x) { return x - k.R * k.Fe(x); };
+        Ex = std::exp(D * (X(cap.L) - X(k.kappa0)));
+        P = 1.0 - k.R * k.dFe(cap.L);
+        WDEP = W * D * Ex * P;
+    }
+    double W, D, Ex, P, WDEP;
+};
+
+void planeStressGradient(bool ps, arma::vec& out)
+{
+    if (ps)
+        out(2) = 0.0;
+}
+
+void planeStressHessian(bool ps, arma::mat& out)
+{
+    if (ps) {
+        out.row(2).zeros();
+        out.col(2).zeros();
+        out(2, 2) = 1.0;
+    }
+}
+
+double shearValue(const Constants& k, const Invariants& v) { return std::sqrt(2.0 * v.J2) - k.Fe(v.I1); }
+
+double capValue(const Constants& k, const Invariants& v, double kappa)
+{
+    const Cap cap(v, k, kappa);
+    return !(v.I1 <= cap.L) ? -1.0 : cap.fc - k.Fe(cap.L);
+}
+
+}  // namespace
+
+OvpMaterialCapModel::OvpMaterialCapModel(int typeIndex, const QString& typeName, const OvLogCategory& logger)
+    : OvpMaterialElastoplasticMultiSurface(typeIndex, typeName, logger)
+{
+}
+
+OvpFemPhysicsCommonMaterial* OvpMaterialCapModel::instance(OvSimulationData*, int typeIndex, const QString& typeName,
+                                                           const OvLogCategory& logger)
+{
+    return new OvpMaterialCapModel(typeIndex, typeName, logger);
+}
+
+const QMap<QString, QVariant>* OvpMaterialCapModel::materialMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description =
+        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+    return &description;
+}
+
+bool OvpMaterialCapModel::checkLoadedData(const OvElement* e) const
+{
+    if (!OvpMaterialElastoplastic::checkLoadedData(e))
+        return false;
+    for (int p : {Alpha, Beta, Lambda, Theta, InitialCenter, Ratio, CutOff, MaxVolStrain, VolStrainRate}) {
+        const OvCellAccessor* ac = propertyAc(p);
+        if (!ac)
+            continue;
+        const double v = ac->scalarValueAt(e, nullptr, 0);
+        const bool divisor = p == Ratio || p == MaxVolStrain || p == VolStrainRate;
+        if (!std::isfinite(v) || (divisor && !(v > 0.0)))
+            return invalidProperty(p, v);
+    }
+    return true;
+}
+
+bool OvpMaterialCapModel::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D, const OvpMechanicPoint* mp,
+                                                      const arma::vec* coords, const arma::vec&, unsigned int mask,
+                                                      bool ps) const
+{
+    const double algorithm = returnAlgorithm(e, coords, mp->ip);
+    if (algorithm == 2.0)
+        return implicitReturnAlgorithm(e, D, mp, coords, mask, ps);
+    if (algorithm == 3.0)
+        return newtonKrylovReturnAlgorithm(e, D, mp, coords, mask, ps);
+    if (algorithm == 4.0)
+        return cFunctionsReturnAlgorithm(e, D, mp, coords, mask, ps);
+    return false;
+}
+
+bool OvpMaterialCapModel::setInitialConditions(const OvElement* e, OvpMechanicPoint* mp, const arma::vec* coords,
+                                               unsigned int mask) const
+{
+    if (!OvpMaterialElastoplasticMultiSurface::setInitialConditions(e, mp, coords, mask))
+        return false;
+    OvGaussAccessor* ac = gaussAttrAc(OldHardening);
+    const double kappa = ac->scalarValueAt(e, mp->ip, coords);
+    return ac->setScalarValue(e, mp->ip, kappa == 0.0 ? initialCenterEllipse(e, coords, mp->ip) : kappa);
+}
+
+bool OvpMaterialCapModel::implicitReturnAlgorithm(const OvElement* e, arma::mat& D, const OvpMechanicPoint* mp,
+                                                  const arma::vec* coords, unsigned int mask, bool ps) const
+{
+    return multiSurfaceImplicitReturn(e, D, mp, coords, mask, ps);
+}
+
+bool OvpMaterialCapModel::cFunctionsReturnAlgorithm(const OvElement* e, arma::mat& D, const OvpMechanicPoint* mp,
+                                                    const arma::vec* coords, unsigned int mask, bool ps) const
+{
+    return multiSurfaceReturn(e, D, mp, coords, mask, ps,
+                              static_cast<SubstepSolver>(&OvpMaterialCapModel::complementaritySubstep));
+}
+
+bool OvpMaterialCapModel::newtonKrylovReturnAlgorithm(const OvElement* e, arma::mat& D, const OvpMechanicPoint* mp,
+                                                      const arma::vec* coords, unsigned int mask, bool ps) const
+{
+    return multiSurfaceReturn(e, D, mp, coords, mask, ps,
+                              static_cast<SubstepSolver>(&OvpMaterialCapModel::newtonKrylovSubstep));
+}
+
+// ---- properties ----
+
+double OvpMaterialCapModel::alphaParameter(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(Alpha)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapModel::betaParameter(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(Beta)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapModel::lambdaParameter(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(Lambda)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapModel::thetaParameter(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(Theta)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapModel::initialCenterEllipse(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(InitialCenter)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapModel::ratioSemiaxes(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(Ratio)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapModel::tensionCutOff(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    return propertyAc(CutOff)->scalarValueAt(e, coords, gauss);
+}
+
+double OvpMaterialCapModel::maxVolumetricStrain(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    const OvCellAccessor* ac = propertyAc(MaxVolStrain);
+    return ac ? ac->scalarValueAt(e, coords, gauss) : 1e10;
+}
+
+double OvpMaterialCapModel::volumetricStrainRate(const OvElement* e, const arma::vec* coords, int gauss) const
+{
+    const OvCellAccessor* ac = propertyAc(VolStrainRate);
+    return ac ? ac->scalarValueAt(e, coords, gauss) : 0.001;
+}
+
+// ---- shear surface ----
+
+double OvpMaterialCapModel::yieldCriterion(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
+                                           int gauss, unsigned int mask) const
+{
+    return shearValue(Constants(this, e, coords, gauss), Invariants(stress, mask, false));
+}
+
+bool OvpMaterialCapModel::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                              const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    const Invariants v(stress, mask, false);
+    out = -k.dFe(v.I1) * v.a + v.b / std::sqrt(2.0 * v.J2);
+    planeStressGradient(ps, out);
+    return true;
+}
+
+bool OvpMaterialCapModel::flowVector(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                     const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    return yieldStressGradient(e, out, stress, coords, gauss, mask, ps);
+}
+
+bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                                   const arma::vec* coords, int gauss, unsigned int mask,
+                                                   bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    const Invariants v(stress, mask, true);
+    const double q = std::sqrt(2.0 * v.J2);
+    out = k.lambda * k.beta * k.beta * std::exp(k.beta * v.I1) * (v.a * v.a.t()) - (v.b * v.b.t()) / (q * q * q) +
+          v.B / q;
+    planeStressHessian(ps, out);
+    return true;
+}
+
+double OvpMaterialCapModel::yieldStrengthRatio(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
+                                               int gauss, unsigned int mask) const
+{
+    const Constants k(this, e, coords, gauss);
+    const double Fe = k.Fe(U::firstInvariant(stress, mask));
+    const double q = std::sqrt(2.0 * std::max(U::secondDeviatoricInvariant(stress, mask), 1e-6));
+    return Fe != 0.0 ? q / Fe : 1.0;
+}
+
+// ---- cap ----
+
+double OvpMaterialCapModel::capSurfaceCriterion(const OvElement* e, const arma::vec& stress, double kappa,
+                                                const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    return capValue(Constants(this, e, coords, gauss), Invariants(stress, mask, false), kappa);
+}
+
+bool OvpMaterialCapModel::capSurfaceGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                             double kappa, const arma::vec* coords, int gauss, unsigned int mask,
+                                             bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    const Invariants v(stress, mask, false);
+    const Cap cap(v, k, kappa);
+    out = cap.u * v.a + v.b / cap.fc;
+    planeStressGradient(ps, out);
+    return true;
+}
+
+bool OvpMaterialCapModel::capSurfaceGradient_Hardening(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                       double kappa, const arma::vec* coords, int gauss,
+                                                       unsigned int mask) const
+{
+    const Constants k(this, e, coords, gauss);
+    const Cap cap(Invariants(stress, mask, false), k, kappa);
+    out.at(0) = -k.dFe(cap.L) - cap.u;
+    return true;
+}
+
+bool OvpMaterialCapModel::capSurfaceHessian(const OvElement* e, arma::mat& out, const arma::vec& stress, double kappa,
+                                            const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    const Invariants v(stress, mask, true);
+    const Cap cap(v, k, kappa);
+    const double fc = cap.fc;
+    out = cap.c11 * (v.a * v.a.t()) - cap.u / (fc * fc) * (v.a * v.b.t() + v.b * v.a.t()) -
+          (v.b * v.b.t()) / (fc * fc * fc) + v.B / fc;
+    planeStressHessian(ps, out);
+    return true;
+}
+
+bool OvpMaterialCapModel::capSurfaceFlowVectorDerivative_Hardening(const OvElement* e, arma::vec& out,
+                                                                   const arma::vec& stress, double kappa,
+                                                                   const arma::vec* coords, int gauss,
+                                                                   unsigned int mask, bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    const Invariants v(stress, mask, false);
+    const Cap cap(v, k, kappa);
+    out = -cap.c11 * v.a + cap.u / (cap.fc * cap.fc) * v.b;
+    planeStressGradient(ps, out);
+    return true;
+}
+
+bool OvpMaterialCapModel::capSurfaceHardeningEvolution(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                       double kappa, const arma::vec* coords, int gauss,
+                                                       unsigned int mask) const
+{
+    const Constants k(this, e, coords, gauss);
+    const Cap cap(Invariants(stress, mask, false), k, kappa);
+    const Compaction law(k, cap, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    out.at(0) = 3.0 * cap.u / law.WDEP;
+    return true;
+}
+
+bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Stress(const OvElement* e, arma::vec& out,
+                                                                        const arma::vec& stress, double kappa,
+                                                                        const arma::vec* coords, int gauss,
+                                                                        unsigned int mask, bool ps) const
+{
+    const Constants k(this, e, coords, gauss);
+    const Invariants v(stress, mask, false);
+    const Cap cap(v, k, kappa);
+    const Compaction law(k, cap, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    out = 3.0 * (cap.c11 * v.a - cap.u / (cap.fc * cap.fc) * v.b) / law.WDEP;
+    planeStressGradient(ps, out);
+    return true;
+}
+
+bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Hardening(const OvElement* e, arma::mat& out,
+                                                                           const arma::vec& stress, double kappa,
+                                                                           const arma::vec* coords, int gauss,
+                                                                           unsigned int mask) const
+{
+    const Constants k(this, e, coords, gauss);
+    const Cap cap(Invariants(stress, mask, false), k, kappa);
+    const Compaction law(k, cap, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    // d(WDEP)/dL = W D Ex (D P^2 + R lambda beta^2 exp(beta L)).
+    const double dWDEP =
+        law.W * law.D * law.Ex * (law.D * law.P * law.P + k.R * k.lambda * k.beta * k.beta * std::exp(k.beta * cap.L));
+    out.at(0, 0) = 3.0 * (-cap.c11 * law.WDEP - cap.u * dWDEP) / (law.WDEP * law.WDEP);
+    return true;
+}
+
+// ---- tension cut-off ----
+
+double OvpMaterialCapModel::tensionCutOffCriterion(const OvElement* e, const arma::vec& stress, double,
+                                                   const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    return U::firstInvariant(stress, mask) - tensionCutOff(e, coords, gauss);
+}
+
+bool OvpMaterialCapModel::tensionCutOffGradient(const OvElement*, arma::vec& out, const arma::vec& stress, double,
+                                                const arma::vec*, int, unsigned int mask, bool ps) const
+{
+    out.zeros(stress.n_elem);
+    U::firstInvariantGradient(stress, mask, out);
+    planeStressGradient(ps, out);
+    return true;
+}
+
+bool OvpMaterialCapModel::tensionCutOffHessian(const OvElement*, arma::mat& out, const arma::vec& stress, double,
+                                               const arma::vec*, int, unsigned int, bool ps) const
+{
+    out.zeros(stress.n_elem, stress.n_elem);
+    planeStressHessian(ps, out);
+    return true;
+}
+
+// ---- potentials and the zero hardening terms ----
+
+bool OvpMaterialCapModel::yieldHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                       const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    return flowVectorStressGradient(e, out, stress, coords, gauss, mask, ps);
+}
+
+double OvpMaterialCapModel::plasticFPotential(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
+                                              int gauss, unsigned int mask) const
+{
+    return yieldCriterion(e, stress, coords, gauss, mask);
+}
+
+double OvpMaterialCapModel::capSurfacePlasticFPotential(const OvElement* e, const arma::vec& stress, double kappa,
+                                                        const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    return capSurfaceCriterion(e, stress, kappa, coords, gauss, mask);
+}
+
+bool OvpMaterialCapModel::capSurfacePlasticFGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                     double kappa, const arma::vec* coords, int gauss,
+                                                     unsigned int mask, bool ps) const
+{
+    return capSurfaceGradient(e, out, stress, kappa, coords, gauss, mask, ps);
+}
+
+bool OvpMaterialCapModel::capSurfacePlasticFHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                                    double kappa, const arma::vec* coords, int gauss,
+                                                    unsigned int mask, bool ps) const
+{
+    return capSurfaceHessian(e, out, stress, kappa, coords, gauss, mask, ps);
+}
+
+double OvpMaterialCapModel::tensionCutOffPlasticFPotential(const OvElement* e, const arma::vec& stress, double kappa,
+                                                           const arma::vec* coords, int gauss,
+                                                           unsigned int mask) const
+{
+    return tensionCutOffCriterion(e, stress, kappa, coords, gauss, mask);
+}
+
+bool OvpMaterialCapModel::tensionCutOffPlasticFGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                        double kappa, const arma::vec* coords, int gauss,
+                                                        unsigned int mask, bool ps) const
+{
+    return tensionCutOffGradient(e, out, stress, kappa, coords, gauss, mask, ps);
+}
+
+bool OvpMaterialCapModel::tensionCutOffPlasticFHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
+                                                       double kappa, const arma::vec* coords, int gauss,
+                                                       unsigned int mask, bool ps) const
+{
+    return tensionCutOffHessian(e, out, stress, kappa, coords, gauss, mask, ps);
+}
+
+bool OvpMaterialCapModel::yieldGradient_Hardening(const OvElement*, arma::vec& out, const arma::vec&,
+                                                  const arma::vec*, int, unsigned int) const
+{
+    out.zeros();
+    return true;
+}
+
+bool OvpMaterialCapModel::flowVectorDerivative_Hardening(const OvElement*, arma::vec& out, const arma::vec& stress,
+                                                         const arma::vec*, int, unsigned int) const
+{
+    out.zeros(stress.n_elem);
+    return true;
+}
+
+bool OvpMaterialCapModel::hardeningEvolution(const OvElement*, arma::vec& out, const arma::vec&, double,
+                                             const arma::vec*, int, unsigned int) const
+{
+    out.zeros();
+    return true;
+}
+
+bool OvpMaterialCapModel::hardeningEvolutionDerivative_Stress(const OvElement*, arma::vec& out,
+                                                              const arma::vec& stress, double, const arma::vec*, int,
+                                                              unsigned int) const
+{
+    out.zeros(stress.n_elem);
+    return true;
+}
+
+bool OvpMaterialCapModel::hardeningEvolutionDerivative_Hardening(const OvElement*, arma::mat& out, const arma::vec&,
+                                                                 double, const arma::vec*, int, unsigned int) const
+{
+    out.zeros();
+    return true;
+}
+
+bool OvpMaterialCapModel::tensionCutOffGradient_Hardening(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                          double, const arma::vec* coords, int gauss,
+                                                          unsigned int mask) const
+{
+    return yieldGradient_Hardening(e, out, stress, coords, gauss, mask);
+}
+
+bool OvpMaterialCapModel::tensionCutOffFlowVectorDerivative_Hardening(const OvElement* e, arma::vec& out,
+                                                                      const arma::vec& stress, double,
+                                                                      const arma::vec* coords, int gauss,
+                                                                      unsigned int mask) const
+{
+    return flowVectorDerivative_Hardening(e, out, stress, coords, gauss, mask);
+}
+
+bool OvpMaterialCapModel::tensionCutOffHardeningEvolution(const OvElement* e, arma::vec& out, const arma::vec& stress,
+                                                          double kappa, const arma::vec* coords, int gauss,
+                                                          unsigned int mask) const
+{
+    return hardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
+}
+
+bool OvpMaterialCapModel::tensionCutOffHardeningEvolutionDerivative_Stress(const OvElement* e, arma::vec& out,
+                                                                           const arma::vec& stress, double kappa,
+                                                                           const arma::vec* coords, int gauss,
+                                                                           unsigned int mask) const
+{
+    return hardeningEvolutionDerivative_Stress(e, out, stress, kappa, coords, gauss, mask);
+}
+
+bool OvpMaterialCapModel::tensionCutOffHardeningEvolutionDerivative_Hardening(const OvElement* e, arma::mat& out,
+                                                                              const arma::vec& stress, double kappa,
+                                                                              const arma::vec* coords, int gauss,
+                                                                              unsigned int mask) const
+{
+    return hardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
+}
+
+// ---- surfaces by index ----
+
+bool OvpMaterialCapModel::yieldSurfaces(const OvElement* e, arma::vec& out, const arma::vec& stress, double kappa,
+                                        const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    // One reading of the constants and invariants for the three values.
+    const Constants k(this, e, coords, gauss);
+    const Invariants v(stress, mask, false);
+    out.at(0) = shearValue(k, v);
+    out.at(1) = capValue(k, v, kappa);
+    out.at(2) = v.I1 - tensionCutOff(e, coords, gauss);
+    return true;
+}
+
+bool OvpMaterialCapModel::flowVectors(const OvElement* e, arma::vec& out, int i, arma::vec stress, double kappa,
+                                      const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
+{
+    if (i == 0)
+        return flowVector(e, out, stress, coords, gauss, mask, ps);
+    if (i == 1)
+        return capSurfacePlasticFGradient(e, out, stress, kappa, coords, gauss, mask, ps);
+    if (i == 2)
+        return tensionCutOffPlasticFGradient(e, out, stress, kappa, coords, gauss, mask, ps);
+    return true;
+}
+
+bool OvpMaterialCapModel::gradientVectors_Stress(const OvElement* e, arma::vec& out, int i, arma::vec stress,
+                                                 double kappa, const arma::vec* coords, int gauss, unsigned int mask,
+                                                 bool ps) const
+{
+    if (i == 0)
+        return yieldStressGradient(e, out, stress, coords, gauss, mask, ps);
+    if (i == 1)
+        return capSurfaceGradient(e, out, stress, kappa, coords, gauss, mask, ps);
+    if (i == 2)
+        return tensionCutOffGradient(e, out, stress, kappa, coords, gauss, mask, ps);
+    return true;
+}
+
+bool OvpMaterialCapModel::hardeningLaws(const OvElement* e, arma::vec& out, int i, arma::vec stress, double kappa,
+                                        const arma::vec* coords, int gauss, unsigned int mask) const
+{
+    if (i == 0)
+        return hardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
+    if (i == 1)
+        return capSurfaceHardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
+    if (i == 2)
+        return tensionCutOffHardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
+    return true;
+}
+
+bool OvpMaterialCapModel::gradientVectors_Hardening(const OvElement* e, arma::vec& out, int i, arma::vec stress,
+                                                    double kappa, const arma::vec* coords, int gauss,
+                                                    unsigned int mask) const
+{
+    if (i == 0)
+        return yieldGradient_Hardening(e, out, stress, coords, gauss, mask);
+    if (i == 1)
+        return capSurfaceGradient_Hardening(e, out, stress, kappa, coords, gauss, mask);
+    if (i == 2)
+        return tensionCutOffGradient_Hardening(e, out, stress, kappa, coords, gauss, mask);
+    return true;
+}
+
+bool OvpMaterialCapModel::flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, arma::vec stress,
+                                                       double kappa, const arma::vec* coords, int gauss,
+                                                       unsigned int mask, bool ps) const
+{
+    if (i == 0)
+        return flowVectorStressGradient(e, out, stress, coords, gauss, mask, ps);
+    if (i == 1)
+        return capSurfacePlasticFHessian(e, out, stress, kappa, coords, gauss, mask, ps);
+    if (i == 2)
+        return tensionCutOffPlasticFHessian(e, out, stress, kappa, coords, gauss, mask, ps);
+    return true;
+}
+
+bool OvpMaterialCapModel::flowVectorDerivatives_Hardening(const OvElement* e, arma::vec& out, int i, arma::vec stress,
+                                                          double kappa, const arma::vec* coords, int gauss,
+                                                          unsigned int mask, bool ps) const
+{
+    if (i == 0)
+        return flowVectorDerivative_Hardening(e, out, stress, coords, gauss, mask);
+    if (i == 1)
+        return capSurfaceFlowVectorDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask, ps);
+    if (i == 2)
+        return tensionCutOffFlowVectorDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
+    return true;
+}
+
+bool OvpMaterialCapModel::hardeningLawDerivatives_Stress(const OvElement* e, arma::vec& out, int i, arma::vec stress,
+                                                         double kappa, const arma::vec* coords, int gauss,
+                                                         unsigned int mask, bool ps) const
+{
+    if (i == 0)
+        return hardeningEvolutionDerivative_Stress(e, out, stress, kappa, coords, gauss, mask);
+    if (i == 1)
+        return capSurfaceHardeningEvolutionDerivative_Stress(e, out, stress, kappa, coords, gauss, mask, ps);
+    if (i == 2)
+        return tensionCutOffHardeningEvolutionDerivative_Stress(e, out, stress, kappa, coords, gauss, mask);
+    return true;
+}
+
+bool OvpMaterialCapModel::hardeningLawDerivatives_Hardening(const OvElement* e, arma::mat& out, int i,
+                                                            arma::vec stress, double kappa, const arma::vec* coords,
+                                                            int gauss, unsigned int mask) const
+{
+    if (i == 0)
+        return hardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
+    if (i == 1)
+        return capSurfaceHardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
+    if (i == 2)
+        return tensionCutOffHardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
+    return true;
+}
+
+// ---- complementarity-functions return ----
+
+// Newton on (sigma, kappa) and the three multipliers together, each
+// surface's Kuhn-Tucker conditions replaced by phi(dl_j, F_j) = 0.
+bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMechanicPoint* mp,
+                                                 const arma::vec* coords, unsigned int mask, bool ps,
+                                                 PlasticSubstep& s) const
+{
+    const int ip = mp->ip;
+    const arma::uword n = s.trial.n_elem;
+    arma::vec sigma = s.trial, dl(3, arma::fill::zeros), F = s.f;
+    double kappa = s.kappaS;
+    for (int k = 0;; ++k) {
+        arma::vec d(n + 1), phi(3);
+        d.head(n) = s.C * (sigma - s.start) - s.deps;
+        d(n) = s.kappaS - kappa;
+        arma::mat A0(n + 1, n + 1, arma::fill::zeros), Gf(n + 1, 3), Gy(n + 1, 3), P(3, 3, arma::fill::zeros);
+        A0.submat(0, 0, n - 1, n - 1) = s.C;
+        A0(n, n) = -1.0;
+        for (int j = 0; j < 3; ++j) {
+            arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros),
+                h(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
+            arma::mat dms(n, n, arma::fill::zeros), dhk(1, 1, arma::fill::zeros);
+            flowVectors(e, m, j, sigma, kappa, coords, ip, mask, ps);
+            hardeningLaws(e, h, j, sigma, kappa, coords, ip, mask);
+            gradientVectors_Stress(e, nv, j, sigma, kappa, coords, ip, mask, ps);
+            gradientVectors_Hardening(e, fk, j, sigma, kappa, coords, ip, mask);
+            flowVectorDerivatives_Stress(e, dms, j, sigma, kappa, coords, ip, mask, ps);
+            flowVectorDerivatives_Hardening(e, dmk, j, sigma, kappa, coords, ip, mask, ps);
+            hardeningLawDerivatives_Stress(e, dhs, j, sigma, kappa, coords, ip, mask, ps);
+            hardeningLawDerivatives_Hardening(e, dhk, j, sigma, kappa, coords, ip, mask);
+            const double l = dl(j);
+            d.head(n) += l * m;
+            d(n) += l * h(0);
+            const OvpComplementarity c = OvpComplementarity::evaluate(l, F(j));
+            phi(j) = c.value;
+            Gf.col(j) = arma::join_cols(m, h);
+            Gy.col(j) = c.dYield * arma::join_cols(nv, fk);
+            P(j, j) = c.dMultiplier;
+            A0.submat(0, 0, n - 1, n - 1) += l * dms;
+            A0.col(n).head(n) += l * dmk;
+            A0.row(n).head(n) += l * dhs.t();
+            A0(n, n) += l * dhk(0, 0);
+        }
+        arma::mat A, S;
+        if (!pseudoInverse(A0, A) || !pseudoInverse(arma::mat(Gy.t() * A * Gf - P), S))
+            return false;
+        if (arma::norm(phi, 2) < s.FTol && arma::norm(d.head(n), 2) < s.STol && std::abs(d(n)) < s.HTol) {
+            s.Dalg = A - A * Gf * S * Gy.t() * A;
+            s.sigma = sigma;
+            s.kappa = kappa;
+            s.lambda = dl;
+            s.k = k;
+            return true;
+        }
+        if (k == kComplementarityPasses)
+            return false;
+        const arma::vec ddl = S * (phi - Gy.t() * A * d);
+        const arma::vec dx = -A * (d + Gf * ddl);
+        sigma += dx.head(n);
+        kappa += dx(n);
+        dl += ddl;
+        s.iterations += 1.0;
+        yieldSurfaces(e, F, sigma, kappa, coords, ip, mask);
+    }
+}
+
+// ---- Newton-Krylov return ----
+
+bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
+                                         arma::vec& F, const arma::mat& C, const arma::vec& deps,
+                                         const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
+                                         const arma::vec& lambda, double value, double c, double eps,
+                                         unsigned int mask, bool ps) const
+{
+    const int ip = mp->ip;
+    const arma::uword n = sigma.n_elem;
+    arma::vec f(3, arma::fill::zeros), sm(n, arma::fill::zeros);
+    double sh = 0.0;
+    yieldSurfaces(e, f, sigma, kappa, coords, ip, mask);
+    for (int i = 0; i < 3; ++i) {
+        arma::vec m(n, arma::fill::zeros), h(1, arma::fill::zeros);
+        flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
+        hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
+        sm += lambda(i) * m;
+        sh += lambda(i) * h(0);
+    }
+    F.head(n) = C * (sigma - sigmaS) - deps + sm;
+    F(n) = kappaS - kappa + sh;
+    for (arma::uword i = 0; i < 3; ++i)
+        F(n + 1 + i) = value * OvpComplementarity::evaluate(lambda(i), f(i), c, eps).value;
+    return true;
+}
+
+bool OvpMaterialCapModel::applyGivensRotation(const arma::vec& cs, const arma::vec& sn, arma::vec& h, int k) const
+{
+    for (int l = 0; l <= k; ++l) {
+        const double a = h(l), b = h(l + 1);
+        h(l) = cs(l) * a - sn(l) * b;
+        h(l + 1) = sn(l) * a + cs(l) * b;
+    }
+    return true;
+}
+
+bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const arma::mat& H, double eta, int m,
+                                                     const OvElement* e, const OvpMechanicPoint* mp,
+                                                     const arma::vec* coords, const arma::mat& C,
+                                                     const arma::vec& deps, arma::vec& dx, double& rho, int& j,
+                                                     const arma::vec& sigma, const arma::vec& sigmaS, double kappa,
+                                                     double kappaS, const arma::vec& lambda, double value, double c,
+                                                     double eps, unsigned int mask, bool ps) const
+{
+    const arma::uword n = sigma.n_elem, N = n + 4, M = arma::uword(m);
+    const arma::vec x = arma::join_cols(arma::join_cols(sigma, arma::vec{kappa}), lambda);
+    arma::mat V(N, M + 1, arma::fill::zeros), Hh(M + 1, M, arma::fill::zeros);
+    arma::vec cs(M + 1, arma::fill::zeros), sn(M + 1, arma::fill::zeros), g(M + 1, arma::fill::zeros);
+    const double beta = arma::norm(F, 2);
+    rho = beta;
+    j = 1;
+    dx.zeros(N);
+    if (beta == 0.0)
+        return true;
+    V.col(0) = -F / beta;
+    g(0) = beta;
+    if (eta * beta < rho) {
+        arma::vec Fp(N);
+        for (arma::uword i = 1; i <= M; ++i) {
+            const arma::vec v = V.col(i - 1);
+            const double delta = std::sqrt((1.0 + arma::norm(x, 2)) * kMachineEpsilon) / arma::norm(v, 2);
+            const arma::vec xp = x + delta * (H * v);
+            vectorFunction(e, mp, coords, Fp, C, deps, xp.head(n), sigmaS, xp(n), kappaS, xp.tail(3), value, c, eps,
+                           mask, ps);
+            arma::vec w = (Fp - F) / delta;
+            for (arma::uword l = 0; l < i; ++l) {
+                Hh(l, i - 1) = arma::dot(V.col(l), w);
+                w -= Hh(l, i - 1) * V.col(l);
+            }
+            Hh(i, i - 1) = arma::norm(w, 2);
+            V.col(i) = Hh(i, i - 1) != 0.0 ? arma::vec(w / Hh(i, i - 1)) : w;
+            if (i >= 2) {
+                arma::vec column = Hh.col(i - 1);
+                applyGivensRotation(cs, sn, column, int(i) - 2);
+                Hh.col(i - 1) = column;
+            }
+            const double r = std::hypot(Hh(i - 1, i - 1), Hh(i, i - 1));
+            if (r != 0.0) {
+                cs(i - 1) = Hh(i - 1, i - 1) / r;
+                sn(i - 1) = -Hh(i, i - 1) / r;
+                Hh(i - 1, i - 1) = cs(i - 1) * Hh(i - 1, i - 1) - sn(i - 1) * Hh(i, i - 1);
+                Hh(i, i - 1) = 0.0;
+                arma::vec pair{g(i - 1), g(i)};
+                applyGivensRotation(arma::vec{cs(i - 1)}, arma::vec{sn(i - 1)}, pair, 0);
+                g(i - 1) = pair(0);
+                g(i) = pair(1);
+            }
+            rho = std::abs(g(i));
+            j = int(i);
+            if (rho <= eta * beta || i == M)
+                break;
+        }
+    }
+    arma::vec y(arma::uword(j), arma::fill::zeros);
+    for (int l = j - 1; l >= 0; --l) {
+        double sum = g(arma::uword(l));
+        for (int q = l + 1; q < j; ++q)
+            sum -= Hh(arma::uword(l), arma::uword(q)) * y(arma::uword(q));
+        y(arma::uword(l)) = sum / Hh(arma::uword(l), arma::uword(l));
+    }
+    dx = H * (V.cols(0, arma::uword(j) - 1) * y);
+    return true;
+}
+
+bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
+                                            arma::mat& J, const arma::mat& C, const arma::vec& deps,
+                                            const arma::vec& sigma, const arma::vec& sigmaS, double kappa,
+                                            double kappaS, const arma::vec& lambda, double value, double c,
+                                            double eps, unsigned int mask, bool ps) const
+{
+    const arma::uword n = sigma.n_elem, N = n + 4;
+    const arma::vec x = arma::join_cols(arma::join_cols(sigma, arma::vec{kappa}), lambda);
+    arma::vec F0(N), Fp(N);
+    vectorFunction(e, mp, coords, F0, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
+    for (arma::uword t = 0; t < N; ++t) {
+        const double step = std::sqrt(kMachineEpsilon) * std::max(1.0, std::abs(x(t))) * (x(t) >= 0.0 ? 1.0 : -1.0);
+        arma::vec xp = x;
+        xp(t) += step;
+        vectorFunction(e, mp, coords, Fp, C, deps, xp.head(n), sigmaS, xp(n), kappaS, xp.tail(3), value, c, eps, mask,
+                       ps);
+        J.col(t) = (Fp - F0) / step;
+    }
+    return true;
+}
+
+// Inexact Newton on the smoothed residual: GMRES with difference products,
+// preconditioned by the exact inverse Jacobian at the trial state and
+// Broyden updates, backtracking on the residual norm.
+bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
+                                              unsigned int mask, bool ps, PlasticSubstep& s) const
+{
+    const int ip = mp->ip;
+    const arma::uword n = s.trial.n_elem, N = n + 4;
+    const double tn = std::sqrt(s.STol * s.STol + s.FTol * s.FTol + s.HTol * s.HTol);
+
+    // The exact inverse of dF/dx at the trial state with zero multipliers.
+    arma::mat Gq(n + 1, 3), Mq(n + 1, 3), Q(3, 3, arma::fill::zeros), Ai(n + 1, n + 1, arma::fill::zeros);
+    for (int i = 0; i < 3; ++i) {
+        arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros), h(1, arma::fill::zeros);
+        flowVectors(e, m, i, s.trial, s.kappaS, coords, ip, mask, ps);
+        hardeningLaws(e, h, i, s.trial, s.kappaS, coords, ip, mask);
+        gradientVectors_Stress(e, nv, i, s.trial, s.kappaS, coords, ip, mask, ps);
+        gradientVectors_Hardening(e, fk, i, s.trial, s.kappaS, coords, ip, mask);
+        const OvpComplementarity c = OvpComplementarity::evaluate(0.0, s.f(i), kMultiplierScale, kSmoothing);
+        Gq.col(i) = c.dYield * arma::join_cols(nv, fk);
+        Mq.col(i) = arma::join_cols(m, h);
+        Q(i, i) = c.dMultiplier;
+    }
+    Ai.submat(0, 0, n - 1, n - 1) = s.De;
+    Ai(n, n) = -1.0;
+    const arma::mat E0 = Gq.t() * Ai * Mq - Q;
+    arma::mat E;
+    if (!E0.is_finite() || !(arma::rcond(E0) > kMachineEpsilon) || !arma::inv(E, E0))
+        return false;
+    arma::mat H(N, N);
+    H.submat(0, 0, n, n) = Ai - Ai * Mq * E * Gq.t() * Ai;
+    H.submat(0, n + 1, n, N - 1) = Ai * Mq * E;
+    H.submat(n + 1, 0, N - 1, n) = E * Gq.t() * Ai;
+    H.submat(n + 1, n + 1, N - 1, N - 1) = -E;
+
+    arma::vec x = arma::join_cols(arma::join_cols(s.trial, arma::vec{s.kappaS}), arma::vec(3, arma::fill::zeros));
+    auto residual = [&](const arma::vec& at, arma::vec& F) {
+        vectorFunction(e, mp, coords, F, s.C, s.deps, at.head(n), s.start, at(n), s.kappaS, at.tail(3), kResidualValue,
+                       kMultiplierScale, kSmoothing, mask, ps);
+    };
+    arma::vec F(N), w(N);
+    residual(x, F);
+    double normF = arma::norm(F, 2), eta = 0.1;
+    for (int k = 0;; ++k) {
+        if (!F.is_finite())
+            return false;
+        if (arma::norm(F.tail(3), 2) <= s.FTol && arma::norm(F.head(n), 2) <= s.STol && std::abs(F(n)) <= s.HTol) {
+            arma::mat J(N, N), Ji;
+            numericalJacobian(e, mp, coords, J, s.C, s.deps, x.head(n), s.start, x(n), s.kappaS, x.tail(3),
+                              kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
+            if (!J.is_finite() || !(arma::rcond(J) > kMachineEpsilon) || !arma::inv(Ji, J))
+                return false;
+            s.Dalg = Ji.submat(0, 0, n, n);
+            s.sigma = x.head(n);
+            s.kappa = x(n);
+            s.lambda = x.tail(3);
+            s.k = k;
+            return true;
+        }
+        // eta >= 1 would make no Krylov step.
+        if (k == kNewtonKrylovPasses || !(eta < 1.0))
+            return false;
+        arma::vec dx;
+        double rho = 0.0;
+        int j = 0;
+        generalizedMinimumResidual(F, H, eta, kKrylovSteps, e, mp, coords, s.C, s.deps, dx, rho, j, x.head(n), s.start,
+                                   x(n), s.kappaS, x.tail(3), kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
+        if (!(rho <= eta * normF))
+            return false;
+        // Backtracking: any decrease of the norm in the first substep.
+        double g = 1.0, dd = 1.0 - eta;
+        int evaluations = j + 1;
+        residual(x + dx, w);
+        while (arma::norm(w, 2) > (1.0 - dd * s.done) * normF) {
+            g *= 0.5;
+            ++evaluations;
+            if (g < 0.1) {
+                g = 0.1;
+                residual(x + g * dx, w);
+                break;
+            }
+            residual(x + g * dx, w);
+            dd *= 0.5;
+        }
+        const arma::vec step = g * dx;
+        x += step;
+        const arma::vec Fold = F;
+        F = w;
+        const double ratio = arma::norm(F, 2) / normF, lr = std::log10(ratio);
+        if (lr < 0.0) {
+            const double L = std::log10(double(evaluations + j));
+            const double etaMax = k >= 3 ? 0.01 : 0.1;
+            eta = std::min(etaMax, ratio * L * L / ((L * L + lr * lr) * std::pow(double(k + 2), 2.5)));
+        } else {
+            eta = 0.1;
+        }
+        if (eta <= 2.0 * tn)
+            eta = 0.8 * tn * arma::norm(F, 2);
+        // Broyden's update of the inverse; skipped where it is undefined.
+        const arma::vec y = F - Fold, Hy = H * y;
+        const double den = arma::dot(step, Hy);
+        if (den != 0.0 && std::isfinite(den))
+            H += (step - Hy) * (step.t() * H) / den;
+        normF = arma::norm(F, 2);
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What one plastic substep of a multi-surface return starts from and ends
+// with; included by the sources of the returns only.
+
+#include "materials/OvpMaterialElastoplasticMultiSurface.h"
+
+#include <armadillo>
+
+struct OvpMaterialElastoplasticMultiSurface::PlasticSubstep {
+    arma::mat De, C;
+    // The trial stress: start + De deps, where start is the substep's
+    // initial stress with the residual stress it adds and deps its share
+    // of the strain increment.
+    arma::vec trial, start, deps;
+    arma::vec f;      // the yield values at the trial and kappaS
+    double kappaS = 0.0;
+    double done = 0.0;  // the fraction of the increment taken before
+    double FTol = 0.0, STol = 0.0, HTol = 0.0;
+    // Results of a converged substep: the multipliers of every surface, and
+    // d(sigma, kappa)/d(C trial, -kappaS), which chains the tangent.
+    arma::vec sigma, lambda;
+    double kappa = 0.0;
+    arma::mat Dalg;
+    int k = 0;  // Newton passes, for the next substep's size
+    double iterations = 0.0, searches = 0.0;
+};
