@@ -108,7 +108,8 @@ void constitutiveCall(benchmark::State& state, const MaterialSetup& material, co
     Model model;
     Fixture f = withMaterial(oneElement(OV_HEX8, OV_HEX8, 3, "hex8"), material);
     f.extra = extra;
-    if (!registered || !model.load(modelText(f, material))) {
+    // A user material's functions call the run's globals (Matrix): the model runs first.
+    if (!registered || !model.load(modelText(f, material)) || (!extra.isEmpty() && !model.run())) {
         state.SkipWithError("model not loaded");
         return;
     }
@@ -124,6 +125,11 @@ void constitutiveCall(benchmark::State& state, const MaterialSetup& material, co
     }
     arma::mat D(6, 6);
     const arma::vec times{0, 0}, nat{0, 0, 0};
+    // Never time a failing call.
+    if (!extra.isEmpty() && !m->mechanicalConstitutiveModel(e, D, mp, &nat, times, 63, false)) {
+        state.SkipWithError(model.log().c_str());
+        return;
+    }
     const long before = heapAllocations();
     long calls = 0;
     for (auto _ : state) {
@@ -145,6 +151,8 @@ MaterialSetup vonMisesSetup()
 
 void BM_ElasticConstitutiveCall(benchmark::State& state) { constitutiveCall(state, MaterialSetup(), kRest); }
 // Linear elasticity written in Lua ("umat1"): target at most 30 times the elastic call.
+// Most of its time is the memory check of Matrix(ns, ns), which reads the
+// machine's memory figures at every call.
 void BM_LuaElasticConstitutiveCall(benchmark::State& state)
 {
     const QByteArray block = R"(
