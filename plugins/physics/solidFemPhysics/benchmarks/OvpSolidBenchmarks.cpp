@@ -1,7 +1,7 @@
 // Element kernels of the solid physics on models loaded through the driver:
 // one elastic assembly of a quad8 (9 points) and of a hex20 (27 points)
 // element (and of the hex20 with "porousElastic"), one constitutive call of
-// "elastic", "porousElastic", "fluid" and of the test yield surfaces (von
+// "elastic", a Lua "umat1" elastic, "porousElastic", "fluid" and of the test yield surfaces (von
 // Mises elastic and one-pass plastic, the ellipse with golden-section
 // searches), of the damage and jointed-rock materials, the bar, interface
 // and large-displacement kernels per integration point; and the contact search of 10^4 slave edges against 10^4
@@ -97,15 +97,19 @@ void BM_ElasticAssemblyHex20(benchmark::State& state) { elementAssembly(state, O
 
 // One constitutive call at point 0 from rest to the strain; heap blocks
 // (operator new and aligned) and return-mapping iterations per call.
-// oldStress and oldHardening (when given) set the point's last accepted state.
+// oldStress and oldHardening (when given) set the point's last accepted state;
+// extra holds the sections the material needs (a user material's block).
 void constitutiveCall(benchmark::State& state, const MaterialSetup& material, const arma::vec& strain,
-                      const arma::vec& oldStress = arma::vec(), double oldHardening = 0.0)
+                      const arma::vec& oldStress = arma::vec(), double oldHardening = 0.0,
+                      const QByteArray& extra = QByteArray())
 {
     static const bool registered = registerTestMaterial("testVonMises", &create<TestVonMises>) >= 0 &&
                                    registerTestMaterial("testEllipse", &create<TestEllipse>) >= 0;
     Model model;
-    if (!registered || !model.load(modelText(withMaterial(oneElement(OV_HEX8, OV_HEX8, 3, "hex8"), material),
-                                             material))) {
+    Fixture f = withMaterial(oneElement(OV_HEX8, OV_HEX8, 3, "hex8"), material);
+    f.extra = extra;
+    // A user material's functions call the run's globals (Matrix): the model runs first.
+    if (!registered || !model.load(modelText(f, material)) || (!extra.isEmpty() && !model.run())) {
         state.SkipWithError("model not loaded");
         return;
     }
@@ -121,6 +125,11 @@ void constitutiveCall(benchmark::State& state, const MaterialSetup& material, co
     }
     arma::mat D(6, 6);
     const arma::vec times{0, 0}, nat{0, 0, 0};
+    // Never time a failing call.
+    if (!extra.isEmpty() && !m->mechanicalConstitutiveModel(e, D, mp, &nat, times, 63, false)) {
+        state.SkipWithError(model.log().c_str());
+        return;
+    }
     const long before = heapAllocations();
     long calls = 0;
     for (auto _ : state) {
@@ -141,6 +150,34 @@ MaterialSetup vonMisesSetup()
 }
 
 void BM_ElasticConstitutiveCall(benchmark::State& state) { constitutiveCall(state, MaterialSetup(), kRest); }
+// Linear elasticity written in Lua ("umat1"): target at most 30 times the elastic call.
+// Most of its time is the memory check of Matrix(ns, ns), which reads the
+// machine's memory figures at every call.
+void BM_LuaElasticConstitutiveCall(benchmark::State& state)
+{
+    const QByteArray block = R"(
+MechanicalFemUserMaterial{
+  id = 'umat1',
+  metadataMap = { properties = { { id = 'E', unit = 'kPa' }, { id = 'nu' } } },
+  constitutiveModel = function(input, output)
+    local E, nu, ns = input.properties.E, input.properties.nu, input.ns
+    local l, g = E * nu / ((1 + nu) * (1 - 2 * nu)), E / (2 * (1 + nu))
+    local D = Matrix(ns, ns)
+    for i = 1, 3 do
+      for j = 1, 3 do D:set(i, j, l) end
+      D:set(i, i, l + 2 * g)
+    end
+    for i = 4, ns do D:set(i, i, g) end
+    local mp = input.mp
+    output.De = D
+    output.mp.newStress = mp.oldStress + D * (mp.newStrain - mp.oldStrain)
+  end,
+}
+)";
+    MaterialSetup lua;
+    lua.name = "umat1";
+    constitutiveCall(state, lua, kRest, arma::vec(), 0.0, block);
+}
 void BM_PorousElasticConstitutiveCall(benchmark::State& state)
 {
     constitutiveCall(state, {"porousElastic", "{ id = 'E' }, { id = 'nu' }, { id = 'ksc' }", "E = 200, nu = 0.25, ksc = 1"},
@@ -253,6 +290,7 @@ BENCHMARK(BM_ContactSearch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ElasticAssemblyQuad8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ElasticAssemblyHex20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LuaElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlasticModelCall)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PorousElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FluidConstitutiveCall)->Unit(benchmark::kMicrosecond);

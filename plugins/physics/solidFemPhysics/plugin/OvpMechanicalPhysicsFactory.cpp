@@ -30,6 +30,7 @@
 #include "materials/OvpMechanicalMaterialEquivalentContinuum.h"
 #include "materials/OvpMechanicalMaterialHencky.h"
 #include "materials/OvpMechanicalMaterialHyperelastic.h"
+#include "materials/OvpMechanicalMaterialLua.h"
 #include "materials/OvpMechanicalMaterialPorousElastic.h"
 #include "materials/OvpMaterialDMCreep.h"
 #include "materials/OvpMaterialDPCreep.h"
@@ -111,6 +112,12 @@ const MaterialType kMaterialTypes[] = {
     {"ladeKim", &OvpMaterialLadeKim::instance},
     {"hyperelastic", &OvpMechanicalMaterialHyperelastic::instance},
     {"hencky", &OvpMechanicalMaterialHencky::instance},
+    // One creator for the five user-material names: the block of that id.
+    {"umat1", &OvpMechanicalMaterialLua::instance},
+    {"umat2", &OvpMechanicalMaterialLua::instance},
+    {"umat3", &OvpMechanicalMaterialLua::instance},
+    {"umat4", &OvpMechanicalMaterialLua::instance},
+    {"umat5", &OvpMechanicalMaterialLua::instance},
     {"capGeneralYieldSurface", &OvpMaterialCapGeneralYieldSurface::instance},
     {"capModel", &OvpMaterialCapModel::instance},
 };

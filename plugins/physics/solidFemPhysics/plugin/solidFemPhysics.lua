@@ -6,6 +6,9 @@ objectTypes = {'Bar', 'PlaneStress', 'PlaneStrain', 'Axisymmetric', '3D', 'Inter
 pluginVersion = '2.1.0'
 pluginRsrc = ':/Orva_SolidFemPhysics/pluginScripts.lua'
 checkAttributesFunction = 'CheckSolidFemPhysicsAttributes'
+checkPluginDataFunction = 'CheckSolidFemPhysicsPluginData'
+-- The Lua user materials "umat1" .. "umat5" are blocks of this type.
+pluginDataAliases = {'MechanicalFemUserMaterial'}
 pluginDependencies = {'FemRun'}
 -- The type index of each material name.
 pluginAttributes = {

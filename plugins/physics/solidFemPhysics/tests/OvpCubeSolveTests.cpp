@@ -24,12 +24,17 @@ namespace {
 // Every node's displacement after the model's own ProcessScript; with
 // largeDisplacement the large-displacement solid, solved twice so that the
 // second assembly starts from a deformed cube (F not the identity).
-arma::mat cubeDisplacements(const QByteArray& params, std::string& log, bool largeDisplacement = false)
+arma::mat cubeDisplacements(const QByteArray& params, std::string& log, bool largeDisplacement = false,
+                            const QByteArray& userMaterial = QByteArray())
 {
     QFile file(QStringLiteral(ORVA_CUBE_MODEL));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray text = file.readAll();
+    if (!userMaterial.isEmpty()) {
+        text.replace("materials = { 'elastic' }", "materials = { 'umat1' }");
+        text += userMaterial;
+    }
     if (largeDisplacement) {
         text.replace("'SolidFemPhysics.3D'", "'SolidFemPhysics.3DLD'");
         text.replace("fem.solve('solid', 'solver')", "fem.solve('solid', 'solver') fem.solve('solid', 'solver')");
@@ -83,6 +88,40 @@ TEST(SolidCube, LargeDisplacementSameWithZeroToFourWorkers)
         SCOPED_TRACE(threads);
         const arma::mat u =
             cubeDisplacements("{ n = 4, threads = " + QByteArray::number(threads) + " }", log, true);
+        ASSERT_EQ(u.n_cols, reference.n_cols) << log;
+        EXPECT_LT(arma::abs(u - reference).max() / arma::abs(reference).max(), 1e-10);
+    }
+}
+
+TEST(SolidCube, LuaMaterialSameAsElasticOnZeroToFourWorkers)
+{
+    // Linear elasticity in Lua: each worker calls its own copy in its own Lua state.
+    const QByteArray elastic = R"(
+MechanicalFemUserMaterial{
+  id = 'umat1',
+  metadataMap = { properties = { { id = 'E', unit = 'kPa' }, { id = 'nu' } } },
+  constitutiveModel = function(input, output)
+    local E, nu, ns = input.properties.E, input.properties.nu, input.ns
+    local l, g = E * nu / ((1 + nu) * (1 - 2 * nu)), E / (2 * (1 + nu))
+    local D = Matrix(ns, ns)
+    for i = 1, 3 do
+      for j = 1, 3 do D:set(i, j, l) end
+      D:set(i, i, l + 2 * g)
+    end
+    for i = 4, ns do D:set(i, i, g) end
+    local mp = input.mp
+    output.De = D
+    output.mp.newStress = mp.oldStress + D * (mp.newStrain - mp.oldStrain)
+  end,
+}
+)";
+    std::string log;
+    const arma::mat reference = cubeDisplacements("{ n = 4, threads = 0 }", log);
+    ASSERT_EQ(reference.n_cols, 125u) << log;
+    for (int threads = 0; threads <= 4; threads += 2) {
+        SCOPED_TRACE(threads);
+        const arma::mat u =
+            cubeDisplacements("{ n = 4, threads = " + QByteArray::number(threads) + " }", log, false, elastic);
         ASSERT_EQ(u.n_cols, reference.n_cols) << log;
         EXPECT_LT(arma::abs(u - reference).max() / arma::abs(reference).max(), 1e-10);
     }

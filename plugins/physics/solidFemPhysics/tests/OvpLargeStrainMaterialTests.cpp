@@ -301,3 +301,40 @@ TEST(SolidFemPhysicsHyperelastic, BadConstantsAreRefusedAtLoad)
 }
 
 }  // namespace
+
+TEST(SolidFemPhysicsLargeStrain, AxisymmetricStretchCarriesTheHoopStress)
+{
+    // u_r = 0.2 r on 1 <= r <= 2: stretches 1.2 radial and hoop, 1 axial. nu = 0.25, E = 1000:
+    // Lame 400 and 400. Hencky tau_a = 400 sum(ln) + 800 ln lambda_a, S_a = tau_a / lambda_a^2,
+    // sigma = tau / J with J = 1.44; Saint Venant-Kirchhoff E_a = 0.22, 0 and S = 400 tr E + 800 E.
+    const double ln = std::log(1.2), tauHoop = 400.0 * 2.0 * ln + 800.0 * ln, tauAxial = 400.0 * 2.0 * ln;
+    const struct {
+        const char* material;
+        const char* reference;
+        double hoop, axial;
+    } cases[] = {
+        {"hencky", "totalLagrangian", tauHoop / 1.44, tauAxial},
+        {"hencky", "updatedLagrangian", tauHoop / 1.44, tauAxial / 1.44},
+        {"hyperelastic", "totalLagrangian", 352.0, 176.0},
+        {"hyperelastic", "updatedLagrangian", 352.0, 176.0 / 1.44},
+    };
+    EXPECT_NEAR(tauHoop / 1.44, 202.579508, 1e-6);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.material) + " " + c.reference);
+        MaterialFixture f = block("AxisymmetricLD", 2, c.material, 0.25);
+        f.nodes = {{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}};
+        f.physicsKeys = QByteArray(", largeDisplacementReference = '") + c.reference + "'";
+        Model model;
+        ASSERT_TRUE(model.load(f.model(), stretchScript(f, {1.2, 1.0, 1.0})) && model.run()) << model.log();
+        arma::vec Fi;
+        ASSERT_TRUE(evaluate(model, 8, Fi)) << model.log();
+        for (int ip = 0; ip < 4; ++ip) {
+            // (rr, zz, hoop, rz): the hoop stress is the third component.
+            const arma::vec s = gaussValue(model, OvpMechanicalPhysics::GaussStress, ip, 4);
+            EXPECT_NEAR(s(2), c.hoop, 1e-9);
+            EXPECT_NEAR(s(0), c.hoop, 1e-9);
+            EXPECT_NEAR(s(1), c.axial, 1e-9);
+            EXPECT_NEAR(s(3), 0.0, 1e-9);
+        }
+    }
+}

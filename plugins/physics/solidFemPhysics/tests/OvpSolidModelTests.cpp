@@ -825,9 +825,10 @@ TEST(SolidFemPhysicsPlugin, FactoryAndMaterialRegistry)
     EXPECT_EQ(registry->typeIndex("umat5"), 41);
     // Filled once: later calls give the same registry.
     EXPECT_EQ(OvpMechanicalPhysicsFactory::materialFactory(nullptr), registry);
-    // A registered name whose class is not built yet.
+    // A user-material name without its block in the model: no material, and
+    // the physics reports the unknown type.
     EXPECT_EQ(registry->instance(model.data(), "umat1", model.physics()->logger()), nullptr);
-    EXPECT_TRUE(model.logged("SolidFemPhysics: material type 'umat1' is not available in this build."));
+    EXPECT_FALSE(model.logged("'umat1' is not available in this build."));
     // The joint and fibre materials under their ids.
     const std::pair<const char*, int> joints[] = {{"elasticInterface", 2}, {"interfaceMohrCoulomb", 3},
                                                   {"cohesiveLinearSoftening", 4}, {"cohesiveExponentialSoftening", 5},

@@ -86,3 +86,12 @@ if(TARGET solidFemPhysics_cap_tests)
   target_include_directories(solidFemPhysics_cap_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
     ${PROJECT_SOURCE_DIR}/core/mesh/tests)
 endif()
+
+# The Lua user materials through one-element models.
+orva_test(solidFemPhysics_lua_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpLuaMaterialTests.cpp
+  LINKS solidFemPhysics orvaLib)
+if(TARGET solidFemPhysics_lua_tests)
+  add_dependencies(solidFemPhysics_lua_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(solidFemPhysics_lua_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/core/mesh/tests)
+endif()

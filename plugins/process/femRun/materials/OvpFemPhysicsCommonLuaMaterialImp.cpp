@@ -73,6 +73,8 @@ void pushValue(lua_State* L, const QVariant& v, const OvLogCategory& logger)
         }
     } else {
         switch (v.userType()) {
+        // A getter's answer for a field that exists but has no value here.
+        case QMetaType::Nullptr: lua_pushnil(L); break;
         case QMetaType::Bool: lua_pushboolean(L, v.toBool()); break;
         case QMetaType::Int: lua_pushinteger(L, v.toInt()); break;
         case QMetaType::QString: OvLuakit::pushText(L, v.toString()); break;

@@ -38,6 +38,8 @@ struct lua_State;
 class OvpFemPhysicsCommonLuaMaterialImp
 {
 public:
+    // An invalid answer is an unknown field (a Lua error); QVariant::fromValue(nullptr)
+    // a field without a value here (nil).
     typedef QVariant (*Getter)(const QString& name, const void* context, const OvElement* element, int ipIndex,
                                const arma::Col<double>* naturalCoord, const OvLogCategory& logger);
     typedef bool (*Setter)(const QString& name, const void* context, const OvElement* element, int ipIndex,
