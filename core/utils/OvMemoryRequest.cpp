@@ -6,12 +6,28 @@
 
 #include <algorithm>
 
+namespace {
+
+// The machine's memory does not change during a run: read it once, since
+// small requests (every Lua matrix) come here too.
+double physicalMemory()
+{
+    static const double bytes = [] {
+        QtGlobalMemUsage machine;
+        return QtGetGlobalMemoryUsage(machine) && machine.totalPhysicalMemory > 0
+                   ? double(machine.totalPhysicalMemory)
+                   : 0.0;
+    }();
+    return bytes;
+}
+
+}  // namespace
+
 QString OvMemoryRequestError(double bytes, const QString& what, double typeLimit)
 {
-    QtGlobalMemUsage machine;
     double limit = typeLimit;
-    if (QtGetGlobalMemoryUsage(machine) && machine.totalPhysicalMemory > 0)
-        limit = std::min(limit, double(machine.totalPhysicalMemory));
+    if (physicalMemory() > 0)
+        limit = std::min(limit, physicalMemory());
     if (bytes <= limit)
         return QString();
     return QCoreApplication::translate("OvMemoryRequest", "Unable to allocate %1 MB for %2.")
