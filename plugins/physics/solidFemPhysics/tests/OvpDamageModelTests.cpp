@@ -24,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1101,6 +1102,67 @@ TEST(CrackingCrushingPlasticDamage, TangentsMatchFiniteDifferences)
     }
 }
 
+// Newton passes whose stress leaves a ball of radius bound fail (a
+// non-finite flow derivative), so that a large increment is split into
+// substeps; refused counts them.
+class SubsteppedPlasticDamage : public PD
+{
+public:
+    using PD::PD;
+    static double bound;
+    static int refused;
+    bool flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, arma::vec stress, double kappa,
+                                      const arma::vec* coords, int gauss, unsigned int mask, bool ps) const override
+    {
+        PD::flowVectorDerivatives_Stress(e, out, i, stress, kappa, coords, gauss, mask, ps);
+        if (arma::norm(stress) > bound) {
+            out.fill(arma::datum::nan);
+            ++refused;
+        }
+        return true;
+    }
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
+                                                 const OvLogCategory& logger)
+    {
+        return new SubsteppedPlasticDamage(index, name, logger);
+    }
+};
+double SubsteppedPlasticDamage::bound = 1e300;
+int SubsteppedPlasticDamage::refused = 0;
+
+// The tangent chained through substeps (an elastic start, plastic substeps
+// with the cap hardening) against differences of the same substepped calls.
+TEST(CrackingCrushingPlasticDamage, SubsteppedTangentMatchesFiniteDifferences)
+{
+    ASSERT_GE(registerTestMaterial("testSubsteppedPlasticDamage", &SubsteppedPlasticDamage::instance), 0);
+    const Constants constants =
+        with(plasticDamage({{"nu", "0.2"}, {"Coh", "3000"}, {"InitialCenter", "-1e4"}, {"MaxVolStrain", "0.05"},
+                            {"VolStrainRate", "1e-4"}, {"substepping", "1"}}),
+             kTight);
+    const arma::vec strain{-6e-4, -5e-4, -5.5e-4, 1e-4, 0, 0.5e-4};
+    Point whole;
+    ASSERT_TRUE(whole.load("testSubsteppedPlasticDamage", constants, "3D", cube(0.1))) << whole.model.log();
+    ASSERT_TRUE(whole.initialize());
+    arma::mat D;
+    ASSERT_TRUE(whole.call(strain, D));
+    ASSERT_EQ(SubsteppedPlasticDamage::refused, 0);
+    const arma::vec returned = whole.stress(6);
+    // Between the returned stress and the trial of the whole increment.
+    arma::mat De(6, 6);
+    OvpMechanicalUtils::elasticStiffness(De, 3e7, 0.2, 63, false);
+    SubsteppedPlasticDamage::bound = 0.5 * (arma::norm(returned) + arma::norm(De * strain));
+
+    Point p;
+    ASSERT_TRUE(p.load("testSubsteppedPlasticDamage", constants, "3D", cube(0.1))) << p.model.log();
+    ASSERT_TRUE(p.initialize());
+    ASSERT_TRUE(p.call(strain, D)) << p.model.log();
+    EXPECT_GT(SubsteppedPlasticDamage::refused, 0);
+    EXPECT_LT(arma::abs(p.stress(6) - returned).max(), 2e-2 * arma::abs(returned).max());
+    const arma::mat Dfd = p.finiteDifferences(strain, 1e-8);
+    SubsteppedPlasticDamage::bound = 1e300;
+    EXPECT_LT(relativeError(D, Dfd), 1e-5) << D << Dfd;
+}
+
 // Along a hydrostatic compaction (no damage: both equivalent strains stay
 // below their histories) the plastic volumetric strain follows the
 // compaction law at the computed cap centre, under every line search.
@@ -1245,6 +1307,57 @@ TEST(CrackingCrushingPlasticDamage, DescriptionAndLoadChecks)
         EXPECT_FALSE(q.load("crackingCrushingPlasticDamage", plasticDamage(c.extra), "3D", cube(0.1)));
         EXPECT_TRUE(q.model.logged(c.message)) << c.message << "\n" << q.model.log();
     }
+}
+
+// The material is const: eight threads on the eight points of a hex8, each
+// with its own copy of the material point, give what one thread gives.
+TEST(CrackingCrushingPlasticDamage, EightThreadsOnDistinctPointsEqualOne)
+{
+    Point p;
+    ASSERT_TRUE(p.load("crackingCrushingPlasticDamage", plasticDamage({{"nu", "0.2"}, {"Coh", "3000"}}), "3D",
+                       cube(0.1)))
+        << p.model.log();
+    OvGaussAccessor* stress = p.mp->savedAc(P::newStress);
+    const int points = stress->numPoints(p.e);
+    ASSERT_EQ(points, 8);
+    for (int i = 0; i < points; ++i) {
+        OvpMechanicPoint mp = *p.mp;
+        mp.ip = i;
+        ASSERT_TRUE(p.material->setInitialConditions(p.e, &mp, &p.nat, 63));
+        const arma::vec strain = arma::vec{2.25e-4, 0.45e-4, -0.3e-4, 0.75e-4, 0.15e-4, -0.45e-4} * (1 + 0.1 * i);
+        ASSERT_TRUE(p.mp->savedAc(P::newStrain)->setValue(p.e, i, strain.memptr()));
+    }
+    auto run = [&](int i, arma::mat& D) {
+        OvpMechanicPoint mp = *p.mp;
+        mp.ip = i;
+        D.zeros(6, 6);
+        return p.material->mechanicalConstitutiveModel(p.e, D, &mp, &p.nat, arma::vec{0, 0}, 63, false);
+    };
+    auto results = [&] {
+        arma::mat out(13, points);
+        for (int i = 0; i < points; ++i)
+            out.col(i) = arma::join_cols(
+                arma::vec(stress->valueAt(p.e, i, nullptr), 6),
+                arma::vec(p.material->gaussAttrAc(EP::PlasticStrain)->valueAt(p.e, i, nullptr), 6),
+                arma::vec{p.material->gaussAttrAc(PD::Damage)->scalarValueAt(p.e, i, nullptr)});
+        return out;
+    };
+    std::vector<arma::mat> one(points), eight(points);
+    for (int i = 0; i < points; ++i)
+        ASSERT_TRUE(run(i, one[i])) << i << "\n" << p.model.log();
+    const arma::mat sequential = results();
+    EXPECT_GT(arma::abs(sequential.rows(6, 11)).max(), 0.0);
+    EXPECT_GT(sequential.row(12).min(), 0.0);
+    std::vector<std::thread> threads;
+    std::vector<int> ok(points, 0);
+    for (int i = 0; i < points; ++i)
+        threads.emplace_back([&, i] { ok[i] = run(i, eight[i]); });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(std::count(ok.begin(), ok.end(), 1), points);
+    EXPECT_EQ(arma::abs(results() - sequential).max(), 0.0);
+    for (int i = 0; i < points; ++i)
+        EXPECT_EQ(arma::abs(eight[i] - one[i]).max(), 0.0) << i;
 }
 
 // ---- restart ----------------------------------------------------------------
