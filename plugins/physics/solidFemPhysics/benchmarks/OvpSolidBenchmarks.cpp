@@ -101,7 +101,7 @@ void BM_ElasticAssemblyHex20(benchmark::State& state) { elementAssembly(state, O
 // extra holds the sections the material needs (a user material's block).
 void constitutiveCall(benchmark::State& state, const MaterialSetup& material, const arma::vec& strain,
                       const arma::vec& oldStress = arma::vec(), double oldHardening = 0.0,
-                      const QByteArray& extra = QByteArray())
+                      const QByteArray& extra = QByteArray(), bool initialise = false)
 {
     static const bool registered = registerTestMaterial("testVonMises", &create<TestVonMises>) >= 0 &&
                                    registerTestMaterial("testEllipse", &create<TestEllipse>) >= 0;
@@ -119,6 +119,11 @@ void constitutiveCall(benchmark::State& state, const MaterialSetup& material, co
     OvpMechanicPoint* mp = p->mechanicPoint();
     mp->ip = 0;
     mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, 0, strain.memptr());
+    const arma::vec nat0{0, 0, 0};
+    if (initialise && !m->setInitialConditions(e, mp, &nat0, 63)) {
+        state.SkipWithError("initial conditions refused");
+        return;
+    }
     if (!oldStress.is_empty()) {
         mp->savedAc(OvpMechanicPoint::oldStress)->setValue(e, 0, oldStress.memptr());
         m->gaussAttrAc(OvpMaterialElastoplastic::OldHardening)->setScalarValue(e, 0, oldHardening);
@@ -326,6 +331,29 @@ void BM_CrackingCrushingDamageCall(benchmark::State& state)
                       "Fc0 = 10000, Fbc = 34800, Rho = 0.6, Gf = 0.1, Gc = 10, Lch = 0.1"},
                      kDamaging);
 }
+// Argument: 0 an elastic call, 1 cracking on the shear surface, 2 crushing on
+// the cap (one plastic substep each).
+void BM_CrackingCrushingPlasticDamageCall(benchmark::State& state)
+{
+    const arma::vec strains[] = {{1e-6, -0.2e-6, 0.3e-6, 0.1e-6, 0, 0},
+                                 {2.25e-4, 0.45e-4, -0.3e-4, 0.75e-4, 0.15e-4, -0.45e-4},
+                                 {-6e-4, -5e-4, -5.5e-4, 1e-4, 0, 0.5e-4}};
+    constitutiveCall(
+        state,
+        {"crackingCrushingPlasticDamage",
+         "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Fcm', unit = 'kPa' }, { id = 'Rcm' }, "
+         "{ id = 'Ft0', unit = 'kPa' }, { id = 'Fbt', unit = 'kPa' }, { id = 'Ftc', unit = 'kPa' }, "
+         "{ id = 'Fc0', unit = 'kPa' }, { id = 'Fbc', unit = 'kPa' }, { id = 'Rho' }, "
+         "{ id = 'Gf', unit = 'kN/m' }, { id = 'Gc', unit = 'kN/m' }, { id = 'Lch', unit = 'm' }, "
+         "{ id = 'Coh', unit = 'kPa' }, { id = 'Phi', unit = 'rad' }, { id = 'Psi', unit = 'rad' }, { id = 'Alpha' }, "
+         "{ id = 'Beta' }, { id = 'Gamma' }, { id = 'A', unit = 'kPa' }, { id = 'InitialCenter', unit = 'kPa' }, "
+         "{ id = 'Ratio' }, { id = 'MaxVolStrain' }, { id = 'VolStrainRate', unit = '1/kPa' }",
+         "E = 3e7, nu = 0.2, Fcm = 30000, Rcm = 0.0022, Ft0 = 3000, Fbt = 3480, Ftc = 12000, Fc0 = 10000, "
+         "Fbc = 34800, Rho = 0.6, Gf = 0.1, Gc = 20, Lch = 0.1, Coh = 3000, Phi = 0.5, Psi = 0.3, Alpha = 1, "
+         "Beta = 0.9, Gamma = 0.2, A = 10, InitialCenter = -1e4, Ratio = 2, MaxVolStrain = 0.05, "
+         "VolStrainRate = 1e-4"},
+        strains[state.range(0)], arma::vec(), 0.0, QByteArray(), true);
+}
 // Argument: the number of fracture sets (1 or 4).
 void BM_EquivalentContinuumCall(benchmark::State& state)
 {
@@ -366,6 +394,7 @@ BENCHMARK(BM_CapModelCall)->ArgsProduct({{2, 3, 4}, {0, 1}})->Unit(benchmark::kM
 
 BENCHMARK(BM_IsotropicDamageCall)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrackingCrushingDamageCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrackingCrushingPlasticDamageCall)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EquivalentContinuumCall)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IsotropicDamageAssemblyHex20)->Unit(benchmark::kMicrosecond);
 

@@ -166,32 +166,38 @@ double OvpMaterialCrackingCrushingDamage::characteristicLength(const OvElement* 
     return std::max(minimumCharacteristicLength(e, coords, ip), h);
 }
 
-double OvpMaterialCrackingCrushingDamage::prePeakEnergy(const OvElement* e, const arma::vec* coords, int ip) const
+OvpMaterialCrackingCrushingDamage::Constants OvpMaterialCrackingCrushingDamage::constants(const OvElement* e,
+                                                                                         const arma::vec* coords,
+                                                                                         int ip) const
 {
-    const double E = elasticModulus(e, coords, ip);
-    const double fc = ultimateUniaxialCompressiveStrength(e, coords, ip);
-    const double sel = elasticUniaxialCompressiveLimit(e, coords, ip);
-    const double eel = sel / E, ef = fc / E, ec = strainAtUltimateCompressiveStrength(e, coords, ip);
-    return (sel - fc) * ef / 3.0 - (sel + fc) * eel / 2.0 + (5.0 * fc + sel) * ec / 6.0;
+    return Constants{elasticModulus(e, coords, ip),
+                     uniaxialTensileStrength(e, coords, ip),
+                     biaxialTensileStrength(e, coords, ip),
+                     tensileCriterionShapeParameter(e, coords, ip),
+                     ultimateUniaxialCompressiveStrength(e, coords, ip),
+                     strainAtUltimateCompressiveStrength(e, coords, ip),
+                     elasticUniaxialCompressiveLimit(e, coords, ip),
+                     biaxialCompressiveStrength(e, coords, ip),
+                     parameterRho(e, coords, ip),
+                     fractureEnergy(e, coords, ip),
+                     crushingEnergy(e, coords, ip)};
 }
 
-bool OvpMaterialCrackingCrushingDamage::damageCriterion(const OvElement* e, const OvpMechanicPoint* mp,
-                                                        const arma::vec* coords, unsigned int mask,
-                                                        arma::vec sigma, double& kappaT, double& kappaC,
-                                                        arma::vec& dT, arma::vec& dC, unsigned int ps) const
+double OvpMaterialCrackingCrushingDamage::prePeakEnergy(const Constants& k)
 {
-    const int ip = mp->ip;
-    const arma::uword n = sigma.n_elem;
-    const double E = elasticModulus(e, coords, ip);
-    const double ft = uniaxialTensileStrength(e, coords, ip), fbt = biaxialTensileStrength(e, coords, ip);
-    const double psi = tensileCriterionShapeParameter(e, coords, ip);
-    const double fc = ultimateUniaxialCompressiveStrength(e, coords, ip);
-    const double fbc = biaxialCompressiveStrength(e, coords, ip), rho = parameterRho(e, coords, ip);
-    const double alpha = ft / fbt - 1.0, beta = ft / psi + alpha, c = 1.0 - alpha - beta;
-    const double alphaC = (fbc - fc) / (2.0 * fbc - fc), gamma = 3.0 * (1.0 - rho) / (2.0 * rho - 1.0);
+    const double eel = k.sel / k.E, ef = k.fc / k.E;
+    return (k.sel - k.fc) * ef / 3.0 - (k.sel + k.fc) * eel / 2.0 + (5.0 * k.fc + k.sel) * k.ec / 6.0;
+}
 
-    SmallMatrix De(n);
-    stiffness(e, mask, De.m, coords, ps, ip);
+void OvpMaterialCrackingCrushingDamage::equivalentStrains(const arma::mat& De, const arma::vec& sigma,
+                                                          unsigned int mask, const Constants& k, double& kappaT,
+                                                          double& kappaC, arma::vec& dT, arma::vec& dC)
+{
+    const arma::uword n = sigma.n_elem;
+    const double E = k.E;
+    const double alpha = k.ft / k.fbt - 1.0, beta = k.ft / k.ftc + alpha, c = 1.0 - alpha - beta;
+    const double alphaC = (k.fbc - k.fc) / (2.0 * k.fbc - k.fc), gamma = 3.0 * (1.0 - k.rho) / (2.0 * k.rho - 1.0);
+
     const double I1 = OvpMechanicalUtils::firstInvariant(sigma, mask);
     double J2 = OvpMechanicalUtils::secondDeviatoricInvariant(sigma, mask);
     const double J3 = OvpMechanicalUtils::thirdDeviatoricInvariant(sigma, mask);
@@ -199,7 +205,6 @@ bool OvpMaterialCrackingCrushingDamage::damageCriterion(const OvElement* e, cons
     OvpMechanicalUtils::firstInvariantGradient(sigma, mask, dI1);
     OvpMechanicalUtils::secondDeviatoricInvariantGradient(sigma, mask, dJ2);
     OvpMechanicalUtils::thirdDeviatoricInvariantGradient(sigma, mask, dJ3);
-
     // The tests compare without dividing by I1: pure shear (I1 = J3 = 0)
     // takes the general branch, whose Lode-angle gradient stays finite.
     double s1 = 0.0, s3 = 0.0;
@@ -251,32 +256,17 @@ bool OvpMaterialCrackingCrushingDamage::damageCriterion(const OvElement* e, cons
         St = alpha * dI1 + 0.5 * beta * root * dJ2 + heaviside(smax) * c * dSmax;
         Sc = alphaC * dI1 + 0.5 * root * dJ2 + heaviside(-smax) * gamma * dSmax;
     }
-    dT = De.m * St / E;
-    dC = De.m * Sc / ((1.0 - alphaC) * E);
-    return true;
+    dT = De * St / E;
+    dC = De * Sc / ((1.0 - alphaC) * E);
 }
 
-bool OvpMaterialCrackingCrushingDamage::damageLaw(const OvElement* e, const arma::vec* coords,
-                                                  const OvpMechanicPoint* mp, double kappaT, double kappaC, double& D,
-                                                  double& dDdT, double& dDdC) const
+void OvpMaterialCrackingCrushingDamage::damage(const Constants& k, double h, double kappaT, double kappaC, double& D,
+                                               double& dDdT, double& dDdC)
 {
-    const int ip = mp->ip;
-    const double h = characteristicLength(e, coords, ip, nodeAc(), true);
-    const double E = elasticModulus(e, coords, ip);
-    const double ft = uniaxialTensileStrength(e, coords, ip), fc = ultimateUniaxialCompressiveStrength(e, coords, ip);
-    const double sel = elasticUniaxialCompressiveLimit(e, coords, ip);
-    const double ec = strainAtUltimateCompressiveStrength(e, coords, ip);
-    const double Gf = fractureEnergy(e, coords, ip), Gc = crushingEnergy(e, coords, ip);
-    const double et0 = ft / E, eel = sel / E, ef = fc / E, Ht = ft * h / Gf;
-
+    const double et0 = k.ft / k.E, eel = k.sel / k.E, ef = k.fc / k.E, ec = k.ec, Ht = k.ft * h / k.Gf;
     const double a = eel - 2.0 * ef + ec, b = 2.0 * (ef - eel);
     const double m = a == 0.0 ? (kappaC - eel) / b : (std::sqrt(b * b - 4.0 * a * (eel - kappaC)) - b) / (2.0 * a);
-    const double g = prePeakEnergy(e, coords, ip);
-    const double r = 0.7853981633974483 * std::pow(fc * h / (Gc - g * h), 2);
-    if (h >= Gc / g) {
-        logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
-        return false;
-    }
+    const double r = 0.7853981633974483 * std::pow(k.fc * h / (k.Gc - prePeakEnergy(k) * h), 2);
     const double dt = 1.0 - (et0 / kappaT) * std::exp(-Ht * (kappaT - et0));
     const double dc = kappaC < ec ? 1.0 - (eel / kappaC) * (1.0 - m) * (1.0 - m) - (ef / kappaC) * (2.0 - m) * m
                                   : 1.0 - (ef / kappaC) * std::exp(-r * (kappaC - ec) * (kappaC - ec));
@@ -288,6 +278,32 @@ bool OvpMaterialCrackingCrushingDamage::damageLaw(const OvElement* e, const arma
         dDdC = ((1.0 - dc) - b * (1.0 - m) / (2.0 * a * m + b)) * (1.0 - dt) / kappaC;
     else
         dDdC = (2.0 * r * (kappaC - ec) + 1.0 / kappaC) * (1.0 - dt) * (1.0 - dc);
+}
+
+bool OvpMaterialCrackingCrushingDamage::damageCriterion(const OvElement* e, const OvpMechanicPoint* mp,
+                                                        const arma::vec* coords, unsigned int mask,
+                                                        arma::vec sigma, double& kappaT, double& kappaC,
+                                                        arma::vec& dT, arma::vec& dC, unsigned int ps) const
+{
+    const int ip = mp->ip;
+    SmallMatrix De(sigma.n_elem);
+    stiffness(e, mask, De.m, coords, ps, ip);
+    equivalentStrains(De.m, sigma, mask, constants(e, coords, ip), kappaT, kappaC, dT, dC);
+    return true;
+}
+
+bool OvpMaterialCrackingCrushingDamage::damageLaw(const OvElement* e, const arma::vec* coords,
+                                                  const OvpMechanicPoint* mp, double kappaT, double kappaC, double& D,
+                                                  double& dDdT, double& dDdC) const
+{
+    const int ip = mp->ip;
+    const double h = characteristicLength(e, coords, ip, nodeAc(), true);
+    const Constants k = constants(e, coords, ip);
+    if (h >= k.Gc / prePeakEnergy(k)) {
+        logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
+        return false;
+    }
+    damage(k, h, kappaT, kappaC, D, dDdT, dDdC);
     return true;
 }
 
@@ -390,7 +406,7 @@ bool OvpMaterialCrackingCrushingDamage::checkLoadedData(const OvElement* e) cons
     }
     if (parameterRho(e, nullptr, 0) == 0.5)
         return invalid(Rho, 0.5);
-    const double g = prePeakEnergy(e, nullptr, 0);
+    const double g = prePeakEnergy(constants(e, nullptr, 0));
     if (characteristicLength(e, nullptr, 0, nodeAc(), true) >= crushingEnergy(e, nullptr, 0) / g) {
         logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
         return false;

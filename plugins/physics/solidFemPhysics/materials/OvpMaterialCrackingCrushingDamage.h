@@ -38,6 +38,23 @@ public:
         OldCompressiveVariable = 5
     };
 
+    // The constants of the criteria and laws at one point; the
+    // plastic-damage model applies the same to its effective stress.
+    struct Constants {
+        double E, ft, fbt, ftc, fc, ec, sel, fbc, rho, Gf, Gc;
+    };
+    // kappaT and kappaC raised to the equivalent strains of sigma; dT and
+    // dC are De times their stress gradients.
+    static void equivalentStrains(const arma::Mat<double>& De, const arma::Col<double>& sigma, unsigned int mask,
+                                  const Constants& k, double& kappaT, double& kappaC, arma::Col<double>& dT,
+                                  arma::Col<double>& dC);
+    // The energy density of the compressive hardening curve: the element
+    // size must stay below Gc over it.
+    static double prePeakEnergy(const Constants& k);
+    // The damage of the histories and its derivatives for an element size h.
+    static void damage(const Constants& k, double h, double kappaT, double kappaC, double& D, double& dDdT,
+                       double& dDdC);
+
     OvpMaterialCrackingCrushingDamage(int typeIndex, const QString& typeName, const OvLogCategory& logger);
     static OvpFemPhysicsCommonMaterial* instance(OvSimulationData* simData, int typeIndex, const QString& typeName,
                                                  const OvLogCategory& logger);
@@ -90,6 +107,5 @@ public:
 
 private:
     double property(int i, const OvElement* e, const arma::Col<double>* coords, int ip) const;
-    // The pre-peak energy density of the compressive hardening curve.
-    double prePeakEnergy(const OvElement* e, const arma::Col<double>* coords, int ip) const;
+    Constants constants(const OvElement* e, const arma::Col<double>* coords, int ip) const;
 };

@@ -10,6 +10,7 @@
 #include "materials/OvpInterfaceMohrCoulomb.h"
 #include "materials/OvpMaterialBreslerPister.h"
 #include "materials/OvpMaterialCrackingCrushingDamage.h"
+#include "materials/OvpMaterialCrackingCrushingPlasticDamage.h"
 #include "materials/OvpMaterialCohesivePotentialSoftening.h"
 #include "materials/OvpMaterialCapMohrCoulomb.h"
 #include "materials/OvpMaterialCapGeneralYieldSurface.h"
@@ -98,6 +99,7 @@ const MaterialType kMaterialTypes[] = {
     {"solidifyingKelvinChain", &OvpMaterialSolidifyingKelvinChain::instance},
     {"isotropicDamage", &OvpMaterialIsotropicDamage::instance},
     {"crackingCrushingDamage", &OvpMaterialCrackingCrushingDamage::instance},
+    {"crackingCrushingPlasticDamage", &OvpMaterialCrackingCrushingPlasticDamage::instance},
     {"equivalentContinuum", &OvpMechanicalMaterialEquivalentContinuum::instance},
     {"elasticInterface", &OvpElasticInterface::instance},
     {"interfaceMohrCoulomb", &OvpInterfaceMohrCoulomb::instance},

@@ -6,6 +6,8 @@
 #include "OvpTestMaterials.h"
 
 #include "materials/OvpMaterialCrackingCrushingDamage.h"
+#include "materials/OvpMaterialCrackingCrushingPlasticDamage.h"
+#include "materials/OvpMaterialElastoplastic.h"
 #include "materials/OvpMaterialIsotropicDamage.h"
 #include "materials/OvpMechanicalMaterialEquivalentContinuum.h"
 #include "materials/OvpMechanicPoint.h"
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,12 +50,16 @@ Constants with(Constants base, const Constants& extra)
     return base;
 }
 
-QByteArray unitOf(const QByteArray& id)
+QByteArray unitOf(const QByteArray& id, const QByteArray& material)
 {
+    // The plastic-damage model's fourth shape factor is a stress.
+    if (id == "A" && material == "crackingCrushingPlasticDamage")
+        return ", unit = 'kPa'";
     static const std::vector<std::pair<QByteArray, QByteArray>> units = {
         {"E", "kPa"}, {"Gf", "kN/m"}, {"Gc", "kN/m"}, {"h", "m"}, {"Fcm", "kPa"}, {"Ft0", "kPa"},
         {"Fbt", "kPa"}, {"Ftc", "kPa"}, {"Fc0", "kPa"}, {"Fbc", "kPa"}, {"Lch", "m"}, {"Lchmin", "m"},
-        {"Knf", "kPa/m"}, {"Ksf", "kPa/m"}, {"Sfr", "m"}, {"bfr", "m"}, {"Dip", "rad"}, {"Strike", "rad"}};
+        {"Coh", "kPa"}, {"Phi", "rad"}, {"Psi", "rad"},
+        {"InitialCenter", "kPa"}, {"VolStrainRate", "1/kPa"}, {"Knf", "kPa/m"}, {"Ksf", "kPa/m"}, {"Sfr", "m"}, {"bfr", "m"}, {"Dip", "rad"}, {"Strike", "rad"}};
     for (const auto& u : units)
         if (u.first == id)
             return ", unit = '" + u.second + "'";
@@ -119,7 +126,7 @@ struct Point {
             const QByteArray dim = c.first != "De" && c.second.startsWith('{')
                                        ? ", dim = " + QByteArray::number(c.second.count(',') + 1)
                                        : QByteArray();
-            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first) + dim + " }, ";
+            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first, name) + dim + " }, ";
             f.constants += c.first + " = " + c.second + ", ";
         }
         if (!model.load(f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'"),
@@ -929,6 +936,430 @@ TEST(EquivalentContinuum, LoadChecksNameTheMistake)
     }
 }
 
+// ---- cracking-crushing plastic damage -----------------------------------------
+
+using PD = OvpMaterialCrackingCrushingPlasticDamage;
+using EP = OvpMaterialElastoplastic;
+
+// E = 3e7, Ft0 = 3000, Gf = 0.1, Fc0 = 1e4, Fcm = 3e4, Rcm = 0.0022, Gc = 20,
+// Lch = 0.1: kt = 3000, gh = 45.3333 kPa, Gc / gh = 0.44118 m. The shear
+// surface and the cap stay far away unless a case brings them in.
+Constants plasticDamage(Constants extra = {})
+{
+    return with({{"E", "3e7"},       {"nu", "0"},     {"Fcm", "3e4"},   {"Rcm", "0.0022"},        {"Ft0", "3000"},
+                 {"Fbt", "3480"},    {"Ftc", "12000"}, {"Fc0", "1e4"},  {"Fbc", "34800"},         {"Rho", "0.6"},
+                 {"Gf", "0.1"},      {"Gc", "20"},    {"Lch", "0.1"},   {"Coh", "1e8"},           {"Phi", "0.5"},
+                 {"Psi", "0.3"},     {"Alpha", "1"},  {"Beta", "0.9"},  {"Gamma", "0.2"},         {"A", "10"},
+                 {"InitialCenter", "-1e9"}, {"Ratio", "2"}},
+                extra);
+}
+
+// Tight return tolerances: the tangents are compared with differences of
+// converged stresses.
+const Constants kTight = {{"FTol", "1e-9"}, {"STol", "1e-14"}, {"HTol", "1e-9"}};
+
+const PD* plasticDamageOf(const Point& p) { return dynamic_cast<const PD*>(p.material); }
+
+arma::vec attrVector(const Point& p, int i, int n)
+{
+    return arma::vec(p.material->gaussAttrAc(i)->valueAt(p.e, 0, nullptr), arma::uword(n));
+}
+
+// The step accepted: stress, strain, state and every history become the old ones.
+void acceptStep(Point& p)
+{
+    p.set(p.mp->savedAc(P::oldStress), p.stress(p.n));
+    p.set(p.mp->savedAc(P::oldStrain), arma::vec(p.mp->savedAc(P::newStrain)->valueAt(p.e, 0, nullptr), p.n));
+    ASSERT_TRUE(p.mp->savedAc(P::oldState)->setScalarValue(
+        p.e, 0, p.mp->savedAc(P::newState)->scalarValueAt(p.e, 0, nullptr)));
+    p.set(p.material->gaussAttrAc(EP::OldPlasticStrain), attrVector(p, EP::PlasticStrain, p.n));
+    p.commit({{EP::Hardening, EP::OldHardening},
+              {PD::Damage, PD::OldDamage},
+              {PD::TensileVariable, PD::OldTensileVariable},
+              {PD::CompressiveVariable, PD::OldCompressiveVariable}});
+}
+
+// xx strain from 0 to end in steps, each accepted (nu = 0: uniaxial stress).
+std::vector<std::pair<double, double>> uniaxialPath(Point& p, double end, int steps)
+{
+    std::vector<std::pair<double, double>> curve;
+    arma::mat D;
+    arma::vec strain(p.n, arma::fill::zeros);
+    for (int i = 1; i <= steps; ++i) {
+        strain(0) = end * i / steps;
+        EXPECT_TRUE(p.call(strain, D)) << p.model.log();
+        curve.push_back({strain(0), p.stress(p.n)(0)});
+        acceptStep(p);
+    }
+    return curve;
+}
+
+double areaBeyond(const std::vector<std::pair<double, double>>& curve, double from)
+{
+    double area = 0.0;
+    for (size_t k = 1; k < curve.size(); ++k)
+        if (std::abs(curve[k - 1].first) >= std::abs(from) * (1 - 1e-12))
+            area += 0.5 * (curve[k].second + curve[k - 1].second) * (curve[k].first - curve[k - 1].first);
+    return area;
+}
+
+TEST(CrackingCrushingPlasticDamage, TensionSoftensExponentiallyAndDissipatesGfOverLch)
+{
+    Point p;
+    ASSERT_TRUE(p.load("crackingCrushingPlasticDamage", plasticDamage(), "3D", cube(0.1))) << p.model.log();
+    ASSERT_TRUE(p.initialize());
+    EXPECT_EQ(p.attr(PD::OldTensileVariable), 1e-4);
+    const double et0 = 1e-4, kt = 3000, end = 1.5e-3;
+    const auto curve = uniaxialPath(p, end, 3000);
+    for (const auto& c : curve) {
+        const double expected = c.first <= et0 ? 3e7 * c.first : 3000 * std::exp(-kt * (c.first - et0));
+        ASSERT_NEAR(c.second, expected, 1e-7 * 3000) << c.first;
+    }
+    const double closed = 3000 / kt * (1 - std::exp(-kt * (end - et0)));
+    EXPECT_NEAR(areaBeyond(curve, et0), closed, 1e-4 * closed);
+    EXPECT_EQ(p.attr(EP::Hardening), -1e9);
+
+    // Far down the tail 1 - d would round to 0: d stays at 0.9999 and the
+    // next call still divides by 1 - d.
+    arma::mat D;
+    arma::vec strain(6, arma::fill::zeros);
+    for (double eps : {et0 + 0.02, et0 + 0.0205}) {
+        strain(0) = eps;
+        ASSERT_TRUE(p.call(strain, D));
+        EXPECT_EQ(p.attr(PD::Damage), PD::kMaxDamage);
+        EXPECT_NEAR(p.stress(6)(0), (1 - PD::kMaxDamage) * 3e7 * eps, 1e-9 * 3e7 * eps);
+        ASSERT_TRUE(D.is_finite());
+        acceptStep(p);
+    }
+}
+
+TEST(CrackingCrushingPlasticDamage, CompressionHardensToFcmAtRcmThenDissipatesGcOverLch)
+{
+    Point p;
+    ASSERT_TRUE(p.load("crackingCrushingPlasticDamage", plasticDamage(), "3D", cube(0.1))) << p.model.log();
+    ASSERT_TRUE(p.initialize());
+    const double ec0 = 1e4 / 3e7, ecm = 0.0022, Fcm = 3e4, gh = 45.0 + 1.0 / 3.0, Lch = 0.1, end = 0.012;
+    const double rc = M_PI / 4 * std::pow(Fcm * Lch / (20 - gh * Lch), 2);
+    const auto curve = uniaxialPath(p, -end, 12000);
+    double peak = 0.0, peakStrain = 0.0;
+    for (const auto& c : curve)
+        if (-c.second > peak) {
+            peak = -c.second;
+            peakStrain = -c.first;
+        }
+    EXPECT_NEAR(peak, Fcm, 1e-6 * Fcm);
+    EXPECT_NEAR(peakStrain, ecm, 2e-6);
+    // gh under the hardening branch, Fcm exp(-rc x^2) beyond the peak.
+    const double closed = gh + Fcm * std::sqrt(M_PI / rc) / 2 * std::erf(std::sqrt(rc) * (end - ecm));
+    EXPECT_NEAR(areaBeyond(curve, -ec0), closed, 1e-4 * closed);
+
+    // Unloading keeps d and the secant stiffness.
+    const double d = p.attr(PD::Damage);
+    ASSERT_GT(d, 0.5);
+    arma::mat D;
+    ASSERT_TRUE(p.call(arma::vec{-0.011, 0, 0, 0, 0, 0}, D));
+    EXPECT_EQ(p.attr(PD::Damage), d);
+    arma::mat De(6, 6);
+    OvpMechanicalUtils::elasticStiffness(De, 3e7, 0, 63, false);
+    EXPECT_LT(relativeError(D, (1 - d) * De), 1e-12);
+}
+
+TEST(CrackingCrushingPlasticDamage, TangentsMatchFiniteDifferences)
+{
+    const struct {
+        const char* what;
+        Constants extra;
+        arma::vec strain;
+    } cases[] = {
+        // I1 = J3 = 0: the Lode-angle gradient of the criterion stays finite.
+        {"pure shear damage", {}, {0, 0, 0, 2.5e-4, 0, 0}},
+        {"shear surface and tension damage",
+         {{"Coh", "3000"}, {"Psi", "0.2"}},
+         {2.25e-4, 0.45e-4, -0.3e-4, 0.75e-4, 0.15e-4, -0.45e-4}},
+        {"cap",
+         {{"Coh", "3000"}, {"InitialCenter", "-1e4"}, {"MaxVolStrain", "0.05"}, {"VolStrainRate", "1e-4"}},
+         {-6e-4, -5e-4, -5.5e-4, 1e-4, 0, 0.5e-4}},
+    };
+    for (const auto& c : cases) {
+        Point p;
+        Constants constants = with(plasticDamage({{"nu", "0.2"}}), c.extra);
+        constants = with(constants, kTight);
+        ASSERT_TRUE(p.load("crackingCrushingPlasticDamage", constants, "3D", cube(0.1))) << p.model.log();
+        ASSERT_TRUE(p.initialize());
+        arma::mat D;
+        ASSERT_TRUE(p.call(c.strain, D)) << c.what << p.model.log();
+        ASSERT_TRUE(D.is_finite()) << c.what << D;
+        const arma::vec lambda = attrVector(p, PD::SurfaceMultipliers, 2);
+        const std::string what = c.what;
+        if (what == "cap") {
+            EXPECT_GT(lambda(1), 0.0);
+        } else {
+            EXPECT_GT(p.attr(PD::Damage), 0.0) << what;
+            EXPECT_EQ(lambda(0) > 0.0, what != "pure shear damage") << lambda.t();
+        }
+        const arma::mat Dfd = p.finiteDifferences(c.strain, 1e-8);
+        EXPECT_LT(relativeError(D, Dfd), 1e-5) << c.what << D << Dfd;
+    }
+}
+
+// Newton passes whose stress leaves a ball of radius bound fail (a
+// non-finite flow derivative), so that a large increment is split into
+// substeps; refused counts them.
+class SubsteppedPlasticDamage : public PD
+{
+public:
+    using PD::PD;
+    static double bound;
+    static int refused;
+    bool flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, arma::vec stress, double kappa,
+                                      const arma::vec* coords, int gauss, unsigned int mask, bool ps) const override
+    {
+        PD::flowVectorDerivatives_Stress(e, out, i, stress, kappa, coords, gauss, mask, ps);
+        if (arma::norm(stress) > bound) {
+            out.fill(arma::datum::nan);
+            ++refused;
+        }
+        return true;
+    }
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
+                                                 const OvLogCategory& logger)
+    {
+        return new SubsteppedPlasticDamage(index, name, logger);
+    }
+};
+double SubsteppedPlasticDamage::bound = 1e300;
+int SubsteppedPlasticDamage::refused = 0;
+
+// The tangent chained through substeps (an elastic start, plastic substeps
+// with the cap hardening) against differences of the same substepped calls.
+TEST(CrackingCrushingPlasticDamage, SubsteppedTangentMatchesFiniteDifferences)
+{
+    ASSERT_GE(registerTestMaterial("testSubsteppedPlasticDamage", &SubsteppedPlasticDamage::instance), 0);
+    const Constants constants =
+        with(plasticDamage({{"nu", "0.2"}, {"Coh", "3000"}, {"InitialCenter", "-1e4"}, {"MaxVolStrain", "0.05"},
+                            {"VolStrainRate", "1e-4"}, {"substepping", "1"}}),
+             kTight);
+    const arma::vec strain{-6e-4, -5e-4, -5.5e-4, 1e-4, 0, 0.5e-4};
+    Point whole;
+    ASSERT_TRUE(whole.load("testSubsteppedPlasticDamage", constants, "3D", cube(0.1))) << whole.model.log();
+    ASSERT_TRUE(whole.initialize());
+    arma::mat D;
+    ASSERT_TRUE(whole.call(strain, D));
+    ASSERT_EQ(SubsteppedPlasticDamage::refused, 0);
+    const arma::vec returned = whole.stress(6);
+    // Between the returned stress and the trial of the whole increment.
+    arma::mat De(6, 6);
+    OvpMechanicalUtils::elasticStiffness(De, 3e7, 0.2, 63, false);
+    SubsteppedPlasticDamage::bound = 0.5 * (arma::norm(returned) + arma::norm(De * strain));
+
+    Point p;
+    ASSERT_TRUE(p.load("testSubsteppedPlasticDamage", constants, "3D", cube(0.1))) << p.model.log();
+    ASSERT_TRUE(p.initialize());
+    ASSERT_TRUE(p.call(strain, D)) << p.model.log();
+    EXPECT_GT(SubsteppedPlasticDamage::refused, 0);
+    EXPECT_LT(arma::abs(p.stress(6) - returned).max(), 2e-2 * arma::abs(returned).max());
+    const arma::mat Dfd = p.finiteDifferences(strain, 1e-8);
+    SubsteppedPlasticDamage::bound = 1e300;
+    EXPECT_LT(relativeError(D, Dfd), 1e-5) << D << Dfd;
+}
+
+// Along a hydrostatic compaction (no damage: both equivalent strains stay
+// below their histories) the plastic volumetric strain follows the
+// compaction law at the computed cap centre, under every line search.
+TEST(CrackingCrushingPlasticDamage, HydrostaticCompactionFollowsTheCompactionLaw)
+{
+    const Constants cap = {{"E", "2e5"},   {"nu", "0.25"},  {"Coh", "100"},  {"Phi", "0.3"},  {"Psi", "0.3"},
+                           {"A", "10"},    {"Rcm", "0.3"},  {"Gc", "1e4"},   {"InitialCenter", "-1000"},
+                           {"MaxVolStrain", "0.05"},       {"VolStrainRate", "1e-4"}};
+    for (const char* lineSearch : {"0", "1", "2", "3"}) {
+        Point p;
+        ASSERT_TRUE(p.load("crackingCrushingPlasticDamage", with(plasticDamage(cap), {{"lineSearch", lineSearch}}),
+                           "3D", cube(0.1)))
+            << p.model.log();
+        ASSERT_TRUE(p.initialize());
+        EXPECT_EQ(p.attr(EP::OldHardening), -1000);
+        const double W = 0.05, Dc = 1e-4, Rc = 2.0, kappa0 = -1000.0;
+        const double M = 6 * std::sin(0.3) / ((3 - std::sin(0.3)) * std::sqrt(3.0));
+        const double k = 6 * 100 * std::cos(0.3) / ((3 - std::sin(0.3)) * std::sqrt(3.0));
+        auto X = [&](double y) { return y - Rc * (k - M * y / 3); };
+        arma::mat D;
+        bool yielded = false;
+        for (int i = 1; i <= 400; ++i) {
+            ASSERT_TRUE(p.call(-0.01 * i / 400.0 * arma::vec{1, 1, 1, 0, 0, 0}, D)) << i << p.model.log();
+            yielded = yielded || p.mp->savedAc(P::newState)->scalarValueAt(p.e, 0, nullptr) == 1.0;
+            acceptStep(p);
+        }
+        ASSERT_TRUE(yielded);
+        EXPECT_EQ(p.attr(PD::Damage), 0.0);
+        const double kappa = p.attr(EP::Hardening);
+        const double trEp = arma::accu(attrVector(p, EP::PlasticStrain, 6).head(3));
+        const double closed = W * (std::exp(Dc * (X(kappa) - X(kappa0))) - 1);
+        EXPECT_LT(kappa, kappa0);
+        EXPECT_LT(std::abs(trEp - closed), 2e-3 * std::abs(closed)) << lineSearch << " " << trEp << " " << closed;
+    }
+}
+
+// The residual stress enters the trial of the first substep and the return
+// measures from that trial: the same as an old stress holding it.
+TEST(CrackingCrushingPlasticDamage, ResidualStressEntersTheReturnOnce)
+{
+    const Constants constants = with(plasticDamage({{"nu", "0.2"}, {"Coh", "1000"}}), kTight);
+    const arma::vec residual{800, -300, 200, 150, 0, -100};
+    const arma::vec strain{1e-4, 0.3e-4, -0.2e-4, 0.5e-4, 0.1e-4, -0.3e-4};
+    Point a, b;
+    ASSERT_TRUE(a.load("crackingCrushingPlasticDamage", constants, "3D", cube(0.1))) << a.model.log();
+    ASSERT_TRUE(b.load("crackingCrushingPlasticDamage", constants, "3D", cube(0.1))) << b.model.log();
+    ASSERT_TRUE(a.initialize());
+    ASSERT_TRUE(b.initialize());
+    ASSERT_NE(a.mp->savedAc(P::residualStress), nullptr);
+    a.set(a.mp->savedAc(P::residualStress), residual);
+    b.set(b.mp->savedAc(P::oldStress), residual);
+    b.set(b.mp->savedAc(P::residualStress), arma::vec(6, arma::fill::zeros));
+    arma::mat Da, Db;
+    ASSERT_TRUE(a.call(strain, Da));
+    ASSERT_TRUE(b.call(strain, Db));
+    ASSERT_EQ(a.mp->savedAc(P::newState)->scalarValueAt(a.e, 0, nullptr), 1.0);
+    EXPECT_LT(arma::abs(a.stress(6) - b.stress(6)).max(), 1e-9 * arma::abs(b.stress(6)).max());
+    EXPECT_LT(arma::abs(attrVector(a, EP::PlasticStrain, 6) - attrVector(b, EP::PlasticStrain, 6)).max(), 1e-15);
+    EXPECT_GT(arma::abs(attrVector(a, EP::PlasticStrain, 6)).max(), 1e-7);
+}
+
+TEST(CrackingCrushingPlasticDamage, PlaneStressHoldsSigmaZzAtZero)
+{
+    Point p;
+    ASSERT_TRUE(p.load("crackingCrushingPlasticDamage",
+                       with(plasticDamage({{"nu", "0.2"}, {"Coh", "1000"}}), kTight), "PlaneStress", square(0.1)))
+        << p.model.log();
+    ASSERT_TRUE(p.initialize());
+    arma::mat D;
+    const arma::vec strain{2e-4, -0.4e-4, 0, 0.5e-4};
+    ASSERT_TRUE(p.call(strain, D)) << p.model.log();
+    ASSERT_GT(attrVector(p, PD::SurfaceMultipliers, 2)(0), 0.0);
+    EXPECT_LT(std::abs(p.stress(4)(2)), 1e-6);
+    EXPECT_EQ(D(2, 2), 1.0);
+    EXPECT_EQ(arma::accu(arma::abs(D.row(2))) + arma::accu(arma::abs(D.col(2))), 2.0);
+    // The in-plane tangent against differences over the in-plane strains.
+    const arma::uvec in{0, 1, 3};
+    const arma::mat Dfd = p.finiteDifferences(strain, 1e-9);
+    EXPECT_LT(relativeError(D.submat(in, in), Dfd.submat(in, in)), 1e-5) << D << Dfd;
+}
+
+TEST(CrackingCrushingPlasticDamage, CharacteristicLengthFromLchAndLchmin)
+{
+    const struct {
+        Constants extra;
+        double expected;
+    } cases[] = {{{{"Lch", "0"}}, 0.1}, {{{"Lch", "0.05"}}, 0.05}, {{{"Lch", "0"}, {"Lchmin", "0.15"}}, 0.15},
+                 {{{"Lch", "0.05"}, {"Lchmin", "0.08"}}, 0.08}};
+    for (const auto& c : cases) {
+        Point p;
+        ASSERT_TRUE(p.load("crackingCrushingPlasticDamage", plasticDamage(c.extra), "PlaneStrain", square(0.1)))
+            << p.model.log();
+        EXPECT_NEAR(plasticDamageOf(p)->characteristicLength(p.e, nullptr, 0, p.material->nodeAc(), true), c.expected,
+                    1e-12);
+    }
+}
+
+// Gc / gh = 0.44 m: a larger element is refused once, at its initial
+// conditions, rather than reported as a success at every call.
+TEST(CrackingCrushingPlasticDamage, ElementTooLargeForGcFailsItsInitialConditions)
+{
+    Point p;
+    ASSERT_TRUE(p.load("crackingCrushingPlasticDamage", plasticDamage({{"Lch", "0.5"}}), "3D", cube(0.1)))
+        << p.model.log();
+    EXPECT_FALSE(p.initialize());
+    EXPECT_TRUE(p.model.logged("MaterialCrackingCrushingPlasticDamage: Invalid Finite Element Size"));
+    double d = 0.5, dT = 0, dC = 0;
+    EXPECT_FALSE(plasticDamageOf(p)->damageLaw(p.e, &p.nat, p.mp, 1e-4, 1e4 / 3e7, d, dT, dC));
+    EXPECT_EQ(d, 0.5);
+    arma::mat D;
+    EXPECT_FALSE(p.call(arma::vec{-1e-3, 0, 0, 0, 0, 0}, D));
+    Point q;
+    ASSERT_TRUE(q.load("crackingCrushingPlasticDamage", plasticDamage({{"Lch", "0.44"}}), "3D", cube(0.1)));
+    EXPECT_TRUE(q.initialize());
+}
+
+TEST(CrackingCrushingPlasticDamage, DescriptionAndLoadChecks)
+{
+    Point p;
+    ASSERT_TRUE(p.load("crackingCrushingPlasticDamage", plasticDamage(), "3D", cube(0.1))) << p.model.log();
+    const QMap<QString, QVariant>* d = p.material->materialMetaDataMap();
+    EXPECT_EQ(d->value("properties").value<OvpFemPhysicsCommon::ValueList>().size(), 33);
+    EXPECT_EQ(d->value("gaussAttributes").value<OvpFemPhysicsCommon::ValueList>().size(), 12);
+    EXPECT_EQ(d->value("savedGaussAttributes").value<OvpFemPhysicsCommon::IntList>(),
+              (OvpFemPhysicsCommon::IntList{1, 3, 7, 9, 11}));
+    EXPECT_EQ(plasticDamageOf(p)->maxVolumetricStrain(p.e, nullptr, 0), 1e10);
+    EXPECT_EQ(plasticDamageOf(p)->volumetricStrainRate(p.e, nullptr, 0), 0.001);
+
+    const struct {
+        Constants extra;
+        const char* message;
+    } cases[] = {
+        {{{"Gf", "0"}}, "crackingCrushingPlasticDamage: Error invalid value 0 of property 'Gf'."},
+        {{{"Rcm", "-1"}}, "crackingCrushingPlasticDamage: Error invalid value -1 of property 'Rcm'."},
+        {{{"Rho", "0.5"}}, "crackingCrushingPlasticDamage: Error invalid value 0.5 of property 'Rho'."},
+        {{{"Ratio", "0"}}, "crackingCrushingPlasticDamage: Error invalid value 0 of property 'Ratio'."},
+        {{{"Lch", "1/0"}}, "crackingCrushingPlasticDamage: Error invalid value inf of property 'Lch'."},
+        {{{"InitialCenter", "0/0"}}, "crackingCrushingPlasticDamage: Error invalid value nan of property 'InitialCenter'."},
+    };
+    for (const auto& c : cases) {
+        Point q;
+        EXPECT_FALSE(q.load("crackingCrushingPlasticDamage", plasticDamage(c.extra), "3D", cube(0.1)));
+        EXPECT_TRUE(q.model.logged(c.message)) << c.message << "\n" << q.model.log();
+    }
+}
+
+// The material is const: eight threads on the eight points of a hex8, each
+// with its own copy of the material point, give what one thread gives.
+TEST(CrackingCrushingPlasticDamage, EightThreadsOnDistinctPointsEqualOne)
+{
+    Point p;
+    ASSERT_TRUE(p.load("crackingCrushingPlasticDamage", plasticDamage({{"nu", "0.2"}, {"Coh", "3000"}}), "3D",
+                       cube(0.1)))
+        << p.model.log();
+    OvGaussAccessor* stress = p.mp->savedAc(P::newStress);
+    const int points = stress->numPoints(p.e);
+    ASSERT_EQ(points, 8);
+    for (int i = 0; i < points; ++i) {
+        OvpMechanicPoint mp = *p.mp;
+        mp.ip = i;
+        ASSERT_TRUE(p.material->setInitialConditions(p.e, &mp, &p.nat, 63));
+        const arma::vec strain = arma::vec{2.25e-4, 0.45e-4, -0.3e-4, 0.75e-4, 0.15e-4, -0.45e-4} * (1 + 0.1 * i);
+        ASSERT_TRUE(p.mp->savedAc(P::newStrain)->setValue(p.e, i, strain.memptr()));
+    }
+    auto run = [&](int i, arma::mat& D) {
+        OvpMechanicPoint mp = *p.mp;
+        mp.ip = i;
+        D.zeros(6, 6);
+        return p.material->mechanicalConstitutiveModel(p.e, D, &mp, &p.nat, arma::vec{0, 0}, 63, false);
+    };
+    auto results = [&] {
+        arma::mat out(13, points);
+        for (int i = 0; i < points; ++i)
+            out.col(i) = arma::join_cols(
+                arma::vec(stress->valueAt(p.e, i, nullptr), 6),
+                arma::vec(p.material->gaussAttrAc(EP::PlasticStrain)->valueAt(p.e, i, nullptr), 6),
+                arma::vec{p.material->gaussAttrAc(PD::Damage)->scalarValueAt(p.e, i, nullptr)});
+        return out;
+    };
+    std::vector<arma::mat> one(points), eight(points);
+    for (int i = 0; i < points; ++i)
+        ASSERT_TRUE(run(i, one[i])) << i << "\n" << p.model.log();
+    const arma::mat sequential = results();
+    EXPECT_GT(arma::abs(sequential.rows(6, 11)).max(), 0.0);
+    EXPECT_GT(sequential.row(12).min(), 0.0);
+    std::vector<std::thread> threads;
+    std::vector<int> ok(points, 0);
+    for (int i = 0; i < points; ++i)
+        threads.emplace_back([&, i] { ok[i] = run(i, eight[i]); });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(std::count(ok.begin(), ok.end(), 1), points);
+    EXPECT_EQ(arma::abs(results() - sequential).max(), 0.0);
+    for (int i = 0; i < points; ++i)
+        EXPECT_EQ(arma::abs(eight[i] - one[i]).max(), 0.0) << i;
+}
+
 // ---- restart ----------------------------------------------------------------
 
 // The right side of a unit square moved by step * increment (rollers at
@@ -1001,6 +1432,8 @@ TEST(DamageRestart, ARestoredRunEndsWhereTheWholeRunDoes)
         // Softening from step 2 on.
         {"isotropicDamage", isotropic({{"nu", "0.2"}, {"DAMLAW", "3"}, {"Gf", "1"}}), 6e-5},
         {"crackingCrushingDamage", crushing({{"nu", "0.2"}, {"Gf", "1"}, {"Lch", "0.1"}}), 6e-5},
+        {"crackingCrushingPlasticDamage",
+         plasticDamage({{"nu", "0.2"}, {"Gf", "1"}, {"Coh", "3000"}, {"InitialCenter", "-1e5"}}), 6e-5},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
