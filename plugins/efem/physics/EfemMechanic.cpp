@@ -29,7 +29,10 @@
 #include "plugin/OvpMechanicalPhysicsFactory.h"
 #include "shape/OvShape.h"
 
+#include "luakit/LuaTable.h"
+
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 namespace {
@@ -195,19 +198,41 @@ bool EfemMechanic::loadPrivateData(LuaTable& table)
     return true;
 }
 
-bool EfemMechanic::checkAndLoadPrivateData(LuaTable& table)
+bool EfemMechanic::refuseForeignMaterials(LuaTable& table) const
 {
-    if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
-        return false;
-    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
-        if (!m)
-            continue;
-        auto* material = dynamic_cast<EfemMaterial*>(m);
-        if (!material) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Material type '%2' is not an enriched-element material.")
-                                         .arg(plugin(), m->typeName()));
+    QStringList names;
+    {
+        LuaStackBalancer balancer(table.env());
+        const QVariant field = table.getField("materials");
+        if (field.userType() == qMetaTypeId<LuaTable>()) {
+            for (const QVariant& item : field.value<LuaTable>().toVariantList())
+                names << item.toString();
+        } else {
+            names << field.toString();
+        }
+    }
+    const OvpFemPhysicsCommonMaterialFactory* factory = materialFactory();
+    for (const QString& name : qAsConst(names)) {
+        // The solid physics would refuse it first, with a text of its own.
+        std::unique_ptr<OvpFemPhysicsCommonMaterial> m(factory ? factory->instance(simulationData(), name, logger())
+                                                               : nullptr);
+        if (m && !dynamic_cast<EfemMaterial*>(m.get())) {
+            logger().log(ErrorLevel,
+                         QStringLiteral("%1: Material type '%2' is not an enriched-element material.").arg(plugin(), name));
             return false;
         }
+    }
+    return true;
+}
+
+bool EfemMechanic::checkAndLoadPrivateData(LuaTable& table)
+{
+    if (!refuseForeignMaterials(table) || !OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
+        return false;
+    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
+        auto* material = dynamic_cast<EfemMaterial*>(m);
+        if (!material)
+            continue;
         material->mechanicalMaterial = _aux->material(material->typeName());
         material->hydraulicMaterial = nullptr;
     }

@@ -97,6 +97,9 @@ public:
     void tipDOFTreat(const OvElement* element, arma::vec& T) const;
 
     OvpMechanicalPhysics* auxiliaryPhysics() const { return _aux; }
+    // The element template's B; the element code uses the auxiliary physics' one.
+    virtual double fillBuMatrix(const OvElement* e, const OvShape* shape, const arma::vec& natCoord,
+                                const arma::mat& X, const arma::vec& N, const arma::mat& J, arma::mat& B) = 0;
 
 protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;
@@ -127,6 +130,8 @@ private:
     bool jumpMatrix(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
                     int segment, const arma::vec& Np, const arma::vec& T, arma::mat& Nj) const;
     bool layoutError(const OvElement* element) const;
+    // A material of the model that is no enriched-element material.
+    bool refuseForeignMaterials(LuaTable& table) const;
 
     const char* _typeName;
     arma::mat _constitutive;

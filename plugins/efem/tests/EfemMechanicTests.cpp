@@ -1,0 +1,277 @@
+// The enriched mechanics on one or two quad4 cells: an uncut element is the
+// solid plugin's plane-strain element, and a cell cut by a straight
+// fracture (hand-made enrichment data, enrichment "a1") has the jump, the
+// tractions and the forces of its fracture law.
+
+#include "tests/EfemModelFixture.h"
+
+#include "materials/EfemMaterial.h"
+#include "physics/EfemMechanic.h"
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "log/OvLogCategory.h"
+#include "materials/OvpMechanicPoint.h"
+#include "mechanics/OvpMechanicalPhysics.h"
+#include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+#include "model/OvValueAccessor.h"
+#include "unit/Unit.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The element arrays as the assembly prepares them.
+struct ElementSets {
+    explicit ElementSets(int n)
+    {
+        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR),
+                          int(OVP_FEM_INTERNAL_FORCE_VECTOR));
+        vectors.adjustSizes(0, 0, 64);
+        vectors.prepareSet(n);
+        matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 1, int(OVP_FEM_K_MATRIX));
+        matrices.adjustSizes(0, 64, false);
+        matrices.prepareSet(n);
+    }
+    arma::mat K() { return matrices.matrix(OVP_FEM_K_MATRIX); }
+    arma::vec F() { return vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR); }
+    OvpFemVectorSet vectors;
+    OvpFemMatrixSet matrices;
+};
+
+// A solid and an enriched mesh of the same cells, each with its physics.
+QByteArray twoPhysicsModel(const QByteArray& nodes, const QByteArray& cells, const QByteArray& constants,
+                           const QByteArray& efemType = "PlaneStrain", const QByteArray& materials = "'elastic'")
+{
+    const QByteArray props = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, "
+                             "{ id = 'SPMax', unit = 'kPa' }, { id = 'Kn', unit = 'kPa/m' }, "
+                             "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' }, { id = 'Gap', unit = 'm' }, "
+                             "{ id = 'Cf', unit = 'kPa' }, { id = 'Phif', unit = 'rad' }, { id = 'Psif', unit = 'rad' }, "
+                             "{ id = 'Tcut', unit = 'kPa' }";
+    const QByteArray geometry = "coordinateDim = 2, coordinateUnit = 'm', stateVars = { 'u' }, cellProperties = { 'mat' },"
+                                " nodeData = {" + nodes + "}, cellData = {{ cellType = 'quad4', cellGroup = 'all', "
+                                "mat = 1, cellList = {" + cells + "} }}";
+    QByteArray efemGeometry = geometry;
+    efemGeometry.replace("stateVars = { 'u' }", "stateVars = { 'u', 'a1' }");
+    return "Simulation{ name = 'efem', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + props +
+           "}, values = {{ id = 'one', " + constants + " }} }\n"
+           "Mesh{ id = 's', typeName = 'OrvaMesh.elem', " + geometry + " }\n"
+           "Mesh{ id = 'e', typeName = 'Efem.mesh', " + efemGeometry + " }\n"
+           "PhysicalMethod{ id = 'solid', typeName = 'SolidFemPhysics.PlaneStrain', type = 'fem', mesh = 's', "
+           "materials = 'elastic' }\n"
+           "PhysicalMethod{ id = 'p', typeName = 'Efem." + efemType + "', type = 'fem', mesh = 'e', materials = " +
+           materials + " }\n";
+}
+
+const QByteArray kConstants = "E = 1000, nu = 0.25, h = 0.5, SPMax = 100, Kn = 1e6, Ks = 1e5, Gf = 0.1, Gap = 1e-3, "
+                              "Cf = 10, Phif = 0.5235987755982988, Psif = 0, Tcut = 50";
+
+class EfemMechanicModel : public EfemMeshModel
+{
+protected:
+    bool loadModel(const QByteArray& text)
+    {
+        return model.loadModel(OvModelHarness::withScript(text, ""));
+    }
+    OvpFemPhysics* physics(const char* id) const
+    {
+        return dynamic_cast<OvpFemPhysics*>(model.data()->solutionData()->physics().value(id));
+    }
+    EfemMechanic* efemPhysics() const { return dynamic_cast<EfemMechanic*>(physics("p")); }
+    void setNodeValues(const char* mesh, const char* id, int node, double x, double y)
+    {
+        std::unique_ptr<OvValueAccessor> acc(model.mesh(mesh)->nodeValueAccessor(id, Unit(), logger));
+        ASSERT_NE(acc, nullptr);
+        const double v[2] = {x, y};
+        acc->setValue(node, v);
+    }
+    const OvElement* cell(const char* mesh, int i) const
+    {
+        return static_cast<const OvElement*>(static_cast<OvCellMesh*>(model.mesh(mesh))->cell(i));
+    }
+    OvLogCategory logger{QStringLiteral("test.efem")};
+};
+
+// A distorted quad: the enriched physics' uncut element equals the solid
+// plugin's plane-strain element, thickness included.
+TEST_F(EfemMechanicModel, UncutElementIsTheSolidElement)
+{
+    ASSERT_TRUE(loadModel(twoPhysicsModel("{0,0},{2,0.2},{2.3,1.7},{-0.2,1.2}", "{1,2,3,4}", kConstants)))
+        << model.log();
+    OvpFemPhysics* solid = physics("solid");
+    EfemMechanic* efem = efemPhysics();
+    ASSERT_NE(solid, nullptr);
+    ASSERT_NE(efem, nullptr) << model.log();
+    const double u[4][2] = {{0, 0}, {1e-3, -2e-4}, {5e-4, 7e-4}, {-3e-4, 1e-4}};
+    for (int i = 0; i < 4; ++i) {
+        setNodeValues("s", "u", i, u[i][0], u[i][1]);
+        setNodeValues("e", "u", i, u[i][0], u[i][1]);
+    }
+    ElementSets a(8), b(8);
+    ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
+    ASSERT_TRUE(efem->beforeElementStiffnessLoop(b.matrices, b.vectors));
+    ASSERT_EQ(solid->fillElementData(cell("s", 0), a.matrices, a.vectors), OvpFemPhysics::FemOk) << model.log();
+    ASSERT_EQ(efem->fillElementData(cell("e", 0), b.matrices, b.vectors), OvpFemPhysics::FemOk) << model.log();
+    const arma::mat Ks = a.K(), Ke = b.K();
+    ASSERT_EQ(Ke.n_rows, 8u);
+    EXPECT_LE(arma::abs(Ks - Ke).max(), 1e-12 * arma::abs(Ks).max());
+    EXPECT_LE(arma::abs(a.F() - b.F()).max(), 1e-12 * arma::abs(a.F()).max());
+    // Linear elastic: F = K u, and K carries the thickness 0.5.
+    arma::vec U(8);
+    for (int i = 0; i < 8; ++i)
+        U(i) = u[i / 2][i % 2];
+    EXPECT_LE(arma::abs(Ke * U - b.F()).max(), 1e-12 * arma::abs(b.F()).max());
+    EXPECT_EQ(efem->dofMapping(cell("e", 0)), efem->dofMapping(cell("e", 0)));
+    EXPECT_EQ(efem->dofMapping(cell("e", 0))->numDof(), 8);
+}
+
+// The unit square cut at x = 1/2 (sides -1 left, +1 right; top face +1),
+// with the enrichment numbered 1.
+class EfemCutElementModel : public EfemMechanicModel
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(loadModel(twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", kConstants + ", Ks = 1e5")))
+            << model.log();
+        m = efem();
+        ASSERT_NE(efemPhysics(), nullptr) << model.log();
+        e = m->element(0);
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0),
+                  0);
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0),
+                  1);
+        // Upwards: tangent +y, normal -x, so the top face is the left one.
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0, 0}, {-1, 1}}), 0), 2);
+        EfemEnrichedElementData* data = m->enrichedData(e);
+        ASSERT_NE(data, nullptr);
+        data->numRegularSubElements = 2;
+        data->appendElementMatrix(arma::mat{{0, 1}});
+        data->setCutPointCount(1, 0);
+        data->setNodeLists({{-1}, {1}, {1}, {-1}});
+        for (int p = 0; p < data->rule->numPoints(); ++p)
+            data->appendFractureNodeList({{data->rule->subElementIndex(p) == 0 ? -1 : 1}});
+        data->appendTopNodeList({{-1}});
+        data->appendBottomNodeList({{1}});
+        data->addSidePair(cohesive ? 1 : 0, 0, true);
+        data->addFlag(false, true);
+    }
+    // u_i = c + s_i d and a_i = d: rigid pieces, a jump of 2 d.
+    void setRigidPieces(double cx, double cy, double dx, double dy)
+    {
+        const int sides[4] = {-1, 1, 1, -1};
+        for (int i = 0; i < 4; ++i) {
+            setNodeValues("e", "u", i, cx + sides[i] * dx, cy + sides[i] * dy);
+            setNodeValues("e", "a1", i, dx, dy);
+        }
+    }
+    arma::vec gaussValue(const char* name, int ip) const
+    {
+        OvpMechanicPoint* mp = efemPhysics()->auxiliaryPhysics()->mechanicPoint();
+        const int code = QByteArray(name) == "strain" ? OvpMechanicPoint::newStrain : OvpMechanicPoint::newStress;
+        const double* v = mp->savedAc(code)->valueAt(e, ip, nullptr);
+        return arma::vec(v, 4);
+    }
+    EfemOrvaMesh* m = nullptr;
+    EfemElement* e = nullptr;
+    bool cohesive = false;
+};
+
+TEST_F(EfemCutElementModel, LayoutAndContinuumBlock)
+{
+    EfemMechanic* p = efemPhysics();
+    const OvElementDof* map = p->dofMapping(e);
+    ASSERT_NE(map, nullptr) << model.log();
+    EXPECT_EQ(map->numDof(), 16);
+    EXPECT_EQ(map->nodeDofList(0), QList<int>({0, 1, 2, 3}));
+    // Held by the data until the fracture names the element again.
+    EXPECT_EQ(p->dofMapping(e), map);
+
+    ElementSets enriched(16), plain(8);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(enriched.matrices, enriched.vectors));
+    ASSERT_EQ(p->fillElementData(e, enriched.matrices, enriched.vectors), OvpFemPhysics::FemOk) << model.log();
+    OvpFemPhysics* solid = physics("solid");
+    ASSERT_EQ(solid->fillElementData(cell("s", 0), plain.matrices, plain.vectors), OvpFemPhysics::FemOk);
+    const arma::mat K = enriched.K(), K0 = plain.K();
+    const arma::uvec regular = {0, 1, 4, 5, 8, 9, 12, 13};
+    EXPECT_LE(arma::abs(K(regular, regular) - K0).max(), 1e-10 * arma::abs(K0).max());
+    EXPECT_LE(arma::abs(K - K.t()).max(), 1e-9 * arma::abs(K).max());
+
+    // A translation with no enriched values gives no force.
+    setRigidPieces(0.3, -0.2, 0, 0);
+    ElementSets moved(16);
+    ASSERT_EQ(p->fillElementData(e, moved.matrices, moved.vectors), OvpFemPhysics::FemOk);
+    EXPECT_LE(arma::abs(moved.F()).max(), 1e-9);
+}
+
+// Two rigid pieces sliding along the fracture: no bulk strain, a jump of
+// 2 d at every fracture point; the natural law carries Ks times the slip
+// until the friction limit Cf - sigma tan(phi) (sigma = 0 here: Cf).
+TEST_F(EfemCutElementModel, SlidingPiecesCarryTheNaturalLawTraction)
+{
+    EfemMechanic* p = efemPhysics();
+    const EfemEnrichedElementData* data = m->enrichedData(e);
+    const EfemSubElement* crack = data->subElements[2];
+    const double h = 0.5, L = 1.0, Ks = 1e5;
+    for (const double slip : {2e-5, 1e-3}) {
+        SCOPED_TRACE(slip);
+        setRigidPieces(0.1, 0.2, 0, slip / 2.0);
+        ElementSets sets(16);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+        for (int ip = 0; ip < data->rule->numPoints(); ++ip)
+            EXPECT_LE(arma::abs(gaussValue("strain", ip)).max(), 1e-12) << ip;
+        const double tau = std::min(Ks * slip, 10.0);
+        arma::vec F = sets.F();
+        arma::vec sum(2, arma::fill::zeros);
+        for (int i = 0; i < 4; ++i) {
+            // No force on the regular dofs: the pieces are rigid.
+            EXPECT_NEAR(F(4 * i), 0.0, 1e-9);
+            EXPECT_NEAR(F(4 * i + 1), 0.0, 1e-9);
+            sum += F.subvec(4 * i + 2, 4 * i + 3);
+        }
+        for (int i = 0; i < crack->numGaussPoints; ++i) {
+            const arma::vec jump = gaussValue("strain", crack->firstGaussPoint + i);
+            // Shear in xy, normal in yy: the tangent is +y.
+            EXPECT_NEAR(std::fabs(jump(3)), slip, 1e-12);
+            EXPECT_NEAR(jump(1), 0.0, 1e-12);
+            const arma::vec t = gaussValue("stress", crack->firstGaussPoint + i);
+            EXPECT_NEAR(std::fabs(t(3)), tau, 1e-9 * tau);
+        }
+        // The enriched forces sum to (top - bottom) side times the traction
+        // over the fracture: 2 tau L h along y.
+        EXPECT_NEAR(std::fabs(sum(1)), 2.0 * tau * L * h, 1e-9 * tau);
+        EXPECT_NEAR(sum(0), 0.0, 1e-9);
+    }
+}
+
+TEST_F(EfemMechanicModel, RefusesWhatItCannotCompute)
+{
+    struct Case {
+        const char* name;
+        QByteArray type, materials, constants, text;
+    } const cases[] = {
+        {"plane stress", "PlaneStress", "'elastic'", kConstants,
+         "Efem: physics type 'PlaneStress' is not available: it has no auxiliary solid physics."},
+        {"a hydraulic material", "PlaneStrain", "'saturated'", kConstants,
+         "Efem: Material type 'saturated' is not an enriched-element material."},
+        {"no Kn", "PlaneStrain", "'elastic'", kConstants, "(Kn)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        QByteArray text = twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", c.constants, c.type, c.materials);
+        if (QByteArray(c.name) == "no Kn")
+            text.replace("{ id = 'Kn', unit = 'kPa/m' }, ", "").replace("Kn = 1e6, ", "");
+        EXPECT_FALSE(one.loadModel(OvModelHarness::withScript(text, "")));
+        EXPECT_TRUE(one.logged(QString::fromLatin1(c.text))) << one.log();
+    }
+}
+
+}  // namespace
