@@ -196,6 +196,21 @@ double EfemHydroMechanicalMaterial::solidThermalExpansion(const OvElement* e, co
     return property(35, 0.0, e, c, ip);
 }
 
+const QVector<EfemMaterial::Rule>& EfemHydroMechanicalMaterial::rules() const
+{
+    static const QVector<Rule> all = [this] {
+        QVector<Rule> r = EfemMaterial::rules();
+        const Expectation fluid[] = {Finite,      Positive,    NonNegative, NonNegative, NonNegative, Fraction,
+                                     Fraction,    NonNegative, Finite,      Finite,      NonNegative, NonNegative,
+                                     NonNegative, NonNegative, Finite,      NonNegative, NonNegative, NonNegative,
+                                     NonNegative, NonNegative, NonNegative, Finite,      Finite,      Finite};
+        for (int i = 0; i < 24; ++i)
+            r.append({12 + i, fluid[i]});
+        return r;
+    }();
+    return all;
+}
+
 double EfemHydroMechanicalMaterial::cubicLaw(double viscosity, const OvElement* e, const arma::Col<double>* c, int ip,
                                              double openingIncrement, bool initialOnly) const
 {

@@ -48,6 +48,9 @@ public:
     static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int typeIndex, const QString& typeName,
                                                  const OvLogCategory& logger);
 
+protected:
+    const QVector<Rule>& rules() const override;
+
 private:
     double cubicLaw(double viscosity, const OvElement* e, const arma::Col<double>* coord, int ip,
                     double openingIncrement, bool initialOnly) const;

@@ -17,6 +17,7 @@
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mechanics/OvpMechanicalSolid.h"
 #include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvElementDof.h"
@@ -164,6 +165,7 @@ EfemMechanic::~EfemMechanic()
         delete e.values;
     for (auto& map : _uncutMaps)
         delete map.load();
+    delete _spMax;
 }
 
 const EfemMesh* EfemMechanic::efemMesh() const { return dynamic_cast<const EfemMesh*>(mesh()); }
@@ -235,6 +237,22 @@ bool EfemMechanic::checkAndLoadPrivateData(LuaTable& table)
             continue;
         material->mechanicalMaterial = _aux->material(material->typeName());
         material->hydraulicMaterial = nullptr;
+    }
+    return true;
+}
+
+bool EfemMechanic::checkLoadedData()
+{
+    if (!_aux->checkLoadedData() || !OvpFemPhysicsCoupled::checkLoadedData())
+        return false;
+    const OvCellGroupSet* groups = meshGroupSet();
+    for (int i = 0; groups && i < groups->numCells(); ++i) {
+        const auto* e = static_cast<const OvElement*>(groups->cell(i));
+        if (!e || !e->isActive() || !supportsCellType(e->type()))
+            continue;
+        const auto* m = dynamic_cast<const EfemMaterial*>(material(e));
+        if (m && !m->checkLoadedData(e))
+            return false;
     }
     return true;
 }
@@ -914,6 +932,7 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
     const int d = nodeDim();
     const int N = map->numDof();
     const OvShape* linear = element->linearShape();
+    const auto* fracture = static_cast<const EfemMaterial*>(material(element));
     OvCellAccessor* width = d == 2 ? _aux->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
     OvpMechanicPoint* mp = _aux->mechanicPoint();
     arma::mat Nj(d, N), R(d, d), Dl(d, d), Dg(d, d), Y, dN, J;
@@ -965,6 +984,8 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
                 if (valid)
                     fillFractureRoationMatrix(element, segment, J, R);
             }
+            if (!fracture->checkPointValues(element, &parent, g))
+                return FemError;
             const EfemFractureProperties props = fractureProperties(element, &parent, g);
             if (!valid || !(props.kn > 0.0)) {
                 logger().log(ErrorLevel, QStringLiteral("%1: Invalid fracture segment or stiffness in element %2.")

@@ -41,6 +41,8 @@ public:
     const char* pluginType() const override { return _typeName; }
 
     bool loadPrivateData(LuaTable& table) override;
+    // The solid's checks, then every element's fracture values.
+    bool checkLoadedData() override;
     bool dofByElement(bool* a = nullptr, bool* b = nullptr, bool* c = nullptr) const override;
     const OvElementDof* dofMapping(const OvElement* element) const override;
     // The displacement dofs alone: the layout of an uncut element.

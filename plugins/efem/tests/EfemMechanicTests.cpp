@@ -6,6 +6,7 @@
 #include "tests/EfemModelFixture.h"
 
 #include "materials/EfemMaterial.h"
+#include "mesh/EfemFracture.h"
 #include "physics/EfemMechanic.h"
 
 #include "assembly/OvpFemMatrixSet.h"
@@ -248,6 +249,148 @@ TEST_F(EfemCutElementModel, SlidingPiecesCarryTheNaturalLawTraction)
         // over the fracture: 2 tau L h along y.
         EXPECT_NEAR(std::fabs(sum(1)), 2.0 * tau * L * h, 1e-9 * tau);
         EXPECT_NEAR(sum(0), 0.0, 1e-9);
+    }
+}
+
+// An opening cohesive piece (converged tension, so softening): the normal
+// traction is ft exp(-ft w_n / Gf).
+TEST_F(EfemCutElementModel, OpeningCohesivePieceSoftens)
+{
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    data->setSidePair(1, 0, 0);
+    const EfemSubElement* crack = data->subElements[2];
+    OvpMechanicPoint* mp = efemPhysics()->auxiliaryPhysics()->mechanicPoint();
+    // Converged: a tension of 50 kPa across the fracture (normal -x: xx... stored in yy).
+    const double converged[4] = {0, 50, 0, 0};
+    for (int i = 0; i < crack->numGaussPoints; ++i)
+        ASSERT_TRUE(mp->savedAc(OvpMechanicPoint::oldStress)->setValue(e, crack->firstGaussPoint + i, converged));
+    // The left piece moves left: w_n = 2 d = 0.002.
+    setRigidPieces(0, 0, 0.001, 0);
+    ElementSets sets(16);
+    EfemMechanic* p = efemPhysics();
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    const double tn = 100.0 * std::exp(-100.0 * 0.002 / 0.1);  // 13.5335 kPa
+    for (int i = 0; i < crack->numGaussPoints; ++i) {
+        EXPECT_NEAR(gaussValue("strain", crack->firstGaussPoint + i)(1), 0.002, 1e-12);
+        EXPECT_NEAR(gaussValue("stress", crack->firstGaussPoint + i)(1), tn, 1e-9);
+    }
+    EXPECT_NEAR(tn, 13.5335, 1e-4);
+    const arma::vec F = sets.F();
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i)
+        sum += F(4 * i + 2);
+    EXPECT_NEAR(std::fabs(sum), 2.0 * tn * 1.0 * 0.5, 1e-9);
+    // The stiffness reads the current traction: a second pass is softening.
+    // Against the open piece (bulk alone), the enriched x block gains
+    // (top - bottom)^2 = 4 times -(ft^2 / Gf) exp(-ft w_n / Gf) over L h.
+    ElementSets again(16), open(16);
+    ASSERT_EQ(p->fillElementData(e, again.matrices, again.vectors), OvpFemPhysics::FemOk);
+    data->setSidePair(1, 1, 0);
+    ASSERT_EQ(p->fillElementData(e, open.matrices, open.vectors), OvpFemPhysics::FemOk);
+    const arma::mat dK = again.K() - open.K();
+    double knn = 0.0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            knn += dK(4 * i + 2, 4 * j + 2);
+    EXPECT_NEAR(knn, 4.0 * -(1e4 / 0.1) * std::exp(-2.0) * 0.5, 1e-6);
+    // An open cohesive piece carries nothing.
+    for (int i = 0; i < crack->numGaussPoints; ++i)
+        EXPECT_EQ(arma::abs(gaussValue("stress", crack->firstGaussPoint + i)).max(), 0.0);
+}
+
+TEST_F(EfemCutElementModel, KeyedNodesChangedElementsAndFixedDofs)
+{
+    EfemMechanic* p = efemPhysics();
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    // Node 0 keyed with enrichments 1 and 3: "a3" is not in the model.
+    data->setKeyedMatrices({arma::mat{{0, 1}}, arma::mat{{1, 3}}}, 0, true);
+    EXPECT_EQ(p->dofMapping(e), nullptr);
+    EXPECT_TRUE(model.logged("Efem: Missing state variable 'a3' for element 1.")) << model.log();
+    data->clearKeyedMatrices();
+    data->setKeyedMatrices({arma::mat{{0, 1}}}, 2, true);
+    const OvElementDof* map = p->dofMapping(e);
+    ASSERT_NE(map, nullptr) << model.log();
+    EXPECT_EQ(map->nodeDofList(2), QList<int>({0, 1, 2, 3}));
+
+    // A fracture naming the element drops the held map.
+    auto* fracture = new EfemFracture(2, 2, {0.5, 0.0, 0.5, 1.0}, QStringLiteral("NaturalFrac"));
+    fracture->appendCutElements({0});
+    fracture->appendCrackPath(arma::vec{0}, true);
+    m->addNaturalFracture(fracture);
+    auto* second = new EfemFracture(2, 2, {0.5, 0.0, 0.5, 1.0}, QStringLiteral("NaturalFrac"));
+    second->appendCrackPath(arma::vec{0}, true);
+    m->addNaturalFracture(second);
+    EXPECT_EQ(p->changedElements(), QList<int>{0});
+    EXPECT_EQ(data->elementDof, nullptr);
+    p->clearChangedElements();
+    EXPECT_TRUE(fracture->cutElementList().isEmpty());
+    EXPECT_TRUE(p->changedElements().isEmpty());
+
+    // Each node of the crossed element once, with both "a1" components.
+    QList<int> nodes, dofs;
+    QList<double> values;
+    ASSERT_TRUE(p->fixedEnrichedDofsBc(nodes, dofs, values));
+    EXPECT_EQ(nodes, QList<int>({0, 0, 1, 1, 2, 2, 3, 3}));
+    EXPECT_EQ(dofs, QList<int>({2, 3, 2, 3, 2, 3, 2, 3}));
+    EXPECT_EQ(values, QVector<double>(8, 0.0).toList());
+}
+
+TEST_F(EfemCutElementModel, ShortSideListsAreRefused)
+{
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    data->setNodeList(1, {});
+    ElementSets sets(16);
+    EfemMechanic* p = efemPhysics();
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemError);
+    EXPECT_TRUE(model.logged("Efem: Element 1 has an enrichment layout this kernel does not support.")) << model.log();
+}
+
+TEST_F(EfemCutElementModel, FractureComponentHelpers)
+{
+    const EfemMechanic* p = efemPhysics();
+    arma::vec v = {1, 2, 3, 4}, w(2);
+    ASSERT_TRUE(p->mapFractureComponents(v, w, true));
+    EXPECT_EQ(arma::abs(w - arma::vec{4, 2}).max(), 0.0);
+    w = {5, 6};
+    ASSERT_TRUE(p->mapFractureComponents(v, w, false));
+    EXPECT_EQ(arma::abs(v - arma::vec{0, 6, 0, 5}).max(), 0.0);
+    arma::vec five(5);
+    EXPECT_FALSE(p->mapFractureComponents(five, w, true));
+
+    arma::vec t(2), n(2), z(2);
+    arma::mat R(2, 2);
+    ASSERT_TRUE(p->fractureLocalBasis(arma::mat{{9, 9}, {0, 0}, {3, 4}}, t, n, z, R));
+    EXPECT_LE(arma::abs(R - arma::mat{{0.6, 0.8}, {-0.8, 0.6}}).max(), 1e-15);
+    EXPECT_FALSE(p->fractureLocalBasis(arma::mat{{1, 1}, {1, 1}}, t, n, z, R));
+
+    QList<int> list{3, 1, 3, 2};
+    ASSERT_TRUE(p->sortUnique(list, 1e-6));
+    EXPECT_EQ(list, QList<int>({1, 2, 3}));
+    QList<int> empty;
+    ASSERT_TRUE(p->sortUnique(empty, 1e-6));
+    EXPECT_TRUE(empty.isEmpty());
+}
+
+TEST_F(EfemMechanicModel, RefusesBadFractureValues)
+{
+    struct Case {
+        QByteArray from, to, text;
+    } const cases[] = {
+        {"Kn = 1e6", "Kn = 0", "property 'Kn' of element 1 is 0; expected a positive number."},
+        {"Gap = 1e-3", "Gap = -1", "property 'Gap' of element 1 is -1; expected a positive number."},
+        {"Cf = 10", "Cf = 0/0", "property 'Cf' of element 1 is nan; expected a number of at least 0."},
+        {"Phif = 0.5235987755982988", "Phif = 2", "property 'Phif' of element 1 is 2; expected an angle in [0, pi/2)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to.constData());
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        QByteArray constants = kConstants;
+        constants.replace(c.from, c.to);
+        EXPECT_FALSE(one.loadModel(
+            OvModelHarness::withScript(twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", constants), "")));
+        EXPECT_TRUE(one.logged("Efem: Material 'elastic': " + QString::fromLatin1(c.text))) << one.log();
     }
 }
 
