@@ -46,31 +46,35 @@ struct ElementSets {
 
 // A solid and an enriched mesh of the same cells, each with its physics.
 QByteArray twoPhysicsModel(const QByteArray& nodes, const QByteArray& cells, const QByteArray& constants,
-                           const QByteArray& efemType = "PlaneStrain", const QByteArray& materials = "'elastic'")
+                           const QByteArray& efemType = "PlaneStrain", const QByteArray& materials = "'elastic'",
+                           int dim = 2, const QByteArray& cellType = "quad4")
 {
+    const QByteArray d = QByteArray::number(dim);
+    const QByteArray solidType = dim == 3 ? "3D" : "PlaneStrain";
     const QByteArray props = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, "
                              "{ id = 'SPMax', unit = 'kPa' }, { id = 'Kn', unit = 'kPa/m' }, "
-                             "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' }, { id = 'Gap', unit = 'm' }, "
+                             "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' }, { id = 'Gap', unit = 'm' }, "
                              "{ id = 'Cf', unit = 'kPa' }, { id = 'Phif', unit = 'rad' }, { id = 'Psif', unit = 'rad' }, "
                              "{ id = 'Tcut', unit = 'kPa' }";
-    const QByteArray geometry = "coordinateDim = 2, coordinateUnit = 'm', stateVars = { 'u' }, cellProperties = { 'mat' },"
-                                " nodeData = {" + nodes + "}, cellData = {{ cellType = 'quad4', cellGroup = 'all', "
-                                "mat = 1, cellList = {" + cells + "} }}";
+    const QByteArray geometry = "coordinateDim = " + d + ", coordinateUnit = 'm', stateVars = { 'u' }, "
+                                "cellProperties = { 'mat' }, nodeData = {" + nodes + "}, cellData = {{ cellType = '" +
+                                cellType + "', cellGroup = 'all', mat = 1, cellList = {" + cells + "} }}";
     QByteArray efemGeometry = geometry;
     efemGeometry.replace("stateVars = { 'u' }", "stateVars = { 'u', 'a1' }");
     return "Simulation{ name = 'efem', options = { maxThreads = 0 } }\n"
-           "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = " + d + " }\nStateVar{ id = 'a1', unit = 'm', dim = " + d + " }\n"
            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + props +
            "}, values = {{ id = 'one', " + constants + " }} }\n"
            "Mesh{ id = 's', typeName = 'OrvaMesh.elem', " + geometry + " }\n"
            "Mesh{ id = 'e', typeName = 'Efem.mesh', " + efemGeometry + " }\n"
-           "PhysicalMethod{ id = 'solid', typeName = 'SolidFemPhysics.PlaneStrain', type = 'fem', mesh = 's', "
+           "PhysicalMethod{ id = 'solid', typeName = 'SolidFemPhysics." + solidType + "', type = 'fem', mesh = 's', "
            "materials = 'elastic' }\n"
            "PhysicalMethod{ id = 'p', typeName = 'Efem." + efemType + "', type = 'fem', mesh = 'e', materials = " +
            materials + " }\n";
 }
 
-const QByteArray kConstants = "E = 1000, nu = 0.25, h = 0.5, SPMax = 100, Kn = 1e6, Ks = 1e5, Gf = 0.1, Gap = 1e-3, "
+const QByteArray kConstants = "E = 1000, nu = 0.25, h = 0.5, SPMax = 100, Kn = 1e6, Ks = 1e5, Kt = 1e5, Gf = 0.1, "
+                              "Gap = 1e-3, "
                               "Cf = 10, Phif = 0.5235987755982988, Psif = 0, Tcut = 50";
 
 class EfemMechanicModel : public EfemMeshModel
@@ -99,37 +103,77 @@ protected:
     OvLogCategory logger{QStringLiteral("test.efem")};
 };
 
-// A distorted quad: the enriched physics' uncut element equals the solid
-// plugin's plane-strain element, thickness included.
+// Distorted cells: the enriched physics' uncut element equals the solid
+// plugin's element ("PlaneStrain" with the thickness 0.5, "3D").
 TEST_F(EfemMechanicModel, UncutElementIsTheSolidElement)
 {
-    ASSERT_TRUE(loadModel(twoPhysicsModel("{0,0},{2,0.2},{2.3,1.7},{-0.2,1.2}", "{1,2,3,4}", kConstants)))
-        << model.log();
-    OvpFemPhysics* solid = physics("solid");
-    EfemMechanic* efem = efemPhysics();
-    ASSERT_NE(solid, nullptr);
-    ASSERT_NE(efem, nullptr) << model.log();
-    const double u[4][2] = {{0, 0}, {1e-3, -2e-4}, {5e-4, 7e-4}, {-3e-4, 1e-4}};
-    for (int i = 0; i < 4; ++i) {
-        setNodeValues("s", "u", i, u[i][0], u[i][1]);
-        setNodeValues("e", "u", i, u[i][0], u[i][1]);
+    struct Case {
+        int dim;
+        const char* type;
+        QByteArray cellType, nodes, cells;
+    } const cases[] = {
+        {2, "PlaneStrain", "quad4", "{0,0},{2,0.2},{2.3,1.7},{-0.2,1.2}", "{1,2,3,4}"},
+        {2, "PlaneStrain", "tri3", "{0,0},{2,0.2},{0.3,1.7}", "{1,2,3}"},
+        {3, "3D", "hex8",
+         "{0,0,0},{1.1,0,0.1},{1,1,0},{0,1.2,0},{0,0.1,1},{1,0,1.2},{1.2,1.1,1},{0,1,0.9}", "{1,2,3,4,5,6,7,8}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cellType.constData());
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(
+            twoPhysicsModel(c.nodes, c.cells, kConstants, c.type, "'elastic'", c.dim, c.cellType), "")))
+            << one.log();
+        auto* solid = dynamic_cast<OvpFemPhysics*>(one.data()->solutionData()->physics().value("solid"));
+        auto* efem = dynamic_cast<EfemMechanic*>(one.data()->solutionData()->physics().value("p"));
+        ASSERT_NE(solid, nullptr);
+        ASSERT_NE(efem, nullptr) << one.log();
+        const auto* se = static_cast<const OvElement*>(static_cast<OvCellMesh*>(one.mesh("s"))->cell(0));
+        const auto* ee = static_cast<const OvElement*>(static_cast<OvCellMesh*>(one.mesh("e"))->cell(0));
+        const int n = se->numNodes() * c.dim;
+        arma::vec U(n);
+        for (int i = 0; i < n; ++i)
+            U(i) = 1e-3 * std::sin(1.0 + 2.3 * i);
+        for (const char* mesh : {"s", "e"}) {
+            std::unique_ptr<OvValueAccessor> acc(one.mesh(mesh)->nodeValueAccessor("u", Unit(), logger));
+            for (int i = 0; i < se->numNodes(); ++i)
+                acc->setValue(i, U.memptr() + i * c.dim);
+        }
+        ElementSets a(n), b(n);
+        ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
+        ASSERT_TRUE(efem->beforeElementStiffnessLoop(b.matrices, b.vectors));
+        ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << one.log();
+        ASSERT_EQ(efem->fillElementData(ee, b.matrices, b.vectors), OvpFemPhysics::FemOk) << one.log();
+        const arma::mat Ks = a.K(), Ke = b.K();
+        ASSERT_EQ(Ke.n_rows, arma::uword(n));
+        EXPECT_LE(arma::abs(Ks - Ke).max(), 1e-12 * arma::abs(Ks).max());
+        EXPECT_LE(arma::abs(a.F() - b.F()).max(), 1e-12 * arma::abs(a.F()).max());
+        // Linear elastic: F = K u.
+        EXPECT_LE(arma::abs(Ke * U - b.F()).max(), 1e-12 * arma::abs(b.F()).max());
+        EXPECT_EQ(efem->dofMapping(ee), efem->dofMapping(ee));
+        EXPECT_EQ(efem->dofMapping(ee)->numDof(), n);
     }
-    ElementSets a(8), b(8);
-    ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
-    ASSERT_TRUE(efem->beforeElementStiffnessLoop(b.matrices, b.vectors));
-    ASSERT_EQ(solid->fillElementData(cell("s", 0), a.matrices, a.vectors), OvpFemPhysics::FemOk) << model.log();
-    ASSERT_EQ(efem->fillElementData(cell("e", 0), b.matrices, b.vectors), OvpFemPhysics::FemOk) << model.log();
-    const arma::mat Ks = a.K(), Ke = b.K();
-    ASSERT_EQ(Ke.n_rows, 8u);
-    EXPECT_LE(arma::abs(Ks - Ke).max(), 1e-12 * arma::abs(Ks).max());
-    EXPECT_LE(arma::abs(a.F() - b.F()).max(), 1e-12 * arma::abs(a.F()).max());
-    // Linear elastic: F = K u, and K carries the thickness 0.5.
-    arma::vec U(8);
-    for (int i = 0; i < 8; ++i)
-        U(i) = u[i / 2][i % 2];
-    EXPECT_LE(arma::abs(Ke * U - b.F()).max(), 1e-12 * arma::abs(b.F()).max());
-    EXPECT_EQ(efem->dofMapping(cell("e", 0)), efem->dofMapping(cell("e", 0)));
-    EXPECT_EQ(efem->dofMapping(cell("e", 0))->numDof(), 8);
+}
+
+// The unit square element e cut at x = 1/2 (sides -1 left, +1 right;
+// top face the left one: tangent +y, normal -x), enrichment number 1.
+bool cutAtHalf(EfemOrvaMesh* m, EfemElement* e, bool cohesive)
+{
+    if (m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0) != 0 ||
+        m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0) != 1 ||
+        m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0, 0}, {-1, 1}}), 0) != 2)
+        return false;
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    data->numRegularSubElements = 2;
+    data->appendElementMatrix(arma::mat{{0, 1}});
+    data->setCutPointCount(1, 0);
+    data->setNodeLists({{-1}, {1}, {1}, {-1}});
+    for (int p = 0; p < data->rule->numPoints(); ++p)
+        data->appendFractureNodeList({{data->rule->subElementIndex(p) == 0 ? -1 : 1}});
+    data->appendTopNodeList({{-1}});
+    data->appendBottomNodeList({{1}});
+    data->addSidePair(cohesive ? 1 : 0, 0, true);
+    data->addFlag(false, true);
+    return true;
 }
 
 // The unit square cut at x = 1/2 (sides -1 left, +1 right; top face +1),
@@ -144,24 +188,7 @@ protected:
         m = efem();
         ASSERT_NE(efemPhysics(), nullptr) << model.log();
         e = m->element(0);
-        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0),
-                  0);
-        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0),
-                  1);
-        // Upwards: tangent +y, normal -x, so the top face is the left one.
-        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0, 0}, {-1, 1}}), 0), 2);
-        EfemEnrichedElementData* data = m->enrichedData(e);
-        ASSERT_NE(data, nullptr);
-        data->numRegularSubElements = 2;
-        data->appendElementMatrix(arma::mat{{0, 1}});
-        data->setCutPointCount(1, 0);
-        data->setNodeLists({{-1}, {1}, {1}, {-1}});
-        for (int p = 0; p < data->rule->numPoints(); ++p)
-            data->appendFractureNodeList({{data->rule->subElementIndex(p) == 0 ? -1 : 1}});
-        data->appendTopNodeList({{-1}});
-        data->appendBottomNodeList({{1}});
-        data->addSidePair(cohesive ? 1 : 0, 0, true);
-        data->addFlag(false, true);
+        ASSERT_TRUE(cutAtHalf(m, e, cohesive));
     }
     // u_i = c + s_i d and a_i = d: rigid pieces, a jump of 2 d.
     void setRigidPieces(double cx, double cy, double dx, double dy)
@@ -392,6 +419,43 @@ TEST_F(EfemMechanicModel, RefusesBadFractureValues)
             OvModelHarness::withScript(twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", constants), "")));
         EXPECT_TRUE(one.logged("Efem: Material 'elastic': " + QString::fromLatin1(c.text))) << one.log();
     }
+}
+
+// A fracture ending on the edge between two cells: that edge's two nodes
+// get no enriched terms, so the jump closes at the tip.
+TEST_F(EfemMechanicModel, TipEdgeNodesHaveNoEnrichedTerms)
+{
+    ASSERT_TRUE(loadModel(twoPhysicsModel("{0,0},{1,0},{2,0},{0,1},{1,1},{2,1}", "{1,2,5,4},{2,3,6,5}", kConstants)))
+        << model.log();
+    EfemOrvaMesh* m = efem();
+    EfemElement* e = m->element(0);
+    ASSERT_TRUE(cutAtHalf(m, e, false));
+    EfemMechanic* p = efemPhysics();
+    ElementSets whole(16), tipped(16);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(whole.matrices, whole.vectors));
+    ASSERT_EQ(p->fillElementData(e, whole.matrices, whole.vectors), OvpFemPhysics::FemOk) << model.log();
+    // Cut positions: element 0, from its edge 2 (code 2) to code 4.
+    auto* fracture = new EfemFracture(2, 2, {0.5, 0.0, 0.5, 1.0}, QStringLiteral("NaturalFrac"));
+    fracture->appendElemCutPos(arma::vec{0, 2, 4}, true);
+    m->addNaturalFracture(fracture);
+    arma::vec T(4);
+    T.fill(9.0);
+    p->tipDOFTreat(e, T);
+    EXPECT_EQ(arma::abs(T - arma::vec{1, 2, 9, 9}).max(), 0.0);
+    ASSERT_EQ(p->fillElementData(e, tipped.matrices, tipped.vectors), OvpFemPhysics::FemOk) << model.log();
+    const arma::mat K0 = whole.K(), K = tipped.K();
+    // Nodes 1 and 2: enriched dofs 6, 7 and 10, 11.
+    for (arma::uword dof : {6u, 7u, 10u, 11u}) {
+        EXPECT_GT(arma::abs(K0.row(dof)).max(), 0.0);
+        EXPECT_EQ(arma::abs(K.row(dof)).max(), 0.0) << dof;
+    }
+    EXPECT_LE(arma::abs(K(arma::uvec{2, 3}, arma::uvec{2, 3}) - K0(arma::uvec{2, 3}, arma::uvec{2, 3})).max(),
+              1e-9 * arma::abs(K0).max());
+    // A cut code on no side marks nothing.
+    fracture->elemCutPositions.first() = arma::vec{0, 100, 4};
+    T.fill(9.0);
+    p->tipDOFTreat(e, T);
+    EXPECT_EQ(arma::abs(T - 9.0).max(), 0.0);
 }
 
 TEST_F(EfemMechanicModel, RefusesWhatItCannotCompute)
