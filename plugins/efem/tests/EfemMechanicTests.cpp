@@ -458,6 +458,72 @@ TEST_F(EfemMechanicModel, TipEdgeNodesHaveNoEnrichedTerms)
     EXPECT_EQ(arma::abs(T - 9.0).max(), 0.0);
 }
 
+// The unit cube cut at x = 1/2 by a facet (normal +x, the top face the
+// right one): rigid halves sliding along y carry Ks times the slip in the
+// first shear direction, with no bulk strain.
+TEST_F(EfemMechanicModel, CutHexahedronSlides)
+{
+    ASSERT_TRUE(loadModel(twoPhysicsModel("{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}",
+                                          "{1,2,3,4,5,6,7,8}", kConstants, "3D", "'elastic'", 3, "hex8")))
+        << model.log();
+    EfemOrvaMesh* m = efem();
+    EfemElement* e = m->element(0);
+    const arma::mat left = {{-1, 0, 0, -1, -1, 0, 0, -1}, {-1, -1, 1, 1, -1, -1, 1, 1}, {-1, -1, -1, -1, 1, 1, 1, 1}};
+    arma::mat right = left;
+    right.row(0) += 1.0;
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_HEX8, false, left), 0), 0);
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_HEX8, false, right), 0), 1);
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, true, arma::mat{{0, 0, 0, 0}, {-1, 1, 1, -1}, {-1, -1, 1, 1}}),
+                               0),
+              2);
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    data->numRegularSubElements = 2;
+    data->appendElementMatrix(arma::mat{{0, 1}});
+    data->setCutPointCount(1, 0);
+    const int sides[8] = {-1, 1, 1, -1, -1, 1, 1, -1};
+    data->setNodeLists({{-1}, {1}, {1}, {-1}, {-1}, {1}, {1}, {-1}});
+    for (int p = 0; p < data->rule->numPoints(); ++p)
+        data->appendFractureNodeList({{data->rule->subElementIndex(p) == 0 ? -1 : 1}});
+    data->appendTopNodeList({{1}});
+    data->appendBottomNodeList({{-1}});
+    data->addSidePair(0, 0, true);
+    data->addFlag(false, true);
+    const double slip = 2e-5, Ks = 1e5;
+    for (int i = 0; i < 8; ++i) {
+        std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger));
+        std::unique_ptr<OvValueAccessor> a(m->nodeValueAccessor("a1", Unit(), logger));
+        const double ui[3] = {0.1, 0.2 + sides[i] * slip / 2.0, 0.0}, ai[3] = {0.0, slip / 2.0, 0.0};
+        u->setValue(i, ui);
+        a->setValue(i, ai);
+    }
+    EfemMechanic* p = efemPhysics();
+    ElementSets sets(48);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+    for (int ip = 0; ip < data->rule->numPoints(); ++ip)
+        EXPECT_LE(arma::abs(arma::vec(mp->savedAc(OvpMechanicPoint::newStrain)->valueAt(e, ip, nullptr), 6)).max(),
+                  1e-12);
+    const EfemSubElement* crack = data->subElements[2];
+    for (int i = 0; i < crack->numGaussPoints; ++i) {
+        const int g = crack->firstGaussPoint + i;
+        // Shear components in xz and yz, the normal in zz.
+        const arma::vec w(mp->savedAc(OvpMechanicPoint::newStrain)->valueAt(e, g, nullptr), 6);
+        const arma::vec t(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, g, nullptr), 6);
+        EXPECT_NEAR(w(4), slip, 1e-14);
+        EXPECT_NEAR(w(5), 0.0, 1e-14);
+        EXPECT_NEAR(w(2), 0.0, 1e-14);
+        EXPECT_NEAR(t(4), Ks * slip, 1e-9);
+    }
+    const arma::vec F = sets.F();
+    arma::vec sum(3, arma::fill::zeros);
+    for (int i = 0; i < 8; ++i)
+        sum += F.subvec(6 * i + 3, 6 * i + 5);
+    // (top - bottom) = 2 times the traction over the unit facet.
+    EXPECT_NEAR(sum(1), 2.0 * Ks * slip, 1e-9);
+    EXPECT_NEAR(sum(0), 0.0, 1e-9);
+}
+
 TEST_F(EfemMechanicModel, RefusesWhatItCannotCompute)
 {
     struct Case {
