@@ -524,6 +524,26 @@ TEST_F(EfemMechanicModel, CutHexahedronSlides)
     EXPECT_NEAR(sum(0), 0.0, 1e-9);
 }
 
+// The solid's displacement conditions and the enriched ones, each
+// component left at its default free.
+TEST_F(EfemMechanicModel, FixedDofsOfBothConditions)
+{
+    QByteArray text = twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", kConstants);
+    text += "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'e', properties = {"
+            "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, nodeValues = {{1, 0, 0}} }\n"
+            "BoundaryCondition{ id = 'enr', type = 'node enriched displacements', mesh = 'e', properties = {"
+            "{ id = 'ax', defVal = 1e20 }, { id = 'ay', defVal = 1e20 }}, nodeValues = {{2, 0.5, 1e20}} }\n";
+    text.replace("mesh = 'e', materials = 'elastic' }", "mesh = 'e', materials = 'elastic', boundaryConditions = { 'fix', 'enr' } }");
+    ASSERT_TRUE(loadModel(text)) << model.log();
+    QList<int> nodes, dofs;
+    QList<double> values;
+    bool constant = false;
+    ASSERT_TRUE(efemPhysics()->fixedNodalDofsBc(nodes, dofs, values, constant)) << model.log();
+    EXPECT_EQ(nodes, QList<int>({0, 0, 1}));
+    EXPECT_EQ(dofs, QList<int>({0, 1, 2}));
+    EXPECT_EQ(values, QList<double>({0.0, 0.0, 0.5}));
+}
+
 TEST_F(EfemMechanicModel, RefusesWhatItCannotCompute)
 {
     struct Case {
