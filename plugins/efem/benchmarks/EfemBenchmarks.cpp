@@ -3,7 +3,9 @@
 // three Gauss attributes; loading a 316 x 316 quad4 mesh (about 10^5 cells)
 // as an enriched mesh against the same mesh as "OrvaMesh.elem", with the
 // topology of each; and copying it into an element mesh, plain, with 10^3
-// elements in two halves, and those split. The geometry tools: 10^3
+// elements in two halves, and those split; one fracture-law call per point
+// (closure, cohesive, natural with return), against the solid plugin's
+// BM_ElasticConstitutiveCall of the same run. The geometry tools: 10^3
 // segments located, and 10^3 fractures given their path points, on 10^5 and
 // 4 10^5 quads (the cell index built before the timing; the larger within
 // 1.5 times the smaller), and the ghost nodes of 10^4 and 10^5 path points
@@ -11,6 +13,7 @@
 
 #include "copier/EfemMeshCopier.h"
 #include "mesh/EfemOrvaMesh.h"
+#include "physics/EfemFractureLaw.h"
 #include "tools/EfemTools.h"
 
 #include "log/OvLogCategory.h"
@@ -260,6 +263,38 @@ void BM_PathGhostNodes(benchmark::State& state)
 
 BENCHMARK(BM_LocateSegments)->Arg(316)->Arg(632)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PathGhostNodes)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Tangent and update at one 2D point of each law.
+void BM_FractureLawCall(benchmark::State& state)
+{
+    EfemFractureProperties p;
+    p.gap = 1e-3;
+    p.kn = 1e6;
+    p.ks = 1e5;
+    p.cohesion = 10.0;
+    p.friction = 0.46;
+    p.cutOff = 20.0;
+    p.energy = 0.1;
+    const int law = int(state.range(0));
+    const arma::mat R = arma::eye(2, 2);
+    arma::mat Dl(2, 2), Dg(2, 2);
+    arma::vec t(2), tg(2);
+    const arma::vec w0 = {0, 0}, t0 = law == 1 ? arma::vec{0, 50} : arma::vec{0, -100};
+    const arma::vec w = law == 0 ? arma::vec{1e-5, -1e-5} : law == 1 ? arma::vec{1e-5, 5e-4} : arma::vec{1e-3, 0};
+    bool yielded = false;
+    for (auto _ : state) {
+        if (law == 2) {
+            EfemFractureLaw::naturalTangent(p, false, w, t0, R, Dl, Dg);
+            EfemFractureLaw::naturalReturn(p, false, t0, Dl, w, w0, R, t, tg, yielded);
+        } else {
+            EfemFractureLaw::cohesiveTangent(p, 100.0, false, w, t0, R, Dl, Dg);
+            EfemFractureLaw::cohesiveReturn(p, 100.0, false, t0, Dl, w, w0, R, t, tg);
+        }
+        benchmark::DoNotOptimize(tg.memptr());
+    }
+}
+
+BENCHMARK(BM_FractureLawCall)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Copy)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPlainMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadEnrichedMesh)->Unit(benchmark::kMillisecond);

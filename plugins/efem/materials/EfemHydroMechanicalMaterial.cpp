@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <cmath>
+
 namespace {
 
 using Common = OvpFemPhysicsCommon;
@@ -192,6 +194,44 @@ double EfemHydroMechanicalMaterial::nonWettingThermalExpansion(const OvElement* 
 double EfemHydroMechanicalMaterial::solidThermalExpansion(const OvElement* e, const arma::Col<double>* c, int ip) const
 {
     return property(35, 0.0, e, c, ip);
+}
+
+const QVector<EfemMaterial::Rule>& EfemHydroMechanicalMaterial::rules() const
+{
+    static const QVector<Rule> all = [this] {
+        QVector<Rule> r = EfemMaterial::rules();
+        const Expectation fluid[] = {Finite,      Positive,    NonNegative, NonNegative, NonNegative, Fraction,
+                                     Fraction,    NonNegative, Finite,      Finite,      NonNegative, NonNegative,
+                                     NonNegative, NonNegative, Finite,      NonNegative, NonNegative, NonNegative,
+                                     NonNegative, NonNegative, NonNegative, Finite,      Finite,      Finite};
+        for (int i = 0; i < 24; ++i)
+            r.append({12 + i, fluid[i]});
+        return r;
+    }();
+    return all;
+}
+
+double EfemHydroMechanicalMaterial::cubicLaw(double viscosity, const OvElement* e, const arma::Col<double>* c, int ip,
+                                             double openingIncrement, bool initialOnly) const
+{
+    const double gap = initialGapOpening(e, c, ip);
+    double w = gap + openingIncrement;
+    if (w < 0.0 || initialOnly)
+        w = gap;
+    return std::pow(w, 3.0) / (12.0 * viscosity);
+}
+
+double EfemHydroMechanicalMaterial::fractureTransmissivity(const OvElement* e, const arma::Col<double>* c, int ip,
+                                                           double openingIncrement, bool initialOnly) const
+{
+    return cubicLaw(fluidViscosity(e, c, ip), e, c, ip, openingIncrement, initialOnly);
+}
+
+double EfemHydroMechanicalMaterial::nonWettingFractureTransmissivity(const OvElement* e, const arma::Col<double>* c,
+                                                                     int ip, double openingIncrement,
+                                                                     bool initialOnly) const
+{
+    return cubicLaw(nonWettingFluidViscosity(e, c, ip), e, c, ip, openingIncrement, initialOnly);
 }
 
 OvpFemPhysicsCommonMaterial* EfemHydroMechanicalMaterial::instance(OvSimulationData*, int typeIndex,

@@ -37,10 +37,22 @@ public:
     virtual double wettingThermalExpansion(const OvElement* e, const arma::Col<double>* coord, int ip) const;
     virtual double nonWettingThermalExpansion(const OvElement* e, const arma::Col<double>* coord, int ip) const;
     virtual double solidThermalExpansion(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    // The cubic law w^3 / (12 mu) of the wetting (non-wetting) fluid, w the
+    // initial gap plus the opening increment; the initial gap alone when
+    // initialOnly or when the sum is negative.
+    virtual double fractureTransmissivity(const OvElement* e, const arma::Col<double>* coord, int ip,
+                                          double openingIncrement, bool initialOnly) const;
+    virtual double nonWettingFractureTransmissivity(const OvElement* e, const arma::Col<double>* coord, int ip,
+                                                    double openingIncrement, bool initialOnly) const;
 
     static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int typeIndex, const QString& typeName,
                                                  const OvLogCategory& logger);
 
+protected:
+    const QVector<Rule>& rules() const override;
+
 private:
+    double cubicLaw(double viscosity, const OvElement* e, const arma::Col<double>* coord, int ip,
+                    double openingIncrement, bool initialOnly) const;
     double bulkModulus(int id, const OvElement* e, const arma::Col<double>* coord, int ip) const;
 };

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <cmath>
+
 namespace {
 
 using Common = OvpFemPhysicsCommon;
@@ -73,6 +75,55 @@ const QMap<QString, QVariant>* EfemMaterial::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description = fractureDescription();
     return &description;
+}
+
+const QVector<EfemMaterial::Rule>& EfemMaterial::rules() const
+{
+    static const QVector<Rule> fracture{{SPMax, Finite},   {Gap, Positive},  {Kn, Positive},    {Ks, Positive},
+                                        {Kt, Positive},    {Cf, NonNegative}, {Phif, Angle},     {Psif, Angle},
+                                        {Tcut, NonNegative}, {Gf, Positive}, {G, Positive},      {Gr, Finite}};
+    return fracture;
+}
+
+bool EfemMaterial::checkLoadedData(const OvElement* e) const { return checkValues(e, nullptr, -1, true); }
+
+bool EfemMaterial::checkPointValues(const OvElement* e, const arma::Col<double>* coord, int ip) const
+{
+    return checkValues(e, coord, ip, false);
+}
+
+bool EfemMaterial::checkValues(const OvElement* e, const arma::Col<double>* coord, int ip, bool constants) const
+{
+    static const char* const expectations[] = {"a finite number", "a positive number", "a number of at least 0",
+                                               "an angle in [0, pi/2)", "a number in [0, 1]"};
+    for (const Rule& r : rules()) {
+        const OvCellAccessor* ac = r.id < numPropertyAc() ? propertyAc(r.id) : nullptr;
+        if (!ac || constantProperty(r.id) != constants)
+            continue;
+        const double v = ac->scalarValueAt(e, coord, ip);
+        bool ok = std::isfinite(v);
+        if (r.expected == Positive)
+            ok = ok && v > 0.0;
+        else if (r.expected == NonNegative)
+            ok = ok && v >= 0.0;
+        else if (r.expected == Angle)
+            ok = ok && v >= 0.0 && v < M_PI / 2;
+        else if (r.expected == Fraction)
+            ok = ok && v >= 0.0 && v <= 1.0;
+        if (ok)
+            continue;
+        QString name = QString::number(r.id);
+        for (const Common::Value& value : Common::valueList(materialMetaDataMap()->value(QStringLiteral("properties"))))
+            if (value.id == r.id)
+                name = value.name;
+        logger().log(ErrorLevel, QStringLiteral("%1: Material '%2': property '%3' of element %4 is %5; expected %6.")
+                                     .arg(QStringLiteral("Efem"), typeName(), name)
+                                     .arg(e ? e->id() + 1 : 0)
+                                     .arg(v)
+                                     .arg(QString::fromLatin1(expectations[r.expected])));
+        return false;
+    }
+    return true;
 }
 
 double EfemMaterial::property(int id, double fallback, const OvElement* e, const arma::Col<double>* coord,

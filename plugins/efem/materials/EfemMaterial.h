@@ -18,6 +18,10 @@ public:
     ~EfemMaterial() override;
 
     const QMap<QString, QVariant>* materialMetaDataMap() const override;
+    // The values given as constants; those given as functions are checked
+    // where they are evaluated (checkPointValues).
+    bool checkLoadedData(const OvElement* e) const override;
+    bool checkPointValues(const OvElement* e, const arma::Col<double>* coord, int ip) const;
 
     virtual double maxPrincipalStress(const OvElement* e, const arma::Col<double>* coord, int ip) const;
     virtual double initialGapOpening(const OvElement* e, const arma::Col<double>* coord, int ip) const;
@@ -40,6 +44,14 @@ public:
                                                  const OvLogCategory& logger);
 
 protected:
+    enum Expectation { Finite = 0, Positive, NonNegative, Angle, Fraction };
+    struct Rule {
+        int id;
+        Expectation expected;
+    };
+    // What every property must be, by id.
+    virtual const QVector<Rule>& rules() const;
+    bool checkValues(const OvElement* e, const arma::Col<double>* coord, int ip, bool constants) const;
     // The value of property id, or fallback when the model does not give it.
     double property(int id, double fallback, const OvElement* e, const arma::Col<double>* coord, int ip) const;
     // The "properties" entries of table 1, in metadata order.

@@ -9,9 +9,11 @@
 #include "materials/OvpHydraulicMaterialSaturated.h"
 #include "materials/OvpMaterialInterfaceFlow.h"
 #include "mesh/EfemOrvaMesh.h"
+#include "physics/EfemMechanic.h"
 #include "process/EfemRun.h"
 
 #include "log/OvLogCategory.h"
+#include "mechanics/OvpMechanic.h"
 #include "model/OvSimulationData.h"
 
 namespace {
@@ -36,8 +38,9 @@ const OvpFemPhysicsCommonMaterialFactory::CreateFunction kCreators[] = {
     &EfemHydroMechanicalMaterial::instance,
 };
 
-const char* const kPhysicsTypes[] = {"PlaneStrain",     "PlaneStress", "3D",         "HydroMechanic",
-                                     "HydroMechanic3D", "embeddedPE",  "embeddedPS", "embedded3D",
+// The enriched mechanics; the type name is kept by the physics.
+const char* const kMechanicTypes[] = {"PlaneStrain", "PlaneStress", "3D"};
+const char* const kPhysicsTypes[] = {"HydroMechanic", "HydroMechanic3D", "embeddedPE", "embeddedPS", "embedded3D",
                                      "embeddedHydro"};
 
 }  // namespace
@@ -76,7 +79,12 @@ OvPluginObject* EfemFactory::create(const QString& category, const QString& type
     }
     if (category == QLatin1String("Physics")) {
         // Registered first, so that an unknown type still fills the registry.
-        materialFactory(simulationData);
+        const OvpFemPhysicsCommonMaterialFactory* materials = materialFactory(simulationData);
+        for (const char* name : kMechanicTypes)
+            if (type == QLatin1String(name))
+                return materials ? new OvpMechanic<EfemMechanic>(name, simulationData, id, description, materials,
+                                                                 logger())
+                                 : nullptr;
         for (const char* name : kPhysicsTypes) {
             if (type == QLatin1String(name)) {
                 logger().log(ErrorLevel, QStringLiteral("%1: physics type '%2' is not available in this build.")

@@ -7,6 +7,7 @@
 #include "materials/OvpMaterialInterfaceFlow.h"
 #include "process/EfemRun.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "physics/EfemMechanic.h"
 #include "physics/OvpFemPhysicsCommon.h"
 #include "testsupport/OvModelHarness.h"
 
@@ -45,9 +46,18 @@ TEST(EfemFactory, TypesAreCaseSensitiveAndPhysicsFillsTheRegistry)
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(registry->typeIndex(names[i]), i) << names[i].toStdString();
     // A second request registers nothing more.
-    EXPECT_EQ(factory.create("Physics", "PlaneStrain", model.data(), "p", ""), nullptr);
+    EXPECT_EQ(factory.create("Physics", "HydroMechanic", model.data(), "p", ""), nullptr);
     EXPECT_EQ(EfemFactory::materialFactory(model.data()), registry);
-    EXPECT_TRUE(model.logged("Efem: physics type 'PlaneStrain' is not available in this build.")) << model.log();
+    EXPECT_TRUE(model.logged("Efem: physics type 'HydroMechanic' is not available in this build.")) << model.log();
+    for (const char* type : {"PlaneStrain", "PlaneStress", "3D"}) {
+        std::unique_ptr<OvPluginObject> physics(factory.create("Physics", type, model.data(), "p", ""));
+        auto* mechanic = dynamic_cast<EfemMechanic*>(physics.get());
+        ASSERT_NE(mechanic, nullptr) << type;
+        EXPECT_STREQ(mechanic->pluginName(), "Efem");
+        EXPECT_STREQ(mechanic->pluginType(), type);
+        // Plane stress has no auxiliary solid physics.
+        EXPECT_EQ(mechanic->auxiliaryPhysics() == nullptr, QByteArray(type) == "PlaneStress") << type;
+    }
     std::unique_ptr<OvPluginObject> process(factory.create("Process", "efem", model.data(), "e", ""));
     ASSERT_NE(dynamic_cast<EfemRun*>(process.get()), nullptr);
     EXPECT_EQ(static_cast<EfemRun*>(process.get())->functionList(),

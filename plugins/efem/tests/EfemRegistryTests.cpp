@@ -3,6 +3,10 @@
 // earlier test has filled the registry.
 
 #include "plugin/EfemFactory.h"
+#include "physics/EfemMechanic.h"
+
+#include "log/OvLogCategory.h"
+#include "mechanics/OvpMechanic.h"
 
 #include <gtest/gtest.h>
 
@@ -13,4 +17,14 @@ TEST(EfemRegistry, NoInformationRecordGivesNoRegistry)
     EXPECT_EQ(factory.create("Physics", "PlaneStrain", nullptr, "p", ""), nullptr);
     // Nothing was kept: a later call with the record can still fill it.
     EXPECT_EQ(EfemFactory::materialFactory(nullptr), nullptr);
+}
+
+// Without the solid plugin's registry the enriched mechanics has no
+// auxiliary physics (loading then refuses it).
+TEST(EfemRegistry, NoSolidRegistryGivesNoAuxiliaryPhysics)
+{
+    const OvLogCategory logger(QStringLiteral("test.efem"));
+    OvpMechanic<EfemMechanic> physics("PlaneStrain", nullptr, "p", "", nullptr, logger);
+    EXPECT_EQ(physics.auxiliaryPhysics(), nullptr);
+    EXPECT_STREQ(physics.pluginType(), "PlaneStrain");
 }

@@ -1,0 +1,250 @@
+#include "physics/EfemFractureLaw.h"
+
+#include <cmath>
+
+namespace {
+
+// The shear measure of a local traction: signed in 2D with direction
+// (1, 1), the magnitude in 3D with its direction (e, f); (1, 0) when there
+// is no shear.
+struct Shear {
+    double tau = 0.0;
+    double e = 1.0;
+    double f = 1.0;
+    double sign = 1.0;
+};
+
+Shear shearOf(const arma::vec& t)
+{
+    Shear s;
+    if (t.n_elem == 2) {
+        s.tau = t(0);
+        s.sign = s.tau < 0.0 ? -1.0 : 1.0;
+        return s;
+    }
+    s.tau = std::hypot(t(0), t(1));
+    if (s.tau > 0.0) {
+        s.e = t(0) / s.tau;
+        s.f = t(1) / s.tau;
+    } else {
+        s.f = 0.0;
+    }
+    return s;
+}
+
+// The corner of the Mohr-Coulomb line and the cut-off, on the side of tau.
+double cornerShear(const EfemFractureProperties& p, const Shear& s)
+{
+    return (p.cohesion - std::tan(p.friction) * p.cutOff) * s.sign;
+}
+
+double shearStiffness(const EfemFractureProperties& p, int component) { return component == 0 ? p.ks : p.kt; }
+
+// The closure tangent while the gap closes, the contact tangent of a closed
+// compressed point, else zero.
+void closureTangent(const EfemFractureProperties& p, bool open, const arma::vec& w, const arma::vec& t,
+                    arma::mat& Dl)
+{
+    const arma::uword n = w.n_elem - 1;
+    Dl.zeros();
+    if (open)
+        return;
+    double A = 0.0;
+    const bool closing = EfemFractureLaw::aperture(p, t(n), A) && w(n) < A - p.gap;
+    if (!closing && !(t(n) <= 0.0 && w(n) <= 0.0))
+        return;
+    for (arma::uword s = 0; s < n; ++s)
+        Dl(s, s) = shearStiffness(p, int(s));
+    Dl(n, n) = closing ? A * A * p.kn / ((p.gap + w(n)) * (p.gap + w(n))) : p.kn;
+}
+
+// The closure (secant) or contact update of t from the converged state;
+// false, t unchanged, where neither applies.
+bool closureUpdate(const EfemFractureProperties& p, bool open, const arma::vec& t0, const arma::mat& Dl,
+                   const arma::vec& w, const arma::vec& w0, arma::vec& t)
+{
+    if (open)
+        return false;
+    const arma::uword n = w.n_elem - 1;
+    double A = 0.0;
+    if (EfemFractureLaw::aperture(p, t0(n), A) && w(n) < A - p.gap) {
+        for (arma::uword s = 0; s < n; ++s)
+            t(s) = t0(s) + shearStiffness(p, int(s)) * (w(s) - w0(s));
+        t(n) = t0(n) + A * A * p.kn * (w(n) - w0(n)) / ((p.gap + w(n)) * (p.gap + w0(n)));
+        return true;
+    }
+    if (t0(n) <= 0.0 && w(n) <= 0.0) {
+        t = t0 + Dl * (w - w0);
+        return true;
+    }
+    return false;
+}
+
+bool validDimension(const arma::vec& w) { return w.n_elem == 2 || w.n_elem == 3; }
+
+}  // namespace
+
+bool EfemFractureLaw::aperture(const EfemFractureProperties& p, double sigma, double& A)
+{
+    const double radicand = p.gap * p.gap - 4.0 * p.gap * sigma / p.kn;
+    if (!(radicand >= 0.0))
+        return false;
+    A = std::max(p.gap, 0.5 * (p.gap + std::sqrt(radicand)));
+    return true;
+}
+
+EfemFractureLaw::Region EfemFractureLaw::region(const EfemFractureProperties& p, const arma::vec& t)
+{
+    const arma::uword n = t.n_elem - 1;
+    const Shear s = shearOf(t);
+    const double phi = std::tan(p.friction);
+    const double sigma = t(n);
+    const double fmc = sigma * phi + std::fabs(s.tau) - p.cohesion;
+    const double ftc = sigma - p.cutOff;
+    if (fmc < 0.0 && ftc < 0.0)
+        return Elastic;
+    const double tc = cornerShear(p, s);
+    const double rho = std::hypot(s.tau - tc, sigma - p.cutOff);
+    const double ratio = p.ks / p.kn;
+    const double u = phi / std::sqrt(ratio * ratio + phi * phi);
+    if (std::fabs(s.tau) <= std::fabs(tc) && sigma >= p.cutOff)
+        return CutOff;
+    if ((sigma - p.cutOff) / rho <= u)
+        return MohrCoulomb;
+    return Corner;
+}
+
+bool EfemFractureLaw::cohesiveTangent(const EfemFractureProperties& p, double ft, bool open, const arma::vec& w,
+                                      const arma::vec& t, const arma::mat& R, arma::mat& Dl, arma::mat& Dg)
+{
+    if (!validDimension(w))
+        return false;
+    const arma::uword n = w.n_elem - 1;
+    if (t(n) > 0.0 && w(n) > 0.0 && !open) {
+        Dl.zeros();
+        // Shear follows the shear stiffnesses: a modulus would not give a
+        // traction per unit jump.
+        for (arma::uword s = 0; s < n; ++s)
+            Dl(s, s) = shearStiffness(p, int(s));
+        Dl(n, n) = -(ft * ft / p.energy) * std::exp(-ft * w(n) / p.energy);
+    } else {
+        closureTangent(p, open, w, t, Dl);
+    }
+    Dg = R.t() * Dl * R;
+    return true;
+}
+
+bool EfemFractureLaw::cohesiveReturn(const EfemFractureProperties& p, double ft, bool open, const arma::vec& t0,
+                                     const arma::mat& Dl, const arma::vec& w, const arma::vec& w0,
+                                     const arma::mat& R, arma::vec& t, arma::vec& tg)
+{
+    if (!validDimension(w))
+        return false;
+    const arma::uword n = w.n_elem - 1;
+    t.zeros();
+    if (t0(n) > 0.0 && w(n) > 0.0 && !open) {
+        for (arma::uword s = 0; s < n; ++s)
+            t(s) = shearStiffness(p, int(s)) * w(s);
+        t(n) = ft * std::exp(-ft * w(n) / p.energy);
+    } else {
+        closureUpdate(p, open, t0, Dl, w, w0, t);
+    }
+    tg = R.t() * t;
+    return true;
+}
+
+bool EfemFractureLaw::naturalTangent(const EfemFractureProperties& p, bool open, const arma::vec& w,
+                                     const arma::vec& t, const arma::mat& R, arma::mat& Dl, arma::mat& Dg)
+{
+    if (!validDimension(w))
+        return false;
+    const Region r = open ? Elastic : region(p, t);
+    if (r == Elastic) {
+        closureTangent(p, open, w, t, Dl);
+        Dg = R.t() * Dl * R;
+        return true;
+    }
+    const Shear s = shearOf(t);
+    const double phi = std::tan(p.friction), psi = std::tan(p.dilation);
+    const double ks = p.ks, kt = p.kt, kn = p.kn;
+    const double S = ks + kn * phi * psi;
+    Dl.zeros();
+    if (w.n_elem == 2) {
+        if (r == CutOff) {
+            Dl(0, 0) = ks;
+        } else if (r == MohrCoulomb) {
+            Dl(0, 0) = ks * kn * phi * psi / S;
+            Dl(0, 1) = -s.sign * phi * kn * ks / S;
+            Dl(1, 0) = -s.sign * psi * kn * ks / S;
+            Dl(1, 1) = kn * ks / S;
+        }
+    } else {
+        const double e = s.e, f = s.f;
+        if (r == CutOff) {
+            Dl(0, 0) = ks;
+            Dl(1, 1) = kt;
+        } else if (r == MohrCoulomb) {
+            Dl(0, 0) = (f * f * ks + kn * phi * psi) * ks / S;
+            Dl(0, 1) = Dl(1, 0) = -e * f * ks * ks / S;
+            Dl(1, 1) = (e * e * ks + kn * phi * psi) * ks / S;
+            Dl(0, 2) = -e * kn * phi * ks / S;
+            Dl(1, 2) = -f * kn * phi * ks / S;
+            Dl(2, 0) = -e * kn * psi * ks / S;
+            Dl(2, 1) = -f * kn * psi * ks / S;
+            Dl(2, 2) = kn * ks / S;
+        } else {
+            Dl(0, 0) = f * f * ks;
+            Dl(0, 1) = Dl(1, 0) = -e * f * ks;
+            Dl(1, 1) = e * e * kt;
+        }
+    }
+    Dg = R.t() * Dl * R;
+    return true;
+}
+
+bool EfemFractureLaw::naturalReturn(const EfemFractureProperties& p, bool open, const arma::vec& t0,
+                                    const arma::mat& Dl, const arma::vec& w, const arma::vec& w0, const arma::mat& R,
+                                    arma::vec& t, arma::vec& tg, bool& yielded)
+{
+    yielded = false;
+    if (!validDimension(w))
+        return false;
+    if (open) {
+        t.zeros();
+        tg.zeros();
+        return true;
+    }
+    const arma::uword n = w.n_elem - 1;
+    t = t0 + Dl * (w - w0);
+    const Region r = region(p, t);
+    if (r == Elastic) {
+        closureUpdate(p, open, t0, Dl, w, w0, t);
+    } else {
+        yielded = true;
+        const Shear s = shearOf(t);
+        const double tc = cornerShear(p, s);
+        if (r == CutOff) {
+            t(n) = p.cutOff;
+        } else if (r == MohrCoulomb) {
+            const double phi = std::tan(p.friction), psi = std::tan(p.dilation);
+            const double fmc = t(n) * phi + std::fabs(s.tau) - p.cohesion;
+            const double lambda = fmc / (p.ks + p.kn * phi * psi);
+            if (n == 1) {
+                t(0) -= p.ks * lambda * s.sign;
+            } else {
+                t(0) -= p.ks * s.e * lambda;
+                t(1) -= p.kt * s.f * lambda;
+            }
+            t(n) -= p.kn * psi * lambda;
+        } else if (n == 1) {
+            t(0) = tc;
+            t(1) = p.cutOff;
+        } else {
+            t(0) = s.e * tc;
+            t(1) = s.f * tc;
+            t(2) = p.cutOff;
+        }
+    }
+    tg = R.t() * t;
+    return true;
+}

@@ -1,0 +1,1072 @@
+#include "physics/EfemMechanic.h"
+
+#include "materials/EfemMaterial.h"
+#include "mesh/EfemEnrichedElementData.h"
+#include "mesh/EfemMesh.h"
+#include "physics/EfemGaussAttributes.h"
+#include "physics/EfemPhysicsWrapper.h"
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "geometry/OvIntegrationRule.h"
+#include "log/OvLogCategory.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpMechanicPoint.h"
+#include "materials/OvpMechanicalMaterial.h"
+#include "mechanics/OvpMechanic.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mechanics/OvpMechanicalSolid.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
+#include "model/OvStateVar.h"
+#include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
+#include "plugin/OvpMechanicalPhysicsFactory.h"
+#include "shape/OvShape.h"
+
+#include "luakit/LuaTable.h"
+
+#include <algorithm>
+#include <memory>
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+using Solid = EfemPhysicsWrapper<OvpMechanic<OvpMechanicalSolid>>;
+
+const char* const kSolidPlugin = "SolidFemPhysics";
+
+// The bulk-material names and the solid materials they stand for.
+const struct {
+    const char* name;
+    const char* solid;
+    bool isDefault;
+} kTranslations[] = {{"elastic", "elastic", true},
+                     {"vonMises", "vonMises", false},
+                     {"druckerPrager", "druckerPrager", false},
+                     {"modifiedMohrCoulomb", "modifiedMohrCoulomb", false},
+                     {"poroElastic", "elastic", false},
+                     {"poroDruckerPrager", "druckerPrager", false}};
+
+QMap<QString, QVariant> makeDescription()
+{
+    Common::registerMetaTypes();
+    QMap<QString, QVariant> d;
+    d.insert("cellTypes", QVariant::fromValue(Common::IntList{9, 4, 20, 17}));
+    d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
+    d.insert("coordUnit", "m");
+    d.insert("timeUnit", "s");
+    d.insert("userUnitSystem", true);
+    d.insert("materialTable", "materials");
+    d.insert("materialIndex", "material");
+    Common::AttributeList attributes;
+    for (const char* name : {"isoParametric", "fixedEnrichedDof"}) {
+        Common::Attribute a;
+        a.id = attributes.size();
+        a.name = QString::fromLatin1(name);
+        a.type = 1;
+        a.defaultValue = a.id == 0;
+        attributes << a;
+    }
+    d.insert("attributes", QVariant::fromValue(attributes));
+    d.insert("isoParametricAttribute", 0);
+    d.insert("stateVars",
+             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
+                                                   value(1, "a1", "Enriched displacements", "m", {shape(1, -2)},
+                                                         always())}));
+    Common::Bc bc;
+    bc.id = 0;
+    bc.type = QStringLiteral("node enriched displacements");
+    bc.bcType = Common::Bc::Nodes;
+    bc.mode = 2;
+    bc.values = {value(0, "ax", "Nodal enriched displacement in x", "m", {shape(0)}, never()),
+                 value(1, "ay", "Nodal enriched displacement in y", "m", {shape(0)}, never()),
+                 value(2, "az", "Nodal enriched displacement in z", "m", {shape(0)}, never())};
+    d.insert("bc", QVariant::fromValue(Common::BcList{bc}));
+    return d;
+}
+
+// The side values of a point or face, whatever grouping the list holds.
+QList<int> flattened(const QList<QList<int>>& lists)
+{
+    QList<int> out;
+    for (const QList<int>& l : lists)
+        out << l;
+    return out;
+}
+
+// d columns of the strain pattern of node i at column c, times h.
+void addStrainPattern(arma::mat& B, arma::uword c, const arma::mat& G, arma::uword i, double h, int d)
+{
+    if (d == 2) {
+        B(0, c) = h * G(0, i);
+        B(1, c + 1) = h * G(1, i);
+        B(3, c) = h * G(1, i);
+        B(3, c + 1) = h * G(0, i);
+        return;
+    }
+    B(0, c) = h * G(0, i);
+    B(1, c + 1) = h * G(1, i);
+    B(2, c + 2) = h * G(2, i);
+    B(3, c) = h * G(1, i);
+    B(3, c + 1) = h * G(0, i);
+    B(4, c) = h * G(2, i);
+    B(4, c + 2) = h * G(0, i);
+    B(5, c + 1) = h * G(2, i);
+    B(5, c + 2) = h * G(1, i);
+}
+
+bool isTip(const arma::vec& T, int node)
+{
+    for (arma::uword k = 0; k < T.n_elem; ++k)
+        if (T(k) == double(node))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+EfemMechanic::EfemMechanic(const char* typeName, OvSimulationData* simulation, const QString& id,
+                           const QString& description, const OvpFemPhysicsCommonMaterialFactory* materialFactory,
+                           const OvLogCategory& logger)
+    : OvpFemPhysicsCoupled(simulation, id, description, materialFactory, logger), _typeName(typeName)
+{
+    const QString type = QString::fromLatin1(typeName);
+    const char* solidType = nullptr;
+    if (type == QLatin1String("PlaneStrain") || type == QLatin1String("HydroMechanic"))
+        solidType = "PlaneStrain";
+    else if (type == QLatin1String("3D") || type == QLatin1String("HydroMechanic3D"))
+        solidType = "3D";
+    // Without the solid plugin's registry there is no auxiliary physics;
+    // loading then says so.
+    const OvpFemPhysicsCommonMaterialFactory* solidMaterials =
+        solidType ? OvpMechanicalPhysicsFactory::materialFactory(simulation) : nullptr;
+    if (!solidMaterials)
+        return;
+    auto* solid = new Solid(solidType, simulation, QStringLiteral("auxPhys1"), QString(), solidMaterials, logger);
+    addPhysics(solid);
+    _aux = solid;
+    for (const auto& t : kTranslations) {
+        const int index = materialFactory ? materialFactory->typeIndex(QString::fromLatin1(t.name)) : -1;
+        _aux->addMaterialTranslation(QString::fromLatin1(t.name), QString::fromLatin1(t.solid), index, t.isDefault);
+    }
+}
+
+EfemMechanic::~EfemMechanic()
+{
+    for (const Enrichment& e : qAsConst(_enrichments))
+        delete e.values;
+    for (auto& map : _uncutMaps)
+        delete map.load();
+    delete _spMax;
+}
+
+const EfemMesh* EfemMechanic::efemMesh() const { return dynamic_cast<const EfemMesh*>(mesh()); }
+
+bool EfemMechanic::loadPrivateData(LuaTable& table)
+{
+    const QString type = QString::fromLatin1(_typeName);
+    if (type == QLatin1String("PlaneStress") || type == QLatin1String("embeddedPS")) {
+        logger().log(ErrorLevel, QStringLiteral("%1: physics type '%2' is not available: it has no auxiliary solid "
+                                                "physics.")
+                                     .arg(plugin(), type));
+        return false;
+    }
+    if (!_aux) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Error loading plugin '%2' for the auxiliary physics.")
+                                     .arg(plugin(), QString::fromLatin1(kSolidPlugin)));
+        return false;
+    }
+    if (!OvpFemPhysicsCoupled::loadPrivateData(table))
+        return false;
+    if (baseDof(0) != 0) {
+        logger().log(ErrorLevel,
+                     QStringLiteral("%1: the displacement must open the node degree-of-freedom layout.").arg(plugin()));
+        return false;
+    }
+    delete _spMax;
+    _spMax = mesh()->cellPropertyAccessor(QStringLiteral("SPMax"), Unit(QStringLiteral("kPa")), logger());
+    if (!_spMax) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' needs the cell property 'SPMax'.").arg(plugin(), id()));
+        return false;
+    }
+    return true;
+}
+
+bool EfemMechanic::refuseForeignMaterials(LuaTable& table) const
+{
+    QStringList names;
+    {
+        LuaStackBalancer balancer(table.env());
+        const QVariant field = table.getField("materials");
+        if (field.userType() == qMetaTypeId<LuaTable>()) {
+            for (const QVariant& item : field.value<LuaTable>().toVariantList())
+                names << item.toString();
+        } else {
+            names << field.toString();
+        }
+    }
+    const OvpFemPhysicsCommonMaterialFactory* factory = materialFactory();
+    for (const QString& name : qAsConst(names)) {
+        // The solid physics would refuse it first, with a text of its own.
+        std::unique_ptr<OvpFemPhysicsCommonMaterial> m(factory ? factory->instance(simulationData(), name, logger())
+                                                               : nullptr);
+        if (m && !dynamic_cast<EfemMaterial*>(m.get())) {
+            logger().log(ErrorLevel,
+                         QStringLiteral("%1: Material type '%2' is not an enriched-element material.").arg(plugin(), name));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EfemMechanic::checkAndLoadPrivateData(LuaTable& table)
+{
+    if (!refuseForeignMaterials(table) || !OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
+        return false;
+    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
+        auto* material = dynamic_cast<EfemMaterial*>(m);
+        if (!material)
+            continue;
+        material->mechanicalMaterial = _aux->material(material->typeName());
+        material->hydraulicMaterial = nullptr;
+    }
+    return true;
+}
+
+bool EfemMechanic::checkLoadedData()
+{
+    if (!_aux->checkLoadedData() || !OvpFemPhysicsCoupled::checkLoadedData())
+        return false;
+    const OvCellGroupSet* groups = meshGroupSet();
+    for (int i = 0; groups && i < groups->numCells(); ++i) {
+        const auto* e = static_cast<const OvElement*>(groups->cell(i));
+        if (!e || !e->isActive() || !supportsCellType(e->type()))
+            continue;
+        const auto* m = dynamic_cast<const EfemMaterial*>(material(e));
+        if (m && !m->checkLoadedData(e))
+            return false;
+    }
+    return true;
+}
+
+OvGaussAccessor* EfemMechanic::createGaussAttributeAccessor(const OvElementMesh* mesh, const QString& name, int state,
+                                                            bool locked, const Unit& unit,
+                                                            const OvLogCategory& logger) const
+{
+    return EfemGaussAttributes::accessor(mesh, name, state, locked, unit, logger);
+}
+
+const QMap<QString, QVariant>* EfemMechanic::physicsMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description = makeDescription();
+    return &description;
+}
+
+bool EfemMechanic::dofByElement(bool* a, bool* b, bool* c) const
+{
+    if (a)
+        *a = false;
+    if (b)
+        *b = true;
+    if (c)
+        *c = true;
+    return true;
+}
+
+const OvElementDof* EfemMechanic::dofMapping(OvCellType type) const
+{
+    if (type < 0 || type >= OV_NUM_CELL_TYPES || !supportsCellType(type))
+        return nullptr;
+    std::atomic<OvElementDof*>& slot = _uncutMaps[type];
+    if (OvElementDof* map = slot.load(std::memory_order_acquire))
+        return map;
+    QList<int> u;
+    for (int k = 0; k < nodeDim(); ++k)
+        u << baseDof(0) + k;
+    auto* map = new OvElementDof(type, u);
+    OvElementDof* expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
+        delete map;
+        return expected;
+    }
+    return map;
+}
+
+const EfemMechanic::Enrichment* EfemMechanic::enrichment(int number) const
+{
+    auto it = _enrichments.constFind(number);
+    if (it != _enrichments.constEnd())
+        return &it.value();
+    const QString name = QStringLiteral("a") + QString::number(number, 'g', 6);
+    const OvStateVar* sv = simulationData() ? simulationData()->modelData()->stateVars().value(name) : nullptr;
+    OvValueAccessor* values = sv ? mesh()->nodeValueAccessor(name, Unit(), logger()) : nullptr;
+    if (!sv || !values || sv->baseDof() < 0)
+        return nullptr;
+    Enrichment e;
+    e.firstDof = sv->baseDof();
+    e.values = values;
+    return &_enrichments.insert(number, e).value();
+}
+
+QList<int> EfemMechanic::nodeEnrichments(const EfemEnrichedElementData* data, int node) const
+{
+    QList<int> numbers;
+    auto number = [](const arma::mat& m) { return m.n_elem > 1 ? int(m(1)) : -1; };
+    for (const auto& keyed : data->keyedMatrixList) {
+        if (int(keyed.key) == node) {
+            for (const arma::mat& m : keyed.matrices)
+                numbers << number(m);
+            return numbers;
+        }
+    }
+    int count = 0;
+    data->cutPointCount(count, 0);
+    for (int i = 0; i < count; ++i)
+        numbers << (i < data->elementMatrices.size() ? number(data->elementMatrices[i]) : -1);
+    return numbers;
+}
+
+bool EfemMechanic::layoutError(const OvElement* element) const
+{
+    logger().log(ErrorLevel, QStringLiteral("%1: Element %2 has an enrichment layout this kernel does not support.")
+                                 .arg(plugin())
+                                 .arg(element->id() + 1));
+    return false;
+}
+
+const OvElementDof* EfemMechanic::dofMapping(const OvElement* element) const
+{
+    const auto* e = dynamic_cast<const EfemElement*>(element);
+    const EfemMesh* m = efemMesh();
+    EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
+    if (!data)
+        return dofMapping(element->type());
+    if (data->elementDof)
+        return data->elementDof;
+    const int d = nodeDim();
+    auto dofsOf = [&](const QList<int>& numbers, QList<int>& dofs) {
+        for (int k = 0; k < d; ++k)
+            dofs << baseDof(0) + k;
+        for (int n : numbers) {
+            const Enrichment* en = n > 0 ? enrichment(n) : nullptr;
+            if (!en) {
+                logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
+                                             .arg(plugin(), QStringLiteral("a") + QString::number(n, 'g', 6))
+                                             .arg(element->id() + 1));
+                return false;
+            }
+            for (int k = 0; k < d; ++k)
+                dofs << en->firstDof + k;
+        }
+        return true;
+    };
+    QList<int> all;
+    if (!dofsOf(nodeEnrichments(data, -1), all))
+        return nullptr;
+    auto* map = new OvElementDof(element->numNodes(), all);
+    for (const auto& keyed : data->keyedMatrixList) {
+        const int node = int(keyed.key);
+        QList<int> dofs;
+        if (node < 0 || node >= element->numNodes()) {
+            delete map;
+            layoutError(element);
+            return nullptr;
+        }
+        if (!dofsOf(nodeEnrichments(data, node), dofs)) {
+            delete map;
+            return nullptr;
+        }
+        map->setNodeDof(node, dofs);
+    }
+    // The enriched data own it.
+    data->elementDof = map;
+    return map;
+}
+
+bool EfemMechanic::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
+{
+    if (!OvpFemPhysicsCoupled::beforeElementStiffnessLoop(matrices, vectors))
+        return false;
+    _constitutive.set_size(nodeDim(), nodeDim());
+    return true;
+}
+
+QList<int> EfemMechanic::changedElements()
+{
+    QList<int> ids;
+    const EfemMesh* m = efemMesh();
+    if (!m)
+        return ids;
+    for (const EfemFracture* f : m->naturalFractures())
+        ids << f->cutElementList();
+    for (int id : qAsConst(ids)) {
+        if (id < 0 || id >= mesh()->numCells())
+            continue;
+        EfemEnrichedElementData* data = m->enrichedData(m->element(id));
+        if (data) {
+            delete data->elementDof;
+            data->elementDof = nullptr;
+        }
+    }
+    return ids;
+}
+
+void EfemMechanic::clearChangedElements()
+{
+    if (const EfemMesh* m = efemMesh())
+        for (EfemFracture* f : m->naturalFractures())
+            f->clearCutElements();
+}
+
+bool EfemMechanic::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
+{
+    return _aux && _aux->fixedNodalForcesBc(nodes, dofs, values);
+}
+
+bool EfemMechanic::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
+                                    bool& constant) const
+{
+    if (!_aux || !_aux->fixedNodalDofsBc(nodes, dofs, values, constant))
+        return false;
+    if (attribute(FixedEnrichedDof).toBool() && !fixedEnrichedDofsBc(nodes, dofs, values))
+        return false;
+    const QList<int> components = nodeDim() == 3 ? QList<int>{0, 1, 2} : QList<int>{0, 1};
+    return fillMultiScalarFixedNodalBcLists(0, components, 1, false, true, nodes, dofs, values, &constant);
+}
+
+bool EfemMechanic::fixedEnrichedDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
+{
+    const EfemMesh* m = efemMesh();
+    if (!m)
+        return true;
+    QList<int> crossed;
+    for (const EfemFracture* f : m->naturalFractures()) {
+        for (int p = 0; p < f->numCrackPaths(); ++p) {
+            arma::mat path;
+            f->crackPath(path, p);
+            const int id = path.n_elem ? int(path(0)) : -1;
+            if (id < 0 || id >= mesh()->numCells())
+                continue;
+            const OvCell* cell = mesh()->cell(id);
+            for (int i = 0; i < cell->numNodes(); ++i)
+                if (!crossed.contains(cell->nodeIndex(i)))
+                    crossed << cell->nodeIndex(i);
+        }
+    }
+    QStringList skipped{QStringLiteral("u"), QStringLiteral("P"), QStringLiteral("Pf")};
+    if (m->multiPhasic())
+        skipped << QStringLiteral("Pa2") << QStringLiteral("Pfnw");
+    const QStringList ids = mesh()->nodeStateVarIds();
+    for (int node : qAsConst(crossed)) {
+        for (const QString& name : ids) {
+            if (skipped.contains(name))
+                continue;
+            const OvStateVar* sv = simulationData()->modelData()->stateVars().value(name);
+            const OvValueInfo* info = mesh()->nodeValueInfo(name, OV_VK_NODE_STATE_VARIABLE);
+            if (!sv || !info)
+                continue;
+            for (int k = 0; k < info->size(); ++k) {
+                nodes << node;
+                dofs << sv->baseDof() + k;
+                values << 0.0;
+            }
+        }
+    }
+    return true;
+}
+
+void EfemMechanic::fillElementDisplacements(const OvElement* element, arma::vec& U, int numDof) const
+{
+    U.zeros(arma::uword(numDof));
+    const int d = nodeDim();
+    const auto* e = dynamic_cast<const EfemElement*>(element);
+    const EfemMesh* m = efemMesh();
+    const EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
+    arma::uword k = 0;
+    for (int i = 0; i < element->numNodes(); ++i) {
+        const int node = element->nodeIndex(i);
+        const double* u = svAc(0)->value(node);
+        for (int r = 0; r < d && k < U.n_elem; ++r)
+            U(k++) = u ? u[r] : 0.0;
+        if (!data)
+            continue;
+        for (int n : nodeEnrichments(data, i)) {
+            const Enrichment* en = n > 0 ? enrichment(n) : nullptr;
+            const double* a = en ? en->values->value(node) : nullptr;
+            for (int r = 0; r < d && k < U.n_elem; ++r)
+                U(k++) = a ? a[r] : 0.0;
+        }
+    }
+}
+
+void EfemMechanic::fillEnrichedDofPositions(const OvElement* element, QList<int>& positions, int&) const
+{
+    positions.clear();
+    if (baseDof(0) != 0)
+        return;
+    const OvElementDof* map = dofMapping(element);
+    if (!map)
+        return;
+    const int d = nodeDim();
+    int next = 0;
+    for (int i = 0; i < element->numNodes(); ++i) {
+        const int count = map->nodeDofList(i).size() / d * d;
+        for (int k = 0; k < count; ++k)
+            positions << next++;
+    }
+}
+
+bool EfemMechanic::assemblySubMatrix(const OvElement*, arma::mat& target, const arma::mat& block,
+                                     const QList<int>& positions, int n) const
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            target(arma::uword(positions.at(i)), arma::uword(positions.at(j))) += block(arma::uword(i), arma::uword(j));
+    return true;
+}
+
+void EfemMechanic::assemblySubVector(const OvElement*, arma::vec& target, const arma::vec& block,
+                                     const QList<int>& positions, int n) const
+{
+    for (int i = 0; i < n; ++i)
+        target(arma::uword(positions.at(i))) += block(arma::uword(i));
+}
+
+bool EfemMechanic::mapFractureComponents(arma::vec& v, arma::vec& w, bool toLocal) const
+{
+    static const arma::uword plane[] = {3, 1}, solid[] = {4, 5, 2};
+    const arma::uword* rows = v.n_elem == 4 ? plane : v.n_elem == 6 ? solid : nullptr;
+    if (!rows)
+        return false;
+    const arma::uword n = v.n_elem == 4 ? 2 : 3;
+    if (toLocal) {
+        w.zeros();
+        for (arma::uword k = 0; k < n; ++k)
+            w(k) = v(rows[k]);
+    } else {
+        v.zeros();
+        for (arma::uword k = 0; k < n; ++k)
+            v(rows[k]) = w(k);
+    }
+    return true;
+}
+
+bool EfemMechanic::sortAscending(QList<int>& list) const
+{
+    for (int i = 1; i < list.size(); ++i)
+        for (int j = i; j > 0 && list[j - 1] > list[j]; --j)
+            list.swapItemsAt(j - 1, j);
+    return true;
+}
+
+bool EfemMechanic::sortUnique(QList<int>& list, double tolerance) const
+{
+    if (!sortAscending(list))
+        return false;
+    int p = 0, c = 1;
+    while (p < list.size() - 1) {
+        if (std::fabs(double(list[c] - list[p])) <= tolerance) {
+            list.removeAt(c);
+        } else {
+            ++p;
+            ++c;
+        }
+    }
+    return true;
+}
+
+bool EfemMechanic::getCrackNodePair(const EfemEnrichedElementData* data, QList<QList<int>>& pairs) const
+{
+    QList<int> nodes;
+    for (const arma::mat& s : data->fractureSegments)
+        for (arma::uword j = 1; j < s.n_elem; ++j)
+            nodes << int(s(j));
+    if (!sortUnique(nodes, 1e-6))
+        return false;
+    for (const arma::mat& s : data->fractureSegments) {
+        QList<int> positions;
+        for (arma::uword j = 1; s.n_elem > 2 && j < s.n_elem; ++j)
+            positions << nodes.indexOf(int(s(j)));
+        pairs << positions;
+    }
+    return true;
+}
+
+bool EfemMechanic::fractureLocalBasis(const arma::mat& X, arma::vec& tangent, arma::vec& normal, arma::vec& second,
+                                      arma::mat& R) const
+{
+    const arma::uword k = X.n_rows;
+    if (k < 2)
+        return false;
+    const double dx = X(k - 1, 0) - X(k - 2, 0), dy = X(k - 1, 1) - X(k - 2, 1);
+    const double L = std::hypot(dx, dy);
+    if (!(L > 0.0))
+        return false;
+    tangent(0) = dx / L;
+    tangent(1) = dy / L;
+    normal(0) = -tangent(1);
+    normal(1) = tangent(0);
+    second.zeros();
+    R(0, 0) = tangent(0);
+    R(0, 1) = tangent(1);
+    R(1, 0) = normal(0);
+    R(1, 1) = normal(1);
+    return true;
+}
+
+void EfemMechanic::fillFractureRoationMatrix(const OvElement*, const OvShape* shape, const arma::mat& J,
+                                             arma::mat& R) const
+{
+    const int d = nodeDim();
+    if (d == 2) {
+        const double L = shape->scaledJacobianDet(J);
+        R = {{J(0, 0) / L, J(0, 1) / L}, {-J(0, 1) / L, J(0, 0) / L}};
+    } else if (d == 3) {
+        const arma::vec3 a = J.row(0).t(), b = J.row(1).t();
+        const arma::vec3 t1 = a / arma::norm(a);
+        arma::vec3 n = arma::cross(a, b);
+        n /= arma::norm(n);
+        const arma::vec3 t2 = arma::cross(n, t1);
+        R.set_size(3, 3);
+        R.row(0) = t1.t();
+        R.row(1) = t2.t();
+        R.row(2) = n.t();
+    } else {
+        logger().log(ErrorLevel, QStringLiteral("EfemHMCoupled: Unsupported dimension in fillFractureRoationMatrix"));
+    }
+}
+
+void EfemMechanic::tipDOFTreat(const OvElement* element, arma::vec& T) const
+{
+    const EfemMesh* m = efemMesh();
+    if (!m)
+        return;
+    if (nodeDim() == 3) {
+        const auto* e = dynamic_cast<const EfemElement*>(element);
+        const EfemEnrichedElementData* data = e ? m->enrichedData(e) : nullptr;
+        for (int i = 0; data && i < data->numIndexPairs() && arma::uword(i) < T.n_elem; ++i)
+            T(arma::uword(i)) = data->indexPair(i).second;
+        return;
+    }
+    const int vertices = element->geometry().numVertices();
+    for (const EfemFracture* f : m->naturalFractures()) {
+        if (f->elemCutPositions.isEmpty())
+            continue;
+        const arma::vec& first = f->elemCutPositions.first();
+        const arma::vec& last = f->elemCutPositions.last();
+        if (first.n_elem < 2 || last.n_elem < 3 || first(1) == 100.0 || last(2) == 100.0)
+            continue;
+        auto across = [&](const arma::vec& entry, double code) -> const OvCell* {
+            const int id = int(entry(0));
+            return id >= 0 && id < mesh()->numCells() ? mesh()->cell(id)->adjacentCell(int(code) - 1, nullptr)
+                                                      : nullptr;
+        };
+        // An edge's two nodes are not enriched: the jump closes there.
+        auto mark = [&](double code, arma::uword slot) {
+            const int q = int(code) - 1;
+            if (q >= 0 && q < vertices && slot + 1 < T.n_elem) {
+                T(slot) = q;
+                T(slot + 1) = (q + 1) % vertices;
+            }
+        };
+        if (int(first(0)) == element->id() && across(first, first(1)))
+            mark(first(1), 0);
+        else if (int(last(0)) == element->id() && across(last, last(2)))
+            mark(last(2), 2);
+    }
+}
+
+EfemFractureProperties EfemMechanic::fractureProperties(const OvElement* element, const arma::vec* coord,
+                                                        int ip) const
+{
+    EfemFractureProperties p;
+    const auto* m = dynamic_cast<const EfemMaterial*>(material(element));
+    if (!m)
+        return p;
+    p.gap = m->initialGapOpening(element, coord, ip);
+    p.kn = m->normalElasticStiffness(element, coord, ip);
+    p.ks = m->shearElasticStiffness(element, coord, ip);
+    p.kt = m->shearElasticStiffnessTwo(element, coord, ip);
+    p.cohesion = m->faultCohesion(element, coord, ip);
+    p.friction = m->faultFrictionAngle(element, coord, ip);
+    p.dilation = m->faultDilationAngle(element, coord, ip);
+    p.cutOff = m->cutOffTension(element, coord, ip);
+    p.energy = m->fractureEnergy(element, coord, ip);
+    return p;
+}
+
+bool EfemMechanic::fillNaturalCrackStiffnessMatrix(const OvElement* element, arma::mat& Dl, const arma::vec& coord,
+                                                   int ip, const arma::vec& t, const arma::vec&, const arma::vec& w,
+                                                   const arma::mat& R, arma::mat& Dg, bool open) const
+{
+    return EfemFractureLaw::naturalTangent(fractureProperties(element, &coord, ip), open, w, t, R, Dl, Dg);
+}
+
+bool EfemMechanic::fillCohesiveCrackStiffnessMatrix(const OvElement* element, arma::mat& Dl, const arma::vec& coord,
+                                                    int ip, const arma::vec& w, const arma::vec& t,
+                                                    const arma::mat& R, arma::mat& Dg, double ft, bool open) const
+{
+    return EfemFractureLaw::cohesiveTangent(fractureProperties(element, &coord, ip), ft, open, w, t, R, Dl, Dg);
+}
+
+bool EfemMechanic::naturalFractureReturnMapping(const OvElement* element, EfemEnrichedElementData* data,
+                                                const arma::vec& t0, const arma::mat& Dl, const arma::vec& w,
+                                                const arma::vec& w0, arma::vec& t, const arma::mat& R, arma::vec& tg,
+                                                bool open, int segment, const arma::vec& coord, int ip) const
+{
+    bool yielded = false;
+    if (!EfemFractureLaw::naturalReturn(fractureProperties(element, &coord, ip), open, t0, Dl, w, w0, R, t, tg,
+                                        yielded))
+        return false;
+    // The tip check of the post-processing reads the piece's current state.
+    if (yielded && data && segment >= 0 && segment < data->flags.size())
+        data->setFlag(true, segment);
+    return true;
+}
+
+bool EfemMechanic::cohesiveFractureReturnMapping(const OvElement* element, const arma::vec& t0, const arma::mat& Dl,
+                                                 const arma::vec& w, const arma::vec& w0, arma::vec& t,
+                                                 const arma::mat& R, arma::vec& tg, double ft, bool open,
+                                                 const arma::vec& coord, int ip) const
+{
+    return EfemFractureLaw::cohesiveReturn(fractureProperties(element, &coord, ip), ft, open, t0, Dl, w, w0, R, t,
+                                           tg);
+}
+
+bool EfemMechanic::enrichedB(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
+                             int point, const arma::mat& G, const arma::vec& T, arma::mat& B) const
+{
+    const int d = nodeDim();
+    B.zeros();
+    QList<QList<int>> pointLists;
+    if (point < data->fractureNodeLists.size())
+        data->fractureNodeList(point, pointLists);
+    const QList<int> pointSides = flattened(pointLists);
+    arma::uword c = 0;
+    for (int i = 0; i < element->numNodes(); ++i) {
+        const int m = map->nodeDofList(i).size() / d;
+        addStrainPattern(B, c, G, arma::uword(i), 1.0, d);
+        if (m > 1 && !isTip(T, i)) {
+            QList<int> P = pointSides;
+            for (const auto& keyed : data->keyedNodeLists)
+                if (keyed.key == i) {
+                    P = keyed.nodes.value(point);
+                    break;
+                }
+            const QList<int> Q = data->nodeLists.value(i);
+            if (P.size() < m - 1 || Q.size() < m - 1)
+                return layoutError(element);
+            for (int j = 0; j < m - 1; ++j) {
+                const double h = P[j] - Q[j];
+                if (h != 0.0)
+                    addStrainPattern(B, c + arma::uword(d * (j + 1)), G, arma::uword(i), h, d);
+            }
+        }
+        c += arma::uword(d * m);
+    }
+    return true;
+}
+
+bool EfemMechanic::jumpMatrix(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
+                              int segment, const arma::vec& Np, const arma::vec& T, arma::mat& Nj) const
+{
+    const int d = nodeDim();
+    Nj.zeros();
+    QList<QList<int>> topLists, bottomLists;
+    if (segment < data->topNodeLists.size() && segment < data->bottomNodeLists.size()) {
+        data->topNodeList(segment, topLists);
+        data->bottomNodeList(segment, bottomLists);
+    }
+    const QList<int> top = flattened(topLists), bottom = flattened(bottomLists);
+    arma::uword c = 0;
+    for (int i = 0; i < element->numNodes(); ++i) {
+        const int m = map->nodeDofList(i).size() / d;
+        if (m > 1 && !isTip(T, i)) {
+            QList<int> t = top, b = bottom;
+            for (int k = 0; k < data->keyedTopNodeLists.size(); ++k)
+                if (data->keyedTopNodeLists[k].key == i) {
+                    t = data->keyedTopNodeLists[k].nodes.value(segment);
+                    b = k < data->keyedBottomNodeLists.size() ? data->keyedBottomNodeLists[k].nodes.value(segment)
+                                                              : QList<int>();
+                    break;
+                }
+            if (t.size() < m - 1 || b.size() < m - 1)
+                return layoutError(element);
+            for (int j = 0; j < m - 1; ++j) {
+                const double h = t[j] - b[j];
+                for (int r = 0; r < d; ++r)
+                    Nj(arma::uword(r), c + arma::uword(d * (j + 1) + r)) = h * Np(arma::uword(i));
+            }
+        }
+        c += arma::uword(d * m);
+    }
+    return true;
+}
+
+OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
+                                                           OvpFemVectorSet& vectors)
+{
+    const auto* e = dynamic_cast<const EfemElement*>(element);
+    const EfemMesh* m = efemMesh();
+    EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
+    const OvElementDof* map = dofMapping(element);
+    if (!map || !_aux)
+        return FemError;
+    const auto* fracture = dynamic_cast<const EfemMaterial*>(material(element));
+    const auto* bulk = fracture ? dynamic_cast<const OvpMechanicalMaterial*>(fracture->mechanicalMaterial) : nullptr;
+    if (!bulk) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Element '%2' has no mechanical material.")
+                                     .arg(plugin())
+                                     .arg(element->id() + 1));
+        return FemError;
+    }
+    const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
+    const bool wantF = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    arma::vec& F = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
+    arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
+    const int d = nodeDim();
+    const int N = map->numDof();
+    const int s = 2 * d;
+    if ((wantK && (K.n_rows != arma::uword(N) || K.n_cols != arma::uword(N))) || (wantF && F.n_elem != arma::uword(N))) {
+        layoutError(element);
+        return FemError;
+    }
+
+    OvCellAccessor* width = d == 2 ? _aux->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
+    const bool constantWidth = !width || _aux->constantProperty(OvpMechanicalPhysics::PlaneWidth);
+    double h = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
+
+    const OvIntegrationRule* rule = m ? m->enrichedElementIntegrationRule(element, integrationRuleSet())
+                                      : elementIntegrationRule(element->type());
+    const OvShape* shape = element->shape();
+    if (!rule || !shape)
+        return FemError;
+    arma::mat X, J, B(s, N), G;
+    element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    QList<int> positions;
+    int count = N;
+    const int n = element->numNodes();
+    arma::vec T(std::max({n, 4, data ? data->numIndexPairs() : 0}));
+    if (data) {
+        fillEnrichedDofPositions(element, positions, count);
+        if (positions.size() != N) {
+            layoutError(element);
+            return FemError;
+        }
+        T.fill(9.0);
+        tipDOFTreat(element, T);
+    }
+    arma::vec U, nat, Nv, eps;
+    if (wantK || wantF)
+        fillElementDisplacements(element, U, N);
+    arma::mat& D = _aux->dep();
+    if (D.n_rows != arma::uword(s) || D.n_cols != arma::uword(s))
+        D.set_size(s, s);
+    OvpMechanicPoint* mp = _aux->mechanicPoint();
+    const arma::vec times = _aux->timeSim();
+    const unsigned int mask = _aux->stress_state();
+    const bool planeStress = _aux->isPlaneStress();
+    for (int p = 0; p < rule->numPoints(); ++p) {
+        mp->ip = p;
+        double w = 0.0;
+        rule->integrationPoint(p, nat, &w);
+        if (width && !constantWidth)
+            h = width->scalarValueAt(element, &nat, p);
+        shape->jacobian(nat, X, J, true);
+        shape->shapeValues(nat, Nv);
+        const double det = shape->scaledJacobianDet(J);
+        if (!(det > 0.0)) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
+                                         .arg(plugin())
+                                         .arg(element->id() + 1)
+                                         .arg(p + 1));
+            return FemError;
+        }
+        const double a = _aux->axisymmetricFactor(element, X, Nv);
+        if (data) {
+            OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, G);
+            if (!enrichedB(element, data, map, p, G, T, B))
+                return FemError;
+        } else {
+            _aux->fillBuMatrix(element, shape, nat, X, Nv, J, B);
+        }
+        if (!wantK && !wantF)
+            continue;
+        eps = B * U;
+        mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, p, eps.memptr());
+        if (!bulk->mechanicalConstitutiveModel(element, D, mp, &nat, times, mask, planeStress)) {
+            logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the mechanical constitutive model.")
+                                           .arg(plugin()));
+            return FemResultType(1);
+        }
+        const double f = a * det * w * h;
+        if (wantK)
+            K += B.t() * D * B * f;
+        if (wantF) {
+            const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, p, &nat);
+            F += B.t() * arma::vec(const_cast<double*>(sigma), arma::uword(s), false, true) * f;
+        }
+    }
+    if (!data)
+        return FemOk;
+    return fractureContribution(element, data, map, X, T, positions, wantK, wantF, K, F);
+}
+
+OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement* element, EfemEnrichedElementData* data,
+                                                                const OvElementDof* map, const arma::mat& X,
+                                                                const arma::vec& T, const QList<int>& positions,
+                                                                bool wantK, bool wantF, arma::mat& K, arma::vec& F)
+{
+    QList<QList<int>> pairs;
+    if (!getCrackNodePair(data, pairs))
+        return FemError;
+    const EfemMesh* m = efemMesh();
+    const int d = nodeDim();
+    const int N = map->numDof();
+    const OvShape* linear = element->linearShape();
+    const auto* fracture = static_cast<const EfemMaterial*>(material(element));
+    OvCellAccessor* width = d == 2 ? _aux->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
+    OvpMechanicPoint* mp = _aux->mechanicPoint();
+    arma::mat Nj(d, N), R(d, d), Dl(d, d), Dg(d, d), Y, dN, J;
+    arma::vec xi, xp, Np, U, jump, w(d), w0(d), t(d), t0(d), tg(d), v(2 * d), tangent(2), normal(2), second(2);
+    fillElementDisplacements(element, U, N);
+    const arma::mat Xt = X.t();
+    const int fractures = data->numFractureSubElements();
+    for (int k = 0; k < fractures; ++k) {
+        const EfemSubElement* sub = data->subElements[data->numRegularSubElements + k];
+        if (k >= data->sidePairs.size()) {
+            layoutError(element);
+            return FemError;
+        }
+        const bool cohesive = data->sidePairs[k].first != 0;
+        const bool open = data->sidePairs[k].second != 0;
+        const OvIntegrationRule* rule = m->subElementIntegrationRule(sub, integrationRuleSet());
+        const OvShape* segment = OvShape::shapeFromElementType(sub->cellType(), 0, 0);
+        if (!rule || !segment)
+            return FemError;
+        // The piece's vertices are natural coordinates of the parent.
+        const arma::mat& V = sub->nodeCoordinates;
+        Y.set_size(V.n_cols, arma::uword(d));
+        for (arma::uword c = 0; c < V.n_cols; ++c) {
+            linear->naturalToCartesian(V.col(c), Xt, xp);
+            Y.row(c) = xp.head(arma::uword(d)).t();
+        }
+        for (int i = 0; i < rule->numPoints(); ++i) {
+            double omega = 0.0;
+            rule->integrationPoint(i, xi, &omega);
+            segment->shapeValues(xi, Np);
+            const arma::vec parent = V * Np;
+            segment->shapePartials(xi, dN);
+            if (dN.n_cols != Y.n_rows)
+                dN = dN.t();
+            J = dN * Y;  // one row per natural direction of the piece
+            const int g = sub->firstGaussPoint + i;
+            double measure = 0.0;
+            bool valid = true;
+            if (d == 2) {
+                measure = arma::norm(J.row(0));
+                const double hh = width ? width->scalarValueAt(element, &parent, g) : 1.0;
+                measure *= hh;
+                valid = fractureLocalBasis(Y, tangent, normal, second, R);
+            } else {
+                const arma::vec3 a = J.row(0).t(), b = J.row(1).t();
+                // The piece's own scaling of a unit Jacobian (1/2 for a triangle).
+                measure = arma::norm(arma::cross(a, b)) * segment->scaledJacobianDet(arma::eye(2, 2));
+                valid = measure > 0.0;
+                if (valid)
+                    fillFractureRoationMatrix(element, segment, J, R);
+            }
+            if (!fracture->checkPointValues(element, &parent, g))
+                return FemError;
+            const EfemFractureProperties props = fractureProperties(element, &parent, g);
+            if (!valid || !(props.kn > 0.0)) {
+                logger().log(ErrorLevel, QStringLiteral("%1: Invalid fracture segment or stiffness in element %2.")
+                                             .arg(plugin())
+                                             .arg(element->id() + 1));
+                return FemError;
+            }
+            const double e = measure * omega;
+            const double ft = _spMax->scalarValueAt(element, &parent, g);
+            arma::vec Npar;
+            linear->shapeValues(parent, Npar);
+            if (!jumpMatrix(element, data, map, k, Npar, T, Nj))
+                return FemError;
+            jump = Nj * U;
+            w = R * jump;
+            mp->ip = g;
+            auto local = [&](int code, arma::vec& out) {
+                const double* values = mp->savedAc(code)->valueAt(element, g, &parent);
+                v = arma::vec(const_cast<double*>(values), arma::uword(2 * d));
+                mapFractureComponents(v, out, true);
+            };
+            if (wantK) {
+                local(OvpMechanicPoint::newStress, t);
+                local(OvpMechanicPoint::oldStrain, w0);
+                if (cohesive)
+                    fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, w, t, R, Dg, ft, open);
+                else
+                    fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, t, w0, w, R, Dg, open);
+                assemblySubMatrix(element, K, Nj.t() * Dg * Nj * e, positions, N);
+            }
+            if (wantF) {
+                mapFractureComponents(v, w, false);
+                mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, g, v.memptr());
+                local(OvpMechanicPoint::oldStress, t0);
+                local(OvpMechanicPoint::oldStrain, w0);
+                if (cohesive) {
+                    fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, w, t0, R, Dg, ft, open);
+                    cohesiveFractureReturnMapping(element, t0, Dl, w, w0, t, R, tg, ft, open, parent, g);
+                } else {
+                    fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, t0, w0, w, R, Dg, open);
+                    naturalFractureReturnMapping(element, data, t0, Dl, w, w0, t, R, tg, open, k, parent, g);
+                }
+                assemblySubVector(element, F, Nj.t() * tg * e, positions, N);
+                mapFractureComponents(v, t, false);
+                mp->savedAc(OvpMechanicPoint::newStress)->setValue(element, g, v.memptr());
+            }
+        }
+    }
+    return FemOk;
+}
+
+OvpFemPhysics::FemResultType EfemMechanic::fillElementDataForBc(const OvElement* element, const OvBoundaryCondition* bc,
+                                                                int line, int k, int border, OvpFemMatrixSet& matrices,
+                                                                OvpFemVectorSet& vectors)
+{
+    if (!vectors.containsType(OVP_FEM_FORCE_VECTOR) || !_aux)
+        return FemOk;
+    const auto* e = dynamic_cast<const EfemElement*>(element);
+    const EfemMesh* m = efemMesh();
+    const bool enriched = e && m && e->isEnriched() && m->enrichedData(e);
+    // An uncut element has the solid's layout: its conditions as they are.
+    if (!enriched)
+        return _aux->fillElementDataForBc(element, bc, line, k, border, matrices, vectors);
+    const OvElementDof* map = dofMapping(element);
+    if (!map)
+        return FemError;
+    const int d = nodeDim(), dn = d * element->numNodes();
+    arma::mat Kb(dn, dn, arma::fill::zeros);
+    arma::vec fb(dn, arma::fill::zeros);
+    const FemResultType r = _aux->fillElementDataPressBc(element, bc, line, k, border, Kb, fb);
+    if (r != FemOk)
+        return r;
+    arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    QList<int> positions;
+    int count = 0;
+    fillEnrichedDofPositions(element, positions, count);
+    int offset = 0;
+    for (int i = 0; i < element->numNodes(); ++i) {
+        for (int c = 0; c < d; ++c)
+            F(arma::uword(positions.at(offset + c))) += fb(arma::uword(i * d + c));
+        offset += map->nodeDofList(i).size();
+    }
+    return FemOk;
+}

@@ -1,0 +1,570 @@
+// The enriched mechanics on one or two quad4 cells: an uncut element is the
+// solid plugin's plane-strain element, and a cell cut by a straight
+// fracture (hand-made enrichment data, enrichment "a1") has the jump, the
+// tractions and the forces of its fracture law.
+
+#include "tests/EfemModelFixture.h"
+
+#include "materials/EfemMaterial.h"
+#include "mesh/EfemFracture.h"
+#include "physics/EfemMechanic.h"
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "log/OvLogCategory.h"
+#include "materials/OvpMechanicPoint.h"
+#include "mechanics/OvpMechanicalPhysics.h"
+#include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+#include "model/OvValueAccessor.h"
+#include "unit/Unit.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The element arrays as the assembly prepares them.
+struct ElementSets {
+    explicit ElementSets(int n)
+    {
+        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR),
+                          int(OVP_FEM_INTERNAL_FORCE_VECTOR));
+        vectors.adjustSizes(0, 0, 64);
+        vectors.prepareSet(n);
+        matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 1, int(OVP_FEM_K_MATRIX));
+        matrices.adjustSizes(0, 64, false);
+        matrices.prepareSet(n);
+    }
+    arma::mat K() { return matrices.matrix(OVP_FEM_K_MATRIX); }
+    arma::vec F() { return vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR); }
+    OvpFemVectorSet vectors;
+    OvpFemMatrixSet matrices;
+};
+
+// A solid and an enriched mesh of the same cells, each with its physics.
+QByteArray twoPhysicsModel(const QByteArray& nodes, const QByteArray& cells, const QByteArray& constants,
+                           const QByteArray& efemType = "PlaneStrain", const QByteArray& materials = "'elastic'",
+                           int dim = 2, const QByteArray& cellType = "quad4")
+{
+    const QByteArray d = QByteArray::number(dim);
+    const QByteArray solidType = dim == 3 ? "3D" : "PlaneStrain";
+    const QByteArray props = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, "
+                             "{ id = 'SPMax', unit = 'kPa' }, { id = 'Kn', unit = 'kPa/m' }, "
+                             "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' }, { id = 'Gap', unit = 'm' }, "
+                             "{ id = 'Cf', unit = 'kPa' }, { id = 'Phif', unit = 'rad' }, { id = 'Psif', unit = 'rad' }, "
+                             "{ id = 'Tcut', unit = 'kPa' }";
+    const QByteArray geometry = "coordinateDim = " + d + ", coordinateUnit = 'm', stateVars = { 'u' }, "
+                                "cellProperties = { 'mat' }, nodeData = {" + nodes + "}, cellData = {{ cellType = '" +
+                                cellType + "', cellGroup = 'all', mat = 1, cellList = {" + cells + "} }}";
+    QByteArray efemGeometry = geometry;
+    efemGeometry.replace("stateVars = { 'u' }", "stateVars = { 'u', 'a1' }");
+    return "Simulation{ name = 'efem', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = " + d + " }\nStateVar{ id = 'a1', unit = 'm', dim = " + d + " }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + props +
+           "}, values = {{ id = 'one', " + constants + " }} }\n"
+           "Mesh{ id = 's', typeName = 'OrvaMesh.elem', " + geometry + " }\n"
+           "Mesh{ id = 'e', typeName = 'Efem.mesh', " + efemGeometry + " }\n"
+           "PhysicalMethod{ id = 'solid', typeName = 'SolidFemPhysics." + solidType + "', type = 'fem', mesh = 's', "
+           "materials = 'elastic' }\n"
+           "PhysicalMethod{ id = 'p', typeName = 'Efem." + efemType + "', type = 'fem', mesh = 'e', materials = " +
+           materials + " }\n";
+}
+
+const QByteArray kConstants = "E = 1000, nu = 0.25, h = 0.5, SPMax = 100, Kn = 1e6, Ks = 1e5, Kt = 1e5, Gf = 0.1, "
+                              "Gap = 1e-3, "
+                              "Cf = 10, Phif = 0.5235987755982988, Psif = 0, Tcut = 50";
+
+class EfemMechanicModel : public EfemMeshModel
+{
+protected:
+    bool loadModel(const QByteArray& text)
+    {
+        return model.loadModel(OvModelHarness::withScript(text, ""));
+    }
+    OvpFemPhysics* physics(const char* id) const
+    {
+        return dynamic_cast<OvpFemPhysics*>(model.data()->solutionData()->physics().value(id));
+    }
+    EfemMechanic* efemPhysics() const { return dynamic_cast<EfemMechanic*>(physics("p")); }
+    void setNodeValues(const char* mesh, const char* id, int node, double x, double y)
+    {
+        std::unique_ptr<OvValueAccessor> acc(model.mesh(mesh)->nodeValueAccessor(id, Unit(), logger));
+        ASSERT_NE(acc, nullptr);
+        const double v[2] = {x, y};
+        acc->setValue(node, v);
+    }
+    const OvElement* cell(const char* mesh, int i) const
+    {
+        return static_cast<const OvElement*>(static_cast<OvCellMesh*>(model.mesh(mesh))->cell(i));
+    }
+    OvLogCategory logger{QStringLiteral("test.efem")};
+};
+
+// Distorted cells: the enriched physics' uncut element equals the solid
+// plugin's element ("PlaneStrain" with the thickness 0.5, "3D").
+TEST_F(EfemMechanicModel, UncutElementIsTheSolidElement)
+{
+    struct Case {
+        int dim;
+        const char* type;
+        QByteArray cellType, nodes, cells;
+    } const cases[] = {
+        {2, "PlaneStrain", "quad4", "{0,0},{2,0.2},{2.3,1.7},{-0.2,1.2}", "{1,2,3,4}"},
+        {2, "PlaneStrain", "tri3", "{0,0},{2,0.2},{0.3,1.7}", "{1,2,3}"},
+        {3, "3D", "hex8",
+         "{0,0,0},{1.1,0,0.1},{1,1,0},{0,1.2,0},{0,0.1,1},{1,0,1.2},{1.2,1.1,1},{0,1,0.9}", "{1,2,3,4,5,6,7,8}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cellType.constData());
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(
+            twoPhysicsModel(c.nodes, c.cells, kConstants, c.type, "'elastic'", c.dim, c.cellType), "")))
+            << one.log();
+        auto* solid = dynamic_cast<OvpFemPhysics*>(one.data()->solutionData()->physics().value("solid"));
+        auto* efem = dynamic_cast<EfemMechanic*>(one.data()->solutionData()->physics().value("p"));
+        ASSERT_NE(solid, nullptr);
+        ASSERT_NE(efem, nullptr) << one.log();
+        const auto* se = static_cast<const OvElement*>(static_cast<OvCellMesh*>(one.mesh("s"))->cell(0));
+        const auto* ee = static_cast<const OvElement*>(static_cast<OvCellMesh*>(one.mesh("e"))->cell(0));
+        const int n = se->numNodes() * c.dim;
+        arma::vec U(n);
+        for (int i = 0; i < n; ++i)
+            U(i) = 1e-3 * std::sin(1.0 + 2.3 * i);
+        for (const char* mesh : {"s", "e"}) {
+            std::unique_ptr<OvValueAccessor> acc(one.mesh(mesh)->nodeValueAccessor("u", Unit(), logger));
+            for (int i = 0; i < se->numNodes(); ++i)
+                acc->setValue(i, U.memptr() + i * c.dim);
+        }
+        ElementSets a(n), b(n);
+        ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
+        ASSERT_TRUE(efem->beforeElementStiffnessLoop(b.matrices, b.vectors));
+        ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << one.log();
+        ASSERT_EQ(efem->fillElementData(ee, b.matrices, b.vectors), OvpFemPhysics::FemOk) << one.log();
+        const arma::mat Ks = a.K(), Ke = b.K();
+        ASSERT_EQ(Ke.n_rows, arma::uword(n));
+        EXPECT_LE(arma::abs(Ks - Ke).max(), 1e-12 * arma::abs(Ks).max());
+        EXPECT_LE(arma::abs(a.F() - b.F()).max(), 1e-12 * arma::abs(a.F()).max());
+        // Linear elastic: F = K u.
+        EXPECT_LE(arma::abs(Ke * U - b.F()).max(), 1e-12 * arma::abs(b.F()).max());
+        EXPECT_EQ(efem->dofMapping(ee), efem->dofMapping(ee));
+        EXPECT_EQ(efem->dofMapping(ee)->numDof(), n);
+    }
+}
+
+// The unit square element e cut at x = 1/2 (sides -1 left, +1 right;
+// top face the left one: tangent +y, normal -x), enrichment number 1.
+bool cutAtHalf(EfemOrvaMesh* m, EfemElement* e, bool cohesive)
+{
+    if (m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0) != 0 ||
+        m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0) != 1 ||
+        m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0, 0}, {-1, 1}}), 0) != 2)
+        return false;
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    data->numRegularSubElements = 2;
+    data->appendElementMatrix(arma::mat{{0, 1}});
+    data->setCutPointCount(1, 0);
+    data->setNodeLists({{-1}, {1}, {1}, {-1}});
+    for (int p = 0; p < data->rule->numPoints(); ++p)
+        data->appendFractureNodeList({{data->rule->subElementIndex(p) == 0 ? -1 : 1}});
+    data->appendTopNodeList({{-1}});
+    data->appendBottomNodeList({{1}});
+    data->addSidePair(cohesive ? 1 : 0, 0, true);
+    data->addFlag(false, true);
+    return true;
+}
+
+// The unit square cut at x = 1/2 (sides -1 left, +1 right; top face +1),
+// with the enrichment numbered 1.
+class EfemCutElementModel : public EfemMechanicModel
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(loadModel(twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", kConstants + ", Ks = 1e5")))
+            << model.log();
+        m = efem();
+        ASSERT_NE(efemPhysics(), nullptr) << model.log();
+        e = m->element(0);
+        ASSERT_TRUE(cutAtHalf(m, e, cohesive));
+    }
+    // u_i = c + s_i d and a_i = d: rigid pieces, a jump of 2 d.
+    void setRigidPieces(double cx, double cy, double dx, double dy)
+    {
+        const int sides[4] = {-1, 1, 1, -1};
+        for (int i = 0; i < 4; ++i) {
+            setNodeValues("e", "u", i, cx + sides[i] * dx, cy + sides[i] * dy);
+            setNodeValues("e", "a1", i, dx, dy);
+        }
+    }
+    arma::vec gaussValue(const char* name, int ip) const
+    {
+        OvpMechanicPoint* mp = efemPhysics()->auxiliaryPhysics()->mechanicPoint();
+        const int code = QByteArray(name) == "strain" ? OvpMechanicPoint::newStrain : OvpMechanicPoint::newStress;
+        const double* v = mp->savedAc(code)->valueAt(e, ip, nullptr);
+        return arma::vec(v, 4);
+    }
+    EfemOrvaMesh* m = nullptr;
+    EfemElement* e = nullptr;
+    bool cohesive = false;
+};
+
+TEST_F(EfemCutElementModel, LayoutAndContinuumBlock)
+{
+    EfemMechanic* p = efemPhysics();
+    const OvElementDof* map = p->dofMapping(e);
+    ASSERT_NE(map, nullptr) << model.log();
+    EXPECT_EQ(map->numDof(), 16);
+    EXPECT_EQ(map->nodeDofList(0), QList<int>({0, 1, 2, 3}));
+    // Held by the data until the fracture names the element again.
+    EXPECT_EQ(p->dofMapping(e), map);
+
+    ElementSets enriched(16), plain(8);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(enriched.matrices, enriched.vectors));
+    ASSERT_EQ(p->fillElementData(e, enriched.matrices, enriched.vectors), OvpFemPhysics::FemOk) << model.log();
+    OvpFemPhysics* solid = physics("solid");
+    ASSERT_EQ(solid->fillElementData(cell("s", 0), plain.matrices, plain.vectors), OvpFemPhysics::FemOk);
+    const arma::mat K = enriched.K(), K0 = plain.K();
+    const arma::uvec regular = {0, 1, 4, 5, 8, 9, 12, 13};
+    EXPECT_LE(arma::abs(K(regular, regular) - K0).max(), 1e-10 * arma::abs(K0).max());
+    EXPECT_LE(arma::abs(K - K.t()).max(), 1e-9 * arma::abs(K).max());
+
+    // A translation with no enriched values gives no force.
+    setRigidPieces(0.3, -0.2, 0, 0);
+    ElementSets moved(16);
+    ASSERT_EQ(p->fillElementData(e, moved.matrices, moved.vectors), OvpFemPhysics::FemOk);
+    EXPECT_LE(arma::abs(moved.F()).max(), 1e-9);
+}
+
+// Two rigid pieces sliding along the fracture: no bulk strain, a jump of
+// 2 d at every fracture point; the natural law carries Ks times the slip
+// until the friction limit Cf - sigma tan(phi) (sigma = 0 here: Cf).
+TEST_F(EfemCutElementModel, SlidingPiecesCarryTheNaturalLawTraction)
+{
+    EfemMechanic* p = efemPhysics();
+    const EfemEnrichedElementData* data = m->enrichedData(e);
+    const EfemSubElement* crack = data->subElements[2];
+    const double h = 0.5, L = 1.0, Ks = 1e5;
+    for (const double slip : {2e-5, 1e-3}) {
+        SCOPED_TRACE(slip);
+        setRigidPieces(0.1, 0.2, 0, slip / 2.0);
+        ElementSets sets(16);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+        for (int ip = 0; ip < data->rule->numPoints(); ++ip)
+            EXPECT_LE(arma::abs(gaussValue("strain", ip)).max(), 1e-12) << ip;
+        const double tau = std::min(Ks * slip, 10.0);
+        arma::vec F = sets.F();
+        arma::vec sum(2, arma::fill::zeros);
+        for (int i = 0; i < 4; ++i) {
+            // No force on the regular dofs: the pieces are rigid.
+            EXPECT_NEAR(F(4 * i), 0.0, 1e-9);
+            EXPECT_NEAR(F(4 * i + 1), 0.0, 1e-9);
+            sum += F.subvec(4 * i + 2, 4 * i + 3);
+        }
+        for (int i = 0; i < crack->numGaussPoints; ++i) {
+            const arma::vec jump = gaussValue("strain", crack->firstGaussPoint + i);
+            // Shear in xy, normal in yy: the tangent is +y.
+            EXPECT_NEAR(std::fabs(jump(3)), slip, 1e-12);
+            EXPECT_NEAR(jump(1), 0.0, 1e-12);
+            const arma::vec t = gaussValue("stress", crack->firstGaussPoint + i);
+            EXPECT_NEAR(std::fabs(t(3)), tau, 1e-9 * tau);
+        }
+        // The enriched forces sum to (top - bottom) side times the traction
+        // over the fracture: 2 tau L h along y.
+        EXPECT_NEAR(std::fabs(sum(1)), 2.0 * tau * L * h, 1e-9 * tau);
+        EXPECT_NEAR(sum(0), 0.0, 1e-9);
+    }
+}
+
+// An opening cohesive piece (converged tension, so softening): the normal
+// traction is ft exp(-ft w_n / Gf).
+TEST_F(EfemCutElementModel, OpeningCohesivePieceSoftens)
+{
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    data->setSidePair(1, 0, 0);
+    const EfemSubElement* crack = data->subElements[2];
+    OvpMechanicPoint* mp = efemPhysics()->auxiliaryPhysics()->mechanicPoint();
+    // Converged: a tension of 50 kPa across the fracture (normal -x: xx... stored in yy).
+    const double converged[4] = {0, 50, 0, 0};
+    for (int i = 0; i < crack->numGaussPoints; ++i)
+        ASSERT_TRUE(mp->savedAc(OvpMechanicPoint::oldStress)->setValue(e, crack->firstGaussPoint + i, converged));
+    // The left piece moves left: w_n = 2 d = 0.002.
+    setRigidPieces(0, 0, 0.001, 0);
+    ElementSets sets(16);
+    EfemMechanic* p = efemPhysics();
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    const double tn = 100.0 * std::exp(-100.0 * 0.002 / 0.1);  // 13.5335 kPa
+    for (int i = 0; i < crack->numGaussPoints; ++i) {
+        EXPECT_NEAR(gaussValue("strain", crack->firstGaussPoint + i)(1), 0.002, 1e-12);
+        EXPECT_NEAR(gaussValue("stress", crack->firstGaussPoint + i)(1), tn, 1e-9);
+    }
+    EXPECT_NEAR(tn, 13.5335, 1e-4);
+    const arma::vec F = sets.F();
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i)
+        sum += F(4 * i + 2);
+    EXPECT_NEAR(std::fabs(sum), 2.0 * tn * 1.0 * 0.5, 1e-9);
+    // The stiffness reads the current traction: a second pass is softening.
+    // Against the open piece (bulk alone), the enriched x block gains
+    // (top - bottom)^2 = 4 times -(ft^2 / Gf) exp(-ft w_n / Gf) over L h.
+    ElementSets again(16), open(16);
+    ASSERT_EQ(p->fillElementData(e, again.matrices, again.vectors), OvpFemPhysics::FemOk);
+    data->setSidePair(1, 1, 0);
+    ASSERT_EQ(p->fillElementData(e, open.matrices, open.vectors), OvpFemPhysics::FemOk);
+    const arma::mat dK = again.K() - open.K();
+    double knn = 0.0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            knn += dK(4 * i + 2, 4 * j + 2);
+    EXPECT_NEAR(knn, 4.0 * -(1e4 / 0.1) * std::exp(-2.0) * 0.5, 1e-6);
+    // An open cohesive piece carries nothing.
+    for (int i = 0; i < crack->numGaussPoints; ++i)
+        EXPECT_EQ(arma::abs(gaussValue("stress", crack->firstGaussPoint + i)).max(), 0.0);
+}
+
+TEST_F(EfemCutElementModel, KeyedNodesChangedElementsAndFixedDofs)
+{
+    EfemMechanic* p = efemPhysics();
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    // Node 0 keyed with enrichments 1 and 3: "a3" is not in the model.
+    data->setKeyedMatrices({arma::mat{{0, 1}}, arma::mat{{1, 3}}}, 0, true);
+    EXPECT_EQ(p->dofMapping(e), nullptr);
+    EXPECT_TRUE(model.logged("Efem: Missing state variable 'a3' for element 1.")) << model.log();
+    data->clearKeyedMatrices();
+    data->setKeyedMatrices({arma::mat{{0, 1}}}, 2, true);
+    const OvElementDof* map = p->dofMapping(e);
+    ASSERT_NE(map, nullptr) << model.log();
+    EXPECT_EQ(map->nodeDofList(2), QList<int>({0, 1, 2, 3}));
+
+    // A fracture naming the element drops the held map.
+    auto* fracture = new EfemFracture(2, 2, {0.5, 0.0, 0.5, 1.0}, QStringLiteral("NaturalFrac"));
+    fracture->appendCutElements({0});
+    fracture->appendCrackPath(arma::vec{0}, true);
+    m->addNaturalFracture(fracture);
+    auto* second = new EfemFracture(2, 2, {0.5, 0.0, 0.5, 1.0}, QStringLiteral("NaturalFrac"));
+    second->appendCrackPath(arma::vec{0}, true);
+    m->addNaturalFracture(second);
+    EXPECT_EQ(p->changedElements(), QList<int>{0});
+    EXPECT_EQ(data->elementDof, nullptr);
+    p->clearChangedElements();
+    EXPECT_TRUE(fracture->cutElementList().isEmpty());
+    EXPECT_TRUE(p->changedElements().isEmpty());
+
+    // Each node of the crossed element once, with both "a1" components.
+    QList<int> nodes, dofs;
+    QList<double> values;
+    ASSERT_TRUE(p->fixedEnrichedDofsBc(nodes, dofs, values));
+    EXPECT_EQ(nodes, QList<int>({0, 0, 1, 1, 2, 2, 3, 3}));
+    EXPECT_EQ(dofs, QList<int>({2, 3, 2, 3, 2, 3, 2, 3}));
+    EXPECT_EQ(values, QVector<double>(8, 0.0).toList());
+}
+
+TEST_F(EfemCutElementModel, ShortSideListsAreRefused)
+{
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    data->setNodeList(1, {});
+    ElementSets sets(16);
+    EfemMechanic* p = efemPhysics();
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemError);
+    EXPECT_TRUE(model.logged("Efem: Element 1 has an enrichment layout this kernel does not support.")) << model.log();
+}
+
+TEST_F(EfemCutElementModel, FractureComponentHelpers)
+{
+    const EfemMechanic* p = efemPhysics();
+    arma::vec v = {1, 2, 3, 4}, w(2);
+    ASSERT_TRUE(p->mapFractureComponents(v, w, true));
+    EXPECT_EQ(arma::abs(w - arma::vec{4, 2}).max(), 0.0);
+    w = {5, 6};
+    ASSERT_TRUE(p->mapFractureComponents(v, w, false));
+    EXPECT_EQ(arma::abs(v - arma::vec{0, 6, 0, 5}).max(), 0.0);
+    arma::vec five(5);
+    EXPECT_FALSE(p->mapFractureComponents(five, w, true));
+
+    arma::vec t(2), n(2), z(2);
+    arma::mat R(2, 2);
+    ASSERT_TRUE(p->fractureLocalBasis(arma::mat{{9, 9}, {0, 0}, {3, 4}}, t, n, z, R));
+    EXPECT_LE(arma::abs(R - arma::mat{{0.6, 0.8}, {-0.8, 0.6}}).max(), 1e-15);
+    EXPECT_FALSE(p->fractureLocalBasis(arma::mat{{1, 1}, {1, 1}}, t, n, z, R));
+
+    QList<int> list{3, 1, 3, 2};
+    ASSERT_TRUE(p->sortUnique(list, 1e-6));
+    EXPECT_EQ(list, QList<int>({1, 2, 3}));
+    QList<int> empty;
+    ASSERT_TRUE(p->sortUnique(empty, 1e-6));
+    EXPECT_TRUE(empty.isEmpty());
+}
+
+TEST_F(EfemMechanicModel, RefusesBadFractureValues)
+{
+    struct Case {
+        QByteArray from, to, text;
+    } const cases[] = {
+        {"Kn = 1e6", "Kn = 0", "property 'Kn' of element 1 is 0; expected a positive number."},
+        {"Gap = 1e-3", "Gap = -1", "property 'Gap' of element 1 is -1; expected a positive number."},
+        {"Cf = 10", "Cf = 0/0", "property 'Cf' of element 1 is nan; expected a number of at least 0."},
+        {"Phif = 0.5235987755982988", "Phif = 2", "property 'Phif' of element 1 is 2; expected an angle in [0, pi/2)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to.constData());
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        QByteArray constants = kConstants;
+        constants.replace(c.from, c.to);
+        EXPECT_FALSE(one.loadModel(
+            OvModelHarness::withScript(twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", constants), "")));
+        EXPECT_TRUE(one.logged("Efem: Material 'elastic': " + QString::fromLatin1(c.text))) << one.log();
+    }
+}
+
+// A fracture ending on the edge between two cells: that edge's two nodes
+// get no enriched terms, so the jump closes at the tip.
+TEST_F(EfemMechanicModel, TipEdgeNodesHaveNoEnrichedTerms)
+{
+    ASSERT_TRUE(loadModel(twoPhysicsModel("{0,0},{1,0},{2,0},{0,1},{1,1},{2,1}", "{1,2,5,4},{2,3,6,5}", kConstants)))
+        << model.log();
+    EfemOrvaMesh* m = efem();
+    EfemElement* e = m->element(0);
+    ASSERT_TRUE(cutAtHalf(m, e, false));
+    EfemMechanic* p = efemPhysics();
+    ElementSets whole(16), tipped(16);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(whole.matrices, whole.vectors));
+    ASSERT_EQ(p->fillElementData(e, whole.matrices, whole.vectors), OvpFemPhysics::FemOk) << model.log();
+    // Cut positions: element 0, from its edge 2 (code 2) to code 4.
+    auto* fracture = new EfemFracture(2, 2, {0.5, 0.0, 0.5, 1.0}, QStringLiteral("NaturalFrac"));
+    fracture->appendElemCutPos(arma::vec{0, 2, 4}, true);
+    m->addNaturalFracture(fracture);
+    arma::vec T(4);
+    T.fill(9.0);
+    p->tipDOFTreat(e, T);
+    EXPECT_EQ(arma::abs(T - arma::vec{1, 2, 9, 9}).max(), 0.0);
+    ASSERT_EQ(p->fillElementData(e, tipped.matrices, tipped.vectors), OvpFemPhysics::FemOk) << model.log();
+    const arma::mat K0 = whole.K(), K = tipped.K();
+    // Nodes 1 and 2: enriched dofs 6, 7 and 10, 11.
+    for (arma::uword dof : {6u, 7u, 10u, 11u}) {
+        EXPECT_GT(arma::abs(K0.row(dof)).max(), 0.0);
+        EXPECT_EQ(arma::abs(K.row(dof)).max(), 0.0) << dof;
+    }
+    EXPECT_LE(arma::abs(K(arma::uvec{2, 3}, arma::uvec{2, 3}) - K0(arma::uvec{2, 3}, arma::uvec{2, 3})).max(),
+              1e-9 * arma::abs(K0).max());
+    // A cut code on no side marks nothing.
+    fracture->elemCutPositions.first() = arma::vec{0, 100, 4};
+    T.fill(9.0);
+    p->tipDOFTreat(e, T);
+    EXPECT_EQ(arma::abs(T - 9.0).max(), 0.0);
+}
+
+// The unit cube cut at x = 1/2 by a facet (normal +x, the top face the
+// right one): rigid halves sliding along y carry Ks times the slip in the
+// first shear direction, with no bulk strain.
+TEST_F(EfemMechanicModel, CutHexahedronSlides)
+{
+    ASSERT_TRUE(loadModel(twoPhysicsModel("{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}",
+                                          "{1,2,3,4,5,6,7,8}", kConstants, "3D", "'elastic'", 3, "hex8")))
+        << model.log();
+    EfemOrvaMesh* m = efem();
+    EfemElement* e = m->element(0);
+    const arma::mat left = {{-1, 0, 0, -1, -1, 0, 0, -1}, {-1, -1, 1, 1, -1, -1, 1, 1}, {-1, -1, -1, -1, 1, 1, 1, 1}};
+    arma::mat right = left;
+    right.row(0) += 1.0;
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_HEX8, false, left), 0), 0);
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_HEX8, false, right), 0), 1);
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, true, arma::mat{{0, 0, 0, 0}, {-1, 1, 1, -1}, {-1, -1, 1, 1}}),
+                               0),
+              2);
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    data->numRegularSubElements = 2;
+    data->appendElementMatrix(arma::mat{{0, 1}});
+    data->setCutPointCount(1, 0);
+    const int sides[8] = {-1, 1, 1, -1, -1, 1, 1, -1};
+    data->setNodeLists({{-1}, {1}, {1}, {-1}, {-1}, {1}, {1}, {-1}});
+    for (int p = 0; p < data->rule->numPoints(); ++p)
+        data->appendFractureNodeList({{data->rule->subElementIndex(p) == 0 ? -1 : 1}});
+    data->appendTopNodeList({{1}});
+    data->appendBottomNodeList({{-1}});
+    data->addSidePair(0, 0, true);
+    data->addFlag(false, true);
+    const double slip = 2e-5, Ks = 1e5;
+    for (int i = 0; i < 8; ++i) {
+        std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger));
+        std::unique_ptr<OvValueAccessor> a(m->nodeValueAccessor("a1", Unit(), logger));
+        const double ui[3] = {0.1, 0.2 + sides[i] * slip / 2.0, 0.0}, ai[3] = {0.0, slip / 2.0, 0.0};
+        u->setValue(i, ui);
+        a->setValue(i, ai);
+    }
+    EfemMechanic* p = efemPhysics();
+    ElementSets sets(48);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+    for (int ip = 0; ip < data->rule->numPoints(); ++ip)
+        EXPECT_LE(arma::abs(arma::vec(mp->savedAc(OvpMechanicPoint::newStrain)->valueAt(e, ip, nullptr), 6)).max(),
+                  1e-12);
+    const EfemSubElement* crack = data->subElements[2];
+    for (int i = 0; i < crack->numGaussPoints; ++i) {
+        const int g = crack->firstGaussPoint + i;
+        // Shear components in xz and yz, the normal in zz.
+        const arma::vec w(mp->savedAc(OvpMechanicPoint::newStrain)->valueAt(e, g, nullptr), 6);
+        const arma::vec t(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, g, nullptr), 6);
+        EXPECT_NEAR(w(4), slip, 1e-14);
+        EXPECT_NEAR(w(5), 0.0, 1e-14);
+        EXPECT_NEAR(w(2), 0.0, 1e-14);
+        EXPECT_NEAR(t(4), Ks * slip, 1e-9);
+    }
+    const arma::vec F = sets.F();
+    arma::vec sum(3, arma::fill::zeros);
+    for (int i = 0; i < 8; ++i)
+        sum += F.subvec(6 * i + 3, 6 * i + 5);
+    // (top - bottom) = 2 times the traction over the unit facet.
+    EXPECT_NEAR(sum(1), 2.0 * Ks * slip, 1e-9);
+    EXPECT_NEAR(sum(0), 0.0, 1e-9);
+}
+
+// The solid's displacement conditions and the enriched ones, each
+// component left at its default free.
+TEST_F(EfemMechanicModel, FixedDofsOfBothConditions)
+{
+    QByteArray text = twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", kConstants);
+    text += "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'e', properties = {"
+            "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, nodeValues = {{1, 0, 0}} }\n"
+            "BoundaryCondition{ id = 'enr', type = 'node enriched displacements', mesh = 'e', properties = {"
+            "{ id = 'ax', defVal = 1e20 }, { id = 'ay', defVal = 1e20 }}, nodeValues = {{2, 0.5, 1e20}} }\n";
+    text.replace("mesh = 'e', materials = 'elastic' }", "mesh = 'e', materials = 'elastic', boundaryConditions = { 'fix', 'enr' } }");
+    ASSERT_TRUE(loadModel(text)) << model.log();
+    QList<int> nodes, dofs;
+    QList<double> values;
+    bool constant = false;
+    ASSERT_TRUE(efemPhysics()->fixedNodalDofsBc(nodes, dofs, values, constant)) << model.log();
+    EXPECT_EQ(nodes, QList<int>({0, 0, 1}));
+    EXPECT_EQ(dofs, QList<int>({0, 1, 2}));
+    EXPECT_EQ(values, QList<double>({0.0, 0.0, 0.5}));
+}
+
+TEST_F(EfemMechanicModel, RefusesWhatItCannotCompute)
+{
+    struct Case {
+        const char* name;
+        QByteArray type, materials, constants, text;
+    } const cases[] = {
+        {"plane stress", "PlaneStress", "'elastic'", kConstants,
+         "Efem: physics type 'PlaneStress' is not available: it has no auxiliary solid physics."},
+        {"a hydraulic material", "PlaneStrain", "'saturated'", kConstants,
+         "Efem: Material type 'saturated' is not an enriched-element material."},
+        {"no Kn", "PlaneStrain", "'elastic'", kConstants, "(Kn)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        QByteArray text = twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", c.constants, c.type, c.materials);
+        if (QByteArray(c.name) == "no Kn")
+            text.replace("{ id = 'Kn', unit = 'kPa/m' }, ", "").replace("Kn = 1e6, ", "");
+        EXPECT_FALSE(one.loadModel(OvModelHarness::withScript(text, "")));
+        EXPECT_TRUE(one.logged(QString::fromLatin1(c.text))) << one.log();
+    }
+}
+
+}  // namespace
