@@ -173,8 +173,9 @@ TEST(FlowFemPhysicsPipe, FrictionFactorOfColebrooksLaw)
         const double f = m->frictionFactor(model.element(0), nullptr, 0, 0.1);
         const double a = wr / 0.1;
         EXPECT_NEAR(1 / std::sqrt(f), 1.14 - 2 * std::log10(a + 9.35 / (1e5 * std::sqrt(f))), 1e-9);
-        if (wr > 0)
+        if (wr > 0) {
             EXPECT_NEAR(f, 0.0185208, 1e-7);
+        }
         EXPECT_GE(f, 0.0177925);
     }
 }
