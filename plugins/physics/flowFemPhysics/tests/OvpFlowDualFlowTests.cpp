@@ -48,18 +48,40 @@ TEST(FlowFemPhysicsDualFlow, TransferBetweenUniformContinuaDecaysAsTheImplicitCl
 {
     // lambda = (sigma / gw)(1 / Sm + 1 / Sf) = 1e-9 * 2e6 = 2e-3 1/s; an
     // implicit step of 100 s divides pm - pf by 1.2, Sm pm + Sf pf stays.
-    // Both dof orders of the mesh give the same pressures.
-    for (const auto& order : {std::vector<QByteArray>{"P", "Pf"}, std::vector<QByteArray>{"Pf", "P"}}) {
-        SCOPED_TRACE(order[0].toStdString());
+    // Every dof order gives the same pressures: base dofs (0, 1), (1, 0),
+    // and (1, 2) behind another physics.
+    struct Order {
+        std::vector<QByteArray> stateVars;
+        bool heatFirst;
+    };
+    std::vector<Order> orders{{{"P", "Pf"}, false}, {{"Pf", "P"}, false}};
+#ifdef FLOW_DIFFUSION_PLUGIN_DIR
+    orders.push_back({{"T", "P", "Pf"}, true});
+#endif
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.stateVars[0].toStdString());
         Fixture f = dualSquare();
-        f.stateVars = order;
+        f.stateVars = order.stateVars;
+        QByteArray physics = "'p'";
+#ifdef FLOW_DIFFUSION_PLUGIN_DIR
+        if (order.heatFirst) {
+            f.extra = diffusionFirst;
+            physics = "{'heat', 'p'}";
+        }
+        Model model(order.heatFirst ? diffusionPluginDirs : QByteArray(ORVA_PLUGIN_DIR));
+#else
         Model model;
+#endif
         ASSERT_TRUE(model.load(f.text(), "local P = modelData:mesh('m'):nodeValueAccessor('P')\n"
                                          "for n = 1, 4 do P:setValue(n, 100) end\n"
-                                         "local s = fem.initTransientSolver('p', 'ns')\n"
+                                         "local s = fem.initTransientSolver(" + physics + ", 'ns')\n"
                                          "for i = 1, 5 do setCurrentTime(100 * i); fem.transientStep(s, 100, true) end"))
             << model.log();
         ASSERT_TRUE(model.run()) << model.log();
+        if (order.heatFirst) {
+            EXPECT_EQ(model.physics()->baseDof(0), 1);
+            EXPECT_EQ(model.physics()->baseDof(1), 2);
+        }
         const double gap = 100.0 / std::pow(1.2, 5);  // 40.1878...
         for (int n = 0; n < 4; ++n) {
             const double pm = model.nodeValue("P", n)(0), pf = model.nodeValue("Pf", n)(0);

@@ -129,6 +129,36 @@ TEST(FlowFemPhysicsPipe, TheRegimeTurnsAboveReynolds2200)
     }
 }
 
+TEST(FlowFemPhysicsPipe, TheRegimeActsAfterAStateChange)
+{
+    // D 0.1 m over 10 m, 9.81 kPa held across it. The first step, from the
+    // laminar state, carries Hagen-Poiseuille's Q = pi D^4 dp / (128 uf L)
+    // = 2.40764 m3/s, far above Re 2200; from the next state on the pipe is
+    // turbulent: Colebrook-White's Q = 0.0242515 m3/s.
+    const double laminar = M_PI * 1e-4 / 128e-6 * 9.81 / 10.0;
+    for (const auto& c : {std::make_pair(1, laminar), std::make_pair(2, 0.0242515), std::make_pair(3, 0.0242515)}) {
+        SCOPED_TRACE(c.first);
+        Fixture f = pipe(10.0, 0.1);
+        f.extra = fixedPressures({{0, 9.81}, {1, 0.0}});
+        f.physicsKeys = ", boundaryConditions = { 'fix' }";
+        Model model;
+        ASSERT_TRUE(model.load(f.text(), "local s = fem.init('p', 'ns', { type = 'transient nonlinear', "
+                                         "tolerance = 1e-10, iterationsMax = 50 })\n"
+                                         "for i = 1, " + QByteArray::number(c.first) +
+                                             " do local _, converged = fem.step(s, 1)\n"
+                                             "  assert(converged) end"))
+            << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        const OvpMaterialPipeFlow* m = materialOf(model);
+        ASSERT_NE(m, nullptr);
+        for (int ip = 0; ip < 2; ++ip) {
+            EXPECT_NEAR(m->gaussAttrAc(OvpMaterialPipeFlow::Flow)->scalarValueAt(model.element(0), ip, nullptr),
+                        c.second, 1e-6 * c.second);
+            EXPECT_EQ(m->gaussAttrAc(OvpMaterialPipeFlow::Regime)->scalarValueAt(model.element(0), ip, nullptr), 1.0);
+        }
+    }
+}
+
 TEST(FlowFemPhysicsPipe, FrictionFactorOfColebrooksLaw)
 {
     // Re 1e5, eps / D 1e-4: 0.0185208 (1 / sqrt f = 1.14 - 2 log10(eps / D
@@ -143,8 +173,9 @@ TEST(FlowFemPhysicsPipe, FrictionFactorOfColebrooksLaw)
         const double f = m->frictionFactor(model.element(0), nullptr, 0, 0.1);
         const double a = wr / 0.1;
         EXPECT_NEAR(1 / std::sqrt(f), 1.14 - 2 * std::log10(a + 9.35 / (1e5 * std::sqrt(f))), 1e-9);
-        if (wr > 0)
+        if (wr > 0) {
             EXPECT_NEAR(f, 0.0185208, 1e-7);
+        }
         EXPECT_GE(f, 0.0177925);
     }
 }

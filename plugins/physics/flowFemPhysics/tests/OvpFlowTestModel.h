@@ -27,7 +27,7 @@ namespace flowtest {
 class Model : public OvModelHarness
 {
 public:
-    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+    explicit Model(const QByteArray& pluginDirs = ORVA_PLUGIN_DIR) : OvModelHarness(pluginDirs) {}
 
     bool load(const QByteArray& text, const QByteArray& script = "")
     {
@@ -101,6 +101,15 @@ struct Fixture {
                "', type = 'fem', mesh = 'm', materials = '" + material + "'" + physicsKeys + " }\n";
     }
 };
+
+#ifdef FLOW_DIFFUSION_PLUGIN_DIR
+// femRun's test diffusion physics on the state variable "T" (declared first
+// in the fixture's list), held at 0: it takes dof 0 of every node, so the
+// flow's base dofs start at 1.
+inline const QByteArray diffusionPluginDirs = ORVA_PLUGIN_DIR ";" FLOW_DIFFUSION_PLUGIN_DIR;
+inline const QByteArray diffusionFirst = "PhysicalMethod{ id = 'heat', typeName = 'TestDiffusion.diffusion', "
+                                         "type = 'fem', mesh = 'm', k = 1, s = 0, fixed = {{1, 0}} }\n";
+#endif
 
 // Prescribed pore pressures: (0-based node, value).
 inline QByteArray fixedPressures(const std::vector<std::pair<int, double>>& values, const char* id = "fix")

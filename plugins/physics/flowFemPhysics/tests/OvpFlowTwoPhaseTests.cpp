@@ -246,8 +246,15 @@ TEST(FlowFemPhysicsTwoPhase, BothDofOrdersSolveTheSamePressures)
     const double se = 1.0 / std::sqrt(5.0);
     const double kw = 1e-12 * std::sqrt(se) * std::pow(1.0 - std::sqrt(1.0 - se * se), 2) / 1e-6;
     const double kg = 1e-12 * std::sqrt(1.0 - se) * (1.0 - se * se) / 2e-8;
-    for (const auto& order : {std::vector<QByteArray>{"P", "Pg"}, std::vector<QByteArray>{"Pg", "P"}}) {
+    // Water at 2k whatever the base dofs: (0, 1), (1, 0), and (1, 2) behind
+    // another physics.
+    std::vector<std::vector<QByteArray>> orders{{"P", "Pg"}, {"Pg", "P"}};
+#ifdef FLOW_DIFFUSION_PLUGIN_DIR
+    orders.push_back({"T", "P", "Pg"});
+#endif
+    for (const auto& order : orders) {
         SCOPED_TRACE(order[0].toStdString());
+        const bool heatFirst = order[0] == "T";
         Fixture f = twoPhaseSquare("vanGenuchten", kVanGenuchten);
         f.nodes = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
         f.cells = {{0, 1, 4, 3}, {1, 2, 5, 4}};
@@ -262,13 +269,25 @@ TEST(FlowFemPhysicsTwoPhase, BothDofOrdersSolveTheSamePressures)
                   lines("qw", "node pore flow", "qw", "m3/s", "{2, 1e-8}, {5, 1e-8}") +
                   lines("qg", "node gas pore flow", "qg", "m3/s", "{2, 1e-8}, {5, 1e-8}");
         f.physicsKeys = ", boundaryConditions = { 'fix', 'gas', 'qw', 'qg' }";
+        QByteArray physics = "'p'";
+#ifdef FLOW_DIFFUSION_PLUGIN_DIR
+        if (heatFirst) {
+            f.extra = diffusionFirst + f.extra;
+            physics = "{'heat', 'p'}";
+        }
+        Model model(heatFirst ? diffusionPluginDirs : QByteArray(ORVA_PLUGIN_DIR));
+#else
         Model model;
+#endif
         ASSERT_TRUE(model.load(f.text(), "local m = modelData:mesh('m')\n"
                                          "local P, G = m:nodeValueAccessor('P'), m:nodeValueAccessor('Pg')\n"
                                          "for n = 1, 6 do local x = (n - 1) % 3\n"
                                          "  P:setValue(n, 100 - 10 * x); G:setValue(n, 120 - 10 * x) end\n"
-                                         "fem.solve('p', 'ns')"))
+                                         "fem.solve(" + physics + ", 'ns')"))
             << model.log();
+        if (heatFirst) {
+            EXPECT_EQ(model.physics()->baseDof(1), 2);
+        }
         ASSERT_TRUE(model.run()) << model.log();
         for (int n : {1, 4}) {
             const double dw = model.nodeValue("P", n)(0) - 90.0, dg = model.nodeValue("Pg", n)(0) - 110.0;

@@ -8,10 +8,16 @@ orva_test(flowFemPhysics_tests
     ${CMAKE_CURRENT_LIST_DIR}/OvpFlowEmbeddedFractureTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFlowTwoPhaseTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpFlowInterfaceTwoPhaseTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFlowBrinkmanTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpFlowPipeTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpFlowEnhancedDualFlowTests.cpp
   LINKS flowFemPhysics orvaLib)
 if(TARGET flowFemPhysics_tests)
   add_dependencies(flowFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
   target_include_directories(flowFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
+  # femRun's diffusion test physics, numbered before the flow in the dof-order tests.
+  if(TARGET testDiffusion)
+    add_dependencies(flowFemPhysics_tests testDiffusion)
+    orva_test_paths(flowFemPhysics_tests FLOW_DIFFUSION_PLUGIN_DIR "$<TARGET_FILE_DIR:testDiffusion>")
+  endif()
 endif()
 
 orva_test(flowFemPhysics_registry_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpFlowRegistryTests.cpp

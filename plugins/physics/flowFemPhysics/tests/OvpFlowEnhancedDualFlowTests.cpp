@@ -1,0 +1,237 @@
+// "EnhancedDualFlow": without embedded fractures the dual flow of its two
+// materials against the closed-form blocks of a unit square; the terms of
+// one fracture cell and of a fracture polygon against the cubic law along
+// it and the exchange across it.
+
+#include "OvpFlowTestModel.h"
+
+#include "hydraulics/OvpHydraulicEnhancedDualFlow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace flowtest;
+
+// kf = a^3 / (12 uf) of the fracture cells: Gap 1e-3, uf 1e-6.
+const double kf = 1e-9 / 12e-6;
+
+// Unit-square blocks: the bilinear Laplacian, its x part and the consistent mass.
+const arma::mat L4 = arma::mat{{4, -1, -2, -1}, {-1, 4, -1, -2}, {-2, -1, 4, -1}, {-1, -2, -1, 4}} / 6.0;
+const arma::mat Lx = arma::mat{{2, -2, -1, 1}, {-2, 2, 1, -1}, {-1, 1, 2, -2}, {1, -1, -2, 2}} / 6.0;
+const arma::mat M4 = arma::mat{{4, 2, 1, 2}, {2, 4, 2, 1}, {1, 2, 4, 2}, {2, 1, 2, 4}} / 36.0;
+// A right triangle of unit legs (right angle at its first vertex): the
+// linear Laplacian and the consistent mass.
+const arma::mat L3 = arma::mat{{2, -1, -1}, {-1, 1, 0}, {-1, 0, 1}} / 2.0;
+const arma::mat M3 = arma::mat{{2, 1, 1}, {1, 2, 1}, {1, 1, 2}} / 24.0;
+
+double worst(const arma::mat& a, const arma::mat& b) { return arma::abs(a - b).max(); }
+
+// A unit square (2D) or cube (3D) of "enhancedDualPorosity" with one
+// horizontal set (spacing 1, aperture 1e-4, Kazemi), plus fracture cells
+// of the given type (nodes appended) on an "interfaceFlow" material that
+// no element lists as embedded. "material" holds the registry's type ids.
+Fixture enhancedCell(int dim, const char* type = nullptr,
+                     const std::vector<std::vector<std::array<double, 3>>>& cracks = {})
+{
+    Fixture f;
+    f.dim = dim;
+    if (dim == 2) {
+        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        f.cells = {{0, 1, 2, 3}};
+    } else {
+        f.cellType = "hex8";
+        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    }
+    f.stateVars = {"P", "Pf"};
+    f.physicsType = "EnhancedDualFlow";
+    f.material = "enhancedDualPorosity";
+    const QByteArray sets = "shpFacType = 1, Sfr = 1, bfr = 1e-4, Dip = 0, Strike = 0, Bp = 1e-6, Bpf = 1e-6";
+    f.constants = "K = 1e-15, gw = 10, Pht = 0, uf = 1e-6, h = 1, material = 8, Gap = 1e-3, " + sets;
+    f.properties = "{ id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, { id = 'h' }, { id = 'uf' }, "
+                   "{ id = 'material' }, { id = 'Gap' }, { id = 'shpFacType' }, { id = 'Sfr' }, { id = 'bfr' }, "
+                   "{ id = 'Dip' }, { id = 'Strike' }, { id = 'Bp' }, { id = 'Bpf' }";
+    f.physicsKeys = ", materials = { 'enhancedDualPorosity', 'interfaceFlow' }";
+    if (!type)
+        return f;
+    f.moreRows = "{ id = 'crack', K = 1e-15, gw = 10, Pht = 0, uf = 1e-6, h = 1, material = 2, Gap = 1e-3, " +
+                 sets + " }";
+    QByteArray list;
+    for (const auto& crack : cracks) {
+        list += "{";
+        for (const auto& p : crack) {
+            f.nodes.push_back(p);
+            list += QByteArray::number(int(f.nodes.size())) + ",";
+        }
+        list += "},";
+    }
+    f.moreCellData = QByteArray("{ cellType = '") + type + "', cellGroup = 'cracks', mat = 2, cellList = {" + list +
+                     "} }";
+    return f;
+}
+
+OvpHydraulicEnhancedDualFlow* enhancedOf(Model& model)
+{
+    return dynamic_cast<OvpHydraulicEnhancedDualFlow*>(model.physics());
+}
+
+TEST(FlowFemPhysicsEnhancedDualFlow, WithoutFracturesItIsTheDualFlowOfItsMaterials)
+{
+    // A horizontal set of spacing 1 and aperture 1e-4 conducts along x:
+    // k = b^3 / 12 = 8.3333e-14 m2, the block (k / uf) Lx; Kazemi's
+    // sigma = 4 Km / s^2 = 4e-15 gives the transfer (sigma / gw) M4; the
+    // matrix block K / gw L4; storage Bp M4 in both continua.
+    for (const char* material : {"enhancedDualPorosity", "generalizedDualPorosity"}) {
+        SCOPED_TRACE(material);
+        Fixture f = enhancedCell(2);
+        f.material = material;
+        f.physicsKeys = "";
+        Model model;
+        ASSERT_TRUE(model.load(f.text())) << model.log();
+        ElementSets sets(8, true, true, false, false);
+        ASSERT_EQ(model.physics()->fillElementData(model.element(0), sets.matrices, sets.vectors),
+                  OvpFemPhysics::FemOk)
+            << model.log();
+        const arma::mat K = sets.H(), C = sets.S();
+        const arma::uvec a{0, 2, 4, 6}, b{1, 3, 5, 7};
+        const double k = 1e-12 / 12.0;
+        EXPECT_LT(worst(K(a, a), 1e-16 * L4 + 4e-16 * M4), 1e-30);
+        EXPECT_LT(worst(K(b, b), k / 1e-6 * Lx + 4e-16 * M4), 1e-20);
+        EXPECT_LT(worst(K(a, b), -4e-16 * M4), 1e-30);
+        EXPECT_LT(worst(C(a, a), 1e-6 * M4), 1e-20);
+        EXPECT_LT(worst(C(b, b), 1e-6 * M4), 1e-20);
+    }
+
+    // The plain dual-porosity material is another physics' material.
+    Fixture plain = enhancedCell(2);
+    plain.material = "dualPorosity";
+    plain.physicsKeys = "";
+    Model model;
+    ASSERT_TRUE(model.load(plain.text())) << model.log();
+    ElementSets sets(8, true, false, false, false);
+    EXPECT_EQ(model.physics()->fillElementData(model.element(0), sets.matrices, sets.vectors),
+              OvpFemPhysics::FemError);
+    EXPECT_TRUE(model.logged("OvpHydraulicDualFlow: Unsuported material.")) << model.log();
+
+    // Without embedded fractures both fracture routines add nothing.
+    Model enhanced;
+    ASSERT_TRUE(enhanced.load(enhancedCell(2).text())) << enhanced.log();
+    OvpHydraulicEnhancedDualFlow* p = enhancedOf(enhanced);
+    ASSERT_NE(p, nullptr);
+    arma::mat K(8, 8, arma::fill::ones);
+    arma::vec F(8, arma::fill::ones);
+    EXPECT_EQ(p->fillFractureData(enhanced.element(0), K, F, true, true), OvpFemPhysics::FemOk);
+    EXPECT_EQ(p->fillBarFractureData(enhanced.element(0), K, F, true, true, {0, 2, 4, 6}, {1, 3, 5, 7}),
+              OvpFemPhysics::FemOk);
+    EXPECT_EQ(arma::accu(K), 64.0);
+    EXPECT_EQ(arma::accu(F), 8.0);
+}
+
+TEST(FlowFemPhysicsEnhancedDualFlow, FractureCellsConductByTheCubicLawAndExchangeAcrossThemselves)
+{
+    // A = kf W Bf^T Bf along the cell; E = (W / gw)(8 knn / L^2) Nf Nf^T with
+    // knn = n^T Km n and L the host's measure over the fracture's.
+    const arma::mat bar = arma::mat{{1, -1}, {-1, 1}}, barMass = arma::mat{{2, 1}, {1, 2}} / 6.0;
+    const arma::mat K2 = arma::diagmat(arma::vec{1e-15, 2e-15}), K3 = arma::diagmat(arma::vec{1e-15, 2e-15, 3e-15});
+    const struct {
+        const char* name;
+        int dim;
+        const char* type;
+        std::vector<std::array<double, 3>> nodes;
+        arma::mat Km;
+        double L;
+        arma::mat A, mass;  // A / kf and the fracture's consistent mass
+        double knn;
+    } cases[] = {
+        {"horizontal bar2", 2, "bar2", {{0, 0.5, 0}, {1, 0.5, 0}}, K2, 1.0, bar, barMass, 2e-15},
+        {"vertical bar2", 2, "bar2", {{0.5, 0, 0}, {0.5, 1, 0}}, K2, 1.0, bar, barMass, 1e-15},
+        // Length sqrt 2, normal (-1, 1) / sqrt 2: knn = (1 + 2 - 2 * 0.5) / 2 with the off-diagonal 0.5.
+        {"diagonal bar2", 2, "bar2", {{0, 0, 0}, {1, 1, 0}}, arma::mat{{1e-15, 0.5e-15}, {0.5e-15, 2e-15}},
+         1.0 / std::sqrt(2.0), bar / std::sqrt(2.0), barMass * std::sqrt(2.0), 1e-15},
+        {"tri3d3", 3, "tri3d3", {{0, 0, 0.5}, {1, 0, 0.5}, {0, 1, 0.5}}, K3, 2.0, L3, M3, 3e-15},
+        {"quad3d4", 3, "quad3d4", {{0, 0, 0.5}, {1, 0, 0.5}, {1, 1, 0.5}, {0, 1, 0.5}}, K3, 1.0, L4, M4, 3e-15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model model;
+        ASSERT_TRUE(model.load(enhancedCell(c.dim, c.type, {c.nodes}).text())) << model.log();
+        OvpHydraulicEnhancedDualFlow* p = enhancedOf(model);
+        ASSERT_NE(p, nullptr);
+        const OvElement* crack = model.element(1);
+        const arma::uword nf = c.nodes.size();
+        const arma::mat& Km = c.Km;
+        arma::mat A(nf, nf, arma::fill::zeros), E(nf, nf, arma::fill::zeros);
+        arma::vec cv(nf, arma::fill::zeros);
+        const arma::vec pF = arma::linspace(1.0, 2.0 * double(nf), nf);
+        ASSERT_TRUE(p->fillFractureElementData(crack, A, E, Km, cv, pF, 10.0, c.L, true, false)) << model.log();
+        EXPECT_LT(worst(A, kf * c.A), 1e-12 * kf);
+        const arma::mat expectedE = c.mass * (8.0 * c.knn / (c.L * c.L) / 10.0);
+        EXPECT_LT(worst(E, expectedE), 1e-12 * arma::abs(expectedE).max());
+        EXPECT_EQ(arma::abs(cv).max(), 0.0);
+        // The flux alone: c = A pF, A and E untouched.
+        arma::mat A2(nf, nf, arma::fill::zeros), E2(nf, nf, arma::fill::zeros);
+        ASSERT_TRUE(p->fillFractureElementData(crack, A2, E2, Km, cv, pF, 10.0, c.L, false, true));
+        EXPECT_LT(arma::abs(cv - kf * c.A * pF).max(), 1e-12 * kf * arma::abs(pF).max());
+        EXPECT_EQ(arma::abs(A2).max() + arma::abs(E2).max(), 0.0);
+        // The host is no fracture: its material is not "interfaceFlow".
+        EXPECT_FALSE(p->fillFractureElementData(model.element(0), A, E, Km, cv, pF, 10.0, c.L, true, true));
+        EXPECT_TRUE(model.logged("OvpHydraulicEnhancedDualFlow: Unsuported fracture material."));
+    }
+}
+
+TEST(FlowFemPhysicsEnhancedDualFlow, FracturePolygonsAreFansOfLinearTriangles)
+{
+    Model model;
+    ASSERT_TRUE(model.load(enhancedCell(3).text())) << model.log();
+    OvpHydraulicEnhancedDualFlow* p = enhancedOf(model);
+    ASSERT_NE(p, nullptr);
+    const arma::mat Km = arma::diagmat(arma::vec{1e-15, 2e-15, 3e-15});
+    const double gw = 10.0, L = 1.0;
+
+    // A unit square at z = 0.5 as the triangles (0, 1, 2) and (0, 2, 3): the
+    // linear Laplacian of that split (not the bilinear one) and its masses
+    // across the normal z (Km(3, 3)).
+    const arma::mat square{{0, 0, 0.5}, {1, 0, 0.5}, {1, 1, 0.5}, {0, 1, 0.5}};
+    const arma::mat splitL = arma::mat{{1, -0.5, 0, -0.5}, {-0.5, 1, -0.5, 0}, {0, -0.5, 1, -0.5}, {-0.5, 0, -0.5, 1}};
+    const arma::mat splitM =
+        arma::mat{{4, 1, 2, 1}, {1, 2, 1, 0}, {2, 1, 4, 1}, {1, 0, 1, 2}} / 24.0;
+    arma::mat A(4, 4, arma::fill::zeros), E(4, 4, arma::fill::zeros);
+    ASSERT_TRUE(p->fillOrientedFractureData(model.element(0), A, E, square, 1e-3, 1e-6, L, Km, gw)) << model.log();
+    EXPECT_LT(worst(A, kf * splitL), 1e-12 * kf) << A / kf;
+    EXPECT_LT(worst(E, splitM * (8.0 * 3e-15 / gw)), 1e-27) << E;
+
+    // A triangle in the plane x = 0.3 takes Km(1, 1) across it; its rows go
+    // to positions 0 .. 2 of larger matrices.
+    const arma::mat side{{0.3, 0, 0}, {0.3, 1, 0}, {0.3, 0, 1}};
+    arma::mat A5(5, 5, arma::fill::zeros), E5(5, 5, arma::fill::zeros);
+    ASSERT_TRUE(p->fillOrientedFractureData(model.element(0), A5, E5, side, 1e-3, 1e-6, L, Km, gw));
+    EXPECT_LT(worst(A5.submat(0, 0, 2, 2), kf * L3), 1e-12 * kf);
+    EXPECT_LT(worst(E5.submat(0, 0, 2, 2), M3 * (8.0 * 1e-15 / gw)), 1e-28);
+    EXPECT_EQ(arma::abs(A5.tail_cols(2)).max() + arma::abs(E5.tail_rows(2)).max(), 0.0);
+
+    // Collinear vertices add nothing; more vertices than positions are refused.
+    const arma::mat line{{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}};
+    arma::mat A3(3, 3, arma::fill::zeros), E3(3, 3, arma::fill::zeros);
+    ASSERT_TRUE(p->fillOrientedFractureData(model.element(0), A3, E3, line, 1e-3, 1e-6, L, Km, gw));
+    EXPECT_EQ(arma::abs(A3).max() + arma::abs(E3).max(), 0.0);
+    EXPECT_FALSE(p->fillOrientedFractureData(model.element(0), A3, E3, square, 1e-3, 1e-6, L, Km, gw));
+
+    // The unit normal of two tangent rows; parallel or too few rows give none.
+    arma::vec n(3, arma::fill::zeros);
+    ASSERT_TRUE(p->NormalFractureVector(n, arma::mat{{2, 0, 0}, {0, 3, 0}}));
+    EXPECT_LT(arma::abs(n - arma::vec{0, 0, 1}).max(), 1e-15);
+    EXPECT_FALSE(p->NormalFractureVector(n, arma::mat{{1, 2, 3}, {2, 4, 6}}));
+    EXPECT_FALSE(p->NormalFractureVector(n, arma::mat{{1, 2, 3}}));
+
+    // Polygons are planes of a 3-D model only.
+    Model plane;
+    ASSERT_TRUE(plane.load(enhancedCell(2).text())) << plane.log();
+    arma::mat A2(3, 3, arma::fill::zeros), E2(3, 3, arma::fill::zeros);
+    EXPECT_FALSE(enhancedOf(plane)->fillOrientedFractureData(plane.element(0), A2, E2, side, 1e-3, 1e-6, L,
+                                                             arma::mat(2, 2, arma::fill::eye), gw));
+}
+
+}  // namespace
