@@ -397,6 +397,16 @@ TEST(HeatModel, InterfaceFaceFluxAndConvection)
     hex.joint.border = 6;
     hex.joint.condition = faceCondition("surface flux", "{ id = 'q' }", "-20", 3);
     cases << hex;
+    Case wedge = hex;
+    wedge.name = "int3dl6 top flux";
+    wedge.joint.cellType = "int3dl6";
+    wedge.joint.numNodes = 6;
+    wedge.joint.nodes = "{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}";
+    wedge.joint.fixedNodes = "{ 1, 300 }, { 2, 300 }, { 3, 300 }";
+    wedge.joint.border = 5;
+    wedge.nodes = {3, 4, 5};
+    wedge.T = {305, 305, 305};
+    cases << wedge;
     Case layered = hex;
     layered.name = "int3dl12 top flux";
     layered.joint.cellType = "int3dl12";
