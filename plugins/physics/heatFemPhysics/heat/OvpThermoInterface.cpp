@@ -334,9 +334,10 @@ OvpFemPhysics::FemResultType OvpThermoInterface::fillBorder(const OvElement* e, 
     if (!layoutOf(e->type(), L) || !shape || !rule || shape->numFunctions() != L.l)
         return FemError;
     if (!faceOfBorder(e->type(), d, border, L, top)) {
+        // Numbered from 1, as the mesh file's border lists.
         logger().log(ErrorLevel, QObject::tr("%1: Border %2 of an interface cell is not one of its faces.")
                                      .arg(QString::fromLatin1(pluginName()))
-                                     .arg(border));
+                                     .arg(border + 1));
         return FemError;
     }
     thread_local arma::mat Xf, J;

@@ -474,7 +474,7 @@ TEST(HeatModel, InterfacePointGeneration)
     Model end;
     ASSERT_TRUE(end.loadModel(OvModelHarness::withScript(j.text(), kLinear))) << end.log();
     EXPECT_FALSE(end.run());
-    EXPECT_TRUE(end.logged("HeatFemPhysics: Border 1 of an interface cell is not one of its faces.")) << end.log();
+    EXPECT_TRUE(end.logged("HeatFemPhysics: Border 2 of an interface cell is not one of its faces.")) << end.log();
 }
 
 // Types are matched exactly.
