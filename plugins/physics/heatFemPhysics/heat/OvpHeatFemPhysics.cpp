@@ -361,10 +361,9 @@ OvpFemPhysics::FemResultType OvpHeatFemPhysics::fillElementDataBc(const OvElemen
                                                                   arma::vec& F, arma::vec& internal,
                                                                   bool& convective) const
 {
-    const OvShape* temperature = temperatureShape(e);
-    if (!temperature || !e->shape())
+    if (!temperatureShape(e) || !e->shape())
         return FemError;
-    const int n = temperature->numFunctions();
+    const int n = borderBlockSize(e);
     K.zeros(n, n);
     F.zeros(n);
     internal.zeros(n);
@@ -419,6 +418,62 @@ OvpFemPhysics::FemResultType OvpHeatFemPhysics::fillPointGeneration(const OvElem
     return FemOk;
 }
 
+int OvpHeatFemPhysics::borderBlockSize(const OvElement* e) const
+{
+    return temperatureShape(e)->numFunctions();
+}
+
+bool OvpHeatFemPhysics::constantBorderValues(bool flux) const
+{
+    const int first = flux ? 1 : 3;
+    return constantBc(first) && (!bcAc(first + 1) || constantBc(first + 1));
+}
+
+bool OvpHeatFemPhysics::readBorderValues(bool flux, int line, int index, const arma::vec* p,
+                                         BorderValues& out) const
+{
+    const int first = flux ? 1 : 3;
+    OvBoundaryConditionAccessor* a0 = bcAc(first);
+    OvBoundaryConditionAccessor* a1 = bcAc(first + 1);
+    if (!a0 || (!flux && !a1))
+        return false;
+    out.v0 = a0->scalarValueAt(line, index, p);
+    if (!checkedBcValue(flux ? "q" : "hc", out.v0, !flux))
+        return false;
+    if (!a1)
+        return true;
+    if (!flux) {
+        out.v1 = a1->scalarValueAt(line, index, p);
+        return checkedBcValue("Ta", out.v1, false);
+    }
+    const int d = nodeDim();
+    const double* q = a1->valueAt(line, index, p);
+    out.dir.set_size(d);
+    out.withDirection = false;
+    for (int i = 0; i < d; ++i) {
+        out.dir(i) = q[i];
+        if (!checkedBcValue("qDir", q[i], false))
+            return false;
+        out.withDirection = out.withDirection || q[i] != 0.0;
+    }
+    return true;
+}
+
+void OvpHeatFemPhysics::addBorderPoint(bool flux, const BorderValues& v, double f, const arma::vec& N,
+                                       const arma::vec& nb, arma::mat& K, arma::vec& F)
+{
+    if (flux) {
+        double c = -f * v.v0;
+        if (v.withDirection)
+            c *= arma::dot(v.dir, nb);
+        F += c * N;
+        return;
+    }
+    const double c = f * v.v0;
+    K += c * (N * N.t());
+    F += (c * v.v1) * N;
+}
+
 OvpFemPhysics::FemResultType OvpHeatFemPhysics::fillBorder(const OvElement* e, bool flux, int line, int index,
                                                            int border, const arma::mat& X, arma::mat& K,
                                                            arma::vec& F) const
@@ -427,38 +482,14 @@ OvpFemPhysics::FemResultType OvpHeatFemPhysics::fillBorder(const OvElement* e, b
     const OvShape* geometry = e->shape();
     const OvShape* temperature = temperatureShape(e);
     const OvBorderIntegrationRule* rule = borderIntegrationRule(e->type(), border);
-    const int first = flux ? 1 : 3;
-    OvBoundaryConditionAccessor* a0 = bcAc(first);
-    OvBoundaryConditionAccessor* a1 = bcAc(first + 1);
-    if (!rule || !a0 || (!flux && !a1))
+    if (!rule)
         return FemError;
-    const bool constant = constantBc(first) && (!a1 || constantBc(first + 1));
+    const bool constant = constantBorderValues(flux);
     const bool hConst = d != 2 || constantProperty(PlaneWidth);
-    thread_local arma::vec bp, nat, N, nb, dir;
-    double v0 = 0.0, v1 = 0.0, h = 1.0;
-    bool withDirection = false;
-    auto read = [&](const arma::vec* p) {
-        v0 = a0->scalarValueAt(line, index, p);
-        if (!checkedBcValue(flux ? "q" : "hc", v0, !flux))
-            return false;
-        if (!a1)
-            return true;
-        if (!flux) {
-            v1 = a1->scalarValueAt(line, index, p);
-            return checkedBcValue("Ta", v1, false);
-        }
-        const double* q = a1->valueAt(line, index, p);
-        dir.set_size(d);
-        withDirection = false;
-        for (int i = 0; i < d; ++i) {
-            dir(i) = q[i];
-            if (!checkedBcValue("qDir", q[i], false))
-                return false;
-            withDirection = withDirection || q[i] != 0.0;
-        }
-        return true;
-    };
-    if (constant && !read(nullptr))
+    thread_local arma::vec bp, nat, N, nb;
+    thread_local BorderValues values;
+    double h = 1.0;
+    if (constant && !readBorderValues(flux, line, index, nullptr, values))
         return FemError;
     if (hConst)
         h = planeWidth(e, nullptr, -1);
@@ -472,27 +503,16 @@ OvpFemPhysics::FemResultType OvpHeatFemPhysics::fillBorder(const OvElement* e, b
         temperature->shapeValues(nat, N);
         if (!hConst)
             h = planeWidth(e, &nat, -1);
-        if (!constant && !read(&nat))
+        if (!constant && !readBorderValues(flux, line, index, &nat, values))
             return FemError;
         if (d == 2 && !checkedValue(PlaneWidth, h))
             return FemError;
-        // Conduction, flux and convection alike carry 2 pi r in "AxHeat".
-        const double a = axisymmetricFactor(e, X, N);
-        if (flux) {
-            double c = -a * w * v0 * h * s;
-            if (withDirection) {
-                if (!normalDone || !normalConstant) {
-                    e->borderNormal(nodeAc(), border, &nat, nb);
-                    normalDone = true;
-                }
-                c *= arma::dot(dir, nb);
-            }
-            F += c * N;
-        } else {
-            const double v = a * w * v0 * h * s;
-            K += v * (N * N.t());
-            F += (v * v1) * N;
+        if (flux && values.withDirection && (!normalDone || !normalConstant)) {
+            e->borderNormal(nodeAc(), border, &nat, nb);
+            normalDone = true;
         }
+        // Conduction, flux and convection alike carry 2 pi r in "AxHeat".
+        addBorderPoint(flux, values, axisymmetricFactor(e, X, N) * w * h * s, N, nb, K, F);
     }
     return FemOk;
 }

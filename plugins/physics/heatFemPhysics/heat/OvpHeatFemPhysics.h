@@ -67,12 +67,33 @@ protected:
     bool checkedValue(int property, double value) const;
     bool generationEnabled() const { return _generation; }
 
-private:
-    FemResultType fillPointGeneration(const OvElement* element, int line, const arma::mat& X, arma::vec& F) const;
-    FemResultType fillBorder(const OvElement* element, bool flux, int line, int index, int border,
-                             const arma::mat& X, arma::mat& K, arma::vec& F) const;
-    bool checkedConductivity(const arma::mat& K) const;
+    // The values of one "surface flux" or "convective" line at a point (null:
+    // the line's constant values): q and qDir, or hc and Ta.
+    struct BorderValues {
+        double v0 = 0.0, v1 = 0.0;
+        bool withDirection = false;
+        arma::vec dir;
+    };
+    // False without the accessors, or (logged) for a value out of range.
+    bool readBorderValues(bool flux, int line, int index, const arma::vec* point, BorderValues& out) const;
+    bool constantBorderValues(bool flux) const;
+    // One border point of weight f = a w h s: flux F += -f q (qDir . nb) N,
+    // convection K += f hc N N^T, F += f hc Ta N. nb is read only with a
+    // direction.
+    static void addBorderPoint(bool flux, const BorderValues& v, double f, const arma::vec& N, const arma::vec& nb,
+                               arma::mat& K, arma::vec& F);
+    // The number of temperature nodes the border blocks are sized for.
+    virtual int borderBlockSize(const OvElement* element) const;
+    // The blocks of one point generation or border line; X has one row per
+    // node; K, F come zeroed and sized.
+    virtual FemResultType fillPointGeneration(const OvElement* element, int line, const arma::mat& X,
+                                              arma::vec& F) const;
+    virtual FemResultType fillBorder(const OvElement* element, bool flux, int line, int index, int border,
+                                     const arma::mat& X, arma::mat& K, arma::vec& F) const;
     bool checkedBcValue(const char* name, double value, bool nonNegative) const;
+
+private:
+    bool checkedConductivity(const arma::mat& K) const;
     // False, logged with the value's name, outside the range or not finite.
     bool inRange(const QString& name, double value, int range) const;
 

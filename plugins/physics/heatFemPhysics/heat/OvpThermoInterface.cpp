@@ -5,6 +5,7 @@
 #include "geometry/OvCellGeometry.h"
 #include "geometry/OvIntegrationRule.h"
 #include "log/OvLogCategory.h"
+#include "mesh/OvBoundaryConditionAccessor.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "model/OvCellAccessor.h"
@@ -39,6 +40,41 @@ bool layoutOf(OvCellType type, Layout& out)
     case OV_INT3DL12: out = {4, true, false}; return true;
     default: return false;
     }
+}
+
+// The face a border of the cell is: false when it is an end of the cell.
+bool faceOfBorder(OvCellType type, int d, int border, const Layout& L, bool& top)
+{
+    const OvCellGeometry g(type);
+    const int count = d == 2 ? g.numEdges() : g.numFaces();
+    if (border < 0 || border >= count)
+        return false;
+    const int n = d == 2 ? g.numEdgeNodes(border) : g.numFaceNodes(border);
+    bool bottom = n == L.l, upper = n == L.l;
+    for (int j = 0; j < n; ++j) {
+        const int node = d == 2 ? g.edgeNode(border, j) : g.faceNode(border, j);
+        bool isTop = false;
+        for (int i = 0; i < L.l; ++i)
+            isTop = isTop || L.top(i) == node;
+        bottom = bottom && node < L.l;
+        upper = upper && isTop;
+    }
+    top = upper;
+    return bottom || upper;
+}
+
+// The outward unit normal of a face from the mid-surface tangents (rows of
+// J): the bottom face looks away from the top one.
+void faceNormal(const arma::mat& J, bool top, arma::vec& nb)
+{
+    if (J.n_cols == 2)
+        nb = {J(0, 1), -J(0, 0)};
+    else
+        nb = -arma::cross(arma::vec(J.row(0).t()), arma::vec(J.row(1).t()));
+    // A collapsed face has no normal; its measure is 0 as well.
+    const double length = arma::norm(nb);
+    if (length > 0.0)
+        nb *= top ? -1.0 / length : 1.0 / length;
 }
 
 Common::Value scalar(int id, const char* name, const char* description, const char* unit, int required)
@@ -206,14 +242,6 @@ bool OvpThermoInterface::checkLoadedData()
 {
     if (!OvpHeatFemPhysics::checkLoadedData())
         return false;
-    // Border and cell blocks are sized for a continuum's temperature nodes.
-    for (int bc : {SurfaceFlux, Convective, PointGeneration})
-        if (boundaryCondition(bc)) {
-            logger().log(ErrorLevel, QStringLiteral("%1: The interface physics takes only \"node temperature\" "
-                                                    "conditions.")
-                                         .arg(QString::fromLatin1(pluginName())));
-            return false;
-        }
     const OvCellGroupSet* groups = meshGroupSet();
     const int count = groups ? groups->numCells() : 0;
     for (int i = 0; i < count; ++i) {
@@ -284,6 +312,118 @@ OvpFemPhysics::FemResultType OvpThermoInterface::fillElementData(const OvElement
                 K += Ke;
             if (wantFi)
                 Fi += Ke * T;
+        }
+    }
+    return FemOk;
+}
+
+int OvpThermoInterface::borderBlockSize(const OvElement* e) const
+{
+    return e->numNodes();
+}
+
+OvpFemPhysics::FemResultType OvpThermoInterface::fillBorder(const OvElement* e, bool flux, int line, int index,
+                                                            int border, const arma::mat& X, arma::mat& K,
+                                                            arma::vec& F) const
+{
+    Layout L;
+    bool top = false;
+    const int d = nodeDim();
+    const OvShape* shape = e->shape();
+    const OvIntegrationRule* rule = elementIntegrationRule(e->type());
+    if (!layoutOf(e->type(), L) || !shape || !rule || shape->numFunctions() != L.l)
+        return FemError;
+    if (!faceOfBorder(e->type(), d, border, L, top)) {
+        // Numbered from 1, as the mesh file's border lists.
+        logger().log(ErrorLevel, QObject::tr("%1: Border %2 of an interface cell is not one of its faces.")
+                                     .arg(QString::fromLatin1(pluginName()))
+                                     .arg(border + 1));
+        return FemError;
+    }
+    thread_local arma::mat Xf, J;
+    thread_local arma::vec nat, N, Nm, nb;
+    thread_local BorderValues values;
+    Xf.set_size(L.l, d);
+    for (int i = 0; i < L.l; ++i)
+        Xf.row(i) = X.row(top ? L.top(i) : i);
+    const bool constant = constantBorderValues(flux);
+    if (constant && !readBorderValues(flux, line, index, nullptr, values))
+        return FemError;
+    for (int q = 0; q < rule->numPoints(); ++q) {
+        double w = 0.0;
+        rule->integrationPoint(q, nat, &w);
+        shape->shapeValues(nat, N);
+        shape->jacobian(nat, Xf, J, true);
+        const double h = planeWidth(e, &nat, -1);
+        if (!constant && !readBorderValues(flux, line, index, &nat, values))
+            return FemError;
+        if (d == 2 && !checkedValue(PlaneWidth, h))
+            return FemError;
+        if (flux && values.withDirection)
+            faceNormal(J, top, nb);
+        Nm.zeros(e->numNodes());
+        for (int i = 0; i < L.l; ++i)
+            Nm(top ? L.top(i) : i) = N(i);
+        // The face's own radius in "AxInterface", for flux and convection alike.
+        addBorderPoint(flux, values, axisymmetricFactor(e, Xf, N) * w * h * shape->scaledJacobianDet(J), Nm, nb,
+                       K, F);
+    }
+    return FemOk;
+}
+
+OvpFemPhysics::FemResultType OvpThermoInterface::fillPointGeneration(const OvElement* e, int line,
+                                                                     const arma::mat& X, arma::vec& F) const
+{
+    Layout L;
+    const int d = nodeDim();
+    const OvShape* shape = e->shape();
+    OvBoundaryConditionAccessor* position = bcAc(6);
+    OvBoundaryConditionAccessor* rate = bcAc(5);
+    if (!layoutOf(e->type(), L) || !shape || shape->numFunctions() != L.l || !position || !rate)
+        return FemError;
+    arma::mat Xmid(L.l, d), J;
+    for (int i = 0; i < L.l; ++i)
+        Xmid.row(i) = 0.5 * (X.row(i) + X.row(L.top(i)));
+    const double* p = position->value(line, 0);
+    arma::vec x(d), nat, N, r;
+    for (int i = 0; i < d; ++i)
+        x(i) = p[i];
+    // The closest point of the mid surface (Gauss-Newton; one step for a
+    // flat face); the source must lie on it, within the cell.
+    shape->naturalCenter(nat);
+    const double size = arma::abs(Xmid).max() + arma::norm(x, "inf");
+    bool onSurface = false;
+    for (int it = 0; it < 25 && !onSurface; ++it) {
+        shape->shapeValues(nat, N);
+        shape->jacobian(nat, Xmid, J, true);
+        r = x - Xmid.t() * N;
+        arma::vec step;
+        if (!arma::solve(step, J * J.t(), J * r))
+            break;
+        nat += step;
+        onSurface = arma::norm(step, "inf") < 1e-12;
+    }
+    shape->shapeValues(nat, N);
+    r = x - Xmid.t() * N;
+    if (!onSurface || arma::norm(r) > 1e-9 * (1.0 + size) || N.min() < -1e-9) {
+        logger().log(ErrorLevel, QObject::tr("OvpHeatFemPhysics: Point generation coordinate is outside referenced "
+                                             "cell."));
+        return FemError;
+    }
+    const double h = planeWidth(e, &nat, -1);
+    const double g = rate->scalarValueAt(line, 0, &nat);
+    if (!checkedBcValue("pG", g, false) || (d == 2 && !checkedValue(PlaneWidth, h)))
+        return FemError;
+    // On the mean of the faces, or on the middle layer that carries the
+    // capacity and the longitudinal conductance.
+    const double c = g * h * axisymmetricFactor(e, Xmid, N);
+    F.zeros(e->numNodes());
+    for (int i = 0; i < L.l; ++i) {
+        if (L.threeLayer) {
+            F(L.middle(i)) = c * N(i);
+        } else {
+            F(i) = 0.5 * c * N(i);
+            F(L.top(i)) = 0.5 * c * N(i);
         }
     }
     return FemOk;

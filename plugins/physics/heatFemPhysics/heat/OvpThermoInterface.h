@@ -3,7 +3,8 @@
 // conductance on the mean of the two faces while the interface is open, a
 // transfer coefficient on the jump between them (or between each face and
 // the middle layer of the three-layer types) and a capacity of the mid
-// surface. Keeps the heat physics' border conditions; computes no flux.
+// surface. Flux and convection act on the nodes of the face named as the
+// border, point sources on the mid surface; computes no flux results.
 
 #include "heat/OvpHeatFemPhysics.h"
 
@@ -36,6 +37,11 @@ public:
 
 protected:
     int valueRange(int property) const override;
+    int borderBlockSize(const OvElement* element) const override;
+    FemResultType fillPointGeneration(const OvElement* element, int line, const arma::mat& X,
+                                      arma::vec& F) const override;
+    FemResultType fillBorder(const OvElement* element, bool flux, int line, int index, int border,
+                             const arma::mat& X, arma::mat& K, arma::vec& F) const override;
 
 private:
     double pointValue(int property, const OvElement* element, const arma::vec& point, int index,

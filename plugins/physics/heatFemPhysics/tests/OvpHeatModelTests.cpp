@@ -293,25 +293,188 @@ TEST(HeatModel, InterfaceConductionAndTransfer)
     }
 }
 
-// Only fixed temperatures on interface cells; a negative conductance is
-// refused at load.
+// A negative conductance is refused at load.
 TEST(HeatModel, InterfaceRefusals)
 {
     Model negative;
     EXPECT_FALSE(negative.loadModel(
         OvModelHarness::withScript(interfaceModel("k = 1, h = 1, Iopen = 1, Kti = -2"), kLinear)));
     EXPECT_TRUE(negative.logged("Property 'Kti' of 'p' is out of range (-2).")) << negative.log();
+}
 
-    QByteArray withSource = interfaceModel("k = 1, h = 1, Iopen = 1, Kti = 2");
-    withSource.replace("NumericalSolver{",
-                       "BoundaryCondition{ id = 'src', type = 'point generation', mesh = 'm', properties = { "
-                       "{ id = 'pG' }, { id = 'pPos', dim = 2 } }, cellValues = { { 1, 1, { 0.5, 0 } } } }\n"
-                       "NumericalSolver{");
-    withSource.replace("boundaryConditions = { 'fixed' }", "boundaryConditions = { 'fixed', 'src' }");
-    Model source;
-    EXPECT_FALSE(source.loadModel(OvModelHarness::withScript(withSource, kLinear)));
-    EXPECT_TRUE(source.logged("HeatFemPhysics: The interface physics takes only \"node temperature\" conditions."))
-        << source.log();
+// One interface cell of unit length (or area) with its own conditions:
+// nodes as given (1-based in the file), fixed temperatures, one border or
+// cell condition and its id.
+struct Joint {
+    const char* cellType = "int2dl4";
+    QByteArray nodes = "{0, 0}, {1, 0}, {1, 0}, {0, 0}";
+    int numNodes = 4;
+    int dim = 2;
+    QByteArray type = "Interface";
+    QByteArray constants = "k = 1, h = 1, Iopen = 0, Kti = 0, htc = 4";
+    QByteArray fixedNodes;  // "{ node, T }, ..."
+    int border = 3;         // the top face
+    QByteArray condition;   // a BoundaryCondition section with id 'c'
+    QByteArray text() const
+    {
+        QByteArray props, cell;
+        for (const QByteArray& entry : constants.split(','))
+            props += "{ id = '" + entry.split('=').first().trimmed() + "' },";
+        for (int i = 1; i <= numNodes; ++i)
+            cell += QByteArray::number(i) + ",";
+        const QByteArray borders = dim == 2 ? "boundaryEdgeData" : "boundaryFaceData";
+        return "Simulation{ name = 'joint', options = { maxThreads = 0 } }\n"
+               "StateVar{ id = 'T', unit = 'K' }\n"
+               "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + props +
+               "}, values = {{ id = 'one', " + constants + " }} }\n"
+               "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + QByteArray::number(dim) +
+               ", coordinateUnit = 'm', stateVars = { 'T' }, cellProperties = { 'mat' }, nodeData = { " + nodes +
+               " }, cellData = {{ cellType = '" + cellType + "', cellGroup = 'j', mat = 1, cellList = { {" + cell +
+               "} } }}, " + borders + " = { { id = 'face', cellList = { { 1, " + QByteArray::number(border) +
+               " } } } } }\n"
+               "BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = 'm', properties = { { id = 'T', "
+               "unit = 'K' } }, nodeValues = { " + fixedNodes + " } }\n" + condition +
+               "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+               "PhysicalMethod{ id = 'p', typeName = 'HeatFemPhysics." + type +
+               "', type = 'fem', mesh = 'm', boundaryConditions = { 'fixed', 'c' } }\n";
+    }
+};
+
+QByteArray faceCondition(const char* type, const QByteArray& props, const QByteArray& values, int dim)
+{
+    return QByteArray("BoundaryCondition{ id = 'c', type = '") + type + "', mesh = 'm', properties = { " + props +
+           " }, " + (dim == 2 ? "edgeValues" : "faceValues") + " = { { 'face', " + values + " } } }\n";
+}
+
+// A flux q = -20 W/m2 into one face of a cell whose other face is held at
+// 300 K, across a transfer htc = 4: the face reaches 300 + 20 / 4 at every
+// node only when each gets its share q A / n. Convection hc = 10 to 300 K
+// on the face, the other at 400 K, htc = 30: the series conductances give
+// (30 400 + 10 300) / 40 = 375 K, by the linear solver and by Newton (the
+// convective flux in the internal vector); in "AxInterface" only when
+// convection carries 2 pi r as the transfer does. The three-layer int3dl12
+// passes the flux through its middle layer: 305 there, 310 on the face.
+// A direction weighs the flux by its component along the face's outward
+// normal.
+TEST(HeatModel, InterfaceFaceFluxAndConvection)
+{
+    const QByteArray flux = faceCondition("surface flux", "{ id = 'q' }", "-20", 2);
+    const QByteArray conv = faceCondition("convective", "{ id = 'hc' }, { id = 'Ta', unit = 'K' }", "10, 300", 2);
+    const QByteArray square = "{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, ";
+    struct Case {
+        const char* name;
+        Joint joint;
+        QList<int> nodes;  // 0-based nodes to check
+        QList<double> T;
+    };
+    QList<Case> cases;
+    Case topFlux{"int2dl4 top flux", {}, {2, 3}, {305, 305}};
+    topFlux.joint.fixedNodes = "{ 1, 300 }, { 2, 300 }";
+    topFlux.joint.condition = flux;
+    cases << topFlux;
+    Case bottomFlux{"int2dl4 bottom flux", {}, {0, 1}, {305, 305}};
+    bottomFlux.joint.fixedNodes = "{ 3, 300 }, { 4, 300 }";
+    bottomFlux.joint.border = 1;
+    bottomFlux.joint.condition = flux;
+    cases << bottomFlux;
+    Case convection{"int2dl4 convection", {}, {2, 3}, {375, 375}};
+    convection.joint.constants = "k = 1, h = 1, Iopen = 0, Kti = 0, htc = 30";
+    convection.joint.fixedNodes = "{ 1, 400 }, { 2, 400 }";
+    convection.joint.condition = conv;
+    cases << convection;
+    Case ring = convection;
+    ring.name = "AxInterface convection";
+    ring.joint.type = "AxInterface";
+    ring.joint.nodes = "{0.1, 0}, {0.2, 0}, {0.2, 0}, {0.1, 0}";
+    cases << ring;
+    Case hex{"int3dl8 top flux", {}, {4, 5, 6, 7}, {305, 305, 305, 305}};
+    hex.joint.cellType = "int3dl8";
+    hex.joint.dim = 3;
+    hex.joint.numNodes = 8;
+    hex.joint.nodes = square + square;
+    hex.joint.constants = "k = 1, Iopen = 0, Kti = 0, htc = 4";
+    hex.joint.fixedNodes = "{ 1, 300 }, { 2, 300 }, { 3, 300 }, { 4, 300 }";
+    hex.joint.border = 6;
+    hex.joint.condition = faceCondition("surface flux", "{ id = 'q' }", "-20", 3);
+    cases << hex;
+    Case wedge = hex;
+    wedge.name = "int3dl6 top flux";
+    wedge.joint.cellType = "int3dl6";
+    wedge.joint.numNodes = 6;
+    wedge.joint.nodes = "{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}";
+    wedge.joint.fixedNodes = "{ 1, 300 }, { 2, 300 }, { 3, 300 }";
+    wedge.joint.border = 5;
+    wedge.nodes = {3, 4, 5};
+    wedge.T = {305, 305, 305};
+    cases << wedge;
+    Case layered = hex;
+    layered.name = "int3dl12 top flux";
+    layered.joint.cellType = "int3dl12";
+    layered.joint.numNodes = 12;
+    layered.joint.nodes = square + square + square;
+    layered.nodes = {4, 5, 6, 7, 8, 9, 10, 11};
+    layered.T = {310, 310, 310, 310, 305, 305, 305, 305};
+    cases << layered;
+    // q = 20 against the face's outward normal (+y, +z on top) flows in as
+    // -20 does; along the face it carries nothing.
+    Case inward = topFlux;
+    inward.name = "int2dl4 flux against the normal";
+    inward.joint.condition = faceCondition("surface flux", "{ id = 'q' }, { id = 'qDir', dim = 2 }", "20, {0, -1}", 2);
+    cases << inward;
+    Case along = topFlux;
+    along.name = "int2dl4 flux along the face";
+    along.joint.condition = faceCondition("surface flux", "{ id = 'q' }, { id = 'qDir', dim = 2 }", "20, {1, 0}", 2);
+    along.T = {300, 300};
+    cases << along;
+    Case hexInward = hex;
+    hexInward.name = "int3dl8 flux against the normal";
+    hexInward.joint.condition =
+        faceCondition("surface flux", "{ id = 'q' }, { id = 'qDir', dim = 3 }", "20, {0, 0, -1}", 3);
+    cases << hexInward;
+    for (const Case& c : cases)
+        for (const char* script : {kLinear, kNewton}) {
+            Model m;
+            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(c.joint.text(), script))) << c.name << m.log();
+            ASSERT_TRUE(m.run()) << c.name << m.log();
+            for (int i = 0; i < c.nodes.size(); ++i)
+                EXPECT_NEAR(m.T(c.nodes[i]), c.T[i], 1e-9) << c.name << " node " << c.nodes[i] << " " << script;
+        }
+}
+
+// pG = 10 W/m at a quarter of an open int2dl4 (Kti = 2, htc = 3) whose
+// left pair is held at 0 K: the source goes to the mean of the faces, both
+// faces warm alike and the cell conducts as a bar, T = pG 0.25 / Kti = 1.25
+// at the far pair (nodally exact). A source off the mid line and a flux on
+// an end of the cell are refused with their messages.
+TEST(HeatModel, InterfacePointGeneration)
+{
+    auto source = [](const char* position) {
+        return QByteArray("BoundaryCondition{ id = 'c', type = 'point generation', mesh = 'm', properties = { "
+                          "{ id = 'pG' }, { id = 'pPos', dim = 2 } }, cellValues = { { 1, 10, { ") +
+               position + " } } } }\n";
+    };
+    Joint j;
+    j.constants = "k = 1, h = 1, Iopen = 1, Kti = 2, htc = 3";
+    j.fixedNodes = "{ 1, 0 }, { 4, 0 }";
+    j.condition = source("0.25, 0");
+    Model m;
+    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(j.text(), kLinear))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    EXPECT_NEAR(m.T(1), 1.25, 1e-9);
+    EXPECT_NEAR(m.T(2), 1.25, 1e-9);
+
+    j.condition = source("0.25, 0.1");
+    Model off;
+    ASSERT_TRUE(off.loadModel(OvModelHarness::withScript(j.text(), kLinear))) << off.log();
+    EXPECT_FALSE(off.run());
+    EXPECT_TRUE(off.logged("Point generation coordinate is outside referenced cell.")) << off.log();
+
+    j.condition = faceCondition("surface flux", "{ id = 'q' }", "-20", 2);
+    j.border = 2;
+    Model end;
+    ASSERT_TRUE(end.loadModel(OvModelHarness::withScript(j.text(), kLinear))) << end.log();
+    EXPECT_FALSE(end.run());
+    EXPECT_TRUE(end.logged("HeatFemPhysics: Border 2 of an interface cell is not one of its faces.")) << end.log();
 }
 
 // Types are matched exactly.
