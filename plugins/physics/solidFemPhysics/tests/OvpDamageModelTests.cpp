@@ -1370,11 +1370,12 @@ const QByteArray kPull = "BoundaryCondition{ id = 'pull', type = 'node displacem
 
 // Steps first .. last; "save" writes a state after step 3 to file,
 // "restore" reads it before step 4.
-QByteArray pullScript(int first, int last, double increment, const char* mode, const QString& file)
+QByteArray pullScript(int first, int last, double increment, const char* mode, const QString& file,
+                      double tolerance = 1e-12)
 {
     return "local s = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
            " iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 1,"
-           " loadMaxIncrement = 1, tolerance = 1e-12 })\n"
+           " loadMaxIncrement = 1, tolerance = " + number(tolerance) + " })\n"
            "local bc = modelData:boundaryCondition('pull')\n"
            "local ux = bc:propertyAccessor('ux')\n"
            "local function dump(mode)\n"
@@ -1428,27 +1429,31 @@ TEST(DamageRestart, ARestoredRunEndsWhereTheWholeRunDoes)
         const char* material;
         Constants constants;
         double increment;
+        double tolerance;
     } cases[] = {
         // Softening from step 2 on.
-        {"isotropicDamage", isotropic({{"nu", "0.2"}, {"DAMLAW", "3"}, {"Gf", "1"}}), 6e-5},
-        {"crackingCrushingDamage", crushing({{"nu", "0.2"}, {"Gf", "1"}, {"Lch", "0.1"}}), 6e-5},
+        {"isotropicDamage", isotropic({{"nu", "0.2"}, {"DAMLAW", "3"}, {"Gf", "1"}}), 6e-5, 1e-12},
+        {"crackingCrushingDamage", crushing({{"nu", "0.2"}, {"Gf", "1"}, {"Lch", "0.1"}}), 6e-5, 1e-12},
+        // Its local return stops at round-off: the residual stalls near 3e-12.
         {"crackingCrushingPlasticDamage",
-         plasticDamage({{"nu", "0.2"}, {"Gf", "1"}, {"Coh", "3000"}, {"InitialCenter", "-1e5"}}), 6e-5},
+         plasticDamage({{"nu", "0.2"}, {"Gf", "1"}, {"Coh", "3000"}, {"InitialCenter", "-1e5"}}), 6e-5, 1e-10},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.material);
         QTemporaryDir dir;
         const QString file = dir.filePath("pull.dmp");
+        // The newest harness keeps the log of all three.
         Point whole, saved, restored;
         ASSERT_TRUE(whole.load(c.material, c.constants, "PlaneStrain", square(1), 0, kPull,
-                               pullScript(1, 6, c.increment, "", "")))
-            << whole.model.log();
-        ASSERT_TRUE(whole.model.run()) << whole.model.log();
+                               pullScript(1, 6, c.increment, "", "", c.tolerance)))
+            << restored.model.log();
+        ASSERT_TRUE(whole.model.run()) << restored.model.log();
         ASSERT_TRUE(saved.load(c.material, c.constants, "PlaneStrain", square(1), 0, kPull,
-                               pullScript(1, 3, c.increment, "save", file)))
-            << saved.model.log();
-        ASSERT_TRUE(saved.model.run()) << saved.model.log();
+                               pullScript(1, 3, c.increment, "save", file, c.tolerance)))
+            << restored.model.log();
+        ASSERT_TRUE(saved.model.run()) << restored.model.log();
         ASSERT_TRUE(restored.load(c.material, c.constants, "PlaneStrain", square(1), 0, kPull,
-                                  pullScript(4, 6, c.increment, "restore", file)))
+                                  pullScript(4, 6, c.increment, "restore", file, c.tolerance)))
             << restored.model.log();
         ASSERT_TRUE(restored.model.run()) << restored.model.log();
         const arma::vec a = state(whole), b = state(restored), mid = state(saved);
