@@ -7,6 +7,7 @@
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpHydraulicMaterialEquivalentContinuum.h"
 #include "materials/OvpHydraulicMaterialSaturated.h"
+#include "materials/OvpMaterialPipeFlow.h"
 #include "model/OvGaussAccessor.h"
 #include "plugin/OvpFlowFemPhysicsFactory.h"
 
@@ -243,18 +244,39 @@ public:
     }
 };
 
+// Lends the process-wide "pipeFlow" entry to the other material while it
+// lives: the entry is restored, or later tests of pipes would load it.
+class LentPipeFlowEntry
+{
+public:
+    explicit LentPipeFlowEntry(OvpFemPhysicsCommonMaterialFactory* registry) : _registry(registry)
+    {
+        _registry->registerMaterial(_registry->typeIndex("pipeFlow"), "pipeFlow", &OtherMaterial::instance, false);
+    }
+    ~LentPipeFlowEntry()
+    {
+        _registry->registerMaterial(_registry->typeIndex("pipeFlow"), "pipeFlow", &OvpMaterialPipeFlow::instance,
+                                    false);
+    }
+    LentPipeFlowEntry(const LentPipeFlowEntry&) = delete;
+    LentPipeFlowEntry& operator=(const LentPipeFlowEntry&) = delete;
+
+private:
+    OvpFemPhysicsCommonMaterialFactory* _registry;
+};
+
 TEST(FlowFemPhysicsMaterial, AnElementWithoutAHydraulicMaterialIsRefused)
 {
-    // "pipeFlow" (not built yet) creates the other material in this process.
+    OvpFemPhysicsCommonMaterialFactory* registry = nullptr;
     {
         Fixture f = square();
         Model model;
         ASSERT_TRUE(model.load(f.text())) << model.log();
-        auto* registry =
+        registry =
             const_cast<OvpFemPhysicsCommonMaterialFactory*>(OvpFlowFemPhysicsFactory::materialFactory(model.data()));
         ASSERT_NE(registry, nullptr);
-        registry->registerMaterial(registry->typeIndex("pipeFlow"), "pipeFlow", &OtherMaterial::instance, false);
     }
+    const LentPipeFlowEntry lent(registry);
     Fixture f = square();
     f.material = "pipeFlow";
     Model model;
