@@ -321,14 +321,18 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementData(const OvElement* elem
     if (wantFi)
         Fi += (wantH ? Hm : Hsum) * p;
     // A value given by a function may come out of range at a point.
-    if ((wantH && !Hm.is_finite()) || (wantS && !Sm.is_finite()) || (wantFi && !Fi.is_finite()) ||
-        (wantFe && !Fe.is_finite())) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(element->id() + 1));
-        return FemError;
-    }
-    return FemOk;
+    return finiteResult(element, (!wantH || Hm.is_finite()) && (!wantS || Sm.is_finite()) &&
+                                     (!wantFi || Fi.is_finite()) && (!wantFe || Fe.is_finite()));
+}
+
+OvpFemPhysics::FemResultType OvpHydraulic::finiteResult(const OvElement* element, bool finite) const
+{
+    if (finite)
+        return FemOk;
+    logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
+                                 .arg(QString::fromLatin1(pluginName()))
+                                 .arg(element->id() + 1));
+    return FemError;
 }
 
 void OvpHydraulic::fillStorageCompMatrix(const OvElement* element, const arma::Col<double>* point, int ip,
@@ -337,16 +341,20 @@ void OvpHydraulic::fillStorageCompMatrix(const OvElement* element, const arma::C
     const OvpHydraulicMaterial& material = pointMaterial(element);
     const double cs = material.porosity(element, point, ip) / material.waterBulkModulus(element, point, ip) +
                       material.poreCompressibility(element, point, ip);
-    const arma::uword m = N.n_elem;
-    S.zeros(m, m);
-    const double f = cs * w;
-    for (arma::uword a = 0; a < m; ++a) {
-        if (!_consistent) {
-            S(a, a) = f * N(a);
+    massBlock(S, N, cs * w, _consistent);
+}
+
+void OvpHydraulic::massBlock(arma::Mat<double>& M, const arma::Col<double>& N, double c, bool consistent)
+{
+    const arma::uword n = N.n_elem;
+    M.zeros(n, n);
+    for (arma::uword a = 0; a < n; ++a) {
+        if (!consistent) {
+            M(a, a) = c * N(a);
             continue;
         }
-        for (arma::uword b = 0; b < m; ++b)
-            S(a, b) = f * N(a) * N(b);
+        for (arma::uword b = 0; b < n; ++b)
+            M(a, b) = c * N(a) * N(b);
     }
 }
 
@@ -398,6 +406,23 @@ void OvpHydraulic::gravitySupplyFluid(const OvElement* element, const arma::Col<
     }
 }
 
+void OvpHydraulic::gravityVector(const OvElement* element, const arma::Col<double>* point, int ip,
+                                 arma::Col<double>& g) const
+{
+    const int d = nodeDim();
+    g.zeros(d);
+    OvCellAccessor* gr = propertyAc(Gravity);
+    if (!gr)
+        return;
+    const double* v = gr->valueAt(element, point, ip);
+    const OvValueInfo* info = gr->info();
+    if (info->dimType() == OV_DIM_SCALAR)
+        g(d - 1) = -v[0];
+    else if (info->dimType() == OV_DIM_VECTOR)
+        for (int k = 0; k < d && k < info->size(); ++k)
+            g(k) = v[k];
+}
+
 void OvpHydraulic::fillSourceTermVector(const OvElement* element, const arma::Col<double>* point, int ip,
                                         arma::Col<double>& f, const arma::Col<double>& N, double w)
 {
@@ -447,10 +472,52 @@ bool OvpHydraulic::nodalFlowsOfTwoFields(QList<int>& nodes, QList<int>& dofs, QL
     return true;
 }
 
+void OvpHydraulic::twoFieldPositions(int n, QList<int>& first, QList<int>& second)
+{
+    first.clear();
+    second.clear();
+    for (int k = 0; k < n; ++k) {
+        first << 2 * k;
+        second << 2 * k + 1;
+    }
+}
+
+void OvpHydraulic::addTwoFieldBlocks(arma::Mat<double>& M, const arma::Mat<double>& b11, const arma::Mat<double>* b12,
+                                     const arma::Mat<double>* b21, const arma::Mat<double>& b22,
+                                     const QList<int>& first, const QList<int>& second)
+{
+    const int m = int(b11.n_cols);
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < m; ++j) {
+            M(first[i], first[j]) += b11(i, j);
+            M(second[i], second[j]) += b22(i, j);
+            if (b12)
+                M(first[i], second[j]) += (*b12)(i, j);
+            if (b21)
+                M(second[i], first[j]) += (*b21)(i, j);
+        }
+}
+
+void OvpHydraulic::addTwoFieldVectors(arma::Col<double>& F, const arma::Col<double>& f1, const arma::Col<double>& f2,
+                                      const QList<int>& first, const QList<int>& second)
+{
+    for (arma::uword k = 0; k < f1.n_elem; ++k) {
+        F(first[int(k)]) += f1(k);
+        F(second[int(k)]) += f2(k);
+    }
+}
+
 OvpFemPhysics::FemResultType OvpHydraulic::fillElementDataForBc(const OvElement* element,
                                                                const OvBoundaryCondition* bc, int entry, int item,
                                                                int border, OvpFemMatrixSet&,
                                                                OvpFemVectorSet& vectors)
+{
+    return fillBcForceVector(element, bc, entry, item, border, vectors, nullptr);
+}
+
+OvpFemPhysics::FemResultType OvpHydraulic::fillBcForceVector(const OvElement* element, const OvBoundaryCondition* bc,
+                                                            int entry, int item, int border, OvpFemVectorSet& vectors,
+                                                            const QList<int>* rows)
 {
     if (!vectors.containsType(OVP_FEM_FORCE_VECTOR))
         return FemOk;
@@ -462,11 +529,17 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementDataForBc(const OvElement*
     arma::mat Kbc(m * d, m * d, arma::fill::zeros);
     arma::vec fbc(m, arma::fill::zeros);
     const FemResultType r = fillElementDataBc(element, bc, entry, item, border, Kbc, fbc);
-    if (r == FemOk) {
+    if (r != FemOk)
+        return r;
+    if (!rows) {
         F.set_size(m);
         F = fbc;
+        return FemOk;
     }
-    return r;
+    F.zeros(2 * m);
+    for (int k = 0; k < m; ++k)
+        F((*rows)[k]) += fbc(k);
+    return FemOk;
 }
 
 OvpFemPhysics::FemResultType OvpHydraulic::fillElementDataBc(const OvElement* element, const OvBoundaryCondition* bc,
@@ -509,13 +582,7 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementDataBc(const OvElement* el
         const double c = axisymmetricFactor(element, Xr, Np) * (w * q * t * detB);
         fbc -= Np * c;
     }
-    if (!fbc.is_finite()) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(element->id() + 1));
-        return FemError;
-    }
-    return FemOk;
+    return finiteResult(element, fbc.is_finite());
 }
 
 // ---- derived results ----

@@ -122,6 +122,26 @@ protected:
     bool fixedPressuresOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
                                    bool& allConstant) const;
     bool nodalFlowsOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const;
+    // The two fields of n pressure nodes interleaved: the first at 2k, the
+    // second at 2k + 1, whatever the base dofs.
+    static void twoFieldPositions(int n, QList<int>& first, QList<int>& second);
+    // The blocks (11, 12, 21, 22; a null coupling block adds nothing) and
+    // the two field vectors added at their positions.
+    static void addTwoFieldBlocks(arma::Mat<double>& M, const arma::Mat<double>& b11, const arma::Mat<double>* b12,
+                                  const arma::Mat<double>* b21, const arma::Mat<double>& b22,
+                                  const QList<int>& first, const QList<int>& second);
+    static void addTwoFieldVectors(arma::Col<double>& F, const arma::Col<double>& f1, const arma::Col<double>& f2,
+                                   const QList<int>& first, const QList<int>& second);
+    // M (n x n) = c N N^T, or c N on the diagonal when lumped.
+    static void massBlock(arma::Mat<double>& M, const arma::Col<double>& N, double c, bool consistent);
+    // g (d) of "gr" at a point: a vector as given, a scalar a as (0, .., -a); zero without it.
+    void gravityVector(const OvElement* element, const arma::Col<double>* point, int ip, arma::Col<double>& g) const;
+    // The force vector of fillElementDataBc; with rows, two fields long and
+    // the condition at those rows (the surface flow enters one field).
+    FemResultType fillBcForceVector(const OvElement* element, const OvBoundaryCondition* bc, int entry, int item,
+                                    int border, OvpFemVectorSet& vectors, const QList<int>* rows);
+    // FemOk, or FemError logging that the element's values are not finite.
+    FemResultType finiteResult(const OvElement* element, bool finite) const;
     // The velocity carries the elevation term when the equations carry gravity.
     bool velocityHasElevation() const { return _gravity; }
     bool gaussVelocity() const { return _velocityGauss; }

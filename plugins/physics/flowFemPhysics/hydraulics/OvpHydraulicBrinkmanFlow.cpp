@@ -306,13 +306,7 @@ OvpFemPhysics::FemResultType OvpHydraulicBrinkmanFlow::fillElementData(const OvE
         if (wantK)
             assembleElementMatrix(element, K, Kvv, G, velocity, pressure);
     }
-    if ((wantK && !K.is_finite()) || (wantF && !F.is_finite())) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(element->id() + 1));
-        return FemError;
-    }
-    return FemOk;
+    return finiteResult(element, (!wantK || K.is_finite()) && (!wantF || F.is_finite()));
 }
 
 // ---- boundary conditions ----
@@ -383,12 +377,8 @@ OvpFemPhysics::FemResultType OvpHydraulicBrinkmanFlow::fillPressureLoadVector(co
             for (int c = 0; c < d; ++c)
                 Fb(d * j + c) += nb(c) * N(j) * f;
     }
-    if (!Fb.is_finite()) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(element->id() + 1));
-        return FemError;
-    }
+    if (!Fb.is_finite())
+        return finiteResult(element, false);
     return storeBorderPressure(element, bc, entry, item, border);
 }
 

@@ -65,15 +65,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
     return d;
 }
 
-void outerProduct(arma::Mat<double>& M, const arma::Col<double>& N, double f)
-{
-    const arma::uword m = N.n_elem;
-    M.set_size(m, m);
-    for (arma::uword b = 0; b < m; ++b)
-        for (arma::uword a = 0; a < m; ++a)
-            M(a, b) = f * N(a) * N(b);
-}
-
 }  // namespace
 
 OvpHydraulicDualFlow::~OvpHydraulicDualFlow() = default;
@@ -128,14 +119,8 @@ const OvpHydraulicMaterialDualPorosity* OvpHydraulicDualFlow::dualMaterial(const
 
 void OvpHydraulicDualFlow::FillDofIndexPosition(const OvElement* element, QList<int>& pa, QList<int>& pb) const
 {
-    pa.clear();
-    pb.clear();
     const OvShape* P = pressureShape(element);
-    const int m = P ? P->numFunctions() : 0;
-    for (int i = 0; i < m; ++i) {
-        pa << 2 * i;
-        pb << 2 * i + 1;
-    }
+    twoFieldPositions(P ? P->numFunctions() : 0, pa, pb);
 }
 
 OvPropertySet* OvpHydraulicDualFlow::fracturePropertySet(int i) const
@@ -160,13 +145,7 @@ void OvpHydraulicDualFlow::fillFractureStorageCompMatrix(const OvElement* elemen
     const double f = (mat->fillFracturePorosity(element, point, ip) / mat->waterBulkModulus(element, point, ip) +
                       mat->fracturePoreCompressibility(element, point, ip)) *
                      w;
-    if (attribute(UseConsistentMatrix).toBool()) {
-        outerProduct(S, N, f);
-        return;
-    }
-    S.zeros(N.n_elem, N.n_elem);
-    for (arma::uword i = 0; i < N.n_elem; ++i)
-        S(i, i) = f * N(i);
+    massBlock(S, N, f, attribute(UseConsistentMatrix).toBool());
 }
 
 bool OvpHydraulicDualFlow::fillTransferMatrix(const OvElement* element, const arma::Col<double>* point, int ip,
@@ -180,7 +159,7 @@ bool OvpHydraulicDualFlow::fillTransferMatrix(const OvElement* element, const ar
     double sigma = 0.0;
     if (!mat->fillShapeFactor(element, sigma, Km, point, ip))
         return false;
-    outerProduct(T, N, w * sigma / mat->gammaWater(element, point, ip));
+    massBlock(T, N, w * sigma / mat->gammaWater(element, point, ip), true);
     return true;
 }
 
@@ -200,38 +179,22 @@ bool OvpHydraulicDualFlow::fillFractureFlowMatrix(const OvElement* element, cons
 void OvpHydraulicDualFlow::assembleStorageBlocks(const OvElement*, arma::Mat<double>& Cap, arma::Mat<double> Sm,
                                                  arma::Mat<double> Sf, QList<int> pa, QList<int> pb)
 {
-    const int n = int(Sm.n_rows);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            Cap(pa[i], pa[j]) += Sm(i, j);
-            Cap(pb[i], pb[j]) += Sf(i, j);
-        }
+    addTwoFieldBlocks(Cap, Sm, nullptr, nullptr, Sf, pa, pb);
 }
 
 void OvpHydraulicDualFlow::assembleConductivityBlocks(const OvElement*, arma::Mat<double>& K, arma::Mat<double> Hm,
                                                       arma::Mat<double> Hf, arma::Mat<double> T, QList<int> pa,
                                                       QList<int> pb)
 {
-    const int n = int(Hm.n_rows);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            K(pa[i], pb[j]) -= T(i, j);
-            K(pb[i], pa[j]) -= T(i, j);
-            K(pa[i], pa[j]) += Hm(i, j) + T(i, j);
-            K(pb[i], pb[j]) += Hf(i, j) + T(i, j);
-        }
+    const arma::mat minusT = -T;
+    addTwoFieldBlocks(K, Hm + T, &minusT, &minusT, Hf + T, pa, pb);
 }
 
 void OvpHydraulicDualFlow::assembleFluxVector(const OvElement*, arma::Col<double>& F, arma::Mat<double> Hm,
                                               arma::Mat<double> Hf, arma::Mat<double> T, arma::Col<double> pm,
                                               arma::Col<double> pf, QList<int> pa, QList<int> pb)
 {
-    const arma::vec rm = (Hm + T) * pm - T * pf;
-    const arma::vec rf = (Hf + T) * pf - T * pm;
-    for (arma::uword i = 0; i < pm.n_elem; ++i) {
-        F(pa[int(i)]) += rm(i);
-        F(pb[int(i)]) += rf(i);
-    }
+    addTwoFieldVectors(F, (Hm + T) * pm - T * pf, (Hf + T) * pf - T * pm, pa, pb);
 }
 
 OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementData(const OvElement* element,
@@ -293,13 +256,8 @@ OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementData(const OvEleme
         if (needF)
             assembleFluxVector(element, F, Hm, Hf, T, pm, pf, pa, pb);
     }
-    if ((needK && !K.is_finite()) || (needC && !Cap.is_finite()) || (needF && !F.is_finite())) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(element->id() + 1));
-        return FemError;
-    }
-    return FemOk;
+    return finiteResult(element, (!needK || K.is_finite()) && (!needC || Cap.is_finite()) &&
+                                     (!needF || F.is_finite()));
 }
 
 OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementDataForBc(const OvElement* element,
@@ -307,25 +265,10 @@ OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementDataForBc(const Ov
                                                                        int item, int border, OvpFemMatrixSet&,
                                                                        OvpFemVectorSet& vectors)
 {
-    if (!vectors.containsType(OVP_FEM_FORCE_VECTOR))
-        return FemOk;
-    const OvShape* P = pressureShape(element);
-    if (!P)
-        return FemError;
-    arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
-    const int m = P->numFunctions(), d = nodeDim();
-    arma::mat Kbc(m * d, m * d, arma::fill::zeros);
-    arma::vec fbc(m, arma::fill::zeros);
-    const FemResultType r = fillElementDataBc(element, bc, entry, item, border, Kbc, fbc);
-    if (r != FemOk)
-        return r;
     // The surface flow reaches the matrix pressures only.
     QList<int> pa, pb;
     FillDofIndexPosition(element, pa, pb);
-    F.zeros(2 * m);
-    for (int i = 0; i < m; ++i)
-        F(pa[i]) += fbc(i);
-    return FemOk;
+    return fillBcForceVector(element, bc, entry, item, border, vectors, &pa);
 }
 
 bool OvpHydraulicDualFlow::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,

@@ -397,23 +397,14 @@ OvpFemPhysics::FemResultType OvpHydraulicInterface::fillElementData(const OvElem
         if (!wantK && !wantF)
             continue;
         fillGradientMatrix(SP, xi, X, scratch, J, B);
-        if (!fillInterfaceHydraulicProperties(element, P, &xi, i)) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                         .arg(QString::fromLatin1(pluginName()))
-                                         .arg(element->id() + 1));
-            return FemError;
-        }
+        if (!fillInterfaceHydraulicProperties(element, P, &xi, i))
+            return finiteResult(element, false);
         fillInterfaceFlowMatrix(element, K, B, P, N, f);
         if (wantK)
             Ke += K;
         if (wantF)
             Fe += K * p;
     }
-    if ((wantK && !Ke.is_finite()) || (wantC && !Ce.is_finite()) || (wantF && !Fe.is_finite())) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(element->id() + 1));
-        return FemError;
-    }
-    return FemOk;
+    return finiteResult(element, (!wantK || Ke.is_finite()) && (!wantC || Ce.is_finite()) &&
+                                     (!wantF || Fe.is_finite()));
 }

@@ -12,21 +12,6 @@
 #include "model/OvGaussAccessor.h"
 #include "shape/OvShape.h"
 
-namespace {
-
-// M (m x m) = c Ne Ne^T, or c Ne on the diagonal when lumped.
-void spreadBlock(arma::Mat<double>& M, const arma::Col<double>& Ne, double c, bool consistent)
-{
-    if (consistent) {
-        M = Ne * Ne.t() * c;
-        return;
-    }
-    M.zeros(Ne.n_elem, Ne.n_elem);
-    M.diag() = Ne * c;
-}
-
-}  // namespace
-
 OvpHydraulicInterfaceTwoPhaseFlow::~OvpHydraulicInterfaceTwoPhaseFlow() = default;
 
 const QMap<QString, QVariant>* OvpHydraulicInterfaceTwoPhaseFlow::physicsMetaDataMap() const
@@ -124,7 +109,7 @@ bool OvpHydraulicInterfaceTwoPhaseFlow::fixedNodalForcesBc(QList<int>& nodes, QL
 void OvpHydraulicInterfaceTwoPhaseFlow::FillDofIndexPosition(const OvElement* element, QList<int>& waterPositions,
                                                              QList<int>& gasPositions)
 {
-    OvpHydraulicTwoPhaseFlow::nodePositions(element->numNodes(), waterPositions, gasPositions);
+    twoFieldPositions(element->numNodes(), waterPositions, gasPositions);
 }
 
 void OvpHydraulicInterfaceTwoPhaseFlow::fillDampingMatrix(const OvElement*, arma::Mat<double>& Ce,
@@ -132,14 +117,14 @@ void OvpHydraulicInterfaceTwoPhaseFlow::fillDampingMatrix(const OvElement*, arma
                                                           arma::Mat<double> Cgw, arma::Mat<double> Cgg,
                                                           QList<int> wp, QList<int> gp)
 {
-    OvpHydraulicTwoPhaseFlow::addPhaseBlocks(Ce, Cww, &Cwg, &Cgw, Cgg, wp, gp);
+    addTwoFieldBlocks(Ce, Cww, &Cwg, &Cgw, Cgg, wp, gp);
 }
 
 void OvpHydraulicInterfaceTwoPhaseFlow::fillStiffnessMatrix(const OvElement*, arma::Mat<double>& Ke,
                                                             arma::Mat<double> Kw, arma::Mat<double> Kg,
                                                             QList<int> wp, QList<int> gp)
 {
-    OvpHydraulicTwoPhaseFlow::addPhaseBlocks(Ke, Kw, nullptr, nullptr, Kg, wp, gp);
+    addTwoFieldBlocks(Ke, Kw, nullptr, nullptr, Kg, wp, gp);
 }
 
 void OvpHydraulicInterfaceTwoPhaseFlow::fillInternalForceVector(const OvElement*, arma::Col<double>& F,
@@ -147,7 +132,7 @@ void OvpHydraulicInterfaceTwoPhaseFlow::fillInternalForceVector(const OvElement*
                                                                 arma::Col<double> pw, arma::Col<double> pg,
                                                                 QList<int> wp, QList<int> gp)
 {
-    OvpHydraulicTwoPhaseFlow::addPhaseVectors(F, Kw * pw, Kg * pg, wp, gp);
+    addTwoFieldVectors(F, Kw * pw, Kg * pg, wp, gp);
 }
 
 bool OvpHydraulicInterfaceTwoPhaseFlow::fillFlowCoefficients(const OvElement* element, arma::Col<double>& c,
@@ -193,10 +178,10 @@ bool OvpHydraulicInterfaceTwoPhaseFlow::fillTwoPhaseCapacityBlocks(const OvEleme
     const double cwg = phi * dSw;
     const double cgg = (1.0 - Sw) * phi * m->molarMass(element, point, ip) / rtg - phi * dSw;
     const bool consistent = attribute(UseConsistentMatrix).toBool();
-    spreadBlock(Cww, Ne, cww * dV, consistent);
-    spreadBlock(Cwg, Ne, cwg * dV, consistent);
-    spreadBlock(Cgw, Ne, cwg * dV, consistent);
-    spreadBlock(Cgg, Ne, cgg * dV, consistent);
+    massBlock(Cww, Ne, cww * dV, consistent);
+    massBlock(Cwg, Ne, cwg * dV, consistent);
+    massBlock(Cgw, Ne, cwg * dV, consistent);
+    massBlock(Cgg, Ne, cgg * dV, consistent);
     return true;
 }
 
@@ -294,11 +279,6 @@ OvpFemPhysics::FemResultType OvpHydraulicInterfaceTwoPhaseFlow::fillElementData(
         if (wantF)
             fillInternalForceVector(element, Fe, Kw, Kg, pw, pg, wp, gp);
     }
-    if ((wantK && !Ke.is_finite()) || (wantC && !Ce.is_finite()) || (wantF && !Fe.is_finite())) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(element->id() + 1));
-        return FemError;
-    }
-    return FemOk;
+    return finiteResult(element, (!wantK || Ke.is_finite()) && (!wantC || Ce.is_finite()) &&
+                                     (!wantF || Fe.is_finite()));
 }

@@ -1,7 +1,6 @@
 #include "hydraulics/OvpHydraulicMultiPhaseFlow.h"
 
 #include "hydraulics/OvpHydraulicDescription.h"
-#include "hydraulics/OvpHydraulicTwoPhaseFlow.h"
 #include "materials/OvpHydraulicMaterialMultiPhase.h"
 
 #include "assembly/OvpFemMatrixSet.h"
@@ -9,8 +8,6 @@
 #include "geometry/OvIntegrationRule.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
-#include "model/OvCellAccessor.h"
-#include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
 
 #include <stdexcept>
@@ -85,7 +82,7 @@ void OvpHydraulicMultiPhaseFlow::FillDofIndexPosition(const OvElement* element, 
                                                       QList<int>& fluidPositions)
 {
     const OvShape* P = pressureShape(element);
-    OvpHydraulicTwoPhaseFlow::nodePositions(P ? P->numFunctions() : 0, waterPositions, fluidPositions);
+    twoFieldPositions(P ? P->numFunctions() : 0, waterPositions, fluidPositions);
 }
 
 void OvpHydraulicMultiPhaseFlow::fillElementFluidPorePressure(const OvElement* element, arma::Col<double>& pc)
@@ -104,12 +101,7 @@ void OvpHydraulicMultiPhaseFlow::fillStorageCompMatrix(const OvElement* element,
                       m.poreCompressibility(element, point, ip)) *
                      dV;
     const arma::uword n = N.n_elem;
-    if (attribute(UseConsistentMatrix).toBool()) {
-        Cww = N * N.t() * c;
-    } else {
-        Cww.zeros(n, n);
-        Cww.diag() = N * c;
-    }
+    massBlock(Cww, N, c, attribute(UseConsistentMatrix).toBool());
     Cwf.zeros(n, n);
     Cfw.zeros(n, n);
     Cff.zeros(n, n);
@@ -130,14 +122,14 @@ void OvpHydraulicMultiPhaseFlow::fillDampingMatrix(const OvElement*, arma::Mat<d
                                                    arma::Mat<double> Cwf, arma::Mat<double> Cfw,
                                                    arma::Mat<double> Cff, QList<int> wp, QList<int> fp)
 {
-    OvpHydraulicTwoPhaseFlow::addPhaseBlocks(Ce, Cww, &Cwf, &Cfw, Cff, wp, fp);
+    addTwoFieldBlocks(Ce, Cww, &Cwf, &Cfw, Cff, wp, fp);
 }
 
 void OvpHydraulicMultiPhaseFlow::fillStiffnessMatrix(const OvElement*, arma::Mat<double>& Ke, arma::Mat<double> Ht,
                                                      arma::Mat<double> Hc, arma::Mat<double> Hf, QList<int> wp,
                                                      QList<int> fp)
 {
-    OvpHydraulicTwoPhaseFlow::addPhaseBlocks(Ke, Ht, &Hc, &Hc, Hf, wp, fp);
+    addTwoFieldBlocks(Ke, Ht, &Hc, &Hc, Hf, wp, fp);
 }
 
 void OvpHydraulicMultiPhaseFlow::fillInternalForceVector(const OvElement*, arma::Col<double>& F,
@@ -145,23 +137,15 @@ void OvpHydraulicMultiPhaseFlow::fillInternalForceVector(const OvElement*, arma:
                                                          arma::Mat<double> Hc, arma::Col<double> pw,
                                                          arma::Col<double> pc, QList<int> wp, QList<int> fp)
 {
-    OvpHydraulicTwoPhaseFlow::addPhaseVectors(F, Ht * pw + Hc * pc, Hc * pw + Hf * pc, wp, fp);
+    addTwoFieldVectors(F, Ht * pw + Hc * pc, Hc * pw + Hf * pc, wp, fp);
 }
 
 void OvpHydraulicMultiPhaseFlow::gravitySupplyFluid(const OvElement* element, const arma::Col<double>* point, int ip,
                                                     arma::Col<double>& Gw, arma::Col<double>& Gf,
                                                     arma::Mat<double>& B, double dV)
 {
-    const int d = nodeDim();
-    arma::vec g(d, arma::fill::zeros);
-    if (OvCellAccessor* gr = propertyAc(Gravity)) {
-        const double* v = gr->valueAt(element, point, ip);
-        if (gr->info()->dimType() == OV_DIM_SCALAR)
-            g(d - 1) = -v[0];
-        else if (gr->info()->dimType() == OV_DIM_VECTOR)
-            for (int k = 0; k < d && k < gr->info()->size(); ++k)
-                g(k) = v[k];
-    }
+    arma::vec g;
+    gravityVector(element, point, ip, g);
     const OvpHydraulicMaterialMultiPhase& m = pointMaterial(element);
     arma::mat Kw, Kg;
     mobilities(element, point, ip, Kw, Kg);
@@ -226,17 +210,11 @@ OvpFemPhysics::FemResultType OvpHydraulicMultiPhaseFlow::fillElementData(const O
         }
         if (gravity) {
             gravitySupplyFluid(element, &xi, i, Gw, Gf, B, dV);
-            OvpHydraulicTwoPhaseFlow::addPhaseVectors(Fe, Gw, Gf, wp, fp);
+            addTwoFieldVectors(Fe, Gw, Gf, wp, fp);
         }
     }
-    if ((wantK && !Ke.is_finite()) || (wantC && !Ce.is_finite()) || (wantFi && !Fi.is_finite()) ||
-        (wantFe && !Fe.is_finite())) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(element->id() + 1));
-        return FemError;
-    }
-    return FemOk;
+    return finiteResult(element, (!wantK || Ke.is_finite()) && (!wantC || Ce.is_finite()) &&
+                                     (!wantFi || Fi.is_finite()) && (!wantFe || Fe.is_finite()));
 }
 
 bool OvpHydraulicMultiPhaseFlow::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,

@@ -198,11 +198,6 @@ OvpFemPhysics::FemResultType OvpHydraulicPipe::fillElementData(const OvElement* 
         if (wantF)
             F += K1 * p;
     }
-    if ((wantK && !K.is_finite()) || (wantC && !C.is_finite()) || (wantF && !F.is_finite())) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(element->id() + 1));
-        return FemError;
-    }
-    return FemOk;
+    return finiteResult(element, (!wantK || K.is_finite()) && (!wantC || C.is_finite()) &&
+                                     (!wantF || F.is_finite()));
 }

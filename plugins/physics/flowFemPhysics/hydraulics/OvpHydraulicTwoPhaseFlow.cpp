@@ -11,10 +11,7 @@
 #include "mesh/OvElementMesh.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
-
-#include <QSet>
 
 #include <stdexcept>
 
@@ -46,25 +43,6 @@ QMap<QString, QVariant> OvpHydraulicTwoPhaseFlow::twoPhaseDescription(const QMap
     d.insert("bc", QVariant::fromValue(bcs));
     return d;
 }
-
-namespace {
-
-// M (n x n) = c N N^T, or c N on the diagonal when lumped.
-void massBlock(arma::Mat<double>& M, const arma::Col<double>& N, double c, bool consistent)
-{
-    const arma::uword n = N.n_elem;
-    M.zeros(n, n);
-    for (arma::uword a = 0; a < n; ++a) {
-        if (!consistent) {
-            M(a, a) = c * N(a);
-            continue;
-        }
-        for (arma::uword b = 0; b < n; ++b)
-            M(a, b) = c * N(a) * N(b);
-    }
-}
-
-}  // namespace
 
 OvpHydraulicTwoPhaseFlow::~OvpHydraulicTwoPhaseFlow() = default;
 
@@ -137,48 +115,11 @@ bool OvpHydraulicTwoPhaseFlow::validGasStorage(double rtg, const OvElement* elem
     return false;
 }
 
-void OvpHydraulicTwoPhaseFlow::nodePositions(int n, QList<int>& waterPositions, QList<int>& gasPositions)
-{
-    // The dof map lists water before gas at every pressure node, whatever the base dofs.
-    waterPositions.clear();
-    gasPositions.clear();
-    for (int k = 0; k < n; ++k) {
-        waterPositions << 2 * k;
-        gasPositions << 2 * k + 1;
-    }
-}
-
 void OvpHydraulicTwoPhaseFlow::FillDofIndexPosition(const OvElement* element, QList<int>& waterPositions,
                                                     QList<int>& gasPositions)
 {
     const OvShape* P = pressureShape(element);
-    nodePositions(P ? P->numFunctions() : 0, waterPositions, gasPositions);
-}
-
-void OvpHydraulicTwoPhaseFlow::addPhaseBlocks(arma::Mat<double>& M, const arma::Mat<double>& ww,
-                                              const arma::Mat<double>* wg, const arma::Mat<double>* gw,
-                                              const arma::Mat<double>& gg, const QList<int>& wp, const QList<int>& gp)
-{
-    const int m = int(ww.n_cols);
-    for (int i = 0; i < m; ++i)
-        for (int j = 0; j < m; ++j) {
-            M(wp[i], wp[j]) += ww(i, j);
-            M(gp[i], gp[j]) += gg(i, j);
-            if (wg)
-                M(wp[i], gp[j]) += (*wg)(i, j);
-            if (gw)
-                M(gp[i], wp[j]) += (*gw)(i, j);
-        }
-}
-
-void OvpHydraulicTwoPhaseFlow::addPhaseVectors(arma::Col<double>& F, const arma::Col<double>& fw,
-                                               const arma::Col<double>& fg, const QList<int>& wp,
-                                               const QList<int>& gp)
-{
-    for (arma::uword k = 0; k < fw.n_elem; ++k) {
-        F(wp[int(k)]) += fw(k);
-        F(gp[int(k)]) += fg(k);
-    }
+    twoFieldPositions(P ? P->numFunctions() : 0, waterPositions, gasPositions);
 }
 
 void OvpHydraulicTwoPhaseFlow::fillElementGasPorePressure(const OvElement* element, arma::Col<double>& pg)
@@ -250,38 +191,28 @@ void OvpHydraulicTwoPhaseFlow::fillDampingMatrix(const OvElement*, arma::Mat<dou
                                                  arma::Mat<double>& Cwg, arma::Mat<double>& Cgw,
                                                  arma::Mat<double>& Cgg, QList<int> wp, QList<int> gp)
 {
-    addPhaseBlocks(Ce, Cww, &Cwg, &Cgw, Cgg, wp, gp);
+    addTwoFieldBlocks(Ce, Cww, &Cwg, &Cgw, Cgg, wp, gp);
 }
 
 void OvpHydraulicTwoPhaseFlow::fillStiffnessMatrix(const OvElement*, arma::Mat<double>& Ke, arma::Mat<double>& Hw,
                                                    arma::Mat<double>& Hg, QList<int> wp, QList<int> gp)
 {
-    addPhaseBlocks(Ke, Hw, nullptr, nullptr, Hg, wp, gp);
+    addTwoFieldBlocks(Ke, Hw, nullptr, nullptr, Hg, wp, gp);
 }
 
 void OvpHydraulicTwoPhaseFlow::fillInternalForceVector(const OvElement*, arma::Col<double>& F, arma::Mat<double>& Hw,
                                                        arma::Mat<double>& Hg, arma::Col<double> pw,
                                                        arma::Col<double> pg, QList<int> wp, QList<int> gp)
 {
-    addPhaseVectors(F, Hw * pw, Hg * pg, wp, gp);
+    addTwoFieldVectors(F, Hw * pw, Hg * pg, wp, gp);
 }
 
 void OvpHydraulicTwoPhaseFlow::gravitySupplyFluid(const OvElement* element, const arma::Col<double>* point, int ip,
                                                   arma::Col<double>& Gw, arma::Col<double>& Gg, arma::Mat<double>& B,
                                                   double dV)
 {
-    const int d = nodeDim();
-    arma::vec g(d, arma::fill::zeros);
-    OvCellAccessor* gr = propertyAc(Gravity);
-    if (gr) {
-        const double* v = gr->valueAt(element, point, ip);
-        const OvValueInfo* info = gr->info();
-        if (info->dimType() == OV_DIM_SCALAR)
-            g(d - 1) = -v[0];
-        else if (info->dimType() == OV_DIM_VECTOR)
-            for (int k = 0; k < d && k < info->size(); ++k)
-                g(k) = v[k];
-    }
+    arma::vec g;
+    gravityVector(element, point, ip, g);
     Gw.zeros(B.n_cols);
     Gg.zeros(B.n_cols);
     const OvpHydraulicMaterialMultiPhase* m = twoPhaseMaterial(element);
@@ -355,18 +286,12 @@ OvpFemPhysics::FemResultType OvpHydraulicTwoPhaseFlow::fillElementData(const OvE
         }
         if (gravity) {
             gravitySupplyFluid(element, &xi, i, Gw, Gg, B, dV);
-            addPhaseVectors(Fe, Gw, Gg, wp, gp);
+            addTwoFieldVectors(Fe, Gw, Gg, wp, gp);
         }
     }
     // A value given by a function may come out of range at a point.
-    if ((wantK && !Ke.is_finite()) || (wantC && !Ce.is_finite()) || (wantFi && !Fi.is_finite()) ||
-        (wantFe && !Fe.is_finite())) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(element->id() + 1));
-        return FemError;
-    }
-    return FemOk;
+    return finiteResult(element, (!wantK || Ke.is_finite()) && (!wantC || Ce.is_finite()) &&
+                                     (!wantFi || Fi.is_finite()) && (!wantFe || Fe.is_finite()));
 }
 
 OvpFemPhysics::FemResultType OvpHydraulicTwoPhaseFlow::fillElementDataForBc(const OvElement* element,
@@ -374,25 +299,10 @@ OvpFemPhysics::FemResultType OvpHydraulicTwoPhaseFlow::fillElementDataForBc(cons
                                                                            int item, int border, OvpFemMatrixSet&,
                                                                            OvpFemVectorSet& vectors)
 {
-    if (!vectors.containsType(OVP_FEM_FORCE_VECTOR))
-        return FemOk;
-    const OvShape* P = pressureShape(element);
-    if (!P)
-        return FemError;
-    arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
-    const int n = P->numFunctions(), d = nodeDim();
-    arma::mat Kbc(n * d, n * d, arma::fill::zeros);
-    arma::vec fbc(n, arma::fill::zeros);
-    const FemResultType r = fillElementDataBc(element, bc, entry, item, border, Kbc, fbc);
-    if (r != FemOk)
-        return r;
     // The surface flow is a water flow.
     QList<int> wp, gp;
     FillDofIndexPosition(element, wp, gp);
-    F.zeros(2 * n);
-    for (int k = 0; k < n; ++k)
-        F(wp[k]) += fbc(k);
-    return FemOk;
+    return fillBcForceVector(element, bc, entry, item, border, vectors, &wp);
 }
 
 bool OvpHydraulicTwoPhaseFlow::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,

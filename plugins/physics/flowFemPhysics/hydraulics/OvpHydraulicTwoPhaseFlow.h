@@ -65,16 +65,8 @@ public:
                                     arma::Col<double>& Gw, arma::Col<double>& Gg, arma::Mat<double>& B, double dV);
 
     // Shared with the two-phase interface physics: the description of the
-    // gas pressure, "Sw" and the gas conditions added to base; the positions
-    // 2k and 2k + 1 of n pressure nodes; the blocks (ww, wg, gw, gg; a null
-    // coupling block adds nothing) and the two phase vectors added at them.
+    // gas pressure, "Sw" and the gas conditions added to base.
     static QMap<QString, QVariant> twoPhaseDescription(const QMap<QString, QVariant>& base);
-    static void nodePositions(int n, QList<int>& waterPositions, QList<int>& gasPositions);
-    static void addPhaseBlocks(arma::Mat<double>& M, const arma::Mat<double>& ww, const arma::Mat<double>* wg,
-                               const arma::Mat<double>* gw, const arma::Mat<double>& gg,
-                               const QList<int>& waterPositions, const QList<int>& gasPositions);
-    static void addPhaseVectors(arma::Col<double>& F, const arma::Col<double>& fw, const arma::Col<double>& fg,
-                                const QList<int>& waterPositions, const QList<int>& gasPositions);
     // The gas storage's temperature and density given (properties t and
     // rhog of m); false (logged) otherwise.
     static bool hasGasStorage(const OvpFemPhysicsCommonMaterial& m, int t, int rhog, const OvLogCategory& logger);
