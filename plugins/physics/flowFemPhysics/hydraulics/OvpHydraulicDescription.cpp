@@ -1,5 +1,7 @@
 #include "hydraulics/OvpHydraulicDescription.h"
 
+#include "hydraulics/OvpHydraulic.h"
+
 #include <QObject>
 
 namespace OvpHydraulicDescription {
@@ -51,6 +53,30 @@ Common::RequiredIf equals(const char* source, const char* name, const QVariant& 
 Common::RequiredIf equalsEither(const char* name, const char* a, const char* b)
 {
     return Common::RequiredIf(equals("attributes", name, a), Common::RequiredIf::Or, equals("attributes", name, b));
+}
+
+QMap<QString, QVariant> withSecondPressure(const QMap<QString, QVariant>& base, const char* name, const char* field,
+                                           const char* flow)
+{
+    const QString f = QString::fromLatin1(field);
+    const QByteArray state = (f.left(1).toUpper() + f.mid(1) + QLatin1String(" pore pressure")).toLatin1();
+    const QByteArray fixedText = (QLatin1String("Nodal ") + f + QLatin1String(" pore pressure")).toLatin1();
+    const QByteArray flowText = (QLatin1String("Nodal ") + f + QLatin1String(" pore flow")).toLatin1();
+    QMap<QString, QVariant> d = base;
+    Common::ValueList stateVars = Common::valueList(base.value("stateVars"));
+    stateVars << value(1, name, state.constData(), "kPa", {shape(0)}, always());
+    d.insert("stateVars", QVariant::fromValue(stateVars));
+    Common::BcList bcs = Common::bcList(base.value("bc"));
+    Common::Bc fixed = bcs[OvpHydraulic::NodePorePressure], nodeFlow = bcs[OvpHydraulic::NodePoreFlow];
+    fixed.id = 3;
+    fixed.type = QStringLiteral("node %1 pore pressure").arg(f);
+    fixed.values = {value(3, name, fixedText.constData(), "kPa", {shape(0)}, always())};
+    nodeFlow.id = 4;
+    nodeFlow.type = QStringLiteral("node %1 pore flow").arg(f);
+    nodeFlow.values = {value(4, flow, flowText.constData(), "m3/s", {shape(0)}, always())};
+    bcs << fixed << nodeFlow;
+    d.insert("bc", QVariant::fromValue(bcs));
+    return d;
 }
 
 }  // namespace OvpHydraulicDescription

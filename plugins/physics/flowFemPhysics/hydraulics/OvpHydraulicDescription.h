@@ -23,4 +23,11 @@ Common::RequiredIf never();
 Common::RequiredIf equals(const char* source, const char* name, const QVariant& v);
 Common::RequiredIf equalsEither(const char* name, const char* a, const char* b);
 
+// base with a second pressure field: state variable 1 `name` ("Gas pore
+// pressure" for field "gas"), condition 3 "node <field> pore pressure" of
+// `name` and condition 4 "node <field> pore flow" of `flow`, built as
+// conditions 0 and 1 are.
+QMap<QString, QVariant> withSecondPressure(const QMap<QString, QVariant>& base, const char* name, const char* field,
+                                           const char* flow);
+
 }  // namespace OvpHydraulicDescription

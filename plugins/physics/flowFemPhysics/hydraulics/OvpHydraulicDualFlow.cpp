@@ -23,11 +23,7 @@ using namespace OvpHydraulicDescription;
 
 QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
 {
-    QMap<QString, QVariant> d = base;
-    Common::ValueList stateVars = Common::valueList(base.value("stateVars"));
-    stateVars << value(1, "Pf", "Fracture pore pressure", "kPa", {shape(0)}, always());
-    d.insert("stateVars", QVariant::fromValue(stateVars));
-
+    QMap<QString, QVariant> d = withSecondPressure(base, "Pf", "fracture", "qwf");
     Common::AttributeList attributes = Common::attributeList(base.value("attributes"));
     Common::Attribute set;
     set.id = attributes.size();
@@ -40,17 +36,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
     Common::IntList forces = Common::intList(base.value("stateVarForces"));
     forces << 1 << 3;
     d.insert("stateVarForces", QVariant::fromValue(forces));
-
-    Common::BcList bcs = Common::bcList(base.value("bc"));
-    Common::Bc fixed = bcs[OvpHydraulic::NodePorePressure], flow = bcs[OvpHydraulic::NodePoreFlow];
-    fixed.id = 3;
-    fixed.type = QStringLiteral("node fracture pore pressure");
-    fixed.values = {value(3, "Pf", "Nodal fracture pore pressure", "kPa", {shape(0)}, always())};
-    flow.id = 4;
-    flow.type = QStringLiteral("node fracture pore flow");
-    flow.values = {value(4, "qwf", "Nodal fracture pore flow", "m3/s", {shape(0)}, always())};
-    bcs << fixed << flow;
-    d.insert("bc", QVariant::fromValue(bcs));
 
     const Common::ValueType result = shape(1, -2, -1, false, -1, "12.4f");
     Common::ValueList nodeAttributes = Common::valueList(base.value("nodeAttributes"));

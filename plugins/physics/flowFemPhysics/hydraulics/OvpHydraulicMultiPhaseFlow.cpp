@@ -16,25 +16,6 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
-{
-    QMap<QString, QVariant> d = base;
-    Common::ValueList stateVars = Common::valueList(base.value("stateVars"));
-    stateVars << value(1, "Pc", "Fluid pore pressure", "kPa", {shape(0)}, always());
-    d.insert("stateVars", QVariant::fromValue(stateVars));
-    Common::BcList bcs = Common::bcList(base.value("bc"));
-    Common::Bc fixed = bcs[OvpHydraulic::NodePorePressure], flow = bcs[OvpHydraulic::NodePoreFlow];
-    fixed.id = 3;
-    fixed.type = QStringLiteral("node fluid pore pressure");
-    fixed.values = {value(3, "Pc", "Nodal fluid pore pressure", "kPa", {shape(0)}, always())};
-    flow.id = 4;
-    flow.type = QStringLiteral("node fluid pore flow");
-    flow.values = {value(4, "qwc", "Nodal fluid pore flow", "m3/s", {shape(0)}, always())};
-    bcs << fixed << flow;
-    d.insert("bc", QVariant::fromValue(bcs));
-    return d;
-}
-
 const char* const kUnsupported = "OvpHydraulicMultiPhaseFlow: Unsuported material.";
 
 // The fixed water saturation of the mobilities.
@@ -46,7 +27,8 @@ OvpHydraulicMultiPhaseFlow::~OvpHydraulicMultiPhaseFlow() = default;
 
 const QMap<QString, QVariant>* OvpHydraulicMultiPhaseFlow::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpHydraulic::physicsMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        withSecondPressure(*OvpHydraulic::physicsMetaDataMap(), "Pc", "fluid", "qwc");
     return &description;
 }
 

@@ -23,24 +23,10 @@ using namespace OvpHydraulicDescription;
 
 QMap<QString, QVariant> OvpHydraulicTwoPhaseFlow::twoPhaseDescription(const QMap<QString, QVariant>& base)
 {
-    QMap<QString, QVariant> d = base;
-    Common::ValueList stateVars = Common::valueList(base.value("stateVars"));
-    stateVars << value(1, "Pg", "Gas pore pressure", "kPa", {shape(0)}, always());
-    d.insert("stateVars", QVariant::fromValue(stateVars));
+    QMap<QString, QVariant> d = withSecondPressure(base, "Pg", "gas", "qg");
     Common::ValueList gaussAttributes = Common::valueList(base.value("gaussAttributes"));
     gaussAttributes << value(4, "Sw", "Water saturation", " ", {shape(0)}, always());
     d.insert("gaussAttributes", QVariant::fromValue(gaussAttributes));
-
-    Common::BcList bcs = Common::bcList(base.value("bc"));
-    Common::Bc fixed = bcs[OvpHydraulic::NodePorePressure], flow = bcs[OvpHydraulic::NodePoreFlow];
-    fixed.id = 3;
-    fixed.type = QStringLiteral("node gas pore pressure");
-    fixed.values = {value(3, "Pg", "Nodal gas pore pressure", "kPa", {shape(0)}, always())};
-    flow.id = 4;
-    flow.type = QStringLiteral("node gas pore flow");
-    flow.values = {value(4, "qg", "Nodal gas pore flow", "m3/s", {shape(0)}, always())};
-    bcs << fixed << flow;
-    d.insert("bc", QVariant::fromValue(bcs));
     return d;
 }
 
