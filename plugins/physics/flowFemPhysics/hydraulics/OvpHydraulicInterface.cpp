@@ -166,10 +166,21 @@ const OvElementDof* OvpHydraulicInterface::dofMapping(OvCellType type) const
     return map;
 }
 
+bool OvpHydraulicInterface::isInterfaceMaterial(const OvpFemPhysicsCommonMaterial* m) const
+{
+    return dynamic_cast<const OvpMaterialInterfaceFlow*>(m) && m->typeName() == QLatin1String("interfaceFlow");
+}
+
 const OvpMaterialInterfaceFlow* OvpHydraulicInterface::interfaceMaterial(const OvElement* element) const
 {
-    const auto* m = dynamic_cast<const OvpMaterialInterfaceFlow*>(material(element));
-    return m && m->typeName() == QLatin1String("interfaceFlow") ? m : nullptr;
+    const OvpFemPhysicsCommonMaterial* m = material(element);
+    return isInterfaceMaterial(m) ? static_cast<const OvpMaterialInterfaceFlow*>(m) : nullptr;
+}
+
+bool OvpHydraulicInterface::initialAperture(const OvElement* element, const arma::Col<double>* point, int ip) const
+{
+    const OvpMaterialInterfaceFlow* m = interfaceMaterial(element);
+    return m && m->initialCondition(element, point, ip);
 }
 
 const OvpFemPhysicsCommonMaterial* OvpHydraulicInterface::loadedMaterial(const OvElement* element) const
@@ -229,18 +240,13 @@ bool OvpHydraulicInterface::setInitialConditions()
         const OvElement* e = static_cast<const OvElement*>(groups->cell(c));
         if (!e || !e->isActive() || !supportsCellType(e->type()))
             continue;
-        const OvpMaterialInterfaceFlow* m = interfaceMaterial(e);
-        if (!m) {
-            loadedMaterial(e);
-            return false;
-        }
         const OvIntegrationRule* rule = elementIntegrationRule(e->type());
-        if (!rule)
+        if (!loadedMaterial(e) || !rule)
             return false;
         for (int i = 0; i < rule->numPoints(); ++i) {
             double w = 0.0;
             rule->integrationPoint(i, xi, &w);
-            if (!m->initialCondition(e, &xi, i))
+            if (!initialAperture(e, &xi, i))
                 return false;
         }
     }
@@ -249,12 +255,9 @@ bool OvpHydraulicInterface::setInitialConditions()
 
 bool OvpHydraulicInterface::addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group)
 {
-    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
-        auto* flow = dynamic_cast<OvpMaterialInterfaceFlow*>(m);
-        if (flow && flow->typeName() == QLatin1String("interfaceFlow") &&
-            !flow->addStateItemsToGroup(dump, mesh(), fixedSize, group))
+    for (OvpFemPhysicsCommonMaterial* m : materialList())
+        if (isInterfaceMaterial(m) && !m->addStateItemsToGroup(dump, mesh(), fixedSize, group))
             return false;
-    }
     return true;
 }
 

@@ -31,6 +31,7 @@ public:
                                   OvpFemVectorSet& vectors) override;
     // No velocity or flow results.
     bool calcDerivedResults(bool) override { return true; }
+    // The apertures of every material of the physics' kind; false when the dump refuses one.
     bool addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
     // Every element's material "interfaceFlow" with values in range; no int3dl9.
@@ -44,6 +45,7 @@ public:
     // and the mid-plane shape values N.
     virtual void fillInterfaceFlowMatrix(const OvElement* element, arma::Mat<double>& Ke, arma::Mat<double> B,
                                          arma::Col<double> P, arma::Col<double> N, double w);
+    // Both aperture states at every point from each element's material.
     virtual bool setInitialConditions();
     // "Iopen" at the point, 1 without it.
     virtual double initiallyOpen(const OvElement* element, const arma::Col<double>* point, int ip) const;
@@ -55,6 +57,10 @@ protected:
     bool checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes) override;
     // The element's "interfaceFlow" material; null (logged) otherwise.
     const OvpFemPhysicsCommonMaterial* loadedMaterial(const OvElement* element) const override;
+    // A material of the physics' kind: "interfaceFlow".
+    virtual bool isInterfaceMaterial(const OvpFemPhysicsCommonMaterial* m) const;
+    // Both aperture states of point ip from the element's material of the physics' kind.
+    virtual bool initialAperture(const OvElement* element, const arma::Col<double>* point, int ip) const;
     // Every node of the type carries the pressures (the vertices otherwise).
     virtual bool allNodesCarryPressure(OvCellType type) const;
     // The h x m selections of the bottom face, the top face and the

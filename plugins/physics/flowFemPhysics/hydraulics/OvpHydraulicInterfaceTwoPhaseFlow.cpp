@@ -8,7 +8,6 @@
 #include "geometry/OvIntegrationRule.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
-#include "mesh/OvCellGroupSet.h"
 #include "model/OvGaussAccessor.h"
 #include "shape/OvShape.h"
 
@@ -21,11 +20,24 @@ const QMap<QString, QVariant>* OvpHydraulicInterfaceTwoPhaseFlow::physicsMetaDat
     return &description;
 }
 
+bool OvpHydraulicInterfaceTwoPhaseFlow::isInterfaceMaterial(const OvpFemPhysicsCommonMaterial* m) const
+{
+    return dynamic_cast<const OvpMaterialInterfaceMultiPhaseFlow*>(m) &&
+           m->typeName() == QLatin1String("interfaceMultiPhaseFlow");
+}
+
 const OvpMaterialInterfaceMultiPhaseFlow* OvpHydraulicInterfaceTwoPhaseFlow::twoPhaseMaterial(
     const OvElement* element) const
 {
-    const auto* m = dynamic_cast<const OvpMaterialInterfaceMultiPhaseFlow*>(material(element));
-    return m && m->typeName() == QLatin1String("interfaceMultiPhaseFlow") ? m : nullptr;
+    const OvpFemPhysicsCommonMaterial* m = material(element);
+    return isInterfaceMaterial(m) ? static_cast<const OvpMaterialInterfaceMultiPhaseFlow*>(m) : nullptr;
+}
+
+bool OvpHydraulicInterfaceTwoPhaseFlow::initialAperture(const OvElement* element, const arma::Col<double>* point,
+                                                        int ip) const
+{
+    const OvpMaterialInterfaceMultiPhaseFlow* m = twoPhaseMaterial(element);
+    return m && m->initialCondition(element, point, ip);
 }
 
 const OvpFemPhysicsCommonMaterial* OvpHydraulicInterfaceTwoPhaseFlow::loadedMaterial(const OvElement* element) const
@@ -47,44 +59,6 @@ bool OvpHydraulicInterfaceTwoPhaseFlow::checkLoadedData()
             !OvpHydraulicTwoPhaseFlow::hasGasStorage(*m, OvpMaterialInterfaceMultiPhaseFlow::Temperature,
                                                      OvpMaterialInterfaceMultiPhaseFlow::GasDensity, logger()))
             return false;
-    return true;
-}
-
-bool OvpHydraulicInterfaceTwoPhaseFlow::setInitialConditions()
-{
-    const OvCellGroupSet* groups = meshGroupSet();
-    const int n = groups ? groups->numCells() : 0;
-    arma::vec xi;
-    for (int c = 0; c < n; ++c) {
-        const OvElement* e = static_cast<const OvElement*>(groups->cell(c));
-        if (!e || !e->isActive() || !supportsCellType(e->type()))
-            continue;
-        const OvpMaterialInterfaceMultiPhaseFlow* m = twoPhaseMaterial(e);
-        const OvIntegrationRule* rule = elementIntegrationRule(e->type());
-        if (!m) {
-            loadedMaterial(e);
-            return false;
-        }
-        if (!rule)
-            return false;
-        for (int i = 0; i < rule->numPoints(); ++i) {
-            double w = 0.0;
-            rule->integrationPoint(i, xi, &w);
-            if (!m->initialCondition(e, &xi, i))
-                return false;
-        }
-    }
-    return true;
-}
-
-bool OvpHydraulicInterfaceTwoPhaseFlow::addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group)
-{
-    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
-        auto* flow = dynamic_cast<OvpMaterialInterfaceMultiPhaseFlow*>(m);
-        if (flow && flow->typeName() == QLatin1String("interfaceMultiPhaseFlow") &&
-            !flow->addStateItemsToGroup(dump, mesh(), fixedSize, group))
-            return false;
-    }
     return true;
 }
 

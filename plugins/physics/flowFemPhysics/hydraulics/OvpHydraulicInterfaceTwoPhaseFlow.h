@@ -25,10 +25,7 @@ public:
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
                           bool& allConstant) const override;
-    // The apertures of every "interfaceMultiPhaseFlow" material; false when the dump refuses one.
-    bool addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
-    bool setInitialConditions() override;
     // The interface checks and the gas storage's "T" and "Rhog" of every material.
     bool checkLoadedData() override;
 
@@ -60,6 +57,9 @@ public:
 
 protected:
     const OvpFemPhysicsCommonMaterial* loadedMaterial(const OvElement* element) const override;
+    // "interfaceMultiPhaseFlow".
+    bool isInterfaceMaterial(const OvpFemPhysicsCommonMaterial* m) const override;
+    bool initialAperture(const OvElement* element, const arma::Col<double>* point, int ip) const override;
     bool allNodesCarryPressure(OvCellType) const override { return true; }
 
 private:
