@@ -52,9 +52,8 @@ bool OvpHydraulicMaterialBrinkman::checkLoadedData(const OvElement* e) const
 {
     if (!OvpFemPhysicsCommonMaterial::checkLoadedData(e))
         return false;
-    for (int required : {Permeability, FluidViscosity, EffectiveViscosity})
-        if (required >= numPropertyAc() || !propertyAc(required))
-            return Values::missing(*this, required);
+    if (!Values::given(*this, {Permeability, FluidViscosity, EffectiveViscosity}))
+        return false;
     const double inf = std::numeric_limits<double>::infinity();
     return Values::checkRanges(*this, e,
                                {{Permeability, 0.0, false, inf},

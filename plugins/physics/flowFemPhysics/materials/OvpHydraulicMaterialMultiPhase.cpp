@@ -66,10 +66,9 @@ bool OvpHydraulicMaterialMultiPhase::checkLoadedData(const OvElement* e) const
 {
     if (!OvpFemPhysicsCommonMaterial::checkLoadedData(e))
         return false;
-    for (int required : {Permeability, Porosity, WaterViscosity, GasViscosity, GasConstant, ResidualWater,
-                         EntryPressure})
-        if (required >= numPropertyAc() || !propertyAc(required))
-            return Values::missing(*this, required);
+    if (!Values::given(*this, {Permeability, Porosity, WaterViscosity, GasViscosity, GasConstant, ResidualWater,
+                               EntryPressure}))
+        return false;
     const double inf = std::numeric_limits<double>::infinity();
     if (!Values::checkRanges(*this, e,
                              {{Permeability, 0.0, false, inf},
@@ -84,23 +83,15 @@ bool OvpHydraulicMaterialMultiPhase::checkLoadedData(const OvElement* e) const
                               {ResidualGas, 0.0, false, 1.0},
                               {EntryPressure, 0.0, true, inf}}))
         return false;
-    // Se divides by 1 - Swr - Sgr: constant residuals sum below 1.
-    OvCellAccessor* w = propertyAc(ResidualWater);
-    OvCellAccessor* g = ResidualGas < numPropertyAc() ? propertyAc(ResidualGas) : nullptr;
-    if (w->isFunction(e) || (g && g->isFunction(e)))
-        return true;
-    const double swr = w->scalarValueAt(e, nullptr), sgr = g ? g->scalarValueAt(e, nullptr) : 0.0;
-    if (swr + sgr < 1.0)
-        return true;
-    return swr >= 1.0 ? Values::outOfRange(*this, ResidualWater, swr) : Values::outOfRange(*this, ResidualGas, sgr);
+    return Values::residualsBelowOne(*this, e, ResidualWater, ResidualGas);
 }
 
 bool OvpHydraulicMaterialMultiPhase::checkShapeParameter(const OvElement* e, double low) const
 {
     if (!OvpHydraulicMaterialMultiPhase::checkLoadedData(e))
         return false;
-    if (ShapeParameter >= numPropertyAc() || !propertyAc(ShapeParameter))
-        return Values::missing(*this, ShapeParameter);
+    if (!Values::given(*this, {ShapeParameter}))
+        return false;
     return Values::checkRanges(*this, e, {{ShapeParameter, low, true, std::numeric_limits<double>::infinity()}});
 }
 

@@ -56,6 +56,26 @@ bool missing(const OvpFemPhysicsCommonMaterial& m, int index)
     return false;
 }
 
+bool given(const OvpFemPhysicsCommonMaterial& m, std::initializer_list<int> indices)
+{
+    for (int index : indices)
+        if (index >= m.numPropertyAc() || !m.propertyAc(index))
+            return missing(m, index);
+    return true;
+}
+
+bool residualsBelowOne(const OvpFemPhysicsCommonMaterial& m, const OvElement* e, int water, int gas)
+{
+    OvCellAccessor* w = water < m.numPropertyAc() ? m.propertyAc(water) : nullptr;
+    OvCellAccessor* g = gas < m.numPropertyAc() ? m.propertyAc(gas) : nullptr;
+    if ((w && w->isFunction(e)) || (g && g->isFunction(e)))
+        return true;
+    const double sw = w ? w->scalarValueAt(e, nullptr) : 0.0, sg = g ? g->scalarValueAt(e, nullptr) : 0.0;
+    if (sw + sg < 1.0)
+        return true;
+    return sw >= 1.0 ? outOfRange(m, water, sw) : outOfRange(m, gas, sg);
+}
+
 bool outOfRange(const OvpFemPhysicsCommonMaterial& m, int index, double v)
 {
     m.logger().log(ErrorLevel, QStringLiteral("%1: Property '%2' of '%3' is out of range (%4).")

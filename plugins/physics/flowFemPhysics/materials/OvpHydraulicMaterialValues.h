@@ -25,6 +25,8 @@ double optional(const OvpFemPhysicsCommonMaterial& m, int index, double fallback
                 const arma::Col<double>* coords, int ip);
 // Logs that a required property is missing; false.
 bool missing(const OvpFemPhysicsCommonMaterial& m, int index);
+// Every listed property given; logs the first that is not.
+bool given(const OvpFemPhysicsCommonMaterial& m, std::initializer_list<int> indices);
 // Logs "out of range" for the property; false.
 bool outOfRange(const OvpFemPhysicsCommonMaterial& m, int index, double v);
 
@@ -39,6 +41,10 @@ struct Range {
 // inside its interval and every constant value finite; logs the first that
 // is not.
 bool checkRanges(const OvpFemPhysicsCommonMaterial& m, const OvElement* e, std::initializer_list<Range> ranges);
+// The residual saturations (properties water and gas, 0 when absent) sum
+// below 1 where both are constant: Se divides by 1 - Srw - Srg. Logs the
+// one out of range.
+bool residualsBelowOne(const OvpFemPhysicsCommonMaterial& m, const OvElement* e, int water, int gas);
 
 // The interface apertures: both states (Gauss attributes 0 and 1) set to w
 // at a point; attribute 1 added to the dump under "FEM_INHYD", false (logged)

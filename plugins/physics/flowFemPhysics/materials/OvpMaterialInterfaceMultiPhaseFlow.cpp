@@ -5,7 +5,6 @@
 #include "materials/OvpHydraulicMaterialValues.h"
 
 #include "mesh/OvCell.h"
-#include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
 
 #include <limits>
@@ -73,9 +72,9 @@ bool OvpMaterialInterfaceMultiPhaseFlow::checkLoadedData(const OvElement* e) con
 {
     if (!OvpFemPhysicsCommonMaterial::checkLoadedData(e))
         return false;
-    for (int required : {Gap, Porosity, WaterViscosity, GasViscosity, GasConstant, ShapeParameter, EntryPressure})
-        if (required >= numPropertyAc() || !propertyAc(required))
-            return Values::missing(*this, required);
+    if (!Values::given(*this,
+                       {Gap, Porosity, WaterViscosity, GasViscosity, GasConstant, ShapeParameter, EntryPressure}))
+        return false;
     const double inf = std::numeric_limits<double>::infinity();
     if (!Values::checkRanges(*this, e,
                              {{Gap, 0.0, true, inf},
@@ -95,15 +94,7 @@ bool OvpMaterialInterfaceMultiPhaseFlow::checkLoadedData(const OvElement* e) con
                               {ShapeParameter, 0.0, true, inf},
                               {EntryPressure, 0.0, true, inf}}))
         return false;
-    // Se divides by 1 - Srw - Srg: constant residuals sum below 1.
-    OvCellAccessor* w = ResidualWater < numPropertyAc() ? propertyAc(ResidualWater) : nullptr;
-    OvCellAccessor* g = ResidualGas < numPropertyAc() ? propertyAc(ResidualGas) : nullptr;
-    if ((w && w->isFunction(e)) || (g && g->isFunction(e)))
-        return true;
-    const double srw = w ? w->scalarValueAt(e, nullptr) : 0.0, srg = g ? g->scalarValueAt(e, nullptr) : 0.0;
-    if (srw + srg < 1.0)
-        return true;
-    return srw >= 1.0 ? Values::outOfRange(*this, ResidualWater, srw) : Values::outOfRange(*this, ResidualGas, srg);
+    return Values::residualsBelowOne(*this, e, ResidualWater, ResidualGas);
 }
 
 double OvpMaterialInterfaceMultiPhaseFlow::property(int index, double fallback, const OvElement* e,

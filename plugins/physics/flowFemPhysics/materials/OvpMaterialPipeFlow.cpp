@@ -62,9 +62,8 @@ bool OvpMaterialPipeFlow::checkLoadedData(const OvElement* e) const
 {
     if (!OvpFemPhysicsCommonMaterial::checkLoadedData(e))
         return false;
-    for (int required : {Diameter, Viscosity, SpecificWeight, Roughness, Density})
-        if (required >= numPropertyAc() || !propertyAc(required))
-            return Values::missing(*this, required);
+    if (!Values::given(*this, {Diameter, Viscosity, SpecificWeight, Roughness, Density}))
+        return false;
     const double inf = std::numeric_limits<double>::infinity();
     return Values::checkRanges(*this, e,
                                {{Diameter, 0.0, true, inf},
