@@ -244,6 +244,21 @@ double OvpHydraulic::thickness(const OvElement* element, const arma::Col<double>
     return h ? h->scalarValueAt(element, point, ip) : 1.0;
 }
 
+OvpHydraulic::ElementWidth::ElementWidth(const OvpHydraulic& physics, const OvElement* element)
+    : _physics(physics),
+      _element(element),
+      _constant(physics.nodeDim() != 2 || !physics.propertyAc(PlaneWidth) || physics.constantProperty(PlaneWidth)),
+      _t(_constant ? physics.thickness(element, nullptr, -1) : 1.0)
+{
+}
+
+double OvpHydraulic::ElementWidth::at(const arma::Col<double>& point, int ip)
+{
+    if (!_constant)
+        _t = _physics.thickness(_element, &point, ip);
+    return _t;
+}
+
 void OvpHydraulic::conductivity(const OvpHydraulicMaterial& material, const OvElement* element,
                                 const arma::Col<double>* point, int ip, arma::Mat<double>& K)
 {
@@ -272,8 +287,7 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementData(const OvElement* elem
 
     const int m = P->numFunctions();
     const int d = nodeDim();
-    const bool constantWidth = d != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
-    double t = constantWidth ? thickness(element, nullptr, -1) : 1.0;
+    ElementWidth width(*this, element);
     OvCellAccessor* source = wantFe ? propertyAc(SourceTerm) : nullptr;
     const bool constantSource = source && constantProperty(SourceTerm);
     double s = constantSource ? source->scalarValueAt(element, nullptr) : 0.0;
@@ -290,8 +304,7 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementData(const OvElement* elem
     for (int i = 0; i < rule->numPoints(); ++i) {
         double w = 0.0;
         rule->integrationPoint(i, xi, &w);
-        if (!constantWidth)
-            t = thickness(element, &xi, i);
+        const double t = width.at(xi, i);
         G->jacobian(xi, X, J, true);
         P->shapeValues(xi, Np);
         const double c = axisymmetricFactor(element, X, Np) * G->scaledJacobianDet(J) * (w * t);
@@ -558,8 +571,7 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementDataBc(const OvElement* el
     const OvBorderIntegrationRule* rule = borderIntegrationRule(element->type(), border);
     if (!rule)
         return FemError;
-    const bool constantWidth = nodeDim() != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
-    double t = constantWidth ? thickness(element, nullptr, -1) : 1.0;
+    ElementWidth width(*this, element);
     const bool constant = constantBc(SurfacePoreFlow);
     double q = constant ? ac->scalarValue(entry, item) : 0.0;
     if (constant && q == 0.0)
@@ -575,8 +587,7 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementDataBc(const OvElement* el
         rule->translatePoint(border, eta, xi);
         const double detB = G->borderScalingFactor(border, eta, xi, Xc);
         P->shapeValues(xi, Np);
-        if (!constantWidth)
-            t = thickness(element, &xi, -1);
+        const double t = width.at(xi, -1);
         if (!constant)
             q = ac->scalarValueAt(entry, item, &xi);
         const double c = axisymmetricFactor(element, Xr, Np) * (w * q * t * detB);

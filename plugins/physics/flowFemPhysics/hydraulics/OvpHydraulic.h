@@ -112,6 +112,21 @@ protected:
     void calcElementFlowAtPoints(const OvElement*, const arma::Mat<double>&, bool, arma::Mat<double>&) {}
     // "h" in 2D (at the point when it varies), 1 otherwise.
     double thickness(const OvElement* element, const arma::Col<double>* point, int ip) const;
+    // The width through the points of one element: read once where it is
+    // the same at every point (outside 2D, no "h" or a constant one), at
+    // each point otherwise.
+    class ElementWidth
+    {
+    public:
+        ElementWidth(const OvpHydraulic& physics, const OvElement* element);
+        double at(const arma::Col<double>& point, int ip);
+
+    private:
+        const OvpHydraulic& _physics;
+        const OvElement* _element;
+        bool _constant;
+        double _t;
+    };
     // The pressure shape (the element's, or its linear one) and its node count.
     const OvShape* pressureShape(const OvElement* element) const;
     // The conductivity at a point, zeroed before the material fills it.

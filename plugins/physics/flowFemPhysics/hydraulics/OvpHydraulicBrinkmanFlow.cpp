@@ -277,9 +277,7 @@ OvpFemPhysics::FemResultType OvpHydraulicBrinkmanFlow::fillElementData(const OvE
     arma::vec& F = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
     arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
     matrices.useMatrix(OVP_FEM_C_MATRIX, true, false);
-    const int d = nodeDim();
-    const bool constantWidth = d != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
-    double t = constantWidth ? thickness(element, nullptr, -1) : 1.0;
+    ElementWidth width(*this, element);
     QList<int> velocity, pressure;
     fillElementDofLists(element, velocity, pressure);
     arma::mat X, J, dN, Kvv, G;
@@ -292,8 +290,7 @@ OvpFemPhysics::FemResultType OvpHydraulicBrinkmanFlow::fillElementData(const OvE
     for (int i = 0; i < rule->numPoints() && (wantK || wantF); ++i) {
         double w = 0.0;
         rule->integrationPoint(i, xi, &w);
-        if (!constantWidth)
-            t = thickness(element, &xi, i);
+        const double t = width.at(xi, i);
         V->jacobian(xi, X, J, true);
         V->shapeValues(xi, N);
         const double dV = axisymmetricFactor(element, X, N) * V->scaledJacobianDet(J) * w * t;
@@ -353,8 +350,7 @@ OvpFemPhysics::FemResultType OvpHydraulicBrinkmanFlow::fillPressureLoadVector(co
     const OvBorderIntegrationRule* rule = borderIntegrationRule(element->type(), border);
     if (!V || !rule)
         return FemError;
-    const bool constantWidth = d != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
-    double t = constantWidth ? thickness(element, nullptr, -1) : 1.0;
+    ElementWidth width(*this, element);
     const bool constant = constantBc(LoadPressure);
     double p = constant ? ac->scalarValue(entry, item) : 0.0;
     arma::mat Xc, Xr;
@@ -367,8 +363,7 @@ OvpFemPhysics::FemResultType OvpHydraulicBrinkmanFlow::fillPressureLoadVector(co
         rule->translatePoint(border, eta, xi);
         const double s = V->borderScalingFactor(border, eta, xi, Xc);
         V->shapeValues(xi, N);
-        if (!constantWidth)
-            t = thickness(element, &xi, -1);
+        const double t = width.at(xi, -1);
         if (!constant)
             p = ac->scalarValueAt(entry, item, &xi);
         element->borderNormal(nodeAc(), border, &xi, nb);

@@ -201,8 +201,7 @@ OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementData(const OvEleme
 
     const int m = P->numFunctions();
     const int d = nodeDim();
-    const bool constantWidth = d != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
-    double t = constantWidth ? thickness(element, nullptr, -1) : 1.0;
+    ElementWidth width(*this, element);
     QList<int> pa, pb;
     FillDofIndexPosition(element, pa, pb);
     arma::mat X, J, B(d, m), Sm, Sf, Hm, Hf, T;
@@ -215,8 +214,7 @@ OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementData(const OvEleme
     for (int i = 0; i < rule->numPoints(); ++i) {
         double w = 0.0;
         rule->integrationPoint(i, xi, &w);
-        if (!constantWidth)
-            t = thickness(element, &xi, i);
+        const double t = width.at(xi, i);
         G->jacobian(xi, X, J, true);
         P->shapeValues(xi, Np);
         const double c = axisymmetricFactor(element, X, Np) * G->scaledJacobianDet(J) * (w * t);

@@ -137,16 +137,14 @@ bool OvpHydraulicEmbeddedFracture::fillFractureElementData(const OvElement* frac
     const OvShape* SP = isoParametric() ? fracture->shape() : fracture->linearShape();
     if (!rule || !SP)
         return false;
-    const bool constantWidth = nodeDim() != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
-    double t = constantWidth ? thickness(fracture, nullptr, -1) : 1.0;
+    ElementWidth width(*this, fracture);
     arma::mat X, J, B;
     arma::vec xi;
     fracture->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     for (int i = 0; i < rule->numPoints(); ++i) {
         double w = 0.0;
         rule->integrationPoint(i, xi, &w);
-        if (!constantWidth)
-            t = thickness(fracture, &xi, i);
+        const double t = width.at(xi, i);
         SP->jacobian(xi, X, J, true);
         const double mu = SP->scaledJacobianDet(J);
         if (!wantK && !wantF)

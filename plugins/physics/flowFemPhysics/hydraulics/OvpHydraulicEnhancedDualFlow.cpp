@@ -165,16 +165,14 @@ bool OvpHydraulicEnhancedDualFlow::fillFractureElementData(const OvElement* frac
     const OvShape* shape = isoParametric() ? fracture->shape() : fracture->linearShape();
     if (!rule || !shape)
         return false;
-    const bool constantWidth = d != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
-    double t = constantWidth ? thickness(fracture, nullptr, -1) : 1.0;
+    ElementWidth width(*this, fracture);
     arma::mat Xf, J, M1, M2;
     arma::vec xi, n;
     fracture->fillNodeMatrix(nodeAc(), Xf, false, FILL_NODES);
     for (int i = 0; i < rule->numPoints(); ++i) {
         double w = 0.0;
         rule->integrationPoint(i, xi, &w);
-        if (!constantWidth)
-            t = thickness(fracture, &xi, i);
+        const double t = width.at(xi, i);
         shape->jacobian(xi, Xf, J, true);
         const double a = fmat->fractureOpening(fracture, &xi, i), mu = fmat->fluidViscosity(fracture, &xi, i);
         if (!fractureNormal(J, Xf, n))

@@ -376,9 +376,7 @@ OvpFemPhysics::FemResultType OvpHydraulicInterface::fillElementData(const OvElem
     arma::vec& Fe = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
     arma::mat& Ke = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
     arma::mat& Ce = matrices.useMatrix(OVP_FEM_C_MATRIX, true, false);
-    const int d = nodeDim();
-    const bool constantWidth = d != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
-    double t = constantWidth ? thickness(element, nullptr, -1) : 1.0;
+    ElementWidth width(*this, element);
     arma::mat X, Xm, J, B, S, K;
     arma::vec xi, N, scratch, P, p;
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
@@ -388,8 +386,7 @@ OvpFemPhysics::FemResultType OvpHydraulicInterface::fillElementData(const OvElem
     for (int i = 0; i < rule->numPoints(); ++i) {
         double w = 0.0;
         rule->integrationPoint(i, xi, &w);
-        if (!constantWidth)
-            t = thickness(element, &xi, i);
+        const double t = width.at(xi, i);
         SP->shapeValues(xi, N);
         G->jacobian(xi, Xm, J, true);
         const double f = axisymmetricFactor(element, X, N) * G->scaledJacobianDet(J) * w * t;

@@ -205,10 +205,8 @@ OvpFemPhysics::FemResultType OvpHydraulicInterfaceTwoPhaseFlow::fillElementData(
     arma::vec& Fe = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
     arma::mat& Ke = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
     arma::mat& Ce = matrices.useMatrix(OVP_FEM_C_MATRIX, true, false);
-    const int d = nodeDim();
     const int n = element->numNodes();
-    const bool constantWidth = d != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
-    double t = constantWidth ? thickness(element, nullptr, -1) : 1.0;
+    ElementWidth width(*this, element);
     arma::mat X, Xm, J, B, Tb, Tt, T, Cww, Cwg, Cgw, Cgg, Kw, Kg;
     arma::vec xi, N, scratch, c, pw, pg(n);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
@@ -230,8 +228,7 @@ OvpFemPhysics::FemResultType OvpHydraulicInterfaceTwoPhaseFlow::fillElementData(
     for (int i = 0; i < rule->numPoints(); ++i) {
         double w = 0.0;
         rule->integrationPoint(i, xi, &w);
-        if (!constantWidth)
-            t = thickness(element, &xi, i);
+        const double t = width.at(xi, i);
         P->shapeValues(xi, N);
         G->jacobian(xi, Xm, J, true);
         const double dV = axisymmetricFactor(element, X, N) * G->scaledJacobianDet(J) * w * t;

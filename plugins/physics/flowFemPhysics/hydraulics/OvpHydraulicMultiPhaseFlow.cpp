@@ -155,8 +155,7 @@ OvpFemPhysics::FemResultType OvpHydraulicMultiPhaseFlow::fillElementData(const O
     arma::mat& Ke = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
     arma::mat& Ce = matrices.useMatrix(OVP_FEM_C_MATRIX, true, true);
     const int n = P->numFunctions(), d = nodeDim();
-    const bool constantWidth = d != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
-    double t = constantWidth ? thickness(element, nullptr, -1) : 1.0;
+    ElementWidth width(*this, element);
     const bool gravity = wantFe && attribute(EnabledGravity).toBool();
     QList<int> wp, fp;
     FillDofIndexPosition(element, wp, fp);
@@ -170,8 +169,7 @@ OvpFemPhysics::FemResultType OvpHydraulicMultiPhaseFlow::fillElementData(const O
     for (int i = 0; i < rule->numPoints(); ++i) {
         double w = 0.0;
         rule->integrationPoint(i, xi, &w);
-        if (!constantWidth)
-            t = thickness(element, &xi, i);
+        const double t = width.at(xi, i);
         G->jacobian(xi, X, J, true);
         P->shapeValues(xi, N);
         const double dV = axisymmetricFactor(element, X, N) * G->scaledJacobianDet(J) * (w * t);

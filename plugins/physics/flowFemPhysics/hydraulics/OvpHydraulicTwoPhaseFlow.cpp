@@ -231,8 +231,7 @@ OvpFemPhysics::FemResultType OvpHydraulicTwoPhaseFlow::fillElementData(const OvE
 
     const int n = P->numFunctions();
     const int d = nodeDim();
-    const bool constantWidth = d != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
-    double t = constantWidth ? thickness(element, nullptr, -1) : 1.0;
+    ElementWidth width(*this, element);
     const bool gravity = wantFe && attribute(EnabledGravity).toBool();
     OvGaussAccessor* swAc = gaussAttrAc(GaussWaterSaturation);
     QList<int> wp, gp;
@@ -245,8 +244,7 @@ OvpFemPhysics::FemResultType OvpHydraulicTwoPhaseFlow::fillElementData(const OvE
     for (int i = 0; i < rule->numPoints(); ++i) {
         double w = 0.0;
         rule->integrationPoint(i, xi, &w);
-        if (!constantWidth)
-            t = thickness(element, &xi, i);
+        const double t = width.at(xi, i);
         G->jacobian(xi, X, J, true);
         P->shapeValues(xi, N);
         const double dV = axisymmetricFactor(element, X, N) * G->scaledJacobianDet(J) * (w * t);
