@@ -259,6 +259,29 @@ double OvpHydraulic::ElementWidth::at(const arma::Col<double>& point, int ip)
     return _t;
 }
 
+OvpHydraulic::VolumePoints::VolumePoints(OvpHydraulic& physics, const OvElement* element, const OvShape* geometry,
+                                         const OvShape* pressure, const OvIntegrationRule* rule,
+                                         const arma::Mat<double>& X)
+    : _physics(physics),
+      _element(element),
+      _geometry(geometry),
+      _pressure(pressure),
+      _rule(rule),
+      _X(X),
+      _width(physics, element)
+{
+}
+
+double OvpHydraulic::VolumePoints::at(int i, arma::Col<double>& xi, arma::Mat<double>& J, arma::Col<double>& N)
+{
+    double w = 0.0;
+    _rule->integrationPoint(i, xi, &w);
+    const double t = _width.at(xi, i);
+    _geometry->jacobian(xi, _X, J, true);
+    _pressure->shapeValues(xi, N);
+    return _physics.axisymmetricFactor(_element, _X, N) * _geometry->scaledJacobianDet(J) * (w * t);
+}
+
 void OvpHydraulic::conductivity(const OvpHydraulicMaterial& material, const OvElement* element,
                                 const arma::Col<double>* point, int ip, arma::Mat<double>& K)
 {
@@ -287,7 +310,6 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementData(const OvElement* elem
 
     const int m = P->numFunctions();
     const int d = nodeDim();
-    ElementWidth width(*this, element);
     OvCellAccessor* source = wantFe ? propertyAc(SourceTerm) : nullptr;
     const bool constantSource = source && constantProperty(SourceTerm);
     double s = constantSource ? source->scalarValueAt(element, nullptr) : 0.0;
@@ -301,13 +323,9 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementData(const OvElement* elem
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     if (wantFi)
         fillElementPorePressure(element, p);
+    VolumePoints points(*this, element, G, P, rule, X);
     for (int i = 0; i < rule->numPoints(); ++i) {
-        double w = 0.0;
-        rule->integrationPoint(i, xi, &w);
-        const double t = width.at(xi, i);
-        G->jacobian(xi, X, J, true);
-        P->shapeValues(xi, Np);
-        const double c = axisymmetricFactor(element, X, Np) * G->scaledJacobianDet(J) * (w * t);
+        const double c = points.at(i, xi, J, Np);
         if (wantS) {
             fillStorageCompMatrix(element, &xi, i, S, Np, c);
             Sm += S;

@@ -12,6 +12,7 @@
 #include <armadillo>
 
 class OvGaussAccessor;
+class OvIntegrationRule;
 class OvShape;
 class OvpHydraulicMaterial;
 
@@ -127,6 +128,28 @@ protected:
         bool _constant;
         double _t;
     };
+
+    // The integration points of an element's volume: point i's natural
+    // coordinates xi, the geometry's Jacobian J at the nodes X, the pressure
+    // shape values N, and its factor (the weight times the width, |J| and
+    // the axisymmetric factor).
+    class VolumePoints
+    {
+    public:
+        VolumePoints(OvpHydraulic& physics, const OvElement* element, const OvShape* geometry,
+                     const OvShape* pressure, const OvIntegrationRule* rule, const arma::Mat<double>& X);
+        double at(int i, arma::Col<double>& xi, arma::Mat<double>& J, arma::Col<double>& N);
+
+    private:
+        OvpHydraulic& _physics;
+        const OvElement* _element;
+        const OvShape* _geometry;
+        const OvShape* _pressure;
+        const OvIntegrationRule* _rule;
+        const arma::Mat<double>& _X;
+        ElementWidth _width;
+    };
+
     // The pressure shape (the element's, or its linear one) and its node count.
     const OvShape* pressureShape(const OvElement* element) const;
     // The conductivity at a point, zeroed before the material fills it.

@@ -201,7 +201,6 @@ OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementData(const OvEleme
 
     const int m = P->numFunctions();
     const int d = nodeDim();
-    ElementWidth width(*this, element);
     QList<int> pa, pb;
     FillDofIndexPosition(element, pa, pb);
     arma::mat X, J, B(d, m), Sm, Sf, Hm, Hf, T;
@@ -211,13 +210,9 @@ OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementData(const OvEleme
         fillElementPorePressure(element, pm);
         fillElementFracturePorePressure(element, pf);
     }
+    VolumePoints points(*this, element, G, P, rule, X);
     for (int i = 0; i < rule->numPoints(); ++i) {
-        double w = 0.0;
-        rule->integrationPoint(i, xi, &w);
-        const double t = width.at(xi, i);
-        G->jacobian(xi, X, J, true);
-        P->shapeValues(xi, Np);
-        const double c = axisymmetricFactor(element, X, Np) * G->scaledJacobianDet(J) * (w * t);
+        const double c = points.at(i, xi, J, Np);
         if (needC) {
             fillStorageCompMatrix(element, &xi, i, Sm, Np, c);
             fillFractureStorageCompMatrix(element, &xi, i, Sf, Np, c);

@@ -155,7 +155,6 @@ OvpFemPhysics::FemResultType OvpHydraulicMultiPhaseFlow::fillElementData(const O
     arma::mat& Ke = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
     arma::mat& Ce = matrices.useMatrix(OVP_FEM_C_MATRIX, true, true);
     const int n = P->numFunctions(), d = nodeDim();
-    ElementWidth width(*this, element);
     const bool gravity = wantFe && attribute(EnabledGravity).toBool();
     QList<int> wp, fp;
     FillDofIndexPosition(element, wp, fp);
@@ -166,13 +165,9 @@ OvpFemPhysics::FemResultType OvpHydraulicMultiPhaseFlow::fillElementData(const O
         fillElementPorePressure(element, pw);
         fillElementFluidPorePressure(element, pc);
     }
+    VolumePoints points(*this, element, G, P, rule, X);
     for (int i = 0; i < rule->numPoints(); ++i) {
-        double w = 0.0;
-        rule->integrationPoint(i, xi, &w);
-        const double t = width.at(xi, i);
-        G->jacobian(xi, X, J, true);
-        P->shapeValues(xi, N);
-        const double dV = axisymmetricFactor(element, X, N) * G->scaledJacobianDet(J) * (w * t);
+        const double dV = points.at(i, xi, J, N);
         if (wantC) {
             fillStorageCompMatrix(element, &xi, i, Cww, Cwf, Cfw, Cff, N, dV);
             fillDampingMatrix(element, Ce, Cww, Cwf, Cfw, Cff, wp, fp);

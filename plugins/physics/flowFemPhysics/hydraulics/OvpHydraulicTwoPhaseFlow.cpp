@@ -231,7 +231,6 @@ OvpFemPhysics::FemResultType OvpHydraulicTwoPhaseFlow::fillElementData(const OvE
 
     const int n = P->numFunctions();
     const int d = nodeDim();
-    ElementWidth width(*this, element);
     const bool gravity = wantFe && attribute(EnabledGravity).toBool();
     OvGaussAccessor* swAc = gaussAttrAc(GaussWaterSaturation);
     QList<int> wp, gp;
@@ -241,13 +240,9 @@ OvpFemPhysics::FemResultType OvpHydraulicTwoPhaseFlow::fillElementData(const OvE
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     fillElementPorePressure(element, pw);
     fillElementGasPorePressure(element, pg);
+    VolumePoints points(*this, element, G, P, rule, X);
     for (int i = 0; i < rule->numPoints(); ++i) {
-        double w = 0.0;
-        rule->integrationPoint(i, xi, &w);
-        const double t = width.at(xi, i);
-        G->jacobian(xi, X, J, true);
-        P->shapeValues(xi, N);
-        const double dV = axisymmetricFactor(element, X, N) * G->scaledJacobianDet(J) * (w * t);
+        const double dV = points.at(i, xi, J, N);
         const double pc = arma::dot(N, pg - pw);
         const double sw = mat->waterSaturation(element, &xi, i, pc);
         if (swAc)
