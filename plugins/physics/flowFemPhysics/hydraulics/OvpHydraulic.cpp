@@ -2,6 +2,7 @@
 
 #include "hydraulics/OvpHydraulicDescription.h"
 #include "materials/OvpHydraulicMaterial.h"
+#include "materials/OvpHydraulicMaterialMultiPhase.h"
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
@@ -288,6 +289,17 @@ void OvpHydraulic::conductivity(const OvpHydraulicMaterial& material, const OvEl
     // Materials may leave K as it came for some states: never stale values.
     K.zeros(nodeDim(), nodeDim());
     material.hydraulicConstitutiveModel(element, point, ip, _point, K);
+}
+
+void OvpHydraulic::mobilities(const OvpHydraulicMaterialMultiPhase& material, const OvElement* element,
+                              const arma::Col<double>* point, int ip, double Sw, arma::Mat<double>& Kw,
+                              arma::Mat<double>& Kg)
+{
+    // States other than 0 and 1 leave the matrices as they came: never stale values.
+    const int d = nodeDim();
+    Kw.zeros(d, d);
+    Kg.zeros(d, d);
+    material.hydraulicConstitutiveModel(element, point, ip, Kw, Kg, Sw, _point, d);
 }
 
 OvpFemPhysics::FemResultType OvpHydraulic::fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,

@@ -15,6 +15,7 @@ class OvGaussAccessor;
 class OvIntegrationRule;
 class OvShape;
 class OvpHydraulicMaterial;
+class OvpHydraulicMaterialMultiPhase;
 
 class OvpHydraulic : public OvpFemPhysicsCommon
 {
@@ -155,6 +156,9 @@ protected:
     // The conductivity at a point, zeroed before the material fills it.
     void conductivity(const OvpHydraulicMaterial& material, const OvElement* element,
                       const arma::Col<double>* point, int ip, arma::Mat<double>& K);
+    // The two phases' Kw, Kg at water saturation Sw, zeroed before the material fills them.
+    void mobilities(const OvpHydraulicMaterialMultiPhase& material, const OvElement* element,
+                    const arma::Col<double>* point, int ip, double Sw, arma::Mat<double>& Kw, arma::Mat<double>& Kg);
     // The physics of two pressure fields: conditions 0 and 1 on state
     // variable 0, 3 and 4 on state variable 1; the appended flows negated.
     bool fixedPressuresOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values,

@@ -49,17 +49,6 @@ const OvpHydraulicMaterialMultiPhase& OvpHydraulicMultiPhaseFlow::pointMaterial(
     return *m;
 }
 
-void OvpHydraulicMultiPhaseFlow::mobilities(const OvElement* element, const arma::Col<double>* point, int ip,
-                                            arma::Mat<double>& Kw, arma::Mat<double>& Kg)
-{
-    // States other than 0 and 1 leave the matrices as they came: never stale values.
-    const int d = nodeDim();
-    Kw.zeros(d, d);
-    Kg.zeros(d, d);
-    pointMaterial(element).hydraulicConstitutiveModel(element, point, ip, Kw, Kg, kSaturation,
-                                                      hydraulicMaterialPoint(), d);
-}
-
 void OvpHydraulicMultiPhaseFlow::FillDofIndexPosition(const OvElement* element, QList<int>& waterPositions,
                                                       QList<int>& fluidPositions)
 {
@@ -94,7 +83,7 @@ void OvpHydraulicMultiPhaseFlow::fillFlowMatrix(const OvElement* element, const 
                                                 const arma::Mat<double>& B, double dV)
 {
     arma::mat Kw, Kg;
-    mobilities(element, point, ip, Kw, Kg);
+    mobilities(pointMaterial(element), element, point, ip, kSaturation, Kw, Kg);
     Ht = B.t() * (Kw + Kg) * B * dV;
     Hc = B.t() * Kg * B * dV;
     Hf = Hc;
@@ -130,7 +119,7 @@ void OvpHydraulicMultiPhaseFlow::gravitySupplyFluid(const OvElement* element, co
     gravityVector(element, point, ip, g);
     const OvpHydraulicMaterialMultiPhase& m = pointMaterial(element);
     arma::mat Kw, Kg;
-    mobilities(element, point, ip, Kw, Kg);
+    mobilities(m, element, point, ip, kSaturation, Kw, Kg);
     // kg/m3 to g/cm3, as the two-phase physics reads them: rho g in kPa/m.
     const double rw = m.waterDensity(element, point, ip) / 1000.0, rg = m.gasDensity(element, point, ip) / 1000.0;
     Gw = B.t() * ((rw * Kw + rg * Kg) * g) * dV;

@@ -60,6 +60,4 @@ protected:
 
 private:
     const OvpHydraulicMaterialMultiPhase& pointMaterial(const OvElement* element) const;
-    void mobilities(const OvElement* element, const arma::Col<double>* point, int ip, arma::Mat<double>& Kw,
-                    arma::Mat<double>& Kg);
 };

@@ -121,18 +121,6 @@ double OvpHydraulicTwoPhaseFlow::waterSaturationAt(const OvElement* element, con
     return ac ? ac->scalarValueAt(element, ip, point) : 1.0;
 }
 
-void OvpHydraulicTwoPhaseFlow::mobilities(const OvpHydraulicMaterialMultiPhase& material, const OvElement* element,
-                                          const arma::Col<double>* point, int ip, arma::Mat<double>& Kw,
-                                          arma::Mat<double>& Kg)
-{
-    // States other than 0 and 1 leave the matrices as they came: never stale values.
-    const int d = nodeDim();
-    Kw.zeros(d, d);
-    Kg.zeros(d, d);
-    material.hydraulicConstitutiveModel(element, point, ip, Kw, Kg, waterSaturationAt(element, point, ip),
-                                        hydraulicMaterialPoint(), d);
-}
-
 bool OvpHydraulicTwoPhaseFlow::fillStorageCompMatrix(const OvElement* element, const arma::Col<double>* point, int ip,
                                                      arma::Mat<double>& Cww, arma::Mat<double>& Cwg,
                                                      arma::Mat<double>& Cgw, arma::Mat<double>& Cgg,
@@ -168,7 +156,7 @@ void OvpHydraulicTwoPhaseFlow::fillFlowMatrix(const OvElement* element, const ar
     if (!m)
         throw std::runtime_error("OvpHydraulicTwoPhaseFlow: Unsuported fluid material.");
     arma::mat Kw, Kg;
-    mobilities(*m, element, point, ip, Kw, Kg);
+    mobilities(*m, element, point, ip, waterSaturationAt(element, point, ip), Kw, Kg);
     Hw = B.t() * Kw * B * dV;
     Hg = B.t() * Kg * B * dV;
 }
@@ -205,7 +193,7 @@ void OvpHydraulicTwoPhaseFlow::gravitySupplyFluid(const OvElement* element, cons
     if (!m || !_waterDensity || !_gasDensity)
         throw std::runtime_error("OvpHydraulicTwoPhaseFlow: gravity without its densities.");
     arma::mat Kw, Kg;
-    mobilities(*m, element, point, ip, Kw, Kg);
+    mobilities(*m, element, point, ip, waterSaturationAt(element, point, ip), Kw, Kg);
     Gw = B.t() * (Kw * g) * (dV * _waterDensity->scalarValueAt(element, point, ip));
     Gg = B.t() * (Kg * g) * (dV * _gasDensity->scalarValueAt(element, point, ip));
 }

@@ -78,9 +78,6 @@ public:
 
 protected:
     const OvpFemPhysicsCommonMaterial* loadedMaterial(const OvElement* element) const override;
-    // Kw, Kg (d x d) at a point, zeroed before the material fills them.
-    void mobilities(const OvpHydraulicMaterialMultiPhase& material, const OvElement* element,
-                    const arma::Col<double>* point, int ip, arma::Mat<double>& Kw, arma::Mat<double>& Kg);
     // Sw at a point as the last assembly wrote it.
     double waterSaturationAt(const OvElement* element, const arma::Col<double>* point, int ip) const;
 
