@@ -429,8 +429,13 @@ void OvpHydraulic::fillFlowMatrix(const OvElement* element, const arma::Col<doub
 
 void OvpHydraulic::fillElementPorePressure(const OvElement* element, arma::Col<double>& p)
 {
+    fillElementPressureField(0, element, p);
+}
+
+void OvpHydraulic::fillElementPressureField(int sv, const OvElement* element, arma::Col<double>& p) const
+{
     p.set_size(pressureShape(element)->numFunctions());
-    fillElementNodeValues(svAc(0), element, p, int(p.n_elem));
+    fillElementNodeValues(svAc(sv), element, p, int(p.n_elem));
 }
 
 void OvpHydraulic::gravitySupplyFluid(const OvElement* element, const arma::Col<double>* point, int ip,

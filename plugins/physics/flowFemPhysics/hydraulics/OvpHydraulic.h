@@ -153,6 +153,8 @@ protected:
 
     // The pressure shape (the element's, or its linear one) and its node count.
     const OvShape* pressureShape(const OvElement* element) const;
+    // State variable sv at the element's pressure nodes.
+    void fillElementPressureField(int sv, const OvElement* element, arma::Col<double>& p) const;
     // The conductivity at a point, zeroed before the material fills it.
     void conductivity(const OvpHydraulicMaterial& material, const OvElement* element,
                       const arma::Col<double>* point, int ip, arma::Mat<double>& K);

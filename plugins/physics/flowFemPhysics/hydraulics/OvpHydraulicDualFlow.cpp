@@ -116,8 +116,7 @@ OvPropertySet* OvpHydraulicDualFlow::fracturePropertySet(int i) const
 
 void OvpHydraulicDualFlow::fillElementFracturePorePressure(const OvElement* element, arma::Col<double>& pf) const
 {
-    pf.set_size(pressureShape(element)->numFunctions());
-    fillElementNodeValues(svAc(1), element, pf, int(pf.n_elem));
+    fillElementPressureField(1, element, pf);
 }
 
 void OvpHydraulicDualFlow::fillFractureStorageCompMatrix(const OvElement* element, const arma::Col<double>* point,

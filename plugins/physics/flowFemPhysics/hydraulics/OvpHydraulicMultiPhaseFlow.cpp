@@ -58,8 +58,7 @@ void OvpHydraulicMultiPhaseFlow::FillDofIndexPosition(const OvElement* element, 
 
 void OvpHydraulicMultiPhaseFlow::fillElementFluidPorePressure(const OvElement* element, arma::Col<double>& pc)
 {
-    pc.set_size(pressureShape(element)->numFunctions());
-    fillElementNodeValues(svAc(1), element, pc, int(pc.n_elem));
+    fillElementPressureField(1, element, pc);
 }
 
 void OvpHydraulicMultiPhaseFlow::fillStorageCompMatrix(const OvElement* element, const arma::Col<double>* point,

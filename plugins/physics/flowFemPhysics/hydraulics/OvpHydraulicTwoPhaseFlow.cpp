@@ -110,8 +110,7 @@ void OvpHydraulicTwoPhaseFlow::FillDofIndexPosition(const OvElement* element, QL
 
 void OvpHydraulicTwoPhaseFlow::fillElementGasPorePressure(const OvElement* element, arma::Col<double>& pg)
 {
-    pg.set_size(pressureShape(element)->numFunctions());
-    fillElementNodeValues(svAc(1), element, pg, int(pg.n_elem));
+    fillElementPressureField(1, element, pg);
 }
 
 double OvpHydraulicTwoPhaseFlow::waterSaturationAt(const OvElement* element, const arma::Col<double>* point,
