@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 namespace {
 
@@ -85,12 +84,7 @@ double OvpHydraulicMaterial::fluidViscosity(const OvElement* e, const arma::Col<
 void OvpHydraulicMaterial::permeabilityStiffness(const OvElement* e, const arma::Col<double>* coords, int ip,
                                                  arma::Mat<double>& K) const
 {
-    OvCellAccessor* ac = propertyAc(Conductivity);
-    if (!ac)
-        throw std::runtime_error(QStringLiteral("Hydraulic material '%1': property '%2' is not given.")
-                                     .arg(typeName(), propertyName(Conductivity))
-                                     .toStdString());
-    OvpFemPhysicsCommon::fillMatrixFromPropertyAc(ac, e, coords, ip, K);
+    OvpHydraulicMaterialValues::requiredMatrix(*this, Conductivity, e, coords, ip, K);
     K *= relativePermeability(e, coords, ip);
 }
 

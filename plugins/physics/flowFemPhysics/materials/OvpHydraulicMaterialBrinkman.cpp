@@ -4,10 +4,8 @@
 #include "materials/OvpHydraulicMaterialValues.h"
 
 #include "mesh/OvCell.h"
-#include "model/OvCellAccessor.h"
 
 #include <limits>
-#include <stdexcept>
 
 namespace {
 
@@ -65,12 +63,7 @@ bool OvpHydraulicMaterialBrinkman::checkLoadedData(const OvElement* e) const
 void OvpHydraulicMaterialBrinkman::permeability(const OvElement* e, const arma::Col<double>* coords, int ip,
                                                 arma::Mat<double>& K) const
 {
-    OvCellAccessor* ac = numPropertyAc() > Permeability ? propertyAc(Permeability) : nullptr;
-    if (!ac)
-        throw std::runtime_error(QStringLiteral("Hydraulic material '%1': property 'K' is not given.")
-                                     .arg(typeName())
-                                     .toStdString());
-    OvpFemPhysicsCommon::fillMatrixFromPropertyAc(ac, e, coords, ip, K);
+    Values::requiredMatrix(*this, Permeability, e, coords, ip, K);
 }
 
 double OvpHydraulicMaterialBrinkman::fluidDensity(const OvElement* e, const arma::Col<double>* coords, int ip) const

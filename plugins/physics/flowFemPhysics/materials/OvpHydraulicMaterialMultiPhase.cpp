@@ -4,11 +4,9 @@
 #include "materials/OvpHydraulicMaterialValues.h"
 
 #include "mesh/OvCell.h"
-#include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
 
 #include <limits>
-#include <stdexcept>
 
 namespace {
 
@@ -118,12 +116,7 @@ void OvpHydraulicMaterialMultiPhase::hydraulicConstitutiveModel(const OvElement*
 void OvpHydraulicMaterialMultiPhase::permeabilityStiffness(const OvElement* e, const arma::Col<double>* coords,
                                                            int ip, arma::Mat<double>& K) const
 {
-    OvCellAccessor* ac = numPropertyAc() > Permeability ? propertyAc(Permeability) : nullptr;
-    if (!ac)
-        throw std::runtime_error(QStringLiteral("Hydraulic material '%1': property 'K' is not given.")
-                                     .arg(typeName())
-                                     .toStdString());
-    OvpFemPhysicsCommon::fillMatrixFromPropertyAc(ac, e, coords, ip, K);
+    Values::requiredMatrix(*this, Permeability, e, coords, ip, K);
 }
 
 double OvpHydraulicMaterialMultiPhase::effectiveSaturation(const OvElement* e, const arma::Col<double>* coords,

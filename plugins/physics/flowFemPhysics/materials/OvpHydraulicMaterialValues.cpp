@@ -31,15 +31,30 @@ QString propertyName(const OvpFemPhysicsCommonMaterial& m, int index)
     return index >= 0 && index < list.size() ? list[index].name : QString::number(index);
 }
 
-double required(const OvpFemPhysicsCommonMaterial& m, int index, const OvElement* e, const arma::Col<double>* coords,
-                int ip)
+namespace {
+
+OvCellAccessor* requiredAccessor(const OvpFemPhysicsCommonMaterial& m, int index)
 {
     OvCellAccessor* ac = index < m.numPropertyAc() ? m.propertyAc(index) : nullptr;
     if (!ac)
         throw std::runtime_error(QStringLiteral("Hydraulic material '%1': property '%2' is not given.")
                                      .arg(m.typeName(), propertyName(m, index))
                                      .toStdString());
-    return ac->scalarValueAt(e, coords, ip);
+    return ac;
+}
+
+}  // namespace
+
+double required(const OvpFemPhysicsCommonMaterial& m, int index, const OvElement* e, const arma::Col<double>* coords,
+                int ip)
+{
+    return requiredAccessor(m, index)->scalarValueAt(e, coords, ip);
+}
+
+void requiredMatrix(const OvpFemPhysicsCommonMaterial& m, int index, const OvElement* e,
+                    const arma::Col<double>* coords, int ip, arma::Mat<double>& K)
+{
+    OvpFemPhysicsCommon::fillMatrixFromPropertyAc(requiredAccessor(m, index), e, coords, ip, K);
 }
 
 double optional(const OvpFemPhysicsCommonMaterial& m, int index, double fallback, const OvElement* e,

@@ -23,6 +23,10 @@ double required(const OvpFemPhysicsCommonMaterial& m, int index, const OvElement
                 int ip);
 double optional(const OvpFemPhysicsCommonMaterial& m, int index, double fallback, const OvElement* e,
                 const arma::Col<double>* coords, int ip);
+// A tensor that must be given (a scalar on the diagonal, a vector as the
+// diagonal, a matrix as it is) into K sized by the caller; throws as required.
+void requiredMatrix(const OvpFemPhysicsCommonMaterial& m, int index, const OvElement* e,
+                    const arma::Col<double>* coords, int ip, arma::Mat<double>& K);
 // Logs that a required property is missing; false.
 bool missing(const OvpFemPhysicsCommonMaterial& m, int index);
 // Every listed property given; logs the first that is not.
