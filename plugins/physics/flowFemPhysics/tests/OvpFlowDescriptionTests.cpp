@@ -21,26 +21,11 @@ namespace {
 using namespace flowtest;
 using Common = OvpFemPhysicsCommon;
 
-Fixture square(int dim)
-{
-    Fixture f;
-    f.dim = dim;
-    if (dim == 2) {
-        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-        f.cells = {{0, 1, 2, 3}};
-    } else {
-        f.cellType = "hex8";
-        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-        f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
-    }
-    return f;
-}
-
 TEST(FlowFemPhysicsDescription, DefaultsAndTheWidthRequiredIn2DOnly)
 {
     for (int dim : {2, 3}) {
         SCOPED_TRACE(dim);
-        Fixture f = square(dim);
+        Fixture f = unitCell(dim);
         // 3D without "h" at all.
         if (dim == 3) {
             f.properties = "{ id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }";
@@ -82,7 +67,7 @@ TEST(FlowFemPhysicsDescription, ResultOptionsTheCheckScriptRefuses)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        Fixture f = square(2);
+        Fixture f = unitCell(2);
         f.physicsKeys = c.keys;
         Model model;
         ASSERT_TRUE(model.load(f.text())) << model.log();
@@ -96,7 +81,7 @@ TEST(FlowFemPhysicsDescription, ResultOptionsTheCheckScriptRefuses)
 
 TEST(FlowFemPhysicsFactory, TypesByExactNameAndOneRegistry)
 {
-    Fixture f = square(2);
+    Fixture f = unitCell(2);
     Model model;
     ASSERT_TRUE(model.load(f.text())) << model.log();
     OvpFlowFemPhysicsFactory factory;

@@ -22,9 +22,7 @@ using namespace flowtest;
 // "Wff" 1e-8 (model 4), gw 10.
 Fixture dualSquare(const QByteArray& constants = "", const QByteArray& properties = "")
 {
-    Fixture f;
-    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    f.cells = {{0, 1, 2, 3}};
+    Fixture f = unitCell();
     f.stateVars = {"P", "Pf"};
     f.physicsType = "DualFlow";
     f.material = "dualPorosity";
@@ -115,8 +113,6 @@ TEST(FlowFemPhysicsDualFlow, ElementBlocksInterleaveTheTwoPressures)
     // block (k / uf) L4 with k = Kff uf / gw = 1e-12: 1e-6 L4; the matrix
     // block K / gw L4 = 1e-7 L4; the transfer sigma / gw M4 = 1e-9 M4 with
     // the consistent mass M4 of the unit square.
-    const arma::mat L4 = arma::mat{{4, -1, -2, -1}, {-1, 4, -1, -2}, {-2, -1, 4, -1}, {-1, -2, -1, 4}} / 6.0;
-    const arma::mat M4 = arma::mat{{4, 2, 1, 2}, {2, 4, 2, 1}, {1, 2, 4, 2}, {2, 1, 2, 4}} / 36.0;
     const arma::uvec a{0, 2, 4, 6}, b{1, 3, 5, 7};
     EXPECT_LT(arma::abs(arma::mat(K(a, a)) - (1e-7 * L4 + 1e-9 * M4)).max(), 1e-20);
     EXPECT_LT(arma::abs(arma::mat(K(b, b)) - (1e-6 * L4 + 1e-9 * M4)).max(), 1e-20);

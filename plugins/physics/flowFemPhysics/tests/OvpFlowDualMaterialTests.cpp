@@ -23,16 +23,7 @@ const double kPi = 3.141592653589793;
 // constants of the material beside K, gw, Pht, uf and shpFacType.
 Fixture dualCell(int dim, const char* material, const QByteArray& constants, const QByteArray& properties)
 {
-    Fixture f;
-    f.dim = dim;
-    if (dim == 2) {
-        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-        f.cells = {{0, 1, 2, 3}};
-    } else {
-        f.cellType = "hex8";
-        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-        f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
-    }
+    Fixture f = unitCell(dim);
     f.stateVars = {"P", "Pf"};
     f.physicsType = "DualFlow";
     f.material = material;

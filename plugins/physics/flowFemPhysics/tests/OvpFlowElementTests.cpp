@@ -16,25 +16,13 @@ namespace {
 
 using namespace flowtest;
 
-// The unit square, counter-clockwise from the origin.
-Fixture unitSquare()
-{
-    Fixture f;
-    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    f.cells = {{0, 1, 2, 3}};
-    return f;
-}
-
-const arma::mat L4 = arma::mat{{4, -1, -2, -1}, {-1, 4, -1, -2}, {-2, -1, 4, -1}, {-1, -2, -1, 4}} / 6.0;
-const arma::mat M4 = arma::mat{{4, 2, 1, 2}, {2, 4, 2, 1}, {1, 2, 4, 2}, {2, 1, 2, 4}} / 36.0;
-
 TEST(FlowFemPhysicsElement, FlowAndStorageMatricesOfTheUnitSquare)
 {
     // k = 1e-6, gw = 10: H = 1e-7 L4. cs = Pht / Kww + Bp = 0.3 / 1e3 + 1e-5.
     const double cs = 0.3 / 1e3 + 1e-5;
     for (bool consistent : {true, false}) {
         SCOPED_TRACE(consistent);
-        Fixture f = unitSquare();
+        Fixture f = unitCell();
         f.constants += ", Kww = 1e3, Bp = 1e-5";
         f.properties += ", { id = 'Kww', unit = 'kPa' }, { id = 'Bp', unit = '1/kPa' }";
         f.physicsKeys = consistent ? "" : ", useConsistentMatrix = false";
@@ -54,7 +42,7 @@ TEST(FlowFemPhysicsElement, FlowAndStorageMatricesOfTheUnitSquare)
 
 TEST(FlowFemPhysicsElement, InternalGravityAndSourceVectors)
 {
-    Fixture f = unitSquare();
+    Fixture f = unitCell();
     f.constants += ", gr = 9.81, sTm = 1";
     f.properties += ", { id = 'gr' }, { id = 'sTm', unit = '1/s' }";
     f.physicsKeys = ", enabledGravity = true";
@@ -77,7 +65,7 @@ TEST(FlowFemPhysicsElement, InternalGravityAndSourceVectors)
 
 TEST(FlowFemPhysicsElement, AFunctionValueThatIsNotFiniteStopsTheElement)
 {
-    Fixture f = unitSquare();
+    Fixture f = unitCell();
     f.extra = "CellFunction{ id = 'sf', parameters = {}, method = function() return 0 / 0 end }\n";
     f.properties += ", { id = 'sTm', unit = '1/s', functions = true }";
     f.constants += ", sTm = 'sf'";
@@ -95,7 +83,7 @@ TEST(FlowFemPhysicsElement, OnlyTheRequestedPartsReadTheMaterial)
     // never reads "K", the flow alone never reads "Pht".
     for (const char* broken : {"K", "Pht"}) {
         SCOPED_TRACE(broken);
-        Fixture f = unitSquare();
+        Fixture f = unitCell();
         f.extra = "CellFunction{ id = 'nan', parameters = {}, method = function() return 0 / 0 end }\n";
         f.properties = QByteArray("{ id = 'K', functions = true }, { id = 'gw' }, { id = 'Pht', functions = true }, ") +
                        "{ id = 'h' }, { id = 'Kww' }";
@@ -191,7 +179,7 @@ TEST(FlowFemPhysicsConditions, SurfaceFlowOnAStraightEdge)
 
 TEST(FlowFemPhysicsConditions, AConditionThatIsNotFiniteIsRefused)
 {
-    Fixture f = unitSquare();
+    Fixture f = unitCell();
     f.extra = surfaceFlow("1 / 0");
     f.physicsKeys = ", boundaryConditions = { 'in' }";
     Model model;
@@ -219,7 +207,7 @@ TEST(FlowFemPhysicsConditions, SurfaceFlowOnACurvedEdgeIntegratesEveryPoint)
 
 TEST(FlowFemPhysicsConditions, NodalFlowsAreNegatedAndPressuresListedAsGiven)
 {
-    Fixture f = unitSquare();
+    Fixture f = unitCell();
     f.extra = fixedPressures({{0, 100.0}}) +
               "BoundaryCondition{ id = 'q', type = 'node pore flow', mesh = 'm', properties = {{ id = 'qw', unit = "
               "'m3/s' }}, nodeValues = {{2, 5}} }\n";
@@ -245,7 +233,7 @@ TEST(FlowFemPhysicsConditions, NodalFlowsAreNegatedAndPressuresListedAsGiven)
 
 TEST(FlowFemPhysicsConditions, APressureGivenByAFunctionIsNotConstant)
 {
-    Fixture f = unitSquare();
+    Fixture f = unitCell();
     f.extra = "NodeFunction{ id = 'pf', parameters = {}, method = function() return 42 end }\n"
               "BoundaryCondition{ id = 'fix', type = 'node pore pressure', mesh = 'm',"
               " properties = {{ id = 'P', unit = 'kPa', functions = true }}, nodeValues = {{1, 'pf'}, {2, 7}} }\n";
@@ -273,7 +261,7 @@ TEST(FlowFemPhysicsVelocity, DarcyVelocityOfGivenPressures)
     } cases[] = {{"gradient", -gw * i, k * i}, {"uniform", 0.0, 0.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f = unitSquare();
+        Fixture f = unitCell();
         Model model;
         ASSERT_TRUE(model.load(f.text())) << model.log();
         std::unique_ptr<OvValueAccessor> P(model.mesh()->nodeValueAccessor("P", Unit(), model.mesh()->logger()));
@@ -304,7 +292,7 @@ TEST(FlowFemPhysicsVelocity, VelocityModeChoosesWhereResultsGo)
     } cases[] = {{"gauss", false, true}, {"node", true, false}, {"both", true, true}, {"none", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        Fixture f = unitSquare();
+        Fixture f = unitCell();
         f.extra = fixedPressures({{0, 10.0}, {3, 10.0}, {1, 0.0}, {2, 0.0}});
         f.physicsKeys = QByteArray(", boundaryConditions = { 'fix' }, velocityMode = '") + c.mode + "'";
         Model model;

@@ -18,10 +18,8 @@ using namespace flowtest;
 // kf = a^3 / (12 uf) of the fracture cells: Gap 1e-3, uf 1e-6.
 const double kf = 1e-9 / 12e-6;
 
-// Unit-square blocks: the bilinear Laplacian, its x part and the consistent mass.
-const arma::mat L4 = arma::mat{{4, -1, -2, -1}, {-1, 4, -1, -2}, {-2, -1, 4, -1}, {-1, -2, -1, 4}} / 6.0;
+// The x part of the unit square's bilinear Laplacian.
 const arma::mat Lx = arma::mat{{2, -2, -1, 1}, {-2, 2, 1, -1}, {-1, 1, 2, -2}, {1, -1, -2, 2}} / 6.0;
-const arma::mat M4 = arma::mat{{4, 2, 1, 2}, {2, 4, 2, 1}, {1, 2, 4, 2}, {2, 1, 2, 4}} / 36.0;
 // A right triangle of unit legs (right angle at its first vertex): the
 // linear Laplacian and the consistent mass.
 const arma::mat L3 = arma::mat{{2, -1, -1}, {-1, 1, 0}, {-1, 0, 1}} / 2.0;
@@ -36,16 +34,7 @@ double worst(const arma::mat& a, const arma::mat& b) { return arma::abs(a - b).m
 Fixture enhancedCell(int dim, const char* type = nullptr,
                      const std::vector<std::vector<std::array<double, 3>>>& cracks = {})
 {
-    Fixture f;
-    f.dim = dim;
-    if (dim == 2) {
-        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-        f.cells = {{0, 1, 2, 3}};
-    } else {
-        f.cellType = "hex8";
-        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-        f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
-    }
+    Fixture f = unitCell(dim);
     f.stateVars = {"P", "Pf"};
     f.physicsType = "EnhancedDualFlow";
     f.material = "enhancedDualPorosity";

@@ -19,21 +19,6 @@ namespace {
 
 using namespace flowtest;
 
-Fixture square(int dim = 2)
-{
-    Fixture f;
-    f.dim = dim;
-    if (dim == 2) {
-        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-        f.cells = {{0, 1, 2, 3}};
-    } else {
-        f.cellType = "hex8";
-        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-        f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
-    }
-    return f;
-}
-
 const OvpHydraulicMaterial* materialOf(Model& model) { return model.physics()->hydraulicMaterial(model.element(0)); }
 
 TEST(FlowFemPhysicsMaterial, ConductivityFormsAndFallbacks)
@@ -52,7 +37,7 @@ TEST(FlowFemPhysicsMaterial, ConductivityFormsAndFallbacks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        Fixture f = square(c.dim);
+        Fixture f = unitCell(c.dim);
         f.properties = QByteArray(c.property) + ", { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, { id = 'h' }";
         f.constants = QByteArray("K = ") + c.value + ", gw = 10, Pht = 0.25, h = 1";
         Model model;
@@ -74,7 +59,7 @@ TEST(FlowFemPhysicsMaterial, ConductivityFormsAndFallbacks)
 
 TEST(FlowFemPhysicsMaterial, MaterialPointStateSwitchesTheConductivity)
 {
-    Fixture f = square();
+    Fixture f = unitCell();
     Model model;
     ASSERT_TRUE(model.load(f.text())) << model.log();
     OvpHydraulic* p = model.physics();
@@ -137,7 +122,7 @@ TEST(FlowFemPhysicsMaterial, EquivalentContinuumAddsTheCubicLawOfEachSet)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f = square(c.dim);
+        Fixture f = unitCell(c.dim);
         f.material = "equivalentContinuum";
         f.properties = ecProperties(c.sets);
         f.constants = QByteArray("K = 1e-9, gw = 10, Pht = 0.1, h = 1, uf = 1e-6, ") + c.values;
@@ -218,7 +203,7 @@ TEST(FlowFemPhysicsMaterial, BadInputIsRefusedNamingWhatIsWrong)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.constants);
-        Fixture f = square();
+        Fixture f = unitCell();
         f.properties = c.properties;
         f.constants = c.constants;
         Model model;
@@ -269,7 +254,7 @@ TEST(FlowFemPhysicsMaterial, AnElementWithoutAHydraulicMaterialIsRefused)
 {
     OvpFemPhysicsCommonMaterialFactory* registry = nullptr;
     {
-        Fixture f = square();
+        Fixture f = unitCell();
         Model model;
         ASSERT_TRUE(model.load(f.text())) << model.log();
         registry =
@@ -277,7 +262,7 @@ TEST(FlowFemPhysicsMaterial, AnElementWithoutAHydraulicMaterialIsRefused)
         ASSERT_NE(registry, nullptr);
     }
     const LentPipeFlowEntry lent(registry);
-    Fixture f = square();
+    Fixture f = unitCell();
     f.material = "pipeFlow";
     Model model;
     EXPECT_FALSE(model.load(f.text()));

@@ -79,8 +79,6 @@ const std::vector<double> cBias{4 / 36.0, 2 / 36.0, 2 / 36.0, 4 / 36.0, 2 / 36.0
 
 TEST(FlowFemPhysicsNeuralNetwork, UnitSquareNetworksGiveTheExactMatricesOfAnySquare)
 {
-    const arma::mat L4 = arma::mat{{4, -1, -2, -1}, {-1, 4, -1, -2}, {-2, -1, 4, -1}, {-1, -2, -1, 4}} / 6.0;
-    const arma::mat M4 = arma::mat{{4, 2, 1, 2}, {2, 4, 2, 1}, {1, 2, 4, 2}, {2, 1, 2, 4}} / 36.0;
     const double k = 1e-6, gw = 10.0, t = 0.5, cs = 1e-5;
     for (double side : {1.0, 2.0, -3.0}) {
         SCOPED_TRACE(side);
@@ -116,9 +114,7 @@ TEST(FlowFemPhysicsNeuralNetwork, NetworksThatDoNotFitAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
-        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-        f.cells = {{0, 1, 2, 3}};
+        Fixture f = unitCell();
         f.physicsType = "NeuralNetworkFlow";
         f.physicsKeys = c.keys;
         Model model;

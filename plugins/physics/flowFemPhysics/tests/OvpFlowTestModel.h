@@ -102,6 +102,26 @@ struct Fixture {
     }
 };
 
+// The unit square (quad4, counter-clockwise from the origin) or the unit cube (hex8).
+inline Fixture unitCell(int dim = 2)
+{
+    Fixture f;
+    f.dim = dim;
+    if (dim == 2) {
+        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        f.cells = {{0, 1, 2, 3}};
+    } else {
+        f.cellType = "hex8";
+        f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    }
+    return f;
+}
+
+// The bilinear unit square's Laplacian (the integral of grad N grad N^T) and consistent mass (of N N^T).
+inline const arma::mat L4 = arma::mat{{4, -1, -2, -1}, {-1, 4, -1, -2}, {-2, -1, 4, -1}, {-1, -2, -1, 4}} / 6.0;
+inline const arma::mat M4 = arma::mat{{4, 2, 1, 2}, {2, 4, 2, 1}, {1, 2, 4, 2}, {2, 1, 2, 4}} / 36.0;
+
 #ifdef FLOW_DIFFUSION_PLUGIN_DIR
 // femRun's test diffusion physics on the state variable "T" (declared first
 // in the fixture's list), held at 0: it takes dof 0 of every node, so the

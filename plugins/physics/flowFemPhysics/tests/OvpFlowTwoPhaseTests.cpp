@@ -31,9 +31,7 @@ const QByteArray kProperties =
 Fixture twoPhaseSquare(const char* material, const QByteArray& law, const QByteArray& more = "",
                        const QByteArray& moreProperties = "", const char* drop = nullptr)
 {
-    Fixture f;
-    f.nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    f.cells = {{0, 1, 2, 3}};
+    Fixture f = unitCell();
     f.stateVars = {"P", "Pg"};
     f.physicsType = "TwoPhaseFlow";
     f.material = material;
@@ -198,7 +196,6 @@ TEST(FlowFemPhysicsTwoPhase, ElementBlocksOfAUnitSquare)
         // The tabulated density gives 1 / pg to 1e-5.
         EXPECT_LT(arma::abs(arma::mat(C(g, g)) - cgg * M4).max(), 2e-5 * cgg);
         // Se 0.85 / 0.85 = 1: krw 1, krg the floor 1e-5; the unit-square Laplacian.
-        const arma::mat L4 = arma::mat{{4, -1, -2, -1}, {-1, 4, -1, -2}, {-2, -1, 4, -1}, {-1, -2, -1, 4}} / 6.0;
         EXPECT_LT(arma::abs(arma::mat(K(w, w)) - 1e-6 * L4).max(), 1e-15);
         EXPECT_LT(arma::abs(arma::mat(K(g, g)) - 5e-10 * L4).max(), 1e-18);
         EXPECT_EQ(arma::abs(arma::mat(K(w, g))).max(), 0.0);
