@@ -484,23 +484,8 @@ void OvpHydraulic::fillSourceTermVector(const OvElement* element, const arma::Co
 bool OvpHydraulic::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
                                     bool& allConstant) const
 {
-    return fillScalarFixedNodalBcLists(NodePorePressure, 0, 0, nodes, dofs, values, &allConstant);
-}
-
-bool OvpHydraulic::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
-{
-    // Other physics of a coupling append to the same list: negate only ours.
-    const int first = values.size();
-    if (!fillScalarFixedNodalBcLists(NodePoreFlow, 1, 0, nodes, dofs, values, nullptr))
-        return false;
-    for (int i = first; i < values.size(); ++i)
-        values[i] = -values[i];
-    return true;
-}
-
-bool OvpHydraulic::fixedPressuresOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
-                                             bool& allConstant) const
-{
+    if (!twoPressureFields())
+        return fillScalarFixedNodalBcLists(NodePorePressure, 0, 0, nodes, dofs, values, &allConstant);
     bool first = true, second = true;
     const bool ok = fillScalarFixedNodalBcLists(NodePorePressure, 0, 0, nodes, dofs, values, &first) &&
                     fillScalarFixedNodalBcLists(3, 3, 1, nodes, dofs, values, &second);
@@ -508,12 +493,12 @@ bool OvpHydraulic::fixedPressuresOfTwoFields(QList<int>& nodes, QList<int>& dofs
     return ok;
 }
 
-bool OvpHydraulic::nodalFlowsOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
+bool OvpHydraulic::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
 {
     // Other physics of a coupling append to the same list: negate only ours.
     const int first = values.size();
     if (!fillScalarFixedNodalBcLists(NodePoreFlow, 1, 0, nodes, dofs, values, nullptr) ||
-        !fillScalarFixedNodalBcLists(4, 4, 1, nodes, dofs, values, nullptr))
+        (twoPressureFields() && !fillScalarFixedNodalBcLists(4, 4, 1, nodes, dofs, values, nullptr)))
         return false;
     for (int i = first; i < values.size(); ++i)
         values[i] = -values[i];

@@ -60,6 +60,9 @@ public:
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
                           bool& allConstant) const override;
+    // A second pressure field (state variable 1): the nodal conditions 3
+    // and 4 act on it as 0 and 1 on the first.
+    virtual bool twoPressureFields() const { return false; }
     bool calcDerivedResults(bool final) override;
     bool supportsStateDumping() override { return true; }
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
@@ -161,11 +164,6 @@ protected:
     // The two phases' Kw, Kg at water saturation Sw, zeroed before the material fills them.
     void mobilities(const OvpHydraulicMaterialMultiPhase& material, const OvElement* element,
                     const arma::Col<double>* point, int ip, double Sw, arma::Mat<double>& Kw, arma::Mat<double>& Kg);
-    // The physics of two pressure fields: conditions 0 and 1 on state
-    // variable 0, 3 and 4 on state variable 1; the appended flows negated.
-    bool fixedPressuresOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
-                                   bool& allConstant) const;
-    bool nodalFlowsOfTwoFields(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const;
     // The two fields of n pressure nodes interleaved: the first at 2k, the
     // second at 2k + 1, whatever the base dofs.
     static void twoFieldPositions(int n, QList<int>& first, QList<int>& second);

@@ -248,17 +248,6 @@ OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementDataForBc(const Ov
     return fillBcForceVector(element, bc, entry, item, border, vectors, &pa);
 }
 
-bool OvpHydraulicDualFlow::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
-                                            bool& allConstant) const
-{
-    return fixedPressuresOfTwoFields(nodes, dofs, values, allConstant);
-}
-
-bool OvpHydraulicDualFlow::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
-{
-    return nodalFlowsOfTwoFields(nodes, dofs, values);
-}
-
 bool OvpHydraulicDualFlow::calcDerivedResults(bool final)
 {
     if (!OvpHydraulic::calcDerivedResults(final) || !fillMissingNodeValues(svAc(1)))

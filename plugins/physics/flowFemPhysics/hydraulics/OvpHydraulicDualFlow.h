@@ -30,9 +30,7 @@ public:
     // "surface pore flow" on the matrix rows.
     FemResultType fillElementDataForBc(const OvElement* element, const OvBoundaryCondition* bc, int entry, int item,
                                        int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
-    bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
-    bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
-                          bool& allConstant) const override;
+    bool twoPressureFields() const override { return true; }
     bool calcDerivedResults(bool final) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
     void calcElementDerivedResultAtPoints(const OvElement* element, int resultId, const arma::Mat<double>& points,

@@ -68,18 +68,6 @@ void OvpHydraulicInterfaceTwoPhaseFlow::fillElementPorePressure(const OvElement*
     fillElementNodeValues(svAc(0), element, p, int(p.n_elem));
 }
 
-bool OvpHydraulicInterfaceTwoPhaseFlow::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
-                                                         bool& allConstant) const
-{
-    return fixedPressuresOfTwoFields(nodes, dofs, values, allConstant);
-}
-
-bool OvpHydraulicInterfaceTwoPhaseFlow::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs,
-                                                           QList<double>& values) const
-{
-    return nodalFlowsOfTwoFields(nodes, dofs, values);
-}
-
 void OvpHydraulicInterfaceTwoPhaseFlow::FillDofIndexPosition(const OvElement* element, QList<int>& waterPositions,
                                                              QList<int>& gasPositions)
 {

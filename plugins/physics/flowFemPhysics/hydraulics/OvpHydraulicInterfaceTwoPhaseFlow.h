@@ -22,9 +22,7 @@ public:
                                   OvpFemVectorSet& vectors) override;
     // State variable 0 at every node.
     void fillElementPorePressure(const OvElement* element, arma::Col<double>& p) override;
-    bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
-    bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
-                          bool& allConstant) const override;
+    bool twoPressureFields() const override { return true; }
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
     // The interface checks and the gas storage's "T" and "Rhog" of every material.
     bool checkLoadedData() override;

@@ -179,15 +179,3 @@ OvpFemPhysics::FemResultType OvpHydraulicMultiPhaseFlow::fillElementData(const O
     return finiteResult(element, (!wantK || Ke.is_finite()) && (!wantC || Ce.is_finite()) &&
                                      (!wantFi || Fi.is_finite()) && (!wantFe || Fe.is_finite()));
 }
-
-bool OvpHydraulicMultiPhaseFlow::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
-                                                  bool& allConstant) const
-{
-    return fixedPressuresOfTwoFields(nodes, dofs, values, allConstant);
-}
-
-bool OvpHydraulicMultiPhaseFlow::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs,
-                                                    QList<double>& values) const
-{
-    return nodalFlowsOfTwoFields(nodes, dofs, values);
-}

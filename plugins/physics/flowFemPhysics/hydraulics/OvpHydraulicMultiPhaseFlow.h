@@ -20,9 +20,7 @@ public:
 
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
-    bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
-    bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
-                          bool& allConstant) const override;
+    bool twoPressureFields() const override { return true; }
     bool calcDerivedResults(bool) override { return true; }
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
 

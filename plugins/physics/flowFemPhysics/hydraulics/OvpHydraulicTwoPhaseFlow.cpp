@@ -270,14 +270,3 @@ OvpFemPhysics::FemResultType OvpHydraulicTwoPhaseFlow::fillElementDataForBc(cons
     FillDofIndexPosition(element, wp, gp);
     return fillBcForceVector(element, bc, entry, item, border, vectors, &wp);
 }
-
-bool OvpHydraulicTwoPhaseFlow::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
-                                                bool& allConstant) const
-{
-    return fixedPressuresOfTwoFields(nodes, dofs, values, allConstant);
-}
-
-bool OvpHydraulicTwoPhaseFlow::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
-{
-    return nodalFlowsOfTwoFields(nodes, dofs, values);
-}

@@ -27,9 +27,7 @@ public:
     // "surface pore flow" on the water rows.
     FemResultType fillElementDataForBc(const OvElement* element, const OvBoundaryCondition* bc, int entry, int item,
                                        int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
-    bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
-    bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
-                          bool& allConstant) const override;
+    bool twoPressureFields() const override { return true; }
     // No derived results.
     bool calcDerivedResults(bool) override { return true; }
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
