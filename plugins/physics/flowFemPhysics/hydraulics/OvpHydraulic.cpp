@@ -368,6 +368,15 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementData(const OvElement* elem
                                      (!wantFi || Fi.is_finite()) && (!wantFe || Fe.is_finite()));
 }
 
+bool OvpHydraulic::withoutSurfacePoreFlow() const
+{
+    if (!boundaryConditions().contains(QStringLiteral("surface pore flow")))
+        return true;
+    logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' does not support the condition 'surface pore flow'.")
+                                 .arg(QString::fromLatin1(pluginName()), id()));
+    return false;
+}
+
 OvpFemPhysics::FemResultType OvpHydraulic::finiteResult(const OvElement* element, bool finite) const
 {
     if (finite)

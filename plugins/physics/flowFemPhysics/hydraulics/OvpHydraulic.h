@@ -182,6 +182,9 @@ protected:
     // the condition at those rows (the surface flow enters one field).
     FemResultType fillBcForceVector(const OvElement* element, const OvBoundaryCondition* bc, int entry, int item,
                                     int border, OvpFemVectorSet& vectors, const QList<int>* rows);
+    // True, or false (logged) when the model gives the physics a "surface
+    // pore flow": for physics whose borders have no such flux.
+    bool withoutSurfacePoreFlow() const;
     // FemOk, or FemError logging that the element's values are not finite.
     FemResultType finiteResult(const OvElement* element, bool finite) const;
     // The velocity carries the elevation term when the equations carry gravity.

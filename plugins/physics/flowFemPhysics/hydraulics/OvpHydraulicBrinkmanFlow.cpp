@@ -92,15 +92,8 @@ const OvpFemPhysicsCommonMaterial* OvpHydraulicBrinkmanFlow::loadedMaterial(cons
 
 bool OvpHydraulicBrinkmanFlow::checkLoadedData()
 {
-    if (!OvpHydraulic::checkLoadedData())
-        return false;
     // It shares its condition id with "pressure load" and has no flux form here.
-    if (boundaryConditions().contains(QStringLiteral("surface pore flow"))) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' does not support the condition 'surface pore flow'.")
-                                     .arg(QString::fromLatin1(pluginName()), id()));
-        return false;
-    }
-    return true;
+    return OvpHydraulic::checkLoadedData() && withoutSurfacePoreFlow();
 }
 
 int OvpHydraulicBrinkmanFlow::numPressureNodes(const OvElement* element) const

@@ -200,6 +200,10 @@ bool OvpHydraulicInterface::checkAndLoadAttributeAccessors(LuaTable& nodeAttribu
 
 bool OvpHydraulicInterface::checkLoadedData()
 {
+    // The base's border integral has one entry per function of the cell's
+    // shape, not per pressure node of the interface: no vector would fit.
+    if (!withoutSurfacePoreFlow())
+        return false;
     const QString plugin = QString::fromLatin1(pluginName());
     const OvCellGroupSet* groups = meshGroupSet();
     const int n = groups ? groups->numCells() : 0;

@@ -34,7 +34,8 @@ public:
     // The apertures of every material of the physics' kind; false when the dump refuses one.
     bool addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
-    // Every element's material "interfaceFlow" with values in range; no int3dl9.
+    // Every element's material "interfaceFlow" with values in range; no
+    // int3dl9 and no "surface pore flow".
     bool checkLoadedData() override;
     // S (m x m) = A^T N N^T A w / M (mid-plane nodes: their block); zero without "Mfw".
     void fillStorageCompMatrix(const OvElement* element, const arma::Col<double>* point, int ip,

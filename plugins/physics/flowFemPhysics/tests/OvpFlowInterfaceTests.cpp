@@ -149,6 +149,10 @@ TEST(FlowFemPhysicsInterface, BadDefinitionsAreRefusedAtLoad)
     wedge.cells = {{0, 1, 2, 3, 4, 5, 6, 7, 8}};
     Fixture ax = plates(3);
     ax.physicsType = "AxInterface";
+    Fixture surface = plates(2);
+    surface.extra = "BoundaryCondition{ id = 'in', type = 'surface pore flow', mesh = 'm', properties = {{ id = "
+                    "'inflow', unit = 'm3/s/m2' }}, edgeValues = {{ {1, 1}, 2 }} }\n";
+    surface.physicsKeys = ", boundaryConditions = { 'in' }";
     const struct {
         Fixture f;
         const char* text;
@@ -156,6 +160,7 @@ TEST(FlowFemPhysicsInterface, BadDefinitionsAreRefusedAtLoad)
         {saturated, "Interface element 1 needs an interfaceFlow material."},
         {wedge, "Interface type int3dl9 is not supported by physics 'p'."},
         {ax, "does not support 3D meshes"},
+        {surface, "Physics 'p' does not support the condition 'surface pore flow'."},
         {plates(2, ", Lkt = -1"), "Property 'Lkt' of 'interfaceFlow' is out of range (-1)."},
         {plates(2, ", Mfw = 1/0"), "Property 'Mfw' of 'interfaceFlow' is out of range"},
     };

@@ -210,12 +210,17 @@ TEST(FlowFemPhysicsInterfaceTwoPhase, BadDefinitionsAreRefusedAtLoad)
     Fixture noT = plates();
     noT.constants.replace("T = 293.15, ", "");
     noT.properties.replace("{ id = 'T', unit = 'K' }, ", "");
+    Fixture surface = plates();
+    surface.extra = "BoundaryCondition{ id = 'in', type = 'surface pore flow', mesh = 'm', properties = {{ id = "
+                    "'inflow', unit = 'm3/s/m2' }}, edgeValues = {{ {1, 1}, 2 }} }\n";
+    surface.physicsKeys = ", boundaryConditions = { 'in' }";
     const struct {
         Fixture f;
         const char* text;
     } cases[] = {
         {saturated, "FlowFemPhysics: Interface element 1 needs an interfaceMultiPhaseFlow material."},
         {noT, "FlowFemPhysics: Material 'interfaceMultiPhaseFlow' needs 'T' for the gas storage."},
+        {surface, "FlowFemPhysics: Physics 'p' does not support the condition 'surface pore flow'."},
         {plates(", Lambda = 0"), "Property 'Lambda' of 'interfaceMultiPhaseFlow' is out of range (0)."},
         {plates(", Srw = 0.7, Srg = 0.3"), "Property 'Srg' of 'interfaceMultiPhaseFlow' is out of range (0.3)."},
         {plates(", Lkbg = -1"), "Property 'Lkbg' of 'interfaceMultiPhaseFlow' is out of range (-1)."},
