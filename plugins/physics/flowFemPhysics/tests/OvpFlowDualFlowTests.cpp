@@ -35,13 +35,6 @@ Fixture dualSquare(const QByteArray& constants = "", const QByteArray& propertie
     return f;
 }
 
-void setNodeValues(Model& model, const char* id, const arma::vec& v)
-{
-    std::unique_ptr<OvValueAccessor> ac(model.mesh()->nodeValueAccessor(id, Unit(), model.mesh()->logger()));
-    for (arma::uword i = 0; i < v.n_elem; ++i)
-        ac->setScalarValue(int(i), v(i));
-}
-
 TEST(FlowFemPhysicsDualFlow, TransferBetweenUniformContinuaDecaysAsTheImplicitClosedForm)
 {
     // lambda = (sigma / gw)(1 / Sm + 1 / Sf) = 1e-9 * 2e6 = 2e-3 1/s; an
@@ -97,8 +90,8 @@ TEST(FlowFemPhysicsDualFlow, ElementBlocksInterleaveTheTwoPressures)
     OvpHydraulic* p = model.physics();
     ASSERT_NE(dynamic_cast<OvpHydraulicDualFlow*>(p), nullptr);
     const arma::vec pm{3, -1, 7, 2}, pf{1, 4, -2, 5};
-    setNodeValues(model, "P", pm);
-    setNodeValues(model, "Pf", pf);
+    model.setNodeValues("P", pm);
+    model.setNodeValues("Pf", pf);
     ElementSets sets(8, true, true, false, true);
     ASSERT_EQ(p->fillElementData(model.element(0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
     const arma::mat K = sets.H(), C = sets.S();
@@ -122,7 +115,7 @@ TEST(FlowFemPhysicsDualFlow, ElementBlocksInterleaveTheTwoPressures)
     EXPECT_EQ(arma::abs(arma::mat(C(a, b))).max(), 0.0);
 
     // Equal pressures in both continua: the transfer adds nothing.
-    setNodeValues(model, "Pf", pm);
+    model.setNodeValues("Pf", pm);
     ElementSets equal(8, false, false, false, true);
     ASSERT_EQ(p->fillElementData(model.element(0), equal.matrices, equal.vectors), OvpFemPhysics::FemOk);
     const arma::vec F = equal.internal();
@@ -139,14 +132,14 @@ TEST(FlowFemPhysicsDualFlow, FractureVelocityIsItsOwnDarcyFlux)
     const arma::mat points{{0.2, -0.5}, {0.3, 0.7}};
     arma::mat v;
     // Uniform fracture pressure: no fracture flow.
-    setNodeValues(model, "Pf", arma::vec{5, 5, 5, 5});
+    model.setNodeValues("Pf", arma::vec{5, 5, 5, 5});
     p->calcElementDerivedResultAtPoints(model.element(0), OvpHydraulicDualFlow::FractureVelocityResult, points, false,
                                         v);
     EXPECT_EQ(arma::abs(v).max(), 0.0);
     // pf = 2x + 3y, k = 1e-12, uf = 1e-6: vf = -(k / uf) grad pf; the matrix
     // velocity "v" (result 4) keeps -K grad pm / gw of pm = x.
-    setNodeValues(model, "Pf", arma::vec{0, 2, 5, 3});
-    setNodeValues(model, "P", arma::vec{0, 1, 1, 0});
+    model.setNodeValues("Pf", arma::vec{0, 2, 5, 3});
+    model.setNodeValues("P", arma::vec{0, 1, 1, 0});
     p->calcElementDerivedResultAtPoints(model.element(0), OvpHydraulicDualFlow::FractureVelocityResult, points, false,
                                         v);
     for (arma::uword j = 0; j < v.n_cols; ++j) {
@@ -219,7 +212,7 @@ TEST(FlowFemPhysicsDualFlow, QuadraticCellsCarryTheVertexPressuresOnly)
     ASSERT_EQ(p->fillElementData(model.element(0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
     EXPECT_EQ(sets.H().n_rows, 8u);
     // pf = 2x + 3y on the vertices: the mid-side nodes get it after the step.
-    setNodeValues(model, "Pf", arma::vec{0, 2, 5, 3});
+    model.setNodeValues("Pf", arma::vec{0, 2, 5, 3});
     ASSERT_TRUE(p->calcDerivedResults(true)) << model.log();
     const double expected[] = {1.0, 3.5, 4.0, 1.5};
     for (int i = 0; i < 4; ++i)

@@ -50,10 +50,8 @@ TEST(FlowFemPhysicsElement, InternalGravityAndSourceVectors)
     ASSERT_TRUE(model.load(f.text())) << model.log();
     OvpHydraulic* p = model.physics();
     // Pressures at the nodes: H p is the internal vector.
-    std::unique_ptr<OvValueAccessor> P(model.mesh()->nodeValueAccessor("P", Unit(), model.mesh()->logger()));
     const arma::vec pressure{3, -1, 7, 2};
-    for (int i = 0; i < 4; ++i)
-        P->setScalarValue(i, pressure(i));
+    model.setNodeValues("P", pressure);
     ElementSets sets(4, false, false, true, true);
     ASSERT_EQ(p->fillElementData(model.element(0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
     EXPECT_LT(arma::abs(sets.internal() - 1e-7 * L4 * pressure).max(), 1e-18);

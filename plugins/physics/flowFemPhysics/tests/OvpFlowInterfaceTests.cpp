@@ -43,9 +43,7 @@ Fixture plates(int dim, const QByteArray& constants = "")
 
 arma::vec internalVector(Model& model, const arma::vec& p)
 {
-    std::unique_ptr<OvValueAccessor> P(model.mesh()->nodeValueAccessor("P", Unit(), model.mesh()->logger()));
-    for (arma::uword i = 0; i < p.n_elem; ++i)
-        P->setScalarValue(int(i), p(i));
+    model.setNodeValues("P", p);
     ElementSets sets(int(p.n_elem), false, false, false, true);
     EXPECT_EQ(model.physics()->fillElementData(model.element(0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
         << model.log();

@@ -52,13 +52,6 @@ const OvpMaterialInterfaceMultiPhaseFlow* materialOf(Model& model)
     return dynamic_cast<const OvpMaterialInterfaceMultiPhaseFlow*>(model.physics()->material(model.element(0)));
 }
 
-void setNodeValues(Model& model, const char* id, const arma::vec& v)
-{
-    std::unique_ptr<OvValueAccessor> ac(model.mesh()->nodeValueAccessor(id, Unit(), model.mesh()->logger()));
-    for (arma::uword i = 0; i < v.n_elem; ++i)
-        ac->setScalarValue(int(i), v(i));
-}
-
 struct Assembled {
     arma::vec F;
     arma::mat K, C;
@@ -67,8 +60,8 @@ struct Assembled {
 // The element's matrices at pressures pw, pg (water at 2k, gas at 2k + 1).
 Assembled assemble(Model& model, const arma::vec& pw, const arma::vec& pg, arma::vec* u = nullptr)
 {
-    setNodeValues(model, "P", pw);
-    setNodeValues(model, "Pg", pg);
+    model.setNodeValues("P", pw);
+    model.setNodeValues("Pg", pg);
     const int n = int(pw.n_elem);
     ElementSets sets(2 * n, true, true, false, true);
     EXPECT_EQ(model.physics()->fillElementData(model.element(0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)

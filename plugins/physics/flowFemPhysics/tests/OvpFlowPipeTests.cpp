@@ -51,9 +51,7 @@ void setAll(const OvpMaterialPipeFlow* m, const OvElement* e, int attribute, dou
 // The internal flow of the element at nodal pressures p.
 arma::vec internalFlow(Model& model, const arma::vec& p)
 {
-    std::unique_ptr<OvValueAccessor> P(model.mesh()->nodeValueAccessor("P", Unit(), model.mesh()->logger()));
-    for (arma::uword i = 0; i < p.n_elem; ++i)
-        P->setScalarValue(int(i), p(i));
+    model.setNodeValues("P", p);
     ElementSets sets(int(p.n_elem), true, true, false, true);
     EXPECT_EQ(model.physics()->fillElementData(model.element(0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
         << model.log();

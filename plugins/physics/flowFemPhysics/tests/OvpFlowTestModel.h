@@ -44,6 +44,13 @@ public:
         std::unique_ptr<OvValueAccessor> acc(mesh()->nodeValueAccessor(id, Unit(), mesh()->logger()));
         return arma::vec(acc->value(node), acc->info()->size());
     }
+    // The scalar node values of id, node i at v(i).
+    void setNodeValues(const QString& id, const arma::vec& v) const
+    {
+        std::unique_ptr<OvValueAccessor> acc(mesh()->nodeValueAccessor(id, Unit(), mesh()->logger()));
+        for (arma::uword i = 0; i < v.n_elem; ++i)
+            acc->setScalarValue(int(i), v(i));
+    }
 };
 
 inline QByteArray number(double v) { return QByteArray::number(v, 'g', 17); }

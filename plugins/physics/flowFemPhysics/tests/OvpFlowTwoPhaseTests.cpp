@@ -60,13 +60,6 @@ const OvpHydraulicMaterialMultiPhase* materialOf(Model& model)
     return p ? p->twoPhaseMaterial(model.element(0)) : nullptr;
 }
 
-void setNodeValues(Model& model, const char* id, const arma::vec& v)
-{
-    std::unique_ptr<OvValueAccessor> ac(model.mesh()->nodeValueAccessor(id, Unit(), model.mesh()->logger()));
-    for (arma::uword i = 0; i < v.n_elem; ++i)
-        ac->setScalarValue(int(i), v(i));
-}
-
 TEST(FlowFemPhysicsTwoPhase, RetentionCurvesMatchTheirClosedForms)
 {
     struct Point {
@@ -177,8 +170,8 @@ TEST(FlowFemPhysicsTwoPhase, ElementBlocksOfAUnitSquare)
         ASSERT_TRUE(model.load(f.text())) << model.log();
         OvpHydraulic* p = model.physics();
         const arma::vec pw{3, -1, 7, 2};
-        setNodeValues(model, "P", pw);
-        setNodeValues(model, "Pg", pw);
+        model.setNodeValues("P", pw);
+        model.setNodeValues("Pg", pw);
         ElementSets sets(8, true, true, false, true);
         ASSERT_EQ(p->fillElementData(model.element(0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
             << model.log();
@@ -215,8 +208,8 @@ TEST(FlowFemPhysicsTwoPhase, UniformCapillaryPressureCarriesBothPhaseFluxes)
     Model model;
     ASSERT_TRUE(model.load(twoPhaseSquare("vanGenuchten", kVanGenuchten).text())) << model.log();
     OvpHydraulic* p = model.physics();
-    setNodeValues(model, "P", {100, 90, 90, 100});
-    setNodeValues(model, "Pg", {120, 110, 110, 120});
+    model.setNodeValues("P", {100, 90, 90, 100});
+    model.setNodeValues("Pg", {120, 110, 110, 120});
     ElementSets sets(8, false, false, false, true);
     ASSERT_EQ(p->fillElementData(model.element(0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
     const double se = 1.0 / std::sqrt(5.0);
