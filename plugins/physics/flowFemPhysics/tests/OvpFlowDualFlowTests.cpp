@@ -156,9 +156,7 @@ TEST(FlowFemPhysicsDualFlow, FractureVelocityIsItsOwnDarcyFlux)
 TEST(FlowFemPhysicsDualFlow, SurfaceFlowReachesTheMatrixRowsOnly)
 {
     Fixture f = dualSquare();
-    f.extra = "BoundaryCondition{ id = 'in', type = 'surface pore flow', mesh = 'm',"
-              " properties = {{ id = 'inflow', unit = 'm3/s/m2' }}, edgeValues = {{ {1, 1}, 2 }} }\n";
-    f.physicsKeys = ", boundaryConditions = { 'in' }";
+    addSurfaceFlow(f, "2");
     Model model;
     ASSERT_TRUE(model.load(f.text())) << model.log();
     OvpHydraulic* p = model.physics();

@@ -147,13 +147,6 @@ arma::vec borderFlow(Model& model, int border, int n)
     return sets.external();
 }
 
-QByteArray surfaceFlow(const char* q)
-{
-    return QByteArray("BoundaryCondition{ id = 'in', type = 'surface pore flow', mesh = 'm',"
-                      " properties = {{ id = 'inflow', unit = 'm3/s/m2' }}, edgeValues = {{ {1, 1}, ") +
-           q + " }} }\n";
-}
-
 TEST(FlowFemPhysicsConditions, SurfaceFlowOnAStraightEdge)
 {
     // Edge 0-1 of length 2: q = 2 gives (-L, -L), q = -2 (+L, +L), 0 nothing.
@@ -166,8 +159,7 @@ TEST(FlowFemPhysicsConditions, SurfaceFlowOnAStraightEdge)
         Fixture f;
         f.nodes = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
         f.cells = {{0, 1, 2, 3}};
-        f.extra = surfaceFlow(c.q);
-        f.physicsKeys = ", boundaryConditions = { 'in' }";
+        addSurfaceFlow(f, c.q);
         Model model;
         ASSERT_TRUE(model.load(f.text())) << model.log();
         const arma::vec F = borderFlow(model, 0, 4);
@@ -178,8 +170,7 @@ TEST(FlowFemPhysicsConditions, SurfaceFlowOnAStraightEdge)
 TEST(FlowFemPhysicsConditions, AConditionThatIsNotFiniteIsRefused)
 {
     Fixture f = unitCell();
-    f.extra = surfaceFlow("1 / 0");
-    f.physicsKeys = ", boundaryConditions = { 'in' }";
+    addSurfaceFlow(f, "1 / 0");
     Model model;
     EXPECT_FALSE(model.load(f.text()));
     EXPECT_TRUE(model.logged("FlowFemPhysics: Property 'inflow' of 'in' is out of range (inf).")) << model.log();
@@ -193,8 +184,7 @@ TEST(FlowFemPhysicsConditions, SurfaceFlowOnACurvedEdgeIntegratesEveryPoint)
     f.cellType = "quad8";
     f.nodes = {{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}, {0, 0.5, 0}, {1, 1, 0}, {0, 2, 0}, {-1, 1, 0}};
     f.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
-    f.extra = surfaceFlow("1");
-    f.physicsKeys = ", boundaryConditions = { 'in' }";
+    addSurfaceFlow(f, "1");
     Model model;
     ASSERT_TRUE(model.load(f.text())) << model.log();
     const arma::vec F = borderFlow(model, 0, 8);

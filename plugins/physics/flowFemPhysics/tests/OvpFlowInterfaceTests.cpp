@@ -148,9 +148,7 @@ TEST(FlowFemPhysicsInterface, BadDefinitionsAreRefusedAtLoad)
     Fixture ax = plates(3);
     ax.physicsType = "AxInterface";
     Fixture surface = plates(2);
-    surface.extra = "BoundaryCondition{ id = 'in', type = 'surface pore flow', mesh = 'm', properties = {{ id = "
-                    "'inflow', unit = 'm3/s/m2' }}, edgeValues = {{ {1, 1}, 2 }} }\n";
-    surface.physicsKeys = ", boundaryConditions = { 'in' }";
+    addSurfaceFlow(surface, "2");
     const struct {
         Fixture f;
         const char* text;

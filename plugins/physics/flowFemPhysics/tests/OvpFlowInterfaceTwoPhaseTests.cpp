@@ -204,9 +204,7 @@ TEST(FlowFemPhysicsInterfaceTwoPhase, BadDefinitionsAreRefusedAtLoad)
     noT.constants.replace("T = 293.15, ", "");
     noT.properties.replace("{ id = 'T', unit = 'K' }, ", "");
     Fixture surface = plates();
-    surface.extra = "BoundaryCondition{ id = 'in', type = 'surface pore flow', mesh = 'm', properties = {{ id = "
-                    "'inflow', unit = 'm3/s/m2' }}, edgeValues = {{ {1, 1}, 2 }} }\n";
-    surface.physicsKeys = ", boundaryConditions = { 'in' }";
+    addSurfaceFlow(surface, "2");
     const struct {
         Fixture f;
         const char* text;

@@ -129,6 +129,15 @@ inline Fixture unitCell(int dim = 2)
 inline const arma::mat L4 = arma::mat{{4, -1, -2, -1}, {-1, 4, -1, -2}, {-2, -1, 4, -1}, {-1, -2, -1, 4}} / 6.0;
 inline const arma::mat M4 = arma::mat{{4, 2, 1, 2}, {2, 4, 2, 1}, {1, 2, 4, 2}, {2, 1, 2, 4}} / 36.0;
 
+// A "surface pore flow" "in" of value q on edge 1 of cell 1, given to the physics.
+inline void addSurfaceFlow(Fixture& f, const char* q)
+{
+    f.extra += QByteArray("BoundaryCondition{ id = 'in', type = 'surface pore flow', mesh = 'm',"
+                          " properties = {{ id = 'inflow', unit = 'm3/s/m2' }}, edgeValues = {{ {1, 1}, ") +
+               q + " }} }\n";
+    f.physicsKeys += ", boundaryConditions = { 'in' }";
+}
+
 #ifdef FLOW_DIFFUSION_PLUGIN_DIR
 // femRun's test diffusion physics on the state variable "T" (declared first
 // in the fixture's list), held at 0: it takes dof 0 of every node, so the
