@@ -14,6 +14,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 #include <memory>
 #include "OrvaTestPaths.h"
 
@@ -125,6 +127,66 @@ TEST_F(EfemCopierModel, RefusesElementsWithoutRegularPieces)
     EfemMeshCopier copier(m, dst, nullptr, m->logger());
     EXPECT_TRUE(copier.copyAll(true));
     EXPECT_EQ(dst->numNodes(), 8);
+}
+
+// Enrichment data the evaluations cannot read fail the copy before the
+// destination gets anything. Element 1's halves carry one path through both
+// ghost nodes and its record, which each case spoils.
+TEST_F(EfemCopierModel, RefusesEnrichmentDataItCannotRead)
+{
+    struct Case {
+        const char* what;
+        std::function<void(EfemEnrichedElementData*)> spoil;
+    };
+    const Case cases[] = {
+        {"path of one point", [](EfemEnrichedElementData* d) { d->cutPoints[0] = {0, 0}; }},
+        {"path to no ghost node", [](EfemEnrichedElementData* d) { d->cutPoints[0] = {0, 0, 2}; }},
+        {"negative point", [](EfemEnrichedElementData* d) { d->cutPoints[0] = {0, 0, -1}; }},
+        {"record without its number", [](EfemEnrichedElementData* d) { d->elementMatrices[0] = arma::mat{0.0}; }},
+        {"short junction", [](EfemEnrichedElementData* d) { d->appendElementCutPosition(arma::mat{0, 0}.t(), true); }},
+        {"more counted than records",
+         [](EfemEnrichedElementData* d) {
+             d->appendCutPoint({1, 0, 1}, true);
+             d->cutPointCounts = {2};
+         }},
+        {"more counted than paths",
+         [](EfemEnrichedElementData* d) {
+             d->appendElementMatrix(arma::mat{{1, 2}});
+             d->cutPointCounts = {2};
+         }},
+        {"negative count", [](EfemEnrichedElementData* d) { d->cutPointCounts = {-1}; }},
+    };
+    const QString message = QStringLiteral("EfemMeshCopier: invalid enrichment data in element 1.");
+    const auto times = [&] { return QString::fromStdString(model.log()).count(message); };
+    const auto enrich = [&] {
+        m->clearSubElements();
+        addHalves(0);
+        EfemEnrichedElementData* d = m->enrichedData(m->element(0));
+        // Ghost node 0 as the flagged signed number the processing writes.
+        d->appendCutPoint({0, -2147483648.0, 1}, true);
+        d->appendElementMatrix(arma::mat{{0, 1}});
+        d->appendElementCutPosition(arma::mat{0, 0, 1}.t(), true);
+        d->cutPointCounts = {1};
+        return d;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(enrich());
+        const int before = times();
+        EfemMeshCopier copier(m, dst, nullptr, m->logger());
+        EXPECT_FALSE(copier.copy({"T"}, {}, false, false));
+        EXPECT_GT(times(), before) << model.log();
+        EXPECT_EQ(dst->numNodes(), 0);
+        EXPECT_EQ(dst->numCells(), 0);
+    }
+    // The same data unspoilt copy, split or not.
+    enrich();
+    for (bool split : {false, true}) {
+        EfemMeshCopier copier(m, dst, nullptr, m->logger());
+        ASSERT_TRUE(copier.copy({"T"}, {}, false, split)) << model.log();
+        EXPECT_EQ(dst->numNodes(), 10);
+        dst->clear();
+    }
 }
 
 TEST(EfemFieldEvaluation, SidesSignsCentroidsAndJunctions)
