@@ -1,14 +1,21 @@
 // The enriched solver on femRun's nonlinear test physics over an enriched
 // mesh: a nonlinear step against the closed form of a heated bar whose
-// conductivity grows with T, the processing phases' switches, and the
-// grouping of node values for the copier.
+// conductivity grows with T, also across a state dump and through the Lua
+// call efem.step, the processing phases' switches, and the grouping of node
+// values for the copier.
 
+#include "process/EfemRun.h"
 #include "solver/EfemSolver.h"
 
 #include "OvpFemTestSupport.h"
 #include "OvpNonlinearTestPhysics.h"
 
 #include "testsupport/OvModelHarness.h"
+
+#include "dump/OvStateDump.h"
+#include "luakit/LuaEnv.h"
+#include "luakit/LuaSimplePtrProxy.h"
+#include "luakit/LuaTable.h"
 
 #include "model/OvModelData.h"
 #include "model/OvStateVar.h"
@@ -113,6 +120,45 @@ TEST_F(EfemSolverModel, NonlinearStepMeetsTheKirchhoffClosedForm)
         const double x = 2.0 * i / n, theta = s * x * (2.0 - x) / (2.0 * k0);
         EXPECT_NEAR(nodeT(i), (std::sqrt(1.0 + 2.0 * beta * theta) - 1.0) / beta, 1e-9) << i;
     }
+}
+
+// A static nonlinear (type 1) solver restored from a dump of its first load
+// step goes on as if the second step had not run.
+TEST_F(EfemSolverModel, DumpRoundTripOfAStaticNonlinearStep)
+{
+    const double beta = 0.5;
+    auto p = physics(beta);
+    EfemSolverOptions off;
+    off.noPreProcessing = off.noPostProcessing = true;
+    auto solver = this->solver(p.get(), off);
+    ASSERT_EQ(solver->options().solverType, 1);
+    ASSERT_TRUE(solver->pre());
+    ASSERT_TRUE(solver->init()) << model.log();
+    // Kirchhoff's closed form at load factor lambda.
+    const auto expectLoad = [&](double lambda) {
+        for (int i = 0; i <= n; ++i) {
+            const double x = 2.0 * i / n, theta = lambda * s * x * (2.0 - x) / (2.0 * k0);
+            EXPECT_NEAR(nodeT(i), (std::sqrt(1.0 + 2.0 * beta * theta) - 1.0) / beta, 1e-9) << lambda << " " << i;
+        }
+    };
+    double load = 0.0;
+    bool converged = false, posted = false;
+    ASSERT_TRUE(solver->stepAndPos(1.0, &load, &converged, nullptr, nullptr, false, &posted)) << model.log();
+    ASSERT_TRUE(converged && posted);
+    expectLoad(0.5);
+    OvStateDump dump(model.data());
+    dump.setMode(OvDumpMemory);
+    ASSERT_GE(dump.addGroupItem(solver.get(), -1), 0);
+    ASSERT_TRUE(dump.init() && dump.save()) << model.log();
+    ASSERT_TRUE(solver->stepAndPos(2.0, &load, &converged, nullptr, nullptr, false, &posted));
+    expectLoad(1.0);
+    ASSERT_TRUE(dump.load()) << model.log();
+    EXPECT_NEAR(solver->load(), 0.5, 1e-12);
+    expectLoad(0.5);
+    ASSERT_TRUE(solver->stepAndPos(2.0, &load, &converged, nullptr, nullptr, false, &posted));
+    EXPECT_TRUE(converged);
+    EXPECT_NEAR(load, 1.0, 1e-12);
+    expectLoad(1.0);
 }
 
 TEST_F(EfemSolverModel, PhasesReportTheMissingProcessing)
@@ -227,6 +273,50 @@ TEST_F(EfemSolverModel, StepRunsPosOnlyAfterAConvergedStep)
     EXPECT_FALSE(failing->stepAndPos(1.0, &value, &converged, nullptr, nullptr, false, &posted));
     EXPECT_FALSE(converged);
     EXPECT_EQ(failing->posCalls, 0);
+}
+
+// efem.step on an enriched solver handle: the step value alone, or with
+// details the value, the error, 1 or 0 for convergence and the iterations.
+TEST_F(EfemSolverModel, LuaStepGivesOneOrFourNumbers)
+{
+    auto p = physics(0.5);
+    EfemSolverOptions off;
+    off.noPreProcessing = off.noPostProcessing = true;
+    std::unique_ptr<EfemSolver> converging = solver(p.get(), off);
+    ASSERT_TRUE(converging->init()) << model.log();
+    // A type-1 step that ends unconverged without failing.
+    auto stalling = std::make_unique<ScriptedSolver>(mesh(), model.data(), list, &numSolver, converging->options(), off,
+                                                     solverLogger());
+    stalling->writes = true;
+    EfemRun efem(model.data(), QStringLiteral("efem"), QString(), solverLogger());
+    AutoLuaEnv env;
+    LuaTable table(&env);
+    efem.loadFunctions(table);
+    lua_setglobal(env.state(), "efem");
+    // The handles own their solvers, as efem.init's do.
+    const auto handle = [&](const char* name, EfemSolver* solver) {
+        LuaProxy::pushObject(env.state(), new LuaSimpleTypedPtrProxy<EfemSolver, EfemSolverHandleType>(solver));
+        lua_setglobal(env.state(), name);
+    };
+    handle("s", converging.release());
+    handle("stalling", stalling.release());
+    QString error;
+    ASSERT_TRUE(env.runScriptStr(QStringLiteral("assert(select('#', efem.step(s, 1)) == 1)\n"
+                                                "local a, b, c, d = efem.step(s, 2, true)\n"
+                                                "local e, f, g, h = efem.step(stalling, 1, true)\n"
+                                                "values = {a, b, c, d, e, f, g, h}\n"),
+                                 QString(), error))
+        << error.toStdString() << model.log();
+    lua_getglobal(env.state(), "values");
+    std::vector<double> values;
+    for (int k = 1; k <= 8; ++k) {
+        lua_rawgeti(env.state(), -1, k);
+        values.push_back(lua_tonumber(env.state(), -1));
+        lua_pop(env.state(), 1);
+    }
+    // Load control in two halves; the static solver reports no error and one
+    // iteration, as fem.step does.
+    EXPECT_EQ(values, std::vector<double>({1.0, 0.0, 1.0, 1.0, 0.25, 0.0, 0.0, 1.0}));
 }
 
 }  // namespace
