@@ -1,9 +1,12 @@
 // The copy of an enriched mesh into an element mesh: node numbering (nodes,
 // ghost nodes, then new sub-element vertices shared within an element),
 // cells grouped by type with the pieces in place of their element, values
-// carried over and a linear field reproduced exactly at new nodes; refusals.
+// carried over and a linear field reproduced exactly at new nodes; refusals
+// (pieceless elements, enrichment data that can not be read); the split's
+// sectors at boundary ends, tips, crossings and T-junctions.
 
 #include "copier/EfemMeshCopier.h"
+#include "mesh/EfemFracture.h"
 
 #include "tests/EfemModelFixture.h"
 
@@ -17,6 +20,7 @@
 #include <functional>
 
 #include <memory>
+#include <vector>
 #include "OrvaTestPaths.h"
 
 namespace {
@@ -27,19 +31,24 @@ const QByteArray source = "coordinateDim = 2, useGhostNodes = true, stateVars = 
                           " ghostData = {{0.5,0.5},{1.5,0.5}},"
                           " cellData = {{ cellType = 'quad4', cellList = {{1,2,5,4},{2,3,6,5}} }}";
 
-class EfemCopierModel : public EfemMeshModel
+// An enriched source "e" of the given keys and an empty destination "d",
+// both with T, which holds T = 2x + 3y + 1 at the source's nodes; loaded
+// into the fixture's model or the given one.
+class EfemCopierFixture : public EfemMeshModel
 {
 protected:
-    void SetUp() override
+    void loadSource(const QByteArray& keys, OvModelHarness* into = nullptr)
     {
-        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(
+        OvModelHarness& h = into ? *into : model;
+        ASSERT_TRUE(h.loadModel(OvModelHarness::withScript(
             "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T' }\n" +
-                mesh("e", "Efem.mesh", source) +
+                mesh("e", "Efem.mesh", keys) +
                 mesh("d", "OrvaMesh.elem", "coordinateDim = 2, stateVars = {'T'}, nodeData = {}, cellData = {}"),
             "")))
-            << model.log();
-        m = efem();
-        dst = dynamic_cast<OvElementMesh*>(model.mesh("d"));
+            << h.log();
+        m = dynamic_cast<EfemOrvaMesh*>(h.mesh("e"));
+        dst = dynamic_cast<OvElementMesh*>(h.mesh("d"));
+        ASSERT_NE(m, nullptr);
         ASSERT_NE(dst, nullptr);
         std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
         std::unique_ptr<OvValueAccessor> t(m->nodeValueAccessor("T", Unit(), log));
@@ -71,6 +80,12 @@ protected:
     const OvLogCategory log{QStringLiteral("test")};
     EfemOrvaMesh* m = nullptr;
     OvElementMesh* dst = nullptr;
+};
+
+class EfemCopierModel : public EfemCopierFixture
+{
+protected:
+    void SetUp() override { loadSource(source); }
 };
 
 TEST_F(EfemCopierModel, UncutMeshCopiesAsIsWithGhostNodesAfterTheNodes)
@@ -127,6 +142,85 @@ TEST_F(EfemCopierModel, RefusesElementsWithoutRegularPieces)
     EfemMeshCopier copier(m, dst, nullptr, m->logger());
     EXPECT_TRUE(copier.copyAll(true));
     EXPECT_EQ(dst->numNodes(), 8);
+}
+
+// The unit square as two tri3 cut along y = 0.5 through the ghost nodes
+// (0, 0.5), (0.5, 0.5) on the diagonal and (1, 0.5): each triangle gives a
+// tri3 and a quad4 piece, and both share the ghost node on the diagonal.
+TEST_F(EfemCopierFixture, TrianglesCutIntoTriangleAndQuadShareGhostNodes)
+{
+    ASSERT_NO_FATAL_FAILURE(loadSource(
+        "coordinateDim = 2, useGhostNodes = true, stateVars = {'T'}, nodeData = {{0,0},{1,0},{1,1},{0,1}},"
+        " ghostData = {{0,0.5},{0.5,0.5},{1,0.5}},"
+        " cellData = {{ cellType = 'tri3', cellList = {{1,2,3, ghostNodes = {2,3}},{1,3,4, ghostNodes = {1,2}}} }},"
+        " subElementData = {{ element = 1, cellType = 'quad4', 1, 2, -3, -2 },"
+        " { element = 1, cellType = 'tri3', -2, -3, 3 }, { element = 2, cellType = 'tri3', 1, -2, -1 },"
+        " { element = 2, cellType = 'quad4', -1, -2, 3, 4 }}"));
+    EfemMeshCopier copier(m, dst, nullptr, m->logger());
+    ASSERT_TRUE(copier.copyAll(false)) << model.log();
+    // Every piece vertex is a node or a ghost node (4, 5, 6): no new node.
+    ASSERT_EQ(dst->numNodes(), 7);
+    ASSERT_EQ(dst->numCells(), 4);
+    // quad4 before tri3, each in element order.
+    EXPECT_EQ(nodesOf(0), std::vector<int>({0, 1, 6, 5}));
+    EXPECT_EQ(nodesOf(1), std::vector<int>({4, 5, 2, 3}));
+    EXPECT_EQ(nodesOf(2), std::vector<int>({5, 6, 2}));
+    EXPECT_EQ(nodesOf(3), std::vector<int>({0, 5, 4}));
+    EXPECT_DOUBLE_EQ(value("x", 5), 0.5);
+}
+
+// A 3 x 3 plate of unit quads whose middle cell is cut into four quads by
+// two fractures crossing at its centre, ghost node 5 (1.5, 1.5); the four
+// ends on the cell's sides have neighbours across them: inner tips.
+const QByteArray crossing =
+    "coordinateDim = 2, useGhostNodes = true, stateVars = {'T'},"
+    " nodeData = {{0,0},{1,0},{2,0},{3,0},{0,1},{1,1},{2,1},{3,1},{0,2},{1,2},{2,2},{3,2},{0,3},{1,3},{2,3},{3,3}},"
+    " ghostData = {{1.5,1},{2,1.5},{1.5,2},{1,1.5},{1.5,1.5}},"
+    " cellData = {{ cellType = 'quad4', cellList = {{1,2,6,5},{2,3,7,6},{3,4,8,7},{5,6,10,9},"
+    "{6,7,11,10, ghostNodes = {1,2,3,4,5}},{7,8,12,11},{9,10,14,13},{10,11,15,14},{11,12,16,15}} }},"
+    " subElementData = {{ element = 5, cellType = 'quad4', 6, -1, -5, -4 },"
+    " { element = 5, cellType = 'quad4', -1, 7, -2, -5 }, { element = 5, cellType = 'quad4', -5, -2, 11, -3 },"
+    " { element = 5, cellType = 'quad4', -4, -5, -3, 10 }},"
+    " naturalFractures = {{{1,1.5},{2,1.5}}, {{1.5,1},{1.5,2}}},"
+    // {element, fracture, 0, side, point, side, point}; 100: inside.
+    " fractureData = {{{1.5,1},{2,1.5},{1.5,2},{1,1.5},{1.5,1.5}}, {{5,1,0,4,4,100,5},{5,1,0,100,5,2,2},"
+    "{5,2,0,1,1,100,5}";
+
+// Four crack edges at the crossing give three new nodes, three (the upper
+// arm left out: a T-junction) two; the tips none. Every copy sits on the
+// centre with the field's value there.
+TEST_F(EfemCopierFixture, SplitGivesOneNodePerSectorAtCrossingsAndJunctions)
+{
+    // sectors: per piece (lower left, lower right, upper right, upper left)
+    // the sector it lies in.
+    const struct {
+        const char* what;
+        const char* lastRecords;
+        int nodes;
+        std::vector<int> sectors;
+    } cases[] = {{"crossing", ",{5,2,0,100,5,3,3}}}", 24, {0, 1, 2, 3}},
+                 {"T-junction", "}}", 23, {0, 1, 2, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OvModelHarness h(ORVA_PLUGIN_DIR);
+        ASSERT_NO_FATAL_FAILURE(loadSource(crossing + c.lastRecords, &h));
+        EfemMeshCopier copier(m, dst, nullptr, m->logger());
+        ASSERT_TRUE(copier.copyAll(true)) << h.log();
+        EXPECT_EQ(dst->numNodes(), c.nodes);
+        // Cells 4 .. 7 are the pieces; each holds the centre once.
+        std::unique_ptr<OvValueAccessor> x(dst->nodeCoordAccessor(Unit(), log));
+        std::vector<int> centre;
+        for (int cell = 4; cell < 8; ++cell)
+            for (int node : nodesOf(cell))
+                if (x->valueAt(node, nullptr)[0] == 1.5 && x->valueAt(node, nullptr)[1] == 1.5)
+                    centre.push_back(node);
+        ASSERT_EQ(centre.size(), 4u);
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j)
+                EXPECT_EQ(centre[i] == centre[j], c.sectors[i] == c.sectors[j]) << i << " " << j;
+        for (int node : centre)
+            EXPECT_NEAR(value("T", node), 2 * 1.5 + 3 * 1.5 + 1, 1e-14) << node;
+    }
 }
 
 // Enrichment data the evaluations cannot read fail the copy before the
@@ -217,16 +311,21 @@ TEST(EfemFieldEvaluation, SidesSignsCentroidsAndJunctions)
 namespace {
 
 // The plate of the efem-split example: a straight fracture across it, from
-// the left to the right boundary.
-TEST(EfemSplit, FaceOfTheFractureGetsItsOwnNodesConsistently)
+// the left to the right boundary. The copies are made by the tests, not by
+// the example's script.
+void loadPlate(OvModelHarness& model)
 {
     QFile file(QStringLiteral(EFEM_EXAMPLE_DIR "/efem-split/split.lua"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray text = file.readAll();
-    // The copies are made here, not by the example's script.
     text.replace("function ProcessScript()", "function ExampleScript()");
-    OvModelHarness model(ORVA_PLUGIN_DIR);
     ASSERT_TRUE(model.loadModel(text + "\nfunction ProcessScript() end\n")) << model.log();
+}
+
+TEST(EfemSplit, FaceOfTheFractureGetsItsOwnNodesConsistently)
+{
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_NO_FATAL_FAILURE(loadPlate(model));
     auto* plate = dynamic_cast<EfemMesh*>(model.mesh("plate"));
     auto* split = dynamic_cast<OvElementMesh*>(model.mesh("split"));
     ASSERT_TRUE(plate && split);
@@ -262,6 +361,39 @@ TEST(EfemSplit, FaceOfTheFractureGetsItsOwnNodesConsistently)
     for (int n = 31; n < 37; ++n) {
         const double* p = x->valueAt(n, nullptr);
         EXPECT_NEAR(p[1], 1.3 + 0.2 * p[0], 1e-12) << n;
+    }
+}
+
+// The processing's saved paths keep their cut codes as given: only 1 .. n
+// name a side. With the left end of the plate's fracture coded by side 4
+// (the boundary) it is split off; coded 0 or by vertex 2 (-2) it counts as
+// a point inside, a tip: no copy.
+TEST(EfemSplit, CutCodesOtherThanSidesAreInsidePoints)
+{
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_NO_FATAL_FAILURE(loadPlate(model));
+    auto* plate = dynamic_cast<EfemMesh*>(model.mesh("plate"));
+    auto* split = dynamic_cast<OvElementMesh*>(model.mesh("split"));
+    ASSERT_TRUE(plate && split);
+    EfemFracture* fracture = plate->naturalFractures().value(0);
+    ASSERT_NE(fracture, nullptr);
+    for (const arma::vec& path : fracture->crackPaths)
+        fracture->appendSavedCrackPath(path, true);
+    for (const arma::vec& cut : fracture->elemCutPositions)
+        fracture->appendSegment(cut, true);
+    // Record 1: the left end, cut point 1, in element 5.
+    ASSERT_EQ(fracture->segments[0](1), 4.0);
+    const struct {
+        double code;
+        int nodes;
+    } cases[] = {{4, 37}, {0, 36}, {-2, 36}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        fracture->segments[0](1) = c.code;
+        EfemMeshCopier copier(plate, split, nullptr, plate->logger());
+        ASSERT_TRUE(copier.copyAll(true)) << model.log();
+        EXPECT_EQ(split->numNodes(), c.nodes);
+        split->clear();
     }
 }
 
