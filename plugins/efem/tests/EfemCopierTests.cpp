@@ -7,6 +7,7 @@
 
 #include "copier/EfemMeshCopier.h"
 #include "mesh/EfemFracture.h"
+#include "solver/EfemSolver.h"
 
 #include "tests/EfemModelFixture.h"
 
@@ -33,7 +34,8 @@ const QByteArray source = "coordinateDim = 2, useGhostNodes = true, stateVars = 
 
 // An enriched source "e" of the given keys and an empty destination "d",
 // both with T, which holds T = 2x + 3y + 1 at the source's nodes; loaded
-// into the fixture's model or the given one.
+// into the fixture's model or the given one. The model also defines the
+// enriched value a1 for sources that list it.
 class EfemCopierFixture : public EfemMeshModel
 {
 protected:
@@ -41,7 +43,8 @@ protected:
     {
         OvModelHarness& h = into ? *into : model;
         ASSERT_TRUE(h.loadModel(OvModelHarness::withScript(
-            "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T' }\n" +
+            "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T' }\n"
+            "StateVar{ id = 'a1' }\n" +
                 mesh("e", "Efem.mesh", keys) +
                 mesh("d", "OrvaMesh.elem", "coordinateDim = 2, stateVars = {'T'}, nodeData = {}, cellData = {}"),
             "")))
@@ -142,6 +145,43 @@ TEST_F(EfemCopierModel, RefusesElementsWithoutRegularPieces)
     EfemMeshCopier copier(m, dst, nullptr, m->logger());
     EXPECT_TRUE(copier.copyAll(true));
     EXPECT_EQ(dst->numNodes(), 8);
+}
+
+// With a solver, the copy takes the enriched values from its node-value
+// groups (T with a1 here): the first quad cut along y = 0.5 (the line of
+// the two ghost nodes), a1 = 1. The new vertices (1, 0.5) and (0, 0.5) lie
+// on the crack (sign +1), so the lower parent nodes, N = 1/2 each at sign
+// -1, add 2 * 1/2 * a1 = 1 to the plain interpolation.
+TEST_F(EfemCopierFixture, CopyWithASolverAddsTheJumpOfItsEnrichedValues)
+{
+    QByteArray keys = source;
+    keys.replace("stateVars = {'T'}", "stateVars = {'T', 'a1'}");
+    ASSERT_NO_FATAL_FAILURE(loadSource(keys));
+    {
+        std::unique_ptr<OvValueAccessor> a(m->nodeValueAccessor("a1", Unit(), log));
+        const double one = 1.0;
+        for (int i = 0; i < m->numNodes(); ++i)
+            a->setValue(i, &one);
+    }
+    EfemElement* e = m->element(0);
+    ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{-1, 1, 1, -1}, {-1, -1, 0, 0}}), 0), 0);
+    ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{-1, 1, 1, -1}, {0, 0, 1, 1}}), 0), 0);
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    data->appendCutPoint(arma::vec{0, 0, 1}, true);
+    data->appendElementMatrix(arma::mat{{0, 1}});
+    data->cutPointCounts = {1};
+    const std::vector<double> plain = {2 * 1 + 3 * 0.5 + 1, 2 * 0 + 3 * 0.5 + 1};
+    for (bool withSolver : {false, true}) {
+        SCOPED_TRACE(withSolver ? "solver" : "none");
+        EfemSolver solver(m, model.data(), {}, nullptr, OvpFemSolverOptions(), EfemSolverOptions(), log);
+        EfemMeshCopier copier(m, dst, withSolver ? &solver : nullptr, m->logger());
+        ASSERT_TRUE(copier.copyAll(false)) << model.log();
+        ASSERT_EQ(dst->numNodes(), 10);
+        EXPECT_EQ(nodesOf(0), std::vector<int>({0, 1, 8, 9}));
+        for (int k = 0; k < 2; ++k)
+            EXPECT_NEAR(value("T", 8 + k), plain[k] + (withSolver ? 1.0 : 0.0), 1e-14) << k;
+        dst->clear();
+    }
 }
 
 // The unit square as two tri3 cut along y = 0.5 through the ghost nodes
