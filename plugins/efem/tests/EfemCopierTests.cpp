@@ -7,13 +7,17 @@
 
 #include "copier/EfemMeshCopier.h"
 #include "mesh/EfemFracture.h"
+#include "mesh/EfemGaussAccessor.h"
 #include "solver/EfemSolver.h"
 
 #include "tests/EfemModelFixture.h"
 
+#include "geometry/OvIntegrationRule.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
 #include "unit/Unit.h"
 
 #include <QFile>
@@ -181,6 +185,47 @@ TEST_F(EfemCopierFixture, CopyWithASolverAddsTheJumpOfItsEnrichedValues)
         for (int k = 0; k < 2; ++k)
             EXPECT_NEAR(value("T", 8 + k), plain[k] + (withSolver ? 1.0 : 0.0), 1e-14) << k;
         dst->clear();
+    }
+}
+
+// Gauss values go to the pieces point by point: piece k of the halved
+// element gets the parent's points 4k .. 4k + 3, the plain element its own.
+// A destination rule of another point count fails the copy and leaves the
+// destination empty.
+TEST_F(EfemCopierFixture, GaussValuesFollowTheirPiecesOrFailOnOtherPointCounts)
+{
+    for (int points : {2, 1}) {
+        SCOPED_TRACE(points);
+        OvModelHarness h(ORVA_PLUGIN_DIR);
+        ASSERT_NO_FATAL_FAILURE(loadSource(source, &h));
+        ASSERT_TRUE(dst->setElementIntegrationRule(
+            OV_QUAD4, OvIntegrationRule::instance(OV_QUAD4, 0, 0, GaussRule, points, points, -1), 0));
+        for (OvElementMesh* mesh : {static_cast<OvElementMesh*>(m), dst})
+            ASSERT_TRUE(mesh->addGaussAttributeSet(
+                new OvValueInfo("g", "g", Unit(), OV_VK_GAUSS_ATTRIBUTE, OV_DIM_SCALAR, 1, 1)))
+                << h.log();
+        addHalves(0);
+        std::unique_ptr<EfemGaussAccessor> g(m->enrichedGaussAttributeAccessor("g", Unit(), log));
+        for (int e = 0; e < 2; ++e)
+            for (int p = 0; p < g->numPoints(m->element(e)); ++p) {
+                const double v = 10 * e + p;
+                ASSERT_TRUE(g->setValue(m->element(e), p, &v));
+            }
+        EfemMeshCopier copier(m, dst, nullptr, m->logger());
+        if (points == 1) {
+            EXPECT_FALSE(copier.copyAll(false));
+            EXPECT_TRUE(h.logged("EfemMeshCopier: error copying attribute g from element 1, sub-element 1, mesh e "
+                                 "to mesh d. Incompatible number of integration points."))
+                << h.log();
+            EXPECT_EQ(dst->numNodes(), 0);
+            continue;
+        }
+        ASSERT_TRUE(copier.copyAll(false)) << h.log();
+        std::unique_ptr<OvGaussAccessor> d(dst->gaussAttributeAccessor("g", Unit(), log));
+        const std::vector<double> first = {0, 4, 10};
+        for (int cell = 0; cell < 3; ++cell)
+            for (int p = 0; p < 4; ++p)
+                EXPECT_EQ(d->valueAt(dst->cell(cell), p, nullptr)[0], first[cell] + p) << cell << " " << p;
     }
 }
 
