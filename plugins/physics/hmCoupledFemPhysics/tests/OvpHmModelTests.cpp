@@ -355,6 +355,13 @@ TEST(HmModel, BadModelsAreRefusedAtLoad)
          "Physics 'hm' does not support 3D meshes."},
         {"grains softer than the skeleton", cube("E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, Pht = 0.1, Kss = 5e6"),
          "HmCoupledFemPhysics: Property 'Kss' of 'poroElastic' is out of range (5e+06)."},
+        {"water without stiffness", cube("E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, Pht = 0.1, Kww = 0"),
+         "FlowFemPhysics: Property 'Kww' of 'saturated' is out of range (0)."},
+        {"negative bulk density",
+         hmtest::Column{}.text()
+             .replace("{ id = 'gw', unit = 'kN/m3' } }", "{ id = 'gw', unit = 'kN/m3' }, { id = 'rhob' } }")
+             .replace("gw = 10 }}", "gw = 10, rhob = -1 }}"),
+         "HmCoupledFemPhysics: Property 'rhob' of 'hm' is out of range (-1)."},
         {"dual-porosity material", hmtest::Column{}.text().replace("'poroElastic'", "'coupledDualPorosity'"),
          "SolidFemPhysics: Material type 'coupledDualPorosity' could not be translated."},
         // A damage material without its damage properties: the solid's check.
