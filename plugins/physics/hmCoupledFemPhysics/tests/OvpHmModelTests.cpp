@@ -173,11 +173,11 @@ TEST(HmModel, DrainedColumnUnderGravity)
 }
 
 // Every element entry lands on the dof the layout names, whichever state
-// variable the mesh numbers first: nodes carry u, then P on the pressure
-// nodes.
+// variable the mesh numbers first (one of another physics among them):
+// nodes carry u, then P on the pressure nodes.
 TEST(HmModel, ElementLayoutFollowsTheDofMap)
 {
-    for (const QByteArray order : {"'u', 'P'", "'P', 'u'"})
+    for (const QByteArray order : {"'u', 'P'", "'P', 'u'", "'T', 'P', 'u'"})
         for (bool quadratic : {false, true}) {
             SCOPED_TRACE(order.toStdString() + (quadratic ? " quad8" : " quad4"));
             hmtest::Column c;
@@ -188,7 +188,9 @@ TEST(HmModel, ElementLayoutFollowsTheDofMap)
             ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(c.text(), ""))) << m.log();
             OvpHydroMechanical* p = m.physics();
             ASSERT_NE(p, nullptr);
-            EXPECT_EQ(p->baseDof(0), order.startsWith("'P'") ? 1 : 0);
+            // u and P after the dofs of the state variables listed before them.
+            EXPECT_EQ(p->baseDof(0), order.startsWith("'u'") ? 0 : order.startsWith("'P'") ? 1 : 2);
+            EXPECT_EQ(p->baseDof(1), order.startsWith("'u'") ? 2 : order.startsWith("'P'") ? 0 : 1);
             const auto* e = static_cast<const OvElement*>(dynamic_cast<OvElementMesh*>(m.mesh("m"))->cell(0));
             const OvElementDof* map = p->dofMapping(e);
             ASSERT_NE(map, nullptr);
