@@ -12,7 +12,8 @@
 -- settlement of the top, u_y = b F w / (G a), are compared with the
 -- tabulated solution (p / p0 = 1.0590, 1.1365, 1.1518, 1.0493, 0.7027,
 -- 0.3563 at t* = 0.01, 0.05, 0.1, 0.2, 0.5, 1; w = -0.25 at 0+, -0.28495,
--- -0.30168, -0.32796, -0.38566, -0.44203 at t* = 0.05, 0.1, 0.2, 0.5, 1);
+-- -0.30168, -0.32796, -0.38566, -0.44203 at t* = 0.05, 0.1, 0.2, 0.5, 1;
+-- the peak p / p0 = 1.1555 at t* = 0.083);
 -- the run fails when an error exceeds the tolerance (p in units of p0, w
 -- relative to its drained value 0.5).
 --
@@ -217,11 +218,13 @@ function ProcessScript()
   local worst = math.max(math.abs(P:value(centre) / p0 - 1.0), math.abs(w0 + 0.25) / 0.5)
   local steps = math.floor(pressures[#pressures][1] / dtStar + 0.5)
   local next = 1
+  local peak, peakAt = 0, 0
   for step = 1, steps do
     t = t + dt
     setCurrentTime(t)
     fem.transientStep(solver, dt, true)
     local tStar = step * dtStar
+    if P:value(centre) / p0 > peak then peak, peakAt = P:value(centre) / p0, tStar end
     local check = pressures[next]
     if check and math.abs(tStar - check[1]) < 0.5 * dtStar then
       local got = P:value(centre) / p0
@@ -235,6 +238,8 @@ function ProcessScript()
       next = next + 1
     end
   end
+  logMsg('info', string.format('peak centre p / p0 = %.4f at t* = %.4f (tabulated 1.1555 at 0.083)', peak, peakAt))
+  worst = math.max(worst, math.abs(peak - 1.1555))
   logMsg('info', string.format('largest error: %.3e', worst))
   if next <= #pressures then error('mandel.lua: a tabulated time was not reached') end
   if not (worst <= tolerance) then
