@@ -548,4 +548,22 @@ TEST_F(EfemMechanicModel, RefusesWhatItCannotCompute)
     }
 }
 
+// The second shear stiffness is a property of 3D fractures only.
+TEST_F(EfemMechanicModel, KtIsRequiredIn3DOnly)
+{
+    auto withoutKt = [](QByteArray text) {
+        return text.replace("{ id = 'Kt', unit = 'kPa/m' }, ", "").replace("Kt = 1e5, ", "");
+    };
+    OvModelHarness plane(ORVA_PLUGIN_DIR);
+    EXPECT_TRUE(plane.loadModel(OvModelHarness::withScript(
+        withoutKt(twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", kConstants)), "")))
+        << plane.log();
+    OvModelHarness solid(ORVA_PLUGIN_DIR);
+    EXPECT_FALSE(solid.loadModel(OvModelHarness::withScript(
+        withoutKt(twoPhysicsModel("{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}",
+                                  "{1,2,3,4,5,6,7,8}", kConstants, "3D", "'elastic'", 3, "hex8")),
+        "")));
+    EXPECT_TRUE(solid.logged("(Kt)")) << solid.log();
+}
+
 }  // namespace

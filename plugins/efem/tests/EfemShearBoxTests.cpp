@@ -15,15 +15,12 @@
 #include "physics/EfemMechanic.h"
 
 #include "OvSimulation.h"
-#include "log/OvLogCategory.h"
 #include "materials/OvpMechanicPoint.h"
 #include "mechanics/OvpMechanicalPhysics.h"
 #include "model/OvElementDof.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvSimulationData.h"
 #include "model/OvSolutionData.h"
-#include "model/OvValueAccessor.h"
-#include "unit/Unit.h"
 
 #include <luakit/LuaEnv.h>
 
@@ -55,7 +52,7 @@ struct Box {
     int ghost(int i, int j) const { return j * (kCells + 1) + i + 1; }
     double area() const { return kCells * (dim == 2 ? kWidth : 1.0); }
 
-    QByteArray model() const
+    QByteArray model(int threads) const
     {
         const QByteArray d = QByteArray::number(dim);
         QByteArray nodes, ghosts, cells, pieces, top, bottom, forces;
@@ -116,7 +113,7 @@ struct Box {
                 fracture += "{" + list({i + 1, 1, 0, 4, ghost(i, 0), 2, ghost(i + 1, 0)}) + "},";
             fracture += "}}, ";
         }
-        return "Simulation{ name = 'shear-box', options = { maxThreads = 0 } }\n"
+        return "Simulation{ name = 'shear-box', options = { maxThreads = " + QByteArray::number(threads) + " } }\n"
                "StateVar{ id = 'u', unit = 'm', dim = " + d + " }\nStateVar{ id = 'a1', unit = 'm', dim = " + d + " }\n"
                "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
                "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'SPMax', unit = 'kPa' }, "
@@ -149,7 +146,7 @@ struct Box {
 const QByteArray kScript = R"(
 local s = efem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',
   iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 1.0,
-  loadMaxIncrement = 0.0, tolerance = 1e-11, iterationsMax = 200 },
+  loadMaxIncrement = 0.0, tolerance = 1e-11, iterationsMax = 200, numThreads = threads },
   { noPreProcessing = true, noPostProcessing = true })
 local supports = modelData:boundaryCondition('supports')
 local ux = supports:propertyAccessor('ux')
@@ -166,13 +163,32 @@ print('script done')
 class EfemShearBox : public ::testing::TestWithParam<int>
 {
 protected:
-    EfemShearBox() : model(ORVA_PLUGIN_DIR), box{GetParam()} {}
-
     EfemMechanic* physics() const
     {
-        return dynamic_cast<EfemMechanic*>(model.data()->solutionData()->physics().value("p"));
+        return dynamic_cast<EfemMechanic*>(model->data()->solutionData()->physics().value("p"));
     }
-    EfemOrvaMesh* mesh() const { return dynamic_cast<EfemOrvaMesh*>(model.mesh("e")); }
+    EfemOrvaMesh* mesh() const { return dynamic_cast<EfemOrvaMesh*>(model->mesh("e")); }
+
+    // Loads the box into the harness, enriches it and runs the script; the
+    // top's reaction after each step goes to forces.
+    void run(OvModelHarness& harness, int threads)
+    {
+        model = &harness;
+        forces.clear();
+        const QByteArray globals = "local steps, slip, threads = " + QByteArray::number(kSteps) + ", " +
+                                   number(kSlip) + ", " + QByteArray::number(threads) + "\n";
+        ASSERT_TRUE(harness.loadModel(OvModelHarness::withScript(box.model(threads), globals + kScript)))
+            << harness.log();
+        ASSERT_NE(physics(), nullptr) << harness.log();
+        enrich();
+        lua_State* L = harness.simulation().env()->state();
+        lua_pushlightuserdata(L, this);
+        lua_pushcclosure(L, &EfemShearBox::recordShearForce, 1);
+        lua_setglobal(L, "recordShearForce");
+        ASSERT_TRUE(harness.run()) << harness.log();
+        ASSERT_TRUE(harness.logged("script done")) << harness.log();
+        ASSERT_EQ(forces.size(), size_t(kSteps + 1));
+    }
     bool isTop(int node) const { return node >= box.columns(); }
 
     // Node sides -1 below the fracture, +1 above; the lower piece is the
@@ -232,24 +248,15 @@ protected:
         return 0;
     }
 
-    OvModelHarness model;
-    Box box;
+    OvModelHarness* model = nullptr;
+    Box box{GetParam()};
     std::vector<double> forces;
 };
 
 TEST_P(EfemShearBox, SlidingBlockCarriesTheMohrCoulombStrength)
 {
-    const QByteArray globals = "local steps, slip = " + QByteArray::number(kSteps) + ", " + number(kSlip) + "\n";
-    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(box.model(), globals + kScript))) << model.log();
-    ASSERT_NE(physics(), nullptr) << model.log();
-    enrich();
-    lua_State* L = model.simulation().env()->state();
-    lua_pushlightuserdata(L, this);
-    lua_pushcclosure(L, &EfemShearBox::recordShearForce, 1);
-    lua_setglobal(L, "recordShearForce");
-    ASSERT_TRUE(model.run()) << model.log();
-    ASSERT_TRUE(model.logged("script done")) << model.log();
-    ASSERT_EQ(forces.size(), size_t(kSteps + 1));
+    OvModelHarness sequential(ORVA_PLUGIN_DIR);
+    ASSERT_NO_FATAL_FAILURE(run(sequential, 0));
 
     const double strength = (kCohesion - kSigma * std::tan(kPhi)) * box.area();
     EXPECT_NEAR(strength / box.area(), 67.735, 5e-4);
@@ -282,6 +289,13 @@ TEST_P(EfemShearBox, SlidingBlockCarriesTheMohrCoulombStrength)
             EXPECT_NEAR(std::fabs(tau), kCohesion - t(normal) * std::tan(kPhi), 1e-8 * strength) << c << " " << i;
         }
     }
+
+    // Eight threads: the elements share one material point, so the assembly
+    // stays sequential and gives the same reactions.
+    const std::vector<double> once = forces;
+    OvModelHarness threaded(ORVA_PLUGIN_DIR);
+    ASSERT_NO_FATAL_FAILURE(run(threaded, 8));
+    EXPECT_EQ(forces, once);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlaneStrainAnd3D, EfemShearBox, ::testing::Values(2, 3),
