@@ -126,6 +126,17 @@ void addStrainPattern(arma::mat& B, arma::uword c, const arma::mat& G, arma::uwo
     B(5, c + 2) = h * G(1, i);
 }
 
+// Positions 0 .. n - 1 in order.
+bool isLeadingRange(const QList<int>& positions, int n)
+{
+    if (positions.size() < n)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (positions.at(i) != i)
+            return false;
+    return true;
+}
+
 bool isTip(const arma::vec& T, int node)
 {
     for (arma::uword k = 0; k < T.n_elem; ++k)
@@ -530,6 +541,11 @@ void EfemMechanic::fillEnrichedDofPositions(const OvElement* element, QList<int>
 bool EfemMechanic::assemblySubMatrix(const OvElement*, arma::mat& target, const arma::mat& block,
                                      const QList<int>& positions, int n) const
 {
+    // The layout of this physics keeps the block's order: one sum.
+    if (isLeadingRange(positions, n) && target.n_rows == arma::uword(n) && target.n_cols == arma::uword(n)) {
+        target += block;
+        return true;
+    }
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             target(arma::uword(positions.at(i)), arma::uword(positions.at(j))) += block(arma::uword(i), arma::uword(j));
@@ -539,6 +555,10 @@ bool EfemMechanic::assemblySubMatrix(const OvElement*, arma::mat& target, const 
 void EfemMechanic::assemblySubVector(const OvElement*, arma::vec& target, const arma::vec& block,
                                      const QList<int>& positions, int n) const
 {
+    if (isLeadingRange(positions, n) && target.n_elem == arma::uword(n)) {
+        target += block;
+        return;
+    }
     for (int i = 0; i < n; ++i)
         target(arma::uword(positions.at(i))) += block(arma::uword(i));
 }
