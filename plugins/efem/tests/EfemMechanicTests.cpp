@@ -548,6 +548,26 @@ TEST_F(EfemMechanicModel, RefusesWhatItCannotCompute)
     }
 }
 
+// A property given as a function is checked where a fracture point reads
+// it: the load accepts it, the cut element stops with the material's text.
+TEST_F(EfemMechanicModel, RefusesABadFunctionValueAtAFracturePoint)
+{
+    QByteArray text = twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", kConstants);
+    text.replace("{ id = 'Ks', unit = 'kPa/m' }", "{ id = 'Ks', unit = 'kPa/m', functions = true }")
+        .replace("Ks = 1e5", "Ks = 'soft'");
+    ASSERT_TRUE(loadModel("CellFunction{ id = 'soft', parameters = {}, method = function() return -5 end }\n" + text))
+        << model.log();
+    EfemOrvaMesh* m = efem();
+    EfemElement* e = m->element(0);
+    ASSERT_TRUE(cutAtHalf(m, e, false));
+    EfemMechanic* p = efemPhysics();
+    EfemElementSets sets(16);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemError);
+    EXPECT_TRUE(model.logged("Efem: Material 'elastic': property 'Ks' of element 1 is -5; expected a positive number."))
+        << model.log();
+}
+
 // The second shear stiffness is a property of 3D fractures only.
 TEST_F(EfemMechanicModel, KtIsRequiredIn3DOnly)
 {
