@@ -568,6 +568,26 @@ TEST_F(EfemMechanicModel, RefusesABadFunctionValueAtAFracturePoint)
         << model.log();
 }
 
+// A node keyed with the enrichments 1 and 3 takes u, a1 and a3 in that
+// order; the other nodes keep u and a1.
+TEST_F(EfemMechanicModel, KeyedNodeTakesEveryEnrichmentItNames)
+{
+    QByteArray text = twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", kConstants);
+    text.replace("stateVars = { 'u', 'a1' }", "stateVars = { 'u', 'a1', 'a3' }")
+        .replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }",
+                 "StateVar{ id = 'a1', unit = 'm', dim = 2 }\nStateVar{ id = 'a3', unit = 'm', dim = 2 }");
+    ASSERT_TRUE(loadModel(text)) << model.log();
+    EfemOrvaMesh* m = efem();
+    EfemElement* e = m->element(0);
+    ASSERT_TRUE(cutAtHalf(m, e, false));
+    m->enrichedData(e)->setKeyedMatrices({arma::mat{{0, 1}}, arma::mat{{1, 3}}}, 0, true);
+    const OvElementDof* map = efemPhysics()->dofMapping(e);
+    ASSERT_NE(map, nullptr) << model.log();
+    EXPECT_EQ(map->nodeDofList(0), QList<int>({0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(map->nodeDofList(1), QList<int>({0, 1, 2, 3}));
+    EXPECT_EQ(map->numDof(), 18);
+}
+
 // The second shear stiffness is a property of 3D fractures only.
 TEST_F(EfemMechanicModel, KtIsRequiredIn3DOnly)
 {
