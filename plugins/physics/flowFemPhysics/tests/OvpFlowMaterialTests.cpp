@@ -226,37 +226,14 @@ TEST(FlowFemPhysicsMaterial, BadInputIsRefusedNamingWhatIsWrong)
     }
 }
 
-// A material of no hydraulic kind.
-class OtherMaterial : public OvpFemPhysicsCommonMaterial
-{
-public:
-    using OvpFemPhysicsCommonMaterial::OvpFemPhysicsCommonMaterial;
-    const QMap<QString, QVariant>* materialMetaDataMap() const override
-    {
-        static const QMap<QString, QVariant> description;
-        return &description;
-    }
-    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int typeIndex, const QString& typeName,
-                                                 const OvLogCategory& logger)
-    {
-        return new OtherMaterial(typeIndex, typeName, logger);
-    }
-};
-
 TEST(FlowFemPhysicsMaterial, AnElementWithoutAHydraulicMaterialIsRefused)
 {
-    // "pipeFlow" (not built yet) creates the other material in this process.
-    {
-        Fixture f = square();
-        Model model;
-        ASSERT_TRUE(model.load(f.text())) << model.log();
-        auto* registry =
-            const_cast<OvpFemPhysicsCommonMaterialFactory*>(OvpFlowFemPhysicsFactory::materialFactory(model.data()));
-        ASSERT_NE(registry, nullptr);
-        registry->registerMaterial(registry->typeIndex("pipeFlow"), "pipeFlow", &OtherMaterial::instance, false);
-    }
+    // The pipe's material is of no single-phase kind.
     Fixture f = square();
     f.material = "pipeFlow";
+    f.constants += ", Dp = 0.1, uf = 1e-6, rhow = 1000, wr = 1e-4";
+    f.properties += ", { id = 'Dp', unit = 'm' }, { id = 'uf', unit = 'kPa*s' }, { id = 'rhow', unit = 'kg/m3' }, "
+                    "{ id = 'wr', unit = 'm' }";
     Model model;
     EXPECT_FALSE(model.load(f.text()));
     EXPECT_TRUE(model.logged("FlowFemPhysics: Element 1 has no single-phase hydraulic material.")) << model.log();
