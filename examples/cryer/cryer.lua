@@ -10,8 +10,8 @@
 -- constrained modulus) and t* = c t / a^2, the centre p / P is compared with
 -- the tabulated solution (nu = 0: 1.3582, 1.5573, 1.4755, 0.9972, 0.2723 at
 -- t* = 0.02, 0.05, 0.1, 0.2, 0.5; nu = 0.25: 1.2186, 1.3075, 1.1179, 0.6066
--- at t* = 0.02, 0.05, 0.1, 0.2); the run fails when an error exceeds the
--- tolerance (in units of P).
+-- at t* = 0.02, 0.05, 0.1, 0.2; the peak 1.5754 at t* = 0.063 for nu = 0);
+-- the run fails when an error exceeds the tolerance (in units of P).
 --
 --   orva -o <output folder> cryer.lua
 --   orva -o <output folder> -u "{nu = 0.25}" cryer.lua
@@ -28,6 +28,7 @@ local tabulated = {
   [0.25] = { { 0.02, 1.2186 }, { 0.05, 1.3075 }, { 0.1, 1.1179 }, { 0.2, 0.6066 } },
 }
 local expected = tabulated[nu]
+local peakExpected = ({ [0.0] = 1.5754 })[nu]   -- at t* = 0.063
 if not expected then error('cryer.lua: no tabulated solution for nu = ' .. tostring(nu)) end
 
 Simulation{
@@ -178,11 +179,13 @@ function ProcessScript()
   local worst = 0
   local steps = math.floor(expected[#expected][1] / dtStar + 0.5)
   local next = 1
+  local peak, peakAt = 0, 0
   for step = 1, steps do
     t = t + dt
     setCurrentTime(t)
     fem.transientStep(solver, dt, true)
     local tStar = step * dtStar
+    if Pc:value(centre) / P > peak then peak, peakAt = Pc:value(centre) / P, tStar end
     local check = expected[next]
     if check and math.abs(tStar - check[1]) < 0.5 * dtStar then
       local got = Pc:value(centre) / P
@@ -190,6 +193,11 @@ function ProcessScript()
       worst = math.max(worst, math.abs(got - check[2]))
       next = next + 1
     end
+  end
+  if peakExpected then
+    logMsg('info', string.format('peak centre p / P = %.4f at t* = %.4f (tabulated %.4f at 0.063)', peak, peakAt,
+                                 peakExpected))
+    worst = math.max(worst, math.abs(peak - peakExpected))
   end
   logMsg('info', string.format('largest error: %.3e', worst))
   if next <= #expected then error('cryer.lua: a tabulated time was not reached') end

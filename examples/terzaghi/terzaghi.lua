@@ -17,6 +17,14 @@
 --   orva -o <output folder> terzaghi.lua
 --   orva -o <output folder> -restore terzaghi.lua    goes on from the state of step 100
 --   orva -o <output folder> -u "{tolerance = 0.001}" terzaghi.lua
+--
+-- With -u "{jointed = true}" the column is a jointed rock instead
+-- ("equivalentContinuum", "permeabilityUpdate" true): one horizontal set of
+-- spacing 1 m, Knf = 1e4 kPa/m and aperture 0.02 m in series with the rock,
+-- so the constrained modulus is M = 1 / (1 / E + 1 / (Knf s)) = 5e3 kPa and
+-- cv = K M / gw. The set conducts along x only, so the series holds with M
+-- while the set closes; a last long step drains the column, and the set has
+-- then closed by q / Knf = 0.01 m everywhere.
 
 local params = userParams or {}
 local tolerance = params.tolerance or 0.01
@@ -24,7 +32,10 @@ local tolerance = params.tolerance or 0.01
 local H, width, cells = 10.0, 0.25, 40   -- column height and width (m), cells
 local E, k, gw = 1.0e4, 1.0e-7, 10.0     -- modulus (kPa), conductivity (m/s), unit weight of water (kN/m3)
 local q = 100.0                          -- load on top (kPa)
-local cv = k * E / gw
+local jointed = params.jointed
+local Kn, spacing, aperture = 1.0e4, 1.0, 0.02
+local M = jointed and 1 / (1 / E + 1 / (Kn * spacing)) or E
+local cv = k * M / gw
 local dt = 0.005 * H * H / cv
 
 Simulation{
@@ -36,15 +47,20 @@ Simulation{
 StateVar{ id = 'u', description = 'Displacement', unit = 'm', dim = 2 }
 StateVar{ id = 'P', description = 'Pore pressure', unit = 'kPa' }
 
-PropertySet{
-  id = 'soil',
-  typeName = 'OrvaPropertySet.ps',
-  properties = {
-    { id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' },
-    { id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' },
-  },
-  values = { { id = 'clay', E = E, nu = 0.0, h = 1.0, K = k, gw = gw, Pht = 0.4 } },
+local properties = {
+  { id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' },
+  { id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' },
 }
+local clay = { id = 'clay', E = E, nu = 0.0, h = 1.0, K = k, gw = gw, Pht = 0.4 }
+if jointed then
+  for _, p in ipairs({ { id = 'Knf', unit = 'kPa/m' }, { id = 'Ksf', unit = 'kPa/m' }, { id = 'Sfr', unit = 'm' },
+                       { id = 'Dip' }, { id = 'Strike' }, { id = 'bfr', unit = 'm' }, { id = 'uf' } }) do
+    properties[#properties + 1] = p
+  end
+  clay.Knf, clay.Ksf, clay.Sfr, clay.Dip, clay.Strike, clay.bfr, clay.uf = Kn, Kn, spacing, 0.0, 0.0, aperture, 1e-6
+end
+
+PropertySet{ id = 'soil', typeName = 'OrvaPropertySet.ps', properties = properties, values = { clay } }
 
 -- Per level y = j H / cells its two corners and the mid-side node between
 -- them; between two levels the mid-side nodes of both sides.
@@ -123,8 +139,9 @@ PhysicalMethod{
   typeName = 'HmCoupledFemPhysics.PlaneStrain',
   type = 'fem',
   mesh = 'column',
-  materials = { 'poroElastic' },
+  materials = { jointed and 'equivalentContinuum' or 'poroElastic' },
   isoParametric = false,
+  permeabilityUpdate = jointed or false,
   boundaryConditions = { 'supports', 'drained', 'load' },
 }
 
@@ -178,14 +195,29 @@ function ProcessScript()
       local Tv = cv * t / (H * H)
       local pExact, uExact = terzaghi(Tv)
       local p = P:value(level[0][1]) / q
-      local settlement = -U:value(level[cells][1])(2) / (q * H / E)
+      local settlement = -U:value(level[cells][1])(2) / (q * H / M)
       logMsg('info', string.format('Tv = %.4f: base p / q = %.6f (exact %.6f), U = %.6f (exact %.6f)', Tv, p,
                                    pExact, settlement, uExact))
       worst = math.max(worst, math.abs(p - pExact), math.abs(settlement - uExact))
     end
   end
-  logMsg('info', string.format('Final state: base p %.15g, top u %.15g', P:value(level[0][1]),
-                               U:value(level[cells][1])(2)))
+  local apertures = ''
+  if jointed then
+    -- Drained, the set carries q everywhere.
+    t = t + 1e6 * dt
+    setCurrentTime(t)
+    fem.transientStep(solver, 1e6 * dt, true)
+    local Bfr = mesh:gaussAttributeAccessor('Bfr')
+    for i = 1, cells do
+      local cell = mesh:cell(i)
+      for ip = 1, Bfr:numPoints(cell) do
+        worst = math.max(worst, math.abs(Bfr:value(cell, ip)(1) + q / Kn) / (q / Kn))
+      end
+    end
+    apertures = string.format(', base set closed by %.15g', -Bfr:value(mesh:cell(1), 1)(1))
+  end
+  logMsg('info', string.format('Final state: base p %.15g, top u %.15g%s', P:value(level[0][1]),
+                               U:value(level[cells][1])(2), apertures))
   logMsg('info', string.format('largest error: %.3e', worst))
   if not (worst <= tolerance) then
     error(string.format('The consolidation misses the closed form by %.3e (tolerance %.1e)', worst, tolerance))

@@ -3,6 +3,7 @@
 #include "mesh/EfemGaussAccessor.h"
 #include "mesh/EfemMesh.h"
 #include "solver/EfemSolver.h"
+#include "tools/EfemTools.h"
 
 #include "log/OvLog.h"
 #include "log/OvTimeMsg.h"
@@ -261,9 +262,44 @@ bool EfemMeshCopier::grabAccessors(const QStringList& nodeValueNames, const QStr
     return true;
 }
 
+bool EfemMeshCopier::checkEnrichedData() const
+{
+    const int ghosts = _source->numGhostNodes();
+    const auto isGhost = [ghosts](double ref) { return OvMesh::clearGhostFlag(EfemTools::ghostIndex(ref)) < ghosts; };
+    for (int e = 0; e < _source->numCells(); ++e) {
+        const EfemElement* element = _source->element(e);
+        const EfemEnrichedElementData* data = element->isEnriched() ? _source->enrichedData(element) : nullptr;
+        if (!data)
+            continue;
+        int counted = 0;
+        data->cutPointCount(counted, 0);
+        // Counted record k belongs to path k and names its enrichment in entry 1.
+        bool valid = counted >= 0 && counted <= data->elementMatrices.size() && counted <= data->cutPoints.size();
+        for (int k = 0; valid && k < counted; ++k)
+            valid = data->elementMatrices[k].n_elem >= 2;
+        // A path is its fracture, then at least the two points of its first segment.
+        for (int p = 0; valid && p < data->cutPoints.size(); ++p) {
+            const arma::vec& path = data->cutPoints[p];
+            valid = path.n_elem >= 3;
+            for (arma::uword k = 1; valid && k < path.n_elem; ++k)
+                valid = isGhost(path[k]);
+        }
+        for (int j = 0; valid && j < data->elementCutPositions.size(); ++j)
+            valid = data->elementCutPositions[j].n_elem >= 3;
+        if (!valid) {
+            OV_LOG(_logger, ErrorLevel, tr("EfemMeshCopier: invalid enrichment data in element %1.").arg(e + 1));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool EfemMeshCopier::copyAux(const QStringList& nodeValueNames, const QStringList& elementValueNames,
                              bool createMissing, bool splitFractures)
 {
+    // Before anything, value sets included, is written to the destination.
+    if (!checkEnrichedData())
+        return false;
     if (!timedStep(_logger, 1, [&] { return grabAccessors(nodeValueNames, elementValueNames, createMissing); }))
         return false;
 
@@ -598,7 +634,7 @@ QList<arma::mat> EfemMeshCopier::polylines(const EfemEnrichedElementData* data, 
         fractures << (path.is_empty() ? -1 : int(path[0]));
         arma::mat polyline(path.n_elem > 1 ? path.n_elem - 1 : 0, 2);
         for (arma::uword k = 1; k < path.n_elem; ++k) {
-            const double* c = _srcCoordinates->valueAt(int(quint32(qint64(path[k])) | ghostFlag), nullptr);
+            const double* c = _srcCoordinates->valueAt(EfemTools::ghostIndex(path[k]), nullptr);
             polyline(k - 1, 0) = c[0];
             polyline(k - 1, 1) = c[1];
         }

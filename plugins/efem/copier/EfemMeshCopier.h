@@ -40,6 +40,8 @@ public:
     bool copy(const QStringList& nodeValueNames, const QStringList& elementValueNames, bool createMissing,
               bool splitFractures);
 
+    // The evaluations read short paths, records and junctions as nothing;
+    // a copy refuses them before it starts (checkEnrichedData).
     // The enriched field of element at natural coordinates xi: the shape
     // interpolation of u plus, per enriched accessor, its jump term.
     void enrichedValueAt(const OvElement* element, const OvValueAccessor* u, const QList<OvValueAccessor*>& enriched,
@@ -98,6 +100,10 @@ private:
     // Per crack path of data: its first-segment polyline rows, empty when short.
     QList<arma::mat> polylines(const EfemEnrichedElementData* data, QList<int>& fractures) const;
 
+    // False, with the error naming the first element, when an enriched
+    // element's paths, records or junctions are too short or name points
+    // that are no ghost nodes of the source.
+    bool checkEnrichedData() const;
     bool run(const QStringList& nodeValueNames, const QStringList& elementValueNames, bool createMissing,
              bool splitFractures);
     bool copyAux(const QStringList& nodeValueNames, const QStringList& elementValueNames, bool createMissing,

@@ -86,7 +86,7 @@ void GaussTablePrinter::print(const EfemMesh* mesh, const QList<EfemGaussAccesso
         sizes << (total == 0 ? 1 : int(QString::number(total).size()));
     }
     leading << QStringLiteral("Elem.IP");
-    sizes << (numCells > 9999 ? digits(numCells) + 3 : 7);
+    sizes << elementPointWidth(numCells);
     const int ipWidth = sizes.last();
     if (isOn(PrintCellType)) {
         leading << QStringLiteral("Elem.Type");
@@ -185,6 +185,12 @@ void EfemSubElementPrinter::printSubElementsGaussData(const EfemMesh* mesh,
     GaussTablePrinter(logger, InfoLevel, options).print(mesh, accessors, title, widths);
 }
 
+// Room for the point number after the element's; the fixed width suffices
+// up to 9,999 cells.
+int EfemSubElementPrinter::elementPointWidth(int numCells) { return numCells > 9999 ? digits(numCells) + 3 : 7; }
+
+int EfemSubElementPrinter::elementWidth(int numCells) { return qMax(4, digits(numCells)); }
+
 void EfemSubElementPrinter::printSubElements(const EfemMesh* mesh, OvPrintUtils& printer)
 {
     const int flags = printer.options();
@@ -228,7 +234,7 @@ void EfemSubElementPrinter::printSubElements(const EfemMesh* mesh, OvPrintUtils&
         }
     }
     QList<OvValueAccessor*> columns;
-    columns << printer.valueAccessorForStringColumn(QStringLiteral("Elem"), elems, qMax(4, digits(mesh->numCells())));
+    columns << printer.valueAccessorForStringColumn(QStringLiteral("Elem"), elems, elementWidth(mesh->numCells()));
     columns << printer.valueAccessorForStringColumn(QStringLiteral("Type"), types, 10);
     if (numGauss && !elems.isEmpty())
         columns << printer.valueAccessorForStringColumn(QStringLiteral("#IP"), points, 3);

@@ -23,6 +23,10 @@ enum Flags { Cartesian = 0x40000, NumGauss = 0x80000, SubNumber = 0x100000, SubT
 void parseOptions(lua_State* L, int index, const QString& callName, int& flags, int* state);
 
 void printSubElements(const EfemMesh* mesh, OvPrintUtils& printer);
+// Widths of the "Elem.IP" column of the Gauss tables and of the "Elem"
+// column of the sub-element table for a mesh of numCells cells.
+int elementPointWidth(int numCells);
+int elementWidth(int numCells);
 // One row per enriched integration point of every enriched element (its
 // regular points in the order of its rule, then each fracture piece's) with
 // the accessors' values; nothing without accessors. widths as the core's

@@ -101,7 +101,9 @@ EfemFractureLaw::Region EfemFractureLaw::region(const EfemFractureProperties& p,
     const double sigma = t(n);
     const double fmc = sigma * phi + std::fabs(s.tau) - p.cohesion;
     const double ftc = sigma - p.cutOff;
-    if (fmc < 0.0 && ftc < 0.0)
+    // A returned traction lies on the surface up to rounding: it stays there.
+    const double tol = 1e-10 * (std::fabs(s.tau) + std::fabs(sigma) + p.cohesion + std::fabs(p.cutOff));
+    if (fmc < -tol && ftc < -tol)
         return Elastic;
     const double tc = cornerShear(p, s);
     const double rho = std::hypot(s.tau - tc, sigma - p.cutOff);
@@ -216,10 +218,14 @@ bool EfemFractureLaw::naturalReturn(const EfemFractureProperties& p, bool open, 
     }
     const arma::uword n = w.n_elem - 1;
     t = t0 + Dl * (w - w0);
-    const Region r = region(p, t);
+    Region r = region(p, t);
     if (r == Elastic) {
         closureUpdate(p, open, t0, Dl, w, w0, t);
-    } else {
+        // From a point on the surface the predictor stays on it, and rounding
+        // may call it elastic: the elastic update must be admissible itself.
+        r = region(p, t);
+    }
+    if (r != Elastic) {
         yielded = true;
         const Shear s = shearOf(t);
         const double tc = cornerShear(p, s);

@@ -93,9 +93,12 @@ QMap<QString, QVariant> makeDescription()
     return d;
 }
 
-// The side values of a point or face, whatever grouping the list holds.
+// The side values of a point or face, whatever grouping the list holds;
+// one group, the common case, is shared, not copied.
 QList<int> flattened(const QList<QList<int>>& lists)
 {
+    if (lists.size() == 1)
+        return lists.first();
     QList<int> out;
     for (const QList<int>& l : lists)
         out << l;
@@ -121,6 +124,17 @@ void addStrainPattern(arma::mat& B, arma::uword c, const arma::mat& G, arma::uwo
     B(4, c + 2) = h * G(0, i);
     B(5, c + 1) = h * G(2, i);
     B(5, c + 2) = h * G(1, i);
+}
+
+// Positions 0 .. n - 1 in order.
+bool isLeadingRange(const QList<int>& positions, int n)
+{
+    if (positions.size() < n)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (positions.at(i) != i)
+            return false;
+    return true;
 }
 
 bool isTip(const arma::vec& T, int node)
@@ -527,6 +541,11 @@ void EfemMechanic::fillEnrichedDofPositions(const OvElement* element, QList<int>
 bool EfemMechanic::assemblySubMatrix(const OvElement*, arma::mat& target, const arma::mat& block,
                                      const QList<int>& positions, int n) const
 {
+    // The layout of this physics keeps the block's order: one sum.
+    if (isLeadingRange(positions, n) && target.n_rows == arma::uword(n) && target.n_cols == arma::uword(n)) {
+        target += block;
+        return true;
+    }
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             target(arma::uword(positions.at(i)), arma::uword(positions.at(j))) += block(arma::uword(i), arma::uword(j));
@@ -536,6 +555,10 @@ bool EfemMechanic::assemblySubMatrix(const OvElement*, arma::mat& target, const 
 void EfemMechanic::assemblySubVector(const OvElement*, arma::vec& target, const arma::vec& block,
                                      const QList<int>& positions, int n) const
 {
+    if (isLeadingRange(positions, n) && target.n_elem == arma::uword(n)) {
+        target += block;
+        return;
+    }
     for (int i = 0; i < n; ++i)
         target(arma::uword(positions.at(i))) += block(arma::uword(i));
 }
@@ -849,7 +872,9 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
     const OvShape* shape = element->shape();
     if (!rule || !shape)
         return FemError;
-    arma::mat X, J, B(s, N), G;
+    // The products' blocks, sized once: nothing is allocated per point.
+    arma::mat X, J, B(s, N), G, DB(s, N), BDB(N, N);
+    arma::vec Bs(N);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     QList<int> positions;
     int count = N;
@@ -908,11 +933,15 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
             return FemResultType(1);
         }
         const double f = a * det * w * h;
-        if (wantK)
-            K += B.t() * D * B * f;
+        if (wantK) {
+            DB = D * B;
+            BDB = B.t() * DB;
+            K += f * BDB;
+        }
         if (wantF) {
             const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, p, &nat);
-            F += B.t() * arma::vec(const_cast<double*>(sigma), arma::uword(s), false, true) * f;
+            Bs = B.t() * arma::vec(const_cast<double*>(sigma), arma::uword(s), false, true);
+            F += f * Bs;
         }
     }
     if (!data)
@@ -939,6 +968,8 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
     arma::vec xi, xp, Np, U, jump, w(d), w0(d), t(d), t0(d), tg(d), v(2 * d), tangent(2), normal(2), second(2);
     fillElementDisplacements(element, U, N);
     const arma::mat Xt = X.t();
+    arma::mat DgNj(d, N), Kf(N, N);
+    arma::vec Ff(N);
     const int fractures = data->numFractureSubElements();
     for (int k = 0; k < fractures; ++k) {
         const EfemSubElement* sub = data->subElements[data->numRegularSubElements + k];
@@ -1014,7 +1045,10 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
                     fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, w, t, R, Dg, ft, open);
                 else
                     fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, t, w0, w, R, Dg, open);
-                assemblySubMatrix(element, K, Nj.t() * Dg * Nj * e, positions, N);
+                DgNj = Dg * Nj;
+                Kf = Nj.t() * DgNj;
+                Kf *= e;
+                assemblySubMatrix(element, K, Kf, positions, N);
             }
             if (wantF) {
                 mapFractureComponents(v, w, false);
@@ -1028,7 +1062,9 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
                     fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, t0, w0, w, R, Dg, open);
                     naturalFractureReturnMapping(element, data, t0, Dl, w, w0, t, R, tg, open, k, parent, g);
                 }
-                assemblySubVector(element, F, Nj.t() * tg * e, positions, N);
+                Ff = Nj.t() * tg;
+                Ff *= e;
+                assemblySubVector(element, F, Ff, positions, N);
                 mapFractureComponents(v, t, false);
                 mp->savedAc(OvpMechanicPoint::newStress)->setValue(element, g, v.memptr());
             }

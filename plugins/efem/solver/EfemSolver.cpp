@@ -19,11 +19,6 @@
 #include <functional>
 #include <new>
 
-namespace {
-
-
-}  // namespace
-
 EfemSolver::EfemSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
                        OvNumSolver* numSolver, const OvpFemSolverOptions& options,
                        const EfemSolverOptions& efemOptions, const OvLogCategory& logger)

@@ -46,11 +46,14 @@ public:
 
     const EfemSolverOptions& efemOptions() const { return _efemOptions; }
 
+protected:
+    // The step of pos that renumbers after new nodes and dofs: carries
+    // every vector that must survive a renumbering over to it.
+    bool remapVectors();
+
 private:
     // Null, with a message, when the solver's mesh is not an enriched one.
     EfemMesh* enrichedMesh() const;
-    // Carries every vector that must survive a renumbering over to it.
-    bool remapVectors();
 
     EfemSolverOptions _efemOptions;
     OvSimulationData* _simData;

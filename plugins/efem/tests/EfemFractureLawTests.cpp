@@ -265,6 +265,41 @@ TEST(EfemFractureLaw, NaturalPeakShearIsCohesionPlusFriction)
     EXPECT_NEAR(t(1), -100.0, 1e-9);
 }
 
+// A sliding point, as the force path takes its next step: the tangent at
+// its returned traction, which lies on the line up to rounding, predicts
+// along the line; every increment keeps it there with the contact normal
+// t_n + Kn dw_n, none takes it back into the elastic range by rounding.
+TEST(EfemFractureLaw, SlidingPointStaysOnTheLine)
+{
+    EfemFractureProperties p = props(2);
+    p.friction = M_PI / 6.0;
+    const arma::mat R = arma::eye(2, 2);
+    arma::mat Dl(2, 2), Dg(2, 2);
+    arma::vec t1(2), t(2), tg(2);
+    bool yielded = false;
+    const arma::vec w1 = vec({1e-3, -2e-5});
+    ASSERT_TRUE(Law::naturalTangent(p, false, w1, vec({0, -100}), R, Dl, Dg));
+    ASSERT_TRUE(Law::naturalReturn(p, false, vec({0, -100}), Dl, w1, vec({0, 0}), R, t1, tg, yielded));
+    ASSERT_TRUE(yielded);
+    ASSERT_TRUE(Law::naturalTangent(p, false, w1, t1, R, Dl, Dg));
+    const double phi = std::tan(p.friction);
+    for (int k = -20; k <= 20; ++k) {
+        const arma::vec w = w1 + vec({1e-5 * (k + 21), 3.1e-9 * k});
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(Law::naturalReturn(p, false, t1, Dl, w, w1, R, t, tg, yielded));
+        EXPECT_TRUE(yielded);
+        EXPECT_NEAR(t(1), t1(1) + p.kn * (w(1) - w1(1)), 1e-9);
+        EXPECT_NEAR(t(0), p.cohesion - phi * t(1), 1e-9);
+    }
+    // An elastic predictor whose closure update leaves the surface (here a
+    // predictor that holds the shear) returns to it.
+    ASSERT_TRUE(Law::naturalReturn(p, false, vec({50, -100}), arma::zeros(2, 2), vec({1e-3, 0}), vec({0, 0}), R, t,
+                                   tg, yielded));
+    EXPECT_TRUE(yielded);
+    EXPECT_NEAR(t(0), p.cohesion + 100.0 * phi, 1e-9);
+    EXPECT_NEAR(t(1), -100.0, 1e-9);
+}
+
 // The 3D Mohr-Coulomb and corner tangents are not derivatives: checked
 // against their formulas, with the shear direction of the traction.
 TEST(EfemFractureLaw, ThreeDimensionalTangentFormulas)

@@ -3,14 +3,13 @@
 // fracture (hand-made enrichment data, enrichment "a1") has the jump, the
 // tractions and the forces of its fracture law.
 
+#include "tests/EfemElementSets.h"
 #include "tests/EfemModelFixture.h"
 
 #include "materials/EfemMaterial.h"
 #include "mesh/EfemFracture.h"
 #include "physics/EfemMechanic.h"
 
-#include "assembly/OvpFemMatrixSet.h"
-#include "assembly/OvpFemVectorSet.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpMechanicPoint.h"
 #include "mechanics/OvpMechanicalPhysics.h"
@@ -25,24 +24,6 @@
 #include <memory>
 
 namespace {
-
-// The element arrays as the assembly prepares them.
-struct ElementSets {
-    explicit ElementSets(int n)
-    {
-        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR),
-                          int(OVP_FEM_INTERNAL_FORCE_VECTOR));
-        vectors.adjustSizes(0, 0, 64);
-        vectors.prepareSet(n);
-        matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 1, int(OVP_FEM_K_MATRIX));
-        matrices.adjustSizes(0, 64, false);
-        matrices.prepareSet(n);
-    }
-    arma::mat K() { return matrices.matrix(OVP_FEM_K_MATRIX); }
-    arma::vec F() { return vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR); }
-    OvpFemVectorSet vectors;
-    OvpFemMatrixSet matrices;
-};
 
 // A solid and an enriched mesh of the same cells, each with its physics.
 QByteArray twoPhysicsModel(const QByteArray& nodes, const QByteArray& cells, const QByteArray& constants,
@@ -138,7 +119,7 @@ TEST_F(EfemMechanicModel, UncutElementIsTheSolidElement)
             for (int i = 0; i < se->numNodes(); ++i)
                 acc->setValue(i, U.memptr() + i * c.dim);
         }
-        ElementSets a(n), b(n);
+        EfemElementSets a(n), b(n);
         ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
         ASSERT_TRUE(efem->beforeElementStiffnessLoop(b.matrices, b.vectors));
         ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << one.log();
@@ -221,7 +202,7 @@ TEST_F(EfemCutElementModel, LayoutAndContinuumBlock)
     // Held by the data until the fracture names the element again.
     EXPECT_EQ(p->dofMapping(e), map);
 
-    ElementSets enriched(16), plain(8);
+    EfemElementSets enriched(16), plain(8);
     ASSERT_TRUE(p->beforeElementStiffnessLoop(enriched.matrices, enriched.vectors));
     ASSERT_EQ(p->fillElementData(e, enriched.matrices, enriched.vectors), OvpFemPhysics::FemOk) << model.log();
     OvpFemPhysics* solid = physics("solid");
@@ -233,7 +214,7 @@ TEST_F(EfemCutElementModel, LayoutAndContinuumBlock)
 
     // A translation with no enriched values gives no force.
     setRigidPieces(0.3, -0.2, 0, 0);
-    ElementSets moved(16);
+    EfemElementSets moved(16);
     ASSERT_EQ(p->fillElementData(e, moved.matrices, moved.vectors), OvpFemPhysics::FemOk);
     EXPECT_LE(arma::abs(moved.F()).max(), 1e-9);
 }
@@ -250,7 +231,7 @@ TEST_F(EfemCutElementModel, SlidingPiecesCarryTheNaturalLawTraction)
     for (const double slip : {2e-5, 1e-3}) {
         SCOPED_TRACE(slip);
         setRigidPieces(0.1, 0.2, 0, slip / 2.0);
-        ElementSets sets(16);
+        EfemElementSets sets(16);
         ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
         ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
         for (int ip = 0; ip < data->rule->numPoints(); ++ip)
@@ -293,7 +274,7 @@ TEST_F(EfemCutElementModel, OpeningCohesivePieceSoftens)
         ASSERT_TRUE(mp->savedAc(OvpMechanicPoint::oldStress)->setValue(e, crack->firstGaussPoint + i, converged));
     // The left piece moves left: w_n = 2 d = 0.002.
     setRigidPieces(0, 0, 0.001, 0);
-    ElementSets sets(16);
+    EfemElementSets sets(16);
     EfemMechanic* p = efemPhysics();
     ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
     ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
@@ -311,7 +292,7 @@ TEST_F(EfemCutElementModel, OpeningCohesivePieceSoftens)
     // The stiffness reads the current traction: a second pass is softening.
     // Against the open piece (bulk alone), the enriched x block gains
     // (top - bottom)^2 = 4 times -(ft^2 / Gf) exp(-ft w_n / Gf) over L h.
-    ElementSets again(16), open(16);
+    EfemElementSets again(16), open(16);
     ASSERT_EQ(p->fillElementData(e, again.matrices, again.vectors), OvpFemPhysics::FemOk);
     data->setSidePair(1, 1, 0);
     ASSERT_EQ(p->fillElementData(e, open.matrices, open.vectors), OvpFemPhysics::FemOk);
@@ -367,7 +348,7 @@ TEST_F(EfemCutElementModel, ShortSideListsAreRefused)
 {
     EfemEnrichedElementData* data = m->enrichedData(e);
     data->setNodeList(1, {});
-    ElementSets sets(16);
+    EfemElementSets sets(16);
     EfemMechanic* p = efemPhysics();
     ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
     EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemError);
@@ -431,7 +412,7 @@ TEST_F(EfemMechanicModel, TipEdgeNodesHaveNoEnrichedTerms)
     EfemElement* e = m->element(0);
     ASSERT_TRUE(cutAtHalf(m, e, false));
     EfemMechanic* p = efemPhysics();
-    ElementSets whole(16), tipped(16);
+    EfemElementSets whole(16), tipped(16);
     ASSERT_TRUE(p->beforeElementStiffnessLoop(whole.matrices, whole.vectors));
     ASSERT_EQ(p->fillElementData(e, whole.matrices, whole.vectors), OvpFemPhysics::FemOk) << model.log();
     // Cut positions: element 0, from its edge 2 (code 2) to code 4.
@@ -497,7 +478,7 @@ TEST_F(EfemMechanicModel, CutHexahedronSlides)
         a->setValue(i, ai);
     }
     EfemMechanic* p = efemPhysics();
-    ElementSets sets(48);
+    EfemElementSets sets(48);
     ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
     ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
     OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
@@ -565,6 +546,64 @@ TEST_F(EfemMechanicModel, RefusesWhatItCannotCompute)
         EXPECT_FALSE(one.loadModel(OvModelHarness::withScript(text, "")));
         EXPECT_TRUE(one.logged(QString::fromLatin1(c.text))) << one.log();
     }
+}
+
+// A property given as a function is checked where a fracture point reads
+// it: the load accepts it, the cut element stops with the material's text.
+TEST_F(EfemMechanicModel, RefusesABadFunctionValueAtAFracturePoint)
+{
+    QByteArray text = twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", kConstants);
+    text.replace("{ id = 'Ks', unit = 'kPa/m' }", "{ id = 'Ks', unit = 'kPa/m', functions = true }")
+        .replace("Ks = 1e5", "Ks = 'soft'");
+    ASSERT_TRUE(loadModel("CellFunction{ id = 'soft', parameters = {}, method = function() return -5 end }\n" + text))
+        << model.log();
+    EfemOrvaMesh* m = efem();
+    EfemElement* e = m->element(0);
+    ASSERT_TRUE(cutAtHalf(m, e, false));
+    EfemMechanic* p = efemPhysics();
+    EfemElementSets sets(16);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemError);
+    EXPECT_TRUE(model.logged("Efem: Material 'elastic': property 'Ks' of element 1 is -5; expected a positive number."))
+        << model.log();
+}
+
+// A node keyed with the enrichments 1 and 3 takes u, a1 and a3 in that
+// order; the other nodes keep u and a1.
+TEST_F(EfemMechanicModel, KeyedNodeTakesEveryEnrichmentItNames)
+{
+    QByteArray text = twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", kConstants);
+    text.replace("stateVars = { 'u', 'a1' }", "stateVars = { 'u', 'a1', 'a3' }")
+        .replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }",
+                 "StateVar{ id = 'a1', unit = 'm', dim = 2 }\nStateVar{ id = 'a3', unit = 'm', dim = 2 }");
+    ASSERT_TRUE(loadModel(text)) << model.log();
+    EfemOrvaMesh* m = efem();
+    EfemElement* e = m->element(0);
+    ASSERT_TRUE(cutAtHalf(m, e, false));
+    m->enrichedData(e)->setKeyedMatrices({arma::mat{{0, 1}}, arma::mat{{1, 3}}}, 0, true);
+    const OvElementDof* map = efemPhysics()->dofMapping(e);
+    ASSERT_NE(map, nullptr) << model.log();
+    EXPECT_EQ(map->nodeDofList(0), QList<int>({0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(map->nodeDofList(1), QList<int>({0, 1, 2, 3}));
+    EXPECT_EQ(map->numDof(), 18);
+}
+
+// The second shear stiffness is a property of 3D fractures only.
+TEST_F(EfemMechanicModel, KtIsRequiredIn3DOnly)
+{
+    auto withoutKt = [](QByteArray text) {
+        return text.replace("{ id = 'Kt', unit = 'kPa/m' }, ", "").replace("Kt = 1e5, ", "");
+    };
+    OvModelHarness plane(ORVA_PLUGIN_DIR);
+    EXPECT_TRUE(plane.loadModel(OvModelHarness::withScript(
+        withoutKt(twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", kConstants)), "")))
+        << plane.log();
+    OvModelHarness solid(ORVA_PLUGIN_DIR);
+    EXPECT_FALSE(solid.loadModel(OvModelHarness::withScript(
+        withoutKt(twoPhysicsModel("{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}",
+                                  "{1,2,3,4,5,6,7,8}", kConstants, "3D", "'elastic'", 3, "hex8")),
+        "")));
+    EXPECT_TRUE(solid.logged("(Kt)")) << solid.log();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // plain mesh.
 
 #include "mesh/EfemOrvaMesh.h"
+#include "mesh/EfemSubElementPrinter.h"
 
 #include "tests/EfemModelFixture.h"
 
@@ -405,6 +406,17 @@ TEST_F(EfemMeshModel, SubElementVerticesNameTheParentsNodes)
 }  // namespace
 
 namespace {
+
+TEST(EfemPrinter, IndexColumnsWidenBeyond9999Cells)
+{
+    const struct {
+        int cells, point, element;
+    } cases[] = {{1, 7, 4}, {9999, 7, 4}, {10000, 8, 5}, {12345, 8, 5}, {123456, 9, 6}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(EfemSubElementPrinter::elementPointWidth(c.cells), c.point) << c.cells;
+        EXPECT_EQ(EfemSubElementPrinter::elementWidth(c.cells), c.element) << c.cells;
+    }
+}
 
 TEST_F(EfemMeshModel, PrintsSubElementsAndFractures)
 {

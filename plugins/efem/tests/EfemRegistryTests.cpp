@@ -5,8 +5,12 @@
 #include "plugin/EfemFactory.h"
 #include "physics/EfemMechanic.h"
 
+#include "log/OvLog.h"
 #include "log/OvLogCategory.h"
 #include "mechanics/OvpMechanic.h"
+
+#include "luakit/LuaEnv.h"
+#include "luakit/LuaTable.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +24,20 @@ TEST(EfemRegistry, NoInformationRecordGivesNoRegistry)
 }
 
 // Without the solid plugin's registry the enriched mechanics has no
-// auxiliary physics (loading then refuses it).
+// auxiliary physics, and loading refuses it.
 TEST(EfemRegistry, NoSolidRegistryGivesNoAuxiliaryPhysics)
 {
     const OvLogCategory logger(QStringLiteral("test.efem"));
     OvpMechanic<EfemMechanic> physics("PlaneStrain", nullptr, "p", "", nullptr, logger);
     EXPECT_EQ(physics.auxiliaryPhysics(), nullptr);
     EXPECT_STREQ(physics.pluginType(), "PlaneStrain");
+    AutoLuaEnv env;
+    LuaTable table(&env);
+    QStringList lines;
+    OvLogInit();
+    OvSetStringListLogging(true, &lines);
+    EXPECT_FALSE(physics.loadPrivateData(table));
+    OvSetStringListLogging(false, nullptr);
+    EXPECT_TRUE(lines.join('\n').contains("Efem: Error loading plugin 'SolidFemPhysics' for the auxiliary physics."))
+        << lines.join('\n').toStdString();
 }

@@ -1,14 +1,22 @@
 // The enriched solver on femRun's nonlinear test physics over an enriched
 // mesh: a nonlinear step against the closed form of a heated bar whose
-// conductivity grows with T, the processing phases' switches, and the
-// grouping of node values for the copier.
+// conductivity grows with T, also across a state dump and through the Lua
+// call efem.step, the processing phases' switches, the grouping of node
+// values for the copier, and the renumbering after new dofs.
 
+#include "process/EfemRun.h"
 #include "solver/EfemSolver.h"
 
 #include "OvpFemTestSupport.h"
 #include "OvpNonlinearTestPhysics.h"
+#include "assembly/OvpFemAssembler.h"
 
 #include "testsupport/OvModelHarness.h"
+
+#include "dump/OvStateDump.h"
+#include "luakit/LuaEnv.h"
+#include "luakit/LuaSimplePtrProxy.h"
+#include "luakit/LuaTable.h"
 
 #include "model/OvModelData.h"
 #include "model/OvStateVar.h"
@@ -31,12 +39,14 @@ public:
     const char* type = "diffusion";
 };
 
-QByteArray barModel(int n, const QByteArray& stateVars)
+// A bar [0, 2] of n elements; lead puts the node x = -0.5 and its element
+// first.
+QByteArray barModel(int n, const QByteArray& stateVars, bool lead = false)
 {
-    QByteArray nodes, cells, vars, names;
+    QByteArray nodes = lead ? "{-0.5}," : "", cells, vars, names;
     for (int i = 0; i <= n; ++i)
         nodes += "{" + QByteArray::number(2.0 * i / n, 'g', 17) + "},";
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= n + (lead ? 1 : 0); ++i)
         cells += "{" + QByteArray::number(i) + "," + QByteArray::number(i + 1) + "},";
     for (const QByteArray& v : stateVars.split(',')) {
         vars += "StateVar{ id = '" + v + "' }\n";
@@ -113,6 +123,45 @@ TEST_F(EfemSolverModel, NonlinearStepMeetsTheKirchhoffClosedForm)
         const double x = 2.0 * i / n, theta = s * x * (2.0 - x) / (2.0 * k0);
         EXPECT_NEAR(nodeT(i), (std::sqrt(1.0 + 2.0 * beta * theta) - 1.0) / beta, 1e-9) << i;
     }
+}
+
+// A static nonlinear (type 1) solver restored from a dump of its first load
+// step goes on as if the second step had not run.
+TEST_F(EfemSolverModel, DumpRoundTripOfAStaticNonlinearStep)
+{
+    const double beta = 0.5;
+    auto p = physics(beta);
+    EfemSolverOptions off;
+    off.noPreProcessing = off.noPostProcessing = true;
+    auto solver = this->solver(p.get(), off);
+    ASSERT_EQ(solver->options().solverType, 1);
+    ASSERT_TRUE(solver->pre());
+    ASSERT_TRUE(solver->init()) << model.log();
+    // Kirchhoff's closed form at load factor lambda.
+    const auto expectLoad = [&](double lambda) {
+        for (int i = 0; i <= n; ++i) {
+            const double x = 2.0 * i / n, theta = lambda * s * x * (2.0 - x) / (2.0 * k0);
+            EXPECT_NEAR(nodeT(i), (std::sqrt(1.0 + 2.0 * beta * theta) - 1.0) / beta, 1e-9) << lambda << " " << i;
+        }
+    };
+    double load = 0.0;
+    bool converged = false, posted = false;
+    ASSERT_TRUE(solver->stepAndPos(1.0, &load, &converged, nullptr, nullptr, false, &posted)) << model.log();
+    ASSERT_TRUE(converged && posted);
+    expectLoad(0.5);
+    OvStateDump dump(model.data());
+    dump.setMode(OvDumpMemory);
+    ASSERT_GE(dump.addGroupItem(solver.get(), -1), 0);
+    ASSERT_TRUE(dump.init() && dump.save()) << model.log();
+    ASSERT_TRUE(solver->stepAndPos(2.0, &load, &converged, nullptr, nullptr, false, &posted));
+    expectLoad(1.0);
+    ASSERT_TRUE(dump.load()) << model.log();
+    EXPECT_NEAR(solver->load(), 0.5, 1e-12);
+    expectLoad(0.5);
+    ASSERT_TRUE(solver->stepAndPos(2.0, &load, &converged, nullptr, nullptr, false, &posted));
+    EXPECT_TRUE(converged);
+    EXPECT_NEAR(load, 1.0, 1e-12);
+    expectLoad(1.0);
 }
 
 TEST_F(EfemSolverModel, PhasesReportTheMissingProcessing)
@@ -227,6 +276,140 @@ TEST_F(EfemSolverModel, StepRunsPosOnlyAfterAConvergedStep)
     EXPECT_FALSE(failing->stepAndPos(1.0, &value, &converged, nullptr, nullptr, false, &posted));
     EXPECT_FALSE(converged);
     EXPECT_EQ(failing->posCalls, 0);
+}
+
+// efem.step on an enriched solver handle: the step value alone, or with
+// details the value, the error, 1 or 0 for convergence and the iterations.
+TEST_F(EfemSolverModel, LuaStepGivesOneOrFourNumbers)
+{
+    auto p = physics(0.5);
+    EfemSolverOptions off;
+    off.noPreProcessing = off.noPostProcessing = true;
+    std::unique_ptr<EfemSolver> converging = solver(p.get(), off);
+    ASSERT_TRUE(converging->init()) << model.log();
+    // A type-1 step that ends unconverged without failing.
+    auto stalling = std::make_unique<ScriptedSolver>(mesh(), model.data(), list, &numSolver, converging->options(), off,
+                                                     solverLogger());
+    stalling->writes = true;
+    EfemRun efem(model.data(), QStringLiteral("efem"), QString(), solverLogger());
+    AutoLuaEnv env;
+    LuaTable table(&env);
+    efem.loadFunctions(table);
+    lua_setglobal(env.state(), "efem");
+    // The handles own their solvers, as efem.init's do.
+    const auto handle = [&](const char* name, EfemSolver* solver) {
+        LuaProxy::pushObject(env.state(), new LuaSimpleTypedPtrProxy<EfemSolver, EfemSolverHandleType>(solver));
+        lua_setglobal(env.state(), name);
+    };
+    handle("s", converging.release());
+    handle("stalling", stalling.release());
+    QString error;
+    ASSERT_TRUE(env.runScriptStr(QStringLiteral("assert(select('#', efem.step(s, 1)) == 1)\n"
+                                                "local a, b, c, d = efem.step(s, 2, true)\n"
+                                                "local e, f, g, h = efem.step(stalling, 1, true)\n"
+                                                "values = {a, b, c, d, e, f, g, h}\n"),
+                                 QString(), error))
+        << error.toStdString() << model.log();
+    lua_getglobal(env.state(), "values");
+    std::vector<double> values;
+    for (int k = 1; k <= 8; ++k) {
+        lua_rawgeti(env.state(), -1, k);
+        values.push_back(lua_tonumber(env.state(), -1));
+        lua_pop(env.state(), 1);
+    }
+    // Load control in two halves; the static solver reports no error and one
+    // iteration, as fem.step does.
+    EXPECT_EQ(values, std::vector<double>({1.0, 0.0, 1.0, 1.0, 0.25, 0.0, 0.0, 1.0}));
+}
+
+// The renumbering step of pos on its own, with every carried vector filled
+// with known entries.
+class RemappingSolver : public EfemSolver
+{
+public:
+    using EfemSolver::EfemSolver;
+    using EfemSolver::remapVectors;
+    QList<arma::Col<double>*> vectors()
+    {
+        return {&_rate, &_previousRate, &_stepIncrement, &_newRate, &_stepStartState, &_referenceDisplacement,
+                &_iterationIncrement, &_tangentDisplacement, &_residualDisplacement, &_previousResidual,
+                &_stepForce, &_geostaticForce};
+    }
+    const arma::Col<double>& residual() const { return _r; }
+};
+
+// The bar's leading element joins after a converged step, as a fracture
+// that reaches new elements adds dofs: the update 0x8003 renumbers (node 0
+// comes first, every other equation moves on by one), each of the twelve
+// vectors keeps its entries at their new equations and gets 0 at the new
+// one, x is read back from the state and r emptied.
+TEST(EfemSolverRemap, NewDofsKeepEveryVectorAtItsNewEquations)
+{
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(model.loadModel(barModel(4, "T", true))) << model.log();
+    auto* mesh = static_cast<OvElementMesh*>(model.mesh("m"));
+    mesh->cell(0)->setActive(false);
+    const int base = model.data()->modelData()->stateVars().value("T")->baseDof();
+    NamedPhysics p(model.data(), "heat", mesh, base, OvpNonlinearTestPhysics::Conductivity, 1.5, 0.5, 3.0);
+    p.fixed = {{1, 0.0}, {5, 0.0}};
+    DenseTestSolver numSolver(model.data());
+    OvpFemSolverOptions o;
+    o.numThreads = 0;
+    o.tolerance = {1e-12};
+    o.incrementsStrategy = o.iterationsStrategy = 0;
+    o.loadPredictorIncrement = 1.0;
+    EfemSolverOptions off;
+    off.noPreProcessing = off.noPostProcessing = true;
+    RemappingSolver solver(mesh, model.data(), {&p}, &numSolver, o, off, solverLogger());
+    // A rebuilt numbering: the test physics report no changed elements.
+    solver.enableFastUpdate(false);
+    ASSERT_TRUE(solver.init()) << model.log();
+    double load = 0.0;
+    bool converged = false;
+    ASSERT_TRUE(solver.runStep(1.0, &load, &converged, nullptr, nullptr, false)) << model.log();
+    ASSERT_TRUE(converged);
+    const OvpFemAssembler* a = solver.assembler();
+    const int before = a->numDof();
+    std::vector<int> oldEquation(1, -1);
+    for (int node = 1; node < 6; ++node)
+        oldEquation.push_back(a->nodeIndex(node));
+    // Vector k holds 100 (k + 1) + its old equation.
+    const QList<arma::Col<double>*> vectors = solver.vectors();
+    for (int k = 0; k < vectors.size(); ++k)
+        *vectors[k] = arma::regspace(0, before - 1) + 100.0 * (k + 1);
+
+    mesh->cell(0)->setActive(true);
+    ASSERT_TRUE(solver.remapVectors()) << model.log();
+    ASSERT_EQ(a->numDof(), before + 1);
+    const int added = a->nodeIndex(0);
+    ASSERT_EQ(added, 0);
+    ASSERT_EQ(oldEquation[1], 0);
+    ASSERT_EQ(a->nodeIndex(1), 1);
+    std::unique_ptr<OvValueAccessor> t(mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+    for (int k = 0; k < vectors.size(); ++k) {
+        const arma::Col<double>& v = *vectors[k];
+        ASSERT_EQ(int(v.n_elem), before + 1) << k;
+        for (int node = 1; node < 6; ++node)
+            EXPECT_EQ(v[arma::uword(a->nodeIndex(node))], 100.0 * (k + 1) + oldEquation[node]) << k << " " << node;
+        EXPECT_EQ(v[arma::uword(added)], 0.0) << k;
+    }
+    for (int node = 0; node < 6; ++node)
+        EXPECT_EQ(solver.solution()[arma::uword(a->nodeIndex(node))], *t->value(node)) << node;
+    EXPECT_TRUE(solver.residual().is_empty());
+}
+
+// An update that fails ends pos with its own text; the vectors stay.
+TEST(EfemSolverRemap, AFailedUpdateSaysSo)
+{
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(model.loadModel(barModel(2, "T"))) << model.log();
+    auto* mesh = static_cast<OvElementMesh*>(model.mesh("m"));
+    DenseTestSolver numSolver(model.data());
+    // Never initialised: the assembler refuses to update.
+    RemappingSolver solver(mesh, model.data(), {}, &numSolver, OvpFemSolverOptions(), EfemSolverOptions(),
+                           solverLogger());
+    EXPECT_FALSE(solver.remapVectors());
+    EXPECT_TRUE(model.logged("Error in Pos Updating assembler")) << model.log();
 }
 
 }  // namespace

@@ -4,12 +4,9 @@
 
 #include "OvpFlowTestModel.h"
 
-#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpHydraulicMaterialEquivalentContinuum.h"
 #include "materials/OvpHydraulicMaterialSaturated.h"
-#include "materials/OvpMaterialPipeFlow.h"
 #include "model/OvGaussAccessor.h"
-#include "plugin/OvpFlowFemPhysicsFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -212,58 +209,14 @@ TEST(FlowFemPhysicsMaterial, BadInputIsRefusedNamingWhatIsWrong)
     }
 }
 
-// A material of no hydraulic kind.
-class OtherMaterial : public OvpFemPhysicsCommonMaterial
-{
-public:
-    using OvpFemPhysicsCommonMaterial::OvpFemPhysicsCommonMaterial;
-    const QMap<QString, QVariant>* materialMetaDataMap() const override
-    {
-        static const QMap<QString, QVariant> description;
-        return &description;
-    }
-    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int typeIndex, const QString& typeName,
-                                                 const OvLogCategory& logger)
-    {
-        return new OtherMaterial(typeIndex, typeName, logger);
-    }
-};
-
-// Lends the process-wide "pipeFlow" entry to the other material while it
-// lives: the entry is restored, or later tests of pipes would load it.
-class LentPipeFlowEntry
-{
-public:
-    explicit LentPipeFlowEntry(OvpFemPhysicsCommonMaterialFactory* registry) : _registry(registry)
-    {
-        _registry->registerMaterial(_registry->typeIndex("pipeFlow"), "pipeFlow", &OtherMaterial::instance, false);
-    }
-    ~LentPipeFlowEntry()
-    {
-        _registry->registerMaterial(_registry->typeIndex("pipeFlow"), "pipeFlow", &OvpMaterialPipeFlow::instance,
-                                    false);
-    }
-    LentPipeFlowEntry(const LentPipeFlowEntry&) = delete;
-    LentPipeFlowEntry& operator=(const LentPipeFlowEntry&) = delete;
-
-private:
-    OvpFemPhysicsCommonMaterialFactory* _registry;
-};
-
 TEST(FlowFemPhysicsMaterial, AnElementWithoutAHydraulicMaterialIsRefused)
 {
-    OvpFemPhysicsCommonMaterialFactory* registry = nullptr;
-    {
-        Fixture f = unitCell();
-        Model model;
-        ASSERT_TRUE(model.load(f.text())) << model.log();
-        registry =
-            const_cast<OvpFemPhysicsCommonMaterialFactory*>(OvpFlowFemPhysicsFactory::materialFactory(model.data()));
-        ASSERT_NE(registry, nullptr);
-    }
-    const LentPipeFlowEntry lent(registry);
+    // The pipe's material is of no single-phase kind.
     Fixture f = unitCell();
     f.material = "pipeFlow";
+    f.constants += ", Dp = 0.1, uf = 1e-6, rhow = 1000, wr = 1e-4";
+    f.properties += ", { id = 'Dp', unit = 'm' }, { id = 'uf', unit = 'kPa*s' }, { id = 'rhow', unit = 'kg/m3' }, "
+                    "{ id = 'wr', unit = 'm' }";
     Model model;
     EXPECT_FALSE(model.load(f.text()));
     EXPECT_TRUE(model.logged("FlowFemPhysics: Element 1 has no single-phase hydraulic material.")) << model.log();

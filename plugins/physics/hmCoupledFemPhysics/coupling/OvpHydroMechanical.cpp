@@ -139,12 +139,15 @@ bool OvpHydroMechanical::checkLoadedData()
     for (const OvpFemPhysicsCommonMaterial* m : materialList())
         if (m && !elementMaterials(m, links))
             return false;
-    // The update law of the continuum materials is not built: H would come
-    // from an unset permeability.
-    if (flowPhysics()->attribute(OvpHydraulic::PermeabilityUpdate).toBool()) {
-        logger().log(ErrorLevel, QStringLiteral("%1: permeabilityUpdate needs equivalentContinuum materials.").arg(plugin));
-        return false;
-    }
+    // Only the equivalent continuum has a permeability law; another
+    // material would give H from an unset permeability.
+    if (permeabilityUpdate())
+        for (const OvpFemPhysicsCommonMaterial* m : materialList())
+            if (m && m->typeName() != QLatin1String("equivalentContinuum")) {
+                logger().log(ErrorLevel,
+                             QStringLiteral("%1: permeabilityUpdate needs equivalentContinuum materials.").arg(plugin));
+                return false;
+            }
     OvpMechanicalPhysics* solid = mechanicalPhysics();
     OvCellAccessor* rhob = solid->propertyAc(OvpMechanicalPhysics::BulkDensity);
     QSet<const OvpFemPhysicsCommonMaterial*> checked;
@@ -167,6 +170,20 @@ bool OvpHydroMechanical::checkLoadedData()
             return false;
     }
     return true;
+}
+
+bool OvpHydroMechanical::permeabilityUpdate() const
+{
+    return flowPhysics()->attribute(OvpHydraulic::PermeabilityUpdate).toBool();
+}
+
+bool OvpHydroMechanical::calcDerivedResults(bool final)
+{
+    if (!OvpHmCoupledFemPhysics::calcDerivedResults(final))
+        return false;
+    // The linear transient solver asks for no material results: the
+    // apertures, and so the permeability, would stay where they started.
+    return final || !permeabilityUpdate() || mechanicalPhysics()->calcMaterialDerivedResults();
 }
 
 OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement* e, OvpFemMatrixSet& matrices,
@@ -218,9 +235,10 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
     const bool bodyForce = wantF && solid->attribute(OvpMechanicalPhysics::EnabledBodyForce).toBool();
     const bool gravity = wantF && solid->attribute(OvpMechanicalPhysics::EnabledGravity).toBool();
     const bool stiffness = wantK || wantFi;
+    const bool update = (stiffness || gravity) && permeabilityUpdate();
 
     // Element-size blocks, summed over the points and scattered once.
-    arma::mat X, J, B(ns, nU), DB(ns, nU), Bp(d, nP), H(nP, nP);
+    arma::mat X, J, B(ns, nU), DB(ns, nU), Bp(d, nP), H(nP, nP), Kp(d, d);
     arma::mat Kuu(nU, nU, arma::fill::zeros), Q(nU, nP, arma::fill::zeros), Hs(nP, nP, arma::fill::zeros),
         S(nP, nP, arma::fill::zeros);
     arma::vec nat, N, Np, u, pe, eps, fb, fq, mB(nU), sigma(ns), Fu(nU, arma::fill::zeros);
@@ -265,6 +283,17 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
         const double alpha = 1.0 - mat.elastic->bulkModulus(e, &nat, i) / ks;
         if (stiffness || gravity)
             flow->fillGradientMatrix(P, nat, X, N, J, Bp);
+        // The conductivity of the current apertures serves the flow and the
+        // gravity supply alike: a hydrostatic state stays at rest.
+        if (update) {
+            Kp.zeros();
+            if (!mat.coupled->hydroMechanicalConstitutiveModel(e, &nat, i, Kp)) {
+                logger().log(ErrorLevel, QStringLiteral("%1: Material '%2' gives no permeability at element %3.")
+                                             .arg(QString::fromLatin1(pluginName()), mat.coupled->typeName())
+                                             .arg(e->id() + 1));
+                return FemResultType(2);
+            }
+        }
         // m^T B: the volumetric strain of each displacement entry.
         mB = B.t() * m;
         if (wantK || wantC)
@@ -285,7 +314,10 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
                                                .arg(QString::fromLatin1(pluginName())));
                 return FemResultType(1);
             }
-            flow->fillFlowMatrix(e, &nat, i, H, Bp, dV);
+            if (update)
+                H = (dV / mat.hydro->gammaWater(e, &nat, i)) * Bp.t() * Kp * Bp;
+            else
+                flow->fillFlowMatrix(e, &nat, i, H, Bp, dV);
             Hs += H;
             if (wantK) {
                 DB = D * B;
@@ -320,7 +352,11 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
             for (int a = 0; a < n; ++a)
                 for (int c = 0; c < d; ++c)
                     Fe(uIdx[a * d + c]) += g(c) * N(a) * rho * dV;
-            flow->gravitySupplyFluid(e, &nat, i, fq, Bp, dV);
+            // The flow's supply: gravity along the last axis, downwards.
+            if (update)
+                fq = -dV * Bp.t() * Kp.col(d - 1);
+            else
+                flow->gravitySupplyFluid(e, &nat, i, fq, Bp, dV);
             Fe.elem(pi) += fq;
         }
     }

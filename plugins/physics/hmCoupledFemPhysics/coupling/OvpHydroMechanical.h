@@ -27,8 +27,11 @@ public:
                                   OvpFemVectorSet& vectors) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
     // The base's checks, the links and values of every material and
-    // "permeabilityUpdate".
+    // "permeabilityUpdate" (equivalent continua only).
     bool checkLoadedData() override;
+    // With "permeabilityUpdate" the apertures follow every step, whichever
+    // solver asks.
+    bool calcDerivedResults(bool final) override;
 
 protected:
     bool checkMeshDimension(int dim) override;
@@ -41,6 +44,7 @@ private:
         const OvpMechanicalMaterialElastic* elastic = nullptr;
         const OvpHydraulicMaterial* hydro = nullptr;
     };
+    bool permeabilityUpdate() const;
     bool elementMaterials(const OvpFemPhysicsCommonMaterial* material, Materials& out) const;
     // Constant values out of range at one element of the material.
     bool checkMaterialValues(const OvElement* element, const Materials& m) const;

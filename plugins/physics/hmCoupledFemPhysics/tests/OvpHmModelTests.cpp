@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -172,11 +173,11 @@ TEST(HmModel, DrainedColumnUnderGravity)
 }
 
 // Every element entry lands on the dof the layout names, whichever state
-// variable the mesh numbers first: nodes carry u, then P on the pressure
-// nodes.
+// variable the mesh numbers first (one of another physics among them):
+// nodes carry u, then P on the pressure nodes.
 TEST(HmModel, ElementLayoutFollowsTheDofMap)
 {
-    for (const QByteArray order : {"'u', 'P'", "'P', 'u'"})
+    for (const QByteArray order : {"'u', 'P'", "'P', 'u'", "'T', 'P', 'u'"})
         for (bool quadratic : {false, true}) {
             SCOPED_TRACE(order.toStdString() + (quadratic ? " quad8" : " quad4"));
             hmtest::Column c;
@@ -187,7 +188,9 @@ TEST(HmModel, ElementLayoutFollowsTheDofMap)
             ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(c.text(), ""))) << m.log();
             OvpHydroMechanical* p = m.physics();
             ASSERT_NE(p, nullptr);
-            EXPECT_EQ(p->baseDof(0), order.startsWith("'P'") ? 1 : 0);
+            // u and P after the dofs of the state variables listed before them.
+            EXPECT_EQ(p->baseDof(0), order.startsWith("'u'") ? 0 : order.startsWith("'P'") ? 1 : 2);
+            EXPECT_EQ(p->baseDof(1), order.startsWith("'u'") ? 2 : order.startsWith("'P'") ? 0 : 1);
             const auto* e = static_cast<const OvElement*>(dynamic_cast<OvElementMesh*>(m.mesh("m"))->cell(0));
             const OvElementDof* map = p->dofMapping(e);
             ASSERT_NE(map, nullptr);
@@ -230,6 +233,113 @@ TEST(HmModel, StiffnessIsTheDerivativeOfTheInternalForces)
     }
 }
 
+// One unit quad4 of a rock mass cut by one set of spacing 0.5 m (E = 1e4
+// kPa, nu = 0, Knf = 1e5 kPa/m, aperture 1e-4 m, uf = 1e-6 kPa s, intact
+// K = 1e-7 m/s), stretched by eps along the set's normal (x when
+// "vertical", else y), drained everywhere, under gravity.
+QByteArray jointedSquare(double eps, bool vertical)
+{
+    const QByteArray e = QByteArray::number(eps, 'g', 17);
+    const QByteArray angle = vertical ? "1.5707963267948966" : "0";
+    const QByteArray constants = "E = 1e4, nu = 0, h = 1, Pht = 0.3, K = 1e-7, gw = 10, Knf = 1e5, Ksf = 1e5, "
+                                 "Sfr = 0.5, bfr = 1e-4, uf = 1e-6, rhob = 2000, gr = 10, Dip = " + angle + ", Strike = " + angle;
+    QByteArray names;
+    for (const QByteArray& item : constants.split(','))
+        names += "{ id = '" + item.split('=').value(0).trimmed() + "' }, ";
+    // Nodes 1 .. 4: (0, 0), (1, 0), (1, 1), (0, 1).
+    const QByteArray moves = vertical ? "{ 'n2', " + e + ", 0 }, { 'n3', " + e + ", nil }, { 'n4', 0, nil }"
+                                      : "{ 'n2', nil, 0 }, { 'n3', nil, " + e + " }, { 'n4', 0, " + e + " }";
+    return "Simulation{ name = 'ec', options = { maxThreads = 0 } }\n" + hmtest::declarations("'u', 'P'", 2) +
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = { " + names +
+           " }, values = {{ id = 'rock', " + constants +
+           " }} }\n"
+           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', "
+           "stateVars = { 'u', 'P' }, cellProperties = { 'mat' }, nodeData = { {0, 0}, {1, 0}, {1, 1}, {0, 1} }, "
+           "cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, cellList = { {1, 2, 3, 4} } }}, "
+           "nodeSetData = { { id = 'all', nodeList = {1, 2, 3, 4} }, { id = 'n1', nodeList = {1} }, "
+           "{ id = 'n2', nodeList = {2} }, { id = 'n3', nodeList = {3} }, { id = 'n4', nodeList = {4} } } }\n"
+           "BoundaryCondition{ id = 'moves', type = 'node displacements', mesh = 'm', properties = { "
+           "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 } }, nodeValues = { { 'n1', 0, 0 }, " +
+           moves +
+           " } }\n"
+           "BoundaryCondition{ id = 'drained', type = 'node pore pressure', mesh = 'm', properties = { "
+           "{ id = 'P', unit = 'kPa' } }, nodeValues = { { 'all', 0 } } }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'hm', typeName = 'HmCoupledFemPhysics.PlaneStrain', type = 'fem', mesh = 'm', "
+           "materials = 'equivalentContinuum', boundaryConditions = { 'moves', 'drained' }, "
+           "permeabilityUpdate = true, enabledGravity = true }\n";
+}
+
+// The set opens by s E eps / (E + Knf s) (the rock and the set in series),
+// never below 0, and conducts a^3 / (12 s) gw / uf along its plane on top
+// of the intact rock after the step, under either kind of transient solver.
+// The pressure rows of Fint under p = x (then p = y) are the nodal fluxes
+// -+ k / (2 gw) of the unit square; a hydrostatic p = gw (1 - y) is at
+// rest, the fluid's gravity supply taking the same conductivity.
+TEST(HmModel, PermeabilityFollowsTheFractureApertures)
+{
+    const char* const linear = "local s = fem.initTransientSolver('hm', 'ns')\nfem.transientStep(s, 1, true)";
+    const char* const nonlinear = "local s = fem.init('hm', 'ns', { type = 'transient nonlinear', "
+                                  "tolerance = 1e-10 })\nfem.step(s, 1)";
+    const struct {
+        const char* name;
+        double eps;
+        bool vertical;
+        const char* script;
+    } cases[] = {
+        {"unstrained", 0.0, false, linear},
+        {"opened", 1e-3, false, linear},
+        {"opened, nonlinear solver", 1e-3, false, nonlinear},
+        {"closed past zero", -2e-2, false, linear},
+        {"vertical set opened", 1e-3, true, linear},
+    };
+    const double E = 1e4, kn = 1e5, s = 0.5, b0 = 1e-4, k0 = 1e-7, gw = 10.0, uf = 1e-6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(jointedSquare(c.eps, c.vertical), c.script))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        const double a = std::max(0.0, b0 + s * E * c.eps / (E + kn * s));
+        const double along = k0 + a * a * a / (12.0 * s) * gw / uf;
+        OvpHydroMechanical* p = m.physics();
+        ASSERT_NE(p, nullptr);
+        auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
+        const auto* e = static_cast<const OvElement*>(mesh->cell(0));
+        std::unique_ptr<OvValueAccessor> P(mesh->nodeValueAccessor("P", Unit(), mesh->logger()));
+        std::unique_ptr<OvValueAccessor> X(mesh->nodeCoordAccessor(Unit(), mesh->logger()));
+        QList<int> uIdx, pIdx;
+        p->fillDofIndexPosition(e, uIdx, pIdx);
+        OvpFemVectorSet vectors;
+        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_INTERNAL_FORCE_VECTOR),
+                          int(OVP_FEM_FORCE_VECTOR));
+        vectors.adjustSizes(0, 0, 16);
+        OvpFemMatrixSet none;
+        none.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 0);
+        none.adjustSizes(0, 16, false);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(none, vectors));
+        // Axis 2: the hydrostatic pressure.
+        for (int axis = 0; axis < 3; ++axis) {
+            const double k = (axis == 0) != c.vertical ? along : k0;
+            for (int n = 0; n < 4; ++n) {
+                const double v = axis < 2 ? X->value(n)[axis] : gw * (1.0 - X->value(n)[1]);
+                P->setValue(n, &v);
+            }
+            vectors.prepareSet(p->dofMapping(e)->numDof());
+            none.prepareSet(p->dofMapping(e)->numDof());
+            ASSERT_EQ(p->fillElementData(e, none, vectors), OvpFemPhysics::FemOk) << m.log();
+            const arma::vec& F = vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+            const arma::vec& Fe = vectors.vector(OVP_FEM_FORCE_VECTOR);
+            for (int n = 0; n < 4; ++n) {
+                if (axis == 2)
+                    EXPECT_NEAR(F(pIdx[n]), Fe(pIdx[n]), 1e-9 * along) << "hydrostatic, node " << n;
+                else
+                    EXPECT_NEAR(F(pIdx[n]), (X->value(n)[axis] > 0.5 ? 0.5 : -0.5) * k / gw, 1e-9 * k / gw)
+                        << "axis " << axis << " node " << n;
+            }
+        }
+    }
+}
+
 // Each refused model names what is wrong.
 TEST(HmModel, BadModelsAreRefusedAtLoad)
 {
@@ -247,6 +357,13 @@ TEST(HmModel, BadModelsAreRefusedAtLoad)
          "Physics 'hm' does not support 3D meshes."},
         {"grains softer than the skeleton", cube("E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, Pht = 0.1, Kss = 5e6"),
          "HmCoupledFemPhysics: Property 'Kss' of 'poroElastic' is out of range (5e+06)."},
+        {"water without stiffness", cube("E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, Pht = 0.1, Kww = 0"),
+         "FlowFemPhysics: Property 'Kww' of 'saturated' is out of range (0)."},
+        {"negative bulk density",
+         hmtest::Column{}.text()
+             .replace("{ id = 'gw', unit = 'kN/m3' } }", "{ id = 'gw', unit = 'kN/m3' }, { id = 'rhob' } }")
+             .replace("gw = 10 }}", "gw = 10, rhob = -1 }}"),
+         "HmCoupledFemPhysics: Property 'rhob' of 'hm' is out of range (-1)."},
         {"dual-porosity material", hmtest::Column{}.text().replace("'poroElastic'", "'coupledDualPorosity'"),
          "SolidFemPhysics: Material type 'coupledDualPorosity' could not be translated."},
         // A damage material without its damage properties: the solid's check.

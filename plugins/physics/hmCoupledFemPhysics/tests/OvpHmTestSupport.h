@@ -21,12 +21,20 @@
 namespace hmtest {
 
 // The state variables declared in the order the mesh lists them, which
-// numbers their dofs.
+// numbers their dofs; "T" is one no physics of the model uses.
 inline QByteArray declarations(const QByteArray& order, int dim)
 {
-    const QByteArray u = "StateVar{ id = 'u', unit = 'm', dim = " + QByteArray::number(dim) + " }\n";
-    const QByteArray p = "StateVar{ id = 'P', unit = 'kPa' }\n";
-    return order.startsWith("'P'") ? p + u : u + p;
+    QByteArray out;
+    for (const QByteArray& item : order.split(',')) {
+        const QByteArray id = item.trimmed();
+        if (id == "'u'")
+            out += "StateVar{ id = 'u', unit = 'm', dim = " + QByteArray::number(dim) + " }\n";
+        else if (id == "'P'")
+            out += "StateVar{ id = 'P', unit = 'kPa' }\n";
+        else if (id == "'T'")
+            out += "StateVar{ id = 'T', unit = 'K' }\n";
+    }
+    return out;
 }
 
 // A column of n cells (quad4, or quad8 with nodes on the mid-sides), width
