@@ -1,6 +1,7 @@
 #include "OvpCreepSupport.h"
 
 #include "materials/OvpFemPhysicsCommonMaterial.h"
+#include "materials/OvpGaussVector.h"
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalUtils.h"
 
@@ -16,7 +17,6 @@
 
 #include <armadillo>
 
-#include <algorithm>
 #include <cmath>
 
 namespace OvpCreepSupport {
@@ -144,14 +144,9 @@ bool damagedCreepStep(const OvpFemPhysicsCommonMaterial* m, const OvElement* e, 
     const arma::vec sigma = sigOld + D * elastic;
     if (!sigma.is_finite())
         return notFinite(m, e);
-    auto write = [&](OvGaussAccessor* ac, const arma::vec& v) {
-        arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-        stored.head(v.n_elem) = v;
-        ac->setValue(e, ip, stored.memptr());
-    };
-    write(mp->savedAc(OvpMechanicPoint::newStress), sigma);
+    OvpGaussVector::writeVector(mp->savedAc(OvpMechanicPoint::newStress), e, ip, sigma);
     m->gaussAttrAc(2)->setScalarValue(e, ip, w);
-    write(m->gaussAttrAc(0), creep);
+    OvpGaussVector::writeVector(m->gaussAttrAc(0), e, ip, creep);
     return true;
 }
 

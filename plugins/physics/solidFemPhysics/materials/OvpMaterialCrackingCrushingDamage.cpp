@@ -1,5 +1,6 @@
 #include "OvpMaterialCrackingCrushingDamage.h"
 
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -349,10 +350,8 @@ bool OvpMaterialCrackingCrushingDamage::mechanicalConstitutiveModel(const OvElem
     soften(kappaT - kappaTOld, dDdT, dT);
     soften(kappaC - kappaCOld, dDdC, dC);
 
-    OvGaussAccessor* out = mp->savedAc(OvpMechanicPoint::newStress);
-    arma::vec stored(std::max<arma::uword>(arma::uword(out->info()->size()), n), arma::fill::zeros);
-    stored.head(n) = stress;
-    return out->setValue(e, ip, stored.memptr()) && gaussAttrAc(Damage)->setValue(e, ip, &damage) &&
+    return OvpGaussVector::writeVector(mp->savedAc(OvpMechanicPoint::newStress), e, ip, stress) &&
+           gaussAttrAc(Damage)->setValue(e, ip, &damage) &&
            gaussAttrAc(TensileVariable)->setValue(e, ip, &kappaT) &&
            gaussAttrAc(CompressiveVariable)->setValue(e, ip, &kappaC);
 }

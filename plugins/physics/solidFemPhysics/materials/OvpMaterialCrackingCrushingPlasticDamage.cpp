@@ -2,6 +2,7 @@
 
 #include "OvpComplementarity.h"
 #include "OvpMaterialCrackingCrushingDamage.h"
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -10,7 +11,6 @@
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 
 #include <armadillo>
 
@@ -20,6 +20,8 @@
 namespace {
 
 using namespace OvpMechanicalDescription;
+using OvpGaussVector::readVector;
+using OvpGaussVector::writeVector;
 using Material = OvpMaterialCrackingCrushingPlasticDamage;
 using Law = OvpMaterialCrackingCrushingDamage;
 
@@ -76,28 +78,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
     // The damage and its histories survive a restart with the plastic state.
     d.insert("savedGaussAttributes", QVariant::fromValue(Common::IntList{1, 3, 7, 9, 11}));
     return d;
-}
-
-arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, arma::uword n)
-{
-    return arma::vec(ac->valueAt(e, ip, coords), n);
-}
-
-// The stored value may hold more components than the mask: the rest are 0.
-bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
-{
-    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-    stored.head(v.n_elem) = v;
-    return ac->setValue(e, ip, stored.memptr());
-}
-
-// The Moore-Penrose inverse; false when the matrix or the result is not finite.
-bool pseudoInverse(const arma::mat& A, arma::mat& out)
-{
-    if (!A.is_finite())
-        return false;
-    out = OvpMechanicalUtils::pseudoInverse(A, 0.0);
-    return out.is_finite();
 }
 
 // Step lengths on a merit psi(t) along a Newton direction (slope -2 psi(0)).

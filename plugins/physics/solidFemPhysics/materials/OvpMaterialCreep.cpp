@@ -1,6 +1,7 @@
 #include "OvpMaterialCreep.h"
 
 #include "OvpCreepSupport.h"
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -9,7 +10,6 @@
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 
 #include <armadillo>
 
@@ -19,6 +19,7 @@
 namespace {
 
 using namespace OvpMechanicalDescription;
+using OvpGaussVector::writeVector;
 
 const double kMinFraction = 1e-6;
 
@@ -43,13 +44,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
 arma::vec read(const OvpMechanicPoint* mp, int code, const OvElement* e, const arma::vec* coords, int n)
 {
     return arma::vec(mp->savedAc(code)->valueAt(e, mp->ip, coords), n);
-}
-
-bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
-{
-    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-    stored.head(v.n_elem) = v;
-    return ac->setValue(e, ip, stored.memptr());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "OvpMaterialElastoplastic.h"
 
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -18,6 +19,8 @@
 namespace {
 
 using namespace OvpMechanicalDescription;
+using OvpGaussVector::readVector;
+using OvpGaussVector::writeVector;
 
 const int kNewtonPasses = 50;
 const int kCuttingPlanePasses = 20;
@@ -47,19 +50,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
     d.insert("savedGaussAttributes", QVariant::fromValue(Common::IntList{1, 3}));
     d.insert("savedGaussAttributesPrefix", QStringLiteral("FEM_MEC"));
     return d;
-}
-
-arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, int n)
-{
-    return arma::vec(ac->valueAt(e, ip, coords), n);
-}
-
-// The stored value may hold more components than the mask: the rest are 0.
-bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
-{
-    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-    stored.head(v.n_elem) = v;
-    return ac->setValue(e, ip, stored.memptr());
 }
 
 // An n x n matrix (n <= 6) over storage of its own: the returns run

@@ -1,13 +1,12 @@
 #include "OvpMaterialElastoplasticMultiSurface.h"
 
-#include "OvpMultiSurfaceSubstep.h"
-
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
+#include "OvpMultiSurfaceSubstep.h"
 
 #include "mesh/OvCell.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 
 #include <armadillo>
 
@@ -16,23 +15,13 @@
 
 namespace {
 
+using OvpGaussVector::readVector;
+using OvpGaussVector::writeVector;
+
 const int kNewtonPasses = 50;
 const double kSufficientDecrease = 1e-4;
 const double kGoldenInterval = 1e-6;
 const int kInterpolationSteps = 5;
-
-arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, int n)
-{
-    return arma::vec(ac->valueAt(e, ip, coords), n);
-}
-
-// The stored value may hold more components than the mask: the rest are 0.
-bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
-{
-    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-    stored.head(v.n_elem) = v;
-    return ac->setValue(e, ip, stored.memptr());
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "OvpMaterialIsotropicDamage.h"
 
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -339,10 +340,8 @@ bool OvpMaterialIsotropicDamage::mechanicalConstitutiveModel(const OvElement* e,
                 D(keep[i], keep[j]) = A[i][j];
     }
 
-    OvGaussAccessor* out = mp->savedAc(OvpMechanicPoint::newStress);
-    arma::vec stored(std::max<arma::uword>(arma::uword(out->info()->size()), n), arma::fill::zeros);
-    stored.head(n) = stress;
-    return out->setValue(e, ip, stored.memptr()) && gaussAttrAc(Damage)->setValue(e, ip, &damage) &&
+    return OvpGaussVector::writeVector(mp->savedAc(OvpMechanicPoint::newStress), e, ip, stress) &&
+           gaussAttrAc(Damage)->setValue(e, ip, &damage) &&
            gaussAttrAc(InternalVariable)->setValue(e, ip, &kappa);
 }
 
@@ -360,9 +359,7 @@ bool OvpMaterialIsotropicDamage::setInitialConditions(const OvElement* e, OvpMec
     SmallMatrix C(n);
     flexibility(e, mask, C.m, coords, 0, ip);
     const arma::vec eps0 = C.m * arma::vec(mp->savedAc(OvpMechanicPoint::oldStress)->valueAt(e, ip, coords), n);
-    arma::vec stored(std::max<arma::uword>(arma::uword(eo->info()->size()), n), arma::fill::zeros);
-    stored.head(n) = eps0;
-    return eo->setValue(e, ip, stored.memptr()) && gaussAttrAc(InternalVariable)->setValue(e, ip, &kappa) &&
+    return OvpGaussVector::writeVector(eo, e, ip, eps0) && gaussAttrAc(InternalVariable)->setValue(e, ip, &kappa) &&
            gaussAttrAc(OldInternalVariable)->setValue(e, ip, &kappa);
 }
 

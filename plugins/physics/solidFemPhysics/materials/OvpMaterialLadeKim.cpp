@@ -1,5 +1,6 @@
 #include "OvpMaterialLadeKim.h"
 
+#include "OvpGaussVector.h"
 #include "OvpMaterialDruckerPrager.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
@@ -19,6 +20,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
+using OvpGaussVector::readVector;
 
 // The derivatives and the ratio divide by J2.
 const double kJ2Floor = 1e-8;
@@ -50,11 +52,6 @@ void coneGradient(const arma::vec& s, unsigned int mask, bool ps, double tanA, a
     out = tanA / 3.0 * g1 + 0.5 * std::sqrt(3.0 / floorJ2(s, mask)) * g2;
     if (ps)
         out(2) = 0.0;
-}
-
-arma::vec column(const OvGaussAccessor* ac, const OvElement* e, int ip, int n)
-{
-    return arma::vec(ac->valueAt(e, ip, nullptr), n);
 }
 
 // The singular values at round-off of the largest count as zero.
@@ -171,9 +168,9 @@ bool OvpMaterialLadeKim::closestPointReturnAlgorithm(const OvElement* e, arma::m
 {
     using P = OvpMechanicPoint;
     const int ip = mp->ip, n = U::componentCount(mask);
-    const arma::vec residual = column(mp->savedAc(P::residualStress), e, ip, n);
+    const arma::vec residual = readVector(mp->savedAc(P::residualStress), e, ip, nullptr, n);
     const double hOld = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, nullptr);
-    const arma::vec epOld = column(gaussAttrAc(OldPlasticStrain), e, ip, n);
+    const arma::vec epOld = readVector(gaussAttrAc(OldPlasticStrain), e, ip, nullptr, n);
     const int oldState = int(std::trunc(mp->savedAc(P::oldState)->scalarValueAt(e, ip, nullptr)));
     OvGaussAccessor* ysr = mp->savedAc(P::newYSR);
     auto finish = [&](const arma::vec& sigma, const arma::vec& ep, double ratio) {
@@ -191,9 +188,9 @@ bool OvpMaterialLadeKim::closestPointReturnAlgorithm(const OvElement* e, arma::m
     arma::mat D(n, n, arma::fill::zeros), C(n, n, arma::fill::zeros);
     stiffness(e, mask, D, coords, ps, ip);
     flexibility(e, mask, C, coords, ps, ip);
-    const arma::vec trial = column(mp->savedAc(P::oldStress), e, ip, n) +
-                            D * (column(mp->savedAc(P::newStrain), e, ip, n) -
-                                 column(mp->savedAc(P::oldStrain), e, ip, n)) +
+    const arma::vec trial = readVector(mp->savedAc(P::oldStress), e, ip, nullptr, n) +
+                            D * (readVector(mp->savedAc(P::newStrain), e, ip, nullptr, n) -
+                                 readVector(mp->savedAc(P::oldStrain), e, ip, nullptr, n)) +
                             residual;
     if (yieldCriterion(e, trial, coords, ip, mask) < 0.0) {
         mp->savedAc(P::newStress)->setValue(e, ip, trial.memptr());

@@ -1,5 +1,6 @@
 #include "OvpMaterialVonMises.h"
 
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -8,7 +9,6 @@
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 
 #include <armadillo>
 
@@ -18,6 +18,8 @@
 namespace {
 
 using namespace OvpMechanicalDescription;
+using OvpGaussVector::readVector;
+using OvpGaussVector::writeVector;
 using OvpMechanicalUtils::secondDeviatoricInvariant;
 
 const int kNewtonPasses = 50;
@@ -64,18 +66,6 @@ void hessian(const arma::vec& s, unsigned int mask, bool ps, arma::mat& H)
         H.col(2).zeros();
         H(2, 2) = 1.0;
     }
-}
-
-bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
-{
-    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-    stored.head(v.n_elem) = v;
-    return ac->setValue(e, ip, stored.memptr());
-}
-
-arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, int n)
-{
-    return arma::vec(ac->valueAt(e, ip, coords), n);
 }
 
 }  // namespace
