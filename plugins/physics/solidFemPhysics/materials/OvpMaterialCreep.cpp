@@ -170,9 +170,7 @@ bool OvpMaterialCreep::mechanicalConstitutiveModel(const OvElement* e, arma::Mat
     const arma::vec epsOld = read(mp, OvpMechanicPoint::oldStrain, e, coords, n);
     const arma::vec epsNew = read(mp, OvpMechanicPoint::newStrain, e, coords, n);
     arma::vec sigma = read(mp, OvpMechanicPoint::oldStress, e, coords, n);
-    const double E = elasticModulus(e, coords, ip), nu = poissonRatio(e, coords, ip);
-    OvpMechanicalUtils::elasticMatrixFromLame(D, OvpMechanicalUtils::lameLambda(E, nu),
-                                              OvpMechanicalUtils::shearModulus(E, nu), mask, ps);
+    OvpCreepSupport::elasticMatrix(this, e, mask, D, coords, ps, ip);
 
     const bool transient = numGaussAttrAc() > SteadyStateRate && gaussAttrAc(OldHardening);
     HardeningState h;

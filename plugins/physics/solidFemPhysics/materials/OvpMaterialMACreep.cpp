@@ -70,9 +70,7 @@ bool OvpMaterialMACreep::checkLoadedData(const OvElement* e) const
 void OvpMaterialMACreep::elasticStiffness(const OvElement* e, unsigned int mask, arma::mat& D, const arma::vec* coords,
                                           bool ps, int ip) const
 {
-    const double E = elasticModulus(e, coords, ip), nu = poissonRatio(e, coords, ip);
-    OvpMechanicalUtils::elasticMatrixFromLame(D, OvpMechanicalUtils::lameLambda(E, nu),
-                                              OvpMechanicalUtils::shearModulus(E, nu), mask, ps);
+    OvpCreepSupport::elasticMatrix(this, e, mask, D, coords, ps, ip);
 }
 
 bool OvpMaterialMACreep::mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D,
