@@ -1,5 +1,6 @@
 #include "OvpMaterialLadeKim.h"
 
+#include "OvpConeSurface.h"
 #include "OvpGaussVector.h"
 #include "OvpMaterialDruckerPrager.h"
 #include "OvpMechanicPoint.h"
@@ -22,8 +23,6 @@ using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
 using OvpGaussVector::readVector;
 
-// The derivatives and the ratio divide by J2.
-const double kJ2Floor = 1e-8;
 const double kTolerance = 1e-5;
 const int kMaxIterations = 20;
 
@@ -36,22 +35,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
                << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
     d.insert("properties", QVariant::fromValue(properties));
     return d;
-}
-
-double floorJ2(const arma::vec& s, unsigned int mask)
-{
-    return std::max(U::secondDeviatoricInvariant(s, mask), kJ2Floor);
-}
-
-void coneGradient(const arma::vec& s, unsigned int mask, bool ps, double tanA, arma::vec& out)
-{
-    const arma::uword n = s.n_elem;
-    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros);
-    U::firstInvariantGradient(s, mask, g1);
-    U::secondDeviatoricInvariantGradient(s, mask, g2);
-    out = tanA / 3.0 * g1 + 0.5 * std::sqrt(3.0 / floorJ2(s, mask)) * g2;
-    if (ps)
-        out(2) = 0.0;
 }
 
 // The singular values at round-off of the largest count as zero.
@@ -119,41 +102,28 @@ double OvpMaterialLadeKim::plasticFPotential(const OvElement* e, const arma::vec
 double OvpMaterialLadeKim::yieldStrengthRatio(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
                                               int gauss, unsigned int mask) const
 {
-    const double d = cohesion(e, coords, gauss) -
-                     std::tan(frictionAngle(e, coords, gauss)) * U::firstInvariant(stress, mask) / 3.0;
-    return d == 0.0 ? 1.0 : std::sqrt(3.0 * floorJ2(stress, mask)) / d;
+    return OvpConeSurface::strengthRatio(stress, mask, std::tan(frictionAngle(e, coords, gauss)),
+                                         cohesion(e, coords, gauss));
 }
 
 bool OvpMaterialLadeKim::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                              const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    coneGradient(stress, mask, ps, std::tan(frictionAngle(e, coords, gauss)), out);
+    OvpConeSurface::gradient(stress, mask, ps, std::tan(frictionAngle(e, coords, gauss)), out);
     return true;
 }
 
 bool OvpMaterialLadeKim::flowVector(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                     const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    coneGradient(stress, mask, ps, std::tan(dilationAngle(e, coords, gauss)), out);
+    OvpConeSurface::gradient(stress, mask, ps, std::tan(dilationAngle(e, coords, gauss)), out);
     return true;
 }
 
 bool OvpMaterialLadeKim::flowVectorStressGradient(const OvElement*, arma::mat& out, const arma::vec& stress,
                                                   const arma::vec*, int, unsigned int mask, bool ps) const
 {
-    const arma::uword n = stress.n_elem;
-    const double J2 = floorJ2(stress, mask);
-    arma::vec g(n, arma::fill::zeros);
-    U::secondDeviatoricInvariantGradient(stress, mask, g);
-    out.zeros(n, n);
-    U::secondDeviatoricInvariantHessian(stress, mask, out);
-    // (1/2) sqrt(3 / J2) HJ2 + gJ2 v^T, v = -(sqrt(3) / 4) J2^-1.5 gJ2.
-    out = 0.5 * std::sqrt(3.0 / J2) * out - 0.25 * std::sqrt(3.0) / (J2 * std::sqrt(J2)) * (g * g.t());
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    OvpConeSurface::hessian(stress, mask, ps, out);
     return true;
 }
 
