@@ -13,7 +13,6 @@
 
 #include <armadillo>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {

@@ -14,7 +14,6 @@
 
 #include <armadillo>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,12 +34,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
                << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
     d.insert("properties", QVariant::fromValue(properties));
     return d;
-}
-
-// The singular values at round-off of the largest count as zero.
-arma::mat pseudoInverse(const arma::mat& A)
-{
-    return U::pseudoInverse(A, double(std::max(A.n_rows, A.n_cols)) * arma::norm(A, 2) * 2.220446049250313e-16);
 }
 
 }  // namespace
@@ -195,7 +188,7 @@ bool OvpMaterialLadeKim::closestPointReturnAlgorithm(const OvElement* e, arma::m
             }
             if (it == kMaxIterations)
                 break;
-            const arma::mat X = pseudoInverse(C + dl * Q);
+            const arma::mat X = U::roundOffPseudoInverse(C + dl * Q);
             const double ddl = (f - arma::dot(nf, X * r)) / arma::dot(nf, X * m);
             dl += ddl;
             sigma -= X * (r + ddl * m);

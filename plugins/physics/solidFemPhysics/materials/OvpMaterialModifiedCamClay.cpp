@@ -39,13 +39,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
     return d;
 }
 
-// The singular values at round-off of the largest count as zero.
-arma::mat pseudoInverse(const arma::mat& A)
-{
-    const double smax = arma::norm(A, 2);
-    return U::pseudoInverse(A, double(std::max(A.n_rows, A.n_cols)) * smax * 2.220446049250313e-16);
-}
-
 }  // namespace
 
 // The surface at (stress, pc) with its derivatives in stress and pc; beta
@@ -352,7 +345,7 @@ bool OvpMaterialModifiedCamClay::mechanicalConstitutiveModel(const OvElement* e,
     }
     // Newton on (sigma, pc, dl): the strain residual C (sigma - trial) + dl m,
     // the hardening residual dl H + pcOld - pc and f = 0.
-    const arma::mat C = pseudoInverse(D);
+    const arma::mat C = U::roundOffPseudoInverse(D);
     arma::vec sigma = trial, ep = epOld, R(n + 1, arma::fill::zeros);
     double pc = pcOld, dl = 0.0;
     arma::mat A(n + 1, n + 1), X;
@@ -362,7 +355,7 @@ bool OvpMaterialModifiedCamClay::mechanicalConstitutiveModel(const OvElement* e,
         A.submat(0, n, n - 1, n) = dl * s.mp;
         A.submat(n, 0, n, n - 1) = dl * s.Hs.t();
         A(n, n) = dl * s.Hp - 1.0;
-        X = pseudoInverse(A);
+        X = U::roundOffPseudoInverse(A);
         const arma::vec gbar = arma::join_cols(s.m, arma::vec{s.fp}), hbar = arma::join_cols(s.m, arma::vec{s.H});
         if (arma::norm(R) < kTolerance && std::abs(s.f) < kTolerance) {
             // The consistent tangent of the converged system.

@@ -351,6 +351,11 @@ arma::mat pseudoInverse(const arma::mat& A, double tol)
     return P;
 }
 
+arma::mat roundOffPseudoInverse(const arma::mat& A)
+{
+    return pseudoInverse(A, double(std::max(A.n_rows, A.n_cols)) * arma::norm(A, 2) * 2.220446049250313e-16);
+}
+
 double characteristicLength(const OvElement* e, const OvValueAccessor* nodeAc, bool correct)
 {
     double h = e->characteristicLength(nodeAc, GEOMETRY_DEFAULT);

@@ -72,6 +72,9 @@ void voigtTransformationMatrices(arma::mat R, arma::mat& Te, arma::mat& Ts, int 
 // Moore-Penrose inverse from the singular value decomposition; singular
 // values not above tol count as zero. tol 0: n * 2^(floor(log2 s_max) - 52).
 arma::mat pseudoInverse(const arma::mat& A, double tol = 0.0);
+// The same with the singular values at round-off of the largest,
+// max(rows, cols) eps s_max, counted as zero.
+arma::mat roundOffPseudoInverse(const arma::mat& A);
 
 // The element size of the regularised softening laws: the cell's length,
 // area root or volume root from the node coordinates; with correct, tri3
