@@ -6,7 +6,6 @@
 #include "OvpMechanicalUtils.h"
 
 #include "log/OvLogCategory.h"
-#include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
@@ -17,21 +16,9 @@
 
 namespace {
 
-using namespace OvpMechanicalDescription;
 using OvpGaussVector::readVector;
 using OvpGaussVector::writeVector;
 namespace U = OvpMechanicalUtils;
-
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
-{
-    QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
-    d.insert("properties", QVariant::fromValue(properties));
-    return d;
-}
 
 }  // namespace
 
@@ -50,7 +37,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialDruckerPrager::instance(OvSimulationData
 const QMap<QString, QVariant>* OvpMaterialDruckerPrager::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        frictionalDescription();
     return &description;
 }
 

@@ -203,6 +203,17 @@ bool OvpMaterialElastoplastic::invalidProperty(int property, double v) const
     return false;
 }
 
+QMap<QString, QVariant> OvpMaterialElastoplastic::frictionalDescription() const
+{
+    QMap<QString, QVariant> d = *OvpMaterialElastoplastic::materialMetaDataMap();
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
+               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
+               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
+    d.insert("properties", QVariant::fromValue(properties));
+    return d;
+}
+
 bool OvpMaterialElastoplastic::checkFrictionalStrength(const OvElement* e, int cohesion,
                                                        std::initializer_list<int> angles) const
 {

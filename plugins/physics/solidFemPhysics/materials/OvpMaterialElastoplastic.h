@@ -114,6 +114,9 @@ protected:
     // A finite cohesion not below 0 and angles in [0, pi/2), read at the
     // element's first point; false with the message of the first that is not.
     bool checkFrictionalStrength(const OvElement* e, int cohesion, std::initializer_list<int> angles) const;
+    // This base's description with the frictional strengths appended: 10
+    // "Coh" (kPa), 11 "Phi" and 12 "Psi" (rad), each always required.
+    QMap<QString, QVariant> frictionalDescription() const;
 
 private:
     double optionOr(int property, const OvElement* e, const arma::Col<double>* coords, int gauss,

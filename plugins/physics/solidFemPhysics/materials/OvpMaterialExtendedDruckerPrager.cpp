@@ -23,10 +23,7 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always())
-               << value(13, "K",
+    properties << value(13, "K",
                         "Ratio of the yield stress in triaxial tension to the yield stress in triaxial compression",
                         "", {shape(0)}, always());
     d.insert("properties", QVariant::fromValue(properties));
@@ -85,7 +82,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialExtendedDruckerPrager::instance(OvSimula
 const QMap<QString, QVariant>* OvpMaterialExtendedDruckerPrager::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        makeDescription(frictionalDescription());
     return &description;
 }
 

@@ -24,10 +24,7 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always())
-               << value(13, "Alpha", "First shape factor", "", {shape(0)}, always())
+    properties << value(13, "Alpha", "First shape factor", "", {shape(0)}, always())
                << value(14, "Beta", "Second shape factor", "", {shape(0)}, always())
                << value(15, "Gamma", "Third shape factor", "", {shape(0)}, always())
                << value(16, "A", "Fourth shape factor", "kPa", {shape(0)}, always());
@@ -53,7 +50,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialGeneralYieldSurface::instance(OvSimulati
 const QMap<QString, QVariant>* OvpMaterialGeneralYieldSurface::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        makeDescription(frictionalDescription());
     return &description;
 }
 

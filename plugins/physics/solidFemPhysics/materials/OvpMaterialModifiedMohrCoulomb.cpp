@@ -3,7 +3,6 @@
 #include "OvpMechanicalUtils.h"
 
 #include "log/OvLogCategory.h"
-#include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 
@@ -14,7 +13,6 @@
 
 namespace {
 
-using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
 
 const double kTransition = 0.49741883681838395;       // 28.5 degrees
@@ -25,17 +23,6 @@ const double kZeroAngle = 1e-5;
 // The derivative coefficients divide by J2.
 const double kJ2Floor = 1e-10;
 const double kSqrt3 = 1.7320508075688772;
-
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
-{
-    QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
-    d.insert("properties", QVariant::fromValue(properties));
-    return d;
-}
 
 // K in J2 and J3: through theta inside 28.5 degrees; beyond, K is a
 // polynomial in the Lode sine x = sin(3 theta), whose derivatives carry no
@@ -119,7 +106,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialModifiedMohrCoulomb::instance(OvSimulati
 const QMap<QString, QVariant>* OvpMaterialModifiedMohrCoulomb::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        frictionalDescription();
     return &description;
 }
 

@@ -2,7 +2,6 @@
 
 #include "OvpMechanicalUtils.h"
 
-#include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 
@@ -13,23 +12,11 @@
 
 namespace {
 
-using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
 
 const double kJ2Floor = 1e-10;
 // The largest |sin 3 theta|: keeps 1 / cos 3 theta finite on the triaxial meridians.
 const double kLodeLimit = 0.9999999999;
-
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
-{
-    QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
-    d.insert("properties", QVariant::fromValue(properties));
-    return d;
-}
 
 // The invariants of a stress, computed once per stress state.
 struct Invariants {
@@ -124,7 +111,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialMohrCoulomb::instance(OvSimulationData*,
 const QMap<QString, QVariant>* OvpMaterialMohrCoulomb::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        frictionalDescription();
     return &description;
 }
 
