@@ -258,15 +258,13 @@ double OvpMaterialCapGeneralYieldSurface::ratioSemiaxes(const OvElement* e, cons
 double OvpMaterialCapGeneralYieldSurface::maxVolumetricStrain(const OvElement* e, const arma::vec* coords,
                                                               int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(MaxVolStrain);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 1e10;
+    return scalarProperty(MaxVolStrain, e, coords, gauss, 1e10);
 }
 
 double OvpMaterialCapGeneralYieldSurface::volumetricStrainRate(const OvElement* e, const arma::vec* coords,
                                                                int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(VolStrainRate);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 0.001;
+    return scalarProperty(VolStrainRate, e, coords, gauss, 0.001);
 }
 
 // ---- shear surface ----

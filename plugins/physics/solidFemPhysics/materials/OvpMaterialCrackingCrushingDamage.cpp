@@ -84,79 +84,73 @@ const QMap<QString, QVariant>* OvpMaterialCrackingCrushingDamage::materialMetaDa
     return &description;
 }
 
-double OvpMaterialCrackingCrushingDamage::property(int i, const OvElement* e, const arma::vec* coords, int ip) const
-{
-    OvCellAccessor* ac = propertyAc(i);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
-}
-
 double OvpMaterialCrackingCrushingDamage::ultimateUniaxialCompressiveStrength(const OvElement* e,
                                                                               const arma::vec* coords, int ip) const
 {
-    return property(UltimateCompressiveStrength, e, coords, ip);
+    return scalarProperty(UltimateCompressiveStrength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::strainAtUltimateCompressiveStrength(const OvElement* e,
                                                                               const arma::vec* coords, int ip) const
 {
-    return property(StrainAtUltimateStrength, e, coords, ip);
+    return scalarProperty(StrainAtUltimateStrength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::uniaxialTensileStrength(const OvElement* e, const arma::vec* coords,
                                                                   int ip) const
 {
-    return property(TensileStrength, e, coords, ip);
+    return scalarProperty(TensileStrength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::biaxialTensileStrength(const OvElement* e, const arma::vec* coords,
                                                                  int ip) const
 {
-    return property(BiaxialTensileStrength, e, coords, ip);
+    return scalarProperty(BiaxialTensileStrength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::tensileCriterionShapeParameter(const OvElement* e, const arma::vec* coords,
                                                                          int ip) const
 {
-    return property(TensileShape, e, coords, ip);
+    return scalarProperty(TensileShape, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::elasticUniaxialCompressiveLimit(const OvElement* e,
                                                                           const arma::vec* coords, int ip) const
 {
-    return property(ElasticCompressiveLimit, e, coords, ip);
+    return scalarProperty(ElasticCompressiveLimit, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::biaxialCompressiveStrength(const OvElement* e, const arma::vec* coords,
                                                                      int ip) const
 {
-    return property(BiaxialCompressiveStrength, e, coords, ip);
+    return scalarProperty(BiaxialCompressiveStrength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::parameterRho(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    return property(Rho, e, coords, ip);
+    return scalarProperty(Rho, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::fractureEnergy(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    return property(FractureEnergy, e, coords, ip);
+    return scalarProperty(FractureEnergy, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::crushingEnergy(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    return property(CrushingEnergy, e, coords, ip);
+    return scalarProperty(CrushingEnergy, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::userDefinedCharacteristicLength(const OvElement* e,
                                                                           const arma::vec* coords, int ip) const
 {
-    return property(UserLength, e, coords, ip);
+    return scalarProperty(UserLength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::minimumCharacteristicLength(const OvElement* e, const arma::vec* coords,
                                                                       int ip) const
 {
-    return property(MinimumLength, e, coords, ip);
+    return scalarProperty(MinimumLength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::characteristicLength(const OvElement* e, const arma::vec* coords, int ip,
@@ -391,7 +385,7 @@ bool OvpMaterialCrackingCrushingDamage::checkLoadedData(const OvElement* e) cons
     for (int p = UltimateCompressiveStrength; p <= MinimumLength; ++p) {
         if (!propertyAc(p))
             continue;
-        const double v = property(p, e, nullptr, 0);
+        const double v = scalarProperty(p, e, nullptr, 0);
         if (!std::isfinite(v))
             return invalid(p, v);
     }
@@ -399,7 +393,7 @@ bool OvpMaterialCrackingCrushingDamage::checkLoadedData(const OvElement* e) cons
     for (int p : {UltimateCompressiveStrength, StrainAtUltimateStrength, TensileStrength, BiaxialTensileStrength,
                   TensileShape, ElasticCompressiveLimit, BiaxialCompressiveStrength, FractureEnergy,
                   CrushingEnergy}) {
-        const double v = property(p, e, nullptr, 0);
+        const double v = scalarProperty(p, e, nullptr, 0);
         if (!(v > 0.0))
             return invalid(p, v);
     }

@@ -106,6 +106,5 @@ public:
                                         OvValueAccessor* nodeAc, bool correct) const;
 
 private:
-    double property(int i, const OvElement* e, const arma::Col<double>* coords, int ip) const;
     Constants constants(const OvElement* e, const arma::Col<double>* coords, int ip) const;
 };

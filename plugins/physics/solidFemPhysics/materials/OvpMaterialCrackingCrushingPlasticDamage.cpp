@@ -218,29 +218,25 @@ double OvpMaterialCrackingCrushingPlasticDamage::userDefinedCharacteristicLength
                                                                                  const arma::vec* coords,
                                                                                  int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(UserLength);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 0.0;
+    return scalarProperty(UserLength, e, coords, gauss, 0.0);
 }
 
 double OvpMaterialCrackingCrushingPlasticDamage::minimumCharacteristicLength(const OvElement* e,
                                                                              const arma::vec* coords, int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(MinimumLength);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 0.0;
+    return scalarProperty(MinimumLength, e, coords, gauss, 0.0);
 }
 
 double OvpMaterialCrackingCrushingPlasticDamage::maxVolumetricStrain(const OvElement* e, const arma::vec* coords,
                                                                      int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(MaxVolStrain);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 1e10;
+    return scalarProperty(MaxVolStrain, e, coords, gauss, 1e10);
 }
 
 double OvpMaterialCrackingCrushingPlasticDamage::volumetricStrainRate(const OvElement* e, const arma::vec* coords,
                                                                       int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(VolStrainRate);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 0.001;
+    return scalarProperty(VolStrainRate, e, coords, gauss, 0.001);
 }
 
 double OvpMaterialCrackingCrushingPlasticDamage::characteristicLength(const OvElement* e, const arma::vec* coords,

@@ -112,8 +112,7 @@ double OvpMaterialCreep::temperatureProperty(const OvElement* e, const arma::vec
 
 double OvpMaterialCreep::stressTolerance(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    OvCellAccessor* ac = propertyAc(StressTolerance);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 1e-4;
+    return scalarProperty(StressTolerance, e, coords, ip, 1e-4);
 }
 
 int OvpMaterialCreep::dilatancyCriterion(const OvElement* e, const arma::vec* coords, int ip) const

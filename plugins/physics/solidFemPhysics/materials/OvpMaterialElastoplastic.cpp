@@ -134,41 +134,34 @@ const QMap<QString, QVariant>* OvpMaterialElastoplastic::materialMetaDataMap() c
     return &description;
 }
 
-double OvpMaterialElastoplastic::optionOr(int property, const OvElement* e, const arma::vec* coords, int gauss,
-                                          double fallback) const
-{
-    OvCellAccessor* ac = propertyAc(property);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : fallback;
-}
-
 double OvpMaterialElastoplastic::lineSearchStrategy(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    return optionOr(LineSearch, e, coords, gauss, 1.0);
+    return scalarProperty(LineSearch, e, coords, gauss, 1.0);
 }
 
 double OvpMaterialElastoplastic::returnAlgorithm(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    return optionOr(ReturnAlgorithm, e, coords, gauss, 2.0);
+    return scalarProperty(ReturnAlgorithm, e, coords, gauss, 2.0);
 }
 
 bool OvpMaterialElastoplastic::substepping(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    return optionOr(Substepping, e, coords, gauss, 0.0) > 0.0;
+    return scalarProperty(Substepping, e, coords, gauss, 0.0) > 0.0;
 }
 
 double OvpMaterialElastoplastic::yieldTolerance(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    return optionOr(YieldTolerance, e, coords, gauss, 1e-6);
+    return scalarProperty(YieldTolerance, e, coords, gauss, 1e-6);
 }
 
 double OvpMaterialElastoplastic::stressTolerance(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    return optionOr(StressTolerance, e, coords, gauss, 1e-6);
+    return scalarProperty(StressTolerance, e, coords, gauss, 1e-6);
 }
 
 double OvpMaterialElastoplastic::hardeningTolerance(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    return optionOr(HardeningTolerance, e, coords, gauss, 1e-6);
+    return scalarProperty(HardeningTolerance, e, coords, gauss, 1e-6);
 }
 
 bool OvpMaterialElastoplastic::checkLoadedData(const OvElement* e) const

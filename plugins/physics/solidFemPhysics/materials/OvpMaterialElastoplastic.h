@@ -119,8 +119,6 @@ protected:
     QMap<QString, QVariant> frictionalDescription() const;
 
 private:
-    double optionOr(int property, const OvElement* e, const arma::Col<double>* coords, int gauss,
-                    double fallback) const;
     // One plastic substep from the trial stress; on success sigma, ep and
     // dlam hold the returned state, D the chained tangent, passes the count.
     bool plasticSubstep(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,

@@ -108,8 +108,7 @@ double OvpMaterialVonMises::initialYieldStress(const OvElement* e, const arma::v
 
 double OvpMaterialVonMises::plasticModulus(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    OvCellAccessor* ac = propertyAc(PlasticModulus);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
+    return scalarProperty(PlasticModulus, e, coords, ip, 0.0);
 }
 
 double OvpMaterialVonMises::vonMisesCriterion(const OvElement* e, arma::vec stress, double alpha,

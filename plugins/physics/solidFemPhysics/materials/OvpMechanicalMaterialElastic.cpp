@@ -54,10 +54,10 @@ const QMap<QString, QVariant>* OvpMechanicalMaterialElastic::materialMetaDataMap
 }
 
 double OvpMechanicalMaterialElastic::scalarProperty(int i, const OvElement* e, const arma::Col<double>* coords,
-                                                    int ip) const
+                                                    int ip, double fallback) const
 {
     OvCellAccessor* ac = propertyAc(i);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
+    return ac ? ac->scalarValueAt(e, coords, ip) : fallback;
 }
 
 double OvpMechanicalMaterialElastic::elasticModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const
