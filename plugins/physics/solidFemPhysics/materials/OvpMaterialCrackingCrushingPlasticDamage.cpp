@@ -3,6 +3,7 @@
 #include "OvpComplementarity.h"
 #include "OvpMaterialCrackingCrushingDamage.h"
 #include "OvpGaussVector.h"
+#include "OvpGoldenSection.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -24,12 +25,11 @@ using OvpGaussVector::readVector;
 using OvpGaussVector::writeVector;
 using Material = OvpMaterialCrackingCrushingPlasticDamage;
 using Law = OvpMaterialCrackingCrushingDamage;
+using OvpGoldenSection::kSufficientDecrease;
 
 const int kNewtonPasses = 50;
 const double kPlaneStressTol = 1e-6;
-const double kSufficientDecrease = 1e-4;
 const int kReductions = 4;
-const double kGoldenInterval = 1e-6;
 const char* const kInvalidSize = "MaterialCrackingCrushingPlasticDamage: Invalid Finite Element Size";
 
 QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
@@ -80,35 +80,8 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
     return d;
 }
 
-// Step lengths on a merit psi(t) along a Newton direction (slope -2 psi(0)).
-template <class Psi>
-double goldenSection(Psi psi)
-{
-    const double psi0 = psi(0.0), slope = -2.0 * psi0;
-    if (psi(1.0) <= psi0 + kSufficientDecrease * slope)
-        return 1.0;
-    const double G = (std::sqrt(5.0) - 1.0) / 2.0;
-    double a = 0.0, b = 1.0, x2 = G, x1 = 1.0 - G;
-    double f2 = psi(x2), f1 = psi(x1);
-    while (b - a > kGoldenInterval) {
-        if (f1 < f2) {
-            b = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = a + (1.0 - G) * (b - a);
-            f1 = psi(x1);
-        } else {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = a + G * (b - a);
-            f2 = psi(x2);
-        }
-    }
-    return 0.5 * (a + b);
-}
-
-// Quadratic, and with cubic true cubic after the first, backtracking.
+// Step lengths on a merit psi(t) along a Newton direction (slope -2 psi(0)):
+// quadratic, and with cubic true cubic after the first, backtracking.
 template <class Psi>
 double interpolation(Psi psi, bool cubic)
 {
@@ -466,7 +439,7 @@ double OvpMaterialCrackingCrushingPlasticDamage::goldenSectionMethod(
     const arma::vec& dsigma, double kappa, double kappaS, double dkappa, const arma::vec& dlam, const arma::vec& ddlam,
     double c, double mu, unsigned int mask, bool ps) const
 {
-    return goldenSection(OVP_MERIT);
+    return OvpGoldenSection::step(OVP_MERIT);
 }
 
 double OvpMaterialCrackingCrushingPlasticDamage::quadraticInterpolation(

@@ -1,6 +1,7 @@
 #include "OvpMaterialElastoplasticMultiSurface.h"
 
 #include "OvpGaussVector.h"
+#include "OvpGoldenSection.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 #include "OvpMultiSurfaceSubstep.h"
@@ -17,10 +18,9 @@ namespace {
 
 using OvpGaussVector::readVector;
 using OvpGaussVector::writeVector;
+using OvpGoldenSection::kSufficientDecrease;
 
 const int kNewtonPasses = 50;
-const double kSufficientDecrease = 1e-4;
-const double kGoldenInterval = 1e-6;
 const int kInterpolationSteps = 5;
 
 }  // namespace
@@ -229,29 +229,7 @@ double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement
         return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
                        t);
     };
-    const double psi0 = psi(0.0), slope = -2.0 * psi0;
-    if (psi(1.0) <= psi0 + kSufficientDecrease * slope)
-        return 1.0;
-    const double G = (std::sqrt(5.0) - 1.0) / 2.0;
-    double a = 0.0, b = 1.0, x2 = G, x1 = 1.0 - G;
-    double f2 = psi(x2), f1 = psi(x1);
-    while (true) {
-        if (f1 < f2) {
-            b = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = a + (1.0 - G) * (b - a);
-            f1 = psi(x1);
-        } else {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = a + G * (b - a);
-            f2 = psi(x2);
-        }
-        if (std::abs(b - a) <= kGoldenInterval)
-            return 0.5 * (a + b);
-    }
+    return OvpGoldenSection::step(psi);
 }
 
 double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElement* e, arma::mat C, arma::vec act,
