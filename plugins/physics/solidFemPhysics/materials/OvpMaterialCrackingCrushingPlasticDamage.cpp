@@ -245,17 +245,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::setInitialConditions(const OvElem
                                                                     const arma::vec* coords, unsigned int mask) const
 {
     const int ip = mp->ip;
-    const Law::Constants k{elasticModulus(e, coords, ip),
-                           uniaxialTensileStrength(e, coords, ip),
-                           0.0,
-                           0.0,
-                           ultimateUniaxialCompressiveStrength(e, coords, ip),
-                           strainAtUltimateCompressiveStrength(e, coords, ip),
-                           elasticUniaxialCompressiveLimit(e, coords, ip),
-                           0.0,
-                           0.0,
-                           0.0,
-                           crushingEnergy(e, coords, ip)};
+    const Law::Constants k = damageConstants(e, coords, ip);
     // Checked once per point here rather than at every evaluation.
     if (characteristicLength(e, coords, ip, nodeAc(), true) >= k.Gc / Law::prePeakEnergy(k)) {
         logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
@@ -276,6 +266,22 @@ bool OvpMaterialCrackingCrushingPlasticDamage::setInitialConditions(const OvElem
 
 // ---- damage ----
 
+OvpMaterialCrackingCrushingDamage::Constants
+OvpMaterialCrackingCrushingPlasticDamage::damageConstants(const OvElement* e, const arma::vec* coords, int ip) const
+{
+    return {elasticModulus(e, coords, ip),
+            uniaxialTensileStrength(e, coords, ip),
+            biaxialTensileStrength(e, coords, ip),
+            tensileCriterionShapeParameter(e, coords, ip),
+            ultimateUniaxialCompressiveStrength(e, coords, ip),
+            strainAtUltimateCompressiveStrength(e, coords, ip),
+            elasticUniaxialCompressiveLimit(e, coords, ip),
+            biaxialCompressiveStrength(e, coords, ip),
+            parameterRho(e, coords, ip),
+            fractureEnergy(e, coords, ip),
+            crushingEnergy(e, coords, ip)};
+}
+
 bool OvpMaterialCrackingCrushingPlasticDamage::damageCriterion(const OvElement* e, const OvpMechanicPoint* mp,
                                                                const arma::vec* coords, unsigned int mask,
                                                                arma::vec sigma, double& kappaT, double& kappaC,
@@ -284,17 +290,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::damageCriterion(const OvElement* 
     const int ip = mp->ip;
     OvpMechanicalUtils::SmallMatrix De(sigma.n_elem);
     stiffness(e, mask, De.m, coords, elasticPs, ip);
-    const Law::Constants k{elasticModulus(e, coords, ip),
-                           uniaxialTensileStrength(e, coords, ip),
-                           biaxialTensileStrength(e, coords, ip),
-                           tensileCriterionShapeParameter(e, coords, ip),
-                           ultimateUniaxialCompressiveStrength(e, coords, ip),
-                           0.0,
-                           0.0,
-                           biaxialCompressiveStrength(e, coords, ip),
-                           parameterRho(e, coords, ip),
-                           0.0,
-                           0.0};
+    const Law::Constants k = damageConstants(e, coords, ip);
     Law::equivalentStrains(De.m, sigma, mask, k, kappaT, kappaC, eT, eC);
     return true;
 }
@@ -304,17 +300,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::damageLaw(const OvElement* e, con
                                                          double& d, double& dDdT, double& dDdC) const
 {
     const int ip = mp->ip;
-    const Law::Constants k{elasticModulus(e, coords, ip),
-                           uniaxialTensileStrength(e, coords, ip),
-                           0.0,
-                           0.0,
-                           ultimateUniaxialCompressiveStrength(e, coords, ip),
-                           strainAtUltimateCompressiveStrength(e, coords, ip),
-                           elasticUniaxialCompressiveLimit(e, coords, ip),
-                           0.0,
-                           0.0,
-                           fractureEnergy(e, coords, ip),
-                           crushingEnergy(e, coords, ip)};
+    const Law::Constants k = damageConstants(e, coords, ip);
     const double h = characteristicLength(e, coords, ip, nodeAc(), true);
     if (h >= k.Gc / Law::prePeakEnergy(k)) {
         logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));

@@ -7,6 +7,7 @@
 // the element size. "Sdv", "Tisv", "Cisv" hold d and the two histories.
 
 #include "materials/OvpMaterialCapGeneralYieldSurface.h"
+#include "materials/OvpMaterialCrackingCrushingDamage.h"
 
 class OvSimulationData;
 class OvValueAccessor;
@@ -160,4 +161,7 @@ public:
 
 private:
     double property(int i, const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+    // The damage law's constants at a point, from this model's properties.
+    OvpMaterialCrackingCrushingDamage::Constants damageConstants(const OvElement* e, const arma::Col<double>* coords,
+                                                                 int ip) const;
 };
