@@ -479,11 +479,8 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
     const bool sub = substepping(e, coords, ip);
     const double nu = poissonRatio(e, coords, ip);
     const double c = OvpComplementarity::defaultScale, mu = OvpComplementarity::defaultSmoothing;
-    OvGaussAccessor* counters[3] = {mp->savedAc(P::iteration), mp->savedAc(P::substep), mp->savedAc(P::linesearch)};
-    const bool counted = counters[0] && counters[1] && counters[2];
-    double iterations = counted ? counters[0]->scalarValueAt(e, ip, coords) : 0.0;
-    double substeps = counted ? counters[1]->scalarValueAt(e, ip, coords) : 0.0;
-    double searches = counted ? counters[2]->scalarValueAt(e, ip, coords) : 0.0;
+    ReturnCounters counters(mp, e, ip, coords);
+    double &iterations = counters.iterations, &substeps = counters.substeps, &searches = counters.searches;
 
     const arma::mat I = arma::eye(n, n);
     D.zeros(n, n);
@@ -639,10 +636,6 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
     multipliers = U;
     if (OvGaussAccessor* ysr = mp->savedAc(P::newYSR))
         ysr->setScalarValue(e, ip, yieldStrengthRatio(e, sigma, coords, ip, mask));
-    if (counted) {
-        counters[0]->setScalarValue(e, ip, std::round(iterations));
-        counters[1]->setScalarValue(e, ip, std::round(substeps));
-        counters[2]->setScalarValue(e, ip, std::round(searches));
-    }
+    counters.write(e, ip);
     return true;
 }

@@ -196,6 +196,28 @@ bool OvpMaterialElastoplastic::invalidProperty(int property, double v) const
     return false;
 }
 
+OvpMaterialElastoplastic::ReturnCounters::ReturnCounters(const OvpMechanicPoint* mp, const OvElement* e, int ip,
+                                                         const arma::vec* coords)
+    : ac{mp->savedAc(OvpMechanicPoint::iteration), mp->savedAc(OvpMechanicPoint::substep),
+         mp->savedAc(OvpMechanicPoint::linesearch)},
+      counted(ac[0] && ac[1] && ac[2])
+{
+    if (counted) {
+        iterations = ac[0]->scalarValueAt(e, ip, coords);
+        substeps = ac[1]->scalarValueAt(e, ip, coords);
+        searches = ac[2]->scalarValueAt(e, ip, coords);
+    }
+}
+
+void OvpMaterialElastoplastic::ReturnCounters::write(const OvElement* e, int ip) const
+{
+    if (!counted)
+        return;
+    ac[0]->setScalarValue(e, ip, std::round(iterations));
+    ac[1]->setScalarValue(e, ip, std::round(substeps));
+    ac[2]->setScalarValue(e, ip, std::round(searches));
+}
+
 QMap<QString, QVariant> OvpMaterialElastoplastic::frictionalDescription() const
 {
     QMap<QString, QVariant> d = *OvpMaterialElastoplastic::materialMetaDataMap();
@@ -394,11 +416,8 @@ bool OvpMaterialElastoplastic::implicitReturnAlgorithm(const OvElement* e, arma:
     const arma::vec eps = readVector(mp->savedAc(P::newStrain), e, ip, coords, n);
     const arma::vec sig0 = readVector(mp->savedAc(P::oldStress), e, ip, coords, n);
     const arma::vec sigR = readVector(mp->savedAc(P::residualStress), e, ip, coords, n);
-    OvGaussAccessor* counters[3] = {mp->savedAc(P::iteration), mp->savedAc(P::substep), mp->savedAc(P::linesearch)};
-    const bool counted = counters[0] && counters[1] && counters[2];
-    double iterations = counted ? counters[0]->scalarValueAt(e, ip, coords) : 0.0;
-    double substeps = counted ? counters[1]->scalarValueAt(e, ip, coords) : 0.0;
-    double searches = counted ? counters[2]->scalarValueAt(e, ip, coords) : 0.0;
+    ReturnCounters counters(mp, e, ip, coords);
+    double &iterations = counters.iterations, &substeps = counters.substeps, &searches = counters.searches;
     const arma::vec epPrev = readVector(gaussAttrAc(OldPlasticStrain), e, ip, coords, n);
     const double hPrev = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, coords);
     OvGaussAccessor* newState = mp->savedAc(P::newState);
@@ -479,11 +498,7 @@ bool OvpMaterialElastoplastic::implicitReturnAlgorithm(const OvElement* e, arma:
     gaussAttrAc(Hardening)->setScalarValue(e, ip, hPrev);
     gaussAttrAc(Multiplier)->setScalarValue(e, ip, V);
     writeVector(gaussAttrAc(PlasticStrain), e, ip, epStart);
-    if (counted) {
-        counters[1]->setScalarValue(e, ip, std::round(substeps));
-        counters[2]->setScalarValue(e, ip, std::round(searches));
-        counters[0]->setScalarValue(e, ip, std::round(iterations));
-    }
+    counters.write(e, ip);
     return true;
 }
 

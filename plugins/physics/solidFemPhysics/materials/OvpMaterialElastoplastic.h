@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 
+class OvGaussAccessor;
+
 class OvpMaterialElastoplastic : public OvpMechanicalMaterialElastic
 {
 public:
@@ -117,6 +119,16 @@ protected:
     // This base's description with the frictional strengths appended: 10
     // "Coh" (kPa), 11 "Phi" and 12 "Psi" (rad), each always required.
     QMap<QString, QVariant> frictionalDescription() const;
+    // A return's Newton passes, substeps and line searches, counted on from
+    // the point's "iteration", "substep" and "linesearch" when all three are
+    // bound, and written back rounded.
+    struct ReturnCounters {
+        ReturnCounters(const OvpMechanicPoint* mp, const OvElement* e, int ip, const arma::Col<double>* coords);
+        void write(const OvElement* e, int ip) const;
+        OvGaussAccessor* ac[3];
+        bool counted;
+        double iterations = 0.0, substeps = 0.0, searches = 0.0;
+    };
 
 private:
     // One plastic substep from the trial stress; on success sigma, ep and

@@ -311,11 +311,8 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
     const arma::vec eps = readVector(mp->savedAc(P::newStrain), e, ip, coords, int(n));
     const arma::vec sig0 = readVector(mp->savedAc(P::oldStress), e, ip, coords, int(n));
     const arma::vec sigR = readVector(mp->savedAc(P::residualStress), e, ip, coords, int(n));
-    OvGaussAccessor* counters[3] = {mp->savedAc(P::iteration), mp->savedAc(P::substep), mp->savedAc(P::linesearch)};
-    const bool counted = counters[0] && counters[1] && counters[2];
-    double iterations = counted ? counters[0]->scalarValueAt(e, ip, coords) : 0.0;
-    double substeps = counted ? counters[1]->scalarValueAt(e, ip, coords) : 0.0;
-    double searches = counted ? counters[2]->scalarValueAt(e, ip, coords) : 0.0;
+    ReturnCounters counters(mp, e, ip, coords);
+    double &iterations = counters.iterations, &substeps = counters.substeps, &searches = counters.searches;
     const arma::vec epPrev = readVector(gaussAttrAc(OldPlasticStrain), e, ip, coords, int(n));
     const double kappaPrev = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, coords);
     OvGaussAccessor* newState = mp->savedAc(P::newState);
@@ -418,11 +415,7 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
     gaussAttrAc(Hardening)->setScalarValue(e, ip, kappaS);
     gaussAttrAc(SurfaceMultipliers)->setValue(e, ip, lamAcc.memptr());
     writeVector(gaussAttrAc(PlasticStrain), e, ip, epS);
-    if (counted) {
-        counters[1]->setScalarValue(e, ip, std::round(substeps));
-        counters[2]->setScalarValue(e, ip, std::round(searches));
-        counters[0]->setScalarValue(e, ip, std::round(iterations));
-    }
+    counters.write(e, ip);
     return true;
 }
 
