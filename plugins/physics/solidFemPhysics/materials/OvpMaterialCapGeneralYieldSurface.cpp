@@ -130,11 +130,8 @@ void capHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const 
     out = cap.c11 * (g1 * g1.t()) + cap.c12 * (g1 * g2.t() + g2 * g1.t()) + cap.c13 * (g1 * g3.t() + g3 * g1.t()) +
           v.c22 * (g2 * g2.t()) + v.c23 * (g2 * g3.t() + g3 * g2.t()) + v.c33 * (g3 * g3.t()) + v.c2 * inv.H2 +
           v.c3 * inv.H3;
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    if (ps)
+        U::planeStressHessian(out);
 }
 
 // The compaction law's factors at the cap centre L: u = exp(D (X(L) -

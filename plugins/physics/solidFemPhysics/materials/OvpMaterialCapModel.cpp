@@ -125,11 +125,8 @@ void planeStressGradient(bool ps, arma::vec& out)
 
 void planeStressHessian(bool ps, arma::mat& out)
 {
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    if (ps)
+        U::planeStressHessian(out);
 }
 
 double shearValue(const Constants& k, const Invariants& v) { return std::sqrt(2.0 * v.J2) - k.Fe(v.I1); }

@@ -167,11 +167,8 @@ bool OvpMaterialExtendedDruckerPrager::flowVectorStressGradient(const OvElement*
     U::secondDeviatoricInvariantHessian(stress, mask, out);
     U::thirdDeviatoricInvariantHessian(stress, mask, H3);
     out = v.c2 * out + v.c3 * H3 + v.c22 * (g2 * g2.t()) + v.c23 * (g2 * g3.t() + g3 * g2.t());
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    if (ps)
+        U::planeStressHessian(out);
     return true;
 }
 

@@ -149,11 +149,8 @@ void OvpMaterialGeneralYieldSurface::surfaceHessian(const arma::vec& stress, uns
     U::thirdDeviatoricInvariantHessian(stress, mask, H3);
     out = v.c22 * (g2 * g2.t()) + v.c23 * (g2 * g3.t() + g3 * g2.t()) + v.c33 * (g3 * g3.t()) + v.c2 * H2 +
           v.c3 * H3;
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    if (ps)
+        U::planeStressHessian(out);
 }
 
 double OvpMaterialGeneralYieldSurface::yieldCriterion(const OvElement* e, const arma::vec& stress,

@@ -60,9 +60,7 @@ struct OvpMaterialModifiedCamClay::Ellipse {
         mp = (12.0 * M2 * (pc - 4.0 * I1 / 3.0) * g1 - 216.0 * b2 * gJ2) / (9.0 * b2 * M2 * pc * pc * pc);
         if (ps) {
             m(2) = mp(2) = 0.0;
-            Q.row(2).zeros();
-            Q.col(2).zeros();
-            Q(2, 2) = 1.0;
+            U::planeStressHessian(Q);
         }
         const double a = -(1.0 + voidRatio) / slopes;
         H = a * pc * arma::dot(g1, m);

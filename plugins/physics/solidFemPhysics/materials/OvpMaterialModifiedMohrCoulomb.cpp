@@ -191,11 +191,8 @@ void OvpMaterialModifiedMohrCoulomb::hessianOf(const arma::vec& stress, unsigned
     U::thirdDeviatoricInvariantHessian(stress, mask, H3);
     out = c11 * (g1 * g1.t()) + d.c22 * (g2 * g2.t()) + d.c23 * (g2 * g3.t() + g3 * g2.t()) +
           d.c33 * (g3 * g3.t()) + d.c2 * H2 + d.c3 * H3;
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    if (ps)
+        U::planeStressHessian(out);
 }
 
 double OvpMaterialModifiedMohrCoulomb::surface(const arma::vec& stress, unsigned int mask, double a, double c)

@@ -88,11 +88,8 @@ void hessian(const arma::vec& s, unsigned int mask, bool ps, double a, arma::mat
     // C2 and C3 themselves on the invariant Hessians: the exact derivative
     // of the gradient, which the returns' tangents need.
     out = C2 * H2 + C3 * H3 + c22 * (g2 * g2.t()) + c23 * (g2 * g3.t() + g3 * g2.t()) + c33 * (g3 * g3.t());
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    if (ps)
+        U::planeStressHessian(out);
 }
 
 }  // namespace

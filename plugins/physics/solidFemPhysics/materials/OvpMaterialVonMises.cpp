@@ -1,5 +1,6 @@
 #include "OvpMaterialVonMises.h"
 
+#include "OvpConeSurface.h"
 #include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
@@ -49,23 +50,6 @@ void gradient(const arma::vec& s, unsigned int mask, bool ps, arma::vec& n)
     n *= 0.5 * std::sqrt(3.0 / floorJ2(s, mask));
     if (ps)
         n(2) = 0.0;
-}
-
-// d2q/dsigma2 at s; zz row and column of unit diagonal under plane stress.
-void hessian(const arma::vec& s, unsigned int mask, bool ps, arma::mat& H)
-{
-    const double J2 = floorJ2(s, mask);
-    arma::vec g(s.n_elem, arma::fill::zeros);
-    OvpMechanicalUtils::secondDeviatoricInvariantGradient(s, mask, g);
-    H.zeros(s.n_elem, s.n_elem);
-    OvpMechanicalUtils::secondDeviatoricInvariantHessian(s, mask, H);
-    H *= 0.5 * std::sqrt(3.0 / J2);
-    H -= 0.25 * std::sqrt(3.0 / (J2 * J2 * J2)) * (g * g.t());
-    if (ps) {
-        H.row(2).zeros();
-        H.col(2).zeros();
-        H(2, 2) = 1.0;
-    }
 }
 
 }  // namespace
@@ -136,7 +120,7 @@ bool OvpMaterialVonMises::vonMisesflowVectorStressGradient(const OvElement*, arm
                                                            double, const arma::vec*, int, unsigned int mask,
                                                            bool ps) const
 {
-    hessian(stress, mask, ps, out);
+    OvpConeSurface::hessian(stress, mask, ps, out, kJ2Floor);
     return true;
 }
 

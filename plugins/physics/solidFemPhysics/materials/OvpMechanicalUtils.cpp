@@ -335,6 +335,13 @@ void voigtTransformationMatrices(arma::mat R, arma::mat& Te, arma::mat& Ts, int 
     }
 }
 
+void planeStressHessian(arma::mat& H)
+{
+    H.row(2).zeros();
+    H.col(2).zeros();
+    H(2, 2) = 1.0;
+}
+
 arma::mat pseudoInverse(const arma::mat& A, double tol)
 {
     arma::mat U, V;

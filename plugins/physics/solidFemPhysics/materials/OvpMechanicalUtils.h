@@ -69,6 +69,10 @@ void rotationFromAngles(arma::mat& R, double a1, double a2, double a3);
 // Te maps engineering-strain and Ts stress Voigt vectors under R (n = 4 or 6).
 void voigtTransformationMatrices(arma::mat R, arma::mat& Te, arma::mat& Ts, int n);
 
+// Under plane stress zz is out of the flow: a Hessian's zz row and column
+// become those of the identity.
+void planeStressHessian(arma::mat& H);
+
 // Moore-Penrose inverse from the singular value decomposition; singular
 // values not above tol count as zero. tol 0: n * 2^(floor(log2 s_max) - 52).
 arma::mat pseudoInverse(const arma::mat& A, double tol = 0.0);
