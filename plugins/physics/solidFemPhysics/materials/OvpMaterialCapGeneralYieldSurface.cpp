@@ -113,10 +113,7 @@ void capGradient(const arma::vec& s, unsigned int mask, bool ps, double a, const
                  arma::vec& out)
 {
     const Cap cap(s, mask, a, k, kappa);
-    const Invariants inv(s, mask, false);
-    out = cap.c1 * inv.g1 + cap.sec.c2 * inv.g2 + cap.sec.c3 * inv.g3;
-    if (ps)
-        out(2) = 0.0;
+    U::invariantGradient(s, mask, ps, cap.c1, cap.sec.c2, cap.sec.c3, out);
 }
 
 void capHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,

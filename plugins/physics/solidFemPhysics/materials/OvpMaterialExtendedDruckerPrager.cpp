@@ -54,14 +54,7 @@ struct Section {
 void gradient(const arma::vec& s, unsigned int mask, bool ps, double K, double tanA, arma::vec& out)
 {
     const Section v(s, mask, K);
-    const arma::uword n = s.n_elem;
-    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    U::firstInvariantGradient(s, mask, g1);
-    U::secondDeviatoricInvariantGradient(s, mask, g2);
-    U::thirdDeviatoricInvariantGradient(s, mask, g3);
-    out = tanA / 3.0 * g1 + v.c2 * g2 + v.c3 * g3;
-    if (ps)
-        out(2) = 0.0;
+    U::invariantGradient(s, mask, ps, tanA / 3.0, v.c2, v.c3, out);
 }
 
 }  // namespace

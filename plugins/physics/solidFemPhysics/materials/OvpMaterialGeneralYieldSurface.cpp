@@ -124,14 +124,7 @@ void OvpMaterialGeneralYieldSurface::surfaceGradient(const arma::vec& stress, un
 {
     Section v(stress, mask, a, c, shape);
     v.first(shape);
-    const arma::uword n = stress.n_elem;
-    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    U::firstInvariantGradient(stress, mask, g1);
-    U::secondDeviatoricInvariantGradient(stress, mask, g2);
-    U::thirdDeviatoricInvariantGradient(stress, mask, g3);
-    out = v.M / 3.0 * g1 + v.c2 * g2 + v.c3 * g3;
-    if (ps)
-        out(2) = 0.0;
+    U::invariantGradient(stress, mask, ps, v.M / 3.0, v.c2, v.c3, out);
 }
 
 void OvpMaterialGeneralYieldSurface::surfaceHessian(const arma::vec& stress, unsigned int mask, bool ps, double a,

@@ -168,14 +168,7 @@ OvpMaterialModifiedMohrCoulomb::Deviatoric OvpMaterialModifiedMohrCoulomb::devia
 void OvpMaterialModifiedMohrCoulomb::gradientOf(const arma::vec& stress, unsigned int mask, bool ps, double c1,
                                                 const Deviatoric& d, arma::vec& out)
 {
-    const arma::uword n = stress.n_elem;
-    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    U::firstInvariantGradient(stress, mask, g1);
-    U::secondDeviatoricInvariantGradient(stress, mask, g2);
-    U::thirdDeviatoricInvariantGradient(stress, mask, g3);
-    out = c1 * g1 + d.c2 * g2 + d.c3 * g3;
-    if (ps)
-        out(2) = 0.0;
+    U::invariantGradient(stress, mask, ps, c1, d.c2, d.c3, out);
 }
 
 void OvpMaterialModifiedMohrCoulomb::hessianOf(const arma::vec& stress, unsigned int mask, bool ps, double c11,

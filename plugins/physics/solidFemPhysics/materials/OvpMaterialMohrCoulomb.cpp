@@ -54,14 +54,7 @@ void gradient(const arma::vec& s, unsigned int mask, bool ps, double a, arma::ve
     const Invariants v(s, mask);
     double C1, C2, C3;
     gradientCoefficients(v, a, C1, C2, C3);
-    const arma::uword n = s.n_elem;
-    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    U::firstInvariantGradient(s, mask, g1);
-    U::secondDeviatoricInvariantGradient(s, mask, g2);
-    U::thirdDeviatoricInvariantGradient(s, mask, g3);
-    out = C1 * g1 + C2 * g2 + C3 * g3;
-    if (ps)
-        out(2) = 0.0;
+    U::invariantGradient(s, mask, ps, C1, C2, C3, out);
 }
 
 void hessian(const arma::vec& s, unsigned int mask, bool ps, double a, arma::mat& out)

@@ -335,6 +335,19 @@ void voigtTransformationMatrices(arma::mat R, arma::mat& Te, arma::mat& Ts, int 
     }
 }
 
+void invariantGradient(const arma::vec& s, unsigned int mask, bool ps, double c1, double c2, double c3,
+                       arma::vec& out)
+{
+    const arma::uword n = s.n_elem;
+    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
+    firstInvariantGradient(s, mask, g1);
+    secondDeviatoricInvariantGradient(s, mask, g2);
+    thirdDeviatoricInvariantGradient(s, mask, g3);
+    out = c1 * g1 + c2 * g2 + c3 * g3;
+    if (ps)
+        out(2) = 0.0;
+}
+
 void planeStressHessian(arma::mat& H)
 {
     H.row(2).zeros();

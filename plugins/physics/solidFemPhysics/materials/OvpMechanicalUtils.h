@@ -69,6 +69,10 @@ void rotationFromAngles(arma::mat& R, double a1, double a2, double a3);
 // Te maps engineering-strain and Ts stress Voigt vectors under R (n = 4 or 6).
 void voigtTransformationMatrices(arma::mat R, arma::mat& Te, arma::mat& Ts, int n);
 
+// c1 dI1/dsigma + c2 dJ2/dsigma + c3 dJ3/dsigma, the gradient of a surface
+// in the invariants; zz 0 under plane stress.
+void invariantGradient(const arma::vec& s, unsigned int mask, bool ps, double c1, double c2, double c3,
+                       arma::vec& out);
 // Under plane stress zz is out of the flow: a Hessian's zz row and column
 // become those of the identity.
 void planeStressHessian(arma::mat& H);
