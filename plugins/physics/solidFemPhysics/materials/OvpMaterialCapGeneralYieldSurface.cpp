@@ -89,26 +89,6 @@ struct Cap {
     double Rc, L, d, H, c1, c11 = 0, c12 = 0, c13 = 0;
 };
 
-struct Invariants {
-    Invariants(const arma::vec& s, unsigned int mask, bool hessians)
-        : g1(s.n_elem, arma::fill::zeros), g2(s.n_elem, arma::fill::zeros), g3(s.n_elem, arma::fill::zeros)
-    {
-        U::firstInvariantGradient(s, mask, g1);
-        U::secondDeviatoricInvariantGradient(s, mask, g2);
-        U::thirdDeviatoricInvariantGradient(s, mask, g3);
-        if (hessians) {
-            H2.zeros(s.n_elem, s.n_elem);
-            H3.zeros(s.n_elem, s.n_elem);
-            U::secondDeviatoricInvariantHessian(s, mask, H2);
-            U::thirdDeviatoricInvariantHessian(s, mask, H3);
-        }
-    }
-    // c11 g1 + c12 g2 + c13 g3: the I1 row of the cap's second derivatives.
-    arma::vec mixed(const Cap& cap) const { return cap.c11 * g1 + cap.c12 * g2 + cap.c13 * g3; }
-    arma::vec g1, g2, g3;
-    arma::mat H2, H3;
-};
-
 void capGradient(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,
                  arma::vec& out)
 {
@@ -121,14 +101,8 @@ void capHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const 
 {
     Cap cap(s, mask, a, k, kappa);
     cap.second(k.shape);
-    const Invariants inv(s, mask, true);
-    const arma::vec &g1 = inv.g1, &g2 = inv.g2, &g3 = inv.g3;
     const Section& v = cap.sec;
-    out = cap.c11 * (g1 * g1.t()) + cap.c12 * (g1 * g2.t() + g2 * g1.t()) + cap.c13 * (g1 * g3.t() + g3 * g1.t()) +
-          v.c22 * (g2 * g2.t()) + v.c23 * (g2 * g3.t() + g3 * g2.t()) + v.c33 * (g3 * g3.t()) + v.c2 * inv.H2 +
-          v.c3 * inv.H3;
-    if (ps)
-        U::planeStressHessian(out);
+    U::invariantHessian(s, mask, ps, {cap.c11, cap.c12, cap.c13, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
 }
 
 // The compaction law's factors at the cap centre L: u = exp(D (X(L) -
@@ -437,9 +411,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceFlowVectorDerivative_Hardening
     const Constants k(this, e, coords, gauss);
     Cap cap(stress, mask, k.psi, k, kappa);
     cap.second(k.shape);
-    out = -Invariants(stress, mask, false).mixed(cap);
-    if (ps)
-        out(2) = 0.0;
+    // Minus the I1 row of the cap's second derivatives.
+    U::invariantGradient(stress, mask, ps, -cap.c11, -cap.c12, -cap.c13, out);
     return true;
 }
 
@@ -463,7 +436,9 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_S
     Cap cap(stress, mask, k.phi, k, kappa);
     cap.second(k.shape);
     const Compaction law(cap, k, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
-    out = 3.0 / (law.D * law.W * law.u * law.cc) * Invariants(stress, mask, false).mixed(cap);
+    // The I1 row of the cap's second derivatives over the law's slope.
+    U::invariantGradient(stress, mask, false, cap.c11, cap.c12, cap.c13, out);
+    out *= 3.0 / (law.D * law.W * law.u * law.cc);
     if (ps)
         out(2) = 0.0;
     return true;

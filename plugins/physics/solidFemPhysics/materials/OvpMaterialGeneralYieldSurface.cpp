@@ -133,17 +133,7 @@ void OvpMaterialGeneralYieldSurface::surfaceHessian(const arma::vec& stress, uns
     Section v(stress, mask, a, c, shape);
     v.first(shape);
     v.second(shape);
-    const arma::uword n = stress.n_elem;
-    arma::vec g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    arma::mat H2(n, n, arma::fill::zeros), H3(n, n, arma::fill::zeros);
-    U::secondDeviatoricInvariantGradient(stress, mask, g2);
-    U::thirdDeviatoricInvariantGradient(stress, mask, g3);
-    U::secondDeviatoricInvariantHessian(stress, mask, H2);
-    U::thirdDeviatoricInvariantHessian(stress, mask, H3);
-    out = v.c22 * (g2 * g2.t()) + v.c23 * (g2 * g3.t() + g3 * g2.t()) + v.c33 * (g3 * g3.t()) + v.c2 * H2 +
-          v.c3 * H3;
-    if (ps)
-        U::planeStressHessian(out);
+    U::invariantHessian(stress, mask, ps, {0.0, 0.0, 0.0, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
 }
 
 double OvpMaterialGeneralYieldSurface::yieldCriterion(const OvElement* e, const arma::vec& stress,

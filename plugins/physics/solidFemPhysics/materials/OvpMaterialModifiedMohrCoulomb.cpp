@@ -174,18 +174,7 @@ void OvpMaterialModifiedMohrCoulomb::gradientOf(const arma::vec& stress, unsigne
 void OvpMaterialModifiedMohrCoulomb::hessianOf(const arma::vec& stress, unsigned int mask, bool ps, double c11,
                                                const Deviatoric& d, arma::mat& out)
 {
-    const arma::uword n = stress.n_elem;
-    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    arma::mat H2(n, n, arma::fill::zeros), H3(n, n, arma::fill::zeros);
-    U::firstInvariantGradient(stress, mask, g1);
-    U::secondDeviatoricInvariantGradient(stress, mask, g2);
-    U::thirdDeviatoricInvariantGradient(stress, mask, g3);
-    U::secondDeviatoricInvariantHessian(stress, mask, H2);
-    U::thirdDeviatoricInvariantHessian(stress, mask, H3);
-    out = c11 * (g1 * g1.t()) + d.c22 * (g2 * g2.t()) + d.c23 * (g2 * g3.t() + g3 * g2.t()) +
-          d.c33 * (g3 * g3.t()) + d.c2 * H2 + d.c3 * H3;
-    if (ps)
-        U::planeStressHessian(out);
+    U::invariantHessian(stress, mask, ps, {c11, 0.0, 0.0, d.c22, d.c23, d.c33, d.c2, d.c3}, out);
 }
 
 double OvpMaterialModifiedMohrCoulomb::surface(const arma::vec& stress, unsigned int mask, double a, double c)

@@ -348,6 +348,37 @@ void invariantGradient(const arma::vec& s, unsigned int mask, bool ps, double c1
         out(2) = 0.0;
 }
 
+void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, const InvariantHessian& c, arma::mat& out)
+{
+    const arma::uword n = s.n_elem;
+    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
+    arma::mat H2(n, n, arma::fill::zeros), H3(n, n, arma::fill::zeros);
+    firstInvariantGradient(s, mask, g1);
+    secondDeviatoricInvariantGradient(s, mask, g2);
+    thirdDeviatoricInvariantGradient(s, mask, g3);
+    secondDeviatoricInvariantHessian(s, mask, H2);
+    thirdDeviatoricInvariantHessian(s, mask, H3);
+    out.zeros(n, n);
+    if (c.c11 != 0.0)
+        out += c.c11 * (g1 * g1.t());
+    if (c.c12 != 0.0)
+        out += c.c12 * (g1 * g2.t() + g2 * g1.t());
+    if (c.c13 != 0.0)
+        out += c.c13 * (g1 * g3.t() + g3 * g1.t());
+    if (c.c22 != 0.0)
+        out += c.c22 * (g2 * g2.t());
+    if (c.c23 != 0.0)
+        out += c.c23 * (g2 * g3.t() + g3 * g2.t());
+    if (c.c33 != 0.0)
+        out += c.c33 * (g3 * g3.t());
+    if (c.c2 != 0.0)
+        out += c.c2 * H2;
+    if (c.c3 != 0.0)
+        out += c.c3 * H3;
+    if (ps)
+        planeStressHessian(out);
+}
+
 void planeStressHessian(arma::mat& H)
 {
     H.row(2).zeros();
