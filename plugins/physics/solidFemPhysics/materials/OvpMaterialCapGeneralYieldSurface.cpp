@@ -7,7 +7,6 @@
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
-#include "model/OvGaussAccessor.h"
 
 #include <armadillo>
 
@@ -168,11 +167,7 @@ bool OvpMaterialCapGeneralYieldSurface::mechanicalConstitutiveModel(const OvElem
 bool OvpMaterialCapGeneralYieldSurface::setInitialConditions(const OvElement* e, OvpMechanicPoint* mp,
                                                              const arma::vec* coords, unsigned int mask) const
 {
-    if (!OvpMaterialElastoplasticMultiSurface::setInitialConditions(e, mp, coords, mask))
-        return false;
-    OvGaussAccessor* ac = gaussAttrAc(OldHardening);
-    const double kappa = ac->scalarValueAt(e, mp->ip, coords);
-    return ac->setScalarValue(e, mp->ip, kappa == 0.0 ? initialCenterEllipse(e, coords, mp->ip) : kappa);
+    return setInitialHardening(e, mp, coords, mask, initialCenterEllipse(e, coords, mp->ip));
 }
 
 double OvpMaterialCapGeneralYieldSurface::cohesion(const OvElement* e, const arma::vec* coords, int gauss) const

@@ -8,7 +8,6 @@
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
-#include "model/OvGaussAccessor.h"
 
 #include <armadillo>
 
@@ -190,11 +189,7 @@ bool OvpMaterialCapModel::mechanicalConstitutiveModel(const OvElement* e, arma::
 bool OvpMaterialCapModel::setInitialConditions(const OvElement* e, OvpMechanicPoint* mp, const arma::vec* coords,
                                                unsigned int mask) const
 {
-    if (!OvpMaterialElastoplasticMultiSurface::setInitialConditions(e, mp, coords, mask))
-        return false;
-    OvGaussAccessor* ac = gaussAttrAc(OldHardening);
-    const double kappa = ac->scalarValueAt(e, mp->ip, coords);
-    return ac->setScalarValue(e, mp->ip, kappa == 0.0 ? initialCenterEllipse(e, coords, mp->ip) : kappa);
+    return setInitialHardening(e, mp, coords, mask, initialCenterEllipse(e, coords, mp->ip));
 }
 
 bool OvpMaterialCapModel::implicitReturnAlgorithm(const OvElement* e, arma::mat& D, const OvpMechanicPoint* mp,

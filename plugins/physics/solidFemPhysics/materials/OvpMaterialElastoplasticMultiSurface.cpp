@@ -419,6 +419,17 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
     return true;
 }
 
+bool OvpMaterialElastoplasticMultiSurface::setInitialHardening(const OvElement* e, OvpMechanicPoint* mp,
+                                                               const arma::vec* coords, unsigned int mask,
+                                                               double kappa0) const
+{
+    if (!OvpMaterialElastoplastic::setInitialConditions(e, mp, coords, mask))
+        return false;
+    OvGaussAccessor* ac = gaussAttrAc(OldHardening);
+    const double kappa = ac->scalarValueAt(e, mp->ip, coords);
+    return ac->setScalarValue(e, mp->ip, kappa == 0.0 ? kappa0 : kappa);
+}
+
 bool OvpMaterialElastoplasticMultiSurface::multiSurfaceImplicitReturn(const OvElement* e, arma::mat& D,
                                                                       const OvpMechanicPoint* mp,
                                                                       const arma::vec* coords, unsigned int mask,
