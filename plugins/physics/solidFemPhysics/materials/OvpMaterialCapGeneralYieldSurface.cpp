@@ -141,20 +141,12 @@ const QMap<QString, QVariant>* OvpMaterialCapGeneralYieldSurface::materialMetaDa
 
 bool OvpMaterialCapGeneralYieldSurface::checkLoadedData(const OvElement* e) const
 {
-    if (!OvpMaterialElastoplastic::checkLoadedData(e) ||
-        !checkFrictionalStrength(e, Cohesion, {FrictionAngle, DilationAngle}))
-        return false;
-    for (int p : {FirstShapeFactor, SecondShapeFactor, ThirdShapeFactor, FourthShapeFactor, InitialCenter, Ratio,
-                  MaxVolStrain, VolStrainRate}) {
-        const OvCellAccessor* ac = propertyAc(p);
-        if (!ac)
-            continue;
-        const double v = ac->scalarValueAt(e, nullptr, 0);
-        const bool divisor = p == Ratio || p == MaxVolStrain || p == VolStrainRate;
-        if (!std::isfinite(v) || (p == SecondShapeFactor && std::abs(v) > 1.0) || (divisor && !(v > 0.0)))
-            return invalidProperty(p, v);
-    }
-    return true;
+    return OvpMaterialElastoplastic::checkLoadedData(e) &&
+           checkFrictionalStrength(e, Cohesion, {FrictionAngle, DilationAngle}) &&
+           checkProperties(e,
+                           {FirstShapeFactor, SecondShapeFactor, ThirdShapeFactor, FourthShapeFactor, InitialCenter,
+                            Ratio, MaxVolStrain, VolStrainRate},
+                           {Ratio, MaxVolStrain, VolStrainRate}, {SecondShapeFactor});
 }
 
 bool OvpMaterialCapGeneralYieldSurface::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D,

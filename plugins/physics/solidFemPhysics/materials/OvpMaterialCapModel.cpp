@@ -158,18 +158,9 @@ const QMap<QString, QVariant>* OvpMaterialCapModel::materialMetaDataMap() const
 
 bool OvpMaterialCapModel::checkLoadedData(const OvElement* e) const
 {
-    if (!OvpMaterialElastoplastic::checkLoadedData(e))
-        return false;
-    for (int p : {Alpha, Beta, Lambda, Theta, InitialCenter, Ratio, CutOff, MaxVolStrain, VolStrainRate}) {
-        const OvCellAccessor* ac = propertyAc(p);
-        if (!ac)
-            continue;
-        const double v = ac->scalarValueAt(e, nullptr, 0);
-        const bool divisor = p == Ratio || p == MaxVolStrain || p == VolStrainRate;
-        if (!std::isfinite(v) || (divisor && !(v > 0.0)))
-            return invalidProperty(p, v);
-    }
-    return true;
+    return OvpMaterialElastoplastic::checkLoadedData(e) &&
+           checkProperties(e, {Alpha, Beta, Lambda, Theta, InitialCenter, Ratio, CutOff, MaxVolStrain, VolStrainRate},
+                           {Ratio, MaxVolStrain, VolStrainRate});
 }
 
 bool OvpMaterialCapModel::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D, const OvpMechanicPoint* mp,

@@ -218,6 +218,24 @@ void OvpMaterialElastoplastic::ReturnCounters::write(const OvElement* e, int ip)
     ac[2]->setScalarValue(e, ip, std::round(searches));
 }
 
+bool OvpMaterialElastoplastic::checkProperties(const OvElement* e, std::initializer_list<int> ids,
+                                               std::initializer_list<int> positive,
+                                               std::initializer_list<int> unit) const
+{
+    auto among = [](std::initializer_list<int> list, int p) {
+        return std::find(list.begin(), list.end(), p) != list.end();
+    };
+    for (int p : ids) {
+        const OvCellAccessor* ac = propertyAc(p);
+        if (!ac)
+            continue;
+        const double v = ac->scalarValueAt(e, nullptr, 0);
+        if (!std::isfinite(v) || (among(positive, p) && !(v > 0.0)) || (among(unit, p) && std::abs(v) > 1.0))
+            return invalidProperty(p, v);
+    }
+    return true;
+}
+
 QMap<QString, QVariant> OvpMaterialElastoplastic::frictionalDescription() const
 {
     QMap<QString, QVariant> d = *OvpMaterialElastoplastic::materialMetaDataMap();

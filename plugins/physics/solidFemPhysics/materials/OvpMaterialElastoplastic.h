@@ -116,6 +116,11 @@ protected:
     // A finite cohesion not below 0 and angles in [0, pi/2), read at the
     // element's first point; false with the message of the first that is not.
     bool checkFrictionalStrength(const OvElement* e, int cohesion, std::initializer_list<int> angles) const;
+    // Each of ids that the model gives, read at the element's first point,
+    // finite, above 0 where it is among positive and within [-1, 1] where
+    // among unit; false with the message of the first that is not.
+    bool checkProperties(const OvElement* e, std::initializer_list<int> ids, std::initializer_list<int> positive,
+                         std::initializer_list<int> unit = {}) const;
     // This base's description with the frictional strengths appended: 10
     // "Coh" (kPa), 11 "Phi" and 12 "Psi" (rad), each always required.
     QMap<QString, QVariant> frictionalDescription() const;

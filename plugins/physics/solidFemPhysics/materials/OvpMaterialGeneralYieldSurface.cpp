@@ -56,15 +56,10 @@ const QMap<QString, QVariant>* OvpMaterialGeneralYieldSurface::materialMetaDataM
 
 bool OvpMaterialGeneralYieldSurface::checkLoadedData(const OvElement* e) const
 {
-    if (!OvpMaterialElastoplastic::checkLoadedData(e) ||
-        !checkFrictionalStrength(e, Cohesion, {FrictionAngle, DilationAngle}))
-        return false;
-    for (int p : {FirstShapeFactor, SecondShapeFactor, ThirdShapeFactor, FourthShapeFactor}) {
-        const double v = propertyAc(p)->scalarValueAt(e, nullptr, 0);
-        if (!std::isfinite(v) || (p == SecondShapeFactor && std::abs(v) > 1.0))
-            return invalidProperty(p, v);
-    }
-    return true;
+    return OvpMaterialElastoplastic::checkLoadedData(e) &&
+           checkFrictionalStrength(e, Cohesion, {FrictionAngle, DilationAngle}) &&
+           checkProperties(e, {FirstShapeFactor, SecondShapeFactor, ThirdShapeFactor, FourthShapeFactor}, {},
+                           {SecondShapeFactor});
 }
 
 double OvpMaterialGeneralYieldSurface::cohesion(const OvElement* e, const arma::vec* coords, int gauss) const
