@@ -24,19 +24,7 @@ using Material = OvpMaterialCapGeneralYieldSurface;
 QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(13, "Alpha", "First shape factor", "", {shape(0)}, always())
-               << value(14, "Beta", "Second shape factor", "", {shape(0)}, always())
-               << value(15, "Gamma", "Third shape factor", "", {shape(0)}, always())
-               << value(16, "A", "Fourth shape factor", "kPa", {shape(0)}, always())
-               << value(17, "InitialCenter", "Initial center of the ellipse", "kPa", {shape(0)}, always())
-               << value(18, "Ratio", "Ratio between the semiaxes", "", {shape(0)}, always())
-               << value(19, "MaxVolStrain", "Ultimate compressive volumetric strain", "", {shape(0)}, never())
-               << value(20, "VolStrainRate",
-                        "Volumetric strain rate with respect to the compressive "
-                        "hydrostatic strain",
-                        "1/kPa", {shape(0)}, never());
-    d.insert("properties", QVariant::fromValue(properties));
+    Material::appendCapProperties(d, Material::Cohesion);
     Common::ValueList attributes = d.value("gaussAttributes").value<Common::ValueList>();
     attributes << value(5, "DLamb", "Plastic Multipliers", "", {shape(1, 2, -1, false, 1, "12.4f")}, always());
     d.insert("gaussAttributes", QVariant::fromValue(attributes));
@@ -119,6 +107,20 @@ struct Compaction {
 
 }  // namespace
 
+void OvpMaterialCapGeneralYieldSurface::appendCapProperties(QMap<QString, QVariant>& d, int first)
+{
+    appendFrictionalProperties(d, first);
+    OvpMaterialGeneralYieldSurface::appendShapeProperties(d, first + 3);
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(first + 7, "InitialCenter", "Initial center of the ellipse", "kPa", {shape(0)}, always())
+               << value(first + 8, "Ratio", "Ratio between the semiaxes", "", {shape(0)}, always())
+               << value(first + 9, "MaxVolStrain", "Ultimate compressive volumetric strain", "", {shape(0)}, never())
+               << value(first + 10, "VolStrainRate",
+                        "Volumetric strain rate with respect to the compressive hydrostatic strain", "1/kPa",
+                        {shape(0)}, never());
+    d.insert("properties", QVariant::fromValue(properties));
+}
+
 OvpMaterialCapGeneralYieldSurface::OvpMaterialCapGeneralYieldSurface(int typeIndex, const QString& typeName,
                                                                      const OvLogCategory& logger)
     : OvpMaterialElastoplasticMultiSurface(typeIndex, typeName, logger)
@@ -135,7 +137,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialCapGeneralYieldSurface::instance(OvSimul
 const QMap<QString, QVariant>* OvpMaterialCapGeneralYieldSurface::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(frictionalDescription());
+        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
     return &description;
 }
 

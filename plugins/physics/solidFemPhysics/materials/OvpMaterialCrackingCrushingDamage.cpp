@@ -25,23 +25,8 @@ using OvpMechanicalUtils::SmallMatrix;
 QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
 {
     QMap<QString, QVariant> d = elastic;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(4, "Fcm", "Ultimate compressive strength of the material", "kPa", {shape(0)}, always())
-               << value(5, "Rcm",
-                        "Strain that corresponds to the ultimate uniaxial compressive strength of the material", "",
-                        {shape(0)}, always())
-               << value(6, "Ft0", "Uniaxial tensile strength of the material", "kPa", {shape(0)}, always())
-               << value(7, "Fbt", "Biaxial tensile strength of the material", "kPa", {shape(0)}, always())
-               << value(8, "Ftc", "Tensile criterion shape parameter", "kPa", {shape(0)}, always())
-               << value(9, "Fc0", "Uniaxial compressive stress in which the damage process is initialized", "kPa",
-                        {shape(0)}, always())
-               << value(10, "Fbc", "Biaxial compressive strength of the material", "kPa", {shape(0)}, always())
-               << value(11, "Rho", "Triaxial compression adjustment parameter", "", {shape(0)}, always())
-               << value(12, "Gf", "Fracture energy", "kN/m", {shape(0)}, always())
-               << value(13, "Gc", "Crushing energy", "kN/m", {shape(0)}, always())
-               << value(14, "Lch", "User-defined characteristic element length", "m", {shape(0)}, never())
-               << value(15, "Lchmin", "Minimum characteristic element length", "m", {shape(0)}, never());
-    d.insert("properties", QVariant::fromValue(properties));
+    using Material = OvpMaterialCrackingCrushingDamage;
+    Material::appendDamageProperties(d, Material::UltimateCompressiveStrength);
     d.insert("gaussAttributes",
              QVariant::fromValue(Common::ValueList{
                  value(0, "Sdv", "Scalar damage variable", "", {shape(0, -1, -1, false, 2)}, always()),
@@ -63,6 +48,27 @@ double heaviside(double x) { return x > 0.0 ? 1.0 : 0.0; }
 const char* const kInvalidSize = "MaterialCrackingCrushingDamage: Invalid Finite Element Size";
 
 }  // namespace
+
+void OvpMaterialCrackingCrushingDamage::appendDamageProperties(QMap<QString, QVariant>& d, int first)
+{
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(first, "Fcm", "Ultimate compressive strength of the material", "kPa", {shape(0)}, always())
+               << value(first + 1, "Rcm",
+                        "Strain that corresponds to the ultimate uniaxial compressive strength of the material", "",
+                        {shape(0)}, always())
+               << value(first + 2, "Ft0", "Uniaxial tensile strength of the material", "kPa", {shape(0)}, always())
+               << value(first + 3, "Fbt", "Biaxial tensile strength of the material", "kPa", {shape(0)}, always())
+               << value(first + 4, "Ftc", "Tensile criterion shape parameter", "kPa", {shape(0)}, always())
+               << value(first + 5, "Fc0", "Uniaxial compressive stress in which the damage process is initialized",
+                        "kPa", {shape(0)}, always())
+               << value(first + 6, "Fbc", "Biaxial compressive strength of the material", "kPa", {shape(0)}, always())
+               << value(first + 7, "Rho", "Triaxial compression adjustment parameter", "", {shape(0)}, always())
+               << value(first + 8, "Gf", "Fracture energy", "kN/m", {shape(0)}, always())
+               << value(first + 9, "Gc", "Crushing energy", "kN/m", {shape(0)}, always())
+               << value(first + 10, "Lch", "User-defined characteristic element length", "m", {shape(0)}, never())
+               << value(first + 11, "Lchmin", "Minimum characteristic element length", "m", {shape(0)}, never());
+    d.insert("properties", QVariant::fromValue(properties));
+}
 
 OvpMaterialCrackingCrushingDamage::OvpMaterialCrackingCrushingDamage(int typeIndex, const QString& typeName,
                                                                      const OvLogCategory& logger)

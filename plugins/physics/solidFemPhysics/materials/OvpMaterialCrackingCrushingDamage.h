@@ -54,6 +54,9 @@ public:
     // The damage of the histories and its derivatives for an element size h.
     static void damage(const Constants& k, double h, double kappaT, double kappaC, double& D, double& dDdT,
                        double& dDdC);
+    // The twelve properties of the criteria and laws, "Fcm" to "Lchmin",
+    // appended to d's from id first on.
+    static void appendDamageProperties(QMap<QString, QVariant>& d, int first);
 
     OvpMaterialCrackingCrushingDamage(int typeIndex, const QString& typeName, const OvLogCategory& logger);
     static OvpFemPhysicsCommonMaterial* instance(OvSimulationData* simData, int typeIndex, const QString& typeName,

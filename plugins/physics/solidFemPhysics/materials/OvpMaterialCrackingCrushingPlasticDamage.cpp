@@ -35,36 +35,8 @@ const char* const kInvalidSize = "MaterialCrackingCrushingPlasticDamage: Invalid
 QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Fcm", "Ultimate compressive strength of the material", "kPa", {shape(0)}, always())
-               << value(11, "Rcm",
-                        "Strain that corresponds to the ultimate uniaxial compressive strength of the material", "",
-                        {shape(0)}, always())
-               << value(12, "Ft0", "Uniaxial tensile strength of the material", "kPa", {shape(0)}, always())
-               << value(13, "Fbt", "Biaxial tensile strength of the material", "kPa", {shape(0)}, always())
-               << value(14, "Ftc", "Tensile criterion shape parameter", "kPa", {shape(0)}, always())
-               << value(15, "Fc0", "Uniaxial compressive stress in which the damage process is initialized", "kPa",
-                        {shape(0)}, always())
-               << value(16, "Fbc", "Biaxial compressive strength of the material", "kPa", {shape(0)}, always())
-               << value(17, "Rho", "Triaxial compression adjustment parameter", "", {shape(0)}, always())
-               << value(18, "Gf", "Fracture energy", "kN/m", {shape(0)}, always())
-               << value(19, "Gc", "Crushing energy", "kN/m", {shape(0)}, always())
-               << value(20, "Lch", "User-defined characteristic element length", "m", {shape(0)}, never())
-               << value(21, "Lchmin", "Minimum characteristic element length", "m", {shape(0)}, never())
-               << value(22, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(23, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(24, "Psi", "Angle of dilation", "rad", {shape(0)}, always())
-               << value(25, "Alpha", "First shape factor", "", {shape(0)}, always())
-               << value(26, "Beta", "Second shape factor", "", {shape(0)}, always())
-               << value(27, "Gamma", "Third shape factor", "", {shape(0)}, always())
-               << value(28, "A", "Fourth shape factor", "kPa", {shape(0)}, always())
-               << value(29, "InitialCenter", "Initial center of the ellipse", "kPa", {shape(0)}, always())
-               << value(30, "Ratio", "Ratio between the semiaxes", "", {shape(0)}, always())
-               << value(31, "MaxVolStrain", "Ultimate compressive volumetric strain", "", {shape(0)}, never())
-               << value(32, "VolStrainRate",
-                        "Volumetric strain rate with respect to the compressive hydrostatic strain", "1/kPa",
-                        {shape(0)}, never());
-    d.insert("properties", QVariant::fromValue(properties));
+    Law::appendDamageProperties(d, Material::UltimateCompressiveStrength);
+    Material::appendCapProperties(d, Material::Cohesion);
     Common::ValueList attributes = d.value("gaussAttributes").value<Common::ValueList>();
     attributes << value(5, "DLamb", "Plastic Multipliers", "", {shape(1, 2, -1, false, 1, "12.4f")}, always())
                << value(6, "Sdv", "Scalar damage variable", "", {shape(0, -1, -1, false, 2)}, always())

@@ -239,12 +239,17 @@ bool OvpMaterialElastoplastic::checkProperties(const OvElement* e, std::initiali
 QMap<QString, QVariant> OvpMaterialElastoplastic::frictionalDescription() const
 {
     QMap<QString, QVariant> d = *OvpMaterialElastoplastic::materialMetaDataMap();
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
-    d.insert("properties", QVariant::fromValue(properties));
+    appendFrictionalProperties(d, 10);
     return d;
+}
+
+void OvpMaterialElastoplastic::appendFrictionalProperties(QMap<QString, QVariant>& d, int first)
+{
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(first, "Coh", "Cohesion", "kPa", {shape(0)}, always())
+               << value(first + 1, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
+               << value(first + 2, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
+    d.insert("properties", QVariant::fromValue(properties));
 }
 
 bool OvpMaterialElastoplastic::checkFrictionalStrength(const OvElement* e, int cohesion,

@@ -124,6 +124,8 @@ protected:
     // This base's description with the frictional strengths appended: 10
     // "Coh" (kPa), 11 "Phi" and 12 "Psi" (rad), each always required.
     QMap<QString, QVariant> frictionalDescription() const;
+    // Those three properties appended to d's from id first on.
+    static void appendFrictionalProperties(QMap<QString, QVariant>& d, int first);
     // A return's Newton passes, substeps and line searches, counted on from
     // the point's "iteration", "substep" and "linesearch" when all three are
     // bound, and written back rounded.

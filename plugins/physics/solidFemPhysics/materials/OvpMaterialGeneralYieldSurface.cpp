@@ -20,19 +20,17 @@ namespace U = OvpMechanicalUtils;
 using Shape = OvpMaterialGeneralYieldSurface::ShapeFactors;
 using OvpGeneralYieldSection::Section;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
-{
-    QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(13, "Alpha", "First shape factor", "", {shape(0)}, always())
-               << value(14, "Beta", "Second shape factor", "", {shape(0)}, always())
-               << value(15, "Gamma", "Third shape factor", "", {shape(0)}, always())
-               << value(16, "A", "Fourth shape factor", "kPa", {shape(0)}, always());
-    d.insert("properties", QVariant::fromValue(properties));
-    return d;
-}
-
 }  // namespace
+
+void OvpMaterialGeneralYieldSurface::appendShapeProperties(QMap<QString, QVariant>& d, int first)
+{
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(first, "Alpha", "First shape factor", "", {shape(0)}, always())
+               << value(first + 1, "Beta", "Second shape factor", "", {shape(0)}, always())
+               << value(first + 2, "Gamma", "Third shape factor", "", {shape(0)}, always())
+               << value(first + 3, "A", "Fourth shape factor", "kPa", {shape(0)}, always());
+    d.insert("properties", QVariant::fromValue(properties));
+}
 
 OvpMaterialGeneralYieldSurface::OvpMaterialGeneralYieldSurface(int typeIndex, const QString& typeName,
                                                                const OvLogCategory& logger)
@@ -49,8 +47,11 @@ OvpFemPhysicsCommonMaterial* OvpMaterialGeneralYieldSurface::instance(OvSimulati
 
 const QMap<QString, QVariant>* OvpMaterialGeneralYieldSurface::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description =
-        makeDescription(frictionalDescription());
+    static const QMap<QString, QVariant> description = [this] {
+        QMap<QString, QVariant> d = frictionalDescription();
+        appendShapeProperties(d, FirstShapeFactor);
+        return d;
+    }();
     return &description;
 }
 
