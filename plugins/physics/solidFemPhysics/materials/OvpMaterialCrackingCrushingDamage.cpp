@@ -162,26 +162,14 @@ double OvpMaterialCrackingCrushingDamage::minimumCharacteristicLength(const OvEl
 double OvpMaterialCrackingCrushingDamage::characteristicLength(const OvElement* e, const arma::vec* coords, int ip,
                                                                OvValueAccessor* nodeAc, bool correct) const
 {
-    const double hu = userDefinedCharacteristicLength(e, coords, ip);
-    const double h = hu > 0.0 ? hu : OvpMechanicalUtils::characteristicLength(e, nodeAc, correct);
-    return std::max(minimumCharacteristicLength(e, coords, ip), h);
+    return regularisedLength(userDefinedCharacteristicLength(e, coords, ip), minimumCharacteristicLength(e, coords, ip),
+                             e, nodeAc, correct);
 }
 
-OvpMaterialCrackingCrushingDamage::Constants OvpMaterialCrackingCrushingDamage::constants(const OvElement* e,
-                                                                                         const arma::vec* coords,
-                                                                                         int ip) const
+double OvpMaterialCrackingCrushingDamage::regularisedLength(double user, double minimum, const OvElement* e,
+                                                            OvValueAccessor* nodeAc, bool correct)
 {
-    return Constants{elasticModulus(e, coords, ip),
-                     uniaxialTensileStrength(e, coords, ip),
-                     biaxialTensileStrength(e, coords, ip),
-                     tensileCriterionShapeParameter(e, coords, ip),
-                     ultimateUniaxialCompressiveStrength(e, coords, ip),
-                     strainAtUltimateCompressiveStrength(e, coords, ip),
-                     elasticUniaxialCompressiveLimit(e, coords, ip),
-                     biaxialCompressiveStrength(e, coords, ip),
-                     parameterRho(e, coords, ip),
-                     fractureEnergy(e, coords, ip),
-                     crushingEnergy(e, coords, ip)};
+    return std::max(minimum, user > 0.0 ? user : OvpMechanicalUtils::characteristicLength(e, nodeAc, correct));
 }
 
 double OvpMaterialCrackingCrushingDamage::prePeakEnergy(const Constants& k)
@@ -289,7 +277,7 @@ bool OvpMaterialCrackingCrushingDamage::damageCriterion(const OvElement* e, cons
     const int ip = mp->ip;
     SmallMatrix De(sigma.n_elem);
     stiffness(e, mask, De.m, coords, ps, ip);
-    equivalentStrains(De.m, sigma, mask, constants(e, coords, ip), kappaT, kappaC, dT, dC);
+    equivalentStrains(De.m, sigma, mask, constantsOf(this, e, coords, ip), kappaT, kappaC, dT, dC);
     return true;
 }
 
@@ -299,7 +287,7 @@ bool OvpMaterialCrackingCrushingDamage::damageLaw(const OvElement* e, const arma
 {
     const int ip = mp->ip;
     const double h = characteristicLength(e, coords, ip, nodeAc(), true);
-    const Constants k = constants(e, coords, ip);
+    const Constants k = constantsOf(this, e, coords, ip);
     if (h >= k.Gc / prePeakEnergy(k)) {
         logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
         return false;
@@ -405,7 +393,7 @@ bool OvpMaterialCrackingCrushingDamage::checkLoadedData(const OvElement* e) cons
     }
     if (parameterRho(e, nullptr, 0) == 0.5)
         return invalid(Rho, 0.5);
-    const double g = prePeakEnergy(constants(e, nullptr, 0));
+    const double g = prePeakEnergy(constantsOf(this, e, nullptr, 0));
     if (characteristicLength(e, nullptr, 0, nodeAc(), true) >= crushingEnergy(e, nullptr, 0) / g) {
         logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
         return false;

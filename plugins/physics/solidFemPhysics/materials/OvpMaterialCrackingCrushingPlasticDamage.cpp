@@ -188,9 +188,8 @@ double OvpMaterialCrackingCrushingPlasticDamage::characteristicLength(const OvEl
                                                                       int gauss, OvValueAccessor* nodes,
                                                                       bool correct) const
 {
-    const double lu = userDefinedCharacteristicLength(e, coords, gauss);
-    const double h = lu > 0.0 ? lu : OvpMechanicalUtils::characteristicLength(e, nodes, correct);
-    return std::max(minimumCharacteristicLength(e, coords, gauss), h);
+    return Law::regularisedLength(userDefinedCharacteristicLength(e, coords, gauss),
+                                  minimumCharacteristicLength(e, coords, gauss), e, nodes, correct);
 }
 
 bool OvpMaterialCrackingCrushingPlasticDamage::checkLoadedData(const OvElement* e) const
@@ -217,7 +216,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::setInitialConditions(const OvElem
                                                                     const arma::vec* coords, unsigned int mask) const
 {
     const int ip = mp->ip;
-    const Law::Constants k = damageConstants(e, coords, ip);
+    const Law::Constants k = Law::constantsOf(this, e, coords, ip);
     // Checked once per point here rather than at every evaluation.
     if (characteristicLength(e, coords, ip, nodeAc(), true) >= k.Gc / Law::prePeakEnergy(k)) {
         logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
@@ -238,22 +237,6 @@ bool OvpMaterialCrackingCrushingPlasticDamage::setInitialConditions(const OvElem
 
 // ---- damage ----
 
-OvpMaterialCrackingCrushingDamage::Constants
-OvpMaterialCrackingCrushingPlasticDamage::damageConstants(const OvElement* e, const arma::vec* coords, int ip) const
-{
-    return {elasticModulus(e, coords, ip),
-            uniaxialTensileStrength(e, coords, ip),
-            biaxialTensileStrength(e, coords, ip),
-            tensileCriterionShapeParameter(e, coords, ip),
-            ultimateUniaxialCompressiveStrength(e, coords, ip),
-            strainAtUltimateCompressiveStrength(e, coords, ip),
-            elasticUniaxialCompressiveLimit(e, coords, ip),
-            biaxialCompressiveStrength(e, coords, ip),
-            parameterRho(e, coords, ip),
-            fractureEnergy(e, coords, ip),
-            crushingEnergy(e, coords, ip)};
-}
-
 bool OvpMaterialCrackingCrushingPlasticDamage::damageCriterion(const OvElement* e, const OvpMechanicPoint* mp,
                                                                const arma::vec* coords, unsigned int mask,
                                                                arma::vec sigma, double& kappaT, double& kappaC,
@@ -262,7 +245,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::damageCriterion(const OvElement* 
     const int ip = mp->ip;
     OvpMechanicalUtils::SmallMatrix De(sigma.n_elem);
     stiffness(e, mask, De.m, coords, elasticPs, ip);
-    const Law::Constants k = damageConstants(e, coords, ip);
+    const Law::Constants k = Law::constantsOf(this, e, coords, ip);
     Law::equivalentStrains(De.m, sigma, mask, k, kappaT, kappaC, eT, eC);
     return true;
 }
@@ -272,7 +255,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::damageLaw(const OvElement* e, con
                                                          double& d, double& dDdT, double& dDdC) const
 {
     const int ip = mp->ip;
-    const Law::Constants k = damageConstants(e, coords, ip);
+    const Law::Constants k = Law::constantsOf(this, e, coords, ip);
     const double h = characteristicLength(e, coords, ip, nodeAc(), true);
     if (h >= k.Gc / Law::prePeakEnergy(k)) {
         logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));

@@ -161,7 +161,4 @@ public:
 
 private:
     double property(int i, const OvElement* e, const arma::Col<double>* coords, int gauss) const;
-    // The damage law's constants at a point, from this model's properties.
-    OvpMaterialCrackingCrushingDamage::Constants damageConstants(const OvElement* e, const arma::Col<double>* coords,
-                                                                 int ip) const;
 };
