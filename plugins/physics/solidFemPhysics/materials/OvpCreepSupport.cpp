@@ -1,8 +1,12 @@
 #include "OvpCreepSupport.h"
 
 #include "materials/OvpFemPhysicsCommonMaterial.h"
+#include "materials/OvpGaussVector.h"
 #include "materials/OvpMechanicPoint.h"
+#include "materials/OvpMechanicalMaterialElastic.h"
 #include "materials/OvpMechanicalUtils.h"
+
+#include "mechanics/OvpMechanicalDescription.h"
 
 #include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
@@ -16,7 +20,6 @@
 
 #include <armadillo>
 
-#include <algorithm>
 #include <cmath>
 
 namespace OvpCreepSupport {
@@ -53,6 +56,14 @@ double nodalTemperature(const OvpFemPhysicsCommonMaterial* m, const OvElement* e
     for (int i = 0; i < linear->numFunctions(); ++i)
         sum += N(i) * T->scalarValue(e->nodeIndex(i));
     return sum;
+}
+
+void elasticMatrix(const OvpMechanicalMaterialElastic* m, const OvElement* e, unsigned int mask, arma::mat& D,
+                   const arma::vec* coords, bool ps, int ip)
+{
+    const double E = m->elasticModulus(e, coords, ip), nu = m->poissonRatio(e, coords, ip);
+    OvpMechanicalUtils::elasticMatrixFromLame(D, OvpMechanicalUtils::lameLambda(E, nu),
+                                              OvpMechanicalUtils::shearModulus(E, nu), mask, ps);
 }
 
 bool refuse(const OvpFemPhysicsCommonMaterial* m, int id, double v)
@@ -101,6 +112,47 @@ bool requireElasticConstants(const OvpFemPhysicsCommonMaterial* m)
     return false;
 }
 
+QMap<QString, QVariant> damagedCreepDescription(const QMap<QString, QVariant>& base, bool temperature)
+{
+    using namespace OvpMechanicalDescription;
+    QMap<QString, QVariant> d = base;
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(4, "A", "first parameter of primary creep", "kPa", {shape(0)}, always())
+               << value(5, "B", "second parameter of primary creep", "(kPa*s)", {shape(0)}, always())
+               << value(6, "C1", "secondary creep parameter", "(kPa*s)", {shape(0)}, always())
+               << value(7, "C2", "tertiary creep parameter", "(kPa*s)", {shape(0)}, always())
+               << value(9, "F", "first damage parameter", "(kPa*s)", {shape(0)}, always())
+               << value(10, "R", "second damage parameter", "", {shape(0)}, always())
+               << value(8, "N", "stress exponential", "", {shape(0)}, always());
+    if (temperature)
+        properties << value(11, "M", "temperature exponential", "", {shape(0)}, always())
+                   << value(12, "Tref", "reference temperature", "K", {shape(0)}, always())
+                   << value(13, "T", "Temperature", "K", {shape(0)}, never());
+    d.insert("properties", QVariant::fromValue(properties));
+    Common::ValueList attributes{
+        value(0, "Ec", "Creep strain", "", {shape(1, -3, -1, false, 2, "12.4f")}, always()), stateReference(1, 0),
+        value(2, "Sdv", "scalar damage variable", "", {shape(0, -1, -1, false, 2)}, always()), stateReference(3, 2)};
+    if (temperature) {
+        attributes << value(4, "Sdv2", "EP3", "", {shape(0, -1, -1, false, 2)}, always());
+        d.insert("nodeAttributes",
+                 QVariant::fromValue(Common::ValueList{
+                     value(0, "T", "Temperature", "K", {shape(0, -1, -1, true, -1, "12.6f")}, never())}));
+    } else {
+        // Declared only: they keep their initial values.
+        static const char* const unused[] = {"MISES",  "F",    "R",         "N",         "C2",        "C1",
+                                             "SIGMAEQ", "D",   "DELTAD",    "MEAN",      "exp_aux5c", "exp_aux4a",
+                                             "exp_aux4b", "exp_aux4c"};
+        int id = 4;
+        for (const char* name : unused)
+            attributes << value(id++, name, name, "", {shape(0, -1, -1, false)}, always());
+    }
+    d.insert("gaussAttributes", QVariant::fromValue(attributes));
+    // A restart goes on from the damage reached.
+    d.insert("savedGaussAttributes", QVariant::fromValue(Common::IntList{3}));
+    d.insert("savedGaussAttributesPrefix", QStringLiteral("FEM_MEC"));
+    return d;
+}
+
 bool damagedCreepStep(const OvpFemPhysicsCommonMaterial* m, const OvElement* e, arma::mat& D,
                       const OvpMechanicPoint* mp, const arma::vec* coords, double t, double tPrev, unsigned int mask,
                       bool ps, const DamagedCreepLaw& law)
@@ -144,14 +196,9 @@ bool damagedCreepStep(const OvpFemPhysicsCommonMaterial* m, const OvElement* e, 
     const arma::vec sigma = sigOld + D * elastic;
     if (!sigma.is_finite())
         return notFinite(m, e);
-    auto write = [&](OvGaussAccessor* ac, const arma::vec& v) {
-        arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-        stored.head(v.n_elem) = v;
-        ac->setValue(e, ip, stored.memptr());
-    };
-    write(mp->savedAc(OvpMechanicPoint::newStress), sigma);
+    OvpGaussVector::writeVector(mp->savedAc(OvpMechanicPoint::newStress), e, ip, sigma);
     m->gaussAttrAc(2)->setScalarValue(e, ip, w);
-    write(m->gaussAttrAc(0), creep);
+    OvpGaussVector::writeVector(m->gaussAttrAc(0), e, ip, creep);
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
-#include "model/OvGaussAccessor.h"
 
 #include <armadillo>
 
@@ -25,22 +24,7 @@ using Material = OvpMaterialCapGeneralYieldSurface;
 QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always())
-               << value(13, "Alpha", "First shape factor", "", {shape(0)}, always())
-               << value(14, "Beta", "Second shape factor", "", {shape(0)}, always())
-               << value(15, "Gamma", "Third shape factor", "", {shape(0)}, always())
-               << value(16, "A", "Fourth shape factor", "kPa", {shape(0)}, always())
-               << value(17, "InitialCenter", "Initial center of the ellipse", "kPa", {shape(0)}, always())
-               << value(18, "Ratio", "Ratio between the semiaxes", "", {shape(0)}, always())
-               << value(19, "MaxVolStrain", "Ultimate compressive volumetric strain", "", {shape(0)}, never())
-               << value(20, "VolStrainRate",
-                        "Volumetric strain rate with respect to the compressive "
-                        "hydrostatic strain",
-                        "1/kPa", {shape(0)}, never());
-    d.insert("properties", QVariant::fromValue(properties));
+    Material::appendCapProperties(d, Material::Cohesion);
     Common::ValueList attributes = d.value("gaussAttributes").value<Common::ValueList>();
     attributes << value(5, "DLamb", "Plastic Multipliers", "", {shape(1, 2, -1, false, 1, "12.4f")}, always());
     d.insert("gaussAttributes", QVariant::fromValue(attributes));
@@ -92,34 +76,11 @@ struct Cap {
     double Rc, L, d, H, c1, c11 = 0, c12 = 0, c13 = 0;
 };
 
-struct Invariants {
-    Invariants(const arma::vec& s, unsigned int mask, bool hessians)
-        : g1(s.n_elem, arma::fill::zeros), g2(s.n_elem, arma::fill::zeros), g3(s.n_elem, arma::fill::zeros)
-    {
-        U::firstInvariantGradient(s, mask, g1);
-        U::secondDeviatoricInvariantGradient(s, mask, g2);
-        U::thirdDeviatoricInvariantGradient(s, mask, g3);
-        if (hessians) {
-            H2.zeros(s.n_elem, s.n_elem);
-            H3.zeros(s.n_elem, s.n_elem);
-            U::secondDeviatoricInvariantHessian(s, mask, H2);
-            U::thirdDeviatoricInvariantHessian(s, mask, H3);
-        }
-    }
-    // c11 g1 + c12 g2 + c13 g3: the I1 row of the cap's second derivatives.
-    arma::vec mixed(const Cap& cap) const { return cap.c11 * g1 + cap.c12 * g2 + cap.c13 * g3; }
-    arma::vec g1, g2, g3;
-    arma::mat H2, H3;
-};
-
 void capGradient(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,
                  arma::vec& out)
 {
     const Cap cap(s, mask, a, k, kappa);
-    const Invariants inv(s, mask, false);
-    out = cap.c1 * inv.g1 + cap.sec.c2 * inv.g2 + cap.sec.c3 * inv.g3;
-    if (ps)
-        out(2) = 0.0;
+    U::invariantGradient(s, mask, ps, cap.c1, cap.sec.c2, cap.sec.c3, out);
 }
 
 void capHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,
@@ -127,17 +88,8 @@ void capHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const 
 {
     Cap cap(s, mask, a, k, kappa);
     cap.second(k.shape);
-    const Invariants inv(s, mask, true);
-    const arma::vec &g1 = inv.g1, &g2 = inv.g2, &g3 = inv.g3;
     const Section& v = cap.sec;
-    out = cap.c11 * (g1 * g1.t()) + cap.c12 * (g1 * g2.t() + g2 * g1.t()) + cap.c13 * (g1 * g3.t() + g3 * g1.t()) +
-          v.c22 * (g2 * g2.t()) + v.c23 * (g2 * g3.t() + g3 * g2.t()) + v.c33 * (g3 * g3.t()) + v.c2 * inv.H2 +
-          v.c3 * inv.H3;
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    U::invariantHessian(s, mask, ps, {cap.c11, cap.c12, cap.c13, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
 }
 
 // The compaction law's factors at the cap centre L: u = exp(D (X(L) -
@@ -154,6 +106,20 @@ struct Compaction {
 };
 
 }  // namespace
+
+void OvpMaterialCapGeneralYieldSurface::appendCapProperties(QMap<QString, QVariant>& d, int first)
+{
+    appendFrictionalProperties(d, first);
+    OvpMaterialGeneralYieldSurface::appendShapeProperties(d, first + 3);
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(first + 7, "InitialCenter", "Initial center of the ellipse", "kPa", {shape(0)}, always())
+               << value(first + 8, "Ratio", "Ratio between the semiaxes", "", {shape(0)}, always())
+               << value(first + 9, "MaxVolStrain", "Ultimate compressive volumetric strain", "", {shape(0)}, never())
+               << value(first + 10, "VolStrainRate",
+                        "Volumetric strain rate with respect to the compressive hydrostatic strain", "1/kPa",
+                        {shape(0)}, never());
+    d.insert("properties", QVariant::fromValue(properties));
+}
 
 OvpMaterialCapGeneralYieldSurface::OvpMaterialCapGeneralYieldSurface(int typeIndex, const QString& typeName,
                                                                      const OvLogCategory& logger)
@@ -177,20 +143,12 @@ const QMap<QString, QVariant>* OvpMaterialCapGeneralYieldSurface::materialMetaDa
 
 bool OvpMaterialCapGeneralYieldSurface::checkLoadedData(const OvElement* e) const
 {
-    if (!OvpMaterialElastoplastic::checkLoadedData(e) ||
-        !checkFrictionalStrength(e, Cohesion, {FrictionAngle, DilationAngle}))
-        return false;
-    for (int p : {FirstShapeFactor, SecondShapeFactor, ThirdShapeFactor, FourthShapeFactor, InitialCenter, Ratio,
-                  MaxVolStrain, VolStrainRate}) {
-        const OvCellAccessor* ac = propertyAc(p);
-        if (!ac)
-            continue;
-        const double v = ac->scalarValueAt(e, nullptr, 0);
-        const bool divisor = p == Ratio || p == MaxVolStrain || p == VolStrainRate;
-        if (!std::isfinite(v) || (p == SecondShapeFactor && std::abs(v) > 1.0) || (divisor && !(v > 0.0)))
-            return invalidProperty(p, v);
-    }
-    return true;
+    return OvpMaterialElastoplastic::checkLoadedData(e) &&
+           checkFrictionalStrength(e, Cohesion, {FrictionAngle, DilationAngle}) &&
+           checkProperties(e,
+                           {FirstShapeFactor, SecondShapeFactor, ThirdShapeFactor, FourthShapeFactor, InitialCenter,
+                            Ratio, MaxVolStrain, VolStrainRate},
+                           {Ratio, MaxVolStrain, VolStrainRate}, {SecondShapeFactor});
 }
 
 bool OvpMaterialCapGeneralYieldSurface::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D,
@@ -203,11 +161,7 @@ bool OvpMaterialCapGeneralYieldSurface::mechanicalConstitutiveModel(const OvElem
 bool OvpMaterialCapGeneralYieldSurface::setInitialConditions(const OvElement* e, OvpMechanicPoint* mp,
                                                              const arma::vec* coords, unsigned int mask) const
 {
-    if (!OvpMaterialElastoplasticMultiSurface::setInitialConditions(e, mp, coords, mask))
-        return false;
-    OvGaussAccessor* ac = gaussAttrAc(OldHardening);
-    const double kappa = ac->scalarValueAt(e, mp->ip, coords);
-    return ac->setScalarValue(e, mp->ip, kappa == 0.0 ? initialCenterEllipse(e, coords, mp->ip) : kappa);
+    return setInitialHardening(e, mp, coords, mask, initialCenterEllipse(e, coords, mp->ip));
 }
 
 double OvpMaterialCapGeneralYieldSurface::cohesion(const OvElement* e, const arma::vec* coords, int gauss) const
@@ -261,15 +215,13 @@ double OvpMaterialCapGeneralYieldSurface::ratioSemiaxes(const OvElement* e, cons
 double OvpMaterialCapGeneralYieldSurface::maxVolumetricStrain(const OvElement* e, const arma::vec* coords,
                                                               int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(MaxVolStrain);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 1e10;
+    return scalarProperty(MaxVolStrain, e, coords, gauss, 1e10);
 }
 
 double OvpMaterialCapGeneralYieldSurface::volumetricStrainRate(const OvElement* e, const arma::vec* coords,
                                                                int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(VolStrainRate);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 0.001;
+    return scalarProperty(VolStrainRate, e, coords, gauss, 0.001);
 }
 
 // ---- shear surface ----
@@ -448,9 +400,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceFlowVectorDerivative_Hardening
     const Constants k(this, e, coords, gauss);
     Cap cap(stress, mask, k.psi, k, kappa);
     cap.second(k.shape);
-    out = -Invariants(stress, mask, false).mixed(cap);
-    if (ps)
-        out(2) = 0.0;
+    // Minus the I1 row of the cap's second derivatives.
+    U::invariantGradient(stress, mask, ps, -cap.c11, -cap.c12, -cap.c13, out);
     return true;
 }
 
@@ -474,7 +425,9 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_S
     Cap cap(stress, mask, k.phi, k, kappa);
     cap.second(k.shape);
     const Compaction law(cap, k, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
-    out = 3.0 / (law.D * law.W * law.u * law.cc) * Invariants(stress, mask, false).mixed(cap);
+    // The I1 row of the cap's second derivatives over the law's slope.
+    U::invariantGradient(stress, mask, false, cap.c11, cap.c12, cap.c13, out);
+    out *= 3.0 / (law.D * law.W * law.u * law.cc);
     if (ps)
         out(2) = 0.0;
     return true;

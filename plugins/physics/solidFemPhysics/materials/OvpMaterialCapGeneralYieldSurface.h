@@ -127,6 +127,10 @@ public:
                                                                   const arma::Col<double>* coords, int gauss,
                                                                   unsigned int mask) const;
 
+    // Its eleven properties, "Coh" to "VolStrainRate", appended to d's from
+    // id first on; the plastic-damage model declares them after its own.
+    static void appendCapProperties(QMap<QString, QVariant>& d, int first);
+
     int surfaceCount() const override { return 2; }
     bool yieldSurfaces(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress, double kappa,
                        const arma::Col<double>* coords, int gauss, unsigned int mask) const override;

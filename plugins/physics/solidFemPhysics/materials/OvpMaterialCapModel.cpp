@@ -8,7 +8,6 @@
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
-#include "model/OvGaussAccessor.h"
 
 #include <armadillo>
 
@@ -125,11 +124,8 @@ void planeStressGradient(bool ps, arma::vec& out)
 
 void planeStressHessian(bool ps, arma::mat& out)
 {
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    if (ps)
+        U::planeStressHessian(out);
 }
 
 double shearValue(const Constants& k, const Invariants& v) { return std::sqrt(2.0 * v.J2) - k.Fe(v.I1); }
@@ -162,18 +158,9 @@ const QMap<QString, QVariant>* OvpMaterialCapModel::materialMetaDataMap() const
 
 bool OvpMaterialCapModel::checkLoadedData(const OvElement* e) const
 {
-    if (!OvpMaterialElastoplastic::checkLoadedData(e))
-        return false;
-    for (int p : {Alpha, Beta, Lambda, Theta, InitialCenter, Ratio, CutOff, MaxVolStrain, VolStrainRate}) {
-        const OvCellAccessor* ac = propertyAc(p);
-        if (!ac)
-            continue;
-        const double v = ac->scalarValueAt(e, nullptr, 0);
-        const bool divisor = p == Ratio || p == MaxVolStrain || p == VolStrainRate;
-        if (!std::isfinite(v) || (divisor && !(v > 0.0)))
-            return invalidProperty(p, v);
-    }
-    return true;
+    return OvpMaterialElastoplastic::checkLoadedData(e) &&
+           checkProperties(e, {Alpha, Beta, Lambda, Theta, InitialCenter, Ratio, CutOff, MaxVolStrain, VolStrainRate},
+                           {Ratio, MaxVolStrain, VolStrainRate});
 }
 
 bool OvpMaterialCapModel::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D, const OvpMechanicPoint* mp,
@@ -193,11 +180,7 @@ bool OvpMaterialCapModel::mechanicalConstitutiveModel(const OvElement* e, arma::
 bool OvpMaterialCapModel::setInitialConditions(const OvElement* e, OvpMechanicPoint* mp, const arma::vec* coords,
                                                unsigned int mask) const
 {
-    if (!OvpMaterialElastoplasticMultiSurface::setInitialConditions(e, mp, coords, mask))
-        return false;
-    OvGaussAccessor* ac = gaussAttrAc(OldHardening);
-    const double kappa = ac->scalarValueAt(e, mp->ip, coords);
-    return ac->setScalarValue(e, mp->ip, kappa == 0.0 ? initialCenterEllipse(e, coords, mp->ip) : kappa);
+    return setInitialHardening(e, mp, coords, mask, initialCenterEllipse(e, coords, mp->ip));
 }
 
 bool OvpMaterialCapModel::implicitReturnAlgorithm(const OvElement* e, arma::mat& D, const OvpMechanicPoint* mp,
@@ -259,14 +242,12 @@ double OvpMaterialCapModel::tensionCutOff(const OvElement* e, const arma::vec* c
 
 double OvpMaterialCapModel::maxVolumetricStrain(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(MaxVolStrain);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 1e10;
+    return scalarProperty(MaxVolStrain, e, coords, gauss, 1e10);
 }
 
 double OvpMaterialCapModel::volumetricStrainRate(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(VolStrainRate);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 0.001;
+    return scalarProperty(VolStrainRate, e, coords, gauss, 0.001);
 }
 
 // ---- shear surface ----

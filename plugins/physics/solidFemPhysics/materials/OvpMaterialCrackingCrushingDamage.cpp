@@ -1,5 +1,6 @@
 #include "OvpMaterialCrackingCrushingDamage.h"
 
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -24,23 +25,8 @@ using OvpMechanicalUtils::SmallMatrix;
 QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
 {
     QMap<QString, QVariant> d = elastic;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(4, "Fcm", "Ultimate compressive strength of the material", "kPa", {shape(0)}, always())
-               << value(5, "Rcm",
-                        "Strain that corresponds to the ultimate uniaxial compressive strength of the material", "",
-                        {shape(0)}, always())
-               << value(6, "Ft0", "Uniaxial tensile strength of the material", "kPa", {shape(0)}, always())
-               << value(7, "Fbt", "Biaxial tensile strength of the material", "kPa", {shape(0)}, always())
-               << value(8, "Ftc", "Tensile criterion shape parameter", "kPa", {shape(0)}, always())
-               << value(9, "Fc0", "Uniaxial compressive stress in which the damage process is initialized", "kPa",
-                        {shape(0)}, always())
-               << value(10, "Fbc", "Biaxial compressive strength of the material", "kPa", {shape(0)}, always())
-               << value(11, "Rho", "Triaxial compression adjustment parameter", "", {shape(0)}, always())
-               << value(12, "Gf", "Fracture energy", "kN/m", {shape(0)}, always())
-               << value(13, "Gc", "Crushing energy", "kN/m", {shape(0)}, always())
-               << value(14, "Lch", "User-defined characteristic element length", "m", {shape(0)}, never())
-               << value(15, "Lchmin", "Minimum characteristic element length", "m", {shape(0)}, never());
-    d.insert("properties", QVariant::fromValue(properties));
+    using Material = OvpMaterialCrackingCrushingDamage;
+    Material::appendDamageProperties(d, Material::UltimateCompressiveStrength);
     d.insert("gaussAttributes",
              QVariant::fromValue(Common::ValueList{
                  value(0, "Sdv", "Scalar damage variable", "", {shape(0, -1, -1, false, 2)}, always()),
@@ -63,6 +49,27 @@ const char* const kInvalidSize = "MaterialCrackingCrushingDamage: Invalid Finite
 
 }  // namespace
 
+void OvpMaterialCrackingCrushingDamage::appendDamageProperties(QMap<QString, QVariant>& d, int first)
+{
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(first, "Fcm", "Ultimate compressive strength of the material", "kPa", {shape(0)}, always())
+               << value(first + 1, "Rcm",
+                        "Strain that corresponds to the ultimate uniaxial compressive strength of the material", "",
+                        {shape(0)}, always())
+               << value(first + 2, "Ft0", "Uniaxial tensile strength of the material", "kPa", {shape(0)}, always())
+               << value(first + 3, "Fbt", "Biaxial tensile strength of the material", "kPa", {shape(0)}, always())
+               << value(first + 4, "Ftc", "Tensile criterion shape parameter", "kPa", {shape(0)}, always())
+               << value(first + 5, "Fc0", "Uniaxial compressive stress in which the damage process is initialized",
+                        "kPa", {shape(0)}, always())
+               << value(first + 6, "Fbc", "Biaxial compressive strength of the material", "kPa", {shape(0)}, always())
+               << value(first + 7, "Rho", "Triaxial compression adjustment parameter", "", {shape(0)}, always())
+               << value(first + 8, "Gf", "Fracture energy", "kN/m", {shape(0)}, always())
+               << value(first + 9, "Gc", "Crushing energy", "kN/m", {shape(0)}, always())
+               << value(first + 10, "Lch", "User-defined characteristic element length", "m", {shape(0)}, never())
+               << value(first + 11, "Lchmin", "Minimum characteristic element length", "m", {shape(0)}, never());
+    d.insert("properties", QVariant::fromValue(properties));
+}
+
 OvpMaterialCrackingCrushingDamage::OvpMaterialCrackingCrushingDamage(int typeIndex, const QString& typeName,
                                                                      const OvLogCategory& logger)
     : OvpMechanicalMaterialElastic(typeIndex, typeName, logger)
@@ -83,104 +90,86 @@ const QMap<QString, QVariant>* OvpMaterialCrackingCrushingDamage::materialMetaDa
     return &description;
 }
 
-double OvpMaterialCrackingCrushingDamage::property(int i, const OvElement* e, const arma::vec* coords, int ip) const
-{
-    OvCellAccessor* ac = propertyAc(i);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
-}
-
 double OvpMaterialCrackingCrushingDamage::ultimateUniaxialCompressiveStrength(const OvElement* e,
                                                                               const arma::vec* coords, int ip) const
 {
-    return property(UltimateCompressiveStrength, e, coords, ip);
+    return scalarProperty(UltimateCompressiveStrength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::strainAtUltimateCompressiveStrength(const OvElement* e,
                                                                               const arma::vec* coords, int ip) const
 {
-    return property(StrainAtUltimateStrength, e, coords, ip);
+    return scalarProperty(StrainAtUltimateStrength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::uniaxialTensileStrength(const OvElement* e, const arma::vec* coords,
                                                                   int ip) const
 {
-    return property(TensileStrength, e, coords, ip);
+    return scalarProperty(TensileStrength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::biaxialTensileStrength(const OvElement* e, const arma::vec* coords,
                                                                  int ip) const
 {
-    return property(BiaxialTensileStrength, e, coords, ip);
+    return scalarProperty(BiaxialTensileStrength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::tensileCriterionShapeParameter(const OvElement* e, const arma::vec* coords,
                                                                          int ip) const
 {
-    return property(TensileShape, e, coords, ip);
+    return scalarProperty(TensileShape, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::elasticUniaxialCompressiveLimit(const OvElement* e,
                                                                           const arma::vec* coords, int ip) const
 {
-    return property(ElasticCompressiveLimit, e, coords, ip);
+    return scalarProperty(ElasticCompressiveLimit, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::biaxialCompressiveStrength(const OvElement* e, const arma::vec* coords,
                                                                      int ip) const
 {
-    return property(BiaxialCompressiveStrength, e, coords, ip);
+    return scalarProperty(BiaxialCompressiveStrength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::parameterRho(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    return property(Rho, e, coords, ip);
+    return scalarProperty(Rho, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::fractureEnergy(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    return property(FractureEnergy, e, coords, ip);
+    return scalarProperty(FractureEnergy, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::crushingEnergy(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    return property(CrushingEnergy, e, coords, ip);
+    return scalarProperty(CrushingEnergy, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::userDefinedCharacteristicLength(const OvElement* e,
                                                                           const arma::vec* coords, int ip) const
 {
-    return property(UserLength, e, coords, ip);
+    return scalarProperty(UserLength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::minimumCharacteristicLength(const OvElement* e, const arma::vec* coords,
                                                                       int ip) const
 {
-    return property(MinimumLength, e, coords, ip);
+    return scalarProperty(MinimumLength, e, coords, ip);
 }
 
 double OvpMaterialCrackingCrushingDamage::characteristicLength(const OvElement* e, const arma::vec* coords, int ip,
                                                                OvValueAccessor* nodeAc, bool correct) const
 {
-    const double hu = userDefinedCharacteristicLength(e, coords, ip);
-    const double h = hu > 0.0 ? hu : OvpMechanicalUtils::characteristicLength(e, nodeAc, correct);
-    return std::max(minimumCharacteristicLength(e, coords, ip), h);
+    return regularisedLength(userDefinedCharacteristicLength(e, coords, ip), minimumCharacteristicLength(e, coords, ip),
+                             e, nodeAc, correct);
 }
 
-OvpMaterialCrackingCrushingDamage::Constants OvpMaterialCrackingCrushingDamage::constants(const OvElement* e,
-                                                                                         const arma::vec* coords,
-                                                                                         int ip) const
+double OvpMaterialCrackingCrushingDamage::regularisedLength(double user, double minimum, const OvElement* e,
+                                                            OvValueAccessor* nodeAc, bool correct)
 {
-    return Constants{elasticModulus(e, coords, ip),
-                     uniaxialTensileStrength(e, coords, ip),
-                     biaxialTensileStrength(e, coords, ip),
-                     tensileCriterionShapeParameter(e, coords, ip),
-                     ultimateUniaxialCompressiveStrength(e, coords, ip),
-                     strainAtUltimateCompressiveStrength(e, coords, ip),
-                     elasticUniaxialCompressiveLimit(e, coords, ip),
-                     biaxialCompressiveStrength(e, coords, ip),
-                     parameterRho(e, coords, ip),
-                     fractureEnergy(e, coords, ip),
-                     crushingEnergy(e, coords, ip)};
+    return std::max(minimum, user > 0.0 ? user : OvpMechanicalUtils::characteristicLength(e, nodeAc, correct));
 }
 
 double OvpMaterialCrackingCrushingDamage::prePeakEnergy(const Constants& k)
@@ -288,7 +277,7 @@ bool OvpMaterialCrackingCrushingDamage::damageCriterion(const OvElement* e, cons
     const int ip = mp->ip;
     SmallMatrix De(sigma.n_elem);
     stiffness(e, mask, De.m, coords, ps, ip);
-    equivalentStrains(De.m, sigma, mask, constants(e, coords, ip), kappaT, kappaC, dT, dC);
+    equivalentStrains(De.m, sigma, mask, constantsOf(this, e, coords, ip), kappaT, kappaC, dT, dC);
     return true;
 }
 
@@ -298,7 +287,7 @@ bool OvpMaterialCrackingCrushingDamage::damageLaw(const OvElement* e, const arma
 {
     const int ip = mp->ip;
     const double h = characteristicLength(e, coords, ip, nodeAc(), true);
-    const Constants k = constants(e, coords, ip);
+    const Constants k = constantsOf(this, e, coords, ip);
     if (h >= k.Gc / prePeakEnergy(k)) {
         logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
         return false;
@@ -349,10 +338,8 @@ bool OvpMaterialCrackingCrushingDamage::mechanicalConstitutiveModel(const OvElem
     soften(kappaT - kappaTOld, dDdT, dT);
     soften(kappaC - kappaCOld, dDdC, dC);
 
-    OvGaussAccessor* out = mp->savedAc(OvpMechanicPoint::newStress);
-    arma::vec stored(std::max<arma::uword>(arma::uword(out->info()->size()), n), arma::fill::zeros);
-    stored.head(n) = stress;
-    return out->setValue(e, ip, stored.memptr()) && gaussAttrAc(Damage)->setValue(e, ip, &damage) &&
+    return OvpGaussVector::writeVector(mp->savedAc(OvpMechanicPoint::newStress), e, ip, stress) &&
+           gaussAttrAc(Damage)->setValue(e, ip, &damage) &&
            gaussAttrAc(TensileVariable)->setValue(e, ip, &kappaT) &&
            gaussAttrAc(CompressiveVariable)->setValue(e, ip, &kappaC);
 }
@@ -392,7 +379,7 @@ bool OvpMaterialCrackingCrushingDamage::checkLoadedData(const OvElement* e) cons
     for (int p = UltimateCompressiveStrength; p <= MinimumLength; ++p) {
         if (!propertyAc(p))
             continue;
-        const double v = property(p, e, nullptr, 0);
+        const double v = scalarProperty(p, e, nullptr, 0);
         if (!std::isfinite(v))
             return invalid(p, v);
     }
@@ -400,13 +387,13 @@ bool OvpMaterialCrackingCrushingDamage::checkLoadedData(const OvElement* e) cons
     for (int p : {UltimateCompressiveStrength, StrainAtUltimateStrength, TensileStrength, BiaxialTensileStrength,
                   TensileShape, ElasticCompressiveLimit, BiaxialCompressiveStrength, FractureEnergy,
                   CrushingEnergy}) {
-        const double v = property(p, e, nullptr, 0);
+        const double v = scalarProperty(p, e, nullptr, 0);
         if (!(v > 0.0))
             return invalid(p, v);
     }
     if (parameterRho(e, nullptr, 0) == 0.5)
         return invalid(Rho, 0.5);
-    const double g = prePeakEnergy(constants(e, nullptr, 0));
+    const double g = prePeakEnergy(constantsOf(this, e, nullptr, 0));
     if (characteristicLength(e, nullptr, 0, nodeAc(), true) >= crushingEnergy(e, nullptr, 0) / g) {
         logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
         return false;

@@ -54,6 +54,17 @@ public:
     // The damage of the histories and its derivatives for an element size h.
     static void damage(const Constants& k, double h, double kappaT, double kappaC, double& D, double& dDdT,
                        double& dDdC);
+    // The twelve properties of the criteria and laws, "Fcm" to "Lchmin",
+    // appended to d's from id first on.
+    static void appendDamageProperties(QMap<QString, QVariant>& d, int first);
+    // The constants at a point from the getters of this model or of the
+    // plastic-damage one.
+    template <class Model>
+    static Constants constantsOf(const Model* m, const OvElement* e, const arma::Col<double>* coords, int ip);
+    // The element size of the laws: the user's where above 0, else the
+    // cell's, and at least the minimum.
+    static double regularisedLength(double user, double minimum, const OvElement* e, OvValueAccessor* nodeAc,
+                                    bool correct);
 
     OvpMaterialCrackingCrushingDamage(int typeIndex, const QString& typeName, const OvLogCategory& logger);
     static OvpFemPhysicsCommonMaterial* instance(OvSimulationData* simData, int typeIndex, const QString& typeName,
@@ -104,8 +115,22 @@ public:
     // Lch when given, else the (corrected) cell size; at least Lchmin.
     virtual double characteristicLength(const OvElement* e, const arma::Col<double>* coords, int ip,
                                         OvValueAccessor* nodeAc, bool correct) const;
-
-private:
-    double property(int i, const OvElement* e, const arma::Col<double>* coords, int ip) const;
-    Constants constants(const OvElement* e, const arma::Col<double>* coords, int ip) const;
 };
+
+template <class Model>
+OvpMaterialCrackingCrushingDamage::Constants
+OvpMaterialCrackingCrushingDamage::constantsOf(const Model* m, const OvElement* e, const arma::Col<double>* coords,
+                                               int ip)
+{
+    return Constants{m->elasticModulus(e, coords, ip),
+                     m->uniaxialTensileStrength(e, coords, ip),
+                     m->biaxialTensileStrength(e, coords, ip),
+                     m->tensileCriterionShapeParameter(e, coords, ip),
+                     m->ultimateUniaxialCompressiveStrength(e, coords, ip),
+                     m->strainAtUltimateCompressiveStrength(e, coords, ip),
+                     m->elasticUniaxialCompressiveLimit(e, coords, ip),
+                     m->biaxialCompressiveStrength(e, coords, ip),
+                     m->parameterRho(e, coords, ip),
+                     m->fractureEnergy(e, coords, ip),
+                     m->crushingEnergy(e, coords, ip)};
+}

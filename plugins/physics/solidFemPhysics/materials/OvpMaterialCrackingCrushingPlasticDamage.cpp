@@ -2,6 +2,8 @@
 
 #include "OvpComplementarity.h"
 #include "OvpMaterialCrackingCrushingDamage.h"
+#include "OvpGaussVector.h"
+#include "OvpGoldenSection.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -10,7 +12,6 @@
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 
 #include <armadillo>
 
@@ -20,49 +21,22 @@
 namespace {
 
 using namespace OvpMechanicalDescription;
+using OvpGaussVector::readVector;
+using OvpGaussVector::writeVector;
 using Material = OvpMaterialCrackingCrushingPlasticDamage;
 using Law = OvpMaterialCrackingCrushingDamage;
+using OvpGoldenSection::kSufficientDecrease;
 
 const int kNewtonPasses = 50;
 const double kPlaneStressTol = 1e-6;
-const double kSufficientDecrease = 1e-4;
 const int kReductions = 4;
-const double kGoldenInterval = 1e-6;
 const char* const kInvalidSize = "MaterialCrackingCrushingPlasticDamage: Invalid Finite Element Size";
 
 QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Fcm", "Ultimate compressive strength of the material", "kPa", {shape(0)}, always())
-               << value(11, "Rcm",
-                        "Strain that corresponds to the ultimate uniaxial compressive strength of the material", "",
-                        {shape(0)}, always())
-               << value(12, "Ft0", "Uniaxial tensile strength of the material", "kPa", {shape(0)}, always())
-               << value(13, "Fbt", "Biaxial tensile strength of the material", "kPa", {shape(0)}, always())
-               << value(14, "Ftc", "Tensile criterion shape parameter", "kPa", {shape(0)}, always())
-               << value(15, "Fc0", "Uniaxial compressive stress in which the damage process is initialized", "kPa",
-                        {shape(0)}, always())
-               << value(16, "Fbc", "Biaxial compressive strength of the material", "kPa", {shape(0)}, always())
-               << value(17, "Rho", "Triaxial compression adjustment parameter", "", {shape(0)}, always())
-               << value(18, "Gf", "Fracture energy", "kN/m", {shape(0)}, always())
-               << value(19, "Gc", "Crushing energy", "kN/m", {shape(0)}, always())
-               << value(20, "Lch", "User-defined characteristic element length", "m", {shape(0)}, never())
-               << value(21, "Lchmin", "Minimum characteristic element length", "m", {shape(0)}, never())
-               << value(22, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(23, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(24, "Psi", "Angle of dilation", "rad", {shape(0)}, always())
-               << value(25, "Alpha", "First shape factor", "", {shape(0)}, always())
-               << value(26, "Beta", "Second shape factor", "", {shape(0)}, always())
-               << value(27, "Gamma", "Third shape factor", "", {shape(0)}, always())
-               << value(28, "A", "Fourth shape factor", "kPa", {shape(0)}, always())
-               << value(29, "InitialCenter", "Initial center of the ellipse", "kPa", {shape(0)}, always())
-               << value(30, "Ratio", "Ratio between the semiaxes", "", {shape(0)}, always())
-               << value(31, "MaxVolStrain", "Ultimate compressive volumetric strain", "", {shape(0)}, never())
-               << value(32, "VolStrainRate",
-                        "Volumetric strain rate with respect to the compressive hydrostatic strain", "1/kPa",
-                        {shape(0)}, never());
-    d.insert("properties", QVariant::fromValue(properties));
+    Law::appendDamageProperties(d, Material::UltimateCompressiveStrength);
+    Material::appendCapProperties(d, Material::Cohesion);
     Common::ValueList attributes = d.value("gaussAttributes").value<Common::ValueList>();
     attributes << value(5, "DLamb", "Plastic Multipliers", "", {shape(1, 2, -1, false, 1, "12.4f")}, always())
                << value(6, "Sdv", "Scalar damage variable", "", {shape(0, -1, -1, false, 2)}, always())
@@ -78,57 +52,8 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
     return d;
 }
 
-arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, arma::uword n)
-{
-    return arma::vec(ac->valueAt(e, ip, coords), n);
-}
-
-// The stored value may hold more components than the mask: the rest are 0.
-bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
-{
-    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-    stored.head(v.n_elem) = v;
-    return ac->setValue(e, ip, stored.memptr());
-}
-
-// The Moore-Penrose inverse; false when the matrix or the result is not finite.
-bool pseudoInverse(const arma::mat& A, arma::mat& out)
-{
-    if (!A.is_finite())
-        return false;
-    out = OvpMechanicalUtils::pseudoInverse(A, 0.0);
-    return out.is_finite();
-}
-
-// Step lengths on a merit psi(t) along a Newton direction (slope -2 psi(0)).
-template <class Psi>
-double goldenSection(Psi psi)
-{
-    const double psi0 = psi(0.0), slope = -2.0 * psi0;
-    if (psi(1.0) <= psi0 + kSufficientDecrease * slope)
-        return 1.0;
-    const double G = (std::sqrt(5.0) - 1.0) / 2.0;
-    double a = 0.0, b = 1.0, x2 = G, x1 = 1.0 - G;
-    double f2 = psi(x2), f1 = psi(x1);
-    while (b - a > kGoldenInterval) {
-        if (f1 < f2) {
-            b = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = a + (1.0 - G) * (b - a);
-            f1 = psi(x1);
-        } else {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = a + G * (b - a);
-            f2 = psi(x2);
-        }
-    }
-    return 0.5 * (a + b);
-}
-
-// Quadratic, and with cubic true cubic after the first, backtracking.
+// Step lengths on a merit psi(t) along a Newton direction (slope -2 psi(0)):
+// quadratic, and with cubic true cubic after the first, backtracking.
 template <class Psi>
 double interpolation(Psi psi, bool cubic)
 {
@@ -238,38 +163,33 @@ double OvpMaterialCrackingCrushingPlasticDamage::userDefinedCharacteristicLength
                                                                                  const arma::vec* coords,
                                                                                  int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(UserLength);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 0.0;
+    return scalarProperty(UserLength, e, coords, gauss, 0.0);
 }
 
 double OvpMaterialCrackingCrushingPlasticDamage::minimumCharacteristicLength(const OvElement* e,
                                                                              const arma::vec* coords, int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(MinimumLength);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 0.0;
+    return scalarProperty(MinimumLength, e, coords, gauss, 0.0);
 }
 
 double OvpMaterialCrackingCrushingPlasticDamage::maxVolumetricStrain(const OvElement* e, const arma::vec* coords,
                                                                      int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(MaxVolStrain);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 1e10;
+    return scalarProperty(MaxVolStrain, e, coords, gauss, 1e10);
 }
 
 double OvpMaterialCrackingCrushingPlasticDamage::volumetricStrainRate(const OvElement* e, const arma::vec* coords,
                                                                       int gauss) const
 {
-    const OvCellAccessor* ac = propertyAc(VolStrainRate);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : 0.001;
+    return scalarProperty(VolStrainRate, e, coords, gauss, 0.001);
 }
 
 double OvpMaterialCrackingCrushingPlasticDamage::characteristicLength(const OvElement* e, const arma::vec* coords,
                                                                       int gauss, OvValueAccessor* nodes,
                                                                       bool correct) const
 {
-    const double lu = userDefinedCharacteristicLength(e, coords, gauss);
-    const double h = lu > 0.0 ? lu : OvpMechanicalUtils::characteristicLength(e, nodes, correct);
-    return std::max(minimumCharacteristicLength(e, coords, gauss), h);
+    return Law::regularisedLength(userDefinedCharacteristicLength(e, coords, gauss),
+                                  minimumCharacteristicLength(e, coords, gauss), e, nodes, correct);
 }
 
 bool OvpMaterialCrackingCrushingPlasticDamage::checkLoadedData(const OvElement* e) const
@@ -296,17 +216,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::setInitialConditions(const OvElem
                                                                     const arma::vec* coords, unsigned int mask) const
 {
     const int ip = mp->ip;
-    const Law::Constants k{elasticModulus(e, coords, ip),
-                           uniaxialTensileStrength(e, coords, ip),
-                           0.0,
-                           0.0,
-                           ultimateUniaxialCompressiveStrength(e, coords, ip),
-                           strainAtUltimateCompressiveStrength(e, coords, ip),
-                           elasticUniaxialCompressiveLimit(e, coords, ip),
-                           0.0,
-                           0.0,
-                           0.0,
-                           crushingEnergy(e, coords, ip)};
+    const Law::Constants k = Law::constantsOf(this, e, coords, ip);
     // Checked once per point here rather than at every evaluation.
     if (characteristicLength(e, coords, ip, nodeAc(), true) >= k.Gc / Law::prePeakEnergy(k)) {
         logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
@@ -335,17 +245,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::damageCriterion(const OvElement* 
     const int ip = mp->ip;
     OvpMechanicalUtils::SmallMatrix De(sigma.n_elem);
     stiffness(e, mask, De.m, coords, elasticPs, ip);
-    const Law::Constants k{elasticModulus(e, coords, ip),
-                           uniaxialTensileStrength(e, coords, ip),
-                           biaxialTensileStrength(e, coords, ip),
-                           tensileCriterionShapeParameter(e, coords, ip),
-                           ultimateUniaxialCompressiveStrength(e, coords, ip),
-                           0.0,
-                           0.0,
-                           biaxialCompressiveStrength(e, coords, ip),
-                           parameterRho(e, coords, ip),
-                           0.0,
-                           0.0};
+    const Law::Constants k = Law::constantsOf(this, e, coords, ip);
     Law::equivalentStrains(De.m, sigma, mask, k, kappaT, kappaC, eT, eC);
     return true;
 }
@@ -355,17 +255,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::damageLaw(const OvElement* e, con
                                                          double& d, double& dDdT, double& dDdC) const
 {
     const int ip = mp->ip;
-    const Law::Constants k{elasticModulus(e, coords, ip),
-                           uniaxialTensileStrength(e, coords, ip),
-                           0.0,
-                           0.0,
-                           ultimateUniaxialCompressiveStrength(e, coords, ip),
-                           strainAtUltimateCompressiveStrength(e, coords, ip),
-                           elasticUniaxialCompressiveLimit(e, coords, ip),
-                           0.0,
-                           0.0,
-                           fractureEnergy(e, coords, ip),
-                           crushingEnergy(e, coords, ip)};
+    const Law::Constants k = Law::constantsOf(this, e, coords, ip);
     const double h = characteristicLength(e, coords, ip, nodeAc(), true);
     if (h >= k.Gc / Law::prePeakEnergy(k)) {
         logger().log(ErrorLevel, QString::fromLatin1(kInvalidSize));
@@ -490,7 +380,7 @@ double OvpMaterialCrackingCrushingPlasticDamage::goldenSectionMethod(
     const arma::vec& dsigma, double kappa, double kappaS, double dkappa, const arma::vec& dlam, const arma::vec& ddlam,
     double c, double mu, unsigned int mask, bool ps) const
 {
-    return goldenSection(OVP_MERIT);
+    return OvpGoldenSection::step(OVP_MERIT);
 }
 
 double OvpMaterialCrackingCrushingPlasticDamage::quadraticInterpolation(
@@ -544,11 +434,8 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
     const bool sub = substepping(e, coords, ip);
     const double nu = poissonRatio(e, coords, ip);
     const double c = OvpComplementarity::defaultScale, mu = OvpComplementarity::defaultSmoothing;
-    OvGaussAccessor* counters[3] = {mp->savedAc(P::iteration), mp->savedAc(P::substep), mp->savedAc(P::linesearch)};
-    const bool counted = counters[0] && counters[1] && counters[2];
-    double iterations = counted ? counters[0]->scalarValueAt(e, ip, coords) : 0.0;
-    double substeps = counted ? counters[1]->scalarValueAt(e, ip, coords) : 0.0;
-    double searches = counted ? counters[2]->scalarValueAt(e, ip, coords) : 0.0;
+    ReturnCounters counters(mp, e, ip, coords);
+    double &iterations = counters.iterations, &substeps = counters.substeps, &searches = counters.searches;
 
     const arma::mat I = arma::eye(n, n);
     D.zeros(n, n);
@@ -704,10 +591,6 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
     multipliers = U;
     if (OvGaussAccessor* ysr = mp->savedAc(P::newYSR))
         ysr->setScalarValue(e, ip, yieldStrengthRatio(e, sigma, coords, ip, mask));
-    if (counted) {
-        counters[0]->setScalarValue(e, ip, std::round(iterations));
-        counters[1]->setScalarValue(e, ip, std::round(substeps));
-        counters[2]->setScalarValue(e, ip, std::round(searches));
-    }
+    counters.write(e, ip);
     return true;
 }

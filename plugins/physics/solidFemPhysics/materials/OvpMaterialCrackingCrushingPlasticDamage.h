@@ -7,6 +7,7 @@
 // the element size. "Sdv", "Tisv", "Cisv" hold d and the two histories.
 
 #include "materials/OvpMaterialCapGeneralYieldSurface.h"
+#include "materials/OvpMaterialCrackingCrushingDamage.h"
 
 class OvSimulationData;
 class OvValueAccessor;

@@ -1,6 +1,7 @@
 #include "OvpMaterialCreep.h"
 
 #include "OvpCreepSupport.h"
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -9,7 +10,6 @@
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 
 #include <armadillo>
 
@@ -19,6 +19,7 @@
 namespace {
 
 using namespace OvpMechanicalDescription;
+using OvpGaussVector::writeVector;
 
 const double kMinFraction = 1e-6;
 
@@ -43,13 +44,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
 arma::vec read(const OvpMechanicPoint* mp, int code, const OvElement* e, const arma::vec* coords, int n)
 {
     return arma::vec(mp->savedAc(code)->valueAt(e, mp->ip, coords), n);
-}
-
-bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
-{
-    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-    stored.head(v.n_elem) = v;
-    return ac->setValue(e, ip, stored.memptr());
 }
 
 }  // namespace
@@ -118,8 +112,7 @@ double OvpMaterialCreep::temperatureProperty(const OvElement* e, const arma::vec
 
 double OvpMaterialCreep::stressTolerance(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    OvCellAccessor* ac = propertyAc(StressTolerance);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 1e-4;
+    return scalarProperty(StressTolerance, e, coords, ip, 1e-4);
 }
 
 int OvpMaterialCreep::dilatancyCriterion(const OvElement* e, const arma::vec* coords, int ip) const
@@ -176,9 +169,7 @@ bool OvpMaterialCreep::mechanicalConstitutiveModel(const OvElement* e, arma::Mat
     const arma::vec epsOld = read(mp, OvpMechanicPoint::oldStrain, e, coords, n);
     const arma::vec epsNew = read(mp, OvpMechanicPoint::newStrain, e, coords, n);
     arma::vec sigma = read(mp, OvpMechanicPoint::oldStress, e, coords, n);
-    const double E = elasticModulus(e, coords, ip), nu = poissonRatio(e, coords, ip);
-    OvpMechanicalUtils::elasticMatrixFromLame(D, OvpMechanicalUtils::lameLambda(E, nu),
-                                              OvpMechanicalUtils::shearModulus(E, nu), mask, ps);
+    OvpCreepSupport::elasticMatrix(this, e, mask, D, coords, ps, ip);
 
     const bool transient = numGaussAttrAc() > SteadyStateRate && gaussAttrAc(OldHardening);
     HardeningState h;

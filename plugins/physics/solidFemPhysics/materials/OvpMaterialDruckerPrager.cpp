@@ -1,66 +1,24 @@
 #include "OvpMaterialDruckerPrager.h"
 
+#include "OvpConeSurface.h"
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
 #include "log/OvLogCategory.h"
-#include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 
 #include <armadillo>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
-using namespace OvpMechanicalDescription;
+using OvpGaussVector::readVector;
+using OvpGaussVector::writeVector;
 namespace U = OvpMechanicalUtils;
-
-// Keeps q and its derivatives finite on the hydrostatic axis.
-const double kJ2Floor = 1e-8;
-
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
-{
-    QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
-    d.insert("properties", QVariant::fromValue(properties));
-    return d;
-}
-
-double floorJ2(const arma::vec& s, unsigned int mask)
-{
-    return std::max(U::secondDeviatoricInvariant(s, mask), kJ2Floor);
-}
-
-// tan(a) / 3 dI1/dsigma + dq/dsigma; zz 0 under plane stress.
-void coneGradient(const arma::vec& s, unsigned int mask, bool ps, double tanA, arma::vec& out)
-{
-    arma::vec u(s.n_elem, arma::fill::zeros), g(s.n_elem, arma::fill::zeros);
-    U::firstInvariantGradient(s, mask, u);
-    U::secondDeviatoricInvariantGradient(s, mask, g);
-    out = tanA / 3.0 * u + 0.5 * std::sqrt(3.0 / floorJ2(s, mask)) * g;
-    if (ps)
-        out(2) = 0.0;
-}
-
-bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
-{
-    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-    stored.head(v.n_elem) = v;
-    return ac->setValue(e, ip, stored.memptr());
-}
-
-arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, int n)
-{
-    return arma::vec(ac->valueAt(e, ip, coords), n);
-}
 
 }  // namespace
 
@@ -79,7 +37,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialDruckerPrager::instance(OvSimulationData
 const QMap<QString, QVariant>* OvpMaterialDruckerPrager::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        frictionalDescription();
     return &description;
 }
 
@@ -107,7 +65,7 @@ double OvpMaterialDruckerPrager::dilationAngle(const OvElement* e, const arma::v
 double OvpMaterialDruckerPrager::yieldCriterion(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
                                                 int gauss, unsigned int mask) const
 {
-    return std::sqrt(3.0 * floorJ2(stress, mask)) +
+    return std::sqrt(3.0 * OvpConeSurface::floorJ2(stress, mask)) +
            std::tan(frictionAngle(e, coords, gauss)) * U::firstInvariant(stress, mask) / 3.0 -
            cohesion(e, coords, gauss);
 }
@@ -115,7 +73,7 @@ double OvpMaterialDruckerPrager::yieldCriterion(const OvElement* e, const arma::
 double OvpMaterialDruckerPrager::plasticFPotential(const OvElement* e, const arma::vec& stress,
                                                    const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    return std::sqrt(3.0 * floorJ2(stress, mask)) +
+    return std::sqrt(3.0 * OvpConeSurface::floorJ2(stress, mask)) +
            std::tan(dilationAngle(e, coords, gauss)) * U::firstInvariant(stress, mask) / 3.0;
 }
 
@@ -123,42 +81,29 @@ bool OvpMaterialDruckerPrager::yieldStressGradient(const OvElement* e, arma::vec
                                                    const arma::vec* coords, int gauss, unsigned int mask,
                                                    bool ps) const
 {
-    coneGradient(stress, mask, ps, std::tan(frictionAngle(e, coords, gauss)), out);
+    OvpConeSurface::gradient(stress, mask, ps, std::tan(frictionAngle(e, coords, gauss)), out);
     return true;
 }
 
 bool OvpMaterialDruckerPrager::flowVector(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                           const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    coneGradient(stress, mask, ps, std::tan(dilationAngle(e, coords, gauss)), out);
+    OvpConeSurface::gradient(stress, mask, ps, std::tan(dilationAngle(e, coords, gauss)), out);
     return true;
 }
 
 bool OvpMaterialDruckerPrager::flowVectorStressGradient(const OvElement*, arma::mat& out, const arma::vec& stress,
                                                         const arma::vec*, int, unsigned int mask, bool ps) const
 {
-    const arma::uword n = stress.n_elem;
-    const double J2 = floorJ2(stress, mask);
-    arma::vec g(n, arma::fill::zeros);
-    U::secondDeviatoricInvariantGradient(stress, mask, g);
-    out.zeros(n, n);
-    U::secondDeviatoricInvariantHessian(stress, mask, out);
-    out *= 0.5 * std::sqrt(3.0 / J2);
-    out -= 0.25 * std::sqrt(3.0 / (J2 * J2 * J2)) * (g * g.t());
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    OvpConeSurface::hessian(stress, mask, ps, out);
     return true;
 }
 
 double OvpMaterialDruckerPrager::yieldStrengthRatio(const OvElement* e, const arma::vec& stress,
                                                     const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    const double d = cohesion(e, coords, gauss) -
-                     std::tan(frictionAngle(e, coords, gauss)) * U::firstInvariant(stress, mask) / 3.0;
-    return d == 0.0 ? 1.0 : std::sqrt(3.0 * floorJ2(stress, mask)) / d;
+    return OvpConeSurface::strengthRatio(stress, mask, std::tan(frictionAngle(e, coords, gauss)),
+                                         cohesion(e, coords, gauss));
 }
 
 bool OvpMaterialDruckerPrager::coneReturn(const arma::vec& trial, unsigned int mask, double K, double G, double tanPhi,

@@ -1,5 +1,6 @@
 #include "OvpMaterialElastoplastic.h"
 
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -18,6 +19,8 @@
 namespace {
 
 using namespace OvpMechanicalDescription;
+using OvpGaussVector::readVector;
+using OvpGaussVector::writeVector;
 
 const int kNewtonPasses = 50;
 const int kCuttingPlanePasses = 20;
@@ -47,19 +50,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
     d.insert("savedGaussAttributes", QVariant::fromValue(Common::IntList{1, 3}));
     d.insert("savedGaussAttributesPrefix", QStringLiteral("FEM_MEC"));
     return d;
-}
-
-arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, int n)
-{
-    return arma::vec(ac->valueAt(e, ip, coords), n);
-}
-
-// The stored value may hold more components than the mask: the rest are 0.
-bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
-{
-    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-    stored.head(v.n_elem) = v;
-    return ac->setValue(e, ip, stored.memptr());
 }
 
 // An n x n matrix (n <= 6) over storage of its own: the returns run
@@ -144,41 +134,34 @@ const QMap<QString, QVariant>* OvpMaterialElastoplastic::materialMetaDataMap() c
     return &description;
 }
 
-double OvpMaterialElastoplastic::optionOr(int property, const OvElement* e, const arma::vec* coords, int gauss,
-                                          double fallback) const
-{
-    OvCellAccessor* ac = propertyAc(property);
-    return ac ? ac->scalarValueAt(e, coords, gauss) : fallback;
-}
-
 double OvpMaterialElastoplastic::lineSearchStrategy(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    return optionOr(LineSearch, e, coords, gauss, 1.0);
+    return scalarProperty(LineSearch, e, coords, gauss, 1.0);
 }
 
 double OvpMaterialElastoplastic::returnAlgorithm(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    return optionOr(ReturnAlgorithm, e, coords, gauss, 2.0);
+    return scalarProperty(ReturnAlgorithm, e, coords, gauss, 2.0);
 }
 
 bool OvpMaterialElastoplastic::substepping(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    return optionOr(Substepping, e, coords, gauss, 0.0) > 0.0;
+    return scalarProperty(Substepping, e, coords, gauss, 0.0) > 0.0;
 }
 
 double OvpMaterialElastoplastic::yieldTolerance(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    return optionOr(YieldTolerance, e, coords, gauss, 1e-6);
+    return scalarProperty(YieldTolerance, e, coords, gauss, 1e-6);
 }
 
 double OvpMaterialElastoplastic::stressTolerance(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    return optionOr(StressTolerance, e, coords, gauss, 1e-6);
+    return scalarProperty(StressTolerance, e, coords, gauss, 1e-6);
 }
 
 double OvpMaterialElastoplastic::hardeningTolerance(const OvElement* e, const arma::vec* coords, int gauss) const
 {
-    return optionOr(HardeningTolerance, e, coords, gauss, 1e-6);
+    return scalarProperty(HardeningTolerance, e, coords, gauss, 1e-6);
 }
 
 bool OvpMaterialElastoplastic::checkLoadedData(const OvElement* e) const
@@ -211,6 +194,62 @@ bool OvpMaterialElastoplastic::invalidProperty(int property, double v) const
                                  .arg(v)
                                  .arg(propertyAc(property)->info()->id()));
     return false;
+}
+
+OvpMaterialElastoplastic::ReturnCounters::ReturnCounters(const OvpMechanicPoint* mp, const OvElement* e, int ip,
+                                                         const arma::vec* coords)
+    : ac{mp->savedAc(OvpMechanicPoint::iteration), mp->savedAc(OvpMechanicPoint::substep),
+         mp->savedAc(OvpMechanicPoint::linesearch)},
+      counted(ac[0] && ac[1] && ac[2])
+{
+    if (counted) {
+        iterations = ac[0]->scalarValueAt(e, ip, coords);
+        substeps = ac[1]->scalarValueAt(e, ip, coords);
+        searches = ac[2]->scalarValueAt(e, ip, coords);
+    }
+}
+
+void OvpMaterialElastoplastic::ReturnCounters::write(const OvElement* e, int ip) const
+{
+    if (!counted)
+        return;
+    ac[0]->setScalarValue(e, ip, std::round(iterations));
+    ac[1]->setScalarValue(e, ip, std::round(substeps));
+    ac[2]->setScalarValue(e, ip, std::round(searches));
+}
+
+bool OvpMaterialElastoplastic::checkProperties(const OvElement* e, std::initializer_list<int> ids,
+                                               std::initializer_list<int> positive,
+                                               std::initializer_list<int> unit) const
+{
+    auto among = [](std::initializer_list<int> list, int p) {
+        return std::find(list.begin(), list.end(), p) != list.end();
+    };
+    for (int p : ids) {
+        const OvCellAccessor* ac = propertyAc(p);
+        if (!ac)
+            continue;
+        const double v = ac->scalarValueAt(e, nullptr, 0);
+        if (!std::isfinite(v) || (among(positive, p) && !(v > 0.0)) || (among(unit, p) && std::abs(v) > 1.0))
+            return invalidProperty(p, v);
+    }
+    return true;
+}
+
+QMap<QString, QVariant> OvpMaterialElastoplastic::frictionalDescription() const
+{
+    QMap<QString, QVariant> d = *OvpMaterialElastoplastic::materialMetaDataMap();
+    appendFrictionalProperties(d, 10);
+    return d;
+}
+
+void OvpMaterialElastoplastic::appendFrictionalProperties(QMap<QString, QVariant>& d, int first)
+{
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(first, "Coh", "Cohesion", "kPa", {shape(0)}, always())
+               << value(first + 1, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
+               << value(first + 2, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
+    d.insert("properties", QVariant::fromValue(properties));
 }
 
 bool OvpMaterialElastoplastic::checkFrictionalStrength(const OvElement* e, int cohesion,
@@ -400,11 +439,8 @@ bool OvpMaterialElastoplastic::implicitReturnAlgorithm(const OvElement* e, arma:
     const arma::vec eps = readVector(mp->savedAc(P::newStrain), e, ip, coords, n);
     const arma::vec sig0 = readVector(mp->savedAc(P::oldStress), e, ip, coords, n);
     const arma::vec sigR = readVector(mp->savedAc(P::residualStress), e, ip, coords, n);
-    OvGaussAccessor* counters[3] = {mp->savedAc(P::iteration), mp->savedAc(P::substep), mp->savedAc(P::linesearch)};
-    const bool counted = counters[0] && counters[1] && counters[2];
-    double iterations = counted ? counters[0]->scalarValueAt(e, ip, coords) : 0.0;
-    double substeps = counted ? counters[1]->scalarValueAt(e, ip, coords) : 0.0;
-    double searches = counted ? counters[2]->scalarValueAt(e, ip, coords) : 0.0;
+    ReturnCounters counters(mp, e, ip, coords);
+    double &iterations = counters.iterations, &substeps = counters.substeps, &searches = counters.searches;
     const arma::vec epPrev = readVector(gaussAttrAc(OldPlasticStrain), e, ip, coords, n);
     const double hPrev = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, coords);
     OvGaussAccessor* newState = mp->savedAc(P::newState);
@@ -485,11 +521,7 @@ bool OvpMaterialElastoplastic::implicitReturnAlgorithm(const OvElement* e, arma:
     gaussAttrAc(Hardening)->setScalarValue(e, ip, hPrev);
     gaussAttrAc(Multiplier)->setScalarValue(e, ip, V);
     writeVector(gaussAttrAc(PlasticStrain), e, ip, epStart);
-    if (counted) {
-        counters[1]->setScalarValue(e, ip, std::round(substeps));
-        counters[2]->setScalarValue(e, ip, std::round(searches));
-        counters[0]->setScalarValue(e, ip, std::round(iterations));
-    }
+    counters.write(e, ip);
     return true;
 }
 

@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 
+class OvGaussAccessor;
+
 class OvpMaterialElastoplastic : public OvpMechanicalMaterialElastic
 {
 public:
@@ -114,10 +116,28 @@ protected:
     // A finite cohesion not below 0 and angles in [0, pi/2), read at the
     // element's first point; false with the message of the first that is not.
     bool checkFrictionalStrength(const OvElement* e, int cohesion, std::initializer_list<int> angles) const;
+    // Each of ids that the model gives, read at the element's first point,
+    // finite, above 0 where it is among positive and within [-1, 1] where
+    // among unit; false with the message of the first that is not.
+    bool checkProperties(const OvElement* e, std::initializer_list<int> ids, std::initializer_list<int> positive,
+                         std::initializer_list<int> unit = {}) const;
+    // This base's description with the frictional strengths appended: 10
+    // "Coh" (kPa), 11 "Phi" and 12 "Psi" (rad), each always required.
+    QMap<QString, QVariant> frictionalDescription() const;
+    // Those three properties appended to d's from id first on.
+    static void appendFrictionalProperties(QMap<QString, QVariant>& d, int first);
+    // A return's Newton passes, substeps and line searches, counted on from
+    // the point's "iteration", "substep" and "linesearch" when all three are
+    // bound, and written back rounded.
+    struct ReturnCounters {
+        ReturnCounters(const OvpMechanicPoint* mp, const OvElement* e, int ip, const arma::Col<double>* coords);
+        void write(const OvElement* e, int ip) const;
+        OvGaussAccessor* ac[3];
+        bool counted;
+        double iterations = 0.0, substeps = 0.0, searches = 0.0;
+    };
 
 private:
-    double optionOr(int property, const OvElement* e, const arma::Col<double>* coords, int gauss,
-                    double fallback) const;
     // One plastic substep from the trial stress; on success sigma, ep and
     // dlam hold the returned state, D the chained tangent, passes the count.
     bool plasticSubstep(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,

@@ -1,13 +1,13 @@
 #include "OvpMaterialElastoplasticMultiSurface.h"
 
-#include "OvpMultiSurfaceSubstep.h"
-
+#include "OvpGaussVector.h"
+#include "OvpGoldenSection.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
+#include "OvpMultiSurfaceSubstep.h"
 
 #include "mesh/OvCell.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 
 #include <armadillo>
 
@@ -16,23 +16,12 @@
 
 namespace {
 
+using OvpGaussVector::readVector;
+using OvpGaussVector::writeVector;
+using OvpGoldenSection::kSufficientDecrease;
+
 const int kNewtonPasses = 50;
-const double kSufficientDecrease = 1e-4;
-const double kGoldenInterval = 1e-6;
 const int kInterpolationSteps = 5;
-
-arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, int n)
-{
-    return arma::vec(ac->valueAt(e, ip, coords), n);
-}
-
-// The stored value may hold more components than the mask: the rest are 0.
-bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
-{
-    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-    stored.head(v.n_elem) = v;
-    return ac->setValue(e, ip, stored.memptr());
-}
 
 }  // namespace
 
@@ -240,29 +229,7 @@ double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement
         return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
                        t);
     };
-    const double psi0 = psi(0.0), slope = -2.0 * psi0;
-    if (psi(1.0) <= psi0 + kSufficientDecrease * slope)
-        return 1.0;
-    const double G = (std::sqrt(5.0) - 1.0) / 2.0;
-    double a = 0.0, b = 1.0, x2 = G, x1 = 1.0 - G;
-    double f2 = psi(x2), f1 = psi(x1);
-    while (true) {
-        if (f1 < f2) {
-            b = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = a + (1.0 - G) * (b - a);
-            f1 = psi(x1);
-        } else {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = a + G * (b - a);
-            f2 = psi(x2);
-        }
-        if (std::abs(b - a) <= kGoldenInterval)
-            return 0.5 * (a + b);
-    }
+    return OvpGoldenSection::step(psi);
 }
 
 double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElement* e, arma::mat C, arma::vec act,
@@ -344,11 +311,8 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
     const arma::vec eps = readVector(mp->savedAc(P::newStrain), e, ip, coords, int(n));
     const arma::vec sig0 = readVector(mp->savedAc(P::oldStress), e, ip, coords, int(n));
     const arma::vec sigR = readVector(mp->savedAc(P::residualStress), e, ip, coords, int(n));
-    OvGaussAccessor* counters[3] = {mp->savedAc(P::iteration), mp->savedAc(P::substep), mp->savedAc(P::linesearch)};
-    const bool counted = counters[0] && counters[1] && counters[2];
-    double iterations = counted ? counters[0]->scalarValueAt(e, ip, coords) : 0.0;
-    double substeps = counted ? counters[1]->scalarValueAt(e, ip, coords) : 0.0;
-    double searches = counted ? counters[2]->scalarValueAt(e, ip, coords) : 0.0;
+    ReturnCounters counters(mp, e, ip, coords);
+    double &iterations = counters.iterations, &substeps = counters.substeps, &searches = counters.searches;
     const arma::vec epPrev = readVector(gaussAttrAc(OldPlasticStrain), e, ip, coords, int(n));
     const double kappaPrev = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, coords);
     OvGaussAccessor* newState = mp->savedAc(P::newState);
@@ -451,12 +415,19 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
     gaussAttrAc(Hardening)->setScalarValue(e, ip, kappaS);
     gaussAttrAc(SurfaceMultipliers)->setValue(e, ip, lamAcc.memptr());
     writeVector(gaussAttrAc(PlasticStrain), e, ip, epS);
-    if (counted) {
-        counters[1]->setScalarValue(e, ip, std::round(substeps));
-        counters[2]->setScalarValue(e, ip, std::round(searches));
-        counters[0]->setScalarValue(e, ip, std::round(iterations));
-    }
+    counters.write(e, ip);
     return true;
+}
+
+bool OvpMaterialElastoplasticMultiSurface::setInitialHardening(const OvElement* e, OvpMechanicPoint* mp,
+                                                               const arma::vec* coords, unsigned int mask,
+                                                               double kappa0) const
+{
+    if (!OvpMaterialElastoplastic::setInitialConditions(e, mp, coords, mask))
+        return false;
+    OvGaussAccessor* ac = gaussAttrAc(OldHardening);
+    const double kappa = ac->scalarValueAt(e, mp->ip, coords);
+    return ac->setScalarValue(e, mp->ip, kappa == 0.0 ? kappa0 : kappa);
 }
 
 bool OvpMaterialElastoplasticMultiSurface::multiSurfaceImplicitReturn(const OvElement* e, arma::mat& D,

@@ -124,6 +124,10 @@ protected:
                                     const arma::Col<double>* coords, unsigned int mask, bool ps) const;
     bool closestPointSubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
                              unsigned int mask, bool ps, PlasticSubstep& s) const;
+    // The cap models' initial conditions: the base's, then a new point
+    // (previous "Hd" exactly 0) starts its hardening at kappa0.
+    bool setInitialHardening(const OvElement* e, OvpMechanicPoint* mp, const arma::Col<double>* coords,
+                             unsigned int mask, double kappa0) const;
 
 private:
     // psi at step t along the direction.

@@ -23,10 +23,7 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always())
-               << value(13, "K",
+    properties << value(13, "K",
                         "Ratio of the yield stress in triaxial tension to the yield stress in triaxial compression",
                         "", {shape(0)}, always());
     d.insert("properties", QVariant::fromValue(properties));
@@ -57,14 +54,7 @@ struct Section {
 void gradient(const arma::vec& s, unsigned int mask, bool ps, double K, double tanA, arma::vec& out)
 {
     const Section v(s, mask, K);
-    const arma::uword n = s.n_elem;
-    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    U::firstInvariantGradient(s, mask, g1);
-    U::secondDeviatoricInvariantGradient(s, mask, g2);
-    U::thirdDeviatoricInvariantGradient(s, mask, g3);
-    out = tanA / 3.0 * g1 + v.c2 * g2 + v.c3 * g3;
-    if (ps)
-        out(2) = 0.0;
+    U::invariantGradient(s, mask, ps, tanA / 3.0, v.c2, v.c3, out);
 }
 
 }  // namespace
@@ -85,7 +75,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialExtendedDruckerPrager::instance(OvSimula
 const QMap<QString, QVariant>* OvpMaterialExtendedDruckerPrager::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        makeDescription(frictionalDescription());
     return &description;
 }
 
@@ -170,11 +160,8 @@ bool OvpMaterialExtendedDruckerPrager::flowVectorStressGradient(const OvElement*
     U::secondDeviatoricInvariantHessian(stress, mask, out);
     U::thirdDeviatoricInvariantHessian(stress, mask, H3);
     out = v.c2 * out + v.c3 * H3 + v.c22 * (g2 * g2.t()) + v.c23 * (g2 * g3.t() + g3 * g2.t());
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    if (ps)
+        U::planeStressHessian(out);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "OvpMaterialFluid.h"
 
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -8,11 +9,9 @@
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 
 #include <armadillo>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -87,10 +86,7 @@ bool OvpMaterialFluid::mechanicalConstitutiveModel(const OvElement* e, arma::Mat
     const arma::vec eps = read(OvpMechanicPoint::newStrain);
     tangentModulus(e, D, mp, coords, mask, ps);
     const arma::vec sig = sig0 + D * (eps - eps0) + sigR;
-    OvGaussAccessor* out = mp->savedAc(OvpMechanicPoint::newStress);
-    arma::vec stored(std::max<arma::uword>(arma::uword(out->info()->size()), sig.n_elem), arma::fill::zeros);
-    stored.head(n) = sig;
     if (OvGaussAccessor* ysr = mp->savedAc(OvpMechanicPoint::newYSR))
         ysr->setScalarValue(e, ip, 1.0);
-    return out->setValue(e, ip, stored.memptr());
+    return OvpGaussVector::writeVector(mp->savedAc(OvpMechanicPoint::newStress), e, ip, sig);
 }

@@ -20,22 +20,17 @@ namespace U = OvpMechanicalUtils;
 using Shape = OvpMaterialGeneralYieldSurface::ShapeFactors;
 using OvpGeneralYieldSection::Section;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
-{
-    QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always())
-               << value(13, "Alpha", "First shape factor", "", {shape(0)}, always())
-               << value(14, "Beta", "Second shape factor", "", {shape(0)}, always())
-               << value(15, "Gamma", "Third shape factor", "", {shape(0)}, always())
-               << value(16, "A", "Fourth shape factor", "kPa", {shape(0)}, always());
-    d.insert("properties", QVariant::fromValue(properties));
-    return d;
-}
-
 }  // namespace
+
+void OvpMaterialGeneralYieldSurface::appendShapeProperties(QMap<QString, QVariant>& d, int first)
+{
+    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
+    properties << value(first, "Alpha", "First shape factor", "", {shape(0)}, always())
+               << value(first + 1, "Beta", "Second shape factor", "", {shape(0)}, always())
+               << value(first + 2, "Gamma", "Third shape factor", "", {shape(0)}, always())
+               << value(first + 3, "A", "Fourth shape factor", "kPa", {shape(0)}, always());
+    d.insert("properties", QVariant::fromValue(properties));
+}
 
 OvpMaterialGeneralYieldSurface::OvpMaterialGeneralYieldSurface(int typeIndex, const QString& typeName,
                                                                const OvLogCategory& logger)
@@ -52,22 +47,20 @@ OvpFemPhysicsCommonMaterial* OvpMaterialGeneralYieldSurface::instance(OvSimulati
 
 const QMap<QString, QVariant>* OvpMaterialGeneralYieldSurface::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+    static const QMap<QString, QVariant> description = [this] {
+        QMap<QString, QVariant> d = frictionalDescription();
+        appendShapeProperties(d, FirstShapeFactor);
+        return d;
+    }();
     return &description;
 }
 
 bool OvpMaterialGeneralYieldSurface::checkLoadedData(const OvElement* e) const
 {
-    if (!OvpMaterialElastoplastic::checkLoadedData(e) ||
-        !checkFrictionalStrength(e, Cohesion, {FrictionAngle, DilationAngle}))
-        return false;
-    for (int p : {FirstShapeFactor, SecondShapeFactor, ThirdShapeFactor, FourthShapeFactor}) {
-        const double v = propertyAc(p)->scalarValueAt(e, nullptr, 0);
-        if (!std::isfinite(v) || (p == SecondShapeFactor && std::abs(v) > 1.0))
-            return invalidProperty(p, v);
-    }
-    return true;
+    return OvpMaterialElastoplastic::checkLoadedData(e) &&
+           checkFrictionalStrength(e, Cohesion, {FrictionAngle, DilationAngle}) &&
+           checkProperties(e, {FirstShapeFactor, SecondShapeFactor, ThirdShapeFactor, FourthShapeFactor}, {},
+                           {SecondShapeFactor});
 }
 
 double OvpMaterialGeneralYieldSurface::cohesion(const OvElement* e, const arma::vec* coords, int gauss) const
@@ -127,14 +120,7 @@ void OvpMaterialGeneralYieldSurface::surfaceGradient(const arma::vec& stress, un
 {
     Section v(stress, mask, a, c, shape);
     v.first(shape);
-    const arma::uword n = stress.n_elem;
-    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    U::firstInvariantGradient(stress, mask, g1);
-    U::secondDeviatoricInvariantGradient(stress, mask, g2);
-    U::thirdDeviatoricInvariantGradient(stress, mask, g3);
-    out = v.M / 3.0 * g1 + v.c2 * g2 + v.c3 * g3;
-    if (ps)
-        out(2) = 0.0;
+    U::invariantGradient(stress, mask, ps, v.M / 3.0, v.c2, v.c3, out);
 }
 
 void OvpMaterialGeneralYieldSurface::surfaceHessian(const arma::vec& stress, unsigned int mask, bool ps, double a,
@@ -143,20 +129,7 @@ void OvpMaterialGeneralYieldSurface::surfaceHessian(const arma::vec& stress, uns
     Section v(stress, mask, a, c, shape);
     v.first(shape);
     v.second(shape);
-    const arma::uword n = stress.n_elem;
-    arma::vec g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    arma::mat H2(n, n, arma::fill::zeros), H3(n, n, arma::fill::zeros);
-    U::secondDeviatoricInvariantGradient(stress, mask, g2);
-    U::thirdDeviatoricInvariantGradient(stress, mask, g3);
-    U::secondDeviatoricInvariantHessian(stress, mask, H2);
-    U::thirdDeviatoricInvariantHessian(stress, mask, H3);
-    out = v.c22 * (g2 * g2.t()) + v.c23 * (g2 * g3.t() + g3 * g2.t()) + v.c33 * (g3 * g3.t()) + v.c2 * H2 +
-          v.c3 * H3;
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    U::invariantHessian(stress, mask, ps, {0.0, 0.0, 0.0, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
 }
 
 double OvpMaterialGeneralYieldSurface::yieldCriterion(const OvElement* e, const arma::vec& stress,

@@ -70,6 +70,8 @@ public:
                                 const ShapeFactors& shape, arma::Col<double>& out);
     static void surfaceHessian(const arma::Col<double>& stress, unsigned int mask, bool ps, double a, double c,
                                const ShapeFactors& shape, arma::Mat<double>& out);
+    // The four shape factors' properties appended to d's from id first on.
+    static void appendShapeProperties(QMap<QString, QVariant>& d, int first);
 
 private:
     ShapeFactors shapeFactors(const OvElement* e, const arma::Col<double>* coords, int gauss) const;

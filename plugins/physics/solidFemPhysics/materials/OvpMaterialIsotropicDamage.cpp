@@ -1,5 +1,6 @@
 #include "OvpMaterialIsotropicDamage.h"
 
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -85,52 +86,46 @@ const QMap<QString, QVariant>* OvpMaterialIsotropicDamage::materialMetaDataMap()
     return &description;
 }
 
-double OvpMaterialIsotropicDamage::property(int i, const OvElement* e, const arma::vec* coords, int ip) const
-{
-    OvCellAccessor* ac = propertyAc(i);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
-}
-
 int OvpMaterialIsotropicDamage::damageCriterion(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    return propertyAc(Criterion) ? int(property(Criterion, e, coords, ip)) : 0;
+    return propertyAc(Criterion) ? int(scalarProperty(Criterion, e, coords, ip)) : 0;
 }
 
 int OvpMaterialIsotropicDamage::damageLaw(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    return propertyAc(Law) ? int(property(Law, e, coords, ip)) : 0;
+    return propertyAc(Law) ? int(scalarProperty(Law, e, coords, ip)) : 0;
 }
 
 double OvpMaterialIsotropicDamage::damageThreshold(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    return property(Threshold, e, coords, ip);
+    return scalarProperty(Threshold, e, coords, ip);
 }
 
 double OvpMaterialIsotropicDamage::maximumInternalVariable(const OvElement* e, const arma::vec* coords,
                                                            int ip) const
 {
-    return property(MaxInternalVariable, e, coords, ip);
+    return scalarProperty(MaxInternalVariable, e, coords, ip);
 }
 
 double OvpMaterialIsotropicDamage::parameterA(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    return property(ParameterA, e, coords, ip);
+    return scalarProperty(ParameterA, e, coords, ip);
 }
 
 double OvpMaterialIsotropicDamage::parameterB(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    return property(ParameterB, e, coords, ip);
+    return scalarProperty(ParameterB, e, coords, ip);
 }
 
 double OvpMaterialIsotropicDamage::fractureEnergy(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    return property(FractureEnergy, e, coords, ip);
+    return scalarProperty(FractureEnergy, e, coords, ip);
 }
 
 double OvpMaterialIsotropicDamage::ratioCompressiveTensile(const OvElement* e, const arma::vec* coords,
                                                            int ip) const
 {
-    return property(CompressiveTensileRatio, e, coords, ip);
+    return scalarProperty(CompressiveTensileRatio, e, coords, ip);
 }
 
 bool OvpMaterialIsotropicDamage::engineeringToCauchyShearStrain(unsigned int mask, arma::vec& v) const
@@ -339,10 +334,8 @@ bool OvpMaterialIsotropicDamage::mechanicalConstitutiveModel(const OvElement* e,
                 D(keep[i], keep[j]) = A[i][j];
     }
 
-    OvGaussAccessor* out = mp->savedAc(OvpMechanicPoint::newStress);
-    arma::vec stored(std::max<arma::uword>(arma::uword(out->info()->size()), n), arma::fill::zeros);
-    stored.head(n) = stress;
-    return out->setValue(e, ip, stored.memptr()) && gaussAttrAc(Damage)->setValue(e, ip, &damage) &&
+    return OvpGaussVector::writeVector(mp->savedAc(OvpMechanicPoint::newStress), e, ip, stress) &&
+           gaussAttrAc(Damage)->setValue(e, ip, &damage) &&
            gaussAttrAc(InternalVariable)->setValue(e, ip, &kappa);
 }
 
@@ -360,9 +353,7 @@ bool OvpMaterialIsotropicDamage::setInitialConditions(const OvElement* e, OvpMec
     SmallMatrix C(n);
     flexibility(e, mask, C.m, coords, 0, ip);
     const arma::vec eps0 = C.m * arma::vec(mp->savedAc(OvpMechanicPoint::oldStress)->valueAt(e, ip, coords), n);
-    arma::vec stored(std::max<arma::uword>(arma::uword(eo->info()->size()), n), arma::fill::zeros);
-    stored.head(n) = eps0;
-    return eo->setValue(e, ip, stored.memptr()) && gaussAttrAc(InternalVariable)->setValue(e, ip, &kappa) &&
+    return OvpGaussVector::writeVector(eo, e, ip, eps0) && gaussAttrAc(InternalVariable)->setValue(e, ip, &kappa) &&
            gaussAttrAc(OldInternalVariable)->setValue(e, ip, &kappa);
 }
 
@@ -383,10 +374,10 @@ bool OvpMaterialIsotropicDamage::checkLoadedData(const OvElement* e) const
                         .arg(v)
                         .arg(propertyAc(p)->info()->id()));
     };
-    const double criterion = property(Criterion, e, nullptr, 0);
+    const double criterion = scalarProperty(Criterion, e, nullptr, 0);
     if (!(criterion == 0.0 || criterion == 1.0 || criterion == 2.0))
         return fail(QString::fromLatin1(kInvalidCriterion));
-    const double law = property(Law, e, nullptr, 0);
+    const double law = scalarProperty(Law, e, nullptr, 0);
     if (!(law >= 0.0 && law <= 4.0 && law == std::floor(law)))
         return fail(QString::fromLatin1(kInvalidLaw));
     const int c = int(criterion), l = int(law);
@@ -404,8 +395,8 @@ bool OvpMaterialIsotropicDamage::checkLoadedData(const OvElement* e) const
     if (c == 1 && !propertyAc(CompressiveTensileRatio))
         return missing("Kappa");
     for (int p = Threshold; p <= CompressiveTensileRatio; ++p)
-        if (propertyAc(p) && !std::isfinite(property(p, e, nullptr, 0)))
-            return invalid(p, property(p, e, nullptr, 0));
+        if (propertyAc(p) && !std::isfinite(scalarProperty(p, e, nullptr, 0)))
+            return invalid(p, scalarProperty(p, e, nullptr, 0));
     const double k0 = damageThreshold(e, nullptr, 0);
     if (!(k0 > 0.0))
         return invalid(Threshold, k0);

@@ -73,7 +73,4 @@ public:
     // The cell's length, area root or volume root; with correct, triangles
     // and linear tetrahedra are scaled to the square's and cube's size.
     virtual double characteristicLength(const OvElement* e, OvValueAccessor* nodeAc, bool correct) const;
-
-private:
-    double property(int i, const OvElement* e, const arma::Col<double>* coords, int ip) const;
 };

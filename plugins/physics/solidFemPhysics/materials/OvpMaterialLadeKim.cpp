@@ -1,67 +1,27 @@
 #include "OvpMaterialLadeKim.h"
 
+#include "OvpConeSurface.h"
+#include "OvpGaussVector.h"
 #include "OvpMaterialDruckerPrager.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
 #include "log/OvLogCategory.h"
-#include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
 
 #include <armadillo>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
-using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
+using OvpGaussVector::readVector;
 
-// The derivatives and the ratio divide by J2.
-const double kJ2Floor = 1e-8;
 const double kTolerance = 1e-5;
 const int kMaxIterations = 20;
-
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
-{
-    QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
-    d.insert("properties", QVariant::fromValue(properties));
-    return d;
-}
-
-double floorJ2(const arma::vec& s, unsigned int mask)
-{
-    return std::max(U::secondDeviatoricInvariant(s, mask), kJ2Floor);
-}
-
-void coneGradient(const arma::vec& s, unsigned int mask, bool ps, double tanA, arma::vec& out)
-{
-    const arma::uword n = s.n_elem;
-    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros);
-    U::firstInvariantGradient(s, mask, g1);
-    U::secondDeviatoricInvariantGradient(s, mask, g2);
-    out = tanA / 3.0 * g1 + 0.5 * std::sqrt(3.0 / floorJ2(s, mask)) * g2;
-    if (ps)
-        out(2) = 0.0;
-}
-
-arma::vec column(const OvGaussAccessor* ac, const OvElement* e, int ip, int n)
-{
-    return arma::vec(ac->valueAt(e, ip, nullptr), n);
-}
-
-// The singular values at round-off of the largest count as zero.
-arma::mat pseudoInverse(const arma::mat& A)
-{
-    return U::pseudoInverse(A, double(std::max(A.n_rows, A.n_cols)) * arma::norm(A, 2) * 2.220446049250313e-16);
-}
 
 }  // namespace
 
@@ -79,7 +39,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialLadeKim::instance(OvSimulationData*, int
 const QMap<QString, QVariant>* OvpMaterialLadeKim::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        frictionalDescription();
     return &description;
 }
 
@@ -122,41 +82,28 @@ double OvpMaterialLadeKim::plasticFPotential(const OvElement* e, const arma::vec
 double OvpMaterialLadeKim::yieldStrengthRatio(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
                                               int gauss, unsigned int mask) const
 {
-    const double d = cohesion(e, coords, gauss) -
-                     std::tan(frictionAngle(e, coords, gauss)) * U::firstInvariant(stress, mask) / 3.0;
-    return d == 0.0 ? 1.0 : std::sqrt(3.0 * floorJ2(stress, mask)) / d;
+    return OvpConeSurface::strengthRatio(stress, mask, std::tan(frictionAngle(e, coords, gauss)),
+                                         cohesion(e, coords, gauss));
 }
 
 bool OvpMaterialLadeKim::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                              const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    coneGradient(stress, mask, ps, std::tan(frictionAngle(e, coords, gauss)), out);
+    OvpConeSurface::gradient(stress, mask, ps, std::tan(frictionAngle(e, coords, gauss)), out);
     return true;
 }
 
 bool OvpMaterialLadeKim::flowVector(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                     const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    coneGradient(stress, mask, ps, std::tan(dilationAngle(e, coords, gauss)), out);
+    OvpConeSurface::gradient(stress, mask, ps, std::tan(dilationAngle(e, coords, gauss)), out);
     return true;
 }
 
 bool OvpMaterialLadeKim::flowVectorStressGradient(const OvElement*, arma::mat& out, const arma::vec& stress,
                                                   const arma::vec*, int, unsigned int mask, bool ps) const
 {
-    const arma::uword n = stress.n_elem;
-    const double J2 = floorJ2(stress, mask);
-    arma::vec g(n, arma::fill::zeros);
-    U::secondDeviatoricInvariantGradient(stress, mask, g);
-    out.zeros(n, n);
-    U::secondDeviatoricInvariantHessian(stress, mask, out);
-    // (1/2) sqrt(3 / J2) HJ2 + gJ2 v^T, v = -(sqrt(3) / 4) J2^-1.5 gJ2.
-    out = 0.5 * std::sqrt(3.0 / J2) * out - 0.25 * std::sqrt(3.0) / (J2 * std::sqrt(J2)) * (g * g.t());
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    OvpConeSurface::hessian(stress, mask, ps, out);
     return true;
 }
 
@@ -171,9 +118,9 @@ bool OvpMaterialLadeKim::closestPointReturnAlgorithm(const OvElement* e, arma::m
 {
     using P = OvpMechanicPoint;
     const int ip = mp->ip, n = U::componentCount(mask);
-    const arma::vec residual = column(mp->savedAc(P::residualStress), e, ip, n);
+    const arma::vec residual = readVector(mp->savedAc(P::residualStress), e, ip, nullptr, n);
     const double hOld = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, nullptr);
-    const arma::vec epOld = column(gaussAttrAc(OldPlasticStrain), e, ip, n);
+    const arma::vec epOld = readVector(gaussAttrAc(OldPlasticStrain), e, ip, nullptr, n);
     const int oldState = int(std::trunc(mp->savedAc(P::oldState)->scalarValueAt(e, ip, nullptr)));
     OvGaussAccessor* ysr = mp->savedAc(P::newYSR);
     auto finish = [&](const arma::vec& sigma, const arma::vec& ep, double ratio) {
@@ -191,9 +138,9 @@ bool OvpMaterialLadeKim::closestPointReturnAlgorithm(const OvElement* e, arma::m
     arma::mat D(n, n, arma::fill::zeros), C(n, n, arma::fill::zeros);
     stiffness(e, mask, D, coords, ps, ip);
     flexibility(e, mask, C, coords, ps, ip);
-    const arma::vec trial = column(mp->savedAc(P::oldStress), e, ip, n) +
-                            D * (column(mp->savedAc(P::newStrain), e, ip, n) -
-                                 column(mp->savedAc(P::oldStrain), e, ip, n)) +
+    const arma::vec trial = readVector(mp->savedAc(P::oldStress), e, ip, nullptr, n) +
+                            D * (readVector(mp->savedAc(P::newStrain), e, ip, nullptr, n) -
+                                 readVector(mp->savedAc(P::oldStrain), e, ip, nullptr, n)) +
                             residual;
     if (yieldCriterion(e, trial, coords, ip, mask) < 0.0) {
         mp->savedAc(P::newStress)->setValue(e, ip, trial.memptr());
@@ -228,7 +175,7 @@ bool OvpMaterialLadeKim::closestPointReturnAlgorithm(const OvElement* e, arma::m
             }
             if (it == kMaxIterations)
                 break;
-            const arma::mat X = pseudoInverse(C + dl * Q);
+            const arma::mat X = U::roundOffPseudoInverse(C + dl * Q);
             const double ddl = (f - arma::dot(nf, X * r)) / arma::dot(nf, X * m);
             dl += ddl;
             sigma -= X * (r + ddl * m);

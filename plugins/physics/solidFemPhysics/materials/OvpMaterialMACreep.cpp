@@ -1,6 +1,7 @@
 #include "OvpMaterialMACreep.h"
 
 #include "OvpCreepSupport.h"
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -8,16 +9,15 @@
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 
 #include <armadillo>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
 using namespace OvpMechanicalDescription;
+using OvpGaussVector::writeVector;
 
 QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
 {
@@ -38,13 +38,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
                                              always()),
                  stateReference(3, 2)}));
     return d;
-}
-
-void writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
-{
-    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-    stored.head(v.n_elem) = v;
-    ac->setValue(e, ip, stored.memptr());
 }
 
 }  // namespace
@@ -77,9 +70,7 @@ bool OvpMaterialMACreep::checkLoadedData(const OvElement* e) const
 void OvpMaterialMACreep::elasticStiffness(const OvElement* e, unsigned int mask, arma::mat& D, const arma::vec* coords,
                                           bool ps, int ip) const
 {
-    const double E = elasticModulus(e, coords, ip), nu = poissonRatio(e, coords, ip);
-    OvpMechanicalUtils::elasticMatrixFromLame(D, OvpMechanicalUtils::lameLambda(E, nu),
-                                              OvpMechanicalUtils::shearModulus(E, nu), mask, ps);
+    OvpCreepSupport::elasticMatrix(this, e, mask, D, coords, ps, ip);
 }
 
 bool OvpMaterialMACreep::mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D,

@@ -1,5 +1,6 @@
 #include "OvpMaterialModifiedCamClay.h"
 
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
+using OvpGaussVector::readVector;
 
 const double kTolerance = 1e-6;
 const int kMaxPasses = 10;
@@ -35,18 +37,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
     attributes << value(5, "void", "Current void ratio", " ", {shape(0, -1, -1, false, 1, "12.4f")}, always());
     d.insert("gaussAttributes", QVariant::fromValue(attributes));
     return d;
-}
-
-// The singular values at round-off of the largest count as zero.
-arma::mat pseudoInverse(const arma::mat& A)
-{
-    const double smax = arma::norm(A, 2);
-    return U::pseudoInverse(A, double(std::max(A.n_rows, A.n_cols)) * smax * 2.220446049250313e-16);
-}
-
-arma::vec column(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, int n)
-{
-    return arma::vec(ac->valueAt(e, ip, coords), n);
 }
 
 }  // namespace
@@ -70,9 +60,7 @@ struct OvpMaterialModifiedCamClay::Ellipse {
         mp = (12.0 * M2 * (pc - 4.0 * I1 / 3.0) * g1 - 216.0 * b2 * gJ2) / (9.0 * b2 * M2 * pc * pc * pc);
         if (ps) {
             m(2) = mp(2) = 0.0;
-            Q.row(2).zeros();
-            Q.col(2).zeros();
-            Q(2, 2) = 1.0;
+            U::planeStressHessian(Q);
         }
         const double a = -(1.0 + voidRatio) / slopes;
         H = a * pc * arma::dot(g1, m);
@@ -269,7 +257,7 @@ void OvpMaterialModifiedCamClay::ElasticModulus(const OvElement* e, const OvpMec
                                                 const arma::vec* coords, unsigned int mask, bool ps) const
 {
     const int n = U::componentCount(mask);
-    const arma::vec oldStress = column(mp->savedAc(OvpMechanicPoint::oldStress), e, mp->ip, coords, n);
+    const arma::vec oldStress = readVector(mp->savedAc(OvpMechanicPoint::oldStress), e, mp->ip, coords, n);
     const double K = (1.0 + storedVoid(e, coords, mp->ip)) * U::macaulay(-U::firstInvariant(oldStress, mask) / 3.0) /
                      ReloadingLineSlope(e, coords, mp->ip);
     const double nu = poissonRatio(e, coords, mp->ip);
@@ -308,7 +296,7 @@ double OvpMaterialModifiedCamClay::voidratio(const OvElement* e, const OvpMechan
                                              unsigned int mask) const
 {
     const int n = U::componentCount(mask);
-    const arma::vec oldStrain = column(mp->savedAc(OvpMechanicPoint::oldStrain), e, mp->ip, coords, n);
+    const arma::vec oldStrain = readVector(mp->savedAc(OvpMechanicPoint::oldStrain), e, mp->ip, coords, n);
     const double v = (1.0 + InitialVoidRatio(e, coords, mp->ip)) * std::exp(U::firstInvariant(oldStrain, mask)) - 1.0;
     gaussAttrAc(VoidRatio)->setScalarValue(e, mp->ip, v);
     return v;
@@ -320,14 +308,14 @@ bool OvpMaterialModifiedCamClay::mechanicalConstitutiveModel(const OvElement* e,
 {
     using P = OvpMechanicPoint;
     const int ip = mp->ip, n = U::componentCount(mask);
-    const arma::vec residual = column(mp->savedAc(P::residualStress), e, ip, coords, n);
+    const arma::vec residual = readVector(mp->savedAc(P::residualStress), e, ip, coords, n);
     const double pcOld = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, coords);
-    const arma::vec epOld = column(gaussAttrAc(OldPlasticStrain), e, ip, coords, n);
-    const arma::vec sigmaOld = column(mp->savedAc(P::oldStress), e, ip, coords, n);
-    const arma::vec epsOld = column(mp->savedAc(P::oldStrain), e, ip, coords, n);
+    const arma::vec epOld = readVector(gaussAttrAc(OldPlasticStrain), e, ip, coords, n);
+    const arma::vec sigmaOld = readVector(mp->savedAc(P::oldStress), e, ip, coords, n);
+    const arma::vec epsOld = readVector(mp->savedAc(P::oldStrain), e, ip, coords, n);
     const int oldState = int(std::trunc(mp->savedAc(P::oldState)->scalarValueAt(e, ip, coords)));
     const double voidRatio = voidratio(e, mp, coords, mask);
-    const arma::vec epsNew = column(mp->savedAc(P::newStrain), e, ip, coords, n);
+    const arma::vec epsNew = readVector(mp->savedAc(P::newStrain), e, ip, coords, n);
     auto write = [&](const arma::vec& sigma, double pc, const arma::vec& ep, double dl, double state) {
         mp->savedAc(P::newStress)->setValue(e, ip, sigma.memptr());
         gaussAttrAc(Hardening)->setScalarValue(e, ip, pc);
@@ -355,7 +343,7 @@ bool OvpMaterialModifiedCamClay::mechanicalConstitutiveModel(const OvElement* e,
     }
     // Newton on (sigma, pc, dl): the strain residual C (sigma - trial) + dl m,
     // the hardening residual dl H + pcOld - pc and f = 0.
-    const arma::mat C = pseudoInverse(D);
+    const arma::mat C = U::roundOffPseudoInverse(D);
     arma::vec sigma = trial, ep = epOld, R(n + 1, arma::fill::zeros);
     double pc = pcOld, dl = 0.0;
     arma::mat A(n + 1, n + 1), X;
@@ -365,7 +353,7 @@ bool OvpMaterialModifiedCamClay::mechanicalConstitutiveModel(const OvElement* e,
         A.submat(0, n, n - 1, n) = dl * s.mp;
         A.submat(n, 0, n, n - 1) = dl * s.Hs.t();
         A(n, n) = dl * s.Hp - 1.0;
-        X = pseudoInverse(A);
+        X = U::roundOffPseudoInverse(A);
         const arma::vec gbar = arma::join_cols(s.m, arma::vec{s.fp}), hbar = arma::join_cols(s.m, arma::vec{s.H});
         if (arma::norm(R) < kTolerance && std::abs(s.f) < kTolerance) {
             // The consistent tangent of the converged system.

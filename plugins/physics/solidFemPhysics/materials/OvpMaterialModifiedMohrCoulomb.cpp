@@ -3,7 +3,6 @@
 #include "OvpMechanicalUtils.h"
 
 #include "log/OvLogCategory.h"
-#include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 
@@ -14,7 +13,6 @@
 
 namespace {
 
-using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
 
 const double kTransition = 0.49741883681838395;       // 28.5 degrees
@@ -25,17 +23,6 @@ const double kZeroAngle = 1e-5;
 // The derivative coefficients divide by J2.
 const double kJ2Floor = 1e-10;
 const double kSqrt3 = 1.7320508075688772;
-
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
-{
-    QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
-    d.insert("properties", QVariant::fromValue(properties));
-    return d;
-}
 
 // K in J2 and J3: through theta inside 28.5 degrees; beyond, K is a
 // polynomial in the Lode sine x = sin(3 theta), whose derivatives carry no
@@ -119,7 +106,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialModifiedMohrCoulomb::instance(OvSimulati
 const QMap<QString, QVariant>* OvpMaterialModifiedMohrCoulomb::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        frictionalDescription();
     return &description;
 }
 
@@ -181,34 +168,13 @@ OvpMaterialModifiedMohrCoulomb::Deviatoric OvpMaterialModifiedMohrCoulomb::devia
 void OvpMaterialModifiedMohrCoulomb::gradientOf(const arma::vec& stress, unsigned int mask, bool ps, double c1,
                                                 const Deviatoric& d, arma::vec& out)
 {
-    const arma::uword n = stress.n_elem;
-    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    U::firstInvariantGradient(stress, mask, g1);
-    U::secondDeviatoricInvariantGradient(stress, mask, g2);
-    U::thirdDeviatoricInvariantGradient(stress, mask, g3);
-    out = c1 * g1 + d.c2 * g2 + d.c3 * g3;
-    if (ps)
-        out(2) = 0.0;
+    U::invariantGradient(stress, mask, ps, c1, d.c2, d.c3, out);
 }
 
 void OvpMaterialModifiedMohrCoulomb::hessianOf(const arma::vec& stress, unsigned int mask, bool ps, double c11,
                                                const Deviatoric& d, arma::mat& out)
 {
-    const arma::uword n = stress.n_elem;
-    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    arma::mat H2(n, n, arma::fill::zeros), H3(n, n, arma::fill::zeros);
-    U::firstInvariantGradient(stress, mask, g1);
-    U::secondDeviatoricInvariantGradient(stress, mask, g2);
-    U::thirdDeviatoricInvariantGradient(stress, mask, g3);
-    U::secondDeviatoricInvariantHessian(stress, mask, H2);
-    U::thirdDeviatoricInvariantHessian(stress, mask, H3);
-    out = c11 * (g1 * g1.t()) + d.c22 * (g2 * g2.t()) + d.c23 * (g2 * g3.t() + g3 * g2.t()) +
-          d.c33 * (g3 * g3.t()) + d.c2 * H2 + d.c3 * H3;
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    U::invariantHessian(stress, mask, ps, {c11, 0.0, 0.0, d.c22, d.c23, d.c33, d.c2, d.c3}, out);
 }
 
 double OvpMaterialModifiedMohrCoulomb::surface(const arma::vec& stress, unsigned int mask, double a, double c)

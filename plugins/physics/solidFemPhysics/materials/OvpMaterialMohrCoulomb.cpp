@@ -2,7 +2,6 @@
 
 #include "OvpMechanicalUtils.h"
 
-#include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 
@@ -13,23 +12,11 @@
 
 namespace {
 
-using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
 
 const double kJ2Floor = 1e-10;
 // The largest |sin 3 theta|: keeps 1 / cos 3 theta finite on the triaxial meridians.
 const double kLodeLimit = 0.9999999999;
-
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
-{
-    QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(10, "Coh", "Cohesion", "kPa", {shape(0)}, always())
-               << value(11, "Phi", "Angle of internal friction", "rad", {shape(0)}, always())
-               << value(12, "Psi", "Angle of dilation", "rad", {shape(0)}, always());
-    d.insert("properties", QVariant::fromValue(properties));
-    return d;
-}
 
 // The invariants of a stress, computed once per stress state.
 struct Invariants {
@@ -67,14 +54,7 @@ void gradient(const arma::vec& s, unsigned int mask, bool ps, double a, arma::ve
     const Invariants v(s, mask);
     double C1, C2, C3;
     gradientCoefficients(v, a, C1, C2, C3);
-    const arma::uword n = s.n_elem;
-    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    U::firstInvariantGradient(s, mask, g1);
-    U::secondDeviatoricInvariantGradient(s, mask, g2);
-    U::thirdDeviatoricInvariantGradient(s, mask, g3);
-    out = C1 * g1 + C2 * g2 + C3 * g3;
-    if (ps)
-        out(2) = 0.0;
+    U::invariantGradient(s, mask, ps, C1, C2, C3, out);
 }
 
 void hessian(const arma::vec& s, unsigned int mask, bool ps, double a, arma::mat& out)
@@ -101,11 +81,8 @@ void hessian(const arma::vec& s, unsigned int mask, bool ps, double a, arma::mat
     // C2 and C3 themselves on the invariant Hessians: the exact derivative
     // of the gradient, which the returns' tangents need.
     out = C2 * H2 + C3 * H3 + c22 * (g2 * g2.t()) + c23 * (g2 * g3.t() + g3 * g2.t()) + c33 * (g3 * g3.t());
-    if (ps) {
-        out.row(2).zeros();
-        out.col(2).zeros();
-        out(2, 2) = 1.0;
-    }
+    if (ps)
+        U::planeStressHessian(out);
 }
 
 }  // namespace
@@ -124,7 +101,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialMohrCoulomb::instance(OvSimulationData*,
 const QMap<QString, QVariant>* OvpMaterialMohrCoulomb::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        frictionalDescription();
     return &description;
 }
 

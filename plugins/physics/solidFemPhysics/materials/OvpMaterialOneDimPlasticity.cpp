@@ -100,8 +100,7 @@ double OvpMaterialOneDimPlasticity::initialYieldStress(const OvElement* e, const
 
 double OvpMaterialOneDimPlasticity::plasticModulus(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    OvCellAccessor* ac = propertyAc(PlasticModulus);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
+    return scalarProperty(PlasticModulus, e, coords, ip, 0.0);
 }
 
 bool OvpMaterialOneDimPlasticity::mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D,

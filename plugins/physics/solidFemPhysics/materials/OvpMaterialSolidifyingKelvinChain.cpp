@@ -1,6 +1,7 @@
 #include "OvpMaterialSolidifyingKelvinChain.h"
 
 #include "OvpCreepSupport.h"
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -223,19 +224,13 @@ bool OvpMaterialSolidifyingKelvinChain::mechanicalConstitutiveModel(const OvElem
     if (m)
         all.submat(0, 0, n - 1, m - 1) = eps;
     gaussAttrAc(UnitCreepStrains)->setValue(e, ip, all.memptr());
-    OvGaussAccessor* out = mp->savedAc(OvpMechanicPoint::newStress);
-    arma::vec full(std::max<arma::uword>(arma::uword(out->info()->size()), n), arma::fill::zeros);
-    full.head(n) = sigmaNew;
-    out->setValue(e, ip, full.memptr());
+    OvpGaussVector::writeVector(mp->savedAc(OvpMechanicPoint::newStress), e, ip, sigmaNew);
     const double Et = Eeff / af;
     OvpMechanicalUtils::elasticMatrixFromBulkShear(D, Et / (3.0 * (1.0 - 2.0 * nu)), Et / (2.0 * (1.0 + nu)), mask,
                                                    ps);
     if (ps) {
         epsNew(2) = -nu * (epsNew(0) + epsNew(1)) / (1.0 - nu);
-        OvGaussAccessor* strain = mp->savedAc(OvpMechanicPoint::newStrain);
-        arma::vec value(std::max<arma::uword>(arma::uword(strain->info()->size()), n), arma::fill::zeros);
-        value.head(n) = epsNew;
-        strain->setValue(e, ip, value.memptr());
+        OvpGaussVector::writeVector(mp->savedAc(OvpMechanicPoint::newStrain), e, ip, epsNew);
     }
     return true;
 }

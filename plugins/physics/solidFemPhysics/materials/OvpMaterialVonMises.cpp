@@ -1,5 +1,7 @@
 #include "OvpMaterialVonMises.h"
 
+#include "OvpConeSurface.h"
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -8,7 +10,6 @@
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 
 #include <armadillo>
 
@@ -18,6 +19,8 @@
 namespace {
 
 using namespace OvpMechanicalDescription;
+using OvpGaussVector::readVector;
+using OvpGaussVector::writeVector;
 using OvpMechanicalUtils::secondDeviatoricInvariant;
 
 const int kNewtonPasses = 50;
@@ -47,35 +50,6 @@ void gradient(const arma::vec& s, unsigned int mask, bool ps, arma::vec& n)
     n *= 0.5 * std::sqrt(3.0 / floorJ2(s, mask));
     if (ps)
         n(2) = 0.0;
-}
-
-// d2q/dsigma2 at s; zz row and column of unit diagonal under plane stress.
-void hessian(const arma::vec& s, unsigned int mask, bool ps, arma::mat& H)
-{
-    const double J2 = floorJ2(s, mask);
-    arma::vec g(s.n_elem, arma::fill::zeros);
-    OvpMechanicalUtils::secondDeviatoricInvariantGradient(s, mask, g);
-    H.zeros(s.n_elem, s.n_elem);
-    OvpMechanicalUtils::secondDeviatoricInvariantHessian(s, mask, H);
-    H *= 0.5 * std::sqrt(3.0 / J2);
-    H -= 0.25 * std::sqrt(3.0 / (J2 * J2 * J2)) * (g * g.t());
-    if (ps) {
-        H.row(2).zeros();
-        H.col(2).zeros();
-        H(2, 2) = 1.0;
-    }
-}
-
-bool writeVector(OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec& v)
-{
-    arma::vec stored(std::max<arma::uword>(arma::uword(ac->info()->size()), v.n_elem), arma::fill::zeros);
-    stored.head(v.n_elem) = v;
-    return ac->setValue(e, ip, stored.memptr());
-}
-
-arma::vec readVector(const OvGaussAccessor* ac, const OvElement* e, int ip, const arma::vec* coords, int n)
-{
-    return arma::vec(ac->valueAt(e, ip, coords), n);
 }
 
 }  // namespace
@@ -118,8 +92,7 @@ double OvpMaterialVonMises::initialYieldStress(const OvElement* e, const arma::v
 
 double OvpMaterialVonMises::plasticModulus(const OvElement* e, const arma::vec* coords, int ip) const
 {
-    OvCellAccessor* ac = propertyAc(PlasticModulus);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
+    return scalarProperty(PlasticModulus, e, coords, ip, 0.0);
 }
 
 double OvpMaterialVonMises::vonMisesCriterion(const OvElement* e, arma::vec stress, double alpha,
@@ -147,7 +120,7 @@ bool OvpMaterialVonMises::vonMisesflowVectorStressGradient(const OvElement*, arm
                                                            double, const arma::vec*, int, unsigned int mask,
                                                            bool ps) const
 {
-    hessian(stress, mask, ps, out);
+    OvpConeSurface::hessian(stress, mask, ps, out, kJ2Floor);
     return true;
 }
 

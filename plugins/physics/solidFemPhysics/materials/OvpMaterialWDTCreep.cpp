@@ -2,51 +2,15 @@
 
 #include "OvpCreepSupport.h"
 #include "OvpMechanicPoint.h"
-#include "OvpMechanicalUtils.h"
 
-#include "mechanics/OvpMechanicalDescription.h"
+#include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "log/OvLogCategory.h"
 
 #include <armadillo>
 
 #include <cmath>
-
-namespace {
-
-using namespace OvpMechanicalDescription;
-
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
-{
-    QMap<QString, QVariant> d = base;
-    Common::ValueList properties = d.value("properties").value<Common::ValueList>();
-    properties << value(4, "A", "first parameter of primary creep", "kPa", {shape(0)}, always())
-               << value(5, "B", "second parameter of primary creep", "(kPa*s)", {shape(0)}, always())
-               << value(6, "C1", "secondary creep parameter", "(kPa*s)", {shape(0)}, always())
-               << value(7, "C2", "tertiary creep parameter", "(kPa*s)", {shape(0)}, always())
-               << value(9, "F", "first damage parameter", "(kPa*s)", {shape(0)}, always())
-               << value(10, "R", "second damage parameter", "", {shape(0)}, always())
-               << value(8, "N", "stress exponential", "", {shape(0)}, always())
-               << value(11, "M", "temperature exponential", "", {shape(0)}, always())
-               << value(12, "Tref", "reference temperature", "K", {shape(0)}, always())
-               << value(13, "T", "Temperature", "K", {shape(0)}, never());
-    d.insert("properties", QVariant::fromValue(properties));
-    Common::ValueList attributes{
-        value(0, "Ec", "Creep strain", "", {shape(1, -3, -1, false, 2, "12.4f")}, always()), stateReference(1, 0),
-        value(2, "Sdv", "scalar damage variable", "", {shape(0, -1, -1, false, 2)}, always()), stateReference(3, 2),
-        value(4, "Sdv2", "EP3", "", {shape(0, -1, -1, false, 2)}, always())};
-    d.insert("nodeAttributes", QVariant::fromValue(Common::ValueList{
-                                   value(0, "T", "Temperature", "K", {shape(0, -1, -1, true, -1, "12.6f")}, never())}));
-    d.insert("gaussAttributes", QVariant::fromValue(attributes));
-    // A restart goes on from the damage reached.
-    d.insert("savedGaussAttributes", QVariant::fromValue(Common::IntList{3}));
-    d.insert("savedGaussAttributesPrefix", QStringLiteral("FEM_MEC"));
-    return d;
-}
-
-}  // namespace
 
 OvpMaterialWDTCreep::OvpMaterialWDTCreep(int typeIndex, const QString& typeName, const OvLogCategory& logger,
                                        const OvSimulationData* sim)
@@ -63,7 +27,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialWDTCreep::instance(OvSimulationData* sim
 const QMap<QString, QVariant>* OvpMaterialWDTCreep::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+        OvpCreepSupport::damagedCreepDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap(), true);
     return &description;
 }
 
@@ -92,9 +56,7 @@ bool OvpMaterialWDTCreep::temperatureGiven(const OvElement* e) const
 void OvpMaterialWDTCreep::elasticStiffness(const OvElement* e, unsigned int mask, arma::mat& D, const arma::vec* coords,
                                           bool ps, int ip) const
 {
-    const double E = elasticModulus(e, coords, ip), nu = poissonRatio(e, coords, ip);
-    OvpMechanicalUtils::elasticMatrixFromLame(D, OvpMechanicalUtils::lameLambda(E, nu),
-                                              OvpMechanicalUtils::shearModulus(E, nu), mask, ps);
+    OvpCreepSupport::elasticMatrix(this, e, mask, D, coords, ps, ip);
 }
 
 bool OvpMaterialWDTCreep::mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D,
@@ -118,16 +80,7 @@ bool OvpMaterialWDTCreep::mechanicalConstitutiveModel(const OvElement* e, arma::
                                      .arg(e->id()));
         return false;
     }
-    const OvpCreepSupport::DamagedCreepLaw law{firstprimarycreepConstant(e, coords, ip),
-                                               secondprimarycreepConstant(e, coords, ip),
-                                               secondarycreepConstant(e, coords, ip),
-                                               tertiarycreepConstant(e, coords, ip),
-                                               stressExponential(e, coords, ip),
-                                               firstdamageConstant(e, coords, ip) / cT,
-                                               seconddamageConstant(e, coords, ip),
-                                               poissonRatio(e, coords, ip),
-                                               shearModulus(e, coords, ip),
-                                               cT};
+    const OvpCreepSupport::DamagedCreepLaw law = OvpCreepSupport::damagedCreepLaw(this, e, coords, ip, cT);
     return OvpCreepSupport::damagedCreepStep(this, e, D, mp, coords, t, tPrev, mask, ps, law) &&
            gaussAttrAc(UsedTemperature)->setScalarValue(e, ip, T);
 }

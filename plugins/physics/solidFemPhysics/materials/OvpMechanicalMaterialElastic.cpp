@@ -1,5 +1,6 @@
 #include "OvpMechanicalMaterialElastic.h"
 
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -8,12 +9,10 @@
 #include "model/OvCRMatrix.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
-#include "model/OvValueInfo.h"
 #include "mechanics/OvpMechanicalDescription.h"
 
 #include <armadillo>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,10 +54,10 @@ const QMap<QString, QVariant>* OvpMechanicalMaterialElastic::materialMetaDataMap
 }
 
 double OvpMechanicalMaterialElastic::scalarProperty(int i, const OvElement* e, const arma::Col<double>* coords,
-                                                    int ip) const
+                                                    int ip, double fallback) const
 {
     OvCellAccessor* ac = propertyAc(i);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
+    return ac ? ac->scalarValueAt(e, coords, ip) : fallback;
 }
 
 double OvpMechanicalMaterialElastic::elasticModulus(const OvElement* e, const arma::Col<double>* coords, int ip) const
@@ -178,12 +177,8 @@ bool OvpMechanicalMaterialElastic::mechanicalConstitutiveModel(const OvElement* 
             sig(2) = k0(1) * sig(1);
         }
     }
-    // The stored value may hold more components than the mask (bars): the
-    // rest are zero, never read past sig.
-    OvGaussAccessor* out = mp->savedAc(OvpMechanicPoint::newStress);
-    arma::vec stored(std::max<arma::uword>(arma::uword(out->info()->size()), sig.n_elem), arma::fill::zeros);
-    stored.head(n) = sig;
-    return out->setValue(e, ip, stored.memptr());
+    // The stored value may hold more components than the mask (bars).
+    return OvpGaussVector::writeVector(mp->savedAc(OvpMechanicPoint::newStress), e, ip, sig);
 }
 
 bool OvpMechanicalMaterialElastic::checkLoadedData(const OvElement* e) const

@@ -44,10 +44,11 @@ protected:
     // False when nu makes 1 - 2 nu <= 0 outside plane stress, where the
     // stiffness divides by it.
     bool compressible(const OvElement* e, const arma::Col<double>* coords, int ip, unsigned int mask, bool ps) const;
+    // Property i at the point, fallback when the model does not give it.
+    double scalarProperty(int i, const OvElement* e, const arma::Col<double>* coords, int ip,
+                          double fallback = 0.0) const;
 
 private:
-    // Property i at the point, 0 when the model does not give it.
-    double scalarProperty(int i, const OvElement* e, const arma::Col<double>* coords, int ip) const;
     // E and nu at the point; false when De stands in for them.
     bool isotropicConstants(const OvElement* e, const arma::Col<double>* coords, int ip, double& E, double& nu) const;
     // De at the point into D, keeping D's size.

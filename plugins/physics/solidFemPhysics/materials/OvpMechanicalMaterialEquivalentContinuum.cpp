@@ -1,5 +1,6 @@
 #include "OvpMechanicalMaterialEquivalentContinuum.h"
 
+#include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 
@@ -266,10 +267,7 @@ bool OvpMechanicalMaterialEquivalentContinuum::mechanicalConstitutiveModel(const
     const arma::vec sig = read(OvpMechanicPoint::oldStress) +
                           D * (read(OvpMechanicPoint::newStrain) - read(OvpMechanicPoint::oldStrain)) +
                           read(OvpMechanicPoint::residualStress);
-    OvGaussAccessor* out = mp->savedAc(OvpMechanicPoint::newStress);
-    arma::vec stored(std::max<arma::uword>(arma::uword(out->info()->size()), sig.n_elem), arma::fill::zeros);
-    stored.head(n) = sig;
-    return out->setValue(e, ip, stored.memptr());
+    return OvpGaussVector::writeVector(mp->savedAc(OvpMechanicPoint::newStress), e, ip, sig);
 }
 
 bool OvpMechanicalMaterialEquivalentContinuum::setInitialConditions(const OvElement* e, OvpMechanicPoint* mp,

@@ -62,8 +62,7 @@ double OvpMechanicalMaterialPorousElastic::swellingCompressionCoefficient(const 
                                                                           const arma::Col<double>* coords,
                                                                           int ip) const
 {
-    OvCellAccessor* ac = propertyAc(SwellingCompression);
-    return ac ? ac->scalarValueAt(e, coords, ip) : 0.0;
+    return scalarProperty(SwellingCompression, e, coords, ip, 0.0);
 }
 
 void OvpMechanicalMaterialPorousElastic::elasticMatrixKG(const OvElement*, unsigned int, arma::Mat<double>&,

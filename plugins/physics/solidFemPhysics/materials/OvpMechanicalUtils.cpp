@@ -335,6 +335,57 @@ void voigtTransformationMatrices(arma::mat R, arma::mat& Te, arma::mat& Ts, int 
     }
 }
 
+void invariantGradient(const arma::vec& s, unsigned int mask, bool ps, double c1, double c2, double c3,
+                       arma::vec& out)
+{
+    const arma::uword n = s.n_elem;
+    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
+    firstInvariantGradient(s, mask, g1);
+    secondDeviatoricInvariantGradient(s, mask, g2);
+    thirdDeviatoricInvariantGradient(s, mask, g3);
+    out = c1 * g1 + c2 * g2 + c3 * g3;
+    if (ps)
+        out(2) = 0.0;
+}
+
+void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, const InvariantHessian& c, arma::mat& out)
+{
+    const arma::uword n = s.n_elem;
+    arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
+    arma::mat H2(n, n, arma::fill::zeros), H3(n, n, arma::fill::zeros);
+    firstInvariantGradient(s, mask, g1);
+    secondDeviatoricInvariantGradient(s, mask, g2);
+    thirdDeviatoricInvariantGradient(s, mask, g3);
+    secondDeviatoricInvariantHessian(s, mask, H2);
+    thirdDeviatoricInvariantHessian(s, mask, H3);
+    out.zeros(n, n);
+    if (c.c11 != 0.0)
+        out += c.c11 * (g1 * g1.t());
+    if (c.c12 != 0.0)
+        out += c.c12 * (g1 * g2.t() + g2 * g1.t());
+    if (c.c13 != 0.0)
+        out += c.c13 * (g1 * g3.t() + g3 * g1.t());
+    if (c.c22 != 0.0)
+        out += c.c22 * (g2 * g2.t());
+    if (c.c23 != 0.0)
+        out += c.c23 * (g2 * g3.t() + g3 * g2.t());
+    if (c.c33 != 0.0)
+        out += c.c33 * (g3 * g3.t());
+    if (c.c2 != 0.0)
+        out += c.c2 * H2;
+    if (c.c3 != 0.0)
+        out += c.c3 * H3;
+    if (ps)
+        planeStressHessian(out);
+}
+
+void planeStressHessian(arma::mat& H)
+{
+    H.row(2).zeros();
+    H.col(2).zeros();
+    H(2, 2) = 1.0;
+}
+
 arma::mat pseudoInverse(const arma::mat& A, double tol)
 {
     arma::mat U, V;
@@ -349,6 +400,11 @@ arma::mat pseudoInverse(const arma::mat& A, double tol)
         if (s(i) > tol)
             P += V.col(i) * (U.col(i).t() / s(i));
     return P;
+}
+
+arma::mat roundOffPseudoInverse(const arma::mat& A)
+{
+    return pseudoInverse(A, double(std::max(A.n_rows, A.n_cols)) * arma::norm(A, 2) * 2.220446049250313e-16);
 }
 
 double characteristicLength(const OvElement* e, const OvValueAccessor* nodeAc, bool correct)

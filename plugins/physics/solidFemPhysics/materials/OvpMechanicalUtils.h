@@ -69,9 +69,29 @@ void rotationFromAngles(arma::mat& R, double a1, double a2, double a3);
 // Te maps engineering-strain and Ts stress Voigt vectors under R (n = 4 or 6).
 void voigtTransformationMatrices(arma::mat R, arma::mat& Te, arma::mat& Ts, int n);
 
+// c1 dI1/dsigma + c2 dJ2/dsigma + c3 dJ3/dsigma, the gradient of a surface
+// in the invariants; zz 0 under plane stress.
+void invariantGradient(const arma::vec& s, unsigned int mask, bool ps, double c1, double c2, double c3,
+                       arma::vec& out);
+// The coefficients of a surface's Hessian in the invariants: cij on
+// dIi dIj^T, symmetrised (I2 = J2, I3 = J3), c2 and c3 on the Hessians of
+// J2 and J3.
+struct InvariantHessian {
+    double c11 = 0.0, c12 = 0.0, c13 = 0.0, c22 = 0.0, c23 = 0.0, c33 = 0.0, c2 = 0.0, c3 = 0.0;
+};
+// That Hessian, its terms summed in the order above (a zero coefficient's
+// term left out); zz out of the flow under plane stress.
+void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, const InvariantHessian& c, arma::mat& out);
+// Under plane stress zz is out of the flow: a Hessian's zz row and column
+// become those of the identity.
+void planeStressHessian(arma::mat& H);
+
 // Moore-Penrose inverse from the singular value decomposition; singular
 // values not above tol count as zero. tol 0: n * 2^(floor(log2 s_max) - 52).
 arma::mat pseudoInverse(const arma::mat& A, double tol = 0.0);
+// The same with the singular values at round-off of the largest,
+// max(rows, cols) eps s_max, counted as zero.
+arma::mat roundOffPseudoInverse(const arma::mat& A);
 
 // The element size of the regularised softening laws: the cell's length,
 // area root or volume root from the node coordinates; with correct, tri3
