@@ -449,14 +449,16 @@ TEST_F(LoadingTest, CancelDuringTheRunEndsIt)
     EXPECT_TRUE(logged("The simulation was canceled by the user.")) << dump();
 }
 
-// Worker 1 spins in its shared code while the request arrives: loading
-// ends canceled instead of hanging on the driver's mutex.
+// Worker 1 is busy in its shared code while the request arrives: loading
+// ends canceled instead of hanging on the driver's mutex. Wall time, not
+// os.clock(): the process's CPU time also counts other threads (the BLAS
+// pool spins at start-up), which ended the wait before the request.
 TEST_F(LoadingTest, CancelWhileWorkerStatesAreMade)
 {
     ASSERT_TRUE(start());
     write("model.lua", "Simulation{ name = 'x', options = { maxThreads = 1 } }\nStateVar{ id = 'T' }\n" ONE_NODE_MESH
                        "SharedCodeBegin()\n"
-                       "if threadId == 1 then local t = os.clock() while os.clock() - t < 0.5 do end end\n"
+                       "if threadId == 1 then os.execute('sleep 0.5') end\n"
                        "SharedCodeEnd()\nfunction ProcessScript() end\n");
     std::thread canceler([this]() {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
