@@ -116,10 +116,11 @@ void BM_HeatHex8Block(benchmark::State& state)
         return;
     }
     const int threads = int(state.range(0)), cells = mesh->numCells();
-    std::vector<Sets> sets(threads);
-    physics->beforeElementStiffnessLoop(sets[0].matrices, sets[0].vectors);
+    Sets first;
+    physics->beforeElementStiffnessLoop(first.matrices, first.vectors);
+    // Each thread's sets on its own stack: no cache line shared with another's.
     auto fill = [&](int t) {
-        Sets& own = sets[t];
+        Sets own;
         for (int i = cells * t / threads; i < cells * (t + 1) / threads; ++i)
             benchmark::DoNotOptimize(
                 physics->fillElementData(static_cast<const OvElement*>(mesh->cell(i)), own.matrices, own.vectors));
