@@ -171,9 +171,14 @@ int OvpHeatFemPhysics::valueRange(int property) const
     return property == GenerationRate ? AnyValue : Positive;
 }
 
+bool OvpHeatFemPhysics::withinRange(double v, int range)
+{
+    return std::isfinite(v) && (range == AnyValue || (range == NonNegative ? v >= 0.0 : v > 0.0));
+}
+
 bool OvpHeatFemPhysics::inRange(const QString& name, double v, int range) const
 {
-    const bool ok = std::isfinite(v) && (range == AnyValue || (range == NonNegative ? v >= 0.0 : v > 0.0));
+    const bool ok = withinRange(v, range);
     if (!ok)
         logger().log(ErrorLevel, QStringLiteral("%1: Property '%2' of '%3' is out of range (%4).")
                                      .arg(QString::fromLatin1(pluginName()), name, id())
@@ -183,11 +188,16 @@ bool OvpHeatFemPhysics::inRange(const QString& name, double v, int range) const
 
 bool OvpHeatFemPhysics::checkedValue(int property, double v) const
 {
+    // Elements call this at every point: the name, whose lookup copies the
+    // description's list, only for the message.
+    const int range = valueRange(property);
+    if (withinRange(v, range))
+        return true;
     QString name;
     for (const Value& entry : valueList(physicsMetaDataMap()->value("properties")))
         if (entry.id == property)
             name = entry.name;
-    return inRange(name, v, valueRange(property));
+    return inRange(name, v, range);
 }
 
 bool OvpHeatFemPhysics::checkedConductivity(const arma::mat& K) const
@@ -336,21 +346,43 @@ OvpFemPhysics::FemResultType OvpHeatFemPhysics::fillElementData(const OvElement*
             temperature->shapeCartesianPartialsFromJacobian(nat, J, B, true);
         temperature->shapeValues(nat, N);
         const double f = axisymmetricFactor(e, X, N) * w * h * geometry->scaledJacobianDet(J);
+        // Products by hand: each BLAS call takes the library's process-wide
+        // buffer lock, which serialises the threads of a parallel assembly,
+        // and costs more than these few sums.
         if (wantK || wantFi) {
-            KB = K0 * B;
-            KB *= f;
-            Ke += B.t() * KB;
+            KB.set_size(d, n);
+            for (int b = 0; b < n; ++b)
+                for (int i = 0; i < d; ++i) {
+                    double sum = 0.0;
+                    for (int j = 0; j < d; ++j)
+                        sum += K0.at(i, j) * B.at(j, b);
+                    KB.at(i, b) = f * sum;
+                }
+            for (int b = 0; b < n; ++b)
+                for (int a = 0; a < n; ++a) {
+                    double sum = 0.0;
+                    for (int i = 0; i < d; ++i)
+                        sum += B.at(i, a) * KB.at(i, b);
+                    Ke.at(a, b) += sum;
+                }
         }
         if (wantFe)
             Fe += (f * G) * N;
         if (wantC)
-            C += (rc * f) * (N * N.t());
+            for (int b = 0; b < n; ++b)
+                for (int a = 0; a < n; ++a)
+                    C.at(a, b) += rc * f * N(a) * N(b);
     }
     // The internal flux once per element, from the summed conductivity.
     if (wantK)
         K = Ke;
     if (wantFi)
-        Fi = Ke * T;
+        for (int a = 0; a < n; ++a) {
+            double sum = 0.0;
+            for (int b = 0; b < n; ++b)
+                sum += Ke.at(a, b) * T(b);
+            Fi(a) = sum;
+        }
     return FemOk;
 }
 

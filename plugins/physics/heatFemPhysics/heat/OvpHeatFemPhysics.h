@@ -96,6 +96,7 @@ private:
     bool checkedConductivity(const arma::mat& K) const;
     // False, logged with the value's name, outside the range or not finite.
     bool inRange(const QString& name, double value, int range) const;
+    static bool withinRange(double value, int range);
 
     const char* _typeName;
     bool _generation = false;

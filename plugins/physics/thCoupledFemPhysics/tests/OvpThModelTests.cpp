@@ -2,8 +2,14 @@
 // of cells with pore flow and heat transport solved together, and a sealed
 // block heated, against closed forms.
 
+#include "materials/OvpCoupledTHMaterial.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
 #include "model/OvValueAccessor.h"
+#include "physics/OvpFemPhysicsCoupled.h"
 #include "testsupport/OvModelHarness.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +30,9 @@ struct Column {
     double L = 1.0, H = 0.02;
     bool quad8 = false;
     bool temperatureFirst = false;  // the order of the StateVar sections
+    // Another physics' "T" numbered before P and the column's temperature,
+    // which is then "Th".
+    bool diffusionFirst = false;
     // ks = kF = 2: lambda = 2 whatever the porosity; rhoF cpF = 4e6.
     QByteArray constants = "K = 5e-7, gw = 10, Pht = 0.25, k = 2, kF = 2, alpha = 1e-5, alphaF = 2e-4, "
                            "rhoF = 1000, cpF = 4000, h = 1";
@@ -63,13 +72,18 @@ struct Column {
                          "," + id(2 * c + 2 * nx + i + 1);
             cells += "},";
         }
-        const QByteArray P = "StateVar{ id = 'P', unit = 'kPa' }\n", T = "StateVar{ id = 'T', unit = 'K' }\n";
-        return "Simulation{ name = 'th', options = { maxThreads = 0 } }\n" + (temperatureFirst ? T + P : P + T) +
+        const QByteArray th = diffusionFirst ? "Th" : "T";
+        const QByteArray P = "StateVar{ id = 'P', unit = 'kPa' }\n", T = "StateVar{ id = '" + th + "', unit = 'K' }\n";
+        const QByteArray first = diffusionFirst ? "StateVar{ id = 'T', unit = 'K' }\n" : "";
+        const QByteArray order = QByteArray(diffusionFirst ? "'T', " : "") +
+                                 (temperatureFirst ? "'" + th + "', 'P'" : "'P', '" + th + "'");
+        return "Simulation{ name = 'th', options = { maxThreads = 0 } }\n" + first +
+               (temperatureFirst ? T + P : P + T) +
                "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + properties() +
                "}, values = {{ id = 'one', " + constants +
                " }} }\n"
-               "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', stateVars = " +
-               (temperatureFirst ? "{ 'T', 'P' }" : "{ 'P', 'T' }") +
+               "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', stateVars = { " +
+               order + " }" +
                ", cellProperties = { 'mat' }, nodeData = {" + nodes + "}, cellData = {{ cellType = '" +
                (quad8 ? "quad8" : "quad4") + "', cellGroup = 'all', mat = 1, cellList = {" + cells +
                "} }}, nodeSetData = { { id = 'left', nodeList = { 1, " + id(c + 1) +
@@ -78,7 +92,8 @@ struct Column {
                "cellList = { { " + id(nx) + ", 2 } } } } }\n" + conditions +
                "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
                "PhysicalMethod{ id = 'th', typeName = 'ThCoupledFemPhysics.heatFlow', type = 'fem', mesh = 'm', "
-               "materials = 'thermoPorous', boundaryConditions = { " + bcIds + " }" + physicsKeys + " }\n";
+               "materials = 'thermoPorous', " + (diffusionFirst ? "stateVars = { T = 'Th' }, " : "") +
+               "boundaryConditions = { " + bcIds + " }" + physicsKeys + " }\n";
     }
 };
 
@@ -111,7 +126,7 @@ QByteArray poreFlow(double q)
 class Model : public OvModelHarness
 {
 public:
-    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR ";" ORVA_DIFFUSION_PLUGIN_DIR) {}
     bool load(const Column& c, const QByteArray& script) { return loadModel(withScript(c.text(), script)); }
     double value(const char* id, int node) const
     {
@@ -176,6 +191,44 @@ TEST(ThModel, SteadyAdvectionDiffusionAlongAColumn)
         EXPECT_NEAR(m.value("P", 0), 10.0, 1e-9);
         EXPECT_NEAR((m.value("T", mid) - 300.0) / 100.0, c.ratio, 1e-3);
         EXPECT_NEAR(m.value("T", mid + col.nx + 1), m.value("T", mid), 1e-9);
+    }
+}
+
+// With femRun's diffusion test physics numbered first (its "T" = x: 0 on
+// the left, a unit flux in through the right, k = 1) and solved in the same
+// system, the blocks land on the column's own unknowns: P and the Pe 1
+// profile of Th, whichever of them comes next.
+TEST(ThModel, BlocksFollowTheDofsWithAnotherPhysicsFirst)
+{
+    for (const bool temperatureFirst : {false, true}) {
+        SCOPED_TRACE(temperatureFirst ? "Th, P" : "P, Th");
+        Column col;
+        col.diffusionFirst = true;
+        col.temperatureFirst = temperatureFirst;
+        col.conditions = temperatures(300.0, 400.0) + pressures(10.0, 0.0);
+        col.bcIds = "'T', 'P'";
+        const int c = col.nx + 1;
+        const QByteArray half = number(0.5 * col.H);
+        const QByteArray diffusion = "PhysicalMethod{ id = 'diff', typeName = 'TestDiffusion.diffusion', type = "
+                                     "'fem', mesh = 'm', k = 1, fixed = { {1, 0}, {" + QByteArray::number(c + 1) +
+                                     ", 0} }, fluxes = { {" + QByteArray::number(c) + ", " + half + "}, {" +
+                                     QByteArray::number(2 * c) + ", " + half + "} } }\n";
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
+            col.text() + diffusion, "fem.solve({'diff', 'th'}, 'ns') fem.solve({'diff', 'th'}, 'ns')")))
+            << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        auto* th = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("th"));
+        ASSERT_NE(th, nullptr);
+        EXPECT_EQ(th->baseDof(0), temperatureFirst ? 2 : 1);
+        EXPECT_EQ(th->baseDof(1), temperatureFirst ? 1 : 2);
+        const int mid = col.nx / 2;
+        for (int n : {mid, mid + c}) {
+            EXPECT_NEAR(m.value("P", n), 5.0, 1e-9) << "node " << n;
+            EXPECT_NEAR((m.value("Th", n) - 300.0) / 100.0, 0.377541, 1e-3) << "node " << n;
+            EXPECT_NEAR(m.value("T", n), 0.5, 1e-9) << "node " << n;
+        }
+        EXPECT_NEAR(m.value("T", c - 1), 1.0, 1e-9);
     }
 }
 
@@ -308,6 +361,46 @@ TEST(ThModel, RefusedInput)
         Model m;
         EXPECT_FALSE(m.load(col, kTwoSolves) && m.run());
         EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+}
+
+// The registry of the information file: one name, "thermoPorous" (id 0),
+// also the default; any other name is refused (names are case-sensitive,
+// the flow sub-physics' own "saturated" is not one of them).
+TEST(ThModel, MaterialRegistry)
+{
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named" : "default");
+        Column col;
+        col.nx = 2;
+        col.conditions = temperatures(300.0, 400.0) + pressures(10.0, 0.0);
+        col.bcIds = "'T', 'P'";
+        QByteArray text = col.text();
+        if (!named)
+            text.replace("materials = 'thermoPorous', ", "");
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, ""))) << m.log();
+        auto* th = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("th"));
+        ASSERT_NE(th, nullptr);
+        // One slot per registered name.
+        EXPECT_EQ(th->materialList().size(), 1);
+        const auto* material = dynamic_cast<const OvpCoupledTHMaterial*>(
+            th->material(static_cast<const OvElement*>(th->meshGroupSet()->cell(0))));
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->typeName(), QStringLiteral("thermoPorous"));
+        EXPECT_EQ(material->typeIndex(), 0);
+    }
+    for (const char* name : {"ThermoPorous", "saturated"}) {
+        SCOPED_TRACE(name);
+        Column col;
+        col.nx = 2;
+        QByteArray text = col.text();
+        text.replace("materials = 'thermoPorous'", "materials = '" + QByteArray(name) + "'");
+        Model m;
+        EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, "")));
+        // The flow sub-physics translates the names first.
+        EXPECT_TRUE(m.logged(QStringLiteral("FlowFemPhysics: Material type '%1' could not be translated.").arg(name)))
+            << m.log();
     }
 }
 

@@ -4,6 +4,8 @@ orva_test(thCoupledFemPhysics_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpThModelTests.cpp
   LINKS thCoupledFemPhysics orvaLib)
 if(TARGET thCoupledFemPhysics_tests)
-  add_dependencies(thCoupledFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
+  add_dependencies(thCoupledFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet testDiffusion)
   target_include_directories(thCoupledFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
+  # femRun's diffusion test physics, numbered before the coupling's dofs.
+  orva_test_paths(thCoupledFemPhysics_tests ORVA_DIFFUSION_PLUGIN_DIR "$<TARGET_FILE_DIR:testDiffusion>")
 endif()

@@ -36,6 +36,9 @@ struct Block {
     int dim = 2;
     double r0 = 0.0;  // the inner radius of an axisymmetric block
     bool temperatureFirst = false;
+    // Another physics' "T" numbered before u and the block's temperature,
+    // which is then "Tm".
+    bool diffusionFirst = false;
     bool quad8 = false;
     // {node, ux, uy[, uz]} lists, nil for a free component.
     QByteArray restraint;
@@ -60,16 +63,21 @@ struct Block {
         for (const QByteArray& entry : constants.split(','))
             properties += "{ id = '" + entry.split('=').first().trimmed() + "' },";
         const QByteArray u = "StateVar{ id = 'u', unit = 'm', dim = " + QByteArray::number(dim) + " }\n";
-        const QByteArray T = "StateVar{ id = 'T', unit = 'K' }\n";
+        const QByteArray tm = diffusionFirst ? "Tm" : "T";
+        const QByteArray T = "StateVar{ id = '" + tm + "', unit = 'K' }\n";
+        const QByteArray first = diffusionFirst ? "StateVar{ id = 'T', unit = 'K' }\n" : "";
+        const QByteArray order = QByteArray(diffusionFirst ? "'T', " : "") +
+                                 (temperatureFirst ? "'" + tm + "', 'u'" : "'u', '" + tm + "'");
         const QByteArray components = dim == 2 ? "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }"
                                                : "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, "
                                                  "{ id = 'uz', defVal = 1e20 }";
-        return "Simulation{ name = 'tm', options = { maxThreads = 0 } }\n" + (temperatureFirst ? T + u : u + T) +
+        return "Simulation{ name = 'tm', options = { maxThreads = 0 } }\n" + first +
+               (temperatureFirst ? T + u : u + T) +
                "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + properties +
                "}, values = {{ id = 'one', " + constants +
                " }} }\n"
                "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + QByteArray::number(dim) +
-               ", coordinateUnit = 'm', stateVars = " + (temperatureFirst ? "{ 'T', 'u' }" : "{ 'u', 'T' }") +
+               ", coordinateUnit = 'm', stateVars = { " + order + " }" +
                ", cellProperties = { 'mat' }, nodeData = {" + nodes + "}, cellData = {{ cellType = '" +
                (quad8 ? "quad8" : dim == 2 ? "quad4" : "hex8") + "', cellGroup = 'all', mat = 1, cellList = { {" + cell +
                "} } }}, boundaryEdgeData = { { id = 'right', cellList = { { 1, 2 } } } } }\n"
@@ -79,15 +87,16 @@ struct Block {
                components + " }, nodeValues = { " + restraint + " } }\n" + conditions +
                "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
                "PhysicalMethod{ id = 'tm', typeName = 'TmCoupledFemPhysics." + type +
-               "', type = 'fem', mesh = 'm', materials = 'elastic', stressMode = 'node', referenceT = 20, "
-               "boundaryConditions = { " + bcIds + "'hot', 'fix' } }\n";
+               "', type = 'fem', mesh = 'm', materials = 'elastic', stressMode = 'node', referenceT = 20, " +
+               (diffusionFirst ? "stateVars = { T = 'Tm' }, " : "") + "boundaryConditions = { " + bcIds +
+               "'hot', 'fix' } }\n";
     }
 };
 
 class Model : public OvModelHarness
 {
 public:
-    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+    Model() : OvModelHarness(ORVA_PLUGIN_DIR ";" ORVA_DIFFUSION_PLUGIN_DIR) {}
     arma::vec node(const char* id, int n) const
     {
         auto* m = dynamic_cast<OvElementMesh*>(mesh("m"));
@@ -176,6 +185,69 @@ TEST(TmMonolithic, HeatConditionsReachTheTemperatureRows)
     ASSERT_TRUE(m.run()) << m.log();
     EXPECT_NEAR(m.node("T", 1)[0], 70.0, 1e-9);
     EXPECT_NEAR(m.node("T", 2)[0], 70.0, 1e-9);
+}
+
+// With femRun's diffusion test physics numbered first (its "T" = x: 0 on
+// the left, a unit flux in through the right, k = 1) and solved in the same
+// system, the blocks land
+// on the block's own unknowns: the heated plane-strain block free in y
+// still gives eps_yy = (1 + nu) / (1 - nu) alpha dT and
+// sigma_xx = sigma_zz = -4000 / 3, whichever of u and Tm comes next.
+// Linear solves only: the test physics has no internal vector for Newton.
+TEST(TmMonolithic, BlocksFollowTheDofsWithAnotherPhysicsFirst)
+{
+    const QByteArray diffusion = "PhysicalMethod{ id = 'diff', typeName = 'TestDiffusion.diffusion', type = 'fem', "
+                                 "mesh = 'm', k = 1, fixed = { {1, 0}, {4, 0} }, fluxes = { {2, 0.5}, {3, 0.5} } }\n";
+    for (const bool temperatureFirst : {false, true}) {
+        SCOPED_TRACE(temperatureFirst ? "Tm, u" : "u, Tm");
+        Block b;
+        b.diffusionFirst = true;
+        b.temperatureFirst = temperatureFirst;
+        b.restraint = kFreeInY2;
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(b.text() + diffusion, "fem.solve({'diff', 'tm'}, 'ns')")))
+            << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        auto* tm = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("tm"));
+        ASSERT_NE(tm, nullptr);
+        EXPECT_EQ(tm->baseDof(0), temperatureFirst ? 2 : 1);
+        EXPECT_EQ(tm->baseDof(1), temperatureFirst ? 1 : 3);
+        for (int n = 0; n < 4; ++n) {
+            EXPECT_NEAR(m.node("T", n)[0], n == 1 || n == 2 ? 1.0 : 0.0, 1e-12) << "node " << n;
+            EXPECT_NEAR(m.node("Tm", n)[0], 120.0, 1e-9) << "node " << n;
+            const arma::vec s = m.node("S", n);
+            ASSERT_EQ(s.n_elem, 4u);
+            for (arma::uword k = 0; k < 4; ++k)
+                EXPECT_NEAR(s(k), k == 0 || k == 2 ? -4000.0 / 3.0 : 0.0, 1e-6) << "node " << n << " component " << k;
+        }
+        EXPECT_NEAR(m.node("u", 2)[0], 0.0, 1e-12);
+        EXPECT_NEAR(m.node("u", 2)[1], 1e-3 * 5.0 / 3.0, 1e-12);
+        EXPECT_NEAR(m.node("u", 3)[1], 1e-3 * 5.0 / 3.0, 1e-12);
+    }
+}
+
+// Generation G = 100 in a quad8 (k = 1) held at 20 K on the left and the
+// right: -k T'' = G gives T(0.5) = 20 + G / (8 k) = 32.5 on the mid-side
+// nodes, exact for the quadratic cell.
+TEST(TmMonolithic, GenerationReachesTheTemperatureRows)
+{
+    for (const char* script : {kLinear, kNewton}) {
+        SCOPED_TRACE(script == kLinear ? "linear" : "Newton");
+        Block b;
+        b.quad8 = true;
+        b.constants += ", G = 100";
+        for (int n = 1; n <= 8; ++n)
+            b.restraint += "{" + QByteArray::number(n) + ", 0, 0},";
+        QByteArray text = b.text();
+        text.replace("{5, 120},", "").replace("{7, 120},", "").replace(", 120}", ", 20}");
+        text.replace("referenceT = 20,", "referenceT = 20, enableGeneration = true,");
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        for (int n : {4, 6})
+            EXPECT_NEAR(m.node("T", n)[0], 32.5, 1e-9) << "node " << n;
+        EXPECT_NEAR(m.node("T", 5)[0], 20.0, 1e-9);
+    }
 }
 
 // A pressure of 500 kPa on the right edge of a heated free plane-stress
@@ -451,6 +523,41 @@ TEST(TmMonolithic, RefusedDamageInput)
         b.constants += ", " + QByteArray(kDamage) + ", " + c.constants;
         QByteArray text = b.text();
         text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
+        Model m;
+        EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, kLinear)) && m.run());
+        EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+}
+
+// Bad data of the mechanical material a coupled one wraps is refused at
+// load, naming it.
+TEST(TmMonolithic, RefusedSubMaterialData)
+{
+    const QByteArray kElastic = "E = 1e6, nu = 0.25, h = 1, k = 1, alpha = 1e-5";
+    const QByteArray kDamage0 = "DAMCRT = 0, A = 0, B = 0, Td0 = 50, TDLaw = 1";
+    const struct {
+        const char* name;
+        const char* material;
+        QByteArray constants;
+        const char* text;
+    } cases[] = {
+        {"elastic without E", "elastic", "nu = 0.25, h = 1, k = 1, alpha = 1e-5",
+         "elastic: Error Young modulus property data. Missing value"},
+        // The wrapped "isotropicDamage": its law and its threshold.
+        {"damage law", "isotropicTMDamage", kElastic + ", " + kDamage0 + ", DAMLAW = 9, R0 = 1",
+         "MaterialIsotropicDamage: Invalid Damage law"},
+        {"damage without R0", "isotropicTMDamage", kElastic + ", " + kDamage0 + ", DAMLAW = 1",
+         "Missing required property: 'Damage threshold' (R0)"},
+        // Names are case-sensitive: no mechanical material to link.
+        {"unknown name", "Elastic", kElastic, "SolidFemPhysics: Material type 'Elastic' could not be translated."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Block b;
+        b.restraint = kClamped2;
+        b.constants = c.constants;
+        QByteArray text = b.text();
+        text.replace("materials = 'elastic'", "materials = '" + QByteArray(c.material) + "'");
         Model m;
         EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, kLinear)) && m.run());
         EXPECT_TRUE(m.logged(c.text)) << m.log();

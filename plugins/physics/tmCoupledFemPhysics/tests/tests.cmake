@@ -4,6 +4,8 @@ orva_test(tmCoupledFemPhysics_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpTmModelTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpTmMonolithicTests.cpp
   LINKS tmCoupledFemPhysics orvaLib)
 if(TARGET tmCoupledFemPhysics_tests)
-  add_dependencies(tmCoupledFemPhysics_tests heatFemPhysics femRun directSolver orvaMesh orvaPropertySet)
+  add_dependencies(tmCoupledFemPhysics_tests heatFemPhysics femRun directSolver orvaMesh orvaPropertySet testDiffusion)
   target_include_directories(tmCoupledFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
+  # femRun's diffusion test physics, numbered before the coupling's dofs.
+  orva_test_paths(tmCoupledFemPhysics_tests ORVA_DIFFUSION_PLUGIN_DIR "$<TARGET_FILE_DIR:testDiffusion>")
 endif()
