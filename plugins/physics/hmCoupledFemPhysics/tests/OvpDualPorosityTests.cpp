@@ -109,6 +109,62 @@ TEST(DualPorosity, EquivalentStiffnessOfRockAndFractures)
     }
 }
 
+// The D each stress update returns is the derivative of its stress in the
+// new strain, from a stressed, strained state; the axis-aligned set x is
+// closed by the previous strain (its aperture 1e-4 + s E eps / (E + Knf s)
+// < 0), the generalized sets are rotated.
+TEST(DualPorosity, EquivalentStiffnessIsTheDerivativeOfTheStressUpdate)
+{
+    const struct {
+        const char* material;
+        QByteArray constants;
+        bool closesX;
+    } cases[] = {
+        {"coupledDualPorosity",
+         kRock + "E = 1e7, nu = 0.25, Knf = 1e6, Sx = 0.5, bx = 1e-4, Sy = 1, by = 1e-4, Closure = 1", true},
+        {"generalizedDualPorosity",
+         kSetRock + "E = 1e7, nu = 0.25, Knf = {1e6, 2e6}, Ksf = {1e6, 5e5}, Sfr = {0.5, 1}, bfr = {1e-3, 2e-3}, "
+                    "Dip = {0.3, 1.8}, Strike = {0.3, 1.8}",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.material);
+        Model m;
+        ASSERT_TRUE(m.loadModel(
+            OvModelHarness::withScript(hmtest::dualPorosityModel(c.constants, false, "", c.material), "")))
+            << m.log();
+        const OvpCoupledDualPorosityMaterial* mat = m.material();
+        ASSERT_NE(mat, nullptr);
+        OvpMechanicPoint* mp = m.solid()->mechanicPoint();
+        mp->ip = 0;
+        const arma::vec xi(2, arma::fill::zeros), oldStrain{-3e-4, 1e-4, 0, 2e-5}, oldStress{50, -30, 20, 10};
+        ASSERT_TRUE(mp->savedAc(OvpMechanicPoint::oldStrain)->setValue(m.element(), 0, oldStrain.memptr()));
+        ASSERT_TRUE(mp->savedAc(OvpMechanicPoint::oldStress)->setValue(m.element(), 0, oldStress.memptr()));
+        const unsigned int mask = m.solid()->stress_state();
+        arma::mat D(4, 4), Cr, Cf;
+        auto stress = [&](const arma::vec& eps) {
+            EXPECT_TRUE(mp->savedAc(OvpMechanicPoint::newStrain)->setValue(m.element(), 0, eps.memptr()));
+            EXPECT_TRUE(mat->mechanicalConstitutiveModel(m.element(), D, Cr, Cf, mp, &xi, mask));
+            return arma::vec(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(m.element(), 0, &xi), 4);
+        };
+        const arma::vec eps{2e-4, -1e-4, 0, 3e-4};
+        stress(eps);
+        const arma::mat D0 = D;
+        if (c.closesX) {
+            EXPECT_EQ(Cf(0, 0), 0.0);
+            EXPECT_NEAR(Cf(1, 1), 1e-6, 1e-18);
+        }
+        const double h = 1e-6;
+        for (arma::uword j = 0; j < 4; ++j) {
+            arma::vec ep = eps, em = eps;
+            ep(j) += h;
+            em(j) -= h;
+            const arma::vec column = (stress(ep) - stress(em)) / (2.0 * h);
+            EXPECT_LT(arma::norm(column - D0.col(j)), 1e-6 * arma::norm(D0.col(j))) << "column " << j;
+        }
+    }
+}
+
 // Rock and set in series over a spacing: eps_x = 1e-4 opens the set by
 // sx E eps / (E + Knf sx) = 3.3333e-5 m. The set's storage counts the fluid
 // and its opening under pressure: phi / Kw + 1 / (s Knf).
