@@ -364,6 +364,64 @@ TEST(GeneralizedDualPorosity, RotatedSetAgainstTheSeriesCompliance)
     EXPECT_LT(arma::abs(H - K).max(), 1e-9 * 2.03e-7);
 }
 
+// The element's pressure rows of Fint under P = Pf = x, then y, are the
+// nodal fluxes -+ k / 2 of the unit square (no transfer at P = Pf): the
+// matrix k = K / gw = 1e-8, the vertical set's a^3 / (12 s uf) along y
+// only, a = 1e-4 m (1.666667e-7), or with "permeabilityUpdate" the
+// aperture opened by eps_x = 1e-4 in the last derived pass, 1.333333e-4 m
+// (3.950617e-7).
+TEST(GeneralizedDualPorosity, ElementFluxesOfMatrixAndSet)
+{
+    const struct {
+        QByteArray keys;
+        double a;
+    } cases[] = {{"", 1e-4}, {", permeabilityUpdate = true", 1e-4 + 1e-4 / 3.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.toStdString());
+        const double k = c.a * c.a * c.a / (12.0 * 0.5) / 1e-6;
+        Model m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
+            hmtest::dualPorosityModel(kSetRock + "E = 1e7, nu = 0, Knf = 1e7, Ksf = 1e7, Sfr = 0.5, bfr = 1e-4, "
+                                                 "Dip = 1.5707963267948966, Strike = 1.5707963267948966",
+                                      false, c.keys, "generalizedDualPorosity"),
+            "")))
+            << m.log();
+        m.setHomogeneousStrain(1e-4, 0.0, 0.0);
+        ASSERT_TRUE(m.physics()->calcDerivedResults(false)) << m.log();
+        OvpDualPorosityDualPermeability* p = m.physics();
+        const OvElement* e = m.element();
+        QList<int> uIdx, pIdx;
+        p->fillDofIndexPosition(e, uIdx, pIdx);
+        OvpFemVectorSet vectors;
+        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 1, int(OVP_FEM_INTERNAL_FORCE_VECTOR));
+        vectors.adjustSizes(0, 0, 16);
+        OvpFemMatrixSet none;
+        none.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 0);
+        none.adjustSizes(0, 16, false);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(none, vectors));
+        std::unique_ptr<OvValueAccessor> P(m.elementMesh()->nodeValueAccessor("P", Unit(), m.elementMesh()->logger()));
+        std::unique_ptr<OvValueAccessor> Pf(
+            m.elementMesh()->nodeValueAccessor("Pf", Unit(), m.elementMesh()->logger()));
+        const double x[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int axis = 0; axis < 2; ++axis) {
+            for (int n = 0; n < 4; ++n) {
+                P->setValue(n, &x[n][axis]);
+                Pf->setValue(n, &x[n][axis]);
+            }
+            vectors.prepareSet(p->dofMapping(e)->numDof());
+            none.prepareSet(p->dofMapping(e)->numDof());
+            ASSERT_EQ(p->fillElementData(e, none, vectors), OvpFemPhysics::FemOk) << m.log();
+            const arma::vec& F = vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR);
+            const double kf = axis == 1 ? k : 0.0;
+            for (int n = 0; n < 4; ++n) {
+                const double side = x[n][axis] > 0.5 ? 0.5 : -0.5;
+                EXPECT_NEAR(F(pIdx[2 * n]), side * 1e-8, 1e-15) << "axis " << axis << " node " << n;
+                EXPECT_NEAR(F(pIdx[2 * n + 1]), side * kf, 1e-9 * k) << "axis " << axis << " node " << n;
+            }
+        }
+    }
+}
+
 // Squeezed by eps_x = -1e-3, the set's aperture 1e-4 m would go to
 // -2.3e-4 m: it is closed and conducts nothing.
 TEST(GeneralizedDualPorosity, ClosedSetCarriesNoFlow)
