@@ -80,6 +80,16 @@ void BM_DualPorosityQuad4(benchmark::State& state)
                                        "E = 1e7, nu = 0.25, Knf = 1e6, Sx = 0.5, bx = 1e-3, Sy = 1, by = 1e-3"),
              "dp");
 }
+// Two sets of any orientation, the cubic law of the current apertures.
+void BM_GeneralizedDualPorosityQuad4(benchmark::State& state)
+{
+    assembly(state,
+             hmtest::dualPorosityModel("h = 1, K = 1e-7, gw = 10, Pht = 0.1, uf = 1e-6, shpFacType = 3, E = 1e7, "
+                                       "nu = 0.25, Knf = {1e6, 2e6}, Ksf = {1e6, 5e5}, Sfr = {0.5, 1}, "
+                                       "bfr = {1e-3, 2e-3}, Dip = {0.3, 1.8}, Strike = {0.3, 1.8}",
+                                       false, ", permeabilityUpdate = true", "generalizedDualPorosity"),
+             "dp");
+}
 
 }  // namespace
 
@@ -87,3 +97,4 @@ BENCHMARK(BM_SolidElasticQuad8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HmQuad8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HmQuad4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DualPorosityQuad4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GeneralizedDualPorosityQuad4)->Unit(benchmark::kMicrosecond);

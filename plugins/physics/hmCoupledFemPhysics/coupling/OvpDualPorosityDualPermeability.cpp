@@ -80,10 +80,7 @@ const OvpCoupledDualPorosityMaterial* OvpDualPorosityDualPermeability::dualMater
     const OvpFemPhysicsCommonMaterial* material) const
 {
     const auto* m = dynamic_cast<const OvpCoupledDualPorosityMaterial*>(material);
-    const char* missing = !m                  ? "OvpCoupledDualPorosityMaterial"
-                          : !m->elastic()      ? "OvpMechanicalMaterialElastic"
-                          : !m->dualPorosity() ? "OvpHydraulicMaterialDualPorosity"
-                                               : nullptr;
+    const char* missing = m ? m->missingLink() : "OvpCoupledDualPorosityMaterial";
     if (missing)
         logger().log(ErrorLevel, QStringLiteral("%1: Material '%2' has no linked '%3' sub-material.")
                                      .arg(QString::fromLatin1(pluginName()),
@@ -287,9 +284,8 @@ OvpFemPhysics::FemResultType OvpDualPorosityDualPermeability::fillElementData(co
         if (wantK || wantFi) {
             flow->fillGradientMatrix(P, nat, X, N, J, Bp);
             flow->fillFlowMatrix(e, &nat, i, H1, Bp, dV);
-            if (update)
-                mat->fillFractureFlowMatrix(e, H2, Bp, dV, mp, &nat, mask);
-            else if (!flow->fillFractureFlowMatrix(e, &nat, i, H2, Bp, dV))
+            if (update ? !mat->fillFractureFlowMatrix(e, H2, Bp, dV, mp, &nat, mask)
+                       : !flow->fillFractureFlowMatrix(e, &nat, i, H2, Bp, dV))
                 return FemError;
             if (!flow->fillTransferMatrix(e, &nat, i, T, Np, dV))
                 return FemError;

@@ -66,6 +66,11 @@ const OvpMechanicalMaterialElastic* OvpCoupledDualPorosityMaterial::elastic() co
     return dynamic_cast<const OvpMechanicalMaterialElastic*>(mechanicalLink());
 }
 
+const char* OvpCoupledDualPorosityMaterial::missingLink() const
+{
+    return !elastic() ? "OvpMechanicalMaterialElastic" : !dualPorosity() ? "OvpHydraulicMaterialDualPorosity" : nullptr;
+}
+
 double OvpCoupledDualPorosityMaterial::property(int i, const OvElement* e, const arma::vec* coords, int ip) const
 {
     OvCellAccessor* ac = i < numPropertyAc() ? propertyAc(i) : nullptr;
@@ -182,7 +187,7 @@ bool OvpCoupledDualPorosityMaterial::mechanicalConstitutiveModel(const OvElement
     return out && out->setValue(e, point->ip, sigma.memptr());
 }
 
-void OvpCoupledDualPorosityMaterial::fillFractureFlowMatrix(const OvElement* e, arma::mat& H, const arma::mat& B,
+bool OvpCoupledDualPorosityMaterial::fillFractureFlowMatrix(const OvElement* e, arma::mat& H, const arma::mat& B,
                                                             double w, const OvpMechanicPoint* point,
                                                             const arma::vec* coords, unsigned int mask) const
 {
@@ -195,6 +200,7 @@ void OvpCoupledDualPorosityMaterial::fillFractureFlowMatrix(const OvElement* e, 
     K(0, 0) = sets.f[1] * std::pow(a(1), 3) / (12.0 * sets.s[1]);
     K(1, 1) = sets.f[0] * std::pow(a(0), 3) / (12.0 * sets.s[0]);
     H = (w / dualPorosity()->fractureViscosity(e, coords, ip)) * B.t() * K * B;
+    return true;
 }
 
 void OvpCoupledDualPorosityMaterial::fillFractureStorage(const OvElement* e, bool consistent, arma::mat& S,

@@ -6,7 +6,9 @@
 // strain, Da = s E eps / (E + Knf s); the fracture storage counts the fluid
 // and the opening of the sets under pressure, phi / Kw + sum f / (s Knf).
 // Plane components only (xx, yy, zz, xy): the dual-porosity physics is
-// two-dimensional.
+// two-dimensional. The physics calls the link check, the stress update,
+// the fracture flow and the fracture storage, which a material of sets of
+// any orientation overrides.
 
 #include "materials/OvpCoupledHMMaterial.h"
 
@@ -34,6 +36,8 @@ public:
     // The links as the classes it evaluates; null when another.
     const OvpHydraulicMaterialDualPorosity* dualPorosity() const;
     const OvpMechanicalMaterialElastic* elastic() const;
+    // The class a link should have and has not; null when both fit.
+    virtual const char* missingLink() const;
 
     double fractureNormalStiffness(const OvElement* e, const arma::vec* coords, int ip) const;
     double fractureShearStiffness(const OvElement* e, const arma::vec* coords, int ip) const;
@@ -46,15 +50,16 @@ public:
     void updatedFractureAperture(const OvElement* e, arma::vec& a, const arma::vec* coords,
                                  const OvpMechanicPoint* point, unsigned int mask) const;
     // newStress = oldStress + D (newStrain - oldStrain) + residualStress.
-    bool mechanicalConstitutiveModel(const OvElement* e, arma::mat& D, arma::mat& Cr, arma::mat& Cf,
-                                     const OvpMechanicPoint* point, const arma::vec* coords,
-                                     unsigned int mask) const;
+    virtual bool mechanicalConstitutiveModel(const OvElement* e, arma::mat& D, arma::mat& Cr, arma::mat& Cf,
+                                             const OvpMechanicPoint* point, const arma::vec* coords,
+                                             unsigned int mask) const;
     // H = (w / uf) B^T K B, K the cubic law of the current apertures (2D).
-    void fillFractureFlowMatrix(const OvElement* e, arma::mat& H, const arma::mat& B, double w,
-                                const OvpMechanicPoint* point, const arma::vec* coords, unsigned int mask) const;
+    virtual bool fillFractureFlowMatrix(const OvElement* e, arma::mat& H, const arma::mat& B, double w,
+                                        const OvpMechanicPoint* point, const arma::vec* coords,
+                                        unsigned int mask) const;
     // S = c w N N^T (lumped unless consistent).
-    void fillFractureStorage(const OvElement* e, bool consistent, arma::mat& S, const arma::vec& N, double w,
-                             const OvpMechanicPoint* point, const arma::vec* coords) const;
+    virtual void fillFractureStorage(const OvElement* e, bool consistent, arma::mat& S, const arma::vec& N,
+                                     double w, const OvpMechanicPoint* point, const arma::vec* coords) const;
 
 private:
     struct Sets {

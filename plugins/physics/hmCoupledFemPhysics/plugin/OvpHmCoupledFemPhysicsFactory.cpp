@@ -9,6 +9,7 @@
 #include "materials/OvpCoupledDualPorosityMaterial.h"
 #include "materials/OvpFemMaterialRegistry.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHMGeneralizedDualPorosityMaterial.h"
 #include "materials/OvpHMInterfaceMaterial.h"
 #include "materials/OvpPorousElasticMaterial.h"
 #include "materials/OvpPorousMohrCoulombMaterial.h"
@@ -24,25 +25,16 @@ const OvLogCategory& registryLogger()
     return logger;
 }
 
-// The creator of every registered material whose class this build lacks.
-OvpFemPhysicsCommonMaterial* notAvailable(OvSimulationData*, int, const QString& typeName,
-                                          const OvLogCategory& logger)
-{
-    logger.log(ErrorLevel, QStringLiteral("%1: material type '%2' is not available in this build.")
-                               .arg(QString::fromLatin1(kPluginName), typeName));
-    return nullptr;
-}
-
 struct MaterialType {
     const char* name;
     OvpFemPhysicsCommonMaterialFactory::CreateFunction create;
 };
 
-// In registry order; null: the class is not built yet. The first is the default.
+// In registry order; the first is the default.
 const MaterialType kMaterialTypes[] = {
     {"poroElastic", &OvpPorousElasticMaterial::instance},
     {"coupledDualPorosity", &OvpCoupledDualPorosityMaterial::instance},
-    {"generalizedDualPorosity", nullptr},
+    {"generalizedDualPorosity", &OvpHMGeneralizedDualPorosityMaterial::instance},
     {"elasticInterface", &OvpHMInterfaceMaterial::instance},
     {"cohesiveLinearSoftening", &OvpHMInterfaceMaterial::instance},
     {"poroInterfaceMC", &OvpHMInterfaceMaterial::instance},
@@ -94,7 +86,7 @@ const OvpFemPhysicsCommonMaterialFactory* OvpHmCoupledFemPhysicsFactory::materia
     static OvpFemMaterialRegistry registry;
     QVector<OvpFemMaterialRegistry::Entry> entries;
     for (const MaterialType& m : kMaterialTypes)
-        entries.append({QString::fromLatin1(m.name), m.create ? m.create : &notAvailable});
+        entries.append({QString::fromLatin1(m.name), m.create});
     return registry.factory(sim, QString::fromLatin1(kPluginName), entries, QString::fromLatin1(kMaterialTypes[0].name),
                             registryLogger());
 }

@@ -6,6 +6,7 @@
 
 #include "coupling/OvpHydroMechanical.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHMGeneralizedDualPorosityMaterial.h"
 #include "materials/OvpHMInterfaceMaterial.h"
 #include "materials/OvpPorousElasticMaterial.h"
 #include "plugin/OvpHmCoupledFemPhysicsFactory.h"
@@ -402,6 +403,8 @@ TEST(HmModel, MaterialRegistry)
         EXPECT_NE(dynamic_cast<OvpPorousElasticMaterial*>(material.get()), nullptr) << name;
         EXPECT_EQ(material->typeName(), QString::fromLatin1(name));
     }
+    std::unique_ptr<OvpFemPhysicsCommonMaterial> sets(registry->instance(m.data(), "generalizedDualPorosity", logger));
+    EXPECT_NE(dynamic_cast<OvpHMGeneralizedDualPorosityMaterial*>(sets.get()), nullptr);
     for (const char* name : {"elasticInterface", "cohesiveLinearSoftening", "poroInterfaceMC"}) {
         std::unique_ptr<OvpFemPhysicsCommonMaterial> material(registry->instance(m.data(), name, logger));
         EXPECT_NE(dynamic_cast<OvpHMInterfaceMaterial*>(material.get()), nullptr) << name;

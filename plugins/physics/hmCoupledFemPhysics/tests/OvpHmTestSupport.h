@@ -112,14 +112,27 @@ struct Column {
 };
 
 // One unit cell (quad4, or quad8 without mid-side pressures), every node
-// fixed; the constants name the values of the material entry.
-inline QByteArray dualPorosityModel(const QByteArray& constants, bool quadratic = false, const QByteArray& keys = "")
+// fixed; the constants name the values of the material entry (scalars or
+// lists in braces).
+inline QByteArray dualPorosityModel(const QByteArray& constants, bool quadratic = false, const QByteArray& keys = "",
+                                    const QByteArray& material = "coupledDualPorosity")
 {
     QByteArray names;
-    for (const QByteArray& item : constants.split(',')) {
-        const QByteArray name = item.split('=').value(0).trimmed();
-        if (!name.isEmpty())
-            names += "{ id = '" + name + "' }, ";
+    int depth = 0, start = 0;
+    for (int i = 0; i <= constants.size(); ++i) {
+        const char c = i < constants.size() ? constants[i] : ',';
+        depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+        if (c != ',' || depth > 0)
+            continue;
+        const QByteArray item = constants.mid(start, i - start);
+        start = i + 1;
+        const int eq = item.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray name = item.left(eq).trimmed(), v = item.mid(eq + 1).trimmed();
+        // A list declares its length.
+        const QByteArray dim = v.startsWith('{') ? ", dim = " + QByteArray::number(v.count(',') + 1) : "";
+        names += "{ id = '" + name + "'" + dim + " }, ";
     }
     const QByteArray nodes = quadratic ? "{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}"
                                        : "{0, 0}, {1, 0}, {1, 1}, {0, 1}";
@@ -141,7 +154,7 @@ inline QByteArray dualPorosityModel(const QByteArray& constants, bool quadratic 
            "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 } }, nodeValues = { { 'all', 0, 0 } } }\n"
            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
            "PhysicalMethod{ id = 'dp', typeName = 'HmCoupledFemPhysics.DualPorosity', type = 'fem', mesh = 'm', "
-           "materials = 'coupledDualPorosity', boundaryConditions = { 'fixed' }" +
+           "materials = '" + material + "', boundaryConditions = { 'fixed' }" +
            (quadratic ? ", isoParametric = false" : "") + keys + " }\n";
 }
 
