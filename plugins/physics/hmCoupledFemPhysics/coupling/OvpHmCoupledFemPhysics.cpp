@@ -209,6 +209,18 @@ bool OvpHmCoupledFemPhysics::calcDerivedResults(bool final)
     return _mechanical->calcDerivedResults(final) && _flow->calcDerivedResults(final);
 }
 
+bool OvpHmCoupledFemPhysics::checkMeshDimension(int dim)
+{
+    const bool axisymmetric = qstrcmp(_typeName, "Axisymmetric") == 0 || qstrcmp(_typeName, "AxInterface") == 0;
+    if (dim != 2 && axisymmetric) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' does not support %3D meshes.")
+                                     .arg(QString::fromLatin1(pluginName()), id())
+                                     .arg(dim));
+        return false;
+    }
+    return OvpFemPhysicsCoupled::checkMeshDimension(dim);
+}
+
 bool OvpHmCoupledFemPhysics::outOfRange(const QString& property, const QString& owner, double value) const
 {
     logger().log(ErrorLevel, QStringLiteral("%1: Property '%2' of '%3' is out of range (%4).")

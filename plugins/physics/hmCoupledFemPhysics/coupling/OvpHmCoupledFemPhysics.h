@@ -74,6 +74,9 @@ protected:
     // Creates the two sub-physics, solid first.
     void createSubPhysics(const QString& solidType, const QString& flowType);
     bool checkAndLoadPrivateData(LuaTable& table) override;
+    // The axisymmetric types ("Axisymmetric", "AxInterface") take
+    // two-dimensional meshes only, as their sub-physics do.
+    bool checkMeshDimension(int dim) override;
     // Logs the refusal of a value and gives false.
     bool outOfRange(const QString& property, const QString& owner, double value) const;
     // Quadratic cells against "isoParametric"; false (logged) when refused.

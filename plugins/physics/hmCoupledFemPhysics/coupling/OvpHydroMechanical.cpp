@@ -83,18 +83,6 @@ const QMap<QString, QVariant>* OvpHydroMechanical::physicsMetaDataMap() const
     return &description;
 }
 
-bool OvpHydroMechanical::checkMeshDimension(int dim)
-{
-    // The axisymmetric sub-physics are two-dimensional only.
-    if (dim != 2 && qstrcmp(pluginType(), "Axisymmetric") == 0) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' does not support %3D meshes.")
-                                     .arg(QString::fromLatin1(pluginName()), id())
-                                     .arg(dim));
-        return false;
-    }
-    return OvpHmCoupledFemPhysics::checkMeshDimension(dim);
-}
-
 bool OvpHydroMechanical::elementMaterials(const OvpFemPhysicsCommonMaterial* material, Materials& out) const
 {
     const QString plugin = QString::fromLatin1(pluginName());

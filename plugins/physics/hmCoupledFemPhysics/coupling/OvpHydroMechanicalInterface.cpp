@@ -107,17 +107,6 @@ const QMap<QString, QVariant>* OvpHydroMechanicalInterface::physicsMetaDataMap()
     return &description;
 }
 
-bool OvpHydroMechanicalInterface::checkMeshDimension(int dim)
-{
-    if (dim != 2 && qstrcmp(pluginType(), "AxInterface") == 0) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' does not support %3D meshes.")
-                                     .arg(QString::fromLatin1(pluginName()), id())
-                                     .arg(dim));
-        return false;
-    }
-    return OvpHmCoupledFemPhysics::checkMeshDimension(dim);
-}
-
 const OvElementDof* OvpHydroMechanicalInterface::dofMapping(OvCellType type) const
 {
     if (!supportsCellType(type))
