@@ -103,6 +103,7 @@ function ProcessScript()
   check('plugins/mesh/uniformGridMesh/README.md', gridMethods, ':')
   check('plugins/propertySet/orvaPropertySet/README.md', methodsOf(modelData:propertySet('mat')), ':')
   check('scriptsLib/README.md', functionsOf(dofile(translatePath('$SCRIPTS/stateDumps.lua'))), false)
+  check('scriptsLib/README.md', functionsOf(dofile(translatePath('$SCRIPTS/errorChecks.lua'))), false)
 
   -- Every plugin says what it registers, if only that it registers nothing.
   local list = assert(io.popen('ls "' .. root .. '"/plugins/*/README.md "' .. root .. '"/plugins/*/*/README.md 2>/dev/null'))

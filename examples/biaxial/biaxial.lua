@@ -88,6 +88,7 @@ local function axialStress(eps)
 end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local s = fem.init('soil', 'solver', {
     type = 'static nonlinear',
     incrementsStrategy = 'load control',
@@ -116,16 +117,11 @@ function ProcessScript()
     if not converged then error(string.format('Step %d did not converge', step)) end
     local expected = axialStress(eps)
     local cell = mesh:cell(1)
-    for ip = 1, S:numPoints(cell) do
-      local sig = S:value(cell, ip)
-      err = math.max(err, math.abs(-sig(2) - expected) / strength, math.abs(sig(1) + p) / strength)
-    end
+    err = math.max(err, Checks.gaussError(mesh, 'S', { -p, -expected }, strength, { 1 }))
     logMsg('info', string.format('eps_yy %.5f: -sigma_yy %.4f (closed form %.4f), load %.2f', eps,
                                  -S:value(cell, 1)(2), expected, t))
   end
   fem.release(s)
   logMsg('info', string.format('max relative error: %.3e', err))
-  if not (err < tolerance) then
-    error(string.format('The biaxial test misses the closed form by %.3e (tolerance %.1e)', err, tolerance))
-  end
+  Checks.within(err, tolerance, 'The biaxial test misses the closed form')
 end

@@ -100,6 +100,7 @@ PhysicalMethod{
 }
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local s = fem.init('soil', 'solver', {
     type = 'static nonlinear',
     incrementsStrategy = 'load control',
@@ -141,7 +142,5 @@ function ProcessScript()
   if not (loadErr < 1e-8) then
     error(string.format('The stress misses the applied pressure by %.3e', loadErr))
   end
-  if not (err < tolerance) then
-    error(string.format('The compaction misses the closed-form law by %.3e (tolerance %.1e)', err, tolerance))
-  end
+  Checks.within(err, tolerance, 'The compaction misses the closed-form law')
 end

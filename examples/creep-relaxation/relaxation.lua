@@ -101,6 +101,7 @@ local function stressError(mesh, S, t)
 end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local mesh = modelData:mesh('specimen')
   local S = mesh:gaussAttributeAccessor('S')
   -- At t = 0 the top is lowered: an elastic step, taken twice so that the
@@ -126,7 +127,5 @@ function ProcessScript()
   end
   fem.release(s)
   logMsg('info', string.format('max relative error: %.3e', err))
-  if not (err < tolerance) then
-    error(string.format('The relaxation misses the closed form by %.3e (tolerance %.1e)', err, tolerance))
-  end
+  Checks.within(err, tolerance, 'The relaxation misses the closed form')
 end

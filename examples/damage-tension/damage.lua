@@ -86,6 +86,7 @@ local function closedForm(eps)
 end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local s = fem.init('bar', 'solver', {
     type = 'static nonlinear',
     incrementsStrategy = 'load control',
@@ -109,9 +110,7 @@ function ProcessScript()
     local _, converged = fem.step(s, step)
     if not converged then error(string.format('Step %d did not converge', step)) end
     local expected = closedForm(eps)
-    for ip = 1, S:numPoints(cell) do
-      err = math.max(err, math.abs(S:value(cell, ip)(1) - expected) / ft)
-    end
+    err = math.max(err, Checks.gaussError(mesh, 'S', { expected }, ft, { 1 }))
     local sigma = S:value(cell, 1)(1)
     area = area + 0.5 * (sigma + lastSigma) * (eps - lastEps)
     lastEps, lastSigma = eps, sigma
@@ -123,9 +122,7 @@ function ProcessScript()
   local energyErr = math.abs(h * area - Gf) / Gf
   logMsg('info', string.format('max stress error %.3e of the strength; h * area %.6f kN/m against Gf %.6f (%.3e)',
                                err, h * area, Gf, energyErr))
-  if not (err < tolerance) then
-    error(string.format('The softening bar misses the closed form by %.3e (tolerance %.1e)', err, tolerance))
-  end
+  Checks.within(err, tolerance, 'The softening bar misses the closed form')
   if not (energyErr < 1e-3) then
     error(string.format('The dissipated energy misses Gf by %.3e (tolerance 1e-3)', energyErr))
   end

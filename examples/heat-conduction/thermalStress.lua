@@ -86,6 +86,7 @@ PhysicalMethod{ id = 'thermal', typeName = 'TmCoupledFemPhysics.PlaneStrain', ty
                 materials = { 'elastic' }, stressMode = 'node', referenceT = 0.0 }
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   fem.solve({ 'heat', 'solid', 'thermal' }, 'solver')
   local lambda = E * nu / ((1 + nu) * (1 - 2 * nu))
   local mu = E / (2 * (1 + nu))
@@ -100,7 +101,5 @@ function ProcessScript()
                    math.abs(s(2)) / -sXX, math.abs(s(3) - sXX) / -sXX)
   end
   logMsg('info', string.format('sigma_xx closed form %.2f kPa, eps_yy %.6e; max relative error %.3e', sXX, epsYY, err))
-  if not (err < tolerance) then
-    error(string.format('The block misses the closed form by %.3e (tolerance %.1e)', err, tolerance))
-  end
+  Checks.within(err, tolerance, 'The block misses the closed form')
 end

@@ -82,6 +82,7 @@ PhysicalMethod{
 }
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   -- The first step applies the whole pressure; later ones hold it.
   local s = fem.init('joint', 'solver', {
     type = 'static nonlinear',
@@ -108,10 +109,7 @@ function ProcessScript()
     local expected = math.min(Ks * s_k, strength)
     local cell = mesh:cell(1)
     -- The joint's traction in its slots: the shear in xy, the normal in yy.
-    for ip = 1, S:numPoints(cell) do
-      local t = S:value(cell, ip)
-      err = math.max(err, math.abs(t(4) - expected) / strength, math.abs(t(2) + p) / strength)
-    end
+    err = math.max(err, Checks.gaussError(mesh, 'S', { [2] = -p, [4] = expected }, strength, { 1 }))
     for _, n in ipairs({ 3, 4 }) do
       err = math.max(err, math.abs(U:value(n)(2) + p / Kn) * Kn / p)
     end
@@ -120,7 +118,5 @@ function ProcessScript()
   end
   fem.release(s)
   logMsg('info', string.format('max relative error: %.3e', err))
-  if not (err < tolerance) then
-    error(string.format('The joint misses the closed form by %.3e (tolerance %.1e)', err, tolerance))
-  end
+  Checks.within(err, tolerance, 'The joint misses the closed form')
 end

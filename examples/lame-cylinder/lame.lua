@@ -128,6 +128,7 @@ local function radialDisplacement(r)
 end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   fem.solve('cylinder', 'solver')
   local mesh = modelData:mesh('ring')
   local U = mesh:nodeValueAccessor('u')
@@ -150,7 +151,5 @@ function ProcessScript()
   results:setNodeData({ 'u' })
   results:setGaussData({ 'S' })
   results:save('$OUTPUT/lame_gauss.xdmf', mesh)
-  if not (err < tolerance) then
-    error(string.format('The radial displacement misses the closed form by %.3e (tolerance %.1e)', err, tolerance))
-  end
+  Checks.within(err, tolerance, 'The radial displacement misses the closed form')
 end

@@ -122,6 +122,7 @@ local function stretch(t)
 end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local s = fem.init('block', 'solver', {
     type = 'static nonlinear',
     incrementsStrategy = 'load control',
@@ -132,22 +133,15 @@ function ProcessScript()
     tolerance = 1e-10,
   })
   local mesh = modelData:mesh('block')
-  local U = mesh:nodeValueAccessor('u')
-  local X = mesh:nodeCoordAccessor()
   local err = 0
   for step = 1, steps do
     local t, converged = fem.step(s, step)
     if not converged then error(string.format('Load step %d did not converge', step)) end
     local lambda = stretch(t)
-    for n = 1, mesh:numNodes() do
-      local x, u = X:value(n), U:value(n)
-      err = math.max(err, math.abs(u(1) - (lambda - 1) * x(1)) / L, math.abs(u(2)) / L)
-    end
+    err = math.max(err, Checks.nodeError(mesh, 'u', function(x) return { (lambda - 1) * x(1), 0 } end, L))
     logMsg('info', string.format('load %.2f: stretch %.6f', t, lambda))
   end
   fem.release(s)
   logMsg('info', string.format('%s, %s: max error of u / L: %.3e', material, reference, err))
-  if not (err < tolerance) then
-    error(string.format('The displacements miss the closed form by %.3e (tolerance %.1e)', err, tolerance))
-  end
+  Checks.within(err, tolerance, 'The displacements miss the closed form')
 end

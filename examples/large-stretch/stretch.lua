@@ -115,6 +115,7 @@ local function stretch(t)
 end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   -- Ten equal load steps with full Newton-Raphson iterations.
   local s = fem.init('block', 'solver', {
     type = 'static nonlinear',
@@ -126,8 +127,6 @@ function ProcessScript()
     tolerance = 1e-10,       -- residual norm relative to the load
   })
   local mesh = modelData:mesh('block')
-  local U = mesh:nodeValueAccessor('u')
-  local X = mesh:nodeCoordAccessor()
   local results = FileIO('xdmf')
   results:setNodeData({ 'u' })
   results:open('$OUTPUT/stretch.xdmf', mesh)
@@ -137,16 +136,11 @@ function ProcessScript()
     if not converged then error(string.format('Load step %d did not converge', step)) end
     results:step(t)
     local lambda = stretch(t)
-    for n = 1, mesh:numNodes() do
-      local x, u = X:value(n), U:value(n)
-      err = math.max(err, math.abs(u(1) - (lambda - 1) * x(1)) / L, math.abs(u(2)) / L)
-    end
+    err = math.max(err, Checks.nodeError(mesh, 'u', function(x) return { (lambda - 1) * x(1), 0 } end, L))
     logMsg('info', string.format('load %.2f: stretch %.6f', t, lambda))
   end
   results:close()
   fem.release(s)
   logMsg('info', string.format('max error of u / L: %.3e', err))
-  if not (err < tolerance) then
-    error(string.format('The displacements miss the closed form by %.3e (tolerance %.1e)', err, tolerance))
-  end
+  Checks.within(err, tolerance, 'The displacements miss the closed form')
 end

@@ -115,32 +115,17 @@ local function settlement(y)
 end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   fem.solve('oedometer', 'solver')
   local mesh = modelData:mesh('column')
-  local U = mesh:nodeValueAccessor('u')
-  local X = mesh:nodeCoordAccessor()
   local scale = math.abs(settlement(soil + water))
-  local errU = 0
-  for n = 1, mesh:numNodes() do
-    local x, u = X:value(n), U:value(n)
-    errU = math.max(errU, math.abs(u(1)) / scale, math.abs(u(2) - settlement(x(2))) / scale)
-  end
+  local errU = Checks.nodeError(mesh, 'u', function(x) return { 0, settlement(x(2)) } end, scale)
   -- Gauss stresses (xx, yy, zz, xy), relative to p.
-  local S = mesh:gaussAttributeAccessor('S')
-  local errS = 0
-  for c = 1, mesh:numCells() do
-    local cell = mesh:cell(c)
-    local inSoil = c <= nSoil
-    local lateral = inSoil and nu / (1 - nu) * -p or -p
-    for ip = 1, S:numPoints(cell) do
-      local s = S:value(cell, ip)
-      errS = math.max(errS, math.abs(s(1) - lateral) / p, math.abs(s(2) + p) / p, math.abs(s(3) - lateral) / p,
-                      math.abs(s(4)) / p)
-    end
-  end
+  local errS = Checks.gaussError(mesh, 'S', function(c)
+    local lateral = c <= nSoil and nu / (1 - nu) * -p or -p
+    return { lateral, -p, lateral, 0 }
+  end, p)
   logMsg('info', string.format('max relative error: displacements %.3e, stresses %.3e', errU, errS))
   local err = math.max(errU, errS)
-  if not (err < tolerance) then
-    error(string.format('The oedometer misses the closed form by %.3e (tolerance %.1e)', err, tolerance))
-  end
+  Checks.within(err, tolerance, 'The oedometer misses the closed form')
 end

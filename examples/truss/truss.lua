@@ -74,6 +74,7 @@ PhysicalMethod{
 }
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   fem.solve('bars', 'solver')
   local u = modelData:mesh('truss'):nodeValueAccessor('u'):value(4)
   local c3 = math.cos(alpha) ^ 3
@@ -83,7 +84,5 @@ function ProcessScript()
   local err = math.max(math.abs(u(2) + delta) / delta, math.abs(u(1)) / delta,
                        math.abs(force - P / (1 + 2 * c3)) / P)
   logMsg('info', string.format('deflection %.6e m (closed form %.6e), relative error %.3e', -u(2), delta, err))
-  if not (err < tolerance) then
-    error(string.format('The truss misses the closed form by %.3e (tolerance %.1e)', err, tolerance))
-  end
+  Checks.within(err, tolerance, 'The truss misses the closed form')
 end

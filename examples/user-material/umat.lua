@@ -115,33 +115,17 @@ PhysicalMethod{
 }
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   fem.solve('column', 'solver')
   local mesh = modelData:mesh('column')
   local U = mesh:nodeValueAccessor('u')
-  local X = mesh:nodeCoordAccessor()
   local settlement = p * H * (1 + nu) * (1 - 2 * nu) / (E * (1 - nu))
-  local errU = 0
-  for n = 1, mesh:numNodes() do
-    local x, u = X:value(n), U:value(n)
-    local expected = -settlement * x(2) / H
-    errU = math.max(errU, math.abs(u(1)) / settlement, math.abs(u(2) - expected) / settlement)
-  end
+  local errU = Checks.nodeError(mesh, 'u', function(x) return { 0, -settlement * x(2) / H } end, settlement)
   -- Gauss stresses (xx, yy, zz, xy), relative to p.
-  local S = mesh:gaussAttributeAccessor('S')
   local lateral = -nu / (1 - nu) * p
-  local errS = 0
-  for c = 1, mesh:numCells() do
-    local cell = mesh:cell(c)
-    for ip = 1, S:numPoints(cell) do
-      local s = S:value(cell, ip)
-      errS = math.max(errS, math.abs(s(1) - lateral) / p, math.abs(s(2) + p) / p, math.abs(s(3) - lateral) / p,
-                      math.abs(s(4)) / p)
-    end
-  end
+  local errS = Checks.gaussError(mesh, 'S', { lateral, -p, lateral, 0 }, p)
   logMsg('info', string.format('top settlement %.9e m (closed form %.9e m)', -U:value(mesh:numNodes())(2), settlement))
   logMsg('info', string.format('max relative error: displacements %.3e, stresses %.3e', errU, errS))
   local err = math.max(errU, errS)
-  if not (err < tolerance) then
-    error(string.format('The user material misses the closed form by %.3e (tolerance %.1e)', err, tolerance))
-  end
+  Checks.within(err, tolerance, 'The user material misses the closed form')
 end

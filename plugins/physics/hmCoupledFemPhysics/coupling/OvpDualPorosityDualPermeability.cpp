@@ -191,23 +191,12 @@ OvpFemPhysics::FemResultType OvpDualPorosityDualPermeability::fillElementData(co
     const OvElementDof* map = dofMapping(e);
     if (!solid || !flow || !G || !P || !rule || !map)
         return FemError;
-    const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
-    const bool wantC = matrices.containsType(OVP_FEM_C_MATRIX);
-    const bool wantFi = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
-    const bool wantF = vectors.containsType(OVP_FEM_FORCE_VECTOR);
-    const arma::uword nd = arma::uword(map->numDof());
-    arma::mat& Kel = matrices.useMatrix(OVP_FEM_K_MATRIX, wantK, false);
-    arma::mat& Cel = matrices.useMatrix(OVP_FEM_C_MATRIX, wantC, false);
-    arma::vec& Fi = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, wantFi);
-    arma::vec& Fe = vectors.useVector(OVP_FEM_FORCE_VECTOR, wantF);
-    if (wantK)
-        Kel.zeros(nd, nd);
-    if (wantC)
-        Cel.zeros(nd, nd);
-    if (wantFi)
-        Fi.zeros(nd);
-    if (wantF)
-        Fe.zeros(nd);
+    const ElementArrays arrays(matrices, vectors, arma::uword(map->numDof()), true);
+    const bool wantK = arrays.wantK, wantC = arrays.wantC, wantFi = arrays.wantFi, wantF = arrays.wantF;
+    arma::mat& Kel = arrays.K;
+    arma::mat& Cel = arrays.C;
+    arma::vec& Fi = arrays.Fi;
+    arma::vec& Fe = arrays.Fe;
 
     const int d = 2, ns = 4;
     const int n = e->numNodes();
@@ -258,14 +247,8 @@ OvpFemPhysics::FemResultType OvpDualPorosityDualPermeability::fillElementData(co
         G->shapeValues(nat, N);
         P->shapeValues(nat, Np);
         const double det = G->scaledJacobianDet(J);
-        if (!(det > 0.0)) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 has a Jacobian determinant of %3 at point %4.")
-                                         .arg(QString::fromLatin1(pluginName()))
-                                         .arg(e->id() + 1)
-                                         .arg(det)
-                                         .arg(i + 1));
+        if (!positiveJacobian(e, det, i))
             return FemError;
-        }
         const double dV = det * w * t * solid->axisymmetricFactor(e, X, N);
         solid->fillBuMatrix(e, G, nat, X, N, J, B);
         // The stress update runs in every pass: it sets D, Cr and Cf.
@@ -322,12 +305,5 @@ OvpFemPhysics::FemResultType OvpDualPorosityDualPermeability::fillElementData(co
         Fi.elem(p1) += (K1 + Ts) * pm - Ts * pf;
         Fi.elem(p2) += (K2 + Ts) * pf - Ts * pm;
     }
-    if ((wantK && !Kel.is_finite()) || (wantC && !Cel.is_finite()) || (wantFi && !Fi.is_finite()) ||
-        (wantF && !Fe.is_finite())) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(e->id() + 1));
-        return FemError;
-    }
-    return FemOk;
+    return finiteElementArrays(e, arrays) ? FemOk : FemError;
 }

@@ -209,11 +209,68 @@ bool OvpHmCoupledFemPhysics::calcDerivedResults(bool final)
     return _mechanical->calcDerivedResults(final) && _flow->calcDerivedResults(final);
 }
 
+bool OvpHmCoupledFemPhysics::checkMeshDimension(int dim)
+{
+    const bool axisymmetric = qstrcmp(_typeName, "Axisymmetric") == 0 || qstrcmp(_typeName, "AxInterface") == 0;
+    if (dim != 2 && axisymmetric) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' does not support %3D meshes.")
+                                     .arg(QString::fromLatin1(pluginName()), id())
+                                     .arg(dim));
+        return false;
+    }
+    return OvpFemPhysicsCoupled::checkMeshDimension(dim);
+}
+
 bool OvpHmCoupledFemPhysics::outOfRange(const QString& property, const QString& owner, double value) const
 {
     logger().log(ErrorLevel, QStringLiteral("%1: Property '%2' of '%3' is out of range (%4).")
                                  .arg(QString::fromLatin1(pluginName()), property, owner)
                                  .arg(value));
+    return false;
+}
+
+OvpHmCoupledFemPhysics::ElementArrays::ElementArrays(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors,
+                                                     arma::uword numDof, bool forces)
+    : wantK(matrices.containsType(OVP_FEM_K_MATRIX)),
+      wantC(matrices.containsType(OVP_FEM_C_MATRIX)),
+      wantFi(vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR)),
+      wantF(forces && vectors.containsType(OVP_FEM_FORCE_VECTOR)),
+      K(matrices.useMatrix(OVP_FEM_K_MATRIX, wantK, false)),
+      C(matrices.useMatrix(OVP_FEM_C_MATRIX, wantC, false)),
+      Fi(vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, wantFi)),
+      Fe(vectors.useVector(OVP_FEM_FORCE_VECTOR, wantF))
+{
+    if (wantK)
+        K.zeros(numDof, numDof);
+    if (wantC)
+        C.zeros(numDof, numDof);
+    if (wantFi)
+        Fi.zeros(numDof);
+    if (wantF)
+        Fe.zeros(numDof);
+}
+
+bool OvpHmCoupledFemPhysics::finiteElementArrays(const OvElement* element, const ElementArrays& a) const
+{
+    if ((a.wantK && !a.K.is_finite()) || (a.wantC && !a.C.is_finite()) || (a.wantFi && !a.Fi.is_finite()) ||
+        (a.wantF && !a.Fe.is_finite())) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
+                                     .arg(QString::fromLatin1(pluginName()))
+                                     .arg(element->id() + 1));
+        return false;
+    }
+    return true;
+}
+
+bool OvpHmCoupledFemPhysics::positiveJacobian(const OvElement* element, double det, int point) const
+{
+    if (det > 0.0)
+        return true;
+    logger().log(ErrorLevel, QStringLiteral("%1: Element %2 has a Jacobian determinant of %3 at point %4.")
+                                 .arg(QString::fromLatin1(pluginName()))
+                                 .arg(element->id() + 1)
+                                 .arg(det)
+                                 .arg(point + 1));
     return false;
 }
 

@@ -10,6 +10,8 @@
 
 #include "physics/OvpFemPhysicsCoupled.h"
 
+#include <armadillo>
+
 #include <atomic>
 
 class OvpHydraulic;
@@ -52,11 +54,29 @@ public:
     OvpHydraulic* flowPhysics() const { return _flow; }
 
 protected:
+    // The element arrays a call asks for, zeroed at the element's dof count;
+    // the force vector only for an element routine that fills one.
+    struct ElementArrays {
+        ElementArrays(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors, arma::uword numDof, bool forces);
+        const bool wantK, wantC, wantFi, wantF;
+        arma::mat& K;
+        arma::mat& C;
+        arma::vec& Fi;
+        arma::vec& Fe;
+    };
+    // False (logged) when an array asked for holds a value that is not finite.
+    bool finiteElementArrays(const OvElement* element, const ElementArrays& arrays) const;
+    // False (logged) unless the Jacobian determinant at the point is positive.
+    bool positiveJacobian(const OvElement* element, double det, int point) const;
+
     // The table every derived class starts from.
     static QMap<QString, QVariant> baseDescription();
     // Creates the two sub-physics, solid first.
     void createSubPhysics(const QString& solidType, const QString& flowType);
     bool checkAndLoadPrivateData(LuaTable& table) override;
+    // The axisymmetric types ("Axisymmetric", "AxInterface") take
+    // two-dimensional meshes only, as their sub-physics do.
+    bool checkMeshDimension(int dim) override;
     // Logs the refusal of a value and gives false.
     bool outOfRange(const QString& property, const QString& owner, double value) const;
     // Quadratic cells against "isoParametric"; false (logged) when refused.

@@ -83,18 +83,6 @@ const QMap<QString, QVariant>* OvpHydroMechanical::physicsMetaDataMap() const
     return &description;
 }
 
-bool OvpHydroMechanical::checkMeshDimension(int dim)
-{
-    // The axisymmetric sub-physics are two-dimensional only.
-    if (dim != 2 && qstrcmp(pluginType(), "Axisymmetric") == 0) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' does not support %3D meshes.")
-                                     .arg(QString::fromLatin1(pluginName()), id())
-                                     .arg(dim));
-        return false;
-    }
-    return OvpHmCoupledFemPhysics::checkMeshDimension(dim);
-}
-
 bool OvpHydroMechanical::elementMaterials(const OvpFemPhysicsCommonMaterial* material, Materials& out) const
 {
     const QString plugin = QString::fromLatin1(pluginName());
@@ -200,23 +188,12 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
     const OvElementDof* map = dofMapping(e);
     if (!solid || !G || !P || !rule || !map)
         return FemError;
-    const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
-    const bool wantC = matrices.containsType(OVP_FEM_C_MATRIX);
-    const bool wantFi = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
-    const bool wantF = vectors.containsType(OVP_FEM_FORCE_VECTOR);
-    const arma::uword nd = arma::uword(map->numDof());
-    arma::mat& Kel = matrices.useMatrix(OVP_FEM_K_MATRIX, wantK, false);
-    arma::mat& Cel = matrices.useMatrix(OVP_FEM_C_MATRIX, wantC, false);
-    arma::vec& Fi = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, wantFi);
-    arma::vec& Fe = vectors.useVector(OVP_FEM_FORCE_VECTOR, wantF);
-    if (wantK)
-        Kel.zeros(nd, nd);
-    if (wantC)
-        Cel.zeros(nd, nd);
-    if (wantFi)
-        Fi.zeros(nd);
-    if (wantF)
-        Fe.zeros(nd);
+    const ElementArrays arrays(matrices, vectors, arma::uword(map->numDof()), true);
+    const bool wantK = arrays.wantK, wantC = arrays.wantC, wantFi = arrays.wantFi, wantF = arrays.wantF;
+    arma::mat& Kel = arrays.K;
+    arma::mat& Cel = arrays.C;
+    arma::vec& Fi = arrays.Fi;
+    arma::vec& Fe = arrays.Fe;
 
     const int d = nodeDim();
     const int n = e->numNodes();
@@ -269,14 +246,8 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
         G->shapeValues(nat, N);
         P->shapeValues(nat, Np);
         const double det = G->scaledJacobianDet(J);
-        if (!(det > 0.0)) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 has a Jacobian determinant of %3 at point %4.")
-                                         .arg(QString::fromLatin1(pluginName()))
-                                         .arg(e->id() + 1)
-                                         .arg(det)
-                                         .arg(i + 1));
+        if (!positiveJacobian(e, det, i))
             return FemError;
-        }
         const double dV = det * w * t * solid->axisymmetricFactor(e, X, N);
         solid->fillBuMatrix(e, G, nat, X, N, J, B);
         const double ks = mat.coupled->solidBulkModulus(e, &nat, i);
@@ -374,12 +345,5 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
         Fi.elem(pi) += Hs * pe;
     }
     // A value given by a function may come out of range at a point.
-    if ((wantK && !Kel.is_finite()) || (wantC && !Cel.is_finite()) || (wantFi && !Fi.is_finite()) ||
-        (wantF && !Fe.is_finite())) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(e->id() + 1));
-        return FemError;
-    }
-    return FemOk;
+    return finiteElementArrays(e, arrays) ? FemOk : FemError;
 }

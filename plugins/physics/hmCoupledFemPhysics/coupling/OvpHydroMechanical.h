@@ -33,9 +33,6 @@ public:
     // solver asks.
     bool calcDerivedResults(bool final) override;
 
-protected:
-    bool checkMeshDimension(int dim) override;
-
 private:
     // The element's material and its two links as the classes the element
     // evaluates; false (logged) when one is missing.

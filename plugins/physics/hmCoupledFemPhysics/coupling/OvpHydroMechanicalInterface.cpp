@@ -107,17 +107,6 @@ const QMap<QString, QVariant>* OvpHydroMechanicalInterface::physicsMetaDataMap()
     return &description;
 }
 
-bool OvpHydroMechanicalInterface::checkMeshDimension(int dim)
-{
-    if (dim != 2 && qstrcmp(pluginType(), "AxInterface") == 0) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' does not support %3D meshes.")
-                                     .arg(QString::fromLatin1(pluginName()), id())
-                                     .arg(dim));
-        return false;
-    }
-    return OvpHmCoupledFemPhysics::checkMeshDimension(dim);
-}
-
 const OvElementDof* OvpHydroMechanicalInterface::dofMapping(OvCellType type) const
 {
     if (!supportsCellType(type))
@@ -251,19 +240,11 @@ OvpFemPhysics::FemResultType OvpHydroMechanicalInterface::fillElementData(const 
     if (!mat || !mech || !flow || !G || !L || !rule || !map)
         return FemError;
     const OvpInterfaceMaterial* joint = mat->joint();
-    const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
-    const bool wantC = matrices.containsType(OVP_FEM_C_MATRIX);
-    const bool wantFi = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
-    const arma::uword nd = arma::uword(map->numDof());
-    arma::mat& Kel = matrices.useMatrix(OVP_FEM_K_MATRIX, wantK, false);
-    arma::mat& Cel = matrices.useMatrix(OVP_FEM_C_MATRIX, wantC, false);
-    arma::vec& Fi = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, wantFi);
-    if (wantK)
-        Kel.zeros(nd, nd);
-    if (wantC)
-        Cel.zeros(nd, nd);
-    if (wantFi)
-        Fi.zeros(nd);
+    const ElementArrays arrays(matrices, vectors, arma::uword(map->numDof()), false);
+    const bool wantK = arrays.wantK, wantC = arrays.wantC, wantFi = arrays.wantFi;
+    arma::mat& Kel = arrays.K;
+    arma::mat& Cel = arrays.C;
+    arma::vec& Fi = arrays.Fi;
 
     const int d = nodeDim();
     const int n = e->numNodes();
@@ -378,13 +359,7 @@ OvpFemPhysics::FemResultType OvpHydroMechanicalInterface::fillElementData(const 
         Fi.elem(ui) += Fu;
         Fi.elem(pi) += Hs * pe;
     }
-    if ((wantK && !Kel.is_finite()) || (wantC && !Cel.is_finite()) || (wantFi && !Fi.is_finite())) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 gives values that are not finite.")
-                                     .arg(QString::fromLatin1(pluginName()))
-                                     .arg(e->id() + 1));
-        return FemResultType(2);
-    }
-    return FemOk;
+    return finiteElementArrays(e, arrays) ? FemOk : FemResultType(2);
 }
 
 bool OvpHydroMechanicalInterface::calcDerivedResults(bool final)

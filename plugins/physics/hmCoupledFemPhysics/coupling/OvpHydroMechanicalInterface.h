@@ -39,7 +39,6 @@ public:
     void fillDofIndexPosition(const OvElement* element, QList<int>& uIdx, QList<int>& pIdx) const;
 
 protected:
-    bool checkMeshDimension(int dim) override;
     // Interface cells are linear; the mid-plane nodes of int2dl6 carry their own pressure.
     bool checkPressureNodes() const override { return true; }
 

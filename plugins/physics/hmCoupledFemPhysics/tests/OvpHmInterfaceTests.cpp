@@ -283,6 +283,20 @@ TEST(HmInterface, InitiallyOpenPointsStartSeparated)
               1.0);
 }
 
+// An "AxInterface" int3dl8 joint on a 3D mesh.
+QByteArray axisymmetricJoint3D()
+{
+    Joint joint;
+    joint.type = "AxInterface";
+    joint.cellType = "int3dl8";
+    return joint.text()
+        .replace("dim = 2", "dim = 3")
+        .replace("coordinateDim = 2", "coordinateDim = 3")
+        .replace("{0, 0}, {1, 0}, {1, 0}, {0, 0}",
+                 "{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}")
+        .replace("{1, 2, 3, 4}", "{1, 2, 3, 4, 5, 6, 7, 8}");
+}
+
 TEST(HmInterface, BadModelsAreRefusedAtLoad)
 {
     const struct {
@@ -295,6 +309,8 @@ TEST(HmInterface, BadModelsAreRefusedAtLoad)
          "Material type 'poroElastic' could not be translated."},
         {"joint data", Joint().text().replace("Kn = 1e6", "Kn = -1"),
          "elasticInterface: Error invalid value -1 of property 'Kn'."},
+        // The axisymmetric joint takes two-dimensional meshes only.
+        {"axisymmetric 3D", axisymmetricJoint3D(), "Physics 'hm' does not support 3D meshes."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
