@@ -7,6 +7,19 @@
 
 local Checks = {}
 
+-- The largest of the values, as math.max, except that a NaN among them is
+-- the result: math.max drops a NaN that is not its first argument, and an
+-- error that is not a number must fail the check, not vanish from it.
+function Checks.max(...)
+  local m = -math.huge
+  for i = 1, select('#', ...) do
+    local v = select(i, ...)
+    if v ~= v then return v end
+    if v > m then m = v end
+  end
+  return m
+end
+
 -- The largest |v(k) - e[k]| / scale over the mesh's nodes, v the value of
 -- state variable `name` at a node, e = expected(x) at its coordinates; the
 -- components k are those e gives.
@@ -18,7 +31,7 @@ function Checks.nodeError(mesh, name, expected, scale)
   for n = 1, mesh:numNodes() do
     local v = V:value(n)
     for k, e in pairs(expected(X:value(n))) do
-      err = math.max(err, math.abs(v(k) - e) / scale)
+      err = Checks.max(err, math.abs(v(k) - e) / scale)
     end
   end
   return err
@@ -38,7 +51,7 @@ function Checks.gaussError(mesh, name, expected, scale, cells)
     for ip = 1, S:numPoints(cell) do
       local s = S:value(cell, ip)
       for k, v in pairs(e) do
-        err = math.max(err, math.abs(s(k) - v) / scale)
+        err = Checks.max(err, math.abs(s(k) - v) / scale)
       end
     end
   end

@@ -117,7 +117,7 @@ function ProcessScript()
     if not converged then error(string.format('Step %d did not converge', step)) end
     local expected = axialStress(eps)
     local cell = mesh:cell(1)
-    err = math.max(err, Checks.gaussError(mesh, 'S', { -p, -expected }, strength, { 1 }))
+    err = Checks.max(err, Checks.gaussError(mesh, 'S', { -p, -expected }, strength, { 1 }))
     logMsg('info', string.format('eps_yy %.5f: -sigma_yy %.4f (closed form %.4f), load %.2f', eps,
                                  -S:value(cell, 1)(2), expected, t))
   end

@@ -124,6 +124,7 @@ local delta = math.sqrt(mue * k / mu)
 local function exact(y) return G * k / mu * (1 - math.cosh(y / delta) / math.cosh(h / delta)) end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   fem.solve('channel', 'solver')
   local V = modelData:mesh('channel'):nodeValueAccessor('V')
   -- Across the middle of the channel, away from the ends.
@@ -131,7 +132,7 @@ function ProcessScript()
   for j = 1, 2 * ny - 1 do
     local y = -h + j * h / ny
     local u = V:value(node(nx, j))(1)
-    worst = math.max(worst, math.abs(u - exact(y)) / exact(0))
+    worst = Checks.max(worst, math.abs(u - exact(y)) / exact(0))
     logMsg('info', string.format('y = %7.4f mm: u %9.6f m/s, closed form %9.6f m/s', 1e3 * y, u, exact(y)))
   end
   logMsg('info', string.format('Largest error relative to the axis velocity: %.3e', worst))

@@ -131,8 +131,8 @@ function ProcessScript()
   local scale = math.abs(last.trEp)
   local err, loadErr = 0, 0
   for _, r in ipairs(results) do
-    err = math.max(err, math.abs(r.trEp - law(r.kappa)) / scale)
-    loadErr = math.max(loadErr, math.abs(r.I1 + 3 * p * r.t) / (3 * p))
+    err = Checks.max(err, math.abs(r.trEp - law(r.kappa)) / scale)
+    loadErr = Checks.max(loadErr, math.abs(r.I1 + 3 * p * r.t) / (3 * p))
   end
   logMsg('info', string.format('p %.1f kPa: I1 %.3f kPa, kappa %.3f kPa, tr Ep %.6f (law %.6f)', p, last.I1,
                                last.kappa, last.trEp, law(last.kappa)))

@@ -10,6 +10,8 @@
 --   orva -o <output folder> relaxation.lua
 --   orva -o <output folder> -u "{tolerance = 1e-6}" relaxation.lua
 
+local Checks -- the check helpers, loaded when the script runs
+
 local params = userParams or {}
 local tolerance = params.tolerance or 1e-4
 
@@ -93,7 +95,7 @@ local function stressError(mesh, S, t)
   local cell, expected, err = mesh:cell(1), relaxed(t), 0
   for ip = 1, S:numPoints(cell) do
     local sig = S:value(cell, ip)
-    err = math.max(err, math.abs(-sig(3) - expected) / expected, math.abs(sig(1)) / expected,
+    err = Checks.max(err, math.abs(-sig(3) - expected) / expected, math.abs(sig(1)) / expected,
                    math.abs(sig(2)) / expected)
   end
   logMsg('info', string.format('t %9.0f s: q %.4f kPa (closed form %.4f)', t, -S:value(cell, 1)(3), expected))
@@ -101,7 +103,7 @@ local function stressError(mesh, S, t)
 end
 
 function ProcessScript()
-  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
+  Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local mesh = modelData:mesh('specimen')
   local S = mesh:gaussAttributeAccessor('S')
   -- At t = 0 the top is lowered: an elastic step, taken twice so that the
@@ -123,7 +125,7 @@ function ProcessScript()
     local t = duration * step / steps
     local _, converged = fem.step(s, duration / steps)
     if not converged then error(string.format('The step to t = %g s did not converge', t)) end
-    err = math.max(err, stressError(mesh, S, t))
+    err = Checks.max(err, stressError(mesh, S, t))
   end
   fem.release(s)
   logMsg('info', string.format('max relative error: %.3e', err))

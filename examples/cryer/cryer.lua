@@ -168,6 +168,7 @@ PhysicalMethod{
 }
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local Pc = modelData:mesh('sphere'):nodeValueAccessor('P')
   local solver = fem.initTransientSolver('consolidation', 'solver')
   local dtStar = params.dt or 0.0025
@@ -190,14 +191,14 @@ function ProcessScript()
     if check and math.abs(tStar - check[1]) < 0.5 * dtStar then
       local got = Pc:value(centre) / P
       logMsg('info', string.format('t* = %.3f: centre p / P = %.4f (tabulated %.4f)', tStar, got, check[2]))
-      worst = math.max(worst, math.abs(got - check[2]))
+      worst = Checks.max(worst, math.abs(got - check[2]))
       next = next + 1
     end
   end
   if peakExpected then
     logMsg('info', string.format('peak centre p / P = %.4f at t* = %.4f (tabulated %.4f at 0.063)', peak, peakAt,
                                  peakExpected))
-    worst = math.max(worst, math.abs(peak - peakExpected))
+    worst = Checks.max(worst, math.abs(peak - peakExpected))
   end
   logMsg('info', string.format('largest error: %.3e', worst))
   if next <= #expected then error('cryer.lua: a tabulated time was not reached') end

@@ -110,7 +110,7 @@ function ProcessScript()
     local _, converged = fem.step(s, step)
     if not converged then error(string.format('Step %d did not converge', step)) end
     local expected = closedForm(eps)
-    err = math.max(err, Checks.gaussError(mesh, 'S', { expected }, ft, { 1 }))
+    err = Checks.max(err, Checks.gaussError(mesh, 'S', { expected }, ft, { 1 }))
     local sigma = S:value(cell, 1)(1)
     area = area + 0.5 * (sigma + lastSigma) * (eps - lastEps)
     lastEps, lastSigma = eps, sigma

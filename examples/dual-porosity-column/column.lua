@@ -110,13 +110,14 @@ local function exact(x)
 end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   fem.solve('column', 'solver')
   local mesh = modelData:mesh('column')
   local P, Pf = mesh:nodeValueAccessor('P'), mesh:nodeValueAccessor('Pf')
   local worst = 0
   for node = 1, #nodes do
     local pm, pf = exact(nodes[node][1])
-    worst = math.max(worst, math.abs(P:value(node) - pm) / p0, math.abs(Pf:value(node) - pf) / p0)
+    worst = Checks.max(worst, math.abs(P:value(node) - pm) / p0, math.abs(Pf:value(node) - pf) / p0)
   end
   for _, i in ipairs({ 0, 5, 10, 20 }) do
     local pm, pf = exact(L * i / n)

@@ -14,6 +14,8 @@
 --
 --   orva -o <output folder> split.lua
 
+local Checks -- the check helpers, loaded when the script runs
+
 local params = userParams or {}
 local tolerance = params.tolerance or 1e-12
 
@@ -23,7 +25,7 @@ Simulation{
   options = { maxThreads = 1 },
 }
 
-StateVar{ id = 'u', description = 'Displacement', unit = 'm', dimension = 2 }
+StateVar{ id = 'u', description = 'Displacement', unit = 'm', dim = 2 }
 
 local function y(x) return 1.3 + 0.2 * x end
 
@@ -127,17 +129,18 @@ local function areaError(copy)
     if cy < y(cx) then below = below + area else above = above + area end
   end
   logMsg('info', string.format('%s: area below the fracture %.15g (6.8), above %.15g (9.2)', copy:id(), below, above))
-  return math.max(math.abs(below - 6.8), math.abs(above - 9.2))
+  return Checks.max(math.abs(below - 6.8), math.abs(above - 9.2))
 end
 
 function ProcessScript()
+  Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local plate = modelData:mesh('plate')
   efem.printSubElements(plate, { num_gauss = true })
   efem.copyToElementMesh(plate, 'copy')
   efem.copyToElementMesh(plate, 'split', nil, nil, nil, { splitFractures = true })
 
   local copy, split = modelData:mesh('copy'), modelData:mesh('split')
-  local err = math.max(areaError(copy), areaError(split))
+  local err = Checks.max(areaError(copy), areaError(split))
 
   -- Natural coordinates span 2 x 2 in a unit square.
   for _, element in ipairs({ e(0, 1), e(1, 1), e(2, 1), e(3, 1), e(3, 2) }) do
@@ -149,7 +152,7 @@ function ProcessScript()
       for k = 1, xi:ncol() do points[k] = { xi(1, k), xi(2, k) } end
       sum = sum + shoelace(points) / 8
     end
-    err = math.max(err, math.abs(sum - 1))
+    err = Checks.max(err, math.abs(sum - 1))
   end
 
   local newNodes, splitNodes = copy:numNodes() - 25, split:numNodes() - copy:numNodes()

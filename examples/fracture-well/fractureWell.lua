@@ -100,6 +100,7 @@ PhysicalMethod{
 local function exact(r) return Q * math.log(R / r) / (2 * math.pi * T) end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   fem.solve('fracture', 'solver')
   local P = modelData:mesh('fracture'):nodeValueAccessor('P')
   local worst = 0
@@ -107,7 +108,7 @@ function ProcessScript()
     if i <= n then
       -- Both faces, tied by the leak-off, against the closed form.
       for _, node in ipairs({ bottom[i], top[i] }) do
-        worst = math.max(worst, math.abs(P:value(node) - exact(r)) / exact(r))
+        worst = Checks.max(worst, math.abs(P:value(node) - exact(r)) / exact(r))
       end
     end
   end

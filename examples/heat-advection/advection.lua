@@ -98,6 +98,7 @@ PhysicalMethod{
 }
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   -- The advection takes the Darcy flux of the pressures in the state: the
   -- first solve finds them (they do not depend on T), the second the
   -- temperatures they carry.
@@ -114,7 +115,7 @@ function ProcessScript()
     local ratio = (value - T0) / (TL - T0)
     logMsg('info', string.format('x = %.1f m: T = %.5f K, (T - T0) / (TL - T0) = %.6f (closed form %.6f)', x, value,
                                  ratio, exact))
-    err = math.max(err, math.abs(ratio - exact))
+    err = Checks.max(err, math.abs(ratio - exact))
   end
   if not (err < tolerance) then
     error(string.format('The temperature profile misses the closed form by %.2e (tolerance %.1e)', err, tolerance))

@@ -79,6 +79,7 @@ local function erfc(x)
 end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local solver = fem.initTransientSolver('heat', 'solver', {}, false)
   for _ = 1, steps do fem.transientStep(solver, dt) end
   local t = dt * steps
@@ -91,7 +92,7 @@ function ProcessScript()
     local value = T:value(node)
     if type(value) ~= 'number' then value = value(1) end
     logMsg('info', string.format('x = %.2f m: T = %.3f K (closed form %.3f K)', x, value, exact))
-    err = math.max(err, math.abs(value - exact))
+    err = Checks.max(err, math.abs(value - exact))
   end
   if not (err < tolerance) then
     error(string.format('The temperature misses the erfc solution by %.3f K (tolerance %.2f K)', err, tolerance))

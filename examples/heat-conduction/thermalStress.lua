@@ -97,7 +97,7 @@ function ProcessScript()
   local err = 0
   for node = 1, mesh:numNodes() do
     local u, s, x = U:value(node), S:value(node), X:value(node)
-    err = math.max(err, math.abs(u(2) - epsYY * x(2)) / (epsYY * H), math.abs(s(1) - sXX) / -sXX,
+    err = Checks.max(err, math.abs(u(2) - epsYY * x(2)) / (epsYY * H), math.abs(s(1) - sXX) / -sXX,
                    math.abs(s(2)) / -sXX, math.abs(s(3) - sXX) / -sXX)
   end
   logMsg('info', string.format('sigma_xx closed form %.2f kPa, eps_yy %.6e; max relative error %.3e', sXX, epsYY, err))

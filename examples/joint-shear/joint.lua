@@ -109,9 +109,9 @@ function ProcessScript()
     local expected = math.min(Ks * s_k, strength)
     local cell = mesh:cell(1)
     -- The joint's traction in its slots: the shear in xy, the normal in yy.
-    err = math.max(err, Checks.gaussError(mesh, 'S', { [2] = -p, [4] = expected }, strength, { 1 }))
+    err = Checks.max(err, Checks.gaussError(mesh, 'S', { [2] = -p, [4] = expected }, strength, { 1 }))
     for _, n in ipairs({ 3, 4 }) do
-      err = math.max(err, math.abs(U:value(n)(2) + p / Kn) * Kn / p)
+      err = Checks.max(err, math.abs(U:value(n)(2) + p / Kn) * Kn / p)
     end
     logMsg('info', string.format('slip %.2e m: tau %.6f kPa (closed form %.6f), opening %.4e m', s_k,
                                  S:value(cell, 1)(4), expected, U:value(3)(2)))

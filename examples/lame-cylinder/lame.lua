@@ -139,7 +139,7 @@ function ProcessScript()
     local x, u = X:value(n), U:value(n)
     local r = math.sqrt(x(1) ^ 2 + x(2) ^ 2)
     local ur = (u(1) * x(1) + u(2) * x(2)) / r
-    err = math.max(err, math.abs(ur - radialDisplacement(r)) / scale)
+    err = Checks.max(err, math.abs(ur - radialDisplacement(r)) / scale)
   end
   logMsg('info', string.format('max relative error of u_r: %.3e', err))
   evalResults()

@@ -136,7 +136,7 @@ function ProcessScript()
     if not converged then error(string.format('Load step %d did not converge', step)) end
     results:step(t)
     local lambda = stretch(t)
-    err = math.max(err, Checks.nodeError(mesh, 'u', function(x) return { (lambda - 1) * x(1), 0 } end, L))
+    err = Checks.max(err, Checks.nodeError(mesh, 'u', function(x) return { (lambda - 1) * x(1), 0 } end, L))
     logMsg('info', string.format('load %.2f: stretch %.6f', t, lambda))
   end
   results:close()

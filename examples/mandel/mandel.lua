@@ -203,6 +203,7 @@ PhysicalMethod{
 }
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local mesh = modelData:mesh('layer')
   local U = mesh:nodeValueAccessor('u')
   local P = mesh:nodeValueAccessor('P')
@@ -215,7 +216,7 @@ function ProcessScript()
   fem.transientStep(solver, t, true)
   local w0 = U:value(corner)(2) / scale
   logMsg('info', string.format('undrained: centre p / p0 = %.4f, w = %.5f', P:value(centre) / p0, w0))
-  local worst = math.max(math.abs(P:value(centre) / p0 - 1.0), math.abs(w0 + 0.25) / 0.5)
+  local worst = Checks.max(math.abs(P:value(centre) / p0 - 1.0), math.abs(w0 + 0.25) / 0.5)
   local steps = math.floor(pressures[#pressures][1] / dtStar + 0.5)
   local next = 1
   local peak, peakAt = 0, 0
@@ -234,12 +235,12 @@ function ProcessScript()
       local wExact = settlements[check[1]]
       logMsg('info', string.format('t* = %.3f: centre p / p0 = %.4f (tabulated %.4f), w = %.5f%s, tilt %.1e', tStar,
                                    got, check[2], w, wExact and string.format(' (tabulated %.5f)', wExact) or '', tilt))
-      worst = math.max(worst, math.abs(got - check[2]), wExact and math.abs(w - wExact) / 0.5 or 0, tilt)
+      worst = Checks.max(worst, math.abs(got - check[2]), wExact and math.abs(w - wExact) / 0.5 or 0, tilt)
       next = next + 1
     end
   end
   logMsg('info', string.format('peak centre p / p0 = %.4f at t* = %.4f (tabulated 1.1555 at 0.083)', peak, peakAt))
-  worst = math.max(worst, math.abs(peak - 1.1555))
+  worst = Checks.max(worst, math.abs(peak - 1.1555))
   logMsg('info', string.format('largest error: %.3e', worst))
   if next <= #pressures then error('mandel.lua: a tabulated time was not reached') end
   if not (worst <= tolerance) then

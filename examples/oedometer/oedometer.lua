@@ -126,6 +126,6 @@ function ProcessScript()
     return { lateral, -p, lateral, 0 }
   end, p)
   logMsg('info', string.format('max relative error: displacements %.3e, stresses %.3e', errU, errS))
-  local err = math.max(errU, errS)
+  local err = Checks.max(errU, errS)
   Checks.within(err, tolerance, 'The oedometer misses the closed form')
 end

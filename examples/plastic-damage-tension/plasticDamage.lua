@@ -122,7 +122,7 @@ function ProcessScript()
     local _, converged = fem.step(s, step)
     if not converged then error(string.format('Step %d did not converge', step)) end
     local expected = closedForm(eps)
-    err = math.max(err, Checks.gaussError(mesh, 'S', { expected }, Ft0, { 1 }))
+    err = Checks.max(err, Checks.gaussError(mesh, 'S', { expected }, Ft0, { 1 }))
     local sigma = S:value(cell, 1)(1)
     if lastEps >= eps0 * (1 - 1e-12) then
       area = area + 0.5 * (sigma + lastSigma) * (eps - lastEps)

@@ -158,6 +158,7 @@ local function terzaghi(Tv)
 end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local mesh = modelData:mesh('column')
   local U = mesh:nodeValueAccessor('u')
   local P = mesh:nodeValueAccessor('P')
@@ -198,7 +199,7 @@ function ProcessScript()
       local settlement = -U:value(level[cells][1])(2) / (q * H / M)
       logMsg('info', string.format('Tv = %.4f: base p / q = %.6f (exact %.6f), U = %.6f (exact %.6f)', Tv, p,
                                    pExact, settlement, uExact))
-      worst = math.max(worst, math.abs(p - pExact), math.abs(settlement - uExact))
+      worst = Checks.max(worst, math.abs(p - pExact), math.abs(settlement - uExact))
     end
   end
   local apertures = ''
@@ -211,7 +212,7 @@ function ProcessScript()
     for i = 1, cells do
       local cell = mesh:cell(i)
       for ip = 1, Bfr:numPoints(cell) do
-        worst = math.max(worst, math.abs(Bfr:value(cell, ip)(1) + q / Kn) / (q / Kn))
+        worst = Checks.max(worst, math.abs(Bfr:value(cell, ip)(1) + q / Kn) / (q / Kn))
       end
     end
     apertures = string.format(', base set closed by %.15g', -Bfr:value(mesh:cell(1), 1)(1))

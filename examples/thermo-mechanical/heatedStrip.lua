@@ -97,6 +97,7 @@ PhysicalMethod{
 }
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   fem.solve('tm', 'solver')
   local mesh = modelData:mesh('strip')
   local U, S = mesh:nodeValueAccessor('u'), mesh:nodeValueAccessor('S')
@@ -107,14 +108,14 @@ function ProcessScript()
     local ux = alpha * dT0 * (x - x * x / (2 * L) + y * y / (2 * L))
     local uy = alpha * dT0 * (y - x * y / L)
     local u, s = U:value(k), S:value(k)
-    err = math.max(err, math.abs(u(1) - ux) / scale, math.abs(u(2) - uy) / scale)
-    for c = 1, 4 do stress = math.max(stress, math.abs(s(c)) / (E * alpha * dT0)) end
+    err = Checks.max(err, math.abs(u(1) - ux) / scale, math.abs(u(2) - uy) / scale)
+    for c = 1, 4 do stress = Checks.max(stress, math.abs(s(c)) / (E * alpha * dT0)) end
   end
   local right = U:value(bottom[n])
   logMsg('info', string.format('u_x(L, 0) = %.6e m (closed form %.6e m)', right(1), alpha * dT0 * L / 2))
   logMsg('info', string.format('largest displacement error %.2e, largest stress %.2e (relative)', err, stress))
-  if not (math.max(err, stress) < tolerance) then
+  if not (Checks.max(err, stress) < tolerance) then
     error(string.format('The strip misses the stress-free closed form by %.2e (tolerance %.1e)',
-                        math.max(err, stress), tolerance))
+                        Checks.max(err, stress), tolerance))
   end
 end

@@ -81,7 +81,7 @@ function ProcessScript()
   local delta = P * H / (E * A * (1 + 2 * c3))
   -- The vertical bar's force from its own elongation, E A / H times -u_y.
   local force = -E * A / H * u(2)
-  local err = math.max(math.abs(u(2) + delta) / delta, math.abs(u(1)) / delta,
+  local err = Checks.max(math.abs(u(2) + delta) / delta, math.abs(u(1)) / delta,
                        math.abs(force - P / (1 + 2 * c3)) / P)
   logMsg('info', string.format('deflection %.6e m (closed form %.6e), relative error %.3e', -u(2), delta, err))
   Checks.within(err, tolerance, 'The truss misses the closed form')

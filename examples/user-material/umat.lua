@@ -126,6 +126,6 @@ function ProcessScript()
   local errS = Checks.gaussError(mesh, 'S', { lateral, -p, lateral, 0 }, p)
   logMsg('info', string.format('top settlement %.9e m (closed form %.9e m)', -U:value(mesh:numNodes())(2), settlement))
   logMsg('info', string.format('max relative error: displacements %.3e, stresses %.3e', errU, errS))
-  local err = math.max(errU, errS)
+  local err = Checks.max(errU, errS)
   Checks.within(err, tolerance, 'The user material misses the closed form')
 end

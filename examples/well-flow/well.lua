@@ -127,6 +127,7 @@ local function drawdown(r, t)
 end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local mesh = modelData:mesh('section')
   local P = mesh:nodeValueAccessor('P')
 
@@ -169,7 +170,7 @@ function ProcessScript()
     local err = math.abs(got - exact) / exact
     logMsg('info', string.format('r = %5.1f m: drawdown %8.3f kPa, Theis %8.3f kPa, error %.2e', point.r, got,
                                  exact, err))
-    worst = math.max(worst, err)
+    worst = Checks.max(worst, err)
     final[#final + 1] = string.format('%.15g', P:value(point.node))
   end
   logMsg('info', 'Final pressures: ' .. table.concat(final, ' '))
