@@ -8,7 +8,6 @@
 #include "coupling/OvpHydroMechanicalInterface.h"
 #include "materials/OvpCohesiveLinearSoftening.h"
 #include "materials/OvpHMInterfaceMaterial.h"
-#include "materials/OvpMaterialInterfaceFlow.h"
 #include "materials/OvpMechanicPoint.h"
 #include "mechanics/OvpMechanicalPhysics.h"
 
@@ -288,73 +287,11 @@ TEST(HmInterface, InitiallyOpenPointsStartSeparated)
               1.0);
 }
 
-// Steps 1 .. 8 of dt = 1 with the left end (nodes 1, 4) held at 150 kPa;
-// "save" writes the state after step 4, "restore" reads it and goes on
-// from step 5.
-QByteArray seepageScript(const char* mode, const QString& file)
-{
-    const QByteArray m(mode);
-    return "local s = fem.initTransientSolver('hm', 'ns')\n"
-           "local function dump(mode)\n"
-           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() + "', saveAndRestore = mode == 'file' or nil }\n"
-           "  d:addGroupItem(modelData:mesh('m'))\n"
-           "  return d\n"
-           "end\n"
-           "local first = 1\n"
-           "if '" + m + "' == 'restore' then\n"
-           "  local d = dump('restore')\n"
-           "  if not (d:init() and d:load()) then error('no state restored') end\n"
-           "  first = 5\n"
-           "end\n"
-           "for step = first, 8 do\n"
-           "  setCurrentTime(step)\n"
-           "  fem.transientStep(s, 1, true)\n"
-           "  if '" + m + "' == 'save' and step == 4 then\n"
-           "    local d = dump('file')\n"
-           "    if not (d:init() and d:save()) then error('no state saved') end\n"
-           "    d:flush()\n"
-           "  end\n"
-           "end\n";
-}
-
-// Every node value, then every Gauss attribute of the joint's point, its
-// joint and its flow material at both points.
-std::vector<double> jointState(const Model& model)
-{
-    std::vector<double> all;
-    for (const char* id : {"u", "P"})
-        for (int n = 0; n < 4; ++n) {
-            const arma::vec v = model.node(id, n);
-            all.insert(all.end(), v.begin(), v.end());
-        }
-    const auto* mat = dynamic_cast<const OvpHMInterfaceMaterial*>(model.physics()->material(model.element()));
-    EXPECT_NE(mat, nullptr);
-    if (!mat)
-        return all;
-    std::vector<const OvGaussAccessor*> acs;
-    OvpMechanicPoint* mp = model.physics()->mechanicalPhysics()->mechanicPoint();
-    for (int c = 0; c < OvpMechanicPoint::numSavedData; ++c)
-        acs.push_back(mp->savedAc(c));
-    for (const OvpFemPhysicsCommonMaterial* m :
-         {static_cast<const OvpFemPhysicsCommonMaterial*>(mat->joint()),
-          static_cast<const OvpFemPhysicsCommonMaterial*>(mat->interfaceFlow())})
-        for (int a = 0; a < m->numGaussAttrAc(); ++a)
-            acs.push_back(m->gaussAttrAc(a));
-    for (const OvGaussAccessor* ac : acs) {
-        if (!ac)
-            continue;
-        for (int ip = 0; ip < 2; ++ip) {
-            const double* v = ac->valueAt(model.element(), ip, nullptr);
-            all.insert(all.end(), v, v + ac->info()->size());
-        }
-    }
-    return all;
-}
-
 TEST(HmInterface, ARestoredRunEndsAsTheUninterruptedOne)
 {
-    // Pressure seeps in from the left end and softens a cohesive joint:
-    // its damage, open state and aperture are history the dump carries.
+    // Pressure seeps in from the left end (nodes 1, 4) and softens a
+    // cohesive joint: its damage, open state and aperture are history the
+    // dump carries.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath("joint.dump");
@@ -363,13 +300,13 @@ TEST(HmInterface, ARestoredRunEndsAsTheUninterruptedOne)
     joint.constants = "Sn = 100, Ts = 100, ed = 1e-2";
     joint.extra = "BoundaryCondition{ id = 'pressure', type = 'node pore pressure', mesh = 'm', properties = { "
                   "{ id = 'P', unit = 'kPa' } }, nodeValues = { { 1, 200 }, { 4, 200 } } }\n";
-    std::vector<double> straight, restored;
+    std::map<QString, std::vector<double>> straight, restored;
     {
         Model model;
-        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(joint.text(), seepageScript("save", file))))
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript("save", file, 1))))
             << model.log();
         ASSERT_TRUE(model.run()) << model.log();
-        straight = jointState(model);
+        straight = hmtest::meshValues(model.elementMesh());
         // The joint has softened at the pressurised end.
         const auto* mat = dynamic_cast<const OvpHMInterfaceMaterial*>(model.physics()->material(model.element()));
         const OvGaussAccessor* damage = mat->joint()->gaussAttrAc(OvpCohesiveLinearSoftening::Damage);
@@ -379,14 +316,13 @@ TEST(HmInterface, ARestoredRunEndsAsTheUninterruptedOne)
     }
     {
         Model model;
-        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(joint.text(), seepageScript("restore", file))))
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript("restore", file, 1))))
             << model.log();
         ASSERT_TRUE(model.run()) << model.log();
-        restored = jointState(model);
+        restored = hmtest::meshValues(model.elementMesh());
     }
-    ASSERT_EQ(restored.size(), straight.size());
-    for (size_t i = 0; i < straight.size(); ++i)
-        EXPECT_NEAR(restored[i], straight[i], 1e-12 * (1 + std::abs(straight[i]))) << i;
+    EXPECT_GT(straight.count("P"), 0u);
+    hmtest::expectSameValues(straight, restored, 1e-12);
 }
 
 // An "AxInterface" int3dl8 joint on a 3D mesh.

@@ -25,7 +25,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <QTemporaryDir>
+
 #include <array>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 #include "OrvaTestPaths.h"
@@ -342,6 +346,38 @@ TEST(HmModel, PermeabilityFollowsTheFractureApertures)
 }
 
 // Each refused model names what is wrong.
+// A column of horizontal joints under the hyperbolic closure ("Closure" 2)
+// consolidating, its permeability following the apertures: the closure
+// stiffens with the set's closing ("Bfr" of the last state, "Vmfr" from the
+// initial stress), so a restored run must bring both back to end as the
+// uninterrupted one.
+TEST(HmModel, ARestoredJointedColumnEndsAsTheUninterruptedOne)
+{
+    hmtest::Column c;
+    c.keys = ", permeabilityUpdate = true";
+    const QByteArray text =
+        c.text()
+            .replace("{ id = 'gw', unit = 'kN/m3' } }",
+                     "{ id = 'gw', unit = 'kN/m3' }, { id = 'Knf' }, { id = 'Ksf' }, { id = 'Sfr' }, { id = 'bfr' }, "
+                     "{ id = 'uf' }, { id = 'Dip' }, { id = 'Strike' }, { id = 'Closure' } }")
+            .replace("gw = 10 }}", "gw = 10, Knf = 1e4, Ksf = 1e4, Sfr = 0.25, bfr = 0.02, uf = 1e-6, Dip = 0, "
+                                   "Strike = 0, Closure = 2 }}")
+            .replace("materials = 'poroElastic'", "materials = 'equivalentContinuum'");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("column.dump");
+    std::map<QString, std::vector<double>> straight, restored;
+    for (const char* mode : {"save", "restore"}) {
+        Model model;
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, hmtest::restartScript(mode, file, 2000))))
+            << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        (std::string(mode) == "save" ? straight : restored) =
+            hmtest::meshValues(dynamic_cast<OvElementMesh*>(model.mesh("m")));
+    }
+    hmtest::expectSameValues(straight, restored, 1e-12);
+}
+
 TEST(HmModel, BadModelsAreRefusedAtLoad)
 {
     const struct {

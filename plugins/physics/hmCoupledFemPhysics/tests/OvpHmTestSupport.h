@@ -6,15 +6,21 @@
 #include "physics/OvpFemPhysicsCommon.h"
 
 #include "mesh/OvCell.h"
+#include "mesh/OvElementMesh.h"
 #include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <armadillo>
 
 #include <array>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -212,6 +218,73 @@ inline void expectStiffnessIsDerivative(OvpFemPhysicsCommon* p, const OvElement*
         xm(b) -= h;
         const arma::vec column = (forces(xp) - forces(xm)) / (2 * h * scale[of[b].first]);
         EXPECT_LT(arma::norm(column - K.col(b)), 1e-6 * (arma::norm(K.col(b)) + 1e-12)) << "column " << b;
+    }
+}
+
+// Eight steps of dt of physics "hm" under the linear transient solver;
+// "save" writes the state after step 4 to file, "restore" reads it and
+// goes on from step 5.
+inline QByteArray restartScript(const char* mode, const QString& file, double dt)
+{
+    const QByteArray m(mode), step = QByteArray::number(dt, 'g', 17);
+    return "local s = fem.initTransientSolver('hm', 'ns')\n"
+           "local function dump(mode)\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() + "', saveAndRestore = mode == 'file' or nil }\n"
+           "  d:addGroupItem(modelData:mesh('m'))\n"
+           "  return d\n"
+           "end\n"
+           "local first = 1\n"
+           "if '" + m + "' == 'restore' then\n"
+           "  local d = dump('restore')\n"
+           "  if not (d:init() and d:load()) then error('no state restored') end\n"
+           "  first = 5\n"
+           "end\n"
+           "for step = first, 8 do\n"
+           "  setCurrentTime(step * " + step + ")\n"
+           "  fem.transientStep(s, " + step + ", true)\n"
+           "  if '" + m + "' == 'save' and step == 4 then\n"
+           "    local d = dump('file')\n"
+           "    if not (d:init() and d:save()) then error('no state saved') end\n"
+           "    d:flush()\n"
+           "  end\n"
+           "end\n";
+}
+
+// Every value the mesh holds, by id: the node state variables and
+// attributes at every node, the Gauss attributes at every point.
+inline std::map<QString, std::vector<double>> meshValues(const OvElementMesh* mesh)
+{
+    std::map<QString, std::vector<double>> out;
+    auto* m = const_cast<OvElementMesh*>(mesh);
+    for (const QString& id : m->nodeStateVarIds() + m->nodeAttributeIds()) {
+        std::unique_ptr<OvValueAccessor> ac(mesh->nodeValueAccessor(id, Unit(), mesh->logger()));
+        std::vector<double>& v = out[id];
+        for (int n = 0; n < mesh->numNodes(); ++n)
+            v.insert(v.end(), ac->value(n), ac->value(n) + ac->info()->size());
+    }
+    for (const QString& id : mesh->gaussAttributeIds()) {
+        std::unique_ptr<OvGaussAccessor> ac(mesh->gaussAttributeAccessor(id, Unit(), mesh->logger()));
+        std::vector<double>& v = out[id];
+        for (int c = 0; c < mesh->numCells(); ++c)
+            for (int ip = 0; ip < ac->numPoints(mesh->cell(c)); ++ip) {
+                const double* x = ac->valueAt(mesh->cell(c), ip, nullptr);
+                v.insert(v.end(), x, x + ac->info()->size());
+            }
+    }
+    return out;
+}
+
+inline void expectSameValues(const std::map<QString, std::vector<double>>& a,
+                             const std::map<QString, std::vector<double>>& b, double tolerance)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [id, values] : a) {
+        const auto other = b.find(id);
+        ASSERT_NE(other, b.end()) << id.toStdString();
+        ASSERT_EQ(other->second.size(), values.size()) << id.toStdString();
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(other->second[i], values[i], tolerance * (1 + std::abs(values[i])))
+                << id.toStdString() << " " << i;
     }
 }
 
