@@ -303,7 +303,8 @@ TEST(HmInterface, ARestoredRunEndsAsTheUninterruptedOne)
     std::map<QString, std::vector<double>> straight, restored;
     {
         Model model;
-        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript("save", file, 1))))
+        ASSERT_TRUE(
+            model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript("save", file, 1))))
             << model.log();
         ASSERT_TRUE(model.run()) << model.log();
         straight = hmtest::meshValues(model.elementMesh());
@@ -316,7 +317,8 @@ TEST(HmInterface, ARestoredRunEndsAsTheUninterruptedOne)
     }
     {
         Model model;
-        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript("restore", file, 1))))
+        ASSERT_TRUE(
+            model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript("restore", file, 1))))
             << model.log();
         ASSERT_TRUE(model.run()) << model.log();
         restored = hmtest::meshValues(model.elementMesh());

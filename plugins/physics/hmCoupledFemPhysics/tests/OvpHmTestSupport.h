@@ -229,7 +229,8 @@ inline QByteArray restartScript(const char* mode, const QString& file, double dt
     const QByteArray m(mode), step = QByteArray::number(dt, 'g', 17);
     return "local s = fem.initTransientSolver('hm', 'ns')\n"
            "local function dump(mode)\n"
-           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() + "', saveAndRestore = mode == 'file' or nil }\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
+           "', saveAndRestore = mode == 'file' or nil }\n"
            "  d:addGroupItem(modelData:mesh('m'))\n"
            "  return d\n"
            "end\n"
