@@ -289,22 +289,32 @@ TEST(HmInterface, InitiallyOpenPointsStartSeparated)
 
 TEST(HmInterface, ARestoredRunEndsAsTheUninterruptedOne)
 {
-    // Pressure seeps in from the left end (nodes 1, 4) and softens a
-    // cohesive joint: its damage, open state and aperture are history the
-    // dump carries.
+    // Pressure seeps in from the left end (nodes 1, 4), rising to 250 kPa
+    // and falling again, and softens a cohesive joint: its damage, open
+    // state and aperture are history the dump carries, the restart falling
+    // within the unloading; with "permeabilityUpdate" the aperture follows
+    // the normal jump.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath("joint.dump");
     Joint joint;
     joint.material = "cohesiveLinearSoftening";
     joint.constants = "Sn = 100, Ts = 100, ed = 1e-2";
+    joint.keys = ", permeabilityUpdate = true";
     joint.extra = "BoundaryCondition{ id = 'pressure', type = 'node pore pressure', mesh = 'm', properties = { "
-                  "{ id = 'P', unit = 'kPa' } }, nodeValues = { { 1, 200 }, { 4, 200 } } }\n";
+                  "{ id = 'P', unit = 'kPa' } }, nodeValues = { { 1, 0 }, { 4, 0 } } }\n";
+    const QByteArray ramp = "  local bc = modelData:boundaryCondition('pressure')\n"
+                            "  local p = ({ 100, 200, 250, 120, 80, 150, 60, 30 })[step]\n"
+                            "  for line = 1, 2 do\n"
+                            "    bc:propertyAccessor('P'):setValue(line, p)\n"
+                            "    bc:reloadNodeBoundaryData(line)\n"
+                            "  end\n"
+                            "  fem.update(s, 'fixedBcsChanged')\n";
     std::map<QString, std::vector<double>> straight, restored;
     {
         Model model;
         ASSERT_TRUE(
-            model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript("save", file, 1))))
+            model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript("save", file, 1, ramp))))
             << model.log();
         ASSERT_TRUE(model.run()) << model.log();
         straight = hmtest::meshValues(model.elementMesh());
@@ -318,7 +328,7 @@ TEST(HmInterface, ARestoredRunEndsAsTheUninterruptedOne)
     {
         Model model;
         ASSERT_TRUE(
-            model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript("restore", file, 1))))
+            model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript("restore", file, 1, ramp))))
             << model.log();
         ASSERT_TRUE(model.run()) << model.log();
         restored = hmtest::meshValues(model.elementMesh());

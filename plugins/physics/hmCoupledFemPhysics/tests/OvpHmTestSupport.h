@@ -221,10 +221,11 @@ inline void expectStiffnessIsDerivative(OvpFemPhysicsCommon* p, const OvElement*
     }
 }
 
-// Eight steps of dt of physics "hm" under the linear transient solver;
-// "save" writes the state after step 4 to file, "restore" reads it and
-// goes on from step 5.
-inline QByteArray restartScript(const char* mode, const QString& file, double dt)
+// Eight steps of dt of physics "hm" under the linear transient solver,
+// each after the Lua lines eachStep (which see s and step); "save" writes
+// the state after step 4 to file, "restore" reads it and goes on from
+// step 5.
+inline QByteArray restartScript(const char* mode, const QString& file, double dt, const QByteArray& eachStep = "")
 {
     const QByteArray m(mode), step = QByteArray::number(dt, 'g', 17);
     return "local s = fem.initTransientSolver('hm', 'ns')\n"
@@ -241,7 +242,7 @@ inline QByteArray restartScript(const char* mode, const QString& file, double dt
            "  first = 5\n"
            "end\n"
            "for step = first, 8 do\n"
-           "  setCurrentTime(step * " + step + ")\n"
+           "  setCurrentTime(step * " + step + ")\n" + eachStep +
            "  fem.transientStep(s, " + step + ", true)\n"
            "  if '" + m + "' == 'save' and step == 4 then\n"
            "    local d = dump('file')\n"
