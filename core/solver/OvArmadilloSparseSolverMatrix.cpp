@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -15,23 +16,20 @@
 OvArmadilloSparseSolverMatrix::OvArmadilloSparseSolverMatrix(int rows, int columns, OvSparseMatrixOptions options)
     : OvDirectSolverMatrixBase(rows, columns, options),
       _options(options),
-      _locations(new LocationBuffer(0, options.resizeFactor(), options.numThreads())),
-      _values(new ValueBuffer(0, options.resizeFactor(), options.numThreads()))
+      _triplets(new TripletBuffer(0, options.resizeFactor(), options.numThreads()))
 {
 }
 
 OvArmadilloSparseSolverMatrix::~OvArmadilloSparseSolverMatrix()
 {
-    delete _locations;
-    delete _values;
+    delete _triplets;
 }
 
 bool OvArmadilloSparseSolverMatrix::beginBatchInsert(quint64 sizeHint)
 {
     const quint64 n = _options.reserve() ? _options.reserve() : (sizeHint ? sizeHint : 102400);
     try {
-        _locations->reserve(n);
-        _values->reserve(n);
+        _triplets->reserve(n);
     } catch (const std::exception&) {
         return false;
     }
@@ -44,8 +42,7 @@ bool OvArmadilloSparseSolverMatrix::endBatchInsert(bool discard)
     if (!_batch)
         return true;
     if (discard) {
-        _locations->clear();
-        _values->clear();
+        _triplets->clear();
         _batch = false;
         return true;
     }
@@ -54,71 +51,83 @@ bool OvArmadilloSparseSolverMatrix::endBatchInsert(bool discard)
 
 namespace {
 
-/*! Compressed columns from (row, column) pairs and values, in time linear in
-    the count: a stable counting sort by row, then by column, then one pass
-    that sums repeats in the order they were added. Sums of exactly zero stay
-    stored. False when a location lies outside the matrix. */
-bool buildCompressedColumns(const arma::uword* locations, const double* values, arma::uword count, arma::uword rows,
+/*! Compressed columns from the gathered (row, column, value) triplets, in
+    time linear in their count: bucketed by column in the order added, repeats
+    summed in that order through a row marker, then each column's few rows
+    sorted. Sums of exactly zero stay stored. False when a location lies
+    outside the matrix. */
+bool buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& triplets, arma::uword rows,
                             arma::uword columns, arma::SpMat<double>& built)
 {
-    std::vector<arma::uword> rowStart(rows + 1, 0);
+    using Triplet = OvSparseMatrixTripletData<1>;
     std::vector<arma::uword> colStart(columns + 1, 0);
-    for (arma::uword k = 0; k < count; ++k) {
-        const arma::uword r = locations[2 * k];
-        const arma::uword c = locations[2 * k + 1];
-        if (r >= rows || c >= columns) {
-            OvSparseReportBadPosition(int(r), int(c), int(rows));
-            return false;
+    arma::uword count = 0;
+    bool inside = true;
+    triplets.forEachPart([&](const Triplet* t, quint64 n) {
+        for (quint64 k = 0; inside && k < n; ++k) {
+            const arma::uword r = quint32(t[k].ptr());
+            const arma::uword c = quint32(t[k].index());
+            if (r >= rows || c >= columns) {
+                OvSparseReportBadPosition(t[k].ptr(), t[k].index(), int(rows));
+                inside = false;
+            } else {
+                ++colStart[c + 1];
+            }
         }
-        ++rowStart[r + 1];
-        ++colStart[c + 1];
-    }
-    for (arma::uword r = 0; r < rows; ++r)
-        rowStart[r + 1] += rowStart[r];
+        count += n;
+    });
+    if (!inside)
+        return false;
     for (arma::uword c = 0; c < columns; ++c)
         colStart[c + 1] += colStart[c];
 
     // Scratch left uninitialised: every slot is written before it is read.
-    // By row: the columns and values of row r in rowStart[r] ... rowStart[r + 1].
-    std::unique_ptr<quint32[]> byRowColumn(new quint32[count]);
-    std::unique_ptr<double[]> byRowValue(new double[count]);
-    {
-        std::vector<arma::uword> next(rowStart.begin(), rowStart.end() - 1);
-        for (arma::uword k = 0; k < count; ++k) {
-            const arma::uword p = next[locations[2 * k]]++;
-            byRowColumn[p] = quint32(locations[2 * k + 1]);
-            byRowValue[p] = values[k];
-        }
-    }
-    // By column, rows ascending within each column, repeats adjacent.
-    std::unique_ptr<quint32[]> byColumnRow(new quint32[count]);
-    std::unique_ptr<double[]> byColumnValue(new double[count]);
+    std::unique_ptr<quint32[]> row(new quint32[count]);
+    std::unique_ptr<double[]> value(new double[count]);
     {
         std::vector<arma::uword> next(colStart.begin(), colStart.end() - 1);
-        for (arma::uword r = 0; r < rows; ++r)
-            for (arma::uword p = rowStart[r]; p < rowStart[r + 1]; ++p) {
-                const arma::uword q = next[byRowColumn[p]]++;
-                byColumnRow[q] = quint32(r);
-                byColumnValue[q] = byRowValue[p];
+        triplets.forEachPart([&](const Triplet* t, quint64 n) {
+            for (quint64 k = 0; k < n; ++k) {
+                const arma::uword p = next[quint32(t[k].index())]++;
+                row[p] = quint32(t[k].ptr());
+                value[p] = t[k].value();
             }
+        });
     }
-    byRowColumn.reset();
-    byRowValue.reset();
 
-    // Repeats summed in place; colStart becomes the column pointers.
+    // Compacted in place (the write position never passes the read one);
+    // colStart becomes the column pointers.
+    constexpr arma::uword none = ~arma::uword(0);
+    std::vector<arma::uword> at(rows, none);
+    std::vector<std::pair<quint32, double>> column;
     arma::uword unique = 0;
     arma::uword begin = 0;  // the column's first gathered entry
     for (arma::uword c = 0; c < columns; ++c) {
         const arma::uword first = unique;
         const arma::uword end = colStart[c + 1];
         for (arma::uword p = begin; p < end; ++p) {
-            if (unique > first && byColumnRow[unique - 1] == byColumnRow[p]) {
-                byColumnValue[unique - 1] += byColumnValue[p];
-            } else {
-                byColumnRow[unique] = byColumnRow[p];
-                byColumnValue[unique] = byColumnValue[p];
+            const quint32 r = row[p];
+            if (at[r] == none) {
+                at[r] = unique;
+                row[unique] = r;
+                value[unique] = value[p];
                 ++unique;
+            } else {
+                value[at[r]] += value[p];
             }
+        }
+        column.clear();
+        for (arma::uword p = first; p < unique; ++p) {
+            at[row[p]] = none;
+            column.emplace_back(row[p], value[p]);
+        }
+        std::sort(column.begin(), column.end(),
+                  [](const std::pair<quint32, double>& a, const std::pair<quint32, double>& b) {
+                      return a.first < b.first;
+                  });
+        for (arma::uword p = first; p < unique; ++p) {
+            row[p] = column[p - first].first;
+            value[p] = column[p - first].second;
         }
         colStart[c + 1] = unique;
         begin = end;
@@ -131,8 +140,8 @@ bool buildCompressedColumns(const arma::uword* locations, const double* values, 
     auto* colPtrs = arma::access::rwp(built.col_ptrs);
     auto* stored = arma::access::rwp(built.values);
     for (arma::uword p = 0; p < unique; ++p) {
-        rowIndices[p] = byColumnRow[p];
-        stored[p] = byColumnValue[p];
+        rowIndices[p] = row[p];
+        stored[p] = value[p];
     }
     for (arma::uword c = 0; c <= columns; ++c)
         colPtrs[c] = colStart[c];
@@ -145,29 +154,24 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
 {
     bool ok = false;
     try {
-        if (_locations->loss() != LocationBuffer::NoLoss || _values->loss() != ValueBuffer::NoLoss) {
+        if (_triplets->loss() != TripletBuffer::NoLoss) {
             OvSparseReportTooLarge();
+        } else if (_triplets->size() == 0) {
+            _matrix = arma::SpMat<double>(_matrix.n_rows, _matrix.n_cols);
+            ok = true;
         } else {
-            arma::uword* locations = _locations->data();
-            double* values = _values->data();
-            const arma::uword count = arma::uword(_values->size());
-            if (count == 0) {
-                _matrix = arma::SpMat<double>(_matrix.n_rows, _matrix.n_cols);
-                ok = true;
-            } else if (locations && values) {
-                arma::SpMat<double> built;
-                ok = buildCompressedColumns(locations, values, count, _matrix.n_rows, _matrix.n_cols, built);
-                if (ok)
-                    _matrix = std::move(built);
-            } else {
-                OvSparseReportOutOfMemory("layout");
-            }
+            arma::SpMat<double> built;
+            ok = buildCompressedColumns(*_triplets, _matrix.n_rows, _matrix.n_cols, built);
+            if (ok)
+                _matrix = std::move(built);
         }
+    } catch (const std::bad_alloc&) {
+        OvSparseReportOutOfMemory("layout");
+        ok = false;
     } catch (const std::exception&) {
         ok = false;
     }
-    _locations->clear();
-    _values->clear();
+    _triplets->clear();
     _batch = false;
     return ok;
 }
@@ -180,9 +184,7 @@ void OvArmadilloSparseSolverMatrix::add(int row, int column, double value)
         OvDirectSolverMatrixBase::add(row, column, value);
         return;
     }
-    _locations->append(arma::uword(row));
-    _locations->append(arma::uword(column));
-    _values->append(value);
+    _triplets->TripletBuffer::appendFromThread(OvThreadManager::currentId(), Triplet(row, column, value));
 }
 
 void OvArmadilloSparseSolverMatrix::addFromThread(int thread, int row, int column, double value)
@@ -193,9 +195,7 @@ void OvArmadilloSparseSolverMatrix::addFromThread(int thread, int row, int colum
         OvDirectSolverMatrixBase::add(row, column, value);
         return;
     }
-    _locations->appendFromThread(thread, arma::uword(row));
-    _locations->appendFromThread(thread, arma::uword(column));
-    _values->appendFromThread(thread, value);
+    _triplets->TripletBuffer::appendFromThread(thread, Triplet(row, column, value));
 }
 
 void OvArmadilloSparseSolverMatrix::set(OvSolverMatrix* a, OvSolverMatrix* b, double factor, bool sameLayoutSize)
@@ -364,6 +364,6 @@ void OvArmadilloSparseSolverMatrix::columnMulAdd(int column, arma::Col<double>& 
 quint64 OvArmadilloSparseSolverMatrix::usedMemory() const
 {
     if (_batch)
-        return _locations->usedMemory() + _values->usedMemory();
+        return _triplets->usedMemory();
     return 8 * (quint64(_matrix.n_cols) + 2 * quint64(_matrix.n_nonzero) + 4);
 }
