@@ -51,100 +51,186 @@ bool OvArmadilloSparseSolverMatrix::endBatchInsert(bool discard)
 
 namespace {
 
-/*! Compressed columns from the gathered (row, column, value) triplets, in
-    time linear in their count: bucketed by column in the order added, repeats
-    summed in that order through a row marker, then each column's few rows
-    sorted. Sums of exactly zero stay stored. False when a location lies
-    outside the matrix. */
-bool buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& triplets, arma::uword rows,
-                            arma::uword columns, arma::SpMat<double>& built)
+using Triplet = OvSparseMatrixTripletData<1>;
+
+// The gathered triplets as the joined array would hold them, cut into
+// chunks of consecutive entries.
+class TripletChunks
 {
-    using Triplet = OvSparseMatrixTripletData<1>;
-    std::vector<arma::uword> colStart(columns + 1, 0);
-    arma::uword count = 0;
-    bool inside = true;
-    triplets.forEachPart([&](const Triplet* t, quint64 n) {
-        for (quint64 k = 0; inside && k < n; ++k) {
-            const arma::uword r = quint32(t[k].ptr());
-            const arma::uword c = quint32(t[k].index());
-            if (r >= rows || c >= columns) {
-                OvSparseReportBadPosition(t[k].ptr(), t[k].index(), int(rows));
-                inside = false;
-            } else {
-                ++colStart[c + 1];
+public:
+    TripletChunks(const OvSparseMatrixPerThreadTripletBuffer<1>& triplets, int chunks)
+    {
+        triplets.forEachPart([this](const Triplet* t, quint64 n) {
+            if (n)
+                _parts.push_back({t, n});
+            _count += n;
+        });
+        if (_count < OvParallelMinElements)
+            chunks = 1;
+        _chunks = int(std::max<quint64>(1, std::min<quint64>(quint64(std::max(chunks, 1)), _count)));
+    }
+
+    quint64 count() const { return _count; }
+    int chunks() const { return _chunks; }
+
+    //! f(const Triplet&) for the entries of chunk c, in order.
+    template <class F>
+    void forEach(int c, F&& f) const
+    {
+        quint64 begin = _count * quint64(c) / quint64(_chunks);
+        const quint64 end = _count * quint64(c + 1) / quint64(_chunks);
+        quint64 offset = 0;
+        for (const Part& part : _parts) {
+            if (begin >= end)
+                return;
+            if (begin < offset + part.count) {
+                const quint64 stop = std::min(end, offset + part.count);
+                for (quint64 k = begin - offset; k < stop - offset; ++k)
+                    f(part.data[k]);
+                begin = stop;
             }
+            offset += part.count;
         }
-        count += n;
-    });
-    if (!inside)
+    }
+
+private:
+    struct Part
+    {
+        const Triplet* data;
+        quint64 count;
+    };
+    std::vector<Part> _parts;
+    quint64 _count = 0;
+    int _chunks = 1;
+};
+
+/*! Compressed columns from the gathered (row, column, value) triplets, in
+    time linear in their count: a stable counting sort by column (chunks of
+    the adds on several threads, each chunk's entries after the earlier
+    chunks'), repeats summed in the order added through a row marker, then
+    each column's few rows sorted. Every thread count gives the same bits.
+    Sums of exactly zero stay stored. False when a location lies outside
+    the matrix. */
+bool buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& triplets, arma::uword rows,
+                            arma::uword columns, int threads, arma::SpMat<double>& built)
+{
+    const TripletChunks chunks(triplets, threads);
+    const int numChunks = chunks.chunks();
+    const quint64 count = chunks.count();
+    // counts[t][c]: the entries of chunk t in column c, then where they start.
+    std::vector<std::vector<arma::uword>> counts(static_cast<size_t>(numChunks));
+    std::vector<quint64> bad(static_cast<size_t>(numChunks), count);  // a chunk's first entry outside
+#pragma omp parallel for schedule(static, 1) num_threads(numChunks) if (numChunks > 1)
+    for (int t = 0; t < numChunks; ++t) {
+        std::vector<arma::uword>& own = counts[size_t(t)];
+        own.assign(columns, 0);
+        quint64 k = 0;
+        chunks.forEach(t, [&](const Triplet& e) {
+            const arma::uword r = quint32(e.ptr()), c = quint32(e.index());
+            if (r >= rows || c >= columns)
+                bad[size_t(t)] = std::min(bad[size_t(t)], k);
+            else
+                ++own[c];
+            ++k;
+        });
+    }
+    for (int t = 0; t < numChunks; ++t) {
+        if (bad[size_t(t)] == count)
+            continue;
+        quint64 k = 0;
+        chunks.forEach(t, [&](const Triplet& e) {
+            if (k++ == bad[size_t(t)])
+                OvSparseReportBadPosition(e.ptr(), e.index(), int(rows));
+        });
         return false;
-    for (arma::uword c = 0; c < columns; ++c)
-        colStart[c + 1] += colStart[c];
+    }
+    std::vector<arma::uword> colStart(columns + 1, 0);
+    arma::uword running = 0;
+    for (arma::uword c = 0; c < columns; ++c) {
+        colStart[c] = running;
+        for (int t = 0; t < numChunks; ++t) {
+            const arma::uword n = counts[size_t(t)][c];
+            counts[size_t(t)][c] = running;
+            running += n;
+        }
+    }
+    colStart[columns] = running;
 
     // Scratch left uninitialised: every slot is written before it is read.
     std::unique_ptr<quint32[]> row(new quint32[count]);
     std::unique_ptr<double[]> value(new double[count]);
-    {
-        std::vector<arma::uword> next(colStart.begin(), colStart.end() - 1);
-        triplets.forEachPart([&](const Triplet* t, quint64 n) {
-            for (quint64 k = 0; k < n; ++k) {
-                const arma::uword p = next[quint32(t[k].index())]++;
-                row[p] = quint32(t[k].ptr());
-                value[p] = t[k].value();
-            }
+#pragma omp parallel for schedule(static, 1) num_threads(numChunks) if (numChunks > 1)
+    for (int t = 0; t < numChunks; ++t) {
+        std::vector<arma::uword>& next = counts[size_t(t)];
+        chunks.forEach(t, [&](const Triplet& e) {
+            const arma::uword p = next[quint32(e.index())]++;
+            row[p] = quint32(e.ptr());
+            value[p] = e.value();
         });
     }
+    counts.clear();
 
-    // Compacted in place (the write position never passes the read one);
-    // colStart becomes the column pointers.
+    // Each column compacted in its own range (the write position never
+    // passes the read one); unique[c] its distinct rows.
     constexpr arma::uword none = ~arma::uword(0);
-    std::vector<arma::uword> at(rows, none);
-    std::vector<std::pair<quint32, double>> column;
-    arma::uword unique = 0;
-    arma::uword begin = 0;  // the column's first gathered entry
-    for (arma::uword c = 0; c < columns; ++c) {
-        const arma::uword first = unique;
-        const arma::uword end = colStart[c + 1];
-        for (arma::uword p = begin; p < end; ++p) {
-            const quint32 r = row[p];
-            if (at[r] == none) {
-                at[r] = unique;
-                row[unique] = r;
-                value[unique] = value[p];
-                ++unique;
-            } else {
-                value[at[r]] += value[p];
+    std::vector<arma::uword> unique(columns + 1, 0);
+    const qint64 numColumns = qint64(columns);
+#pragma omp parallel num_threads(numChunks) if (numChunks > 1)
+    {
+        std::vector<arma::uword> at(rows, none);
+        std::vector<std::pair<quint32, double>> column;
+#pragma omp for schedule(static)
+        for (qint64 ci = 0; ci < numColumns; ++ci) {
+            const arma::uword c = arma::uword(ci);
+            const arma::uword first = colStart[c];
+            arma::uword last = first;
+            for (arma::uword p = first; p < colStart[c + 1]; ++p) {
+                const quint32 r = row[p];
+                if (at[r] == none) {
+                    at[r] = last;
+                    row[last] = r;
+                    value[last] = value[p];
+                    ++last;
+                } else {
+                    value[at[r]] += value[p];
+                }
             }
+            column.clear();
+            for (arma::uword p = first; p < last; ++p) {
+                at[row[p]] = none;
+                column.emplace_back(row[p], value[p]);
+            }
+            std::sort(column.begin(), column.end(),
+                      [](const std::pair<quint32, double>& a, const std::pair<quint32, double>& b) {
+                          return a.first < b.first;
+                      });
+            for (arma::uword p = first; p < last; ++p) {
+                row[p] = column[p - first].first;
+                value[p] = column[p - first].second;
+            }
+            unique[c + 1] = last - first;
         }
-        column.clear();
-        for (arma::uword p = first; p < unique; ++p) {
-            at[row[p]] = none;
-            column.emplace_back(row[p], value[p]);
-        }
-        std::sort(column.begin(), column.end(),
-                  [](const std::pair<quint32, double>& a, const std::pair<quint32, double>& b) {
-                      return a.first < b.first;
-                  });
-        for (arma::uword p = first; p < unique; ++p) {
-            row[p] = column[p - first].first;
-            value[p] = column[p - first].second;
-        }
-        colStart[c + 1] = unique;
-        begin = end;
     }
+    for (arma::uword c = 0; c < columns; ++c)
+        unique[c + 1] += unique[c];
+
     // Written straight into the matrix: its CSC constructor would drop the
     // stored zeros, its batch constructor would copy once more.
     built.zeros(rows, columns);
-    built.mem_resize(unique);
+    built.mem_resize(unique[columns]);
     auto* rowIndices = arma::access::rwp(built.row_indices);
     auto* colPtrs = arma::access::rwp(built.col_ptrs);
     auto* stored = arma::access::rwp(built.values);
-    for (arma::uword p = 0; p < unique; ++p) {
-        rowIndices[p] = row[p];
-        stored[p] = value[p];
+#pragma omp parallel for schedule(static) num_threads(numChunks) if (numChunks > 1)
+    for (qint64 ci = 0; ci < numColumns; ++ci) {
+        const arma::uword c = arma::uword(ci);
+        for (arma::uword q = 0; q < unique[c + 1] - unique[c]; ++q) {
+            rowIndices[unique[c] + q] = row[colStart[c] + q];
+            stored[unique[c] + q] = value[colStart[c] + q];
+        }
     }
     for (arma::uword c = 0; c <= columns; ++c)
-        colPtrs[c] = colStart[c];
+        colPtrs[c] = unique[c];
     return true;
 }
 
@@ -161,7 +247,7 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
             ok = true;
         } else {
             arma::SpMat<double> built;
-            ok = buildCompressedColumns(*_triplets, _matrix.n_rows, _matrix.n_cols, built);
+            ok = buildCompressedColumns(*_triplets, _matrix.n_rows, _matrix.n_cols, _options.numThreads() != 0 ? teamSize() : 1, built);
             if (ok)
                 _matrix = std::move(built);
         }
@@ -174,6 +260,13 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
     _triplets->clear();
     _batch = false;
     return ok;
+}
+
+int OvArmadilloSparseSolverMatrix::teamSize() const
+{
+    const int maxThreads = omp_get_max_threads();
+    const int n = _options.numThreads();
+    return (n < 1 || n > maxThreads) ? maxThreads : n;
 }
 
 void OvArmadilloSparseSolverMatrix::add(int row, int column, double value)
@@ -323,12 +416,8 @@ void OvArmadilloSparseSolverMatrix::matAdd(const arma::Col<double>& a, const arm
     // Slots 1 to t must exist in the buffers: the team stays within the
     // thread manager's workers, and runs serially in slot 0 without them.
     int threads = 0;
-    if (_options.numThreads() != 0) {
-        const int maxThreads = omp_get_max_threads();
-        const int t = (_options.numThreads() < 1 || _options.numThreads() > maxThreads) ? maxThreads
-                                                                                       : _options.numThreads();
-        threads = std::min({t, int(columns), OvThreadManager::maxWorkerThreads()});
-    }
+    if (_options.numThreads() != 0)
+        threads = std::min({teamSize(), int(columns), OvThreadManager::maxWorkerThreads()});
     if (threads < 1) {
         for (arma::uword j = 0; j < columns; ++j)
             addColumn(j, 0);

@@ -37,6 +37,8 @@ private:
     using TripletBuffer = OvSparseMatrixPerThreadTripletBuffer<1>;
 
     virtual void addFromThread(int thread, int row, int column, double value);
+    //! The OpenMP team of the options' thread count (below 1: all).
+    int teamSize() const;
     //! Replaces the matrix with the gathered adds, repeats summed, in time
     //! linear in their count; false (matrix kept) on a location outside it.
     bool doEnd();
