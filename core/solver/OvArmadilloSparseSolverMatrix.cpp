@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -15,23 +16,20 @@
 OvArmadilloSparseSolverMatrix::OvArmadilloSparseSolverMatrix(int rows, int columns, OvSparseMatrixOptions options)
     : OvDirectSolverMatrixBase(rows, columns, options),
       _options(options),
-      _locations(new LocationBuffer(0, options.resizeFactor(), options.numThreads())),
-      _values(new ValueBuffer(0, options.resizeFactor(), options.numThreads()))
+      _triplets(new TripletBuffer(0, options.resizeFactor(), options.numThreads()))
 {
 }
 
 OvArmadilloSparseSolverMatrix::~OvArmadilloSparseSolverMatrix()
 {
-    delete _locations;
-    delete _values;
+    delete _triplets;
 }
 
 bool OvArmadilloSparseSolverMatrix::beginBatchInsert(quint64 sizeHint)
 {
     const quint64 n = _options.reserve() ? _options.reserve() : (sizeHint ? sizeHint : 102400);
     try {
-        _locations->reserve(n);
-        _values->reserve(n);
+        _triplets->reserve(n);
     } catch (const std::exception&) {
         return false;
     }
@@ -44,8 +42,7 @@ bool OvArmadilloSparseSolverMatrix::endBatchInsert(bool discard)
     if (!_batch)
         return true;
     if (discard) {
-        _locations->clear();
-        _values->clear();
+        _triplets->clear();
         _batch = false;
         return true;
     }
@@ -54,88 +51,186 @@ bool OvArmadilloSparseSolverMatrix::endBatchInsert(bool discard)
 
 namespace {
 
-/*! Compressed columns from (row, column) pairs and values, in time linear in
-    the count: a stable counting sort by row, then by column, then one pass
-    that sums repeats in the order they were added. Sums of exactly zero stay
-    stored. False when a location lies outside the matrix. */
-bool buildCompressedColumns(const arma::uword* locations, const double* values, arma::uword count, arma::uword rows,
-                            arma::uword columns, arma::SpMat<double>& built)
+using Triplet = OvSparseMatrixTripletData<1>;
+
+// The gathered triplets as the joined array would hold them, cut into
+// chunks of consecutive entries.
+class TripletChunks
 {
-    std::vector<arma::uword> rowStart(rows + 1, 0);
-    std::vector<arma::uword> colStart(columns + 1, 0);
-    for (arma::uword k = 0; k < count; ++k) {
-        const arma::uword r = locations[2 * k];
-        const arma::uword c = locations[2 * k + 1];
-        if (r >= rows || c >= columns) {
-            OvSparseReportBadPosition(int(r), int(c), int(rows));
-            return false;
-        }
-        ++rowStart[r + 1];
-        ++colStart[c + 1];
+public:
+    TripletChunks(const OvSparseMatrixPerThreadTripletBuffer<1>& triplets, int chunks)
+    {
+        triplets.forEachPart([this](const Triplet* t, quint64 n) {
+            if (n)
+                _parts.push_back({t, n});
+            _count += n;
+        });
+        if (_count < OvParallelMinElements)
+            chunks = 1;
+        _chunks = int(std::max<quint64>(1, std::min<quint64>(quint64(std::max(chunks, 1)), _count)));
     }
-    for (arma::uword r = 0; r < rows; ++r)
-        rowStart[r + 1] += rowStart[r];
-    for (arma::uword c = 0; c < columns; ++c)
-        colStart[c + 1] += colStart[c];
+
+    quint64 count() const { return _count; }
+    int chunks() const { return _chunks; }
+
+    //! f(const Triplet&) for the entries of chunk c, in order.
+    template <class F>
+    void forEach(int c, F&& f) const
+    {
+        quint64 begin = _count * quint64(c) / quint64(_chunks);
+        const quint64 end = _count * quint64(c + 1) / quint64(_chunks);
+        quint64 offset = 0;
+        for (const Part& part : _parts) {
+            if (begin >= end)
+                return;
+            if (begin < offset + part.count) {
+                const quint64 stop = std::min(end, offset + part.count);
+                for (quint64 k = begin - offset; k < stop - offset; ++k)
+                    f(part.data[k]);
+                begin = stop;
+            }
+            offset += part.count;
+        }
+    }
+
+private:
+    struct Part
+    {
+        const Triplet* data;
+        quint64 count;
+    };
+    std::vector<Part> _parts;
+    quint64 _count = 0;
+    int _chunks = 1;
+};
+
+/*! Compressed columns from the gathered (row, column, value) triplets, in
+    time linear in their count: a stable counting sort by column (chunks of
+    the adds on several threads, each chunk's entries after the earlier
+    chunks'), repeats summed in the order added through a row marker, then
+    each column's few rows sorted. Every thread count gives the same bits.
+    Sums of exactly zero stay stored. False when a location lies outside
+    the matrix. */
+bool buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& triplets, arma::uword rows,
+                            arma::uword columns, int threads, arma::SpMat<double>& built)
+{
+    const TripletChunks chunks(triplets, threads);
+    const int numChunks = chunks.chunks();
+    const quint64 count = chunks.count();
+    // counts[t][c]: the entries of chunk t in column c, then where they start.
+    std::vector<std::vector<arma::uword>> counts(static_cast<size_t>(numChunks));
+    std::vector<quint64> bad(static_cast<size_t>(numChunks), count);  // a chunk's first entry outside
+#pragma omp parallel for schedule(static, 1) num_threads(numChunks) if (numChunks > 1)
+    for (int t = 0; t < numChunks; ++t) {
+        std::vector<arma::uword>& own = counts[size_t(t)];
+        own.assign(columns, 0);
+        quint64 k = 0;
+        chunks.forEach(t, [&](const Triplet& e) {
+            const arma::uword r = quint32(e.ptr()), c = quint32(e.index());
+            if (r >= rows || c >= columns)
+                bad[size_t(t)] = std::min(bad[size_t(t)], k);
+            else
+                ++own[c];
+            ++k;
+        });
+    }
+    for (int t = 0; t < numChunks; ++t) {
+        if (bad[size_t(t)] == count)
+            continue;
+        quint64 k = 0;
+        chunks.forEach(t, [&](const Triplet& e) {
+            if (k++ == bad[size_t(t)])
+                OvSparseReportBadPosition(e.ptr(), e.index(), int(rows));
+        });
+        return false;
+    }
+    std::vector<arma::uword> colStart(columns + 1, 0);
+    arma::uword running = 0;
+    for (arma::uword c = 0; c < columns; ++c) {
+        colStart[c] = running;
+        for (int t = 0; t < numChunks; ++t) {
+            const arma::uword n = counts[size_t(t)][c];
+            counts[size_t(t)][c] = running;
+            running += n;
+        }
+    }
+    colStart[columns] = running;
 
     // Scratch left uninitialised: every slot is written before it is read.
-    // By row: the columns and values of row r in rowStart[r] ... rowStart[r + 1].
-    std::unique_ptr<quint32[]> byRowColumn(new quint32[count]);
-    std::unique_ptr<double[]> byRowValue(new double[count]);
-    {
-        std::vector<arma::uword> next(rowStart.begin(), rowStart.end() - 1);
-        for (arma::uword k = 0; k < count; ++k) {
-            const arma::uword p = next[locations[2 * k]]++;
-            byRowColumn[p] = quint32(locations[2 * k + 1]);
-            byRowValue[p] = values[k];
-        }
+    std::unique_ptr<quint32[]> row(new quint32[count]);
+    std::unique_ptr<double[]> value(new double[count]);
+#pragma omp parallel for schedule(static, 1) num_threads(numChunks) if (numChunks > 1)
+    for (int t = 0; t < numChunks; ++t) {
+        std::vector<arma::uword>& next = counts[size_t(t)];
+        chunks.forEach(t, [&](const Triplet& e) {
+            const arma::uword p = next[quint32(e.index())]++;
+            row[p] = quint32(e.ptr());
+            value[p] = e.value();
+        });
     }
-    // By column, rows ascending within each column, repeats adjacent.
-    std::unique_ptr<quint32[]> byColumnRow(new quint32[count]);
-    std::unique_ptr<double[]> byColumnValue(new double[count]);
-    {
-        std::vector<arma::uword> next(colStart.begin(), colStart.end() - 1);
-        for (arma::uword r = 0; r < rows; ++r)
-            for (arma::uword p = rowStart[r]; p < rowStart[r + 1]; ++p) {
-                const arma::uword q = next[byRowColumn[p]]++;
-                byColumnRow[q] = quint32(r);
-                byColumnValue[q] = byRowValue[p];
-            }
-    }
-    byRowColumn.reset();
-    byRowValue.reset();
+    counts.clear();
 
-    // Repeats summed in place; colStart becomes the column pointers.
-    arma::uword unique = 0;
-    arma::uword begin = 0;  // the column's first gathered entry
-    for (arma::uword c = 0; c < columns; ++c) {
-        const arma::uword first = unique;
-        const arma::uword end = colStart[c + 1];
-        for (arma::uword p = begin; p < end; ++p) {
-            if (unique > first && byColumnRow[unique - 1] == byColumnRow[p]) {
-                byColumnValue[unique - 1] += byColumnValue[p];
-            } else {
-                byColumnRow[unique] = byColumnRow[p];
-                byColumnValue[unique] = byColumnValue[p];
-                ++unique;
+    // Each column compacted in its own range (the write position never
+    // passes the read one); unique[c] its distinct rows.
+    constexpr arma::uword none = ~arma::uword(0);
+    std::vector<arma::uword> unique(columns + 1, 0);
+    const qint64 numColumns = qint64(columns);
+#pragma omp parallel num_threads(numChunks) if (numChunks > 1)
+    {
+        std::vector<arma::uword> at(rows, none);
+        std::vector<std::pair<quint32, double>> column;
+#pragma omp for schedule(static)
+        for (qint64 ci = 0; ci < numColumns; ++ci) {
+            const arma::uword c = arma::uword(ci);
+            const arma::uword first = colStart[c];
+            arma::uword last = first;
+            for (arma::uword p = first; p < colStart[c + 1]; ++p) {
+                const quint32 r = row[p];
+                if (at[r] == none) {
+                    at[r] = last;
+                    row[last] = r;
+                    value[last] = value[p];
+                    ++last;
+                } else {
+                    value[at[r]] += value[p];
+                }
             }
+            column.clear();
+            for (arma::uword p = first; p < last; ++p) {
+                at[row[p]] = none;
+                column.emplace_back(row[p], value[p]);
+            }
+            std::sort(column.begin(), column.end(),
+                      [](const std::pair<quint32, double>& a, const std::pair<quint32, double>& b) {
+                          return a.first < b.first;
+                      });
+            for (arma::uword p = first; p < last; ++p) {
+                row[p] = column[p - first].first;
+                value[p] = column[p - first].second;
+            }
+            unique[c + 1] = last - first;
         }
-        colStart[c + 1] = unique;
-        begin = end;
     }
+    for (arma::uword c = 0; c < columns; ++c)
+        unique[c + 1] += unique[c];
+
     // Written straight into the matrix: its CSC constructor would drop the
     // stored zeros, its batch constructor would copy once more.
     built.zeros(rows, columns);
-    built.mem_resize(unique);
+    built.mem_resize(unique[columns]);
     auto* rowIndices = arma::access::rwp(built.row_indices);
     auto* colPtrs = arma::access::rwp(built.col_ptrs);
     auto* stored = arma::access::rwp(built.values);
-    for (arma::uword p = 0; p < unique; ++p) {
-        rowIndices[p] = byColumnRow[p];
-        stored[p] = byColumnValue[p];
+#pragma omp parallel for schedule(static) num_threads(numChunks) if (numChunks > 1)
+    for (qint64 ci = 0; ci < numColumns; ++ci) {
+        const arma::uword c = arma::uword(ci);
+        for (arma::uword q = 0; q < unique[c + 1] - unique[c]; ++q) {
+            rowIndices[unique[c] + q] = row[colStart[c] + q];
+            stored[unique[c] + q] = value[colStart[c] + q];
+        }
     }
     for (arma::uword c = 0; c <= columns; ++c)
-        colPtrs[c] = colStart[c];
+        colPtrs[c] = unique[c];
     return true;
 }
 
@@ -145,31 +240,33 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
 {
     bool ok = false;
     try {
-        if (_locations->loss() != LocationBuffer::NoLoss || _values->loss() != ValueBuffer::NoLoss) {
+        if (_triplets->loss() != TripletBuffer::NoLoss) {
             OvSparseReportTooLarge();
+        } else if (_triplets->size() == 0) {
+            _matrix = arma::SpMat<double>(_matrix.n_rows, _matrix.n_cols);
+            ok = true;
         } else {
-            arma::uword* locations = _locations->data();
-            double* values = _values->data();
-            const arma::uword count = arma::uword(_values->size());
-            if (count == 0) {
-                _matrix = arma::SpMat<double>(_matrix.n_rows, _matrix.n_cols);
-                ok = true;
-            } else if (locations && values) {
-                arma::SpMat<double> built;
-                ok = buildCompressedColumns(locations, values, count, _matrix.n_rows, _matrix.n_cols, built);
-                if (ok)
-                    _matrix = std::move(built);
-            } else {
-                OvSparseReportOutOfMemory("layout");
-            }
+            arma::SpMat<double> built;
+            ok = buildCompressedColumns(*_triplets, _matrix.n_rows, _matrix.n_cols, _options.numThreads() != 0 ? teamSize() : 1, built);
+            if (ok)
+                _matrix = std::move(built);
         }
+    } catch (const std::bad_alloc&) {
+        OvSparseReportOutOfMemory("layout");
+        ok = false;
     } catch (const std::exception&) {
         ok = false;
     }
-    _locations->clear();
-    _values->clear();
+    _triplets->clear();
     _batch = false;
     return ok;
+}
+
+int OvArmadilloSparseSolverMatrix::teamSize() const
+{
+    const int maxThreads = omp_get_max_threads();
+    const int n = _options.numThreads();
+    return (n < 1 || n > maxThreads) ? maxThreads : n;
 }
 
 void OvArmadilloSparseSolverMatrix::add(int row, int column, double value)
@@ -180,9 +277,7 @@ void OvArmadilloSparseSolverMatrix::add(int row, int column, double value)
         OvDirectSolverMatrixBase::add(row, column, value);
         return;
     }
-    _locations->append(arma::uword(row));
-    _locations->append(arma::uword(column));
-    _values->append(value);
+    _triplets->TripletBuffer::appendFromThread(OvThreadManager::currentId(), Triplet(row, column, value));
 }
 
 void OvArmadilloSparseSolverMatrix::addFromThread(int thread, int row, int column, double value)
@@ -193,9 +288,7 @@ void OvArmadilloSparseSolverMatrix::addFromThread(int thread, int row, int colum
         OvDirectSolverMatrixBase::add(row, column, value);
         return;
     }
-    _locations->appendFromThread(thread, arma::uword(row));
-    _locations->appendFromThread(thread, arma::uword(column));
-    _values->appendFromThread(thread, value);
+    _triplets->TripletBuffer::appendFromThread(thread, Triplet(row, column, value));
 }
 
 void OvArmadilloSparseSolverMatrix::set(OvSolverMatrix* a, OvSolverMatrix* b, double factor, bool sameLayoutSize)
@@ -323,12 +416,8 @@ void OvArmadilloSparseSolverMatrix::matAdd(const arma::Col<double>& a, const arm
     // Slots 1 to t must exist in the buffers: the team stays within the
     // thread manager's workers, and runs serially in slot 0 without them.
     int threads = 0;
-    if (_options.numThreads() != 0) {
-        const int maxThreads = omp_get_max_threads();
-        const int t = (_options.numThreads() < 1 || _options.numThreads() > maxThreads) ? maxThreads
-                                                                                       : _options.numThreads();
-        threads = std::min({t, int(columns), OvThreadManager::maxWorkerThreads()});
-    }
+    if (_options.numThreads() != 0)
+        threads = std::min({teamSize(), int(columns), OvThreadManager::maxWorkerThreads()});
     if (threads < 1) {
         for (arma::uword j = 0; j < columns; ++j)
             addColumn(j, 0);
@@ -364,6 +453,6 @@ void OvArmadilloSparseSolverMatrix::columnMulAdd(int column, arma::Col<double>& 
 quint64 OvArmadilloSparseSolverMatrix::usedMemory() const
 {
     if (_batch)
-        return _locations->usedMemory() + _values->usedMemory();
+        return _triplets->usedMemory();
     return 8 * (quint64(_matrix.n_cols) + 2 * quint64(_matrix.n_nonzero) + 4);
 }

@@ -2,11 +2,11 @@
 #define OVARMADILLOSPARSESOLVERMATRIX_H
 
 #include "solver/OvDirectSolverMatrixBase.h"
-#include "solver/OvPerThreadAppendBuffer.h"
+#include "solver/OvSparseMatrixPerThreadTripletBuffer.h"
 
 /*! Armadillo sparse matrix filled in batches: between beginBatchInsert() and
-    endBatchInsert() every add goes to per-thread buffers (locations and
-    values), and the matrix is rebuilt from them in one step, duplicates
+    endBatchInsert() every add goes to per-thread buffers of (row, column,
+    value) triplets, and the matrix is rebuilt from them in one step, duplicates
     summed. Outside batch mode it acts on the Armadillo matrix directly. */
 class OvArmadilloSparseSolverMatrix : public OvDirectSolverMatrixBase<arma::SpMat<double>>
 {
@@ -32,18 +32,20 @@ public:
     bool inBatch() const { return _batch; }
 
 private:
-    using LocationBuffer = OvPerThreadAppendBuffer<arma::uword, OvAppendBuffer<arma::uword>>;
-    using ValueBuffer = OvPerThreadAppendBuffer<double, OvAppendBuffer<double>>;
+    // Row in the key's high word; 16 bytes an add, one append.
+    using Triplet = OvSparseMatrixTripletData<1>;
+    using TripletBuffer = OvSparseMatrixPerThreadTripletBuffer<1>;
 
     virtual void addFromThread(int thread, int row, int column, double value);
+    //! The OpenMP team of the options' thread count (below 1: all).
+    int teamSize() const;
     //! Replaces the matrix with the gathered adds, repeats summed, in time
     //! linear in their count; false (matrix kept) on a location outside it.
     bool doEnd();
 
     OvSparseMatrixOptions _options;
     bool _batch = false;
-    LocationBuffer* _locations;
-    ValueBuffer* _values;
+    TripletBuffer* _triplets;
 };
 
 #endif

@@ -3,7 +3,6 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <climits>
 #include <new>
 #include <stdexcept>
 
@@ -19,12 +18,9 @@ int bufferThreads(int numThreads)
     return (numThreads < 1 || numThreads > maxThreads) ? maxThreads : numThreads;
 }
 
-// A QVarLengthArray doubles its int capacity; beyond this it would overflow.
-constexpr int MaxSlotCapacity = INT_MAX / 2 + 1;
-
-int checkedSlotSize(quint64 n)
+int checkedSlotSize(quint64 n, quint64 limit)
 {
-    if (n > quint64(MaxSlotCapacity))
+    if (n > limit)
         throw std::length_error("append buffer slot beyond its size limit");
     return int(n);
 }
@@ -76,12 +72,12 @@ template <typename T, typename Base>
 void OvPerThreadAppendBuffer<T, Base>::reserve(quint64 n)
 {
     if (_singleSlot || _numSlots == 1) {
-        _slots[0].items.reserve(checkedSlotSize(n));
+        _slots[0].items.reserve(checkedSlotSize(n, MaxSlotCapacity));
         return;
     }
     // The inserting threads are the workers 1 to numThreads; each gets its share.
     const int inserting = std::min(_numThreads, _numSlots - 1);
-    const int share = checkedSlotSize((n + quint64(inserting) - 1) / quint64(inserting));
+    const int share = checkedSlotSize((n + quint64(inserting) - 1) / quint64(inserting), MaxSlotCapacity);
     for (int i = 1; i <= inserting; ++i)
         _slots[i].items.reserve(share);
 }
@@ -90,21 +86,6 @@ template <typename T, typename Base>
 void OvPerThreadAppendBuffer<T, Base>::append(const T& value)
 {
     appendFromThread(OvThreadManager::currentId(), value);
-}
-
-template <typename T, typename Base>
-void OvPerThreadAppendBuffer<T, Base>::appendFromThread(int thread, const T& value)
-{
-    if (Q_UNLIKELY(unsigned(thread) >= unsigned(_numSlots))) {
-        this->setLoss(Base::UnknownThread);
-        return;
-    }
-    QVarLengthArray<T, 256>& items = _slots[thread].items;
-    if (Q_UNLIKELY(items.size() == items.capacity() && items.capacity() >= MaxSlotCapacity)) {
-        this->setLoss(Base::TooLarge);
-        return;
-    }
-    items.append(value);
 }
 
 template <typename T, typename Base>

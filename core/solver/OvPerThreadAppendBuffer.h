@@ -3,6 +3,8 @@
 
 #include <QVarLengthArray>
 
+#include <climits>
+
 #include "solver/OvAppendBuffer.h"
 
 /*! One growable array per thread-manager id (0 to maxWorkerThreads()), so
@@ -26,9 +28,24 @@ public:
     quint64 usedMemory() const override;
 
     int numSlots() const { return _numSlots; }
+    //! f(const T* entries, quint64 count) for each part in order, as data()
+    //! would join them, without the joined copy.
+    template <class F>
+    void forEachPart(F&& f) const
+    {
+        if (_merged) {
+            f(static_cast<const T*>(_merged), _mergedCount);
+            return;
+        }
+        for (int i = 0; i < _numSlots; ++i)
+            f(_slots[i].items.constData(), quint64(_slots[i].items.size()));
+    }
     int slotCapacity(int slot) const { return _slots[slot].items.capacity(); }
 
 protected:
+    //! A QVarLengthArray doubles its int capacity; beyond this it would overflow.
+    static constexpr int MaxSlotCapacity = INT_MAX / 2 + 1;
+
     struct alignas(64) Slot
     {
         QVarLengthArray<T, 256> items;
@@ -45,5 +62,21 @@ protected:
     quint64 _mergedCount = 0;
     bool    _mergedIsSlot0 = false;
 };
+
+// Inline: every gathered add of an assembly passes here.
+template <typename T, typename Base>
+inline void OvPerThreadAppendBuffer<T, Base>::appendFromThread(int thread, const T& value)
+{
+    if (Q_UNLIKELY(unsigned(thread) >= unsigned(_numSlots))) {
+        this->setLoss(Base::UnknownThread);
+        return;
+    }
+    QVarLengthArray<T, 256>& items = _slots[thread].items;
+    if (Q_UNLIKELY(items.size() == items.capacity() && items.capacity() >= MaxSlotCapacity)) {
+        this->setLoss(Base::TooLarge);
+        return;
+    }
+    items.append(value);
+}
 
 #endif

@@ -145,7 +145,9 @@ TEST(OvArmadilloSparseSolverMatrix, BatchBuildMatchesArmadillosBatchConstructor)
         int threads;
     };
     OvThreadManager manager(nullptr, QVariant(3));
-    for (const Case& c : {Case{1, 5, 1}, Case{7, 400, 1}, Case{60, 5000, 1}, Case{60, 5000, 3}}) {
+    // The last two are built in chunks on several threads.
+    for (const Case& c : {Case{1, 5, 1}, Case{7, 400, 1}, Case{60, 5000, 1}, Case{60, 5000, 3}, Case{300, 60000, 1},
+                          Case{300, 60000, 3}}) {
         const std::vector<Entry> entries = randomEntries(c.n, c.count, unsigned(c.n * 31 + c.threads));
         std::vector<arma::uword> locations;
         std::vector<double> values;

@@ -45,6 +45,78 @@ bool symmetricMatrix(const arma::mat& D)
     return skew <= 1e-12 * largest;
 }
 
+// Two doubles in one register; element-wise arithmetic, as in scalar code.
+typedef double Pair __attribute__((vector_size(16)));
+
+Pair loadPair(const double* p)
+{
+    Pair v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void storePair(double* p, Pair v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Rows first .. first + c of Bt^T and DBs: B and factor D B of one point;
+// c, the stress components, is even.
+void stackPointProducts(const arma::mat& D, const arma::mat& B, double factor, int first, arma::mat& Bt,
+                        arma::mat& DBs)
+{
+    const int c = int(B.n_rows);
+    const Pair f = {factor, factor};
+    for (arma::uword p = 0; p < B.n_cols; ++p) {
+        const double* b = B.colptr(p);
+        double* db = DBs.colptr(p) + first;
+        for (int h = 0; h < c; h += 2) {
+            Pair sum = {0.0, 0.0};
+            for (int l = 0; l < c; ++l) {
+                const Pair bl = {b[l], b[l]};
+                sum += loadPair(D.colptr(l) + h) * bl;
+            }
+            storePair(db + h, f * sum);
+        }
+        for (int q = 0; q < c; ++q)
+            Bt(p, arma::uword(first + q)) = b[q];
+    }
+}
+
+// K += Bt DBs, a column of K at a time, eight of its entries summed in
+// registers over every stacked row; each entry adds its terms in row order.
+void addStackedProduct(const arma::mat& Bt, const arma::mat& DBs, arma::mat& K)
+{
+    const arma::uword m = K.n_rows, rows = DBs.n_rows;
+    for (arma::uword j = 0; j < K.n_cols; ++j) {
+        double* k = K.colptr(j);
+        const double* db = DBs.colptr(j);
+        arma::uword p0 = 0;
+        for (; p0 + 8 <= m; p0 += 8) {
+            Pair s0 = loadPair(k + p0), s1 = loadPair(k + p0 + 2), s2 = loadPair(k + p0 + 4),
+                 s3 = loadPair(k + p0 + 6);
+            for (arma::uword r = 0; r < rows; ++r) {
+                const double* bt = Bt.colptr(r) + p0;
+                const Pair v = {db[r], db[r]};
+                s0 += loadPair(bt) * v;
+                s1 += loadPair(bt + 2) * v;
+                s2 += loadPair(bt + 4) * v;
+                s3 += loadPair(bt + 6) * v;
+            }
+            storePair(k + p0, s0);
+            storePair(k + p0 + 2, s1);
+            storePair(k + p0 + 4, s2);
+            storePair(k + p0 + 6, s3);
+        }
+        for (arma::uword r = 0; p0 < m && r < rows; ++r) {
+            const double* bt = Bt.colptr(r);
+            const double v = db[r];
+            for (arma::uword p = p0; p < m; ++p)
+                k[p] += bt[p] * v;
+        }
+    }
+}
+
 }  // namespace
 
 OvpMechanicalSolid::OvpMechanicalSolid(const char* typeName, OvSimulationData* simulation, const QString& id,
@@ -267,10 +339,11 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
     if ((wantK && (K.n_rows != arma::uword(m) || K.n_cols != arma::uword(m))) ||
         (wantFi && Fi.n_elem != arma::uword(m)))
         throw std::length_error("local arrays of another size than the element's dofs");
-    // Every point's B and factor D B stacked: K += Bs^T DBs is one product
-    // for the whole element.
+    // Every point's B^T and factor D B stacked: K += Bt DBs is one product
+    // for the whole element. Plain loops: BLAS takes a lock for each product
+    // this small, which the worker threads would queue on.
     const int points = rule->numPoints();
-    arma::mat X, J, B(c, m), DB(c, m), Bs(wantK ? c * points : 0, m), DBs(wantK ? c * points : 0, m);
+    arma::mat X, J, B(c, m), Bt(wantK ? m : 0, wantK ? c * points : 0), DBs(wantK ? c * points : 0, m);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     arma::vec nat, N, u, eps, f(m);
     arma::mat& D = dep();
@@ -315,9 +388,7 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
             }
             if (wantK) {
                 symmetricD = symmetricD && symmetricMatrix(D);
-                Bs.rows(arma::uword(c * i), arma::uword(c * i + c - 1)) = B;
-                DB = D * B;
-                DBs.rows(arma::uword(c * i), arma::uword(c * i + c - 1)) = factor * DB;
+                stackPointProducts(D, B, factor, c * i, Bt, DBs);
             }
             // Fi += factor B^T sigma without the temporaries of the expression.
             if (wantFi) {
@@ -341,7 +412,7 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
         }
     }
     if (wantK) {
-        K += Bs.t() * DBs;
+        addStackedProduct(Bt, DBs, K);
         // The direct solver pivots on the diagonal of a symmetric system,
         // which is much faster.
         matrices.setSymmetric(OVP_FEM_K_MATRIX, symmetricD);
