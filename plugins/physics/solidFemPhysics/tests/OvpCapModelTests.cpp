@@ -823,10 +823,13 @@ TEST(SolidFemPhysicsCapModels, ARestoredRunGoesOnFromItsCompactedState)
         Model m;
         ASSERT_TRUE(m.load(model, steps(1, 2, "restore", file, false))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
+        // Stress and kappa relative to their size: the runs differ by the
+        // round-off of their last Newton iterations.
         const arma::vec restored = state(m);
-        EXPECT_LT(arma::abs(restored.head(6) - whole.head(6)).max(), 1e-9) << restored.t() << whole.t();
+        EXPECT_LT(arma::abs(restored.head(6) - whole.head(6)).max(), 1e-12 * arma::abs(whole.head(6)).max())
+            << restored.t() << whole.t();
         EXPECT_LT(arma::abs(restored.subvec(6, 11) - whole.subvec(6, 11)).max(), 1e-12);
-        EXPECT_NEAR(restored(12), whole(12), 1e-9);
+        EXPECT_NEAR(restored(12), whole(12), 1e-12 * std::abs(whole(12)));
     }
 }
 

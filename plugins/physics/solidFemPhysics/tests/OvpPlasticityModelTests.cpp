@@ -676,10 +676,13 @@ TEST(SolidFemPhysicsPlasticity, ARestoredRunGoesOnFromItsPlasticState)
         Model m;
         ASSERT_TRUE(m.load(model, steps(1, 2, "restore", file, false))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
+        // Stress and pc relative to their size: the runs differ by the round-off of
+        // their last Newton iterations.
         const PointState restored = pointState(m);
-        EXPECT_LT(arma::norm(restored.stress - whole.stress), 1e-9) << restored.stress.t() << whole.stress.t();
+        EXPECT_LT(arma::norm(restored.stress - whole.stress), 1e-12 * arma::norm(whole.stress))
+            << restored.stress.t() << whole.stress.t();
         EXPECT_LT(arma::norm(restored.plastic - whole.plastic), 1e-12);
-        EXPECT_NEAR(restored.hardening, whole.hardening, 1e-9 * std::max(1.0, std::abs(whole.hardening)));
+        EXPECT_NEAR(restored.hardening, whole.hardening, 1e-12 * std::max(1.0, std::abs(whole.hardening)));
     }
 }
 
