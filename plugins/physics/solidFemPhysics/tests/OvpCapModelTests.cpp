@@ -771,48 +771,66 @@ TEST(SolidFemPhysicsCapModel, RegisteredUnderItsIdWithItsDescription)
 }
 
 // The cube pressed on top past the cap's initial position in four steps:
-// dumped after step 2 and restored in a fresh run, the last two steps end
-// where the uninterrupted run does (the cap position is in the dump).
-TEST(SolidFemPhysicsCapModel, ARestoredRunGoesOnFromItsCompactedState)
+// dumped after step 2 (the solver's items only) and restored in a fresh run,
+// the last two steps end where the uninterrupted run does (the cap position
+// and the plastic strain are in the dump), for both cap models.
+TEST(SolidFemPhysicsCapModels, ARestoredRunGoesOnFromItsCompactedState)
 {
-    QByteArray properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }", constants;
-    for (const auto& c : capModel()) {
-        if (c.first != "E" && c.first != "nu")
-            properties += ", { id = '" + c.first + "' }";
-        constants += (constants.isEmpty() ? "" : ", ") + c.first + " = " + c.second;
-    }
-    const QByteArray model = pressedCube("capModel", properties, constants);
-    auto state = [](Model& m) -> arma::vec {
-        const OvElement* e = element(m, 0);
-        const auto* mat = m.physics()->material(e);
-        OvpMechanicPoint* mp = m.physics()->mechanicPoint();
-        return arma::join_cols(arma::join_cols(arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), 6),
-                                               arma::vec(mat->gaussAttrAc(EP::PlasticStrain)->valueAt(e, 0, nullptr), 6)),
-                               arma::vec{mat->gaussAttrAc(EP::Hardening)->scalarValueAt(e, 0, nullptr)});
-    };
-    QTemporaryDir dir;
-    const QString file = dir.filePath("cube.dmp");
-    arma::vec whole;
-    {
+    const struct {
+        QByteArray material;
+        Constants constants;
+    } cases[] = {{"capModel", capModel({{"InitialCenter", "-300"}})},
+                 {"capGeneralYieldSurface", capGeneral({{"InitialCenter", "-300"}})}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.material.constData());
+        QByteArray properties, constants;
+        for (const auto& v : c.constants) {
+            properties += (properties.isEmpty() ? "{ id = '" : ", { id = '") + v.first + "'" +
+                          unitOf(v.first, c.material) + " }";
+            constants += (constants.isEmpty() ? "" : ", ") + v.first + " = " + v.second;
+        }
+        const QByteArray model = pressedCube(c.material, properties, constants);
+        auto state = [](Model& m) -> arma::vec {
+            const OvElement* e = element(m, 0);
+            const auto* mat = m.physics()->material(e);
+            OvpMechanicPoint* mp = m.physics()->mechanicPoint();
+            return arma::join_cols(
+                arma::join_cols(arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), 6),
+                                arma::vec(mat->gaussAttrAc(EP::PlasticStrain)->valueAt(e, 0, nullptr), 6)),
+                arma::vec{mat->gaussAttrAc(EP::Hardening)->scalarValueAt(e, 0, nullptr)});
+        };
+        QTemporaryDir dir;
+        const QString file = dir.filePath("cube.dmp");
+        arma::vec whole, half;
+        {
+            Model m;
+            ASSERT_TRUE(m.load(model, steps(1, 4, "", ""))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            whole = state(m);
+        }
+        // The cap moved past its initial centre.
+        EXPECT_LT(whole(12), -300.0);
+        EXPECT_LT(whole(8), 0.0);
+        {
+            Model m;
+            ASSERT_TRUE(m.load(model, steps(1, 2, "save", file, false))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            half = state(m);
+        }
+        // Plastic by the dump and further on after it.
+        EXPECT_GT(arma::abs(half.subvec(6, 11)).max(), 1e-6);
+        EXPECT_GT(arma::abs(whole.subvec(6, 11) - half.subvec(6, 11)).max(), 1e-6);
         Model m;
-        ASSERT_TRUE(m.load(model, steps(1, 4, "", ""))) << m.log();
+        ASSERT_TRUE(m.load(model, steps(1, 2, "restore", file, false))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
-        whole = state(m);
+        // Stress and kappa relative to their size: the runs differ by the
+        // round-off of their last Newton iterations.
+        const arma::vec restored = state(m);
+        EXPECT_LT(arma::abs(restored.head(6) - whole.head(6)).max(), 1e-12 * arma::abs(whole.head(6)).max())
+            << restored.t() << whole.t();
+        EXPECT_LT(arma::abs(restored.subvec(6, 11) - whole.subvec(6, 11)).max(), 1e-12);
+        EXPECT_NEAR(restored(12), whole(12), 1e-12 * std::abs(whole(12)));
     }
-    EXPECT_LT(whole(12), -1000.0);
-    EXPECT_LT(whole(8), 0.0);
-    {
-        Model m;
-        ASSERT_TRUE(m.load(model, steps(1, 2, "save", file))) << m.log();
-        ASSERT_TRUE(m.run()) << m.log();
-    }
-    Model m;
-    ASSERT_TRUE(m.load(model, steps(1, 2, "restore", file))) << m.log();
-    ASSERT_TRUE(m.run()) << m.log();
-    const arma::vec restored = state(m);
-    EXPECT_LT(arma::abs(restored.head(6) - whole.head(6)).max(), 1e-9) << restored.t() << whole.t();
-    EXPECT_LT(arma::abs(restored.subvec(6, 11) - whole.subvec(6, 11)).max(), 1e-12);
-    EXPECT_NEAR(restored(12), whole(12), 1e-9);
 }
 
 // The Newton-Krylov building blocks: the residual at the trial state, the rotations,

@@ -4,6 +4,7 @@
 // framework's temperature and dilatancy ratio, the load checks, plane
 // stress and a restart from a state dump.
 
+#include "OvpCreepProperties.h"
 #include "OvpTestMaterials.h"
 
 #include "materials/OvpMaterialCreep.h"
@@ -55,29 +56,6 @@ Constants with(Constants base, const Constants& extra)
     return base;
 }
 
-// The units the models declare, so that the unit layer binds each.
-QByteArray unitOf(const QByteArray& id, const QByteArray& material)
-{
-    // "MACreep" gives its own meanings to these names.
-    if (material == "MACreep") {
-        if (id == "E")
-            return ", unit = 'kPa'";
-        if (id == "C1")
-            return ", unit = '1/kPa'";
-        return id == "C2" || id == "A1" || id == "A2" || id == "B" ? ", unit = '1/(kPa*s)'" : "";
-    }
-    static const std::vector<std::pair<QByteArray, QByteArray>> units{
-        {"E", "kPa"},     {"So", "kPa"},       {"T", "K"},    {"To", "K"},    {"Tref", "K"},
-        {"A1", "1/s"},    {"A2", "1/s"},       {"B1", "1/s"}, {"B2", "1/s"},  {"DEDT", "1/s"},
-        {"Q1", "J/mol"},  {"Q2", "J/mol"},     {"QT", "J/mol"}, {"R", "J/(mol*K)"}, {"Xc", "1/K"},
-        {"STol", " "},    {"h", "m"},          {"B", "(kPa*s)"}, {"C1", "(kPa*s)"}, {"C2", "(kPa*s)"},
-        {"F", "(kPa*s)"}, {"A", "kPa"},     {"E0", "kPa"},  {"Ei", "kPa"},  {"tau", "day"}};
-    for (const auto& u : units)
-        if (u.first == id)
-            return ", unit = '" + u.second + "'";
-    return "";
-}
-
 // One element of a material at its point 0, called directly; accept()
 // makes the call's values the last accepted ones, as a converged step does.
 struct Point {
@@ -114,12 +92,7 @@ struct Point {
         Constants all = constants;
         if (plane)
             all.push_back({"h", "1"});
-        for (const auto& c : all) {
-            // A vector "{a, b, ...}" declares its size.
-            const QByteArray dim = c.second.startsWith('{') ? ", dim = " + QByteArray::number(c.second.count(',') + 1) : "";
-            f.properties += "{ id = '" + c.first + "'" + unitOf(c.first, name) + dim + " }, ";
-            f.constants += c.first + " = " + c.second + ", ";
-        }
+        appendCreepProperties(name, all, f.properties, f.constants);
         QByteArray text = f.text().replace("materials = 'elastic'", "materials = '" + QByteArray(name) + "'");
         if (nodalTemperature)
             text.replace("cellProperties = { 'mat' }", "nodeAttributes = {{ id = 'T', unit = 'K' }}, cellProperties = { 'mat' }");
@@ -853,11 +826,7 @@ QByteArray heldCube(const char* material, const Constants& constants)
     f.physicsType = "3D";
     f.properties = "";
     f.constants = "";
-    for (const auto& c : constants) {
-        const QByteArray dim = c.second.startsWith('{') ? ", dim = " + QByteArray::number(c.second.count(',') + 1) : "";
-        f.properties += "{ id = '" + c.first + "'" + unitOf(c.first, material) + dim + " }, ";
-        f.constants += c.first + " = " + c.second + ", ";
-    }
+    appendCreepProperties(material, constants, f.properties, f.constants);
     f.extra = "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
               "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }},"
               " nodeValues = {{1, 0, 0, 0}, {2, nil, 0, 0}, {3, nil, nil, 0}, {4, 0, nil, 0}, {5, 0, 0, -3.84615e-4},"

@@ -612,39 +612,78 @@ TEST(SolidFemPhysicsPlasticity1D, ARestoredBarGoesOnFromItsHardenedState)
     EXPECT_LT(arma::abs(restored - whole).max(), 1e-12) << restored.t() << whole.t();
 }
 
-// The same for the modified Mohr-Coulomb cone, which yields in confined
-// compression at phi = 0.2, with the solver's items only in the dump: the
-// plastic strain is among them.
-TEST(SolidFemPhysicsModifiedMohrCoulomb, ARestoredRunGoesOnFromItsPlasticState)
+// The same for the models whose history is only the plastic strain and
+// "Hd", with the solver's items only in the dump: the modified Mohr-Coulomb
+// cone, which yields in confined compression at phi = 0.2, and Cam-Clay,
+// which starts at rest under 200 kPa all round on its normal line (pc = p0)
+// and so compresses plastically from the first step. The initial state is set
+// in the runs from the start only: the restored one takes its own from the dump.
+TEST(SolidFemPhysicsPlasticity, ARestoredRunGoesOnFromItsPlasticState)
 {
-    const QByteArray material = "modifiedMohrCoulomb";
-    const QByteArray properties = "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Coh', unit = 'kPa' }, "
-                                  "{ id = 'Phi', unit = 'rad' }, { id = 'Psi', unit = 'rad' }";
-    const QByteArray constants = "E = 100000, nu = 0.3, Coh = 10, Phi = 0.2, Psi = 0.1";
-    QTemporaryDir dir;
-    const QString file = dir.filePath("cube.dmp");
-    PointState whole, half;
-    {
+    const struct {
+        QByteArray material;
+        Constants constants;
+        double p0;
+    } cases[] = {
+        {"modifiedMohrCoulomb", {{"E", "100000"}, {"nu", "0.3"}, {"Coh", "10"}, {"Phi", "0.2"}, {"Psi", "0.1"}}, 0},
+        {"modifiedCamClay",
+         {{"E", "10000"}, {"nu", "0.3"}, {"M", "1.2"}, {"l", "0.2"}, {"k", "0.04"}, {"e0", "1"}},
+         200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.material.constData());
+        QByteArray properties, constants;
+        for (const auto& v : c.constants) {
+            properties += (properties.isEmpty() ? "{ id = '" : ", { id = '") + v.first + "'" +
+                          unitOf(v.first, c.material) + " }";
+            constants += (constants.isEmpty() ? "" : ", ") + v.first + " = " + v.second;
+        }
+        const QByteArray model = pressedCube(c.material, properties, constants);
+        // Every point at rest under p0 with pc = -p0.
+        auto start = [&](Model& m) {
+            if (c.p0 == 0)
+                return;
+            const OvElement* e = element(m, 0);
+            const auto* mat = m.physics()->material(e);
+            OvpMechanicPoint* mp = m.physics()->mechanicPoint();
+            const arma::vec s0{-c.p0, -c.p0, -c.p0, 0, 0, 0};
+            for (int ip = 0; ip < mp->savedAc(P::oldStress)->numPoints(e); ++ip) {
+                ASSERT_TRUE(mp->savedAc(P::oldStress)->setValue(e, ip, s0.memptr()));
+                ASSERT_TRUE(mp->savedAc(P::newStress)->setValue(e, ip, s0.memptr()));
+                ASSERT_TRUE(mat->gaussAttrAc(EP::OldHardening)->setScalarValue(e, ip, -c.p0));
+                ASSERT_TRUE(mat->gaussAttrAc(EP::Hardening)->setScalarValue(e, ip, -c.p0));
+            }
+        };
+        QTemporaryDir dir;
+        const QString file = dir.filePath("cube.dmp");
+        PointState whole, half;
+        {
+            Model m;
+            ASSERT_TRUE(m.load(model, steps(1, 4, "", ""))) << m.log();
+            start(m);
+            ASSERT_TRUE(m.run()) << m.log();
+            whole = pointState(m);
+        }
+        {
+            Model m;
+            ASSERT_TRUE(m.load(model, steps(1, 2, "save", file, false))) << m.log();
+            start(m);
+            ASSERT_TRUE(m.run()) << m.log();
+            half = pointState(m);
+        }
+        EXPECT_GT(arma::abs(half.plastic).max(), 1e-5);
+        EXPECT_GT(arma::abs(whole.plastic - half.plastic).max(), 1e-5);
         Model m;
-        ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 4, "", ""))) << m.log();
+        ASSERT_TRUE(m.load(model, steps(1, 2, "restore", file, false))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
-        whole = pointState(m);
+        // Stress and pc relative to their size: the runs differ by the round-off of
+        // their last Newton iterations.
+        const PointState restored = pointState(m);
+        EXPECT_LT(arma::norm(restored.stress - whole.stress), 1e-12 * arma::norm(whole.stress))
+            << restored.stress.t() << whole.stress.t();
+        EXPECT_LT(arma::norm(restored.plastic - whole.plastic), 1e-12);
+        EXPECT_NEAR(restored.hardening, whole.hardening, 1e-12 * std::max(1.0, std::abs(whole.hardening)));
     }
-    {
-        Model m;
-        ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 2, "save", file, false))) << m.log();
-        ASSERT_TRUE(m.run()) << m.log();
-        half = pointState(m);
-    }
-    EXPECT_GT(arma::abs(half.plastic).max(), 1e-5);
-    EXPECT_GT(arma::abs(whole.plastic - half.plastic).max(), 1e-5);
-    Model m;
-    ASSERT_TRUE(m.load(pressedCube(material, properties, constants), steps(1, 2, "restore", file, false)))
-        << m.log();
-    ASSERT_TRUE(m.run()) << m.log();
-    const PointState restored = pointState(m);
-    EXPECT_LT(arma::norm(restored.stress - whole.stress), 1e-9);
-    EXPECT_LT(arma::norm(restored.plastic - whole.plastic), 1e-12);
 }
 
 // Cam-Clay without a preconsolidation pressure: the first step fails naming
