@@ -418,6 +418,44 @@ TEST(SolidFemPhysicsHencky, TotalTangentMatchesDifferencesAtEqualStretches)
     }
 }
 
+TEST(SolidFemPhysicsHencky, UpdatedTangentIsThePushForwardOfTheTotal)
+{
+    // F = R U, U = Q diag(lam) Q^T: the updated form's D is
+    // c_ijkl = F_iI F_jJ F_kK F_lL C_IJKL / J of the total form's C at
+    // E = (F^T F - I) / 2, in index form here.
+    arma::mat Q, R;
+    OvpMechanicalUtils::rotationFromAngles(Q, 0.4, -0.3, 0.7);
+    OvpMechanicalUtils::rotationFromAngles(R, 0.5, 0.2, -0.1);
+    const int voigt[3][3] = {{0, 3, 4}, {3, 1, 5}, {4, 5, 2}};
+    const int pairs[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+    for (const arma::vec& lam : {arma::vec{1.2, 1.1, 0.9}, arma::vec{1.2, 1.2, 0.9}, arma::vec{1.1, 1.1, 1.1}}) {
+        SCOPED_TRACE(lam(0) == lam(1) ? (lam(1) == lam(2) ? "three equal" : "two equal") : "distinct");
+        MaterialPoint p;
+        ASSERT_TRUE(p.load(block("3DLD", 3, "hencky", 0.3))) << p.model.log();
+        arma::mat F = R * Q * arma::diagmat(lam) * Q.t();
+        arma::mat G = 0.5 * (F.t() * F - arma::eye(3, 3));
+        arma::vec strain;
+        OvpMechanicalUtils::voigtTensorConversion(strain, G, 6u, QStringLiteral("strain"), false);
+        arma::mat C, c;
+        p.stress(strain, C);
+        // The updated form takes its stretches from F.
+        p.mp->F = &F;
+        p.mp->updatedLD = true;
+        p.stress(strain, c);
+        arma::mat expected(6, 6, arma::fill::zeros);
+        for (int a = 0; a < 6; ++a)
+            for (int b = 0; b < 6; ++b)
+                for (int I = 0; I < 3; ++I)
+                    for (int J = 0; J < 3; ++J)
+                        for (int K = 0; K < 3; ++K)
+                            for (int L = 0; L < 3; ++L)
+                                expected(a, b) += F(pairs[a][0], I) * F(pairs[a][1], J) * F(pairs[b][0], K) *
+                                                  F(pairs[b][1], L) * C(voigt[I][J], voigt[K][L]);
+        expected /= arma::det(F);
+        EXPECT_LT(arma::abs(c - expected).max(), 1e-10 * arma::abs(expected).max()) << c << expected;
+    }
+}
+
 }  // namespace
 
 TEST(SolidFemPhysicsLargeStrain, AxisymmetricStretchCarriesTheHoopStress)
