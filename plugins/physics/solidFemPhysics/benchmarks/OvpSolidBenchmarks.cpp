@@ -1,7 +1,8 @@
 // Element kernels of the solid physics on models loaded through the driver:
 // one elastic assembly of a quad8 (9 points) and of a hex20 (27 points)
 // element (and of the hex20 with "porousElastic"), one constitutive call of
-// "elastic", a Lua "umat1" elastic, "porousElastic", "fluid" and of the test yield surfaces (von
+// "elastic", a Lua "umat1" elastic, "hyperelastic" and "hencky" in both
+// large-strain forms, "porousElastic", "fluid" and of the test yield surfaces (von
 // Mises elastic and one-pass plastic, the ellipse with golden-section
 // searches), of the damage and jointed-rock materials, the bar, interface
 // and large-displacement kernels per integration point; and the contact search of 10^4 slave edges against 10^4
@@ -95,19 +96,33 @@ void elementAssembly(benchmark::State& state, OvCellType type, OvCellType linear
 void BM_ElasticAssemblyQuad8(benchmark::State& state) { elementAssembly(state, OV_QUAD8, OV_QUAD4, 2, "quad8"); }
 void BM_ElasticAssemblyHex20(benchmark::State& state) { elementAssembly(state, OV_HEX20, OV_HEX8, 3, "hex20"); }
 
+// The deformation gradient a large-displacement solid hands its material,
+// and the form (updated, or total).
+struct Deformation {
+    arma::mat F;
+    bool updated;
+};
+
 // One constitutive call at point 0 from rest to the strain; heap blocks
 // (operator new and aligned) and return-mapping iterations per call.
 // oldStress and oldHardening (when given) set the point's last accepted state;
-// extra holds the sections the material needs (a user material's block).
+// extra holds the sections the material needs (a user material's block);
+// large makes the element one of "3DLD" and hands its F to the material.
 void constitutiveCall(benchmark::State& state, const MaterialSetup& material, const arma::vec& strain,
                       const arma::vec& oldStress = arma::vec(), double oldHardening = 0.0,
-                      const QByteArray& extra = QByteArray(), bool initialise = false)
+                      const QByteArray& extra = QByteArray(), bool initialise = false,
+                      const Deformation* large = nullptr)
 {
     static const bool registered = registerTestMaterial("testVonMises", &create<TestVonMises>) >= 0 &&
                                    registerTestMaterial("testEllipse", &create<TestEllipse>) >= 0;
     Model model;
     Fixture f = withMaterial(oneElement(OV_HEX8, OV_HEX8, 3, "hex8"), material);
     f.extra = extra;
+    if (large) {
+        f.physicsType = "3DLD";
+        f.physicsKeys = large->updated ? ", largeDisplacementReference = 'updatedLagrangian'"
+                                       : ", largeDisplacementReference = 'totalLagrangian'";
+    }
     // A user material's functions call the run's globals (Matrix): the model runs first.
     if (!registered || !model.load(modelText(f, material)) || (!extra.isEmpty() && !model.run())) {
         state.SkipWithError("model not loaded");
@@ -118,6 +133,12 @@ void constitutiveCall(benchmark::State& state, const MaterialSetup& material, co
     const auto* m = dynamic_cast<const OvpMechanicalMaterial*>(p->material(e));
     OvpMechanicPoint* mp = p->mechanicPoint();
     mp->ip = 0;
+    arma::mat F;
+    if (large) {
+        F = large->F;
+        mp->F = &F;
+        mp->updatedLD = large->updated;
+    }
     mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, 0, strain.memptr());
     const arma::vec nat0{0, 0, 0};
     if (initialise && !m->setInitialConditions(e, mp, &nat0, 63)) {
@@ -131,7 +152,7 @@ void constitutiveCall(benchmark::State& state, const MaterialSetup& material, co
     arma::mat D(6, 6);
     const arma::vec times{0, 0}, nat{0, 0, 0};
     // Never time a failing call.
-    if (!extra.isEmpty() && !m->mechanicalConstitutiveModel(e, D, mp, &nat, times, 63, false)) {
+    if ((!extra.isEmpty() || large) && !m->mechanicalConstitutiveModel(e, D, mp, &nat, times, 63, false)) {
         state.SkipWithError(model.log().c_str());
         return;
     }
@@ -290,12 +311,31 @@ void BM_ContactSearch(benchmark::State& state)
     state.counters["pairs"] = double(pairs.size());
 }
 
+// The large-strain materials at a stretched and sheared F: argument 0 the
+// total form (Green-Lagrange strain), 1 the updated one (Euler-Almansi).
+// Targets: "hyperelastic" at most 2 times BM_ElasticConstitutiveCall,
+// "hencky" at most 10 times, in both forms.
+void largeStrainCall(benchmark::State& state, const char* name)
+{
+    const Deformation d{{{1.2, 0.1, 0.05}, {0.02, 1.1, -0.04}, {0.03, 0.06, 0.9}}, state.range(0) == 1};
+    const arma::mat I = arma::eye(3, 3);
+    const arma::mat E = d.updated ? arma::mat(0.5 * (I - arma::inv(d.F * d.F.t()))) : arma::mat(0.5 * (d.F.t() * d.F - I));
+    MaterialSetup material;
+    material.name = name;
+    constitutiveCall(state, material, {E(0, 0), E(1, 1), E(2, 2), 2 * E(0, 1), 2 * E(0, 2), 2 * E(1, 2)},
+                     arma::vec(), 0.0, QByteArray(), false, &d);
+}
+void BM_HyperelasticConstitutiveCall(benchmark::State& state) { largeStrainCall(state, "hyperelastic"); }
+void BM_HenckyConstitutiveCall(benchmark::State& state) { largeStrainCall(state, "hencky"); }
+
 BENCHMARK(BM_Kernel)->DenseRange(0, int(kernelCases().size()) - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ContactSearch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ElasticAssemblyQuad8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ElasticAssemblyHex20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LuaElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HyperelasticConstitutiveCall)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HenckyConstitutiveCall)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlasticModelCall)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PorousElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FluidConstitutiveCall)->Unit(benchmark::kMicrosecond);

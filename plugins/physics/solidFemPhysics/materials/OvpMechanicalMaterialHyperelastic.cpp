@@ -112,34 +112,35 @@ void OvpMechanicalMaterialHyperelastic::pushForward(arma::Mat<double>& D, const 
     const int n = int(D.n_rows);
     if (n != 4 && n != 6)
         return;
-    // Voigt position of a tensor index pair; -1: a pair a plane state lacks.
-    const int pos4[3][3] = {{0, 3, -1}, {3, 1, -1}, {-1, -1, 2}};
-    const int pos6[3][3] = {{0, 3, 4}, {3, 1, 5}, {4, 5, 2}};
+    // c_ijkl = F_iI F_jJ F_kK F_lL C_IJKL / J as T D T^T / J, with T(a, p) the
+    // sum of F_{a0 I} F_{a1 J} over the index pairs (I, J) of Voigt entry p.
+    // The plane states lack the pairs xz and yz.
     const int pairs[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
-    auto v = [&](int i, int j) { return n == 4 ? pos4[i][j] : pos6[i][j]; };
-    double c[6][6];
+    double f[3][3], d[6][6], T[6][6], TD[6][6];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            f[i][j] = F(i, j);
     for (int a = 0; a < n; ++a)
-        for (int b = a; b < n; ++b) {
+        for (int p = 0; p < n; ++p) {
+            d[a][p] = D(a, p);
+            const int i = pairs[a][0], j = pairs[a][1], I = pairs[p][0], J = pairs[p][1];
+            T[a][p] = f[i][I] * f[j][J] + (I != J ? f[i][J] * f[j][I] : 0.0);
+        }
+    for (int a = 0; a < n; ++a)
+        for (int q = 0; q < n; ++q) {
             double sum = 0.0;
-            for (int I = 0; I < 3; ++I)
-                for (int J = 0; J < 3; ++J) {
-                    const int p = v(I, J);
-                    if (p < 0)
-                        continue;
-                    const double fa = F(pairs[a][0], I) * F(pairs[a][1], J);
-                    for (int K = 0; K < 3; ++K)
-                        for (int L = 0; L < 3; ++L) {
-                            const int q = v(K, L);
-                            if (q >= 0)
-                                sum += fa * F(pairs[b][0], K) * F(pairs[b][1], L) * D(p, q);
-                        }
-                }
-            c[a][b] = c[b][a] = sum;
+            for (int p = 0; p < n; ++p)
+                sum += T[a][p] * d[p][q];
+            TD[a][q] = sum;
         }
     const double J = arma::det(F);
     for (int a = 0; a < n; ++a)
-        for (int b = 0; b < n; ++b)
-            D(a, b) = c[a][b] / J;
+        for (int b = a; b < n; ++b) {
+            double sum = 0.0;
+            for (int q = 0; q < n; ++q)
+                sum += TD[a][q] * T[b][q];
+            D(a, b) = D(b, a) = sum / J;
+        }
 }
 
 bool OvpMechanicalMaterialHyperelastic::compressible(const OvElement* e, const arma::Col<double>* coords, int ip,

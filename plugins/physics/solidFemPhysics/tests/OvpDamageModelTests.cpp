@@ -1368,8 +1368,10 @@ const QByteArray kPull = "BoundaryCondition{ id = 'pull', type = 'node displacem
                          "{ id = 'ux', unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }},"
                          " nodeValues = {{1, 0, 0}, {2, 0}, {3, 0, 0}, {4, 0}} }\n";
 
-// Steps first .. last; "save" writes a state after step 3 to file,
-// "restore" reads it before step 4.
+// Steps first .. last, out to three increments and back to one: "save"
+// writes a state after step 3, the peak, to file, "restore" reads it
+// before step 4. The restored run stays below the peak, where a run that
+// lost the history would have softened less.
 QByteArray pullScript(int first, int last, double increment, const char* mode, const QString& file,
                       double tolerance = 1e-12)
 {
@@ -1390,7 +1392,7 @@ QByteArray pullScript(int first, int last, double increment, const char* mode, c
            "end\n"
            "for step = " + QByteArray::number(first) + ", " + QByteArray::number(last) + " do\n"
            "  for line = 3, 4 do\n"
-           "    ux:setValue(line, step * " + number(increment) + ")\n"
+           "    ux:setValue(line, ({1, 2, 3, 2, 1.5, 1})[step] * " + number(increment) + ")\n"
            "    bc:reloadNodeBoundaryData(line)\n"
            "  end\n"
            "  fem.update(s, 'fixedBcsChanged')\n"
@@ -1437,6 +1439,9 @@ TEST(DamageRestart, ARestoredRunEndsWhereTheWholeRunDoes)
         // Its local return stops at round-off: the residual stalls near 3e-12.
         {"crackingCrushingPlasticDamage",
          plasticDamage({{"nu", "0.2"}, {"Gf", "1"}, {"Coh", "3000"}, {"InitialCenter", "-1e5"}}), 6e-5, 1e-10},
+        // Closing fractures, whose apertures and stiffness follow each step.
+        {"equivalentContinuum", jointed({{"nu", "0.2"}, {"Dip", "0.3"}, {"Closure", "2"}, {"bfr", "1e-4"}}), -2e-5,
+         1e-12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.material);
@@ -1459,7 +1464,7 @@ TEST(DamageRestart, ARestoredRunEndsWhereTheWholeRunDoes)
         const arma::vec a = state(whole), b = state(restored), mid = state(saved);
         ASSERT_EQ(a.n_elem, b.n_elem);
         EXPECT_LT(arma::abs(a - b).max(), 1e-12 * arma::abs(a).max()) << c.material;
-        // The history changed after the dump: the comparison is not empty.
+        // The state changed after the dump: the comparison is not empty.
         EXPECT_GT(arma::abs(a - mid).max(), 1e-6 * arma::abs(a).max()) << c.material;
     }
 }

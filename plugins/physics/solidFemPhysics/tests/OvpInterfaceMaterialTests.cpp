@@ -1234,8 +1234,23 @@ QByteArray restartModel(const char* material, const Constants& constants, int co
     return modelText(material, f);
 }
 
-// Steps first .. last, out to twice step and back to step; "save" writes
-// the state after step 2, "restore" reads it before step 3.
+// The reinforced int2dl4 joint of the fibre tests held in the same way, its
+// upper face moved along y.
+QByteArray reinforcedRestartModel()
+{
+    QByteArray text = reinforcedModel(kReinforced[0]);
+    text.replace("NumericalSolver{",
+                 "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+                 "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 0, 0},"
+                 " {3, 1e20, 0}, {4, 1e20, 0}} }\nNumericalSolver{");
+    text.replace("embeddedElementData =", "boundaryConditions = { 'fix' }, embeddedElementData =");
+    return text;
+}
+
+// Steps first .. last out to twice step and back to step and half of it:
+// "save" writes the state after step 2, the peak, "restore" reads it
+// before step 3. A run that lost the history would reach a smaller one
+// there.
 QByteArray restartScript(int first, int last, int component, double step, const char* mode, const QString& file)
 {
     const QByteArray c = component == 1 ? "ux" : "uy";
@@ -1255,7 +1270,7 @@ QByteArray restartScript(int first, int last, int component, double step, const 
            "local bc = modelData:boundaryCondition('fix')\n"
            "local ac = bc:propertyAccessor('" + c + "')\n"
            "for step = " + QByteArray::number(first) + ", " + QByteArray::number(last) + " do\n"
-           "  local v = (step <= 2 and step or 5 - step) * " + number(step) + "\n"
+           "  local v = ({1, 2, 1, 0.5})[step] * " + number(step) + "\n"
            "  for _, line in ipairs({3, 4}) do ac:setValue(line, v); bc:reloadNodeBoundaryData(line) end\n"
            "  fem.update(s, 'fixedBcsChanged')\n"
            "  local t, converged = fem.step(s, step)\n"
@@ -1269,59 +1284,77 @@ QByteArray restartScript(int first, int last, int component, double step, const 
            "fem.release(s)\n";
 }
 
-// The traction, the history attribute and the displacements at the end.
-arma::vec finalState(Model& model, int history, int size)
+// The joint's traction, the stress and the history attribute of the cell
+// (the joint, or the fibre) and every node's displacement at the end.
+arma::vec finalState(Model& model, int cell, int history, int size)
 {
-    const OvElement* e = element(model, 0);
-    auto* m = model.mechanical()->material(e);
     OvpMechanicPoint* mp = model.mechanical()->mechanicPoint();
-    arma::vec out = arma::join_cols(arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), 4),
-                                    arma::vec(m->gaussAttrAc(history)->valueAt(e, 0, nullptr), size));
-    for (int node = 0; node < 4; ++node)
+    auto stress = [&](const OvElement* e) { return arma::vec(mp->savedAc(P::newStress)->valueAt(e, 0, nullptr), 4); };
+    const OvElement* e = element(model, cell);
+    auto* m = model.mechanical()->material(e);
+    arma::vec out = stress(element(model, 0));
+    if (cell != 0)
+        out = arma::join_cols(out, stress(e));
+    out = arma::join_cols(out, arma::vec(m->gaussAttrAc(history)->valueAt(e, 0, nullptr), size));
+    for (int node = 0; node < model.mesh()->numNodes(); ++node)
         out = arma::join_cols(out, model.nodeValue("u", node));
     return out;
 }
 
 TEST(SolidFemPhysicsInterfaceRestart, ARestoredJointGoesOnFromItsHistory)
 {
+    // The fibre (rupture strain 5e-3) ruptures at 6e-3: only its restored
+    // history keeps it from carrying 300 kPa at 3e-3.
     const struct {
-        const char* material;
-        Constants constants;
+        const char* name;
+        QByteArray model;
         int component;
         double step;
-        int history, size;
+        int cell, history, size;
     } cases[] = {
-        {"cohesiveLinearSoftening", cohesive(), 2, 0.0015, CL::Damage, 1},
-        {"cohesiveLinearSoftening", cohesive(), 2, 0.0015, CL::Internal, 2},
-        {"interfaceMohrCoulomb", mohrCoulomb(10), 1, 8e-6, MC::PlasticJump, 4},
-        {"cohesiveExponentialSoftening", cohesive({{"alpha", "5"}}), 2, 0.0015, CL::Damage, 1},
-        {"cohesivePotentialSoftening", potential(), 2, 5e-5, PPR::MaximumSeparation, 2},
+        {"cohesiveLinearSoftening", restartModel("cohesiveLinearSoftening", cohesive(), 2), 2, 0.0015, 0,
+         CL::Damage, 1},
+        {"cohesiveLinearSoftening", restartModel("cohesiveLinearSoftening", cohesive(), 2), 2, 0.0015, 0,
+         CL::Internal, 2},
+        {"interfaceMohrCoulomb", restartModel("interfaceMohrCoulomb", mohrCoulomb(10), 1), 1, 8e-6, 0,
+         MC::PlasticJump, 4},
+        {"cohesiveExponentialSoftening", restartModel("cohesiveExponentialSoftening", cohesive({{"alpha", "5"}}), 2), 2,
+         0.0015, 0, CL::Damage, 1},
+        {"cohesivePotentialSoftening", restartModel("cohesivePotentialSoftening", potential(), 2), 2, 5e-5, 0,
+         PPR::MaximumSeparation, 2},
+        {"ruptured fibre", reinforcedRestartModel(), 2, 0.003, 1, FS::Rupture, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.material);
+        SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString file = dir.filePath("joint.dmp");
-        const QByteArray model = restartModel(c.material, c.constants, c.component);
-        arma::vec whole;
+        arma::vec whole, saved;
         {
             Model m;
-            ASSERT_TRUE(m.load(model, restartScript(1, 4, c.component, c.step, "", ""))) << m.log();
+            ASSERT_TRUE(m.load(c.model, restartScript(1, 4, c.component, c.step, "", ""))) << m.log();
             ASSERT_TRUE(m.run()) << m.log();
-            whole = finalState(m, c.history, c.size);
+            whole = finalState(m, c.cell, c.history, c.size);
         }
         {
             Model m;
-            ASSERT_TRUE(m.load(model, restartScript(1, 2, c.component, c.step, "save", file))) << m.log();
+            ASSERT_TRUE(m.load(c.model, restartScript(1, 2, c.component, c.step, "save", file))) << m.log();
             ASSERT_TRUE(m.run()) << m.log();
+            saved = finalState(m, c.cell, c.history, c.size);
         }
         Model m;
-        ASSERT_TRUE(m.load(model, restartScript(3, 4, c.component, c.step, "restore", file))) << m.log();
+        ASSERT_TRUE(m.load(c.model, restartScript(3, 4, c.component, c.step, "restore", file))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
-        const arma::vec restored = finalState(m, c.history, c.size);
+        const arma::vec restored = finalState(m, c.cell, c.history, c.size);
         EXPECT_LT(arma::abs(restored - whole).max(), 1e-12 * std::max(1.0, arma::abs(whole).max())) << restored.t()
                                                                                                    << whole.t();
-        // The history did grow (softened, or slipped) and was unloaded from.
-        EXPECT_GT(arma::abs(whole.subvec(4, 3 + c.size)).max(), 0.0);
+        // The history did grow (softened, slipped or ruptured) and was unloaded from.
+        const arma::uword first = c.cell == 0 ? 4 : 8;
+        EXPECT_GT(arma::abs(whole.subvec(first, first + c.size - 1)).max(), 0.0);
+        if (c.cell != 0) {
+            // Ruptured before the dump; the end carries nothing.
+            EXPECT_EQ(saved(first), 1.0);
+            EXPECT_EQ(arma::norm(whole.subvec(4, 7)), 0.0);
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // One element of each kernel the allocation tests and the benchmarks look
-// at (bar, interface, large displacement), loaded with a chosen integration
-// rule, and the heap allocations of one call.
+// at (bar, interface, reinforced interface, large displacement), loaded
+// with a chosen integration rule, and the heap allocations of one call.
 
 #include "OvpAlignedAllocationCounter.h"
 #include "OvpTestMaterials.h"
@@ -9,6 +9,7 @@
 #include "geometry/OvIntegrationRule.h"
 #include "testsupport/OvAllocationCounter.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct KernelCase {
     const char* doubled;
     // Of a joint; the test joint when null.
     const char* material = nullptr;
+    // The whole model when the fixture's one cell group does not do.
+    QByteArray text = QByteArray();
 };
 
 // One cell over all the nodes, of a physics of the type.
@@ -49,6 +52,38 @@ inline KernelCase jointCase(const char* name, Fixture joint, const char* materia
     }
     const bool plane = joint.dim == 2;
     return {name, joint, plane ? "g2" : "g2x2", plane ? "g4" : "g2x4", material};
+}
+
+// The joint int2dl4 (elasticInterface, Kn = 1000, Ks = 100) over the given
+// four nodes, crossed at fifths of its length by four fibre bars
+// (fiberStrainHardening, A = 1e-4, Kfs = 1e5) of 0.1 along its normal.
+inline QByteArray reinforcedJointModel(const std::vector<std::array<double, 3>>& joint)
+{
+    QByteArray nodes, bars, fibres = "1";
+    for (const auto& x : joint)
+        nodes += "{" + number(x[0]) + "," + number(x[1]) + "},";
+    const double tx = joint[1][0] - joint[0][0], ty = joint[1][1] - joint[0][1], l = std::hypot(tx, ty);
+    for (int k = 1; k <= 4; ++k) {
+        const double x = joint[0][0] + 0.2 * k * tx, y = joint[0][1] + 0.2 * k * ty;
+        nodes += "{" + number(x) + "," + number(y) + "},{" + number(x - 0.1 * ty / l) + "," + number(y + 0.1 * tx / l) +
+                 "},";
+        bars += "{" + QByteArray::number(3 + 2 * k) + "," + QByteArray::number(4 + 2 * k) + "},";
+        fibres += "," + QByteArray::number(1 + k);
+    }
+    return "StateVar{ id = 'u', unit = 'm', dim = 2 }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
+           "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'h', unit = 'm' }, { id = 'material' },"
+           " { id = 'Kfs', unit = 'kPa/m' }, { id = 'Sy0', unit = 'kPa' }, { id = 'A', unit = 'm2' }}, values = {"
+           "{ id = 'joint', Kn = 1000, Ks = 100, h = 1, material = 2, Kfs = 1, Sy0 = 1, A = 1 },"
+           " { id = 'fibre', Kn = 1, Ks = 1, h = 1, material = 34, Kfs = 1e5, Sy0 = 500, A = 1e-4 }} }\n"
+           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, coordinateUnit = 'm', stateVars = { 'u' },"
+           " cellProperties = { 'mat' }, nodeData = {" + nodes + "}, cellData = {{ cellType = 'int2dl4', cellGroup = "
+           "'joint', mat = 1, cellList = {{1, 2, 3, 4}} }, { cellType = 'bar2', cellGroup = 'fibres', mat = 2,"
+           " cellList = {" + bars + "} }} }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'p', typeName = 'SolidFemPhysics.ReinforcedInterface', type = 'fem', mesh = 'm',"
+           " materials = { 'elasticInterface', 'fiberStrainHardening' }, elementGroups = { 'joint' },"
+           " embeddedElementData = {{{" + fibres + "}}} }\n";
 }
 
 inline std::vector<KernelCase> kernelCases()
@@ -106,13 +141,16 @@ inline std::vector<KernelCase> kernelCases()
                       " Ts = 1, Tt = 1, ed = 0.01"),
             jointCase("int3dl8 interfaceMohrCoulomb", joint3, "interfaceMohrCoulomb",
                       ", { id = 'Kt' }, { id = 'Cf' }, { id = 'Phif' }, { id = 'Psif' }, { id = 'Tcut' }|, Kt = 100,"
-                      " Cf = 1, Phif = 0.5, Psif = 0.1, Tcut = 1")};
+                      " Cf = 1, Phif = 0.5, Psif = 0.1, Tcut = 1"),
+            {"int2dl4 elasticInterface, four fibres", joint2, "g2", "g4", nullptr,
+             reinforcedJointModel(joint2.nodes)}};
 }
 
 // The model of the case with the rule; the joints get the test's joint.
 inline QByteArray kernelModel(const KernelCase& c, const char* rule)
 {
-    QByteArray text = c.fixture.text().replace(
+    QByteArray text = c.text.isEmpty() ? c.fixture.text() : c.text;
+    text.replace(
         "coordinateUnit = 'm',", "coordinateUnit = 'm', elementRules = {{ " + QByteArray(c.fixture.cellType) +
                                      " = '" + rule + "' }},");
     if (QByteArray(c.fixture.physicsType) == "Interface")

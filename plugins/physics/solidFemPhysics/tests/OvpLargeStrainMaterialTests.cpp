@@ -1,11 +1,14 @@
-// The large-strain material "hyperelastic" through the large-displacement
-// solid: a uniaxial stretch against the closed forms of the Saint
-// Venant-Kirchhoff energy, the plane-stress thickness, the push-forward and
-// the refusal by the small-strain solid.
+// The large-strain materials "hyperelastic" and "hencky" through the
+// large-displacement solid: stretches against the closed forms of their
+// energies, the plane-stress thickness, the push-forward, the tangents
+// against differences (equal stretches included) and the refusal by the
+// small-strain solid.
 
 #include "OvpSolidTestModel.h"
 
 #include "materials/OvpMechanicalMaterialHyperelastic.h"
+#include "materials/OvpMechanicalUtils.h"
+#include "materials/OvpMechanicPoint.h"
 #include "mechanics/OvpMechanicalPhysics.h"
 #include "model/OvGaussAccessor.h"
 
@@ -298,6 +301,159 @@ TEST(SolidFemPhysicsHyperelastic, BadConstantsAreRefusedAtLoad)
     Model model;
     EXPECT_FALSE(model.load(f.model()) && model.run());
     EXPECT_TRUE(model.logged("hyperelastic: Error missing elastic constants (E and nu).")) << model.log();
+}
+
+// Point 0 of a loaded one-element model, its material called directly.
+struct MaterialPoint {
+    Model model;
+    const OvpMechanicalMaterialHyperelastic* material = nullptr;
+    const OvElement* e = nullptr;
+    OvpMechanicPoint* mp = nullptr;
+    arma::vec nat = arma::vec(3, arma::fill::zeros);
+
+    bool load(const MaterialFixture& f)
+    {
+        if (!model.load(f.model()) || !model.run())
+            return false;
+        e = element(model, 0);
+        material = dynamic_cast<const OvpMechanicalMaterialHyperelastic*>(model.mechanical()->material(e));
+        mp = model.mechanical()->mechanicPoint();
+        mp->ip = 0;
+        mp->F = nullptr;
+        mp->updatedLD = false;
+        return material != nullptr;
+    }
+    // The total form's stress S at the Green-Lagrange strain (Voigt,
+    // engineering shears); D its tangent.
+    arma::vec stress(const arma::vec& strain, arma::mat& D)
+    {
+        EXPECT_TRUE(mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, 0, strain.memptr()));
+        const arma::uword n = strain.n_elem;
+        D.zeros(n, n);
+        EXPECT_TRUE(material->mechanicalConstitutiveModel(e, D, mp, &nat, arma::vec{0, 0},
+                                                          model.mechanical()->stress_state(), false))
+            << model.log();
+        return arma::vec(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, 0, nullptr), n);
+    }
+};
+
+TEST(SolidFemPhysicsHyperelastic, AtRestTheSpatialModulusIsTheMaterialOne)
+{
+    // E = 1000, nu = 0.3: Lame 576.923 and 384.615, the plane-stress
+    // modulus E / (1 - nu^2) = 1098.901.
+    const double L = 1000.0 * 0.3 / (1.3 * 0.4), G = 1000.0 / 2.6, P = 1000.0 / 0.91;
+    const struct {
+        const char* type;
+        int dim;
+        unsigned int ps;
+    } cases[] = {{"3DLD", 3, 0u}, {"PlaneStrainLD", 2, 0u}, {"PlaneStressLD", 2, 1u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        MaterialPoint p;
+        ASSERT_TRUE(p.load(block(c.type, c.dim, "hyperelastic", 0.3))) << p.model.log();
+        const unsigned int mask = p.model.mechanical()->stress_state();
+        const int n = OvpMechanicalUtils::componentCount(mask);
+        ASSERT_EQ(n, c.dim == 3 ? 6 : 4);
+        arma::mat expected(n, n, arma::fill::zeros);
+        if (c.ps) {
+            expected(0, 0) = expected(1, 1) = P;
+            expected(0, 1) = expected(1, 0) = 0.3 * P;
+            expected(3, 3) = G;
+        } else {
+            expected.submat(0, 0, 2, 2).fill(L);
+            for (int i = 0; i < n; ++i)
+                expected(i, i) = i < 3 ? L + 2.0 * G : G;
+        }
+        arma::mat material(n, n, arma::fill::zeros), spatial(n, n, arma::fill::zeros);
+        p.material->materialC(p.e, mask, material, &p.nat, c.ps, 0);
+        p.material->spatialC(p.e, mask, spatial, arma::eye(3, 3), &p.nat, c.ps, 0);
+        EXPECT_LT(arma::abs(material - expected).max(), 1e-9) << material;
+        EXPECT_LT(arma::abs(spatial - material).max(), 1e-12) << spatial;
+    }
+}
+
+TEST(SolidFemPhysicsHencky, TotalTangentMatchesDifferencesAtEqualStretches)
+{
+    // C = Q diag(lam^2) Q^T with Q turning the principal directions off the
+    // axes; E = (C - I) / 2. Equal stretches take the tangent's limit
+    // coefficient; the differences see distinct, nearly equal ones.
+    arma::mat Q;
+    OvpMechanicalUtils::rotationFromAngles(Q, 0.4, -0.3, 0.7);
+    const arma::mat Qz = {{std::cos(0.4), -std::sin(0.4), 0}, {std::sin(0.4), std::cos(0.4), 0}, {0, 0, 1}};
+    const struct {
+        const char* name;
+        const char* type;
+        int dim;
+        arma::vec lam;
+    } cases[] = {
+        {"distinct", "3DLD", 3, {1.2, 1.1, 0.9}},
+        {"two equal", "3DLD", 3, {1.2, 1.2, 0.9}},
+        {"two equal, the smaller pair", "3DLD", 3, {0.8, 1.1, 0.8}},
+        {"three equal", "3DLD", 3, {1.1, 1.1, 1.1}},
+        {"three equal at rest", "3DLD", 3, {1, 1, 1}},
+        {"plane strain, two equal in plane", "PlaneStrainLD", 2, {1.15, 1.15, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaterialPoint p;
+        ASSERT_TRUE(p.load(block(c.type, c.dim, "hencky", 0.3))) << p.model.log();
+        const arma::mat& R = c.dim == 3 ? Q : Qz;
+        const arma::mat C = R * arma::diagmat(arma::square(c.lam)) * R.t();
+        arma::mat G = 0.5 * (C - arma::eye(3, 3));
+        const arma::uword n = c.dim == 3 ? 6 : 4;
+        arma::vec strain;
+        OvpMechanicalUtils::voigtTensorConversion(strain, G, unsigned(n), QStringLiteral("strain"), false);
+        arma::mat D, unused;
+        p.stress(strain, D);
+        ASSERT_TRUE(D.is_finite()) << D;
+        const double h = 1e-6;
+        arma::mat differences(n, n);
+        for (arma::uword j = 0; j < n; ++j) {
+            arma::vec plus = strain, minus = strain;
+            plus(j) += h;
+            minus(j) -= h;
+            differences.col(j) = (p.stress(plus, unused) - p.stress(minus, unused)) / (2.0 * h);
+        }
+        EXPECT_LT(arma::abs(D - differences).max(), 1e-6 * arma::abs(differences).max()) << D << differences;
+    }
+}
+
+TEST(SolidFemPhysicsHencky, UpdatedTangentIsThePushForwardOfTheTotal)
+{
+    // F = R U, U = Q diag(lam) Q^T: the updated form's D is
+    // c_ijkl = F_iI F_jJ F_kK F_lL C_IJKL / J of the total form's C at
+    // E = (F^T F - I) / 2, in index form here.
+    arma::mat Q, R;
+    OvpMechanicalUtils::rotationFromAngles(Q, 0.4, -0.3, 0.7);
+    OvpMechanicalUtils::rotationFromAngles(R, 0.5, 0.2, -0.1);
+    const int voigt[3][3] = {{0, 3, 4}, {3, 1, 5}, {4, 5, 2}};
+    const int pairs[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+    for (const arma::vec& lam : {arma::vec{1.2, 1.1, 0.9}, arma::vec{1.2, 1.2, 0.9}, arma::vec{1.1, 1.1, 1.1}}) {
+        SCOPED_TRACE(lam(0) == lam(1) ? (lam(1) == lam(2) ? "three equal" : "two equal") : "distinct");
+        MaterialPoint p;
+        ASSERT_TRUE(p.load(block("3DLD", 3, "hencky", 0.3))) << p.model.log();
+        arma::mat F = R * Q * arma::diagmat(lam) * Q.t();
+        arma::mat G = 0.5 * (F.t() * F - arma::eye(3, 3));
+        arma::vec strain;
+        OvpMechanicalUtils::voigtTensorConversion(strain, G, 6u, QStringLiteral("strain"), false);
+        arma::mat C, c;
+        p.stress(strain, C);
+        // The updated form takes its stretches from F.
+        p.mp->F = &F;
+        p.mp->updatedLD = true;
+        p.stress(strain, c);
+        arma::mat expected(6, 6, arma::fill::zeros);
+        for (int a = 0; a < 6; ++a)
+            for (int b = 0; b < 6; ++b)
+                for (int I = 0; I < 3; ++I)
+                    for (int J = 0; J < 3; ++J)
+                        for (int K = 0; K < 3; ++K)
+                            for (int L = 0; L < 3; ++L)
+                                expected(a, b) += F(pairs[a][0], I) * F(pairs[a][1], J) * F(pairs[b][0], K) *
+                                                  F(pairs[b][1], L) * C(voigt[I][J], voigt[K][L]);
+        expected /= arma::det(F);
+        EXPECT_LT(arma::abs(c - expected).max(), 1e-10 * arma::abs(expected).max()) << c << expected;
+    }
 }
 
 }  // namespace
