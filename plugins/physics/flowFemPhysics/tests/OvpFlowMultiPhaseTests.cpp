@@ -1,6 +1,6 @@
 // "MultiPhaseFlow" on a unit square: the water-and-fluid flow blocks at the
-// fixed saturation 0.1, the storage of the water block alone and the
-// gravity supply, against hand values. No registry entry creates a
+// fixed saturation 0.1, the storage of the water block alone, the gravity
+// supply and the surface flow on the water rows, against hand values. No registry entry creates a
 // "multiPhaseFlow" material, so this program registers the Brooks-Corey
 // material under that name; its own program, so that no other test sees
 // the added entry.
@@ -97,6 +97,23 @@ TEST(FlowFemPhysicsMultiPhase, ElementBlocksOfAUnitSquare)
             EXPECT_NEAR(F(2 * k + 1), sign[k] * gc, 1e-9 * gc) << k;
         }
     }
+}
+
+TEST(FlowFemPhysicsMultiPhase, SurfaceFlowReachesTheWaterRowsOnly)
+{
+    registerMultiPhaseMaterial();
+    Fixture f = multiPhaseSquare(true, false);
+    addSurfaceFlow(f, "2");
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    OvpHydraulic* p = model.physics();
+    ElementSets sets(8, false, false, true, false);
+    ASSERT_EQ(p->fillElementDataForBc(model.element(0), p->boundaryCondition(OvpHydraulic::SurfacePoreFlow), 0, 0, 0,
+                                      sets.matrices, sets.vectors),
+              OvpFemPhysics::FemOk)
+        << model.log();
+    // q = 2 on edge 0-1 of length 1: -1 on each of its nodes' water rows.
+    EXPECT_LT(arma::abs(sets.external() - arma::vec{-1, 0, -1, 0, 0, 0, 0, 0}).max(), 1e-14) << sets.external().t();
 }
 
 }  // namespace
