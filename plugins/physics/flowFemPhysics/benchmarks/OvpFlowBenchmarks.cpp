@@ -4,12 +4,19 @@
 // "equivalentContinuum" with three fracture sets, and the neural-network
 // quad4 kernel; "DualFlow" on a quad4 and a hex8, "Interface" on an int3dl8;
 // "TwoPhaseFlow" on a quad4 and a hex8, "Brinkman" on a quad8 (against "Flow"
-// on a quad8) and "Pipe" on a bar2.
+// on a quad8) and "Pipe" on a bar2; "EmbeddedFracture" on a quad4 host with
+// four fracture cells (against "Flow" on the same quad4); per point the
+// dual-porosity fracture permeability and shape factor, and the two-phase
+// retention and mobilities; every element of 10^5 bar2 pipes against every
+// element of 10^5 "Flow" quad4.
 // Heap blocks (operator new) are counted per call.
 
 #include "OvpFlowTestModel.h"
 
+#include "hydraulics/OvpHydraulicTwoPhaseFlow.h"
 #include "materials/OvpHydraulicMaterial.h"
+#include "materials/OvpHydraulicMaterialDualPorosity.h"
+#include "materials/OvpHydraulicMaterialMultiPhase.h"
 #include "shape/OvShape.h"
 #include "testsupport/OvAllocationCounter.h"
 
@@ -60,6 +67,11 @@ void runText(benchmark::State& state, const QByteArray& text, int dofsPerNode = 
     OvpHydraulic* p = model.physics();
     const OvElement* e = model.element(0);
     ElementSets sets(dofs > 0 ? dofs : e->numNodes() * dofsPerNode, true, true, false, true);
+    // An element that fails would time its error path.
+    if (p->fillElementData(e, sets.matrices, sets.vectors) != OvpFemPhysics::FemOk) {
+        state.SkipWithError("element failed");
+        return;
+    }
     const long before = OvAllocationCount();
     long calls = 0;
     for (auto _ : state) {
@@ -152,6 +164,88 @@ void BM_InterfaceInt3dl8(benchmark::State& state)
     run(state, f);
 }
 
+// The distorted quad4 host of "EmbeddedFracture" with four bar2 fracture
+// cells ("interfaceFlow", Gap 1e-3): three across it, one diagonal.
+void BM_EmbeddedFractureQuad4(benchmark::State& state)
+{
+    Fixture f = oneElement(OV_QUAD4, OV_QUAD4, 2, "quad4");
+    const double ends[4][4] = {{0.1, 0.2, 0.9, 0.2}, {0.1, 0.4, 0.9, 0.4}, {0.1, 0.6, 0.9, 0.6}, {0.1, 0.1, 0.9, 0.9}};
+    QByteArray fractures;
+    for (const auto& e : ends) {
+        const int first = int(f.nodes.size());
+        f.nodes.push_back({e[0], e[1], 0});
+        f.nodes.push_back({e[2], e[3], 0});
+        fractures += "{" + QByteArray::number(first + 1) + "," + QByteArray::number(first + 2) + "},";
+    }
+    f.physicsType = "EmbeddedFracture";
+    // The cell property "material" is each row's material type id (saturated 0, interfaceFlow 2).
+    f.properties += ", { id = 'Gap' }, { id = 'uf' }, { id = 'material' }";
+    f.constants += ", Gap = 1e-3, uf = 1e-6, material = 0";
+    f.moreRows = "{ id = 'two', K = 1e-6, gw = 10, Pht = 0.3, h = 1, Gap = 1e-3, uf = 1e-6, material = 2 }";
+    f.moreCellData = "{ cellType = 'bar2', cellGroup = 'cracks', mat = 2, cellList = {" + fractures + "} }";
+    f.physicsKeys = ", materials = { 'saturated', 'interfaceFlow' }, embeddedElementData = {{ {1, 2, 3, 4, 5} }}";
+    runText(state, f.text(), 1, 4);
+}
+
+// Every element's flow and storage matrices and internal vector, one after
+// the other, on a model of many cells (built once).
+void walk(benchmark::State& state, const QByteArray& text)
+{
+    Model model;
+    if (!model.load(text)) {
+        state.SkipWithError("model not loaded");
+        return;
+    }
+    OvpHydraulic* p = model.physics();
+    const int cells = model.mesh()->numCells();
+    ElementSets sets(model.element(0)->numNodes(), true, true, false, true);
+    for (int i = 0; i < cells; ++i)
+        if (p->fillElementData(model.element(i), sets.matrices, sets.vectors) != OvpFemPhysics::FemOk) {
+            state.SkipWithError("element failed");
+            return;
+        }
+    const long before = OvAllocationCount();
+    for (auto _ : state)
+        for (int i = 0; i < cells; ++i)
+            benchmark::DoNotOptimize(p->fillElementData(model.element(i), sets.matrices, sets.vectors));
+    state.counters["allocs/element"] =
+        double(OvAllocationCount() - before) / double(std::max<long>(state.iterations() * cells, 1));
+    state.SetItemsProcessed(state.iterations() * cells);
+}
+
+// 10^5 laminar bar2 pipes in a line, rising 1 in 10.
+void BM_PipeBar2Walk(benchmark::State& state)
+{
+    const int n = 100000;
+    Fixture f;
+    f.cellType = "bar2";
+    for (int i = 0; i <= n; ++i)
+        f.nodes.push_back({0.01 * i, 0.001 * i, 0});
+    for (int i = 0; i < n; ++i)
+        f.cells.push_back({i, i + 1});
+    f.physicsType = "Pipe";
+    f.material = "pipeFlow";
+    f.properties = "{ id = 'Dp' }, { id = 'uf' }, { id = 'gw' }, { id = 'wr' }, { id = 'rhow' }, { id = 'h' }";
+    f.constants = "Dp = 0.01, uf = 1e-6, gw = 9.81, wr = 1e-4, rhow = 1000, h = 1";
+    walk(state, f.text());
+}
+
+// 400 x 250 unit quad4 of "Flow": 10^5 cells.
+void BM_FlowQuad4Walk(benchmark::State& state)
+{
+    const int nx = 400, ny = 250;
+    Fixture f;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            f.nodes.push_back({double(i), double(j), 0});
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int a = j * (nx + 1) + i;
+            f.cells.push_back({a, a + 1, a + nx + 2, a + nx + 1});
+        }
+    walk(state, f.text());
+}
+
 // A linear 7 -> n network of zero weights.
 QByteArray network(int n)
 {
@@ -212,6 +306,69 @@ void BM_EquivalentContinuumConstitutiveCall(benchmark::State& state)
     constitutiveCall(state, f);
 }
 
+// fillFracturePermeability and fillShapeFactor of "dualPorosity" (three
+// sets, Coats) at one point of a hex8.
+void BM_DualPorosityFracturePropertiesCall(benchmark::State& state)
+{
+    Model model;
+    if (!model.load(dual(oneElement(OV_HEX8, OV_HEX8, 3, "hex8")).text())) {
+        state.SkipWithError("model not loaded");
+        return;
+    }
+    const OvElement* e = model.element(0);
+    const auto* m = dynamic_cast<const OvpHydraulicMaterialDualPorosity*>(model.physics()->material(e));
+    if (!m) {
+        state.SkipWithError("no dual-porosity material");
+        return;
+    }
+    const arma::vec nat{0, 0, 0};
+    const arma::mat Km = arma::eye(3, 3) * 1e-7;
+    arma::mat K(3, 3);
+    double sigma = 0.0;
+    const long before = OvAllocationCount();
+    long calls = 0;
+    for (auto _ : state) {
+        K.zeros();
+        benchmark::DoNotOptimize(m->fillFracturePermeability(e, K, &nat, 0));
+        benchmark::DoNotOptimize(m->fillShapeFactor(e, sigma, Km, &nat, 0));
+        benchmark::DoNotOptimize(K.memptr());
+        ++calls;
+    }
+    state.counters["allocs/call"] = double(OvAllocationCount() - before) / double(std::max(calls, 1L));
+}
+
+// The van Genuchten saturation at pc 20 and both mobilities at it, at one
+// point of a "TwoPhaseFlow" hex8.
+void BM_TwoPhaseRetentionAndMobilitiesCall(benchmark::State& state)
+{
+    Model model;
+    if (!model.load(twoPhase(oneElement(OV_HEX8, OV_HEX8, 3, "hex8")).text())) {
+        state.SkipWithError("model not loaded");
+        return;
+    }
+    auto* p = dynamic_cast<OvpHydraulicTwoPhaseFlow*>(model.physics());
+    const OvElement* e = model.element(0);
+    const OvpHydraulicMaterialMultiPhase* m = p ? p->twoPhaseMaterial(e) : nullptr;
+    if (!m) {
+        state.SkipWithError("no two-phase material");
+        return;
+    }
+    const arma::vec nat{0, 0, 0};
+    arma::mat Kw(3, 3), Kg(3, 3);
+    const long before = OvAllocationCount();
+    long calls = 0;
+    for (auto _ : state) {
+        const double sw = m->waterSaturation(e, &nat, 0, 20.0);
+        Kw.zeros();
+        Kg.zeros();
+        m->hydraulicConstitutiveModel(e, &nat, 0, Kw, Kg, sw, p->hydraulicMaterialPoint(), 3);
+        benchmark::DoNotOptimize(Kw.memptr());
+        benchmark::DoNotOptimize(Kg.memptr());
+        ++calls;
+    }
+    state.counters["allocs/call"] = double(OvAllocationCount() - before) / double(std::max(calls, 1L));
+}
+
 BENCHMARK(BM_FlowQuad4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlowHex8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlowTet10)->Unit(benchmark::kMicrosecond);
@@ -223,8 +380,13 @@ BENCHMARK(BM_PipeBar2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DualFlowQuad4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DualFlowHex8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterfaceInt3dl8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmbeddedFractureQuad4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PipeBar2Walk)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowQuad4Walk)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NeuralNetworkQuad4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaturatedConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EquivalentContinuumConstitutiveCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DualPorosityFracturePropertiesCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoPhaseRetentionAndMobilitiesCall)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -554,7 +554,13 @@ OvpFemPhysics::FemResultType OvpHydraulic::fillElementDataForBc(const OvElement*
                                                                int border, OvpFemMatrixSet&,
                                                                OvpFemVectorSet& vectors)
 {
-    return fillBcForceVector(element, bc, entry, item, border, vectors, nullptr);
+    if (!twoPressureFields())
+        return fillBcForceVector(element, bc, entry, item, border, vectors, nullptr);
+    // The surface flow enters the first field (2k) only.
+    const OvShape* P = pressureShape(element);
+    QList<int> first, second;
+    twoFieldPositions(P ? P->numFunctions() : 0, first, second);
+    return fillBcForceVector(element, bc, entry, item, border, vectors, &first);
 }
 
 OvpFemPhysics::FemResultType OvpHydraulic::fillBcForceVector(const OvElement* element, const OvBoundaryCondition* bc,

@@ -61,7 +61,8 @@ public:
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
                           bool& allConstant) const override;
     // A second pressure field (state variable 1): the nodal conditions 3
-    // and 4 act on it as 0 and 1 on the first.
+    // and 4 act on it as 0 and 1 on the first; "surface pore flow" reaches
+    // the first field's rows only.
     virtual bool twoPressureFields() const { return false; }
     bool calcDerivedResults(bool final) override;
     bool supportsStateDumping() override { return true; }

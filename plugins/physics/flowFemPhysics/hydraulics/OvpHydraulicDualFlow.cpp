@@ -237,17 +237,6 @@ OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementData(const OvEleme
                                      (!needF || F.is_finite()));
 }
 
-OvpFemPhysics::FemResultType OvpHydraulicDualFlow::fillElementDataForBc(const OvElement* element,
-                                                                       const OvBoundaryCondition* bc, int entry,
-                                                                       int item, int border, OvpFemMatrixSet&,
-                                                                       OvpFemVectorSet& vectors)
-{
-    // The surface flow reaches the matrix pressures only.
-    QList<int> pa, pb;
-    FillDofIndexPosition(element, pa, pb);
-    return fillBcForceVector(element, bc, entry, item, border, vectors, &pa);
-}
-
 bool OvpHydraulicDualFlow::calcDerivedResults(bool final)
 {
     if (!OvpHydraulic::calcDerivedResults(final) || !fillMissingNodeValues(svAc(1)))

@@ -27,9 +27,6 @@ public:
 
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
-    // "surface pore flow" on the matrix rows.
-    FemResultType fillElementDataForBc(const OvElement* element, const OvBoundaryCondition* bc, int entry, int item,
-                                       int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     bool twoPressureFields() const override { return true; }
     bool calcDerivedResults(bool final) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;

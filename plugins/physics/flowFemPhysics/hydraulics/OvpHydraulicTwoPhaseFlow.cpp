@@ -260,13 +260,3 @@ OvpFemPhysics::FemResultType OvpHydraulicTwoPhaseFlow::fillElementData(const OvE
                                      (!wantFi || Fi.is_finite()) && (!wantFe || Fe.is_finite()));
 }
 
-OvpFemPhysics::FemResultType OvpHydraulicTwoPhaseFlow::fillElementDataForBc(const OvElement* element,
-                                                                           const OvBoundaryCondition* bc, int entry,
-                                                                           int item, int border, OvpFemMatrixSet&,
-                                                                           OvpFemVectorSet& vectors)
-{
-    // The surface flow is a water flow.
-    QList<int> wp, gp;
-    FillDofIndexPosition(element, wp, gp);
-    return fillBcForceVector(element, bc, entry, item, border, vectors, &wp);
-}

@@ -24,9 +24,6 @@ public:
 
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
-    // "surface pore flow" on the water rows.
-    FemResultType fillElementDataForBc(const OvElement* element, const OvBoundaryCondition* bc, int entry, int item,
-                                       int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     bool twoPressureFields() const override { return true; }
     // No derived results.
     bool calcDerivedResults(bool) override { return true; }

@@ -134,6 +134,28 @@ TEST(FlowFemPhysicsInterface, TheApertureSurvivesARestart)
                 1e-12 * kT);
 }
 
+TEST(FlowFemPhysicsInterface, ARefusedDumpItemFailsThePhysicsDump)
+{
+    Model model;
+    {
+        RegistryStandIn standIn("interfaceFlow", &DumpRefusingMaterial<OvpMaterialInterfaceFlow>::instance,
+                                &OvpMaterialInterfaceFlow::instance);
+        ASSERT_TRUE(standIn.active());
+        ASSERT_TRUE(model.load(plates(2).text())) << model.log();
+    }
+    OvStateDump dump(model.data());
+    dump.setMode(OvDumpMemory);
+    dump.setSaveAndRestoreSupport(true);
+    EXPECT_FALSE(model.physics()->addStateItemsToGroup(&dump, true, -1));
+    // The registry has its own material again.
+    Model after;
+    ASSERT_TRUE(after.load(plates(2).text())) << after.log();
+    OvStateDump again(after.data());
+    again.setMode(OvDumpMemory);
+    again.setSaveAndRestoreSupport(true);
+    EXPECT_TRUE(after.physics()->addStateItemsToGroup(&again, true, -1)) << after.log();
+}
+
 TEST(FlowFemPhysicsInterface, BadDefinitionsAreRefusedAtLoad)
 {
     Fixture saturated = plates(2);

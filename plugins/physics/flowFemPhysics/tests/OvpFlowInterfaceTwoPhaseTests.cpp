@@ -195,6 +195,22 @@ TEST(FlowFemPhysicsInterfaceTwoPhase, TheApertureSurvivesARestart)
     EXPECT_NEAR(m->cubicLaw(model.element(0), &xi, 0), kA3, 1e-12 * kA3);
 }
 
+TEST(FlowFemPhysicsInterfaceTwoPhase, ARefusedDumpItemFailsThePhysicsDump)
+{
+    Model model;
+    {
+        RegistryStandIn standIn("interfaceMultiPhaseFlow",
+                                &DumpRefusingMaterial<OvpMaterialInterfaceMultiPhaseFlow>::instance,
+                                &OvpMaterialInterfaceMultiPhaseFlow::instance);
+        ASSERT_TRUE(standIn.active());
+        ASSERT_TRUE(model.load(plates().text())) << model.log();
+    }
+    OvStateDump dump(model.data());
+    dump.setMode(OvDumpMemory);
+    dump.setSaveAndRestoreSupport(true);
+    EXPECT_FALSE(model.physics()->addStateItemsToGroup(&dump, true, -1));
+}
+
 TEST(FlowFemPhysicsInterfaceTwoPhase, BadDefinitionsAreRefusedAtLoad)
 {
     Fixture saturated = plates(", K = 1e-6, gw = 10");

@@ -6,6 +6,7 @@
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
 #include "hydraulics/OvpHydraulic.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvModelData.h"
@@ -13,6 +14,7 @@
 #include "model/OvSolutionData.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
+#include "plugin/OvpFlowFemPhysicsFactory.h"
 #include "testsupport/OvModelHarness.h"
 
 #include <armadillo>
@@ -21,6 +23,8 @@
 #include <memory>
 #include <vector>
 #include "OrvaTestPaths.h"
+
+class OvStateDump;
 
 namespace flowtest {
 
@@ -137,6 +141,50 @@ inline void addSurfaceFlow(Fixture& f, const char* q)
                q + " }} }\n";
     f.physicsKeys += ", boundaryConditions = { 'in' }";
 }
+
+// The interface material M whose state-dump items are refused.
+template <class M>
+class DumpRefusingMaterial : public M
+{
+public:
+    using M::M;
+    bool addStateItemsToGroup(OvStateDump*, OvElementMesh*, bool, int) override { return false; }
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int typeIndex, const QString& typeName,
+                                                 const OvLogCategory& logger)
+    {
+        return new DumpRefusingMaterial(typeIndex, typeName, logger);
+    }
+};
+
+// For its lifetime the plugin's registry creates standIn under name; then
+// original again, so that no later test in the process sees the stand-in.
+class RegistryStandIn
+{
+public:
+    RegistryStandIn(const char* name, OvpFemPhysicsCommonMaterialFactory::CreateFunction standIn,
+                    OvpFemPhysicsCommonMaterialFactory::CreateFunction original)
+        : _name(QString::fromLatin1(name)), _original(original)
+    {
+        // The registry is built by the first model of the process.
+        Model first;
+        if (first.load(unitCell().text()))
+            _registry =
+                const_cast<OvpFemPhysicsCommonMaterialFactory*>(OvpFlowFemPhysicsFactory::materialFactory(first.data()));
+        if (_registry)
+            _registry->registerMaterial(_registry->typeIndex(_name), _name, standIn, false);
+    }
+    ~RegistryStandIn()
+    {
+        if (_registry)
+            _registry->registerMaterial(_registry->typeIndex(_name), _name, _original, false);
+    }
+    bool active() const { return _registry != nullptr; }
+
+private:
+    QString _name;
+    OvpFemPhysicsCommonMaterialFactory::CreateFunction _original;
+    OvpFemPhysicsCommonMaterialFactory* _registry = nullptr;
+};
 
 #ifdef FLOW_DIFFUSION_PLUGIN_DIR
 // femRun's test diffusion physics on the state variable "T" (declared first

@@ -318,6 +318,21 @@ TEST(FlowFemPhysicsTwoPhase, LoadsNodalFlowsAndGravity)
     }
 }
 
+TEST(FlowFemPhysicsTwoPhase, SurfaceFlowReachesTheWaterRowsOnly)
+{
+    Fixture f = twoPhaseSquare("brooksCorey", kBrooksCorey);
+    addSurfaceFlow(f, "2");
+    Model model;
+    ASSERT_TRUE(model.load(f.text())) << model.log();
+    OvpHydraulic* p = model.physics();
+    ElementSets sets(8, false, false, true, false);
+    ASSERT_EQ(p->fillElementDataForBc(model.element(0), p->boundaryCondition(OvpHydraulic::SurfacePoreFlow), 0, 0, 0,
+                                      sets.matrices, sets.vectors),
+              OvpFemPhysics::FemOk);
+    // q = 2 on edge 0-1 of length 1: -1 on each of its nodes' water rows.
+    EXPECT_LT(arma::abs(sets.external() - arma::vec{-1, 0, -1, 0, 0, 0, 0, 0}).max(), 1e-14) << sets.external().t();
+}
+
 TEST(FlowFemPhysicsTwoPhase, BadInputIsRefusedAtLoad)
 {
     const struct {

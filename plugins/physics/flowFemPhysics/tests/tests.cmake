@@ -22,3 +22,12 @@ endif()
 
 orva_test(flowFemPhysics_registry_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpFlowRegistryTests.cpp
   LINKS flowFemPhysics orvaLib)
+
+# "MultiPhaseFlow" with a material registered for it under "multiPhaseFlow":
+# its own program, so that the added registry entry reaches no other test.
+orva_test(flowFemPhysics_multiphase_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpFlowMultiPhaseTests.cpp
+  LINKS flowFemPhysics orvaLib)
+if(TARGET flowFemPhysics_multiphase_tests)
+  add_dependencies(flowFemPhysics_multiphase_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(flowFemPhysics_multiphase_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
+endif()
