@@ -247,7 +247,14 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
             ok = true;
         } else {
             arma::SpMat<double> built;
-            ok = buildCompressedColumns(*_triplets, _matrix.n_rows, _matrix.n_cols, _options.numThreads() != 0 ? teamSize() : 1, built);
+            // ThreadSanitizer cannot see libgomp's joins: under it the build
+            // runs on one thread (every thread count gives the same bits).
+#if defined(__SANITIZE_THREAD__)
+            const int threads = 1;
+#else
+            const int threads = _options.numThreads() != 0 ? teamSize() : 1;
+#endif
+            ok = buildCompressedColumns(*_triplets, _matrix.n_rows, _matrix.n_cols, threads, built);
             if (ok)
                 _matrix = std::move(built);
         }
