@@ -16,6 +16,9 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 # Paths relative to the checkout, so that every clone shares the cache.
 export CCACHE_BASEDIR="$PWD"
+# With debug information (the AddressSanitizer tree's -g1) ccache also
+# hashes the build folder, so every clone missed that tree's cache.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 # A precompiled header is some 200 MB: ccache hashes the checksum that
 # cmake/compiler-launcher.sh writes beside it, not the header, in every
 # source that uses it; other headers it hashes once per build.
