@@ -290,25 +290,6 @@ TEST(SolidFemPhysicsCapGeneralYieldSurface, ElasticStepAndNewPoint)
     EXPECT_EQ(p.attrScalar(EP::Hardening), -1500.0);
 }
 
-TEST(SolidFemPhysicsCapGeneralYieldSurface, BadPropertiesAreRefusedAtLoad)
-{
-    const struct {
-        Constants constants;
-        const char* message;
-    } cases[] = {
-        {capGeneral({{"Ratio", "0"}}), "capGeneralYieldSurface: Error invalid value 0 of property 'Ratio'."},
-        {capGeneral({{"MaxVolStrain", "0/0"}}), "of property 'MaxVolStrain'."},
-        {capGeneral({{"VolStrainRate", "-1"}}), "of property 'VolStrainRate'."},
-        {capGeneral({{"InitialCenter", "1/0"}}), "of property 'InitialCenter'."},
-        {capGeneral({{"Beta", "1.5"}}), "of property 'Beta'."},
-    };
-    for (const auto& c : cases) {
-        Point p;
-        EXPECT_FALSE(p.load("capGeneralYieldSurface", c.constants)) << c.message;
-        EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
-    }
-}
-
 TEST(SolidFemPhysicsCapGeneralYieldSurface, RegisteredUnderItsIdWithItsDescription)
 {
     Point p;
@@ -737,20 +718,28 @@ TEST(SolidFemPhysicsCapModel, ElasticStepHeldPointAndUnsupportedReturns)
     }
 }
 
+// Both cap models refuse their own bad constants at load, naming the item.
 TEST(SolidFemPhysicsCapModel, BadPropertiesAreRefusedAtLoad)
 {
     const struct {
+        const char* material;
         Constants constants;
         const char* message;
     } cases[] = {
-        {capModel({{"Ratio", "0"}}), "capModel: Error invalid value 0 of property 'Ratio'."},
-        {capModel({{"MaxVolStrain", "0/0"}}), "of property 'MaxVolStrain'."},
-        {capModel({{"VolStrainRate", "0"}}), "of property 'VolStrainRate'."},
-        {capModel({{"Alpha", "1/0"}}), "of property 'Alpha'."},
+        {"capGeneralYieldSurface", capGeneral({{"Ratio", "0"}}),
+         "capGeneralYieldSurface: Error invalid value 0 of property 'Ratio'."},
+        {"capGeneralYieldSurface", capGeneral({{"MaxVolStrain", "0/0"}}), "of property 'MaxVolStrain'."},
+        {"capGeneralYieldSurface", capGeneral({{"VolStrainRate", "-1"}}), "of property 'VolStrainRate'."},
+        {"capGeneralYieldSurface", capGeneral({{"InitialCenter", "1/0"}}), "of property 'InitialCenter'."},
+        {"capGeneralYieldSurface", capGeneral({{"Beta", "1.5"}}), "of property 'Beta'."},
+        {"capModel", capModel({{"Ratio", "0"}}), "capModel: Error invalid value 0 of property 'Ratio'."},
+        {"capModel", capModel({{"MaxVolStrain", "0/0"}}), "of property 'MaxVolStrain'."},
+        {"capModel", capModel({{"VolStrainRate", "0"}}), "of property 'VolStrainRate'."},
+        {"capModel", capModel({{"Alpha", "1/0"}}), "of property 'Alpha'."},
     };
     for (const auto& c : cases) {
         Point p;
-        EXPECT_FALSE(p.load("capModel", c.constants)) << c.message;
+        EXPECT_FALSE(p.load(c.material, c.constants)) << c.message;
         EXPECT_TRUE(p.model.logged(c.message)) << c.message << "\n" << p.model.log();
     }
 }
