@@ -292,4 +292,288 @@ TEST_F(EfemSubElementModel, FracturePolygonsNeedFourCornersInSpace)
     EXPECT_EQ(d->subElements.size(), 0) << "refused before anything is added";
 }
 
+// ---- Gauss values at the new points
+
+// Linear fields of x = (x, y[, z]) and state s: reproduced exactly by the
+// shape interpolation of an affine element.
+arma::vec stressField(const arma::vec& x, int s)
+{
+    const double z = x.n_elem > 2 ? x[2] : 0.0;
+    if (x.n_elem == 2)
+        return arma::vec{1 + 2 * x[0] + 3 * x[1], 4 - x[0] + x[1], 5 + x[0], 6 + 2 * x[1]} + 10.0 * s;
+    return arma::vec{1 + 2 * x[0] + 3 * z, 4 - x[0] + x[1], 5 + z, 6 + 2 * x[1], 7 - z, 8 + x[0] + x[1]} + 10.0 * s;
+}
+arma::vec strainField(const arma::vec& x, int s) { return 0.01 * stressField(x, s) + 0.5 * s; }
+double scalarField(const arma::vec& x, int s) { return 7 + x[0] - x[1] + 100.0 * s; }
+
+class EfemTransferModel : public EfemSubElementModel
+{
+protected:
+    void addAttribute(const char* id, int components, int states)
+    {
+        auto* info = new OvValueInfo(id, id, Unit(), OV_VK_GAUSS_ATTRIBUTE,
+                                     components == 1 ? OV_DIM_SCALAR : OV_DIM_VECTOR, components, 1);
+        // A ring of that many states.
+        info->setHistory(states == 1 ? -1 : states);
+        ASSERT_TRUE(m->addGaussAttributeSet(info)) << model.log();
+        ASSERT_EQ(m->numGaussAttributeStates(id), states);
+    }
+    // Cartesian point of natural coordinates in the unit cell.
+    static arma::vec at(const arma::vec& xi) { return (1.0 + xi) / 2.0; }
+    // The fields at the element's ordinary points, every state.
+    void fillOrdinary()
+    {
+        const OvIntegrationRule* rule = m->elementIntegrationRule(e->type(), 0);
+        ASSERT_NE(rule, nullptr);
+        for (const char* id : {"S", "Em", "g"}) {
+            for (int s = 0; s < m->numGaussAttributeStates(id); ++s) {
+                std::unique_ptr<OvGaussAccessor> a(m->OvElementMesh::gaussAttributeAccessor(id, s, true, Unit(), log));
+                ASSERT_NE(a, nullptr) << id;
+                for (int i = 0; i < rule->numPoints(); ++i) {
+                    arma::vec xi;
+                    double w;
+                    rule->integrationPoint(i, xi, &w);
+                    const arma::vec x = at(xi);
+                    const arma::vec v = id[0] == 'S' ? stressField(x, s)
+                                        : id[0] == 'E' ? strainField(x, s)
+                                                       : arma::vec{scalarField(x, s)};
+                    ASSERT_TRUE(a->setValue(e, i, v.memptr())) << id << " " << i;
+                }
+            }
+        }
+    }
+    arma::vec enriched(const char* id, int state, int ip)
+    {
+        std::unique_ptr<EfemGaussAccessor> a(m->enrichedGaussAttributeAccessor(id, state, true, Unit(), log));
+        const double* p = a->valueAt(e, ip, nullptr);
+        return arma::vec(p, arma::uword(a->valueSize()));
+    }
+};
+
+TEST_F(EfemTransferModel, LinearFieldsReappearAndClosedPiecesTurnIntoTheirFrame)
+{
+    struct Case {
+        const char* state;
+        int stressStates, strainStates;
+    };
+    // One state each (the strain is the second attribute), two stress states.
+    for (const Case& c : {Case{"Closed", 1, 1}, Case{"Closed", 2, 1}, Case{"Open", 1, 2}}) {
+        SCOPED_TRACE(std::string(c.state) + " " + std::to_string(c.stressStates) + " " +
+                     std::to_string(c.strainStates));
+        loadCell(false, "{0.5,0},{0.5,1}");
+        addAttribute("S", 4, c.stressStates);
+        addAttribute("Em", 4, c.strainStates);
+        addAttribute("g", 1, 1);
+        fillOrdinary();
+        addCut({0, 1}, "NaturalFrac", c.state);
+        QList<arma::mat> pieces;
+        ASSERT_TRUE(tools->splitElement2D(m, e, pieces, tol));
+        ASSERT_TRUE(tools->createSubElements(m, e, pieces)) << model.log();
+        ASSERT_TRUE(tools->transferGaussValues(m, e)) << model.log();
+        check();
+        const OvIntegrationRule* rule = m->enrichedElementIntegrationRule(e, 0);
+        ASSERT_EQ(rule->numPoints(), 8);
+        for (int i = 0; i < rule->numPoints(); ++i) {
+            arma::vec xi;
+            double w;
+            rule->integrationPoint(i, xi, &w);
+            const arma::vec x = at(xi);
+            for (int s = 0; s < c.stressStates; ++s)
+                EXPECT_LT(arma::abs(enriched("S", s, i) - stressField(x, s)).max(), 1e-12) << i;
+            for (int s = 0; s < c.strainStates; ++s)
+                EXPECT_LT(arma::abs(enriched("Em", s, i) - strainField(x, s)).max(), 1e-12) << i;
+            EXPECT_NEAR(enriched("g", 0, i)[0], scalarField(x, 0), 1e-12) << i;
+        }
+        // Along +y: xx' = yy, yy' = xx, xy' = -xy, zz kept; the scalar as it is.
+        const EfemSubElement* piece = m->fractureSubElement(e, 0);
+        const OvIntegrationRule* line = m->subElementIntegrationRule(piece, 0);
+        ASSERT_GE(line->numPoints(), 2);
+        const bool open = c.state == std::string("Open");
+        for (int i = 0; i < line->numPoints(); ++i) {
+            arma::vec xi;
+            double w;
+            line->integrationPoint(i, xi, &w);
+            const arma::vec x = {0.5, (1.0 + xi[0]) / 2.0};
+            const int ip = piece->firstGaussPoint + i;
+            auto turned = [](const arma::vec& v) { return arma::vec{v[1], v[0], v[2], -v[3]}; };
+            for (int s = 0; s < c.stressStates; ++s) {
+                const arma::vec want = open ? arma::vec(4, arma::fill::zeros) : turned(stressField(x, s));
+                EXPECT_LT(arma::abs(enriched("S", s, ip) - want).max(), 1e-12) << "S state " << s << " point " << i;
+            }
+            for (int s = 0; s < c.strainStates; ++s) {
+                const arma::vec want = open ? arma::vec(4, arma::fill::zeros) : turned(strainField(x, s));
+                EXPECT_LT(arma::abs(enriched("Em", s, ip) - want).max(), 1e-12) << "Em state " << s << " point " << i;
+            }
+            EXPECT_NEAR(enriched("g", 0, ip)[0], open ? 0.0 : scalarField(x, 0), 1e-12);
+        }
+    }
+}
+
+TEST_F(EfemTransferModel, SpaceFramesComeFromTheFracturePolygon)
+{
+    // Halves x < 0.5 and x > 0.5 of the cube; the closed fracture x = 0.5.
+    loadCell(true, "{0.5,0,0},{0.5,1,0},{0.5,1,1},{0.5,0,1}");
+    addAttribute("S", 6, 1);
+    addAttribute("Em", 6, 1);
+    addAttribute("g", 1, 1);
+    fillOrdinary();
+    addCut({0, 1, 2, 3});
+    const arma::mat low = {{0, 0.5, 0.5, 0, 0, 0.5, 0.5, 0}, {0, 0, 1, 1, 0, 0, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}};
+    arma::mat high = low;
+    high.row(0) += 0.5;
+    ASSERT_TRUE(tools->createSubElements(m, e, {low, high})) << model.log();
+    ASSERT_TRUE(tools->transferGaussValues(m, e)) << model.log();
+    check();
+    // Tangents +y and +z, normal +x: rows (0,1,0), (0,0,1), (1,0,0).
+    auto turned = [](const arma::vec& v) { return arma::vec{v[1], v[2], v[0], v[5], v[3], v[4]}; };
+    const EfemSubElement* piece = m->fractureSubElement(e, 0);
+    EXPECT_EQ(piece->cellType(), OV_QUAD4);
+    const OvIntegrationRule* face = m->subElementIntegrationRule(piece, 0);
+    ASSERT_GE(face->numPoints(), 4);
+    for (int i = 0; i < face->numPoints(); ++i) {
+        arma::vec xi;
+        double w;
+        face->integrationPoint(i, xi, &w);
+        // Bilinear over (0.5,0,0), (0.5,1,0), (0.5,1,1), (0.5,0,1).
+        const double u = (1 + xi[0]) / 2, v = (1 + xi[1]) / 2;
+        const arma::vec x = {0.5, u, v};
+        const int ip = piece->firstGaussPoint + i;
+        EXPECT_LT(arma::abs(enriched("S", 0, ip) - turned(stressField(x, 0))).max(), 1e-12) << i;
+        EXPECT_LT(arma::abs(enriched("Em", 0, ip) - turned(strainField(x, 0))).max(), 1e-12) << i;
+        EXPECT_NEAR(enriched("g", 0, ip)[0], scalarField(x, 0), 1e-12) << i;
+    }
+}
+
+TEST_F(EfemTransferModel, PointsOutsideTheElementFailTheTransfer)
+{
+    loadCell(false, "{0.5,0},{0.5,1},{2,0},{2,1}");
+    // Without Gauss attributes there is nothing to carry.
+    ASSERT_TRUE(tools->transferGaussValues(m, e));
+    addAttribute("S", 4, 1);
+    addCut({0, 1});
+    ASSERT_TRUE(tools->createSubElements(m, e, {})) << model.log();
+    d->fractureSegments[0] = arma::vec{0, 2, 3};
+    EXPECT_FALSE(tools->transferGaussValues(m, e));
+    EXPECT_TRUE(model.logged("cannot be mapped into the element.")) << model.log();
+}
+
+// ---- Tetrahedra of a cut hexahedron
+
+class EfemTetGenModel : public EfemSubElementModel
+{
+protected:
+    // The unit cube cut by the plane z = 0.3 + 0.2x + 0.1y through its four
+    // vertical edges, the cut points being the cell's ghost nodes.
+    void SetUp() override
+    {
+        loadCell(true, "{0,0,0.3},{1,0,0.5},{1,1,0.6},{0,1,0.4},{0.5,0.5,0.5}");
+        addCut({0, 1, 2, 3});
+        for (int g = 0; g < 4; ++g)
+            ASSERT_GE(e->addGhostNode(OvMesh::setGhostFlag(g)), 0);
+    }
+    static double plane(const arma::vec& x) { return x[2] - (0.3 + 0.2 * x[0] + 0.1 * x[1]); }
+};
+
+TEST_F(EfemTetGenModel, TetrahedraFillTheCubeOnEitherSideOfTheCut)
+{
+    QList<arma::mat> tets;
+    ASSERT_TRUE(tools->tetrahedralizeElement(m, e, tets)) << model.log();
+    ASSERT_GE(tets.size(), 6);
+    double total = 0.0, below = 0.0;
+    const arma::mat cuts = {{0, 1, 1, 0}, {0, 0, 1, 1}, {0.3, 0.5, 0.6, 0.4}};
+    std::vector<bool> cornerSeen(4, false);
+    for (const arma::mat& T : tets) {
+        ASSERT_EQ(T.n_rows, 3u);
+        ASSERT_EQ(T.n_cols, 4u);
+        const double v = efemCellMeasure(OV_TET4, T);
+        EXPECT_GT(v, 1e-9) << "no flat tetrahedron";
+        total += v;
+        double lo = 0.0, hi = 0.0;
+        for (arma::uword c = 0; c < 4; ++c) {
+            lo = std::min(lo, plane(T.col(c)));
+            hi = std::max(hi, plane(T.col(c)));
+            EXPECT_LE(arma::abs(T.col(c) - 0.5).max(), 0.5 + 1e-12) << "corner inside the cube";
+            for (arma::uword k = 0; k < 4; ++k)
+                if (arma::abs(T.col(c) - cuts.col(k)).max() < 1e-12)
+                    cornerSeen[k] = true;
+        }
+        EXPECT_TRUE(lo > -1e-12 || hi < 1e-12) << "a tetrahedron on both sides of the cut";
+        if (hi < 1e-12)
+            below += v;
+    }
+    EXPECT_NEAR(total, 1.0, 1e-12);
+    EXPECT_NEAR(below, 0.45, 1e-12) << "the integral of 0.3 + 0.2x + 0.1y over the unit square";
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(cornerSeen[size_t(k)]) << "cut point " << k << " is a corner";
+    // The pieces and the fracture facet make valid sub-elements.
+    ASSERT_TRUE(tools->createSubElements(m, e, tets)) << model.log();
+    EXPECT_EQ(d->numRegularSubElements, tets.size());
+    EXPECT_EQ(d->numFractureSubElements(), 1);
+    EXPECT_EQ(m->fractureSubElement(e, 0)->cellType(), OV_QUAD4);
+    check();
+}
+
+TEST_F(EfemTetGenModel, CellsItCannotMeshAreRefused)
+{
+    QList<arma::mat> tets;
+    // A ghost node that is not a cut point.
+    ASSERT_GE(e->addGhostNode(OvMesh::setGhostFlag(4)), 0);
+    EXPECT_FALSE(tools->tetrahedralizeElement(m, e, tets));
+    EXPECT_TRUE(model.logged("Element 0 cannot be meshed by TetGen: its ghost nodes are not its cut points."))
+        << model.log();
+    // Two cut-point entries.
+    SetUp();
+    addCut({0, 1, 2, 3});
+    EXPECT_FALSE(tools->tetrahedralizeElement(m, e, tets));
+    EXPECT_TRUE(model.logged("Element 0 cannot be meshed by TetGen: it has 2 cut-point entries, not one."))
+        << model.log();
+    // Not a hexahedron.
+    loadCell(false, "{0.5,0},{0.5,1}");
+    addCut({0, 1});
+    EXPECT_FALSE(tools->tetrahedralizeElement(m, e, tets));
+    EXPECT_TRUE(model.logged("Element 0 cannot be meshed by TetGen: it is not a hex8 cell in 3D.")) << model.log();
+    EXPECT_TRUE(tets.isEmpty());
+}
+
+TEST_F(EfemTetGenModel, InputTetGenWouldAbortOnIsRefused)
+{
+    struct Case {
+        const char* what;
+        QByteArray nodes, ghosts;
+        const char* why;
+    };
+    const QByteArray cube = "{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}";
+    const Case cases[] = {
+        {"flat cell", "{0,0,0},{1,0,1},{1,1,1},{0,1,0},{0.2,0.2,0.2},{0.8,0.2,0.8},{0.8,0.8,0.8},{0.2,0.8,0.2}",
+         "{0.5,0,0.5},{1,0.5,1},{0.5,1,0.5},{0,0.5,0}", "it has no volume"},
+        {"twisted cut", cube, "{0,0,0.3},{1,0,0.5},{1,1,0.3},{0,1,0.5}", "its cut polygon is not planar"},
+        {"cut point inside a face", cube, "{0,0,0.5},{1,0,0.5},{1,1,0.5},{0,0.5,0.5}",
+         "cut point 3 lies on none of its edges"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools.reset();
+        coordinates.reset();
+        ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
+                                     "coordinateDim = 3, useGhostNodes = true, nodeData = {" + c.nodes +
+                                         "}, ghostData = {" + c.ghosts +
+                                         "}, cellData = {{ cellType = 'hex8', cellList = {{1,2,3,4,5,6,7,8}} }}")))
+            << model.log();
+        m = efem();
+        coordinates.reset(m->nodeCoordAccessor(Unit(), log));
+        tools = std::make_unique<EfemTools>(m, EfemSolverOptions(), model.data(), QList<OvpFemPhysics*>(), log);
+        e = m->element(0);
+        ASSERT_TRUE(m->createEnrichedData(e));
+        d = m->enrichedData(e);
+        addCut({0, 1, 2, 3});
+        for (int g = 0; g < 4; ++g)
+            ASSERT_GE(e->addGhostNode(OvMesh::setGhostFlag(g)), 0);
+        QList<arma::mat> tets;
+        EXPECT_FALSE(tools->tetrahedralizeElement(m, e, tets));
+        EXPECT_TRUE(model.logged(QStringLiteral("Element 0 cannot be meshed by TetGen: %1.").arg(c.why)))
+            << model.log();
+        EXPECT_TRUE(tets.isEmpty());
+    }
+}
+
 }  // namespace

@@ -2211,6 +2211,23 @@ bool EfemTools::tetrahedralizeElement(EfemMesh* mesh, EfemElement* element, QLis
     arma::mat X;
     element->fillNodeMatrix(_coordAccessor, X, false, FILL_NODES);
     const arma::mat nodes = X;
+    // TetGen aborts the process on degenerate input rather than raising an
+    // error: flat cells and non-planar cut polygons are refused here.
+    const arma::vec spread = arma::svd(arma::mat(nodes.each_row() - arma::mean(nodes, 0)));
+    if (!(spread[2] > 1e-12 * spread[0]))
+        return refuse(tr("it has no volume"));
+    std::vector<arma::vec> cutCoordinates;
+    for (int k = 0; k < c; ++k)
+        cutCoordinates.push_back(coordinates(ghostIndex(cut[arma::uword(k + 1)])));
+    arma::vec normal(3, arma::fill::zeros);
+    for (int k = 0; k < c; ++k)
+        normal += arma::cross(cutCoordinates[size_t(k)], cutCoordinates[size_t((k + 1) % c)]);
+    if (arma::norm(normal) == 0.0)
+        return refuse(tr("its cut polygon has no area"));
+    normal = arma::normalise(normal);
+    for (int k = 1; k < c; ++k)
+        if (std::abs(arma::dot(normal, cutCoordinates[size_t(k)] - cutCoordinates[0])) > _options.geometricTol)
+            return refuse(tr("its cut polygon is not planar"));
     std::vector<int> s(static_cast<size_t>(N));
     for (int j = 0; j < N; ++j)
         s[size_t(j)] = j;
@@ -2231,12 +2248,9 @@ bool EfemTools::tetrahedralizeElement(EfemMesh* mesh, EfemElement* element, QLis
     for (int j = 0; j < N; ++j)
         for (int a = 0; a < 3; ++a)
             in.pointlist[3 * j + a] = nodes(arma::uword(j), arma::uword(a));
-    std::vector<arma::vec> cutCoordinates;
-    for (int k = 0; k < c; ++k) {
-        cutCoordinates.push_back(coordinates(ghostIndex(cut[arma::uword(k + 1)])));
+    for (int k = 0; k < c; ++k)
         for (int a = 0; a < 3; ++a)
-            in.pointlist[3 * (N + k) + a] = cutCoordinates.back()[arma::uword(a)];
-    }
+            in.pointlist[3 * (N + k) + a] = cutCoordinates[size_t(k)][arma::uword(a)];
     // Face f's cut points by the corner their edge starts at.
     struct EdgePoint {
         int face, corner, point;
@@ -2256,6 +2270,9 @@ bool EfemTools::tetrahedralizeElement(EfemMesh* mesh, EfemElement* element, QLis
             }
         }
     }
+    for (int k = 0; k < c; ++k)
+        if (std::none_of(onEdges.begin(), onEdges.end(), [&](const EdgePoint& e) { return e.point == N + k; }))
+            return refuse(tr("cut point %1 lies on none of its edges").arg(k));
     in.numberoffacets = 6 + entries;
     in.facetlist = new tetgenio::facet[size_t(in.numberoffacets)];
     auto setPolygon = [](tetgenio::polygon& p, const std::vector<int>& vertices) {
