@@ -2085,6 +2085,9 @@ bool EfemTools::transferGaussValues(EfemMesh* mesh, EfemElement* element)
             g->kinds.push_back(kind);
         }
     }
+    // Sets without stored states have nothing to carry.
+    groups.erase(std::remove_if(groups.begin(), groups.end(), [](const TransferGroup& g) { return g.sources.empty(); }),
+                 groups.end());
     for (TransferGroup& g : groups) {
         QList<const OvGaussAccessor*> sources;
         for (const auto& a : g.sources)
