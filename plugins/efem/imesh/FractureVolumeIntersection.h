@@ -29,7 +29,6 @@ public:
     // then (edge + 1, point number from 1) per slice point.
     bool saveValues(std::vector<std::vector<double>>& points, std::vector<std::vector<double>>& records) const;
 
-    const std::map<unsigned int, FractureSliceSet>& fractureSlices() const { return _fractureSlices; }
     // Threads of the element loop: one fewer than the processors, at least 1,
     // unless set.
     void setThreads(int threads);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <set>
@@ -102,7 +103,8 @@ TEST(IMeshSlicing, HexahedronCutOnceAcrossItsVerticalEdges)
     const HexCase cases[] = {
         {"unit square", square(0, 1, 0.5), 1.0},
         {"wider square", square(-1, 2, 0.5), 1.0},
-        {"z = 0.5 + x tan 20", {-1, -1, 0.5 - t, 2, -1, 0.5 + 2 * t, 2, 2, 0.5 + 2 * t, -1, 2, 0.5 - t}, 1.064178},
+        {"z = 0.5 + x tan 20", {-1, -1, 0.5 - t, 2, -1, 0.5 + 2 * t, 2, 2, 0.5 + 2 * t, -1, 2, 0.5 - t},
+         1.0 / std::cos(20.0 * std::acos(-1.0) / 180.0)},
     };
     for (const HexCase& c : cases) {
         SCOPED_TRACE(c.name);
