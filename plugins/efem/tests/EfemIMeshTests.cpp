@@ -129,7 +129,7 @@ TEST(IMeshSlicing, HexahedronCutOnceAcrossItsVerticalEdges)
     }
 }
 
-TEST(IMeshSlicing, PolygonsThatCutNoPolygonOutOfTheCell)
+TEST(IMeshSlicing, InnerOrTouchingPolygonsGiveNoSlice)
 {
     // Inside the cell without meeting an edge; touching it at one corner.
     const Result r = slice(cube, hexahedron, {square(0.2, 0.8, 0.5), {1, 0, 0, 2, 0, 0, 2, 1, -1}});
