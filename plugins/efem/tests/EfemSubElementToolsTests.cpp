@@ -181,7 +181,8 @@ TEST_F(EfemSubElementModel, VertexListsAreTypedByTheirCount)
         {"two vertices", false, {{{0, 1}, {0, 1}}}, {}},
         {"five tetrahedra", true,
          {tet(A, B, D, E), tet(C, D, B, G), tet(F, B, E, G), tet(H, E, D, G), tet(B, D, E, G)}, tets},
-        {"hexahedron", true, {{{0, 1, 1, 0, 0, 1, 1, 0}, {0, 0, 1, 1, 0, 0, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}}}, {OV_HEX8}},
+        {"hexahedron", true, {{{0, 1, 1, 0, 0, 1, 1, 0}, {0, 0, 1, 1, 0, 0, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}}},
+         {OV_HEX8}},
         {"five points in space", true, {{{0, 1, 0, 0, 1}, {0, 0, 1, 0, 1}, {0, 0, 0, 1, 1}}}, {}},
     };
     for (const Case& c : cases) {

@@ -1951,7 +1951,9 @@ bool EfemTools::createSubElement(EfemMesh* mesh, EfemElement* element, arma::mat
         bool inside = false;
         if (!shape->cartesianToNatural(x, X, xi, &inside) || !inside) {
             OV_LOG(*_logger, ErrorLevel,
-                   tr("Element %1: point (%2) cannot be mapped into the element.").arg(element->id()).arg(pointText(x)));
+                   tr("Element %1: point (%2) cannot be mapped into the element.")
+                       .arg(element->id())
+                       .arg(pointText(x)));
             return false;
         }
         natural.col(i) = xi.head(natural.n_rows);
@@ -2073,7 +2075,9 @@ bool EfemTools::transferGaussValues(EfemMesh* mesh, EfemElement* element)
             return false;
         }
         for (int s = 0; s < mesh->numGaussAttributeStates(id); ++s) {
-            std::unique_ptr<OvGaussAccessor> source(mesh->OvElementMesh::gaussAttributeAccessor(id, s, true, Unit(), *_logger));
+            // The ordinary numbering: the element's values before it was cut.
+            std::unique_ptr<OvGaussAccessor> source(
+                mesh->OvElementMesh::gaussAttributeAccessor(id, s, true, Unit(), *_logger));
             std::unique_ptr<EfemGaussAccessor> destination(
                 mesh->enrichedGaussAttributeAccessor(id, s, true, Unit(), *_logger));
             if (!source || !destination) {
