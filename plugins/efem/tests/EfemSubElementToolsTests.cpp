@@ -463,55 +463,71 @@ TEST_F(EfemTransferModel, PointsOutsideTheElementFailTheTransfer)
 class EfemTetGenModel : public EfemSubElementModel
 {
 protected:
-    // The unit cube cut by the plane z = 0.3 + 0.2x + 0.1y through its four
-    // vertical edges, the cut points being the cell's ghost nodes.
-    void SetUp() override
+    // The unit cube cut through its four vertical edges at the given
+    // points, which are the cell's ghost nodes.
+    void loadCut(const QByteArray& ghosts)
     {
-        loadCell(true, "{0,0,0.3},{1,0,0.5},{1,1,0.6},{0,1,0.4},{0.5,0.5,0.5}");
+        loadCell(true, ghosts);
         addCut({0, 1, 2, 3});
         for (int g = 0; g < 4; ++g)
             ASSERT_GE(e->addGhostNode(OvMesh::setGhostFlag(g)), 0);
     }
-    static double plane(const arma::vec& x) { return x[2] - (0.3 + 0.2 * x[0] + 0.1 * x[1]); }
+    void SetUp() override { loadCut("{0,0,0.3},{1,0,0.5},{1,1,0.6},{0,1,0.4},{0.5,0.5,0.5}"); }
 };
 
 TEST_F(EfemTetGenModel, TetrahedraFillTheCubeOnEitherSideOfTheCut)
 {
-    QList<arma::mat> tets;
-    ASSERT_TRUE(tools->tetrahedralizeElement(m, e, tets)) << model.log();
-    ASSERT_GE(tets.size(), 6);
-    double total = 0.0, below = 0.0;
-    const arma::mat cuts = {{0, 1, 1, 0}, {0, 0, 1, 1}, {0.3, 0.5, 0.6, 0.4}};
-    std::vector<bool> cornerSeen(4, false);
-    for (const arma::mat& T : tets) {
-        ASSERT_EQ(T.n_rows, 3u);
-        ASSERT_EQ(T.n_cols, 4u);
-        const double v = efemCellMeasure(OV_TET4, T);
-        EXPECT_GT(v, 1e-9) << "no flat tetrahedron";
-        total += v;
-        double lo = 0.0, hi = 0.0;
-        for (arma::uword c = 0; c < 4; ++c) {
-            lo = std::min(lo, plane(T.col(c)));
-            hi = std::max(hi, plane(T.col(c)));
-            EXPECT_LE(arma::abs(T.col(c) - 0.5).max(), 0.5 + 1e-12) << "corner inside the cube";
-            for (arma::uword k = 0; k < 4; ++k)
-                if (arma::abs(T.col(c) - cuts.col(k)).max() < 1e-12)
-                    cornerSeen[k] = true;
+    struct Case {
+        const char* what;
+        QByteArray ghosts;
+        double a, b, c;  // the cut plane z = a + b x + c y
+        double below;    // its integral over the unit square
+    };
+    const Case cases[] = {
+        {"inclined plane", "{0,0,0.3},{1,0,0.5},{1,1,0.6},{0,1,0.4}", 0.3, 0.2, 0.1, 0.45},
+        // TetGen drops the cut points on nodes and numbers its points anew.
+        {"through two nodes", "{0,0,0},{1,0,0.5},{1,1,0.5},{0,1,0}", 0.0, 0.5, 0.0, 0.25},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        loadCut(k.ghosts);
+        auto plane = [&k](const arma::vec& x) { return x[2] - (k.a + k.b * x[0] + k.c * x[1]); };
+        QList<arma::mat> tets;
+        ASSERT_TRUE(tools->tetrahedralizeElement(m, e, tets)) << model.log();
+        ASSERT_GE(tets.size(), 5);
+        double total = 0.0, below = 0.0;
+        const arma::vec cuts[] = {{0, 0, k.a}, {1, 0, k.a + k.b}, {1, 1, k.a + k.b + k.c}, {0, 1, k.a + k.c}};
+        std::vector<bool> cornerSeen(4, false);
+        for (const arma::mat& T : tets) {
+            ASSERT_EQ(T.n_rows, 3u);
+            ASSERT_EQ(T.n_cols, 4u);
+            const double v = efemCellMeasure(OV_TET4, T);
+            EXPECT_GT(v, 1e-9) << "no flat tetrahedron";
+            total += v;
+            double lo = 0.0, hi = 0.0;
+            for (arma::uword c = 0; c < 4; ++c) {
+                lo = std::min(lo, plane(T.col(c)));
+                hi = std::max(hi, plane(T.col(c)));
+                EXPECT_LE(arma::abs(T.col(c) - 0.5).max(), 0.5 + 1e-12) << "corner inside the cube";
+                for (size_t p = 0; p < 4; ++p)
+                    if (arma::abs(T.col(c) - cuts[p]).max() < 1e-12)
+                        cornerSeen[p] = true;
+            }
+            EXPECT_TRUE(lo > -1e-12 || hi < 1e-12) << "a tetrahedron on both sides of the cut";
+            if (hi < 1e-12)
+                below += v;
         }
-        EXPECT_TRUE(lo > -1e-12 || hi < 1e-12) << "a tetrahedron on both sides of the cut";
-        if (hi < 1e-12)
-            below += v;
+        EXPECT_NEAR(total, 1.0, 1e-12);
+        EXPECT_NEAR(below, k.below, 1e-12);
+        for (size_t p = 0; p < 4; ++p)
+            EXPECT_TRUE(cornerSeen[p]) << "cut point " << p << " is a corner";
+        // The pieces and the fracture facet make valid sub-elements.
+        ASSERT_TRUE(tools->createSubElements(m, e, tets)) << model.log();
+        EXPECT_EQ(d->numRegularSubElements, tets.size());
+        EXPECT_EQ(d->numFractureSubElements(), 1);
+        EXPECT_EQ(m->fractureSubElement(e, 0)->cellType(), OV_QUAD4);
+        check();
     }
-    EXPECT_NEAR(total, 1.0, 1e-12);
-    EXPECT_NEAR(below, 0.45, 1e-12) << "the integral of 0.3 + 0.2x + 0.1y over the unit square";
-    for (int k = 0; k < 4; ++k)
-        EXPECT_TRUE(cornerSeen[size_t(k)]) << "cut point " << k << " is a corner";
-    // The pieces and the fracture facet make valid sub-elements.
-    ASSERT_TRUE(tools->createSubElements(m, e, tets)) << model.log();
-    EXPECT_EQ(d->numRegularSubElements, tets.size());
-    EXPECT_EQ(d->numFractureSubElements(), 1);
-    EXPECT_EQ(m->fractureSubElement(e, 0)->cellType(), OV_QUAD4);
-    check();
 }
 
 TEST_F(EfemTetGenModel, CellsItCannotMeshAreRefused)
