@@ -9,15 +9,22 @@
 // segments located, and 10^3 fractures given their path points, on 10^5 and
 // 4 10^5 quads (the cell index built before the timing; the larger within
 // 1.5 times the smaller), and the ghost nodes of 10^4 and 10^5 path points
-// (the larger within 15 times the smaller). Run by hand.
+// (the larger within 15 times the smaller). A cut hex8 meshed by TetGen (in
+// microseconds), and the Gauss values of a cut quad carried to its new
+// points, per point against one interpolation of the same attributes at a
+// point. Run by hand.
 
 #include "copier/EfemMeshCopier.h"
 #include "mesh/EfemOrvaMesh.h"
 #include "physics/EfemFractureLaw.h"
 #include "tools/EfemTools.h"
 
+#include "geometry/OvIntegrationRule.h"
+#include "interpolator/OvGaussToElementPointInterpolator.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvCellMeshTopology.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 #include "unit/Unit.h"
 #include "shape/OvShape.h"
@@ -28,7 +35,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +81,18 @@ function makeGrid(m)
 end
 function makeEmpty()
   return { coordinateDim = 2, nodeData = {}, cellData = {} }
+end
+-- Unit cells with the ghost nodes of one cut: x = 0.5 across the square,
+-- z = 0.3 + 0.2x + 0.1y through the cube's vertical edges.
+function makeCutSquare()
+  return { coordinateDim = 2, useGhostNodes = true, nodeData = {{0,0},{1,0},{1,1},{0,1}},
+           ghostData = {{0.5,0},{0.5,1}}, cellData = {{ cellType = 'quad4', cellList = {{1,2,3,4}} }} }
+end
+function makeCutCube()
+  return { coordinateDim = 3, useGhostNodes = true,
+           nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}},
+           ghostData = {{0,0,0.3},{1,0,0.5},{1,1,0.6},{0,1,0.4}},
+           cellData = {{ cellType = 'hex8', cellList = {{1,2,3,4,5,6,7,8}} }} }
 end
 )")
                                .arg(n);
@@ -263,6 +284,129 @@ void BM_PathGhostNodes(benchmark::State& state)
 
 BENCHMARK(BM_LocateSegments)->Arg(316)->Arg(632)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PathGhostNodes)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A cut unit cell made enriched, with its cut-point record and fracture
+// segment (fracture 0, a closed natural one) over all its ghost nodes.
+std::unique_ptr<EfemOrvaMesh> cutCell(const char* maker, int ghosts)
+{
+    std::unique_ptr<EfemOrvaMesh> mesh = load<EfemOrvaMesh>(maker);
+    if (!mesh)
+        return nullptr;
+    const int dim = mesh->nodeCoordInfo()->size();
+    mesh->addNaturalFracture(
+        new EfemFracture(2, dim, std::vector<double>(size_t(2 * dim), 0.0), QStringLiteral("NaturalFrac"),
+                         QStringLiteral("Closed")));
+    EfemElement* e = mesh->element(0);
+    mesh->createEnrichedData(e);
+    arma::vec record(arma::uword(ghosts + 1), arma::fill::zeros);
+    for (int g = 0; g < ghosts; ++g) {
+        record[arma::uword(g + 1)] = g;
+        e->addGhostNode(OvMesh::setGhostFlag(g));
+    }
+    mesh->enrichedData(e)->appendCutPoint(record, true);
+    mesh->enrichedData(e)->appendFractureSegment(record, true);
+    return mesh;
+}
+
+// TetGen reports every run on the standard output: kept out of the timing.
+struct QuietStdout {
+    QuietStdout() : saved(dup(1))
+    {
+        std::fflush(stdout);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+    int saved;
+};
+
+// One cut hex8 meshed by TetGen, in microseconds per element.
+void BM_TetrahedralizeCutHex(benchmark::State& state)
+{
+    std::unique_ptr<EfemOrvaMesh> mesh = cutCell("makeCutCube", 4);
+    EfemTools tools(mesh.get(), EfemSolverOptions(), nullptr, {}, logger());
+    QList<arma::mat> tets;
+    const QuietStdout quiet;
+    for (auto _ : state) {
+        tets.clear();
+        if (!tools.tetrahedralizeElement(mesh.get(), mesh->element(0), tets)) {
+            state.SkipWithError("not meshed");
+            return;
+        }
+    }
+    state.counters["tetrahedra"] = double(tets.size());
+}
+BENCHMARK(BM_TetrahedralizeCutHex)->Unit(benchmark::kMicrosecond);
+
+// The square cut along x = 0.5 into two quads and a closed fracture piece,
+// "S" and "Em" given at its ordinary points: the transfer to the new points
+// (the counter gives the time per point), and one interpolation of both
+// attributes at a point, its reference.
+struct TransferFixture {
+    TransferFixture() : mesh(cutCell("makeCutSquare", 2)), tools(mesh.get(), EfemSolverOptions(), nullptr, {}, logger())
+    {
+        e = mesh->element(0);
+        for (const char* id : {"S", "Em"}) {
+            mesh->addGaussAttributeSet(
+                new OvValueInfo(id, QString(), Unit(), OV_VK_GAUSS_ATTRIBUTE, OV_DIM_VECTOR, 4, 1));
+            sources.emplace_back(mesh->OvElementMesh::gaussAttributeAccessor(id, 0, true, Unit(), logger()));
+            const OvIntegrationRule* rule = mesh->elementIntegrationRule(OV_QUAD4, 0);
+            for (int i = 0; i < rule->numPoints(); ++i) {
+                const arma::vec v = {1.0 + i, 2.0, 3.0, 4.0 - i};
+                sources.back()->setValue(e, i, v.memptr());
+            }
+        }
+        QList<arma::mat> pieces;
+        tools.splitElement2D(mesh.get(), e, pieces, 1e-6);
+        ok = tools.createSubElements(mesh.get(), e, pieces);
+        coordinates.reset(mesh->nodeCoordAccessor(Unit(), logger()));
+    }
+    std::unique_ptr<EfemOrvaMesh> mesh;
+    EfemTools tools;
+    EfemElement* e = nullptr;
+    std::vector<std::unique_ptr<OvGaussAccessor>> sources;
+    std::unique_ptr<OvValueAccessor> coordinates;
+    bool ok = false;
+};
+
+void BM_TransferGaussValues(benchmark::State& state)
+{
+    TransferFixture f;
+    if (!f.ok) {
+        state.SkipWithError("no sub-elements");
+        return;
+    }
+    const int points = f.mesh->enrichedElementIntegrationRule(f.e, 0)->numPoints() +
+                       f.mesh->fractureSubElement(f.e, 0)->numGaussPoints;
+    for (auto _ : state)
+        if (!f.tools.transferGaussValues(f.mesh.get(), f.e)) {
+            state.SkipWithError("transfer failed");
+            return;
+        }
+    state.counters["per point"] =
+        benchmark::Counter(double(points), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TransferGaussValues)->Unit(benchmark::kMicrosecond);
+
+void BM_GaussPointInterpolation(benchmark::State& state)
+{
+    TransferFixture f;
+    const OvGaussToElementPointMInterpolator interpolator(OV_INTERP_SHAPE, QVariant(),
+                                                          {f.sources[0].get(), f.sources[1].get()},
+                                                          f.coordinates.get(), f.mesh.get());
+    const arma::vec xi = {0.25, -0.5};
+    QList<arma::vec> out;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(interpolator.interpolate(f.e, xi, false, out, -1));
+}
+BENCHMARK(BM_GaussPointInterpolation)->Unit(benchmark::kMicrosecond);
+
 
 // Tangent and update at one 2D point of each law.
 void BM_FractureLawCall(benchmark::State& state)
