@@ -10,6 +10,11 @@ class EfemPos : public EfemTools
 public:
     using EfemTools::EfemTools;
 
+    // 3D: brings the connectivity of the given cut elements up to date after
+    // the fronts advanced (index lists, interior nodes, front nodes, index
+    // pairs of their neighbours, auxiliary lists).
+    bool updateFractureConnectivity(EfemMesh* mesh, const QList<int>& elements);
+
     virtual bool checkFractureTips(OvMesh* mesh);
     virtual bool setRegionsToCheck(OvMesh* mesh);
     virtual bool checkPropagation(OvMesh* mesh);
