@@ -353,6 +353,95 @@ TEST_F(EfemFrontTet, TetrahedralFacesAreRefused)
     EXPECT_FALSE(tools->traceFrontPatch3D(m, m->cell(0), {1}, {0, 0, 1}, patch, patch, points, element, stop));
     EXPECT_TRUE(model.logged("Element 2: faces with 3 corners are not supported.")) << model.log();
     EXPECT_FALSE(stop);
+    EXPECT_FALSE(tools->intersectFractureElement(m, nullptr, {1}, {0, 0, 1}, patch, patch, points, element, stop));
+    EXPECT_EQ(QString::fromStdString(model.log()).count("Element 2: faces with 3 corners are not supported."), 2);
+    EXPECT_FALSE(stop);
+}
+
+// ---- Fracture/volume intersection
+
+const arma::mat unitCube = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+const arma::vec hexNodes = arma::regspace<arma::vec>(1, 8);
+
+// The square z = h wider than the cube.
+arma::vec level(double h) { return {-1, -1, h, 2, -1, h, 2, 2, h, -1, 2, h}; }
+
+TEST_F(EfemFront3D, FractureVolumeSlices)
+{
+    arma::mat points;
+    QList<arma::mat> slices;
+    // A quadratic element list is skipped: the hexahedron counts as element 1.
+    ASSERT_TRUE(tools->intersectVolume(unitCube, {arma::regspace<arma::vec>(1, 20), hexNodes},
+                                       {level(0.5), level(0.25)}, points, slices))
+        << model.log();
+    EXPECT_TRUE(model.logged("Intersection produced 2 slices.")) << model.log();
+    EXPECT_TRUE(model.logged("Time to perform intersections: ")) << model.log();
+    // Four points per level, numbered by their exact coordinates.
+    const arma::mat want = {{0, 0, 0.25}, {0, 0, 0.5}, {0, 1, 0.25}, {0, 1, 0.5},
+                            {1, 0, 0.25}, {1, 0, 0.5}, {1, 1, 0.25}, {1, 1, 0.5}};
+    EXPECT_TRUE(arma::approx_equal(points, want, "absdiff", 1e-7)) << points;
+    ASSERT_EQ(slices.size(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const arma::vec r = arma::vectorise(slices[k]);
+        ASSERT_EQ(r.n_elem, 11u) << "3 + 2 x 4 values";
+        EXPECT_EQ(r[0], 1.0) << "element";
+        EXPECT_EQ(r[1], k + 1.0) << "fractures in order";
+        EXPECT_NEAR(r[2], 1.0, 1e-6) << "area";
+        for (int q = 0; q < 4; ++q) {
+            const arma::rowvec p = points.row(arma::uword(r[4 + 2 * q]) - 1);
+            EXPECT_NEAR(p[2], k == 0 ? 0.5 : 0.25, 1e-7) << "slice point " << q;
+        }
+    }
+
+    // A rejected only polygon: nothing written.
+    points = arma::mat(1, 1, arma::fill::value(7.0));
+    slices = {points};
+    EXPECT_FALSE(tools->intersectVolume(unitCube, {hexNodes}, {arma::vec{0, 0, 0, 1, 1, 1, 2, 2, 2}}, points, slices));
+    EXPECT_TRUE(model.logged("Error creating volumeMesh in EfemTools::intersectVolume.")) << model.log();
+    EXPECT_EQ(points(0, 0), 7.0);
+    EXPECT_EQ(slices.size(), 1);
+}
+
+TEST_F(EfemFront3D, FracturePatchCutWithTheElementItEnters)
+{
+    QList<arma::mat> points;
+    int element = -1;
+    bool stop = false;
+    const arma::mat patch = {{1, 0, 0.5}, {5, 0, 0.5}, {5, 1, 0.5}, {1, 1, 0.5}};
+    ASSERT_TRUE(tools->intersectFractureElement(m, nullptr, {1}, {0, 0, 1}, patch, patch, points, element, stop))
+        << model.log();
+    EXPECT_FALSE(stop);
+    EXPECT_EQ(element, 1);
+    ASSERT_EQ(points.size(), 4);
+    // The corners of [1,2]x[0,1] at z = 0.5, in order round the cut.
+    QSet<QPair<int, int>> corners;
+    for (int q = 0; q < 4; ++q) {
+        const arma::vec p = arma::vectorise(points[q]), next = arma::vectorise(points[(q + 1) % 4]);
+        EXPECT_NEAR(p[2], 0.5, 1e-7);
+        corners.insert({int(std::lround(p[0])), int(std::lround(p[1]))});
+        EXPECT_NEAR(arma::norm(next - p), 1.0, 1e-6) << "neighbouring corners " << q;
+    }
+    EXPECT_EQ(corners, (QSet<QPair<int, int>>{{1, 0}, {2, 0}, {2, 1}, {1, 1}}));
+
+    // A patch ending inside the element cuts it in another corner count, as
+    // does one beside the first candidate that holds its ends (cell 0, which
+    // ends the search); one entering no candidate leaves the list alone.
+    const arma::mat shorter = {{1, 0, 0.5}, {1.5, 0, 0.5}, {1.5, 1, 0.5}, {1, 1, 0.5}};
+    const arma::mat away = {{3, 0, 0.5}, {5, 0, 0.5}, {5, 1, 0.5}, {3, 1, 0.5}};
+    struct Case {
+        arma::mat patch;
+        QList<int> candidates;
+    };
+    for (const Case& c : {Case{shorter, {1}}, Case{patch, {0, 1}}, Case{away, {1}}}) {
+        points.clear();
+        element = -1;
+        stop = false;
+        ASSERT_TRUE(tools->intersectFractureElement(m, nullptr, c.candidates, {0, 0, 1}, c.patch, c.patch, points,
+                                                    element, stop));
+        EXPECT_TRUE(stop);
+        EXPECT_TRUE(points.isEmpty());
+        EXPECT_EQ(element, -1);
+    }
 }
 
 // ---- Fracture connectivity

@@ -189,6 +189,18 @@ public:
     virtual bool traceFrontPatch3D(EfemMesh* mesh, const OvCell* current, QList<int> candidates, arma::vec normal,
                                    arma::mat& patch, arma::mat excluded, QList<arma::mat>& points, int& element,
                                    bool& stop);
+    // Fracture polygons (x0, y0, z0, x1, ...) cut with tetrahedra and
+    // hexahedra (1-based node numbers, other sizes skipped): the distinct
+    // points, one per row, and per slice [element + 1, fracture + 1, area,
+    // (edge + 1, point number) ...]. False when no polygon is accepted.
+    virtual bool intersectVolume(const arma::mat& nodes, const QList<arma::mat>& elements,
+                                 const QList<arma::mat>& fractures, arma::mat& points, QList<arma::mat>& slices);
+    // The volume form of traceFrontPatch3D: the patch cut with the first
+    // candidate it enters through a face; points gets the cut's corners in
+    // order round it, or stop is set when the cut has another corner count.
+    virtual bool intersectFractureElement(EfemMesh* mesh, const OvCell* cell, QList<int> candidates, arma::vec normal,
+                                          arma::mat patch, arma::mat excluded, QList<arma::mat>& points,
+                                          int& element, bool& stop);
 
 protected:
     // The largest k for which "a"k is a node state variable of the mesh.

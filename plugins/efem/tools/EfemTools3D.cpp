@@ -1,9 +1,11 @@
 // EfemTools' 3D geometry: the fracture connectivity of crossed elements, the
-// plane and face primitives and the tracing of a fracture front through
-// hexahedral elements.
+// plane and face primitives, the tracing of a fracture front through
+// hexahedral elements and the intersection of fracture polygons with
+// volume elements.
 
 #include "tools/EfemTools.h"
 
+#include "imesh/FractureVolumeIntersection.h"
 #include "mesh/EfemMesh.h"
 
 #include "geometry/OvCellType.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -654,5 +657,100 @@ bool EfemTools::traceFrontPatch3D(EfemMesh* mesh, const OvCell* current, QList<i
         for (int j = i + 1; j < points.size(); ++j)
             if (arma::all(arma::abs(arma::vectorise(points[i]) - arma::vectorise(points[j])) < 0.001))
                 return stopHere();
+    return true;
+}
+
+// ---- Fracture/volume intersection
+
+bool EfemTools::intersectVolume(const arma::mat& nodes, const QList<arma::mat>& elements,
+                                const QList<arma::mat>& fractures, arma::mat& points, QList<arma::mat>& slices)
+{
+    std::vector<std::vector<double>> nodeValues, fractureValues;
+    std::vector<std::vector<int>> elementNodes;
+    for (arma::uword r = 0; r < nodes.n_rows; ++r) {
+        const arma::rowvec x = nodes.row(r);
+        nodeValues.emplace_back(x.begin(), x.begin() + std::min<arma::uword>(3, x.n_elem));
+    }
+    for (const arma::mat& e : elements) {
+        if (e.n_elem != 4 && e.n_elem != 8)
+            continue;
+        std::vector<int> numbers;
+        for (double v : e)
+            numbers.push_back(int(v));
+        elementNodes.push_back(numbers);
+    }
+    for (const arma::mat& f : fractures)
+        fractureValues.emplace_back(f.begin(), f.end());
+    iMesh::FractureVolumeMeshLoader loader;
+    const iMesh::VolumeMesh* volume = loader.load(nodeValues, elementNodes, fractureValues);
+    if (!volume) {
+        OV_LOG(*_logger, ErrorLevel, QStringLiteral("Error creating volumeMesh in EfemTools::intersectVolume."));
+        return false;
+    }
+    iMesh::FractureVolumeIntersection intersection(volume, loader.fractures());
+    const std::clock_t start = std::clock();
+    const unsigned int count = intersection.computeSlices(false);
+    const std::clock_t end = std::clock();
+    OV_LOG(*_logger, InfoLevel, tr("Intersection produced %1 slices.").arg(count));
+    OV_LOG(*_logger, InfoLevel,
+           tr("Time to perform intersections: %1 miliseconds.")
+               .arg(double(end - start) * 1000.0 / double(CLOCKS_PER_SEC), 0, 'g'));
+    nodeValues.clear();
+    fractureValues.clear();
+    intersection.saveValues(nodeValues, fractureValues);
+    points.set_size(nodeValues.size(), 3);
+    for (std::size_t i = 0; i < nodeValues.size(); ++i)
+        for (arma::uword k = 0; k < 3; ++k)
+            points(i, k) = k < nodeValues[i].size() ? nodeValues[i][k] : 0.0;
+    slices.clear();
+    for (const std::vector<double>& record : fractureValues)
+        slices.append(arma::mat(arma::vec(record)));
+    return true;
+}
+
+bool EfemTools::intersectFractureElement(EfemMesh* mesh, const OvCell*, QList<int> candidates, arma::vec,
+                                         arma::mat patch, arma::mat, QList<arma::mat>& points, int& element,
+                                         bool& stop)
+{
+    if (patch.n_rows == 0 || patch.n_cols < 3) {
+        OV_LOG(*_logger, ErrorLevel, tr("A fracture patch needs corners of three coordinates."));
+        return false;
+    }
+    const arma::vec q0 = row3(patch, 0), qe = row3(patch, patch.n_rows - 1);
+    for (int e : candidates) {
+        if (!hasElement(mesh, e))
+            return false;
+        const EfemElement* cell = mesh->element(e);
+        bool entered = false;
+        for (int f = 0; f < cell->geometry().numFaces() && !entered; ++f) {
+            arma::mat F;
+            bool at0 = false, atE = false;
+            if (!faceCorners(cell, f, F) || !onFaceEdge(F, q0, at0))
+                return false;
+            if (at0 && !onFaceEdge(F, qe, atE))
+                return false;
+            entered = at0 && atE;
+        }
+        if (!entered)
+            continue;
+        arma::mat X, P;
+        cell->fillNodeMatrix(_coordAccessor, X, false, FILL_NODES);
+        const arma::mat corners = patch.cols(0, 2).t();
+        QList<arma::mat> slices;
+        if (!intersectVolume(X, {arma::regspace<arma::vec>(1, double(X.n_rows))}, {arma::vectorise(corners)}, P,
+                             slices))
+            return false;
+        if (slices.isEmpty() || P.n_elem != 3 * patch.n_rows) {
+            stop = true;
+            return true;
+        }
+        element = e;
+        const arma::mat& record = slices.first();
+        for (arma::uword q = 0; q < P.n_rows && 4 + 2 * q < record.n_elem; ++q)
+            points.append(arma::mat(P.row(arma::uword(record[4 + 2 * q]) - 1)));
+        break;
+    }
+    if (points.size() != int(patch.n_rows))
+        stop = true;
     return true;
 }
