@@ -336,6 +336,7 @@ protected:
     {
         load3D("coordinateDim = 3, useGhostNodes = true,"
                " nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1},{2,0,0}},"
+               " ghostData = {{1.5,0,0},{1,0.5,0},{1,0,0.5}},"
                " cellData = {{ cellType = 'hex8', cellList = {{1,2,3,4,5,6,7,8}} },"
                " { cellType = 'tet4', cellList = {{2,9,3,6}} }}");
     }
@@ -356,6 +357,28 @@ TEST_F(EfemFrontTet, TetrahedralFacesAreRefused)
     EXPECT_FALSE(tools->intersectFractureElement(m, nullptr, {1}, {0, 0, 1}, patch, patch, points, element, stop));
     EXPECT_EQ(QString::fromStdString(model.log()).count("Element 2: faces with 3 corners are not supported."), 2);
     EXPECT_FALSE(stop);
+}
+
+TEST_F(EfemFrontTet, TriangularFacesRecordNoSegments)
+{
+    // Every face of the tetrahedron named as facing the hexahedron: two
+    // edges never fill a face of three nodes.
+    m->addElementNeighbours({1});
+    m->addElementNeighbours({0});
+    m->addElementFaceNeighbours({});
+    QList<QPair<int, QList<int>>> faces;
+    for (int f = 0; f < 4; ++f)
+        faces.append(qMakePair(f, QList<int>{0, 2}));
+    m->addElementFaceNeighbours(faces);
+    addFracture();
+    cut(1, 0, {0, 1, 2});
+    ASSERT_TRUE(tools->setFractureConnectivity(m)) << model.log();
+    EXPECT_EQ(m->naturalFractures()[0]->indexLists,
+              (QList<QList<int>>{{1, linear(0), linear(1), linear(2)}}));
+    EXPECT_TRUE(data(1)->auxNodeLists.isEmpty());
+    // Every edge lies on a face towards the uncut hexahedron.
+    EXPECT_EQ(pairs(1).size(), 6);
+    checkInvariants();
 }
 
 // ---- Fracture/volume intersection
