@@ -13,35 +13,47 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <utility>
 
 namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("EfemPre", text); }
 
-arma::vec pathPoint2(const EfemFracture* f, int i)
+// A fracture's path points as plain pairs, read where many segment pairs
+// are tried.
+using Path = std::vector<std::array<double, 2>>;
+
+Path pathOf(const EfemFracture* f)
 {
-    const arma::vec& p = f->pathPoints[i];
-    return {p[0], p[1]};
+    Path p;
+    p.reserve(size_t(f->numPathPoints));
+    for (const arma::vec& x : f->pathPoints)
+        p.push_back({x[0], x[1]});
+    return p;
 }
+
+arma::vec at(const Path& p, int i) { return {p[size_t(i)][0], p[size_t(i)][1]}; }
 
 // The boxes of fracture path segments on a uniform grid, so that a segment
 // meets only the segments whose boxes overlap its own. Entries name
-// (fracture, segment); a segment that later shrinks keeps its larger box,
-// and one that no longer exists is skipped by the caller.
+// (fracture, segment) of the caller's paths; a segment that later shrinks
+// keeps its larger box, and one that no longer exists is skipped by the
+// caller.
 class SegmentGrid
 {
 public:
-    SegmentGrid(const QList<EfemFracture*>& fractures, double pad) : _pad(pad)
+    SegmentGrid(const std::vector<Path>& paths, double pad) : _paths(paths), _pad(pad)
     {
         double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
-        int count = 0;
-        for (const EfemFracture* f : fractures)
-            for (const arma::vec& p : f->pathPoints) {
+        size_t count = 0;
+        for (const Path& path : paths)
+            for (const auto& p : path) {
                 lo[0] = std::min(lo[0], p[0]);
                 lo[1] = std::min(lo[1], p[1]);
                 hi[0] = std::max(hi[0], p[0]);
@@ -56,23 +68,23 @@ public:
         _dx = hi[0] > lo[0] ? (hi[0] - lo[0] + 2 * pad) / _n : 1.0;
         _dy = hi[1] > lo[1] ? (hi[1] - lo[1] + 2 * pad) / _n : 1.0;
         _buckets.resize(size_t(_n) * size_t(_n));
-        for (int f = 0; f < fractures.size(); ++f)
-            insert(fractures[f], f);
+        for (int f = 0; f < int(paths.size()); ++f)
+            insert(f);
     }
 
-    void insert(const EfemFracture* f, int index)
+    void insert(int f)
     {
-        for (int s = 0; s + 1 < f->numPathPoints; ++s) {
+        for (int s = 0; s + 1 < int(_paths[size_t(f)].size()); ++s) {
             const Box b = box(f, s);
             for (int j = row(b[1]); j <= row(b[3]); ++j)
                 for (int i = column(b[0]); i <= column(b[2]); ++i)
-                    _buckets[size_t(j) * size_t(_n) + size_t(i)].push_back({index, s});
+                    _buckets[size_t(j) * size_t(_n) + size_t(i)].push_back({f, s});
         }
     }
 
-    // The entries whose buckets meet segment s of f, sorted by (fracture,
-    // segment).
-    void query(const EfemFracture* f, int s, std::vector<std::pair<int, int>>& out) const
+    // The entries whose buckets meet segment s of fracture f, sorted by
+    // (fracture, segment).
+    void query(int f, int s, std::vector<std::pair<int, int>>& out) const
     {
         out.clear();
         if (_buckets.empty())
@@ -90,9 +102,9 @@ public:
 private:
     using Box = std::array<double, 4>;
 
-    Box box(const EfemFracture* f, int s) const
+    Box box(int f, int s) const
     {
-        const arma::vec &a = f->pathPoints[s], &b = f->pathPoints[s + 1];
+        const auto &a = _paths[size_t(f)][size_t(s)], &b = _paths[size_t(f)][size_t(s) + 1];
         return {std::min(a[0], b[0]) - _pad, std::min(a[1], b[1]) - _pad, std::max(a[0], b[0]) + _pad,
                 std::max(a[1], b[1]) + _pad};
     }
@@ -101,6 +113,7 @@ private:
     int column(double x) const { return bucket((x - _x0) / _dx); }
     int row(double y) const { return bucket((y - _y0) / _dy); }
 
+    const std::vector<Path>& _paths;
     double _pad;
     double _x0 = 0, _y0 = 0, _dx = 1, _dy = 1;
     int _n = 1;
@@ -170,38 +183,43 @@ bool EfemPre::splitCrossingFractures(EfemMesh* mesh)
 {
     const double tol = _options.geometricTol;
     const QList<EfemFracture*>& fractures = mesh->naturalFractures();
-    SegmentGrid grid(fractures, 2.0 * tol);
+    std::vector<Path> paths;
+    for (const EfemFracture* f : fractures)
+        paths.push_back(pathOf(f));
+    SegmentGrid grid(paths, 2.0 * tol);
     std::vector<std::pair<int, int>> candidates;
     arma::vec P(2);
     // A split leaves no proper crossing before it in scan order (the cut
     // pieces lie on the segment just met), so the scan goes on where it was
     // instead of starting over; the copies come last, as in a new scan.
     for (int a = 0; a + 1 < fractures.size(); ++a) {
-        const EfemFracture* A = fractures[a];
-        for (int s = 0; s + 1 < A->numPathPoints; ++s) {
+        for (int s = 0; s + 1 < int(paths[size_t(a)].size()); ++s) {
             bool split = true;
             while (split) {
                 split = false;
-                grid.query(A, s, candidates);
+                grid.query(a, s, candidates);
                 for (const auto& c : candidates) {
                     const int b = c.first, t = c.second;
-                    EfemFracture* B = fractures[b];
-                    if (b <= a || t + 1 >= B->numPathPoints)
+                    if (b <= a || t + 1 >= int(paths[size_t(b)].size()))
                         continue;
+                    const Path &A = paths[size_t(a)], &B = paths[size_t(b)];
                     bool found = false, nearA2 = false, nearA1 = false, nearB2 = false, nearB1 = false;
-                    if (!intersectSegmentsPoint2D(tol, pathPoint2(A, s), pathPoint2(A, s + 1), pathPoint2(B, t),
-                                                  pathPoint2(B, t + 1), P, found, nearA2, nearA1, nearB2, nearB1))
+                    if (!intersectSegmentsPoint2D(tol, at(A, s), at(A, s + 1), at(B, t), at(B, t + 1), P, found,
+                                                  nearA2, nearA1, nearB2, nearB1))
                         return false;
                     if (!found || nearA2 || nearA1 || nearB2 || nearB1)
                         continue;
-                    auto* copy = new EfemFracture(*B);
+                    EfemFracture* cut = fractures[b];
+                    auto* copy = new EfemFracture(*cut);
                     mesh->addNaturalFracture(copy);
-                    const int count = B->numPathPoints;
-                    B->setPathPoint(t + 1, P);
+                    const int count = cut->numPathPoints;
+                    cut->setPathPoint(t + 1, P);
                     copy->setPathPoint(t, P);
-                    B->removePathPoints(t + 2, count, true);
+                    cut->removePathPoints(t + 2, count, true);
                     copy->removePathPoints(0, t, true);
-                    grid.insert(copy, fractures.size() - 1);
+                    paths[size_t(b)] = pathOf(cut);
+                    paths.push_back(pathOf(copy));
+                    grid.insert(int(paths.size()) - 1);
                     split = true;
                     break;
                 }
@@ -240,26 +258,30 @@ bool EfemPre::registerCrackPaths(EfemMesh* mesh, const QList<OvpFemPhysics*>&)
     }
 
     // Pairs whose boxes meet, in the order (k, l, Q, m) of a full scan.
-    SegmentGrid grid(fractures, 2.0 * tol);
+    std::vector<Path> paths;
+    for (const EfemFracture* f : fractures)
+        paths.push_back(pathOf(f));
+    SegmentGrid grid(paths, 2.0 * tol);
     std::vector<std::array<int, 4>> pairs;
     std::vector<std::pair<int, int>> candidates;
     for (int k = 0; k < M; ++k)
         for (int Q = 0; Q < segments(fractures[k]); ++Q) {
-            grid.query(fractures[k], Q, candidates);
+            grid.query(k, Q, candidates);
             for (const auto& c : candidates)
                 if (c.first > k && c.second < segments(fractures[c.first]))
                     pairs.push_back({k, c.first, Q, c.second});
         }
     std::sort(pairs.begin(), pairs.end());
 
-    QList<double> handled;
+    QSet<double> handled;
     arma::vec P(2);
     for (const auto& p : pairs) {
         const int k = p[0], l = p[1], Q = p[2], m = p[3];
         const EfemFracture *K = fractures[k], *L = fractures[l];
+        const Path &KP = paths[size_t(k)], &LP = paths[size_t(l)];
         bool found = false, nearA2 = false, nearA1 = false, nearB2 = false, nearB1 = false;
-        if (!intersectSegmentsPoint2D(tol, pathPoint2(K, Q), pathPoint2(K, Q + 1), pathPoint2(L, m),
-                                      pathPoint2(L, m + 1), P, found, nearA2, nearA1, nearB2, nearB1))
+        if (!intersectSegmentsPoint2D(tol, at(KP, Q), at(KP, Q + 1), at(LP, m), at(LP, m + 1), P, found, nearA2,
+                                      nearA1, nearB2, nearB1))
             return false;
         if (!found)
             continue;
@@ -274,20 +296,20 @@ bool EfemPre::registerCrackPaths(EfemMesh* mesh, const QList<OvpFemPhysics*>&)
             if (nearB2 || nearA1 || nearB1)
                 continue;
             through = l, touched = m, ending = k, node = K->crackPaths[Q][2];
-            orientationSideFlag2D(pathPoint2(L, m), pathPoint2(L, m + 1), pathPoint2(K, Q), side);
+            orientationSideFlag2D(at(LP, m), at(LP, m + 1), at(KP, Q), side);
         } else if (nearB2) {
             if (nearA1 || nearB1)
                 continue;
             through = k, touched = Q, ending = l, node = L->crackPaths[m][2];
-            orientationSideFlag2D(pathPoint2(K, Q), pathPoint2(K, Q + 1), pathPoint2(L, m), side);
+            orientationSideFlag2D(at(KP, Q), at(KP, Q + 1), at(LP, m), side);
         } else if (nearA1) {
             if (nearB1)
                 continue;
             through = l, touched = m, ending = k, node = K->crackPaths[Q][1], withEnd = false;
-            orientationSideFlag2D(pathPoint2(L, m), pathPoint2(L, m + 1), pathPoint2(K, Q + 1), side);
+            orientationSideFlag2D(at(LP, m), at(LP, m + 1), at(KP, Q + 1), side);
         } else if (nearB1) {
             through = k, touched = Q, ending = l, node = L->crackPaths[m][1], withEnd = false;
-            orientationSideFlag2D(pathPoint2(K, Q), pathPoint2(K, Q + 1), pathPoint2(L, m + 1), side);
+            orientationSideFlag2D(at(KP, Q), at(KP, Q + 1), at(LP, m + 1), side);
         } else {
             continue;
         }
@@ -298,7 +320,7 @@ bool EfemPre::registerCrackPaths(EfemMesh* mesh, const QList<OvpFemPhysics*>&)
 
         const double number = L->crackPaths[m][2];
         if (handled.isEmpty()) {
-            handled.append(number);
+            handled.insert(number);
             // The saved path and the segment of the touched piece, found by
             // content: their positions need not match the path's.
             EfemFracture* T = fractures[through];
@@ -313,7 +335,7 @@ bool EfemPre::registerCrackPaths(EfemMesh* mesh, const QList<OvpFemPhysics*>&)
                     T->splitSegment(segment, arma::vec{e[0], e[1], 100.0}, arma::vec{e[0], 100.0, e[2]});
             }
         } else if (!handled.contains(number)) {
-            handled.append(number);
+            handled.insert(number);
             EfemFracture* F = fractures[ending];
             (withEnd ? F->endTipActive : F->startTipActive) = false;
             (withEnd ? F->endTipPropagated : F->startTipPropagated) = false;
@@ -399,19 +421,43 @@ bool EfemPre::processJunctionElements(EfemMesh* mesh)
 bool EfemPre::buildAdjacency3D(EfemMesh* mesh)
 {
     const int cells = mesh->numCells(), nodes = mesh->numNodes();
-    // Node to cells as offsets into one array, cells in index order.
-    std::vector<int> first(size_t(nodes) + 1, 0), around;
+    // Every cell's geometry nodes and face tables read once: the passes
+    // below read them several times.
+    std::map<int, std::vector<std::vector<int>>> faceTables;
+    std::vector<const std::vector<std::vector<int>>*> facesOf(static_cast<size_t>(cells));
+    std::vector<int> cellFirst(size_t(cells) + 1, 0), cellNodes;
+    for (int c = 0; c < cells; ++c) {
+        const OvCell* cell = mesh->cell(c);
+        auto it = faceTables.find(int(cell->type()));
+        if (it == faceTables.end()) {
+            const OvCellGeometry g = cell->geometry();
+            std::vector<std::vector<int>> table(size_t(g.numFaces()));
+            for (int f = 0; f < g.numFaces(); ++f)
+                for (int j = 0; j < g.numFaceNodes(f); ++j)
+                    table[size_t(f)].push_back(g.faceNode(f, j));
+            it = faceTables.emplace(int(cell->type()), std::move(table)).first;
+        }
+        facesOf[size_t(c)] = &it->second;
+        for (int i = 0; i < cell->numNodes(); ++i)
+            cellNodes.push_back(cell->nodeIndex(i));
+        cellFirst[size_t(c) + 1] = int(cellNodes.size());
+    }
+    const auto nodeOf = [&](int c, int local) { return cellNodes[size_t(cellFirst[size_t(c)] + local)]; };
+    // A cell's distinct mesh nodes, in node order.
     std::vector<int> local;
-    const auto geometryNodes = [&](const OvCell* cell) {
+    const auto geometryNodes = [&](int c) {
         local.clear();
-        for (int i = 0; i < cell->numNodes(); ++i) {
-            const int n = cell->nodeIndex(i);
+        for (int j = cellFirst[size_t(c)]; j < cellFirst[size_t(c) + 1]; ++j) {
+            const int n = cellNodes[size_t(j)];
             if (n >= 0 && n < nodes && std::find(local.begin(), local.end(), n) == local.end())
                 local.push_back(n);
         }
     };
+
+    // Node to cells as offsets into one array, cells in index order.
+    std::vector<int> first(size_t(nodes) + 1, 0), around;
     for (int c = 0; c < cells; ++c) {
-        geometryNodes(mesh->cell(c));
+        geometryNodes(c);
         for (int n : local)
             ++first[size_t(n) + 1];
     }
@@ -420,7 +466,7 @@ bool EfemPre::buildAdjacency3D(EfemMesh* mesh)
     around.resize(size_t(first[size_t(nodes)]));
     std::vector<int> fill(first.begin(), first.end() - 1);
     for (int c = 0; c < cells; ++c) {
-        geometryNodes(mesh->cell(c));
+        geometryNodes(c);
         for (int n : local)
             around[size_t(fill[size_t(n)]++)] = c;
     }
@@ -432,15 +478,15 @@ bool EfemPre::buildAdjacency3D(EfemMesh* mesh)
         mesh->addNodeElements(list);
     }
     const auto holds = [&](int n, int d) {
-        return std::binary_search(around.begin() + first[size_t(n)], around.begin() + first[size_t(n) + 1], d);
+        return n >= 0 && n < nodes &&
+               std::binary_search(around.begin() + first[size_t(n)], around.begin() + first[size_t(n) + 1], d);
     };
 
     // rank[d]: d's position in the neighbour list of the cell seen[d] names.
     std::vector<int> seen(size_t(cells), -1), rank(size_t(cells), 0);
     std::vector<int> faceNodes, candidates;
     for (int c = 0; c < cells; ++c) {
-        const OvCell* cell = mesh->cell(c);
-        geometryNodes(cell);
+        geometryNodes(c);
         QList<int> neighbours;
         for (int n : local)
             for (int j = first[size_t(n)]; j < first[size_t(n) + 1]; ++j) {
@@ -454,32 +500,29 @@ bool EfemPre::buildAdjacency3D(EfemMesh* mesh)
         mesh->addElementNeighbours(neighbours);
 
         QList<QPair<int, QList<int>>> faces;
-        const OvCellGeometry g = cell->geometry();
-        for (int f = 0; f < g.numFaces(); ++f) {
+        const std::vector<std::vector<int>>& own = *facesOf[size_t(c)];
+        for (int f = 0; f < int(own.size()); ++f) {
             faceNodes.clear();
-            for (int j = 0; j < g.numFaceNodes(f); ++j)
-                faceNodes.push_back(cell->nodeIndex(g.faceNode(f, j)));
+            for (int j : own[size_t(f)])
+                faceNodes.push_back(nodeOf(c, j));
             if (faceNodes.empty() || faceNodes[0] < 0 || faceNodes[0] >= nodes)
                 continue;
             // The cells holding every node of the face, in neighbour order.
             candidates.clear();
             for (int j = first[size_t(faceNodes[0])]; j < first[size_t(faceNodes[0]) + 1]; ++j) {
                 const int d = around[size_t(j)];
-                if (d != c && std::all_of(faceNodes.begin() + 1, faceNodes.end(),
-                                          [&](int n) { return n >= 0 && n < nodes && holds(n, d); }))
+                if (d != c && std::all_of(faceNodes.begin() + 1, faceNodes.end(), [&](int n) { return holds(n, d); }))
                     candidates.push_back(d);
             }
             std::sort(candidates.begin(), candidates.end(),
                       [&](int x, int y) { return rank[size_t(x)] < rank[size_t(y)]; });
             bool matched = false;
             for (int d : candidates) {
-                const OvCell* other = mesh->cell(d);
-                const OvCellGeometry h = other->geometry();
-                for (int e = 0; e < h.numFaces() && !matched; ++e) {
-                    const int count = h.numFaceNodes(e);
+                const std::vector<std::vector<int>>& other = *facesOf[size_t(d)];
+                for (int e = 0; e < int(other.size()) && !matched; ++e) {
                     const auto inFace = [&](int n) {
-                        for (int j = 0; j < count; ++j)
-                            if (other->nodeIndex(h.faceNode(e, j)) == n)
+                        for (int j : other[size_t(e)])
+                            if (nodeOf(d, j) == n)
                                 return true;
                         return false;
                     };
