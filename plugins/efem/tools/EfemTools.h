@@ -165,6 +165,13 @@ public:
     virtual bool collectTipRegionElements(EfemMesh* mesh, arma::vec tip, QList<arma::mat>& out);
     virtual bool pointBesideFracture(const OvCell* cell, arma::mat segment, arma::vec& out, int side);
 
+    // Crack growth (2D): the far end of a probe 4 sqrt(area) long from the
+    // tip along dir where it first leaves the cell (corner rows N, m edges),
+    // the tip segment's own direction when the probe crosses no edge;
+    // points empty when neither does.
+    virtual bool findTipExitPoint(EfemMesh* mesh, EfemFracture* fracture, int m, arma::mat N, arma::vec tip,
+                                  arma::vec dir, QList<arma::vec>& points, bool endTip, arma::vec tipPath);
+
 protected:
     // The largest k for which "a"k is a node state variable of the mesh.
     static int existingLevels(const EfemMesh* mesh);
