@@ -7,6 +7,7 @@
 #include "tools/EfemPos.h"
 
 #include "tests/EfemModelFixture.h"
+#include "tests/EfemSubElementChecks.h"
 
 #include "log/OvLogCategory.h"
 #include "geometry/OvIntegrationRule.h"
@@ -153,6 +154,51 @@ protected:
         }
         EXPECT_EQ(f->numCrackPaths() - firstPath, f->elemCutPositions.size());
         return f;
+    }
+    // The rest of the pre-processing on the cracks added: the enriched
+    // table, pieces with values, levels, side lists and neighbour tables.
+    void enrich()
+    {
+        ASSERT_TRUE(tools->collectEnrichedElements(m));
+        ASSERT_TRUE(tools->createSubElements2D(m));
+        ASSERT_TRUE(tools->assignFractureLevels(m)) << model.log();
+        for (int r = 0; r < m->numFracturedElements(); ++r)
+            ASSERT_TRUE(tools->fillElementNodeLists(m, m->fracturedElement(r)[0]));
+        ASSERT_TRUE(tools->updateCutElements(m));
+    }
+    // One post-processing pass as the solver runs it, with a fresh object.
+    bool pass()
+    {
+        makeTools();
+        return tools->checkFractureTips(m) && tools->setRegionsToCheck(m) && tools->checkPropagation(m) &&
+               tools->updateGeomEnrich(m);
+    }
+    // The regular pieces of every enriched element tile it.
+    void expectPiecesTile() const
+    {
+        std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+        arma::mat X;
+        for (int c = 0; c < m->numCells(); ++c) {
+            const EfemElement* e = m->element(c);
+            const EfemEnrichedElementData* d = m->enrichedData(e);
+            if (!d || d->subElements.isEmpty())
+                continue;
+            e->fillNodeMatrix(x.get(), X, true, FILL_NODES);
+            double sum = 0;
+            for (int i = 0; i < d->numRegularSubElements; ++i) {
+                const EfemSubElement* s = d->subElements[i];
+                arma::mat v(2, s->nodeCoordinates.n_cols);
+                for (arma::uword k = 0; k < v.n_cols; ++k) {
+                    arma::vec p;
+                    e->shape()->naturalToCartesian(s->nodeCoordinates.col(k), X.rows(0, 1), p);
+                    v.col(k) = p;
+                }
+                sum += efemCellMeasure(s->cellType(), v);
+            }
+            EXPECT_NEAR(sum, efemCellMeasure(e->type(), X.rows(0, 1)), 1e-12) << "cell " << c;
+            EXPECT_EQ(d->numFractureSubElements(), d->fractureSegments.size()) << "cell " << c;
+            EXPECT_EQ(d->sidePairs.size(), d->fractureSegments.size()) << "cell " << c;
+        }
     }
     // The records of the enrichment in step with each other.
     void checkInvariants() const
@@ -599,6 +645,49 @@ TEST_F(EfemPosModel, AVertexTipEntersTheCellItPointsInto)
     EXPECT_TRUE(stop);
     EXPECT_FALSE(g->endTipActive);
     EXPECT_FALSE(g->endTipPropagated);
+}
+
+// ---- Growth
+
+TEST_F(EfemPosModel, ALinearlyFallingStressGrowsTheCrackOneElementPerStepUntilItFallsBelowSPMax)
+{
+    // sigma_yy = sigma0 (1 - x / 12), SPMax = sigma0 / 2: the last region
+    // whose points (x = i + 0.211, i + 0.789) exceed it lies ahead of x = 5.
+    const double sigma0 = 100;
+    loadGrid(12, 3, 0.5 * sigma0);
+    EfemFracture* f = addCrack({0, 1.5, 2, 1.5});
+    enrich();
+    const auto field = [&](const arma::vec& x) { return arma::vec{0, sigma0 * (1 - x[0] / 12), 0, 0}; };
+    for (int step = 1; step <= 6; ++step) {
+        fillStress(field);
+        ASSERT_TRUE(pass()) << model.log();
+        const bool grows = step <= 4;
+        EXPECT_EQ(tools->setUpdateAssembler(m), grows) << step;
+        ASSERT_EQ(f->numPathPoints, 3 + std::min(step, 4)) << step;
+        const arma::vec& tip = f->pathPoints.last();
+        EXPECT_NEAR(tip[0], 2 + std::min(step, 4), tol) << step;
+        for (const arma::vec& p : f->pathPoints)
+            EXPECT_NEAR(p[1], 1.5, tol) << step;
+        EXPECT_EQ(f->crackPaths.last()[0], 12 + 1 + std::min(step, 4)) << step;
+        EXPECT_NEAR(ghost(EfemTools::ghostIndex(f->crackPaths.last()[2]) & 0x7FFFFFFF)[0], tip[0], 0) << step;
+        expectPiecesTile();
+        checkInvariants();
+    }
+    EXPECT_EQ(m->naturalFractures().size(), 1);
+    EXPECT_FALSE(f->startTipActive) << "on the boundary";
+}
+
+TEST_F(EfemPosModel, AUniformStressAtSPMaxGrowsNothing)
+{
+    loadGrid(12, 3, 50);
+    EfemFracture* f = addCrack({0, 1.5, 2, 1.5});
+    enrich();
+    uniformStress({0, 50, 0, 0});
+    const int ghosts = m->numGhostNodes();
+    ASSERT_TRUE(pass()) << model.log();
+    EXPECT_FALSE(tools->setUpdateAssembler(m));
+    EXPECT_EQ(f->numPathPoints, 3);
+    EXPECT_EQ(m->numGhostNodes(), ghosts);
 }
 
 }  // namespace

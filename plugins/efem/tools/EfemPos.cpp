@@ -9,6 +9,9 @@
 #include "geometry/OvIntegrationRule.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
+#include "model/OvGaussValueSet.h"
+#include "unit/Unit.h"
 #include "shape/OvShape.h"
 
 #include <QCoreApplication>
@@ -17,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -1332,18 +1337,45 @@ bool EfemPos::transferSubElementValues2D(EfemMesh* mesh, EfemElement* element, i
             }
         }
     }
+    const std::vector<CarriedValue> values = carriedValues(mesh, true);
     for (int j = 0; j < F - f; ++j)
-        carryFractureValues(mesh, element, j, f);
+        carryFractureValues(mesh, element, j, f, values);
     removeOldPieces(mesh, element, c, f);
     return true;
 }
 
-bool EfemPos::carryFractureValues(EfemMesh* mesh, EfemElement* element, int j, int oldFracture)
+// One state of one Gauss attribute in the enriched numbering of the rule set.
+struct EfemPos::CarriedValue {
+    std::unique_ptr<EfemGaussAccessor> accessor;
+    int kind;  // 1 stress, 2 strain, 0 carried unrotated
+    arma::uword size;
+};
+
+std::vector<EfemPos::CarriedValue> EfemPos::carriedValues(EfemMesh* mesh, bool stressAndStrainOnly) const
+{
+    std::vector<CarriedValue> out;
+    for (const OvGaussValueSet* set : mesh->gaussValueSets()) {
+        const QString id = set->info()->id();
+        const int kind = id == QLatin1String("S") ? 1 : id == QLatin1String("Em") ? 2 : 0;
+        if (set->info()->ruleSet() != _ruleSet || (stressAndStrainOnly && kind == 0))
+            continue;
+        for (int s = 0; s < mesh->numGaussAttributeStates(id); ++s) {
+            CarriedValue v{std::unique_ptr<EfemGaussAccessor>(
+                               mesh->enrichedGaussAttributeAccessor(id, s, true, Unit(), *_logger)),
+                           kind, arma::uword(set->info()->size())};
+            if (v.accessor)
+                out.push_back(std::move(v));
+        }
+    }
+    return out;
+}
+
+bool EfemPos::carryFractureValues(EfemMesh* mesh, EfemElement* element, int j, int oldFracture,
+                                  const std::vector<CarriedValue>& values)
 {
     // Old piece k belongs to segment k, as the segments stood before the pass.
     EfemEnrichedElementData* data = mesh->enrichedData(element);
     const int R = data->numRegularSubElements;
-    const arma::uword n = arma::uword(2 * _dimension);
     if (j >= data->fractureSegments.size())
         return false;
     bool carried = false;
@@ -1352,10 +1384,10 @@ bool EfemPos::carryFractureValues(EfemMesh* mesh, EfemElement* element, int j, i
             continue;
         const EfemSubElement* from = data->subElements[R + k];
         const EfemSubElement* to = data->subElements[R + oldFracture + j];
-        for (EfemGaussAccessor* a : {_stressAccessor, _emAccessor})
-            for (int m = 0; a && m < from->numGaussPoints && m < to->numGaussPoints; ++m) {
-                const arma::vec v(a->valueAt(element, from->firstGaussPoint + m, nullptr), n);
-                a->setValue(element, to->firstGaussPoint + m, v.memptr());
+        for (const CarriedValue& c : values)
+            for (int m = 0; m < from->numGaussPoints && m < to->numGaussPoints; ++m) {
+                const arma::vec v(c.accessor->valueAt(element, from->firstGaussPoint + m, nullptr), c.size);
+                c.accessor->setValue(element, to->firstGaussPoint + m, v.memptr());
             }
         carried = true;
     }
@@ -1369,7 +1401,7 @@ bool EfemPos::carryRegularValues(EfemMesh* mesh, EfemElement* element, int oldRe
     const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(element, _ruleSet);
     if (!rule)
         return true;
-    const arma::uword n = arma::uword(2 * _dimension);
+    const std::vector<CarriedValue> values = carriedValues(mesh, false);
     const auto natural = [&](int g) {
         arma::vec nat;
         double w = 0.0;
@@ -1393,17 +1425,14 @@ bool EfemPos::carryRegularValues(EfemMesh* mesh, EfemElement* element, int oldRe
         return best;
     };
     const auto copy = [&](int from, int to, const arma::mat* frame) {
-        EfemGaussAccessor* accessors[2] = {_stressAccessor, _emAccessor};
-        for (int a = 0; a < 2; ++a) {
-            if (!accessors[a])
-                continue;
-            arma::vec v(accessors[a]->valueAt(element, from, nullptr), n), local;
-            if (frame) {
-                if (!(a == 0 ? rotateStressVector(v, *frame, local) : rotateStrainVector(v, *frame, local)))
+        for (const CarriedValue& c : values) {
+            arma::vec v(c.accessor->valueAt(element, from, nullptr), c.size), local;
+            if (frame && c.kind != 0) {
+                if (!(c.kind == 1 ? rotateStressVector(v, *frame, local) : rotateStrainVector(v, *frame, local)))
                     return false;
                 v = local;
             }
-            accessors[a]->setValue(element, to, v.memptr());
+            c.accessor->setValue(element, to, v.memptr());
         }
         return true;
     };
@@ -1416,7 +1445,7 @@ bool EfemPos::carryRegularValues(EfemMesh* mesh, EfemElement* element, int oldRe
         }
     }
     for (int j = 0; j < F - oldFracture; ++j) {
-        if (carryFractureValues(mesh, element, j, oldFracture))
+        if (carryFractureValues(mesh, element, j, oldFracture, values))
             continue;
         const EfemSubElement* sub = data->subElements[R + oldFracture + j];
         arma::vec t(2);
@@ -1442,4 +1471,38 @@ void EfemPos::removeOldPieces(EfemMesh* mesh, EfemElement* element, int oldRegul
         mesh->removeSubElement(element, R);
 }
 
-bool EfemPos::createSubElem2D(EfemMesh*, QList<int>) { return notAvailable(); }
+bool EfemPos::createSubElem2D(EfemMesh* mesh, QList<int> elements)
+{
+    // An element listed twice is re-split once.
+    QList<int> once;
+    for (int e : elements)
+        if (!once.contains(e))
+            once.append(e);
+    for (int e : once) {
+        if (!hasElement(mesh, e))
+            return false;
+        EfemElement* element = mesh->element(e);
+        mesh->createEnrichedData(element);
+        const EfemEnrichedElementData* data = mesh->enrichedData(element);
+        const int regular = data->numRegularSubElements, fracture = data->numFractureSubElements();
+        const bool junction = !data->elementCutPositions.isEmpty();
+        QList<arma::mat> pieces;
+        if (!splitElement2D(mesh, element, pieces, _options.geometricTol) ||
+            !createSubElements(mesh, element, pieces))
+            return false;
+        // Values of a re-split element live at its old pieces, not in its
+        // ordinary points.
+        if (regular + fracture == 0) {
+            if (!transferGaussValues(mesh, element))
+                return false;
+        } else if (junction) {
+            if (!transferSubElementValues2D(mesh, element, regular, fracture))
+                return false;
+        } else {
+            if (!carryRegularValues(mesh, element, regular, fracture))
+                return false;
+            removeOldPieces(mesh, element, regular, fracture);
+        }
+    }
+    return true;
+}

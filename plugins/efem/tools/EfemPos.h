@@ -16,6 +16,8 @@
 
 #include "tools/EfemTools.h"
 
+#include <vector>
+
 class EfemElement;
 
 class EfemPos : public EfemTools
@@ -130,7 +132,10 @@ private:
     // when none); new regular points the nearest old regular point's (in
     // natural coordinates), other new fracture pieces that value rotated
     // into their segment's frame.
-    bool carryFractureValues(EfemMesh* mesh, EfemElement* element, int j, int oldFracture);
+    struct CarriedValue;
+    std::vector<CarriedValue> carriedValues(EfemMesh* mesh, bool stressAndStrainOnly) const;
+    bool carryFractureValues(EfemMesh* mesh, EfemElement* element, int j, int oldFracture,
+                             const std::vector<CarriedValue>& values);
     bool carryRegularValues(EfemMesh* mesh, EfemElement* element, int oldRegular, int oldFracture);
     void removeOldPieces(EfemMesh* mesh, EfemElement* element, int oldRegular, int oldFracture);
 };

@@ -2,6 +2,8 @@
 
 #include "tools/EfemTools.h"
 
+#include "mesh/EfemMesh.h"
+
 #include <QList>
 
 bool EfemTools::findTipExitPoint(EfemMesh*, EfemFracture*, int m, arma::mat N, arma::vec tip, arma::vec dir,
@@ -44,4 +46,39 @@ bool EfemTools::findTipExitPoint(EfemMesh*, EfemFracture*, int m, arma::mat N, a
     if (!params.isEmpty())
         points.append(arma::vec(Q + params.first() * (R - Q)));
     return true;
+}
+
+namespace {
+
+// The pieces of every row of the enriched-element table, then their values.
+template <class Pieces>
+bool createForTable(EfemTools* tools, EfemMesh* mesh, const Pieces& pieces)
+{
+    for (int r = 0; r < mesh->numFracturedElements(); ++r) {
+        const double e = mesh->fracturedElement(r)[0];
+        if (!(e >= 0.0 && e < double(mesh->numCells())))
+            return false;
+        EfemElement* element = mesh->element(int(e));
+        QList<arma::mat> vertices;
+        if (!pieces(element, vertices) || !tools->createSubElements(mesh, element, vertices) ||
+            !tools->transferGaussValues(mesh, element))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EfemTools::createSubElements2D(EfemMesh* mesh)
+{
+    return createForTable(this, mesh, [&](EfemElement* element, QList<arma::mat>& out) {
+        return splitElement2D(mesh, element, out, _options.geometricTol);
+    });
+}
+
+bool EfemTools::createSubElements3D(EfemMesh* mesh)
+{
+    return createForTable(this, mesh, [&](EfemElement* element, QList<arma::mat>& out) {
+        return tetrahedralizeElement(mesh, element, out);
+    });
 }
