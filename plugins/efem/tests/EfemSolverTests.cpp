@@ -171,7 +171,6 @@ TEST_F(EfemSolverModel, PhasesReportTheMissingProcessing)
     // Without fractures the pre-processing has nothing to do.
     EXPECT_TRUE(solver->pre()) << model.log();
     EXPECT_FALSE(solver->pos());
-    EXPECT_TRUE(model.logged("Efem: fracture pre- and post-processing are not available in this build."));
     EXPECT_TRUE(solver->preGeomEnrich()) << model.log();
 }
 

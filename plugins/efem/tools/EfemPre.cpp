@@ -162,11 +162,11 @@ bool EfemPre::GeomEnrich(OvMesh* mesh, const QList<OvpFemPhysics*>& physics)
                        _options.relativePermeabilityModel & 0xFF);
     if (_dimension == 3) {
         if (!collectEnrichedElements(m) || !createCrackGhostNodes(m) || !buildAdjacency3D(m) ||
-            !addSaturationAttribute(m))
+            !addSaturationAttribute(m) || !createSubElements3D(m))
             return false;
     } else if (_dimension == 2) {
         if (!prepareFractures2D(m, physics) || !createPathGhostNodes(m) || !registerCrackPaths(m, physics) ||
-            !addSaturationAttribute(m))
+            !addSaturationAttribute(m) || !createSubElements2D(m))
             return false;
     }
     return assignFractureLevels(m) && enrichElements(m) && updateCutElements(m);
