@@ -15,6 +15,8 @@
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 #include "geometry/OvIntegrationRule.h"
+#include "interpolator/OvGaussToElementPointInterpolator.h"
+#include "model/OvGaussValueSet.h"
 #include "shape/OvShape.h"
 #include "unit/Unit.h"
 #include "utils/OvMathUtils.h"
@@ -26,6 +28,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+// Debian's header leaves the library switch commented out; without it the
+// text-switch entry is not declared (the library is built with it and
+// throws its int error code).
+#define TETLIBRARY
+#include <tetgen.h>
 
 namespace {
 
@@ -1799,6 +1807,508 @@ bool EfemTools::clearNeighbourKeyedLists(EfemMesh* mesh, double element)
             continue;
         data->clearKeyedMatrices();
         data->clearKeyedNodeLists();
+    }
+    return true;
+}
+
+// ---- Sub-elements of enriched elements
+
+namespace {
+
+// The piece of polygon P (one column per vertex) that starts at xb, runs
+// to xo and back along P's border to xb; false when xo or xb lies on no edge.
+bool walkPiece(EfemTools& tools, const arma::mat& P, const arma::vec& xb, const arma::vec& xo, double tol,
+               arma::mat& piece)
+{
+    const int n = int(P.n_cols);
+    auto col = [&P](int i) { return arma::vec(P.col(arma::uword(i))); };
+    auto next = [&tools, n](int i) {
+        int j = 0;
+        tools.nextCyclicIndex(i, n, j);
+        return j;
+    };
+    int start = -1;
+    for (int i = 0; i < n && start < 0; ++i) {
+        int code = 0;
+        tools.locatePointOnSegment2D(col(i), col(next(i)), xo, tol, code);
+        if (code == 1 || code == 3)
+            start = i;
+    }
+    if (start < 0)
+        return false;
+    std::vector<arma::vec> columns{xb, xo};
+    int v = next(start);
+    // One lap at most: a polygon whose border misses xb has no such piece.
+    for (int step = 0; step < n; ++step) {
+        columns.push_back(col(v));
+        int code = 0;
+        tools.locatePointOnSegment2D(col(v), col(next(v)), xb, tol, code);
+        if (code == 1 || code == 3) {
+            piece.set_size(P.n_rows, columns.size());
+            for (size_t k = 0; k < columns.size(); ++k)
+                piece.col(arma::uword(k)) = columns[k];
+            return true;
+        }
+        v = next(v);
+    }
+    return false;
+}
+
+QString pointText(const arma::vec& x)
+{
+    auto at = [&x](arma::uword i) { return i < x.n_elem ? x[i] : 0.0; };
+    return QStringLiteral("%1, %2, %3").arg(at(0)).arg(at(1)).arg(at(2));
+}
+
+// Rows first .. last ordered by column key: position by position, a later
+// row of strictly smaller (larger) key swaps in and the position starts again.
+void sortRows(arma::mat& X, std::vector<int>& numbers, int first, int last, int key, bool descending)
+{
+    for (int i = first; i < last; ++i) {
+        for (int j = i + 1; j <= last; ++j) {
+            const double a = X(arma::uword(i), arma::uword(key)), b = X(arma::uword(j), arma::uword(key));
+            if (descending ? b > a : b < a) {
+                X.swap_rows(arma::uword(i), arma::uword(j));
+                std::swap(numbers[size_t(i)], numbers[size_t(j)]);
+                j = i;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool EfemTools::splitElement2D(EfemMesh* mesh, EfemElement* element, QList<arma::mat>& out, double tol)
+{
+    arma::mat X;
+    element->fillNodeMatrix(_coordAccessor, X, true, FILL_NODES);
+    QList<arma::mat> current{X.rows(0, 1)};
+    const EfemEnrichedElementData* data = mesh->enrichedData(element);
+    const QList<arma::vec> cuts = data ? data->cutPoints : QList<arma::vec>();
+    for (int c = 0; c < cuts.size(); ++c) {
+        if (cuts[c].n_elem < 3) {
+            OV_LOG(*_logger, ErrorLevel, tr("Element %1: cut %2 has fewer than two points.").arg(element->id()).arg(c));
+            return false;
+        }
+        const arma::vec c0 = coordinates(ghostIndex(cuts[c][1])).head(2);
+        const arma::vec c1 = coordinates(ghostIndex(cuts[c][2])).head(2);
+        QList<arma::mat> pieces;
+        QList<int> cutPolygons;
+        for (int p = 0; p < current.size(); ++p) {
+            const arma::mat& P = current[p];
+            const int n = int(P.n_cols);
+            QList<double> parameters;
+            for (int j = 0; j < n; ++j) {
+                int k = 0;
+                nextCyclicIndex(j, n, k);
+                double t = 0.0;
+                bool found = false;
+                intersectSegments2D(c0, c1, P.col(arma::uword(j)), P.col(arma::uword(k)), tol, t, found);
+                if (found) {
+                    parameters.append(t);
+                    sortMergeParameters(parameters, tol);
+                }
+            }
+            if (parameters.size() != 2)
+                continue;
+            const arma::vec x[2] = {c0 + parameters[0] * (c1 - c0), c0 + parameters[1] * (c1 - c0)};
+            for (int b = 0; b < 2; ++b) {
+                arma::mat piece;
+                if (!walkPiece(*this, P, x[b], x[1 - b], tol, piece)) {
+                    OV_LOG(*_logger, ErrorLevel,
+                           tr("Element %1: cut %2 crosses a piece at a point on none of its edges.")
+                               .arg(element->id())
+                               .arg(c));
+                    return false;
+                }
+                pieces.append(piece);
+            }
+            cutPolygons.append(p);
+        }
+        for (int k = cutPolygons.size() - 1; k >= 0; --k)
+            current.removeAt(cutPolygons[k]);
+        current.append(pieces);
+    }
+    out.append(current);
+    return true;
+}
+
+bool EfemTools::createSubElement(EfemMesh* mesh, EfemElement* element, arma::mat vertices, int type, int ruleSet,
+                                 bool fracture)
+{
+    if (type < 0) {
+        OV_LOG(*_logger, ErrorLevel, tr("Invalid type '%1' for sub-element.").arg(type));
+        return false;
+    }
+    const OvShape* shape = element->shape();
+    arma::mat X;
+    element->fillNodeMatrix(_coordAccessor, X, true, FILL_NODES);
+    const arma::uword d = arma::uword(_dimension);
+    arma::mat natural(arma::uword(shape->numNaturalCoord()), vertices.n_cols);
+    for (arma::uword i = 0; i < vertices.n_cols; ++i) {
+        const arma::vec x = vertices.col(i).head(d);
+        arma::vec xi;
+        bool inside = false;
+        if (!shape->cartesianToNatural(x, X, xi, &inside) || !inside) {
+            OV_LOG(*_logger, ErrorLevel,
+                   tr("Element %1: point (%2) cannot be mapped into the element.").arg(element->id()).arg(pointText(x)));
+            return false;
+        }
+        natural.col(i) = xi.head(natural.n_rows);
+    }
+    auto* record = new EfemSubElement(OvCellType(type), fracture, natural);
+    if (mesh->addSubElement(element, record, ruleSet < 0 ? 0 : ruleSet) < 0) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Element %1 cannot take a sub-element of type %2.").arg(element->id()).arg(type));
+        return false;
+    }
+    return true;
+}
+
+bool EfemTools::createSubElements(EfemMesh* mesh, EfemElement* element, QList<arma::mat> vertices)
+{
+    const bool space = _dimension == 3;
+    const EfemEnrichedElementData* before = mesh->enrichedData(element);
+    const QList<arma::mat> segments = before ? before->fractureSegments : QList<arma::mat>();
+    // The fracture pieces' type takes four corners in space: refuse before
+    // anything is added.
+    for (const arma::mat& s : segments) {
+        if (space && s.n_elem != 5) {
+            OV_LOG(*_logger, ErrorLevel,
+                   tr("Element %1: fracture polygons with %2 corners are not supported.")
+                       .arg(element->id())
+                       .arg(int(s.n_elem) - 1));
+            return false;
+        }
+    }
+    for (const arma::mat& V : vertices) {
+        const int n = int(V.n_cols);
+        if (!space && n >= 5) {
+            arma::vec c(2);
+            if (!polygonCentroid(V.rows(0, 1), c)) {
+                OV_LOG(*_logger, ErrorLevel,
+                       tr("Element %1: a piece of %2 vertices is not counter-clockwise.").arg(element->id()).arg(n));
+                return false;
+            }
+            for (int j = 0; j < n; ++j) {
+                const arma::mat T =
+                    arma::join_rows(arma::join_rows(V.col(arma::uword(j)), V.col(arma::uword((j + 1) % n))), c);
+                if (!createSubElement(mesh, element, T, OV_TRI3, _ruleSet, false))
+                    return false;
+            }
+            continue;
+        }
+        int type = -1;
+        if (!space && n == 3)
+            type = OV_TRI3;
+        else if (n == 4)
+            type = space ? OV_TET4 : OV_QUAD4;
+        else if (space && n == 8)
+            type = OV_HEX8;
+        if (type < 0) {
+            OV_LOG(*_logger, WarningLevel, tr("Invalid element type with '%1' vertex.").arg(n));
+            continue;
+        }
+        if (!createSubElement(mesh, element, V, type, _ruleSet, false))
+            return false;
+    }
+    EfemEnrichedElementData* data = mesh->enrichedData(element);
+    const QList<EfemFracture*> fractures = mesh->naturalFractures();
+    for (int k = 0; k < segments.size(); ++k) {
+        const arma::vec entry = arma::vectorise(segments[k]);
+        if (!createSubElement(mesh, element, ghostPoints(entry).t(), space ? OV_QUAD4 : OV_BAR2, _ruleSet, true))
+            return false;
+        data = mesh->enrichedData(element);
+        if (k < data->sidePairs.size())
+            continue;
+        const int f = int(entry[0]);
+        const EfemFracture* fracture = f >= 0 && f < fractures.size() ? fractures[f] : nullptr;
+        const bool hydraulic = fracture && fracture->type == QLatin1String("HydraFrac");
+        const bool open = fracture && fracture->state == QLatin1String("Open");
+        const bool known = fracture && (hydraulic || fracture->type == QLatin1String("NaturalFrac")) &&
+                           (open || fracture->state == QLatin1String("Closed"));
+        // Unknown texts count as a closed natural fracture, so that pairs and
+        // flags stay in step with the fracture pieces.
+        if (!known)
+            OV_LOG(*_logger, WarningLevel, tr("Fracture %1 has unknown type or state text.").arg(f));
+        data->addFlag(known && open, true);
+        data->addSidePair(quint8(known && hydraulic ? 1 : 0), quint8(known && open ? 1 : 0), true);
+    }
+    return true;
+}
+
+namespace {
+
+// The attributes of one rule set: one interpolator over all their states.
+struct TransferGroup {
+    int ruleSet = 0;
+    std::vector<std::unique_ptr<OvGaussAccessor>> sources;
+    std::vector<std::unique_ptr<EfemGaussAccessor>> destinations;
+    // 1 stress, 2 strain, 0 carried as interpolated.
+    std::vector<int> kinds;
+    std::unique_ptr<OvGaussToElementPointMInterpolator> interpolator;
+};
+
+}  // namespace
+
+bool EfemTools::transferGaussValues(EfemMesh* mesh, EfemElement* element)
+{
+    std::vector<TransferGroup> groups;
+    for (const OvGaussValueSet* set : mesh->gaussValueSets()) {
+        const QString id = set->info()->id();
+        const int rs = set->info()->ruleSet();
+        auto g = std::find_if(groups.begin(), groups.end(), [rs](const TransferGroup& t) { return t.ruleSet == rs; });
+        if (g == groups.end()) {
+            groups.emplace_back();
+            groups.back().ruleSet = rs;
+            g = groups.end() - 1;
+        }
+        const int kind = id == QLatin1String("S") ? 1 : id == QLatin1String("Em") ? 2 : 0;
+        if (kind != 0 && set->info()->size() != 2 * _dimension) {
+            OV_LOG(*_logger, ErrorLevel,
+                   tr("Gauss attribute %1 has %2 components; its rotation needs %3.")
+                       .arg(id)
+                       .arg(set->info()->size())
+                       .arg(2 * _dimension));
+            return false;
+        }
+        for (int s = 0; s < mesh->numGaussAttributeStates(id); ++s) {
+            std::unique_ptr<OvGaussAccessor> source(mesh->OvElementMesh::gaussAttributeAccessor(id, s, true, Unit(), *_logger));
+            std::unique_ptr<EfemGaussAccessor> destination(
+                mesh->enrichedGaussAttributeAccessor(id, s, true, Unit(), *_logger));
+            if (!source || !destination) {
+                OV_LOG(*_logger, ErrorLevel, tr("State %1 of Gauss attribute %2 cannot be accessed.").arg(s).arg(id));
+                return false;
+            }
+            g->sources.push_back(std::move(source));
+            g->destinations.push_back(std::move(destination));
+            g->kinds.push_back(kind);
+        }
+    }
+    for (TransferGroup& g : groups) {
+        QList<const OvGaussAccessor*> sources;
+        for (const auto& a : g.sources)
+            sources.append(a.get());
+        g.interpolator = std::make_unique<OvGaussToElementPointMInterpolator>(OV_INTERP_SHAPE, QVariant(), sources,
+                                                                              _coordAccessor, mesh);
+    }
+    arma::mat X;
+    element->fillNodeMatrix(_coordAccessor, X, true, FILL_NODES);
+    QList<arma::vec> values;
+    // Values at natural point eta of the element, rotated by R when given,
+    // written at enriched point ip.
+    auto transfer = [&](const arma::vec& eta, const arma::mat* R, int ip) {
+        for (TransferGroup& g : groups) {
+            if (g.interpolator->interpolate(element, eta, false, values, -1) < 0) {
+                arma::vec x;
+                element->shape()->naturalToCartesian(eta, X, x);
+                OV_LOG(*_logger, ErrorLevel,
+                       tr("Element %1: point (%2) cannot be mapped into the element.")
+                           .arg(element->id())
+                           .arg(pointText(x)));
+                return false;
+            }
+            for (size_t p = 0; p < g.destinations.size(); ++p) {
+                arma::vec& v = values[int(p)];
+                if (R && g.kinds[p] == 1)
+                    rotateStressVector(arma::vec(v), *R, v);
+                else if (R && g.kinds[p] == 2)
+                    rotateStrainVector(arma::vec(v), *R, v);
+                g.destinations[p]->setValue(element, ip, v.memptr());
+            }
+        }
+        return true;
+    };
+    if (groups.empty())
+        return true;
+
+    const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(element, _ruleSet);
+    for (int i = 0; rule && i < rule->numPoints(); ++i) {
+        arma::vec xi;
+        double w = 0.0;
+        rule->integrationPoint(i, xi, &w);
+        if (!transfer(xi, nullptr, i))
+            return false;
+    }
+    const EfemEnrichedElementData* data = mesh->enrichedData(element);
+    if (!data)
+        return true;
+    const OvShape* linear = element->linearShape();
+    const bool space = _dimension == 3;
+    for (int k = 0; k < data->numFractureSubElements(); ++k) {
+        const EfemSubElement* record = data->subElements[data->numRegularSubElements + k];
+        if (k >= data->fractureSegments.size()) {
+            OV_LOG(*_logger, ErrorLevel,
+                   tr("Element %1 has more fracture sub-elements than fracture segments.").arg(element->id()));
+            return false;
+        }
+        if (k < data->sidePairs.size() && data->sidePairs[k].second != 0)
+            continue;
+        const arma::mat S = ghostPoints(arma::vectorise(data->fractureSegments[k]));
+        const OvShape* K = OvShape::shapeFromElementType(space ? OV_INT3DL8 : record->cellType(), 0, 0);
+        const OvIntegrationRule* pieceRule = mesh->subElementIntegrationRule(record, _ruleSet);
+        arma::mat R;
+        if (!space) {
+            arma::vec t(2);
+            if (!pathDirection(S, t)) {
+                OV_LOG(*_logger, ErrorLevel,
+                       tr("Element %1: fracture segment %2 has coinciding ends.").arg(element->id()).arg(k));
+                return false;
+            }
+            R = {{t[0], t[1]}, {-t[1], t[0]}};
+        }
+        for (int i = 0; pieceRule && i < pieceRule->numPoints(); ++i) {
+            arma::vec xi, x, eta;
+            double w = 0.0;
+            pieceRule->integrationPoint(i, xi, &w);
+            K->naturalToCartesian(xi, S.t(), x);
+            bool inside = false;
+            if (!linear->cartesianToNatural(x, X, eta, &inside) || !inside) {
+                OV_LOG(*_logger, ErrorLevel,
+                       tr("Element %1: point (%2) cannot be mapped into the element.")
+                           .arg(element->id())
+                           .arg(pointText(x)));
+                return false;
+            }
+            if (space) {
+                arma::mat J;
+                K->jacobian(xi, S, J, true);
+                rotationFromVector(K, J, R);
+            }
+            if (!transfer(eta, &R, record->firstGaussPoint + i))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool EfemTools::tetrahedralizeElement(EfemMesh* mesh, EfemElement* element, QList<arma::mat>& out)
+{
+    const EfemEnrichedElementData* data = mesh->enrichedData(element);
+    auto refuse = [&](const QString& why) {
+        OV_LOG(*_logger, ErrorLevel, tr("Element %1 cannot be meshed by TetGen: %2.").arg(element->id()).arg(why));
+        return false;
+    };
+    if (element->type() != OV_HEX8 || _dimension != 3)
+        return refuse(tr("it is not a hex8 cell in 3D"));
+    const int entries = data ? data->cutPoints.size() : 0;
+    if (entries != 1)
+        return refuse(tr("it has %1 cut-point entries, not one").arg(entries));
+    const arma::vec cut = data->cutPoints[0];
+    const int N = element->numNodes(), c = int(cut.n_elem) - 1;
+    if (c < 3)
+        return refuse(tr("its cut polygon has %1 points").arg(c));
+    QSet<int> cutNodes, ghosts;
+    for (int k = 0; k < c; ++k)
+        cutNodes.insert(ghostIndex(cut[arma::uword(k + 1)]));
+    for (int k = N; k < element->totalNumNodes(); ++k)
+        ghosts.insert(OvMesh::setGhostFlag(element->nodeIndex(k)));
+    if (cutNodes.size() != c || ghosts != cutNodes || element->totalNumNodes() - N != c)
+        return refuse(tr("its ghost nodes are not its cut points"));
+
+    // Corners in canonical order: loops around the low-x face (s0-s3) and
+    // the high-x face (s4-s7) of a hexahedron close to the coordinate planes.
+    arma::mat X;
+    element->fillNodeMatrix(_coordAccessor, X, false, FILL_NODES);
+    const arma::mat nodes = X;
+    std::vector<int> s(static_cast<size_t>(N));
+    for (int j = 0; j < N; ++j)
+        s[size_t(j)] = j;
+    sortRows(X, s, 0, 7, 0, false);
+    sortRows(X, s, 0, 3, 1, false);
+    sortRows(X, s, 4, 7, 1, false);
+    sortRows(X, s, 0, 1, 2, false);
+    sortRows(X, s, 2, 3, 2, true);
+    sortRows(X, s, 4, 5, 2, false);
+    sortRows(X, s, 6, 7, 2, true);
+    const int loops[6][4] = {{s[0], s[1], s[2], s[3]}, {s[4], s[5], s[6], s[7]}, {s[0], s[4], s[5], s[1]},
+                             {s[1], s[5], s[6], s[2]}, {s[2], s[6], s[7], s[3]}, {s[3], s[7], s[4], s[0]}};
+
+    tetgenio in, result;
+    in.firstnumber = 0;
+    in.numberofpoints = N + c;
+    in.pointlist = new REAL[size_t(3 * (N + c))];
+    for (int j = 0; j < N; ++j)
+        for (int a = 0; a < 3; ++a)
+            in.pointlist[3 * j + a] = nodes(arma::uword(j), arma::uword(a));
+    std::vector<arma::vec> cutCoordinates;
+    for (int k = 0; k < c; ++k) {
+        cutCoordinates.push_back(coordinates(ghostIndex(cut[arma::uword(k + 1)])));
+        for (int a = 0; a < 3; ++a)
+            in.pointlist[3 * (N + k) + a] = cutCoordinates.back()[arma::uword(a)];
+    }
+    // Face f's cut points by the corner their edge starts at.
+    struct EdgePoint {
+        int face, corner, point;
+    };
+    std::vector<EdgePoint> onEdges;
+    for (int k = 0; k < c; ++k) {
+        for (int f = 0; f < 6; ++f) {
+            for (int l = 0; l < 4; ++l) {
+                const int a = loops[f][l], b = loops[f][(l + 1) % 4];
+                int code = 0;
+                locatePointOnSegment3D(nodes.row(arma::uword(a)).t(), nodes.row(arma::uword(b)).t(),
+                                       cutCoordinates[size_t(k)], _options.geometricTol, code);
+                if (code != 0) {
+                    onEdges.push_back({f, a, N + k});
+                    break;
+                }
+            }
+        }
+    }
+    in.numberoffacets = 6 + entries;
+    in.facetlist = new tetgenio::facet[size_t(in.numberoffacets)];
+    auto setPolygon = [](tetgenio::polygon& p, const std::vector<int>& vertices) {
+        p.numberofvertices = int(vertices.size());
+        p.vertexlist = new int[vertices.size()];
+        std::copy(vertices.begin(), vertices.end(), p.vertexlist);
+    };
+    for (int f = 0; f < 7; ++f) {
+        std::vector<int> border, trace;
+        if (f < 6) {
+            for (int corner : loops[f]) {
+                border.push_back(corner);
+                for (const EdgePoint& e : onEdges)
+                    if (e.face == f && e.corner == corner)
+                        border.push_back(e.point);
+            }
+            for (const EdgePoint& e : onEdges)
+                if (e.face == f)
+                    trace.push_back(e.point);
+        } else {
+            for (int k = 0; k < c; ++k)
+                border.push_back(N + k);
+        }
+        tetgenio::facet& facet = in.facetlist[f];
+        facet.numberofholes = 0;
+        facet.holelist = nullptr;
+        facet.numberofpolygons = trace.empty() ? 1 : 2;
+        facet.polygonlist = new tetgenio::polygon[size_t(facet.numberofpolygons)];
+        setPolygon(facet.polygonlist[0], border);
+        if (!trace.empty())
+            setPolygon(facet.polygonlist[1], trace);
+    }
+
+    char switches[] = "pzfeB";
+    try {
+        tetrahedralize(switches, &in, &result, nullptr, nullptr);
+    } catch (int code) {
+        OV_LOG(*_logger, ErrorLevel, tr("TetGen failed on element %1 (code %2).").arg(element->id()).arg(code));
+        return false;
+    } catch (...) {
+        OV_LOG(*_logger, ErrorLevel, tr("TetGen failed on element %1 (code %2).").arg(element->id()).arg(-1));
+        return false;
+    }
+    // Corners from the output points: TetGen may add points to recover the
+    // facets, numbered after the input ones.
+    for (int t = 0; t < result.numberoftetrahedra; ++t) {
+        arma::mat T(3, 4);
+        for (int l = 0; l < 4; ++l) {
+            const int p = result.tetrahedronlist[t * result.numberofcorners + l];
+            for (int a = 0; a < 3; ++a)
+                T(arma::uword(a), arma::uword(l)) = result.pointlist[3 * p + a];
+        }
+        out.append(T);
     }
     return true;
 }

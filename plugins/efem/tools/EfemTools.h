@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class EfemElement;
 class EfemEnrichedElementData;
 class EfemFracture;
 class EfemGaussAccessor;
@@ -201,6 +202,40 @@ public:
     virtual bool intersectFractureElement(EfemMesh* mesh, const OvCell* cell, QList<int> candidates, arma::vec normal,
                                           arma::mat patch, arma::mat excluded, QList<arma::mat>& points,
                                           int& element, bool& stop);
+
+    // Sub-elements of enriched elements. Vertex matrices hold Cartesian
+    // coordinates, one column per vertex.
+    // 2D: the element's polygon cut along each of its cuts in turn; the
+    // pieces keep the element's turning sense. False when a crossing point
+    // lies on no edge of the polygon it cuts.
+    virtual bool splitElement2D(EfemMesh* mesh, EfemElement* element, QList<arma::mat>& out, double tol);
+    // 3D: the tetrahedra of a hex8 cut by one fracture polygon whose
+    // corners are its ghost nodes, by TetGen; appended to out.
+    virtual bool tetrahedralizeElement(EfemMesh* mesh, EfemElement* element, QList<arma::mat>& out);
+    // The regular pieces typed by vertex count (2D: 3 tri3, 4 quad4, more a
+    // fan of tri3 around the centroid; 3D: 4 tet4, 8 hex8), then one
+    // fracture piece per fracture segment with its side pair and open flag
+    // (kept when the segment has them already).
+    virtual bool createSubElements(EfemMesh* mesh, EfemElement* element, QList<arma::mat> vertices);
+    // One record from the vertices' natural coordinates in the element;
+    // rule set -1 is 0.
+    virtual bool createSubElement(EfemMesh* mesh, EfemElement* element, arma::mat vertices, int type, int ruleSet,
+                                  bool fracture);
+    // Every state of every Gauss attribute interpolated from the element's
+    // ordinary values to its regular points and the points of its closed
+    // fracture pieces, where "S" and "Em" turn into the fracture's frame.
+    virtual bool transferGaussValues(EfemMesh* mesh, EfemElement* element);
+
+    // Crack growth (2D): the far end of a probe 4 sqrt(area) long from the
+    // tip along dir where it first leaves the cell (corner rows N, m edges),
+    // the tip segment's own direction when the probe crosses no edge;
+    // points empty when neither does.
+    virtual bool findTipExitPoint(EfemMesh* mesh, EfemFracture* fracture, int m, arma::mat N, arma::vec tip,
+                                  arma::vec dir, QList<arma::vec>& points, bool endTip, arma::vec tipPath);
+    // Pieces and values of every row of the enriched-element table: split
+    // (2D) or tetrahedralised (3D), typed, values interpolated.
+    virtual bool createSubElements2D(EfemMesh* mesh);
+    virtual bool createSubElements3D(EfemMesh* mesh);
 
 protected:
     // The largest k for which "a"k is a node state variable of the mesh.
