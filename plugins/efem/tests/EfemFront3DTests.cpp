@@ -5,6 +5,7 @@
 // corners. A check of the connectivity data runs after every operation.
 
 #include "tools/EfemPos.h"
+#include "tools/EfemPre.h"
 
 #include "tests/EfemModelFixture.h"
 
@@ -495,6 +496,20 @@ TEST_F(EfemFront3D, OneFractureThroughBothCells)
     EXPECT_EQ(f->elementPairs.size(), 6);
     EXPECT_EQ(data(0)->auxNodeLists.size(), 1);
     EXPECT_EQ(data(1)->auxNodeLists.size(), 1);
+    checkInvariants();
+}
+
+TEST_F(EfemFront3D, TablesOfThePreProcessingReadTheSame)
+{
+    m->clearRegionLists();
+    EfemPre pre(m, EfemSolverOptions(), model.data(), QList<OvpFemPhysics*>(), log);
+    ASSERT_TRUE(pre.buildAdjacency3D(m));
+    EXPECT_EQ(m->elementFaceNeighbours(0), (QList<QPair<int, QList<int>>>{qMakePair(2, QList<int>{1, 4})}));
+    addFracture();
+    cut(0, 0, {0, 1, 2, 3});
+    ASSERT_TRUE(tools->setFractureConnectivity(m));
+    EXPECT_EQ(pairs(0).size(), 4) << "the front on x = 1";
+    EXPECT_EQ(data(0)->auxNodeLists, (QList<QList<int>>{{linear(1), linear(2), 1}}));
     checkInvariants();
 }
 
