@@ -245,10 +245,13 @@ protected:
         const arma::mat piece = {{-1, 1, 1, -1}, {-1, -1, 1, 1}, {0, 0, 0, 0}};
         ASSERT_GE(m->addSubElement(m->element(0), new EfemSubElement(OV_QUAD4, true, piece), 0), 0);
     }
-    bool trace(arma::mat& patch, QList<int> candidates, const arma::vec& normal)
+    // The excluded points: the crack nodes of cell 0, as the front advance
+    // passes them, unless given.
+    bool trace(arma::mat& patch, QList<int> candidates, const arma::vec& normal, arma::mat excluded = arma::mat())
     {
-        return tools->traceFrontPatch3D(m, m->cell(0), candidates, normal, patch, arma::mat(patch), points, element,
-                                        stop);
+        if (excluded.is_empty())
+            excluded = {{0, 0, 0.5}, {1, 0, 0.5}, {1, 1, 0.5}, {0, 1, 0.5}};
+        return tools->traceFrontPatch3D(m, m->cell(0), candidates, normal, patch, excluded, points, element, stop);
     }
     QList<arma::mat> points;
     int element = -1;
@@ -288,29 +291,38 @@ TEST_F(EfemFrontTrace, PatchEntersTheNextHexahedron)
 TEST_F(EfemFrontTrace, TheFrontStops)
 {
     const arma::mat flat = {{1, 0, 0.5}, {5, 0, 0.5}, {5, 1, 0.5}, {1, 1, 0.5}};
-    // The plane z = 0.5y through the node (1,0,0).
-    const arma::mat onNode = {{1, 0, 0}, {4, 0, 0}, {4, 1, 0.5}, {1, 1, 0.5}};
+    // The plane z = 0.25(x - 1) + 0.5y through the node (1,0,0): its new
+    // points (2, 0, 0.25) and (2, 1, 0.75) lie inside edges.
+    const arma::mat onNode = {{1, 0, 0}, {4, 0, 0.75}, {4, 1, 1.25}, {1, 1, 0.5}};
     struct Case {
         arma::mat patch;
         QList<int> candidates;
         arma::vec normal;
+        arma::mat excluded;
         int points;
         const char* what;
     };
+    const arma::mat none;
     const Case cases[] = {
-        {flat, {}, {0, 0, 1}, 0, "no candidate"},
-        {{{3, 0, 0.5}, {5, 0, 0.5}, {5, 1, 0.5}, {3, 1, 0.5}}, {1}, {0, 0, 1}, 0, "no candidate face holds the ends"},
-        {flat, {0}, {0, 0, 1}, 4, "the points stay on the current element's faces"},
-        {onNode, {1}, {0, 0.5, -1}, 4, "an end point on a node of the new element"},
+        {flat, {}, {0, 0, 1}, none, 0, "no candidate"},
+        {{{3, 0, 0.5}, {5, 0, 0.5}, {5, 1, 0.5}, {3, 1, 0.5}}, {1}, {0, 0, 1}, none, 0,
+         "no candidate face holds the ends"},
+        {flat, {0}, {0, 0, 1}, none, 0, "the current element gives only excluded points"},
+        {flat, {0}, {0, 0, 1}, flat, 4, "the points stay on the current element's faces"},
+        {onNode, {1}, {0.25, 0.5, -1}, onNode, 4, "an end point on a node of the new element"},
     };
     for (const Case& c : cases) {
         points.clear();
         element = -1;
         stop = false;
         arma::mat patch = c.patch;
-        ASSERT_TRUE(trace(patch, c.candidates, c.normal)) << c.what << model.log();
+        ASSERT_TRUE(trace(patch, c.candidates, c.normal, c.excluded)) << c.what << model.log();
         EXPECT_TRUE(stop) << c.what;
         EXPECT_EQ(points.size(), c.points) << c.what;
+        if (c.points == 4 && c.candidates == QList<int>{1}) {
+            EXPECT_TRUE(near(points[1], arma::vec{2, 0, 0.25}, 1e-12)) << points[1].t();
+            EXPECT_TRUE(near(points[2], arma::vec{2, 1, 0.75}, 1e-12)) << points[2].t();
+        }
         // The patch keeps its last two points, reversed, for the next one.
         EXPECT_TRUE(arma::approx_equal(patch, arma::mat(arma::join_cols(c.patch.row(3), c.patch.row(2))), "absdiff", 0))
             << c.what << patch;
