@@ -168,10 +168,10 @@ TEST_F(EfemSolverModel, PhasesReportTheMissingProcessing)
 {
     auto p = physics(0.0);
     auto solver = this->solver(p.get(), EfemSolverOptions());
-    EXPECT_FALSE(solver->pre());
-    EXPECT_TRUE(model.logged("Efem: fracture pre- and post-processing are not available in this build."));
+    // Without fractures the pre-processing has nothing to do.
+    EXPECT_TRUE(solver->pre()) << model.log();
     EXPECT_FALSE(solver->pos());
-    EXPECT_FALSE(solver->preGeomEnrich());
+    EXPECT_TRUE(solver->preGeomEnrich()) << model.log();
 }
 
 TEST_F(EfemSolverModel, NodeValuesGroupByEnrichmentName)

@@ -1,0 +1,693 @@
+// The fracture post-processing on small grids of unit quads whose "S",
+// "Em" and "SPMax" are filled directly with closed-form fields: the tip
+// checks, the regions and the criterion, the non-local weights, the growth
+// direction and exit point, branches and junctions. The enrichment
+// invariants are checked after the steps that change records.
+
+#include "tools/EfemPos.h"
+
+#include "tests/EfemModelFixture.h"
+#include "tests/EfemSubElementChecks.h"
+
+#include "log/OvLogCategory.h"
+#include "geometry/OvIntegrationRule.h"
+#include "mesh/EfemGaussAccessor.h"
+#include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
+#include "shape/OvShape.h"
+#include "unit/Unit.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const double tol = 1e-6;
+
+// nx x ny unit quads from the origin, counter-clockwise nodes, cell j*nx + i
+// at column i, row j; every cell of material 1.
+QByteArray gridOf(int nx, int ny)
+{
+    QByteArray nodes, cells;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            nodes += "{" + QByteArray::number(i) + "," + QByteArray::number(j) + "},";
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int a = j * (nx + 1) + i + 1;
+            cells += "{" + QByteArray::number(a) + "," + QByteArray::number(a + 1) + "," +
+                     QByteArray::number(a + nx + 2) + "," + QByteArray::number(a + nx + 1) + "},";
+        }
+    return "coordinateDim = 2, useGhostNodes = true, cellProperties = { 'mat' }, nodeData = {" + nodes +
+           "}, cellData = {{ cellType = 'quad4', mat = 1, cellList = {" + cells + "} }}";
+}
+
+using Field = std::function<arma::vec(const arma::vec&)>;
+
+class EfemPosModel : public EfemMeshModel
+{
+protected:
+    void loadGrid(int nx, int ny, double spMax = 100.0)
+    {
+        const QByteArray text =
+            "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T', unit = 'degC' }\n"
+            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {{ id = 'SPMax', unit = 'kPa' }},"
+            " values = {{ id = 'one', SPMax = " +
+            QByteArray::number(spMax, 'g', 17) + " }} }\n" + mesh("e", "Efem.mesh", gridOf(nx, ny));
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, ""))) << model.log();
+        m = efem();
+        ASSERT_NE(m, nullptr);
+        for (const char* id : {"S", "Em"}) {
+            auto* info = new OvValueInfo(id, id, Unit(id[0] == 'S' ? "kPa" : ""), OV_VK_GAUSS_ATTRIBUTE,
+                                         OV_DIM_VECTOR, 4, 1);
+            ASSERT_TRUE(m->addGaussAttributeSet(info)) << model.log();
+        }
+        makeTools();
+    }
+    void makeTools()
+    {
+        tools = std::make_unique<EfemPos>(m, options, model.data(), QList<OvpFemPhysics*>(), log);
+    }
+    // Every integration point of every cell, in the enriched numbering.
+    void fill(const char* id, const Field& field)
+    {
+        std::unique_ptr<EfemGaussAccessor> a(m->enrichedGaussAttributeAccessor(id, Unit(id[0] == 'S' ? "kPa" : ""),
+                                                                               log));
+        std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+        ASSERT_NE(a, nullptr);
+        arma::mat X;
+        for (int c = 0; c < m->numCells(); ++c) {
+            const EfemElement* e = m->element(c);
+            const OvIntegrationRule* rule = m->enrichedElementIntegrationRule(e, 0);
+            e->fillNodeMatrix(x.get(), X, true, FILL_NODES);
+            for (int k = 0; k < rule->numPoints(); ++k) {
+                arma::vec nat, p;
+                double w;
+                rule->integrationPoint(k, nat, &w);
+                e->shape()->naturalToCartesian(nat, X.rows(0, 1), p);
+                const arma::vec v = field(p);
+                ASSERT_TRUE(a->setValue(e, k, v.memptr()));
+            }
+        }
+    }
+    void fillStress(const Field& field) { fill("S", field); }
+    void uniformStress(const arma::vec& s)
+    {
+        fillStress([s](const arma::vec&) { return s; });
+    }
+
+    arma::vec ghost(int g) const
+    {
+        std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+        const double* p = x->valueAt(OvMesh::setGhostFlag(g), nullptr);
+        return {p[0], p[1]};
+    }
+    // A crack along the given points, located and enriched as the
+    // pre-processing leaves it: paths, cut positions, ghost nodes, cut
+    // points, segments, open natural pieces' side pairs and flags.
+    EfemFracture* addCrack(std::vector<double> points, bool open = true)
+    {
+        auto* f = new EfemFracture(int(points.size()) / 2, 2, points, QStringLiteral("NaturalFrac"));
+        m->addNaturalFracture(f);
+        const int index = m->naturalFractures().size() - 1;
+        const int firstPath = f->numCrackPaths();
+        EXPECT_TRUE(tools->computeFracturePathPoints(m, f, tol));
+        // Only this fracture's records are new.
+        QList<EfemFracture*> others;
+        for (EfemFracture* g : m->naturalFractures())
+            if (g != f)
+                others.append(g);
+        for (int d = 0; d + 1 < f->numPathPoints; ++d) {
+            arma::mat a, b;
+            f->pathPoint(a, d);
+            f->pathPoint(b, d + 1);
+            arma::vec U;
+            EXPECT_TRUE(tools->locateSegment(m, {{a[0], a[1]}, {b[0], b[1]}}, U, tol));
+            f->appendElemCutPos(U, true);
+            f->appendSegment(U, true);
+        }
+        const int base = m->numGhostNodes();
+        EXPECT_GE(m->addGhostNodes(f->numPathPoints), 0);
+        std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+        for (int p = 0; p < f->numPathPoints; ++p) {
+            arma::mat q;
+            f->pathPoint(q, p);
+            x->setValue(OvMesh::setGhostFlag(base + p), q.memptr());
+        }
+        for (int u = 0; u < f->elemCutPositions.size(); ++u) {
+            const arma::vec c = {f->elemCutPositions[u][0], EfemTools::ghostRef(base + u),
+                                 EfemTools::ghostRef(base + u + 1)};
+            f->appendCrackPath(c, true);
+            f->appendSavedCrackPath(c, true);
+            EfemElement* e = m->element(int(c[0]));
+            for (int k = 1; k <= 2; ++k)
+                e->addGhostNode(EfemTools::ghostIndex(c[k]));
+            m->createEnrichedData(e);
+            EfemEnrichedElementData* d = m->enrichedData(e);
+            d->appendCutPoint(arma::vec{double(index), c[1], c[2]}, true);
+            d->appendFractureSegment(arma::vec{double(index), c[1], c[2]}, true);
+            d->addSidePair(0, open ? 1 : 0, true);
+            d->addFlag(open, true);
+        }
+        EXPECT_EQ(f->numCrackPaths() - firstPath, f->elemCutPositions.size());
+        return f;
+    }
+    // The rest of the pre-processing on the cracks added: the enriched
+    // table, pieces with values, levels, side lists and neighbour tables.
+    void enrich()
+    {
+        ASSERT_TRUE(tools->collectEnrichedElements(m));
+        ASSERT_TRUE(tools->createSubElements2D(m));
+        ASSERT_TRUE(tools->assignFractureLevels(m)) << model.log();
+        for (int r = 0; r < m->numFracturedElements(); ++r)
+            ASSERT_TRUE(tools->fillElementNodeLists(m, m->fracturedElement(r)[0]));
+        ASSERT_TRUE(tools->updateCutElements(m));
+    }
+    // One post-processing pass as the solver runs it, with a fresh object.
+    bool pass()
+    {
+        makeTools();
+        return tools->checkFractureTips(m) && tools->setRegionsToCheck(m) && tools->checkPropagation(m) &&
+               tools->updateGeomEnrich(m);
+    }
+    // The regular pieces of every enriched element tile it.
+    void expectPiecesTile() const
+    {
+        std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+        arma::mat X;
+        for (int c = 0; c < m->numCells(); ++c) {
+            const EfemElement* e = m->element(c);
+            const EfemEnrichedElementData* d = m->enrichedData(e);
+            if (!d || d->subElements.isEmpty())
+                continue;
+            e->fillNodeMatrix(x.get(), X, true, FILL_NODES);
+            double sum = 0;
+            for (int i = 0; i < d->numRegularSubElements; ++i) {
+                const EfemSubElement* s = d->subElements[i];
+                arma::mat v(2, s->nodeCoordinates.n_cols);
+                for (arma::uword k = 0; k < v.n_cols; ++k) {
+                    arma::vec p;
+                    e->shape()->naturalToCartesian(s->nodeCoordinates.col(k), X.rows(0, 1), p);
+                    v.col(k) = p;
+                }
+                sum += efemCellMeasure(s->cellType(), v);
+            }
+            EXPECT_NEAR(sum, efemCellMeasure(e->type(), X.rows(0, 1)), 1e-12) << "cell " << c;
+            EXPECT_EQ(d->numFractureSubElements(), d->fractureSegments.size()) << "cell " << c;
+            EXPECT_EQ(d->sidePairs.size(), d->fractureSegments.size()) << "cell " << c;
+        }
+    }
+    // The records of the enrichment in step with each other.
+    void checkInvariants() const
+    {
+        for (int c = 0; c < m->numCells(); ++c) {
+            const OvCell* cell = m->cell(c);
+            QSet<int> ghosts;
+            for (int k = cell->numNodes(); k < cell->totalNumNodes(); ++k) {
+                EXPECT_FALSE(ghosts.contains(cell->nodeIndex(k))) << "ghost twice in cell " << c;
+                ghosts.insert(cell->nodeIndex(k));
+            }
+            const EfemEnrichedElementData* d = m->enrichedData(m->element(c));
+            if (!d)
+                continue;
+            EXPECT_EQ(d->sidePairs.size(), d->fractureSegments.size()) << c;
+            EXPECT_EQ(d->flags.size(), d->fractureSegments.size()) << c;
+            for (const arma::vec& r : d->cutPoints)
+                for (arma::uword k = 1; k < r.n_elem; ++k)
+                    EXPECT_TRUE(ghosts.contains(OvMesh::clearGhostFlag(EfemTools::ghostIndex(r[k]))) ||
+                                ghosts.contains(EfemTools::ghostIndex(r[k])))
+                        << "cut node not in cell " << c;
+        }
+        for (const EfemFracture* f : m->naturalFractures()) {
+            EXPECT_EQ(f->crackPaths.size(), f->elemCutPositions.size());
+            for (int u = 0; u < f->crackPaths.size(); ++u)
+                EXPECT_EQ(f->crackPaths[u][0], f->elemCutPositions[u][0]) << u;
+        }
+    }
+
+    const OvLogCategory log{QStringLiteral("test")};
+    EfemSolverOptions options;
+    EfemOrvaMesh* m = nullptr;
+    std::unique_ptr<EfemPos> tools;
+};
+
+void expectVec(const arma::vec& got, const arma::vec& want, double eps, const std::string& what)
+{
+    ASSERT_GE(got.n_elem, want.n_elem) << what;
+    for (arma::uword i = 0; i < want.n_elem; ++i)
+        EXPECT_NEAR(got[i], want[i], eps) << what << " entry " << i;
+}
+
+// ---- Sequence
+
+TEST_F(EfemPosModel, WithoutFracturesEveryStepSucceedsAndTheAssemblerStays)
+{
+    loadGrid(2, 1);
+    EXPECT_TRUE(tools->checkFractureTips(m));
+    EXPECT_TRUE(tools->setRegionsToCheck(m));
+    EXPECT_TRUE(tools->checkPropagation(m));
+    EXPECT_TRUE(tools->updateGeomEnrich(m));
+    EXPECT_FALSE(tools->setUpdateAssembler(m));
+    // A cut-element list, whatever propagated, asks for the update.
+    addCrack({0, 0.5, 0.5, 0.5})->appendCutElements({0});
+    EXPECT_TRUE(tools->setUpdateAssembler(m));
+}
+
+// ---- Tips
+
+TEST_F(EfemPosModel, TipsOnTheBoundaryOrClosedAreWithdrawn)
+{
+    loadGrid(3, 2);
+    // Start on the left boundary edge, end on the edge between cells 0 and 1.
+    EfemFracture* a = addCrack({0, 0.5, 1, 0.5});
+    // Closed piece: both tips lose their flags, the inner one too.
+    EfemFracture* b = addCrack({1.5, 1.2, 1.5, 1.8}, false);
+    // A vertex tip on the bottom boundary, node (2, 0) of cell 2.
+    EfemFracture* c = addCrack({2, 0, 2.5, 1});
+    EfemFracture* later = new EfemFracture(2, 2, {0, 0, 1, 1});
+    m->addNaturalFracture(later);
+    ASSERT_TRUE(tools->checkFractureTips(m));
+    EXPECT_FALSE(a->startTipActive);
+    EXPECT_TRUE(a->endTipActive);
+    EXPECT_FALSE(b->startTipActive);
+    EXPECT_FALSE(b->endTipActive);
+    EXPECT_FALSE(c->startTipActive) << "vertex on the boundary";
+    EXPECT_TRUE(c->endTipActive) << "on the edge between cells 2 and 5";
+    EXPECT_TRUE(later->startTipActive && later->endTipActive) << "a fracture without a path is skipped";
+}
+
+TEST_F(EfemPosModel, ATipIsJudgedByItsOwnLastPieceInTheElement)
+{
+    loadGrid(3, 1);
+    EfemFracture* a = addCrack({0.5, 0.5, 1, 0.5});
+    // Another fracture's closed piece comes last in the tip element.
+    EfemEnrichedElementData* d = m->enrichedData(m->element(0));
+    d->appendFractureSegment(arma::vec{5, EfemTools::ghostRef(0), EfemTools::ghostRef(1)}, true);
+    d->addSidePair(0, 0, true);
+    d->addFlag(false, true);
+    ASSERT_TRUE(tools->checkFractureTips(m));
+    EXPECT_TRUE(a->endTipActive);
+    EXPECT_TRUE(a->startTipActive) << "inside the element";
+    // Without flags the tip counts as closed.
+    d->flags.clear();
+    ASSERT_TRUE(tools->checkFractureTips(m));
+    EXPECT_FALSE(a->endTipActive);
+    EXPECT_FALSE(a->startTipActive);
+}
+
+TEST_F(EfemPosModel, ThreeDimensionalTipFlagsAreLeftAlone)
+{
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
+                                 "coordinateDim = 3, useGhostNodes = true, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},"
+                                 "{0,0,1},{1,0,1},{1,1,1},{0,1,1}}, cellData = {{ cellType = 'hex8', cellList = "
+                                 "{{1,2,3,4,5,6,7,8}} }}")))
+        << model.log();
+    m = efem();
+    makeTools();
+    auto* f = new EfemFracture(3, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5});
+    m->addNaturalFracture(f);
+    f->appendElemCutPos(arma::vec{0, 1, 2}, true);
+    f->appendCrackPath(arma::vec{0, 0, 1}, true);
+    ASSERT_TRUE(tools->checkFractureTips(m));
+    EXPECT_TRUE(f->startTipActive && f->endTipActive);
+}
+
+// ---- Regions and criterion
+
+TEST_F(EfemPosModel, TheTipRegionIsTheSquareAheadOfTheTip)
+{
+    loadGrid(3, 3);
+    double area = 0;
+    ASSERT_TRUE(tools->polygonArea({{0, 0}, {1, 0}, {0, 1}}, area));
+    EXPECT_DOUBLE_EQ(area, 0.5);
+    ASSERT_TRUE(tools->polygonArea({{0, 0}, {0, 1}, {1, 0}}, area));
+    EXPECT_DOUBLE_EQ(area, 0.5);
+    EXPECT_FALSE(tools->polygonArea({{0, 0}, {1, 1}, {2, 2}}, area));
+
+    EfemFracture* f = addCrack({0, 1.5, 1, 1.5});
+    arma::mat region;
+    ASSERT_TRUE(tools->tipRegion2D(m, f->crackPaths.last(), region));
+    EXPECT_TRUE(arma::approx_equal(region, arma::mat{{1, 1.5}, {1, 1}, {2, 1}, {2, 2}, {1, 2}}, "absdiff", 1e-12));
+    ASSERT_TRUE(tools->checkFractureTips(m));
+    ASSERT_TRUE(tools->setRegionsToCheck(m));
+    // End tip: the four points of cell 4, the cell ahead; the start tip is on the boundary.
+    ASSERT_FALSE(f->startMatrices.isEmpty());
+    QSet<int> cells;
+    for (const arma::mat& r : f->startMatrices) {
+        cells.insert(int(r[0]));
+        EXPECT_EQ(r.n_elem, 5u) << r[0];
+    }
+    EXPECT_EQ(cells, QSet<int>({4}));
+    EXPECT_TRUE(f->endMatrices.isEmpty());
+}
+
+TEST_F(EfemPosModel, TheLargestPrincipalValueMustExceedSPMaxStrictly)
+{
+    loadGrid(3, 3);
+    EfemFracture* f = addCrack({0, 1.5, 1, 1.5});
+    ASSERT_TRUE(tools->checkFractureTips(m));
+    ASSERT_TRUE(tools->setRegionsToCheck(m));
+    struct Case {
+        arma::vec s;
+        bool grows;
+        const char* what;
+    };
+    for (const Case& k : {Case{{0, 100, 0, 0}, false, "equal to SPMax"}, Case{{0, 100.01, 0, 0}, true, "1.0001 SPMax"},
+                          Case{{50, 50, 0, 50}, false, "shear: 100 at 45 degrees"},
+                          Case{{50, 50, 0, 50.01}, true, "shear above"},
+                          Case{{10, 20, 150, 0}, true, "out of plane above, in-plane below"}}) {
+        uniformStress(k.s);
+        ASSERT_TRUE(tools->checkPropagation(m));
+        EXPECT_EQ(f->endTipPropagated, k.grows) << k.what;
+        EXPECT_FALSE(f->startTipPropagated) << k.what;
+    }
+}
+
+class EfemPosStrain : public EfemPosModel, public ::testing::WithParamInterface<double>
+{
+};
+
+TEST_P(EfemPosStrain, ComparesWithSPMaxAsANumber)
+{
+    const double spMax = GetParam();
+    options.propagationCriterion = EfemSolverOptions::MaxPe;
+    loadGrid(3, 3, spMax);
+    EfemFracture* f = addCrack({0, 1.5, 1, 1.5});
+    fill("Em", [](const arma::vec&) { return arma::vec{0, 2e-4, 0, 0}; });
+    uniformStress({0, 1e6, 0, 0});
+    ASSERT_TRUE(tools->checkFractureTips(m));
+    ASSERT_TRUE(tools->setRegionsToCheck(m));
+    ASSERT_TRUE(tools->checkPropagation(m));
+    EXPECT_EQ(f->endTipPropagated, spMax < 1.0) << spMax;
+}
+
+INSTANTIATE_TEST_SUITE_P(StrainAgainstStrengthOrStress, EfemPosStrain, ::testing::Values(1e-4, 100.0));
+
+TEST_F(EfemPosModel, AThreeDimensionalNodeListedTwiceKeepsOneState)
+{
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
+                                 "coordinateDim = 3, useGhostNodes = true, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},"
+                                 "{0,0,1},{1,0,1},{1,1,1},{0,1,1}}, cellData = {{ cellType = 'hex8', cellList = "
+                                 "{{1,2,3,4,5,6,7,8}} }}")))
+        << model.log();
+    m = efem();
+    makeTools();
+    auto* f = new EfemFracture(3, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5});
+    m->addNaturalFracture(f);
+    f->appendElementPair(qMakePair(7, true));
+    f->appendElementPair(qMakePair(7, false));
+    f->appendElementPair(qMakePair(8, false));
+    f->appendElementState(qMakePair(99, true));
+    ASSERT_TRUE(tools->checkPropagation(m));
+    ASSERT_EQ(f->elementStates.size(), 2) << "emptied, then one per node";
+    EXPECT_EQ(f->elementStates[0], qMakePair(7, false));
+    EXPECT_EQ(f->elementStates[1], qMakePair(8, false));
+}
+
+// ---- Weights and the tip average
+
+TEST_F(EfemPosModel, WeightFunctionsAgainstTheirClosedForms)
+{
+    loadGrid(3, 1);
+    EfemFracture* f = addCrack({0, 0.5, 1, 0.5});
+    const arma::vec tip = ghost(1);
+    options.radius = 2.0;
+    options.weightFunction = EfemSolverOptions::Cubic;
+    makeTools();
+    const double cubic[] = {2.0 / 3.0, 0.479167, 1.0 / 6.0, 0.020833, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        double w = -1;
+        ASSERT_TRUE(tools->evaluateWeight(m, f, tip + arma::vec{0.5 * i, 0}, w, true));
+        EXPECT_NEAR(w, cubic[i], 1e-6) << "r = " << 0.5 * i;
+    }
+    options.weightFunction = EfemSolverOptions::Gauss;
+    makeTools();
+    double w = 0;
+    ASSERT_TRUE(tools->evaluateWeight(m, f, tip, w, true));
+    EXPECT_NEAR(w, 0.0079367, 1e-7);
+    ASSERT_TRUE(tools->evaluateWeight(m, f, tip + arma::vec{0, 2}, w, true));
+    EXPECT_NEAR(w, 0.0048139, 1e-7);
+    options.weightFunction = EfemSolverOptions::Uniform;
+    makeTools();
+    ASSERT_TRUE(tools->evaluateWeight(m, f, tip + arma::vec{100, 0}, w, true));
+    EXPECT_EQ(w, 1.0);
+}
+
+TEST_F(EfemPosModel, TheTipAverageOfALinearFieldIsItsValueAtTheCentre)
+{
+    loadGrid(3, 3);
+    EfemFracture* f = addCrack({0, 1.5, 1, 1.5});
+    // One region: the four points of cell 4, symmetric about (1.5, 1.5).
+    f->appendStartMatrices({arma::vec{4, 0, 1, 2, 3}});
+    fillStress([](const arma::vec& x) { return arma::vec{x[0], 2 * x[1], 3, x[0] - x[1]}; });
+    for (const int kind : {int(EfemSolverOptions::Uniform), int(EfemSolverOptions::Gauss)}) {
+        options.weightFunction = kind;
+        makeTools();
+        arma::vec s;
+        double mean = 0;
+        ASSERT_TRUE(tools->averageTipStress(m, f, s, mean, true));
+        // Gauss weights are symmetric about the tip (1, 1.5) only in y.
+        if (kind == EfemSolverOptions::Uniform)
+            expectVec(s, {1.5, 3, 3, 0}, 1e-12, "uniform");
+        else
+            EXPECT_NEAR(s[1], 3.0, 1e-12);
+        EXPECT_DOUBLE_EQ(mean, 100.0);
+    }
+    // Every point beyond the radius: uniform weights, a finite value.
+    options.weightFunction = EfemSolverOptions::Cubic;
+    options.radius = 0.1;
+    makeTools();
+    arma::vec s;
+    double mean = 0;
+    ASSERT_TRUE(tools->averageTipStress(m, f, s, mean, true));
+    expectVec(s, {1.5, 3, 3, 0}, 1e-12, "fallback");
+    EXPECT_TRUE(s.is_finite());
+}
+
+// ---- Direction and exit point
+
+TEST_F(EfemPosModel, TheTipGrowsAlongTheSmallestPrincipalDirectionAhead)
+{
+    loadGrid(3, 3);
+    EfemFracture* f = addCrack({0, 1.5, 1, 1.5});
+    struct Case {
+        arma::vec s;
+        arma::vec dir;
+    };
+    for (const Case& k : {Case{{0, 1, 0, 0}, {1, 0}}, Case{{1, 3, 0, 1}, {0.923880, -0.382683}},
+                          Case{{0, 0, 0, 1}, {0.707107, -0.707107}}, Case{{1, 0, 0, 0}, {0, 1}}}) {
+        arma::vec p(3), dir;
+        arma::mat M;
+        bool stop = false;
+        ASSERT_TRUE(tools->principalValues2D(k.s, p));
+        ASSERT_TRUE(tools->tipPropagationDirection(m, m->element(3), k.s, p, true, f->crackPaths.last(), false, M,
+                                                   dir, stop));
+        EXPECT_FALSE(stop);
+        // Only the sign of a direction across the crack is free.
+        if (k.dir[0] == 0)
+            EXPECT_NEAR(std::fabs(dir[1]), 1.0, 1e-6);
+        else
+            expectVec(dir, k.dir, 1e-6, "direction");
+    }
+    // Growing along (0.923880, -0.382683) from (1, 1.5) through cell 4: the
+    // ray leaves it through its right edge at y = 1.5 - tan(22.5 deg).
+    QList<arma::vec> P;
+    arma::mat N = {{1, 1}, {2, 1}, {2, 2}, {1, 2}};
+    ASSERT_TRUE(tools->findTipExitPoint(m, f, 4, N, {1, 1.5}, {0.923880, -0.382683}, P, true, f->crackPaths.last()));
+    ASSERT_EQ(P.size(), 1);
+    expectVec(P[0], {2, 1.5 - 0.382683 / 0.923880}, 1e-5, "right edge");
+    // A probe that crosses no edge beyond the tip: straight on.
+    ASSERT_TRUE(tools->findTipExitPoint(m, f, 4, N, {1, 1.5}, {-1, 0}, P, true, f->crackPaths.last()));
+    ASSERT_EQ(P.size(), 1);
+    expectVec(P[0], {2, 1.5}, 1e-9, "along the tip segment");
+}
+
+TEST_F(EfemPosModel, PathPointsAreCodedByEdgeAndVertexBeforeInside)
+{
+    // A slanted quad: (0,0), (2,0), (1.5,1), (0,1); the point on the slanted
+    // edge lies inside the box, coded by its edge.
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
+                                 "coordinateDim = 2, useGhostNodes = true, nodeData = {{0,0},{2,0},{1.5,1},{0,1},{3,0}},"
+                                 " cellData = {{ cellType = 'quad4', cellList = {{1,2,3,4}} },"
+                                 " { cellType = 'tri3', cellList = {{2,5,3}} }}")))
+        << model.log();
+    m = efem();
+    makeTools();
+    struct Case {
+        int cell;
+        arma::vec p;
+        int code;
+    };
+    for (const Case& k : {Case{0, {1.75, 0.5}, 2}, Case{0, {1, 0.5}, 100}, Case{0, {0, 0}, -1}, Case{0, {1.5, 1}, -3},
+                          Case{0, {1, 0}, 1}, Case{0, {5, 5}, 0}, Case{1, {2.2, 0.2}, 100}, Case{1, {1.75, 0.5}, 3}}) {
+        int code = 7;
+        ASSERT_TRUE(tools->locatePathPoint(m, k.cell, k.p, code));
+        EXPECT_EQ(code, k.code) << k.p.t();
+    }
+}
+
+// ---- Branches and junctions
+
+TEST_F(EfemPosModel, APropagatingInnerTipStartsABranch)
+{
+    loadGrid(3, 3);
+    // A crack inside cell 4, end tip (1.6, 1.5) inside it.
+    EfemFracture* f = addCrack({1.2, 1.5, 1.6, 1.5});
+    ASSERT_EQ(f->elemCutPositions.last()[2], 100);
+    uniformStress({0, 200, 0, 0});
+    ASSERT_TRUE(tools->checkFractureTips(m));
+    ASSERT_TRUE(tools->setRegionsToCheck(m));
+    ASSERT_TRUE(tools->checkPropagation(m));
+    ASSERT_TRUE(f->endTipPropagated);
+    const int ghosts = m->numGhostNodes();
+    // No closing phase on this path: one advance by hand.
+    QList<arma::vec> P;
+    int id = -1;
+    bool stop = true;
+    arma::vec G;
+    double mean;
+    ASSERT_TRUE(tools->averageTipStress(m, f, G, mean, true));
+    ASSERT_TRUE(tools->advanceCrackTip(m, f, 100, 0, true, f->crackPaths.last(), G, P, id, stop));
+    EXPECT_FALSE(stop);
+    EXPECT_EQ(id, 4);
+    ASSERT_EQ(P.size(), 1);
+    expectVec(P[0], {2, 1.5}, 1e-9, "the cell's right edge");
+    int index = 0, count = 0;
+    ASSERT_TRUE(tools->createBranchFracture(m, f, f->crackPaths.last(), P, true, index, count));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(count, 2);
+    const EfemFracture* b = m->naturalFractures()[1];
+    EXPECT_FALSE(f->endTipActive);
+    EXPECT_FALSE(f->endTipPropagated);
+    ASSERT_EQ(b->numPathPoints, 2);
+    expectVec(b->pathPoints[0], {1.6, 1.5}, 0, "tip");
+    expectVec(b->pathPoints[1], {2, 1.5}, 0, "new point");
+    EXPECT_FALSE(b->startTipActive);
+    EXPECT_TRUE(b->endTipActive);
+    EXPECT_EQ(b->type, "HydraFrac");
+    EXPECT_EQ(m->numGhostNodes(), ghosts);
+}
+
+TEST_F(EfemPosModel, ATipMeetingAnotherFractureEndsOnItAndSplitsIt)
+{
+    loadGrid(3, 3);
+    // Fracture 0 crosses cell 4 vertically at x = 1.5; fracture 1 ends at
+    // (1, 1.25) on cell 4's left edge and grows along (1, 0).
+    EfemFracture* cross = addCrack({1.5, 0.5, 1.5, 2.5});
+    EfemFracture* growing = addCrack({0.5, 1.25, 1, 1.25});
+    const int ghosts = m->numGhostNodes();
+    EfemEnrichedElementData* d = m->enrichedData(m->element(4));
+    ASSERT_EQ(d->fractureSegments.size(), 1);
+    const int savedBefore = cross->savedCrackPaths.size();
+    QList<arma::vec> P;
+    int id = -1;
+    bool stop = true;
+    ASSERT_TRUE(tools->advanceCrackTip(m, growing, growing->elemCutPositions.last()[2], 1, true,
+                                       growing->crackPaths.last(), {0, 1, 0, 0}, P, id, stop));
+    ASSERT_FALSE(stop);
+    EXPECT_EQ(id, 4);
+    ASSERT_EQ(P.size(), 1);
+    expectVec(P[0], {1.5, 1.25}, 1e-9, "the crossing");
+    const double G = EfemTools::ghostRef(ghosts);
+    ASSERT_EQ(cross->savedCrackPaths.size(), savedBefore + 1);
+    ASSERT_EQ(d->fractureSegments.size(), 2);
+    const arma::vec c = cross->crackPaths[1];
+    ASSERT_EQ(c[0], 4);
+    expectVec(arma::vectorise(d->fractureSegments[0]), {0, c[1], G}, 0, "first half");
+    expectVec(arma::vectorise(d->fractureSegments[1]), {0, G, c[2]}, 0, "second half");
+    EXPECT_EQ(d->sidePairs.size(), 2);
+    EXPECT_EQ(d->flags.size(), 2);
+    expectVec(arma::vectorise(cross->savedCrackPaths[1]), {4, c[1], G}, 0, "saved first half");
+    expectVec(arma::vectorise(cross->savedCrackPaths[2]), {4, G, c[2]}, 0, "saved second half");
+    const arma::vec e = cross->elemCutPositions[1];
+    expectVec(arma::vectorise(cross->segments[1]), {4, e[1], 100}, 0, "segment first half");
+    expectVec(arma::vectorise(cross->segments[2]), {4, 100, e[2]}, 0, "segment second half");
+    // The tip (1, 1.25) lies left of the upward main fracture: not clockwise, side 0.
+    ASSERT_EQ(d->elementCutPositions.size(), 1);
+    expectVec(arma::vectorise(d->elementCutPositions[0]), {0, 1, 0}, 0, "junction");
+
+    // The tip on another fracture without a branch: no junction.
+    EfemEnrichedElementData* d7 = m->enrichedData(m->element(7));
+    QList<arma::vec> Q = {arma::vec{1.9, 2.2}};
+    ASSERT_TRUE(tools->splitFractureSegments(m, m->element(7), {1.5, 2.2}, d7, Q, 1, 1));
+    EXPECT_TRUE(d7->elementCutPositions.isEmpty());
+    expectVec(Q[0], {1.9, 2.2}, 0, "unchanged");
+    // A branch starting there (index 2) gets the junction, on the side of its far point.
+    ASSERT_TRUE(tools->splitFractureSegments(m, m->element(7), {1.5, 2.2}, d7, Q, 1, 2));
+    ASSERT_EQ(d7->elementCutPositions.size(), 1);
+    expectVec(arma::vectorise(d7->elementCutPositions[0]), {0, 2, 1}, 0, "branch junction");
+}
+
+TEST_F(EfemPosModel, AVertexTipEntersTheCellItPointsInto)
+{
+    loadGrid(3, 3);
+    // Ends at node (1, 1), growing along (1, 1) into cell 4.
+    EfemFracture* f = addCrack({0.5, 0.5, 1, 1});
+    ASSERT_LT(f->elemCutPositions.last()[2], 0);
+    QList<arma::vec> P;
+    int id = -1;
+    bool stop = true;
+    const arma::vec s = {1, 1, 0, -1};  // smallest principal along (1, 1)
+    ASSERT_TRUE(tools->advanceCrackTip(m, f, int(f->elemCutPositions.last()[2]), 0, true, f->crackPaths.last(), s,
+                                       P, id, stop));
+    ASSERT_FALSE(stop);
+    EXPECT_EQ(id, 4);
+    ASSERT_EQ(P.size(), 1);
+    expectVec(P[0], {2, 2}, 1e-9, "the far corner");
+    // At the mesh corner node (0, 0) growing outwards: the tip stops, its flags cleared.
+    EfemFracture* g = addCrack({0.5, 0.5, 0, 0});
+    g->endTipPropagated = true;
+    ASSERT_TRUE(tools->advanceCrackTip(m, g, int(g->elemCutPositions.last()[2]), 1, true, g->crackPaths.last(), s, P,
+                                       id, stop));
+    EXPECT_TRUE(stop);
+    EXPECT_FALSE(g->endTipActive);
+    EXPECT_FALSE(g->endTipPropagated);
+}
+
+// ---- Growth
+
+TEST_F(EfemPosModel, ALinearlyFallingStressGrowsTheCrackOneElementPerStepUntilItFallsBelowSPMax)
+{
+    // sigma_yy = sigma0 (1 - x / 12), SPMax = sigma0 / 2: the last region
+    // whose points (x = i + 0.211, i + 0.789) exceed it lies ahead of x = 5.
+    const double sigma0 = 100;
+    loadGrid(12, 3, 0.5 * sigma0);
+    EfemFracture* f = addCrack({0, 1.5, 2, 1.5});
+    enrich();
+    const auto field = [&](const arma::vec& x) { return arma::vec{0, sigma0 * (1 - x[0] / 12), 0, 0}; };
+    for (int step = 1; step <= 6; ++step) {
+        fillStress(field);
+        ASSERT_TRUE(pass()) << model.log();
+        const bool grows = step <= 4;
+        EXPECT_EQ(tools->setUpdateAssembler(m), grows) << step;
+        ASSERT_EQ(f->numPathPoints, 3 + std::min(step, 4)) << step;
+        const arma::vec& tip = f->pathPoints.last();
+        EXPECT_NEAR(tip[0], 2 + std::min(step, 4), tol) << step;
+        for (const arma::vec& p : f->pathPoints)
+            EXPECT_NEAR(p[1], 1.5, tol) << step;
+        EXPECT_EQ(f->crackPaths.last()[0], 12 + 1 + std::min(step, 4)) << step;
+        EXPECT_NEAR(ghost(EfemTools::ghostIndex(f->crackPaths.last()[2]) & 0x7FFFFFFF)[0], tip[0], 0) << step;
+        expectPiecesTile();
+        checkInvariants();
+    }
+    EXPECT_EQ(m->naturalFractures().size(), 1);
+    EXPECT_FALSE(f->startTipActive) << "on the boundary";
+}
+
+TEST_F(EfemPosModel, AUniformStressAtSPMaxGrowsNothing)
+{
+    loadGrid(12, 3, 50);
+    EfemFracture* f = addCrack({0, 1.5, 2, 1.5});
+    enrich();
+    uniformStress({0, 50, 0, 0});
+    const int ghosts = m->numGhostNodes();
+    ASSERT_TRUE(pass()) << model.log();
+    EXPECT_FALSE(tools->setUpdateAssembler(m));
+    EXPECT_EQ(f->numPathPoints, 3);
+    EXPECT_EQ(m->numGhostNodes(), ghosts);
+}
+
+}  // namespace
