@@ -1453,9 +1453,17 @@ bool EfemPos::carryRegularValues(EfemMesh* mesh, EfemElement* element, int oldRe
             !pathDirection(ghostPoints(arma::vec(arma::vectorise(data->fractureSegments[j]))), t))
             continue;
         const arma::mat frame = {{t[0], t[1]}, {-t[1], t[0]}};
-        for (int g = sub->firstGaussPoint; g < sub->firstGaussPoint + sub->numGaussPoints; ++g) {
-            const int from = nearest(natural(g));
-            if (from >= 0 && !copy(from, g, &frame))
+        // A fracture piece's points are not in the enriched rule: mapped
+        // from its own rule through its vertices.
+        const OvIntegrationRule* own = mesh->subElementIntegrationRule(sub, _ruleSet);
+        const OvShape* shape = OvShape::shapeFromElementType(sub->cellType(), 0, 0);
+        for (int m = 0; own && shape && m < sub->numGaussPoints && m < own->numPoints(); ++m) {
+            arma::vec xi, nat;
+            double w = 0.0;
+            own->integrationPoint(m, xi, &w);
+            shape->naturalToCartesian(xi, sub->nodeCoordinates, nat);
+            const int from = nearest(nat);
+            if (from >= 0 && !copy(from, sub->firstGaussPoint + m, &frame))
                 return false;
         }
     }
