@@ -91,13 +91,14 @@ public:
     virtual bool nonIsoThermal() const { return _nonIsoThermal; }
     virtual bool vanGenuchtenMualemModel() const { return _relPermModel != 0; }
     void setOptionCopies(bool noCubicLaw, bool multiPhasic, bool nonIsoThermal, int relPermModel);
-    virtual QList<int> nodeElements(int node) const { return _nodeElements[node]; }
+    // Entries past the tables (not built yet) are empty.
+    virtual QList<int> nodeElements(int node) const { return _nodeElements.value(node); }
     virtual void addNodeElements(const QList<int>& l) { _nodeElements.append(l); }
-    virtual QList<int> elementNeighbours(int element) const { return _elementNeighbours[element]; }
+    virtual QList<int> elementNeighbours(int element) const { return _elementNeighbours.value(element); }
     virtual void addElementNeighbours(const QList<int>& l) { _elementNeighbours.append(l); }
     virtual QList<QPair<int, QList<int>>> elementFaceNeighbours(int element) const
     {
-        return _elementFaceNeighbours[element];
+        return _elementFaceNeighbours.value(element);
     }
     virtual void addElementFaceNeighbours(const QList<QPair<int, QList<int>>>& l) { _elementFaceNeighbours.append(l); }
     void clearRegionLists();

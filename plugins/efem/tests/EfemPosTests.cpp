@@ -690,4 +690,103 @@ TEST_F(EfemPosModel, AUniformStressAtSPMaxGrowsNothing)
     EXPECT_EQ(m->numGhostNodes(), ghosts);
 }
 
+// ---- Rebuild
+
+struct PointValue {
+    arma::vec nat;
+    arma::vec s;
+};
+
+TEST_F(EfemPosModel, ReSplitElementsTakeTheirValuesFromTheirOldPieces)
+{
+    loadGrid(3, 3, 50);
+    // A crosses column 1 at x = 1.5; B ends on cell 4's left edge and grows
+    // into it, meeting A (a junction); C lies inside the corner cell 8 and
+    // branches from its start tip (a re-split without junction records; its
+    // end tip has no cell ahead).
+    EfemFracture* a = addCrack({1.5, 0, 1.5, 3});
+    EfemFracture* b = addCrack({0, 1.25, 1, 1.25});
+    addCrack({2.2, 2.5, 2.6, 2.5});
+    enrich();
+    fillStress([](const arma::vec& x) { return arma::vec{x[0], 100 + x[1], 0, 0}; });
+    // Ordinary values of the cut cells are stale: never to be read.
+    std::unique_ptr<OvGaussAccessor> ordinary(m->OvElementMesh::gaussAttributeAccessor("S", Unit("kPa"), log));
+    for (int c : {4, 8})
+        for (int k = 0; k < 4; ++k)
+            ASSERT_TRUE(ordinary->setValue(m->element(c), k, arma::vec{1000, 1000, 1000, 1000}.memptr()));
+    std::unique_ptr<EfemGaussAccessor> S(m->enrichedGaussAttributeAccessor("S", Unit("kPa"), log));
+    const auto regularPoints = [&](int c, int first, int last) {
+        const EfemEnrichedElementData* d = m->enrichedData(m->element(c));
+        const OvIntegrationRule* rule = m->enrichedElementIntegrationRule(m->element(c), 0);
+        QList<PointValue> out;
+        for (int i = first; i < last; ++i)
+            for (int g = d->subElements[i]->firstGaussPoint;
+                 g < d->subElements[i]->firstGaussPoint + d->subElements[i]->numGaussPoints; ++g) {
+                arma::vec nat;
+                double w;
+                rule->integrationPoint(g, nat, &w);
+                out.append({nat, arma::vec(S->valueAt(m->element(c), g, nullptr), 4)});
+            }
+        return out;
+    };
+    const QList<PointValue> old8 = regularPoints(8, 0, m->enrichedData(m->element(8))->numRegularSubElements);
+    const EfemEnrichedElementData* d4 = m->enrichedData(m->element(4));
+    ASSERT_EQ(d4->numFractureSubElements(), 1);
+    const EfemSubElement* oldA = d4->subElements[d4->numRegularSubElements];
+    const arma::vec oldAValue(S->valueAt(m->element(4), oldA->firstGaussPoint, nullptr), 4);
+    const int ghosts = m->numGhostNodes();
+
+    ASSERT_TRUE(pass()) << model.log();
+    S.reset(m->enrichedGaussAttributeAccessor("S", Unit("kPa"), log));
+    ASSERT_EQ(m->naturalFractures().size(), 4) << "a branch of C";
+    EXPECT_EQ(m->numGhostNodes(), ghosts + 2);
+    const EfemFracture* branch = m->naturalFractures()[3];
+    ASSERT_EQ(branch->numPathPoints, 2);
+    expectVec(branch->pathPoints[0], {2, 2.5}, tol, "new point");
+    expectVec(branch->pathPoints[1], {2.2, 2.5}, tol, "C's start tip");
+    EXPECT_FALSE(m->naturalFractures()[2]->startTipActive);
+    EXPECT_EQ(branch->cutElements, QList<int>({8}));
+    EXPECT_EQ(b->numPathPoints, 3);
+    expectVec(b->pathPoints.last(), {1.5, 1.25}, tol, "B ends on A");
+    EXPECT_EQ(a->segments.size(), 4) << "A's segment in cell 4 split";
+    expectPiecesTile();
+    checkInvariants();
+
+    // Cell 8: each new regular point holds the value of the nearest old one.
+    const EfemEnrichedElementData* d8 = m->enrichedData(m->element(8));
+    const QList<PointValue> new8 = regularPoints(8, 0, d8->numRegularSubElements);
+    ASSERT_FALSE(new8.isEmpty());
+    for (const PointValue& p : new8) {
+        const PointValue* best = nullptr;
+        for (const PointValue& q : old8)
+            if (!best || arma::norm(q.nat - p.nat) < arma::norm(best->nat - p.nat))
+                best = &q;
+        expectVec(p.s, best->s, 0, "nearest old point");
+        EXPECT_LT(p.s[0], 1000);
+    }
+    // Cell 4: the average of A's old pieces on each side, 1.25 left and
+    // 1.75 right; the branch piece of B takes the left one in its frame;
+    // A's two new pieces carry A's old values.
+    ASSERT_EQ(d4->elementCutPositions.size(), 1);
+    expectVec(arma::vectorise(d4->elementCutPositions[0]), {0, 1, 0}, 0, "junction");
+    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+    arma::mat X;
+    m->element(4)->fillNodeMatrix(x.get(), X, true, FILL_NODES);
+    for (const PointValue& p : regularPoints(4, 0, d4->numRegularSubElements)) {
+        arma::vec c;
+        m->element(4)->shape()->naturalToCartesian(p.nat, X.rows(0, 1), c);
+        expectVec(p.s, {c[0] < 1.5 ? 1.25 : 1.75, 101.5, 0, 0}, 1e-12, "side average");
+    }
+    ASSERT_EQ(d4->fractureSegments.size(), 3);
+    ASSERT_EQ(d4->numFractureSubElements(), 3);
+    for (int j = 0; j < 3; ++j) {
+        const EfemSubElement* piece = d4->subElements[d4->numRegularSubElements + j];
+        const arma::vec v(S->valueAt(m->element(4), piece->firstGaussPoint, nullptr), 4);
+        if (d4->fractureSegments[j][0] == 1)
+            expectVec(v, {1.25, 101.5, 0, 0}, 1e-12, "branch piece");
+        else
+            expectVec(v, oldAValue, 0, "A's piece");
+    }
+}
+
 }  // namespace

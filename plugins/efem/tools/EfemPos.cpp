@@ -23,6 +23,81 @@
 #include <memory>
 #include <vector>
 
+bool EfemPos::updateFractureConnectivity(EfemMesh* mesh, const QList<int>& elements)
+{
+    const QList<EfemFracture*>& fractures = mesh->naturalFractures();
+    const auto linear = [mesh](double ref) { return mesh->toLinearGhostIndex(ghostIndex(ref)); };
+    for (int e : elements) {
+        if (!hasElement(mesh, e))
+            return false;
+        const EfemEnrichedElementData* data = mesh->enrichedData(mesh->element(e));
+        if (!data)
+            continue;
+        const QList<arma::vec> records = data->cutPoints;
+        for (const arma::vec& r : records) {
+            if (r.n_elem == 0 || r[0] < 0 || r[0] >= fractures.size()) {
+                OV_LOG(*_logger, ErrorLevel,
+                       QCoreApplication::translate("EfemTools", "Element %1 names fracture %2, which does not exist.")
+                           .arg(e + 1)
+                           .arg(r.n_elem ? r[0] + 1 : 0));
+                return false;
+            }
+        }
+        // Nodes of the element are no longer on the front of the neighbours
+        // that this pass does not revisit.
+        for (const arma::vec& r : records)
+            for (arma::uword l = 1; l < r.n_elem; ++l)
+                for (int n : mesh->elementNeighbours(e)) {
+                    if (elements.contains(n) || n < 0 || n >= mesh->numCells())
+                        continue;
+                    EfemEnrichedElementData* other = mesh->enrichedData(mesh->element(n));
+                    for (int i = 0; other && i < other->numIndexPairs();)
+                        if (other->indexPair(i).first == linear(r[l]))
+                            other->removeIndexPair(i);
+                        else
+                            ++i;
+                }
+        for (const arma::vec& r : records) {
+            EfemFracture* fracture = fractures[int(r[0])];
+            QList<int> list = {e};
+            for (arma::uword l = 1; l < r.n_elem; ++l)
+                list.append(linear(r[l]));
+            fracture->appendIndexLists({list});
+            // A node in four crack paths lies inside the fracture surface.
+            for (int m = 1; m < list.size(); ++m) {
+                int count = 0;
+                for (const arma::vec& c : fracture->crackPaths) {
+                    bool in = false;
+                    for (arma::uword j = 1; j < c.n_elem && !in; ++j)
+                        in = linear(c[j]) == list[m];
+                    count += in ? 1 : 0;
+                }
+                if (count != 4)
+                    continue;
+                bool found = false;
+                for (int i = 0; i < fracture->elementPairs.size(); ++i)
+                    if (fracture->elementPairs[i].first == list[m]) {
+                        fracture->setElementPair(i, {list[m], false});
+                        found = true;
+                    }
+                if (!found)
+                    fracture->appendElementPair({list[m], false});
+            }
+        }
+        for (const arma::vec& r : records)
+            for (const QList<int>& list : fractures[int(r[0])]->indexLists)
+                for (int i = 1; list.size() >= 2 && list[0] == e && i < list.size(); ++i)
+                    if (!testFrontNode(mesh, int(r[0]), e, list[i]))
+                        return false;
+        if (records.isEmpty())
+            continue;
+        for (const QList<int>& list : fractures[int(records.last()[0])]->indexLists)
+            if (!list.isEmpty() && list[0] == e && !testCrackFaces(mesh, list))
+                return false;
+    }
+    return true;
+}
+
 namespace {
 
 struct Level {
@@ -1453,9 +1528,17 @@ bool EfemPos::carryRegularValues(EfemMesh* mesh, EfemElement* element, int oldRe
             !pathDirection(ghostPoints(arma::vec(arma::vectorise(data->fractureSegments[j]))), t))
             continue;
         const arma::mat frame = {{t[0], t[1]}, {-t[1], t[0]}};
-        for (int g = sub->firstGaussPoint; g < sub->firstGaussPoint + sub->numGaussPoints; ++g) {
-            const int from = nearest(natural(g));
-            if (from >= 0 && !copy(from, g, &frame))
+        // A fracture piece's points are not in the enriched rule: mapped
+        // from its own rule through its vertices.
+        const OvIntegrationRule* own = mesh->subElementIntegrationRule(sub, _ruleSet);
+        const OvShape* shape = OvShape::shapeFromElementType(sub->cellType(), 0, 0);
+        for (int m = 0; own && shape && m < sub->numGaussPoints && m < own->numPoints(); ++m) {
+            arma::vec xi, nat;
+            double w = 0.0;
+            own->integrationPoint(m, xi, &w);
+            shape->naturalToCartesian(xi, sub->nodeCoordinates, nat);
+            const int from = nearest(nat);
+            if (from >= 0 && !copy(from, sub->firstGaussPoint + m, &frame))
                 return false;
         }
     }

@@ -25,6 +25,11 @@ class EfemPos : public EfemTools
 public:
     using EfemTools::EfemTools;
 
+    // 3D: brings the connectivity of the given cut elements up to date after
+    // the fronts advanced (index lists, interior nodes, front nodes, index
+    // pairs of their neighbours, auxiliary lists).
+    bool updateFractureConnectivity(EfemMesh* mesh, const QList<int>& elements);
+
     // The five steps.
     // 2D: clears both flags of a tip that is closed, on the mesh boundary or
     // not located; 3D changes nothing.

@@ -162,7 +162,7 @@ bool EfemPre::GeomEnrich(OvMesh* mesh, const QList<OvpFemPhysics*>& physics)
                        _options.relativePermeabilityModel & 0xFF);
     if (_dimension == 3) {
         if (!collectEnrichedElements(m) || !createCrackGhostNodes(m) || !buildAdjacency3D(m) ||
-            !addSaturationAttribute(m) || !createSubElements3D(m))
+            !setFractureConnectivity(m) || !addSaturationAttribute(m) || !createSubElements3D(m))
             return false;
     } else if (_dimension == 2) {
         if (!prepareFractures2D(m, physics) || !createPathGhostNodes(m) || !registerCrackPaths(m, physics) ||

@@ -166,6 +166,43 @@ public:
     virtual bool collectTipRegionElements(EfemMesh* mesh, arma::vec tip, QList<arma::mat>& out);
     virtual bool pointBesideFracture(const OvCell* cell, arma::mat segment, arma::vec& out, int side);
 
+    // 3D geometry (EfemTools3D.cpp): fracture connectivity, plane and face
+    // primitives, front tracing through hexahedra. Faces are taken by their
+    // four corners; other faces are refused.
+    // Per fracture: index lists [element, linear crack nodes], front nodes
+    // (node, active), index pairs of front edges and auxiliary lists of
+    // crack segments along faces.
+    virtual bool setFractureConnectivity(EfemMesh* mesh);
+    // code 1: the segment p-r crosses the face plane on an edge (x written);
+    // 2: it lies in the plane; 0 otherwise.
+    virtual bool intersectSegmentWithFace(arma::vec p, arma::vec r, arma::mat face, arma::vec n, arma::vec& x,
+                                          int& code);
+    // code 2: two rows inserted at the top of S, both on the line where the
+    // plane through polygon row 0 (normal nA) meets the face plane: the
+    // anchor in the face box and where the line leaves the box. 1: the planes
+    // coincide, 0: parallel or the line misses the box.
+    virtual bool intersectPlaneWithFace(arma::mat polygon, arma::vec nA, arma::mat face, arma::vec nB, arma::mat& S,
+                                        int& code);
+    // Carries the patch (rows Q0 .. Q3, Q0 and Q3 on the front of current)
+    // into the candidate it enters: points = [Q0, X1, X2, Q3] there and
+    // element its index; or, when the front ends here, stop set and the
+    // patch cut to [Q3; Q2].
+    virtual bool traceFrontPatch3D(EfemMesh* mesh, const OvCell* current, QList<int> candidates, arma::vec normal,
+                                   arma::mat& patch, arma::mat excluded, QList<arma::mat>& points, int& element,
+                                   bool& stop);
+    // Fracture polygons (x0, y0, z0, x1, ...) cut with tetrahedra and
+    // hexahedra (1-based node numbers, other sizes skipped): the distinct
+    // points, one per row, and per slice [element + 1, fracture + 1, area,
+    // (edge + 1, point number) ...]. False when no polygon is accepted.
+    virtual bool intersectVolume(const arma::mat& nodes, const QList<arma::mat>& elements,
+                                 const QList<arma::mat>& fractures, arma::mat& points, QList<arma::mat>& slices);
+    // The volume form of traceFrontPatch3D: the patch cut with the first
+    // candidate it enters through a face; points gets the cut's corners in
+    // order round it, or stop is set when the cut has another corner count.
+    virtual bool intersectFractureElement(EfemMesh* mesh, const OvCell* cell, QList<int> candidates, arma::vec normal,
+                                          arma::mat patch, arma::mat excluded, QList<arma::mat>& points,
+                                          int& element, bool& stop);
+
     // Sub-elements of enriched elements. Vertex matrices hold Cartesian
     // coordinates, one column per vertex.
     // 2D: the element's polygon cut along each of its cuts in turn; the
@@ -224,6 +261,22 @@ protected:
     // The plane cells whose box meets the given one, in index order, from a
     // bucket grid built at the first call.
     void cellsInBox(const EfemMesh* mesh, double xmin, double ymin, double xmax, double ymax, std::vector<int>& out);
+
+    // 3D geometry helpers (EfemTools3D.cpp). Crack nodes are linear node
+    // numbers. Face corners one per row; false, with a message, for a face
+    // without four.
+    bool faceCorners(const OvCell* cell, int face, arma::mat& out) const;
+    // The first edge of the four-corner face that holds p.
+    bool onFaceEdge(const arma::mat& face, const arma::vec& p, bool& on);
+    arma::vec crackNodeCoordinates(const EfemMesh* mesh, int node) const;
+    // The local ends of the first edge of the element that holds the node.
+    bool crackNodeEdge(const EfemMesh* mesh, const OvCell* element, int node, int& a, int& b, bool& found);
+    // Whether the node lies on fracture f's front in the element (an edge on
+    // a face whose neighbour f does not cut): index pairs and front-node list.
+    bool testFrontNode(EfemMesh* mesh, int f, int element, int node);
+    // Auxiliary lists of consecutive crack nodes of an index list that lie on
+    // two edges of one face with a neighbour.
+    bool testCrackFaces(EfemMesh* mesh, const QList<int>& list);
 
     OvValueAccessor* _coordAccessor = nullptr;
     EfemGaussAccessor* _stressAccessor = nullptr;
