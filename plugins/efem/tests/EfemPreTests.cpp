@@ -2,11 +2,20 @@
 // crossing fractures cut into T-junctions (the X, the T on either side,
 // contacts at ends), the junction records and the split saved paths and
 // segments, the whole 2D pipeline on an X, the 3D adjacency tables of two
-// hexahedra, and ghost nodes from polyline crossings.
+// hexahedra, ghost nodes from polyline crossings, and the crack-growth
+// tutorial end to end (pre-processing, enriched mechanics, growth).
 
 #include "tools/EfemPre.h"
 
 #include "tests/EfemModelFixture.h"
+
+#include "physics/EfemMechanic.h"
+
+#include "model/OvElementDof.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+
+#include <QFile>
 
 #include "discontinuity/OvDiscontinuitySet.h"
 #include "log/OvLogCategory.h"
@@ -452,6 +461,53 @@ TEST_F(EfemPrePolylines, GhostNodesFollowTheMeshsOwnAndEachCellHoldsItsNodesOnce
     EXPECT_EQ(count, 2);
     ASSERT_TRUE(pre->countPolylineCuts(m, m->cell(2), set));
     EXPECT_EQ(data(2), nullptr) << "an uncrossed cell gets no enriched data";
+}
+
+// ---- End to end
+
+// The crack-growth tutorial's plate, run by its own script: 12 x 5 unit
+// squares, an open edge crack from (0, 2.5) to (2, 2.5), six steps.
+void runGrowth(OvModelHarness& model, bool compression)
+{
+    QFile file(QStringLiteral(EFEM_EXAMPLE_DIR "/efem-crack-growth/growth.lua"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray params = compression ? "userParams = { compression = true }\n" : "userParams = {}\n";
+    ASSERT_TRUE(model.loadModel(params + file.readAll())) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+}
+
+TEST(EfemPreGrowth, AnEdgeCrackGrowsStraightOneElementPerStepUnderTensionOnly)
+{
+    for (bool compression : {false, true}) {
+        SCOPED_TRACE(compression ? "compression" : "tension");
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_NO_FATAL_FAILURE(runGrowth(model, compression));
+        auto* m = dynamic_cast<EfemMesh*>(model.mesh("plate"));
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->naturalFractures().size(), 1);
+        const EfemFracture* f = m->naturalFractures()[0];
+        const int grown = compression ? 0 : 6;
+        // Path points at x = 0, 1, ..., 2 + grown on the crack's line.
+        ASSERT_EQ(f->numPathPoints, 3 + grown);
+        for (int i = 0; i < f->numPathPoints; ++i) {
+            EXPECT_NEAR(f->pathPoints[i][0], double(i), 1e-6) << i;
+            EXPECT_NEAR(f->pathPoints[i][1], 2.5, 1e-6) << i;
+        }
+        // One crack path per cell of the row y in [2, 3], in order.
+        ASSERT_EQ(f->numCrackPaths(), 2 + grown);
+        for (int i = 0; i < f->numCrackPaths(); ++i)
+            EXPECT_EQ(f->crackPaths[i][0], 24 + i) << i;
+        // The tip element's tip edge carries no enriched dofs.
+        auto* p = dynamic_cast<EfemMechanic*>(model.data()->solutionData()->physics().value("growth"));
+        ASSERT_NE(p, nullptr);
+        const EfemElement* tipElement = m->element(24 + 1 + grown);
+        const OvElementDof* map = p->dofMapping(tipElement);
+        ASSERT_NE(map, nullptr);
+        for (int i = 0; i < tipElement->numNodes(); ++i) {
+            const bool onTipEdge = i == 1 || i == 2;
+            EXPECT_EQ(map->nodeDofList(i).size(), onTipEdge ? 2 : 4) << "node " << i;
+        }
+    }
 }
 
 }  // namespace
