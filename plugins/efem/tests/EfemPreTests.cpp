@@ -8,6 +8,7 @@
 #include "tools/EfemPre.h"
 
 #include "tests/EfemModelFixture.h"
+#include "tests/EfemSubElementChecks.h"
 
 #include "physics/EfemMechanic.h"
 
@@ -305,8 +306,18 @@ TEST_F(EfemPreModel, GeomEnrichRunsThe2DStepsOnAnX)
     EXPECT_EQ(levels.size(), 3);
     ASSERT_EQ(d->nodeLists.size(), 4);
     EXPECT_EQ(d->nodeLists[0].size(), 3);
-    EXPECT_TRUE(m->noCubicLaw() == EfemSolverOptions().noCubicLaw);
+    // Pieces: four fracture pieces in the crossing cell, one elsewhere; the
+    // regular ones tile each cell.
+    EXPECT_EQ(d->numFractureSubElements(), 4);
+    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+    for (int c : listed) {
+        SCOPED_TRACE(c);
+        expectSubElementInvariants(m, m->element(c), x.get());
+        if (c != 5)
+            EXPECT_EQ(data(c)->numFractureSubElements(), 1);
+    }
 }
+
 
 TEST_F(EfemPreModel, FractureWithoutPathIsSkipped)
 {
@@ -395,6 +406,19 @@ TEST_F(EfemPreHex, HexahedraSharingAnEdgeAreNeighboursWithoutAFacePair)
     EXPECT_TRUE(m->elementFaceNeighbours(1).isEmpty());
     // The 3D path steps leave fractures to the loaded paths.
     EXPECT_TRUE(pre->linesToFracPath(m));
+}
+
+TEST_F(EfemPreHex, A3DStepThatFailsEndsGeomEnrichBeforeTheTables)
+{
+    loadModel(mesh("e", "Efem.mesh",
+                   "coordinateDim = 3, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}},"
+                   " cellData = {{ cellType = 'hex8', cellList = {{1,2,3,4,5,6,7,8}} }}"));
+    auto* f = new EfemFracture(3, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5});
+    f->appendElemCutPos(arma::vec{7, 0, 0}, true);
+    m->addNaturalFracture(f);
+    EXPECT_FALSE(pre->GeomEnrich(m, {}));
+    EXPECT_TRUE(model.logged("Element 7 is not in the enriched mesh.")) << model.log();
+    EXPECT_EQ(m->elementNeighbours(0).size(), 0) << "no adjacency tables";
 }
 
 // ---- Polyline crossings
