@@ -319,6 +319,35 @@ TEST_F(EfemPreModel, GeomEnrichRunsThe2DStepsOnAnX)
 }
 
 
+TEST_F(EfemPreModel, JunctionElementsReachTheirEnrichedNeighbours)
+{
+    // The T of the table's first case: cell 5 holds the junction.
+    addFracture({0.5, 1.5, 3.5, 1.5});
+    addFracture({1.5, 0.5, 1.5, 1.5});
+    ASSERT_TRUE(pre->linesToFracPath(m));
+    ASSERT_TRUE(pre->GeomEnrich(m, {})) << model.log();
+    for (int c : {1, 4, 6})
+        m->enrichedData(m->element(c))->keyedNodeLists.clear();
+    ASSERT_TRUE(pre->processJunctionElements(m)) << model.log();
+    ASSERT_TRUE(pre->enrichJunctionElements(m)) << model.log();
+    // Each enriched cell sharing a node with cell 5 is keyed at that node.
+    for (int c : {1, 4, 6})
+        EXPECT_FALSE(data(c)->keyedNodeLists.isEmpty()) << c;
+    EXPECT_TRUE(data(7)->keyedNodeLists.isEmpty()) << "cell 7 shares no node with cell 5";
+}
+
+TEST_F(EfemPreModel, EnrichElementsStopsAtTheFirstFailure)
+{
+    addFracture({0.5, 1.5, 1.5, 1.5});
+    upToCrackPaths();
+    m->clearFracturedElements();
+    m->addFracturedElements({arma::vec{4, 1}, arma::vec{99, 1}, arma::vec{5, 1}});
+    EXPECT_FALSE(pre->enrichElements(m));
+    EXPECT_TRUE(model.logged("Element 99 is not in the enriched mesh.")) << model.log();
+    EXPECT_FALSE(data(4)->nodeLists.isEmpty());
+    EXPECT_TRUE(data(5)->nodeLists.isEmpty()) << "after the failure";
+}
+
 TEST_F(EfemPreModel, FractureWithoutPathIsSkipped)
 {
     addFracture({0.5, 1.5, 3.5, 1.5});
