@@ -791,6 +791,52 @@ TEST_F(EfemPosModel, ReSplitElementsTakeTheirValuesFromTheirOldPieces)
     }
 }
 
+// ---- Hydraulic seed
+
+TEST_F(EfemPosModel, ASeedCutsTheMostOverstressedCellThroughItsCentroid)
+{
+    loadGrid(3, 3);
+    // Nothing above SPMax: nothing seeded.
+    uniformStress({0, 90, 0, 0});
+    ASSERT_TRUE(tools->createHydraulicFracture(m));
+    EXPECT_TRUE(m->naturalFractures().isEmpty());
+    // Cell 4 the most: a horizontal seed through (1.5, 1.5), edges 4 and 2.
+    fillStress([](const arma::vec& x) {
+        const bool centre = x[0] > 1 && x[0] < 2 && x[1] > 1 && x[1] < 2;
+        return arma::vec{0, centre ? 300.0 : 150.0, 0, 0};
+    });
+    const int ghosts = m->numGhostNodes();
+    ASSERT_TRUE(tools->createHydraulicFracture(m));
+    ASSERT_EQ(m->naturalFractures().size(), 1);
+    const EfemFracture* f = m->naturalFractures()[0];
+    EXPECT_EQ(f->type, "HydraFrac");
+    ASSERT_EQ(f->numPathPoints, 2);
+    expectVec(f->pathPoints[0], {1, 1.5}, 1e-12, "first");
+    expectVec(f->pathPoints[1], {2, 1.5}, 1e-12, "second");
+    expectVec(f->elemCutPositions[0], {4, 4, 2}, 0, "codes");
+    expectVec(f->crackPaths[0], {4, EfemTools::ghostRef(ghosts), EfemTools::ghostRef(ghosts + 1)}, 0, "path");
+    expectVec(ghost(ghosts + 1), {2, 1.5}, 0, "ghost");
+    ASSERT_EQ(m->enrichedData(m->element(4))->cutPoints.size(), 1) << "one record for the segment";
+    checkInvariants();
+}
+
+TEST_F(EfemPosModel, ASeedThroughNodesCrossesTwice)
+{
+    loadGrid(3, 3);
+    // Smallest principal direction along (1, 1): the seed runs corner to corner.
+    fillStress([](const arma::vec& x) {
+        const bool centre = x[0] > 1 && x[0] < 2 && x[1] > 1 && x[1] < 2;
+        return centre ? arma::vec{100, 100, 0, -100} : arma::vec{0, 0, 0, 0};
+    });
+    ASSERT_TRUE(tools->createHydraulicFracture(m));
+    ASSERT_EQ(m->naturalFractures().size(), 1);
+    const EfemFracture* f = m->naturalFractures()[0];
+    ASSERT_EQ(f->numPathPoints, 2);
+    expectVec(f->pathPoints[0], {1, 1}, 1e-12, "first node");
+    expectVec(f->pathPoints[1], {2, 2}, 1e-12, "opposite node");
+    expectVec(f->elemCutPositions[0], {4, -1, -3}, 0, "vertex codes");
+}
+
 // ---- 3D front
 
 // Two unit hexahedra sharing the face x = 1; a fracture at z = 0.5 through

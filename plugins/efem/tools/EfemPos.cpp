@@ -1989,3 +1989,104 @@ bool EfemPos::addTipGhostNodes3D(EfemMesh* mesh, QList<arma::mat> points, const 
     D->addFlag(true, true);
     return true;
 }
+
+// ---- Hydraulic seed
+
+bool EfemPos::createHydraulicFracture(EfemMesh* mesh)
+{
+    if (!accessorsPresent(selectedAccessor(), _spMaxAccessor,
+                          _options.propagationCriterion == EfemSolverOptions::MaxPe, *_logger))
+        return false;
+    const double tol = _options.geometricTol;
+    int seed = -1;
+    double best = 0.0;
+    arma::vec average, principal;
+    arma::mat X, Xt, J, dN;
+    for (int i = 0; i < mesh->numCells(); ++i) {
+        const EfemElement* cell = mesh->element(i);
+        const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(cell, _ruleSet);
+        if (!rule || rule->numPoints() == 0)
+            continue;
+        cell->fillNodeMatrix(_coordAccessor, Xt, true, FILL_NODES);
+        const double s = _spMaxAccessor->scalarValueAt(cell, nullptr, 0);
+        arma::vec a(4, arma::fill::zeros), p(3);
+        double W = 0.0;
+        for (int j = 0; j < rule->numPoints(); ++j) {
+            arma::vec nat;
+            double w = 0.0;
+            rule->integrationPoint(j, nat, &w);
+            cell->shape()->jacobianAndPartials(nat, Xt.rows(0, 1), J, dN);
+            const double detJ = arma::det(J);
+            a += detJ * pointValue(cell, j, nat, nullptr);
+            W += detJ;
+        }
+        if (!(W > 0.0) || !principalValues2D(a / W, p))
+            return false;
+        if (p.max() > s && p.max() > best) {
+            best = p.max();
+            seed = i;
+            average = a / W;
+            principal = p;
+        }
+    }
+    if (seed < 0)
+        return true;
+    EfemElement* element = mesh->element(seed);
+    element->fillNodeMatrix(_coordAccessor, X, false, FILL_VERTICES);
+    X = X.cols(0, 1);
+    arma::vec u(2), c(2);
+    double L = 0.0;
+    if (!principalDirection2D(average, principal, 2, u) || !polygonRootArea2D(X, L) ||
+        (!polygonCentroid(X.t(), c) && !polygonCentroid(arma::fliplr(X.t()), c)))
+        return false;
+    const arma::vec A = c - 2.0 * L * u, B = c + 2.0 * L * u;
+    const int edges = element->geometry().numEdges();
+    QList<double> params;
+    for (int k = 0; k < edges; ++k) {
+        int next = 0;
+        nextCyclicIndex(k, edges, next);
+        double t = 0.0;
+        bool found = false;
+        if (!intersectSegments2D(A, B, X.row(arma::uword(k)).t(), X.row(arma::uword(next)).t(), tol, t, found))
+            return false;
+        if (found && std::fabs(t) >= tol)
+            params.append(t);
+    }
+    // A seed through a node meets both edges there at one point.
+    if (!sortMergeParameters(params, tol))
+        return false;
+    if (params.size() != 2) {
+        OV_LOG(*_logger, ErrorLevel, tr("Seed segment of element %1 does not cross it twice.").arg(seed + 1));
+        return false;
+    }
+    const arma::vec P0 = A + params[0] * (B - A), P1 = A + params[1] * (B - A);
+    arma::vec e(2);
+    if (!pathDirection(arma::join_cols(P0.t(), P1.t()), e))
+        return false;
+    const bool reversed = e[0] != u[0] && e[1] != u[1];
+    auto* fracture = new EfemFracture(2, 2, {P0[0], P0[1], P1[0], P1[1]}, QStringLiteral("HydraFrac"),
+                                      QStringLiteral("Open"));
+    mesh->addNaturalFracture(fracture);
+    const int fi = mesh->naturalFractures().size() - 1;
+    fracture->addPathPoints(reversed ? QList<arma::vec>{P1, P0} : QList<arma::vec>{P0, P1}, true);
+    int codes[2] = {0, 0};
+    for (int l = 0; l < 2; ++l)
+        if (!locatePathPoint(mesh, seed, fracture->pathPoints[l], codes[l]))
+            return false;
+    const arma::vec U = {double(seed), double(codes[0]), double(codes[1])};
+    fracture->appendCutElements({seed});
+    fracture->appendElemCutPos(U, true);
+    fracture->appendSegment(U, true);
+    const int g = mesh->numGhostNodes();
+    const arma::vec path = {double(seed), ghostRef(g), ghostRef(g + 1)};
+    fracture->appendCrackPath(path, true);
+    fracture->appendSavedCrackPath(path, true);
+    mesh->createEnrichedData(element);
+    // The first point's node, then the second's with the element's records.
+    if (mesh->addGhostNodes(1) < 0) {
+        OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(1));
+        return false;
+    }
+    _coordAccessor->setValue(OvMesh::setGhostFlag(g), fracture->pathPoints[0].memptr());
+    return addTipGhostNode(mesh, fracture, g + 1, fracture->pathPoints[1], path, fi);
+}

@@ -96,6 +96,13 @@ public:
     virtual bool addTipGhostNodes3D(EfemMesh* mesh, QList<arma::mat> points, const QList<arma::vec>& matched,
                                     arma::vec crackPath, int fi);
 
+    // 2D, not part of the pass: seeds a hydraulic fracture in the cell whose
+    // det J averaged value exceeds its "SPMax" the most, a segment through
+    // the centroid along the smallest principal direction, with its ghost
+    // nodes after the existing ones; true and nothing created when no cell
+    // exceeds.
+    virtual bool createHydraulicFracture(EfemMesh* mesh);
+
     // Geometric update helpers.
     // Opens closed fracture sub-elements of the data: natural ones whose
     // flag is set, hydraulic ones with a point whose normal entry lies in
