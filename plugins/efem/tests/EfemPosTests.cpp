@@ -919,6 +919,19 @@ TEST_F(EfemPosFront, TheAdvancePointFollowsTheLargestEigenvectorOnTheFramesSide)
     EXPECT_TRUE(noPoints);
 }
 
+TEST_F(EfemPosFront, AFrontNodeListedTwicePropagatesWhenEitherEntryDoes)
+{
+    // sigma_xx 60 against SPMax 50, only in the second cell.
+    fillStress([](const arma::vec& x) { return arma::vec{x[0] > 1 ? 60.0 : 0.0, 0, 0, 0, 0, 0}; });
+    const int node = linear(1);
+    f->elementPairs = {qMakePair(node, false), qMakePair(node, true), qMakePair(linear(2), true)};
+    f->pathGroups = {{arma::vec{double(node), 1, 0, 1}, arma::vec{double(linear(2)), 0, 0, 1}}};
+    ASSERT_TRUE(tools->checkPropagation(m));
+    ASSERT_EQ(f->elementStates.size(), 2);
+    EXPECT_EQ(f->elementStates[0], qMakePair(node, true));
+    EXPECT_EQ(f->elementStates[1], qMakePair(linear(2), false)) << "its points lie in the unstressed cell";
+}
+
 TEST_F(EfemPosFront, TheFrameOfAFrontNode)
 {
     arma::mat frame;
