@@ -649,6 +649,39 @@ TEST_F(EfemPosModel, AVertexTipEntersTheCellItPointsInto)
     EXPECT_FALSE(g->endTipPropagated);
 }
 
+// ---- Opening of closed pieces
+
+TEST_F(EfemPosModel, ClosedPiecesOpenByTheirFlagOrANormalValueUpToAThirdOfSPMax)
+{
+    loadGrid(2, 1, 50);
+    EfemFracture* f = addCrack({0, 0.5, 2, 0.5});
+    enrich();
+    EfemEnrichedElementData* d = m->enrichedData(m->element(0));
+    ASSERT_EQ(d->numFractureSubElements(), 1);
+    const EfemSubElement* piece = d->subElements[d->numRegularSubElements];
+    std::unique_ptr<EfemGaussAccessor> S(m->enrichedGaussAttributeAccessor("S", Unit("kPa"), log));
+    struct Case {
+        quint8 kind;
+        bool flag;
+        double normal;
+        quint8 open;
+        const char* what;
+    };
+    for (const Case& k : {Case{1, false, 15, 1, "hydraulic at 0.3 SPMax"}, Case{1, false, 0, 1, "hydraulic at 0"},
+                          Case{1, false, 15.01, 0, "hydraulic above"}, Case{1, false, -1, 0, "hydraulic in compression"},
+                          Case{0, true, 1000, 1, "natural, flagged"}, Case{0, false, 15, 0, "natural, not flagged"}}) {
+        d->setSidePair(k.kind, 0, 0);
+        d->setFlag(k.flag, 0);
+        for (int g = piece->firstGaussPoint; g < piece->firstGaussPoint + piece->numGaussPoints; ++g)
+            ASSERT_TRUE(S->setValue(m->element(0), g, arma::vec{0, g == piece->firstGaussPoint ? k.normal : 1000, 0, 0}
+                                                          .memptr()));
+        ASSERT_TRUE(tools->updateSubElementOpening(m, f->crackPaths[0], d));
+        EXPECT_EQ(d->sidePairs[0].first, k.kind) << k.what;
+        EXPECT_EQ(d->sidePairs[0].second, k.open) << k.what;
+        EXPECT_EQ(d->flags[0], k.flag) << "flags stay: " << k.what;
+    }
+}
+
 // ---- Growth
 
 TEST_F(EfemPosModel, ALinearlyFallingStressGrowsTheCrackOneElementPerStepUntilItFallsBelowSPMax)
