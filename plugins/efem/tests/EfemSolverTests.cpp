@@ -170,8 +170,23 @@ TEST_F(EfemSolverModel, PhasesReportTheMissingProcessing)
     auto solver = this->solver(p.get(), EfemSolverOptions());
     EXPECT_FALSE(solver->pre());
     EXPECT_TRUE(model.logged("Efem: fracture pre- and post-processing are not available in this build."));
-    EXPECT_FALSE(solver->pos());
     EXPECT_FALSE(solver->preGeomEnrich());
+}
+
+TEST_F(EfemSolverModel, PostProcessingWithoutFracturesKeepsTheNumbering)
+{
+    auto p = physics(0.0);
+    EfemSolverOptions options;
+    options.noPreProcessing = true;
+    auto solver = this->solver(p.get(), options);
+    ASSERT_TRUE(solver->init()) << model.log();
+    double load = 0.0;
+    bool converged = false, posted = false;
+    ASSERT_TRUE(solver->stepAndPos(1.0, &load, &converged, nullptr, nullptr, false, &posted)) << model.log();
+    EXPECT_TRUE(converged);
+    EXPECT_TRUE(posted) << model.log();
+    EXPECT_TRUE(model.logged("  *** EFEM POS updateGeomEnrich")) << model.log();
+    EXPECT_FALSE(model.logged("Error in Pos")) << model.log();
 }
 
 TEST_F(EfemSolverModel, NodeValuesGroupByEnrichmentName)

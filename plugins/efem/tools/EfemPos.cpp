@@ -326,15 +326,16 @@ bool EfemPos::checkFractureTips(OvMesh* meshArg)
     EfemMesh* mesh = enriched(meshArg, *_logger);
     if (!mesh)
         return false;
-    if (!mesh->topology(true)) {
-        OV_LOG(*_logger, ErrorLevel, tr("The enriched mesh has no topology."));
-        return false;
-    }
     const QList<EfemFracture*>& fractures = mesh->naturalFractures();
     for (int i = 0; i < fractures.size(); ++i) {
         EfemFracture* f = fractures[i];
         if (!hasPath(f))
             continue;
+        // Asked for only when a tip is to be judged.
+        if (!mesh->topology(true)) {
+            OV_LOG(*_logger, ErrorLevel, tr("The enriched mesh has no topology."));
+            return false;
+        }
         for (const bool endTip : {false, true}) {
             const arma::vec& U = endTip ? f->elemCutPositions.last() : f->elemCutPositions.first();
             if (U.n_elem < 3 || !hasElement(mesh, U[0]))
