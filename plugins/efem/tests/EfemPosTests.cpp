@@ -50,19 +50,21 @@ using Field = std::function<arma::vec(const arma::vec&)>;
 class EfemPosModel : public EfemMeshModel
 {
 protected:
-    void loadGrid(int nx, int ny, double spMax = 100.0)
+    void loadGrid(int nx, int ny, double spMax = 100.0) { loadMesh(gridOf(nx, ny), spMax, 4); }
+    // A mesh of material 1 with "SPMax" and the attributes "S" and "Em".
+    void loadMesh(const QByteArray& keys, double spMax, int components)
     {
         const QByteArray text =
             "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T', unit = 'degC' }\n"
             "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {{ id = 'SPMax', unit = 'kPa' }},"
             " values = {{ id = 'one', SPMax = " +
-            QByteArray::number(spMax, 'g', 17) + " }} }\n" + mesh("e", "Efem.mesh", gridOf(nx, ny));
+            QByteArray::number(spMax, 'g', 17) + " }} }\n" + mesh("e", "Efem.mesh", keys);
         ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, ""))) << model.log();
         m = efem();
         ASSERT_NE(m, nullptr);
         for (const char* id : {"S", "Em"}) {
             auto* info = new OvValueInfo(id, id, Unit(id[0] == 'S' ? "kPa" : ""), OV_VK_GAUSS_ATTRIBUTE,
-                                         OV_DIM_VECTOR, 4, 1);
+                                         OV_DIM_VECTOR, components, 1);
             ASSERT_TRUE(m->addGaussAttributeSet(info)) << model.log();
         }
         makeTools();
@@ -87,7 +89,7 @@ protected:
                 arma::vec nat, p;
                 double w;
                 rule->integrationPoint(k, nat, &w);
-                e->shape()->naturalToCartesian(nat, X.rows(0, 1), p);
+                e->shape()->naturalToCartesian(nat, X.rows(0, X.n_rows == 3 ? 2 : 1), p);
                 const arma::vec v = field(p);
                 ASSERT_TRUE(a->setValue(e, k, v.memptr()));
             }
@@ -647,6 +649,39 @@ TEST_F(EfemPosModel, AVertexTipEntersTheCellItPointsInto)
     EXPECT_FALSE(g->endTipPropagated);
 }
 
+// ---- Opening of closed pieces
+
+TEST_F(EfemPosModel, ClosedPiecesOpenByTheirFlagOrANormalValueUpToAThirdOfSPMax)
+{
+    loadGrid(2, 1, 50);
+    EfemFracture* f = addCrack({0, 0.5, 2, 0.5});
+    enrich();
+    EfemEnrichedElementData* d = m->enrichedData(m->element(0));
+    ASSERT_EQ(d->numFractureSubElements(), 1);
+    const EfemSubElement* piece = d->subElements[d->numRegularSubElements];
+    std::unique_ptr<EfemGaussAccessor> S(m->enrichedGaussAttributeAccessor("S", Unit("kPa"), log));
+    struct Case {
+        quint8 kind;
+        bool flag;
+        double normal;
+        quint8 open;
+        const char* what;
+    };
+    for (const Case& k : {Case{1, false, 15, 1, "hydraulic at 0.3 SPMax"}, Case{1, false, 0, 1, "hydraulic at 0"},
+                          Case{1, false, 15.01, 0, "hydraulic above"}, Case{1, false, -1, 0, "hydraulic in compression"},
+                          Case{0, true, 1000, 1, "natural, flagged"}, Case{0, false, 15, 0, "natural, not flagged"}}) {
+        d->setSidePair(k.kind, 0, 0);
+        d->setFlag(k.flag, 0);
+        for (int g = piece->firstGaussPoint; g < piece->firstGaussPoint + piece->numGaussPoints; ++g)
+            ASSERT_TRUE(S->setValue(m->element(0), g, arma::vec{0, g == piece->firstGaussPoint ? k.normal : 1000, 0, 0}
+                                                          .memptr()));
+        ASSERT_TRUE(tools->updateSubElementOpening(m, f->crackPaths[0], d));
+        EXPECT_EQ(d->sidePairs[0].first, k.kind) << k.what;
+        EXPECT_EQ(d->sidePairs[0].second, k.open) << k.what;
+        EXPECT_EQ(d->flags[0], k.flag) << "flags stay: " << k.what;
+    }
+}
+
 // ---- Growth
 
 TEST_F(EfemPosModel, ALinearlyFallingStressGrowsTheCrackOneElementPerStepUntilItFallsBelowSPMax)
@@ -688,6 +723,293 @@ TEST_F(EfemPosModel, AUniformStressAtSPMaxGrowsNothing)
     EXPECT_FALSE(tools->setUpdateAssembler(m));
     EXPECT_EQ(f->numPathPoints, 3);
     EXPECT_EQ(m->numGhostNodes(), ghosts);
+}
+
+// ---- Rebuild
+
+struct PointValue {
+    arma::vec nat;
+    arma::vec s;
+};
+
+TEST_F(EfemPosModel, ReSplitElementsTakeTheirValuesFromTheirOldPieces)
+{
+    loadGrid(3, 3, 50);
+    // A crosses column 1 at x = 1.5; B ends on cell 4's left edge and grows
+    // into it, meeting A (a junction); C lies inside the corner cell 8 and
+    // branches from its start tip (a re-split without junction records; its
+    // end tip has no cell ahead).
+    EfemFracture* a = addCrack({1.5, 0, 1.5, 3});
+    EfemFracture* b = addCrack({0, 1.25, 1, 1.25});
+    addCrack({2.2, 2.5, 2.6, 2.5});
+    enrich();
+    fillStress([](const arma::vec& x) { return arma::vec{x[0], 100 + x[1], 0, 0}; });
+    // Ordinary values of the cut cells are stale: never to be read.
+    std::unique_ptr<OvGaussAccessor> ordinary(m->OvElementMesh::gaussAttributeAccessor("S", Unit("kPa"), log));
+    for (int c : {4, 8})
+        for (int k = 0; k < 4; ++k)
+            ASSERT_TRUE(ordinary->setValue(m->element(c), k, arma::vec{1000, 1000, 1000, 1000}.memptr()));
+    std::unique_ptr<EfemGaussAccessor> S(m->enrichedGaussAttributeAccessor("S", Unit("kPa"), log));
+    const auto regularPoints = [&](int c, int first, int last) {
+        const EfemEnrichedElementData* d = m->enrichedData(m->element(c));
+        const OvIntegrationRule* rule = m->enrichedElementIntegrationRule(m->element(c), 0);
+        QList<PointValue> out;
+        for (int i = first; i < last; ++i)
+            for (int g = d->subElements[i]->firstGaussPoint;
+                 g < d->subElements[i]->firstGaussPoint + d->subElements[i]->numGaussPoints; ++g) {
+                arma::vec nat;
+                double w;
+                rule->integrationPoint(g, nat, &w);
+                out.append({nat, arma::vec(S->valueAt(m->element(c), g, nullptr), 4)});
+            }
+        return out;
+    };
+    const QList<PointValue> old8 = regularPoints(8, 0, m->enrichedData(m->element(8))->numRegularSubElements);
+    const EfemEnrichedElementData* d4 = m->enrichedData(m->element(4));
+    ASSERT_EQ(d4->numFractureSubElements(), 1);
+    const EfemSubElement* oldA = d4->subElements[d4->numRegularSubElements];
+    const arma::vec oldAValue(S->valueAt(m->element(4), oldA->firstGaussPoint, nullptr), 4);
+    const int ghosts = m->numGhostNodes();
+
+    ASSERT_TRUE(pass()) << model.log();
+    S.reset(m->enrichedGaussAttributeAccessor("S", Unit("kPa"), log));
+    ASSERT_EQ(m->naturalFractures().size(), 4) << "a branch of C";
+    EXPECT_EQ(m->numGhostNodes(), ghosts + 2);
+    const EfemFracture* branch = m->naturalFractures()[3];
+    ASSERT_EQ(branch->numPathPoints, 2);
+    expectVec(branch->pathPoints[0], {2, 2.5}, tol, "new point");
+    expectVec(branch->pathPoints[1], {2.2, 2.5}, tol, "C's start tip");
+    EXPECT_FALSE(m->naturalFractures()[2]->startTipActive);
+    EXPECT_EQ(branch->cutElements, QList<int>({8}));
+    EXPECT_EQ(b->numPathPoints, 3);
+    expectVec(b->pathPoints.last(), {1.5, 1.25}, tol, "B ends on A");
+    EXPECT_EQ(a->segments.size(), 4) << "A's segment in cell 4 split";
+    expectPiecesTile();
+    checkInvariants();
+
+    // Cell 8: each new regular point holds the value of the nearest old one.
+    const EfemEnrichedElementData* d8 = m->enrichedData(m->element(8));
+    const QList<PointValue> new8 = regularPoints(8, 0, d8->numRegularSubElements);
+    ASSERT_FALSE(new8.isEmpty());
+    for (const PointValue& p : new8) {
+        const PointValue* best = nullptr;
+        for (const PointValue& q : old8)
+            if (!best || arma::norm(q.nat - p.nat) < arma::norm(best->nat - p.nat))
+                best = &q;
+        expectVec(p.s, best->s, 0, "nearest old point");
+        EXPECT_LT(p.s[0], 1000);
+    }
+    // Cell 4: the average of A's old pieces on each side, 1.25 left and
+    // 1.75 right; the branch piece of B takes the left one in its frame;
+    // A's two new pieces carry A's old values.
+    ASSERT_EQ(d4->elementCutPositions.size(), 1);
+    expectVec(arma::vectorise(d4->elementCutPositions[0]), {0, 1, 0}, 0, "junction");
+    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+    arma::mat X;
+    m->element(4)->fillNodeMatrix(x.get(), X, true, FILL_NODES);
+    for (const PointValue& p : regularPoints(4, 0, d4->numRegularSubElements)) {
+        arma::vec c;
+        m->element(4)->shape()->naturalToCartesian(p.nat, X.rows(0, 1), c);
+        expectVec(p.s, {c[0] < 1.5 ? 1.25 : 1.75, 101.5, 0, 0}, 1e-12, "side average");
+    }
+    ASSERT_EQ(d4->fractureSegments.size(), 3);
+    ASSERT_EQ(d4->numFractureSubElements(), 3);
+    for (int j = 0; j < 3; ++j) {
+        const EfemSubElement* piece = d4->subElements[d4->numRegularSubElements + j];
+        const arma::vec v(S->valueAt(m->element(4), piece->firstGaussPoint, nullptr), 4);
+        if (d4->fractureSegments[j][0] == 1)
+            expectVec(v, {1.25, 101.5, 0, 0}, 1e-12, "branch piece");
+        else
+            expectVec(v, oldAValue, 0, "A's piece");
+    }
+}
+
+// ---- Hydraulic seed
+
+TEST_F(EfemPosModel, ASeedCutsTheMostOverstressedCellThroughItsCentroid)
+{
+    loadGrid(3, 3);
+    // Nothing above SPMax: nothing seeded.
+    uniformStress({0, 90, 0, 0});
+    ASSERT_TRUE(tools->createHydraulicFracture(m));
+    EXPECT_TRUE(m->naturalFractures().isEmpty());
+    // Cell 4 the most: a horizontal seed through (1.5, 1.5), edges 4 and 2.
+    fillStress([](const arma::vec& x) {
+        const bool centre = x[0] > 1 && x[0] < 2 && x[1] > 1 && x[1] < 2;
+        return arma::vec{0, centre ? 300.0 : 150.0, 0, 0};
+    });
+    const int ghosts = m->numGhostNodes();
+    ASSERT_TRUE(tools->createHydraulicFracture(m));
+    ASSERT_EQ(m->naturalFractures().size(), 1);
+    const EfemFracture* f = m->naturalFractures()[0];
+    EXPECT_EQ(f->type, "HydraFrac");
+    ASSERT_EQ(f->numPathPoints, 2);
+    expectVec(f->pathPoints[0], {1, 1.5}, 1e-12, "first");
+    expectVec(f->pathPoints[1], {2, 1.5}, 1e-12, "second");
+    expectVec(f->elemCutPositions[0], {4, 4, 2}, 0, "codes");
+    expectVec(f->crackPaths[0], {4, EfemTools::ghostRef(ghosts), EfemTools::ghostRef(ghosts + 1)}, 0, "path");
+    expectVec(ghost(ghosts + 1), {2, 1.5}, 0, "ghost");
+    ASSERT_EQ(m->enrichedData(m->element(4))->cutPoints.size(), 1) << "one record for the segment";
+    checkInvariants();
+}
+
+TEST_F(EfemPosModel, ASeedThroughNodesCrossesTwice)
+{
+    loadGrid(3, 3);
+    // Smallest principal direction along (1, 1): the seed runs corner to corner.
+    fillStress([](const arma::vec& x) {
+        const bool centre = x[0] > 1 && x[0] < 2 && x[1] > 1 && x[1] < 2;
+        return centre ? arma::vec{100, 100, 0, -100} : arma::vec{0, 0, 0, 0};
+    });
+    ASSERT_TRUE(tools->createHydraulicFracture(m));
+    ASSERT_EQ(m->naturalFractures().size(), 1);
+    const EfemFracture* f = m->naturalFractures()[0];
+    ASSERT_EQ(f->numPathPoints, 2);
+    expectVec(f->pathPoints[0], {1, 1}, 1e-12, "first node");
+    expectVec(f->pathPoints[1], {2, 2}, 1e-12, "opposite node");
+    expectVec(f->elemCutPositions[0], {4, -1, -3}, 0, "vertex codes");
+}
+
+// ---- 3D front
+
+// Two unit hexahedra sharing the face x = 1; a fracture at z = 0.5 through
+// the first, its corners ghost nodes 0-3, its front on that face.
+const QByteArray twoHexes = "coordinateDim = 3, useGhostNodes = true, cellProperties = { 'mat' },"
+                            " nodeData = {{0,0,0},{1,0,0},{2,0,0},{0,1,0},{1,1,0},{2,1,0},"
+                            "{0,0,1},{1,0,1},{2,0,1},{0,1,1},{1,1,1},{2,1,1}},"
+                            " ghostData = {{0,0,0.5},{1,0,0.5},{1,1,0.5},{0,1,0.5}},"
+                            " cellData = {{ cellType = 'hex8', mat = 1, cellList = {{1,2,5,4,7,8,11,10},"
+                            "{2,3,6,5,8,9,12,11}} }}";
+
+class EfemPosFront : public EfemPosModel
+{
+protected:
+    void SetUp() override
+    {
+        loadMesh(twoHexes, 50, 6);
+        ASSERT_EQ(tools->dimension(), 3);
+        m->addElementNeighbours({1});
+        m->addElementNeighbours({0});
+        m->addElementFaceNeighbours({qMakePair(2, QList<int>{1, 4})});
+        m->addElementFaceNeighbours({qMakePair(4, QList<int>{0, 2})});
+        f = new EfemFracture(4, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5, 0, 1, 0.5}, QStringLiteral("NaturalFrac"));
+        m->addNaturalFracture(f);
+        arma::vec r = {0, EfemTools::ghostRef(0), EfemTools::ghostRef(1), EfemTools::ghostRef(2),
+                       EfemTools::ghostRef(3)};
+        f->appendCrackPath(r, true);
+        f->appendSavedCrackPath(r, true);
+        EfemElement* e = m->element(0);
+        for (int g = 0; g < 4; ++g)
+            e->addGhostNode(OvMesh::setGhostFlag(g));
+        m->createEnrichedData(e);
+        EfemEnrichedElementData* d = m->enrichedData(e);
+        d->appendCutPoint(r, true);
+        d->appendFractureSegment(r, true);
+        d->addSidePair(0, 1, true);
+        d->addFlag(true, true);
+        d->setCutPointCount(1, 0);
+        m->addFracturedElements({arma::vec{0, 1}});
+        ASSERT_TRUE(tools->createSubElements3D(m)) << model.log();
+        ASSERT_TRUE(tools->setFractureConnectivity(m)) << model.log();
+    }
+    int linear(int ghost) const { return m->numNodes() + ghost; }
+    EfemFracture* f = nullptr;
+};
+
+TEST_F(EfemPosFront, TheAdvancePointFollowsTheLargestEigenvectorOnTheFramesSide)
+{
+    // sigma = [[3,1,0],[1,2,0],[0,0,1]]: largest eigenvalue 3.618 along
+    // (0.850651, 0.525731, 0); row 2 of the eigenvector matrix is no direction.
+    fillStress([](const arma::vec&) { return arma::vec{3, 2, 1, 1, 0, 0}; });
+    const int node = linear(1);
+    f->appendPathGroups({{arma::vec{double(node), 1, 0, 1, 2, 3, 4, 5, 6, 7}}});
+    arma::vec values;
+    arma::mat vectors;
+    bool noPoints = true;
+    ASSERT_TRUE(tools->averageFrontStress3D(m, f, node, arma::mat(), values, vectors, noPoints));
+    ASSERT_FALSE(noPoints);
+    EXPECT_NEAR(values.max(), 2.5 + std::sqrt(1.25), 1e-12);
+    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+    const double h = m->element(0)->characteristicLength(x.get(), GEOMETRY_DEFAULT);
+    for (const double side : {1.0, -1.0}) {
+        arma::mat frame = arma::eye(3, 3) * side, corners, patch(0, 3);
+        arma::vec normal;
+        QList<int> nodes;
+        ASSERT_TRUE(tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal, patch,
+                                              nodes));
+        ASSERT_EQ(patch.n_rows, 2u);
+        expectVec(patch.row(1).t(), arma::vec{1, 0, 0.5} + 4 * h * side * arma::vec{0.850651, 0.525731, 0}, 1e-5,
+                  "advance point");
+        // The same node again: a quad without area, dropped.
+        ASSERT_TRUE(tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal, patch,
+                                              nodes));
+        ASSERT_EQ(patch.n_rows, 2u);
+        EXPECT_EQ(nodes, QList<int>({node}));
+        expectVec(patch.row(0).t(), {1, 0, 0.5}, 1e-12, "restarts from the node");
+    }
+    // Without region points for a node: noPoints, the outputs untouched.
+    ASSERT_TRUE(tools->averageFrontStress3D(m, f, linear(0), arma::mat(), values, vectors, noPoints));
+    EXPECT_TRUE(noPoints);
+}
+
+TEST_F(EfemPosFront, AFrontNodeListedTwicePropagatesWhenEitherEntryDoes)
+{
+    // sigma_xx 60 against SPMax 50, only in the second cell.
+    fillStress([](const arma::vec& x) { return arma::vec{x[0] > 1 ? 60.0 : 0.0, 0, 0, 0, 0, 0}; });
+    const int node = linear(1);
+    f->elementPairs = {qMakePair(node, false), qMakePair(node, true), qMakePair(linear(2), true)};
+    f->pathGroups = {{arma::vec{double(node), 1, 0, 1}, arma::vec{double(linear(2)), 0, 0, 1}}};
+    ASSERT_TRUE(tools->checkPropagation(m));
+    ASSERT_EQ(f->elementStates.size(), 2);
+    EXPECT_EQ(f->elementStates[0], qMakePair(node, true));
+    EXPECT_EQ(f->elementStates[1], qMakePair(linear(2), false)) << "its points lie in the unstressed cell";
+}
+
+TEST_F(EfemPosFront, TheFrameOfAFrontNode)
+{
+    arma::mat frame;
+    bool degenerate = true;
+    ASSERT_TRUE(tools->frontNodeFrame3D(m, f, linear(1), frame, degenerate));
+    ASSERT_FALSE(degenerate);
+    // Corner (1, 0) of the loop: ahead along (1, -1) / sqrt 2, normal +-z.
+    expectVec(frame.row(0).t(), {M_SQRT1_2, -M_SQRT1_2, 0}, 1e-12, "advance");
+    EXPECT_NEAR(std::fabs(frame(2, 2)), 1.0, 1e-12);
+    EXPECT_EQ(frame(2, 0), 0.0);
+    EXPECT_EQ(frame(2, 1), 0.0);
+    // A node in no index list has no frame.
+    ASSERT_TRUE(tools->frontNodeFrame3D(m, f, 12345, frame, degenerate));
+    EXPECT_TRUE(degenerate);
+}
+
+TEST_F(EfemPosFront, AStressedFrontAdvancesIntoTheNextElement)
+{
+    fillStress([](const arma::vec&) { return arma::vec{100, 0, 0, 0, 0, 0}; });
+    const int ghosts = m->numGhostNodes();
+    ASSERT_TRUE(pass()) << model.log();
+    EXPECT_TRUE(tools->setUpdateAssembler(m));
+    ASSERT_EQ(f->crackPaths.size(), 2) << model.log();
+    const arma::vec c = f->crackPaths.last();
+    ASSERT_EQ(c[0], 1);
+    ASSERT_EQ(c.n_elem, 5u);
+    EXPECT_EQ(m->numGhostNodes(), ghosts + 2);
+    QList<arma::vec> corners;
+    for (arma::uword k = 1; k < c.n_elem; ++k) {
+        std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+        const double* p = x->valueAt(EfemTools::ghostIndex(c[k]), nullptr);
+        corners.append(arma::vec{p[0], p[1], p[2]});
+    }
+    // The front nodes (1, 0) and (1, 1) reused, the far face reached.
+    for (const arma::vec& want : {arma::vec{1, 0, 0.5}, arma::vec{1, 1, 0.5}, arma::vec{2, 0, 0.5}, arma::vec{2, 1, 0.5}}) {
+        bool found = false;
+        for (const arma::vec& p : corners)
+            found = found || arma::norm(p - want) < tol;
+        EXPECT_TRUE(found) << want.t();
+    }
+    const EfemEnrichedElementData* d = m->enrichedData(m->element(1));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->cutPoints.size(), 1);
+    EXPECT_GT(d->numFractureSubElements(), 0);
+    EXPECT_EQ(f->cutElements, QList<int>({1}));
 }
 
 }  // namespace

@@ -2,11 +2,21 @@
 // crossing fractures cut into T-junctions (the X, the T on either side,
 // contacts at ends), the junction records and the split saved paths and
 // segments, the whole 2D pipeline on an X, the 3D adjacency tables of two
-// hexahedra, and ghost nodes from polyline crossings.
+// hexahedra, ghost nodes from polyline crossings, and the crack-growth
+// tutorial end to end (pre-processing, enriched mechanics, growth).
 
 #include "tools/EfemPre.h"
 
 #include "tests/EfemModelFixture.h"
+#include "tests/EfemSubElementChecks.h"
+
+#include "physics/EfemMechanic.h"
+
+#include "model/OvElementDof.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+
+#include <QFile>
 
 #include "discontinuity/OvDiscontinuitySet.h"
 #include "log/OvLogCategory.h"
@@ -296,7 +306,46 @@ TEST_F(EfemPreModel, GeomEnrichRunsThe2DStepsOnAnX)
     EXPECT_EQ(levels.size(), 3);
     ASSERT_EQ(d->nodeLists.size(), 4);
     EXPECT_EQ(d->nodeLists[0].size(), 3);
-    EXPECT_TRUE(m->noCubicLaw() == EfemSolverOptions().noCubicLaw);
+    // Pieces: four fracture pieces in the crossing cell, one elsewhere; the
+    // regular ones tile each cell.
+    EXPECT_EQ(d->numFractureSubElements(), 4);
+    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+    for (int c : listed) {
+        SCOPED_TRACE(c);
+        expectSubElementInvariants(m, m->element(c), x.get());
+        if (c != 5)
+            EXPECT_EQ(data(c)->numFractureSubElements(), 1);
+    }
+}
+
+
+TEST_F(EfemPreModel, JunctionElementsReachTheirEnrichedNeighbours)
+{
+    // The T of the table's first case: cell 5 holds the junction.
+    addFracture({0.5, 1.5, 3.5, 1.5});
+    addFracture({1.5, 0.5, 1.5, 1.5});
+    ASSERT_TRUE(pre->linesToFracPath(m));
+    ASSERT_TRUE(pre->GeomEnrich(m, {})) << model.log();
+    for (int c : {1, 4, 6})
+        m->enrichedData(m->element(c))->keyedNodeLists.clear();
+    ASSERT_TRUE(pre->processJunctionElements(m)) << model.log();
+    ASSERT_TRUE(pre->enrichJunctionElements(m)) << model.log();
+    // Each enriched cell sharing a node with cell 5 is keyed at that node.
+    for (int c : {1, 4, 6})
+        EXPECT_FALSE(data(c)->keyedNodeLists.isEmpty()) << c;
+    EXPECT_TRUE(data(7)->keyedNodeLists.isEmpty()) << "cell 7 shares no node with cell 5";
+}
+
+TEST_F(EfemPreModel, EnrichElementsStopsAtTheFirstFailure)
+{
+    addFracture({0.5, 1.5, 1.5, 1.5});
+    upToCrackPaths();
+    m->clearFracturedElements();
+    m->addFracturedElements({arma::vec{4, 1}, arma::vec{99, 1}, arma::vec{5, 1}});
+    EXPECT_FALSE(pre->enrichElements(m));
+    EXPECT_TRUE(model.logged("Element 99 is not in the enriched mesh.")) << model.log();
+    EXPECT_FALSE(data(4)->nodeLists.isEmpty());
+    EXPECT_TRUE(data(5)->nodeLists.isEmpty()) << "after the failure";
 }
 
 TEST_F(EfemPreModel, FractureWithoutPathIsSkipped)
@@ -388,6 +437,19 @@ TEST_F(EfemPreHex, HexahedraSharingAnEdgeAreNeighboursWithoutAFacePair)
     EXPECT_TRUE(pre->linesToFracPath(m));
 }
 
+TEST_F(EfemPreHex, A3DStepThatFailsEndsGeomEnrichBeforeTheTables)
+{
+    loadModel(mesh("e", "Efem.mesh",
+                   "coordinateDim = 3, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}},"
+                   " cellData = {{ cellType = 'hex8', cellList = {{1,2,3,4,5,6,7,8}} }}"));
+    auto* f = new EfemFracture(3, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5});
+    f->appendElemCutPos(arma::vec{7, 0, 0}, true);
+    m->addNaturalFracture(f);
+    EXPECT_FALSE(pre->GeomEnrich(m, {}));
+    EXPECT_TRUE(model.logged("Element 7 is not in the enriched mesh.")) << model.log();
+    EXPECT_EQ(m->elementNeighbours(0).size(), 0) << "no adjacency tables";
+}
+
 // ---- Polyline crossings
 
 class EfemPrePolylines : public EfemPreModel
@@ -452,6 +514,53 @@ TEST_F(EfemPrePolylines, GhostNodesFollowTheMeshsOwnAndEachCellHoldsItsNodesOnce
     EXPECT_EQ(count, 2);
     ASSERT_TRUE(pre->countPolylineCuts(m, m->cell(2), set));
     EXPECT_EQ(data(2), nullptr) << "an uncrossed cell gets no enriched data";
+}
+
+// ---- End to end
+
+// The crack-growth tutorial's plate, run by its own script: 12 x 5 unit
+// squares, an open edge crack from (0, 2.5) to (2, 2.5), six steps.
+void runGrowth(OvModelHarness& model, bool compression)
+{
+    QFile file(QStringLiteral(EFEM_EXAMPLE_DIR "/efem-crack-growth/growth.lua"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray params = compression ? "userParams = { compression = true }\n" : "userParams = {}\n";
+    ASSERT_TRUE(model.loadModel(params + file.readAll())) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+}
+
+TEST(EfemPreGrowth, AnEdgeCrackGrowsStraightOneElementPerStepUnderTensionOnly)
+{
+    for (bool compression : {false, true}) {
+        SCOPED_TRACE(compression ? "compression" : "tension");
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_NO_FATAL_FAILURE(runGrowth(model, compression));
+        auto* m = dynamic_cast<EfemMesh*>(model.mesh("plate"));
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->naturalFractures().size(), 1);
+        const EfemFracture* f = m->naturalFractures()[0];
+        const int grown = compression ? 0 : 6;
+        // Path points at x = 0, 1, ..., 2 + grown on the crack's line.
+        ASSERT_EQ(f->numPathPoints, 3 + grown);
+        for (int i = 0; i < f->numPathPoints; ++i) {
+            EXPECT_NEAR(f->pathPoints[i][0], double(i), 1e-6) << i;
+            EXPECT_NEAR(f->pathPoints[i][1], 2.5, 1e-6) << i;
+        }
+        // One crack path per cell of the row y in [2, 3], in order.
+        ASSERT_EQ(f->numCrackPaths(), 2 + grown);
+        for (int i = 0; i < f->numCrackPaths(); ++i)
+            EXPECT_EQ(f->crackPaths[i][0], 24 + i) << i;
+        // The tip element's tip edge carries no enriched dofs.
+        auto* p = dynamic_cast<EfemMechanic*>(model.data()->solutionData()->physics().value("growth"));
+        ASSERT_NE(p, nullptr);
+        const EfemElement* tipElement = m->element(24 + 1 + grown);
+        const OvElementDof* map = p->dofMapping(tipElement);
+        ASSERT_NE(map, nullptr);
+        for (int i = 0; i < tipElement->numNodes(); ++i) {
+            const bool onTipEdge = i == 1 || i == 2;
+            EXPECT_EQ(map->nodeDofList(i).size(), onTipEdge ? 2 : 4) << "node " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -164,14 +164,29 @@ TEST_F(EfemSolverModel, DumpRoundTripOfAStaticNonlinearStep)
     expectLoad(1.0);
 }
 
-TEST_F(EfemSolverModel, PhasesReportTheMissingProcessing)
+TEST_F(EfemSolverModel, PreProcessingWithoutFracturesSucceeds)
 {
     auto p = physics(0.0);
     auto solver = this->solver(p.get(), EfemSolverOptions());
     // Without fractures the pre-processing has nothing to do.
     EXPECT_TRUE(solver->pre()) << model.log();
-    EXPECT_FALSE(solver->pos());
     EXPECT_TRUE(solver->preGeomEnrich()) << model.log();
+}
+
+TEST_F(EfemSolverModel, PostProcessingWithoutFracturesKeepsTheNumbering)
+{
+    auto p = physics(0.0);
+    EfemSolverOptions options;
+    options.noPreProcessing = true;
+    auto solver = this->solver(p.get(), options);
+    ASSERT_TRUE(solver->init()) << model.log();
+    double load = 0.0;
+    bool converged = false, posted = false;
+    ASSERT_TRUE(solver->stepAndPos(1.0, &load, &converged, nullptr, nullptr, false, &posted)) << model.log();
+    EXPECT_TRUE(converged);
+    EXPECT_TRUE(posted) << model.log();
+    EXPECT_TRUE(model.logged("  *** EFEM POS updateGeomEnrich")) << model.log();
+    EXPECT_FALSE(model.logged("Error in Pos")) << model.log();
 }
 
 TEST_F(EfemSolverModel, NodeValuesGroupByEnrichmentName)

@@ -3,6 +3,7 @@
 #include "mesh/EfemGaussAccessor.h"
 #include "mesh/EfemMesh.h"
 
+#include "log/OvLog.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellMeshTopology.h"
@@ -325,15 +326,16 @@ bool EfemPos::checkFractureTips(OvMesh* meshArg)
     EfemMesh* mesh = enriched(meshArg, *_logger);
     if (!mesh)
         return false;
-    if (!mesh->topology(true)) {
-        OV_LOG(*_logger, ErrorLevel, tr("The enriched mesh has no topology."));
-        return false;
-    }
     const QList<EfemFracture*>& fractures = mesh->naturalFractures();
     for (int i = 0; i < fractures.size(); ++i) {
         EfemFracture* f = fractures[i];
         if (!hasPath(f))
             continue;
+        // Asked for only when a tip is to be judged.
+        if (!mesh->topology(true)) {
+            OV_LOG(*_logger, ErrorLevel, tr("The enriched mesh has no topology."));
+            return false;
+        }
         for (const bool endTip : {false, true}) {
             const arma::vec& U = endTip ? f->elemCutPositions.last() : f->elemCutPositions.first();
             if (U.n_elem < 3 || !hasElement(mesh, U[0]))
@@ -792,7 +794,7 @@ bool EfemPos::updateGeomEnrich(OvMesh* meshArg)
     if (!mesh)
         return false;
     if (_dimension == 3)
-        return notAvailable();
+        return updateGeomEnrich3D(mesh);
     const int n = mesh->naturalFractures().size();
     for (EfemFracture* f : mesh->naturalFractures()) {
         f->clearCutElements();
@@ -1523,18 +1525,48 @@ bool EfemPos::carryRegularValues(EfemMesh* mesh, EfemElement* element, int oldRe
         if (carryFractureValues(mesh, element, j, oldFracture, values))
             continue;
         const EfemSubElement* sub = data->subElements[R + oldFracture + j];
-        arma::vec t(2);
-        if (j >= data->fractureSegments.size() ||
-            !pathDirection(ghostPoints(arma::vec(arma::vectorise(data->fractureSegments[j]))), t))
+        arma::mat frame;
+        if (j >= data->fractureSegments.size() || !segmentFrame(mesh, data->fractureSegments[j], sub, frame))
             continue;
-        const arma::mat frame = {{t[0], t[1]}, {-t[1], t[0]}};
-        for (int g = sub->firstGaussPoint; g < sub->firstGaussPoint + sub->numGaussPoints; ++g) {
-            const int from = nearest(natural(g));
-            if (from >= 0 && !copy(from, g, &frame))
+        // A fracture piece's points are not in the enriched rule: mapped
+        // from its own rule through its vertices.
+        const OvIntegrationRule* own = mesh->subElementIntegrationRule(sub, _ruleSet);
+        const OvShape* shape = OvShape::shapeFromElementType(sub->cellType(), 0, 0);
+        for (int m = 0; own && shape && m < sub->numGaussPoints && m < own->numPoints(); ++m) {
+            arma::vec xi, nat;
+            double w = 0.0;
+            own->integrationPoint(m, xi, &w);
+            shape->naturalToCartesian(xi, sub->nodeCoordinates, nat);
+            const int from = nearest(nat);
+            if (from >= 0 && !copy(from, sub->firstGaussPoint + m, &frame))
                 return false;
         }
     }
     return true;
+}
+
+bool EfemPos::segmentFrame(EfemMesh* mesh, const arma::mat& segment, const EfemSubElement* piece, arma::mat& frame)
+{
+    const arma::mat points = ghostPoints(arma::vec(arma::vectorise(segment)));
+    if (_dimension == 2) {
+        arma::vec t(2);
+        if (!pathDirection(points, t))
+            return false;
+        frame = {{t[0], t[1]}, {-t[1], t[0]}};
+        return true;
+    }
+    // The interface shape over the cut polygon at the piece's first point.
+    const OvIntegrationRule* rule = mesh->subElementIntegrationRule(piece, _ruleSet);
+    if (!rule || rule->numPoints() == 0 || points.n_rows != 4)
+        return false;
+    arma::vec xi;
+    double w = 0.0;
+    rule->integrationPoint(0, xi, &w);
+    const OvShape* shape = OvShape::shapeFromElementType(OV_INT3DL8, 0, 0);
+    arma::mat J;
+    shape->jacobian(xi, points, J, true);
+    rotationFromVector(shape, J, frame);
+    return frame.n_rows == 3;
 }
 
 void EfemPos::removeOldPieces(EfemMesh* mesh, EfemElement* element, int oldRegular, int oldFracture)
@@ -1580,4 +1612,482 @@ bool EfemPos::createSubElem2D(EfemMesh* mesh, QList<int> elements)
         }
     }
     return true;
+}
+
+bool EfemPos::createSubElem(EfemMesh* mesh, QList<int> elements)
+{
+    QList<int> once;
+    for (int e : elements)
+        if (!once.contains(e))
+            once.append(e);
+    for (int e : once) {
+        if (!hasElement(mesh, e))
+            return false;
+        EfemElement* element = mesh->element(e);
+        mesh->createEnrichedData(element);
+        const EfemEnrichedElementData* data = mesh->enrichedData(element);
+        const int regular = data->numRegularSubElements, fracture = data->numFractureSubElements();
+        QList<arma::mat> pieces;
+        if (!tetrahedralizeElement(mesh, element, pieces))
+            return false;
+        OvLogMemoryUsage(*_logger, QStringLiteral("at EFEM POS after createSubElem"));
+        if (!createSubElements(mesh, element, pieces))
+            return false;
+        if (regular + fracture == 0) {
+            if (!transferGaussValues(mesh, element))
+                return false;
+        } else {
+            if (!carryRegularValues(mesh, element, regular, fracture))
+                return false;
+            removeOldPieces(mesh, element, regular, fracture);
+        }
+    }
+    return true;
+}
+
+// ---- 3D front
+
+bool EfemPos::frontNodeFrame3D(EfemMesh* mesh, EfemFracture* fracture, int node, arma::mat& frame, bool& degenerate)
+{
+    arma::vec e(3, arma::fill::zeros), p(3, arma::fill::zeros);
+    double W = 0.0, T = 0.0;
+    bool middle = true;
+    const OvShape* shape = OvShape::shapeFromElementType(OV_INT3DL8, 0, 0);
+    const auto at = [&](int n) { return crackNodeCoordinates(mesh, n); };
+    for (const QList<int>& L : fracture->indexLists) {
+        const int i = L.indexOf(node, 1);
+        if (i < 1)
+            continue;
+        const arma::vec P = at(node);
+        const int k = L.size();
+        arma::vec u1(3, arma::fill::zeros), u2(3, arma::fill::zeros);
+        double H = 0.0, G = 0.0;
+        const auto toward = [&](const arma::vec& from, arma::vec& u, double& length) {
+            length = arma::norm(P - from);
+            u = length > 0.0 ? arma::vec((P - from) / length) : arma::vec(3, arma::fill::zeros);
+        };
+        if (k == 5) {
+            toward(at(i == 1 ? L[4] : L[i - 1]), u1, H);
+            toward(at(i == 4 ? L[1] : L[i + 1]), u2, G);
+        } else if (k == 4 && i == 2) {
+            toward(at(L[1]), u1, H);
+            toward(at(L[3]), u2, G);
+        } else if (k == 3 || (k == 4 && (i == 1 || i == 3))) {
+            middle = false;
+            const arma::vec a = at(L[i == 3 ? 3 : 2]), b = at(L[i == 3 ? 2 : 1]);
+            H = arma::norm(b - a);
+            if (H > 0.0)
+                u1 = (b - a) / H;
+        }
+        p += H * u1 + G * u2;
+        T += H + G;
+        // The fracture normal from the element's last cut polygon.
+        if (!hasElement(mesh, L[0]))
+            return false;
+        const EfemEnrichedElementData* D = mesh->enrichedData(mesh->element(L[0]));
+        if (!D || D->cutPoints.isEmpty() || D->numFractureSubElements() == 0)
+            continue;
+        const arma::mat M = ghostPoints(D->cutPoints.last());
+        const OvIntegrationRule* rule = mesh->subElementIntegrationRule(D->subElements[D->numRegularSubElements], _ruleSet);
+        if (!rule || rule->numPoints() == 0 || M.n_rows != 4)
+            continue;
+        arma::vec xi;
+        double w = 0.0;
+        rule->integrationPoint(0, xi, &w);
+        arma::mat J, R;
+        shape->jacobian(xi, M, J, true);
+        rotationFromVector(shape, J, R);
+        const double a = shape->scaledJacobianDet(J);
+        e += -a * R.row(2).t();
+        W += a;
+    }
+    degenerate = !(W > 0.0 && T > 0.0 && arma::norm(e) > 0.0 && arma::norm(p) > 0.0);
+    if (degenerate)
+        return true;
+    const arma::vec d = arma::normalise(e / W), c = arma::normalise(p / T);
+    const arma::vec cd = arma::cross(c, d);
+    if (arma::norm(cd) == 0.0) {
+        degenerate = true;
+        return true;
+    }
+    frame = middle ? arma::join_cols(c.t(), cd.t(), d.t()) : arma::join_cols(cd.t(), c.t(), d.t());
+    frame.elem(arma::find(arma::abs(frame) < 0.1)).zeros();
+    return true;
+}
+
+bool EfemPos::averageFrontStress3D(EfemMesh* mesh, EfemFracture* fracture, int node, arma::mat, arma::vec& values,
+                                   arma::mat& vectors, bool& noPoints)
+{
+    noPoints = true;
+    arma::vec A(6, arma::fill::zeros);
+    double W = 0.0;
+    arma::mat X, J, dN;
+    for (const QList<arma::mat>& group : fracture->pathGroups)
+        for (const arma::mat& region : group) {
+            if (region.n_elem < 2 || int(region[0]) != node)
+                continue;
+            if (!hasElement(mesh, region[1]))
+                return false;
+            const EfemElement* cell = mesh->element(int(region[1]));
+            // One rule and one accessor per cell: an enriched cell's points
+            // are those of its enriched rule, read through its own values.
+            const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(cell, _ruleSet);
+            EfemGaussAccessor* accessor = cell->isEnriched() ? _stressAccessor : selectedAccessor();
+            if (!accessorsPresent(accessor, _spMaxAccessor, accessor == _emAccessor, *_logger))
+                return false;
+            cell->fillNodeMatrix(_coordAccessor, X, true, FILL_NODES);
+            for (arma::uword j = 2; rule && j < region.n_elem; ++j) {
+                const int k = int(region[j]);
+                if (k < 0 || k >= rule->numPoints())
+                    continue;
+                arma::vec nat;
+                double w = 0.0;
+                rule->integrationPoint(k, nat, &w);
+                cell->shape()->jacobianAndPartials(nat, X.rows(0, 2), J, dN);
+                const double detJ = arma::det(J);
+                A += detJ * arma::vec(accessor->valueAt(cell, k, &nat), 6);
+                W += detJ;
+            }
+        }
+    if (!(W > 0.0))
+        return true;
+    arma::vec mean = A / W;
+    arma::mat T;
+    if (!convertVoigtTensor(mean, T, 6, QStringLiteral("stress"), true) || !arma::eig_sym(values, vectors, T, "dc"))
+        return false;
+    noPoints = false;
+    return true;
+}
+
+bool EfemPos::advanceFrontNode3D(EfemMesh* mesh, const EfemElement* element, int node, arma::mat frame,
+                                 arma::vec values, arma::mat vectors, arma::mat& corners, arma::vec& normal,
+                                 arma::mat& patch, QList<int>& patchNodes)
+{
+    const arma::rowvec P = crackNodeCoordinates(mesh, node).t();
+    const double h = element->characteristicLength(_coordAccessor, GEOMETRY_DEFAULT);
+    // An eigenvector is a column, its sign free: turned to the advance side.
+    arma::vec v = vectors.col(values.index_max());
+    if (frame.n_rows >= 1 && arma::dot(v, frame.row(0).t()) < 0.0)
+        v = -v;
+    patchNodes.append(node);
+    patch = arma::join_cols(patch, P);
+    patch = arma::join_cols(patch, P + 4.0 * h * v.t());
+    if (patch.n_rows != 4)
+        return true;
+    patch.swap_rows(2, 3);
+    const EfemEnrichedElementData* D = mesh->enrichedData(element);
+    if (D && !D->cutPoints.isEmpty())
+        corners = ghostPoints(D->cutPoints.last());
+    const OvIntegrationRule* rule =
+        D && D->numFractureSubElements() > 0
+            ? mesh->subElementIntegrationRule(D->subElements[D->numRegularSubElements], _ruleSet)
+            : nullptr;
+    arma::vec xi = {0.0, 0.0};
+    double w = 0.0;
+    if (rule && rule->numPoints() > 0)
+        rule->integrationPoint(0, xi, &w);
+    const OvShape* shape = OvShape::shapeFromElementType(OV_INT3DL8, 0, 0);
+    arma::mat J, R;
+    shape->jacobian(xi, patch, J, true);
+    if (_options.geometricTol > shape->scaledJacobianDet(J)) {
+        // Degenerate: the patch restarts from this node.
+        patch = arma::flipud(patch.rows(2, 3)).eval();
+        patchNodes.removeFirst();
+        return true;
+    }
+    rotationFromVector(shape, J, R);
+    normal = -R.row(2).t();
+    return true;
+}
+
+namespace {
+
+bool coincide(const arma::vec& a, const arma::vec& b, double tol)
+{
+    return std::fabs(a[0] - b[0]) < tol && std::fabs(a[1] - b[1]) < tol && std::fabs(a[2] - b[2]) < tol;
+}
+
+}  // namespace
+
+bool EfemPos::updateGeomEnrich3D(EfemMesh* mesh)
+{
+    const int n = mesh->naturalFractures().size();
+    for (EfemFracture* f : mesh->naturalFractures()) {
+        f->clearCutElements();
+        f->geometryChanged = false;
+    }
+    for (int j = 0; j < n; ++j) {
+        EfemFracture* f = mesh->naturalFractures()[j];
+        for (const arma::vec& c : QList<arma::vec>(f->crackPaths)) {
+            if (!hasElement(mesh, c[0]))
+                return false;
+            EfemEnrichedElementData* data = mesh->enrichedData(mesh->element(int(c[0])));
+            if (data && !updateSubElementOpening(mesh, c, data))
+                return false;
+        }
+        for (const QList<int>& W : QList<QList<int>>(f->indexLists)) {
+            if (W.isEmpty())
+                continue;
+            if (!hasElement(mesh, W[0]))
+                return false;
+            const EfemElement* H = mesh->element(W[0]);
+            const QList<int> K = mesh->elementNeighbours(W[0]);
+            arma::mat Q(0, 3), Xe, Dframe;
+            arma::vec N;
+            QList<int> p2;
+            for (int l = 1; l <= W.size(); ++l) {
+                // With fewer than three front nodes the last is not paired with the first.
+                if (l == W.size() && W.size() - 1 < 3)
+                    break;
+                const int node = W[l == W.size() ? 1 : l];
+                for (const EfemFracture::ElementFlag& state : f->elementStates) {
+                    if (state.first != node)
+                        continue;
+                    bool drop = !state.second;
+                    if (!drop) {
+                        bool degenerate = false, noPoints = false;
+                        arma::vec values;
+                        arma::mat vectors;
+                        if (!frontNodeFrame3D(mesh, f, node, Dframe, degenerate))
+                            return false;
+                        if (!degenerate &&
+                            !averageFrontStress3D(mesh, f, node, Dframe, values, vectors, noPoints))
+                            return false;
+                        drop = degenerate || noPoints;
+                        if (!drop && !advanceFrontNode3D(mesh, H, node, Dframe, values, vectors, Xe, N, Q, p2))
+                            return false;
+                    }
+                    if (drop) {
+                        Q.reset();
+                        Q.set_size(0, 3);
+                        p2.clear();
+                    }
+                    break;
+                }
+                if (Q.n_rows != 4)
+                    continue;
+                bool stop = false;
+                QList<arma::mat> Lp;
+                QList<arma::vec> matched;
+                int e = -1, g = 0;
+                arma::vec m;
+                if (!traceFrontPatch3D(mesh, H, K, N, Q, Xe, Lp, e, stop))
+                    return false;
+                if (!stop && !extendFracture3D(mesh, Q, Lp, e, j, g, m, stop, matched))
+                    return false;
+                if (!stop && !addTipGhostNodes3D(mesh, Lp, matched, m, j))
+                    return false;
+                if (!p2.isEmpty())
+                    p2.removeFirst();
+            }
+        }
+    }
+    if (mesh->numCells() < 2)
+        return true;
+    QList<int> cut;
+    for (const EfemFracture* f : mesh->naturalFractures())
+        cut.append(f->cutElements);
+    if (cut.isEmpty())
+        return true;
+    return updateFractureConnectivity(mesh, cut) && createSubElem(mesh, cut) && updateCutPointCounts(mesh, cut) &&
+           updateEnrichedDofStateVars(mesh) && reenrichCutElements(mesh) && updateCutElements(mesh);
+}
+
+bool EfemPos::extendFracture3D(EfemMesh* mesh, arma::mat& patch, QList<arma::mat> points, int e, int fi, int& g,
+                               arma::vec& crackPath, bool& stop, QList<arma::vec>& matched)
+{
+    const double tol = _options.geometricTol;
+    const QList<EfemFracture*>& fractures = mesh->naturalFractures();
+    const auto slide = [&patch] { patch = arma::flipud(patch.rows(2, patch.n_rows - 1)).eval(); };
+    if (!hasElement(mesh, e))
+        return false;
+    const EfemEnrichedElementData* own = mesh->enrichedData(mesh->element(e));
+    if (own && std::any_of(own->cutPoints.begin(), own->cutPoints.end(),
+                           [fi](const arma::vec& r) { return int(r[0]) == fi; })) {
+        // The fracture already crosses e.
+        slide();
+        stop = true;
+        return true;
+    }
+    const QList<int> neighbours = mesh->elementNeighbours(e);
+    QList<arma::vec> fresh;
+    for (int r = 0; r < points.size(); ++r) {
+        const arma::vec P = arma::vectorise(points[r]);
+        bool found = false;
+        for (int c : neighbours) {
+            const EfemEnrichedElementData* d =
+                c >= 0 && c < mesh->numCells() ? mesh->enrichedData(mesh->element(c)) : nullptr;
+            for (int k = 0; d && k < d->cutPoints.size() && !found; ++k)
+                for (arma::uword q = 1; q < d->cutPoints[k].n_elem && !found; ++q)
+                    if (coincide(coordinates(ghostIndex(d->cutPoints[k][q])), P, tol)) {
+                        matched.append(arma::vec{double(r + 1), d->cutPoints[k][q]});
+                        found = true;
+                    }
+            if (found)
+                break;
+        }
+        if (!found)
+            fresh.append(P);
+    }
+    if (!fresh.isEmpty())
+        fractures[fi]->addPathPoints(fresh, true);
+    slide();
+    if (std::none_of(fractures.begin(), fractures.end(),
+                     [e](const EfemFracture* x) { return x->cutElements.contains(e); }))
+        fractures[fi]->appendCutElements({e});
+    crackPath.zeros(arma::uword(points.size() + 1));
+    crackPath[0] = e;
+    g = mesh->numGhostNodes();
+    int k = 0;
+    for (int i = 0; i < points.size(); ++i) {
+        const auto w = std::find_if(matched.begin(), matched.end(),
+                                    [&](const arma::vec& x) { return int(x[0]) == i + 1; });
+        crackPath[arma::uword(i + 1)] = w != matched.end() ? (*w)[1] : ghostRef(g + k++);
+    }
+    fractures[fi]->appendCrackPath(crackPath, true);
+    fractures[fi]->appendSavedCrackPath(crackPath, true);
+    return true;
+}
+
+bool EfemPos::addTipGhostNodes3D(EfemMesh* mesh, QList<arma::mat> points, const QList<arma::vec>& matched,
+                                 arma::vec crackPath, int fi)
+{
+    if (!hasElement(mesh, crackPath[0]))
+        return false;
+    EfemElement* T = mesh->element(int(crackPath[0]));
+    mesh->createEnrichedData(T);
+    EfemEnrichedElementData* D = mesh->enrichedData(T);
+    const int fresh = points.size() - matched.size();
+    if (fresh > 0 && mesh->addGhostNodes(fresh) < 0) {
+        OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(fresh));
+        return false;
+    }
+    for (int j = 0; j < points.size(); ++j) {
+        if (std::any_of(matched.begin(), matched.end(), [j](const arma::vec& w) { return int(w[0]) == j + 1; }))
+            continue;
+        const arma::vec x = arma::vectorise(points[j]);
+        _coordAccessor->setValue(ghostIndex(crackPath[arma::uword(j + 1)]), x.memptr());
+    }
+    QList<int> linear;
+    for (arma::uword k = 1; k < crackPath.n_elem; ++k)
+        linear.append(mesh->toLinearGhostIndex(ghostIndex(crackPath[k])));
+    sortIndices(linear);
+    for (int l : linear) {
+        const int node = OvMesh::setGhostFlag(mesh->toLocalGhostIndex(l));
+        bool held = false;
+        for (int k = T->numNodes(); k < T->totalNumNodes() && !held; ++k)
+            held = OvMesh::setGhostFlag(T->nodeIndex(k)) == node;
+        if (!held && T->addGhostNode(node) < 0) {
+            OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(1));
+            return false;
+        }
+    }
+    arma::vec r = crackPath;
+    r[0] = fi;
+    D->appendCutPoint(r, true);
+    D->appendFractureSegment(r, true);
+    D->addSidePair(1, 0, true);
+    D->addFlag(true, true);
+    return true;
+}
+
+// ---- Hydraulic seed
+
+bool EfemPos::createHydraulicFracture(EfemMesh* mesh)
+{
+    if (!accessorsPresent(selectedAccessor(), _spMaxAccessor,
+                          _options.propagationCriterion == EfemSolverOptions::MaxPe, *_logger))
+        return false;
+    const double tol = _options.geometricTol;
+    int seed = -1;
+    double best = 0.0;
+    arma::vec average, principal;
+    arma::mat X, Xt, J, dN;
+    for (int i = 0; i < mesh->numCells(); ++i) {
+        const EfemElement* cell = mesh->element(i);
+        const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(cell, _ruleSet);
+        if (!rule || rule->numPoints() == 0)
+            continue;
+        cell->fillNodeMatrix(_coordAccessor, Xt, true, FILL_NODES);
+        const double s = _spMaxAccessor->scalarValueAt(cell, nullptr, 0);
+        arma::vec a(4, arma::fill::zeros), p(3);
+        double W = 0.0;
+        for (int j = 0; j < rule->numPoints(); ++j) {
+            arma::vec nat;
+            double w = 0.0;
+            rule->integrationPoint(j, nat, &w);
+            cell->shape()->jacobianAndPartials(nat, Xt.rows(0, 1), J, dN);
+            const double detJ = arma::det(J);
+            a += detJ * pointValue(cell, j, nat, nullptr);
+            W += detJ;
+        }
+        if (!(W > 0.0) || !principalValues2D(a / W, p))
+            return false;
+        if (p.max() > s && p.max() > best) {
+            best = p.max();
+            seed = i;
+            average = a / W;
+            principal = p;
+        }
+    }
+    if (seed < 0)
+        return true;
+    EfemElement* element = mesh->element(seed);
+    element->fillNodeMatrix(_coordAccessor, X, false, FILL_VERTICES);
+    X = X.cols(0, 1);
+    arma::vec u(2), c(2);
+    double L = 0.0;
+    if (!principalDirection2D(average, principal, 2, u) || !polygonRootArea2D(X, L) ||
+        (!polygonCentroid(X.t(), c) && !polygonCentroid(arma::fliplr(X.t()), c)))
+        return false;
+    const arma::vec A = c - 2.0 * L * u, B = c + 2.0 * L * u;
+    const int edges = element->geometry().numEdges();
+    QList<double> params;
+    for (int k = 0; k < edges; ++k) {
+        int next = 0;
+        nextCyclicIndex(k, edges, next);
+        double t = 0.0;
+        bool found = false;
+        if (!intersectSegments2D(A, B, X.row(arma::uword(k)).t(), X.row(arma::uword(next)).t(), tol, t, found))
+            return false;
+        if (found && std::fabs(t) >= tol)
+            params.append(t);
+    }
+    // A seed through a node meets both edges there at one point.
+    if (!sortMergeParameters(params, tol))
+        return false;
+    if (params.size() != 2) {
+        OV_LOG(*_logger, ErrorLevel, tr("Seed segment of element %1 does not cross it twice.").arg(seed + 1));
+        return false;
+    }
+    const arma::vec P0 = A + params[0] * (B - A), P1 = A + params[1] * (B - A);
+    arma::vec e(2);
+    if (!pathDirection(arma::join_cols(P0.t(), P1.t()), e))
+        return false;
+    const bool reversed = e[0] != u[0] && e[1] != u[1];
+    auto* fracture = new EfemFracture(2, 2, {P0[0], P0[1], P1[0], P1[1]}, QStringLiteral("HydraFrac"),
+                                      QStringLiteral("Open"));
+    mesh->addNaturalFracture(fracture);
+    const int fi = mesh->naturalFractures().size() - 1;
+    fracture->addPathPoints(reversed ? QList<arma::vec>{P1, P0} : QList<arma::vec>{P0, P1}, true);
+    int codes[2] = {0, 0};
+    for (int l = 0; l < 2; ++l)
+        if (!locatePathPoint(mesh, seed, fracture->pathPoints[l], codes[l]))
+            return false;
+    const arma::vec U = {double(seed), double(codes[0]), double(codes[1])};
+    fracture->appendCutElements({seed});
+    fracture->appendElemCutPos(U, true);
+    fracture->appendSegment(U, true);
+    const int g = mesh->numGhostNodes();
+    const arma::vec path = {double(seed), ghostRef(g), ghostRef(g + 1)};
+    fracture->appendCrackPath(path, true);
+    fracture->appendSavedCrackPath(path, true);
+    mesh->createEnrichedData(element);
+    // The first point's node, then the second's with the element's records.
+    if (mesh->addGhostNodes(1) < 0) {
+        OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(1));
+        return false;
+    }
+    _coordAccessor->setValue(OvMesh::setGhostFlag(g), fracture->pathPoints[0].memptr());
+    return addTipGhostNode(mesh, fracture, g + 1, fracture->pathPoints[1], path, fi);
 }

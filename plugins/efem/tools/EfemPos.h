@@ -19,6 +19,7 @@
 #include <vector>
 
 class EfemElement;
+struct EfemSubElement;
 
 class EfemPos : public EfemTools
 {
@@ -68,6 +69,40 @@ public:
     // exp(-r^2/(2R^2)) / ((2 pi)^1.5 R^3) or the cubic spline of radius R.
     virtual bool evaluateWeight(EfemMesh* mesh, EfemFracture* fracture, arma::vec x, double& w, bool endTip);
 
+    // 3D front. Frame rows: advance direction, front tangent, fracture
+    // normal, entries below 0.1 zeroed; degenerate when the direction or the
+    // normal has no length (the node's patch is then dropped).
+    virtual bool frontNodeFrame3D(EfemMesh* mesh, EfemFracture* fracture, int node, arma::mat& frame,
+                                  bool& degenerate);
+    // det J average of "S" over the node's region points (the enriched rule
+    // of every cell), its eigenvalues (ascending) and eigenvectors (columns);
+    // noPoints when there is none.
+    virtual bool averageFrontStress3D(EfemMesh* mesh, EfemFracture* fracture, int node, arma::mat frame,
+                                      arma::vec& values, arma::mat& vectors, bool& noPoints);
+    // Adds the node and its advance point P + 4 h v (v the largest
+    // eigenvalue's eigenvector, turned to frame row 0) to the patch; every
+    // second node closes a quadrilateral (corners = the element's last cut
+    // polygon, normal of the quad), a degenerate one restarts from this node.
+    virtual bool advanceFrontNode3D(EfemMesh* mesh, const EfemElement* element, int node, arma::mat frame,
+                                    arma::vec values, arma::mat vectors, arma::mat& corners, arma::vec& normal,
+                                    arma::mat& patch, QList<int>& patchNodes);
+    virtual bool updateGeomEnrich3D(EfemMesh* mesh);
+    // Records a traced patch (points in element e) in fracture fi: points
+    // that coincide with neighbours' cut nodes reuse them (matched: [point +
+    // 1, node]), the others get ghost numbers from g on; stop when fi already
+    // crosses e. The patch slides to [Q3; Q2].
+    virtual bool extendFracture3D(EfemMesh* mesh, arma::mat& patch, QList<arma::mat> points, int e, int fi, int& g,
+                                  arma::vec& crackPath, bool& stop, QList<arma::vec>& matched);
+    virtual bool addTipGhostNodes3D(EfemMesh* mesh, QList<arma::mat> points, const QList<arma::vec>& matched,
+                                    arma::vec crackPath, int fi);
+
+    // 2D, not part of the pass: seeds a hydraulic fracture in the cell whose
+    // det J averaged value exceeds its "SPMax" the most, a segment through
+    // the centroid along the smallest principal direction, with its ghost
+    // nodes after the existing ones; true and nothing created when no cell
+    // exceeds.
+    virtual bool createHydraulicFracture(EfemMesh* mesh);
+
     // Geometric update helpers.
     // Opens closed fracture sub-elements of the data: natural ones whose
     // flag is set, hydraulic ones with a point whose normal entry lies in
@@ -111,6 +146,8 @@ public:
     // of the old regular values goes to the new regular pieces of that side
     // and, rotated, to the branch's new fracture piece; old fracture values
     // carry over to new pieces of their fracture.
+    // 3D: re-meshes the listed elements (each once) by TetGen.
+    virtual bool createSubElem(EfemMesh* mesh, QList<int> elements);
     virtual bool transferSubElementValues2D(EfemMesh* mesh, EfemElement* element, int oldRegular, int oldFracture);
     virtual bool updateCutPointCounts(EfemMesh* mesh, QList<int> elements);
     virtual bool reenrichCutElements(EfemMesh* mesh);
@@ -142,5 +179,8 @@ private:
     bool carryFractureValues(EfemMesh* mesh, EfemElement* element, int j, int oldFracture,
                              const std::vector<CarriedValue>& values);
     bool carryRegularValues(EfemMesh* mesh, EfemElement* element, int oldRegular, int oldFracture);
+    // The frame of a fracture piece's segment: 2D rows (t, n), 3D that of the
+    // interface shape over its four corners.
+    bool segmentFrame(EfemMesh* mesh, const arma::mat& segment, const EfemSubElement* piece, arma::mat& frame);
     void removeOldPieces(EfemMesh* mesh, EfemElement* element, int oldRegular, int oldFracture);
 };

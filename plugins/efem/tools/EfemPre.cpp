@@ -162,7 +162,7 @@ bool EfemPre::GeomEnrich(OvMesh* mesh, const QList<OvpFemPhysics*>& physics)
                        _options.relativePermeabilityModel & 0xFF);
     if (_dimension == 3) {
         if (!collectEnrichedElements(m) || !createCrackGhostNodes(m) || !buildAdjacency3D(m) ||
-            !addSaturationAttribute(m) || !createSubElements3D(m))
+            !setFractureConnectivity(m) || !addSaturationAttribute(m) || !createSubElements3D(m))
             return false;
     } else if (_dimension == 2) {
         if (!prepareFractures2D(m, physics) || !createPathGhostNodes(m) || !registerCrackPaths(m, physics) ||
@@ -234,13 +234,19 @@ bool EfemPre::registerCrackPaths(EfemMesh* mesh, const QList<OvpFemPhysics*>&)
     const double tol = _options.geometricTol;
     const QList<EfemFracture*>& fractures = mesh->naturalFractures();
     const int M = fractures.size();
+    // Each element's data looked up once for the three passes.
+    std::vector<EfemEnrichedElementData*> known(size_t(mesh->numCells()), nullptr);
     const auto dataOf = [&](double element) -> EfemEnrichedElementData* {
         if (!hasElement(mesh, element))
             return nullptr;
-        EfemElement* e = mesh->element(int(element));
-        if (!e->isEnriched())
-            mesh->createEnrichedData(e);
-        return mesh->enrichedData(e);
+        EfemEnrichedElementData*& data = known[size_t(element)];
+        if (!data) {
+            EfemElement* e = mesh->element(int(element));
+            if (!e->isEnriched())
+                mesh->createEnrichedData(e);
+            data = mesh->enrichedData(e);
+        }
+        return data;
     };
     // Segments with a crack path; a fracture added after the path steps has none.
     const auto segments = [](const EfemFracture* f) { return std::min(f->numPathPoints - 1, f->numCrackPaths()); };
