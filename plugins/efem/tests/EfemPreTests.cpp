@@ -313,8 +313,9 @@ TEST_F(EfemPreModel, GeomEnrichRunsThe2DStepsOnAnX)
     for (int c : listed) {
         SCOPED_TRACE(c);
         expectSubElementInvariants(m, m->element(c), x.get());
-        if (c != 5)
+        if (c != 5) {
             EXPECT_EQ(data(c)->numFractureSubElements(), 1);
+        }
     }
 }
 
@@ -465,8 +466,9 @@ protected:
                   " { id = 'q', polyline = {{1.5, 0.5}, {1.5, 1.5}} } } }\n");
         set = model.data()->modelData()->discontinuitySets().value("d");
         ASSERT_NE(set, nullptr);
-        if (set->cell2DPolylineIntersections(m->cell(0)).isEmpty())
+        if (set->cell2DPolylineIntersections(m->cell(0)).isEmpty()) {
             ASSERT_TRUE(set->buildIntersectionMaps(log)) << model.log();
+        }
     }
     arma::vec ghost(int g) const
     {
