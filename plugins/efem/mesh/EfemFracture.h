@@ -51,6 +51,7 @@ public:
     void splitElemCutPos(int i, int edge) { split(elemCutPositions, i, edge); }
     void appendSegment(const arma::mat& m, bool atEnd) { add(segments, m, atEnd); }
     void splitSegment(int i, const arma::mat& a, const arma::mat& b);
+    void setPathPoint(int i, const arma::vec& point) { pathPoints[i] = point; }
     // atEnd false prepends them one by one (so in reverse order).
     void addPathPoints(const QList<arma::vec>& vectors, bool atEnd);
     // Removes positions first .. last - 1 that exist; the new count.

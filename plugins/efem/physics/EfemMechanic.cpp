@@ -400,6 +400,13 @@ const OvElementDof* EfemMechanic::dofMapping(const OvElement* element) const
         }
         map->setNodeDof(node, dofs);
     }
+    // The nodes of a 2D tip edge carry no jump (tipDOFTreat), so no enriched
+    // dofs either: they would have no stiffness.
+    for (int i : tipEdgeNodes(element)) {
+        QList<int> u;
+        dofsOf({}, u);
+        map->setNodeDof(i, u);
+    }
     // The enriched data own it.
     data->elementDof = map;
     return map;
@@ -419,8 +426,16 @@ QList<int> EfemMechanic::changedElements()
     const EfemMesh* m = efemMesh();
     if (!m)
         return ids;
-    for (const EfemFracture* f : m->naturalFractures())
-        ids << f->cutElementList();
+    for (const EfemFracture* f : m->naturalFractures()) {
+        const QList<int> cut = f->cutElementList();
+        ids << cut;
+        // A grown fracture's former tip element loses its tip edge: its
+        // map changes too.
+        if (!cut.isEmpty())
+            for (const arma::vec& path : f->crackPaths)
+                if (path.n_elem && !ids.contains(int(path(0))))
+                    ids << int(path(0));
+    }
     for (int id : qAsConst(ids)) {
         if (id < 0 || id >= mesh()->numCells())
             continue;
@@ -504,15 +519,18 @@ void EfemMechanic::fillElementDisplacements(const OvElement* element, arma::vec&
     const auto* e = dynamic_cast<const EfemElement*>(element);
     const EfemMesh* m = efemMesh();
     const EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
+    // The map says how many enrichments a node has (none at a tip edge).
+    const OvElementDof* map = data ? dofMapping(element) : nullptr;
     arma::uword k = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
         const int node = element->nodeIndex(i);
         const double* u = svAc(0)->value(node);
         for (int r = 0; r < d && k < U.n_elem; ++r)
             U(k++) = u ? u[r] : 0.0;
-        if (!data)
+        if (!data || !map)
             continue;
-        for (int n : nodeEnrichments(data, i)) {
+        const QList<int> numbers = nodeEnrichments(data, i).mid(0, map->nodeDofList(i).size() / d - 1);
+        for (int n : numbers) {
             const Enrichment* en = n > 0 ? enrichment(n) : nullptr;
             const double* a = en ? en->values->value(node) : nullptr;
             for (int r = 0; r < d && k < U.n_elem; ++r)
@@ -665,6 +683,20 @@ void EfemMechanic::fillFractureRoationMatrix(const OvElement*, const OvShape* sh
     } else {
         logger().log(ErrorLevel, QStringLiteral("EfemHMCoupled: Unsupported dimension in fillFractureRoationMatrix"));
     }
+}
+
+QList<int> EfemMechanic::tipEdgeNodes(const OvElement* element) const
+{
+    QList<int> nodes;
+    if (nodeDim() == 3)
+        return nodes;
+    arma::vec T(4);
+    T.fill(9.0);
+    tipDOFTreat(element, T);
+    for (int i = 0; i < element->numNodes(); ++i)
+        if (isTip(T, i))
+            nodes << i;
+    return nodes;
 }
 
 void EfemMechanic::tipDOFTreat(const OvElement* element, arma::vec& T) const

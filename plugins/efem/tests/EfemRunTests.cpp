@@ -84,7 +84,7 @@ TEST_F(EfemRunModel, SolverHandlesStayApartFromFems)
     EXPECT_FALSE(model.logged("  *** EFEM PRE linesToFracPath")) << model.log();
 }
 
-TEST_F(EfemRunModel, InitRefusesPlainMeshesAndReportsMissingProcessing)
+TEST_F(EfemRunModel, InitRefusesPlainMeshesAndPreProcessesEnrichedOnes)
 {
     ASSERT_TRUE(load(barModel(2, "OrvaMesh.elem"),
                      "fails('The mesh of the physics in call to efem.init() should be an enriched mesh.', efem.init, "
@@ -96,13 +96,12 @@ TEST_F(EfemRunModel, InitRefusesPlainMeshesAndReportsMissingProcessing)
 
     OvModelHarness second(ORVA_PLUGIN_DIR ";" EFEM_DIFFUSION_PLUGIN_DIR);
     ASSERT_TRUE(second.loadModel(OvModelHarness::withScript(
-        barModel(2, "Efem.mesh"), fails + "fails('Error executing efem.init()', efem.init, 'heat', 'ns')\n"
+        barModel(2, "Efem.mesh"), fails + "assert(efem.init('heat', 'ns'))\n"
                                           "print('script done')\n")))
         << second.log();
+    // The pre-processing of a mesh without fractures succeeds.
     ASSERT_TRUE(second.run()) << second.log();
     EXPECT_TRUE(second.logged("script done")) << second.log();
-    EXPECT_TRUE(second.logged("Efem: fracture pre- and post-processing are not available in this build."))
-        << second.log();
 }
 
 TEST_F(EfemRunModel, PrintFunctionsReadTheirArguments)

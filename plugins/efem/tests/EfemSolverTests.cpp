@@ -168,9 +168,9 @@ TEST_F(EfemSolverModel, PhasesReportTheMissingProcessing)
 {
     auto p = physics(0.0);
     auto solver = this->solver(p.get(), EfemSolverOptions());
-    EXPECT_FALSE(solver->pre());
-    EXPECT_TRUE(model.logged("Efem: fracture pre- and post-processing are not available in this build."));
-    EXPECT_FALSE(solver->preGeomEnrich());
+    // Without fractures the pre-processing has nothing to do.
+    EXPECT_TRUE(solver->pre()) << model.log();
+    EXPECT_TRUE(solver->preGeomEnrich()) << model.log();
 }
 
 TEST_F(EfemSolverModel, PostProcessingWithoutFracturesKeepsTheNumbering)

@@ -1,0 +1,179 @@
+// The fracture pre-processing's scaling: the 3D adjacency tables of 10^6
+// hex8 against the mesh topology build of the same mesh (within 3 times,
+// and within 10 s); cutting crossing fractures and registering the crack
+// paths for 10^3 fractures against 10^2 (the larger within 15 times: the
+// fractures lie at constant density, so each crosses about one other and a
+// sweep over segment boxes stays linear). Run by hand.
+
+#include "mesh/EfemOrvaMesh.h"
+#include "tools/EfemPre.h"
+
+#include "log/OvLogCategory.h"
+#include "mesh/OvCellMeshTopology.h"
+#include "shape/OvShape.h"
+
+#include <luakit/LuaEnv.h>
+#include <luakit/LuaTable.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const OvLogCategory& logger()
+{
+    static const OvLogCategory category(QStringLiteral("benchmark.efem.pre"));
+    return category;
+}
+
+LuaEnv& lua()
+{
+    static LuaEnv* env = nullptr;
+    if (env)
+        return *env;
+    OvShape::initShapeFunctions();
+    env = new LuaEnv;
+    env->newState();
+    QString error;
+    const QString script = QStringLiteral(R"(
+function makeGrid(m)
+  local function gid(i, j) return j * (m + 1) + i + 1 end
+  local ns, cs = {}, {}
+  for j = 0, m do for i = 0, m do ns[#ns + 1] = {i, j} end end
+  for j = 0, m - 1 do for i = 0, m - 1 do
+    cs[#cs + 1] = {gid(i, j), gid(i + 1, j), gid(i + 1, j + 1), gid(i, j + 1)}
+  end end
+  return { coordinateDim = 2, useGhostNodes = true, nodeData = ns, cellData = {{ cellType = 'quad4', cellList = cs }} }
+end
+function makeHex(m)
+  local function id(i, j, k) return (k * (m + 1) + j) * (m + 1) + i + 1 end
+  local ns, cs = {}, {}
+  for k = 0, m do for j = 0, m do for i = 0, m do ns[#ns + 1] = {i, j, k} end end end
+  for k = 0, m - 1 do for j = 0, m - 1 do for i = 0, m - 1 do
+    cs[#cs + 1] = {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
+                   id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)}
+  end end end
+  return { coordinateDim = 3, nodeData = ns, cellData = {{ cellType = 'hex8', cellList = cs }} }
+end
+)");
+    if (!env->runScriptStr(script, QString(), error))
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+    return *env;
+}
+
+std::unique_ptr<EfemOrvaMesh> loadMesh(const char* maker, int side)
+{
+    LuaEnv& env = lua();
+    LuaStackBalancer balancer(&env);
+    lua_getglobal(env.state(), maker);
+    lua_pushinteger(env.state(), side);
+    lua_call(env.state(), 1, 1);
+    auto mesh = std::make_unique<EfemOrvaMesh>(nullptr, QStringLiteral("m"), QString(), logger());
+    {
+        LuaTable def(&env, lua_absindex(env.state(), -1));
+        if (!mesh->loadPrivateData(def))
+            return nullptr;
+    }
+    lua_pop(env.state(), 1);
+    lua_gc(env.state(), LUA_GCCOLLECT, 0);
+    return mesh;
+}
+
+// 100^3 hex8, loaded once for both benchmarks.
+EfemOrvaMesh* hexMesh()
+{
+    static std::unique_ptr<EfemOrvaMesh> mesh = loadMesh("makeHex", 100);
+    return mesh.get();
+}
+
+void BM_Topology(benchmark::State& state)
+{
+    EfemOrvaMesh* mesh = hexMesh();
+    if (!mesh) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    for (auto _ : state) {
+        mesh->clearTopology();
+        if (!mesh->topology(true)) {
+            state.SkipWithError("no topology");
+            return;
+        }
+    }
+}
+
+// One run: the mesh's tables only grow.
+void BM_BuildAdjacency3D(benchmark::State& state)
+{
+    EfemOrvaMesh* mesh = hexMesh();
+    if (!mesh) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    EfemPre pre(mesh, EfemSolverOptions(), nullptr, {}, logger());
+    for (auto _ : state)
+        pre.buildAdjacency3D(mesh);
+    state.counters["cells"] = mesh->numCells();
+}
+
+// state.range(0) fractures of three cells, half along x and half along y,
+// spread over a grid of side 2 sqrt(n) + 4; fresh mesh per run.
+// state.range(1): 0 times the cutting, 1 the crack-path registration after it.
+void BM_Crossings(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const int side = int(2 * std::sqrt(double(count))) + 4;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<EfemOrvaMesh> mesh = loadMesh("makeGrid", side);
+        if (!mesh) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        unsigned seed = 12345u;
+        const auto next = [&seed](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % unsigned(range));
+        };
+        for (int f = 0; f < count; ++f) {
+            const double a = next(side - 4) + 0.5 + 0.01 * next(40), b = next(side - 4) + 0.3 + 0.01 * next(40);
+            std::vector<double> ends =
+                f % 2 ? std::vector<double>{a, b, a + 3, b} : std::vector<double>{b, a, b, a + 3};
+            mesh->addNaturalFracture(new EfemFracture(2, 2, ends));
+        }
+        EfemPre pre(mesh.get(), EfemSolverOptions(), nullptr, {}, logger());
+        bool ok = pre.linesToFracPath(mesh.get());
+        if (state.range(1) == 0) {
+            state.ResumeTiming();
+            ok = ok && pre.splitCrossingFractures(mesh.get());
+            state.PauseTiming();
+        } else {
+            ok = ok && pre.prepareFractures2D(mesh.get(), {}) && pre.createPathGhostNodes(mesh.get());
+            state.ResumeTiming();
+            ok = ok && pre.registerCrackPaths(mesh.get(), {});
+            state.PauseTiming();
+        }
+        if (!ok) {
+            state.SkipWithError("pre-processing failed");
+            return;
+        }
+        state.counters["fractures after cutting"] = mesh->naturalFractures().size();
+        mesh.reset();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Topology)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAdjacency3D)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crossings)
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
