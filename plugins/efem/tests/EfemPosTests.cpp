@@ -409,6 +409,22 @@ TEST_F(EfemPosModel, AThreeDimensionalNodeListedTwiceKeepsOneState)
     EXPECT_EQ(f->elementStates[1], qMakePair(8, false));
 }
 
+TEST_F(EfemPosModel, AMissingAttributeOrStrengthIsNamed)
+{
+    // The grid without "S", "Em" or the property set of "SPMax".
+    QByteArray keys = gridOf(3, 3);
+    keys.replace("cellProperties = { 'mat' }, ", "").replace("mat = 1, ", "");
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh", keys))) << model.log();
+    m = efem();
+    makeTools();
+    EfemFracture* f = addCrack({0, 1.5, 1, 1.5});
+    ASSERT_TRUE(tools->checkFractureTips(m));
+    ASSERT_TRUE(tools->setRegionsToCheck(m));
+    EXPECT_FALSE(tools->checkPropagation(m));
+    EXPECT_TRUE(model.logged("The enriched mesh has no integration-point attribute \"S\".")) << model.log();
+    EXPECT_FALSE(f->endTipPropagated);
+}
+
 // ---- Weights and the tip average
 
 TEST_F(EfemPosModel, WeightFunctionsAgainstTheirClosedForms)
