@@ -409,6 +409,22 @@ TEST_F(EfemPosModel, AThreeDimensionalNodeListedTwiceKeepsOneState)
     EXPECT_EQ(f->elementStates[1], qMakePair(8, false));
 }
 
+TEST_F(EfemPosModel, AMissingAttributeOrStrengthIsNamed)
+{
+    // The grid without "S", "Em" or the property set of "SPMax".
+    QByteArray keys = gridOf(3, 3);
+    keys.replace("cellProperties = { 'mat' }, ", "").replace("mat = 1, ", "");
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh", keys))) << model.log();
+    m = efem();
+    makeTools();
+    EfemFracture* f = addCrack({0, 1.5, 1, 1.5});
+    ASSERT_TRUE(tools->checkFractureTips(m));
+    ASSERT_TRUE(tools->setRegionsToCheck(m));
+    EXPECT_FALSE(tools->checkPropagation(m));
+    EXPECT_TRUE(model.logged("The enriched mesh has no integration-point attribute \"S\".")) << model.log();
+    EXPECT_FALSE(f->endTipPropagated);
+}
+
 // ---- Weights and the tip average
 
 TEST_F(EfemPosModel, WeightFunctionsAgainstTheirClosedForms)
@@ -623,6 +639,24 @@ TEST_F(EfemPosModel, ATipMeetingAnotherFractureEndsOnItAndSplitsIt)
     expectVec(arma::vectorise(d7->elementCutPositions[0]), {0, 2, 1}, 0, "branch junction");
 }
 
+TEST_F(EfemPosModel, ATipDoesNotEnterAnElementItsFractureCrosses)
+{
+    loadGrid(3, 3);
+    // Through cell 3 into cell 4; the tip of cell 3's entry points into cell 4.
+    EfemFracture* f = addCrack({0.5, 1.5, 1.5, 1.5});
+    ASSERT_EQ(f->crackPaths[0][0], 3);
+    const int ghosts = m->numGhostNodes();
+    QList<arma::vec> P;
+    int id = -1;
+    bool stop = false;
+    ASSERT_TRUE(tools->advanceCrackTip(m, f, 2, 0, true, f->crackPaths[0], {0, 1, 0, 0}, P, id, stop));
+    EXPECT_TRUE(stop);
+    EXPECT_EQ(id, 4);
+    EXPECT_TRUE(P.isEmpty());
+    EXPECT_EQ(m->numGhostNodes(), ghosts);
+    EXPECT_TRUE(f->endTipActive) << "not a boundary stop";
+}
+
 TEST_F(EfemPosModel, AVertexTipEntersTheCellItPointsInto)
 {
     loadGrid(3, 3);
@@ -710,6 +744,28 @@ TEST_F(EfemPosModel, ALinearlyFallingStressGrowsTheCrackOneElementPerStepUntilIt
     }
     EXPECT_EQ(m->naturalFractures().size(), 1);
     EXPECT_FALSE(f->startTipActive) << "on the boundary";
+}
+
+TEST_F(EfemPosModel, BothTipsGrowInOnePassEndTipFirst)
+{
+    loadGrid(12, 3, 50);
+    EfemFracture* f = addCrack({5, 1.5, 7, 1.5});
+    enrich();
+    uniformStress({0, 100, 0, 0});
+    const int g = m->numGhostNodes();
+    ASSERT_TRUE(pass()) << model.log();
+    ASSERT_EQ(f->numPathPoints, 5);
+    expectVec(f->pathPoints.first(), {4, 1.5}, tol, "start tip");
+    expectVec(f->pathPoints.last(), {8, 1.5}, tol, "end tip");
+    // The end tip's node first, then the start tip's; each entry in path order.
+    expectVec(f->crackPaths.last(), {19, f->crackPaths[f->crackPaths.size() - 2][2], EfemTools::ghostRef(g)}, 0,
+              "end entry");
+    expectVec(f->crackPaths.first(), {16, EfemTools::ghostRef(g + 1), f->crackPaths[1][1]}, 0, "start entry");
+    expectVec(f->elemCutPositions.first(), {16, 4, 2}, 0, "start cut position");
+    expectVec(f->elemCutPositions.last(), {19, 4, 2}, 0, "end cut position");
+    EXPECT_EQ(f->cutElements, QList<int>({19, 16}));
+    expectPiecesTile();
+    checkInvariants();
 }
 
 TEST_F(EfemPosModel, AUniformStressAtSPMaxGrowsNothing)

@@ -83,12 +83,6 @@ EfemTools::~EfemTools()
     delete _spMaxAccessor;
 }
 
-bool EfemTools::notAvailable() const
-{
-    OV_LOG(*_logger, ErrorLevel, tr("Efem: fracture pre- and post-processing are not available in this build."));
-    return false;
-}
-
 double EfemTools::ghostRef(int node) { return double(OvMesh::setGhostFlag(node)); }
 
 int EfemTools::ghostIndex(double ref)

@@ -250,8 +250,6 @@ protected:
     // mesh node; false, with a message, without topology.
     bool nodeNeighbours(const EfemMesh* mesh, const OvCell* element, bool enrichedOnly,
                         QList<QPair<const OvCell*, int>>& out) const;
-    // For the phase steps not in this build: logs so; false.
-    bool notAvailable() const;
     // The coordinates of a record's ghost nodes (entries first ..), one row each.
     arma::mat ghostPoints(const arma::vec& record, int first = 1) const;
     arma::vec coordinates(int flaggedIndex) const;

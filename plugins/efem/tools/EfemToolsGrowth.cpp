@@ -51,12 +51,12 @@ bool EfemTools::findTipExitPoint(EfemMesh*, EfemFracture*, int m, arma::mat N, a
 namespace {
 
 // The pieces of every row of the enriched-element table, then their values.
-template <class Pieces>
-bool createForTable(EfemTools* tools, EfemMesh* mesh, const Pieces& pieces)
+template <class Valid, class Pieces>
+bool createForTable(EfemTools* tools, EfemMesh* mesh, const Valid& valid, const Pieces& pieces)
 {
     for (int r = 0; r < mesh->numFracturedElements(); ++r) {
         const double e = mesh->fracturedElement(r)[0];
-        if (!(e >= 0.0 && e < double(mesh->numCells())))
+        if (!valid(e))
             return false;
         EfemElement* element = mesh->element(int(e));
         QList<arma::mat> vertices;
@@ -71,14 +71,16 @@ bool createForTable(EfemTools* tools, EfemMesh* mesh, const Pieces& pieces)
 
 bool EfemTools::createSubElements2D(EfemMesh* mesh)
 {
-    return createForTable(this, mesh, [&](EfemElement* element, QList<arma::mat>& out) {
-        return splitElement2D(mesh, element, out, _options.geometricTol);
-    });
+    return createForTable(
+        this, mesh, [&](double e) { return hasElement(mesh, e); },
+        [&](EfemElement* element, QList<arma::mat>& out) {
+            return splitElement2D(mesh, element, out, _options.geometricTol);
+        });
 }
 
 bool EfemTools::createSubElements3D(EfemMesh* mesh)
 {
-    return createForTable(this, mesh, [&](EfemElement* element, QList<arma::mat>& out) {
-        return tetrahedralizeElement(mesh, element, out);
-    });
+    return createForTable(
+        this, mesh, [&](double e) { return hasElement(mesh, e); },
+        [&](EfemElement* element, QList<arma::mat>& out) { return tetrahedralizeElement(mesh, element, out); });
 }
