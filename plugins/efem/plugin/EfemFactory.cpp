@@ -10,6 +10,7 @@
 #include "materials/OvpMaterialInterfaceFlow.h"
 #include "mesh/EfemOrvaMesh.h"
 #include "physics/EfemMechanic.h"
+#include "physics/EfemMechanicEmbeddedFracture.h"
 #include "process/EfemRun.h"
 
 #include "log/OvLogCategory.h"
@@ -84,6 +85,11 @@ OvPluginObject* EfemFactory::create(const QString& category, const QString& type
             if (type == QLatin1String(name))
                 return materials ? new OvpMechanic<EfemMechanic>(name, simulationData, id, description, materials,
                                                                  logger())
+                                 : nullptr;
+        for (const char* name : {"embeddedPE", "embeddedPS", "embedded3D"})
+            if (type == QLatin1String(name))
+                return materials ? new OvpMechanic<EfemMechanicEmbeddedFracture>(name, simulationData, id, description,
+                                                                                 materials, logger())
                                  : nullptr;
         for (const char* name : kPhysicsTypes) {
             if (type == QLatin1String(name)) {

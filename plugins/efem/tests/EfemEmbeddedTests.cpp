@@ -1,0 +1,208 @@
+// The embedded-discontinuity mechanics ("embeddedPE") on four unit quads
+// over [0, 4] x [0, 1] with a polyline crossing the second one: the shared
+// segment operations against hand values, the cut bar's jumps and end
+// displacement against the closed form, condensed and with global jumps,
+// and the refusals.
+
+#include "tests/EfemElementSets.h"
+#include "tests/EfemModelFixture.h"
+
+#include "physics/EfemEmbeddedOperations.h"
+#include "physics/EfemMechanicEmbeddedFracture.h"
+
+#include "discontinuity/OvCompact2DSegmentCellIntersection.h"
+#include "discontinuity/OvDiscontinuitySet.h"
+#include "materials/OvpMechanicPoint.h"
+#include "mechanics/OvpMechanicalPhysics.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvCellMesh.h"
+#include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+#include "model/OvValueAccessor.h"
+#include "unit/Unit.h"
+
+#include <memory>
+
+namespace {
+
+namespace Ops = EfemEmbeddedOperations;
+
+const double kE = 200, kKn = 1000, kKs = 100, kSigma = 10;
+
+QByteArray number(double v) { return QByteArray::number(v, 'g', 17); }
+
+// The bar, its left end held in x (node 1 also in y), the traction sigma on
+// the right end, crossed by the polyline through a and b (extended past the
+// mesh); keys go to the physics.
+QByteArray barModel(const arma::vec& a, const arma::vec& b, const QByteArray& keys,
+                    const QByteArray& type = "embeddedPE")
+{
+    const arma::vec t = b - a, p = a - t, q = b + t;
+    const QByteArray f = number(kSigma / 2);
+    return "Simulation{ name = 'bar', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'w', unit = 'm', dim = 2 }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
+           "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'SPMax', unit = 'kPa' },"
+           " { id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' },"
+           " { id = 'Gap', unit = 'm' }}, values = {{ id = 'rock', E = 200, nu = 0, h = 1, SPMax = 100,"
+           " Kn = 1000, Ks = 100, Gf = 0.1, Gap = 1e-3 }} }\n"
+           "Mesh{ id = 'm', typeName = 'Efem.mesh', coordinateDim = 2, coordinateUnit = 'm',"
+           " stateVars = { 'u', 'w' }, cellProperties = { 'mat' },"
+           " nodeData = {{0,0},{1,0},{2,0},{3,0},{4,0},{0,1},{1,1},{2,1},{3,1},{4,1}},"
+           " cellData = {{ cellType = 'quad4', cellGroup = 'bulk', mat = 1,"
+           " cellList = {{1,2,7,6},{2,3,8,7},{3,4,9,8},{4,5,10,9}} }} }\n"
+           "DiscontinuitySet{ id = 'd', mesh = 'm', addElements = true, properties = { 'mat' }, discontinuityData = {"
+           "{ id = 'a', cellGroup = 'cracks', mat = 1, polyline = {{" + number(p(0)) + ", " + number(p(1)) + "}, {" +
+           number(q(0)) + ", " + number(q(1)) + "}} }} }\n"
+           "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'm', properties = {"
+           "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {6, 0, 1e20}} }\n"
+           "BoundaryCondition{ id = 'P', type = 'node concentrated forces', mesh = 'm',"
+           " properties = {{ id = 'f', dim = 2 }}, nodeValues = {{5, {" + f + ", 0}}, {10, {" + f + ", 0}}} }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'p', typeName = 'Efem." + type + "', type = 'fem', mesh = 'm', materials = 'elastic',"
+           " elementGroups = { 'bulk' }, discontinuitySet = 'd', boundaryConditions = { 'fix', 'P' }" + keys + " }\n";
+}
+
+bool loadBar(OvModelHarness& model, const arma::vec& a, const arma::vec& b, const QByteArray& keys,
+             const QByteArray& type = "embeddedPE")
+{
+    return model.loadModel(OvModelHarness::withScript(barModel(a, b, keys, type), "fem.solve('p', 'ns')\n"));
+}
+
+EfemMechanicEmbeddedFracture* physics(const OvModelHarness& model)
+{
+    return dynamic_cast<EfemMechanicEmbeddedFracture*>(model.data()->solutionData()->physics().value("p"));
+}
+
+const OvElement* cell(const OvModelHarness& model, int i)
+{
+    return static_cast<const OvElement*>(static_cast<OvCellMesh*>(model.mesh("m"))->cell(i));
+}
+
+arma::vec nodeValue(const OvModelHarness& model, const char* id, int node)
+{
+    const OvLogCategory logger(QStringLiteral("test.efem"));
+    std::unique_ptr<OvValueAccessor> acc(model.mesh("m")->nodeValueAccessor(id, Unit(), logger));
+    return arma::vec(acc->value(node), 2);
+}
+
+TEST(EfemEmbeddedOperations, SegmentFrameStiffnessAndHeaviside)
+{
+    arma::mat R(2, 2), D(2, 2, arma::fill::ones);
+    arma::vec r(2);
+    Ops::fillLocalConstitutiveMatrix(3, 5, arma::vec{1, 2}, r, D);
+    EXPECT_EQ(arma::norm(D - arma::mat{{3, 0}, {0, 5}}), 0.0);
+    EXPECT_EQ(arma::norm(r - arma::vec{3, 10}), 0.0);
+    // Left of a segment going up (normal -x) is 1, on it 1, right of it 0.
+    arma::mat H(8, 8, arma::fill::ones);
+    const arma::mat X = {{-1, 0}, {0, 0}, {1, 0}, {0, 2}};
+    Ops::fillHeavisideMatrix(2, H, X, arma::vec{0, 0}, arma::vec{-1, 0});
+    EXPECT_EQ(arma::norm(H - arma::diagmat(arma::vec{1, 1, 1, 1, 0, 0, 1, 1})), 0.0);
+    EXPECT_EQ(Ops::heavisideValue(arma::vec{arma::datum::nan, 0}, arma::vec{0, 0}, arma::vec{1, 0}), 0.0);
+    // Full assembly and condensation of one block system.
+    const arma::mat Kaa = {{4.0, 1.0}, {1.0, 3.0}}, Kab = arma::mat{1.0, 2.0}.t(), Kbb = arma::mat(1, 1, arma::fill::value(5.0));
+    const arma::vec Fa{1, 2}, Fb{7};
+    arma::mat K(3, 3);
+    arma::vec F(3);
+    ASSERT_TRUE(Ops::assembleEnrichedElementSystem(false, true, true, K, Kaa, Kab, Kbb, F, Fa, Fb));
+    EXPECT_EQ(arma::norm(K - arma::mat{{4, 1, 1}, {1, 3, 2}, {1, 2, 5}}), 0.0);
+    EXPECT_EQ(arma::norm(F - arma::vec{1, 2, 7}), 0.0);
+    ASSERT_TRUE(Ops::assembleEnrichedElementSystem(true, true, true, K, Kaa, Kab, Kbb, F, Fa, Fb));
+    EXPECT_LT(arma::norm(K - arma::mat{{3.8, 0.6}, {0.6, 2.2}}), 1e-14);
+    EXPECT_EQ(arma::norm(F - Fa), 0.0);
+    bool a = false, b = false, c = true;
+    EXPECT_TRUE(Ops::dofByElement(&a, &b, &c));
+    EXPECT_TRUE(a && b && !c);
+    EXPECT_TRUE(Ops::dofByElement(nullptr, nullptr, nullptr));
+}
+
+TEST(EfemEmbeddedModel, SegmentFramesFromTheDiscontinuitySet)
+{
+    // The vertical crack's record (1.5, 0) -> (1.5, 1) or the reverse.
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(loadBar(model, {1.5, 0}, {1.5, 1}, ", staticCondensation = true")) << model.log();
+    EfemMechanicEmbeddedFracture* p = physics(model);
+    ASSERT_TRUE(p);
+    const auto& segments = p->discontinuitySet()->cell2DPolylineIntersections(cell(model, 1));
+    ASSERT_EQ(segments.size(), 1);
+    arma::vec middle, t, n(2);
+    arma::mat R(2, 2);
+    Ops::fillSegmentGeometry(segments[0], middle, t, n);
+    Ops::fillSegmentRotationMatrix(segments[0], R);
+    EXPECT_LT(arma::norm(middle - arma::vec{1.5, 0.5}), 1e-14);
+    const double up = t(1) > 0 ? 1.0 : -1.0;
+    EXPECT_LT(arma::norm(t - arma::vec{0, up}), 1e-14);
+    EXPECT_LT(arma::norm(n - arma::vec{-up, 0}), 1e-14);
+    EXPECT_LT(arma::norm(R - arma::mat{{0, up}, {-up, 0}}), 1e-14);
+    // Equal end jumps move every node by that jump.
+    arma::mat X, M;
+    cell(model, 1)->fillNodeMatrix(p->nodeAc(), X, false, FILL_NODES);
+    p->elementMappingMtrx(cell(model, 1), X, M);
+    ASSERT_EQ(M.n_rows, 8u);
+    ASSERT_EQ(M.n_cols, 4u);
+    EXPECT_LT(arma::norm(M * arma::vec{0.3, -0.2, 0.3, -0.2} - arma::repmat(arma::vec{0.3, -0.2}, 4, 1)), 1e-14);
+    EXPECT_TRUE(p->discontinuitySet()->cell2DPolylineIntersections(cell(model, 0)).isEmpty());
+}
+
+// sigma_xx = sigma everywhere; the crack carries t = sigma n_x (1, 0):
+// normal jump sigma n_x^2 / Kn, slip sigma n_x s_x / Ks (s, n of the record's
+// order), and the right end moves sigma L / E and the jump w = u+ - u- (the
+// positive side is the one n points to).
+TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
+{
+    const struct {
+        const char* name;
+        arma::vec a, b;
+        QByteArray keys;
+    } cases[] = {{"vertical, condensed", {1.5, 0}, {1.5, 1}, ", staticCondensation = true"},
+                 {"inclined, condensed", {1.2, 0}, {1.8, 1}, ", staticCondensation = true"},
+                 {"inclined downwards, condensed", {1.8, 1}, {1.2, 0}, ", staticCondensation = true"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(loadBar(model, c.a, c.b, c.keys)) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        EfemMechanicEmbeddedFracture* p = physics(model);
+        ASSERT_TRUE(p);
+        const OvCompact2DSegmentCellIntersection* s = p->discontinuitySet()->cell2DPolylineIntersections(cell(model, 1))[0];
+        arma::vec middle, t, n(2);
+        Ops::fillSegmentGeometry(s, middle, t, n);
+        const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * t(0) / kKs;
+        // The right end is on the negative side when n points left.
+        const double side = n(0) < 0 ? 1.0 : -1.0;
+        const arma::vec end = arma::vec{kSigma * 4 / kE, 0.0} - side * (normal * n + slip * t);
+        for (int node : {4, 9})
+            EXPECT_LT(arma::norm(nodeValue(model, "u", node) - end), 1e-12) << node;
+        EfemElementSets sets(8);
+        EXPECT_EQ(p->fillElementData(cell(model, 1), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
+            << model.log();
+    }
+    // The figures of the inclined crack.
+    const arma::vec s = arma::normalise(arma::vec{0.6, 1.0});
+    EXPECT_NEAR(kSigma * s(1) * s(1) / kKn, 7.352941e-3, 1e-9);
+    EXPECT_NEAR(-kSigma * s(1) * s(0) / kKs, -4.411765e-2, 1e-8);
+}
+
+TEST(EfemEmbeddedModel, BadDefinitionsAreRefused)
+{
+    const struct {
+        QByteArray keys, type, message;
+    } cases[] = {{"", "embeddedPS", "Efem: physics type 'embeddedPS' is not available: it has no auxiliary solid physics."},
+                 {", staticCondensationTol = -1", "embeddedPE",
+                  "Efem: Attribute 'staticCondensationTol' of Physics 'p' must be a positive finite number."},
+                 {", staticCondensation = false", "embeddedPE",
+                  "Efem: Physics 'p': 'staticCondensation' false is not available: the mesh can not hold the ghost "
+                  "nodes of the jumps."},
+                 {", staticCondensationTol = 'x'", "embeddedPE",
+                  "Efem: Invalid value type for Attribute 'staticCondensationTol' in Physics 'p'."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.constData());
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        EXPECT_FALSE(loadBar(model, {1.5, 0}, {1.5, 1}, c.keys, c.type));
+        EXPECT_TRUE(model.logged(c.message)) << model.log();
+    }
+}
+
+}  // namespace
