@@ -9,6 +9,7 @@
 #include "assembly/OvpFemVectorSet.h"
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
 #include "discontinuity/OvDiscontinuitySet.h"
+#include "luakit/LuaTable.h"
 #include "geometry/OvIntegrationRule.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
@@ -23,7 +24,10 @@
 #include "model/OvCellAccessor.h"
 #include "model/OvElementDof.h"
 #include "model/OvGaussAccessor.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
 #include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
 #include "plugin/OvpMechanicalPhysicsFactory.h"
 #include "shape/OvShape.h"
 
@@ -146,6 +150,7 @@ EfemMechanicEmbeddedFracture::EfemMechanicEmbeddedFracture(const char* typeName,
 
 EfemMechanicEmbeddedFracture::~EfemMechanicEmbeddedFracture()
 {
+    qDeleteAll(_ghostMaps);
     for (auto& map : _maps)
         delete map.load();
 }
@@ -169,6 +174,13 @@ const OvElement* EfemMechanicEmbeddedFracture::fractureElement(const OvElement* 
         return nullptr;
     }
     return static_cast<const OvElement*>(mesh()->cell(id));
+}
+
+bool EfemMechanicEmbeddedFracture::ghostsRefused() const
+{
+    logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': the mesh can not hold the ghost nodes of the jumps.")
+                                 .arg(plugin(), id()));
+    return false;
 }
 
 bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
@@ -196,14 +208,6 @@ bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
     const OvDiscontinuitySet* set = discontinuitySet();
     if (!groups || !set)
         return false;
-    // Global jumps need ghost copies of the line elements' nodes, which the
-    // cells of this mesh do not take yet.
-    if (!condensed()) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': 'staticCondensation' false is not available: the "
-                                                "mesh can not hold the ghost nodes of the jumps.")
-                                     .arg(plugin(), id()));
-        return false;
-    }
     for (int i = 0; i < groups->numCells(); ++i) {
         OvCell* cell = groups->cell(i);
         if (!cell || !cell->isActive())
@@ -211,6 +215,50 @@ bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
         for (const OvCompact2DSegmentCellIntersection* s : set->cell2DPolylineIntersections(cell))
             if (!fractureElement(static_cast<const OvElement*>(cell), s))
                 return false;
+    }
+    return true;
+}
+
+bool EfemMechanicEmbeddedFracture::addGhostNodes(const OvDiscontinuitySet* set)
+{
+    // Ghost copies of the nodes the discontinuity set added (numbered after
+    // the groups' nodes): ghost g0 + k mirrors node b + k, before the state
+    // variables' accessors are made.
+    const OvCellGroupSet* groups = meshGroupSet();
+    const int b = groups->numNodes(), c = mesh()->numNodes();
+    if (c <= b)
+        return true;
+    // The jumps live on ghost nodes only when the variable has values there.
+    const OvValueInfo* jumps = mesh()->nodeValueInfo(QStringLiteral("w"), -1);
+    if (!jumps || jumps->affectedNodes() != OV_AFFECTED_BOTH) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': without 'staticCondensation' the state variable "
+                                                "'w' needs affectedNodes = 'both'.")
+                                     .arg(plugin(), id()));
+        return false;
+    }
+    _firstGhost = mesh()->addGhostNodes(c - b);
+    _firstMirrored = b;
+    if (_firstGhost < 0)
+        return ghostsRefused();
+    for (int k = 0; k < c - b; ++k)
+        nodeAc()->setValue(OvMesh::setGhostFlag(_firstGhost + k), nodeAc()->value(b + k));
+    for (int i = 0; i < groups->numCells(); ++i) {
+        OvCell* cell = groups->cell(i);
+        if (!cell || !cell->isActive())
+            continue;
+        const auto* element = static_cast<const OvElement*>(cell);
+        for (const OvCompact2DSegmentCellIntersection* s : set->cell2DPolylineIntersections(cell)) {
+            const OvElement* fracture = fractureElement(element, s);
+            if (!fracture)
+                return false;
+            for (int m = 0; m < fracture->numNodes(); ++m) {
+                const int node = fracture->nodeIndex(m);
+                if (node < b || node >= c)
+                    return invalidSegment(element);
+                if (cell->addGhostNode(OvMesh::setGhostFlag(_firstGhost + node - b)) < 0)
+                    return ghostsRefused();
+            }
+        }
     }
     return true;
 }
@@ -231,7 +279,12 @@ bool EfemMechanicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
         material->mechanicalMaterial = _aux->material(material->typeName());
         material->hydraulicMaterial = nullptr;
     }
-    return true;
+    if (condensed())
+        return true;
+    const OvDiscontinuitySet* set =
+        simulationData()->modelData()->discontinuitySets().value(table.getField("discontinuitySet").toString());
+    // Without a set the base refuses the physics later.
+    return !set || addGhostNodes(set);
 }
 
 bool EfemMechanicEmbeddedFracture::checkLoadedData()
@@ -279,7 +332,22 @@ const OvElementDof* EfemMechanicEmbeddedFracture::dofMapping(OvCellType type) co
 
 const OvElementDof* EfemMechanicEmbeddedFracture::dofMapping(const OvElement* element) const
 {
-    return dofMapping(element->type());
+    if (condensed() || element->numGhostNodes() == 0)
+        return dofMapping(element->type());
+    if (!supportsCellType(element->type()))
+        return nullptr;
+    if (OvElementDof* map = _ghostMaps.value(element->id()))
+        return map;
+    QList<int> u, w;
+    for (int k = 0; k < nodeDim(); ++k) {
+        u << baseDof(0) + k;
+        w << baseDof(1) + k;
+    }
+    auto* map = new OvElementDof(element->numNodes(), u);
+    for (int g = 0; g < element->numGhostNodes(); ++g)
+        map->addNode(w);
+    _ghostMaps.insert(element->id(), map);
+    return map;
 }
 
 bool EfemMechanicEmbeddedFracture::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
@@ -321,7 +389,19 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementDa
     arma::vec fu(nu, arma::fill::zeros), fw(nw, arma::fill::zeros), u(nu), w(nw, arma::fill::zeros);
     fillElementNodeValues(svAc(0), element, u);
     FemResultType r = FemOk;
-    if (s == 0) {
+    if (s == 0 || !condensed()) {
+        if (s > 0) {
+            // The jumps at the element's ghost nodes, in map order.
+            QVector<int> nodes(element->numNodes() + element->numGhostNodes());
+            element->nodes(nodes.data(), true);
+            if (element->numGhostNodes() != nw / 2)
+                return FemError;
+            for (int g = 0; g < nw / 2; ++g) {
+                const double* v = svAc(1)->value(nodes[element->numNodes() + g]);
+                w(2 * g) = v ? v[0] : 0.0;
+                w(2 * g + 1) = v ? v[1] : 0.0;
+            }
+        }
         r = fillEnrichedElementSubData(element, u, w, Kuu, Kuw, Kww, fu, fw);
     } else {
         getFractureDisplacementJumps(element, w);
@@ -332,7 +412,7 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementDa
             logger().log(ErrorLevel, QStringLiteral("%1: Error loading fillEnrichedElementSubData.").arg(plugin()));
         return r;
     }
-    if (!Ops::assembleEnrichedElementSystem(true, fillK, fillF, K, Kuu, Kuw, Kww, F, fu, fw)) {
+    if (!Ops::assembleEnrichedElementSystem(s == 0 || condensed(), fillK, fillF, K, Kuu, Kuw, Kww, F, fu, fw)) {
         logger().log(WarningLevel, QStringLiteral("%1: Local jump iteration did not converge in element %2.")
                                        .arg(plugin())
                                        .arg(element->id() + 1));
@@ -641,10 +721,23 @@ bool EfemMechanicEmbeddedFracture::fixedNodalDofsBc(QList<int>& nodes, QList<int
     const QList<int> components = nodeDim() == 3 ? QList<int>{0, 1, 2} : QList<int>{0, 1};
     if (!fillMultiScalarFixedNodalBcLists(0, components, 1, false, true, jumpNodes, jumpDofs, jumpValues, &constant))
         return false;
-    static std::atomic<bool> warned{false};
-    if (!jumpNodes.isEmpty() && !warned.exchange(true))
-        logger().log(WarningLevel,
-                     QStringLiteral("%1: 'node jump displacements' has no effect with staticCondensation on.")
-                         .arg(plugin()));
+    if (condensed()) {
+        static std::atomic<bool> warned{false};
+        if (!jumpNodes.isEmpty() && !warned.exchange(true))
+            logger().log(WarningLevel,
+                         QStringLiteral("%1: 'node jump displacements' has no effect with staticCondensation on.")
+                             .arg(plugin()));
+        return true;
+    }
+    // A node of a line element carries its jump on its ghost copy.
+    const int mirrored = mesh()->numNodes() - _firstMirrored;
+    for (int i = 0; i < jumpNodes.size(); ++i) {
+        const int m = jumpNodes[i] - _firstMirrored;
+        if (_firstGhost < 0 || m < 0 || m >= mirrored)
+            continue;
+        nodes << OvMesh::setGhostFlag(_firstGhost + m);
+        dofs << jumpDofs[i];
+        values << jumpValues[i];
+    }
     return true;
 }

@@ -6,9 +6,9 @@
 // between the piece's two end points, the bulk strain B u + G w with the
 // enhanced strain G of the rigid map of the end jumps, and a linear elastic
 // traction (Ks, Kn of the cell's fracture material) along the piece's line
-// element. The jumps are condensed in the element (local Newton iteration on
-// the jump forces); global jumps ("staticCondensation" false) need ghost
-// nodes the enriched mesh's cells do not take, and are refused. Uncut elements, the bulk materials, the material
+// element. The jumps are either condensed in the element (local Newton
+// iteration on the jump forces) or global dofs of "w" on ghost copies of the
+// line elements' nodes ("w" then needs affectedNodes = 'both'). Uncut elements, the bulk materials, the material
 // point, thickness, loads and displacement conditions are the auxiliary
 // solid physics' ("auxPhys1"). Elements run one after another.
 
@@ -16,12 +16,15 @@
 
 #include "geometry/OvCellType.h"
 
+#include <QHash>
+
 #include <armadillo>
 
 #include <atomic>
 
 class OvCell;
 class OvCompact2DSegmentCellIntersection;
+class OvDiscontinuitySet;
 class OvShape;
 class OvpMechanicalPhysics;
 
@@ -41,7 +44,7 @@ public:
     bool loadPrivateData(LuaTable& table) override;
     bool checkLoadedData() override;
     bool dofByElement(bool* a = nullptr, bool* b = nullptr, bool* c = nullptr) const override;
-    // The displacement dofs alone: the jumps are condensed.
+    // One map per element with ghost nodes, built once and kept.
     const OvElementDof* dofMapping(const OvElement* element) const override;
     const OvElementDof* dofMapping(OvCellType type) const override;
     bool beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
@@ -98,9 +101,16 @@ private:
     // The element's line element of a segment, or null (logged).
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
     bool invalidSegment(const OvElement* element) const;
+    bool ghostsRefused() const;
+    // Without condensation: a ghost copy of every line-element node, given
+    // to the cells the set cuts.
+    bool addGhostNodes(const OvDiscontinuitySet* set);
 
     const char* _typeName;
     arma::mat _constitutive;
     OvpMechanicalPhysics* _aux = nullptr;
+    // The first ghost node of the jumps and the ordinary node it mirrors.
+    int _firstGhost = -1, _firstMirrored = -1;
+    mutable QHash<int, OvElementDof*> _ghostMaps;
     mutable std::atomic<OvElementDof*> _maps[OV_NUM_CELL_TYPES] = {};
 };

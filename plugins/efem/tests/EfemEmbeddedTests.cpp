@@ -1,8 +1,8 @@
 // The embedded-discontinuity mechanics ("embeddedPE") on four unit quads
 // over [0, 4] x [0, 1] with a polyline crossing the second one: the shared
 // segment operations against hand values, the cut bar's jumps and end
-// displacement against the closed form, condensed and with global jumps,
-// and the refusals.
+// displacement against the closed form, condensed and with global jumps on
+// ghost nodes, and the refusals.
 
 #include "tests/EfemElementSets.h"
 #include "tests/EfemModelFixture.h"
@@ -40,9 +40,10 @@ QByteArray barModel(const arma::vec& a, const arma::vec& b, const QByteArray& ke
                     const QByteArray& type = "embeddedPE")
 {
     const arma::vec t = b - a, p = a - t, q = b + t;
+    const QByteArray ghosts = keys.contains("noGhosts") ? "" : ", affectedNodes = 'both'";
     const QByteArray f = number(kSigma / 2);
     return "Simulation{ name = 'bar', options = { maxThreads = 0 } }\n"
-           "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'w', unit = 'm', dim = 2 }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'w', unit = 'm', dim = 2" + ghosts + " }\n"
            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
            "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'SPMax', unit = 'kPa' },"
            " { id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' },"
@@ -62,7 +63,8 @@ QByteArray barModel(const arma::vec& a, const arma::vec& b, const QByteArray& ke
            " properties = {{ id = 'f', dim = 2 }}, nodeValues = {{5, {" + f + ", 0}}, {10, {" + f + ", 0}}} }\n"
            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
            "PhysicalMethod{ id = 'p', typeName = 'Efem." + type + "', type = 'fem', mesh = 'm', materials = 'elastic',"
-           " elementGroups = { 'bulk' }, discontinuitySet = 'd', boundaryConditions = { 'fix', 'P' }" + keys + " }\n";
+           " elementGroups = { 'bulk' }, discontinuitySet = 'd', boundaryConditions = { 'fix', 'P' }" +
+           QByteArray(keys).replace(", noGhosts = true", "") + " }\n";
 }
 
 bool loadBar(OvModelHarness& model, const arma::vec& a, const arma::vec& b, const QByteArray& keys,
@@ -158,7 +160,9 @@ TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
         QByteArray keys;
     } cases[] = {{"vertical, condensed", {1.5, 0}, {1.5, 1}, ", staticCondensation = true"},
                  {"inclined, condensed", {1.2, 0}, {1.8, 1}, ", staticCondensation = true"},
-                 {"inclined downwards, condensed", {1.8, 1}, {1.2, 0}, ", staticCondensation = true"}};
+                 {"inclined downwards, condensed", {1.8, 1}, {1.2, 0}, ", staticCondensation = true"},
+                 {"vertical, global jumps", {1.5, 0}, {1.5, 1}, ", staticCondensation = false"},
+                 {"inclined, global jumps", {1.2, 0}, {1.8, 1}, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OvModelHarness model(ORVA_PLUGIN_DIR);
@@ -175,7 +179,18 @@ TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
         const arma::vec end = arma::vec{kSigma * 4 / kE, 0.0} - side * (normal * n + slip * t);
         for (int node : {4, 9})
             EXPECT_LT(arma::norm(nodeValue(model, "u", node) - end), 1e-12) << node;
-        EfemElementSets sets(8);
+        // With global jumps, the ghost copies of the line element's nodes
+        // hold the end jumps (no rotation: both the same).
+        const bool global = !c.keys.contains("true");
+        if (global) {
+            const OvElement* e = cell(model, 1);
+            QVector<int> nodes(e->numNodes() + e->numGhostNodes());
+            e->nodes(nodes.data(), true);
+            ASSERT_EQ(e->numGhostNodes(), 2);
+            for (int g = 0; g < 2; ++g)
+                EXPECT_LT(arma::norm(nodeValue(model, "w", nodes[4 + g]) - (normal * n + slip * t)), 1e-12) << g;
+        }
+        EfemElementSets sets(global ? 12 : 8);
         EXPECT_EQ(p->fillElementData(cell(model, 1), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
             << model.log();
     }
@@ -192,9 +207,9 @@ TEST(EfemEmbeddedModel, BadDefinitionsAreRefused)
     } cases[] = {{"", "embeddedPS", "Efem: physics type 'embeddedPS' is not available: it has no auxiliary solid physics."},
                  {", staticCondensationTol = -1", "embeddedPE",
                   "Efem: Attribute 'staticCondensationTol' of Physics 'p' must be a positive finite number."},
-                 {", staticCondensation = false", "embeddedPE",
-                  "Efem: Physics 'p': 'staticCondensation' false is not available: the mesh can not hold the ghost "
-                  "nodes of the jumps."},
+                 {", staticCondensation = false, noGhosts = true", "embeddedPE",
+                  "Efem: Physics 'p': without 'staticCondensation' the state variable 'w' needs affectedNodes = "
+                  "'both'."},
                  {", staticCondensationTol = 'x'", "embeddedPE",
                   "Efem: Invalid value type for Attribute 'staticCondensationTol' in Physics 'p'."}};
     for (const auto& c : cases) {
