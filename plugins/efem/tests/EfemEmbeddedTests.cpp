@@ -23,6 +23,7 @@
 #include "model/OvValueAccessor.h"
 #include "unit/Unit.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -218,6 +219,72 @@ TEST(EfemEmbeddedModel, BadDefinitionsAreRefused)
         EXPECT_FALSE(loadBar(model, {1.5, 0}, {1.5, 1}, c.keys, c.type));
         EXPECT_TRUE(model.logged(c.message)) << model.log();
     }
+}
+
+namespace hydro {
+
+// Two unit quads over [0, 2] x [0, 1] on an element mesh ('s', the flow
+// plugin's "Flow") and on an enriched mesh ('e', "embeddedHydro"), the
+// pressure held at the left edge and an inflow q through the right one; a
+// polyline runs through cell 2 when cut, else far off the mesh.
+QByteArray model(bool cut)
+{
+    const QByteArray geometry = "coordinateDim = 2, coordinateUnit = 'm', cellProperties = { 'mat' },"
+                                " nodeData = {{0,0},{1,0},{2,0},{0,1},{1,1},{2,1}},"
+                                " cellData = {{ cellType = 'quad4', cellGroup = 'bulk', mat = 1,"
+                                " cellList = {{1,2,5,4},{2,3,6,5}} }}";
+    QByteArray text = "Simulation{ name = 'flow', options = { maxThreads = 0 } }\n"
+                      "StateVar{ id = 'P', unit = 'kPa' }\nStateVar{ id = 'Pd', unit = 'kPa' }\n"
+                      "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
+                      "{ id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, { id = 'h', unit = 'm' },"
+                      " { id = 'SPMax', unit = 'kPa' }, { id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' },"
+                      " { id = 'Gf', unit = 'kPa*m' }, { id = 'Gap', unit = 'm' }, { id = 'Ufw', unit = 'kPa*s' },"
+                      " { id = 'Lkt', unit = 'm/(kPa*s)' }, { id = 'Lkb', unit = 'm/(kPa*s)' }}, values = {{ id = 'rock',"
+                      " K = 1e-6, gw = 10, Pht = 0.3, h = 1, SPMax = 100, Kn = 1000, Ks = 100, Gf = 0.1, Gap = 1e-3,"
+                      " Ufw = 1e-6, Lkt = 0, Lkb = 0 }} }\n"
+                      "Mesh{ id = 's', typeName = 'OrvaMesh.elem', stateVars = { 'P' }, " + geometry + " }\n"
+                      "Mesh{ id = 'e', typeName = 'Efem.mesh', stateVars = { 'P', 'Pd' }, " + geometry + " }\n"
+                      "DiscontinuitySet{ id = 'd', mesh = 'e', addElements = true, properties = { 'mat' },"
+                      " discontinuityData = {{ id = 'a', cellGroup = 'cracks', mat = 1, polyline = " +
+                      (cut ? QByteArray("{{1.5, -1}, {1.5, 2}}") : QByteArray("{{5, 5}, {6, 6}}")) + " }} }\n";
+    for (const char* m : {"s", "e"})
+        text += QByteArray("BoundaryCondition{ id = 'fix_") + m + "', type = 'node pore pressure', mesh = '" + m +
+                "', properties = {{ id = 'P', unit = 'kPa' }}, nodeValues = {{1, 0}, {4, 0}} }\n"
+                "BoundaryCondition{ id = 'in_" + m + "', type = 'surface pore flow', mesh = '" + m +
+                "', properties = {{ id = 'inflow', unit = 'm3/s/m2' }}, edgeValues = {{ {2, 2}, 1e-3 }} }\n";
+    return text + "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+                  "PhysicalMethod{ id = 'flow', typeName = 'FlowFemPhysics.Flow', type = 'fem', mesh = 's',"
+                  " materials = 'saturated', boundaryConditions = { 'fix_s', 'in_s' } }\n"
+                  "PhysicalMethod{ id = 'p', typeName = 'Efem.embeddedHydro', type = 'fem', mesh = 'e',"
+                  " materials = 'poroElastic', elementGroups = { 'bulk' }, discontinuitySet = 'd',"
+                  " boundaryConditions = { 'fix_e', 'in_e' } }\n";
+}
+
+}  // namespace hydro
+
+TEST(EfemEmbeddedModel, AnUncutHydraulicModelIsTheFlowPhysics)
+{
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(
+        hydro::model(false), "fem.solve('flow', 'ns')\nfem.solve('p', 'ns')\n")))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    const OvLogCategory logger(QStringLiteral("test.efem"));
+    std::unique_ptr<OvValueAccessor> s(model.mesh("s")->nodeValueAccessor("P", Unit(), logger));
+    std::unique_ptr<OvValueAccessor> e(model.mesh("e")->nodeValueAccessor("P", Unit(), logger));
+    // Darcy through the bar: |P| = q L gw / K at the right edge.
+    EXPECT_NEAR(std::abs(s->value(2)[0]), 1e-3 * 2 * 10 / 1e-6, 1e-8);
+    for (int node = 0; node < 6; ++node)
+        EXPECT_NEAR(e->value(node)[0], s->value(node)[0], 1e-12 * std::abs(s->value(2)[0])) << node;
+}
+
+TEST(EfemEmbeddedModel, ACutHydraulicModelIsRefused)
+{
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    EXPECT_FALSE(model.loadModel(OvModelHarness::withScript(hydro::model(true), "")));
+    EXPECT_TRUE(model.logged("Efem: Physics 'p': cut elements are not available for 'embeddedHydro' (its enriched "
+                             "pressure operators are not specified)."))
+        << model.log();
 }
 
 }  // namespace
