@@ -192,13 +192,35 @@ TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
                 EXPECT_LT(arma::norm(nodeValue(model, "w", nodes[4 + g]) - (normal * n + slip * t)), 1e-12) << g;
         }
         EfemElementSets sets(global ? 12 : 8);
-        EXPECT_EQ(p->fillElementData(cell(model, 1), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
+        ASSERT_EQ(p->fillElementData(cell(model, 1), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
             << model.log();
+        // 8 regular dofs and 4 jumps: condensed 8 x 8, else 12 x 12.
+        EXPECT_EQ(sets.K().n_rows, global ? 12u : 8u);
+        EXPECT_EQ(sets.K().n_cols, global ? 12u : 8u);
     }
     // The figures of the inclined crack.
     const arma::vec s = arma::normalise(arma::vec{0.6, 1.0});
     EXPECT_NEAR(kSigma * s(1) * s(1) / kKn, 7.352941e-3, 1e-9);
     EXPECT_NEAR(-kSigma * s(1) * s(0) / kKs, -4.411765e-2, 1e-8);
+}
+
+TEST(EfemEmbeddedModel, AJumpIterationThatDoesNotConvergeFailsTheElement)
+{
+    // A tolerance below rounding: the iteration runs out of corrections and
+    // the element answers 1 with its message, not a silent 0.
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(loadBar(model, {1.5, 0}, {1.5, 1}, ", staticCondensation = true, staticCondensationTol = 1e-300"))
+        << model.log();
+    EfemElementSets sets(8);
+    // Displacements that open the crack: fw is not zero at the start.
+    const OvLogCategory logger(QStringLiteral("test.efem"));
+    std::unique_ptr<OvValueAccessor> u(model.mesh("m")->nodeValueAccessor("u", Unit(), logger));
+    const double open[2] = {0.01, 0.0};
+    u->setValue(2, open);
+    u->setValue(7, open);
+    EXPECT_EQ(physics(model)->fillElementData(cell(model, 1), sets.matrices, sets.vectors),
+              OvpFemPhysics::FemResultType(1));
+    EXPECT_TRUE(model.logged("Efem: Local jump iteration did not converge in element 2.")) << model.log();
 }
 
 TEST(EfemEmbeddedModel, BadDefinitionsAreRefused)
