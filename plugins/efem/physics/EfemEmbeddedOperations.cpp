@@ -1,6 +1,7 @@
 #include "physics/EfemEmbeddedOperations.h"
 
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "physics/OvpFemPhysicsCommon.h"
 
 namespace EfemEmbeddedOperations {
@@ -31,8 +32,8 @@ bool assembleEnrichedElementSystem(bool condensed, bool fillMatrix, bool fillVec
         if (fillMatrix && g == 0) {
             K = Kaa;
         } else if (fillMatrix) {
-            arma::mat X;
-            if (!arma::solve(X, Kbb, Kab.t(), arma::solve_opts::no_approx))
+            arma::mat X = Kab.t();
+            if (!OvpEmbeddedFractureGeometry::solveDense(Kbb, X))
                 return false;
             K = Kaa - Kab * X;
         }

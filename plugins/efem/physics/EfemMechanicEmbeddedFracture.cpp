@@ -15,6 +15,7 @@
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalMaterial.h"
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "mechanics/OvpMechanic.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mechanics/OvpMechanicalSolid.h"
@@ -96,8 +97,8 @@ void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma
         for (arma::uword i = 0; i < A.n_cols; ++i) {
             double sum = 0.0;
             for (arma::uword k = 0; k < A.n_rows; ++k)
-                sum += A(k, i) * Y(k, j);
-            out(i, j) += c * sum;
+                sum += A.at(k, i) * Y.at(k, j);
+            out.at(i, j) += c * sum;
         }
 }
 
@@ -106,8 +107,8 @@ void addTransposedProduct(const arma::mat& A, const double* y, double c, arma::v
     for (arma::uword i = 0; i < A.n_cols; ++i) {
         double sum = 0.0;
         for (arma::uword k = 0; k < A.n_rows; ++k)
-            sum += A(k, i) * y[k];
-        out(i) += c * sum;
+            sum += A.at(k, i) * y[k];
+        out.at(i) += c * sum;
     }
 }
 
@@ -117,8 +118,8 @@ void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
         for (arma::uword i = 0; i < A.n_rows; ++i) {
             double sum = 0.0;
             for (arma::uword k = 0; k < A.n_cols; ++k)
-                sum += A(i, k) * B(k, j);
-            out(i, j) = sum;
+                sum += A.at(i, k) * B.at(k, j);
+            out.at(i, j) = sum;
         }
 }
 
@@ -534,8 +535,8 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::solveDiscontinuityEqu
         const double norm = arma::norm(fw);
         if (tol > norm)
             return FemOk;
-        if (!std::isfinite(norm) || correction == kMaxCorrections ||
-            !arma::solve(dw, Kww, fw, arma::solve_opts::no_approx))
+        dw = fw;
+        if (!std::isfinite(norm) || correction == kMaxCorrections || !OvpEmbeddedFractureGeometry::solveDense(Kww, dw))
             break;
         // fw holds the jump rows of the internal forces, Kww their derivative.
         w -= dw;
@@ -675,15 +676,23 @@ void EfemMechanicEmbeddedFracture::fillGrMtrx(const OvElement* element, const ar
     const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
     const int d = nodeDim(), n = int(X.n_rows), nu = n * d;
     arma::vec middle, tangent, normal(2);
-    arma::mat H(nu, nu);
     G.zeros(B.n_rows, 4 * segments.size());
     for (int k = 0; k < segments.size(); ++k) {
         Ops::fillSegmentGeometry(segments[k], middle, tangent, normal);
         const double hx = Ops::heavisideValue(x, middle, normal);
-        Ops::fillHeavisideMatrix(d, H, X, middle, normal);
-        // Gr_k M_k = B (hx I - H) M_k, the segment's block of M.
-        const arma::mat Mk = M.submat(k * nu, 4 * k, k * nu + nu - 1, 4 * k + 3);
-        G.cols(4 * k, 4 * k + 3) = B * (hx * Mk - H * Mk);
+        // Columns of Gr_k M_k = B (hx I - H_k) M_k, H_k the nodes' side
+        // values; plain loops: no block per point.
+        for (int j = 0; j < n; ++j) {
+            const double c = hx - Ops::heavisideValue(X.row(j).t(), middle, normal);
+            if (c == 0.0)
+                continue;
+            for (int q = 0; q < 4; ++q)
+                for (int a = 0; a < d; ++a) {
+                    const double m = c * M(k * nu + j * d + a, 4 * k + q);
+                    for (arma::uword r = 0; r < B.n_rows; ++r)
+                        G.at(r, 4 * k + q) += B.at(r, j * d + a) * m;
+                }
+        }
     }
 }
 

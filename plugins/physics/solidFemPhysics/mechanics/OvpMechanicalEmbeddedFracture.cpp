@@ -36,8 +36,8 @@ void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
         for (arma::uword i = 0; i < A.n_rows; ++i) {
             double sum = 0.0;
             for (arma::uword k = 0; k < A.n_cols; ++k)
-                sum += A(i, k) * B(k, j);
-            out(i, j) = sum;
+                sum += A.at(i, k) * B.at(k, j);
+            out.at(i, j) = sum;
         }
 }
 
@@ -48,8 +48,8 @@ void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma
         for (arma::uword i = 0; i < A.n_cols; ++i) {
             double sum = 0.0;
             for (arma::uword k = 0; k < A.n_rows; ++k)
-                sum += A(k, i) * Y(k, j);
-            out(i, j) += c * sum;
+                sum += A.at(k, i) * Y.at(k, j);
+            out.at(i, j) += c * sum;
         }
 }
 
@@ -59,8 +59,8 @@ void addTransposedProduct(const arma::mat& A, const double* y, double c, arma::v
     for (arma::uword i = 0; i < A.n_cols; ++i) {
         double sum = 0.0;
         for (arma::uword k = 0; k < A.n_rows; ++k)
-            sum += A(k, i) * y[k];
-        out(i) += c * sum;
+            sum += A.at(k, i) * y[k];
+        out.at(i) += c * sum;
     }
 }
 
@@ -374,8 +374,8 @@ void enhancedStrain(const Maps& maps, const arma::vec& x, const arma::mat& B, ar
             for (arma::uword r = 0; r < B.n_rows; ++r) {
                 double sum = 0.0;
                 for (arma::uword j = 0; j < B.n_cols; ++j)
-                    sum += B(r, j) * (h * map.M(j, q) - map.HM(j, q));
-                G(r, 4 * k + q) = sum;
+                    sum += B.at(r, j) * (h * map.M.at(j, q) - map.HM.at(j, q));
+                G.at(r, 4 * k + q) = sum;
             }
     }
 }
@@ -565,7 +565,8 @@ void OvpMechanicalEmbeddedFracture::acceptedJumps(const OvElement* fracture, arm
         material->splitJoinTensorToInterface(fracture, full, local, true);
         delta.subvec(2 * i, 2 * i + 1) = local;
     }
-    if (arma::norm(delta) > 0.0 && !arma::solve(w, A, delta, arma::solve_opts::no_approx))
+    w = delta;
+    if (arma::norm(delta) == 0.0 || !OvpEmbeddedFractureGeometry::solveDense(A, w))
         w.zeros(4);
 }
 
@@ -593,8 +594,9 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::solveJumps(const OvE
             reference = std::max(arma::norm(cut.fu), norm);
         if (norm == 0.0 || norm <= kJumpTolerance * reference)
             return FemOk;
+        dw = cut.fw;
         if (!std::isfinite(norm) || correction == kMaxJumpCorrections ||
-            !arma::solve(dw, cut.Kww, cut.fw, arma::solve_opts::no_approx))
+            !OvpEmbeddedFractureGeometry::solveDense(cut.Kww, dw))
             break;
         // fw is the jump rows of the internal forces, Kww their derivative.
         cut.w -= dw;
@@ -617,10 +619,18 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::fillEnrichedElementD
         return result;
     // The last evaluation stored the bulk and fracture points of the solved jumps.
     if (fillK) {
-        arma::mat X;
-        if (!arma::solve(X, cut.Kww, cut.Kaw.t(), arma::solve_opts::no_approx))
+        arma::mat X = cut.Kaw.t();
+        if (!OvpEmbeddedFractureGeometry::solveDense(cut.Kww, X))
             return FemResultType(1);
-        K = cut.Kaa - cut.Kaw * X;
+        K = cut.Kaa;
+        // K -= Kaw X without a library product.
+        for (arma::uword j = 0; j < K.n_cols; ++j)
+            for (arma::uword i = 0; i < K.n_rows; ++i) {
+                double sum = 0.0;
+                for (arma::uword k = 0; k < X.n_rows; ++k)
+                    sum += cut.Kaw.at(i, k) * X.at(k, j);
+                K.at(i, j) -= sum;
+            }
     }
     if (fillF)
         f = cut.fu;

@@ -120,6 +120,19 @@ TEST(SolidFemPhysicsEmbeddedFracture, BulkCouplingsSeeThePositiveSideOnly)
     }
 }
 
+TEST(SolidFemPhysicsEmbeddedFracture, DenseSolveWithPivoting)
+{
+    // A zero first pivot: [[0, 2], [1, 1]] x = (4, 3) gives x = (1, 2); a
+    // singular or non-finite matrix is refused.
+    arma::mat X = arma::vec{4, 3};
+    ASSERT_TRUE(solveDense(arma::mat{{0, 2}, {1, 1}}, X));
+    EXPECT_LT(arma::norm(X - arma::vec{1, 2}), 1e-15);
+    arma::mat Y = arma::eye(2, 2);
+    EXPECT_FALSE(solveDense(arma::mat{{1, 2}, {2, 4}}, Y));
+    Y = arma::eye(2, 2);
+    EXPECT_FALSE(solveDense(arma::mat{{arma::datum::nan, 0}, {0, 1}}, Y));
+}
+
 // ---- the physics in a model -------------------------------------------------
 
 // From now on in this process the test joint answers to a joint name no
