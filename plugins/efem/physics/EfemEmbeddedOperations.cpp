@@ -2,6 +2,7 @@
 
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
 #include "mechanics/OvpEmbeddedFractureGeometry.h"
+#include "mesh/OvMesh.h"
 #include "physics/OvpFemPhysicsCommon.h"
 
 namespace EfemEmbeddedOperations {
@@ -100,6 +101,24 @@ void fillHeavisideMatrix(int dim, arma::mat& H, const arma::mat& nodeCoords, con
         for (int k = 0; k < dim; ++k)
             H(i * dim + k, i * dim + k) = h;
     }
+}
+
+int mapJumpConditionsToGhosts(const QList<int>& jumpNodes, const QList<int>& jumpDofs,
+                              const QList<double>& jumpValues, int firstMirrored, int numNodes, int firstGhost,
+                              QList<int>& nodes, QList<int>& dofs, QList<double>& values)
+{
+    int count = 0;
+    const int mirrored = numNodes - firstMirrored;
+    for (int i = 0; i < jumpNodes.size(); ++i) {
+        const int m = jumpNodes[i] - firstMirrored;
+        if (firstGhost < 0 || m < 0 || m >= mirrored)
+            continue;
+        nodes << OvMesh::setGhostFlag(firstGhost + m);
+        dofs << jumpDofs[i];
+        values << jumpValues[i];
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace EfemEmbeddedOperations

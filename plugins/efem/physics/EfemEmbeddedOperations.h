@@ -5,6 +5,8 @@
 // (tangent first, normal second), the diagonal local stiffness and the
 // Heaviside matrix of the element nodes. Two dimensions.
 
+#include <QList>
+
 #include <armadillo>
 
 class OvCompact2DSegmentCellIntersection;
@@ -39,5 +41,13 @@ double heavisideValue(const arma::vec& x, const arma::vec& point, const arma::ve
 // H zeroed, then dim equal diagonal entries per row of nodeCoords.
 void fillHeavisideMatrix(int dim, arma::mat& H, const arma::mat& nodeCoords, const arma::vec& point,
                          const arma::vec& normal);
+
+// The jump conditions of the line elements' nodes, firstMirrored <= m <
+// numNodes, appended as conditions of their ghost copies firstGhost + m -
+// firstMirrored (ghost-flagged); those of other nodes, or with no ghosts
+// (firstGhost < 0), are dropped. The count appended.
+int mapJumpConditionsToGhosts(const QList<int>& jumpNodes, const QList<int>& jumpDofs,
+                              const QList<double>& jumpValues, int firstMirrored, int numNodes, int firstGhost,
+                              QList<int>& nodes, QList<int>& dofs, QList<double>& values);
 
 }  // namespace EfemEmbeddedOperations

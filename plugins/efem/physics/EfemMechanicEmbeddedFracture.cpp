@@ -739,14 +739,7 @@ bool EfemMechanicEmbeddedFracture::fixedNodalDofsBc(QList<int>& nodes, QList<int
         return true;
     }
     // A node of a line element carries its jump on its ghost copy.
-    const int mirrored = mesh()->numNodes() - _firstMirrored;
-    for (int i = 0; i < jumpNodes.size(); ++i) {
-        const int m = jumpNodes[i] - _firstMirrored;
-        if (_firstGhost < 0 || m < 0 || m >= mirrored)
-            continue;
-        nodes << OvMesh::setGhostFlag(_firstGhost + m);
-        dofs << jumpDofs[i];
-        values << jumpValues[i];
-    }
+    EfemEmbeddedOperations::mapJumpConditionsToGhosts(jumpNodes, jumpDofs, jumpValues, _firstMirrored,
+                                                      mesh()->numNodes(), _firstGhost, nodes, dofs, values);
     return true;
 }

@@ -17,6 +17,7 @@
 #include "mechanics/OvpMechanicalPhysics.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellMesh.h"
+#include "mesh/OvMesh.h"
 #include "model/OvElementDof.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvSimulationData.h"
@@ -84,6 +85,24 @@ TEST(EfemEmbeddedOperations, SegmentFrameStiffnessAndHeaviside)
     EXPECT_TRUE(Ops::dofByElement(&a, &b, &c));
     EXPECT_TRUE(a && b && !c);
     EXPECT_TRUE(Ops::dofByElement(nullptr, nullptr, nullptr));
+}
+
+TEST(EfemEmbeddedOperations, JumpConditionsGoToTheGhostCopies)
+{
+    // Nodes 10..13 are the line elements' (firstMirrored 10 of 14), their
+    // ghosts from 20: a condition at 11 and 13 reaches ghosts 21 and 23, one
+    // at a regular node (3) or past the mesh (14) is dropped (fault 5).
+    QList<int> nodes{7}, dofs{0};
+    QList<double> values{0.5};
+    EXPECT_EQ(Ops::mapJumpConditionsToGhosts({3, 11, 13, 14}, {0, 1, 0, 1}, {1.0, 2.0, 3.0, 4.0}, 10, 14, 20, nodes,
+                                             dofs, values),
+              2);
+    EXPECT_EQ(nodes, (QList<int>{7, OvMesh::setGhostFlag(21), OvMesh::setGhostFlag(23)}));
+    EXPECT_EQ(dofs, (QList<int>{0, 1, 0}));
+    EXPECT_EQ(values, (QList<double>{0.5, 2.0, 3.0}));
+    // No ghosts: nothing.
+    EXPECT_EQ(Ops::mapJumpConditionsToGhosts({11}, {0}, {1.0}, 10, 14, -1, nodes, dofs, values), 0);
+    EXPECT_EQ(nodes.size(), 3);
 }
 
 TEST(EfemEmbeddedModel, SegmentFramesFromTheDiscontinuitySet)
@@ -186,6 +205,27 @@ TEST(EfemEmbeddedModel, AJumpIterationThatDoesNotConvergeFailsTheElement)
     EXPECT_EQ(physics(model)->fillElementData(cell(model, 1), sets.matrices, sets.vectors),
               OvpFemPhysics::FemResultType(1));
     EXPECT_TRUE(model.logged("Efem: Local jump iteration did not converge in element 2.")) << model.log();
+}
+
+TEST(EfemEmbeddedModel, AJumpConditionWithCondensedJumpsWarnsOnce)
+{
+    // Condensed jumps have no dofs: the condition has no effect, said once,
+    // and the bar still meets its closed form. With global jumps a condition
+    // at a node of no line element has none either, silently.
+    for (const bool condensed : {false, true}) {
+        SCOPED_TRACE(condensed);
+        QByteArray text = barModel({1.5, 0}, {1.5, 1}, condensed ? ", staticCondensation = true" : "");
+        text.replace("NumericalSolver{", "BoundaryCondition{ id = 'J', type = 'node jump displacements', mesh = 'm',"
+                                         " properties = {{ id = 'wx', defVal = 1e20 }, { id = 'wy', defVal = 1e20 }},"
+                                         " nodeValues = {{1, 0, 1e20}} }\nNumericalSolver{");
+        text.replace("boundaryConditions = { 'fix', 'P' }", "boundaryConditions = { 'fix', 'P', 'J' }");
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n"))) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        EXPECT_EQ(model.logged("Efem: 'node jump displacements' has no effect with staticCondensation on."), condensed)
+            << model.log();
+        EXPECT_NEAR(nodeValue(model, "u", 4)(0), kSigma * 4 / kE + kSigma / kKn, 1e-12);
+    }
 }
 
 TEST(EfemEmbeddedModel, BadDefinitionsAreRefused)
