@@ -36,7 +36,15 @@ bool assembleEnrichedElementSystem(bool condensed, bool fillMatrix, bool fillVec
             arma::mat X = Kab.t();
             if (!OvpEmbeddedFractureGeometry::solveDense(Kbb, X))
                 return false;
-            K = Kaa - Kab * X;
+            // K = Kaa - Kab X by loops: no library product.
+            K = Kaa;
+            for (arma::uword j = 0; j < K.n_cols; ++j)
+                for (arma::uword i = 0; i < K.n_rows; ++i) {
+                    double sum = 0.0;
+                    for (arma::uword k = 0; k < X.n_rows; ++k)
+                        sum += Kab.at(i, k) * X.at(k, j);
+                    K.at(i, j) -= sum;
+                }
         }
         if (fillVector)
             F = Fa;

@@ -474,12 +474,16 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
         }
         const double a = _aux->axisymmetricFactor(element, X, N);
         _aux->fillBuMatrix(element, shape, nat, X, N, J, B);
-        eps = B * u;
+        if (eps.n_elem != B.n_rows)
+            eps.set_size(B.n_rows);
+        multiply(B, u, eps);
         if (nw > 0) {
             for (int k = 0; k < d; ++k)
                 x(k) = arma::dot(N, X.col(k));
             fillGrMtrx(element, x, X, M, B, G);
-            eps += G * w;
+            for (arma::uword r = 0; r < G.n_rows; ++r)
+                for (arma::uword q = 0; q < G.n_cols; ++q)
+                    eps.at(r) += G.at(r, q) * w.at(q);
         }
         mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, i, eps.memptr());
         if (!bulk->mechanicalConstitutiveModel(element, D, mp, &nat, times, _aux->stress_state(),
@@ -565,7 +569,7 @@ bool EfemMechanicEmbeddedFracture::fillFractureElementData(const OvElement* elem
     OvCellAccessor* width = _aux->propertyAc(OvpMechanicalPhysics::PlaneWidth);
     const bool constantWidth = !width || _aux->constantProperty(OvpMechanicalPhysics::PlaneWidth);
     double h = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
-    arma::mat R(2, 2), Nj(2, 4), RN(2, 4), XF, J, Kk(4, 4), D(2, 2);
+    arma::mat R(2, 2), Nj(2, 4), RN(2, 4), DRN(2, 4), XF, J, Kk(4, 4), D(2, 2);
     arma::vec nat, phi, delta(2), tau(2), fk(4);
     arma::uword o = 0;
     for (const OvCompact2DSegmentCellIntersection* s : discontinuitySet()->cell2DPolylineIntersections(element)) {
@@ -589,8 +593,8 @@ bool EfemMechanicEmbeddedFracture::fillFractureElementData(const OvElement* elem
             if (reversed)
                 std::swap(phi(0), phi(1));
             constructShapeFncMtrx(Nj, phi);
-            RN = R * Nj;
-            delta = RN * wk;
+            multiply(R, Nj, RN);
+            multiply(RN, wk, delta);
             F->shape()->jacobian(nat, XF, J, true);
             const double det = F->shape()->scaledJacobianDet(J);
             const double ks = material->shearElasticStiffness(element, &nat, i);
@@ -599,8 +603,9 @@ bool EfemMechanicEmbeddedFracture::fillFractureElementData(const OvElement* elem
                 return invalidSegment(element);
             Ops::fillLocalConstitutiveMatrix(ks, kn, delta, tau, D);
             const double f = _aux->axisymmetricFactor(F, XF, phi) * det * weight * h;
-            Kk += f * RN.t() * D * RN;
-            fk += f * RN.t() * tau;
+            multiply(D, RN, DRN);
+            addTransposedProduct(RN, DRN, f, Kk);
+            addTransposedProduct(RN, tau.memptr(), f, fk);
         }
         Kf.submat(o, o, o + 3, o + 3) = Kk;
         ff.subvec(o, o + 3) = fk;

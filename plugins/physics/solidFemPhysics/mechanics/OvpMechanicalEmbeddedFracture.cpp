@@ -41,6 +41,19 @@ void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
         }
 }
 
+// out = A x + B y, plain loops into a sized out.
+void strainOf(const arma::mat& A, const arma::vec& x, const arma::mat& B, const arma::vec& y, arma::vec& out)
+{
+    for (arma::uword i = 0; i < A.n_rows; ++i) {
+        double sum = 0.0;
+        for (arma::uword k = 0; k < A.n_cols; ++k)
+            sum += A.at(i, k) * x.at(k);
+        for (arma::uword k = 0; k < B.n_cols; ++k)
+            sum += B.at(i, k) * y.at(k);
+        out.at(i) = sum;
+    }
+}
+
 // out += c A' Y.
 void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma::mat& out)
 {
@@ -289,7 +302,8 @@ bool OvpMechanicalEmbeddedFracture::forEachFracturePoint(const OvElement* fractu
     arma::mat mid, J, N(2, 4);
     fractureAxes(fracture, mid, R);
     OvpMechanicPoint* mp = mechanicPoint();
-    arma::vec nat, phi, e(4);
+    arma::vec nat, phi, e(4), Rw(4), delta(2);
+    multiply(R, w, Rw);
     for (int i = 0; i < rule->numPoints(); ++i) {
         mp->ip = i;
         double weight = 0.0;
@@ -297,7 +311,7 @@ bool OvpMechanicalEmbeddedFracture::forEachFracturePoint(const OvElement* fractu
         shape->jacobian(nat, mid, J, true);
         shape->shapeValues(nat, phi);
         OvpEmbeddedFractureGeometry::constructShapeFncMtrx(N, phi);
-        arma::vec delta = N * R * w;
+        multiply(N, Rw, delta);
         material->splitJoinTensorToInterface(fracture, e, delta, false);
         mp->savedAc(OvpMechanicPoint::newStrain)->setValue(fracture, i, e.memptr());
         const double c = axisymmetricFactor(fracture, mid, phi) * shape->scaledJacobianDet(J) * weight *
@@ -314,7 +328,7 @@ bool OvpMechanicalEmbeddedFracture::fillFractureElementData(const OvElement* fra
     const OvpInterfaceMaterial* material = fractureMaterial(fracture);
     if (!material)
         return false;
-    arma::mat Kl(4, 4, arma::fill::zeros), D(2, 2), R;
+    arma::mat Kl(4, 4, arma::fill::zeros), D(2, 2), R, DN(2, 4);
     arma::vec fl(4, arma::fill::zeros), tau(2);
     const unsigned int mask = stress_state();
     const bool ok = forEachFracturePoint(
@@ -326,14 +340,22 @@ bool OvpMechanicalEmbeddedFracture::fillFractureElementData(const OvElement* fra
             }
             arma::vec stress(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(fracture, mp->ip, &nat), 4);
             material->splitJoinTensorToInterface(fracture, stress, tau, true);
-            Kl += N.t() * D * N * c;
-            fl += N.t() * tau * c;
+            multiply(D, N, DN);
+            addTransposedProduct(N, DN, c, Kl);
+            addTransposedProduct(N, tau.memptr(), c, fl);
             return true;
         });
     if (!ok)
         return false;
-    K = R.t() * (K + Kl) * R;
-    f = R.t() * (f + fl);
+    // K = R' (K + Kl) R and f = R' (f + fl) by loops: no library product.
+    Kl += K;
+    fl += f;
+    arma::mat S(4, 4);
+    multiply(Kl, R, S);
+    K.zeros(4, 4);
+    addTransposedProduct(R, S, 1.0, K);
+    f.zeros(4);
+    addTransposedProduct(R, fl.memptr(), 1.0, f);
     return true;
 }
 
@@ -405,7 +427,8 @@ bool OvpMechanicalEmbeddedFracture::prepareCut(const OvElement* bulk, const QLis
         OvpEmbeddedFractureGeometry::elementMappingMtrx(d, map.M, s, cut.X, map.c, L, 4, nb);
         H.zeros();
         OvpEmbeddedFractureGeometry::elementHeavisideMtrx(d, H, map.c, cut.X, map.n, nb);
-        map.HM = H * map.M;
+        map.HM.set_size(nu, 4);
+        multiply(H, map.M, map.HM);
     }
     const int c = 2 * d;
     cut.B.set_size(c, nu);
@@ -459,8 +482,9 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::forEachEnhancedPoint
         for (int j = 0; j < d; ++j)
             cut.x(j) = arma::dot(cut.N, cut.X.col(j));
         enhancedStrain(cut.maps, cut.x, cut.B, cut.G);
-        cut.eps = cut.B * cut.u;
-        cut.eps += cut.G * w;
+        if (cut.eps.n_elem != cut.B.n_rows)
+            cut.eps.set_size(cut.B.n_rows);
+        strainOf(cut.B, cut.u, cut.G, w, cut.eps);
         mp->savedAc(OvpMechanicPoint::newStrain)->setValue(bulk, i, cut.eps.memptr());
         if (!cut.material->mechanicalConstitutiveModel(bulk, D, mp, &cut.nat, times, mask, isPlaneStress())) {
             logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the mechanical constitutive model.")
@@ -508,7 +532,8 @@ bool OvpMechanicalEmbeddedFracture::fillBulkContribution(const OvElement* bulk, 
            }) == FemOk;
 }
 
-OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::integrateCut(const OvElement* bulk, CutElement& cut)
+OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::integrateCut(const OvElement* bulk, CutElement& cut,
+                                                                         bool full)
 {
     cut.Kaa.zeros();
     cut.Kaw.zeros();
@@ -516,11 +541,13 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::integrateCut(const O
     cut.fu.zeros();
     cut.fw.zeros();
     const FemResultType result =
-        forEachEnhancedPoint(bulk, cut, cut.w, [&cut](const arma::mat& D, double c, const double* sigma) {
-            multiply(D, cut.B, cut.DB);
+        forEachEnhancedPoint(bulk, cut, cut.w, [&cut, full](const arma::mat& D, double c, const double* sigma) {
             multiply(D, cut.G, cut.DG);
-            addTransposedProduct(cut.B, cut.DB, c, cut.Kaa);
-            addTransposedProduct(cut.B, cut.DG, c, cut.Kaw);
+            if (full) {
+                multiply(D, cut.B, cut.DB);
+                addTransposedProduct(cut.B, cut.DB, c, cut.Kaa);
+                addTransposedProduct(cut.B, cut.DG, c, cut.Kaw);
+            }
             addTransposedProduct(cut.G, cut.DG, c, cut.Kww);
             addTransposedProduct(cut.B, sigma, c, cut.fu);
             addTransposedProduct(cut.G, sigma, c, cut.fw);
@@ -552,7 +579,7 @@ void OvpMechanicalEmbeddedFracture::acceptedJumps(const OvElement* fracture, arm
     if (!old || !material || !rule || rule->numPoints() != 2)
         return;
     // Rows of the two points' local jumps N R w; solved for w.
-    arma::mat mid, R, N(2, 4), A(4, 4);
+    arma::mat mid, R, N(2, 4), A(4, 4), NR(2, 4);
     arma::vec nat, phi, delta(4), local(2);
     fractureAxes(fracture, mid, R);
     for (int i = 0; i < 2; ++i) {
@@ -560,7 +587,8 @@ void OvpMechanicalEmbeddedFracture::acceptedJumps(const OvElement* fracture, arm
         rule->integrationPoint(i, nat, &weight);
         fracture->shape()->shapeValues(nat, phi);
         OvpEmbeddedFractureGeometry::constructShapeFncMtrx(N, phi);
-        A.rows(2 * i, 2 * i + 1) = N * R;
+        multiply(N, R, NR);
+        A.rows(2 * i, 2 * i + 1) = NR;
         arma::vec full(old->valueAt(fracture, i, nullptr), 4);
         material->splitJoinTensorToInterface(fracture, full, local, true);
         delta.subvec(2 * i, 2 * i + 1) = local;
@@ -570,7 +598,8 @@ void OvpMechanicalEmbeddedFracture::acceptedJumps(const OvElement* fracture, arm
         w.zeros(4);
 }
 
-OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::solveJumps(const OvElement* bulk, CutElement& cut)
+OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::solveJumps(const OvElement* bulk, CutElement& cut,
+                                                                       bool stiffness)
 {
     const arma::uword nu = cut.B.n_cols, nw = cut.G.n_cols;
     cut.Kaa.set_size(nu, nu);
@@ -586,7 +615,7 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::solveJumps(const OvE
     }
     double reference = 0.0;
     for (int correction = 0;; ++correction) {
-        const FemResultType result = integrateCut(bulk, cut);
+        const FemResultType result = integrateCut(bulk, cut, stiffness);
         if (result != FemOk)
             return result;
         const double norm = arma::norm(cut.fw);
@@ -614,7 +643,7 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::fillEnrichedElementD
     CutElement cut;
     if (!prepareCut(element, embeddedFractures(element), cut))
         return FemError;
-    const FemResultType result = solveJumps(element, cut);
+    const FemResultType result = solveJumps(element, cut, fillK);
     if (result != FemOk)
         return result;
     // The last evaluation stored the bulk and fracture points of the solved jumps.

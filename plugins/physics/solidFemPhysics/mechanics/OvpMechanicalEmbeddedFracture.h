@@ -99,9 +99,11 @@ private:
     template <class F>
     FemResultType forEachEnhancedPoint(const OvElement* bulk, CutElement& cut, const arma::vec& w, F f);
     // One evaluation of the cut element at cut.w: bulk and fracture parts.
-    FemResultType integrateCut(const OvElement* bulk, CutElement& cut);
-    // Newton on the jump forces, from the last accepted jumps.
-    FemResultType solveJumps(const OvElement* bulk, CutElement& cut);
+    // full false leaves Kaa and Kaw out (a call without the stiffness).
+    FemResultType integrateCut(const OvElement* bulk, CutElement& cut, bool full);
+    // Newton on the jump forces, from the last accepted jumps; the last
+    // evaluation holds Kaa and Kaw when stiffness is true.
+    FemResultType solveJumps(const OvElement* bulk, CutElement& cut, bool stiffness);
     // The end jumps whose interpolation gives the fracture's old strains.
     void acceptedJumps(const OvElement* fracture, arma::vec& w) const;
     // A cut element's body force and gravity, as the solid adds them.
