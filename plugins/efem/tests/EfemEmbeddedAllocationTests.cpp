@@ -1,6 +1,6 @@
 // The cut quad of "embeddedPE" allocates nothing per integration point: with
 // jumps condensed or global, its call costs as many heap blocks when the
-// quads integrate with 2n points as with n (issue 66).
+// quads integrate with 2n points as with n.
 
 #include "tests/EfemElementSets.h"
 #include "tests/EfemEmbeddedBar.h"

@@ -91,7 +91,7 @@ TEST(EfemEmbeddedOperations, JumpConditionsGoToTheGhostCopies)
 {
     // Nodes 10..13 are the line elements' (firstMirrored 10 of 14), their
     // ghosts from 20: a condition at 11 and 13 reaches ghosts 21 and 23, one
-    // at a regular node (3) or past the mesh (14) is dropped (fault 5).
+    // at a regular node (3) or past the mesh (14) is dropped.
     QList<int> nodes{7}, dofs{0};
     QList<double> values{0.5};
     EXPECT_EQ(Ops::mapJumpConditionsToGhosts({3, 11, 13, 14}, {0, 1, 0, 1}, {1.0, 2.0, 3.0, 4.0}, 10, 14, 20, nodes,

@@ -1,7 +1,7 @@
 // A cut element of the embedded-fracture physics allocates nothing per
 // integration point: its call costs as many heap blocks with 2n bulk points
-// as with n (issue 66: no heap block per point in the enhanced strain, the
-// jump iteration or the condensation).
+// as with n: no heap block per point in the enhanced strain, the jump
+// iteration or the condensation.
 
 #include "OvpKernelModels.h"
 
