@@ -174,6 +174,11 @@ TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
             ASSERT_EQ(e->numGhostNodes(), 2);
             for (int g = 0; g < 2; ++g)
                 EXPECT_LT(arma::norm(nodeValue(model, "w", nodes[4 + g]) - (normal * n + slip * t)), 1e-12) << g;
+            // The physics owns one dof map per cut element and per cell type,
+            // the same at every call (the assembler frees none).
+            EXPECT_EQ(p->dofMapping(e), p->dofMapping(e));
+            EXPECT_NE(p->dofMapping(e), p->dofMapping(e->type()));
+            EXPECT_EQ(p->dofMapping(cell(model, 0)), p->dofMapping(cell(model, 0)->type()));
         }
         EfemElementSets sets(global ? 12 : 8);
         ASSERT_EQ(p->fillElementData(cell(model, 1), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
