@@ -9,10 +9,13 @@
 #include "materials/OvpHydraulicMaterialSaturated.h"
 #include "materials/OvpMaterialInterfaceFlow.h"
 #include "mesh/EfemOrvaMesh.h"
+#include "physics/EfemHydraulicEmbeddedFracture.h"
 #include "physics/EfemMechanic.h"
+#include "physics/EfemMechanicEmbeddedFracture.h"
 #include "process/EfemRun.h"
 
 #include "log/OvLogCategory.h"
+#include "hydraulics/OvpHydraulicFlow.h"
 #include "mechanics/OvpMechanic.h"
 #include "model/OvSimulationData.h"
 
@@ -85,6 +88,15 @@ OvPluginObject* EfemFactory::create(const QString& category, const QString& type
                 return materials ? new OvpMechanic<EfemMechanic>(name, simulationData, id, description, materials,
                                                                  logger())
                                  : nullptr;
+        for (const char* name : {"embeddedPE", "embeddedPS", "embedded3D"})
+            if (type == QLatin1String(name))
+                return materials ? new OvpMechanic<EfemMechanicEmbeddedFracture>(name, simulationData, id, description,
+                                                                                 materials, logger())
+                                 : nullptr;
+        if (type == QLatin1String("embeddedHydro"))
+            return materials ? new OvpHydraulicFlow<EfemHydraulicEmbeddedFracture>("embeddedHydro", simulationData, id,
+                                                                                   description, materials, logger())
+                             : nullptr;
         for (const char* name : kPhysicsTypes) {
             if (type == QLatin1String(name)) {
                 logger().log(ErrorLevel, QStringLiteral("%1: physics type '%2' is not available in this build.")

@@ -1,5 +1,7 @@
 #include "OvpEmbeddedFractureGeometry.h"
 
+#include <cmath>
+
 namespace OvpEmbeddedFractureGeometry {
 
 void initializeFractureGeometry(int d, double& L, arma::vec& s, arma::vec& t, arma::vec& n, arma::vec& c,
@@ -125,6 +127,45 @@ void elementStiffnessSubMtrx_Kww(const arma::mat& K, arma::mat& out, const arma:
 {
     const arma::mat HM = heavisideMapping(d, X, s, n, c, L, nb, nf);
     out = HM.t() * K * HM;
+}
+
+bool solveDense(arma::mat A, arma::mat& X)
+{
+    const arma::uword n = A.n_rows;
+    if (A.n_cols != n || X.n_rows != n)
+        return false;
+    const double scale = arma::abs(A).max();
+    if (!std::isfinite(scale) || !(scale > 0.0))
+        return false;
+    for (arma::uword k = 0; k < n; ++k) {
+        arma::uword p = k;
+        for (arma::uword i = k + 1; i < n; ++i)
+            if (std::abs(A.at(i, k)) > std::abs(A.at(p, k)))
+                p = i;
+        if (!(std::abs(A.at(p, k)) > 1e-14 * scale))
+            return false;
+        if (p != k) {
+            A.swap_rows(p, k);
+            X.swap_rows(p, k);
+        }
+        for (arma::uword i = k + 1; i < n; ++i) {
+            const double f = A.at(i, k) / A.at(k, k);
+            if (f == 0.0)
+                continue;
+            for (arma::uword j = k; j < n; ++j)
+                A.at(i, j) -= f * A.at(k, j);
+            for (arma::uword j = 0; j < X.n_cols; ++j)
+                X.at(i, j) -= f * X.at(k, j);
+        }
+    }
+    for (arma::uword j = 0; j < X.n_cols; ++j)
+        for (arma::uword k = n; k-- > 0;) {
+            double sum = X.at(k, j);
+            for (arma::uword i = k + 1; i < n; ++i)
+                sum -= A.at(k, i) * X.at(i, j);
+            X.at(k, j) = sum / A.at(k, k);
+        }
+    return X.is_finite();
 }
 
 }  // namespace OvpEmbeddedFractureGeometry

@@ -50,4 +50,10 @@ void elementStiffnessSubMtrx_Kwa(const arma::mat& K, arma::mat& out, const arma:
 void elementStiffnessSubMtrx_Kww(const arma::mat& K, arma::mat& out, const arma::mat& X, const arma::vec& s,
                                  const arma::vec& n, const arma::vec& c, double L, int d, int nb, int nf);
 
+// X = A^-1 X (X holds the right-hand sides on entry) by Gaussian
+// elimination with partial pivoting: the few jump unknowns of a cut element
+// without a library call, whose threads cost more than the solve. False, X
+// unspecified, when A is singular to rounding or not finite.
+bool solveDense(arma::mat A, arma::mat& X);
+
 }  // namespace OvpEmbeddedFractureGeometry

@@ -14,6 +14,11 @@
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
 #include "shape/OvShape.h"
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "materials/OvpMechanicalMaterial.h"
+
+#include <cmath>
 
 namespace {
 
@@ -24,7 +29,77 @@ const OvElement* cellElement(const OvElementMesh* mesh, int cell)
     return cell >= 0 && cell < mesh->numCells() ? static_cast<const OvElement*>(mesh->cell(cell)) : nullptr;
 }
 
+// out = A B, plain loops into a sized out: no temporary blocks.
+void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
+{
+    for (arma::uword j = 0; j < B.n_cols; ++j)
+        for (arma::uword i = 0; i < A.n_rows; ++i) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < A.n_cols; ++k)
+                sum += A.at(i, k) * B.at(k, j);
+            out.at(i, j) = sum;
+        }
+}
+
+// out = A x + B y, plain loops into a sized out.
+void strainOf(const arma::mat& A, const arma::vec& x, const arma::mat& B, const arma::vec& y, arma::vec& out)
+{
+    for (arma::uword i = 0; i < A.n_rows; ++i) {
+        double sum = 0.0;
+        for (arma::uword k = 0; k < A.n_cols; ++k)
+            sum += A.at(i, k) * x.at(k);
+        for (arma::uword k = 0; k < B.n_cols; ++k)
+            sum += B.at(i, k) * y.at(k);
+        out.at(i) = sum;
+    }
+}
+
+// out += c A' Y.
+void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma::mat& out)
+{
+    for (arma::uword j = 0; j < Y.n_cols; ++j)
+        for (arma::uword i = 0; i < A.n_cols; ++i) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < A.n_rows; ++k)
+                sum += A.at(k, i) * Y.at(k, j);
+            out.at(i, j) += c * sum;
+        }
+}
+
+// out += c A' y.
+void addTransposedProduct(const arma::mat& A, const double* y, double c, arma::vec& out)
+{
+    for (arma::uword i = 0; i < A.n_cols; ++i) {
+        double sum = 0.0;
+        for (arma::uword k = 0; k < A.n_rows; ++k)
+            sum += A.at(k, i) * y[k];
+        out.at(i) += c * sum;
+    }
+}
+
+// Corrections of the local jump iteration before it gives up, and its
+// tolerance relative to the element's forces.
+const int kMaxJumpCorrections = 20;
+const double kJumpTolerance = 1e-10;
+
 }  // namespace
+
+// One fracture of a bulk element: its middle point c and normal n, the
+// rigid map M of its end jumps over the bulk nodes and H M.
+struct OvpMechanicalEmbeddedFracture::FractureMap {
+    const OvElement* fracture = nullptr;
+    arma::vec c, n;
+    arma::mat M, HM;
+};
+
+// A cut element's geometry, displacements, jumps and work arrays, sized
+// once per element.
+struct OvpMechanicalEmbeddedFracture::CutElement {
+    const OvpMechanicalMaterial* material = nullptr;
+    std::vector<FractureMap> maps;
+    arma::mat X, J, B, G, DB, DG, Kaa, Kaw, Kww;
+    arma::vec u, w, fu, fw, nat, N, x, eps;
+};
 
 OvpMechanicalEmbeddedFracture::OvpMechanicalEmbeddedFracture(const char* typeName, OvSimulationData* simulation,
                                                              const QString& id, const QString& description,
@@ -74,15 +149,35 @@ bool OvpMechanicalEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
 {
     if (!OvpMechanicalSolid::checkAndLoadPrivateData(table))
         return false;
-    // Without the enhanced strain a cut element has no stiffness for its
-    // jumps: better refused than solved as if uncut.
-    const QVariant embedded = table.getField("embeddedElementData");
-    if ((embedded.isValid() && !embedded.isNull()) || !attribute(StaticCondensation).toBool()) {
-        logger().log(ErrorLevel, QStringLiteral("%1: embedded fractures are not available: the enhanced strain "
-                                                "operator of the enriched element is not defined.")
+    // Global jumps would need ghost nodes and a kernel for them: the jumps
+    // are solved in the element instead.
+    if (!attribute(StaticCondensation).toBool()) {
+        logger().log(ErrorLevel, QStringLiteral("%1: 'staticCondensation' false is not available: the jumps are "
+                                                "condensed in the element.")
                                      .arg(QString::fromLatin1(pluginName())));
         return false;
     }
+    if (!loadAdditionalPrivateData(table, _embedded))
+        return false;
+    for (int cell = 0; cell < mesh()->numCells(); ++cell)
+        for (int f : _embedded.elementData(cell))
+            if (!planeFracture(cellElement(mesh(), f)))
+                return false;
+    return true;
+}
+
+bool OvpMechanicalEmbeddedFracture::checkLoadedData()
+{
+    if (!OvpMechanicalSolid::checkLoadedData())
+        return false;
+    // The fractures lie outside the groups the solid checks.
+    for (int cell = 0; cell < mesh()->numCells(); ++cell)
+        for (int f : _embedded.elementData(cell)) {
+            const OvElement* e = cellElement(mesh(), f);
+            const OvpInterfaceMaterial* m = fractureMaterial(e);
+            if (!m || !m->checkLoadedData(e))
+                return false;
+        }
     return true;
 }
 
@@ -118,12 +213,35 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::fillElementData(cons
                                                                             OvpFemMatrixSet& matrices,
                                                                             OvpFemVectorSet& vectors)
 {
-    const FemResultType result = OvpMechanicalSolid::fillElementData(element, matrices, vectors);
-    if (result == FemError)
-        logger().log(ErrorLevel, QStringLiteral("%1: Error loading fillElementdata of continuum elements().")
-                                     .arg(QString::fromLatin1(pluginName())));
-    // A failed material point stops the assembly as the solid's does.
-    return result;
+    if (embeddedFractures(element).isEmpty()) {
+        const FemResultType result = OvpMechanicalSolid::fillElementData(element, matrices, vectors);
+        if (result == FemError)
+            logger().log(ErrorLevel, QStringLiteral("%1: Error loading fillElementdata of continuum elements().")
+                                         .arg(QString::fromLatin1(pluginName())));
+        // A failed material point stops the assembly as the solid's does.
+        return result;
+    }
+    const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
+    const bool wantFi = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    const bool wantFe = vectors.containsType(OVP_FEM_FORCE_VECTOR);
+    arma::vec& Fi = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
+    arma::vec& Fe = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
+    if (wantK || wantFi) {
+        const FemResultType result = fillEnrichedElementData(element, K, Fi, wantK, wantFi);
+        if (result != FemOk)
+            return result;
+        if (wantK)
+            matrices.setSymmetric(OVP_FEM_K_MATRIX, K.is_symmetric(1e-12));
+    }
+    if (wantFe && !addBodyForces(element, Fe))
+        return FemError;
+    return FemOk;
+}
+
+QList<int> OvpMechanicalEmbeddedFracture::embeddedFractures(const OvElement* element) const
+{
+    return _embedded.elementData(element->id());
 }
 
 bool OvpMechanicalEmbeddedFracture::numberEnhancedDofs(const QList<int>& fractureCells, int& count) const
@@ -141,15 +259,20 @@ bool OvpMechanicalEmbeddedFracture::numberEnhancedDofs(const QList<int>& fractur
     return true;
 }
 
+bool OvpMechanicalEmbeddedFracture::planeFracture(const OvElement* fracture) const
+{
+    if (fracture->type() == OV_INT2DL4 && nodeDim() == 2)
+        return true;
+    logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is not a four-node fracture of a two-dimensional physics.")
+                                 .arg(QString::fromLatin1(pluginName()))
+                                 .arg(fracture->id() + 1));
+    return false;
+}
+
 const OvpInterfaceMaterial* OvpMechanicalEmbeddedFracture::fractureMaterial(const OvElement* fracture) const
 {
-    if (fracture->type() != OV_INT2DL4 || nodeDim() != 2) {
-        logger().log(ErrorLevel,
-                     QStringLiteral("%1: Element %2 is not a four-node fracture of a two-dimensional physics.")
-                         .arg(QString::fromLatin1(pluginName()))
-                         .arg(fracture->id() + 1));
+    if (!planeFracture(fracture))
         return nullptr;
-    }
     const auto* m = dynamic_cast<const OvpInterfaceMaterial*>(material(fracture));
     if (!m)
         logger().log(ErrorLevel, QStringLiteral("OvpMechanicalInterface: Undefined interface material for element: %1.")
@@ -179,7 +302,8 @@ bool OvpMechanicalEmbeddedFracture::forEachFracturePoint(const OvElement* fractu
     arma::mat mid, J, N(2, 4);
     fractureAxes(fracture, mid, R);
     OvpMechanicPoint* mp = mechanicPoint();
-    arma::vec nat, phi, e(4);
+    arma::vec nat, phi, e(4), Rw(4), delta(2);
+    multiply(R, w, Rw);
     for (int i = 0; i < rule->numPoints(); ++i) {
         mp->ip = i;
         double weight = 0.0;
@@ -187,7 +311,7 @@ bool OvpMechanicalEmbeddedFracture::forEachFracturePoint(const OvElement* fractu
         shape->jacobian(nat, mid, J, true);
         shape->shapeValues(nat, phi);
         OvpEmbeddedFractureGeometry::constructShapeFncMtrx(N, phi);
-        arma::vec delta = N * R * w;
+        multiply(N, Rw, delta);
         material->splitJoinTensorToInterface(fracture, e, delta, false);
         mp->savedAc(OvpMechanicPoint::newStrain)->setValue(fracture, i, e.memptr());
         const double c = axisymmetricFactor(fracture, mid, phi) * shape->scaledJacobianDet(J) * weight *
@@ -204,7 +328,7 @@ bool OvpMechanicalEmbeddedFracture::fillFractureElementData(const OvElement* fra
     const OvpInterfaceMaterial* material = fractureMaterial(fracture);
     if (!material)
         return false;
-    arma::mat Kl(4, 4, arma::fill::zeros), D(2, 2), R;
+    arma::mat Kl(4, 4, arma::fill::zeros), D(2, 2), R, DN(2, 4);
     arma::vec fl(4, arma::fill::zeros), tau(2);
     const unsigned int mask = stress_state();
     const bool ok = forEachFracturePoint(
@@ -216,14 +340,22 @@ bool OvpMechanicalEmbeddedFracture::fillFractureElementData(const OvElement* fra
             }
             arma::vec stress(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(fracture, mp->ip, &nat), 4);
             material->splitJoinTensorToInterface(fracture, stress, tau, true);
-            Kl += N.t() * D * N * c;
-            fl += N.t() * tau * c;
+            multiply(D, N, DN);
+            addTransposedProduct(N, DN, c, Kl);
+            addTransposedProduct(N, tau.memptr(), c, fl);
             return true;
         });
     if (!ok)
         return false;
-    K = R.t() * (K + Kl) * R;
-    f = R.t() * (f + fl);
+    // K = R' (K + Kl) R and f = R' (f + fl) by loops: no library product.
+    Kl += K;
+    fl += f;
+    arma::mat S(4, 4);
+    multiply(Kl, R, S);
+    K.zeros(4, 4);
+    addTransposedProduct(R, S, 1.0, K);
+    f.zeros(4);
+    addTransposedProduct(R, fl.memptr(), 1.0, f);
     return true;
 }
 
@@ -247,6 +379,333 @@ bool OvpMechanicalEmbeddedFracture::getNodalDisplacementJumps(const OvElement* f
         arma::vec full(strain->valueAt(fracture, i, nullptr), 4);
         material->splitJoinTensorToInterface(fracture, full, local, true);
         out.subvec(2 * i, 2 * i + 1) = local;
+    }
+    return true;
+}
+
+namespace {
+
+// G = [B (h_k I - H_k) M_k]_k at the point x; G sized by the caller.
+template <class Maps>
+void enhancedStrain(const Maps& maps, const arma::vec& x, const arma::mat& B, arma::mat& G)
+{
+    for (size_t k = 0; k < maps.size(); ++k) {
+        const auto& map = maps[k];
+        const double h = OvpEmbeddedFractureGeometry::heavisideFnc(x, map.c, map.n);
+        for (arma::uword q = 0; q < map.M.n_cols; ++q)
+            for (arma::uword r = 0; r < B.n_rows; ++r) {
+                double sum = 0.0;
+                for (arma::uword j = 0; j < B.n_cols; ++j)
+                    sum += B.at(r, j) * (h * map.M.at(j, q) - map.HM.at(j, q));
+                G.at(r, 4 * k + q) = sum;
+            }
+    }
+}
+
+}  // namespace
+
+bool OvpMechanicalEmbeddedFracture::prepareCut(const OvElement* bulk, const QList<int>& fractures,
+                                               CutElement& cut) const
+{
+    cut.material = solidMaterial(bulk);
+    if (!cut.material || !bulk->shape() || !elementIntegrationRule(bulk->type()))
+        return false;
+    const int d = nodeDim(), nb = bulk->numNodes(), nu = d * nb, nw = 4 * int(fractures.size());
+    bulk->fillNodeMatrix(nodeAc(), cut.X, false, FILL_NODES);
+    cut.maps.resize(size_t(fractures.size()));
+    arma::mat Xf, H(nu, nu);
+    arma::vec s, t;
+    double L = 0.0;
+    for (int k = 0; k < fractures.size(); ++k) {
+        FractureMap& map = cut.maps[size_t(k)];
+        map.fracture = cellElement(mesh(), fractures[k]);
+        if (!map.fracture || !fractureMaterial(map.fracture))
+            return false;
+        map.fracture->fillNodeMatrix(nodeAc(), Xf, false, FILL_NODES);
+        OvpEmbeddedFractureGeometry::initializeFractureGeometry(d, L, s, t, map.n, map.c, Xf, int(Xf.n_rows));
+        map.M.zeros(nu, 4);
+        OvpEmbeddedFractureGeometry::elementMappingMtrx(d, map.M, s, cut.X, map.c, L, 4, nb);
+        H.zeros();
+        OvpEmbeddedFractureGeometry::elementHeavisideMtrx(d, H, map.c, cut.X, map.n, nb);
+        map.HM.set_size(nu, 4);
+        multiply(H, map.M, map.HM);
+    }
+    const int c = 2 * d;
+    cut.B.set_size(c, nu);
+    cut.G.set_size(c, nw);
+    cut.DB.set_size(c, nu);
+    cut.DG.set_size(c, nw);
+    cut.x.set_size(d);
+    fillElementDisplacements(bulk, cut.u);
+    return true;
+}
+
+void OvpMechanicalEmbeddedFracture::fillGrMtrx(const OvElement* bulk, const arma::vec& x, const arma::mat& B,
+                                               arma::mat& G) const
+{
+    CutElement cut;
+    if (!prepareCut(bulk, embeddedFractures(bulk), cut))
+        return;
+    G.set_size(B.n_rows, 4 * cut.maps.size());
+    enhancedStrain(cut.maps, x, B, G);
+}
+
+template <class F>
+OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::forEachEnhancedPoint(const OvElement* bulk,
+                                                                                 CutElement& cut, const arma::vec& w,
+                                                                                 F f)
+{
+    const OvShape* shape = bulk->shape();
+    const OvIntegrationRule* rule = elementIntegrationRule(bulk->type());
+    const int d = nodeDim();
+    const bool constantWidth = d != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
+    double h = constantWidth ? planeWidth(bulk, nullptr, -1) : 1.0;
+    const arma::vec times = timeSim();
+    const unsigned int mask = stress_state();
+    arma::mat& D = dep();
+    if (D.n_rows != cut.B.n_rows || D.n_cols != cut.B.n_rows)
+        D.set_size(cut.B.n_rows, cut.B.n_rows);
+    OvpMechanicPoint* mp = mechanicPoint();
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        mp->ip = i;
+        double weight = 0.0;
+        rule->integrationPoint(i, cut.nat, &weight);
+        if (!constantWidth)
+            h = planeWidth(bulk, &cut.nat, i);
+        shape->jacobian(cut.nat, cut.X, cut.J, true);
+        shape->shapeValues(cut.nat, cut.N);
+        const double det = shape->scaledJacobianDet(cut.J);
+        if (!checkJacobianDet(bulk, det, i))
+            return FemError;
+        const double factor = axisymmetricFactor(bulk, cut.X, cut.N) * det * weight * h;
+        fillBuMatrix(bulk, shape, cut.nat, cut.X, cut.N, cut.J, cut.B);
+        for (int j = 0; j < d; ++j)
+            cut.x(j) = arma::dot(cut.N, cut.X.col(j));
+        enhancedStrain(cut.maps, cut.x, cut.B, cut.G);
+        if (cut.eps.n_elem != cut.B.n_rows)
+            cut.eps.set_size(cut.B.n_rows);
+        strainOf(cut.B, cut.u, cut.G, w, cut.eps);
+        mp->savedAc(OvpMechanicPoint::newStrain)->setValue(bulk, i, cut.eps.memptr());
+        if (!cut.material->mechanicalConstitutiveModel(bulk, D, mp, &cut.nat, times, mask, isPlaneStress())) {
+            logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the mechanical constitutive model.")
+                                           .arg(QString::fromLatin1(pluginName())));
+            return FemResultType(1);
+        }
+        f(D, factor, mp->savedAc(OvpMechanicPoint::newStress)->valueAt(bulk, i, &cut.nat));
+    }
+    return FemOk;
+}
+
+bool OvpMechanicalEmbeddedFracture::elementStiffnessSubMtrcs(const OvElement* bulk, const OvElement* fracture,
+                                                             const arma::vec& w, arma::mat& Kaa, arma::mat& Kaw,
+                                                             arma::mat& Kwa, arma::vec& f, bool fillF)
+{
+    CutElement cut;
+    if (!prepareCut(bulk, {fracture->id()}, cut))
+        return false;
+    Kaa.zeros(cut.B.n_cols, cut.B.n_cols);
+    Kaw.zeros(cut.B.n_cols, 4);
+    Kwa.zeros(4, cut.B.n_cols);
+    if (fillF && f.n_elem != cut.B.n_cols)
+        f.zeros(cut.B.n_cols);
+    return forEachEnhancedPoint(bulk, cut, w, [&](const arma::mat& D, double c, const double* sigma) {
+               multiply(D, cut.B, cut.DB);
+               multiply(D, cut.G, cut.DG);
+               addTransposedProduct(cut.B, cut.DB, c, Kaa);
+               addTransposedProduct(cut.B, cut.DG, c, Kaw);
+               addTransposedProduct(cut.G, cut.DB, c, Kwa);
+               if (fillF)
+                   addTransposedProduct(cut.B, sigma, c, f);
+           }) == FemOk;
+}
+
+bool OvpMechanicalEmbeddedFracture::fillBulkContribution(const OvElement* bulk, const OvElement* fracture,
+                                                         const arma::vec& w, arma::mat& K, arma::vec& f)
+{
+    CutElement cut;
+    if (!prepareCut(bulk, {fracture->id()}, cut))
+        return false;
+    return forEachEnhancedPoint(bulk, cut, w, [&](const arma::mat& D, double c, const double* sigma) {
+               multiply(D, cut.B, cut.DB);
+               addTransposedProduct(cut.B, cut.DB, c, K);
+               addTransposedProduct(cut.B, sigma, c, f);
+           }) == FemOk;
+}
+
+OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::integrateCut(const OvElement* bulk, CutElement& cut,
+                                                                         bool full)
+{
+    cut.Kaa.zeros();
+    cut.Kaw.zeros();
+    cut.Kww.zeros();
+    cut.fu.zeros();
+    cut.fw.zeros();
+    const FemResultType result =
+        forEachEnhancedPoint(bulk, cut, cut.w, [&cut, full](const arma::mat& D, double c, const double* sigma) {
+            multiply(D, cut.G, cut.DG);
+            if (full) {
+                multiply(D, cut.B, cut.DB);
+                addTransposedProduct(cut.B, cut.DB, c, cut.Kaa);
+                addTransposedProduct(cut.B, cut.DG, c, cut.Kaw);
+            }
+            addTransposedProduct(cut.G, cut.DG, c, cut.Kww);
+            addTransposedProduct(cut.B, sigma, c, cut.fu);
+            addTransposedProduct(cut.G, sigma, c, cut.fw);
+        });
+    if (result != FemOk)
+        return result;
+    // The fracture's own stiffness and tractions: without them a jump
+    // varying along the fracture strains no bulk point.
+    arma::mat Kf(4, 4);
+    arma::vec ff(4);
+    for (size_t k = 0; k < cut.maps.size(); ++k) {
+        Kf.zeros();
+        ff.zeros();
+        const arma::uword first = 4 * k;
+        if (!fillFractureElementData(cut.maps[k].fracture, cut.w.subvec(first, first + 3), Kf, ff))
+            return FemResultType(1);
+        cut.Kww.submat(first, first, first + 3, first + 3) += Kf;
+        cut.fw.subvec(first, first + 3) += ff;
+    }
+    return FemOk;
+}
+
+void OvpMechanicalEmbeddedFracture::acceptedJumps(const OvElement* fracture, arma::vec& w) const
+{
+    w.zeros(4);
+    OvGaussAccessor* old = mechanicPoint()->savedAc(OvpMechanicPoint::oldStrain);
+    const OvpInterfaceMaterial* material = fractureMaterial(fracture);
+    const OvIntegrationRule* rule = elementIntegrationRule(fracture->type());
+    if (!old || !material || !rule || rule->numPoints() != 2)
+        return;
+    // Rows of the two points' local jumps N R w; solved for w.
+    arma::mat mid, R, N(2, 4), A(4, 4), NR(2, 4);
+    arma::vec nat, phi, delta(4), local(2);
+    fractureAxes(fracture, mid, R);
+    for (int i = 0; i < 2; ++i) {
+        double weight = 0.0;
+        rule->integrationPoint(i, nat, &weight);
+        fracture->shape()->shapeValues(nat, phi);
+        OvpEmbeddedFractureGeometry::constructShapeFncMtrx(N, phi);
+        multiply(N, R, NR);
+        A.rows(2 * i, 2 * i + 1) = NR;
+        arma::vec full(old->valueAt(fracture, i, nullptr), 4);
+        material->splitJoinTensorToInterface(fracture, full, local, true);
+        delta.subvec(2 * i, 2 * i + 1) = local;
+    }
+    w = delta;
+    if (arma::norm(delta) == 0.0 || !OvpEmbeddedFractureGeometry::solveDense(A, w))
+        w.zeros(4);
+}
+
+OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::solveJumps(const OvElement* bulk, CutElement& cut,
+                                                                       bool stiffness)
+{
+    const arma::uword nu = cut.B.n_cols, nw = cut.G.n_cols;
+    cut.Kaa.set_size(nu, nu);
+    cut.Kaw.set_size(nu, nw);
+    cut.Kww.set_size(nw, nw);
+    cut.fu.set_size(nu);
+    cut.fw.set_size(nw);
+    cut.w.set_size(nw);
+    arma::vec wk, dw;
+    for (size_t k = 0; k < cut.maps.size(); ++k) {
+        acceptedJumps(cut.maps[k].fracture, wk);
+        cut.w.subvec(4 * k, 4 * k + 3) = wk;
+    }
+    double reference = 0.0;
+    for (int correction = 0;; ++correction) {
+        const FemResultType result = integrateCut(bulk, cut, stiffness);
+        if (result != FemOk)
+            return result;
+        const double norm = arma::norm(cut.fw);
+        if (correction == 0)
+            reference = std::max(arma::norm(cut.fu), norm);
+        if (norm == 0.0 || norm <= kJumpTolerance * reference)
+            return FemOk;
+        dw = cut.fw;
+        if (!std::isfinite(norm) || correction == kMaxJumpCorrections ||
+            !OvpEmbeddedFractureGeometry::solveDense(cut.Kww, dw))
+            break;
+        // fw is the jump rows of the internal forces, Kww their derivative.
+        cut.w -= dw;
+    }
+    logger().log(WarningLevel, QStringLiteral("%1: Local jump iteration did not converge in element %2.")
+                                   .arg(QString::fromLatin1(pluginName()))
+                                   .arg(bulk->id() + 1));
+    return FemResultType(1);
+}
+
+OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::fillEnrichedElementData(const OvElement* element,
+                                                                                    arma::mat& K, arma::vec& f,
+                                                                                    bool fillK, bool fillF)
+{
+    CutElement cut;
+    if (!prepareCut(element, embeddedFractures(element), cut))
+        return FemError;
+    const FemResultType result = solveJumps(element, cut, fillK);
+    if (result != FemOk)
+        return result;
+    // The last evaluation stored the bulk and fracture points of the solved jumps.
+    if (fillK) {
+        arma::mat X = cut.Kaw.t();
+        if (!OvpEmbeddedFractureGeometry::solveDense(cut.Kww, X))
+            return FemResultType(1);
+        K = cut.Kaa;
+        // K -= Kaw X without a library product.
+        for (arma::uword j = 0; j < K.n_cols; ++j)
+            for (arma::uword i = 0; i < K.n_rows; ++i) {
+                double sum = 0.0;
+                for (arma::uword k = 0; k < X.n_rows; ++k)
+                    sum += cut.Kaw.at(i, k) * X.at(k, j);
+                K.at(i, j) -= sum;
+            }
+    }
+    if (fillF)
+        f = cut.fu;
+    return FemOk;
+}
+
+bool OvpMechanicalEmbeddedFracture::updateElementStresses(const OvElement* e)
+{
+    if (embeddedFractures(e).isEmpty())
+        return OvpMechanicalSolid::updateElementStresses(e);
+    arma::mat K;
+    arma::vec f;
+    return fillEnrichedElementData(e, K, f, false, false) == FemOk;
+}
+
+bool OvpMechanicalEmbeddedFracture::addBodyForces(const OvElement* element, arma::vec& Fe)
+{
+    const bool bodyForce = attribute(EnabledBodyForce).toBool(), gravity = attribute(EnabledGravity).toBool();
+    if (!bodyForce && !gravity)
+        return true;
+    const OvShape* shape = element->shape();
+    const OvIntegrationRule* rule = elementIntegrationRule(element->type());
+    if (!shape || !rule)
+        return false;
+    const int d = nodeDim();
+    const bool constantWidth = d != 2 || !propertyAc(PlaneWidth) || constantProperty(PlaneWidth);
+    double h = constantWidth ? planeWidth(element, nullptr, -1) : 1.0;
+    arma::mat X, J;
+    arma::vec nat, N, f;
+    element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        double weight = 0.0;
+        rule->integrationPoint(i, nat, &weight);
+        if (!constantWidth)
+            h = planeWidth(element, &nat, i);
+        shape->jacobian(nat, X, J, true);
+        shape->shapeValues(nat, N);
+        const double factor = axisymmetricFactor(element, X, N) * shape->scaledJacobianDet(J) * weight * h;
+        if (bodyForce) {
+            fillBodyForce(element, &nat, i, f, N, factor);
+            Fe += f;
+        }
+        if (gravity) {
+            gravityForce(element, &nat, i, f, N, factor);
+            Fe += f;
+        }
     }
     return true;
 }

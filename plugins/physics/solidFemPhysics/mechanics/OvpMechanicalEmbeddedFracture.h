@@ -1,16 +1,18 @@
 #pragma once
-// A continuum whose elements a straight fracture may cross. The enhanced
-// strain of a cut element is not defined yet, so a definition that embeds
-// fractures ("embeddedElementData") or carries the jumps as global dofs
-// ("staticCondensation" false) is refused at load, and every element is
-// assembled as the small-strain solid with the displacement dofs only. The
-// fracture toolkit (jump count, the fracture's own stiffness and tractions,
-// the jumps stored at its points) works on four-node interface cells of the
-// mesh in two dimensions.
+// A continuum whose elements straight fractures may cross. The fractures are
+// four-node interface cells of the mesh, listed per bulk element in
+// "embeddedElementData" (two dimensions only). A cut element carries the
+// jumps at the two ends of each fracture as enhanced dofs, condensed in the
+// element: its strain is B u + G w, with G = [B (h_k I - H_k) M_k]_k the
+// enhanced strain of the rigid map M_k of the jumps, and w solves the jump
+// equilibrium (bulk stresses against the fracture's tractions) by a local
+// Newton iteration. Every other element is the small-strain solid.
 
 #include "mechanics/OvpMechanicalSolid.h"
+#include "physics/OvpFemPhysicsData.h"
 
 #include <atomic>
+#include <vector>
 
 class OvpInterfaceMaterial;
 
@@ -31,6 +33,26 @@ public:
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
 
+    // The fracture cells listed for a bulk element, empty when it is uncut.
+    QList<int> embeddedFractures(const OvElement* element) const;
+    // The cut element's condensed stiffness K = Kaa - Kaw Kww^-1 Kaw' and
+    // internal forces f = fu (what fillK and fillF ask for) after its jumps
+    // are solved and stored; 1 when a material point fails or the jumps do
+    // not converge, 2 on a bad element.
+    FemResultType fillEnrichedElementData(const OvElement* element, arma::mat& K, arma::vec& f, bool fillK,
+                                          bool fillF);
+    // Bulk integrations with the enhanced strain of one listed fracture and
+    // its end jumps w: Kaa, Kaw and Kwa zeroed first, f added to when fillF;
+    // false at a failed point.
+    bool elementStiffnessSubMtrcs(const OvElement* bulk, const OvElement* fracture, const arma::vec& w,
+                                  arma::mat& Kaa, arma::mat& Kaw, arma::mat& Kwa, arma::vec& f, bool fillF);
+    // The same walk adding B' D B to K and B' sigma to f.
+    bool fillBulkContribution(const OvElement* bulk, const OvElement* fracture, const arma::vec& w, arma::mat& K,
+                              arma::vec& f);
+    // G (2d x 4 per listed fracture) at the point x of the bulk element,
+    // from its strain-displacement matrix B there.
+    void fillGrMtrx(const OvElement* bulk, const arma::vec& x, const arma::mat& B, arma::mat& G) const;
+
     // Adds d jump components per end point of each listed fracture cell to
     // count; false, with what was added kept, at a cell that is not int2dl4.
     bool numberEnhancedDofs(const QList<int>& fractureCells, int& count) const;
@@ -47,8 +69,17 @@ public:
 
 protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;
+    bool checkLoadedData() override;
+    // A cut element's strains and stresses after its jumps are solved.
+    bool updateElementStresses(const OvElement* e) override;
 
 private:
+    struct FractureMap;
+    struct CutElement;
+
+    // Whether the cell is a four-node interface cell of a two-dimensional
+    // physics; logs when not.
+    bool planeFracture(const OvElement* fracture) const;
     // The fracture's interface material when it is a four-node interface
     // cell of a two-dimensional physics; logs and gives null otherwise.
     const OvpInterfaceMaterial* fractureMaterial(const OvElement* fracture) const;
@@ -60,6 +91,24 @@ private:
     template <class F>
     bool forEachFracturePoint(const OvElement* fracture, const OvpInterfaceMaterial* material, const arma::vec& w,
                               arma::mat& R, F f);
+    // The geometry of the given fractures of the bulk element; false on a
+    // bad element.
+    bool prepareCut(const OvElement* bulk, const QList<int>& fractures, CutElement& cut) const;
+    // f(point index, B, G, factor, stress) at every point of the bulk
+    // element, its strain B u + G w stored and its material evaluated first.
+    template <class F>
+    FemResultType forEachEnhancedPoint(const OvElement* bulk, CutElement& cut, const arma::vec& w, F f);
+    // One evaluation of the cut element at cut.w: bulk and fracture parts.
+    // full false leaves Kaa and Kaw out (a call without the stiffness).
+    FemResultType integrateCut(const OvElement* bulk, CutElement& cut, bool full);
+    // Newton on the jump forces, from the last accepted jumps; the last
+    // evaluation holds Kaa and Kaw when stiffness is true.
+    FemResultType solveJumps(const OvElement* bulk, CutElement& cut, bool stiffness);
+    // The end jumps whose interpolation gives the fracture's old strains.
+    void acceptedJumps(const OvElement* fracture, arma::vec& w) const;
+    // A cut element's body force and gravity, as the solid adds them.
+    bool addBodyForces(const OvElement* element, arma::vec& Fe);
 
+    OvpFemPhysicsData _embedded;
     mutable std::atomic<OvElementDof*> _displacementMaps[OV_NUM_CELL_TYPES] = {};
 };

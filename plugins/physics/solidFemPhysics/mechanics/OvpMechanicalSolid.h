@@ -41,10 +41,11 @@ protected:
     // Whether the kinematics give the stretches "hyperelastic" and "hencky" read.
     virtual bool acceptsLargeStrainMaterials() const { return false; }
 
-private:
     // The element's material when it is a mechanical one the small-strain
     // formulation accepts; logs and gives null otherwise.
     const OvpMechanicalMaterial* solidMaterial(const OvElement* e) const;
+
+private:
     // Calls f(element) for every active element of the physics' groups whose
     // cell type it assembles; false at the first false.
     template <class F>

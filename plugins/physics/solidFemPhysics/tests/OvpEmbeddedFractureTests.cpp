@@ -120,6 +120,19 @@ TEST(SolidFemPhysicsEmbeddedFracture, BulkCouplingsSeeThePositiveSideOnly)
     }
 }
 
+TEST(SolidFemPhysicsEmbeddedFracture, DenseSolveWithPivoting)
+{
+    // A zero first pivot: [[0, 2], [1, 1]] x = (4, 3) gives x = (1, 2); a
+    // singular or non-finite matrix is refused.
+    arma::mat X = arma::vec{4, 3};
+    ASSERT_TRUE(solveDense(arma::mat{{0, 2}, {1, 1}}, X));
+    EXPECT_LT(arma::norm(X - arma::vec{1, 2}), 1e-15);
+    arma::mat Y = arma::eye(2, 2);
+    EXPECT_FALSE(solveDense(arma::mat{{1, 2}, {2, 4}}, Y));
+    Y = arma::eye(2, 2);
+    EXPECT_FALSE(solveDense(arma::mat{{arma::datum::nan, 0}, {0, 1}}, Y));
+}
+
 // ---- the physics in a model -------------------------------------------------
 
 // From now on in this process the test joint answers to a joint name no
@@ -184,7 +197,7 @@ QByteArray planeModel(const char* type, const QByteArray& keys = "")
 
 // The unit hex8 stretched by u_x = eps x, each face through the origin
 // held normal to itself.
-QByteArray solidModel()
+QByteArray solidModel(const QByteArray& keys = "")
 {
     return embeddedModel("Embedded3D", 3,
                          "nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}},"
@@ -192,7 +205,7 @@ QByteArray solidModel()
                          " cellList = {{1,2,3,4,5,6,7,8}} }}",
                          "{1, 0, 0, 0}, {2, 1e-3, 0, 0}, {3, 1e-3, 1e20, 0}, {4, 0, 1e20, 0}, {5, 0, 0, 1e20},"
                          " {6, 1e-3, 0, 1e20}, {7, 1e-3, 1e20, 1e20}, {8, 0, 1e20, 1e20}",
-                         "");
+                         keys);
 }
 
 OvpMechanicalEmbeddedFracture* embedded(const Model& model)
@@ -253,17 +266,24 @@ TEST(SolidFemPhysicsEmbeddedFracture, SolvesAUniaxialPatchAsTheSolid)
     }
 }
 
-TEST(SolidFemPhysicsEmbeddedFracture, EmbeddedFracturesAreRefusedAtLoad)
+TEST(SolidFemPhysicsEmbeddedFracture, BadFractureListsAreRefusedAtLoad)
 {
     useTestJoint();
-    for (const QByteArray& keys : {QByteArray(", embeddedElementData = {{{1, 3}}}"),
-                                  QByteArray(", staticCondensation = false")}) {
-        SCOPED_TRACE(keys.constData());
+    const struct {
+        QByteArray model, message;
+    } cases[] = {
+        {planeModel("EmbeddedPE", ", staticCondensation = false"),
+         "SolidFemPhysics: 'staticCondensation' false is not available: the jumps are condensed in the element."},
+        // A quad listed as a fracture.
+        {planeModel("EmbeddedPE", ", embeddedElementData = {{{1, 2}}}"),
+         "SolidFemPhysics: Element 2 is not a four-node fracture of a two-dimensional physics."},
+        {solidModel(", embeddedElementData = {{{1, 1}}}"),
+         "SolidFemPhysics: Element 1 is not a four-node fracture of a two-dimensional physics."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.constData());
         Model model;
-        EXPECT_FALSE(model.loadModel(planeModel("EmbeddedPE", keys)));
-        EXPECT_TRUE(model.logged("SolidFemPhysics: embedded fractures are not available: the enhanced strain "
-                                 "operator of the enriched element is not defined."))
-            << model.log();
+        EXPECT_FALSE(model.loadModel(c.model));
+        EXPECT_TRUE(model.logged(c.message)) << model.log();
     }
 }
 
@@ -365,3 +385,144 @@ TEST(SolidFemPhysicsEmbeddedFracture, TheFactoryMakesTheThreeTypes)
 }
 
 }  // namespace
+
+// ---- cut elements -----------------------------------------------------------
+
+namespace cutbar {
+
+const double kE = 200, kKn = 1000, kKs = 100, kSigma = 10;
+
+// Four unit quads over [0, 4] x [0, 1] (plane, nu = 0), the left end held in
+// x (node 1 also in y), the traction sigma on the right end; the fracture
+// cell (a, b) lists in the second quad. 'top' is the x of node 8, the second
+// quad's upper right corner (a trapezoid off 2).
+QByteArray barModel(const char* type, const arma::vec& a, const arma::vec& b, double top = 2.0,
+                 const QByteArray& fractureCell = "5")
+{
+    QByteArray text = embeddedModel(
+        type, 2,
+        "nodeData = {{0,0},{1,0},{2,0},{3,0},{4,0},{0,1},{1,1},{" + number(top) + ",1},{3,1},{4,1},{" +
+            number(a(0)) + "," + number(a(1)) + "},{" + number(b(0)) + "," + number(b(1)) +
+            "}},"
+            " cellData = {{ cellType = 'quad4', cellGroup = 'bulk', mat = 1,"
+            " cellList = {{1,2,7,6},{2,3,8,7},{3,4,9,8},{4,5,10,9}} },"
+            " { cellType = 'int2dl4', cellGroup = 'cracks', mat = 2, cellList = {{11,12,12,11}} },"
+            " { cellType = 'int2dl4', cellGroup = 'cracks', mat = 3, cellList = {{11,12,12,11}} }}",
+        "{1, 0, 0, 1e20}, {6, 0, 1e20, 1e20}", ", embeddedElementData = {{{2, " + fractureCell + "}}}");
+    text.replace("E = 200, nu = 0.25", "E = 200, nu = 0");
+    const QByteArray f = number(kSigma / 2);
+    text.replace("NumericalSolver{", "BoundaryCondition{ id = 'P', type = 'node concentrated forces', mesh = 'm',"
+                                     " properties = {{ id = 'f', dim = 2 }}, nodeValues = {{5, {" + f +
+                                         ", 0}}, {10, {" + f + ", 0}}} }\nNumericalSolver{");
+    text.replace("boundaryConditions = { 'fix' }", "boundaryConditions = { 'fix', 'P' }");
+    return text;
+}
+
+}  // namespace cutbar
+
+TEST(SolidFemPhysicsEmbeddedFracture, TheEnhancedStrainOfACutQuad)
+{
+    // The second quad, [1, 2] x [0, 1], cut at x = 1.5: rigid maps strain
+    // nothing (K M = 0), the bulk coupling is -K H M, and the bulk alone
+    // gives the jumps a singular stiffness that the fracture's makes regular.
+    useTestJoint();
+    Model model;
+    ASSERT_TRUE(model.loadModel(cutbar::barModel("EmbeddedPE", {1.5, 0}, {1.5, 1}))) << model.log();
+    OvpMechanicalEmbeddedFracture* p = embedded(model);
+    ASSERT_TRUE(p);
+    const OvElement *bulk = element(model, 1), *fracture = element(model, 4);
+    arma::mat X, Xf, Kaa, Kaw, Kwa, expected;
+    arma::vec f;
+    bulk->fillNodeMatrix(p->nodeAc(), X, false, FILL_NODES);
+    fracture->fillNodeMatrix(p->nodeAc(), Xf, false, FILL_NODES);
+    ASSERT_TRUE(p->elementStiffnessSubMtrcs(bulk, fracture, arma::zeros(4), Kaa, Kaw, Kwa, f, false)) << model.log();
+    double L = 0.0;
+    arma::vec s, t, n, c;
+    initializeFractureGeometry(2, L, s, t, n, c, Xf, 4);
+    arma::mat M(8, 4, arma::fill::zeros);
+    elementMappingMtrx(2, M, s, X, c, L, 4, 4);
+    const double scale = arma::norm(Kaa);
+    EXPECT_LT(arma::norm(Kaa * M), 1e-13 * scale);
+    elementStiffnessSubMtrx_Kaw(Kaa, expected, X, Xf, 2);
+    EXPECT_LT(arma::norm(Kaw - expected), 1e-13 * scale);
+    EXPECT_LT(arma::norm(Kwa - expected.t()), 1e-13 * scale);
+
+    arma::mat Kww, Kf(4, 4, arma::fill::zeros);
+    arma::vec ff(4, arma::fill::zeros);
+    elementStiffnessSubMtrx_Kww(Kaa, Kww, X, s, n, c, L, 2, 4, 4);
+    EXPECT_EQ(arma::rank(Kww), 3u);
+    ASSERT_TRUE(p->fillFractureElementData(fracture, arma::zeros(4), Kf, ff));
+    EXPECT_EQ(arma::rank(Kww + Kf), 4u);
+
+    // G at a point left of the fracture (h = 1) and right of it (h = 0).
+    arma::mat B(4, 8, arma::fill::zeros), G;
+    for (int j = 0; j < 8; ++j)
+        B(j % 4, j) = 0.5 + j;
+    arma::mat H(8, 8, arma::fill::zeros);
+    elementHeavisideMtrx(2, H, c, X, n, 4);
+    for (double x : {1.2, 1.8}) {
+        p->fillGrMtrx(bulk, arma::vec{x, 0.5}, B, G);
+        const double h = x < 1.5 ? 1.0 : 0.0;
+        EXPECT_LT(arma::norm(G - B * (h * arma::eye(8, 8) - H) * M), 1e-13) << x;
+    }
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, ACutBarOpensAndSlidesAsTheClosedForm)
+{
+    // sigma_xx = sigma everywhere; the fracture carries t = sigma n_x (1, 0):
+    // normal jump sigma n_x^2 / Kn, slip sigma n_x s_x / Ks, and the right
+    // end moves sigma L / E plus the jump's opposite (w = u+ - u-, the
+    // positive side n points to being on the left).
+    using namespace cutbar;
+    useTestJoint();
+    const struct {
+        const char* name;
+        arma::vec a, b;
+        double top;
+    } fractures[] = {{"vertical", {1.5, 0}, {1.5, 1}, 2.0},
+                     {"vertical, trapezoid", {1.5, 0}, {1.5, 1}, 2.3},
+                     {"inclined", {1.2, 0}, {1.8, 1}, 2.0}};
+    for (const char* type : {"EmbeddedPE", "EmbeddedPS"})
+        for (const auto& k : fractures) {
+            SCOPED_TRACE(std::string(type) + ", " + k.name);
+            Model model;
+            ASSERT_TRUE(model.loadModel(barModel(type, k.a, k.b, k.top))) << model.log();
+            ASSERT_TRUE(model.run()) << model.log();
+            OvpMechanicalEmbeddedFracture* p = embedded(model);
+            ASSERT_TRUE(p);
+            const arma::vec s = arma::normalise(k.b - k.a), n{-s(1), s(0)};
+            const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
+            arma::vec jumps(4, arma::fill::zeros);
+            ASSERT_TRUE(p->getNodalDisplacementJumps(element(model, 4), jumps));
+            for (int ip = 0; ip < 2; ++ip) {
+                EXPECT_NEAR(jumps(2 * ip), slip, 1e-12) << ip;
+                EXPECT_NEAR(jumps(2 * ip + 1), normal, 1e-12) << ip;
+            }
+            const arma::vec end = arma::vec{kSigma * 4 / cutbar::kE, 0.0} - (normal * n + slip * s);
+            for (int node : {4, 9})
+                EXPECT_LT(arma::norm(model.nodeValue("u", node) - end), 1e-12) << node;
+            OvGaussAccessor* S = p->gaussAttrAc(OvpMechanicalPhysics::GaussStress);
+            for (int e = 0; e < 4; ++e)
+                for (int ip = 0; ip < S->numPoints(element(model, e)); ++ip)
+                    EXPECT_LT(arma::norm(arma::vec(S->valueAt(element(model, e), ip, nullptr), 4) -
+                                         arma::vec{kSigma, 0, 0, 0}),
+                              1e-12)
+                        << e << ", " << ip;
+        }
+    // The figures of the inclined fracture.
+    const arma::vec s = arma::normalise(arma::vec{0.6, 1.0});
+    EXPECT_NEAR(kSigma * s(1) * s(1) / kKn, 7.352941e-3, 1e-9);
+    EXPECT_NEAR(-kSigma * s(1) * s(0) / kKs, -4.411765e-2, 1e-8);
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, AFailedFracturePointFailsTheCutElement)
+{
+    // The listed fracture's joint fails (Kn < 0): result 1, not a silent 0.
+    useTestJoint();
+    Model model;
+    ASSERT_TRUE(model.loadModel(cutbar::barModel("EmbeddedPE", {1.5, 0}, {1.5, 1}, 2.0, "6"))) << model.log();
+    ElementSets sets(8, true);
+    EXPECT_EQ(embedded(model)->fillElementData(element(model, 1), sets.matrices, sets.vectors),
+              OvpFemPhysics::FemResultType(1));
+    EXPECT_TRUE(model.logged("SolidFemPhysics: Error evaluating the mechanical constitutive model."));
+}

@@ -1,0 +1,190 @@
+-- A bar with an inclined crack: four unit quads over [0, 4] x [0, 1] in
+-- plane strain (E = 200 kPa, nu = 0), the left end held in x (its lower
+-- corner also in y), a traction of 10 kPa pulling the right end. The second
+-- quad is crossed by a straight crack from (1.2, 0) to (1.8, 1) with normal
+-- stiffness Kn = 1000 kPa/m and shear stiffness Ks = 100 kPa/m. The stress
+-- stays uniform (sigma_xx = 10 kPa), so the crack carries the traction
+-- sigma n_x (1, 0) and opens and slides by
+--   normal jump = sigma n_x^2 / Kn = 7.352941e-3 m,
+--   slip        = sigma n_x s_x / Ks = -4.411765e-2 m,
+-- while the right end moves by sigma L / E plus the jump,
+-- (0.229003, 0.034048) m. The run fails when a result misses its closed
+-- form by more than the tolerance (relative).
+--
+-- userParams.physics chooses how the crack enters the model:
+--   'solid'           the solid plugin's "EmbeddedPE", the crack an int2dl4
+--                     cell of "elasticInterface" listed for its quad;
+--   'efem_condensed'  the enriched plugin's "embeddedPE", the crack a
+--                     discontinuity polyline, its jumps condensed in the quad;
+--   'efem_full'       the same with the jumps as dofs of ghost nodes.
+-- The condensed jumps live inside the element: that run checks the end
+-- displacement, which the jumps set.
+--
+--   orva -o <output folder> -u "{physics = 'efem_full'}" crack.lua
+
+local params = userParams or {}
+local physics = params.physics or 'efem_condensed'
+local tolerance = params.tolerance or 1e-9
+
+local E, sigma, L = 200.0, 10.0, 4.0       -- kPa, kPa, m
+local Kn, Ks = 1000.0, 100.0               -- kPa/m
+local a, b = { 1.2, 0.0 }, { 1.8, 1.0 }    -- the crack's end points (m)
+
+-- The crack's frame: s from a to b, n = s turned by +90 degrees.
+local len = math.sqrt((b[1] - a[1]) ^ 2 + (b[2] - a[2]) ^ 2)
+local s = { (b[1] - a[1]) / len, (b[2] - a[2]) / len }
+local n = { -s[2], s[1] }
+local normal = sigma * n[1] ^ 2 / Kn
+local slip = sigma * n[1] * s[1] / Ks
+-- The jump w = u+ - u-, + being the side n points to (the left one here):
+-- the right end moves by -w on top of the bar's stretch.
+local w = { normal * n[1] + slip * s[1], normal * n[2] + slip * s[2] }
+local tip = { sigma * L / E - w[1], -w[2] }
+
+local solid = physics == 'solid'
+if not solid and physics ~= 'efem_condensed' and physics ~= 'efem_full' then
+  error(string.format("crack.lua: unknown physics '%s' (solid, efem_condensed or efem_full)", tostring(physics)))
+end
+
+Simulation{
+  name = 'embedded-crack',
+  description = 'A bar with an embedded inclined crack against its closed form',
+  options = { maxThreads = 1 },
+}
+
+StateVar{ id = 'u', description = 'Displacement', unit = 'm', dim = 2 }
+-- The jumps; on ghost nodes when they are global dofs.
+StateVar{ id = 'w', description = 'Jump displacement', unit = 'm', dim = 2,
+          affectedNodes = physics == 'efem_full' and 'both' or nil }
+
+local nodes = { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 0 }, { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 } }
+local quads = { { 1, 2, 7, 6 }, { 2, 3, 8, 7 }, { 3, 4, 9, 8 }, { 4, 5, 10, 9 } }
+local cells = { { cellType = 'quad4', cellGroup = 'bulk', mat = 'rock', cellList = quads } }
+
+if solid then
+  PropertySet{
+    id = 'mat',
+    typeName = 'OrvaPropertySet.ps',
+    properties = { { id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'material' },
+                   { id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' } },
+    -- material: the solid plugin's ids of "elastic" (0) and "elasticInterface" (2).
+    values = { { id = 'rock', E = E, nu = 0.0, h = 1.0, material = 0, Kn = 0.0, Ks = 0.0 },
+               { id = 'crack', E = 0.0, nu = 0.0, h = 1.0, material = 2, Kn = Kn, Ks = Ks } },
+  }
+  -- The crack: lower face a -> b, upper face over it (nodes 11, 12).
+  nodes[11], nodes[12] = a, b
+  cells[2] = { cellType = 'int2dl4', cellGroup = 'crack', mat = 'crack', cellList = { { 11, 12, 12, 11 } } }
+else
+  PropertySet{
+    id = 'mat',
+    typeName = 'OrvaPropertySet.ps',
+    properties = { { id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' },
+                   { id = 'SPMax', unit = 'kPa' }, { id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' },
+                   { id = 'Gf', unit = 'kPa*m' }, { id = 'Gap', unit = 'm' } },
+    values = { { id = 'rock', E = E, nu = 0.0, h = 1.0, SPMax = 100.0, Kn = Kn, Ks = Ks, Gf = 0.1, Gap = 1e-3 } },
+  }
+end
+
+Mesh{
+  id = 'bar',
+  typeName = solid and 'OrvaMesh.elem' or 'Efem.mesh',
+  coordinateDim = 2,
+  coordinateUnit = 'm',
+  stateVars = { 'u', 'w' },
+  cellProperties = { 'mat' },
+  nodeData = nodes,
+  cellData = cells,
+}
+
+-- Both physics bind a discontinuity set. The enriched one cuts the quad by
+-- the crack's line (extended past the bar) and adds its line element; the
+-- solid's crack is the int2dl4 cell, so its set names only an edge.
+DiscontinuitySet{
+  id = 'cracks',
+  mesh = 'bar',
+  addElements = true,
+  properties = { 'mat' },
+  discontinuityData = {
+    solid and { id = 'c', cellGroup = 'lines', mat = 'crack', edgeList = { { 1, 1 } } }
+          or { id = 'c', cellGroup = 'lines', mat = 'rock',
+               polyline = { { 2 * a[1] - b[1], 2 * a[2] - b[2] }, { 2 * b[1] - a[1], 2 * b[2] - a[2] } } },
+  },
+}
+
+local free = 1e20
+BoundaryCondition{
+  id = 'supports',
+  type = 'node displacements',
+  mesh = 'bar',
+  properties = { { id = 'ux', unit = 'm', defVal = free }, { id = 'uy', unit = 'm', defVal = free } },
+  nodeValues = { { 1, 0.0, 0.0 }, { 6, 0.0 } },
+}
+
+-- Half of the 10 kN on the 1 m x 1 m end on each right node.
+BoundaryCondition{
+  id = 'pull',
+  type = 'node concentrated forces',
+  mesh = 'bar',
+  properties = { { id = 'f', unit = 'kN', dim = 2 } },
+  nodeValues = { { 5, { sigma / 2, 0.0 } }, { 10, { sigma / 2, 0.0 } } },
+}
+
+NumericalSolver{ id = 'solver', typeName = 'DirectSolver.ns' }
+
+PhysicalMethod{
+  id = 'bar',
+  typeName = solid and 'SolidFemPhysics.EmbeddedPE' or 'Efem.embeddedPE',
+  type = 'fem',
+  mesh = 'bar',
+  materials = solid and { 'elastic', 'elasticInterface' } or 'elastic',
+  elementGroups = { 'bulk' },
+  discontinuitySet = 'cracks',
+  boundaryConditions = { 'supports', 'pull' },
+  staticCondensation = physics ~= 'efem_full',
+  -- The solid's quad 2 holds the crack cell 5.
+  embeddedElementData = solid and { { { 2, 5 } } } or nil,
+}
+
+function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
+  fem.solve('bar', 'solver')
+  local mesh = modelData:mesh('bar')
+  local U = mesh:nodeValueAccessor('u')
+  local err = 0
+  local scale = math.sqrt(tip[1] ^ 2 + tip[2] ^ 2)
+  for _, node in ipairs({ 5, 10 }) do
+    local u = U:value(node)
+    err = Checks.max(err, math.abs(u(1) - tip[1]) / scale, math.abs(u(2) - tip[2]) / scale)
+  end
+  local jumps = { normal = nil, slip = nil }
+  if solid then
+    -- The crack cell's points keep the local jump: slip in xy, opening in yy.
+    local Em = mesh:gaussAttributeAccessor('Em')
+    local crack = mesh:cell(5)
+    for ip = 1, 2 do
+      local e = Em:value(crack, ip)
+      jumps.slip, jumps.normal = e(4), e(2)
+      err = Checks.max(err, math.abs(e(2) - normal) / normal, math.abs(e(4) - slip) / math.abs(slip))
+    end
+  elseif physics == 'efem_full' then
+    -- The ghost copies of the crack's two ends hold the end jumps.
+    local W = mesh:nodeValueAccessor('w')
+    local quad = mesh:cell(2)
+    for g = quad:numNodes() + 1, quad:totalNumNodes() do
+      local v = W:value(quad:nodeIndex(g))
+      local dn = v(1) * n[1] + v(2) * n[2]
+      local ds = v(1) * s[1] + v(2) * s[2]
+      jumps.slip, jumps.normal = ds, dn
+      err = Checks.max(err, math.abs(dn - normal) / normal, math.abs(ds - slip) / math.abs(slip))
+    end
+  end
+  local u = U:value(5)
+  logMsg('info', string.format('%s: end (%.6f, %.6f) m, closed form (%.6f, %.6f) m', physics, u(1), u(2),
+                               tip[1], tip[2]))
+  if jumps.normal then
+    logMsg('info', string.format('%s: normal jump %.6e m (%.6e), slip %.6e m (%.6e)', physics, jumps.normal,
+                                 normal, jumps.slip, slip))
+  end
+  logMsg('info', string.format('max relative error: %.3e', err))
+  Checks.within(err, tolerance, 'The cracked bar misses the closed form')
+end

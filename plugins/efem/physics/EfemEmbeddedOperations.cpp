@@ -1,0 +1,132 @@
+#include "physics/EfemEmbeddedOperations.h"
+
+#include "discontinuity/OvCompact2DSegmentCellIntersection.h"
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
+#include "mesh/OvMesh.h"
+#include "physics/OvpFemPhysicsCommon.h"
+
+namespace EfemEmbeddedOperations {
+
+bool dofByElement(bool* a, bool* b, bool* c)
+{
+    if (a)
+        *a = true;
+    if (b)
+        *b = true;
+    if (c)
+        *c = false;
+    return true;
+}
+
+void fillElementJumpValues(const OvpFemPhysicsCommon& physics, const OvValueAccessor* jumps,
+                           const OvElement* element, arma::vec& values)
+{
+    physics.fillElementNodeValues(jumps, element, values, -1);
+}
+
+bool assembleEnrichedElementSystem(bool condensed, bool fillMatrix, bool fillVector, arma::mat& K,
+                                   const arma::mat& Kaa, const arma::mat& Kab, const arma::mat& Kbb, arma::vec& F,
+                                   const arma::vec& Fa, const arma::vec& Fb)
+{
+    const arma::uword e = Kaa.n_cols, g = Kbb.n_cols;
+    if (condensed) {
+        if (fillMatrix && g == 0) {
+            K = Kaa;
+        } else if (fillMatrix) {
+            arma::mat X = Kab.t();
+            if (!OvpEmbeddedFractureGeometry::solveDense(Kbb, X))
+                return false;
+            // K = Kaa - Kab X by loops: no library product.
+            K = Kaa;
+            for (arma::uword j = 0; j < K.n_cols; ++j)
+                for (arma::uword i = 0; i < K.n_rows; ++i) {
+                    double sum = 0.0;
+                    for (arma::uword k = 0; k < X.n_rows; ++k)
+                        sum += Kab.at(i, k) * X.at(k, j);
+                    K.at(i, j) -= sum;
+                }
+        }
+        if (fillVector)
+            F = Fa;
+        return true;
+    }
+    if (fillMatrix) {
+        K.submat(0, 0, e - 1, e - 1) = Kaa;
+        if (g > 0) {
+            K.submat(0, e, e - 1, e + g - 1) = Kab;
+            K.submat(e, 0, e + g - 1, e - 1) = Kab.t();
+            K.submat(e, e, e + g - 1, e + g - 1) = Kbb;
+        }
+    }
+    if (fillVector) {
+        F.subvec(0, e - 1) = Fa;
+        if (g > 0)
+            F.subvec(e, e + g - 1) = Fb;
+    }
+    return true;
+}
+
+void fillSegmentRotationMatrix(const OvCompact2DSegmentCellIntersection* segment, arma::mat& R)
+{
+    arma::vec middle, t, n(2);
+    fillSegmentGeometry(segment, middle, t, n);
+    R(0, 0) = t(0);
+    R(0, 1) = t(1);
+    R(1, 0) = -t(1);
+    R(1, 1) = t(0);
+}
+
+void fillLocalConstitutiveMatrix(double a, double b, const arma::vec& v, arma::vec& r, arma::mat& D)
+{
+    D.zeros();
+    D(0, 0) = a;
+    D(1, 1) = b;
+    r(0) = a * v(0);
+    r(1) = b * v(1);
+}
+
+void fillSegmentGeometry(const OvCompact2DSegmentCellIntersection* segment, arma::vec& middle, arma::vec& tangent,
+                         arma::vec& normal)
+{
+    const arma::vec x0 = segment->cartCoord(0), x1 = segment->cartCoord(1);
+    middle = 0.5 * (x0 + x1);
+    tangent = (x1 - x0) / arma::norm(x1 - x0);
+    normal(0) = -tangent(1);
+    normal(1) = tangent(0);
+}
+
+double heavisideValue(const arma::vec& x, const arma::vec& point, const arma::vec& normal)
+{
+    return arma::dot(x - point, normal) >= 0.0 ? 1.0 : 0.0;
+}
+
+void fillHeavisideMatrix(int dim, arma::mat& H, const arma::mat& nodeCoords, const arma::vec& point,
+                         const arma::vec& normal)
+{
+    H.zeros();
+    for (arma::uword i = 0; i < nodeCoords.n_rows; ++i) {
+        const double h = heavisideValue(nodeCoords.row(i).t(), point, normal);
+        for (int k = 0; k < dim; ++k)
+            H(i * dim + k, i * dim + k) = h;
+    }
+}
+
+int mapJumpConditionsToGhosts(const QList<int>& jumpNodes, const QList<int>& jumpDofs,
+                              const QList<double>& jumpValues, int firstMirrored, int numNodes, int firstGhost,
+                              QList<int>& nodes, QList<int>& dofs, QList<double>& values)
+{
+    int count = 0;
+    const int mirrored = numNodes - firstMirrored;
+    for (int i = 0; i < jumpNodes.size(); ++i) {
+        const int m = jumpNodes[i] - firstMirrored;
+        if (firstGhost < 0 || m < 0 || m >= mirrored)
+            continue;
+        nodes << OvMesh::setGhostFlag(firstGhost + m);
+        dofs << jumpDofs[i];
+        values << jumpValues[i];
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace EfemEmbeddedOperations

@@ -1,0 +1,53 @@
+#pragma once
+// What the two embedded-discontinuity physics share: the answer to the dof
+// policy, the jump values at an element's ghost nodes, the assembly or
+// condensation of a cut element's blocks, the frame of one fracture segment
+// (tangent first, normal second), the diagonal local stiffness and the
+// Heaviside matrix of the element nodes. Two dimensions.
+
+#include <QList>
+
+#include <armadillo>
+
+class OvCompact2DSegmentCellIntersection;
+class OvElement;
+class OvValueAccessor;
+class OvpFemPhysicsCommon;
+
+namespace EfemEmbeddedOperations {
+
+// Regular and jump dofs are numbered by the nodes; the dofs are not
+// re-mapped when others are added: (true, true, false).
+bool dofByElement(bool* a, bool* b, bool* c);
+// The values of the jump variable at the element's nodes, node after node;
+// values already holds them all.
+void fillElementJumpValues(const OvpFemPhysicsCommon& physics, const OvValueAccessor* jumps,
+                           const OvElement* element, arma::vec& values);
+// Condensed: K = Kaa - Kab Kbb^-1 Kab' (by a solve), F = Fa; otherwise K =
+// [[Kaa, Kab], [Kab', Kbb]] and F = [Fa; Fb], K and F sized by the caller.
+// False, K and F untouched, when Kbb has no solution.
+bool assembleEnrichedElementSystem(bool condensed, bool fillMatrix, bool fillVector, arma::mat& K,
+                                   const arma::mat& Kaa, const arma::mat& Kab, const arma::mat& Kbb, arma::vec& F,
+                                   const arma::vec& Fa, const arma::vec& Fb);
+// Rows t and n into the upper-left 2 x 2 of R.
+void fillSegmentRotationMatrix(const OvCompact2DSegmentCellIntersection* segment, arma::mat& R);
+// D = diag(a, b) (D zeroed first), r = D v in its first two entries.
+void fillLocalConstitutiveMatrix(double a, double b, const arma::vec& v, arma::vec& r, arma::mat& D);
+// Middle point, unit tangent (x1 - x0) / L and normal, t turned by +90 degrees.
+void fillSegmentGeometry(const OvCompact2DSegmentCellIntersection* segment, arma::vec& middle, arma::vec& tangent,
+                         arma::vec& normal);
+// 1 when (x - point) . normal >= 0, else 0 (also for a NaN).
+double heavisideValue(const arma::vec& x, const arma::vec& point, const arma::vec& normal);
+// H zeroed, then dim equal diagonal entries per row of nodeCoords.
+void fillHeavisideMatrix(int dim, arma::mat& H, const arma::mat& nodeCoords, const arma::vec& point,
+                         const arma::vec& normal);
+
+// The jump conditions of the line elements' nodes, firstMirrored <= m <
+// numNodes, appended as conditions of their ghost copies firstGhost + m -
+// firstMirrored (ghost-flagged); those of other nodes, or with no ghosts
+// (firstGhost < 0), are dropped. The count appended.
+int mapJumpConditionsToGhosts(const QList<int>& jumpNodes, const QList<int>& jumpDofs,
+                              const QList<double>& jumpValues, int firstMirrored, int numNodes, int firstGhost,
+                              QList<int>& nodes, QList<int>& dofs, QList<double>& values);
+
+}  // namespace EfemEmbeddedOperations

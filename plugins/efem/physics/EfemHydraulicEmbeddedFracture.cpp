@@ -1,0 +1,227 @@
+#include "physics/EfemHydraulicEmbeddedFracture.h"
+
+#include "materials/EfemMaterial.h"
+#include "physics/EfemEmbeddedOperations.h"
+#include "physics/EfemGaussAttributes.h"
+#include "physics/EfemPhysicsWrapper.h"
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "discontinuity/OvDiscontinuitySet.h"
+#include "hydraulics/OvpHydraulic.h"
+#include "hydraulics/OvpHydraulicFlow.h"
+#include "log/OvLogCategory.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvElementDof.h"
+#include "plugin/OvpFlowFemPhysicsFactory.h"
+
+namespace {
+
+using Flow = EfemPhysicsWrapper<OvpHydraulicFlow<OvpHydraulic>>;
+using namespace OvpMechanicalDescription;
+
+const char* const kFlowPlugin = "FlowFemPhysics";
+
+QMap<QString, QVariant> makeDescription()
+{
+    Common::registerMetaTypes();
+    QMap<QString, QVariant> d;
+    d.insert("cellTypes", QVariant::fromValue(Common::IntList{9, 4, 20, 17}));
+    d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
+    d.insert("coordUnit", "m");
+    d.insert("timeUnit", "s");
+    d.insert("userUnitSystem", true);
+    d.insert("materialTable", "materials");
+    d.insert("materialIndex", "material");
+    Common::AttributeList attributes;
+    const struct {
+        const char* name;
+        int type;
+        QVariant value;
+    } entries[] = {{"isoParametric", 1, true}, {"staticCondensation", 1, false}, {"staticCondensationTol", 3, 1e-5}};
+    for (const auto& e : entries) {
+        Common::Attribute a;
+        a.id = attributes.size();
+        a.name = QString::fromLatin1(e.name);
+        a.type = e.type;
+        a.defaultValue = e.value;
+        attributes << a;
+    }
+    d.insert("attributes", QVariant::fromValue(attributes));
+    d.insert("isoParametricAttribute", 0);
+    d.insert("dsMode", 1u);
+    d.insert("dsElements", true);
+    d.insert("properties", QVariant());
+    d.insert("dsProperties", QVariant());
+    d.insert("stateVars",
+             QVariant::fromValue(Common::ValueList{value(0, "P", "Pore pressure", "kPa", {shape(0)}, always()),
+                                                   value(1, "Pd", "Pore pressure jump", "kPa", {shape(0)}, always())}));
+    return d;
+}
+
+}  // namespace
+
+EfemHydraulicEmbeddedFracture::EfemHydraulicEmbeddedFracture(const char* typeName, OvSimulationData* simulation,
+                                                             const QString& id, const QString& description,
+                                                             const OvpFemPhysicsCommonMaterialFactory* materialFactory,
+                                                             const OvLogCategory& logger)
+    : OvpFemPhysicsCoupled(simulation, id, description, materialFactory, logger), _typeName(typeName)
+{
+    const OvpFemPhysicsCommonMaterialFactory* flowMaterials = OvpFlowFemPhysicsFactory::materialFactory(simulation);
+    if (!flowMaterials)
+        return;
+    auto* flow = new Flow("Flow", simulation, QStringLiteral("auxPhys2"), QString(), flowMaterials, logger);
+    addPhysics(flow);
+    _aux = flow;
+    for (const char* name : {"poroElastic", "poroDruckerPrager"}) {
+        const int index = materialFactory ? materialFactory->typeIndex(QString::fromLatin1(name)) : -1;
+        _aux->addMaterialTranslation(QString::fromLatin1(name), QStringLiteral("saturated"), index,
+                                     QByteArray(name) == "poroElastic");
+    }
+}
+
+EfemHydraulicEmbeddedFracture::~EfemHydraulicEmbeddedFracture()
+{
+    for (auto& map : _maps)
+        delete map.load();
+}
+
+bool EfemHydraulicEmbeddedFracture::loadPrivateData(LuaTable& table)
+{
+    if (!_aux) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Error loading plugin '%2' for the auxiliary physics.")
+                                     .arg(plugin(), QString::fromLatin1(kFlowPlugin)));
+        return false;
+    }
+    if (!OvpFemPhysicsCoupled::loadPrivateData(table))
+        return false;
+    // A cut element would need the enriched pressure operators.
+    const OvCellGroupSet* groups = meshGroupSet();
+    const OvDiscontinuitySet* set = discontinuitySet();
+    for (int i = 0; groups && set && i < groups->numCells(); ++i) {
+        const OvCell* cell = groups->cell(i);
+        if (cell && cell->isActive() && !set->cell2DPolylineIntersections(cell).isEmpty()) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': cut elements are not available for "
+                                                    "'embeddedHydro' (its enriched pressure operators are not "
+                                                    "specified).")
+                                         .arg(plugin(), id()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EfemHydraulicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
+{
+    if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
+        return false;
+    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
+        if (!m)
+            continue;
+        auto* material = dynamic_cast<EfemMaterial*>(m);
+        if (!material) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Material type '%2' is not an enriched-element material.")
+                                         .arg(plugin(), m->typeName()));
+            return false;
+        }
+        material->hydraulicMaterial = _aux->material(material->typeName());
+        material->mechanicalMaterial = nullptr;
+    }
+    return true;
+}
+
+bool EfemHydraulicEmbeddedFracture::checkLoadedData()
+{
+    return _aux->checkLoadedData() && OvpFemPhysicsCoupled::checkLoadedData();
+}
+
+OvGaussAccessor* EfemHydraulicEmbeddedFracture::createGaussAttributeAccessor(const OvElementMesh* mesh,
+                                                                             const QString& name, int state,
+                                                                             bool locked, const Unit& unit,
+                                                                             const OvLogCategory& logger) const
+{
+    return EfemGaussAttributes::accessor(mesh, name, state, locked, unit, logger);
+}
+
+const QMap<QString, QVariant>* EfemHydraulicEmbeddedFracture::physicsMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description = makeDescription();
+    return &description;
+}
+
+bool EfemHydraulicEmbeddedFracture::dofByElement(bool* a, bool* b, bool* c) const
+{
+    return EfemEmbeddedOperations::dofByElement(a, b, c);
+}
+
+const OvElementDof* EfemHydraulicEmbeddedFracture::dofMapping(OvCellType type) const
+{
+    if (type < 0 || type >= OV_NUM_CELL_TYPES || !supportsCellType(type))
+        return nullptr;
+    std::atomic<OvElementDof*>& slot = _maps[type];
+    if (OvElementDof* map = slot.load(std::memory_order_acquire))
+        return map;
+    auto* map = new OvElementDof(type, QList<int>{baseDof(0)});
+    OvElementDof* expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
+        delete map;
+        return expected;
+    }
+    return map;
+}
+
+const OvElementDof* EfemHydraulicEmbeddedFracture::dofMapping(const OvElement* element) const
+{
+    return dofMapping(element->type());
+}
+
+OvpFemPhysics::FemResultType EfemHydraulicEmbeddedFracture::fillElementData(const OvElement* element,
+                                                                            OvpFemMatrixSet& matrices,
+                                                                            OvpFemVectorSet& vectors)
+{
+    const FemResultType r = _aux->fillElementData(element, matrices, vectors);
+    if (r == FemError)
+        logger().log(ErrorLevel, QStringLiteral("%1: Error loading fillElementdata.").arg(plugin()));
+    // A failed material point is passed on, not assembled.
+    return r;
+}
+
+OvpFemPhysics::FemResultType EfemHydraulicEmbeddedFracture::fillElementDataForBc(
+    const OvElement* element, const OvBoundaryCondition* bc, int entry, int item, int border, OvpFemMatrixSet&,
+    OvpFemVectorSet& vectors)
+{
+    if (!vectors.containsType(OVP_FEM_FORCE_VECTOR))
+        return FemOk;
+    arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    arma::mat Kb;
+    arma::vec fb;
+    const FemResultType r = _aux->fillElementDataBc(element, bc, entry, item, border, Kb, fb);
+    if (r != FemOk)
+        return r;
+    // The regular pressures open the element's rows.
+    if (fb.n_elem > F.n_elem) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 has more boundary rows than pressure dofs.")
+                                     .arg(plugin())
+                                     .arg(element->id() + 1));
+        return FemError;
+    }
+    if (fb.n_elem > 0)
+        F.subvec(0, fb.n_elem - 1) += fb;
+    return FemOk;
+}
+
+bool EfemHydraulicEmbeddedFracture::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs,
+                                                       QList<double>& values) const
+{
+    return _aux->fixedNodalForcesBc(nodes, dofs, values);
+}
+
+bool EfemHydraulicEmbeddedFracture::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
+                                                     bool& constant) const
+{
+    return _aux->fixedNodalDofsBc(nodes, dofs, values, constant);
+}

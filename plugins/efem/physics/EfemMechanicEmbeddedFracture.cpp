@@ -1,0 +1,750 @@
+#include "physics/EfemMechanicEmbeddedFracture.h"
+
+#include "materials/EfemMaterial.h"
+#include "physics/EfemEmbeddedOperations.h"
+#include "physics/EfemGaussAttributes.h"
+#include "physics/EfemPhysicsWrapper.h"
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "discontinuity/OvCompact2DSegmentCellIntersection.h"
+#include "discontinuity/OvDiscontinuitySet.h"
+#include "luakit/LuaTable.h"
+#include "geometry/OvIntegrationRule.h"
+#include "log/OvLogCategory.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpMechanicPoint.h"
+#include "materials/OvpMechanicalMaterial.h"
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
+#include "mechanics/OvpMechanic.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mechanics/OvpMechanicalSolid.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
+#include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
+#include "plugin/OvpMechanicalPhysicsFactory.h"
+#include "shape/OvShape.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+using Solid = EfemPhysicsWrapper<OvpMechanic<OvpMechanicalSolid>>;
+namespace Ops = EfemEmbeddedOperations;
+
+const char* const kSolidPlugin = "SolidFemPhysics";
+const int kMaxCorrections = 20;
+
+QMap<QString, QVariant> makeDescription()
+{
+    Common::registerMetaTypes();
+    QMap<QString, QVariant> d;
+    d.insert("cellTypes", QVariant::fromValue(Common::IntList{9, 4, 20, 17}));
+    d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
+    d.insert("coordUnit", "m");
+    d.insert("timeUnit", "s");
+    d.insert("userUnitSystem", true);
+    d.insert("materialTable", "materials");
+    d.insert("materialIndex", "material");
+    Common::AttributeList attributes;
+    const struct {
+        const char* name;
+        int type;
+        QVariant value;
+    } entries[] = {{"isoParametric", 1, true}, {"staticCondensation", 1, false}, {"staticCondensationTol", 3, 1e-5}};
+    for (const auto& e : entries) {
+        Common::Attribute a;
+        a.id = attributes.size();
+        a.name = QString::fromLatin1(e.name);
+        a.type = e.type;
+        a.defaultValue = e.value;
+        attributes << a;
+    }
+    d.insert("attributes", QVariant::fromValue(attributes));
+    d.insert("isoParametricAttribute", 0);
+    d.insert("dsMode", 1u);
+    d.insert("dsElements", true);
+    d.insert("properties", QVariant());
+    d.insert("dsProperties", QVariant());
+    d.insert("stateVars",
+             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
+                                                   value(1, "w", "Jump displacement", "m", {shape(1, -2)},
+                                                         always())}));
+    Common::Bc bc;
+    bc.id = 0;
+    bc.type = QStringLiteral("node jump displacements");
+    bc.bcType = Common::Bc::Nodes;
+    bc.mode = 2;
+    bc.values = {value(0, "wx", "Jump displacement in x", "m", {shape(0)}, never()),
+                 value(1, "wy", "Jump displacement in y", "m", {shape(0)}, never()),
+                 value(2, "wz", "Jump displacement in z", "m", {shape(0)}, never())};
+    d.insert("bc", QVariant::fromValue(Common::BcList{bc}));
+    return d;
+}
+
+// out += c A' Y and out += c A' y, plain loops: no temporary blocks.
+void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma::mat& out)
+{
+    for (arma::uword j = 0; j < Y.n_cols; ++j)
+        for (arma::uword i = 0; i < A.n_cols; ++i) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < A.n_rows; ++k)
+                sum += A.at(k, i) * Y.at(k, j);
+            out.at(i, j) += c * sum;
+        }
+}
+
+void addTransposedProduct(const arma::mat& A, const double* y, double c, arma::vec& out)
+{
+    for (arma::uword i = 0; i < A.n_cols; ++i) {
+        double sum = 0.0;
+        for (arma::uword k = 0; k < A.n_rows; ++k)
+            sum += A.at(k, i) * y[k];
+        out.at(i) += c * sum;
+    }
+}
+
+void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
+{
+    for (arma::uword j = 0; j < B.n_cols; ++j)
+        for (arma::uword i = 0; i < A.n_rows; ++i) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < A.n_cols; ++k)
+                sum += A.at(i, k) * B.at(k, j);
+            out.at(i, j) = sum;
+        }
+}
+
+}  // namespace
+
+EfemMechanicEmbeddedFracture::EfemMechanicEmbeddedFracture(const char* typeName, OvSimulationData* simulation,
+                                                           const QString& id, const QString& description,
+                                                           const OvpFemPhysicsCommonMaterialFactory* materialFactory,
+                                                           const OvLogCategory& logger)
+    : OvpFemPhysicsCoupled(simulation, id, description, materialFactory, logger), _typeName(typeName)
+{
+    const QString type = QString::fromLatin1(typeName);
+    const char* solidType = type == QLatin1String("embeddedPE") ? "PlaneStrain"
+                            : type == QLatin1String("embedded3D") ? "3D"
+                                                                  : nullptr;
+    const OvpFemPhysicsCommonMaterialFactory* solidMaterials =
+        solidType ? OvpMechanicalPhysicsFactory::materialFactory(simulation) : nullptr;
+    if (!solidMaterials)
+        return;
+    auto* solid = new Solid(solidType, simulation, QStringLiteral("auxPhys1"), QString(), solidMaterials, logger);
+    addPhysics(solid);
+    _aux = solid;
+    for (const char* name : {"elastic", "vonMises"}) {
+        const int index = materialFactory ? materialFactory->typeIndex(QString::fromLatin1(name)) : -1;
+        _aux->addMaterialTranslation(QString::fromLatin1(name), QString::fromLatin1(name), index,
+                                     QByteArray(name) == "elastic");
+    }
+}
+
+EfemMechanicEmbeddedFracture::~EfemMechanicEmbeddedFracture()
+{
+    qDeleteAll(_ghostMaps);
+    for (auto& map : _maps)
+        delete map.load();
+}
+
+bool EfemMechanicEmbeddedFracture::condensed() const { return attribute(StaticCondensation).toBool(); }
+
+bool EfemMechanicEmbeddedFracture::invalidSegment(const OvElement* element) const
+{
+    logger().log(ErrorLevel, QStringLiteral("%1: Invalid fracture segment or stiffness in element %2.")
+                                 .arg(plugin())
+                                 .arg(element->id() + 1));
+    return false;
+}
+
+const OvElement* EfemMechanicEmbeddedFracture::fractureElement(const OvElement* element,
+                                                               const OvCompact2DSegmentCellIntersection* s) const
+{
+    const int id = s->intersectionElementId();
+    if (id < 0 || id >= mesh()->numCells() || !(arma::norm(s->cartCoord(1) - s->cartCoord(0)) > 0.0)) {
+        invalidSegment(element);
+        return nullptr;
+    }
+    return static_cast<const OvElement*>(mesh()->cell(id));
+}
+
+bool EfemMechanicEmbeddedFracture::ghostsRefused() const
+{
+    logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': the mesh can not hold the ghost nodes of the jumps.")
+                                 .arg(plugin(), id()));
+    return false;
+}
+
+bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
+{
+    if (!_aux) {
+        const QString type = QString::fromLatin1(_typeName);
+        if (type == QLatin1String("embeddedPS"))
+            logger().log(ErrorLevel, QStringLiteral("%1: physics type '%2' is not available: it has no auxiliary "
+                                                    "solid physics.")
+                                         .arg(plugin(), type));
+        else
+            logger().log(ErrorLevel, QStringLiteral("%1: Error loading plugin '%2' for the auxiliary physics.")
+                                         .arg(plugin(), QString::fromLatin1(kSolidPlugin)));
+        return false;
+    }
+    if (!OvpFemPhysicsCoupled::loadPrivateData(table))
+        return false;
+    const double tol = attribute(StaticCondensationTol).toDouble();
+    if (!std::isfinite(tol) || tol <= 0.0) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Attribute '%2' of Physics '%3' must be a positive finite number.")
+                                     .arg(plugin(), QStringLiteral("staticCondensationTol"), id()));
+        return false;
+    }
+    const OvCellGroupSet* groups = meshGroupSet();
+    const OvDiscontinuitySet* set = discontinuitySet();
+    if (!groups || !set)
+        return false;
+    for (int i = 0; i < groups->numCells(); ++i) {
+        OvCell* cell = groups->cell(i);
+        if (!cell || !cell->isActive())
+            continue;
+        for (const OvCompact2DSegmentCellIntersection* s : set->cell2DPolylineIntersections(cell))
+            if (!fractureElement(static_cast<const OvElement*>(cell), s))
+                return false;
+    }
+    return true;
+}
+
+bool EfemMechanicEmbeddedFracture::addGhostNodes(const OvDiscontinuitySet* set)
+{
+    // Ghost copies of the nodes the discontinuity set added (numbered after
+    // the groups' nodes): ghost g0 + k mirrors node b + k, before the state
+    // variables' accessors are made.
+    const OvCellGroupSet* groups = meshGroupSet();
+    const int b = groups->numNodes(), c = mesh()->numNodes();
+    if (c <= b)
+        return true;
+    // The jumps live on ghost nodes only when the variable has values there.
+    const OvValueInfo* jumps = mesh()->nodeValueInfo(QStringLiteral("w"), -1);
+    if (!jumps || jumps->affectedNodes() != OV_AFFECTED_BOTH) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': without 'staticCondensation' the state variable "
+                                                "'w' needs affectedNodes = 'both'.")
+                                     .arg(plugin(), id()));
+        return false;
+    }
+    _firstGhost = mesh()->addGhostNodes(c - b);
+    _firstMirrored = b;
+    if (_firstGhost < 0)
+        return ghostsRefused();
+    for (int k = 0; k < c - b; ++k)
+        nodeAc()->setValue(OvMesh::setGhostFlag(_firstGhost + k), nodeAc()->value(b + k));
+    for (int i = 0; i < groups->numCells(); ++i) {
+        OvCell* cell = groups->cell(i);
+        if (!cell || !cell->isActive())
+            continue;
+        const auto* element = static_cast<const OvElement*>(cell);
+        for (const OvCompact2DSegmentCellIntersection* s : set->cell2DPolylineIntersections(cell)) {
+            const OvElement* fracture = fractureElement(element, s);
+            if (!fracture)
+                return false;
+            for (int m = 0; m < fracture->numNodes(); ++m) {
+                const int node = fracture->nodeIndex(m);
+                if (node < b || node >= c)
+                    return invalidSegment(element);
+                if (cell->addGhostNode(OvMesh::setGhostFlag(_firstGhost + node - b)) < 0)
+                    return ghostsRefused();
+            }
+        }
+    }
+    return true;
+}
+
+bool EfemMechanicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
+{
+    if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
+        return false;
+    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
+        auto* material = dynamic_cast<EfemMaterial*>(m);
+        if (!m)
+            continue;
+        if (!material) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Material type '%2' is not an enriched-element material.")
+                                         .arg(plugin(), m->typeName()));
+            return false;
+        }
+        material->mechanicalMaterial = _aux->material(material->typeName());
+        material->hydraulicMaterial = nullptr;
+    }
+    if (condensed())
+        return true;
+    const OvDiscontinuitySet* set =
+        simulationData()->modelData()->discontinuitySets().value(table.getField("discontinuitySet").toString());
+    // Without a set the base refuses the physics later.
+    return !set || addGhostNodes(set);
+}
+
+bool EfemMechanicEmbeddedFracture::checkLoadedData()
+{
+    return _aux->checkLoadedData() && OvpFemPhysicsCoupled::checkLoadedData();
+}
+
+OvGaussAccessor* EfemMechanicEmbeddedFracture::createGaussAttributeAccessor(const OvElementMesh* mesh,
+                                                                            const QString& name, int state,
+                                                                            bool locked, const Unit& unit,
+                                                                            const OvLogCategory& logger) const
+{
+    return EfemGaussAttributes::accessor(mesh, name, state, locked, unit, logger);
+}
+
+const QMap<QString, QVariant>* EfemMechanicEmbeddedFracture::physicsMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description = makeDescription();
+    return &description;
+}
+
+bool EfemMechanicEmbeddedFracture::dofByElement(bool* a, bool* b, bool* c) const
+{
+    return Ops::dofByElement(a, b, c);
+}
+
+const OvElementDof* EfemMechanicEmbeddedFracture::dofMapping(OvCellType type) const
+{
+    if (type < 0 || type >= OV_NUM_CELL_TYPES || !supportsCellType(type))
+        return nullptr;
+    std::atomic<OvElementDof*>& slot = _maps[type];
+    if (OvElementDof* map = slot.load(std::memory_order_acquire))
+        return map;
+    QList<int> u;
+    for (int k = 0; k < nodeDim(); ++k)
+        u << baseDof(0) + k;
+    auto* map = new OvElementDof(type, u);
+    OvElementDof* expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
+        delete map;
+        return expected;
+    }
+    return map;
+}
+
+const OvElementDof* EfemMechanicEmbeddedFracture::dofMapping(const OvElement* element) const
+{
+    if (condensed() || element->numGhostNodes() == 0)
+        return dofMapping(element->type());
+    if (!supportsCellType(element->type()))
+        return nullptr;
+    if (OvElementDof* map = _ghostMaps.value(element->id()))
+        return map;
+    QList<int> u, w;
+    for (int k = 0; k < nodeDim(); ++k) {
+        u << baseDof(0) + k;
+        w << baseDof(1) + k;
+    }
+    auto* map = new OvElementDof(element->numNodes(), u);
+    for (int g = 0; g < element->numGhostNodes(); ++g)
+        map->addNode(w);
+    _ghostMaps.insert(element->id(), map);
+    return map;
+}
+
+bool EfemMechanicEmbeddedFracture::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
+{
+    if (!OvpFemPhysicsCoupled::beforeElementStiffnessLoop(matrices, vectors))
+        return false;
+    _constitutive.set_size(nodeDim(), nodeDim());
+    return true;
+}
+
+OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillElementData(const OvElement* element,
+                                                                           OvpFemMatrixSet& matrices,
+                                                                           OvpFemVectorSet& vectors)
+{
+    const FemResultType r = fillEnrichedElementData(element, matrices, vectors);
+    if (r == FemError)
+        logger().log(ErrorLevel, QStringLiteral("%1: Error loading fillEnrichedElementdata.").arg(plugin()));
+    // A failed material point or jump iteration is passed on, not assembled.
+    return r;
+}
+
+OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementData(const OvElement* element,
+                                                                                   OvpFemMatrixSet& matrices,
+                                                                                   OvpFemVectorSet& vectors)
+{
+    const bool fillK = matrices.containsType(OVP_FEM_K_MATRIX);
+    const bool fillF = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
+    arma::vec& F = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
+    const int s = discontinuitySet()->cell2DPolylineIntersections(element).size();
+    if (s > 0 && nodeDim() != 2) {
+        logger().log(ErrorLevel,
+                     QStringLiteral("EfemMechanicEmbeddedFracture: The current implementation does not support 3D "
+                                    "models."));
+        return FemError;
+    }
+    const int nu = element->numNodes() * nodeDim(), nw = 4 * s;
+    arma::mat Kuu(nu, nu, arma::fill::zeros), Kuw(nu, nw, arma::fill::zeros), Kww(nw, nw, arma::fill::zeros);
+    arma::vec fu(nu, arma::fill::zeros), fw(nw, arma::fill::zeros), u(nu), w(nw, arma::fill::zeros);
+    fillElementNodeValues(svAc(0), element, u);
+    FemResultType r = FemOk;
+    if (s == 0 || !condensed()) {
+        if (s > 0) {
+            // The jumps at the element's ghost nodes, in map order.
+            QVector<int> nodes(element->numNodes() + element->numGhostNodes());
+            element->nodes(nodes.data(), true);
+            if (element->numGhostNodes() != nw / 2)
+                return FemError;
+            for (int g = 0; g < nw / 2; ++g) {
+                const double* v = svAc(1)->value(nodes[element->numNodes() + g]);
+                w(2 * g) = v ? v[0] : 0.0;
+                w(2 * g + 1) = v ? v[1] : 0.0;
+            }
+        }
+        r = fillEnrichedElementSubData(element, u, w, Kuu, Kuw, Kww, fu, fw);
+    } else {
+        getFractureDisplacementJumps(element, w);
+        r = solveDiscontinuityEquilibriumEq(element, u, w, Kuu, Kuw, Kww, fu, fw);
+    }
+    if (r != FemOk) {
+        if (r == FemError)
+            logger().log(ErrorLevel, QStringLiteral("%1: Error loading fillEnrichedElementSubData.").arg(plugin()));
+        return r;
+    }
+    if (!Ops::assembleEnrichedElementSystem(s == 0 || condensed(), fillK, fillF, K, Kuu, Kuw, Kww, F, fu, fw)) {
+        logger().log(WarningLevel, QStringLiteral("%1: Local jump iteration did not converge in element %2.")
+                                       .arg(plugin())
+                                       .arg(element->id() + 1));
+        return FemResultType(1);
+    }
+    return FemOk;
+}
+
+OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSubData(
+    const OvElement* element, const arma::vec& u, const arma::vec& w, arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kww,
+    arma::vec& fu, arma::vec& fw)
+{
+    const auto* fracture = dynamic_cast<const EfemMaterial*>(material(element));
+    const auto* bulk = fracture ? dynamic_cast<const OvpMechanicalMaterial*>(fracture->mechanicalMaterial) : nullptr;
+    if (!bulk) {
+        logger().log(ErrorLevel,
+                     QStringLiteral("%1: Element '%2' has no mechanical material.").arg(plugin()).arg(element->id() + 1));
+        return FemError;
+    }
+    if (bulk->typeName() == QLatin1String("hyperelastic")) {
+        logger().log(ErrorLevel, QStringLiteral("OvpMechanicalSolid: The standard mechanical formulation does not "
+                                                "suport hyperelastic material."));
+        return FemError;
+    }
+    const int d = nodeDim(), nu = int(u.n_elem), nw = int(w.n_elem), c = 2 * d;
+    OvCellAccessor* width = d == 2 ? _aux->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
+    const bool constantWidth = !width || _aux->constantProperty(OvpMechanicalPhysics::PlaneWidth);
+    double h = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
+    const OvIntegrationRule* rule = elementIntegrationRule(element->type());
+    const OvShape* shape = element->shape();
+    if (!rule || !shape)
+        return FemError;
+    arma::mat X, J, B(c, nu), M, G(c, nw), DB(c, nu), DG(c, nw);
+    element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    if (nw > 0)
+        elementMappingMtrx(element, X, M);
+    arma::mat& D = _aux->dep();
+    if (D.n_rows != arma::uword(c) || D.n_cols != arma::uword(c))
+        D.set_size(c, c);
+    OvpMechanicPoint* mp = _aux->mechanicPoint();
+    const arma::vec times = _aux->timeSim();
+    arma::vec nat, N, x(d), eps;
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        mp->ip = i;
+        double weight = 0.0;
+        rule->integrationPoint(i, nat, &weight);
+        if (width && !constantWidth)
+            h = width->scalarValueAt(element, &nat, i);
+        shape->jacobian(nat, X, J, true);
+        shape->shapeValues(nat, N);
+        const double det = shape->scaledJacobianDet(J);
+        if (!(det > 0.0)) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
+                                         .arg(plugin())
+                                         .arg(element->id() + 1)
+                                         .arg(i + 1));
+            return FemError;
+        }
+        const double a = _aux->axisymmetricFactor(element, X, N);
+        _aux->fillBuMatrix(element, shape, nat, X, N, J, B);
+        if (eps.n_elem != B.n_rows)
+            eps.set_size(B.n_rows);
+        multiply(B, u, eps);
+        if (nw > 0) {
+            for (int k = 0; k < d; ++k)
+                x(k) = arma::dot(N, X.col(k));
+            fillGrMtrx(element, x, X, M, B, G);
+            for (arma::uword r = 0; r < G.n_rows; ++r)
+                for (arma::uword q = 0; q < G.n_cols; ++q)
+                    eps.at(r) += G.at(r, q) * w.at(q);
+        }
+        mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, i, eps.memptr());
+        if (!bulk->mechanicalConstitutiveModel(element, D, mp, &nat, times, _aux->stress_state(),
+                                               _aux->isPlaneStress())) {
+            logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the mechanical constitutive model.")
+                                           .arg(plugin()));
+            return FemResultType(1);
+        }
+        const double f = a * det * weight * h;
+        const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, i, &nat);
+        multiply(D, B, DB);
+        addTransposedProduct(B, DB, f, Kuu);
+        addTransposedProduct(B, sigma, f, fu);
+        if (nw > 0) {
+            multiply(D, G, DG);
+            addTransposedProduct(B, DG, f, Kuw);
+            addTransposedProduct(G, DG, f, Kww);
+            addTransposedProduct(G, sigma, f, fw);
+        }
+    }
+    if (nw == 0)
+        return FemOk;
+    arma::mat Kf;
+    arma::vec ff;
+    if (!fillFractureElementData(element, w, Kf, ff))
+        return FemError;
+    Kww += Kf;
+    fw += ff;
+    return FemOk;
+}
+
+OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::solveDiscontinuityEquilibriumEq(
+    const OvElement* element, const arma::vec& u, arma::vec& w, arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kww,
+    arma::vec& fu, arma::vec& fw)
+{
+    const double tol = attribute(StaticCondensationTol).toDouble();
+    arma::vec dw;
+    for (int correction = 0;; ++correction) {
+        Kuu.zeros();
+        Kuw.zeros();
+        Kww.zeros();
+        fu.zeros();
+        fw.zeros();
+        const FemResultType r = fillEnrichedElementSubData(element, u, w, Kuu, Kuw, Kww, fu, fw);
+        if (r != FemOk) {
+            if (r == FemError)
+                logger().log(ErrorLevel,
+                             QStringLiteral("%1: Error loading fillEnrichedElementSubData in "
+                                            "solveDiscontinuityEquilibriumEq.")
+                                 .arg(plugin()));
+            return r;
+        }
+        const double norm = arma::norm(fw);
+        if (tol > norm)
+            return FemOk;
+        dw = fw;
+        if (!std::isfinite(norm) || correction == kMaxCorrections || !OvpEmbeddedFractureGeometry::solveDense(Kww, dw))
+            break;
+        // fw holds the jump rows of the internal forces, Kww their derivative.
+        w -= dw;
+    }
+    logger().log(WarningLevel, QStringLiteral("%1: Local jump iteration did not converge in element %2.")
+                                   .arg(plugin())
+                                   .arg(element->id() + 1));
+    return FemResultType(1);
+}
+
+void EfemMechanicEmbeddedFracture::getFractureDisplacementJumps(const OvElement*, arma::vec& w) const
+{
+    // The enriched mesh holds no Gauss values for the discontinuity set's
+    // line elements, so no accepted jump is kept: each solve starts at zero.
+    w.zeros();
+}
+
+bool EfemMechanicEmbeddedFracture::fillFractureElementData(const OvElement* element, const arma::vec& w,
+                                                           arma::mat& Kf, arma::vec& ff)
+{
+    Kf.zeros(w.n_elem, w.n_elem);
+    ff.zeros(w.n_elem);
+    const auto* material = dynamic_cast<const EfemMaterial*>(this->material(element));
+    if (!material)
+        return false;
+    OvCellAccessor* width = _aux->propertyAc(OvpMechanicalPhysics::PlaneWidth);
+    const bool constantWidth = !width || _aux->constantProperty(OvpMechanicalPhysics::PlaneWidth);
+    double h = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
+    arma::mat R(2, 2), Nj(2, 4), RN(2, 4), DRN(2, 4), XF, J, Kk(4, 4), D(2, 2);
+    arma::vec nat, phi, delta(2), tau(2), fk(4);
+    arma::uword o = 0;
+    for (const OvCompact2DSegmentCellIntersection* s : discontinuitySet()->cell2DPolylineIntersections(element)) {
+        const OvElement* F = fractureElement(element, s);
+        const OvIntegrationRule* rule = F ? elementIntegrationRule(F->type()) : nullptr;
+        if (!F || !rule || !F->shape() || F->numNodes() != 2)
+            return invalidSegment(element);
+        F->fillNodeMatrix(nodeAc(), XF, false, FILL_NODES);
+        // The line element may run against the segment's point order.
+        const bool reversed = arma::norm(XF.row(0).t() - s->cartCoord(0)) > arma::norm(XF.row(1).t() - s->cartCoord(0));
+        Ops::fillSegmentRotationMatrix(s, R);
+        Kk.zeros();
+        fk.zeros();
+        const arma::vec wk = w.subvec(o, o + 3);
+        for (int i = 0; i < rule->numPoints(); ++i) {
+            double weight = 0.0;
+            rule->integrationPoint(i, nat, &weight);
+            if (width && !constantWidth)
+                h = width->scalarValueAt(F, &nat, i);
+            F->shape()->shapeValues(nat, phi);
+            if (reversed)
+                std::swap(phi(0), phi(1));
+            constructShapeFncMtrx(Nj, phi);
+            multiply(R, Nj, RN);
+            multiply(RN, wk, delta);
+            F->shape()->jacobian(nat, XF, J, true);
+            const double det = F->shape()->scaledJacobianDet(J);
+            const double ks = material->shearElasticStiffness(element, &nat, i);
+            const double kn = material->normalElasticStiffness(element, &nat, i);
+            if (!(kn > 0.0) || !(ks >= 0.0) || !(det > 0.0))
+                return invalidSegment(element);
+            Ops::fillLocalConstitutiveMatrix(ks, kn, delta, tau, D);
+            const double f = _aux->axisymmetricFactor(F, XF, phi) * det * weight * h;
+            multiply(D, RN, DRN);
+            addTransposedProduct(RN, DRN, f, Kk);
+            addTransposedProduct(RN, tau.memptr(), f, fk);
+        }
+        Kf.submat(o, o, o + 3, o + 3) = Kk;
+        ff.subvec(o, o + 3) = fk;
+        o += 4;
+    }
+    return true;
+}
+
+void EfemMechanicEmbeddedFracture::constructShapeFncMtrx(arma::mat& N, const arma::vec& shapeValues) const
+{
+    const int d = nodeDim();
+    N.zeros();
+    for (arma::uword i = 0; i < shapeValues.n_elem; ++i)
+        for (int j = 0; j < d; ++j)
+            N(j, i * d + j) = shapeValues(i);
+}
+
+void EfemMechanicEmbeddedFracture::mappingTranslationMtrx(arma::mat& P) const
+{
+    for (int j = 0; j < nodeDim(); ++j)
+        P(j, j) = 1.0;
+}
+
+void EfemMechanicEmbeddedFracture::mappingRelativeRotationMtrx(arma::mat& P, const arma::vec& x,
+                                                               const arma::vec& middle, const arma::vec& normal,
+                                                               const arma::vec& tangent) const
+{
+    if (nodeDim() != 2)
+        return;
+    const arma::vec d = x - middle;
+    const double c = normal(1) * tangent(0) - normal(0) * tangent(1);
+    P(0, 2) = -normal(0) * d(1) * c;
+    P(1, 2) = normal(0) * d(0) * c;
+    P(0, 3) = -normal(1) * d(1) * c;
+    P(1, 3) = normal(1) * d(0) * c;
+}
+
+void EfemMechanicEmbeddedFracture::mappingEndPointJumpMtrx(arma::mat& P,
+                                                           const OvCompact2DSegmentCellIntersection* segment) const
+{
+    if (nodeDim() != 2)
+        return;
+    const double L = arma::norm(segment->cartCoord(1) - segment->cartCoord(0));
+    arma::mat T(4, 4, arma::fill::zeros);
+    T(0, 0) = T(0, 2) = T(1, 1) = T(1, 3) = 0.5;
+    T(2, 0) = T(3, 1) = -1.0 / L;
+    T(2, 2) = T(3, 3) = 1.0 / L;
+    P = P * T;
+}
+
+void EfemMechanicEmbeddedFracture::elementMappingMtrx(const OvCell* cell, const arma::mat& X, arma::mat& M) const
+{
+    const auto& segments = discontinuitySet()->cell2DPolylineIntersections(cell);
+    const int d = nodeDim(), n = int(X.n_rows), s = segments.size();
+    M.zeros(s * n * d, s * 4);
+    arma::vec middle, tangent, normal(2);
+    arma::mat P(d, 4);
+    for (int k = 0; k < s; ++k) {
+        Ops::fillSegmentGeometry(segments[k], middle, tangent, normal);
+        for (int i = 0; i < n; ++i) {
+            P.zeros();
+            mappingTranslationMtrx(P);
+            mappingRelativeRotationMtrx(P, X.row(i).t(), middle, normal, tangent);
+            mappingEndPointJumpMtrx(P, segments[k]);
+            M.submat(k * n * d + i * d, 4 * k, k * n * d + i * d + d - 1, 4 * k + 3) = P;
+        }
+    }
+}
+
+void EfemMechanicEmbeddedFracture::fillGrMtrx(const OvElement* element, const arma::vec& x, const arma::mat& X,
+                                              const arma::mat& M, const arma::mat& B, arma::mat& G) const
+{
+    const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
+    const int d = nodeDim(), n = int(X.n_rows), nu = n * d;
+    arma::vec middle, tangent, normal(2);
+    G.zeros(B.n_rows, 4 * segments.size());
+    for (int k = 0; k < segments.size(); ++k) {
+        Ops::fillSegmentGeometry(segments[k], middle, tangent, normal);
+        const double hx = Ops::heavisideValue(x, middle, normal);
+        // Columns of Gr_k M_k = B (hx I - H_k) M_k, H_k the nodes' side
+        // values; plain loops: no block per point.
+        for (int j = 0; j < n; ++j) {
+            const double c = hx - Ops::heavisideValue(X.row(j).t(), middle, normal);
+            if (c == 0.0)
+                continue;
+            for (int q = 0; q < 4; ++q)
+                for (int a = 0; a < d; ++a) {
+                    const double m = c * M(k * nu + j * d + a, 4 * k + q);
+                    for (arma::uword r = 0; r < B.n_rows; ++r)
+                        G.at(r, 4 * k + q) += B.at(r, j * d + a) * m;
+                }
+        }
+    }
+}
+
+OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillElementDataForBc(
+    const OvElement* element, const OvBoundaryCondition* bc, int line, int k, int border, OvpFemMatrixSet&,
+    OvpFemVectorSet& vectors)
+{
+    if (!vectors.containsType(OVP_FEM_FORCE_VECTOR))
+        return FemOk;
+    const int nu = element->numNodes() * nodeDim();
+    arma::mat Kb(nu, nu, arma::fill::zeros);
+    arma::vec fb(nu, arma::fill::zeros);
+    const FemResultType r = _aux->fillElementDataPressBc(element, bc, line, k, border, Kb, fb);
+    if (r != FemOk)
+        return r;
+    // The regular dofs open every element's map.
+    arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    F.subvec(0, nu - 1) += fb;
+    return FemOk;
+}
+
+bool EfemMechanicEmbeddedFracture::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs,
+                                                      QList<double>& values) const
+{
+    return _aux->fixedNodalForcesBc(nodes, dofs, values);
+}
+
+bool EfemMechanicEmbeddedFracture::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
+                                                    bool& constant) const
+{
+    if (!_aux->fixedNodalDofsBc(nodes, dofs, values, constant))
+        return false;
+    QList<int> jumpNodes, jumpDofs;
+    QList<double> jumpValues;
+    const QList<int> components = nodeDim() == 3 ? QList<int>{0, 1, 2} : QList<int>{0, 1};
+    if (!fillMultiScalarFixedNodalBcLists(0, components, 1, false, true, jumpNodes, jumpDofs, jumpValues, &constant))
+        return false;
+    if (condensed()) {
+        static std::atomic<bool> warned{false};
+        if (!jumpNodes.isEmpty() && !warned.exchange(true))
+            logger().log(WarningLevel,
+                         QStringLiteral("%1: 'node jump displacements' has no effect with staticCondensation on.")
+                             .arg(plugin()));
+        return true;
+    }
+    // A node of a line element carries its jump on its ghost copy.
+    EfemEmbeddedOperations::mapJumpConditionsToGhosts(jumpNodes, jumpDofs, jumpValues, _firstMirrored,
+                                                      mesh()->numNodes(), _firstGhost, nodes, dofs, values);
+    return true;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The small-strain mechanics of a mesh crossed by the polylines of a
+// discontinuity set ("embeddedPE"; "embeddedPS" and "embedded3D" are
+// refused or answer that 3D is not supported). Each piece of polyline in a
+// cell is an embedded strong discontinuity: a jump that varies linearly
+// between the piece's two end points, the bulk strain B u + G w with the
+// enhanced strain G of the rigid map of the end jumps, and a linear elastic
+// traction (Ks, Kn of the cell's fracture material) along the piece's line
+// element. The jumps are either condensed in the element (local Newton
+// iteration on the jump forces) or global dofs of "w" on ghost copies of the
+// line elements' nodes ("w" then needs affectedNodes = 'both'). Uncut elements, the bulk materials, the material
+// point, thickness, loads and displacement conditions are the auxiliary
+// solid physics' ("auxPhys1"). Elements run one after another.
+
+#include "physics/OvpFemPhysicsCoupled.h"
+
+#include "geometry/OvCellType.h"
+
+#include <QHash>
+
+#include <armadillo>
+
+#include <atomic>
+
+class OvCell;
+class OvCompact2DSegmentCellIntersection;
+class OvDiscontinuitySet;
+class OvShape;
+class OvpMechanicalPhysics;
+
+class EfemMechanicEmbeddedFracture : public OvpFemPhysicsCoupled
+{
+public:
+    enum AttributeIndex { IsoParametric = 0, StaticCondensation, StaticCondensationTol };
+
+    EfemMechanicEmbeddedFracture(const char* typeName, OvSimulationData* simulation, const QString& id,
+                                 const QString& description, const OvpFemPhysicsCommonMaterialFactory* materialFactory,
+                                 const OvLogCategory& logger);
+    ~EfemMechanicEmbeddedFracture() override;
+
+    const char* pluginName() const override { return "Efem"; }
+    const char* pluginType() const override { return _typeName; }
+
+    bool loadPrivateData(LuaTable& table) override;
+    bool checkLoadedData() override;
+    bool dofByElement(bool* a = nullptr, bool* b = nullptr, bool* c = nullptr) const override;
+    // One map per element with ghost nodes, built once and kept.
+    const OvElementDof* dofMapping(const OvElement* element) const override;
+    const OvElementDof* dofMapping(OvCellType type) const override;
+    bool beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
+    FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
+                                  OvpFemVectorSet& vectors) override;
+    FemResultType fillElementDataForBc(const OvElement* element, const OvBoundaryCondition* bc, int line, int k,
+                                       int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
+    bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
+    bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
+    const QMap<QString, QVariant>* physicsMetaDataMap() const override;
+
+    virtual FemResultType fillEnrichedElementData(const OvElement* element, OvpFemMatrixSet& matrices,
+                                                  OvpFemVectorSet& vectors);
+    // Kuu, Kuw, Kww, fu, fw accumulated (zeroed by the caller): 0, 1 for a
+    // failed material point, 2 refused.
+    virtual FemResultType fillEnrichedElementSubData(const OvElement* element, const arma::vec& u, const arma::vec& w,
+                                                     arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kww, arma::vec& fu,
+                                                     arma::vec& fw);
+    // Newton on fw = 0 (w -= Kww^-1 fw) from w; 1 when it does not converge.
+    virtual FemResultType solveDiscontinuityEquilibriumEq(const OvElement* element, const arma::vec& u, arma::vec& w,
+                                                          arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kww,
+                                                          arma::vec& fu, arma::vec& fw);
+    // The last accepted end jumps of every segment (global axes), from the
+    // old strains at the line elements' points; w has 4 per segment.
+    virtual void getFractureDisplacementJumps(const OvElement* element, arma::vec& w) const;
+    // Kf and ff zeroed, then the segments' stiffness and tractions; false
+    // at a bad segment or stiffness.
+    virtual bool fillFractureElementData(const OvElement* element, const arma::vec& w, arma::mat& Kf, arma::vec& ff);
+    virtual void constructShapeFncMtrx(arma::mat& N, const arma::vec& shapeValues) const;
+    virtual void mappingTranslationMtrx(arma::mat& P) const;
+    virtual void mappingRelativeRotationMtrx(arma::mat& P, const arma::vec& x, const arma::vec& middle,
+                                             const arma::vec& normal, const arma::vec& tangent) const;
+    virtual void mappingEndPointJumpMtrx(arma::mat& P, const OvCompact2DSegmentCellIntersection* segment) const;
+    // Block diagonal, one (n d) x 4 block per segment.
+    virtual void elementMappingMtrx(const OvCell* cell, const arma::mat& X, arma::mat& M) const;
+    // G = Gr M with the columns of segment k of Gr = B (h_k I - H_k).
+    virtual void fillGrMtrx(const OvElement* element, const arma::vec& x, const arma::mat& X, const arma::mat& M,
+                            const arma::mat& B, arma::mat& G) const;
+
+    OvpMechanicalPhysics* auxiliaryPhysics() const { return _aux; }
+    // The element template's B; the element code uses the auxiliary physics' one.
+    virtual double fillBuMatrix(const OvElement* e, const OvShape* shape, const arma::vec& natCoord,
+                                const arma::mat& X, const arma::vec& N, const arma::mat& J, arma::mat& B) = 0;
+
+protected:
+    bool checkAndLoadPrivateData(LuaTable& table) override;
+    OvGaussAccessor* createGaussAttributeAccessor(const OvElementMesh* mesh, const QString& name, int state,
+                                                  bool locked, const Unit& unit,
+                                                  const OvLogCategory& logger) const override;
+
+private:
+    QString plugin() const { return QString::fromLatin1(pluginName()); }
+    bool condensed() const;
+    // The element's line element of a segment, or null (logged).
+    const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
+    bool invalidSegment(const OvElement* element) const;
+    bool ghostsRefused() const;
+    // Without condensation: a ghost copy of every line-element node, given
+    // to the cells the set cuts.
+    bool addGhostNodes(const OvDiscontinuitySet* set);
+
+    const char* _typeName;
+    arma::mat _constitutive;
+    OvpMechanicalPhysics* _aux = nullptr;
+    // The first ghost node of the jumps and the ordinary node it mirrors.
+    int _firstGhost = -1, _firstMirrored = -1;
+    mutable QHash<int, OvElementDof*> _ghostMaps;
+    mutable std::atomic<OvElementDof*> _maps[OV_NUM_CELL_TYPES] = {};
+};

@@ -1,0 +1,322 @@
+// The embedded-discontinuity mechanics ("embeddedPE") on four unit quads
+// over [0, 4] x [0, 1] with a polyline crossing the second one: the shared
+// segment operations against hand values, the cut bar's jumps and end
+// displacement against the closed form, condensed and with global jumps on
+// ghost nodes, and the refusals.
+
+#include "tests/EfemElementSets.h"
+#include "tests/EfemEmbeddedBar.h"
+#include "tests/EfemModelFixture.h"
+
+#include "physics/EfemEmbeddedOperations.h"
+#include "physics/EfemMechanicEmbeddedFracture.h"
+
+#include "discontinuity/OvCompact2DSegmentCellIntersection.h"
+#include "discontinuity/OvDiscontinuitySet.h"
+#include "materials/OvpMechanicPoint.h"
+#include "mechanics/OvpMechanicalPhysics.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvCellMesh.h"
+#include "mesh/OvMesh.h"
+#include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+#include "model/OvValueAccessor.h"
+#include "unit/Unit.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+namespace Ops = EfemEmbeddedOperations;
+
+using namespace embeddedbar;
+
+bool loadBar(OvModelHarness& model, const arma::vec& a, const arma::vec& b, const QByteArray& keys,
+             const QByteArray& type = "embeddedPE")
+{
+    return model.loadModel(OvModelHarness::withScript(barModel(a, b, keys, type), "fem.solve('p', 'ns')\n"));
+}
+
+EfemMechanicEmbeddedFracture* physics(const OvModelHarness& model)
+{
+    return dynamic_cast<EfemMechanicEmbeddedFracture*>(model.data()->solutionData()->physics().value("p"));
+}
+
+const OvElement* cell(const OvModelHarness& model, int i)
+{
+    return static_cast<const OvElement*>(static_cast<OvCellMesh*>(model.mesh("m"))->cell(i));
+}
+
+arma::vec nodeValue(const OvModelHarness& model, const char* id, int node)
+{
+    const OvLogCategory logger(QStringLiteral("test.efem"));
+    std::unique_ptr<OvValueAccessor> acc(model.mesh("m")->nodeValueAccessor(id, Unit(), logger));
+    return arma::vec(acc->value(node), 2);
+}
+
+TEST(EfemEmbeddedOperations, SegmentFrameStiffnessAndHeaviside)
+{
+    arma::mat R(2, 2), D(2, 2, arma::fill::ones);
+    arma::vec r(2);
+    Ops::fillLocalConstitutiveMatrix(3, 5, arma::vec{1, 2}, r, D);
+    EXPECT_EQ(arma::norm(D - arma::mat{{3, 0}, {0, 5}}), 0.0);
+    EXPECT_EQ(arma::norm(r - arma::vec{3, 10}), 0.0);
+    // Left of a segment going up (normal -x) is 1, on it 1, right of it 0.
+    arma::mat H(8, 8, arma::fill::ones);
+    const arma::mat X = {{-1, 0}, {0, 0}, {1, 0}, {0, 2}};
+    Ops::fillHeavisideMatrix(2, H, X, arma::vec{0, 0}, arma::vec{-1, 0});
+    EXPECT_EQ(arma::norm(H - arma::diagmat(arma::vec{1, 1, 1, 1, 0, 0, 1, 1})), 0.0);
+    EXPECT_EQ(Ops::heavisideValue(arma::vec{arma::datum::nan, 0}, arma::vec{0, 0}, arma::vec{1, 0}), 0.0);
+    // Full assembly and condensation of one block system.
+    const arma::mat Kaa = {{4.0, 1.0}, {1.0, 3.0}}, Kab = arma::mat{1.0, 2.0}.t(), Kbb = arma::mat(1, 1, arma::fill::value(5.0));
+    const arma::vec Fa{1, 2}, Fb{7};
+    arma::mat K(3, 3);
+    arma::vec F(3);
+    ASSERT_TRUE(Ops::assembleEnrichedElementSystem(false, true, true, K, Kaa, Kab, Kbb, F, Fa, Fb));
+    EXPECT_EQ(arma::norm(K - arma::mat{{4, 1, 1}, {1, 3, 2}, {1, 2, 5}}), 0.0);
+    EXPECT_EQ(arma::norm(F - arma::vec{1, 2, 7}), 0.0);
+    ASSERT_TRUE(Ops::assembleEnrichedElementSystem(true, true, true, K, Kaa, Kab, Kbb, F, Fa, Fb));
+    EXPECT_LT(arma::norm(K - arma::mat{{3.8, 0.6}, {0.6, 2.2}}), 1e-14);
+    EXPECT_EQ(arma::norm(F - Fa), 0.0);
+    bool a = false, b = false, c = true;
+    EXPECT_TRUE(Ops::dofByElement(&a, &b, &c));
+    EXPECT_TRUE(a && b && !c);
+    EXPECT_TRUE(Ops::dofByElement(nullptr, nullptr, nullptr));
+}
+
+TEST(EfemEmbeddedOperations, JumpConditionsGoToTheGhostCopies)
+{
+    // Nodes 10..13 are the line elements' (firstMirrored 10 of 14), their
+    // ghosts from 20: a condition at 11 and 13 reaches ghosts 21 and 23, one
+    // at a regular node (3) or past the mesh (14) is dropped.
+    QList<int> nodes{7}, dofs{0};
+    QList<double> values{0.5};
+    EXPECT_EQ(Ops::mapJumpConditionsToGhosts({3, 11, 13, 14}, {0, 1, 0, 1}, {1.0, 2.0, 3.0, 4.0}, 10, 14, 20, nodes,
+                                             dofs, values),
+              2);
+    EXPECT_EQ(nodes, (QList<int>{7, OvMesh::setGhostFlag(21), OvMesh::setGhostFlag(23)}));
+    EXPECT_EQ(dofs, (QList<int>{0, 1, 0}));
+    EXPECT_EQ(values, (QList<double>{0.5, 2.0, 3.0}));
+    // No ghosts: nothing.
+    EXPECT_EQ(Ops::mapJumpConditionsToGhosts({11}, {0}, {1.0}, 10, 14, -1, nodes, dofs, values), 0);
+    EXPECT_EQ(nodes.size(), 3);
+}
+
+TEST(EfemEmbeddedModel, SegmentFramesFromTheDiscontinuitySet)
+{
+    // The vertical crack's record (1.5, 0) -> (1.5, 1) or the reverse.
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(loadBar(model, {1.5, 0}, {1.5, 1}, ", staticCondensation = true")) << model.log();
+    EfemMechanicEmbeddedFracture* p = physics(model);
+    ASSERT_TRUE(p);
+    const auto& segments = p->discontinuitySet()->cell2DPolylineIntersections(cell(model, 1));
+    ASSERT_EQ(segments.size(), 1);
+    arma::vec middle, t, n(2);
+    arma::mat R(2, 2);
+    Ops::fillSegmentGeometry(segments[0], middle, t, n);
+    Ops::fillSegmentRotationMatrix(segments[0], R);
+    EXPECT_LT(arma::norm(middle - arma::vec{1.5, 0.5}), 1e-14);
+    const double up = t(1) > 0 ? 1.0 : -1.0;
+    EXPECT_LT(arma::norm(t - arma::vec{0, up}), 1e-14);
+    EXPECT_LT(arma::norm(n - arma::vec{-up, 0}), 1e-14);
+    EXPECT_LT(arma::norm(R - arma::mat{{0, up}, {-up, 0}}), 1e-14);
+    // Equal end jumps move every node by that jump.
+    arma::mat X, M;
+    cell(model, 1)->fillNodeMatrix(p->nodeAc(), X, false, FILL_NODES);
+    p->elementMappingMtrx(cell(model, 1), X, M);
+    ASSERT_EQ(M.n_rows, 8u);
+    ASSERT_EQ(M.n_cols, 4u);
+    EXPECT_LT(arma::norm(M * arma::vec{0.3, -0.2, 0.3, -0.2} - arma::repmat(arma::vec{0.3, -0.2}, 4, 1)), 1e-14);
+    EXPECT_TRUE(p->discontinuitySet()->cell2DPolylineIntersections(cell(model, 0)).isEmpty());
+}
+
+// sigma_xx = sigma everywhere; the crack carries t = sigma n_x (1, 0):
+// normal jump sigma n_x^2 / Kn, slip sigma n_x s_x / Ks (s, n of the record's
+// order), and the right end moves sigma L / E and the jump w = u+ - u- (the
+// positive side is the one n points to).
+TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
+{
+    const struct {
+        const char* name;
+        arma::vec a, b;
+        QByteArray keys;
+    } cases[] = {{"vertical, condensed", {1.5, 0}, {1.5, 1}, ", staticCondensation = true"},
+                 {"inclined, condensed", {1.2, 0}, {1.8, 1}, ", staticCondensation = true"},
+                 {"inclined downwards, condensed", {1.8, 1}, {1.2, 0}, ", staticCondensation = true"},
+                 {"vertical, global jumps", {1.5, 0}, {1.5, 1}, ", staticCondensation = false"},
+                 {"inclined, global jumps", {1.2, 0}, {1.8, 1}, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(loadBar(model, c.a, c.b, c.keys)) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        EfemMechanicEmbeddedFracture* p = physics(model);
+        ASSERT_TRUE(p);
+        const OvCompact2DSegmentCellIntersection* s = p->discontinuitySet()->cell2DPolylineIntersections(cell(model, 1))[0];
+        arma::vec middle, t, n(2);
+        Ops::fillSegmentGeometry(s, middle, t, n);
+        const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * t(0) / kKs;
+        // The right end is on the negative side when n points left.
+        const double side = n(0) < 0 ? 1.0 : -1.0;
+        const arma::vec end = arma::vec{kSigma * 4 / kE, 0.0} - side * (normal * n + slip * t);
+        for (int node : {4, 9})
+            EXPECT_LT(arma::norm(nodeValue(model, "u", node) - end), 1e-12) << node;
+        // With global jumps, the ghost copies of the line element's nodes
+        // hold the end jumps (no rotation: both the same).
+        const bool global = !c.keys.contains("true");
+        if (global) {
+            const OvElement* e = cell(model, 1);
+            QVector<int> nodes(e->numNodes() + e->numGhostNodes());
+            e->nodes(nodes.data(), true);
+            ASSERT_EQ(e->numGhostNodes(), 2);
+            for (int g = 0; g < 2; ++g)
+                EXPECT_LT(arma::norm(nodeValue(model, "w", nodes[4 + g]) - (normal * n + slip * t)), 1e-12) << g;
+            // The physics owns one dof map per cut element and per cell type,
+            // the same at every call (the assembler frees none).
+            EXPECT_EQ(p->dofMapping(e), p->dofMapping(e));
+            EXPECT_NE(p->dofMapping(e), p->dofMapping(e->type()));
+            EXPECT_EQ(p->dofMapping(cell(model, 0)), p->dofMapping(cell(model, 0)->type()));
+        }
+        EfemElementSets sets(global ? 12 : 8);
+        ASSERT_EQ(p->fillElementData(cell(model, 1), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
+            << model.log();
+        // 8 regular dofs and 4 jumps: condensed 8 x 8, else 12 x 12.
+        EXPECT_EQ(sets.K().n_rows, global ? 12u : 8u);
+        EXPECT_EQ(sets.K().n_cols, global ? 12u : 8u);
+    }
+    // The figures of the inclined crack.
+    const arma::vec s = arma::normalise(arma::vec{0.6, 1.0});
+    EXPECT_NEAR(kSigma * s(1) * s(1) / kKn, 7.352941e-3, 1e-9);
+    EXPECT_NEAR(-kSigma * s(1) * s(0) / kKs, -4.411765e-2, 1e-8);
+}
+
+TEST(EfemEmbeddedModel, AJumpIterationThatDoesNotConvergeFailsTheElement)
+{
+    // A tolerance below rounding: the iteration runs out of corrections and
+    // the element answers 1 with its message, not a silent 0.
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(loadBar(model, {1.5, 0}, {1.5, 1}, ", staticCondensation = true, staticCondensationTol = 1e-300"))
+        << model.log();
+    EfemElementSets sets(8);
+    // Displacements that open the crack: fw is not zero at the start.
+    const OvLogCategory logger(QStringLiteral("test.efem"));
+    std::unique_ptr<OvValueAccessor> u(model.mesh("m")->nodeValueAccessor("u", Unit(), logger));
+    const double open[2] = {0.01, 0.0};
+    u->setValue(2, open);
+    u->setValue(7, open);
+    EXPECT_EQ(physics(model)->fillElementData(cell(model, 1), sets.matrices, sets.vectors),
+              OvpFemPhysics::FemResultType(1));
+    EXPECT_TRUE(model.logged("Efem: Local jump iteration did not converge in element 2.")) << model.log();
+}
+
+TEST(EfemEmbeddedModel, AJumpConditionWithCondensedJumpsWarnsOnce)
+{
+    // Condensed jumps have no dofs: the condition has no effect, said once,
+    // and the bar still meets its closed form. With global jumps a condition
+    // at a node of no line element has none either, silently.
+    for (const bool condensed : {false, true}) {
+        SCOPED_TRACE(condensed);
+        QByteArray text = barModel({1.5, 0}, {1.5, 1}, condensed ? ", staticCondensation = true" : "");
+        text.replace("NumericalSolver{", "BoundaryCondition{ id = 'J', type = 'node jump displacements', mesh = 'm',"
+                                         " properties = {{ id = 'wx', defVal = 1e20 }, { id = 'wy', defVal = 1e20 }},"
+                                         " nodeValues = {{1, 0, 1e20}} }\nNumericalSolver{");
+        text.replace("boundaryConditions = { 'fix', 'P' }", "boundaryConditions = { 'fix', 'P', 'J' }");
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n"))) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        EXPECT_EQ(model.logged("Efem: 'node jump displacements' has no effect with staticCondensation on."), condensed)
+            << model.log();
+        EXPECT_NEAR(nodeValue(model, "u", 4)(0), kSigma * 4 / kE + kSigma / kKn, 1e-12);
+    }
+}
+
+TEST(EfemEmbeddedModel, BadDefinitionsAreRefused)
+{
+    const struct {
+        QByteArray keys, type, message;
+    } cases[] = {{"", "embeddedPS", "Efem: physics type 'embeddedPS' is not available: it has no auxiliary solid physics."},
+                 {", staticCondensationTol = -1", "embeddedPE",
+                  "Efem: Attribute 'staticCondensationTol' of Physics 'p' must be a positive finite number."},
+                 {", staticCondensation = false, noGhosts = true", "embeddedPE",
+                  "Efem: Physics 'p': without 'staticCondensation' the state variable 'w' needs affectedNodes = "
+                  "'both'."},
+                 {", staticCondensationTol = 'x'", "embeddedPE",
+                  "Efem: Invalid value type for Attribute 'staticCondensationTol' in Physics 'p'."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.constData());
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        EXPECT_FALSE(loadBar(model, {1.5, 0}, {1.5, 1}, c.keys, c.type));
+        EXPECT_TRUE(model.logged(c.message)) << model.log();
+    }
+}
+
+namespace hydro {
+
+// Two unit quads over [0, 2] x [0, 1] on an element mesh ('s', the flow
+// plugin's "Flow") and on an enriched mesh ('e', "embeddedHydro"), the
+// pressure held at the left edge and an inflow q through the right one; a
+// polyline runs through cell 2 when cut, else far off the mesh.
+QByteArray model(bool cut)
+{
+    const QByteArray geometry = "coordinateDim = 2, coordinateUnit = 'm', cellProperties = { 'mat' },"
+                                " nodeData = {{0,0},{1,0},{2,0},{0,1},{1,1},{2,1}},"
+                                " cellData = {{ cellType = 'quad4', cellGroup = 'bulk', mat = 1,"
+                                " cellList = {{1,2,5,4},{2,3,6,5}} }}";
+    QByteArray text = "Simulation{ name = 'flow', options = { maxThreads = 0 } }\n"
+                      "StateVar{ id = 'P', unit = 'kPa' }\nStateVar{ id = 'Pd', unit = 'kPa' }\n"
+                      "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
+                      "{ id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, { id = 'h', unit = 'm' },"
+                      " { id = 'SPMax', unit = 'kPa' }, { id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' },"
+                      " { id = 'Gf', unit = 'kPa*m' }, { id = 'Gap', unit = 'm' }, { id = 'Ufw', unit = 'kPa*s' },"
+                      " { id = 'Lkt', unit = 'm/(kPa*s)' }, { id = 'Lkb', unit = 'm/(kPa*s)' }}, values = {{ id = 'rock',"
+                      " K = 1e-6, gw = 10, Pht = 0.3, h = 1, SPMax = 100, Kn = 1000, Ks = 100, Gf = 0.1, Gap = 1e-3,"
+                      " Ufw = 1e-6, Lkt = 0, Lkb = 0 }} }\n"
+                      "Mesh{ id = 's', typeName = 'OrvaMesh.elem', stateVars = { 'P' }, " + geometry + " }\n"
+                      "Mesh{ id = 'e', typeName = 'Efem.mesh', stateVars = { 'P', 'Pd' }, " + geometry + " }\n"
+                      "DiscontinuitySet{ id = 'd', mesh = 'e', addElements = true, properties = { 'mat' },"
+                      " discontinuityData = {{ id = 'a', cellGroup = 'cracks', mat = 1, polyline = " +
+                      (cut ? QByteArray("{{1.5, -1}, {1.5, 2}}") : QByteArray("{{5, 5}, {6, 6}}")) + " }} }\n";
+    for (const char* m : {"s", "e"})
+        text += QByteArray("BoundaryCondition{ id = 'fix_") + m + "', type = 'node pore pressure', mesh = '" + m +
+                "', properties = {{ id = 'P', unit = 'kPa' }}, nodeValues = {{1, 0}, {4, 0}} }\n"
+                "BoundaryCondition{ id = 'in_" + m + "', type = 'surface pore flow', mesh = '" + m +
+                "', properties = {{ id = 'inflow', unit = 'm3/s/m2' }}, edgeValues = {{ {2, 2}, 1e-3 }} }\n";
+    return text + "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+                  "PhysicalMethod{ id = 'flow', typeName = 'FlowFemPhysics.Flow', type = 'fem', mesh = 's',"
+                  " materials = 'saturated', boundaryConditions = { 'fix_s', 'in_s' } }\n"
+                  "PhysicalMethod{ id = 'p', typeName = 'Efem.embeddedHydro', type = 'fem', mesh = 'e',"
+                  " materials = 'poroElastic', elementGroups = { 'bulk' }, discontinuitySet = 'd',"
+                  " boundaryConditions = { 'fix_e', 'in_e' } }\n";
+}
+
+}  // namespace hydro
+
+TEST(EfemEmbeddedModel, AnUncutHydraulicModelIsTheFlowPhysics)
+{
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(
+        hydro::model(false), "fem.solve('flow', 'ns')\nfem.solve('p', 'ns')\n")))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    const OvLogCategory logger(QStringLiteral("test.efem"));
+    std::unique_ptr<OvValueAccessor> s(model.mesh("s")->nodeValueAccessor("P", Unit(), logger));
+    std::unique_ptr<OvValueAccessor> e(model.mesh("e")->nodeValueAccessor("P", Unit(), logger));
+    // Darcy through the bar: |P| = q L gw / K at the right edge.
+    EXPECT_NEAR(std::abs(s->value(2)[0]), 1e-3 * 2 * 10 / 1e-6, 1e-8);
+    for (int node = 0; node < 6; ++node)
+        EXPECT_NEAR(e->value(node)[0], s->value(node)[0], 1e-12 * std::abs(s->value(2)[0])) << node;
+}
+
+TEST(EfemEmbeddedModel, ACutHydraulicModelIsRefused)
+{
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    EXPECT_FALSE(model.loadModel(OvModelHarness::withScript(hydro::model(true), "")));
+    EXPECT_TRUE(model.logged("Efem: Physics 'p': cut elements are not available for 'embeddedHydro' (its enriched "
+                             "pressure operators are not specified)."))
+        << model.log();
+}
+
+}  // namespace
