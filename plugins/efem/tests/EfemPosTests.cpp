@@ -6,6 +6,7 @@
 
 #include "tools/EfemPos.h"
 
+#include "tests/EfemGhostChecks.h"
 #include "tests/EfemModelFixture.h"
 #include "tests/EfemSubElementChecks.h"
 
@@ -68,6 +69,18 @@ protected:
             ASSERT_TRUE(m->addGaussAttributeSet(info)) << model.log();
         }
         makeTools();
+    }
+    // One unit hex8 and a fracture through it at mid height, no records.
+    void loadCube()
+    {
+        ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
+                                     "coordinateDim = 3, useGhostNodes = true, nodeData = {{0,0,0},{1,0,0},{1,1,0},"
+                                     "{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}}, cellData = {{ cellType = 'hex8', "
+                                     "cellList = {{1,2,3,4,5,6,7,8}} }}")))
+            << model.log();
+        m = efem();
+        makeTools();
+        m->addNaturalFracture(new EfemFracture(3, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5}));
     }
     void makeTools()
     {
@@ -207,11 +220,7 @@ protected:
     {
         for (int c = 0; c < m->numCells(); ++c) {
             const OvCell* cell = m->cell(c);
-            QSet<int> ghosts;
-            for (int k = cell->numNodes(); k < cell->totalNumNodes(); ++k) {
-                EXPECT_FALSE(ghosts.contains(cell->nodeIndex(k))) << "ghost twice in cell " << c;
-                ghosts.insert(cell->nodeIndex(k));
-            }
+            const QSet<int> ghosts = distinctGhostNodes(cell, c);
             const EfemEnrichedElementData* d = m->enrichedData(m->element(c));
             if (!d)
                 continue;
@@ -302,15 +311,8 @@ TEST_F(EfemPosModel, ATipIsJudgedByItsOwnLastPieceInTheElement)
 
 TEST_F(EfemPosModel, ThreeDimensionalTipFlagsAreLeftAlone)
 {
-    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
-                                 "coordinateDim = 3, useGhostNodes = true, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},"
-                                 "{0,0,1},{1,0,1},{1,1,1},{0,1,1}}, cellData = {{ cellType = 'hex8', cellList = "
-                                 "{{1,2,3,4,5,6,7,8}} }}")))
-        << model.log();
-    m = efem();
-    makeTools();
-    auto* f = new EfemFracture(3, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5});
-    m->addNaturalFracture(f);
+    ASSERT_NO_FATAL_FAILURE(loadCube());
+    EfemFracture* f = m->naturalFractures()[0];
     f->appendElemCutPos(arma::vec{0, 1, 2}, true);
     f->appendCrackPath(arma::vec{0, 0, 1}, true);
     ASSERT_TRUE(tools->checkFractureTips(m));
@@ -390,15 +392,8 @@ INSTANTIATE_TEST_SUITE_P(StrainAgainstStrengthOrStress, EfemPosStrain, ::testing
 
 TEST_F(EfemPosModel, AThreeDimensionalNodeListedTwiceKeepsOneState)
 {
-    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
-                                 "coordinateDim = 3, useGhostNodes = true, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},"
-                                 "{0,0,1},{1,0,1},{1,1,1},{0,1,1}}, cellData = {{ cellType = 'hex8', cellList = "
-                                 "{{1,2,3,4,5,6,7,8}} }}")))
-        << model.log();
-    m = efem();
-    makeTools();
-    auto* f = new EfemFracture(3, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5});
-    m->addNaturalFracture(f);
+    ASSERT_NO_FATAL_FAILURE(loadCube());
+    EfemFracture* f = m->naturalFractures()[0];
     f->appendElementPair(qMakePair(7, true));
     f->appendElementPair(qMakePair(7, false));
     f->appendElementPair(qMakePair(8, false));
