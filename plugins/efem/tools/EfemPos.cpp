@@ -2040,18 +2040,8 @@ bool EfemPos::createHydraulicFracture(EfemMesh* mesh)
     const arma::vec A = c - 2.0 * L * u, B = c + 2.0 * L * u;
     const int edges = element->geometry().numEdges();
     QList<double> params;
-    for (int k = 0; k < edges; ++k) {
-        int next = 0;
-        nextCyclicIndex(k, edges, next);
-        double t = 0.0;
-        bool found = false;
-        if (!intersectSegments2D(A, B, X.row(arma::uword(k)).t(), X.row(arma::uword(next)).t(), tol, t, found))
-            return false;
-        if (found && std::fabs(t) >= tol)
-            params.append(t);
-    }
     // A seed through a node meets both edges there at one point.
-    if (!sortMergeParameters(params, tol))
+    if (!edgeCrossings2D(A, B, X, edges, tol, params) || !sortMergeParameters(params, tol))
         return false;
     if (params.size() != 2) {
         OV_LOG(*_logger, ErrorLevel, tr("Seed segment of element %1 does not cross it twice.").arg(seed + 1));

@@ -232,6 +232,10 @@ public:
     // points empty when neither does.
     virtual bool findTipExitPoint(EfemMesh* mesh, EfemFracture* fracture, int m, arma::mat N, arma::vec tip,
                                   arma::vec dir, QList<arma::vec>& points, bool endTip, arma::vec tipPath);
+    // Appends the parameters t along a-b where it crosses the edges of the
+    // polygon of corner rows N (m edges), but for those within tol of a.
+    bool edgeCrossings2D(const arma::vec& a, const arma::vec& b, const arma::mat& N, int m, double tol,
+                         QList<double>& params);
     // Pieces and values of every row of the enriched-element table: split
     // (2D) or tetrahedralised (3D), typed, values interpolated.
     virtual bool createSubElements2D(EfemMesh* mesh);
