@@ -1267,16 +1267,9 @@ bool EfemPos::addTipGhostNode(EfemMesh* mesh, EfemFracture*, int g, arma::vec x,
     if (!hasElement(mesh, crackPath[0]))
         return false;
     EfemElement* cell = mesh->element(int(crackPath[0]));
-    for (int k = 1; k <= 2; ++k) {
-        const int node = ghostIndex(crackPath[arma::uword(k)]);
-        bool held = false;
-        for (int j = cell->numNodes(); j < cell->totalNumNodes() && !held; ++j)
-            held = OvMesh::setGhostFlag(cell->nodeIndex(j)) == node;
-        if (!held && cell->addGhostNode(node) < 0) {
-            OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(1));
+    for (int k = 1; k <= 2; ++k)
+        if (!holdGhostNode(cell, ghostIndex(crackPath[arma::uword(k)])))
             return false;
-        }
-    }
     mesh->createEnrichedData(cell);
     mesh->enrichedData(cell)->appendCutPoint(arma::vec{double(fractureIndex), crackPath[1], crackPath[2]}, true);
     return true;
@@ -1969,16 +1962,9 @@ bool EfemPos::addTipGhostNodes3D(EfemMesh* mesh, QList<arma::mat> points, const 
     for (arma::uword k = 1; k < crackPath.n_elem; ++k)
         linear.append(mesh->toLinearGhostIndex(ghostIndex(crackPath[k])));
     sortIndices(linear);
-    for (int l : linear) {
-        const int node = OvMesh::setGhostFlag(mesh->toLocalGhostIndex(l));
-        bool held = false;
-        for (int k = T->numNodes(); k < T->totalNumNodes() && !held; ++k)
-            held = OvMesh::setGhostFlag(T->nodeIndex(k)) == node;
-        if (!held && T->addGhostNode(node) < 0) {
-            OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(1));
+    for (int l : linear)
+        if (!holdGhostNode(T, OvMesh::setGhostFlag(mesh->toLocalGhostIndex(l))))
             return false;
-        }
-    }
     arma::vec r = crackPath;
     r[0] = fi;
     D->appendCutPoint(r, true);

@@ -102,6 +102,17 @@ bool EfemTools::hasElement(const EfemMesh* mesh, double element) const
     return false;
 }
 
+bool EfemTools::holdGhostNode(OvCell* cell, int node) const
+{
+    for (int k = cell->numNodes(); k < cell->totalNumNodes(); ++k)
+        if (OvMesh::setGhostFlag(cell->nodeIndex(k)) == node)
+            return true;
+    if (cell->addGhostNode(node) >= 0)
+        return true;
+    OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(1));
+    return false;
+}
+
 arma::vec EfemTools::coordinates(int flaggedIndex) const
 {
     const double* p = _coordAccessor->valueAt(flaggedIndex, nullptr);
@@ -969,12 +980,8 @@ bool EfemTools::createPathGhostNodes(EfemMesh* mesh)
             }
             OvCell* cell = mesh->cell(e);
             for (int k = 1; k <= 2; ++k) {
-                const int node = ghostIndex(c[arma::uword(k)]);
-                bool held = false;
-                for (int j = cell->numNodes(); j < cell->totalNumNodes() && !held; ++j)
-                    held = OvMesh::setGhostFlag(cell->nodeIndex(j)) == node;
-                if (!held && cell->addGhostNode(node) < 0)
-                    return refused(1);
+                if (!holdGhostNode(cell, ghostIndex(c[arma::uword(k)])))
+                    return false;
             }
         }
     }
@@ -1041,12 +1048,8 @@ bool EfemTools::createCrackGhostNodes(EfemMesh* mesh)
             sortIndices(linear);
             OvCell* cell = mesh->cell(e);
             for (int l : linear) {
-                const int node = OvMesh::setGhostFlag(mesh->toLocalGhostIndex(l));
-                bool held = false;
-                for (int k = cell->numNodes(); k < cell->totalNumNodes() && !held; ++k)
-                    held = OvMesh::setGhostFlag(cell->nodeIndex(k)) == node;
-                if (!held && cell->addGhostNode(node) < 0)
-                    return refused(1);
+                if (!holdGhostNode(cell, OvMesh::setGhostFlag(mesh->toLocalGhostIndex(l))))
+                    return false;
             }
         }
     }
