@@ -8,6 +8,7 @@
 
 #include "tests/EfemGhostChecks.h"
 #include "tests/EfemModelFixture.h"
+#include "tests/EfemQuadGrid.h"
 #include "tests/EfemSubElementChecks.h"
 
 #include "log/OvLogCategory.h"
@@ -28,22 +29,13 @@ namespace {
 
 const double tol = 1e-6;
 
-// nx x ny unit quads from the origin, counter-clockwise nodes, cell j*nx + i
-// at column i, row j; every cell of material 1.
+// nx x ny unit quads from the origin (tests/EfemQuadGrid.h), every cell of
+// material 1.
 QByteArray gridOf(int nx, int ny)
 {
-    QByteArray nodes, cells;
-    for (int j = 0; j <= ny; ++j)
-        for (int i = 0; i <= nx; ++i)
-            nodes += "{" + QByteArray::number(i) + "," + QByteArray::number(j) + "},";
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const int a = j * (nx + 1) + i + 1;
-            cells += "{" + QByteArray::number(a) + "," + QByteArray::number(a + 1) + "," +
-                     QByteArray::number(a + nx + 2) + "," + QByteArray::number(a + nx + 1) + "},";
-        }
-    return "coordinateDim = 2, useGhostNodes = true, cellProperties = { 'mat' }, nodeData = {" + nodes +
-           "}, cellData = {{ cellType = 'quad4', mat = 1, cellList = {" + cells + "} }}";
+    const EfemQuadGrid g = efemQuadGrid(nx, ny);
+    return "coordinateDim = 2, useGhostNodes = true, cellProperties = { 'mat' }, nodeData = {" + g.nodes +
+           "}, cellData = {{ cellType = 'quad4', mat = 1, cellList = {" + g.cells + "} }}";
 }
 
 using Field = std::function<arma::vec(const arma::vec&)>;
