@@ -14,6 +14,7 @@
 // points, per point against one interpolation of the same attributes at a
 // point. Run by hand.
 
+#include "benchmarks/EfemBenchmarkLua.h"
 #include "copier/EfemMeshCopier.h"
 #include "mesh/EfemOrvaMesh.h"
 #include "physics/EfemFractureLaw.h"
@@ -49,17 +50,11 @@ const OvLogCategory& logger()
     return category;
 }
 
-// The Lua state with makeDef(), a fresh definition of the n x n grid.
+// The Lua state with makeDef(), a fresh definition of the n x n grid, and
+// makeGrid(m).
 LuaEnv& lua()
 {
-    static LuaEnv* env = nullptr;
-    if (env)
-        return *env;
-    OvShape::initShapeFunctions();
-    env = new LuaEnv;
-    env->newState();
-    QString error;
-    const QString script = QStringLiteral(R"(
+    static LuaEnv* env = efemBenchmarkLua(QStringLiteral(R"(
 local n = %1
 local function id(i, j) return j * (n + 1) + i + 1 end
 nodes, cells = {}, {}
@@ -69,15 +64,6 @@ for j = 0, n - 1 do for i = 0, n - 1 do
 end end
 function makeDef()
   return { coordinateDim = 2, nodeData = nodes, cellData = {{ cellType = 'quad4', cellList = cells }} }
-end
-function makeGrid(m)
-  local function gid(i, j) return j * (m + 1) + i + 1 end
-  local ns, cs = {}, {}
-  for j = 0, m do for i = 0, m do ns[#ns + 1] = {i, j} end end
-  for j = 0, m - 1 do for i = 0, m - 1 do
-    cs[#cs + 1] = {gid(i, j), gid(i + 1, j), gid(i + 1, j + 1), gid(i, j + 1)}
-  end end
-  return { coordinateDim = 2, useGhostNodes = true, nodeData = ns, cellData = {{ cellType = 'quad4', cellList = cs }} }
 end
 function makeEmpty()
   return { coordinateDim = 2, nodeData = {}, cellData = {} }
@@ -95,39 +81,21 @@ function makeCutCube()
            cellData = {{ cellType = 'hex8', cellList = {{1,2,3,4,5,6,7,8}} }} }
 end
 )")
-                               .arg(n);
-    if (!env->runScriptStr(script, QString(), error))
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+                                              .arg(n) +
+                                          efemMakeGridScript);
     return *env;
 }
 
 template <class Mesh>
 std::unique_ptr<Mesh> load(const char* maker = "makeDef")
 {
-    LuaEnv& env = lua();
-    LuaStackBalancer balancer(&env);
-    lua_getglobal(env.state(), maker);
-    lua_call(env.state(), 0, 1);
-    LuaTable def(&env, lua_absindex(env.state(), -1));
-    auto mesh = std::make_unique<Mesh>(nullptr, QStringLiteral("m"), QString(), logger());
-    if (!mesh->loadPrivateData(def))
-        return nullptr;
-    return mesh;
+    return efemLoadDefinition<Mesh>(lua(), maker, {}, logger());
 }
 
 // The side x side grid of unit quads as an enriched mesh.
 std::unique_ptr<EfemOrvaMesh> loadGrid(int side)
 {
-    LuaEnv& env = lua();
-    LuaStackBalancer balancer(&env);
-    lua_getglobal(env.state(), "makeGrid");
-    lua_pushinteger(env.state(), side);
-    lua_call(env.state(), 1, 1);
-    LuaTable def(&env, lua_absindex(env.state(), -1));
-    auto mesh = std::make_unique<EfemOrvaMesh>(nullptr, QStringLiteral("m"), QString(), logger());
-    if (!mesh->loadPrivateData(def))
-        return nullptr;
-    return mesh;
+    return efemLoadDefinition<EfemOrvaMesh>(lua(), "makeGrid", {side}, logger());
 }
 
 template <class Mesh>

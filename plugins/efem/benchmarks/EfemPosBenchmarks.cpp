@@ -7,6 +7,7 @@
 
 #include "mesh/EfemOrvaMesh.h"
 #include "physics/EfemMechanic.h"
+#include "tests/EfemQuadGrid.h"
 #include "tools/EfemPos.h"
 
 #include "assembly/OvpFemMatrixSet.h"
@@ -33,16 +34,7 @@ constexpr int kCracks = 10;
 
 QByteArray plateModel()
 {
-    QByteArray nodes, cells;
-    for (int j = 0; j <= kSide; ++j)
-        for (int i = 0; i <= kSide; ++i)
-            nodes += "{" + QByteArray::number(i) + "," + QByteArray::number(j) + "},";
-    for (int j = 0; j < kSide; ++j)
-        for (int i = 0; i < kSide; ++i) {
-            const int a = j * (kSide + 1) + i + 1;
-            cells += "{" + QByteArray::number(a) + "," + QByteArray::number(a + 1) + "," +
-                     QByteArray::number(a + kSide + 2) + "," + QByteArray::number(a + kSide + 1) + "},";
-        }
+    const EfemQuadGrid grid = efemQuadGrid(kSide, kSide);
     return OvModelHarness::withScript(
         "Simulation{ name = 'plate', options = { maxThreads = 0 } }\n"
         "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
@@ -55,8 +47,8 @@ QByteArray plateModel()
         "Tcut = 20 }} }\n"
         "Mesh{ id = 'e', typeName = 'Efem.mesh', stateVars = { 'u', 'a1' }, useGhostNodes = true, "
         "coordinateDim = 2, coordinateUnit = 'm', cellProperties = { 'mat' }, nodeData = {" +
-            nodes + "}, cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, cellList = {" + cells +
-            "} }} }\n"
+            grid.nodes + "}, cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, cellList = {" +
+            grid.cells + "} }} }\n"
             "PhysicalMethod{ id = 'p', typeName = 'Efem.PlaneStrain', type = 'fem', mesh = 'e', materials = 'elastic' "
             "}\n",
         "");

@@ -5,20 +5,15 @@
 // fractures lie at constant density, so each crosses about one other and a
 // sweep over segment boxes stays linear). Run by hand.
 
+#include "benchmarks/EfemBenchmarkLua.h"
 #include "mesh/EfemOrvaMesh.h"
 #include "tools/EfemPre.h"
 
 #include "log/OvLogCategory.h"
 #include "mesh/OvCellMeshTopology.h"
-#include "shape/OvShape.h"
-
-#include <luakit/LuaEnv.h>
-#include <luakit/LuaTable.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -29,25 +24,10 @@ const OvLogCategory& logger()
     return category;
 }
 
+// makeGrid(m) and makeHex(m), m x m x m unit hex8 from the origin.
 LuaEnv& lua()
 {
-    static LuaEnv* env = nullptr;
-    if (env)
-        return *env;
-    OvShape::initShapeFunctions();
-    env = new LuaEnv;
-    env->newState();
-    QString error;
-    const QString script = QStringLiteral(R"(
-function makeGrid(m)
-  local function gid(i, j) return j * (m + 1) + i + 1 end
-  local ns, cs = {}, {}
-  for j = 0, m do for i = 0, m do ns[#ns + 1] = {i, j} end end
-  for j = 0, m - 1 do for i = 0, m - 1 do
-    cs[#cs + 1] = {gid(i, j), gid(i + 1, j), gid(i + 1, j + 1), gid(i, j + 1)}
-  end end
-  return { coordinateDim = 2, useGhostNodes = true, nodeData = ns, cellData = {{ cellType = 'quad4', cellList = cs }} }
-end
+    static LuaEnv* env = efemBenchmarkLua(QString(efemMakeGridScript) + QStringLiteral(R"(
 function makeHex(m)
   local function id(i, j, k) return (k * (m + 1) + j) * (m + 1) + i + 1 end
   local ns, cs = {}, {}
@@ -58,27 +38,15 @@ function makeHex(m)
   end end end
   return { coordinateDim = 3, nodeData = ns, cellData = {{ cellType = 'hex8', cellList = cs }} }
 end
-)");
-    if (!env->runScriptStr(script, QString(), error))
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+)"));
     return *env;
 }
 
 std::unique_ptr<EfemOrvaMesh> loadMesh(const char* maker, int side)
 {
-    LuaEnv& env = lua();
-    LuaStackBalancer balancer(&env);
-    lua_getglobal(env.state(), maker);
-    lua_pushinteger(env.state(), side);
-    lua_call(env.state(), 1, 1);
-    auto mesh = std::make_unique<EfemOrvaMesh>(nullptr, QStringLiteral("m"), QString(), logger());
-    {
-        LuaTable def(&env, lua_absindex(env.state(), -1));
-        if (!mesh->loadPrivateData(def))
-            return nullptr;
-    }
-    lua_pop(env.state(), 1);
-    lua_gc(env.state(), LUA_GCCOLLECT, 0);
+    std::unique_ptr<EfemOrvaMesh> mesh = efemLoadDefinition<EfemOrvaMesh>(lua(), maker, {side}, logger());
+    // The definition of 10^6 cells is garbage once loaded.
+    lua_gc(lua().state(), LUA_GCCOLLECT, 0);
     return mesh;
 }
 

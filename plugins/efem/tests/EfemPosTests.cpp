@@ -6,7 +6,9 @@
 
 #include "tools/EfemPos.h"
 
+#include "tests/EfemGhostChecks.h"
 #include "tests/EfemModelFixture.h"
+#include "tests/EfemQuadGrid.h"
 #include "tests/EfemSubElementChecks.h"
 
 #include "log/OvLogCategory.h"
@@ -27,22 +29,13 @@ namespace {
 
 const double tol = 1e-6;
 
-// nx x ny unit quads from the origin, counter-clockwise nodes, cell j*nx + i
-// at column i, row j; every cell of material 1.
+// nx x ny unit quads from the origin (tests/EfemQuadGrid.h), every cell of
+// material 1.
 QByteArray gridOf(int nx, int ny)
 {
-    QByteArray nodes, cells;
-    for (int j = 0; j <= ny; ++j)
-        for (int i = 0; i <= nx; ++i)
-            nodes += "{" + QByteArray::number(i) + "," + QByteArray::number(j) + "},";
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const int a = j * (nx + 1) + i + 1;
-            cells += "{" + QByteArray::number(a) + "," + QByteArray::number(a + 1) + "," +
-                     QByteArray::number(a + nx + 2) + "," + QByteArray::number(a + nx + 1) + "},";
-        }
-    return "coordinateDim = 2, useGhostNodes = true, cellProperties = { 'mat' }, nodeData = {" + nodes +
-           "}, cellData = {{ cellType = 'quad4', mat = 1, cellList = {" + cells + "} }}";
+    const EfemQuadGrid g = efemQuadGrid(nx, ny);
+    return "coordinateDim = 2, useGhostNodes = true, cellProperties = { 'mat' }, nodeData = {" + g.nodes +
+           "}, cellData = {{ cellType = 'quad4', mat = 1, cellList = {" + g.cells + "} }}";
 }
 
 using Field = std::function<arma::vec(const arma::vec&)>;
@@ -68,6 +61,18 @@ protected:
             ASSERT_TRUE(m->addGaussAttributeSet(info)) << model.log();
         }
         makeTools();
+    }
+    // One unit hex8 and a fracture through it at mid height, no records.
+    void loadCube()
+    {
+        ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
+                                     "coordinateDim = 3, useGhostNodes = true, nodeData = {{0,0,0},{1,0,0},{1,1,0},"
+                                     "{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}}, cellData = {{ cellType = 'hex8', "
+                                     "cellList = {{1,2,3,4,5,6,7,8}} }}")))
+            << model.log();
+        m = efem();
+        makeTools();
+        m->addNaturalFracture(new EfemFracture(3, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5}));
     }
     void makeTools()
     {
@@ -207,11 +212,7 @@ protected:
     {
         for (int c = 0; c < m->numCells(); ++c) {
             const OvCell* cell = m->cell(c);
-            QSet<int> ghosts;
-            for (int k = cell->numNodes(); k < cell->totalNumNodes(); ++k) {
-                EXPECT_FALSE(ghosts.contains(cell->nodeIndex(k))) << "ghost twice in cell " << c;
-                ghosts.insert(cell->nodeIndex(k));
-            }
+            const QSet<int> ghosts = distinctGhostNodes(cell, c);
             const EfemEnrichedElementData* d = m->enrichedData(m->element(c));
             if (!d)
                 continue;
@@ -302,15 +303,8 @@ TEST_F(EfemPosModel, ATipIsJudgedByItsOwnLastPieceInTheElement)
 
 TEST_F(EfemPosModel, ThreeDimensionalTipFlagsAreLeftAlone)
 {
-    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
-                                 "coordinateDim = 3, useGhostNodes = true, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},"
-                                 "{0,0,1},{1,0,1},{1,1,1},{0,1,1}}, cellData = {{ cellType = 'hex8', cellList = "
-                                 "{{1,2,3,4,5,6,7,8}} }}")))
-        << model.log();
-    m = efem();
-    makeTools();
-    auto* f = new EfemFracture(3, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5});
-    m->addNaturalFracture(f);
+    ASSERT_NO_FATAL_FAILURE(loadCube());
+    EfemFracture* f = m->naturalFractures()[0];
     f->appendElemCutPos(arma::vec{0, 1, 2}, true);
     f->appendCrackPath(arma::vec{0, 0, 1}, true);
     ASSERT_TRUE(tools->checkFractureTips(m));
@@ -390,15 +384,8 @@ INSTANTIATE_TEST_SUITE_P(StrainAgainstStrengthOrStress, EfemPosStrain, ::testing
 
 TEST_F(EfemPosModel, AThreeDimensionalNodeListedTwiceKeepsOneState)
 {
-    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh",
-                                 "coordinateDim = 3, useGhostNodes = true, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},"
-                                 "{0,0,1},{1,0,1},{1,1,1},{0,1,1}}, cellData = {{ cellType = 'hex8', cellList = "
-                                 "{{1,2,3,4,5,6,7,8}} }}")))
-        << model.log();
-    m = efem();
-    makeTools();
-    auto* f = new EfemFracture(3, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5});
-    m->addNaturalFracture(f);
+    ASSERT_NO_FATAL_FAILURE(loadCube());
+    EfemFracture* f = m->naturalFractures()[0];
     f->appendElementPair(qMakePair(7, true));
     f->appendElementPair(qMakePair(7, false));
     f->appendElementPair(qMakePair(8, false));

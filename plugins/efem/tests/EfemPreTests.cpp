@@ -386,15 +386,20 @@ class EfemPreHex : public EfemPreModel
 {
 protected:
     void SetUp() override {}
+    // The unit hex8 from the origin, then the given nodes and cells.
+    void loadHexes(const QByteArray& moreNodes = {}, const QByteArray& moreCells = {})
+    {
+        loadModel(mesh("e", "Efem.mesh",
+                       "coordinateDim = 3, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},"
+                       "{0,1,1}" + moreNodes + "}, cellData = {{ cellType = 'hex8', cellList = {{1,2,3,4,5,6,7,8}" +
+                           moreCells + "} }}"));
+    }
 };
 
 TEST_F(EfemPreHex, AdjacencyOfTwoHexahedraSharingAFace)
 {
     // Written out: cell 1's nodes 0, 3, 4, 7 are cell 0's 1, 2, 5, 6.
-    loadModel(mesh("e", "Efem.mesh",
-                   "coordinateDim = 3, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1},"
-                   "{2,0,0},{2,1,0},{2,0,1},{2,1,1}},"
-                   " cellData = {{ cellType = 'hex8', cellList = {{1,2,3,4,5,6,7,8},{2,9,10,3,6,11,12,7}} }}"));
+    loadHexes(",{2,0,0},{2,1,0},{2,0,1},{2,1,1}", ",{2,9,10,3,6,11,12,7}");
     ASSERT_TRUE(pre->buildAdjacency3D(m));
     EXPECT_EQ(m->nodeElements(0), QList<int>{0});
     EXPECT_EQ(m->nodeElements(1), (QList<int>{0, 1}));
@@ -423,10 +428,7 @@ TEST_F(EfemPreHex, AdjacencyOfTwoHexahedraSharingAFace)
 
 TEST_F(EfemPreHex, HexahedraSharingAnEdgeAreNeighboursWithoutAFacePair)
 {
-    loadModel(mesh("e", "Efem.mesh",
-                   "coordinateDim = 3, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1},"
-                   "{2,1,0},{2,2,0},{1,2,0},{2,1,1},{2,2,1},{1,2,1}},"
-                   " cellData = {{ cellType = 'hex8', cellList = {{1,2,3,4,5,6,7,8},{3,9,10,11,7,12,13,14}} }}"));
+    loadHexes(",{2,1,0},{2,2,0},{1,2,0},{2,1,1},{2,2,1},{1,2,1}", ",{3,9,10,11,7,12,13,14}");
     ASSERT_TRUE(pre->buildAdjacency3D(m));
     EXPECT_EQ(m->nodeElements(2), (QList<int>{0, 1}));
     EXPECT_EQ(m->nodeElements(6), (QList<int>{0, 1}));
@@ -440,9 +442,7 @@ TEST_F(EfemPreHex, HexahedraSharingAnEdgeAreNeighboursWithoutAFacePair)
 
 TEST_F(EfemPreHex, A3DStepThatFailsEndsGeomEnrichBeforeTheTables)
 {
-    loadModel(mesh("e", "Efem.mesh",
-                   "coordinateDim = 3, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}},"
-                   " cellData = {{ cellType = 'hex8', cellList = {{1,2,3,4,5,6,7,8}} }}"));
+    loadHexes();
     auto* f = new EfemFracture(3, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5});
     f->appendElemCutPos(arma::vec{7, 0, 0}, true);
     m->addNaturalFracture(f);

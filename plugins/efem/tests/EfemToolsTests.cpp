@@ -7,6 +7,7 @@
 
 #include "tools/EfemPos.h"
 
+#include "tests/EfemGhostChecks.h"
 #include "tests/EfemModelFixture.h"
 
 #include "log/OvLogCategory.h"
@@ -67,11 +68,7 @@ protected:
     {
         for (int c = 0; c < m->numCells(); ++c) {
             const OvCell* cell = m->cell(c);
-            QSet<int> ghosts;
-            for (int k = cell->numNodes(); k < cell->totalNumNodes(); ++k) {
-                EXPECT_FALSE(ghosts.contains(cell->nodeIndex(k))) << "ghost twice in cell " << c;
-                ghosts.insert(cell->nodeIndex(k));
-            }
+            distinctGhostNodes(cell, c);
             const EfemEnrichedElementData* d = m->enrichedData(m->element(c));
             if (!d)
                 continue;

@@ -504,6 +504,24 @@ bool accessorsPresent(const EfemGaussAccessor* values, const OvCellAccessor* str
     return values && strength;
 }
 
+// The points a region row lists from entry first on that its cell's rule
+// holds, with their natural coordinates; others are passed over.
+std::vector<std::pair<int, arma::vec>> regionPoints(const OvIntegrationRule* rule, const arma::mat& region,
+                                                    arma::uword first)
+{
+    std::vector<std::pair<int, arma::vec>> points;
+    for (arma::uword j = first; rule && j < region.n_elem; ++j) {
+        const int k = int(region[j]);
+        if (k < 0 || k >= rule->numPoints())
+            continue;
+        arma::vec nat;
+        double w = 0.0;
+        rule->integrationPoint(k, nat, &w);
+        points.emplace_back(k, nat);
+    }
+    return points;
+}
+
 }  // namespace
 
 bool EfemPos::checkTipPropagation(EfemMesh* mesh, EfemFracture* fracture, bool endTip)
@@ -521,13 +539,7 @@ bool EfemPos::checkTipPropagation(EfemMesh* mesh, EfemFracture* fracture, bool e
             return false;
         const OvCell* cell = mesh->cell(int(region[0]));
         const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(cell, _ruleSet);
-        for (arma::uword j = 1; rule && j < region.n_elem; ++j) {
-            const int k = int(region[j]);
-            if (k < 0 || k >= rule->numPoints())
-                continue;
-            arma::vec nat;
-            double w = 0.0;
-            rule->integrationPoint(k, nat, &w);
+        for (const auto& [k, nat] : regionPoints(rule, region, 1)) {
             double threshold = 0.0;
             const arma::vec v = pointValue(cell, k, nat, &threshold);
             arma::vec p(3);
@@ -563,13 +575,8 @@ bool EfemPos::averageTipStress(EfemMesh* mesh, EfemFracture* fracture, arma::vec
         const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(cell, _ruleSet);
         cell->fillNodeMatrix(_coordAccessor, X, true, FILL_NODES);
         const arma::mat Xd = X.rows(0, arma::uword(_dimension - 1));
-        for (arma::uword j = 1; rule && j < region.n_elem; ++j) {
-            const int k = int(region[j]);
-            if (k < 0 || k >= rule->numPoints())
-                continue;
-            arma::vec nat, x;
-            double iw = 0.0;
-            rule->integrationPoint(k, nat, &iw);
+        for (const auto& [k, nat] : regionPoints(rule, region, 1)) {
+            arma::vec x;
             cell->shape()->jacobianAndPartials(nat, Xd, J, dN);
             const double detJ = arma::det(J);
             double threshold = 0.0;
@@ -788,6 +795,41 @@ bool EfemPos::checkPropagation3D(EfemMesh* mesh)
 
 // ---- Geometric update
 
+namespace {
+
+void resetCutElements(EfemMesh* mesh)
+{
+    for (EfemFracture* f : mesh->naturalFractures()) {
+        f->clearCutElements();
+        f->geometryChanged = false;
+    }
+}
+
+// The elements the pass's fractures cut, none on a mesh of one cell.
+QList<int> passCutElements(EfemMesh* mesh)
+{
+    QList<int> cut;
+    if (mesh->numCells() < 2)
+        return cut;
+    for (const EfemFracture* f : mesh->naturalFractures())
+        cut.append(f->cutElements);
+    return cut;
+}
+
+}  // namespace
+
+bool EfemPos::updateOpenings(EfemMesh* mesh, EfemFracture* fracture)
+{
+    for (const arma::vec& c : QList<arma::vec>(fracture->crackPaths)) {
+        if (!hasElement(mesh, c[0]))
+            return false;
+        EfemEnrichedElementData* data = mesh->enrichedData(mesh->element(int(c[0])));
+        if (data && !updateSubElementOpening(mesh, c, data))
+            return false;
+    }
+    return true;
+}
+
 bool EfemPos::updateGeomEnrich(OvMesh* meshArg)
 {
     EfemMesh* mesh = enriched(meshArg, *_logger);
@@ -796,33 +838,21 @@ bool EfemPos::updateGeomEnrich(OvMesh* meshArg)
     if (_dimension == 3)
         return updateGeomEnrich3D(mesh);
     const int n = mesh->naturalFractures().size();
-    for (EfemFracture* f : mesh->naturalFractures()) {
-        f->clearCutElements();
-        f->geometryChanged = false;
-    }
+    resetCutElements(mesh);
     // Branches created in the pass come after n and are not visited.
     for (int i = 0; i < n; ++i) {
         EfemFracture* f = mesh->naturalFractures()[i];
         if (!hasPath(f))
             continue;
-        for (const arma::vec& c : QList<arma::vec>(f->crackPaths)) {
-            if (!hasElement(mesh, c[0]))
-                return false;
-            EfemEnrichedElementData* data = mesh->enrichedData(mesh->element(int(c[0])));
-            if (data && !updateSubElementOpening(mesh, c, data))
-                return false;
-        }
+        if (!updateOpenings(mesh, f))
+            return false;
         bool stopped = false;
         if (f->endTipPropagated && !advanceTip(mesh, i, true, stopped))
             return false;
         if (!stopped && f->startTipPropagated && !advanceTip(mesh, i, false, stopped))
             return false;
     }
-    if (mesh->numCells() < 2)
-        return true;
-    QList<int> cut;
-    for (const EfemFracture* f : mesh->naturalFractures())
-        cut.append(f->cutElements);
+    const QList<int> cut = passCutElements(mesh);
     if (cut.isEmpty())
         return true;
     return createSubElem2D(mesh, cut) && updateCutPointCounts(mesh, cut) && updateEnrichedDofStateVars(mesh) &&
@@ -1237,16 +1267,9 @@ bool EfemPos::addTipGhostNode(EfemMesh* mesh, EfemFracture*, int g, arma::vec x,
     if (!hasElement(mesh, crackPath[0]))
         return false;
     EfemElement* cell = mesh->element(int(crackPath[0]));
-    for (int k = 1; k <= 2; ++k) {
-        const int node = ghostIndex(crackPath[arma::uword(k)]);
-        bool held = false;
-        for (int j = cell->numNodes(); j < cell->totalNumNodes() && !held; ++j)
-            held = OvMesh::setGhostFlag(cell->nodeIndex(j)) == node;
-        if (!held && cell->addGhostNode(node) < 0) {
-            OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(1));
+    for (int k = 1; k <= 2; ++k)
+        if (!holdGhostNode(cell, ghostIndex(crackPath[arma::uword(k)])))
             return false;
-        }
-    }
     mesh->createEnrichedData(cell);
     mesh->enrichedData(cell)->appendCutPoint(arma::vec{double(fractureIndex), crackPath[1], crackPath[2]}, true);
     return true;
@@ -1580,6 +1603,16 @@ void EfemPos::removeOldPieces(EfemMesh* mesh, EfemElement* element, int oldRegul
 
 bool EfemPos::createSubElem2D(EfemMesh* mesh, QList<int> elements)
 {
+    return resplitElements(mesh, elements, false);
+}
+
+bool EfemPos::createSubElem(EfemMesh* mesh, QList<int> elements)
+{
+    return resplitElements(mesh, elements, true);
+}
+
+bool EfemPos::resplitElements(EfemMesh* mesh, const QList<int>& elements, bool solid)
+{
     // An element listed twice is re-split once.
     QList<int> once;
     for (int e : elements)
@@ -1592,10 +1625,16 @@ bool EfemPos::createSubElem2D(EfemMesh* mesh, QList<int> elements)
         mesh->createEnrichedData(element);
         const EfemEnrichedElementData* data = mesh->enrichedData(element);
         const int regular = data->numRegularSubElements, fracture = data->numFractureSubElements();
-        const bool junction = !data->elementCutPositions.isEmpty();
+        const bool junction = !solid && !data->elementCutPositions.isEmpty();
         QList<arma::mat> pieces;
-        if (!splitElement2D(mesh, element, pieces, _options.geometricTol) ||
-            !createSubElements(mesh, element, pieces))
+        if (solid) {
+            if (!tetrahedralizeElement(mesh, element, pieces))
+                return false;
+            OvLogMemoryUsage(*_logger, QStringLiteral("at EFEM POS after createSubElem"));
+        } else if (!splitElement2D(mesh, element, pieces, _options.geometricTol)) {
+            return false;
+        }
+        if (!createSubElements(mesh, element, pieces))
             return false;
         // Values of a re-split element live at its old pieces, not in its
         // ordinary points.
@@ -1604,37 +1643,6 @@ bool EfemPos::createSubElem2D(EfemMesh* mesh, QList<int> elements)
                 return false;
         } else if (junction) {
             if (!transferSubElementValues2D(mesh, element, regular, fracture))
-                return false;
-        } else {
-            if (!carryRegularValues(mesh, element, regular, fracture))
-                return false;
-            removeOldPieces(mesh, element, regular, fracture);
-        }
-    }
-    return true;
-}
-
-bool EfemPos::createSubElem(EfemMesh* mesh, QList<int> elements)
-{
-    QList<int> once;
-    for (int e : elements)
-        if (!once.contains(e))
-            once.append(e);
-    for (int e : once) {
-        if (!hasElement(mesh, e))
-            return false;
-        EfemElement* element = mesh->element(e);
-        mesh->createEnrichedData(element);
-        const EfemEnrichedElementData* data = mesh->enrichedData(element);
-        const int regular = data->numRegularSubElements, fracture = data->numFractureSubElements();
-        QList<arma::mat> pieces;
-        if (!tetrahedralizeElement(mesh, element, pieces))
-            return false;
-        OvLogMemoryUsage(*_logger, QStringLiteral("at EFEM POS after createSubElem"));
-        if (!createSubElements(mesh, element, pieces))
-            return false;
-        if (regular + fracture == 0) {
-            if (!transferGaussValues(mesh, element))
                 return false;
         } else {
             if (!carryRegularValues(mesh, element, regular, fracture))
@@ -1736,13 +1744,7 @@ bool EfemPos::averageFrontStress3D(EfemMesh* mesh, EfemFracture* fracture, int n
             if (!accessorsPresent(accessor, _spMaxAccessor, accessor == _emAccessor, *_logger))
                 return false;
             cell->fillNodeMatrix(_coordAccessor, X, true, FILL_NODES);
-            for (arma::uword j = 2; rule && j < region.n_elem; ++j) {
-                const int k = int(region[j]);
-                if (k < 0 || k >= rule->numPoints())
-                    continue;
-                arma::vec nat;
-                double w = 0.0;
-                rule->integrationPoint(k, nat, &w);
+            for (const auto& [k, nat] : regionPoints(rule, region, 2)) {
                 cell->shape()->jacobianAndPartials(nat, X.rows(0, 2), J, dN);
                 const double detJ = arma::det(J);
                 A += detJ * arma::vec(accessor->valueAt(cell, k, &nat), 6);
@@ -1812,19 +1814,11 @@ bool coincide(const arma::vec& a, const arma::vec& b, double tol)
 bool EfemPos::updateGeomEnrich3D(EfemMesh* mesh)
 {
     const int n = mesh->naturalFractures().size();
-    for (EfemFracture* f : mesh->naturalFractures()) {
-        f->clearCutElements();
-        f->geometryChanged = false;
-    }
+    resetCutElements(mesh);
     for (int j = 0; j < n; ++j) {
         EfemFracture* f = mesh->naturalFractures()[j];
-        for (const arma::vec& c : QList<arma::vec>(f->crackPaths)) {
-            if (!hasElement(mesh, c[0]))
-                return false;
-            EfemEnrichedElementData* data = mesh->enrichedData(mesh->element(int(c[0])));
-            if (data && !updateSubElementOpening(mesh, c, data))
-                return false;
-        }
+        if (!updateOpenings(mesh, f))
+            return false;
         for (const QList<int>& W : QList<QList<int>>(f->indexLists)) {
             if (W.isEmpty())
                 continue;
@@ -1882,11 +1876,7 @@ bool EfemPos::updateGeomEnrich3D(EfemMesh* mesh)
             }
         }
     }
-    if (mesh->numCells() < 2)
-        return true;
-    QList<int> cut;
-    for (const EfemFracture* f : mesh->naturalFractures())
-        cut.append(f->cutElements);
+    const QList<int> cut = passCutElements(mesh);
     if (cut.isEmpty())
         return true;
     return updateFractureConnectivity(mesh, cut) && createSubElem(mesh, cut) && updateCutPointCounts(mesh, cut) &&
@@ -1972,16 +1962,9 @@ bool EfemPos::addTipGhostNodes3D(EfemMesh* mesh, QList<arma::mat> points, const 
     for (arma::uword k = 1; k < crackPath.n_elem; ++k)
         linear.append(mesh->toLinearGhostIndex(ghostIndex(crackPath[k])));
     sortIndices(linear);
-    for (int l : linear) {
-        const int node = OvMesh::setGhostFlag(mesh->toLocalGhostIndex(l));
-        bool held = false;
-        for (int k = T->numNodes(); k < T->totalNumNodes() && !held; ++k)
-            held = OvMesh::setGhostFlag(T->nodeIndex(k)) == node;
-        if (!held && T->addGhostNode(node) < 0) {
-            OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(1));
+    for (int l : linear)
+        if (!holdGhostNode(T, OvMesh::setGhostFlag(mesh->toLocalGhostIndex(l))))
             return false;
-        }
-    }
     arma::vec r = crackPath;
     r[0] = fi;
     D->appendCutPoint(r, true);
@@ -2043,18 +2026,8 @@ bool EfemPos::createHydraulicFracture(EfemMesh* mesh)
     const arma::vec A = c - 2.0 * L * u, B = c + 2.0 * L * u;
     const int edges = element->geometry().numEdges();
     QList<double> params;
-    for (int k = 0; k < edges; ++k) {
-        int next = 0;
-        nextCyclicIndex(k, edges, next);
-        double t = 0.0;
-        bool found = false;
-        if (!intersectSegments2D(A, B, X.row(arma::uword(k)).t(), X.row(arma::uword(next)).t(), tol, t, found))
-            return false;
-        if (found && std::fabs(t) >= tol)
-            params.append(t);
-    }
     // A seed through a node meets both edges there at one point.
-    if (!sortMergeParameters(params, tol))
+    if (!edgeCrossings2D(A, B, X, edges, tol, params) || !sortMergeParameters(params, tol))
         return false;
     if (params.size() != 2) {
         OV_LOG(*_logger, ErrorLevel, tr("Seed segment of element %1 does not cross it twice.").arg(seed + 1));

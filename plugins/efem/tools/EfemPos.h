@@ -160,6 +160,8 @@ private:
     // One tip of fracture i; false on failure. count is the fracture count
     // the pass visits.
     bool advanceTip(EfemMesh* mesh, int i, bool endTip, bool& stopped);
+    // The openings of the fracture's pieces in the elements of its crack path.
+    bool updateOpenings(EfemMesh* mesh, EfemFracture* fracture);
     // The selected value of a cell at point k, and "SPMax" there.
     arma::vec pointValue(const OvCell* cell, int k, const arma::vec& nat, double* threshold) const;
     EfemGaussAccessor* selectedAccessor() const;
@@ -183,4 +185,6 @@ private:
     // interface shape over its four corners.
     bool segmentFrame(EfemMesh* mesh, const arma::mat& segment, const EfemSubElement* piece, arma::mat& frame);
     void removeOldPieces(EfemMesh* mesh, EfemElement* element, int oldRegular, int oldFracture);
+    // createSubElem2D and, solid, createSubElem.
+    bool resplitElements(EfemMesh* mesh, const QList<int>& elements, bool solid);
 };

@@ -637,16 +637,9 @@ bool EfemPre::attachGhostNodesToCells(EfemMesh* mesh, const OvDiscontinuitySet* 
                 return false;
             }
             OvCell* cell = mesh->cell(c);
-            for (int node : {ids[n + offset + q], ids[n + offset + q + 1]}) {
-                const int flagged = OvMesh::setGhostFlag(node);
-                bool held = false;
-                for (int k = cell->numNodes(); k < cell->totalNumNodes() && !held; ++k)
-                    held = OvMesh::setGhostFlag(cell->nodeIndex(k)) == flagged;
-                if (!held && cell->addGhostNode(flagged) < 0) {
-                    OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(1));
+            for (int node : {ids[n + offset + q], ids[n + offset + q + 1]})
+                if (!holdGhostNode(cell, OvMesh::setGhostFlag(node)))
                     return false;
-                }
-            }
         }
         offset += crossings.size() + 1;
     }

@@ -102,6 +102,17 @@ bool EfemTools::hasElement(const EfemMesh* mesh, double element) const
     return false;
 }
 
+bool EfemTools::holdGhostNode(OvCell* cell, int node) const
+{
+    for (int k = cell->numNodes(); k < cell->totalNumNodes(); ++k)
+        if (OvMesh::setGhostFlag(cell->nodeIndex(k)) == node)
+            return true;
+    if (cell->addGhostNode(node) >= 0)
+        return true;
+    OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(1));
+    return false;
+}
+
 arma::vec EfemTools::coordinates(int flaggedIndex) const
 {
     const double* p = _coordAccessor->valueAt(flaggedIndex, nullptr);
@@ -969,12 +980,8 @@ bool EfemTools::createPathGhostNodes(EfemMesh* mesh)
             }
             OvCell* cell = mesh->cell(e);
             for (int k = 1; k <= 2; ++k) {
-                const int node = ghostIndex(c[arma::uword(k)]);
-                bool held = false;
-                for (int j = cell->numNodes(); j < cell->totalNumNodes() && !held; ++j)
-                    held = OvMesh::setGhostFlag(cell->nodeIndex(j)) == node;
-                if (!held && cell->addGhostNode(node) < 0)
-                    return refused(1);
+                if (!holdGhostNode(cell, ghostIndex(c[arma::uword(k)])))
+                    return false;
             }
         }
     }
@@ -1041,12 +1048,8 @@ bool EfemTools::createCrackGhostNodes(EfemMesh* mesh)
             sortIndices(linear);
             OvCell* cell = mesh->cell(e);
             for (int l : linear) {
-                const int node = OvMesh::setGhostFlag(mesh->toLocalGhostIndex(l));
-                bool held = false;
-                for (int k = cell->numNodes(); k < cell->totalNumNodes() && !held; ++k)
-                    held = OvMesh::setGhostFlag(cell->nodeIndex(k)) == node;
-                if (!held && cell->addGhostNode(node) < 0)
-                    return refused(1);
+                if (!holdGhostNode(cell, OvMesh::setGhostFlag(mesh->toLocalGhostIndex(l))))
+                    return false;
             }
         }
     }
@@ -1854,6 +1857,25 @@ QString pointText(const arma::vec& x)
     return QStringLiteral("%1, %2, %3").arg(at(0)).arg(at(1)).arg(at(2));
 }
 
+// Logs that point x cannot be mapped into the element; false.
+bool unmappedPoint(const OvLogCategory& logger, const OvElement* element, const arma::vec& x)
+{
+    OV_LOG(logger, ErrorLevel,
+           tr("Element %1: point (%2) cannot be mapped into the element.").arg(element->id()).arg(pointText(x)));
+    return false;
+}
+
+// The natural coordinates xi of x in the element of node matrix X through
+// shape; false, logged, when x is not inside.
+bool mapIntoElement(const OvLogCategory& logger, const OvShape* shape, const OvElement* element, const arma::mat& X,
+                    const arma::vec& x, arma::vec& xi)
+{
+    bool inside = false;
+    if (!shape->cartesianToNatural(x, X, xi, &inside) || !inside)
+        return unmappedPoint(logger, element, x);
+    return true;
+}
+
 // Rows first .. last ordered by column key: position by position, a later
 // row of strictly smaller (larger) key swaps in and the position starts again.
 void sortRows(arma::mat& X, std::vector<int>& numbers, int first, int last, int key, bool descending)
@@ -1942,14 +1964,8 @@ bool EfemTools::createSubElement(EfemMesh* mesh, EfemElement* element, arma::mat
     for (arma::uword i = 0; i < vertices.n_cols; ++i) {
         const arma::vec x = vertices.col(i).head(d);
         arma::vec xi;
-        bool inside = false;
-        if (!shape->cartesianToNatural(x, X, xi, &inside) || !inside) {
-            OV_LOG(*_logger, ErrorLevel,
-                   tr("Element %1: point (%2) cannot be mapped into the element.")
-                       .arg(element->id())
-                       .arg(pointText(x)));
+        if (!mapIntoElement(*_logger, shape, element, X, x, xi))
             return false;
-        }
         natural.col(i) = xi.head(natural.n_rows);
     }
     auto* record = new EfemSubElement(OvCellType(type), fracture, natural);
@@ -2103,11 +2119,7 @@ bool EfemTools::transferGaussValues(EfemMesh* mesh, EfemElement* element)
             if (g.interpolator->interpolate(element, eta, false, values, -1) < 0) {
                 arma::vec x;
                 element->shape()->naturalToCartesian(eta, X, x);
-                OV_LOG(*_logger, ErrorLevel,
-                       tr("Element %1: point (%2) cannot be mapped into the element.")
-                           .arg(element->id())
-                           .arg(pointText(x)));
-                return false;
+                return unmappedPoint(*_logger, element, x);
             }
             for (size_t p = 0; p < g.destinations.size(); ++p) {
                 arma::vec& v = values[int(p)];
@@ -2163,14 +2175,8 @@ bool EfemTools::transferGaussValues(EfemMesh* mesh, EfemElement* element)
             double w = 0.0;
             pieceRule->integrationPoint(i, xi, &w);
             K->naturalToCartesian(xi, S.t(), x);
-            bool inside = false;
-            if (!linear->cartesianToNatural(x, X, eta, &inside) || !inside) {
-                OV_LOG(*_logger, ErrorLevel,
-                       tr("Element %1: point (%2) cannot be mapped into the element.")
-                           .arg(element->id())
-                           .arg(pointText(x)));
+            if (!mapIntoElement(*_logger, linear, element, X, x, eta))
                 return false;
-            }
             if (space) {
                 arma::mat J;
                 K->jacobian(xi, S, J, true);

@@ -232,6 +232,10 @@ public:
     // points empty when neither does.
     virtual bool findTipExitPoint(EfemMesh* mesh, EfemFracture* fracture, int m, arma::mat N, arma::vec tip,
                                   arma::vec dir, QList<arma::vec>& points, bool endTip, arma::vec tipPath);
+    // Appends the parameters t along a-b where it crosses the edges of the
+    // polygon of corner rows N (m edges), but for those within tol of a.
+    bool edgeCrossings2D(const arma::vec& a, const arma::vec& b, const arma::mat& N, int m, double tol,
+                         QList<double>& params);
     // Pieces and values of every row of the enriched-element table: split
     // (2D) or tetrahedralised (3D), typed, values interpolated.
     virtual bool createSubElements2D(EfemMesh* mesh);
@@ -255,6 +259,9 @@ protected:
     arma::vec coordinates(int flaggedIndex) const;
     // False, with a message, for an index that names no cell of the mesh.
     bool hasElement(const EfemMesh* mesh, double element) const;
+    // Adds the ghost node (a flagged number) to the cell unless the cell
+    // holds it; false, with a message, when the cell refuses it.
+    bool holdGhostNode(OvCell* cell, int node) const;
 
     // The plane cells whose box meets the given one, in index order, from a
     // bucket grid built at the first call.
@@ -266,6 +273,8 @@ protected:
     bool faceCorners(const OvCell* cell, int face, arma::mat& out) const;
     // The first edge of the four-corner face that holds p.
     bool onFaceEdge(const arma::mat& face, const arma::vec& p, bool& on);
+    // Whether one face of the cell holds both points on its edges.
+    bool faceEdgesHold(const OvCell* cell, const arma::vec& a, const arma::vec& b, bool& held);
     arma::vec crackNodeCoordinates(const EfemMesh* mesh, int node) const;
     // The local ends of the first edge of the element that holds the node.
     bool crackNodeEdge(const EfemMesh* mesh, const OvCell* element, int node, int& a, int& b, bool& found);

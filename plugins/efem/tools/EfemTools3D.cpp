@@ -93,6 +93,21 @@ bool EfemTools::onFaceEdge(const arma::mat& face, const arma::vec& p, bool& on)
     return true;
 }
 
+bool EfemTools::faceEdgesHold(const OvCell* cell, const arma::vec& a, const arma::vec& b, bool& held)
+{
+    held = false;
+    arma::mat F;
+    for (int f = 0; f < cell->geometry().numFaces() && !held; ++f) {
+        bool atA = false, atB = false;
+        if (!faceCorners(cell, f, F) || !onFaceEdge(F, a, atA))
+            return false;
+        if (atA && !onFaceEdge(F, b, atB))
+            return false;
+        held = atA && atB;
+    }
+    return true;
+}
+
 arma::vec EfemTools::crackNodeCoordinates(const EfemMesh* mesh, int node) const
 {
     return coordinates(node < mesh->numNodes() ? node : OvMesh::setGhostFlag(mesh->toLocalGhostIndex(node)));
@@ -392,14 +407,8 @@ bool EfemTools::traceFrontPatch3D(EfemMesh* mesh, const OvCell* current, QList<i
         const EfemElement* cell = mesh->element(e);
         const int numFaces = cell->geometry().numFaces();
         bool entered = false;
-        for (int f = 0; f < numFaces && !entered; ++f) {
-            bool at0 = false, at3 = false;
-            if (!faceCorners(cell, f, F) || !onFaceEdge(F, q0, at0))
-                return false;
-            if (at0 && !onFaceEdge(F, q3, at3))
-                return false;
-            entered = at0 && at3;
-        }
+        if (!faceEdgesHold(cell, q0, q3, entered))
+            return false;
         if (!entered)
             continue;
         for (int f = 0; f < numFaces && points.size() < 2; ++f) {
@@ -722,15 +731,8 @@ bool EfemTools::intersectFractureElement(EfemMesh* mesh, const OvCell*, QList<in
             return false;
         const EfemElement* cell = mesh->element(e);
         bool entered = false;
-        for (int f = 0; f < cell->geometry().numFaces() && !entered; ++f) {
-            arma::mat F;
-            bool at0 = false, atE = false;
-            if (!faceCorners(cell, f, F) || !onFaceEdge(F, q0, at0))
-                return false;
-            if (at0 && !onFaceEdge(F, qe, atE))
-                return false;
-            entered = at0 && atE;
-        }
+        if (!faceEdgesHold(cell, q0, qe, entered))
+            return false;
         if (!entered)
             continue;
         arma::mat X, P;

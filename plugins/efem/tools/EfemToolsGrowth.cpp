@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <cmath>
+
 bool EfemTools::findTipExitPoint(EfemMesh*, EfemFracture*, int m, arma::mat N, arma::vec tip, arma::vec dir,
                                  QList<arma::vec>& points, bool endTip, arma::vec tipPath)
 {
@@ -16,18 +18,8 @@ bool EfemTools::findTipExitPoint(EfemMesh*, EfemFracture*, int m, arma::mat N, a
     const arma::vec Q = tip.head(2);
     const auto firstCrossing = [&](const arma::vec& d, arma::vec& R, QList<double>& params) {
         R = Q + 4.0 * L * d.head(2);
-        for (int c = 0; c < m; ++c) {
-            int next = 0;
-            nextCyclicIndex(c, m, next);
-            double t = 0.0;
-            bool found = false;
-            if (!intersectSegments2D(Q, R, N.row(arma::uword(c)).t(), N.row(arma::uword(next)).t(), tol, t, found))
-                return false;
-            // The edge through the tip itself meets the probe at its start.
-            if (found && std::fabs(t) >= tol)
-                params.append(t);
-        }
-        return sortParameters(params);
+        // The edge through the tip itself meets the probe at its start.
+        return edgeCrossings2D(Q, R, N, m, tol, params) && sortParameters(params);
     };
     arma::vec R;
     QList<double> params;
@@ -45,6 +37,22 @@ bool EfemTools::findTipExitPoint(EfemMesh*, EfemFracture*, int m, arma::mat N, a
     points.clear();
     if (!params.isEmpty())
         points.append(arma::vec(Q + params.first() * (R - Q)));
+    return true;
+}
+
+bool EfemTools::edgeCrossings2D(const arma::vec& a, const arma::vec& b, const arma::mat& N, int m, double tol,
+                                QList<double>& params)
+{
+    for (int c = 0; c < m; ++c) {
+        int next = 0;
+        nextCyclicIndex(c, m, next);
+        double t = 0.0;
+        bool found = false;
+        if (!intersectSegments2D(a, b, N.row(arma::uword(c)).t(), N.row(arma::uword(next)).t(), tol, t, found))
+            return false;
+        if (found && std::fabs(t) >= tol)
+            params.append(t);
+    }
     return true;
 }
 
