@@ -867,6 +867,44 @@ TEST_F(EfemPosModel, ReSplitElementsTakeTheirValuesFromTheirOldPieces)
     }
 }
 
+// A split at a junction inserts a segment ahead of another fracture's: the
+// old pieces still stand in the order of the segments before the split.
+TEST_F(EfemPosModel, AJunctionSplitKeepsEachFracturesOldValuesWithItsPieces)
+{
+    loadGrid(3, 3, 50);
+    // Cell 4 holds A (x = 1.5) and the closed D, which ends inside it; B
+    // grows into cell 4 and meets A, whose segment there is split.
+    addCrack({1.5, 0, 1.5, 3});
+    addCrack({3, 1.8, 1.7, 1.8}, false);
+    addCrack({0, 1.25, 1, 1.25});
+    enrich();
+    fillStress([](const arma::vec& x) { return arma::vec{x[0], 100 + x[1], 0, 0}; });
+    EfemElement* e4 = m->element(4);
+    const EfemEnrichedElementData* d4 = m->enrichedData(e4);
+    ASSERT_EQ(d4->numFractureSubElements(), 2);
+    std::unique_ptr<EfemGaussAccessor> S(m->enrichedGaussAttributeAccessor("S", Unit("kPa"), log));
+    // Old piece values that name their fracture.
+    for (int j = 0; j < 2; ++j) {
+        const EfemSubElement* piece = d4->subElements[d4->numRegularSubElements + j];
+        const double f = d4->fractureSegments[j][0];
+        for (int g = piece->firstGaussPoint; g < piece->firstGaussPoint + piece->numGaussPoints; ++g)
+            ASSERT_TRUE(S->setValue(e4, g, arma::vec{500 + f, 600 + f, 0, 700 + f}.memptr()));
+    }
+
+    ASSERT_TRUE(pass()) << model.log();
+    S.reset(m->enrichedGaussAttributeAccessor("S", Unit("kPa"), log));
+    ASSERT_EQ(d4->fractureSegments.size(), 4) << "A split, D, B";
+    ASSERT_EQ(d4->numFractureSubElements(), 4);
+    for (int j = 0; j < 4; ++j) {
+        const double f = d4->fractureSegments[j][0];
+        if (f == 2)
+            continue;  // B is new here
+        const EfemSubElement* piece = d4->subElements[d4->numRegularSubElements + j];
+        const arma::vec v(S->valueAt(e4, piece->firstGaussPoint, nullptr), 4);
+        expectVec(v, {500 + f, 600 + f, 0, 700 + f}, 0, "old value of its own fracture");
+    }
+}
+
 // ---- Hydraulic seed
 
 TEST_F(EfemPosModel, ASeedCutsTheMostOverstressedCellThroughItsCentroid)

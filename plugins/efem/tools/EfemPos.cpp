@@ -835,6 +835,7 @@ bool EfemPos::updateGeomEnrich(OvMesh* meshArg)
     EfemMesh* mesh = enriched(meshArg, *_logger);
     if (!mesh)
         return false;
+    _oldPieceFractures.clear();
     if (_dimension == 3)
         return updateGeomEnrich3D(mesh);
     const int n = mesh->naturalFractures().size();
@@ -1194,6 +1195,13 @@ bool EfemPos::splitFractureSegments(EfemMesh* mesh, EfemElement* element, arma::
                 other->splitSavedCrackPath(saved, arma::vec{c[0], c[1], G}, arma::vec{c[0], G, c[2]});
             const int j = findEntry(data->fractureSegments, arma::vec{double(u), c[1], c[2]});
             if (j >= 0) {
+                // The old pieces keep the order of the segments before the split.
+                if (!_oldPieceFractures.contains(element->id())) {
+                    QVector<int> owners;
+                    for (const arma::mat& segment : data->fractureSegments)
+                        owners.append(int(segment[0]));
+                    _oldPieceFractures.insert(element->id(), owners);
+                }
                 data->splitFractureSegment(j, arma::vec{double(u), c[1], G}, arma::vec{double(u), G, c[2]});
                 // Pieces, side pairs and flags stay in step with the segments.
                 if (j < data->sidePairs.size()) {
@@ -1473,14 +1481,20 @@ std::vector<EfemPos::CarriedValue> EfemPos::carriedValues(EfemMesh* mesh, bool s
 bool EfemPos::carryFractureValues(EfemMesh* mesh, EfemElement* element, int j, int oldFracture,
                                   const std::vector<CarriedValue>& values)
 {
-    // Old piece k belongs to segment k, as the segments stood before the pass.
+    // Old piece k belongs to segment k as the segments stood before the pass:
+    // a junction split since then shifted them, so its record decides.
     EfemEnrichedElementData* data = mesh->enrichedData(element);
     const int R = data->numRegularSubElements;
     if (j >= data->fractureSegments.size())
         return false;
+    const auto shifted = _oldPieceFractures.constFind(element->id());
+    const auto owner = [&](int k) {
+        return shifted != _oldPieceFractures.constEnd() && k < shifted->size() ? (*shifted)[k]
+                                                                                 : int(data->fractureSegments[k][0]);
+    };
     bool carried = false;
     for (int k = 0; k < oldFracture && k < data->fractureSegments.size(); ++k) {
-        if (data->fractureSegments[k][0] != data->fractureSegments[j][0])
+        if (owner(k) != int(data->fractureSegments[j][0]))
             continue;
         const EfemSubElement* from = data->subElements[R + k];
         const EfemSubElement* to = data->subElements[R + oldFracture + j];

@@ -16,6 +16,9 @@
 
 #include "tools/EfemTools.h"
 
+#include <QHash>
+#include <QVector>
+
 #include <vector>
 
 class EfemElement;
@@ -187,4 +190,7 @@ private:
     void removeOldPieces(EfemMesh* mesh, EfemElement* element, int oldRegular, int oldFracture);
     // createSubElem2D and, solid, createSubElem.
     bool resplitElements(EfemMesh* mesh, const QList<int>& elements, bool solid);
+    // The fracture of each old piece of the elements whose segments a
+    // junction split shifted in this pass (element id as key).
+    QHash<int, QVector<int>> _oldPieceFractures;
 };
