@@ -9,6 +9,7 @@
 #include "materials/OvpHydraulicMaterialSaturated.h"
 #include "materials/OvpMaterialInterfaceFlow.h"
 #include "mesh/EfemOrvaMesh.h"
+#include "physics/EfemHMCoupled.h"
 #include "physics/EfemMechanic.h"
 #include "process/EfemRun.h"
 
@@ -40,7 +41,8 @@ const OvpFemPhysicsCommonMaterialFactory::CreateFunction kCreators[] = {
 
 // The enriched mechanics; the type name is kept by the physics.
 const char* const kMechanicTypes[] = {"PlaneStrain", "PlaneStress", "3D"};
-const char* const kPhysicsTypes[] = {"HydroMechanic", "HydroMechanic3D", "embeddedPE", "embeddedPS", "embedded3D",
+const char* const kCoupledTypes[] = {"HydroMechanic", "HydroMechanic3D"};
+const char* const kPhysicsTypes[] = {"embeddedPE", "embeddedPS", "embedded3D",
                                      "embeddedHydro"};
 
 }  // namespace
@@ -84,6 +86,11 @@ OvPluginObject* EfemFactory::create(const QString& category, const QString& type
             if (type == QLatin1String(name))
                 return materials ? new OvpMechanic<EfemMechanic>(name, simulationData, id, description, materials,
                                                                  logger())
+                                 : nullptr;
+        for (const char* name : kCoupledTypes)
+            if (type == QLatin1String(name))
+                return materials ? new OvpMechanic<EfemHMCoupled>(name, simulationData, id, description, materials,
+                                                                  logger())
                                  : nullptr;
         for (const char* name : kPhysicsTypes) {
             if (type == QLatin1String(name)) {

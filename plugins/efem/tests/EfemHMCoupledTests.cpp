@@ -1,0 +1,283 @@
+// The enriched hydro-mechanics on one or two cells: the layouts of uncut
+// and cut elements, the element positions, the per-point blocks against
+// hand-computed values, and the uncut element against the solid plugin's
+// element and its own linearity (R = K x).
+
+#include "tests/EfemModelFixture.h"
+
+#include "mesh/EfemEnrichedElementData.h"
+#include "physics/EfemHMCoupled.h"
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "hydraulics/OvpHydraulic.h"
+#include "log/OvLogCategory.h"
+#include "model/OvElementDof.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+#include "model/OvValueAccessor.h"
+#include "unit/Unit.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// K, C and both force vectors of one element.
+struct CoupledSets {
+    explicit CoupledSets(int n)
+    {
+        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR),
+                          int(OVP_FEM_INTERNAL_FORCE_VECTOR));
+        vectors.adjustSizes(0, 0, 128);
+        vectors.prepareSet(n);
+        matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 2, int(OVP_FEM_K_MATRIX), int(OVP_FEM_C_MATRIX));
+        matrices.adjustSizes(0, 128, false);
+        matrices.prepareSet(n);
+    }
+    arma::mat K() { return matrices.matrix(OVP_FEM_K_MATRIX); }
+    arma::mat C() { return matrices.matrix(OVP_FEM_C_MATRIX); }
+    arma::vec F() { return vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR); }
+    OvpFemVectorSet vectors;
+    OvpFemMatrixSet matrices;
+};
+
+const QByteArray kProperties =
+    "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'K', unit = 'm/s' }, "
+    "{ id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, { id = 'Kww', unit = 'kPa' }, { id = 'SPMax', unit = 'kPa' }, "
+    "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' }, "
+    "{ id = 'Gap', unit = 'm' }, { id = 'Ufw', unit = 'kPa*s' }, { id = 'Lkt', unit = 'm/(kPa*s)' }, "
+    "{ id = 'Lkb', unit = 'm/(kPa*s)' }";
+const QByteArray kValues = "E = 1000, nu = 0.25, h = 0.5, K = 1e-5, gw = 10, Pht = 0.2, Kww = 2.2e6, SPMax = 100, "
+                           "Kn = 1e6, Ks = 1e5, Gf = 0.1, Gap = 1e-3, Ufw = 1e-6, Lkt = 0, Lkb = 0";
+
+// A solid mesh 's' and an enriched one 'e' of the same cells, with the
+// solid physics 'solid' and the coupled one 'p'.
+QByteArray coupledModel(const QByteArray& nodes, const QByteArray& cells, const QByteArray& cellType = "quad4",
+                        const QByteArray& extra = "", const QByteArray& bcs = "", const QByteArray& options = "")
+{
+    const QByteArray geometry = "coordinateDim = 2, coordinateUnit = 'm', cellProperties = { 'mat' }, nodeData = {" +
+                                nodes + "}, cellData = {{ cellType = '" + cellType +
+                                "', cellGroup = 'all', mat = 1, cellList = {" + cells + "} }}";
+    return "Simulation{ name = 'hm', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
+           "StateVar{ id = 'P', unit = 'kPa' }\nStateVar{ id = 'Pa1', unit = 'kPa' }\n"
+           "StateVar{ id = 'Pf', unit = 'kPa' }\nStateVar{ id = 'T', unit = 'K' }\n"
+           "StateVar{ id = 'Pa2', unit = 'kPa' }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + kProperties +
+           "}, values = {{ id = 'one', " + kValues + " }} }\n"
+           "Mesh{ id = 's', typeName = 'OrvaMesh.elem', stateVars = { 'u' }, " + geometry + " }\n"
+           "Mesh{ id = 'e', typeName = 'Efem.mesh', useGhostNodes = true, "
+           "stateVars = { 'u', 'a1', 'P', 'Pa1', 'Pf', 'T', 'Pa2' }, " + geometry + extra + " }\n" + bcs +
+           "PhysicalMethod{ id = 'solid', typeName = 'SolidFemPhysics.PlaneStrain', type = 'fem', mesh = 's', "
+           "materials = 'elastic' }\n"
+           "PhysicalMethod{ id = 'p', typeName = 'Efem.HydroMechanic', type = 'fem', mesh = 'e', "
+           "materials = 'poroElastic'" + options + (bcs.isEmpty() ? QByteArray() : QByteArray(", boundaryConditions = { 'q', 'f' }")) +
+           " }\n";
+}
+
+const QByteArray kSquare = "{0,0},{1,0},{1,1},{0,1}";
+
+class EfemHMCoupledModel : public EfemMeshModel
+{
+protected:
+    bool loadModel(const QByteArray& text) { return model.loadModel(OvModelHarness::withScript(text, "")); }
+    OvpFemPhysics* physics(const char* id) const
+    {
+        return dynamic_cast<OvpFemPhysics*>(model.data()->solutionData()->physics().value(id));
+    }
+    EfemHMCoupled* coupled() const { return dynamic_cast<EfemHMCoupled*>(physics("p")); }
+    const OvElement* cell(const char* mesh, int i) const
+    {
+        return static_cast<const OvElement*>(static_cast<OvCellMesh*>(model.mesh(mesh))->cell(i));
+    }
+    void setValues(const char* mesh, const char* id, const arma::vec& v, int width)
+    {
+        std::unique_ptr<OvValueAccessor> acc(model.mesh(mesh)->nodeValueAccessor(id, Unit(), logger));
+        ASSERT_NE(acc, nullptr);
+        for (arma::uword i = 0; i * width < v.n_elem; ++i)
+            acc->setValue(int(i), v.memptr() + i * width);
+    }
+    OvLogCategory logger{QStringLiteral("test.efem")};
+};
+
+// Per node [u, u, P]; the thermal and two-phase layouts add T or Pa2; both
+// options on are refused with a message.
+TEST_F(EfemHMCoupledModel, UncutLayoutsFollowTheMeshOptions)
+{
+    ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}"))) << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    const OvElement* e = cell("e", 0);
+    const QList<int> u{p->baseDof(EfemHMCoupled::U), p->baseDof(EfemHMCoupled::U) + 1};
+    struct Case {
+        bool multi, thermal;
+        QList<int> node;
+    } const cases[] = {
+        {false, false, u + QList<int>{p->baseDof(EfemHMCoupled::P)}},
+        {false, true, u + QList<int>{p->baseDof(EfemHMCoupled::P), p->baseDof(EfemHMCoupled::T)}},
+        {true, false, u + QList<int>{p->baseDof(EfemHMCoupled::P), p->baseDof(EfemHMCoupled::Pa2)}},
+    };
+    for (const Case& c : cases) {
+        efem()->setOptionCopies(false, c.multi, c.thermal, 0);
+        const OvElementDof* map = p->dofMapping(e);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map, p->dofMapping(e));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(map->nodeDofList(i), c.node);
+    }
+    efem()->setOptionCopies(false, true, true, 0);
+    EXPECT_EQ(p->dofMapping(e), nullptr);
+    EXPECT_TRUE(model.logged("Efem: multiPhasic and nonIsoThermal can not be combined.")) << model.log();
+    CoupledSets sets(12);
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemError);
+}
+
+// Regular positions of a tri3; enriched positions of a quad4 with two
+// levels on every node and two ghost nodes.
+TEST_F(EfemHMCoupledModel, ElementPositions)
+{
+    ASSERT_TRUE(loadModel(coupledModel("{0,0},{1,0},{0,1}", "{1,2,3}", "tri3"))) << model.log();
+    QList<int> u, p, g;
+    coupled()->fillDofIndexPosition(cell("e", 0), u, p);
+    EXPECT_EQ(u, (QList<int>{0, 1, 3, 4, 6, 7}));
+    EXPECT_EQ(p, (QList<int>{2, 5, 8}));
+
+    OvModelHarness cut(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(cut.loadModel(OvModelHarness::withScript(
+        coupledModel(kSquare, "{1,2,3,4, ghostNodes = {1,2}}", "quad4", ", ghostData = {{0.5,0},{0.5,1}}"), "")))
+        << cut.log();
+    auto* physics = dynamic_cast<EfemHMCoupled*>(cut.data()->solutionData()->physics().value("p"));
+    auto* m = dynamic_cast<EfemOrvaMesh*>(cut.mesh("e"));
+    EfemElement* e = m->element(0);
+    ASSERT_TRUE(m->createEnrichedData(e));
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    ASSERT_NE(data, nullptr);
+    data->setCutPointCount(1, 0);
+    data->appendElementMatrix(arma::mat{{0.0, 1.0}});
+    physics->fillEnhancedDof(e, u, p, g);
+    EXPECT_EQ(u, (QList<int>{0, 1, 2, 3, 6, 7, 8, 9, 12, 13, 14, 15, 18, 19, 20, 21}));
+    EXPECT_EQ(p, (QList<int>{4, 5, 10, 11, 16, 17, 22, 23}));
+    EXPECT_EQ(g, (QList<int>{24, 25}));
+    const OvElementDof* map = physics->dofMapping(e);
+    ASSERT_NE(map, nullptr) << cut.log();
+    EXPECT_EQ(map->numDof(), 26);
+    EXPECT_EQ(map->nodeDofList(4), QList<int>{physics->baseDof(EfemHMCoupled::Pf)});
+}
+
+// phi 0.2, Kw 2.2e6 kPa, no Kss: 1/M = 0.2 / 2.2e6 = 9.0909e-8 1/kPa; the
+// storage is w (1/M) Np Np^T, lumped ("useConsistentMatrix" false)
+// diag(w (1/M) N_i); Q = Qt^T = w Bu^T m Np^T; H =
+// (w / gw) Bp^T Kh Bp with Kh = 1e-5 I.
+TEST_F(EfemHMCoupledModel, PointBlocks)
+{
+    ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}", "quad4", "", "", ", useConsistentMatrix = false")))
+        << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    const OvElement* e = cell("e", 0);
+    const arma::vec xi{0.2, -0.4};
+    const arma::vec Np{0.1, 0.2, 0.3, 0.4};
+    const double w = 0.7;
+    arma::mat S(4, 4);
+    p->fillStorageCompMatrix(e, xi, 0, S, Np, w);
+    const double inverseM = 0.2 / 2.2e6;
+    EXPECT_NEAR(inverseM, 9.0909e-8, 1e-12);
+    EXPECT_LE(arma::abs(S - arma::diagmat(w * inverseM * Np)).max(), 1e-22) << S;
+    {
+        OvModelHarness consistent(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(consistent.loadModel(OvModelHarness::withScript(coupledModel(kSquare, "{1,2,3,4}"), "")));
+        auto* c = dynamic_cast<EfemHMCoupled*>(consistent.data()->solutionData()->physics().value("p"));
+        c->fillStorageCompMatrix(static_cast<const OvElement*>(static_cast<OvCellMesh*>(consistent.mesh("e"))->cell(0)),
+                                 xi, 0, S, Np, w);
+        EXPECT_LE(arma::abs(S - w * inverseM * Np * Np.t()).max(), 1e-22);
+    }
+    arma::mat Bu(4, 8, arma::fill::zeros);
+    for (arma::uword c = 0; c < 8; ++c) {
+        Bu(0, c) = 0.1 * (c + 1);
+        Bu(1, c) = -0.05 * c;
+        Bu(3, c) = 0.3;
+    }
+    arma::mat Q(8, 4), Qt(4, 8);
+    p->fillCouplingMecHydMatrix(e, xi, 0, Q, Np, Bu, w);
+    p->fillCouplingHydMecMatrix(e, xi, 0, Qt, Np, Bu, w);
+    const arma::vec m{1, 1, 1, 0};
+    EXPECT_LE(arma::abs(Q - w * Bu.t() * m * Np.t()).max(), 1e-12);
+    EXPECT_LE(arma::abs(Qt - Q.t()).max(), 1e-15);
+    const arma::mat Bp{{0.5, -0.5, 0.2, -0.2}, {0.1, 0.3, -0.3, -0.1}};
+    arma::mat H(4, 4);
+    p->fillFlowMatrix(e, xi, 0, H, Bp, w);
+    EXPECT_LE(arma::abs(H - (w / 10.0) * 1e-5 * Bp.t() * Bp).max(), 1e-18);
+    arma::vec s(4);
+    ASSERT_TRUE(p->fillPorePressureStress(e, xi, 0, s, Np, arma::vec{10, 20, 30, 40}));
+    EXPECT_LE(arma::abs(s - 30.0 * m).max(), 1e-12);
+    double tolerance = 1e-6;
+    QList<int> nodes{5, 3, 3, 9};
+    EXPECT_TRUE(p->sortUniqueNodes(nodes, tolerance));
+    EXPECT_EQ(nodes, (QList<int>{3, 5, 9}));
+}
+
+// A distorted uncut quad4: the displacement block of K is the solid
+// plugin's element; the element is linear, R = K x with x = (u, p), K is
+// not symmetric (-Q in the displacement rows, Q^T in C's pressure rows).
+TEST_F(EfemHMCoupledModel, UncutElementIsTheSolidElementWithFlow)
+{
+    ASSERT_TRUE(loadModel(coupledModel("{0,0},{2,0.2},{2.3,1.7},{-0.2,1.2}", "{1,2,3,4}"))) << model.log();
+    auto* solid = physics("solid");
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    const OvElement* se = cell("s", 0);
+    const OvElement* ee = cell("e", 0);
+    arma::vec u(8), pressure(4);
+    for (int i = 0; i < 8; ++i)
+        u(i) = 1e-3 * std::sin(1.0 + 2.3 * i);
+    for (int i = 0; i < 4; ++i)
+        pressure(i) = 10.0 * std::cos(0.7 * i);
+    setValues("s", "u", u, 2);
+    setValues("e", "u", u, 2);
+    setValues("e", "P", pressure, 1);
+    CoupledSets a(8), b(12);
+    ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(b.matrices, b.vectors));
+    ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << model.log();
+    ASSERT_EQ(p->fillElementData(ee, b.matrices, b.vectors), OvpFemPhysics::FemOk) << model.log();
+    QList<int> uPos, pPos;
+    p->fillDofIndexPosition(ee, uPos, pPos);
+    const arma::uvec U = arma::conv_to<arma::uvec>::from(std::vector<int>(uPos.begin(), uPos.end()));
+    const arma::uvec P = arma::conv_to<arma::uvec>::from(std::vector<int>(pPos.begin(), pPos.end()));
+    const arma::mat K = b.K(), C = b.C(), Ks = a.K();
+    EXPECT_LE(arma::abs(K.submat(U, U) - Ks).max(), 1e-12 * arma::abs(Ks).max());
+    arma::vec x(12);
+    x(U) = u;
+    x(P) = pressure;
+    EXPECT_LE(arma::abs(K * x - b.F()).max(), 1e-10 * arma::abs(b.F()).max());
+    EXPECT_LE(arma::abs(K.submat(U, P) + C.submat(P, U).t()).max(), 1e-15);
+    EXPECT_GT(arma::abs(K.submat(U, P)).max(), 0.0);
+    EXPECT_LE(arma::abs(K.submat(P, U)).max(), 0.0);
+    EXPECT_LE(arma::abs(C.submat(U, U)).max(), 0.0);
+    // No per-point lines at the default log levels.
+    EXPECT_FALSE(model.logged("at EFEM HMCoupled after")) << model.log();
+}
+
+// A nodal pore flow of 2.0 is gathered as -2.0; a nodal force keeps its sign.
+TEST_F(EfemHMCoupledModel, NodalFlowsAreNegated)
+{
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node pore flow', mesh = 'e', properties = {{ id = 'qw', unit = 'm3/s' }}, "
+        "nodeValues = {{2, 2.0}} }\n"
+        "BoundaryCondition{ id = 'f', type = 'node concentrated forces', mesh = 'e', properties = {{ id = 'f', unit = "
+        "'kN', dim = 2 }}, nodeValues = {{3, {0, 5.0}}} }\n";
+    ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}", "quad4", "", bcs))) << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    QList<int> nodes, dofs;
+    QList<double> values;
+    ASSERT_TRUE(p->fixedNodalForcesBc(nodes, dofs, values));
+    const int flow = nodes.indexOf(1);
+    ASSERT_GE(flow, 0);
+    EXPECT_EQ(dofs[flow], p->baseDof(EfemHMCoupled::P));
+    EXPECT_DOUBLE_EQ(values[flow], -2.0);
+    EXPECT_TRUE(values.contains(5.0));
+}
+
+}  // namespace
