@@ -6,12 +6,17 @@
 #include "tests/EfemModelFixture.h"
 
 #include "mesh/EfemEnrichedElementData.h"
+#include "mesh/EfemSubElement.h"
 #include "physics/EfemHMCoupled.h"
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
 #include "hydraulics/OvpHydraulic.h"
 #include "log/OvLogCategory.h"
+#include "materials/OvpMechanicPoint.h"
+#include "mechanics/OvpMechanicalPhysics.h"
+#include "mesh/OvMesh.h"
+#include "model/OvGaussAccessor.h"
 #include "model/OvElementDof.h"
 #include "model/OvSimulationData.h"
 #include "model/OvSolutionData.h"
@@ -47,9 +52,10 @@ const QByteArray kProperties =
     "{ id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, { id = 'Kww', unit = 'kPa' }, { id = 'SPMax', unit = 'kPa' }, "
     "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' }, "
     "{ id = 'Gap', unit = 'm' }, { id = 'Ufw', unit = 'kPa*s' }, { id = 'Lkt', unit = 'm/(kPa*s)' }, "
-    "{ id = 'Lkb', unit = 'm/(kPa*s)' }";
+    "{ id = 'Lkb', unit = 'm/(kPa*s)' }, { id = 'Cf', unit = 'kPa' }, { id = 'Phif', unit = 'rad' }, "
+    "{ id = 'Psif', unit = 'rad' }, { id = 'Tcut', unit = 'kPa' }";
 const QByteArray kValues = "E = 1000, nu = 0.25, h = 0.5, K = 1e-5, gw = 10, Pht = 0.2, Kww = 2.2e6, SPMax = 100, "
-                           "Kn = 1e6, Ks = 1e5, Gf = 0.1, Gap = 1e-3, Ufw = 1e-6, Lkt = 0, Lkb = 0";
+                           "Kn = 1e6, Ks = 1e5, Gf = 0.1, Gap = 1e-3, Ufw = 1e-6, Lkt = 0, Lkb = 0, Cf = 10, Phif = 0.5235987755982988, Psif = 0, Tcut = 50";
 
 // A solid mesh 's' and an enriched one 'e' of the same cells, with the
 // solid physics 'solid' and the coupled one 'p'.
@@ -62,7 +68,7 @@ QByteArray coupledModel(const QByteArray& nodes, const QByteArray& cells, const 
     return "Simulation{ name = 'hm', options = { maxThreads = 0 } }\n"
            "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
            "StateVar{ id = 'P', unit = 'kPa' }\nStateVar{ id = 'Pa1', unit = 'kPa' }\n"
-           "StateVar{ id = 'Pf', unit = 'kPa' }\nStateVar{ id = 'T', unit = 'K' }\n"
+           "StateVar{ id = 'Pf', unit = 'kPa', affectedNodes = 'both' }\nStateVar{ id = 'T', unit = 'K' }\n"
            "StateVar{ id = 'Pa2', unit = 'kPa' }\n"
            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + kProperties +
            "}, values = {{ id = 'one', " + kValues + " }} }\n"
@@ -279,5 +285,217 @@ TEST_F(EfemHMCoupledModel, NodalFlowsAreNegated)
     EXPECT_DOUBLE_EQ(values[flow], -2.0);
     EXPECT_TRUE(values.contains(5.0));
 }
+
+}  // namespace
+
+namespace {
+
+// The unit square cut at x = 1/2 by a fracture piece between its ghost
+// nodes (0.5, 0) and (0.5, 1): sides -1 left, +1 right, top face the left
+// one (tangent +y, normal -x), enrichment number 1. Element vector per
+// node [ux, uy, ax, ay, P, Pa1], then Pf of both ghost nodes.
+class EfemHMCutModel : public EfemHMCoupledModel
+{
+protected:
+    void load(const QByteArray& leakoff)
+    {
+        QByteArray model = coupledModel(kSquare, "{1,2,3,4, ghostNodes = {1,2}}", "quad4",
+                                        ", ghostData = {{0.5,0},{0.5,1}}");
+        model.replace("Lkt = 0, Lkb = 0", "Lkt = " + leakoff + ", Lkb = " + leakoff);
+        ASSERT_TRUE(loadModel(model)) << this->model.log();
+        p = coupled();
+        ASSERT_NE(p, nullptr) << this->model.log();
+        m = efem();
+        e = m->element(0);
+        m->setOptionCopies(true, false, false, 0);
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0),
+                  0);
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0),
+                  1);
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0, 0}, {-1, 1}}), 0), 2);
+        data = m->enrichedData(e);
+        data->numRegularSubElements = 2;
+        data->appendElementMatrix(arma::mat{{0, 1}});
+        data->setCutPointCount(1, 0);
+        data->setNodeLists({{-1}, {1}, {1}, {-1}});
+        for (int q = 0; q < data->rule->numPoints(); ++q)
+            data->appendFractureNodeList({{data->rule->subElementIndex(q) == 0 ? -1 : 1}});
+        data->appendTopNodeList({{-1}});
+        data->appendBottomNodeList({{1}});
+        data->appendFractureSegment(arma::mat{{0, 1, 2}}, true);
+        data->addSidePair(0, 0, true);
+        data->addFlag(false, true);
+        const OvElementDof* map = p->dofMapping(e);
+        ASSERT_NE(map, nullptr) << this->model.log();
+        ASSERT_EQ(map->numDof(), 26);
+    }
+    void setState(const arma::vec& x)
+    {
+        std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger)),
+            a(m->nodeValueAccessor("a1", Unit(), logger)), P(m->nodeValueAccessor("P", Unit(), logger)),
+            Pa(m->nodeValueAccessor("Pa1", Unit(), logger)), Pf(m->nodeValueAccessor("Pf", Unit(), logger));
+        for (int i = 0; i < 4; ++i) {
+            const int node = e->nodeIndex(i);
+            u->setValue(node, x.memptr() + 6 * i);
+            a->setValue(node, x.memptr() + 6 * i + 2);
+            P->setValue(node, x.memptr() + 6 * i + 4);
+            Pa->setValue(node, x.memptr() + 6 * i + 5);
+        }
+        int all[6];
+        e->nodes(all, true);
+        for (int g = 0; g < 2; ++g)
+            Pf->setValue(all[4 + g],
+                         x.memptr() + 24 + g);
+    }
+    // K and the internal forces at x.
+    void element(const arma::vec& x, arma::mat& K, arma::vec& R)
+    {
+        setState(x);
+        CoupledSets sets(26);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+        K = sets.K();
+        R = sets.F();
+    }
+    // The fracture points' old values: the jump w (shear, normal) and the traction t.
+    void setOldState(const arma::vec& w, const arma::vec& t)
+    {
+        OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+        const EfemSubElement* crack = data->subElements[2];
+        const double strain[4] = {0, w(1), 0, w(0)}, stress[4] = {0, t(1), 0, t(0)};
+        for (int q = 0; q < crack->numGaussPoints; ++q) {
+            mp->savedAc(OvpMechanicPoint::oldStrain)->setValue(e, crack->firstGaussPoint + q, strain);
+            mp->savedAc(OvpMechanicPoint::oldStress)->setValue(e, crack->firstGaussPoint + q, stress);
+        }
+    }
+    // The new values as the old ones: the state the last call computed converged.
+    void accept()
+    {
+        OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+        const EfemSubElement* crack = data->subElements[2];
+        for (int q = 0; q < crack->numGaussPoints; ++q) {
+            const int g = crack->firstGaussPoint + q;
+            for (auto codes : {std::make_pair(OvpMechanicPoint::newStrain, OvpMechanicPoint::oldStrain),
+                               std::make_pair(OvpMechanicPoint::newStress, OvpMechanicPoint::oldStress)}) {
+                const arma::vec v(mp->savedAc(codes.first)->valueAt(e, g, nullptr), 4);
+                mp->savedAc(codes.second)->setValue(e, g, v.memptr());
+            }
+        }
+    }
+    // Nodal values with a jump (dx, dy) = a1: the fracture's local jump is (-2 dy, 2 dx).
+    arma::vec state(double dx, double dy) const
+    {
+        arma::vec x(26);
+        for (int i = 0; i < 4; ++i) {
+            x(6 * i) = 1e-5 * std::sin(1.0 + i);
+            x(6 * i + 1) = 1e-5 * std::cos(2.0 + i);
+            x(6 * i + 2) = dx;
+            x(6 * i + 3) = dy;
+            x(6 * i + 4) = 40.0 + 3.0 * i;
+            x(6 * i + 5) = 2.0 - i;
+        }
+        x(24) = 60.0;
+        x(25) = 45.0;
+        return x;
+    }
+    EfemHMCoupled* p = nullptr;
+    EfemOrvaMesh* m = nullptr;
+    EfemElement* e = nullptr;
+    EfemEnrichedElementData* data = nullptr;
+};
+
+// noCubicLaw, no leak-off: the flow along the piece is w^3 / (12 mu) dp / L
+// per unit width, w = Gap = 1e-3 m, mu = 1e-6 kPa s, L = 1 m, width h = 0.5.
+TEST_F(EfemHMCutModel, FractureFlowIsTheCubicLaw)
+{
+    ASSERT_NO_FATAL_FAILURE(load("0"));
+    arma::vec x(26, arma::fill::zeros);
+    x(24) = 30.0;
+    x(25) = 10.0;
+    arma::mat K;
+    arma::vec R;
+    ASSERT_NO_FATAL_FAILURE(element(x, K, R));
+    const double kf = 1e-9 / (12.0 * 1e-6);
+    EXPECT_NEAR(kf, 8.3333e-5, 1e-9);
+    EXPECT_NEAR(R(24), 0.5 * kf * 20.0, 1e-15);
+    EXPECT_NEAR(R(25), -0.5 * kf * 20.0, 1e-15);
+    // Nothing leaks into the rock.
+    const arma::uvec pressures{4, 5, 10, 11, 16, 17, 22, 23};
+    EXPECT_LE(arma::abs(R(pressures)).max(), 1e-15);
+}
+
+// Lkt = Lkb = Lk: the fracture gives Lk (pf - p) per face and unit area to
+// the rock, p the rock pressure at the face.
+TEST_F(EfemHMCutModel, LeakOffExchangesThroughBothFaces)
+{
+    const double Lk = 1e-6, pf = 20.0, pr = 50.0;
+    ASSERT_NO_FATAL_FAILURE(load("1e-6"));
+    arma::vec x(26, arma::fill::zeros);
+    for (int i = 0; i < 4; ++i)
+        x(6 * i + 4) = pr;
+    x(24) = x(25) = pf;
+    arma::mat K;
+    arma::vec R;
+    ASSERT_NO_FATAL_FAILURE(element(x, K, R));
+    const double area = 1.0 * 0.5;
+    EXPECT_NEAR(R(24) + R(25), 2.0 * Lk * (pf - pr) * area, 1e-15);
+    const arma::uvec regular{4, 10, 16, 22};
+    EXPECT_NEAR(arma::accu(R(regular)), -2.0 * Lk * (pf - pr) * area, 1e-15);
+}
+
+// K against central differences of the internal forces in every entry
+// (u, a, P, Pa1, Pf) at converged states of both laws.
+struct TangentCase {
+    const char* name;
+    bool cohesive;
+    double dx, dy;  // a1; the local jump (-2 dy, 2 dx)
+    bool softening;
+};
+
+class EfemHMCutTangent : public EfemHMCutModel, public ::testing::WithParamInterface<TangentCase>
+{
+};
+
+TEST_P(EfemHMCutTangent, IsTheDerivativeOfTheForces)
+{
+    const TangentCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(load("1e-6"));
+    data->setSidePair(c.cohesive ? 1 : 0, 0, 0);
+    const arma::vec x0 = state(c.dx, c.dy);
+    arma::mat K;
+    arma::vec R;
+    if (c.softening) {
+        // ft 100 kPa, Gf 0.1 kPa m, Ks 1e5 kPa/m.
+        const arma::vec w{-2 * c.dy, 2 * c.dx};
+        setOldState(w, arma::vec{1e5 * w(0), 100.0 * std::exp(-100.0 * w(1) / 0.1)});
+    }
+    // The first call computes the tractions at x0, which the stiffness of
+    // the next one reads.
+    ASSERT_NO_FATAL_FAILURE(element(x0, K, R));
+    if (!c.softening)
+        accept();
+    ASSERT_NO_FATAL_FAILURE(element(x0, K, R));
+    double worst = 0.0;
+    for (arma::uword j = 0; j < 26; ++j) {
+        const bool pressure = j >= 24 || j % 6 >= 4;
+        const double h = pressure ? 1e-3 : 1e-9;
+        arma::vec xp = x0, xm = x0, Rp, Rm;
+        arma::mat scratch;
+        xp(j) += h;
+        xm(j) -= h;
+        ASSERT_NO_FATAL_FAILURE(element(xp, scratch, Rp));
+        ASSERT_NO_FATAL_FAILURE(element(xm, scratch, Rm));
+        worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
+    }
+    EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
+    // Not symmetric: -Q in the displacement rows only.
+    EXPECT_GT(arma::abs(K - K.t()).max(), 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Laws, EfemHMCutTangent,
+                         ::testing::Values(TangentCase{"NaturalClosure", false, -2e-5, 1e-5, false},
+                                           TangentCase{"CohesiveClosure", true, -5e-5, 0.0, false},
+                                           TangentCase{"CohesiveSoftening", true, 1e-4, -5e-5, true}),
+                         [](const ::testing::TestParamInfo<TangentCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
