@@ -41,7 +41,6 @@ using namespace OvpMechanicalDescription;
 using Flow = EfemPhysicsWrapper<OvpHydraulicFlow<OvpHydraulic>>;
 
 const char* const kFlowPlugin = "FlowFemPhysics";
-const double kVolumetric[6] = {1.0, 1.0, 1.0, 0.0, 0.0, 0.0};
 
 Common::Value scalarValue(int id, const char* name, const char* description, const char* unit, bool required,
                           bool functions = true)
@@ -294,10 +293,11 @@ const OvElementDof* EfemHMCoupled::dofMapping(OvCellType type) const
     for (int k = 0; k < nodeDim(); ++k)
         dofs << baseDof(U) + k;
     dofs << baseDof(P);
-    if (kind == Thermal)
-        dofs << baseDof(T);
-    else if (kind == MultiPhase)
-        dofs << baseDof(Pa2);
+    const int third = kind == Thermal ? baseDof(T) : kind == MultiPhase ? baseDof(Pa2) : 0;
+    if (third < 0)
+        return nullptr;
+    if (kind != Plain)
+        dofs << third;
     auto* map = new OvElementDof(type, dofs);
     OvElementDof* expected = nullptr;
     if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
@@ -330,23 +330,50 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
     const auto* e = dynamic_cast<const EfemElement*>(element);
     const EfemMesh* m = efemMesh();
     EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
-    if (!data)
-        return dofMapping(element->type());
+    if (!data) {
+        const OvElementDof* map = dofMapping(element->type());
+        Layout kind = Plain;
+        if (!map && supportsCellType(element->type()) && layout(kind))
+            logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
+                                         .arg(plugin(), kind == Thermal ? QStringLiteral("T") : QStringLiteral("Pa2"))
+                                         .arg(element->id() + 1));
+        return map;
+    }
     if (data->elementDof)
         return data->elementDof;
     Layout kind = Plain;
     if (!layout(kind))
         return nullptr;
-    if (kind != Plain) {
-        unsupported(element);
-        return nullptr;
-    }
     const OvModelData* model = simulationData() ? simulationData()->modelData() : nullptr;
     const int d = nodeDim();
     auto firstDof = [&](const QString& name) {
         const OvStateVar* sv = model ? model->stateVars().value(name) : nullptr;
         return sv ? sv->baseDof() : -1;
     };
+    auto missing = [&](const QString& name) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
+                                     .arg(plugin(), name)
+                                     .arg(element->id() + 1));
+        return false;
+    };
+    // The third-field kernels take enrichment 1 alone on every node.
+    for (int i = 0; kind != Plain && i < element->numNodes(); ++i) {
+        if (enrichmentsOf(data, i) != QList<int>{1}) {
+            unsupported(element);
+            return nullptr;
+        }
+    }
+    const char* const thirdNames[2][3] = {{"T", "Ta1", "Td"}, {"Pa2", "Pa3", "Pfnw"}};
+    QList<int> third, ghost{baseDof(Pf)};
+    for (int k = 0; kind != Plain && k < 3; ++k) {
+        const QString name = QString::fromLatin1(thirdNames[kind == Thermal ? 0 : 1][k]);
+        const int dof = firstDof(name);
+        if (dof < 0) {
+            missing(name);
+            return nullptr;
+        }
+        (k < 2 ? third : ghost) << dof;
+    }
     auto dofsOf = [&](const QList<int>& numbers, QList<int>& dofs) {
         for (int k = 0; k < d; ++k)
             dofs << baseDof(U) + k;
@@ -355,17 +382,13 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
             const QString a = QStringLiteral("a") + QString::number(n, 'g', 6);
             const QString pa = QStringLiteral("Pa") + QString::number(n, 'g', 6);
             const int ua = n > 0 ? firstDof(a) : -1, pn = n > 0 ? firstDof(pa) : -1;
-            if (ua < 0 || pn < 0) {
-                logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
-                                             .arg(plugin(), ua < 0 ? a : pa)
-                                             .arg(element->id() + 1));
-                return false;
-            }
+            if (ua < 0 || pn < 0)
+                return missing(ua < 0 ? a : pa);
             for (int k = 0; k < d; ++k)
                 dofs << ua + k;
             pressures << pn;
         }
-        dofs << pressures;
+        dofs << pressures << third;
         return true;
     };
     QList<int> all;
@@ -387,7 +410,7 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
         map->setNodeDof(node, dofs);
     }
     for (int g = 0; g < element->numGhostNodes(); ++g)
-        map->addNode({baseDof(Pf)});
+        map->addNode(ghost);
     // The enriched data own it.
     data->elementDof = map;
     return map;
@@ -432,39 +455,63 @@ bool EfemHMCoupled::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<
     return true;
 }
 
-void EfemHMCoupled::fillDofIndexPosition(const OvElement* element, QList<int>& u, QList<int>& p) const
+int EfemHMCoupled::levelWidth() const
 {
-    u.clear();
-    p.clear();
-    const int d = nodeDim();
-    int q = 0;
-    for (int i = 0; i < element->numNodes(); ++i, q += d + 1) {
-        for (int k = 0; k < d; ++k)
-            u << q + k;
-        p << q + d;
-    }
+    const EfemMesh* m = efemMesh();
+    return nodeDim() + (m && m->multiPhasic() != m->nonIsoThermal() ? 2 : 1);
 }
 
-void EfemHMCoupled::fillEnhancedDof(const OvElement* element, QList<int>& u, QList<int>& p,
-                                    QList<int>& ghost) const
+void EfemHMCoupled::positions(const OvElement* element, bool third, QList<int>& u, QList<int>& p, QList<int>& x,
+                              QList<int>& ghost, QList<int>& ghostX) const
 {
     u.clear();
     p.clear();
+    x.clear();
     ghost.clear();
+    ghostX.clear();
     const OvElementDof* map = dofMapping(element);
-    if (!map)
-        return;
-    const int d = nodeDim();
+    const int d = nodeDim(), width = levelWidth();
     int c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / (d + 1);
+        const int L = map ? map->nodeDofList(i).size() / width : 1;
         for (int k = 0; k < d * L; ++k)
             u << c++;
         for (int k = 0; k < L; ++k)
             p << c++;
+        for (int k = 0; third && k < L; ++k)
+            x << c++;
     }
-    for (int g = 0; g < element->numGhostNodes(); ++g)
+    // Ghost nodes carry dofs in cut elements only.
+    const bool cut = map && map->numNodes() > element->numNodes();
+    for (int g = 0; cut && g < element->numGhostNodes(); ++g) {
         ghost << c++;
+        if (third)
+            ghostX << c++;
+    }
+}
+
+void EfemHMCoupled::fillDofIndexPosition(const OvElement* element, QList<int>& u, QList<int>& p) const
+{
+    QList<int> x, g, gx;
+    positions(element, false, u, p, x, g, gx);
+}
+
+void EfemHMCoupled::fillDofIndexPosition(const OvElement* element, QList<int>& u, QList<int>& p, QList<int>& x) const
+{
+    QList<int> g, gx;
+    positions(element, true, u, p, x, g, gx);
+}
+
+void EfemHMCoupled::fillEnhancedDof(const OvElement* element, QList<int>& u, QList<int>& p, QList<int>& ghost) const
+{
+    QList<int> x, gx;
+    positions(element, false, u, p, x, ghost, gx);
+}
+
+void EfemHMCoupled::fillEnhancedDof(const OvElement* element, QList<int>& u, QList<int>& p, QList<int>& x,
+                                    QList<int>& ghost, QList<int>& ghostX) const
+{
+    positions(element, true, u, p, x, ghost, ghostX);
 }
 
 bool EfemHMCoupled::fillEnhancedStrainMatrix(const OvElement* element, const EfemEnrichedElementData* data,
@@ -476,7 +523,7 @@ bool EfemHMCoupled::fillEnhancedStrainMatrix(const OvElement* element, const Efe
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / (d + 1);
+        const int L = map->nodeDofList(i).size() / levelWidth();
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         const int levels = data && isTip(tips, i) ? 1 : L;
@@ -497,7 +544,7 @@ bool EfemHMCoupled::fillEnhancedDisplacementMatrix(const OvElement* element, con
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / (d + 1);
+        const int L = map->nodeDofList(i).size() / levelWidth();
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         // A tip node keeps its regular entries; the jump has none.
@@ -520,7 +567,7 @@ bool EfemHMCoupled::fillEnhancedGradientMatrix(const OvElement* element, const E
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / (d + 1);
+        const int L = map->nodeDofList(i).size() / levelWidth();
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         for (int l = 0; l < L; ++l)
@@ -540,7 +587,7 @@ bool EfemHMCoupled::fillEnhancedPressureVector(const OvElement* element, const E
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / (d + 1);
+        const int L = map->nodeDofList(i).size() / levelWidth();
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         for (int l = 0; l < L; ++l)
@@ -563,25 +610,25 @@ OvValueAccessor* EfemHMCoupled::enrichedPressure(int number) const
     return values;
 }
 
-void EfemHMCoupled::fillElementPorePressure(const OvElement* element, arma::vec& p, arma::vec& pf, bool withGhost,
-                                            const QList<int>& ghostPositions) const
+void EfemHMCoupled::gather(const OvElement* element, int sv, int enriched, int ghostSv, arma::vec& v, arma::vec& vg,
+                           bool withGhost, const QList<int>& ghostPositions) const
 {
     const auto* e = dynamic_cast<const EfemElement*>(element);
     const EfemMesh* m = efemMesh();
     const EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
-    p.zeros();
-    pf.zeros();
-    OvValueAccessor* a = svAc(P);
+    v.zeros();
+    vg.zeros();
+    OvValueAccessor* a = svAc(sv);
     arma::uword q = 0;
     const int n = element->numNodes();
     for (int i = 0; i < n; ++i) {
         const int node = element->nodeIndex(i);
-        p(q++) = a->scalarValue(node);
+        v(q++) = a->scalarValue(node);
         if (!data)
             continue;
         for (int k : enrichmentsOf(data, i)) {
-            OvValueAccessor* en = enrichedPressure(k);
-            p(q++) = en ? en->scalarValue(node) : 0.0;
+            OvValueAccessor* en = enriched < 0 ? enrichedPressure(k) : svAc(enriched);
+            v(q++) = en ? en->scalarValue(node) : 0.0;
         }
     }
     if (!data || !withGhost || ghostPositions.isEmpty())
@@ -590,126 +637,27 @@ void EfemHMCoupled::fillElementPorePressure(const OvElement* element, arma::vec&
     if (element->totalNumNodes() > 64)
         return;
     element->nodes(all, true);
-    OvValueAccessor* b = svAc(Pf);
-    for (int k = 0; k < ghostPositions.size(); ++k) {
-        const int g = all[n + ghostPositions[k]];
-        pf(arma::uword(k)) = b->scalarValue(OvMesh::isGhostNode(g) ? g : OvMesh::setGhostFlag(g));
-    }
+    OvValueAccessor* b = svAc(ghostSv);
+    for (int k = 0; k < ghostPositions.size(); ++k)
+        vg(arma::uword(k)) = b->scalarValue(all[n + ghostPositions[k]]);
 }
 
-bool EfemHMCoupled::materials(const OvElement* element, Materials& m) const
+void EfemHMCoupled::fillElementPorePressure(const OvElement* element, arma::vec& p, arma::vec& pf, bool withGhost,
+                                            const QList<int>& ghostPositions) const
 {
-    m.coupled = dynamic_cast<const EfemHydroMechanicalMaterial*>(material(element));
-    m.elastic = m.coupled ? dynamic_cast<const OvpMechanicalMaterialElastic*>(m.coupled->mechanicalMaterial) : nullptr;
-    m.hydraulic = m.coupled ? dynamic_cast<const OvpHydraulicMaterial*>(m.coupled->hydraulicMaterial) : nullptr;
-    const char* error = !m.coupled ? "%1: Unexpected hydroMechanical efem material type."
-                        : !m.elastic ? "%1: Unexpected mechanical material type in coupledEfem"
-                        : !m.hydraulic ? "%1: Unexpected hydraulic material type in coupledEfem"
-                                       : nullptr;
-    if (error)
-        logger().log(ErrorLevel, QObject::tr(error).arg(plugin()));
-    return !error;
+    gather(element, P, -1, Pf, p, pf, withGhost, ghostPositions);
 }
 
-double EfemHMCoupled::biot(const Materials& m, const OvElement* element, const arma::vec& point, int ip) const
+void EfemHMCoupled::fillElementTemperature(const OvElement* element, arma::vec& Te, arma::vec& Tf, bool withGhost,
+                                           const QList<int>& ghostPositions) const
 {
-    return 1.0 - m.elastic->bulkModulus(element, &point, ip) / m.coupled->solidBulkModulus(element, &point, ip);
+    gather(element, T, Ta1, Td, Te, Tf, withGhost, ghostPositions);
 }
 
-void EfemHMCoupled::fillStorageCompMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& S,
-                                          const arma::vec& Np, double w) const
+void EfemHMCoupled::fillElementCapillaryPressure(const OvElement* element, arma::vec& pc, arma::vec& pcf,
+                                                 bool withGhost, const QList<int>& ghostPositions) const
 {
-    Materials m;
-    S.zeros();
-    if (!materials(element, m))
-        return;
-    const double alpha = biot(m, element, point, ip);
-    const double phi = m.hydraulic->porosity(element, &point, ip);
-    const double inverseM = (alpha - phi) / m.coupled->solidBulkModulus(element, &point, ip) +
-                            phi / m.hydraulic->waterBulkModulus(element, &point, ip);
-    if (_flow->attribute(OvpHydraulic::UseConsistentMatrix).toBool()) {
-        S = (w * inverseM) * (Np * Np.t());
-        return;
-    }
-    for (arma::uword i = 0; i < Np.n_elem; ++i)
-        S(i, i) = w * inverseM * Np(i);
-}
-
-void EfemHMCoupled::fillCouplingMecHydMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Q,
-                                             const arma::vec& Np, const arma::mat& Bu, double w) const
-{
-    Materials m;
-    Q.zeros();
-    if (!materials(element, m))
-        return;
-    const arma::vec mv(const_cast<double*>(kVolumetric), Bu.n_rows, false, true);
-    Q = (biot(m, element, point, ip) * w) * (Bu.t() * mv) * Np.t();
-}
-
-void EfemHMCoupled::fillCouplingHydMecMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Qt,
-                                             const arma::vec& Np, const arma::mat& Bu, double w) const
-{
-    Materials m;
-    Qt.zeros();
-    if (!materials(element, m))
-        return;
-    const arma::vec mv(const_cast<double*>(kVolumetric), Bu.n_rows, false, true);
-    Qt = (biot(m, element, point, ip) * w) * Np * (mv.t() * Bu);
-}
-
-void EfemHMCoupled::fillCouplingCrackMecHydMatrix(const OvElement* element, const arma::vec& point, int ip, double w,
-                                                  const arma::vec& Nc, arma::mat& Qc, const arma::vec& n,
-                                                  const arma::mat& NuJ) const
-{
-    Materials m;
-    Qc.zeros();
-    if (!materials(element, m))
-        return;
-    Qc = (biot(m, element, point, ip) * w) * (NuJ.t() * n) * Nc.t();
-}
-
-void EfemHMCoupled::fillCouplingCrackHydMecMatrix(const OvElement* element, const arma::vec& point, int ip,
-                                                  arma::mat& Q1, const arma::vec& Nc, const arma::mat& BuJ, double w,
-                                                  double an, arma::mat& Q2, const arma::vec& n,
-                                                  const arma::mat& NuJ) const
-{
-    Materials m;
-    Q1.zeros();
-    Q2.zeros();
-    if (!materials(element, m))
-        return;
-    const double alpha = biot(m, element, point, ip);
-    const arma::vec mv(const_cast<double*>(kVolumetric), BuJ.n_rows, false, true);
-    Q1 = (alpha * w * an) * Nc * (mv.t() * BuJ);
-    Q2 = (alpha * w) * Nc * (n.t() * NuJ);
-}
-
-bool EfemHMCoupled::fillPorePressureStress(const OvElement* element, const arma::vec& point, int ip, arma::vec& s,
-                                           const arma::vec& Np, const arma::vec& v) const
-{
-    Materials m;
-    s.zeros();
-    if (!materials(element, m))
-        return false;
-    const double p = arma::dot(Np, v);
-    const double alpha = biot(m, element, point, ip);
-    for (arma::uword k = 0; k < s.n_elem && k < 3; ++k)
-        s(k) = alpha * p;
-    return true;
-}
-
-void EfemHMCoupled::fillFlowMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& H,
-                                   const arma::mat& Bp, double w) const
-{
-    Materials m;
-    H.zeros();
-    if (!materials(element, m))
-        return;
-    arma::mat::fixed<3, 3> storage;
-    arma::mat Kh(storage.memptr(), Bp.n_rows, Bp.n_rows, false, true);
-    Kh.zeros();
-    m.hydraulic->hydraulicConstitutiveModel(element, &point, ip, _flow->hydraulicMaterialPoint(), Kh);
-    H = (w / m.hydraulic->gammaWater(element, &point, ip)) * (Bp.t() * Kh * Bp);
+    gather(element, Pa2, Pa3, Pfnw, pc, pcf, withGhost, ghostPositions);
 }
 
 void EfemHMCoupled::addBlock(arma::mat& A, const QList<int>& rows, const QList<int>& cols, const arma::mat& X,
@@ -726,350 +674,6 @@ void EfemHMCoupled::addVector(arma::vec& a, const QList<int>& rows, const arma::
         a(arma::uword(rows[i])) += f * x(arma::uword(i));
 }
 
-void EfemHMCoupled::trace(const char* step) const
-{
-    // Memory sampling at every point is costly: only with traces on.
-    if (logger().isEnabled(TraceLevel) && logger().isEnabled(MemoryLevel))
-        OvLogMemoryUsage(logger(), QObject::tr("at EFEM HMCoupled after %1").arg(QString::fromLatin1(step)));
-}
-
-OvpFemPhysics::FemResultType EfemHMCoupled::fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
-                                                            OvpFemVectorSet& vectors)
-{
-    Layout kind = Plain;
-    if (!layout(kind))
-        return FemError;
-    if (kind != Plain) {
-        logger().log(ErrorLevel, QStringLiteral("%1: the %2 kernel is not available in this build.")
-                                     .arg(plugin(), kind == Thermal ? QStringLiteral("thermal")
-                                                                    : QStringLiteral("multiphase")));
-        return FemError;
-    }
-    return fillElementDataHM(element, matrices, vectors) ? FemOk : FemError;
-}
-
-bool EfemHMCoupled::fillElementDataHM(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
-{
-    const auto* e = dynamic_cast<const EfemElement*>(element);
-    const EfemMesh* mesh = efemMesh();
-    EfemEnrichedElementData* data = e && mesh && e->isEnriched() ? mesh->enrichedData(e) : nullptr;
-    const OvElementDof* map = dofMapping(element);
-    OvpMechanicalPhysics* solid = auxiliaryPhysics();
-    Materials mats;
-    if (!map || !solid || !mesh || !materials(element, mats))
-        return false;
-    const auto* bulk = dynamic_cast<const OvpMechanicalMaterial*>(mats.coupled->mechanicalMaterial);
-    const int d = nodeDim(), nn = element->numNodes(), ns = 2 * d;
-    const int ndof = map->numDof();
-    int np = 0;
-    for (int i = 0; i < nn; ++i)
-        np += map->nodeDofList(i).size() / (d + 1);
-    const int ng = data ? element->numGhostNodes() : 0;
-    const int nu = ndof - ng - np;
-    QList<int> uPos, pPos, gPos;
-    if (data) {
-        fillEnhancedDof(element, uPos, pPos, gPos);
-        trace("fillEnhancedDof");
-    } else {
-        fillDofIndexPosition(element, uPos, pPos);
-    }
-    if (uPos.size() != nu || pPos.size() != np || gPos.size() != ng)
-        return unsupported(element);
-
-    arma::vec& R = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
-    arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
-    arma::mat& C = matrices.useMatrix(OVP_FEM_C_MATRIX, true, false);
-    const bool wantR = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
-    const bool wantC = matrices.containsType(OVP_FEM_C_MATRIX);
-    const bool wantK = matrices.containsType(OVP_FEM_K_MATRIX);
-    if ((wantK && K.n_rows != arma::uword(ndof)) || (wantC && C.n_rows != arma::uword(ndof)) ||
-        (wantR && R.n_elem != arma::uword(ndof)))
-        return unsupported(element);
-
-    OvCellAccessor* width = d == 2 ? solid->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
-    const bool constantWidth = !width || solid->constantProperty(OvpMechanicalPhysics::PlaneWidth);
-    double t = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
-    const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(element, integrationRuleSet());
-    const OvShape* shape = element->shape();
-    const OvShape* linear = element->linearShape();
-    if (!rule || !shape || !linear)
-        return false;
-
-    // Sized once per element: nothing is allocated per point.
-    arma::mat X, J, G, Bu(ns, nu), Bp(d, np), S(np, np), H(np, np), Qt(np, nu), Q(nu, np), DB(ns, nu),
-        Kuu(nu, nu);
-    arma::vec xi, N, Np(np), U, eps(ns), sp(ns), Fu(nu), Fp(np), p(np), pf(ng);
-    element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
-    arma::vec tips(std::max({nn, 4, data ? data->numIndexPairs() : 0}));
-    tips.fill(9.0);
-    if (data) {
-        tipDOFTreat(element, tips);
-        trace("tipDOFTreat");
-    }
-    fillElementDisplacements(element, U, nu);
-    trace("fillElementDisplacements");
-    fillElementPorePressure(element, p, pf, false, QList<int>());
-    trace("fillElementPorePressure");
-
-    arma::mat& D = solid->dep();
-    if (D.n_rows != arma::uword(ns) || D.n_cols != arma::uword(ns))
-        D.set_size(ns, ns);
-    OvpMechanicPoint* mp = solid->mechanicPoint();
-    const arma::vec times = solid->timeSim();
-    const unsigned int mask = solid->stress_state();
-    for (int i = 0; i < rule->numPoints(); ++i) {
-        mp->ip = i;
-        double w = 0.0;
-        rule->integrationPoint(i, xi, &w);
-        if (width && !constantWidth)
-            t = width->scalarValueAt(element, &xi, i);
-        shape->jacobian(xi, X, J, true);
-        linear->shapeValues(xi, N);
-        const double det = shape->scaledJacobianDet(J);
-        if (!(det > 0.0)) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
-                                         .arg(plugin())
-                                         .arg(element->id() + 1)
-                                         .arg(i + 1));
-            return false;
-        }
-        const double dV = solid->axisymmetricFactor(element, X, N) * det * w * t;
-        shape->shapeCartesianPartialsFromJacobian(xi, J, G, true);
-        if (!fillEnhancedStrainMatrix(element, data, map, Level::Volume, i, G, tips, Bu) ||
-            !fillEnhancedPressureVector(element, data, map, Level::Volume, i, N, Np))
-            return false;
-        trace("fillEnhancedBuMatrix");
-        trace("fillEnhancedNpMatrix");
-        if (wantC) {
-            fillStorageCompMatrix(element, xi, i, S, Np, dV);
-            trace("fillStorageCompMatrix");
-            fillCouplingHydMecMatrix(element, xi, i, Qt, Np, Bu, dV);
-            trace("fillCouplingHydMecMatrix");
-            addBlock(C, pPos, pPos, S);
-            addBlock(C, pPos, uPos, Qt);
-            trace("assemblyElemDampingMatrix");
-        }
-        if (!wantK && !wantR)
-            continue;
-        if (!fillEnhancedGradientMatrix(element, data, map, Level::Volume, i, G, Bp))
-            return false;
-        trace("fillEnhancedBpMatrix");
-        fillFlowMatrix(element, xi, i, H, Bp, dV);
-        trace("fillFlowMatrix");
-        eps = Bu * U;
-        mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, i, eps.memptr());
-        if (!bulk->mechanicalConstitutiveModel(element, D, mp, &xi, times, mask, false))
-            return false;
-        if (wantK) {
-            DB = D * Bu;
-            Kuu = Bu.t() * DB;
-            fillCouplingMecHydMatrix(element, xi, i, Q, Np, Bu, dV);
-            trace("fillCouplingMecHydMatrix");
-            addBlock(K, uPos, uPos, Kuu, dV);
-            addBlock(K, uPos, pPos, Q, -1.0);
-            addBlock(K, pPos, pPos, H);
-            trace("assemblyElemStiffnessMatrix");
-        }
-        if (wantR) {
-            const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, i, &xi);
-            if (!fillPorePressureStress(element, xi, i, sp, Np, p))
-                return false;
-            sp = arma::vec(const_cast<double*>(sigma), arma::uword(ns), false, true) - sp;
-            Fu = Bu.t() * sp;
-            Fp = H * p;
-            addVector(R, uPos, Fu, dV);
-            addVector(R, pPos, Fp);
-            trace("assemblyInternalForceVector");
-        }
-    }
-    if (!data)
-        return true;
-    return fractureHM(element, data, map, mats, X, tips, U, p, uPos, pPos, gPos, wantK, wantC, wantR, K, C, R);
-}
-
-bool EfemHMCoupled::fractureHM(const OvElement* element, EfemEnrichedElementData* data, const OvElementDof* map,
-                               const Materials& mats, const arma::mat& X, const arma::vec& tips, const arma::vec& U,
-                               const arma::vec& p, const QList<int>& uPos, const QList<int>& pPos,
-                               const QList<int>& gPos, bool wantK, bool wantC, bool wantR, arma::mat& K,
-                               arma::mat& C, arma::vec& R)
-{
-    QList<QList<int>> pairs;
-    if (!getCrackNodePair(data, pairs))
-        return false;
-    trace("getCrackNodePair");
-    const EfemMesh* m = efemMesh();
-    const bool noCubicLaw = m->noCubicLaw();
-    const int d = nodeDim(), ns = 2 * d, nu = uPos.size(), np = pPos.size();
-    const OvShape* shape = element->shape();
-    const OvShape* linear = element->linearShape();
-    OvpMechanicalPhysics* solid = auxiliaryPhysics();
-    OvCellAccessor* width = d == 2 ? solid->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
-    OvCellAccessor* spMax = mesh()->cellPropertyAccessor(QStringLiteral("SPMax"), Unit(QStringLiteral("kPa")), logger());
-    std::unique_ptr<OvCellAccessor> spMaxOwner(spMax);
-    if (!spMax) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' needs the cell property 'SPMax'.").arg(plugin(), id()));
-        return false;
-    }
-    OvpMechanicPoint* mp = solid->mechanicPoint();
-    const arma::mat Xt = X.t();
-    arma::mat Nutop(d, nu), Nubot(d, nu), NuJ(d, nu), BuJ(ns, nu), BpJ(d, np), Rm(d, d), Dl(d, d), Dg(d, d), Y, dN,
-        Jc, J, G, Kc(nu, nu), DgN(d, nu);
-    arma::vec xi, xp, Nc, N, Nptop(np), Npbot(np), NpJ(np), jump(d), wloc(d), w0(d), t0(d), tr(d), tl(d), v(ns),
-        tangent(2), normal(2), second(2), nrm(d);
-    for (int k = 0; k < data->numFractureSubElements(); ++k) {
-        const EfemSubElement* sub = data->subElements[data->numRegularSubElements + k];
-        if (k >= data->sidePairs.size() || k >= pairs.size())
-            return unsupported(element);
-        const QList<int>& cDofs = pairs[k];
-        const int nc = cDofs.size();
-        QList<int> fPos;
-        for (int c : cDofs) {
-            if (c < 0 || c >= gPos.size())
-                return unsupported(element);
-            fPos << gPos[c];
-        }
-        const bool cohesive = data->sidePairs[k].first != 0;
-        const bool open = data->sidePairs[k].second != 0;
-        const OvIntegrationRule* rule = m->subElementIntegrationRule(sub, integrationRuleSet());
-        const OvShape* segment = OvShape::shapeFromElementType(sub->cellType(), 0, 0);
-        if (!rule || !segment)
-            return false;
-        // The piece's vertices are natural coordinates of the parent.
-        const arma::mat& V = sub->nodeCoordinates;
-        if (int(V.n_cols) != nc)
-            return unsupported(element);
-        Y.set_size(V.n_cols, arma::uword(d));
-        for (arma::uword c = 0; c < V.n_cols; ++c) {
-            linear->naturalToCartesian(V.col(c), Xt, xp);
-            Y.row(c) = xp.head(arma::uword(d)).t();
-        }
-        arma::mat A(nc, nu), B(nc, nu), L(nu, nc), Hc(nc, nc), Lpp(np, np), Lpc(np, nc), Lcc(nc, nc), Bc;
-        arma::vec pf(nc), Fcf(nc), pnodes(np);
-        fillElementPorePressure(element, pnodes, pf, true, cDofs);
-        for (int q = 0; q < rule->numPoints(); ++q) {
-            double omega = 0.0;
-            rule->integrationPoint(q, xi, &omega);
-            segment->shapeValues(xi, Nc);
-            const arma::vec parent = V * Nc;
-            segment->shapePartials(xi, dN);
-            if (dN.n_cols != Y.n_rows)
-                dN = dN.t();
-            Jc = dN * Y;  // one row per natural direction of the piece
-            const int g = sub->firstGaussPoint + q;
-            // Surface metric: the gradient along the piece and its measure.
-            const arma::mat metric = Jc * Jc.t();
-            const double measure = std::sqrt(arma::det(metric)) * segment->scaledJacobianDet(arma::eye(d - 1, d - 1));
-            bool valid = measure > 0.0;
-            if (d == 2) {
-                valid = valid && fractureLocalBasis(Y, tangent, normal, second, Rm);
-            } else if (valid) {
-                fillFractureRoationMatrix(element, segment, Jc, Rm);
-            }
-            if (!mats.coupled->checkPointValues(element, &parent, g))
-                return false;
-            const double kn = mats.coupled->normalElasticStiffness(element, &parent, g);
-            if (!valid || !(kn > 0.0)) {
-                logger().log(ErrorLevel, QStringLiteral("%1: Invalid fracture segment or stiffness in element %2.")
-                                             .arg(plugin())
-                                             .arg(element->id() + 1));
-                return false;
-            }
-            Bc = arma::solve(metric, dN);
-            Bc = Jc.t() * Bc;  // d x nc, along the piece
-            nrm = Rm.row(d - 1).t();
-            const double tc = width ? width->scalarValueAt(element, &parent, g) : 1.0;
-            const double dA = measure * omega * tc;
-            const double ft = spMax->scalarValueAt(element, &parent, g);
-            linear->shapeValues(parent, N);
-            shape->jacobian(parent, X, J, true);
-            shape->shapeCartesianPartialsFromJacobian(parent, J, G, true);
-            if (!fillEnhancedDisplacementMatrix(element, data, map, Level::Top, k, N, tips, Nutop) ||
-                !fillEnhancedPressureVector(element, data, map, Level::Top, k, N, Nptop) ||
-                !fillEnhancedDisplacementMatrix(element, data, map, Level::Bottom, k, N, tips, Nubot) ||
-                !fillEnhancedPressureVector(element, data, map, Level::Bottom, k, N, Npbot) ||
-                !fillEnhancedDisplacementMatrix(element, data, map, Level::Jump, k, N, tips, NuJ) ||
-                !fillEnhancedStrainMatrix(element, data, map, Level::Mid, k, G, tips, BuJ) ||
-                !fillEnhancedPressureVector(element, data, map, Level::Jump, k, N, NpJ) ||
-                !fillEnhancedGradientMatrix(element, data, map, Level::Mid, k, G, BpJ))
-                return false;
-            jump = NuJ * U;
-            wloc = Rm * jump;
-            const double an = wloc(d - 1);
-            mp->ip = g;
-            const double lkTop = mats.coupled->leakoffTop(element, &parent, g);
-            const double lkBot = mats.coupled->leakoffBottom(element, &parent, g);
-            if (wantC) {
-                fillCouplingCrackHydMecMatrix(element, parent, g, A, Nc, BuJ, dA, an, B, nrm, NuJ);
-                trace("fillCouplingCrackHydMecMatrix");
-                addBlock(C, fPos, uPos, B);
-                addBlock(C, fPos, uPos, A, -1.0);
-                trace("assemblyCrackDampingMatrix");
-            }
-            if (!wantK && !wantR)
-                continue;
-            fillCouplingCrackMecHydMatrix(element, parent, g, dA, Nc, L, nrm, NuJ);
-            trace("fillCouplingCrackMecHydMatrix");
-            const double kf = mats.coupled->fractureTransmissivity(element, &parent, g, an, noCubicLaw);
-            Hc = (kf * dA) * (Bc.t() * Bc);
-            Lpp = dA * (lkTop * Nptop * Nptop.t() + lkBot * Npbot * Npbot.t());
-            Lpc = dA * (lkTop * Nptop + lkBot * Npbot) * Nc.t();
-            Lcc = (dA * (lkTop + lkBot)) * (Nc * Nc.t());
-            auto local = [&](int code, arma::vec& out) {
-                const double* values = mp->savedAc(code)->valueAt(element, g, &parent);
-                v = arma::vec(const_cast<double*>(values), arma::uword(ns));
-                mapFractureComponents(v, out, true);
-            };
-            if (wantK) {
-                local(OvpMechanicPoint::newStress, tl);
-                local(OvpMechanicPoint::oldStrain, w0);
-                if (cohesive) {
-                    fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, wloc, tl, Rm, Dg, ft, open);
-                    trace("fillCohesiveCrackStiffnessMatrix");
-                } else {
-                    fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, tl, w0, wloc, Rm, Dg, open);
-                    trace("fillNaturalCrackStiffnessMatrix");
-                }
-                DgN = Dg * NuJ;
-                Kc = NuJ.t() * DgN;
-                addBlock(K, uPos, fPos, L, -1.0);
-                addBlock(K, uPos, uPos, Kc, dA);
-                addBlock(K, pPos, fPos, Lpc, -1.0);
-                const arma::mat LpcT = Lpc.t();
-                addBlock(K, fPos, pPos, LpcT, -1.0);
-                addBlock(K, pPos, pPos, Lpp);
-                addBlock(K, fPos, fPos, Lcc);
-                addBlock(K, fPos, fPos, Hc);
-                trace("assemblyCrackStiffnessMatrix");
-            }
-            if (wantR) {
-                mapFractureComponents(v, wloc, false);
-                mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, g, v.memptr());
-                local(OvpMechanicPoint::oldStress, t0);
-                local(OvpMechanicPoint::oldStrain, w0);
-                if (cohesive) {
-                    fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, wloc, t0, Rm, Dg, ft, open);
-                    cohesiveFractureReturnMapping(element, t0, Dl, wloc, w0, tl, Rm, tr, ft, open, parent, g);
-                    trace("cohesiveFractureReturnMapping");
-                } else {
-                    fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, t0, w0, wloc, Rm, Dg, open);
-                    naturalFractureReturnMapping(element, data, t0, Dl, wloc, w0, tl, Rm, tr, open, k, parent, g);
-                    trace("naturalFractureReturnMapping");
-                }
-                const arma::vec Fcu = dA * (NuJ.t() * tr) - L * pf;
-                const arma::vec Fcp = Lpp * p - Lpc * pf;
-                Fcf = (Hc + Lcc) * pf - Lpc.t() * p;
-                addVector(R, uPos, Fcu);
-                addVector(R, pPos, Fcp);
-                addVector(R, fPos, Fcf);
-                mapFractureComponents(v, tl, false);
-                mp->savedAc(OvpMechanicPoint::newStress)->setValue(element, g, v.memptr());
-                trace("assemblyCrackInternalForceVector");
-            }
-        }
-    }
-    return true;
-}
-
 OvpFemPhysics::FemResultType EfemHMCoupled::fillElementDataForBc(const OvElement* element,
                                                                  const OvBoundaryCondition* bc, int line, int k,
                                                                  int border, OvpFemMatrixSet&, OvpFemVectorSet& vectors)
@@ -1082,14 +686,8 @@ OvpFemPhysics::FemResultType EfemHMCoupled::fillElementDataForBc(const OvElement
     const OvElementDof* map = dofMapping(element);
     if (!map)
         return FemError;
-    const auto* e = dynamic_cast<const EfemElement*>(element);
-    const EfemMesh* m = efemMesh();
-    const bool enriched = e && m && e->isEnriched() && m->enrichedData(e);
-    QList<int> uPos, pPos, gPos;
-    if (enriched)
-        fillEnhancedDof(element, uPos, pPos, gPos);
-    else
-        fillDofIndexPosition(element, uPos, pPos);
+    QList<int> uPos, pPos, xPos, gPos, gxPos;
+    positions(element, kind != Plain, uPos, pPos, xPos, gPos, gxPos);
     arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
     if (F.n_elem != arma::uword(map->numDof())) {
         unsupported(element);
@@ -1100,7 +698,7 @@ OvpFemPhysics::FemResultType EfemHMCoupled::fillElementDataForBc(const OvElement
     QList<int> uFirst, pFirst;
     int cu = 0, cp = 0;
     for (int i = 0; i < n; ++i) {
-        const int L = map->nodeDofList(i).size() / (d + 1);
+        const int L = map->nodeDofList(i).size() / levelWidth();
         uFirst << uPos.value(cu);
         pFirst << pPos.value(cp);
         cu += d * L;

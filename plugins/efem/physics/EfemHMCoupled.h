@@ -12,9 +12,12 @@
 // coupling is subtracted in the displacement rows (K) and its transpose
 // added in the pressure rows (C).
 //
-// The mesh options nonIsoThermal and multiPhasic select the thermal and
-// the two-phase layouts; their kernels are not in this build, so such
-// elements are refused with a message. Both options together are refused.
+// The mesh options select a third node field: nonIsoThermal the
+// temperature ("T", "Ta1"; "Td" on ghost nodes), multiPhasic a second
+// pressure ("Pa2", "Pa3"; "Pfnw"). Those kernels take one enrichment,
+// numbered 1, on every node of a cut element; both options together are
+// refused. Temperature is the change from the stress-free state: the
+// thermal strain is (beta / 3) T m with no reference temperature.
 // Elements run one after another: they share the solid's material point.
 
 #include "physics/EfemMechanic.h"
@@ -79,14 +82,22 @@ public:
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
 
-    // The plain hydro-mechanical kernel.
+    // The plain hydro-mechanical, the thermal and the two-phase kernels.
     virtual bool fillElementDataHM(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);
+    virtual bool fillElementDataThermal(const OvElement* element, OvpFemMatrixSet& matrices,
+                                        OvpFemVectorSet& vectors);
+    virtual bool fillElementDataMP(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);
 
-    // Element positions of an uncut element: per node u (d), then P.
+    // Element positions of an uncut element: per node u (d), then P (and
+    // the third field x).
     virtual void fillDofIndexPosition(const OvElement* element, QList<int>& u, QList<int>& p) const;
+    virtual void fillDofIndexPosition(const OvElement* element, QList<int>& u, QList<int>& p, QList<int>& x) const;
     // Element positions of a cut element: per node its d L displacement
-    // positions, then its L pressures (L levels); then one per ghost node.
+    // positions, then its L pressures (then L of the third field; L levels);
+    // then one per ghost node (two: ghost, then ghostX).
     virtual void fillEnhancedDof(const OvElement* element, QList<int>& u, QList<int>& p, QList<int>& ghost) const;
+    virtual void fillEnhancedDof(const OvElement* element, QList<int>& u, QList<int>& p, QList<int>& x,
+                                 QList<int>& ghost, QList<int>& ghostX) const;
 
     // The enriched interpolation of one point of the element's own rule
     // (Volume: index = point) or of fracture segment index (the others);
@@ -106,10 +117,15 @@ public:
                                     const OvElementDof* map, Level kind, int index, const arma::vec& N,
                                     arma::vec& Np) const;
 
-    // Nodal pressures in the pressure-column order (regular, then "Pa" + n
-    // per node); the ghost nodes' "Pf" at the given ghost positions.
+    // Nodal values in the pressure-column order (regular, then the enriched
+    // ones per node: "Pa" + n, "Ta1", "Pa3"); the ghost nodes' "Pf" ("Td",
+    // "Pfnw") at the given ghost positions.
     void fillElementPorePressure(const OvElement* element, arma::vec& p, arma::vec& pf, bool withGhost,
                                  const QList<int>& ghostPositions) const;
+    void fillElementTemperature(const OvElement* element, arma::vec& T, arma::vec& Tf, bool withGhost,
+                                const QList<int>& ghostPositions) const;
+    void fillElementCapillaryPressure(const OvElement* element, arma::vec& pc, arma::vec& pcf, bool withGhost,
+                                      const QList<int>& ghostPositions) const;
 
     // Per-point blocks; w the point's factor, outputs pre-sized.
     virtual void fillStorageCompMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& S,
@@ -130,6 +146,40 @@ public:
     void fillFlowMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& H, const arma::mat& Bp,
                         double w) const;
 
+    // Thermal blocks; a the fracture's aperture.
+    virtual void fillHeatCapacityMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Ch,
+                                        const arma::vec& Np, double w) const;
+    virtual void fillCrackHeatCapacityMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Cc,
+                                             const arma::vec& Nc, double w, double a) const;
+    virtual void fillThermalExpansionMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& E,
+                                            const arma::vec& Np, double w) const;
+    virtual void fillCrackThermalExpansionMatrix(const OvElement* element, const arma::vec& point, int ip,
+                                                 arma::mat& Ec, const arma::vec& Nc, double w, double a) const;
+    virtual void fillCouplingThermoMecMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Ctu,
+                                             const arma::vec& Np, const arma::mat& Bu, double w, double T) const;
+    void fillConductivityMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& L,
+                                const arma::mat& Bp, double w) const;
+    void fillCrackConductivityMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Lc,
+                                     const arma::mat& Bc, double w, double a) const;
+
+    // Two-phase blocks (Sn = 1 - Sw).
+    virtual void fillStorageCompMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& Sww,
+                                         arma::mat& Swc, arma::mat& Scc, arma::mat& Scw, const arma::vec& Np,
+                                         double w, double Sw) const;
+    virtual void fillCrackStorageCompMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& Sff,
+                                              arma::mat& Sfg, arma::mat& Sgg, arma::mat& Sgf, const arma::vec& Nc,
+                                              double w, double Sw, double a) const;
+    // Sw, krw, krn for the capillary pressure s(0) / alpha (Brooks-Corey or
+    // van Genuchten-Mualem by the mesh), Se clamped to [0, 1]; Sw is stored
+    // as the point's "Sw". False (logged) for Srw >= 1, Ufnw <= 0, gnw <= 0
+    // or without the Gauss attribute.
+    virtual bool calcSaturationAndRelPermeability(const OvElement* element, const arma::vec& point, int ip,
+                                                  const arma::vec& s, double& Sw, double& krw, double& krn) const;
+    void fillFlowMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& H, const arma::mat& Bp,
+                          double w, double krw, double krn) const;
+    void fillNonWettingFlowMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& Hn,
+                                    const arma::mat& Bp, double w, double krn) const;
+
     // A[R, C] += f X over the first rows.size() x cols.size() entries.
     static void addBlock(arma::mat& A, const QList<int>& rows, const QList<int>& cols, const arma::mat& X,
                          double f = 1.0);
@@ -148,6 +198,16 @@ private:
     enum Layout { Plain = 0, Thermal, MultiPhase, Layouts };
     // The layout of the mesh's options; false (logged) for both on.
     bool layout(Layout& out) const;
+    // Node dofs per level of the current layout: d + 1, or d + 2 with a third field.
+    int levelWidth() const;
+    bool kernel(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors, Layout kind);
+    void positions(const OvElement* element, bool third, QList<int>& u, QList<int>& p, QList<int>& x,
+                   QList<int>& ghost, QList<int>& ghostX) const;
+    // Regular values of state variable sv, enriched ones of each node's
+    // enrichments (by enrichedPressure, or of state variable enriched), the
+    // ghost ones of ghostSv.
+    void gather(const OvElement* element, int sv, int enriched, int ghostSv, arma::vec& v, arma::vec& vg,
+                bool withGhost, const QList<int>& ghostPositions) const;
     // The element's three materials; false (logged) when one is missing.
     bool materials(const OvElement* element, Materials& m) const;
     // The Biot coefficient 1 - K / Kss.
@@ -156,10 +216,13 @@ private:
     OvValueAccessor* enrichedPressure(int number) const;
     // The enrichment numbers acting on a local node, in layout order.
     QList<int> enrichmentsOf(const EfemEnrichedElementData* data, int node) const;
-    bool fractureHM(const OvElement* element, EfemEnrichedElementData* data, const OvElementDof* map,
-                    const Materials& mats, const arma::mat& X, const arma::vec& tips, const arma::vec& U,
-                    const arma::vec& p, const QList<int>& uPos, const QList<int>& pPos, const QList<int>& gPos,
-                    bool wantK, bool wantC, bool wantR, arma::mat& K, arma::mat& C, arma::vec& R);
+    struct ElementState;
+    bool fracturePart(const OvElement* element, EfemEnrichedElementData* data, const OvElementDof* map,
+                      const Materials& mats, ElementState& s, Layout kind);
+    // The aperture Gap + an, or Gap where that is not positive; false
+    // (logged) where Gap is not positive either.
+    bool aperture(const OvElement* element, const Materials& mats, const arma::vec& point, int ip, double an,
+                  double& a) const;
     // The trace of a kernel step, written only where traces are enabled.
     void trace(const char* step) const;
     bool unsupported(const OvElement* element) const;
