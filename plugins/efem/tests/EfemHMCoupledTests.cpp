@@ -53,9 +53,14 @@ const QByteArray kProperties =
     "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' }, "
     "{ id = 'Gap', unit = 'm' }, { id = 'Ufw', unit = 'kPa*s' }, { id = 'Lkt', unit = 'm/(kPa*s)' }, "
     "{ id = 'Lkb', unit = 'm/(kPa*s)' }, { id = 'Cf', unit = 'kPa' }, { id = 'Phif', unit = 'rad' }, "
-    "{ id = 'Psif', unit = 'rad' }, { id = 'Tcut', unit = 'kPa' }";
+    "{ id = 'Psif', unit = 'rad' }, { id = 'Tcut', unit = 'kPa' }, { id = 'Bts', unit = '1/K' }, "
+    "{ id = 'Kts', unit = 'W/(m.K)' }, { id = 'rhos', unit = 'kg/m3' }, { id = 'cts', unit = 'J/(kg.K)' }, "
+    "{ id = 'Siw' }, { id = 'Srw' }, { id = 'Pbb', unit = 'kPa' }, { id = 'Ufnw', unit = 'kPa*s' }, "
+    "{ id = 'gnw', unit = 'kN/m3' }, { id = 'Kim', unit = 'm2' }";
 const QByteArray kValues = "E = 1000, nu = 0.25, h = 0.5, K = 1e-5, gw = 10, Pht = 0.2, Kww = 2.2e6, SPMax = 100, "
-                           "Kn = 1e6, Ks = 1e5, Gf = 0.1, Gap = 1e-3, Ufw = 1e-6, Lkt = 0, Lkb = 0, Cf = 10, Phif = 0.5235987755982988, Psif = 0, Tcut = 50";
+                           "Kn = 1e6, Ks = 1e5, Gf = 0.1, Gap = 1e-3, Ufw = 1e-6, Lkt = 0, Lkb = 0, Cf = 10, Phif = 0.5235987755982988, Psif = 0, Tcut = 50, "
+                           "Bts = 3e-5, Kts = 2, rhos = 2000, cts = 1000, Siw = 0.3, Srw = 0.2, Pbb = 10, "
+                           "Ufnw = 2e-5, gnw = 8, Kim = 1e-12";
 
 // A solid mesh 's' and an enriched one 'e' of the same cells, with the
 // solid physics 'solid' and the coupled one 'p'.
@@ -69,12 +74,14 @@ QByteArray coupledModel(const QByteArray& nodes, const QByteArray& cells, const 
            "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
            "StateVar{ id = 'P', unit = 'kPa' }\nStateVar{ id = 'Pa1', unit = 'kPa' }\n"
            "StateVar{ id = 'Pf', unit = 'kPa', affectedNodes = 'both' }\nStateVar{ id = 'T', unit = 'K' }\n"
-           "StateVar{ id = 'Pa2', unit = 'kPa' }\n"
+           "StateVar{ id = 'Pa2', unit = 'kPa' }\nStateVar{ id = 'Ta1', unit = 'K' }\n"
+           "StateVar{ id = 'Td', unit = 'K', affectedNodes = 'both' }\nStateVar{ id = 'Pa3', unit = 'kPa' }\n"
+           "StateVar{ id = 'Pfnw', unit = 'kPa', affectedNodes = 'both' }\n"
            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + kProperties +
            "}, values = {{ id = 'one', " + kValues + " }} }\n"
            "Mesh{ id = 's', typeName = 'OrvaMesh.elem', stateVars = { 'u' }, " + geometry + " }\n"
            "Mesh{ id = 'e', typeName = 'Efem.mesh', useGhostNodes = true, "
-           "stateVars = { 'u', 'a1', 'P', 'Pa1', 'Pf', 'T', 'Pa2' }, " + geometry + extra + " }\n" + bcs +
+           "stateVars = { 'u', 'a1', 'P', 'Pa1', 'Pf', 'T', 'Pa2', 'Ta1', 'Td', 'Pa3', 'Pfnw' }, " + geometry + extra + " }\n" + bcs +
            "PhysicalMethod{ id = 'solid', typeName = 'SolidFemPhysics.PlaneStrain', type = 'fem', mesh = 's', "
            "materials = 'elastic' }\n"
            "PhysicalMethod{ id = 'p', typeName = 'Efem.HydroMechanic', type = 'fem', mesh = 'e', "
@@ -297,7 +304,7 @@ namespace {
 class EfemHMCutModel : public EfemHMCoupledModel
 {
 protected:
-    void load(const QByteArray& leakoff)
+    void load(const QByteArray& leakoff, bool thermal = false, double enrichment = 1)
     {
         QByteArray model = coupledModel(kSquare, "{1,2,3,4, ghostNodes = {1,2}}", "quad4",
                                         ", ghostData = {{0.5,0},{0.5,1}}");
@@ -307,7 +314,7 @@ protected:
         ASSERT_NE(p, nullptr) << this->model.log();
         m = efem();
         e = m->element(0);
-        m->setOptionCopies(true, false, false, 0);
+        m->setOptionCopies(true, false, thermal, 0);
         ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0),
                   0);
         ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0),
@@ -315,7 +322,7 @@ protected:
         ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0, 0}, {-1, 1}}), 0), 2);
         data = m->enrichedData(e);
         data->numRegularSubElements = 2;
-        data->appendElementMatrix(arma::mat{{0, 1}});
+        data->appendElementMatrix(arma::mat{{0, enrichment}});
         data->setCutPointCount(1, 0);
         data->setNodeLists({{-1}, {1}, {1}, {-1}});
         for (int q = 0; q < data->rule->numPoints(); ++q)
@@ -325,9 +332,11 @@ protected:
         data->appendFractureSegment(arma::mat{{0, 1, 2}}, true);
         data->addSidePair(0, 0, true);
         data->addFlag(false, true);
+        if (enrichment != 1)
+            return;
         const OvElementDof* map = p->dofMapping(e);
         ASSERT_NE(map, nullptr) << this->model.log();
-        ASSERT_EQ(map->numDof(), 26);
+        ASSERT_EQ(map->numDof(), thermal ? 36 : 26);
     }
     void setState(const arma::vec& x)
     {
@@ -443,6 +452,50 @@ TEST_F(EfemHMCutModel, LeakOffExchangesThroughBothFaces)
     EXPECT_NEAR(arma::accu(R(regular)), -2.0 * Lk * (pf - pr) * area, 1e-15);
 }
 
+// The thermal layout: per node u, a1, P, Pa1, T, Ta1; ghost nodes Pf, Td.
+// A closed fracture (opening below -Gap) keeps a positive heat capacity: its
+// aperture is Gap. Another enrichment number than 1 is refused.
+TEST_F(EfemHMCutModel, ThermalLayoutAndClosedFractureCapacity)
+{
+    ASSERT_NO_FATAL_FAILURE(load("0", true));
+    const OvElementDof* map = p->dofMapping(e);
+    EXPECT_EQ(map->nodeDofList(0),
+              (QList<int>{p->baseDof(EfemHMCoupled::U), p->baseDof(EfemHMCoupled::U) + 1,
+                          p->baseDof(EfemHMCoupled::A1), p->baseDof(EfemHMCoupled::A1) + 1,
+                          p->baseDof(EfemHMCoupled::P), p->baseDof(EfemHMCoupled::Pa1), p->baseDof(EfemHMCoupled::T),
+                          p->baseDof(EfemHMCoupled::Ta1)}));
+    EXPECT_EQ(map->nodeDofList(4), (QList<int>{p->baseDof(EfemHMCoupled::Pf), p->baseDof(EfemHMCoupled::Td)}));
+    QList<int> u, pr, x, g, gx;
+    p->fillEnhancedDof(e, u, pr, x, g, gx);
+    EXPECT_EQ(pr, (QList<int>{4, 5, 12, 13, 20, 21, 28, 29}));
+    EXPECT_EQ(x, (QList<int>{6, 7, 14, 15, 22, 23, 30, 31}));
+    EXPECT_EQ(g, (QList<int>{32, 34}));
+    EXPECT_EQ(gx, (QList<int>{33, 35}));
+
+    // a1 = (-7.5e-4, 0): the opening is 2 dx = -1.5e-3 < -Gap.
+    std::unique_ptr<OvValueAccessor> a(m->nodeValueAccessor("a1", Unit(), logger));
+    const double jump[2] = {-7.5e-4, 0.0};
+    for (int i = 0; i < 4; ++i)
+        a->setValue(e->nodeIndex(i), jump);
+    CoupledSets sets(36);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    const arma::uvec Ft{33, 35};
+    const arma::mat Cf = sets.C()(Ft, Ft);
+    // cT = (1 - phi) rhos cts = 0.8 * 2000 * 1000; aperture Gap 1e-3 m, length 1 m, width 0.5 m.
+    EXPECT_NEAR(arma::accu(Cf), 1.6e6 * 1e-3 * 0.5, 1e-9);
+    EXPECT_GT(arma::eig_sym(arma::symmatu(Cf)).min(), 0.0);
+}
+
+TEST_F(EfemHMCutModel, ThermalKernelRefusesAnotherEnrichment)
+{
+    ASSERT_NO_FATAL_FAILURE(load("0", true, 2));
+    EXPECT_EQ(p->dofMapping(e), nullptr);
+    EXPECT_TRUE(model.logged("Efem: Element 1 has an enrichment layout this kernel does not support.")) << model.log();
+    CoupledSets sets(36);
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemError);
+}
+
 // K against central differences of the internal forces in every entry
 // (u, a, P, Pa1, Pf) at converged states of both laws.
 struct TangentCase {
@@ -497,5 +550,152 @@ INSTANTIATE_TEST_SUITE_P(Laws, EfemHMCutTangent,
                                            TangentCase{"CohesiveClosure", true, -5e-5, 0.0, false},
                                            TangentCase{"CohesiveSoftening", true, 1e-4, -5e-5, true}),
                          [](const ::testing::TestParamInfo<TangentCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A free plane-strain element heated by dT (beta 3e-5 1/K, E 1000 kPa, nu
+// 0.25) with u = (1 + nu) (beta / 3) dT x: no in-plane stress, no force,
+// sigma_zz = -E (beta / 3) dT; and R = K x for any state, K[U, T] the
+// derivative of the displacement forces in T.
+TEST_F(EfemHMCoupledModel, HeatedPlaneStrainElementExpandsFreely)
+{
+    ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}"))) << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    efem()->setOptionCopies(false, false, true, 0);
+    const OvElement* e = cell("e", 0);
+    const double dT = 10.0, a = 3e-5 / 3.0 * dT, E = 1000.0, nu = 0.25;
+    const arma::mat X{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    arma::vec u = arma::vectorise(((1 + nu) * a * X).t());
+    setValues("e", "u", u, 2);
+    setValues("e", "T", arma::vec(4, arma::fill::value(dT)), 1);
+    CoupledSets sets(16);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    QList<int> uPos, pPos, tPos;
+    p->fillDofIndexPosition(e, uPos, pPos, tPos);
+    EXPECT_EQ(uPos, (QList<int>{0, 1, 4, 5, 8, 9, 12, 13}));
+    EXPECT_EQ(tPos, (QList<int>{3, 7, 11, 15}));
+    const arma::vec F = sets.F();
+    EXPECT_LE(arma::abs(F).max(), 1e-12);
+    OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+    for (int ip = 0; ip < 4; ++ip) {
+        const arma::vec sigma(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, ip, nullptr), 4);
+        EXPECT_NEAR(sigma(0), 0.0, 1e-10);
+        EXPECT_NEAR(sigma(1), 0.0, 1e-10);
+        EXPECT_NEAR(sigma(2), -E * a, 1e-10);
+    }
+    // Any state: the element is linear.
+    arma::vec x(16);
+    for (int i = 0; i < 16; ++i)
+        x(i) = (i % 4 < 2 ? 1e-4 : 5.0) * std::sin(0.3 + 1.7 * i);
+    arma::vec ux(8), px(4), tx(4);
+    for (int i = 0; i < 4; ++i) {
+        ux(2 * i) = x(4 * i);
+        ux(2 * i + 1) = x(4 * i + 1);
+        px(i) = x(4 * i + 2);
+        tx(i) = x(4 * i + 3);
+    }
+    setValues("e", "u", ux, 2);
+    setValues("e", "P", px, 1);
+    setValues("e", "T", tx, 1);
+    CoupledSets any(16);
+    ASSERT_EQ(p->fillElementData(e, any.matrices, any.vectors), OvpFemPhysics::FemOk) << model.log();
+    EXPECT_LE(arma::abs(any.K() * x - any.F()).max(), 1e-10 * arma::abs(any.F()).max());
+}
+
+// Saturation and relative permeabilities (Srw 0.2, Pbb 10 kPa, no Kss: the
+// capillary pressure is s(0)): Brooks-Corey at pc = Pbb gives Sw 1, krw 1,
+// krn 0, at Se = 0.5 krw 0.0787451, krn 0.171255; van Genuchten-Mualem at
+// pc = Pbb Se 0.675955, krw 0.0863314, krn 0.260099; pc <= 0 gives Siw.
+TEST_F(EfemHMCoupledModel, TwoPhaseSaturationAndPermeabilities)
+{
+    ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}", "quad4", ", gaussAttributes = {{ id = 'Sw' }}", "",
+                                       ", gaussAttributes = { Sw = 'Sw' }")))
+        << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    const OvElement* e = cell("e", 0);
+    const arma::vec xi{0.1, 0.2};
+    struct Case {
+        bool vanGenuchten;
+        double pc, Se, krw, krn;
+    } const cases[] = {
+        {false, 10.0, 1.0, 1.0, 0.0},
+        {false, 10.0 * std::cbrt(2.0), 0.5, 0.0787451, 0.171255},
+        {true, 10.0, 0.675955, 0.0863314, 0.260099},
+        {false, -1.0, (0.3 - 0.2) / 0.8, std::pow(0.125, 11.0 / 3.0), 0.875 * 0.875 * (1 - std::pow(0.125, 5.0 / 3.0))},
+    };
+    for (const Case& c : cases) {
+        efem()->setOptionCopies(false, true, false, c.vanGenuchten ? 1 : 0);
+        double Sw = 0, krw = 0, krn = 0;
+        ASSERT_TRUE(p->calcSaturationAndRelPermeability(e, xi, 2, arma::vec{c.pc}, Sw, krw, krn)) << model.log();
+        EXPECT_NEAR(Sw, 0.2 + 0.8 * c.Se, 1e-6) << c.pc;
+        EXPECT_NEAR(krw, c.krw, 1e-6) << c.pc;
+        EXPECT_NEAR(krn, c.krn, 1e-6) << c.pc;
+        const OvGaussAccessor* stored = p->gaussAttrAc(0);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_DOUBLE_EQ(stored->valueAt(e, 2, nullptr)[0], Sw);
+    }
+    // Sw = 1: only the wetting storage is left.
+    arma::mat Sww(4, 4), Swc(4, 4), Scc(4, 4), Scw(4, 4);
+    p->fillStorageCompMatrixMP(e, xi, 0, Sww, Swc, Scc, Scw, arma::vec{0.1, 0.2, 0.3, 0.4}, 0.5, 1.0);
+    EXPECT_GT(Sww.max(), 0.0);
+    EXPECT_LE(arma::abs(Swc).max() + arma::abs(Scc).max() + arma::abs(Scw).max(), 0.0);
+
+    // The element with pc < 0 everywhere: Sw = Siw at every point, the
+    // forces are linear in the state, R = K x.
+    efem()->setOptionCopies(false, true, false, 0);
+    arma::vec x(16), ux(8), px(4), cx(4);
+    for (int i = 0; i < 4; ++i) {
+        ux(2 * i) = x(4 * i) = 1e-4 * std::sin(1.0 + i);
+        ux(2 * i + 1) = x(4 * i + 1) = 1e-4 * std::cos(1.0 + 2 * i);
+        px(i) = x(4 * i + 2) = 20.0 + 3.0 * i;
+        cx(i) = x(4 * i + 3) = -1.0 - i;
+    }
+    setValues("e", "u", ux, 2);
+    setValues("e", "P", px, 1);
+    setValues("e", "Pa2", cx, 1);
+    CoupledSets sets(16);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    EXPECT_LE(arma::abs(sets.K() * x - sets.F()).max(), 1e-10 * arma::abs(sets.F()).max());
+    EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 0.3);
+}
+
+// Siw below Srw is clamped (no NaN); Srw = 1 or no Ufnw refuse the material.
+TEST_F(EfemHMCoupledModel, TwoPhasePropertiesOutOfRange)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        bool accepted;
+    } const cases[] = {{"Siw = 0.3", "Siw = 0.1", true}, {"Srw = 0.2", "Srw = 1", false},
+                       {"Ufnw = 2e-5, ", "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        QByteArray text = coupledModel(kSquare, "{1,2,3,4}", "quad4", ", gaussAttributes = {{ id = 'Sw' }}", "",
+                                       ", gaussAttributes = { Sw = 'Sw' }");
+        text.replace(c.from, c.to);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, ""))) << one.log();
+        auto* p = dynamic_cast<EfemHMCoupled*>(one.data()->solutionData()->physics().value("p"));
+        ASSERT_NE(p, nullptr) << one.log();
+        dynamic_cast<EfemOrvaMesh*>(one.mesh("e"))->setOptionCopies(false, true, false, 0);
+        const auto* e = static_cast<const OvElement*>(static_cast<OvCellMesh*>(one.mesh("e"))->cell(0));
+        double Sw = 0, krw = 0, krn = 0;
+        EXPECT_EQ(p->calcSaturationAndRelPermeability(e, arma::vec{0, 0}, 0, arma::vec{-1.0}, Sw, krw, krn),
+                  c.accepted);
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(krw, 0.0);
+            EXPECT_DOUBLE_EQ(krn, 1.0);
+        } else {
+            EXPECT_TRUE(one.logged("Efem: Material 'poroElastic' lacks valid two-phase properties (Srw < 1, Ufnw > 0, "
+                                   "gnw > 0).")) << one.log();
+        }
+    }
+}
 
 }  // namespace
