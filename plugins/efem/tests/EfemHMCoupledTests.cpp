@@ -699,3 +699,57 @@ TEST_F(EfemHMCoupledModel, TwoPhasePropertiesOutOfRange)
 }
 
 }  // namespace
+
+namespace {
+
+// One-dimensional heat conduction through the transient solver: a strip
+// at T = 0 whose end x = 0 is held at dT from t = 0, u and p fixed. With
+// kappa = lambda / cT = 2 / (2000 * 1000) m2/s the closed form is
+// T = dT erfc(x / (2 sqrt(kappa t))): 0.4795 dT at x = sqrt(kappa t) and
+// 0.1573 dT at 2 sqrt(kappa t).
+TEST_F(EfemHMCoupledModel, HeatConductionFollowsTheErfcSolution)
+{
+    const int cells = 100;
+    const double length = 1.0, dT = 10.0, kappa = 1e-6, end = 1e4;
+    QByteArray nodes, ends;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i <= cells; ++i)
+            nodes += "{" + QByteArray::number(length * i / cells, 'g', 17) + "," + QByteArray::number(0.01 * j) + "},";
+    QByteArray quads;
+    for (int i = 0; i < cells; ++i)
+        quads += "{" + QByteArray::number(i + 1) + "," + QByteArray::number(i + 2) + "," +
+                 QByteArray::number(cells + i + 3) + "," + QByteArray::number(cells + i + 2) + "},";
+    QByteArray all;
+    for (int k = 1; k <= 2 * (cells + 1); ++k)
+        all += QByteArray::number(k) + ",";
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'fixed', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', unit = "
+        "'m', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{ 'all', 0, 0 }} }\n"
+        "BoundaryCondition{ id = 'drained', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P', unit = "
+        "'kPa' }}, nodeValues = {{ 'all', 0 }} }\n"
+        "BoundaryCondition{ id = 'hot', type = 'node temperature', mesh = 'e', properties = {{ id = 'T', unit = 'K' }}, "
+        "nodeValues = {{ 1, " + QByteArray::number(dT) + " }, { " + QByteArray::number(cells + 2) + ", " +
+        QByteArray::number(dT) + " }} }\n";
+    QByteArray text = coupledModel(nodes, quads, "quad4", ", nodeSetData = {{ id = 'all', nodeList = {" + all + "} }}",
+                                   bcs);
+    text.replace("Pht = 0.2", "Pht = 0");
+    text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'fixed', 'drained', 'hot' }");
+    const QByteArray script =
+        "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-10, iterationsMax = 20 },\n"
+        "  { noPreProcessing = true, noPostProcessing = true })\n"
+        "for step = 1, 200 do\n"
+        "  local _, _, converged = efem.step(s, " + QByteArray::number(end / 200) + ", true)\n"
+        "  if converged ~= 1 then error('step ' .. step .. ' did not converge') end\n"
+        "end\nprint('script done')\n";
+    text += "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script))) << model.log();
+    efem()->setOptionCopies(false, false, true, 0);
+    ASSERT_TRUE(model.run()) << model.log();
+    ASSERT_TRUE(model.logged("script done")) << model.log();
+    std::unique_ptr<OvValueAccessor> T(model.mesh("e")->nodeValueAccessor("T", Unit(), logger));
+    const double spread = std::sqrt(kappa * end);
+    EXPECT_NEAR(T->scalarValue(int(std::lround(spread / length * cells))) / dT, 0.4795, 5e-3);
+    EXPECT_NEAR(T->scalarValue(int(std::lround(2 * spread / length * cells))) / dT, 0.1573, 5e-3);
+}
+
+}  // namespace
