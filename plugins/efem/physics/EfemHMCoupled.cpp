@@ -7,6 +7,7 @@
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
+#include "geometry/OvBorderIntegrationRule.h"
 #include "geometry/OvIntegrationRule.h"
 #include "hydraulics/OvpHydraulic.h"
 #include "hydraulics/OvpHydraulicFlow.h"
@@ -18,6 +19,7 @@
 #include "materials/OvpMechanicalMaterialElastic.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mechanics/OvpMechanicalPhysics.h"
+#include "mesh/OvBoundaryConditionAccessor.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
@@ -518,12 +520,12 @@ bool EfemHMCoupled::fillEnhancedStrainMatrix(const OvElement* element, const Efe
                                              const OvElementDof* map, Level kind, int index, const arma::mat& G,
                                              const arma::vec& tips, arma::mat& Bu) const
 {
-    const int d = nodeDim();
+    const int d = nodeDim(), width = levelWidth();
     Bu.zeros();
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / levelWidth();
+        const int L = map->nodeDofList(i).size() / width;
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         const int levels = data && isTip(tips, i) ? 1 : L;
@@ -539,12 +541,12 @@ bool EfemHMCoupled::fillEnhancedDisplacementMatrix(const OvElement* element, con
                                                    const OvElementDof* map, Level kind, int index,
                                                    const arma::vec& N, const arma::vec& tips, arma::mat& Nu) const
 {
-    const int d = nodeDim();
+    const int d = nodeDim(), width = levelWidth();
     Nu.zeros();
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / levelWidth();
+        const int L = map->nodeDofList(i).size() / width;
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         // A tip node keeps its regular entries; the jump has none.
@@ -562,12 +564,12 @@ bool EfemHMCoupled::fillEnhancedGradientMatrix(const OvElement* element, const E
                                                const OvElementDof* map, Level kind, int index, const arma::mat& G,
                                                arma::mat& Bp) const
 {
-    const int d = nodeDim();
+    const int d = nodeDim(), width = levelWidth();
     Bp.zeros();
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / levelWidth();
+        const int L = map->nodeDofList(i).size() / width;
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         for (int l = 0; l < L; ++l)
@@ -582,12 +584,12 @@ bool EfemHMCoupled::fillEnhancedPressureVector(const OvElement* element, const E
                                                const OvElementDof* map, Level kind, int index, const arma::vec& N,
                                                arma::vec& Np) const
 {
-    const int d = nodeDim();
+    const int width = levelWidth();
     Np.zeros();
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / levelWidth();
+        const int L = map->nodeDofList(i).size() / width;
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         for (int l = 0; l < L; ++l)
@@ -676,7 +678,8 @@ void EfemHMCoupled::addVector(arma::vec& a, const QList<int>& rows, const arma::
 
 OvpFemPhysics::FemResultType EfemHMCoupled::fillElementDataForBc(const OvElement* element,
                                                                  const OvBoundaryCondition* bc, int line, int k,
-                                                                 int border, OvpFemMatrixSet&, OvpFemVectorSet& vectors)
+                                                                 int border, OvpFemMatrixSet& matrices,
+                                                                 OvpFemVectorSet& vectors)
 {
     if (!bc || !vectors.containsType(OVP_FEM_FORCE_VECTOR))
         return FemOk;
@@ -694,16 +697,22 @@ OvpFemPhysics::FemResultType EfemHMCoupled::fillElementDataForBc(const OvElement
         return FemError;
     }
     const int d = nodeDim(), n = element->numNodes();
-    // The regular position of node i's first displacement and its pressure.
-    QList<int> uFirst, pFirst;
+    // The regular position of node i's first displacement, its pressure and
+    // its temperature.
+    QList<int> uFirst, pFirst, tFirst;
     int cu = 0, cp = 0;
     for (int i = 0; i < n; ++i) {
         const int L = map->nodeDofList(i).size() / levelWidth();
         uFirst << uPos.value(cu);
         pFirst << pPos.value(cp);
+        tFirst << xPos.value(cp);
         cu += d * L;
         cp += L;
     }
+    if (kind == Thermal &&
+        (bc == boundaryCondition(SurfaceFlux) || bc == boundaryCondition(Convective) ||
+         bc == boundaryCondition(PointGeneration)))
+        return thermalLoad(element, bc, line, k, border, tFirst, matrices, vectors);
     arma::mat Kb;
     arma::vec fb;
     OvpMechanicalPhysics* solid = auxiliaryPhysics();
@@ -724,6 +733,92 @@ OvpFemPhysics::FemResultType EfemHMCoupled::fillElementDataForBc(const OvElement
             return r;
         for (int i = 0; i < n && arma::uword(i) < fb.n_elem; ++i)
             F(arma::uword(pFirst[i])) += fb(arma::uword(i));
+    }
+    return FemOk;
+}
+
+OvpFemPhysics::FemResultType EfemHMCoupled::thermalLoad(const OvElement* element, const OvBoundaryCondition* bc,
+                                                        int line, int k, int border, const QList<int>& tFirst,
+                                                        OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
+{
+    const int d = nodeDim(), n = element->numNodes();
+    const OvShape* shape = element->shape();
+    OvpMechanicalPhysics* solid = auxiliaryPhysics();
+    OvCellAccessor* width = d == 2 ? solid->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
+    auto thickness = [&](const arma::vec* at) { return width ? width->scalarValueAt(element, at, -1) : 1.0; };
+    arma::mat X, Kb(n, n, arma::fill::zeros);
+    arma::vec fb(n, arma::fill::zeros), N, nat, bp, nb;
+    element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    if (bc == boundaryCondition(PointGeneration)) {
+        OvBoundaryConditionAccessor* position = bcAc(21);
+        OvBoundaryConditionAccessor* rate = bcAc(20);
+        if (!position || !rate)
+            return FemError;
+        const double* p = position->value(line, 0);
+        arma::vec x(p, arma::uword(d));
+        bool inside = false;
+        const arma::mat Xc = X.t();
+        if (!shape->cartesianToNatural(x, Xc, nat, &inside) || !inside) {
+            logger().log(ErrorLevel, QObject::tr("OvpHeatFemPhysics: Point generation coordinate is outside referenced "
+                                                 "cell."));
+            return FemError;
+        }
+        shape->shapeValues(nat, N);
+        fb = N * (rate->scalarValueAt(line, 0, &nat) * thickness(&nat));
+    } else {
+        const bool flux = bc == boundaryCondition(SurfaceFlux);
+        OvBoundaryConditionAccessor* first = bcAc(flux ? 16 : 18);
+        OvBoundaryConditionAccessor* second = bcAc(flux ? 17 : 19);
+        const OvBorderIntegrationRule* rule = borderIntegrationRule(element->type(), border);
+        if (!first || !rule)
+            return FemError;
+        const bool normalConstant = element->borderNormalIsConstant(border);
+        bool normalDone = false;
+        for (int q = 0; q < rule->numPoints(); ++q) {
+            double w = 0.0;
+            rule->integrationPoint(q, bp, &w);
+            rule->translatePoint(border, bp, nat);
+            const double s = shape->borderScalingFactor(border, bp, nat, X, true);
+            shape->shapeValues(nat, N);
+            const double f = w * s * thickness(&nat) * solid->axisymmetricFactor(element, X, N);
+            const double v0 = first->scalarValueAt(line, k, &nat);
+            if (flux) {
+                double c = -f * v0;
+                if (second) {
+                    const double* dir = second->valueAt(line, k, &nat);
+                    const arma::vec qd(dir, arma::uword(d));
+                    if (arma::any(qd != 0.0)) {
+                        if (!normalDone || !normalConstant)
+                            element->borderNormal(nodeAc(), border, &nat, nb);
+                        normalDone = true;
+                        c *= arma::dot(qd, nb);
+                    }
+                }
+                fb += c * N;
+            } else {
+                const double c = f * v0;
+                Kb += c * (N * N.t());
+                fb += (c * (second ? second->scalarValueAt(line, k, &nat) : 0.0)) * N;
+            }
+        }
+    }
+    // Heat loads reach the regular temperature of each node, added.
+    for (int i = 0; i < n; ++i)
+        F(arma::uword(tFirst[i])) += fb(arma::uword(i));
+    if (!arma::any(arma::vectorise(Kb) != 0.0))
+        return FemOk;
+    if (matrices.containsType(OVP_FEM_K_MATRIX)) {
+        arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
+        addBlock(K, tFirst, tFirst, Kb);
+    }
+    // Newton's residual takes the convective flux from the internal vector.
+    if (vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR)) {
+        arma::vec& R = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
+        arma::vec Tn(n);
+        for (int i = 0; i < n; ++i)
+            Tn(arma::uword(i)) = svAc(T)->scalarValue(element->nodeIndex(i));
+        addVector(R, tFirst, Kb * Tn);
     }
     return FemOk;
 }

@@ -226,6 +226,10 @@ private:
     // The trace of a kernel step, written only where traces are enabled.
     void trace(const char* step) const;
     bool unsupported(const OvElement* element) const;
+    // "surface flux", "convective", "point generation" at the regular
+    // temperature positions tFirst.
+    FemResultType thermalLoad(const OvElement* element, const OvBoundaryCondition* bc, int line, int k, int border,
+                              const QList<int>& tFirst, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);
 
     OvpHydraulic* _flow = nullptr;
     mutable QHash<int, OvValueAccessor*> _enrichedPressures;

@@ -753,3 +753,52 @@ TEST_F(EfemHMCoupledModel, HeatConductionFollowsTheErfcSolution)
 }
 
 }  // namespace
+
+namespace {
+
+// Heat loads of the thermal layout at the regular temperature positions,
+// added: a point source pG 8 W/m at the centre gives N G h = 1 to each
+// node (h 0.5); convection hc 2, Ta 5 on the bottom edge gives hc h int N
+// N^T into K and hc Ta h int N = 2.5 to its two nodes.
+TEST_F(EfemHMCoupledModel, HeatLoadsReachTheTemperaturePositions)
+{
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'point generation', mesh = 'e', properties = {{ id = 'pG' }, "
+        "{ id = 'pPos', dim = 2 }}, cellValues = {{ 1, 8, { 0.5, 0.5 } }} }\n"
+        "BoundaryCondition{ id = 'f', type = 'convective', mesh = 'e', properties = {{ id = 'hc' }, "
+        "{ id = 'Ta', unit = 'K' }}, edgeValues = {{ 'bottom', 2, 5 }} }\n";
+    ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}", "quad4",
+                                       ", boundaryEdgeData = {{ id = 'bottom', cellList = {{ 1, 1 }} }}", bcs)))
+        << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    efem()->setOptionCopies(false, false, true, 0);
+    const OvElement* e = cell("e", 0);
+    const arma::uvec T{3, 7, 11, 15};
+    {
+        CoupledSets sets(16);
+        ASSERT_EQ(p->fillElementDataForBc(e, p->boundaryCondition(EfemHMCoupled::PointGeneration), 0, 0, -1,
+                                          sets.matrices, sets.vectors),
+                  OvpFemPhysics::FemOk)
+            << model.log();
+        const arma::vec F = sets.vectors.vector(OVP_FEM_FORCE_VECTOR);
+        ASSERT_EQ(F.n_elem, 16u);
+        EXPECT_LE(arma::abs(F(T) - 1.0).max(), 1e-12);
+        EXPECT_NEAR(arma::accu(arma::abs(F)), 4.0, 1e-12);
+    }
+    CoupledSets sets(16);
+    ASSERT_EQ(p->fillElementDataForBc(e, p->boundaryCondition(EfemHMCoupled::Convective), 0, 0, 0, sets.matrices,
+                                      sets.vectors),
+              OvpFemPhysics::FemOk)
+        << model.log();
+    const arma::vec F = sets.vectors.vector(OVP_FEM_FORCE_VECTOR);
+    EXPECT_NEAR(F(3), 2.5, 1e-12);
+    EXPECT_NEAR(F(7), 2.5, 1e-12);
+    EXPECT_NEAR(arma::accu(arma::abs(F)), 5.0, 1e-12);
+    const arma::mat K = sets.K();
+    EXPECT_NEAR(K(3, 3), 2 * 0.5 / 3.0, 1e-12);
+    EXPECT_NEAR(K(3, 7), 2 * 0.5 / 6.0, 1e-12);
+    EXPECT_NEAR(arma::accu(arma::abs(K)), 2 * 0.5, 1e-12);
+}
+
+}  // namespace
