@@ -2,6 +2,7 @@
 // one and its thermal and two-phase forms, one body with the third field.
 
 #include "physics/EfemHMCoupled.h"
+#include "physics/EfemHMCoupledAlgebra.h"
 
 #include "materials/EfemHydroMechanicalMaterial.h"
 #include "mesh/EfemEnrichedElementData.h"
@@ -27,6 +28,8 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+
+using namespace EfemHMAlgebra;
 
 // What the continuum loop leaves to the fracture pieces.
 struct EfemHMCoupled::ElementState {
@@ -274,7 +277,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
                 addBlock(K, s.xPos, s.pPos, Hn);
             }
             if (thermal) {
-                KuT = (beta * dV) * (DB.t() * m) * Np.t();
+                weightedOuter(KuT, beta * dV, DB, m.memptr(), Np, false);
                 addBlock(K, s.uPos, s.xPos, KuT, -1.0);
                 addBlock(K, s.xPos, s.xPos, KT);
             }
@@ -338,13 +341,19 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
     arma::vec xi, xp, Nc, N, Nptop(np), Npbot(np), NpJ(np), jump(d), wloc(d), w0(d), t0(d), tr(d), tl(d), v(ns),
         tangent(2), normal(2), second(2), nrm(d), none;
     const arma::vec ones = arma::ones<arma::vec>(arma::uword(d));
+    // Sized for the first piece: the others have as many ghost nodes.
+    arma::mat A, B, L, Hc, Hcn, Lpp(np, np), Lpc, Lcc, Bc, Cth, Eth, KTc, W(np, np), Vx, Sx, KuTc, Sff, Sfg, Sgg, Sgf,
+        LpcT, VxT;
+    arma::vec pf, xf, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np), rfx;
+    QList<int> fPos, fxPos;
     for (int k = 0; k < data->numFractureSubElements(); ++k) {
         const EfemSubElement* sub = data->subElements[data->numRegularSubElements + k];
         if (k >= data->sidePairs.size() || k >= pairs.size())
             return unsupported(element);
         const QList<int>& cDofs = pairs[k];
         const int nc = cDofs.size();
-        QList<int> fPos, fxPos;
+        fPos.clear();
+        fxPos.clear();
         for (int c : cDofs) {
             if (c < 0 || c >= s.gPos.size())
                 return unsupported(element);
@@ -367,10 +376,18 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             linear->naturalToCartesian(V.col(c), Xt, xp);
             Y.row(c) = xp.head(arma::uword(d)).t();
         }
-        arma::mat A(nc, nu), B(nc, nu), L(nu, nc), Hc(nc, nc), Hcn(nc, nc), Lpp(np, np), Lpc(np, nc), Lcc(nc, nc),
-            Bc, Cth(nc, nc), Eth(nc, nc), KTc(nc, nc), W(np, np), Vx(np, nc), Sx(nc, nc), KuTc(nu, nc), Sff(nc, nc),
-            Sfg(nc, nc), Sgg(nc, nc), Sgf(nc, nc);
-        arma::vec pf(nc), xf(nc), pnodes(np);
+        for (arma::mat* a : {&Hc, &Hcn, &Lcc, &Cth, &Eth, &KTc, &Sx, &Sff, &Sfg, &Sgg, &Sgf})
+            a->set_size(nc, nc);
+        A.set_size(nc, nu);
+        B.set_size(nc, nu);
+        L.set_size(nu, nc);
+        Lpc.set_size(np, nc);
+        Vx.set_size(np, nc);
+        KuTc.set_size(nu, nc);
+        pf.set_size(nc);
+        xf.set_size(nc);
+        rf.set_size(nc);
+        rfx.set_size(nc);
         fillElementPorePressure(element, pnodes, pf, true, cDofs);
         if (thermal) {
             fillElementTemperature(element, pnodes, xf, true, cDofs);
@@ -473,28 +490,32 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             const double kf = mats.coupled->fractureTransmissivity(element, &parent, g, an, noCubicLaw);
             if (multi) {
                 const double kn = mats.coupled->nonWettingFractureTransmissivity(element, &parent, g, an, noCubicLaw);
-                Hc = ((kf * krwf + kn * krnf) * dA) * (Bc.t() * Bc);
-                Hcn = (kn * krnf * dA) * (Bc.t() * Bc);
+                gram(Hc, (kf * krwf + kn * krnf) * dA, Bc);
+                gram(Hcn, kn * krnf * dA, Bc);
             } else {
-                Hc = (kf * dA) * (Bc.t() * Bc);
+                gram(Hc, kf * dA, Bc);
             }
-            Lpp = dA * (lkTop * Nptop * Nptop.t() + lkBot * Npbot * Npbot.t());
-            Lpc = dA * (lkTop * Nptop + lkBot * Npbot) * Nc.t();
-            Lcc = (dA * (lkTop + lkBot)) * (Nc * Nc.t());
+            outer(Lpp, dA * lkTop, Nptop, Nptop);
+            addOuter(Lpp, dA * lkBot, Npbot, Npbot);
+            outer(Lpc, dA * lkTop, Nptop, Nc);
+            addOuter(Lpc, dA * lkBot, Npbot, Nc);
+            outer(Lcc, dA * (lkTop + lkBot), Nc, Nc);
             if (thermal) {
                 fillCrackConductivityMatrix(element, parent, g, KTc, Bc, dA, ap);
                 trace("fillFlowMatrix");
                 const double h = mats.coupled->solidThermalConductivity(element, &parent, g) / (0.5 * ap);
-                W = (h * dA) * (Nptop * Nptop.t() + Npbot * Npbot.t());
-                Vx = (h * dA) * (Nptop + Npbot) * Nc.t();
-                Sx = (h * dA) * (Nc * Nc.t());
+                outer(W, h * dA, Nptop, Nptop);
+                addOuter(W, h * dA, Npbot, Npbot);
+                outer(Vx, h * dA, Nptop, Nc);
+                addOuter(Vx, h * dA, Npbot, Nc);
+                outer(Sx, h * dA, Nc, Nc);
             }
             auto local = [&](int code, arma::vec& out) {
                 const double* values = mp->savedAc(code)->valueAt(element, g, &parent);
                 v = arma::vec(const_cast<double*>(values), arma::uword(ns));
                 mapFractureComponents(v, out, true);
             };
-            const arma::mat LpcT = Lpc.t();
+            LpcT = Lpc.t();
             if (s.wantK) {
                 local(OvpMechanicPoint::newStress, tl);
                 local(OvpMechanicPoint::oldStrain, w0);
@@ -534,11 +555,12 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 }
                 if (thermal) {
                     // The jump's thermal part: d t / d Tf = -Dg 1 (beta / 3) Nc^T.
-                    KuTc = (beta * dA) * (NuJ.t() * (Dg * ones)) * Nc.t();
+                    Dg1 = Dg * ones;
+                    weightedOuter(KuTc, beta * dA, NuJ, Dg1.memptr(), Nc, false);
                     addBlock(K, s.uPos, fxPos, KuTc, -1.0);
                     addBlock(K, s.xPos, s.xPos, W);
                     addBlock(K, s.xPos, fxPos, Vx, -1.0);
-                    const arma::mat VxT = Vx.t();
+                    VxT = Vx.t();
                     addBlock(K, fxPos, s.xPos, VxT, -1.0);
                     addBlock(K, fxPos, fxPos, KTc);
                     addBlock(K, fxPos, fxPos, Sx);
@@ -559,20 +581,54 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                     naturalFractureReturnMapping(element, data, t0, Dl, wloc, w0, tl, Rm, tr, open, k, parent, g);
                     trace("naturalFractureReturnMapping");
                 }
-                arma::vec Fcu = dA * (NuJ.t() * tr) - L * pf;
+                Fcu.zeros();
+                addProduct(Fcu, dA, NuJ, tr, true);
+                addProduct(Fcu, -1.0, L, pf);
+                rp.zeros();
+                rf.zeros();
+                addProduct(rp, 1.0, Lpp, s.p);
+                addProduct(rp, -1.0, Lpc, pf);
+                addProduct(rf, 1.0, Hc, pf);
+                addProduct(rf, 1.0, Lcc, pf);
+                addProduct(rf, -1.0, Lpc, s.p, true);
                 if (multi) {
-                    Fcu -= (1.0 - Swf) * (L * xf);
-                    addVector(R, s.pPos, 2.0 * (Lpp * s.p) - Lpp * s.x - 2.0 * (Lpc * pf) - Lpc * xf);
-                    addVector(R, fPos, (Hc + 2.0 * Lcc) * pf - (Hcn + Lcc) * xf - 2.0 * (LpcT * s.p) - LpcT * s.x);
-                    addVector(R, s.xPos, Lpp * (s.p + s.x) - Lpc * (pf + xf));
-                    addVector(R, fxPos, (Hcn + Lcc) * (pf + xf) - LpcT * (s.p + s.x));
-                } else {
-                    addVector(R, s.pPos, Lpp * s.p - Lpc * pf);
-                    addVector(R, fPos, (Hc + Lcc) * pf - LpcT * s.p);
+                    // Twice the leak-off of the single-phase case, less the
+                    // capillary parts.
+                    addProduct(Fcu, -(1.0 - Swf), L, xf);
+                    rp *= 2.0;
+                    addProduct(rp, -1.0, Lpp, s.x);
+                    addProduct(rp, -1.0, Lpc, xf);
+                    addProduct(rf, 1.0, Lcc, pf);
+                    addProduct(rf, -1.0, Lpc, s.p, true);
+                    addProduct(rf, -1.0, Hcn, xf);
+                    addProduct(rf, -1.0, Lcc, xf);
+                    addProduct(rf, -1.0, Lpc, s.x, true);
+                    rx.zeros();
+                    rfx.zeros();
+                    for (const arma::vec* v : {&s.p, &s.x}) {
+                        addProduct(rx, 1.0, Lpp, *v);
+                        addProduct(rfx, -1.0, Lpc, *v, true);
+                    }
+                    for (const arma::vec* v : {&pf, &xf}) {
+                        addProduct(rx, -1.0, Lpc, *v);
+                        addProduct(rfx, 1.0, Hcn, *v);
+                        addProduct(rfx, 1.0, Lcc, *v);
+                    }
+                    addVector(R, s.xPos, rx);
+                    addVector(R, fxPos, rfx);
                 }
+                addVector(R, s.pPos, rp);
+                addVector(R, fPos, rf);
                 if (thermal) {
-                    addVector(R, s.xPos, W * s.x - Vx * xf);
-                    addVector(R, fxPos, (KTc + Sx) * xf - Vx.t() * s.x);
+                    rx.zeros();
+                    rfx.zeros();
+                    addProduct(rx, 1.0, W, s.x);
+                    addProduct(rx, -1.0, Vx, xf);
+                    addProduct(rfx, 1.0, KTc, xf);
+                    addProduct(rfx, 1.0, Sx, xf);
+                    addProduct(rfx, -1.0, Vx, s.x, true);
+                    addVector(R, s.xPos, rx);
+                    addVector(R, fxPos, rfx);
                 }
                 addVector(R, s.uPos, Fcu);
                 mapFractureComponents(v, tl, false);

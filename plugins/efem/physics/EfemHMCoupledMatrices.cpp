@@ -2,6 +2,7 @@
 // the thermal and the two-phase terms.
 
 #include "physics/EfemHMCoupled.h"
+#include "physics/EfemHMCoupledAlgebra.h"
 
 #include "materials/EfemHydroMechanicalMaterial.h"
 #include "mesh/EfemMesh.h"
@@ -17,12 +18,12 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace EfemHMAlgebra;
+
 namespace {
 
 const double kVolumetric[6] = {1.0, 1.0, 1.0, 0.0, 0.0, 0.0};
 
-// The first n entries of m: a view, not a copy.
-arma::vec volumetric(arma::uword n) { return arma::vec(const_cast<double*>(kVolumetric), n, false, true); }
 
 struct ThermalValues {
     double capacity, expansion, conductivity;
@@ -53,7 +54,7 @@ void EfemHMCoupled::fillStorageCompMatrix(const OvElement* element, const arma::
                                           const arma::vec& Np, double w) const
 {
     Materials m;
-    S.zeros();
+    S.zeros(Np.n_elem, Np.n_elem);
     if (!materials(element, m))
         return;
     const double alpha = biot(m, element, point, ip);
@@ -61,7 +62,7 @@ void EfemHMCoupled::fillStorageCompMatrix(const OvElement* element, const arma::
     const double inverseM = (alpha - phi) / m.coupled->solidBulkModulus(element, &point, ip) +
                             phi / m.hydraulic->waterBulkModulus(element, &point, ip);
     if (_flow->attribute(OvpHydraulic::UseConsistentMatrix).toBool()) {
-        S = (w * inverseM) * (Np * Np.t());
+        outer(S, w * inverseM, Np, Np);
         return;
     }
     for (arma::uword i = 0; i < Np.n_elem; ++i)
@@ -72,22 +73,20 @@ void EfemHMCoupled::fillCouplingMecHydMatrix(const OvElement* element, const arm
                                              const arma::vec& Np, const arma::mat& Bu, double w) const
 {
     Materials m;
-    Q.zeros();
+    Q.zeros(Bu.n_cols, Np.n_elem);
     if (!materials(element, m))
         return;
-    const arma::vec mv = volumetric(Bu.n_rows);
-    Q = (biot(m, element, point, ip) * w) * (Bu.t() * mv) * Np.t();
+    weightedOuter(Q, biot(m, element, point, ip) * w, Bu, kVolumetric, Np, false);
 }
 
 void EfemHMCoupled::fillCouplingHydMecMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Qt,
                                              const arma::vec& Np, const arma::mat& Bu, double w) const
 {
     Materials m;
-    Qt.zeros();
+    Qt.zeros(Np.n_elem, Bu.n_cols);
     if (!materials(element, m))
         return;
-    const arma::vec mv = volumetric(Bu.n_rows);
-    Qt = (biot(m, element, point, ip) * w) * Np * (mv.t() * Bu);
+    weightedOuter(Qt, biot(m, element, point, ip) * w, Bu, kVolumetric, Np, true);
 }
 
 void EfemHMCoupled::fillCouplingCrackMecHydMatrix(const OvElement* element, const arma::vec& point, int ip, double w,
@@ -95,10 +94,10 @@ void EfemHMCoupled::fillCouplingCrackMecHydMatrix(const OvElement* element, cons
                                                   const arma::mat& NuJ) const
 {
     Materials m;
-    Qc.zeros();
+    Qc.zeros(NuJ.n_cols, Nc.n_elem);
     if (!materials(element, m))
         return;
-    Qc = (biot(m, element, point, ip) * w) * (NuJ.t() * n) * Nc.t();
+    weightedOuter(Qc, biot(m, element, point, ip) * w, NuJ, n.memptr(), Nc, false);
 }
 
 void EfemHMCoupled::fillCouplingCrackHydMecMatrix(const OvElement* element, const arma::vec& point, int ip,
@@ -107,14 +106,13 @@ void EfemHMCoupled::fillCouplingCrackHydMecMatrix(const OvElement* element, cons
                                                   const arma::mat& NuJ) const
 {
     Materials m;
-    Q1.zeros();
-    Q2.zeros();
+    Q1.zeros(Nc.n_elem, BuJ.n_cols);
+    Q2.zeros(Nc.n_elem, NuJ.n_cols);
     if (!materials(element, m))
         return;
     const double alpha = biot(m, element, point, ip);
-    const arma::vec mv = volumetric(BuJ.n_rows);
-    Q1 = (alpha * w * an) * Nc * (mv.t() * BuJ);
-    Q2 = (alpha * w) * Nc * (n.t() * NuJ);
+    weightedOuter(Q1, alpha * w * an, BuJ, kVolumetric, Nc, true);
+    weightedOuter(Q2, alpha * w, NuJ, n.memptr(), Nc, true);
 }
 
 bool EfemHMCoupled::fillPorePressureStress(const OvElement* element, const arma::vec& point, int ip, arma::vec& s,
@@ -135,14 +133,14 @@ void EfemHMCoupled::fillFlowMatrix(const OvElement* element, const arma::vec& po
                                    const arma::mat& Bp, double w) const
 {
     Materials m;
-    H.zeros();
+    H.zeros(Bp.n_cols, Bp.n_cols);
     if (!materials(element, m))
         return;
     arma::mat::fixed<3, 3> storage;
     arma::mat Kh(storage.memptr(), Bp.n_rows, Bp.n_rows, false, true);
     Kh.zeros();
     m.hydraulic->hydraulicConstitutiveModel(element, &point, ip, _flow->hydraulicMaterialPoint(), Kh);
-    H = (w / m.hydraulic->gammaWater(element, &point, ip)) * (Bp.t() * Kh * Bp);
+    quadratic(H, w / m.hydraulic->gammaWater(element, &point, ip), Bp, Kh);
 }
 
 namespace {
@@ -168,11 +166,11 @@ void EfemHMCoupled::fillHeatCapacityMatrix(const OvElement* element, const arma:
                                            const arma::vec& Np, double w) const
 {
     Materials m;
-    Ch.zeros();
+    Ch.zeros(Np.n_elem, Np.n_elem);
     if (!materials(element, m))
         return;
     const ThermalValues t = thermalValues(m.coupled, m.hydraulic, biot(m, element, point, ip), element, point, ip);
-    Ch = (w * t.capacity) * (Np * Np.t());
+    outer(Ch, w * t.capacity, Np, Np);
 }
 
 void EfemHMCoupled::fillCrackHeatCapacityMatrix(const OvElement* element, const arma::vec& point, int ip,
@@ -185,11 +183,11 @@ void EfemHMCoupled::fillThermalExpansionMatrix(const OvElement* element, const a
                                                const arma::vec& Np, double w) const
 {
     Materials m;
-    E.zeros();
+    E.zeros(Np.n_elem, Np.n_elem);
     if (!materials(element, m))
         return;
     const ThermalValues t = thermalValues(m.coupled, m.hydraulic, biot(m, element, point, ip), element, point, ip);
-    E = (w * t.expansion) * (Np * Np.t());
+    outer(E, w * t.expansion, Np, Np);
 }
 
 void EfemHMCoupled::fillCrackThermalExpansionMatrix(const OvElement* element, const arma::vec& point, int ip,
@@ -203,23 +201,23 @@ void EfemHMCoupled::fillCouplingThermoMecMatrix(const OvElement* element, const 
                                                 double T) const
 {
     Materials m;
-    Ctu.zeros();
+    Ctu.zeros(Np.n_elem, Bu.n_cols);
     if (!materials(element, m))
         return;
     const double c = m.coupled->wettingFluidDensity(element, &point, ip) *
                      m.coupled->wettingSpecificHeat(element, &point, ip) * w * T;
-    Ctu = c * Np * (volumetric(Bu.n_rows).t() * Bu);
+    weightedOuter(Ctu, c, Bu, kVolumetric, Np, true);
 }
 
 void EfemHMCoupled::fillConductivityMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& L,
                                            const arma::mat& Bp, double w) const
 {
     Materials m;
-    L.zeros();
+    L.zeros(Bp.n_cols, Bp.n_cols);
     if (!materials(element, m))
         return;
     const ThermalValues t = thermalValues(m.coupled, m.hydraulic, biot(m, element, point, ip), element, point, ip);
-    L = (w * t.conductivity) * (Bp.t() * Bp);
+    gram(L, w * t.conductivity, Bp);
 }
 
 void EfemHMCoupled::fillCrackConductivityMatrix(const OvElement* element, const arma::vec& point, int ip,
@@ -234,7 +232,7 @@ void EfemHMCoupled::fillStorageCompMatrixMP(const OvElement* element, const arma
 {
     Materials m;
     for (arma::mat* s : {&Sww, &Swc, &Scc, &Scw})
-        s->zeros();
+        s->zeros(Np.n_elem, Np.n_elem);
     if (!materials(element, m))
         return;
     const double alpha = biot(m, element, point, ip);
@@ -242,11 +240,10 @@ void EfemHMCoupled::fillStorageCompMatrixMP(const OvElement* element, const arma
     const double Sn = 1.0 - Sw;
     const double A = (alpha - phi) / m.coupled->solidBulkModulus(element, &point, ip);
     const double B = Sn * phi / m.coupled->nonWettingBulkModulus(element, &point, ip);
-    const arma::mat NN = w * (Np * Np.t());
-    Sww = (Sw * phi / m.hydraulic->waterBulkModulus(element, &point, ip) + A + B) * NN;
-    Swc = (Sn * A + B) * NN;
-    Scc = (Sn * Sn * A + B) * NN;
-    Scw = Swc;
+    outer(Sww, w * (Sw * phi / m.hydraulic->waterBulkModulus(element, &point, ip) + A + B), Np, Np);
+    outer(Swc, w * (Sn * A + B), Np, Np);
+    outer(Scc, w * (Sn * Sn * A + B), Np, Np);
+    outer(Scw, w * (Sn * A + B), Np, Np);
 }
 
 void EfemHMCoupled::fillCrackStorageCompMatrixMP(const OvElement* element, const arma::vec& point, int ip,
@@ -306,7 +303,7 @@ void EfemHMCoupled::fillFlowMatrixMP(const OvElement* element, const arma::vec& 
                                      const arma::mat& Bp, double w, double krw, double krn) const
 {
     Materials m;
-    H.zeros();
+    H.zeros(Bp.n_cols, Bp.n_cols);
     if (!materials(element, m))
         return;
     const double k = m.coupled->intrinsicPermeability(element, &point, ip);
@@ -314,18 +311,18 @@ void EfemHMCoupled::fillFlowMatrixMP(const OvElement* element, const arma::vec& 
     const double gn = m.coupled->nonWettingSpecificWeight(element, &point, ip);
     const double c = k * krn * gn / m.coupled->nonWettingFluidViscosity(element, &point, ip) +
                      k * krw * gw / m.coupled->fluidViscosity(element, &point, ip);
-    H = (w / gw * c) * (Bp.t() * Bp);
+    gram(H, w / gw * c, Bp);
 }
 
 void EfemHMCoupled::fillNonWettingFlowMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& Hn,
                                                const arma::mat& Bp, double w, double krn) const
 {
     Materials m;
-    Hn.zeros();
+    Hn.zeros(Bp.n_cols, Bp.n_cols);
     if (!materials(element, m))
         return;
     const double k = m.coupled->intrinsicPermeability(element, &point, ip);
     const double gn = m.coupled->nonWettingSpecificWeight(element, &point, ip);
     const double c = k * krn * gn / m.coupled->nonWettingFluidViscosity(element, &point, ip);
-    Hn = (w / gn * c) * (Bp.t() * Bp);
+    gram(Hn, w / gn * c, Bp);
 }
