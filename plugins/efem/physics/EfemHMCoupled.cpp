@@ -166,11 +166,12 @@ bool levelFactors(const EfemEnrichedElementData* data, int node, int levels, Efe
     f[0] = kind == Level::Jump ? 0.0 : 1.0;
     if (levels < 2 || !data)
         return true;
-    QList<int> own = node < data->nodeLists.size() ? data->nodeLists[node] : QList<int>();
+    // Shared copies read through at(): no list is detached (copied) here.
+    const QList<int> own = node < data->nodeLists.size() ? data->nodeLists.at(node) : QList<int>();
     QList<int> s, t, b;
     if (kind == Level::Volume) {
         if (index < data->fractureNodeLists.size())
-            s = flattened(data->fractureNodeLists[index]);
+            s = flattened(data->fractureNodeLists.at(index));
         for (const auto& keyed : data->keyedNodeLists)
             if (keyed.key == node) {
                 s = keyed.nodes.value(index);
@@ -178,15 +179,15 @@ bool levelFactors(const EfemEnrichedElementData* data, int node, int levels, Efe
             }
     } else {
         if (index < data->topNodeLists.size())
-            t = flattened(data->topNodeLists[index]);
+            t = flattened(data->topNodeLists.at(index));
         if (index < data->bottomNodeLists.size())
-            b = flattened(data->bottomNodeLists[index]);
+            b = flattened(data->bottomNodeLists.at(index));
         for (int k = 0; k < data->keyedTopNodeLists.size(); ++k)
-            if (data->keyedTopNodeLists[k].key == node) {
+            if (data->keyedTopNodeLists.at(k).key == node) {
                 if (kind != Level::Bottom)
-                    t = data->keyedTopNodeLists[k].nodes.value(index);
+                    t = data->keyedTopNodeLists.at(k).nodes.value(index);
                 if (kind != Level::Top)
-                    b = k < data->keyedBottomNodeLists.size() ? data->keyedBottomNodeLists[k].nodes.value(index)
+                    b = k < data->keyedBottomNodeLists.size() ? data->keyedBottomNodeLists.at(k).nodes.value(index)
                                                               : QList<int>();
                 break;
             }
@@ -199,11 +200,11 @@ bool levelFactors(const EfemEnrichedElementData* data, int node, int levels, Efe
         return false;
     for (int j = 0; j < m; ++j) {
         switch (kind) {
-        case Level::Volume: f[j + 1] = s[j] - own[j]; break;
-        case Level::Top: f[j + 1] = t[j] - own[j]; break;
-        case Level::Bottom: f[j + 1] = b[j] - own[j]; break;
-        case Level::Jump: f[j + 1] = t[j] - b[j]; break;
-        case Level::Mid: f[j + 1] = 0.5 * (t[j] + b[j]) - own[j]; break;
+        case Level::Volume: f[j + 1] = s.at(j) - own.at(j); break;
+        case Level::Top: f[j + 1] = t.at(j) - own.at(j); break;
+        case Level::Bottom: f[j + 1] = b.at(j) - own.at(j); break;
+        case Level::Jump: f[j + 1] = t.at(j) - b.at(j); break;
+        case Level::Mid: f[j + 1] = 0.5 * (t.at(j) + b.at(j)) - own.at(j); break;
         }
     }
     return true;
@@ -238,6 +239,33 @@ EfemHMCoupled::~EfemHMCoupled()
     for (auto& layout : _uncutLayouts)
         for (auto& map : layout)
             delete map.load();
+    for (auto& layout : _uncutPositions)
+        for (auto& positions : layout)
+            delete positions.load();
+}
+
+bool EfemHMCoupled::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
+{
+    if (!EfemMechanic::beforeElementStiffnessLoop(matrices, vectors))
+        return false;
+    static std::atomic<quint64> generations{0};
+    _generation = ++generations;
+    // Enrichments appear during the run: every "Pa"+n of the model.
+    const OvModelData* model = simulationData() ? simulationData()->modelData() : nullptr;
+    if (model) {
+        for (auto it = model->stateVars().constBegin(); it != model->stateVars().constEnd(); ++it) {
+            const QString& name = it.key();
+            bool number = false;
+            const int n = name.startsWith(QLatin1String("Pa")) ? name.mid(2).toInt(&number) : 0;
+            if (!number || n <= 0 || _enrichedPressures.contains(n))
+                continue;
+            if (OvValueAccessor* values = mesh()->nodeValueAccessor(name, Unit(), logger()))
+                _enrichedPressures.insert(n, values);
+        }
+    }
+    if (!_spMax)
+        _spMax.reset(mesh()->cellPropertyAccessor(QStringLiteral("SPMax"), Unit(QStringLiteral("kPa")), logger()));
+    return true;
 }
 
 const QMap<QString, QVariant>* EfemHMCoupled::physicsMetaDataMap() const
@@ -265,7 +293,7 @@ bool EfemHMCoupled::checkLoadedData() { return _flow->checkLoadedData() && EfemM
 
 bool EfemHMCoupled::layout(Layout& out) const
 {
-    const EfemMesh* m = efemMesh();
+    const EfemMesh* m = coupledMesh();
     const bool multi = m && m->multiPhasic(), thermal = m && m->nonIsoThermal();
     if (multi && thermal) {
         logger().log(ErrorLevel, QStringLiteral("%1: multiPhasic and nonIsoThermal can not be combined.").arg(plugin()));
@@ -330,7 +358,7 @@ QList<int> EfemHMCoupled::enrichmentsOf(const EfemEnrichedElementData* data, int
 const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
 {
     const auto* e = dynamic_cast<const EfemElement*>(element);
-    const EfemMesh* m = efemMesh();
+    const EfemMesh* m = coupledMesh();
     EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
     if (!data) {
         const OvElementDof* map = dofMapping(element->type());
@@ -459,23 +487,39 @@ bool EfemHMCoupled::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<
 
 int EfemHMCoupled::levelWidth() const
 {
-    const EfemMesh* m = efemMesh();
+    const EfemMesh* m = coupledMesh();
     return nodeDim() + (m && m->multiPhasic() != m->nonIsoThermal() ? 2 : 1);
 }
 
 void EfemHMCoupled::positions(const OvElement* element, bool third, QList<int>& u, QList<int>& p, QList<int>& x,
                               QList<int>& ghost, QList<int>& ghostX) const
 {
+    const OvElementDof* map = dofMapping(element);
+    // An uncut cell type's positions are kept per layout and shared.
+    Layout kind = Plain;
+    const int type = element->type();
+    std::atomic<Positions*>* slot = nullptr;
+    if (map && layout(kind) && third == (kind != Plain) && type >= 0 && type < OV_NUM_CELL_TYPES &&
+        map == _uncutLayouts[kind][type].load(std::memory_order_acquire)) {
+        slot = &_uncutPositions[kind][type];
+        if (const Positions* kept = slot->load(std::memory_order_acquire)) {
+            u = kept->u;
+            p = kept->p;
+            x = kept->x;
+            ghost = kept->g;
+            ghostX = kept->gx;
+            return;
+        }
+    }
     u.clear();
     p.clear();
     x.clear();
     ghost.clear();
     ghostX.clear();
-    const OvElementDof* map = dofMapping(element);
     const int d = nodeDim(), width = levelWidth();
     int c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map ? map->nodeDofList(i).size() / width : 1;
+        const int L = map ? nodeDofCount(map, i) / width : 1;
         for (int k = 0; k < d * L; ++k)
             u << c++;
         for (int k = 0; k < L; ++k)
@@ -490,6 +534,12 @@ void EfemHMCoupled::positions(const OvElement* element, bool third, QList<int>& 
         if (third)
             ghostX << c++;
     }
+    if (!slot)
+        return;
+    auto* kept = new Positions{u, p, x, ghost, ghostX};
+    Positions* expected = nullptr;
+    if (!slot->compare_exchange_strong(expected, kept, std::memory_order_acq_rel))
+        delete kept;
 }
 
 void EfemHMCoupled::fillDofIndexPosition(const OvElement* element, QList<int>& u, QList<int>& p) const
@@ -525,7 +575,7 @@ bool EfemHMCoupled::fillEnhancedStrainMatrix(const OvElement* element, const Efe
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / width;
+        const int L = nodeDofCount(map, i) / width;
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         const int levels = data && isTip(tips, i) ? 1 : L;
@@ -546,7 +596,7 @@ bool EfemHMCoupled::fillEnhancedDisplacementMatrix(const OvElement* element, con
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / width;
+        const int L = nodeDofCount(map, i) / width;
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         // A tip node keeps its regular entries; the jump has none.
@@ -569,7 +619,7 @@ bool EfemHMCoupled::fillEnhancedGradientMatrix(const OvElement* element, const E
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / width;
+        const int L = nodeDofCount(map, i) / width;
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         for (int l = 0; l < L; ++l)
@@ -589,7 +639,7 @@ bool EfemHMCoupled::fillEnhancedPressureVector(const OvElement* element, const E
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = map->nodeDofList(i).size() / width;
+        const int L = nodeDofCount(map, i) / width;
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         for (int l = 0; l < L; ++l)
@@ -601,22 +651,15 @@ bool EfemHMCoupled::fillEnhancedPressureVector(const OvElement* element, const E
 
 OvValueAccessor* EfemHMCoupled::enrichedPressure(int number) const
 {
-    auto it = _enrichedPressures.constFind(number);
-    if (it != _enrichedPressures.constEnd())
-        return it.value();
-    OvValueAccessor* values =
-        number > 0 ? mesh()->nodeValueAccessor(QStringLiteral("Pa") + QString::number(number, 'g', 6), Unit(), logger())
-                   : nullptr;
-    if (values)
-        _enrichedPressures.insert(number, values);
-    return values;
+    // Resolved by beforeElementStiffnessLoop: nothing is made here.
+    return _enrichedPressures.value(number, nullptr);
 }
 
 void EfemHMCoupled::gather(const OvElement* element, int sv, int enriched, int ghostSv, arma::vec& v, arma::vec& vg,
                            bool withGhost, const QList<int>& ghostPositions) const
 {
     const auto* e = dynamic_cast<const EfemElement*>(element);
-    const EfemMesh* m = efemMesh();
+    const EfemMesh* m = coupledMesh();
     const EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
     v.zeros();
     vg.zeros();
@@ -662,6 +705,21 @@ void EfemHMCoupled::fillElementCapillaryPressure(const OvElement* element, arma:
     gather(element, Pa2, Pa3, Pfnw, pc, pcf, withGhost, ghostPositions);
 }
 
+const EfemMesh* EfemHMCoupled::coupledMesh() const
+{
+    const EfemMesh* m = _coupledMesh.load(std::memory_order_acquire);
+    if (!m) {
+        m = efemMesh();
+        _coupledMesh.store(m, std::memory_order_release);
+    }
+    return m;
+}
+
+int EfemHMCoupled::nodeDofCount(const OvElementDof* map, int node)
+{
+    return __builtin_popcountll(map->nodeDofMap(node));
+}
+
 void EfemHMCoupled::addBlock(arma::mat& A, const QList<int>& rows, const QList<int>& cols, const arma::mat& X,
                              double f)
 {
@@ -702,7 +760,7 @@ OvpFemPhysics::FemResultType EfemHMCoupled::fillElementDataForBc(const OvElement
     QList<int> uFirst, pFirst, tFirst;
     int cu = 0, cp = 0;
     for (int i = 0; i < n; ++i) {
-        const int L = map->nodeDofList(i).size() / levelWidth();
+        const int L = nodeDofCount(map, i) / levelWidth();
         uFirst << uPos.value(cu);
         pFirst << pPos.value(cp);
         tFirst << xPos.value(cp);

@@ -24,6 +24,9 @@
 
 #include <QHash>
 
+#include <atomic>
+#include <memory>
+
 class EfemHydroMechanicalMaterial;
 class OvpHydraulic;
 class OvpHydraulicMaterial;
@@ -70,6 +73,9 @@ public:
 
     bool loadPrivateData(LuaTable& table) override;
     bool checkLoadedData() override;
+    // Resolves once per assembly what the kernels look up: the accessors of
+    // "Pa"+n and of "SPMax"; forgets the materials of the last element.
+    bool beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     const OvElementDof* dofMapping(const OvElement* element) const override;
     // The uncut layout of the mesh's options; null for both options on.
     const OvElementDof* dofMapping(OvCellType type) const override;
@@ -231,7 +237,22 @@ private:
     FemResultType thermalLoad(const OvElement* element, const OvBoundaryCondition* bc, int line, int k, int border,
                               const QList<int>& tFirst, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);
 
+    // The enriched mesh, cast once (the kernels ask for it at every point).
+    const EfemMesh* coupledMesh() const;
+    // The dofs a node carries in the map: its mask counted, no list made.
+    static int nodeDofCount(const OvElementDof* map, int node);
+    // The element positions of an uncut cell type in a layout.
+    struct Positions {
+        QList<int> u, p, x, g, gx;
+    };
+
     OvpHydraulic* _flow = nullptr;
-    mutable QHash<int, OvValueAccessor*> _enrichedPressures;
+    QHash<int, OvValueAccessor*> _enrichedPressures;
+    std::unique_ptr<OvCellAccessor> _spMax;
+    // Bumped by every assembly: the per-thread materials of the last element
+    // are of this generation only.
+    quint64 _generation = 0;
+    mutable std::atomic<const EfemMesh*> _coupledMesh{nullptr};
     mutable std::atomic<OvElementDof*> _uncutLayouts[Layouts][OV_NUM_CELL_TYPES] = {};
+    mutable std::atomic<Positions*> _uncutPositions[Layouts][OV_NUM_CELL_TYPES] = {};
 };

@@ -25,6 +25,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -93,7 +94,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
                            Layout kind)
 {
     const auto* e = dynamic_cast<const EfemElement*>(element);
-    const EfemMesh* mesh = efemMesh();
+    const EfemMesh* mesh = coupledMesh();
     EfemEnrichedElementData* data = e && mesh && e->isEnriched() ? mesh->enrichedData(e) : nullptr;
     const OvElementDof* map = dofMapping(element);
     OvpMechanicalPhysics* solid = auxiliaryPhysics();
@@ -106,7 +107,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
     const int ndof = map->numDof();
     int np = 0;
     for (int i = 0; i < nn; ++i)
-        np += map->nodeDofList(i).size() / levelWidth();
+        np += nodeDofCount(map, i) / levelWidth();
     const int ng = data ? element->numGhostNodes() : 0;
     const int nu = ndof - np * (third ? 2 : 1) - ng * (third ? 2 : 1);
     ElementState s;
@@ -184,6 +185,26 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
     OvpMechanicPoint* mp = solid->mechanicPoint();
     const arma::vec times = solid->timeSim();
     const unsigned int mask = solid->stress_state();
+    // The point blocks summed per element, scattered once after the loop.
+    thread_local std::array<arma::mat, 18> sums;
+    thread_local std::array<arma::vec, 3> vsums;
+    std::array<bool, 18> used{};
+    std::array<bool, 3> vused{};
+    auto sum = [&](bool damping, int r, int c, const arma::mat& M, double f) {
+        const int k = (damping ? 9 : 0) + 3 * r + c;
+        if (!used[k]) {
+            sums[k].zeros(M.n_rows, M.n_cols);
+            used[k] = true;
+        }
+        sums[k] += f * M;
+    };
+    auto vsum = [&](int r, const arma::vec& v, double f) {
+        if (!vused[r]) {
+            vsums[r].zeros(v.n_elem);
+            vused[r] = true;
+        }
+        vsums[r] += f * v;
+    };
     for (int i = 0; i < rule->numPoints(); ++i) {
         mp->ip = i;
         double w = 0.0;
@@ -216,26 +237,26 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         if (s.wantC) {
             fillCouplingHydMecMatrix(element, xi, i, Qt, Np, Bu, dV);
             trace("fillCouplingHydMecMatrix");
-            addBlock(C, s.pPos, s.uPos, Qt);
+            sum(true, 1, 0, Qt, 1.0);
             if (multi) {
                 fillStorageCompMatrixMP(element, xi, i, Sww, Swc, Scc, Scw, Np, dV, Sw);
-                addBlock(C, s.pPos, s.pPos, Sww);
-                addBlock(C, s.pPos, s.xPos, Swc);
-                addBlock(C, s.xPos, s.xPos, Scc);
-                addBlock(C, s.xPos, s.pPos, Scw);
-                addBlock(C, s.xPos, s.uPos, Qt, 1.0 - Sw);
+                sum(true, 1, 1, Sww, 1.0);
+                sum(true, 1, 2, Swc, 1.0);
+                sum(true, 2, 2, Scc, 1.0);
+                sum(true, 2, 1, Scw, 1.0);
+                sum(true, 2, 0, Qt, 1.0 - Sw);
             } else {
                 fillStorageCompMatrix(element, xi, i, S, Np, dV);
-                addBlock(C, s.pPos, s.pPos, S);
+                sum(true, 1, 1, S, 1.0);
             }
             trace("fillStorageCompMatrix");
             if (thermal) {
                 fillHeatCapacityMatrix(element, xi, i, Ch, Np, dV);
                 fillThermalExpansionMatrix(element, xi, i, E, Np, dV);
                 fillCouplingThermoMecMatrix(element, xi, i, Ctu, Np, Bu, dV, Tg);
-                addBlock(C, s.xPos, s.uPos, Ctu);
-                addBlock(C, s.pPos, s.xPos, E);
-                addBlock(C, s.xPos, s.xPos, Ch);
+                sum(true, 2, 0, Ctu, 1.0);
+                sum(true, 1, 2, E, 1.0);
+                sum(true, 2, 2, Ch, 1.0);
                 trace("fillHeatCapacityMatrix");
             }
             trace("assemblyElemDampingMatrix");
@@ -267,19 +288,19 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             Kuu = Bu.t() * DB;
             fillCouplingMecHydMatrix(element, xi, i, Q, Np, Bu, dV);
             trace("fillCouplingMecHydMatrix");
-            addBlock(K, s.uPos, s.uPos, Kuu, dV);
-            addBlock(K, s.uPos, s.pPos, Q, -1.0);
-            addBlock(K, s.pPos, s.pPos, H);
+            sum(false, 0, 0, Kuu, dV);
+            sum(false, 0, 1, Q, -1.0);
+            sum(false, 1, 1, H, 1.0);
             if (multi) {
-                addBlock(K, s.uPos, s.xPos, Q, -(1.0 - Sw));
-                addBlock(K, s.xPos, s.xPos, Hn);
-                addBlock(K, s.pPos, s.xPos, Hn, -1.0);
-                addBlock(K, s.xPos, s.pPos, Hn);
+                sum(false, 0, 2, Q, -(1.0 - Sw));
+                sum(false, 2, 2, Hn, 1.0);
+                sum(false, 1, 2, Hn, -1.0);
+                sum(false, 2, 1, Hn, 1.0);
             }
             if (thermal) {
                 weightedOuter(KuT, beta * dV, DB, m.memptr(), Np, false);
-                addBlock(K, s.uPos, s.xPos, KuT, -1.0);
-                addBlock(K, s.xPos, s.xPos, KT);
+                sum(false, 0, 2, KuT, -1.0);
+                sum(false, 2, 2, KT, 1.0);
             }
             trace("assemblyElemStiffnessMatrix");
         }
@@ -292,19 +313,26 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
                 sp -= (1.0 - Sw) * sc;
             Fu = Bu.t() * sp;
             Fp = H * s.p;
-            addVector(R, s.uPos, Fu, dV);
+            vsum(0, Fu, dV);
             if (multi) {
                 Fp -= Hn * s.x;
                 Fx = Hn * (s.p + s.x);
             } else if (thermal) {
                 Fx = KT * s.x;
             }
-            addVector(R, s.pPos, Fp);
+            vsum(1, Fp, 1.0);
             if (third)
-                addVector(R, s.xPos, Fx);
+                vsum(2, Fx, 1.0);
             trace("assemblyInternalForceVector");
         }
     }
+    const QList<int>* const sumPositions[3] = {&s.uPos, &s.pPos, &s.xPos};
+    for (int k = 0; k < 18; ++k)
+        if (used[k])
+            addBlock(k < 9 ? K : C, *sumPositions[(k % 9) / 3], *sumPositions[k % 3], sums[k]);
+    for (int r = 0; r < 3; ++r)
+        if (vused[r])
+            addVector(R, *sumPositions[r], vsums[r]);
     if (!data)
         return true;
     return fracturePart(element, data, map, mats, s, kind);
@@ -318,15 +346,14 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
         return false;
     trace("getCrackNodePair");
     const bool thermal = kind == Thermal, multi = kind == MultiPhase;
-    const EfemMesh* m = efemMesh();
+    const EfemMesh* m = coupledMesh();
     const bool noCubicLaw = m->noCubicLaw();
     const int d = nodeDim(), ns = 2 * d, nu = s.uPos.size(), np = s.pPos.size();
     const OvShape* shape = element->shape();
     const OvShape* linear = element->linearShape();
     OvpMechanicalPhysics* solid = auxiliaryPhysics();
     OvCellAccessor* width = d == 2 ? solid->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
-    std::unique_ptr<OvCellAccessor> spMax(
-        mesh()->cellPropertyAccessor(QStringLiteral("SPMax"), Unit(QStringLiteral("kPa")), logger()));
+    OvCellAccessor* spMax = _spMax.get();
     if (!spMax) {
         logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' needs the cell property 'SPMax'.").arg(plugin(), id()));
         return false;

@@ -33,16 +33,33 @@ struct ThermalValues {
 
 bool EfemHMCoupled::materials(const OvElement* element, Materials& m) const
 {
-    m.coupled = dynamic_cast<const EfemHydroMechanicalMaterial*>(material(element));
+    // The casts of the last element's material, per thread and assembly:
+    // the blocks of one point ask for them a dozen times.
+    struct Last {
+        const EfemHMCoupled* owner = nullptr;
+        quint64 generation = 0;
+        const OvpFemPhysicsCommonMaterial* material = nullptr;
+        Materials m;
+    };
+    thread_local Last last;
+    const OvpFemPhysicsCommonMaterial* given = material(element);
+    if (given && last.owner == this && last.generation == _generation && _generation != 0 && last.material == given) {
+        m = last.m;
+        return true;
+    }
+    m.coupled = dynamic_cast<const EfemHydroMechanicalMaterial*>(given);
     m.elastic = m.coupled ? dynamic_cast<const OvpMechanicalMaterialElastic*>(m.coupled->mechanicalMaterial) : nullptr;
     m.hydraulic = m.coupled ? dynamic_cast<const OvpHydraulicMaterial*>(m.coupled->hydraulicMaterial) : nullptr;
     const char* error = !m.coupled ? "%1: Unexpected hydroMechanical efem material type."
                         : !m.elastic ? "%1: Unexpected mechanical material type in coupledEfem"
                         : !m.hydraulic ? "%1: Unexpected hydraulic material type in coupledEfem"
                                        : nullptr;
-    if (error)
+    if (error) {
         logger().log(ErrorLevel, QObject::tr(error).arg(plugin()));
-    return !error;
+        return false;
+    }
+    last = Last{this, _generation, given, m};
+    return true;
 }
 
 double EfemHMCoupled::biot(const Materials& m, const OvElement* element, const arma::vec& point, int ip) const
@@ -276,7 +293,7 @@ bool EfemHMCoupled::calcSaturationAndRelPermeability(const OvElement* element, c
     }
     const double h = s(0);
     const double pc = h / biot(m, element, point, ip);
-    const bool vanGenuchten = efemMesh()->vanGenuchtenMualemModel();
+    const bool vanGenuchten = coupledMesh()->vanGenuchtenMualemModel();
     if (h > 0.0) {
         const double Se0 = vanGenuchten ? std::pow(1.0 + std::pow(pc / Pbb, 1.0 / 0.435), -0.565)
                                         : std::pow(Pbb / pc, 3.0);
