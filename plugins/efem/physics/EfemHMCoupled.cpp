@@ -166,45 +166,59 @@ bool levelFactors(const EfemEnrichedElementData* data, int node, int levels, Efe
     f[0] = kind == Level::Jump ? 0.0 : 1.0;
     if (levels < 2 || !data)
         return true;
-    // Shared copies read through at(): no list is detached (copied) here.
-    const QList<int> own = node < data->nodeLists.size() ? data->nodeLists.at(node) : QList<int>();
-    QList<int> s, t, b;
+    // Read in place through const references: no list is copied here (a
+    // node list of several crossings is joined once).
+    static const QList<int> none;
+    auto at = [](const QList<QList<int>>& lists, int i) -> const QList<int>& {
+        return i >= 0 && i < lists.size() ? lists.at(i) : none;
+    };
+    QList<int> joinedS, joinedT, joinedB;
+    auto pick = [](const QList<QList<int>>& lists, QList<int>& joined) -> const QList<int>* {
+        if (lists.size() == 1)
+            return &lists.first();
+        joined = flattened(lists);
+        return &joined;
+    };
+    const QList<int>& own = node < data->nodeLists.size() ? data->nodeLists.at(node) : none;
+    const QList<int>* s = &none;
+    const QList<int>* t = &none;
+    const QList<int>* b = &none;
     if (kind == Level::Volume) {
         if (index < data->fractureNodeLists.size())
-            s = flattened(data->fractureNodeLists.at(index));
+            s = pick(data->fractureNodeLists.at(index), joinedS);
         for (const auto& keyed : data->keyedNodeLists)
             if (keyed.key == node) {
-                s = keyed.nodes.value(index);
+                s = &at(keyed.nodes, index);
                 break;
             }
     } else {
         if (index < data->topNodeLists.size())
-            t = flattened(data->topNodeLists.at(index));
+            t = pick(data->topNodeLists.at(index), joinedT);
         if (index < data->bottomNodeLists.size())
-            b = flattened(data->bottomNodeLists.at(index));
+            b = pick(data->bottomNodeLists.at(index), joinedB);
         for (int k = 0; k < data->keyedTopNodeLists.size(); ++k)
             if (data->keyedTopNodeLists.at(k).key == node) {
                 if (kind != Level::Bottom)
-                    t = data->keyedTopNodeLists.at(k).nodes.value(index);
+                    t = &at(data->keyedTopNodeLists.at(k).nodes, index);
                 if (kind != Level::Top)
-                    b = k < data->keyedBottomNodeLists.size() ? data->keyedBottomNodeLists.at(k).nodes.value(index)
-                                                              : QList<int>();
+                    b = k < data->keyedBottomNodeLists.size() ? &at(data->keyedBottomNodeLists.at(k).nodes, index)
+                                                              : &none;
                 break;
             }
     }
     const int m = levels - 1;
     const bool needsOwn = kind != Level::Jump;
-    if ((needsOwn && own.size() < m) || (kind == Level::Volume && s.size() < m) ||
-        (kind != Level::Volume && kind != Level::Bottom && t.size() < m) ||
-        (kind != Level::Volume && kind != Level::Top && b.size() < m))
+    if ((needsOwn && own.size() < m) || (kind == Level::Volume && s->size() < m) ||
+        (kind != Level::Volume && kind != Level::Bottom && t->size() < m) ||
+        (kind != Level::Volume && kind != Level::Top && b->size() < m))
         return false;
     for (int j = 0; j < m; ++j) {
         switch (kind) {
-        case Level::Volume: f[j + 1] = s.at(j) - own.at(j); break;
-        case Level::Top: f[j + 1] = t.at(j) - own.at(j); break;
-        case Level::Bottom: f[j + 1] = b.at(j) - own.at(j); break;
-        case Level::Jump: f[j + 1] = t.at(j) - b.at(j); break;
-        case Level::Mid: f[j + 1] = 0.5 * (t.at(j) + b.at(j)) - own.at(j); break;
+        case Level::Volume: f[j + 1] = s->at(j) - own.at(j); break;
+        case Level::Top: f[j + 1] = t->at(j) - own.at(j); break;
+        case Level::Bottom: f[j + 1] = b->at(j) - own.at(j); break;
+        case Level::Jump: f[j + 1] = t->at(j) - b->at(j); break;
+        case Level::Mid: f[j + 1] = 0.5 * (t->at(j) + b->at(j)) - own.at(j); break;
         }
     }
     return true;
@@ -250,6 +264,7 @@ bool EfemHMCoupled::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFem
         return false;
     static std::atomic<quint64> generations{0};
     _generation = ++generations;
+    _tracing = logger().isEnabled(TraceLevel) && logger().isEnabled(MemoryLevel);
     // Enrichments appear during the run: every "Pa"+n of the model.
     const OvModelData* model = simulationData() ? simulationData()->modelData() : nullptr;
     if (model) {
@@ -575,7 +590,7 @@ bool EfemHMCoupled::fillEnhancedStrainMatrix(const OvElement* element, const Efe
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = nodeDofCount(map, i) / width;
+        const int L = data ? nodeDofCount(map, i) / width : 1;
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         const int levels = data && isTip(tips, i) ? 1 : L;
@@ -596,7 +611,7 @@ bool EfemHMCoupled::fillEnhancedDisplacementMatrix(const OvElement* element, con
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = nodeDofCount(map, i) / width;
+        const int L = data ? nodeDofCount(map, i) / width : 1;
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         // A tip node keeps its regular entries; the jump has none.
@@ -619,7 +634,7 @@ bool EfemHMCoupled::fillEnhancedGradientMatrix(const OvElement* element, const E
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = nodeDofCount(map, i) / width;
+        const int L = data ? nodeDofCount(map, i) / width : 1;
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         for (int l = 0; l < L; ++l)
@@ -639,7 +654,7 @@ bool EfemHMCoupled::fillEnhancedPressureVector(const OvElement* element, const E
     double f[kMaxLevels];
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = nodeDofCount(map, i) / width;
+        const int L = data ? nodeDofCount(map, i) / width : 1;
         if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         for (int l = 0; l < L; ++l)
@@ -717,7 +732,12 @@ const EfemMesh* EfemHMCoupled::coupledMesh() const
 
 int EfemHMCoupled::nodeDofCount(const OvElementDof* map, int node)
 {
-    return __builtin_popcountll(map->nodeDofMap(node));
+    // Counted in registers (the builtin is a library call without -mpopcnt).
+    uint64_t x = map->nodeDofMap(node);
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return int((x * 0x0101010101010101ULL) >> 56);
 }
 
 void EfemHMCoupled::addBlock(arma::mat& A, const QList<int>& rows, const QList<int>& cols, const arma::mat& X,
@@ -725,13 +745,13 @@ void EfemHMCoupled::addBlock(arma::mat& A, const QList<int>& rows, const QList<i
 {
     for (int j = 0; j < cols.size(); ++j)
         for (int i = 0; i < rows.size(); ++i)
-            A(arma::uword(rows[i]), arma::uword(cols[j])) += f * X(arma::uword(i), arma::uword(j));
+            A.at(arma::uword(rows.at(i)), arma::uword(cols.at(j))) += f * X.at(arma::uword(i), arma::uword(j));
 }
 
 void EfemHMCoupled::addVector(arma::vec& a, const QList<int>& rows, const arma::vec& x, double f)
 {
     for (int i = 0; i < rows.size(); ++i)
-        a(arma::uword(rows[i])) += f * x(arma::uword(i));
+        a.at(arma::uword(rows.at(i))) += f * x.at(arma::uword(i));
 }
 
 OvpFemPhysics::FemResultType EfemHMCoupled::fillElementDataForBc(const OvElement* element,

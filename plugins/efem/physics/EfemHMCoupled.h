@@ -252,6 +252,8 @@ private:
     // Bumped by every assembly: the per-thread materials of the last element
     // are of this generation only.
     quint64 _generation = 0;
+    // Traces with memory samples: both levels enabled at the last assembly.
+    bool _tracing = false;
     mutable std::atomic<const EfemMesh*> _coupledMesh{nullptr};
     mutable std::atomic<OvElementDof*> _uncutLayouts[Layouts][OV_NUM_CELL_TYPES] = {};
     mutable std::atomic<Positions*> _uncutPositions[Layouts][OV_NUM_CELL_TYPES] = {};

@@ -13,7 +13,7 @@ inline void outer(arma::mat& M, double c, const arma::vec& a, const arma::vec& b
 {
     for (arma::uword j = 0; j < b.n_elem; ++j)
         for (arma::uword i = 0; i < a.n_elem; ++i)
-            M(i, j) = c * a(i) * b(j);
+            M.at(i, j) = c * a.at(i) * b.at(j);
 }
 
 // M += c a b^T.
@@ -21,7 +21,7 @@ inline void addOuter(arma::mat& M, double c, const arma::vec& a, const arma::vec
 {
     for (arma::uword j = 0; j < b.n_elem; ++j)
         for (arma::uword i = 0; i < a.n_elem; ++i)
-            M(i, j) += c * a(i) * b(j);
+            M.at(i, j) += c * a.at(i) * b.at(j);
 }
 
 // out = c (B^T v) N^T, or its transpose c N (v^T B); v has B.n_rows entries.
@@ -31,13 +31,13 @@ inline void weightedOuter(arma::mat& out, double c, const arma::mat& B, const do
     for (arma::uword a = 0; a < B.n_cols; ++a) {
         double s = 0.0;
         for (arma::uword k = 0; k < B.n_rows; ++k)
-            s += B(k, a) * v[k];
+            s += B.at(k, a) * v[k];
         s *= c;
         for (arma::uword b = 0; b < N.n_elem; ++b) {
             if (transposed)
-                out(b, a) = s * N(b);
+                out.at(b, a) = s * N.at(b);
             else
-                out(a, b) = s * N(b);
+                out.at(a, b) = s * N.at(b);
         }
     }
 }
@@ -48,13 +48,13 @@ inline void quadratic(arma::mat& H, double c, const arma::mat& B, const arma::ma
     H.zeros();
     for (arma::uword k = 0; k < B.n_rows; ++k)
         for (arma::uword l = 0; l < B.n_rows; ++l) {
-            const double dkl = c * D(k, l);
+            const double dkl = c * D.at(k, l);
             if (dkl == 0.0)
                 continue;
             for (arma::uword b = 0; b < B.n_cols; ++b) {
-                const double f = dkl * B(l, b);
+                const double f = dkl * B.at(l, b);
                 for (arma::uword a = 0; a < B.n_cols; ++a)
-                    H(a, b) += B(k, a) * f;
+                    H.at(a, b) += B.at(k, a) * f;
             }
         }
 }
@@ -67,8 +67,8 @@ inline void gram(arma::mat& H, double c, const arma::mat& B)
         for (arma::uword a = 0; a < B.n_cols; ++a) {
             double s = 0.0;
             for (arma::uword k = 0; k < B.n_rows; ++k)
-                s += B(k, a) * B(k, b);
-            H(a, b) = c * s;
+                s += B.at(k, a) * B.at(k, b);
+            H.at(a, b) = c * s;
         }
 }
 
@@ -79,15 +79,15 @@ inline void addProduct(arma::vec& y, double c, const arma::mat& A, const arma::v
         for (arma::uword j = 0; j < A.n_cols; ++j) {
             double s = 0.0;
             for (arma::uword i = 0; i < A.n_rows; ++i)
-                s += A(i, j) * x(i);
-            y(j) += c * s;
+                s += A.at(i, j) * x.at(i);
+            y.at(j) += c * s;
         }
         return;
     }
     for (arma::uword j = 0; j < A.n_cols; ++j) {
-        const double f = c * x(j);
+        const double f = c * x.at(j);
         for (arma::uword i = 0; i < A.n_rows; ++i)
-            y(i) += A(i, j) * f;
+            y.at(i) += A.at(i, j) * f;
     }
 }
 

@@ -44,8 +44,9 @@ struct EfemHMCoupled::ElementState {
 
 void EfemHMCoupled::trace(const char* step) const
 {
-    // Memory sampling at every point is costly: only with traces on.
-    if (logger().isEnabled(TraceLevel) && logger().isEnabled(MemoryLevel))
+    // Memory sampling at every point is costly: only with traces on (the
+    // levels read once per assembly).
+    if (_tracing)
         OvLogMemoryUsage(logger(), QObject::tr("at EFEM HMCoupled after %1").arg(QString::fromLatin1(step)));
 }
 
@@ -286,7 +287,11 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         if (s.wantK) {
             DB = D * Bu;
             Kuu = Bu.t() * DB;
-            fillCouplingMecHydMatrix(element, xi, i, Q, Np, Bu, dV);
+            // Q is Qt transposed (the same alpha dV m Np): made once when both are asked.
+            if (s.wantC)
+                Q = Qt.t();
+            else
+                fillCouplingMecHydMatrix(element, xi, i, Q, Np, Bu, dV);
             trace("fillCouplingMecHydMatrix");
             sum(false, 0, 0, Kuu, dV);
             sum(false, 0, 1, Q, -1.0);
@@ -448,7 +453,16 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                                              .arg(element->id() + 1));
                 return false;
             }
-            Bc = Jc.t() * arma::solve(metric, dN);  // d x nc, along the piece
+            // d x nc, along the piece: the metric (1 x 1 or 2 x 2) inverted in closed form.
+            if (metric.n_rows == 1) {
+                Bc = Jc.t() * dN;
+                Bc /= metric(0, 0);
+            } else {
+                const double det2 = metric(0, 0) * metric(1, 1) - metric(0, 1) * metric(1, 0);
+                const arma::mat::fixed<2, 2> inverse{{metric(1, 1) / det2, -metric(0, 1) / det2},
+                                                     {-metric(1, 0) / det2, metric(0, 0) / det2}};
+                Bc = Jc.t() * (inverse * dN);
+            }
             nrm = Rm.row(d - 1).t();
             const double tc = width ? width->scalarValueAt(element, &parent, g) : 1.0;
             const double dA = measure * omega * tc;

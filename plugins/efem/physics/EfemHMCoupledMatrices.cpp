@@ -38,15 +38,15 @@ bool EfemHMCoupled::materials(const OvElement* element, Materials& m) const
     struct Last {
         const EfemHMCoupled* owner = nullptr;
         quint64 generation = 0;
-        const OvpFemPhysicsCommonMaterial* material = nullptr;
+        const OvElement* element = nullptr;
         Materials m;
     };
     thread_local Last last;
-    const OvpFemPhysicsCommonMaterial* given = material(element);
-    if (given && last.owner == this && last.generation == _generation && _generation != 0 && last.material == given) {
+    if (last.owner == this && last.generation == _generation && _generation != 0 && last.element == element) {
         m = last.m;
         return true;
     }
+    const OvpFemPhysicsCommonMaterial* given = material(element);
     m.coupled = dynamic_cast<const EfemHydroMechanicalMaterial*>(given);
     m.elastic = m.coupled ? dynamic_cast<const OvpMechanicalMaterialElastic*>(m.coupled->mechanicalMaterial) : nullptr;
     m.hydraulic = m.coupled ? dynamic_cast<const OvpHydraulicMaterial*>(m.coupled->hydraulicMaterial) : nullptr;
@@ -58,13 +58,40 @@ bool EfemHMCoupled::materials(const OvElement* element, Materials& m) const
         logger().log(ErrorLevel, QObject::tr(error).arg(plugin()));
         return false;
     }
-    last = Last{this, _generation, given, m};
+    last = Last{this, _generation, element, m};
     return true;
 }
 
 double EfemHMCoupled::biot(const Materials& m, const OvElement* element, const arma::vec& point, int ip) const
 {
-    return 1.0 - m.elastic->bulkModulus(element, &point, ip) / m.coupled->solidBulkModulus(element, &point, ip);
+    // A point's blocks ask for it four times: kept per thread for the last
+    // point of this assembly.
+    struct Last {
+        const EfemHMCoupled* owner = nullptr;
+        quint64 generation = 0;
+        const OvElement* element = nullptr;
+        int ip = -1;
+        double x[3] = {0, 0, 0};
+        double value = 0.0;
+    };
+    thread_local Last last;
+    const arma::uword n = std::min<arma::uword>(point.n_elem, 3);
+    bool same = _generation != 0 && last.owner == this && last.generation == _generation && last.element == element &&
+                last.ip == ip;
+    for (arma::uword k = 0; same && k < n; ++k)
+        same = last.x[k] == point(k);
+    if (same)
+        return last.value;
+    const double value =
+        1.0 - m.elastic->bulkModulus(element, &point, ip) / m.coupled->solidBulkModulus(element, &point, ip);
+    last.owner = this;
+    last.generation = _generation;
+    last.element = element;
+    last.ip = ip;
+    for (arma::uword k = 0; k < 3; ++k)
+        last.x[k] = k < n ? point(k) : 0.0;
+    last.value = value;
+    return value;
 }
 
 void EfemHMCoupled::fillStorageCompMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& S,
