@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -799,6 +800,75 @@ TEST_F(EfemHMCoupledModel, HeatLoadsReachTheTemperaturePositions)
     EXPECT_NEAR(K(3, 3), 2 * 0.5 / 3.0, 1e-12);
     EXPECT_NEAR(K(3, 7), 2 * 0.5 / 6.0, 1e-12);
     EXPECT_NEAR(arma::accu(arma::abs(K)), 2 * 0.5, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// A consolidating column of ten quad4 (drained top loaded by 100 kPa, base
+// fixed, sides on rollers) through efem.init / efem.step on one thread and
+// on eight: the elements share one material point, so the assembly stays
+// sequential and every displacement and pressure is the same; the default
+// log levels write no per-point lines.
+TEST_F(EfemHMCoupledModel, EightThreadsGiveTheSequentialResult)
+{
+    const int cells = 10;
+    QByteArray nodes, quads, sides, all;
+    for (int j = 0; j <= cells; ++j) {
+        nodes += "{0," + QByteArray::number(j) + "},{1," + QByteArray::number(j) + "},";
+        sides += QByteArray::number(2 * j + 1) + "," + QByteArray::number(2 * j + 2) + ",";
+    }
+    for (int j = 0; j < cells; ++j)
+        quads += "{" + QByteArray::number(2 * j + 1) + "," + QByteArray::number(2 * j + 2) + "," +
+                 QByteArray::number(2 * j + 4) + "," + QByteArray::number(2 * j + 3) + "},";
+    const QByteArray top = QByteArray::number(2 * cells + 1) + "," + QByteArray::number(2 * cells + 2);
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'supports', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
+        "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{ 'sides', 0 }, "
+        "{ 1, 0, 0 }, { 2, 0, 0 }} }\n"
+        "BoundaryCondition{ id = 'drained', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P', unit = "
+        "'kPa' }}, nodeValues = {{ 'top', 0 }} }\n"
+        "BoundaryCondition{ id = 'load', type = 'pressure load', mesh = 'e', properties = {{ id = 'pl', unit = 'kPa' "
+        "}}, edgeValues = {{ 'top', 100 }} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    auto run = [&](int threads, std::vector<double>& values) {
+        QByteArray text = coupledModel(nodes, quads, "quad4",
+                                       ", nodeSetData = {{ id = 'sides', nodeList = {" + sides + "} }, { id = 'top', "
+                                       "nodeList = {" + top + "} }}, boundaryEdgeData = {{ id = 'top', cellList = {{ " +
+                                           QByteArray::number(cells) + ", 3 }} }}",
+                                       bcs);
+        text.replace("maxThreads = 0", "maxThreads = " + QByteArray::number(threads));
+        text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'supports', 'drained', 'load' }");
+        const QByteArray script =
+            "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-10, iterationsMax = 20, "
+            "numThreads = " + QByteArray::number(threads) + " }, { noPreProcessing = true, noPostProcessing = true })\n"
+            "for step = 1, 10 do\n"
+            "  local _, _, converged = efem.step(s, step == 1 and 1 or 1e4, true)\n"
+            "  if converged ~= 1 then error('step ' .. step .. ' did not converge') end\n"
+            "end\nprint('script done')\n";
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+        ASSERT_TRUE(one.run()) << one.log();
+        ASSERT_TRUE(one.logged("script done")) << one.log();
+        EXPECT_FALSE(one.logged("at EFEM HMCoupled after")) << one.log();
+        std::unique_ptr<OvValueAccessor> u(one.mesh("e")->nodeValueAccessor("u", Unit(), logger)),
+            P(one.mesh("e")->nodeValueAccessor("P", Unit(), logger));
+        values.clear();
+        for (int n = 0; n < 2 * (cells + 1); ++n) {
+            const double* v = u->value(n);
+            values.push_back(v[0]);
+            values.push_back(v[1]);
+            values.push_back(P->scalarValue(n));
+        }
+    };
+    std::vector<double> once, threaded;
+    ASSERT_NO_FATAL_FAILURE(run(1, once));
+    ASSERT_NO_FATAL_FAILURE(run(8, threaded));
+    // The load reached the column: the top settled and the base pressure rose.
+    EXPECT_LT(once[3 * (2 * cells) + 1], 0.0);
+    EXPECT_GT(once[2], 1.0);
+    EXPECT_EQ(threaded, once);
 }
 
 }  // namespace
