@@ -24,6 +24,7 @@
 #include "unit/Unit.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -869,6 +870,145 @@ TEST_F(EfemHMCoupledModel, EightThreadsGiveTheSequentialResult)
     EXPECT_LT(once[3 * (2 * cells) + 1], 0.0);
     EXPECT_GT(once[2], 1.0);
     EXPECT_EQ(threaded, once);
+}
+
+}  // namespace
+
+namespace {
+
+// "HydroMechanic3D" on a distorted hex8: K[U,U] is the solid plugin's "3D"
+// element, R = K x, -Q in K and Q^T in C.
+TEST_F(EfemHMCoupledModel, UncutHex8IsTheSolid3DElementWithFlow)
+{
+    QByteArray text = coupledModel("{0,0,0},{1,0,0.1},{1.1,1,0},{0,1.2,0},{0,0,1},{1,0.1,1},{1,1,1.3},{-0.1,1,1}",
+                                   "{1,2,3,4,5,6,7,8}", "hex8");
+    text.replace("coordinateDim = 2", "coordinateDim = 3");
+    text.replace("StateVar{ id = 'u', unit = 'm', dim = 2 }", "StateVar{ id = 'u', unit = 'm', dim = 3 }");
+    text.replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }", "StateVar{ id = 'a1', unit = 'm', dim = 3 }");
+    text.replace("'SolidFemPhysics.PlaneStrain'", "'SolidFemPhysics.3D'");
+    text.replace("'Efem.HydroMechanic'", "'Efem.HydroMechanic3D'");
+    text.replace("{ id = 'Ks', unit = 'kPa/m' }", "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }");
+    text.replace("Ks = 1e5", "Ks = 1e5, Kt = 1e5");
+    ASSERT_TRUE(loadModel(text)) << model.log();
+    auto* solid = physics("solid");
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    const OvElement* se = cell("s", 0);
+    const OvElement* ee = cell("e", 0);
+    ASSERT_EQ(p->dofMapping(ee)->numDof(), 32);
+    arma::vec u(24), pressure(8);
+    for (int i = 0; i < 24; ++i)
+        u(i) = 1e-3 * std::sin(1.0 + 2.3 * i);
+    for (int i = 0; i < 8; ++i)
+        pressure(i) = 10.0 * std::cos(0.7 * i);
+    setValues("s", "u", u, 3);
+    setValues("e", "u", u, 3);
+    setValues("e", "P", pressure, 1);
+    CoupledSets a(24), b(32);
+    ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(b.matrices, b.vectors));
+    ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << model.log();
+    ASSERT_EQ(p->fillElementData(ee, b.matrices, b.vectors), OvpFemPhysics::FemOk) << model.log();
+    QList<int> uPos, pPos;
+    p->fillDofIndexPosition(ee, uPos, pPos);
+    EXPECT_EQ(pPos, (QList<int>{3, 7, 11, 15, 19, 23, 27, 31}));
+    const arma::uvec U = arma::conv_to<arma::uvec>::from(std::vector<int>(uPos.begin(), uPos.end()));
+    const arma::uvec P = arma::conv_to<arma::uvec>::from(std::vector<int>(pPos.begin(), pPos.end()));
+    const arma::mat K = b.K(), C = b.C(), Ks = a.K();
+    EXPECT_LE(arma::abs(K.submat(U, U) - Ks).max(), 1e-12 * arma::abs(Ks).max());
+    arma::vec x(32);
+    x(U) = u;
+    x(P) = pressure;
+    EXPECT_LE(arma::abs(K * x - b.F()).max(), 1e-10 * arma::abs(b.F()).max());
+    EXPECT_LE(arma::abs(K.submat(U, P) + C.submat(P, U).t()).max(), 1e-15);
+    EXPECT_GT(arma::abs(K.submat(U, P)).max(), 0.0);
+    EXPECT_GT(arma::abs(K.submat(P, P)).max(), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// "HydroMechanic3D", the unit cube cut at x = 1/2 by a crack between four
+// ghost nodes (sides -1 left, +1 right): with Lkt = Lkb = Lk the fracture
+// gives Lk (pf - p) per face and unit area to the rock; with pf varying
+// along y only and no leak-off, the cubic-law flow w^3 / (12 mu) dp / L
+// over the unit width.
+TEST_F(EfemHMCoupledModel, CutHex8LeakOffAndCubicLaw)
+{
+    for (const char* leakoff : {"1e-6", "0"}) {
+        SCOPED_TRACE(leakoff);
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        QByteArray text = coupledModel("{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}",
+                                       "{1,2,3,4,5,6,7,8, ghostNodes = {1,2,3,4}}", "hex8",
+                                       ", ghostData = {{0.5,0,0},{0.5,1,0},{0.5,1,1},{0.5,0,1}}");
+        text.replace("coordinateDim = 2", "coordinateDim = 3");
+        text.replace("StateVar{ id = 'u', unit = 'm', dim = 2 }", "StateVar{ id = 'u', unit = 'm', dim = 3 }");
+        text.replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }", "StateVar{ id = 'a1', unit = 'm', dim = 3 }");
+        text.replace("'SolidFemPhysics.PlaneStrain'", "'SolidFemPhysics.3D'");
+        text.replace("'Efem.HydroMechanic'", "'Efem.HydroMechanic3D'");
+        text.replace("{ id = 'Ks', unit = 'kPa/m' }", "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }");
+        text.replace("Ks = 1e5", "Ks = 1e5, Kt = 1e5");
+        text.replace("Lkt = 0, Lkb = 0", QByteArray("Lkt = ") + leakoff + ", Lkb = " + leakoff);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, ""))) << one.log();
+        auto* p = dynamic_cast<EfemHMCoupled*>(one.data()->solutionData()->physics().value("p"));
+        auto* m = dynamic_cast<EfemOrvaMesh*>(one.mesh("e"));
+        ASSERT_TRUE(p && m) << one.log();
+        m->setOptionCopies(true, false, false, 0);
+        EfemElement* e = m->element(0);
+        const arma::mat left{{-1, 0, 0, -1, -1, 0, 0, -1}, {-1, -1, 1, 1, -1, -1, 1, 1}, {-1, -1, -1, -1, 1, 1, 1, 1}};
+        const arma::mat right{{0, 1, 1, 0, 0, 1, 1, 0}, {-1, -1, 1, 1, -1, -1, 1, 1}, {-1, -1, -1, -1, 1, 1, 1, 1}};
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_HEX8, false, left), 0), 0);
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_HEX8, false, right), 0), 1);
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, true, arma::mat{{0, 0, 0, 0}, {-1, 1, 1, -1},
+                                                                                  {-1, -1, 1, 1}}), 0), 2);
+        EfemEnrichedElementData* data = m->enrichedData(e);
+        data->numRegularSubElements = 2;
+        data->appendElementMatrix(arma::mat{{0, 1}});
+        data->setCutPointCount(1, 0);
+        data->setNodeLists({{-1}, {1}, {1}, {-1}, {-1}, {1}, {1}, {-1}});
+        for (int q = 0; q < data->rule->numPoints(); ++q)
+            data->appendFractureNodeList({{data->rule->subElementIndex(q) == 0 ? -1 : 1}});
+        data->appendTopNodeList({{-1}});
+        data->appendBottomNodeList({{1}});
+        data->appendFractureSegment(arma::mat{{0, 1, 2, 3, 4}}, true);
+        data->addSidePair(0, 0, true);
+        data->addFlag(false, true);
+        const OvElementDof* map = p->dofMapping(e);
+        ASSERT_NE(map, nullptr) << one.log();
+        ASSERT_EQ(map->numDof(), 8 * 8 + 4);
+        const double Lk = std::atof(leakoff), pr = 50.0;
+        const double pf[4] = {20.0, 30.0, 30.0, 20.0};  // ghost nodes at y = 0, 1, 1, 0
+        std::unique_ptr<OvValueAccessor> P(m->nodeValueAccessor("P", Unit(), logger)),
+            Pf(m->nodeValueAccessor("Pf", Unit(), logger));
+        for (int i = 0; i < 8; ++i)
+            P->setValue(e->nodeIndex(i), &pr);
+        int all[12];
+        e->nodes(all, true);
+        for (int g = 0; g < 4; ++g)
+            Pf->setValue(all[8 + g], pf + g);
+        CoupledSets sets(68);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << one.log();
+        QList<int> u, pr8, ghost;
+        p->fillEnhancedDof(e, u, pr8, ghost);
+        ASSERT_EQ(ghost.size(), 4);
+        const arma::vec R = sets.F();
+        double toRock = 0.0, fromCrack = 0.0;
+        for (int k : pr8)
+            toRock += R(arma::uword(k));
+        for (int k : ghost)
+            fromCrack += R(arma::uword(k));
+        const double mean = 25.0;
+        EXPECT_NEAR(fromCrack, 2.0 * Lk * (mean - pr), 1e-13);
+        EXPECT_NEAR(toRock, -2.0 * Lk * (mean - pr), 1e-13);
+        if (Lk == 0.0) {
+            // Flow from y = 1 to y = 0: kf dp / L over the unit width, dp = 10.
+            const double kf = 1e-9 / (12.0 * 1e-6);
+            EXPECT_NEAR(R(arma::uword(ghost[1])) + R(arma::uword(ghost[2])), kf * 10.0, 1e-14);
+            EXPECT_NEAR(R(arma::uword(ghost[0])) + R(arma::uword(ghost[3])), -kf * 10.0, 1e-14);
+        }
+    }
 }
 
 }  // namespace
