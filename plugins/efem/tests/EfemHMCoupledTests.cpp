@@ -547,6 +547,82 @@ TEST_P(EfemHMCutTangent, IsTheDerivativeOfTheForces)
     EXPECT_GT(arma::abs(K - K.t()).max(), 1e-3);
 }
 
+// The thermal kernel's tangent (natural closure) against central
+// differences in every entry (u, a1, P, Pa1, T, Ta1, Pf, Td) at a uniform
+// temperature: the fracture's conduction and face exchange, which depend on
+// the aperture but are not linearized in it, vanish there (the exchange only
+// with both faces in Sx, see EfemHMCoupledKernel.cpp).
+TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
+{
+    ASSERT_NO_FATAL_FAILURE(load("1e-6", true));
+    data->setSidePair(0, 0, 0);
+    std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger)),
+        a(m->nodeValueAccessor("a1", Unit(), logger)), P(m->nodeValueAccessor("P", Unit(), logger)),
+        Pa(m->nodeValueAccessor("Pa1", Unit(), logger)), T(m->nodeValueAccessor("T", Unit(), logger)),
+        Ta(m->nodeValueAccessor("Ta1", Unit(), logger)), Pf(m->nodeValueAccessor("Pf", Unit(), logger)),
+        Td(m->nodeValueAccessor("Td", Unit(), logger));
+    auto set = [&](const arma::vec& x) {
+        for (int i = 0; i < 4; ++i) {
+            const int node = e->nodeIndex(i);
+            u->setValue(node, x.memptr() + 8 * i);
+            a->setValue(node, x.memptr() + 8 * i + 2);
+            P->setValue(node, x.memptr() + 8 * i + 4);
+            Pa->setValue(node, x.memptr() + 8 * i + 5);
+            T->setValue(node, x.memptr() + 8 * i + 6);
+            Ta->setValue(node, x.memptr() + 8 * i + 7);
+        }
+        int all[6];
+        e->nodes(all, true);
+        for (int g = 0; g < 2; ++g) {
+            Pf->setValue(all[4 + g], x.memptr() + 32 + 2 * g);
+            Td->setValue(all[4 + g], x.memptr() + 33 + 2 * g);
+        }
+    };
+    auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
+        set(x);
+        CoupledSets sets(36);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+        K = sets.K();
+        R = sets.F();
+    };
+    arma::vec x0(36, arma::fill::zeros);
+    for (int i = 0; i < 4; ++i) {
+        x0(8 * i) = 1e-5 * std::sin(1.0 + i);
+        x0(8 * i + 1) = 1e-5 * std::cos(2.0 + i);
+        x0(8 * i + 2) = -2e-5;
+        x0(8 * i + 3) = 1e-5;
+        x0(8 * i + 4) = 40.0 + 3.0 * i;
+        x0(8 * i + 5) = 2.0 - i;
+        x0(8 * i + 6) = 15.0;
+    }
+    x0(32) = 60.0;
+    x0(34) = 45.0;
+    x0(33) = x0(35) = 15.0;
+    arma::mat K;
+    arma::vec R;
+    ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+    accept();
+    ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+    // At a uniform temperature the fracture exchanges no heat with its faces.
+    EXPECT_LE(std::fabs(R(33)) + std::fabs(R(35)), 1e-9);
+    double worst = 0.0;
+    for (arma::uword j = 0; j < 36; ++j) {
+        const bool field = j >= 32 || j % 8 >= 4;
+        const double h = field ? 1e-3 : 1e-9;
+        arma::vec xp = x0, xm = x0, Rp, Rm;
+        arma::mat scratch;
+        xp(j) += h;
+        xm(j) -= h;
+        ASSERT_NO_FATAL_FAILURE(call(xp, scratch, Rp));
+        ASSERT_NO_FATAL_FAILURE(call(xm, scratch, Rm));
+        worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
+    }
+    // The face exchange cancels terms of h dA T ~ 3e4 in the Td rows: their
+    // differences in u (step 1e-9) carry round-off of some 1e-3.
+    EXPECT_LE(worst, 1e-5 * arma::abs(K).max()) << worst;
+}
+
 INSTANTIATE_TEST_SUITE_P(Laws, EfemHMCutTangent,
                          ::testing::Values(TangentCase{"NaturalClosure", false, -2e-5, 1e-5, false},
                                            TangentCase{"CohesiveClosure", true, -5e-5, 0.0, false},
