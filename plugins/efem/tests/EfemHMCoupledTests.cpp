@@ -306,17 +306,19 @@ namespace {
 class EfemHMCutModel : public EfemHMCoupledModel
 {
 protected:
-    void load(const QByteArray& leakoff, bool thermal = false, double enrichment = 1)
+    void load(const QByteArray& leakoff, bool thermal = false, double enrichment = 1, bool multi = false)
     {
         QByteArray model = coupledModel(kSquare, "{1,2,3,4, ghostNodes = {1,2}}", "quad4",
-                                        ", ghostData = {{0.5,0},{0.5,1}}");
+                                        ", ghostData = {{0.5,0},{0.5,1}}" +
+                                            QByteArray(multi ? ", gaussAttributes = {{ id = 'Sw' }}" : ""),
+                                        "", multi ? ", gaussAttributes = { Sw = 'Sw' }" : "");
         model.replace("Lkt = 0, Lkb = 0", "Lkt = " + leakoff + ", Lkb = " + leakoff);
         ASSERT_TRUE(loadModel(model)) << this->model.log();
         p = coupled();
         ASSERT_NE(p, nullptr) << this->model.log();
         m = efem();
         e = m->element(0);
-        m->setOptionCopies(true, false, thermal, 0);
+        m->setOptionCopies(true, multi, thermal, 0);
         ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0),
                   0);
         ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0),
@@ -338,7 +340,7 @@ protected:
             return;
         const OvElementDof* map = p->dofMapping(e);
         ASSERT_NE(map, nullptr) << this->model.log();
-        ASSERT_EQ(map->numDof(), thermal ? 36 : 26);
+        ASSERT_EQ(map->numDof(), thermal || multi ? 36 : 26);
     }
     void setState(const arma::vec& x)
     {
@@ -621,6 +623,80 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
     // The face exchange cancels terms of h dA T ~ 3e4 in the Td rows: their
     // differences in u (step 1e-9) carry round-off of some 1e-3.
     EXPECT_LE(worst, 1e-5 * arma::abs(K).max()) << worst;
+}
+
+// The two-phase kernel's tangent (natural closure) against central
+// differences in every entry (u, a1, P, Pa1, Pa2, Pa3, Pf, Pfnw) where the
+// capillary pressure is negative: Sw = Siw at every point, so the
+// saturation, not linearized, does not change.
+TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
+{
+    ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
+    data->setSidePair(0, 0, 0);
+    std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger)),
+        a(m->nodeValueAccessor("a1", Unit(), logger)), P(m->nodeValueAccessor("P", Unit(), logger)),
+        Pa(m->nodeValueAccessor("Pa1", Unit(), logger)), T(m->nodeValueAccessor("Pa2", Unit(), logger)),
+        Ta(m->nodeValueAccessor("Pa3", Unit(), logger)), Pf(m->nodeValueAccessor("Pf", Unit(), logger)),
+        Td(m->nodeValueAccessor("Pfnw", Unit(), logger));
+    auto set = [&](const arma::vec& x) {
+        for (int i = 0; i < 4; ++i) {
+            const int node = e->nodeIndex(i);
+            u->setValue(node, x.memptr() + 8 * i);
+            a->setValue(node, x.memptr() + 8 * i + 2);
+            P->setValue(node, x.memptr() + 8 * i + 4);
+            Pa->setValue(node, x.memptr() + 8 * i + 5);
+            T->setValue(node, x.memptr() + 8 * i + 6);
+            Ta->setValue(node, x.memptr() + 8 * i + 7);
+        }
+        int all[6];
+        e->nodes(all, true);
+        for (int g = 0; g < 2; ++g) {
+            Pf->setValue(all[4 + g], x.memptr() + 32 + 2 * g);
+            Td->setValue(all[4 + g], x.memptr() + 33 + 2 * g);
+        }
+    };
+    auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
+        set(x);
+        CoupledSets sets(36);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+        K = sets.K();
+        R = sets.F();
+    };
+    arma::vec x0(36, arma::fill::zeros);
+    for (int i = 0; i < 4; ++i) {
+        x0(8 * i) = 1e-5 * std::sin(1.0 + i);
+        x0(8 * i + 1) = 1e-5 * std::cos(2.0 + i);
+        x0(8 * i + 2) = -2e-5;
+        x0(8 * i + 3) = 1e-5;
+        x0(8 * i + 4) = 40.0 + 3.0 * i;
+        x0(8 * i + 5) = 2.0 - i;
+        x0(8 * i + 6) = -5.0 - i;
+        x0(8 * i + 7) = 0.5;
+    }
+    x0(32) = 60.0;
+    x0(34) = 45.0;
+    x0(33) = -4.0;
+    x0(35) = -6.0;
+    arma::mat K;
+    arma::vec R;
+    ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+    accept();
+    ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+    double worst = 0.0;
+    for (arma::uword j = 0; j < 36; ++j) {
+        const bool field = j >= 32 || j % 8 >= 4;
+        const double h = field ? 1e-3 : 1e-9;
+        arma::vec xp = x0, xm = x0, Rp, Rm;
+        arma::mat scratch;
+        xp(j) += h;
+        xm(j) -= h;
+        ASSERT_NO_FATAL_FAILURE(call(xp, scratch, Rp));
+        ASSERT_NO_FATAL_FAILURE(call(xm, scratch, Rm));
+        worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
+    }
+    EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
+    EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 0.3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Laws, EfemHMCutTangent,
