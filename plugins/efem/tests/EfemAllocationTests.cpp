@@ -1,7 +1,7 @@
 // The cut element allocates nothing per integration point: the unit square
 // (cube) cut at x = 1/2 costs as many heap blocks when its pieces and its
 // crack are each split in two (twice the points) as when they are whole.
-// Likewise the enriched hydro-mechanics' plain and thermal kernels on the
+// Likewise the enriched hydro-mechanics' plain, thermal and two-phase kernels on the
 // unit square, its crack between ghost nodes on x = 1/2.
 
 #include "tests/EfemElementSets.h"
@@ -133,21 +133,27 @@ QByteArray coupledText(int parts)
            "StateVar{ id = 'P', unit = 'kPa' }\nStateVar{ id = 'Pa1', unit = 'kPa' }\n"
            "StateVar{ id = 'Pf', unit = 'kPa', affectedNodes = 'both' }\nStateVar{ id = 'T', unit = 'K' }\n"
            "StateVar{ id = 'Ta1', unit = 'K' }\nStateVar{ id = 'Td', unit = 'K', affectedNodes = 'both' }\n"
+           "StateVar{ id = 'Pa2', unit = 'kPa' }\nStateVar{ id = 'Pa3', unit = 'kPa' }\n"
+           "StateVar{ id = 'Pfnw', unit = 'kPa', affectedNodes = 'both' }\n"
            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
            "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'K', unit = 'm/s' }, "
            "{ id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, { id = 'SPMax', unit = 'kPa' }, "
            "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' }, "
            "{ id = 'Gap', unit = 'm' }, { id = 'Ufw', unit = 'kPa*s' }, { id = 'Lkt', unit = 'm/(kPa*s)' }, "
            "{ id = 'Lkb', unit = 'm/(kPa*s)' }, { id = 'Bts', unit = '1/K' }, { id = 'Kts', unit = 'W/(m.K)' }, "
-           "{ id = 'rhos', unit = 'kg/m3' }, { id = 'cts', unit = 'J/(kg.K)' }}, values = {{ id = 'one', E = 1000, "
+           "{ id = 'rhos', unit = 'kg/m3' }, { id = 'cts', unit = 'J/(kg.K)' }, { id = 'Siw' }, { id = 'Srw' }, "
+           "{ id = 'Pbb', unit = 'kPa' }, { id = 'Ufnw', unit = 'kPa*s' }, { id = 'gnw', unit = 'kN/m3' }, "
+           "{ id = 'Kim', unit = 'm2' }}, values = {{ id = 'one', E = 1000, "
            "nu = 0.25, h = 0.5, K = 1e-5, gw = 10, Pht = 0.2, SPMax = 100, Kn = 1e6, Ks = 1e5, Gf = 0.1, "
-           "Gap = 1e-3, Ufw = 1e-6, Lkt = 1e-6, Lkb = 1e-6, Bts = 3e-5, Kts = 2, rhos = 2000, cts = 1000 }} }\n"
+           "Gap = 1e-3, Ufw = 1e-6, Lkt = 1e-6, Lkb = 1e-6, Bts = 3e-5, Kts = 2, rhos = 2000, cts = 1000, Siw = 0.3, "
+           "Srw = 0.2, Pbb = 10, Ufnw = 2e-5, gnw = 8, Kim = 1e-12 }} }\n"
            "Mesh{ id = 'e', typeName = 'Efem.mesh', useGhostNodes = true, coordinateDim = 2, coordinateUnit = 'm', "
-           "stateVars = { 'u', 'a1', 'P', 'Pa1', 'Pf', 'T', 'Ta1', 'Td' }, cellProperties = { 'mat' }, "
+           "stateVars = { 'u', 'a1', 'P', 'Pa1', 'Pf', 'T', 'Ta1', 'Td', 'Pa2', 'Pa3', 'Pfnw' }, "
+           "gaussAttributes = {{ id = 'Sw' }}, cellProperties = { 'mat' }, "
            "nodeData = {{0,0},{1,0},{1,1},{0,1}}, cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, "
            "cellList = {{1,2,3,4, ghostNodes = {" + ghosts + "}}} }}, ghostData = {" + data + "} }\n"
            "PhysicalMethod{ id = 'p', typeName = 'Efem.HydroMechanic', type = 'fem', mesh = 'e', "
-           "materials = 'poroElastic' }\n";
+           "materials = 'poroElastic', gaussAttributes = { Sw = 'Sw' } }\n";
 }
 
 // The pieces and the crack of the unit square cut at x = 1/2, each in
@@ -182,7 +188,8 @@ bool cutCoupled(EfemOrvaMesh* m, EfemElement* e, int parts)
     return true;
 }
 
-std::pair<long, int> coupledAllocationsOfACall(int parts, bool thermal)
+// kind: 0 plain, 1 thermal, 2 two-phase.
+std::pair<long, int> coupledAllocationsOfACall(int parts, int kind)
 {
     OvModelHarness model(ORVA_PLUGIN_DIR);
     EXPECT_TRUE(model.loadModel(OvModelHarness::withScript(coupledText(parts), ""))) << model.log();
@@ -190,7 +197,7 @@ std::pair<long, int> coupledAllocationsOfACall(int parts, bool thermal)
     auto* m = dynamic_cast<EfemOrvaMesh*>(model.mesh("e"));
     if (!p || !m)
         return {-1, 0};
-    m->setOptionCopies(true, false, thermal, 0);
+    m->setOptionCopies(true, kind == 2, kind == 1, 0);
     EfemElement* e = m->element(0);
     EXPECT_TRUE(cutCoupled(m, e, parts));
     EfemEnrichedElementData* data = m->enrichedData(e);
@@ -220,13 +227,14 @@ std::pair<long, int> coupledAllocationsOfACall(int parts, bool thermal)
 
 TEST(EfemHMCoupledKernel, NoAllocationPerIntegrationPoint)
 {
-    for (bool thermal : {false, true}) {
-        SCOPED_TRACE(thermal);
-        const auto whole = coupledAllocationsOfACall(1, thermal);
-        const auto split = coupledAllocationsOfACall(2, thermal);
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        const auto whole = coupledAllocationsOfACall(1, kind);
+        const auto split = coupledAllocationsOfACall(2, kind);
         EXPECT_EQ(split.second, 2 * whole.second);
         EXPECT_EQ(split.first, whole.first);
-        std::printf("cut coupled %s: %d points %ld allocations, %d points %ld\n", thermal ? "thermal" : "plain",
+        std::printf("cut coupled %s: %d points %ld allocations, %d points %ld\n",
+                    kind == 0 ? "plain" : kind == 1 ? "thermal" : "two-phase",
                     whole.second, whole.first, split.second, split.first);
     }
 }
