@@ -35,6 +35,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -225,6 +226,42 @@ bool levelFactors(const EfemEnrichedElementData* data, int node, int levels, Efe
 }
 
 constexpr int kMaxLevels = 16;
+constexpr int kMaxMemoNodes = 27;
+
+// The element call running on this thread (0: none), and the factors of the
+// last (data, kind, index) it asked for, per node: the strain, pressure and
+// gradient builders of one point ask for the same ones.
+thread_local quint64 t_elementCall = 0;
+struct LevelMemo {
+    quint64 call = 0;
+    const EfemEnrichedElementData* data = nullptr;
+    int kind = -1, index = -1;
+    signed char state[kMaxMemoNodes] = {};  // 0 unknown, 1 ok, -1 refused
+    int levels[kMaxMemoNodes] = {};
+    double f[kMaxMemoNodes][kMaxLevels] = {};
+};
+thread_local LevelMemo t_levelMemo;
+
+bool memoLevelFactors(const EfemEnrichedElementData* data, int node, int levels, EfemHMCoupled::Level kind,
+                      int index, double* f)
+{
+    if (!data || levels < 2 || t_elementCall == 0 || node >= kMaxMemoNodes || levels > kMaxLevels)
+        return levelFactors(data, node, levels, kind, index, f);
+    LevelMemo& memo = t_levelMemo;
+    if (memo.call != t_elementCall || memo.data != data || memo.kind != int(kind) || memo.index != index) {
+        memo.call = t_elementCall;
+        memo.data = data;
+        memo.kind = int(kind);
+        memo.index = index;
+        std::fill(std::begin(memo.state), std::end(memo.state), 0);
+    }
+    if (memo.state[node] == 0 || memo.levels[node] != levels) {
+        memo.state[node] = levelFactors(data, node, levels, kind, index, memo.f[node]) ? 1 : -1;
+        memo.levels[node] = levels;
+    }
+    std::copy(memo.f[node], memo.f[node] + levels, f);
+    return memo.state[node] > 0;
+}
 
 }  // namespace
 
@@ -591,7 +628,7 @@ bool EfemHMCoupled::fillEnhancedStrainMatrix(const OvElement* element, const Efe
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
         const int L = data ? nodeDofCount(map, i) / width : 1;
-        if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
+        if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         const int levels = data && isTip(tips, i) ? 1 : L;
         for (int l = 0; l < levels; ++l)
@@ -612,7 +649,7 @@ bool EfemHMCoupled::fillEnhancedDisplacementMatrix(const OvElement* element, con
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
         const int L = data ? nodeDofCount(map, i) / width : 1;
-        if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
+        if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         // A tip node keeps its regular entries; the jump has none.
         const bool tip = data && isTip(tips, i);
@@ -635,7 +672,7 @@ bool EfemHMCoupled::fillEnhancedGradientMatrix(const OvElement* element, const E
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
         const int L = data ? nodeDofCount(map, i) / width : 1;
-        if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
+        if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         for (int l = 0; l < L; ++l)
             for (int r = 0; r < d; ++r)
@@ -655,7 +692,7 @@ bool EfemHMCoupled::fillEnhancedPressureVector(const OvElement* element, const E
     arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
         const int L = data ? nodeDofCount(map, i) / width : 1;
-        if (L > kMaxLevels || !levelFactors(data, i, L, kind, index, f))
+        if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
             return unsupported(element);
         for (int l = 0; l < L; ++l)
             Np(c + arma::uword(l)) = f[l] * N(arma::uword(i));
@@ -719,6 +756,14 @@ void EfemHMCoupled::fillElementCapillaryPressure(const OvElement* element, arma:
 {
     gather(element, Pa2, Pa3, Pfnw, pc, pcf, withGhost, ghostPositions);
 }
+
+EfemHMCoupled::ElementCall::ElementCall()
+{
+    static std::atomic<quint64> calls{0};
+    t_elementCall = ++calls;
+}
+
+EfemHMCoupled::ElementCall::~ElementCall() { t_elementCall = 0; }
 
 const EfemMesh* EfemHMCoupled::coupledMesh() const
 {

@@ -237,6 +237,12 @@ private:
     FemResultType thermalLoad(const OvElement* element, const OvBoundaryCondition* bc, int line, int k, int border,
                               const QList<int>& tFirst, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);
 
+    // Marks one element call on this thread: within it the builders keep the
+    // level factors of the last point they were asked for.
+    struct ElementCall {
+        ElementCall();
+        ~ElementCall();
+    };
     // The enriched mesh, cast once (the kernels ask for it at every point).
     const EfemMesh* coupledMesh() const;
     // The dofs a node carries in the map: its mask counted, no list made.

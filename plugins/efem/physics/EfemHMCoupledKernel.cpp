@@ -94,6 +94,7 @@ bool EfemHMCoupled::aperture(const OvElement* element, const Materials& mats, co
 bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors,
                            Layout kind)
 {
+    const ElementCall call;
     const auto* e = dynamic_cast<const EfemElement*>(element);
     const EfemMesh* mesh = coupledMesh();
     EfemEnrichedElementData* data = e && mesh && e->isEnriched() ? mesh->enrichedData(e) : nullptr;

@@ -117,9 +117,11 @@ void EfemHMCoupled::fillCouplingMecHydMatrix(const OvElement* element, const arm
                                              const arma::vec& Np, const arma::mat& Bu, double w) const
 {
     Materials m;
-    Q.zeros(Bu.n_cols, Np.n_elem);
-    if (!materials(element, m))
+    Q.set_size(Bu.n_cols, Np.n_elem);
+    if (!materials(element, m)) {
+        Q.zeros();
         return;
+    }
     weightedOuter(Q, biot(m, element, point, ip) * w, Bu, kVolumetric, Np, false);
 }
 
@@ -127,9 +129,11 @@ void EfemHMCoupled::fillCouplingHydMecMatrix(const OvElement* element, const arm
                                              const arma::vec& Np, const arma::mat& Bu, double w) const
 {
     Materials m;
-    Qt.zeros(Np.n_elem, Bu.n_cols);
-    if (!materials(element, m))
+    Qt.set_size(Np.n_elem, Bu.n_cols);
+    if (!materials(element, m)) {
+        Qt.zeros();
         return;
+    }
     weightedOuter(Qt, biot(m, element, point, ip) * w, Bu, kVolumetric, Np, true);
 }
 
@@ -138,9 +142,11 @@ void EfemHMCoupled::fillCouplingCrackMecHydMatrix(const OvElement* element, cons
                                                   const arma::mat& NuJ) const
 {
     Materials m;
-    Qc.zeros(NuJ.n_cols, Nc.n_elem);
-    if (!materials(element, m))
+    Qc.set_size(NuJ.n_cols, Nc.n_elem);
+    if (!materials(element, m)) {
+        Qc.zeros();
         return;
+    }
     weightedOuter(Qc, biot(m, element, point, ip) * w, NuJ, n.memptr(), Nc, false);
 }
 
@@ -150,10 +156,13 @@ void EfemHMCoupled::fillCouplingCrackHydMecMatrix(const OvElement* element, cons
                                                   const arma::mat& NuJ) const
 {
     Materials m;
-    Q1.zeros(Nc.n_elem, BuJ.n_cols);
-    Q2.zeros(Nc.n_elem, NuJ.n_cols);
-    if (!materials(element, m))
+    Q1.set_size(Nc.n_elem, BuJ.n_cols);
+    Q2.set_size(Nc.n_elem, NuJ.n_cols);
+    if (!materials(element, m)) {
+        Q1.zeros();
+        Q2.zeros();
         return;
+    }
     const double alpha = biot(m, element, point, ip);
     weightedOuter(Q1, alpha * w * an, BuJ, kVolumetric, Nc, true);
     weightedOuter(Q2, alpha * w, NuJ, n.memptr(), Nc, true);
@@ -177,9 +186,11 @@ void EfemHMCoupled::fillFlowMatrix(const OvElement* element, const arma::vec& po
                                    const arma::mat& Bp, double w) const
 {
     Materials m;
-    H.zeros(Bp.n_cols, Bp.n_cols);
-    if (!materials(element, m))
+    H.set_size(Bp.n_cols, Bp.n_cols);
+    if (!materials(element, m)) {
+        H.zeros();
         return;
+    }
     arma::mat::fixed<3, 3> storage;
     arma::mat Kh(storage.memptr(), Bp.n_rows, Bp.n_rows, false, true);
     Kh.zeros();
@@ -210,9 +221,11 @@ void EfemHMCoupled::fillHeatCapacityMatrix(const OvElement* element, const arma:
                                            const arma::vec& Np, double w) const
 {
     Materials m;
-    Ch.zeros(Np.n_elem, Np.n_elem);
-    if (!materials(element, m))
+    Ch.set_size(Np.n_elem, Np.n_elem);
+    if (!materials(element, m)) {
+        Ch.zeros();
         return;
+    }
     const ThermalValues t = thermalValues(m.coupled, m.hydraulic, biot(m, element, point, ip), element, point, ip);
     outer(Ch, w * t.capacity, Np, Np);
 }
@@ -227,9 +240,11 @@ void EfemHMCoupled::fillThermalExpansionMatrix(const OvElement* element, const a
                                                const arma::vec& Np, double w) const
 {
     Materials m;
-    E.zeros(Np.n_elem, Np.n_elem);
-    if (!materials(element, m))
+    E.set_size(Np.n_elem, Np.n_elem);
+    if (!materials(element, m)) {
+        E.zeros();
         return;
+    }
     const ThermalValues t = thermalValues(m.coupled, m.hydraulic, biot(m, element, point, ip), element, point, ip);
     outer(E, w * t.expansion, Np, Np);
 }
@@ -245,9 +260,11 @@ void EfemHMCoupled::fillCouplingThermoMecMatrix(const OvElement* element, const 
                                                 double T) const
 {
     Materials m;
-    Ctu.zeros(Np.n_elem, Bu.n_cols);
-    if (!materials(element, m))
+    Ctu.set_size(Np.n_elem, Bu.n_cols);
+    if (!materials(element, m)) {
+        Ctu.zeros();
         return;
+    }
     const double c = m.coupled->wettingFluidDensity(element, &point, ip) *
                      m.coupled->wettingSpecificHeat(element, &point, ip) * w * T;
     weightedOuter(Ctu, c, Bu, kVolumetric, Np, true);
@@ -257,9 +274,11 @@ void EfemHMCoupled::fillConductivityMatrix(const OvElement* element, const arma:
                                            const arma::mat& Bp, double w) const
 {
     Materials m;
-    L.zeros(Bp.n_cols, Bp.n_cols);
-    if (!materials(element, m))
+    L.set_size(Bp.n_cols, Bp.n_cols);
+    if (!materials(element, m)) {
+        L.zeros();
         return;
+    }
     const ThermalValues t = thermalValues(m.coupled, m.hydraulic, biot(m, element, point, ip), element, point, ip);
     gram(L, w * t.conductivity, Bp);
 }
@@ -347,9 +366,11 @@ void EfemHMCoupled::fillFlowMatrixMP(const OvElement* element, const arma::vec& 
                                      const arma::mat& Bp, double w, double krw, double krn) const
 {
     Materials m;
-    H.zeros(Bp.n_cols, Bp.n_cols);
-    if (!materials(element, m))
+    H.set_size(Bp.n_cols, Bp.n_cols);
+    if (!materials(element, m)) {
+        H.zeros();
         return;
+    }
     const double k = m.coupled->intrinsicPermeability(element, &point, ip);
     const double gw = m.hydraulic->gammaWater(element, &point, ip);
     const double gn = m.coupled->nonWettingSpecificWeight(element, &point, ip);
@@ -362,9 +383,11 @@ void EfemHMCoupled::fillNonWettingFlowMatrixMP(const OvElement* element, const a
                                                const arma::mat& Bp, double w, double krn) const
 {
     Materials m;
-    Hn.zeros(Bp.n_cols, Bp.n_cols);
-    if (!materials(element, m))
+    Hn.set_size(Bp.n_cols, Bp.n_cols);
+    if (!materials(element, m)) {
+        Hn.zeros();
         return;
+    }
     const double k = m.coupled->intrinsicPermeability(element, &point, ip);
     const double gn = m.coupled->nonWettingSpecificWeight(element, &point, ip);
     const double c = k * krn * gn / m.coupled->nonWettingFluidViscosity(element, &point, ip);
