@@ -550,9 +550,9 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 addOuter(W, h * dA, Npbot, Npbot);
                 outer(Vx, h * dA, Nptop, Nc);
                 addOuter(Vx, h * dA, Npbot, Nc);
-                // Both faces give to the fracture (the Part's single h dA Nc Nc^T
-                // would pull Tf to twice the faces' temperature): the exchange
-                // blocks then vanish at a uniform temperature.
+                // Both faces give to the fracture (a single h dA Nc Nc^T would
+                // pull Tf to twice the faces' temperature): the exchange blocks
+                // then vanish at a uniform temperature.
                 outer(Sx, 2.0 * h * dA, Nc, Nc);
             }
             auto local = [&](int code, arma::vec& out) {
