@@ -10,6 +10,7 @@
 #include "materials/OvpMaterialInterfaceFlow.h"
 #include "mesh/EfemOrvaMesh.h"
 #include "physics/EfemHydraulicEmbeddedFracture.h"
+#include "physics/EfemHMCoupled.h"
 #include "physics/EfemMechanic.h"
 #include "physics/EfemMechanicEmbeddedFracture.h"
 #include "process/EfemRun.h"
@@ -43,8 +44,8 @@ const OvpFemPhysicsCommonMaterialFactory::CreateFunction kCreators[] = {
 
 // The enriched mechanics; the type name is kept by the physics.
 const char* const kMechanicTypes[] = {"PlaneStrain", "PlaneStress", "3D"};
-const char* const kPhysicsTypes[] = {"HydroMechanic", "HydroMechanic3D", "embeddedPE", "embeddedPS", "embedded3D",
-                                     "embeddedHydro"};
+const char* const kCoupledTypes[] = {"HydroMechanic", "HydroMechanic3D"};
+const char* const kEmbeddedTypes[] = {"embeddedPE", "embeddedPS", "embedded3D"};
 
 }  // namespace
 
@@ -88,7 +89,7 @@ OvPluginObject* EfemFactory::create(const QString& category, const QString& type
                 return materials ? new OvpMechanic<EfemMechanic>(name, simulationData, id, description, materials,
                                                                  logger())
                                  : nullptr;
-        for (const char* name : {"embeddedPE", "embeddedPS", "embedded3D"})
+        for (const char* name : kEmbeddedTypes)
             if (type == QLatin1String(name))
                 return materials ? new OvpMechanic<EfemMechanicEmbeddedFracture>(name, simulationData, id, description,
                                                                                  materials, logger())
@@ -97,13 +98,11 @@ OvPluginObject* EfemFactory::create(const QString& category, const QString& type
             return materials ? new OvpHydraulicFlow<EfemHydraulicEmbeddedFracture>("embeddedHydro", simulationData, id,
                                                                                    description, materials, logger())
                              : nullptr;
-        for (const char* name : kPhysicsTypes) {
-            if (type == QLatin1String(name)) {
-                logger().log(ErrorLevel, QStringLiteral("%1: physics type '%2' is not available in this build.")
-                                             .arg(QString::fromLatin1(kPluginName), type));
-                break;
-            }
-        }
+        for (const char* name : kCoupledTypes)
+            if (type == QLatin1String(name))
+                return materials ? new OvpMechanic<EfemHMCoupled>(name, simulationData, id, description, materials,
+                                                                  logger())
+                                 : nullptr;
         return nullptr;
     }
     return nullptr;

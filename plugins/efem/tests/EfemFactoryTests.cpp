@@ -4,6 +4,7 @@
 #include "plugin/EfemFactory.h"
 
 #include "materials/EfemHydroMechanicalMaterial.h"
+#include "physics/EfemHMCoupled.h"
 #include "materials/OvpMaterialInterfaceFlow.h"
 #include "process/EfemRun.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
@@ -46,10 +47,13 @@ TEST(EfemFactory, TypesAreCaseSensitiveAndPhysicsFillsTheRegistry)
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(registry->typeIndex(names[i]), i) << names[i].toStdString();
     // A second request registers nothing more.
-    EXPECT_EQ(factory.create("Physics", "HydroMechanic", model.data(), "p", ""), nullptr);
+    EXPECT_EQ(factory.create("Physics", "Unknown", model.data(), "p", ""), nullptr);
     EXPECT_EQ(EfemFactory::materialFactory(model.data()), registry);
-    EXPECT_TRUE(model.logged("Efem: physics type 'HydroMechanic' is not available in this build.")) << model.log();
-    for (const char* type : {"PlaneStrain", "PlaneStress", "3D"}) {
+    for (const char* type : {"embeddedPE", "embeddedPS", "embedded3D", "embeddedHydro"}) {
+        std::unique_ptr<OvPluginObject> physics(factory.create("Physics", type, model.data(), "p", ""));
+        EXPECT_NE(physics, nullptr) << type;
+    }
+    for (const char* type : {"PlaneStrain", "PlaneStress", "3D", "HydroMechanic", "HydroMechanic3D"}) {
         std::unique_ptr<OvPluginObject> physics(factory.create("Physics", type, model.data(), "p", ""));
         auto* mechanic = dynamic_cast<EfemMechanic*>(physics.get());
         ASSERT_NE(mechanic, nullptr) << type;
@@ -57,6 +61,11 @@ TEST(EfemFactory, TypesAreCaseSensitiveAndPhysicsFillsTheRegistry)
         EXPECT_STREQ(mechanic->pluginType(), type);
         // Plane stress has no auxiliary solid physics.
         EXPECT_EQ(mechanic->auxiliaryPhysics() == nullptr, QByteArray(type) == "PlaneStress") << type;
+        if (QByteArray(type).startsWith("Hydro")) {
+            auto* coupled = dynamic_cast<EfemHMCoupled*>(mechanic);
+            ASSERT_NE(coupled, nullptr) << type;
+            EXPECT_NE(coupled->hydraulicPhysics(), nullptr) << type;
+        }
     }
     std::unique_ptr<OvPluginObject> process(factory.create("Process", "efem", model.data(), "e", ""));
     ASSERT_NE(dynamic_cast<EfemRun*>(process.get()), nullptr);

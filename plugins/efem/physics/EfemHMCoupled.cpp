@@ -1,0 +1,947 @@
+#include "physics/EfemHMCoupled.h"
+
+#include "materials/EfemHydroMechanicalMaterial.h"
+#include "mesh/EfemEnrichedElementData.h"
+#include "mesh/EfemMesh.h"
+#include "physics/EfemPhysicsWrapper.h"
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "geometry/OvBorderIntegrationRule.h"
+#include "geometry/OvIntegrationRule.h"
+#include "hydraulics/OvpHydraulic.h"
+#include "hydraulics/OvpHydraulicFlow.h"
+#include "log/OvLog.h"
+#include "log/OvLogCategory.h"
+#include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHydraulicMaterial.h"
+#include "materials/OvpMechanicPoint.h"
+#include "materials/OvpMechanicalMaterialElastic.h"
+#include "mechanics/OvpMechanicalDescription.h"
+#include "mechanics/OvpMechanicalPhysics.h"
+#include "mesh/OvBoundaryConditionAccessor.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
+#include "mesh/OvElementMesh.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
+#include "model/OvStateVar.h"
+#include "model/OvValueAccessor.h"
+#include "plugin/OvpFlowFemPhysicsFactory.h"
+#include "shape/OvShape.h"
+
+#include <QObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace OvpMechanicalDescription;
+using Flow = EfemPhysicsWrapper<OvpHydraulicFlow<OvpHydraulic>>;
+
+const char* const kFlowPlugin = "FlowFemPhysics";
+
+Common::Value scalarValue(int id, const char* name, const char* description, const char* unit, bool required,
+                          bool functions = true)
+{
+    return value(id, name, description, unit, {shape(0, -1, -1, functions)}, required ? always() : never());
+}
+
+Common::Bc nodeBc(int id, const char* type, int mode, const Common::Value& v)
+{
+    Common::Bc bc;
+    bc.id = id;
+    bc.type = QString::fromLatin1(type);
+    bc.bcType = Common::Bc::Nodes;
+    bc.mode = mode;
+    bc.values = {v};
+    return bc;
+}
+
+Common::Bc elementBc(int id, const char* type, int kind, const QList<Common::Value>& values)
+{
+    Common::Bc bc;
+    bc.id = id;
+    bc.type = QString::fromLatin1(type);
+    bc.bcType = kind;
+    bc.mode = 0;
+    bc.values = values;
+    return bc;
+}
+
+QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& mechanics)
+{
+    QMap<QString, QVariant> d = mechanics;
+    Common::ValueList states = d.value("stateVars").value<Common::ValueList>();
+    states << scalarValue(2, "P", "Pore pressure", "kPa", true)
+           << scalarValue(3, "Pa1", "Enriched pore pressure", "kPa", true)
+           << scalarValue(6, "Pf", "Fracture pressure", "kPa", true)
+           << scalarValue(4, "Pa2", "Pore pressure", "kPa", false)
+           << scalarValue(5, "Pa3", "Enriched pore pressure", "kPa", false)
+           << scalarValue(7, "Pfnw", "Fracture pressure", "kPa", false)
+           << scalarValue(8, "T", "Temperature", "K", false) << scalarValue(9, "Ta1", "Enriched Temperature", "K", false)
+           << scalarValue(10, "Td", "Fracture Temperature", "K", false);
+    d.insert("stateVars", QVariant::fromValue(states));
+    Common::ValueList gauss = d.value("gaussAttributes").value<Common::ValueList>();
+    gauss << scalarValue(0, "Sw", "wetting fluid saturation", "", false);
+    d.insert("gaussAttributes", QVariant::fromValue(gauss));
+    Common::BcList bcs = d.value("bc").value<Common::BcList>();
+    bcs << nodeBc(1, "node pore pressure", 2, scalarValue(3, "P", "Nodal pore pressure", "kPa", true))
+        << nodeBc(2, "node pore flow", 1, scalarValue(4, "qw", "Nodal pore flow", "m3/s", true))
+        << nodeBc(3, "node enriched pore pressure", 2,
+                  scalarValue(5, "Pa1", "Nodal enriched pore pressure", "kPa", true))
+        << nodeBc(7, "node fracture pressure", 2, scalarValue(9, "Pf", "Nodal fracture pressure", "kPa", true))
+        << nodeBc(8, "node fracture flow", 1, scalarValue(10, "qfw", "Nodal fracture flow", "m3/s", true))
+        << nodeBc(4, "node pore pressure", 2, scalarValue(6, "Pa2", "Nodal pore pressure", "kPa", false))
+        << nodeBc(5, "node pore flow", 1, scalarValue(7, "qa2", "Nodal pore flow", "m3/s", false))
+        << nodeBc(6, "node enriched pore pressure", 2,
+                  scalarValue(8, "Pa3", "Nodal enriched pore pressure", "kPa", false))
+        << nodeBc(9, "node fracture pressure", 2, scalarValue(11, "Pfnw", "Nodal fracture pressure", "kPa", false))
+        << nodeBc(10, "node fracture flow", 1, scalarValue(12, "qfnw", "Nodal fracture flow", "m3/s", false))
+        << nodeBc(11, "node temperature", 2, scalarValue(13, "T", "Nodal temperature", "K", false))
+        << nodeBc(12, "node enriched temperature", 2,
+                  scalarValue(14, "Ta1", "Nodal enriched temperature", "K", false))
+        << nodeBc(13, "node fracture temperature", 2, scalarValue(15, "Td", "Nodal fracture temperature", "K", false))
+        << elementBc(14, "surface flux", Common::Bc::Border,
+                     {scalarValue(16, "q", "Heat flux", "W/m2", false),
+                      value(17, "qDir", "Heat flux direction", "", {shape(1, -2)}, never())})
+        << elementBc(15, "convective", Common::Bc::Border,
+                     {scalarValue(18, "hc", "Heat transfer coefficient", "W/(m2.K)", true),
+                      scalarValue(19, "Ta", "Ambient temperature", "K", true)})
+        << elementBc(16, "point generation", Common::Bc::Cells,
+                     {scalarValue(20, "pG", "Point generation rate", "W/m", true),
+                      value(21, "pPos", "Point position", "m", {shape(1, -2, -1, false)}, always())});
+    d.insert("bc", QVariant::fromValue(bcs));
+    return d;
+}
+
+// The side values of a point or face, whatever grouping the list holds.
+QList<int> flattened(const QList<QList<int>>& lists)
+{
+    if (lists.size() == 1)
+        return lists.first();
+    QList<int> out;
+    for (const QList<int>& l : lists)
+        out << l;
+    return out;
+}
+
+bool isTip(const arma::vec& T, int node)
+{
+    for (arma::uword k = 0; k < T.n_elem; ++k)
+        if (T(k) == double(node))
+            return true;
+    return false;
+}
+
+void addStrainPattern(arma::mat& B, arma::uword c, const arma::mat& G, arma::uword i, double h, int d)
+{
+    if (d == 2) {
+        B(0, c) = h * G(0, i);
+        B(1, c + 1) = h * G(1, i);
+        B(3, c) = h * G(1, i);
+        B(3, c + 1) = h * G(0, i);
+        return;
+    }
+    B(0, c) = h * G(0, i);
+    B(1, c + 1) = h * G(1, i);
+    B(2, c + 2) = h * G(2, i);
+    B(3, c) = h * G(1, i);
+    B(3, c + 1) = h * G(0, i);
+    B(4, c) = h * G(2, i);
+    B(4, c + 2) = h * G(0, i);
+    B(5, c + 1) = h * G(2, i);
+    B(5, c + 2) = h * G(1, i);
+}
+
+// The factors of node i's levels (level 0 first) for one builder kind.
+// False for side lists shorter than the node's enrichments.
+bool levelFactors(const EfemEnrichedElementData* data, int node, int levels, EfemHMCoupled::Level kind, int index,
+                  double* f)
+{
+    using Level = EfemHMCoupled::Level;
+    f[0] = kind == Level::Jump ? 0.0 : 1.0;
+    if (levels < 2 || !data)
+        return true;
+    // Read in place through const references: no list is copied here (a
+    // node list of several crossings is joined once).
+    static const QList<int> none;
+    auto at = [](const QList<QList<int>>& lists, int i) -> const QList<int>& {
+        return i >= 0 && i < lists.size() ? lists.at(i) : none;
+    };
+    QList<int> joinedS, joinedT, joinedB;
+    auto pick = [](const QList<QList<int>>& lists, QList<int>& joined) -> const QList<int>* {
+        if (lists.size() == 1)
+            return &lists.first();
+        joined = flattened(lists);
+        return &joined;
+    };
+    const QList<int>& own = node < data->nodeLists.size() ? data->nodeLists.at(node) : none;
+    const QList<int>* s = &none;
+    const QList<int>* t = &none;
+    const QList<int>* b = &none;
+    if (kind == Level::Volume) {
+        if (index < data->fractureNodeLists.size())
+            s = pick(data->fractureNodeLists.at(index), joinedS);
+        for (const auto& keyed : data->keyedNodeLists)
+            if (keyed.key == node) {
+                s = &at(keyed.nodes, index);
+                break;
+            }
+    } else {
+        if (index < data->topNodeLists.size())
+            t = pick(data->topNodeLists.at(index), joinedT);
+        if (index < data->bottomNodeLists.size())
+            b = pick(data->bottomNodeLists.at(index), joinedB);
+        for (int k = 0; k < data->keyedTopNodeLists.size(); ++k)
+            if (data->keyedTopNodeLists.at(k).key == node) {
+                if (kind != Level::Bottom)
+                    t = &at(data->keyedTopNodeLists.at(k).nodes, index);
+                if (kind != Level::Top)
+                    b = k < data->keyedBottomNodeLists.size() ? &at(data->keyedBottomNodeLists.at(k).nodes, index)
+                                                              : &none;
+                break;
+            }
+    }
+    const int m = levels - 1;
+    const bool needsOwn = kind != Level::Jump;
+    if ((needsOwn && own.size() < m) || (kind == Level::Volume && s->size() < m) ||
+        (kind != Level::Volume && kind != Level::Bottom && t->size() < m) ||
+        (kind != Level::Volume && kind != Level::Top && b->size() < m))
+        return false;
+    for (int j = 0; j < m; ++j) {
+        switch (kind) {
+        case Level::Volume: f[j + 1] = s->at(j) - own.at(j); break;
+        case Level::Top: f[j + 1] = t->at(j) - own.at(j); break;
+        case Level::Bottom: f[j + 1] = b->at(j) - own.at(j); break;
+        case Level::Jump: f[j + 1] = t->at(j) - b->at(j); break;
+        case Level::Mid: f[j + 1] = 0.5 * (t->at(j) + b->at(j)) - own.at(j); break;
+        }
+    }
+    return true;
+}
+
+constexpr int kMaxLevels = 16;
+constexpr int kMaxMemoNodes = 27;
+
+// The element call running on this thread (0: none), and the factors of the
+// last (data, kind, index) it asked for, per node: the strain, pressure and
+// gradient builders of one point ask for the same ones.
+thread_local quint64 t_elementCall = 0;
+struct LevelMemo {
+    quint64 call = 0;
+    const EfemEnrichedElementData* data = nullptr;
+    int kind = -1, index = -1;
+    signed char state[kMaxMemoNodes] = {};  // 0 unknown, 1 ok, -1 refused
+    int levels[kMaxMemoNodes] = {};
+    double f[kMaxMemoNodes][kMaxLevels] = {};
+};
+thread_local LevelMemo t_levelMemo;
+
+bool memoLevelFactors(const EfemEnrichedElementData* data, int node, int levels, EfemHMCoupled::Level kind,
+                      int index, double* f)
+{
+    if (!data || levels < 2 || t_elementCall == 0 || node >= kMaxMemoNodes || levels > kMaxLevels)
+        return levelFactors(data, node, levels, kind, index, f);
+    LevelMemo& memo = t_levelMemo;
+    if (memo.call != t_elementCall || memo.data != data || memo.kind != int(kind) || memo.index != index) {
+        memo.call = t_elementCall;
+        memo.data = data;
+        memo.kind = int(kind);
+        memo.index = index;
+        std::fill(std::begin(memo.state), std::end(memo.state), 0);
+    }
+    if (memo.state[node] == 0 || memo.levels[node] != levels) {
+        memo.state[node] = levelFactors(data, node, levels, kind, index, memo.f[node]) ? 1 : -1;
+        memo.levels[node] = levels;
+    }
+    std::copy(memo.f[node], memo.f[node] + levels, f);
+    return memo.state[node] > 0;
+}
+
+}  // namespace
+
+EfemHMCoupled::EfemHMCoupled(const char* typeName, OvSimulationData* simulation, const QString& id,
+                             const QString& description, const OvpFemPhysicsCommonMaterialFactory* materialFactory,
+                             const OvLogCategory& logger)
+    : EfemMechanic(typeName, simulation, id, description, materialFactory, logger)
+{
+    const OvpFemPhysicsCommonMaterialFactory* flowMaterials = OvpFlowFemPhysicsFactory::materialFactory(simulation);
+    // Without the flow plugin's registry there is no hydraulic physics;
+    // loading then says so.
+    if (!flowMaterials)
+        return;
+    _flow = static_cast<OvpHydraulic*>(
+        addPhysics(new Flow("Flow", simulation, QStringLiteral("auxPhys2"), QString(), flowMaterials, logger)));
+    for (const char* name : {"poroElastic", "poroDruckerPrager"}) {
+        const int index = materialFactory ? materialFactory->typeIndex(QString::fromLatin1(name)) : -1;
+        _flow->addMaterialTranslation(QString::fromLatin1(name), QStringLiteral("saturated"), index,
+                                      qstrcmp(name, "poroElastic") == 0);
+    }
+}
+
+EfemHMCoupled::~EfemHMCoupled()
+{
+    qDeleteAll(_enrichedPressures);
+    for (auto& layout : _uncutLayouts)
+        for (auto& map : layout)
+            delete map.load();
+    for (auto& layout : _uncutPositions)
+        for (auto& positions : layout)
+            delete positions.load();
+}
+
+bool EfemHMCoupled::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
+{
+    if (!EfemMechanic::beforeElementStiffnessLoop(matrices, vectors))
+        return false;
+    static std::atomic<quint64> generations{0};
+    _generation = ++generations;
+    _tracing = logger().isEnabled(TraceLevel) && logger().isEnabled(MemoryLevel);
+    // Enrichments appear during the run: every "Pa"+n of the model.
+    const OvModelData* model = simulationData() ? simulationData()->modelData() : nullptr;
+    if (model) {
+        for (auto it = model->stateVars().constBegin(); it != model->stateVars().constEnd(); ++it) {
+            const QString& name = it.key();
+            bool number = false;
+            const int n = name.startsWith(QLatin1String("Pa")) ? name.mid(2).toInt(&number) : 0;
+            if (!number || n <= 0 || _enrichedPressures.contains(n))
+                continue;
+            if (OvValueAccessor* values = mesh()->nodeValueAccessor(name, Unit(), logger()))
+                _enrichedPressures.insert(n, values);
+        }
+    }
+    if (!_spMax)
+        _spMax.reset(mesh()->cellPropertyAccessor(QStringLiteral("SPMax"), Unit(QStringLiteral("kPa")), logger()));
+    return true;
+}
+
+const QMap<QString, QVariant>* EfemHMCoupled::physicsMetaDataMap() const
+{
+    static const QMap<QString, QVariant> description = makeDescription(*EfemMechanic::physicsMetaDataMap());
+    return &description;
+}
+
+bool EfemHMCoupled::loadPrivateData(LuaTable& table)
+{
+    if (!_flow) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Error loading plugin '%2' for the auxiliary physics.")
+                                     .arg(plugin(), QString::fromLatin1(kFlowPlugin)));
+        return false;
+    }
+    if (!EfemMechanic::loadPrivateData(table))
+        return false;
+    for (OvpFemPhysicsCommonMaterial* m : materialList())
+        if (auto* material = dynamic_cast<EfemMaterial*>(m))
+            material->hydraulicMaterial = _flow->material(material->typeName());
+    return true;
+}
+
+bool EfemHMCoupled::checkLoadedData() { return _flow->checkLoadedData() && EfemMechanic::checkLoadedData(); }
+
+bool EfemHMCoupled::layout(Layout& out) const
+{
+    const EfemMesh* m = coupledMesh();
+    const bool multi = m && m->multiPhasic(), thermal = m && m->nonIsoThermal();
+    if (multi && thermal) {
+        logger().log(ErrorLevel, QStringLiteral("%1: multiPhasic and nonIsoThermal can not be combined.").arg(plugin()));
+        return false;
+    }
+    out = multi ? MultiPhase : thermal ? Thermal : Plain;
+    return true;
+}
+
+bool EfemHMCoupled::unsupported(const OvElement* element) const
+{
+    logger().log(ErrorLevel, QStringLiteral("%1: Element %2 has an enrichment layout this kernel does not support.")
+                                 .arg(plugin())
+                                 .arg(element->id() + 1));
+    return false;
+}
+
+const OvElementDof* EfemHMCoupled::dofMapping(OvCellType type) const
+{
+    Layout kind = Plain;
+    if (type < 0 || type >= OV_NUM_CELL_TYPES || !supportsCellType(type) || !layout(kind))
+        return nullptr;
+    std::atomic<OvElementDof*>& slot = _uncutLayouts[kind][type];
+    if (OvElementDof* map = slot.load(std::memory_order_acquire))
+        return map;
+    QList<int> dofs;
+    for (int k = 0; k < nodeDim(); ++k)
+        dofs << baseDof(U) + k;
+    dofs << baseDof(P);
+    const int third = kind == Thermal ? baseDof(T) : kind == MultiPhase ? baseDof(Pa2) : 0;
+    if (third < 0)
+        return nullptr;
+    if (kind != Plain)
+        dofs << third;
+    auto* map = new OvElementDof(type, dofs);
+    OvElementDof* expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
+        delete map;
+        return expected;
+    }
+    return map;
+}
+
+QList<int> EfemHMCoupled::enrichmentsOf(const EfemEnrichedElementData* data, int node) const
+{
+    QList<int> numbers;
+    auto number = [](const arma::mat& m) { return m.n_elem > 1 ? int(m(1)) : -1; };
+    for (const auto& keyed : data->keyedMatrixList) {
+        if (int(keyed.key) == node) {
+            for (const arma::mat& m : keyed.matrices)
+                numbers << number(m);
+            return numbers;
+        }
+    }
+    int count = 0;
+    data->cutPointCount(count, 0);
+    for (int i = 0; i < count; ++i)
+        numbers << (i < data->elementMatrices.size() ? number(data->elementMatrices[i]) : -1);
+    return numbers;
+}
+
+const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
+{
+    const auto* e = dynamic_cast<const EfemElement*>(element);
+    const EfemMesh* m = coupledMesh();
+    EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
+    if (!data) {
+        const OvElementDof* map = dofMapping(element->type());
+        Layout kind = Plain;
+        if (!map && supportsCellType(element->type()) && layout(kind))
+            logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
+                                         .arg(plugin(), kind == Thermal ? QStringLiteral("T") : QStringLiteral("Pa2"))
+                                         .arg(element->id() + 1));
+        return map;
+    }
+    if (data->elementDof)
+        return data->elementDof;
+    Layout kind = Plain;
+    if (!layout(kind))
+        return nullptr;
+    const OvModelData* model = simulationData() ? simulationData()->modelData() : nullptr;
+    const int d = nodeDim();
+    auto firstDof = [&](const QString& name) {
+        const OvStateVar* sv = model ? model->stateVars().value(name) : nullptr;
+        return sv ? sv->baseDof() : -1;
+    };
+    auto missing = [&](const QString& name) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
+                                     .arg(plugin(), name)
+                                     .arg(element->id() + 1));
+        return false;
+    };
+    // The third-field kernels take enrichment 1 alone on every node.
+    for (int i = 0; kind != Plain && i < element->numNodes(); ++i) {
+        if (enrichmentsOf(data, i) != QList<int>{1}) {
+            unsupported(element);
+            return nullptr;
+        }
+    }
+    const char* const thirdNames[2][3] = {{"T", "Ta1", "Td"}, {"Pa2", "Pa3", "Pfnw"}};
+    QList<int> third, ghost{baseDof(Pf)};
+    for (int k = 0; kind != Plain && k < 3; ++k) {
+        const QString name = QString::fromLatin1(thirdNames[kind == Thermal ? 0 : 1][k]);
+        const int dof = firstDof(name);
+        if (dof < 0) {
+            missing(name);
+            return nullptr;
+        }
+        (k < 2 ? third : ghost) << dof;
+    }
+    auto dofsOf = [&](const QList<int>& numbers, QList<int>& dofs) {
+        for (int k = 0; k < d; ++k)
+            dofs << baseDof(U) + k;
+        QList<int> pressures{baseDof(P)};
+        for (int n : numbers) {
+            const QString a = QStringLiteral("a") + QString::number(n, 'g', 6);
+            const QString pa = QStringLiteral("Pa") + QString::number(n, 'g', 6);
+            const int ua = n > 0 ? firstDof(a) : -1, pn = n > 0 ? firstDof(pa) : -1;
+            if (ua < 0 || pn < 0)
+                return missing(ua < 0 ? a : pa);
+            for (int k = 0; k < d; ++k)
+                dofs << ua + k;
+            pressures << pn;
+        }
+        dofs << pressures << third;
+        return true;
+    };
+    QList<int> all;
+    if (!dofsOf(enrichmentsOf(data, -1), all))
+        return nullptr;
+    auto* map = new OvElementDof(element->numNodes(), all);
+    for (const auto& keyed : data->keyedMatrixList) {
+        const int node = int(keyed.key);
+        QList<int> dofs;
+        if (node < 0 || node >= element->numNodes()) {
+            delete map;
+            unsupported(element);
+            return nullptr;
+        }
+        if (!dofsOf(enrichmentsOf(data, node), dofs)) {
+            delete map;
+            return nullptr;
+        }
+        map->setNodeDof(node, dofs);
+    }
+    for (int g = 0; g < element->numGhostNodes(); ++g)
+        map->addNode(ghost);
+    // The enriched data own it.
+    data->elementDof = map;
+    return map;
+}
+
+bool EfemHMCoupled::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
+{
+    const int first = values.size();
+    static const int flows[][3] = {{NodeFractureFlow, 10, Pf},
+                                   {NodePoreFlow, 4, P},
+                                   {NodeSecondFractureFlow, 12, Pfnw},
+                                   {NodeSecondPoreFlow, 7, Pa2}};
+    for (const auto& f : flows)
+        if (!fillScalarFixedNodalBcLists(f[0], f[1], f[2], nodes, dofs, values, nullptr))
+            return false;
+    // A flow into the node is a supply: the opposite of the internal force.
+    for (int i = first; i < values.size(); ++i)
+        values[i] = -values[i];
+    return EfemMechanic::fixedNodalForcesBc(nodes, dofs, values);
+}
+
+bool EfemHMCoupled::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
+                                     bool& constant) const
+{
+    if (!EfemMechanic::fixedNodalDofsBc(nodes, dofs, values, constant))
+        return false;
+    static const int fixed[][3] = {{NodePorePressure, 3, P},
+                                   {NodeEnrichedPorePressure, 5, Pa1},
+                                   {NodeFracturePressure, 9, Pf},
+                                   {NodeSecondEnrichedPorePressure, 8, Pa3},
+                                   {NodeSecondFracturePressure, 11, Pfnw},
+                                   {NodeSecondPorePressure, 6, Pa2},
+                                   {NodeTemperature, 13, T},
+                                   {NodeEnrichedTemperature, 14, Ta1},
+                                   {NodeFractureTemperature, 15, Td}};
+    for (const auto& f : fixed) {
+        bool allConstant = true;
+        if (!fillScalarFixedNodalBcLists(f[0], f[1], f[2], nodes, dofs, values, &allConstant))
+            return false;
+        constant = constant && allConstant;
+    }
+    return true;
+}
+
+int EfemHMCoupled::levelWidth() const
+{
+    const EfemMesh* m = coupledMesh();
+    return nodeDim() + (m && m->multiPhasic() != m->nonIsoThermal() ? 2 : 1);
+}
+
+void EfemHMCoupled::positions(const OvElement* element, bool third, QList<int>& u, QList<int>& p, QList<int>& x,
+                              QList<int>& ghost, QList<int>& ghostX) const
+{
+    const OvElementDof* map = dofMapping(element);
+    // An uncut cell type's positions are kept per layout and shared.
+    Layout kind = Plain;
+    const int type = element->type();
+    std::atomic<Positions*>* slot = nullptr;
+    if (map && layout(kind) && third == (kind != Plain) && type >= 0 && type < OV_NUM_CELL_TYPES &&
+        map == _uncutLayouts[kind][type].load(std::memory_order_acquire)) {
+        slot = &_uncutPositions[kind][type];
+        if (const Positions* kept = slot->load(std::memory_order_acquire)) {
+            u = kept->u;
+            p = kept->p;
+            x = kept->x;
+            ghost = kept->g;
+            ghostX = kept->gx;
+            return;
+        }
+    }
+    u.clear();
+    p.clear();
+    x.clear();
+    ghost.clear();
+    ghostX.clear();
+    const int d = nodeDim(), width = levelWidth();
+    int c = 0;
+    for (int i = 0; i < element->numNodes(); ++i) {
+        const int L = map ? nodeDofCount(map, i) / width : 1;
+        for (int k = 0; k < d * L; ++k)
+            u << c++;
+        for (int k = 0; k < L; ++k)
+            p << c++;
+        for (int k = 0; third && k < L; ++k)
+            x << c++;
+    }
+    // Ghost nodes carry dofs in cut elements only.
+    const bool cut = map && map->numNodes() > element->numNodes();
+    for (int g = 0; cut && g < element->numGhostNodes(); ++g) {
+        ghost << c++;
+        if (third)
+            ghostX << c++;
+    }
+    if (!slot)
+        return;
+    auto* kept = new Positions{u, p, x, ghost, ghostX};
+    Positions* expected = nullptr;
+    if (!slot->compare_exchange_strong(expected, kept, std::memory_order_acq_rel))
+        delete kept;
+}
+
+void EfemHMCoupled::fillDofIndexPosition(const OvElement* element, QList<int>& u, QList<int>& p) const
+{
+    QList<int> x, g, gx;
+    positions(element, false, u, p, x, g, gx);
+}
+
+void EfemHMCoupled::fillDofIndexPosition(const OvElement* element, QList<int>& u, QList<int>& p, QList<int>& x) const
+{
+    QList<int> g, gx;
+    positions(element, true, u, p, x, g, gx);
+}
+
+void EfemHMCoupled::fillEnhancedDof(const OvElement* element, QList<int>& u, QList<int>& p, QList<int>& ghost) const
+{
+    QList<int> x, gx;
+    positions(element, false, u, p, x, ghost, gx);
+}
+
+void EfemHMCoupled::fillEnhancedDof(const OvElement* element, QList<int>& u, QList<int>& p, QList<int>& x,
+                                    QList<int>& ghost, QList<int>& ghostX) const
+{
+    positions(element, true, u, p, x, ghost, ghostX);
+}
+
+bool EfemHMCoupled::fillEnhancedStrainMatrix(const OvElement* element, const EfemEnrichedElementData* data,
+                                             const OvElementDof* map, Level kind, int index, const arma::mat& G,
+                                             const arma::vec& tips, arma::mat& Bu) const
+{
+    const int d = nodeDim(), width = levelWidth();
+    Bu.zeros();
+    double f[kMaxLevels];
+    arma::uword c = 0;
+    for (int i = 0; i < element->numNodes(); ++i) {
+        const int L = data ? nodeDofCount(map, i) / width : 1;
+        if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
+            return unsupported(element);
+        const int levels = data && isTip(tips, i) ? 1 : L;
+        for (int l = 0; l < levels; ++l)
+            if (f[l] != 0.0)
+                addStrainPattern(Bu, c + arma::uword(d * l), G, arma::uword(i), f[l], d);
+        c += arma::uword(d * L);
+    }
+    return true;
+}
+
+bool EfemHMCoupled::fillEnhancedDisplacementMatrix(const OvElement* element, const EfemEnrichedElementData* data,
+                                                   const OvElementDof* map, Level kind, int index,
+                                                   const arma::vec& N, const arma::vec& tips, arma::mat& Nu) const
+{
+    const int d = nodeDim(), width = levelWidth();
+    Nu.zeros();
+    double f[kMaxLevels];
+    arma::uword c = 0;
+    for (int i = 0; i < element->numNodes(); ++i) {
+        const int L = data ? nodeDofCount(map, i) / width : 1;
+        if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
+            return unsupported(element);
+        // A tip node keeps its regular entries; the jump has none.
+        const bool tip = data && isTip(tips, i);
+        const int levels = tip ? 1 : L;
+        for (int l = 0; l < levels; ++l)
+            for (int r = 0; r < d; ++r)
+                Nu(arma::uword(r), c + arma::uword(d * l + r)) = (tip && kind == Level::Jump ? 0.0 : f[l]) * N(i);
+        c += arma::uword(d * L);
+    }
+    return true;
+}
+
+bool EfemHMCoupled::fillEnhancedGradientMatrix(const OvElement* element, const EfemEnrichedElementData* data,
+                                               const OvElementDof* map, Level kind, int index, const arma::mat& G,
+                                               arma::mat& Bp) const
+{
+    const int d = nodeDim(), width = levelWidth();
+    Bp.zeros();
+    double f[kMaxLevels];
+    arma::uword c = 0;
+    for (int i = 0; i < element->numNodes(); ++i) {
+        const int L = data ? nodeDofCount(map, i) / width : 1;
+        if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
+            return unsupported(element);
+        for (int l = 0; l < L; ++l)
+            for (int r = 0; r < d; ++r)
+                Bp(arma::uword(r), c + arma::uword(l)) = f[l] * G(arma::uword(r), arma::uword(i));
+        c += arma::uword(L);
+    }
+    return true;
+}
+
+bool EfemHMCoupled::fillEnhancedPressureVector(const OvElement* element, const EfemEnrichedElementData* data,
+                                               const OvElementDof* map, Level kind, int index, const arma::vec& N,
+                                               arma::vec& Np) const
+{
+    const int width = levelWidth();
+    Np.zeros();
+    double f[kMaxLevels];
+    arma::uword c = 0;
+    for (int i = 0; i < element->numNodes(); ++i) {
+        const int L = data ? nodeDofCount(map, i) / width : 1;
+        if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
+            return unsupported(element);
+        for (int l = 0; l < L; ++l)
+            Np(c + arma::uword(l)) = f[l] * N(arma::uword(i));
+        c += arma::uword(L);
+    }
+    return true;
+}
+
+OvValueAccessor* EfemHMCoupled::enrichedPressure(int number) const
+{
+    // Resolved by beforeElementStiffnessLoop: nothing is made here.
+    return _enrichedPressures.value(number, nullptr);
+}
+
+void EfemHMCoupled::gather(const OvElement* element, int sv, int enriched, int ghostSv, arma::vec& v, arma::vec& vg,
+                           bool withGhost, const QList<int>& ghostPositions) const
+{
+    const auto* e = dynamic_cast<const EfemElement*>(element);
+    const EfemMesh* m = coupledMesh();
+    const EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
+    v.zeros();
+    vg.zeros();
+    OvValueAccessor* a = svAc(sv);
+    arma::uword q = 0;
+    const int n = element->numNodes();
+    for (int i = 0; i < n; ++i) {
+        const int node = element->nodeIndex(i);
+        v(q++) = a->scalarValue(node);
+        if (!data)
+            continue;
+        for (int k : enrichmentsOf(data, i)) {
+            OvValueAccessor* en = enriched < 0 ? enrichedPressure(k) : svAc(enriched);
+            v(q++) = en ? en->scalarValue(node) : 0.0;
+        }
+    }
+    if (!data || !withGhost || ghostPositions.isEmpty())
+        return;
+    int all[64];
+    if (element->totalNumNodes() > 64)
+        return;
+    element->nodes(all, true);
+    OvValueAccessor* b = svAc(ghostSv);
+    for (int k = 0; k < ghostPositions.size(); ++k)
+        vg(arma::uword(k)) = b->scalarValue(all[n + ghostPositions[k]]);
+}
+
+void EfemHMCoupled::fillElementPorePressure(const OvElement* element, arma::vec& p, arma::vec& pf, bool withGhost,
+                                            const QList<int>& ghostPositions) const
+{
+    gather(element, P, -1, Pf, p, pf, withGhost, ghostPositions);
+}
+
+void EfemHMCoupled::fillElementTemperature(const OvElement* element, arma::vec& Te, arma::vec& Tf, bool withGhost,
+                                           const QList<int>& ghostPositions) const
+{
+    gather(element, T, Ta1, Td, Te, Tf, withGhost, ghostPositions);
+}
+
+void EfemHMCoupled::fillElementCapillaryPressure(const OvElement* element, arma::vec& pc, arma::vec& pcf,
+                                                 bool withGhost, const QList<int>& ghostPositions) const
+{
+    gather(element, Pa2, Pa3, Pfnw, pc, pcf, withGhost, ghostPositions);
+}
+
+EfemHMCoupled::ElementCall::ElementCall()
+{
+    static std::atomic<quint64> calls{0};
+    t_elementCall = ++calls;
+}
+
+EfemHMCoupled::ElementCall::~ElementCall() { t_elementCall = 0; }
+
+const EfemMesh* EfemHMCoupled::coupledMesh() const
+{
+    const EfemMesh* m = _coupledMesh.load(std::memory_order_acquire);
+    if (!m) {
+        m = efemMesh();
+        _coupledMesh.store(m, std::memory_order_release);
+    }
+    return m;
+}
+
+int EfemHMCoupled::nodeDofCount(const OvElementDof* map, int node)
+{
+    // Counted in registers (the builtin is a library call without -mpopcnt).
+    uint64_t x = map->nodeDofMap(node);
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return int((x * 0x0101010101010101ULL) >> 56);
+}
+
+void EfemHMCoupled::addBlock(arma::mat& A, const QList<int>& rows, const QList<int>& cols, const arma::mat& X,
+                             double f)
+{
+    for (int j = 0; j < cols.size(); ++j)
+        for (int i = 0; i < rows.size(); ++i)
+            A.at(arma::uword(rows.at(i)), arma::uword(cols.at(j))) += f * X.at(arma::uword(i), arma::uword(j));
+}
+
+void EfemHMCoupled::addVector(arma::vec& a, const QList<int>& rows, const arma::vec& x, double f)
+{
+    for (int i = 0; i < rows.size(); ++i)
+        a.at(arma::uword(rows.at(i))) += f * x.at(arma::uword(i));
+}
+
+OvpFemPhysics::FemResultType EfemHMCoupled::fillElementDataForBc(const OvElement* element,
+                                                                 const OvBoundaryCondition* bc, int line, int k,
+                                                                 int border, OvpFemMatrixSet& matrices,
+                                                                 OvpFemVectorSet& vectors)
+{
+    if (!bc || !vectors.containsType(OVP_FEM_FORCE_VECTOR))
+        return FemOk;
+    Layout kind = Plain;
+    if (!layout(kind))
+        return FemError;
+    const OvElementDof* map = dofMapping(element);
+    if (!map)
+        return FemError;
+    QList<int> uPos, pPos, xPos, gPos, gxPos;
+    positions(element, kind != Plain, uPos, pPos, xPos, gPos, gxPos);
+    arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    if (F.n_elem != arma::uword(map->numDof())) {
+        unsupported(element);
+        return FemError;
+    }
+    const int d = nodeDim(), n = element->numNodes();
+    // The regular position of node i's first displacement, its pressure and
+    // its temperature.
+    QList<int> uFirst, pFirst, tFirst;
+    int cu = 0, cp = 0;
+    for (int i = 0; i < n; ++i) {
+        const int L = nodeDofCount(map, i) / levelWidth();
+        uFirst << uPos.value(cu);
+        pFirst << pPos.value(cp);
+        tFirst << xPos.value(cp);
+        cu += d * L;
+        cp += L;
+    }
+    if (kind == Thermal &&
+        (bc == boundaryCondition(SurfaceFlux) || bc == boundaryCondition(Convective) ||
+         bc == boundaryCondition(PointGeneration)))
+        return thermalLoad(element, bc, line, k, border, tFirst, matrices, vectors);
+    arma::mat Kb;
+    arma::vec fb;
+    OvpMechanicalPhysics* solid = auxiliaryPhysics();
+    if (bc == solid->boundaryCondition(OvpMechanicalPhysics::PressureLoad)) {
+        Kb.zeros(d * n, d * n);
+        fb.zeros(d * n);
+        const FemResultType r = solid->fillElementDataPressBc(element, bc, line, k, border, Kb, fb);
+        if (r != FemOk)
+            return r;
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < d; ++c)
+                F(arma::uword(uFirst[i] + c)) += fb(arma::uword(i * d + c));
+        return FemOk;
+    }
+    if (bc == _flow->boundaryCondition(OvpHydraulic::SurfacePoreFlow)) {
+        const FemResultType r = _flow->fillElementDataBc(element, bc, line, k, border, Kb, fb);
+        if (r != FemOk)
+            return r;
+        for (int i = 0; i < n && arma::uword(i) < fb.n_elem; ++i)
+            F(arma::uword(pFirst[i])) += fb(arma::uword(i));
+    }
+    return FemOk;
+}
+
+OvpFemPhysics::FemResultType EfemHMCoupled::thermalLoad(const OvElement* element, const OvBoundaryCondition* bc,
+                                                        int line, int k, int border, const QList<int>& tFirst,
+                                                        OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
+{
+    const int d = nodeDim(), n = element->numNodes();
+    const OvShape* shape = element->shape();
+    OvpMechanicalPhysics* solid = auxiliaryPhysics();
+    OvCellAccessor* width = d == 2 ? solid->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
+    auto thickness = [&](const arma::vec* at) { return width ? width->scalarValueAt(element, at, -1) : 1.0; };
+    arma::mat X, Kb(n, n, arma::fill::zeros);
+    arma::vec fb(n, arma::fill::zeros), N, nat, bp, nb;
+    element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    if (bc == boundaryCondition(PointGeneration)) {
+        OvBoundaryConditionAccessor* position = bcAc(21);
+        OvBoundaryConditionAccessor* rate = bcAc(20);
+        if (!position || !rate)
+            return FemError;
+        const double* p = position->value(line, 0);
+        arma::vec x(p, arma::uword(d));
+        bool inside = false;
+        const arma::mat Xc = X.t();
+        if (!shape->cartesianToNatural(x, Xc, nat, &inside) || !inside) {
+            logger().log(ErrorLevel, QObject::tr("OvpHeatFemPhysics: Point generation coordinate is outside referenced "
+                                                 "cell."));
+            return FemError;
+        }
+        shape->shapeValues(nat, N);
+        fb = N * (rate->scalarValueAt(line, 0, &nat) * thickness(&nat));
+    } else {
+        const bool flux = bc == boundaryCondition(SurfaceFlux);
+        OvBoundaryConditionAccessor* first = bcAc(flux ? 16 : 18);
+        OvBoundaryConditionAccessor* second = bcAc(flux ? 17 : 19);
+        const OvBorderIntegrationRule* rule = borderIntegrationRule(element->type(), border);
+        if (!first || !rule)
+            return FemError;
+        const bool normalConstant = element->borderNormalIsConstant(border);
+        bool normalDone = false;
+        for (int q = 0; q < rule->numPoints(); ++q) {
+            double w = 0.0;
+            rule->integrationPoint(q, bp, &w);
+            rule->translatePoint(border, bp, nat);
+            const double s = shape->borderScalingFactor(border, bp, nat, X, true);
+            shape->shapeValues(nat, N);
+            const double f = w * s * thickness(&nat) * solid->axisymmetricFactor(element, X, N);
+            const double v0 = first->scalarValueAt(line, k, &nat);
+            if (flux) {
+                double c = -f * v0;
+                if (second) {
+                    const double* dir = second->valueAt(line, k, &nat);
+                    const arma::vec qd(dir, arma::uword(d));
+                    if (arma::any(qd != 0.0)) {
+                        if (!normalDone || !normalConstant)
+                            element->borderNormal(nodeAc(), border, &nat, nb);
+                        normalDone = true;
+                        c *= arma::dot(qd, nb);
+                    }
+                }
+                fb += c * N;
+            } else {
+                const double c = f * v0;
+                Kb += c * (N * N.t());
+                fb += (c * (second ? second->scalarValueAt(line, k, &nat) : 0.0)) * N;
+            }
+        }
+    }
+    // Heat loads reach the regular temperature of each node, added.
+    for (int i = 0; i < n; ++i)
+        F(arma::uword(tFirst[i])) += fb(arma::uword(i));
+    if (!arma::any(arma::vectorise(Kb) != 0.0))
+        return FemOk;
+    if (matrices.containsType(OVP_FEM_K_MATRIX)) {
+        arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
+        addBlock(K, tFirst, tFirst, Kb);
+    }
+    // Newton's residual takes the convective flux from the internal vector.
+    if (vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR)) {
+        arma::vec& R = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
+        arma::vec Tn(n);
+        for (int i = 0; i < n; ++i)
+            Tn(arma::uword(i)) = svAc(T)->scalarValue(element->nodeIndex(i));
+        addVector(R, tFirst, Kb * Tn);
+    }
+    return FemOk;
+}

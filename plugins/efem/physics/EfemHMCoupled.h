@@ -1,0 +1,266 @@
+#pragma once
+// The coupled hydro-mechanics of an enriched mesh ("HydroMechanic",
+// "HydroMechanic3D"): the enriched displacements of EfemMechanic plus pore
+// pressure, enriched pore pressure ("Pa" + n per enrichment) and the
+// fracture pressure "Pf" on the ghost nodes of cut elements, with leak-off
+// between fracture and rock and cubic-law flow along the fracture. The flow
+// plugin's saturated physics ("auxPhys2") gives the porosity, the fluid
+// and the conductivity; the solid ("auxPhys1") the bulk material.
+//
+// Element layout, node by node: u (d), the "a" + n (d each), P, the
+// "Pa" + n; a ghost node carries Pf. The element K is not symmetric: the
+// coupling is subtracted in the displacement rows (K) and its transpose
+// added in the pressure rows (C).
+//
+// The mesh options select a third node field: nonIsoThermal the
+// temperature ("T", "Ta1"; "Td" on ghost nodes), multiPhasic a second
+// pressure ("Pa2", "Pa3"; "Pfnw"). Those kernels take one enrichment,
+// numbered 1, on every node of a cut element; both options together are
+// refused. Temperature is the change from the stress-free state: the
+// thermal strain is (beta / 3) T m with no reference temperature.
+// Elements run one after another: they share the solid's material point.
+
+#include "physics/EfemMechanic.h"
+
+#include <QHash>
+
+#include <atomic>
+#include <memory>
+
+class EfemHydroMechanicalMaterial;
+class OvpHydraulic;
+class OvpHydraulicMaterial;
+class OvpMechanicalMaterialElastic;
+
+class EfemHMCoupled : public EfemMechanic
+{
+public:
+    // State variables of the description (baseDof index).
+    enum StateVar { U = 0, A1, P, Pa1, Pa2, Pa3, Pf, Pfnw, T, Ta1, Td };
+    // Boundary conditions of the description (0 is the mechanics').
+    enum Bc {
+        NodePorePressure = 1,
+        NodePoreFlow,
+        NodeEnrichedPorePressure,
+        NodeSecondPorePressure,
+        NodeSecondPoreFlow,
+        NodeSecondEnrichedPorePressure,
+        NodeFracturePressure,
+        NodeFractureFlow,
+        NodeSecondFracturePressure,
+        NodeSecondFractureFlow,
+        NodeTemperature,
+        NodeEnrichedTemperature,
+        NodeFractureTemperature,
+        SurfaceFlux,
+        Convective,
+        PointGeneration
+    };
+    // Which interpolation an enriched builder writes: the factor of
+    // enrichment j of node i is, with s, t, b the point's, top and bottom
+    // face's side values and n the node's own,
+    enum class Level {
+        Volume,  // s_j - n_j (keyed point table)
+        Top,     // t_j - n_j (keyed top table)
+        Bottom,  // b_j - n_j (keyed bottom table)
+        Jump,    // t_j - b_j, the regular level zero
+        Mid      // 0.5 (t_j + b_j) - n_j
+    };
+
+    EfemHMCoupled(const char* typeName, OvSimulationData* simulation, const QString& id, const QString& description,
+                  const OvpFemPhysicsCommonMaterialFactory* materialFactory, const OvLogCategory& logger);
+    ~EfemHMCoupled() override;
+
+    bool loadPrivateData(LuaTable& table) override;
+    bool checkLoadedData() override;
+    // Resolves once per assembly what the kernels look up: the accessors of
+    // "Pa"+n and of "SPMax"; forgets the materials of the last element.
+    bool beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
+    const OvElementDof* dofMapping(const OvElement* element) const override;
+    // The uncut layout of the mesh's options; null for both options on.
+    const OvElementDof* dofMapping(OvCellType type) const override;
+    FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
+                                  OvpFemVectorSet& vectors) override;
+    FemResultType fillElementDataForBc(const OvElement* element, const OvBoundaryCondition* bc, int line, int k,
+                                       int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
+    // Flows negated (the values appended here only), then the mechanics' forces.
+    bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
+    bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
+    const QMap<QString, QVariant>* physicsMetaDataMap() const override;
+
+    // The plain hydro-mechanical, the thermal and the two-phase kernels.
+    virtual bool fillElementDataHM(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);
+    virtual bool fillElementDataThermal(const OvElement* element, OvpFemMatrixSet& matrices,
+                                        OvpFemVectorSet& vectors);
+    virtual bool fillElementDataMP(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);
+
+    // Element positions of an uncut element: per node u (d), then P (and
+    // the third field x).
+    virtual void fillDofIndexPosition(const OvElement* element, QList<int>& u, QList<int>& p) const;
+    virtual void fillDofIndexPosition(const OvElement* element, QList<int>& u, QList<int>& p, QList<int>& x) const;
+    // Element positions of a cut element: per node its d L displacement
+    // positions, then its L pressures (then L of the third field; L levels);
+    // then one per ghost node (two: ghost, then ghostX).
+    virtual void fillEnhancedDof(const OvElement* element, QList<int>& u, QList<int>& p, QList<int>& ghost) const;
+    virtual void fillEnhancedDof(const OvElement* element, QList<int>& u, QList<int>& p, QList<int>& x,
+                                 QList<int>& ghost, QList<int>& ghostX) const;
+
+    // The enriched interpolation of one point of the element's own rule
+    // (Volume: index = point) or of fracture segment index (the others);
+    // G the Cartesian derivatives (d x nn), N the linear shape values, tips
+    // the tip-node markers (zero enrichment columns where the kind takes
+    // them: Bu and the Nu forms). False (logged) for a short side list.
+    bool fillEnhancedStrainMatrix(const OvElement* element, const EfemEnrichedElementData* data,
+                                  const OvElementDof* map, Level kind, int index, const arma::mat& G,
+                                  const arma::vec& tips, arma::mat& Bu) const;
+    bool fillEnhancedDisplacementMatrix(const OvElement* element, const EfemEnrichedElementData* data,
+                                        const OvElementDof* map, Level kind, int index, const arma::vec& N,
+                                        const arma::vec& tips, arma::mat& Nu) const;
+    bool fillEnhancedGradientMatrix(const OvElement* element, const EfemEnrichedElementData* data,
+                                    const OvElementDof* map, Level kind, int index, const arma::mat& G,
+                                    arma::mat& Bp) const;
+    bool fillEnhancedPressureVector(const OvElement* element, const EfemEnrichedElementData* data,
+                                    const OvElementDof* map, Level kind, int index, const arma::vec& N,
+                                    arma::vec& Np) const;
+
+    // Nodal values in the pressure-column order (regular, then the enriched
+    // ones per node: "Pa" + n, "Ta1", "Pa3"); the ghost nodes' "Pf" ("Td",
+    // "Pfnw") at the given ghost positions.
+    void fillElementPorePressure(const OvElement* element, arma::vec& p, arma::vec& pf, bool withGhost,
+                                 const QList<int>& ghostPositions) const;
+    void fillElementTemperature(const OvElement* element, arma::vec& T, arma::vec& Tf, bool withGhost,
+                                const QList<int>& ghostPositions) const;
+    void fillElementCapillaryPressure(const OvElement* element, arma::vec& pc, arma::vec& pcf, bool withGhost,
+                                      const QList<int>& ghostPositions) const;
+
+    // Per-point blocks; w the point's factor, outputs pre-sized.
+    virtual void fillStorageCompMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& S,
+                                       const arma::vec& Np, double w) const;
+    virtual void fillCouplingMecHydMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Q,
+                                          const arma::vec& Np, const arma::mat& Bu, double w) const;
+    virtual void fillCouplingHydMecMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Qt,
+                                          const arma::vec& Np, const arma::mat& Bu, double w) const;
+    virtual void fillCouplingCrackMecHydMatrix(const OvElement* element, const arma::vec& point, int ip, double w,
+                                               const arma::vec& Nc, arma::mat& Qc, const arma::vec& n,
+                                               const arma::mat& NuJ) const;
+    virtual void fillCouplingCrackHydMecMatrix(const OvElement* element, const arma::vec& point, int ip,
+                                               arma::mat& Q1, const arma::vec& Nc, const arma::mat& BuJ, double w,
+                                               double an, arma::mat& Q2, const arma::vec& n,
+                                               const arma::mat& NuJ) const;
+    virtual bool fillPorePressureStress(const OvElement* element, const arma::vec& point, int ip, arma::vec& s,
+                                        const arma::vec& Np, const arma::vec& v) const;
+    void fillFlowMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& H, const arma::mat& Bp,
+                        double w) const;
+
+    // Thermal blocks; a the fracture's aperture.
+    virtual void fillHeatCapacityMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Ch,
+                                        const arma::vec& Np, double w) const;
+    virtual void fillCrackHeatCapacityMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Cc,
+                                             const arma::vec& Nc, double w, double a) const;
+    virtual void fillThermalExpansionMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& E,
+                                            const arma::vec& Np, double w) const;
+    virtual void fillCrackThermalExpansionMatrix(const OvElement* element, const arma::vec& point, int ip,
+                                                 arma::mat& Ec, const arma::vec& Nc, double w, double a) const;
+    virtual void fillCouplingThermoMecMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Ctu,
+                                             const arma::vec& Np, const arma::mat& Bu, double w, double T) const;
+    void fillConductivityMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& L,
+                                const arma::mat& Bp, double w) const;
+    void fillCrackConductivityMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Lc,
+                                     const arma::mat& Bc, double w, double a) const;
+
+    // Two-phase blocks (Sn = 1 - Sw).
+    virtual void fillStorageCompMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& Sww,
+                                         arma::mat& Swc, arma::mat& Scc, arma::mat& Scw, const arma::vec& Np,
+                                         double w, double Sw) const;
+    virtual void fillCrackStorageCompMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& Sff,
+                                              arma::mat& Sfg, arma::mat& Sgg, arma::mat& Sgf, const arma::vec& Nc,
+                                              double w, double Sw, double a) const;
+    // Sw, krw, krn for the capillary pressure s(0) / alpha (Brooks-Corey or
+    // van Genuchten-Mualem by the mesh), Se clamped to [0, 1]; Sw is stored
+    // as the point's "Sw". False (logged) for Srw >= 1, Ufnw <= 0, gnw <= 0
+    // or without the Gauss attribute.
+    virtual bool calcSaturationAndRelPermeability(const OvElement* element, const arma::vec& point, int ip,
+                                                  const arma::vec& s, double& Sw, double& krw, double& krn) const;
+    void fillFlowMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& H, const arma::mat& Bp,
+                          double w, double krw, double krn) const;
+    void fillNonWettingFlowMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& Hn,
+                                    const arma::mat& Bp, double w, double krn) const;
+
+    // A[R, C] += f X over the first rows.size() x cols.size() entries.
+    static void addBlock(arma::mat& A, const QList<int>& rows, const QList<int>& cols, const arma::mat& X,
+                         double f = 1.0);
+    static void addVector(arma::vec& a, const QList<int>& rows, const arma::vec& x, double f = 1.0);
+
+    bool sortUniqueNodes(QList<int>& list, double& tolerance) const { return sortUnique(list, tolerance); }
+
+    OvpHydraulic* hydraulicPhysics() const { return _flow; }
+
+private:
+    struct Materials {
+        const EfemHydroMechanicalMaterial* coupled = nullptr;
+        const OvpMechanicalMaterialElastic* elastic = nullptr;
+        const OvpHydraulicMaterial* hydraulic = nullptr;
+    };
+    enum Layout { Plain = 0, Thermal, MultiPhase, Layouts };
+    // The layout of the mesh's options; false (logged) for both on.
+    bool layout(Layout& out) const;
+    // Node dofs per level of the current layout: d + 1, or d + 2 with a third field.
+    int levelWidth() const;
+    bool kernel(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors, Layout kind);
+    void positions(const OvElement* element, bool third, QList<int>& u, QList<int>& p, QList<int>& x,
+                   QList<int>& ghost, QList<int>& ghostX) const;
+    // Regular values of state variable sv, enriched ones of each node's
+    // enrichments (by enrichedPressure, or of state variable enriched), the
+    // ghost ones of ghostSv.
+    void gather(const OvElement* element, int sv, int enriched, int ghostSv, arma::vec& v, arma::vec& vg,
+                bool withGhost, const QList<int>& ghostPositions) const;
+    // The element's three materials; false (logged) when one is missing.
+    bool materials(const OvElement* element, Materials& m) const;
+    // The Biot coefficient 1 - K / Kss.
+    double biot(const Materials& m, const OvElement* element, const arma::vec& point, int ip) const;
+    // Null (logged) for a missing node set "Pa" + n.
+    OvValueAccessor* enrichedPressure(int number) const;
+    // The enrichment numbers acting on a local node, in layout order.
+    QList<int> enrichmentsOf(const EfemEnrichedElementData* data, int node) const;
+    struct ElementState;
+    bool fracturePart(const OvElement* element, EfemEnrichedElementData* data, const OvElementDof* map,
+                      const Materials& mats, ElementState& s, Layout kind);
+    // The aperture Gap + an, or Gap where that is not positive; false
+    // (logged) where Gap is not positive either.
+    bool aperture(const OvElement* element, const Materials& mats, const arma::vec& point, int ip, double an,
+                  double& a) const;
+    // The trace of a kernel step, written only where traces are enabled.
+    void trace(const char* step) const;
+    bool unsupported(const OvElement* element) const;
+    // "surface flux", "convective", "point generation" at the regular
+    // temperature positions tFirst.
+    FemResultType thermalLoad(const OvElement* element, const OvBoundaryCondition* bc, int line, int k, int border,
+                              const QList<int>& tFirst, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);
+
+    // Marks one element call on this thread: within it the builders keep the
+    // level factors of the last point they were asked for.
+    struct ElementCall {
+        ElementCall();
+        ~ElementCall();
+    };
+    // The enriched mesh, cast once (the kernels ask for it at every point).
+    const EfemMesh* coupledMesh() const;
+    // The dofs a node carries in the map: its mask counted, no list made.
+    static int nodeDofCount(const OvElementDof* map, int node);
+    // The element positions of an uncut cell type in a layout.
+    struct Positions {
+        QList<int> u, p, x, g, gx;
+    };
+
+    OvpHydraulic* _flow = nullptr;
+    QHash<int, OvValueAccessor*> _enrichedPressures;
+    std::unique_ptr<OvCellAccessor> _spMax;
+    // Bumped by every assembly: the per-thread materials of the last element
+    // are of this generation only.
+    quint64 _generation = 0;
+    // Traces with memory samples: both levels enabled at the last assembly.
+    bool _tracing = false;
+    mutable std::atomic<const EfemMesh*> _coupledMesh{nullptr};
+    mutable std::atomic<OvElementDof*> _uncutLayouts[Layouts][OV_NUM_CELL_TYPES] = {};
+    mutable std::atomic<Positions*> _uncutPositions[Layouts][OV_NUM_CELL_TYPES] = {};
+};

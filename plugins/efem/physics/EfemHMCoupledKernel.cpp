@@ -1,0 +1,686 @@
+// The element kernels of the coupled physics: the plain hydro-mechanical
+// one and its thermal and two-phase forms, one body with the third field.
+
+#include "physics/EfemHMCoupled.h"
+#include "physics/EfemHMCoupledAlgebra.h"
+
+#include "materials/EfemHydroMechanicalMaterial.h"
+#include "mesh/EfemEnrichedElementData.h"
+#include "mesh/EfemMesh.h"
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "geometry/OvIntegrationRule.h"
+#include "log/OvLog.h"
+#include "log/OvLogCategory.h"
+#include "materials/OvpMechanicPoint.h"
+#include "materials/OvpMechanicalMaterial.h"
+#include "mechanics/OvpMechanicalPhysics.h"
+#include "mesh/OvCell.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvElementDof.h"
+#include "model/OvGaussAccessor.h"
+#include "shape/OvShape.h"
+
+#include <QObject>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+using namespace EfemHMAlgebra;
+
+// What the continuum loop leaves to the fracture pieces.
+struct EfemHMCoupled::ElementState {
+    arma::mat X;
+    arma::vec tips, U, p, x;  // x: the third field (temperature, second pressure)
+    QList<int> uPos, pPos, xPos, gPos, gxPos;
+    bool wantK, wantC, wantR;
+    arma::mat *K, *C;
+    arma::vec* R;
+};
+
+void EfemHMCoupled::trace(const char* step) const
+{
+    // Memory sampling at every point is costly: only with traces on (the
+    // levels read once per assembly).
+    if (_tracing)
+        OvLogMemoryUsage(logger(), QObject::tr("at EFEM HMCoupled after %1").arg(QString::fromLatin1(step)));
+}
+
+OvpFemPhysics::FemResultType EfemHMCoupled::fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
+                                                            OvpFemVectorSet& vectors)
+{
+    Layout kind = Plain;
+    if (!layout(kind))
+        return FemError;
+    const bool ok = kind == Thermal      ? fillElementDataThermal(element, matrices, vectors)
+                    : kind == MultiPhase ? fillElementDataMP(element, matrices, vectors)
+                                         : fillElementDataHM(element, matrices, vectors);
+    return ok ? FemOk : FemError;
+}
+
+bool EfemHMCoupled::fillElementDataHM(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
+{
+    return kernel(element, matrices, vectors, Plain);
+}
+
+bool EfemHMCoupled::fillElementDataThermal(const OvElement* element, OvpFemMatrixSet& matrices,
+                                           OvpFemVectorSet& vectors)
+{
+    return kernel(element, matrices, vectors, Thermal);
+}
+
+bool EfemHMCoupled::fillElementDataMP(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
+{
+    return kernel(element, matrices, vectors, MultiPhase);
+}
+
+bool EfemHMCoupled::aperture(const OvElement* element, const Materials& mats, const arma::vec& point, int ip,
+                             double an, double& a) const
+{
+    const double gap = mats.coupled->initialGapOpening(element, &point, ip);
+    a = gap + an > 0.0 ? gap + an : gap;
+    if (a > 0.0)
+        return true;
+    logger().log(ErrorLevel, QStringLiteral("%1: Invalid fracture segment or stiffness in element %2.")
+                                 .arg(plugin())
+                                 .arg(element->id() + 1));
+    return false;
+}
+
+bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors,
+                           Layout kind)
+{
+    const ElementCall call;
+    const auto* e = dynamic_cast<const EfemElement*>(element);
+    const EfemMesh* mesh = coupledMesh();
+    EfemEnrichedElementData* data = e && mesh && e->isEnriched() ? mesh->enrichedData(e) : nullptr;
+    const OvElementDof* map = dofMapping(element);
+    OvpMechanicalPhysics* solid = auxiliaryPhysics();
+    Materials mats;
+    if (!map || !solid || !mesh || !materials(element, mats))
+        return false;
+    const bool thermal = kind == Thermal, multi = kind == MultiPhase, third = kind != Plain;
+    const auto* bulk = dynamic_cast<const OvpMechanicalMaterial*>(mats.coupled->mechanicalMaterial);
+    const int d = nodeDim(), nn = element->numNodes(), ns = 2 * d;
+    const int ndof = map->numDof();
+    int np = 0;
+    for (int i = 0; i < nn; ++i)
+        np += nodeDofCount(map, i) / levelWidth();
+    const int ng = data ? element->numGhostNodes() : 0;
+    const int nu = ndof - np * (third ? 2 : 1) - ng * (third ? 2 : 1);
+    ElementState s;
+    positions(element, third, s.uPos, s.pPos, s.xPos, s.gPos, s.gxPos);
+    if (data)
+        trace("fillEnhancedDof");
+    if (s.uPos.size() != nu || s.pPos.size() != np || s.xPos.size() != (third ? np : 0) || s.gPos.size() != ng)
+        return unsupported(element);
+
+    s.R = &vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
+    s.K = &matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
+    s.C = &matrices.useMatrix(OVP_FEM_C_MATRIX, true, false);
+    s.wantR = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    s.wantC = matrices.containsType(OVP_FEM_C_MATRIX);
+    s.wantK = matrices.containsType(OVP_FEM_K_MATRIX);
+    arma::mat &K = *s.K, &C = *s.C;
+    arma::vec& R = *s.R;
+    if ((s.wantK && K.n_rows != arma::uword(ndof)) || (s.wantC && C.n_rows != arma::uword(ndof)) ||
+        (s.wantR && R.n_elem != arma::uword(ndof)))
+        return unsupported(element);
+
+    OvCellAccessor* width = d == 2 ? solid->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
+    const bool constantWidth = !width || solid->constantProperty(OvpMechanicalPhysics::PlaneWidth);
+    double t = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
+    const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(element, integrationRuleSet());
+    const OvShape* shape = element->shape();
+    const OvShape* linear = element->linearShape();
+    if (!rule || !shape || !linear)
+        return false;
+
+    // Sized once per element: nothing is allocated per point.
+    arma::mat J, G, Bu(ns, nu), Bp(d, np), S(np, np), H(np, np), Qt(np, nu), Q(nu, np), DB(ns, nu), Kuu(nu, nu),
+        Hn, Sww, Swc, Scc, Scw, Ch, E, Ctu, KT, KuT;
+    if (multi) {
+        Hn.set_size(np, np);
+        Sww.set_size(np, np);
+        Swc.set_size(np, np);
+        Scc.set_size(np, np);
+        Scw.set_size(np, np);
+    }
+    if (thermal) {
+        Ch.set_size(np, np);
+        E.set_size(np, np);
+        Ctu.set_size(np, nu);
+        KT.set_size(np, np);
+        KuT.set_size(nu, np);
+    }
+    arma::vec xi, N, Np(np), eps(ns), sp(ns), sc(ns), Fu(nu), Fp(np), Fx(third ? np : 0), none;
+    const arma::vec m = arma::join_cols(arma::ones<arma::vec>(3), arma::zeros<arma::vec>(arma::uword(ns - 3)));
+    element->fillNodeMatrix(nodeAc(), s.X, false, FILL_NODES);
+    s.tips.set_size(std::max({nn, 4, data ? data->numIndexPairs() : 0}));
+    s.tips.fill(9.0);
+    const arma::vec& tips = s.tips;
+    if (data) {
+        tipDOFTreat(element, s.tips);
+        trace("tipDOFTreat");
+    }
+    fillElementDisplacements(element, s.U, nu);
+    trace("fillElementDisplacements");
+    s.p.set_size(np);
+    fillElementPorePressure(element, s.p, none, false, QList<int>());
+    trace("fillElementPorePressure");
+    s.x.set_size(third ? np : 0);
+    if (thermal) {
+        fillElementTemperature(element, s.x, none, false, QList<int>());
+        trace("fillElementTemperature");
+    } else if (multi) {
+        fillElementCapillaryPressure(element, s.x, none, false, QList<int>());
+        trace("fillElementCapillaryPressure");
+    }
+
+    arma::mat& D = solid->dep();
+    if (D.n_rows != arma::uword(ns) || D.n_cols != arma::uword(ns))
+        D.set_size(ns, ns);
+    OvpMechanicPoint* mp = solid->mechanicPoint();
+    const arma::vec times = solid->timeSim();
+    const unsigned int mask = solid->stress_state();
+    // The point blocks summed per element, scattered once after the loop.
+    thread_local std::array<arma::mat, 18> sums;
+    thread_local std::array<arma::vec, 3> vsums;
+    std::array<bool, 18> used{};
+    std::array<bool, 3> vused{};
+    auto sum = [&](bool damping, int r, int c, const arma::mat& M, double f) {
+        const int k = (damping ? 9 : 0) + 3 * r + c;
+        if (!used[k]) {
+            sums[k].zeros(M.n_rows, M.n_cols);
+            used[k] = true;
+        }
+        sums[k] += f * M;
+    };
+    auto vsum = [&](int r, const arma::vec& v, double f) {
+        if (!vused[r]) {
+            vsums[r].zeros(v.n_elem);
+            vused[r] = true;
+        }
+        vsums[r] += f * v;
+    };
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        mp->ip = i;
+        double w = 0.0;
+        rule->integrationPoint(i, xi, &w);
+        if (width && !constantWidth)
+            t = width->scalarValueAt(element, &xi, i);
+        shape->jacobian(xi, s.X, J, true);
+        linear->shapeValues(xi, N);
+        const double det = shape->scaledJacobianDet(J);
+        if (!(det > 0.0)) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
+                                         .arg(plugin())
+                                         .arg(element->id() + 1)
+                                         .arg(i + 1));
+            return false;
+        }
+        const double dV = solid->axisymmetricFactor(element, s.X, N) * det * w * t;
+        shape->shapeCartesianPartialsFromJacobian(xi, J, G, true);
+        if (!fillEnhancedStrainMatrix(element, data, map, Level::Volume, i, G, tips, Bu) ||
+            !fillEnhancedPressureVector(element, data, map, Level::Volume, i, N, Np))
+            return false;
+        trace("fillEnhancedBuMatrix");
+        trace("fillEnhancedNpMatrix");
+        const double Tg = thermal ? arma::dot(Np, s.x) : 0.0;
+        const double beta = thermal ? mats.coupled->solidThermalExpansion(element, &xi, i) / 3.0 : 0.0;
+        double Sw = 0.0, krw = 0.0, krn = 0.0;
+        if (multi && (!fillPorePressureStress(element, xi, i, sc, Np, s.x) ||
+                      !calcSaturationAndRelPermeability(element, xi, i, sc, Sw, krw, krn)))
+            return false;
+        if (s.wantC) {
+            fillCouplingHydMecMatrix(element, xi, i, Qt, Np, Bu, dV);
+            trace("fillCouplingHydMecMatrix");
+            sum(true, 1, 0, Qt, 1.0);
+            if (multi) {
+                fillStorageCompMatrixMP(element, xi, i, Sww, Swc, Scc, Scw, Np, dV, Sw);
+                sum(true, 1, 1, Sww, 1.0);
+                sum(true, 1, 2, Swc, 1.0);
+                sum(true, 2, 2, Scc, 1.0);
+                sum(true, 2, 1, Scw, 1.0);
+                sum(true, 2, 0, Qt, 1.0 - Sw);
+            } else {
+                fillStorageCompMatrix(element, xi, i, S, Np, dV);
+                sum(true, 1, 1, S, 1.0);
+            }
+            trace("fillStorageCompMatrix");
+            if (thermal) {
+                fillHeatCapacityMatrix(element, xi, i, Ch, Np, dV);
+                fillThermalExpansionMatrix(element, xi, i, E, Np, dV);
+                fillCouplingThermoMecMatrix(element, xi, i, Ctu, Np, Bu, dV, Tg);
+                sum(true, 2, 0, Ctu, 1.0);
+                sum(true, 1, 2, E, 1.0);
+                sum(true, 2, 2, Ch, 1.0);
+                trace("fillHeatCapacityMatrix");
+            }
+            trace("assemblyElemDampingMatrix");
+        }
+        if (!s.wantK && !s.wantR)
+            continue;
+        if (!fillEnhancedGradientMatrix(element, data, map, Level::Volume, i, G, Bp))
+            return false;
+        trace("fillEnhancedBpMatrix");
+        if (multi) {
+            fillFlowMatrixMP(element, xi, i, H, Bp, dV, krw, krn);
+            fillNonWettingFlowMatrixMP(element, xi, i, Hn, Bp, dV, krn);
+            trace("fillFlowMatrixMP");
+        } else {
+            fillFlowMatrix(element, xi, i, H, Bp, dV);
+            trace("fillFlowMatrix");
+        }
+        if (thermal)
+            fillConductivityMatrix(element, xi, i, KT, Bp, dV);
+        eps = Bu * s.U;
+        // Temperature is the change from the stress-free state.
+        if (thermal)
+            eps -= (beta * Tg) * m;
+        mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, i, eps.memptr());
+        if (!bulk->mechanicalConstitutiveModel(element, D, mp, &xi, times, mask, false))
+            return false;
+        if (s.wantK) {
+            DB = D * Bu;
+            Kuu = Bu.t() * DB;
+            // Q is Qt transposed (the same alpha dV m Np): made once when both are asked.
+            if (s.wantC)
+                Q = Qt.t();
+            else
+                fillCouplingMecHydMatrix(element, xi, i, Q, Np, Bu, dV);
+            trace("fillCouplingMecHydMatrix");
+            sum(false, 0, 0, Kuu, dV);
+            sum(false, 0, 1, Q, -1.0);
+            sum(false, 1, 1, H, 1.0);
+            if (multi) {
+                sum(false, 0, 2, Q, -(1.0 - Sw));
+                sum(false, 2, 2, Hn, 1.0);
+                sum(false, 1, 2, Hn, -1.0);
+                sum(false, 2, 1, Hn, 1.0);
+            }
+            if (thermal) {
+                weightedOuter(KuT, beta * dV, DB, m.memptr(), Np, false);
+                sum(false, 0, 2, KuT, -1.0);
+                sum(false, 2, 2, KT, 1.0);
+            }
+            trace("assemblyElemStiffnessMatrix");
+        }
+        if (s.wantR) {
+            const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, i, &xi);
+            if (!fillPorePressureStress(element, xi, i, sp, Np, s.p))
+                return false;
+            sp = arma::vec(const_cast<double*>(sigma), arma::uword(ns), false, true) - sp;
+            if (multi)
+                sp -= (1.0 - Sw) * sc;
+            Fu = Bu.t() * sp;
+            Fp = H * s.p;
+            vsum(0, Fu, dV);
+            if (multi) {
+                Fp -= Hn * s.x;
+                Fx = Hn * (s.p + s.x);
+            } else if (thermal) {
+                Fx = KT * s.x;
+            }
+            vsum(1, Fp, 1.0);
+            if (third)
+                vsum(2, Fx, 1.0);
+            trace("assemblyInternalForceVector");
+        }
+    }
+    const QList<int>* const sumPositions[3] = {&s.uPos, &s.pPos, &s.xPos};
+    for (int k = 0; k < 18; ++k)
+        if (used[k])
+            addBlock(k < 9 ? K : C, *sumPositions[(k % 9) / 3], *sumPositions[k % 3], sums[k]);
+    for (int r = 0; r < 3; ++r)
+        if (vused[r])
+            addVector(R, *sumPositions[r], vsums[r]);
+    if (!data)
+        return true;
+    return fracturePart(element, data, map, mats, s, kind);
+}
+
+bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementData* data, const OvElementDof* map,
+                                 const Materials& mats, ElementState& s, Layout kind)
+{
+    QList<QList<int>> pairs;
+    if (!getCrackNodePair(data, pairs))
+        return false;
+    trace("getCrackNodePair");
+    const bool thermal = kind == Thermal, multi = kind == MultiPhase;
+    const EfemMesh* m = coupledMesh();
+    const bool noCubicLaw = m->noCubicLaw();
+    const int d = nodeDim(), ns = 2 * d, nu = s.uPos.size(), np = s.pPos.size();
+    const OvShape* shape = element->shape();
+    const OvShape* linear = element->linearShape();
+    OvpMechanicalPhysics* solid = auxiliaryPhysics();
+    OvCellAccessor* width = d == 2 ? solid->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
+    OvCellAccessor* spMax = _spMax.get();
+    if (!spMax) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2' needs the cell property 'SPMax'.").arg(plugin(), id()));
+        return false;
+    }
+    arma::mat &K = *s.K, &C = *s.C;
+    arma::vec& R = *s.R;
+    const arma::vec& tips = s.tips;
+    OvpMechanicPoint* mp = solid->mechanicPoint();
+    const arma::mat Xt = s.X.t();
+    arma::mat Nutop(d, nu), Nubot(d, nu), NuJ(d, nu), BuJ(ns, nu), BpJ(d, np), Rm(d, d), Dl(d, d), Dg(d, d), Y, dN,
+        Jc, J, G, Kc(nu, nu), DgN(d, nu);
+    arma::vec xi, xp, Nc, N, Nptop(np), Npbot(np), NpJ(np), jump(d), wloc(d), w0(d), t0(d), tr(d), tl(d), v(ns),
+        tangent(2), normal(2), second(2), nrm(d), none;
+    const arma::vec ones = arma::ones<arma::vec>(arma::uword(d));
+    // Sized for the first piece: the others have as many ghost nodes.
+    arma::mat A, B, L, Hc, Hcn, Lpp(np, np), Lpc, Lcc, Bc, Cth, Eth, KTc, W(np, np), Vx, Sx, KuTc, Sff, Sfg, Sgg, Sgf,
+        LpcT, VxT;
+    arma::vec pf, xf, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np), rfx;
+    QList<int> fPos, fxPos;
+    for (int k = 0; k < data->numFractureSubElements(); ++k) {
+        const EfemSubElement* sub = data->subElements[data->numRegularSubElements + k];
+        if (k >= data->sidePairs.size() || k >= pairs.size())
+            return unsupported(element);
+        const QList<int>& cDofs = pairs[k];
+        const int nc = cDofs.size();
+        fPos.clear();
+        fxPos.clear();
+        for (int c : cDofs) {
+            if (c < 0 || c >= s.gPos.size())
+                return unsupported(element);
+            fPos << s.gPos[c];
+            if (thermal || multi)
+                fxPos << s.gxPos[c];
+        }
+        const bool cohesive = data->sidePairs[k].first != 0;
+        const bool open = data->sidePairs[k].second != 0;
+        const OvIntegrationRule* rule = m->subElementIntegrationRule(sub, integrationRuleSet());
+        const OvShape* segment = OvShape::shapeFromElementType(sub->cellType(), 0, 0);
+        if (!rule || !segment)
+            return false;
+        // The piece's vertices are natural coordinates of the parent.
+        const arma::mat& V = sub->nodeCoordinates;
+        if (int(V.n_cols) != nc)
+            return unsupported(element);
+        Y.set_size(V.n_cols, arma::uword(d));
+        for (arma::uword c = 0; c < V.n_cols; ++c) {
+            linear->naturalToCartesian(V.col(c), Xt, xp);
+            Y.row(c) = xp.head(arma::uword(d)).t();
+        }
+        for (arma::mat* a : {&Hc, &Hcn, &Lcc, &Cth, &Eth, &KTc, &Sx, &Sff, &Sfg, &Sgg, &Sgf})
+            a->set_size(nc, nc);
+        A.set_size(nc, nu);
+        B.set_size(nc, nu);
+        L.set_size(nu, nc);
+        Lpc.set_size(np, nc);
+        Vx.set_size(np, nc);
+        KuTc.set_size(nu, nc);
+        pf.set_size(nc);
+        xf.set_size(nc);
+        rf.set_size(nc);
+        rfx.set_size(nc);
+        fillElementPorePressure(element, pnodes, pf, true, cDofs);
+        if (thermal) {
+            fillElementTemperature(element, pnodes, xf, true, cDofs);
+            trace("fillElementTemperature");
+        } else if (multi) {
+            fillElementCapillaryPressure(element, pnodes, xf, true, cDofs);
+        }
+        for (int q = 0; q < rule->numPoints(); ++q) {
+            double omega = 0.0;
+            rule->integrationPoint(q, xi, &omega);
+            segment->shapeValues(xi, Nc);
+            const arma::vec parent = V * Nc;
+            segment->shapePartials(xi, dN);
+            if (dN.n_cols != Y.n_rows)
+                dN = dN.t();
+            Jc = dN * Y;  // one row per natural direction of the piece
+            const int g = sub->firstGaussPoint + q;
+            // Surface metric: the gradient along the piece and its measure.
+            const arma::mat metric = Jc * Jc.t();
+            const double measure = std::sqrt(arma::det(metric)) * segment->scaledJacobianDet(arma::eye(d - 1, d - 1));
+            bool valid = measure > 0.0;
+            if (d == 2)
+                valid = valid && fractureLocalBasis(Y, tangent, normal, second, Rm);
+            else if (valid)
+                fillFractureRoationMatrix(element, segment, Jc, Rm);
+            if (!mats.coupled->checkPointValues(element, &parent, g))
+                return false;
+            if (!valid || !(mats.coupled->normalElasticStiffness(element, &parent, g) > 0.0)) {
+                logger().log(ErrorLevel, QStringLiteral("%1: Invalid fracture segment or stiffness in element %2.")
+                                             .arg(plugin())
+                                             .arg(element->id() + 1));
+                return false;
+            }
+            // d x nc, along the piece: the metric (1 x 1 or 2 x 2) inverted in closed form.
+            if (metric.n_rows == 1) {
+                Bc = Jc.t() * dN;
+                Bc /= metric(0, 0);
+            } else {
+                const double det2 = metric(0, 0) * metric(1, 1) - metric(0, 1) * metric(1, 0);
+                const arma::mat::fixed<2, 2> inverse{{metric(1, 1) / det2, -metric(0, 1) / det2},
+                                                     {-metric(1, 0) / det2, metric(0, 0) / det2}};
+                Bc = Jc.t() * (inverse * dN);
+            }
+            nrm = Rm.row(d - 1).t();
+            const double tc = width ? width->scalarValueAt(element, &parent, g) : 1.0;
+            const double dA = measure * omega * tc;
+            const double ft = spMax->scalarValueAt(element, &parent, g);
+            linear->shapeValues(parent, N);
+            shape->jacobian(parent, s.X, J, true);
+            shape->shapeCartesianPartialsFromJacobian(parent, J, G, true);
+            if (!fillEnhancedDisplacementMatrix(element, data, map, Level::Top, k, N, tips, Nutop) ||
+                !fillEnhancedPressureVector(element, data, map, Level::Top, k, N, Nptop) ||
+                !fillEnhancedDisplacementMatrix(element, data, map, Level::Bottom, k, N, tips, Nubot) ||
+                !fillEnhancedPressureVector(element, data, map, Level::Bottom, k, N, Npbot) ||
+                !fillEnhancedDisplacementMatrix(element, data, map, Level::Jump, k, N, tips, NuJ) ||
+                !fillEnhancedStrainMatrix(element, data, map, Level::Mid, k, G, tips, BuJ) ||
+                !fillEnhancedPressureVector(element, data, map, Level::Jump, k, N, NpJ) ||
+                !fillEnhancedGradientMatrix(element, data, map, Level::Mid, k, G, BpJ))
+                return false;
+            jump = NuJ * s.U;
+            const double beta = thermal ? mats.coupled->solidThermalExpansion(element, &parent, g) / 3.0 : 0.0;
+            const double Tfc = thermal ? arma::dot(Nc, xf) : 0.0;
+            // The jump less the thermal expansion, a length less a strain, as the
+            // formulation gives it.
+            if (thermal)
+                jump -= (beta * Tfc) * ones;
+            wloc = Rm * jump;
+            const double an = wloc(d - 1);
+            double ap = an;
+            if ((thermal || multi) && !aperture(element, mats, parent, g, an, ap))
+                return false;
+            mp->ip = g;
+            const double lkTop = mats.coupled->leakoffTop(element, &parent, g);
+            const double lkBot = mats.coupled->leakoffBottom(element, &parent, g);
+            double Swf = 0.0, krwf = 0.0, krnf = 0.0;
+            if (multi) {
+                const arma::vec h{biot(mats, element, parent, g) * arma::dot(Nc, xf)};
+                if (!calcSaturationAndRelPermeability(element, parent, g, h, Swf, krwf, krnf))
+                    return false;
+            }
+            if (s.wantC) {
+                fillCouplingCrackHydMecMatrix(element, parent, g, A, Nc, BuJ, dA, an, B, nrm, NuJ);
+                trace("fillCouplingCrackHydMecMatrix");
+                B -= A;
+                addBlock(C, fPos, s.uPos, B);
+                if (multi) {
+                    addBlock(C, fxPos, s.uPos, B, 1.0 - Swf);
+                    fillCrackStorageCompMatrixMP(element, parent, g, Sff, Sfg, Sgg, Sgf, Nc, dA, Swf, ap);
+                    addBlock(C, fPos, fPos, Sff);
+                    addBlock(C, fPos, fxPos, Sfg);
+                    addBlock(C, fxPos, fPos, Sgf);
+                    addBlock(C, fxPos, fxPos, Sgg);
+                    trace("fillStorageCompMatrix");
+                }
+                if (thermal) {
+                    fillCrackHeatCapacityMatrix(element, parent, g, Cth, Nc, dA, ap);
+                    trace("fillCrackHeatCapacityMatrix");
+                    fillCrackThermalExpansionMatrix(element, parent, g, Eth, Nc, dA, ap);
+                    trace("fillCrackThermalExpansionMatrix");
+                    addBlock(C, fPos, fxPos, Eth);
+                    addBlock(C, fxPos, fxPos, Cth);
+                }
+                trace("assemblyCrackDampingMatrix");
+            }
+            if (!s.wantK && !s.wantR)
+                continue;
+            fillCouplingCrackMecHydMatrix(element, parent, g, dA, Nc, L, nrm, NuJ);
+            trace("fillCouplingCrackMecHydMatrix");
+            const double kf = mats.coupled->fractureTransmissivity(element, &parent, g, an, noCubicLaw);
+            if (multi) {
+                const double kn = mats.coupled->nonWettingFractureTransmissivity(element, &parent, g, an, noCubicLaw);
+                gram(Hc, (kf * krwf + kn * krnf) * dA, Bc);
+                gram(Hcn, kn * krnf * dA, Bc);
+            } else {
+                gram(Hc, kf * dA, Bc);
+            }
+            outer(Lpp, dA * lkTop, Nptop, Nptop);
+            addOuter(Lpp, dA * lkBot, Npbot, Npbot);
+            outer(Lpc, dA * lkTop, Nptop, Nc);
+            addOuter(Lpc, dA * lkBot, Npbot, Nc);
+            outer(Lcc, dA * (lkTop + lkBot), Nc, Nc);
+            if (thermal) {
+                fillCrackConductivityMatrix(element, parent, g, KTc, Bc, dA, ap);
+                trace("fillFlowMatrix");
+                const double h = mats.coupled->solidThermalConductivity(element, &parent, g) / (0.5 * ap);
+                outer(W, h * dA, Nptop, Nptop);
+                addOuter(W, h * dA, Npbot, Npbot);
+                outer(Vx, h * dA, Nptop, Nc);
+                addOuter(Vx, h * dA, Npbot, Nc);
+                // Both faces give to the fracture (a single h dA Nc Nc^T would
+                // pull Tf to twice the faces' temperature): the exchange blocks
+                // then vanish at a uniform temperature.
+                outer(Sx, 2.0 * h * dA, Nc, Nc);
+            }
+            auto local = [&](int code, arma::vec& out) {
+                const double* values = mp->savedAc(code)->valueAt(element, g, &parent);
+                v = arma::vec(const_cast<double*>(values), arma::uword(ns));
+                mapFractureComponents(v, out, true);
+            };
+            LpcT = Lpc.t();
+            if (s.wantK) {
+                local(OvpMechanicPoint::newStress, tl);
+                local(OvpMechanicPoint::oldStrain, w0);
+                if (cohesive) {
+                    fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, wloc, tl, Rm, Dg, ft, open);
+                    trace("fillCohesiveCrackStiffnessMatrix");
+                } else {
+                    fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, tl, w0, wloc, Rm, Dg, open);
+                    trace("fillNaturalCrackStiffnessMatrix");
+                }
+                DgN = Dg * NuJ;
+                Kc = NuJ.t() * DgN;
+                addBlock(K, s.uPos, fPos, L, -1.0);
+                addBlock(K, s.uPos, s.uPos, Kc, dA);
+                const double twice = multi ? 2.0 : 1.0;
+                addBlock(K, s.pPos, fPos, Lpc, -twice);
+                addBlock(K, fPos, s.pPos, LpcT, -twice);
+                addBlock(K, s.pPos, s.pPos, Lpp, twice);
+                addBlock(K, fPos, fPos, Lcc, twice);
+                addBlock(K, fPos, fPos, Hc);
+                if (multi) {
+                    addBlock(K, s.uPos, fxPos, L, -(1.0 - Swf));
+                    for (const auto& [rows, cols] : {std::make_pair(&s.pPos, &fxPos), std::make_pair(&s.xPos, &fPos),
+                                                     std::make_pair(&s.xPos, &fxPos)}) {
+                        addBlock(K, *rows, *cols, Lpc, -1.0);
+                        addBlock(K, *cols, *rows, LpcT, -1.0);
+                    }
+                    addBlock(K, s.pPos, s.xPos, Lpp, -1.0);
+                    addBlock(K, s.xPos, s.xPos, Lpp);
+                    addBlock(K, s.xPos, s.pPos, Lpp);
+                    addBlock(K, fPos, fxPos, Lcc, -1.0);
+                    addBlock(K, fPos, fxPos, Hcn, -1.0);
+                    addBlock(K, fxPos, fPos, Hcn);
+                    addBlock(K, fxPos, fPos, Lcc);
+                    addBlock(K, fxPos, fxPos, Hcn);
+                    addBlock(K, fxPos, fxPos, Lcc);
+                }
+                if (thermal) {
+                    // The jump's thermal part: d t / d Tf = -Dg 1 (beta / 3) Nc^T.
+                    Dg1 = Dg * ones;
+                    weightedOuter(KuTc, beta * dA, NuJ, Dg1.memptr(), Nc, false);
+                    addBlock(K, s.uPos, fxPos, KuTc, -1.0);
+                    addBlock(K, s.xPos, s.xPos, W);
+                    addBlock(K, s.xPos, fxPos, Vx, -1.0);
+                    VxT = Vx.t();
+                    addBlock(K, fxPos, s.xPos, VxT, -1.0);
+                    addBlock(K, fxPos, fxPos, KTc);
+                    addBlock(K, fxPos, fxPos, Sx);
+                }
+                trace("assemblyCrackStiffnessMatrix");
+            }
+            if (s.wantR) {
+                mapFractureComponents(v, wloc, false);
+                mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, g, v.memptr());
+                local(OvpMechanicPoint::oldStress, t0);
+                local(OvpMechanicPoint::oldStrain, w0);
+                if (cohesive) {
+                    fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, wloc, t0, Rm, Dg, ft, open);
+                    cohesiveFractureReturnMapping(element, t0, Dl, wloc, w0, tl, Rm, tr, ft, open, parent, g);
+                    trace("cohesiveFractureReturnMapping");
+                } else {
+                    fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, t0, w0, wloc, Rm, Dg, open);
+                    naturalFractureReturnMapping(element, data, t0, Dl, wloc, w0, tl, Rm, tr, open, k, parent, g);
+                    trace("naturalFractureReturnMapping");
+                }
+                Fcu.zeros();
+                addProduct(Fcu, dA, NuJ, tr, true);
+                addProduct(Fcu, -1.0, L, pf);
+                rp.zeros();
+                rf.zeros();
+                addProduct(rp, 1.0, Lpp, s.p);
+                addProduct(rp, -1.0, Lpc, pf);
+                addProduct(rf, 1.0, Hc, pf);
+                addProduct(rf, 1.0, Lcc, pf);
+                addProduct(rf, -1.0, Lpc, s.p, true);
+                if (multi) {
+                    // Twice the leak-off of the single-phase case, less the
+                    // capillary parts.
+                    addProduct(Fcu, -(1.0 - Swf), L, xf);
+                    rp *= 2.0;
+                    addProduct(rp, -1.0, Lpp, s.x);
+                    addProduct(rp, -1.0, Lpc, xf);
+                    addProduct(rf, 1.0, Lcc, pf);
+                    addProduct(rf, -1.0, Lpc, s.p, true);
+                    addProduct(rf, -1.0, Hcn, xf);
+                    addProduct(rf, -1.0, Lcc, xf);
+                    addProduct(rf, -1.0, Lpc, s.x, true);
+                    rx.zeros();
+                    rfx.zeros();
+                    for (const arma::vec* v : {&s.p, &s.x}) {
+                        addProduct(rx, 1.0, Lpp, *v);
+                        addProduct(rfx, -1.0, Lpc, *v, true);
+                    }
+                    for (const arma::vec* v : {&pf, &xf}) {
+                        addProduct(rx, -1.0, Lpc, *v);
+                        addProduct(rfx, 1.0, Hcn, *v);
+                        addProduct(rfx, 1.0, Lcc, *v);
+                    }
+                    addVector(R, s.xPos, rx);
+                    addVector(R, fxPos, rfx);
+                }
+                addVector(R, s.pPos, rp);
+                addVector(R, fPos, rf);
+                if (thermal) {
+                    rx.zeros();
+                    rfx.zeros();
+                    addProduct(rx, 1.0, W, s.x);
+                    addProduct(rx, -1.0, Vx, xf);
+                    addProduct(rfx, 1.0, KTc, xf);
+                    addProduct(rfx, 1.0, Sx, xf);
+                    addProduct(rfx, -1.0, Vx, s.x, true);
+                    addVector(R, s.xPos, rx);
+                    addVector(R, fxPos, rfx);
+                }
+                addVector(R, s.uPos, Fcu);
+                mapFractureComponents(v, tl, false);
+                mp->savedAc(OvpMechanicPoint::newStress)->setValue(element, g, v.memptr());
+                trace("assemblyCrackInternalForceVector");
+            }
+        }
+    }
+    return true;
+}

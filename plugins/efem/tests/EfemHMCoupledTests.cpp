@@ -1,0 +1,1166 @@
+// The enriched hydro-mechanics on one or two cells: the layouts of uncut
+// and cut elements, the element positions, the per-point blocks against
+// hand-computed values, and the uncut element against the solid plugin's
+// element and its own linearity (R = K x).
+
+#include "tests/EfemModelFixture.h"
+
+#include "mesh/EfemEnrichedElementData.h"
+#include "mesh/EfemSubElement.h"
+#include "physics/EfemHMCoupled.h"
+
+#include "assembly/OvpFemMatrixSet.h"
+#include "assembly/OvpFemVectorSet.h"
+#include "hydraulics/OvpHydraulic.h"
+#include "log/OvLogCategory.h"
+#include "materials/OvpMechanicPoint.h"
+#include "mechanics/OvpMechanicalPhysics.h"
+#include "mesh/OvMesh.h"
+#include "model/OvGaussAccessor.h"
+#include "model/OvElementDof.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+#include "model/OvValueAccessor.h"
+#include "unit/Unit.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// K, C and both force vectors of one element.
+struct CoupledSets {
+    explicit CoupledSets(int n)
+    {
+        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR),
+                          int(OVP_FEM_INTERNAL_FORCE_VECTOR));
+        vectors.adjustSizes(0, 0, 128);
+        vectors.prepareSet(n);
+        matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 2, int(OVP_FEM_K_MATRIX), int(OVP_FEM_C_MATRIX));
+        matrices.adjustSizes(0, 128, false);
+        matrices.prepareSet(n);
+    }
+    arma::mat K() { return matrices.matrix(OVP_FEM_K_MATRIX); }
+    arma::mat C() { return matrices.matrix(OVP_FEM_C_MATRIX); }
+    arma::vec F() { return vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR); }
+    OvpFemVectorSet vectors;
+    OvpFemMatrixSet matrices;
+};
+
+const QByteArray kProperties =
+    "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'K', unit = 'm/s' }, "
+    "{ id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, { id = 'Kww', unit = 'kPa' }, { id = 'SPMax', unit = 'kPa' }, "
+    "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' }, "
+    "{ id = 'Gap', unit = 'm' }, { id = 'Ufw', unit = 'kPa*s' }, { id = 'Lkt', unit = 'm/(kPa*s)' }, "
+    "{ id = 'Lkb', unit = 'm/(kPa*s)' }, { id = 'Cf', unit = 'kPa' }, { id = 'Phif', unit = 'rad' }, "
+    "{ id = 'Psif', unit = 'rad' }, { id = 'Tcut', unit = 'kPa' }, { id = 'Bts', unit = '1/K' }, "
+    "{ id = 'Kts', unit = 'W/(m.K)' }, { id = 'rhos', unit = 'kg/m3' }, { id = 'cts', unit = 'J/(kg.K)' }, "
+    "{ id = 'Siw' }, { id = 'Srw' }, { id = 'Pbb', unit = 'kPa' }, { id = 'Ufnw', unit = 'kPa*s' }, "
+    "{ id = 'gnw', unit = 'kN/m3' }, { id = 'Kim', unit = 'm2' }";
+const QByteArray kValues = "E = 1000, nu = 0.25, h = 0.5, K = 1e-5, gw = 10, Pht = 0.2, Kww = 2.2e6, SPMax = 100, "
+                           "Kn = 1e6, Ks = 1e5, Gf = 0.1, Gap = 1e-3, Ufw = 1e-6, Lkt = 0, Lkb = 0, Cf = 10, Phif = 0.5235987755982988, Psif = 0, Tcut = 50, "
+                           "Bts = 3e-5, Kts = 2, rhos = 2000, cts = 1000, Siw = 0.3, Srw = 0.2, Pbb = 10, "
+                           "Ufnw = 2e-5, gnw = 8, Kim = 1e-12";
+
+// A solid mesh 's' and an enriched one 'e' of the same cells, with the
+// solid physics 'solid' and the coupled one 'p'.
+QByteArray coupledModel(const QByteArray& nodes, const QByteArray& cells, const QByteArray& cellType = "quad4",
+                        const QByteArray& extra = "", const QByteArray& bcs = "", const QByteArray& options = "")
+{
+    const QByteArray geometry = "coordinateDim = 2, coordinateUnit = 'm', cellProperties = { 'mat' }, nodeData = {" +
+                                nodes + "}, cellData = {{ cellType = '" + cellType +
+                                "', cellGroup = 'all', mat = 1, cellList = {" + cells + "} }}";
+    return "Simulation{ name = 'hm', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
+           "StateVar{ id = 'P', unit = 'kPa' }\nStateVar{ id = 'Pa1', unit = 'kPa' }\n"
+           "StateVar{ id = 'Pf', unit = 'kPa', affectedNodes = 'both' }\nStateVar{ id = 'T', unit = 'K' }\n"
+           "StateVar{ id = 'Pa2', unit = 'kPa' }\nStateVar{ id = 'Ta1', unit = 'K' }\n"
+           "StateVar{ id = 'Td', unit = 'K', affectedNodes = 'both' }\nStateVar{ id = 'Pa3', unit = 'kPa' }\n"
+           "StateVar{ id = 'Pfnw', unit = 'kPa', affectedNodes = 'both' }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {" + kProperties +
+           "}, values = {{ id = 'one', " + kValues + " }} }\n"
+           "Mesh{ id = 's', typeName = 'OrvaMesh.elem', stateVars = { 'u' }, " + geometry + " }\n"
+           "Mesh{ id = 'e', typeName = 'Efem.mesh', useGhostNodes = true, "
+           "stateVars = { 'u', 'a1', 'P', 'Pa1', 'Pf', 'T', 'Pa2', 'Ta1', 'Td', 'Pa3', 'Pfnw' }, " + geometry + extra + " }\n" + bcs +
+           "PhysicalMethod{ id = 'solid', typeName = 'SolidFemPhysics.PlaneStrain', type = 'fem', mesh = 's', "
+           "materials = 'elastic' }\n"
+           "PhysicalMethod{ id = 'p', typeName = 'Efem.HydroMechanic', type = 'fem', mesh = 'e', "
+           "materials = 'poroElastic'" + options + (bcs.isEmpty() ? QByteArray() : QByteArray(", boundaryConditions = { 'q', 'f' }")) +
+           " }\n";
+}
+
+const QByteArray kSquare = "{0,0},{1,0},{1,1},{0,1}";
+
+class EfemHMCoupledModel : public EfemMeshModel
+{
+protected:
+    bool loadModel(const QByteArray& text) { return model.loadModel(OvModelHarness::withScript(text, "")); }
+    OvpFemPhysics* physics(const char* id) const
+    {
+        return dynamic_cast<OvpFemPhysics*>(model.data()->solutionData()->physics().value(id));
+    }
+    EfemHMCoupled* coupled() const { return dynamic_cast<EfemHMCoupled*>(physics("p")); }
+    const OvElement* cell(const char* mesh, int i) const
+    {
+        return static_cast<const OvElement*>(static_cast<OvCellMesh*>(model.mesh(mesh))->cell(i));
+    }
+    void setValues(const char* mesh, const char* id, const arma::vec& v, int width)
+    {
+        std::unique_ptr<OvValueAccessor> acc(model.mesh(mesh)->nodeValueAccessor(id, Unit(), logger));
+        ASSERT_NE(acc, nullptr);
+        for (arma::uword i = 0; i * width < v.n_elem; ++i)
+            acc->setValue(int(i), v.memptr() + i * width);
+    }
+    OvLogCategory logger{QStringLiteral("test.efem")};
+};
+
+// Per node [u, u, P]; the thermal and two-phase layouts add T or Pa2; both
+// options on are refused with a message.
+TEST_F(EfemHMCoupledModel, UncutLayoutsFollowTheMeshOptions)
+{
+    ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}"))) << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    const OvElement* e = cell("e", 0);
+    const QList<int> u{p->baseDof(EfemHMCoupled::U), p->baseDof(EfemHMCoupled::U) + 1};
+    struct Case {
+        bool multi, thermal;
+        QList<int> node;
+    } const cases[] = {
+        {false, false, u + QList<int>{p->baseDof(EfemHMCoupled::P)}},
+        {false, true, u + QList<int>{p->baseDof(EfemHMCoupled::P), p->baseDof(EfemHMCoupled::T)}},
+        {true, false, u + QList<int>{p->baseDof(EfemHMCoupled::P), p->baseDof(EfemHMCoupled::Pa2)}},
+    };
+    for (const Case& c : cases) {
+        efem()->setOptionCopies(false, c.multi, c.thermal, 0);
+        const OvElementDof* map = p->dofMapping(e);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map, p->dofMapping(e));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(map->nodeDofList(i), c.node);
+    }
+    efem()->setOptionCopies(false, true, true, 0);
+    EXPECT_EQ(p->dofMapping(e), nullptr);
+    EXPECT_TRUE(model.logged("Efem: multiPhasic and nonIsoThermal can not be combined.")) << model.log();
+    CoupledSets sets(12);
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemError);
+}
+
+// Regular positions of a tri3; enriched positions of a quad4 with two
+// levels on every node and two ghost nodes.
+TEST_F(EfemHMCoupledModel, ElementPositions)
+{
+    ASSERT_TRUE(loadModel(coupledModel("{0,0},{1,0},{0,1}", "{1,2,3}", "tri3"))) << model.log();
+    QList<int> u, p, g;
+    coupled()->fillDofIndexPosition(cell("e", 0), u, p);
+    EXPECT_EQ(u, (QList<int>{0, 1, 3, 4, 6, 7}));
+    EXPECT_EQ(p, (QList<int>{2, 5, 8}));
+
+    OvModelHarness cut(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(cut.loadModel(OvModelHarness::withScript(
+        coupledModel(kSquare, "{1,2,3,4, ghostNodes = {1,2}}", "quad4", ", ghostData = {{0.5,0},{0.5,1}}"), "")))
+        << cut.log();
+    auto* physics = dynamic_cast<EfemHMCoupled*>(cut.data()->solutionData()->physics().value("p"));
+    auto* m = dynamic_cast<EfemOrvaMesh*>(cut.mesh("e"));
+    EfemElement* e = m->element(0);
+    ASSERT_TRUE(m->createEnrichedData(e));
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    ASSERT_NE(data, nullptr);
+    data->setCutPointCount(1, 0);
+    data->appendElementMatrix(arma::mat{{0.0, 1.0}});
+    physics->fillEnhancedDof(e, u, p, g);
+    EXPECT_EQ(u, (QList<int>{0, 1, 2, 3, 6, 7, 8, 9, 12, 13, 14, 15, 18, 19, 20, 21}));
+    EXPECT_EQ(p, (QList<int>{4, 5, 10, 11, 16, 17, 22, 23}));
+    EXPECT_EQ(g, (QList<int>{24, 25}));
+    const OvElementDof* map = physics->dofMapping(e);
+    ASSERT_NE(map, nullptr) << cut.log();
+    EXPECT_EQ(map->numDof(), 26);
+    EXPECT_EQ(map->nodeDofList(4), QList<int>{physics->baseDof(EfemHMCoupled::Pf)});
+}
+
+// phi 0.2, Kw 2.2e6 kPa, no Kss: 1/M = 0.2 / 2.2e6 = 9.0909e-8 1/kPa; the
+// storage is w (1/M) Np Np^T, lumped ("useConsistentMatrix" false)
+// diag(w (1/M) N_i); Q = Qt^T = w Bu^T m Np^T; H =
+// (w / gw) Bp^T Kh Bp with Kh = 1e-5 I.
+TEST_F(EfemHMCoupledModel, PointBlocks)
+{
+    ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}", "quad4", "", "", ", useConsistentMatrix = false")))
+        << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    const OvElement* e = cell("e", 0);
+    const arma::vec xi{0.2, -0.4};
+    const arma::vec Np{0.1, 0.2, 0.3, 0.4};
+    const double w = 0.7;
+    arma::mat S(4, 4);
+    p->fillStorageCompMatrix(e, xi, 0, S, Np, w);
+    const double inverseM = 0.2 / 2.2e6;
+    EXPECT_NEAR(inverseM, 9.0909e-8, 1e-12);
+    EXPECT_LE(arma::abs(S - arma::diagmat(w * inverseM * Np)).max(), 1e-22) << S;
+    {
+        OvModelHarness consistent(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(consistent.loadModel(OvModelHarness::withScript(coupledModel(kSquare, "{1,2,3,4}"), "")));
+        auto* c = dynamic_cast<EfemHMCoupled*>(consistent.data()->solutionData()->physics().value("p"));
+        c->fillStorageCompMatrix(static_cast<const OvElement*>(static_cast<OvCellMesh*>(consistent.mesh("e"))->cell(0)),
+                                 xi, 0, S, Np, w);
+        EXPECT_LE(arma::abs(S - w * inverseM * Np * Np.t()).max(), 1e-22);
+    }
+    arma::mat Bu(4, 8, arma::fill::zeros);
+    for (arma::uword c = 0; c < 8; ++c) {
+        Bu(0, c) = 0.1 * (c + 1);
+        Bu(1, c) = -0.05 * c;
+        Bu(3, c) = 0.3;
+    }
+    arma::mat Q(8, 4), Qt(4, 8);
+    p->fillCouplingMecHydMatrix(e, xi, 0, Q, Np, Bu, w);
+    p->fillCouplingHydMecMatrix(e, xi, 0, Qt, Np, Bu, w);
+    const arma::vec m{1, 1, 1, 0};
+    EXPECT_LE(arma::abs(Q - w * Bu.t() * m * Np.t()).max(), 1e-12);
+    EXPECT_LE(arma::abs(Qt - Q.t()).max(), 1e-15);
+    const arma::mat Bp{{0.5, -0.5, 0.2, -0.2}, {0.1, 0.3, -0.3, -0.1}};
+    arma::mat H(4, 4);
+    p->fillFlowMatrix(e, xi, 0, H, Bp, w);
+    EXPECT_LE(arma::abs(H - (w / 10.0) * 1e-5 * Bp.t() * Bp).max(), 1e-18);
+    arma::vec s(4);
+    ASSERT_TRUE(p->fillPorePressureStress(e, xi, 0, s, Np, arma::vec{10, 20, 30, 40}));
+    EXPECT_LE(arma::abs(s - 30.0 * m).max(), 1e-12);
+    double tolerance = 1e-6;
+    QList<int> nodes{5, 3, 3, 9};
+    EXPECT_TRUE(p->sortUniqueNodes(nodes, tolerance));
+    EXPECT_EQ(nodes, (QList<int>{3, 5, 9}));
+}
+
+// A distorted uncut quad4: the displacement block of K is the solid
+// plugin's element; the element is linear, R = K x with x = (u, p), K is
+// not symmetric (-Q in the displacement rows, Q^T in C's pressure rows).
+TEST_F(EfemHMCoupledModel, UncutElementIsTheSolidElementWithFlow)
+{
+    ASSERT_TRUE(loadModel(coupledModel("{0,0},{2,0.2},{2.3,1.7},{-0.2,1.2}", "{1,2,3,4}"))) << model.log();
+    auto* solid = physics("solid");
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    const OvElement* se = cell("s", 0);
+    const OvElement* ee = cell("e", 0);
+    arma::vec u(8), pressure(4);
+    for (int i = 0; i < 8; ++i)
+        u(i) = 1e-3 * std::sin(1.0 + 2.3 * i);
+    for (int i = 0; i < 4; ++i)
+        pressure(i) = 10.0 * std::cos(0.7 * i);
+    setValues("s", "u", u, 2);
+    setValues("e", "u", u, 2);
+    setValues("e", "P", pressure, 1);
+    CoupledSets a(8), b(12);
+    ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(b.matrices, b.vectors));
+    ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << model.log();
+    ASSERT_EQ(p->fillElementData(ee, b.matrices, b.vectors), OvpFemPhysics::FemOk) << model.log();
+    QList<int> uPos, pPos;
+    p->fillDofIndexPosition(ee, uPos, pPos);
+    const arma::uvec U = arma::conv_to<arma::uvec>::from(std::vector<int>(uPos.begin(), uPos.end()));
+    const arma::uvec P = arma::conv_to<arma::uvec>::from(std::vector<int>(pPos.begin(), pPos.end()));
+    const arma::mat K = b.K(), C = b.C(), Ks = a.K();
+    EXPECT_LE(arma::abs(K.submat(U, U) - Ks).max(), 1e-12 * arma::abs(Ks).max());
+    arma::vec x(12);
+    x(U) = u;
+    x(P) = pressure;
+    EXPECT_LE(arma::abs(K * x - b.F()).max(), 1e-10 * arma::abs(b.F()).max());
+    EXPECT_LE(arma::abs(K.submat(U, P) + C.submat(P, U).t()).max(), 1e-15);
+    EXPECT_GT(arma::abs(K.submat(U, P)).max(), 0.0);
+    EXPECT_LE(arma::abs(K.submat(P, U)).max(), 0.0);
+    EXPECT_LE(arma::abs(C.submat(U, U)).max(), 0.0);
+    // No per-point lines at the default log levels.
+    EXPECT_FALSE(model.logged("at EFEM HMCoupled after")) << model.log();
+}
+
+// A nodal pore flow of 2.0 is gathered as -2.0; a nodal force keeps its sign.
+TEST_F(EfemHMCoupledModel, NodalFlowsAreNegated)
+{
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node pore flow', mesh = 'e', properties = {{ id = 'qw', unit = 'm3/s' }}, "
+        "nodeValues = {{2, 2.0}} }\n"
+        "BoundaryCondition{ id = 'f', type = 'node concentrated forces', mesh = 'e', properties = {{ id = 'f', unit = "
+        "'kN', dim = 2 }}, nodeValues = {{3, {0, 5.0}}} }\n";
+    ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}", "quad4", "", bcs))) << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    QList<int> nodes, dofs;
+    QList<double> values;
+    ASSERT_TRUE(p->fixedNodalForcesBc(nodes, dofs, values));
+    const int flow = nodes.indexOf(1);
+    ASSERT_GE(flow, 0);
+    EXPECT_EQ(dofs[flow], p->baseDof(EfemHMCoupled::P));
+    EXPECT_DOUBLE_EQ(values[flow], -2.0);
+    EXPECT_TRUE(values.contains(5.0));
+}
+
+}  // namespace
+
+namespace {
+
+// The unit square cut at x = 1/2 by a fracture piece between its ghost
+// nodes (0.5, 0) and (0.5, 1): sides -1 left, +1 right, top face the left
+// one (tangent +y, normal -x), enrichment number 1. Element vector per
+// node [ux, uy, ax, ay, P, Pa1], then Pf of both ghost nodes.
+class EfemHMCutModel : public EfemHMCoupledModel
+{
+protected:
+    void load(const QByteArray& leakoff, bool thermal = false, double enrichment = 1, bool multi = false)
+    {
+        QByteArray model = coupledModel(kSquare, "{1,2,3,4, ghostNodes = {1,2}}", "quad4",
+                                        ", ghostData = {{0.5,0},{0.5,1}}" +
+                                            QByteArray(multi ? ", gaussAttributes = {{ id = 'Sw' }}" : ""),
+                                        "", multi ? ", gaussAttributes = { Sw = 'Sw' }" : "");
+        model.replace("Lkt = 0, Lkb = 0", "Lkt = " + leakoff + ", Lkb = " + leakoff);
+        ASSERT_TRUE(loadModel(model)) << this->model.log();
+        p = coupled();
+        ASSERT_NE(p, nullptr) << this->model.log();
+        m = efem();
+        e = m->element(0);
+        m->setOptionCopies(true, multi, thermal, 0);
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0),
+                  0);
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0),
+                  1);
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0, 0}, {-1, 1}}), 0), 2);
+        data = m->enrichedData(e);
+        data->numRegularSubElements = 2;
+        data->appendElementMatrix(arma::mat{{0, enrichment}});
+        data->setCutPointCount(1, 0);
+        data->setNodeLists({{-1}, {1}, {1}, {-1}});
+        for (int q = 0; q < data->rule->numPoints(); ++q)
+            data->appendFractureNodeList({{data->rule->subElementIndex(q) == 0 ? -1 : 1}});
+        data->appendTopNodeList({{-1}});
+        data->appendBottomNodeList({{1}});
+        data->appendFractureSegment(arma::mat{{0, 1, 2}}, true);
+        data->addSidePair(0, 0, true);
+        data->addFlag(false, true);
+        if (enrichment != 1)
+            return;
+        const OvElementDof* map = p->dofMapping(e);
+        ASSERT_NE(map, nullptr) << this->model.log();
+        ASSERT_EQ(map->numDof(), thermal || multi ? 36 : 26);
+    }
+    void setState(const arma::vec& x)
+    {
+        std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger)),
+            a(m->nodeValueAccessor("a1", Unit(), logger)), P(m->nodeValueAccessor("P", Unit(), logger)),
+            Pa(m->nodeValueAccessor("Pa1", Unit(), logger)), Pf(m->nodeValueAccessor("Pf", Unit(), logger));
+        for (int i = 0; i < 4; ++i) {
+            const int node = e->nodeIndex(i);
+            u->setValue(node, x.memptr() + 6 * i);
+            a->setValue(node, x.memptr() + 6 * i + 2);
+            P->setValue(node, x.memptr() + 6 * i + 4);
+            Pa->setValue(node, x.memptr() + 6 * i + 5);
+        }
+        int all[6];
+        e->nodes(all, true);
+        for (int g = 0; g < 2; ++g)
+            Pf->setValue(all[4 + g],
+                         x.memptr() + 24 + g);
+    }
+    // K and the internal forces at x.
+    void element(const arma::vec& x, arma::mat& K, arma::vec& R)
+    {
+        setState(x);
+        CoupledSets sets(26);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+        K = sets.K();
+        R = sets.F();
+    }
+    // The fracture points' old values: the jump w (shear, normal) and the traction t.
+    void setOldState(const arma::vec& w, const arma::vec& t)
+    {
+        OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+        const EfemSubElement* crack = data->subElements[2];
+        const double strain[4] = {0, w(1), 0, w(0)}, stress[4] = {0, t(1), 0, t(0)};
+        for (int q = 0; q < crack->numGaussPoints; ++q) {
+            mp->savedAc(OvpMechanicPoint::oldStrain)->setValue(e, crack->firstGaussPoint + q, strain);
+            mp->savedAc(OvpMechanicPoint::oldStress)->setValue(e, crack->firstGaussPoint + q, stress);
+        }
+    }
+    // The new values as the old ones: the state the last call computed converged.
+    void accept()
+    {
+        OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+        const EfemSubElement* crack = data->subElements[2];
+        for (int q = 0; q < crack->numGaussPoints; ++q) {
+            const int g = crack->firstGaussPoint + q;
+            for (auto codes : {std::make_pair(OvpMechanicPoint::newStrain, OvpMechanicPoint::oldStrain),
+                               std::make_pair(OvpMechanicPoint::newStress, OvpMechanicPoint::oldStress)}) {
+                const arma::vec v(mp->savedAc(codes.first)->valueAt(e, g, nullptr), 4);
+                mp->savedAc(codes.second)->setValue(e, g, v.memptr());
+            }
+        }
+    }
+    // Nodal values with a jump (dx, dy) = a1: the fracture's local jump is (-2 dy, 2 dx).
+    arma::vec state(double dx, double dy) const
+    {
+        arma::vec x(26);
+        for (int i = 0; i < 4; ++i) {
+            x(6 * i) = 1e-5 * std::sin(1.0 + i);
+            x(6 * i + 1) = 1e-5 * std::cos(2.0 + i);
+            x(6 * i + 2) = dx;
+            x(6 * i + 3) = dy;
+            x(6 * i + 4) = 40.0 + 3.0 * i;
+            x(6 * i + 5) = 2.0 - i;
+        }
+        x(24) = 60.0;
+        x(25) = 45.0;
+        return x;
+    }
+    EfemHMCoupled* p = nullptr;
+    EfemOrvaMesh* m = nullptr;
+    EfemElement* e = nullptr;
+    EfemEnrichedElementData* data = nullptr;
+};
+
+// noCubicLaw, no leak-off: the flow along the piece is w^3 / (12 mu) dp / L
+// per unit width, w = Gap = 1e-3 m, mu = 1e-6 kPa s, L = 1 m, width h = 0.5.
+TEST_F(EfemHMCutModel, FractureFlowIsTheCubicLaw)
+{
+    ASSERT_NO_FATAL_FAILURE(load("0"));
+    arma::vec x(26, arma::fill::zeros);
+    x(24) = 30.0;
+    x(25) = 10.0;
+    arma::mat K;
+    arma::vec R;
+    ASSERT_NO_FATAL_FAILURE(element(x, K, R));
+    const double kf = 1e-9 / (12.0 * 1e-6);
+    EXPECT_NEAR(kf, 8.3333e-5, 1e-9);
+    EXPECT_NEAR(R(24), 0.5 * kf * 20.0, 1e-15);
+    EXPECT_NEAR(R(25), -0.5 * kf * 20.0, 1e-15);
+    // Nothing leaks into the rock.
+    const arma::uvec pressures{4, 5, 10, 11, 16, 17, 22, 23};
+    EXPECT_LE(arma::abs(R(pressures)).max(), 1e-15);
+}
+
+// Lkt = Lkb = Lk: the fracture gives Lk (pf - p) per face and unit area to
+// the rock, p the rock pressure at the face.
+TEST_F(EfemHMCutModel, LeakOffExchangesThroughBothFaces)
+{
+    const double Lk = 1e-6, pf = 20.0, pr = 50.0;
+    ASSERT_NO_FATAL_FAILURE(load("1e-6"));
+    arma::vec x(26, arma::fill::zeros);
+    for (int i = 0; i < 4; ++i)
+        x(6 * i + 4) = pr;
+    x(24) = x(25) = pf;
+    arma::mat K;
+    arma::vec R;
+    ASSERT_NO_FATAL_FAILURE(element(x, K, R));
+    const double area = 1.0 * 0.5;
+    EXPECT_NEAR(R(24) + R(25), 2.0 * Lk * (pf - pr) * area, 1e-15);
+    const arma::uvec regular{4, 10, 16, 22};
+    EXPECT_NEAR(arma::accu(R(regular)), -2.0 * Lk * (pf - pr) * area, 1e-15);
+}
+
+// The thermal layout: per node u, a1, P, Pa1, T, Ta1; ghost nodes Pf, Td.
+// A closed fracture (opening below -Gap) keeps a positive heat capacity: its
+// aperture is Gap. Another enrichment number than 1 is refused.
+TEST_F(EfemHMCutModel, ThermalLayoutAndClosedFractureCapacity)
+{
+    ASSERT_NO_FATAL_FAILURE(load("0", true));
+    const OvElementDof* map = p->dofMapping(e);
+    EXPECT_EQ(map->nodeDofList(0),
+              (QList<int>{p->baseDof(EfemHMCoupled::U), p->baseDof(EfemHMCoupled::U) + 1,
+                          p->baseDof(EfemHMCoupled::A1), p->baseDof(EfemHMCoupled::A1) + 1,
+                          p->baseDof(EfemHMCoupled::P), p->baseDof(EfemHMCoupled::Pa1), p->baseDof(EfemHMCoupled::T),
+                          p->baseDof(EfemHMCoupled::Ta1)}));
+    EXPECT_EQ(map->nodeDofList(4), (QList<int>{p->baseDof(EfemHMCoupled::Pf), p->baseDof(EfemHMCoupled::Td)}));
+    QList<int> u, pr, x, g, gx;
+    p->fillEnhancedDof(e, u, pr, x, g, gx);
+    EXPECT_EQ(pr, (QList<int>{4, 5, 12, 13, 20, 21, 28, 29}));
+    EXPECT_EQ(x, (QList<int>{6, 7, 14, 15, 22, 23, 30, 31}));
+    EXPECT_EQ(g, (QList<int>{32, 34}));
+    EXPECT_EQ(gx, (QList<int>{33, 35}));
+
+    // a1 = (-7.5e-4, 0): the opening is 2 dx = -1.5e-3 < -Gap.
+    std::unique_ptr<OvValueAccessor> a(m->nodeValueAccessor("a1", Unit(), logger));
+    const double jump[2] = {-7.5e-4, 0.0};
+    for (int i = 0; i < 4; ++i)
+        a->setValue(e->nodeIndex(i), jump);
+    CoupledSets sets(36);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    const arma::uvec Ft{33, 35};
+    const arma::mat Cf = sets.C()(Ft, Ft);
+    // cT = (1 - phi) rhos cts = 0.8 * 2000 * 1000; aperture Gap 1e-3 m, length 1 m, width 0.5 m.
+    EXPECT_NEAR(arma::accu(Cf), 1.6e6 * 1e-3 * 0.5, 1e-9);
+    EXPECT_GT(arma::eig_sym(arma::symmatu(Cf)).min(), 0.0);
+}
+
+TEST_F(EfemHMCutModel, ThermalKernelRefusesAnotherEnrichment)
+{
+    ASSERT_NO_FATAL_FAILURE(load("0", true, 2));
+    EXPECT_EQ(p->dofMapping(e), nullptr);
+    EXPECT_TRUE(model.logged("Efem: Element 1 has an enrichment layout this kernel does not support.")) << model.log();
+    CoupledSets sets(36);
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemError);
+}
+
+// K against central differences of the internal forces in every entry
+// (u, a, P, Pa1, Pf) at converged states of both laws.
+struct TangentCase {
+    const char* name;
+    bool cohesive;
+    double dx, dy;  // a1; the local jump (-2 dy, 2 dx)
+    bool softening;
+};
+
+class EfemHMCutTangent : public EfemHMCutModel, public ::testing::WithParamInterface<TangentCase>
+{
+};
+
+TEST_P(EfemHMCutTangent, IsTheDerivativeOfTheForces)
+{
+    const TangentCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(load("1e-6"));
+    data->setSidePair(c.cohesive ? 1 : 0, 0, 0);
+    const arma::vec x0 = state(c.dx, c.dy);
+    arma::mat K;
+    arma::vec R;
+    if (c.softening) {
+        // ft 100 kPa, Gf 0.1 kPa m, Ks 1e5 kPa/m.
+        const arma::vec w{-2 * c.dy, 2 * c.dx};
+        setOldState(w, arma::vec{1e5 * w(0), 100.0 * std::exp(-100.0 * w(1) / 0.1)});
+    }
+    // The first call computes the tractions at x0, which the stiffness of
+    // the next one reads.
+    ASSERT_NO_FATAL_FAILURE(element(x0, K, R));
+    if (!c.softening)
+        accept();
+    ASSERT_NO_FATAL_FAILURE(element(x0, K, R));
+    double worst = 0.0;
+    for (arma::uword j = 0; j < 26; ++j) {
+        const bool pressure = j >= 24 || j % 6 >= 4;
+        const double h = pressure ? 1e-3 : 1e-9;
+        arma::vec xp = x0, xm = x0, Rp, Rm;
+        arma::mat scratch;
+        xp(j) += h;
+        xm(j) -= h;
+        ASSERT_NO_FATAL_FAILURE(element(xp, scratch, Rp));
+        ASSERT_NO_FATAL_FAILURE(element(xm, scratch, Rm));
+        worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
+    }
+    EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
+    // Not symmetric: -Q in the displacement rows only.
+    EXPECT_GT(arma::abs(K - K.t()).max(), 1e-3);
+}
+
+// The thermal kernel's tangent (natural closure) against central
+// differences in every entry (u, a1, P, Pa1, T, Ta1, Pf, Td) at a uniform
+// temperature: the fracture's conduction and face exchange, which depend on
+// the aperture but are not linearized in it, vanish there (the exchange only
+// with both faces in Sx, see EfemHMCoupledKernel.cpp).
+TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
+{
+    ASSERT_NO_FATAL_FAILURE(load("1e-6", true));
+    data->setSidePair(0, 0, 0);
+    std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger)),
+        a(m->nodeValueAccessor("a1", Unit(), logger)), P(m->nodeValueAccessor("P", Unit(), logger)),
+        Pa(m->nodeValueAccessor("Pa1", Unit(), logger)), T(m->nodeValueAccessor("T", Unit(), logger)),
+        Ta(m->nodeValueAccessor("Ta1", Unit(), logger)), Pf(m->nodeValueAccessor("Pf", Unit(), logger)),
+        Td(m->nodeValueAccessor("Td", Unit(), logger));
+    auto set = [&](const arma::vec& x) {
+        for (int i = 0; i < 4; ++i) {
+            const int node = e->nodeIndex(i);
+            u->setValue(node, x.memptr() + 8 * i);
+            a->setValue(node, x.memptr() + 8 * i + 2);
+            P->setValue(node, x.memptr() + 8 * i + 4);
+            Pa->setValue(node, x.memptr() + 8 * i + 5);
+            T->setValue(node, x.memptr() + 8 * i + 6);
+            Ta->setValue(node, x.memptr() + 8 * i + 7);
+        }
+        int all[6];
+        e->nodes(all, true);
+        for (int g = 0; g < 2; ++g) {
+            Pf->setValue(all[4 + g], x.memptr() + 32 + 2 * g);
+            Td->setValue(all[4 + g], x.memptr() + 33 + 2 * g);
+        }
+    };
+    auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
+        set(x);
+        CoupledSets sets(36);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+        K = sets.K();
+        R = sets.F();
+    };
+    arma::vec x0(36, arma::fill::zeros);
+    for (int i = 0; i < 4; ++i) {
+        x0(8 * i) = 1e-5 * std::sin(1.0 + i);
+        x0(8 * i + 1) = 1e-5 * std::cos(2.0 + i);
+        x0(8 * i + 2) = -2e-5;
+        x0(8 * i + 3) = 1e-5;
+        x0(8 * i + 4) = 40.0 + 3.0 * i;
+        x0(8 * i + 5) = 2.0 - i;
+        x0(8 * i + 6) = 15.0;
+    }
+    x0(32) = 60.0;
+    x0(34) = 45.0;
+    x0(33) = x0(35) = 15.0;
+    arma::mat K;
+    arma::vec R;
+    ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+    accept();
+    ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+    // At a uniform temperature the fracture exchanges no heat with its faces.
+    EXPECT_LE(std::fabs(R(33)) + std::fabs(R(35)), 1e-9);
+    double worst = 0.0;
+    for (arma::uword j = 0; j < 36; ++j) {
+        const bool field = j >= 32 || j % 8 >= 4;
+        const double h = field ? 1e-3 : 1e-9;
+        arma::vec xp = x0, xm = x0, Rp, Rm;
+        arma::mat scratch;
+        xp(j) += h;
+        xm(j) -= h;
+        ASSERT_NO_FATAL_FAILURE(call(xp, scratch, Rp));
+        ASSERT_NO_FATAL_FAILURE(call(xm, scratch, Rm));
+        worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
+    }
+    // The face exchange cancels terms of h dA T ~ 3e4 in the Td rows: their
+    // differences in u (step 1e-9) carry round-off of some 1e-3.
+    EXPECT_LE(worst, 1e-5 * arma::abs(K).max()) << worst;
+}
+
+// The two-phase kernel's tangent (natural closure) against central
+// differences in every entry (u, a1, P, Pa1, Pa2, Pa3, Pf, Pfnw) where the
+// capillary pressure is negative: Sw = Siw at every point, so the
+// saturation, not linearized, does not change.
+TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
+{
+    ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
+    data->setSidePair(0, 0, 0);
+    std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger)),
+        a(m->nodeValueAccessor("a1", Unit(), logger)), P(m->nodeValueAccessor("P", Unit(), logger)),
+        Pa(m->nodeValueAccessor("Pa1", Unit(), logger)), T(m->nodeValueAccessor("Pa2", Unit(), logger)),
+        Ta(m->nodeValueAccessor("Pa3", Unit(), logger)), Pf(m->nodeValueAccessor("Pf", Unit(), logger)),
+        Td(m->nodeValueAccessor("Pfnw", Unit(), logger));
+    auto set = [&](const arma::vec& x) {
+        for (int i = 0; i < 4; ++i) {
+            const int node = e->nodeIndex(i);
+            u->setValue(node, x.memptr() + 8 * i);
+            a->setValue(node, x.memptr() + 8 * i + 2);
+            P->setValue(node, x.memptr() + 8 * i + 4);
+            Pa->setValue(node, x.memptr() + 8 * i + 5);
+            T->setValue(node, x.memptr() + 8 * i + 6);
+            Ta->setValue(node, x.memptr() + 8 * i + 7);
+        }
+        int all[6];
+        e->nodes(all, true);
+        for (int g = 0; g < 2; ++g) {
+            Pf->setValue(all[4 + g], x.memptr() + 32 + 2 * g);
+            Td->setValue(all[4 + g], x.memptr() + 33 + 2 * g);
+        }
+    };
+    auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
+        set(x);
+        CoupledSets sets(36);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+        K = sets.K();
+        R = sets.F();
+    };
+    arma::vec x0(36, arma::fill::zeros);
+    for (int i = 0; i < 4; ++i) {
+        x0(8 * i) = 1e-5 * std::sin(1.0 + i);
+        x0(8 * i + 1) = 1e-5 * std::cos(2.0 + i);
+        x0(8 * i + 2) = -2e-5;
+        x0(8 * i + 3) = 1e-5;
+        x0(8 * i + 4) = 40.0 + 3.0 * i;
+        x0(8 * i + 5) = 2.0 - i;
+        x0(8 * i + 6) = -5.0 - i;
+        x0(8 * i + 7) = 0.5;
+    }
+    x0(32) = 60.0;
+    x0(34) = 45.0;
+    x0(33) = -4.0;
+    x0(35) = -6.0;
+    arma::mat K;
+    arma::vec R;
+    ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+    accept();
+    ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+    double worst = 0.0;
+    for (arma::uword j = 0; j < 36; ++j) {
+        const bool field = j >= 32 || j % 8 >= 4;
+        const double h = field ? 1e-3 : 1e-9;
+        arma::vec xp = x0, xm = x0, Rp, Rm;
+        arma::mat scratch;
+        xp(j) += h;
+        xm(j) -= h;
+        ASSERT_NO_FATAL_FAILURE(call(xp, scratch, Rp));
+        ASSERT_NO_FATAL_FAILURE(call(xm, scratch, Rm));
+        worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
+    }
+    EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
+    EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Laws, EfemHMCutTangent,
+                         ::testing::Values(TangentCase{"NaturalClosure", false, -2e-5, 1e-5, false},
+                                           TangentCase{"CohesiveClosure", true, -5e-5, 0.0, false},
+                                           TangentCase{"CohesiveSoftening", true, 1e-4, -5e-5, true}),
+                         [](const ::testing::TestParamInfo<TangentCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A free plane-strain element heated by dT (beta 3e-5 1/K, E 1000 kPa, nu
+// 0.25) with u = (1 + nu) (beta / 3) dT x: no in-plane stress, no force,
+// sigma_zz = -E (beta / 3) dT; and R = K x for any state, K[U, T] the
+// derivative of the displacement forces in T.
+TEST_F(EfemHMCoupledModel, HeatedPlaneStrainElementExpandsFreely)
+{
+    ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}"))) << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    efem()->setOptionCopies(false, false, true, 0);
+    const OvElement* e = cell("e", 0);
+    const double dT = 10.0, a = 3e-5 / 3.0 * dT, E = 1000.0, nu = 0.25;
+    const arma::mat X{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    arma::vec u = arma::vectorise(((1 + nu) * a * X).t());
+    setValues("e", "u", u, 2);
+    setValues("e", "T", arma::vec(4, arma::fill::value(dT)), 1);
+    CoupledSets sets(16);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    QList<int> uPos, pPos, tPos;
+    p->fillDofIndexPosition(e, uPos, pPos, tPos);
+    EXPECT_EQ(uPos, (QList<int>{0, 1, 4, 5, 8, 9, 12, 13}));
+    EXPECT_EQ(tPos, (QList<int>{3, 7, 11, 15}));
+    const arma::vec F = sets.F();
+    EXPECT_LE(arma::abs(F).max(), 1e-12);
+    OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+    for (int ip = 0; ip < 4; ++ip) {
+        const arma::vec sigma(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, ip, nullptr), 4);
+        EXPECT_NEAR(sigma(0), 0.0, 1e-10);
+        EXPECT_NEAR(sigma(1), 0.0, 1e-10);
+        EXPECT_NEAR(sigma(2), -E * a, 1e-10);
+    }
+    // Any state: the element is linear.
+    arma::vec x(16);
+    for (int i = 0; i < 16; ++i)
+        x(i) = (i % 4 < 2 ? 1e-4 : 5.0) * std::sin(0.3 + 1.7 * i);
+    arma::vec ux(8), px(4), tx(4);
+    for (int i = 0; i < 4; ++i) {
+        ux(2 * i) = x(4 * i);
+        ux(2 * i + 1) = x(4 * i + 1);
+        px(i) = x(4 * i + 2);
+        tx(i) = x(4 * i + 3);
+    }
+    setValues("e", "u", ux, 2);
+    setValues("e", "P", px, 1);
+    setValues("e", "T", tx, 1);
+    CoupledSets any(16);
+    ASSERT_EQ(p->fillElementData(e, any.matrices, any.vectors), OvpFemPhysics::FemOk) << model.log();
+    EXPECT_LE(arma::abs(any.K() * x - any.F()).max(), 1e-10 * arma::abs(any.F()).max());
+}
+
+// Saturation and relative permeabilities (Srw 0.2, Pbb 10 kPa, no Kss: the
+// capillary pressure is s(0)): Brooks-Corey at pc = Pbb gives Sw 1, krw 1,
+// krn 0, at Se = 0.5 krw 0.0787451, krn 0.171255; van Genuchten-Mualem at
+// pc = Pbb Se 0.675955, krw 0.0863314, krn 0.260099; pc <= 0 gives Siw.
+TEST_F(EfemHMCoupledModel, TwoPhaseSaturationAndPermeabilities)
+{
+    ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}", "quad4", ", gaussAttributes = {{ id = 'Sw' }}", "",
+                                       ", gaussAttributes = { Sw = 'Sw' }")))
+        << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    const OvElement* e = cell("e", 0);
+    const arma::vec xi{0.1, 0.2};
+    struct Case {
+        bool vanGenuchten;
+        double pc, Se, krw, krn;
+    } const cases[] = {
+        {false, 10.0, 1.0, 1.0, 0.0},
+        {false, 10.0 * std::cbrt(2.0), 0.5, 0.0787451, 0.171255},
+        {true, 10.0, 0.675955, 0.0863314, 0.260099},
+        {false, -1.0, (0.3 - 0.2) / 0.8, std::pow(0.125, 11.0 / 3.0), 0.875 * 0.875 * (1 - std::pow(0.125, 5.0 / 3.0))},
+    };
+    for (const Case& c : cases) {
+        efem()->setOptionCopies(false, true, false, c.vanGenuchten ? 1 : 0);
+        double Sw = 0, krw = 0, krn = 0;
+        ASSERT_TRUE(p->calcSaturationAndRelPermeability(e, xi, 2, arma::vec{c.pc}, Sw, krw, krn)) << model.log();
+        EXPECT_NEAR(Sw, 0.2 + 0.8 * c.Se, 1e-6) << c.pc;
+        EXPECT_NEAR(krw, c.krw, 1e-6) << c.pc;
+        EXPECT_NEAR(krn, c.krn, 1e-6) << c.pc;
+        const OvGaussAccessor* stored = p->gaussAttrAc(0);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_DOUBLE_EQ(stored->valueAt(e, 2, nullptr)[0], Sw);
+    }
+    // Sw = 1: only the wetting storage is left.
+    arma::mat Sww(4, 4), Swc(4, 4), Scc(4, 4), Scw(4, 4);
+    p->fillStorageCompMatrixMP(e, xi, 0, Sww, Swc, Scc, Scw, arma::vec{0.1, 0.2, 0.3, 0.4}, 0.5, 1.0);
+    EXPECT_GT(Sww.max(), 0.0);
+    EXPECT_LE(arma::abs(Swc).max() + arma::abs(Scc).max() + arma::abs(Scw).max(), 0.0);
+
+    // The element with pc < 0 everywhere: Sw = Siw at every point, the
+    // forces are linear in the state, R = K x.
+    efem()->setOptionCopies(false, true, false, 0);
+    arma::vec x(16), ux(8), px(4), cx(4);
+    for (int i = 0; i < 4; ++i) {
+        ux(2 * i) = x(4 * i) = 1e-4 * std::sin(1.0 + i);
+        ux(2 * i + 1) = x(4 * i + 1) = 1e-4 * std::cos(1.0 + 2 * i);
+        px(i) = x(4 * i + 2) = 20.0 + 3.0 * i;
+        cx(i) = x(4 * i + 3) = -1.0 - i;
+    }
+    setValues("e", "u", ux, 2);
+    setValues("e", "P", px, 1);
+    setValues("e", "Pa2", cx, 1);
+    CoupledSets sets(16);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    EXPECT_LE(arma::abs(sets.K() * x - sets.F()).max(), 1e-10 * arma::abs(sets.F()).max());
+    EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 0.3);
+}
+
+// Siw below Srw is clamped (no NaN); Srw = 1 or no Ufnw refuse the material.
+TEST_F(EfemHMCoupledModel, TwoPhasePropertiesOutOfRange)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        bool accepted;
+    } const cases[] = {{"Siw = 0.3", "Siw = 0.1", true}, {"Srw = 0.2", "Srw = 1", false},
+                       {"Ufnw = 2e-5, ", "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        QByteArray text = coupledModel(kSquare, "{1,2,3,4}", "quad4", ", gaussAttributes = {{ id = 'Sw' }}", "",
+                                       ", gaussAttributes = { Sw = 'Sw' }");
+        text.replace(c.from, c.to);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, ""))) << one.log();
+        auto* p = dynamic_cast<EfemHMCoupled*>(one.data()->solutionData()->physics().value("p"));
+        ASSERT_NE(p, nullptr) << one.log();
+        dynamic_cast<EfemOrvaMesh*>(one.mesh("e"))->setOptionCopies(false, true, false, 0);
+        const auto* e = static_cast<const OvElement*>(static_cast<OvCellMesh*>(one.mesh("e"))->cell(0));
+        double Sw = 0, krw = 0, krn = 0;
+        EXPECT_EQ(p->calcSaturationAndRelPermeability(e, arma::vec{0, 0}, 0, arma::vec{-1.0}, Sw, krw, krn),
+                  c.accepted);
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(krw, 0.0);
+            EXPECT_DOUBLE_EQ(krn, 1.0);
+        } else {
+            EXPECT_TRUE(one.logged("Efem: Material 'poroElastic' lacks valid two-phase properties (Srw < 1, Ufnw > 0, "
+                                   "gnw > 0).")) << one.log();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// One-dimensional heat conduction through the transient solver: a strip
+// at T = 0 whose end x = 0 is held at dT from t = 0, u and p fixed. With
+// kappa = lambda / cT = 2 / (2000 * 1000) m2/s the closed form is
+// T = dT erfc(x / (2 sqrt(kappa t))): 0.4795 dT at x = sqrt(kappa t) and
+// 0.1573 dT at 2 sqrt(kappa t).
+TEST_F(EfemHMCoupledModel, HeatConductionFollowsTheErfcSolution)
+{
+    const int cells = 100;
+    const double length = 1.0, dT = 10.0, kappa = 1e-6, end = 1e4;
+    QByteArray nodes, ends;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i <= cells; ++i)
+            nodes += "{" + QByteArray::number(length * i / cells, 'g', 17) + "," + QByteArray::number(0.01 * j) + "},";
+    QByteArray quads;
+    for (int i = 0; i < cells; ++i)
+        quads += "{" + QByteArray::number(i + 1) + "," + QByteArray::number(i + 2) + "," +
+                 QByteArray::number(cells + i + 3) + "," + QByteArray::number(cells + i + 2) + "},";
+    QByteArray all;
+    for (int k = 1; k <= 2 * (cells + 1); ++k)
+        all += QByteArray::number(k) + ",";
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'fixed', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', unit = "
+        "'m', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{ 'all', 0, 0 }} }\n"
+        "BoundaryCondition{ id = 'drained', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P', unit = "
+        "'kPa' }}, nodeValues = {{ 'all', 0 }} }\n"
+        "BoundaryCondition{ id = 'hot', type = 'node temperature', mesh = 'e', properties = {{ id = 'T', unit = 'K' }}, "
+        "nodeValues = {{ 1, " + QByteArray::number(dT) + " }, { " + QByteArray::number(cells + 2) + ", " +
+        QByteArray::number(dT) + " }} }\n";
+    QByteArray text = coupledModel(nodes, quads, "quad4", ", nodeSetData = {{ id = 'all', nodeList = {" + all + "} }}",
+                                   bcs);
+    text.replace("Pht = 0.2", "Pht = 0");
+    text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'fixed', 'drained', 'hot' }");
+    const QByteArray script =
+        "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-10, iterationsMax = 20 },\n"
+        "  { noPreProcessing = true, noPostProcessing = true })\n"
+        "for step = 1, 200 do\n"
+        "  local _, _, converged = efem.step(s, " + QByteArray::number(end / 200) + ", true)\n"
+        "  if converged ~= 1 then error('step ' .. step .. ' did not converge') end\n"
+        "end\nprint('script done')\n";
+    text += "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script))) << model.log();
+    efem()->setOptionCopies(false, false, true, 0);
+    ASSERT_TRUE(model.run()) << model.log();
+    ASSERT_TRUE(model.logged("script done")) << model.log();
+    std::unique_ptr<OvValueAccessor> T(model.mesh("e")->nodeValueAccessor("T", Unit(), logger));
+    const double spread = std::sqrt(kappa * end);
+    EXPECT_NEAR(T->scalarValue(int(std::lround(spread / length * cells))) / dT, 0.4795, 5e-3);
+    EXPECT_NEAR(T->scalarValue(int(std::lround(2 * spread / length * cells))) / dT, 0.1573, 5e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// Heat loads of the thermal layout at the regular temperature positions,
+// added: a point source pG 8 W/m at the centre gives N G h = 1 to each
+// node (h 0.5); convection hc 2, Ta 5 on the bottom edge gives hc h int N
+// N^T into K and hc Ta h int N = 2.5 to its two nodes.
+TEST_F(EfemHMCoupledModel, HeatLoadsReachTheTemperaturePositions)
+{
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'point generation', mesh = 'e', properties = {{ id = 'pG' }, "
+        "{ id = 'pPos', dim = 2 }}, cellValues = {{ 1, 8, { 0.5, 0.5 } }} }\n"
+        "BoundaryCondition{ id = 'f', type = 'convective', mesh = 'e', properties = {{ id = 'hc' }, "
+        "{ id = 'Ta', unit = 'K' }}, edgeValues = {{ 'bottom', 2, 5 }} }\n";
+    ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}", "quad4",
+                                       ", boundaryEdgeData = {{ id = 'bottom', cellList = {{ 1, 1 }} }}", bcs)))
+        << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    efem()->setOptionCopies(false, false, true, 0);
+    const OvElement* e = cell("e", 0);
+    const arma::uvec T{3, 7, 11, 15};
+    {
+        CoupledSets sets(16);
+        ASSERT_EQ(p->fillElementDataForBc(e, p->boundaryCondition(EfemHMCoupled::PointGeneration), 0, 0, -1,
+                                          sets.matrices, sets.vectors),
+                  OvpFemPhysics::FemOk)
+            << model.log();
+        const arma::vec F = sets.vectors.vector(OVP_FEM_FORCE_VECTOR);
+        ASSERT_EQ(F.n_elem, 16u);
+        EXPECT_LE(arma::abs(F(T) - 1.0).max(), 1e-12);
+        EXPECT_NEAR(arma::accu(arma::abs(F)), 4.0, 1e-12);
+    }
+    CoupledSets sets(16);
+    ASSERT_EQ(p->fillElementDataForBc(e, p->boundaryCondition(EfemHMCoupled::Convective), 0, 0, 0, sets.matrices,
+                                      sets.vectors),
+              OvpFemPhysics::FemOk)
+        << model.log();
+    const arma::vec F = sets.vectors.vector(OVP_FEM_FORCE_VECTOR);
+    EXPECT_NEAR(F(3), 2.5, 1e-12);
+    EXPECT_NEAR(F(7), 2.5, 1e-12);
+    EXPECT_NEAR(arma::accu(arma::abs(F)), 5.0, 1e-12);
+    const arma::mat K = sets.K();
+    EXPECT_NEAR(K(3, 3), 2 * 0.5 / 3.0, 1e-12);
+    EXPECT_NEAR(K(3, 7), 2 * 0.5 / 6.0, 1e-12);
+    EXPECT_NEAR(arma::accu(arma::abs(K)), 2 * 0.5, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// A consolidating column of ten quad4 (drained top loaded by 100 kPa, base
+// fixed, sides on rollers) through efem.init / efem.step on one thread and
+// on eight: the elements share one material point, so the assembly stays
+// sequential and every displacement and pressure is the same; the default
+// log levels write no per-point lines.
+TEST_F(EfemHMCoupledModel, EightThreadsGiveTheSequentialResult)
+{
+    const int cells = 10;
+    QByteArray nodes, quads, sides, all;
+    for (int j = 0; j <= cells; ++j) {
+        nodes += "{0," + QByteArray::number(j) + "},{1," + QByteArray::number(j) + "},";
+        sides += QByteArray::number(2 * j + 1) + "," + QByteArray::number(2 * j + 2) + ",";
+    }
+    for (int j = 0; j < cells; ++j)
+        quads += "{" + QByteArray::number(2 * j + 1) + "," + QByteArray::number(2 * j + 2) + "," +
+                 QByteArray::number(2 * j + 4) + "," + QByteArray::number(2 * j + 3) + "},";
+    const QByteArray top = QByteArray::number(2 * cells + 1) + "," + QByteArray::number(2 * cells + 2);
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'supports', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
+        "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{ 'sides', 0 }, "
+        "{ 1, 0, 0 }, { 2, 0, 0 }} }\n"
+        "BoundaryCondition{ id = 'drained', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P', unit = "
+        "'kPa' }}, nodeValues = {{ 'top', 0 }} }\n"
+        "BoundaryCondition{ id = 'load', type = 'pressure load', mesh = 'e', properties = {{ id = 'pl', unit = 'kPa' "
+        "}}, edgeValues = {{ 'top', 100 }} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    auto run = [&](int threads, std::vector<double>& values) {
+        QByteArray text = coupledModel(nodes, quads, "quad4",
+                                       ", nodeSetData = {{ id = 'sides', nodeList = {" + sides + "} }, { id = 'top', "
+                                       "nodeList = {" + top + "} }}, boundaryEdgeData = {{ id = 'top', cellList = {{ " +
+                                           QByteArray::number(cells) + ", 3 }} }}",
+                                       bcs);
+        text.replace("maxThreads = 0", "maxThreads = " + QByteArray::number(threads));
+        text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'supports', 'drained', 'load' }");
+        const QByteArray script =
+            "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-10, iterationsMax = 20, "
+            "numThreads = " + QByteArray::number(threads) + " }, { noPreProcessing = true, noPostProcessing = true })\n"
+            "for step = 1, 10 do\n"
+            "  local _, _, converged = efem.step(s, step == 1 and 1 or 1e4, true)\n"
+            "  if converged ~= 1 then error('step ' .. step .. ' did not converge') end\n"
+            "end\nprint('script done')\n";
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+        ASSERT_TRUE(one.run()) << one.log();
+        ASSERT_TRUE(one.logged("script done")) << one.log();
+        EXPECT_FALSE(one.logged("at EFEM HMCoupled after")) << one.log();
+        std::unique_ptr<OvValueAccessor> u(one.mesh("e")->nodeValueAccessor("u", Unit(), logger)),
+            P(one.mesh("e")->nodeValueAccessor("P", Unit(), logger));
+        values.clear();
+        for (int n = 0; n < 2 * (cells + 1); ++n) {
+            const double* v = u->value(n);
+            values.push_back(v[0]);
+            values.push_back(v[1]);
+            values.push_back(P->scalarValue(n));
+        }
+    };
+    std::vector<double> once, threaded;
+    ASSERT_NO_FATAL_FAILURE(run(1, once));
+    ASSERT_NO_FATAL_FAILURE(run(8, threaded));
+    // The load reached the column: the top settled and the base pressure rose.
+    EXPECT_LT(once[3 * (2 * cells) + 1], 0.0);
+    EXPECT_GT(once[2], 1.0);
+    EXPECT_EQ(threaded, once);
+}
+
+}  // namespace
+
+namespace {
+
+// "HydroMechanic3D" on a distorted hex8: K[U,U] is the solid plugin's "3D"
+// element, R = K x, -Q in K and Q^T in C.
+TEST_F(EfemHMCoupledModel, UncutHex8IsTheSolid3DElementWithFlow)
+{
+    QByteArray text = coupledModel("{0,0,0},{1,0,0.1},{1.1,1,0},{0,1.2,0},{0,0,1},{1,0.1,1},{1,1,1.3},{-0.1,1,1}",
+                                   "{1,2,3,4,5,6,7,8}", "hex8");
+    text.replace("coordinateDim = 2", "coordinateDim = 3");
+    text.replace("StateVar{ id = 'u', unit = 'm', dim = 2 }", "StateVar{ id = 'u', unit = 'm', dim = 3 }");
+    text.replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }", "StateVar{ id = 'a1', unit = 'm', dim = 3 }");
+    text.replace("'SolidFemPhysics.PlaneStrain'", "'SolidFemPhysics.3D'");
+    text.replace("'Efem.HydroMechanic'", "'Efem.HydroMechanic3D'");
+    text.replace("{ id = 'Ks', unit = 'kPa/m' }", "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }");
+    text.replace("Ks = 1e5", "Ks = 1e5, Kt = 1e5");
+    ASSERT_TRUE(loadModel(text)) << model.log();
+    auto* solid = physics("solid");
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    const OvElement* se = cell("s", 0);
+    const OvElement* ee = cell("e", 0);
+    ASSERT_EQ(p->dofMapping(ee)->numDof(), 32);
+    arma::vec u(24), pressure(8);
+    for (int i = 0; i < 24; ++i)
+        u(i) = 1e-3 * std::sin(1.0 + 2.3 * i);
+    for (int i = 0; i < 8; ++i)
+        pressure(i) = 10.0 * std::cos(0.7 * i);
+    setValues("s", "u", u, 3);
+    setValues("e", "u", u, 3);
+    setValues("e", "P", pressure, 1);
+    CoupledSets a(24), b(32);
+    ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(b.matrices, b.vectors));
+    ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << model.log();
+    ASSERT_EQ(p->fillElementData(ee, b.matrices, b.vectors), OvpFemPhysics::FemOk) << model.log();
+    QList<int> uPos, pPos;
+    p->fillDofIndexPosition(ee, uPos, pPos);
+    EXPECT_EQ(pPos, (QList<int>{3, 7, 11, 15, 19, 23, 27, 31}));
+    const arma::uvec U = arma::conv_to<arma::uvec>::from(std::vector<int>(uPos.begin(), uPos.end()));
+    const arma::uvec P = arma::conv_to<arma::uvec>::from(std::vector<int>(pPos.begin(), pPos.end()));
+    const arma::mat K = b.K(), C = b.C(), Ks = a.K();
+    EXPECT_LE(arma::abs(K.submat(U, U) - Ks).max(), 1e-12 * arma::abs(Ks).max());
+    arma::vec x(32);
+    x(U) = u;
+    x(P) = pressure;
+    EXPECT_LE(arma::abs(K * x - b.F()).max(), 1e-10 * arma::abs(b.F()).max());
+    EXPECT_LE(arma::abs(K.submat(U, P) + C.submat(P, U).t()).max(), 1e-15);
+    EXPECT_GT(arma::abs(K.submat(U, P)).max(), 0.0);
+    EXPECT_GT(arma::abs(K.submat(P, P)).max(), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// "HydroMechanic3D", the unit cube cut at x = 1/2 by a crack between four
+// ghost nodes (sides -1 left, +1 right): with Lkt = Lkb = Lk the fracture
+// gives Lk (pf - p) per face and unit area to the rock; with pf varying
+// along y only and no leak-off, the cubic-law flow w^3 / (12 mu) dp / L
+// over the unit width.
+TEST_F(EfemHMCoupledModel, CutHex8LeakOffAndCubicLaw)
+{
+    for (const char* leakoff : {"1e-6", "0"}) {
+        SCOPED_TRACE(leakoff);
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        QByteArray text = coupledModel("{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}",
+                                       "{1,2,3,4,5,6,7,8, ghostNodes = {1,2,3,4}}", "hex8",
+                                       ", ghostData = {{0.5,0,0},{0.5,1,0},{0.5,1,1},{0.5,0,1}}");
+        text.replace("coordinateDim = 2", "coordinateDim = 3");
+        text.replace("StateVar{ id = 'u', unit = 'm', dim = 2 }", "StateVar{ id = 'u', unit = 'm', dim = 3 }");
+        text.replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }", "StateVar{ id = 'a1', unit = 'm', dim = 3 }");
+        text.replace("'SolidFemPhysics.PlaneStrain'", "'SolidFemPhysics.3D'");
+        text.replace("'Efem.HydroMechanic'", "'Efem.HydroMechanic3D'");
+        text.replace("{ id = 'Ks', unit = 'kPa/m' }", "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }");
+        text.replace("Ks = 1e5", "Ks = 1e5, Kt = 1e5");
+        text.replace("Lkt = 0, Lkb = 0", QByteArray("Lkt = ") + leakoff + ", Lkb = " + leakoff);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, ""))) << one.log();
+        auto* p = dynamic_cast<EfemHMCoupled*>(one.data()->solutionData()->physics().value("p"));
+        auto* m = dynamic_cast<EfemOrvaMesh*>(one.mesh("e"));
+        ASSERT_TRUE(p && m) << one.log();
+        m->setOptionCopies(true, false, false, 0);
+        EfemElement* e = m->element(0);
+        const arma::mat left{{-1, 0, 0, -1, -1, 0, 0, -1}, {-1, -1, 1, 1, -1, -1, 1, 1}, {-1, -1, -1, -1, 1, 1, 1, 1}};
+        const arma::mat right{{0, 1, 1, 0, 0, 1, 1, 0}, {-1, -1, 1, 1, -1, -1, 1, 1}, {-1, -1, -1, -1, 1, 1, 1, 1}};
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_HEX8, false, left), 0), 0);
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_HEX8, false, right), 0), 1);
+        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, true, arma::mat{{0, 0, 0, 0}, {-1, 1, 1, -1},
+                                                                                  {-1, -1, 1, 1}}), 0), 2);
+        EfemEnrichedElementData* data = m->enrichedData(e);
+        data->numRegularSubElements = 2;
+        data->appendElementMatrix(arma::mat{{0, 1}});
+        data->setCutPointCount(1, 0);
+        data->setNodeLists({{-1}, {1}, {1}, {-1}, {-1}, {1}, {1}, {-1}});
+        for (int q = 0; q < data->rule->numPoints(); ++q)
+            data->appendFractureNodeList({{data->rule->subElementIndex(q) == 0 ? -1 : 1}});
+        data->appendTopNodeList({{-1}});
+        data->appendBottomNodeList({{1}});
+        data->appendFractureSegment(arma::mat{{0, 1, 2, 3, 4}}, true);
+        data->addSidePair(0, 0, true);
+        data->addFlag(false, true);
+        const OvElementDof* map = p->dofMapping(e);
+        ASSERT_NE(map, nullptr) << one.log();
+        ASSERT_EQ(map->numDof(), 8 * 8 + 4);
+        const double Lk = std::atof(leakoff), pr = 50.0;
+        const double pf[4] = {20.0, 30.0, 30.0, 20.0};  // ghost nodes at y = 0, 1, 1, 0
+        std::unique_ptr<OvValueAccessor> P(m->nodeValueAccessor("P", Unit(), logger)),
+            Pf(m->nodeValueAccessor("Pf", Unit(), logger));
+        for (int i = 0; i < 8; ++i)
+            P->setValue(e->nodeIndex(i), &pr);
+        int all[12];
+        e->nodes(all, true);
+        for (int g = 0; g < 4; ++g)
+            Pf->setValue(all[8 + g], pf + g);
+        CoupledSets sets(68);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << one.log();
+        QList<int> u, pr8, ghost;
+        p->fillEnhancedDof(e, u, pr8, ghost);
+        ASSERT_EQ(ghost.size(), 4);
+        const arma::vec R = sets.F();
+        double toRock = 0.0, fromCrack = 0.0;
+        for (int k : pr8)
+            toRock += R(arma::uword(k));
+        for (int k : ghost)
+            fromCrack += R(arma::uword(k));
+        const double mean = 25.0;
+        EXPECT_NEAR(fromCrack, 2.0 * Lk * (mean - pr), 1e-13);
+        EXPECT_NEAR(toRock, -2.0 * Lk * (mean - pr), 1e-13);
+        if (Lk == 0.0) {
+            // Flow from y = 1 to y = 0: kf dp / L over the unit width, dp = 10.
+            const double kf = 1e-9 / (12.0 * 1e-6);
+            EXPECT_NEAR(R(arma::uword(ghost[1])) + R(arma::uword(ghost[2])), kf * 10.0, 1e-14);
+            EXPECT_NEAR(R(arma::uword(ghost[0])) + R(arma::uword(ghost[3])), -kf * 10.0, 1e-14);
+        }
+    }
+}
+
+}  // namespace
