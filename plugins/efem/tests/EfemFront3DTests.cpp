@@ -231,6 +231,46 @@ TEST_F(EfemFront3D, PlaneAndFaceSpecialPositions)
     EXPECT_TRUE(U.is_empty());
 }
 
+// The older form answers only for an anchor on a face edge, with one point
+// along the line, capped at 4h or where the face box ends.
+TEST_F(EfemFront3D, PlanesMeetingAtAFaceEdgeGiveOnePointOnTheLine)
+{
+    const arma::mat face = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    const arma::vec nA = {-0.3, 0, 1}, nB = {0, -1, 0};
+    struct Case {
+        arma::rowvec a0;
+        double h;
+        int code;
+        arma::rowvec point;
+        const char* what;
+    };
+    // Plane z = 0.5 + 0.3x; the line on y = 0 runs along (1, 0, 0.3).
+    const Case cases[] = {
+        {{1, 0.5, 0.8}, 0.1, 2, {0.6, 0, 0.68}, "anchor (1, 0, 0.8) on the edge x = 1, 4h inwards"},
+        {{1, 0.5, 0.8}, 1, 2, {0, 0, 0.5}, "4h past the box: where the line leaves it"},
+        {{0.5, 0.5, 0.65}, 0.1, 0, {}, "anchor (0.5, 0, 0.65) inside the face"},
+    };
+    for (const Case& c : cases) {
+        arma::mat S = {{7, 7, 7}};
+        int code = -1;
+        ASSERT_TRUE(tools->intersectPlanesAtFaceEdge(arma::mat(c.a0), nA, face, nB, S, code, &c.h)) << c.what;
+        EXPECT_EQ(code, c.code) << c.what;
+        if (c.code != 2) {
+            EXPECT_EQ(S.n_rows, 1u) << c.what;
+            continue;
+        }
+        ASSERT_EQ(S.n_rows, 2u) << c.what;
+        EXPECT_TRUE(near(S.row(0), c.point, 1e-12)) << c.what << S;
+        EXPECT_NEAR(arma::dot(nA, S.row(0).t()), arma::dot(nA, c.a0.t()), 1e-12) << c.what;
+        EXPECT_NEAR(S(0, 1), 0, 1e-12) << c.what;
+    }
+    arma::mat S;
+    int code = -1;
+    ASSERT_TRUE(tools->intersectPlanesAtFaceEdge(arma::mat{{0.5, 0.2, 0.5}}, {0, 1, 0}, face, nB, S, code, nullptr));
+    EXPECT_EQ(code, 0) << "parallel planes";
+    EXPECT_TRUE(S.is_empty());
+}
+
 // ---- Front tracing
 
 class EfemFrontTrace : public EfemFront3D

@@ -183,6 +183,12 @@ public:
     // coincide, 0: parallel or the line misses the box.
     virtual bool intersectPlaneWithFace(arma::mat polygon, arma::vec nA, arma::mat face, arma::vec nB, arma::mat& S,
                                         int& code);
+    // The older form: code 2 only when the line's point level with polygon
+    // row 0 lies on an edge of the face, with one row inserted at the top of
+    // S: the point 4h along the line into the face box (h given), or where
+    // it leaves the box when that is nearer; 0 when the point is on no edge.
+    virtual bool intersectPlanesAtFaceEdge(arma::mat polygon, arma::vec nA, arma::mat face, arma::vec nB,
+                                           arma::mat& S, int& code, const double* h);
     // Carries the patch (rows Q0 .. Q3, Q0 and Q3 on the front of current)
     // into the candidate it enters: points = [Q0, X1, X2, Q3] there and
     // element its index; or, when the front ends here, stop set and the
@@ -273,6 +279,11 @@ protected:
     bool faceCorners(const OvCell* cell, int face, arma::mat& out) const;
     // The first edge of the four-corner face that holds p.
     bool onFaceEdge(const arma::mat& face, const arma::vec& p, bool& on);
+    // The line where the plane through polygon row 0 (normal nA) meets the
+    // face plane: its point c level with that row, direction g; false (code
+    // set) when the planes count as parallel or the arguments are short.
+    bool planeFaceLine(const arma::mat& polygon, const arma::vec& nA, const arma::mat& face, const arma::vec& nB,
+                       arma::vec& c, arma::vec& g, int& code) const;
     // Whether one face of the cell holds both points on its edges.
     bool faceEdgesHold(const OvCell* cell, const arma::vec& a, const arma::vec& b, bool& held);
     arma::vec crackNodeCoordinates(const EfemMesh* mesh, int node) const;

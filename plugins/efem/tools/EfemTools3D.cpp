@@ -297,22 +297,21 @@ bool EfemTools::intersectSegmentWithFace(arma::vec p, arma::vec r, arma::mat fac
     return true;
 }
 
-bool EfemTools::intersectPlaneWithFace(arma::mat polygon, arma::vec nA, arma::mat face, arma::vec nB, arma::mat& S,
-                                       int& code)
+bool EfemTools::planeFaceLine(const arma::mat& polygon, const arma::vec& nA, const arma::mat& face,
+                              const arma::vec& nB, arma::vec& c, arma::vec& g, int& code) const
 {
-    const double tol = _options.geometricTol;
     code = 0;
     if (face.n_rows != 4 || polygon.n_rows == 0)
-        return true;
+        return false;
     const arma::vec a0 = row3(polygon, 0), b0 = row3(face, 0);
-    const arma::vec g = arma::cross(nA, nB);
+    g = arma::cross(nA, nB);
     // Planes within about 0.1 of parallel count as parallel.
     arma::vec snapped = g;
     snapped.transform([](double v) { return std::fabs(v) < 0.1 ? 0.0 : v; });
     const float gx = std::fabs(float(snapped[0])), gy = std::fabs(float(snapped[1])), gz = std::fabs(float(snapped[2]));
-    if (tol >= double(gx + gy + gz)) {
+    if (_options.geometricTol >= double(gx + gy + gz)) {
         code = arma::dot(nA, b0 - a0) == 0.0 ? 1 : 0;
-        return true;
+        return false;
     }
     const int k = gx > gy && gx > gz ? 0 : (gy > gz ? 1 : 2);
     const double d1 = arma::dot(nA, a0), d2 = arma::dot(nB, b0);
@@ -322,7 +321,38 @@ bool EfemTools::intersectPlaneWithFace(arma::mat polygon, arma::vec nA, arma::ma
     const int i = (k + 1) % 3, j = (k + 2) % 3;
     p0[arma::uword(i)] = (d1 * nB[arma::uword(j)] - d2 * nA[arma::uword(j)]) / g[arma::uword(k)];
     p0[arma::uword(j)] = (d2 * nA[arma::uword(i)] - d1 * nB[arma::uword(i)]) / g[arma::uword(k)];
-    arma::vec c = p0 + ((a0[arma::uword(k)] - p0[arma::uword(k)]) / g[arma::uword(k)]) * g;
+    c = p0 + ((a0[arma::uword(k)] - p0[arma::uword(k)]) / g[arma::uword(k)]) * g;
+    return true;
+}
+
+namespace {
+
+// From c in the box lo..hi: g or -g, whichever leads inside where c sits on
+// a side of the box, and the parameter along it where the box ends.
+double intoBox(const arma::vec& c, arma::vec& dir, const arma::rowvec& lo, const arma::rowvec& hi, double tol)
+{
+    for (arma::uword a = 0; a < 3; ++a)
+        if (std::fabs(hi[a] - c[a]) < tol && dir[a] > tol)
+            dir = -dir;
+    for (arma::uword a = 0; a < 3; ++a)
+        if (std::fabs(lo[a] - c[a]) < tol && dir[a] < -tol)
+            dir = -dir;
+    double exit = arma::datum::inf;
+    for (arma::uword a = 0; a < 3; ++a)
+        if (std::fabs(dir[a]) >= tol)
+            exit = std::min(exit, ((dir[a] > 0.0 ? hi[a] : lo[a]) - c[a]) / dir[a]);
+    return std::max(0.0, exit);
+}
+
+}  // namespace
+
+bool EfemTools::intersectPlaneWithFace(arma::mat polygon, arma::vec nA, arma::mat face, arma::vec nB, arma::mat& S,
+                                       int& code)
+{
+    const double tol = _options.geometricTol;
+    arma::vec c, g;
+    if (!planeFaceLine(polygon, nA, face, nB, c, g, code))
+        return true;
     const arma::rowvec lo = arma::min(face.cols(0, 2), 0), hi = arma::max(face.cols(0, 2), 0);
     // The stretch of the line inside the face box; the anchor is moved along
     // the line into it.
@@ -340,20 +370,31 @@ bool EfemTools::intersectPlaneWithFace(arma::mat polygon, arma::vec nA, arma::ma
     if (t0 > t1)
         return true;
     c += std::min(std::max(0.0, t0), t1) * g;
-    // Towards the inside of the box where the anchor sits on one of its sides.
     arma::vec dir = g;
-    for (arma::uword a = 0; a < 3; ++a)
-        if (std::fabs(hi[a] - c[a]) < tol && dir[a] > tol)
-            dir = -dir;
-    for (arma::uword a = 0; a < 3; ++a)
-        if (std::fabs(lo[a] - c[a]) < tol && dir[a] < -tol)
-            dir = -dir;
-    double exit = arma::datum::inf;
-    for (arma::uword a = 0; a < 3; ++a)
-        if (std::fabs(dir[a]) >= tol)
-            exit = std::min(exit, ((dir[a] > 0.0 ? hi[a] : lo[a]) - c[a]) / dir[a]);
-    const arma::vec far = c + std::max(0.0, exit) * dir;
+    const arma::vec far = c + intoBox(c, dir, lo, hi, tol) * dir;
     S = arma::join_cols(arma::join_cols(c.t(), far.t()), S);
+    code = 2;
+    return true;
+}
+
+bool EfemTools::intersectPlanesAtFaceEdge(arma::mat polygon, arma::vec nA, arma::mat face, arma::vec nB,
+                                          arma::mat& S, int& code, const double* h)
+{
+    arma::vec c, g;
+    if (!planeFaceLine(polygon, nA, face, nB, c, g, code))
+        return true;
+    bool on = false;
+    if (!onFaceEdge(face, c, on))
+        return false;
+    if (!on)
+        return true;
+    // One point along the line, 4h from the anchor or where the face box
+    // ends, whichever is nearer: it stays on both planes.
+    const arma::rowvec lo = arma::min(face.cols(0, 2), 0), hi = arma::max(face.cols(0, 2), 0);
+    arma::vec dir = g;
+    const double exit = intoBox(c, dir, lo, hi, _options.geometricTol);
+    const double reach = h ? std::min(4.0 * *h, exit) : exit;
+    S = arma::join_cols(arma::rowvec((c + reach * dir).t()), S);
     code = 2;
     return true;
 }
