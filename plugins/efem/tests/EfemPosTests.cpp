@@ -1093,4 +1093,95 @@ TEST_F(EfemPosFront, AStressedFrontAdvancesIntoTheNextElement)
     EXPECT_EQ(f->cutElements, QList<int>({1}));
 }
 
+TEST_F(EfemPosFront, NearFrontTheNodesFindTheirOwnPointsAcrossTheFront)
+{
+    // sigma_xx 60 against SPMax 50: exceeding in the cell ahead, the front
+    // element's own points never count.
+    const int a = linear(1), b = linear(2);
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "stress ahead" : "stress behind");
+        fillStress([ahead](const arma::vec& x) { return arma::vec{(x[0] > 1) == ahead ? 60.0 : 0.0, 0, 0, 0, 0, 0}; });
+        f->pathGroups.clear();
+        f->elementPairs = {qMakePair(a, true), qMakePair(b, true)};
+        f->elementStates = {qMakePair(99, true)};
+        ASSERT_TRUE(tools->checkPropagationNearFront3D(m)) << model.log();
+        EXPECT_EQ(f->elementStates, QList<EfemFracture::ElementFlag>({qMakePair(99, true), qMakePair(a, ahead),
+                                                                       qMakePair(b, ahead)}))
+            << "states added to, no stored region needed";
+    }
+}
+
+TEST_F(EfemPosFront, NearFrontANodeWithoutAFrontEntryIsSkipped)
+{
+    fillStress([](const arma::vec&) { return arma::vec{60, 0, 0, 0, 0, 0}; });
+    // Only b has an entry, inactive: a records nothing rather than b's flag.
+    const int a = linear(1), b = linear(2);
+    ASSERT_FALSE(f->indexLists.isEmpty());
+    ASSERT_TRUE(f->indexLists[0].contains(a));
+    f->elementPairs = {qMakePair(b, false)};
+    ASSERT_TRUE(tools->checkPropagationNearFront3D(m)) << model.log();
+    EXPECT_EQ(f->elementStates, QList<EfemFracture::ElementFlag>({qMakePair(b, false)}));
+}
+
+TEST_F(EfemPosFront, NearNodeTheExceedingPointsAreAveragedInTheFrame)
+{
+    // Points with x > 1.5 hold 20 [[3,1,0],[1,2,0],[0,0,1]] (largest value
+    // 72.36 against SPMax 50), the others sigma_xx = 10, below it.
+    fillStress([](const arma::vec& x) {
+        return x[0] > 1.5 ? arma::vec{60, 40, 20, 20, 0, 0} : arma::vec{10, 0, 0, 0, 0, 0};
+    });
+    const int node = linear(1);
+    // The frame turned 90 degrees about z: the average reads
+    // [[40,-20,0],[-20,60,0],[0,0,20]], its largest vector (0.525731, -0.850651, 0).
+    const arma::mat frame = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+    arma::vec values;
+    arma::mat vectors;
+    bool noPoints = true;
+    ASSERT_TRUE(tools->averageStressNearNode3D(m, m->element(0), node, frame, values, vectors, noPoints))
+        << model.log();
+    ASSERT_FALSE(noPoints);
+    expectVec(values, {20, 20 * (2.5 - std::sqrt(1.25)), 20 * (2.5 + std::sqrt(1.25))}, 1e-9, "eigenvalues");
+    const arma::vec v = vectors.col(2);
+    expectVec(arma::abs(v), {0.525731, 0.850651, 0}, 1e-6, "eigenvector");
+    EXPECT_LT(v[0] * v[1], 0.0);
+    // Nothing exceeds: noPoints, the outputs as they were; a frame that is
+    // no 3 x 3 matrix is refused.
+    uniformStress({10, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(tools->averageStressNearNode3D(m, m->element(0), node, frame, values, vectors, noPoints));
+    EXPECT_TRUE(noPoints);
+    EXPECT_NEAR(values[2], 20 * (2.5 + std::sqrt(1.25)), 1e-9);
+    EXPECT_FALSE(tools->averageStressNearNode3D(m, m->element(0), node, arma::mat(), values, vectors, noPoints));
+    EXPECT_TRUE(model.logged(QStringLiteral("The frame of front node %1 is not a 3 x 3 matrix.").arg(node)))
+        << model.log();
+}
+
+TEST_F(EfemPosFront, InFrameTheAdvancePointFollowsFrameRowZero)
+{
+    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+    const double h = m->element(0)->characteristicLength(x.get(), GEOMETRY_DEFAULT);
+    // The eigenvectors point along x; the frame's row 0 decides.
+    const arma::vec values = {1, 2, 3};
+    const arma::mat vectors = arma::fliplr(arma::eye(3, 3));
+    const arma::mat frame = {{0.6, 0.8, 0}, {-0.8, 0.6, 0}, {0, 0, 1}};
+    arma::mat corners, patch(0, 3);
+    arma::vec normal;
+    QList<int> nodes;
+    ASSERT_TRUE(tools->advanceFrontNodeInFrame3D(m, m->element(0), linear(1), frame, values, vectors, corners, normal,
+                                                 patch, nodes));
+    ASSERT_EQ(patch.n_rows, 2u);
+    expectVec(patch.row(1).t(), {1 + 2.4 * h, 3.2 * h, 0.5}, 1e-12, "advance point");
+    ASSERT_EQ(corners.n_rows, 4u) << "corners at the first call already";
+    expectVec(corners.row(2).t(), {1, 1, 0.5}, 1e-12, "corner 2");
+    // The second node closes the quad P1, A1, A2, P2 in the plane z = 0.5.
+    ASSERT_TRUE(tools->advanceFrontNodeInFrame3D(m, m->element(0), linear(2), frame, values, vectors, corners, normal,
+                                                 patch, nodes));
+    ASSERT_EQ(patch.n_rows, 4u);
+    expectVec(patch.row(2).t(), {1 + 2.4 * h, 1 + 3.2 * h, 0.5}, 1e-12, "second advance point");
+    expectVec(patch.row(3).t(), {1, 1, 0.5}, 1e-12, "second node");
+    ASSERT_EQ(normal.n_elem, 3u);
+    EXPECT_NEAR(std::fabs(normal[2]), 1.0, 1e-12);
+    EXPECT_FALSE(tools->advanceFrontNodeInFrame3D(m, m->element(0), linear(1), arma::mat(1, 3, arma::fill::ones),
+                                                  values, vectors, corners, normal, patch, nodes));
+}
+
 }  // namespace

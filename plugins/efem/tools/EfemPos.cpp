@@ -649,94 +649,187 @@ bool EfemPos::setUpdateAssembler(OvMesh* meshArg)
 // ---- 3D regions and criterion. A group of a fracture is a list of regions
 // [front node, element, point indices ...], those of one node in a row.
 
-bool EfemPos::setRegionsToCheck3D(EfemMesh* mesh, bool acrossFaces)
+namespace {
+
+// The mesh nodes of the element that its index pairs name.
+QList<int> indexPairNodes(const EfemElement* E, const EfemEnrichedElementData* data)
 {
-    const OvCellMeshTopology* topology = acrossFaces ? nullptr : mesh->topology(true);
-    if (!acrossFaces && !topology) {
-        OV_LOG(*_logger, ErrorLevel, tr("The enriched mesh has no topology."));
-        return false;
+    QList<int> nodes;
+    for (int p = 0; data && p < data->indexPairs.size(); ++p)
+        if (data->indexPairs[p].second >= 0 && data->indexPairs[p].second < E->numNodes())
+            nodes.append(E->nodeIndex(data->indexPairs[p].second));
+    return nodes;
+}
+
+// The cells around each of the nodes, once per node they touch.
+QList<const OvCell*> cellsAround(const OvCellMeshTopology* topology, const QList<int>& nodes)
+{
+    QList<const OvCell*> cells;
+    QVector<const OvCell*> around;
+    for (int r : nodes) {
+        around.clear();
+        topology->nodeAdjacentCells(r, around);
+        for (const OvCell* c : around)
+            cells.append(c);
     }
+    return cells;
+}
+
+// The fracture's front-node entry of the node; null when it has none (such a
+// node is skipped, not judged by another node's entry).
+const EfemFracture::ElementFlag* frontEntry(const EfemFracture* f, int node)
+{
+    const auto pair = std::find_if(f->elementPairs.begin(), f->elementPairs.end(),
+                                   [node](const EfemFracture::ElementFlag& e) { return e.first == node; });
+    return pair == f->elementPairs.end() ? nullptr : &*pair;
+}
+
+// One state per node: true when any of its entries found an exceeding point.
+void recordState(EfemFracture* f, int node, bool propagates)
+{
+    for (int s = 0; s < f->elementStates.size(); ++s)
+        if (f->elementStates[s].first == node) {
+            if (propagates)
+                f->setElementState(s, qMakePair(node, true));
+            return;
+        }
+    f->appendElementState(qMakePair(node, propagates));
+}
+
+}  // namespace
+
+const OvCellMeshTopology* EfemPos::requireTopology(EfemMesh* mesh) const
+{
+    const OvCellMeshTopology* topology = mesh->topology(true);
+    if (!topology)
+        OV_LOG(*_logger, ErrorLevel, tr("The enriched mesh has no topology."));
+    return topology;
+}
+
+bool EfemPos::crossedBy(const EfemMesh* mesh, const OvCell* cell, int fracture) const
+{
+    const EfemEnrichedElementData* d = mesh->enrichedData(static_cast<const EfemElement*>(cell));
+    return d && std::any_of(d->cutPoints.begin(), d->cutPoints.end(),
+                            [fracture](const arma::vec& r) { return int(r[0]) == fracture; });
+}
+
+bool EfemPos::forEachFrontElement(EfemMesh* mesh, const FrontElementVisit& visit)
+{
     const QList<EfemFracture*>& fractures = mesh->naturalFractures();
-    arma::mat X;
-    for (int i = 0; i < fractures.size(); ++i) {
-        EfemFracture* f = fractures[i];
-        const auto listed = [](const QList<arma::mat>& group, int node) {
-            return std::any_of(group.begin(), group.end(), [node](const arma::mat& r) { return int(r[0]) == node; });
-        };
-        const auto crossedBy = [&](const OvCell* c) {
-            const EfemEnrichedElementData* d = mesh->enrichedData(static_cast<const EfemElement*>(c));
-            return d && std::any_of(d->cutPoints.begin(), d->cutPoints.end(),
-                                    [i](const arma::vec& r) { return int(r[0]) == i; });
-        };
-        for (const QList<int>& L : f->indexLists) {
+    for (int i = 0; i < fractures.size(); ++i)
+        for (const QList<int>& L : fractures[i]->indexLists) {
             if (L.isEmpty())
                 continue;
-            if (!hasElement(mesh, L[0]))
+            if (!hasElement(mesh, L[0]) || !visit(i, fractures[i], L, mesh->element(L[0])))
                 return false;
-            const EfemElement* E = mesh->element(L[0]);
-            const EfemEnrichedElementData* data = mesh->enrichedData(E);
-            QList<int> ring;
-            for (int p = 0; data && p < data->indexPairs.size(); ++p)
-                if (data->indexPairs[p].second >= 0 && data->indexPairs[p].second < E->numNodes())
-                    ring.append(E->nodeIndex(data->indexPairs[p].second));
-            QList<arma::mat> group;
-            for (int n = 1; n < L.size(); ++n) {
-                const int g = L[n];
-                // A crack node without a front-node entry is skipped.
-                const auto pair = std::find_if(f->elementPairs.begin(), f->elementPairs.end(),
-                                               [g](const EfemFracture::ElementFlag& e) { return e.first == g; });
-                if (pair == f->elementPairs.end() || !pair->second || listed(group, g) ||
-                    std::any_of(f->pathGroups.begin(), f->pathGroups.end(),
-                                [&](const QList<arma::mat>& s) { return listed(s, g); }))
-                    continue;
-                const arma::vec P = coordinates(OvMesh::setGhostFlag(mesh->toLocalGhostIndex(g)));
-                QList<const OvCell*> candidates;
-                if (acrossFaces) {
-                    for (const QList<int>& aux : data ? data->auxNodeLists : QList<QList<int>>())
-                        if (aux.size() > 1 && aux.mid(0, aux.size() - 1).contains(g) && aux.last() >= 0 &&
-                            aux.last() < mesh->numCells())
-                            candidates.append(mesh->cell(aux.last()));
-                } else {
-                    QVector<const OvCell*> around;
-                    for (int r : ring) {
-                        around.clear();
-                        topology->nodeAdjacentCells(r, around);
-                        for (const OvCell* c : around)
-                            candidates.append(c);
-                    }
-                }
-                QHash<int, QSet<int>> taken;
-                for (const OvCell* c : candidates) {
-                    if (c->id() == E->id() || crossedBy(c))
-                        continue;
-                    const OvElement* cell = dynamic_cast<const OvElement*>(c);
-                    const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(c, _ruleSet);
-                    if (!cell || !rule)
-                        continue;
-                    cell->fillNodeMatrix(_coordAccessor, X, true, FILL_VERTICES);
-                    const double h = cell->characteristicLength(_coordAccessor, GEOMETRY_DEFAULT);
-                    QSet<int>& seen = taken[c->id()];
-                    arma::vec region = {double(g), double(c->id())};
-                    for (int k = 0; k < rule->numPoints(); ++k) {
-                        arma::vec nat, x;
-                        double w = 0.0;
-                        rule->integrationPoint(k, nat, &w);
-                        cell->linearShape()->naturalToCartesian(nat, X.rows(0, 2), x);
-                        int inside = 0;
-                        if (!isWithinDistance(x, P, h, _options.geometricTol, inside))
-                            return false;
-                        if (inside && !seen.contains(k)) {
-                            seen.insert(k);
-                            region = arma::join_cols(region, arma::vec{double(k)});
-                        }
-                    }
-                    if (region.n_elem > 2)
-                        group.append(region);
-                }
-            }
-            if (!group.isEmpty())
-                f->appendPathGroups({group});
         }
+    return true;
+}
+
+bool EfemPos::pointsNear(EfemMesh* mesh, const QList<const OvCell*>& candidates, int skip, const arma::vec& P,
+                         const std::function<bool(const OvCell*)>& passOver, QList<arma::vec>& regions)
+{
+    arma::mat X;
+    QHash<int, QSet<int>> taken;
+    for (const OvCell* c : candidates) {
+        if (c->id() == skip || passOver(c))
+            continue;
+        const OvElement* cell = dynamic_cast<const OvElement*>(c);
+        const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(c, _ruleSet);
+        if (!cell || !rule)
+            continue;
+        cell->fillNodeMatrix(_coordAccessor, X, true, FILL_VERTICES);
+        const double h = cell->characteristicLength(_coordAccessor, GEOMETRY_DEFAULT);
+        QSet<int>& seen = taken[c->id()];
+        arma::vec region = {double(c->id())};
+        for (int k = 0; k < rule->numPoints(); ++k) {
+            arma::vec nat, x;
+            double w = 0.0;
+            rule->integrationPoint(k, nat, &w);
+            cell->linearShape()->naturalToCartesian(nat, X.rows(0, 2), x);
+            int inside = 0;
+            if (!isWithinDistance(x, P, h, _options.geometricTol, inside))
+                return false;
+            if (inside && !seen.contains(k)) {
+                seen.insert(k);
+                region = arma::join_cols(region, arma::vec{double(k)});
+            }
+        }
+        if (region.n_elem > 1)
+            regions.append(region);
+    }
+    return true;
+}
+
+bool EfemPos::setRegionsToCheck3D(EfemMesh* mesh, bool acrossFaces)
+{
+    const OvCellMeshTopology* topology = acrossFaces ? nullptr : requireTopology(mesh);
+    if (!acrossFaces && !topology)
+        return false;
+    const auto listed = [](const QList<arma::mat>& group, int node) {
+        return std::any_of(group.begin(), group.end(), [node](const arma::mat& r) { return int(r[0]) == node; });
+    };
+    return forEachFrontElement(mesh, [&](int i, EfemFracture* f, const QList<int>& L, const EfemElement* E) {
+        const EfemEnrichedElementData* data = mesh->enrichedData(E);
+        const QList<int> ring = indexPairNodes(E, data);
+        QList<arma::mat> group;
+        for (int n = 1; n < L.size(); ++n) {
+            const int g = L[n];
+            const EfemFracture::ElementFlag* pair = frontEntry(f, g);
+            if (!pair || !pair->second || listed(group, g) ||
+                std::any_of(f->pathGroups.begin(), f->pathGroups.end(),
+                            [&](const QList<arma::mat>& s) { return listed(s, g); }))
+                continue;
+            const arma::vec P = coordinates(OvMesh::setGhostFlag(mesh->toLocalGhostIndex(g)));
+            QList<const OvCell*> candidates;
+            if (acrossFaces) {
+                for (const QList<int>& aux : data ? data->auxNodeLists : QList<QList<int>>())
+                    if (aux.size() > 1 && aux.mid(0, aux.size() - 1).contains(g) && aux.last() >= 0 &&
+                        aux.last() < mesh->numCells())
+                        candidates.append(mesh->cell(aux.last()));
+            } else {
+                candidates = cellsAround(topology, ring);
+            }
+            QList<arma::vec> regions;
+            if (!pointsNear(mesh, candidates, E->id(), P, [&](const OvCell* c) { return crossedBy(mesh, c, i); },
+                            regions))
+                return false;
+            for (const arma::vec& r : regions)
+                group.append(arma::join_cols(arma::vec{double(g)}, r));
+        }
+        if (!group.isEmpty())
+            f->appendPathGroups({group});
+        return true;
+    });
+}
+
+bool EfemPos::exceedsAt(const OvCell* cell, int k, const arma::vec& nat, bool& exceeds, arma::vec* value)
+{
+    double threshold = 0.0;
+    arma::vec v = pointValue(cell, k, nat, &threshold), values;
+    arma::mat T;
+    if (!convertVoigtTensor(v, T, 6, QStringLiteral("stress"), true) || !arma::eig_sym(values, T))
+        return false;
+    exceeds = values.max() > threshold;
+    if (value)
+        *value = v;
+    return true;
+}
+
+bool EfemPos::regionExceeds(EfemMesh* mesh, const arma::mat& region, arma::uword cellEntry, bool& exceeds)
+{
+    exceeds = false;
+    if (!accessorsPresent(selectedAccessor(), _spMaxAccessor,
+                          _options.propagationCriterion == EfemSolverOptions::MaxPe, *_logger) ||
+        !hasElement(mesh, region[cellEntry]))
+        return false;
+    const OvCell* cell = mesh->cell(int(region[cellEntry]));
+    for (const auto& [k, nat] : regionPoints(mesh->enrichedElementIntegrationRule(cell, _ruleSet), region,
+                                             cellEntry + 1)) {
+        if (!exceedsAt(cell, k, nat, exceeds))
+            return false;
+        if (exceeds)
+            return true;
     }
     return true;
 }
@@ -745,52 +838,45 @@ bool EfemPos::checkPropagation3D(EfemMesh* mesh)
 {
     for (EfemFracture* f : mesh->naturalFractures()) {
         f->elementStates.clear();
-        const auto stateOf = [f](int node) {
-            for (int s = 0; s < f->elementStates.size(); ++s)
-                if (f->elementStates[s].first == node)
-                    return s;
-            return -1;
-        };
         for (const EfemFracture::ElementFlag& pair : f->elementPairs) {
             const int node = pair.first;
             bool propagates = false;
-            for (int g = 0; pair.second && g < f->pathGroups.size() && !propagates; ++g) {
-                for (const arma::mat& region : f->pathGroups[g]) {
-                    if (propagates)
-                        break;
-                    if (region.n_elem < 2 || int(region[0]) != node)
-                        continue;
-                    if (!accessorsPresent(selectedAccessor(), _spMaxAccessor,
-                                          _options.propagationCriterion == EfemSolverOptions::MaxPe, *_logger) ||
-                        !hasElement(mesh, region[1]))
+            for (int g = 0; pair.second && g < f->pathGroups.size() && !propagates; ++g)
+                for (int r = 0; r < f->pathGroups[g].size() && !propagates; ++r) {
+                    const arma::mat& region = f->pathGroups[g][r];
+                    if (region.n_elem >= 2 && int(region[0]) == node && !regionExceeds(mesh, region, 1, propagates))
                         return false;
-                    const OvCell* cell = mesh->cell(int(region[1]));
-                    const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(cell, _ruleSet);
-                    for (arma::uword j = 2; rule && j < region.n_elem && !propagates; ++j) {
-                        const int k = int(region[j]);
-                        if (k < 0 || k >= rule->numPoints())
-                            continue;
-                        arma::vec nat, values;
-                        arma::mat T;
-                        double w = 0.0, threshold = 0.0;
-                        rule->integrationPoint(k, nat, &w);
-                        arma::vec v = pointValue(cell, k, nat, &threshold);
-                        if (!convertVoigtTensor(v, T, 6, QStringLiteral("stress"), true) ||
-                            !arma::eig_sym(values, T))
-                            return false;
-                        propagates = values.max() > threshold;
-                    }
                 }
-            }
-            // One state per node: true when any of its entries found an exceeding point.
-            const int s = stateOf(node);
-            if (s < 0)
-                f->appendElementState(qMakePair(node, propagates));
-            else if (propagates)
-                f->setElementState(s, qMakePair(node, true));
+            recordState(f, node, propagates);
         }
     }
     return true;
+}
+
+bool EfemPos::checkPropagationNearFront3D(EfemMesh* mesh)
+{
+    const OvCellMeshTopology* topology = requireTopology(mesh);
+    if (!topology)
+        return false;
+    return forEachFrontElement(mesh, [&](int i, EfemFracture* f, const QList<int>& L, const EfemElement* E) {
+        const QList<const OvCell*> around = cellsAround(topology, indexPairNodes(E, mesh->enrichedData(E)));
+        for (int n = 1; n < L.size(); ++n) {
+            const int node = L[n];
+            const EfemFracture::ElementFlag* pair = frontEntry(f, node);
+            if (!pair)
+                continue;
+            bool propagates = false;
+            QList<arma::vec> regions;
+            if (pair->second && !pointsNear(mesh, around, E->id(), crackNodeCoordinates(mesh, node),
+                                            [&](const OvCell* c) { return crossedBy(mesh, c, i); }, regions))
+                return false;
+            for (int r = 0; r < regions.size() && !propagates; ++r)
+                if (!regionExceeds(mesh, regions[r], 0, propagates))
+                    return false;
+            recordState(f, node, propagates);
+        }
+        return true;
+    });
 }
 
 // ---- Geometric update
@@ -1737,37 +1823,49 @@ bool EfemPos::frontNodeFrame3D(EfemMesh* mesh, EfemFracture* fracture, int node,
     return true;
 }
 
-bool EfemPos::averageFrontStress3D(EfemMesh* mesh, EfemFracture* fracture, int node, arma::mat, arma::vec& values,
-                                   arma::mat& vectors, bool& noPoints)
+bool EfemPos::accumulatePoints(const EfemMesh* mesh, const EfemElement* cell, const arma::mat& region,
+                               arma::uword first, bool exceedingOnly, arma::vec& A, double& W)
+{
+    // One rule and one accessor per cell: an enriched cell's points are
+    // those of its enriched rule, read through its own values.
+    const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(cell, _ruleSet);
+    EfemGaussAccessor* accessor = cell->isEnriched() ? _stressAccessor : selectedAccessor();
+    if (!accessorsPresent(accessor, _spMaxAccessor, accessor == _emAccessor, *_logger))
+        return false;
+    arma::mat X, J, dN;
+    cell->fillNodeMatrix(_coordAccessor, X, true, FILL_NODES);
+    for (const auto& [k, nat] : regionPoints(rule, region, first)) {
+        arma::vec v;
+        bool exceeds = true;
+        if (exceedingOnly) {
+            if (!exceedsAt(cell, k, nat, exceeds, &v))
+                return false;
+        } else {
+            v = arma::vec(accessor->valueAt(cell, k, &nat), 6);
+        }
+        if (!exceeds)
+            continue;
+        cell->shape()->jacobianAndPartials(nat, X.rows(0, 2), J, dN);
+        const double detJ = arma::det(J);
+        A += detJ * v;
+        W += detJ;
+    }
+    return true;
+}
+
+bool EfemPos::decomposeMean(const arma::vec& A, double W, const arma::mat* frame, arma::vec& values,
+                            arma::mat& vectors, bool& noPoints)
 {
     noPoints = true;
-    arma::vec A(6, arma::fill::zeros);
-    double W = 0.0;
-    arma::mat X, J, dN;
-    for (const QList<arma::mat>& group : fracture->pathGroups)
-        for (const arma::mat& region : group) {
-            if (region.n_elem < 2 || int(region[0]) != node)
-                continue;
-            if (!hasElement(mesh, region[1]))
-                return false;
-            const EfemElement* cell = mesh->element(int(region[1]));
-            // One rule and one accessor per cell: an enriched cell's points
-            // are those of its enriched rule, read through its own values.
-            const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(cell, _ruleSet);
-            EfemGaussAccessor* accessor = cell->isEnriched() ? _stressAccessor : selectedAccessor();
-            if (!accessorsPresent(accessor, _spMaxAccessor, accessor == _emAccessor, *_logger))
-                return false;
-            cell->fillNodeMatrix(_coordAccessor, X, true, FILL_NODES);
-            for (const auto& [k, nat] : regionPoints(rule, region, 2)) {
-                cell->shape()->jacobianAndPartials(nat, X.rows(0, 2), J, dN);
-                const double detJ = arma::det(J);
-                A += detJ * arma::vec(accessor->valueAt(cell, k, &nat), 6);
-                W += detJ;
-            }
-        }
     if (!(W > 0.0))
         return true;
     arma::vec mean = A / W;
+    if (frame) {
+        const bool strain = selectedAccessor() == _emAccessor;
+        if (!(strain ? rotateStrainVector(arma::vec(mean), *frame, mean)
+                     : rotateStressVector(arma::vec(mean), *frame, mean)))
+            return false;
+    }
     arma::mat T;
     if (!convertVoigtTensor(mean, T, 6, QStringLiteral("stress"), true) || !arma::eig_sym(values, vectors, T, "dc"))
         return false;
@@ -1775,25 +1873,87 @@ bool EfemPos::averageFrontStress3D(EfemMesh* mesh, EfemFracture* fracture, int n
     return true;
 }
 
+bool EfemPos::averageFrontStress3D(EfemMesh* mesh, EfemFracture* fracture, int node, arma::mat, arma::vec& values,
+                                   arma::mat& vectors, bool& noPoints)
+{
+    arma::vec A(6, arma::fill::zeros);
+    double W = 0.0;
+    for (const QList<arma::mat>& group : fracture->pathGroups)
+        for (const arma::mat& region : group) {
+            if (region.n_elem < 2 || int(region[0]) != node)
+                continue;
+            if (!hasElement(mesh, region[1]) ||
+                !accumulatePoints(mesh, mesh->element(int(region[1])), region, 2, false, A, W))
+                return false;
+        }
+    return decomposeMean(A, W, nullptr, values, vectors, noPoints);
+}
+
+bool EfemPos::frameGiven(const arma::mat& frame, int node) const
+{
+    if (frame.n_rows == 3 && frame.n_cols == 3)
+        return true;
+    OV_LOG(*_logger, ErrorLevel, tr("The frame of front node %1 is not a 3 x 3 matrix.").arg(node));
+    return false;
+}
+
+bool EfemPos::averageStressNearNode3D(EfemMesh* mesh, const EfemElement* element, int node, arma::mat frame,
+                                      arma::vec& values, arma::mat& vectors, bool& noPoints)
+{
+    noPoints = true;
+    const OvCellMeshTopology* topology = requireTopology(mesh);
+    if (!topology || !frameGiven(frame, node))
+        return false;
+    QList<int> nodes;
+    for (int i = 0; i < element->numNodes(); ++i)
+        nodes.append(element->nodeIndex(i));
+    QList<arma::vec> regions;
+    if (!pointsNear(mesh, cellsAround(topology, nodes), element->id(), crackNodeCoordinates(mesh, node),
+                    [](const OvCell* c) { return static_cast<const EfemElement*>(c)->isEnriched(); }, regions))
+        return false;
+    arma::vec A(6, arma::fill::zeros);
+    double W = 0.0;
+    for (const arma::vec& region : regions)
+        if (!accumulatePoints(mesh, mesh->element(int(region[0])), region, 1, true, A, W))
+            return false;
+    return decomposeMean(A, W, &frame, values, vectors, noPoints);
+}
+
 bool EfemPos::advanceFrontNode3D(EfemMesh* mesh, const EfemElement* element, int node, arma::mat frame,
                                  arma::vec values, arma::mat vectors, arma::mat& corners, arma::vec& normal,
                                  arma::mat& patch, QList<int>& patchNodes)
 {
-    const arma::rowvec P = crackNodeCoordinates(mesh, node).t();
-    const double h = element->characteristicLength(_coordAccessor, GEOMETRY_DEFAULT);
     // An eigenvector is a column, its sign free: turned to the advance side.
     arma::vec v = vectors.col(values.index_max());
     if (frame.n_rows >= 1 && arma::dot(v, frame.row(0).t()) < 0.0)
         v = -v;
+    return advancePatch(mesh, element, node, v, false, corners, normal, patch, patchNodes);
+}
+
+bool EfemPos::advanceFrontNodeInFrame3D(EfemMesh* mesh, const EfemElement* element, int node, arma::mat frame,
+                                        arma::vec, arma::mat, arma::mat& corners, arma::vec& normal,
+                                        arma::mat& patch, QList<int>& patchNodes)
+{
+    return frameGiven(frame, node) &&
+           advancePatch(mesh, element, node, frame.row(0).t(), true, corners, normal, patch, patchNodes);
+}
+
+bool EfemPos::advancePatch(EfemMesh* mesh, const EfemElement* element, int node, const arma::vec& v,
+                           bool cornersEveryCall, arma::mat& corners, arma::vec& normal, arma::mat& patch,
+                           QList<int>& patchNodes)
+{
+    const arma::rowvec P = crackNodeCoordinates(mesh, node).t();
+    const double h = element->characteristicLength(_coordAccessor, GEOMETRY_DEFAULT);
     patchNodes.append(node);
     patch = arma::join_cols(patch, P);
     patch = arma::join_cols(patch, P + 4.0 * h * v.t());
-    if (patch.n_rows != 4)
+    const EfemEnrichedElementData* D = mesh->enrichedData(element);
+    const bool closes = patch.n_rows == 4;
+    if ((closes || cornersEveryCall) && D && !D->cutPoints.isEmpty())
+        corners = ghostPoints(D->cutPoints.last());
+    if (!closes)
         return true;
     patch.swap_rows(2, 3);
-    const EfemEnrichedElementData* D = mesh->enrichedData(element);
-    if (D && !D->cutPoints.isEmpty())
-        corners = ghostPoints(D->cutPoints.last());
     const OvIntegrationRule* rule =
         D && D->numFractureSubElements() > 0
             ? mesh->subElementIntegrationRule(D->subElements[D->numRegularSubElements], _ruleSet)

@@ -19,9 +19,11 @@
 #include <QHash>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 class EfemElement;
+class OvCellMeshTopology;
 struct EfemSubElement;
 
 class EfemPos : public EfemTools
@@ -62,6 +64,12 @@ public:
     // Criterion: strictly greater than "SPMax" at some region point.
     virtual bool checkTipPropagation(EfemMesh* mesh, EfemFracture* fracture, bool endTip);
     virtual bool checkPropagation3D(EfemMesh* mesh);
+    // Not part of the pass: as checkPropagation3D, adding to the node states,
+    // over the points within three characteristic lengths of each active
+    // front node in the cells around its element's index-pair nodes (cells
+    // the fracture crosses passed over); a node without a front-node entry
+    // is skipped.
+    virtual bool checkPropagationNearFront3D(EfemMesh* mesh);
 
     // Weighted average (weight times det J) of the selected value over the
     // tip's region points and the plain mean of "SPMax" there. Vanishing
@@ -82,6 +90,12 @@ public:
     // noPoints when there is none.
     virtual bool averageFrontStress3D(EfemMesh* mesh, EfemFracture* fracture, int node, arma::mat frame,
                                       arma::vec& values, arma::mat& vectors, bool& noPoints);
+    // Not part of the pass: the det J average over the points of the plain
+    // cells around the element's nodes within three characteristic lengths
+    // of the node whose value exceeds "SPMax", rotated into the frame, and
+    // its eigen decomposition; noPoints when none exceeds.
+    virtual bool averageStressNearNode3D(EfemMesh* mesh, const EfemElement* element, int node, arma::mat frame,
+                                         arma::vec& values, arma::mat& vectors, bool& noPoints);
     // Adds the node and its advance point P + 4 h v (v the largest
     // eigenvalue's eigenvector, turned to frame row 0) to the patch; every
     // second node closes a quadrilateral (corners = the element's last cut
@@ -89,6 +103,11 @@ public:
     virtual bool advanceFrontNode3D(EfemMesh* mesh, const EfemElement* element, int node, arma::mat frame,
                                     arma::vec values, arma::mat vectors, arma::mat& corners, arma::vec& normal,
                                     arma::mat& patch, QList<int>& patchNodes);
+    // Not part of the pass: as advanceFrontNode3D with the advance point
+    // P + 4 h (frame row 0), the corners filled at every call.
+    virtual bool advanceFrontNodeInFrame3D(EfemMesh* mesh, const EfemElement* element, int node, arma::mat frame,
+                                           arma::vec values, arma::mat vectors, arma::mat& corners,
+                                           arma::vec& normal, arma::mat& patch, QList<int>& patchNodes);
     virtual bool updateGeomEnrich3D(EfemMesh* mesh);
     // Records a traced patch (points in element e) in fracture fi: points
     // that coincide with neighbours' cut nodes reuse them (matched: [point +
@@ -168,6 +187,39 @@ private:
     // The selected value of a cell at point k, and "SPMax" there.
     arma::vec pointValue(const OvCell* cell, int k, const arma::vec& nat, double* threshold) const;
     EfemGaussAccessor* selectedAccessor() const;
+    // Whether the selected value's largest eigenvalue at point k exceeds
+    // "SPMax" there (the value in *value); false when the tensor fails.
+    bool exceedsAt(const OvCell* cell, int k, const arma::vec& nat, bool& exceeds, arma::vec* value = nullptr);
+    // The same for the first exceeding point of a region whose cell is
+    // entry cellEntry, its point indices after it.
+    bool regionExceeds(EfemMesh* mesh, const arma::mat& region, arma::uword cellEntry, bool& exceeds);
+    // The topology, with a message when the mesh has none.
+    const OvCellMeshTopology* requireTopology(EfemMesh* mesh) const;
+    bool crossedBy(const EfemMesh* mesh, const OvCell* cell, int fracture) const;
+    // Runs visit(fracture index, fracture, list, its element) over every
+    // non-empty index list of every fracture; false at the first failing
+    // visit or list whose entry 0 names no cell.
+    using FrontElementVisit = std::function<bool(int, EfemFracture*, const QList<int>&, const EfemElement*)>;
+    bool forEachFrontElement(EfemMesh* mesh, const FrontElementVisit& visit);
+    // Per candidate cell other than skip and those passed over, the points
+    // of its enriched rule within three characteristic lengths of P, each
+    // once: [cell id, point indices ...].
+    bool pointsNear(EfemMesh* mesh, const QList<const OvCell*>& candidates, int skip, const arma::vec& P,
+                    const std::function<bool(const OvCell*)>& passOver, QList<arma::vec>& regions);
+    // Adds det J times the value at the region's points (from entry first
+    // on; only the exceeding ones when asked) to A, det J to W: an enriched
+    // cell's points read through "S", a plain cell's the selected value.
+    bool accumulatePoints(const EfemMesh* mesh, const EfemElement* cell, const arma::mat& region, arma::uword first,
+                          bool exceedingOnly, arma::vec& A, double& W);
+    // Eigenvalues (ascending) and eigenvectors (columns) of A / W, rotated
+    // into the frame when given; noPoints when W is not positive.
+    bool decomposeMean(const arma::vec& A, double W, const arma::mat* frame, arma::vec& values, arma::mat& vectors,
+                       bool& noPoints);
+    // False, with a message, for a frame that is not 3 x 3.
+    bool frameGiven(const arma::mat& frame, int node) const;
+    // advanceFrontNode3D's patch step along v.
+    bool advancePatch(EfemMesh* mesh, const EfemElement* element, int node, const arma::vec& v, bool cornersEveryCall,
+                      arma::mat& corners, arma::vec& normal, arma::mat& patch, QList<int>& patchNodes);
     // The cell holding the vertex tip moved along dir, other than the tip
     // element and cells the fracture crosses; -1 when none.
     int cellAtVertex(EfemMesh* mesh, const OvCell* tipCell, int vertex, const arma::vec& tip, const arma::vec& dir,
