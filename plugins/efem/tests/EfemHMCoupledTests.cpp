@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -342,33 +343,63 @@ protected:
         ASSERT_NE(map, nullptr) << this->model.log();
         ASSERT_EQ(map->numDof(), thermal || multi ? 36 : 26);
     }
-    void setState(const arma::vec& x)
+    // x holds per node the values of nodeFields (u and a1 two each, the
+    // others one), then per ghost node those of ghostFields.
+    void setState(const arma::vec& x, std::initializer_list<const char*> nodeFields = {"u", "a1", "P", "Pa1"},
+                  std::initializer_list<const char*> ghostFields = {"Pf"})
     {
-        std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger)),
-            a(m->nodeValueAccessor("a1", Unit(), logger)), P(m->nodeValueAccessor("P", Unit(), logger)),
-            Pa(m->nodeValueAccessor("Pa1", Unit(), logger)), Pf(m->nodeValueAccessor("Pf", Unit(), logger));
-        for (int i = 0; i < 4; ++i) {
-            const int node = e->nodeIndex(i);
-            u->setValue(node, x.memptr() + 6 * i);
-            a->setValue(node, x.memptr() + 6 * i + 2);
-            P->setValue(node, x.memptr() + 6 * i + 4);
-            Pa->setValue(node, x.memptr() + 6 * i + 5);
-        }
+        auto place = [&](std::initializer_list<const char*> fields, const int* nodes, int count, int offset) {
+            int width = 0;
+            for (const char* f : fields)
+                width += fieldWidth(f);
+            int at = 0;
+            for (const char* f : fields) {
+                std::unique_ptr<OvValueAccessor> acc(m->nodeValueAccessor(f, Unit(), logger));
+                for (int i = 0; i < count; ++i)
+                    acc->setValue(nodes[i], x.memptr() + offset + width * i + at);
+                at += fieldWidth(f);
+            }
+            return offset + width * count;
+        };
         int all[6];
         e->nodes(all, true);
-        for (int g = 0; g < 2; ++g)
-            Pf->setValue(all[4 + g],
-                         x.memptr() + 24 + g);
+        for (int i = 0; i < 4; ++i)
+            all[i] = e->nodeIndex(i);
+        place(ghostFields, all + 4, 2, place(nodeFields, all, 4, 0));
     }
+    static int fieldWidth(const char* name) { return QByteArray(name) == "u" || QByteArray(name) == "a1" ? 2 : 1; }
     // K and the internal forces at x.
     void element(const arma::vec& x, arma::mat& K, arma::vec& R)
     {
         setState(x);
-        CoupledSets sets(26);
+        elementCall(x.n_elem, K, R);
+    }
+    void elementCall(arma::uword n, arma::mat& K, arma::vec& R)
+    {
+        CoupledSets sets(static_cast<int>(n));
         ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
         ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
         K = sets.K();
         R = sets.F();
+    }
+    // The largest difference of K from central differences of the forces
+    // about x0 (steps 1e-3 in the flow fields, 1e-9 in u and a1; width
+    // entries per node); call sets the state and computes the forces.
+    template <class Call>
+    static void tangentError(const arma::vec& x0, const arma::mat& K, int width, Call call, double& worst)
+    {
+        worst = 0.0;
+        for (arma::uword j = 0; j < x0.n_elem; ++j) {
+            const bool field = j >= arma::uword(4 * width) || j % arma::uword(width) >= 4;
+            const double h = field ? 1e-3 : 1e-9;
+            arma::vec xp = x0, xm = x0, Rp, Rm;
+            arma::mat scratch;
+            xp(j) += h;
+            xm(j) -= h;
+            ASSERT_NO_FATAL_FAILURE(call(xp, scratch, Rp));
+            ASSERT_NO_FATAL_FAILURE(call(xm, scratch, Rm));
+            worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
+        }
     }
     // The fracture points' old values: the jump w (shear, normal) and the traction t.
     void setOldState(const arma::vec& w, const arma::vec& t)
@@ -395,20 +426,22 @@ protected:
             }
         }
     }
-    // Nodal values with a jump (dx, dy) = a1: the fracture's local jump is (-2 dy, 2 dx).
-    arma::vec state(double dx, double dy) const
+    // Nodal values with a jump (dx, dy) = a1: the fracture's local jump is
+    // (-2 dy, 2 dx); width entries per node, the last ones zero, as are the
+    // ghost nodes' past Pf.
+    arma::vec state(double dx, double dy, int width = 6) const
     {
-        arma::vec x(26);
+        arma::vec x(4 * width + (width - 4), arma::fill::zeros);
         for (int i = 0; i < 4; ++i) {
-            x(6 * i) = 1e-5 * std::sin(1.0 + i);
-            x(6 * i + 1) = 1e-5 * std::cos(2.0 + i);
-            x(6 * i + 2) = dx;
-            x(6 * i + 3) = dy;
-            x(6 * i + 4) = 40.0 + 3.0 * i;
-            x(6 * i + 5) = 2.0 - i;
+            x(width * i) = 1e-5 * std::sin(1.0 + i);
+            x(width * i + 1) = 1e-5 * std::cos(2.0 + i);
+            x(width * i + 2) = dx;
+            x(width * i + 3) = dy;
+            x(width * i + 4) = 40.0 + 3.0 * i;
+            x(width * i + 5) = 2.0 - i;
         }
-        x(24) = 60.0;
-        x(25) = 45.0;
+        x(4 * width) = 60.0;
+        x(4 * width + (width - 4) / 2) = 45.0;
         return x;
     }
     EfemHMCoupled* p = nullptr;
@@ -533,17 +566,8 @@ TEST_P(EfemHMCutTangent, IsTheDerivativeOfTheForces)
         accept();
     ASSERT_NO_FATAL_FAILURE(element(x0, K, R));
     double worst = 0.0;
-    for (arma::uword j = 0; j < 26; ++j) {
-        const bool pressure = j >= 24 || j % 6 >= 4;
-        const double h = pressure ? 1e-3 : 1e-9;
-        arma::vec xp = x0, xm = x0, Rp, Rm;
-        arma::mat scratch;
-        xp(j) += h;
-        xm(j) -= h;
-        ASSERT_NO_FATAL_FAILURE(element(xp, scratch, Rp));
-        ASSERT_NO_FATAL_FAILURE(element(xm, scratch, Rm));
-        worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
-    }
+    ASSERT_NO_FATAL_FAILURE(tangentError(
+        x0, K, 6, [&](const arma::vec& x, arma::mat& Kx, arma::vec& Rx) { element(x, Kx, Rx); }, worst));
     EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
     // Not symmetric: -Q in the displacement rows only.
     EXPECT_GT(arma::abs(K - K.t()).max(), 1e-3);
@@ -558,48 +582,13 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
 {
     ASSERT_NO_FATAL_FAILURE(load("1e-6", true));
     data->setSidePair(0, 0, 0);
-    std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger)),
-        a(m->nodeValueAccessor("a1", Unit(), logger)), P(m->nodeValueAccessor("P", Unit(), logger)),
-        Pa(m->nodeValueAccessor("Pa1", Unit(), logger)), T(m->nodeValueAccessor("T", Unit(), logger)),
-        Ta(m->nodeValueAccessor("Ta1", Unit(), logger)), Pf(m->nodeValueAccessor("Pf", Unit(), logger)),
-        Td(m->nodeValueAccessor("Td", Unit(), logger));
-    auto set = [&](const arma::vec& x) {
-        for (int i = 0; i < 4; ++i) {
-            const int node = e->nodeIndex(i);
-            u->setValue(node, x.memptr() + 8 * i);
-            a->setValue(node, x.memptr() + 8 * i + 2);
-            P->setValue(node, x.memptr() + 8 * i + 4);
-            Pa->setValue(node, x.memptr() + 8 * i + 5);
-            T->setValue(node, x.memptr() + 8 * i + 6);
-            Ta->setValue(node, x.memptr() + 8 * i + 7);
-        }
-        int all[6];
-        e->nodes(all, true);
-        for (int g = 0; g < 2; ++g) {
-            Pf->setValue(all[4 + g], x.memptr() + 32 + 2 * g);
-            Td->setValue(all[4 + g], x.memptr() + 33 + 2 * g);
-        }
-    };
     auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
-        set(x);
-        CoupledSets sets(36);
-        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
-        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
-        K = sets.K();
-        R = sets.F();
+        setState(x, {"u", "a1", "P", "Pa1", "T", "Ta1"}, {"Pf", "Td"});
+        elementCall(x.n_elem, K, R);
     };
-    arma::vec x0(36, arma::fill::zeros);
-    for (int i = 0; i < 4; ++i) {
-        x0(8 * i) = 1e-5 * std::sin(1.0 + i);
-        x0(8 * i + 1) = 1e-5 * std::cos(2.0 + i);
-        x0(8 * i + 2) = -2e-5;
-        x0(8 * i + 3) = 1e-5;
-        x0(8 * i + 4) = 40.0 + 3.0 * i;
-        x0(8 * i + 5) = 2.0 - i;
+    arma::vec x0 = state(-2e-5, 1e-5, 8);
+    for (int i = 0; i < 4; ++i)
         x0(8 * i + 6) = 15.0;
-    }
-    x0(32) = 60.0;
-    x0(34) = 45.0;
     x0(33) = x0(35) = 15.0;
     arma::mat K;
     arma::vec R;
@@ -609,17 +598,7 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
     // At a uniform temperature the fracture exchanges no heat with its faces.
     EXPECT_LE(std::fabs(R(33)) + std::fabs(R(35)), 1e-9);
     double worst = 0.0;
-    for (arma::uword j = 0; j < 36; ++j) {
-        const bool field = j >= 32 || j % 8 >= 4;
-        const double h = field ? 1e-3 : 1e-9;
-        arma::vec xp = x0, xm = x0, Rp, Rm;
-        arma::mat scratch;
-        xp(j) += h;
-        xm(j) -= h;
-        ASSERT_NO_FATAL_FAILURE(call(xp, scratch, Rp));
-        ASSERT_NO_FATAL_FAILURE(call(xm, scratch, Rm));
-        worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
-    }
+    ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst));
     // The face exchange cancels terms of h dA T ~ 3e4 in the Td rows: their
     // differences in u (step 1e-9) carry round-off of some 1e-3.
     EXPECT_LE(worst, 1e-5 * arma::abs(K).max()) << worst;
@@ -633,49 +612,15 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
 {
     ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
     data->setSidePair(0, 0, 0);
-    std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger)),
-        a(m->nodeValueAccessor("a1", Unit(), logger)), P(m->nodeValueAccessor("P", Unit(), logger)),
-        Pa(m->nodeValueAccessor("Pa1", Unit(), logger)), T(m->nodeValueAccessor("Pa2", Unit(), logger)),
-        Ta(m->nodeValueAccessor("Pa3", Unit(), logger)), Pf(m->nodeValueAccessor("Pf", Unit(), logger)),
-        Td(m->nodeValueAccessor("Pfnw", Unit(), logger));
-    auto set = [&](const arma::vec& x) {
-        for (int i = 0; i < 4; ++i) {
-            const int node = e->nodeIndex(i);
-            u->setValue(node, x.memptr() + 8 * i);
-            a->setValue(node, x.memptr() + 8 * i + 2);
-            P->setValue(node, x.memptr() + 8 * i + 4);
-            Pa->setValue(node, x.memptr() + 8 * i + 5);
-            T->setValue(node, x.memptr() + 8 * i + 6);
-            Ta->setValue(node, x.memptr() + 8 * i + 7);
-        }
-        int all[6];
-        e->nodes(all, true);
-        for (int g = 0; g < 2; ++g) {
-            Pf->setValue(all[4 + g], x.memptr() + 32 + 2 * g);
-            Td->setValue(all[4 + g], x.memptr() + 33 + 2 * g);
-        }
-    };
     auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
-        set(x);
-        CoupledSets sets(36);
-        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
-        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
-        K = sets.K();
-        R = sets.F();
+        setState(x, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
+        elementCall(x.n_elem, K, R);
     };
-    arma::vec x0(36, arma::fill::zeros);
+    arma::vec x0 = state(-2e-5, 1e-5, 8);
     for (int i = 0; i < 4; ++i) {
-        x0(8 * i) = 1e-5 * std::sin(1.0 + i);
-        x0(8 * i + 1) = 1e-5 * std::cos(2.0 + i);
-        x0(8 * i + 2) = -2e-5;
-        x0(8 * i + 3) = 1e-5;
-        x0(8 * i + 4) = 40.0 + 3.0 * i;
-        x0(8 * i + 5) = 2.0 - i;
         x0(8 * i + 6) = -5.0 - i;
         x0(8 * i + 7) = 0.5;
     }
-    x0(32) = 60.0;
-    x0(34) = 45.0;
     x0(33) = -4.0;
     x0(35) = -6.0;
     arma::mat K;
@@ -684,17 +629,7 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
     accept();
     ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
     double worst = 0.0;
-    for (arma::uword j = 0; j < 36; ++j) {
-        const bool field = j >= 32 || j % 8 >= 4;
-        const double h = field ? 1e-3 : 1e-9;
-        arma::vec xp = x0, xm = x0, Rp, Rm;
-        arma::mat scratch;
-        xp(j) += h;
-        xm(j) -= h;
-        ASSERT_NO_FATAL_FAILURE(call(xp, scratch, Rp));
-        ASSERT_NO_FATAL_FAILURE(call(xm, scratch, Rm));
-        worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
-    }
+    ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst));
     EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
     EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 0.3);
 }
