@@ -1,21 +1,44 @@
 #pragma once
-// What the two embedded-discontinuity physics share: the answer to the dof
-// policy, the jump values at an element's ghost nodes, the assembly or
-// condensation of a cut element's blocks, the frame of one fracture segment
-// (tangent first, normal second), the diagonal local stiffness and the
-// Heaviside matrix of the element nodes. Two dimensions.
+// What the two embedded-discontinuity physics share: their description,
+// the cell-type dof maps (EfemHMCoupled keeps its own so too), the answer
+// to the dof policy, the jump values at an element's ghost nodes, the
+// assembly or condensation of a cut element's blocks, the frame of one
+// fracture segment (tangent first, normal second), the diagonal local
+// stiffness and the Heaviside matrix of the element nodes. Two dimensions.
+
+#include "geometry/OvCellType.h"
 
 #include <QList>
+#include <QMap>
+#include <QVariant>
 
 #include <armadillo>
 
+#include <atomic>
+
 class OvCompact2DSegmentCellIntersection;
 class OvElement;
+class OvElementDof;
 class OvValueAccessor;
 class OvpFemPhysicsCommon;
 
 namespace EfemEmbeddedOperations {
 
+// The description both physics share: cell types, units, material table,
+// the attributes IsoParametric, StaticCondensation, StaticCondensationTol
+// and the dof modes; the caller adds its state variables.
+QMap<QString, QVariant> physicsDescription();
+// A new map of a cell type with dofs at every node, kept in slot unless
+// another thread kept one first: the one kept.
+const OvElementDof* keepCellTypeMap(std::atomic<OvElementDof*>& slot, OvCellType type, const QList<int>& dofs);
+// slot's map; at the first call the one of dofs() (no list made after).
+template <class Dofs>
+const OvElementDof* cellTypeMap(std::atomic<OvElementDof*>& slot, OvCellType type, Dofs dofs)
+{
+    if (const OvElementDof* map = slot.load(std::memory_order_acquire))
+        return map;
+    return keepCellTypeMap(slot, type, dofs());
+}
 // Regular and jump dofs are numbered by the nodes; the dofs are not
 // re-mapped when others are added: (true, true, false).
 bool dofByElement(bool* a, bool* b, bool* c);

@@ -3,6 +3,7 @@
 #include "materials/EfemHydroMechanicalMaterial.h"
 #include "mesh/EfemEnrichedElementData.h"
 #include "mesh/EfemMesh.h"
+#include "physics/EfemEmbeddedOperations.h"
 #include "physics/EfemPhysicsWrapper.h"
 
 #include "assembly/OvpFemMatrixSet.h"
@@ -380,13 +381,7 @@ const OvElementDof* EfemHMCoupled::dofMapping(OvCellType type) const
         return nullptr;
     if (kind != Plain)
         dofs << third;
-    auto* map = new OvElementDof(type, dofs);
-    OvElementDof* expected = nullptr;
-    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
-        delete map;
-        return expected;
-    }
-    return map;
+    return EfemEmbeddedOperations::keepCellTypeMap(slot, type, dofs);
 }
 
 QList<int> EfemHMCoupled::enrichmentsOf(const EfemEnrichedElementData* data, int node) const

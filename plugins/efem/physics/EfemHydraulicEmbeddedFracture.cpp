@@ -28,35 +28,7 @@ const char* const kFlowPlugin = "FlowFemPhysics";
 
 QMap<QString, QVariant> makeDescription()
 {
-    Common::registerMetaTypes();
-    QMap<QString, QVariant> d;
-    d.insert("cellTypes", QVariant::fromValue(Common::IntList{9, 4, 20, 17}));
-    d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
-    d.insert("coordUnit", "m");
-    d.insert("timeUnit", "s");
-    d.insert("userUnitSystem", true);
-    d.insert("materialTable", "materials");
-    d.insert("materialIndex", "material");
-    Common::AttributeList attributes;
-    const struct {
-        const char* name;
-        int type;
-        QVariant value;
-    } entries[] = {{"isoParametric", 1, true}, {"staticCondensation", 1, false}, {"staticCondensationTol", 3, 1e-5}};
-    for (const auto& e : entries) {
-        Common::Attribute a;
-        a.id = attributes.size();
-        a.name = QString::fromLatin1(e.name);
-        a.type = e.type;
-        a.defaultValue = e.value;
-        attributes << a;
-    }
-    d.insert("attributes", QVariant::fromValue(attributes));
-    d.insert("isoParametricAttribute", 0);
-    d.insert("dsMode", 1u);
-    d.insert("dsElements", true);
-    d.insert("properties", QVariant());
-    d.insert("dsProperties", QVariant());
+    QMap<QString, QVariant> d = EfemEmbeddedOperations::physicsDescription();
     d.insert("stateVars",
              QVariant::fromValue(Common::ValueList{value(0, "P", "Pore pressure", "kPa", {shape(0)}, always()),
                                                    value(1, "Pd", "Pore pressure jump", "kPa", {shape(0)}, always())}));
@@ -162,16 +134,7 @@ const OvElementDof* EfemHydraulicEmbeddedFracture::dofMapping(OvCellType type) c
 {
     if (type < 0 || type >= OV_NUM_CELL_TYPES || !supportsCellType(type))
         return nullptr;
-    std::atomic<OvElementDof*>& slot = _maps[type];
-    if (OvElementDof* map = slot.load(std::memory_order_acquire))
-        return map;
-    auto* map = new OvElementDof(type, QList<int>{baseDof(0)});
-    OvElementDof* expected = nullptr;
-    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
-        delete map;
-        return expected;
-    }
-    return map;
+    return EfemEmbeddedOperations::cellTypeMap(_maps[type], type, [this] { return QList<int>{baseDof(0)}; });
 }
 
 const OvElementDof* EfemHydraulicEmbeddedFracture::dofMapping(const OvElement* element) const

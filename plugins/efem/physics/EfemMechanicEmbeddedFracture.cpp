@@ -39,41 +39,15 @@ namespace {
 using namespace OvpMechanicalDescription;
 using Solid = EfemPhysicsWrapper<OvpMechanic<OvpMechanicalSolid>>;
 namespace Ops = EfemEmbeddedOperations;
+using OvpEmbeddedFractureGeometry::addTransposedProduct;
+using OvpEmbeddedFractureGeometry::multiply;
 
 const char* const kSolidPlugin = "SolidFemPhysics";
 const int kMaxCorrections = 20;
 
 QMap<QString, QVariant> makeDescription()
 {
-    Common::registerMetaTypes();
-    QMap<QString, QVariant> d;
-    d.insert("cellTypes", QVariant::fromValue(Common::IntList{9, 4, 20, 17}));
-    d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
-    d.insert("coordUnit", "m");
-    d.insert("timeUnit", "s");
-    d.insert("userUnitSystem", true);
-    d.insert("materialTable", "materials");
-    d.insert("materialIndex", "material");
-    Common::AttributeList attributes;
-    const struct {
-        const char* name;
-        int type;
-        QVariant value;
-    } entries[] = {{"isoParametric", 1, true}, {"staticCondensation", 1, false}, {"staticCondensationTol", 3, 1e-5}};
-    for (const auto& e : entries) {
-        Common::Attribute a;
-        a.id = attributes.size();
-        a.name = QString::fromLatin1(e.name);
-        a.type = e.type;
-        a.defaultValue = e.value;
-        attributes << a;
-    }
-    d.insert("attributes", QVariant::fromValue(attributes));
-    d.insert("isoParametricAttribute", 0);
-    d.insert("dsMode", 1u);
-    d.insert("dsElements", true);
-    d.insert("properties", QVariant());
-    d.insert("dsProperties", QVariant());
+    QMap<QString, QVariant> d = Ops::physicsDescription();
     d.insert("stateVars",
              QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
                                                    value(1, "w", "Jump displacement", "m", {shape(1, -2)},
@@ -88,39 +62,6 @@ QMap<QString, QVariant> makeDescription()
                  value(2, "wz", "Jump displacement in z", "m", {shape(0)}, never())};
     d.insert("bc", QVariant::fromValue(Common::BcList{bc}));
     return d;
-}
-
-// out += c A' Y and out += c A' y, plain loops: no temporary blocks.
-void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma::mat& out)
-{
-    for (arma::uword j = 0; j < Y.n_cols; ++j)
-        for (arma::uword i = 0; i < A.n_cols; ++i) {
-            double sum = 0.0;
-            for (arma::uword k = 0; k < A.n_rows; ++k)
-                sum += A.at(k, i) * Y.at(k, j);
-            out.at(i, j) += c * sum;
-        }
-}
-
-void addTransposedProduct(const arma::mat& A, const double* y, double c, arma::vec& out)
-{
-    for (arma::uword i = 0; i < A.n_cols; ++i) {
-        double sum = 0.0;
-        for (arma::uword k = 0; k < A.n_rows; ++k)
-            sum += A.at(k, i) * y[k];
-        out.at(i) += c * sum;
-    }
-}
-
-void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
-{
-    for (arma::uword j = 0; j < B.n_cols; ++j)
-        for (arma::uword i = 0; i < A.n_rows; ++i) {
-            double sum = 0.0;
-            for (arma::uword k = 0; k < A.n_cols; ++k)
-                sum += A.at(i, k) * B.at(k, j);
-            out.at(i, j) = sum;
-        }
 }
 
 }  // namespace
@@ -316,19 +257,12 @@ const OvElementDof* EfemMechanicEmbeddedFracture::dofMapping(OvCellType type) co
 {
     if (type < 0 || type >= OV_NUM_CELL_TYPES || !supportsCellType(type))
         return nullptr;
-    std::atomic<OvElementDof*>& slot = _maps[type];
-    if (OvElementDof* map = slot.load(std::memory_order_acquire))
-        return map;
-    QList<int> u;
-    for (int k = 0; k < nodeDim(); ++k)
-        u << baseDof(0) + k;
-    auto* map = new OvElementDof(type, u);
-    OvElementDof* expected = nullptr;
-    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
-        delete map;
-        return expected;
-    }
-    return map;
+    return Ops::cellTypeMap(_maps[type], type, [this] {
+        QList<int> u;
+        for (int k = 0; k < nodeDim(); ++k)
+            u << baseDof(0) + k;
+        return u;
+    });
 }
 
 const OvElementDof* EfemMechanicEmbeddedFracture::dofMapping(const OvElement* element) const
