@@ -18,9 +18,8 @@
 #include "mesh/EfemSubElement.h"
 #include "physics/EfemHMCoupled.h"
 #include "physics/EfemMechanic.h"
+#include "tests/EfemElementSets.h"
 
-#include "assembly/OvpFemMatrixSet.h"
-#include "assembly/OvpFemVectorSet.h"
 #include "model/OvElementDof.h"
 #include "model/OvSimulationData.h"
 #include "model/OvSolutionData.h"
@@ -140,14 +139,9 @@ void BM_ElementCall(benchmark::State& state)
     OvpFemPhysics* physics = group == 0 ? p.solid : p.efem;
     const std::vector<const OvElement*>& elements = group == 0 ? p.plain : group == 1 ? p.uncut : p.cut;
     const int n = physics->dofMapping(elements.front())->numDof();
-    OvpFemVectorSet vectors;
-    vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR), int(OVP_FEM_INTERNAL_FORCE_VECTOR));
-    vectors.adjustSizes(0, 0, 64);
-    vectors.prepareSet(n);
-    OvpFemMatrixSet matrices;
-    matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 1, int(OVP_FEM_K_MATRIX));
-    matrices.adjustSizes(0, 64, false);
-    matrices.prepareSet(n);
+    EfemElementSets sets(n);
+    OvpFemVectorSet& vectors = sets.vectors;
+    OvpFemMatrixSet& matrices = sets.matrices;
     physics->beforeElementStiffnessLoop(matrices, vectors);
     for (auto _ : state)
         for (const OvElement* e : elements)
@@ -314,14 +308,9 @@ void BM_CoupledElementCall(benchmark::State& state)
         return;
     }
     const int n = map->numDof();
-    OvpFemVectorSet vectors;
-    vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR), int(OVP_FEM_INTERNAL_FORCE_VECTOR));
-    vectors.adjustSizes(0, 0, 64);
-    vectors.prepareSet(n);
-    OvpFemMatrixSet matrices;
-    matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 2, int(OVP_FEM_K_MATRIX), int(OVP_FEM_C_MATRIX));
-    matrices.adjustSizes(0, 64, false);
-    matrices.prepareSet(n);
+    EfemElementSets sets(n, true);
+    OvpFemVectorSet& vectors = sets.vectors;
+    OvpFemMatrixSet& matrices = sets.matrices;
     physics->beforeElementStiffnessLoop(matrices, vectors);
     for (auto _ : state)
         for (const OvElement* e : elements)

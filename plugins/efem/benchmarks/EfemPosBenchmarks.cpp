@@ -7,11 +7,10 @@
 
 #include "mesh/EfemOrvaMesh.h"
 #include "physics/EfemMechanic.h"
+#include "tests/EfemElementSets.h"
 #include "tests/EfemQuadGrid.h"
 #include "tools/EfemPos.h"
 
-#include "assembly/OvpFemMatrixSet.h"
-#include "assembly/OvpFemVectorSet.h"
 #include "geometry/OvIntegrationRule.h"
 #include "log/OvLogCategory.h"
 #include "mesh/EfemGaussAccessor.h"
@@ -134,14 +133,9 @@ void BM_AssemblyElementCalls(benchmark::State& state)
     }
     const OvElement* first = p.m->element(kSide * kSide / 2);
     const int n = p.physics->dofMapping(first)->numDof();
-    OvpFemVectorSet vectors;
-    vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR), int(OVP_FEM_INTERNAL_FORCE_VECTOR));
-    vectors.adjustSizes(0, 0, 64);
-    vectors.prepareSet(n);
-    OvpFemMatrixSet matrices;
-    matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 1, int(OVP_FEM_K_MATRIX));
-    matrices.adjustSizes(0, 64, false);
-    matrices.prepareSet(n);
+    EfemElementSets sets(n);
+    OvpFemVectorSet& vectors = sets.vectors;
+    OvpFemMatrixSet& matrices = sets.matrices;
     p.physics->beforeElementStiffnessLoop(matrices, vectors);
     for (auto _ : state)
         for (int c = 0; c < p.m->numCells(); ++c) {

@@ -205,19 +205,11 @@ std::pair<long, int> coupledAllocationsOfACall(int parts, int kind)
     EXPECT_NE(map, nullptr) << model.log();
     if (!map)
         return {-1, 0};
-    const int n = map->numDof();
-    OvpFemVectorSet vectors;
-    vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR), int(OVP_FEM_INTERNAL_FORCE_VECTOR));
-    vectors.adjustSizes(0, 0, 64);
-    vectors.prepareSet(n);
-    OvpFemMatrixSet matrices;
-    matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 2, int(OVP_FEM_K_MATRIX), int(OVP_FEM_C_MATRIX));
-    matrices.adjustSizes(0, 64, false);
-    matrices.prepareSet(n);
-    EXPECT_TRUE(p->beforeElementStiffnessLoop(matrices, vectors));
-    EXPECT_EQ(p->fillElementData(e, matrices, vectors), OvpFemPhysics::FemOk) << model.log();
+    EfemElementSets sets(map->numDof(), true);
+    EXPECT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
     const long before = heapAllocations();
-    EXPECT_EQ(p->fillElementData(e, matrices, vectors), OvpFemPhysics::FemOk) << model.log();
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
     const long count = heapAllocations() - before;
     int points = data->rule->numPoints();
     for (int k = data->numRegularSubElements; k < data->subElements.size(); ++k)

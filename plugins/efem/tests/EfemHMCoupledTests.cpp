@@ -3,6 +3,7 @@
 // hand-computed values, and the uncut element against the solid plugin's
 // element and its own linearity (R = K x).
 
+#include "tests/EfemElementSets.h"
 #include "tests/EfemModelFixture.h"
 
 #include "mesh/EfemEnrichedElementData.h"
@@ -31,23 +32,9 @@
 
 namespace {
 
-// K, C and both force vectors of one element.
-struct CoupledSets {
-    explicit CoupledSets(int n)
-    {
-        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR),
-                          int(OVP_FEM_INTERNAL_FORCE_VECTOR));
-        vectors.adjustSizes(0, 0, 128);
-        vectors.prepareSet(n);
-        matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 2, int(OVP_FEM_K_MATRIX), int(OVP_FEM_C_MATRIX));
-        matrices.adjustSizes(0, 128, false);
-        matrices.prepareSet(n);
-    }
-    arma::mat K() { return matrices.matrix(OVP_FEM_K_MATRIX); }
-    arma::mat C() { return matrices.matrix(OVP_FEM_C_MATRIX); }
-    arma::vec F() { return vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR); }
-    OvpFemVectorSet vectors;
-    OvpFemMatrixSet matrices;
+// K, C and both force vectors of one element, up to 128 dofs.
+struct CoupledSets : EfemElementSets {
+    explicit CoupledSets(int n) : EfemElementSets(n, true, 128) {}
 };
 
 const QByteArray kProperties =
@@ -94,6 +81,20 @@ QByteArray coupledModel(const QByteArray& nodes, const QByteArray& cells, const 
 
 const QByteArray kSquare = "{0,0},{1,0},{1,1},{0,1}";
 
+// The same in 3D: hex8 cells, "SolidFemPhysics.3D" and "HydroMechanic3D".
+QByteArray coupled3DModel(const QByteArray& nodes, const QByteArray& cells, const QByteArray& extra = "")
+{
+    QByteArray text = coupledModel(nodes, cells, "hex8", extra);
+    text.replace("coordinateDim = 2", "coordinateDim = 3");
+    text.replace("StateVar{ id = 'u', unit = 'm', dim = 2 }", "StateVar{ id = 'u', unit = 'm', dim = 3 }");
+    text.replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }", "StateVar{ id = 'a1', unit = 'm', dim = 3 }");
+    text.replace("'SolidFemPhysics.PlaneStrain'", "'SolidFemPhysics.3D'");
+    text.replace("'Efem.HydroMechanic'", "'Efem.HydroMechanic3D'");
+    text.replace("{ id = 'Ks', unit = 'kPa/m' }", "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }");
+    text.replace("Ks = 1e5", "Ks = 1e5, Kt = 1e5");
+    return text;
+}
+
 class EfemHMCoupledModel : public EfemMeshModel
 {
 protected:
@@ -113,6 +114,50 @@ protected:
         ASSERT_NE(acc, nullptr);
         for (arma::uword i = 0; i * width < v.n_elem; ++i)
             acc->setValue(int(i), v.memptr() + i * width);
+    }
+    // The coupled element K, C of the first cell with its u and P positions.
+    struct UncutElement {
+        arma::mat K, C;
+        arma::uvec U, P;
+    };
+    // Cell 0 of 'e' and 's' at the same displacements, pressures on 'e': the
+    // displacement block of the coupled K is the solid's K, R = K x, and
+    // the coupling -Q in K's displacement rows is C's Q^T (d dimensions).
+    void compareWithSolid(int d, UncutElement& r)
+    {
+        OvpFemPhysics* solid = physics("solid");
+        EfemHMCoupled* p = coupled();
+        ASSERT_TRUE(solid && p) << model.log();
+        const OvElement* se = cell("s", 0);
+        const OvElement* ee = cell("e", 0);
+        const int n = ee->numNodes();
+        arma::vec u(d * n), pressure(n);
+        for (int i = 0; i < d * n; ++i)
+            u(i) = 1e-3 * std::sin(1.0 + 2.3 * i);
+        for (int i = 0; i < n; ++i)
+            pressure(i) = 10.0 * std::cos(0.7 * i);
+        setValues("s", "u", u, d);
+        setValues("e", "u", u, d);
+        setValues("e", "P", pressure, 1);
+        CoupledSets a(d * n), b((d + 1) * n);
+        ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(b.matrices, b.vectors));
+        ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << model.log();
+        ASSERT_EQ(p->fillElementData(ee, b.matrices, b.vectors), OvpFemPhysics::FemOk) << model.log();
+        QList<int> uPos, pPos;
+        p->fillDofIndexPosition(ee, uPos, pPos);
+        r.U = arma::conv_to<arma::uvec>::from(std::vector<int>(uPos.begin(), uPos.end()));
+        r.P = arma::conv_to<arma::uvec>::from(std::vector<int>(pPos.begin(), pPos.end()));
+        r.K = b.K();
+        r.C = b.C();
+        const arma::mat Ks = a.K();
+        EXPECT_LE(arma::abs(r.K.submat(r.U, r.U) - Ks).max(), 1e-12 * arma::abs(Ks).max());
+        arma::vec x((d + 1) * n);
+        x(r.U) = u;
+        x(r.P) = pressure;
+        EXPECT_LE(arma::abs(r.K * x - b.F()).max(), 1e-10 * arma::abs(b.F()).max());
+        EXPECT_LE(arma::abs(r.K.submat(r.U, r.P) + r.C.submat(r.P, r.U).t()).max(), 1e-15);
+        EXPECT_GT(arma::abs(r.K.submat(r.U, r.P)).max(), 0.0);
     }
     OvLogCategory logger{QStringLiteral("test.efem")};
 };
@@ -239,38 +284,10 @@ TEST_F(EfemHMCoupledModel, PointBlocks)
 TEST_F(EfemHMCoupledModel, UncutElementIsTheSolidElementWithFlow)
 {
     ASSERT_TRUE(loadModel(coupledModel("{0,0},{2,0.2},{2.3,1.7},{-0.2,1.2}", "{1,2,3,4}"))) << model.log();
-    auto* solid = physics("solid");
-    EfemHMCoupled* p = coupled();
-    ASSERT_NE(p, nullptr) << model.log();
-    const OvElement* se = cell("s", 0);
-    const OvElement* ee = cell("e", 0);
-    arma::vec u(8), pressure(4);
-    for (int i = 0; i < 8; ++i)
-        u(i) = 1e-3 * std::sin(1.0 + 2.3 * i);
-    for (int i = 0; i < 4; ++i)
-        pressure(i) = 10.0 * std::cos(0.7 * i);
-    setValues("s", "u", u, 2);
-    setValues("e", "u", u, 2);
-    setValues("e", "P", pressure, 1);
-    CoupledSets a(8), b(12);
-    ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
-    ASSERT_TRUE(p->beforeElementStiffnessLoop(b.matrices, b.vectors));
-    ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << model.log();
-    ASSERT_EQ(p->fillElementData(ee, b.matrices, b.vectors), OvpFemPhysics::FemOk) << model.log();
-    QList<int> uPos, pPos;
-    p->fillDofIndexPosition(ee, uPos, pPos);
-    const arma::uvec U = arma::conv_to<arma::uvec>::from(std::vector<int>(uPos.begin(), uPos.end()));
-    const arma::uvec P = arma::conv_to<arma::uvec>::from(std::vector<int>(pPos.begin(), pPos.end()));
-    const arma::mat K = b.K(), C = b.C(), Ks = a.K();
-    EXPECT_LE(arma::abs(K.submat(U, U) - Ks).max(), 1e-12 * arma::abs(Ks).max());
-    arma::vec x(12);
-    x(U) = u;
-    x(P) = pressure;
-    EXPECT_LE(arma::abs(K * x - b.F()).max(), 1e-10 * arma::abs(b.F()).max());
-    EXPECT_LE(arma::abs(K.submat(U, P) + C.submat(P, U).t()).max(), 1e-15);
-    EXPECT_GT(arma::abs(K.submat(U, P)).max(), 0.0);
-    EXPECT_LE(arma::abs(K.submat(P, U)).max(), 0.0);
-    EXPECT_LE(arma::abs(C.submat(U, U)).max(), 0.0);
+    UncutElement r;
+    ASSERT_NO_FATAL_FAILURE(compareWithSolid(2, r));
+    EXPECT_LE(arma::abs(r.K.submat(r.P, r.U)).max(), 0.0);
+    EXPECT_LE(arma::abs(r.C.submat(r.U, r.U)).max(), 0.0);
     // No per-point lines at the default log levels.
     EXPECT_FALSE(model.logged("at EFEM HMCoupled after")) << model.log();
 }
@@ -967,49 +984,16 @@ namespace {
 // element, R = K x, -Q in K and Q^T in C.
 TEST_F(EfemHMCoupledModel, UncutHex8IsTheSolid3DElementWithFlow)
 {
-    QByteArray text = coupledModel("{0,0,0},{1,0,0.1},{1.1,1,0},{0,1.2,0},{0,0,1},{1,0.1,1},{1,1,1.3},{-0.1,1,1}",
-                                   "{1,2,3,4,5,6,7,8}", "hex8");
-    text.replace("coordinateDim = 2", "coordinateDim = 3");
-    text.replace("StateVar{ id = 'u', unit = 'm', dim = 2 }", "StateVar{ id = 'u', unit = 'm', dim = 3 }");
-    text.replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }", "StateVar{ id = 'a1', unit = 'm', dim = 3 }");
-    text.replace("'SolidFemPhysics.PlaneStrain'", "'SolidFemPhysics.3D'");
-    text.replace("'Efem.HydroMechanic'", "'Efem.HydroMechanic3D'");
-    text.replace("{ id = 'Ks', unit = 'kPa/m' }", "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }");
-    text.replace("Ks = 1e5", "Ks = 1e5, Kt = 1e5");
-    ASSERT_TRUE(loadModel(text)) << model.log();
-    auto* solid = physics("solid");
-    EfemHMCoupled* p = coupled();
-    ASSERT_NE(p, nullptr) << model.log();
-    const OvElement* se = cell("s", 0);
-    const OvElement* ee = cell("e", 0);
-    ASSERT_EQ(p->dofMapping(ee)->numDof(), 32);
-    arma::vec u(24), pressure(8);
-    for (int i = 0; i < 24; ++i)
-        u(i) = 1e-3 * std::sin(1.0 + 2.3 * i);
-    for (int i = 0; i < 8; ++i)
-        pressure(i) = 10.0 * std::cos(0.7 * i);
-    setValues("s", "u", u, 3);
-    setValues("e", "u", u, 3);
-    setValues("e", "P", pressure, 1);
-    CoupledSets a(24), b(32);
-    ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
-    ASSERT_TRUE(p->beforeElementStiffnessLoop(b.matrices, b.vectors));
-    ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << model.log();
-    ASSERT_EQ(p->fillElementData(ee, b.matrices, b.vectors), OvpFemPhysics::FemOk) << model.log();
-    QList<int> uPos, pPos;
-    p->fillDofIndexPosition(ee, uPos, pPos);
-    EXPECT_EQ(pPos, (QList<int>{3, 7, 11, 15, 19, 23, 27, 31}));
-    const arma::uvec U = arma::conv_to<arma::uvec>::from(std::vector<int>(uPos.begin(), uPos.end()));
-    const arma::uvec P = arma::conv_to<arma::uvec>::from(std::vector<int>(pPos.begin(), pPos.end()));
-    const arma::mat K = b.K(), C = b.C(), Ks = a.K();
-    EXPECT_LE(arma::abs(K.submat(U, U) - Ks).max(), 1e-12 * arma::abs(Ks).max());
-    arma::vec x(32);
-    x(U) = u;
-    x(P) = pressure;
-    EXPECT_LE(arma::abs(K * x - b.F()).max(), 1e-10 * arma::abs(b.F()).max());
-    EXPECT_LE(arma::abs(K.submat(U, P) + C.submat(P, U).t()).max(), 1e-15);
-    EXPECT_GT(arma::abs(K.submat(U, P)).max(), 0.0);
-    EXPECT_GT(arma::abs(K.submat(P, P)).max(), 0.0);
+    ASSERT_TRUE(loadModel(coupled3DModel(
+        "{0,0,0},{1,0,0.1},{1.1,1,0},{0,1.2,0},{0,0,1},{1,0.1,1},{1,1,1.3},{-0.1,1,1}", "{1,2,3,4,5,6,7,8}")))
+        << model.log();
+    ASSERT_NE(coupled(), nullptr) << model.log();
+    ASSERT_EQ(coupled()->dofMapping(cell("e", 0))->numDof(), 32);
+    UncutElement r;
+    ASSERT_NO_FATAL_FAILURE(compareWithSolid(3, r));
+    EXPECT_EQ(arma::conv_to<std::vector<arma::uword>>::from(r.P),
+              (std::vector<arma::uword>{3, 7, 11, 15, 19, 23, 27, 31}));
+    EXPECT_GT(arma::abs(r.K.submat(r.P, r.P)).max(), 0.0);
 }
 
 }  // namespace
@@ -1026,16 +1010,9 @@ TEST_F(EfemHMCoupledModel, CutHex8LeakOffAndCubicLaw)
     for (const char* leakoff : {"1e-6", "0"}) {
         SCOPED_TRACE(leakoff);
         OvModelHarness one(ORVA_PLUGIN_DIR);
-        QByteArray text = coupledModel("{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}",
-                                       "{1,2,3,4,5,6,7,8, ghostNodes = {1,2,3,4}}", "hex8",
-                                       ", ghostData = {{0.5,0,0},{0.5,1,0},{0.5,1,1},{0.5,0,1}}");
-        text.replace("coordinateDim = 2", "coordinateDim = 3");
-        text.replace("StateVar{ id = 'u', unit = 'm', dim = 2 }", "StateVar{ id = 'u', unit = 'm', dim = 3 }");
-        text.replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }", "StateVar{ id = 'a1', unit = 'm', dim = 3 }");
-        text.replace("'SolidFemPhysics.PlaneStrain'", "'SolidFemPhysics.3D'");
-        text.replace("'Efem.HydroMechanic'", "'Efem.HydroMechanic3D'");
-        text.replace("{ id = 'Ks', unit = 'kPa/m' }", "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }");
-        text.replace("Ks = 1e5", "Ks = 1e5, Kt = 1e5");
+        QByteArray text = coupled3DModel("{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}",
+                                         "{1,2,3,4,5,6,7,8, ghostNodes = {1,2,3,4}}",
+                                         ", ghostData = {{0.5,0,0},{0.5,1,0},{0.5,1,1},{0.5,0,1}}");
         text.replace("Lkt = 0, Lkb = 0", QByteArray("Lkt = ") + leakoff + ", Lkb = " + leakoff);
         ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, ""))) << one.log();
         auto* p = dynamic_cast<EfemHMCoupled*>(one.data()->solutionData()->physics().value("p"));
