@@ -3,6 +3,7 @@
 // hand-computed values, and the uncut element against the solid plugin's
 // element and its own linearity (R = K x).
 
+#include "tests/EfemCoupledCut.h"
 #include "tests/EfemElementSets.h"
 #include "tests/EfemModelFixture.h"
 
@@ -337,23 +338,8 @@ protected:
         m = efem();
         e = m->element(0);
         m->setOptionCopies(true, multi, thermal, 0);
-        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0),
-                  0);
-        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0),
-                  1);
-        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0, 0}, {-1, 1}}), 0), 2);
+        ASSERT_TRUE(efemCutCoupled(m, e, 1, enrichment));
         data = m->enrichedData(e);
-        data->numRegularSubElements = 2;
-        data->appendElementMatrix(arma::mat{{0, enrichment}});
-        data->setCutPointCount(1, 0);
-        data->setNodeLists({{-1}, {1}, {1}, {-1}});
-        for (int q = 0; q < data->rule->numPoints(); ++q)
-            data->appendFractureNodeList({{data->rule->subElementIndex(q) == 0 ? -1 : 1}});
-        data->appendTopNodeList({{-1}});
-        data->appendBottomNodeList({{1}});
-        data->appendFractureSegment(arma::mat{{0, 1, 2}}, true);
-        data->addSidePair(0, 0, true);
-        data->addFlag(false, true);
         if (enrichment != 1)
             return;
         const OvElementDof* map = p->dofMapping(e);
