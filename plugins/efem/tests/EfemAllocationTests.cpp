@@ -84,6 +84,23 @@ bool cut(EfemOrvaMesh* m, EfemElement* e, int parts, int dim)
     return true;
 }
 
+// The heap blocks of the second of two calls of cut element e, and the
+// points it visits (its volume and crack points).
+std::pair<long, int> secondCallAllocations(OvpFemPhysics* p, const EfemOrvaMesh* m, const EfemElement* e,
+                                           EfemElementSets& sets, const OvModelHarness& model)
+{
+    EXPECT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    const long before = heapAllocations();
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    const long count = heapAllocations() - before;
+    const EfemEnrichedElementData* data = m->enrichedData(e);
+    int points = data->rule->numPoints();
+    for (int k = data->numRegularSubElements; k < data->subElements.size(); ++k)
+        points += data->subElements[k]->numGaussPoints;
+    return {count, points};
+}
+
 // The heap blocks of a second element call, and the points it visited.
 std::pair<long, int> allocationsOfACall(int parts, int dim)
 {
@@ -95,17 +112,8 @@ std::pair<long, int> allocationsOfACall(int parts, int dim)
         return {-1, 0};
     EfemElement* e = m->element(0);
     EXPECT_TRUE(cut(m, e, parts, dim));
-    EfemEnrichedElementData* data = m->enrichedData(e);
     EfemElementSets sets(2 * dim * e->numNodes());
-    EXPECT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
-    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
-    const long before = heapAllocations();
-    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
-    const long count = heapAllocations() - before;
-    int points = data->rule->numPoints();
-    for (int k = data->numRegularSubElements; k < data->subElements.size(); ++k)
-        points += data->subElements[k]->numGaussPoints;
-    return {count, points};
+    return secondCallAllocations(p, m, e, sets, model);
 }
 
 TEST(EfemMechanicKernel, NoAllocationPerIntegrationPoint)
@@ -169,21 +177,12 @@ std::pair<long, int> coupledAllocationsOfACall(int parts, int kind)
     m->setOptionCopies(true, kind == 2, kind == 1, 0);
     EfemElement* e = m->element(0);
     EXPECT_TRUE(efemCutCoupled(m, e, parts));
-    EfemEnrichedElementData* data = m->enrichedData(e);
     const OvElementDof* map = p->dofMapping(e);
     EXPECT_NE(map, nullptr) << model.log();
     if (!map)
         return {-1, 0};
     EfemElementSets sets(map->numDof(), true);
-    EXPECT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
-    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
-    const long before = heapAllocations();
-    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
-    const long count = heapAllocations() - before;
-    int points = data->rule->numPoints();
-    for (int k = data->numRegularSubElements; k < data->subElements.size(); ++k)
-        points += data->subElements[k]->numGaussPoints;
-    return {count, points};
+    return secondCallAllocations(p, m, e, sets, model);
 }
 
 TEST(EfemHMCoupledKernel, NoAllocationPerIntegrationPoint)
