@@ -2,7 +2,6 @@
 
 #include "materials/EfemMaterial.h"
 #include "physics/EfemEmbeddedOperations.h"
-#include "physics/EfemGaussAttributes.h"
 #include "physics/EfemPhysicsWrapper.h"
 
 #include "assembly/OvpFemMatrixSet.h"
@@ -41,7 +40,7 @@ EfemHydraulicEmbeddedFracture::EfemHydraulicEmbeddedFracture(const char* typeNam
                                                              const QString& id, const QString& description,
                                                              const OvpFemPhysicsCommonMaterialFactory* materialFactory,
                                                              const OvLogCategory& logger)
-    : OvpFemPhysicsCoupled(simulation, id, description, materialFactory, logger), _typeName(typeName)
+    : EfemEmbeddedPhysics(typeName, simulation, id, description, materialFactory, logger)
 {
     const OvpFemPhysicsCommonMaterialFactory* flowMaterials = OvpFlowFemPhysicsFactory::materialFactory(simulation);
     if (!flowMaterials)
@@ -54,12 +53,6 @@ EfemHydraulicEmbeddedFracture::EfemHydraulicEmbeddedFracture(const char* typeNam
         _aux->addMaterialTranslation(QString::fromLatin1(name), QStringLiteral("saturated"), index,
                                      QByteArray(name) == "poroElastic");
     }
-}
-
-EfemHydraulicEmbeddedFracture::~EfemHydraulicEmbeddedFracture()
-{
-    for (auto& map : _maps)
-        delete map.load();
 }
 
 bool EfemHydraulicEmbeddedFracture::loadPrivateData(LuaTable& table)
@@ -91,15 +84,10 @@ bool EfemHydraulicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
 {
     if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
         return false;
-    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
-        if (!m)
-            continue;
-        auto* material = dynamic_cast<EfemMaterial*>(m);
-        if (!material) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Material type '%2' is not an enriched-element material.")
-                                         .arg(plugin(), m->typeName()));
-            return false;
-        }
+    QList<EfemMaterial*> materials;
+    if (!enrichedMaterials(materials))
+        return false;
+    for (EfemMaterial* material : materials) {
         material->hydraulicMaterial = _aux->material(material->typeName());
         material->mechanicalMaterial = nullptr;
     }
@@ -111,36 +99,13 @@ bool EfemHydraulicEmbeddedFracture::checkLoadedData()
     return _aux->checkLoadedData() && OvpFemPhysicsCoupled::checkLoadedData();
 }
 
-OvGaussAccessor* EfemHydraulicEmbeddedFracture::createGaussAttributeAccessor(const OvElementMesh* mesh,
-                                                                             const QString& name, int state,
-                                                                             bool locked, const Unit& unit,
-                                                                             const OvLogCategory& logger) const
-{
-    return EfemGaussAttributes::accessor(mesh, name, state, locked, unit, logger);
-}
-
 const QMap<QString, QVariant>* EfemHydraulicEmbeddedFracture::physicsMetaDataMap() const
 {
     static const QMap<QString, QVariant> description = makeDescription();
     return &description;
 }
 
-bool EfemHydraulicEmbeddedFracture::dofByElement(bool* a, bool* b, bool* c) const
-{
-    return EfemEmbeddedOperations::dofByElement(a, b, c);
-}
-
-const OvElementDof* EfemHydraulicEmbeddedFracture::dofMapping(OvCellType type) const
-{
-    if (type < 0 || type >= OV_NUM_CELL_TYPES || !supportsCellType(type))
-        return nullptr;
-    return EfemEmbeddedOperations::cellTypeMap(_maps[type], type, [this] { return QList<int>{baseDof(0)}; });
-}
-
-const OvElementDof* EfemHydraulicEmbeddedFracture::dofMapping(const OvElement* element) const
-{
-    return dofMapping(element->type());
-}
+QList<int> EfemHydraulicEmbeddedFracture::cellTypeDofs() const { return {baseDof(0)}; }
 
 OvpFemPhysics::FemResultType EfemHydraulicEmbeddedFracture::fillElementData(const OvElement* element,
                                                                             OvpFemMatrixSet& matrices,

@@ -2,7 +2,6 @@
 
 #include "materials/EfemMaterial.h"
 #include "physics/EfemEmbeddedOperations.h"
-#include "physics/EfemGaussAttributes.h"
 #include "physics/EfemPhysicsWrapper.h"
 
 #include "assembly/OvpFemMatrixSet.h"
@@ -70,7 +69,7 @@ EfemMechanicEmbeddedFracture::EfemMechanicEmbeddedFracture(const char* typeName,
                                                            const QString& id, const QString& description,
                                                            const OvpFemPhysicsCommonMaterialFactory* materialFactory,
                                                            const OvLogCategory& logger)
-    : OvpFemPhysicsCoupled(simulation, id, description, materialFactory, logger), _typeName(typeName)
+    : EfemEmbeddedPhysics(typeName, simulation, id, description, materialFactory, logger)
 {
     const QString type = QString::fromLatin1(typeName);
     const char* solidType = type == QLatin1String("embeddedPE") ? "PlaneStrain"
@@ -93,8 +92,6 @@ EfemMechanicEmbeddedFracture::EfemMechanicEmbeddedFracture(const char* typeName,
 EfemMechanicEmbeddedFracture::~EfemMechanicEmbeddedFracture()
 {
     qDeleteAll(_ghostMaps);
-    for (auto& map : _maps)
-        delete map.load();
 }
 
 bool EfemMechanicEmbeddedFracture::condensed() const { return attribute(StaticCondensation).toBool(); }
@@ -128,7 +125,7 @@ bool EfemMechanicEmbeddedFracture::ghostsRefused() const
 bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
 {
     if (!_aux) {
-        const QString type = QString::fromLatin1(_typeName);
+        const QString type = QString::fromLatin1(pluginType());
         if (type == QLatin1String("embeddedPS"))
             logger().log(ErrorLevel, QStringLiteral("%1: physics type '%2' is not available: it has no auxiliary "
                                                     "solid physics.")
@@ -209,15 +206,10 @@ bool EfemMechanicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
 {
     if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
         return false;
-    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
-        auto* material = dynamic_cast<EfemMaterial*>(m);
-        if (!m)
-            continue;
-        if (!material) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Material type '%2' is not an enriched-element material.")
-                                         .arg(plugin(), m->typeName()));
-            return false;
-        }
+    QList<EfemMaterial*> materials;
+    if (!enrichedMaterials(materials))
+        return false;
+    for (EfemMaterial* material : materials) {
         material->mechanicalMaterial = _aux->material(material->typeName());
         material->hydraulicMaterial = nullptr;
     }
@@ -234,35 +226,18 @@ bool EfemMechanicEmbeddedFracture::checkLoadedData()
     return _aux->checkLoadedData() && OvpFemPhysicsCoupled::checkLoadedData();
 }
 
-OvGaussAccessor* EfemMechanicEmbeddedFracture::createGaussAttributeAccessor(const OvElementMesh* mesh,
-                                                                            const QString& name, int state,
-                                                                            bool locked, const Unit& unit,
-                                                                            const OvLogCategory& logger) const
-{
-    return EfemGaussAttributes::accessor(mesh, name, state, locked, unit, logger);
-}
-
 const QMap<QString, QVariant>* EfemMechanicEmbeddedFracture::physicsMetaDataMap() const
 {
     static const QMap<QString, QVariant> description = makeDescription();
     return &description;
 }
 
-bool EfemMechanicEmbeddedFracture::dofByElement(bool* a, bool* b, bool* c) const
+QList<int> EfemMechanicEmbeddedFracture::cellTypeDofs() const
 {
-    return Ops::dofByElement(a, b, c);
-}
-
-const OvElementDof* EfemMechanicEmbeddedFracture::dofMapping(OvCellType type) const
-{
-    if (type < 0 || type >= OV_NUM_CELL_TYPES || !supportsCellType(type))
-        return nullptr;
-    return Ops::cellTypeMap(_maps[type], type, [this] {
-        QList<int> u;
-        for (int k = 0; k < nodeDim(); ++k)
-            u << baseDof(0) + k;
-        return u;
-    });
+    QList<int> u;
+    for (int k = 0; k < nodeDim(); ++k)
+        u << baseDof(0) + k;
+    return u;
 }
 
 const OvElementDof* EfemMechanicEmbeddedFracture::dofMapping(const OvElement* element) const
