@@ -40,9 +40,10 @@ OvGaussAccessor* EfemEmbeddedPhysics::createGaussAttributeAccessor(const OvEleme
     return EfemGaussAttributes::accessor(mesh, name, state, locked, unit, logger);
 }
 
-bool EfemEmbeddedPhysics::enrichedMaterials(QList<EfemMaterial*>& out) const
+bool EfemEmbeddedPhysics::checkAndLoadPrivateData(LuaTable& table)
 {
-    out.clear();
+    if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
+        return false;
     for (OvpFemPhysicsCommonMaterial* m : materialList()) {
         if (!m)
             continue;
@@ -52,7 +53,7 @@ bool EfemEmbeddedPhysics::enrichedMaterials(QList<EfemMaterial*>& out) const
                                          .arg(plugin(), m->typeName()));
             return false;
         }
-        out << material;
+        linkMaterial(*material);
     }
     return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The base of the two embedded-discontinuity physics ("embeddedPE",
 // "embeddedHydro"): what they answer alike (plugin names, attributes, the
-// dof policy, the Gauss attributes), their cell-type dof maps and the check
-// that every material is an enriched-element one.
+// dof policy, the Gauss attributes), their cell-type dof maps and the
+// materials, each an enriched-element one tied to the auxiliary physics'.
 
 #include "physics/OvpFemPhysicsCoupled.h"
 
@@ -38,9 +38,10 @@ protected:
     // The dofs of a node of an uncut element.
     virtual QList<int> cellTypeDofs() const = 0;
     QString plugin() const { return QString::fromLatin1(pluginName()); }
-    // The materials, each an enriched-element one; false (logged) at
-    // another kind.
-    bool enrichedMaterials(QList<EfemMaterial*>& out) const;
+    // The base's check, then every material, an enriched-element one (false,
+    // logged, at another kind), given its auxiliary physics' material.
+    bool checkAndLoadPrivateData(LuaTable& table) override;
+    virtual void linkMaterial(EfemMaterial& material) const = 0;
 
 private:
     const char* _typeName;

@@ -80,18 +80,10 @@ bool EfemHydraulicEmbeddedFracture::loadPrivateData(LuaTable& table)
     return true;
 }
 
-bool EfemHydraulicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
+void EfemHydraulicEmbeddedFracture::linkMaterial(EfemMaterial& material) const
 {
-    if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
-        return false;
-    QList<EfemMaterial*> materials;
-    if (!enrichedMaterials(materials))
-        return false;
-    for (EfemMaterial* material : materials) {
-        material->hydraulicMaterial = _aux->material(material->typeName());
-        material->mechanicalMaterial = nullptr;
-    }
-    return true;
+    material.hydraulicMaterial = _aux->material(material.typeName());
+    material.mechanicalMaterial = nullptr;
 }
 
 bool EfemHydraulicEmbeddedFracture::checkLoadedData()

@@ -41,7 +41,7 @@ public:
                                       const arma::Mat<double>& J, arma::Mat<double>& B) = 0;
 
 protected:
-    bool checkAndLoadPrivateData(LuaTable& table) override;
+    void linkMaterial(EfemMaterial& material) const override;
     // The pore pressure alone.
     QList<int> cellTypeDofs() const override;
 

@@ -202,17 +202,16 @@ bool EfemMechanicEmbeddedFracture::addGhostNodes(const OvDiscontinuitySet* set)
     return true;
 }
 
+void EfemMechanicEmbeddedFracture::linkMaterial(EfemMaterial& material) const
+{
+    material.mechanicalMaterial = _aux->material(material.typeName());
+    material.hydraulicMaterial = nullptr;
+}
+
 bool EfemMechanicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
 {
-    if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
+    if (!EfemEmbeddedPhysics::checkAndLoadPrivateData(table))
         return false;
-    QList<EfemMaterial*> materials;
-    if (!enrichedMaterials(materials))
-        return false;
-    for (EfemMaterial* material : materials) {
-        material->mechanicalMaterial = _aux->material(material->typeName());
-        material->hydraulicMaterial = nullptr;
-    }
     if (condensed())
         return true;
     const OvDiscontinuitySet* set =

@@ -81,6 +81,7 @@ public:
 
 protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;
+    void linkMaterial(EfemMaterial& material) const override;
     QList<int> cellTypeDofs() const override;
 
 private:
