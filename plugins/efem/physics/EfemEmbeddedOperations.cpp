@@ -1,10 +1,13 @@
 #include "physics/EfemEmbeddedOperations.h"
 
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
+#include "log/OvLogCategory.h"
 #include "mechanics/OvpEmbeddedFractureGeometry.h"
+#include "mesh/OvCell.h"
 #include "mesh/OvMesh.h"
 #include "model/OvElementDof.h"
 #include "physics/OvpFemPhysicsCommon.h"
+#include "shape/OvShape.h"
 
 namespace EfemEmbeddedOperations {
 
@@ -52,6 +55,20 @@ const OvElementDof* keepCellTypeMap(std::atomic<OvElementDof*>& slot, OvCellType
         return expected;
     }
     return map;
+}
+
+double pointJacobian(const OvShape* shape, const arma::vec& xi, const arma::mat& X, arma::mat& J,
+                     const OvLogCategory& logger, const QString& plugin, const OvElement* element, int point)
+{
+    shape->jacobian(xi, X, J, true);
+    const double det = shape->scaledJacobianDet(J);
+    if (det > 0.0)
+        return det;
+    logger.log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
+                               .arg(plugin)
+                               .arg(element->id() + 1)
+                               .arg(point + 1));
+    return 0.0;
 }
 
 bool dofByElement(bool* a, bool* b, bool* c)

@@ -1,6 +1,7 @@
 #pragma once
 // What the two embedded-discontinuity physics share: their description,
-// the cell-type dof maps (EfemHMCoupled keeps its own so too), the answer
+// the cell-type dof maps and the point Jacobian (EfemHMCoupled uses both
+// too), the answer
 // to the dof policy, the jump values at an element's ghost nodes, the
 // assembly or condensation of a cut element's blocks, the frame of one
 // fracture segment (tangent first, normal second), the diagonal local
@@ -19,6 +20,8 @@
 class OvCompact2DSegmentCellIntersection;
 class OvElement;
 class OvElementDof;
+class OvLogCategory;
+class OvShape;
 class OvValueAccessor;
 class OvpFemPhysicsCommon;
 
@@ -39,6 +42,11 @@ const OvElementDof* cellTypeMap(std::atomic<OvElementDof*>& slot, OvCellType typ
         return map;
     return keepCellTypeMap(slot, type, dofs());
 }
+// The scaled Jacobian determinant of shape at xi over the node
+// coordinates X (J filled); 0, the error logged, where it is not positive
+// (an inverted or collapsed element at that point).
+double pointJacobian(const OvShape* shape, const arma::vec& xi, const arma::mat& X, arma::mat& J,
+                     const OvLogCategory& logger, const QString& plugin, const OvElement* element, int point);
 // Regular and jump dofs are numbered by the nodes; the dofs are not
 // re-mapped when others are added: (true, true, false).
 bool dofByElement(bool* a, bool* b, bool* c);

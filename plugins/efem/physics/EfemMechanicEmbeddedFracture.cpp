@@ -370,16 +370,10 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
         rule->integrationPoint(i, nat, &weight);
         if (width && !constantWidth)
             h = width->scalarValueAt(element, &nat, i);
-        shape->jacobian(nat, X, J, true);
-        shape->shapeValues(nat, N);
-        const double det = shape->scaledJacobianDet(J);
-        if (!(det > 0.0)) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
-                                         .arg(plugin())
-                                         .arg(element->id() + 1)
-                                         .arg(i + 1));
+        const double det = Ops::pointJacobian(shape, nat, X, J, logger(), plugin(), element, i);
+        if (det == 0.0)
             return FemError;
-        }
+        shape->shapeValues(nat, N);
         const double a = _aux->axisymmetricFactor(element, X, N);
         _aux->fillBuMatrix(element, shape, nat, X, N, J, B);
         if (eps.n_elem != B.n_rows)
