@@ -18,9 +18,11 @@
 #include "mesh/EfemSubElement.h"
 #include "physics/EfemHMCoupled.h"
 #include "physics/EfemMechanic.h"
+#include "tests/EfemCoupledCut.h"
+#include "tests/EfemElementSets.h"
+#include "tests/EfemQuadGrid.h"
+#include "EfemBenchmarkPlate.h"
 
-#include "assembly/OvpFemMatrixSet.h"
-#include "assembly/OvpFemVectorSet.h"
 #include "model/OvElementDof.h"
 #include "model/OvSimulationData.h"
 #include "model/OvSolutionData.h"
@@ -39,29 +41,15 @@ constexpr int kCut = 500;
 
 QByteArray plateModel()
 {
-    QByteArray nodes, cells;
-    for (int j = 0; j <= kSide; ++j)
-        for (int i = 0; i <= kSide; ++i)
-            nodes += "{" + QByteArray::number(i) + "," + QByteArray::number(j) + "},";
-    for (int j = 0; j < kSide; ++j)
-        for (int i = 0; i < kSide; ++i) {
-            const int a = j * (kSide + 1) + i + 1;
-            cells += "{" + QByteArray::number(a) + "," + QByteArray::number(a + 1) + "," +
-                     QByteArray::number(a + kSide + 2) + "," + QByteArray::number(a + kSide + 1) + "},";
-        }
+    const EfemQuadGrid grid = efemQuadGrid(kSide, kSide);
     const QByteArray geometry = "coordinateDim = 2, coordinateUnit = 'm', cellProperties = { 'mat' }, nodeData = {" +
-                                nodes + "}, cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, cellList = {" +
-                                cells + "} }}";
+                                grid.nodes +
+                                "}, cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, cellList = {" +
+                                grid.cells + "} }}";
     return OvModelHarness::withScript(
         "Simulation{ name = 'plate', options = { maxThreads = 0 } }\n"
-        "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
-        "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
-        "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'SPMax', unit = 'kPa' }, "
-        "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' }, "
-        "{ id = 'Gap', unit = 'm' }, { id = 'Cf', unit = 'kPa' }, { id = 'Phif', unit = 'rad' }, "
-        "{ id = 'Psif', unit = 'rad' }, { id = 'Tcut', unit = 'kPa' }}, values = {{ id = 'rock', E = 1e5, "
-        "nu = 0.25, h = 1, SPMax = 100, Kn = 1e6, Ks = 1e5, Gf = 0.1, Gap = 1e-3, Cf = 10, Phif = 0.5, Psif = 0, "
-        "Tcut = 20 }} }\n"
+        "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n" +
+        QByteArray(efemPlateRockPropertySet) +
         "Mesh{ id = 's', typeName = 'OrvaMesh.elem', stateVars = { 'u' }, " + geometry + " }\n"
         "Mesh{ id = 'e', typeName = 'Efem.mesh', stateVars = { 'u', 'a1' }, " + geometry + " }\n"
         "PhysicalMethod{ id = 'solid', typeName = 'SolidFemPhysics.PlaneStrain', type = 'fem', mesh = 's', "
@@ -140,21 +128,14 @@ void BM_ElementCall(benchmark::State& state)
     OvpFemPhysics* physics = group == 0 ? p.solid : p.efem;
     const std::vector<const OvElement*>& elements = group == 0 ? p.plain : group == 1 ? p.uncut : p.cut;
     const int n = physics->dofMapping(elements.front())->numDof();
-    OvpFemVectorSet vectors;
-    vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR), int(OVP_FEM_INTERNAL_FORCE_VECTOR));
-    vectors.adjustSizes(0, 0, 64);
-    vectors.prepareSet(n);
-    OvpFemMatrixSet matrices;
-    matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 1, int(OVP_FEM_K_MATRIX));
-    matrices.adjustSizes(0, 64, false);
-    matrices.prepareSet(n);
+    EfemElementSets sets(n);
+    OvpFemVectorSet& vectors = sets.vectors;
+    OvpFemMatrixSet& matrices = sets.matrices;
     physics->beforeElementStiffnessLoop(matrices, vectors);
     for (auto _ : state)
         for (const OvElement* e : elements)
             benchmark::DoNotOptimize(physics->fillElementData(e, matrices, vectors));
-    // A rate of elements per microsecond, inverted.
-    state.counters["us/element"] = benchmark::Counter(double(elements.size()) * double(state.iterations()) / 1e6,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    efemCountElementTime(state, double(elements.size()));
 }
 
 
@@ -163,17 +144,14 @@ void BM_ElementCall(benchmark::State& state)
 // the coupled physics 'hm'.
 QByteArray coupledPlateModel(const std::vector<int>& cutCells)
 {
-    QByteArray nodes, cells, cutList, ghosts;
-    for (int j = 0; j <= kSide; ++j)
-        for (int i = 0; i <= kSide; ++i)
-            nodes += "{" + QByteArray::number(i) + "," + QByteArray::number(j) + "},";
+    const EfemQuadGrid grid = efemQuadGrid(kSide, kSide);
+    QByteArray cutList, ghosts;
     size_t next = 0;
     for (int c = 0; c < kSide * kSide; ++c) {
         const int i = c % kSide, j = c / kSide;
         const int a = j * (kSide + 1) + i + 1;
         const QByteArray quad = QByteArray::number(a) + "," + QByteArray::number(a + 1) + "," +
                                 QByteArray::number(a + kSide + 2) + "," + QByteArray::number(a + kSide + 1);
-        cells += "{" + quad + "},";
         if (next < cutCells.size() && cutCells[next] == c) {
             const int g = 2 * int(next) + 1;
             cutList += "{" + quad + ", ghostNodes = {" + QByteArray::number(g) + "," + QByteArray::number(g + 1) + "}},";
@@ -184,8 +162,8 @@ QByteArray coupledPlateModel(const std::vector<int>& cutCells)
             cutList += "{" + quad + "},";
         }
     }
-    const QByteArray head = "coordinateDim = 2, coordinateUnit = 'm', cellProperties = { 'mat' }, nodeData = {" + nodes +
-                            "}, cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, cellList = {";
+    const QByteArray head = "coordinateDim = 2, coordinateUnit = 'm', cellProperties = { 'mat' }, nodeData = {" +
+                            grid.nodes + "}, cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, cellList = {";
     return OvModelHarness::withScript(
         "Simulation{ name = 'plate', options = { maxThreads = 0 } }\n"
         "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
@@ -206,8 +184,8 @@ QByteArray coupledPlateModel(const std::vector<int>& cutCells)
         "Pht = 0.2, Kww = 2.2e6, SPMax = 100, Kn = 1e6, Ks = 1e5, Gf = 0.1, Gap = 1e-3, Ufw = 1e-6, Lkt = 1e-6, "
         "Lkb = 1e-6, Bts = 3e-5, Kts = 2, rhos = 2000, cts = 1000, Siw = 0.3, Srw = 0.2, Pbb = 10, Ufnw = 2e-5, "
         "gnw = 8, Kim = 1e-12 }} }\n"
-        "Mesh{ id = 'e', typeName = 'Efem.mesh', stateVars = { 'u', 'a1' }, " + head + cells + "} }} }\n"
-        "Mesh{ id = 'f', typeName = 'OrvaMesh.elem', stateVars = { 'P' }, " + head + cells + "} }} }\n"
+        "Mesh{ id = 'e', typeName = 'Efem.mesh', stateVars = { 'u', 'a1' }, " + head + grid.cells + "} }} }\n"
+        "Mesh{ id = 'f', typeName = 'OrvaMesh.elem', stateVars = { 'P' }, " + head + grid.cells + "} }} }\n"
         "Mesh{ id = 'h', typeName = 'Efem.mesh', useGhostNodes = true, stateVars = { 'u', 'a1', 'P', 'Pa1', 'Pf', "
         "'T', 'Ta1', 'Td', 'Pa2', 'Pa3', 'Pfnw' }, gaussAttributes = {{ id = 'Sw' }}, " + head + cutList +
         "} }}, ghostData = {" + ghosts + "} }\n"
@@ -217,28 +195,6 @@ QByteArray coupledPlateModel(const std::vector<int>& cutCells)
         "PhysicalMethod{ id = 'hm', typeName = 'Efem.HydroMechanic', type = 'fem', mesh = 'h', "
         "materials = 'poroElastic', gaussAttributes = { Sw = 'Sw' } }\n",
         "");
-}
-
-// The cell cut at natural x = 0 by a crack between its two ghost nodes.
-bool cutCoupled(EfemOrvaMesh* m, EfemElement* e)
-{
-    if (m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0) < 0 ||
-        m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0) < 0 ||
-        m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0, 0}, {-1, 1}}), 0) < 0)
-        return false;
-    EfemEnrichedElementData* data = m->enrichedData(e);
-    data->numRegularSubElements = 2;
-    data->appendElementMatrix(arma::mat{{0, 1}});
-    data->setCutPointCount(1, 0);
-    data->setNodeLists({{-1}, {1}, {1}, {-1}});
-    for (int p = 0; p < data->rule->numPoints(); ++p)
-        data->appendFractureNodeList({{data->rule->subElementIndex(p) == 0 ? -1 : 1}});
-    data->appendTopNodeList({{-1}});
-    data->appendBottomNodeList({{1}});
-    data->appendFractureSegment(arma::mat{{0, 1, 2}}, true);
-    data->addSidePair(0, 0, true);
-    data->addFlag(false, true);
-    return true;
 }
 
 struct CoupledPlate {
@@ -261,7 +217,7 @@ struct CoupledPlate {
         size_t next = 0;
         for (int c = 0; c < mesh->numCells(); ++c) {
             if (next < cutCells.size() && cutCells[next] == c) {
-                if (!cutCoupled(mesh, mesh->element(c)))
+                if (!efemCutCoupled(mesh, mesh->element(c)))
                     return;
                 cut.push_back(mesh->element(c));
                 ++next;
@@ -314,14 +270,9 @@ void BM_CoupledElementCall(benchmark::State& state)
         return;
     }
     const int n = map->numDof();
-    OvpFemVectorSet vectors;
-    vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR), int(OVP_FEM_INTERNAL_FORCE_VECTOR));
-    vectors.adjustSizes(0, 0, 64);
-    vectors.prepareSet(n);
-    OvpFemMatrixSet matrices;
-    matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 2, int(OVP_FEM_K_MATRIX), int(OVP_FEM_C_MATRIX));
-    matrices.adjustSizes(0, 64, false);
-    matrices.prepareSet(n);
+    EfemElementSets sets(n, true);
+    OvpFemVectorSet& vectors = sets.vectors;
+    OvpFemMatrixSet& matrices = sets.matrices;
     physics->beforeElementStiffnessLoop(matrices, vectors);
     for (auto _ : state)
         for (const OvElement* e : elements)
@@ -329,8 +280,7 @@ void BM_CoupledElementCall(benchmark::State& state)
                 state.SkipWithError(("element call failed\n" + p.model.log()).c_str());
                 return;
             }
-    state.counters["us/element"] = benchmark::Counter(double(elements.size()) * double(state.iterations()) / 1e6,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    efemCountElementTime(state, double(elements.size()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "tests/EfemElementSets.h"
 #include "tests/EfemEmbeddedBar.h"
+#include "EfemBenchmarkPlate.h"
 
 #include "model/OvElementDof.h"
 #include "model/OvSimulationData.h"
@@ -48,8 +49,7 @@ void BM_EmbeddedElementCall(benchmark::State& state)
     p->beforeElementStiffnessLoop(sets.matrices, sets.vectors);
     for (auto _ : state)
         benchmark::DoNotOptimize(p->fillElementData(e, sets.matrices, sets.vectors));
-    state.counters["us/element"] =
-        benchmark::Counter(double(state.iterations()) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    efemCountElementTime(state, 1.0);
 }
 
 }  // namespace

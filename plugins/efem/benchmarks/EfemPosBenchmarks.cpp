@@ -7,11 +7,11 @@
 
 #include "mesh/EfemOrvaMesh.h"
 #include "physics/EfemMechanic.h"
+#include "tests/EfemElementSets.h"
 #include "tests/EfemQuadGrid.h"
 #include "tools/EfemPos.h"
+#include "EfemBenchmarkPlate.h"
 
-#include "assembly/OvpFemMatrixSet.h"
-#include "assembly/OvpFemVectorSet.h"
 #include "geometry/OvIntegrationRule.h"
 #include "log/OvLogCategory.h"
 #include "mesh/EfemGaussAccessor.h"
@@ -37,14 +37,8 @@ QByteArray plateModel()
     const EfemQuadGrid grid = efemQuadGrid(kSide, kSide);
     return OvModelHarness::withScript(
         "Simulation{ name = 'plate', options = { maxThreads = 0 } }\n"
-        "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
-        "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
-        "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'SPMax', unit = 'kPa' }, "
-        "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Gf', unit = 'kPa*m' }, "
-        "{ id = 'Gap', unit = 'm' }, { id = 'Cf', unit = 'kPa' }, { id = 'Phif', unit = 'rad' }, "
-        "{ id = 'Psif', unit = 'rad' }, { id = 'Tcut', unit = 'kPa' }}, values = {{ id = 'rock', E = 1e5, "
-        "nu = 0.25, h = 1, SPMax = 100, Kn = 1e6, Ks = 1e5, Gf = 0.1, Gap = 1e-3, Cf = 10, Phif = 0.5, Psif = 0, "
-        "Tcut = 20 }} }\n"
+        "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n" +
+        QByteArray(efemPlateRockPropertySet) +
         "Mesh{ id = 'e', typeName = 'Efem.mesh', stateVars = { 'u', 'a1' }, useGhostNodes = true, "
         "coordinateDim = 2, coordinateUnit = 'm', cellProperties = { 'mat' }, nodeData = {" +
             grid.nodes + "}, cellData = {{ cellType = 'quad4', cellGroup = 'all', mat = 1, cellList = {" +
@@ -134,14 +128,9 @@ void BM_AssemblyElementCalls(benchmark::State& state)
     }
     const OvElement* first = p.m->element(kSide * kSide / 2);
     const int n = p.physics->dofMapping(first)->numDof();
-    OvpFemVectorSet vectors;
-    vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR), int(OVP_FEM_INTERNAL_FORCE_VECTOR));
-    vectors.adjustSizes(0, 0, 64);
-    vectors.prepareSet(n);
-    OvpFemMatrixSet matrices;
-    matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 1, int(OVP_FEM_K_MATRIX));
-    matrices.adjustSizes(0, 64, false);
-    matrices.prepareSet(n);
+    EfemElementSets sets(n);
+    OvpFemVectorSet& vectors = sets.vectors;
+    OvpFemMatrixSet& matrices = sets.matrices;
     p.physics->beforeElementStiffnessLoop(matrices, vectors);
     for (auto _ : state)
         for (int c = 0; c < p.m->numCells(); ++c) {

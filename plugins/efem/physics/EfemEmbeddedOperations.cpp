@@ -1,11 +1,75 @@
 #include "physics/EfemEmbeddedOperations.h"
 
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
+#include "log/OvLogCategory.h"
 #include "mechanics/OvpEmbeddedFractureGeometry.h"
+#include "mesh/OvCell.h"
 #include "mesh/OvMesh.h"
+#include "model/OvElementDof.h"
 #include "physics/OvpFemPhysicsCommon.h"
+#include "shape/OvShape.h"
 
 namespace EfemEmbeddedOperations {
+
+QMap<QString, QVariant> physicsDescription()
+{
+    using Common = OvpFemPhysicsCommon;
+    Common::registerMetaTypes();
+    QMap<QString, QVariant> d;
+    d.insert("cellTypes", QVariant::fromValue(Common::IntList{9, 4, 20, 17}));
+    d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
+    d.insert("coordUnit", "m");
+    d.insert("timeUnit", "s");
+    d.insert("userUnitSystem", true);
+    d.insert("materialTable", "materials");
+    d.insert("materialIndex", "material");
+    Common::AttributeList attributes;
+    const struct {
+        const char* name;
+        int type;
+        QVariant value;
+    } entries[] = {{"isoParametric", 1, true}, {"staticCondensation", 1, false}, {"staticCondensationTol", 3, 1e-5}};
+    for (const auto& e : entries) {
+        Common::Attribute a;
+        a.id = attributes.size();
+        a.name = QString::fromLatin1(e.name);
+        a.type = e.type;
+        a.defaultValue = e.value;
+        attributes << a;
+    }
+    d.insert("attributes", QVariant::fromValue(attributes));
+    d.insert("isoParametricAttribute", 0);
+    d.insert("dsMode", 1u);
+    d.insert("dsElements", true);
+    d.insert("properties", QVariant());
+    d.insert("dsProperties", QVariant());
+    return d;
+}
+
+const OvElementDof* keepCellTypeMap(std::atomic<OvElementDof*>& slot, OvCellType type, const QList<int>& dofs)
+{
+    auto* map = new OvElementDof(type, dofs);
+    OvElementDof* expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
+        delete map;
+        return expected;
+    }
+    return map;
+}
+
+double pointJacobian(const OvShape* shape, const arma::vec& xi, const arma::mat& X, arma::mat& J,
+                     const OvLogCategory& logger, const QString& plugin, const OvElement* element, int point)
+{
+    shape->jacobian(xi, X, J, true);
+    const double det = shape->scaledJacobianDet(J);
+    if (det > 0.0)
+        return det;
+    logger.log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
+                               .arg(plugin)
+                               .arg(element->id() + 1)
+                               .arg(point + 1));
+    return 0.0;
+}
 
 bool dofByElement(bool* a, bool* b, bool* c)
 {

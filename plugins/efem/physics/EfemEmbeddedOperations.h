@@ -1,21 +1,52 @@
 #pragma once
-// What the two embedded-discontinuity physics share: the answer to the dof
-// policy, the jump values at an element's ghost nodes, the assembly or
-// condensation of a cut element's blocks, the frame of one fracture segment
-// (tangent first, normal second), the diagonal local stiffness and the
-// Heaviside matrix of the element nodes. Two dimensions.
+// What the two embedded-discontinuity physics share: their description,
+// the cell-type dof maps and the point Jacobian (EfemHMCoupled uses both
+// too), the answer
+// to the dof policy, the jump values at an element's ghost nodes, the
+// assembly or condensation of a cut element's blocks, the frame of one
+// fracture segment (tangent first, normal second), the diagonal local
+// stiffness and the Heaviside matrix of the element nodes. Two dimensions.
+
+#include "geometry/OvCellType.h"
 
 #include <QList>
+#include <QMap>
+#include <QVariant>
 
 #include <armadillo>
 
+#include <atomic>
+
 class OvCompact2DSegmentCellIntersection;
 class OvElement;
+class OvElementDof;
+class OvLogCategory;
+class OvShape;
 class OvValueAccessor;
 class OvpFemPhysicsCommon;
 
 namespace EfemEmbeddedOperations {
 
+// The description both physics share: cell types, units, material table,
+// the attributes IsoParametric, StaticCondensation, StaticCondensationTol
+// and the dof modes; the caller adds its state variables.
+QMap<QString, QVariant> physicsDescription();
+// A new map of a cell type with dofs at every node, kept in slot unless
+// another thread kept one first: the one kept.
+const OvElementDof* keepCellTypeMap(std::atomic<OvElementDof*>& slot, OvCellType type, const QList<int>& dofs);
+// slot's map; at the first call the one of dofs() (no list made after).
+template <class Dofs>
+const OvElementDof* cellTypeMap(std::atomic<OvElementDof*>& slot, OvCellType type, Dofs dofs)
+{
+    if (const OvElementDof* map = slot.load(std::memory_order_acquire))
+        return map;
+    return keepCellTypeMap(slot, type, dofs());
+}
+// The scaled Jacobian determinant of shape at xi over the node
+// coordinates X (J filled); 0, the error logged, where it is not positive
+// (an inverted or collapsed element at that point).
+double pointJacobian(const OvShape* shape, const arma::vec& xi, const arma::mat& X, arma::mat& J,
+                     const OvLogCategory& logger, const QString& plugin, const OvElement* element, int point);
 // Regular and jump dofs are numbered by the nodes; the dofs are not
 // re-mapped when others are added: (true, true, false).
 bool dofByElement(bool* a, bool* b, bool* c);

@@ -3,6 +3,7 @@
 #include "materials/EfemHydroMechanicalMaterial.h"
 #include "mesh/EfemEnrichedElementData.h"
 #include "mesh/EfemMesh.h"
+#include "physics/EfemEmbeddedOperations.h"
 #include "physics/EfemPhysicsWrapper.h"
 
 #include "assembly/OvpFemMatrixSet.h"
@@ -380,13 +381,7 @@ const OvElementDof* EfemHMCoupled::dofMapping(OvCellType type) const
         return nullptr;
     if (kind != Plain)
         dofs << third;
-    auto* map = new OvElementDof(type, dofs);
-    OvElementDof* expected = nullptr;
-    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
-        delete map;
-        return expected;
-    }
-    return map;
+    return EfemEmbeddedOperations::keepCellTypeMap(slot, type, dofs);
 }
 
 QList<int> EfemHMCoupled::enrichmentsOf(const EfemEnrichedElementData* data, int node) const
@@ -618,39 +613,45 @@ void EfemHMCoupled::fillEnhancedDof(const OvElement* element, QList<int>& u, QLi
     positions(element, true, u, p, x, ghost, ghostX);
 }
 
-bool EfemHMCoupled::fillEnhancedStrainMatrix(const OvElement* element, const EfemEnrichedElementData* data,
-                                             const OvElementDof* map, Level kind, int index, const arma::mat& G,
-                                             const arma::vec& tips, arma::mat& Bu) const
+template <class Body>
+bool EfemHMCoupled::forEachNodeLevels(const OvElement* element, const EfemEnrichedElementData* data,
+                                      const OvElementDof* map, Level kind, int index, Body&& body) const
 {
-    const int d = nodeDim(), width = levelWidth();
-    Bu.zeros();
+    const int width = levelWidth();
     double f[kMaxLevels];
-    arma::uword c = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
         const int L = data ? nodeDofCount(map, i) / width : 1;
         if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
             return unsupported(element);
+        body(i, L, static_cast<const double*>(f));
+    }
+    return true;
+}
+
+bool EfemHMCoupled::fillEnhancedStrainMatrix(const OvElement* element, const EfemEnrichedElementData* data,
+                                             const OvElementDof* map, Level kind, int index, const arma::mat& G,
+                                             const arma::vec& tips, arma::mat& Bu) const
+{
+    const int d = nodeDim();
+    Bu.zeros();
+    arma::uword c = 0;
+    return forEachNodeLevels(element, data, map, kind, index, [&](int i, int L, const double* f) {
         const int levels = data && isTip(tips, i) ? 1 : L;
         for (int l = 0; l < levels; ++l)
             if (f[l] != 0.0)
                 addStrainPattern(Bu, c + arma::uword(d * l), G, arma::uword(i), f[l], d);
         c += arma::uword(d * L);
-    }
-    return true;
+    });
 }
 
 bool EfemHMCoupled::fillEnhancedDisplacementMatrix(const OvElement* element, const EfemEnrichedElementData* data,
                                                    const OvElementDof* map, Level kind, int index,
                                                    const arma::vec& N, const arma::vec& tips, arma::mat& Nu) const
 {
-    const int d = nodeDim(), width = levelWidth();
+    const int d = nodeDim();
     Nu.zeros();
-    double f[kMaxLevels];
     arma::uword c = 0;
-    for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = data ? nodeDofCount(map, i) / width : 1;
-        if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
-            return unsupported(element);
+    return forEachNodeLevels(element, data, map, kind, index, [&](int i, int L, const double* f) {
         // A tip node keeps its regular entries; the jump has none.
         const bool tip = data && isTip(tips, i);
         const int levels = tip ? 1 : L;
@@ -658,47 +659,35 @@ bool EfemHMCoupled::fillEnhancedDisplacementMatrix(const OvElement* element, con
             for (int r = 0; r < d; ++r)
                 Nu(arma::uword(r), c + arma::uword(d * l + r)) = (tip && kind == Level::Jump ? 0.0 : f[l]) * N(i);
         c += arma::uword(d * L);
-    }
-    return true;
+    });
 }
 
 bool EfemHMCoupled::fillEnhancedGradientMatrix(const OvElement* element, const EfemEnrichedElementData* data,
                                                const OvElementDof* map, Level kind, int index, const arma::mat& G,
                                                arma::mat& Bp) const
 {
-    const int d = nodeDim(), width = levelWidth();
+    const int d = nodeDim();
     Bp.zeros();
-    double f[kMaxLevels];
     arma::uword c = 0;
-    for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = data ? nodeDofCount(map, i) / width : 1;
-        if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
-            return unsupported(element);
+    return forEachNodeLevels(element, data, map, kind, index, [&](int i, int L, const double* f) {
         for (int l = 0; l < L; ++l)
             for (int r = 0; r < d; ++r)
                 Bp(arma::uword(r), c + arma::uword(l)) = f[l] * G(arma::uword(r), arma::uword(i));
         c += arma::uword(L);
-    }
-    return true;
+    });
 }
 
 bool EfemHMCoupled::fillEnhancedPressureVector(const OvElement* element, const EfemEnrichedElementData* data,
                                                const OvElementDof* map, Level kind, int index, const arma::vec& N,
                                                arma::vec& Np) const
 {
-    const int width = levelWidth();
     Np.zeros();
-    double f[kMaxLevels];
     arma::uword c = 0;
-    for (int i = 0; i < element->numNodes(); ++i) {
-        const int L = data ? nodeDofCount(map, i) / width : 1;
-        if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
-            return unsupported(element);
+    return forEachNodeLevels(element, data, map, kind, index, [&](int i, int L, const double* f) {
         for (int l = 0; l < L; ++l)
             Np(c + arma::uword(l)) = f[l] * N(arma::uword(i));
         c += arma::uword(L);
-    }
-    return true;
+    });
 }
 
 OvValueAccessor* EfemHMCoupled::enrichedPressure(int number) const

@@ -232,6 +232,12 @@ private:
     // The trace of a kernel step, written only where traces are enabled.
     void trace(const char* step) const;
     bool unsupported(const OvElement* element) const;
+    // body(i, L, f) for every node i with its level count L (one for an
+    // uncut element) and level factors f; false (logged) at a node with
+    // more levels than kept or short side lists.
+    template <class Body>
+    bool forEachNodeLevels(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
+                           Level kind, int index, Body&& body) const;
     // "surface flux", "convective", "point generation" at the regular
     // temperature positions tFirst.
     FemResultType thermalLoad(const OvElement* element, const OvBoundaryCondition* bc, int line, int k, int border,

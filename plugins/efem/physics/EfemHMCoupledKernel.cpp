@@ -2,6 +2,7 @@
 // one and its thermal and two-phase forms, one body with the third field.
 
 #include "physics/EfemHMCoupled.h"
+#include "physics/EfemEmbeddedOperations.h"
 #include "physics/EfemHMCoupledAlgebra.h"
 
 #include "materials/EfemHydroMechanicalMaterial.h"
@@ -213,16 +214,11 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         rule->integrationPoint(i, xi, &w);
         if (width && !constantWidth)
             t = width->scalarValueAt(element, &xi, i);
-        shape->jacobian(xi, s.X, J, true);
-        linear->shapeValues(xi, N);
-        const double det = shape->scaledJacobianDet(J);
-        if (!(det > 0.0)) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
-                                         .arg(plugin())
-                                         .arg(element->id() + 1)
-                                         .arg(i + 1));
+        const double det =
+            EfemEmbeddedOperations::pointJacobian(shape, xi, s.X, J, logger(), plugin(), element, i);
+        if (det == 0.0)
             return false;
-        }
+        linear->shapeValues(xi, N);
         const double dV = solid->axisymmetricFactor(element, s.X, N) * det * w * t;
         shape->shapeCartesianPartialsFromJacobian(xi, J, G, true);
         if (!fillEnhancedStrainMatrix(element, data, map, Level::Volume, i, G, tips, Bu) ||

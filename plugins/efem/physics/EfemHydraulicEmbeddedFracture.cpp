@@ -2,7 +2,6 @@
 
 #include "materials/EfemMaterial.h"
 #include "physics/EfemEmbeddedOperations.h"
-#include "physics/EfemGaussAttributes.h"
 #include "physics/EfemPhysicsWrapper.h"
 
 #include "assembly/OvpFemMatrixSet.h"
@@ -28,35 +27,7 @@ const char* const kFlowPlugin = "FlowFemPhysics";
 
 QMap<QString, QVariant> makeDescription()
 {
-    Common::registerMetaTypes();
-    QMap<QString, QVariant> d;
-    d.insert("cellTypes", QVariant::fromValue(Common::IntList{9, 4, 20, 17}));
-    d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
-    d.insert("coordUnit", "m");
-    d.insert("timeUnit", "s");
-    d.insert("userUnitSystem", true);
-    d.insert("materialTable", "materials");
-    d.insert("materialIndex", "material");
-    Common::AttributeList attributes;
-    const struct {
-        const char* name;
-        int type;
-        QVariant value;
-    } entries[] = {{"isoParametric", 1, true}, {"staticCondensation", 1, false}, {"staticCondensationTol", 3, 1e-5}};
-    for (const auto& e : entries) {
-        Common::Attribute a;
-        a.id = attributes.size();
-        a.name = QString::fromLatin1(e.name);
-        a.type = e.type;
-        a.defaultValue = e.value;
-        attributes << a;
-    }
-    d.insert("attributes", QVariant::fromValue(attributes));
-    d.insert("isoParametricAttribute", 0);
-    d.insert("dsMode", 1u);
-    d.insert("dsElements", true);
-    d.insert("properties", QVariant());
-    d.insert("dsProperties", QVariant());
+    QMap<QString, QVariant> d = EfemEmbeddedOperations::physicsDescription();
     d.insert("stateVars",
              QVariant::fromValue(Common::ValueList{value(0, "P", "Pore pressure", "kPa", {shape(0)}, always()),
                                                    value(1, "Pd", "Pore pressure jump", "kPa", {shape(0)}, always())}));
@@ -69,7 +40,7 @@ EfemHydraulicEmbeddedFracture::EfemHydraulicEmbeddedFracture(const char* typeNam
                                                              const QString& id, const QString& description,
                                                              const OvpFemPhysicsCommonMaterialFactory* materialFactory,
                                                              const OvLogCategory& logger)
-    : OvpFemPhysicsCoupled(simulation, id, description, materialFactory, logger), _typeName(typeName)
+    : EfemEmbeddedPhysics(typeName, simulation, id, description, materialFactory, logger)
 {
     const OvpFemPhysicsCommonMaterialFactory* flowMaterials = OvpFlowFemPhysicsFactory::materialFactory(simulation);
     if (!flowMaterials)
@@ -82,12 +53,6 @@ EfemHydraulicEmbeddedFracture::EfemHydraulicEmbeddedFracture(const char* typeNam
         _aux->addMaterialTranslation(QString::fromLatin1(name), QStringLiteral("saturated"), index,
                                      QByteArray(name) == "poroElastic");
     }
-}
-
-EfemHydraulicEmbeddedFracture::~EfemHydraulicEmbeddedFracture()
-{
-    for (auto& map : _maps)
-        delete map.load();
 }
 
 bool EfemHydraulicEmbeddedFracture::loadPrivateData(LuaTable& table)
@@ -115,36 +80,15 @@ bool EfemHydraulicEmbeddedFracture::loadPrivateData(LuaTable& table)
     return true;
 }
 
-bool EfemHydraulicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
+void EfemHydraulicEmbeddedFracture::linkMaterial(EfemMaterial& material) const
 {
-    if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
-        return false;
-    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
-        if (!m)
-            continue;
-        auto* material = dynamic_cast<EfemMaterial*>(m);
-        if (!material) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Material type '%2' is not an enriched-element material.")
-                                         .arg(plugin(), m->typeName()));
-            return false;
-        }
-        material->hydraulicMaterial = _aux->material(material->typeName());
-        material->mechanicalMaterial = nullptr;
-    }
-    return true;
+    material.hydraulicMaterial = _aux->material(material.typeName());
+    material.mechanicalMaterial = nullptr;
 }
 
 bool EfemHydraulicEmbeddedFracture::checkLoadedData()
 {
     return _aux->checkLoadedData() && OvpFemPhysicsCoupled::checkLoadedData();
-}
-
-OvGaussAccessor* EfemHydraulicEmbeddedFracture::createGaussAttributeAccessor(const OvElementMesh* mesh,
-                                                                             const QString& name, int state,
-                                                                             bool locked, const Unit& unit,
-                                                                             const OvLogCategory& logger) const
-{
-    return EfemGaussAttributes::accessor(mesh, name, state, locked, unit, logger);
 }
 
 const QMap<QString, QVariant>* EfemHydraulicEmbeddedFracture::physicsMetaDataMap() const
@@ -153,31 +97,7 @@ const QMap<QString, QVariant>* EfemHydraulicEmbeddedFracture::physicsMetaDataMap
     return &description;
 }
 
-bool EfemHydraulicEmbeddedFracture::dofByElement(bool* a, bool* b, bool* c) const
-{
-    return EfemEmbeddedOperations::dofByElement(a, b, c);
-}
-
-const OvElementDof* EfemHydraulicEmbeddedFracture::dofMapping(OvCellType type) const
-{
-    if (type < 0 || type >= OV_NUM_CELL_TYPES || !supportsCellType(type))
-        return nullptr;
-    std::atomic<OvElementDof*>& slot = _maps[type];
-    if (OvElementDof* map = slot.load(std::memory_order_acquire))
-        return map;
-    auto* map = new OvElementDof(type, QList<int>{baseDof(0)});
-    OvElementDof* expected = nullptr;
-    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
-        delete map;
-        return expected;
-    }
-    return map;
-}
-
-const OvElementDof* EfemHydraulicEmbeddedFracture::dofMapping(const OvElement* element) const
-{
-    return dofMapping(element->type());
-}
+QList<int> EfemHydraulicEmbeddedFracture::cellTypeDofs() const { return {baseDof(0)}; }
 
 OvpFemPhysics::FemResultType EfemHydraulicEmbeddedFracture::fillElementData(const OvElement* element,
                                                                             OvpFemMatrixSet& matrices,

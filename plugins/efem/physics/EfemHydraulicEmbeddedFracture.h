@@ -6,37 +6,23 @@
 // operators of a cut element (its conductivity, the jump interpolation and
 // the mapping of the pressure jumps) are not defined.
 
-#include "physics/OvpFemPhysicsCoupled.h"
-
-#include "geometry/OvCellType.h"
+#include "physics/EfemEmbeddedPhysics.h"
 
 #include <armadillo>
-
-#include <atomic>
 
 class OvShape;
 class OvpHydraulic;
 
-class EfemHydraulicEmbeddedFracture : public OvpFemPhysicsCoupled
+class EfemHydraulicEmbeddedFracture : public EfemEmbeddedPhysics
 {
 public:
-    enum AttributeIndex { IsoParametric = 0, StaticCondensation, StaticCondensationTol };
-
     EfemHydraulicEmbeddedFracture(const char* typeName, OvSimulationData* simulation, const QString& id,
                                   const QString& description,
                                   const OvpFemPhysicsCommonMaterialFactory* materialFactory,
                                   const OvLogCategory& logger);
-    ~EfemHydraulicEmbeddedFracture() override;
-
-    const char* pluginName() const override { return "Efem"; }
-    const char* pluginType() const override { return _typeName; }
 
     bool loadPrivateData(LuaTable& table) override;
     bool checkLoadedData() override;
-    bool dofByElement(bool* a = nullptr, bool* b = nullptr, bool* c = nullptr) const override;
-    // The pore pressure alone, one map per cell type.
-    const OvElementDof* dofMapping(OvCellType type) const override;
-    const OvElementDof* dofMapping(const OvElement* element) const override;
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
     // The auxiliary physics' boundary loads, added at the element's regular
@@ -55,15 +41,10 @@ public:
                                       const arma::Mat<double>& J, arma::Mat<double>& B) = 0;
 
 protected:
-    bool checkAndLoadPrivateData(LuaTable& table) override;
-    OvGaussAccessor* createGaussAttributeAccessor(const OvElementMesh* mesh, const QString& name, int state,
-                                                  bool locked, const Unit& unit,
-                                                  const OvLogCategory& logger) const override;
+    void linkMaterial(EfemMaterial& material) const override;
+    // The pore pressure alone.
+    QList<int> cellTypeDofs() const override;
 
 private:
-    QString plugin() const { return QString::fromLatin1(pluginName()); }
-
-    const char* _typeName;
     OvpHydraulic* _aux = nullptr;
-    mutable std::atomic<OvElementDof*> _maps[OV_NUM_CELL_TYPES] = {};
 };

@@ -2,7 +2,6 @@
 
 #include "materials/EfemMaterial.h"
 #include "physics/EfemEmbeddedOperations.h"
-#include "physics/EfemGaussAttributes.h"
 #include "physics/EfemPhysicsWrapper.h"
 
 #include "assembly/OvpFemMatrixSet.h"
@@ -39,41 +38,15 @@ namespace {
 using namespace OvpMechanicalDescription;
 using Solid = EfemPhysicsWrapper<OvpMechanic<OvpMechanicalSolid>>;
 namespace Ops = EfemEmbeddedOperations;
+using OvpEmbeddedFractureGeometry::addTransposedProduct;
+using OvpEmbeddedFractureGeometry::multiply;
 
 const char* const kSolidPlugin = "SolidFemPhysics";
 const int kMaxCorrections = 20;
 
 QMap<QString, QVariant> makeDescription()
 {
-    Common::registerMetaTypes();
-    QMap<QString, QVariant> d;
-    d.insert("cellTypes", QVariant::fromValue(Common::IntList{9, 4, 20, 17}));
-    d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
-    d.insert("coordUnit", "m");
-    d.insert("timeUnit", "s");
-    d.insert("userUnitSystem", true);
-    d.insert("materialTable", "materials");
-    d.insert("materialIndex", "material");
-    Common::AttributeList attributes;
-    const struct {
-        const char* name;
-        int type;
-        QVariant value;
-    } entries[] = {{"isoParametric", 1, true}, {"staticCondensation", 1, false}, {"staticCondensationTol", 3, 1e-5}};
-    for (const auto& e : entries) {
-        Common::Attribute a;
-        a.id = attributes.size();
-        a.name = QString::fromLatin1(e.name);
-        a.type = e.type;
-        a.defaultValue = e.value;
-        attributes << a;
-    }
-    d.insert("attributes", QVariant::fromValue(attributes));
-    d.insert("isoParametricAttribute", 0);
-    d.insert("dsMode", 1u);
-    d.insert("dsElements", true);
-    d.insert("properties", QVariant());
-    d.insert("dsProperties", QVariant());
+    QMap<QString, QVariant> d = Ops::physicsDescription();
     d.insert("stateVars",
              QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
                                                    value(1, "w", "Jump displacement", "m", {shape(1, -2)},
@@ -90,46 +63,13 @@ QMap<QString, QVariant> makeDescription()
     return d;
 }
 
-// out += c A' Y and out += c A' y, plain loops: no temporary blocks.
-void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma::mat& out)
-{
-    for (arma::uword j = 0; j < Y.n_cols; ++j)
-        for (arma::uword i = 0; i < A.n_cols; ++i) {
-            double sum = 0.0;
-            for (arma::uword k = 0; k < A.n_rows; ++k)
-                sum += A.at(k, i) * Y.at(k, j);
-            out.at(i, j) += c * sum;
-        }
-}
-
-void addTransposedProduct(const arma::mat& A, const double* y, double c, arma::vec& out)
-{
-    for (arma::uword i = 0; i < A.n_cols; ++i) {
-        double sum = 0.0;
-        for (arma::uword k = 0; k < A.n_rows; ++k)
-            sum += A.at(k, i) * y[k];
-        out.at(i) += c * sum;
-    }
-}
-
-void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
-{
-    for (arma::uword j = 0; j < B.n_cols; ++j)
-        for (arma::uword i = 0; i < A.n_rows; ++i) {
-            double sum = 0.0;
-            for (arma::uword k = 0; k < A.n_cols; ++k)
-                sum += A.at(i, k) * B.at(k, j);
-            out.at(i, j) = sum;
-        }
-}
-
 }  // namespace
 
 EfemMechanicEmbeddedFracture::EfemMechanicEmbeddedFracture(const char* typeName, OvSimulationData* simulation,
                                                            const QString& id, const QString& description,
                                                            const OvpFemPhysicsCommonMaterialFactory* materialFactory,
                                                            const OvLogCategory& logger)
-    : OvpFemPhysicsCoupled(simulation, id, description, materialFactory, logger), _typeName(typeName)
+    : EfemEmbeddedPhysics(typeName, simulation, id, description, materialFactory, logger)
 {
     const QString type = QString::fromLatin1(typeName);
     const char* solidType = type == QLatin1String("embeddedPE") ? "PlaneStrain"
@@ -152,8 +92,6 @@ EfemMechanicEmbeddedFracture::EfemMechanicEmbeddedFracture(const char* typeName,
 EfemMechanicEmbeddedFracture::~EfemMechanicEmbeddedFracture()
 {
     qDeleteAll(_ghostMaps);
-    for (auto& map : _maps)
-        delete map.load();
 }
 
 bool EfemMechanicEmbeddedFracture::condensed() const { return attribute(StaticCondensation).toBool(); }
@@ -187,7 +125,7 @@ bool EfemMechanicEmbeddedFracture::ghostsRefused() const
 bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
 {
     if (!_aux) {
-        const QString type = QString::fromLatin1(_typeName);
+        const QString type = QString::fromLatin1(pluginType());
         if (type == QLatin1String("embeddedPS"))
             logger().log(ErrorLevel, QStringLiteral("%1: physics type '%2' is not available: it has no auxiliary "
                                                     "solid physics.")
@@ -264,22 +202,16 @@ bool EfemMechanicEmbeddedFracture::addGhostNodes(const OvDiscontinuitySet* set)
     return true;
 }
 
+void EfemMechanicEmbeddedFracture::linkMaterial(EfemMaterial& material) const
+{
+    material.mechanicalMaterial = _aux->material(material.typeName());
+    material.hydraulicMaterial = nullptr;
+}
+
 bool EfemMechanicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
 {
-    if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
+    if (!EfemEmbeddedPhysics::checkAndLoadPrivateData(table))
         return false;
-    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
-        auto* material = dynamic_cast<EfemMaterial*>(m);
-        if (!m)
-            continue;
-        if (!material) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Material type '%2' is not an enriched-element material.")
-                                         .arg(plugin(), m->typeName()));
-            return false;
-        }
-        material->mechanicalMaterial = _aux->material(material->typeName());
-        material->hydraulicMaterial = nullptr;
-    }
     if (condensed())
         return true;
     const OvDiscontinuitySet* set =
@@ -293,42 +225,18 @@ bool EfemMechanicEmbeddedFracture::checkLoadedData()
     return _aux->checkLoadedData() && OvpFemPhysicsCoupled::checkLoadedData();
 }
 
-OvGaussAccessor* EfemMechanicEmbeddedFracture::createGaussAttributeAccessor(const OvElementMesh* mesh,
-                                                                            const QString& name, int state,
-                                                                            bool locked, const Unit& unit,
-                                                                            const OvLogCategory& logger) const
-{
-    return EfemGaussAttributes::accessor(mesh, name, state, locked, unit, logger);
-}
-
 const QMap<QString, QVariant>* EfemMechanicEmbeddedFracture::physicsMetaDataMap() const
 {
     static const QMap<QString, QVariant> description = makeDescription();
     return &description;
 }
 
-bool EfemMechanicEmbeddedFracture::dofByElement(bool* a, bool* b, bool* c) const
+QList<int> EfemMechanicEmbeddedFracture::cellTypeDofs() const
 {
-    return Ops::dofByElement(a, b, c);
-}
-
-const OvElementDof* EfemMechanicEmbeddedFracture::dofMapping(OvCellType type) const
-{
-    if (type < 0 || type >= OV_NUM_CELL_TYPES || !supportsCellType(type))
-        return nullptr;
-    std::atomic<OvElementDof*>& slot = _maps[type];
-    if (OvElementDof* map = slot.load(std::memory_order_acquire))
-        return map;
     QList<int> u;
     for (int k = 0; k < nodeDim(); ++k)
         u << baseDof(0) + k;
-    auto* map = new OvElementDof(type, u);
-    OvElementDof* expected = nullptr;
-    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
-        delete map;
-        return expected;
-    }
-    return map;
+    return u;
 }
 
 const OvElementDof* EfemMechanicEmbeddedFracture::dofMapping(const OvElement* element) const
@@ -462,16 +370,10 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
         rule->integrationPoint(i, nat, &weight);
         if (width && !constantWidth)
             h = width->scalarValueAt(element, &nat, i);
-        shape->jacobian(nat, X, J, true);
-        shape->shapeValues(nat, N);
-        const double det = shape->scaledJacobianDet(J);
-        if (!(det > 0.0)) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
-                                         .arg(plugin())
-                                         .arg(element->id() + 1)
-                                         .arg(i + 1));
+        const double det = Ops::pointJacobian(shape, nat, X, J, logger(), plugin(), element, i);
+        if (det == 0.0)
             return FemError;
-        }
+        shape->shapeValues(nat, N);
         const double a = _aux->axisymmetricFactor(element, X, N);
         _aux->fillBuMatrix(element, shape, nat, X, N, J, B);
         if (eps.n_elem != B.n_rows)

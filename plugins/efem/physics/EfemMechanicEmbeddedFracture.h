@@ -12,15 +12,11 @@
 // point, thickness, loads and displacement conditions are the auxiliary
 // solid physics' ("auxPhys1"). Elements run one after another.
 
-#include "physics/OvpFemPhysicsCoupled.h"
-
-#include "geometry/OvCellType.h"
+#include "physics/EfemEmbeddedPhysics.h"
 
 #include <QHash>
 
 #include <armadillo>
-
-#include <atomic>
 
 class OvCell;
 class OvCompact2DSegmentCellIntersection;
@@ -28,25 +24,19 @@ class OvDiscontinuitySet;
 class OvShape;
 class OvpMechanicalPhysics;
 
-class EfemMechanicEmbeddedFracture : public OvpFemPhysicsCoupled
+class EfemMechanicEmbeddedFracture : public EfemEmbeddedPhysics
 {
 public:
-    enum AttributeIndex { IsoParametric = 0, StaticCondensation, StaticCondensationTol };
-
     EfemMechanicEmbeddedFracture(const char* typeName, OvSimulationData* simulation, const QString& id,
                                  const QString& description, const OvpFemPhysicsCommonMaterialFactory* materialFactory,
                                  const OvLogCategory& logger);
     ~EfemMechanicEmbeddedFracture() override;
 
-    const char* pluginName() const override { return "Efem"; }
-    const char* pluginType() const override { return _typeName; }
-
     bool loadPrivateData(LuaTable& table) override;
     bool checkLoadedData() override;
-    bool dofByElement(bool* a = nullptr, bool* b = nullptr, bool* c = nullptr) const override;
     // One map per element with ghost nodes, built once and kept.
     const OvElementDof* dofMapping(const OvElement* element) const override;
-    const OvElementDof* dofMapping(OvCellType type) const override;
+    using EfemEmbeddedPhysics::dofMapping;
     bool beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
@@ -91,12 +81,10 @@ public:
 
 protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;
-    OvGaussAccessor* createGaussAttributeAccessor(const OvElementMesh* mesh, const QString& name, int state,
-                                                  bool locked, const Unit& unit,
-                                                  const OvLogCategory& logger) const override;
+    void linkMaterial(EfemMaterial& material) const override;
+    QList<int> cellTypeDofs() const override;
 
 private:
-    QString plugin() const { return QString::fromLatin1(pluginName()); }
     bool condensed() const;
     // The element's line element of a segment, or null (logged).
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
@@ -106,11 +94,9 @@ private:
     // to the cells the set cuts.
     bool addGhostNodes(const OvDiscontinuitySet* set);
 
-    const char* _typeName;
     arma::mat _constitutive;
     OvpMechanicalPhysics* _aux = nullptr;
     // The first ghost node of the jumps and the ordinary node it mirrors.
     int _firstGhost = -1, _firstMirrored = -1;
     mutable QHash<int, OvElementDof*> _ghostMaps;
-    mutable std::atomic<OvElementDof*> _maps[OV_NUM_CELL_TYPES] = {};
 };

@@ -4,6 +4,7 @@
 // Likewise the enriched hydro-mechanics' plain, thermal and two-phase kernels on the
 // unit square, its crack between ghost nodes on x = 1/2.
 
+#include "tests/EfemCoupledCut.h"
 #include "tests/EfemElementSets.h"
 #include "tests/EfemModelFixture.h"
 
@@ -83,6 +84,23 @@ bool cut(EfemOrvaMesh* m, EfemElement* e, int parts, int dim)
     return true;
 }
 
+// The heap blocks of the second of two calls of cut element e, and the
+// points it visits (its volume and crack points).
+std::pair<long, int> secondCallAllocations(OvpFemPhysics* p, const EfemOrvaMesh* m, const EfemElement* e,
+                                           EfemElementSets& sets, const OvModelHarness& model)
+{
+    EXPECT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    const long before = heapAllocations();
+    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    const long count = heapAllocations() - before;
+    const EfemEnrichedElementData* data = m->enrichedData(e);
+    int points = data->rule->numPoints();
+    for (int k = data->numRegularSubElements; k < data->subElements.size(); ++k)
+        points += data->subElements[k]->numGaussPoints;
+    return {count, points};
+}
+
 // The heap blocks of a second element call, and the points it visited.
 std::pair<long, int> allocationsOfACall(int parts, int dim)
 {
@@ -94,17 +112,8 @@ std::pair<long, int> allocationsOfACall(int parts, int dim)
         return {-1, 0};
     EfemElement* e = m->element(0);
     EXPECT_TRUE(cut(m, e, parts, dim));
-    EfemEnrichedElementData* data = m->enrichedData(e);
     EfemElementSets sets(2 * dim * e->numNodes());
-    EXPECT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
-    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
-    const long before = heapAllocations();
-    EXPECT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
-    const long count = heapAllocations() - before;
-    int points = data->rule->numPoints();
-    for (int k = data->numRegularSubElements; k < data->subElements.size(); ++k)
-        points += data->subElements[k]->numGaussPoints;
-    return {count, points};
+    return secondCallAllocations(p, m, e, sets, model);
 }
 
 TEST(EfemMechanicKernel, NoAllocationPerIntegrationPoint)
@@ -156,38 +165,6 @@ QByteArray coupledText(int parts)
            "materials = 'poroElastic', gaussAttributes = { Sw = 'Sw' } }\n";
 }
 
-// The pieces and the crack of the unit square cut at x = 1/2, each in
-// `parts` strips along y; crack piece k between ghost nodes k and k + 1.
-bool cutCoupled(EfemOrvaMesh* m, EfemElement* e, int parts)
-{
-    for (int side = 0; side < 2; ++side)
-        for (int k = 0; k < parts; ++k) {
-            const double y0 = -1.0 + 2.0 * k / parts, y1 = -1.0 + 2.0 * (k + 1) / parts;
-            const double x0 = side - 1.0, x1 = side;
-            if (m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{x0, x1, x1, x0}, {y0, y0, y1, y1}}),
-                                 0) < 0)
-                return false;
-        }
-    EfemEnrichedElementData* data = m->enrichedData(e);
-    data->numRegularSubElements = 2 * parts;
-    for (int k = 0; k < parts; ++k) {
-        const double y0 = -1.0 + 2.0 * k / parts, y1 = -1.0 + 2.0 * (k + 1) / parts;
-        if (m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0, 0}, {y0, y1}}), 0) < 0)
-            return false;
-        data->appendTopNodeList({{-1}});
-        data->appendBottomNodeList({{1}});
-        data->appendFractureSegment(arma::mat{{double(k), double(k + 1), double(k + 2)}}, true);
-        data->addSidePair(0, 0, true);
-        data->addFlag(false, true);
-    }
-    data->appendElementMatrix(arma::mat{{0, 1}});
-    data->setCutPointCount(1, 0);
-    data->setNodeLists({{-1}, {1}, {1}, {-1}});
-    for (int p = 0; p < data->rule->numPoints(); ++p)
-        data->appendFractureNodeList({{data->rule->subElementIndex(p) < parts ? -1 : 1}});
-    return true;
-}
-
 // kind: 0 plain, 1 thermal, 2 two-phase.
 std::pair<long, int> coupledAllocationsOfACall(int parts, int kind)
 {
@@ -199,30 +176,13 @@ std::pair<long, int> coupledAllocationsOfACall(int parts, int kind)
         return {-1, 0};
     m->setOptionCopies(true, kind == 2, kind == 1, 0);
     EfemElement* e = m->element(0);
-    EXPECT_TRUE(cutCoupled(m, e, parts));
-    EfemEnrichedElementData* data = m->enrichedData(e);
+    EXPECT_TRUE(efemCutCoupled(m, e, parts));
     const OvElementDof* map = p->dofMapping(e);
     EXPECT_NE(map, nullptr) << model.log();
     if (!map)
         return {-1, 0};
-    const int n = map->numDof();
-    OvpFemVectorSet vectors;
-    vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR), int(OVP_FEM_INTERNAL_FORCE_VECTOR));
-    vectors.adjustSizes(0, 0, 64);
-    vectors.prepareSet(n);
-    OvpFemMatrixSet matrices;
-    matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 2, int(OVP_FEM_K_MATRIX), int(OVP_FEM_C_MATRIX));
-    matrices.adjustSizes(0, 64, false);
-    matrices.prepareSet(n);
-    EXPECT_TRUE(p->beforeElementStiffnessLoop(matrices, vectors));
-    EXPECT_EQ(p->fillElementData(e, matrices, vectors), OvpFemPhysics::FemOk) << model.log();
-    const long before = heapAllocations();
-    EXPECT_EQ(p->fillElementData(e, matrices, vectors), OvpFemPhysics::FemOk) << model.log();
-    const long count = heapAllocations() - before;
-    int points = data->rule->numPoints();
-    for (int k = data->numRegularSubElements; k < data->subElements.size(); ++k)
-        points += data->subElements[k]->numGaussPoints;
-    return {count, points};
+    EfemElementSets sets(map->numDof(), true);
+    return secondCallAllocations(p, m, e, sets, model);
 }
 
 TEST(EfemHMCoupledKernel, NoAllocationPerIntegrationPoint)

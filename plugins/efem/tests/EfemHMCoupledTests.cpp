@@ -3,6 +3,8 @@
 // hand-computed values, and the uncut element against the solid plugin's
 // element and its own linearity (R = K x).
 
+#include "tests/EfemCoupledCut.h"
+#include "tests/EfemElementSets.h"
 #include "tests/EfemModelFixture.h"
 
 #include "mesh/EfemEnrichedElementData.h"
@@ -25,28 +27,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// K, C and both force vectors of one element.
-struct CoupledSets {
-    explicit CoupledSets(int n)
-    {
-        vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_FORCE_VECTOR),
-                          int(OVP_FEM_INTERNAL_FORCE_VECTOR));
-        vectors.adjustSizes(0, 0, 128);
-        vectors.prepareSet(n);
-        matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 2, int(OVP_FEM_K_MATRIX), int(OVP_FEM_C_MATRIX));
-        matrices.adjustSizes(0, 128, false);
-        matrices.prepareSet(n);
-    }
-    arma::mat K() { return matrices.matrix(OVP_FEM_K_MATRIX); }
-    arma::mat C() { return matrices.matrix(OVP_FEM_C_MATRIX); }
-    arma::vec F() { return vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR); }
-    OvpFemVectorSet vectors;
-    OvpFemMatrixSet matrices;
+// K, C and both force vectors of one element, up to 128 dofs.
+struct CoupledSets : EfemElementSets {
+    explicit CoupledSets(int n) : EfemElementSets(n, true, 128) {}
 };
 
 const QByteArray kProperties =
@@ -93,6 +82,20 @@ QByteArray coupledModel(const QByteArray& nodes, const QByteArray& cells, const 
 
 const QByteArray kSquare = "{0,0},{1,0},{1,1},{0,1}";
 
+// The same in 3D: hex8 cells, "SolidFemPhysics.3D" and "HydroMechanic3D".
+QByteArray coupled3DModel(const QByteArray& nodes, const QByteArray& cells, const QByteArray& extra = "")
+{
+    QByteArray text = coupledModel(nodes, cells, "hex8", extra);
+    text.replace("coordinateDim = 2", "coordinateDim = 3");
+    text.replace("StateVar{ id = 'u', unit = 'm', dim = 2 }", "StateVar{ id = 'u', unit = 'm', dim = 3 }");
+    text.replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }", "StateVar{ id = 'a1', unit = 'm', dim = 3 }");
+    text.replace("'SolidFemPhysics.PlaneStrain'", "'SolidFemPhysics.3D'");
+    text.replace("'Efem.HydroMechanic'", "'Efem.HydroMechanic3D'");
+    text.replace("{ id = 'Ks', unit = 'kPa/m' }", "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }");
+    text.replace("Ks = 1e5", "Ks = 1e5, Kt = 1e5");
+    return text;
+}
+
 class EfemHMCoupledModel : public EfemMeshModel
 {
 protected:
@@ -112,6 +115,50 @@ protected:
         ASSERT_NE(acc, nullptr);
         for (arma::uword i = 0; i * width < v.n_elem; ++i)
             acc->setValue(int(i), v.memptr() + i * width);
+    }
+    // The coupled element K, C of the first cell with its u and P positions.
+    struct UncutElement {
+        arma::mat K, C;
+        arma::uvec U, P;
+    };
+    // Cell 0 of 'e' and 's' at the same displacements, pressures on 'e': the
+    // displacement block of the coupled K is the solid's K, R = K x, and
+    // the coupling -Q in K's displacement rows is C's Q^T (d dimensions).
+    void compareWithSolid(int d, UncutElement& r)
+    {
+        OvpFemPhysics* solid = physics("solid");
+        EfemHMCoupled* p = coupled();
+        ASSERT_TRUE(solid && p) << model.log();
+        const OvElement* se = cell("s", 0);
+        const OvElement* ee = cell("e", 0);
+        const int n = ee->numNodes();
+        arma::vec u(d * n), pressure(n);
+        for (int i = 0; i < d * n; ++i)
+            u(i) = 1e-3 * std::sin(1.0 + 2.3 * i);
+        for (int i = 0; i < n; ++i)
+            pressure(i) = 10.0 * std::cos(0.7 * i);
+        setValues("s", "u", u, d);
+        setValues("e", "u", u, d);
+        setValues("e", "P", pressure, 1);
+        CoupledSets a(d * n), b((d + 1) * n);
+        ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(b.matrices, b.vectors));
+        ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << model.log();
+        ASSERT_EQ(p->fillElementData(ee, b.matrices, b.vectors), OvpFemPhysics::FemOk) << model.log();
+        QList<int> uPos, pPos;
+        p->fillDofIndexPosition(ee, uPos, pPos);
+        r.U = arma::conv_to<arma::uvec>::from(std::vector<int>(uPos.begin(), uPos.end()));
+        r.P = arma::conv_to<arma::uvec>::from(std::vector<int>(pPos.begin(), pPos.end()));
+        r.K = b.K();
+        r.C = b.C();
+        const arma::mat Ks = a.K();
+        EXPECT_LE(arma::abs(r.K.submat(r.U, r.U) - Ks).max(), 1e-12 * arma::abs(Ks).max());
+        arma::vec x((d + 1) * n);
+        x(r.U) = u;
+        x(r.P) = pressure;
+        EXPECT_LE(arma::abs(r.K * x - b.F()).max(), 1e-10 * arma::abs(b.F()).max());
+        EXPECT_LE(arma::abs(r.K.submat(r.U, r.P) + r.C.submat(r.P, r.U).t()).max(), 1e-15);
+        EXPECT_GT(arma::abs(r.K.submat(r.U, r.P)).max(), 0.0);
     }
     OvLogCategory logger{QStringLiteral("test.efem")};
 };
@@ -238,38 +285,10 @@ TEST_F(EfemHMCoupledModel, PointBlocks)
 TEST_F(EfemHMCoupledModel, UncutElementIsTheSolidElementWithFlow)
 {
     ASSERT_TRUE(loadModel(coupledModel("{0,0},{2,0.2},{2.3,1.7},{-0.2,1.2}", "{1,2,3,4}"))) << model.log();
-    auto* solid = physics("solid");
-    EfemHMCoupled* p = coupled();
-    ASSERT_NE(p, nullptr) << model.log();
-    const OvElement* se = cell("s", 0);
-    const OvElement* ee = cell("e", 0);
-    arma::vec u(8), pressure(4);
-    for (int i = 0; i < 8; ++i)
-        u(i) = 1e-3 * std::sin(1.0 + 2.3 * i);
-    for (int i = 0; i < 4; ++i)
-        pressure(i) = 10.0 * std::cos(0.7 * i);
-    setValues("s", "u", u, 2);
-    setValues("e", "u", u, 2);
-    setValues("e", "P", pressure, 1);
-    CoupledSets a(8), b(12);
-    ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
-    ASSERT_TRUE(p->beforeElementStiffnessLoop(b.matrices, b.vectors));
-    ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << model.log();
-    ASSERT_EQ(p->fillElementData(ee, b.matrices, b.vectors), OvpFemPhysics::FemOk) << model.log();
-    QList<int> uPos, pPos;
-    p->fillDofIndexPosition(ee, uPos, pPos);
-    const arma::uvec U = arma::conv_to<arma::uvec>::from(std::vector<int>(uPos.begin(), uPos.end()));
-    const arma::uvec P = arma::conv_to<arma::uvec>::from(std::vector<int>(pPos.begin(), pPos.end()));
-    const arma::mat K = b.K(), C = b.C(), Ks = a.K();
-    EXPECT_LE(arma::abs(K.submat(U, U) - Ks).max(), 1e-12 * arma::abs(Ks).max());
-    arma::vec x(12);
-    x(U) = u;
-    x(P) = pressure;
-    EXPECT_LE(arma::abs(K * x - b.F()).max(), 1e-10 * arma::abs(b.F()).max());
-    EXPECT_LE(arma::abs(K.submat(U, P) + C.submat(P, U).t()).max(), 1e-15);
-    EXPECT_GT(arma::abs(K.submat(U, P)).max(), 0.0);
-    EXPECT_LE(arma::abs(K.submat(P, U)).max(), 0.0);
-    EXPECT_LE(arma::abs(C.submat(U, U)).max(), 0.0);
+    UncutElement r;
+    ASSERT_NO_FATAL_FAILURE(compareWithSolid(2, r));
+    EXPECT_LE(arma::abs(r.K.submat(r.P, r.U)).max(), 0.0);
+    EXPECT_LE(arma::abs(r.C.submat(r.U, r.U)).max(), 0.0);
     // No per-point lines at the default log levels.
     EXPECT_FALSE(model.logged("at EFEM HMCoupled after")) << model.log();
 }
@@ -319,56 +338,71 @@ protected:
         m = efem();
         e = m->element(0);
         m->setOptionCopies(true, multi, thermal, 0);
-        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{-1, 0, 0, -1}, {-1, -1, 1, 1}}), 0),
-                  0);
-        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, arma::mat{{0, 1, 1, 0}, {-1, -1, 1, 1}}), 0),
-                  1);
-        ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0, 0}, {-1, 1}}), 0), 2);
+        ASSERT_TRUE(efemCutCoupled(m, e, 1, enrichment));
         data = m->enrichedData(e);
-        data->numRegularSubElements = 2;
-        data->appendElementMatrix(arma::mat{{0, enrichment}});
-        data->setCutPointCount(1, 0);
-        data->setNodeLists({{-1}, {1}, {1}, {-1}});
-        for (int q = 0; q < data->rule->numPoints(); ++q)
-            data->appendFractureNodeList({{data->rule->subElementIndex(q) == 0 ? -1 : 1}});
-        data->appendTopNodeList({{-1}});
-        data->appendBottomNodeList({{1}});
-        data->appendFractureSegment(arma::mat{{0, 1, 2}}, true);
-        data->addSidePair(0, 0, true);
-        data->addFlag(false, true);
         if (enrichment != 1)
             return;
         const OvElementDof* map = p->dofMapping(e);
         ASSERT_NE(map, nullptr) << this->model.log();
         ASSERT_EQ(map->numDof(), thermal || multi ? 36 : 26);
     }
-    void setState(const arma::vec& x)
+    // x holds per node the values of nodeFields (u and a1 two each, the
+    // others one), then per ghost node those of ghostFields.
+    void setState(const arma::vec& x, std::initializer_list<const char*> nodeFields = {"u", "a1", "P", "Pa1"},
+                  std::initializer_list<const char*> ghostFields = {"Pf"})
     {
-        std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger)),
-            a(m->nodeValueAccessor("a1", Unit(), logger)), P(m->nodeValueAccessor("P", Unit(), logger)),
-            Pa(m->nodeValueAccessor("Pa1", Unit(), logger)), Pf(m->nodeValueAccessor("Pf", Unit(), logger));
-        for (int i = 0; i < 4; ++i) {
-            const int node = e->nodeIndex(i);
-            u->setValue(node, x.memptr() + 6 * i);
-            a->setValue(node, x.memptr() + 6 * i + 2);
-            P->setValue(node, x.memptr() + 6 * i + 4);
-            Pa->setValue(node, x.memptr() + 6 * i + 5);
-        }
+        auto place = [&](std::initializer_list<const char*> fields, const int* nodes, int count, int offset) {
+            int width = 0;
+            for (const char* f : fields)
+                width += fieldWidth(f);
+            int at = 0;
+            for (const char* f : fields) {
+                std::unique_ptr<OvValueAccessor> acc(m->nodeValueAccessor(f, Unit(), logger));
+                for (int i = 0; i < count; ++i)
+                    acc->setValue(nodes[i], x.memptr() + offset + width * i + at);
+                at += fieldWidth(f);
+            }
+            return offset + width * count;
+        };
         int all[6];
         e->nodes(all, true);
-        for (int g = 0; g < 2; ++g)
-            Pf->setValue(all[4 + g],
-                         x.memptr() + 24 + g);
+        for (int i = 0; i < 4; ++i)
+            all[i] = e->nodeIndex(i);
+        place(ghostFields, all + 4, 2, place(nodeFields, all, 4, 0));
     }
+    static int fieldWidth(const char* name) { return QByteArray(name) == "u" || QByteArray(name) == "a1" ? 2 : 1; }
     // K and the internal forces at x.
     void element(const arma::vec& x, arma::mat& K, arma::vec& R)
     {
         setState(x);
-        CoupledSets sets(26);
+        elementCall(x.n_elem, K, R);
+    }
+    void elementCall(arma::uword n, arma::mat& K, arma::vec& R)
+    {
+        CoupledSets sets(static_cast<int>(n));
         ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
         ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
         K = sets.K();
         R = sets.F();
+    }
+    // The largest difference of K from central differences of the forces
+    // about x0 (steps 1e-3 in the flow fields, 1e-9 in u and a1; width
+    // entries per node); call sets the state and computes the forces.
+    template <class Call>
+    static void tangentError(const arma::vec& x0, const arma::mat& K, int width, Call call, double& worst)
+    {
+        worst = 0.0;
+        for (arma::uword j = 0; j < x0.n_elem; ++j) {
+            const bool field = j >= arma::uword(4 * width) || j % arma::uword(width) >= 4;
+            const double h = field ? 1e-3 : 1e-9;
+            arma::vec xp = x0, xm = x0, Rp, Rm;
+            arma::mat scratch;
+            xp(j) += h;
+            xm(j) -= h;
+            ASSERT_NO_FATAL_FAILURE(call(xp, scratch, Rp));
+            ASSERT_NO_FATAL_FAILURE(call(xm, scratch, Rm));
+            worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
+        }
     }
     // The fracture points' old values: the jump w (shear, normal) and the traction t.
     void setOldState(const arma::vec& w, const arma::vec& t)
@@ -395,20 +429,22 @@ protected:
             }
         }
     }
-    // Nodal values with a jump (dx, dy) = a1: the fracture's local jump is (-2 dy, 2 dx).
-    arma::vec state(double dx, double dy) const
+    // Nodal values with a jump (dx, dy) = a1: the fracture's local jump is
+    // (-2 dy, 2 dx); width entries per node, the last ones zero, as are the
+    // ghost nodes' past Pf.
+    arma::vec state(double dx, double dy, int width = 6) const
     {
-        arma::vec x(26);
+        arma::vec x(4 * width + (width - 4), arma::fill::zeros);
         for (int i = 0; i < 4; ++i) {
-            x(6 * i) = 1e-5 * std::sin(1.0 + i);
-            x(6 * i + 1) = 1e-5 * std::cos(2.0 + i);
-            x(6 * i + 2) = dx;
-            x(6 * i + 3) = dy;
-            x(6 * i + 4) = 40.0 + 3.0 * i;
-            x(6 * i + 5) = 2.0 - i;
+            x(width * i) = 1e-5 * std::sin(1.0 + i);
+            x(width * i + 1) = 1e-5 * std::cos(2.0 + i);
+            x(width * i + 2) = dx;
+            x(width * i + 3) = dy;
+            x(width * i + 4) = 40.0 + 3.0 * i;
+            x(width * i + 5) = 2.0 - i;
         }
-        x(24) = 60.0;
-        x(25) = 45.0;
+        x(4 * width) = 60.0;
+        x(4 * width + (width - 4) / 2) = 45.0;
         return x;
     }
     EfemHMCoupled* p = nullptr;
@@ -533,17 +569,8 @@ TEST_P(EfemHMCutTangent, IsTheDerivativeOfTheForces)
         accept();
     ASSERT_NO_FATAL_FAILURE(element(x0, K, R));
     double worst = 0.0;
-    for (arma::uword j = 0; j < 26; ++j) {
-        const bool pressure = j >= 24 || j % 6 >= 4;
-        const double h = pressure ? 1e-3 : 1e-9;
-        arma::vec xp = x0, xm = x0, Rp, Rm;
-        arma::mat scratch;
-        xp(j) += h;
-        xm(j) -= h;
-        ASSERT_NO_FATAL_FAILURE(element(xp, scratch, Rp));
-        ASSERT_NO_FATAL_FAILURE(element(xm, scratch, Rm));
-        worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
-    }
+    ASSERT_NO_FATAL_FAILURE(tangentError(
+        x0, K, 6, [&](const arma::vec& x, arma::mat& Kx, arma::vec& Rx) { element(x, Kx, Rx); }, worst));
     EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
     // Not symmetric: -Q in the displacement rows only.
     EXPECT_GT(arma::abs(K - K.t()).max(), 1e-3);
@@ -558,48 +585,13 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
 {
     ASSERT_NO_FATAL_FAILURE(load("1e-6", true));
     data->setSidePair(0, 0, 0);
-    std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger)),
-        a(m->nodeValueAccessor("a1", Unit(), logger)), P(m->nodeValueAccessor("P", Unit(), logger)),
-        Pa(m->nodeValueAccessor("Pa1", Unit(), logger)), T(m->nodeValueAccessor("T", Unit(), logger)),
-        Ta(m->nodeValueAccessor("Ta1", Unit(), logger)), Pf(m->nodeValueAccessor("Pf", Unit(), logger)),
-        Td(m->nodeValueAccessor("Td", Unit(), logger));
-    auto set = [&](const arma::vec& x) {
-        for (int i = 0; i < 4; ++i) {
-            const int node = e->nodeIndex(i);
-            u->setValue(node, x.memptr() + 8 * i);
-            a->setValue(node, x.memptr() + 8 * i + 2);
-            P->setValue(node, x.memptr() + 8 * i + 4);
-            Pa->setValue(node, x.memptr() + 8 * i + 5);
-            T->setValue(node, x.memptr() + 8 * i + 6);
-            Ta->setValue(node, x.memptr() + 8 * i + 7);
-        }
-        int all[6];
-        e->nodes(all, true);
-        for (int g = 0; g < 2; ++g) {
-            Pf->setValue(all[4 + g], x.memptr() + 32 + 2 * g);
-            Td->setValue(all[4 + g], x.memptr() + 33 + 2 * g);
-        }
-    };
     auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
-        set(x);
-        CoupledSets sets(36);
-        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
-        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
-        K = sets.K();
-        R = sets.F();
+        setState(x, {"u", "a1", "P", "Pa1", "T", "Ta1"}, {"Pf", "Td"});
+        elementCall(x.n_elem, K, R);
     };
-    arma::vec x0(36, arma::fill::zeros);
-    for (int i = 0; i < 4; ++i) {
-        x0(8 * i) = 1e-5 * std::sin(1.0 + i);
-        x0(8 * i + 1) = 1e-5 * std::cos(2.0 + i);
-        x0(8 * i + 2) = -2e-5;
-        x0(8 * i + 3) = 1e-5;
-        x0(8 * i + 4) = 40.0 + 3.0 * i;
-        x0(8 * i + 5) = 2.0 - i;
+    arma::vec x0 = state(-2e-5, 1e-5, 8);
+    for (int i = 0; i < 4; ++i)
         x0(8 * i + 6) = 15.0;
-    }
-    x0(32) = 60.0;
-    x0(34) = 45.0;
     x0(33) = x0(35) = 15.0;
     arma::mat K;
     arma::vec R;
@@ -609,17 +601,7 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
     // At a uniform temperature the fracture exchanges no heat with its faces.
     EXPECT_LE(std::fabs(R(33)) + std::fabs(R(35)), 1e-9);
     double worst = 0.0;
-    for (arma::uword j = 0; j < 36; ++j) {
-        const bool field = j >= 32 || j % 8 >= 4;
-        const double h = field ? 1e-3 : 1e-9;
-        arma::vec xp = x0, xm = x0, Rp, Rm;
-        arma::mat scratch;
-        xp(j) += h;
-        xm(j) -= h;
-        ASSERT_NO_FATAL_FAILURE(call(xp, scratch, Rp));
-        ASSERT_NO_FATAL_FAILURE(call(xm, scratch, Rm));
-        worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
-    }
+    ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst));
     // The face exchange cancels terms of h dA T ~ 3e4 in the Td rows: their
     // differences in u (step 1e-9) carry round-off of some 1e-3.
     EXPECT_LE(worst, 1e-5 * arma::abs(K).max()) << worst;
@@ -633,49 +615,15 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
 {
     ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
     data->setSidePair(0, 0, 0);
-    std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger)),
-        a(m->nodeValueAccessor("a1", Unit(), logger)), P(m->nodeValueAccessor("P", Unit(), logger)),
-        Pa(m->nodeValueAccessor("Pa1", Unit(), logger)), T(m->nodeValueAccessor("Pa2", Unit(), logger)),
-        Ta(m->nodeValueAccessor("Pa3", Unit(), logger)), Pf(m->nodeValueAccessor("Pf", Unit(), logger)),
-        Td(m->nodeValueAccessor("Pfnw", Unit(), logger));
-    auto set = [&](const arma::vec& x) {
-        for (int i = 0; i < 4; ++i) {
-            const int node = e->nodeIndex(i);
-            u->setValue(node, x.memptr() + 8 * i);
-            a->setValue(node, x.memptr() + 8 * i + 2);
-            P->setValue(node, x.memptr() + 8 * i + 4);
-            Pa->setValue(node, x.memptr() + 8 * i + 5);
-            T->setValue(node, x.memptr() + 8 * i + 6);
-            Ta->setValue(node, x.memptr() + 8 * i + 7);
-        }
-        int all[6];
-        e->nodes(all, true);
-        for (int g = 0; g < 2; ++g) {
-            Pf->setValue(all[4 + g], x.memptr() + 32 + 2 * g);
-            Td->setValue(all[4 + g], x.memptr() + 33 + 2 * g);
-        }
-    };
     auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
-        set(x);
-        CoupledSets sets(36);
-        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
-        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
-        K = sets.K();
-        R = sets.F();
+        setState(x, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
+        elementCall(x.n_elem, K, R);
     };
-    arma::vec x0(36, arma::fill::zeros);
+    arma::vec x0 = state(-2e-5, 1e-5, 8);
     for (int i = 0; i < 4; ++i) {
-        x0(8 * i) = 1e-5 * std::sin(1.0 + i);
-        x0(8 * i + 1) = 1e-5 * std::cos(2.0 + i);
-        x0(8 * i + 2) = -2e-5;
-        x0(8 * i + 3) = 1e-5;
-        x0(8 * i + 4) = 40.0 + 3.0 * i;
-        x0(8 * i + 5) = 2.0 - i;
         x0(8 * i + 6) = -5.0 - i;
         x0(8 * i + 7) = 0.5;
     }
-    x0(32) = 60.0;
-    x0(34) = 45.0;
     x0(33) = -4.0;
     x0(35) = -6.0;
     arma::mat K;
@@ -684,17 +632,7 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
     accept();
     ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
     double worst = 0.0;
-    for (arma::uword j = 0; j < 36; ++j) {
-        const bool field = j >= 32 || j % 8 >= 4;
-        const double h = field ? 1e-3 : 1e-9;
-        arma::vec xp = x0, xm = x0, Rp, Rm;
-        arma::mat scratch;
-        xp(j) += h;
-        xm(j) -= h;
-        ASSERT_NO_FATAL_FAILURE(call(xp, scratch, Rp));
-        ASSERT_NO_FATAL_FAILURE(call(xm, scratch, Rm));
-        worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
-    }
+    ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst));
     EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
     EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 0.3);
 }
@@ -1032,49 +970,16 @@ namespace {
 // element, R = K x, -Q in K and Q^T in C.
 TEST_F(EfemHMCoupledModel, UncutHex8IsTheSolid3DElementWithFlow)
 {
-    QByteArray text = coupledModel("{0,0,0},{1,0,0.1},{1.1,1,0},{0,1.2,0},{0,0,1},{1,0.1,1},{1,1,1.3},{-0.1,1,1}",
-                                   "{1,2,3,4,5,6,7,8}", "hex8");
-    text.replace("coordinateDim = 2", "coordinateDim = 3");
-    text.replace("StateVar{ id = 'u', unit = 'm', dim = 2 }", "StateVar{ id = 'u', unit = 'm', dim = 3 }");
-    text.replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }", "StateVar{ id = 'a1', unit = 'm', dim = 3 }");
-    text.replace("'SolidFemPhysics.PlaneStrain'", "'SolidFemPhysics.3D'");
-    text.replace("'Efem.HydroMechanic'", "'Efem.HydroMechanic3D'");
-    text.replace("{ id = 'Ks', unit = 'kPa/m' }", "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }");
-    text.replace("Ks = 1e5", "Ks = 1e5, Kt = 1e5");
-    ASSERT_TRUE(loadModel(text)) << model.log();
-    auto* solid = physics("solid");
-    EfemHMCoupled* p = coupled();
-    ASSERT_NE(p, nullptr) << model.log();
-    const OvElement* se = cell("s", 0);
-    const OvElement* ee = cell("e", 0);
-    ASSERT_EQ(p->dofMapping(ee)->numDof(), 32);
-    arma::vec u(24), pressure(8);
-    for (int i = 0; i < 24; ++i)
-        u(i) = 1e-3 * std::sin(1.0 + 2.3 * i);
-    for (int i = 0; i < 8; ++i)
-        pressure(i) = 10.0 * std::cos(0.7 * i);
-    setValues("s", "u", u, 3);
-    setValues("e", "u", u, 3);
-    setValues("e", "P", pressure, 1);
-    CoupledSets a(24), b(32);
-    ASSERT_TRUE(solid->beforeElementStiffnessLoop(a.matrices, a.vectors));
-    ASSERT_TRUE(p->beforeElementStiffnessLoop(b.matrices, b.vectors));
-    ASSERT_EQ(solid->fillElementData(se, a.matrices, a.vectors), OvpFemPhysics::FemOk) << model.log();
-    ASSERT_EQ(p->fillElementData(ee, b.matrices, b.vectors), OvpFemPhysics::FemOk) << model.log();
-    QList<int> uPos, pPos;
-    p->fillDofIndexPosition(ee, uPos, pPos);
-    EXPECT_EQ(pPos, (QList<int>{3, 7, 11, 15, 19, 23, 27, 31}));
-    const arma::uvec U = arma::conv_to<arma::uvec>::from(std::vector<int>(uPos.begin(), uPos.end()));
-    const arma::uvec P = arma::conv_to<arma::uvec>::from(std::vector<int>(pPos.begin(), pPos.end()));
-    const arma::mat K = b.K(), C = b.C(), Ks = a.K();
-    EXPECT_LE(arma::abs(K.submat(U, U) - Ks).max(), 1e-12 * arma::abs(Ks).max());
-    arma::vec x(32);
-    x(U) = u;
-    x(P) = pressure;
-    EXPECT_LE(arma::abs(K * x - b.F()).max(), 1e-10 * arma::abs(b.F()).max());
-    EXPECT_LE(arma::abs(K.submat(U, P) + C.submat(P, U).t()).max(), 1e-15);
-    EXPECT_GT(arma::abs(K.submat(U, P)).max(), 0.0);
-    EXPECT_GT(arma::abs(K.submat(P, P)).max(), 0.0);
+    ASSERT_TRUE(loadModel(coupled3DModel(
+        "{0,0,0},{1,0,0.1},{1.1,1,0},{0,1.2,0},{0,0,1},{1,0.1,1},{1,1,1.3},{-0.1,1,1}", "{1,2,3,4,5,6,7,8}")))
+        << model.log();
+    ASSERT_NE(coupled(), nullptr) << model.log();
+    ASSERT_EQ(coupled()->dofMapping(cell("e", 0))->numDof(), 32);
+    UncutElement r;
+    ASSERT_NO_FATAL_FAILURE(compareWithSolid(3, r));
+    EXPECT_EQ(arma::conv_to<std::vector<arma::uword>>::from(r.P),
+              (std::vector<arma::uword>{3, 7, 11, 15, 19, 23, 27, 31}));
+    EXPECT_GT(arma::abs(r.K.submat(r.P, r.P)).max(), 0.0);
 }
 
 }  // namespace
@@ -1091,16 +996,9 @@ TEST_F(EfemHMCoupledModel, CutHex8LeakOffAndCubicLaw)
     for (const char* leakoff : {"1e-6", "0"}) {
         SCOPED_TRACE(leakoff);
         OvModelHarness one(ORVA_PLUGIN_DIR);
-        QByteArray text = coupledModel("{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}",
-                                       "{1,2,3,4,5,6,7,8, ghostNodes = {1,2,3,4}}", "hex8",
-                                       ", ghostData = {{0.5,0,0},{0.5,1,0},{0.5,1,1},{0.5,0,1}}");
-        text.replace("coordinateDim = 2", "coordinateDim = 3");
-        text.replace("StateVar{ id = 'u', unit = 'm', dim = 2 }", "StateVar{ id = 'u', unit = 'm', dim = 3 }");
-        text.replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }", "StateVar{ id = 'a1', unit = 'm', dim = 3 }");
-        text.replace("'SolidFemPhysics.PlaneStrain'", "'SolidFemPhysics.3D'");
-        text.replace("'Efem.HydroMechanic'", "'Efem.HydroMechanic3D'");
-        text.replace("{ id = 'Ks', unit = 'kPa/m' }", "{ id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }");
-        text.replace("Ks = 1e5", "Ks = 1e5, Kt = 1e5");
+        QByteArray text = coupled3DModel("{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}",
+                                         "{1,2,3,4,5,6,7,8, ghostNodes = {1,2,3,4}}",
+                                         ", ghostData = {{0.5,0,0},{0.5,1,0},{0.5,1,1},{0.5,0,1}}");
         text.replace("Lkt = 0, Lkb = 0", QByteArray("Lkt = ") + leakoff + ", Lkb = " + leakoff);
         ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, ""))) << one.log();
         auto* p = dynamic_cast<EfemHMCoupled*>(one.data()->solutionData()->physics().value("p"));

@@ -168,4 +168,38 @@ bool solveDense(arma::mat A, arma::mat& X)
     return X.is_finite();
 }
 
+// out = A B into a sized out, out += c A' Y and out += c A' y: plain loops,
+// no temporary blocks.
+void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
+{
+    for (arma::uword j = 0; j < B.n_cols; ++j)
+        for (arma::uword i = 0; i < A.n_rows; ++i) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < A.n_cols; ++k)
+                sum += A.at(i, k) * B.at(k, j);
+            out.at(i, j) = sum;
+        }
+}
+
+void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma::mat& out)
+{
+    for (arma::uword j = 0; j < Y.n_cols; ++j)
+        for (arma::uword i = 0; i < A.n_cols; ++i) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < A.n_rows; ++k)
+                sum += A.at(k, i) * Y.at(k, j);
+            out.at(i, j) += c * sum;
+        }
+}
+
+void addTransposedProduct(const arma::mat& A, const double* y, double c, arma::vec& out)
+{
+    for (arma::uword i = 0; i < A.n_cols; ++i) {
+        double sum = 0.0;
+        for (arma::uword k = 0; k < A.n_rows; ++k)
+            sum += A.at(k, i) * y[k];
+        out.at(i) += c * sum;
+    }
+}
+
 }  // namespace OvpEmbeddedFractureGeometry

@@ -56,4 +56,11 @@ void elementStiffnessSubMtrx_Kww(const arma::mat& K, arma::mat& out, const arma:
 // unspecified, when A is singular to rounding or not finite.
 bool solveDense(arma::mat A, arma::mat& X);
 
+// out = A B (out sized by the caller), out += c A' Y and out += c A' y:
+// plain loops, no temporary blocks, for the element calls that must not
+// allocate.
+void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out);
+void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma::mat& out);
+void addTransposedProduct(const arma::mat& A, const double* y, double c, arma::vec& out);
+
 }  // namespace OvpEmbeddedFractureGeometry

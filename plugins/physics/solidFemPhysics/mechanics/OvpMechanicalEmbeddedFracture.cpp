@@ -23,22 +23,12 @@
 namespace {
 
 using Common = OvpFemPhysicsCommon;
+using OvpEmbeddedFractureGeometry::addTransposedProduct;
+using OvpEmbeddedFractureGeometry::multiply;
 
 const OvElement* cellElement(const OvElementMesh* mesh, int cell)
 {
     return cell >= 0 && cell < mesh->numCells() ? static_cast<const OvElement*>(mesh->cell(cell)) : nullptr;
-}
-
-// out = A B, plain loops into a sized out: no temporary blocks.
-void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
-{
-    for (arma::uword j = 0; j < B.n_cols; ++j)
-        for (arma::uword i = 0; i < A.n_rows; ++i) {
-            double sum = 0.0;
-            for (arma::uword k = 0; k < A.n_cols; ++k)
-                sum += A.at(i, k) * B.at(k, j);
-            out.at(i, j) = sum;
-        }
 }
 
 // out = A x + B y, plain loops into a sized out.
@@ -51,29 +41,6 @@ void strainOf(const arma::mat& A, const arma::vec& x, const arma::mat& B, const 
         for (arma::uword k = 0; k < B.n_cols; ++k)
             sum += B.at(i, k) * y.at(k);
         out.at(i) = sum;
-    }
-}
-
-// out += c A' Y.
-void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma::mat& out)
-{
-    for (arma::uword j = 0; j < Y.n_cols; ++j)
-        for (arma::uword i = 0; i < A.n_cols; ++i) {
-            double sum = 0.0;
-            for (arma::uword k = 0; k < A.n_rows; ++k)
-                sum += A.at(k, i) * Y.at(k, j);
-            out.at(i, j) += c * sum;
-        }
-}
-
-// out += c A' y.
-void addTransposedProduct(const arma::mat& A, const double* y, double c, arma::vec& out)
-{
-    for (arma::uword i = 0; i < A.n_cols; ++i) {
-        double sum = 0.0;
-        for (arma::uword k = 0; k < A.n_rows; ++k)
-            sum += A.at(k, i) * y[k];
-        out.at(i) += c * sum;
     }
 }
 
