@@ -126,6 +126,43 @@ void addStrainPattern(arma::mat& B, arma::uword c, const arma::mat& G, arma::uwo
     B(5, c + 2) = h * G(1, i);
 }
 
+// C = A B and C = A^T B of the small dense blocks of one point, as loops:
+// a library call costs more than the product at these sizes.
+void multiply(const arma::mat& A, const arma::mat& B, arma::mat& C)
+{
+    const arma::uword m = A.n_rows, k = A.n_cols;
+    for (arma::uword j = 0; j < B.n_cols; ++j) {
+        double* c = C.colptr(j);
+        for (arma::uword i = 0; i < m; ++i)
+            c[i] = 0.0;
+        const double* b = B.colptr(j);
+        for (arma::uword l = 0; l < k; ++l) {
+            const double v = b[l];
+            if (v == 0.0)
+                continue;
+            const double* a = A.colptr(l);
+            for (arma::uword i = 0; i < m; ++i)
+                c[i] += a[i] * v;
+        }
+    }
+}
+
+void multiplyTransposed(const arma::mat& A, const arma::mat& B, arma::mat& C)
+{
+    const arma::uword k = A.n_rows;
+    for (arma::uword j = 0; j < B.n_cols; ++j) {
+        const double* b = B.colptr(j);
+        double* c = C.colptr(j);
+        for (arma::uword i = 0; i < A.n_cols; ++i) {
+            const double* a = A.colptr(i);
+            double sum = 0.0;
+            for (arma::uword l = 0; l < k; ++l)
+                sum += a[l] * b[l];
+            c[i] = sum;
+        }
+    }
+}
+
 // Positions 0 .. n - 1 in order.
 bool isLeadingRange(const QList<int>& positions, int n)
 {
@@ -758,18 +795,25 @@ EfemFractureProperties EfemMechanic::fractureProperties(const OvElement* element
     return p;
 }
 
+EfemFractureProperties EfemMechanic::pointProperties(const OvElement* element, const arma::vec* coord, int ip) const
+{
+    if (element == _pointElement && ip == _pointIndex)
+        return _point;
+    return fractureProperties(element, coord, ip);
+}
+
 bool EfemMechanic::fillNaturalCrackStiffnessMatrix(const OvElement* element, arma::mat& Dl, const arma::vec& coord,
                                                    int ip, const arma::vec& t, const arma::vec&, const arma::vec& w,
                                                    const arma::mat& R, arma::mat& Dg, bool open) const
 {
-    return EfemFractureLaw::naturalTangent(fractureProperties(element, &coord, ip), open, w, t, R, Dl, Dg);
+    return EfemFractureLaw::naturalTangent(pointProperties(element, &coord, ip), open, w, t, R, Dl, Dg);
 }
 
 bool EfemMechanic::fillCohesiveCrackStiffnessMatrix(const OvElement* element, arma::mat& Dl, const arma::vec& coord,
                                                     int ip, const arma::vec& w, const arma::vec& t,
                                                     const arma::mat& R, arma::mat& Dg, double ft, bool open) const
 {
-    return EfemFractureLaw::cohesiveTangent(fractureProperties(element, &coord, ip), ft, open, w, t, R, Dl, Dg);
+    return EfemFractureLaw::cohesiveTangent(pointProperties(element, &coord, ip), ft, open, w, t, R, Dl, Dg);
 }
 
 bool EfemMechanic::naturalFractureReturnMapping(const OvElement* element, EfemEnrichedElementData* data,
@@ -778,7 +822,7 @@ bool EfemMechanic::naturalFractureReturnMapping(const OvElement* element, EfemEn
                                                 bool open, int segment, const arma::vec& coord, int ip) const
 {
     bool yielded = false;
-    if (!EfemFractureLaw::naturalReturn(fractureProperties(element, &coord, ip), open, t0, Dl, w, w0, R, t, tg,
+    if (!EfemFractureLaw::naturalReturn(pointProperties(element, &coord, ip), open, t0, Dl, w, w0, R, t, tg,
                                         yielded))
         return false;
     // The tip check of the post-processing reads the piece's current state.
@@ -792,49 +836,69 @@ bool EfemMechanic::cohesiveFractureReturnMapping(const OvElement* element, const
                                                  const arma::mat& R, arma::vec& tg, double ft, bool open,
                                                  const arma::vec& coord, int ip) const
 {
-    return EfemFractureLaw::cohesiveReturn(fractureProperties(element, &coord, ip), ft, open, t0, Dl, w, w0, R, t,
+    return EfemFractureLaw::cohesiveReturn(pointProperties(element, &coord, ip), ft, open, t0, Dl, w, w0, R, t,
                                            tg);
 }
 
-bool EfemMechanic::enrichedB(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
-                             int point, const arma::mat& G, const arma::vec& T, arma::mat& B) const
+bool EfemMechanic::resolveLayout(const OvElement* element, const EfemEnrichedElementData* data,
+                                 const OvElementDof* map, const arma::vec& T) const
+{
+    const int d = nodeDim(), n = element->numNodes();
+    _layout.assign(size_t(n), NodeLayout());
+    _base.clear();
+    for (int i = 0; i < n; ++i) {
+        NodeLayout& node = _layout[size_t(i)];
+        node.sets = map->nodeDofList(i).size() / d - 1;
+        node.enriched = node.sets > 0 && !isTip(T, i);
+        for (int j = 0; j <= node.sets; ++j)
+            for (int r = 0; r < d; ++r)
+                _base.push_back(arma::uword(d * i + r));
+        if (!node.enriched)
+            continue;
+        node.sides = data->nodeLists.value(i);
+        if (node.sides.size() < node.sets)
+            return layoutError(element);
+        for (int k = 0; k < data->keyedNodeLists.size() && node.keyed < 0; ++k)
+            if (data->keyedNodeLists[k].key == i)
+                node.keyed = k;
+        for (int k = 0; k < data->keyedTopNodeLists.size() && node.keyedTop < 0; ++k)
+            if (data->keyedTopNodeLists[k].key == i)
+                node.keyedTop = k;
+    }
+    return _base.size() == size_t(map->numDof()) || layoutError(element);
+}
+
+bool EfemMechanic::pointScales(const OvElement* element, const EfemEnrichedElementData* data, int point,
+                               arma::vec& S) const
 {
     const int d = nodeDim();
-    B.zeros();
+    S.zeros();
     QList<QList<int>> pointLists;
     if (point < data->fractureNodeLists.size())
         data->fractureNodeList(point, pointLists);
     const QList<int> pointSides = flattened(pointLists);
     arma::uword c = 0;
-    for (int i = 0; i < element->numNodes(); ++i) {
-        const int m = map->nodeDofList(i).size() / d;
-        addStrainPattern(B, c, G, arma::uword(i), 1.0, d);
-        if (m > 1 && !isTip(T, i)) {
-            QList<int> P = pointSides;
-            for (const auto& keyed : data->keyedNodeLists)
-                if (keyed.key == i) {
-                    P = keyed.nodes.value(point);
-                    break;
-                }
-            const QList<int> Q = data->nodeLists.value(i);
-            if (P.size() < m - 1 || Q.size() < m - 1)
+    for (const NodeLayout& node : _layout) {
+        for (int r = 0; r < d; ++r)
+            S(c + arma::uword(r)) = 1.0;
+        if (node.enriched) {
+            const QList<int> P = node.keyed < 0 ? pointSides : data->keyedNodeLists[node.keyed].nodes.value(point);
+            if (P.size() < node.sets)
                 return layoutError(element);
-            for (int j = 0; j < m - 1; ++j) {
-                const double h = P[j] - Q[j];
-                if (h != 0.0)
-                    addStrainPattern(B, c + arma::uword(d * (j + 1)), G, arma::uword(i), h, d);
-            }
+            for (int j = 0; j < node.sets; ++j)
+                for (int r = 0; r < d; ++r)
+                    S(c + arma::uword(d * (j + 1) + r)) = P[j] - node.sides[j];
         }
-        c += arma::uword(d * m);
+        c += arma::uword(d * (node.sets + 1));
     }
     return true;
 }
 
-bool EfemMechanic::jumpMatrix(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
-                              int segment, const arma::vec& Np, const arma::vec& T, arma::mat& Nj) const
+bool EfemMechanic::segmentScales(const OvElement* element, const EfemEnrichedElementData* data, int segment,
+                                 arma::vec& S) const
 {
     const int d = nodeDim();
-    Nj.zeros();
+    S.zeros();
     QList<QList<int>> topLists, bottomLists;
     if (segment < data->topNodeLists.size() && segment < data->bottomNodeLists.size()) {
         data->topNodeList(segment, topLists);
@@ -842,26 +906,22 @@ bool EfemMechanic::jumpMatrix(const OvElement* element, const EfemEnrichedElemen
     }
     const QList<int> top = flattened(topLists), bottom = flattened(bottomLists);
     arma::uword c = 0;
-    for (int i = 0; i < element->numNodes(); ++i) {
-        const int m = map->nodeDofList(i).size() / d;
-        if (m > 1 && !isTip(T, i)) {
+    for (const NodeLayout& node : _layout) {
+        if (node.enriched) {
             QList<int> t = top, b = bottom;
-            for (int k = 0; k < data->keyedTopNodeLists.size(); ++k)
-                if (data->keyedTopNodeLists[k].key == i) {
-                    t = data->keyedTopNodeLists[k].nodes.value(segment);
-                    b = k < data->keyedBottomNodeLists.size() ? data->keyedBottomNodeLists[k].nodes.value(segment)
-                                                              : QList<int>();
-                    break;
-                }
-            if (t.size() < m - 1 || b.size() < m - 1)
-                return layoutError(element);
-            for (int j = 0; j < m - 1; ++j) {
-                const double h = t[j] - b[j];
-                for (int r = 0; r < d; ++r)
-                    Nj(arma::uword(r), c + arma::uword(d * (j + 1) + r)) = h * Np(arma::uword(i));
+            if (node.keyedTop >= 0) {
+                t = data->keyedTopNodeLists[node.keyedTop].nodes.value(segment);
+                b = node.keyedTop < data->keyedBottomNodeLists.size()
+                        ? data->keyedBottomNodeLists[node.keyedTop].nodes.value(segment)
+                        : QList<int>();
             }
+            if (t.size() < node.sets || b.size() < node.sets)
+                return layoutError(element);
+            for (int j = 0; j < node.sets; ++j)
+                for (int r = 0; r < d; ++r)
+                    S(c + arma::uword(d * (j + 1) + r)) = t[j] - b[j];
         }
-        c += arma::uword(d * m);
+        c += arma::uword(d * (node.sets + 1));
     }
     return true;
 }
@@ -905,12 +965,26 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
     if (!rule || !shape)
         return FemError;
     // The products' blocks, sized once: nothing is allocated per point.
-    arma::mat X, J, B(s, N), G, DB(s, N), BDB(N, N);
-    arma::vec Bs(N);
+    const int n = element->numNodes();
+    const arma::uword dn = arma::uword(d * n);
+    arma::mat X, J, B, G, DB, BDB;
+    arma::vec Bs;
+    if (data) {
+        _bu.set_size(arma::uword(s), dn);
+        _dbu.set_size(arma::uword(s), dn);
+        _kp.set_size(dn, dn);
+        _scale.set_size(arma::uword(N));
+        _ue.set_size(dn);
+        _sb.set_size(dn);
+    } else {
+        B.set_size(s, N);
+        DB.set_size(s, N);
+        BDB.set_size(N, N);
+        Bs.set_size(N);
+    }
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     QList<int> positions;
     int count = N;
-    const int n = element->numNodes();
     arma::vec T(std::max({n, 4, data ? data->numIndexPairs() : 0}));
     if (data) {
         fillEnrichedDofPositions(element, positions, count);
@@ -920,14 +994,19 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
         }
         T.fill(9.0);
         tipDOFTreat(element, T);
+        if (!resolveLayout(element, data, map, T))
+            return FemError;
     }
-    arma::vec U, nat, Nv, eps;
-    if (wantK || wantF)
+    arma::vec U, nat, Nv, eps(arma::uword(s), arma::fill::zeros);
+    // The fracture points read the jump even when nothing is assembled.
+    if (wantK || wantF || data)
         fillElementDisplacements(element, U, N);
     arma::mat& D = _aux->dep();
     if (D.n_rows != arma::uword(s) || D.n_cols != arma::uword(s))
         D.set_size(s, s);
     OvpMechanicPoint* mp = _aux->mechanicPoint();
+    OvGaussAccessor* newStrain = mp->savedAc(OvpMechanicPoint::newStrain);
+    OvGaussAccessor* newStress = mp->savedAc(OvpMechanicPoint::newStress);
     const arma::vec times = _aux->timeSim();
     const unsigned int mask = _aux->stress_state();
     const bool planeStress = _aux->isPlaneStress();
@@ -950,15 +1029,27 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
         const double a = _aux->axisymmetricFactor(element, X, Nv);
         if (data) {
             OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, G);
-            if (!enrichedB(element, data, map, p, G, T, B))
+            if (!pointScales(element, data, p, _scale))
                 return FemError;
+            _bu.zeros();
+            for (int i = 0; i < n; ++i)
+                addStrainPattern(_bu, arma::uword(d * i), G, arma::uword(i), 1.0, d);
         } else {
             _aux->fillBuMatrix(element, shape, nat, X, Nv, J, B);
         }
         if (!wantK && !wantF)
             continue;
-        eps = B * U;
-        mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, p, eps.memptr());
+        if (data) {
+            // The strain of the regular block under the side-weighted sum
+            // of each node's displacements.
+            _ue.zeros();
+            for (int c = 0; c < N; ++c)
+                _ue(_base[size_t(c)]) += _scale(arma::uword(c)) * U(arma::uword(c));
+            multiply(_bu, _ue, eps);
+        } else {
+            eps = B * U;
+        }
+        newStrain->setValue(element, p, eps.memptr());
         if (!bulk->mechanicalConstitutiveModel(element, D, mp, &nat, times, mask, planeStress)) {
             logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the mechanical constitutive model.")
                                            .arg(plugin()));
@@ -966,42 +1057,72 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
         }
         const double f = a * det * w * h;
         if (wantK) {
-            DB = D * B;
-            BDB = B.t() * DB;
-            K += f * BDB;
+            if (data) {
+                multiply(D, _bu, _dbu);
+                multiplyTransposed(_bu, _dbu, _kp);
+                for (int c2 = 0; c2 < N; ++c2) {
+                    const double s2 = _scale(arma::uword(c2));
+                    if (s2 == 0.0)
+                        continue;
+                    const double* kp = _kp.colptr(_base[size_t(c2)]);
+                    double* k = K.colptr(arma::uword(positions.at(c2)));
+                    for (int c1 = 0; c1 < N; ++c1) {
+                        const double s1 = _scale(arma::uword(c1));
+                        if (s1 != 0.0)
+                            k[positions.at(c1)] += f * (s1 * s2 * kp[_base[size_t(c1)]]);
+                    }
+                }
+            } else {
+                DB = D * B;
+                BDB = B.t() * DB;
+                K += f * BDB;
+            }
         }
         if (wantF) {
-            const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, p, &nat);
-            Bs = B.t() * arma::vec(const_cast<double*>(sigma), arma::uword(s), false, true);
-            F += f * Bs;
+            const double* sigma = newStress->valueAt(element, p, &nat);
+            if (data) {
+                const arma::vec stress(const_cast<double*>(sigma), arma::uword(s), false, true);
+                multiplyTransposed(_bu, stress, _sb);
+                for (int c = 0; c < N; ++c)
+                    F(arma::uword(positions.at(c))) += f * (_scale(arma::uword(c)) * _sb(_base[size_t(c)]));
+            } else {
+                Bs = B.t() * arma::vec(const_cast<double*>(sigma), arma::uword(s), false, true);
+                F += f * Bs;
+            }
         }
     }
     if (!data)
         return FemOk;
-    return fractureContribution(element, data, map, X, T, positions, wantK, wantF, K, F);
+    return fractureContribution(element, data, X, U, positions, wantK, wantF, K, F);
 }
 
 OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement* element, EfemEnrichedElementData* data,
-                                                                const OvElementDof* map, const arma::mat& X,
-                                                                const arma::vec& T, const QList<int>& positions,
-                                                                bool wantK, bool wantF, arma::mat& K, arma::vec& F)
+                                                                const arma::mat& X, const arma::vec& U,
+                                                                const QList<int>& positions, bool wantK, bool wantF,
+                                                                arma::mat& K, arma::vec& F)
 {
     QList<QList<int>> pairs;
     if (!getCrackNodePair(data, pairs))
         return FemError;
     const EfemMesh* m = efemMesh();
     const int d = nodeDim();
-    const int N = map->numDof();
+    const int N = int(_base.size());
     const OvShape* linear = element->linearShape();
     const auto* fracture = static_cast<const EfemMaterial*>(material(element));
     OvCellAccessor* width = d == 2 ? _aux->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
     OvpMechanicPoint* mp = _aux->mechanicPoint();
-    arma::mat Nj(d, N), R(d, d), Dl(d, d), Dg(d, d), Y, dN, J;
-    arma::vec xi, xp, Np, U, jump, w(d), w0(d), t(d), t0(d), tg(d), v(2 * d), tangent(2), normal(2), second(2);
-    fillElementDisplacements(element, U, N);
+    OvGaussAccessor* newStrain = mp->savedAc(OvpMechanicPoint::newStrain);
+    OvGaussAccessor* newStress = mp->savedAc(OvpMechanicPoint::newStress);
+    OvGaussAccessor* oldStrain = mp->savedAc(OvpMechanicPoint::oldStrain);
+    OvGaussAccessor* oldStress = mp->savedAc(OvpMechanicPoint::oldStress);
+    arma::mat R(d, d), Dl(d, d), Dg(d, d), Y, dN, J;
+    arma::vec xi, xp, Np, Npar, parent, jump(d), w(d), w0(d), t(d), t0(d), tg(d), v(2 * d), tangent(2), normal(2),
+        second(2);
     const arma::mat Xt = X.t();
-    arma::mat DgNj(d, N), Kf(N, N);
-    arma::vec Ff(N);
+    // The segment's side differences, then times the point's shape values:
+    // the jump matrix's only nonzero per column, in row r = column mod d.
+    arma::vec& S = _scale;
+    arma::vec sNj(arma::uword(N), arma::fill::zeros);
     const int fractures = data->numFractureSubElements();
     for (int k = 0; k < fractures; ++k) {
         const EfemSubElement* sub = data->subElements[data->numRegularSubElements + k];
@@ -1015,6 +1136,8 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
         const OvShape* segment = OvShape::shapeFromElementType(sub->cellType(), 0, 0);
         if (!rule || !segment)
             return FemError;
+        if (!segmentScales(element, data, k, S))
+            return FemError;
         // The piece's vertices are natural coordinates of the parent.
         const arma::mat& V = sub->nodeCoordinates;
         Y.set_size(V.n_cols, arma::uword(d));
@@ -1022,23 +1145,24 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
             linear->naturalToCartesian(V.col(c), Xt, xp);
             Y.row(c) = xp.head(arma::uword(d)).t();
         }
+        // A straight 2D piece has one basis.
+        const bool flat = d != 2 || fractureLocalBasis(Y, tangent, normal, second, R);
         for (int i = 0; i < rule->numPoints(); ++i) {
             double omega = 0.0;
             rule->integrationPoint(i, xi, &omega);
             segment->shapeValues(xi, Np);
-            const arma::vec parent = V * Np;
+            parent = V * Np;
             segment->shapePartials(xi, dN);
             if (dN.n_cols != Y.n_rows)
                 dN = dN.t();
             J = dN * Y;  // one row per natural direction of the piece
             const int g = sub->firstGaussPoint + i;
             double measure = 0.0;
-            bool valid = true;
+            bool valid = flat;
             if (d == 2) {
                 measure = arma::norm(J.row(0));
                 const double hh = width ? width->scalarValueAt(element, &parent, g) : 1.0;
                 measure *= hh;
-                valid = fractureLocalBasis(Y, tangent, normal, second, R);
             } else {
                 const arma::vec3 a = J.row(0).t(), b = J.row(1).t();
                 // The piece's own scaling of a unit Jacobian (1/2 for a triangle).
@@ -1049,44 +1173,57 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
             }
             if (!fracture->checkPointValues(element, &parent, g))
                 return FemError;
-            const EfemFractureProperties props = fractureProperties(element, &parent, g);
-            if (!valid || !(props.kn > 0.0)) {
+            _point = fractureProperties(element, &parent, g);
+            if (!valid || !(_point.kn > 0.0)) {
                 logger().log(ErrorLevel, QStringLiteral("%1: Invalid fracture segment or stiffness in element %2.")
                                              .arg(plugin())
                                              .arg(element->id() + 1));
                 return FemError;
             }
+            // The laws below read this point's properties once.
+            _pointElement = element;
+            _pointIndex = g;
             const double e = measure * omega;
             const double ft = _spMax->scalarValueAt(element, &parent, g);
-            arma::vec Npar;
             linear->shapeValues(parent, Npar);
-            if (!jumpMatrix(element, data, map, k, Npar, T, Nj))
-                return FemError;
-            jump = Nj * U;
+            jump.zeros();
+            for (int c = 0; c < N; ++c) {
+                const double sc = S(arma::uword(c));
+                sNj(arma::uword(c)) = sc == 0.0 ? 0.0 : sc * Npar(_base[size_t(c)] / arma::uword(d));
+                jump(arma::uword(c % d)) += sNj(arma::uword(c)) * U(arma::uword(c));
+            }
             w = R * jump;
             mp->ip = g;
-            auto local = [&](int code, arma::vec& out) {
-                const double* values = mp->savedAc(code)->valueAt(element, g, &parent);
-                v = arma::vec(const_cast<double*>(values), arma::uword(2 * d));
+            auto local = [&](OvGaussAccessor* ac, arma::vec& out) {
+                const double* values = ac->valueAt(element, g, &parent);
+                std::copy(values, values + 2 * d, v.memptr());
                 mapFractureComponents(v, out, true);
             };
             if (wantK) {
-                local(OvpMechanicPoint::newStress, t);
-                local(OvpMechanicPoint::oldStrain, w0);
+                local(newStress, t);
+                local(oldStrain, w0);
                 if (cohesive)
                     fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, w, t, R, Dg, ft, open);
                 else
                     fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, t, w0, w, R, Dg, open);
-                DgNj = Dg * Nj;
-                Kf = Nj.t() * DgNj;
-                Kf *= e;
-                assemblySubMatrix(element, K, Kf, positions, N);
+                for (int c2 = 0; c2 < N; ++c2) {
+                    const double s2 = sNj(arma::uword(c2));
+                    if (s2 == 0.0)
+                        continue;
+                    double* kc = K.colptr(arma::uword(positions.at(c2)));
+                    const double* dg = Dg.colptr(arma::uword(c2 % d));
+                    for (int c1 = 0; c1 < N; ++c1) {
+                        const double s1 = sNj(arma::uword(c1));
+                        if (s1 != 0.0)
+                            kc[positions.at(c1)] += s1 * (dg[c1 % d] * s2) * e;
+                    }
+                }
             }
             if (wantF) {
                 mapFractureComponents(v, w, false);
-                mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, g, v.memptr());
-                local(OvpMechanicPoint::oldStress, t0);
-                local(OvpMechanicPoint::oldStrain, w0);
+                newStrain->setValue(element, g, v.memptr());
+                local(oldStress, t0);
+                local(oldStrain, w0);
                 if (cohesive) {
                     fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, w, t0, R, Dg, ft, open);
                     cohesiveFractureReturnMapping(element, t0, Dl, w, w0, t, R, tg, ft, open, parent, g);
@@ -1094,12 +1231,12 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
                     fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, t0, w0, w, R, Dg, open);
                     naturalFractureReturnMapping(element, data, t0, Dl, w, w0, t, R, tg, open, k, parent, g);
                 }
-                Ff = Nj.t() * tg;
-                Ff *= e;
-                assemblySubVector(element, F, Ff, positions, N);
+                for (int c = 0; c < N; ++c)
+                    F(arma::uword(positions.at(c))) += sNj(arma::uword(c)) * tg(arma::uword(c % d)) * e;
                 mapFractureComponents(v, t, false);
-                mp->savedAc(OvpMechanicPoint::newStress)->setValue(element, g, v.memptr());
+                newStress->setValue(element, g, v.memptr());
             }
+            _pointElement = nullptr;
         }
     }
     return FemOk;

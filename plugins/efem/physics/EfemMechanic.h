@@ -20,6 +20,7 @@
 #include <armadillo>
 
 #include <atomic>
+#include <vector>
 
 class EfemEnrichedElementData;
 class EfemMaterial;
@@ -125,14 +126,28 @@ private:
     QList<int> nodeEnrichments(const EfemEnrichedElementData* data, int node) const;
     // Null for a missing "a" + n (logged).
     const Enrichment* enrichment(int number) const;
-    FemResultType fractureContribution(const OvElement* element, EfemEnrichedElementData* data,
-                                       const OvElementDof* map, const arma::mat& X, const arma::vec& T,
-                                       const QList<int>& positions, bool wantK, bool wantF, arma::mat& K,
-                                       arma::vec& F);
-    bool enrichedB(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
-                   int point, const arma::mat& G, const arma::vec& T, arma::mat& B) const;
-    bool jumpMatrix(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
-                    int segment, const arma::vec& Np, const arma::vec& T, arma::mat& Nj) const;
+    // Each column of a cut element's B (and of its jump matrix) is a
+    // regular node column scaled by a side difference: the products run on
+    // the regular block and are scattered by these scales.
+    struct NodeLayout {
+        int sets = 0;           // enrichment sets of the node in the map
+        bool enriched = false;  // sets and no tip node
+        int keyed = -1;         // entry in the keyed point side lists
+        int keyedTop = -1;      // entry in the keyed face side lists
+        QList<int> sides;       // the node's own side values
+    };
+    bool resolveLayout(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
+                       const arma::vec& T) const;
+    // Zero scales mark the columns a point does not see.
+    bool pointScales(const OvElement* element, const EfemEnrichedElementData* data, int point,
+                     arma::vec& S) const;
+    bool segmentScales(const OvElement* element, const EfemEnrichedElementData* data, int segment,
+                       arma::vec& S) const;
+    FemResultType fractureContribution(const OvElement* element, EfemEnrichedElementData* data, const arma::mat& X,
+                                       const arma::vec& U, const QList<int>& positions, bool wantK, bool wantF,
+                                       arma::mat& K, arma::vec& F);
+    // The properties of the fracture point being integrated, else a look-up.
+    EfemFractureProperties pointProperties(const OvElement* element, const arma::vec* coord, int ip) const;
     bool layoutError(const OvElement* element) const;
     // A material of the model that is no enriched-element material.
     bool refuseForeignMaterials(LuaTable& table) const;
@@ -144,4 +159,12 @@ private:
     // Resolved per assembly: enrichments appear during the run.
     mutable QHash<int, Enrichment> _enrichments;
     mutable std::atomic<OvElementDof*> _uncutMaps[OV_NUM_CELL_TYPES] = {};
+    // Scratch of the element call (elements run one after another).
+    mutable std::vector<NodeLayout> _layout;
+    mutable std::vector<arma::uword> _base;  // regular column of each column
+    arma::mat _bu, _dbu, _kp;
+    arma::vec _scale, _ue, _sb;
+    const OvElement* _pointElement = nullptr;
+    int _pointIndex = -1;
+    EfemFractureProperties _point;
 };
