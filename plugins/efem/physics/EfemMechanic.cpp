@@ -33,6 +33,7 @@
 #include "luakit/LuaTable.h"
 
 #include <algorithm>
+#include <bitset>
 #include <memory>
 #include <cmath>
 
@@ -105,62 +106,80 @@ QList<int> flattened(const QList<QList<int>>& lists)
     return out;
 }
 
-// d columns of the strain pattern of node i at column c, times h.
-void addStrainPattern(arma::mat& B, arma::uword c, const arma::mat& G, arma::uword i, double h, int d)
+// The products of one point with the strain-displacement matrix B of the
+// nodes' Cartesian derivatives G (d nonzeros per column), written out: a
+// library call costs more than these products. Strain rows: xx, yy, zz,
+// xy[, xz, yz]. eps = B u.
+void strainOf(const arma::mat& G, int d, const arma::vec& u, arma::vec& eps)
 {
-    if (d == 2) {
-        B(0, c) = h * G(0, i);
-        B(1, c + 1) = h * G(1, i);
-        B(3, c) = h * G(1, i);
-        B(3, c + 1) = h * G(0, i);
-        return;
-    }
-    B(0, c) = h * G(0, i);
-    B(1, c + 1) = h * G(1, i);
-    B(2, c + 2) = h * G(2, i);
-    B(3, c) = h * G(1, i);
-    B(3, c + 1) = h * G(0, i);
-    B(4, c) = h * G(2, i);
-    B(4, c + 2) = h * G(0, i);
-    B(5, c + 1) = h * G(2, i);
-    B(5, c + 2) = h * G(1, i);
-}
-
-// C = A B and C = A^T B of the small dense blocks of one point, as loops:
-// a library call costs more than the product at these sizes.
-void multiply(const arma::mat& A, const arma::mat& B, arma::mat& C)
-{
-    const arma::uword m = A.n_rows, k = A.n_cols;
-    for (arma::uword j = 0; j < B.n_cols; ++j) {
-        double* c = C.colptr(j);
-        for (arma::uword i = 0; i < m; ++i)
-            c[i] = 0.0;
-        const double* b = B.colptr(j);
-        for (arma::uword l = 0; l < k; ++l) {
-            const double v = b[l];
-            if (v == 0.0)
-                continue;
-            const double* a = A.colptr(l);
-            for (arma::uword i = 0; i < m; ++i)
-                c[i] += a[i] * v;
+    eps.zeros();
+    for (arma::uword i = 0; i < G.n_cols; ++i) {
+        const double* g = G.colptr(i);
+        const double* v = u.memptr() + d * i;
+        if (d == 2) {
+            eps(0) += g[0] * v[0];
+            eps(1) += g[1] * v[1];
+            eps(3) += g[1] * v[0] + g[0] * v[1];
+        } else {
+            eps(0) += g[0] * v[0];
+            eps(1) += g[1] * v[1];
+            eps(2) += g[2] * v[2];
+            eps(3) += g[1] * v[0] + g[0] * v[1];
+            eps(4) += g[2] * v[0] + g[0] * v[2];
+            eps(5) += g[2] * v[1] + g[1] * v[2];
         }
     }
 }
 
-void multiplyTransposed(const arma::mat& A, const arma::mat& B, arma::mat& C)
+// DB = D B.
+void stressPattern(const arma::mat& D, const arma::mat& G, int d, arma::mat& DB)
 {
-    const arma::uword k = A.n_rows;
-    for (arma::uword j = 0; j < B.n_cols; ++j) {
-        const double* b = B.colptr(j);
-        double* c = C.colptr(j);
-        for (arma::uword i = 0; i < A.n_cols; ++i) {
-            const double* a = A.colptr(i);
-            double sum = 0.0;
-            for (arma::uword l = 0; l < k; ++l)
-                sum += a[l] * b[l];
-            c[i] = sum;
+    const arma::uword s = D.n_rows;
+    auto column = [&](arma::uword c, arma::uword r0, double g0, arma::uword r1, double g1, arma::uword r2, double g2) {
+        const double *a = D.colptr(r0), *b = D.colptr(r1), *e = r2 < s ? D.colptr(r2) : nullptr;
+        double* out = DB.colptr(c);
+        for (arma::uword k = 0; k < s; ++k)
+            out[k] = a[k] * g0 + b[k] * g1 + (e ? e[k] * g2 : 0.0);
+    };
+    for (arma::uword i = 0; i < G.n_cols; ++i) {
+        const double* g = G.colptr(i);
+        const arma::uword c = arma::uword(d) * i;
+        if (d == 2) {
+            column(c, 0, g[0], 3, g[1], s, 0.0);
+            column(c + 1, 1, g[1], 3, g[0], s, 0.0);
+        } else {
+            column(c, 0, g[0], 3, g[1], 4, g[2]);
+            column(c + 1, 1, g[1], 3, g[0], 5, g[2]);
+            column(c + 2, 2, g[2], 4, g[0], 5, g[1]);
         }
     }
+}
+
+// C += f B^T A, A with one row per strain component.
+void addTransposedProduct(const arma::mat& G, int d, const arma::mat& A, double f, arma::mat& C)
+{
+    for (arma::uword j = 0; j < A.n_cols; ++j) {
+        const double* a = A.colptr(j);
+        double* out = C.colptr(j);
+        for (arma::uword i = 0; i < G.n_cols; ++i) {
+            const double* g = G.colptr(i);
+            double* o = out + d * i;
+            if (d == 2) {
+                o[0] += f * (g[0] * a[0] + g[1] * a[3]);
+                o[1] += f * (g[1] * a[1] + g[0] * a[3]);
+            } else {
+                o[0] += f * (g[0] * a[0] + g[1] * a[3] + g[2] * a[4]);
+                o[1] += f * (g[1] * a[1] + g[0] * a[3] + g[2] * a[5]);
+                o[2] += f * (g[2] * a[2] + g[0] * a[4] + g[1] * a[5]);
+            }
+        }
+    }
+}
+
+// A node's dof ids are distinct: its mask counts them without a list.
+int nodeDofCount(const OvElementDof* map, int node)
+{
+    return std::bitset<64>(map->nodeDofMap(node)).count();
 }
 
 // Positions 0 .. n - 1 in order.
@@ -219,7 +238,12 @@ EfemMechanic::~EfemMechanic()
     delete _spMax;
 }
 
-const EfemMesh* EfemMechanic::efemMesh() const { return dynamic_cast<const EfemMesh*>(mesh()); }
+const EfemMesh* EfemMechanic::efemMesh() const
+{
+    // The cast is costly and asked several times per element: load takes it
+    // once for the mesh it sees.
+    return mesh() == _castMesh ? _efemMesh : dynamic_cast<const EfemMesh*>(mesh());
+}
 
 bool EfemMechanic::loadPrivateData(LuaTable& table)
 {
@@ -242,6 +266,8 @@ bool EfemMechanic::loadPrivateData(LuaTable& table)
                      QStringLiteral("%1: the displacement must open the node degree-of-freedom layout.").arg(plugin()));
         return false;
     }
+    _castMesh = mesh();
+    _efemMesh = dynamic_cast<const EfemMesh*>(_castMesh);
     delete _spMax;
     _spMax = mesh()->cellPropertyAccessor(QStringLiteral("SPMax"), Unit(QStringLiteral("kPa")), logger());
     if (!_spMax) {
@@ -566,8 +592,10 @@ void EfemMechanic::fillElementDisplacements(const OvElement* element, arma::vec&
             U(k++) = u ? u[r] : 0.0;
         if (!data || !map)
             continue;
-        const QList<int> numbers = nodeEnrichments(data, i).mid(0, map->nodeDofList(i).size() / d - 1);
-        for (int n : numbers) {
+        const QList<int> numbers = nodeEnrichments(data, i);
+        const int sets = std::min(nodeDofCount(map, i) / d - 1, numbers.size());
+        for (int j = 0; j < sets; ++j) {
+            const int n = numbers.at(j);
             const Enrichment* en = n > 0 ? enrichment(n) : nullptr;
             const double* a = en ? en->values->value(node) : nullptr;
             for (int r = 0; r < d && k < U.n_elem; ++r)
@@ -586,8 +614,9 @@ void EfemMechanic::fillEnrichedDofPositions(const OvElement* element, QList<int>
         return;
     const int d = nodeDim();
     int next = 0;
+    positions.reserve(map->numDof());
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int count = map->nodeDofList(i).size() / d * d;
+        const int count = nodeDofCount(map, i) / d * d;
         for (int k = 0; k < count; ++k)
             positions << next++;
     }
@@ -848,7 +877,7 @@ bool EfemMechanic::resolveLayout(const OvElement* element, const EfemEnrichedEle
     _base.clear();
     for (int i = 0; i < n; ++i) {
         NodeLayout& node = _layout[size_t(i)];
-        node.sets = map->nodeDofList(i).size() / d - 1;
+        node.sets = nodeDofCount(map, i) / d - 1;
         node.enriched = node.sets > 0 && !isTip(T, i);
         for (int j = 0; j <= node.sets; ++j)
             for (int r = 0; r < d; ++r)
@@ -926,6 +955,28 @@ bool EfemMechanic::segmentScales(const OvElement* element, const EfemEnrichedEle
     return true;
 }
 
+void EfemMechanic::scatterGroup(const QList<int>& positions, bool wantK, bool wantF, arma::mat& K,
+                                arma::vec& F)
+{
+    const int N = int(_group.n_elem);
+    for (int c2 = 0; c2 < N && wantK; ++c2) {
+        const double s2 = _group(arma::uword(c2));
+        if (s2 == 0.0)
+            continue;
+        const double* ka = _ka.colptr(_base[size_t(c2)]);
+        double* k = K.colptr(arma::uword(positions.at(c2)));
+        for (int c1 = 0; c1 < N; ++c1) {
+            const double s1 = _group(arma::uword(c1));
+            if (s1 != 0.0)
+                k[positions.at(c1)] += s1 * s2 * ka[_base[size_t(c1)]];
+        }
+    }
+    for (int c = 0; c < N && wantF; ++c)
+        F(arma::uword(positions.at(c))) += _group(arma::uword(c)) * _fa(_base[size_t(c)]);
+    _ka.zeros();
+    _fa.zeros();
+}
+
 OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                                            OvpFemVectorSet& vectors)
 {
@@ -970,12 +1021,12 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
     arma::mat X, J, B, G, DB, BDB;
     arma::vec Bs;
     if (data) {
-        _bu.set_size(arma::uword(s), dn);
         _dbu.set_size(arma::uword(s), dn);
-        _kp.set_size(dn, dn);
+        _ka.zeros(dn, dn);
         _scale.set_size(arma::uword(N));
+        _group.zeros(arma::uword(N));
         _ue.set_size(dn);
-        _sb.set_size(dn);
+        _fa.zeros(dn);
     } else {
         B.set_size(s, N);
         DB.set_size(s, N);
@@ -1031,9 +1082,6 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
             OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, G);
             if (!pointScales(element, data, p, _scale))
                 return FemError;
-            _bu.zeros();
-            for (int i = 0; i < n; ++i)
-                addStrainPattern(_bu, arma::uword(d * i), G, arma::uword(i), 1.0, d);
         } else {
             _aux->fillBuMatrix(element, shape, nat, X, Nv, J, B);
         }
@@ -1045,7 +1093,7 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
             _ue.zeros();
             for (int c = 0; c < N; ++c)
                 _ue(_base[size_t(c)]) += _scale(arma::uword(c)) * U(arma::uword(c));
-            multiply(_bu, _ue, eps);
+            strainOf(G, d, _ue, eps);
         } else {
             eps = B * U;
         }
@@ -1056,22 +1104,16 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
             return FemResultType(1);
         }
         const double f = a * det * w * h;
+        // The points of one piece share their scales: their sums are
+        // scattered once.
+        if (data && arma::any(_scale != _group)) {
+            scatterGroup(positions, wantK, wantF, K, F);
+            _group = _scale;
+        }
         if (wantK) {
             if (data) {
-                multiply(D, _bu, _dbu);
-                multiplyTransposed(_bu, _dbu, _kp);
-                for (int c2 = 0; c2 < N; ++c2) {
-                    const double s2 = _scale(arma::uword(c2));
-                    if (s2 == 0.0)
-                        continue;
-                    const double* kp = _kp.colptr(_base[size_t(c2)]);
-                    double* k = K.colptr(arma::uword(positions.at(c2)));
-                    for (int c1 = 0; c1 < N; ++c1) {
-                        const double s1 = _scale(arma::uword(c1));
-                        if (s1 != 0.0)
-                            k[positions.at(c1)] += f * (s1 * s2 * kp[_base[size_t(c1)]]);
-                    }
-                }
+                stressPattern(D, G, d, _dbu);
+                addTransposedProduct(G, d, _dbu, f, _ka);
             } else {
                 DB = D * B;
                 BDB = B.t() * DB;
@@ -1082,15 +1124,15 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
             const double* sigma = newStress->valueAt(element, p, &nat);
             if (data) {
                 const arma::vec stress(const_cast<double*>(sigma), arma::uword(s), false, true);
-                multiplyTransposed(_bu, stress, _sb);
-                for (int c = 0; c < N; ++c)
-                    F(arma::uword(positions.at(c))) += f * (_scale(arma::uword(c)) * _sb(_base[size_t(c)]));
+                addTransposedProduct(G, d, stress, f, _fa);
             } else {
                 Bs = B.t() * arma::vec(const_cast<double*>(sigma), arma::uword(s), false, true);
                 F += f * Bs;
             }
         }
     }
+    if (data && (wantK || wantF))
+        scatterGroup(positions, wantK, wantF, K, F);
     if (!data)
         return FemOk;
     return fractureContribution(element, data, X, U, positions, wantK, wantF, K, F);
@@ -1271,7 +1313,7 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementDataForBc(const OvElement*
     for (int i = 0; i < element->numNodes(); ++i) {
         for (int c = 0; c < d; ++c)
             F(arma::uword(positions.at(offset + c))) += fb(arma::uword(i * d + c));
-        offset += map->nodeDofList(i).size();
+        offset += nodeDofCount(map, i);
     }
     return FemOk;
 }

@@ -26,6 +26,7 @@ class EfemEnrichedElementData;
 class EfemMaterial;
 class EfemMesh;
 class OvCellAccessor;
+class OvElementMesh;
 class OvShape;
 class OvpMechanicalPhysics;
 
@@ -143,6 +144,8 @@ private:
                      arma::vec& S) const;
     bool segmentScales(const OvElement* element, const EfemEnrichedElementData* data, int segment,
                        arma::vec& S) const;
+    // Adds the sums of the last side pattern to K and F and clears them.
+    void scatterGroup(const QList<int>& positions, bool wantK, bool wantF, arma::mat& K, arma::vec& F);
     FemResultType fractureContribution(const OvElement* element, EfemEnrichedElementData* data, const arma::mat& X,
                                        const arma::vec& U, const QList<int>& positions, bool wantK, bool wantF,
                                        arma::mat& K, arma::vec& F);
@@ -159,11 +162,14 @@ private:
     // Resolved per assembly: enrichments appear during the run.
     mutable QHash<int, Enrichment> _enrichments;
     mutable std::atomic<OvElementDof*> _uncutMaps[OV_NUM_CELL_TYPES] = {};
+    const OvElementMesh* _castMesh = nullptr;
+    const EfemMesh* _efemMesh = nullptr;
     // Scratch of the element call (elements run one after another).
     mutable std::vector<NodeLayout> _layout;
     mutable std::vector<arma::uword> _base;  // regular column of each column
-    arma::mat _bu, _dbu, _kp;
-    arma::vec _scale, _ue, _sb;
+    // The regular block's sums over the points of one side pattern (_group).
+    arma::mat _dbu, _ka;
+    arma::vec _scale, _group, _ue, _fa;
     const OvElement* _pointElement = nullptr;
     int _pointIndex = -1;
     EfemFractureProperties _point;
