@@ -113,20 +113,21 @@ QList<int> flattened(const QList<QList<int>>& lists)
 void strainOf(const arma::mat& G, int d, const arma::vec& u, arma::vec& eps)
 {
     eps.zeros();
+    double* e = eps.memptr();
     for (arma::uword i = 0; i < G.n_cols; ++i) {
         const double* g = G.colptr(i);
         const double* v = u.memptr() + d * i;
         if (d == 2) {
-            eps(0) += g[0] * v[0];
-            eps(1) += g[1] * v[1];
-            eps(3) += g[1] * v[0] + g[0] * v[1];
+            e[0] += g[0] * v[0];
+            e[1] += g[1] * v[1];
+            e[3] += g[1] * v[0] + g[0] * v[1];
         } else {
-            eps(0) += g[0] * v[0];
-            eps(1) += g[1] * v[1];
-            eps(2) += g[2] * v[2];
-            eps(3) += g[1] * v[0] + g[0] * v[1];
-            eps(4) += g[2] * v[0] + g[0] * v[2];
-            eps(5) += g[2] * v[1] + g[1] * v[2];
+            e[0] += g[0] * v[0];
+            e[1] += g[1] * v[1];
+            e[2] += g[2] * v[2];
+            e[3] += g[1] * v[0] + g[0] * v[1];
+            e[4] += g[2] * v[0] + g[0] * v[2];
+            e[5] += g[2] * v[1] + g[1] * v[2];
         }
     }
 }
@@ -909,14 +910,14 @@ bool EfemMechanic::pointScales(const OvElement* element, const EfemEnrichedEleme
     arma::uword c = 0;
     for (const NodeLayout& node : _layout) {
         for (int r = 0; r < d; ++r)
-            S(c + arma::uword(r)) = 1.0;
+            S[c + arma::uword(r)] = 1.0;
         if (node.enriched) {
             const QList<int> P = node.keyed < 0 ? pointSides : data->keyedNodeLists[node.keyed].nodes.value(point);
             if (P.size() < node.sets)
                 return layoutError(element);
             for (int j = 0; j < node.sets; ++j)
                 for (int r = 0; r < d; ++r)
-                    S(c + arma::uword(d * (j + 1) + r)) = P[j] - node.sides[j];
+                    S[c + arma::uword(d * (j + 1) + r)] = P[j] - node.sides[j];
         }
         c += arma::uword(d * (node.sets + 1));
     }
@@ -948,7 +949,7 @@ bool EfemMechanic::segmentScales(const OvElement* element, const EfemEnrichedEle
                 return layoutError(element);
             for (int j = 0; j < node.sets; ++j)
                 for (int r = 0; r < d; ++r)
-                    S(c + arma::uword(d * (j + 1) + r)) = t[j] - b[j];
+                    S[c + arma::uword(d * (j + 1) + r)] = t[j] - b[j];
         }
         c += arma::uword(d * (node.sets + 1));
     }
@@ -958,21 +959,27 @@ bool EfemMechanic::segmentScales(const OvElement* element, const EfemEnrichedEle
 void EfemMechanic::scatterGroup(const QList<int>& positions, bool wantK, bool wantF, arma::mat& K,
                                 arma::vec& F)
 {
+    // Raw pointers: the element-wise accessors check bounds.
     const int N = int(_group.n_elem);
-    for (int c2 = 0; c2 < N && wantK; ++c2) {
-        const double s2 = _group(arma::uword(c2));
-        if (s2 == 0.0)
-            continue;
-        const double* ka = _ka.colptr(_base[size_t(c2)]);
+    const double* g = _group.memptr();
+    const double* fa = _fa.memptr();
+    const arma::uword* base = _base.data();
+    _live.clear();
+    for (int c = 0; c < N; ++c)
+        if (g[c] != 0.0)
+            _live.push_back(c);
+    for (int c2 : _live) {
+        if (!wantK)
+            break;
+        const double s2 = g[c2];
+        const double* ka = _ka.colptr(base[c2]);
         double* k = K.colptr(arma::uword(positions.at(c2)));
-        for (int c1 = 0; c1 < N; ++c1) {
-            const double s1 = _group(arma::uword(c1));
-            if (s1 != 0.0)
-                k[positions.at(c1)] += s1 * s2 * ka[_base[size_t(c1)]];
-        }
+        for (int c1 : _live)
+            k[positions.at(c1)] += g[c1] * s2 * ka[base[c1]];
     }
+    double* f = F.memptr();
     for (int c = 0; c < N && wantF; ++c)
-        F(arma::uword(positions.at(c))) += _group(arma::uword(c)) * _fa(_base[size_t(c)]);
+        f[positions.at(c)] += g[c] * fa[base[c]];
     _ka.zeros();
     _fa.zeros();
 }
@@ -1091,8 +1098,9 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
             // The strain of the regular block under the side-weighted sum
             // of each node's displacements.
             _ue.zeros();
+            double* ue = _ue.memptr();
             for (int c = 0; c < N; ++c)
-                _ue(_base[size_t(c)]) += _scale(arma::uword(c)) * U(arma::uword(c));
+                ue[_base[size_t(c)]] += _scale[arma::uword(c)] * U[arma::uword(c)];
             strainOf(G, d, _ue, eps);
         } else {
             eps = B * U;
@@ -1180,6 +1188,11 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
             return FemError;
         if (!segmentScales(element, data, k, S))
             return FemError;
+        // The columns the segment's jump sees.
+        _live.clear();
+        for (int c = 0; c < N; ++c)
+            if (S(arma::uword(c)) != 0.0)
+                _live.push_back(c);
         // The piece's vertices are natural coordinates of the parent.
         const arma::mat& V = sub->nodeCoordinates;
         Y.set_size(V.n_cols, arma::uword(d));
@@ -1230,9 +1243,9 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
             linear->shapeValues(parent, Npar);
             jump.zeros();
             for (int c = 0; c < N; ++c) {
-                const double sc = S(arma::uword(c));
-                sNj(arma::uword(c)) = sc == 0.0 ? 0.0 : sc * Npar(_base[size_t(c)] / arma::uword(d));
-                jump(arma::uword(c % d)) += sNj(arma::uword(c)) * U(arma::uword(c));
+                const double sc = S[arma::uword(c)];
+                sNj[arma::uword(c)] = sc == 0.0 ? 0.0 : sc * Npar[_base[size_t(c)] / arma::uword(d)];
+                jump[arma::uword(c % d)] += sNj[arma::uword(c)] * U[arma::uword(c)];
             }
             w = R * jump;
             mp->ip = g;
@@ -1248,17 +1261,12 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
                     fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, w, t, R, Dg, ft, open);
                 else
                     fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, t, w0, w, R, Dg, open);
-                for (int c2 = 0; c2 < N; ++c2) {
-                    const double s2 = sNj(arma::uword(c2));
-                    if (s2 == 0.0)
-                        continue;
+                for (int c2 : _live) {
+                    const double s2 = sNj[arma::uword(c2)];
                     double* kc = K.colptr(arma::uword(positions.at(c2)));
                     const double* dg = Dg.colptr(arma::uword(c2 % d));
-                    for (int c1 = 0; c1 < N; ++c1) {
-                        const double s1 = sNj(arma::uword(c1));
-                        if (s1 != 0.0)
-                            kc[positions.at(c1)] += s1 * (dg[c1 % d] * s2) * e;
-                    }
+                    for (int c1 : _live)
+                        kc[positions.at(c1)] += sNj[arma::uword(c1)] * (dg[c1 % d] * s2) * e;
                 }
             }
             if (wantF) {
@@ -1274,7 +1282,7 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
                     naturalFractureReturnMapping(element, data, t0, Dl, w, w0, t, R, tg, open, k, parent, g);
                 }
                 for (int c = 0; c < N; ++c)
-                    F(arma::uword(positions.at(c))) += sNj(arma::uword(c)) * tg(arma::uword(c % d)) * e;
+                    F[arma::uword(positions.at(c))] += sNj[arma::uword(c)] * tg[arma::uword(c % d)] * e;
                 mapFractureComponents(v, t, false);
                 newStress->setValue(element, g, v.memptr());
             }
