@@ -177,6 +177,43 @@ void addTransposedProduct(const arma::mat& G, int d, const arma::mat& A, double 
     }
 }
 
+// The same products for the auxiliary physics' dense B: C = A B, skipping
+// B's zeros.
+void denseProduct(const arma::mat& A, const arma::mat& B, arma::mat& C)
+{
+    const arma::uword m = A.n_rows;
+    for (arma::uword j = 0; j < B.n_cols; ++j) {
+        double* c = C.colptr(j);
+        for (arma::uword i = 0; i < m; ++i)
+            c[i] = 0.0;
+        const double* b = B.colptr(j);
+        for (arma::uword l = 0; l < A.n_cols; ++l) {
+            if (b[l] == 0.0)
+                continue;
+            const double* a = A.colptr(l);
+            for (arma::uword i = 0; i < m; ++i)
+                c[i] += a[i] * b[l];
+        }
+    }
+}
+
+// C += f B^T A.
+void denseAddTransposed(const arma::mat& B, const arma::mat& A, double f, arma::mat& C)
+{
+    const arma::uword k = B.n_rows;
+    for (arma::uword j = 0; j < A.n_cols; ++j) {
+        const double* a = A.colptr(j);
+        double* c = C.colptr(j);
+        for (arma::uword i = 0; i < B.n_cols; ++i) {
+            const double* b = B.colptr(i);
+            double sum = 0.0;
+            for (arma::uword l = 0; l < k; ++l)
+                sum += b[l] * a[l];
+            c[i] += f * sum;
+        }
+    }
+}
+
 // A node's dof ids are distinct: its mask counts them without a list.
 int nodeDofCount(const OvElementDof* map, int node)
 {
@@ -1025,8 +1062,7 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
     // The products' blocks, sized once: nothing is allocated per point.
     const int n = element->numNodes();
     const arma::uword dn = arma::uword(d * n);
-    arma::mat X, J, B, G, DB, BDB;
-    arma::vec Bs;
+    arma::mat X, J, B, G, DB;
     if (data) {
         _dbu.set_size(arma::uword(s), dn);
         _ka.zeros(dn, dn);
@@ -1037,8 +1073,6 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
     } else {
         B.set_size(s, N);
         DB.set_size(s, N);
-        BDB.set_size(N, N);
-        Bs.set_size(N);
     }
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     QList<int> positions;
@@ -1103,7 +1137,7 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
                 ue[_base[size_t(c)]] += _scale[arma::uword(c)] * U[arma::uword(c)];
             strainOf(G, d, _ue, eps);
         } else {
-            eps = B * U;
+            denseProduct(B, U, eps);
         }
         newStrain->setValue(element, p, eps.memptr());
         if (!bulk->mechanicalConstitutiveModel(element, D, mp, &nat, times, mask, planeStress)) {
@@ -1123,9 +1157,8 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
                 stressPattern(D, G, d, _dbu);
                 addTransposedProduct(G, d, _dbu, f, _ka);
             } else {
-                DB = D * B;
-                BDB = B.t() * DB;
-                K += f * BDB;
+                denseProduct(D, B, DB);
+                denseAddTransposed(B, DB, f, K);
             }
         }
         if (wantF) {
@@ -1134,8 +1167,7 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
                 const arma::vec stress(const_cast<double*>(sigma), arma::uword(s), false, true);
                 addTransposedProduct(G, d, stress, f, _fa);
             } else {
-                Bs = B.t() * arma::vec(const_cast<double*>(sigma), arma::uword(s), false, true);
-                F += f * Bs;
+                denseAddTransposed(B, arma::vec(const_cast<double*>(sigma), arma::uword(s), false, true), f, F);
             }
         }
     }
