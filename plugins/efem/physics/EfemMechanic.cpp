@@ -975,18 +975,17 @@ bool EfemMechanic::segmentScales(const OvElement* element, const EfemEnrichedEle
     arma::uword c = 0;
     for (const NodeLayout& node : _layout) {
         if (node.enriched) {
-            QList<int> t = top, b = bottom;
-            if (node.keyedTop >= 0) {
-                t = data->keyedTopNodeLists[node.keyedTop].nodes.value(segment);
-                b = node.keyedTop < data->keyedBottomNodeLists.size()
-                        ? data->keyedBottomNodeLists[node.keyedTop].nodes.value(segment)
-                        : QList<int>();
-            }
+            const QList<int> t = node.keyedTop < 0 ? top
+                                                   : data->keyedTopNodeLists[node.keyedTop].nodes.value(segment);
+            const QList<int> b = node.keyedTop < 0 ? bottom
+                                 : node.keyedTop < data->keyedBottomNodeLists.size()
+                                     ? data->keyedBottomNodeLists[node.keyedTop].nodes.value(segment)
+                                     : QList<int>();
             if (t.size() < node.sets || b.size() < node.sets)
                 return layoutError(element);
             for (int j = 0; j < node.sets; ++j)
                 for (int r = 0; r < d; ++r)
-                    S[c + arma::uword(d * (j + 1) + r)] = t[j] - b[j];
+                    S[c + arma::uword(d * (j + 1) + r)] = t.at(j) - b.at(j);
         }
         c += arma::uword(d * (node.sets + 1));
     }
@@ -1207,13 +1206,13 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
     arma::vec sNj(arma::uword(N), arma::fill::zeros);
     const int fractures = data->numFractureSubElements();
     for (int k = 0; k < fractures; ++k) {
-        const EfemSubElement* sub = data->subElements[data->numRegularSubElements + k];
+        const EfemSubElement* sub = data->subElements.at(data->numRegularSubElements + k);
         if (k >= data->sidePairs.size()) {
             layoutError(element);
             return FemError;
         }
-        const bool cohesive = data->sidePairs[k].first != 0;
-        const bool open = data->sidePairs[k].second != 0;
+        const bool cohesive = data->sidePairs.at(k).first != 0;
+        const bool open = data->sidePairs.at(k).second != 0;
         const OvIntegrationRule* rule = m->subElementIntegrationRule(sub, integrationRuleSet());
         const OvShape* segment = OvShape::shapeFromElementType(sub->cellType(), 0, 0);
         if (!rule || !segment)
