@@ -999,23 +999,24 @@ void EfemMechanic::scatterGroup(const QList<int>& positions, bool wantK, bool wa
     const int N = int(_group.n_elem);
     const double* g = _group.memptr();
     const double* fa = _fa.memptr();
-    const arma::uword* base = _base.data();
     _live.clear();
     for (int c = 0; c < N; ++c)
         if (g[c] != 0.0)
-            _live.push_back(c);
-    for (int c2 : _live) {
+            _live.push_back({positions.at(c), _base[size_t(c)], g[c]});
+    for (const LiveColumn& c2 : _live) {
         if (!wantK)
             break;
-        const double s2 = g[c2];
-        const double* ka = _ka.colptr(base[c2]);
-        double* k = K.colptr(arma::uword(positions.at(c2)));
-        for (int c1 : _live)
-            k[positions.at(c1)] += g[c1] * s2 * ka[base[c1]];
+        const double* ka = _ka.colptr(c2.base);
+        double* k = K.colptr(arma::uword(c2.position));
+        for (const LiveColumn& c1 : _live)
+            k[c1.position] += c1.scale * c2.scale * ka[c1.base];
     }
     double* f = F.memptr();
-    for (int c = 0; c < N && wantF; ++c)
-        f[positions.at(c)] += g[c] * fa[base[c]];
+    for (const LiveColumn& c : _live) {
+        if (!wantF)
+            break;
+        f[c.position] += c.scale * fa[c.base];
+    }
     _ka.zeros();
     _fa.zeros();
 }
@@ -1222,8 +1223,8 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
         // The columns the segment's jump sees.
         _live.clear();
         for (int c = 0; c < N; ++c)
-            if (S(arma::uword(c)) != 0.0)
-                _live.push_back(c);
+            if (S[arma::uword(c)] != 0.0)
+                _live.push_back({positions.at(c), arma::uword(c), 0.0});
         // The piece's vertices are natural coordinates of the parent.
         const arma::mat& V = sub->nodeCoordinates;
         Y.set_size(V.n_cols, arma::uword(d));
@@ -1292,12 +1293,14 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
                     fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, w, t, R, Dg, ft, open);
                 else
                     fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, t, w0, w, R, Dg, open);
-                for (int c2 : _live) {
-                    const double s2 = sNj[arma::uword(c2)];
-                    double* kc = K.colptr(arma::uword(positions.at(c2)));
-                    const double* dg = Dg.colptr(arma::uword(c2 % d));
-                    for (int c1 : _live)
-                        kc[positions.at(c1)] += sNj[arma::uword(c1)] * (dg[c1 % d] * s2) * e;
+                // Here base holds the element column: its scale and its row
+                // (column mod d) of the jump change per point.
+                for (const LiveColumn& c2 : _live) {
+                    const double s2 = sNj[c2.base];
+                    double* kc = K.colptr(arma::uword(c2.position));
+                    const double* dg = Dg.colptr(c2.base % arma::uword(d));
+                    for (const LiveColumn& c1 : _live)
+                        kc[c1.position] += sNj[c1.base] * (dg[c1.base % arma::uword(d)] * s2) * e;
                 }
             }
             if (wantF) {

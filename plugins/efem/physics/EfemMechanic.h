@@ -167,7 +167,12 @@ private:
     // Scratch of the element call (elements run one after another).
     mutable std::vector<NodeLayout> _layout;
     mutable std::vector<arma::uword> _base;  // regular column of each column
-    std::vector<int> _live;                  // the columns with a nonzero scale
+    struct LiveColumn {
+        int position;      // in K and F
+        arma::uword base;  // its regular column
+        double scale;
+    };
+    std::vector<LiveColumn> _live;  // the columns with a nonzero scale
     // The regular block's sums over the points of one side pattern (_group).
     arma::mat _dbu, _ka;
     arma::vec _scale, _group, _ue, _fa;
