@@ -908,7 +908,7 @@ bool EfemMechanic::cohesiveFractureReturnMapping(const OvElement* element, const
 }
 
 bool EfemMechanic::resolveLayout(const OvElement* element, const EfemEnrichedElementData* data,
-                                 const OvElementDof* map, const arma::vec& T) const
+                                 const OvElementDof* map, const arma::vec& T)
 {
     const int d = nodeDim(), n = element->numNodes();
     _layout.assign(size_t(n), NodeLayout());

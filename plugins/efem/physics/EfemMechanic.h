@@ -138,7 +138,7 @@ private:
         QList<int> sides;       // the node's own side values
     };
     bool resolveLayout(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
-                       const arma::vec& T) const;
+                       const arma::vec& T);
     // Zero scales mark the columns a point does not see.
     bool pointScales(const OvElement* element, const EfemEnrichedElementData* data, int point,
                      arma::vec& S) const;
@@ -165,8 +165,8 @@ private:
     const OvElementMesh* _castMesh = nullptr;
     const EfemMesh* _efemMesh = nullptr;
     // Scratch of the element call (elements run one after another).
-    mutable std::vector<NodeLayout> _layout;
-    mutable std::vector<arma::uword> _base;  // regular column of each column
+    std::vector<NodeLayout> _layout;
+    std::vector<arma::uword> _base;  // regular column of each column
     struct LiveColumn {
         int position;      // in K and F
         arma::uword base;  // its regular column
