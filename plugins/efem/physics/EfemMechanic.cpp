@@ -622,22 +622,32 @@ void EfemMechanic::fillElementDisplacements(const OvElement* element, arma::vec&
     const EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
     // The map says how many enrichments a node has (none at a tip edge).
     const OvElementDof* map = data ? dofMapping(element) : nullptr;
+    // Nodes without a keyed entry share the element's enrichment list.
+    QList<int> shared;
+    bool haveShared = false;
     arma::uword k = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
         const int node = element->nodeIndex(i);
         const double* u = svAc(0)->value(node);
         for (int r = 0; r < d && k < U.n_elem; ++r)
-            U(k++) = u ? u[r] : 0.0;
-        if (!data || !map)
+            U[k++] = u ? u[r] : 0.0;
+        const int dofSets = map ? nodeDofCount(map, i) / d - 1 : 0;
+        if (!data || dofSets <= 0)
             continue;
-        const QList<int> numbers = nodeEnrichments(data, i);
-        const int sets = std::min(nodeDofCount(map, i) / d - 1, numbers.size());
+        const bool keyed = std::any_of(data->keyedMatrixList.cbegin(), data->keyedMatrixList.cend(),
+                                       [i](const EfemEnrichedElementData::KeyedMatrices& m) { return int(m.key) == i; });
+        if (!keyed && !haveShared) {
+            shared = nodeEnrichments(data, -1);
+            haveShared = true;
+        }
+        const QList<int> numbers = keyed ? nodeEnrichments(data, i) : shared;
+        const int sets = std::min(dofSets, numbers.size());
         for (int j = 0; j < sets; ++j) {
             const int n = numbers.at(j);
             const Enrichment* en = n > 0 ? enrichment(n) : nullptr;
             const double* a = en ? en->values->value(node) : nullptr;
             for (int r = 0; r < d && k < U.n_elem; ++r)
-                U(k++) = a ? a[r] : 0.0;
+                U[k++] = a ? a[r] : 0.0;
         }
     }
 }
@@ -1307,7 +1317,8 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
                 mapFractureComponents(v, w, false);
                 newStrain->setValue(element, g, v.memptr());
                 local(oldStress, t0);
-                local(oldStrain, w0);
+                if (!wantK)
+                    local(oldStrain, w0);
                 if (cohesive) {
                     fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, w, t0, R, Dg, ft, open);
                     cohesiveFractureReturnMapping(element, t0, Dl, w, w0, t, R, tg, ft, open, parent, g);
