@@ -950,21 +950,31 @@ bool EfemMechanic::pointScales(const OvElement* element, const EfemEnrichedEleme
 {
     const int d = nodeDim();
     S.zeros();
-    QList<QList<int>> pointLists;
-    if (point < data->fractureNodeLists.size())
-        data->fractureNodeList(point, pointLists);
-    const QList<int> pointSides = flattened(pointLists);
+    // Read in place: each list copy costs an atomic reference count.
+    QList<int> joined, keyedSides;
+    const QList<int>* pointSides = &joined;
+    if (point < data->fractureNodeLists.size()) {
+        const QList<QList<int>>& lists = data->fractureNodeLists.at(point);
+        if (lists.size() == 1)
+            pointSides = &lists.first();
+        else
+            joined = flattened(lists);
+    }
     arma::uword c = 0;
     for (const NodeLayout& node : _layout) {
         for (int r = 0; r < d; ++r)
             S[c + arma::uword(r)] = 1.0;
         if (node.enriched) {
-            const QList<int> P = node.keyed < 0 ? pointSides : data->keyedNodeLists[node.keyed].nodes.value(point);
-            if (P.size() < node.sets)
+            const QList<int>* P = pointSides;
+            if (node.keyed >= 0) {
+                keyedSides = data->keyedNodeLists.at(node.keyed).nodes.value(point);
+                P = &keyedSides;
+            }
+            if (P->size() < node.sets)
                 return layoutError(element);
             for (int j = 0; j < node.sets; ++j)
                 for (int r = 0; r < d; ++r)
-                    S[c + arma::uword(d * (j + 1) + r)] = P[j] - node.sides[j];
+                    S[c + arma::uword(d * (j + 1) + r)] = P->at(j) - node.sides.at(j);
         }
         c += arma::uword(d * (node.sets + 1));
     }
