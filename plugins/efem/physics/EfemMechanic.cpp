@@ -33,6 +33,7 @@
 #include "luakit/LuaTable.h"
 
 #include <algorithm>
+#include <bitset>
 #include <memory>
 #include <cmath>
 
@@ -105,25 +106,118 @@ QList<int> flattened(const QList<QList<int>>& lists)
     return out;
 }
 
-// d columns of the strain pattern of node i at column c, times h.
-void addStrainPattern(arma::mat& B, arma::uword c, const arma::mat& G, arma::uword i, double h, int d)
+// The products of one point with the strain-displacement matrix B of the
+// nodes' Cartesian derivatives G (d nonzeros per column), written out: a
+// library call costs more than these products. Strain rows: xx, yy, zz,
+// xy[, xz, yz]. eps = B u.
+void strainOf(const arma::mat& G, int d, const arma::vec& u, arma::vec& eps)
 {
-    if (d == 2) {
-        B(0, c) = h * G(0, i);
-        B(1, c + 1) = h * G(1, i);
-        B(3, c) = h * G(1, i);
-        B(3, c + 1) = h * G(0, i);
-        return;
+    eps.zeros();
+    double* e = eps.memptr();
+    for (arma::uword i = 0; i < G.n_cols; ++i) {
+        const double* g = G.colptr(i);
+        const double* v = u.memptr() + d * i;
+        if (d == 2) {
+            e[0] += g[0] * v[0];
+            e[1] += g[1] * v[1];
+            e[3] += g[1] * v[0] + g[0] * v[1];
+        } else {
+            e[0] += g[0] * v[0];
+            e[1] += g[1] * v[1];
+            e[2] += g[2] * v[2];
+            e[3] += g[1] * v[0] + g[0] * v[1];
+            e[4] += g[2] * v[0] + g[0] * v[2];
+            e[5] += g[2] * v[1] + g[1] * v[2];
+        }
     }
-    B(0, c) = h * G(0, i);
-    B(1, c + 1) = h * G(1, i);
-    B(2, c + 2) = h * G(2, i);
-    B(3, c) = h * G(1, i);
-    B(3, c + 1) = h * G(0, i);
-    B(4, c) = h * G(2, i);
-    B(4, c + 2) = h * G(0, i);
-    B(5, c + 1) = h * G(2, i);
-    B(5, c + 2) = h * G(1, i);
+}
+
+// DB = D B.
+void stressPattern(const arma::mat& D, const arma::mat& G, int d, arma::mat& DB)
+{
+    const arma::uword s = D.n_rows;
+    auto column = [&](arma::uword c, arma::uword r0, double g0, arma::uword r1, double g1, arma::uword r2, double g2) {
+        const double *a = D.colptr(r0), *b = D.colptr(r1), *e = r2 < s ? D.colptr(r2) : nullptr;
+        double* out = DB.colptr(c);
+        for (arma::uword k = 0; k < s; ++k)
+            out[k] = a[k] * g0 + b[k] * g1 + (e ? e[k] * g2 : 0.0);
+    };
+    for (arma::uword i = 0; i < G.n_cols; ++i) {
+        const double* g = G.colptr(i);
+        const arma::uword c = arma::uword(d) * i;
+        if (d == 2) {
+            column(c, 0, g[0], 3, g[1], s, 0.0);
+            column(c + 1, 1, g[1], 3, g[0], s, 0.0);
+        } else {
+            column(c, 0, g[0], 3, g[1], 4, g[2]);
+            column(c + 1, 1, g[1], 3, g[0], 5, g[2]);
+            column(c + 2, 2, g[2], 4, g[0], 5, g[1]);
+        }
+    }
+}
+
+// C += f B^T A, A with one row per strain component.
+void addTransposedProduct(const arma::mat& G, int d, const arma::mat& A, double f, arma::mat& C)
+{
+    for (arma::uword j = 0; j < A.n_cols; ++j) {
+        const double* a = A.colptr(j);
+        double* out = C.colptr(j);
+        for (arma::uword i = 0; i < G.n_cols; ++i) {
+            const double* g = G.colptr(i);
+            double* o = out + d * i;
+            if (d == 2) {
+                o[0] += f * (g[0] * a[0] + g[1] * a[3]);
+                o[1] += f * (g[1] * a[1] + g[0] * a[3]);
+            } else {
+                o[0] += f * (g[0] * a[0] + g[1] * a[3] + g[2] * a[4]);
+                o[1] += f * (g[1] * a[1] + g[0] * a[3] + g[2] * a[5]);
+                o[2] += f * (g[2] * a[2] + g[0] * a[4] + g[1] * a[5]);
+            }
+        }
+    }
+}
+
+// The same products for the auxiliary physics' dense B: C = A B, skipping
+// B's zeros.
+void denseProduct(const arma::mat& A, const arma::mat& B, arma::mat& C)
+{
+    const arma::uword m = A.n_rows;
+    for (arma::uword j = 0; j < B.n_cols; ++j) {
+        double* c = C.colptr(j);
+        for (arma::uword i = 0; i < m; ++i)
+            c[i] = 0.0;
+        const double* b = B.colptr(j);
+        for (arma::uword l = 0; l < A.n_cols; ++l) {
+            if (b[l] == 0.0)
+                continue;
+            const double* a = A.colptr(l);
+            for (arma::uword i = 0; i < m; ++i)
+                c[i] += a[i] * b[l];
+        }
+    }
+}
+
+// C += f B^T A.
+void denseAddTransposed(const arma::mat& B, const arma::mat& A, double f, arma::mat& C)
+{
+    const arma::uword k = B.n_rows;
+    for (arma::uword j = 0; j < A.n_cols; ++j) {
+        const double* a = A.colptr(j);
+        double* c = C.colptr(j);
+        for (arma::uword i = 0; i < B.n_cols; ++i) {
+            const double* b = B.colptr(i);
+            double sum = 0.0;
+            for (arma::uword l = 0; l < k; ++l)
+                sum += b[l] * a[l];
+            c[i] += f * sum;
+        }
+    }
+}
+
+// A node's dof ids are distinct: its mask counts them without a list.
+int nodeDofCount(const OvElementDof* map, int node)
+{
+    return std::bitset<64>(map->nodeDofMap(node)).count();
 }
 
 // Positions 0 .. n - 1 in order.
@@ -182,7 +276,12 @@ EfemMechanic::~EfemMechanic()
     delete _spMax;
 }
 
-const EfemMesh* EfemMechanic::efemMesh() const { return dynamic_cast<const EfemMesh*>(mesh()); }
+const EfemMesh* EfemMechanic::efemMesh() const
+{
+    // The cast is costly and asked several times per element: load takes it
+    // once for the mesh it sees.
+    return mesh() == _castMesh ? _efemMesh : dynamic_cast<const EfemMesh*>(mesh());
+}
 
 bool EfemMechanic::loadPrivateData(LuaTable& table)
 {
@@ -205,6 +304,8 @@ bool EfemMechanic::loadPrivateData(LuaTable& table)
                      QStringLiteral("%1: the displacement must open the node degree-of-freedom layout.").arg(plugin()));
         return false;
     }
+    _castMesh = mesh();
+    _efemMesh = dynamic_cast<const EfemMesh*>(_castMesh);
     delete _spMax;
     _spMax = mesh()->cellPropertyAccessor(QStringLiteral("SPMax"), Unit(QStringLiteral("kPa")), logger());
     if (!_spMax) {
@@ -521,20 +622,32 @@ void EfemMechanic::fillElementDisplacements(const OvElement* element, arma::vec&
     const EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
     // The map says how many enrichments a node has (none at a tip edge).
     const OvElementDof* map = data ? dofMapping(element) : nullptr;
+    // Nodes without a keyed entry share the element's enrichment list.
+    QList<int> shared;
+    bool haveShared = false;
     arma::uword k = 0;
     for (int i = 0; i < element->numNodes(); ++i) {
         const int node = element->nodeIndex(i);
         const double* u = svAc(0)->value(node);
         for (int r = 0; r < d && k < U.n_elem; ++r)
-            U(k++) = u ? u[r] : 0.0;
-        if (!data || !map)
+            U[k++] = u ? u[r] : 0.0;
+        const int dofSets = map ? nodeDofCount(map, i) / d - 1 : 0;
+        if (!data || dofSets <= 0)
             continue;
-        const QList<int> numbers = nodeEnrichments(data, i).mid(0, map->nodeDofList(i).size() / d - 1);
-        for (int n : numbers) {
+        const bool keyed = std::any_of(data->keyedMatrixList.cbegin(), data->keyedMatrixList.cend(),
+                                       [i](const EfemEnrichedElementData::KeyedMatrices& m) { return int(m.key) == i; });
+        if (!keyed && !haveShared) {
+            shared = nodeEnrichments(data, -1);
+            haveShared = true;
+        }
+        const QList<int> numbers = keyed ? nodeEnrichments(data, i) : shared;
+        const int sets = std::min(dofSets, numbers.size());
+        for (int j = 0; j < sets; ++j) {
+            const int n = numbers.at(j);
             const Enrichment* en = n > 0 ? enrichment(n) : nullptr;
             const double* a = en ? en->values->value(node) : nullptr;
             for (int r = 0; r < d && k < U.n_elem; ++r)
-                U(k++) = a ? a[r] : 0.0;
+                U[k++] = a ? a[r] : 0.0;
         }
     }
 }
@@ -549,8 +662,9 @@ void EfemMechanic::fillEnrichedDofPositions(const OvElement* element, QList<int>
         return;
     const int d = nodeDim();
     int next = 0;
+    positions.reserve(map->numDof());
     for (int i = 0; i < element->numNodes(); ++i) {
-        const int count = map->nodeDofList(i).size() / d * d;
+        const int count = nodeDofCount(map, i) / d * d;
         for (int k = 0; k < count; ++k)
             positions << next++;
     }
@@ -758,18 +872,25 @@ EfemFractureProperties EfemMechanic::fractureProperties(const OvElement* element
     return p;
 }
 
+EfemFractureProperties EfemMechanic::pointProperties(const OvElement* element, const arma::vec* coord, int ip) const
+{
+    if (element == _pointElement && ip == _pointIndex)
+        return _point;
+    return fractureProperties(element, coord, ip);
+}
+
 bool EfemMechanic::fillNaturalCrackStiffnessMatrix(const OvElement* element, arma::mat& Dl, const arma::vec& coord,
                                                    int ip, const arma::vec& t, const arma::vec&, const arma::vec& w,
                                                    const arma::mat& R, arma::mat& Dg, bool open) const
 {
-    return EfemFractureLaw::naturalTangent(fractureProperties(element, &coord, ip), open, w, t, R, Dl, Dg);
+    return EfemFractureLaw::naturalTangent(pointProperties(element, &coord, ip), open, w, t, R, Dl, Dg);
 }
 
 bool EfemMechanic::fillCohesiveCrackStiffnessMatrix(const OvElement* element, arma::mat& Dl, const arma::vec& coord,
                                                     int ip, const arma::vec& w, const arma::vec& t,
                                                     const arma::mat& R, arma::mat& Dg, double ft, bool open) const
 {
-    return EfemFractureLaw::cohesiveTangent(fractureProperties(element, &coord, ip), ft, open, w, t, R, Dl, Dg);
+    return EfemFractureLaw::cohesiveTangent(pointProperties(element, &coord, ip), ft, open, w, t, R, Dl, Dg);
 }
 
 bool EfemMechanic::naturalFractureReturnMapping(const OvElement* element, EfemEnrichedElementData* data,
@@ -778,7 +899,7 @@ bool EfemMechanic::naturalFractureReturnMapping(const OvElement* element, EfemEn
                                                 bool open, int segment, const arma::vec& coord, int ip) const
 {
     bool yielded = false;
-    if (!EfemFractureLaw::naturalReturn(fractureProperties(element, &coord, ip), open, t0, Dl, w, w0, R, t, tg,
+    if (!EfemFractureLaw::naturalReturn(pointProperties(element, &coord, ip), open, t0, Dl, w, w0, R, t, tg,
                                         yielded))
         return false;
     // The tip check of the post-processing reads the piece's current state.
@@ -792,49 +913,79 @@ bool EfemMechanic::cohesiveFractureReturnMapping(const OvElement* element, const
                                                  const arma::mat& R, arma::vec& tg, double ft, bool open,
                                                  const arma::vec& coord, int ip) const
 {
-    return EfemFractureLaw::cohesiveReturn(fractureProperties(element, &coord, ip), ft, open, t0, Dl, w, w0, R, t,
+    return EfemFractureLaw::cohesiveReturn(pointProperties(element, &coord, ip), ft, open, t0, Dl, w, w0, R, t,
                                            tg);
 }
 
-bool EfemMechanic::enrichedB(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
-                             int point, const arma::mat& G, const arma::vec& T, arma::mat& B) const
+bool EfemMechanic::resolveLayout(const OvElement* element, const EfemEnrichedElementData* data,
+                                 const OvElementDof* map, const arma::vec& T)
+{
+    const int d = nodeDim(), n = element->numNodes();
+    _layout.assign(size_t(n), NodeLayout());
+    _base.clear();
+    for (int i = 0; i < n; ++i) {
+        NodeLayout& node = _layout[size_t(i)];
+        node.sets = nodeDofCount(map, i) / d - 1;
+        node.enriched = node.sets > 0 && !isTip(T, i);
+        for (int j = 0; j <= node.sets; ++j)
+            for (int r = 0; r < d; ++r)
+                _base.push_back(arma::uword(d * i + r));
+        if (!node.enriched)
+            continue;
+        node.sides = data->nodeLists.value(i);
+        if (node.sides.size() < node.sets)
+            return layoutError(element);
+        for (int k = 0; k < data->keyedNodeLists.size() && node.keyed < 0; ++k)
+            if (data->keyedNodeLists[k].key == i)
+                node.keyed = k;
+        for (int k = 0; k < data->keyedTopNodeLists.size() && node.keyedTop < 0; ++k)
+            if (data->keyedTopNodeLists[k].key == i)
+                node.keyedTop = k;
+    }
+    return _base.size() == size_t(map->numDof()) || layoutError(element);
+}
+
+bool EfemMechanic::pointScales(const OvElement* element, const EfemEnrichedElementData* data, int point,
+                               arma::vec& S) const
 {
     const int d = nodeDim();
-    B.zeros();
-    QList<QList<int>> pointLists;
-    if (point < data->fractureNodeLists.size())
-        data->fractureNodeList(point, pointLists);
-    const QList<int> pointSides = flattened(pointLists);
+    S.zeros();
+    // Read in place: each list copy costs an atomic reference count.
+    QList<int> joined, keyedSides;
+    const QList<int>* pointSides = &joined;
+    if (point < data->fractureNodeLists.size()) {
+        const QList<QList<int>>& lists = data->fractureNodeLists.at(point);
+        if (lists.size() == 1)
+            pointSides = &lists.first();
+        else
+            joined = flattened(lists);
+    }
     arma::uword c = 0;
-    for (int i = 0; i < element->numNodes(); ++i) {
-        const int m = map->nodeDofList(i).size() / d;
-        addStrainPattern(B, c, G, arma::uword(i), 1.0, d);
-        if (m > 1 && !isTip(T, i)) {
-            QList<int> P = pointSides;
-            for (const auto& keyed : data->keyedNodeLists)
-                if (keyed.key == i) {
-                    P = keyed.nodes.value(point);
-                    break;
-                }
-            const QList<int> Q = data->nodeLists.value(i);
-            if (P.size() < m - 1 || Q.size() < m - 1)
-                return layoutError(element);
-            for (int j = 0; j < m - 1; ++j) {
-                const double h = P[j] - Q[j];
-                if (h != 0.0)
-                    addStrainPattern(B, c + arma::uword(d * (j + 1)), G, arma::uword(i), h, d);
+    for (const NodeLayout& node : _layout) {
+        for (int r = 0; r < d; ++r)
+            S[c + arma::uword(r)] = 1.0;
+        if (node.enriched) {
+            const QList<int>* P = pointSides;
+            if (node.keyed >= 0) {
+                keyedSides = data->keyedNodeLists.at(node.keyed).nodes.value(point);
+                P = &keyedSides;
             }
+            if (P->size() < node.sets)
+                return layoutError(element);
+            for (int j = 0; j < node.sets; ++j)
+                for (int r = 0; r < d; ++r)
+                    S[c + arma::uword(d * (j + 1) + r)] = P->at(j) - node.sides.at(j);
         }
-        c += arma::uword(d * m);
+        c += arma::uword(d * (node.sets + 1));
     }
     return true;
 }
 
-bool EfemMechanic::jumpMatrix(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
-                              int segment, const arma::vec& Np, const arma::vec& T, arma::mat& Nj) const
+bool EfemMechanic::segmentScales(const OvElement* element, const EfemEnrichedElementData* data, int segment,
+                                 arma::vec& S) const
 {
     const int d = nodeDim();
-    Nj.zeros();
+    S.zeros();
     QList<QList<int>> topLists, bottomLists;
     if (segment < data->topNodeLists.size() && segment < data->bottomNodeLists.size()) {
         data->topNodeList(segment, topLists);
@@ -842,28 +993,52 @@ bool EfemMechanic::jumpMatrix(const OvElement* element, const EfemEnrichedElemen
     }
     const QList<int> top = flattened(topLists), bottom = flattened(bottomLists);
     arma::uword c = 0;
-    for (int i = 0; i < element->numNodes(); ++i) {
-        const int m = map->nodeDofList(i).size() / d;
-        if (m > 1 && !isTip(T, i)) {
-            QList<int> t = top, b = bottom;
-            for (int k = 0; k < data->keyedTopNodeLists.size(); ++k)
-                if (data->keyedTopNodeLists[k].key == i) {
-                    t = data->keyedTopNodeLists[k].nodes.value(segment);
-                    b = k < data->keyedBottomNodeLists.size() ? data->keyedBottomNodeLists[k].nodes.value(segment)
-                                                              : QList<int>();
-                    break;
-                }
-            if (t.size() < m - 1 || b.size() < m - 1)
+    for (const NodeLayout& node : _layout) {
+        if (node.enriched) {
+            const QList<int> t = node.keyedTop < 0 ? top
+                                                   : data->keyedTopNodeLists[node.keyedTop].nodes.value(segment);
+            const QList<int> b = node.keyedTop < 0 ? bottom
+                                 : node.keyedTop < data->keyedBottomNodeLists.size()
+                                     ? data->keyedBottomNodeLists[node.keyedTop].nodes.value(segment)
+                                     : QList<int>();
+            if (t.size() < node.sets || b.size() < node.sets)
                 return layoutError(element);
-            for (int j = 0; j < m - 1; ++j) {
-                const double h = t[j] - b[j];
+            for (int j = 0; j < node.sets; ++j)
                 for (int r = 0; r < d; ++r)
-                    Nj(arma::uword(r), c + arma::uword(d * (j + 1) + r)) = h * Np(arma::uword(i));
-            }
+                    S[c + arma::uword(d * (j + 1) + r)] = t.at(j) - b.at(j);
         }
-        c += arma::uword(d * m);
+        c += arma::uword(d * (node.sets + 1));
     }
     return true;
+}
+
+void EfemMechanic::scatterGroup(const QList<int>& positions, bool wantK, bool wantF, arma::mat& K,
+                                arma::vec& F)
+{
+    // Raw pointers: the element-wise accessors check bounds.
+    const int N = int(_group.n_elem);
+    const double* g = _group.memptr();
+    const double* fa = _fa.memptr();
+    _live.clear();
+    for (int c = 0; c < N; ++c)
+        if (g[c] != 0.0)
+            _live.push_back({positions.at(c), _base[size_t(c)], g[c]});
+    for (const LiveColumn& c2 : _live) {
+        if (!wantK)
+            break;
+        const double* ka = _ka.colptr(c2.base);
+        double* k = K.colptr(arma::uword(c2.position));
+        for (const LiveColumn& c1 : _live)
+            k[c1.position] += c1.scale * c2.scale * ka[c1.base];
+    }
+    double* f = F.memptr();
+    for (const LiveColumn& c : _live) {
+        if (!wantF)
+            break;
+        f[c.position] += c.scale * fa[c.base];
+    }
+    _ka.zeros();
+    _fa.zeros();
 }
 
 OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
@@ -905,12 +1080,23 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
     if (!rule || !shape)
         return FemError;
     // The products' blocks, sized once: nothing is allocated per point.
-    arma::mat X, J, B(s, N), G, DB(s, N), BDB(N, N);
-    arma::vec Bs(N);
+    const int n = element->numNodes();
+    const arma::uword dn = arma::uword(d * n);
+    arma::mat X, J, B, G, DB;
+    if (data) {
+        _dbu.set_size(arma::uword(s), dn);
+        _ka.zeros(dn, dn);
+        _scale.set_size(arma::uword(N));
+        _group.zeros(arma::uword(N));
+        _ue.set_size(dn);
+        _fa.zeros(dn);
+    } else {
+        B.set_size(s, N);
+        DB.set_size(s, N);
+    }
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     QList<int> positions;
     int count = N;
-    const int n = element->numNodes();
     arma::vec T(std::max({n, 4, data ? data->numIndexPairs() : 0}));
     if (data) {
         fillEnrichedDofPositions(element, positions, count);
@@ -920,14 +1106,19 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
         }
         T.fill(9.0);
         tipDOFTreat(element, T);
+        if (!resolveLayout(element, data, map, T))
+            return FemError;
     }
-    arma::vec U, nat, Nv, eps;
-    if (wantK || wantF)
+    arma::vec U, nat, Nv, eps(arma::uword(s), arma::fill::zeros);
+    // The fracture points read the jump even when nothing is assembled.
+    if (wantK || wantF || data)
         fillElementDisplacements(element, U, N);
     arma::mat& D = _aux->dep();
     if (D.n_rows != arma::uword(s) || D.n_cols != arma::uword(s))
         D.set_size(s, s);
     OvpMechanicPoint* mp = _aux->mechanicPoint();
+    OvGaussAccessor* newStrain = mp->savedAc(OvpMechanicPoint::newStrain);
+    OvGaussAccessor* newStress = mp->savedAc(OvpMechanicPoint::newStress);
     const arma::vec times = _aux->timeSim();
     const unsigned int mask = _aux->stress_state();
     const bool planeStress = _aux->isPlaneStress();
@@ -950,71 +1141,110 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
         const double a = _aux->axisymmetricFactor(element, X, Nv);
         if (data) {
             OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, G);
-            if (!enrichedB(element, data, map, p, G, T, B))
+            if (!pointScales(element, data, p, _scale))
                 return FemError;
         } else {
             _aux->fillBuMatrix(element, shape, nat, X, Nv, J, B);
         }
         if (!wantK && !wantF)
             continue;
-        eps = B * U;
-        mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, p, eps.memptr());
+        if (data) {
+            // The strain of the regular block under the side-weighted sum
+            // of each node's displacements.
+            _ue.zeros();
+            double* ue = _ue.memptr();
+            for (int c = 0; c < N; ++c)
+                ue[_base[size_t(c)]] += _scale[arma::uword(c)] * U[arma::uword(c)];
+            strainOf(G, d, _ue, eps);
+        } else {
+            denseProduct(B, U, eps);
+        }
+        newStrain->setValue(element, p, eps.memptr());
         if (!bulk->mechanicalConstitutiveModel(element, D, mp, &nat, times, mask, planeStress)) {
             logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the mechanical constitutive model.")
                                            .arg(plugin()));
             return FemResultType(1);
         }
         const double f = a * det * w * h;
+        // The points of one piece share their scales: their sums are
+        // scattered once.
+        if (data && arma::any(_scale != _group)) {
+            scatterGroup(positions, wantK, wantF, K, F);
+            _group = _scale;
+        }
         if (wantK) {
-            DB = D * B;
-            BDB = B.t() * DB;
-            K += f * BDB;
+            if (data) {
+                stressPattern(D, G, d, _dbu);
+                addTransposedProduct(G, d, _dbu, f, _ka);
+            } else {
+                denseProduct(D, B, DB);
+                denseAddTransposed(B, DB, f, K);
+            }
         }
         if (wantF) {
-            const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, p, &nat);
-            Bs = B.t() * arma::vec(const_cast<double*>(sigma), arma::uword(s), false, true);
-            F += f * Bs;
+            const double* sigma = newStress->valueAt(element, p, &nat);
+            if (data) {
+                const arma::vec stress(const_cast<double*>(sigma), arma::uword(s), false, true);
+                addTransposedProduct(G, d, stress, f, _fa);
+            } else {
+                denseAddTransposed(B, arma::vec(const_cast<double*>(sigma), arma::uword(s), false, true), f, F);
+            }
         }
     }
+    if (data && (wantK || wantF))
+        scatterGroup(positions, wantK, wantF, K, F);
     if (!data)
         return FemOk;
-    return fractureContribution(element, data, map, X, T, positions, wantK, wantF, K, F);
+    return fractureContribution(element, data, X, U, positions, wantK, wantF, K, F);
 }
 
 OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement* element, EfemEnrichedElementData* data,
-                                                                const OvElementDof* map, const arma::mat& X,
-                                                                const arma::vec& T, const QList<int>& positions,
-                                                                bool wantK, bool wantF, arma::mat& K, arma::vec& F)
+                                                                const arma::mat& X, const arma::vec& U,
+                                                                const QList<int>& positions, bool wantK, bool wantF,
+                                                                arma::mat& K, arma::vec& F)
 {
     QList<QList<int>> pairs;
     if (!getCrackNodePair(data, pairs))
         return FemError;
     const EfemMesh* m = efemMesh();
     const int d = nodeDim();
-    const int N = map->numDof();
+    const int N = int(_base.size());
     const OvShape* linear = element->linearShape();
     const auto* fracture = static_cast<const EfemMaterial*>(material(element));
     OvCellAccessor* width = d == 2 ? _aux->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
     OvpMechanicPoint* mp = _aux->mechanicPoint();
-    arma::mat Nj(d, N), R(d, d), Dl(d, d), Dg(d, d), Y, dN, J;
-    arma::vec xi, xp, Np, U, jump, w(d), w0(d), t(d), t0(d), tg(d), v(2 * d), tangent(2), normal(2), second(2);
-    fillElementDisplacements(element, U, N);
+    OvGaussAccessor* newStrain = mp->savedAc(OvpMechanicPoint::newStrain);
+    OvGaussAccessor* newStress = mp->savedAc(OvpMechanicPoint::newStress);
+    OvGaussAccessor* oldStrain = mp->savedAc(OvpMechanicPoint::oldStrain);
+    OvGaussAccessor* oldStress = mp->savedAc(OvpMechanicPoint::oldStress);
+    arma::mat R(d, d), Dl(d, d), Dg(d, d), Y, dN, J;
+    arma::vec xi, xp, Np, Npar, parent, jump(d), w(d), w0(d), t(d), t0(d), tg(d), v(2 * d), tangent(2), normal(2),
+        second(2);
     const arma::mat Xt = X.t();
-    arma::mat DgNj(d, N), Kf(N, N);
-    arma::vec Ff(N);
+    // The segment's side differences, then times the point's shape values:
+    // the jump matrix's only nonzero per column, in row r = column mod d.
+    arma::vec& S = _scale;
+    arma::vec sNj(arma::uword(N), arma::fill::zeros);
     const int fractures = data->numFractureSubElements();
     for (int k = 0; k < fractures; ++k) {
-        const EfemSubElement* sub = data->subElements[data->numRegularSubElements + k];
+        const EfemSubElement* sub = data->subElements.at(data->numRegularSubElements + k);
         if (k >= data->sidePairs.size()) {
             layoutError(element);
             return FemError;
         }
-        const bool cohesive = data->sidePairs[k].first != 0;
-        const bool open = data->sidePairs[k].second != 0;
+        const bool cohesive = data->sidePairs.at(k).first != 0;
+        const bool open = data->sidePairs.at(k).second != 0;
         const OvIntegrationRule* rule = m->subElementIntegrationRule(sub, integrationRuleSet());
         const OvShape* segment = OvShape::shapeFromElementType(sub->cellType(), 0, 0);
         if (!rule || !segment)
             return FemError;
+        if (!segmentScales(element, data, k, S))
+            return FemError;
+        // The columns the segment's jump sees.
+        _live.clear();
+        for (int c = 0; c < N; ++c)
+            if (S[arma::uword(c)] != 0.0)
+                _live.push_back({positions.at(c), arma::uword(c), 0.0});
         // The piece's vertices are natural coordinates of the parent.
         const arma::mat& V = sub->nodeCoordinates;
         Y.set_size(V.n_cols, arma::uword(d));
@@ -1022,23 +1252,24 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
             linear->naturalToCartesian(V.col(c), Xt, xp);
             Y.row(c) = xp.head(arma::uword(d)).t();
         }
+        // A straight 2D piece has one basis.
+        const bool flat = d != 2 || fractureLocalBasis(Y, tangent, normal, second, R);
         for (int i = 0; i < rule->numPoints(); ++i) {
             double omega = 0.0;
             rule->integrationPoint(i, xi, &omega);
             segment->shapeValues(xi, Np);
-            const arma::vec parent = V * Np;
+            parent = V * Np;
             segment->shapePartials(xi, dN);
             if (dN.n_cols != Y.n_rows)
                 dN = dN.t();
             J = dN * Y;  // one row per natural direction of the piece
             const int g = sub->firstGaussPoint + i;
             double measure = 0.0;
-            bool valid = true;
+            bool valid = flat;
             if (d == 2) {
                 measure = arma::norm(J.row(0));
                 const double hh = width ? width->scalarValueAt(element, &parent, g) : 1.0;
                 measure *= hh;
-                valid = fractureLocalBasis(Y, tangent, normal, second, R);
             } else {
                 const arma::vec3 a = J.row(0).t(), b = J.row(1).t();
                 // The piece's own scaling of a unit Jacobian (1/2 for a triangle).
@@ -1049,44 +1280,55 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
             }
             if (!fracture->checkPointValues(element, &parent, g))
                 return FemError;
-            const EfemFractureProperties props = fractureProperties(element, &parent, g);
-            if (!valid || !(props.kn > 0.0)) {
+            _point = fractureProperties(element, &parent, g);
+            if (!valid || !(_point.kn > 0.0)) {
                 logger().log(ErrorLevel, QStringLiteral("%1: Invalid fracture segment or stiffness in element %2.")
                                              .arg(plugin())
                                              .arg(element->id() + 1));
                 return FemError;
             }
+            // The laws below read this point's properties once.
+            _pointElement = element;
+            _pointIndex = g;
             const double e = measure * omega;
             const double ft = _spMax->scalarValueAt(element, &parent, g);
-            arma::vec Npar;
             linear->shapeValues(parent, Npar);
-            if (!jumpMatrix(element, data, map, k, Npar, T, Nj))
-                return FemError;
-            jump = Nj * U;
+            jump.zeros();
+            for (int c = 0; c < N; ++c) {
+                const double sc = S[arma::uword(c)];
+                sNj[arma::uword(c)] = sc == 0.0 ? 0.0 : sc * Npar[_base[size_t(c)] / arma::uword(d)];
+                jump[arma::uword(c % d)] += sNj[arma::uword(c)] * U[arma::uword(c)];
+            }
             w = R * jump;
             mp->ip = g;
-            auto local = [&](int code, arma::vec& out) {
-                const double* values = mp->savedAc(code)->valueAt(element, g, &parent);
-                v = arma::vec(const_cast<double*>(values), arma::uword(2 * d));
+            auto local = [&](OvGaussAccessor* ac, arma::vec& out) {
+                const double* values = ac->valueAt(element, g, &parent);
+                std::copy(values, values + 2 * d, v.memptr());
                 mapFractureComponents(v, out, true);
             };
             if (wantK) {
-                local(OvpMechanicPoint::newStress, t);
-                local(OvpMechanicPoint::oldStrain, w0);
+                local(newStress, t);
+                local(oldStrain, w0);
                 if (cohesive)
                     fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, w, t, R, Dg, ft, open);
                 else
                     fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, t, w0, w, R, Dg, open);
-                DgNj = Dg * Nj;
-                Kf = Nj.t() * DgNj;
-                Kf *= e;
-                assemblySubMatrix(element, K, Kf, positions, N);
+                // Here base holds the element column: its scale and its row
+                // (column mod d) of the jump change per point.
+                for (const LiveColumn& c2 : _live) {
+                    const double s2 = sNj[c2.base];
+                    double* kc = K.colptr(arma::uword(c2.position));
+                    const double* dg = Dg.colptr(c2.base % arma::uword(d));
+                    for (const LiveColumn& c1 : _live)
+                        kc[c1.position] += sNj[c1.base] * (dg[c1.base % arma::uword(d)] * s2) * e;
+                }
             }
             if (wantF) {
                 mapFractureComponents(v, w, false);
-                mp->savedAc(OvpMechanicPoint::newStrain)->setValue(element, g, v.memptr());
-                local(OvpMechanicPoint::oldStress, t0);
-                local(OvpMechanicPoint::oldStrain, w0);
+                newStrain->setValue(element, g, v.memptr());
+                local(oldStress, t0);
+                if (!wantK)
+                    local(oldStrain, w0);
                 if (cohesive) {
                     fillCohesiveCrackStiffnessMatrix(element, Dl, parent, g, w, t0, R, Dg, ft, open);
                     cohesiveFractureReturnMapping(element, t0, Dl, w, w0, t, R, tg, ft, open, parent, g);
@@ -1094,12 +1336,12 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
                     fillNaturalCrackStiffnessMatrix(element, Dl, parent, g, t0, w0, w, R, Dg, open);
                     naturalFractureReturnMapping(element, data, t0, Dl, w, w0, t, R, tg, open, k, parent, g);
                 }
-                Ff = Nj.t() * tg;
-                Ff *= e;
-                assemblySubVector(element, F, Ff, positions, N);
+                for (int c = 0; c < N; ++c)
+                    F[arma::uword(positions.at(c))] += sNj[arma::uword(c)] * tg[arma::uword(c % d)] * e;
                 mapFractureComponents(v, t, false);
-                mp->savedAc(OvpMechanicPoint::newStress)->setValue(element, g, v.memptr());
+                newStress->setValue(element, g, v.memptr());
             }
+            _pointElement = nullptr;
         }
     }
     return FemOk;
@@ -1134,7 +1376,7 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementDataForBc(const OvElement*
     for (int i = 0; i < element->numNodes(); ++i) {
         for (int c = 0; c < d; ++c)
             F(arma::uword(positions.at(offset + c))) += fb(arma::uword(i * d + c));
-        offset += map->nodeDofList(i).size();
+        offset += nodeDofCount(map, i);
     }
     return FemOk;
 }

@@ -20,11 +20,13 @@
 #include <armadillo>
 
 #include <atomic>
+#include <vector>
 
 class EfemEnrichedElementData;
 class EfemMaterial;
 class EfemMesh;
 class OvCellAccessor;
+class OvElementMesh;
 class OvShape;
 class OvpMechanicalPhysics;
 
@@ -125,14 +127,30 @@ private:
     QList<int> nodeEnrichments(const EfemEnrichedElementData* data, int node) const;
     // Null for a missing "a" + n (logged).
     const Enrichment* enrichment(int number) const;
-    FemResultType fractureContribution(const OvElement* element, EfemEnrichedElementData* data,
-                                       const OvElementDof* map, const arma::mat& X, const arma::vec& T,
-                                       const QList<int>& positions, bool wantK, bool wantF, arma::mat& K,
-                                       arma::vec& F);
-    bool enrichedB(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
-                   int point, const arma::mat& G, const arma::vec& T, arma::mat& B) const;
-    bool jumpMatrix(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
-                    int segment, const arma::vec& Np, const arma::vec& T, arma::mat& Nj) const;
+    // Each column of a cut element's B (and of its jump matrix) is a
+    // regular node column scaled by a side difference: the products run on
+    // the regular block and are scattered by these scales.
+    struct NodeLayout {
+        int sets = 0;           // enrichment sets of the node in the map
+        bool enriched = false;  // sets and no tip node
+        int keyed = -1;         // entry in the keyed point side lists
+        int keyedTop = -1;      // entry in the keyed face side lists
+        QList<int> sides;       // the node's own side values
+    };
+    bool resolveLayout(const OvElement* element, const EfemEnrichedElementData* data, const OvElementDof* map,
+                       const arma::vec& T);
+    // Zero scales mark the columns a point does not see.
+    bool pointScales(const OvElement* element, const EfemEnrichedElementData* data, int point,
+                     arma::vec& S) const;
+    bool segmentScales(const OvElement* element, const EfemEnrichedElementData* data, int segment,
+                       arma::vec& S) const;
+    // Adds the sums of the last side pattern to K and F and clears them.
+    void scatterGroup(const QList<int>& positions, bool wantK, bool wantF, arma::mat& K, arma::vec& F);
+    FemResultType fractureContribution(const OvElement* element, EfemEnrichedElementData* data, const arma::mat& X,
+                                       const arma::vec& U, const QList<int>& positions, bool wantK, bool wantF,
+                                       arma::mat& K, arma::vec& F);
+    // The properties of the fracture point being integrated, else a look-up.
+    EfemFractureProperties pointProperties(const OvElement* element, const arma::vec* coord, int ip) const;
     bool layoutError(const OvElement* element) const;
     // A material of the model that is no enriched-element material.
     bool refuseForeignMaterials(LuaTable& table) const;
@@ -144,4 +162,21 @@ private:
     // Resolved per assembly: enrichments appear during the run.
     mutable QHash<int, Enrichment> _enrichments;
     mutable std::atomic<OvElementDof*> _uncutMaps[OV_NUM_CELL_TYPES] = {};
+    const OvElementMesh* _castMesh = nullptr;
+    const EfemMesh* _efemMesh = nullptr;
+    // Scratch of the element call (elements run one after another).
+    std::vector<NodeLayout> _layout;
+    std::vector<arma::uword> _base;  // regular column of each column
+    struct LiveColumn {
+        int position;      // in K and F
+        arma::uword base;  // its regular column
+        double scale;
+    };
+    std::vector<LiveColumn> _live;  // the columns with a nonzero scale
+    // The regular block's sums over the points of one side pattern (_group).
+    arma::mat _dbu, _ka;
+    arma::vec _scale, _group, _ue, _fa;
+    const OvElement* _pointElement = nullptr;
+    int _pointIndex = -1;
+    EfemFractureProperties _point;
 };

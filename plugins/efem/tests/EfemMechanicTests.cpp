@@ -439,6 +439,77 @@ TEST_F(EfemMechanicModel, TipEdgeNodesHaveNoEnrichedTerms)
     EXPECT_EQ(arma::abs(T - 9.0).max(), 0.0);
 }
 
+// The same for a triangle: the tip list has four entries for its three
+// nodes, and edge 1 pairs nodes 1 and 2. A map held from before the tip
+// zeroes their enriched rows and columns; the map built once the fracture
+// ends there has no enriched dofs on them, and the same stiffness.
+TEST_F(EfemMechanicModel, TipEdgeNodesOfATriangleHaveNoEnrichedTerms)
+{
+    ASSERT_TRUE(loadModel(
+        twoPhysicsModel("{0,0},{1,0},{0,1},{1,1}", "{1,2,3},{2,4,3}", kConstants, "PlaneStrain", "'elastic'", 2, "tri3")))
+        << model.log();
+    EfemOrvaMesh* m = efem();
+    EfemElement* e = m->element(0);
+    // Cut at x = 1/2 from the bottom edge to the middle of edge 1: nodes 0
+    // and 2 on side -1, node 1 on +1, the top face the left one. Pieces in
+    // barycentric rows (L_i the shape value of node i).
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false,
+                                                     arma::mat{{1, 0.5, 0, 0}, {0, 0.5, 0.5, 0}, {0, 0, 0.5, 1}}),
+                               0),
+              0);
+    ASSERT_EQ(m->addSubElement(
+                  e, new EfemSubElement(OV_TRI3, false, arma::mat{{0.5, 0, 0}, {0.5, 1, 0.5}, {0, 0, 0.5}}), 0),
+              1);
+    ASSERT_EQ(m->addSubElement(e, new EfemSubElement(OV_BAR2, true, arma::mat{{0.5, 0}, {0.5, 0.5}, {0, 0.5}}), 0),
+              2);
+    EfemEnrichedElementData* data = m->enrichedData(e);
+    data->numRegularSubElements = 2;
+    data->appendElementMatrix(arma::mat{{0, 1}});
+    data->setCutPointCount(1, 0);
+    data->setNodeLists({{-1}, {1}, {-1}});
+    for (int q = 0; q < data->rule->numPoints(); ++q)
+        data->appendFractureNodeList({{data->rule->subElementIndex(q) == 0 ? -1 : 1}});
+    data->appendTopNodeList({{-1}});
+    data->appendBottomNodeList({{1}});
+    data->addSidePair(0, 0, true);
+    data->addFlag(false, true);
+    EfemMechanic* p = efemPhysics();
+    ASSERT_EQ(p->dofMapping(e)->numDof(), 12) << model.log();
+    // Element 0, entering through its edge 0 (code 1), ending on edge 1
+    // (code 2), across which lies cell 1.
+    auto* fracture = new EfemFracture(2, 2, {0.5, 0.0, 0.5, 0.5}, QStringLiteral("NaturalFrac"));
+    fracture->appendElemCutPos(arma::vec{0, 2, 1}, true);
+    m->addNaturalFracture(fracture);
+    arma::vec T(std::max(e->numNodes(), 4));
+    T.fill(9.0);
+    p->tipDOFTreat(e, T);
+    EXPECT_EQ(arma::abs(T - arma::vec{1, 2, 9, 9}).max(), 0.0);
+    EXPECT_EQ(p->tipEdgeNodes(e), (QList<int>{1, 2}));
+
+    EfemElementSets held(12), fresh(8);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(held.matrices, held.vectors));
+    ASSERT_EQ(p->fillElementData(e, held.matrices, held.vectors), OvpFemPhysics::FemOk) << model.log();
+    const arma::mat K12 = held.K();
+    // Node 0: dofs 0-3 (enriched 2, 3); node 1: 4-7 (6, 7); node 2: 8-11 (10, 11).
+    EXPECT_GT(arma::abs(K12(arma::uvec{2, 3}, arma::uvec{2, 3})).max(), 0.0);
+    for (arma::uword dof : {6u, 7u, 10u, 11u}) {
+        EXPECT_EQ(arma::abs(K12.row(dof)).max(), 0.0) << dof;
+        EXPECT_EQ(arma::abs(K12.col(dof)).max(), 0.0) << dof;
+    }
+
+    fracture->appendCutElements({0});
+    EXPECT_EQ(p->changedElements(), QList<int>{0});
+    const OvElementDof* map = p->dofMapping(e);
+    ASSERT_NE(map, nullptr) << model.log();
+    ASSERT_EQ(map->numDof(), 8);
+    EXPECT_EQ(map->nodeDofList(0).size(), 4);
+    EXPECT_EQ(map->nodeDofList(1).size(), 2);
+    EXPECT_EQ(map->nodeDofList(2).size(), 2);
+    ASSERT_EQ(p->fillElementData(e, fresh.matrices, fresh.vectors), OvpFemPhysics::FemOk) << model.log();
+    const arma::uvec kept{0, 1, 2, 3, 4, 5, 8, 9};
+    EXPECT_LE(arma::abs(fresh.K() - K12(kept, kept)).max(), 1e-12 * arma::abs(K12).max());
+}
+
 // The unit cube cut at x = 1/2 by a facet (normal +x, the top face the
 // right one): rigid halves sliding along y carry Ks times the slip in the
 // first shear direction, with no bulk strain.
