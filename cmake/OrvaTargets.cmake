@@ -260,75 +260,6 @@ function(orva_write_test_paths name)
   file(GENERATE OUTPUT ${dir}/OrvaTestPaths.h CONTENT "${content}")
 endfunction()
 
-# The AddressSanitizer tree compiles each test executable's sources in
-# batches of ORVA_TEST_UNITY_BATCH (0: one by one), so that the GoogleTest,
-# Qt and Armadillo templates they share are instrumented once per batch: a
-# tenth less CPU time for that tree.
-set(ORVA_TEST_UNITY_BATCH 0 CACHE STRING "Sources per unity batch of a test executable (0: no unity build)")
-# Test sources that cannot share a batch, relative to the checkout: their
-# helpers in unnamed namespaces clash with another source's. A new test whose
-# names clash fails to compile in that tree only ("redefinition of"); list it
-# here.
-set(ORVA_TEST_UNITY_SKIP
-  core/discontinuity/tests/mesh/PolylineTraceTests.cpp
-  core/geometry/tests/GeometryUtilsTests.cpp
-  core/interpolator/tests/mesh/InterpolatorGaussTransferTests.cpp
-  core/interpolator/tests/mesh/InterpolatorTargetPointTests.cpp
-  core/io/tests/mesh/OvNfFileTests.cpp
-  core/io/tests/mesh/OvXdmfHdf5FileTests.cpp
-  core/mesh/tests/OvStateDumpTests.cpp
-  core/solver/tests/OvSparseMatrixTest.cpp
-  core/thread/tests/ThreadManagerTests.cpp
-  driver/tests/OvModelLanguageTests.cpp
-  driver/tests/OvSimulationLoadingTests.cpp
-  driver/tests/OvSimulationMonitorTests.cpp
-  luacore/tests/OvLuaBoundaryConditionTests.cpp
-  luacore/tests/OvLuaCellTests.cpp
-  luacore/tests/OvLuaDiscontinuitySetTests.cpp
-  luacore/tests/OvLuaFileIOTests.cpp
-  luacore/tests/OvLuaLivenessTests.cpp
-  luacore/tests/OvLuaMeshInterpolationTests.cpp
-  luacore/tests/OvLuaMeshTests.cpp
-  luacore/tests/OvLuaParallelCallTests.cpp
-  luacore/tests/OvLuaStateDumpTests.cpp
-  luacore/tests/OvLuaUniformGridMeshTests.cpp
-  nfread/tests/QuadratureTests.cpp
-  nfread/tests/ResultFamilyTests.cpp
-  plugins/efem/tests/EfemFront3DTests.cpp
-  plugins/efem/tests/EfemGaussTests.cpp
-  plugins/efem/tests/EfemLuaTests.cpp
-  plugins/efem/tests/EfemMeshTests.cpp
-  plugins/efem/tests/EfemPosTests.cpp
-  plugins/efem/tests/EfemPreTests.cpp
-  plugins/efem/tests/EfemSubElementToolsTests.cpp
-  plugins/efem/tests/EfemToolsTests.cpp
-  plugins/mesh/orvaMesh/tests/OvpCellMeshDataTests.cpp
-  plugins/mesh/orvaMesh/tests/OvpCellMeshDumpTests.cpp
-  plugins/mesh/orvaMesh/tests/OvpOrvaCellTests.cpp
-  plugins/physics/flowFemPhysics/tests/OvpFlowInterfaceTwoPhaseTests.cpp
-  plugins/physics/flowFemPhysics/tests/OvpFlowPipeTests.cpp
-  plugins/physics/hmCoupledFemPhysics/tests/OvpDualPorosityTests.cpp
-  plugins/physics/hmCoupledFemPhysics/tests/OvpHmInterfaceTests.cpp
-  plugins/physics/solidFemPhysics/tests/OvpEmbeddedFractureTests.cpp
-  plugins/physics/tmCoupledFemPhysics/tests/OvpTmMonolithicTests.cpp
-)
-
-function(orva_test_unity name)
-  if(NOT ORVA_TEST_UNITY_BATCH)
-    return()
-  endif()
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVA_TEST_UNITY_BATCH})
-  foreach(source ${ARGN})
-    if(NOT source MATCHES "^\\$<")
-      cmake_path(ABSOLUTE_PATH source NORMALIZE OUTPUT_VARIABLE path)
-      cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
-      if(path IN_LIST ORVA_TEST_UNITY_SKIP)
-        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endif()
-  endforeach()
-endfunction()
-
 # orva_test(name SOURCES ... LINKS ... [LABELS ...] [RESOURCE_LOCK lock])
 # One GoogleTest executable per library's tests/ folder. Tests sharing a
 # fixed port carry the same RESOURCE_LOCK so that CTest never runs two at once.
@@ -340,7 +271,6 @@ function(orva_test name)
   orva_shared_test_sources(sources ${A_SOURCES})
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
-  orva_test_unity(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ORVA_BIN_DIR};${ORVA_PLUGIN_DIR}")
   target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
