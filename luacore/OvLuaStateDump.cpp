@@ -122,9 +122,12 @@ void OvLuaStateDump::fillMetatable(lua_State* L, int index)
 
 int OvLuaStateDump::pushId(lua_State* L, int id)
 {
-    if (id < 0)
-        return 0;
-    lua_pushnumber(L, id);
+    if (id < 0) {
+        ++_refused;
+        lua_pushnil(L);
+    } else {
+        lua_pushnumber(L, id);
+    }
     return 1;
 }
 
@@ -336,6 +339,14 @@ int OvLuaStateDump::setGroupActive(lua_State* L)
 
 int OvLuaStateDump::init(lua_State* L)
 {
+    if (_refused > 0) {
+        OV_LOG(logger(), ErrorLevel,
+               tr("State dump: %1 of the items given to it were refused (see the messages above); a dump "
+                  "without them would not restore the run.")
+                   .arg(_refused));
+        lua_pushboolean(L, false);
+        return 1;
+    }
     lua_pushboolean(L, _dump->init());
     return 1;
 }

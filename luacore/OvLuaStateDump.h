@@ -50,8 +50,10 @@ private:
     int flush(lua_State* L);
     int clear(lua_State* L);
 
-    // A new item id (or group) as the result; nothing when negative.
-    static int pushId(lua_State* L, int id);
+    // A new item id (or group) as the result; nil when refused, which is
+    // counted: a dump missing an item it was given must not be written or
+    // read as if whole.
+    int pushId(lua_State* L, int id);
     // Keeps wrapper alive as long as the dump.
     void hold(OvLuaObject* wrapper);
     // Keeps the Lua value at index alive as long as the userdata at 1.
@@ -90,4 +92,5 @@ private:
     std::vector<OvLuaObject*> _held;
     QList<FileItem> _files;
     QList<AccessorItems> _accessorItems;
+    int _refused = 0;
 };

@@ -175,7 +175,14 @@ TEST_F(LuaStateDumpTest, FileItems)
 TEST_F(LuaStateDumpTest, GroupItems)
 {
     EXPECT_EQ(text("d:addGroupItem(m)"), "0");
-    EXPECT_EQ(text("(d:addGroupItem(m, 0))"), "nil");  // the group is taken
+    const_cast<OvLogCategory&>(luaMeshLogger()).setEnabled(ErrorLevel, true);
+    OvLogCapture log("luacoreMesh");
+    EXPECT_EQ(text("d:addGroupItem(m, 0)"), "nil");  // the group is taken
+    // A dump that lacks an item it was given is neither written nor read.
+    EXPECT_EQ(text("d:init()"), "false");
+    ASSERT_FALSE(log.texts().isEmpty());
+    EXPECT_EQ(log.texts().last(), "State dump: 1 of the items given to it were refused (see the messages above); a "
+                                  "dump without them would not restore the run.");
     ASSERT_EQ(run("d:setGroupActive(0, false)"), "");
     EXPECT_EQ(run("d:setGroupActive()"),
               "[string \"d:setGroupActive()\"]:1: bad argument #1 to 'setGroupActive' (number expected, got no value)");
