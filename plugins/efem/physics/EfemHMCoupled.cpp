@@ -356,14 +356,6 @@ bool EfemHMCoupled::layout(Layout& out) const
     return true;
 }
 
-bool EfemHMCoupled::unsupported(const OvElement* element) const
-{
-    logger().log(ErrorLevel, QStringLiteral("%1: Element %2 has an enrichment layout this kernel does not support.")
-                                 .arg(plugin())
-                                 .arg(element->id() + 1));
-    return false;
-}
-
 const OvElementDof* EfemHMCoupled::dofMapping(OvCellType type) const
 {
     Layout kind = Plain;
@@ -411,9 +403,7 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
         const OvElementDof* map = dofMapping(element->type());
         Layout kind = Plain;
         if (!map && supportsCellType(element->type()) && layout(kind))
-            logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
-                                         .arg(plugin(), kind == Thermal ? QStringLiteral("T") : QStringLiteral("Pa2"))
-                                         .arg(element->id() + 1));
+            missingStateVar(element, kind == Thermal ? QStringLiteral("T") : QStringLiteral("Pa2"));
         return map;
     }
     if (data->elementDof)
@@ -427,16 +417,10 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
         const OvStateVar* sv = model ? model->stateVars().value(name) : nullptr;
         return sv ? sv->baseDof() : -1;
     };
-    auto missing = [&](const QString& name) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
-                                     .arg(plugin(), name)
-                                     .arg(element->id() + 1));
-        return false;
-    };
     // The third-field kernels take enrichment 1 alone on every node.
     for (int i = 0; kind != Plain && i < element->numNodes(); ++i) {
         if (enrichmentsOf(data, i) != QList<int>{1}) {
-            unsupported(element);
+            layoutError(element);
             return nullptr;
         }
     }
@@ -446,46 +430,30 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
         const QString name = QString::fromLatin1(thirdNames[kind == Thermal ? 0 : 1][k]);
         const int dof = firstDof(name);
         if (dof < 0) {
-            missing(name);
+            missingStateVar(element, name);
             return nullptr;
         }
         (k < 2 ? third : ghost) << dof;
     }
-    auto dofsOf = [&](const QList<int>& numbers, QList<int>& dofs) {
+    OvElementDof* map = cutElementDofMap(element, data, [&](int node, QList<int>& dofs) {
         for (int k = 0; k < d; ++k)
             dofs << baseDof(U) + k;
         QList<int> pressures{baseDof(P)};
-        for (int n : numbers) {
+        for (int n : enrichmentsOf(data, node)) {
             const QString a = QStringLiteral("a") + QString::number(n, 'g', 6);
             const QString pa = QStringLiteral("Pa") + QString::number(n, 'g', 6);
             const int ua = n > 0 ? firstDof(a) : -1, pn = n > 0 ? firstDof(pa) : -1;
             if (ua < 0 || pn < 0)
-                return missing(ua < 0 ? a : pa);
+                return missingStateVar(element, ua < 0 ? a : pa);
             for (int k = 0; k < d; ++k)
                 dofs << ua + k;
             pressures << pn;
         }
         dofs << pressures << third;
         return true;
-    };
-    QList<int> all;
-    if (!dofsOf(enrichmentsOf(data, -1), all))
+    });
+    if (!map)
         return nullptr;
-    auto* map = new OvElementDof(element->numNodes(), all);
-    for (const auto& keyed : data->keyedMatrixList) {
-        const int node = int(keyed.key);
-        QList<int> dofs;
-        if (node < 0 || node >= element->numNodes()) {
-            delete map;
-            unsupported(element);
-            return nullptr;
-        }
-        if (!dofsOf(enrichmentsOf(data, node), dofs)) {
-            delete map;
-            return nullptr;
-        }
-        map->setNodeDof(node, dofs);
-    }
     for (int g = 0; g < element->numGhostNodes(); ++g)
         map->addNode(ghost);
     // The enriched data own it.
@@ -622,7 +590,7 @@ bool EfemHMCoupled::forEachNodeLevels(const OvElement* element, const EfemEnrich
     for (int i = 0; i < element->numNodes(); ++i) {
         const int L = data ? nodeDofCount(map, i) / width : 1;
         if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
-            return unsupported(element);
+            return layoutError(element);
         body(i, L, static_cast<const double*>(f));
     }
     return true;
@@ -805,7 +773,7 @@ OvpFemPhysics::FemResultType EfemHMCoupled::fillElementDataForBc(const OvElement
     positions(element, kind != Plain, uPos, pPos, xPos, gPos, gxPos);
     arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
     if (F.n_elem != arma::uword(map->numDof())) {
-        unsupported(element);
+        layoutError(element);
         return FemError;
     }
     const int d = nodeDim(), n = element->numNodes();

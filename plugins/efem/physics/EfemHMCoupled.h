@@ -231,7 +231,6 @@ private:
                   double& a) const;
     // The trace of a kernel step, written only where traces are enabled.
     void trace(const char* step) const;
-    bool unsupported(const OvElement* element) const;
     // body(i, L, f) for every node i with its level count L (one for an
     // uncut element) and level factors f; false (logged) at a node with
     // more levels than kept or short side lists.

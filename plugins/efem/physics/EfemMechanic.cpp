@@ -3,6 +3,7 @@
 #include "materials/EfemMaterial.h"
 #include "mesh/EfemEnrichedElementData.h"
 #include "mesh/EfemMesh.h"
+#include "physics/EfemEmbeddedOperations.h"
 #include "physics/EfemGaussAttributes.h"
 #include "physics/EfemPhysicsWrapper.h"
 
@@ -58,39 +59,10 @@ const struct {
 
 QMap<QString, QVariant> makeDescription()
 {
-    Common::registerMetaTypes();
-    QMap<QString, QVariant> d;
-    d.insert("cellTypes", QVariant::fromValue(Common::IntList{9, 4, 20, 17}));
-    d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
-    d.insert("coordUnit", "m");
-    d.insert("timeUnit", "s");
-    d.insert("userUnitSystem", true);
-    d.insert("materialTable", "materials");
-    d.insert("materialIndex", "material");
-    Common::AttributeList attributes;
-    for (const char* name : {"isoParametric", "fixedEnrichedDof"}) {
-        Common::Attribute a;
-        a.id = attributes.size();
-        a.name = QString::fromLatin1(name);
-        a.type = 1;
-        a.defaultValue = a.id == 0;
-        attributes << a;
-    }
-    d.insert("attributes", QVariant::fromValue(attributes));
-    d.insert("isoParametricAttribute", 0);
-    d.insert("stateVars",
-             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
-                                                   value(1, "a1", "Enriched displacements", "m", {shape(1, -2)},
-                                                         always())}));
-    Common::Bc bc;
-    bc.id = 0;
-    bc.type = QStringLiteral("node enriched displacements");
-    bc.bcType = Common::Bc::Nodes;
-    bc.mode = 2;
-    bc.values = {value(0, "ax", "Nodal enriched displacement in x", "m", {shape(0)}, never()),
-                 value(1, "ay", "Nodal enriched displacement in y", "m", {shape(0)}, never()),
-                 value(2, "az", "Nodal enriched displacement in z", "m", {shape(0)}, never())};
-    d.insert("bc", QVariant::fromValue(Common::BcList{bc}));
+    QMap<QString, QVariant> d =
+        EfemEmbeddedOperations::describePhysics({{"isoParametric", 1, true}, {"fixedEnrichedDof", 1, false}});
+    EfemEmbeddedOperations::describeDisplacements(d, "a1", "Enriched displacements", "node enriched displacements",
+                                                  "a", "Nodal enriched displacement");
     return d;
 }
 
@@ -457,6 +429,35 @@ bool EfemMechanic::layoutError(const OvElement* element) const
     return false;
 }
 
+bool EfemMechanic::missingStateVar(const OvElement* element, const QString& name) const
+{
+    logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
+                                 .arg(plugin(), name)
+                                 .arg(element->id() + 1));
+    return false;
+}
+
+OvElementDof* EfemMechanic::cutElementDofMap(const OvElement* element, const EfemEnrichedElementData* data,
+                                             const std::function<bool(int, QList<int>&)>& dofsOf) const
+{
+    QList<int> all;
+    if (!dofsOf(-1, all))
+        return nullptr;
+    auto map = std::make_unique<OvElementDof>(element->numNodes(), all);
+    for (const auto& keyed : data->keyedMatrixList) {
+        const int node = int(keyed.key);
+        if (node < 0 || node >= element->numNodes()) {
+            layoutError(element);
+            return nullptr;
+        }
+        QList<int> dofs;
+        if (!dofsOf(node, dofs))
+            return nullptr;
+        map->setNodeDof(node, dofs);
+    }
+    return map.release();
+}
+
 const OvElementDof* EfemMechanic::dofMapping(const OvElement* element) const
 {
     const auto* e = dynamic_cast<const EfemElement*>(element);
@@ -467,45 +468,28 @@ const OvElementDof* EfemMechanic::dofMapping(const OvElement* element) const
     if (data->elementDof)
         return data->elementDof;
     const int d = nodeDim();
-    auto dofsOf = [&](const QList<int>& numbers, QList<int>& dofs) {
+    auto regular = [&](QList<int>& dofs) {
         for (int k = 0; k < d; ++k)
             dofs << baseDof(0) + k;
-        for (int n : numbers) {
+    };
+    OvElementDof* map = cutElementDofMap(element, data, [&](int node, QList<int>& dofs) {
+        regular(dofs);
+        for (int n : nodeEnrichments(data, node)) {
             const Enrichment* en = n > 0 ? enrichment(n) : nullptr;
-            if (!en) {
-                logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
-                                             .arg(plugin(), QStringLiteral("a") + QString::number(n, 'g', 6))
-                                             .arg(element->id() + 1));
-                return false;
-            }
+            if (!en)
+                return missingStateVar(element, QStringLiteral("a") + QString::number(n, 'g', 6));
             for (int k = 0; k < d; ++k)
                 dofs << en->firstDof + k;
         }
         return true;
-    };
-    QList<int> all;
-    if (!dofsOf(nodeEnrichments(data, -1), all))
+    });
+    if (!map)
         return nullptr;
-    auto* map = new OvElementDof(element->numNodes(), all);
-    for (const auto& keyed : data->keyedMatrixList) {
-        const int node = int(keyed.key);
-        QList<int> dofs;
-        if (node < 0 || node >= element->numNodes()) {
-            delete map;
-            layoutError(element);
-            return nullptr;
-        }
-        if (!dofsOf(nodeEnrichments(data, node), dofs)) {
-            delete map;
-            return nullptr;
-        }
-        map->setNodeDof(node, dofs);
-    }
     // The nodes of a 2D tip edge carry no jump (tipDOFTreat), so no enriched
     // dofs either: they would have no stiffness.
     for (int i : tipEdgeNodes(element)) {
         QList<int> u;
-        dofsOf({}, u);
+        regular(u);
         map->setNodeDof(i, u);
     }
     // The enriched data own it.

@@ -20,6 +20,7 @@
 #include <armadillo>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 class EfemEnrichedElementData;
@@ -117,6 +118,14 @@ protected:
     EfemFractureProperties fractureProperties(const OvElement* element, const arma::vec* coord, int ip) const;
     const EfemMesh* efemMesh() const;
     QString plugin() const { return QString::fromLatin1(pluginName()); }
+    // False, the error logged.
+    bool layoutError(const OvElement* element) const;
+    bool missingStateVar(const OvElement* element, const QString& name) const;
+    // A new map of a cut element: the list dofsOf(-1, dofs) at every node,
+    // dofsOf(n, dofs) at each keyed node n; null where a list fails
+    // (dofsOf logs) or a key is no node of the element.
+    OvElementDof* cutElementDofMap(const OvElement* element, const EfemEnrichedElementData* data,
+                                   const std::function<bool(int, QList<int>&)>& dofsOf) const;
 
 private:
     struct Enrichment {
@@ -151,7 +160,6 @@ private:
                                        arma::mat& K, arma::vec& F);
     // The properties of the fracture point being integrated, else a look-up.
     EfemFractureProperties pointProperties(const OvElement* element, const arma::vec* coord, int ip) const;
-    bool layoutError(const OvElement* element) const;
     // A material of the model that is no enriched-element material.
     bool refuseForeignMaterials(LuaTable& table) const;
 
