@@ -82,14 +82,14 @@ const OvElementDof* keepCellTypeMap(std::atomic<OvElementDof*>& slot, OvCellType
 }
 
 double pointJacobian(const OvShape* shape, const arma::vec& xi, const arma::mat& X, arma::mat& J,
-                     const OvLogCategory& logger, const QString& plugin, const OvElement* element, int point)
+                     const OvLogCategory& logger, const char* plugin, const OvElement* element, int point)
 {
     shape->jacobian(xi, X, J, true);
     const double det = shape->scaledJacobianDet(J);
     if (det > 0.0)
         return det;
     logger.log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
-                               .arg(plugin)
+                               .arg(QLatin1String(plugin))
                                .arg(element->id() + 1)
                                .arg(point + 1));
     return 0.0;

@@ -58,9 +58,10 @@ const OvElementDof* cellTypeMap(std::atomic<OvElementDof*>& slot, OvCellType typ
 }
 // The scaled Jacobian determinant of shape at xi over the node
 // coordinates X (J filled); 0, the error logged, where it is not positive
-// (an inverted or collapsed element at that point).
+// (an inverted or collapsed element at that point). The plugin name is
+// text only on that error, no string made per point.
 double pointJacobian(const OvShape* shape, const arma::vec& xi, const arma::mat& X, arma::mat& J,
-                     const OvLogCategory& logger, const QString& plugin, const OvElement* element, int point);
+                     const OvLogCategory& logger, const char* plugin, const OvElement* element, int point);
 // Regular and jump dofs are numbered by the nodes; the dofs are not
 // re-mapped when others are added: (true, true, false).
 bool dofByElement(bool* a, bool* b, bool* c);

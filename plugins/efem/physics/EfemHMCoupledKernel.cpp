@@ -215,7 +215,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         if (width && !constantWidth)
             t = width->scalarValueAt(element, &xi, i);
         const double det =
-            EfemEmbeddedOperations::pointJacobian(shape, xi, s.X, J, logger(), plugin(), element, i);
+            EfemEmbeddedOperations::pointJacobian(shape, xi, s.X, J, logger(), pluginName(), element, i);
         if (det == 0.0)
             return false;
         linear->shapeValues(xi, N);

@@ -372,19 +372,12 @@ const OvElementDof* EfemMechanic::dofMapping(OvCellType type) const
 {
     if (type < 0 || type >= OV_NUM_CELL_TYPES || !supportsCellType(type))
         return nullptr;
-    std::atomic<OvElementDof*>& slot = _uncutMaps[type];
-    if (OvElementDof* map = slot.load(std::memory_order_acquire))
-        return map;
-    QList<int> u;
-    for (int k = 0; k < nodeDim(); ++k)
-        u << baseDof(0) + k;
-    auto* map = new OvElementDof(type, u);
-    OvElementDof* expected = nullptr;
-    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
-        delete map;
-        return expected;
-    }
-    return map;
+    return EfemEmbeddedOperations::cellTypeMap(_uncutMaps[type], type, [this] {
+        QList<int> u;
+        for (int k = 0; k < nodeDim(); ++k)
+            u << baseDof(0) + k;
+        return u;
+    });
 }
 
 const EfemMechanic::Enrichment* EfemMechanic::enrichment(int number) const
@@ -1112,16 +1105,10 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
         rule->integrationPoint(p, nat, &w);
         if (width && !constantWidth)
             h = width->scalarValueAt(element, &nat, p);
-        shape->jacobian(nat, X, J, true);
-        shape->shapeValues(nat, Nv);
-        const double det = shape->scaledJacobianDet(J);
-        if (!(det > 0.0)) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
-                                         .arg(plugin())
-                                         .arg(element->id() + 1)
-                                         .arg(p + 1));
+        const double det = EfemEmbeddedOperations::pointJacobian(shape, nat, X, J, logger(), pluginName(), element, p);
+        if (!(det > 0.0))
             return FemError;
-        }
+        shape->shapeValues(nat, Nv);
         const double a = _aux->axisymmetricFactor(element, X, Nv);
         if (data) {
             OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, G);

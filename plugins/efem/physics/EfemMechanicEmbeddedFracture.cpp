@@ -358,7 +358,7 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
         rule->integrationPoint(i, nat, &weight);
         if (width && !constantWidth)
             h = width->scalarValueAt(element, &nat, i);
-        const double det = Ops::pointJacobian(shape, nat, X, J, logger(), plugin(), element, i);
+        const double det = Ops::pointJacobian(shape, nat, X, J, logger(), pluginName(), element, i);
         if (det == 0.0)
             return FemError;
         shape->shapeValues(nat, N);
