@@ -376,24 +376,6 @@ const OvElementDof* EfemHMCoupled::dofMapping(OvCellType type) const
     return EfemEmbeddedOperations::keepCellTypeMap(slot, type, dofs);
 }
 
-QList<int> EfemHMCoupled::enrichmentsOf(const EfemEnrichedElementData* data, int node) const
-{
-    QList<int> numbers;
-    auto number = [](const arma::mat& m) { return m.n_elem > 1 ? int(m(1)) : -1; };
-    for (const auto& keyed : data->keyedMatrixList) {
-        if (int(keyed.key) == node) {
-            for (const arma::mat& m : keyed.matrices)
-                numbers << number(m);
-            return numbers;
-        }
-    }
-    int count = 0;
-    data->cutPointCount(count, 0);
-    for (int i = 0; i < count; ++i)
-        numbers << (i < data->elementMatrices.size() ? number(data->elementMatrices[i]) : -1);
-    return numbers;
-}
-
 const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
 {
     const auto* e = dynamic_cast<const EfemElement*>(element);
@@ -419,7 +401,7 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
     };
     // The third-field kernels take enrichment 1 alone on every node.
     for (int i = 0; kind != Plain && i < element->numNodes(); ++i) {
-        if (enrichmentsOf(data, i) != QList<int>{1}) {
+        if (nodeEnrichments(data, i) != QList<int>{1}) {
             layoutError(element);
             return nullptr;
         }
@@ -439,7 +421,7 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
         for (int k = 0; k < d; ++k)
             dofs << baseDof(U) + k;
         QList<int> pressures{baseDof(P)};
-        for (int n : enrichmentsOf(data, node)) {
+        for (int n : nodeEnrichments(data, node)) {
             const QString a = QStringLiteral("a") + QString::number(n, 'g', 6);
             const QString pa = QStringLiteral("Pa") + QString::number(n, 'g', 6);
             const int ua = n > 0 ? firstDof(a) : -1, pn = n > 0 ? firstDof(pa) : -1;
@@ -680,7 +662,7 @@ void EfemHMCoupled::gather(const OvElement* element, int sv, int enriched, int g
         v(q++) = a->scalarValue(node);
         if (!data)
             continue;
-        for (int k : enrichmentsOf(data, i)) {
+        for (int k : nodeEnrichments(data, i)) {
             OvValueAccessor* en = enriched < 0 ? enrichedPressure(k) : svAc(enriched);
             v(q++) = en ? en->scalarValue(node) : 0.0;
         }

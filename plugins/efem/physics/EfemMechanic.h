@@ -118,6 +118,9 @@ protected:
     EfemFractureProperties fractureProperties(const OvElement* element, const arma::vec* coord, int ip) const;
     const EfemMesh* efemMesh() const;
     QString plugin() const { return QString::fromLatin1(pluginName()); }
+    // The enrichment numbers acting on a local node, in layout order: its
+    // keyed list, else (and for -1) the element's.
+    QList<int> nodeEnrichments(const EfemEnrichedElementData* data, int node) const;
     // False, the error logged.
     bool layoutError(const OvElement* element) const;
     bool missingStateVar(const OvElement* element, const QString& name) const;
@@ -132,8 +135,6 @@ private:
         int firstDof = -1;
         OvValueAccessor* values = nullptr;
     };
-    // The enrichment numbers acting on a local node, in layout order.
-    QList<int> nodeEnrichments(const EfemEnrichedElementData* data, int node) const;
     // Null for a missing "a" + n (logged).
     const Enrichment* enrichment(int number) const;
     // Each column of a cut element's B (and of its jump matrix) is a
