@@ -5,6 +5,7 @@
 #include "mesh/EfemMesh.h"
 #include "physics/EfemEmbeddedOperations.h"
 #include "physics/EfemPhysicsWrapper.h"
+#include "physics/EfemSideLists.h"
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
@@ -43,6 +44,8 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 using Flow = EfemPhysicsWrapper<OvpHydraulicFlow<OvpHydraulic>>;
+using EfemSideLists::flattened;
+using EfemSideLists::isTip;
 
 const char* const kFlowPlugin = "FlowFemPhysics";
 
@@ -118,25 +121,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& mechanics
                       value(21, "pPos", "Point position", "m", {shape(1, -2, -1, false)}, always())});
     d.insert("bc", QVariant::fromValue(bcs));
     return d;
-}
-
-// The side values of a point or face, whatever grouping the list holds.
-QList<int> flattened(const QList<QList<int>>& lists)
-{
-    if (lists.size() == 1)
-        return lists.first();
-    QList<int> out;
-    for (const QList<int>& l : lists)
-        out << l;
-    return out;
-}
-
-bool isTip(const arma::vec& T, int node)
-{
-    for (arma::uword k = 0; k < T.n_elem; ++k)
-        if (T(k) == double(node))
-            return true;
-    return false;
 }
 
 void addStrainPattern(arma::mat& B, arma::uword c, const arma::mat& G, arma::uword i, double h, int d)

@@ -6,6 +6,7 @@
 #include "physics/EfemEmbeddedOperations.h"
 #include "physics/EfemGaussAttributes.h"
 #include "physics/EfemPhysicsWrapper.h"
+#include "physics/EfemSideLists.h"
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
@@ -42,6 +43,8 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 using Solid = EfemPhysicsWrapper<OvpMechanic<OvpMechanicalSolid>>;
+using EfemSideLists::flattened;
+using EfemSideLists::isTip;
 
 const char* const kSolidPlugin = "SolidFemPhysics";
 
@@ -64,18 +67,6 @@ QMap<QString, QVariant> makeDescription()
     EfemEmbeddedOperations::describeDisplacements(d, "a1", "Enriched displacements", "node enriched displacements",
                                                   "a", "Nodal enriched displacement");
     return d;
-}
-
-// The side values of a point or face, whatever grouping the list holds;
-// one group, the common case, is shared, not copied.
-QList<int> flattened(const QList<QList<int>>& lists)
-{
-    if (lists.size() == 1)
-        return lists.first();
-    QList<int> out;
-    for (const QList<int>& l : lists)
-        out << l;
-    return out;
 }
 
 // The products of one point with the strain-displacement matrix B of the
@@ -201,14 +192,6 @@ bool isLeadingRange(const QList<int>& positions, int n)
         if (positions.at(i) != i)
             return false;
     return true;
-}
-
-bool isTip(const arma::vec& T, int node)
-{
-    for (arma::uword k = 0; k < T.n_elem; ++k)
-        if (T(k) == double(node))
-            return true;
-    return false;
 }
 
 }  // namespace
