@@ -44,8 +44,6 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 using Flow = EfemPhysicsWrapper<OvpHydraulicFlow<OvpHydraulic>>;
-using EfemSideLists::flattened;
-using EfemSideLists::isTip;
 
 const char* const kFlowPlugin = "FlowFemPhysics";
 
@@ -162,7 +160,7 @@ bool levelFactors(const EfemEnrichedElementData* data, int node, int levels, Efe
     auto pick = [](const QList<QList<int>>& lists, QList<int>& joined) -> const QList<int>* {
         if (lists.size() == 1)
             return &lists.first();
-        joined = flattened(lists);
+        joined = EfemSideLists::flattened(lists);
         return &joined;
     };
     const QList<int>& own = node < data->nodeLists.size() ? data->nodeLists.at(node) : none;
@@ -570,7 +568,7 @@ bool EfemHMCoupled::fillEnhancedStrainMatrix(const OvElement* element, const Efe
     Bu.zeros();
     arma::uword c = 0;
     return forEachNodeLevels(element, data, map, kind, index, [&](int i, int L, const double* f) {
-        const int levels = data && isTip(tips, i) ? 1 : L;
+        const int levels = data && EfemSideLists::isTip(tips, i) ? 1 : L;
         for (int l = 0; l < levels; ++l)
             if (f[l] != 0.0)
                 addStrainPattern(Bu, c + arma::uword(d * l), G, arma::uword(i), f[l], d);
@@ -587,7 +585,7 @@ bool EfemHMCoupled::fillEnhancedDisplacementMatrix(const OvElement* element, con
     arma::uword c = 0;
     return forEachNodeLevels(element, data, map, kind, index, [&](int i, int L, const double* f) {
         // A tip node keeps its regular entries; the jump has none.
-        const bool tip = data && isTip(tips, i);
+        const bool tip = data && EfemSideLists::isTip(tips, i);
         const int levels = tip ? 1 : L;
         for (int l = 0; l < levels; ++l)
             for (int r = 0; r < d; ++r)

@@ -43,8 +43,6 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 using Solid = EfemPhysicsWrapper<OvpMechanic<OvpMechanicalSolid>>;
-using EfemSideLists::flattened;
-using EfemSideLists::isTip;
 
 const char* const kSolidPlugin = "SolidFemPhysics";
 
@@ -768,7 +766,7 @@ QList<int> EfemMechanic::tipEdgeNodes(const OvElement* element) const
     T.fill(9.0);
     tipDOFTreat(element, T);
     for (int i = 0; i < element->numNodes(); ++i)
-        if (isTip(T, i))
+        if (EfemSideLists::isTip(T, i))
             nodes << i;
     return nodes;
 }
@@ -886,7 +884,7 @@ bool EfemMechanic::resolveLayout(const OvElement* element, const EfemEnrichedEle
     for (int i = 0; i < n; ++i) {
         NodeLayout& node = _layout[size_t(i)];
         node.sets = nodeDofCount(map, i) / d - 1;
-        node.enriched = node.sets > 0 && !isTip(T, i);
+        node.enriched = node.sets > 0 && !EfemSideLists::isTip(T, i);
         for (int j = 0; j <= node.sets; ++j)
             for (int r = 0; r < d; ++r)
                 _base.push_back(arma::uword(d * i + r));
@@ -918,7 +916,7 @@ bool EfemMechanic::pointScales(const OvElement* element, const EfemEnrichedEleme
         if (lists.size() == 1)
             pointSides = &lists.first();
         else
-            joined = flattened(lists);
+            joined = EfemSideLists::flattened(lists);
     }
     arma::uword c = 0;
     for (const NodeLayout& node : _layout) {
@@ -951,7 +949,8 @@ bool EfemMechanic::segmentScales(const OvElement* element, const EfemEnrichedEle
         data->topNodeList(segment, topLists);
         data->bottomNodeList(segment, bottomLists);
     }
-    const QList<int> top = flattened(topLists), bottom = flattened(bottomLists);
+    const QList<int> top = EfemSideLists::flattened(topLists);
+    const QList<int> bottom = EfemSideLists::flattened(bottomLists);
     arma::uword c = 0;
     for (const NodeLayout& node : _layout) {
         if (node.enriched) {
