@@ -2,6 +2,7 @@
 
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
 #include "log/OvLogCategory.h"
+#include "mechanics/OvpMechanicalDescription.h"
 #include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvMesh.h"
@@ -11,7 +12,7 @@
 
 namespace EfemEmbeddedOperations {
 
-QMap<QString, QVariant> physicsDescription()
+QMap<QString, QVariant> describePhysics(std::initializer_list<AttributeEntry> attributes)
 {
     using Common = OvpFemPhysicsCommon;
     Common::registerMetaTypes();
@@ -23,22 +24,45 @@ QMap<QString, QVariant> physicsDescription()
     d.insert("userUnitSystem", true);
     d.insert("materialTable", "materials");
     d.insert("materialIndex", "material");
-    Common::AttributeList attributes;
-    const struct {
-        const char* name;
-        int type;
-        QVariant value;
-    } entries[] = {{"isoParametric", 1, true}, {"staticCondensation", 1, false}, {"staticCondensationTol", 3, 1e-5}};
-    for (const auto& e : entries) {
+    Common::AttributeList list;
+    for (const AttributeEntry& e : attributes) {
         Common::Attribute a;
-        a.id = attributes.size();
+        a.id = list.size();
         a.name = QString::fromLatin1(e.name);
         a.type = e.type;
         a.defaultValue = e.value;
-        attributes << a;
+        list << a;
     }
-    d.insert("attributes", QVariant::fromValue(attributes));
+    d.insert("attributes", QVariant::fromValue(list));
     d.insert("isoParametricAttribute", 0);
+    return d;
+}
+
+void describeDisplacements(QMap<QString, QVariant>& d, const char* second, const char* secondText, const char* bcType,
+                           const char* prefix, const char* component)
+{
+    using namespace OvpMechanicalDescription;
+    d.insert("stateVars",
+             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
+                                                   value(1, second, secondText, "m", {shape(1, -2)}, always())}));
+    Common::Bc bc;
+    bc.id = 0;
+    bc.type = QString::fromLatin1(bcType);
+    bc.bcType = Common::Bc::Nodes;
+    bc.mode = 2;
+    int id = 0;
+    for (const char axis : {'x', 'y', 'z'}) {
+        const QByteArray name = QByteArray(prefix) + axis;
+        const QByteArray text = QByteArray(component) + " in " + axis;
+        bc.values << value(id++, name.constData(), text.constData(), "m", {shape(0)}, never());
+    }
+    d.insert("bc", QVariant::fromValue(Common::BcList{bc}));
+}
+
+QMap<QString, QVariant> physicsDescription()
+{
+    QMap<QString, QVariant> d = describePhysics(
+        {{"isoParametric", 1, true}, {"staticCondensation", 1, false}, {"staticCondensationTol", 3, 1e-5}});
     d.insert("dsMode", 1u);
     d.insert("dsElements", true);
     d.insert("properties", QVariant());
@@ -58,14 +82,14 @@ const OvElementDof* keepCellTypeMap(std::atomic<OvElementDof*>& slot, OvCellType
 }
 
 double pointJacobian(const OvShape* shape, const arma::vec& xi, const arma::mat& X, arma::mat& J,
-                     const OvLogCategory& logger, const QString& plugin, const OvElement* element, int point)
+                     const OvLogCategory& logger, const char* plugin, const OvElement* element, int point)
 {
     shape->jacobian(xi, X, J, true);
     const double det = shape->scaledJacobianDet(J);
     if (det > 0.0)
         return det;
     logger.log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
-                               .arg(plugin)
+                               .arg(QLatin1String(plugin))
                                .arg(element->id() + 1)
                                .arg(point + 1));
     return 0.0;

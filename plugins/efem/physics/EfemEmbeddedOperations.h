@@ -1,7 +1,7 @@
 #pragma once
-// What the two embedded-discontinuity physics share: their description,
-// the cell-type dof maps and the point Jacobian (EfemHMCoupled uses both
-// too), the answer
+// What the two embedded-discontinuity physics share: their description
+// (its head and the displacement pair also EfemMechanic's), the cell-type
+// dof maps and the point Jacobian (EfemHMCoupled uses both too), the answer
 // to the dof policy, the jump values at an element's ghost nodes, the
 // assembly or condensation of a cut element's blocks, the frame of one
 // fracture segment (tangent first, normal second), the diagonal local
@@ -16,6 +16,7 @@
 #include <armadillo>
 
 #include <atomic>
+#include <initializer_list>
 
 class OvCompact2DSegmentCellIntersection;
 class OvElement;
@@ -27,9 +28,22 @@ class OvpFemPhysicsCommon;
 
 namespace EfemEmbeddedOperations {
 
-// The description both physics share: cell types, units, material table,
-// the attributes IsoParametric, StaticCondensation, StaticCondensationTol
-// and the dof modes; the caller adds its state variables.
+struct AttributeEntry {
+    const char* name;
+    int type;
+    QVariant value;
+};
+// Cell types, units, material table and the attributes, numbered in
+// order; the first is the iso-parametric one.
+QMap<QString, QVariant> describePhysics(std::initializer_list<AttributeEntry> attributes);
+// The state variables u and second (a displacement vector) and the node
+// condition bcType on second's components prefix + x, y, z, described
+// component + " in x" and so on.
+void describeDisplacements(QMap<QString, QVariant>& d, const char* second, const char* secondText, const char* bcType,
+                           const char* prefix, const char* component);
+// The description both physics share: the attributes IsoParametric,
+// StaticCondensation, StaticCondensationTol and the dof modes; the caller
+// adds its state variables.
 QMap<QString, QVariant> physicsDescription();
 // A new map of a cell type with dofs at every node, kept in slot unless
 // another thread kept one first: the one kept.
@@ -44,9 +58,10 @@ const OvElementDof* cellTypeMap(std::atomic<OvElementDof*>& slot, OvCellType typ
 }
 // The scaled Jacobian determinant of shape at xi over the node
 // coordinates X (J filled); 0, the error logged, where it is not positive
-// (an inverted or collapsed element at that point).
+// (an inverted or collapsed element at that point). The plugin name is
+// text only on that error, no string made per point.
 double pointJacobian(const OvShape* shape, const arma::vec& xi, const arma::mat& X, arma::mat& J,
-                     const OvLogCategory& logger, const QString& plugin, const OvElement* element, int point);
+                     const OvLogCategory& logger, const char* plugin, const OvElement* element, int point);
 // Regular and jump dofs are numbered by the nodes; the dofs are not
 // re-mapped when others are added: (true, true, false).
 bool dofByElement(bool* a, bool* b, bool* c);

@@ -5,6 +5,7 @@
 #include "mesh/EfemMesh.h"
 #include "physics/EfemEmbeddedOperations.h"
 #include "physics/EfemPhysicsWrapper.h"
+#include "physics/EfemSideLists.h"
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
@@ -120,25 +121,6 @@ QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& mechanics
     return d;
 }
 
-// The side values of a point or face, whatever grouping the list holds.
-QList<int> flattened(const QList<QList<int>>& lists)
-{
-    if (lists.size() == 1)
-        return lists.first();
-    QList<int> out;
-    for (const QList<int>& l : lists)
-        out << l;
-    return out;
-}
-
-bool isTip(const arma::vec& T, int node)
-{
-    for (arma::uword k = 0; k < T.n_elem; ++k)
-        if (T(k) == double(node))
-            return true;
-    return false;
-}
-
 void addStrainPattern(arma::mat& B, arma::uword c, const arma::mat& G, arma::uword i, double h, int d)
 {
     if (d == 2) {
@@ -178,7 +160,7 @@ bool levelFactors(const EfemEnrichedElementData* data, int node, int levels, Efe
     auto pick = [](const QList<QList<int>>& lists, QList<int>& joined) -> const QList<int>* {
         if (lists.size() == 1)
             return &lists.first();
-        joined = flattened(lists);
+        joined = EfemSideLists::flattened(lists);
         return &joined;
     };
     const QList<int>& own = node < data->nodeLists.size() ? data->nodeLists.at(node) : none;
@@ -356,14 +338,6 @@ bool EfemHMCoupled::layout(Layout& out) const
     return true;
 }
 
-bool EfemHMCoupled::unsupported(const OvElement* element) const
-{
-    logger().log(ErrorLevel, QStringLiteral("%1: Element %2 has an enrichment layout this kernel does not support.")
-                                 .arg(plugin())
-                                 .arg(element->id() + 1));
-    return false;
-}
-
 const OvElementDof* EfemHMCoupled::dofMapping(OvCellType type) const
 {
     Layout kind = Plain;
@@ -384,24 +358,6 @@ const OvElementDof* EfemHMCoupled::dofMapping(OvCellType type) const
     return EfemEmbeddedOperations::keepCellTypeMap(slot, type, dofs);
 }
 
-QList<int> EfemHMCoupled::enrichmentsOf(const EfemEnrichedElementData* data, int node) const
-{
-    QList<int> numbers;
-    auto number = [](const arma::mat& m) { return m.n_elem > 1 ? int(m(1)) : -1; };
-    for (const auto& keyed : data->keyedMatrixList) {
-        if (int(keyed.key) == node) {
-            for (const arma::mat& m : keyed.matrices)
-                numbers << number(m);
-            return numbers;
-        }
-    }
-    int count = 0;
-    data->cutPointCount(count, 0);
-    for (int i = 0; i < count; ++i)
-        numbers << (i < data->elementMatrices.size() ? number(data->elementMatrices[i]) : -1);
-    return numbers;
-}
-
 const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
 {
     const auto* e = dynamic_cast<const EfemElement*>(element);
@@ -411,9 +367,7 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
         const OvElementDof* map = dofMapping(element->type());
         Layout kind = Plain;
         if (!map && supportsCellType(element->type()) && layout(kind))
-            logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
-                                         .arg(plugin(), kind == Thermal ? QStringLiteral("T") : QStringLiteral("Pa2"))
-                                         .arg(element->id() + 1));
+            missingStateVar(element, kind == Thermal ? QStringLiteral("T") : QStringLiteral("Pa2"));
         return map;
     }
     if (data->elementDof)
@@ -427,16 +381,10 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
         const OvStateVar* sv = model ? model->stateVars().value(name) : nullptr;
         return sv ? sv->baseDof() : -1;
     };
-    auto missing = [&](const QString& name) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
-                                     .arg(plugin(), name)
-                                     .arg(element->id() + 1));
-        return false;
-    };
     // The third-field kernels take enrichment 1 alone on every node.
     for (int i = 0; kind != Plain && i < element->numNodes(); ++i) {
-        if (enrichmentsOf(data, i) != QList<int>{1}) {
-            unsupported(element);
+        if (nodeEnrichments(data, i) != QList<int>{1}) {
+            layoutError(element);
             return nullptr;
         }
     }
@@ -446,46 +394,30 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
         const QString name = QString::fromLatin1(thirdNames[kind == Thermal ? 0 : 1][k]);
         const int dof = firstDof(name);
         if (dof < 0) {
-            missing(name);
+            missingStateVar(element, name);
             return nullptr;
         }
         (k < 2 ? third : ghost) << dof;
     }
-    auto dofsOf = [&](const QList<int>& numbers, QList<int>& dofs) {
+    OvElementDof* map = cutElementDofMap(element, data, [&](int node, QList<int>& dofs) {
         for (int k = 0; k < d; ++k)
             dofs << baseDof(U) + k;
         QList<int> pressures{baseDof(P)};
-        for (int n : numbers) {
+        for (int n : nodeEnrichments(data, node)) {
             const QString a = QStringLiteral("a") + QString::number(n, 'g', 6);
             const QString pa = QStringLiteral("Pa") + QString::number(n, 'g', 6);
             const int ua = n > 0 ? firstDof(a) : -1, pn = n > 0 ? firstDof(pa) : -1;
             if (ua < 0 || pn < 0)
-                return missing(ua < 0 ? a : pa);
+                return missingStateVar(element, ua < 0 ? a : pa);
             for (int k = 0; k < d; ++k)
                 dofs << ua + k;
             pressures << pn;
         }
         dofs << pressures << third;
         return true;
-    };
-    QList<int> all;
-    if (!dofsOf(enrichmentsOf(data, -1), all))
+    });
+    if (!map)
         return nullptr;
-    auto* map = new OvElementDof(element->numNodes(), all);
-    for (const auto& keyed : data->keyedMatrixList) {
-        const int node = int(keyed.key);
-        QList<int> dofs;
-        if (node < 0 || node >= element->numNodes()) {
-            delete map;
-            unsupported(element);
-            return nullptr;
-        }
-        if (!dofsOf(enrichmentsOf(data, node), dofs)) {
-            delete map;
-            return nullptr;
-        }
-        map->setNodeDof(node, dofs);
-    }
     for (int g = 0; g < element->numGhostNodes(); ++g)
         map->addNode(ghost);
     // The enriched data own it.
@@ -622,7 +554,7 @@ bool EfemHMCoupled::forEachNodeLevels(const OvElement* element, const EfemEnrich
     for (int i = 0; i < element->numNodes(); ++i) {
         const int L = data ? nodeDofCount(map, i) / width : 1;
         if (L > kMaxLevels || !memoLevelFactors(data, i, L, kind, index, f))
-            return unsupported(element);
+            return layoutError(element);
         body(i, L, static_cast<const double*>(f));
     }
     return true;
@@ -636,7 +568,7 @@ bool EfemHMCoupled::fillEnhancedStrainMatrix(const OvElement* element, const Efe
     Bu.zeros();
     arma::uword c = 0;
     return forEachNodeLevels(element, data, map, kind, index, [&](int i, int L, const double* f) {
-        const int levels = data && isTip(tips, i) ? 1 : L;
+        const int levels = data && EfemSideLists::isTip(tips, i) ? 1 : L;
         for (int l = 0; l < levels; ++l)
             if (f[l] != 0.0)
                 addStrainPattern(Bu, c + arma::uword(d * l), G, arma::uword(i), f[l], d);
@@ -653,7 +585,7 @@ bool EfemHMCoupled::fillEnhancedDisplacementMatrix(const OvElement* element, con
     arma::uword c = 0;
     return forEachNodeLevels(element, data, map, kind, index, [&](int i, int L, const double* f) {
         // A tip node keeps its regular entries; the jump has none.
-        const bool tip = data && isTip(tips, i);
+        const bool tip = data && EfemSideLists::isTip(tips, i);
         const int levels = tip ? 1 : L;
         for (int l = 0; l < levels; ++l)
             for (int r = 0; r < d; ++r)
@@ -712,7 +644,7 @@ void EfemHMCoupled::gather(const OvElement* element, int sv, int enriched, int g
         v(q++) = a->scalarValue(node);
         if (!data)
             continue;
-        for (int k : enrichmentsOf(data, i)) {
+        for (int k : nodeEnrichments(data, i)) {
             OvValueAccessor* en = enriched < 0 ? enrichedPressure(k) : svAc(enriched);
             v(q++) = en ? en->scalarValue(node) : 0.0;
         }
@@ -805,7 +737,7 @@ OvpFemPhysics::FemResultType EfemHMCoupled::fillElementDataForBc(const OvElement
     positions(element, kind != Plain, uPos, pPos, xPos, gPos, gxPos);
     arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
     if (F.n_elem != arma::uword(map->numDof())) {
-        unsupported(element);
+        layoutError(element);
         return FemError;
     }
     const int d = nodeDim(), n = element->numNodes();

@@ -220,8 +220,6 @@ private:
     double biot(const Materials& m, const OvElement* element, const arma::vec& point, int ip) const;
     // Null (logged) for a missing node set "Pa" + n.
     OvValueAccessor* enrichedPressure(int number) const;
-    // The enrichment numbers acting on a local node, in layout order.
-    QList<int> enrichmentsOf(const EfemEnrichedElementData* data, int node) const;
     struct ElementState;
     bool fracturePart(const OvElement* element, EfemEnrichedElementData* data, const OvElementDof* map,
                       const Materials& mats, ElementState& s, Layout kind);
@@ -231,7 +229,6 @@ private:
                   double& a) const;
     // The trace of a kernel step, written only where traces are enabled.
     void trace(const char* step) const;
-    bool unsupported(const OvElement* element) const;
     // body(i, L, f) for every node i with its level count L (one for an
     // uncut element) and level factors f; false (logged) at a node with
     // more levels than kept or short side lists.

@@ -118,7 +118,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
     if (data)
         trace("fillEnhancedDof");
     if (s.uPos.size() != nu || s.pPos.size() != np || s.xPos.size() != (third ? np : 0) || s.gPos.size() != ng)
-        return unsupported(element);
+        return layoutError(element);
 
     s.R = &vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
     s.K = &matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
@@ -130,7 +130,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
     arma::vec& R = *s.R;
     if ((s.wantK && K.n_rows != arma::uword(ndof)) || (s.wantC && C.n_rows != arma::uword(ndof)) ||
         (s.wantR && R.n_elem != arma::uword(ndof)))
-        return unsupported(element);
+        return layoutError(element);
 
     OvCellAccessor* width = d == 2 ? solid->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
     const bool constantWidth = !width || solid->constantProperty(OvpMechanicalPhysics::PlaneWidth);
@@ -215,7 +215,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         if (width && !constantWidth)
             t = width->scalarValueAt(element, &xi, i);
         const double det =
-            EfemEmbeddedOperations::pointJacobian(shape, xi, s.X, J, logger(), plugin(), element, i);
+            EfemEmbeddedOperations::pointJacobian(shape, xi, s.X, J, logger(), pluginName(), element, i);
         if (det == 0.0)
             return false;
         linear->shapeValues(xi, N);
@@ -378,14 +378,14 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
     for (int k = 0; k < data->numFractureSubElements(); ++k) {
         const EfemSubElement* sub = data->subElements[data->numRegularSubElements + k];
         if (k >= data->sidePairs.size() || k >= pairs.size())
-            return unsupported(element);
+            return layoutError(element);
         const QList<int>& cDofs = pairs[k];
         const int nc = cDofs.size();
         fPos.clear();
         fxPos.clear();
         for (int c : cDofs) {
             if (c < 0 || c >= s.gPos.size())
-                return unsupported(element);
+                return layoutError(element);
             fPos << s.gPos[c];
             if (thermal || multi)
                 fxPos << s.gxPos[c];
@@ -399,7 +399,7 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
         // The piece's vertices are natural coordinates of the parent.
         const arma::mat& V = sub->nodeCoordinates;
         if (int(V.n_cols) != nc)
-            return unsupported(element);
+            return layoutError(element);
         Y.set_size(V.n_cols, arma::uword(d));
         for (arma::uword c = 0; c < V.n_cols; ++c) {
             linear->naturalToCartesian(V.col(c), Xt, xp);

@@ -3,8 +3,10 @@
 #include "materials/EfemMaterial.h"
 #include "mesh/EfemEnrichedElementData.h"
 #include "mesh/EfemMesh.h"
+#include "physics/EfemEmbeddedOperations.h"
 #include "physics/EfemGaussAttributes.h"
 #include "physics/EfemPhysicsWrapper.h"
+#include "physics/EfemSideLists.h"
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
@@ -58,52 +60,11 @@ const struct {
 
 QMap<QString, QVariant> makeDescription()
 {
-    Common::registerMetaTypes();
-    QMap<QString, QVariant> d;
-    d.insert("cellTypes", QVariant::fromValue(Common::IntList{9, 4, 20, 17}));
-    d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
-    d.insert("coordUnit", "m");
-    d.insert("timeUnit", "s");
-    d.insert("userUnitSystem", true);
-    d.insert("materialTable", "materials");
-    d.insert("materialIndex", "material");
-    Common::AttributeList attributes;
-    for (const char* name : {"isoParametric", "fixedEnrichedDof"}) {
-        Common::Attribute a;
-        a.id = attributes.size();
-        a.name = QString::fromLatin1(name);
-        a.type = 1;
-        a.defaultValue = a.id == 0;
-        attributes << a;
-    }
-    d.insert("attributes", QVariant::fromValue(attributes));
-    d.insert("isoParametricAttribute", 0);
-    d.insert("stateVars",
-             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
-                                                   value(1, "a1", "Enriched displacements", "m", {shape(1, -2)},
-                                                         always())}));
-    Common::Bc bc;
-    bc.id = 0;
-    bc.type = QStringLiteral("node enriched displacements");
-    bc.bcType = Common::Bc::Nodes;
-    bc.mode = 2;
-    bc.values = {value(0, "ax", "Nodal enriched displacement in x", "m", {shape(0)}, never()),
-                 value(1, "ay", "Nodal enriched displacement in y", "m", {shape(0)}, never()),
-                 value(2, "az", "Nodal enriched displacement in z", "m", {shape(0)}, never())};
-    d.insert("bc", QVariant::fromValue(Common::BcList{bc}));
+    QMap<QString, QVariant> d =
+        EfemEmbeddedOperations::describePhysics({{"isoParametric", 1, true}, {"fixedEnrichedDof", 1, false}});
+    EfemEmbeddedOperations::describeDisplacements(d, "a1", "Enriched displacements", "node enriched displacements",
+                                                  "a", "Nodal enriched displacement");
     return d;
-}
-
-// The side values of a point or face, whatever grouping the list holds;
-// one group, the common case, is shared, not copied.
-QList<int> flattened(const QList<QList<int>>& lists)
-{
-    if (lists.size() == 1)
-        return lists.first();
-    QList<int> out;
-    for (const QList<int>& l : lists)
-        out << l;
-    return out;
 }
 
 // The products of one point with the strain-displacement matrix B of the
@@ -229,14 +190,6 @@ bool isLeadingRange(const QList<int>& positions, int n)
         if (positions.at(i) != i)
             return false;
     return true;
-}
-
-bool isTip(const arma::vec& T, int node)
-{
-    for (arma::uword k = 0; k < T.n_elem; ++k)
-        if (T(k) == double(node))
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -400,19 +353,12 @@ const OvElementDof* EfemMechanic::dofMapping(OvCellType type) const
 {
     if (type < 0 || type >= OV_NUM_CELL_TYPES || !supportsCellType(type))
         return nullptr;
-    std::atomic<OvElementDof*>& slot = _uncutMaps[type];
-    if (OvElementDof* map = slot.load(std::memory_order_acquire))
-        return map;
-    QList<int> u;
-    for (int k = 0; k < nodeDim(); ++k)
-        u << baseDof(0) + k;
-    auto* map = new OvElementDof(type, u);
-    OvElementDof* expected = nullptr;
-    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
-        delete map;
-        return expected;
-    }
-    return map;
+    return EfemEmbeddedOperations::cellTypeMap(_uncutMaps[type], type, [this] {
+        QList<int> u;
+        for (int k = 0; k < nodeDim(); ++k)
+            u << baseDof(0) + k;
+        return u;
+    });
 }
 
 const EfemMechanic::Enrichment* EfemMechanic::enrichment(int number) const
@@ -457,6 +403,35 @@ bool EfemMechanic::layoutError(const OvElement* element) const
     return false;
 }
 
+bool EfemMechanic::missingStateVar(const OvElement* element, const QString& name) const
+{
+    logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
+                                 .arg(plugin(), name)
+                                 .arg(element->id() + 1));
+    return false;
+}
+
+OvElementDof* EfemMechanic::cutElementDofMap(const OvElement* element, const EfemEnrichedElementData* data,
+                                             const std::function<bool(int, QList<int>&)>& dofsOf) const
+{
+    QList<int> all;
+    if (!dofsOf(-1, all))
+        return nullptr;
+    auto map = std::make_unique<OvElementDof>(element->numNodes(), all);
+    for (const auto& keyed : data->keyedMatrixList) {
+        const int node = int(keyed.key);
+        if (node < 0 || node >= element->numNodes()) {
+            layoutError(element);
+            return nullptr;
+        }
+        QList<int> dofs;
+        if (!dofsOf(node, dofs))
+            return nullptr;
+        map->setNodeDof(node, dofs);
+    }
+    return map.release();
+}
+
 const OvElementDof* EfemMechanic::dofMapping(const OvElement* element) const
 {
     const auto* e = dynamic_cast<const EfemElement*>(element);
@@ -467,45 +442,28 @@ const OvElementDof* EfemMechanic::dofMapping(const OvElement* element) const
     if (data->elementDof)
         return data->elementDof;
     const int d = nodeDim();
-    auto dofsOf = [&](const QList<int>& numbers, QList<int>& dofs) {
+    auto regular = [&](QList<int>& dofs) {
         for (int k = 0; k < d; ++k)
             dofs << baseDof(0) + k;
-        for (int n : numbers) {
+    };
+    OvElementDof* map = cutElementDofMap(element, data, [&](int node, QList<int>& dofs) {
+        regular(dofs);
+        for (int n : nodeEnrichments(data, node)) {
             const Enrichment* en = n > 0 ? enrichment(n) : nullptr;
-            if (!en) {
-                logger().log(ErrorLevel, QStringLiteral("%1: Missing state variable '%2' for element %3.")
-                                             .arg(plugin(), QStringLiteral("a") + QString::number(n, 'g', 6))
-                                             .arg(element->id() + 1));
-                return false;
-            }
+            if (!en)
+                return missingStateVar(element, QStringLiteral("a") + QString::number(n, 'g', 6));
             for (int k = 0; k < d; ++k)
                 dofs << en->firstDof + k;
         }
         return true;
-    };
-    QList<int> all;
-    if (!dofsOf(nodeEnrichments(data, -1), all))
+    });
+    if (!map)
         return nullptr;
-    auto* map = new OvElementDof(element->numNodes(), all);
-    for (const auto& keyed : data->keyedMatrixList) {
-        const int node = int(keyed.key);
-        QList<int> dofs;
-        if (node < 0 || node >= element->numNodes()) {
-            delete map;
-            layoutError(element);
-            return nullptr;
-        }
-        if (!dofsOf(nodeEnrichments(data, node), dofs)) {
-            delete map;
-            return nullptr;
-        }
-        map->setNodeDof(node, dofs);
-    }
     // The nodes of a 2D tip edge carry no jump (tipDOFTreat), so no enriched
     // dofs either: they would have no stiffness.
     for (int i : tipEdgeNodes(element)) {
         QList<int> u;
-        dofsOf({}, u);
+        regular(u);
         map->setNodeDof(i, u);
     }
     // The enriched data own it.
@@ -808,7 +766,7 @@ QList<int> EfemMechanic::tipEdgeNodes(const OvElement* element) const
     T.fill(9.0);
     tipDOFTreat(element, T);
     for (int i = 0; i < element->numNodes(); ++i)
-        if (isTip(T, i))
+        if (EfemSideLists::isTip(T, i))
             nodes << i;
     return nodes;
 }
@@ -926,7 +884,7 @@ bool EfemMechanic::resolveLayout(const OvElement* element, const EfemEnrichedEle
     for (int i = 0; i < n; ++i) {
         NodeLayout& node = _layout[size_t(i)];
         node.sets = nodeDofCount(map, i) / d - 1;
-        node.enriched = node.sets > 0 && !isTip(T, i);
+        node.enriched = node.sets > 0 && !EfemSideLists::isTip(T, i);
         for (int j = 0; j <= node.sets; ++j)
             for (int r = 0; r < d; ++r)
                 _base.push_back(arma::uword(d * i + r));
@@ -958,7 +916,7 @@ bool EfemMechanic::pointScales(const OvElement* element, const EfemEnrichedEleme
         if (lists.size() == 1)
             pointSides = &lists.first();
         else
-            joined = flattened(lists);
+            joined = EfemSideLists::flattened(lists);
     }
     arma::uword c = 0;
     for (const NodeLayout& node : _layout) {
@@ -991,7 +949,8 @@ bool EfemMechanic::segmentScales(const OvElement* element, const EfemEnrichedEle
         data->topNodeList(segment, topLists);
         data->bottomNodeList(segment, bottomLists);
     }
-    const QList<int> top = flattened(topLists), bottom = flattened(bottomLists);
+    const QList<int> top = EfemSideLists::flattened(topLists);
+    const QList<int> bottom = EfemSideLists::flattened(bottomLists);
     arma::uword c = 0;
     for (const NodeLayout& node : _layout) {
         if (node.enriched) {
@@ -1128,16 +1087,10 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
         rule->integrationPoint(p, nat, &w);
         if (width && !constantWidth)
             h = width->scalarValueAt(element, &nat, p);
-        shape->jacobian(nat, X, J, true);
-        shape->shapeValues(nat, Nv);
-        const double det = shape->scaledJacobianDet(J);
-        if (!(det > 0.0)) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is inverted or collapsed at point %3.")
-                                         .arg(plugin())
-                                         .arg(element->id() + 1)
-                                         .arg(p + 1));
+        const double det = EfemEmbeddedOperations::pointJacobian(shape, nat, X, J, logger(), pluginName(), element, p);
+        if (!(det > 0.0))
             return FemError;
-        }
+        shape->shapeValues(nat, Nv);
         const double a = _aux->axisymmetricFactor(element, X, Nv);
         if (data) {
             OvpMechanicKinematics::cartesianDerivatives(shape, nat, J, G);

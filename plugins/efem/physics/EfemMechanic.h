@@ -20,6 +20,7 @@
 #include <armadillo>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 class EfemEnrichedElementData;
@@ -117,14 +118,23 @@ protected:
     EfemFractureProperties fractureProperties(const OvElement* element, const arma::vec* coord, int ip) const;
     const EfemMesh* efemMesh() const;
     QString plugin() const { return QString::fromLatin1(pluginName()); }
+    // The enrichment numbers acting on a local node, in layout order: its
+    // keyed list, else (and for -1) the element's.
+    QList<int> nodeEnrichments(const EfemEnrichedElementData* data, int node) const;
+    // False, the error logged.
+    bool layoutError(const OvElement* element) const;
+    bool missingStateVar(const OvElement* element, const QString& name) const;
+    // A new map of a cut element: the list dofsOf(-1, dofs) at every node,
+    // dofsOf(n, dofs) at each keyed node n; null where a list fails
+    // (dofsOf logs) or a key is no node of the element.
+    OvElementDof* cutElementDofMap(const OvElement* element, const EfemEnrichedElementData* data,
+                                   const std::function<bool(int, QList<int>&)>& dofsOf) const;
 
 private:
     struct Enrichment {
         int firstDof = -1;
         OvValueAccessor* values = nullptr;
     };
-    // The enrichment numbers acting on a local node, in layout order.
-    QList<int> nodeEnrichments(const EfemEnrichedElementData* data, int node) const;
     // Null for a missing "a" + n (logged).
     const Enrichment* enrichment(int number) const;
     // Each column of a cut element's B (and of its jump matrix) is a
@@ -151,7 +161,6 @@ private:
                                        arma::mat& K, arma::vec& F);
     // The properties of the fracture point being integrated, else a look-up.
     EfemFractureProperties pointProperties(const OvElement* element, const arma::vec* coord, int ip) const;
-    bool layoutError(const OvElement* element) const;
     // A material of the model that is no enriched-element material.
     bool refuseForeignMaterials(LuaTable& table) const;
 

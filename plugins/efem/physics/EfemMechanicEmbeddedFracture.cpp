@@ -47,19 +47,7 @@ const int kMaxCorrections = 20;
 QMap<QString, QVariant> makeDescription()
 {
     QMap<QString, QVariant> d = Ops::physicsDescription();
-    d.insert("stateVars",
-             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
-                                                   value(1, "w", "Jump displacement", "m", {shape(1, -2)},
-                                                         always())}));
-    Common::Bc bc;
-    bc.id = 0;
-    bc.type = QStringLiteral("node jump displacements");
-    bc.bcType = Common::Bc::Nodes;
-    bc.mode = 2;
-    bc.values = {value(0, "wx", "Jump displacement in x", "m", {shape(0)}, never()),
-                 value(1, "wy", "Jump displacement in y", "m", {shape(0)}, never()),
-                 value(2, "wz", "Jump displacement in z", "m", {shape(0)}, never())};
-    d.insert("bc", QVariant::fromValue(Common::BcList{bc}));
+    Ops::describeDisplacements(d, "w", "Jump displacement", "node jump displacements", "w", "Jump displacement");
     return d;
 }
 
@@ -370,7 +358,7 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
         rule->integrationPoint(i, nat, &weight);
         if (width && !constantWidth)
             h = width->scalarValueAt(element, &nat, i);
-        const double det = Ops::pointJacobian(shape, nat, X, J, logger(), plugin(), element, i);
+        const double det = Ops::pointJacobian(shape, nat, X, J, logger(), pluginName(), element, i);
         if (det == 0.0)
             return FemError;
         shape->shapeValues(nat, N);
