@@ -25,6 +25,9 @@
 #include "model/OvValueAccessor.h"
 #include "unit/Unit.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -1162,6 +1165,42 @@ TEST_F(EfemHMCoupledModel, TwoPhaseHex8)
     EXPECT_LE(arma::abs(sets.K() * x - sets.F()).max(), 1e-10 * arma::abs(sets.F()).max());
     for (int ip = 0; ip < 8; ++ip)
         EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, ip, nullptr)[0], 0.3) << ip;
+}
+
+}  // namespace
+
+namespace {
+
+// A solution script of the coupled model that dumps its meshes: the
+// enriched one is refused with a message and adds nothing to the file
+// (the same size as a dump of no item), the solid one is kept.
+TEST_F(EfemHMCoupledModel, StateDumpRefusesTheEnrichedMesh)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto file = [&](const char* name) { return (dir.path() + "/" + name).toUtf8(); };
+    const QByteArray script =
+        "local function dump(file, meshes)\n"
+        "  local d = StateDump{ mode = 'file', file = file, saveAndRestore = true }\n"
+        "  for _, id in ipairs(meshes) do print('group ' .. id .. ' ' .. tostring((d:addGroupItem(modelData:mesh(id))))) end\n"
+        "  if not (d:init() and d:save()) then error('no state saved') end\n"
+        "  d:flush()\n"
+        "end\n"
+        "dump('" + file("none.dmp") + "', {})\n"
+        "dump('" + file("enriched.dmp") + "', { 'e' })\n"
+        "dump('" + file("solid.dmp") + "', { 's' })\n"
+        "print('script done')\n";
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(coupledModel(kSquare, "{1,2,3,4}"), script))) << model.log();
+    ASSERT_NE(coupled(), nullptr) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    ASSERT_TRUE(model.logged("script done")) << model.log();
+    EXPECT_TRUE(model.logged("group e nil")) << model.log();
+    EXPECT_TRUE(model.logged("This mesh implementation does not supports mesh state dumping.")) << model.log();
+    EXPECT_TRUE(model.logged("group s 0")) << model.log();
+    ASSERT_TRUE(QFileInfo::exists(file("none.dmp")) && QFileInfo::exists(file("enriched.dmp")));
+    const qint64 none = QFileInfo(file("none.dmp")).size();
+    EXPECT_EQ(QFileInfo(file("enriched.dmp")).size(), none);
+    EXPECT_GT(QFileInfo(file("solid.dmp")).size(), none);
 }
 
 }  // namespace
