@@ -25,6 +25,9 @@
 #include "model/OvValueAccessor.h"
 #include "unit/Unit.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -83,9 +86,10 @@ QByteArray coupledModel(const QByteArray& nodes, const QByteArray& cells, const 
 const QByteArray kSquare = "{0,0},{1,0},{1,1},{0,1}";
 
 // The same in 3D: hex8 cells, "SolidFemPhysics.3D" and "HydroMechanic3D".
-QByteArray coupled3DModel(const QByteArray& nodes, const QByteArray& cells, const QByteArray& extra = "")
+QByteArray coupled3DModel(const QByteArray& nodes, const QByteArray& cells, const QByteArray& extra = "",
+                          const QByteArray& options = "")
 {
-    QByteArray text = coupledModel(nodes, cells, "hex8", extra);
+    QByteArray text = coupledModel(nodes, cells, "hex8", extra, "", options);
     text.replace("coordinateDim = 2", "coordinateDim = 3");
     text.replace("StateVar{ id = 'u', unit = 'm', dim = 2 }", "StateVar{ id = 'u', unit = 'm', dim = 3 }");
     text.replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }", "StateVar{ id = 'a1', unit = 'm', dim = 3 }");
@@ -1059,6 +1063,144 @@ TEST_F(EfemHMCoupledModel, CutHex8LeakOffAndCubicLaw)
             EXPECT_NEAR(R(arma::uword(ghost[0])) + R(arma::uword(ghost[3])), -kf * 10.0, 1e-14);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+const QByteArray kHex8 = "{0,0,0},{1,0,0.1},{1.1,1,0},{0,1.2,0},{0,0,1},{1,0.1,1},{1,1,1.3},{-0.1,1,1}";
+
+// A free distorted hex8 heated by dT (beta 3e-5 1/K) with u = (beta / 3) dT
+// x: normal strains (beta / 3) dT, no stress, no force; R = K x for any
+// state. Per node [u, u, u, P, T].
+TEST_F(EfemHMCoupledModel, HeatedHex8ExpandsFreely)
+{
+    ASSERT_TRUE(loadModel(coupled3DModel(kHex8, "{1,2,3,4,5,6,7,8}"))) << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    efem()->setOptionCopies(false, false, true, 0);
+    const OvElement* e = cell("e", 0);
+    const double dT = 10.0, a = 3e-5 / 3.0 * dT;
+    const arma::mat X{{0, 0, 0}, {1, 0, 0.1}, {1.1, 1, 0}, {0, 1.2, 0}, {0, 0, 1}, {1, 0.1, 1}, {1, 1, 1.3}, {-0.1, 1, 1}};
+    setValues("e", "u", arma::vectorise((a * X).t()), 3);
+    setValues("e", "T", arma::vec(8, arma::fill::value(dT)), 1);
+    CoupledSets sets(40);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    QList<int> uPos, pPos, tPos;
+    p->fillDofIndexPosition(e, uPos, pPos, tPos);
+    ASSERT_EQ(uPos.size(), 24);
+    EXPECT_EQ(uPos.mid(0, 6), (QList<int>{0, 1, 2, 5, 6, 7}));
+    EXPECT_EQ(pPos, (QList<int>{3, 8, 13, 18, 23, 28, 33, 38}));
+    EXPECT_EQ(tPos, (QList<int>{4, 9, 14, 19, 24, 29, 34, 39}));
+    EXPECT_LE(arma::abs(sets.F()).max(), 1e-12);
+    OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+    for (int ip = 0; ip < 8; ++ip) {
+        const arma::vec sigma(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, ip, nullptr), 6);
+        EXPECT_LE(arma::abs(sigma).max(), 1e-10) << ip;
+    }
+    arma::vec x(40), ux(24), px(8), tx(8);
+    for (int i = 0; i < 40; ++i)
+        x(i) = (i % 5 < 3 ? 1e-4 : 5.0) * std::sin(0.3 + 1.7 * i);
+    for (int i = 0; i < 8; ++i) {
+        for (int k = 0; k < 3; ++k)
+            ux(3 * i + k) = x(5 * i + k);
+        px(i) = x(5 * i + 3);
+        tx(i) = x(5 * i + 4);
+    }
+    setValues("e", "u", ux, 3);
+    setValues("e", "P", px, 1);
+    setValues("e", "T", tx, 1);
+    CoupledSets any(40);
+    ASSERT_EQ(p->fillElementData(e, any.matrices, any.vectors), OvpFemPhysics::FemOk) << model.log();
+    EXPECT_GT(arma::abs(any.F()).max(), 0.0);
+    EXPECT_LE(arma::abs(any.K() * x - any.F()).max(), 1e-10 * arma::abs(any.F()).max());
+}
+
+// The two-phase tables at a point of a hex8 (Srw 0.2, Pbb 10 kPa):
+// Brooks-Corey at Se = 0.5 krw 0.0787451, krn 0.171255, van
+// Genuchten-Mualem at pc = Pbb Se 0.675955, krw 0.0863314, krn 0.260099;
+// with pc < 0 everywhere Sw = Siw and R = K x. Per node [u, u, u, P, Pa2].
+TEST_F(EfemHMCoupledModel, TwoPhaseHex8)
+{
+    ASSERT_TRUE(loadModel(coupled3DModel(kHex8, "{1,2,3,4,5,6,7,8}", ", gaussAttributes = {{ id = 'Sw' }}",
+                                         ", gaussAttributes = { Sw = 'Sw' }")))
+        << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr) << model.log();
+    const OvElement* e = cell("e", 0);
+    const arma::vec xi{0.1, 0.2, -0.3};
+    struct Case {
+        bool vanGenuchten;
+        double pc, Se, krw, krn;
+    } const cases[] = {
+        {false, 10.0 * std::cbrt(2.0), 0.5, 0.0787451, 0.171255},
+        {true, 10.0, 0.675955, 0.0863314, 0.260099},
+    };
+    for (const Case& c : cases) {
+        efem()->setOptionCopies(false, true, false, c.vanGenuchten ? 1 : 0);
+        double Sw = 0, krw = 0, krn = 0;
+        ASSERT_TRUE(p->calcSaturationAndRelPermeability(e, xi, 5, arma::vec{c.pc}, Sw, krw, krn)) << model.log();
+        EXPECT_NEAR(Sw, 0.2 + 0.8 * c.Se, 1e-6) << c.pc;
+        EXPECT_NEAR(krw, c.krw, 1e-6) << c.pc;
+        EXPECT_NEAR(krn, c.krn, 1e-6) << c.pc;
+        EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 5, nullptr)[0], Sw);
+    }
+    efem()->setOptionCopies(false, true, false, 0);
+    ASSERT_EQ(p->dofMapping(e)->numDof(), 40);
+    arma::vec x(40), ux(24), px(8), cx(8);
+    for (int i = 0; i < 8; ++i) {
+        for (int k = 0; k < 3; ++k)
+            ux(3 * i + k) = x(5 * i + k) = 1e-4 * std::sin(1.0 + 3 * i + k);
+        px(i) = x(5 * i + 3) = 20.0 + 3.0 * i;
+        cx(i) = x(5 * i + 4) = -1.0 - i;
+    }
+    setValues("e", "u", ux, 3);
+    setValues("e", "P", px, 1);
+    setValues("e", "Pa2", cx, 1);
+    CoupledSets sets(40);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    EXPECT_LE(arma::abs(sets.K() * x - sets.F()).max(), 1e-10 * arma::abs(sets.F()).max());
+    for (int ip = 0; ip < 8; ++ip)
+        EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, ip, nullptr)[0], 0.3) << ip;
+}
+
+}  // namespace
+
+namespace {
+
+// A solution script of the coupled model that dumps its meshes: the
+// enriched one is refused with a message and adds nothing to the file
+// (the same size as a dump of no item), the solid one is kept.
+TEST_F(EfemHMCoupledModel, StateDumpRefusesTheEnrichedMesh)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto file = [&](const char* name) { return (dir.path() + "/" + name).toUtf8(); };
+    const QByteArray script =
+        "local function dump(file, meshes)\n"
+        "  local d = StateDump{ mode = 'file', file = file, saveAndRestore = true }\n"
+        "  for _, id in ipairs(meshes) do print('group ' .. id .. ' ' .. tostring((d:addGroupItem(modelData:mesh(id))))) end\n"
+        "  if not (d:init() and d:save()) then error('no state saved') end\n"
+        "  d:flush()\n"
+        "end\n"
+        "dump('" + file("none.dmp") + "', {})\n"
+        "dump('" + file("enriched.dmp") + "', { 'e' })\n"
+        "dump('" + file("solid.dmp") + "', { 's' })\n"
+        "print('script done')\n";
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(coupledModel(kSquare, "{1,2,3,4}"), script))) << model.log();
+    ASSERT_NE(coupled(), nullptr) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    ASSERT_TRUE(model.logged("script done")) << model.log();
+    EXPECT_TRUE(model.logged("group e nil")) << model.log();
+    EXPECT_TRUE(model.logged("This mesh implementation does not supports mesh state dumping.")) << model.log();
+    EXPECT_TRUE(model.logged("group s 0")) << model.log();
+    ASSERT_TRUE(QFileInfo::exists(file("none.dmp")) && QFileInfo::exists(file("enriched.dmp")));
+    const qint64 none = QFileInfo(file("none.dmp")).size();
+    EXPECT_EQ(QFileInfo(file("enriched.dmp")).size(), none);
+    EXPECT_GT(QFileInfo(file("solid.dmp")).size(), none);
 }
 
 }  // namespace
