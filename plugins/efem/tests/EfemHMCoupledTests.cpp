@@ -1183,7 +1183,7 @@ TEST_F(EfemHMCoupledModel, StateDumpRefusesTheEnrichedMesh)
         "local function dump(file, meshes)\n"
         "  local d = StateDump{ mode = 'file', file = file, saveAndRestore = true }\n"
         "  for _, id in ipairs(meshes) do print('group ' .. id .. ' ' .. tostring((d:addGroupItem(modelData:mesh(id))))) end\n"
-        "  if not (d:init() and d:save()) then error('no state saved') end\n"
+        "  if not (d:init() and d:save()) then print('no state saved to ' .. file) return end\n"
         "  d:flush()\n"
         "end\n"
         "dump('" + file("none.dmp") + "', {})\n"
@@ -1197,10 +1197,11 @@ TEST_F(EfemHMCoupledModel, StateDumpRefusesTheEnrichedMesh)
     EXPECT_TRUE(model.logged("group e nil")) << model.log();
     EXPECT_TRUE(model.logged("This mesh implementation does not supports mesh state dumping.")) << model.log();
     EXPECT_TRUE(model.logged("group s 0")) << model.log();
-    ASSERT_TRUE(QFileInfo::exists(file("none.dmp")) && QFileInfo::exists(file("enriched.dmp")));
-    const qint64 none = QFileInfo(file("none.dmp")).size();
-    EXPECT_EQ(QFileInfo(file("enriched.dmp")).size(), none);
-    EXPECT_GT(QFileInfo(file("solid.dmp")).size(), none);
+    // A dump without the mesh it was given would restore a run without it.
+    EXPECT_TRUE(model.logged("no state saved to " + file("enriched.dmp"))) << model.log();
+    EXPECT_FALSE(QFileInfo::exists(file("enriched.dmp")));
+    ASSERT_TRUE(QFileInfo::exists(file("none.dmp")) && QFileInfo::exists(file("solid.dmp")));
+    EXPECT_GT(QFileInfo(file("solid.dmp")).size(), QFileInfo(file("none.dmp")).size());
 }
 
 }  // namespace
