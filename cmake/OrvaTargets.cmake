@@ -41,6 +41,12 @@ endfunction()
 # flags). Each holder has a twin with Armadillo's warnings off
 # (<holder>_quiet), for the physics plugins, which define ARMA_WARN_LEVEL=0
 # for themselves and whatever links them. Called once the core exists.
+# Extra compile options of the test executables and of their precompiled
+# header's holder (which must match them): the AddressSanitizer tree builds
+# test sources at -O0, cheaper to compile, while the libraries and plugins
+# they exercise stay optimised, so the suite runs about as fast.
+set(ORVA_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of test executables")
+
 function(orva_test_precompiled_header)
   foreach(suffix "" _quiet)
     # Libraries and plugins above the core: an object library, since a
@@ -53,6 +59,7 @@ function(orva_test_precompiled_header)
     if(ORVA_BUILD_TESTS)
       orva_pch_holder(orva_test_pch${suffix} "${suffix}"
         LINKS GTest::gtest GTest::gtest_main HEADERS <gtest/gtest.h>)
+      target_compile_options(orva_test_pch${suffix} PRIVATE ${ORVA_TEST_COMPILE_OPTIONS})
     endif()
     if(ORVA_BUILD_BENCHMARKS)
       orva_pch_holder(orva_benchmark_pch${suffix} "${suffix}"
@@ -273,7 +280,7 @@ function(orva_test name)
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ORVA_BIN_DIR};${ORVA_PLUGIN_DIR}")
-  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS})
+  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS} ${ORVA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gtest_main)
   orva_reuse_precompiled_header(${name} orva_test_pch)
   target_compile_definitions(${name} PRIVATE ORVA_UNITS_DIR="${ORVA_UNITS_DIR}")
