@@ -24,6 +24,9 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 # source that uses it; other headers it hashes once per build.
 export CCACHE_PCH_EXTSUM="${CCACHE_PCH_EXTSUM:-true}"
 export CCACHE_INODECACHE="${CCACHE_INODECACHE:-true}"
+# On a miss, take the headers from the compiler's dependency file instead of
+# running the preprocessor first: a cold build paid for every source twice.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 # Without these, every source compiled with a precompiled header (most of
 # them) misses the cache.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
