@@ -42,9 +42,9 @@ endfunction()
 # (<holder>_quiet), for the physics plugins, which define ARMA_WARN_LEVEL=0
 # for themselves and whatever links them. Called once the core exists.
 # Extra compile options of the test executables and of their precompiled
-# header's holder (which must match them): the AddressSanitizer tree builds
-# test sources at -O0, cheaper to compile, while the libraries and plugins
-# they exercise stay optimised, so the suite runs about as fast.
+# header's holder (which must match them): the presets build test sources
+# at -O0, cheaper to compile, while the libraries and plugins they exercise
+# keep their tree's optimisation, so the suites run about as fast.
 set(ORVA_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of test executables")
 
 function(orva_test_precompiled_header)
