@@ -280,7 +280,13 @@ function(orva_test name)
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ORVA_BIN_DIR};${ORVA_PLUGIN_DIR}")
-  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS} ${ORVA_TEST_COMPILE_OPTIONS})
+  # Each compile pays a second or so for the precompiled header and emits
+  # its own copy of every inline function it uses: test sources are compiled
+  # eight to a translation unit, so their file-local names must differ
+  # within a target. The fixtures' anonymous types seen from an included
+  # source are not a fault there.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS} -Wno-subobject-linkage ${ORVA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gtest_main)
   orva_reuse_precompiled_header(${name} orva_test_pch)
   target_compile_definitions(${name} PRIVATE ORVA_UNITS_DIR="${ORVA_UNITS_DIR}")
