@@ -174,6 +174,61 @@ function(orva_precompile_other_libraries)
   endwhile()
 endfunction()
 
+# AUTOMOC gives every target a mocs_compilation.cpp, empty unless a source or
+# its header declares a Qt meta-object; compiled with the precompiled header
+# it costs as much as a small source. Targets whose sources and their headers
+# name no such macro compile it without: a guess that is wrong later only
+# costs time, since the file then parses its own includes. Called once every
+# folder is added.
+function(orva_moc_compilation_without_pch)
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(name ${targets})
+      get_target_property(automoc ${name} AUTOMOC)
+      get_target_property(pch ${name} PRECOMPILE_HEADERS)
+      get_target_property(reuse ${name} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(NOT automoc OR (NOT pch AND NOT reuse))
+        continue()
+      endif()
+      get_target_property(source_dir ${name} SOURCE_DIR)
+      get_target_property(sources ${name} SOURCES)
+      set(meta_object FALSE)
+      foreach(source ${sources})
+        if(source MATCHES "^\\$<")
+          continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
+        cmake_path(REPLACE_EXTENSION source LAST_ONLY .h OUTPUT_VARIABLE header)
+        foreach(file ${source} ${header})
+          if(EXISTS ${file} AND NOT IS_DIRECTORY ${file})
+            file(STRINGS ${file} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|#include +[\"<](moc_[^\">]*\\.cpp|[^\">]*\\.moc)[\">]" LIMIT_COUNT 1)
+            if(hits)
+              set(meta_object TRUE)
+              break()
+            endif()
+          endif()
+        endforeach()
+        if(meta_object)
+          break()
+        endif()
+      endforeach()
+      if(NOT meta_object)
+        get_target_property(autogen_dir ${name} AUTOGEN_BUILD_DIR)
+        if(NOT autogen_dir)
+          get_target_property(binary_dir ${name} BINARY_DIR)
+          set(autogen_dir ${binary_dir}/${name}_autogen)
+        endif()
+        set_source_files_properties(${autogen_dir}/mocs_compilation.cpp TARGET_DIRECTORY ${name}
+          PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
 # Everything `orva` needs to run a model: the target `runtime` (defined once
 # every folder is added) builds these and what they link, and no test or
 # benchmark. Plugins join it through orva_plugin.
