@@ -1,3 +1,5 @@
+#include "GeometryTestSupport.h"
+
 #include "geometry/OvBorderIntegrationRule.h"
 #include "geometry/OvCellGeometry.h"
 #include "shape/OvShape.h"
@@ -21,25 +23,7 @@
 
 namespace {
 
-using Rule = std::unique_ptr<OvIntegrationRule>;
 using BorderRule = std::unique_ptr<OvBorderIntegrationRule>;
-
-arma::mat cols(std::initializer_list<std::initializer_list<double>> points)
-{
-    arma::mat X;
-    arma::uword j = 0;
-    for (const auto& p : points) {
-        if (j == 0)
-            X.set_size(p.size(), points.size());
-        arma::uword i = 0;
-        for (double v : p)
-            X(i++, j) = v;
-        ++j;
-    }
-    return X;
-}
-
-arma::vec pt(std::initializer_list<double> v) { return arma::vec(std::vector<double>(v)); }
 
 std::vector<OvCellType> allTypes()
 {

@@ -1,5 +1,7 @@
 // Rule classes: identities, point order, and exact integration of every
 // monomial up to each rule's degree against closed-form integrals.
+#include "GeometryTestSupport.h"
+
 #include "geometry/OvGaussIntegrationTables.h"
 #include "geometry/OvHexIntegrationRules.h"
 #include "geometry/OvIntIntegrationRules.h"
@@ -17,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-using Rule = std::unique_ptr<OvIntegrationRule>;
 
 double factorial(int n) {
   return n <= 1 ? 1.0 : n * factorial(n - 1);

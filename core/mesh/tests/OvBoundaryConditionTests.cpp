@@ -1,3 +1,4 @@
+#include "MeshTestSupport.h"
 #include "OvTestMesh.h"
 
 #include "mesh/OvBoundaryCondition.h"
@@ -9,14 +10,6 @@
 #include <initializer_list>
 
 namespace {
-
-int* mallocInts(std::initializer_list<int> values)
-{
-  int* out = static_cast<int*>(std::malloc(sizeof(int) * values.size()));
-  int k = 0;
-  for (int v : values) out[k++] = v;
-  return out;
-}
 
 // 2 x 1 unit quads, a named boundary on the bottom edges and a node set.
 struct TwoQuads : OvTestMesh {

@@ -3,6 +3,7 @@
 // rebind named mesh objects, or leave the b.c. empty when the data does not
 // fit the mesh.
 
+#include "MeshTestSupport.h"
 #include "OvTestMesh.h"
 
 #include "dump/OvStateDump.h"
@@ -18,14 +19,6 @@
 #include <memory>
 
 namespace {
-
-int* mallocInts(std::initializer_list<int> values)
-{
-  int* out = static_cast<int*>(std::malloc(sizeof(int) * values.size()));
-  int k = 0;
-  for (int v : values) out[k++] = v;
-  return out;
-}
 
 class StateDumpTest : public OvLogTest
 {

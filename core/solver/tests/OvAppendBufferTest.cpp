@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "SolverTestThreads.h"
+#include "SolverTestSupport.h"
 #include "solver/OvPerThreadAppendBuffer.h"
 #include "solver/OvSparseMatrixPerThreadTripletBuffer.h"
 #include "solver/OvSparseMatrixSingleTripletBuffer.h"
 
 namespace {
 
-using Triplet = OvSparseMatrixTripletData<1>;
 using PerThread = OvSparseMatrixPerThreadTripletBuffer<1>;
 using Single = OvSparseMatrixSingleTripletBuffer<1>;
 

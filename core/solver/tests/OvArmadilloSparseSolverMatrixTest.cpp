@@ -9,7 +9,7 @@
 
 namespace {
 
-std::unique_ptr<OvArmadilloSparseSolverMatrix> newMatrix(int n, OvSparseMatrixOptions options = OvSparseMatrixOptions(armadilloMatrix))
+std::unique_ptr<OvArmadilloSparseSolverMatrix> newArmadilloMatrix(int n, OvSparseMatrixOptions options = OvSparseMatrixOptions(armadilloMatrix))
 {
     return std::make_unique<OvArmadilloSparseSolverMatrix>(n, n, options);
 }
@@ -19,7 +19,7 @@ std::unique_ptr<OvArmadilloSparseSolverMatrix> newMatrix(int n, OvSparseMatrixOp
 TEST(OvArmadilloSparseSolverMatrix, BatchFromTwoThreadsReplacesTheMatrix)
 {
     OvThreadManager manager(nullptr, QVariant(2));
-    auto m = newMatrix(5);
+    auto m = newArmadilloMatrix(5);
     m->add(0, 0, 7.0);  // direct mode
     EXPECT_EQ(m->at(0, 0), 7.0);
     ASSERT_TRUE(m->beginBatchInsert(0));
@@ -33,7 +33,7 @@ TEST(OvArmadilloSparseSolverMatrix, BatchFromTwoThreadsReplacesTheMatrix)
 
 TEST(OvArmadilloSparseSolverMatrix, ZerosInBatchAndDirectMode)
 {
-    auto m = newMatrix(3);
+    auto m = newArmadilloMatrix(3);
     ASSERT_TRUE(m->beginBatchInsert(0));
     m->add(1, 1, 0.0);
     m->add(0, 2, 5.0);
@@ -42,7 +42,7 @@ TEST(OvArmadilloSparseSolverMatrix, ZerosInBatchAndDirectMode)
     EXPECT_EQ(m->layoutSize(), 1);  // a batch sum of exactly 0 stays stored
     EXPECT_FALSE(m->inLayout(0, 2));
 
-    auto d = newMatrix(3);
+    auto d = newArmadilloMatrix(3);
     d->add(0, 0, 3.0);
     EXPECT_EQ(d->layoutSize(), 1);
     d->add(0, 0, -3.0);
@@ -51,7 +51,7 @@ TEST(OvArmadilloSparseSolverMatrix, ZerosInBatchAndDirectMode)
 
 TEST(OvArmadilloSparseSolverMatrix, DiscardKeepsTheMatrix)
 {
-    auto m = newMatrix(3);
+    auto m = newArmadilloMatrix(3);
     m->add(1, 2, 2.0);
     ASSERT_TRUE(m->beginBatchInsert(10));
     m->add(0, 0, 1.0);
@@ -63,7 +63,7 @@ TEST(OvArmadilloSparseSolverMatrix, DiscardKeepsTheMatrix)
 
 TEST(OvArmadilloSparseSolverMatrix, BatchReservation)
 {
-    auto m = newMatrix(3);
+    auto m = newArmadilloMatrix(3);
     ASSERT_TRUE(m->beginBatchInsert(0));
     EXPECT_GE(m->usedMemory(), quint64(102400) * (sizeof(double) + sizeof(arma::uword)));
     m->endBatchInsert(true);
@@ -72,7 +72,7 @@ TEST(OvArmadilloSparseSolverMatrix, BatchReservation)
 
 TEST(OvArmadilloSparseSolverMatrix, UsedMemoryOutsideBatch)
 {
-    auto m = newMatrix(10);
+    auto m = newArmadilloMatrix(10);
     for (int k = 0; k < 7; ++k)
         m->add(k, (k * 3) % 10, 1.0 + k);
     EXPECT_EQ(m->layoutSize(), 7);
@@ -82,7 +82,7 @@ TEST(OvArmadilloSparseSolverMatrix, UsedMemoryOutsideBatch)
 TEST(OvArmadilloSparseSolverMatrix, ClearLineAndColumnSetRebuildsInOnePass)
 {
     for (bool setDiagonal : {true, false}) {
-        auto m = newMatrix(4);
+        auto m = newArmadilloMatrix(4);
         m->armadilloMatrix() = arma::sp_mat(arma::mat(4, 4, arma::fill::ones));
         m->clearLineAndColumnSet({1, 3}, setDiagonal, true);
         arma::mat expected(4, 4, arma::fill::zeros);
@@ -96,10 +96,10 @@ TEST(OvArmadilloSparseSolverMatrix, ClearLineAndColumnSetRebuildsInOnePass)
 
 TEST(OvArmadilloSparseSolverMatrix, EnsureDiagonal)
 {
-    auto m = newMatrix(3);
+    auto m = newArmadilloMatrix(3);
     m->ensureDiagonal();
     expectEqualDense(*m, arma::eye(3, 3), "empty");
-    auto f = newMatrix(3);
+    auto f = newArmadilloMatrix(3);
     f->add(1, 1, 5.0);
     f->ensureDiagonal();
     expectEqualDense(*f, arma::diagmat(arma::vec{1.0, 5.0, 1.0}), "one stored");
@@ -109,11 +109,11 @@ TEST(OvArmadilloSparseSolverMatrix, MatAddDropsWhatFallsToTheTolerance)
 {
     const arma::vec a{1.0, 0.0};
     const arma::vec b{0.0, 2.0};
-    auto m = newMatrix(2);
+    auto m = newArmadilloMatrix(2);
     m->matAdd(a, b, 0.0);
     expectEqualDense(*m, arma::mat{{0.0, 2.0}, {0.0, 0.0}}, "from zero");
     EXPECT_EQ(m->layoutSize(), 1);
-    auto c = newMatrix(2);
+    auto c = newArmadilloMatrix(2);
     c->add(0, 1, -2.0);
     c->matAdd(a, b, 0.0);
     EXPECT_EQ(c->layoutSize(), 0);
@@ -126,7 +126,7 @@ TEST(OvArmadilloSparseSolverMatrix, SetFromOtherKindsLeavesZerosOut)
     Dense b(3, 3, OvSparseMatrixOptions(armadilloMatrix));
     a.armadilloMatrix() = arma::sp_mat(arma::mat{{1, 0, 2}, {0, 3, 0}, {-2, 0, 0}});
     b.armadilloMatrix() = arma::sp_mat(arma::mat{{0, 0, -1}, {0, 1, 0}, {1, 0, 4}});
-    auto m = newMatrix(3);
+    auto m = newArmadilloMatrix(3);
     m->setSymmetric(true);
     m->set(&a, &b, 2.0, false);
     expectEqualDense(*m, arma::mat{{1, 0, 0}, {0, 5, 0}, {0, 0, 8}}, "a + 2b");
@@ -161,7 +161,7 @@ TEST(OvArmadilloSparseSolverMatrix, BatchBuildMatchesArmadillosBatchConstructor)
         const arma::vec valueView(values.data(), values.size(), false, true);
         const arma::sp_mat expected(true, locationView, valueView, arma::uword(c.n), arma::uword(c.n), true, false);
 
-        auto m = newMatrix(c.n);
+        auto m = newArmadilloMatrix(c.n);
         fillMatrix(*m, entries, c.threads, &manager);
         const arma::sp_mat& built = m->armadilloMatrix();
         const std::string what = "n " + std::to_string(c.n) + ", threads " + std::to_string(c.threads);
@@ -177,7 +177,7 @@ TEST(OvArmadilloSparseSolverMatrix, BatchBuildMatchesArmadillosBatchConstructor)
 
 TEST(OvArmadilloSparseSolverMatrix, BatchRefusesAPositionOutsideAndKeepsTheMatrix)
 {
-    auto m = newMatrix(3);
+    auto m = newArmadilloMatrix(3);
     m->add(1, 1, 2.0);
     ASSERT_TRUE(m->beginBatchInsert(0));
     m->add(0, 0, 1.0);

@@ -5,11 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "SolverTestSupport.h"
 #include "solver/OvRadixSort.h"
 
 namespace {
-
-using Triplet = OvSparseMatrixTripletData<1>;
 
 std::vector<unsigned> randomValues(size_t n, unsigned seed, unsigned maxValue = 0xffffffffu)
 {

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "SolverTestSupport.h"
 #include "log/OvLog.h"
 #include "solver/OvHashCSxSparseMatrixLayoutBuilder.h"
 #include "solver/OvVectorCSxSparseMatrixLayoutBuilder.h"
@@ -44,18 +45,6 @@ std::vector<long long> values(const I* p, int n)
 // Positions of a 4 x 4 pattern, out of order and with repeats.
 const std::vector<std::pair<int, int>> pattern{{2, 3}, {0, 2}, {2, 1}, {3, 3}, {1, 1}, {2, 1}, {0, 0},
                                                {2, 0}, {2, 2}, {2, 1}, {0, 2}};
-
-QStringList collectLines(const std::function<void()>& body)
-{
-    OvLogInit();
-    QStringList lines;
-    OvSetStringListLogging(true, &lines);
-    const bool console = OvSetConsoleLogging(false);
-    body();
-    OvSetConsoleLogging(console);
-    OvSetStringListLogging(false, nullptr);
-    return lines;
-}
 
 } // namespace
 

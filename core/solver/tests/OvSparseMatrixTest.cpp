@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "SolverTestMatrices.h"
+#include "SolverTestSupport.h"
 #include "log/OvLog.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
 #include "solver/OvSparseMatrix.h"
@@ -50,18 +51,6 @@ OvSparseMatrixOptions optionsFor(const Scenario& s)
 }
 
 using Factory = std::function<std::unique_ptr<OvSolverMatrix>(const std::vector<Entry>&, OvSolverMatrix*)>;
-
-QStringList collectLines(const std::function<void()>& body)
-{
-    OvLogInit();
-    QStringList lines;
-    OvSetStringListLogging(true, &lines);
-    const bool console = OvSetConsoleLogging(false);
-    body();
-    OvSetConsoleLogging(console);
-    OvSetStringListLogging(false, nullptr);
-    return lines;
-}
 
 // Every operation against dense Armadillo results computed from the entries.
 void checkAgainstDense(const Factory& make, int n, unsigned seed)

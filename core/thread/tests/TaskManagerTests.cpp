@@ -39,7 +39,7 @@ struct NodeRecorder {
     }
 };
 
-std::unique_ptr<OvThreadManager> manager(int maxThreads)
+std::unique_ptr<OvThreadManager> fourCpuManager(int maxThreads)
 {
     QtHardwareInfo hw;
     hw.numLogicalProcessors = 4;
@@ -69,7 +69,7 @@ TEST(TaskPartition, NodeBlockIteratesAndResets)
 
 TEST(TaskManagerDefaults, AdjustExecParameters)
 {
-    auto tm = manager(4);
+    auto tm = fourCpuManager(4);
     OvTaskManager defaults(tm.get(), QVariant(), QVariant(), QVariant());
     OvTaskManager three(tm.get(), QVariant(3), QVariant(), QVariant());
     struct Case {
@@ -94,7 +94,7 @@ TEST(TaskManagerDefaults, AdjustExecParameters)
 
 TEST(TaskManagerDefaults, OptionValues)
 {
-    auto tm = manager(2);
+    auto tm = fourCpuManager(2);
     OvTaskManager zero(tm.get(), QVariant(0), QVariant(QStringLiteral("sequential")), QVariant(QStringLiteral("zigzag")));
     EXPECT_EQ(zero.defaultNumTasks(), -1);
     EXPECT_EQ(zero.defaultNodePartitionStrategy(), OvTaskManager::SequentialNodePartition);
@@ -113,7 +113,7 @@ TEST(TaskManagerDefaults, OptionValues)
 TEST(NodeTasks, KindsBlocksAndAffinities)
 {
     LogCapture log;
-    auto tm = manager(4);
+    auto tm = fourCpuManager(4);
     OvTaskManager tasks(tm.get(), QVariant(), QVariant(), QVariant());
     const NodeCounts mesh{10, 3};
     struct Case {

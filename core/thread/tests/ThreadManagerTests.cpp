@@ -29,7 +29,7 @@ QtHardwareInfo hardware(int logical, int physical = 0, quint64 cacheLine = 64)
     return hw;
 }
 
-std::unique_ptr<OvThreadManager> manager(int maxThreads)
+std::unique_ptr<OvThreadManager> fourByTwoCpuManager(int maxThreads)
 {
     const QtHardwareInfo hw = hardware(4, 2);
     return std::make_unique<OvThreadManager>(&hw, QVariant(maxThreads));
@@ -92,13 +92,13 @@ TEST(ThreadManagerSizing, StaticsLiveWithTheManager)
 
 TEST(ThreadManagerRun, NoTasksSucceedsAtOnce)
 {
-    auto tm = manager(2);
+    auto tm = fourByTwoCpuManager(2);
     EXPECT_EQ(tm->runTasks(-1), OvTaskSuccess);
 }
 
 TEST(ThreadManagerRun, ZeroThreadsRunInTheCallingThread)
 {
-    auto tm = manager(0);
+    auto tm = fourByTwoCpuManager(0);
     QThread* caller = QThread::currentThread();
     std::atomic<int> inCaller{0};
     for (int i = 0; i < 3; ++i)
@@ -118,7 +118,7 @@ TEST(ThreadManagerRun, ZeroThreadsRunInTheCallingThread)
 TEST(ThreadManagerRun, CallingThreadStopsAtTheFirstFailure)
 {
     LogCapture log;
-    auto tm = manager(0);
+    auto tm = fourByTwoCpuManager(0);
     std::atomic<int> ran{0}, deleted{0};
     tm->addTask(returning(OvTaskSuccess, &ran, &deleted), 0);
     tm->addTask(new FnTask([](const OvThread*) -> OvThreadTaskResult { throw std::runtime_error("boom"); }, &deleted), 0);
@@ -135,7 +135,7 @@ TEST(ThreadManagerRun, UsesNoMoreWorkersThanTasks)
     LogCapture log;
     std::set<int> ids;
     {
-        auto tm = manager(8);
+        auto tm = fourByTwoCpuManager(8);
         // Each task waits until all three run, so three workers take one each.
         std::atomic<int> arrived{0};
         std::atomic<bool> all{false};
@@ -158,7 +158,7 @@ TEST(ThreadManagerRun, UsesNoMoreWorkersThanTasks)
 
 TEST(ThreadManagerRun, WorkersAreReusedAndAffinityIsHonoured)
 {
-    auto tm = manager(4);
+    auto tm = fourByTwoCpuManager(4);
     for (int round = 0; round < 3; ++round) {
         for (int a : {3, 1, 0, 3})
             tm->addTask(returning(OvTaskSuccess), a);
@@ -179,7 +179,7 @@ TEST(ThreadManagerRun, WorkersAreReusedAndAffinityIsHonoured)
 TEST(ThreadManagerRun, TooFewThreadsForAnAffinityAbortUnrun)
 {
     LogCapture log;
-    auto tm = manager(8);
+    auto tm = fourByTwoCpuManager(8);
     std::atomic<int> ran{0}, deleted{0};
     tm->addTask(returning(OvTaskSuccess, &ran, &deleted), 2);
     EXPECT_EQ(tm->runTasks(1), OvTaskAborted);
@@ -195,7 +195,7 @@ TEST(ThreadManagerRun, TooFewThreadsForAnAffinityAbortUnrun)
 
 TEST(ThreadManagerRun, AffinityAboveTheTaskCountIsValid)
 {
-    auto tm = manager(8);
+    auto tm = fourByTwoCpuManager(8);
     tm->addTask(returning(OvTaskSuccess), 0);
     tm->addTask(returning(OvTaskSuccess), 5);
     EXPECT_EQ(tm->runTasks(8), OvTaskSuccess);
@@ -205,7 +205,7 @@ TEST(ThreadManagerRun, AffinityAboveTheTaskCountIsValid)
 TEST(ThreadManagerRun, InvalidAffinityDropsTheTaskAndFailsTheNextRun)
 {
     LogCapture log;
-    auto tm = manager(8);
+    auto tm = fourByTwoCpuManager(8);
     std::atomic<int> ran{0}, deleted{0};
     tm->addTask(returning(OvTaskSuccess, &ran, &deleted), 9);
     EXPECT_EQ(deleted.load(), 1);
@@ -225,7 +225,7 @@ TEST(ThreadManagerRun, InvalidAffinityDropsTheTaskAndFailsTheNextRun)
 
 TEST(ThreadManagerRun, ClearTaskQueuesForgetsTheBatch)
 {
-    auto tm = manager(8);
+    auto tm = fourByTwoCpuManager(8);
     std::atomic<int> ran{0}, deleted{0};
     tm->addTask(returning(OvTaskSuccess, &ran, &deleted), 0);
     tm->addTask(returning(OvTaskSuccess, &ran, &deleted), 7);
@@ -243,7 +243,7 @@ TEST(ThreadManagerRun, ThrowingTaskAbortsAndTheNextRunIsClean)
 {
     LogCapture log;
     {
-        auto tm = manager(2);
+        auto tm = fourByTwoCpuManager(2);
         std::atomic<int> deleted{0};
         tm->addTask(new FnTask([](const OvThread*) -> OvThreadTaskResult { throw std::runtime_error("boom"); },
                                &deleted),
@@ -264,7 +264,7 @@ TEST(ThreadManagerRun, CanceledResultWithoutRequestIsIgnored)
 {
     LogCapture log;
     {
-        auto tm = manager(2);
+        auto tm = fourByTwoCpuManager(2);
         tm->addTask(returning(OvTaskCanceled), 2);
         tm->addTask(returning(OvTaskSuccess), 1);
         EXPECT_EQ(tm->runTasks(2), OvTaskSuccess);
@@ -278,7 +278,7 @@ TEST(ThreadManagerCancel, ForeignCancelEndsTheRunAndItsWorkers)
 {
     LogCapture log;
     {
-        auto tm = manager(3);
+        auto tm = fourByTwoCpuManager(3);
         std::atomic<bool> started{false}, never{false};
         std::atomic<int> deleted{0};
         tm->addTask(new FnTask(
@@ -315,7 +315,7 @@ TEST(ThreadManagerCancel, ForeignCancelEndsTheRunAndItsWorkers)
 
 TEST(ThreadManagerCancel, ManyCancelsNeverHang)
 {
-    auto tm = manager(2);
+    auto tm = fourByTwoCpuManager(2);
     auto cycles = std::async(std::launch::async, [&] {
         int canceled = 0;
         for (int i = 0; i < 1000; ++i) {
@@ -353,7 +353,7 @@ TEST(ThreadIdentity, ForeignThreadsAndWorkers)
     EXPECT_EQ(foreignId, 0);
     EXPECT_TRUE(OvThreadManager::inMainThread());
 
-    auto tm = manager(4);
+    auto tm = fourByTwoCpuManager(4);
     std::atomic<int> seen{-1};
     std::atomic<bool> main{true};
     QString name;
@@ -394,7 +394,7 @@ int runBatch(lua_State* L)
 
 TEST(ThreadManagerLua, ExecTasksRaisesInTheMainState)
 {
-    auto tm = manager(2);
+    auto tm = fourByTwoCpuManager(2);
     LuaEnv mainEnv, w1, w2;
     ASSERT_TRUE(mainEnv.newState());
     ASSERT_TRUE(w1.newState());

@@ -8,6 +8,7 @@
 #include "OvTestMesh.h"
 
 #include "discontinuity/OvDiscontinuitySet.h"
+#include "discontinuity/OvPolylineDiscontinuity.h"
 #include "log/OvLogCategory.h"
 #include "model/OvModelData.h"
 #include "model/OvPropertySet.h"
@@ -245,6 +246,12 @@ public:
 // A polyline set over the model's mesh with extra keys (Lua text after the
 // data list) and polylines given as Lua point lists.
 QString polylineSet(const QStringList& polylines, const QString& extra = QString());
+
+// The set's i-th item as a polyline, null for any other kind.
+inline const OvPolylineDiscontinuity* polyline(const OvDiscontinuitySet* set, int i = 0)
+{
+    return dynamic_cast<const OvPolylineDiscontinuity*>(set->discontinuity(i));
+}
 
 inline void expectPoint(const double* p, double x, double y, const char* what)
 {

@@ -12,11 +12,6 @@ namespace {
 
 const QStringList editable = {"addNodes", "addCells", "editGroups"};
 
-const OvPolylineDiscontinuity* polyline(const OvDiscontinuitySet* set, int i)
-{
-    return dynamic_cast<const OvPolylineDiscontinuity*>(set->discontinuity(i));
-}
-
 // The new bar cells with the node of each end, by record.
 struct Bar {
     int n0, n1;

@@ -7,11 +7,6 @@
 
 namespace {
 
-const OvPolylineDiscontinuity* polyline(const OvDiscontinuitySet* set, int i = 0)
-{
-    return dynamic_cast<const OvPolylineDiscontinuity*>(set->discontinuity(i));
-}
-
 struct Expected {
     int cell;
     double x0, y0, x1, y1;

@@ -20,9 +20,6 @@
 
 namespace {
 
-// g = 1 + x + 2y + 3xy, bilinear: a 2 x 2 rule extrapolates it exactly.
-double g(double x, double y) { return 1.0 + x + 2.0 * y + 3.0 * x * y; }
-
 // The rectangle [1, 3] x [0, 1] (x = 2 + xi, y = (1 + eta) / 2) as a quad4
 // (cell 0) and a quad8 (cell 1), with two components (g, 10 g) sampled at
 // every integration point of rule set 0.
@@ -39,7 +36,7 @@ struct GaussRectangle {
       const OvIntegrationRule* rule = mesh.elementIntegrationRule(mesh.cell(c)->type(), 0);
       for (int ip = 0; ip < rule->numPoints(); ++ip) {
         const arma::vec x = cartesian(rule, ip);
-        values->setVectorValue(mesh.cell(c), ip, arma::vec{g(x[0], x[1]), 10.0 * g(x[0], x[1])});
+        values->setVectorValue(mesh.cell(c), ip, arma::vec{bilinearG(x[0], x[1]), 10.0 * bilinearG(x[0], x[1])});
       }
     }
   }
@@ -103,12 +100,12 @@ TEST(GaussToElementNodeInterpolator, BilinearFieldIsExtrapolatedExactly)
   ASSERT_EQ(out.n_cols, 4u);
   const double corner[4][2] = {{1, 0}, {3, 0}, {3, 1}, {1, 1}};
   for (int k = 0; k < 4; ++k) {
-    EXPECT_NEAR(out(0, k), g(corner[k][0], corner[k][1]), 1e-12) << k;
-    EXPECT_NEAR(out(1, k), 10.0 * g(corner[k][0], corner[k][1]), 1e-11) << k;
+    EXPECT_NEAR(out(0, k), bilinearG(corner[k][0], corner[k][1]), 1e-12) << k;
+    EXPECT_NEAR(out(1, k), 10.0 * bilinearG(corner[k][0], corner[k][1]), 1e-11) << k;
   }
   ASSERT_EQ(shape.interpolate(r.element(0), out, 1), 4);
   ASSERT_EQ(out.n_rows, 1u);
-  EXPECT_NEAR(out(0, 2), 10.0 * g(3, 1), 1e-11);
+  EXPECT_NEAR(out(0, 2), 10.0 * bilinearG(3, 1), 1e-11);
   arma::mat untouched = {5.0};
   EXPECT_EQ(shape.interpolate(r.element(0), untouched, 2), -1);
   EXPECT_EQ(untouched(0, 0), 5.0);
@@ -118,7 +115,7 @@ TEST(GaussToElementNodeInterpolator, BilinearFieldIsExtrapolatedExactly)
                                                 &r.mesh);
   ASSERT_GT(lshape.interpolate(r.element(1), out, 0), 0);
   ASSERT_EQ(out.n_cols, 8u);
-  for (int k = 0; k < 4; ++k) EXPECT_NEAR(out(0, k), g(corner[k][0], corner[k][1]), 1e-11) << k;
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(out(0, k), bilinearG(corner[k][0], corner[k][1]), 1e-11) << k;
   for (int k = 4; k < 8; ++k) EXPECT_EQ(out(0, k), 0.0) << k;
 
   // The M form's scalar query appends.
@@ -126,7 +123,7 @@ TEST(GaussToElementNodeInterpolator, BilinearFieldIsExtrapolatedExactly)
   QList<arma::vec> rows = {arma::vec{1.0}};
   m.scalarInterpolate(r.element(0), rows, -1);
   ASSERT_EQ(rows.size(), 2);
-  EXPECT_NEAR(rows[1][1], g(3, 0), 1e-12);
+  EXPECT_NEAR(rows[1][1], bilinearG(3, 0), 1e-12);
   EXPECT_FALSE(OvGaussToElementNodeInterpolator(OV_INTERP_IDW, QVariant(), r.values.get(), r.coords.get(), &r.mesh)
                    .isValid());
 }
@@ -145,11 +142,11 @@ TEST(GaussToElementPointInterpolator, DirectAndTwoStepModes)
   EXPECT_EQ(idw.interpolate(r.element(1), arma::vec{0.5, -0.5}, false, out, -1), points);
   EXPECT_EQ(shape.interpolate(r.element(1), arma::vec{0.5, -0.5}, false, out, 1), 8);
   ASSERT_EQ(out.n_elem, 1u);
-  EXPECT_NEAR(out[0], 10.0 * g(2.5, 0.25), 1e-11);
-  EXPECT_NEAR(shape.scalarInterpolate(r.element(0), arma::vec{-0.25, 0.5}, false, 0), g(1.75, 0.75), 1e-12);
+  EXPECT_NEAR(out[0], 10.0 * bilinearG(2.5, 0.25), 1e-11);
+  EXPECT_NEAR(shape.scalarInterpolate(r.element(0), arma::vec{-0.25, 0.5}, false, 0), bilinearG(1.75, 0.75), 1e-12);
   // Without a mesh, as user functions build it: the element's mesh gives the rule.
   const OvGaussToElementPointInterpolator noMesh(OV_INTERP_SHAPE, QVariant(), r.values.get(), r.coords.get(), nullptr);
-  EXPECT_NEAR(noMesh.scalarInterpolate(r.element(0), arma::vec{-0.25, 0.5}, false, 0), g(1.75, 0.75), 1e-12);
+  EXPECT_NEAR(noMesh.scalarInterpolate(r.element(0), arma::vec{-0.25, 0.5}, false, 0), bilinearG(1.75, 0.75), 1e-12);
 
   // A flattened element: its integration points lie on one line.
   OvTestMesh flat(2);
@@ -176,7 +173,7 @@ TEST(NodeToElementPointInterpolator, WritesIntoTheGaussAttributeAtAnIntegrationP
   TestNodeValues nodes("n", 1, 0);
   for (int k = 0; k < r.mesh.numNodes(); ++k) {
     const double* x = r.coords->valueAt(k, nullptr);
-    nodes.data.push_back(g(x[0], x[1]));
+    nodes.data.push_back(bilinearG(x[0], x[1]));
   }
   auto out = addGaussValues(r.mesh, "out", 1);
   const OvNodeToElementPointInterpolator shape(OV_INTERP_SHAPE, QVariant(), &nodes.acc, r.coords.get(), &r.mesh,
@@ -184,7 +181,7 @@ TEST(NodeToElementPointInterpolator, WritesIntoTheGaussAttributeAtAnIntegrationP
   const OvIntegrationRule* rule = r.mesh.elementIntegrationRule(OV_QUAD4, 0);
   EXPECT_EQ(shape.interpolate(r.element(0), rule, 3, -1), 4);
   const arma::vec x = GaussRectangle::cartesian(rule, 3);
-  EXPECT_NEAR(out->scalarValueAt(r.mesh.cell(0), 3, nullptr), g(x[0], x[1]), 1e-12);
+  EXPECT_NEAR(out->scalarValueAt(r.mesh.cell(0), 3, nullptr), bilinearG(x[0], x[1]), 1e-12);
   const OvNodeToElementPointInterpolator noOutput(OV_INTERP_SHAPE, QVariant(), &nodes.acc, r.coords.get(), &r.mesh,
                                                   nullptr);
   EXPECT_EQ(noOutput.interpolate(r.element(0), rule, 3, -1), -1);

@@ -12,8 +12,6 @@ using namespace OvMeshPointCloudInterpolator;
 
 namespace {
 
-double g(double x, double y) { return 1.0 + x + 2.0 * y + 3.0 * x * y; }
-
 // Two unit squares side by side, [0, 1] x [0, 1] and [1, 2] x [0, 1], with
 // g sampled at their 2 x 2 integration points.
 struct Strip {
@@ -33,7 +31,7 @@ struct Strip {
       gauss.setElement(static_cast<const OvElement*>(mesh.cell(c)));
       for (int ip = 0; ip < 4; ++ip) {
         gauss.coord(ip, x);
-        values->setScalarValue(mesh.cell(c), ip, g(x[0], x[1]));
+        values->setScalarValue(mesh.cell(c), ip, bilinearG(x[0], x[1]));
       }
     }
   }
@@ -57,8 +55,8 @@ TEST_F(GaussTransfer, NearestIntegrationPointToEveryNode)
   TestNodeValues nodes("n", 1, 6, 9.0);
   ASSERT_TRUE(gaussToNodeInterpolation(OV_INTERP_NN, QVariant(), 1.0, OV_SEARCH_CLOSEST, &index, s.values.get(),
                                        &s.mesh, &nodes.acc, ovTestMeshLogger()));
-  EXPECT_NEAR(nodes.at(0), g(a, a), 1e-12);
-  EXPECT_NEAR(nodes.at(5), g(2.0 - a, 1.0 - a), 1e-12);
+  EXPECT_NEAR(nodes.at(0), bilinearG(a, a), 1e-12);
+  EXPECT_NEAR(nodes.at(5), bilinearG(2.0 - a, 1.0 - a), 1e-12);
 
   const OvGaussCloudToPointMInterpolator m(OV_INTERP_IDW, QVariant(), 0.1, OV_SEARCH_RADIUS, &index,
                                            {s.values.get()});

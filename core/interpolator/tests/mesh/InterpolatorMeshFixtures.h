@@ -21,6 +21,9 @@
 #include <memory>
 #include <vector>
 
+// g = 1 + x + 2y + 3xy, bilinear: a 2 x 2 rule extrapolates it exactly.
+inline double bilinearG(double x, double y) { return 1.0 + x + 2.0 * y + 3.0 * x * y; }
+
 class TestNodeIndex : public OvSpatialIndex
 {
 public:

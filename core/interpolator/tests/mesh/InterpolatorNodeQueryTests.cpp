@@ -27,8 +27,8 @@ double f(double x, double y) { return 1.0 + 2.0 * x - 3.0 * y + 0.5 * x * y; }
 
 // The rectangle [1, 3] x [0, 1]: x = 2 + xi, y = (1 + eta) / 2. As a quad4
 // (cell 0) and as a quad8 (cell 1, mid-side nodes 4-7) over the same nodes.
-struct Rectangle {
-  Rectangle() : mesh(2), values("f", 2, 0)
+struct QuadPairRectangle {
+  QuadPairRectangle() : mesh(2), values("f", 2, 0)
   {
     const double xy[8][2] = {{1, 0}, {3, 0}, {3, 1}, {1, 1}, {2, 0}, {3, 0.5}, {2, 1}, {1, 0.5}};
     for (const auto& p : xy) {
@@ -52,7 +52,7 @@ struct Rectangle {
 
 TEST(InterpolatorNodeBindings, NodeSetsWalkTheirNodesAndCoordinateDoesNotAdvance)
 {
-  Rectangle r;
+  QuadPairRectangle r;
   OvInterpolatorCellNodeCoordinateSetBinding cellSet(r.mesh.cell(0), r.coords.get(), &r.mesh);
   EXPECT_EQ(cellSet.size(), 4);
   EXPECT_EQ(cellSet.coordDimension(), 2);
@@ -98,7 +98,7 @@ TEST(InterpolatorNodeBindings, OutputsReplaceListsAndWriteOneSelectedComponent)
 
 TEST(NodeToCellPointInterpolator, DefaultIsInverseDistanceAndShapeMethodsAreRefused)
 {
-  Rectangle r;
+  QuadPairRectangle r;
   const OvNodeToCellPointInterpolator byDefault(OV_INTERP_DEFAULT, 5, &r.values.acc, r.coords.get(), &r.mesh);
   ASSERT_TRUE(byDefault.isValid());
   EXPECT_EQ(byDefault.interpolatorTypeToStr(), "idw [2]");
@@ -138,7 +138,7 @@ TEST(NodeToCellPointInterpolator, FailedWeightsGiveMinusOneAlsoWithoutAMesh)
 
 TEST(NodeToCellPointInterpolator, SelectedComponent)
 {
-  Rectangle r;
+  QuadPairRectangle r;
   const OvNodeToCellPointInterpolator idw(OV_INTERP_IDW, QVariant(), &r.values.acc, r.coords.get(), &r.mesh);
   struct Case {
     int dim;
@@ -164,7 +164,7 @@ TEST(NodeToCellPointInterpolator, SelectedComponent)
 
 TEST(NodeToElementPointInterpolator, ShapeFunctionsReproduceTheirFields)
 {
-  Rectangle r;
+  QuadPairRectangle r;
   const OvNodeToElementPointInterpolator shape(OV_INTERP_DEFAULT, 3, &r.values.acc, r.coords.get(), &r.mesh,
                                                nullptr);
   ASSERT_TRUE(shape.isValid());
@@ -207,7 +207,7 @@ TEST(NodeToElementPointInterpolator, ShapeFunctionsReproduceTheirFields)
 
 TEST(NodeToElementPointInterpolator, HierarchicalFormsRefuseOrdinaryElements)
 {
-  Rectangle r;
+  QuadPairRectangle r;
   const OvNodeToElementPointInterpolatorH h(OV_INTERP_SHAPE, QVariant(), &r.values.acc, r.coords.get(), &r.mesh,
                                             nullptr);
   arma::vec out = {3.0};

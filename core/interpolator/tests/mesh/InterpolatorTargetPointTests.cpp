@@ -20,8 +20,8 @@ public:
 };
 
 // The 2 x 1 rectangle [1, 3] x [0, 1] as one quad4.
-struct Rectangle {
-  Rectangle() : mesh(2)
+struct Quad4Rectangle {
+  Quad4Rectangle() : mesh(2)
   {
     OvShape::initShapeFunctions();
     mesh.addNode(1.0, 0.0);
@@ -41,7 +41,7 @@ struct Rectangle {
 
 TEST(InterpolatorTargetPoint, NaturalPointsBecomeCartesianUnlessTheMethodWantsThem)
 {
-  Rectangle r;
+  Quad4Rectangle r;
   ASSERT_NE(r.element(), nullptr);
   const arma::vec nat = {0.5, -0.5};
   const arma::vec cartesian = {1.0 + 2.0 * 0.75, 0.25};  // x = 2 + xi, y = (1 + eta) / 2
@@ -61,7 +61,7 @@ TEST(InterpolatorTargetPoint, NaturalPointsBecomeCartesianUnlessTheMethodWantsTh
 
 TEST(InterpolatorTargetPoint, IntegrationPointsAndNodes)
 {
-  Rectangle r;
+  Quad4Rectangle r;
   std::unique_ptr<OvIntegrationRule> rule(OvIntegrationRule::instance(OV_QUAD4, 0, 0, GaussRule, 2, 2, -1));
   ASSERT_TRUE(rule);
   arma::vec nat;

@@ -4,16 +4,13 @@
 #include "io/OvDataDeserializer.h"
 #include "io/OvFileReader.h"
 #include "io/OvMeditFileFormat.h"
+#include "IoTestSupport.h"
 #include "OvLogTestFixture.h"
 #include "OvTestMesh.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-
-class MeditFormat : public OvMeditFileFormat
-{
-};
 
 // Records every call; the call named failAt answers false.
 class RecordingReader : public OvFileReader

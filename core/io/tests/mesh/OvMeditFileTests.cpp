@@ -6,6 +6,7 @@
 #include "io/OvMeditFileReader.h"
 #include "io/OvMeditFileWriter.h"
 #include "io/OvResultsSerializer.h"
+#include "IoTestSupport.h"
 #include "model/OvCellAccessor.h"
 #include "OvLoadTestMesh.h"
 #include "OvLogTestFixture.h"
@@ -24,13 +25,7 @@ namespace {
 
 const char* const python = "/usr/bin/python3";
 
-QString readText(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString("<missing>");
-}
-
-void writeText(const QString& name, const QByteArray& text)
+void writeMeditText(const QString& name, const QByteArray& text)
 {
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -276,7 +271,7 @@ TEST_F(MeditTest, ReaderRejectsMalformedFiles)
     for (const Case& c : cases) {
         lines.clear();
         const QString name = path(c.name);
-        writeText(name + ".mesh", c.text);
+        writeMeditText(name + ".mesh", c.text);
         OvLoadTestMesh mesh(2);
         std::unique_ptr<OvDataDeserializer> d(OvDataDeserializer::createInstance("medit", logger));
         EXPECT_FALSE(d->loadMeshDataFromFile(&mesh, {}, {}, Unit(), {}, {}, name, {})) << c.name;
@@ -290,8 +285,8 @@ TEST_F(MeditTest, ReaderRejectsMalformedFiles)
 
 TEST_F(MeditTest, ReaderChecksDimensionFieldsAndCase)
 {
-    writeText(path("d.mesh"), "meshversionformatted 2\ndimension 2\nvertices 1\n0 0 0\nend\n");
-    writeText(path("d.sol"), "Dimension 2 SolAtVertices 1 2 1 1 5 6 End\n");
+    writeMeditText(path("d.mesh"), "meshversionformatted 2\ndimension 2\nvertices 1\n0 0 0\nend\n");
+    writeMeditText(path("d.sol"), "Dimension 2 SolAtVertices 1 2 1 1 5 6 End\n");
     OvLoadTestMesh mesh3(3);
     std::unique_ptr<OvDataDeserializer> d(OvDataDeserializer::createInstance("medit", logger));
     EXPECT_FALSE(d->loadMeshDataFromFile(&mesh3, {}, {}, Unit(), {}, {}, path("d.mesh"), {}));
@@ -345,7 +340,7 @@ TEST_F(MeditTest, MeshioReadsOurFile)
 
 TEST_F(MeditTest, GmshFileLoadsLikeMeshioReadsIt)
 {
-    writeText(path("cube.geo"),
+    writeMeditText(path("cube.geo"),
               "Point(1) = {0, 0, 0, 0.5};\nPoint(2) = {1, 0, 0, 0.5};\nPoint(3) = {1, 1, 0, 0.5};\n"
               "Point(4) = {0, 1, 0, 0.5};\nLine(1) = {1, 2};\nLine(2) = {2, 3};\nLine(3) = {3, 4};\n"
               "Line(4) = {4, 1};\nCurve Loop(1) = {1, 2, 3, 4};\nPlane Surface(1) = {1};\n"

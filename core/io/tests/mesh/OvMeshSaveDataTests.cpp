@@ -4,16 +4,13 @@
 #include "io/OvSaveExtraNodes.h"
 #include "io/OvSaveNodeMap.h"
 #include "io/OvXdmfFileFormat.h"
+#include "IoTestSupport.h"
 #include "OvLogTestFixture.h"
 #include "OvTestMesh.h"
 
 #include <memory>
 
 namespace {
-
-class XdmfFormat : public OvXdmfFileFormat
-{
-};
 
 class MeshSaveDataTest : public OvLogTest
 {

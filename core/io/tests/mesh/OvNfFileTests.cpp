@@ -8,6 +8,7 @@
 #include "io/OvNfFileReader.h"
 #include "io/OvNfFileWriter.h"
 #include "io/OvResultsSerializer.h"
+#include "IoTestSupport.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
 #include "OvLoadTestMesh.h"
@@ -23,13 +24,7 @@
 
 namespace {
 
-QString readText(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString("<missing>");
-}
-
-void writeText(const QString& name, const QString& text)
+void writeNfText(const QString& name, const QString& text)
 {
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -375,7 +370,7 @@ TEST_F(NfReadTest, KindChosenAtCheckAndNodeIdsChecked)
     // The id p under NODAL.SCALAR and NODAL.VECTOR: the vector is read.
     QString text = readText(path("k.nf"));
     text.replace("%RESULT.CASE.STEP.NODAL.VECTOR\n1\n'v' ", "%RESULT.CASE.STEP.NODAL.VECTOR\n1\n'P' ");
-    writeText(path("k2.nf"), text);
+    writeNfText(path("k2.nf"), text);
     OvLoadTestMesh back(2);
     ASSERT_TRUE(load(back, path("k2.nf"), {"p"}, {}));
     std::unique_ptr<OvValueAccessor> p(back.nodeValueAccessor("p", Unit(), logger));
@@ -386,7 +381,7 @@ TEST_F(NfReadTest, KindChosenAtCheckAndNodeIdsChecked)
     // A node id above the count.
     text = readText(path("k.nf"));
     text.replace("\n5 1.000000 1.000000 0.000000\n", "\n9 1.000000 1.000000 0.000000\n");
-    writeText(path("k3.nf"), text);
+    writeNfText(path("k3.nf"), text);
     OvLoadTestMesh bad(2);
     EXPECT_FALSE(load(bad, path("k3.nf"), {}, {}));
     EXPECT_TRUE(logged(QString("Orva mesh 'testMesh' is not compatible with Neutral File '%1'. Invalid node id.")
@@ -425,7 +420,7 @@ TEST_F(NfReadTest, ReaderChecksQuadratureAndElementTypes)
         }
     }
     // A hex27 mesh against a BRICKS file.
-    writeText(path("b.nf"), "%NODE\n1\n\n%NODE.COORD\n1\n1 0 0 0\n\n%ELEMENT\n1\n\n%ELEMENT.BRICKS\n1\n1 1 1"
+    writeNfText(path("b.nf"), "%NODE\n1\n\n%NODE.COORD\n1\n1 0 0 0\n\n%ELEMENT\n1\n\n%ELEMENT.BRICKS\n1\n1 1 1"
                             + QString(" 1").repeated(20) + "\n\n%END\n");
     OvLoadTestMesh bricks(3);
     EXPECT_FALSE(load(bricks, path("b.nf"), {}, {}));

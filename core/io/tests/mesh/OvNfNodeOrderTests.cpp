@@ -190,7 +190,7 @@ bool readThroughNfread(const QString& text, const QString& base, int type, std::
 }
 
 // The same from the text itself, for an element nfread does not know.
-bool readText(const QString& name, const char* label, std::vector<Point>& line, QString& error)
+bool readThroughText(const QString& name, const char* label, std::vector<Point>& line, QString& error)
 {
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -273,7 +273,7 @@ TEST_F(NfNodeOrderTest, MidEdgeNodesSitAtTheMiddleOfTheirEdges)
         std::vector<Point> line;
         QString error;
         const bool read = c.nfreadType >= 0 ? readThroughNfread(name, dir.filePath(c.label), c.nfreadType, line, error)
-                                            : readText(name, c.label, line, error);
+                                            : readThroughText(name, c.label, line, error);
         ASSERT_TRUE(read) << error.toStdString();
         ASSERT_EQ(int(line.size()), g.numNodes());
 

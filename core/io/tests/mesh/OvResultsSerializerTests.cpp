@@ -5,6 +5,7 @@
 #include "io/OvMeditFileFormat.h"
 #include "io/OvNfFileFormat.h"
 #include "io/OvResultsSerializer.h"
+#include "IoTestSupport.h"
 #include "model/OvSimulationData.h"
 #include "results/OvResultsData.h"
 #include "OvLogTestFixture.h"
@@ -13,13 +14,6 @@
 #include <memory>
 
 namespace {
-
-class NfFormat : public OvNfFileFormat
-{
-};
-class MeditFormat : public OvMeditFileFormat
-{
-};
 
 // Records each call with what it is given; node results with the value of
 // node 0 of each accessor.

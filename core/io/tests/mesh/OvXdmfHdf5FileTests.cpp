@@ -2,6 +2,7 @@
 
 #include "io/OvMeshSaveData.h"
 #include "io/OvXdmfFileFormat.h"
+#include "IoTestSupport.h"
 #include "io/OvXdmfHdf5File.h"
 #include "OvHdf5Probe.h"
 #include "OvLogTestFixture.h"
@@ -12,10 +13,6 @@
 #include <memory>
 
 namespace {
-
-class XdmfFormat : public OvXdmfFileFormat
-{
-};
 
 // An accessor of values held in metres, read in millimetres.
 class MillimetreAccessor : public OvTestArrayAccessor
