@@ -2,6 +2,7 @@
 // them: in a Lua state with the driver's dofile, with stand-ins for the
 // core bindings' logMsg, checkUnit and convert.
 
+#include "OvDriverTestSupport.h"
 #include "OvSimulationLoader.h"
 
 #include "utils/OvPath.h"
@@ -25,14 +26,10 @@ convert = function(value, from, to) if from == to or (from == 'kPa' and to == 'P
 Orva = { SharedCode = { insideSharedCode = false } }
 )";
 
-int argc = 1;
-char arg0[] = "driver_tests";
-char* argv[] = {arg0, nullptr};
-
 class LanguageTest : public ::testing::Test
 {
 protected:
-    LanguageTest() : _app(argc, argv), _loader(&_paths)
+    LanguageTest() : _app(testArgc, testArgv), _loader(&_paths)
     {
         _loader.setupDofile(_env, false);
         QString error;
@@ -401,7 +398,7 @@ namespace {
 // A worker state: the replacement section functions, then the shared code.
 TEST(WorkerStateTest, SharedCodeCollectsTheFunctions)
 {
-    QCoreApplication app(argc, argv);
+    QCoreApplication app(testArgc, testArgv);
     OvPath paths;
     OvSimulationLoader loader(&paths);
     AutoLuaEnv env;
@@ -440,7 +437,7 @@ namespace {
 // Files named like system scripts in the working directory never replace them.
 TEST(SystemScriptTest, PlantedFilesNeverRun)
 {
-    QCoreApplication app(argc, argv);
+    QCoreApplication app(testArgc, testArgv);
     QTemporaryDir dir;
     for (const char* name : {"trUtils.lua", "logUtils.lua", "compare.lua", "commonLoaderUtils.lua",
                              "sharedBlocksLoader.lua"}) {

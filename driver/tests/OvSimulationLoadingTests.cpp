@@ -2,6 +2,7 @@
 // over the probe plugin (process sets "probe" and "stranger", the alias
 // ProbeData), with the log collected as text.
 
+#include "OvDriverTestSupport.h"
 #include "OvSimulation.h"
 
 #include "log/OvLog.h"
@@ -36,14 +37,10 @@ namespace {
 // Every model needs a mesh: one node of the mesh plugin.
 #define ONE_NODE_MESH "Mesh{ id = 'mesh', typeName = 'OrvaMesh.nodes', coordinateDim = 1, nodeData = { { 0 } } }\n"
 
-int argc = 1;
-char arg0[] = "driver_tests";
-char* argv[] = {arg0, nullptr};
-
 class LoadingTest : public ::testing::Test
 {
 protected:
-    LoadingTest() : _app(argc, argv) { OvSetStringListLogging(true, &_lines); }
+    LoadingTest() : _app(testArgc, testArgv) { OvSetStringListLogging(true, &_lines); }
     ~LoadingTest() override
     {
         _sim.clear();

@@ -2,6 +2,7 @@
 // port and a raw client that decodes each frame with the protocol's own
 // reader, so what it sees is what a monitor gets on the wire.
 
+#include "OvDriverTestSupport.h"
 #include "OvServerConnectionInfo.h"
 #include "OvSimulation.h"
 
@@ -32,10 +33,6 @@
 #include "OrvaTestPaths.h"
 
 namespace {
-
-int argc = 1;
-char arg0[] = "driver_tests";
-char* argv[] = {arg0, nullptr};
 
 template <typename M>
 std::vector<const M*> ofType(const std::vector<std::unique_ptr<OvCommMessage>>& messages, OvCommMessageType type)
@@ -70,7 +67,7 @@ const QByteArray watchedModel =
 class MonitoredRun : public ::testing::Test
 {
 protected:
-    MonitoredRun() : _app(argc, argv) { OvSetStringListLogging(true, &_lines); }
+    MonitoredRun() : _app(testArgc, testArgv) { OvSetStringListLogging(true, &_lines); }
     ~MonitoredRun() override { OvSetStringListLogging(false, nullptr); }
 
     bool write(const QString& name, const QByteArray& text) const

@@ -2,6 +2,7 @@
 // decision, plugin folders, units, configuration tables and the version
 // printout, with the log collected as text.
 
+#include "OvDriverTestSupport.h"
 #include "OvServerConnectionInfo.h"
 #include "OvSimulation.h"
 #include "OvSimulationLoader.h"
@@ -22,23 +23,12 @@
 #include <gtest/gtest.h>
 #include "OrvaTestPaths.h"
 
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
-
-int argc = 1;
-char arg0[] = "driver_tests";
-char* argv[] = {arg0, nullptr};
 
 class StartupTest : public ::testing::Test
 {
 protected:
-    StartupTest() : _app(argc, argv) { OvSetStringListLogging(true, &_lines); }
+    StartupTest() : _app(testArgc, testArgv) { OvSetStringListLogging(true, &_lines); }
     ~StartupTest() override { OvSetStringListLogging(false, nullptr); }
 
     QString path(const QString& name) const { return _dir.filePath(name); }
@@ -289,7 +279,7 @@ TEST_F(StartupTest, DofileTranslatesPathsInUtf8)
 
 TEST(OvSimulationLoaderTest, ScriptChunkNamesUnderTheScriptsFolder)
 {
-    QCoreApplication app(argc, argv);
+    QCoreApplication app(testArgc, testArgv);
     OvPath paths;
     OvSimulationLoader loader(&paths);
     EXPECT_EQ(OvSimulationLoader::scriptChunkName(&loader, "/opt/lib/dump.lua"), "/opt/lib/dump.lua");

@@ -39,7 +39,7 @@ protected:
     }
 };
 
-struct Case
+struct BoundaryConditionCase
 {
     const char* expr;
     const char* expected;
@@ -48,7 +48,7 @@ struct Case
 
 TEST_F(LuaBcTest, IdentityAndKinds)
 {
-    const Case cases[] = {
+    const BoundaryConditionCase cases[] = {
         {"fix", "boundary cond. 'fix'"},
         {"type(fix)", "boundaryCondition"},
         {"fix:id() .. fix:description() .. fix:type()", "fixfixeddirichlet"},
@@ -69,13 +69,13 @@ TEST_F(LuaBcTest, IdentityAndKinds)
         {"south", "cell boundary 'south'"},
         {"south:type() .. south:numCells() .. south:cellBorder(2)", "edges21"},
     };
-    for (const Case& c : cases)
+    for (const BoundaryConditionCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
 }
 
 TEST_F(LuaBcTest, NodeLines)
 {
-    const Case cases[] = {
+    const BoundaryConditionCase cases[] = {
         {"fix:addNodeLine({3, 7, 9})", "1"},
         {"fix:numNodes(1) .. ' ' .. fix:node(1, 2)", "3 7"},
         {"fix:addNodeLine(-2147483647)", "2"},  // ghost node 0
@@ -88,7 +88,7 @@ TEST_F(LuaBcTest, NodeLines)
         {"fix:boundary(5)", "cell boundary 'south'"},
         {"fix:numNodes(5)", "3"},
     };
-    for (const Case& c : cases)
+    for (const BoundaryConditionCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
     ASSERT_EQ(run("fix:setNode(1, 5) fix:removeLines(2, 2)"), "");
     EXPECT_EQ(text("fix:node(1, 1) .. ' ' .. fix:numValues()"), "5 3");
@@ -97,7 +97,7 @@ TEST_F(LuaBcTest, NodeLines)
 TEST_F(LuaBcTest, Errors)
 {
     ASSERT_EQ(run("fix:addLines(4)"), "");
-    const Case cases[] = {
+    const BoundaryConditionCase cases[] = {
         {"fix:addLines(-1)", "Error: Invalid number of lines in call to 'bc:addLines()'."},
         {"fix:removeLines(3, 3)", "Error: Invalid number of lines in call to 'bc:removeLines()'."},
         {"fix:removeLines(5)", "Error: Invalid b.c. index in call to 'bc:removeLines()'."},
@@ -135,7 +135,7 @@ TEST_F(LuaBcTest, Errors)
         {"south:setBoundaryData({1, 2}, {1, 5})",
          "Error: Invalid border value at pos 2 in call to 'boundary':setBoundaryData()."},
     };
-    for (const Case& c : cases)
+    for (const BoundaryConditionCase& c : cases)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
     // Nothing was added by the refused calls.
     EXPECT_EQ(text("fix:numValues() .. load:numValues() .. heat:numValues()"), "400");
@@ -146,7 +146,7 @@ TEST_F(LuaBcTest, Errors)
 
 TEST_F(LuaBcTest, BorderAndCellLines)
 {
-    const Case cases[] = {
+    const BoundaryConditionCase cases[] = {
         {"load:addBoundaryLine(1, 4)", "1"},
         {"table.concat({load:numBoundaryCells(1), select(2, load:boundaryCell(1, 1))}, ' ')", "1 4"},
         {"load:addBoundaryLine({1, 2}, {1, 2})", "2"},
@@ -156,7 +156,7 @@ TEST_F(LuaBcTest, BorderAndCellLines)
         {"heat:addCellLine(4)", "1"},
         {"heat:numValues()", "1"},
     };
-    for (const Case& c : cases)
+    for (const BoundaryConditionCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
 }
 
@@ -164,7 +164,7 @@ TEST_F(LuaBcTest, PropertyAccessors)
 {
     ASSERT_EQ(run("fix:addNodeLine({1, 2}) fix:addNodeLine(3) a = fix:propertyAccessor('ux') v = fix:propertyAccessor('v')"),
               "");
-    const Case cases[] = {
+    const BoundaryConditionCase cases[] = {
         {"a", "bcAccessor for 'ux'"},
         {"fix:propertyAccessor('none')", "nil"},
         {"(function() a:setValue(2, 4.5) return a:value(2, 1) end)()", "4.5"},
@@ -172,21 +172,21 @@ TEST_F(LuaBcTest, PropertyAccessors)
         {"(function() v:setValue(1, {1, 2}) return v:value(1, 2):toString() end)()", "[1], [2]"},
         {"v:valueSize()", "2"},
     };
-    for (const Case& c : cases)
+    for (const BoundaryConditionCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
-    const Case errors[] = {
+    const BoundaryConditionCase errors[] = {
         {"a:value(3, 1)", "Error: Invalid boundary condition index in call to 'accessor':value()."},
         {"a:value(1, 3)", "Error: Invalid node list index in call to 'accessor':value()."},
         {"a:setValue(0, 1)", "Error: Invalid boundary condition index in call to 'accessor':setValue()."},
         {"v:setValue(1, 3, 1)", "Error: Invalid dimension in call to 'accessor':setValue()."},
     };
-    for (const Case& c : errors)
+    for (const BoundaryConditionCase& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
 }
 
 TEST_F(LuaBcTest, ContactConditions)
 {
-    const Case cases[] = {
+    const BoundaryConditionCase cases[] = {
         {"touch", "contact boundary cond. 'touch'"},
         {"type(touch)", "contactBoundaryCondition"},
         {"touch:bcType()", "edge"},
@@ -197,15 +197,15 @@ TEST_F(LuaBcTest, ContactConditions)
         {"modelData:contactBoundaryCondition('fix')", "nil"},
         {"touch:addBoundaryLine(1, 1)", "1"},
     };
-    for (const Case& c : cases)
+    for (const BoundaryConditionCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
-    const Case errors[] = {
+    const BoundaryConditionCase errors[] = {
         {"touch:addPropertyLines(0)", "Error: Invalid number of lines in call to 'cbc:addPropertyLines()'."},
         {"touch:setMaterialList('steel')", "Invalid material table in call to 'cbc:setMaterialList()'."},
         {"touch:setPropertyMaterialId(1, 'steel:rock')",
          "Error: Invalid contact b.c. property index in call to 'cbc:setPropertyMaterialId()'."},
         {"touch:contactIndex(1, 2)", "Error: Invalid contact b.c. index in call to 'cbc:contactIndex()'."},
     };
-    for (const Case& c : errors)
+    for (const BoundaryConditionCase& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
 }

@@ -9,7 +9,7 @@
 
 namespace
 {
-struct Case
+struct CellCase
 {
     const char* expr;
     const char* expected;
@@ -24,13 +24,13 @@ protected:
         ASSERT_EQ(run("x = m:nodeCoordAccessor() c = cellObject(1) b = cellObjectB(5)"), "");
     }
 
-    void expectTexts(const Case* cases, size_t n)
+    void expectTexts(const CellCase* cases, size_t n)
     {
         for (size_t k = 0; k < n; ++k)
             EXPECT_EQ(text(cases[k].expr), cases[k].expected) << cases[k].expr;
     }
 
-    void expectErrors(const Case* cases, size_t n)
+    void expectErrors(const CellCase* cases, size_t n)
     {
         for (size_t k = 0; k < n; ++k)
             EXPECT_EQ(run(cases[k].expr), cases[k].expected) << cases[k].expr;
@@ -43,7 +43,7 @@ protected:
 
 TEST_F(LuaCellTest, CellMeshQueries)
 {
-    const Case cases[] = {
+    const CellCase cases[] = {
         {"m:numCells()", "4"},
         {"m:numActiveCells()", "4"},
         {"m:numCellTypes().quad4", "4"},
@@ -72,7 +72,7 @@ TEST_F(LuaCellTest, CellMeshQueries)
 
 TEST_F(LuaCellTest, CellMeshErrors)
 {
-    const Case cases[] = {
+    const CellCase cases[] = {
         {"m:cell(0)", "Error: Invalid index in call to 'mesh':cell()."},
         {"m:cell(5)", "Error: Invalid index in call to 'mesh':cell()."},
         {"m:adjacentCell(nil, 1)", "Error: Missing cell parameter in call to 'mesh':adjacentCell()."},
@@ -117,7 +117,7 @@ TEST_F(LuaCellTest, CellMeshErrors)
 // (1,1), (0,1).
 TEST_F(LuaCellTest, CellTopologyAndMeasures)
 {
-    const Case cases[] = {
+    const CellCase cases[] = {
         {"c", "element '1' (quad4)"},
         {"type(c)", "element"},
         {"c:id()", "1"},
@@ -153,7 +153,7 @@ TEST_F(LuaCellTest, CellErrors)
     ASSERT_EQ(run("U3 = ValueInfo('node attribute', {id = 'u3', dim = 3}) m:addNodeValueSet(U3) "
                   "u3 = m:nodeValueAccessor('u3')"),
               "");
-    const Case cases[] = {
+    const CellCase cases[] = {
         {"c:nodeIndex(5)", "Invalid index in call to 'cell':nodeIndex()."},
         {"c:nodeIndex(0)", "Invalid index in call to 'cell':nodeIndex()."},
         {"c:propertyIndex(1)", "Invalid index in call to 'cell':propertyIndex()."},
@@ -204,7 +204,7 @@ TEST_F(LuaCellTest, CellAndGaussAccessors)
     EXPECT_EQ(number("e:value(c)"), 3);
     EXPECT_EQ(number("e:value(cellObject(2))"), 0);
     EXPECT_EQ(number("e:size()"), 4);
-    const Case cellErrors[] = {
+    const CellCase cellErrors[] = {
         // Cell 5 of mesh B lies outside this mesh's four values.
         {"e:value(b)", "Error: Invalid index in call to 'accessor':value().  Expecting a cell object."},
         {"e:value(1)", "Error: Invalid index in call to 'accessor':value().  Expecting a cell object."},
@@ -219,7 +219,7 @@ TEST_F(LuaCellTest, CellAndGaussAccessors)
     EXPECT_EQ(number("n"), 4);  // 2 x 2 Gauss points by default
     EXPECT_EQ(number("g:value(c, 4)"), 5);
     EXPECT_EQ(number("g:value(c, 1)"), 0);
-    const Case gaussErrors[] = {
+    const CellCase gaussErrors[] = {
         {"g:value(c, 0)", "Error: Invalid integration point number in call to 'accessor':value()."},
         {"g:value(c, n + 1)", "Error: Invalid integration point number in call to 'accessor':value()."},
         {"g:value(b, 1)", "Error: Invalid index in call to 'accessor':value().  Expecting a cell object."},
@@ -231,7 +231,7 @@ TEST_F(LuaCellTest, CellAndGaussAccessors)
 
 TEST_F(LuaCellTest, CellGroupSets)
 {
-    const Case cases[] = {
+    const CellCase cases[] = {
         {"CellGroupSet(m)", "cellGroupSet (mesh)"},
         {"CellGroupSet(m):numCells() .. ' ' .. CellGroupSet(m):numNodes()", "4 9"},
         {"#CellGroupSet(m):cellGroups()", "0"},
@@ -244,7 +244,7 @@ TEST_F(LuaCellTest, CellGroupSets)
         {"CellGroupSet(m, {'bottom'}):mesh():id()", "testMesh"},
     };
     EXPECT_TEXTS(cases);
-    const Case errors[] = {
+    const CellCase errors[] = {
         {"CellGroupSet(m):cell(5)", "Error: Invalid index in call to 'cellGroupSet':cell()."},
         {"CellGroupSet(m, {'bottom'}):node(7)", "Error: Invalid index in call to 'cellGroupSet':node()."},
         {"CellGroupSet('testMesh')",
@@ -259,7 +259,7 @@ TEST_F(LuaCellTest, CellGroupSets)
 TEST_F(LuaCellTest, CellGeometries)
 {
     ASSERT_EQ(run("q = CellGeometry('quad4') bar = CellGeometry('bar2')"), "");
-    const Case cases[] = {
+    const CellCase cases[] = {
         {"rawequal(q, c:geometry())", "true"},
         {"rawequal(c:geometry(), cellObject(2):geometry())", "true"},
         {"rawequal(q, bar)", "false"},
@@ -276,7 +276,7 @@ TEST_F(LuaCellTest, CellGeometries)
         {"bar:length(Matrix({{0, 3}, {0, 4}}))", "5"},
     };
     EXPECT_TEXTS(cases);
-    const Case errors[] = {
+    const CellCase errors[] = {
         {"bar:numFaceNodes(1)", "Invalid face number in call to 'geometry':numFaceNodes()"},
         {"q:edgeNode(1, 0)", "Invalid index number in call to 'geometry':edgeNode()"},
         {"q:edgeNode(0, 1)", "Invalid edge number in call to 'geometry':edgeNode()"},
@@ -309,7 +309,7 @@ TEST_F(LuaCellTest, ShapeFunctions)
                   "return true end "
                   "function equal(a, b, tol) return math.abs(a - b) <= tol end"),
               "");
-    const Case cases[] = {
+    const CellCase cases[] = {
         {"rawequal(q, c:shape())", "true"},
         {"rawequal(q, cellObject(3):shape())", "true"},
         {"q", "shape"},
@@ -333,7 +333,7 @@ TEST_F(LuaCellTest, ShapeFunctions)
                   "inside, xi = q:cartesianToNatural(q:naturalToCartesian(xi0, D), D)"),
               "");
     EXPECT_EQ(text("inside and xi:equal(xi0, 1e-6, 1e-9)"), "true");
-    const Case errors[] = {
+    const CellCase errors[] = {
         {"q:shapeValues(Vector(3))", "Invalid size for natural coord vector in call to 'shape':shapeValues()."},
         {"q:nodeNaturalCoord(5)", "Invalid node index in call to 'shape':nodeNaturalCoord()."},
         {"q:translateFacePoint(1, Vector(2))", "Invalid call to 'shape':translateFacePoint() for 1D or 2D element."},
@@ -373,7 +373,7 @@ TEST_F(LuaCellTest, IntegrationRules)
         EXPECT_NEAR(std::fabs(number(p + "(2)")), 0.5773502692, 1e-10);
         EXPECT_NEAR(number("select(2, " + p + ")"), 1, 1e-14);
     }
-    const Case cases[] = {
+    const CellCase cases[] = {
         {"type(r)", "integrationRule"},
         {"r:numNaturalCoord()", "2"},
         {"type(m:edgeIntegrationRule('quad4', 1))", "borderIntegrationRule"},
@@ -390,7 +390,7 @@ TEST_F(LuaCellTest, IntegrationRules)
          "true"},
     };
     EXPECT_TEXTS(cases);
-    const Case errors[] = {
+    const CellCase errors[] = {
         {"r:integrationPoint(5)", "Error: Invalid index in call to 'ir:integrationPoint()'."},
         {"m:elementIntegrationRule('nope', 1)", "Error: unknown element type in call to mesh:elementIntegrationRule()."},
         {"m:elementIntegrationRule('quad4', 0)", "Error: invalid rule set in call to mesh:elementIntegrationRule()."},
@@ -430,7 +430,7 @@ TEST_F(LuaCellTest, RuleConstructors)
     const double tet = number("weights(IntegrationRule('tet4', 'auto'))");
     EXPECT_TRUE(std::fabs(tet - 1.0 / 6) < 1e-12 || std::fabs(tet - 1) < 1e-12) << tet;
     EXPECT_NEAR(number("weights(IntegrationRule('hex8', 'gauss', 2, 2, 2))"), 8, 1e-12);
-    const Case cases[] = {
+    const CellCase cases[] = {
         {"BorderIntegrationRule('bar2', nil, 'gauss')", "nil"},
         {"type(BorderIntegrationRule('quad4', nil, 'gauss'))", "borderIntegrationRule"},
         {"EdgeIntegrationRule('quad4', 'gauss', 2):numPoints()", "2"},
@@ -438,7 +438,7 @@ TEST_F(LuaCellTest, RuleConstructors)
         {"FaceIntegrationRule('hex8', 'quad', 'gauss'):numBorderCoord()", "2"},
     };
     EXPECT_TEXTS(cases);
-    const Case errors[] = {
+    const CellCase errors[] = {
         {"IntegrationRule('nope', 'gauss')", "Error: unknown element type in call to IntegrationRule()."},
         {"IntegrationRule('quad4', 'Gauss')",
          "Invalid rule type parameter in call to IntegrationRule(). Accepted values are 'auto', 'gauss', 'lobatto', "
@@ -451,3 +451,7 @@ TEST_F(LuaCellTest, RuleConstructors)
     };
     EXPECT_ERRORS(errors);
 }
+
+// Local to this source, which a unity build shares with others.
+#undef EXPECT_TEXTS
+#undef EXPECT_ERRORS

@@ -7,7 +7,7 @@
 
 namespace
 {
-struct Case
+struct DiscontinuitySetCase
 {
     const char* expr;
     const char* expected;
@@ -34,7 +34,7 @@ TEST_F(LuaDiscontinuitySetTest, CellIntersections)
     ASSERT_EQ(run("r = d:cellIntersections(2) p, q = r[1]['in'], r[1].out "
                   "mm = d:cellIntersections(2, 'mm')[1].out.cartCoord"),
               "");
-    const Case cases[] = {
+    const DiscontinuitySetCase cases[] = {
         {"#r", "1"},
         {"r[1].cellId", "2"},
         {"r[1].discontinuityIndex", "1"},
@@ -52,21 +52,21 @@ TEST_F(LuaDiscontinuitySetTest, CellIntersections)
         {"d:cellIntersections(6)", "nil"},
         {"d:cellIntersections(16)", "nil"},
     };
-    for (const Case& c : cases)
+    for (const DiscontinuitySetCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
-    const Case errors[] = {
+    const DiscontinuitySetCase errors[] = {
         {"d:cellIntersections(0)", "Error: Invalid cell id in call to 'discSet':cellIntersections()."},
         {"d:cellIntersections(17)", "Error: Invalid cell id in call to 'discSet':cellIntersections()."},
         {"d:cellIntersections(1, 'kg')",
          "Error: Unable to create coord accessor in call to 'discSet':cellIntersections()."},
     };
-    for (const Case& c : errors)
+    for (const DiscontinuitySetCase& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
 }
 
 TEST_F(LuaDiscontinuitySetTest, SetAndDiscontinuityLookups)
 {
-    const Case cases[] = {
+    const DiscontinuitySetCase cases[] = {
         {"d", "discontinuity set 'set'"},
         {"d:type()", "polyline"},
         {"d:numDiscontinuities()", "1"},
@@ -80,16 +80,16 @@ TEST_F(LuaDiscontinuitySetTest, SetAndDiscontinuityLookups)
         {"d:attributeInfo('none')", "nil"},
         {"d:propertySetIndex('none')", "nil"},
     };
-    for (const Case& c : cases)
+    for (const DiscontinuitySetCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
-    const Case errors[] = {
+    const DiscontinuitySetCase errors[] = {
         {"d:discontinuity(0)", "Error: Invalid index in call to 'discSet':discontinuity()."},
         {"d:discontinuity(2)", "Error: Invalid index in call to 'discSet':discontinuity()."},
         // The state count of a missing attribute is -1: every state is refused.
         {"d:attributeAccessor('none', 0, true)", "Error: Invalid state number in call to discSet:attributeAccessor()."},
         {"d:discontinuity(1):propertyIndex(0)", "Error: Invalid index in call to 'disc':propertyIndex()."},
     };
-    for (const Case& c : errors)
+    for (const DiscontinuitySetCase& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
     EXPECT_NE(run("d:attributeAccessor('none', 0, 'yes')").find("boolean expected, got string"), std::string::npos);
 }

@@ -28,7 +28,7 @@ protected:
     QTemporaryDir dir;
 };
 
-struct Case
+struct FileIOCase
 {
     const char* code;
     const char* expected;  // the start of the error
@@ -57,7 +57,7 @@ TEST_F(LuaFileIOTest, SavesInOneCallAndAsASeries)
 
 TEST_F(LuaFileIOTest, BadInputRaisesItsCause)
 {
-    const Case cases[] = {
+    const FileIOCase cases[] = {
         {"FileIO('h5')", "Unknown result file type 'h5'."},
         {"FileIO('XDMF')", "Unknown result file type 'XDMF'."},
         {"FileIO('xdmf'):setNodeData({'nothing'}, m)", "Error creating a node accessor for 'nothing'"},
@@ -85,7 +85,7 @@ TEST_F(LuaFileIOTest, BadInputRaisesItsCause)
         {"local f = FileIO('xdmf') f:setNodeData({'T'}, m) f:setCellData({}, otherMesh)",
          "Mesh 'testMesh' is not a mesh of this simulation."},
     };
-    for (const Case& c : cases)
+    for (const FileIOCase& c : cases)
         EXPECT_EQ(run(c.code).rfind(c.expected, 0), 0u) << c.code << "\n  gave: " << run(c.code);
     EXPECT_FALSE(exists("x.xdmf"));
 }

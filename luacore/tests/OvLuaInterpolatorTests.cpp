@@ -10,7 +10,7 @@
 
 namespace
 {
-struct Case
+struct InterpolatorCase
 {
     const char* code;
     const char* expected;
@@ -19,13 +19,13 @@ struct Case
 class LuaInterpolatorTest : public LuaInterpolationTest
 {
 protected:
-    void expectTexts(const Case* cases, size_t n)
+    void expectTexts(const InterpolatorCase* cases, size_t n)
     {
         for (size_t k = 0; k < n; ++k)
             EXPECT_EQ(text(cases[k].code), cases[k].expected) << cases[k].code;
     }
     // Lua's argument errors without their chunk prefix.
-    void expectErrors(const Case* cases, size_t n)
+    void expectErrors(const InterpolatorCase* cases, size_t n)
     {
         for (size_t k = 0; k < n; ++k)
             EXPECT_EQ(withoutChunk(run(cases[k].code)), cases[k].expected) << cases[k].code;
@@ -62,14 +62,14 @@ TEST_F(LuaInterpolatorTest, NodeToElementPoint)
     // With result accessors a point still gives its value back.
     ASSERT_EQ(run("W = NodeToElementPointInterpolator('shape', nil, f, x, m, g)"), "");
     EXPECT_EQ(text("table.concat({W:interpolate(c, {-0.4, 0.4}, false)}, ' ')"), "3.7 4");
-    const Case cases[] = {
+    const InterpolatorCase cases[] = {
         {"type(E)", "nodeToPointInterpolator"},
         {"E", "nodeToPointInterpolator 'shape'"},
         {"I", "nodeToPointInterpolator 'idw'"},
         {"type(L:interpolate(c, {-0.4, 0.4}, false)[2])", "matrix"},
     };
     EXPECT_TEXTS(cases);
-    const Case errors[] = {
+    const InterpolatorCase errors[] = {
         {"E:interpolate(c, {0.3, 0.7}, true)",
          "Interpolation type requires natural coordinates in call to 'interpolator':interpolate()."},
         {"E:interpolate(c, {0.3, 0.7})", "Missing coordinate type in call to 'interpolator':interpolate()."},
@@ -101,7 +101,7 @@ TEST_F(LuaInterpolatorTest, NodeToCellPoint)
     EXPECT_NEAR(number("C:interpolate(c, {0.25, 0.5})"), 55.0 / 18.0, 1e-12);
     EXPECT_NEAR(number("D:interpolate(c, {0.25, 0.5})[1]"), 55.0 / 18.0, 1e-12);
     EXPECT_EQ(text("C"), "nodeToPointInterpolator 'idw [2]'");
-    const Case errors[] = {
+    const InterpolatorCase errors[] = {
         {"NodeToCellPointInterpolator('no', nil, f, x)", "Invalid interpolator type while creating interpolator."},
         {"NodeToCellPointInterpolator('spline', nil, f, x)", "Invalid interpolator type while creating interpolator."},
         {"NodeToCellPointInterpolator('shape', nil, f, x)", "Unable to create interpolator with the given parameters."},
@@ -143,7 +143,7 @@ TEST_F(LuaInterpolatorTest, GaussToNodeAndPoint)
     EXPECT_NEAR(number("P:interpolate(c, {-0.4, 0.4}, false)[1]"), 3.7, 1e-12);
     EXPECT_EQ(text("type(N:interpolate(c, 1))"), "matrix");
     EXPECT_EQ(text("type(GaussToElementNodeInterpolator('shape', nil, {g}, x, m):interpolate(c)[1])"), "matrix");
-    const Case errors[] = {
+    const InterpolatorCase errors[] = {
         {"N:interpolate(b)", "Invalid cell/element in call to 'interpolator':interpolate()."},
         {"N:interpolate(c, 2)", "Invalid dimension in call to 'interpolator':interpolate()."},
         {"P:interpolate(c, {0.3, 0.7}, true)",
@@ -173,7 +173,7 @@ TEST_F(LuaInterpolatorTest, GaussNeighborsToNode)
     // With result accessors only the count comes back.
     EXPECT_EQ(text("R:interpolate(5)"), "16");
     EXPECT_NEAR(number("h:value(5)"), 6.0, 1e-12);
-    const Case errors[] = {
+    const InterpolatorCase errors[] = {
         {"A:interpolate(0)", "Invalid node index in call to 'interpolator':interpolate()."},
         {"A:interpolate(10)", "Invalid node index in call to 'interpolator':interpolate()."},
         {"GaussNeighborsToNodeInterpolator('idw', nil, nil, g, x, m, true)",
@@ -223,7 +223,7 @@ TEST_F(LuaInterpolatorTest, Clouds)
     EXPECT_EQ(log.texts()[1], "No succeded interpolation in call to 'interpolator':interpolate().\n"
                               "User should review interpolation parameters. No source points were found.");
 
-    const Case errors[] = {
+    const InterpolatorCase errors[] = {
         {"NodeCloudToPointInterpolator('nn', nil, 0, 'radius', si, f)", "Invalid search radius while creating interpolator."},
         {"NodeCloudToPointInterpolator('nn', nil, 0, 'closest', si, f)",
          "Invalid number of closest nodes while creating interpolator."},
@@ -256,7 +256,7 @@ TEST_F(LuaInterpolatorTest, ResultAccessorRules)
     // A one-double result takes a value of any size.
     EXPECT_EQ(run("NodeToElementPointInterpolator('shape', nil, u, x, m, g)"), "");
     EXPECT_EQ(run("NodeToElementPointInterpolator('shape', nil, u, x, m, g2)"), "");
-    const Case errors[] = {
+    const InterpolatorCase errors[] = {
         {"NodeToElementPointInterpolator('shape', nil, u, x, m, g3)",
          "Value and result accessors are incompatible (different dimensions) while creating interpolator."},
         {"NodeToElementPointInterpolator('shape', nil, {f, u}, x, m, {g, g3})",
@@ -284,3 +284,7 @@ TEST_F(LuaInterpolatorTest, HeldObjectsOutliveTheScript)
     EXPECT_NEAR(number("C:interpolate(c, {0.5, 0.5})[1]"), 3.5, 1e-12);
     ASSERT_EQ(run("K = nil C = nil collectgarbage() collectgarbage()"), "");
 }
+
+// Local to this source, which a unity build shares with others.
+#undef EXPECT_TEXTS
+#undef EXPECT_ERRORS

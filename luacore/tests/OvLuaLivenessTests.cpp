@@ -12,7 +12,7 @@
 
 namespace
 {
-struct Case
+struct LivenessCase
 {
     const char* expr;
     const char* expected;
@@ -41,7 +41,7 @@ protected:
         ASSERT_EQ(run("x = m:nodeCoordAccessor() c = cellObject(1)"), "");
     }
 
-    void expectErrors(const Case* cases, size_t n)
+    void expectErrors(const LivenessCase* cases, size_t n)
     {
         for (size_t k = 0; k < n; ++k)
             EXPECT_EQ(run(cases[k].expr), cases[k].expected) << cases[k].expr;
@@ -59,7 +59,7 @@ TEST_F(LuaLivenessTest, NodeAccessorOfARemovedSet)
     ASSERT_EQ(run("T = ValueInfo('node attribute', {id = 'T'}) m:addNodeValueSet(T) "
                   "a = m:nodeValueAccessor('T') a:setValue(2, 5) m:removeNodeValueSet('T')"),
               "");
-    const Case cases[] = {
+    const LivenessCase cases[] = {
         {"a:value(2)", staleNode},
         {"a:setValue(2, 1)", staleNode},
         {"a:size()", staleNode},
@@ -92,7 +92,7 @@ TEST_F(LuaLivenessTest, EveryKindOfAccessorAfterItsSetsAreCleared)
                   "g = m:gaussAttributeAccessor('s') e:setValue(c, 3) g:setValue(c, 1, 4)"),
               "");
     ASSERT_EQ(run("m:clearNodeValueSets() m:clearCellAttributeSets() m:clearGaussAttributeSets()"), "");
-    const Case cases[] = {
+    const LivenessCase cases[] = {
         {"a:value(1)", staleNode},
         {"e:value(c)", "Error: cellAccessor object is no longer valid."},
         {"e:setValue(c, 1)", "Error: cellAccessor object is no longer valid."},
@@ -122,7 +122,7 @@ TEST_F(LuaLivenessTest, ValueInfoOfARemovedSet)
     EXPECT_EQ(text("i"), "valueInfo for 'T'");
     ASSERT_EQ(run("m:removeNodeValueSet('T') m:clearCellAttributeSets() m:clearGaussAttributeSets()"), "");
     const char* stale = "Error: valueInfo object is no longer valid.";
-    const Case cases[] = {
+    const LivenessCase cases[] = {
         {"i:id()", stale},
         {"i:size()", stale},
         {"i:defValue()", stale},
@@ -158,7 +158,7 @@ TEST_F(LuaLivenessTest, ValueInfoGivenToAMeshGoesWithItsSet)
               "");
     ASSERT_EQ(run("m:removeNodeValueSet('N') m:removeCellAttributeSet('C') m:removeGaussAttributeSet('G')"), "");
     const char* stale = "Error: valueInfo object is no longer valid.";
-    const Case cases[] = {{"n:id()", stale},  {"c:size()", stale},   {"g:ruleSet()", stale},
+    const LivenessCase cases[] = {{"n:id()", stale},  {"c:size()", stale},   {"g:ruleSet()", stale},
                           {"mn:id()", stale}, {"mc:kind()", stale}, {"mg:size()", stale}};
     EXPECT_ERRORS(cases);
     EXPECT_EQ(run("n, c, g, mn, mc, mg = nil collectgarbage() collectgarbage()"), "");
@@ -224,7 +224,7 @@ TEST_F(LuaLivenessTest, CellObjectAfterTheMeshReplacedItsCells)
     ASSERT_EQ(run("r = cellObjectR(2) assert(r:id() == 2)"), "");
     replacing.generation = 1;
     const char* stale = "Error: element object is no longer valid.";
-    const Case cases[] = {
+    const LivenessCase cases[] = {
         {"r:id()", stale},
         {"r:nodes()", stale},
         {"r:area()", stale},
@@ -268,7 +268,7 @@ TEST_F(LuaInterpolatorLivenessTest, InterpolatorsOverDestroyedSets)
               "");
     EXPECT_NEAR(number("E:interpolate(c, {-0.4, 0.4}, false)"), 3.7, 1e-12);
     ASSERT_EQ(run("m:removeNodeValueSet('f') m:clearGaussAttributeSets()"), "");
-    const Case cases[] = {
+    const LivenessCase cases[] = {
         {"E:interpolate(c, {-0.4, 0.4}, false)", "Error: nodeToPointInterpolator object is no longer valid."},
         {"L:interpolate(c, {-0.4, 0.4}, false)", "Error: nodeToPointInterpolator object is no longer valid."},
         {"W:interpolate(c, {-0.4, 0.4}, false)", "Error: nodeToPointInterpolator object is no longer valid."},
@@ -279,7 +279,7 @@ TEST_F(LuaInterpolatorLivenessTest, InterpolatorsOverDestroyedSets)
         {"NN:interpolate({0.5, 0.5})", "Error: nodeCloudToPointInterpolator object is no longer valid."},
         {"G:interpolate({0.5, 0.5})", "Error: gaussCloudToPointInterpolator object is no longer valid."},
     };
-    for (const Case& k : cases)
+    for (const LivenessCase& k : cases)
         EXPECT_EQ(run(k.expr), k.expected) << k.expr;
     EXPECT_EQ(text("E"), "nodeToPointInterpolator");
     // One over sets that stay keeps working.
@@ -287,3 +287,6 @@ TEST_F(LuaInterpolatorLivenessTest, InterpolatorsOverDestroyedSets)
     EXPECT_EQ(run("E, L, W, C, P, N, A, NN, G = nil collectgarbage() collectgarbage()"), "");
 }
 }  // namespace
+
+// Local to this source, which a unity build shares with others.
+#undef EXPECT_ERRORS

@@ -22,7 +22,7 @@ protected:
     void SetUp() override { OvLuaPrepareMathEnvironment(&env, matrixLogger); }
 };
 
-struct Case
+struct MatrixCase
 {
     const char* expr;
     const char* expected;
@@ -32,7 +32,7 @@ struct Case
 
 TEST_F(MatrixTest, ConstructorsAndShape)
 {
-    const Case cases[] = {
+    const MatrixCase cases[] = {
         {"Matrix(2, 3)", "matrix(2x3)"},
         {"Matrix(2, 3):toString()", "[0, 0, 0], [0, 0, 0]"},
         {"Matrix({{1, 2}, {3, 4}}):toString()", "[1, 2], [3, 4]"},
@@ -43,14 +43,14 @@ TEST_F(MatrixTest, ConstructorsAndShape)
         {"Matrix(2.7, 1):nlin()", "2"},
         {"Matrix(2, 3):size()", "6"},
     };
-    for (const Case& c : cases)
+    for (const MatrixCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
-    const Case errors[] = {
+    const MatrixCase errors[] = {
         {"Matrix(0, 3)", "Invalid number of lines/columns while creating a matrix."},
         {"Vector({{1, 2}, {3, 4}})", "Invalid number of columns while creating a vector."},
         {"Vector(0)", "Invalid number of lines while creating a vector."},
     };
-    for (const Case& c : errors)
+    for (const MatrixCase& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
     // A size beyond the machine is refused before anything is allocated; the
     // state stays usable.
@@ -63,14 +63,14 @@ TEST_F(MatrixTest, ConstructorsAndShape)
 TEST_F(MatrixTest, ElementAccess)
 {
     ASSERT_EQ(run("v = Matrix({1, 2, 3}) r = Matrix({{1, 2, 3}}) m = Matrix({{1, 2}, {3, 4}})"), "");
-    const Case cases[] = {
+    const MatrixCase cases[] = {
         {"v:at(2)", "2"}, {"v(3)", "3"}, {"m(2, 1)", "3"}, {"m:at(1, 2)", "2"},
         {"table.concat(m:toTable(), ',')", "1,3,2,4"},
         {"#Matrix({}):toTable()", "0"},
     };
-    for (const Case& c : cases)
+    for (const MatrixCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
-    const Case errors[] = {
+    const MatrixCase errors[] = {
         {"r:at(2)", "Missing column parameter while accessing matrix values."},
         {"m:at(0, 1)", "Invalid position while accessing matrix values."},
         {"m(3, 1)", "Invalid position while accessing matrix values."},
@@ -83,7 +83,7 @@ TEST_F(MatrixTest, ElementAccess)
         {"m:col(3)", "Invalid column number in call to col()."},
         {"m:line(0)", "Invalid row number in call to line()."},
     };
-    for (const Case& c : errors)
+    for (const MatrixCase& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
     // A refused write leaves the values.
     EXPECT_EQ(text("m:toString()"), "[1, 2], [3, 4]");
@@ -91,7 +91,7 @@ TEST_F(MatrixTest, ElementAccess)
 
 TEST_F(MatrixTest, Writes)
 {
-    const Case cases[] = {
+    const MatrixCase cases[] = {
         {"(function() local m = Matrix(2, 2) m:set({5, 6, 7, 8}) return m:toString() end)()", "[5, 7], [6, 8]"},
         {"(function() local m = Matrix(2, 2) m:set({{5, 6}, 7}) return m:toString() end)()", "[5, 6], [0, 0]"},
         {"(function() local m = Matrix(2, 2) m:set(1.5) return m:toString() end)()", "[1.5, 1.5], [1.5, 1.5]"},
@@ -106,9 +106,9 @@ TEST_F(MatrixTest, Writes)
         // col and line return copies.
         {"(function() local m = Matrix({{1, 2}, {3, 4}}) local c = m:col(1) c:set(1, 9) return m(1, 1) end)()", "1"},
     };
-    for (const Case& c : cases)
+    for (const MatrixCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
-    const Case errors[] = {
+    const MatrixCase errors[] = {
         {"Matrix(3, 3):setCol(1, {1, 2})", "Incompatible table size in call to setCol()."},
         {"Matrix(3, 3):setCol(1, Matrix(3, 2))", "Incompatible vector/table size in call to setCol()."},
         {"Matrix(3, 3):setCol(4, {1, 2, 3})", "Invalid column number in call to setCol()."},
@@ -118,7 +118,7 @@ TEST_F(MatrixTest, Writes)
         {"Matrix(2, 3):setLine(1, Matrix(3, 1))", "Incompatible row matrix/table size in call to setLine()."},
         {"Matrix(2, 3):setLine(3, {1, 2, 3})", "Invalid row number in call to setLine()."},
     };
-    for (const Case& c : errors)
+    for (const MatrixCase& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
 }
 
@@ -145,7 +145,7 @@ TEST_F(MatrixTest, LinearAlgebra)
     EXPECT_EQ(number("Vector({1, 2, 3}):dot(Vector({4, 5, 6}))"), 32);
     EXPECT_EQ(text("Matrix({{1, 2}, {2, 4}}):inv()"), "nil");
     EXPECT_EQ(text("Matrix({{1, 2}, {3, 4}}):t():toString()"), "[1, 3], [2, 4]");
-    const Case errors[] = {
+    const MatrixCase errors[] = {
         {"Matrix(2, 3):det()", "Can't get the determinant of non square matrix."},
         {"Matrix(2, 3):inv()", "Non square matrix in call to inv()."},
         {"Matrix(2, 3):eigSym()", "Non square matrix in call to eigSym()."},
@@ -154,7 +154,7 @@ TEST_F(MatrixTest, LinearAlgebra)
         {"Vector(2):cross(Vector(2))", "Incompatible vector sizes in call to cross()."},
         {"Matrix(2, 2):norm()", "Not a vector in call to norm()."},
     };
-    for (const Case& c : errors)
+    for (const MatrixCase& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
     // Lua counts a method's arguments after the object.
     EXPECT_EQ(run("Matrix(2, 2):solve({1, 2})"),
@@ -164,7 +164,7 @@ TEST_F(MatrixTest, LinearAlgebra)
 TEST_F(MatrixTest, Arithmetic)
 {
     ASSERT_EQ(run("a = Matrix({{1, 2}, {3, 4}}) b = Matrix({{5, 6}, {7, 8}}) z = Matrix({{0, 1}})"), "");
-    const Case cases[] = {
+    const MatrixCase cases[] = {
         {"(a + b):toString()", "[6, 8], [10, 12]"},
         {"(b - a):toString()", "[4, 4], [4, 4]"},
         {"(a * b):toString()", "[19, 22], [43, 50]"},
@@ -179,7 +179,7 @@ TEST_F(MatrixTest, Arithmetic)
         {"a == b", "false"},
         {"(Matrix(2, 3) % Matrix(2, 3)):toString()", "[0, 0, 0], [0, 0, 0]"},
     };
-    for (const Case& c : cases)
+    for (const MatrixCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
     EXPECT_EQ(run("local x = Matrix(2, 3) * Matrix(2, 3)"), "Incompatible matrix sizes in call to matrix operator *.");
     EXPECT_EQ(run("local x = a + {}"), "Error: Parameter 2 in call to matrix operator + should be a matrix or a number.");
@@ -190,26 +190,26 @@ TEST_F(MatrixTest, Arithmetic)
 
 TEST_F(MatrixTest, EqualWithTolerances)
 {
-    const Case cases[] = {
+    const MatrixCase cases[] = {
         {"Matrix({{1, 2}}):equal(Matrix({{1, 2 + 1e-13}}))", "true"},
         {"Matrix({{1, 2}}):equal(Matrix({{1, 2.1}}))", "false"},
         {"Matrix({{1, 2}}):equal(Matrix({{1, 2.1}}), 0.1)", "true"},
         {"Matrix({{1, 2}}):equal(Matrix({1, 2}))", "false"},
         {"Vector({0/0}):equal(Vector({0/0}))", "false"},
     };
-    for (const Case& c : cases)
+    for (const MatrixCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
 }
 
 TEST_F(MatrixTest, Formats)
 {
-    const Case cases[] = {
+    const MatrixCase cases[] = {
         {"Matrix({{1.5, 2}}):toString('10.4e')", "[1.5000e+00, 2.0000e+00]"},
         {"Matrix({{1.5, 2}}):toString('.3')", "[1.500, 2.000]"},
         {"Matrix({{1.5, 2}}):toString('e')", "[1.5, 2]"},
         {"Matrix({}):toString()", ""},
     };
-    for (const Case& c : cases)
+    for (const MatrixCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
 }
 
@@ -253,14 +253,14 @@ int readVector(lua_State* L)
 TEST_F(MatrixTest, VectorArguments)
 {
     lua_register(env.state(), "readVector", &readVector);
-    const Case cases[] = {
+    const MatrixCase cases[] = {
         {"select(1, readVector())", "1"},
         {"select(2, readVector(nil))", "42"},
         {"select(1, readVector({1, 2, 3}))", "3"},
         {"(function() local m = Vector({7, 8, 9}) local n, first = readVector(m) return n .. ' ' .. first .. ' ' .. m(1) end)()",
          "3 7 -5"},
     };
-    for (const Case& c : cases)
+    for (const MatrixCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
     EXPECT_EQ(run("readVector(Matrix(1, 3))"),
               "Error: Parameter 1 in call to readVector() should be a vector (not a matrix) object.");

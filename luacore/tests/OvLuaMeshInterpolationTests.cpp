@@ -7,7 +7,7 @@
 
 namespace
 {
-struct Case
+struct MeshInterpolationCase
 {
     const char* code;
     const char* expected;
@@ -25,7 +25,7 @@ protected:
                   "");
     }
 
-    void expectErrors(const Case* cases, size_t n)
+    void expectErrors(const MeshInterpolationCase* cases, size_t n)
     {
         for (size_t i = 0; i < n; ++i)
             EXPECT_EQ(withoutChunk(run(cases[i].code)), cases[i].expected) << cases[i].code;
@@ -68,7 +68,7 @@ TEST_F(LuaMeshInterpolationTest, PointCloudTransfers)
 
 TEST_F(LuaMeshInterpolationTest, PointCloudErrors)
 {
-    const Case errors[] = {
+    const MeshInterpolationCase errors[] = {
         {"meshNodesToMeshNodes('nn', nil, 1, 'closest', si, f, m)",
          "Missing destination accessor(s) in call to meshNodesToMeshNodes()."},
         {"meshNodesToMeshNodes('nn', nil, 1, 'closest', si, f, 5, h)",
@@ -128,7 +128,7 @@ TEST_F(LuaMeshInterpolationTest, GaussToNodes)
     // Without result accessors nothing is written.
     EXPECT_EQ(text("elementBasedMeshGaussToNodes('shape', nil, 'mean', g, nil, x, m)"), "false");
 
-    const Case errors[] = {
+    const MeshInterpolationCase errors[] = {
         {"elementBasedMeshGaussToNodes('shape', nil, 'max', g, h, x, m)",
          "Invalid averaging type in call to elementBasedMeshGaussToNodes()."},
         {"elementBasedMeshGaussToNodes('shape', nil, 'mean', g, h, x, s)",

@@ -10,7 +10,7 @@
 
 namespace
 {
-const char* sharedCode = R"(
+const char* meshSharedCode = R"(
     function sumNodes(nodes, scale)
         for n in nodes() do sum = (sum or 0) + n * scale; count = (count or 0) + 1 end
     end
@@ -35,7 +35,7 @@ protected:
         manager->setWorkerThreadLuaEnv(&env, workerEnvs);
         OvLuaPrepareEnvironment(&env, simulation.get(), luaMeshLogger(), true);
         for (LuaEnv* e : QList<LuaEnv*>{&env} + workerEnvs)
-            ASSERT_EQ(runIn(e->state(), sharedCode), "");
+            ASSERT_EQ(runIn(e->state(), meshSharedCode), "");
         for (LuaEnv* e : workerEnvs)
             OvLuaPrepareEnvironment(e, simulation.get(), luaMeshLogger(), false);
     }

@@ -4,7 +4,7 @@
 
 namespace
 {
-struct Case
+struct MeshCase
 {
     const char* expr;
     const char* expected;
@@ -18,7 +18,7 @@ const char* addVector = "U = ValueInfo('node attribute', {id = 'u', dim = 3}) "
 
 TEST_F(LuaMeshTest, IdentityCountsAndGhostNumbering)
 {
-    const Case cases[] = {
+    const MeshCase cases[] = {
         {"m", "elementMesh 'testMesh'"},
         {"type(m)", "elementMesh"},
         {"m:id()", "testMesh"},
@@ -41,13 +41,13 @@ TEST_F(LuaMeshTest, IdentityCountsAndGhostNumbering)
         {"m:numNodeValueStates('none')", "-1"},
         {"#m:nodeAttributeIds()", "0"},
     };
-    for (const Case& c : cases)
+    for (const MeshCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
 }
 
 TEST_F(LuaMeshTest, Errors)
 {
-    const Case cases[] = {
+    const MeshCase cases[] = {
         {"m:addNodes(-1)", "Error: invalid number of nodes in call to mesh:addNodes()."},
         {"m:addNodes(0)", "Error: could not add nodes to the mesh."},  // the base mesh adds none
         {"m:addGhostNodes(-1)", "Error: invalid number of nodes in call to mesh:addGhostNodes()."},
@@ -68,7 +68,7 @@ TEST_F(LuaMeshTest, Errors)
          "var value)."},
         {"m.numNodes()", "Redirector for method numNodes called on incorrect object type."},
     };
-    for (const Case& c : cases)
+    for (const MeshCase& c : cases)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
     EXPECT_EQ(run("m:saveState()"),
               "[string \"m:saveState()\"]:1: bad argument #1 to 'saveState' (string expected, got no value)");
@@ -83,7 +83,7 @@ TEST_F(LuaMeshTest, NodeValueSets)
     EXPECT_EQ(run("m:addNodeValueSet(T)"),
               "Error: Invalid info object in call to 'mesh:addNodeValueSet()' The object must have been created by a "
               "call to ValueInfo().");
-    const Case cases[] = {
+    const MeshCase cases[] = {
         {"a", "valueAccessor for 'T'"},
         {"a:size()", "9"},
         {"a:unit()", "K"},
@@ -95,7 +95,7 @@ TEST_F(LuaMeshTest, NodeValueSets)
         {"m:nodeAttributeIds()[1]", "T"},
         {"m:nodeValueInfo('T'):kind()", "node attribute"},
     };
-    for (const Case& c : cases)
+    for (const MeshCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
     ASSERT_EQ(run("a:setValue(2, 300) a:setValue(3, '301.5')"), "");
     EXPECT_EQ(number("a:value(2)"), 300);
@@ -103,13 +103,13 @@ TEST_F(LuaMeshTest, NodeValueSets)
     EXPECT_EQ(number("m:nodeValueAccessor('T', 'degC'):value(2)"), 300 - 273.15);
     ASSERT_EQ(run("m:nodeValueAccessor('T', 'degC'):setValue(4, 0)"), "");
     EXPECT_NEAR(number("a:value(4)"), 273.15, 1e-12);
-    const Case errors[] = {
+    const MeshCase errors[] = {
         {"a:value(0)", "Error: Invalid index in call to 'accessor':value()."},
         {"a:value(10)", "Error: Invalid index in call to 'accessor':value()."},
         {"a:setValue(1, 'x')", "Error: Parameter 3 in call to 'accessor':setValue() should be a number."},
         {"a:isFunction(-1)", "Error: Invalid index in call to 'accessor':isFunction()."},
     };
-    for (const Case& c : errors)
+    for (const MeshCase& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
     ASSERT_EQ(run("m:clearNodeValueSets()"), "");
     EXPECT_EQ(text("m:nodeValueAccessor('T')"), "nil");
@@ -118,7 +118,7 @@ TEST_F(LuaMeshTest, NodeValueSets)
 TEST_F(LuaMeshTest, VectorValues)
 {
     ASSERT_EQ(run(addVector), "");
-    const Case cases[] = {
+    const MeshCase cases[] = {
         {"u:isScalar()", "false"},
         {"u:valueSize()", "3"},
         {"#u:defValue()", "3"},
@@ -127,9 +127,9 @@ TEST_F(LuaMeshTest, VectorValues)
         {"(function() u:setValue(1, 2, 9) return u:value(1):toString() end)()", "[1], [9], [3]"},
         {"u:valueStr(1, {format = '.1f'})", "[1.0,9.0,3.0]"},
     };
-    for (const Case& c : cases)
+    for (const MeshCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
-    const Case errors[] = {
+    const MeshCase errors[] = {
         {"u:setValue(1, {1, 2})",
          "Error: Parameter dimension in call to 'accessor':setValue() is incompatible with expected dimension (3 x 1)."},
         {"u:setValue(1, Matrix(1, 3))",
@@ -141,7 +141,7 @@ TEST_F(LuaMeshTest, VectorValues)
         {"u:adjustLinearIndex(1, 'x')",
          "Error: Invalid mesh/firstGhostIndex parameter in call to 'accessor:':adjustLinearIndex()."},
     };
-    for (const Case& c : errors)
+    for (const MeshCase& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
     EXPECT_EQ(text("u:adjustLinearIndex(9, m)"), "9");
     EXPECT_EQ(text("u:adjustLinearIndex(10, m)"), "nil");
@@ -150,15 +150,15 @@ TEST_F(LuaMeshTest, VectorValues)
 TEST_F(LuaMeshTest, NodeSets)
 {
     ASSERT_EQ(run("s = m:nodeSets().left"), "");
-    const Case cases[] = {
+    const MeshCase cases[] = {
         {"s", "node set 'left'"},
         {"s:numNodes()", "3"},
         {"s:node(2)", "4"},
         {"s:mesh():id()", "testMesh"},
     };
-    for (const Case& c : cases)
+    for (const MeshCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
-    const Case errors[] = {
+    const MeshCase errors[] = {
         {"s:node(0)", "Error: Invalid index in call to 'nodeSet':node()."},
         {"s:node(4)", "Error: Invalid index in call to 'nodeSet':node()."},
         {"s:setNodeData({1, 10})", "Error: Invalid node index at pos 2 in call to 'nodeSet:setNodeData()'."},
@@ -172,7 +172,7 @@ TEST_F(LuaMeshTest, NodeSets)
          "Error: Node set does not support data updating in call to 'nodeSet':setNodeData()."},
         {"s:setNodeData({})", "Error: Node set does not support clearing data in call to 'nodeSet':setNodeData()."},
     };
-    for (const Case& c : errors)
+    for (const MeshCase& c : errors)
         EXPECT_EQ(run(c.expr), c.expected) << c.expr;
     EXPECT_EQ(number("s:numNodes()"), 3);
 }
@@ -213,13 +213,13 @@ TEST_F(LuaMeshTest, PluginMeshDerivesFromTheElementMesh)
 {
     OvLuaObject::pushNew(env.state(), new EnrichedMesh(mesh, luaMeshLogger()));
     lua_setglobal(env.state(), "e");
-    const Case cases[] = {
+    const MeshCase cases[] = {
         {"e", "enrichedMesh 'testMesh'"},
         {"e:numEnrichedNodes()", "18"},
         {"e:numNodes() .. ' ' .. e:numCells() .. ' ' .. e:numIntegrationRuleSets()", "9 4 1"},
         {"cellParallelCall ~= nil", "true"},
     };
-    for (const Case& c : cases)
+    for (const MeshCase& c : cases)
         EXPECT_EQ(text(c.expr), c.expected) << c.expr;
     // The plugin's method is its own class's: a plain mesh object does not have it.
     EXPECT_EQ(text("m.numEnrichedNodes"), "nil");

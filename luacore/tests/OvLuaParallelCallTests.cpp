@@ -27,7 +27,7 @@ const char* sharedCode = R"(
     function keep(v, obj) kept = obj; keptValue = obj:value() end
 )";
 
-int liveWrappers = 0;
+int liveSharedObjects = 0;
 
 // options(t) -> "ntasks nworkers strategy affinity..." as read for cells.
 int optionsGlobal(lua_State* L)
@@ -48,8 +48,8 @@ int optionsGlobal(lua_State* L)
 class SharedObject : public OvLuaObject
 {
 public:
-    SharedObject() : OvLuaObject(taskLogger) { ++liveWrappers; }
-    ~SharedObject() override { --liveWrappers; }
+    SharedObject() : OvLuaObject(taskLogger) { ++liveSharedObjects; }
+    ~SharedObject() override { --liveSharedObjects; }
     void* getClassMetatableID() const override
     {
         static int classID;
@@ -181,7 +181,7 @@ TEST_F(ParallelCallTest, ArgumentErrors)
 
 TEST_F(ParallelCallTest, WrappersCrossAsTheSameObject)
 {
-    liveWrappers = 0;
+    liveSharedObjects = 0;
     auto* object = new SharedObject;
     LuaProxy::pushObject(env.state(), object);
     lua_setglobal(env.state(), "obj");
@@ -189,9 +189,9 @@ TEST_F(ParallelCallTest, WrappersCrossAsTheSameObject)
     EXPECT_EQ(workerGlobal(0, "keptValue"), 7);
     EXPECT_EQ(object->refCount(), 2);
     EXPECT_EQ(run("obj = nil collectgarbage()"), "");
-    EXPECT_EQ(liveWrappers, 1);  // the worker's userdata still holds it
+    EXPECT_EQ(liveSharedObjects, 1);  // the worker's userdata still holds it
     EXPECT_EQ(runIn(workers[0]->state(), "kept = nil collectgarbage()"), "");
-    EXPECT_EQ(liveWrappers, 0);
+    EXPECT_EQ(liveSharedObjects, 0);
 }
 
 TEST_F(ParallelCallTest, OptionsOfNodeAndCellCalls)

@@ -10,7 +10,7 @@
 
 namespace
 {
-struct Case
+struct StateDumpCase
 {
     const char* code;
     const char* expected;
@@ -27,7 +27,7 @@ protected:
                   "");
     }
 
-    void expectErrors(const Case* cases, size_t n)
+    void expectErrors(const StateDumpCase* cases, size_t n)
     {
         for (size_t k = 0; k < n; ++k)
             EXPECT_EQ(run(cases[k].code), cases[k].expected) << cases[k].code;
@@ -49,7 +49,7 @@ TEST_F(LuaStateDumpTest, ConstructorAndArgumentRules)
     EXPECT_EQ(text("d:numItems()"), "4");
     EXPECT_EQ(text("(d:findItem('Zz'))"), "nil");
 
-    const Case errors[] = {
+    const StateDumpCase errors[] = {
         {"StateDump(1)", "[string \"StateDump(1)\"]:1: bad argument #1 to 'StateDump' (table expected, got number)"},
         {"StateDump({compression = 12})",
          "Error creating state dump object: Invalid value for the 'compression' field. The default dump compression "
@@ -128,7 +128,7 @@ TEST_F(LuaStateDumpTest, GlobalsAndLocalsRestored)
                   "arr = nil t = {y = 2} s = nil saved = nil "
                   "assert(d:load())"),
               "");
-    const Case cases[] = {
+    const StateDumpCase cases[] = {
         {"#arr", "3"},
         {"arr[1] + 10 * arr[2] + 100 * arr[3]", "321"},
         {"t.x", "1"},
@@ -141,7 +141,7 @@ TEST_F(LuaStateDumpTest, GlobalsAndLocalsRestored)
         {"saved.loc[1] + 10 * saved.loc[2]", "54"},
         {"saved.k", "6"},
     };
-    for (const Case& c : cases)
+    for (const StateDumpCase& c : cases)
         EXPECT_EQ(text(c.code), c.expected) << c.code;
 }
 

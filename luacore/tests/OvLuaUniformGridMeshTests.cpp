@@ -87,7 +87,7 @@ private:
     QMap<QString, OvNodeSet*> _nodeSets;
 };
 
-struct Case
+struct GridMeshCase
 {
     const char* code;
     const char* expected;
@@ -114,7 +114,7 @@ protected:
 
 TEST_F(LuaGridTest, LatticeQueries)
 {
-    const Case cases[] = {
+    const GridMeshCase cases[] = {
         {"getmetatable(p).__typeName", "uniformGridMesh"},
         {"p", "uniformGridMesh 'grid'"},
         {"p:numNodes()", "12"},  // a mesh method
@@ -139,13 +139,13 @@ TEST_F(LuaGridTest, LatticeQueries)
         {"table.concat({b:indexFromNode(7)}, ' ')", "1 2 2"},
         {"b:neighbor(1, 1, 1, 1)", "8"},
     };
-    for (const Case& c : cases)
+    for (const GridMeshCase& c : cases)
         EXPECT_EQ(text(c.code), c.expected) << c.code;
 }
 
 TEST_F(LuaGridTest, Errors)
 {
-    const Case cases[] = {
+    const GridMeshCase cases[] = {
         {"p:nodeCount(3)", "Error: Invalid dimension number in call to mesh:nodeCount()."},
         {"p:nodeSpacing(0)", "Error: Invalid dimension number in call to mesh:nodeSpacing()."},
         {"l:nodeWrap(2)", "Error: Invalid dimension number in call to mesh:nodeWrap()."},
@@ -162,7 +162,7 @@ TEST_F(LuaGridTest, Errors)
         {"p:neighbor(1, 1)",
          "[string \"p:neighbor(1, 1)\"]:1: bad argument #3 to 'neighbor' (number expected, got no value)"},
     };
-    for (const Case& c : cases)
+    for (const GridMeshCase& c : cases)
         EXPECT_EQ(run(c.code), c.expected) << c.code;
     // No capability: the mesh method refuses ghost nodes.
     EXPECT_NE(run("p:addGhostNodes({{0, 0}})"), "");

@@ -12,7 +12,7 @@
 namespace {
 
 const std::string nodes = "%NODE.COORD\n3\n1 0 0 0\n2 1 0 0\n3 0 1 0\n";
-const std::string twoTriangles =
+const std::string twoTriangleElements =
   "%ELEMENT\n2\n%ELEMENT.T3\n2\n1 1 1 1 1 2 3\n2 1 1 1 1 2 3\n";
 const std::string resultHead =
   "%RESULT\n1\n1 'r'\n%RESULT.CASE\n1 2\n1 'a'\n2 'b'\n%RESULT.CASE.STEP\n1\n";
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     Hostile{"ResultWithoutElements", nodes + resultHead,
             "[%ELEMENT]: Number of elements must be greater than 0."},
     Hostile{"RezoneListBeforeHeader",
-            nodes + twoTriangles + resultHead + "%REZONE.CASE\n1\n%REZONE.CASE.ELEMENT\n1\n1\n",
+            nodes + twoTriangleElements + resultHead + "%REZONE.CASE\n1\n%REZONE.CASE.ELEMENT\n1\n1\n",
             "[%REZONE.CASE.ELEMENT]: Invalid element id."},
     Hostile{"BadResequence", nodes + "%ELEMENT\n1\n%ELEMENT.BRICK8.RESEQUENCE\n1 2 3 4 5 6 7 9\n",
             "[%%ELEMENT.BRICK8.RESEQUENCE] input error: has not valid values for resequence."}),
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     Hostile{"Elements", nodes + "%ELEMENT\n1\n%ELEMENT.T3\n-1\n",
             "[%ELEMENT.T3]: Invalid number of values."},
     Hostile{"Quadratures", "%QUADRATURE.GAUSS.CUBE\n-1\n", "[%QUADRATURE]: Invalid number of values."},
-    Hostile{"NodalData", nodes + twoTriangles + resultHead + nodalHeader +
+    Hostile{"NodalData", nodes + twoTriangleElements + resultHead + nodalHeader +
                            "%RESULT.CASE.STEP.NODAL.SCALAR.DATA\n-3\n",
             "[%RESULT.CASE.STEP.NODAL.SCALAR]: Invalid number of values."},
     Hostile{"MoreCoordinatesThanNodes", "%NODE\n2\n" + nodes,
@@ -95,37 +95,37 @@ INSTANTIATE_TEST_SUITE_P(
   ResultData, NfHostileInput,
   ::testing::Values(
     Hostile{"NodalIdAboveCount",
-            nodes + twoTriangles + resultHead + nodalHeader +
+            nodes + twoTriangleElements + resultHead + nodalHeader +
               "%RESULT.CASE.STEP.NODAL.SCALAR.DATA\n3\n1 1.0\n2 2.0\n4 4.0\n",
             "[%RESULT.CASE.STEP.NODAL.SCALAR]: Invalid id."},
     Hostile{"NodalIdMissing",
-            nodes + twoTriangles + resultHead + nodalHeader +
+            nodes + twoTriangleElements + resultHead + nodalHeader +
               "%RESULT.CASE.STEP.NODAL.SCALAR.DATA\n3\n1 1.0\n3 3.0\n1 1.0\n",
             "[%RESULT.CASE.STEP.NODAL.SCALAR]: Invalid id."},
     Hostile{"ElementMissing",
-            nodes + twoTriangles + resultHead + gaussHeader +
+            nodes + twoTriangleElements + resultHead + gaussHeader +
               "%RESULT.CASE.STEP.ELEMENT.GAUSS.SCALAR.DATA\n1\n1 1 0.5\n",
             "[%RESULT.CASE 1.STEP 1.ELEMENT.GAUSS.SCALAR.DATA]: Invalid result count."},
     Hostile{"ElementRepeated",
-            nodes + twoTriangles + resultHead + gaussHeader +
+            nodes + twoTriangleElements + resultHead + gaussHeader +
               "%RESULT.CASE.STEP.ELEMENT.GAUSS.SCALAR.DATA\n2\n1 1 0.5\n1 1 0.5\n",
             "[%RESULT.CASE 1.STEP 1.ELEMENT.GAUSS.SCALAR.DATA]: Invalid result count."},
     Hostile{"ElementUnknown",
-            nodes + twoTriangles + resultHead + "%RESULT.CASE.STEP.ELEMENT.SCALAR\n1\n'e'\n"
+            nodes + twoTriangleElements + resultHead + "%RESULT.CASE.STEP.ELEMENT.SCALAR\n1\n'e'\n"
               "%RESULT.CASE.STEP.ELEMENT.SCALAR.DATA\n2\n1 0.5\n7 0.5\n",
             "[%RESULT.CASE 1.STEP 1.ELEMENT.SCALAR.DATA]: Invalid element id: 7"},
     Hostile{"StepTwoWithoutHeader",
-            nodes + twoTriangles + resultHead + nodalHeader +
+            nodes + twoTriangleElements + resultHead + nodalHeader +
               "%RESULT.CASE.STEP.NODAL.SCALAR.DATA\n3\n1 1\n2 2\n3 3\n"
               "%RESULT.CASE.STEP\n2\n%RESULT.CASE.STEP.NODAL.SCALAR.DATA\n3\n1 1\n2 2\n3 3\n",
             "[%RESULT.CASE.STEP.NODAL.SCALAR]: Invalid result count."},
     Hostile{"GaussStepTwoWithoutHeader",
-            nodes + twoTriangles + resultHead + gaussHeader +
+            nodes + twoTriangleElements + resultHead + gaussHeader +
               "%RESULT.CASE.STEP.ELEMENT.GAUSS.SCALAR.DATA\n2\n1 1 0.5\n2 1 0.5\n"
               "%RESULT.CASE.STEP\n2\n%RESULT.CASE.STEP.ELEMENT.GAUSS.SCALAR.DATA\n2\n1 1 0\n2 1 0\n",
             "[%RESULT.CASE 1.STEP 2.ELEMENT.GAUSS.SCALAR.DATA]: Invalid result count."},
     Hostile{"TruncatedGaussValues",
-            nodes + twoTriangles + resultHead + gaussHeader +
+            nodes + twoTriangleElements + resultHead + gaussHeader +
               "%RESULT.CASE.STEP.ELEMENT.GAUSS.SCALAR.DATA\n2\n1 2 0.5",
             "[%RESULT.CASE 1.STEP 1.ELEMENT.GAUSS.SCALAR.DATA]: Invalid result count at "
             "element: 1."}),

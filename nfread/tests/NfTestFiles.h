@@ -8,6 +8,19 @@
 #include <string>
 #include <vector>
 
+// Type codes of the queries, as the library's tables number them.
+constexpr int T3 = 0;
+constexpr int Q4 = 2;
+constexpr int BRICK8 = 16;
+
+constexpr int Displacement = 0;
+constexpr int NodalScalar = 1;
+constexpr int GaussScalar = 3;
+constexpr int ElementScalar = 4;
+constexpr int NodalVector = 5;
+constexpr int ElementNodalVector = 6;
+constexpr int GaussTensor = 11;
+
 class NfScratchDir {
 public:
   NfScratchDir();

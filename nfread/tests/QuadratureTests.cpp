@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int Q4 = 2;
-constexpr int BRICK8 = 16;
-constexpr int GaussScalar = 3;
-
 std::string cubeModel(const std::string& rule)
 {
   std::string text = "%NODE.COORD\n8\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n"

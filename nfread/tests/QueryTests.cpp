@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int T3 = 0;
-constexpr int NodalScalar = 1;
-constexpr int GaussScalar = 3;
-
 class NfModelQueries : public ::testing::Test {
 protected:
   static void SetUpTestSuite()

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr int Displacement = 0;
-constexpr int ElementScalar = 4;
-constexpr int ElementNodalVector = 6;
-
 const std::string twoTriangles =
   "%NODE.COORD\n4\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n"
   "%ELEMENT\n2\n%ELEMENT.T3.RESEQUENCE\n3 1 2\n"
@@ -104,10 +100,6 @@ TEST(NfResultFamily, NodalForcesNeedALoadCase)
 } // namespace
 
 namespace {
-
-constexpr int NodalScalar = 1;
-constexpr int NodalVector = 5;
-constexpr int GaussTensor = 11;
 
 TEST(NfResultFamily, FileInTheSystemWritersLayoutReadsBack)
 {

@@ -1,4 +1,5 @@
 #include "OvpCellMeshData.h"
+#include "OvpMeshTestSupport.h"
 
 #include "log/tests/OvLogTestFixture.h"
 #include "mesh/tests/OvTestMesh.h"
@@ -7,8 +8,6 @@
 #include <vector>
 
 namespace {
-
-using Storage = OvpOrvaCellMeshData<OvDualVector>;
 
 int allocated = 0;
 int failAt = -1;
@@ -49,7 +48,7 @@ protected:
     }
 
     OvTestMesh mesh{2};
-    Storage storage{&mesh};
+    CellStorage storage{&mesh};
 };
 
 }  // namespace
@@ -57,16 +56,16 @@ protected:
 TEST(MeshRegistryTest, EightSlotsReusedWhenFreed)
 {
     OvTestMesh mesh(2);
-    std::vector<std::unique_ptr<Storage>> storages;
+    std::vector<std::unique_ptr<CellStorage>> storages;
     for (int i = 0; i < 9; ++i)
-        storages.emplace_back(new Storage(&mesh));
+        storages.emplace_back(new CellStorage(&mesh));
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(storages[i]->_meshId, i);
     EXPECT_EQ(storages[8]->_meshId, -1);
     EXPECT_EQ(OvpCellMeshDataBase::meshData(5), storages[5].get());
     storages[3].reset();
     EXPECT_EQ(OvpCellMeshDataBase::mesh(3), nullptr);
-    Storage again(&mesh);
+    CellStorage again(&mesh);
     EXPECT_EQ(again._meshId, 3);
 }
 

@@ -1,5 +1,6 @@
 #include "OvpCellAllocators.h"
 #include "OvpCellMeshData.h"
+#include "OvpMeshTestSupport.h"
 #include "OvpOrvaCellBoundary.h"
 
 #include "dump/OvStateDump.h"
@@ -18,19 +19,10 @@
 
 namespace {
 
-using Storage = OvpOrvaCellMeshData<OvDualVector>;
-using Allocators = OvpCellAllocators<OvDualVector>;
 using CellList = std::vector<std::pair<OvCellType, int>>;
 using Map = QMap<QString, QVariant>;
 
 constexpr int numNodes = 40;
-
-int* intArray(std::initializer_list<int> values)
-{
-    int* a = static_cast<int*>(std::malloc(sizeof(int) * values.size()));
-    std::copy(values.begin(), values.end(), a);
-    return a;
-}
 
 // A cell storage over a test mesh of 40 nodes and 4 ghost nodes, filled as
 // the loader fills it; node list entry k holds k % 40.
@@ -44,7 +36,7 @@ struct Meshed {
         storage._cellKind = kind;
         storage._ghostEnabled = kind == OvpCellKind::GhostCell;
     }
-    OvpCellAllocator allocator() const { return Allocators::allocator(storage._cellKind); }
+    OvpCellAllocator allocator() const { return CellAllocators::allocator(storage._cellKind); }
     void build(const CellList& cells)
     {
         int counts[OvpNumCellTypes] = {};
@@ -103,7 +95,7 @@ struct Meshed {
     }
 
     OvTestMesh mesh{2, false, true};
-    Storage storage{&mesh};
+    CellStorage storage{&mesh};
 };
 
 class CellDumpTest : public OvLogTest

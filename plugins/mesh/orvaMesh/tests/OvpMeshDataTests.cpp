@@ -1,5 +1,6 @@
 #include "OvpMeshCoordAccessor.h"
 #include "OvpMeshData.h"
+#include "OvpMeshTestSupport.h"
 #include "OvpOrvaCellBoundary.h"
 #include "OvpOrvaNodeSet.h"
 
@@ -17,16 +18,9 @@
 
 namespace {
 
-int* intArray(std::initializer_list<int> values)
-{
-    int* a = static_cast<int*>(std::malloc(sizeof(int) * values.size()));
-    std::copy(values.begin(), values.end(), a);
-    return a;
-}
-
 // A storage with ghost support over a test mesh that holds its value sets.
 template <class V>
-struct Storage {
+struct MeshDataStorage {
     void make(int dim, int nodes, int ghosts)
     {
         data.setCoordInfo(new OvValueInfo("Coord", "Coordinate values", Unit("m", false), OV_VK_NODE_COORDINATE,
@@ -45,7 +39,7 @@ OvValueInfo* attribute(const char* id)
 }
 
 template <class V>
-class MeshDataTest : public OvLogTest, public Storage<V>
+class MeshDataTest : public OvLogTest, public MeshDataStorage<V>
 {
 };
 
@@ -188,7 +182,7 @@ TYPED_TEST(MeshDumpTest, LoadedControlMapResizesOrRefuses)
     };
     for (const Case& c : cases) {
         this->lines.clear();
-        Storage<TypeParam> fresh;
+        MeshDataStorage<TypeParam> fresh;
         fresh.make(2, 6, c.ghostsBefore);
         fresh.data.setGhostEnabled(c.ghostSupport);
         QMap<QString, QVariant> map;
@@ -248,7 +242,7 @@ TYPED_TEST(MeshDumpTest, LoadRefusesNodeSetEntriesPastTheNodes)
     } cases[] = {{2, true}, {OvMesh::setGhostFlag(1), true}, {3, false}, {OvMesh::setGhostFlag(2), false}};
     for (const Case& c : cases) {
         this->lines.clear();
-        Storage<TypeParam> s;
+        MeshDataStorage<TypeParam> s;
         s.make(2, 3, 2);
         s.data.nodeSets().insert("top", new OvpOrvaNodeSet("top", &s.mesh, 2, intArray({0, c.entry})));
         OvStateDump dump(nullptr);
@@ -267,7 +261,7 @@ TYPED_TEST(MeshDumpTest, WholeMeshLoadRecreatesNodeSets)
 {
     for (bool repeatedId : {false, true}) {
         this->lines.clear();
-        Storage<TypeParam> s;
+        MeshDataStorage<TypeParam> s;
         s.make(2, 3, 0);
         s.data.nodeSets().insert("a", new OvpOrvaNodeSet("a", &s.mesh, 2, intArray({0, 2})));
         s.data.nodeSets().insert("b", new OvpOrvaNodeSet("b", &s.mesh, 1, intArray({1})));

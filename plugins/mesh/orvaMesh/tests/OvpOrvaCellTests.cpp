@@ -1,6 +1,7 @@
 #include "OvpCellAllocators.h"
 #include "OvpCellMeshData.h"
 #include "OvpOrvaCell.h"
+#include "OvpMeshTestSupport.h"
 
 #include "log/tests/OvLogTestFixture.h"
 #include "mesh/tests/OvTestMesh.h"
@@ -29,9 +30,6 @@ public:
     int lastTotal = -1;
 };
 
-using Storage = OvpOrvaCellMeshData<OvDualVector>;
-using Allocators = OvpCellAllocators<OvDualVector>;
-
 class CellTest : public OvLogTest
 {
 protected:
@@ -54,7 +52,7 @@ protected:
     OvCell* cell(int i) { return storage._cells[quint64(i)]; }
 
     CountingMesh mesh;
-    Storage storage{&mesh};
+    CellStorage storage{&mesh};
 };
 
 }  // namespace
@@ -67,18 +65,18 @@ TEST_F(CellTest, AllocatorsMakeOnlyTheTypesTheirMeshHolds)
         int hIndex;
         bool made;
     } cases[] = {
-        {Allocators::cell, OV_HEX8, -1, true},        {Allocators::cell, 16, -1, false},
-        {Allocators::cell, 24, -1, false},            {Allocators::cell, 28, -1, false},
-        {Allocators::ghostElement, 34, -1, false},    {Allocators::element, 37, -1, false},
-        {Allocators::hierarchical, OV_HEX8, 0, false}, {Allocators::hierarchical, 34, 3, false},
-        {Allocators::hierarchical, 35, 2, true},      {Allocators::cell, -1, -1, false},
-        {Allocators::element, 38, -1, false},
+        {CellAllocators::cell, OV_HEX8, -1, true},        {CellAllocators::cell, 16, -1, false},
+        {CellAllocators::cell, 24, -1, false},            {CellAllocators::cell, 28, -1, false},
+        {CellAllocators::ghostElement, 34, -1, false},    {CellAllocators::element, 37, -1, false},
+        {CellAllocators::hierarchical, OV_HEX8, 0, false}, {CellAllocators::hierarchical, 34, 3, false},
+        {CellAllocators::hierarchical, 35, 2, true},      {CellAllocators::cell, -1, -1, false},
+        {CellAllocators::element, 38, -1, false},
     };
     for (const Case& c : cases) {
         std::unique_ptr<OvCell> made(c.allocator(&mesh, storage._meshId, c.type, c.hIndex, 0, 0));
         EXPECT_EQ(made != nullptr, c.made) << c.type << " " << c.hIndex;
     }
-    std::unique_ptr<OvCell> element(Allocators::element(&mesh, storage._meshId, OV_TET10, -1, 0, 0));
+    std::unique_ptr<OvCell> element(CellAllocators::element(&mesh, storage._meshId, OV_TET10, -1, 0, 0));
     EXPECT_NE(dynamic_cast<OvElement*>(element.get()), nullptr);
     EXPECT_EQ(element->numNodes(), 10);
     EXPECT_EQ(element->type(), OV_TET10);
@@ -86,11 +84,11 @@ TEST_F(CellTest, AllocatorsMakeOnlyTheTypesTheirMeshHolds)
 
 TEST_F(CellTest, IndexWordPacksMeshIdAndActiveFlag)
 {
-    std::unique_ptr<OvCell> last(Allocators::cell(&mesh, 7, OV_QUAD4, -1, 0x0FFFFFFF, 0));
+    std::unique_ptr<OvCell> last(CellAllocators::cell(&mesh, 7, OV_QUAD4, -1, 0x0FFFFFFF, 0));
     EXPECT_EQ(last->id(), 268435455);
     EXPECT_EQ(last->meshIndex(), 7);
 
-    build(Allocators::cell, OV_TRI3, 1);
+    build(CellAllocators::cell, OV_TRI3, 1);
     OvCell* c = cell(0);
     EXPECT_TRUE(c->isActive());
     EXPECT_EQ(c->mesh(), &mesh);
@@ -113,7 +111,7 @@ TEST_F(CellTest, GhostNodesFollowTheNodeList)
 {
     for (int i = 0; i < 3; ++i)
         mesh.addGhost();
-    build(Allocators::ghostCell, OV_HEX20, 1, 100);
+    build(CellAllocators::ghostCell, OV_HEX20, 1, 100);
     OvCell* c = cell(0);
     EXPECT_EQ(c->numGhostNodes(), 0);
     EXPECT_EQ(c->addGhostNode(2), 20);
@@ -144,7 +142,7 @@ TEST_F(CellTest, GhostNodesFollowTheNodeList)
 TEST_F(CellTest, NodesAndPropertiesComeFromTheStorage)
 {
     storage._propSets = {nullptr, nullptr, nullptr};
-    build(Allocators::element, OV_QUAD4, 5, 0);
+    build(CellAllocators::element, OV_QUAD4, 5, 0);
     for (quint64 i = 0; i < storage._cellProperties.size(); ++i)
         storage._cellProperties[i] = int(i);
     EXPECT_EQ(cell(4)->propertyIndex(1), 13);
@@ -155,7 +153,7 @@ TEST_F(CellTest, NodesAndPropertiesComeFromTheStorage)
     // Cells added later sit in the second block of the dual vectors.
     int counts[OvpNumCellTypes] = {};
     counts[OV_QUAD4] = 2;
-    ASSERT_EQ(storage.addCells(&mesh, counts, Allocators::element, {}), 5);
+    ASSERT_EQ(storage.addCells(&mesh, counts, CellAllocators::element, {}), 5);
     ASSERT_GT(storage._cellNodes.second().size(), 0u);
     const int nodes[4] = {40, 41, 42, 43};
     ASSERT_TRUE(cell(6)->setNodes(nodes));
@@ -170,7 +168,7 @@ TEST(HierarchicalCellTest, OrdersFollowTheRegistryPair)
     OvpCellMeshDataBase::hierarchicalOrderIndex(2, 1);
     ASSERT_EQ(OvpCellMeshDataBase::hierarchicalOrderIndex(4, 3), 2);
     OvTestMesh mesh(2);
-    std::unique_ptr<OvCell> c(Allocators::hierarchical(&mesh, 0, 34, 2, 0, 0));
+    std::unique_ptr<OvCell> c(CellAllocators::hierarchical(&mesh, 0, 34, 2, 0, 0));
     auto* h = dynamic_cast<OvHElement*>(c.get());
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->hPOrder(), 4);
@@ -184,7 +182,7 @@ TEST_F(CellTest, StorageMovesNodeListsOfEveryCellKind)
     OvpCellMeshDataBase::resetHierarchicalOrders();
     OvpCellMeshDataBase::hierarchicalOrderIndex(1, 1);
     ASSERT_EQ(OvpCellMeshDataBase::hierarchicalOrderIndex(2, 2), 1);
-    build(Allocators::cell, OV_QUAD4, 4);
+    build(CellAllocators::cell, OV_QUAD4, 4);
     struct Case {
         OvpCellKind kind;
         int type;
@@ -197,7 +195,7 @@ TEST_F(CellTest, StorageMovesNodeListsOfEveryCellKind)
     for (const Case& c : cases) {
         storage._cellKind = c.kind;
         storage._hIndex = c.hIndex;
-        std::unique_ptr<OvCell> made(Allocators::allocator(c.kind)(&mesh, storage._meshId, c.type, c.hIndex, 0, 0));
+        std::unique_ptr<OvCell> made(CellAllocators::allocator(c.kind)(&mesh, storage._meshId, c.type, c.hIndex, 0, 0));
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->nodeIndex(0), 0);
         // Node lists were numbered 0, 1, 2, ...: offset 8 starts at node 8.
@@ -211,10 +209,10 @@ TEST_F(CellTest, StorageMovesNodeListsOfEveryCellKind)
 TEST_F(CellTest, CellMemoryCountsObjectsVectorsAndGhostLists)
 {
     // A plain hex8 cell costs 56 bytes: object, pointer and 8 node entries.
-    build(Allocators::cell, OV_HEX8, 10);
+    build(CellAllocators::cell, OV_HEX8, 10);
     EXPECT_EQ(storage.cellMemory(), 560u);
 
-    Storage ghosts{&mesh};
+    CellStorage ghosts{&mesh};
     ghosts._ghostEnabled = true;
     ghosts._cellKind = OvpCellKind::GhostCell;
     int counts[OvpNumCellTypes] = {};
@@ -223,11 +221,11 @@ TEST_F(CellTest, CellMemoryCountsObjectsVectorsAndGhostLists)
     ghosts.increaseNumCells(2);
     ASSERT_EQ(ghosts.addCells(&mesh, counts, nullptr, {}), 0);
     for (int i = 0; i < 2; ++i)
-        ghosts._cells[quint64(i)] = Allocators::ghostCell(&mesh, ghosts._meshId, OV_QUAD4, -1, i, 4 * i);
+        ghosts._cells[quint64(i)] = CellAllocators::ghostCell(&mesh, ghosts._meshId, OV_QUAD4, -1, i, 4 * i);
     const int list[5] = {1, 2, 3, 4, 5};
     ghosts._cells[1]->replaceGhostNodes(list, 5);
     const quint64 withoutLists = ghosts.cellMemory();
     ghosts._maxNumGhostNodes = 5;
     EXPECT_EQ(ghosts.cellMemory(), withoutLists + 20);
-    EXPECT_EQ(withoutLists, 2 * Allocators::cellSize(true) + 2 * (8 + 16));
+    EXPECT_EQ(withoutLists, 2 * CellAllocators::cellSize(true) + 2 * (8 + 16));
 }

@@ -1,6 +1,8 @@
 // CheckFemPhysics run as a physics plugin's check runs it: in a Lua state
 // with the driver's check helpers and stand-in model lists.
 
+#include "OvpFemTestCommandLine.h"
+
 #include "OvSimulationLoader.h"
 
 #include "utils/OvPath.h"
@@ -37,13 +39,10 @@ function checkMap(map)
 end
 )";
 
-int argc = 1;
-char arg0[] = "femRun_physics_tests";
-
 class CheckFemPhysicsTest : public ::testing::Test
 {
 protected:
-    CheckFemPhysicsTest() : _app(argc, argv), _loader(&_paths)
+    CheckFemPhysicsTest() : _app(testArgc, argv), _loader(&_paths)
     {
         _loader.setupDofile(_env, false);
         QString error;
@@ -63,7 +62,7 @@ protected:
         return _env.toVariant(LuaEnv::KeepOnStack, 1).toString().toStdString();
     }
 
-    char* argv[2] = {arg0, nullptr};
+    char* argv[2] = {testArg0, nullptr};
     QCoreApplication _app;
     OvPath _paths;
     OvSimulationLoader _loader;

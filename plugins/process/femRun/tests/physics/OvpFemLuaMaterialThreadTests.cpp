@@ -2,6 +2,7 @@
 // own Lua state and copy of the function, gives the closed-form values.
 
 #include "OvpFemLuaMaterialRig.h"
+#include "OvpFemTestCommandLine.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -10,15 +11,12 @@
 
 namespace {
 
-using namespace OvpFemLuaMaterialRig;
-
-int argc = 1;
-char arg0[] = "femRun_physics_tests";
-char* argv[] = {arg0, nullptr};
-
 TEST(FemLuaMaterialThreads, EightThreadsGiveTheClosedForm)
 {
-    QCoreApplication app(argc, argv);
+    // Inside the test, so the rig's names stay out of the sources built with this one.
+    using namespace OvpFemLuaMaterialRig;
+    char* argv[] = {testArg0, nullptr};
+    QCoreApplication app(testArgc, argv);
     Rig rig(8, 8 * 2500);  // 10^4 points per thread
     ASSERT_TRUE(rig.loaded);
     ASSERT_NE(rig.material, nullptr);

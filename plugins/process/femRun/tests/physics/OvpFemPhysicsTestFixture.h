@@ -2,6 +2,8 @@
 // A test physics whose description each case sets, loaded from Lua tables
 // on the core's in-memory test mesh.
 
+#include "OvpFemTestCommandLine.h"
+
 #include "physics/OvpFemMetaTypes.h"
 #include "physics/OvpFemPhysicsCommon.h"
 
@@ -95,9 +97,6 @@ inline Common::Attribute attribute(int id, const QString& name, int type, int di
     a.unit = unit;
     return a;
 }
-
-inline int testArgc = 1;
-inline char testArg0[] = "femRun_physics_tests";
 
 class FemPhysicsTest : public ::testing::Test
 {
