@@ -11,6 +11,7 @@
 #include "physics/EfemMechanic.h"
 #include "physics/OvpFemPhysicsCommon.h"
 #include "testsupport/OvModelHarness.h"
+#include "tests/EfemModelFixture.h"
 
 #include "log/OvLogCategory.h"
 
@@ -20,13 +21,6 @@
 #include "OrvaTestPaths.h"
 
 namespace {
-
-// A model of the given sections with an empty solution script.
-bool load(OvModelHarness& model, const QByteArray& sections)
-{
-    return model.loadModel(OvModelHarness::withScript(
-        "Simulation{ name = 'test', options = { maxThreads = 0 } }\nStateVar{ id = 'T', unit = 'degC' }\n" + sections, ""));
-}
 
 const QByteArray plainMesh = "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2,"
                              " nodeData = {{0,0},{1,0},{1,1},{0,1}},"

@@ -20,12 +20,12 @@ namespace {
 // Two unit hexahedra [0,1]^3 and [1,2]x[0,1]^2 sharing the face x = 1;
 // ghost nodes 0-5 on the plane z = 0.5 at (0,0), (1,0), (1,1), (0,1),
 // (2,0), (2,1).
-const QByteArray twoHexes = "coordinateDim = 3, useGhostNodes = true,"
-                            " nodeData = {{0,0,0},{1,0,0},{2,0,0},{0,1,0},{1,1,0},{2,1,0},"
-                            "{0,0,1},{1,0,1},{2,0,1},{0,1,1},{1,1,1},{2,1,1}},"
-                            " ghostData = {{0,0,0.5},{1,0,0.5},{1,1,0.5},{0,1,0.5},{2,0,0.5},{2,1,0.5}},"
-                            " cellData = {{ cellType = 'hex8', cellList = {{1,2,5,4,7,8,11,10},"
-                            "{2,3,6,5,8,9,12,11}} }}";
+const QByteArray tracedHexes = "coordinateDim = 3, useGhostNodes = true,"
+                               " nodeData = {{0,0,0},{1,0,0},{2,0,0},{0,1,0},{1,1,0},{2,1,0},"
+                               "{0,0,1},{1,0,1},{2,0,1},{0,1,1},{1,1,1},{2,1,1}},"
+                               " ghostData = {{0,0,0.5},{1,0,0.5},{1,1,0.5},{0,1,0.5},{2,0,0.5},{2,1,0.5}},"
+                               " cellData = {{ cellType = 'hex8', cellList = {{1,2,5,4,7,8,11,10},"
+                               "{2,3,6,5,8,9,12,11}} }}";
 
 class EfemFront3D : public EfemMeshModel
 {
@@ -40,7 +40,7 @@ protected:
     }
     void SetUp() override
     {
-        load3D(twoHexes);
+        load3D(tracedHexes);
         // The adjacency tables by hand: each cell's neighbour across x = 1
         // (face 2 of cell 0, face 4 of cell 1).
         m->addElementNeighbours({1});

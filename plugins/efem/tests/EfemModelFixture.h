@@ -1,6 +1,7 @@
 #pragma once
 // The enriched-mesh model fixture of the plugin's tests: a model of given
-// sections loaded through the driver with the build's plugins.
+// sections loaded through the driver with the build's plugins, and the
+// helpers several tests share (one unity translation unit holds them all).
 
 #include "mesh/EfemOrvaMesh.h"
 
@@ -8,6 +9,21 @@
 
 #include <gtest/gtest.h>
 #include "OrvaTestPaths.h"
+
+#include <armadillo>
+
+#include <string>
+
+// Geometric tolerance of the enriched tools' checks.
+inline constexpr double tol = 1e-6;
+
+// The first entries of got against want, entry by entry.
+inline void expectVec(const arma::vec& got, const arma::vec& want, double eps, const std::string& what)
+{
+    ASSERT_GE(got.n_elem, want.n_elem) << what;
+    for (arma::uword i = 0; i < want.n_elem; ++i)
+        EXPECT_NEAR(got[i], want[i], eps) << what << " entry " << i;
+}
 
 // A model of the given sections with an empty solution script.
 inline bool load(OvModelHarness& model, const QByteArray& sections)

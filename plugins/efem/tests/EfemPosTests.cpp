@@ -27,8 +27,6 @@
 
 namespace {
 
-const double tol = 1e-6;
-
 // nx x ny unit quads from the origin (tests/EfemQuadGrid.h), every cell of
 // material 1.
 QByteArray gridOf(int nx, int ny)
@@ -236,13 +234,6 @@ protected:
     EfemOrvaMesh* m = nullptr;
     std::unique_ptr<EfemPos> tools;
 };
-
-void expectVec(const arma::vec& got, const arma::vec& want, double eps, const std::string& what)
-{
-    ASSERT_GE(got.n_elem, want.n_elem) << what;
-    for (arma::uword i = 0; i < want.n_elem; ++i)
-        EXPECT_NEAR(got[i], want[i], eps) << what << " entry " << i;
-}
 
 // ---- Sequence
 
@@ -955,19 +946,19 @@ TEST_F(EfemPosModel, ASeedThroughNodesCrossesTwice)
 
 // Two unit hexahedra sharing the face x = 1; a fracture at z = 0.5 through
 // the first, its corners ghost nodes 0-3, its front on that face.
-const QByteArray twoHexes = "coordinateDim = 3, useGhostNodes = true, cellProperties = { 'mat' },"
-                            " nodeData = {{0,0,0},{1,0,0},{2,0,0},{0,1,0},{1,1,0},{2,1,0},"
-                            "{0,0,1},{1,0,1},{2,0,1},{0,1,1},{1,1,1},{2,1,1}},"
-                            " ghostData = {{0,0,0.5},{1,0,0.5},{1,1,0.5},{0,1,0.5}},"
-                            " cellData = {{ cellType = 'hex8', mat = 1, cellList = {{1,2,5,4,7,8,11,10},"
-                            "{2,3,6,5,8,9,12,11}} }}";
+const QByteArray frontHexes = "coordinateDim = 3, useGhostNodes = true, cellProperties = { 'mat' },"
+                              " nodeData = {{0,0,0},{1,0,0},{2,0,0},{0,1,0},{1,1,0},{2,1,0},"
+                              "{0,0,1},{1,0,1},{2,0,1},{0,1,1},{1,1,1},{2,1,1}},"
+                              " ghostData = {{0,0,0.5},{1,0,0.5},{1,1,0.5},{0,1,0.5}},"
+                              " cellData = {{ cellType = 'hex8', mat = 1, cellList = {{1,2,5,4,7,8,11,10},"
+                              "{2,3,6,5,8,9,12,11}} }}";
 
 class EfemPosFront : public EfemPosModel
 {
 protected:
     void SetUp() override
     {
-        loadMesh(twoHexes, 50, 6);
+        loadMesh(frontHexes, 50, 6);
         ASSERT_EQ(tools->dimension(), 3);
         m->addElementNeighbours({1});
         m->addElementNeighbours({0});

@@ -31,8 +31,6 @@
 
 namespace {
 
-const double tol = 1e-6;
-
 // n x n unit quads over [0, n]^2, cell index row * n + column, nodes
 // counter-clockwise (edges: 0 bottom, 1 right, 2 top, 3 left).
 QByteArray squareGrid(int n, const QByteArray& extra = QByteArray())
@@ -49,7 +47,7 @@ QByteArray squareGrid(int n, const QByteArray& extra = QByteArray())
                     "nodeData = nodes, cellData = {{ cellType = 'quad4', cellList = cells }}");
 }
 
-void expectVec(const arma::vec& got, const arma::vec& want, double eps, const std::string& what)
+void expectVecExactly(const arma::vec& got, const arma::vec& want, double eps, const std::string& what)
 {
     ASSERT_EQ(got.n_elem, want.n_elem) << what;
     for (arma::uword i = 0; i < want.n_elem; ++i)
@@ -81,7 +79,7 @@ protected:
         const QList<arma::vec> got = path(i);
         ASSERT_EQ(got.size(), want.size()) << what;
         for (int k = 0; k < got.size(); ++k)
-            expectVec(got[k], want[k], 1e-12, what + " point " + std::to_string(k));
+            expectVecExactly(got[k], want[k], 1e-12, what + " point " + std::to_string(k));
     }
     // The 2D steps up to the crack paths, as GeomEnrich runs them.
     void upToCrackPaths()
@@ -179,18 +177,18 @@ TEST_F(EfemPreModel, XCrossingBecomesTwoJunctionsWithOneSplit)
     // The crossing lies inside cell 5 ([1, 2] x [1, 2]).
     const QList<arma::mat> J = junctions(5);
     ASSERT_EQ(J.size(), 2);
-    expectVec(arma::vectorise(J[0]), {0, 1, 1}, 0, "the lower piece on the right of the horizontal");
-    expectVec(arma::vectorise(J[1]), {0, 2, 0}, 0, "the upper piece on its left");
+    expectVecExactly(arma::vectorise(J[0]), {0, 1, 1}, 0, "the lower piece on the right of the horizontal");
+    expectVecExactly(arma::vectorise(J[1]), {0, 2, 0}, 0, "the upper piece on its left");
     const double P = ghostAt({1.5, 1.5});
     const EfemFracture* h = fracture(0);
     ASSERT_EQ(h->crackPaths.size(), 4);
     ASSERT_EQ(h->savedCrackPaths.size(), 5) << "the crossed piece split";
-    expectVec(arma::vectorise(h->savedCrackPaths[1]), {5, h->crackPaths[1][1], P}, 0, "first half");
-    expectVec(arma::vectorise(h->savedCrackPaths[2]), {5, P, h->crackPaths[1][2]}, 0, "second half");
+    expectVecExactly(arma::vectorise(h->savedCrackPaths[1]), {5, h->crackPaths[1][1], P}, 0, "first half");
+    expectVecExactly(arma::vectorise(h->savedCrackPaths[2]), {5, P, h->crackPaths[1][2]}, 0, "second half");
     // Left edge (code 4) to the inside, the inside to the right edge (code 2).
     ASSERT_EQ(h->segments.size(), 5);
-    expectVec(arma::vectorise(h->segments[1]), {5, 4, 100}, 0, "first segment half");
-    expectVec(arma::vectorise(h->segments[2]), {5, 100, 2}, 0, "second segment half");
+    expectVecExactly(arma::vectorise(h->segments[1]), {5, 4, 100}, 0, "first segment half");
+    expectVecExactly(arma::vectorise(h->segments[2]), {5, 100, 2}, 0, "second segment half");
     // The two tips at the crossing no longer grow; the free ends do.
     EXPECT_FALSE(fracture(1)->endTipActive);
     EXPECT_FALSE(fracture(2)->startTipActive);
@@ -202,8 +200,8 @@ TEST_F(EfemPreModel, XCrossingBecomesTwoJunctionsWithOneSplit)
     const EfemEnrichedElementData* d = data(5);
     ASSERT_EQ(d->cutPoints.size(), 3);
     ASSERT_EQ(d->fractureSegments.size(), 4);
-    expectVec(arma::vectorise(d->fractureSegments[0]), {0, h->crackPaths[1][1], P}, 0, "segment 0");
-    expectVec(arma::vectorise(d->fractureSegments[1]), {0, P, h->crackPaths[1][2]}, 0, "segment 1");
+    expectVecExactly(arma::vectorise(d->fractureSegments[0]), {0, h->crackPaths[1][1], P}, 0, "segment 0");
+    expectVecExactly(arma::vectorise(d->fractureSegments[1]), {0, P, h->crackPaths[1][2]}, 0, "segment 1");
     EXPECT_EQ(d->fractureSegments[2][0], 1.0);
     EXPECT_EQ(d->fractureSegments[3][0], 2.0);
     checkCrossedElements();
@@ -244,13 +242,13 @@ TEST_F(EfemPreModel, TJunctionSideAndSplitWhicheverFractureComesFirst)
         ASSERT_EQ(m->naturalFractures().size(), 2) << "no split at a touch";
         const QList<arma::mat> J = junctions(5);
         ASSERT_EQ(J.size(), 1);
-        expectVec(arma::vectorise(J[0]), {double(t), double(e), k.side}, 0, "junction");
+        expectVecExactly(arma::vectorise(J[0]), {double(t), double(e), k.side}, 0, "junction");
         const EfemFracture* T = fracture(t);
         const double j = ghostAt({1.5, 1.5});
         const int q = T->crackPaths[1][0] == 5 ? 1 : 2;
         ASSERT_EQ(T->savedCrackPaths.size(), T->crackPaths.size() + 1);
-        expectVec(arma::vectorise(T->savedCrackPaths[q]), {5, T->crackPaths[q][1], j}, 0, "first half");
-        expectVec(arma::vectorise(T->savedCrackPaths[q + 1]), {5, j, T->crackPaths[q][2]}, 0, "second half");
+        expectVecExactly(arma::vectorise(T->savedCrackPaths[q]), {5, T->crackPaths[q][1], j}, 0, "first half");
+        expectVecExactly(arma::vectorise(T->savedCrackPaths[q + 1]), {5, j, T->crackPaths[q][2]}, 0, "second half");
         // A single junction clears no tip.
         EXPECT_TRUE(fracture(e)->startTipActive && fracture(e)->endTipActive);
         checkCrossedElements();
@@ -499,11 +497,11 @@ TEST_F(EfemPrePolylines, GhostNodesFollowTheMeshsOwnAndEachCellHoldsItsNodesOnce
 
     ASSERT_TRUE(pre->addIntersectionGhostNodes(m, set)) << model.log();
     ASSERT_EQ(m->numGhostNodes(), 7);
-    expectVec(ghost(0), {9, 9}, 0, "old node 0 kept");
-    expectVec(ghost(1), {8, 8}, 0, "old node 1 kept");
+    expectVecExactly(ghost(0), {9, 9}, 0, "old node 0 kept");
+    expectVecExactly(ghost(1), {8, 8}, 0, "old node 1 kept");
     const QList<arma::vec> want = {{0.5, 0.5}, {1, 0.5}, {1.5, 0.5}, {1.5, 1}, {1.5, 1.5}};
     for (int i = 0; i < want.size(); ++i)
-        expectVec(ghost(2 + i), want[i], 0, "new node " + std::to_string(2 + i));
+        expectVecExactly(ghost(2 + i), want[i], 0, "new node " + std::to_string(2 + i));
     EXPECT_EQ(ghostsOf(0), (QList<int>{2, 3}));
     EXPECT_EQ(ghostsOf(1), (QList<int>{3, 4, 5})) << "both polylines' nodes, the shared one once";
     EXPECT_EQ(ghostsOf(4), (QList<int>{5, 6}));

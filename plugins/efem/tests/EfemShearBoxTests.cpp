@@ -35,7 +35,7 @@ namespace {
 constexpr int kCells = 4;                   // along x, unit widths
 constexpr double kHeight = 0.5;             // fracture at kHeight / 2
 constexpr double kWidth = 0.5;              // plane width h (2D)
-constexpr double kSigma = -100.0;           // kPa
+constexpr double kNormalStress = -100.0;    // kPa
 constexpr double kCohesion = 10.0;          // kPa
 const double kPhi = std::atan(1.0) * 4.0 / 6.0;
 constexpr double kSlip = 4e-3;              // final top displacement (m)
@@ -68,7 +68,7 @@ struct Box {
                     const double share = (i == 0 || i == kCells ? 0.5 : 1.0) * (dim == 2 ? kWidth : 0.5);
                     if (layer)
                         forces += "{" + QByteArray::number(node(i, j, layer)) + ", {0," + (dim == 3 ? "0," : "") +
-                                  number(kSigma * share) + "}},";
+                                  number(kNormalStress * share) + "}},";
                 }
         auto list = [](std::initializer_list<int> v) {
             QByteArray s;
@@ -258,7 +258,7 @@ TEST_P(EfemShearBox, SlidingBlockCarriesTheMohrCoulombStrength)
     OvModelHarness sequential(ORVA_PLUGIN_DIR);
     ASSERT_NO_FATAL_FAILURE(run(sequential, 0));
 
-    const double strength = (kCohesion - kSigma * std::tan(kPhi)) * box.area();
+    const double strength = (kCohesion - kNormalStress * std::tan(kPhi)) * box.area();
     EXPECT_NEAR(strength / box.area(), 67.735, 5e-4);
     // No shear in the first step; a first slip inside the elastic range;
     // then the peak, held while the block slides.

@@ -25,8 +25,6 @@
 
 namespace {
 
-const double tol = 1e-6;
-
 // A unit square (2D) or unit cube (3D) with the given ghost nodes.
 QByteArray unitCell(bool space, const QByteArray& ghosts)
 {

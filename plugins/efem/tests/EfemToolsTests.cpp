@@ -24,8 +24,6 @@
 
 namespace {
 
-const double tol = 1e-6;
-
 // One unit square, node order counter-clockwise.
 const QByteArray square = "coordinateDim = 2, useGhostNodes = true, nodeData = {{0,0},{1,0},{1,1},{0,1}},"
                           " cellData = {{ cellType = 'quad4', cellList = {{1,2,3,4}} }}";
@@ -104,13 +102,6 @@ protected:
 };
 
 QStringList stateVars(const EfemMesh* m) { return const_cast<EfemMesh*>(m)->nodeStateVarIds(); }
-
-void expectVec(const arma::vec& got, const arma::vec& want, double eps, const std::string& what)
-{
-    ASSERT_GE(got.n_elem, want.n_elem) << what;
-    for (arma::uword i = 0; i < want.n_elem; ++i)
-        EXPECT_NEAR(got[i], want[i], eps) << what << " entry " << i;
-}
 
 TEST_F(EfemToolsModel, FrameReadsTheMeshAndOwnsItsAccessors)
 {

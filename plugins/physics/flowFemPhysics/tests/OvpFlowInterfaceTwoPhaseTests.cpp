@@ -23,7 +23,7 @@ using namespace flowtest;
 // Gap 1e-3 m: a^3 / 12 = 8.3333e-11 m3; uw 1e-6, ug 2e-8 kPa s.
 const double kA3 = 1e-9 / 12.0;
 
-Fixture plates(const QByteArray& more = "", const char* type = "int2dl4")
+Fixture twoPhasePlates(const QByteArray& more = "", const char* type = "int2dl4")
 {
     Fixture f;
     f.cellType = type;
@@ -47,7 +47,7 @@ Fixture plates(const QByteArray& more = "", const char* type = "int2dl4")
     return f;
 }
 
-const OvpMaterialInterfaceMultiPhaseFlow* materialOf(Model& model)
+const OvpMaterialInterfaceMultiPhaseFlow* interfaceTwoPhaseMaterialOf(Model& model)
 {
     return dynamic_cast<const OvpMaterialInterfaceMultiPhaseFlow*>(model.physics()->material(model.element(0)));
 }
@@ -79,8 +79,8 @@ Assembled assemble(Model& model, const arma::vec& pw, const arma::vec& pg, arma:
 TEST(FlowFemPhysicsInterfaceTwoPhase, TheGapsRetentionLawMatchesItsClosedForm)
 {
     Model model;
-    ASSERT_TRUE(model.load(plates().text())) << model.log();
-    const OvpMaterialInterfaceMultiPhaseFlow* m = materialOf(model);
+    ASSERT_TRUE(model.load(twoPhasePlates().text())) << model.log();
+    const OvpMaterialInterfaceMultiPhaseFlow* m = interfaceTwoPhaseMaterialOf(model);
     ASSERT_NE(m, nullptr);
     const OvElement* e = model.element(0);
     // Srw 0.2, Srg 0, lambda 2, Pb 10: 0.2 + 0.8 (10 / pc)^2.
@@ -122,7 +122,7 @@ TEST(FlowFemPhysicsInterfaceTwoPhase, OpenPlatesCarryEachPhasesCubicLawFlow)
                  {"int2dl6", arma::vec{10, 0, 0, 10, 10, 0}, {4}, ", isoParametric = false"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        Fixture f = plates("", c.type);
+        Fixture f = twoPhasePlates("", c.type);
         f.physicsKeys = c.keys;
         Model model;
         ASSERT_TRUE(model.load(f.text())) << model.log();
@@ -143,7 +143,7 @@ TEST(FlowFemPhysicsInterfaceTwoPhase, OpenPlatesCarryEachPhasesCubicLawFlow)
         EXPECT_NEAR(sw->scalarValueAt(model.element(0), 0, nullptr), 0.4, 1e-12);
     }
     // Closed ("Iopen" 0): no flow along the plates.
-    Fixture f = plates();
+    Fixture f = twoPhasePlates();
     f.constants.replace("Iopen = 1", "Iopen = 0");
     Model closed;
     ASSERT_TRUE(closed.load(f.text())) << closed.log();
@@ -155,7 +155,7 @@ TEST(FlowFemPhysicsInterfaceTwoPhase, LeakOffAndCapacityOfInt2dl4)
     // pc 0 (Sw = 1 - Srg = 0.9, S' = 0, Se 1: krw 1): the top 4 kPa above
     // the bottom exchange Lktw / uw dp per unit area, whatever "Lkbw" is.
     Model model;
-    ASSERT_TRUE(model.load(plates(", Lktw = 1e-9, Lkbw = 7").text().replace("Srg = 0,", "Srg = 0.1,")))
+    ASSERT_TRUE(model.load(twoPhasePlates(", Lktw = 1e-9, Lkbw = 7").text().replace("Srg = 0,", "Srg = 0.1,")))
         << model.log();
     const arma::vec p{0, 0, 4, 4};
     const Assembled a = assemble(model, p, p);
@@ -175,9 +175,9 @@ TEST(FlowFemPhysicsInterfaceTwoPhase, LeakOffAndCapacityOfInt2dl4)
 TEST(FlowFemPhysicsInterfaceTwoPhase, TheApertureSurvivesARestart)
 {
     Model model;
-    ASSERT_TRUE(model.load(plates().text())) << model.log();
+    ASSERT_TRUE(model.load(twoPhasePlates().text())) << model.log();
     OvpHydraulic* p = model.physics();
-    const OvpMaterialInterfaceMultiPhaseFlow* m = materialOf(model);
+    const OvpMaterialInterfaceMultiPhaseFlow* m = interfaceTwoPhaseMaterialOf(model);
     ASSERT_NE(m, nullptr);
     OvStateDump dump(model.data());
     dump.setMode(OvDumpMemory);
@@ -203,7 +203,7 @@ TEST(FlowFemPhysicsInterfaceTwoPhase, ARefusedDumpItemFailsThePhysicsDump)
                                 &DumpRefusingMaterial<OvpMaterialInterfaceMultiPhaseFlow>::instance,
                                 &OvpMaterialInterfaceMultiPhaseFlow::instance);
         ASSERT_TRUE(standIn.active());
-        ASSERT_TRUE(model.load(plates().text())) << model.log();
+        ASSERT_TRUE(model.load(twoPhasePlates().text())) << model.log();
     }
     OvStateDump dump(model.data());
     dump.setMode(OvDumpMemory);
@@ -213,13 +213,13 @@ TEST(FlowFemPhysicsInterfaceTwoPhase, ARefusedDumpItemFailsThePhysicsDump)
 
 TEST(FlowFemPhysicsInterfaceTwoPhase, BadDefinitionsAreRefusedAtLoad)
 {
-    Fixture saturated = plates(", K = 1e-6, gw = 10");
+    Fixture saturated = twoPhasePlates(", K = 1e-6, gw = 10");
     saturated.material = "saturated";
     saturated.properties += ", { id = 'K' }, { id = 'gw' }";
-    Fixture noT = plates();
+    Fixture noT = twoPhasePlates();
     noT.constants.replace("T = 293.15, ", "");
     noT.properties.replace("{ id = 'T', unit = 'K' }, ", "");
-    Fixture surface = plates();
+    Fixture surface = twoPhasePlates();
     addSurfaceFlow(surface, "2");
     const struct {
         Fixture f;
@@ -228,10 +228,10 @@ TEST(FlowFemPhysicsInterfaceTwoPhase, BadDefinitionsAreRefusedAtLoad)
         {saturated, "FlowFemPhysics: Interface element 1 needs an interfaceMultiPhaseFlow material."},
         {noT, "FlowFemPhysics: Material 'interfaceMultiPhaseFlow' needs 'T' for the gas storage."},
         {surface, "FlowFemPhysics: Physics 'p' does not support the condition 'surface pore flow'."},
-        {plates(", Lambda = 0"), "Property 'Lambda' of 'interfaceMultiPhaseFlow' is out of range (0)."},
-        {plates(", Srw = 0.7, Srg = 0.3"), "Property 'Srg' of 'interfaceMultiPhaseFlow' is out of range (0.3)."},
-        {plates(", Lkbg = -1"), "Property 'Lkbg' of 'interfaceMultiPhaseFlow' is out of range (-1)."},
-        {plates(", Gap = 0"), "Property 'Gap' of 'interfaceMultiPhaseFlow' is out of range (0)."},
+        {twoPhasePlates(", Lambda = 0"), "Property 'Lambda' of 'interfaceMultiPhaseFlow' is out of range (0)."},
+        {twoPhasePlates(", Srw = 0.7, Srg = 0.3"), "Property 'Srg' of 'interfaceMultiPhaseFlow' is out of range (0.3)."},
+        {twoPhasePlates(", Lkbg = -1"), "Property 'Lkbg' of 'interfaceMultiPhaseFlow' is out of range (-1)."},
+        {twoPhasePlates(", Gap = 0"), "Property 'Gap' of 'interfaceMultiPhaseFlow' is out of range (0)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

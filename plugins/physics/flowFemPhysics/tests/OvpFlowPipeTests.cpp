@@ -37,7 +37,7 @@ Fixture pipe(double L, double D, double wr = 1e-4, const char* type = "bar2")
     return f;
 }
 
-const OvpMaterialPipeFlow* materialOf(Model& model)
+const OvpMaterialPipeFlow* pipeMaterialOf(Model& model)
 {
     return dynamic_cast<const OvpMaterialPipeFlow*>(model.physics()->material(model.element(0)));
 }
@@ -67,7 +67,7 @@ TEST(FlowFemPhysicsPipe, LaminarFlowIsHagenPoiseuilles)
     const arma::vec F = internalFlow(model, {0.01, 0.0});
     EXPECT_NEAR(F(0), 2.45437e-6, 1e-11);
     EXPECT_NEAR(F(1), -F(0), 1e-18);
-    const OvpMaterialPipeFlow* m = materialOf(model);
+    const OvpMaterialPipeFlow* m = pipeMaterialOf(model);
     ASSERT_NE(m, nullptr);
     EXPECT_NEAR(m->gaussAttrAc(OvpMaterialPipeFlow::Reynolds)->scalarValueAt(model.element(0), 0, nullptr), 312.5,
                 1e-9);
@@ -83,7 +83,7 @@ TEST(FlowFemPhysicsPipe, TurbulentFlowFollowsColebrookWhite)
     // since the last state: k = 0.0247212 m4/(kPa s), Q = k dp / L.
     Model model;
     ASSERT_TRUE(model.load(pipe(10.0, 0.1).text())) << model.log();
-    const OvpMaterialPipeFlow* m = materialOf(model);
+    const OvpMaterialPipeFlow* m = pipeMaterialOf(model);
     const OvElement* e = model.element(0);
     setAll(m, e, OvpMaterialPipeFlow::OldRegime, 1.0);
     OvGaussAccessor* D = model.physics()->gaussAttrAc(OvpHydraulicPipe::GaussDiameter);
@@ -117,7 +117,7 @@ TEST(FlowFemPhysicsPipe, TheRegimeTurnsAboveReynolds2200)
 {
     Model model;
     ASSERT_TRUE(model.load(pipe(1.0, 0.01).text())) << model.log();
-    const OvpMaterialPipeFlow* m = materialOf(model);
+    const OvpMaterialPipeFlow* m = pipeMaterialOf(model);
     OvGaussAccessor* D = model.physics()->gaussAttrAc(OvpHydraulicPipe::GaussDiameter);
     // Q = Re pi D nu / 4.
     for (const double re : {2200.0 * (1 - 1e-12), 2200.0 * (1 + 1e-9)}) {
@@ -147,7 +147,7 @@ TEST(FlowFemPhysicsPipe, TheRegimeActsAfterAStateChange)
                                              "  assert(converged) end"))
             << model.log();
         ASSERT_TRUE(model.run()) << model.log();
-        const OvpMaterialPipeFlow* m = materialOf(model);
+        const OvpMaterialPipeFlow* m = pipeMaterialOf(model);
         ASSERT_NE(m, nullptr);
         for (int ip = 0; ip < 2; ++ip) {
             EXPECT_NEAR(m->gaussAttrAc(OvpMaterialPipeFlow::Flow)->scalarValueAt(model.element(0), ip, nullptr),
@@ -166,7 +166,7 @@ TEST(FlowFemPhysicsPipe, FrictionFactorOfColebrooksLaw)
         SCOPED_TRACE(wr);
         Model model;
         ASSERT_TRUE(model.load(pipe(1.0, 0.1, wr).text())) << model.log();
-        const OvpMaterialPipeFlow* m = materialOf(model);
+        const OvpMaterialPipeFlow* m = pipeMaterialOf(model);
         setAll(m, model.element(0), OvpMaterialPipeFlow::Reynolds, 1e5);
         const double f = m->frictionFactor(model.element(0), nullptr, 0, 0.1);
         const double a = wr / 0.1;

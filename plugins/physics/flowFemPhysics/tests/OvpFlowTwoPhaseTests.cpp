@@ -54,7 +54,7 @@ Fixture twoPhaseSquare(const char* material, const QByteArray& law, const QByteA
 const QByteArray kBrooksCorey = "Swr = 0.2, Sgr = 0, Lambda = 2, Pd = 10";
 const QByteArray kVanGenuchten = "Swr = 0.1, Sgr = 0.05, nv = 2, Pd = 10";
 
-const OvpHydraulicMaterialMultiPhase* materialOf(Model& model)
+const OvpHydraulicMaterialMultiPhase* twoPhaseMaterialOf(Model& model)
 {
     auto* p = dynamic_cast<OvpHydraulicTwoPhaseFlow*>(model.physics());
     return p ? p->twoPhaseMaterial(model.element(0)) : nullptr;
@@ -91,7 +91,7 @@ TEST(FlowFemPhysicsTwoPhase, RetentionCurvesMatchTheirClosedForms)
         SCOPED_TRACE(c.material);
         Model model;
         ASSERT_TRUE(model.load(twoPhaseSquare(c.material, c.law).text())) << model.log();
-        const OvpHydraulicMaterialMultiPhase* m = materialOf(model);
+        const OvpHydraulicMaterialMultiPhase* m = twoPhaseMaterialOf(model);
         ASSERT_NE(m, nullptr);
         const OvElement* e = model.element(0);
         for (const Point& p : c.points) {
@@ -113,7 +113,7 @@ TEST(FlowFemPhysicsTwoPhase, RetentionCurvesMatchTheirClosedForms)
     // The van Genuchten curve has no step at Pe.
     Model model;
     ASSERT_TRUE(model.load(twoPhaseSquare("vanGenuchten", kVanGenuchten).text())) << model.log();
-    const OvpHydraulicMaterialMultiPhase* m = materialOf(model);
+    const OvpHydraulicMaterialMultiPhase* m = twoPhaseMaterialOf(model);
     EXPECT_NEAR(m->waterSaturation(model.element(0), nullptr, -1, 10 - 1e-9),
                 m->waterSaturation(model.element(0), nullptr, -1, 10), 1e-9);
 }

@@ -660,8 +660,9 @@ TEST(HeatModel, InterfaceCapacity)
         EXPECT_NEAR(arma::accu(C), 6.0, 1e-12) << c.type;
         EXPECT_NEAR(arma::accu(C.submat(c.first, c.first, c.nodes - 1, c.nodes - 1)), 6.0, 1e-12) << c.type;
         // The mean of the faces: each face node carries a quarter of the pair's share.
-        if (c.first == 0)
+        if (c.first == 0) {
             EXPECT_NEAR(arma::accu(C.row(0)), arma::accu(C.row(4)), 1e-12);
+        }
     }
 }
 

@@ -31,10 +31,10 @@
 
 namespace {
 
-class Model : public OvModelHarness
+class DualPorosityModel : public OvModelHarness
 {
 public:
-    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+    DualPorosityModel() : OvModelHarness(ORVA_PLUGIN_DIR) {}
     OvElementMesh* elementMesh() const { return dynamic_cast<OvElementMesh*>(mesh("m")); }
     double node(const char* id, int n) const
     {
@@ -92,7 +92,7 @@ TEST(DualPorosity, EquivalentStiffnessOfRockAndFractures)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Model m;
+        DualPorosityModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(hmtest::dualPorosityModel(c.constants), ""))) << m.log();
         const OvpCoupledDualPorosityMaterial* mat = m.material();
         ASSERT_NE(mat, nullptr);
@@ -129,7 +129,7 @@ TEST(DualPorosity, EquivalentStiffnessIsTheDerivativeOfTheStressUpdate)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.material);
-        Model m;
+        DualPorosityModel m;
         ASSERT_TRUE(m.loadModel(
             OvModelHarness::withScript(hmtest::dualPorosityModel(c.constants, false, "", c.material), "")))
             << m.log();
@@ -170,7 +170,7 @@ TEST(DualPorosity, EquivalentStiffnessIsTheDerivativeOfTheStressUpdate)
 // and its opening under pressure: phi / Kw + 1 / (s Knf).
 TEST(DualPorosity, ApertureAndStorageOfTheSets)
 {
-    Model m;
+    DualPorosityModel m;
     ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
         hmtest::dualPorosityModel(kRock + "E = 1e7, nu = 0, Knf = 1e7, Sx = 0.5, bx = 1e-4"), "")))
         << m.log();
@@ -183,7 +183,7 @@ TEST(DualPorosity, ApertureAndStorageOfTheSets)
     m.material()->updatedFractureAperture(m.element(), a, &xi, mp, solid->stress_state());
     EXPECT_NEAR(a(0) - 1e-4, 3.333333e-5, 1e-11);
 
-    Model s;
+    DualPorosityModel s;
     ASSERT_TRUE(s.loadModel(OvModelHarness::withScript(
         hmtest::dualPorosityModel(kRock + "E = 1e7, nu = 0, Knf = 1e6, Kww = 2.2e6, Sx = 1, bx = 1e-4"), "")))
         << s.log();
@@ -199,7 +199,7 @@ TEST(DualPorosity, ApertureAndStorageOfTheSets)
 TEST(DualPorosity, ElementLayout)
 {
     for (bool quadratic : {false, true}) {
-        Model m;
+        DualPorosityModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
             hmtest::dualPorosityModel(kRock + "E = 1e7, nu = 0, Knf = 1e7, Sx = 0.5, bx = 1e-4", quadratic), "")))
             << m.log();
@@ -240,7 +240,7 @@ TEST(DualPorosity, MatrixFractureTransfer)
                          "for i = 1, 100 do fem.transientStep(s, 0.01, true) end";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.material);
-        Model m;
+        DualPorosityModel m;
         ASSERT_TRUE(m.loadModel(
             OvModelHarness::withScript(hmtest::dualPorosityModel(rock + c.sets, false, "", c.material), script)))
             << m.log();
@@ -261,7 +261,7 @@ TEST(DualPorosity, MatrixFractureTransfer)
 // phi / Kw + cf = 1.0000455e-6.
 TEST(GeneralizedDualPorosity, OneSetIsTheAxisAlignedSet)
 {
-    Model m;
+    DualPorosityModel m;
     ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
         hmtest::dualPorosityModel(kSetRock + "E = 1e7, nu = 0, Knf = 1e7, Ksf = 1e7, Sfr = 0.5, bfr = 1e-4, "
                                              "Dip = 1.5707963267948966, Strike = 1.5707963267948966",
@@ -303,7 +303,7 @@ TEST(GeneralizedDualPorosity, OneSetIsTheAxisAlignedSet)
     EXPECT_NEAR(H(0, 0), 0.0, 1e-20);
     EXPECT_NEAR(H(0, 1), 0.0, 1e-20);
 
-    Model s;
+    DualPorosityModel s;
     ASSERT_TRUE(s.loadModel(OvModelHarness::withScript(
         hmtest::dualPorosityModel(kSetRock + "E = 1e7, nu = 0, Knf = 1e6, Ksf = 1e6, Kww = 2.2e6, Sfr = 1, "
                                              "bfr = 1e-4, Dip = 0, Strike = 0, Bpf = 1e-6",
@@ -328,7 +328,7 @@ TEST(GeneralizedDualPorosity, OneSetIsTheAxisAlignedSet)
 // kPa that opens the set by 6.670439e-6 m, and the cubic law along t.
 TEST(GeneralizedDualPorosity, RotatedSetAgainstTheSeriesCompliance)
 {
-    Model m;
+    DualPorosityModel m;
     ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
         hmtest::dualPorosityModel(kSetRock + "E = 1e7, nu = 0.25, Knf = 1e7, Ksf = 5e6, Sfr = 0.5, bfr = 1e-4, "
                                              "Dip = 0.5235987755982988, Strike = 0.5235987755982988",
@@ -379,7 +379,7 @@ TEST(GeneralizedDualPorosity, ElementFluxesOfMatrixAndSet)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys.toStdString());
         const double k = c.a * c.a * c.a / (12.0 * 0.5) / 1e-6;
-        Model m;
+        DualPorosityModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
             hmtest::dualPorosityModel(kSetRock + "E = 1e7, nu = 0, Knf = 1e7, Ksf = 1e7, Sfr = 0.5, bfr = 1e-4, "
                                                  "Dip = 1.5707963267948966, Strike = 1.5707963267948966",
@@ -426,7 +426,7 @@ TEST(GeneralizedDualPorosity, ElementFluxesOfMatrixAndSet)
 // -2.3e-4 m: it is closed and conducts nothing.
 TEST(GeneralizedDualPorosity, ClosedSetCarriesNoFlow)
 {
-    Model m;
+    DualPorosityModel m;
     ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
         hmtest::dualPorosityModel(kSetRock + "E = 1e7, nu = 0, Knf = 1e7, Ksf = 1e7, Sfr = 0.5, bfr = 1e-4, "
                                              "Dip = 1.5707963267948966, Strike = 1.5707963267948966",
@@ -463,7 +463,7 @@ TEST(DualPorosity, StiffnessIsTheDerivativeOfTheInternalForces)
         for (const QByteArray keys : {"", ", permeabilityUpdate = true"})
             for (bool quadratic : {false, true}) {
                 SCOPED_TRACE(mat.material + keys.toStdString() + (quadratic ? " quad8" : " quad4"));
-                Model m;
+                DualPorosityModel m;
                 ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
                     hmtest::dualPorosityModel(mat.constants, quadratic, keys, mat.material), "")))
                     << m.log();
@@ -521,7 +521,7 @@ TEST(DualPorosity, BadModelsAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Model m;
+        DualPorosityModel m;
         EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(c.model, ""))) << m.log();
         EXPECT_TRUE(m.logged(c.text)) << m.log();
     }

@@ -30,10 +30,10 @@
 
 namespace {
 
-class Model : public OvModelHarness
+class HmInterfaceModel : public OvModelHarness
 {
 public:
-    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+    HmInterfaceModel() : OvModelHarness(ORVA_PLUGIN_DIR) {}
     OvElementMesh* elementMesh() const { return dynamic_cast<OvElementMesh*>(mesh("m")); }
     arma::vec node(const char* id, int n) const
     {
@@ -134,7 +134,7 @@ TEST(HmInterface, PorePressureOpensTheJoint)
         Joint joint;
         joint.type = type;
         joint.extra = kPressureEverywhere;
-        Model model;
+        HmInterfaceModel model;
         ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(joint.text(), kStep))) << model.log();
         ASSERT_TRUE(model.run()) << model.log();
         for (int n : {2, 3}) {
@@ -149,7 +149,7 @@ TEST(HmInterface, OpenJointCarriesTheCubicLawFlow)
     // Gap 1e-3 m, uf 1e-6 kPa s: T = a^3 / (12 uf) = 8.3333e-5; 10 kPa over
     // 1 m gives 8.3333e-4 m3/s out of the high end, into the low one.
     const double T = 1e-9 / 12e-6;
-    Model model;
+    HmInterfaceModel model;
     ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(Joint().text(), ""))) << model.log();
     model.setPressures(arma::vec{10, 0, 0, 10});
     Element el(model.physics(), model.element(), true, false);
@@ -170,7 +170,7 @@ TEST(HmInterface, ElementLayout)
         {
             Joint joint;
             joint.stateVars = order;
-            Model model;
+            HmInterfaceModel model;
             ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(joint.text(), ""))) << model.log();
             QList<int> U, P;
             model.physics()->fillDofIndexPosition(model.element(), U, P);
@@ -184,7 +184,7 @@ TEST(HmInterface, ElementLayout)
         Joint joint;
         joint.cellType = "int2dl6";
         joint.stateVars = order;
-        Model model;
+        HmInterfaceModel model;
         ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(joint.text(), ""))) << model.log();
         QList<int> U, P;
         model.physics()->fillDofIndexPosition(model.element(), U, P);
@@ -203,7 +203,7 @@ TEST(HmInterface, ElementLayout)
 
 TEST(HmInterface, StorageOnlyPassEvaluatesNoJoint)
 {
-    Model model;
+    HmInterfaceModel model;
     ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(Joint().text(), ""))) << model.log();
     OvpMechanicPoint* mp = model.physics()->mechanicalPhysics()->mechanicPoint();
     const double marker[4] = {7, 7, 7, 7};
@@ -217,7 +217,7 @@ TEST(HmInterface, StorageOnlyPassEvaluatesNoJoint)
 
 TEST(HmInterface, StiffnessIsTheDerivativeOfTheInternalForces)
 {
-    Model model;
+    HmInterfaceModel model;
     ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(Joint().text(), ""))) << model.log();
     hmtest::expectStiffnessIsDerivative(model.physics(), model.element(), {1e-4, 10.0});
 }
@@ -238,7 +238,7 @@ TEST(HmInterface, ConductanceFollowsTheJointState)
         Joint joint;
         joint.material = c.material;
         joint.constants = cohesive;
-        Model model;
+        HmInterfaceModel model;
         ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(joint.text(), ""))) << model.log();
         const auto* mat = dynamic_cast<const OvpHMInterfaceMaterial*>(model.physics()->material(model.element()));
         ASSERT_NE(mat, nullptr);
@@ -255,7 +255,7 @@ TEST(HmInterface, ConductanceFollowsTheJointState)
     Joint mc;
     mc.material = "poroInterfaceMC";
     mc.constants = "Cf = 10, Phif = 0.5, Psif = 0, Tcut = 10";
-    Model model;
+    HmInterfaceModel model;
     ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(mc.text(), ""))) << model.log();
     const auto* mat = dynamic_cast<const OvpHMInterfaceMaterial*>(model.physics()->material(model.element()));
     ASSERT_NE(mat, nullptr);
@@ -276,7 +276,7 @@ TEST(HmInterface, InitiallyOpenPointsStartSeparated)
     joint.material = "cohesiveLinearSoftening";
     joint.constants = "Sn = 100, Ts = 100, ed = 1e-3";
     joint.iopen = "1";
-    Model model;
+    HmInterfaceModel model;
     ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(joint.text(), ""))) << model.log();
     Element el(model.physics(), model.element(), false, true);
     const auto* mat = dynamic_cast<const OvpHMInterfaceMaterial*>(model.physics()->material(model.element()));
@@ -312,7 +312,7 @@ TEST(HmInterface, ARestoredRunEndsAsTheUninterruptedOne)
                             "  fem.update(s, 'fixedBcsChanged')\n";
     std::map<QString, std::vector<double>> straight, restored;
     {
-        Model model;
+        HmInterfaceModel model;
         ASSERT_TRUE(
             model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript("save", file, 1, ramp))))
             << model.log();
@@ -326,7 +326,7 @@ TEST(HmInterface, ARestoredRunEndsAsTheUninterruptedOne)
                   0.5);
     }
     {
-        Model model;
+        HmInterfaceModel model;
         ASSERT_TRUE(
             model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript("restore", file, 1, ramp))))
             << model.log();
@@ -368,7 +368,7 @@ TEST(HmInterface, BadModelsAreRefusedAtLoad)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Model m;
+        HmInterfaceModel m;
         EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(c.model, ""))) << m.log();
         EXPECT_TRUE(m.logged(c.text)) << m.log();
     }

@@ -36,10 +36,10 @@
 
 namespace {
 
-class Model : public OvModelHarness
+class HmModel : public OvModelHarness
 {
 public:
-    Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
+    HmModel() : OvModelHarness(ORVA_PLUGIN_DIR) {}
     arma::vec node(const char* id, int n) const
     {
         auto* m = dynamic_cast<OvElementMesh*>(mesh("m"));
@@ -107,7 +107,7 @@ TEST(HmModel, UndrainedIsotropicLoad)
     for (const QByteArray order : {"'u', 'P'", "'P', 'u'"})
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + order.toStdString());
-        Model m;
+        HmModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(cube(c.constants, "", order), kUndrainedStep))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
         for (int n = 0; n < 8; ++n)
@@ -134,7 +134,7 @@ TEST(HmModel, DrainedColumnSettles)
             c.type = type;
             c.quadratic = quadratic;
             c.x0 = qstrcmp(type, "Axisymmetric") == 0 ? 1.0 : 0.0;
-            Model m;
+            HmModel m;
             ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(c.text(), script))) << m.log();
             ASSERT_TRUE(m.run()) << m.log();
             auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
@@ -162,7 +162,7 @@ TEST(HmModel, DrainedColumnUnderGravity)
                                     .replace("{ id = 'gw', unit = 'kN/m3' } }",
                                              "{ id = 'gw', unit = 'kN/m3' }, { id = 'rhob' }, { id = 'gr', unit = 'm/s2' } }")
                                     .replace("gw = 10 }}", "gw = 10, rhob = 1800, gr = 9.81 }}");
-        Model m;
+        HmModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
         auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
@@ -189,7 +189,7 @@ TEST(HmModel, ElementLayoutFollowsTheDofMap)
             c.quadratic = quadratic;
             c.stateVars = order;
             c.cells = 1;
-            Model m;
+            HmModel m;
             ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(c.text(), ""))) << m.log();
             OvpHydroMechanical* p = m.physics();
             ASSERT_NE(p, nullptr);
@@ -229,7 +229,7 @@ TEST(HmModel, StiffnessIsTheDerivativeOfTheInternalForces)
         c.quadratic = quadratic;
         c.cells = 1;
         c.stateVars = "'P', 'u'";
-        Model m;
+        HmModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(c.text(), ""))) << m.log();
         OvpHydroMechanical* p = m.physics();
         ASSERT_NE(p, nullptr);
@@ -301,7 +301,7 @@ TEST(HmModel, PermeabilityFollowsTheFractureApertures)
     const double E = 1e4, kn = 1e5, s = 0.5, b0 = 1e-4, k0 = 1e-7, gw = 10.0, uf = 1e-6;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Model m;
+        HmModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(jointedSquare(c.eps, c.vertical), c.script))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
         const double a = std::max(0.0, b0 + s * E * c.eps / (E + kn * s));
@@ -368,7 +368,7 @@ TEST(HmModel, ARestoredJointedColumnEndsAsTheUninterruptedOne)
     const QString file = dir.filePath("column.dump");
     std::map<QString, std::vector<double>> straight, restored;
     for (const char* mode : {"save", "restore"}) {
-        Model model;
+        HmModel model;
         ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, hmtest::restartScript(mode, file, 2000))))
             << model.log();
         ASSERT_TRUE(model.run()) << model.log();
@@ -409,12 +409,12 @@ TEST(HmModel, BadModelsAreRefusedAtLoad)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Model m;
+        HmModel m;
         EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(c.model, ""))) << m.log();
         EXPECT_TRUE(m.logged(c.text)) << m.log();
     }
     // Type names are case-sensitive.
-    Model m;
+    HmModel m;
     EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(
         hmtest::Column{}.text().replace("HmCoupledFemPhysics.PlaneStrain", "HmCoupledFemPhysics.planeStrain"), "")));
 }
@@ -423,7 +423,7 @@ TEST(HmModel, BadModelsAreRefusedAtLoad)
 // default, and the classes that serve them.
 TEST(HmModel, MaterialRegistry)
 {
-    Model m;
+    HmModel m;
     ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(hmtest::Column{}.text(), ""))) << m.log();
     const OvpFemPhysicsCommonMaterialFactory* registry = OvpHmCoupledFemPhysicsFactory::materialFactory(m.data());
     ASSERT_NE(registry, nullptr);

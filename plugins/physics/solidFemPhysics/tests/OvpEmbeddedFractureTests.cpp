@@ -146,7 +146,7 @@ int testJointIndex()
 
 void useTestJoint() { ASSERT_GE(testJointIndex(), 0); }
 
-const double kE = 200, kNu = 0.25, kEps = 1e-3;
+const double kE = 200, kNu = 0.25, kStrain = 1e-3;
 
 // A physics of the given type over the cells of group 'bulk' (property
 // value 1, "elastic"), the other groups being test joints: value 2 (Kn =
@@ -251,13 +251,13 @@ TEST(SolidFemPhysicsEmbeddedFracture, SolvesAUniaxialPatchAsTheSolid)
         arma::mat X;
         bulk->fillNodeMatrix(p->nodeAc(), X, false, FILL_NODES);
         for (int i = 0; i < bulk->numNodes(); ++i) {
-            arma::vec u = -c.lateral * kEps * X.row(i).t();
-            u(0) = kEps * X(i, 0);
+            arma::vec u = -c.lateral * kStrain * X.row(i).t();
+            u(0) = kStrain * X(i, 0);
             EXPECT_LT(arma::norm(model.nodeValue("u", bulk->nodeIndex(i)) - u), 1e-12) << "node " << i;
         }
         arma::vec sigma(2 * c.dim, arma::fill::zeros);
-        sigma(0) = c.stress * kEps;
-        sigma(2) = c.zz * kEps;
+        sigma(0) = c.stress * kStrain;
+        sigma(2) = c.zz * kStrain;
         OvGaussAccessor* S = p->gaussAttrAc(OvpMechanicalPhysics::GaussStress);
         for (int ip = 0; ip < S->numPoints(bulk); ++ip)
             EXPECT_LT(arma::norm(arma::vec(S->valueAt(bulk, ip, nullptr), 2 * c.dim) - sigma), 1e-10) << ip;

@@ -75,7 +75,7 @@ struct Replacement {
     const char* text;
 };
 
-QByteArray block(std::initializer_list<Replacement> changes)
+QByteArray pulledBlock(std::initializer_list<Replacement> changes)
 {
     QByteArray text = blockModel;
     const Replacement legal[] = {
@@ -100,30 +100,30 @@ TEST(SolidFemPhysicsMistakes, EachMistakeIsRefusedWithItsMessage)
 {
     const char* const nonPositive = "Element 1 (quad4) of mesh 'm' has a non-positive Jacobian determinant ";
     const Mistake mistakes[] = {
-        {"NaN prescribed displacement", block({{"@ux", "0/0"}}), Load,
+        {"NaN prescribed displacement", pulledBlock({{"@ux", "0/0"}}), Load,
          "Boundary condition 'supports': value of 'ux' at entry 1 is not a finite number."},
-        {"infinite prescribed displacement", block({{"@ux", "1/0"}}), Load,
+        {"infinite prescribed displacement", pulledBlock({{"@ux", "1/0"}}), Load,
          "Boundary condition 'supports': value of 'ux' at entry 1 is not a finite number."},
-        {"prescribed displacement function NaN", block({{"@ux", "'uf'"}}), Solve,
+        {"prescribed displacement function NaN", pulledBlock({{"@ux", "'uf'"}}), Solve,
          "Boundary condition 'supports': value of 'ux' at entry 1 is not a finite number."},
-        {"NaN nodal force", block({{"@f", "0/0"}}), Load,
+        {"NaN nodal force", pulledBlock({{"@f", "0/0"}}), Load,
          "Boundary condition 'pull': value of 'f' at entry 1 is not a finite number."},
-        {"infinite nodal force", block({{"@f", "-1/0"}}), Load,
+        {"infinite nodal force", pulledBlock({{"@f", "-1/0"}}), Load,
          "Boundary condition 'pull': value of 'f' at entry 1 is not a finite number."},
-        {"NaN pressure", block({{"@p", "0/0"}}), Load,
+        {"NaN pressure", pulledBlock({{"@p", "0/0"}}), Load,
          "Boundary condition 'press': value of 'pl' at entry 1 is not a finite number."},
-        {"infinite pressure", block({{"@p", "1/0"}}), Load,
+        {"infinite pressure", pulledBlock({{"@p", "1/0"}}), Load,
          "Boundary condition 'press': value of 'pl' at entry 1 is not a finite number."},
-        {"pressure function NaN at one point", block({{"@p", "'pf'"}}), Solve,
+        {"pressure function NaN at one point", pulledBlock({{"@p", "'pf'"}}), Solve,
          "Boundary condition 'press': value of 'pl' at entry 1 is not a finite number."},
-        {"clockwise cells", block({{"@cells", "{1,4,5,2, 7},{2,5,6,3, 8}"}}), Solve,
+        {"clockwise cells", pulledBlock({{"@cells", "{1,4,5,2, 7},{2,5,6,3, 8}"}}), Solve,
          "Element 1 (quad4) of mesh 'm' has a non-positive Jacobian determinant -0.25 at integration point 1."},
-        {"collapsed cell", block({{"@cells", "{1,2,2,1, 7},{2,3,6,5, 8}"}}), Solve, nonPositive},
+        {"collapsed cell", pulledBlock({{"@cells", "{1,2,2,1, 7},{2,3,6,5, 8}"}}), Solve, nonPositive},
         {"left-handed hex8", hexModel("5,6,7,8,1,2,3,4"), Solve,
          "Element 1 (hex8) of mesh 'm' has a non-positive Jacobian determinant -0.125 at integration point 1."},
-        {"8-node rows as quad4", block({{"@cells", "{1,2,5,4,2,3,6,5}"}}), Load,
+        {"8-node rows as quad4", pulledBlock({{"@cells", "{1,2,5,4,2,3,6,5}"}}), Load,
          "Invalid node number/number of nodes at cell 1 in cell group 'all' in mesh 'm'."},
-        {"state variable of 10^9 components", block({{"@dim", "1e9"}}), Load,
+        {"state variable of 10^9 components", pulledBlock({{"@dim", "1e9"}}), Load,
          "State variable 'u' has 1000000000 components: a node holds at most 64 degrees of freedom."},
     };
     for (const Mistake& m : mistakes) {
@@ -157,7 +157,7 @@ TEST(SolidFemPhysicsMistakes, TheLegalModelsSolve)
 {
     {
         Model model;
-        ASSERT_TRUE(model.load(block({}), "fem.solve('p', 'ns')")) << model.log();
+        ASSERT_TRUE(model.load(pulledBlock({}), "fem.solve('p', 'ns')")) << model.log();
         ASSERT_TRUE(model.run()) << model.log();
         const double x[] = {0, 1, 2, 0, 1, 2};
         for (int i = 0; i < 6; ++i) {

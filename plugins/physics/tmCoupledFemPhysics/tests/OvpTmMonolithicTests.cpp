@@ -93,10 +93,10 @@ struct Block {
     }
 };
 
-class Model : public OvModelHarness
+class MonolithicModel : public OvModelHarness
 {
 public:
-    Model() : OvModelHarness(ORVA_PLUGIN_DIR ";" ORVA_DIFFUSION_PLUGIN_DIR) {}
+    MonolithicModel() : OvModelHarness(ORVA_PLUGIN_DIR ";" ORVA_DIFFUSION_PLUGIN_DIR) {}
     arma::vec node(const char* id, int n) const
     {
         auto* m = dynamic_cast<OvElementMesh*>(mesh("m"));
@@ -106,9 +106,9 @@ public:
 };
 
 const char* const kLinear = "fem.solve('tm', 'ns')";
-const char* const kNewton = "local s = fem.solverInit('tm', 'ns', {incrementsStrategy = 'load control', "
-                            "iterationsStrategy = 'load control', loadPredictorIncrement = 1}) "
-                            "local v = fem.solverStep(s, 1) assert(v == 1)";
+const char* const kMonolithicNewton = "local s = fem.solverInit('tm', 'ns', {incrementsStrategy = 'load control', "
+                                      "iterationsStrategy = 'load control', loadPredictorIncrement = 1}) "
+                                      "local v = fem.solverStep(s, 1) assert(v == 1)";
 
 const QByteArray kClamped2 = "{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}";
 // ux = 0 on the left, uy = 0 at the bottom.
@@ -144,7 +144,7 @@ TEST(TmMonolithic, ThermalStressesOfAHeatedBlock)
         {"3D clamped", "TM3D", 3, 0.0, false, clamped3, {-2000, -2000, -2000, 0, 0, 0}, 0, 0},
         {"axisymmetric clamped", "TMAxisymmetric", 2, 1.0, false, kClamped2, {-2000, -2000, -2000, 0}, 0, 0},
     };
-    for (const char* script : {kLinear, kNewton}) {
+    for (const char* script : {kLinear, kMonolithicNewton}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (script == kLinear ? ", linear" : ", Newton"));
             Block b;
@@ -153,7 +153,7 @@ TEST(TmMonolithic, ThermalStressesOfAHeatedBlock)
             b.r0 = c.r0;
             b.temperatureFirst = c.temperatureFirst;
             b.restraint = c.restraint;
-            Model m;
+            MonolithicModel m;
             ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(b.text(), script))) << m.log();
             ASSERT_TRUE(m.run()) << m.log();
             EXPECT_NEAR(m.node("T", 2)[0], 120.0, 1e-9);
@@ -180,7 +180,7 @@ TEST(TmMonolithic, HeatConditionsReachTheTemperatureRows)
     b.bcIds = "'flux', ";
     QByteArray text = b.text();
     text.replace("{2, 120},{3, 120},", "");
-    Model m;
+    MonolithicModel m;
     ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
     ASSERT_TRUE(m.run()) << m.log();
     EXPECT_NEAR(m.node("T", 1)[0], 70.0, 1e-9);
@@ -204,7 +204,7 @@ TEST(TmMonolithic, BlocksFollowTheDofsWithAnotherPhysicsFirst)
         b.diffusionFirst = true;
         b.temperatureFirst = temperatureFirst;
         b.restraint = kFreeInY2;
-        Model m;
+        MonolithicModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(b.text() + diffusion, "fem.solve({'diff', 'tm'}, 'ns')")))
             << m.log();
         ASSERT_TRUE(m.run()) << m.log();
@@ -231,7 +231,7 @@ TEST(TmMonolithic, BlocksFollowTheDofsWithAnotherPhysicsFirst)
 // nodes, exact for the quadratic cell.
 TEST(TmMonolithic, GenerationReachesTheTemperatureRows)
 {
-    for (const char* script : {kLinear, kNewton}) {
+    for (const char* script : {kLinear, kMonolithicNewton}) {
         SCOPED_TRACE(script == kLinear ? "linear" : "Newton");
         Block b;
         b.quad8 = true;
@@ -241,7 +241,7 @@ TEST(TmMonolithic, GenerationReachesTheTemperatureRows)
         QByteArray text = b.text();
         text.replace("{5, 120},", "").replace("{7, 120},", "").replace(", 120}", ", 20}");
         text.replace("referenceT = 20,", "referenceT = 20, enableGeneration = true,");
-        Model m;
+        MonolithicModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
         for (int n : {4, 6})
@@ -254,7 +254,7 @@ TEST(TmMonolithic, GenerationReachesTheTemperatureRows)
 // quad8: sigma_xx = -p and eps = alpha dT - p / E, alpha dT + nu p / E.
 TEST(TmMonolithic, PressureOnAHeatedQuad8)
 {
-    for (const char* script : {kLinear, kNewton}) {
+    for (const char* script : {kLinear, kMonolithicNewton}) {
         SCOPED_TRACE(script == kLinear ? "linear" : "Newton");
         Block b;
         b.type = "TMPlaneStress";
@@ -263,7 +263,7 @@ TEST(TmMonolithic, PressureOnAHeatedQuad8)
         b.conditions = "BoundaryCondition{ id = 'press', type = 'pressure load', mesh = 'm', properties = { { id = "
                        "'pl' } }, edgeValues = { { 'right', 500 } } }\n";
         b.bcIds = "'press', ";
-        Model m;
+        MonolithicModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(b.text(), script))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
         for (int n : {2, 5}) {
@@ -290,7 +290,7 @@ TEST(TmMonolithic, WeightOfAHeatedColumn)
         const char* attribute;
         const char* constants;
     } loads[] = {{"enabledGravity = true", ", gr = 10, rhob = 2000"}, {"enabledBodyForce = true", ", Sws = 20"}};
-    for (const char* script : {kLinear, kNewton}) {
+    for (const char* script : {kLinear, kMonolithicNewton}) {
         for (const auto& l : loads) {
             SCOPED_TRACE(std::string(l.attribute) + (script == kLinear ? ", linear" : ", Newton"));
             Block b;
@@ -300,7 +300,7 @@ TEST(TmMonolithic, WeightOfAHeatedColumn)
             b.constants += l.constants;
             QByteArray text = b.text();
             text.replace("referenceT = 20,", QByteArray("referenceT = 20, ") + l.attribute + ",");
-            Model m;
+            MonolithicModel m;
             ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
             ASSERT_TRUE(m.run()) << m.log();
             for (const auto& [node, y] : {std::pair<int, double>{2, 1.0}, {5, 0.5}, {7, 0.5}, {6, 1.0}}) {
@@ -342,7 +342,7 @@ TEST(TmMonolithic, RefusedInput)
         b.constants += ", gr = 9.81";
         QByteArray text = b.text();
         text.replace(c.from, c.to);
-        Model m;
+        MonolithicModel m;
         EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, kLinear)) && m.run());
         EXPECT_TRUE(m.logged(c.text)) << m.log();
     }
@@ -376,7 +376,7 @@ TEST(TmMonolithic, EveryRegisteredMaterialLoads)
         b.constants += c.constants;
         QByteArray text = b.text();
         text.replace("materials = 'elastic'", "materials = '" + QByteArray(c.name) + "'");
-        Model m;
+        MonolithicModel m;
         EXPECT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
     }
 }
@@ -408,7 +408,7 @@ TEST(TmMonolithic, ThermalDamageOfAClampedBlock)
         {"law 1 and mechanical damage", 150, "Td0 = 50, TDLaw = 1, R0 = 1e-3", 0.181269246922018,
          1.0 - 1e-3 / (1.5e-3 * std::sqrt(6.0))},
     };
-    for (const char* script : {kLinear, kNewton}) {
+    for (const char* script : {kLinear, kMonolithicNewton}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (script == kLinear ? ", linear" : ", Newton"));
             Block b;
@@ -417,7 +417,7 @@ TEST(TmMonolithic, ThermalDamageOfAClampedBlock)
             QByteArray text = b.text();
             text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
             text.replace(", 120}", ", " + number(20 + c.dT) + "}");
-            Model m;
+            MonolithicModel m;
             ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
             ASSERT_TRUE(m.run()) << m.log();
             const double expected = -2000.0 * c.dT / 100.0 * (1.0 - c.dT_damage) * (1.0 - c.dm);
@@ -486,18 +486,18 @@ TEST(TmMonolithic, ARestoredDamageRunEndsAsTheUninterruptedOne)
     const QString file = dir.filePath("tm.dmp");
     arma::vec whole;
     {
-        Model m;
+        MonolithicModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, heatingSteps("", "")))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
         whole = m.node("S", 2);
         EXPECT_NEAR(whole(0), expected, 1e-6);
     }
     {
-        Model m;
+        MonolithicModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, heatingSteps("save", file)))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
     }
-    Model m;
+    MonolithicModel m;
     ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, heatingSteps("restore", file)))) << m.log();
     ASSERT_TRUE(m.run()) << m.log();
     const arma::vec restored = m.node("S", 2);
@@ -523,7 +523,7 @@ TEST(TmMonolithic, RefusedDamageInput)
         b.constants += ", " + QByteArray(kDamage) + ", " + c.constants;
         QByteArray text = b.text();
         text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
-        Model m;
+        MonolithicModel m;
         EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, kLinear)) && m.run());
         EXPECT_TRUE(m.logged(c.text)) << m.log();
     }
@@ -558,7 +558,7 @@ TEST(TmMonolithic, RefusedSubMaterialData)
         b.constants = c.constants;
         QByteArray text = b.text();
         text.replace("materials = 'elastic'", "materials = '" + QByteArray(c.material) + "'");
-        Model m;
+        MonolithicModel m;
         EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(text, kLinear)) && m.run());
         EXPECT_TRUE(m.logged(c.text)) << m.log();
     }
@@ -581,7 +581,7 @@ TEST(TmMonolithic, DamageTangentMatchesCentralDifferences)
             b.constants += ", " + QByteArray(kDamage) + ", Td0 = 50, TDLaw = 1, R0 = 1e-3";
             QByteArray text = b.text();
             text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
-            Model m;
+            MonolithicModel m;
             ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
             ASSERT_TRUE(m.run()) << m.log();
             auto* tm = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("tm"));
