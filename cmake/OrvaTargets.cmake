@@ -324,64 +324,164 @@ function(orva_write_test_paths name)
   file(GENERATE OUTPUT ${dir}/OrvaTestPaths.h CONTENT "${content}")
 endfunction()
 
-# Sets out to the given test sources compiled eight to a translation unit:
-# each compile pays a second or so for the precompiled header and emits its
-# own copy of every inline function it uses. A file-local name (anonymous
-# namespace, static, a file-scope using-directive) reaches the sources after
-# it, so such names must differ within a target: a clash may not fail to
-# compile but bind a later source's call to the earlier one. The unity
-# sources include theirs by a path relative to themselves (CMake's own unity
-# build writes the checkout's absolute path, and no other clone could reuse
-# the compiler cache). Sources that moc must see (a Q_OBJECT or an included
-# .moc) and single leftovers are compiled as they are.
-function(orva_test_unity_sources out name)
-  set(sources)
-  set(batches)
-  set(batch)
-  foreach(source ${ARGN})
+# Sources are compiled eight to a translation unit (a unity source): each
+# compile pays a second or so for the precompiled header and emits its own
+# copy of every inline function and template it uses. Libraries and test
+# executables get theirs once every folder is added (orva_unity_build).
+set(ORVA_UNITY_BATCH 8)
+set(ORVA_UNITY_NOT_NAMES static_assert decltype alignas sizeof noexcept operator main)
+
+# Sets out to the unqualified names that a source declares at file scope
+# (functions, variables, types, aliases: the lines at column 0), and key to
+# its file-scope using-directives and using-declarations, which reach the
+# sources after it: only sources with the same ones share a unity source.
+# Both are "-" when it must be compiled as it is: a macro would reach the
+# sources after it, and moc and uic must see the source or its header
+# themselves. Macro-like names (all capitals) and forward declarations are
+# left out.
+function(orva_file_scope_names out key source)
+  set(meta "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA")
+  file(STRINGS ${source} alone LIMIT_COUNT 1 REGEX
+       "^#define |${meta}|#include +[\"<](moc_|ui_)|\\.moc[\">]")
+  cmake_path(REPLACE_EXTENSION source LAST_ONLY .h OUTPUT_VARIABLE header)
+  if(NOT alone AND EXISTS ${header})
+    file(STRINGS ${header} alone LIMIT_COUNT 1 REGEX "${meta}")
+  endif()
+  if(alone)
+    set(${out} - PARENT_SCOPE)
+    set(${key} - PARENT_SCOPE)
+    return()
+  endif()
+  file(STRINGS ${source} lines REGEX "^[A-Za-z_]")
+  set(names)
+  set(usings)
+  foreach(line IN LISTS lines)
+    set(name)
+    if(line MATCHES "^using +namespace |^using [^=]*;")
+      list(APPEND usings "${line}")
+    elseif(line MATCHES "^namespace")
+      continue()
+    elseif(line MATCHES "^(struct|class|union|enum)( +class| +struct)? +([A-Za-z_][A-Za-z0-9_]*) *[^ ;]")
+      set(name ${CMAKE_MATCH_3})
+    elseif(line MATCHES "^using +([A-Za-z_][A-Za-z0-9_]*) *=")
+      set(name ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^typedef .*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *;")
+      set(name ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^(struct|class|union|enum)")
+      continue()
+    elseif(line MATCHES "([A-Za-z_][A-Za-z0-9_:]*) *([[({=;]|$)")
+      set(name ${CMAKE_MATCH_1})
+    endif()
+    if(name AND NOT name MATCHES ":|^[A-Z0-9_]+$" AND NOT name IN_LIST ORVA_UNITY_NOT_NAMES)
+      list(APPEND names ${name})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  list(SORT usings)
+  string(REPLACE ";" "," usings "${usings}")
+  set(${out} ${names} PARENT_SCOPE)
+  set(${key} "${usings}" PARENT_SCOPE)
+endfunction()
+
+# Rewrites the sources of target name into unity sources. A source joins the
+# first one that has room, its using-directives and none of its file-scope
+# names, for a file-local name (anonymous namespace, static) reaches the
+# sources after it: a clash may not fail to compile but bind a later
+# source's call to the earlier one. The unity sources include theirs by a path relative to themselves
+# (CMake's own unity build writes the checkout's absolute path, and no other
+# clone could reuse the compiler cache). Sources with compile properties of
+# their own (or SKIP_UNITY_BUILD_INCLUSION), generated ones and single
+# leftovers are compiled as they are. The batches are made at configure
+# time: a name added to a source later is seen at the next configure.
+function(orva_unity_sources name)
+  get_target_property(source_dir ${name} SOURCE_DIR)
+  get_target_property(binary_dir ${name} BINARY_DIR)
+  get_target_property(sources ${name} SOURCES)
+  set(dir ${binary_dir}/${name}.unity)
+  set(plain)
+  set(count 0)
+  foreach(source ${sources})
+    set(names -)
+    set(key -)
     if(NOT source MATCHES "^\\$<" AND source MATCHES "\\.cpp$")
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
-      set(meta generated)
-      if(EXISTS ${source})
-        file(STRINGS ${source} meta REGEX "Q_OBJECT|Q_GADGET|\\.moc\"" LIMIT_COUNT 1)
-      endif()
-      if(NOT meta)
-        list(APPEND batch ${source})
-        list(LENGTH batch size)
-        if(size EQUAL 8)
-          list(JOIN batch "|" joined)
-          list(APPEND batches ${joined})
-          set(batch)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+      set(own)
+      foreach(property GENERATED SKIP_UNITY_BUILD_INCLUSION SKIP_PRECOMPILE_HEADERS COMPILE_OPTIONS
+                       COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+        get_source_file_property(value ${path} TARGET_DIRECTORY ${name} ${property})
+        if(value)
+          set(own TRUE)
         endif()
-        continue()
+      endforeach()
+      if(NOT own AND EXISTS ${path})
+        orva_file_scope_names(names key ${path})
       endif()
     endif()
-    list(APPEND sources ${source})
-  endforeach()
-  if(batch)
-    list(JOIN batch "|" joined)
-    list(APPEND batches ${joined})
-  endif()
-  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.unity)
-  set(index 0)
-  foreach(joined ${batches})
-    string(REPLACE "|" ";" batch "${joined}")
-    list(LENGTH batch size)
-    if(size EQUAL 1)
-      list(APPEND sources ${batch})
+    if(names STREQUAL "-")
+      list(APPEND plain ${source})
       continue()
     endif()
-    set(content "// Generated by CMake: test sources of ${name} compiled as one.\n")
-    foreach(source ${batch})
-      cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${dir} OUTPUT_VARIABLE relative)
-      string(APPEND content "#include \"${relative}\"\n")
+    set(taken)
+    foreach(n ${names})
+      list(APPEND taken ${holders_${n}})
     endforeach()
-    set(unity ${dir}/${name}_${index}.cpp)
-    file(CONFIGURE OUTPUT ${unity} CONTENT "${content}")
-    list(APPEND sources ${unity})
-    math(EXPR index "${index} + 1")
+    set(chosen ${count})
+    set(i 0)
+    while(i LESS count)
+      if(size_${i} LESS ORVA_UNITY_BATCH AND key_${i} STREQUAL key AND NOT i IN_LIST taken)
+        set(chosen ${i})
+        break()
+      endif()
+      math(EXPR i "${i} + 1")
+    endwhile()
+    if(chosen EQUAL count)
+      set(size_${count} 0)
+      set(key_${count} "${key}")
+      set(batch_${count})
+      math(EXPR count "${count} + 1")
+    endif()
+    list(APPEND batch_${chosen} ${path})
+    math(EXPR size_${chosen} "${size_${chosen}} + 1")
+    foreach(n ${names})
+      list(APPEND holders_${n} ${chosen})
+    endforeach()
   endforeach()
-  set(${out} ${sources} PARENT_SCOPE)
+  set(unity_sources)
+  set(i 0)
+  while(i LESS count)
+    if(size_${i} EQUAL 1)
+      list(APPEND plain ${batch_${i}})
+    else()
+      set(content "// Generated by CMake: sources of ${name} compiled as one.\n")
+      foreach(source ${batch_${i}})
+        cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${dir} OUTPUT_VARIABLE relative)
+        string(APPEND content "#include \"${relative}\"\n")
+      endforeach()
+      set(unity ${dir}/${name}_${i}.cpp)
+      file(CONFIGURE OUTPUT ${unity} CONTENT "${content}")
+      list(APPEND unity_sources ${unity})
+    endif()
+    math(EXPR i "${i} + 1")
+  endwhile()
+  # A type of an included source that uses its anonymous namespace is not
+  # the fault this warning looks for.
+  set_source_files_properties(${unity_sources} TARGET_DIRECTORY ${name}
+    PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  set_property(TARGET ${name} PROPERTY SOURCES ${plain} ${unity_sources})
+endfunction()
+
+# Unity sources for every library and test executable; called once every
+# folder is added.
+function(orva_unity_build)
+  orva_all_targets(targets)
+  foreach(name ${targets})
+    get_target_property(type ${name} TYPE)
+    get_target_property(test ${name} ORVA_TEST)
+    if(test OR (type MATCHES "^(OBJECT|MODULE|SHARED|STATIC)_LIBRARY$"
+                AND NOT name MATCHES "^orva_(library|test|benchmark)_pch"))
+      orva_unity_sources(${name})
+    endif()
+  endforeach()
 endfunction()
 
 # orva_test(name SOURCES ... LINKS ... [LABELS ...] [RESOURCE_LOCK lock])
@@ -393,14 +493,12 @@ function(orva_test name)
   endif()
   cmake_parse_arguments(A "" "RESOURCE_LOCK" "SOURCES;LINKS;LABELS;INCLUDES" ${ARGN})
   orva_shared_test_sources(sources ${A_SOURCES})
-  orva_test_unity_sources(sources ${name} ${sources})
   add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES ORVA_TEST ON)
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ORVA_BIN_DIR};${ORVA_PLUGIN_DIR}")
-  # The fixtures' anonymous types seen from an included source are not a
-  # fault in a unity source.
-  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS} -Wno-subobject-linkage ${ORVA_TEST_COMPILE_OPTIONS})
+  target_compile_options(${name} PRIVATE ${ORVA_WARNINGS} ${ORVA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gtest_main)
   orva_reuse_precompiled_header(${name} orva_test_pch)
   target_compile_definitions(${name} PRIVATE ORVA_UNITS_DIR="${ORVA_UNITS_DIR}")

@@ -75,7 +75,7 @@ Common::Bc elementBc(int id, const char* type, int kind, const QList<Common::Val
     return bc;
 }
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& mechanics)
+QMap<QString, QVariant> efemHMCoupledDescription(const QMap<QString, QVariant>& mechanics)
 {
     QMap<QString, QVariant> d = mechanics;
     Common::ValueList states = d.value("stateVars").value<Common::ValueList>();
@@ -305,7 +305,7 @@ bool EfemHMCoupled::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFem
 
 const QMap<QString, QVariant>* EfemHMCoupled::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*EfemMechanic::physicsMetaDataMap());
+    static const QMap<QString, QVariant> description = efemHMCoupledDescription(*EfemMechanic::physicsMetaDataMap());
     return &description;
 }
 

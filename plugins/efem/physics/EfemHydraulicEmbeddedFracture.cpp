@@ -25,7 +25,7 @@ using namespace OvpMechanicalDescription;
 
 const char* const kFlowPlugin = "FlowFemPhysics";
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> efemHydraulicEmbeddedFractureDescription()
 {
     QMap<QString, QVariant> d = EfemEmbeddedOperations::physicsDescription();
     d.insert("stateVars",
@@ -93,7 +93,7 @@ bool EfemHydraulicEmbeddedFracture::checkLoadedData()
 
 const QMap<QString, QVariant>* EfemHydraulicEmbeddedFracture::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = efemHydraulicEmbeddedFractureDescription();
     return &description;
 }
 

@@ -58,7 +58,7 @@ const struct {
                      {"poroElastic", "elastic", false},
                      {"poroDruckerPrager", "druckerPrager", false}};
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> efemMechanicDescription()
 {
     QMap<QString, QVariant> d =
         EfemEmbeddedOperations::describePhysics({{"isoParametric", 1, true}, {"fixedEnrichedDof", 1, false}});
@@ -334,7 +334,7 @@ OvGaussAccessor* EfemMechanic::createGaussAttributeAccessor(const OvElementMesh*
 
 const QMap<QString, QVariant>* EfemMechanic::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = efemMechanicDescription();
     return &description;
 }
 

@@ -44,7 +44,7 @@ using OvpEmbeddedFractureGeometry::multiply;
 const char* const kSolidPlugin = "SolidFemPhysics";
 const int kMaxCorrections = 20;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> efemMechanicEmbeddedFractureDescription()
 {
     QMap<QString, QVariant> d = Ops::physicsDescription();
     Ops::describeDisplacements(d, "w", "Jump displacement", "node jump displacements", "w", "Jump displacement");
@@ -215,7 +215,7 @@ bool EfemMechanicEmbeddedFracture::checkLoadedData()
 
 const QMap<QString, QVariant>* EfemMechanicEmbeddedFracture::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = efemMechanicEmbeddedFractureDescription();
     return &description;
 }
 

@@ -211,7 +211,8 @@ TEST_F(EfemGaussModel, PrintsOneRowPerEnrichedPoint)
     arma::vec x;
     double w;
     m->elementIntegrationRule(OV_BAR2, 0)->integrationPoint(crack - 1, x, &w);
-    const QString last = QStringLiteral("1.%1").arg(rows, 2, 10, QLatin1Char('0'));
+    // Indented as the rows are: the memory report's figures can read 1.08 too.
+    const QString last = QStringLiteral("   1.%1").arg(rows, 2, 10, QLatin1Char('0'));
     bool found = false;
     for (const QString& line : QString::fromStdString(model.log()).split('\n'))
         if (line.contains(last)) {

@@ -27,7 +27,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> hydraulicDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -123,7 +123,7 @@ OvpHydraulic::~OvpHydraulic() = default;
 
 const QMap<QString, QVariant>* OvpHydraulic::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = hydraulicDescription();
     return &description;
 }
 

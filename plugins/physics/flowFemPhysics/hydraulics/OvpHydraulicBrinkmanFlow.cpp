@@ -19,7 +19,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> hydraulicBrinkmanFlowDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
@@ -72,7 +72,8 @@ OvpHydraulicBrinkmanFlow::~OvpHydraulicBrinkmanFlow()
 
 const QMap<QString, QVariant>* OvpHydraulicBrinkmanFlow::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpHydraulic::physicsMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        hydraulicBrinkmanFlowDescription(*OvpHydraulic::physicsMetaDataMap());
     return &description;
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> hydraulicDualFlowDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = withSecondPressure(base, "Pf", "fracture", "qwf");
     Common::AttributeList attributes = Common::attributeList(base.value("attributes"));
@@ -90,7 +90,8 @@ bool OvpHydraulicDualFlow::checkAndLoadPrivateData(LuaTable& table)
 
 const QMap<QString, QVariant>* OvpHydraulicDualFlow::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpHydraulic::physicsMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        hydraulicDualFlowDescription(*OvpHydraulic::physicsMetaDataMap());
     return &description;
 }
 

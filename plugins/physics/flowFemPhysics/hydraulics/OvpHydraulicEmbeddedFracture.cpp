@@ -20,7 +20,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> hydraulicEmbeddedFractureDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_QUAD4, OV_QUAD8, OV_QUAD9, OV_TRI3, OV_TRI6, OV_HEX8,
@@ -36,7 +36,8 @@ OvpHydraulicEmbeddedFracture::~OvpHydraulicEmbeddedFracture() = default;
 
 const QMap<QString, QVariant>* OvpHydraulicEmbeddedFracture::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpHydraulic::physicsMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        hydraulicEmbeddedFractureDescription(*OvpHydraulic::physicsMetaDataMap());
     return &description;
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> hydraulicEnhancedDualFlowDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_TRI3, OV_TRI6, OV_QUAD4, OV_QUAD8, OV_HEX8, OV_HEX20,
@@ -33,7 +33,8 @@ OvpHydraulicEnhancedDualFlow::~OvpHydraulicEnhancedDualFlow() = default;
 
 const QMap<QString, QVariant>* OvpHydraulicEnhancedDualFlow::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpHydraulicDualFlow::physicsMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        hydraulicEnhancedDualFlowDescription(*OvpHydraulicDualFlow::physicsMetaDataMap());
     return &description;
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> hydraulicInterfaceDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_INT2DL4, OV_INT2DL6, OV_INT3DL12, OV_INT3DL8,
@@ -97,7 +97,8 @@ OvpHydraulicInterface::~OvpHydraulicInterface()
 
 const QMap<QString, QVariant>* OvpHydraulicInterface::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpHydraulic::physicsMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        hydraulicInterfaceDescription(*OvpHydraulic::physicsMetaDataMap());
     return &description;
 }
 

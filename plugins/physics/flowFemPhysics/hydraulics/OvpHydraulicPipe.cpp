@@ -17,7 +17,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> hydraulicPipeDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_BAR2, OV_BAR3}));
@@ -34,7 +34,7 @@ OvpHydraulicPipe::~OvpHydraulicPipe() = default;
 
 const QMap<QString, QVariant>* OvpHydraulicPipe::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpHydraulic::physicsMetaDataMap());
+    static const QMap<QString, QVariant> description = hydraulicPipeDescription(*OvpHydraulic::physicsMetaDataMap());
     return &description;
 }
 

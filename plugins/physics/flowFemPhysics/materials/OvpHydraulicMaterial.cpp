@@ -15,7 +15,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> hydraulicMaterialDescription()
 {
     Common::registerMetaTypes();
     const QList<Common::ValueType> scalar{shape(0)};
@@ -40,7 +40,7 @@ OvpHydraulicMaterial::OvpHydraulicMaterial(int typeIndex, const QString& typeNam
 
 const QMap<QString, QVariant>* OvpHydraulicMaterial::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = hydraulicMaterialDescription();
     return &description;
 }
 

@@ -12,7 +12,7 @@ namespace {
 using namespace OvpHydraulicDescription;
 namespace Values = OvpHydraulicMaterialValues;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> hydraulicMaterialBrinkmanDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -42,7 +42,7 @@ OvpFemPhysicsCommonMaterial* OvpHydraulicMaterialBrinkman::instance(OvSimulation
 
 const QMap<QString, QVariant>* OvpHydraulicMaterialBrinkman::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = hydraulicMaterialBrinkmanDescription();
     return &description;
 }
 

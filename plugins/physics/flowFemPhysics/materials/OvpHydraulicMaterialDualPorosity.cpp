@@ -13,7 +13,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> hydraulicMaterialDualPorosityDescription(const QMap<QString, QVariant>& base)
 {
     Common::ValueList list = Common::valueList(base.value(QStringLiteral("properties")));
     const QList<Common::ValueType> scalar{shape(0)};
@@ -55,7 +55,7 @@ OvpFemPhysicsCommonMaterial* OvpHydraulicMaterialDualPorosity::instance(OvSimula
 const QMap<QString, QVariant>* OvpHydraulicMaterialDualPorosity::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpHydraulicMaterialSaturated::materialMetaDataMap());
+        hydraulicMaterialDualPorosityDescription(*OvpHydraulicMaterialSaturated::materialMetaDataMap());
     return &description;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> hydraulicMaterialEnhancedDualPorosityDescription(const QMap<QString, QVariant>& base)
 {
     Common::ValueList list = Common::valueList(base.value(QStringLiteral("properties")));
     list << value(24, "Gap", "Initial normal aperture", "m", {shape(0)}, always());
@@ -63,7 +63,8 @@ OvpFemPhysicsCommonMaterial* OvpHydraulicMaterialEnhancedDualPorosity::instance(
 const QMap<QString, QVariant>* OvpHydraulicMaterialEnhancedDualPorosity::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpHydraulicMaterialGeneralizedDualPorosity::materialMetaDataMap());
+        hydraulicMaterialEnhancedDualPorosityDescription(
+            *OvpHydraulicMaterialGeneralizedDualPorosity::materialMetaDataMap());
     return &description;
 }
 

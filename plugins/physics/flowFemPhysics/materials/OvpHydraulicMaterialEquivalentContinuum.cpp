@@ -13,7 +13,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> hydraulicMaterialEquivalentContinuumDescription(const QMap<QString, QVariant>& base)
 {
     Common::ValueList list = Common::valueList(base.value(QStringLiteral("properties")));
     const QList<Common::ValueType> sets{shape(1, -1), shape(0)};
@@ -46,7 +46,7 @@ OvpFemPhysicsCommonMaterial* OvpHydraulicMaterialEquivalentContinuum::instance(O
 const QMap<QString, QVariant>* OvpHydraulicMaterialEquivalentContinuum::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpHydraulicMaterialSaturated::materialMetaDataMap());
+        hydraulicMaterialEquivalentContinuumDescription(*OvpHydraulicMaterialSaturated::materialMetaDataMap());
     return &description;
 }
 

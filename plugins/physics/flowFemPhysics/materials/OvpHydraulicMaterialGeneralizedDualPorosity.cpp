@@ -15,7 +15,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> hydraulicMaterialGeneralizedDualPorosityDescription(const QMap<QString, QVariant>& base)
 {
     Common::ValueList list = Common::valueList(base.value(QStringLiteral("properties")));
     const QList<Common::ValueType> sets{shape(1, -1), shape(0)};
@@ -47,7 +47,7 @@ OvpFemPhysicsCommonMaterial* OvpHydraulicMaterialGeneralizedDualPorosity::instan
 const QMap<QString, QVariant>* OvpHydraulicMaterialGeneralizedDualPorosity::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpHydraulicMaterialDualPorosity::materialMetaDataMap());
+        hydraulicMaterialGeneralizedDualPorosityDescription(*OvpHydraulicMaterialDualPorosity::materialMetaDataMap());
     return &description;
 }
 

@@ -13,7 +13,7 @@ namespace {
 using namespace OvpHydraulicDescription;
 namespace Values = OvpHydraulicMaterialValues;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> hydraulicMaterialMultiPhaseDescription()
 {
     Common::registerMetaTypes();
     const QList<Common::ValueType> scalar{shape(0)};
@@ -47,13 +47,13 @@ OvpHydraulicMaterialMultiPhase::OvpHydraulicMaterialMultiPhase(int typeIndex, co
 
 const QMap<QString, QVariant>* OvpHydraulicMaterialMultiPhase::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = hydraulicMaterialMultiPhaseDescription();
     return &description;
 }
 
 QMap<QString, QVariant> OvpHydraulicMaterialMultiPhase::withShapeParameter(const char* id, const char* description)
 {
-    QMap<QString, QVariant> d = makeDescription();
+    QMap<QString, QVariant> d = hydraulicMaterialMultiPhaseDescription();
     Common::ValueList list = Common::valueList(d.value(QStringLiteral("properties")));
     list << value(ShapeParameter, id, description, " ", {shape(0)}, always());
     d.insert(QStringLiteral("properties"), QVariant::fromValue(list));

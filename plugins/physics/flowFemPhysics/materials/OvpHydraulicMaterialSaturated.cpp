@@ -11,7 +11,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> hydraulicMaterialSaturatedDescription(const QMap<QString, QVariant>& base)
 {
     Common::ValueList list = Common::valueList(base.value(QStringLiteral("properties")));
     list << value(6, "Pht", "Porosity", "", {shape(0)}, always())
@@ -39,7 +39,7 @@ OvpFemPhysicsCommonMaterial* OvpHydraulicMaterialSaturated::instance(OvSimulatio
 const QMap<QString, QVariant>* OvpHydraulicMaterialSaturated::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpHydraulicMaterial::materialMetaDataMap());
+        hydraulicMaterialSaturatedDescription(*OvpHydraulicMaterial::materialMetaDataMap());
     return &description;
 }
 

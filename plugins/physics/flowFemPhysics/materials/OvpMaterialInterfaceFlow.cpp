@@ -16,7 +16,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> materialInterfaceFlowDescription()
 {
     Common::registerMetaTypes();
     const QList<Common::ValueType> scalar{shape(0)};
@@ -53,7 +53,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialInterfaceFlow::instance(OvSimulationData
 
 const QMap<QString, QVariant>* OvpMaterialInterfaceFlow::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = materialInterfaceFlowDescription();
     return &description;
 }
 

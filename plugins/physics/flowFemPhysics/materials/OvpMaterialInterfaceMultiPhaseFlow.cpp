@@ -14,7 +14,7 @@ namespace {
 using namespace OvpHydraulicDescription;
 namespace Values = OvpHydraulicMaterialValues;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> materialInterfaceMultiPhaseFlowDescription()
 {
     Common::registerMetaTypes();
     const QList<Common::ValueType> scalar{shape(0)};
@@ -64,7 +64,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialInterfaceMultiPhaseFlow::instance(OvSimu
 
 const QMap<QString, QVariant>* OvpMaterialInterfaceMultiPhaseFlow::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = materialInterfaceMultiPhaseFlowDescription();
     return &description;
 }
 

@@ -16,7 +16,7 @@ namespace {
 using namespace OvpHydraulicDescription;
 namespace Values = OvpHydraulicMaterialValues;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> materialPipeFlowDescription()
 {
     Common::registerMetaTypes();
     const QList<Common::ValueType> scalar{shape(0)};
@@ -54,7 +54,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialPipeFlow::instance(OvSimulationData*, in
 
 const QMap<QString, QVariant>* OvpMaterialPipeFlow::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = materialPipeFlowDescription();
     return &description;
 }
 

@@ -107,8 +107,11 @@ TEST(FlowFemPhysicsFactory, TypesByExactNameAndOneRegistry)
     ASSERT_NE(registry, nullptr);
     EXPECT_EQ(registry, OvpFlowFemPhysicsFactory::materialFactory(nullptr));
     EXPECT_EQ(registry->defaultMaterialType(), QStringLiteral("saturated"));
-    EXPECT_EQ(registry->numMaterialTypes(), 11);
+    // The registry is the process's: tests that run before this one may have
+    // put their own materials after the plugin's.
     const QStringList& names = OvpFlowFemPhysicsFactory::materialNames();
+    EXPECT_EQ(names.size(), 11);
+    EXPECT_GE(registry->numMaterialTypes(), names.size());
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(registry->typeIndex(names[i]), i) << names[i].toStdString();
     // Every registered name creates its material, under that name.

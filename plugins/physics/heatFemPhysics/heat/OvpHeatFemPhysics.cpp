@@ -55,7 +55,7 @@ Common::RequiredIf mode(const char* which)
                               equals("attributes", "heatFluxMode", "both"));
 }
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> heatFemPhysicsDescription()
 {
     Common::registerMetaTypes();
     const Common::RequiredIf always(Common::RequiredIf::Always);
@@ -143,7 +143,7 @@ OvpHeatFemPhysics::~OvpHeatFemPhysics() = default;
 
 const QMap<QString, QVariant>* OvpHeatFemPhysics::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = heatFemPhysicsDescription();
     return &description;
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription(QMap<QString, QVariant> d)
+QMap<QString, QVariant> dualPorosityDualPermeabilityDescription(QMap<QString, QVariant> d)
 {
     // The solid sub-physics is a plane-strain one.
     d.insert("dimension", QVariant::fromValue(Common::IntList{2}));
@@ -72,7 +72,7 @@ OvpDualPorosityDualPermeability::OvpDualPorosityDualPermeability(
 
 const QMap<QString, QVariant>* OvpDualPorosityDualPermeability::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(baseDescription());
+    static const QMap<QString, QVariant> description = dualPorosityDualPermeabilityDescription(baseDescription());
     return &description;
 }
 

@@ -41,7 +41,7 @@ const Translation kTranslations[] = {{"poroElastic", "elastic", "saturated"},
                                      {"isotropicDamage", "isotropicDamage", "saturated"},
                                      {"equivalentContinuum", "equivalentContinuum", "equivalentContinuum"}};
 
-QMap<QString, QVariant> makeDescription(QMap<QString, QVariant> d)
+QMap<QString, QVariant> hydroMechanicalDescription(QMap<QString, QVariant> d)
 {
     d.insert("cellTypes", QVariant::fromValue(OvpFemPhysicsCommon::IntList{OV_QUAD4, OV_QUAD8, OV_QUAD9, OV_TRI3,
                                                                            OV_TRI6, OV_HEX8, OV_HEX20, OV_TET4,
@@ -79,7 +79,7 @@ OvpHydroMechanical::OvpHydroMechanical(const char* typeName, OvSimulationData* s
 
 const QMap<QString, QVariant>* OvpHydroMechanical::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(baseDescription());
+    static const QMap<QString, QVariant> description = hydroMechanicalDescription(baseDescription());
     return &description;
 }
 

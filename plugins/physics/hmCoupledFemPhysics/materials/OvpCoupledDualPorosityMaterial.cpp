@@ -15,7 +15,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> coupledDualPorosityMaterialDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -52,7 +52,7 @@ OvpFemPhysicsCommonMaterial* OvpCoupledDualPorosityMaterial::instance(OvSimulati
 
 const QMap<QString, QVariant>* OvpCoupledDualPorosityMaterial::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = coupledDualPorosityMaterialDescription();
     return &description;
 }
 

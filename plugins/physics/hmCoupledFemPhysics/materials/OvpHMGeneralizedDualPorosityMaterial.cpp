@@ -16,7 +16,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> hMGeneralizedDualPorosityMaterialDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -42,7 +42,7 @@ OvpFemPhysicsCommonMaterial* OvpHMGeneralizedDualPorosityMaterial::instance(OvSi
 
 const QMap<QString, QVariant>* OvpHMGeneralizedDualPorosityMaterial::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = hMGeneralizedDualPorosityMaterialDescription();
     return &description;
 }
 

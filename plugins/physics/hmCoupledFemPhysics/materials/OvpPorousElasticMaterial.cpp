@@ -8,7 +8,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> porousElasticMaterialDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -32,7 +32,7 @@ OvpFemPhysicsCommonMaterial* OvpPorousElasticMaterial::instance(OvSimulationData
 
 const QMap<QString, QVariant>* OvpPorousElasticMaterial::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = porousElasticMaterialDescription();
     return &description;
 }
 

@@ -22,7 +22,7 @@ const double kClosedPenalty = 1e6;
 // Damage at or above this is complete.
 const double kFullDamage = 0.99999;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
+QMap<QString, QVariant> cohesiveLinearSofteningDescription(const QMap<QString, QVariant>& elastic)
 {
     QMap<QString, QVariant> d = elastic;
     const Common::ValueType scalar = shape(0);
@@ -64,7 +64,8 @@ OvpFemPhysicsCommonMaterial* OvpCohesiveLinearSoftening::instance(OvSimulationDa
 
 const QMap<QString, QVariant>* OvpCohesiveLinearSoftening::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpElasticInterface::materialMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        cohesiveLinearSofteningDescription(*OvpElasticInterface::materialMetaDataMap());
     return &description;
 }
 

@@ -23,7 +23,7 @@ const double kPenalty = 1000.0;
 // its value there, 1e4 Kn, instead of running into the pole at -gap.
 const double kClosureFraction = 0.01;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> elasticInterfaceDescription()
 {
     const Common::ValueType scalar = shape(0);
     QMap<QString, QVariant> d;
@@ -59,7 +59,7 @@ OvpFemPhysicsCommonMaterial* OvpElasticInterface::instance(OvSimulationData*, in
 
 const QMap<QString, QVariant>* OvpElasticInterface::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = elasticInterfaceDescription();
     return &description;
 }
 

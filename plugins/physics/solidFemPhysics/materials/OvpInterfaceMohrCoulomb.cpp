@@ -17,7 +17,7 @@ using namespace OvpMechanicalDescription;
 // Yield ratios above this are left as they are.
 const double kRatioCap = 0.99;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
+QMap<QString, QVariant> interfaceMohrCoulombDescription(const QMap<QString, QVariant>& elastic)
 {
     QMap<QString, QVariant> d = elastic;
     const Common::ValueType scalar = shape(0);
@@ -53,7 +53,8 @@ OvpFemPhysicsCommonMaterial* OvpInterfaceMohrCoulomb::instance(OvSimulationData*
 
 const QMap<QString, QVariant>* OvpInterfaceMohrCoulomb::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpElasticInterface::materialMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        interfaceMohrCoulombDescription(*OvpElasticInterface::materialMetaDataMap());
     return &description;
 }
 

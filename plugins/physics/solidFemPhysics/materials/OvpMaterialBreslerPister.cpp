@@ -10,7 +10,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialBreslerPisterDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -38,7 +38,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialBreslerPister::instance(OvSimulationData
 const QMap<QString, QVariant>* OvpMaterialBreslerPister::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        materialBreslerPisterDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
     return &description;
 }
 

@@ -21,7 +21,7 @@ using Shape = OvpMaterialGeneralYieldSurface::ShapeFactors;
 using OvpGeneralYieldSection::Section;
 using Material = OvpMaterialCapGeneralYieldSurface;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialCapGeneralYieldSurfaceDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Material::appendCapProperties(d, Material::Cohesion);
@@ -137,7 +137,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialCapGeneralYieldSurface::instance(OvSimul
 const QMap<QString, QVariant>* OvpMaterialCapGeneralYieldSurface::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        materialCapGeneralYieldSurfaceDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
     return &description;
 }
 

@@ -29,7 +29,7 @@ const double kMultiplierScale = OvpComplementarity::defaultScale;
 const double kSmoothing = OvpComplementarity::defaultSmoothing;
 const double kMachineEpsilon = 2.220446049250313e-16;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialCapModelDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -152,7 +152,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialCapModel::instance(OvSimulationData*, in
 const QMap<QString, QVariant>* OvpMaterialCapModel::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        materialCapModelDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
     return &description;
 }
 

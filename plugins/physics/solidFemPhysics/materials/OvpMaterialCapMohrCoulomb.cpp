@@ -13,7 +13,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialCapMohrCoulombDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -40,7 +40,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialCapMohrCoulomb::instance(OvSimulationDat
 const QMap<QString, QVariant>* OvpMaterialCapMohrCoulomb::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialModifiedMohrCoulomb::materialMetaDataMap());
+        materialCapMohrCoulombDescription(*OvpMaterialModifiedMohrCoulomb::materialMetaDataMap());
     return &description;
 }
 

@@ -20,7 +20,7 @@ using namespace OvpMechanicalDescription;
 // Trial tractions down to this count as cohesive.
 const double kTractionFloor = -1e-5;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> materialCohesivePotentialSofteningDescription()
 {
     const Common::ValueType scalar = shape(0);
     QMap<QString, QVariant> d;
@@ -118,7 +118,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialCohesivePotentialSoftening::instance(OvS
 
 const QMap<QString, QVariant>* OvpMaterialCohesivePotentialSoftening::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = materialCohesivePotentialSofteningDescription();
     return &description;
 }
 

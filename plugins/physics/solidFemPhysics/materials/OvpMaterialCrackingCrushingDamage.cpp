@@ -22,7 +22,7 @@ using namespace OvpMechanicalDescription;
 using OvpMechanicalUtils::componentCount;
 using OvpMechanicalUtils::SmallMatrix;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
+QMap<QString, QVariant> materialCrackingCrushingDamageDescription(const QMap<QString, QVariant>& elastic)
 {
     QMap<QString, QVariant> d = elastic;
     using Material = OvpMaterialCrackingCrushingDamage;
@@ -86,7 +86,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialCrackingCrushingDamage::instance(OvSimul
 const QMap<QString, QVariant>* OvpMaterialCrackingCrushingDamage::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+        materialCrackingCrushingDamageDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
     return &description;
 }
 

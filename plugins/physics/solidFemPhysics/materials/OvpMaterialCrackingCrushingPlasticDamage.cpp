@@ -32,7 +32,7 @@ const double kPlaneStressTol = 1e-6;
 const int kReductions = 4;
 const char* const kInvalidSize = "MaterialCrackingCrushingPlasticDamage: Invalid Finite Element Size";
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialCrackingCrushingPlasticDamageDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Law::appendDamageProperties(d, Material::UltimateCompressiveStrength);
@@ -120,7 +120,8 @@ OvpFemPhysicsCommonMaterial* OvpMaterialCrackingCrushingPlasticDamage::instance(
 
 const QMap<QString, QVariant>* OvpMaterialCrackingCrushingPlasticDamage::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        materialCrackingCrushingPlasticDamageDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
     return &description;
 }
 

@@ -23,7 +23,7 @@ using OvpGaussVector::writeVector;
 
 const double kMinFraction = 1e-6;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialCreepDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -57,7 +57,7 @@ OvpMaterialCreep::OvpMaterialCreep(int typeIndex, const QString& typeName, const
 const QMap<QString, QVariant>* OvpMaterialCreep::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+        materialCreepDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
     return &description;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialDMCreepDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -38,7 +38,8 @@ OvpFemPhysicsCommonMaterial* OvpMaterialDMCreep::instance(OvSimulationData* simD
 
 const QMap<QString, QVariant>* OvpMaterialDMCreep::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpMaterialCreep::materialMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        materialDMCreepDescription(*OvpMaterialCreep::materialMetaDataMap());
     return &description;
 }
 

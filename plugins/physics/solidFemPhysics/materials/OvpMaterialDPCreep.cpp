@@ -13,7 +13,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialDPCreepDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -39,7 +39,8 @@ OvpFemPhysicsCommonMaterial* OvpMaterialDPCreep::instance(OvSimulationData* simD
 
 const QMap<QString, QVariant>* OvpMaterialDPCreep::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpMaterialCreep::materialMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        materialDPCreepDescription(*OvpMaterialCreep::materialMetaDataMap());
     return &description;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialEDMTCreepDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -37,7 +37,8 @@ OvpFemPhysicsCommonMaterial* OvpMaterialEDMTCreep::instance(OvSimulationData* si
 
 const QMap<QString, QVariant>* OvpMaterialEDMTCreep::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpMaterialDMCreep::materialMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        materialEDMTCreepDescription(*OvpMaterialDMCreep::materialMetaDataMap());
     return &description;
 }
 

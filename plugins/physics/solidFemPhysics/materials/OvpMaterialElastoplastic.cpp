@@ -31,7 +31,7 @@ const double kSufficientDecrease = 1e-4;
 const int kInterpolationSteps = 4;
 const double kGoldenInterval = 1e-6;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
+QMap<QString, QVariant> materialElastoplasticDescription(const QMap<QString, QVariant>& elastic)
 {
     QMap<QString, QVariant> d = elastic;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -130,7 +130,7 @@ OvpMaterialElastoplastic::OvpMaterialElastoplastic(int typeIndex, const QString&
 const QMap<QString, QVariant>* OvpMaterialElastoplastic::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+        materialElastoplasticDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
     return &description;
 }
 

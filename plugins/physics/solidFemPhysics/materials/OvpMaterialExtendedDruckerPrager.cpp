@@ -19,7 +19,7 @@ namespace U = OvpMechanicalUtils;
 
 const double kJ2Floor = 1e-6;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialExtendedDruckerPragerDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -75,7 +75,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialExtendedDruckerPrager::instance(OvSimula
 const QMap<QString, QVariant>* OvpMaterialExtendedDruckerPrager::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(frictionalDescription());
+        materialExtendedDruckerPragerDescription(frictionalDescription());
     return &description;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
+QMap<QString, QVariant> materialFiberStrainHardeningDescription(const QMap<QString, QVariant>& elastic)
 {
     QMap<QString, QVariant> d = elastic;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -50,7 +50,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialFiberStrainHardening::instance(OvSimulat
 const QMap<QString, QVariant>* OvpMaterialFiberStrainHardening::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+        materialFiberStrainHardeningDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
     return &description;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> materialFluidDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -42,7 +42,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialFluid::instance(OvSimulationData*, int t
 
 const QMap<QString, QVariant>* OvpMaterialFluid::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = materialFluidDescription();
     return &description;
 }
 

@@ -22,7 +22,7 @@ using namespace OvpMechanicalDescription;
 using OvpMechanicalUtils::componentCount;
 using OvpMechanicalUtils::SmallMatrix;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
+QMap<QString, QVariant> materialIsotropicDamageDescription(const QMap<QString, QVariant>& elastic)
 {
     QMap<QString, QVariant> d = elastic;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -82,7 +82,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialIsotropicDamage::instance(OvSimulationDa
 const QMap<QString, QVariant>* OvpMaterialIsotropicDamage::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+        materialIsotropicDamageDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
     return &description;
 }
 

@@ -19,7 +19,7 @@ namespace {
 using namespace OvpMechanicalDescription;
 using OvpGaussVector::writeVector;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialMACreepDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -57,7 +57,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialMACreep::instance(OvSimulationData* simD
 const QMap<QString, QVariant>* OvpMaterialMACreep::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+        materialMACreepDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
     return &description;
 }
 

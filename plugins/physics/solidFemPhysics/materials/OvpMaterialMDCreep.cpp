@@ -12,7 +12,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialMDCreepDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -39,7 +39,8 @@ OvpFemPhysicsCommonMaterial* OvpMaterialMDCreep::instance(OvSimulationData* simD
 
 const QMap<QString, QVariant>* OvpMaterialMDCreep::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpMaterialDPCreep::materialMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        materialMDCreepDescription(*OvpMaterialDPCreep::materialMetaDataMap());
     return &description;
 }
 

@@ -23,7 +23,7 @@ using OvpGaussVector::readVector;
 const double kTolerance = 1e-6;
 const int kMaxPasses = 10;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialModifiedCamClayDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -92,7 +92,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialModifiedCamClay::instance(OvSimulationDa
 const QMap<QString, QVariant>* OvpMaterialModifiedCamClay::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        materialModifiedCamClayDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
     return &description;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
+QMap<QString, QVariant> materialOneDimPlasticityDescription(const QMap<QString, QVariant>& elastic)
 {
     QMap<QString, QVariant> d = elastic;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -67,7 +67,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialOneDimPlasticity::instance(OvSimulationD
 const QMap<QString, QVariant>* OvpMaterialOneDimPlasticity::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+        materialOneDimPlasticityDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
     return &description;
 }
 

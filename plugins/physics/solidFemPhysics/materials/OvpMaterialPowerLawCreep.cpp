@@ -12,7 +12,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialPowerLawCreepDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -34,7 +34,8 @@ OvpFemPhysicsCommonMaterial* OvpMaterialPowerLawCreep::instance(OvSimulationData
 
 const QMap<QString, QVariant>* OvpMaterialPowerLawCreep::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpMaterialCreep::materialMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        materialPowerLawCreepDescription(*OvpMaterialCreep::materialMetaDataMap());
     return &description;
 }
 

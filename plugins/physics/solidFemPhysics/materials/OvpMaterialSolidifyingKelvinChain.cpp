@@ -21,7 +21,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> materialSolidifyingKelvinChainDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -62,7 +62,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialSolidifyingKelvinChain::instance(OvSimul
 
 const QMap<QString, QVariant>* OvpMaterialSolidifyingKelvinChain::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = materialSolidifyingKelvinChainDescription();
     return &description;
 }
 

@@ -27,7 +27,7 @@ const int kNewtonPasses = 50;
 // Keeps q and its derivatives finite at a zero deviator.
 const double kJ2Floor = 1e-6;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialVonMisesDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -68,7 +68,7 @@ OvpFemPhysicsCommonMaterial* OvpMaterialVonMises::instance(OvSimulationData*, in
 const QMap<QString, QVariant>* OvpMaterialVonMises::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
+        materialVonMisesDescription(*OvpMaterialElastoplastic::materialMetaDataMap());
     return &description;
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> mechanicalMaterialElasticDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -49,7 +49,7 @@ OvpFemPhysicsCommonMaterial* OvpMechanicalMaterialElastic::instance(OvSimulation
 
 const QMap<QString, QVariant>* OvpMechanicalMaterialElastic::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = mechanicalMaterialElasticDescription();
     return &description;
 }
 

@@ -37,7 +37,7 @@ Common::ValueType likeSpacing()
     return t;
 }
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
+QMap<QString, QVariant> mechanicalMaterialEquivalentContinuumDescription(const QMap<QString, QVariant>& elastic)
 {
     QMap<QString, QVariant> d = elastic;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -86,7 +86,7 @@ OvpFemPhysicsCommonMaterial* OvpMechanicalMaterialEquivalentContinuum::instance(
 const QMap<QString, QVariant>* OvpMechanicalMaterialEquivalentContinuum::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+        mechanicalMaterialEquivalentContinuumDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
     return &description;
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> mechanicalMaterialHyperelasticDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -47,7 +47,7 @@ OvpFemPhysicsCommonMaterial* OvpMechanicalMaterialHyperelastic::instance(OvSimul
 
 const QMap<QString, QVariant>* OvpMechanicalMaterialHyperelastic::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = mechanicalMaterialHyperelasticDescription();
     return &description;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& elastic)
+QMap<QString, QVariant> mechanicalMaterialPorousElasticDescription(const QMap<QString, QVariant>& elastic)
 {
     QMap<QString, QVariant> d = elastic;
     Common::ValueList properties = d.value("properties").value<Common::ValueList>();
@@ -42,7 +42,7 @@ OvpFemPhysicsCommonMaterial* OvpMechanicalMaterialPorousElastic::instance(OvSimu
 const QMap<QString, QVariant>* OvpMechanicalMaterialPorousElastic::materialMetaDataMap() const
 {
     static const QMap<QString, QVariant> description =
-        makeDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
+        mechanicalMaterialPorousElasticDescription(*OvpMechanicalMaterialElastic::materialMetaDataMap());
     return &description;
 }
 

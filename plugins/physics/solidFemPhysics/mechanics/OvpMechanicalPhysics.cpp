@@ -52,7 +52,7 @@ constexpr BcValues bcValues[] = {{OvpMechanicalPhysics::NodeDisplacements, 0, 2,
 
 using namespace OvpMechanicalDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> mechanicalPhysicsDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -187,7 +187,7 @@ OvpMechanicalPhysics::~OvpMechanicalPhysics() { delete _point; }
 
 const QMap<QString, QVariant>* OvpMechanicalPhysics::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = mechanicalPhysicsDescription();
     return &description;
 }
 

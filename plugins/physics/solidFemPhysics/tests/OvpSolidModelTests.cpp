@@ -819,7 +819,15 @@ TEST(SolidFemPhysicsPlugin, FactoryAndMaterialRegistry)
     ASSERT_TRUE(model.load(f.text())) << model.log();
     const OvpFemPhysicsCommonMaterialFactory* registry = OvpMechanicalPhysicsFactory::materialFactory(model.data());
     ASSERT_NE(registry, nullptr);
-    EXPECT_EQ(registry->numMaterialTypes(), 42);
+    // The registry is the process's: tests that run before this one may have
+    // put their own materials after the plugin's 42.
+    const QStringList& names = OvpMechanicalPhysicsFactory::materialNames();
+    EXPECT_EQ(names.size(), 42);
+    EXPECT_GE(registry->numMaterialTypes(), names.size());
+    for (const QString& name : names) {
+        EXPECT_GE(registry->typeIndex(name), 0) << name.toStdString();
+        EXPECT_LT(registry->typeIndex(name), names.size()) << name.toStdString();
+    }
     EXPECT_EQ(registry->defaultMaterialType(), "elastic");
     EXPECT_EQ(registry->typeIndex("vonMises"), 11);
     EXPECT_EQ(registry->typeIndex("umat5"), 41);

@@ -11,7 +11,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> thCoupledFemPhysicsDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -60,7 +60,7 @@ OvpThCoupledFemPhysics::~OvpThCoupledFemPhysics() = default;
 
 const QMap<QString, QVariant>* OvpThCoupledFemPhysics::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = thCoupledFemPhysicsDescription();
     return &description;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using namespace OvpHydraulicDescription;
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> coupledTHMaterialDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -37,7 +37,7 @@ OvpFemPhysicsCommonMaterial* OvpCoupledTHMaterial::instance(OvSimulationData*, i
 
 const QMap<QString, QVariant>* OvpCoupledTHMaterial::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = coupledTHMaterialDescription();
     return &description;
 }
 

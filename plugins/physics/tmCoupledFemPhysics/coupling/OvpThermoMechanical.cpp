@@ -48,7 +48,7 @@ Common::Value value(int id, const char* name, const char* description, const cha
     return v;
 }
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> thermoMechanicalDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -136,7 +136,7 @@ OvpThermoMechanical::~OvpThermoMechanical() = default;
 
 const QMap<QString, QVariant>* OvpThermoMechanical::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = thermoMechanicalDescription();
     return &description;
 }
 

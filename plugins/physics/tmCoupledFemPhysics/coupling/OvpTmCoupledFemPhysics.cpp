@@ -38,7 +38,7 @@ Common::Value value(int id, const char* name, const char* description, const cha
     return v;
 }
 
-QMap<QString, QVariant> makeDescription()
+QMap<QString, QVariant> tmCoupledFemPhysicsDescription()
 {
     Common::registerMetaTypes();
     QMap<QString, QVariant> d;
@@ -83,7 +83,7 @@ OvpTmCoupledFemPhysics::~OvpTmCoupledFemPhysics() = default;
 
 const QMap<QString, QVariant>* OvpTmCoupledFemPhysics::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription();
+    static const QMap<QString, QVariant> description = tmCoupledFemPhysicsDescription();
     return &description;
 }
 

@@ -20,7 +20,7 @@ namespace {
 using namespace OvpMechanicalDescription;
 using OvpMechanicalUtils::SmallMatrix;
 
-QMap<QString, QVariant> makeDescription(const QMap<QString, QVariant>& base)
+QMap<QString, QVariant> materialIsotropicTMDamageDescription(const QMap<QString, QVariant>& base)
 {
     QMap<QString, QVariant> d = base;
     d.insert("properties",
@@ -61,7 +61,8 @@ OvpFemPhysicsCommonMaterial* OvpMaterialIsotropicTMDamage::instance(OvSimulation
 
 const QMap<QString, QVariant>* OvpMaterialIsotropicTMDamage::materialMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = makeDescription(*OvpCoupledTMMaterial::materialMetaDataMap());
+    static const QMap<QString, QVariant> description =
+        materialIsotropicTMDamageDescription(*OvpCoupledTMMaterial::materialMetaDataMap());
     return &description;
 }
 
