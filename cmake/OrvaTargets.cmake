@@ -6,6 +6,9 @@ set(ORVA_WARNINGS -Wall -Wextra)
 set(ORVA_PCH_QT <QString> <QStringList> <QVariant> <QMap> <QVector> <QList> <QHash> <QObject>)
 set(ORVA_PCH_ARMA <armadillo>)
 
+# The Qt macros that make moc read a source or header.
+set(ORVA_QT_META_MACROS "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA")
+
 # orva_library(name SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...] [PCH_QT] [PCH_ARMA])
 function(orva_library name)
   cmake_parse_arguments(A "PCH_QT;PCH_ARMA" "" "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
@@ -208,7 +211,7 @@ function(orva_moc_compilation_without_pch)
       cmake_path(REPLACE_EXTENSION source LAST_ONLY .h OUTPUT_VARIABLE header)
       foreach(file ${source} ${header})
         if(EXISTS ${file} AND NOT IS_DIRECTORY ${file})
-          file(STRINGS ${file} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|#include +[\"<](moc_[^\">]*\\.cpp|[^\">]*\\.moc)[\">]" LIMIT_COUNT 1)
+          file(STRINGS ${file} hits REGEX "${ORVA_QT_META_MACROS}|#include +[\"<](moc_[^\">]*\\.cpp|[^\">]*\\.moc)[\">]" LIMIT_COUNT 1)
           if(hits)
             set(meta_object TRUE)
             break()
@@ -340,12 +343,11 @@ set(ORVA_UNITY_NOT_NAMES static_assert decltype alignas sizeof noexcept operator
 # themselves. Macro-like names (all capitals) and forward declarations are
 # left out.
 function(orva_file_scope_names out key source)
-  set(meta "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA")
   file(STRINGS ${source} alone LIMIT_COUNT 1 REGEX
-       "^#define |${meta}|#include +[\"<](moc_|ui_)|\\.moc[\">]")
+       "^#define |${ORVA_QT_META_MACROS}|#include +[\"<](moc_|ui_)|\\.moc[\">]")
   cmake_path(REPLACE_EXTENSION source LAST_ONLY .h OUTPUT_VARIABLE header)
   if(NOT alone AND EXISTS ${header})
-    file(STRINGS ${header} alone LIMIT_COUNT 1 REGEX "${meta}")
+    file(STRINGS ${header} alone LIMIT_COUNT 1 REGEX "${ORVA_QT_META_MACROS}")
   endif()
   if(alone)
     set(${out} - PARENT_SCOPE)
