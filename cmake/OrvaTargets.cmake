@@ -168,6 +168,17 @@ function(orva_all_targets out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# Sets out to whether target name is a library, the holders of the
+# libraries' precompiled header aside.
+function(orva_is_library out name)
+  get_target_property(type ${name} TYPE)
+  if(type MATCHES "^(OBJECT|MODULE|SHARED|STATIC)_LIBRARY$" AND NOT name MATCHES "^orva_library_pch")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Libraries that the folders make themselves (the plugins' object libraries,
 # test plugins) compile most of the plugins' sources: those above the core
 # without a precompiled header of their own reuse the libraries' one. Called
@@ -175,11 +186,10 @@ endfunction()
 function(orva_precompile_other_libraries)
   orva_all_targets(targets)
   foreach(name ${targets})
-    get_target_property(type ${name} TYPE)
+    orva_is_library(library ${name})
     get_target_property(pch ${name} PRECOMPILE_HEADERS)
     get_target_property(reuse ${name} PRECOMPILE_HEADERS_REUSE_FROM)
-    if(type MATCHES "^(OBJECT|MODULE|SHARED|STATIC)_LIBRARY$" AND NOT pch AND NOT reuse
-       AND NOT name MATCHES "^orva_library_pch")
+    if(library AND NOT pch AND NOT reuse)
       orva_reuse_precompiled_header_now(${name} orva_library_pch)
     endif()
   endforeach()
@@ -477,10 +487,9 @@ endfunction()
 function(orva_unity_build)
   orva_all_targets(targets)
   foreach(name ${targets})
-    get_target_property(type ${name} TYPE)
+    orva_is_library(library ${name})
     get_target_property(test ${name} ORVA_TEST)
-    if(test OR (type MATCHES "^(OBJECT|MODULE|SHARED|STATIC)_LIBRARY$"
-                AND NOT name MATCHES "^orva_(library|test|benchmark)_pch"))
+    if(library OR test)
       orva_unity_sources(${name})
     endif()
   endforeach()
