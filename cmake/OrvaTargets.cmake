@@ -482,14 +482,20 @@ function(orva_unity_sources name)
   set_property(TARGET ${name} PROPERTY SOURCES ${plain} ${unity_sources})
 endfunction()
 
-# Unity sources for every library and test executable; called once every
-# folder is added.
+# The libraries' sources join unity sources only where asked (the sanitizer
+# presets): a unity source changes what GCC inlines, and the release tree's
+# libraries are what users run and benchmarks time (the contact search ran
+# a sixth slower). Test sources join them in every tree.
+option(ORVA_UNITY_LIBRARIES "Compile library and plugin sources in unity sources too" OFF)
+
+# Unity sources for every test executable and, with ORVA_UNITY_LIBRARIES,
+# every library; called once every folder is added.
 function(orva_unity_build)
   orva_all_targets(targets)
   foreach(name ${targets})
     orva_is_library(library ${name})
     get_target_property(test ${name} ORVA_TEST)
-    if(library OR test)
+    if(test OR (library AND ORVA_UNITY_LIBRARIES))
       orva_unity_sources(${name})
     endif()
   endforeach()
