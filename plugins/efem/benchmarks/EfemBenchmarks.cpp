@@ -399,8 +399,8 @@ void BM_FractureLawCall(benchmark::State& state)
             EfemFractureLaw::naturalTangent(p, false, w, t0, R, Dl, Dg);
             EfemFractureLaw::naturalReturn(p, false, t0, Dl, w, w0, R, t, tg, yielded);
         } else {
-            EfemFractureLaw::cohesiveTangent(p, 100.0, false, w, t0, R, Dl, Dg);
-            EfemFractureLaw::cohesiveReturn(p, 100.0, false, t0, Dl, w, w0, R, t, tg);
+            EfemFractureLaw::cohesiveTangent(p, 100.0, false, 0.0, w, t0, R, Dl, Dg);
+            EfemFractureLaw::cohesiveReturn(p, 100.0, false, 0.0, t0, Dl, w, w0, R, t, tg);
         }
         benchmark::DoNotOptimize(tg.memptr());
     }

@@ -116,40 +116,91 @@ EfemFractureLaw::Region EfemFractureLaw::region(const EfemFractureProperties& p,
     return Corner;
 }
 
-bool EfemFractureLaw::cohesiveTangent(const EfemFractureProperties& p, double ft, bool open, const arma::vec& w,
-                                      const arma::vec& t, const arma::mat& R, arma::mat& Dl, arma::mat& Dg)
+bool EfemFractureLaw::cohesiveSofteningLength(const EfemFractureProperties& p, double ft, double& c)
+{
+    if (!(ft > 0.0)) {
+        c = 0.0;
+        return true;
+    }
+    c = p.energy / ft - 0.5 * ft / p.kn;
+    return c > 0.0;
+}
+
+void EfemFractureLaw::cohesiveNormal(const EfemFractureProperties& p, double ft, double kappa, double wn, double& tn,
+                                     double& dtn)
+{
+    double c = 0.0;
+    if (!(ft > 0.0) || !cohesiveSofteningLength(p, ft, c)) {
+        tn = dtn = 0.0;
+        return;
+    }
+    const double we = ft / p.kn;
+    auto envelope = [&](double w, double& slope) {
+        if (w <= we) {
+            slope = p.kn;
+            return p.kn * w;
+        }
+        const double t = ft * std::exp(-(w - we) / c);
+        slope = -t / c;
+        return t;
+    };
+    if (wn >= kappa) {
+        tn = envelope(wn, dtn);
+        return;
+    }
+    // Unloading or reloading inside the largest opening: the damaged secant.
+    double slope = 0.0;
+    dtn = envelope(kappa, slope) / kappa;
+    tn = dtn * wn;
+}
+
+bool EfemFractureLaw::cohesiveTangent(const EfemFractureProperties& p, double ft, bool open, double kappa,
+                                      const arma::vec& w, const arma::vec& t, const arma::mat& R, arma::mat& Dl,
+                                      arma::mat& Dg)
 {
     if (!validDimension(w))
         return false;
     const arma::uword n = w.n_elem - 1;
-    if (t(n) > 0.0 && w(n) > 0.0 && !open) {
-        Dl.zeros();
+    Dl.zeros();
+    // An open segment carries nothing (the closure branches know it).
+    if (!open && w(n) > 0.0) {
         // Shear follows the shear stiffnesses: a modulus would not give a
         // traction per unit jump.
         for (arma::uword s = 0; s < n; ++s)
             Dl(s, s) = shearStiffness(p, int(s));
-        Dl(n, n) = -(ft * ft / p.energy) * std::exp(-ft * w(n) / p.energy);
+        double tn = 0.0;
+        cohesiveNormal(p, ft, kappa, w(n), tn, Dl(n, n));
     } else {
-        closureTangent(p, open, w, t, Dl);
+        // A tension left from the opening does not hold the crack apart.
+        arma::vec closing = t;
+        closing(n) = std::min(t(n), 0.0);
+        closureTangent(p, open, w, closing, Dl);
     }
     Dg = R.t() * Dl * R;
     return true;
 }
 
-bool EfemFractureLaw::cohesiveReturn(const EfemFractureProperties& p, double ft, bool open, const arma::vec& t0,
-                                     const arma::mat& Dl, const arma::vec& w, const arma::vec& w0,
-                                     const arma::mat& R, arma::vec& t, arma::vec& tg)
+bool EfemFractureLaw::cohesiveReturn(const EfemFractureProperties& p, double ft, bool open, double kappa,
+                                     const arma::vec& t0, const arma::mat& Dl, const arma::vec& w,
+                                     const arma::vec& w0, const arma::mat& R, arma::vec& t, arma::vec& tg)
 {
     if (!validDimension(w))
         return false;
     const arma::uword n = w.n_elem - 1;
     t.zeros();
-    if (t0(n) > 0.0 && w(n) > 0.0 && !open) {
+    // An open segment carries nothing (the closure branches know it).
+    if (!open && w(n) > 0.0) {
         for (arma::uword s = 0; s < n; ++s)
             t(s) = shearStiffness(p, int(s)) * w(s);
-        t(n) = ft * std::exp(-ft * w(n) / p.energy);
+        double dtn = 0.0;
+        cohesiveNormal(p, ft, kappa, w(n), t(n), dtn);
     } else {
-        closureUpdate(p, open, t0, Dl, w, w0, t);
+        // Closing from an opening: the contact starts at zero normal jump
+        // and traction.
+        arma::vec base = t0, from = w0;
+        base(n) = std::min(t0(n), 0.0);
+        from(n) = std::min(w0(n), 0.0);
+        closureUpdate(p, open, base, Dl, w, from, t);
     }
     tg = R.t() * t;
     return true;

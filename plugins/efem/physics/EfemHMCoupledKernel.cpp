@@ -464,6 +464,8 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             const double tc = width ? width->scalarValueAt(element, &parent, g) : 1.0;
             const double dA = measure * omega * tc;
             const double ft = spMax->scalarValueAt(element, &parent, g);
+            if (cohesive && !cohesiveEnergyValid(element, fractureProperties(element, &parent, g), ft))
+                return false;
             linear->shapeValues(parent, N);
             shape->jacobian(parent, s.X, J, true);
             shape->shapeCartesianPartialsFromJacobian(parent, J, G, true);

@@ -848,7 +848,8 @@ bool EfemMechanic::fillCohesiveCrackStiffnessMatrix(const OvElement* element, ar
                                                     int ip, const arma::vec& w, const arma::vec& t,
                                                     const arma::mat& R, arma::mat& Dg, double ft, bool open) const
 {
-    return EfemFractureLaw::cohesiveTangent(pointProperties(element, &coord, ip), ft, open, w, t, R, Dl, Dg);
+    return EfemFractureLaw::cohesiveTangent(pointProperties(element, &coord, ip), ft, open,
+                                            largestOpening(element, coord, ip), w, t, R, Dl, Dg);
 }
 
 bool EfemMechanic::naturalFractureReturnMapping(const OvElement* element, EfemEnrichedElementData* data,
@@ -871,8 +872,43 @@ bool EfemMechanic::cohesiveFractureReturnMapping(const OvElement* element, const
                                                  const arma::mat& R, arma::vec& tg, double ft, bool open,
                                                  const arma::vec& coord, int ip) const
 {
-    return EfemFractureLaw::cohesiveReturn(pointProperties(element, &coord, ip), ft, open, t0, Dl, w, w0, R, t,
-                                           tg);
+    const double kappa = largestOpening(element, coord, ip);
+    if (!EfemFractureLaw::cohesiveReturn(pointProperties(element, &coord, ip), ft, open, kappa, t0, Dl, w, w0, R, t,
+                                         tg))
+        return false;
+    // The point's new strain keeps the largest opening beside the jump.
+    OvGaussAccessor* newStrain = _aux ? _aux->mechanicPoint()->savedAc(OvpMechanicPoint::newStrain) : nullptr;
+    if (!newStrain)
+        return true;
+    double v[6] = {};
+    const double* current = newStrain->valueAt(element, ip, &coord);
+    std::copy(current, current + 2 * nodeDim(), v);
+    v[0] = std::max(kappa, w(w.n_elem - 1));
+    newStrain->setValue(element, ip, v);
+    return true;
+}
+
+bool EfemMechanic::cohesiveEnergyValid(const OvElement* element, const EfemFractureProperties& p, double ft) const
+{
+    double c = 0.0;
+    if (EfemFractureLaw::cohesiveSofteningLength(p, ft, c))
+        return true;
+    logger().log(ErrorLevel, QStringLiteral("%1: The fracture energy Gf = %2 of element %3 is not above "
+                                            "SPMax^2 / (2 Kn) = %4: the cohesive crack cannot soften.")
+                                 .arg(plugin())
+                                 .arg(p.energy)
+                                 .arg(element->id() + 1)
+                                 .arg(0.5 * ft * ft / p.kn));
+    return false;
+}
+
+double EfemMechanic::largestOpening(const OvElement* element, const arma::vec& coord, int ip) const
+{
+    OvGaussAccessor* oldStrain = _aux ? _aux->mechanicPoint()->savedAc(OvpMechanicPoint::oldStrain) : nullptr;
+    if (!oldStrain)
+        return 0.0;
+    const double* v = oldStrain->valueAt(element, ip, &coord);
+    return v ? std::max(v[0], 0.0) : 0.0;
 }
 
 bool EfemMechanic::resolveLayout(const OvElement* element, const EfemEnrichedElementData* data,
@@ -1245,6 +1281,8 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
             _pointIndex = g;
             const double e = measure * omega;
             const double ft = _spMax->scalarValueAt(element, &parent, g);
+            if (cohesive && !cohesiveEnergyValid(element, _point, ft))
+                return FemError;
             linear->shapeValues(parent, Npar);
             jump.zeros();
             for (int c = 0; c < N; ++c) {

@@ -90,6 +90,12 @@ public:
                                    const QList<int>& positions, int n) const;
     virtual void assemblySubVector(const OvElement* element, arma::vec& target, const arma::vec& block,
                                    const QList<int>& positions, int n) const;
+    // The largest normal opening a cohesive fracture point has reached, kept
+    // in entry 0 (xx, not a local component) of its accepted strain.
+    double largestOpening(const OvElement* element, const arma::vec& coord, int ip) const;
+    // False, the error logged, when the penalty Kn leaves a cohesive point
+    // no softening for its strength ft.
+    bool cohesiveEnergyValid(const OvElement* element, const EfemFractureProperties& p, double ft) const;
     // Between a stress-ordered vector (xx, yy, zz, xy[, xz, yz]) and a
     // fracture-local one (shear first, normal last); false for another size.
     virtual bool mapFractureComponents(arma::vec& v, arma::vec& w, bool toLocal) const;

@@ -54,15 +54,16 @@ void expectRelative(const arma::mat& expected, const arma::mat& actual, double t
     EXPECT_LE(arma::abs(expected - actual).max() / scale, tol) << "expected\n" << expected << "actual\n" << actual;
 }
 
-Update cohesive(const EfemFractureProperties& p, double ft, const arma::vec& t0, const arma::vec& w0)
+Update cohesive(const EfemFractureProperties& p, double ft, const arma::vec& t0, const arma::vec& w0,
+                double kappa = 0.0)
 {
     return [=](const arma::vec& w) {
         const int d = int(w.n_elem);
         const arma::mat R = arma::eye(d, d);
         arma::mat Dl(d, d), Dg(d, d);
         arma::vec t(d), tg(d);
-        Law::cohesiveTangent(p, ft, false, w, t0, R, Dl, Dg);
-        Law::cohesiveReturn(p, ft, false, t0, Dl, w, w0, R, t, tg);
+        Law::cohesiveTangent(p, ft, false, kappa, w, t0, R, Dl, Dg);
+        Law::cohesiveReturn(p, ft, false, kappa, t0, Dl, w, w0, R, t, tg);
         return t;
     };
 }
@@ -82,11 +83,11 @@ Update natural(const EfemFractureProperties& p, const arma::vec& t0, const arma:
 }
 
 arma::mat cohesiveTangent(const EfemFractureProperties& p, double ft, bool open, const arma::vec& w,
-                          const arma::vec& t)
+                          const arma::vec& t, double kappa = 0.0)
 {
     const int d = int(w.n_elem);
     arma::mat Dl(d, d), Dg(d, d);
-    EXPECT_TRUE(Law::cohesiveTangent(p, ft, open, w, t, arma::eye(d, d), Dl, Dg));
+    EXPECT_TRUE(Law::cohesiveTangent(p, ft, open, kappa, w, t, arma::eye(d, d), Dl, Dg));
     return Dl;
 }
 
@@ -115,44 +116,72 @@ TEST(EfemFractureLaw, ClosureApertureAndTangents)
     const EfemFractureProperties p3 = props(3);
     expectRelative(arma::diagmat(vec({1e5, 2e5, 1.1916080e6})),
                    cohesiveTangent(p3, 100.0, false, vec({0, 0, 0}), vec({0, 0, -100})), 1e-7);
-    // A tension above Gap Kn / 4 = 250 kPa leaves no aperture: neither
-    // closing nor in contact.
+    // A tension above Gap Kn / 4 = 250 kPa leaves no aperture.
     EXPECT_FALSE(Law::aperture(p, 300.0, A));
-    EXPECT_EQ(arma::abs(cohesiveTangent(p, 100.0, false, vec({0, -1e-5}), vec({0, 300}))).max(), 0.0);
-    arma::mat Dl(2, 2, arma::fill::zeros);
-    arma::vec t(2), tg(2);
-    ASSERT_TRUE(Law::cohesiveReturn(p, 100.0, false, vec({0, 300}), Dl, vec({0, -1e-5}), vec({0, 0}),
-                                    arma::eye(2, 2), t, tg));
-    EXPECT_EQ(arma::abs(t).max(), 0.0);
 }
 
-TEST(EfemFractureLaw, CohesiveSoftening)
+// Gf = 0.1, ft = 100, Kn = 1e6: elastic up to w_e = ft / Kn = 1e-4, then
+// ft exp(-(w - w_e) / c) with c = Gf / ft - w_e / 2 = 9.5e-4.
+TEST(EfemFractureLaw, CohesiveLawBranches)
 {
     const EfemFractureProperties p = props(2);
-    const double ft = 100.0;
-    const Update f = cohesive(p, ft, vec({0, 50}), vec({0, 0}));
-    EXPECT_NEAR(f(vec({0, 0.002}))(1), 13.5335283, 1e-6);
-    EXPECT_NEAR(f(vec({0, 1e-12}))(1), ft, 1e-6);
-    EXPECT_NEAR(f(vec({0, p.energy / ft}))(1), ft / std::exp(1.0), 1e-9);
-    // Shear carries Ks w_s while the crack opens.
-    EXPECT_NEAR(f(vec({3e-4, 0.002}))(0), 30.0, 1e-9);
-    // The work of separation is the fracture energy (Simpson over 40 Gf / ft).
-    const int n = 4000;
-    const double h = 40.0 * p.energy / ft / n;
-    double work = 0.0;
-    for (int i = 0; i <= n; ++i) {
-        const double weight = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
-        work += weight * f(vec({0, std::max(i * h, 1e-14)}))(1);
+    const double ft = 100.0, we = 1e-4, c = 9.5e-4;
+    double length = 0.0;
+    ASSERT_TRUE(Law::cohesiveSofteningLength(p, ft, length));
+    EXPECT_NEAR(length, c, 1e-15);
+    struct Case {
+        const char* name;
+        double kappa, wn, tn, slope;
+    } const cases[] = {
+        {"elastic", 0.0, 5e-5, 50.0, 1e6},
+        {"peak", 0.0, we, ft, 1e6},
+        {"softening", 0.0, we + c, ft / std::exp(1.0), -ft / std::exp(1.0) / c},
+        {"softening far", 1e-3, 0.002, 13.5335283237, -13.5335283237 / c},
+        {"unloading on the secant", 0.002, 0.001, 6.76676416183, 6766.76416183},
+        {"reloading past the largest opening", 0.002, 0.003, 100.0 * std::exp(-2.9e-3 / c),
+         -100.0 * std::exp(-2.9e-3 / c) / c},
+        {"undamaged below the peak", 5e-5, 2e-5, 20.0, 1e6},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Update f = cohesive(p, ft, vec({0, 0}), vec({0, 0}), k.kappa);
+        EXPECT_NEAR(f(vec({0, k.wn}))(1), k.tn, 1e-9 * ft);
+        const arma::mat D = cohesiveTangent(p, ft, false, vec({0, k.wn}), vec({0, 0}), k.kappa);
+        EXPECT_NEAR(D(1, 1), k.slope, 1e-8 * std::fabs(k.slope));
+        EXPECT_NEAR(D(0, 0), p.ks, 1e-9 * p.ks);
     }
-    EXPECT_NEAR(work * h / 3.0, p.energy, 1e-8);
-    // w_n = 0 with a positive traction is not softening.
-    EXPECT_EQ(arma::abs(cohesiveTangent(p, ft, false, vec({0, 0}), vec({0, 50}))).max(), 0.0);
+    // Shear carries Ks w_s while the crack opens.
+    EXPECT_NEAR(cohesive(p, ft, vec({0, 0}), vec({0, 0}))(vec({3e-4, 0.002}))(0), 30.0, 1e-9);
+
+    // A full separation dissipates Gf: Simpson on each side of the kink.
+    const Update f = cohesive(p, ft, vec({0, 0}), vec({0, 0}));
+    auto simpson = [&](double a, double b, int n) {
+        const double h = (b - a) / n;
+        double sum = 0.0;
+        for (int i = 0; i <= n; ++i)
+            sum += ((i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0)) * f(vec({0, std::max(a + i * h, 1e-14)}))(1);
+        return sum * h / 3.0;
+    };
+    EXPECT_NEAR(simpson(0.0, we, 10) + simpson(we, we + 40.0 * c, 4000), p.energy, 1e-9);
+
+    // Closing from an opening: the contact starts at zero traction, so
+    // the gap closes as Gap Kn w / (Gap + w), whatever tension was left.
+    const double wc = -1e-5, closing = p.gap * p.kn * wc / (p.gap + wc);
+    EXPECT_NEAR(cohesive(p, ft, vec({0, 13.5}), vec({0, 0.002}), 0.002)(vec({0, wc}))(1), closing, 1e-9);
+    EXPECT_NEAR(cohesiveTangent(p, ft, false, vec({0, wc}), vec({0, 300}), 0.002)(1, 1),
+                p.gap * p.gap * p.kn / ((p.gap + wc) * (p.gap + wc)), 1e-3);
+
     // An open segment carries nothing.
     EXPECT_EQ(arma::abs(cohesiveTangent(p, ft, true, vec({0, 1e-4}), vec({0, 50}))).max(), 0.0);
     arma::vec t(2), tg(2);
-    ASSERT_TRUE(Law::cohesiveReturn(p, ft, true, vec({0, 50}), arma::eye(2, 2), vec({1e-4, 1e-4}), vec({0, 0}),
-                                    arma::eye(2, 2), t, tg));
+    ASSERT_TRUE(Law::cohesiveReturn(p, ft, true, 0.0, vec({0, 50}), arma::eye(2, 2), vec({1e-4, 1e-4}),
+                                    vec({0, 0}), arma::eye(2, 2), t, tg));
     EXPECT_EQ(arma::abs(t).max() + arma::abs(tg).max(), 0.0);
+
+    // A penalty too soft for the energy leaves no softening.
+    EfemFractureProperties soft = p;
+    soft.energy = 0.004;  // ft^2 / (2 Kn) = 0.005
+    EXPECT_FALSE(Law::cohesiveSofteningLength(soft, ft, length));
 }
 
 // The tangents are the derivatives of the updates where the laws make them so.
@@ -163,12 +192,15 @@ TEST(EfemFractureLaw, TangentsAreDerivativesOfTheUpdates)
         int d;
         bool cohesiveLaw;
         std::vector<double> t0, w;
+        double kappa = 0.0;
     };
     const Case cases[] = {
         {"cohesive closure 2D", 2, true, {5, -100}, {2e-5, -1e-5}},
         {"cohesive closure 3D", 3, true, {5, -3, -100}, {2e-5, 1e-5, -1e-5}},
+        {"cohesive elastic 2D", 2, true, {0, 0}, {1e-5, 5e-5}},
         {"cohesive softening 2D", 2, true, {0, 50}, {1e-4, 5e-4}},
         {"cohesive softening 3D", 3, true, {0, 0, 50}, {1e-4, -2e-4, 5e-4}},
+        {"cohesive secant 2D", 2, true, {0, 10}, {1e-4, 5e-4}, 1e-3},
         {"natural elastic 2D", 2, false, {5, -100}, {2e-5, -1e-5}},
         {"natural elastic 3D", 3, false, {5, 2, -100}, {2e-5, 1e-5, -1e-5}},
     };
@@ -176,12 +208,12 @@ TEST(EfemFractureLaw, TangentsAreDerivativesOfTheUpdates)
         SCOPED_TRACE(c.name);
         const EfemFractureProperties p = props(c.d);
         const arma::vec t0(c.t0), w(c.w), w0(c.d, arma::fill::zeros);
-        const Update f = c.cohesiveLaw ? cohesive(p, 100.0, t0, w0) : natural(p, t0, w0);
+        const Update f = c.cohesiveLaw ? cohesive(p, 100.0, t0, w0, c.kappa) : natural(p, t0, w0);
         // The tangent at the jump w and the converged traction, as the force
         // path calls it.
         arma::mat Dw(c.d, c.d), Dg(c.d, c.d);
         if (c.cohesiveLaw)
-            Law::cohesiveTangent(p, 100.0, false, w, t0, arma::eye(c.d, c.d), Dw, Dg);
+            Law::cohesiveTangent(p, 100.0, false, c.kappa, w, t0, arma::eye(c.d, c.d), Dw, Dg);
         else
             Law::naturalTangent(p, false, w, t0, arma::eye(c.d, c.d), Dw, Dg);
         expectRelative(Dw, differences(f, w, 1e-9), 1e-6);
@@ -337,7 +369,7 @@ TEST(EfemFractureLaw, GlobalTangentIsRotatedAndOtherDimensionsRefused)
     const double c = 0.6, s = 0.8;
     const arma::mat R = {{c, s}, {-s, c}};
     arma::mat Dl(2, 2), Dg(2, 2);
-    ASSERT_TRUE(Law::cohesiveTangent(p, 100.0, false, vec({0, 0}), vec({0, 0}), R, Dl, Dg));
+    ASSERT_TRUE(Law::cohesiveTangent(p, 100.0, false, 0.0, vec({0, 0}), vec({0, 0}), R, Dl, Dg));
     // Rows of R are the local axes: the normal (-0.8, 0.6) carries Kn.
     EXPECT_NEAR(Dg(0, 0), c * c * p.ks + s * s * p.kn, 1e-6);
     EXPECT_NEAR(Dg(0, 1), c * s * p.ks - s * c * p.kn, 1e-6);
@@ -347,7 +379,7 @@ TEST(EfemFractureLaw, GlobalTangentIsRotatedAndOtherDimensionsRefused)
     expectRelative(R.t() * t, tg, 1e-14);
     arma::mat D4(4, 4);
     arma::vec v4(4);
-    EXPECT_FALSE(Law::cohesiveTangent(p, 100.0, false, v4, v4, arma::eye(4, 4), D4, D4));
+    EXPECT_FALSE(Law::cohesiveTangent(p, 100.0, false, 0.0, v4, v4, arma::eye(4, 4), D4, D4));
     EXPECT_FALSE(Law::naturalReturn(p, false, v4, D4, v4, v4, arma::eye(4, 4), v4, v4, yielded));
 }
 

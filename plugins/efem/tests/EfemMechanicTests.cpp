@@ -20,8 +20,13 @@
 #include "model/OvValueAccessor.h"
 #include "unit/Unit.h"
 
+#include <luakit/LuaEnv.h>
+
+#include <lua.h>
+
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -260,27 +265,25 @@ TEST_F(EfemCutElementModel, SlidingPiecesCarryTheNaturalLawTraction)
     }
 }
 
-// An opening cohesive piece (converged tension, so softening): the normal
-// traction is ft exp(-ft w_n / Gf).
+// An opening cohesive piece, from a crack that never opened: past the
+// elastic limit w_e = ft / Kn = 1e-4 the normal traction is
+// ft exp(-(w_n - w_e) / c), c = Gf / ft - w_e / 2 = 9.5e-4.
 TEST_F(EfemCutElementModel, OpeningCohesivePieceSoftens)
 {
     EfemEnrichedElementData* data = m->enrichedData(e);
     data->setSidePair(1, 0, 0);
     const EfemSubElement* crack = data->subElements[2];
-    OvpMechanicPoint* mp = efemPhysics()->auxiliaryPhysics()->mechanicPoint();
-    // Converged: a tension of 50 kPa across the fracture (normal -x: xx... stored in yy).
-    const double converged[4] = {0, 50, 0, 0};
-    for (int i = 0; i < crack->numGaussPoints; ++i)
-        ASSERT_TRUE(mp->savedAc(OvpMechanicPoint::oldStress)->setValue(e, crack->firstGaussPoint + i, converged));
     // The left piece moves left: w_n = 2 d = 0.002.
     setRigidPieces(0, 0, 0.001, 0);
     EfemElementSets sets(16);
     EfemMechanic* p = efemPhysics();
     ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
     ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
-    const double tn = 100.0 * std::exp(-100.0 * 0.002 / 0.1);  // 13.5335 kPa
+    const double tn = 100.0 * std::exp(-(0.002 - 1e-4) / 9.5e-4);  // 13.5335 kPa
     for (int i = 0; i < crack->numGaussPoints; ++i) {
         EXPECT_NEAR(gaussValue("strain", crack->firstGaussPoint + i)(1), 0.002, 1e-12);
+        // The largest opening, beside the jump.
+        EXPECT_NEAR(gaussValue("strain", crack->firstGaussPoint + i)(0), 0.002, 1e-12);
         EXPECT_NEAR(gaussValue("stress", crack->firstGaussPoint + i)(1), tn, 1e-9);
     }
     EXPECT_NEAR(tn, 13.5335, 1e-4);
@@ -291,7 +294,7 @@ TEST_F(EfemCutElementModel, OpeningCohesivePieceSoftens)
     EXPECT_NEAR(std::fabs(sum), 2.0 * tn * 1.0 * 0.5, 1e-9);
     // The stiffness reads the current traction: a second pass is softening.
     // Against the open piece (bulk alone), the enriched x block gains
-    // (top - bottom)^2 = 4 times -(ft^2 / Gf) exp(-ft w_n / Gf) over L h.
+    // (top - bottom)^2 = 4 times the slope -tn / c over L h.
     EfemElementSets again(16), open(16);
     ASSERT_EQ(p->fillElementData(e, again.matrices, again.vectors), OvpFemPhysics::FemOk);
     data->setSidePair(1, 1, 0);
@@ -301,11 +304,150 @@ TEST_F(EfemCutElementModel, OpeningCohesivePieceSoftens)
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             knn += dK(4 * i + 2, 4 * j + 2);
-    EXPECT_NEAR(knn, 4.0 * -(1e4 / 0.1) * std::exp(-2.0) * 0.5, 1e-6);
+    EXPECT_NEAR(knn, 4.0 * -(tn / 9.5e-4) * 0.5, 1e-6);
     // An open cohesive piece carries nothing.
     for (int i = 0; i < crack->numGaussPoints; ++i)
         EXPECT_EQ(arma::abs(gaussValue("stress", crack->firstGaussPoint + i)).max(), 0.0);
 }
+
+// A bar of three unit quad4 cells (E = 1e7 kPa, nu = 0), the middle one cut
+// at x = 1.5 by a cohesive crack present from the start, pulled at its end
+// by a displacement d that rises past the peak, falls and rises again. The
+// bar and the crack are in series: d = sigma L / E + w, the traction sigma
+// the crack law's at the opening w (Kn w, then the softening envelope, the
+// secant below the largest opening).
+class EfemCohesiveBar : public EfemMechanicModel
+{
+protected:
+    static constexpr double E = 1e7, L = 3.0, ft = 100.0, Kn = 1e8, Gf = 0.1;
+
+    static QByteArray barModel()
+    {
+        return "Simulation{ name = 'bar', options = { maxThreads = 0 } }\n"
+               "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
+               "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
+               "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'SPMax', unit = 'kPa' }, "
+               "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }, "
+               "{ id = 'Gf', unit = 'kPa*m' }, { id = 'Gap', unit = 'm' }, { id = 'Cf', unit = 'kPa' }, "
+               "{ id = 'Phif', unit = 'rad' }, { id = 'Psif', unit = 'rad' }, { id = 'Tcut', unit = 'kPa' }}, "
+               "values = {{ id = 'rock', E = 1e7, nu = 0, h = 1, SPMax = 100, Kn = 1e8, Ks = 1e8, Kt = 1e8, "
+               "Gf = 0.1, Gap = 1e-3, Cf = 10, Phif = 0.5, Psif = 0, Tcut = 50 }} }\n"
+               "Mesh{ id = 'e', typeName = 'Efem.mesh', coordinateDim = 2, coordinateUnit = 'm', "
+               "stateVars = { 'u', 'a1' }, cellProperties = { 'mat' }, "
+               "nodeData = {{0,0},{1,0},{2,0},{3,0},{0,1},{1,1},{2,1},{3,1}}, cellData = {{ cellType = 'quad4', "
+               "cellGroup = 'all', mat = 1, cellList = {{1,2,6,5},{2,3,7,6},{3,4,8,7}} }}, "
+               "nodeSetData = {{ id = 'left', nodeList = {1,5} }, { id = 'corner', nodeList = {1} }, "
+               "{ id = 'right', nodeList = {4,8} }} }\n"
+               "BoundaryCondition{ id = 'supports', type = 'node displacements', mesh = 'e', properties = {"
+               "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, "
+               "nodeValues = {{ 'left', 0, 1e20 }, { 'corner', 1e20, 0 }, { 'right', 0, 1e20 }} }\n"
+               "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+               "PhysicalMethod{ id = 'p', typeName = 'Efem.PlaneStrain', type = 'fem', mesh = 'e', "
+               "materials = 'elastic', boundaryConditions = { 'supports' } }\n";
+    }
+
+    // The end displacement of each step, set by the script.
+    static QByteArray script(const std::vector<double>& path)
+    {
+        QByteArray list;
+        for (double d : path)
+            list += QByteArray::number(d, 'g', 17) + ",";
+        return "local path = {" + list + "}\n" + R"(
+local s = efem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',
+  iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 1.0,
+  loadMaxIncrement = 0.0, tolerance = 1e-9, iterationsMax = 100 },
+  { noPreProcessing = true, noPostProcessing = true })
+local supports = modelData:boundaryCondition('supports')
+local ux = supports:propertyAccessor('ux')
+for step, d in ipairs(path) do
+  ux:setValue(3, d)
+  supports:reloadNodeBoundaryData(3)
+  local _, _, converged = efem.step(s, step, true)
+  if converged ~= 1 then error(string.format('Step %d did not converge', step)) end
+  record()
+end
+print('script done')
+)";
+    }
+
+    // The crack's normal traction at opening w below or past kappa.
+    static double traction(double w, double kappa)
+    {
+        const double we = ft / Kn, c = Gf / ft - 0.5 * we;
+        auto envelope = [&](double x) { return x <= we ? Kn * x : ft * std::exp(-(x - we) / c); };
+        return w >= kappa ? envelope(w) : envelope(kappa) / kappa * w;
+    }
+    // The opening of the bar at end displacement d: d = t(w) L / E + w,
+    // increasing in w (no snap-back), solved by bisection.
+    static double opening(double d, double kappa)
+    {
+        double a = 0.0, b = d;
+        for (int i = 0; i < 200; ++i) {
+            const double m = 0.5 * (a + b);
+            (traction(m, kappa) * L / E + m > d ? b : a) = m;
+        }
+        return 0.5 * (a + b);
+    }
+
+    static int record(lua_State* L)
+    {
+        auto* self = static_cast<EfemCohesiveBar*>(lua_touserdata(L, lua_upvalueindex(1)));
+        OvpMechanicPoint* mp = self->efemPhysics()->auxiliaryPhysics()->mechanicPoint();
+        const EfemElement* cut = self->efem()->element(1);
+        const EfemSubElement* crack = self->efem()->enrichedData(cut)->subElements[2];
+        const double* stress = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(self->efem()->element(0), 0, nullptr);
+        for (int i = 0; i < crack->numGaussPoints; ++i) {
+            const int g = crack->firstGaussPoint + i;
+            self->jumps.push_back(mp->savedAc(OvpMechanicPoint::newStrain)->valueAt(cut, g, nullptr)[1]);
+            self->tractions.push_back(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(cut, g, nullptr)[1]);
+        }
+        self->stresses.push_back(stress[0]);
+        return 0;
+    }
+
+    std::vector<double> stresses, jumps, tractions;
+};
+
+TEST_F(EfemCohesiveBar, CarriesTensionSoftensUnloadsOnTheSecantAndReloads)
+{
+    const double peak = ft * (L / E + 1.0 / Kn);  // 3.1e-5
+    const std::vector<double> path = {0.5 * peak, peak, 2e-4, 5e-4, 1e-3, 4e-4, 1e-4, 8e-4, 1.5e-3, 2e-3};
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(barModel(), script(path)))) << model.log();
+    ASSERT_NE(efemPhysics(), nullptr) << model.log();
+    ASSERT_TRUE(cutAtHalf(efem(), efem()->element(1), true));
+    lua_State* state = model.simulation().env()->state();
+    lua_pushlightuserdata(state, this);
+    lua_pushcclosure(state, &EfemCohesiveBar::record, 1);
+    lua_setglobal(state, "record");
+    ASSERT_TRUE(model.run()) << model.log();
+    ASSERT_TRUE(model.logged("script done")) << model.log();
+    ASSERT_EQ(stresses.size(), path.size());
+    const size_t points = jumps.size() / path.size();
+    ASSERT_GT(points, 0u);
+
+    // Half the peak: the elastic bar in series with the penalty.
+    EXPECT_NEAR(stresses[0], 0.5 * peak / (L / E + 1.0 / Kn), 1e-6 * ft);
+    EXPECT_NEAR(stresses[0], 50.0, 1e-6 * ft);
+    double kappa = 0.0;
+    for (size_t k = 0; k < path.size(); ++k) {
+        SCOPED_TRACE(path[k]);
+        const double w = opening(path[k], kappa);
+        const double t = traction(w, kappa);
+        kappa = std::max(kappa, w);
+        EXPECT_NEAR(stresses[k], t, 1e-6 * ft);
+        for (size_t i = 0; i < points; ++i) {
+            EXPECT_NEAR(jumps[k * points + i], w, 1e-6 * std::max(w, 1e-6)) << i;
+            EXPECT_NEAR(tractions[k * points + i], t, 1e-6 * ft) << i;
+        }
+    }
+    // Computed apart: at d = 1e-3 the crack has softened to 37.2198408 kPa;
+    // unloaded to d = 4e-4 on its secant it carries 14.8879363 kPa.
+    EXPECT_NEAR(stresses[4], 37.2198408, 1e-6);
+    EXPECT_NEAR(stresses[5], 14.8879363, 1e-6);
+    // Reloaded to d = 8e-4 it stays on the secant of the largest opening.
+    EXPECT_NEAR(stresses[7] / jumps[7 * points], stresses[4] / jumps[4 * points], 1e-6 * stresses[4] / jumps[4 * points]);
+}
+
 
 TEST_F(EfemCutElementModel, KeyedNodesChangedElementsAndFixedDofs)
 {
