@@ -17,8 +17,9 @@
 --   'efem_condensed'  the enriched plugin's "embeddedPE", the crack a
 --                     discontinuity polyline, its jumps condensed in the quad;
 --   'efem_full'       the same with the jumps as dofs of ghost nodes.
--- The condensed jumps live inside the element: that run checks the end
--- displacement, which the jumps set.
+-- Every run also reads the jump and the traction kept at the crack's
+-- points (slip and shear in xy, opening and normal traction in yy):
+--   normal traction = sigma n_x^2 = 7.352941 kPa, shear = sigma n_x s_x = -4.411765 kPa.
 --
 --   orva -o <output folder> -u "{physics = 'efem_full'}" crack.lua
 
@@ -156,17 +157,18 @@ function ProcessScript()
     local u = U:value(node)
     err = Checks.max(err, math.abs(u(1) - tip[1]) / scale, math.abs(u(2) - tip[2]) / scale)
   end
-  local jumps = { normal = nil, slip = nil }
-  if solid then
-    -- The crack cell's points keep the local jump: slip in xy, opening in yy.
-    local Em = mesh:gaussAttributeAccessor('Em')
-    local crack = mesh:cell(5)
-    for ip = 1, 2 do
-      local e = Em:value(crack, ip)
-      jumps.slip, jumps.normal = e(4), e(2)
-      err = Checks.max(err, math.abs(e(2) - normal) / normal, math.abs(e(4) - slip) / math.abs(slip))
-    end
-  elseif physics == 'efem_full' then
+  local jumps = {}
+  -- The crack's points (the int2dl4 cell, or the line element the set
+  -- added) keep the local jump and traction.
+  local Em, S = mesh:gaussAttributeAccessor('Em'), mesh:gaussAttributeAccessor('S')
+  local crack = mesh:cell(5)
+  for ip = 1, 2 do
+    local e, t = Em:value(crack, ip), S:value(crack, ip)
+    jumps.slip, jumps.normal, jumps.shear, jumps.traction = e(4), e(2), t(4), t(2)
+    err = Checks.max(err, math.abs(e(2) - normal) / normal, math.abs(e(4) - slip) / math.abs(slip),
+                     math.abs(t(2) - Kn * normal) / (Kn * normal), math.abs(t(4) - Ks * slip) / math.abs(Ks * slip))
+  end
+  if physics == 'efem_full' then
     -- The ghost copies of the crack's two ends hold the end jumps.
     local W = mesh:nodeValueAccessor('w')
     local quad = mesh:cell(2)
@@ -181,10 +183,14 @@ function ProcessScript()
   local u = U:value(5)
   logMsg('info', string.format('%s: end (%.6f, %.6f) m, closed form (%.6f, %.6f) m', physics, u(1), u(2),
                                tip[1], tip[2]))
-  if jumps.normal then
-    logMsg('info', string.format('%s: normal jump %.6e m (%.6e), slip %.6e m (%.6e)', physics, jumps.normal,
-                                 normal, jumps.slip, slip))
-  end
+  logMsg('info', string.format('%s: normal jump %.6e m (%.6e), slip %.6e m (%.6e)', physics, jumps.normal,
+                               normal, jumps.slip, slip))
+  logMsg('info', string.format('%s: normal traction %.6f kPa (%.6f), shear %.6f kPa (%.6f)', physics,
+                               jumps.traction, Kn * normal, jumps.shear, Ks * slip))
   logMsg('info', string.format('max relative error: %.3e', err))
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S', 'Em' })
+  results:save('$OUTPUT/crack.xdmf', mesh)
   Checks.within(err, tolerance, 'The cracked bar misses the closed form')
 end

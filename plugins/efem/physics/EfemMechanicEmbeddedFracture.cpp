@@ -255,6 +255,44 @@ bool EfemMechanicEmbeddedFracture::beforeElementStiffnessLoop(OvpFemMatrixSet& m
     return true;
 }
 
+bool EfemMechanicEmbeddedFracture::calcDerivedResults(bool final)
+{
+    if (!EfemEmbeddedPhysics::calcDerivedResults(final))
+        return false;
+    // The nonlinear solvers last evaluated the converged state themselves.
+    if (final)
+        return true;
+    const OvCellGroupSet* groups = meshGroupSet();
+    if (!groups)
+        return false;
+    OvpFemMatrixSet matrices;
+    OvpFemVectorSet vectors;
+    if (!matrices.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 1, int(OVP_FEM_K_MATRIX)) ||
+        !vectors.initTypes(OvpFemVectorSet::MatchingVectors, 1, int(OVP_FEM_INTERNAL_FORCE_VECTOR)))
+        return false;
+    matrices.setTypeEnabled(OVP_FEM_K_MATRIX, false);
+    int capacity = 0;
+    for (int i = 0; i < groups->numCells(); ++i) {
+        const auto* element = static_cast<const OvElement*>(groups->cell(i));
+        if (!element || !element->isActive())
+            continue;
+        const OvElementDof* map = dofMapping(element);
+        if (!map)
+            return false;
+        if (map->numDof() > capacity) {
+            // No global system: the element arrays alone.
+            capacity = map->numDof();
+            if (!vectors.adjustSizes(0, 0, capacity) || !static_cast<OvMatrixSet&>(matrices).adjustSizes(capacity))
+                return false;
+        }
+        vectors.prepareSet(map->numDof());
+        matrices.prepareSet(map->numDof());
+        if (fillElementData(element, matrices, vectors) != FemOk)
+            return false;
+    }
+    return true;
+}
+
 OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillElementData(const OvElement* element,
                                                                            OvpFemMatrixSet& matrices,
                                                                            OvpFemVectorSet& vectors)
@@ -441,11 +479,58 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::solveDiscontinuityEqu
     return FemResultType(1);
 }
 
-void EfemMechanicEmbeddedFracture::getFractureDisplacementJumps(const OvElement*, arma::vec& w) const
+bool EfemMechanicEmbeddedFracture::segmentFrame(const OvElement* element, const OvCompact2DSegmentCellIntersection* s,
+                                                const OvElement*& F, const OvIntegrationRule*& rule, arma::mat& XF,
+                                                bool& reversed) const
 {
-    // The enriched mesh holds no Gauss values for the discontinuity set's
-    // line elements, so no accepted jump is kept: each solve starts at zero.
+    F = fractureElement(element, s);
+    rule = F ? elementIntegrationRule(F->type()) : nullptr;
+    if (!F || !rule || !F->shape() || F->numNodes() != 2)
+        return invalidSegment(element);
+    F->fillNodeMatrix(nodeAc(), XF, false, FILL_NODES);
+    // The line element may run against the segment's point order.
+    reversed = arma::norm(XF.row(0).t() - s->cartCoord(0)) > arma::norm(XF.row(1).t() - s->cartCoord(0));
+    return true;
+}
+
+void EfemMechanicEmbeddedFracture::getFractureDisplacementJumps(const OvElement* element, arma::vec& w) const
+{
     w.zeros();
+    OvGaussAccessor* old = _aux->mechanicPoint()->savedAc(OvpMechanicPoint::oldStrain);
+    if (!old)
+        return;
+    arma::mat R(2, 2), Nj(2, 4), RN(2, 4), XF, A;
+    arma::vec nat, phi, b, wk;
+    arma::uword o = 0;
+    for (const OvCompact2DSegmentCellIntersection* s : discontinuitySet()->cell2DPolylineIntersections(element)) {
+        const OvElement* F = nullptr;
+        const OvIntegrationRule* rule = nullptr;
+        bool reversed = false;
+        if (!segmentFrame(element, s, F, rule, XF, reversed))
+            return;
+        Ops::fillSegmentRotationMatrix(s, R);
+        // The points hold the local jump (slip in xy, opening in yy); the end
+        // jumps are those whose interpolation gives them.
+        const int n = rule->numPoints();
+        A.set_size(2 * n, 4);
+        b.set_size(2 * n);
+        for (int i = 0; i < n; ++i) {
+            double weight = 0.0;
+            rule->integrationPoint(i, nat, &weight);
+            F->shape()->shapeValues(nat, phi);
+            if (reversed)
+                std::swap(phi(0), phi(1));
+            constructShapeFncMtrx(Nj, phi);
+            multiply(R, Nj, RN);
+            A.rows(2 * i, 2 * i + 1) = RN;
+            const double* v = old->valueAt(F, i, &nat);
+            b(2 * i) = v ? v[3] : 0.0;
+            b(2 * i + 1) = v ? v[1] : 0.0;
+        }
+        if (arma::any(b != 0.0) && arma::solve(wk, A, b, arma::solve_opts::no_approx))
+            w.subvec(o, o + 3) = wk;
+        o += 4;
+    }
 }
 
 bool EfemMechanicEmbeddedFracture::fillFractureElementData(const OvElement* element, const arma::vec& w,
@@ -461,15 +546,16 @@ bool EfemMechanicEmbeddedFracture::fillFractureElementData(const OvElement* elem
     double h = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
     arma::mat R(2, 2), Nj(2, 4), RN(2, 4), DRN(2, 4), XF, J, Kk(4, 4), D(2, 2);
     arma::vec nat, phi, delta(2), tau(2), fk(4);
+    OvpMechanicPoint* mp = _aux->mechanicPoint();
+    OvGaussAccessor* newStrain = mp->savedAc(OvpMechanicPoint::newStrain);
+    OvGaussAccessor* newStress = mp->savedAc(OvpMechanicPoint::newStress);
     arma::uword o = 0;
     for (const OvCompact2DSegmentCellIntersection* s : discontinuitySet()->cell2DPolylineIntersections(element)) {
-        const OvElement* F = fractureElement(element, s);
-        const OvIntegrationRule* rule = F ? elementIntegrationRule(F->type()) : nullptr;
-        if (!F || !rule || !F->shape() || F->numNodes() != 2)
-            return invalidSegment(element);
-        F->fillNodeMatrix(nodeAc(), XF, false, FILL_NODES);
-        // The line element may run against the segment's point order.
-        const bool reversed = arma::norm(XF.row(0).t() - s->cartCoord(0)) > arma::norm(XF.row(1).t() - s->cartCoord(0));
+        const OvElement* F = nullptr;
+        const OvIntegrationRule* rule = nullptr;
+        bool reversed = false;
+        if (!segmentFrame(element, s, F, rule, XF, reversed))
+            return false;
         Ops::fillSegmentRotationMatrix(s, R);
         Kk.zeros();
         fk.zeros();
@@ -492,6 +578,15 @@ bool EfemMechanicEmbeddedFracture::fillFractureElementData(const OvElement* elem
             if (!(kn > 0.0) || !(ks >= 0.0) || !(det > 0.0))
                 return invalidSegment(element);
             Ops::fillLocalConstitutiveMatrix(ks, kn, delta, tau, D);
+            // The line element's point keeps the local jump and traction:
+            // slip and shear in xy, opening and normal traction in yy.
+            double v[4] = {0.0, delta(1), 0.0, delta(0)};
+            if (newStrain)
+                newStrain->setValue(F, i, v);
+            v[1] = tau(1);
+            v[3] = tau(0);
+            if (newStress)
+                newStress->setValue(F, i, v);
             const double f = _aux->axisymmetricFactor(F, XF, phi) * det * weight * h;
             multiply(D, RN, DRN);
             addTransposedProduct(RN, DRN, f, Kk);

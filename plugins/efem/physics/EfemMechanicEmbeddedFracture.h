@@ -21,6 +21,7 @@
 class OvCell;
 class OvCompact2DSegmentCellIntersection;
 class OvDiscontinuitySet;
+class OvIntegrationRule;
 class OvShape;
 class OvpMechanicalPhysics;
 
@@ -45,6 +46,10 @@ public:
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
+    // After a linear solve, whose assembly saw the state before it: every
+    // element evaluated at the solution, so that the points' strains,
+    // stresses, jumps and tractions are the solution's.
+    bool calcDerivedResults(bool final) override;
 
     virtual FemResultType fillEnrichedElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                                   OvpFemVectorSet& vectors);
@@ -58,7 +63,8 @@ public:
                                                           arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kww,
                                                           arma::vec& fu, arma::vec& fw);
     // The last accepted end jumps of every segment (global axes), from the
-    // old strains at the line elements' points; w has 4 per segment.
+    // old strains at the line elements' points (the end jumps whose
+    // interpolation gives them); w has 4 per segment.
     virtual void getFractureDisplacementJumps(const OvElement* element, arma::vec& w) const;
     // Kf and ff zeroed, then the segments' stiffness and tractions; false
     // at a bad segment or stiffness.
@@ -89,6 +95,10 @@ private:
     // The element's line element of a segment, or null (logged).
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
     bool invalidSegment(const OvElement* element) const;
+    // The segment's line element, its rule and node coordinates, and
+    // whether it runs against the segment; false (logged) for a bad one.
+    bool segmentFrame(const OvElement* element, const OvCompact2DSegmentCellIntersection* s, const OvElement*& F,
+                      const OvIntegrationRule*& rule, arma::mat& XF, bool& reversed) const;
     bool ghostsRefused() const;
     // Without condensation: a ghost copy of every line-element node, given
     // to the cells the set cuts.

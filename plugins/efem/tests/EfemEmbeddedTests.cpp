@@ -35,9 +35,9 @@ namespace Ops = EfemEmbeddedOperations;
 using namespace embeddedbar;
 
 bool loadBar(OvModelHarness& model, const arma::vec& a, const arma::vec& b, const QByteArray& keys,
-             const QByteArray& type = "embeddedPE")
+             const QByteArray& type = "embeddedPE", const QByteArray& script = "fem.solve('p', 'ns')\n")
 {
-    return model.loadModel(OvModelHarness::withScript(barModel(a, b, keys, type), "fem.solve('p', 'ns')\n"));
+    return model.loadModel(OvModelHarness::withScript(barModel(a, b, keys, type), script));
 }
 
 EfemMechanicEmbeddedFracture* physics(const OvModelHarness& model)
@@ -151,7 +151,18 @@ TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OvModelHarness model(ORVA_PLUGIN_DIR);
-        ASSERT_TRUE(loadBar(model, c.a, c.b, c.keys)) << model.log();
+        // Two steps of the nonlinear solver under the full load: the second
+        // starts from the accepted first.
+        ASSERT_TRUE(loadBar(model, c.a, c.b, c.keys, "embeddedPE",
+                            "local s = efem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load "
+                            "control', iterationsStrategy = 'load control', newtonRaphsonMode = 'full', "
+                            "loadPredictorIncrement = 1.0, loadMaxIncrement = 0.0, tolerance = 1e-10 },"
+                            " { noPreProcessing = true, noPostProcessing = true })\n"
+                            "for step = 1, 2 do\n"
+                            "  local _, _, converged = efem.step(s, step, true)\n"
+                            "  if converged ~= 1 then error('not converged') end\n"
+                            "end\n"))
+            << model.log();
         ASSERT_TRUE(model.run()) << model.log();
         EfemMechanicEmbeddedFracture* p = physics(model);
         ASSERT_TRUE(p);
@@ -179,6 +190,40 @@ TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
             EXPECT_EQ(p->dofMapping(e), p->dofMapping(e));
             EXPECT_NE(p->dofMapping(e), p->dofMapping(e->type()));
             EXPECT_EQ(p->dofMapping(cell(model, 0)), p->dofMapping(cell(model, 0)->type()));
+        }
+        // The line element's points keep the local jump and traction (slip
+        // and shear in xy, opening and normal traction in yy), accepted
+        // with the step.
+        OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+        const OvElement* line = cell(model, 4);
+        for (int i = 0; i < 2; ++i) {
+            for (int code : {OvpMechanicPoint::newStrain, OvpMechanicPoint::oldStrain}) {
+                const double* v = mp->savedAc(code)->valueAt(line, i, nullptr);
+                EXPECT_NEAR(v[1], normal, 1e-12) << i;
+                EXPECT_NEAR(v[3], slip, 1e-12) << i;
+            }
+            const double* v = mp->savedAc(OvpMechanicPoint::oldStress)->valueAt(line, i, nullptr);
+            EXPECT_NEAR(v[1], kKn * normal, 1e-9) << i;
+            EXPECT_NEAR(v[3], kKs * slip, 1e-9) << i;
+        }
+        if (!global) {
+            // The accepted end jumps, and from them a converged state needs
+            // no correction: the first evaluation meets the tolerance.
+            const OvElement* e = cell(model, 1);
+            arma::vec w(4), u(8), fu(8, arma::fill::zeros), fw(4, arma::fill::zeros);
+            p->getFractureDisplacementJumps(e, w);
+            const arma::vec jump = normal * n + slip * t;
+            EXPECT_LT(arma::norm(w - arma::join_cols(jump, jump)), 1e-12);
+            for (int i = 0; i < 4; ++i)
+                u.subvec(2 * i, 2 * i + 1) = nodeValue(model, "u", e->nodeIndex(i));
+            arma::mat Kuu(8, 8, arma::fill::zeros), Kuw(8, 4, arma::fill::zeros), Kww(4, 4, arma::fill::zeros);
+            ASSERT_EQ(p->fillEnrichedElementSubData(e, u, w, Kuu, Kuw, Kww, fu, fw), OvpFemPhysics::FemOk);
+            EXPECT_LT(arma::norm(fw), 1e-5);
+            // From zero jumps it does not.
+            fw.zeros();
+            ASSERT_EQ(p->fillEnrichedElementSubData(e, u, arma::vec(4, arma::fill::zeros), Kuu, Kuw, Kww, fu, fw),
+                      OvpFemPhysics::FemOk);
+            EXPECT_GT(arma::norm(fw), 1.0);
         }
         EfemElementSets sets(global ? 12 : 8);
         ASSERT_EQ(p->fillElementData(cell(model, 1), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
