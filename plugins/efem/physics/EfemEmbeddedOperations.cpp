@@ -4,6 +4,7 @@
 #include "log/OvLogCategory.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mechanics/OvpEmbeddedFractureGeometry.h"
+#include "mechanics/OvpMechanicalSolid.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvMesh.h"
 #include "model/OvElementDof.h"
@@ -215,6 +216,29 @@ int mapJumpConditionsToGhosts(const QList<int>& jumpNodes, const QList<int>& jum
         ++count;
     }
     return count;
+}
+
+OvpMechanicalSolid* bodyForceSolid(OvpMechanicalPhysics* aux)
+{
+    auto* solid = dynamic_cast<OvpMechanicalSolid*>(aux);
+    if (!solid || !(aux->attribute(OvpMechanicalPhysics::EnabledBodyForce).toBool() ||
+                    aux->attribute(OvpMechanicalPhysics::EnabledGravity).toBool()))
+        return nullptr;
+    return solid;
+}
+
+void bodyForce(OvpMechanicalSolid* solid, const OvElement* e, const arma::vec& nat, int ip, const arma::vec& N,
+               double factor, arma::vec& f, arma::vec& scratch)
+{
+    f.zeros(N.n_elem * arma::uword(solid->nodeDim()));
+    if (solid->attribute(OvpMechanicalPhysics::EnabledBodyForce).toBool()) {
+        solid->fillBodyForce(e, &nat, ip, scratch, N, factor);
+        f += scratch;
+    }
+    if (solid->attribute(OvpMechanicalPhysics::EnabledGravity).toBool()) {
+        solid->gravityForce(e, &nat, ip, scratch, N, factor);
+        f += scratch;
+    }
 }
 
 }  // namespace EfemEmbeddedOperations

@@ -25,6 +25,8 @@ class OvLogCategory;
 class OvShape;
 class OvValueAccessor;
 class OvpFemPhysicsCommon;
+class OvpMechanicalPhysics;
+class OvpMechanicalSolid;
 
 namespace EfemEmbeddedOperations {
 
@@ -95,5 +97,12 @@ void fillHeavisideMatrix(int dim, arma::mat& H, const arma::mat& nodeCoords, con
 int mapJumpConditionsToGhosts(const QList<int>& jumpNodes, const QList<int>& jumpDofs,
                               const QList<double>& jumpValues, int firstMirrored, int numNodes, int firstGhost,
                               QList<int>& nodes, QList<int>& dofs, QList<double>& values);
+
+// The auxiliary solid when it enables a body force or gravity, else null.
+OvpMechanicalSolid* bodyForceSolid(OvpMechanicalPhysics* aux);
+// The solid's body force and gravity at a point of e (its "Sws", "rhob",
+// "gr"), d entries per shape value of N, times factor; scratch is work room.
+void bodyForce(OvpMechanicalSolid* solid, const OvElement* e, const arma::vec& nat, int ip, const arma::vec& N,
+               double factor, arma::vec& f, arma::vec& scratch);
 
 }  // namespace EfemEmbeddedOperations

@@ -1117,6 +1117,11 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
     const arma::vec times = _aux->timeSim();
     const unsigned int mask = _aux->stress_state();
     const bool planeStress = _aux->isPlaneStress();
+    // The solid's body force and gravity, over the regular pieces' points.
+    OvpMechanicalSolid* solid =
+        vectors.containsType(OVP_FEM_FORCE_VECTOR) ? EfemEmbeddedOperations::bodyForceSolid(_aux) : nullptr;
+    arma::vec& Fe = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    arma::vec fb, scratch;
     for (int p = 0; p < rule->numPoints(); ++p) {
         mp->ip = p;
         double w = 0.0;
@@ -1134,6 +1139,15 @@ OvpFemPhysics::FemResultType EfemMechanic::fillElementData(const OvElement* elem
                 return FemError;
         } else {
             _aux->fillBuMatrix(element, shape, nat, X, Nv, J, B);
+        }
+        if (solid) {
+            // Each column receives the load its displacement mode works against.
+            EfemEmbeddedOperations::bodyForce(solid, element, nat, p, Nv, a * det * w * h, fb, scratch);
+            if (data)
+                for (int c = 0; c < N; ++c)
+                    Fe[arma::uword(positions.at(c))] += _scale[arma::uword(c)] * fb[_base[size_t(c)]];
+            else
+                Fe += fb;
         }
         if (!wantK && !wantF)
             continue;

@@ -347,6 +347,8 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementDa
             logger().log(ErrorLevel, QStringLiteral("%1: Error loading fillEnrichedElementSubData.").arg(plugin()));
         return r;
     }
+    if (vectors.containsType(OVP_FEM_FORCE_VECTOR) && !addBodyForce(element, vectors.useVector(OVP_FEM_FORCE_VECTOR, true)))
+        return FemError;
     if (!Ops::assembleEnrichedElementSystem(s == 0 || condensed(), fillK, fillF, K, Kuu, Kuw, Kww, F, fu, fw)) {
         logger().log(WarningLevel, QStringLiteral("%1: Local jump iteration did not converge in element %2.")
                                        .arg(plugin())
@@ -354,6 +356,37 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementDa
         return FemResultType(1);
     }
     return FemOk;
+}
+
+bool EfemMechanicEmbeddedFracture::addBodyForce(const OvElement* element, arma::vec& Fe) const
+{
+    OvpMechanicalSolid* solid = Ops::bodyForceSolid(_aux);
+    if (!solid)
+        return true;
+    const int d = nodeDim();
+    OvCellAccessor* width = d == 2 ? _aux->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
+    const OvIntegrationRule* rule = elementIntegrationRule(element->type());
+    const OvShape* shape = element->shape();
+    if (!rule || !shape || Fe.n_elem < arma::uword(element->numNodes() * d))
+        return false;
+    arma::mat X, J;
+    arma::vec nat, N, fb, scratch;
+    element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        double weight = 0.0;
+        rule->integrationPoint(i, nat, &weight);
+        const double det = Ops::pointJacobian(shape, nat, X, J, logger(), pluginName(), element, i);
+        if (det == 0.0)
+            return false;
+        shape->shapeValues(nat, N);
+        const double h = width ? width->scalarValueAt(element, &nat, i) : 1.0;
+        Ops::bodyForce(solid, element, nat, i, N, _aux->axisymmetricFactor(element, X, N) * det * weight * h, fb,
+                       scratch);
+        // The regular dofs open every element's map; the jumps are no
+        // displacement the load works against.
+        Fe.head(fb.n_elem) += fb;
+    }
+    return true;
 }
 
 OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSubData(

@@ -95,6 +95,8 @@ private:
     // The element's line element of a segment, or null (logged).
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
     bool invalidSegment(const OvElement* element) const;
+    // The solid's body force and gravity on the regular dofs of Fe.
+    bool addBodyForce(const OvElement* element, arma::vec& Fe) const;
     // The segment's line element, its rule and node coordinates, and
     // whether it runs against the segment; false (logged) for a bad one.
     bool segmentFrame(const OvElement* element, const OvCompact2DSegmentCellIntersection* s, const OvElement*& F,

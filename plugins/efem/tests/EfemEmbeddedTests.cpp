@@ -238,6 +238,30 @@ TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
     EXPECT_NEAR(-kSigma * s(1) * s(0) / kKs, -4.411765e-2, 1e-8);
 }
 
+// The solid's self weight reaches every element, cut or not: a quarter of
+// Sws on each node of a unit quad (h = 1).
+TEST(EfemEmbeddedModel, SelfWeightReachesEveryElement)
+{
+    QByteArray text = barModel({1.2, 0}, {1.8, 1}, ", staticCondensation = true, enabledBodyForce = true");
+    text.replace("{ id = 'Gap', unit = 'm' }}", "{ id = 'Gap', unit = 'm' }, { id = 'Sws', unit = 'kN/m3' }}");
+    text.replace("Gap = 1e-3 }", "Gap = 1e-3, Sws = 20 }");
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, ""))) << model.log();
+    EfemMechanicEmbeddedFracture* p = physics(model);
+    ASSERT_TRUE(p);
+    for (int c : {0, 1}) {
+        EfemElementSets sets(8);
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(cell(model, c), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
+            << model.log();
+        const arma::vec Fe = sets.vectors.vector(OVP_FEM_FORCE_VECTOR);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(Fe(2 * i), 0.0, 1e-12) << c << " " << i;
+            EXPECT_NEAR(Fe(2 * i + 1), -5.0, 1e-12) << c << " " << i;
+        }
+    }
+}
+
 TEST(EfemEmbeddedModel, AJumpIterationThatDoesNotConvergeFailsTheElement)
 {
     // A tolerance below rounding: the iteration runs out of corrections and

@@ -820,3 +820,96 @@ TEST_F(EfemMechanicModel, KtIsRequiredIn3DOnly)
 }
 
 }  // namespace
+
+// A column of four unit quad4 cells (E = 1e4 kPa, nu = 0) on a fixed base
+// under its own weight gamma: sigma_v = gamma z at depth z, the top settles
+// gamma H^2 / (2 E). Linear elements give the settlement exactly and, in
+// each cell, the stress at its middle depth. The column is cut, or not,
+// from base to top by a vertical cohesive crack, its enrichment held at the
+// base as the displacement is. A constant-stress cell
+// cannot carry the weight of its half by a stress gradient, so the crack
+// takes it in shear (about gamma / 2 per unit height): stiff, it slips by
+// less than 1e-7 m and the column keeps the closed form to 1e-5. The cut
+// cell's own loads are those of each displacement mode: gamma / 4 on every
+// node, and gamma (H(x) - H_i) N_i integrated, +-gamma / 8, on its
+// enrichment.
+TEST_F(EfemMechanicModel, AColumnSettlesUnderItsOwnWeight)
+{
+    const struct {
+        const char* name;
+        QByteArray keys, constants;
+        double gamma;
+        bool cut;
+    } cases[] = {
+        {"body force", "enabledBodyForce = true", "Sws = 20", 20.0, false},
+        {"body force, cut", "enabledBodyForce = true", "Sws = 20", 20.0, true},
+        {"gravity, cut", "enabledGravity = true", "rhob = 2000, gr = 9.81", 19.62, true},
+    };
+    const double E = 1e4, H = 4.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray model =
+            "Simulation{ name = 'column', options = { maxThreads = 0 } }\n"
+            "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
+            "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
+            "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' }, { id = 'SPMax', unit = 'kPa' }, "
+            "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }, "
+            "{ id = 'Gf', unit = 'kPa*m' }, { id = 'Gap', unit = 'm' }, { id = 'Cf', unit = 'kPa' }, "
+            "{ id = 'Phif', unit = 'rad' }, { id = 'Psif', unit = 'rad' }, { id = 'Tcut', unit = 'kPa' }, "
+            "{ id = 'Sws', unit = 'kN/m3' }, { id = 'rhob', unit = 'kg/m3' }, { id = 'gr', unit = 'm/s2' }}, "
+            "values = {{ id = 'rock', E = 1e4, nu = 0, h = 1, SPMax = 100, Kn = 1e9, Ks = 1e9, Kt = 1e9, "
+            "Gf = 0.1, Gap = 1e-3, Cf = 10, Phif = 0.5, Psif = 0, Tcut = 50, " + c.constants + " }} }\n"
+            "Mesh{ id = 'e', typeName = 'Efem.mesh', coordinateDim = 2, coordinateUnit = 'm', "
+            "stateVars = { 'u', 'a1' }, cellProperties = { 'mat' }, "
+            "nodeData = {{0,0},{1,0},{0,1},{1,1},{0,2},{1,2},{0,3},{1,3},{0,4},{1,4}}, cellData = {{ cellType = "
+            "'quad4', cellGroup = 'all', mat = 1, cellList = {{1,2,4,3},{3,4,6,5},{5,6,8,7},{7,8,10,9}} }}, "
+            "nodeSetData = {{ id = 'base', nodeList = {1,2} }} }\n"
+            "BoundaryCondition{ id = 'fix', type = 'node displacements', mesh = 'e', properties = {"
+            "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }}, nodeValues = {{ 'base', 0, 0 }} }\n"
+            "BoundaryCondition{ id = 'enr', type = 'node enriched displacements', mesh = 'e', properties = {"
+            "{ id = 'ax', defVal = 1e20 }, { id = 'ay', defVal = 1e20 }}, nodeValues = {{ 'base', 0, 0 }} }\n"
+            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+            "PhysicalMethod{ id = 'p', typeName = 'Efem.PlaneStrain', type = 'fem', mesh = 'e', "
+            "materials = 'elastic', boundaryConditions = { 'fix', 'enr' }, " + c.keys + " }\n";
+        ASSERT_TRUE(this->model.loadModel(OvModelHarness::withScript(
+            model, "local s = efem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control', "
+                   "iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 1.0, "
+                   "loadMaxIncrement = 0.0, tolerance = 1e-10 }, { noPreProcessing = true, noPostProcessing = true })\n"
+                   "local _, _, converged = efem.step(s, 1, true)\n"
+                   "if converged ~= 1 then error('not converged') end\n")))
+            << this->model.log();
+        for (int cell = 0; c.cut && cell < 4; ++cell)
+            ASSERT_TRUE(cutAtHalf(efem(), efem()->element(cell), true));
+        ASSERT_TRUE(this->model.run()) << this->model.log();
+        const double settlement = c.gamma * H * H / (2.0 * E), tol = c.cut ? 1e-5 : 1e-9;
+        for (int node : {8, 9}) {
+            std::unique_ptr<OvValueAccessor> u(efem()->nodeValueAccessor("u", Unit(), logger));
+            EXPECT_NEAR(u->value(node)[1], -settlement, tol * settlement) << node;
+            EXPECT_NEAR(u->value(node)[0], 0.0, tol * settlement) << node;
+        }
+        // The lowest cell's stress: its middle is at depth H - 1/2.
+        OvpMechanicPoint* mp = efemPhysics()->auxiliaryPhysics()->mechanicPoint();
+        const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(efem()->element(0), 0, nullptr);
+        EXPECT_NEAR(sigma[1], -c.gamma * (H - 0.5), tol * c.gamma * H);
+        if (!c.cut)
+            continue;
+        const EfemElement* e = efem()->element(1);
+        const EfemSubElement* crack = efem()->enrichedData(e)->subElements[2];
+        for (int i = 0; i < crack->numGaussPoints; ++i) {
+            const double* w = mp->savedAc(OvpMechanicPoint::newStrain)->valueAt(e, crack->firstGaussPoint + i, nullptr);
+            EXPECT_LT(std::hypot(w[1], w[3]), 1e-7) << i;
+        }
+        EfemElementSets sets(16);
+        ASSERT_TRUE(efemPhysics()->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(efemPhysics()->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
+        const arma::vec Fe = sets.vectors.vector(OVP_FEM_FORCE_VECTOR);
+        // Nodes bottom-left, bottom-right, top-right, top-left; sides -1, 1, 1, -1.
+        const double enriched[4] = {-0.125, 0.125, 0.125, -0.125};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(Fe(4 * i), 0.0, 1e-12) << i;
+            EXPECT_NEAR(Fe(4 * i + 1), -c.gamma / 4.0, 1e-12 * c.gamma) << i;
+            EXPECT_NEAR(Fe(4 * i + 2), 0.0, 1e-12) << i;
+            EXPECT_NEAR(Fe(4 * i + 3), enriched[i] * c.gamma, 1e-12 * c.gamma) << i;
+        }
+    }
+}
