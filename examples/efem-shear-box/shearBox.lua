@@ -8,8 +8,12 @@
 -- force on the fracture is the closed form
 --   F = (Cf - sigma_n tan(phi)) L h = 67.735 L h   (L = 4 m, h = 0.5 m)
 -- whatever the spread of the normal traction (the yield line is linear in
--- it and the normal tractions sum to the applied force). The run fails when
--- the peak shear force misses F by more than the tolerance (relative).
+-- it and the normal tractions sum to the applied force). Once the block
+-- slides the stresses no longer change, so each further step of the top
+-- goes wholly into the fracture: over the last step every fracture point
+-- slips by slip / steps = 2.5e-4 m and opens by nothing (no dilation). The
+-- run fails when the peak shear force misses F, or a point's last slip
+-- misses its step, by more than the tolerance (relative).
 --
 --   orva -o <output folder> shearBox.lua
 --   orva -o <output folder> -u "{tolerance = 1e-12}" shearBox.lua
@@ -127,7 +131,22 @@ function ProcessScript()
   end
   -- Fracture tractions at the fracture pieces' points: normal in yy, shear
   -- in xy. A piece's points share its length (one unit per cell) equally.
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local S = box:enrichedGaussAttributeAccessor('S')
+  -- The jumps at the same points: slip in xy, opening in yy.
+  local Em = box:enrichedGaussAttributeAccessor('Em')
+  local function jumps()
+    local list = {}
+    for c = 1, box:numCells() do
+      local element = box:element(c)
+      local crack = box:fractureSubElement(element, 1)
+      for g = crack:firstGaussPoint() + 1, crack:firstGaussPoint() + crack:numGaussPoints() do
+        local e = Em:value(element, g)
+        list[#list + 1] = { e(4), e(2) }
+      end
+    end
+    return list
+  end
   local function shearForce()
     local force = 0
     for c = 1, box:numCells() do
@@ -142,8 +161,9 @@ function ProcessScript()
   end
   local supports = modelData:boundaryCondition('supports')
   local ux = supports:propertyAccessor('ux')
-  local peak = 0
+  local peak, before = 0, nil
   for step = 0, steps do
+    if step == steps then before = jumps() end
     ux:setValue(2, slip * step / steps)
     supports:reloadNodeBoundaryData(2)
     local _, _, converged = efem.step(s, step + 1, true)
@@ -156,7 +176,15 @@ function ProcessScript()
   local err = math.abs(peak - strength) / strength
   logMsg('info', string.format('peak shear force %.12g kN, closed form %.12g kN, relative error %.3e', peak,
                                strength, err))
-  if not (err <= tolerance) then
-    error(string.format('The peak shear force misses the closed form by %.3g (tolerance %.3g)', err, tolerance))
+  local step, jumpErr = slip / steps, 0
+  for k, after in ipairs(jumps()) do
+    jumpErr = Checks.max(jumpErr, math.abs(math.abs(after[1] - before[k][1]) - step) / step,
+                         math.abs(after[2] - before[k][2]) / step)
   end
+  logMsg('info', string.format('last slip increment at the fracture points: relative error %.3e (step %.3e m)',
+                               jumpErr, step))
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:save('$OUTPUT/shearBox.xdmf', box)
+  Checks.within(Checks.max(err, jumpErr), tolerance, 'The shear box misses the closed form')
 end
