@@ -103,6 +103,7 @@ end
 
 -- The crack's cells after the steps, every ghost node (path point) off the
 -- line by more than tol, and the tip's x (the largest path point x).
+local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
 local function crack()
   local mesh = modelData:mesh('plate')
   local x = mesh:nodeCoordAccessor()
@@ -113,8 +114,8 @@ local function crack()
       cut[#cut + 1] = c
       for k = cellObject:numNodes() + 1, cellObject:totalNumNodes() do
         local p = x:value(cellObject:nodeIndex(k))
-        off = math.max(off, math.abs(p(2) - line))
-        tip = math.max(tip, p(1))
+        off = Checks.max(off, math.abs(p(2) - line))
+        tip = Checks.max(tip, p(1))
       end
     end
   end
@@ -157,9 +158,32 @@ function ProcessScript()
         error(string.format('%s step %d: cell %d is cut, not a cell of the crack\'s row', name, k, c))
       end
     end
-    if off > tol or math.abs(tip - (crackEnd + grown)) > tol then
-      error(string.format('%s step %d: tip at x = %.9g, path points off the line by %.3g', name, k, tip, off))
-    end
+    -- The mode-I path is the crack's own line: its points off it and the
+    -- tip off its closed-form place, together (a NaN fails).
+    Checks.within(Checks.max(off, math.abs(tip - (crackEnd + grown))), tol,
+                  string.format('%s step %d: the crack path misses the straight line', name, k))
   end
+  if sign > 0 then
+    -- Mode I: the crack opens without sliding; its jumps at the fracture
+    -- points (slip in xy, opening in yy) have no shear part.
+    local mesh = modelData:mesh('plate')
+    local Em = mesh:enrichedGaussAttributeAccessor('Em')
+    local slip, opening = 0, 0
+    for c = 1, mesh:numCells() do
+      local element = mesh:element(c)
+      for f = 1, element:enriched() and mesh:numFractureSubElements(element) or 0 do
+        local piece = mesh:fractureSubElement(element, f)
+        for g = piece:firstGaussPoint() + 1, piece:firstGaussPoint() + piece:numGaussPoints() do
+          local e = Em:value(element, g)
+          slip, opening = Checks.max(slip, math.abs(e(4))), Checks.max(opening, math.abs(e(2)))
+        end
+      end
+    end
+    logMsg('info', string.format('largest opening %.6e m, largest slip %.3e m', opening, slip))
+    Checks.within(slip / opening, tol, 'The mode-I crack slides')
+  end
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:save('$OUTPUT/growth_' .. name .. '.xdmf', modelData:mesh('plate'))
   logMsg('info', sign > 0 and 'The crack grew straight, one element per step.' or 'The crack did not grow.')
 end
