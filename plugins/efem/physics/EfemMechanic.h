@@ -160,6 +160,12 @@ private:
                      arma::vec& S) const;
     bool segmentScales(const OvElement* element, const EfemEnrichedElementData* data, int segment,
                        arma::vec& S) const;
+    // The enriched share of a load on a side of a cut 2D element (fb, its
+    // regular nodal loads) that one fracture piece crosses: each part of the
+    // side works on the enriched modes of its nodes by the side difference.
+    FemResultType crossedFaceShare(const OvElement* element, const EfemEnrichedElementData* data,
+                                   const OvElementDof* map, int border, const arma::vec& fb,
+                                   const QList<int>& positions, arma::vec& F);
     // Adds the sums of the last side pattern to K and F and clears them.
     void scatterGroup(const QList<int>& positions, bool wantK, bool wantF, arma::mat& K, arma::vec& F);
     FemResultType fractureContribution(const OvElement* element, EfemEnrichedElementData* data, const arma::mat& X,

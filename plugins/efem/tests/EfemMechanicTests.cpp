@@ -913,3 +913,45 @@ TEST_F(EfemMechanicModel, AColumnSettlesUnderItsOwnWeight)
         }
     }
 }
+
+// A uniform pressure p = 2 kPa on the bottom side of the unit square cut at
+// x = 1/2 (h = 0.5): the regular loads are p h / 2 on each bottom node, and
+// each part of the side works on the enriched mode of the node across the
+// fracture, +-2 p h times the integral of its shape over that part (1/8).
+// Moving the right piece alone by delta then does the work of the load on
+// the right half of the side.
+TEST_F(EfemMechanicModel, APressureOnACrossedSideReachesBothPieces)
+{
+    QByteArray text = twoPhysicsModel("{0,0},{1,0},{1,1},{0,1}", "{1,2,3,4}", kConstants + ", Ks = 1e5");
+    text += "BoundaryCondition{ id = 'press', type = 'pressure load', mesh = 'e', "
+            "properties = {{ id = 'pl', unit = 'kPa' }}, edgeValues = {{ {1, 1}, 2 }} }\n";
+    text.replace("mesh = 'e', materials = 'elastic' }", "mesh = 'e', materials = 'elastic', boundaryConditions = { 'press' } }");
+    ASSERT_TRUE(loadModel(text)) << model.log();
+    EfemMechanic* p = efemPhysics();
+    ASSERT_NE(p, nullptr) << model.log();
+    EfemOrvaMesh* mesh = efem();
+    EfemElement* cut = mesh->element(0);
+    ASSERT_TRUE(cutAtHalf(mesh, cut, false));
+    const OvBoundaryCondition* bc = p->auxiliaryPhysics()->boundaryCondition(OvpMechanicalPhysics::PressureLoad);
+    ASSERT_NE(bc, nullptr);
+    EfemElementSets sets(16);
+    ASSERT_EQ(p->fillElementDataForBc(cut, bc, 0, 0, 0, sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
+        << model.log();
+    const arma::vec F = sets.vectors.vector(OVP_FEM_FORCE_VECTOR);
+    const double ph = 2.0 * 0.5;
+    // Nodes: bottom-left (side -1), bottom-right (+1), top-right, top-left.
+    const double regular[4] = {ph / 2, ph / 2, 0, 0}, enriched[4] = {ph / 4, -ph / 4, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(F(4 * i), 0.0, 1e-12) << i;
+        EXPECT_NEAR(F(4 * i + 1), regular[i], 1e-12) << i;
+        EXPECT_NEAR(F(4 * i + 2), 0.0, 1e-12) << i;
+        EXPECT_NEAR(F(4 * i + 3), enriched[i], 1e-12) << i;
+    }
+    // The right piece moved alone by delta: u = delta on the right nodes,
+    // a = delta / 2 everywhere.
+    const double sides[4] = {-1, 1, 1, -1};
+    double work = 0.0;
+    for (int i = 0; i < 4; ++i)
+        work += F(4 * i + 1) * (sides[i] > 0 ? 1.0 : 0.0) + F(4 * i + 3) * 0.5;
+    EXPECT_NEAR(work, 2.0 * 0.5 * 0.5, 1e-12);
+}
