@@ -208,6 +208,13 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         }
         vsums[r] += f * v;
     };
+    // The solid's body force and gravity on the displacement modes.
+    OvpMechanicalSolid* bodySolid = vectors.containsType(OVP_FEM_FORCE_VECTOR)
+                                        ? EfemEmbeddedOperations::bodyForceSolid(solid)
+                                        : nullptr;
+    arma::vec& Fe = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    arma::mat Nb(bodySolid ? d : 0, bodySolid ? nu : 0);
+    arma::vec unit(1, arma::fill::ones), b, scratch;
     for (int i = 0; i < rule->numPoints(); ++i) {
         mp->ip = i;
         double w = 0.0;
@@ -226,6 +233,13 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             return false;
         trace("fillEnhancedBuMatrix");
         trace("fillEnhancedNpMatrix");
+        if (bodySolid) {
+            if (!fillEnhancedDisplacementMatrix(element, data, map, Level::Volume, i, N, tips, Nb))
+                return false;
+            EfemEmbeddedOperations::bodyForce(bodySolid, element, xi, i, unit, dV, b, scratch);
+            for (int c = 0; c < nu; ++c)
+                Fe(arma::uword(s.uPos[c])) += arma::dot(Nb.col(arma::uword(c)), b);
+        }
         const double Tg = thermal ? arma::dot(Np, s.x) : 0.0;
         const double beta = thermal ? mats.coupled->solidThermalExpansion(element, &xi, i) / 3.0 : 0.0;
         double Sw = 0.0, krw = 0.0, krn = 0.0;

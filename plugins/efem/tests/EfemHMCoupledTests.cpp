@@ -297,6 +297,54 @@ TEST_F(EfemHMCoupledModel, UncutElementIsTheSolidElementWithFlow)
     EXPECT_FALSE(model.logged("at EFEM HMCoupled after")) << model.log();
 }
 
+// The solid's self weight Sws = 20 on the unit square (h = 0.5): a quarter
+// of 20 x 0.5 on every node, and on a cell cut at x = 1/2 the enriched mode
+// of each node the weight over the piece across the fracture, +-2 x 1/16.
+TEST_F(EfemHMCoupledModel, SelfWeightReachesTheDisplacementModes)
+{
+    auto weighted = [](QByteArray text) {
+        text.replace("{ id = 'Kim', unit = 'm2' }", "{ id = 'Kim', unit = 'm2' }, { id = 'Sws', unit = 'kN/m3' }");
+        text.replace("Kim = 1e-12", "Kim = 1e-12, Sws = 20");
+        return text;
+    };
+    const double regular = -20.0 * 0.5 / 4.0, enriched[4] = {-1.25, 1.25, 1.25, -1.25};
+    {
+        ASSERT_TRUE(loadModel(weighted(coupledModel(kSquare, "{1,2,3,4}", "quad4", "", "", ", enabledBodyForce = true"))))
+            << model.log();
+        CoupledSets sets(12);
+        ASSERT_TRUE(coupled()->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(coupled()->fillElementData(cell("e", 0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
+            << model.log();
+        const arma::vec Fe = sets.vectors.vector(OVP_FEM_FORCE_VECTOR);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(Fe(3 * i), 0.0, 1e-12) << i;
+            EXPECT_NEAR(Fe(3 * i + 1), regular, 1e-12) << i;
+            EXPECT_NEAR(Fe(3 * i + 2), 0.0, 1e-12) << i;
+        }
+    }
+    OvModelHarness cut(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(cut.loadModel(OvModelHarness::withScript(
+        weighted(coupledModel(kSquare, "{1,2,3,4, ghostNodes = {1,2}}", "quad4", ", ghostData = {{0.5,0},{0.5,1}}", "",
+                              ", enabledBodyForce = true")),
+        "")))
+        << cut.log();
+    auto* p = dynamic_cast<EfemHMCoupled*>(cut.data()->solutionData()->physics().value("p"));
+    auto* m = dynamic_cast<EfemOrvaMesh*>(cut.mesh("e"));
+    ASSERT_TRUE(p && m) << cut.log();
+    EfemElement* e = m->element(0);
+    ASSERT_TRUE(efemCutCoupled(m, e, 1, 1));
+    CoupledSets sets(26);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << cut.log();
+    const arma::vec Fe = sets.vectors.vector(OVP_FEM_FORCE_VECTOR);
+    // Per node [ux, uy, ax, ay, P, Pa1], then Pf of the ghost nodes.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(Fe(6 * i + 1), regular, 1e-12) << i;
+        EXPECT_NEAR(Fe(6 * i + 3), enriched[i], 1e-12) << i;
+        EXPECT_NEAR(Fe(6 * i) + Fe(6 * i + 2) + Fe(6 * i + 4) + Fe(6 * i + 5), 0.0, 1e-12) << i;
+    }
+}
+
 // A nodal pore flow of 2.0 is gathered as -2.0; a nodal force keeps its sign.
 TEST_F(EfemHMCoupledModel, NodalFlowsAreNegated)
 {
