@@ -513,17 +513,29 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::solveDiscontinuityEqu
 }
 
 bool EfemMechanicEmbeddedFracture::segmentFrame(const OvElement* element, const OvCompact2DSegmentCellIntersection* s,
-                                                const OvElement*& F, const OvIntegrationRule*& rule, arma::mat& XF,
-                                                bool& reversed) const
+                                                SegmentFrame& f) const
 {
-    F = fractureElement(element, s);
-    rule = F ? elementIntegrationRule(F->type()) : nullptr;
-    if (!F || !rule || !F->shape() || F->numNodes() != 2)
+    f.F = fractureElement(element, s);
+    f.rule = f.F ? elementIntegrationRule(f.F->type()) : nullptr;
+    if (!f.F || !f.rule || !f.F->shape() || f.F->numNodes() != 2)
         return invalidSegment(element);
-    F->fillNodeMatrix(nodeAc(), XF, false, FILL_NODES);
+    f.F->fillNodeMatrix(nodeAc(), f.XF, false, FILL_NODES);
     // The line element may run against the segment's point order.
-    reversed = arma::norm(XF.row(0).t() - s->cartCoord(0)) > arma::norm(XF.row(1).t() - s->cartCoord(0));
+    f.reversed = arma::norm(f.XF.row(0).t() - s->cartCoord(0)) > arma::norm(f.XF.row(1).t() - s->cartCoord(0));
+    f.R.set_size(2, 2);
+    Ops::fillSegmentRotationMatrix(s, f.R);
     return true;
+}
+
+void EfemMechanicEmbeddedFracture::segmentPointMap(const OvElement* F, bool reversed, const arma::vec& nat,
+                                                   const arma::mat& R, arma::vec& phi, arma::mat& Nj,
+                                                   arma::mat& RN) const
+{
+    F->shape()->shapeValues(nat, phi);
+    if (reversed)
+        std::swap(phi(0), phi(1));
+    constructShapeFncMtrx(Nj, phi);
+    multiply(R, Nj, RN);
 }
 
 void EfemMechanicEmbeddedFracture::getFractureDisplacementJumps(const OvElement* element, arma::vec& w) const
@@ -532,16 +544,15 @@ void EfemMechanicEmbeddedFracture::getFractureDisplacementJumps(const OvElement*
     OvGaussAccessor* old = _aux->mechanicPoint()->savedAc(OvpMechanicPoint::oldStrain);
     if (!old)
         return;
-    arma::mat R(2, 2), Nj(2, 4), RN(2, 4), XF, A;
+    arma::mat Nj(2, 4), RN(2, 4), A;
     arma::vec nat, phi, b, wk;
     arma::uword o = 0;
     for (const OvCompact2DSegmentCellIntersection* s : discontinuitySet()->cell2DPolylineIntersections(element)) {
-        const OvElement* F = nullptr;
-        const OvIntegrationRule* rule = nullptr;
-        bool reversed = false;
-        if (!segmentFrame(element, s, F, rule, XF, reversed))
+        SegmentFrame frame;
+        if (!segmentFrame(element, s, frame))
             return;
-        Ops::fillSegmentRotationMatrix(s, R);
+        const OvElement* F = frame.F;
+        const OvIntegrationRule* rule = frame.rule;
         // The points hold the local jump (slip in xy, opening in yy); the end
         // jumps are those whose interpolation gives them.
         const int n = rule->numPoints();
@@ -550,11 +561,7 @@ void EfemMechanicEmbeddedFracture::getFractureDisplacementJumps(const OvElement*
         for (int i = 0; i < n; ++i) {
             double weight = 0.0;
             rule->integrationPoint(i, nat, &weight);
-            F->shape()->shapeValues(nat, phi);
-            if (reversed)
-                std::swap(phi(0), phi(1));
-            constructShapeFncMtrx(Nj, phi);
-            multiply(R, Nj, RN);
+            segmentPointMap(F, frame.reversed, nat, frame.R, phi, Nj, RN);
             A.rows(2 * i, 2 * i + 1) = RN;
             const double* v = old->valueAt(F, i, &nat);
             b(2 * i) = v ? v[3] : 0.0;
@@ -577,19 +584,19 @@ bool EfemMechanicEmbeddedFracture::fillFractureElementData(const OvElement* elem
     OvCellAccessor* width = _aux->propertyAc(OvpMechanicalPhysics::PlaneWidth);
     const bool constantWidth = !width || _aux->constantProperty(OvpMechanicalPhysics::PlaneWidth);
     double h = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
-    arma::mat R(2, 2), Nj(2, 4), RN(2, 4), DRN(2, 4), XF, J, Kk(4, 4), D(2, 2);
+    arma::mat Nj(2, 4), RN(2, 4), DRN(2, 4), J, Kk(4, 4), D(2, 2);
     arma::vec nat, phi, delta(2), tau(2), fk(4);
     OvpMechanicPoint* mp = _aux->mechanicPoint();
     OvGaussAccessor* newStrain = mp->savedAc(OvpMechanicPoint::newStrain);
     OvGaussAccessor* newStress = mp->savedAc(OvpMechanicPoint::newStress);
     arma::uword o = 0;
     for (const OvCompact2DSegmentCellIntersection* s : discontinuitySet()->cell2DPolylineIntersections(element)) {
-        const OvElement* F = nullptr;
-        const OvIntegrationRule* rule = nullptr;
-        bool reversed = false;
-        if (!segmentFrame(element, s, F, rule, XF, reversed))
+        SegmentFrame frame;
+        if (!segmentFrame(element, s, frame))
             return false;
-        Ops::fillSegmentRotationMatrix(s, R);
+        const OvElement* F = frame.F;
+        const OvIntegrationRule* rule = frame.rule;
+        const arma::mat& XF = frame.XF;
         Kk.zeros();
         fk.zeros();
         const arma::vec wk = w.subvec(o, o + 3);
@@ -598,11 +605,7 @@ bool EfemMechanicEmbeddedFracture::fillFractureElementData(const OvElement* elem
             rule->integrationPoint(i, nat, &weight);
             if (width && !constantWidth)
                 h = width->scalarValueAt(F, &nat, i);
-            F->shape()->shapeValues(nat, phi);
-            if (reversed)
-                std::swap(phi(0), phi(1));
-            constructShapeFncMtrx(Nj, phi);
-            multiply(R, Nj, RN);
+            segmentPointMap(F, frame.reversed, nat, frame.R, phi, Nj, RN);
             multiply(RN, wk, delta);
             F->shape()->jacobian(nat, XF, J, true);
             const double det = F->shape()->scaledJacobianDet(J);

@@ -95,12 +95,22 @@ private:
     // The element's line element of a segment, or null (logged).
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
     bool invalidSegment(const OvElement* element) const;
+    // RN = R Nj at a point of the line element F: the local jump there from
+    // the segment's end jumps (phi, Nj its shape values and their matrix).
+    void segmentPointMap(const OvElement* F, bool reversed, const arma::vec& nat, const arma::mat& R, arma::vec& phi,
+                         arma::mat& Nj, arma::mat& RN) const;
     // The solid's body force and gravity on the regular dofs of Fe.
     bool addBodyForce(const OvElement* element, arma::vec& Fe) const;
-    // The segment's line element, its rule and node coordinates, and
-    // whether it runs against the segment; false (logged) for a bad one.
-    bool segmentFrame(const OvElement* element, const OvCompact2DSegmentCellIntersection* s, const OvElement*& F,
-                      const OvIntegrationRule*& rule, arma::mat& XF, bool& reversed) const;
+    // A segment's line element, its rule and node coordinates, whether it
+    // runs against the segment, and the segment's rotation.
+    struct SegmentFrame {
+        const OvElement* F = nullptr;
+        const OvIntegrationRule* rule = nullptr;
+        arma::mat XF, R;
+        bool reversed = false;
+    };
+    // False (logged) for a bad segment.
+    bool segmentFrame(const OvElement* element, const OvCompact2DSegmentCellIntersection* s, SegmentFrame& f) const;
     bool ghostsRefused() const;
     // Without condensation: a ghost copy of every line-element node, given
     // to the cells the set cuts.
