@@ -884,7 +884,7 @@ bool EfemMechanic::cohesiveFractureReturnMapping(const OvElement* element, const
     double v[6] = {};
     const double* current = newStrain->valueAt(element, ip, &coord);
     std::copy(current, current + 2 * nodeDim(), v);
-    v[0] = std::max(kappa, w(w.n_elem - 1));
+    v[openingEntry()] = std::max(kappa, w(w.n_elem - 1));
     newStrain->setValue(element, ip, v);
     return true;
 }
@@ -909,7 +909,7 @@ double EfemMechanic::largestOpening(const OvElement* element, const arma::vec& c
     if (!oldStrain)
         return 0.0;
     const double* v = oldStrain->valueAt(element, ip, &coord);
-    return v ? std::max(v[0], 0.0) : 0.0;
+    return v ? std::max(v[openingEntry()], 0.0) : 0.0;
 }
 
 bool EfemMechanic::resolveLayout(const OvElement* element, const EfemEnrichedElementData* data,

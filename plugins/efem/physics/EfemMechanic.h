@@ -91,8 +91,11 @@ public:
     virtual void assemblySubVector(const OvElement* element, arma::vec& target, const arma::vec& block,
                                    const QList<int>& positions, int n) const;
     // The largest normal opening a cohesive fracture point has reached, kept
-    // in entry 0 (xx, not a local component) of its accepted strain.
+    // in an entry of its strain that is no local component: zz in 2D (zero
+    // in the plane-strain bulk, and kept by an in-plane turn, so that a piece
+    // the post-processing fills from the bulk starts undamaged), xx in 3D.
     double largestOpening(const OvElement* element, const arma::vec& coord, int ip) const;
+    int openingEntry() const { return nodeDim() == 2 ? 2 : 0; }
     // False, the error logged, when the penalty Kn leaves a cohesive point
     // no softening for its strength ft.
     bool cohesiveEnergyValid(const OvElement* element, const EfemFractureProperties& p, double ft) const;

@@ -282,8 +282,8 @@ TEST_F(EfemCutElementModel, OpeningCohesivePieceSoftens)
     const double tn = 100.0 * std::exp(-(0.002 - 1e-4) / 9.5e-4);  // 13.5335 kPa
     for (int i = 0; i < crack->numGaussPoints; ++i) {
         EXPECT_NEAR(gaussValue("strain", crack->firstGaussPoint + i)(1), 0.002, 1e-12);
-        // The largest opening, beside the jump.
-        EXPECT_NEAR(gaussValue("strain", crack->firstGaussPoint + i)(0), 0.002, 1e-12);
+        // The largest opening, beside the jump (in zz).
+        EXPECT_NEAR(gaussValue("strain", crack->firstGaussPoint + i)(2), 0.002, 1e-12);
         EXPECT_NEAR(gaussValue("stress", crack->firstGaussPoint + i)(1), tn, 1e-9);
     }
     EXPECT_NEAR(tn, 13.5335, 1e-4);
