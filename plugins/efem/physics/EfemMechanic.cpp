@@ -1395,8 +1395,15 @@ OvpFemPhysics::FemResultType EfemMechanic::crossedFaceShare(const OvElement* ele
     const int d = nodeDim(), n = element->numNodes();
     const OvShape* shape = element->linearShape();
     const OvBorderIntegrationRule* rule = _aux->borderIntegrationRule(element->type(), border);
-    if (d != 2 || !shape || !rule || data->numFractureSubElements() == 0 || arma::abs(fb).max() == 0.0)
+    if (!shape || !rule || data->numFractureSubElements() == 0 || arma::abs(fb).max() == 0.0)
         return FemOk;
+    if (d != 2) {
+        if (!_faceLoadWarned.exchange(true))
+            logger().log(WarningLevel, QStringLiteral("%1: Loads on faces of cut 3D elements reach only their regular "
+                                                      "dofs.")
+                                           .arg(plugin()));
+        return FemOk;
+    }
     arma::vec T(std::max({n, 4, data->numIndexPairs()}));
     T.fill(9.0);
     tipDOFTreat(element, T);

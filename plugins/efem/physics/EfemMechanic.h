@@ -186,6 +186,7 @@ private:
     // Resolved per assembly: enrichments appear during the run.
     mutable QHash<int, Enrichment> _enrichments;
     mutable std::atomic<OvElementDof*> _uncutMaps[OV_NUM_CELL_TYPES] = {};
+    std::atomic<bool> _faceLoadWarned{false};
     const OvElementMesh* _castMesh = nullptr;
     const EfemMesh* _efemMesh = nullptr;
     // Scratch of the element call (elements run one after another).
