@@ -25,12 +25,15 @@
 #include "shape/OvShape.h"
 #include "unit/Unit.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1021,6 +1024,177 @@ TEST(SolidFemPhysicsCreep, AStaticRunRestoredAtAMovingTimeGoesOnFromItsLastStep)
         EXPECT_LT(arma::abs(restored.tail(n - 6) - whole.tail(n - 6)).max(), 1e-10 * arma::abs(whole.tail(n - 6)).max())
             << c.name << restored.t() << whole.t();
     }
+}
+
+// A unit hex8 on rollers at x = 0, y = 0 and z = 0 under a held uniaxial
+// stress: forces of -q / 4 at the four top nodes.
+QByteArray stressedCube(const char* material, const Constants& constants, double q)
+{
+    QByteArray cube = heldCube(material, constants);
+    const QByteArray f = number(-q / 4);
+    cube.replace("{5, 0, 0, -3.84615e-4}, {6, nil, 0, -3.84615e-4}, {7, nil, nil, -3.84615e-4}, "
+                 "{8, 0, nil, -3.84615e-4}",
+                 "{5, 0, 0}, {6, nil, 0}, {8, 0}");
+    cube.replace("BoundaryCondition{ id = 'fix'",
+                 "BoundaryCondition{ id = 'top', type = 'node concentrated forces', mesh = 'm', properties = "
+                 "{{ id = 'f', unit = 'kN', dim = 3 }}, nodeValues = {{5, {0, 0, " + f + "}}, {6, {0, 0, " + f +
+                     "}}, {7, {0, 0, " + f + "}}, {8, {0, 0, " + f + "}}} }\nBoundaryCondition{ id = 'fix'");
+    cube.replace("boundaryConditions = { 'fix' }", "boundaryConditions = { 'fix', 'top' }");
+    return cube;
+}
+
+// Static nonlinear steps at the given times, with the first nonlinear solver
+// (fem.init / fem.step) or the second (fem.solverInit / fem.solverStep);
+// each step logs "held <step> <eps_zz> <sigma_zz>". "save" writes the state
+// after step dumpStep and stops; "restore" reads it and takes the rest.
+QByteArray heldSteps(bool second, const std::vector<double>& times, const char* mode = "", int dumpStep = 0,
+                     const QString& file = QString())
+{
+    QByteArray list;
+    for (double t : times)
+        list += number(t) + ", ";
+    const QByteArray m(mode), init = second ? "solverInit" : "init";
+    return "local s = fem." + init + "('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
+           " iterationsStrategy = 'load control', loadPredictorIncrement = 1, loadMaxIncrement = 0,"
+           " tolerance = 1e-12, iterationsMax = 50 })\n"
+           "local function dump(mode)\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
+           "', saveAndRestore = mode == 'file' or nil }\n"
+           "  d:addGroupItem(modelData:mesh('m'))\n"
+           "  d:addGroupItem(s)\n"
+           "  return d\n"
+           "end\n"
+           "local times, first = { " + list + "}, 1\n"
+           "local mesh = modelData:mesh('m')\n"
+           "local u, S = mesh:nodeValueAccessor('u'), mesh:gaussAttributeAccessor('S')\n"
+           "setCurrentTime(0)\n"
+           "if '" + m + "' == 'restore' then\n"
+           "  local d = dump('restore')\n"
+           "  if not (d:init() and d:load()) then error('no state restored') end\n"
+           "  first = " + QByteArray::number(dumpStep + 1) + "\n"
+           "  setCurrentTime(times[first - 1])\n"
+           "end\n"
+           "for step = first, #times do\n"
+           "  setCurrentTime(times[step])\n"
+           // The second solver raises an error for a step that does not converge.
+           "  local converged = " + (second ? "fem.solverStep(s, step) and true" : "select(2, fem.step(s, step))") + "\n"
+           "  if not converged then error('step ' .. step .. ' did not converge') end\n"
+           "  logMsg('info', string.format('held %d %.17g %.17g', step, u:value(7)(3), S:value(mesh:cell(1), 1)(3)))\n"
+           "  if '" + m + "' == 'save' and step == " + QByteArray::number(dumpStep) + " then\n"
+           "    local d = dump('file')\n"
+           "    if not (d:init() and d:save()) then error('no state saved') end\n"
+           "    d:flush()\n"
+           "    break\n"
+           "  end\n"
+           "end\n"
+           "fem.release(s)\n";
+}
+
+// The strain and stress each step logged, by step.
+std::map<int, std::pair<double, double>> heldLog(const Model& m)
+{
+    std::map<int, std::pair<double, double>> values;
+    const QRegularExpression line(QStringLiteral("held (\\d+) (\\S+) (\\S+)"));
+    for (auto it = line.globalMatch(QString::fromStdString(m.log())); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        values[match.captured(1).toInt()] = {match.captured(2).toDouble(), match.captured(3).toDouble()};
+    }
+    return values;
+}
+
+// A step whose time equals the previous one (an instantaneous load change
+// after creep) adds no creep and keeps all history: under a held stress the
+// strain meets the law's closed form at every step, before, at and after the
+// zero-duration step, with either nonlinear solver.
+TEST(SolidFemPhysicsCreep, AZeroDurationStepKeepsTheHistory)
+{
+    // Power law under q = 1000 kPa: eps_zz = -q / E - A1 (q / So)^3 t. Kelvin
+    // chain under 1000 kPa: eps_zz = -chainStrain(t) (nu = 0).
+    const double dp = 2e4;
+    const struct {
+        const char* name;
+        Constants constants;
+        std::vector<double> times;
+        std::function<double(double)> strain;
+    } cases[] = {
+        {"DPCreep", dpRelaxation({{"STol", "1e-6"}}), {0, dp, 2 * dp, 2 * dp, 3 * dp, 5 * dp},
+         [](double t) { return -1000 / 2.6e6 - 1e-9 * t; }},
+        {"solidifyingKelvinChain", kelvin(), {0, 0.5, 1, 1, 2, 5}, [](double t) { return -chainStrain(t); }},
+        // Rate independent, nothing may change after the load: von Mises with
+        // linear hardening, eps_zz = -(q / E + (q - Sy0) / K) at q = 300 kPa.
+        {"vonMises", {{"E", "2e5"}, {"nu", "0.3"}, {"Sy0", "250"}, {"K", "1e4"}}, {0, 1, 2, 2, 3, 4},
+         [](double) { return -(300 / 2e5 + 50 / 1e4); }},
+    };
+    for (const auto& c : cases)
+        for (bool second : {false, true}) {
+            Model m;
+            const double q = QByteArray(c.name) == "vonMises" ? 300 : 1000;
+            ASSERT_TRUE(m.load(stressedCube(c.name, c.constants, q), heldSteps(second, c.times)))
+                << c.name << m.log();
+            ASSERT_TRUE(m.run()) << c.name << m.log();
+            const auto values = heldLog(m);
+            ASSERT_EQ(values.size(), c.times.size()) << c.name << m.log();
+            for (const auto& [step, v] : values) {
+                const double expected = c.strain(c.times[step - 1]);
+                EXPECT_NEAR(v.first, expected, 1e-9 * std::abs(expected))
+                    << c.name << (second ? " second" : " first") << " solver, step " << step;
+                EXPECT_NEAR(v.second, -q, 1e-8 * q) << c.name << " step " << step;
+            }
+        }
+}
+
+// The held-strain form: the top lowered at t = 0 and held, the power law
+// relaxes as q(t) = (q0^-2 + 2 E A1 t / So^3)^(-1/2); a lost step would be a
+// 5 % error. Creep damage neither grows nor heals in a zero-duration step,
+// and a dump taken there goes on as the uninterrupted run.
+TEST(SolidFemPhysicsCreep, AZeroDurationStepUnderAHeldStrainAndItsDump)
+{
+    const double dt = 2e4;
+    const std::vector<double> times{0, dt, 2 * dt, 2 * dt, 3 * dt, 4 * dt};
+    {
+        Model m;
+        ASSERT_TRUE(m.load(heldCube("DPCreep", dpRelaxation({{"STol", "1e-8"}})), heldSteps(false, times)))
+            << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        for (const auto& [step, v] : heldLog(m)) {
+            const double t = times[step - 1], q = std::pow(1e-6 + 2 * 2.6e6 * 1e-9 * t / 1e9, -0.5);
+            EXPECT_NEAR(-v.second, q, 1e-4 * q) << "step " << step;
+        }
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath("zero.dmp");
+    const QByteArray model = heldCube("WDCreep", wd());
+    const std::vector<double> wdTimes{0, 0.5, 1, 1, 1.5, 2};
+    std::map<int, std::pair<double, double>> whole, restored;
+    arma::vec end;
+    {
+        Model m;
+        ASSERT_TRUE(m.load(model, heldSteps(false, wdTimes))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        whole = heldLog(m);
+        end = heldState(m, OvpMaterialWDCreep::Damage);
+    }
+    ASSERT_EQ(whole.size(), wdTimes.size());
+    // The stress relaxes in every timed step and stays in the zero one.
+    EXPECT_GT(std::abs(whole[3].second - whole[2].second), 1e-6 * std::abs(whole[2].second));
+    EXPECT_NEAR(whole[4].second, whole[3].second, 1e-12 * std::abs(whole[3].second));
+    EXPECT_GT(std::abs(whole[5].second - whole[4].second), 1e-6 * std::abs(whole[4].second));
+    {
+        Model m;
+        ASSERT_TRUE(m.load(model, heldSteps(false, wdTimes, "save", 4, file))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+    }
+    Model m;
+    ASSERT_TRUE(m.load(model, heldSteps(false, wdTimes, "restore", 4, file))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    restored = heldLog(m);
+    for (int step : {5, 6}) {
+        ASSERT_TRUE(restored.count(step)) << step << m.log();
+        EXPECT_NEAR(restored[step].second, whole[step].second, 1e-10 * std::abs(whole[step].second)) << step;
+    }
+    const arma::vec damage = heldState(m, OvpMaterialWDCreep::Damage);
+    EXPECT_GT(end(6), 0.0);
+    EXPECT_NEAR(damage(6), end(6), 1e-10 * end(6));
 }
 
 // ---- registry ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "assembly/OvpFemAssembler.h"
 #include "log/OvLog.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvSimulationData.h"
 #include "solver/OvpFemSolverOptions.h"
 #include "solver/OvSolverMatrix.h"
 
@@ -110,6 +111,11 @@ bool allocate(std::initializer_list<arma::Col<double>*> vectors, int n, const Ov
         return false;
     }
     return true;
+}
+
+StepClock StepClock::of(const OvSimulationData& sim)
+{
+    return {sim.currentTime(), sim.previousTime()};
 }
 
 bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<double>& x,

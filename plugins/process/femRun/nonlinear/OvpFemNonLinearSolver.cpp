@@ -46,7 +46,7 @@ bool OvpFemNonLinearSolver::init()
         return cleanup();
     if (!_assembler->loadResultData(_x))
         return cleanup();
-    _acceptedTime = _simulationData->currentTime();
+    _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
     _controlEquation = 0;
     const QVector<int>& control = _options.dispControlData;
     if (control.size() == 2 && _options.incrementsStrategy == 1 && control[1] >= 0 && control[1] <= 3)

@@ -563,6 +563,8 @@ protected:
     }
     // Step 2 rejected at t = 0.5, then retried at t = 0.3.
     void retryAtAnotherTime();
+    // Steps at 0.1, 0.3, 0.3, 0.7, 0.7 and 1.5 against backward Euler.
+    void zeroDurationSteps();
     bool step(int n, double* load)
     {
         bool converged = false;
@@ -625,6 +627,35 @@ TEST_F(MaxwellBarTest, MaxwellRelaxationThroughStaticStepsOfTheSecondSolver)
         ASSERT_TRUE(step(n, &load)) << n;
         for (int element : {0, 1})
             EXPECT_NEAR(bar->current.stress[element], expected, 1e-12 * E * eps0) << "step " << n << " " << element;
+    }
+}
+
+// A step whose time equals the previous step's (the time set again, as for
+// an instantaneous load change) relaxes nothing and keeps the history of the
+// step before it; the steps after it go on from there.
+TEST_F(MaxwellBarTest, AZeroDurationStepKeepsTheHistory)
+{
+    zeroDurationSteps();
+}
+
+TEST_F(MaxwellBarTest, AZeroDurationStepOfTheSecondSolverKeepsTheHistory)
+{
+    useSecondSolver();
+    zeroDurationSteps();
+}
+
+void MaxwellBarTest::zeroDurationSteps()
+{
+    double expected = E * eps0, load = 0.0, previous = 0.0;
+    int n = 0;
+    for (double t : {0.1, 0.3, 0.3, 0.7, 0.7, 1.5}) {
+        _sim.setCurrentTime(t, true);
+        expected /= 1.0 + E * (t - previous) / eta;
+        previous = t;
+        ASSERT_TRUE(step(++n, &load)) << n;
+        for (int element : {0, 1})
+            EXPECT_NEAR(bar->current.stress[element], expected, 1e-12 * E * eps0)
+                << "step " << n << ", element " << element;
     }
 }
 
