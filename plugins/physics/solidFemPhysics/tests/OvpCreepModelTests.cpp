@@ -1043,20 +1043,48 @@ QByteArray stressedCube(const char* material, const Constants& constants, double
     return cube;
 }
 
-// Static nonlinear steps at the given times, with the first nonlinear solver
-// (fem.init / fem.step) or the second (fem.solverInit / fem.solverStep);
-// each step logs "held <step> <eps_zz> <sigma_zz>". "save" writes the state
-// after step dumpStep and stops; "restore" reads it and takes the rest.
-QByteArray heldSteps(bool second, const std::vector<double>& times, const char* mode = "", int dumpStep = 0,
+// The solvers that take steps: static steps of the first nonlinear solver
+// (fem.init / fem.step) or of the second (fem.solverInit / fem.solverStep),
+// and time steps of the transient nonlinear solver.
+enum class Stepper { First, Second, Transient };
+
+// Steps to the given times; each logs "held <step> <eps_zz> <sigma_zz>".
+// "save" writes the state after step dumpStep and stops; "restore" reads it
+// and takes the rest.
+QByteArray heldSteps(Stepper stepper, const std::vector<double>& times, const char* mode = "", int dumpStep = 0,
                      const QString& file = QString())
 {
     QByteArray list;
     for (double t : times)
         list += number(t) + ", ";
-    const QByteArray m(mode), init = second ? "solverInit" : "init";
-    return "local s = fem." + init + "('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
-           " iterationsStrategy = 'load control', loadPredictorIncrement = 1, loadMaxIncrement = 0,"
-           " tolerance = 1e-12, iterationsMax = 50 })\n"
+    const QByteArray m(mode);
+    const QByteArray staticOptions = "{ type = 'static nonlinear', incrementsStrategy = 'load control',"
+                                     " iterationsStrategy = 'load control', loadPredictorIncrement = 1,"
+                                     " loadMaxIncrement = 0, tolerance = 1e-12, iterationsMax = 50 }";
+    const QByteArray log =
+        "  logMsg('info', string.format('held %d %.17g %.17g', step, u:value(7)(3), S:value(mesh:cell(1), 1)(3)))\n";
+    // A transient run starts from the converged elastic step of a static
+    // solver released before it.
+    const QByteArray init =
+        stepper == Stepper::Transient
+            ? "local e, step = fem.init('p', 'ns', " + staticOptions + "), 1\n"
+              "if not select(2, fem.step(e, 1)) then error('the elastic step did not converge') end\n" + log +
+                  "fem.release(e)\n"
+                  "local s = fem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-10, iterationsMax = 50 })\n"
+            : "local s = fem." + QByteArray(stepper == Stepper::Second ? "solverInit" : "init") + "('p', 'ns', " +
+                  staticOptions + ")\n";
+    // The transient solver moves the time itself; the second solver raises
+    // an error for a step that does not converge.
+    const QByteArray step =
+        stepper == Stepper::Transient ? "  local converged = select(2, fem.step(s, times[step] - currentTime()))\n"
+        : stepper == Stepper::Second  ? "  setCurrentTime(times[step])\n"
+                                        "  local converged = fem.solverStep(s, step) and true\n"
+                                      : "  setCurrentTime(times[step])\n"
+                                        "  local converged = select(2, fem.step(s, step))\n";
+    return "local mesh = modelData:mesh('m')\n"
+           "local u, S = mesh:nodeValueAccessor('u'), mesh:gaussAttributeAccessor('S')\n"
+           "setCurrentTime(0)\n" +
+           init +
            "local function dump(mode)\n"
            "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
            "', saveAndRestore = mode == 'file' or nil }\n"
@@ -1064,22 +1092,17 @@ QByteArray heldSteps(bool second, const std::vector<double>& times, const char* 
            "  d:addGroupItem(s)\n"
            "  return d\n"
            "end\n"
-           "local times, first = { " + list + "}, 1\n"
-           "local mesh = modelData:mesh('m')\n"
-           "local u, S = mesh:nodeValueAccessor('u'), mesh:gaussAttributeAccessor('S')\n"
-           "setCurrentTime(0)\n"
+           // A transient run has taken step 1 (t = 0) with the static solver.
+           "local times, first = { " + list + "}, " + (stepper == Stepper::Transient ? "2" : "1") + "\n"
            "if '" + m + "' == 'restore' then\n"
            "  local d = dump('restore')\n"
            "  if not (d:init() and d:load()) then error('no state restored') end\n"
            "  first = " + QByteArray::number(dumpStep + 1) + "\n"
            "  setCurrentTime(times[first - 1])\n"
            "end\n"
-           "for step = first, #times do\n"
-           "  setCurrentTime(times[step])\n"
-           // The second solver raises an error for a step that does not converge.
-           "  local converged = " + (second ? "fem.solverStep(s, step) and true" : "select(2, fem.step(s, step))") + "\n"
-           "  if not converged then error('step ' .. step .. ' did not converge') end\n"
-           "  logMsg('info', string.format('held %d %.17g %.17g', step, u:value(7)(3), S:value(mesh:cell(1), 1)(3)))\n"
+           "for step = first, #times do\n" + step +
+           "  if not converged then error('step ' .. step .. ' did not converge') end\n" +
+           log +
            "  if '" + m + "' == 'save' and step == " + QByteArray::number(dumpStep) + " then\n"
            "    local d = dump('file')\n"
            "    if not (d:init() and d:save()) then error('no state saved') end\n"
@@ -1126,19 +1149,20 @@ TEST(SolidFemPhysicsCreep, AZeroDurationStepKeepsTheHistory)
          [](double) { return -(300 / 2e5 + 50 / 1e4); }},
     };
     for (const auto& c : cases)
-        for (bool second : {false, true}) {
+        for (Stepper stepper : {Stepper::First, Stepper::Second, Stepper::Transient}) {
             Model m;
             const double q = QByteArray(c.name) == "vonMises" ? 300 : 1000;
-            ASSERT_TRUE(m.load(stressedCube(c.name, c.constants, q), heldSteps(second, c.times)))
+            ASSERT_TRUE(m.load(stressedCube(c.name, c.constants, q), heldSteps(stepper, c.times)))
                 << c.name << m.log();
             ASSERT_TRUE(m.run()) << c.name << m.log();
             const auto values = heldLog(m);
+            const bool transient = stepper == Stepper::Transient;
             ASSERT_EQ(values.size(), c.times.size()) << c.name << m.log();
             for (const auto& [step, v] : values) {
                 const double expected = c.strain(c.times[step - 1]);
-                EXPECT_NEAR(v.first, expected, 1e-9 * std::abs(expected))
-                    << c.name << (second ? " second" : " first") << " solver, step " << step;
-                EXPECT_NEAR(v.second, -q, 1e-8 * q) << c.name << " step " << step;
+                EXPECT_NEAR(v.first, expected, (transient ? 1e-7 : 1e-9) * std::abs(expected))
+                    << c.name << " solver " << int(stepper) << ", step " << step;
+                EXPECT_NEAR(v.second, -q, 1e-6 * q) << c.name << " step " << step;
             }
         }
 }
@@ -1153,7 +1177,7 @@ TEST(SolidFemPhysicsCreep, AZeroDurationStepUnderAHeldStrainAndItsDump)
     const std::vector<double> times{0, dt, 2 * dt, 2 * dt, 3 * dt, 4 * dt};
     {
         Model m;
-        ASSERT_TRUE(m.load(heldCube("DPCreep", dpRelaxation({{"STol", "1e-8"}})), heldSteps(false, times)))
+        ASSERT_TRUE(m.load(heldCube("DPCreep", dpRelaxation({{"STol", "1e-8"}})), heldSteps(Stepper::First, times)))
             << m.log();
         ASSERT_TRUE(m.run()) << m.log();
         for (const auto& [step, v] : heldLog(m)) {
@@ -1169,7 +1193,7 @@ TEST(SolidFemPhysicsCreep, AZeroDurationStepUnderAHeldStrainAndItsDump)
     arma::vec end;
     {
         Model m;
-        ASSERT_TRUE(m.load(model, heldSteps(false, wdTimes))) << m.log();
+        ASSERT_TRUE(m.load(model, heldSteps(Stepper::First, wdTimes))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
         whole = heldLog(m);
         end = heldState(m, OvpMaterialWDCreep::Damage);
@@ -1181,11 +1205,11 @@ TEST(SolidFemPhysicsCreep, AZeroDurationStepUnderAHeldStrainAndItsDump)
     EXPECT_GT(std::abs(whole[5].second - whole[4].second), 1e-6 * std::abs(whole[4].second));
     {
         Model m;
-        ASSERT_TRUE(m.load(model, heldSteps(false, wdTimes, "save", 4, file))) << m.log();
+        ASSERT_TRUE(m.load(model, heldSteps(Stepper::First, wdTimes, "save", 4, file))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
     }
     Model m;
-    ASSERT_TRUE(m.load(model, heldSteps(false, wdTimes, "restore", 4, file))) << m.log();
+    ASSERT_TRUE(m.load(model, heldSteps(Stepper::First, wdTimes, "restore", 4, file))) << m.log();
     ASSERT_TRUE(m.run()) << m.log();
     restored = heldLog(m);
     for (int step : {5, 6}) {

@@ -130,7 +130,7 @@ bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<doub
     return true;
 }
 
-bool acceptBeforeDump(bool staticStep, bool& pending, const std::function<bool()>& accept)
+bool acceptPending(bool staticStep, bool& pending, const std::function<bool()>& accept)
 {
     if (!staticStep || !pending)
         return true;

@@ -70,9 +70,10 @@ struct StepClock
 // mesh state saved, and the old time (timeMoves) or load level moved on.
 bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<double>& x,
                  OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger);
-// A dump holds the accepted state: a static step not accepted yet (pending)
-// is accepted by accept before the dump is written.
-bool acceptBeforeDump(bool staticStep, bool& pending, const std::function<bool()>& accept);
+// A dump, and the solver that follows a released one, start from the
+// accepted state: a static step not accepted yet (pending) is accepted by
+// accept before.
+bool acceptPending(bool staticStep, bool& pending, const std::function<bool()>& accept);
 // A restored static state counts as accepted, at the restored load level.
 void restoredAsAccepted(bool staticStep, bool& pending, OvpFemSolverOptions& options);
 // Takes a step back: x into the state variables, time or load level back.

@@ -583,11 +583,15 @@ bool OvpFemNLSolver::addStateItemsToGroup(OvStateDump* dump, int group)
     return true;
 }
 
+bool OvpFemNLSolver::acceptPendingStep()
+{
+    return OvpFemNLShared::acceptPending(_options.solverType == StaticNonlinear && _assembler, _acceptPending,
+                                            [this] { return update(); });
+}
+
 bool OvpFemNLSolver::stateAboutToBeSaved(OvStateDump* dump)
 {
-    return OvpFemNLShared::acceptBeforeDump(_options.solverType == StaticNonlinear && _assembler, _acceptPending,
-                                            [this] { return update(); }) &&
-           OvpFemSolver::stateAboutToBeSaved(dump);
+    return acceptPendingStep() && OvpFemSolver::stateAboutToBeSaved(dump);
 }
 
 bool OvpFemNLSolver::stateLoaded(OvStateDump* dump)

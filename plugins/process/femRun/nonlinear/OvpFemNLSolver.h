@@ -31,6 +31,7 @@ public:
     // yet is accepted before its items are written, and a restored static
     // state counts as accepted.
     bool stateAboutToBeSaved(OvStateDump* dump) override;
+    bool acceptPendingStep() override;
     bool stateLoaded(OvStateDump* dump) override;
 
     // The operations below keep their order: solvers of other plugins

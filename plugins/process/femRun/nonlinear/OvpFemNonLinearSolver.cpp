@@ -270,11 +270,15 @@ bool OvpFemNonLinearSolver::addStateItemsToGroup(OvStateDump* dump, int group)
     return _options.solverType == StaticNonlinear || _options.solverType == TransientNonlinear;
 }
 
+bool OvpFemNonLinearSolver::acceptPendingStep()
+{
+    return OvpFemNLShared::acceptPending(_options.solverType == StaticNonlinear && _assembler, _acceptPending,
+                                            [this] { return update(); });
+}
+
 bool OvpFemNonLinearSolver::stateAboutToBeSaved(OvStateDump* dump)
 {
-    return OvpFemNLShared::acceptBeforeDump(_options.solverType == StaticNonlinear && _assembler, _acceptPending,
-                                            [this] { return update(); }) &&
-           OvpFemSolver::stateAboutToBeSaved(dump);
+    return acceptPendingStep() && OvpFemSolver::stateAboutToBeSaved(dump);
 }
 
 bool OvpFemNonLinearSolver::stateLoaded(OvStateDump* dump)

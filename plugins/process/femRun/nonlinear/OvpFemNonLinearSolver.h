@@ -30,6 +30,7 @@ public:
     // yet is accepted before its items are written, and a restored static
     // state counts as accepted.
     bool stateAboutToBeSaved(OvStateDump* dump) override;
+    bool acceptPendingStep() override;
     bool stateLoaded(OvStateDump* dump) override;
 
     // value: the step number (static) or the time increment; outValue: the
