@@ -360,7 +360,8 @@ bool createUserFolders(const CommandLineOptions& o, QString& message)
             return false;
         }
         if (!QDir().mkpath(folder.first) || !QFileInfo(folder.first).isWritable()) {
-            message = tr("Unable to create or write to the folder '%1' of parameter '%2'.\n").arg(folder.first, folder.second);
+            message = tr("Unable to create or write to the folder '%1' of parameter '%2'.\n")
+                          .arg(folder.first, folder.second);
             return false;
         }
     }

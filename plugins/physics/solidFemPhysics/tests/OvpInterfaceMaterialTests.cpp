@@ -192,7 +192,8 @@ TEST(SolidFemPhysicsInterfaceBase, MacaulayEffectiveJumpSplitAndJoin)
         double expected;
     } jumps[] = {{{3, -4}, 3}, {{3, 4}, 5}, {{1, 2, 2}, 3}, {{1, 2, -2}, std::sqrt(5.0)}, {{7}, 0}, {{1, 2, 3, 4}, 0}};
     for (const auto& c : jumps)
-        EXPECT_NEAR(j.getEffectiveDisplacement(nullptr, c.delta), c.expected, 1e-12 * std::abs(c.expected)) << c.delta.t();
+        EXPECT_NEAR(j.getEffectiveDisplacement(nullptr, c.delta), c.expected, 1e-12 * std::abs(c.expected))
+            << c.delta.t();
 
     arma::vec full{1, 2, 3, 4}, local(2);
     ASSERT_TRUE(j.splitJoinTensorToInterface(nullptr, full, local, true));
