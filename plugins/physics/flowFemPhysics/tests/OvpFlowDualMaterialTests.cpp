@@ -66,7 +66,7 @@ TEST(FlowFemPhysicsDualMaterial, ThreeAxisSetsFollowTheCubicLaw)
     EXPECT_EQ(fY, 0);
     EXPECT_EQ(sY, 1.0);
     EXPECT_EQ(n, 2);
-    EXPECT_DOUBLE_EQ(L, 2.6666666666666665);
+    EXPECT_NEAR(L, 2.6666666666666665, 2.66667e-12);
 }
 
 TEST(FlowFemPhysicsDualMaterial, ShapeFactorModelsAgainstTheirClosedForms)

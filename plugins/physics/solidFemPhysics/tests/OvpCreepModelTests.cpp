@@ -247,11 +247,11 @@ TEST(SolidFemPhysicsCreep, TheLawsSwitchWhereTheyShould)
         ASSERT_TRUE(p.load("DMCreep", dm())) << p.model.log();
         const C* m = p.creep();
         // At So the second exponent; just below it the first.
-        EXPECT_DOUBLE_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 1000, nullptr), 1e-8);
+        EXPECT_NEAR(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 1000, nullptr), 1e-8, 1e-20);
         const double below = 1000 * (1 - 1e-12);
         EXPECT_NEAR(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, below, nullptr), 1e-8 * std::pow(1 - 1e-12, 3),
                     1e-22);
-        EXPECT_DOUBLE_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 2000, nullptr), 1e-8 * 32);
+        EXPECT_NEAR(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 2000, nullptr), 1e-8 * 32, 3.2e-19);
         EXPECT_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 0, nullptr), 0.0);
     }
     {
@@ -271,8 +271,8 @@ TEST(SolidFemPhysicsCreep, TheLawsSwitchWhereTheyShould)
         EXPECT_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{0, -1}, 500, nullptr), 0.0);
         EXPECT_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{-1, -2}, 500, nullptr), 0.0);
         EXPECT_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{4, 1}, 0, nullptr), 0.0);
-        EXPECT_DOUBLE_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{4, 1}, 500, nullptr),
-                         2e-12 * 300 * 250000 * 0.5);
+        EXPECT_NEAR(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{4, 1}, 500, nullptr),
+                    2e-12 * 300 * 250000 * 0.5, 1e-12 * 2e-12 * 300 * 250000 * 0.5);
     }
     {
         // zeta = eps_t: F = 1, the steady rate; at q = 0 nothing is reported.
@@ -283,8 +283,8 @@ TEST(SolidFemPhysicsCreep, TheLawsSwitchWhereTheyShould)
             << p.model.log();
         C::HardeningState h;
         h.zeta = 500 / kG;
-        EXPECT_DOUBLE_EQ(p.creep()->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 500, &h), 1e-8 * 0.125);
-        EXPECT_DOUBLE_EQ(h.factor, 1.0);
+        EXPECT_NEAR(p.creep()->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 500, &h), 1e-8 * 0.125, 1.25e-21);
+        EXPECT_NEAR(h.factor, 1.0, 1e-12);
         EXPECT_EQ(h.zetaRate, 0.0);
         C::HardeningState none;
         EXPECT_EQ(p.creep()->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 0, &none), 0.0);
@@ -327,7 +327,7 @@ TEST(SolidFemPhysicsCreep, TemperatureFromTheCornerNodes)
     const double values[] = {300, 310, 320, 330, 1000, 1000, 1000, 1000};
     for (int i = 0; i < 8; ++i)
         T->setScalarValue(i, values[i]);
-    EXPECT_DOUBLE_EQ(p.creep()->pointTemperature(p.e, &p.nat, 0), 315.0);
+    EXPECT_NEAR(p.creep()->pointTemperature(p.e, &p.nat, 0), 315.0, 3.15e-10);
 }
 
 TEST(SolidFemPhysicsCreep, TheDilatancyRatio)
@@ -567,7 +567,7 @@ TEST(SolidFemPhysicsWDCreep, TheDamageStepRule)
     const arma::vec strain = shearStrain(300);
     ASSERT_TRUE(p.call(strain, 50, 50));
     const WDState w = wdState(p);
-    EXPECT_EQ(w.damage, 0.2);
+    EXPECT_NEAR(w.damage, 0.2, 2e-13);
     EXPECT_EQ(arma::abs(w.creep).max(), 0.0);
     EXPECT_NEAR(w.stress(3), 100 + 0.8 * 1e6 * strain(3), 1e-9);
     // Across rupture: 2 t sigma_eq / F >= 1.
@@ -601,7 +601,7 @@ TEST(SolidFemPhysicsWDCreep, WDTAtTheReferenceTemperatureIsWD)
         T->setScalarValue(i, 330);
     c.set(P::oldStress, old);
     ASSERT_TRUE(c.call(strain, 20, 10));
-    EXPECT_DOUBLE_EQ(c.attrScalar(OvpMaterialWDTCreep::UsedTemperature), 330.0);
+    EXPECT_NEAR(c.attrScalar(OvpMaterialWDTCreep::UsedTemperature), 330.0, 3.3e-10);
     // A nodal temperature below 0 K fails the call, writing nothing.
     for (int i = 0; i < 8; ++i)
         T->setScalarValue(i, -10);

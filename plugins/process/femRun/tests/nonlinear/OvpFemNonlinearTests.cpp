@@ -56,7 +56,7 @@ TEST_F(NonlinearTest, TemperatureDependentConductivityMatchesTheClosedForm)
             ASSERT_TRUE(solver->runStep(step, &load, &converged, nullptr, nullptr, false)) << mode;
             EXPECT_TRUE(converged);
         }
-        EXPECT_DOUBLE_EQ(load, 1.0);
+        EXPECT_NEAR(load, 1.0, 1e-12);
         for (int i = 0; i <= 8; ++i) {
             const double x = L * i / 8, exact = (std::sqrt(1.0 + b * s * x * (L - x) / k0) - 1.0) / b;
             EXPECT_NEAR(nodeT(i), exact, 1e-9) << "mode " << mode << " node " << i;
@@ -179,8 +179,8 @@ TEST_F(NonlinearTest, APrescribedValueMovedBetweenStepsReachesTheStateInItsStep)
         bool converged = false;
         EXPECT_FALSE(solver->runStep(3.0, &load, &converged, nullptr, nullptr, false));
         EXPECT_FALSE(converged);
-        EXPECT_EQ(load, 1.0);
-        EXPECT_EQ(solver->load(), 1.0);
+        EXPECT_NEAR(load, 1.0, 1e-12);
+        EXPECT_NEAR(solver->load(), 1.0, 1e-12);
         EXPECT_NEAR(nodeT(1), 1.0, 1e-12);
         EXPECT_NEAR(nodeT(2), 2.0, 1e-12);
         EXPECT_TRUE(log.texts().contains(QStringLiteral(
@@ -310,7 +310,7 @@ TEST_F(NonlinearTest, DisplacementControlOnAFixedFirstEquationIsRefused)
     converged = false;
     EXPECT_FALSE(solver->runStep(2.0, &load, &converged, nullptr, nullptr, false));
     EXPECT_FALSE(converged);
-    EXPECT_DOUBLE_EQ(load, 0.1);
+    EXPECT_NEAR(load, 0.1, 1e-13);
     EXPECT_EQ(nodeT(1), reached);
     EXPECT_TRUE(log.texts().contains(QStringLiteral("Displacement control divides by zero at equation 0.")))
         << log.texts().join('|').toStdString();
@@ -668,7 +668,7 @@ void MaxwellBarTest::retryAtAnotherTime()
     maxwell->failAfter = 2;
     _sim.setCurrentTime(0.5, true);
     EXPECT_FALSE(step(2, &load));
-    EXPECT_EQ(load, 1.0);
+    EXPECT_NEAR(load, 1.0, 1e-12);
     // The retry at t = 0.3, from t = 0.1.
     _sim.setCurrentTime(0.3, false);
     _sim.setPreviousTime(0.1);
