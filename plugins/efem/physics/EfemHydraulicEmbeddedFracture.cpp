@@ -1,37 +1,63 @@
 #include "physics/EfemHydraulicEmbeddedFracture.h"
 
-#include "materials/EfemMaterial.h"
+#include "materials/EfemHydroMechanicalMaterial.h"
 #include "physics/EfemEmbeddedOperations.h"
 #include "physics/EfemPhysicsWrapper.h"
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
+#include "discontinuity/OvCompact2DSegmentCellIntersection.h"
 #include "discontinuity/OvDiscontinuitySet.h"
+#include "geometry/OvIntegrationRule.h"
 #include "hydraulics/OvpHydraulic.h"
 #include "hydraulics/OvpHydraulicFlow.h"
 #include "log/OvLogCategory.h"
+#include "luakit/LuaTable.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHydraulicMaterial.h"
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvCellAccessor.h"
 #include "model/OvElementDof.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
+#include "model/OvValueAccessor.h"
 #include "plugin/OvpFlowFemPhysicsFactory.h"
+#include "shape/OvShape.h"
+
+#include <QVector>
+
+#include <cmath>
 
 namespace {
 
 using Flow = EfemPhysicsWrapper<OvpHydraulicFlow<OvpHydraulic>>;
 using namespace OvpMechanicalDescription;
+namespace Ops = EfemEmbeddedOperations;
 
 const char* const kFlowPlugin = "FlowFemPhysics";
+const int kPlaneWidth = 0;
 
 QMap<QString, QVariant> efemHydraulicEmbeddedFractureDescription()
 {
-    QMap<QString, QVariant> d = EfemEmbeddedOperations::physicsDescription();
+    QMap<QString, QVariant> d = Ops::physicsDescription();
     d.insert("stateVars",
              QVariant::fromValue(Common::ValueList{value(0, "P", "Pore pressure", "kPa", {shape(0)}, always()),
                                                    value(1, "Pd", "Pore pressure jump", "kPa", {shape(0)}, always())}));
     return d;
+}
+
+// w = -Kbb^-1 Kab^T p: the jumps in balance with the pressures p.
+bool condensedJumps(const arma::mat& Kab, const arma::mat& Kbb, const arma::vec& p, arma::vec& w)
+{
+    arma::mat x = -(Kab.t() * p);
+    if (!OvpEmbeddedFractureGeometry::solveDense(Kbb, x))
+        return false;
+    w = x.col(0);
+    return w.is_finite();
 }
 
 }  // namespace
@@ -55,6 +81,25 @@ EfemHydraulicEmbeddedFracture::EfemHydraulicEmbeddedFracture(const char* typeNam
     }
 }
 
+EfemHydraulicEmbeddedFracture::~EfemHydraulicEmbeddedFracture()
+{
+    qDeleteAll(_ghostMaps);
+}
+
+bool EfemHydraulicEmbeddedFracture::condensed() const { return attribute(StaticCondensation).toBool(); }
+
+int EfemHydraulicEmbeddedFracture::pressureNodes(const OvElement* element) const
+{
+    return isoParametric() ? element->numNodes() : element->geometry().numVertices();
+}
+
+const OvElement* EfemHydraulicEmbeddedFracture::fractureElement(const OvElement* element,
+                                                                const OvCompact2DSegmentCellIntersection* s) const
+{
+    const OvElement* line = pieceElement(element, s);
+    return line && line->shape() && elementIntegrationRule(line->type()) ? line : nullptr;
+}
+
 bool EfemHydraulicEmbeddedFracture::loadPrivateData(LuaTable& table)
 {
     if (!_aux) {
@@ -64,20 +109,43 @@ bool EfemHydraulicEmbeddedFracture::loadPrivateData(LuaTable& table)
     }
     if (!OvpFemPhysicsCoupled::loadPrivateData(table))
         return false;
-    // A cut element would need the enriched pressure operators.
     const OvCellGroupSet* groups = meshGroupSet();
     const OvDiscontinuitySet* set = discontinuitySet();
     for (int i = 0; groups && set && i < groups->numCells(); ++i) {
         const OvCell* cell = groups->cell(i);
-        if (cell && cell->isActive() && !set->cell2DPolylineIntersections(cell).isEmpty()) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': cut elements are not available for "
-                                                    "'embeddedHydro' (its enriched pressure operators are not "
-                                                    "specified).")
-                                         .arg(plugin(), id()));
+        if (!cell || !cell->isActive())
+            continue;
+        const auto* element = static_cast<const OvElement*>(cell);
+        const auto& pieces = set->cell2DPolylineIntersections(cell);
+        if (!pieces.isEmpty() && nodeDim() != 2) {
+            logger().log(ErrorLevel, QStringLiteral("EfemMechanicEmbeddedFracture: The current implementation does "
+                                                    "not support 3D models."));
             return false;
         }
+        // The jumps take the regular rows' order: every node a pressure node.
+        if (!pieces.isEmpty() && pressureNodes(element) != element->numNodes()) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is cut: its pressures need isoParametric = true.")
+                                         .arg(plugin())
+                                         .arg(element->id() + 1));
+            return false;
+        }
+        for (const OvCompact2DSegmentCellIntersection* s : pieces)
+            if (!fractureElement(element, s))
+                return false;
     }
     return true;
+}
+
+bool EfemHydraulicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
+{
+    if (!EfemEmbeddedPhysics::checkAndLoadPrivateData(table))
+        return false;
+    if (condensed())
+        return true;
+    const OvDiscontinuitySet* set =
+        simulationData()->modelData()->discontinuitySets().value(table.getField("discontinuitySet").toString());
+    // Without a set the base refuses the physics later.
+    return !set || addJumpGhostNodes(set, "Pd", _firstGhost, _firstMirrored);
 }
 
 void EfemHydraulicEmbeddedFracture::linkMaterial(EfemMaterial& material) const
@@ -99,15 +167,276 @@ const QMap<QString, QVariant>* EfemHydraulicEmbeddedFracture::physicsMetaDataMap
 
 QList<int> EfemHydraulicEmbeddedFracture::cellTypeDofs() const { return {baseDof(0)}; }
 
+const OvElementDof* EfemHydraulicEmbeddedFracture::dofMapping(const OvElement* element) const
+{
+    if (condensed() || element->numGhostNodes() == 0)
+        return dofMapping(element->type());
+    if (!supportsCellType(element->type()))
+        return nullptr;
+    return ghostDofMapping(element, {baseDof(0)}, {baseDof(1)}, _ghostMaps);
+}
+
 OvpFemPhysics::FemResultType EfemHydraulicEmbeddedFracture::fillElementData(const OvElement* element,
                                                                             OvpFemMatrixSet& matrices,
                                                                             OvpFemVectorSet& vectors)
 {
-    const FemResultType r = _aux->fillElementData(element, matrices, vectors);
-    if (r == FemError)
-        logger().log(ErrorLevel, QStringLiteral("%1: Error loading fillElementdata.").arg(plugin()));
-    // A failed material point is passed on, not assembled.
-    return r;
+    const int s = discontinuitySet()->cell2DPolylineIntersections(element).size();
+    if (s == 0) {
+        const FemResultType r = _aux->fillElementData(element, matrices, vectors);
+        if (r == FemError)
+            logger().log(ErrorLevel, QStringLiteral("%1: Error loading fillElementdata.").arg(plugin()));
+        // A failed material point is passed on, not assembled.
+        return r;
+    }
+    const bool fillK = matrices.containsType(OVP_FEM_K_MATRIX), fillC = matrices.containsType(OVP_FEM_C_MATRIX);
+    const bool fillF = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
+    arma::mat& C = matrices.useMatrix(OVP_FEM_C_MATRIX, true, true);
+    arma::vec& F = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
+    arma::vec p, w(2 * s, arma::fill::zeros), Fa, Fb;
+    _aux->fillElementPorePressure(element, p);
+    arma::mat Kaa, Kab, Kbb, Caa;
+    const bool global = !condensed();
+    if (global && !getFracturePressureJumps(element, w))
+        return FemError;
+    if (!fillEnrichedElementSubData(element, p, w, Kaa, Kab, Kbb, Caa, Fa, Fb)) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Error loading fillEnrichedElementSubData.").arg(plugin()));
+        return FemError;
+    }
+    bool ok = true;
+    if (!global) {
+        // The jumps in balance with p: Fa is then the condensed K times p.
+        ok = condensedJumps(Kab, Kbb, p, w);
+        if (ok)
+            Fa += Kab * w;
+    }
+    if (!ok || !Ops::assembleEnrichedElementSystem(!global, fillK, fillF, K, Kaa, Kab, Kbb, F, Fa, Fb)) {
+        logger().log(ErrorLevel, QStringLiteral("%1: The jump block of element %2 is singular.")
+                                     .arg(plugin())
+                                     .arg(element->id() + 1));
+        return FemError;
+    }
+    // The regular part's storage; the jumps store nothing.
+    if (fillC && C.n_rows >= Caa.n_rows && C.n_cols >= Caa.n_cols)
+        C.submat(0, 0, Caa.n_rows - 1, Caa.n_cols - 1) += Caa;
+    return FemOk;
+}
+
+bool EfemHydraulicEmbeddedFracture::fillEnrichedElementSubData(const OvElement* element, const arma::vec& p,
+                                                               const arma::vec& w, arma::mat& Kaa, arma::mat& Kab,
+                                                               arma::mat& Kbb, arma::mat& Caa, arma::vec& Fa,
+                                                               arma::vec& Fb)
+{
+    const auto* fracture = dynamic_cast<const EfemHydroMechanicalMaterial*>(material(element));
+    if (!fracture) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Unexpected hydroMechanical efem material type.").arg(plugin()));
+        return false;
+    }
+    const auto* bulk = dynamic_cast<const OvpHydraulicMaterial*>(fracture->hydraulicMaterial);
+    if (!bulk) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Unexpected hydraulic material type in coupledEfem").arg(plugin()));
+        return false;
+    }
+    const int d = nodeDim(), e = int(p.n_elem), g = int(w.n_elem);
+    const OvIntegrationRule* rule = elementIntegrationRule(element->type());
+    const OvShape* shape = element->shape();
+    if (!rule || !shape || e != element->numNodes())
+        return false;
+    OvCellAccessor* width = d == 2 ? _aux->propertyAc(kPlaneWidth) : nullptr;
+    const bool constantWidth = !width || _aux->constantProperty(kPlaneWidth);
+    double h = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
+    Kaa.zeros(e, e);
+    Kab.zeros(e, g);
+    Kbb.zeros(g, g);
+    Caa.zeros(e, e);
+    arma::mat X, J, B, M, G, Kc(d, d), S;
+    element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    elementMappingMtrx(element, X, M);
+    arma::vec nat, N, x;
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        double weight = 0.0;
+        rule->integrationPoint(i, nat, &weight);
+        if (width && !constantWidth)
+            h = width->scalarValueAt(element, &nat, i);
+        const double det = Ops::pointJacobian(shape, nat, X, J, logger(), pluginName(), element, i);
+        if (det == 0.0)
+            return false;
+        shape->shapeValues(nat, N);
+        const double f = _aux->axisymmetricFactor(element, X, N) * det * weight * h;
+        _aux->fillGradientMatrix(shape, nat, X, N, J, B);
+        x = X.t() * N;
+        fillGrMtrx(element, x, X, M, B, G);
+        Kc.zeros();
+        bulk->hydraulicConstitutiveModel(element, &nat, i, _aux->hydraulicMaterialPoint(), Kc);
+        Kc *= f / bulk->gammaWater(element, &nat, i);
+        const arma::mat KB = Kc * B, KG = Kc * G;
+        Kaa += B.t() * KB;
+        Kab += B.t() * KG;
+        Kbb += G.t() * KG;
+        _aux->fillStorageCompMatrix(element, &nat, i, S, N, f);
+        Caa += S;
+    }
+    arma::mat Kf;
+    if (!fillFractureElementData(element, Kf))
+        return false;
+    Kbb += Kf;
+    Fa = Kaa * p + Kab * w;
+    Fb = Kab.t() * p + Kbb * w;
+    return Kaa.is_finite() && Kab.is_finite() && Kbb.is_finite();
+}
+
+bool EfemHydraulicEmbeddedFracture::fillFractureElementData(const OvElement* element, arma::mat& Kf)
+{
+    const auto& pieces = discontinuitySet()->cell2DPolylineIntersections(element);
+    Kf.zeros(2 * pieces.size(), 2 * pieces.size());
+    const auto* material = dynamic_cast<const EfemHydroMechanicalMaterial*>(this->material(element));
+    if (!material)
+        return false;
+    OvCellAccessor* width = _aux->propertyAc(kPlaneWidth);
+    const bool constantWidth = !width || _aux->constantProperty(kPlaneWidth);
+    double h = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
+    arma::mat XF, J;
+    arma::vec nat, phi;
+    for (int k = 0; k < pieces.size(); ++k) {
+        const OvElement* line = fractureElement(element, pieces[k]);
+        if (!line)
+            return false;
+        const OvIntegrationRule* rule = elementIntegrationRule(line->type());
+        const OvShape* shape = line->shape();
+        line->fillNodeMatrix(nodeAc(), XF, false, FILL_NODES);
+        for (int i = 0; i < rule->numPoints(); ++i) {
+            double weight = 0.0;
+            rule->integrationPoint(i, nat, &weight);
+            if (width && !constantWidth)
+                h = width->scalarValueAt(line, &nat, i);
+            shape->shapeValues(nat, phi);
+            shape->jacobian(nat, XF, J, true);
+            const double det = shape->scaledJacobianDet(J);
+            // Darcy across the fracture: permeability over viscosity and aperture.
+            const double conductance = material->intrinsicPermeability(element, &nat, i) /
+                                       (material->fluidViscosity(element, &nat, i) *
+                                        material->initialGapOpening(element, &nat, i));
+            if (!(det > 0.0) || !(conductance >= 0.0) || !std::isfinite(conductance)) {
+                logger().log(ErrorLevel,
+                             QStringLiteral("%1: Invalid fracture segment or transverse conductance in element %2.")
+                                 .arg(plugin())
+                                 .arg(element->id() + 1));
+                return false;
+            }
+            const double f = _aux->axisymmetricFactor(line, XF, phi) * det * weight * h;
+            Kf.submat(2 * k, 2 * k, 2 * k + 1, 2 * k + 1) += phi * phi.t() * (conductance * f);
+        }
+    }
+    return true;
+}
+
+void EfemHydraulicEmbeddedFracture::elementMappingMtrx(const OvElement* element, const arma::mat& X,
+                                                       arma::mat& M) const
+{
+    const auto& pieces = discontinuitySet()->cell2DPolylineIntersections(element);
+    const int n = int(X.n_rows);
+    M.zeros(n * pieces.size(), 2 * pieces.size());
+    arma::mat XF;
+    for (int k = 0; k < pieces.size(); ++k) {
+        const OvElement* line = fractureElement(element, pieces[k]);
+        if (!line)
+            continue;
+        line->fillNodeMatrix(nodeAc(), XF, false, FILL_NODES);
+        const arma::rowvec t = XF.row(1) - XF.row(0);
+        const double tt = arma::dot(t, t);
+        for (int i = 0; i < n; ++i) {
+            // Position of node i's projection: 0 at line node 0, 1 at node 1.
+            const double s = arma::dot(X.row(i) - XF.row(0), t) / tt;
+            M(k * n + i, 2 * k) = 1.0 - s;
+            M(k * n + i, 2 * k + 1) = s;
+        }
+    }
+}
+
+void EfemHydraulicEmbeddedFracture::fillGrMtrx(const OvElement* element, const arma::vec& x, const arma::mat& X,
+                                               const arma::mat& M, const arma::mat& B, arma::mat& G) const
+{
+    const auto& pieces = discontinuitySet()->cell2DPolylineIntersections(element);
+    const int n = int(X.n_rows);
+    arma::vec middle, tangent, normal(2);
+    G.zeros(B.n_rows, 2 * pieces.size());
+    for (int k = 0; k < pieces.size(); ++k) {
+        Ops::fillSegmentGeometry(pieces[k], middle, tangent, normal);
+        const double hx = Ops::heavisideValue(x, middle, normal);
+        for (int j = 0; j < n; ++j) {
+            const double c = hx - Ops::heavisideValue(X.row(j).t(), middle, normal);
+            if (c == 0.0)
+                continue;
+            for (int q = 0; q < 2; ++q)
+                G.col(2 * k + q) += B.col(j) * (c * M(k * n + j, 2 * k + q));
+        }
+    }
+}
+
+bool EfemHydraulicEmbeddedFracture::getFracturePressureJumps(const OvElement* element, arma::vec& w)
+{
+    const int s = discontinuitySet()->cell2DPolylineIntersections(element).size();
+    w.zeros(2 * s);
+    if (s == 0)
+        return true;
+    if (!condensed()) {
+        // Ghost g holds the jump of line node g % 2 of piece g / 2.
+        if (element->numGhostNodes() != 2 * s) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 has %3 jump nodes for %4 fracture segments.")
+                                         .arg(plugin())
+                                         .arg(element->id() + 1)
+                                         .arg(element->numGhostNodes())
+                                         .arg(s));
+            return false;
+        }
+        QVector<int> nodes(element->totalNumNodes());
+        element->nodes(nodes.data(), true);
+        for (int g = 0; g < 2 * s; ++g) {
+            const double* v = svAc(1)->value(nodes[element->numNodes() + g]);
+            w(g) = v ? v[0] : 0.0;
+        }
+        return true;
+    }
+    arma::vec p, Fa, Fb;
+    arma::mat Kaa, Kab, Kbb, Caa;
+    _aux->fillElementPorePressure(element, p);
+    return fillEnrichedElementSubData(element, p, w, Kaa, Kab, Kbb, Caa, Fa, Fb) && condensedJumps(Kab, Kbb, p, w);
+}
+
+bool EfemHydraulicEmbeddedFracture::calcDerivedResults(bool final)
+{
+    if (!EfemEmbeddedPhysics::calcDerivedResults(final))
+        return false;
+    // Each line node gets the mean of the jumps its cut elements give it.
+    QHash<int, QPair<double, int>> sums;
+    const OvCellGroupSet* groups = meshGroupSet();
+    arma::vec w;
+    for (int i = 0; groups && i < groups->numCells(); ++i) {
+        const OvCell* cell = groups->cell(i);
+        if (!cell || !cell->isActive())
+            continue;
+        const auto* element = static_cast<const OvElement*>(cell);
+        const auto& pieces = discontinuitySet()->cell2DPolylineIntersections(cell);
+        if (pieces.isEmpty())
+            continue;
+        if (!getFracturePressureJumps(element, w))
+            return false;
+        for (int k = 0; k < pieces.size(); ++k) {
+            const OvElement* line = fractureElement(element, pieces[k]);
+            if (!line)
+                return false;
+            for (int m = 0; m < 2; ++m) {
+                auto& sum = sums[line->nodeIndex(m)];
+                sum.first += w(2 * k + m);
+                ++sum.second;
+            }
+        }
+    }
+    for (auto it = sums.constBegin(); it != sums.constEnd(); ++it) {
+        const double mean = it->first / it->second;
+        svAc(1)->setValue(it.key(), &mean);
+    }
+    return true;
 }
 
 OvpFemPhysics::FemResultType EfemHydraulicEmbeddedFracture::fillElementDataForBc(

@@ -1,15 +1,25 @@
 #pragma once
 // Single-phase pore-fluid flow of a mesh crossed by the polylines of a
-// discontinuity set ("embeddedHydro"). Every element is the auxiliary flow
-// physics' ("auxPhys2"), which also gives the boundary conditions; a model
-// with a cut element is refused at load, since the enriched pressure
-// operators of a cut element (its conductivity, the jump interpolation and
-// the mapping of the pressure jumps) are not defined.
+// discontinuity set ("embeddedHydro"), in two dimensions. Each piece of
+// polyline in a cell is an embedded pressure jump: in a cut element
+// p = N p^ + sum_k (H_k - phi_k) [p]_k, [p]_k linear between the two end
+// point jumps of the piece's line element ("Pd"), so the gradient is
+// B p^ + G w with G = sum_k B (h_k I - H_k) M_k (M_k: n x 2, the end jumps
+// to the jump at each node's projection on the piece). The piece carries
+// the transverse flux q_n = -(Kim / Ufw) [p] / Gap of the cell's fracture
+// material. The jumps are condensed in the element (staticCondensation) or
+// dofs of "Pd" on ghost copies of the line elements' nodes. Uncut
+// elements, the bulk material, thickness, loads and pressure conditions
+// are the auxiliary flow physics' ("auxPhys2"). After a step the jumps are
+// written to "Pd" at the line elements' nodes.
 
 #include "physics/EfemEmbeddedPhysics.h"
 
+#include <QHash>
+
 #include <armadillo>
 
+class OvCompact2DSegmentCellIntersection;
 class OvShape;
 class OvpHydraulic;
 
@@ -20,9 +30,13 @@ public:
                                   const QString& description,
                                   const OvpFemPhysicsCommonMaterialFactory* materialFactory,
                                   const OvLogCategory& logger);
+    ~EfemHydraulicEmbeddedFracture() override;
 
     bool loadPrivateData(LuaTable& table) override;
     bool checkLoadedData() override;
+    // Cut elements with global jumps: one map per element with its ghosts.
+    const OvElementDof* dofMapping(const OvElement* element) const override;
+    using EfemEmbeddedPhysics::dofMapping;
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
     // The auxiliary physics' boundary loads, added at the element's regular
@@ -31,7 +45,30 @@ public:
                                        int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
+    bool calcDerivedResults(bool final) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
+
+    // The blocks of a cut element at pressures p (e) and jumps w (2 per
+    // piece), zeroed here: Kaa = int B^T Kc B, Kab = int B^T Kc G,
+    // Kbb = int G^T Kc G plus the pieces' transverse conductance, Kc the
+    // bulk conductivity over gw; the storage Caa; Fa = Kaa p + Kab w,
+    // Fb = Kab^T p + Kbb w. False (logged) at a bad material or piece.
+    virtual bool fillEnrichedElementSubData(const OvElement* element, const arma::vec& p, const arma::vec& w,
+                                            arma::mat& Kaa, arma::mat& Kab, arma::mat& Kbb, arma::mat& Caa,
+                                            arma::vec& Fa, arma::vec& Fb);
+    // Kf (2 per piece, block diagonal) = int_piece Nf^T (Kim / (Ufw Gap)) Nf
+    // along each line element; false at a bad piece or property.
+    virtual bool fillFractureElementData(const OvElement* element, arma::mat& Kf);
+    // M (n x 2 per piece, block diagonal): row i of piece k takes the
+    // jumps at the line element's nodes to the jump at node i's
+    // projection on the line, linearly.
+    virtual void elementMappingMtrx(const OvElement* element, const arma::mat& X, arma::mat& M) const;
+    // G (d x 2 per piece) = sum_k B (h_k(x) I - H_k) M_k at the point x.
+    virtual void fillGrMtrx(const OvElement* element, const arma::vec& x, const arma::mat& X, const arma::mat& M,
+                            const arma::mat& B, arma::mat& G) const;
+    // The element's jumps: the ghost values with global jumps, otherwise
+    // those the condensation gives at the current pressures.
+    virtual bool getFracturePressureJumps(const OvElement* element, arma::vec& w);
 
     OvpHydraulic* auxiliaryPhysics() const { return _aux; }
     // The element template's pressure gradient; the elements use the
@@ -41,10 +78,20 @@ public:
                                       const arma::Mat<double>& J, arma::Mat<double>& B) = 0;
 
 protected:
+    bool checkAndLoadPrivateData(LuaTable& table) override;
     void linkMaterial(EfemMaterial& material) const override;
     // The pore pressure alone.
     QList<int> cellTypeDofs() const override;
 
 private:
+    bool condensed() const;
+    // The line element of a piece, or null (logged) at a bad piece.
+    const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
+    // The regular pressure count of an element.
+    int pressureNodes(const OvElement* element) const;
+
     OvpHydraulic* _aux = nullptr;
+    // The first ghost node of the jumps and the ordinary node it mirrors.
+    int _firstGhost = -1, _firstMirrored = -1;
+    mutable QHash<int, OvElementDof*> _ghostMaps;
 };
