@@ -8,6 +8,7 @@
 #include "assembly/OvpFemVectorSet.h"
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
 #include "discontinuity/OvDiscontinuitySet.h"
+#include "dump/OvStateDump.h"
 #include "geometry/OvIntegrationRule.h"
 #include "hydraulics/OvpHydraulic.h"
 #include "hydraulics/OvpHydraulicFlow.h"
@@ -437,6 +438,17 @@ bool EfemHydraulicEmbeddedFracture::calcDerivedResults(bool final)
         svAc(1)->setValue(it.key(), &mean);
     }
     return true;
+}
+
+bool EfemHydraulicEmbeddedFracture::addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group)
+{
+    if (!condensed())
+        return true;
+    if (dump->addStateItem(svAc(1), mesh(), fixedSize, false, group) != -1)
+        return true;
+    logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': error adding the pressure jumps to the state dump.")
+                                 .arg(plugin(), id()));
+    return false;
 }
 
 OvpFemPhysics::FemResultType EfemHydraulicEmbeddedFracture::fillElementDataForBc(

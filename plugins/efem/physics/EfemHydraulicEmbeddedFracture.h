@@ -46,6 +46,10 @@ public:
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
     bool calcDerivedResults(bool final) override;
+    bool supportsStateDumping() override { return true; }
+    // Condensed jumps have no dofs, so the solver's state leaves "Pd" out:
+    // added here. Global jumps are the solver's like every dof.
+    bool addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
 
     // The blocks of a cut element at pressures p (e) and jumps w (2 per

@@ -1,13 +1,14 @@
 // "embeddedHydro" on cut elements: a column of two materials with a
 // barrier fracture (perpendicular at two positions in its element, and
 // oblique) against the series resistances, condensed and with the jumps
-// on ghost nodes; the enriched operators of one cut element against hand
+// on ghost nodes, and the condensed jumps through a state dump; the enriched operators of one cut element against hand
 // values; and the refusals.
 
 #include "tests/EfemModelFixture.h"
 
 #include "physics/EfemHydraulicEmbeddedFracture.h"
 
+#include "dump/OvStateDump.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellMesh.h"
 #include "mesh/OvMesh.h"
@@ -117,6 +118,38 @@ TEST(EfemEmbeddedHydro, ABarrierAddsItsResistanceInSeries)
             for (int node = 22; node < 24; ++node)
                 EXPECT_NEAR(barrier::nodeValue(model, "Pd", node)(0), jump, 1e-9 * jump) << "node " << node;
         }
+}
+
+TEST(EfemEmbeddedHydro, TheCondensedJumpsAreKeptInTheStateDump)
+{
+    // Condensed jumps are derived values at the fracture's nodes, dumped by
+    // the physics; global ones are dofs, dumped by the solver with the rest.
+    for (bool condensed : {true, false}) {
+        SCOPED_TRACE(condensed ? "condensed" : "global jumps");
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(barrier::model({2.3, 0}, {2.3, 1}, condensed),
+                                                               "fem.solve('p', 'ns')\n")))
+            << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        EfemHydraulicEmbeddedFracture* p = barrier::physics(model);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->supportsStateDumping());
+        OvStateDump dump(model.data());
+        dump.setMode(OvDumpMemory);
+        dump.setSaveAndRestoreSupport(true);
+        ASSERT_TRUE(p->addStateItemsToGroup(&dump, true, -1)) << model.log();
+        EXPECT_EQ(dump.numStateItems(), condensed ? 1 : 0);
+        if (!condensed)
+            continue;
+        const OvLogCategory logger(QStringLiteral("test.efem"));
+        std::unique_ptr<OvValueAccessor> Pd(model.mesh("e")->nodeValueAccessor("Pd", Unit(), logger));
+        const double jump = Pd->value(22)[0], zero = 0.0;
+        EXPECT_GT(jump, 40.0);
+        ASSERT_TRUE(dump.save()) << model.log();
+        Pd->setValue(22, &zero);
+        ASSERT_TRUE(dump.load()) << model.log();
+        EXPECT_EQ(Pd->value(22)[0], jump);
+    }
 }
 
 TEST(EfemEmbeddedHydro, EnrichedOperatorsOfACutElement)
