@@ -10,6 +10,7 @@
 #include "discontinuity/OvDiscontinuitySet.h"
 #include "dump/OvStateDump.h"
 #include "geometry/OvIntegrationRule.h"
+#include "geometry/OvTriIntegrationRules.h"
 #include "hydraulics/OvpHydraulic.h"
 #include "hydraulics/OvpHydraulicFlow.h"
 #include "log/OvLogCategory.h"
@@ -40,7 +41,6 @@ using namespace OvpMechanicalDescription;
 namespace Ops = EfemEmbeddedOperations;
 
 const char* const kFlowPlugin = "FlowFemPhysics";
-const int kPlaneWidth = 0;
 
 QMap<QString, QVariant> efemHydraulicEmbeddedFractureDescription()
 {
@@ -51,14 +51,36 @@ QMap<QString, QVariant> efemHydraulicEmbeddedFractureDescription()
     return d;
 }
 
-// w = -Kbb^-1 Kab^T p: the jumps in balance with the pressures p.
-bool condensedJumps(const arma::mat& Kab, const arma::mat& Kbb, const arma::vec& p, arma::vec& w)
+// w = Kbb^-1 (loads - Kab^T p): the jumps in balance with the pressures p
+// and the loads on the jump rows.
+bool condensedJumps(const arma::mat& Kab, const arma::mat& Kbb, const arma::vec& p, arma::vec& w,
+                    const arma::vec& loads = arma::vec())
 {
-    arma::mat x = -(Kab.t() * p);
+    arma::mat x = loads.n_elem == Kab.n_cols ? arma::vec(loads - Kab.t() * p) : arma::vec(-(Kab.t() * p));
     if (!OvpEmbeddedFractureGeometry::solveDense(Kbb, x))
         return false;
     w = x.col(0);
     return w.is_finite();
+}
+
+// The parts of the convex polygon P (one vertex per column) on the side of
+// the line (point m, normal n) where side * (x - m) . n >= 0.
+arma::mat clip(const arma::mat& P, const arma::vec& m, const arma::vec& n, double side)
+{
+    std::vector<arma::vec> out;
+    const arma::uword k = P.n_cols;
+    for (arma::uword i = 0; i < k; ++i) {
+        const arma::vec a = P.col(i), b = P.col((i + 1) % k);
+        const double da = side * arma::dot(a - m, n), db = side * arma::dot(b - m, n);
+        if (da >= 0.0)
+            out.push_back(a);
+        if ((da >= 0.0) != (db >= 0.0))
+            out.push_back(a + (b - a) * (da / (da - db)));
+    }
+    arma::mat Q(P.n_rows, out.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        Q.col(i) = out[i];
+    return Q;
 }
 
 }  // namespace
@@ -191,42 +213,51 @@ OvpFemPhysics::FemResultType EfemHydraulicEmbeddedFracture::fillElementData(cons
     }
     const bool fillK = matrices.containsType(OVP_FEM_K_MATRIX), fillC = matrices.containsType(OVP_FEM_C_MATRIX);
     const bool fillF = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
+    const bool fillE = vectors.containsType(OVP_FEM_FORCE_VECTOR);
     arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
     arma::mat& C = matrices.useMatrix(OVP_FEM_C_MATRIX, true, true);
     arma::vec& F = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
-    arma::vec p, w(2 * s, arma::fill::zeros), Fa, Fb;
+    arma::vec& E = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    arma::vec p, w(2 * s, arma::fill::zeros);
     _aux->fillElementPorePressure(element, p);
-    arma::mat Kaa, Kab, Kbb, Caa;
     const bool global = !condensed();
     if (global && !getFracturePressureJumps(element, w))
         return FemError;
-    if (!fillEnrichedElementSubData(element, p, w, Kaa, Kab, Kbb, Caa, Fa, Fb)) {
+    Blocks b;
+    if (!fillEnrichedElementSubData(element, p, w, fillE, b)) {
         logger().log(ErrorLevel, QStringLiteral("%1: Error loading fillEnrichedElementSubData.").arg(plugin()));
         return FemError;
     }
+    const arma::uword e = p.n_elem;
+    // Condensed, the jump rows are in balance: internally (Fa becomes the
+    // condensed K times p) and for the loads on them (Ea - Kab Kbb^-1 Eb).
+    arma::mat loads = b.Eb;
     bool ok = true;
     if (!global) {
-        // The jumps in balance with p: Fa is then the condensed K times p.
-        ok = condensedJumps(Kab, Kbb, p, w);
+        ok = condensedJumps(b.Kab, b.Kbb, p, w) && (!fillE || OvpEmbeddedFractureGeometry::solveDense(b.Kbb, loads));
         if (ok)
-            Fa += Kab * w;
+            b.Fa += b.Kab * w;
     }
-    if (!ok || !Ops::assembleEnrichedElementSystem(!global, fillK, fillF, K, Kaa, Kab, Kbb, F, Fa, Fb)) {
+    if (!ok || !Ops::assembleEnrichedElementSystem(!global, fillK, fillF, K, b.Kaa, b.Kab, b.Kbb, F, b.Fa, b.Fb)) {
         logger().log(ErrorLevel, QStringLiteral("%1: The jump block of element %2 is singular.")
                                      .arg(plugin())
                                      .arg(element->id() + 1));
         return FemError;
     }
+    if (fillE && global && E.n_elem >= e + b.Eb.n_elem) {
+        E.head(e) += b.Ea;
+        E.subvec(e, e + b.Eb.n_elem - 1) += b.Eb;
+    } else if (fillE && E.n_elem >= e) {
+        E.head(e) += b.Ea - b.Kab * loads.col(0);
+    }
     // The regular part's storage; the jumps store nothing.
-    if (fillC && C.n_rows >= Caa.n_rows && C.n_cols >= Caa.n_cols)
-        C.submat(0, 0, Caa.n_rows - 1, Caa.n_cols - 1) += Caa;
+    if (fillC && C.n_rows >= e && C.n_cols >= e)
+        C.submat(0, 0, e - 1, e - 1) += b.Caa;
     return FemOk;
 }
 
 bool EfemHydraulicEmbeddedFracture::fillEnrichedElementSubData(const OvElement* element, const arma::vec& p,
-                                                               const arma::vec& w, arma::mat& Kaa, arma::mat& Kab,
-                                                               arma::mat& Kbb, arma::mat& Caa, arma::vec& Fa,
-                                                               arma::vec& Fb)
+                                                               const arma::vec& w, bool external, Blocks& b)
 {
     const auto* fracture = dynamic_cast<const EfemHydroMechanicalMaterial*>(material(element));
     if (!fracture) {
@@ -243,47 +274,125 @@ bool EfemHydraulicEmbeddedFracture::fillEnrichedElementSubData(const OvElement* 
     const OvShape* shape = element->shape();
     if (!rule || !shape || e != element->numNodes())
         return false;
-    OvCellAccessor* width = d == 2 ? _aux->propertyAc(kPlaneWidth) : nullptr;
-    const bool constantWidth = !width || _aux->constantProperty(kPlaneWidth);
+    OvCellAccessor* width = d == 2 ? _aux->propertyAc(OvpHydraulic::PlaneWidth) : nullptr;
+    const bool constantWidth = !width || _aux->constantProperty(OvpHydraulic::PlaneWidth);
     double h = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
-    Kaa.zeros(e, e);
-    Kab.zeros(e, g);
-    Kbb.zeros(g, g);
-    Caa.zeros(e, e);
-    arma::mat X, J, B, M, G, Kc(d, d), S;
+    OvCellAccessor* source = external ? _aux->propertyAc(OvpHydraulic::SourceTerm) : nullptr;
+    const bool gravity = external && _aux->attribute(OvpHydraulic::EnabledGravity).toBool();
+    b.Kaa.zeros(e, e);
+    b.Kab.zeros(e, g);
+    b.Kbb.zeros(g, g);
+    b.Caa.zeros(e, e);
+    b.Ea.zeros(e);
+    b.Eb.zeros(g);
+    arma::mat X, J, B, M, G, psi, K(d, d), S;
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     elementMappingMtrx(element, X, M);
-    arma::vec nat, N, x;
-    for (int i = 0; i < rule->numPoints(); ++i) {
-        double weight = 0.0;
-        rule->integrationPoint(i, nat, &weight);
+    arma::vec N, x, supply;
+    std::vector<CutPoint> points;
+    if (!cutPoints(element, X, points))
+        return false;
+    for (const CutPoint& point : points) {
+        const arma::vec& nat = point.natural;
+        const int i = point.nearest;
         if (width && !constantWidth)
             h = width->scalarValueAt(element, &nat, i);
         const double det = Ops::pointJacobian(shape, nat, X, J, logger(), pluginName(), element, i);
         if (det == 0.0)
             return false;
         shape->shapeValues(nat, N);
-        const double f = _aux->axisymmetricFactor(element, X, N) * det * weight * h;
+        const double f = _aux->axisymmetricFactor(element, X, N) * point.weight * h;
         _aux->fillGradientMatrix(shape, nat, X, N, J, B);
         x = X.t() * N;
         fillGrMtrx(element, x, X, M, B, G);
-        Kc.zeros();
-        bulk->hydraulicConstitutiveModel(element, &nat, i, _aux->hydraulicMaterialPoint(), Kc);
-        Kc *= f / bulk->gammaWater(element, &nat, i);
+        K.zeros();
+        bulk->hydraulicConstitutiveModel(element, &nat, i, _aux->hydraulicMaterialPoint(), K);
+        const arma::mat Kc = K * (f / bulk->gammaWater(element, &nat, i));
         const arma::mat KB = Kc * B, KG = Kc * G;
-        Kaa += B.t() * KB;
-        Kab += B.t() * KG;
-        Kbb += G.t() * KG;
+        b.Kaa += B.t() * KB;
+        b.Kab += B.t() * KG;
+        b.Kbb += G.t() * KG;
         _aux->fillStorageCompMatrix(element, &nat, i, S, N, f);
-        Caa += S;
+        b.Caa += S;
+        if (gravity) {
+            // B^T K e f with e down the last axis, on both rows.
+            _aux->gravitySupplyFluid(element, &nat, i, supply, B, f);
+            b.Ea += supply;
+            b.Eb -= G.t() * K.col(d - 1) * f;
+        }
+        if (source) {
+            const double s = source->scalarValueAt(element, &nat, i);
+            fillGrMtrx(element, x, X, M, N.t(), psi);
+            b.Ea -= N * (s * f);
+            b.Eb -= psi.row(0).t() * (s * f);
+        }
     }
     arma::mat Kf;
     if (!fillFractureElementData(element, Kf))
         return false;
-    Kbb += Kf;
-    Fa = Kaa * p + Kab * w;
-    Fb = Kab.t() * p + Kbb * w;
-    return Kaa.is_finite() && Kab.is_finite() && Kbb.is_finite();
+    b.Kbb += Kf;
+    b.Fa = b.Kaa * p + b.Kab * w;
+    b.Fb = b.Kab.t() * p + b.Kbb * w;
+    return b.Kaa.is_finite() && b.Kab.is_finite() && b.Kbb.is_finite() && b.Ea.is_finite() && b.Eb.is_finite();
+}
+
+bool EfemHydraulicEmbeddedFracture::cutPoints(const OvElement* element, const arma::mat& X,
+                                              std::vector<CutPoint>& points) const
+{
+    // The corners in their order (tri3, quad4): the element's straight-sided polygon.
+    const int corners = element->geometry().numVertices();
+    std::vector<arma::mat> parts{X.rows(0, corners - 1).t()};
+    arma::vec middle, tangent, normal(2);
+    for (const OvCompact2DSegmentCellIntersection* piece : discontinuitySet()->cell2DPolylineIntersections(element)) {
+        Ops::fillSegmentGeometry(piece, middle, tangent, normal);
+        std::vector<arma::mat> split;
+        for (const arma::mat& P : parts)
+            for (double side : {1.0, -1.0}) {
+                arma::mat Q = clip(P, middle, normal, side);
+                if (Q.n_cols >= 3)
+                    split.push_back(std::move(Q));
+            }
+        parts.swap(split);
+    }
+    static const OvTriGaussIntegrationRule triangle(6);
+    arma::vec xi, gauss, l, x;
+    double total = 0.0;
+    for (int q = 0; q < triangle.numPoints(); ++q) {
+        double w = 0.0;
+        triangle.integrationPoint(q, xi, &w);
+        total += w;
+    }
+    const OvIntegrationRule* rule = elementIntegrationRule(element->type());
+    const arma::mat Xt = X.t();
+    points.clear();
+    for (const arma::mat& P : parts)
+        for (arma::uword k = 1; k + 1 < P.n_cols; ++k) {
+            const arma::vec a = P.col(0), b = P.col(k), c = P.col(k + 1);
+            const double area = 0.5 * std::abs((b(0) - a(0)) * (c(1) - a(1)) - (c(0) - a(0)) * (b(1) - a(1)));
+            if (!(area > 0.0))
+                continue;
+            for (int q = 0; q < triangle.numPoints(); ++q) {
+                double w = 0.0;
+                triangle.integrationPoint(q, l, &w);
+                x = a * (1.0 - l(0) - l(1)) + b * l(0) + c * l(1);
+                bool inside = false;
+                if (!element->shape()->cartesianToNatural(x, Xt, xi, &inside))
+                    return false;
+                CutPoint point{xi, area * w / total, 0};
+                double closest = arma::datum::inf;
+                for (int i = 0; rule && i < rule->numPoints(); ++i) {
+                    double unused = 0.0;
+                    rule->integrationPoint(i, gauss, &unused);
+                    const double d = arma::norm(gauss - xi);
+                    if (d < closest) {
+                        closest = d;
+                        point.nearest = i;
+                    }
+                }
+                points.push_back(point);
+            }
+        }
+    return true;
 }
 
 bool EfemHydraulicEmbeddedFracture::fillFractureElementData(const OvElement* element, arma::mat& Kf)
@@ -293,8 +402,8 @@ bool EfemHydraulicEmbeddedFracture::fillFractureElementData(const OvElement* ele
     const auto* material = dynamic_cast<const EfemHydroMechanicalMaterial*>(this->material(element));
     if (!material)
         return false;
-    OvCellAccessor* width = _aux->propertyAc(kPlaneWidth);
-    const bool constantWidth = !width || _aux->constantProperty(kPlaneWidth);
+    OvCellAccessor* width = _aux->propertyAc(OvpHydraulic::PlaneWidth);
+    const bool constantWidth = !width || _aux->constantProperty(OvpHydraulic::PlaneWidth);
     double h = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
     arma::mat XF, J;
     arma::vec nat, phi;
@@ -398,10 +507,10 @@ bool EfemHydraulicEmbeddedFracture::getFracturePressureJumps(const OvElement* el
         }
         return true;
     }
-    arma::vec p, Fa, Fb;
-    arma::mat Kaa, Kab, Kbb, Caa;
+    arma::vec p;
+    Blocks b;
     _aux->fillElementPorePressure(element, p);
-    return fillEnrichedElementSubData(element, p, w, Kaa, Kab, Kbb, Caa, Fa, Fb) && condensedJumps(Kab, Kbb, p, w);
+    return fillEnrichedElementSubData(element, p, w, true, b) && condensedJumps(b.Kab, b.Kbb, p, w, b.Eb);
 }
 
 bool EfemHydraulicEmbeddedFracture::calcDerivedResults(bool final)

@@ -19,6 +19,8 @@
 
 #include <armadillo>
 
+#include <vector>
+
 class OvCompact2DSegmentCellIntersection;
 class OvShape;
 class OvpHydraulic;
@@ -52,14 +54,20 @@ public:
     bool addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
 
-    // The blocks of a cut element at pressures p (e) and jumps w (2 per
-    // piece), zeroed here: Kaa = int B^T Kc B, Kab = int B^T Kc G,
-    // Kbb = int G^T Kc G plus the pieces' transverse conductance, Kc the
-    // bulk conductivity over gw; the storage Caa; Fa = Kaa p + Kab w,
-    // Fb = Kab^T p + Kbb w. False (logged) at a bad material or piece.
+    // The system of a cut element: regular rows a (e pressures), jump rows
+    // b (2 per piece).
+    struct Blocks {
+        arma::mat Kaa, Kab, Kbb, Caa;
+        arma::vec Fa, Fb, Ea, Eb;
+    };
+    // The blocks at pressures p and jumps w: Kaa = int B^T Kc B,
+    // Kab = int B^T Kc G, Kbb = int G^T Kc G plus the pieces' transverse
+    // conductance, Kc the bulk conductivity over gw; the regular storage
+    // Caa; the internal Fa = Kaa p + Kab w, Fb = Kab^T p + Kbb w; the
+    // external gravity supply and source term on both rows (with external).
+    // False (logged) at a bad material or piece.
     virtual bool fillEnrichedElementSubData(const OvElement* element, const arma::vec& p, const arma::vec& w,
-                                            arma::mat& Kaa, arma::mat& Kab, arma::mat& Kbb, arma::mat& Caa,
-                                            arma::vec& Fa, arma::vec& Fb);
+                                            bool external, Blocks& blocks);
     // Kf (2 per piece, block diagonal) = int_piece Nf^T (Kim / (Ufw Gap)) Nf
     // along each line element; false at a bad piece or property.
     virtual bool fillFractureElementData(const OvElement* element, arma::mat& Kf);
@@ -67,7 +75,8 @@ public:
     // jumps at the line element's nodes to the jump at node i's
     // projection on the line, linearly.
     virtual void elementMappingMtrx(const OvElement* element, const arma::mat& X, arma::mat& M) const;
-    // G (d x 2 per piece) = sum_k B (h_k(x) I - H_k) M_k at the point x.
+    // G (d x 2 per piece) = sum_k B (h_k(x) I - H_k) M_k at the point x;
+    // with the shape values as B (1 x n), the enrichment's own values.
     virtual void fillGrMtrx(const OvElement* element, const arma::vec& x, const arma::mat& X, const arma::mat& M,
                             const arma::mat& B, arma::mat& G) const;
     // The element's jumps: the ghost values with global jumps, otherwise
@@ -88,6 +97,19 @@ protected:
     QList<int> cellTypeDofs() const override;
 
 private:
+    // An integration point of a cut element: natural coordinates, weight
+    // (with the thickness left out) and the element point nearest to it,
+    // whose material state it reads.
+    struct CutPoint {
+        arma::vec natural;
+        double weight;
+        int nearest;
+    };
+    // The element's polygon split by the pieces' lines, each part
+    // integrated by triangles in the plane: the enrichment's Heaviside
+    // terms are integrated where they hold, not sampled. False at a point
+    // outside the element.
+    bool cutPoints(const OvElement* element, const arma::mat& X, std::vector<CutPoint>& points) const;
     bool condensed() const;
     // The line element of a piece, or null (logged) at a bad piece.
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;

@@ -4,6 +4,7 @@
 // on ghost nodes, and the condensed jumps through a state dump; the enriched operators of one cut element against hand
 // values; and the refusals.
 
+#include "tests/EfemElementSets.h"
 #include "tests/EfemModelFixture.h"
 
 #include "physics/EfemHydraulicEmbeddedFracture.h"
@@ -17,6 +18,7 @@
 #include "model/OvValueAccessor.h"
 #include "unit/Unit.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -31,19 +33,27 @@ namespace barrier {
 // line through a and b, extended past the column.
 const double P0 = 100.0, gw = 10.0, K1 = 1e-6, K2 = 4e-6, Rf = 1e-3 * 1e-6 / 2e-17;
 
-QByteArray model(const arma::vec& a, const arma::vec& b, bool condensed, const QByteArray& more = "")
+// Vertical: the column along y under gravity, both ends at 0 kPa.
+QByteArray model(const arma::vec& a, const arma::vec& b, bool condensed, const QByteArray& more = "",
+                 bool vertical = false)
 {
     QByteArray nodes, quads1, quads2;
     for (int row = 0; row < 2; ++row)
         for (int i = 0; i <= 10; ++i)
-            nodes += "{" + QByteArray::number(i) + "," + QByteArray::number(row) + "},";
-    for (int i = 0; i < 10; ++i)
-        (i < 5 ? quads1 : quads2) += "{" + QByteArray::number(i + 1) + "," + QByteArray::number(i + 2) + "," +
-                                     QByteArray::number(i + 13) + "," + QByteArray::number(i + 12) + "},";
+            nodes += vertical ? "{" + QByteArray::number(row) + "," + QByteArray::number(i) + "},"
+                              : "{" + QByteArray::number(i) + "," + QByteArray::number(row) + "},";
+    // Counter-clockwise either way.
+    for (int i = 0; i < 10; ++i) {
+        const int c[4] = {i + 1, i + 2, i + 13, i + 12};
+        QByteArray quad = "{";
+        for (int k : vertical ? std::array<int, 4>{c[0], c[3], c[2], c[1]} : std::array<int, 4>{c[0], c[1], c[2], c[3]})
+            quad += QByteArray::number(k) + ",";
+        (i < 5 ? quads1 : quads2) += quad + "},";
+    }
     auto n = [](double v) { return QByteArray::number(v, 'g', 17); };
     const arma::vec p = 2 * a - b, q = 2 * b - a;
     const QByteArray fracture = "SPMax = 100, Kn = 1000, Ks = 100, Gf = 0.1, Gap = 1e-3, Ufw = 1e-6, Lkt = 0, "
-                                "Lkb = 0, Kim = 2e-17, Pht = 0, h = 1, gw = 10";
+                                "Lkb = 0, Kim = 2e-17, Pht = 0, h = 1, gw = 10, gr = 10";
     return "Simulation{ name = 'barrier', options = { maxThreads = 0 } }\n"
            "StateVar{ id = 'P', unit = 'kPa' }\nStateVar{ id = 'Pd', unit = 'kPa'" +
            QByteArray(condensed ? "" : ", affectedNodes = 'both'") +
@@ -52,7 +62,8 @@ QByteArray model(const arma::vec& a, const arma::vec& b, bool condensed, const Q
            "{ id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, { id = 'h', unit = 'm' },"
            " { id = 'SPMax', unit = 'kPa' }, { id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' },"
            " { id = 'Gf', unit = 'kPa*m' }, { id = 'Gap', unit = 'm' }, { id = 'Ufw', unit = 'kPa*s' },"
-           " { id = 'Lkt', unit = 'm/(kPa*s)' }, { id = 'Lkb', unit = 'm/(kPa*s)' }, { id = 'Kim', unit = 'm2' }},"
+           " { id = 'Lkt', unit = 'm/(kPa*s)' }, { id = 'Lkb', unit = 'm/(kPa*s)' }, { id = 'Kim', unit = 'm2' },"
+           " { id = 'gr', unit = 'm/s2' }},"
            " values = {{ id = 'one', K = 1e-6, " + fracture + " }, { id = 'two', K = 4e-6, " + fracture + " }} }\n"
            "Mesh{ id = 'e', typeName = 'Efem.mesh', stateVars = { 'P', 'Pd' }, coordinateDim = 2,"
            " coordinateUnit = 'm', cellProperties = { 'mat' }, nodeData = {" + nodes + "}, cellData = {"
@@ -62,12 +73,13 @@ QByteArray model(const arma::vec& a, const arma::vec& b, bool condensed, const Q
            " discontinuityData = {{ id = 'f', cellGroup = 'cracks', mat = 1, polyline = {{" + n(p(0)) + "," +
            n(p(1)) + "}, {" + n(q(0)) + "," + n(q(1)) + "}} }} }\n"
            "BoundaryCondition{ id = 'heads', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P',"
-           " unit = 'kPa' }}, nodeValues = {{1, 100}, {12, 100}, {11, 0}, {22, 0}} }\n"
+           " unit = 'kPa' }}, nodeValues = {{1, " + QByteArray(vertical ? "0" : "100") + "}, {12, " +
+           QByteArray(vertical ? "0" : "100") + "}, {11, 0}, {22, 0}} }\n"
            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
            "PhysicalMethod{ id = 'p', typeName = 'Efem.embeddedHydro', type = 'fem', mesh = 'e',"
            " materials = 'poroElastic', elementGroups = { 'bulk' }, discontinuitySet = 'd',"
            " boundaryConditions = { 'heads' }, staticCondensation = " +
-           QByteArray(condensed ? "true" : "false") + more + " }\n";
+           QByteArray(condensed ? "true" : "false") + (vertical ? ", enabledGravity = true" : "") + more + " }\n";
 }
 
 arma::vec nodeValue(const OvModelHarness& model, const char* id, int node)
@@ -96,6 +108,8 @@ TEST(EfemEmbeddedHydro, ABarrierAddsItsResistanceInSeries)
         {"perpendicular at 0.3", {2.3, 0}, {2.3, 1}},
         {"perpendicular at 0.7", {2.7, 0}, {2.7, 1}},
         {"oblique", {2.2, 0}, {2.8, 1}},
+        // Off the quad's centre: its two sides are not sampled alike by the quad's points.
+        {"oblique, off centre", {2.1, 0}, {2.5, 1}},
     };
     for (const auto& line : lines)
         for (bool condensed : {true, false}) {
@@ -118,6 +132,54 @@ TEST(EfemEmbeddedHydro, ABarrierAddsItsResistanceInSeries)
             for (int node = 22; node < 24; ++node)
                 EXPECT_NEAR(barrier::nodeValue(model, "Pd", node)(0), jump, 1e-9 * jump) << "node " << node;
         }
+}
+
+TEST(EfemEmbeddedHydro, GravityDrivesTheFlowAcrossABarrier)
+{
+    // The column upright, both ends at 0 kPa: the heads are 0 at the bottom
+    // and 10 m at the top, so water flows down at |q| = 10 / (5 / K1 + 5 /
+    // K2 + Rf / gw); across the barrier at y = 2.3 the head drops by
+    // J = |q| Rf / gw, and the pressure above it exceeds the one below by gw J.
+    using namespace barrier;
+    const double q = 10.0 / (5 / K1 + 5 / K2 + Rf / gw), J = q * Rf / gw;
+    for (bool condensed : {true, false}) {
+        SCOPED_TRACE(condensed ? "condensed" : "global jumps");
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(
+            barrier::model({0, 2.3}, {1, 2.3}, condensed, "", true), "fem.solve('p', 'ns')\n")))
+            << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        for (int node = 0; node < 22; ++node) {
+            const double y = node % 11;
+            const double head = y <= 5 ? q * y / K1 + (y > 2.3 ? J : 0.0) : 10 - q * (10 - y) / K2;
+            EXPECT_NEAR(barrier::nodeValue(model, "P", node)(0), gw * (head - y), 1e-9 * gw * 10) << "node " << node;
+        }
+        for (int node = 22; node < 24; ++node)
+            EXPECT_NEAR(barrier::nodeValue(model, "Pd", node)(0), gw * J, 1e-9 * gw * J) << "node " << node;
+    }
+}
+
+TEST(EfemEmbeddedHydro, ASourceFeedsBothRowsOfACutElement)
+{
+    // "sTm" = s on cell 3 cut at x = 2.25, jumps global: the regular rows get
+    // -s int N = -s / 4 each; the jump rows -s int psi, which for equal end
+    // jumps sums to -s int (h - phi) = -s (0.25 - 0.5) over the unit square,
+    // phi the shape of the x = 2 side.
+    QByteArray text = barrier::model({2.25, 0}, {2.25, 1}, false);
+    text.replace("{ id = 'gr', unit = 'm/s2' }", "{ id = 'gr', unit = 'm/s2' }, { id = 'sTm', unit = '1/s' }");
+    text.replace("gr = 10", "gr = 10, sTm = 2");
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, ""))) << model.log();
+    const auto* cut = static_cast<const OvElement*>(static_cast<OvCellMesh*>(model.mesh("e"))->cell(2));
+    ASSERT_EQ(cut->numGhostNodes(), 2);
+    EfemElementSets sets(6);
+    ASSERT_EQ(barrier::physics(model)->fillElementData(cut, sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
+        << model.log();
+    const arma::vec E = sets.vectors.vector(OVP_FEM_FORCE_VECTOR);
+    ASSERT_EQ(E.n_elem, 6u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(E(i), -0.5, 1e-12) << i;
+    EXPECT_NEAR(E(4) + E(5), 0.5, 1e-12);
 }
 
 TEST(EfemEmbeddedHydro, TheCondensedJumpsAreKeptInTheStateDump)
