@@ -8,10 +8,12 @@
 // to the jump at each node's projection on the piece). The piece carries
 // the transverse flux q_n = -(Kim / Ufw) [p] / Gap of the cell's fracture
 // material. The jumps are condensed in the element (staticCondensation) or
-// dofs of "Pd" on ghost copies of the line elements' nodes. Uncut
-// elements, the bulk material, thickness, loads and pressure conditions
-// are the auxiliary flow physics' ("auxPhys2"). After a step the jumps are
-// written to "Pd" at the line elements' nodes.
+// dofs of "Pd" on ghost copies of the line elements' nodes. A cut
+// element is integrated over the parts its pieces' lines split it into;
+// its storage is the regular part's, its gravity and source load both
+// rows. Uncut elements, the bulk material, thickness, loads and pressure
+// conditions are the auxiliary flow physics' ("auxPhys2"). After a step
+// the jumps are written to "Pd" at the line elements' nodes.
 
 #include "physics/EfemEmbeddedPhysics.h"
 

@@ -316,7 +316,7 @@ TEST(FlowFemPhysicsEnhancedDualFlow, ExchangeOfAFractureCellDecaysAsTheImplicitC
     }
 }
 
-TEST(FlowFemPhysicsEnhancedDualFlow, BadHostsAndCellsAreRefused)
+TEST(FlowFemPhysicsEnhancedDualFlow, TheBarRoutineAndTheRefusals)
 {
     // A quadratic host cannot condense its cells.
     Fixture quad8 = enhancedCell(2, "bar2", {{{0, 0.5, 0}, {1, 0.5, 0}}});
@@ -330,6 +330,21 @@ TEST(FlowFemPhysicsEnhancedDualFlow, BadHostsAndCellsAreRefused)
     EXPECT_TRUE(quadratic.logged("FlowFemPhysics: Element 1 lists embedded fractures: only tri3, quad4, hex8 and "
                                  "tet4 hosts condense them."))
         << quadratic.log();
+
+    // In 2D the bar routine gives the element's own terms (the cell's normal in the plane).
+    Fixture plane = enhancedCell(2, "bar2", {{{0, 0.25, 0}, {1, 0.75, 0}}});
+    plane.physicsKeys += ", embeddedElementData = {{ {1, 2} }}";
+    Model square;
+    ASSERT_TRUE(square.load(plane.text())) << square.log();
+    arma::mat Kall(8, 8, arma::fill::zeros), Kbar(8, 8, arma::fill::zeros);
+    arma::vec none(8, arma::fill::zeros);
+    ASSERT_EQ(enhancedOf(square)->fillFractureData(square.element(0), Kall, none, true, false), OvpFemPhysics::FemOk)
+        << square.log();
+    ASSERT_EQ(enhancedOf(square)->fillBarFractureData(square.element(0), Kbar, none, true, false, {0, 2, 4, 6},
+                                                      {1, 3, 5, 7}),
+              OvpFemPhysics::FemOk);
+    EXPECT_GT(arma::abs(Kall).max(), 0.0);
+    EXPECT_LT(worst(Kbar, Kall), 1e-12 * arma::abs(Kall).max());
 
     // A cell outside its host stops the element; the bar routine takes bar2 only.
     Fixture outside = enhancedCell(2, "bar2", {{{0, 0.5, 0}, {2, 0.5, 0}}});
