@@ -467,20 +467,7 @@ void EfemHydraulicEmbeddedFracture::fillGrMtrx(const OvElement* element, const a
                                                const arma::mat& M, const arma::mat& B, arma::mat& G) const
 {
     const auto& pieces = discontinuitySet()->cell2DPolylineIntersections(element);
-    const int n = int(X.n_rows);
-    arma::vec middle, tangent, normal(2);
-    G.zeros(B.n_rows, 2 * pieces.size());
-    for (int k = 0; k < pieces.size(); ++k) {
-        Ops::fillSegmentGeometry(pieces[k], middle, tangent, normal);
-        const double hx = Ops::heavisideValue(x, middle, normal);
-        for (int j = 0; j < n; ++j) {
-            const double c = hx - Ops::heavisideValue(X.row(j).t(), middle, normal);
-            if (c == 0.0)
-                continue;
-            for (int q = 0; q < 2; ++q)
-                G.col(2 * k + q) += B.col(j) * (c * M(k * n + j, 2 * k + q));
-        }
-    }
+    Ops::fillEnhancedGradient(pieces.data(), pieces.size(), x, X, M, B, 1, 2, G);
 }
 
 bool EfemHydraulicEmbeddedFracture::getFracturePressureJumps(const OvElement* element, arma::vec& w)
