@@ -7,10 +7,13 @@
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
 #include "discontinuity/OvDiscontinuitySet.h"
 #include "log/OvLogCategory.h"
+#include "luakit/LuaTable.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvElementDof.h"
+#include "model/OvModelData.h"
+#include "model/OvSimulationData.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 
@@ -126,6 +129,16 @@ bool EfemEmbeddedPhysics::addJumpGhostNodes(const OvDiscontinuitySet* set, const
         }
     }
     return true;
+}
+
+bool EfemEmbeddedPhysics::addJumpGhostNodes(LuaTable& table, const char* jumpId, int& firstGhost, int& firstMirrored)
+{
+    if (attribute(StaticCondensation).toBool())
+        return true;
+    const OvDiscontinuitySet* set =
+        simulationData()->modelData()->discontinuitySets().value(table.getField("discontinuitySet").toString());
+    // Without a set the base refuses the physics later.
+    return !set || addJumpGhostNodes(set, jumpId, firstGhost, firstMirrored);
 }
 
 const OvElementDof* EfemEmbeddedPhysics::ghostDofMapping(const OvElement* element, const QList<int>& regular,

@@ -54,6 +54,8 @@ protected:
     // affectedNodes 'both'. firstGhost mirrors node firstMirrored (both
     // stay -1 when the set added none). False, logged, otherwise.
     bool addJumpGhostNodes(const OvDiscontinuitySet* set, const char* jumpId, int& firstGhost, int& firstMirrored);
+    // The same for the definition's set, unless the jumps are condensed.
+    bool addJumpGhostNodes(LuaTable& table, const char* jumpId, int& firstGhost, int& firstMirrored);
     // The map of an element with ghost nodes (regular dofs at its nodes,
     // jump dofs at its ghosts), made once and kept in maps.
     const OvElementDof* ghostDofMapping(const OvElement* element, const QList<int>& regular, const QList<int>& jump,

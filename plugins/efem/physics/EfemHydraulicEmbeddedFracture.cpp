@@ -24,8 +24,6 @@
 #include "mesh/OvElementMesh.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvElementDof.h"
-#include "model/OvModelData.h"
-#include "model/OvSimulationData.h"
 #include "model/OvValueAccessor.h"
 #include "plugin/OvpFlowFemPhysicsFactory.h"
 #include "shape/OvShape.h"
@@ -161,14 +159,8 @@ bool EfemHydraulicEmbeddedFracture::loadPrivateData(LuaTable& table)
 
 bool EfemHydraulicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
 {
-    if (!EfemEmbeddedPhysics::checkAndLoadPrivateData(table))
-        return false;
-    if (condensed())
-        return true;
-    const OvDiscontinuitySet* set =
-        simulationData()->modelData()->discontinuitySets().value(table.getField("discontinuitySet").toString());
-    // Without a set the base refuses the physics later.
-    return !set || addJumpGhostNodes(set, "Pd", _firstGhost, _firstMirrored);
+    return EfemEmbeddedPhysics::checkAndLoadPrivateData(table) &&
+           addJumpGhostNodes(table, "Pd", _firstGhost, _firstMirrored);
 }
 
 void EfemHydraulicEmbeddedFracture::linkMaterial(EfemMaterial& material) const

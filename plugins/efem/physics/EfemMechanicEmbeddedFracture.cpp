@@ -147,14 +147,8 @@ void EfemMechanicEmbeddedFracture::linkMaterial(EfemMaterial& material) const
 
 bool EfemMechanicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
 {
-    if (!EfemEmbeddedPhysics::checkAndLoadPrivateData(table))
-        return false;
-    if (condensed())
-        return true;
-    const OvDiscontinuitySet* set =
-        simulationData()->modelData()->discontinuitySets().value(table.getField("discontinuitySet").toString());
-    // Without a set the base refuses the physics later.
-    return !set || addJumpGhostNodes(set, "w", _firstGhost, _firstMirrored);
+    return EfemEmbeddedPhysics::checkAndLoadPrivateData(table) &&
+           addJumpGhostNodes(table, "w", _firstGhost, _firstMirrored);
 }
 
 bool EfemMechanicEmbeddedFracture::checkLoadedData()
