@@ -2,12 +2,15 @@
 // materials against the closed-form blocks of a unit square; the terms of
 // one fracture cell and of a fracture polygon against the cubic law along
 // it and the exchange across it; a block crossed by a fracture along the
-// gradient against the summed discharges, the exchange of uniform
+// gradient against the summed discharges (its fracture flux through a
+// state dump), the exchange of uniform
 // continua against its implicit decay, and the refusals.
 
 #include "OvpFlowTestModel.h"
 
 #include "hydraulics/OvpHydraulicEnhancedDualFlow.h"
+
+#include "dump/OvStateDump.h"
 
 #include <gtest/gtest.h>
 
@@ -280,7 +283,19 @@ TEST(FlowFemPhysicsEnhancedDualFlow, FractureAlongTheGradientAddsItsCubicLawOnce
     const double matrixFlow = 1e-9 / 10.0 * 25.0, fractureFlow = (1e-15 / 12.0 / 1e-6 + kf) * 25.0;
     EXPECT_NEAR(F(0) + F(6), matrixFlow, 1e-9 * matrixFlow);
     EXPECT_NEAR(F(1) + F(7), fractureFlow, 1e-9 * fractureFlow);
-    // The fracture cells' flux along x at their nodes.
+    // The fracture cells' flux along x at their nodes, kept in the mesh's state.
+    OvStateDump dump(model.data());
+    dump.setMode(OvDumpMemory);
+    ASSERT_GE(dump.addGroupItem(model.mesh(), -1), 0) << model.log();
+    ASSERT_TRUE(dump.init() && dump.save()) << model.log();
+    {
+        std::unique_ptr<OvValueAccessor> qfc(model.mesh()->nodeValueAccessor("qfc", Unit(), model.mesh()->logger()));
+        const double zero[2] = {0.0, 0.0};
+        for (int n = 10; n < 15; ++n)
+            ASSERT_TRUE(qfc->setValue(n, zero));
+        EXPECT_EQ(model.nodeValue("qfc", 10)(0), 0.0);
+    }
+    ASSERT_TRUE(dump.load()) << model.log();
     for (int n = 10; n < 15; ++n) {
         const arma::vec q = model.nodeValue("qfc", n);
         ASSERT_EQ(q.n_elem, 2u);
