@@ -397,6 +397,11 @@ bool EfemHydraulicEmbeddedFracture::fillFractureElementData(const OvElement* ele
     OvCellAccessor* width = _aux->propertyAc(OvpHydraulic::PlaneWidth);
     const bool constantWidth = !width || _aux->constantProperty(OvpHydraulic::PlaneWidth);
     double h = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
+    // Darcy across the fracture: permeability over viscosity and aperture,
+    // the cut element's values.
+    const double conductance = material->intrinsicPermeability(element, nullptr, -1) /
+                               (material->fluidViscosity(element, nullptr, -1) *
+                                material->initialGapOpening(element, nullptr, -1));
     arma::mat XF, J;
     arma::vec nat, phi;
     for (int k = 0; k < pieces.size(); ++k) {
@@ -414,10 +419,6 @@ bool EfemHydraulicEmbeddedFracture::fillFractureElementData(const OvElement* ele
             shape->shapeValues(nat, phi);
             shape->jacobian(nat, XF, J, true);
             const double det = shape->scaledJacobianDet(J);
-            // Darcy across the fracture: permeability over viscosity and aperture.
-            const double conductance = material->intrinsicPermeability(element, &nat, i) /
-                                       (material->fluidViscosity(element, &nat, i) *
-                                        material->initialGapOpening(element, &nat, i));
             if (!(det > 0.0) || !(conductance >= 0.0) || !std::isfinite(conductance)) {
                 logger().log(ErrorLevel,
                              QStringLiteral("%1: Invalid fracture segment or transverse conductance in element %2.")
