@@ -109,11 +109,6 @@ EfemHydraulicEmbeddedFracture::~EfemHydraulicEmbeddedFracture()
 
 bool EfemHydraulicEmbeddedFracture::condensed() const { return attribute(StaticCondensation).toBool(); }
 
-int EfemHydraulicEmbeddedFracture::pressureNodes(const OvElement* element) const
-{
-    return isoParametric() ? element->numNodes() : element->geometry().numVertices();
-}
-
 const OvElement* EfemHydraulicEmbeddedFracture::fractureElement(const OvElement* element,
                                                                 const OvCompact2DSegmentCellIntersection* s) const
 {
@@ -141,13 +136,6 @@ bool EfemHydraulicEmbeddedFracture::loadPrivateData(LuaTable& table)
         if (!pieces.isEmpty() && nodeDim() != 2) {
             logger().log(ErrorLevel, QStringLiteral("EfemMechanicEmbeddedFracture: The current implementation does "
                                                     "not support 3D models."));
-            return false;
-        }
-        // The jumps take the regular rows' order: every node a pressure node.
-        if (!pieces.isEmpty() && pressureNodes(element) != element->numNodes()) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Element %2 is cut: its pressures need isoParametric = true.")
-                                         .arg(plugin())
-                                         .arg(element->id() + 1));
             return false;
         }
         for (const OvCompact2DSegmentCellIntersection* s : pieces)

@@ -115,8 +115,6 @@ private:
     bool condensed() const;
     // The line element of a piece, or null (logged) at a bad piece.
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
-    // The regular pressure count of an element.
-    int pressureNodes(const OvElement* element) const;
 
     OvpHydraulic* _aux = nullptr;
     // The first ghost node of the jumps and the ordinary node it mirrors.
