@@ -89,10 +89,6 @@ private:
     // The element's line element of a segment, or null (logged).
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
     bool invalidSegment(const OvElement* element) const;
-    bool ghostsRefused() const;
-    // Without condensation: a ghost copy of every line-element node, given
-    // to the cells the set cuts.
-    bool addGhostNodes(const OvDiscontinuitySet* set);
 
     arma::mat _constitutive;
     OvpMechanicalPhysics* _aux = nullptr;
