@@ -273,6 +273,9 @@ function(orva_plugin name)
   endif()
 endfunction()
 
+# nofloat marks the executables that do no floating-point work (the monitor,
+# its protocol, widgets): the suite's runs under other OpenBLAS kernels leave
+# them out (test preset release-kernels). It adds to the kind label too.
 # Labels that pick the executables a sanitizer tree builds and runs:
 # threads (ThreadSanitizer) and input, the readers of outside input
 # (AddressSanitizer and UBSan). They add to the kind label (unit unless the
@@ -527,7 +530,7 @@ function(orva_test name)
   endif()
   set(kind ${labels})
   if(kind)
-    list(REMOVE_ITEM kind ${ORVA_SANITIZER_LABELS})
+    list(REMOVE_ITEM kind ${ORVA_SANITIZER_LABELS} nofloat)
   endif()
   if(NOT kind)
     list(PREPEND labels unit)

@@ -8,15 +8,12 @@ bash scripts/install-deps.sh
 # libraries. Tests and benchmarks are built by scripts/run-tests.sh.
 bash scripts/build.sh release runtime
 out=build/release/examples/cube-run
-mkdir -p "$out"
 # examples/cube: a hex8 block whose fields are computed, logged and dumped...
 build/release/bin/orva -o "$out" examples/cube/cube.lua
 # ...and read back from the dump and checked.
 build/release/bin/orva -o "$out" -restore examples/cube/cube.lua
 # examples/lame-cylinder: a thick cylinder under pressure against Lame's solution.
-mkdir -p build/release/examples/lame-run
 build/release/bin/orva -o build/release/examples/lame-run examples/lame-cylinder/lame.lua
 # examples/large-stretch: load steps of the nonlinear solver against a hyperelastic closed form.
-mkdir -p build/release/examples/stretch-run
 build/release/bin/orva -o build/release/examples/stretch-run examples/large-stretch/stretch.lua
 echo "The example saved its restart state in $out (cube_dump_000001.dmp, listed in cube_dump_control.ldmp)"

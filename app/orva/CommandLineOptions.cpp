@@ -5,6 +5,8 @@
 #include "luakit/LuaEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -344,4 +346,24 @@ QMap<QString, QString> userGlobals(const CommandLineOptions& o)
     if (o.noDump)
         globals.insert(QStringLiteral("userNoDumpRequested"), QStringLiteral("true"));
     return globals;
+}
+
+bool createUserFolders(const CommandLineOptions& o, QString& message)
+{
+    const std::pair<const QString&, const char*> folders[] = {{o.logPath, "-l"}, {o.outputPath, "-o"}};
+    for (const auto& folder : folders) {
+        if (folder.first.isEmpty())
+            continue;
+        const QFileInfo info(folder.first);
+        if (info.exists() && !info.isDir()) {
+            message = tr("The path '%1' of parameter '%2' is not a folder.\n").arg(folder.first, folder.second);
+            return false;
+        }
+        if (!QDir().mkpath(folder.first) || !QFileInfo(folder.first).isWritable()) {
+            message = tr("Unable to create or write to the folder '%1' of parameter '%2'.\n")
+                          .arg(folder.first, folder.second);
+            return false;
+        }
+    }
+    return true;
 }

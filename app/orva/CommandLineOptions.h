@@ -66,3 +66,7 @@ int logFlags(const CommandLineOptions& options);
 OvSimulation::ServerMode serverMode(const CommandLineOptions& options);
 // Lua global name -> text of a Lua expression, for the model's Lua states.
 QMap<QString, QString> userGlobals(const CommandLineOptions& options);
+// Makes the folders of -l and -o, so that a run does not lose its results at
+// the first save. False, with a message naming the path, when one cannot be
+// made or written to.
+bool createUserFolders(const CommandLineOptions& options, QString& message);

@@ -85,6 +85,10 @@ int main(int argc, char** argv)
         }
         if (!run)
             return -1;
+        if (!options.pversion && !createUserFolders(options, errorOutput)) {
+            std::fputs(errorOutput.toLocal8Bit().constData(), stderr);
+            return -1;
+        }
         if (options.configFile.isEmpty())
             options.configFile = defaultConfigFile(QCoreApplication::applicationDirPath());
         return runSimulation(options);

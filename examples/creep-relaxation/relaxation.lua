@@ -106,17 +106,15 @@ function ProcessScript()
   Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local mesh = modelData:mesh('specimen')
   local S = mesh:gaussAttributeAccessor('S')
-  -- At t = 0 the top is lowered: an elastic step, taken twice so that the
-  -- static solver, which accepts the state at the start of a step, keeps it.
+  -- At t = 0 the top is lowered: an elastic step of the static solver, whose
+  -- converged state the transient solver starts from once it is released.
   setCurrentTime(0)
   local static = fem.init('salt', 'solver', {
     type = 'static nonlinear', incrementsStrategy = 'load control', iterationsStrategy = 'load control',
     loadPredictorIncrement = 1.0, loadMaxIncrement = 1.0, tolerance = 1e-12,
   })
-  for step = 1, 2 do
-    local _, converged = fem.step(static, step)
-    if not converged then error('The elastic step did not converge') end
-  end
+  local _, converged = fem.step(static, 1)
+  if not converged then error('The elastic step did not converge') end
   fem.release(static)
   local err = stressError(mesh, S, 0)
   -- Then the top is held while the salt creeps: implicit time steps.

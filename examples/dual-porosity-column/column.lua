@@ -45,8 +45,8 @@ PropertySet{
   },
   -- shpFacType 1: Kazemi's sigma = 4 K / s^2 per set; strike 0: the set's
   -- normal along y, its conductivity along x. "Gap" is the aperture of
-  -- fracture cells embedded in the elements, which this physics does not
-  -- take (the material asks for it all the same).
+  -- fracture cells embedded in the elements, of which this model has none
+  -- (the material asks for it all the same).
   values = { { id = 'fractured', K = K, gw = gw, Pht = 0.1, Bp = 1e-6, Bpf = 1e-6, uf = uf, shpFacType = 1,
                Sfr = s, bfr = b, Dip = 0, Strike = 0, Gap = 1e-3, h = 1.0 } },
 }

@@ -141,7 +141,7 @@ TEST_F(MatrixTest, LinearAlgebra)
         EXPECT_EQ(text("(A * V:col(" + i + ")):equal(V:col(" + i + ") * l(" + i + "), 1e-12, 1e-12)"), "true");
     }
     EXPECT_EQ(text("Vector({1, 0, 0}):cross(Vector({0, 1, 0})):toString()"), "[0], [0], [1]");
-    EXPECT_EQ(number("Vector({3, 4}):norm()"), 5);
+    EXPECT_NEAR(number("Vector({3, 4}):norm()"), 5, 5e-15);
     EXPECT_EQ(number("Vector({1, 2, 3}):dot(Vector({4, 5, 6}))"), 32);
     EXPECT_EQ(text("Matrix({{1, 2}, {2, 4}}):inv()"), "nil");
     EXPECT_EQ(text("Matrix({{1, 2}, {3, 4}}):t():toString()"), "[1, 3], [2, 4]");

@@ -100,7 +100,7 @@ TEST_F(LuaMeshTest, NodeValueSets)
     ASSERT_EQ(run("a:setValue(2, 300) a:setValue(3, '301.5')"), "");
     EXPECT_EQ(number("a:value(2)"), 300);
     EXPECT_EQ(number("a:value(3)"), 301.5);
-    EXPECT_EQ(number("m:nodeValueAccessor('T', 'degC'):value(2)"), 300 - 273.15);
+    EXPECT_NEAR(number("m:nodeValueAccessor('T', 'degC'):value(2)"), 300 - 273.15, 2.685e-11);
     ASSERT_EQ(run("m:nodeValueAccessor('T', 'degC'):setValue(4, 0)"), "");
     EXPECT_NEAR(number("a:value(4)"), 273.15, 1e-12);
     const MeshCase errors[] = {

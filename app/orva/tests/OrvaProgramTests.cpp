@@ -199,6 +199,34 @@ TEST_F(ProgramTest, ConfigurationErrorEndsWithFailure)
     EXPECT_TRUE(r.log().contains("[Fatal] Could not load configuration file. Bailing out.")) << r.log().toStdString();
 }
 
+// -o and -l make their folders before the run, so its results are not lost
+// at the first save; a path that cannot be a folder is refused before loading.
+TEST_F(ProgramTest, OutputAndLogFoldersAreMadeAtStart)
+{
+    const QString script = "local f = assert(io.open(translatePath('$OUTPUT/r.txt'), 'w'))\nf:write('1')\nf:close()";
+    const Outcome made = run({"-c", config(), "-o", "a/new/folder", "-l", "logs/run", model(script.toUtf8())});
+    EXPECT_EQ(made.exitCode, 0) << made.log().toStdString();
+    EXPECT_TRUE(QFileInfo(_dir.filePath("logs/run")).isDir());
+    EXPECT_TRUE(QFile::exists(_dir.filePath("a/new/folder/r.txt"))) << made.log().toStdString();
+
+    QFile file(_dir.filePath("taken"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        QStringList args;
+        const char* err;
+    } refused[] = {
+        {{"-o", "taken"}, "The path 'taken' of parameter '-o' is not a folder.\n"},
+        {{"-l", "taken/logs"}, "Unable to create or write to the folder 'taken/logs' of parameter '-l'.\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome r = run(QStringList{"-c", config()} + c.args + QStringList{model("error('ran')")});
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_EQ(r.err.toStdString(), c.err);  // nothing loaded, nothing logged
+    }
+}
+
 // Started through a link with another name, the program still takes only the model file.
 TEST_F(ProgramTest, StartedThroughALink)
 {

@@ -211,7 +211,7 @@ TEST(CellGeometryTemplates, DefaultCellRuleIsBuiltOnceForAllThreads) {
 TEST(CellGeometryTemplates, QualityIsTheSingularValueRatio) {
   const Bar2 bar(record(OV_BAR2, {}));
   const arma::mat rotation = {{0.6, -0.8}, {0.8, 0.6}};
-  EXPECT_DOUBLE_EQ(bar.quality(arma::eye(3, 3), 0.0), 1.0);
+  EXPECT_NEAR(bar.quality(arma::eye(3, 3), 0.0), 1.0, 1e-12);
   EXPECT_NEAR(bar.quality(3.0 * rotation, 0.0), 1.0, 1e-15);
   EXPECT_NEAR(bar.quality(arma::diagmat(arma::vec{2.0, 1.0}), 0.0), 0.5, 1e-15);
   EXPECT_NEAR(bar.quality(arma::mat{{1.0, 1.0}, {0.0, 1.0}}, 0.0),

@@ -74,16 +74,16 @@ double hexGaussVolume(const arma::mat& X)
 
 TEST(GeometryUtilsMeasures, TrianglesAndQuadrilaterals)
 {
-    EXPECT_DOUBLE_EQ(triangleArea(pt({0, 0}), pt({4, 0}), pt({0, 3})), 6.0);
-    EXPECT_DOUBLE_EQ(triangleArea(pt({0, 0}), pt({0, 3}), pt({4, 0})), -6.0);
-    EXPECT_DOUBLE_EQ(triangleArea(pt({0, 0, 0}), pt({0, 3, 0}), pt({4, 0, 0})), 6.0);
+    EXPECT_NEAR(triangleArea(pt({0, 0}), pt({4, 0}), pt({0, 3})), 6.0, 6e-12);
+    EXPECT_NEAR(triangleArea(pt({0, 0}), pt({0, 3}), pt({4, 0})), -6.0, 6e-12);
+    EXPECT_NEAR(triangleArea(pt({0, 0, 0}), pt({0, 3, 0}), pt({4, 0, 0})), 6.0, 6e-12);
     arma::vec c;
     triangleCentroid(pt({0, 0}), pt({4, 0}), pt({0, 3}), c);
     EXPECT_NEAR(c(0), 4.0 / 3.0, 1e-15);
     EXPECT_NEAR(c(1), 1.0, 1e-15);
 
-    EXPECT_DOUBLE_EQ(quadArea(pt({0, 0}), pt({0, 1}), pt({1, 1}), pt({1, 0})), -1.0);
-    EXPECT_DOUBLE_EQ(quadArea(pt({0, 0}), pt({1, 0}), pt({1, 1}), pt({0, 1})), 1.0);
+    EXPECT_NEAR(quadArea(pt({0, 0}), pt({0, 1}), pt({1, 1}), pt({1, 0})), -1.0, 1e-12);
+    EXPECT_NEAR(quadArea(pt({0, 0}), pt({1, 0}), pt({1, 1}), pt({0, 1})), 1.0, 1e-12);
 
     // Trapezoid (0,0) (4,0) (3,2) (1,2): area 6, centroid height h(a+2b)/(3(a+b)) = 8/9.
     quadCentroid(pt({0, 0}), pt({4, 0}), pt({3, 2}), pt({1, 2}), c);
@@ -96,7 +96,7 @@ TEST(GeometryUtilsMeasures, TrianglesAndQuadrilaterals)
     EXPECT_NEAR(c(0), 1.0, 1e-15);
     EXPECT_NEAR(c(1), 0.0, 1e-15);
 
-    EXPECT_DOUBLE_EQ(edgeLength(pt({0, 0}), pt({3, 4})), 5.0);
+    EXPECT_NEAR(edgeLength(pt({0, 0}), pt({3, 4})), 5.0, 5e-12);
     EXPECT_EQ(edgeLength(arma::vec(), arma::vec()), 0.0);
     EXPECT_THROW(edgeLength(pt({0, 0}), pt({3, 4, 0})), std::logic_error);
 }

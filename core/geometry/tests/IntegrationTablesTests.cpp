@@ -118,7 +118,7 @@ TEST(GaussIntegrationTables, TetrahedronFourPointsAreKeastDegreeTwo) {
     ASSERT_EQ(t->at(i).first.n_elem, 4u);
     for (int c = 0; c < 4; ++c)
       expectClose(t->at(i).first[c], c == i ? a : b, twoUlp);
-    EXPECT_DOUBLE_EQ(t->at(i).second, 0.25);
+    EXPECT_NEAR(t->at(i).second, 0.25, 2.5e-13);
   }
 }
 

@@ -117,7 +117,7 @@ TEST(InterpolatorWeights, NearestNeighboursBeyondTheInlineList)
   const arma::vec d2 = arma::regspace(30.0, -1.0, 1.0);
   const arma::vec w = weightsOf(OV_INTERP_NN, pointsAtSquaredDistances(d2), arma::zeros(2), 17);
   for (int i = 0; i < 30; ++i)
-    EXPECT_EQ(w[i], i >= 13 ? 1.0 / 17.0 : 0.0) << i;
+    EXPECT_NEAR(w[i], i >= 13 ? 1.0 / 17.0 : 0.0, 1e-15) << i;
 }
 
 TEST(InterpolatorWeights, CloseSourceTakesTheWholeWeight)

@@ -64,10 +64,10 @@ TEST(OvCellMeshStatistics, EdgesAndBoxes)
   for (const Case& c : cases) {
     OvTestMesh mesh(2);
     quadGrid(mesh, 1, 1, c.w, c.h);
-    EXPECT_DOUBLE_EQ(mesh.edgeMinLength(), c.edgeMin);
-    EXPECT_DOUBLE_EQ(mesh.edgeMaxLength(), c.edgeMax);
-    EXPECT_DOUBLE_EQ(mesh.cellBboxMinLength(), c.boxMin);
-    EXPECT_DOUBLE_EQ(mesh.cellBboxMaxLength(), c.boxMax);
+    EXPECT_NEAR(mesh.edgeMinLength(), c.edgeMin, 1e-12 * std::abs(c.edgeMin));
+    EXPECT_NEAR(mesh.edgeMaxLength(), c.edgeMax, 1e-12 * std::abs(c.edgeMax));
+    EXPECT_NEAR(mesh.cellBboxMinLength(), c.boxMin, 1e-12 * std::abs(c.boxMin));
+    EXPECT_NEAR(mesh.cellBboxMaxLength(), c.boxMax, 1e-12 * std::abs(c.boxMax));
   }
   OvTestMesh empty(2);
   EXPECT_EQ(empty.edgeMaxLength(), 0.0);

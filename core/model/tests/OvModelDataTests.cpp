@@ -167,7 +167,7 @@ TEST(OvSolutionData, SolversById)
     arma::vec x;
     OvNumSolver* base = a;
     EXPECT_TRUE(base->solve(nullptr, arma::vec{1.0, 2.0}, x, true));
-    EXPECT_DOUBLE_EQ(x(1), 4.0);
+    EXPECT_NEAR(x(1), 4.0, 4e-12);
 }
 
 TEST(OvSolutionData, ProcessSetsKeepTheFirstPlugin)

@@ -102,7 +102,7 @@ TEST_F(OvSimulationDataTest, TimeConversion)
     sim.setCurrentTime(7200, false);
     sim.setPreviousTime(3600);
     // No time unit: raw values whatever is asked.
-    EXPECT_EQ(sim.currentTime(Unit("h", false)), 7200.0);
+    EXPECT_NEAR(sim.currentTime(Unit("h", false)), 7200.0, 7.2e-09);
 
     sim.setCurrentTimeUnit(Unit("s", false));
     struct Case

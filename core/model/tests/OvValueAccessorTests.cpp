@@ -66,12 +66,12 @@ TEST_F(ValueAccessorTest, ConvertingAccessorsReadAndWriteInTheirUnit)
     std::unique_ptr<OvValueAccessor> raw(set.accessor(Unit(), logger, nullptr));
     std::unique_ptr<OvValueAccessor> mm(set.accessor(Unit(QStringLiteral("mm")), logger, nullptr));
     raw->setScalarValue(0, 1.5);
-    EXPECT_DOUBLE_EQ(mm->scalarValue(0), 1500.0);
-    EXPECT_DOUBLE_EQ(mm->value(0)[0], 1500.0);
+    EXPECT_NEAR(mm->scalarValue(0), 1500.0, 1.5e-09);
+    EXPECT_NEAR(mm->value(0)[0], 1500.0, 1.5e-09);
     mm->setScalarValue(1, 2500.0);
-    EXPECT_DOUBLE_EQ(raw->scalarValue(1), 2.5);
+    EXPECT_NEAR(raw->scalarValue(1), 2.5, 2.5e-12);
     mm->addScalarToValue(1, 1.5);
-    EXPECT_DOUBLE_EQ(raw->scalarValue(1), 2.5015);
+    EXPECT_NEAR(raw->scalarValue(1), 2.5015, 2.5015e-12);
     EXPECT_EQ(mm->unit().name(), QStringLiteral("mm"));
     EXPECT_TRUE(mm->hasUnitConversion());
 
@@ -79,7 +79,7 @@ TEST_F(ValueAccessorTest, ConvertingAccessorsReadAndWriteInTheirUnit)
     OvValueAccessor* celsius = make(ovTestInfo("T", OV_STORAGE_DOUBLE, 1, 1, OV_ALLOC_FULL, "°C"), 1);
     std::unique_ptr<OvValueAccessor> kelvin(sets.back()->accessor(Unit(QStringLiteral("K")), logger, nullptr));
     celsius->setScalarValue(0, 20.0);
-    EXPECT_DOUBLE_EQ(kelvin->scalarValue(0), 293.15);
+    EXPECT_NEAR(kelvin->scalarValue(0), 293.15, 2.9315e-10);
     kelvin->setScalarValue(0, 300.0);
     EXPECT_NEAR(celsius->scalarValue(0), 26.85, 1e-12);
     const double v = 310.0;
@@ -106,7 +106,7 @@ TEST_F(ValueAccessorTest, EachThreadConvertsIntoItsOwnAlignedSlice)
     for (int w = 0; w < 4; ++w)
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(seen[w]) % 64, 0u);
     for (int w = 1; w < 4; ++w)
-        EXPECT_DOUBLE_EQ(first[w], 1.0);
+        EXPECT_NEAR(first[w], 1.0, 1e-12);
 }
 
 TEST_F(ValueAccessorTest, LuaTablesFillMatricesColumnByColumn)

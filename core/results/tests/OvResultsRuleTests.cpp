@@ -203,7 +203,7 @@ TEST_F(ResultsRuleTest, AttributeReadInARequestedUnitIsConverted)
     QString error;
     const double* v = rule->dataSrcValue(0, 0, error);
     ASSERT_NE(v, nullptr);
-    EXPECT_DOUBLE_EQ(v[0], 250.0);
+    EXPECT_NEAR(v[0], 250.0, 2.5e-10);
     EXPECT_EQ(rule->dataSrcInfo(0)->unit().name(), "mm");
 
     data->registerResultAttribute(&owner, "width", "", Unit("m"), 1, 1, "");

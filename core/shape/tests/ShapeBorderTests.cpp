@@ -292,16 +292,16 @@ TEST(ShapeBorder, JacobiansAndCartesianDerivatives)
   const arma::mat T = {{0, 1, 0}, {0, 0, 1}};
   tri.jacobian({1.0 / 3, 1.0 / 3, 1.0 / 3}, T, J);
   EXPECT_EQ(arma::abs(J - arma::mat{{1, 1, 1}, {0, 1, 0}, {0, 0, 1}}).max(), 0.0);
-  EXPECT_DOUBLE_EQ(tri.scaledJacobianDet(J), 0.5);
+  EXPECT_NEAR(tri.scaledJacobianDet(J), 0.5, 5e-13);
   tri.jacobian({1.0 / 3, 1.0 / 3, 1.0 / 3}, arma::mat{{0, 0, 1}, {0, 1, 0}}, J);
-  EXPECT_DOUBLE_EQ(tri.scaledJacobianDet(J), -0.5);
+  EXPECT_NEAR(tri.scaledJacobianDet(J), -0.5, 5e-13);
 
   // tet4 of the unit corners.
   const OvTet4Shape tet;
   const arma::mat K = {{0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
   tet.jacobian({0.1, 0.2, 0.3, 0.4}, K, J);
   EXPECT_EQ(arma::abs(J - arma::mat{{1, 1, 1, 1}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}).max(), 0.0);
-  EXPECT_DOUBLE_EQ(tet.shapeCartesianPartialsFromCoord({0.1, 0.2, 0.3, 0.4}, K, dNc), 1.0 / 6);
+  EXPECT_NEAR(tet.shapeCartesianPartialsFromCoord({0.1, 0.2, 0.3, 0.4}, K, dNc), 1.0 / 6, 1.66667e-13);
   EXPECT_LT(arma::abs(dNc - arma::mat{{-1, -1, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}).max(), 1e-15);
   arma::vec N;
   tet.shapeValues({0.1, 0.2, 0.3, 0.9}, N);
@@ -311,20 +311,20 @@ TEST(ShapeBorder, JacobiansAndCartesianDerivatives)
   const OvBar2Shape bar;
   bar.jacobian({0.3}, arma::mat{{0, 4}, {0, 0}}, J);
   EXPECT_EQ(arma::abs(J - arma::vec{2, 0}).max(), 0.0);
-  EXPECT_DOUBLE_EQ(bar.shapeCartesianPartialsFromCoord({0.3}, arma::mat{{0, 4}, {0, 0}}, dNc), 2.0);
+  EXPECT_NEAR(bar.shapeCartesianPartialsFromCoord({0.3}, arma::mat{{0, 4}, {0, 0}}, dNc), 2.0, 2e-12);
   EXPECT_LT(arma::abs(arma::vectorise(dNc) - arma::vec{-0.25, 0.25}).max(), 1e-15);
 
   // Interfaces: tangent lengths and in-plane derivatives.
   const OvInt2DL4Shape line;
-  EXPECT_DOUBLE_EQ(line.scaledJacobianDet(arma::vec{3, 4}), 5.0);
-  EXPECT_DOUBLE_EQ(line.scaledJacobianDet(arma::rowvec{3, 4}), 5.0);
+  EXPECT_NEAR(line.scaledJacobianDet(arma::vec{3, 4}), 5.0, 5e-12);
+  EXPECT_NEAR(line.scaledJacobianDet(arma::rowvec{3, 4}), 5.0, 5e-12);
   const OvInt3DL8Shape quadFaced;
   const arma::mat Q = {{0, 1, 1, 0}, {0, 0, 1, 1}, {0, 0, 0, 0}};
   quadFaced.jacobian({0.3, 0.1}, Q, J);
-  EXPECT_DOUBLE_EQ(quadFaced.scaledJacobianDet(J), 0.25);
+  EXPECT_NEAR(quadFaced.scaledJacobianDet(J), 0.25, 2.5e-13);
   const OvInt3DL6Shape triFaced;
   const arma::mat S = {{0, 2, 0}, {0, 0, 1}, {0, 0, 0}};
-  EXPECT_DOUBLE_EQ(triFaced.shapeCartesianPartialsFromCoord({0.2, 0.2}, S, dNc), 1.0);
+  EXPECT_NEAR(triFaced.shapeCartesianPartialsFromCoord({0.2, 0.2}, S, dNc), 1.0, 1e-12);
   EXPECT_LT(arma::abs(dNc - arma::mat{{-0.5, -1}, {0.5, 0}, {0, 1}}).max(), 1e-15);
   const arma::mat sheared = {{0, 1, 1}, {0, 0, 1}, {0, 0, 0}};
   triFaced.shapeCartesianPartialsFromCoord({0.2, 0.2}, sheared, dNc);

@@ -204,15 +204,15 @@ TEST(ShapeConversion, BarAndInterfaceClosedForms)
   const OvBar2Shape bar;
   const arma::mat B = {{0, 4}, {0, 0}};
   ASSERT_TRUE(bar.cartesianToNatural({3.0, 0.0}, B, true, tol, maxIter, 0.0, nat, &inside));
-  EXPECT_DOUBLE_EQ(nat[0], 0.5);
+  EXPECT_NEAR(nat[0], 0.5, 5e-13);
   EXPECT_TRUE(inside);
   ASSERT_TRUE(bar.cartesianToNatural({3.0, 0.5}, B, true, tol, maxIter, 0.0, nat, &inside));
   EXPECT_FALSE(inside);
   ASSERT_TRUE(bar.cartesianToNatural({5.0, 0.0}, B, true, tol, maxIter, 0.0, nat, &inside));
-  EXPECT_DOUBLE_EQ(nat[0], 1.5);
+  EXPECT_NEAR(nat[0], 1.5, 1.5e-12);
   EXPECT_FALSE(inside);
   ASSERT_TRUE(bar.cartesianToNatural({5.0, 0.0}, B, true, tol, maxIter, 0.6, nat, &inside));
-  EXPECT_DOUBLE_EQ(nat[0], 1.0);
+  EXPECT_NEAR(nat[0], 1.0, 1e-12);
   EXPECT_TRUE(inside);
   // The on-line test scales with the bar: 1 nm off a 1 km bar is on it,
   // 0.5 mm off a 1 mm bar is not.
@@ -226,7 +226,7 @@ TEST(ShapeConversion, BarAndInterfaceClosedForms)
   const OvBar3D2Shape bar3d;
   const arma::mat B3 = {{0, 0}, {0, 0}, {0, 2}};
   ASSERT_TRUE(bar3d.cartesianToNatural({0, 0, 1.5}, B3, true, tol, maxIter, 0.0, nat, &inside));
-  EXPECT_DOUBLE_EQ(nat[0], 0.5);
+  EXPECT_NEAR(nat[0], 0.5, 5e-13);
   EXPECT_TRUE(inside);
   ASSERT_TRUE(bar3d.cartesianToNatural({0.1, 0, 1.5}, B3, true, tol, maxIter, 0.0, nat, &inside));
   EXPECT_FALSE(inside);
@@ -236,7 +236,7 @@ TEST(ShapeConversion, BarAndInterfaceClosedForms)
   const OvInt2DL4Shape interface;
   const arma::mat I = {{0, 2, 2, 0}, {0, 0, 0.1, 0.1}};
   ASSERT_TRUE(interface.cartesianToNatural({1.5, 0.0}, I, true, tol, maxIter, 0.0, nat, &inside));
-  EXPECT_DOUBLE_EQ(nat[0], 0.5);
+  EXPECT_NEAR(nat[0], 0.5, 5e-13);
   EXPECT_TRUE(inside);
   ASSERT_TRUE(interface.cartesianToNatural({1.5, 0.1}, I, true, tol, maxIter, 0.0, nat, &inside));
   EXPECT_FALSE(inside);

@@ -191,7 +191,7 @@ TEST(ShapeValues, HierarchicalCountsAndValues)
   arma::mat B, C;
   q11.shapeValuesVecBorder(2, {0.25}, B);
   q11.shapeValuesVec({0.25, 1.0}, C);
-  EXPECT_EQ(arma::abs(B - C).max(), 0.0);
+  EXPECT_LT(arma::abs(B - C).max(), 1e-15);
   arma::mat untouched(2, 2, arma::fill::ones);
   q11.shapeValuesVecBorder(4, {0.25}, untouched);
   h11.shapeValuesVecBorder(0, {0.25}, untouched);

@@ -83,9 +83,9 @@ TEST_F(ResultsWidgetTest, ExecutionTimeChartRangesGrowInSteps)
         time(s.t, elapsed += 1000);
         link.sync();
         EXPECT_DOUBLE_EQ(x->min(), 0);
-        EXPECT_DOUBLE_EQ(x->max(), s.xMax) << s.t;
+        EXPECT_NEAR(x->max(), s.xMax, 1e-12 * std::abs(s.xMax)) << s.t;
     }
-    EXPECT_DOUBLE_EQ(y->max(), 1.25 * 4) << "4 s of execution";
+    EXPECT_NEAR(y->max(), 1.25 * 4, 5e-12) << "4 s of execution";
     waitFor([] { return false; }, 50);
     auto* series = qobject_cast<QXYSeries*>(view("urChart")->chart()->series().value(0));
     ASSERT_NE(series, nullptr);

@@ -218,6 +218,31 @@ int mapJumpConditionsToGhosts(const QList<int>& jumpNodes, const QList<int>& jum
     return count;
 }
 
+void fillEnhancedGradient(const OvCompact2DSegmentCellIntersection* const* pieces, int count, const arma::vec& x,
+                          const arma::mat& X, const arma::mat& M, const arma::mat& B, int components, int jumps,
+                          arma::mat& G)
+{
+    const int n = int(X.n_rows), rows = n * components;
+    arma::vec middle, tangent, normal(2);
+    G.zeros(B.n_rows, jumps * count);
+    for (int k = 0; k < count; ++k) {
+        fillSegmentGeometry(pieces[k], middle, tangent, normal);
+        const double hx = heavisideValue(x, middle, normal);
+        // Plain loops over the nodes off x's side: no block per point.
+        for (int j = 0; j < n; ++j) {
+            const double c = hx - heavisideValue(X.row(j).t(), middle, normal);
+            if (c == 0.0)
+                continue;
+            for (int q = 0; q < jumps; ++q)
+                for (int a = 0; a < components; ++a) {
+                    const double m = c * M(k * rows + j * components + a, jumps * k + q);
+                    for (arma::uword r = 0; r < B.n_rows; ++r)
+                        G.at(r, jumps * k + q) += B.at(r, j * components + a) * m;
+                }
+        }
+    }
+}
+
 OvpMechanicalSolid* bodyForceSolid(OvpMechanicalPhysics* aux)
 {
     auto* solid = dynamic_cast<OvpMechanicalSolid*>(aux);

@@ -90,6 +90,14 @@ double heavisideValue(const arma::vec& x, const arma::vec& point, const arma::ve
 void fillHeavisideMatrix(int dim, arma::mat& H, const arma::mat& nodeCoords, const arma::vec& point,
                          const arma::vec& normal);
 
+// G = sum_k B (h_k(x) I - H_k) M_k at the point x, zeroed first: the
+// gradient of the jump field off the pieces (B's rows, jumps columns per
+// piece). B has `components` columns per node (row of X); M is block
+// diagonal, (nodes x components) rows by `jumps` columns per piece.
+void fillEnhancedGradient(const OvCompact2DSegmentCellIntersection* const* pieces, int count, const arma::vec& x,
+                          const arma::mat& X, const arma::mat& M, const arma::mat& B, int components, int jumps,
+                          arma::mat& G);
+
 // The jump conditions of the line elements' nodes, firstMirrored <= m <
 // numNodes, appended as conditions of their ghost copies firstGhost + m -
 // firstMirrored (ghost-flagged); those of other nodes, or with no ghosts

@@ -8,11 +8,14 @@
 
 #include "geometry/OvCellType.h"
 
+#include <QHash>
 #include <QList>
 
 #include <atomic>
 
 class EfemMaterial;
+class OvCompact2DSegmentCellIntersection;
+class OvDiscontinuitySet;
 
 class EfemEmbeddedPhysics : public OvpFemPhysicsCoupled
 {
@@ -42,6 +45,21 @@ protected:
     // logged, at another kind), given its auxiliary physics' material.
     bool checkAndLoadPrivateData(LuaTable& table) override;
     virtual void linkMaterial(EfemMaterial& material) const = 0;
+    // The line element of a piece of the set in element (two nodes, the
+    // piece not degenerate); null, logged, otherwise.
+    const OvElement* pieceElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* piece) const;
+    // Jumps as dofs: a ghost copy of every node the set added (numbered
+    // after the groups' nodes) given to each cut cell, in the order of its
+    // pieces' line-element nodes; the state variable jumpId needs
+    // affectedNodes 'both'. firstGhost mirrors node firstMirrored (both
+    // stay -1 when the set added none). False, logged, otherwise.
+    bool addJumpGhostNodes(const OvDiscontinuitySet* set, const char* jumpId, int& firstGhost, int& firstMirrored);
+    // The same for the definition's set, unless the jumps are condensed.
+    bool addJumpGhostNodes(LuaTable& table, const char* jumpId, int& firstGhost, int& firstMirrored);
+    // The map of an element with ghost nodes (regular dofs at its nodes,
+    // jump dofs at its ghosts), made once and kept in maps.
+    const OvElementDof* ghostDofMapping(const OvElement* element, const QList<int>& regular, const QList<int>& jump,
+                                        QHash<int, OvElementDof*>& maps) const;
 
 private:
     const char* _typeName;

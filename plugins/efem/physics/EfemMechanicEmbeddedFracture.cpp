@@ -103,13 +103,6 @@ const OvElement* EfemMechanicEmbeddedFracture::fractureElement(const OvElement* 
     return static_cast<const OvElement*>(mesh()->cell(id));
 }
 
-bool EfemMechanicEmbeddedFracture::ghostsRefused() const
-{
-    logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': the mesh can not hold the ghost nodes of the jumps.")
-                                 .arg(plugin(), id()));
-    return false;
-}
-
 bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
 {
     if (!_aux) {
@@ -146,50 +139,6 @@ bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
     return true;
 }
 
-bool EfemMechanicEmbeddedFracture::addGhostNodes(const OvDiscontinuitySet* set)
-{
-    // Ghost copies of the nodes the discontinuity set added (numbered after
-    // the groups' nodes): ghost g0 + k mirrors node b + k, before the state
-    // variables' accessors are made.
-    const OvCellGroupSet* groups = meshGroupSet();
-    const int b = groups->numNodes(), c = mesh()->numNodes();
-    if (c <= b)
-        return true;
-    // The jumps live on ghost nodes only when the variable has values there.
-    const OvValueInfo* jumps = mesh()->nodeValueInfo(QStringLiteral("w"), -1);
-    if (!jumps || jumps->affectedNodes() != OV_AFFECTED_BOTH) {
-        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': without 'staticCondensation' the state variable "
-                                                "'w' needs affectedNodes = 'both'.")
-                                     .arg(plugin(), id()));
-        return false;
-    }
-    _firstGhost = mesh()->addGhostNodes(c - b);
-    _firstMirrored = b;
-    if (_firstGhost < 0)
-        return ghostsRefused();
-    for (int k = 0; k < c - b; ++k)
-        nodeAc()->setValue(OvMesh::setGhostFlag(_firstGhost + k), nodeAc()->value(b + k));
-    for (int i = 0; i < groups->numCells(); ++i) {
-        OvCell* cell = groups->cell(i);
-        if (!cell || !cell->isActive())
-            continue;
-        const auto* element = static_cast<const OvElement*>(cell);
-        for (const OvCompact2DSegmentCellIntersection* s : set->cell2DPolylineIntersections(cell)) {
-            const OvElement* fracture = fractureElement(element, s);
-            if (!fracture)
-                return false;
-            for (int m = 0; m < fracture->numNodes(); ++m) {
-                const int node = fracture->nodeIndex(m);
-                if (node < b || node >= c)
-                    return invalidSegment(element);
-                if (cell->addGhostNode(OvMesh::setGhostFlag(_firstGhost + node - b)) < 0)
-                    return ghostsRefused();
-            }
-        }
-    }
-    return true;
-}
-
 void EfemMechanicEmbeddedFracture::linkMaterial(EfemMaterial& material) const
 {
     material.mechanicalMaterial = _aux->material(material.typeName());
@@ -198,14 +147,8 @@ void EfemMechanicEmbeddedFracture::linkMaterial(EfemMaterial& material) const
 
 bool EfemMechanicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
 {
-    if (!EfemEmbeddedPhysics::checkAndLoadPrivateData(table))
-        return false;
-    if (condensed())
-        return true;
-    const OvDiscontinuitySet* set =
-        simulationData()->modelData()->discontinuitySets().value(table.getField("discontinuitySet").toString());
-    // Without a set the base refuses the physics later.
-    return !set || addGhostNodes(set);
+    return EfemEmbeddedPhysics::checkAndLoadPrivateData(table) &&
+           addJumpGhostNodes(table, "w", _firstGhost, _firstMirrored);
 }
 
 bool EfemMechanicEmbeddedFracture::checkLoadedData()
@@ -233,18 +176,12 @@ const OvElementDof* EfemMechanicEmbeddedFracture::dofMapping(const OvElement* el
         return dofMapping(element->type());
     if (!supportsCellType(element->type()))
         return nullptr;
-    if (OvElementDof* map = _ghostMaps.value(element->id()))
-        return map;
     QList<int> u, w;
     for (int k = 0; k < nodeDim(); ++k) {
         u << baseDof(0) + k;
         w << baseDof(1) + k;
     }
-    auto* map = new OvElementDof(element->numNodes(), u);
-    for (int g = 0; g < element->numGhostNodes(); ++g)
-        map->addNode(w);
-    _ghostMaps.insert(element->id(), map);
-    return map;
+    return ghostDofMapping(element, u, w, _ghostMaps);
 }
 
 bool EfemMechanicEmbeddedFracture::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
@@ -700,26 +637,7 @@ void EfemMechanicEmbeddedFracture::fillGrMtrx(const OvElement* element, const ar
                                               const arma::mat& M, const arma::mat& B, arma::mat& G) const
 {
     const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
-    const int d = nodeDim(), n = int(X.n_rows), nu = n * d;
-    arma::vec middle, tangent, normal(2);
-    G.zeros(B.n_rows, 4 * segments.size());
-    for (int k = 0; k < segments.size(); ++k) {
-        Ops::fillSegmentGeometry(segments[k], middle, tangent, normal);
-        const double hx = Ops::heavisideValue(x, middle, normal);
-        // Columns of Gr_k M_k = B (hx I - H_k) M_k, H_k the nodes' side
-        // values; plain loops: no block per point.
-        for (int j = 0; j < n; ++j) {
-            const double c = hx - Ops::heavisideValue(X.row(j).t(), middle, normal);
-            if (c == 0.0)
-                continue;
-            for (int q = 0; q < 4; ++q)
-                for (int a = 0; a < d; ++a) {
-                    const double m = c * M(k * nu + j * d + a, 4 * k + q);
-                    for (arma::uword r = 0; r < B.n_rows; ++r)
-                        G.at(r, 4 * k + q) += B.at(r, j * d + a) * m;
-                }
-        }
-    }
+    Ops::fillEnhancedGradient(segments.data(), segments.size(), x, X, M, B, nodeDim(), 4, G);
 }
 
 OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillElementDataForBc(

@@ -111,10 +111,6 @@ private:
     };
     // False (logged) for a bad segment.
     bool segmentFrame(const OvElement* element, const OvCompact2DSegmentCellIntersection* s, SegmentFrame& f) const;
-    bool ghostsRefused() const;
-    // Without condensation: a ghost copy of every line-element node, given
-    // to the cells the set cuts.
-    bool addGhostNodes(const OvDiscontinuitySet* set);
 
     arma::mat _constitutive;
     OvpMechanicalPhysics* _aux = nullptr;

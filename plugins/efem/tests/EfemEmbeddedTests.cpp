@@ -379,13 +379,4 @@ TEST(EfemEmbeddedModel, AnUncutHydraulicModelIsTheFlowPhysics)
         EXPECT_NEAR(e->value(node)[0], s->value(node)[0], 1e-12 * std::abs(s->value(2)[0])) << node;
 }
 
-TEST(EfemEmbeddedModel, ACutHydraulicModelIsRefused)
-{
-    OvModelHarness model(ORVA_PLUGIN_DIR);
-    EXPECT_FALSE(model.loadModel(OvModelHarness::withScript(hydro::model(true), "")));
-    EXPECT_TRUE(model.logged("Efem: Physics 'p': cut elements are not available for 'embeddedHydro' (its enriched "
-                             "pressure operators are not specified)."))
-        << model.log();
-}
-
 }  // namespace

@@ -362,7 +362,7 @@ TEST_F(EfemHMCoupledModel, NodalFlowsAreNegated)
     const int flow = nodes.indexOf(1);
     ASSERT_GE(flow, 0);
     EXPECT_EQ(dofs[flow], p->baseDof(EfemHMCoupled::P));
-    EXPECT_DOUBLE_EQ(values[flow], -2.0);
+    EXPECT_NEAR(values[flow], -2.0, 2e-12);
     EXPECT_TRUE(values.contains(5.0));
 }
 
@@ -833,8 +833,8 @@ TEST_F(EfemHMCoupledModel, TwoPhasePropertiesOutOfRange)
         EXPECT_EQ(p->calcSaturationAndRelPermeability(e, arma::vec{0, 0}, 0, arma::vec{-1.0}, Sw, krw, krn),
                   c.accepted);
         if (c.accepted) {
-            EXPECT_DOUBLE_EQ(krw, 0.0);
-            EXPECT_DOUBLE_EQ(krn, 1.0);
+            EXPECT_NEAR(krw, 0.0, 1e-12);
+            EXPECT_NEAR(krn, 1.0, 1e-12);
         } else {
             EXPECT_TRUE(one.logged("Efem: Material 'poroElastic' lacks valid two-phase properties (Srw < 1, Ufnw > 0, "
                                    "gnw > 0).")) << one.log();

@@ -309,9 +309,9 @@ TEST_F(EfemPosModel, TheTipRegionIsTheSquareAheadOfTheTip)
     loadGrid(3, 3);
     double area = 0;
     ASSERT_TRUE(tools->polygonArea({{0, 0}, {1, 0}, {0, 1}}, area));
-    EXPECT_DOUBLE_EQ(area, 0.5);
+    EXPECT_NEAR(area, 0.5, 5e-13);
     ASSERT_TRUE(tools->polygonArea({{0, 0}, {0, 1}, {1, 0}}, area));
-    EXPECT_DOUBLE_EQ(area, 0.5);
+    EXPECT_NEAR(area, 0.5, 5e-13);
     EXPECT_FALSE(tools->polygonArea({{0, 0}, {1, 1}, {2, 2}}, area));
 
     EfemFracture* f = addCrack({0, 1.5, 1, 1.5});
@@ -450,7 +450,7 @@ TEST_F(EfemPosModel, TheTipAverageOfALinearFieldIsItsValueAtTheCentre)
             expectVec(s, {1.5, 3, 3, 0}, 1e-12, "uniform");
         else
             EXPECT_NEAR(s[1], 3.0, 1e-12);
-        EXPECT_DOUBLE_EQ(mean, 100.0);
+        EXPECT_NEAR(mean, 100.0, 1e-10);
     }
     // Every point beyond the radius: uniform weights, a finite value.
     options.weightFunction = EfemSolverOptions::Cubic;

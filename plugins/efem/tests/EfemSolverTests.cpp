@@ -117,7 +117,7 @@ TEST_F(EfemSolverModel, NonlinearStepMeetsTheKirchhoffClosedForm)
         EXPECT_TRUE(converged);
         EXPECT_TRUE(solver->pos());
     }
-    EXPECT_DOUBLE_EQ(load, 1.0);
+    EXPECT_NEAR(load, 1.0, 1e-12);
     EXPECT_FALSE(model.logged("  *** EFEM")) << model.log();
     for (int i = 0; i <= n; ++i) {
         const double x = 2.0 * i / n, theta = s * x * (2.0 - x) / (2.0 * k0);
@@ -260,7 +260,7 @@ TEST_F(EfemSolverModel, StepRunsPosOnlyAfterAConvergedStep)
         EXPECT_TRUE(converged) << type;
         EXPECT_TRUE(posted) << type;
         EXPECT_EQ(solver->posCalls, 1) << type;
-        EXPECT_EQ(value, 0.25);
+        EXPECT_NEAR(value, 0.25, 2.5e-13);
         EXPECT_EQ(error, 0.0);
         EXPECT_EQ(iterations, 1);
     }

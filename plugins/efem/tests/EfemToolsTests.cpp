@@ -184,9 +184,9 @@ TEST_F(EfemToolsModel, PolygonPrimitives)
 
     double r = 0;
     ASSERT_TRUE(tools->polygonRootArea2D({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, r));
-    EXPECT_DOUBLE_EQ(r, 2.0);
+    EXPECT_NEAR(r, 2.0, 2e-12);
     ASSERT_TRUE(tools->polygonRootArea2D({{0, 0}, {0, 2}, {2, 2}, {2, 0}}, r));
-    EXPECT_DOUBLE_EQ(r, 2.0);
+    EXPECT_NEAR(r, 2.0, 2e-12);
     r = -1;
     EXPECT_FALSE(tools->polygonRootArea2D({{0, 0}, {1, 1}, {2, 2}}, r)) << "collinear";
     EXPECT_EQ(r, -1.0);

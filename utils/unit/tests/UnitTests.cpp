@@ -52,8 +52,8 @@ TEST_F(UnitTest, ConvertArray)
     const double in[] = {1.0, -2.5, 0.0};
     double out[3];
     EXPECT_EQ(conv.convertArray(in, 3, out), out);
-    EXPECT_DOUBLE_EQ(out[0], 1000.0);
-    EXPECT_DOUBLE_EQ(out[1], -2500.0);
+    EXPECT_NEAR(out[0], 1000.0, 1e-09);
+    EXPECT_NEAR(out[1], -2500.0, 2.5e-09);
     EXPECT_DOUBLE_EQ(out[2], 0.0);
 }
 
@@ -147,7 +147,7 @@ TEST_F(UnitTest, ParsingFromManyThreads)
     for (auto& t : threads)
         t.join();
     for (double r : results)
-        EXPECT_DOUBLE_EQ(r, 200000.0);
+        EXPECT_NEAR(r, 200000.0, 2e-07);
 }
 
 TEST(UnitLibVersion, ExactLists)

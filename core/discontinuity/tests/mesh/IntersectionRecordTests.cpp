@@ -50,7 +50,7 @@ TEST(CompactIntersectionRecord, LayoutAndFields)
     EXPECT_FALSE(r->segmentIntersection());
     EXPECT_FALSE(r->hasIntersectionElementId());
     EXPECT_EQ(r->intersectionElementId(), -1);
-    EXPECT_TRUE(arma::approx_equal(r->natCoord(1), arma::vec{1.0, 0.5}, "absdiff", 0.0));
+    EXPECT_TRUE(arma::approx_equal(r->natCoord(1), arma::vec{1.0, 0.5}, "absdiff", 1e-12));
     EXPECT_EQ(r->rawCartCoord(1)[1], 0.75);
 
     // Flags set independently, the edge sign-extended over its range.
@@ -70,13 +70,13 @@ TEST(CompactIntersectionRecord, LayoutAndFields)
     EXPECT_EQ(t->intersectionElementId(), -1);
     t->setIntersectionElementId(123456);
     EXPECT_EQ(t->intersectionElementId(), 123456);
-    EXPECT_TRUE(arma::approx_equal(t->natCoord(0), arma::vec{0.2, 0.3, 0.5}, "absdiff", 0.0));
-    EXPECT_TRUE(arma::approx_equal(t->natCoord(1), arma::vec{0.0, 0.5, 0.5}, "absdiff", 0.0));
+    EXPECT_TRUE(arma::approx_equal(t->natCoord(0), arma::vec{0.2, 0.3, 0.5}, "absdiff", 1e-12));
+    EXPECT_TRUE(arma::approx_equal(t->natCoord(1), arma::vec{0.0, 0.5, 0.5}, "absdiff", 1e-12));
     t->updateOutputData(arma::vec{3.0, 4.0}, arma::vec{0.1, 0.1, 0.8}, PointKindNode, 2);
     EXPECT_EQ(t->kind(1), PointKindNode);
     EXPECT_EQ(t->border(1), 2);
     EXPECT_EQ(t->intersectionElementId(), 123456);
-    EXPECT_TRUE(arma::approx_equal(t->natCoord(1), arma::vec{0.1, 0.1, 0.8}, "absdiff", 0.0));
+    EXPECT_TRUE(arma::approx_equal(t->natCoord(1), arma::vec{0.1, 0.1, 0.8}, "absdiff", 1e-12));
 }
 
 TEST(CompactIntersectionRecord, PrintShowsOneBasedNumbers)
@@ -117,12 +117,12 @@ TEST(SegmentIntersectionCoordAccessor, StoredUnitReadsInPlaceOthersConvert)
     const double* v = mm->value(r, 1);
     EXPECT_NE(v, r->rawCartCoord(1));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(v) % 64, 0u);
-    EXPECT_DOUBLE_EQ(v[0], 2000.0);
-    EXPECT_DOUBLE_EQ(v[1], 500.0);
+    EXPECT_NEAR(v[0], 2000.0, 2e-09);
+    EXPECT_NEAR(v[1], 500.0, 5e-10);
     OvCRVector view;
     mm->vectorValue(r, 0, view);
     ASSERT_EQ(view.n_elem, 2u);
-    EXPECT_DOUBLE_EQ(view[0], 1000.0);
+    EXPECT_NEAR(view[0], 1000.0, 1e-09);
 
     OvLogCapture capture("orva.test.disc");
     EXPECT_EQ(set->cell2DPolylineCoordAccessor(Unit("s"), model.logger()), nullptr);

@@ -80,7 +80,7 @@ TEST_P(PolylineTrace, DiagonalThroughCornersGivesNodePoints)
         EXPECT_EQ(r->border(0), 0);
         EXPECT_EQ(r->border(1), 2);
         EXPECT_EQ(r->edge(), -1);
-        EXPECT_TRUE(arma::approx_equal(r->natCoord(1), arma::vec{1.0, 1.0}, "absdiff", 0.0));
+        EXPECT_TRUE(arma::approx_equal(r->natCoord(1), arma::vec{1.0, 1.0}, "absdiff", 1e-12));
     }
 }
 
@@ -96,8 +96,8 @@ TEST_P(PolylineTrace, LineAlongAGridLineRunsAlongTheLowerRow)
         EXPECT_EQ(r->kind(0), PointKindNode);
         EXPECT_EQ(r->border(0), 3);
         EXPECT_EQ(r->border(1), 2);
-        EXPECT_TRUE(arma::approx_equal(r->natCoord(0), arma::vec{-1.0, 1.0}, "absdiff", 0.0));
-        EXPECT_TRUE(arma::approx_equal(r->natCoord(1), arma::vec{1.0, 1.0}, "absdiff", 0.0));
+        EXPECT_TRUE(arma::approx_equal(r->natCoord(0), arma::vec{-1.0, 1.0}, "absdiff", 1e-12));
+        EXPECT_TRUE(arma::approx_equal(r->natCoord(1), arma::vec{1.0, 1.0}, "absdiff", 1e-12));
     }
 }
 

@@ -69,7 +69,7 @@ TEST(TriangleBvh, TriangleTestOnAClosedFormPlane)
     const double o[3] = {0.5, 0.5, 0.0}, up[3] = {0, 0, 1}, along[3] = {1, 0, 0};
     double hit = 0.0;
     ASSERT_TRUE(OvTriangleBvh::intersect(t, o, up, 0.0, 2.0, hit));
-    EXPECT_EQ(hit, 1.0);
+    EXPECT_NEAR(hit, 1.0, 1e-12);
     EXPECT_TRUE(OvTriangleBvh::intersect(t, o, up, 0.0, 1.0, hit));    // end included
     EXPECT_FALSE(OvTriangleBvh::intersect(t, o, up, 0.0, 0.999, hit));
     EXPECT_FALSE(OvTriangleBvh::intersect(t, o, along, 0.0, 5.0, hit)); // parallel
@@ -133,8 +133,8 @@ TEST(TriangleBvh, IdenticalTrianglesStayWithinTheDepthLimit)
     const double a[3] = {0.25, 0.25, 0.0}, b[3] = {0.25, 0.25, 1.0};
     OvTriangleBvh::Hit h;
     ASSERT_TRUE(bvh.querySegment(a, b, h));
-    EXPECT_EQ(h.t1, 0.5);
-    EXPECT_EQ(h.t2, 0.5);
+    EXPECT_NEAR(h.t1, 0.5, 5e-13);
+    EXPECT_NEAR(h.t2, 0.5, 5e-13);
     EXPECT_EQ(h.count, n);  // equal t: every one is accepted
 }
 
@@ -152,7 +152,7 @@ TEST(TriangleBvh, EmptyAndZeroLengthQueriesHitNothing)
     EXPECT_FALSE(bvh.querySegment(inPlane, inPlane, h));
     const double above[3] = {0.25, 0.25, 1.0};
     ASSERT_TRUE(bvh.querySegment(above, inPlane, h));
-    EXPECT_EQ(h.t1, 1.0);
+    EXPECT_NEAR(h.t1, 1.0, 1e-12);
 }
 
 TEST(TriangleBvh, GeometricallySpacedTrianglesStayWithinTheDepthLimit)

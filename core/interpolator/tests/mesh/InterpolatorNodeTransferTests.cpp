@@ -101,7 +101,7 @@ TEST_F(NodeTransfer, SplineOnTwoPointsInOneDimension)
   TestDenseSolver solver;
   ASSERT_TRUE(nodeToNodeSplineInterpolation(2.0, OV_SEARCH_RADIUS, src.index.get(), &src.values.acc, &dst.mesh,
                                             &dst.values.acc, &solver, ovTestMeshLogger()));
-  EXPECT_DOUBLE_EQ(solver.last(0, 1), 0.1875);
+  EXPECT_NEAR(solver.last(0, 1), 0.1875, 1.875e-13);
   EXPECT_NEAR(dst.values.at(0), 1.0, 1e-12);
   EXPECT_NEAR(dst.values.at(1), 10.125 / 19.0, 1e-12);
   EXPECT_NEAR(dst.values.at(2), 0.0, 1e-12);

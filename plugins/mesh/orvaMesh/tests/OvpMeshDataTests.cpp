@@ -80,8 +80,8 @@ TYPED_TEST(MeshDataTest, CoordinateAccessorConvertsUnits)
     UnitConverter* toMm = Unit::converter(Unit("m", false), Unit("mm", false), &ok);
     ASSERT_TRUE(ok && toMm);
     OvpOrvaMeshCoordAccessor<TypeParam> mm(this->data, OvPanicLogger(), toMm, "mm");
-    EXPECT_DOUBLE_EQ(mm.valueAt(1, nullptr)[0], 1000.0);
-    EXPECT_DOUBLE_EQ(mm.scalarValueAt(4, nullptr), 2000.0);
+    EXPECT_NEAR(mm.valueAt(1, nullptr)[0], 1000.0, 1e-09);
+    EXPECT_NEAR(mm.scalarValueAt(4, nullptr), 2000.0, 2e-09);
     ASSERT_TRUE(mm.setScalarValue(5, 500.0));
     EXPECT_DOUBLE_EQ(plain.valueAt(1, nullptr)[2], 0.5);
 

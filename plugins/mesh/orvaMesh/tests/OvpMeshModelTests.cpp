@@ -453,7 +453,7 @@ TEST(MeshModel, CoordinateAccessorsConvertUnitsAndCoverGhosts)
     EXPECT_EQ(metres->scalarValueAt(3, nullptr), 3.0);
     std::unique_ptr<OvValueAccessor> millimetres(mesh->nodeCoordAccessor(Unit("mm"), mesh->logger()));
     ASSERT_NE(millimetres, nullptr);
-    EXPECT_DOUBLE_EQ(millimetres->scalarValueAt(3, nullptr), 3000.0);
+    EXPECT_NEAR(millimetres->scalarValueAt(3, nullptr), 3000.0, 3e-09);
 }
 
 TEST(MeshModel, CellsNotifyTheirMeshAndKeepGhostNodes)

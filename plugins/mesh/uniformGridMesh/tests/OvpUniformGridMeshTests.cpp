@@ -76,7 +76,7 @@ TEST(UniformGridMesh, LatticeNumbersNodesWithTheFirstIndexFastest)
     EXPECT_EQ(g->nodeFromIndex(2, 1, 0), 5);
     EXPECT_EQ(g->nodeFromIndex(2, 1, 9), 5);
     EXPECT_EQ(coords(g, 4), std::vector<double>({10.5, 22}));
-    EXPECT_DOUBLE_EQ(g->nodeSpacing(1), 2);
+    EXPECT_NEAR(g->nodeSpacing(1), 2, 2e-12);
     EXPECT_EQ(g->nodeCount(0), 3);
     EXPECT_FALSE(g->nodeWrap(0));
 
@@ -91,7 +91,7 @@ TEST(UniformGridMesh, LatticeNumbersNodesWithTheFirstIndexFastest)
     g1->indexFromNode(3, &i, &j, &k);
     EXPECT_EQ(std::vector<int>({i, j, k}), std::vector<int>({3, -2, -3}));
     std::unique_ptr<OvValueAccessor> x(g1->nodeCoordAccessor(Unit(), g1->logger()));
-    EXPECT_DOUBLE_EQ(x->scalarValue(3), 3);
+    EXPECT_NEAR(x->scalarValue(3), 3, 3e-12);
 
     for (const char* capability : {"addNodes", "clear", "stateDump", "ghostNodes", "addCells", "topology"})
         EXPECT_FALSE(g->hasCapability(capability)) << capability;

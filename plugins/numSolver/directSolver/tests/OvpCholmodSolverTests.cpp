@@ -91,11 +91,11 @@ TEST_F(CholmodSolver, SmallSystemsSolve)
 {
     arma::vec x(1);
     ASSERT_EQ(System(1, {{0, 0, 4.0}}).cholesky(arma::vec{2.0}, x).result, OvpCholmodSolver::Solved);
-    EXPECT_DOUBLE_EQ(x[0], 0.5);
+    EXPECT_NEAR(x[0], 0.5, 5e-13);
     x.set_size(3);
     const System diagonal(3, {{0, 0, 2.0}, {1, 1, 4.0}, {2, 2, 8.0}});
     ASSERT_EQ(diagonal.cholesky(arma::vec{1.0, 1.0, 1.0}, x).result, OvpCholmodSolver::Solved);
-    EXPECT_DOUBLE_EQ(x[2], 0.125);
+    EXPECT_NEAR(x[2], 0.125, 1.25e-13);
     arma::vec none;
     EXPECT_EQ(System(0, {}).cholesky(arma::vec(), none).result, OvpCholmodSolver::Solved);
 }

@@ -1,6 +1,7 @@
 #include "hydraulics/OvpHydraulicEnhancedDualFlow.h"
 
 #include "hydraulics/OvpHydraulicDescription.h"
+#include "materials/OvpHydraulicMaterialDualPorosity.h"
 #include "materials/OvpHydraulicMaterialEnhancedDualPorosity.h"
 #include "materials/OvpMaterialInterfaceFlow.h"
 
@@ -10,7 +11,10 @@
 #include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvValueAccessor.h"
 #include "shape/OvShape.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +28,14 @@ QMap<QString, QVariant> hydraulicEnhancedDualFlowDescription(const QMap<QString,
     QMap<QString, QVariant> d = base;
     d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_TRI3, OV_TRI6, OV_QUAD4, OV_QUAD8, OV_HEX8, OV_HEX20,
                                                               OV_TET4, OV_TET10}));
+    Common::ValueList nodeAttributes = Common::valueList(base.value("nodeAttributes"));
+    nodeAttributes << value(OvpHydraulicEnhancedDualFlow::NodeFractureCellFlux, "qfc", "fracture cell flux", "m2/s",
+                            {shape(1, -2, -1, false, -1, "12.4e")}, equalsEither("flowMode", "node", "both"));
+    d.insert("nodeAttributes", QVariant::fromValue(nodeAttributes));
     return d;
 }
+
+bool linearHost(int type) { return type == OV_QUAD4 || type == OV_TRI3 || type == OV_HEX8 || type == OV_TET4; }
 
 }  // namespace
 
@@ -38,22 +48,26 @@ const QMap<QString, QVariant>* OvpHydraulicEnhancedDualFlow::physicsMetaDataMap(
     return &description;
 }
 
-void OvpHydraulicEnhancedDualFlow::logEmbeddedRefusal() const
-{
-    logger().log(ErrorLevel, QStringLiteral("%1: EnhancedDualFlow cannot use embedded fracture cells: the "
-                                            "placement of their terms is not defined.")
-                                 .arg(QString::fromLatin1(pluginName())));
-}
-
 bool OvpHydraulicEnhancedDualFlow::checkAndLoadPrivateData(LuaTable& table)
 {
     if (!OvpHydraulicDualFlow::checkAndLoadPrivateData(table))
         return false;
+    // The listed cells are this physics' discrete terms: a material given
+    // them too would add their smeared form on top.
+    for (OvpFemPhysicsCommonMaterial* m : materialList())
+        if (auto* enhanced = dynamic_cast<OvpHydraulicMaterialEnhancedDualPorosity*>(m)) {
+            enhanced->setFractureData(nullptr);
+            enhanced->setMeshAccessor(nullptr);
+        }
     const int cells = mesh() ? mesh()->numCells() : 0;
     for (int e = 0; e < cells; ++e) {
-        if (fractureData().elementData(e).isEmpty())
+        const OvCell* host = mesh()->cell(e);
+        if (fractureData().elementData(e).isEmpty() || (host && linearHost(host->type())))
             continue;
-        logEmbeddedRefusal();
+        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 lists embedded fractures: only tri3, quad4, hex8 and "
+                                                "tet4 hosts condense them.")
+                                     .arg(QString::fromLatin1(pluginName()))
+                                     .arg(e + 1));
         return false;
     }
     return true;
@@ -86,22 +100,161 @@ OvpFemPhysics::FemResultType OvpHydraulicEnhancedDualFlow::fillElementData(const
 }
 
 OvpFemPhysics::FemResultType OvpHydraulicEnhancedDualFlow::fillFractureData(const OvElement* element,
-                                                                           arma::Mat<double>&, arma::Col<double>&,
-                                                                           bool, bool)
+                                                                           arma::Mat<double>& K,
+                                                                           arma::Col<double>& F, bool needK,
+                                                                           bool needF)
 {
     if (fractureData().elementData(element->id()).isEmpty())
         return FemOk;
-    // Refused at load; a caller past it gets the same answer.
-    logEmbeddedRefusal();
-    return FemError;
+    QList<int> pa, pb;
+    FillDofIndexPosition(element, pa, pb);
+    return addFractureCells(element, K, F, needK, needF, pa, pb, false);
 }
 
 OvpFemPhysics::FemResultType OvpHydraulicEnhancedDualFlow::fillBarFractureData(const OvElement* element,
                                                                               arma::Mat<double>& K,
                                                                               arma::Col<double>& F, bool needK,
-                                                                              bool needF, QList<int>, QList<int>)
+                                                                              bool needF, QList<int> pa, QList<int> pb)
 {
-    return fillFractureData(element, K, F, needK, needF);
+    return addFractureCells(element, K, F, needK, needF, pa, pb, true);
+}
+
+const OvElement* OvpHydraulicEnhancedDualFlow::fractureCell(const OvElement* host, int c, bool barsOnly) const
+{
+    const OvCell* cell = c >= 0 && c < mesh()->numCells() ? mesh()->cell(c) : nullptr;
+    if (cell && OvpHydraulicMaterialEnhancedDualPorosity::acceptedFracture(cell->type(), nodeDim()) &&
+        (!barsOnly || cell->type() == OV_BAR2))
+        return static_cast<const OvElement*>(cell);
+    logger().log(ErrorLevel, QStringLiteral("%1: Invalid embedded fracture %2 in element %3.")
+                                 .arg(QString::fromLatin1(pluginName()))
+                                 .arg(c + 1)
+                                 .arg(host->id() + 1));
+    return nullptr;
+}
+
+bool OvpHydraulicEnhancedDualFlow::condense(const OvElement* host, const OvElement* f, const arma::mat& X,
+                                            arma::mat& Cm, double& L)
+{
+    const int nv = host->geometry().numVertices(), nf = f->numNodes();
+    arma::mat Xf;
+    f->fillNodeMatrix(nodeAc(), Xf, false, FILL_NODES);
+    Cm.zeros(nf, nv);
+    if (!fillCondensationMatrix(Cm, X, Xf, host->shape(), nv, nf))
+        return false;
+    const arma::mat Xt = X.t();
+    const double volume = nodeDim() == 2 ? host->area(Xt, -1, GEOMETRY_DEFAULT) : host->volume(Xt, GEOMETRY_DEFAULT);
+    L = volume / OvpHydraulicMaterialEnhancedDualPorosity::fractureMeasure(f->type(), Xf.t());
+    return std::isfinite(L) && L > 0.0;
+}
+
+OvpFemPhysics::FemResultType OvpHydraulicEnhancedDualFlow::addFractureCells(const OvElement* element,
+                                                                           arma::Mat<double>& K,
+                                                                           arma::Col<double>& F, bool needK,
+                                                                           bool needF, const QList<int>& pa,
+                                                                           const QList<int>& pb, bool barsOnly)
+{
+    const QList<int> list = fractureData().elementData(element->id());
+    if (list.isEmpty() || (!needK && !needF))
+        return FemOk;
+    const OvpHydraulicMaterialDualPorosity* mat = dualMaterial(element);
+    if (!mat)
+        return FemError;
+    const int d = nodeDim(), nv = element->geometry().numVertices();
+    arma::mat X;
+    element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    if (int(X.n_rows) != nv || pa.size() != nv || pb.size() != nv) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 lists embedded fractures: only tri3, quad4, hex8 and "
+                                                "tet4 hosts condense them.")
+                                     .arg(QString::fromLatin1(pluginName()))
+                                     .arg(element->id() + 1));
+        return FemError;
+    }
+    arma::mat Km(d, d, arma::fill::zeros);
+    mat->permeabilityStiffness(element, nullptr, 0, Km);
+    const double gw = mat->gammaWater(element, nullptr, 0);
+    arma::vec pm, pf;
+    fillElementPorePressure(element, pm);
+    fillElementFracturePorePressure(element, pf);
+    const arma::mat none(nv, nv, arma::fill::zeros);
+    arma::mat Cm, A, E;
+    arma::vec c;
+    for (int index : list) {
+        const OvElement* f = fractureCell(element, index, barsOnly);
+        double L = 0.0;
+        if (!f || !condense(element, f, X, Cm, L))
+            return FemError;
+        const int nf = f->numNodes();
+        A.zeros(nf, nf);
+        E.zeros(nf, nf);
+        c.zeros(nf);
+        const arma::vec pF = Cm * pf;
+        // A and E give both K and the flux K p: always both.
+        if (!fillFractureElementData(f, A, E, Km, c, pF, gw, L, true, false))
+            return FemError;
+        const arma::mat Af = Cm.t() * A * Cm, Ec = Cm.t() * E * Cm;
+        if (needK)
+            assembleConductivityBlocks(element, K, none, Af, Ec, pa, pb);
+        if (needF)
+            assembleFluxVector(element, F, none, Af, Ec, pm, pf, pa, pb);
+    }
+    return FemOk;
+}
+
+bool OvpHydraulicEnhancedDualFlow::calcDerivedResults(bool final)
+{
+    if (!OvpHydraulicDualFlow::calcDerivedResults(final))
+        return false;
+    OvValueAccessor* out = nodeAttrAc(NodeFractureCellFlux);
+    if (!out)
+        return true;
+    // Per fracture node the sum of its cells' fluxes and their count.
+    QHash<int, QPair<arma::vec, int>> sums;
+    const int d = nodeDim(), cells = mesh()->numCells();
+    arma::mat X, Xf, Cm;
+    arma::vec pf, xi;
+    for (int e = 0; e < cells; ++e) {
+        const QList<int> list = fractureData().elementData(e);
+        const auto* host = static_cast<const OvElement*>(mesh()->cell(e));
+        if (list.isEmpty() || !host || !host->isActive())
+            continue;
+        host->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+        fillElementFracturePorePressure(host, pf);
+        for (int index : list) {
+            const OvElement* f = fractureCell(host, index, false);
+            double L = 0.0;
+            if (!f || !condense(host, f, X, Cm, L))
+                return false;
+            const auto* fmat = dynamic_cast<const OvpMaterialInterfaceFlow*>(material(f));
+            const OvIntegrationRule* rule = elementIntegrationRule(f->type());
+            if (!fmat || !rule || pf.n_elem != Cm.n_cols)
+                return false;
+            // The gradient of pF in the cell's line or plane: the least
+            // squares one along its edges from node 0.
+            f->fillNodeMatrix(nodeAc(), Xf, false, FILL_NODES);
+            const arma::vec pF = Cm * pf;
+            const arma::mat edges = Xf.rows(1, Xf.n_rows - 1).each_row() - Xf.row(0);
+            const arma::vec grad = arma::pinv(edges) * (pF.tail(pF.n_elem - 1) - pF(0));
+            double kf = 0.0;
+            for (int i = 0; i < rule->numPoints(); ++i) {
+                double w = 0.0;
+                rule->integrationPoint(i, xi, &w);
+                const double a = fmat->fractureOpening(f, &xi, i);
+                kf += a * a * a / (12.0 * fmat->fluidViscosity(f, &xi, i)) / rule->numPoints();
+            }
+            for (int j = 0; j < f->numNodes(); ++j) {
+                auto& sum = sums[f->nodeIndex(j)];
+                if (sum.first.n_elem == 0)
+                    sum.first.zeros(d);
+                sum.first -= kf * grad;
+                ++sum.second;
+            }
+        }
+    }
+    for (auto it = sums.constBegin(); it != sums.constEnd(); ++it) {
+        const arma::vec q = it->first / double(it->second);
+        out->setValue(it.key(), q.memptr());
+    }
+    return true;
 }
 
 bool OvpHydraulicEnhancedDualFlow::fractureNormal(const arma::mat& J, const arma::mat& Xf, arma::vec& n)

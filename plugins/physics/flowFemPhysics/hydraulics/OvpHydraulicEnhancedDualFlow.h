@@ -1,12 +1,14 @@
 #pragma once
-// "EnhancedDualFlow": the dual-flow physics meant to condense embedded
-// fracture cells into their hosts. Where their condensed terms go is not
-// settled, so a definition with embedded fracture cells is refused at load;
-// without them it runs as "DualFlow" on the "enhancedDualPorosity" and
-// "generalizedDualPorosity" materials. ("DualFlow" with the
-// "enhancedDualPorosity" material carries embedded fractures.) The fracture
-// cell terms (cubic law along it, exchange across it) stand ready for one
-// cell or for a planar polygon.
+// "EnhancedDualFlow": "DualFlow" on the "enhancedDualPorosity" and
+// "generalizedDualPorosity" materials plus discrete fracture cells listed
+// per host in "embeddedElementData". Each cell's cubic law Cm^T A Cm joins
+// the fracture continuum of its host (the pb block) and its exchange
+// Cm^T E Cm is a symmetric transfer between the two pressures, Cm the
+// host's shape at the cell's nodes. A listed cell is carried by these
+// discrete terms only: the materials are not handed the fracture data, so
+// their smeared form of the same cells does not count it twice (in
+// "DualFlow" the smeared form carries it). Hosts are linear (tri3, quad4,
+// hex8, tet4).
 
 #include "hydraulics/OvpHydraulicDualFlow.h"
 
@@ -23,11 +25,21 @@ public:
                                   OvpFemVectorSet& vectors) override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
 
-    // 0 for an element without embedded fractures; 2 (logged) with any: their
-    // condensed terms have no defined place in K and F.
+    enum { NodeFractureCellFlux = 5 };
+
+    // The dual-flow results, then the flux along the fracture cells,
+    // -kf grad pF (m2/s), averaged at their nodes into "qfc" (flowMode
+    // "node" or "both").
+    bool calcDerivedResults(bool final) override;
+
+    // The condensed terms of the element's fracture cells added at the
+    // element's positions: K(pb, pb) += Cm^T A Cm, and Ec = Cm^T E Cm as
+    // +Ec on (pa, pa), (pb, pb) and -Ec on (pa, pb), (pb, pa); F the same
+    // times the element pressures. 0 without fracture cells, 2 (logged) at
+    // a bad cell or host.
     virtual FemResultType fillFractureData(const OvElement* element, arma::Mat<double>& K, arma::Col<double>& F,
                                            bool needK, bool needF);
-    // The same for two-node fracture cells.
+    // The same at the given positions, for two-node (bar2) cells only.
     virtual FemResultType fillBarFractureData(const OvElement* element, arma::Mat<double>& K, arma::Col<double>& F,
                                               bool needK, bool needF, QList<int> pa, QList<int> pb);
     // One fracture cell ("interfaceFlow", bar2 in 2D, tri3d3 or quad3d4 in
@@ -61,7 +73,14 @@ protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;
 
 private:
-    void logEmbeddedRefusal() const;
+    FemResultType addFractureCells(const OvElement* element, arma::Mat<double>& K, arma::Col<double>& F, bool needK,
+                                   bool needF, const QList<int>& pa, const QList<int>& pb, bool barsOnly);
+    // The fracture cell c of the mesh; null (logged) when it is none of the
+    // accepted types, or not two-node with barsOnly.
+    const OvElement* fractureCell(const OvElement* host, int c, bool barsOnly) const;
+    // Cm of cell f in the host of node rows X, and L, the host's measure
+    // over the cell's; false (logged) at a bad host or cell.
+    bool condense(const OvElement* host, const OvElement* f, const arma::mat& X, arma::mat& Cm, double& L);
     // The unit normal (3 entries) of a fracture cell of node rows Xf at a
     // point of Jacobian J: J's tangent rows, or the cell's plane for a
     // shape that works in the frame of its plane; false when degenerate.

@@ -25,18 +25,6 @@ QMap<QString, QVariant> hydraulicMaterialEnhancedDualPorosityDescription(const Q
     return d;
 }
 
-// The measure of a fracture cell from its node columns: length or area.
-double fractureMeasure(int type, const arma::mat& X)
-{
-    if (type == OV_BAR2)
-        return arma::norm(X.col(1) - X.col(0));
-    const arma::vec3 a = X.col(1) - X.col(0);
-    if (type == OV_TRI3D3)
-        return 0.5 * arma::norm(arma::cross(a, arma::vec3(X.col(2) - X.col(0))));
-    // A plane quadrilateral: half the cross product of its diagonals.
-    return 0.5 * arma::norm(arma::cross(arma::vec3(X.col(2) - X.col(0)), arma::vec3(X.col(3) - X.col(1))));
-}
-
 int recordIndex(const arma::Col<double>& f, arma::uword k)
 {
     if (k >= f.n_elem || !std::isfinite(f(k)))
@@ -91,6 +79,17 @@ double OvpHydraulicMaterialEnhancedDualPorosity::fractureAperture(const OvElemen
 bool OvpHydraulicMaterialEnhancedDualPorosity::acceptedFracture(int type, int d)
 {
     return d == 2 ? type == OV_BAR2 : d == 3 && (type == OV_TRI3D3 || type == OV_QUAD3D4);
+}
+
+double OvpHydraulicMaterialEnhancedDualPorosity::fractureMeasure(int type, const arma::Mat<double>& X)
+{
+    if (type == OV_BAR2)
+        return arma::norm(X.col(1) - X.col(0));
+    const arma::vec3 a = X.col(1) - X.col(0);
+    if (type == OV_TRI3D3)
+        return 0.5 * arma::norm(arma::cross(a, arma::vec3(X.col(2) - X.col(0))));
+    // A plane quadrilateral: half the cross product of its diagonals.
+    return 0.5 * arma::norm(arma::cross(arma::vec3(X.col(2) - X.col(0)), arma::vec3(X.col(3) - X.col(1))));
 }
 
 arma::Mat<double> OvpHydraulicMaterialEnhancedDualPorosity::fillRotationMatrix(const arma::Mat<double>& X) const

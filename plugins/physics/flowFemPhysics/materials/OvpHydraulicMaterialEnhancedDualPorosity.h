@@ -49,6 +49,8 @@ public:
     arma::Mat<double> fillRotationMatrix(const arma::Mat<double>& X) const;
     // The cell type a fracture needs in a model of dimension d.
     static bool acceptedFracture(int type, int d);
+    // The length or area of an accepted fracture cell, X one column per node.
+    static double fractureMeasure(int type, const arma::Mat<double>& X);
 
 private:
     // True in 2D; logs a dimension other than 2 and 3.

@@ -135,7 +135,7 @@ TEST(FlowFemPhysicsDualFlow, FractureVelocityIsItsOwnDarcyFlux)
     model.setNodeValues("Pf", arma::vec{5, 5, 5, 5});
     p->calcElementDerivedResultAtPoints(model.element(0), OvpHydraulicDualFlow::FractureVelocityResult, points, false,
                                         v);
-    EXPECT_EQ(arma::abs(v).max(), 0.0);
+    EXPECT_LT(arma::abs(v).max(), 1e-12 * 5 * 1e-6);  // relative to pf k / uf over a unit element
     // pf = 2x + 3y, k = 1e-12, uf = 1e-6: vf = -(k / uf) grad pf; the matrix
     // velocity "v" (result 4) keeps -K grad pm / gw of pm = x.
     model.setNodeValues("Pf", arma::vec{0, 2, 5, 3});

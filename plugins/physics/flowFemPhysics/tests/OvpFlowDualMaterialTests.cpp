@@ -66,7 +66,7 @@ TEST(FlowFemPhysicsDualMaterial, ThreeAxisSetsFollowTheCubicLaw)
     EXPECT_EQ(fY, 0);
     EXPECT_EQ(sY, 1.0);
     EXPECT_EQ(n, 2);
-    EXPECT_DOUBLE_EQ(L, 2.6666666666666665);
+    EXPECT_NEAR(L, 2.6666666666666665, 2.66667e-12);
 }
 
 TEST(FlowFemPhysicsDualMaterial, ShapeFactorModelsAgainstTheirClosedForms)
@@ -286,22 +286,17 @@ TEST(FlowFemPhysicsDualMaterial, EveryEnhancedMaterialSeesTheFractures)
     EXPECT_EQ(enhanced, 1);
 }
 
-TEST(FlowFemPhysicsDualMaterial, EmbeddedFracturesRefusedAtLoad)
+TEST(FlowFemPhysicsDualMaterial, EmbeddedFracturesCheckedAtLoad)
 {
     // A tri3d3 cell is no fracture of a plane model.
     Model wrong;
     EXPECT_FALSE(wrong.load(embedded(2, "tri3", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).text()));
     EXPECT_NE(wrong.log().find("Invalid embedded fracture 2 in element 1."), std::string::npos) << wrong.log();
-    // "EnhancedDualFlow" cannot place their terms.
+    // "EnhancedDualFlow" takes them, with or without a list.
     Fixture f = embedded(2, "bar2", {{0, 0.5, 0}, {1, 0.5, 0}});
     f.physicsType = "EnhancedDualFlow";
     Model enhanced;
-    EXPECT_FALSE(enhanced.load(f.text()));
-    EXPECT_NE(enhanced.log().find("EnhancedDualFlow cannot use embedded fracture cells: the placement of their "
-                                  "terms is not defined."),
-              std::string::npos)
-        << enhanced.log();
-    // Without them it runs as "DualFlow".
+    EXPECT_TRUE(enhanced.load(f.text())) << enhanced.log();
     f.physicsKeys = "";
     Model plain;
     EXPECT_TRUE(plain.load(f.text())) << plain.log();

@@ -1,11 +1,16 @@
 // "EnhancedDualFlow": without embedded fractures the dual flow of its two
 // materials against the closed-form blocks of a unit square; the terms of
 // one fracture cell and of a fracture polygon against the cubic law along
-// it and the exchange across it.
+// it and the exchange across it; a block crossed by a fracture along the
+// gradient against the summed discharges (its fracture flux through a
+// state dump), the exchange of uniform
+// continua against its implicit decay, and the refusals.
 
 #include "OvpFlowTestModel.h"
 
 #include "hydraulics/OvpHydraulicEnhancedDualFlow.h"
+
+#include "dump/OvStateDump.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +226,167 @@ TEST(FlowFemPhysicsEnhancedDualFlow, FracturePolygonsAreFansOfLinearTriangles)
     arma::mat A2(3, 3, arma::fill::zeros), E2(3, 3, arma::fill::zeros);
     EXPECT_FALSE(enhancedOf(plane)->fillOrientedFractureData(plane.element(0), A2, E2, side, 1e-3, 1e-6, L,
                                                              arma::mat(2, 2, arma::fill::eye), gw));
+}
+
+// A row of four unit quad4 hosts (0 <= x <= 4) of "enhancedDualPorosity"
+// (K = 1e-9 m/s, one horizontal set of spacing 1 and aperture 1e-5), each
+// crossed along y = 0.5 by its own bar2 cell of "interfaceFlow" (Gap 1e-3).
+Fixture fracturedRow()
+{
+    Fixture f = enhancedCell(2);
+    f.nodes.clear();
+    f.cells.clear();
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i <= 4; ++i)
+            f.nodes.push_back({double(i), double(row), 0});
+    for (int i = 0; i < 4; ++i)
+        f.cells.push_back({i, i + 1, i + 6, i + 5});
+    const QByteArray sets = "shpFacType = 1, Sfr = 1, bfr = 1e-5, Dip = 0, Strike = 0, Bp = 1e-6, Bpf = 1e-6";
+    f.constants = "K = 1e-9, gw = 10, Pht = 0, uf = 1e-6, h = 1, material = 8, Gap = 1e-3, " + sets;
+    f.moreRows = "{ id = 'crack', K = 1e-9, gw = 10, Pht = 0, uf = 1e-6, h = 1, material = 2, Gap = 1e-3, " + sets +
+                 " }";
+    QByteArray bars;
+    for (int i = 0; i <= 4; ++i)
+        f.nodes.push_back({double(i), 0.5, 0});
+    for (int i = 0; i < 4; ++i)
+        bars += "{" + QByteArray::number(11 + i) + "," + QByteArray::number(12 + i) + "},";
+    f.moreCellData = "{ cellType = 'bar2', cellGroup = 'cracks', mat = 2, cellList = {" + bars + "} }";
+    f.physicsKeys = ", materials = { 'enhancedDualPorosity', 'interfaceFlow' }, "
+                    "embeddedElementData = {{ {1, 5}, {2, 6}, {3, 7}, {4, 8} }}";
+    return f;
+}
+
+TEST(FlowFemPhysicsEnhancedDualFlow, FractureAlongTheGradientAddsItsCubicLawOnce)
+{
+    // Both pressures 100 kPa at x = 0 and 0 at x = 4: linear in both
+    // continua, equal everywhere, so nothing is exchanged, and the inflow
+    // is the matrix's K / gw, the set's b^3 / (12 s uf) over the unit
+    // height plus the fracture's a^3 / (12 uf), each times the gradient 25.
+    Fixture f = fracturedRow();
+    f.extra = "BoundaryCondition{ id = 'ends', type = 'node pore pressure', mesh = 'm', properties = {{ id = 'P', "
+              "unit = 'kPa' }}, nodeValues = {{1, 100}, {6, 100}, {5, 0}, {10, 0}} }\n"
+              "BoundaryCondition{ id = 'endsF', type = 'node fracture pore pressure', mesh = 'm', properties = {{ "
+              "id = 'Pf', unit = 'kPa' }}, nodeValues = {{1, 100}, {6, 100}, {5, 0}, {10, 0}} }\n";
+    f.physicsKeys += ", boundaryConditions = { 'ends', 'endsF' }, flowMode = 'node'";
+    Model model;
+    ASSERT_TRUE(model.load(f.text(), "fem.solve('p', 'ns')")) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    for (int n = 0; n < 10; ++n) {
+        const double exact = 100.0 - 25.0 * (n % 5);
+        EXPECT_NEAR(model.nodeValue("P", n)(0), exact, 1e-9 * 100.0) << "node " << n;
+        EXPECT_NEAR(model.nodeValue("Pf", n)(0), exact, 1e-9 * 100.0) << "node " << n;
+    }
+    ElementSets sets(8, false, false, false, true);
+    ASSERT_EQ(model.physics()->fillElementData(model.element(0), sets.matrices, sets.vectors), OvpFemPhysics::FemOk);
+    const arma::vec F = sets.internal();
+    // Local nodes 0 and 3 are the inlet's; matrix rows even, fracture rows odd.
+    const double matrixFlow = 1e-9 / 10.0 * 25.0, fractureFlow = (1e-15 / 12.0 / 1e-6 + kf) * 25.0;
+    EXPECT_NEAR(F(0) + F(6), matrixFlow, 1e-9 * matrixFlow);
+    EXPECT_NEAR(F(1) + F(7), fractureFlow, 1e-9 * fractureFlow);
+    // The fracture cells' flux along x at their nodes, kept in the mesh's state.
+    OvStateDump dump(model.data());
+    dump.setMode(OvDumpMemory);
+    ASSERT_GE(dump.addGroupItem(model.mesh(), -1), 0) << model.log();
+    ASSERT_TRUE(dump.init() && dump.save()) << model.log();
+    {
+        std::unique_ptr<OvValueAccessor> qfc(model.mesh()->nodeValueAccessor("qfc", Unit(), model.mesh()->logger()));
+        const double zero[2] = {0.0, 0.0};
+        for (int n = 10; n < 15; ++n)
+            ASSERT_TRUE(qfc->setValue(n, zero));
+        EXPECT_EQ(model.nodeValue("qfc", 10)(0), 0.0);
+    }
+    ASSERT_TRUE(dump.load()) << model.log();
+    for (int n = 10; n < 15; ++n) {
+        const arma::vec q = model.nodeValue("qfc", n);
+        ASSERT_EQ(q.n_elem, 2u);
+        EXPECT_NEAR(q(0), kf * 25.0, 1e-9 * kf * 25.0) << "node " << n;
+        EXPECT_NEAR(q(1), 0.0, 1e-12 * kf * 25.0) << "node " << n;
+    }
+}
+
+TEST(FlowFemPhysicsEnhancedDualFlow, ExchangeOfAFractureCellDecaysAsTheImplicitClosedForm)
+{
+    // A unit host with no set (aperture 0, model 5) and a bar2 cell along
+    // y = 0.5: E integrates (8 K / (gw L^2)) along its unit length, L = 1,
+    // so lambda = (8e-9 / 10)(1 / Sm + 1 / Sf) = 8e-10 * 2e6 = 1.6e-3 1/s;
+    // an implicit step of 100 s divides pm - pf by 1.16 and keeps the mean.
+    Fixture f = enhancedCell(2, "bar2", {{{0, 0.5, 0}, {1, 0.5, 0}}});
+    const QByteArray sets = "shpFacType = 5, Sfr = 1, bfr = 0, Dip = 0, Strike = 0, Bp = 1e-6, Bpf = 1e-6";
+    f.constants = "K = 1e-9, gw = 10, Pht = 0, uf = 1e-6, h = 1, material = 8, Gap = 1e-3, " + sets;
+    f.moreRows = "{ id = 'crack', K = 1e-9, gw = 10, Pht = 0, uf = 1e-6, h = 1, material = 2, Gap = 1e-3, " + sets +
+                 " }";
+    f.physicsKeys += ", embeddedElementData = {{ {1, 2} }}";
+    Model model;
+    ASSERT_TRUE(model.load(f.text(), "local P = modelData:mesh('m'):nodeValueAccessor('P')\n"
+                                     "for n = 1, 4 do P:setValue(n, 100) end\n"
+                                     "local s = fem.initTransientSolver('p', 'ns')\n"
+                                     "for i = 1, 5 do setCurrentTime(100 * i); fem.transientStep(s, 100, true) end"))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    const double gap = 100.0 / std::pow(1.16, 5);
+    for (int n = 0; n < 4; ++n) {
+        const double pm = model.nodeValue("P", n)(0), pf = model.nodeValue("Pf", n)(0);
+        EXPECT_NEAR(pm - pf, gap, 1e-6 * gap) << "node " << n;
+        EXPECT_NEAR(pm + pf, 100.0, 1e-9 * 100.0) << "node " << n;
+    }
+}
+
+TEST(FlowFemPhysicsEnhancedDualFlow, TheBarRoutineAndTheRefusals)
+{
+    // A quadratic host cannot condense its cells.
+    Fixture quad8 = enhancedCell(2, "bar2", {{{0, 0.5, 0}, {1, 0.5, 0}}});
+    quad8.cellType = "quad8";
+    quad8.nodes.insert(quad8.nodes.begin() + 4, {{0.5, 0, 0}, {1, 0.5, 0}, {0.5, 1, 0}, {0, 0.5, 0}});
+    quad8.cells = {{0, 1, 2, 3, 4, 5, 6, 7}};
+    quad8.moreCellData = "{ cellType = 'bar2', cellGroup = 'cracks', mat = 2, cellList = {{9, 10}} }";
+    quad8.physicsKeys += ", embeddedElementData = {{ {1, 2} }}";
+    Model quadratic;
+    EXPECT_FALSE(quadratic.load(quad8.text()));
+    EXPECT_TRUE(quadratic.logged("FlowFemPhysics: Element 1 lists embedded fractures: only tri3, quad4, hex8 and "
+                                 "tet4 hosts condense them."))
+        << quadratic.log();
+
+    // In 2D the bar routine gives the element's own terms (the cell's normal in the plane).
+    Fixture plane = enhancedCell(2, "bar2", {{{0, 0.25, 0}, {1, 0.75, 0}}});
+    plane.physicsKeys += ", embeddedElementData = {{ {1, 2} }}";
+    Model square;
+    ASSERT_TRUE(square.load(plane.text())) << square.log();
+    arma::mat Kall(8, 8, arma::fill::zeros), Kbar(8, 8, arma::fill::zeros);
+    arma::vec none(8, arma::fill::zeros);
+    ASSERT_EQ(enhancedOf(square)->fillFractureData(square.element(0), Kall, none, true, false), OvpFemPhysics::FemOk)
+        << square.log();
+    ASSERT_EQ(enhancedOf(square)->fillBarFractureData(square.element(0), Kbar, none, true, false, {0, 2, 4, 6},
+                                                      {1, 3, 5, 7}),
+              OvpFemPhysics::FemOk);
+    EXPECT_GT(arma::abs(Kall).max(), 0.0);
+    EXPECT_LT(worst(Kbar, Kall), 1e-12 * arma::abs(Kall).max());
+
+    // A cell outside its host stops the element; the bar routine takes bar2 only.
+    Fixture outside = enhancedCell(2, "bar2", {{{0, 0.5, 0}, {2, 0.5, 0}}});
+    outside.physicsKeys += ", embeddedElementData = {{ {1, 2} }}";
+    Model model;
+    ASSERT_TRUE(model.load(outside.text())) << model.log();
+    ElementSets sets(8, true, false, false, true);
+    EXPECT_EQ(model.physics()->fillElementData(model.element(0), sets.matrices, sets.vectors),
+              OvpFemPhysics::FemError);
+    EXPECT_TRUE(model.logged("OvpHydraulicEnhancedDualFlow: Error evaluating fillCondensationMatrix in "
+                             "CartesianToNatural."));
+    Fixture tri = enhancedCell(3, "tri3d3", {{{0, 0, 0.5}, {1, 0, 0.5}, {0, 1, 0.5}}});
+    tri.physicsKeys += ", embeddedElementData = {{ {1, 2} }}";
+    Model cube;
+    ASSERT_TRUE(cube.load(tri.text())) << cube.log();
+    arma::mat K(16, 16, arma::fill::zeros);
+    arma::vec F(16, arma::fill::zeros);
+    QList<int> pa, pb;
+    for (int i = 0; i < 8; ++i) {
+        pa << 2 * i;
+        pb << 2 * i + 1;
+    }
+    EXPECT_EQ(enhancedOf(cube)->fillFractureData(cube.element(0), K, F, true, false), OvpFemPhysics::FemOk);
+    EXPECT_GT(arma::abs(K).max(), 0.0);
+    EXPECT_EQ(enhancedOf(cube)->fillBarFractureData(cube.element(0), K, F, true, false, pa, pb),
+              OvpFemPhysics::FemError);
+    EXPECT_TRUE(cube.logged("FlowFemPhysics: Invalid embedded fracture 2 in element 1.")) << cube.log();
 }
 
 }  // namespace

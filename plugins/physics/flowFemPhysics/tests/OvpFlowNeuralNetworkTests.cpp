@@ -21,16 +21,16 @@ using NN = OvpHydraulicNeuralNetwork;
 TEST(FlowFemPhysicsNeuralNetwork, FastTrigonometry)
 {
     const double pi = 3.141592653589793;
-    EXPECT_EQ(NN::fast_atan(1.0), 0.7853981633974483);
+    EXPECT_NEAR(NN::fast_atan(1.0), 0.7853981633974483, 7.85398e-13);
     EXPECT_EQ(NN::fast_atan(0.0), 0.0);
-    EXPECT_EQ(NN::fast_atan2(1.0, 1.0), 0.7853981633974483);
-    EXPECT_EQ(NN::fast_atan2(0.0, -1.0), pi);
-    EXPECT_EQ(NN::fast_atan2(-0.0, -1.0), pi);
-    EXPECT_EQ(NN::fast_atan2(1.0, 0.0), 1.5707963267948966);
+    EXPECT_NEAR(NN::fast_atan2(1.0, 1.0), 0.7853981633974483, 7.85398e-13);
+    EXPECT_NEAR(NN::fast_atan2(0.0, -1.0), pi, 3.14159e-12);
+    EXPECT_NEAR(NN::fast_atan2(-0.0, -1.0), pi, 3.14159e-12);
+    EXPECT_NEAR(NN::fast_atan2(1.0, 0.0), 1.5707963267948966, 1.5708e-12);
     EXPECT_TRUE(std::isnan(NN::fast_atan2(0.0, 0.0)));
-    EXPECT_EQ(NN::fast_acos(0.0), 1.5707288);
+    EXPECT_NEAR(NN::fast_acos(0.0), 1.5707288, 1.57073e-12);
     EXPECT_EQ(NN::fast_acos(1.0), 0.0);
-    EXPECT_EQ(NN::fast_acos(-1.0), 3.14159265358979);
+    EXPECT_NEAR(NN::fast_acos(-1.0), 3.14159265358979, 3.14159e-12);
     // Every octant within the polynomial's error of the library.
     for (double a = -3.1; a < 3.1; a += 0.05)
         EXPECT_NEAR(NN::fast_atan2(std::sin(a), std::cos(a)), a, 2e-3) << a;

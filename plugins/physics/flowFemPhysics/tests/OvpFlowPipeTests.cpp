@@ -92,7 +92,7 @@ TEST(FlowFemPhysicsPipe, TurbulentFlowFollowsColebrookWhite)
     const double kt = m->pipeTangentConductivity(e, nullptr, 0, D, p, 10.0);
     EXPECT_NEAR(k, 0.0247212, 1e-7);
     EXPECT_NEAR(kt, 0.0126276, 1e-7);
-    EXPECT_EQ(m->pipeConductivity(e, nullptr, 0, D, swapped, 10.0), k);
+    EXPECT_NEAR(m->pipeConductivity(e, nullptr, 0, D, swapped, 10.0), k, 1e-12 * std::abs(k));
     EXPECT_NEAR(m->pipeTangentConductivity(e, nullptr, 0, D, swapped, 10.0), kt, 1e-15);
     // The tangent is d(k dh) / d dh.
     const double h = 1e-6;

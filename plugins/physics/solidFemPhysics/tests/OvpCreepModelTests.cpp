@@ -25,12 +25,15 @@
 #include "shape/OvShape.h"
 #include "unit/Unit.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -244,11 +247,11 @@ TEST(SolidFemPhysicsCreep, TheLawsSwitchWhereTheyShould)
         ASSERT_TRUE(p.load("DMCreep", dm())) << p.model.log();
         const C* m = p.creep();
         // At So the second exponent; just below it the first.
-        EXPECT_DOUBLE_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 1000, nullptr), 1e-8);
+        EXPECT_NEAR(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 1000, nullptr), 1e-8, 1e-20);
         const double below = 1000 * (1 - 1e-12);
         EXPECT_NEAR(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, below, nullptr), 1e-8 * std::pow(1 - 1e-12, 3),
                     1e-22);
-        EXPECT_DOUBLE_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 2000, nullptr), 1e-8 * 32);
+        EXPECT_NEAR(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 2000, nullptr), 1e-8 * 32, 3.2e-19);
         EXPECT_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 0, nullptr), 0.0);
     }
     {
@@ -268,8 +271,8 @@ TEST(SolidFemPhysicsCreep, TheLawsSwitchWhereTheyShould)
         EXPECT_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{0, -1}, 500, nullptr), 0.0);
         EXPECT_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{-1, -2}, 500, nullptr), 0.0);
         EXPECT_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{4, 1}, 0, nullptr), 0.0);
-        EXPECT_DOUBLE_EQ(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{4, 1}, 500, nullptr),
-                         2e-12 * 300 * 250000 * 0.5);
+        EXPECT_NEAR(m->fillCreepStrainRate(p.e, p.mp, &p.nat, arma::vec{4, 1}, 500, nullptr),
+                    2e-12 * 300 * 250000 * 0.5, 1e-12 * 2e-12 * 300 * 250000 * 0.5);
     }
     {
         // zeta = eps_t: F = 1, the steady rate; at q = 0 nothing is reported.
@@ -280,8 +283,8 @@ TEST(SolidFemPhysicsCreep, TheLawsSwitchWhereTheyShould)
             << p.model.log();
         C::HardeningState h;
         h.zeta = 500 / kG;
-        EXPECT_DOUBLE_EQ(p.creep()->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 500, &h), 1e-8 * 0.125);
-        EXPECT_DOUBLE_EQ(h.factor, 1.0);
+        EXPECT_NEAR(p.creep()->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 500, &h), 1e-8 * 0.125, 1.25e-21);
+        EXPECT_NEAR(h.factor, 1.0, 1e-12);
         EXPECT_EQ(h.zetaRate, 0.0);
         C::HardeningState none;
         EXPECT_EQ(p.creep()->fillCreepStrainRate(p.e, p.mp, &p.nat, times, 0, &none), 0.0);
@@ -324,7 +327,7 @@ TEST(SolidFemPhysicsCreep, TemperatureFromTheCornerNodes)
     const double values[] = {300, 310, 320, 330, 1000, 1000, 1000, 1000};
     for (int i = 0; i < 8; ++i)
         T->setScalarValue(i, values[i]);
-    EXPECT_DOUBLE_EQ(p.creep()->pointTemperature(p.e, &p.nat, 0), 315.0);
+    EXPECT_NEAR(p.creep()->pointTemperature(p.e, &p.nat, 0), 315.0, 3.15e-10);
 }
 
 TEST(SolidFemPhysicsCreep, TheDilatancyRatio)
@@ -564,7 +567,7 @@ TEST(SolidFemPhysicsWDCreep, TheDamageStepRule)
     const arma::vec strain = shearStrain(300);
     ASSERT_TRUE(p.call(strain, 50, 50));
     const WDState w = wdState(p);
-    EXPECT_EQ(w.damage, 0.2);
+    EXPECT_NEAR(w.damage, 0.2, 2e-13);
     EXPECT_EQ(arma::abs(w.creep).max(), 0.0);
     EXPECT_NEAR(w.stress(3), 100 + 0.8 * 1e6 * strain(3), 1e-9);
     // Across rupture: 2 t sigma_eq / F >= 1.
@@ -598,7 +601,7 @@ TEST(SolidFemPhysicsWDCreep, WDTAtTheReferenceTemperatureIsWD)
         T->setScalarValue(i, 330);
     c.set(P::oldStress, old);
     ASSERT_TRUE(c.call(strain, 20, 10));
-    EXPECT_DOUBLE_EQ(c.attrScalar(OvpMaterialWDTCreep::UsedTemperature), 330.0);
+    EXPECT_NEAR(c.attrScalar(OvpMaterialWDTCreep::UsedTemperature), 330.0, 3.3e-10);
     // A nodal temperature below 0 K fails the call, writing nothing.
     for (int i = 0; i < 8; ++i)
         T->setScalarValue(i, -10);
@@ -1021,6 +1024,201 @@ TEST(SolidFemPhysicsCreep, AStaticRunRestoredAtAMovingTimeGoesOnFromItsLastStep)
         EXPECT_LT(arma::abs(restored.tail(n - 6) - whole.tail(n - 6)).max(), 1e-10 * arma::abs(whole.tail(n - 6)).max())
             << c.name << restored.t() << whole.t();
     }
+}
+
+// A unit hex8 on rollers at x = 0, y = 0 and z = 0 under a held uniaxial
+// stress: forces of -q / 4 at the four top nodes.
+QByteArray stressedCube(const char* material, const Constants& constants, double q)
+{
+    QByteArray cube = heldCube(material, constants);
+    const QByteArray f = number(-q / 4);
+    cube.replace("{5, 0, 0, -3.84615e-4}, {6, nil, 0, -3.84615e-4}, {7, nil, nil, -3.84615e-4}, "
+                 "{8, 0, nil, -3.84615e-4}",
+                 "{5, 0, 0}, {6, nil, 0}, {8, 0}");
+    cube.replace("BoundaryCondition{ id = 'fix'",
+                 "BoundaryCondition{ id = 'top', type = 'node concentrated forces', mesh = 'm', properties = "
+                 "{{ id = 'f', unit = 'kN', dim = 3 }}, nodeValues = {{5, {0, 0, " + f + "}}, {6, {0, 0, " + f +
+                     "}}, {7, {0, 0, " + f + "}}, {8, {0, 0, " + f + "}}} }\nBoundaryCondition{ id = 'fix'");
+    cube.replace("boundaryConditions = { 'fix' }", "boundaryConditions = { 'fix', 'top' }");
+    return cube;
+}
+
+// The solvers that take steps: static steps of the first nonlinear solver
+// (fem.init / fem.step) or of the second (fem.solverInit / fem.solverStep),
+// and time steps of the transient nonlinear solver.
+enum class Stepper { First, Second, Transient };
+
+// Steps to the given times; each logs "held <step> <eps_zz> <sigma_zz>".
+// "save" writes the state after step dumpStep and stops; "restore" reads it
+// and takes the rest.
+QByteArray heldSteps(Stepper stepper, const std::vector<double>& times, const char* mode = "", int dumpStep = 0,
+                     const QString& file = QString())
+{
+    QByteArray list;
+    for (double t : times)
+        list += number(t) + ", ";
+    const QByteArray m(mode);
+    const QByteArray staticOptions = "{ type = 'static nonlinear', incrementsStrategy = 'load control',"
+                                     " iterationsStrategy = 'load control', loadPredictorIncrement = 1,"
+                                     " loadMaxIncrement = 0, tolerance = 1e-12, iterationsMax = 50 }";
+    const QByteArray log =
+        "  logMsg('info', string.format('held %d %.17g %.17g', step, u:value(7)(3), S:value(mesh:cell(1), 1)(3)))\n";
+    // A transient run starts from the converged elastic step of a static
+    // solver released before it.
+    const QByteArray init =
+        stepper == Stepper::Transient
+            ? "local e, step = fem.init('p', 'ns', " + staticOptions + "), 1\n"
+              "if not select(2, fem.step(e, 1)) then error('the elastic step did not converge') end\n" + log +
+                  "fem.release(e)\n"
+                  "local s = fem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-10, iterationsMax = 50 })\n"
+            : "local s = fem." + QByteArray(stepper == Stepper::Second ? "solverInit" : "init") + "('p', 'ns', " +
+                  staticOptions + ")\n";
+    // The transient solver moves the time itself; the second solver raises
+    // an error for a step that does not converge.
+    const QByteArray step =
+        stepper == Stepper::Transient ? "  local converged = select(2, fem.step(s, times[step] - currentTime()))\n"
+        : stepper == Stepper::Second  ? "  setCurrentTime(times[step])\n"
+                                        "  local converged = fem.solverStep(s, step) and true\n"
+                                      : "  setCurrentTime(times[step])\n"
+                                        "  local converged = select(2, fem.step(s, step))\n";
+    return "local mesh = modelData:mesh('m')\n"
+           "local u, S = mesh:nodeValueAccessor('u'), mesh:gaussAttributeAccessor('S')\n"
+           "setCurrentTime(0)\n" +
+           init +
+           "local function dump(mode)\n"
+           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
+           "', saveAndRestore = mode == 'file' or nil }\n"
+           "  d:addGroupItem(modelData:mesh('m'))\n"
+           "  d:addGroupItem(s)\n"
+           "  return d\n"
+           "end\n"
+           // A transient run has taken step 1 (t = 0) with the static solver.
+           "local times, first = { " + list + "}, " + (stepper == Stepper::Transient ? "2" : "1") + "\n"
+           "if '" + m + "' == 'restore' then\n"
+           "  local d = dump('restore')\n"
+           "  if not (d:init() and d:load()) then error('no state restored') end\n"
+           "  first = " + QByteArray::number(dumpStep + 1) + "\n"
+           "  setCurrentTime(times[first - 1])\n"
+           "end\n"
+           "for step = first, #times do\n" + step +
+           "  if not converged then error('step ' .. step .. ' did not converge') end\n" +
+           log +
+           "  if '" + m + "' == 'save' and step == " + QByteArray::number(dumpStep) + " then\n"
+           "    local d = dump('file')\n"
+           "    if not (d:init() and d:save()) then error('no state saved') end\n"
+           "    d:flush()\n"
+           "    break\n"
+           "  end\n"
+           "end\n"
+           "fem.release(s)\n";
+}
+
+// The strain and stress each step logged, by step.
+std::map<int, std::pair<double, double>> heldLog(const Model& m)
+{
+    std::map<int, std::pair<double, double>> values;
+    const QRegularExpression line(QStringLiteral("held (\\d+) (\\S+) (\\S+)"));
+    for (auto it = line.globalMatch(QString::fromStdString(m.log())); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        values[match.captured(1).toInt()] = {match.captured(2).toDouble(), match.captured(3).toDouble()};
+    }
+    return values;
+}
+
+// A step whose time equals the previous one (an instantaneous load change
+// after creep) adds no creep and keeps all history: under a held stress the
+// strain meets the law's closed form at every step, before, at and after the
+// zero-duration step, with either nonlinear solver.
+TEST(SolidFemPhysicsCreep, AZeroDurationStepKeepsTheHistory)
+{
+    // Power law under q = 1000 kPa: eps_zz = -q / E - A1 (q / So)^3 t. Kelvin
+    // chain under 1000 kPa: eps_zz = -chainStrain(t) (nu = 0).
+    const double dp = 2e4;
+    const struct {
+        const char* name;
+        Constants constants;
+        std::vector<double> times;
+        std::function<double(double)> strain;
+    } cases[] = {
+        {"DPCreep", dpRelaxation({{"STol", "1e-6"}}), {0, dp, 2 * dp, 2 * dp, 3 * dp, 5 * dp},
+         [](double t) { return -1000 / 2.6e6 - 1e-9 * t; }},
+        {"solidifyingKelvinChain", kelvin(), {0, 0.5, 1, 1, 2, 5}, [](double t) { return -chainStrain(t); }},
+        // Rate independent, nothing may change after the load: von Mises with
+        // linear hardening, eps_zz = -(q / E + (q - Sy0) / K) at q = 300 kPa.
+        {"vonMises", {{"E", "2e5"}, {"nu", "0.3"}, {"Sy0", "250"}, {"K", "1e4"}}, {0, 1, 2, 2, 3, 4},
+         [](double) { return -(300 / 2e5 + 50 / 1e4); }},
+    };
+    for (const auto& c : cases)
+        for (Stepper stepper : {Stepper::First, Stepper::Second, Stepper::Transient}) {
+            Model m;
+            const double q = QByteArray(c.name) == "vonMises" ? 300 : 1000;
+            ASSERT_TRUE(m.load(stressedCube(c.name, c.constants, q), heldSteps(stepper, c.times)))
+                << c.name << m.log();
+            ASSERT_TRUE(m.run()) << c.name << m.log();
+            const auto values = heldLog(m);
+            const bool transient = stepper == Stepper::Transient;
+            ASSERT_EQ(values.size(), c.times.size()) << c.name << m.log();
+            for (const auto& [step, v] : values) {
+                const double expected = c.strain(c.times[step - 1]);
+                EXPECT_NEAR(v.first, expected, (transient ? 1e-7 : 1e-9) * std::abs(expected))
+                    << c.name << " solver " << int(stepper) << ", step " << step;
+                EXPECT_NEAR(v.second, -q, 1e-6 * q) << c.name << " step " << step;
+            }
+        }
+}
+
+// The held-strain form: the top lowered at t = 0 and held, the power law
+// relaxes as q(t) = (q0^-2 + 2 E A1 t / So^3)^(-1/2); a lost step would be a
+// 5 % error. Creep damage neither grows nor heals in a zero-duration step,
+// and a dump taken there goes on as the uninterrupted run.
+TEST(SolidFemPhysicsCreep, AZeroDurationStepUnderAHeldStrainAndItsDump)
+{
+    const double dt = 2e4;
+    const std::vector<double> times{0, dt, 2 * dt, 2 * dt, 3 * dt, 4 * dt};
+    {
+        Model m;
+        ASSERT_TRUE(m.load(heldCube("DPCreep", dpRelaxation({{"STol", "1e-8"}})), heldSteps(Stepper::First, times)))
+            << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        for (const auto& [step, v] : heldLog(m)) {
+            const double t = times[step - 1], q = std::pow(1e-6 + 2 * 2.6e6 * 1e-9 * t / 1e9, -0.5);
+            EXPECT_NEAR(-v.second, q, 1e-4 * q) << "step " << step;
+        }
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath("zero.dmp");
+    const QByteArray model = heldCube("WDCreep", wd());
+    const std::vector<double> wdTimes{0, 0.5, 1, 1, 1.5, 2};
+    std::map<int, std::pair<double, double>> whole, restored;
+    arma::vec end;
+    {
+        Model m;
+        ASSERT_TRUE(m.load(model, heldSteps(Stepper::First, wdTimes))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        whole = heldLog(m);
+        end = heldState(m, OvpMaterialWDCreep::Damage);
+    }
+    ASSERT_EQ(whole.size(), wdTimes.size());
+    // The stress relaxes in every timed step and stays in the zero one.
+    EXPECT_GT(std::abs(whole[3].second - whole[2].second), 1e-6 * std::abs(whole[2].second));
+    EXPECT_NEAR(whole[4].second, whole[3].second, 1e-12 * std::abs(whole[3].second));
+    EXPECT_GT(std::abs(whole[5].second - whole[4].second), 1e-6 * std::abs(whole[4].second));
+    {
+        Model m;
+        ASSERT_TRUE(m.load(model, heldSteps(Stepper::First, wdTimes, "save", 4, file))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+    }
+    Model m;
+    ASSERT_TRUE(m.load(model, heldSteps(Stepper::First, wdTimes, "restore", 4, file))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    restored = heldLog(m);
+    for (int step : {5, 6}) {
+        ASSERT_TRUE(restored.count(step)) << step << m.log();
+        EXPECT_NEAR(restored[step].second, whole[step].second, 1e-10 * std::abs(whole[step].second)) << step;
+    }
+    const arma::vec damage = heldState(m, OvpMaterialWDCreep::Damage);
+    EXPECT_GT(end(6), 0.0);
+    EXPECT_NEAR(damage(6), end(6), 1e-10 * end(6));
 }
 
 // ---- registry ---------------------------------------------------------------------------

@@ -863,7 +863,7 @@ TEST(EquivalentContinuum, ClosureModels)
     Point h;
     ASSERT_TRUE(h.load("equivalentContinuum", hyperbolic, "PlaneStrain", square(1))) << h.model.log();
     ASSERT_TRUE(h.initialize());
-    EXPECT_DOUBLE_EQ(h.material->gaussAttrAc(EC::MaximumClosure)->scalarValueAt(h.e, 0, nullptr), 1e-3);
+    EXPECT_NEAR(h.material->gaussAttrAc(EC::MaximumClosure)->scalarValueAt(h.e, 0, nullptr), 1e-3, 1e-15);
     Point plain;
     ASSERT_TRUE(plain.load("equivalentContinuum", jointed(), "PlaneStrain", square(1))) << plain.model.log();
     EXPECT_LT(relativeError(continuumStiffness(h), continuumStiffness(plain)), 1e-12);

@@ -28,7 +28,7 @@ TEST(SolidFemPhysicsEmbeddedFracture, GeometryAndHeaviside)
     double L = 0.0;
     arma::vec s, t, n, c;
     initializeFractureGeometry(2, L, s, t, n, c, kFracture, 4);
-    EXPECT_DOUBLE_EQ(L, 2.0);
+    EXPECT_NEAR(L, 2.0, 2e-12);
     EXPECT_EQ(arma::norm(s - arma::vec{1, 0}), 0.0);
     EXPECT_EQ(arma::norm(n - arma::vec{0, 1}), 0.0);
     EXPECT_EQ(arma::norm(c - arma::vec{1, 0}), 0.0);

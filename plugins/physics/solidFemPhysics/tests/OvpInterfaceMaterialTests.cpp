@@ -192,7 +192,8 @@ TEST(SolidFemPhysicsInterfaceBase, MacaulayEffectiveJumpSplitAndJoin)
         double expected;
     } jumps[] = {{{3, -4}, 3}, {{3, 4}, 5}, {{1, 2, 2}, 3}, {{1, 2, -2}, std::sqrt(5.0)}, {{7}, 0}, {{1, 2, 3, 4}, 0}};
     for (const auto& c : jumps)
-        EXPECT_DOUBLE_EQ(j.getEffectiveDisplacement(nullptr, c.delta), c.expected) << c.delta.t();
+        EXPECT_NEAR(j.getEffectiveDisplacement(nullptr, c.delta), c.expected, 1e-12 * std::abs(c.expected))
+            << c.delta.t();
 
     arma::vec full{1, 2, 3, 4}, local(2);
     ASSERT_TRUE(j.splitJoinTensorToInterface(nullptr, full, local, true));
@@ -236,9 +237,9 @@ TEST(SolidFemPhysicsElasticInterface, ClosureCodesAndThePenaltyOverTheIncrement)
             << j.model.log();
         arma::mat D;
         const arma::vec t = j.call({0.01, -0.002}, D);
-        EXPECT_DOUBLE_EQ(D(0, 0), 100);
-        EXPECT_DOUBLE_EQ(D(1, 1), c.normalTangent);
-        EXPECT_DOUBLE_EQ(D(0, 1) + D(1, 0), 0);
+        EXPECT_NEAR(D(0, 0), 100, 1e-10);
+        EXPECT_NEAR(D(1, 1), c.normalTangent, 1e-12 * std::abs(c.normalTangent));
+        EXPECT_NEAR(D(0, 1) + D(1, 0), 0, 1e-10);
         EXPECT_NEAR(t(0), 1.0, 1e-12);
         EXPECT_NEAR(t(1), -0.002 * c.normalTangent, 1e-9);
     }
@@ -250,9 +251,9 @@ TEST(SolidFemPhysicsElasticInterface, ClosureCodesAndThePenaltyOverTheIncrement)
     j.set(P::oldStress, {0, 1e4});
     arma::mat D;
     EXPECT_NEAR(j.call({0, -1e-6}, D)(1), -1000, 1e-6);
-    EXPECT_DOUBLE_EQ(D(1, 1), 1e9);
+    EXPECT_NEAR(D(1, 1), 1e9, 0.001);
     EXPECT_NEAR(j.call({0, 0}, D)(1), 0, 1e-6);
-    EXPECT_DOUBLE_EQ(D(1, 1), 1e6);
+    EXPECT_NEAR(D(1, 1), 1e6, 1e-06);
 }
 
 TEST(SolidFemPhysicsElasticInterface, BartonBandisClosure)

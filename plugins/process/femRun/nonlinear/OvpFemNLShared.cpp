@@ -3,6 +3,7 @@
 #include "assembly/OvpFemAssembler.h"
 #include "log/OvLog.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvSimulationData.h"
 #include "solver/OvpFemSolverOptions.h"
 #include "solver/OvSolverMatrix.h"
 
@@ -112,6 +113,11 @@ bool allocate(std::initializer_list<arma::Col<double>*> vectors, int n, const Ov
     return true;
 }
 
+StepClock StepClock::of(const OvSimulationData& sim)
+{
+    return {sim.currentTime(), sim.previousTime()};
+}
+
 bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<double>& x,
                  OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger)
 {
@@ -124,7 +130,7 @@ bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<doub
     return true;
 }
 
-bool acceptBeforeDump(bool staticStep, bool& pending, const std::function<bool()>& accept)
+bool acceptPending(bool staticStep, bool& pending, const std::function<bool()>& accept)
 {
     if (!staticStep || !pending)
         return true;

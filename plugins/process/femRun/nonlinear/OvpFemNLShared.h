@@ -20,6 +20,7 @@
 
 class OvElementMesh;
 class OvLogCategory;
+class OvSimulationData;
 class OvpFemAssembler;
 class OvpFemSolverOptions;
 class OvSolverMatrix;
@@ -48,13 +49,31 @@ int fitTolerances(const OvpFemAssembler& assembler, QVector<double>& tolerance);
 // Zero vectors of n entries; false (logged) when memory runs out.
 bool allocate(std::initializer_list<arma::Col<double>*> vectors, int n, const OvLogCategory& logger);
 
+// The clock a static step converged at. A next step under the same clock
+// re-evaluates that step from the accepted state and gets its state back,
+// with its tangent, so it may be accepted after the predictor; under any
+// other clock, a zero-duration step too, that re-evaluation would lose the
+// step's history, so the converged state is accepted before the predictor.
+struct StepClock
+{
+    double current = 0.0;
+    double previous = 0.0;
+    static StepClock of(const OvSimulationData& sim);
+    bool operator==(const StepClock& other) const
+    {
+        return current == other.current && previous == other.previous;
+    }
+    bool operator!=(const StepClock& other) const { return !(*this == other); }
+};
+
 // Accepts the state of a step: x read back from the state variables, the
 // mesh state saved, and the old time (timeMoves) or load level moved on.
 bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<double>& x,
                  OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger);
-// A dump holds the accepted state: a static step not accepted yet (pending)
-// is accepted by accept before the dump is written.
-bool acceptBeforeDump(bool staticStep, bool& pending, const std::function<bool()>& accept);
+// A dump, and the solver that follows a released one, start from the
+// accepted state: a static step not accepted yet (pending) is accepted by
+// accept before.
+bool acceptPending(bool staticStep, bool& pending, const std::function<bool()>& accept);
 // A restored static state counts as accepted, at the restored load level.
 void restoredAsAccepted(bool staticStep, bool& pending, OvpFemSolverOptions& options);
 // Takes a step back: x into the state variables, time or load level back.

@@ -62,7 +62,7 @@ bool OvpFemNLSolver::init()
     if (!_assembler->loadResultData(_x))
         return cleanup();
     _stepStartState = _x;
-    _acceptedTime = _simulationData->currentTime();
+    _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
     return true;
 }
 
@@ -434,13 +434,14 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
     setElementSets(true, false, true, false, false);
     *value = _options.load;
     _fixedMove.reset();
-    // At the time of the last step the predictor's assembly gives back the
-    // converged state with that step's tangent, and the state is accepted
-    // after it. A step at a new time accepts the converged state first: the
-    // predictor's evaluation at the new time is no state a time-dependent
+    // Under the clock of the last step the predictor's assembly gives back
+    // the converged state with that step's tangent, and the state is
+    // accepted after it. A step under another clock (a new time, or the same
+    // time set again for a zero-duration step) accepts the converged state
+    // first: the predictor's evaluation there is no state a time-dependent
     // law may start from. Only a state not accepted yet is accepted: after
     // a rejected attempt or a dump the accepted state is the step's start.
-    if (_acceptPending && _simulationData->currentTime() != _acceptedTime) {
+    if (_acceptPending && OvpFemNLShared::StepClock::of(*_simulationData) != _acceptedClock) {
         if (!update())
             return false;
         _acceptPending = false;
@@ -535,7 +536,7 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
                    tr("Step %1 converged in iteration %2 with load %3").arg(stepLabel).arg(j).arg(_options.load));
             _stepStartLoad += _loadIncrement;
             _stepStartState = _x + _stepIncrement;
-            _acceptedTime = _simulationData->currentTime();
+            _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
             _acceptPending = true;
             *value = _options.load;
             if (!saveInternalForceAttributes(_newRate))
@@ -582,11 +583,15 @@ bool OvpFemNLSolver::addStateItemsToGroup(OvStateDump* dump, int group)
     return true;
 }
 
+bool OvpFemNLSolver::acceptPendingStep()
+{
+    return OvpFemNLShared::acceptPending(_options.solverType == StaticNonlinear && _assembler, _acceptPending,
+                                            [this] { return update(); });
+}
+
 bool OvpFemNLSolver::stateAboutToBeSaved(OvStateDump* dump)
 {
-    return OvpFemNLShared::acceptBeforeDump(_options.solverType == StaticNonlinear && _assembler, _acceptPending,
-                                            [this] { return update(); }) &&
-           OvpFemSolver::stateAboutToBeSaved(dump);
+    return acceptPendingStep() && OvpFemSolver::stateAboutToBeSaved(dump);
 }
 
 bool OvpFemNLSolver::stateLoaded(OvStateDump* dump)

@@ -3,6 +3,7 @@
 // Newton-Raphson scheme with load, displacement or arc-length control per
 // call of runStep. Fixed dofs stay equations of the system (unit diagonal).
 
+#include "nonlinear/OvpFemNLShared.h"
 #include "solver/OvpFemSolver.h"
 
 #include <QList>
@@ -30,6 +31,7 @@ public:
     // yet is accepted before its items are written, and a restored static
     // state counts as accepted.
     bool stateAboutToBeSaved(OvStateDump* dump) override;
+    bool acceptPendingStep() override;
     bool stateLoaded(OvStateDump* dump) override;
 
     // The operations below keep their order: solvers of other plugins
@@ -142,8 +144,8 @@ protected:
     double _stepStartLoad = 0.0;
     double _dissipatedEnergy = 0.0;
     double _lastIterations = 0.0;
-    // The simulation time of the state a static step last accepted.
-    double _acceptedTime = 0.0;
+    // The clock of the last converged static step (or of init).
+    OvpFemNLShared::StepClock _acceptedClock;
     // Whether the state variables and the mesh hold a state not accepted
     // yet (the start, or a converged static step): a rejected attempt and an
     // accepted state leave nothing to accept.

@@ -46,7 +46,7 @@ bool OvpFemNonLinearSolver::init()
         return cleanup();
     if (!_assembler->loadResultData(_x))
         return cleanup();
-    _acceptedTime = _simulationData->currentTime();
+    _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
     _controlEquation = 0;
     const QVector<int>& control = _options.dispControlData;
     if (control.size() == 2 && _options.incrementsStrategy == 1 && control[1] >= 0 && control[1] <= 3)
@@ -270,11 +270,15 @@ bool OvpFemNonLinearSolver::addStateItemsToGroup(OvStateDump* dump, int group)
     return _options.solverType == StaticNonlinear || _options.solverType == TransientNonlinear;
 }
 
+bool OvpFemNonLinearSolver::acceptPendingStep()
+{
+    return OvpFemNLShared::acceptPending(_options.solverType == StaticNonlinear && _assembler, _acceptPending,
+                                            [this] { return update(); });
+}
+
 bool OvpFemNonLinearSolver::stateAboutToBeSaved(OvStateDump* dump)
 {
-    return OvpFemNLShared::acceptBeforeDump(_options.solverType == StaticNonlinear && _assembler, _acceptPending,
-                                            [this] { return update(); }) &&
-           OvpFemSolver::stateAboutToBeSaved(dump);
+    return acceptPendingStep() && OvpFemSolver::stateAboutToBeSaved(dump);
 }
 
 bool OvpFemNonLinearSolver::stateLoaded(OvStateDump* dump)

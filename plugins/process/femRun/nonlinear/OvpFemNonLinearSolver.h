@@ -5,6 +5,7 @@
 // the combined system dt K + C, and transient steps covered by sub-increments
 // under local error control. Fixed dofs are taken out of the system.
 
+#include "nonlinear/OvpFemNLShared.h"
 #include "solver/OvpFemSolver.h"
 
 #include <QList>
@@ -29,6 +30,7 @@ public:
     // yet is accepted before its items are written, and a restored static
     // state counts as accepted.
     bool stateAboutToBeSaved(OvStateDump* dump) override;
+    bool acceptPendingStep() override;
     bool stateLoaded(OvStateDump* dump) override;
 
     // value: the step number (static) or the time increment; outValue: the
@@ -117,8 +119,8 @@ private:
     // Whether the state holds a converged static step (or the start) not
     // accepted yet; a rejected attempt leaves nothing to accept.
     bool _acceptPending = true;
-    // The simulation time of the last converged static step.
-    double _acceptedTime = 0.0;
+    // The clock of the last converged static step (or of init).
+    OvpFemNLShared::StepClock _acceptedClock;
     // A step or sub-increment taken back keeps the prescribed values it
     // started from as the previous ones of its retry.
     bool _retryBC = false;

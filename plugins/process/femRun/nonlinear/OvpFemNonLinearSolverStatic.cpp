@@ -103,10 +103,11 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
     OV_LOG(*_logger, InfoLevel, tr("Solving static NL at step = %1 \n").arg(_runCount));
     *outLoad = _options.load;
     setElementSets(true, false, true, false, false);
-    // At a new time the converged state is accepted before the predictor's
-    // assembly: its evaluation at the new time is no state a time-dependent
-    // law may start from.
-    if (_acceptPending && _simulationData->currentTime() != _acceptedTime) {
+    // Under another clock than the last step's (a new time, or the same time
+    // set again for a zero-duration step) the converged state is accepted
+    // before the predictor's assembly: its evaluation there is no state a
+    // time-dependent law may start from.
+    if (_acceptPending && OvpFemNLShared::StepClock::of(*_simulationData) != _acceptedClock) {
         if (!update())
             return false;
         _acceptPending = false;
@@ -208,7 +209,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         _totalLoad += _loadIncrement;
         _stepEndU = _x + _deltaU;
         _acceptPending = true;
-        _acceptedTime = _simulationData->currentTime();
+        _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
         *outLoad = _options.load;
         if (!saveInternalForceAttributes())
             return false;

@@ -254,6 +254,9 @@ int OvpFemRun::release(lua_State* L)
     if (!proxy)
         OvLuakit::raise(L, tr("Invalid solver prameter in call to fem.release()"));
     auto* solver = dynamic_cast<OvpFemSolver*>(proxy->ptr());
+    // The last converged step is the state the next solver starts from.
+    if (solver && !solver->acceptPendingStep())
+        OvLuakit::raise(L, tr("Error accepting the last step of the solver in call to fem.release()"));
     if (solver && solver->inStateDump())
         _retired.append(proxy->ptr());
     else

@@ -52,6 +52,11 @@ public:
     virtual bool fillStateControlMapData(QMap<QString, QVariant>* map);
     virtual bool stateControlMapDataLoaded(QMap<QString, QVariant>* map);
     virtual bool stateLoadedCalcDerivedResultsNonLinear() { return false; }
+    // Accepts a converged step not accepted yet, so that what comes next (a
+    // dump, or another solver once this one is released) starts from it;
+    // false (logged) when accepting fails. Solvers that accept their steps
+    // as they converge have nothing pending.
+    virtual bool acceptPendingStep() { return true; }
 
     bool addStateItemsToGroup(OvStateDump* dump, int group) override;
     bool stateAboutToBeSaved(OvStateDump* dump) override;

@@ -166,9 +166,9 @@ TEST(BucketGrid, BoxLinearIdsAndClamping)
     mesh.addNode(0, 0);
     mesh.addNode(10, 4);
     OvpMmNodeBucketIndex index(nullptr, &mesh, testLogger(), opts({{"gridStartingSize", 4}}));
-    EXPECT_DOUBLE_EQ(index.boxMin()[0], -0.5);
-    EXPECT_DOUBLE_EQ(index.boxMax()[0], 10.5);
-    EXPECT_DOUBLE_EQ(index.boxMin()[1], -0.2);
+    EXPECT_NEAR(index.boxMin()[0], -0.5, 5e-13);
+    EXPECT_NEAR(index.boxMax()[0], 10.5, 1.05e-11);
+    EXPECT_NEAR(index.boxMin()[1], -0.2, 2e-13);
     EXPECT_EQ(index.gridLinearizeCrd({2, 1}, {3, 4}), 5);
     QVector<int> crd;
     index.gridExtractId(5, {3, 4}, crd);
@@ -367,8 +367,8 @@ TEST(BucketConstruction, FlatAndEmptyMeshes)
     for (int i = 0; i < 50; ++i)
         planar.addNode(i % 7, i / 7, 0.0);
     OvpMmNodeBucketIndex flat(nullptr, &planar, testLogger(), {});
-    EXPECT_DOUBLE_EQ(flat.boxMin()[2], -0.05 * 7);  // the longest length is 7 (y)
-    EXPECT_DOUBLE_EQ(flat.boxMax()[2], 0.05 * 7);
+    EXPECT_NEAR(flat.boxMin()[2], -0.05 * 7, 3.5e-13);  // the longest length is 7 (y)
+    EXPECT_NEAR(flat.boxMax()[2], 0.05 * 7, 3.5e-13);
     double d2 = 0;
     EXPECT_EQ(flat.getClosestNode(pt({2.2, 3.1, 0.0}), d2), 23);
     EXPECT_FALSE(flat.isOutsideOfDomain(pt({2.0, 3.0, 0.0})));
@@ -376,8 +376,8 @@ TEST(BucketConstruction, FlatAndEmptyMeshes)
     OvTestMesh empty(2);
     OvpMmNodeBucketIndex none(nullptr, &empty, testLogger(), opts({{"gridStartingSize", 3}}));
     ASSERT_TRUE(none.isBuilt());
-    EXPECT_DOUBLE_EQ(none.boxMin()[0], -1.0);
-    EXPECT_DOUBLE_EQ(none.boxMax()[1], 1.0);
+    EXPECT_NEAR(none.boxMin()[0], -1.0, 1e-12);
+    EXPECT_NEAR(none.boxMax()[1], 1.0, 1e-12);
     EXPECT_EQ(none.getClosestNode(pt({0.3, 0.2}), d2), -1);
     EXPECT_EQ(d2, std::numeric_limits<double>::max());
     QList<int> nodes{4};

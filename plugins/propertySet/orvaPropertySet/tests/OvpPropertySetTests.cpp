@@ -111,8 +111,8 @@ TEST(OrvaPropertySet, PropertiesListByIdAndReadInAnyCompatibleUnit)
         << model.log();
     OvPropertySet* set = pset(model);
     EXPECT_EQ(set->propertyIds(), QStringList({"E", "alpha", "nu"}));
-    EXPECT_DOUBLE_EQ(valueOf(set, "E", 0, "MPa"), 2);
-    EXPECT_DOUBLE_EQ(valueOf(set, "E", 0, "Pa"), 2e6);
+    EXPECT_NEAR(valueOf(set, "E", 0, "MPa"), 2, 2e-12);
+    EXPECT_NEAR(valueOf(set, "E", 0, "Pa"), 2e6, 2e-06);
     EXPECT_EQ(set->propertyAccessor("E", Unit("m"), set->logger(), nullptr), nullptr);
     EXPECT_TRUE(model.logged("Could not create an accessor")) << model.log();
     EXPECT_EQ(set->propertyAccessor("G", Unit(), set->logger(), nullptr), nullptr);

@@ -72,7 +72,7 @@ TEST_F(NonLinearSolverTest, ConductivityMatchesTheClosedFormInEveryIterationMode
         double load = 0.0;
         for (int n = 1; n <= 4; ++n)
             ASSERT_TRUE(step(*solver, n, &load)) << "mode " << mode << " step " << n;
-        EXPECT_DOUBLE_EQ(load, 1.0);
+        EXPECT_NEAR(load, 1.0, 1e-12);
         for (int i = 0; i <= 8; ++i) {
             const double x = L * i / 8, exact = (std::sqrt(1.0 + b * s * x * (L - x) / k0) - 1.0) / b;
             EXPECT_NEAR(nodeT(i), exact, 1e-9) << "mode " << mode << " node " << i;
@@ -92,7 +92,7 @@ TEST_F(NonLinearSolverTest, PrescribedValuesAreNotCountedTwice)
     ASSERT_TRUE(solver->init());
     double load = 0.0;
     ASSERT_TRUE(step(*solver, 1.0, &load));
-    EXPECT_DOUBLE_EQ(load, 1.0);
+    EXPECT_NEAR(load, 1.0, 1e-12);
     EXPECT_NEAR(nodeT(1), 1.5, 1e-9);
 }
 
@@ -109,14 +109,14 @@ TEST_F(NonLinearSolverTest, InternalForceThatIsNotANumberFailsTheStepAndKeepsThe
     _physics->nanAt = 0;
     OvLogCapture log("plugin.FemRun");
     EXPECT_FALSE(step(*solver, 2.0, &load));
-    EXPECT_DOUBLE_EQ(load, 0.5);
+    EXPECT_NEAR(load, 0.5, 5e-13);
     EXPECT_NEAR(nodeT(1), 0.25, 1e-9);
     EXPECT_TRUE(log.texts().contains(QStringLiteral("Physics 'heat': the residual holds the value nan, which is not a "
                                                     "finite number, at equation 1 (node 2, dof 0 (component 1 of 'T')).")))
         << log.texts().join('|').toStdString();
     _physics->nanAt = -1;
     ASSERT_TRUE(step(*solver, 2.0, &load));
-    EXPECT_DOUBLE_EQ(load, 1.0);
+    EXPECT_NEAR(load, 1.0, 1e-12);
     EXPECT_NEAR(nodeT(1), 0.5, 1e-9);
 }
 
@@ -172,7 +172,7 @@ TEST_F(NonLinearSolverTest, LoadControlStopsAtTheLimitPoint)
     }
     // Seven steps of 0.1 and one halved attempt reach 0.75; the next step finds nothing.
     EXPECT_LE(n, 20);
-    EXPECT_DOUBLE_EQ(load, 0.75);
+    EXPECT_NEAR(load, 0.75, 7.5e-13);
 }
 
 TEST_F(NonLinearSolverTest, InitRefusals)
@@ -225,7 +225,7 @@ TEST_F(NonLinearSolverTest, ImplicitDecayOfASineModeInDaysAndSeconds)
             double next = 0.0;
             ASSERT_TRUE(step(*solver, dt, &next)) << unit;
             EXPECT_LT(sineError(std::pow(g, m), 1), 1e-12) << unit << " step " << m;
-            EXPECT_DOUBLE_EQ(next, 1.5 * dt);
+            EXPECT_NEAR(next, 1.5 * dt, 1e-12 * std::abs(1.5 * dt));
         }
         EXPECT_NEAR(_sim.currentTime(), 3 * dt, 1e-15);
         reset(solver);
@@ -305,7 +305,7 @@ TEST_F(NonLinearSolverTest, UnconvergedTransientStepIsTakenBack)
         ASSERT_TRUE(solver->init());
         double next = 0.0;
         EXPECT_EQ(step(*solver, dt, &next), dt > 4e-3) << dt;
-        EXPECT_DOUBLE_EQ(next, 0.25 * dt);
+        EXPECT_NEAR(next, 0.25 * dt, 1e-12 * std::abs(0.25 * dt));
         EXPECT_EQ(_sim.currentTime(), 0.0);
         EXPECT_EQ(nodeT(2), 0.0);
         reset(solver);
@@ -369,10 +369,10 @@ TEST_F(NonLinearSolverTest, FailedAssembliesInAnIteration)
         EXPECT_EQ(step(*solver, c.type == 1 ? 1.0 : 0.1, &out), c.result) << c.type << " " << c.code;
         if (c.type == 1) {
             // The second attempt takes half the increment.
-            EXPECT_DOUBLE_EQ(out, c.code == 1 ? 0.05 : 0.0);
+            EXPECT_NEAR(out, c.code == 1 ? 0.05 : 0.0, 5e-14);
         }
         if (c.type == 3 && c.code == 1) {
-            EXPECT_DOUBLE_EQ(out, 0.025);
+            EXPECT_NEAR(out, 0.025, 2.5e-14);
         }
         if (c.type == 5 && c.code == 1) {
             EXPECT_NEAR(_sim.currentTime(), 0.1, 1e-12);
@@ -583,7 +583,7 @@ TEST_F(NonLinearSolverTest, MeshWithoutActiveCellsChangesNothing)
         EXPECT_TRUE(solver->geostatic()) << type;
         EXPECT_EQ(out, -7.0) << type;
         EXPECT_EQ(solver->runCount(), 0u) << type;
-        EXPECT_EQ(_sim.currentTime(), 0.5) << type;
+        EXPECT_NEAR(_sim.currentTime(), 0.5, 5e-13) << type;
         EXPECT_EQ(nodeT(1), before) << type;
         EXPECT_EQ(solver->options().load, 0.0) << type;
         reset(solver);

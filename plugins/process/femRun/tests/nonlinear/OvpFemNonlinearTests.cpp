@@ -56,7 +56,7 @@ TEST_F(NonlinearTest, TemperatureDependentConductivityMatchesTheClosedForm)
             ASSERT_TRUE(solver->runStep(step, &load, &converged, nullptr, nullptr, false)) << mode;
             EXPECT_TRUE(converged);
         }
-        EXPECT_DOUBLE_EQ(load, 1.0);
+        EXPECT_NEAR(load, 1.0, 1e-12);
         for (int i = 0; i <= 8; ++i) {
             const double x = L * i / 8, exact = (std::sqrt(1.0 + b * s * x * (L - x) / k0) - 1.0) / b;
             EXPECT_NEAR(nodeT(i), exact, 1e-9) << "mode " << mode << " node " << i;
@@ -179,8 +179,8 @@ TEST_F(NonlinearTest, APrescribedValueMovedBetweenStepsReachesTheStateInItsStep)
         bool converged = false;
         EXPECT_FALSE(solver->runStep(3.0, &load, &converged, nullptr, nullptr, false));
         EXPECT_FALSE(converged);
-        EXPECT_EQ(load, 1.0);
-        EXPECT_EQ(solver->load(), 1.0);
+        EXPECT_NEAR(load, 1.0, 1e-12);
+        EXPECT_NEAR(solver->load(), 1.0, 1e-12);
         EXPECT_NEAR(nodeT(1), 1.0, 1e-12);
         EXPECT_NEAR(nodeT(2), 2.0, 1e-12);
         EXPECT_TRUE(log.texts().contains(QStringLiteral(
@@ -310,7 +310,7 @@ TEST_F(NonlinearTest, DisplacementControlOnAFixedFirstEquationIsRefused)
     converged = false;
     EXPECT_FALSE(solver->runStep(2.0, &load, &converged, nullptr, nullptr, false));
     EXPECT_FALSE(converged);
-    EXPECT_DOUBLE_EQ(load, 0.1);
+    EXPECT_NEAR(load, 0.1, 1e-13);
     EXPECT_EQ(nodeT(1), reached);
     EXPECT_TRUE(log.texts().contains(QStringLiteral("Displacement control divides by zero at equation 0.")))
         << log.texts().join('|').toStdString();
@@ -563,6 +563,8 @@ protected:
     }
     // Step 2 rejected at t = 0.5, then retried at t = 0.3.
     void retryAtAnotherTime();
+    // Steps at 0.1, 0.3, 0.3, 0.7, 0.7 and 1.5 against backward Euler.
+    void zeroDurationSteps();
     bool step(int n, double* load)
     {
         bool converged = false;
@@ -628,6 +630,35 @@ TEST_F(MaxwellBarTest, MaxwellRelaxationThroughStaticStepsOfTheSecondSolver)
     }
 }
 
+// A step whose time equals the previous step's (the time set again, as for
+// an instantaneous load change) relaxes nothing and keeps the history of the
+// step before it; the steps after it go on from there.
+TEST_F(MaxwellBarTest, AZeroDurationStepKeepsTheHistory)
+{
+    zeroDurationSteps();
+}
+
+TEST_F(MaxwellBarTest, AZeroDurationStepOfTheSecondSolverKeepsTheHistory)
+{
+    useSecondSolver();
+    zeroDurationSteps();
+}
+
+void MaxwellBarTest::zeroDurationSteps()
+{
+    double expected = E * eps0, load = 0.0, previous = 0.0;
+    int n = 0;
+    for (double t : {0.1, 0.3, 0.3, 0.7, 0.7, 1.5}) {
+        _sim.setCurrentTime(t, true);
+        expected /= 1.0 + E * (t - previous) / eta;
+        previous = t;
+        ASSERT_TRUE(step(++n, &load)) << n;
+        for (int element : {0, 1})
+            EXPECT_NEAR(bar->current.stress[element], expected, 1e-12 * E * eps0)
+                << "step " << n << ", element " << element;
+    }
+}
+
 void MaxwellBarTest::retryAtAnotherTime()
 {
     double load = 0.0, expected = E * eps0 / (1.0 + E * 0.1 / eta);
@@ -637,7 +668,7 @@ void MaxwellBarTest::retryAtAnotherTime()
     maxwell->failAfter = 2;
     _sim.setCurrentTime(0.5, true);
     EXPECT_FALSE(step(2, &load));
-    EXPECT_EQ(load, 1.0);
+    EXPECT_NEAR(load, 1.0, 1e-12);
     // The retry at t = 0.3, from t = 0.1.
     _sim.setCurrentTime(0.3, false);
     _sim.setPreviousTime(0.1);

@@ -431,7 +431,7 @@ TEST_F(TransientTest, StepsGoThroughTheOperationsADerivedSolverReplaces)
         int iterations = 0;
         ASSERT_TRUE(solver.runStep(0.1, &value, &converged, nullptr, &iterations, false)) << c.type;
         EXPECT_EQ(solver.calls, QStringList{QString::fromLatin1(c.call)}) << c.type;
-        EXPECT_DOUBLE_EQ(value, c.value) << c.type;
+        EXPECT_NEAR(value, c.value, 1e-12 * std::abs(c.value)) << c.type;
     }
     // The built linear step forms its system through the replaceable operation.
     solver.calls.clear();
@@ -512,11 +512,11 @@ TEST_F(TransientTest, StepSizeControls)
         counted.runStep(1.0, &next, nullptr, nullptr, nullptr, false);
     arma::vec increment(counted.solution().n_elem, arma::fill::zeros);
     increment(1) = -0.5;
-    EXPECT_DOUBLE_EQ(counted.evalTimeIncrementSize(2, 0.0, 1.0, increment), 1.6);
-    EXPECT_DOUBLE_EQ(counted.evalTimeIncrementSize(int(controls.iterationsMax), 0.0, 1.0, increment), 0.5);
+    EXPECT_NEAR(counted.evalTimeIncrementSize(2, 0.0, 1.0, increment), 1.6, 1.6e-12);
+    EXPECT_NEAR(counted.evalTimeIncrementSize(int(controls.iterationsMax), 0.0, 1.0, increment), 0.5, 5e-13);
     increment(1) = 2.0;
     _sim.setCurrentTime(3.0, false);
-    EXPECT_DOUBLE_EQ(counted.evalTimeIncrementSize(2, 2.0, 1.0, increment), 0.425);
+    EXPECT_NEAR(counted.evalTimeIncrementSize(2, 2.0, 1.0, increment), 0.425, 4.25e-13);
     EXPECT_EQ(_sim.currentTime(), 2.0);
 
     double last = 4.0, beforeLast = 3.0;

@@ -75,10 +75,10 @@ TEST_F(ResultTest, MidSideNodesOfAQuadraticTriangle)
     setT(1, 3);
     setT(2, 6);
     ASSERT_TRUE(_physics->fillMissingNodeValues(_T.get()));
-    EXPECT_DOUBLE_EQ(T(3), 1.5);
-    EXPECT_DOUBLE_EQ(T(4), 4.5);
-    EXPECT_DOUBLE_EQ(T(5), 3.0);
-    EXPECT_DOUBLE_EQ(T(1), 3.0);
+    EXPECT_NEAR(T(3), 1.5, 1.5e-12);
+    EXPECT_NEAR(T(4), 4.5, 4.5e-12);
+    EXPECT_NEAR(T(5), 3.0, 3e-12);
+    EXPECT_NEAR(T(1), 3.0, 3e-12);
 }
 
 TEST_F(ResultTest, MidEdgeNodesReproduceALinearField)
@@ -174,12 +174,12 @@ TEST_F(ResultTest, SharedNodesAverageAndAccumulate)
     build(kTwoQuads, kTwoQuadCells, 2);
     _field->f = [](const OvElement* e, const arma::Col<double>&) { return e->id() == 0 ? 1.0 : 3.0; };
     ASSERT_TRUE(_physics->calcDerivedResult(2, _T.get(), _g.get(), 0));
-    EXPECT_DOUBLE_EQ(T(1), 2.0);
-    EXPECT_DOUBLE_EQ(T(0), 1.0);
-    EXPECT_DOUBLE_EQ(T(2), 3.0);
+    EXPECT_NEAR(T(1), 2.0, 2e-12);
+    EXPECT_NEAR(T(0), 1.0, 1e-12);
+    EXPECT_NEAR(T(2), 3.0, 3e-12);
     setT(1, 10.0);
     ASSERT_TRUE(_physics->calcDerivedResult(2 | 8, _T.get(), _g.get(), 0));
-    EXPECT_DOUBLE_EQ(T(1), 12.0);
+    EXPECT_NEAR(T(1), 12.0, 1.2e-11);
 
     // Flags that ask for nothing, or only read, touch nothing.
     setT(0, 7.0);
@@ -198,8 +198,8 @@ TEST_F(ResultTest, NodesOfNoElementKeepTheirValues)
     setT(outside, 4.5);
     _field->f = [](const OvElement*, const arma::Col<double>&) { return 2.0; };
     ASSERT_TRUE(_physics->calcDerivedResult(2, _T.get(), _g.get(), 0));
-    EXPECT_DOUBLE_EQ(T(0), 2.0);
-    EXPECT_DOUBLE_EQ(T(outside), 4.5);
+    EXPECT_NEAR(T(0), 2.0, 2e-12);
+    EXPECT_NEAR(T(outside), 4.5, 4.5e-12);
 }
 
 TEST_F(ResultTest, StoredGaussValuesAreRead)

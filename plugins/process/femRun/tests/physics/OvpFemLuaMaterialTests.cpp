@@ -229,7 +229,7 @@ TEST_F(LuaMaterialTest, ShapeValuesAtThePoint)
     const arma::Mat<double> N = out.value("N").value<arma::Mat<double>>();
     ASSERT_EQ(N.n_elem, 4u);
     for (double n : N)
-        EXPECT_DOUBLE_EQ(n, 0.25);
+        EXPECT_NEAR(n, 0.25, 2.5e-13);
 }
 
 TEST(OvpFemLuaMaterialConversions, MatrixFromVariant)

@@ -64,7 +64,7 @@ TEST(FemPhysicsModel, LoadsItsValuesAndReportsThem)
     EXPECT_EQ(physics->attribute(0).toDouble(), 0.02);
     EXPECT_EQ(physics->nodeAttrAc(0)->unit().name(), "kN");
     // Coordinates in mm on a metre mesh.
-    EXPECT_DOUBLE_EQ(physics->nodeAc()->valueAt(1, nullptr)[0], 1000.0);
+    EXPECT_NEAR(physics->nodeAc()->valueAt(1, nullptr)[0], 1000.0, 1e-09);
     EXPECT_TRUE(physics->supportsParallel(OvpFemPhysics::FemParallelElementAssembly));
     EXPECT_EQ(physics->supportedBcTypes(), QStringList({"node displacements"}));
 

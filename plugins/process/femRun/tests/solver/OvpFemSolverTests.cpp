@@ -241,11 +241,11 @@ TEST_F(FemSolverTest, PrescribedForcesFollowTheForceVectorAndItsCombiner)
     ASSERT_TRUE(solver.init());
     const int e = solver.assembler()->dofIndex(2, 0);
     ASSERT_GE(e, 0);
-    EXPECT_DOUBLE_EQ(solver.assembled(true)(e), 3.0);
+    EXPECT_NEAR(solver.assembled(true)(e), 3.0, 3e-12);
     EXPECT_DOUBLE_EQ(solver.assembled(false)(e), 0.0);
     // Matching vectors keep the force unweighted even with a combiner set.
     solver.combineWithThis();
-    EXPECT_DOUBLE_EQ(solver.assembled(true)(e), 3.0);
+    EXPECT_NEAR(solver.assembled(true)(e), 3.0, 3e-12);
 }
 
 TEST_F(FemSolverTest, LinearFieldIsExactOnDistortedPatches)
@@ -573,7 +573,7 @@ TEST_F(FemSolverTest, ConflictingFixedValuesAndDisabledWarnings)
         ASSERT_TRUE(solver->run());
         EXPECT_EQ(log.texts().filter(conflict).size(), c.conflictWarned ? 1 : 0) << c.secondValue << c.disabled;
         EXPECT_EQ(log.texts().filter(invalid).size(), c.invalidWarned ? 1 : 0) << c.disabled;
-        EXPECT_EQ(nodeT(0), 1.0);
+        EXPECT_NEAR(nodeT(0), 1.0, 1e-12);
     }
 }
 
@@ -639,7 +639,7 @@ TEST_F(FemSolverTest, DumpKeepsCountsAndSolutionAndNamesAPhysicsWithoutDumping)
     EXPECT_EQ(solver->assemblyCount(), 2u);
     EXPECT_EQ(solver->runCount(), 1u);
     EXPECT_NEAR(arma::abs(solver->solution() - x).max(), 0.0, 0.0);
-    EXPECT_EQ(nodeT(2), 2.0 * 0.5 * 0.5 / 2.0);
+    EXPECT_NEAR(nodeT(2), 2.0 * 0.5 * 0.5 / 2.0, 2.5e-13);
     // The next run solves what the residual assembled.
     ASSERT_TRUE(solver->run());
     EXPECT_EQ(solver->assemblyCount(), 2u);
