@@ -31,6 +31,7 @@ end
 function StateVar(def)
   OrvaCheckOutsideSharedBlock('StateVar')
   OrvaCheckCommonValueInfoFields(def, Orva.StateVarList, 'StateVar', 'state variable', false, false, false, true)
+  OrvaCheckKnownKeys(def, OrvaSectionName('StateVar', def.id), OrvaValueDefinitionKeys, { 'groupName' })
   append(Orva.StateVarList, def, 'StateVar')
 end
 
@@ -63,6 +64,9 @@ local function checkCellInterpolation(p, i, funcName, id)
   end
 end
 
+local userFunctionKeys = { 'id', 'description', 'type', 'parameters', 'method', 'typeName', 'methodName' }
+local userFunctionParameterKeys = { 'src', 'unit', 'dim', 'history', 'alias', 'interpType', 'interpParam' }
+
 -- Called only from NodeFunction and CellFunction (not as a tail call): the
 -- implicit block records the model file's line two levels up.
 local function UserFunction(def, kind)
@@ -75,6 +79,7 @@ local function UserFunction(def, kind)
       error(tr("Invalid 'parameters' field entry %1 for %2: %3. Expecting a table."):strs(i, funcName, id))
     end
     OrvaCheckRequiredFields(p, 'src', funcName, 'string')
+    OrvaCheckKnownKeys(p, tr("%1 '%2' parameter %3"):strs(funcName, id, i), userFunctionParameterKeys)
     OrvaCheckOptionalFields(p, { 'dim', 'history' }, funcName, 'number')
     OrvaWarnOnUnknownUnit(p.unit, kind .. ' function parameter', i)
     if kind == 'cell' then
@@ -93,6 +98,7 @@ local function UserFunction(def, kind)
     error(tr('Missing function definition for %1: %2. Fields method or typeName + methodName should be present.')
           :strs(funcName, id))
   end
+  OrvaCheckKnownKeys(def, OrvaSectionName(funcName, id), userFunctionKeys)
   def.type = kind
   if def.method ~= nil and not Orva.SharedCode.insideSharedCode then
     SharedCodeBegin(nil, 'uf')
@@ -165,6 +171,8 @@ end
 
 -- The one value table a condition needs.
 local valueTables = { 'nodeValues', 'cellValues', 'edgeValues', 'faceValues' }
+local conditionKeys = { 'id', 'description', 'type', 'mesh', 'properties', 'dumpFile', 'merge', 'nodeValues',
+                        'cellValues', 'edgeValues', 'faceValues' }
 
 local function singleValueTable(def, message)
   local found
@@ -197,6 +205,7 @@ local function checkProperties(def, missing, empty, funcName, typeName, meshName
       before(p)
     end
     OrvaCheckCommonValueInfoFields(p, checked, funcName, typeName, true, true, true, false, meshName)
+    OrvaCheckKnownKeys(p, tr("%1 '%2' property '%3'"):strs(funcName, def.id, p.id), OrvaValueDefinitionKeys)
     if after then
       after(p)
     end
@@ -226,6 +235,7 @@ function BoundaryCondition(def)
                   'boundary condition property', def.mesh, expandTag)
   singleValueTable(def, "Boundary condition '%1' must specify one of the following tables: 'nodeValues', "
                         .. "'cellValues', 'edgeValues' or 'faceValues'")
+  OrvaCheckKnownKeys(def, OrvaSectionName('BoundaryCondition', def.id), conditionKeys)
   append(Orva.BoundaryConditionsList, def, 'BoundaryCondition')
 end
 
@@ -259,6 +269,8 @@ function ContactBoundaryCondition(def)
     error(tr("Local contact boundary condition '%1' must specify an even number of entries in its values table")
           :strs(def.id))
   end
+  OrvaCheckKnownKeys(def, OrvaSectionName('ContactBoundaryCondition', def.id), conditionKeys,
+                     { 'materialList', 'propertyValues', 'global' })
   append(Orva.ContactBoundaryConditionsList, def, 'ContactBoundaryCondition')
 end
 
@@ -317,6 +329,9 @@ local function checkDiscontinuityEntries(def)
     if found ~= geometryField then
       error(tr("All discontinuity entries from set '%1' must share the same type of geometric data."):strs(def.id))
     end
+    -- An entry picks its row of each property set by the set's id.
+    OrvaCheckKnownKeys(entry, tr("DiscontinuitySet '%1' entry '%2'"):strs(def.id, entry.id),
+                       { 'id', 'attributeValues', 'cellGroup' }, geometryLists, def.properties or {})
     checked[#checked + 1] = entry
   end
 end
@@ -338,6 +353,7 @@ function DiscontinuitySet(def)
     for _, a in ipairs(def.attributes) do
       OrvaCheckCommonValueInfoFields(a, checked, 'DiscontinuitySet', 'discontinuity set attribute', true, false,
                                      true, true)
+      OrvaCheckKnownKeys(a, tr("DiscontinuitySet '%1' attribute '%2'"):strs(def.id, a.id), OrvaValueDefinitionKeys)
       checked[#checked + 1] = a
     end
   end
@@ -352,5 +368,8 @@ function DiscontinuitySet(def)
     end
   end
   checkDiscontinuityEntries(def)
+  OrvaCheckKnownKeys(def, OrvaSectionName('DiscontinuitySet', def.id), { 'id', 'description', 'mesh', 'index',
+                     'attributes', 'properties', 'discontinuityData', 'addElements', 'extraDofs', 'snapTol',
+                     'noInternalNodes', 'internalIntersections', 'discardOriginalGeometry' })
   append(Orva.DiscontinuitySetList, def, 'DiscontinuitySet')
 end

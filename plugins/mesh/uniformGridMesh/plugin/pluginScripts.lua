@@ -89,4 +89,6 @@ function CheckUniformGridMeshAttributes(mesh)
       end
     end
   end
+  OrvaCheckPluginSectionKeys(mesh, 'Mesh', { 'coordinateDim', 'coordinateUnit', 'coordinateFormat', 'nodeAttributes',
+                             'nodeOrigin', 'nodeCount', 'nodeSpacing', 'nodeWrap', 'nodeSetData' })
 end

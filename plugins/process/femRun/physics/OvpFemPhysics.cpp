@@ -308,6 +308,46 @@ bool OvpFemPhysics::bindConditions(LuaTable& table, const char* key, QMap<QStrin
     return true;
 }
 
+QStringList OvpFemPhysics::definitionKeys() const
+{
+    return {QStringLiteral("id"),
+            QStringLiteral("typeName"),
+            QStringLiteral("type"),
+            QStringLiteral("description"),
+            QStringLiteral("mesh"),
+            QStringLiteral("elementGroups"),
+            QStringLiteral("ruleSet"),
+            QStringLiteral("stateVars"),
+            QStringLiteral("properties"),
+            QStringLiteral("nodeAttributes"),
+            QStringLiteral("gaussAttributes"),
+            QStringLiteral("externalLoads"),
+            QStringLiteral("externalLoadRegions"),
+            QStringLiteral("boundaryConditions"),
+            QStringLiteral("contactConditions"),
+            QStringLiteral("discontinuitySet")};
+}
+
+bool OvpFemPhysics::checkDefinitionKeys(LuaTable& table)
+{
+    LuaEnv* env = table.env();
+    LuaStackBalancer balancer(env);
+    lua_pushglobaltable(env->state());
+    LuaTable globals(env, -1);
+    // The model-file language names the unknown keys; a bare Lua state has none.
+    static const char* const kCheck = "OrvaCheckKnownKeys";
+    if (globals.getField(kCheck).userType() != qMetaTypeId<LuaFunction>())
+        return true;
+    LuaTable known(env);
+    known.fromStringList(definitionKeys());
+    QString error;
+    if (globals.callFunction(kCheck, table.toVariant(), QStringLiteral("PhysicalMethod '%1'").arg(id()),
+                             known.toVariant(), 0, error))
+        return true;
+    logger().log(ErrorLevel, error);
+    return false;
+}
+
 bool OvpFemPhysics::loadPrivateData(LuaTable& table)
 {
     LuaStackBalancer balancer(table.env());
@@ -315,6 +355,8 @@ bool OvpFemPhysics::loadPrivateData(LuaTable& table)
         logger().log(ErrorLevel, kPrefix + text);
         return false;
     };
+    if (!checkDefinitionKeys(table))
+        return false;
 
     const QString meshId = table.getField("mesh").toString();
     _mesh = dynamic_cast<OvElementMesh*>(simulationData()->modelData()->meshes().value(meshId));

@@ -418,6 +418,22 @@ Unit OvpFemPhysicsCommon::dofUnit(int dof)
     return Unit();
 }
 
+QStringList OvpFemPhysicsCommon::definitionKeys() const
+{
+    QStringList keys = OvpFemPhysics::definitionKeys();
+    keys << QStringLiteral("embeddedElementData");
+    const QMap<QString, QVariant>* description = physicsMetaDataMap();
+    keys << description->value("keys").toStringList();
+    for (const Attribute& a : attributeList(description->value("attributes")))
+        keys << a.name << a.name + QStringLiteral("Unit");
+    const QString materials = description->value("materialTable").toString();
+    if (!materials.isEmpty())
+        keys << materials;
+    if (description->value("userUnitSystem").toBool())
+        keys << QStringLiteral("unitSystem");
+    return keys;
+}
+
 void OvpFemPhysicsCommon::loadUnitSystemData(LuaTable& table)
 {
     if (!_metaData || !_metaData->value("userUnitSystem").toBool())
@@ -560,9 +576,10 @@ bool OvpFemPhysicsCommon::createMaterials(LuaTable& table)
         return true;
     const QString plugin = QString::fromLatin1(pluginName());
     QStringList names;
+    const QString key = _metaData->value("materialTable").toString();
     {
         LuaStackBalancer balancer(table.env());
-        const QVariant field = table.getField(_metaData->value("materialTable").toString());
+        const QVariant field = table.getField(key);
         if (field.userType() == qMetaTypeId<LuaTable>()) {
             for (const QVariant& item : field.value<LuaTable>().toVariantList())
                 if (item.userType() == QMetaType::QString)
@@ -580,6 +597,12 @@ bool OvpFemPhysicsCommon::createMaterials(LuaTable& table)
                          .arg(plugin));
             return false;
         }
+        // A model that names no material may not know it runs on the default.
+        const int choices = translated ? _materialTranslations.size() : _materialFactory->numMaterialTypes();
+        if (!key.isEmpty() && choices > 1)
+            logger().log(WarningLevel, QStringLiteral("%1: Physics '%2' gives no '%3'; it takes the default material "
+                                                      "'%4'.")
+                                           .arg(plugin, id(), key, name));
         names << name;
     }
     _numMaterialNames = names.size();

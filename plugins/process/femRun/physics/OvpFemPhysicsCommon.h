@@ -152,6 +152,9 @@ public:
                                                   const arma::Mat<double>& points, bool accumulate,
                                                   arma::Mat<double>& values);
     virtual bool checkLoadedData() { return true; }
+    // The base keys and those of the description: its "keys" list, every
+    // attribute with its unit key, the material table and the unit system.
+    QStringList definitionKeys() const override;
 
     bool isRequired(const RequiredIf& condition, const OvpFemPhysicsCommonMaterial* material = nullptr) const;
     int resolveDimension(int code, const QString& source, const QString& name,

@@ -34,6 +34,14 @@ OvpFemPhysicsCommon* OvpFemPhysicsCoupled::addPhysics(const QString& typeName)
     return addPhysics(physics);
 }
 
+QStringList OvpFemPhysicsCoupled::definitionKeys() const
+{
+    QStringList keys = OvpFemPhysicsCommon::definitionKeys();
+    for (const OvpFemPhysicsCommon* p : _auxPhysics)
+        keys << p->definitionKeys();
+    return keys;
+}
+
 bool OvpFemPhysicsCoupled::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)
 {
     for (OvpFemPhysicsCommon* p : _auxPhysics)

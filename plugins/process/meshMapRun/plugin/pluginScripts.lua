@@ -6,6 +6,8 @@ function CheckSpatialIndexAttributes(def)
   if not OrvaFindObjectInList(Orva.MeshList, def.mesh, 'id') then
     error(tr("Spatial index '%1' references an unknown mesh ('%2')."):strs(def.id, def.mesh))
   end
+  OrvaCheckPluginSectionKeys(def, 'SpatialIndex', { 'mesh', 'capacity', 'gridStartingSize', 'nRefineMax',
+                                                   'activeOnly', 'ruleSet', 'info' })
 end
 
 function CheckMeshMapRunAttributes(def)

@@ -18,6 +18,7 @@ function CheckOrvaPropertySetAttributes(pset)
     if property.id == 'id' then
       error(tr('Property set %1 can not have a property named "id".'):str(id))
     end
+    OrvaCheckKnownKeys(property, tr("PropertySet '%1' property '%2'"):strs(id, property.id), OrvaValueDefinitionKeys)
   end
 
   local values = pset.values
@@ -27,4 +28,5 @@ function CheckOrvaPropertySetAttributes(pset)
   if #values == 0 then
     warn(tr('Property set %1 does not define any values.'):str(id))
   end
+  OrvaCheckPluginSectionKeys(pset, 'PropertySet', { 'properties', 'values' })
 end
