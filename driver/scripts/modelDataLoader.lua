@@ -72,14 +72,15 @@ local userFunctionParameterKeys = { 'src', 'unit', 'dim', 'history', 'alias', 'i
 local function UserFunction(def, kind)
   local funcName = kind == 'node' and 'NodeFunction' or 'CellFunction'
   OrvaCheckCommonObjectAttributes(def, Orva.UserFunctionList, funcName, kind .. ' function')
-  OrvaCheckRequiredFields(def, 'parameters', funcName, 'table')
   local id = def.id
+  OrvaCheckKnownKeys(def, OrvaSectionName(funcName, id), userFunctionKeys)
+  OrvaCheckRequiredFields(def, 'parameters', funcName, 'table')
   for i, p in ipairs(def.parameters) do
     if type(p) ~= 'table' then
       error(tr("Invalid 'parameters' field entry %1 for %2: %3. Expecting a table."):strs(i, funcName, id))
     end
-    OrvaCheckRequiredFields(p, 'src', funcName, 'string')
     OrvaCheckKnownKeys(p, tr("%1 '%2' parameter %3"):strs(funcName, id, i), userFunctionParameterKeys)
+    OrvaCheckRequiredFields(p, 'src', funcName, 'string')
     OrvaCheckOptionalFields(p, { 'dim', 'history' }, funcName, 'number')
     OrvaWarnOnUnknownUnit(p.unit, kind .. ' function parameter', i)
     if kind == 'cell' then
@@ -98,7 +99,6 @@ local function UserFunction(def, kind)
     error(tr('Missing function definition for %1: %2. Fields method or typeName + methodName should be present.')
           :strs(funcName, id))
   end
-  OrvaCheckKnownKeys(def, OrvaSectionName(funcName, id), userFunctionKeys)
   def.type = kind
   if def.method ~= nil and not Orva.SharedCode.insideSharedCode then
     SharedCodeBegin(nil, 'uf')
@@ -216,6 +216,7 @@ end
 function BoundaryCondition(def)
   OrvaCheckOutsideSharedBlock('BoundaryCondition')
   OrvaCheckCommonObjectAttributes(def, Orva.BoundaryConditionsList, 'BoundaryCondition', 'boundary condition')
+  OrvaCheckKnownKeys(def, OrvaSectionName('BoundaryCondition', def.id), conditionKeys)
   OrvaCheckRequiredFields(def, { 'type', 'mesh' }, 'boundary condition', 'string')
   checkKnownMesh(def.mesh, "Boundary condition '%1' references an unknown mesh ('%2').", def.id)
   local function expandTag(p)
@@ -235,7 +236,6 @@ function BoundaryCondition(def)
                   'boundary condition property', def.mesh, expandTag)
   singleValueTable(def, "Boundary condition '%1' must specify one of the following tables: 'nodeValues', "
                         .. "'cellValues', 'edgeValues' or 'faceValues'")
-  OrvaCheckKnownKeys(def, OrvaSectionName('BoundaryCondition', def.id), conditionKeys)
   append(Orva.BoundaryConditionsList, def, 'BoundaryCondition')
 end
 
@@ -243,6 +243,8 @@ function ContactBoundaryCondition(def)
   OrvaCheckOutsideSharedBlock('ContactBoundaryCondition')
   OrvaCheckCommonObjectAttributes(def, Orva.ContactBoundaryConditionsList, 'ContactBoundaryCondition',
                                   'contact boundary condition')
+  OrvaCheckKnownKeys(def, OrvaSectionName('ContactBoundaryCondition', def.id), conditionKeys,
+                     { 'materialList', 'propertyValues', 'global' })
   OrvaCheckRequiredFields(def, { 'type', 'mesh' }, 'contact boundary condition', 'string')
   checkKnownMesh(def.mesh, "Contact boundary condition '%1' references an unknown mesh ('%2').", def.id)
   checkProperties(def, "Invalid or missing properties field for contact boundary condition '%1'.",
@@ -269,8 +271,6 @@ function ContactBoundaryCondition(def)
     error(tr("Local contact boundary condition '%1' must specify an even number of entries in its values table")
           :strs(def.id))
   end
-  OrvaCheckKnownKeys(def, OrvaSectionName('ContactBoundaryCondition', def.id), conditionKeys,
-                     { 'materialList', 'propertyValues', 'global' })
   append(Orva.ContactBoundaryConditionsList, def, 'ContactBoundaryCondition')
 end
 
@@ -290,6 +290,9 @@ local function checkDiscontinuityEntries(def)
   local checked, geometryField = {}, nil
   for i, entry in ipairs(data) do
     OrvaCheckCommonObjectAttributes(entry, checked, 'DiscontinuitySet data entry', 'discontinuity entry')
+    -- An entry picks its row of each property set by the set's id.
+    OrvaCheckKnownKeys(entry, tr("DiscontinuitySet '%1' entry '%2'"):strs(def.id, entry.id),
+                       { 'id', 'attributeValues', 'cellGroup' }, geometryLists, def.properties or {})
     if entry.attributeValues ~= nil then
       if type(entry.attributeValues) ~= 'table' then
         error(tr('Discontinuity set %1 contains an invalid discontinuity data entry (%2). The attributeValues '
@@ -329,9 +332,6 @@ local function checkDiscontinuityEntries(def)
     if found ~= geometryField then
       error(tr("All discontinuity entries from set '%1' must share the same type of geometric data."):strs(def.id))
     end
-    -- An entry picks its row of each property set by the set's id.
-    OrvaCheckKnownKeys(entry, tr("DiscontinuitySet '%1' entry '%2'"):strs(def.id, entry.id),
-                       { 'id', 'attributeValues', 'cellGroup' }, geometryLists, def.properties or {})
     checked[#checked + 1] = entry
   end
 end
@@ -339,6 +339,9 @@ end
 function DiscontinuitySet(def)
   OrvaCheckOutsideSharedBlock('DiscontinuitySet')
   OrvaCheckCommonObjectAttributes(def, Orva.DiscontinuitySetList, 'DiscontinuitySet', 'discontinuity set')
+  OrvaCheckKnownKeys(def, OrvaSectionName('DiscontinuitySet', def.id), { 'id', 'description', 'mesh', 'index',
+                     'attributes', 'properties', 'discontinuityData', 'addElements', 'extraDofs', 'snapTol',
+                     'noInternalNodes', 'internalIntersections', 'discardOriginalGeometry' })
   OrvaCheckRequiredFields(def, 'mesh', 'discontinuity set', 'string')
   checkKnownMesh(def.mesh, "Discontinuity set '%1' references an unknown mesh ('%2').", def.id)
   OrvaCheckOptionalFields(def, 'index', 'DiscontinuitySet', 'string')
@@ -368,8 +371,5 @@ function DiscontinuitySet(def)
     end
   end
   checkDiscontinuityEntries(def)
-  OrvaCheckKnownKeys(def, OrvaSectionName('DiscontinuitySet', def.id), { 'id', 'description', 'mesh', 'index',
-                     'attributes', 'properties', 'discontinuityData', 'addElements', 'extraDofs', 'snapTol',
-                     'noInternalNodes', 'internalIntersections', 'discardOriginalGeometry' })
   append(Orva.DiscontinuitySetList, def, 'DiscontinuitySet')
 end

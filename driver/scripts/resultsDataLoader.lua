@@ -39,6 +39,7 @@ end
 function MonitorRule(def)
   OrvaCheckOutsideSharedBlock('MonitorRule')
   OrvaCheckCommonObjectAttributes(def, Orva.MonitorRuleList, 'MonitorRule', 'monitor rule')
+  OrvaCheckResultRuleKeys(def, 'MonitorRule')
   OrvaCheckOptionalFields(def, { 'attributes', 'globals', 'nodeData', 'nodeEvalSet', 'cellData', 'cellEvalSet',
                                  'gaussData', 'gaussEvalSet' }, 'monitor rule', 'table')
   for _, set in ipairs(evalSets) do
@@ -65,7 +66,6 @@ function MonitorRule(def)
       end
     end
   end
-  OrvaCheckResultRuleKeys(def, 'MonitorRule')
   Orva.MonitorRuleList[#Orva.MonitorRuleList + 1] = def
   OrvaSectionParsed('MonitorRule', def)
 end

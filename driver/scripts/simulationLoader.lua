@@ -40,6 +40,7 @@ function Simulation(sim)
   if sim.name == nil then
     error(tr('Missing required simulation field: name'))
   end
+  OrvaCheckKnownKeys(sim, OrvaSectionName('Simulation', sim.name), { 'name', 'description', 'options', 'constants' })
   for _, field in ipairs({ 'options', 'constants' }) do
     local values = sim[field]
     if values ~= nil then
@@ -57,7 +58,6 @@ function Simulation(sim)
       end
     end
   end
-  OrvaCheckKnownKeys(sim, OrvaSectionName('Simulation', sim.name), { 'name', 'description', 'options', 'constants' })
   Orva.SimulationInfo = sim
   OrvaSectionParsed('Simulation', sim)
 end

@@ -39,6 +39,7 @@ OrvaMeshDefinitionKeys = { 'coordinateDim', 'coordinateUnit', 'coordinateFormat'
 
 -- extraKeys: the keys a mesh type built on these meshes adds.
 function CheckOrvaMeshAttributes(mesh, meshType, skipGhostNodesWarn, extraKeys)
+  OrvaCheckPluginSectionKeys(mesh, 'Mesh', OrvaMeshDefinitionKeys, extraKeys or {})
   if meshType == nil then
     meshType = type(mesh.typeName) == 'string' and mesh.typeName:match('.+%.(%w+)') or nil
     if meshType == nil then
@@ -120,7 +121,6 @@ function CheckOrvaMeshAttributes(mesh, meshType, skipGhostNodesWarn, extraKeys)
       CheckElementMeshAttributes(mesh)
     end
   end
-  OrvaCheckPluginSectionKeys(mesh, 'Mesh', OrvaMeshDefinitionKeys, extraKeys or {})
 end
 
 local function checkBoundaryGroups(mesh, key, tag, seen)

@@ -2,12 +2,12 @@
 -- an existing mesh. What needs the loaded mesh is checked by the index.
 
 function CheckSpatialIndexAttributes(def)
+  OrvaCheckPluginSectionKeys(def, 'SpatialIndex', { 'mesh', 'capacity', 'gridStartingSize', 'nRefineMax',
+                                                   'activeOnly', 'ruleSet', 'info' })
   OrvaCheckRequiredFields(def, 'mesh', 'spatial index', 'string')
   if not OrvaFindObjectInList(Orva.MeshList, def.mesh, 'id') then
     error(tr("Spatial index '%1' references an unknown mesh ('%2')."):strs(def.id, def.mesh))
   end
-  OrvaCheckPluginSectionKeys(def, 'SpatialIndex', { 'mesh', 'capacity', 'gridStartingSize', 'nRefineMax',
-                                                   'activeOnly', 'ruleSet', 'info' })
 end
 
 function CheckMeshMapRunAttributes(def)

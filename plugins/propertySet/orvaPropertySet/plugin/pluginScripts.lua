@@ -2,6 +2,7 @@
 -- the values are checked when the set is loaded.
 
 function CheckOrvaPropertySetAttributes(pset)
+  OrvaCheckPluginSectionKeys(pset, 'PropertySet', { 'properties', 'values' })
   local id = pset.id
   local properties = pset.properties
   if type(properties) ~= 'table' then
@@ -28,5 +29,4 @@ function CheckOrvaPropertySetAttributes(pset)
   if #values == 0 then
     warn(tr('Property set %1 does not define any values.'):str(id))
   end
-  OrvaCheckPluginSectionKeys(pset, 'PropertySet', { 'properties', 'values' })
 end
