@@ -599,10 +599,13 @@ bool OvpFemPhysicsCommon::createMaterials(LuaTable& table)
         }
         // A model that names no material may not know it runs on the default.
         const int choices = translated ? _materialTranslations.size() : _materialFactory->numMaterialTypes();
-        if (!key.isEmpty() && choices > 1)
+        OvpFemPhysicsCommon* named = _owner ? _owner : this;
+        if (!key.isEmpty() && choices > 1 && !named->_defaultMaterialLogged) {
+            named->_defaultMaterialLogged = true;
             logger().log(WarningLevel, QStringLiteral("%1: Physics '%2' gives no '%3'; it takes the default material "
                                                       "'%4'.")
-                                           .arg(plugin, id(), key, name));
+                                           .arg(plugin, named->id(), key, name));
+        }
         names << name;
     }
     _numMaterialNames = names.size();

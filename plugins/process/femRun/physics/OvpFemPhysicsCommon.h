@@ -321,6 +321,10 @@ private:
     QMap<QString, QPair<QString, int>> _materialTranslations;
     int _maxTranslationIndex = -1;
     QString _defaultMaterialName;
+    // The coupled physics an auxiliary physics reads the table of: the
+    // default-material warning names it, once for all its physics.
+    OvpFemPhysicsCommon* _owner = nullptr;
+    bool _defaultMaterialLogged = false;
 };
 
 Q_DECLARE_METATYPE(OvpFemPhysicsCommon::Attribute)

@@ -15,6 +15,8 @@ OvpFemPhysicsCoupled::~OvpFemPhysicsCoupled() { qDeleteAll(_auxPhysics); }
 OvpFemPhysicsCommon* OvpFemPhysicsCoupled::addPhysics(OvpFemPhysicsCommon* physics)
 {
     _auxPhysics << physics;
+    if (physics)
+        physics->_owner = this;
     return physics;
 }
 
@@ -38,7 +40,8 @@ QStringList OvpFemPhysicsCoupled::definitionKeys() const
 {
     QStringList keys = OvpFemPhysicsCommon::definitionKeys();
     for (const OvpFemPhysicsCommon* p : _auxPhysics)
-        keys << p->definitionKeys();
+        if (p)
+            keys << p->definitionKeys();
     return keys;
 }
 
