@@ -167,6 +167,8 @@ TEST(SolidFemPhysicsMistakes, MisspeltKeysStopTheLoadNamingTheNearestKnownKey)
          "PhysicalMethod 'p': unknown key 'boundaryCondition' (did you mean 'boundaryConditions'?)"},
         {"materials = 'elastic'", "materials = 'elastic', enabledGravty = true",
          "PhysicalMethod 'p': unknown key 'enabledGravty' (did you mean 'enabledGravity'?)"},
+        {"materials = 'elastic'", "materials = 'elastic', properties = { nu = 'nu', Nu = 'nu' }",
+         "PhysicalMethod 'p' properties: unknown key 'Nu' (did you mean 'nu'?)"},
         {"materials = 'elastic'", "materials = 'elastic', colour = 'red', zz = 1",
          "PhysicalMethod 'p': unknown key 'colour'\nPhysicalMethod 'p': unknown key 'zz'"},
         {"typeName = 'DirectSolver.ns'", "typeName = 'DirectSolver.ns', oredring = 'amd'",

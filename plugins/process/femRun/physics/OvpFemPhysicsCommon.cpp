@@ -418,11 +418,26 @@ Unit OvpFemPhysicsCommon::dofUnit(int dof)
     return Unit();
 }
 
-QStringList OvpFemPhysicsCommon::definitionKeys() const
+QStringList OvpFemPhysicsCommon::definitionKeys(const QString& table) const
 {
-    QStringList keys = OvpFemPhysics::definitionKeys();
-    keys << QStringLiteral("embeddedElementData");
+    QStringList keys = OvpFemPhysics::definitionKeys(table);
     const QMap<QString, QVariant>* description = physicsMetaDataMap();
+    if (!table.isEmpty()) {
+        auto add = [&keys](const QVariant& list) {
+            for (const Value& v : valueList(list))
+                keys << v.name;
+        };
+        add(description->value(table));
+        if (table == QLatin1String("properties")) {
+            add(description->value("dsProperties"));
+            keys << description->value("materialIndex").toString();
+        }
+        for (const OvpFemPhysicsCommonMaterial* m : _materials)
+            if (m)
+                add(m->materialMetaDataMap()->value(table));
+        return keys;
+    }
+    keys << QStringLiteral("embeddedElementData");
     keys << description->value("keys").toStringList();
     for (const Attribute& a : attributeList(description->value("attributes")))
         keys << a.name << a.name + QStringLiteral("Unit");

@@ -154,7 +154,9 @@ public:
     virtual bool checkLoadedData() { return true; }
     // The base keys and those of the description: its "keys" list, every
     // attribute with its unit key, the material table and the unit system.
-    QStringList definitionKeys() const override;
+    // A mapping table maps the names of the description's and the
+    // materials' values of its kind.
+    QStringList definitionKeys(const QString& table) const override;
 
     bool isRequired(const RequiredIf& condition, const OvpFemPhysicsCommonMaterial* material = nullptr) const;
     int resolveDimension(int code, const QString& source, const QString& name,

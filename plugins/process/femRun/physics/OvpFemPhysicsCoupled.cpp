@@ -36,12 +36,12 @@ OvpFemPhysicsCommon* OvpFemPhysicsCoupled::addPhysics(const QString& typeName)
     return addPhysics(physics);
 }
 
-QStringList OvpFemPhysicsCoupled::definitionKeys() const
+QStringList OvpFemPhysicsCoupled::definitionKeys(const QString& table) const
 {
-    QStringList keys = OvpFemPhysicsCommon::definitionKeys();
+    QStringList keys = OvpFemPhysicsCommon::definitionKeys(table);
     for (const OvpFemPhysicsCommon* p : _auxPhysics)
         if (p)
-            keys << p->definitionKeys();
+            keys << p->definitionKeys(table);
     return keys;
 }
 

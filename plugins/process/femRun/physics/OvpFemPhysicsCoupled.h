@@ -23,7 +23,7 @@ public:
     OvpFemPhysicsCommon* addPhysics(const QString& typeName);
     const QVector<OvpFemPhysicsCommon*>& auxPhysics() const { return _auxPhysics; }
     // The auxiliary physics read the same table.
-    QStringList definitionKeys() const override;
+    QStringList definitionKeys(const QString& table) const override;
 
 protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;

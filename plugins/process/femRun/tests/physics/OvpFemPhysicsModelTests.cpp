@@ -171,6 +171,8 @@ TEST(FemPhysicsModel, LoadingFailures)
         {"properties = { E = 'G' }", "Missing required property: 'Young modulus' (G)"},
         {"unitsystem = {}", "PhysicalMethod 'p': unknown key 'unitsystem' (did you mean 'unitSystem'?)"},
         {"thicknessUnits = 'cm'", "PhysicalMethod 'p': unknown key 'thicknessUnits' (did you mean 'thicknessUnit'?)"},
+        {"properties = { EE = 'E' }", "PhysicalMethod 'p' properties: unknown key 'EE' (did you mean 'E'?)"},
+        {"externalLoads = { qq = 'f' }", "PhysicalMethod 'p' externalLoads: unknown key 'qq' (did you mean 'q'?)"},
     };
     for (const auto& c : cases) {
         Model model;
