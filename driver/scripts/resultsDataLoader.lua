@@ -16,7 +16,7 @@ local dataSourceKeys = { 'src', 'unit', 'dim', 'alias', 'history', 'interpType',
 
 -- The keys of a result rule, of its evaluation sets and of the data sources
 -- given as tables.
-function OrvaCheckResultRuleKeys(def, funcName)
+local function checkRuleKeys(def, funcName)
   local section = OrvaSectionName(funcName, def.id)
   local known = { ruleKeys }
   for _, set in ipairs(evalSets) do
@@ -39,7 +39,7 @@ end
 function MonitorRule(def)
   OrvaCheckOutsideSharedBlock('MonitorRule')
   OrvaCheckCommonObjectAttributes(def, Orva.MonitorRuleList, 'MonitorRule', 'monitor rule')
-  OrvaCheckResultRuleKeys(def, 'MonitorRule')
+  checkRuleKeys(def, 'MonitorRule')
   OrvaCheckOptionalFields(def, { 'attributes', 'globals', 'nodeData', 'nodeEvalSet', 'cellData', 'cellEvalSet',
                                  'gaussData', 'gaussEvalSet' }, 'monitor rule', 'table')
   for _, set in ipairs(evalSets) do

@@ -430,7 +430,9 @@ QStringList OvpFemPhysicsCommon::definitionKeys(const QString& table) const
         add(description->value(table));
         if (table == QLatin1String("properties")) {
             add(description->value("dsProperties"));
-            keys << description->value("materialIndex").toString();
+            const QString index = description->value("materialIndex").toString();
+            if (!index.isEmpty())
+                keys << index;
         }
         for (const OvpFemPhysicsCommonMaterial* m : _materials)
             if (m)
