@@ -282,3 +282,110 @@ function OrvaCheckCommonValueInfoFields(obj, list, funcName, objTypeName, allows
     end
   end
 end
+
+-- Edit distance with adjacent transpositions: the slips of a keyboard.
+local function editDistance(a, b)
+  local rows = {}
+  for i = 0, #a do
+    rows[i] = { [0] = i }
+  end
+  for j = 1, #b do
+    rows[0][j] = j
+  end
+  for i = 1, #a do
+    for j = 1, #b do
+      local cost = a:sub(i, i) == b:sub(j, j) and 0 or 1
+      local d = math.min(rows[i - 1][j] + 1, rows[i][j - 1] + 1, rows[i - 1][j - 1] + cost)
+      if i > 1 and j > 1 and a:sub(i, i) == b:sub(j - 1, j - 1) and a:sub(i - 1, i - 1) == b:sub(j, j) then
+        d = math.min(d, rows[i - 2][j - 2] + 1)
+      end
+      rows[i][j] = d
+    end
+  end
+  return rows[#a][#b]
+end
+
+-- The known key a misspelt one most likely stands for: the same letters in
+-- another case, or the nearest within a third of its length.
+local function nearestKey(key, known)
+  local best, bestDistance
+  local limit = math.max(1, math.floor(#key / 3))
+  for _, k in ipairs(known) do
+    local d = k:lower() == key:lower() and 0 or editDistance(key, k)
+    if d <= limit and (bestDistance == nil or d < bestDistance) then
+      best, bestDistance = k, d
+    end
+  end
+  return best
+end
+
+-- Messages for the string keys of def that no list of names holds, in key
+-- order: "<section>: unknown key 'k' (did you mean 'm'?)".
+function OrvaUnknownKeys(def, section, ...)
+  local known, names = {}, {}
+  for _, list in ipairs({ ... }) do
+    for _, name in ipairs(list) do
+      if not known[name] then
+        known[name] = true
+        names[#names + 1] = name
+      end
+    end
+  end
+  table.sort(names)
+  local unknown = {}
+  for key in pairs(def) do
+    if type(key) == 'string' and not known[key] then
+      unknown[#unknown + 1] = key
+    end
+  end
+  table.sort(unknown)
+  local messages = {}
+  for i, key in ipairs(unknown) do
+    local near = nearestKey(key, names)
+    if near then
+      messages[i] = tr("%1: unknown key '%2' (did you mean '%3'?)"):strs(section, key, near)
+    else
+      messages[i] = tr("%1: unknown key '%2'"):strs(section, key)
+    end
+  end
+  return messages
+end
+
+-- One error naming every unknown key of def; the section's name says where,
+-- so the text carries no position of this script.
+function OrvaCheckKnownKeys(def, section, ...)
+  local messages = OrvaUnknownKeys(def, section, ...)
+  if #messages > 0 then
+    error(table.concat(messages, '\n'), 0)
+  end
+end
+
+-- For sections whose extra keys scripts may read back: a warning per key.
+function OrvaWarnUnknownKeys(def, section, ...)
+  for _, message in ipairs(OrvaUnknownKeys(def, section, ...)) do
+    warn(message)
+  end
+end
+
+-- "Mesh 'soil'": how unknown-key messages name a section.
+function OrvaSectionName(funcName, id)
+  return ("%1 '%2'"):strs(funcName, tostring(id))
+end
+
+-- The keys of a value definition (state variables, condition properties,
+-- discontinuity attributes) that its check and its reader take.
+OrvaValueDefinitionKeys = { 'id', 'description', 'unit', 'type', 'dim', 'constMap', 'defVal', 'functions',
+                            'sparse', 'allocMode', 'allocStrategy', 'history', 'storage', 'affectedNodes', 'ruleSet',
+                            'tag', 'format' }
+
+-- The keys that every plugin section shares, by section; a plugin's check
+-- adds its own.
+local pluginSectionKeys = {
+  Mesh = { 'stateVars' },
+  PhysicalMethod = { 'type' },
+}
+
+function OrvaCheckPluginSectionKeys(def, funcName, ...)
+  OrvaCheckKnownKeys(def, OrvaSectionName(funcName, def.id), { 'id', 'typeName', 'description' },
+                     pluginSectionKeys[funcName] or {}, ...)
+end

@@ -31,6 +31,7 @@ end
 function StateVar(def)
   OrvaCheckOutsideSharedBlock('StateVar')
   OrvaCheckCommonValueInfoFields(def, Orva.StateVarList, 'StateVar', 'state variable', false, false, false, true)
+  OrvaCheckKnownKeys(def, OrvaSectionName('StateVar', def.id), OrvaValueDefinitionKeys, { 'groupName' })
   append(Orva.StateVarList, def, 'StateVar')
 end
 
@@ -63,17 +64,22 @@ local function checkCellInterpolation(p, i, funcName, id)
   end
 end
 
+local userFunctionKeys = { 'id', 'description', 'type', 'parameters', 'method', 'typeName', 'methodName' }
+local userFunctionParameterKeys = { 'src', 'unit', 'dim', 'history', 'alias', 'interpType', 'interpParam' }
+
 -- Called only from NodeFunction and CellFunction (not as a tail call): the
 -- implicit block records the model file's line two levels up.
 local function UserFunction(def, kind)
   local funcName = kind == 'node' and 'NodeFunction' or 'CellFunction'
   OrvaCheckCommonObjectAttributes(def, Orva.UserFunctionList, funcName, kind .. ' function')
-  OrvaCheckRequiredFields(def, 'parameters', funcName, 'table')
   local id = def.id
+  OrvaCheckKnownKeys(def, OrvaSectionName(funcName, id), userFunctionKeys)
+  OrvaCheckRequiredFields(def, 'parameters', funcName, 'table')
   for i, p in ipairs(def.parameters) do
     if type(p) ~= 'table' then
       error(tr("Invalid 'parameters' field entry %1 for %2: %3. Expecting a table."):strs(i, funcName, id))
     end
+    OrvaCheckKnownKeys(p, tr("%1 '%2' parameter %3"):strs(funcName, id, i), userFunctionParameterKeys)
     OrvaCheckRequiredFields(p, 'src', funcName, 'string')
     OrvaCheckOptionalFields(p, { 'dim', 'history' }, funcName, 'number')
     OrvaWarnOnUnknownUnit(p.unit, kind .. ' function parameter', i)
@@ -165,6 +171,8 @@ end
 
 -- The one value table a condition needs.
 local valueTables = { 'nodeValues', 'cellValues', 'edgeValues', 'faceValues' }
+local conditionKeys = { 'id', 'description', 'type', 'mesh', 'properties', 'dumpFile', 'merge', 'nodeValues',
+                        'cellValues', 'edgeValues', 'faceValues' }
 
 local function singleValueTable(def, message)
   local found
@@ -197,6 +205,7 @@ local function checkProperties(def, missing, empty, funcName, typeName, meshName
       before(p)
     end
     OrvaCheckCommonValueInfoFields(p, checked, funcName, typeName, true, true, true, false, meshName)
+    OrvaCheckKnownKeys(p, tr("%1 '%2' property '%3'"):strs(funcName, def.id, p.id), OrvaValueDefinitionKeys)
     if after then
       after(p)
     end
@@ -207,6 +216,7 @@ end
 function BoundaryCondition(def)
   OrvaCheckOutsideSharedBlock('BoundaryCondition')
   OrvaCheckCommonObjectAttributes(def, Orva.BoundaryConditionsList, 'BoundaryCondition', 'boundary condition')
+  OrvaCheckKnownKeys(def, OrvaSectionName('BoundaryCondition', def.id), conditionKeys)
   OrvaCheckRequiredFields(def, { 'type', 'mesh' }, 'boundary condition', 'string')
   checkKnownMesh(def.mesh, "Boundary condition '%1' references an unknown mesh ('%2').", def.id)
   local function expandTag(p)
@@ -233,6 +243,8 @@ function ContactBoundaryCondition(def)
   OrvaCheckOutsideSharedBlock('ContactBoundaryCondition')
   OrvaCheckCommonObjectAttributes(def, Orva.ContactBoundaryConditionsList, 'ContactBoundaryCondition',
                                   'contact boundary condition')
+  OrvaCheckKnownKeys(def, OrvaSectionName('ContactBoundaryCondition', def.id), conditionKeys,
+                     { 'materialList', 'propertyValues', 'global' })
   OrvaCheckRequiredFields(def, { 'type', 'mesh' }, 'contact boundary condition', 'string')
   checkKnownMesh(def.mesh, "Contact boundary condition '%1' references an unknown mesh ('%2').", def.id)
   checkProperties(def, "Invalid or missing properties field for contact boundary condition '%1'.",
@@ -278,6 +290,9 @@ local function checkDiscontinuityEntries(def)
   local checked, geometryField = {}, nil
   for i, entry in ipairs(data) do
     OrvaCheckCommonObjectAttributes(entry, checked, 'DiscontinuitySet data entry', 'discontinuity entry')
+    -- An entry picks its row of each property set by the set's id.
+    OrvaCheckKnownKeys(entry, tr("DiscontinuitySet '%1' entry '%2'"):strs(def.id, entry.id),
+                       { 'id', 'attributeValues', 'cellGroup' }, geometryLists, def.properties or {})
     if entry.attributeValues ~= nil then
       if type(entry.attributeValues) ~= 'table' then
         error(tr('Discontinuity set %1 contains an invalid discontinuity data entry (%2). The attributeValues '
@@ -324,6 +339,9 @@ end
 function DiscontinuitySet(def)
   OrvaCheckOutsideSharedBlock('DiscontinuitySet')
   OrvaCheckCommonObjectAttributes(def, Orva.DiscontinuitySetList, 'DiscontinuitySet', 'discontinuity set')
+  OrvaCheckKnownKeys(def, OrvaSectionName('DiscontinuitySet', def.id), { 'id', 'description', 'mesh', 'index',
+                     'attributes', 'properties', 'discontinuityData', 'addElements', 'extraDofs', 'snapTol',
+                     'noInternalNodes', 'internalIntersections', 'discardOriginalGeometry' })
   OrvaCheckRequiredFields(def, 'mesh', 'discontinuity set', 'string')
   checkKnownMesh(def.mesh, "Discontinuity set '%1' references an unknown mesh ('%2').", def.id)
   OrvaCheckOptionalFields(def, 'index', 'DiscontinuitySet', 'string')
@@ -338,6 +356,7 @@ function DiscontinuitySet(def)
     for _, a in ipairs(def.attributes) do
       OrvaCheckCommonValueInfoFields(a, checked, 'DiscontinuitySet', 'discontinuity set attribute', true, false,
                                      true, true)
+      OrvaCheckKnownKeys(a, tr("DiscontinuitySet '%1' attribute '%2'"):strs(def.id, a.id), OrvaValueDefinitionKeys)
       checked[#checked + 1] = a
     end
   end

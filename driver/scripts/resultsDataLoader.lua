@@ -9,9 +9,37 @@ local evalSets = {
   { 'gaussEvalSet', 'gaussData', { 'points', 'cells' } },
 }
 
+local ruleKeys = { 'id', 'description', 'mesh', 'spatialIndex', 'attributes', 'globals' }
+local evalSetKeys = { 'nodes', 'points', 'cells', 'ruleSet', 'evalAt' }
+local dataSourceKeys = { 'src', 'unit', 'dim', 'alias', 'history', 'interpType', 'interpParam', 'format',
+                         'transform', 'resultDim' }
+
+-- The keys of a result rule, of its evaluation sets and of the data sources
+-- given as tables.
+local function checkRuleKeys(def, funcName)
+  local section = OrvaSectionName(funcName, def.id)
+  local known = { ruleKeys }
+  for _, set in ipairs(evalSets) do
+    known[#known + 1] = { set[1], set[2] }
+    local data, evalSet = def[set[2]], def[set[1]]
+    if type(data) == 'table' then
+      for i, source in ipairs(data) do
+        if type(source) == 'table' then
+          OrvaCheckKnownKeys(source, tr('%1 %2 entry %3'):strs(section, set[2], i), dataSourceKeys)
+        end
+      end
+    end
+    if type(evalSet) == 'table' then
+      OrvaCheckKnownKeys(evalSet, tr('%1 %2'):strs(section, set[1]), evalSetKeys)
+    end
+  end
+  OrvaCheckKnownKeys(def, section, table.unpack(known))
+end
+
 function MonitorRule(def)
   OrvaCheckOutsideSharedBlock('MonitorRule')
   OrvaCheckCommonObjectAttributes(def, Orva.MonitorRuleList, 'MonitorRule', 'monitor rule')
+  checkRuleKeys(def, 'MonitorRule')
   OrvaCheckOptionalFields(def, { 'attributes', 'globals', 'nodeData', 'nodeEvalSet', 'cellData', 'cellEvalSet',
                                  'gaussData', 'gaussEvalSet' }, 'monitor rule', 'table')
   for _, set in ipairs(evalSets) do

@@ -9,6 +9,26 @@ dofile(':/Orva/modelDataLoader.lua')
 dofile(':/Orva/solutionDataLoader.lua')
 dofile(':/Orva/resultsDataLoader.lua')
 
+-- The options that the system reads; the configuration file may add more.
+local systemOptions = {
+  'maxThreads', 'defNumTasks', 'defNodePartitionStrategy', 'defCellPartitionStrategy', 'defBCMerge',
+  'defBCTagValues', 'defBCSummaryPrint', 'defDiscSnapTol', 'defCtoNGradTol', 'defCtoNMaxGradIter',
+  'defCtoNOutsideNatTol', 'defCtoNPreferGeometric', 'defMatrixBuildMode', 'defMatrixLowMemory',
+  'defMatrixResizefactor', 'defMatrixSortStrategy', 'defDumpStateMode', 'defDumpStateFile',
+  'defDumpStateCompression', 'defDumpStateCompressionMinSize', 'defDumpStateGrowFactorA', 'defDumpStateGrowFactorB',
+  'defDumpStateSaveAndRestore', 'disabledWarnings', 'femAutoResultAttributePrefix',
+}
+
+local function configuredOptions(options)
+  local names = {}
+  for k in pairs(options) do
+    if type(k) == 'string' then
+      names[#names + 1] = k
+    end
+  end
+  return names
+end
+
 function Simulation(sim)
   OrvaCheckOutsideSharedBlock('Simulation')
   if type(sim) ~= 'table' then
@@ -20,6 +40,7 @@ function Simulation(sim)
   if sim.name == nil then
     error(tr('Missing required simulation field: name'))
   end
+  OrvaCheckKnownKeys(sim, OrvaSectionName('Simulation', sim.name), { 'name', 'description', 'options', 'constants' })
   for _, field in ipairs({ 'options', 'constants' }) do
     local values = sim[field]
     if values ~= nil then
@@ -27,6 +48,11 @@ function Simulation(sim)
         error(tr("Invalid '%1' simulation field. When present this field should contain a table."):strs(field))
       end
       local target = _G[field]
+      if field == 'options' then
+        -- Scripts may read options of their own: a warning, not an error.
+        OrvaWarnUnknownKeys(values, tr("Simulation '%1' options"):strs(tostring(sim.name)), systemOptions,
+                            configuredOptions(target))
+      end
       for k, v in pairs(values) do
         target[k] = v
       end

@@ -178,6 +178,72 @@ TEST_F(LoadingTest, LoadFailuresNameTheirCause)
     }
 }
 
+// A misspelt key of any section, or of an entry of one, stops the load with
+// the section, its id, the key and the nearest known key.
+TEST_F(LoadingTest, MisspeltKeysNameTheNearestKnownKey)
+{
+    const struct {
+        QByteArray model;
+        const char* message;
+    } cases[] = {
+        {"Simulation{ name = 'x', option = { maxThreads = 0 } }\nStateVar{ id = 'T' }\n" ONE_NODE_MESH
+         "function ProcessScript() end\n",
+         "Simulation 'x': unknown key 'option' (did you mean 'options'?)"},
+        {model("NodeFunction{ id = 'f', parameters = {{ src = 'T' }}, methd = function() end }"),
+         "NodeFunction 'f': unknown key 'methd' (did you mean 'method'?)"},
+        {model("NodeFunction{ id = 'f', parameters = {{ scr = 'T' }}, method = function() end }"),
+         "NodeFunction 'f' parameter 1: unknown key 'scr' (did you mean 'src'?)"},
+        {model("Mesh{ id = 'm', typeName = 'OrvaMesh.nodes', coordinateDim = 1, nodeDate = {{ 0 }} }"),
+         "Mesh 'm': unknown key 'nodeDate' (did you mean 'nodeData'?)"},
+        {model("BoundaryCondition{ id = 'b', type = 't', mesh = 'mesh', properties = {{ id = 'v' }},\n"
+               "  nodeValues = {{ 1, 0 }}, mrege = true }"),
+         "BoundaryCondition 'b': unknown key 'mrege' (did you mean 'merge'?)"},
+        {model("ContactBoundaryCondition{ id = 'c', type = 't', mesh = 'mesh', properties = {{ id = 'k' }},\n"
+               "  materialList = { 1 }, propertyValues = { 1 }, nodeValues = { 1, 2 }, globl = true }"),
+         "ContactBoundaryCondition 'c': unknown key 'globl' (did you mean 'global'?)"},
+        {model("DiscontinuitySet{ id = 'd', mesh = 'mesh', snapTo1 = 1,\n"
+               "  discontinuityData = {{ id = 'a', polyline = {{ 0 }, { 1 }} }} }"),
+         "DiscontinuitySet 'd': unknown key 'snapTo1' (did you mean 'snapTol'?)"},
+        {model("DiscontinuitySet{ id = 'd', mesh = 'mesh',\n"
+               "  discontinuityData = {{ id = 'a', celGroup = 'g', polyline = {{ 0 }, { 1 }} }} }"),
+         "DiscontinuitySet 'd' entry 'a': unknown key 'celGroup' (did you mean 'cellGroup'?)"},
+        {model("DiscontinuitySet{ id = 'd', mesh = 'mesh', attributes = {{ id = 'w', defval = 0 }},\n"
+               "  discontinuityData = {{ id = 'a', polyline = {{ 0 }, { 1 }} }} }"),
+         "DiscontinuitySet 'd' attribute 'w': unknown key 'defval' (did you mean 'defVal'?)"},
+        {model("MonitorRule{ id = 'r', mesh = 'mesh', nodedata = { 'T' } }"),
+         "MonitorRule 'r': unknown key 'nodedata' (did you mean 'nodeData'?)"},
+        {model("MonitorRule{ id = 'r', mesh = 'mesh', nodeData = { 'T' }, nodeEvalSet = { node = { 1 } } }"),
+         "MonitorRule 'r' nodeEvalSet: unknown key 'node' (did you mean 'nodes'?)"},
+        {model("StateVar{ id = 'S', weight = 1, colour = 'red' }"),
+         "StateVar 'S': unknown key 'colour'\nStateVar 'S': unknown key 'weight'"},
+    };
+    ASSERT_TRUE(start());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        _lines.clear();
+        OvSimulation sim;
+        write("model.lua", c.model);
+        ASSERT_TRUE(sim.initLibrary(path("config.lua"), QString(), 0, QString(), QString(), QString(),
+                                    OvSimulation::NoServer, 0, QString(), false));
+        EXPECT_FALSE(sim.initSimulation(path("model.lua"), {}, -1, nullptr));
+        EXPECT_TRUE(logged(c.message)) << dump();
+    }
+}
+
+// Options are read back by scripts too: an unknown one warns, and the
+// configuration's own options are known.
+TEST_F(LoadingTest, UnknownOptionsOnlyWarn)
+{
+    ASSERT_TRUE(start("modelOptions = { gridSize = 1 }\n"));
+    write("model.lua", "Simulation{ name = 'x', options = { maxThreads = 0, gridSize = 2, maxThread = 0 } }\n"
+                       "StateVar{ id = 'T' }\n" ONE_NODE_MESH
+                       "function ProcessScript() assert(options.maxThread == 0 and options.gridSize == 2) end\n");
+    ASSERT_TRUE(_sim.initSimulation(path("model.lua"), {}, -1, nullptr)) << dump();
+    EXPECT_TRUE(logged("Simulation 'x' options: unknown key 'maxThread' (did you mean 'maxThreads'?)")) << dump();
+    EXPECT_FALSE(logged("'gridSize'")) << dump();
+    EXPECT_EQ(_sim.run(), OvSimulationCompleted) << dump();
+}
+
 TEST_F(LoadingTest, WaitWithoutServerOnlyWarns)
 {
     ASSERT_TRUE(start());

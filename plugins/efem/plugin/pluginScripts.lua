@@ -9,7 +9,7 @@ function CheckMeshAttributes(mesh)
   if mesh.typeName ~= 'Efem.mesh' then
     error(tr('Invalid typeName for mesh %1.'):str(mesh.id))
   end
-  CheckOrvaMeshAttributes(mesh, 'elem', true)
+  CheckOrvaMeshAttributes(mesh, 'elem', true, { 'subElementData', 'naturalFractures', 'fractureData' })
   local subElements = mesh.subElementData
   if subElements ~= nil then
     if type(subElements) ~= 'table' then

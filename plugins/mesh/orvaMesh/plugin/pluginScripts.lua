@@ -29,7 +29,17 @@ local function checkValueInfoList(mesh, key, objTypeName)
   return list
 end
 
-function CheckOrvaMeshAttributes(mesh, meshType, skipGhostNodesWarn)
+-- The keys of a mesh definition that these checks, the mesh setup and the
+-- mesh loader read.
+OrvaMeshDefinitionKeys = { 'coordinateDim', 'coordinateUnit', 'coordinateFormat', 'useGhostNodes', 'hOrder',
+                           'dumpFile', 'nodeAttributes', 'nodeData', 'ghostData', 'nodeSetData', 'cellAttributes',
+                           'cellProperties', 'cellData', 'singleCellType', 'boundaryEdgeData', 'boundaryFaceData',
+                           'gaussAttributes', 'elementRules', 'faceRules', 'edgeRules', 'topology',
+                           'topologyBuildEdgeMap' }
+
+-- extraKeys: the keys a mesh type built on these meshes adds.
+function CheckOrvaMeshAttributes(mesh, meshType, skipGhostNodesWarn, extraKeys)
+  OrvaCheckPluginSectionKeys(mesh, 'Mesh', OrvaMeshDefinitionKeys, extraKeys or {})
   if meshType == nil then
     meshType = type(mesh.typeName) == 'string' and mesh.typeName:match('.+%.(%w+)') or nil
     if meshType == nil then

@@ -10,6 +10,8 @@ local function checkSized(mesh, key, message)
 end
 
 function CheckUniformGridMeshAttributes(mesh)
+  OrvaCheckPluginSectionKeys(mesh, 'Mesh', { 'coordinateDim', 'coordinateUnit', 'coordinateFormat', 'nodeAttributes',
+                             'nodeOrigin', 'nodeCount', 'nodeSpacing', 'nodeWrap', 'nodeSetData' })
   local id = mesh.id
   OrvaCheckRequiredFields(mesh, 'coordinateDim', 'mesh', 'number')
   local dim = mesh.coordinateDim

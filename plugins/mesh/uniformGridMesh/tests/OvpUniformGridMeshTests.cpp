@@ -324,6 +324,7 @@ TEST(UniformGridMesh, CheckScriptRefusesBadSectionsAndFillsSpacing)
          "Mesh g contains an invalid nodeSetData entry (2). Boundary group ids should be unique."},
         {"coordinateDim = 1, nodeCount = {3}, nodeSetData = {{ id = 's' }}",
          "Mesh g contains an invalid nodeSetData entry (1). Missing or invalid node list. Expecting a table."},
+        {"coordinateDim = 1, nodeCounts = {3}", "Mesh 'g': unknown key 'nodeCounts' (did you mean 'nodeCount'?)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);

@@ -1,6 +1,11 @@
--- Definition checks of the DirectSolver numeric solver. A check raises an
--- error with error() when a required field is missing or invalid. The
--- solver reads its own keys and warns about bad values itself, so every
--- definition passes here.
+-- Definition checks of the DirectSolver numeric solver. The solver reads its
+-- own keys and warns about bad values itself; here only unknown keys stop the
+-- load.
+
+-- The solver's keys and those of its sparse matrix options.
+local solverKeys = { 'sparse', 'ordering', 'matrixBuildMode', 'matrixReserveSize', 'matrixResizeFactor',
+                     'matrixLowMemory', 'matrixSortStrategy' }
+
 function CheckDirectSolverAttributes(tab)
+  OrvaCheckPluginSectionKeys(tab, 'NumericalSolver', solverKeys)
 end

@@ -35,6 +35,7 @@ const QMap<QString, QVariant>* OvpHydraulicNeuralNetwork::physicsMetaDataMap() c
         QMap<QString, QVariant> d = *OvpHydraulic::physicsMetaDataMap();
         d.insert("dimension", QVariant::fromValue(OvpFemPhysicsCommon::IntList{2}));
         d.insert("cellTypes", QVariant::fromValue(OvpFemPhysicsCommon::IntList{OV_QUAD4}));
+        d.insert("keys", QStringList{QStringLiteral("netK"), QStringLiteral("netC")});
         return d;
     }();
     return &description;

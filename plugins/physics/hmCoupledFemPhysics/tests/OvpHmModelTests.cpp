@@ -378,6 +378,28 @@ TEST(HmModel, ARestoredJointedColumnEndsAsTheUninterruptedOne)
     hmtest::expectSameValues(straight, restored, 1e-12);
 }
 
+// The coupled physics and its two auxiliary physics read one table: a model
+// without materials is told once, by the coupled physics' id, and a key of
+// any of the three is known while a misspelt one is refused.
+TEST(HmModel, OneTableForTheCoupledPhysicsAndItsAuxiliaryPhysics)
+{
+    const QByteArray constants = "E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, Pht = 0.1";
+    {
+        HmModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(
+            cube(constants).replace("materials = 'poroElastic', ", ""), "")))
+            << m.log();
+        const QString log = QString::fromStdString(m.log());
+        EXPECT_EQ(log.count("gives no 'materials'"), 1) << m.log();
+        EXPECT_TRUE(m.logged("Physics 'hm' gives no 'materials'; it takes the default material 'poroElastic'."))
+            << m.log();
+    }
+    HmModel m;
+    EXPECT_FALSE(m.loadModel(OvModelHarness::withScript(cube(constants, ", permeabilityUpdat = true"), "")));
+    EXPECT_TRUE(m.logged("PhysicalMethod 'hm': unknown key 'permeabilityUpdat' (did you mean 'permeabilityUpdate'?)"))
+        << m.log();
+}
+
 TEST(HmModel, BadModelsAreRefusedAtLoad)
 {
     const struct {

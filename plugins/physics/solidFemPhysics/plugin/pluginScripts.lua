@@ -11,6 +11,10 @@ local function checkOptionalFunction(pdDef, key, message)
   end
 end
 
+-- The keys of a user material: its metadata and the functions the material calls.
+local userMaterialKeys = { 'id', 'typeName', 'description', 'metadataMap', 'constitutiveModel', 'isIsotropic',
+                           'setInitialConditions', 'updateDeformationGradient', 'calcDerivedResults' }
+
 -- A "MechanicalFemUserMaterial" block: the common metadata checks, then its
 -- functions and flags.
 function CheckSolidFemPhysicsPluginData(pdDef)
@@ -29,4 +33,5 @@ function CheckSolidFemPhysicsPluginData(pdDef)
     tr('Invalid type for update deformation gradient function from the mechanical fem user material %1'))
   checkOptionalFunction(pdDef, 'calcDerivedResults',
     tr('Invalid type for calc derived results function from the mechanical fem user material %1'))
+  OrvaCheckKnownKeys(pdDef, OrvaSectionName('MechanicalFemUserMaterial', id), userMaterialKeys)
 end

@@ -151,6 +151,68 @@ TEST(SolidFemPhysicsMistakes, EachMistakeIsRefusedWithItsMessage)
     }
 }
 
+// A misspelt key of a section, of one of its entries or of a physics
+// attribute stops the load, naming the key and the known key it is nearest
+// to; a key no known one is near is named alone.
+TEST(SolidFemPhysicsMistakes, MisspeltKeysStopTheLoadNamingTheNearestKnownKey)
+{
+    const struct {
+        const char* legal;
+        const char* typo;
+        const char* message;
+    } cases[] = {
+        {"materials = 'elastic'", "material = 'elastic'",
+         "PhysicalMethod 'p': unknown key 'material' (did you mean 'materials'?)"},
+        {"boundaryConditions =", "boundaryCondition =",
+         "PhysicalMethod 'p': unknown key 'boundaryCondition' (did you mean 'boundaryConditions'?)"},
+        {"materials = 'elastic'", "materials = 'elastic', enabledGravty = true",
+         "PhysicalMethod 'p': unknown key 'enabledGravty' (did you mean 'enabledGravity'?)"},
+        {"materials = 'elastic'", "materials = 'elastic', properties = { nu = 'nu', Nu = 'nu' }",
+         "PhysicalMethod 'p' properties: unknown key 'Nu' (did you mean 'nu'?)"},
+        {"materials = 'elastic'", "materials = 'elastic', colour = 'red', zz = 1",
+         "PhysicalMethod 'p': unknown key 'colour'\nPhysicalMethod 'p': unknown key 'zz'"},
+        {"typeName = 'DirectSolver.ns'", "typeName = 'DirectSolver.ns', oredring = 'amd'",
+         "NumericalSolver 'ns': unknown key 'oredring' (did you mean 'ordering'?)"},
+        {"values = {{", "valeus = {{", "PropertySet 'mat': unknown key 'valeus' (did you mean 'values'?)"},
+        {"{ id = 'nu' }", "{ id = 'nu', Unit = '' }",
+         "PropertySet 'mat' property 'nu': unknown key 'Unit' (did you mean 'unit'?)"},
+        {"coordinateUnit = 'm'", "coordinateUnits = 'm'",
+         "Mesh 'm': unknown key 'coordinateUnits' (did you mean 'coordinateUnit'?)"},
+        {"nodeValues = {{3,", "nodeValue = {{3,",
+         "BoundaryCondition 'pull': unknown key 'nodeValue' (did you mean 'nodeValues'?)"},
+        {"{ id = 'f', unit = 'kN', dim = 2 }", "{ id = 'f', unit = 'kN', dim = 2, tga = 1 }",
+         "BoundaryCondition 'pull' property 'f': unknown key 'tga' (did you mean 'tag'?)"},
+        {"StateVar{ id = 'u', unit = 'm'", "StateVar{ id = 'u', uint = 'm'",
+         "StateVar 'u': unknown key 'uint' (did you mean 'unit'?)"},
+        {"CellFunction{ id = 'pf', parameters = {}", "CellFunction{ id = 'pf', parameters = {{ src = 'u', hitsory = 1 }}",
+         "CellFunction 'pf' parameter 1: unknown key 'hitsory' (did you mean 'history'?)"},
+        {"NumericalSolver{", "MonitorRule{ id = 'r', mesh = 'm', nodeData = {{ 'u', fromat = '8.3f' }} }\nNumericalSolver{",
+         "MonitorRule 'r' nodeData entry 1: unknown key 'fromat' (did you mean 'format'?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typo);
+        QByteArray text = pulledBlock({});
+        ASSERT_TRUE(text.contains(c.legal));
+        text.replace(c.legal, c.typo);
+        Model model;
+        EXPECT_FALSE(model.load(text, "fem.solve('p', 'ns')"));
+        EXPECT_TRUE(model.logged(c.message)) << model.log();
+    }
+}
+
+// A physics that names no material runs on its default one and says so, once.
+TEST(SolidFemPhysicsMistakes, TheDefaultMaterialIsLoggedOnce)
+{
+    QByteArray text = pulledBlock({});
+    text.replace("materials = 'elastic', ", "");
+    Model model;
+    ASSERT_TRUE(model.load(text, "fem.solve('p', 'ns')")) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    const QString warning = "SolidFemPhysics: Physics 'p' gives no 'materials'; it takes the default material 'elastic'.";
+    EXPECT_EQ(QString::fromStdString(model.log()).count(warning), 1) << model.log();
+    EXPECT_NEAR(model.nodeValue("u", 2)(0), 2.0 / 200.0, 1e-12);
+}
+
 // The model the mistakes start from, and the same hex8 numbered the right
 // way, solve; the block to u_x = x / 200.
 TEST(SolidFemPhysicsMistakes, TheLegalModelsSolve)

@@ -308,6 +308,53 @@ bool OvpFemPhysics::bindConditions(LuaTable& table, const char* key, QMap<QStrin
     return true;
 }
 
+QStringList OvpFemPhysics::definitionKeys(const QString& table) const
+{
+    // The load regions are keyed by the loads.
+    if (table == QLatin1String("externalLoads") || table == QLatin1String("externalLoadRegions"))
+        return supportedExternalLoads();
+    if (!table.isEmpty())
+        return {};
+    return {QStringLiteral("id"),
+            QStringLiteral("typeName"),
+            QStringLiteral("type"),
+            QStringLiteral("description"),
+            QStringLiteral("mesh"),
+            QStringLiteral("elementGroups"),
+            QStringLiteral("ruleSet"),
+            QStringLiteral("stateVars"),
+            QStringLiteral("properties"),
+            QStringLiteral("nodeAttributes"),
+            QStringLiteral("gaussAttributes"),
+            QStringLiteral("externalLoads"),
+            QStringLiteral("externalLoadRegions"),
+            QStringLiteral("boundaryConditions"),
+            QStringLiteral("contactConditions"),
+            QStringLiteral("discontinuitySet")};
+}
+
+bool OvpFemPhysics::checkDefinitionKeys(LuaTable& definition, const QString& table)
+{
+    LuaEnv* env = definition.env();
+    LuaStackBalancer balancer(env);
+    lua_pushglobaltable(env->state());
+    LuaTable globals(env, -1);
+    // The model-file language names the unknown keys; a bare Lua state has none.
+    static const char* const kCheck = "OrvaCheckKnownKeys";
+    if (globals.getField(kCheck).userType() != qMetaTypeId<LuaFunction>())
+        return true;
+    LuaTable known(env);
+    known.fromStringList(definitionKeys(table));
+    QString section = QStringLiteral("PhysicalMethod '%1'").arg(id());
+    if (!table.isEmpty())
+        section += QLatin1Char(' ') + table;
+    QString error;
+    if (globals.callFunction(kCheck, definition.toVariant(), section, known.toVariant(), 0, error))
+        return true;
+    logger().log(ErrorLevel, error);
+    return false;
+}
+
 bool OvpFemPhysics::loadPrivateData(LuaTable& table)
 {
     LuaStackBalancer balancer(table.env());
@@ -315,6 +362,8 @@ bool OvpFemPhysics::loadPrivateData(LuaTable& table)
         logger().log(ErrorLevel, kPrefix + text);
         return false;
     };
+    if (!checkDefinitionKeys(table, QString()))
+        return false;
 
     const QString meshId = table.getField("mesh").toString();
     _mesh = dynamic_cast<OvElementMesh*>(simulationData()->modelData()->meshes().value(meshId));
@@ -413,6 +462,13 @@ bool OvpFemPhysics::loadPrivateData(LuaTable& table)
     }
     if (!checkAndLoadDiscontinuitySetAccessors(properties))
         return false;
+    // Their names are known once the materials exist.
+    for (const char* key :
+         {"stateVars", "properties", "nodeAttributes", "gaussAttributes", "externalLoads", "externalLoadRegions"}) {
+        LuaTable mapping = tableField(table, key);
+        if (mapping.isValid() && !checkDefinitionKeys(mapping, QString::fromLatin1(key)))
+            return false;
+    }
 
     const int* counts = _mesh->numCellTypes();
     bool covered = false;

@@ -122,6 +122,10 @@ protected:
     virtual OvGaussAccessor* createGaussAttributeAccessor(const OvElementMesh* mesh, const QString& name, int state,
                                                           bool locked, const Unit& unit,
                                                           const OvLogCategory& logger) const;
+    // Every key of the physics table (table empty) or of one of its mapping
+    // tables ("stateVars", "properties", ...) that a reader of this physics
+    // takes; loading refuses the others.
+    virtual QStringList definitionKeys(const QString& table) const;
 
     // A new accessor (caller owns it) of a Gauss attribute, checked against
     // the requested shape, rule set, function policy and history; with
@@ -136,6 +140,8 @@ protected:
     void setMeshGroupSet(const OvCellGroupSet* set) { _groupSet = set; }
 
 private:
+    bool checkDefinitionKeys(LuaTable& definition, const QString& table);
+
     // A coupled physics hands its mesh, groups, rule set and conditions to
     // its auxiliary physics.
     friend class OvpFemPhysicsCoupled;

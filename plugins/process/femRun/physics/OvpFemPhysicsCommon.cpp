@@ -418,6 +418,39 @@ Unit OvpFemPhysicsCommon::dofUnit(int dof)
     return Unit();
 }
 
+QStringList OvpFemPhysicsCommon::definitionKeys(const QString& table) const
+{
+    QStringList keys = OvpFemPhysics::definitionKeys(table);
+    const QMap<QString, QVariant>* description = physicsMetaDataMap();
+    if (!table.isEmpty()) {
+        auto add = [&keys](const QVariant& list) {
+            for (const Value& v : valueList(list))
+                keys << v.name;
+        };
+        add(description->value(table));
+        if (table == QLatin1String("properties")) {
+            add(description->value("dsProperties"));
+            const QString index = description->value("materialIndex").toString();
+            if (!index.isEmpty())
+                keys << index;
+        }
+        for (const OvpFemPhysicsCommonMaterial* m : _materials)
+            if (m)
+                add(m->materialMetaDataMap()->value(table));
+        return keys;
+    }
+    keys << QStringLiteral("embeddedElementData");
+    keys << description->value("keys").toStringList();
+    for (const Attribute& a : attributeList(description->value("attributes")))
+        keys << a.name << a.name + QStringLiteral("Unit");
+    const QString materials = description->value("materialTable").toString();
+    if (!materials.isEmpty())
+        keys << materials;
+    if (description->value("userUnitSystem").toBool())
+        keys << QStringLiteral("unitSystem");
+    return keys;
+}
+
 void OvpFemPhysicsCommon::loadUnitSystemData(LuaTable& table)
 {
     if (!_metaData || !_metaData->value("userUnitSystem").toBool())
@@ -560,9 +593,10 @@ bool OvpFemPhysicsCommon::createMaterials(LuaTable& table)
         return true;
     const QString plugin = QString::fromLatin1(pluginName());
     QStringList names;
+    const QString key = _metaData->value("materialTable").toString();
     {
         LuaStackBalancer balancer(table.env());
-        const QVariant field = table.getField(_metaData->value("materialTable").toString());
+        const QVariant field = table.getField(key);
         if (field.userType() == qMetaTypeId<LuaTable>()) {
             for (const QVariant& item : field.value<LuaTable>().toVariantList())
                 if (item.userType() == QMetaType::QString)
@@ -579,6 +613,15 @@ bool OvpFemPhysicsCommon::createMaterials(LuaTable& table)
                                     "material.")
                          .arg(plugin));
             return false;
+        }
+        // A model that names no material may not know it runs on the default.
+        const int choices = translated ? _materialTranslations.size() : _materialFactory->numMaterialTypes();
+        OvpFemPhysicsCommon* named = _owner ? _owner : this;
+        if (!key.isEmpty() && choices > 1 && !named->_defaultMaterialLogged) {
+            named->_defaultMaterialLogged = true;
+            logger().log(WarningLevel, QStringLiteral("%1: Physics '%2' gives no '%3'; it takes the default material "
+                                                      "'%4'.")
+                                           .arg(plugin, named->id(), key, name));
         }
         names << name;
     }

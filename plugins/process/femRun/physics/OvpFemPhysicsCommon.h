@@ -152,6 +152,11 @@ public:
                                                   const arma::Mat<double>& points, bool accumulate,
                                                   arma::Mat<double>& values);
     virtual bool checkLoadedData() { return true; }
+    // The base keys and those of the description: its "keys" list, every
+    // attribute with its unit key, the material table and the unit system.
+    // A mapping table maps the names of the description's and the
+    // materials' values of its kind.
+    QStringList definitionKeys(const QString& table) const override;
 
     bool isRequired(const RequiredIf& condition, const OvpFemPhysicsCommonMaterial* material = nullptr) const;
     int resolveDimension(int code, const QString& source, const QString& name,
@@ -318,6 +323,10 @@ private:
     QMap<QString, QPair<QString, int>> _materialTranslations;
     int _maxTranslationIndex = -1;
     QString _defaultMaterialName;
+    // The coupled physics an auxiliary physics reads the table of: the
+    // default-material warning names it, once for all its physics.
+    OvpFemPhysicsCommon* _owner = nullptr;
+    bool _defaultMaterialLogged = false;
 };
 
 Q_DECLARE_METATYPE(OvpFemPhysicsCommon::Attribute)

@@ -15,6 +15,8 @@ OvpFemPhysicsCoupled::~OvpFemPhysicsCoupled() { qDeleteAll(_auxPhysics); }
 OvpFemPhysicsCommon* OvpFemPhysicsCoupled::addPhysics(OvpFemPhysicsCommon* physics)
 {
     _auxPhysics << physics;
+    if (physics)
+        physics->_owner = this;
     return physics;
 }
 
@@ -32,6 +34,15 @@ OvpFemPhysicsCommon* OvpFemPhysicsCoupled::addPhysics(const QString& typeName)
         return nullptr;
     }
     return addPhysics(physics);
+}
+
+QStringList OvpFemPhysicsCoupled::definitionKeys(const QString& table) const
+{
+    QStringList keys = OvpFemPhysicsCommon::definitionKeys(table);
+    for (const OvpFemPhysicsCommon* p : _auxPhysics)
+        if (p)
+            keys << p->definitionKeys(table);
+    return keys;
 }
 
 bool OvpFemPhysicsCoupled::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors)

@@ -22,6 +22,8 @@ public:
     // be created or is no common physics.
     OvpFemPhysicsCommon* addPhysics(const QString& typeName);
     const QVector<OvpFemPhysicsCommon*>& auxPhysics() const { return _auxPhysics; }
+    // The auxiliary physics read the same table.
+    QStringList definitionKeys(const QString& table) const override;
 
 protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;

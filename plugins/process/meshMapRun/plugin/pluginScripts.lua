@@ -2,6 +2,8 @@
 -- an existing mesh. What needs the loaded mesh is checked by the index.
 
 function CheckSpatialIndexAttributes(def)
+  OrvaCheckPluginSectionKeys(def, 'SpatialIndex', { 'mesh', 'capacity', 'gridStartingSize', 'nRefineMax',
+                                                   'activeOnly', 'ruleSet', 'info' })
   OrvaCheckRequiredFields(def, 'mesh', 'spatial index', 'string')
   if not OrvaFindObjectInList(Orva.MeshList, def.mesh, 'id') then
     error(tr("Spatial index '%1' references an unknown mesh ('%2')."):strs(def.id, def.mesh))

@@ -157,6 +157,8 @@ TEST(MeshMapModel, SectionRefusals)
          "Spatial index: Mesh 'pts' is not a cell mesh while loading 'x' cell spatial index."},
         {"SpatialIndex{ id = 'x', typeName = 'MeshMapRun.node', mesh = 'pts', capacity = 0 }",
          "Spatial index: Invalid value for 'capacity' while loading 'x' spatial index."},
+        {"SpatialIndex{ id = 'x', typeName = 'MeshMapRun.node', mesh = 'pts', capacty = 4 }",
+         "SpatialIndex 'x': unknown key 'capacty' (did you mean 'capacity'?)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);

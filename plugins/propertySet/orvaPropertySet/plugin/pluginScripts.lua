@@ -2,6 +2,7 @@
 -- the values are checked when the set is loaded.
 
 function CheckOrvaPropertySetAttributes(pset)
+  OrvaCheckPluginSectionKeys(pset, 'PropertySet', { 'properties', 'values' })
   local id = pset.id
   local properties = pset.properties
   if type(properties) ~= 'table' then
@@ -18,6 +19,7 @@ function CheckOrvaPropertySetAttributes(pset)
     if property.id == 'id' then
       error(tr('Property set %1 can not have a property named "id".'):str(id))
     end
+    OrvaCheckKnownKeys(property, tr("PropertySet '%1' property '%2'"):strs(id, property.id), OrvaValueDefinitionKeys)
   end
 
   local values = pset.values

@@ -129,7 +129,8 @@ TEST_F(MaterialTest, Creation)
         {nullptr, "materials = { 'a' }", true, "", ""},
         {&noDefault, "", false, "TestFem: No material name was given and the physics does not specify a default "
                                 "material.", ""},
-        {&withDefault, "", true, "", "a"},
+        {&withDefault, "", true, "TestFem: Physics 'phys' gives no 'materials'; it takes the default material 'a'.",
+         "a"},
         {&withDefault, "materials = 'b'", true, "", "b"},
         {&withDefault, "materials = { 'z' }", false, "TestFem: Unknown material type 'z'.", ""},
         {&wrongIds, "materials = { 'c' }", false, "TestFem: Material type 'c' has an invalid type index (5).", ""},

@@ -147,6 +147,18 @@ TEST(FemPhysicsModel, CoupledPhysicsLoadsItsAuxiliaryPhysics)
     EXPECT_EQ(coupled->supportedBcTypes(), QStringList({"node displacements", "node displacements"}));
 }
 
+// The auxiliary physics read the coupled physics' table: their keys are its keys.
+TEST(FemPhysicsModel, CoupledPhysicsKnowsTheKeysOfItsAuxiliaryPhysics)
+{
+    {
+        Model model;
+        EXPECT_TRUE(model.load("thickness = 2", "", "coupled")) << model.log();
+    }
+    Model model;
+    EXPECT_FALSE(model.load("thicknes = 2", "", "coupled"));
+    EXPECT_TRUE(model.logged("PhysicalMethod 'p': unknown key 'thicknes' (did you mean 'thickness'?)")) << model.log();
+}
+
 TEST(FemPhysicsModel, LoadingFailures)
 {
     const struct {
@@ -157,6 +169,10 @@ TEST(FemPhysicsModel, LoadingFailures)
         {"boundaryConditions = { 'none' }", "references an unknown boundary condition ('none')"},
         {"thickness = 'x'", "FemTestPhysics: Invalid value type for Attribute 'thickness' in Physics 'p'."},
         {"properties = { E = 'G' }", "Missing required property: 'Young modulus' (G)"},
+        {"unitsystem = {}", "PhysicalMethod 'p': unknown key 'unitsystem' (did you mean 'unitSystem'?)"},
+        {"thicknessUnits = 'cm'", "PhysicalMethod 'p': unknown key 'thicknessUnits' (did you mean 'thicknessUnit'?)"},
+        {"properties = { EE = 'E' }", "PhysicalMethod 'p' properties: unknown key 'EE' (did you mean 'E'?)"},
+        {"externalLoads = { qq = 'f' }", "PhysicalMethod 'p' externalLoads: unknown key 'qq' (did you mean 'q'?)"},
     };
     for (const auto& c : cases) {
         Model model;

@@ -178,6 +178,13 @@ protected:
     // Keys: k, s, bcSource, contactStiffness, loadSource, parallel, fixed and fluxes ({node (from 1), value} lists);
     // the dof is the first of state variable T.
     bool checkAndLoadPrivateData(LuaTable& table) override;
+    QStringList definitionKeys(const QString& table) const override
+    {
+        if (!table.isEmpty())
+            return OvpFemPhysics::definitionKeys(table);
+        return OvpFemPhysics::definitionKeys(table) << "k" << "s" << "bcSource" << "contactStiffness" << "loadSource"
+                                               << "parallel" << "fixed" << "fluxes";
+    }
     bool checkAndLoadDofMapping(LuaTable&) override { return true; }
     bool checkAndLoadPropertyAccessors(LuaTable&) override { return true; }
     bool checkAndLoadAttributeAccessors(LuaTable&, LuaTable&) override { return true; }
