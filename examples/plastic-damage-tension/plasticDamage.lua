@@ -1,30 +1,51 @@
 -- A concrete bar pulled apart by "crackingCrushingPlasticDamage": one
--- plane-strain quad4 (0.1 m x 0.1 m, so the element length Lch is 0.1 m),
--- nu = 0 (uniaxial strain is uniaxial stress), on rollers at the left and
--- the bottom, its right side moved to a strain of 2e-3 in 200 steps. The
--- shear surface and the cap are kept far away (large cohesion, cap centre
--- far out), so the effective stress is E eps and the damage of the tensile
--- history alone scales it:
---   sigma = E eps                                  for eps <= eps0 = Ft0 / E
---   sigma = Ft0 exp(-kt (eps - eps0)),  kt = Ft0 Lch / Gf = 3000,  beyond,
--- and Lch times the area beyond eps0, the energy dissipated per unit crack
--- area, is Gf (1 - exp(-kt (eps_end - eps0))), which tends to Gf. The run
--- fails when a step's stress misses the closed form by more than the
--- tolerance (relative to Ft0), or when Lch times the trapezoid area misses
--- the closed-form energy by more than 1e-3 of it.
+-- plane-stress square quad4 of side h (0.1 m, `userParams.h`: the element
+-- length Lch), nu = 0.2, on rollers at the left and the bottom, its right
+-- side moved to a strain of 50 eps0 in 500 steps. The shear surface and the
+-- cap are kept far away (large cohesion, cap centre far out), so the
+-- effective stress is the uniaxial E eps (the side contracting by -nu eps)
+-- and the damage of the tensile history alone scales it:
+--   d = 0                                          for eps <= eps0 = Ft0 / E
+--   d = 1 - eps0 / eps exp(-kt (eps - eps0)),  kt = Ft0 Lch / Gf,  beyond,
+-- capped at dmax = 0.9999: the model recovers the effective stress as the
+-- stored one over (1 - d), which must not divide by zero, so a broken bar
+-- keeps 1e-4 of its stiffness. sigma = (1 - d) E eps. Lch times the area
+-- beyond eps0, the energy released per unit crack area, is
+-- Gf (1 - g_c) + Lch (1 - dmax) E (eps_end^2 - eps_c^2) / 2, with eps_c where
+-- d reaches the cap and g_c = exp(-kt (eps_c - eps0)): less the residual
+-- term, Gf to a few 1e-3 at either element size. The run fails when a step's stress or lateral
+-- displacement misses the closed form by more than the tolerance (relative
+-- to Ft0 and nu h eps0), or the energy misses its closed form by more than
+-- 1e-3 or Gf by more than 1e-2.
 --
 --   orva -o <output folder> plasticDamage.lua
---   orva -o <output folder> -u "{tolerance = 1e-8}" plasticDamage.lua
+--   orva -o <output folder> -u "{h = 0.05, tolerance = 1e-8}" plasticDamage.lua
 
 local params = userParams or {}
 local tolerance = params.tolerance or 1e-6
 
-local E, nu = 3.0e7, 0.0          -- kPa, -
+local E, nu = 3.0e7, 0.2          -- kPa, -
 local Ft0, Gf = 3000.0, 0.1       -- tensile strength (kPa), fracture energy (kN/m)
-local h = 0.1                     -- side of the square cell (m), its length Lch
-local strain, steps = 2.0e-3, 200
+local h = params.h or 0.1         -- side of the square cell (m), its length Lch
 local eps0 = Ft0 / E
+local strain, steps = 50 * eps0, 500
 local kt = Ft0 * h / Gf
+local dmax = 0.9999
+
+-- The tensile damage, and the strain at which it reaches the cap (bisection).
+local function damage(eps)
+  if eps <= eps0 then return 0 end
+  return math.min(1 - eps0 / eps * math.exp(-kt * (eps - eps0)), dmax)
+end
+local epsCap
+do
+  local lo, hi = eps0, strain
+  for _ = 1, 100 do
+    epsCap = 0.5 * (lo + hi)
+    if damage(epsCap) < dmax then lo = epsCap else hi = epsCap end
+  end
+end
+if not (epsCap < strain) then error('The bar must be pulled past the damage cap') end
 
 Simulation{
   name = 'plasticDamage',
@@ -85,7 +106,7 @@ NumericalSolver{ id = 'solver', typeName = 'DirectSolver.ns' }
 
 PhysicalMethod{
   id = 'bar',
-  typeName = 'SolidFemPhysics.PlaneStrain',
+  typeName = 'SolidFemPhysics.PlaneStress',
   type = 'fem',
   mesh = 'bar',
   materials = { 'crackingCrushingPlasticDamage' },
@@ -93,8 +114,7 @@ PhysicalMethod{
 }
 
 local function closedForm(eps)
-  if eps <= eps0 then return E * eps end
-  return Ft0 * math.exp(-kt * (eps - eps0))
+  return (1 - damage(eps)) * E * eps
 end
 
 function ProcessScript()
@@ -122,23 +142,26 @@ function ProcessScript()
     local _, converged = fem.step(s, step)
     if not converged then error(string.format('Step %d did not converge', step)) end
     local expected = closedForm(eps)
-    err = Checks.max(err, Checks.gaussError(mesh, 'S', { expected }, Ft0, { 1 }))
+    err = Checks.max(err, Checks.gaussError(mesh, 'S', { expected }, Ft0, { 1 }),
+                     Checks.nodeError(mesh, 'u', function(x) return { eps * x(1), -nu * eps * x(2) } end,
+                                      nu * h * eps0))
     local sigma = S:value(cell, 1)(1)
     if lastEps >= eps0 * (1 - 1e-12) then
       area = area + 0.5 * (sigma + lastSigma) * (eps - lastEps)
     end
     lastEps, lastSigma = eps, sigma
-    if step % 20 == 0 then
+    if step % 50 == 0 then
       logMsg('info', string.format('eps %.5f: sigma_xx %.6f kPa (closed form %.6f)', eps, sigma, expected))
     end
   end
   fem.release(s)
-  local energy = Gf * (1 - math.exp(-kt * (strain - eps0)))
-  local energyErr = math.abs(h * area - energy) / energy
-  logMsg('info', string.format('max stress error %.3e of Ft0; Lch * area %.6f kN/m against %.6f (%.3e)',
-                               err, h * area, energy, energyErr))
+  -- Past the cap the broken bar stores energy in its residual stiffness.
+  local residual = h * (1 - dmax) * E * (strain ^ 2 - epsCap ^ 2) / 2
+  local energy = Gf * (1 - math.exp(-kt * (epsCap - eps0))) + residual
+  local energyErr = math.abs(h * area - energy) / Gf
+  logMsg('info', string.format('max error %.3e; cap at eps %.4e; Lch * area %.6f kN/m against %.6f (%.3e of Gf)',
+                               err, epsCap, h * area, energy, energyErr))
   Checks.within(err, tolerance, 'The softening bar misses the closed form')
-  if not (energyErr < 1e-3) then
-    error(string.format('The dissipated energy misses its closed form by %.3e (tolerance 1e-3)', energyErr))
-  end
+  Checks.within(energyErr, 1e-3, 'The released energy misses its closed form')
+  Checks.within(math.abs(h * area - residual - Gf) / Gf, 1e-2, 'The released energy misses Gf')
 end
