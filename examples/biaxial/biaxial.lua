@@ -143,5 +143,10 @@ function ProcessScript()
   end
   fem.release(s)
   logMsg('info', string.format('max relative error: %.3e', err))
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/biaxial.xdmf', modelData:mesh('sample'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   Checks.within(err, tolerance, 'The biaxial test misses the closed form')
 end

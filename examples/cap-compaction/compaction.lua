@@ -157,6 +157,11 @@ function ProcessScript()
   logMsg('info', string.format('max error of tr Ep against the law: %.3e of |tr Ep|; of I1 against -3 p: %.3e',
                                err, loadErr))
   if not (scale > 0) then error('The cap did not yield') end
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/compaction.xdmf', modelData:mesh('sample'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   if not (loadErr < 1e-8) then
     error(string.format('The stress misses the applied pressure by %.3e', loadErr))
   end

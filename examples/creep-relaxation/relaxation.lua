@@ -147,5 +147,10 @@ function ProcessScript()
   end
   fem.release(s)
   logMsg('info', string.format('max relative error: %.3e', err))
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/relaxation.xdmf', modelData:mesh('specimen'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   Checks.within(err, tolerance, 'The relaxation misses the closed form')
 end

@@ -202,6 +202,10 @@ function ProcessScript()
   end
   logMsg('info', string.format('largest error: %.3e', worst))
   if next <= #expected then error('cryer.lua: a tabulated time was not reached') end
+  -- The results to open in ParaView.
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u', 'P' })
+  results:save('$OUTPUT/cryer.xdmf', modelData:mesh('sphere'))
   if not (worst <= tolerance) then
     error(string.format('The centre pressure misses the tabulated solution by %.3e (tolerance %.2f)', worst, tolerance))
   end

@@ -145,6 +145,11 @@ function ProcessScript()
   local energyErr = math.abs(energy - dissipated(kappa)) / Gf
   logMsg('info', string.format('max error %.3e; dissipated %.6f kN/m against %.6f (%.3e of Gf %.6f)', err, energy,
                                dissipated(kappa), energyErr, Gf))
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/damage.xdmf', modelData:mesh('bar'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   Checks.within(err, tolerance, 'The softening bar misses the closed form')
   Checks.within(energyErr, 1e-3, 'The dissipated energy misses its closed form')
   Checks.within(math.abs(energy - Gf) / Gf, 1e-2, 'The dissipated energy misses Gf')

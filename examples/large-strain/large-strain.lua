@@ -174,5 +174,9 @@ function ProcessScript()
   end
   fem.release(s)
   logMsg('info', string.format('%s, %s, %s: max error of u / L: %.3e', material, reference, path, err))
+  -- The results to open in ParaView.
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:save('$OUTPUT/large-strain.xdmf', modelData:mesh('block'))
   Checks.within(err, tolerance, 'The displacements miss the closed form')
 end

@@ -301,6 +301,11 @@ function ProcessScript()
   worst = Checks.max(worst, math.abs(peak - seriesPeak))
   logMsg('info', string.format('largest error: %.3e', worst))
   if next <= #times then error('mandel.lua: a checked time was not reached') end
+  -- The results to open in ParaView: the soil and the plate (the joint's
+  -- int2dq6 cells have no XDMF counterpart).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u', 'P' })
+  results:save('$OUTPUT/mandel.xdmf', mesh, nil, CellGroupSet(mesh, { 'soil', 'plate' }))
   if not (worst <= tolerance) then
     error(string.format('Mandel\'s solution is missed by %.3e (tolerance %.2f)', worst, tolerance))
   end

@@ -161,6 +161,11 @@ function ProcessScript()
   local energyErr = math.abs(h * area - energy) / Gf
   logMsg('info', string.format('max error %.3e; cap at eps %.4e; Lch * area %.6f kN/m against %.6f (%.3e of Gf)',
                                err, epsCap, h * area, energy, energyErr))
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/plasticDamage.xdmf', modelData:mesh('bar'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   Checks.within(err, tolerance, 'The softening bar misses the closed form')
   Checks.within(energyErr, 1e-3, 'The released energy misses its closed form')
   Checks.within(math.abs(h * area - residual - Gf) / Gf, 1e-2, 'The released energy misses Gf')

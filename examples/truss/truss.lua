@@ -101,5 +101,10 @@ function ProcessScript()
   end
   err = Checks.max(err, math.abs(fx) / P, math.abs(fy) / P)
   logMsg('info', string.format('deflection %.6e m (closed form %.6e), relative error %.3e', -u(2), delta, err))
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/truss.xdmf', modelData:mesh('truss'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   Checks.within(err, tolerance, 'The truss misses the closed form')
 end

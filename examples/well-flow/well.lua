@@ -179,6 +179,10 @@ function ProcessScript()
   end
   logMsg('info', 'Final pressures: ' .. table.concat(final, ' '))
   if #checked ~= 3 then error('The mesh lost a checked radius') end
+  -- The results to open in ParaView.
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'P' })
+  results:save('$OUTPUT/well.xdmf', modelData:mesh('section'))
   if not (worst <= tolerance) then
     error(string.format('The drawdown misses the Theis solution by %.3e (tolerance %.1e)', worst, tolerance))
   end
