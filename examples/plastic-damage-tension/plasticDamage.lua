@@ -18,8 +18,23 @@
 -- to Ft0 and nu h eps0), or the energy misses its closed form by more than
 -- 1e-3 or Gf by more than 1e-2.
 --
+--
+-- With `userParams.yield` the shear surface is in reach: c = 3000 kPa,
+-- phi = 0.5, psi = 0.3, a circular section (Beta 0, Gamma 2: v = cos(pi/6))
+-- and no apex rounding (A 0), F = a I1 / 3 - k + v sqrt(J2) with
+-- a = 6 sin(phi) / (sqrt(3) (3 - sin(phi))), k = 6 c cos(phi) / (sqrt(3) (3 - sin(phi))).
+-- In uniaxial tension it yields at sigma_y = k / (a / 3 + v / sqrt(3)) =
+-- 5028 kPa of effective stress, after the damage has begun: from then on
+-- the effective stress stands at sigma_y, so the tensile history and the
+-- damage stop (d = 0.513), the stress stays (1 - d) sigma_y, the plastic
+-- strain takes the rest of the pull and the flow rule widens the side by
+-- (a_psi / 3 - v / (2 sqrt(3))) / (a_psi / 3 + v / sqrt(3)) = -0.198 of it.
+-- That run checks the stress, the plastic strain and the lateral
+-- displacement; the energy checks belong to the bar that breaks.
+--
 --   orva -o <output folder> plasticDamage.lua
 --   orva -o <output folder> -u "{h = 0.05, tolerance = 1e-8}" plasticDamage.lua
+--   orva -o <output folder> -u "{yield = true}" plasticDamage.lua
 
 local params = userParams or {}
 local tolerance = params.tolerance or 1e-6
@@ -31,6 +46,15 @@ local eps0 = Ft0 / E
 local strain, steps = 50 * eps0, 500
 local kt = Ft0 * h / Gf
 local dmax = 0.9999
+local yielding = params.yield or false
+
+-- The shear surface: out of reach, or the yielding one of the header.
+local c, phi, psi = yielding and 3000.0 or 1.0e8, 0.5, 0.3
+local function slope(angle) return 6 * math.sin(angle) / (math.sqrt(3) * (3 - math.sin(angle))) end
+local v = math.cos(math.pi / 6)
+local sigmaY = yielding and 6 * c * math.cos(phi) / (math.sqrt(3) * (3 - math.sin(phi))) /
+               (slope(phi) / 3 + v / math.sqrt(3)) or math.huge
+local flowRatio = (slope(psi) / 3 - v / (2 * math.sqrt(3))) / (slope(psi) / 3 + v / math.sqrt(3))
 
 -- The tensile damage, and the strain at which it reaches the cap (bisection).
 local function damage(eps)
@@ -45,7 +69,7 @@ do
     if damage(epsCap) < dmax then lo = epsCap else hi = epsCap end
   end
 end
-if not (epsCap < strain) then error('The bar must be pulled past the damage cap') end
+if not yielding and not (epsCap < strain) then error('The bar must be pulled past the damage cap') end
 
 Simulation{
   name = 'plasticDamage',
@@ -73,7 +97,8 @@ PropertySet{
     id = 'concrete', E = E, nu = nu, h = 1.0,
     Fcm = 3.0e4, Rcm = 2.2e-3, Ft0 = Ft0, Fbt = 3480, Ftc = 12000, Fc0 = 1.0e4, Fbc = 34800, Rho = 0.6,
     Gf = Gf, Gc = 20,
-    Coh = 1.0e8, Phi = 0.5, Psi = 0.3, Alpha = 1, Beta = 0.9, Gamma = 0.2, A = 10,
+    Coh = c, Phi = phi, Psi = psi, Alpha = 1, Beta = yielding and 0 or 0.9, Gamma = yielding and 2 or 0.2,
+    A = yielding and 0 or 10,
     InitialCenter = -1.0e9, Ratio = 2,
   } },
 }
@@ -113,9 +138,14 @@ PhysicalMethod{
   boundaryConditions = { 'supports' },
 }
 
+-- The effective stress of a monotonic pull, the stress, the plastic and
+-- the lateral strain.
+local function effective(eps) return math.min(E * eps, sigmaY) end
 local function closedForm(eps)
-  return (1 - damage(eps)) * E * eps
+  return (1 - damage(effective(eps) / E)) * effective(eps)
 end
+local function plastic(eps) return math.max(0, eps - sigmaY / E) end
+local function lateral(eps) return -nu * effective(eps) / E + flowRatio * plastic(eps) end
 
 function ProcessScript()
   local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
@@ -143,7 +173,8 @@ function ProcessScript()
     if not converged then error(string.format('Step %d did not converge', step)) end
     local expected = closedForm(eps)
     err = Checks.max(err, Checks.gaussError(mesh, 'S', { expected }, Ft0, { 1 }),
-                     Checks.nodeError(mesh, 'u', function(x) return { eps * x(1), -nu * eps * x(2) } end,
+                     Checks.gaussError(mesh, 'Ep', { plastic(eps) }, eps0, { 1 }),
+                     Checks.nodeError(mesh, 'u', function(x) return { eps * x(1), lateral(eps) * x(2) } end,
                                       nu * h * eps0))
     local sigma = S:value(cell, 1)(1)
     if lastEps >= eps0 * (1 - 1e-12) then
@@ -159,14 +190,20 @@ function ProcessScript()
   local residual = h * (1 - dmax) * E * (strain ^ 2 - epsCap ^ 2) / 2
   local energy = Gf * (1 - math.exp(-kt * (epsCap - eps0))) + residual
   local energyErr = math.abs(h * area - energy) / Gf
-  logMsg('info', string.format('max error %.3e; cap at eps %.4e; Lch * area %.6f kN/m against %.6f (%.3e of Gf)',
-                               err, epsCap, h * area, energy, energyErr))
+  if yielding then
+    logMsg('info', string.format('max error %.3e; yield at %.3f kPa of effective stress, damage %.6f', err, sigmaY,
+                                 damage(sigmaY / E)))
+  else
+    logMsg('info', string.format('max error %.3e; cap at eps %.4e; Lch * area %.6f kN/m against %.6f (%.3e of Gf)',
+                                 err, epsCap, h * area, energy, energyErr))
+  end
   -- The results to open in ParaView (the Gauss values interpolated to the nodes).
   local results = FileIO('xdmf')
   results:setNodeData({ 'u' })
   results:setGaussData({ 'S' })
   results:save('$OUTPUT/plasticDamage.xdmf', modelData:mesh('bar'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   Checks.within(err, tolerance, 'The softening bar misses the closed form')
+  if yielding then return end
   Checks.within(energyErr, 1e-3, 'The released energy misses its closed form')
   Checks.within(math.abs(h * area - residual - Gf) / Gf, 1e-2, 'The released energy misses Gf')
 end
