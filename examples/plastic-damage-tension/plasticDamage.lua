@@ -1,28 +1,30 @@
 -- A concrete bar pulled apart by "crackingCrushingPlasticDamage": one
 -- plane-stress square quad4 of side h (0.1 m, `userParams.h`: the element
 -- length Lch), nu = 0.2, on rollers at the left and the bottom, its right
--- side moved to a strain of 50 eps0 in 500 steps. The shear surface and the
--- cap are kept far away (large cohesion, cap centre far out), so the
--- effective stress is the uniaxial E eps (the side contracting by -nu eps)
--- and the damage of the tensile history alone scales it:
---   d = 0                                          for eps <= eps0 = Ft0 / E
---   d = 1 - eps0 / eps exp(-kt (eps - eps0)),  kt = Ft0 Lch / Gf,  beyond,
+-- side pulled to 10 eps0, let back to 0 and pulled to 50 eps0 (620 steps).
+-- The shear surface and the cap are kept far away (large cohesion, cap
+-- centre far out), so the effective stress is the uniaxial E eps (the side
+-- contracting by -nu eps) and the damage of the tensile history alone
+-- scales it, kappa the largest eps so far:
+--   d = 0                                          for kappa <= eps0 = Ft0 / E
+--   d = 1 - eps0 / kappa exp(-kt (kappa - eps0)),  kt = Ft0 Lch / Gf,  beyond,
 -- capped at dmax = 0.9999: the model recovers the effective stress as the
 -- stored one over (1 - d), which must not divide by zero, so a broken bar
--- keeps 1e-4 of its stiffness. sigma = (1 - d) E eps. Lch times the area
--- beyond eps0, the energy released per unit crack area, is
--- Gf (1 - g_c) + Lch (1 - dmax) E (eps_end^2 - eps_c^2) / 2, with eps_c where
--- d reaches the cap and g_c = exp(-kt (eps_c - eps0)): less the residual
--- term, Gf to a few 1e-3 at either element size. The run fails when a step's stress or lateral
--- displacement misses the closed form by more than the tolerance (relative
--- to Ft0 and nu h eps0), or the energy misses its closed form by more than
--- 1e-3 or Gf by more than 1e-2.
+-- keeps 1e-4 of its stiffness. sigma = (1 - d) E eps: back and forth on
+-- the secant to the origin. Lch times the area beyond the peak, the energy
+-- released per unit crack area, is
+--   Gf (1 - g_c) + Lch (1 - dmax) E (eps_end^2 - eps_c^2) / 2,
+-- eps_c where d reaches the cap and g_c = exp(-kt (eps_c - eps0)): less the
+-- residual term, Gf to a few 1e-3 at either element size. The run fails
+-- when a step's stress or lateral displacement misses the closed form by
+-- more than the tolerance (relative to Ft0 and nu h eps0), or the energy
+-- misses its closed form by more than 1e-3 or Gf by more than 1e-2.
 --
---
--- With `userParams.yield` the shear surface is in reach: c = 3000 kPa,
--- phi = 0.5, psi = 0.3, a circular section (Beta 0, Gamma 2: v = cos(pi/6))
--- and no apex rounding (A 0), F = a I1 / 3 - k + v sqrt(J2) with
--- a = 6 sin(phi) / (sqrt(3) (3 - sin(phi))), k = 6 c cos(phi) / (sqrt(3) (3 - sin(phi))).
+-- With `userParams.yield` the shear surface is in reach and the pull goes
+-- one way (500 steps): c = 3000 kPa, phi = 0.5, psi = 0.3, a circular
+-- section (Beta 0, Gamma 2: v = cos(pi/6)) and no apex rounding (A 0),
+--   F = a I1 / 3 - k + v sqrt(J2),
+--   a = 6 sin(phi) / (sqrt(3) (3 - sin(phi))), k = 6 c cos(phi) / (sqrt(3) (3 - sin(phi))).
 -- In uniaxial tension it yields at sigma_y = k / (a / 3 + v / sqrt(3)) =
 -- 5028 kPa of effective stress, after the damage has begun: from then on
 -- the effective stress stands at sigma_y, so the tensile history and the
@@ -138,14 +140,22 @@ PhysicalMethod{
   boundaryConditions = { 'supports' },
 }
 
--- The effective stress of a monotonic pull, the stress, the plastic and
--- the lateral strain.
-local function effective(eps) return math.min(E * eps, sigmaY) end
-local function closedForm(eps)
-  return (1 - damage(effective(eps) / E)) * effective(eps)
+-- The pull's path, the end of each leg and its steps: the bar that breaks
+-- is let back to 0 once, on the secant, and pulled again.
+local path = yielding and { { strain, steps } } or { { 10 * eps0, 100 }, { 0.0, 20 }, { strain, steps } }
+
+-- The closed form along the path: the effective stress E (eps - ep) up to
+-- sigma_y, the plastic strain ep taking the rest; the tensile history
+-- kappa, the largest effective stress over E, sets the damage.
+local state = { ep = 0, kappa = 0 }
+local function advance(eps)
+  local sigmaE = E * (eps - state.ep)
+  if sigmaE > sigmaY then
+    state.ep, sigmaE = eps - sigmaY / E, sigmaY
+  end
+  state.kappa = math.max(state.kappa, sigmaE / E)
+  return (1 - damage(state.kappa)) * sigmaE, -nu * sigmaE / E + flowRatio * state.ep
 end
-local function plastic(eps) return math.max(0, eps - sigmaY / E) end
-local function lateral(eps) return -nu * effective(eps) / E + flowRatio * plastic(eps) end
 
 function ProcessScript()
   local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
@@ -163,26 +173,29 @@ function ProcessScript()
   local supports = modelData:boundaryCondition('supports')
   local pull = supports:propertyAccessor('ux')
   local cell = mesh:cell(1)
-  local err, area, lastEps, lastSigma = 0, 0, 0, 0
-  for step = 1, steps do
-    local eps = strain * step / steps
-    pull:setValue(3, eps * h)
-    supports:reloadNodeBoundaryData(3)
-    fem.update(s, 'fixedBcsChanged')
-    local _, converged = fem.step(s, step)
-    if not converged then error(string.format('Step %d did not converge', step)) end
-    local expected = closedForm(eps)
-    err = Checks.max(err, Checks.gaussError(mesh, 'S', { expected }, Ft0, { 1 }),
-                     Checks.gaussError(mesh, 'Ep', { plastic(eps) }, eps0, { 1 }),
-                     Checks.nodeError(mesh, 'u', function(x) return { eps * x(1), lateral(eps) * x(2) } end,
-                                      nu * h * eps0))
-    local sigma = S:value(cell, 1)(1)
-    if lastEps >= eps0 * (1 - 1e-12) then
-      area = area + 0.5 * (sigma + lastSigma) * (eps - lastEps)
-    end
-    lastEps, lastSigma = eps, sigma
-    if step % 50 == 0 then
-      logMsg('info', string.format('eps %.5f: sigma_xx %.6f kPa (closed form %.6f)', eps, sigma, expected))
+  local err, area, lastEps, lastSigma, step = 0, 0, 0, 0, 0
+  for _, leg in ipairs(path) do
+    local from, to, n = lastEps, leg[1], leg[2]
+    for k = 1, n do
+      step = step + 1
+      local eps = from + (to - from) * k / n
+      pull:setValue(3, eps * h)
+      supports:reloadNodeBoundaryData(3)
+      fem.update(s, 'fixedBcsChanged')
+      local _, converged = fem.step(s, step)
+      if not converged then error(string.format('Step %d did not converge', step)) end
+      -- The work beyond the peak: from the step that starts with damage on.
+      local softening = state.kappa >= eps0 * (1 - 1e-12)
+      local expected, side = advance(eps)
+      err = Checks.max(err, Checks.gaussError(mesh, 'S', { expected }, Ft0, { 1 }),
+                       Checks.gaussError(mesh, 'Ep', { state.ep }, eps0, { 1 }),
+                       Checks.nodeError(mesh, 'u', function(x) return { eps * x(1), side * x(2) } end, nu * h * eps0))
+      local sigma = S:value(cell, 1)(1)
+      if softening then area = area + 0.5 * (sigma + lastSigma) * (eps - lastEps) end
+      lastEps, lastSigma = eps, sigma
+      if step % 50 == 0 then
+        logMsg('info', string.format('eps %.5f: sigma_xx %.6f kPa (closed form %.6f)', eps, sigma, expected))
+      end
     end
   end
   fem.release(s)
