@@ -139,6 +139,32 @@ TEST(HeatModel, GenerationBetweenFixedEnds)
     }
 }
 
+// No heat crosses the strip's boundary: G = 300 W/m3 with rho cp = 600
+// J/(m3.K) heats every node from 20 K by G t / (rho cp), whatever the steps.
+TEST(HeatModel, AdiabaticStripHeatsByItsGeneration)
+{
+    const struct {
+        const char* name;
+        const char* steps;  // a Lua list of step lengths (s)
+    } cases[] = {{"one step", "{ 8 }"}, {"uneven steps", "{ 0.25, 1.75, 6 }"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Strip s;
+        s.constants = "k = 2, h = 1, G = 300, rho = 3, cp = 200";
+        s.physicsKeys = ", enableGeneration = true";
+        Model m;
+        const QByteArray script = QByteArray("local m = modelData:mesh('m') local T = m:nodeValueAccessor('T') "
+                                             "for n = 1, m:numNodes() do T:setValue(n, 20) end "
+                                             "local s = fem.initTransientSolver('p', 'ns') local t = 0 "
+                                             "for _, dt in ipairs(") +
+                                  c.steps + ") do t = t + dt setCurrentTime(t) fem.transientStep(s, dt, true) end";
+        ASSERT_TRUE(m.load(s, script)) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        for (int n = 0; n < 2 * (s.nx + 1); ++n)
+            EXPECT_NEAR(m.T(n), 20.0 + 300.0 * 8.0 / 600.0, 1e-9 * 24.0) << "node " << n;
+    }
+}
+
 // A slab L = 0.5, k = 2 at 400 K, convection hc = 10 to 300 K at x = L:
 // q = 100 / (L / k + 1 / hc) = 285.714, T(L) = 300 + q / hc. Newton's
 // residual needs the convective term in the internal vector.

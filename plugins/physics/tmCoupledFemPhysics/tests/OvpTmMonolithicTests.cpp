@@ -250,6 +250,46 @@ TEST(TmMonolithic, GenerationReachesTheTemperatureRows)
     }
 }
 
+// A free block with no heat condition, generating G = 1000 W/m3 with
+// rho cp = 1000 J/(m3.K): adiabatic, T = 20 + G t / (rho cp) at every node
+// whatever the steps, and the plane-strain block expands freely by
+// (1 + nu) alpha dT in x and y (sigma_zz = -E alpha dT holds it in z).
+TEST(TmMonolithic, AdiabaticBlockHeatsByItsGeneration)
+{
+    const struct {
+        const char* name;
+        const char* steps;  // a Lua list of step lengths (s)
+        double t;
+    } cases[] = {{"one step", "{ 10 }", 10.0}, {"uneven steps", "{ 0.5, 2, 7.5 }", 10.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Block b;
+        b.restraint = kFree2;
+        b.constants += ", G = 1000, rho = 2, cp = 500";
+        QByteArray text = b.text();
+        text.replace("referenceT = 20,", "referenceT = 20, enableGeneration = true,").replace("'hot', 'fix'", "'fix'");
+        const QByteArray script = QByteArray("local m = modelData:mesh('m') local T = m:nodeValueAccessor('T') "
+                                             "for n = 1, m:numNodes() do T:setValue(n, 20) end "
+                                             "local s = fem.initTransientSolver('tm', 'ns') local t = 0 "
+                                             "for _, dt in ipairs(") +
+                                  c.steps + ") do t = t + dt setCurrentTime(t) fem.transientStep(s, dt, true) end";
+        MonolithicModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        const double dT = 1000.0 * c.t / 1000.0, strain = 1.25 * 1e-5 * dT;
+        for (int n = 0; n < 4; ++n) {
+            EXPECT_NEAR(m.node("T", n)[0], 20.0 + dT, 1e-9 * dT) << "node " << n;
+            // The unit square's corners, counter-clockwise from the origin.
+            const double x = n == 1 || n == 2 ? 1.0 : 0.0, y = n >= 2 ? 1.0 : 0.0;
+            EXPECT_NEAR(m.node("u", n)[0], strain * x, 1e-9 * strain) << "node " << n;
+            EXPECT_NEAR(m.node("u", n)[1], strain * y, 1e-9 * strain) << "node " << n;
+            const arma::vec S = m.node("S", n);
+            EXPECT_NEAR(S(0), 0.0, 1e-9 * 1e6 * 1e-5 * dT) << "node " << n;
+            EXPECT_NEAR(S(2), -1e6 * 1e-5 * dT, 1e-9 * 1e6 * 1e-5 * dT) << "node " << n;
+        }
+    }
+}
+
 // A pressure of 500 kPa on the right edge of a heated free plane-stress
 // quad8: sigma_xx = -p and eps = alpha dT - p / E, alpha dT + nu p / E.
 TEST(TmMonolithic, PressureOnAHeatedQuad8)
