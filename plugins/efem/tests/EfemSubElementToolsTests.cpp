@@ -306,40 +306,6 @@ const PlaneCut planeCuts[] = {
      3.0 * std::sqrt(3.0) / 4.0, {0.5, 0.5, 0.5}, 0.5},
 };
 
-// Area and first moments of the element's fracture pieces, measured as
-// the mechanics integrates them: rule weight times the piece's surface
-// Jacobian.
-void fractureMoments(const EfemMesh* m, const EfemElement* e, const OvValueAccessor* x, double& area,
-                     arma::vec& moment)
-{
-    arma::mat X;
-    e->fillNodeMatrix(x, X, true, FILL_NODES);
-    area = 0.0;
-    moment = arma::zeros<arma::vec>(3);
-    for (int k = 0; k < m->numFractureSubElements(e); ++k) {
-        const EfemSubElement* piece = m->fractureSubElement(e, k);
-        const OvShape* shape = OvShape::shapeFromElementType(piece->cellType(), 0, 0);
-        const OvIntegrationRule* rule = m->subElementIntegrationRule(piece, 0);
-        arma::mat Y(piece->nodeCoordinates.n_cols, 3);
-        for (arma::uword c = 0; c < Y.n_rows; ++c) {
-            arma::vec y;
-            e->shape()->naturalToCartesian(piece->nodeCoordinates.col(c), X, y);
-            Y.row(c) = y.t();
-        }
-        for (int i = 0; i < rule->numPoints(); ++i) {
-            arma::vec xi, N;
-            double w = 0.0;
-            rule->integrationPoint(i, xi, &w);
-            shape->shapeValues(xi, N);
-            const arma::mat J = EfemSubElement::pieceJacobian(shape, xi, Y);
-            const double dA = w * arma::norm(arma::cross(arma::vec3(J.row(0).t()), arma::vec3(J.row(1).t()))) *
-                              shape->scaledJacobianDet(arma::eye(2, 2));
-            area += dA;
-            moment += dA * (Y.t() * N);
-        }
-    }
-}
-
 TEST_F(EfemSubElementModel, FracturePolygonsOfThreeToSixCornersInSpace)
 {
     for (const PlaneCut& c : planeCuts) {
@@ -362,7 +328,7 @@ TEST_F(EfemSubElementModel, FracturePolygonsOfThreeToSixCornersInSpace)
         EXPECT_EQ(d->sidePairs.count(qMakePair(quint8(1), quint8(1))), c.pieces) << "open hydraulic, each piece";
         double area = 0.0;
         arma::vec moment;
-        fractureMoments(m, e, coordinates.get(), area, moment);
+        efemFractureMoments(m, e, coordinates.get(), area, moment);
         EXPECT_NEAR(area, c.area, 1e-12 * c.area);
         EXPECT_LT(arma::abs(moment / area - c.centroid).max(), 1e-12);
         arma::vec centroid;
