@@ -381,7 +381,8 @@ bool EfemPos::setRegionsToCheck(OvMesh* meshArg)
     if (!mesh)
         return false;
     if (_dimension == 3)
-        return setRegionsToCheck3D(mesh, _options.evaluationZone == EfemSolverOptions::Tip);
+        return _options.evaluationZone == EfemSolverOptions::Tip ? setRegionsToCheckTip3D(mesh)
+                                                                 : setRegionsToCheck3D(mesh);
     const QList<EfemFracture*>& fractures = mesh->naturalFractures();
     for (int i = 0; i < fractures.size(); ++i) {
         EfemFracture* f = fractures[i];
@@ -761,7 +762,11 @@ bool EfemPos::pointsNear(EfemMesh* mesh, const QList<const OvCell*>& candidates,
     return true;
 }
 
-bool EfemPos::setRegionsToCheck3D(EfemMesh* mesh, bool acrossFaces)
+bool EfemPos::setRegionsToCheck3D(EfemMesh* mesh) { return regionsToCheck3D(mesh, false); }
+
+bool EfemPos::setRegionsToCheckTip3D(EfemMesh* mesh) { return regionsToCheck3D(mesh, true); }
+
+bool EfemPos::regionsToCheck3D(EfemMesh* mesh, bool acrossFaces)
 {
     const OvCellMeshTopology* topology = acrossFaces ? nullptr : requireTopology(mesh);
     if (!acrossFaces && !topology)
