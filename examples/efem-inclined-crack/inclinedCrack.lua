@@ -190,7 +190,9 @@ function ProcessScript()
     return { lo[1] + (X(1, c) + 1) * hx / 2, lo[2] + (X(2, c) + 1) * hy / 2, lo[3] + (X(3, c) + 1) * hz / 2 }
   end
   local function sub(a, b) return { a[1] - b[1], a[2] - b[2], a[3] - b[3] } end
-  local function cross(a, b) return { a[2] * b[3] - a[3] * b[2], a[3] * b[1] - a[1] * b[3], a[1] * b[2] - a[2] * b[1] } end
+  local function cross(a, b)
+    return { a[2] * b[3] - a[3] * b[2], a[3] * b[1] - a[1] * b[3], a[1] * b[2] - a[2] * b[1] }
+  end
   local function dot(a, b) return a[1] * b[1] + a[2] * b[2] + a[3] * b[3] end
   local function norm(a) return math.sqrt(dot(a, a)) end
 

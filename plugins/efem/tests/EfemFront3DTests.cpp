@@ -371,6 +371,24 @@ TEST_F(EfemFrontTrace, TheFrontStops)
     }
 }
 
+TEST_F(EfemFrontTrace, InteriorPointsOnNodesMoveOffAlongTheFaceEdges)
+{
+    // The plane z = 0.5 + (x - 1) / 2 leaves cell 1 along its edge x = 2,
+    // z = 1, through the nodes (2,0,1) and (2,1,1). The first is moved
+    // along the edge of face y = 0 that holds it, halfway to the front end
+    // (1,0,0.5) in x: (1.5,0,1). The second then takes the first's x, the
+    // only coordinate in which it differs from both the other interior
+    // point and its front end (1,1,0.5): (1.5,1,1).
+    arma::mat patch = {{1, 0, 0.5}, {4, 0, 2}, {4, 1, 2}, {1, 1, 0.5}};
+    ASSERT_TRUE(trace(patch, {1}, {-0.5, 0, 1})) << model.log();
+    EXPECT_FALSE(stop);
+    EXPECT_EQ(element, 1);
+    ASSERT_EQ(points.size(), 4);
+    const arma::vec want[] = {{1, 0, 0.5}, {1.5, 0, 1}, {1.5, 1, 1}, {1, 1, 0.5}};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(near(points[k], want[k], 1e-12)) << k << ": " << points[k].t();
+}
+
 TEST_F(EfemFrontTrace, Refusals)
 {
     arma::mat patch = {{1, 0, 0.5}, {5, 0, 0.5}, {5, 1, 0.5}, {1, 1, 0.5}};

@@ -342,7 +342,7 @@ TEST_F(EfemPreModel, EnrichElementsStopsAtTheFirstFailure)
     m->clearFracturedElements();
     m->addFracturedElements({arma::vec{4, 1}, arma::vec{99, 1}, arma::vec{5, 1}});
     EXPECT_FALSE(pre->enrichElements(m));
-    EXPECT_TRUE(model.logged("Element 99 is not in the enriched mesh.")) << model.log();
+    EXPECT_TRUE(model.logged("Element 100 is not in the enriched mesh.")) << model.log();
     EXPECT_FALSE(data(4)->nodeLists.isEmpty());
     EXPECT_TRUE(data(5)->nodeLists.isEmpty()) << "after the failure";
 }
@@ -445,7 +445,7 @@ TEST_F(EfemPreHex, A3DStepThatFailsEndsGeomEnrichBeforeTheTables)
     f->appendElemCutPos(arma::vec{7, 0, 0}, true);
     m->addNaturalFracture(f);
     EXPECT_FALSE(pre->GeomEnrich(m, {}));
-    EXPECT_TRUE(model.logged("Element 7 is not in the enriched mesh.")) << model.log();
+    EXPECT_TRUE(model.logged("Element 8 is not in the enriched mesh.")) << model.log();
     EXPECT_EQ(m->elementNeighbours(0).size(), 0) << "no adjacency tables";
 }
 

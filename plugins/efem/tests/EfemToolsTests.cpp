@@ -658,7 +658,8 @@ TEST_F(EfemToolsHex, CrackNodesThePointsCannotPlaceAreRefused)
         const char* message;
     };
     const Case cases[] = {
-        {"too few points", {{0.5, 0, 0.5}, {0.5, 1, 0.5}}, {2, 3, 4}, "Fracture 1 names 3 new crack nodes but has 2 points."},
+        {"too few points", {{0.5, 0, 0.5}, {0.5, 1, 0.5}}, {2, 3, 4},
+         "Fracture 1 names 3 new crack nodes but has 2 points."},
         // Nodes 0, 1 declared; 2 and 5 new: nodes 3 and 4 would be missing.
         {"a gap", {{0.5, 0, 0.5}, {0.5, 1, 0.5}, {1, 0.5, 0.5}}, {0, 2, 5},
          "The crack paths name ghost node 6 but only 2 new ghost nodes: number crack points without gaps."},
@@ -814,7 +815,7 @@ TEST_F(EfemToolsGrid, ElementIndicesOutsideTheMeshAreRefused)
 {
     addFracture({0, 0})->appendElemCutPos({6, 1, 2}, true);
     EXPECT_FALSE(tools->collectEnrichedElements(m));
-    EXPECT_TRUE(model.logged("Element 6 is not in the enriched mesh.")) << model.log();
+    EXPECT_TRUE(model.logged("Element 7 is not in the enriched mesh.")) << model.log();
     EXPECT_FALSE(tools->fillElementNodeLists(m, -1));
     m->addFracturedElements({arma::vec{9, 1}});
     EXPECT_FALSE(tools->assignFractureLevels(m));

@@ -98,7 +98,7 @@ bool EfemTools::hasElement(const EfemMesh* mesh, double element) const
 {
     if (element >= 0.0 && element < double(mesh->numCells()))
         return true;
-    OV_LOG(*_logger, ErrorLevel, tr("Element %1 is not in the enriched mesh.").arg(element));
+    OV_LOG(*_logger, ErrorLevel, tr("Element %1 is not in the enriched mesh.").arg(element + 1));
     return false;
 }
 
@@ -1957,7 +1957,8 @@ bool EfemTools::splitElement2D(EfemMesh* mesh, EfemElement* element, QList<arma:
     const QList<arma::vec> cuts = data ? data->cutPoints : QList<arma::vec>();
     for (int c = 0; c < cuts.size(); ++c) {
         if (cuts[c].n_elem < 3) {
-            OV_LOG(*_logger, ErrorLevel, tr("Element %1: cut %2 has fewer than two points.").arg(element->id() + 1).arg(c));
+            OV_LOG(*_logger, ErrorLevel,
+                   tr("Element %1: cut %2 has fewer than two points.").arg(element->id() + 1).arg(c));
             return false;
         }
         const arma::vec c0 = coordinates(ghostIndex(cuts[c][1])).head(2);
@@ -2260,7 +2261,9 @@ bool EfemTools::transferGaussValues(EfemMesh* mesh, EfemElement* element)
             arma::vec t(2);
             if (!pathDirection(Y, t)) {
                 OV_LOG(*_logger, ErrorLevel,
-                       tr("Element %1: fracture segment %2 has coinciding ends.").arg(element->id() + 1).arg(segment + 1));
+                       tr("Element %1: fracture segment %2 has coinciding ends.")
+                           .arg(element->id() + 1)
+                           .arg(segment + 1));
                 return false;
             }
             R = {{t[0], t[1]}, {-t[1], t[0]}};
