@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -295,6 +296,13 @@ struct PlaneCut {
     double area;
     arma::vec centroid;
     double below;  // volume of the cube where a x + b y + c z < d
+    // The corners' ghost nodes, 0 .. n - 1.
+    std::vector<int> corners() const
+    {
+        std::vector<int> g(static_cast<size_t>(ghosts.count('{')));
+        std::iota(g.begin(), g.end(), 0);
+        return g;
+    }
 };
 const PlaneCut planeCuts[] = {
     {"triangle", "{0.5,0,0},{0,0.5,0},{0,0,0.5}", 1, 1, 1, 0.5, 1, std::sqrt(3.0) / 8.0, {1 / 6.0, 1 / 6.0, 1 / 6.0},
@@ -312,10 +320,7 @@ TEST_F(EfemSubElementModel, FracturePolygonsOfThreeToSixCornersInSpace)
         SCOPED_TRACE(c.what);
         loadCell(true, c.ghosts);
         const int n = c.ghosts.count('{');
-        std::vector<int> cut(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k)
-            cut[size_t(k)] = k;
-        addCut(cut, "HydraFrac", "Open");
+        addCut(c.corners(), "HydraFrac", "Open");
         ASSERT_TRUE(tools->createSubElements(m, e, {})) << model.log();
         ASSERT_EQ(d->numFractureSubElements(), c.pieces);
         const OvCellType want = n == 4 ? OV_QUAD4 : OV_TRI3;
@@ -615,13 +620,9 @@ TEST_F(EfemTetGenModel, InclinedCutsOfThreeToSixCorners)
     for (const PlaneCut& c : planeCuts) {
         SCOPED_TRACE(c.what);
         loadCell(true, c.ghosts);
-        const int n = c.ghosts.count('{');
-        std::vector<int> cut(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k) {
-            cut[size_t(k)] = k;
-            ASSERT_GE(e->addGhostNode(OvMesh::setGhostFlag(k)), 0);
-        }
-        addCut(cut);
+        for (int g : c.corners())
+            ASSERT_GE(e->addGhostNode(OvMesh::setGhostFlag(g)), 0);
+        addCut(c.corners());
         auto plane = [&c](const arma::vec& x) { return c.a * x[0] + c.b * x[1] + c.c * x[2] - c.d; };
         QList<arma::mat> tets;
         ASSERT_TRUE(tools->tetrahedralizeElement(m, e, tets)) << model.log();
