@@ -1254,4 +1254,23 @@ TEST_F(EfemToolsRegion, ThreeCornerCutsLeaveTheSquareLessTheCorners)
     EXPECT_EQ(where({0.1, -0.9}), 1) << "the uncut corner";
 }
 
+TEST_F(EfemToolsRegion, AFractureThroughTheTipLeavesThePieceAhead)
+{
+    // The line y = x through the tip, from inside to outside and the other
+    // way: the square loses the triangle (0,0), (1,1), (0,1) on its far
+    // side; the piece ahead of the tip, seen from the tip, is the rest.
+    for (const bool inward : {false, true}) {
+        SCOPED_TRACE(inward);
+        SetUp();
+        if (inward)
+            crossing({1.5, 1.5}, {0.5, 0.5});
+        else
+            crossing({0.5, 0.5}, {1.5, 1.5});
+        ASSERT_TRUE(tools->checkRegionAgainstFractures(m, {0, 0, 1}, region, 0)) << model.log();
+        EXPECT_NEAR(area(), 3.5, 1e-12) << region;
+        EXPECT_EQ(where({1, -0.5}), 1);
+        EXPECT_EQ(where({0.2, 0.8}), -1) << "beyond the fracture";
+    }
+}
+
 }  // namespace

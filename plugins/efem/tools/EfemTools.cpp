@@ -182,7 +182,7 @@ bool EfemTools::checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma
     const double tol = _options.geometricTol;
     const QList<EfemFracture*>& fractures = mesh->naturalFractures();
     QList<arma::mat> pieces = {region};
-    arma::vec lastDirection(2), lastMidpoint(2);
+    arma::vec lastDirection(2), lastChordPoint(2);
     // The edge of a piece that holds a point at its first end or inside it.
     const auto edgeHolding = [&](const arma::mat& piece, const arma::vec& x) {
         const int n = int(piece.n_rows);
@@ -243,11 +243,16 @@ bool EfemTools::checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma
                     if (found)
                         params.append(t);
                 }
-                if (params.size() != 2 || params[0] == params[1]) {
+                // A chord through a vertex meets both edges there: one
+                // crossing.
+                sortParameters(params);
+                for (int q = params.size() - 1; q > 0; --q)
+                    if (arma::all(arma::abs((b - a) * (params[q] - params[q - 1])) < tol))
+                        params.removeAt(q);
+                if (params.size() != 2) {
                     kept.append(piece);
                     continue;
                 }
-                sortParameters(params);
                 const arma::vec x0 = a + params[0] * (b - a), x1 = a + params[1] * (b - a);
                 arma::mat first, second;
                 // Piece 1 runs X0, X1 and on from X1's edge; piece 2 the other way.
@@ -256,7 +261,9 @@ bool EfemTools::checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma
                 made.append(arma::join_cols(x0.t(), x1.t(), first));
                 made.append(arma::join_cols(x1.t(), x0.t(), second));
                 lastDirection = o;
-                lastMidpoint = 0.5 * (x0 + x1);
+                // Pieces ahead are told from the chord point nearer the tip.
+                const arma::vec tip = point2(region, 0);
+                lastChordPoint = arma::norm(x0 - tip) <= arma::norm(x1 - tip) ? x0 : x1;
             }
             pieces = kept + made;
             break;
@@ -279,7 +286,7 @@ bool EfemTools::checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma
         region = holding.first();
     } else if (holding.size() > 1) {
         arma::vec q(2);
-        const arma::mat tipPath = ghostPoints(path);
+        const arma::mat tipPath = ghostPoints(arma::vectorise(path));
         if (!pathDirection(tipPath.cols(0, 1), q))
             return false;
         const double alpha = std::acos(std::max(-1.0, std::min(1.0, normalisedDot(q, lastDirection)))) * 180.0 / M_PI;
@@ -288,8 +295,7 @@ bool EfemTools::checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma
             const arma::mat columns = piece.t();
             if (!polygonCentroid(columns, centroid) && !polygonCentroid(arma::fliplr(columns), centroid))
                 continue;
-            // Measured from the last chord's midpoint.
-            if (!pathDirection(arma::join_cols(lastMidpoint.t(), centroid.t()), o))
+            if (!pathDirection(arma::join_cols(lastChordPoint.t(), centroid.t()), o))
                 continue;
             const double beta = std::acos(std::max(-1.0, std::min(1.0, normalisedDot(q, o)))) * 180.0 / M_PI;
             if (alpha > beta) {
