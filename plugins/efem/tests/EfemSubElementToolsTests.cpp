@@ -2,10 +2,11 @@
 // elements split along their cuts (areas and vertices from closed forms),
 // the typing of vertex lists with the side pairs and flags of fracture
 // pieces, Gauss values carried to the new points (linear fields reproduced,
-// closed fracture pieces in their own frame), and the tetrahedra TetGen
-// makes of a cut hexahedron (invariants only: TetGen numbers and places
-// points its own way). The sub-element invariants are checked after every
-// operation.
+// closed fracture pieces in their own frame), the fracture pieces of plane
+// cuts of a cube in 3 to 6 corners (areas and centroids by hand), and the
+// tetrahedra TetGen makes of a cut hexahedron (volumes on each side of the
+// cut: TetGen numbers and places points its own way). The sub-element
+// invariants are checked after every operation.
 
 #include "tests/EfemModelFixture.h"
 #include "tests/EfemSubElementChecks.h"
