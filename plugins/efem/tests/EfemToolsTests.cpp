@@ -675,6 +675,7 @@ TEST_F(EfemToolsHex, CrackNodesThePointsCannotPlaceAreRefused)
         f->appendCrackPath(path, true);
         EXPECT_FALSE(tools->createCrackGhostNodes(m));
         EXPECT_TRUE(model.logged(c.message)) << model.log();
+        EXPECT_EQ(m->numGhostNodes(), 2) << "refused before any ghost node is added";
     }
 }
 

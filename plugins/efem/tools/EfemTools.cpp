@@ -1045,29 +1045,32 @@ bool EfemTools::createCrackGhostNodes(EfemMesh* mesh)
                    .arg(fresh.size()));
         return false;
     }
-    if (!fresh.isEmpty() && mesh->addGhostNodes(fresh.size()) < 0) {
-        OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(fresh.size()));
-        return false;
-    }
-    QSet<int> written;
+    // Each fracture lists the points of the nodes that no earlier fracture
+    // named, in the order its paths first name them. A list that also holds
+    // the earlier fractures' points (as the fracture data of a model file
+    // gives them) is told by its length. Checked before anything is added.
+    QList<bool> listsShared;
+    QSet<int> earlier;
     for (int f = 0; f < fractures.size(); ++f) {
-        EfemFracture* fracture = fractures[f];
-        // Each fracture lists the points of the nodes that no earlier
-        // fracture named, in the order its paths first name them. A list
-        // that also holds the earlier fractures' points (as the fracture
-        // data of a model file gives them) can be told by its length.
+        const EfemFracture* fracture = fractures[f];
         QSet<int> named;
         int shared = 0;
         for (const arma::vec& c : fracture->crackPaths) {
+            if (!(c[0] >= 0.0 && c[0] < double(mesh->numCells()))) {
+                OV_LOG(*_logger, ErrorLevel,
+                       tr("A crack path of fracture %1 names element %2, which does not exist.")
+                           .arg(f + 1)
+                           .arg(c[0] + 1));
+                return false;
+            }
             for (arma::uword k = 1; k < c.n_elem; ++k) {
                 const int node = ghostIndex(c[k]);
                 if (!named.contains(node)) {
                     named.insert(node);
-                    shared += written.contains(node) ? 1 : 0;
+                    shared += earlier.contains(node) ? 1 : 0;
                 }
             }
         }
-        const bool listsShared = shared > 0 && fracture->numPathPoints == named.size();
         if (fracture->numPathPoints < named.size() - shared) {
             OV_LOG(*_logger, ErrorLevel,
                    tr("Fracture %1 names %2 new crack nodes but has %3 points.")
@@ -1076,19 +1079,22 @@ bool EfemTools::createCrackGhostNodes(EfemMesh* mesh)
                        .arg(fracture->numPathPoints));
             return false;
         }
-        named.clear();
+        listsShared.append(shared > 0 && fracture->numPathPoints == named.size());
+        earlier.unite(named);
+    }
+    if (!fresh.isEmpty() && mesh->addGhostNodes(fresh.size()) < 0) {
+        OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(fresh.size()));
+        return false;
+    }
+    QSet<int> written;
+    for (int f = 0; f < fractures.size(); ++f) {
+        EfemFracture* fracture = fractures[f];
+        QSet<int> named;
         int j = 0;
         for (int i = 0; i < fracture->numCrackPaths(); ++i) {
             arma::mat c;
             fracture->crackPath(c, i);
             const int e = int(c[0]);
-            if (!(c[0] >= 0.0 && c[0] < double(mesh->numCells()))) {
-                OV_LOG(*_logger, ErrorLevel,
-                       tr("A crack path of fracture %1 names element %2, which does not exist.")
-                           .arg(f + 1)
-                           .arg(c[0] + 1));
-                return false;
-            }
             QList<int> linear;
             for (arma::uword k = 1; k < c.n_elem; ++k) {
                 const int node = ghostIndex(c[k]);
@@ -1097,7 +1103,7 @@ bool EfemTools::createCrackGhostNodes(EfemMesh* mesh)
                     continue;
                 named.insert(node);
                 if (written.contains(node)) {
-                    j += listsShared ? 1 : 0;
+                    j += listsShared[f] ? 1 : 0;
                     continue;
                 }
                 written.insert(node);
