@@ -602,7 +602,9 @@ TEST_F(EfemToolsHex, CrackGhostNodesTakeTheirOwnPointsCoordinates)
 {
     ASSERT_EQ(tools->dimension(), 3);
     // Fracture A in cell 0 names 0, 1, 2; fracture B in cell 1 names 2, 3, 4.
-    // Each lists its points in first-mention order, the shared node 2 too.
+    // Each lists its points in first-mention order, B the shared node 2's
+    // too, as the fracture data of a model file gives them: told by the
+    // list's length, node 2's point of B is passed over.
     EfemFracture* a = addFracture({0.5, 0, 0.5, 0.5, 1, 0.5, 1, 0.5, 0.5}, 3);
     EfemFracture* b = addFracture({1, 0.5, 0.5, 1.5, 0, 0.5, 1.5, 1, 0.5}, 3);
     a->addPathPoints({{0.5, 0, 0.5}, {0.5, 1, 0.5}, {1, 0.5, 0.5}}, true);
