@@ -956,7 +956,10 @@ const QByteArray frontHexes = "coordinateDim = 3, useGhostNodes = true, cellProp
 class EfemPosFront : public EfemPosModel
 {
 protected:
-    void SetUp() override
+    void SetUp() override { loadFront(4); }
+    // The crack polygon of cell 0 through its first `corners` ghost nodes:
+    // the square, or its triangle (0,0), (1,0), (1,1).
+    void loadFront(int corners)
     {
         loadMesh(frontHexes, 50, 6);
         ASSERT_EQ(tools->dimension(), 3);
@@ -964,14 +967,18 @@ protected:
         m->addElementNeighbours({0});
         m->addElementFaceNeighbours({qMakePair(2, QList<int>{1, 4})});
         m->addElementFaceNeighbours({qMakePair(4, QList<int>{0, 2})});
-        f = new EfemFracture(4, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5, 0, 1, 0.5}, QStringLiteral("NaturalFrac"));
+        const std::vector<double> points = {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5, 0, 1, 0.5};
+        f = new EfemFracture(corners, 3, std::vector<double>(points.begin(), points.begin() + 3 * corners),
+                             QStringLiteral("NaturalFrac"));
         m->addNaturalFracture(f);
-        arma::vec r = {0, EfemTools::ghostRef(0), EfemTools::ghostRef(1), EfemTools::ghostRef(2),
-                       EfemTools::ghostRef(3)};
+        arma::vec r(arma::uword(corners + 1));
+        r[0] = 0;
+        for (int g = 0; g < corners; ++g)
+            r[arma::uword(g + 1)] = EfemTools::ghostRef(g);
         f->appendCrackPath(r, true);
         f->appendSavedCrackPath(r, true);
         EfemElement* e = m->element(0);
-        for (int g = 0; g < 4; ++g)
+        for (int g = 0; g < corners; ++g)
             e->addGhostNode(OvMesh::setGhostFlag(g));
         m->createEnrichedData(e);
         EfemEnrichedElementData* d = m->enrichedData(e);
@@ -1051,6 +1058,15 @@ TEST_F(EfemPosFront, TheFrameOfAFrontNode)
     // A node in no index list has no frame.
     ASSERT_TRUE(tools->frontNodeFrame3D(m, f, 12345, frame, degenerate));
     EXPECT_TRUE(degenerate);
+    // The triangle's corner (1, 0) has the neighbours (0, 0) and (1, 1):
+    // ahead along (1, -1) / sqrt 2 again, and the normal of the same side
+    // from the triangle itself.
+    const double normal = frame(2, 2);
+    loadFront(3);
+    ASSERT_TRUE(tools->frontNodeFrame3D(m, f, linear(1), frame, degenerate));
+    ASSERT_FALSE(degenerate) << "a triangular cut gives the front its normal";
+    expectVec(frame.row(0).t(), {M_SQRT1_2, -M_SQRT1_2, 0}, 1e-12, "advance");
+    EXPECT_NEAR(frame(2, 2), normal, 1e-12);
 }
 
 TEST_F(EfemPosFront, AStressedFrontAdvancesIntoTheNextElement)

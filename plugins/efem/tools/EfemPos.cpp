@@ -381,7 +381,8 @@ bool EfemPos::setRegionsToCheck(OvMesh* meshArg)
     if (!mesh)
         return false;
     if (_dimension == 3)
-        return setRegionsToCheck3D(mesh, _options.evaluationZone == EfemSolverOptions::Tip);
+        return _options.evaluationZone == EfemSolverOptions::Tip ? setRegionsToCheckTip3D(mesh)
+                                                                 : setRegionsToCheck3D(mesh);
     const QList<EfemFracture*>& fractures = mesh->naturalFractures();
     for (int i = 0; i < fractures.size(); ++i) {
         EfemFracture* f = fractures[i];
@@ -761,7 +762,11 @@ bool EfemPos::pointsNear(EfemMesh* mesh, const QList<const OvCell*>& candidates,
     return true;
 }
 
-bool EfemPos::setRegionsToCheck3D(EfemMesh* mesh, bool acrossFaces)
+bool EfemPos::setRegionsToCheck3D(EfemMesh* mesh) { return regionsToCheck3D(mesh, false); }
+
+bool EfemPos::setRegionsToCheckTip3D(EfemMesh* mesh) { return regionsToCheck3D(mesh, true); }
+
+bool EfemPos::regionsToCheck3D(EfemMesh* mesh, bool acrossFaces)
 {
     const OvCellMeshTopology* topology = acrossFaces ? nullptr : requireTopology(mesh);
     if (!acrossFaces && !topology)
@@ -1796,6 +1801,20 @@ bool EfemPos::frontNodeFrame3D(EfemMesh* mesh, EfemFracture* fracture, int node,
         if (!D || D->cutPoints.isEmpty() || D->numFractureSubElements() == 0)
             continue;
         const arma::mat M = ghostPoints(D->cutPoints.last());
+        if (M.n_rows == 3 || M.n_rows == 5 || M.n_rows == 6) {
+            // Polygons other than quadrilaterals: their own normal, weighted
+            // as a quadrilateral's Jacobian at its centre (a quarter of the
+            // area).
+            arma::vec3 twiceArea(arma::fill::zeros);
+            for (arma::uword r = 0; r < M.n_rows; ++r)
+                twiceArea += arma::cross(arma::vec3(M.row(r).t()), arma::vec3(M.row((r + 1) % M.n_rows).t()));
+            const double area = arma::norm(twiceArea) / 2.0;
+            if (area > 0.0) {
+                e += -(area / 4.0) * arma::normalise(twiceArea);
+                W += area / 4.0;
+            }
+            continue;
+        }
         const OvIntegrationRule* rule = mesh->subElementIntegrationRule(D->subElements[D->numRegularSubElements], _ruleSet);
         if (!rule || rule->numPoints() == 0 || M.n_rows != 4)
             continue;

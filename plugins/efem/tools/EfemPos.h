@@ -57,9 +57,11 @@ public:
     // Rows are vertices; false for no vertex or a zero signed area.
     virtual bool polygonArea(arma::mat polygon, double& area);
     // Per front node, the points of the cells around the front element
-    // within three characteristic lengths (zone 0: the cells across the
-    // faces holding the node), as region groups of the fracture.
-    virtual bool setRegionsToCheck3D(EfemMesh* mesh, bool acrossFaces);
+    // within three characteristic lengths, as region groups of the
+    // fracture; zone "tip" takes the cells across the faces holding the
+    // node instead.
+    virtual bool setRegionsToCheck3D(EfemMesh* mesh);
+    bool setRegionsToCheckTip3D(EfemMesh* mesh);
 
     // Criterion: strictly greater than "SPMax" at some region point.
     virtual bool checkTipPropagation(EfemMesh* mesh, EfemFracture* fracture, bool endTip);
@@ -179,6 +181,7 @@ public:
     virtual bool updateEnrichedDofStateVars(EfemMesh* mesh);
 
 private:
+    bool regionsToCheck3D(EfemMesh* mesh, bool acrossFaces);
     // One tip of fracture i; false on failure. count is the fracture count
     // the pass visits.
     bool advanceTip(EfemMesh* mesh, int i, bool endTip, bool& stopped);
