@@ -22,7 +22,7 @@
 -- the tolerance, and on a NaN. The displacements go to inclinedCrack.xdmf.
 --
 --   orva -o <output folder> inclinedCrack.lua
---   orva -o <output folder> -u "{tolerance = 1e-16}" inclinedCrack.lua
+--   orva -o <output folder> -u "{tolerance = 1e-12}" inclinedCrack.lua
 
 local params = userParams or {}
 local tolerance = params.tolerance or 1e-10

@@ -995,10 +995,11 @@ protected:
     EfemFracture* f = nullptr;
 };
 
-TEST_F(EfemPosFront, TheAdvancePointFollowsTheLargestEigenvectorOnTheFramesSide)
+TEST_F(EfemPosFront, TheFrontAdvancesNormalToTheLargestPrincipalStress)
 {
     // sigma = [[3,1,0],[1,2,0],[0,0,1]]: largest eigenvalue 3.618 along
-    // (0.850651, 0.525731, 0); row 2 of the eigenvector matrix is no direction.
+    // n1 = (0.850651, 0.525731, 0). The outward direction (1, 0, 0) less its
+    // component along n1 is (0.525731, -0.850651, 0) once normalised.
     fillStress([](const arma::vec&) { return arma::vec{3, 2, 1, 1, 0, 0}; });
     const int node = linear(1);
     f->appendPathGroups({{arma::vec{double(node), 1, 0, 1, 2, 3, 4, 5, 6, 7}}});
@@ -1017,7 +1018,7 @@ TEST_F(EfemPosFront, TheAdvancePointFollowsTheLargestEigenvectorOnTheFramesSide)
         ASSERT_TRUE(tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal, patch,
                                               nodes));
         ASSERT_EQ(patch.n_rows, 2u);
-        expectVec(patch.row(1).t(), arma::vec{1, 0, 0.5} + 4 * h * side * arma::vec{0.850651, 0.525731, 0}, 1e-5,
+        expectVec(patch.row(1).t(), arma::vec{1, 0, 0.5} + 4 * h * side * arma::vec{0.525731, -0.850651, 0}, 1e-5,
                   "advance point");
         // The same node again: a quad without area, dropped.
         ASSERT_TRUE(tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal, patch,
@@ -1029,6 +1030,31 @@ TEST_F(EfemPosFront, TheAdvancePointFollowsTheLargestEigenvectorOnTheFramesSide)
     // Without region points for a node: noPoints, the outputs untouched.
     ASSERT_TRUE(tools->averageFrontStress3D(m, f, linear(0), arma::mat(), values, vectors, noPoints));
     EXPECT_TRUE(noPoints);
+}
+
+// A tension across the crack's plane z = 0.5 opens it in mode I: the front
+// advances in that plane, straight out along its outward direction.
+TEST_F(EfemPosFront, ATensionAcrossTheCrackGrowsItInItsPlane)
+{
+    fillStress([](const arma::vec&) { return arma::vec{0, 0, 1, 0, 0, 0}; });
+    const int node = linear(1);
+    f->appendPathGroups({{arma::vec{double(node), 1, 0, 1, 2, 3, 4, 5, 6, 7}}});
+    arma::vec values;
+    arma::mat vectors;
+    bool noPoints = true;
+    ASSERT_TRUE(tools->averageFrontStress3D(m, f, node, arma::mat(), values, vectors, noPoints));
+    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+    const double h = m->element(0)->characteristicLength(x.get(), GEOMETRY_DEFAULT);
+    arma::mat frame = arma::eye(3, 3), corners, patch(0, 3);
+    arma::vec normal;
+    QList<int> nodes;
+    ASSERT_TRUE(
+        tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal, patch, nodes));
+    ASSERT_EQ(patch.n_rows, 2u);
+    expectVec(patch.row(1).t(), arma::vec{1 + 4 * h, 0, 0.5}, 1e-12, "advance point");
+    // A frame that is no 3 x 3 matrix is refused.
+    EXPECT_FALSE(tools->advanceFrontNode3D(m, m->element(0), node, arma::mat(2, 2, arma::fill::eye), values, vectors,
+                                           corners, normal, patch, nodes));
 }
 
 TEST_F(EfemPosFront, AFrontNodeListedTwicePropagatesWhenEitherEntryDoes)
@@ -1071,7 +1097,8 @@ TEST_F(EfemPosFront, TheFrameOfAFrontNode)
 
 TEST_F(EfemPosFront, AStressedFrontAdvancesIntoTheNextElement)
 {
-    fillStress([](const arma::vec&) { return arma::vec{100, 0, 0, 0, 0, 0}; });
+    // A tension across the crack's plane: it grows in that plane.
+    fillStress([](const arma::vec&) { return arma::vec{0, 0, 100, 0, 0, 0}; });
     const int ghosts = m->numGhostNodes();
     ASSERT_TRUE(pass()) << model.log();
     EXPECT_TRUE(tools->setUpdateAssembler(m));

@@ -1942,10 +1942,17 @@ bool EfemPos::advanceFrontNode3D(EfemMesh* mesh, const EfemElement* element, int
                                  arma::vec values, arma::mat vectors, arma::mat& corners, arma::vec& normal,
                                  arma::mat& patch, QList<int>& patchNodes)
 {
-    // An eigenvector is a column, its sign free: turned to the advance side.
-    arma::vec v = vectors.col(values.index_max());
-    if (frame.n_rows >= 1 && arma::dot(v, frame.row(0).t()) < 0.0)
-        v = -v;
+    // A tension crack grows normal to the largest principal stress: the
+    // front's outward direction (row 0 of its frame) with its component
+    // along that eigenvector (a column) taken out, so a crack opened by a
+    // tension across its plane grows in that plane. Tension along the
+    // outward direction leaves no such component: the front goes straight.
+    if (!frameGiven(frame, node))
+        return false;
+    const arma::vec t = frame.row(0).t(), n1 = vectors.col(values.index_max());
+    arma::vec v = t - arma::dot(t, n1) * n1;
+    const double length = arma::norm(v);
+    v = length > 1e-8 * arma::norm(t) ? arma::vec(v / length) : arma::normalise(t);
     return advancePatch(mesh, element, node, v, false, corners, normal, patch, patchNodes);
 }
 

@@ -98,8 +98,9 @@ public:
     // its eigen decomposition; noPoints when none exceeds.
     virtual bool averageStressNearNode3D(EfemMesh* mesh, const EfemElement* element, int node, arma::mat frame,
                                          arma::vec& values, arma::mat& vectors, bool& noPoints);
-    // Adds the node and its advance point P + 4 h v (v the largest
-    // eigenvalue's eigenvector, turned to frame row 0) to the patch; every
+    // Adds the node and its advance point P + 4 h v (v frame row 0, the
+    // outward direction, normal to the largest eigenvalue's eigenvector;
+    // false, logged, for a frame that is no 3 x 3 matrix) to the patch; every
     // second node closes a quadrilateral (corners = the element's last cut
     // polygon, normal of the quad), a degenerate one restarts from this node.
     virtual bool advanceFrontNode3D(EfemMesh* mesh, const EfemElement* element, int node, arma::mat frame,
