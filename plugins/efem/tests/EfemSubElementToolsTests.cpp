@@ -685,6 +685,11 @@ TEST_F(EfemTetGenModel, InputTetGenWouldAbortOnIsRefused)
         {"twisted cut", cube, "{0,0,0.3},{1,0,0.5},{1,1,0.3},{0,1,0.5}", "its cut polygon is not planar"},
         {"cut point inside a face", cube, "{0,0,0.5},{1,0,0.5},{1,1,0.5},{0,0.5,0.5}",
          "cut point 3 lies on none of its edges"},
+        // The hexagon x + y + z = 1.5 with two corners swapped: TetGen never
+        // returns on a facet whose corners cross over.
+        {"cut corners out of order", cube,
+         "{1,0.5,0},{0,1,0.5},{0.5,1,0},{0,0.5,1},{0.5,0,1},{1,0,0.5}",
+         "the corners of its cut polygon are not in order around it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -701,8 +706,10 @@ TEST_F(EfemTetGenModel, InputTetGenWouldAbortOnIsRefused)
         e = m->element(0);
         ASSERT_TRUE(m->createEnrichedData(e));
         d = m->enrichedData(e);
-        addCut({0, 1, 2, 3});
-        for (int g = 0; g < 4; ++g)
+        std::vector<int> corners(size_t(c.ghosts.count('{')));
+        std::iota(corners.begin(), corners.end(), 0);
+        addCut(corners);
+        for (int g : corners)
             ASSERT_GE(e->addGhostNode(OvMesh::setGhostFlag(g)), 0);
         QList<arma::mat> tets;
         EXPECT_FALSE(tools->tetrahedralizeElement(m, e, tets));

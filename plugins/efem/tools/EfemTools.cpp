@@ -2340,6 +2340,16 @@ bool EfemTools::tetrahedralizeElement(EfemMesh* mesh, EfemElement* element, QLis
     for (int k = 1; k < c; ++k)
         if (std::abs(arma::dot(normal, cutCoordinates[size_t(k)] - cutCoordinates[0])) > _options.geometricTol)
             return refuse(tr("its cut polygon is not planar"));
+    // A plane cuts a hexahedron in a convex polygon: corners in order turn
+    // one way around its normal. Corners that cross over make a facet that
+    // TetGen never returns from.
+    for (int k = 0; k < c; ++k) {
+        const arma::vec &a = cutCoordinates[size_t(k)], &b = cutCoordinates[size_t((k + 1) % c)],
+                        &p = cutCoordinates[size_t((k + 2) % c)];
+        const double turn = arma::dot(normal, arma::cross(b - a, p - b)), scale = arma::norm(b - a) * arma::norm(p - b);
+        if (turn < -_options.geometricTol * scale)
+            return refuse(tr("the corners of its cut polygon are not in order around it"));
+    }
     std::vector<int> s(static_cast<size_t>(N));
     for (int j = 0; j < N; ++j)
         s[size_t(j)] = j;
