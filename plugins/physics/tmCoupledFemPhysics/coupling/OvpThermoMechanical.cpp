@@ -214,7 +214,7 @@ arma::vec OvpThermoMechanical::thermalDirection() const
 }
 
 OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, arma::mat* K, arma::mat* C,
-                                                           arma::vec* Fi, arma::vec* Fe)
+                                                           arma::vec* Fi, arma::vec* Fe, bool referenceLoad)
 {
     const auto* coupled = dynamic_cast<const OvpCoupledTMMaterial*>(material(e));
     const OvpMechanicalMaterial* mech = coupled ? coupled->mechanical() : nullptr;
@@ -331,11 +331,11 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
                     G.at(c * q + i, V + b) = -alpha * sum * NT[b];
             }
         }
-        // The reference temperature's part of the thermal load, with the
-        // elastic stiffness: in the external forces for a linear solve, and
-        // taken off the internal forces (whose stress holds it) so that a
-        // Newton step balances the same equations.
-        if ((Fi || Fe) && reference0T != 0.0) {
+        // K x leaves out the reference temperature's part of the thermal
+        // stress, alpha T0 B^T De m with the elastic stiffness: a solver whose
+        // whole right-hand side is Fe needs it there. The internal forces
+        // keep it, so that the reactions are the stress resultants.
+        if (referenceLoad && reference0T != 0.0) {
             referenced = true;
             De.set_size(c, c);
             elastic->stiffness(e, mask, De, &nat, ps, q);
@@ -395,8 +395,6 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
                 K->at(L.t(a), L.t(b)) += KTT.at(a, b);
     }
     if (Fi) {
-        if (referenced)
-            fu -= ref;
         for (int a = 0; a < n; ++a)
             for (int i = 0; i < d; ++i)
                 Fi->at(L.u(a, i)) += fu[a * d + i];
@@ -407,7 +405,7 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
             Fi->at(L.t(a)) += sum;
         }
     }
-    if (Fe && referenced)
+    if (referenced)
         for (int a = 0; a < n; ++a)
             for (int i = 0; i < d; ++i)
                 Fe->at(L.u(a, i)) -= ref[a * d + i];
@@ -432,7 +430,7 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::fillElementData(const OvElemen
         (Fe = &vectors.useVector(OVP_FEM_FORCE_VECTOR, true))->zeros(size);
     if (!K && !C && !Fi && !Fe)
         return FemOk;
-    return evaluate(e, K, C, Fi, Fe);
+    return evaluate(e, K, C, Fi, Fe, Fe && !vectors.residualForm());
 }
 
 OvpFemPhysics::FemResultType OvpThermoMechanical::fillElementDataForBc(const OvElement* e,
@@ -524,7 +522,7 @@ bool OvpThermoMechanical::calcDerivedResults(bool final)
         for (int i = 0; groups && i < groups->numCells(); ++i) {
             const auto* e = static_cast<const OvElement*>(groups->cell(i));
             if (e && e->isActive() && supportsCellType(e->type()) &&
-                evaluate(e, nullptr, nullptr, nullptr, nullptr) != FemOk)
+                evaluate(e, nullptr, nullptr, nullptr, nullptr, false) != FemOk)
                 return false;
         }
     }

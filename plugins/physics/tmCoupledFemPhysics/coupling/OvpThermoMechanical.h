@@ -62,8 +62,9 @@ private:
     Layout layout(const OvElement* element) const;
     // The element at its points: the mechanical material evaluated with the
     // mechanical strain, and the arrays the sets ask for (all null: only the
-    // stresses).
-    FemResultType evaluate(const OvElement* element, arma::mat* K, arma::mat* C, arma::vec* Fi, arma::vec* Fe);
+    // stresses). referenceLoad: the reference temperature's load into Fe.
+    FemResultType evaluate(const OvElement* element, arma::mat* K, arma::mat* C, arma::vec* Fi, arma::vec* Fe,
+                           bool referenceLoad);
     arma::vec thermalDirection() const;
 
     const char* _typeName;

@@ -169,6 +169,61 @@ TEST(TmMonolithic, ThermalStressesOfAHeatedBlock)
     }
 }
 
+// A bar clamped at both ends (ux = 0 everywhere, rollers across) and heated
+// by 100 K from a reference temperature: the stress is -E alpha dT / (1 - nu)
+// in plane strain and -E alpha dT in 3D whatever T0 is, and the supports
+// carry the stress resultant, -sigma_xx A on the left and sigma_xx A on the
+// right in equal shares, nothing across and nothing at the free dofs.
+TEST(TmMonolithic, ReactionsOfAHeatedClampedBarAreTheStressResultant)
+{
+    const char* const staticLinear = "local s = fem.init('tm', 'ns', { type = 'static linear', stepsMax = 1 })\n"
+                                     "fem.step(s, 1)\nfem.release(s)\n";
+    const struct {
+        const char* name;
+        const char* type;
+        int dim;
+        QByteArray restraint;
+        double sxx;
+    } cases[] = {
+        {"plane strain", "TMPlaneStrain", 2, kFreeInY2, -4000.0 / 3.0},
+        {"3D", "TM3D", 3,
+         "{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, nil, 0}, {4, 0, nil, 0}, {5, 0, 0, nil}, {6, 0, 0, nil}, "
+         "{7, 0, nil, nil}, {8, 0, nil, nil}",
+         -1000.0},
+    };
+    for (const char* script : {kLinear, kMonolithicNewton, staticLinear})
+        for (const auto& c : cases)
+            for (const double T0 : {0.0, 20.0, 300.0}) {
+                SCOPED_TRACE(std::string(c.name) + ", T0 = " + std::to_string(T0) + ", " + script);
+                Block b;
+                b.type = c.type;
+                b.dim = c.dim;
+                b.restraint = c.restraint;
+                // The stepping solver's heat capacity asks for them.
+                b.constants += ", rho = 1, cp = 1";
+                QByteArray text = b.text();
+                text.replace("referenceT = 20,", "referenceT = " + number(T0) + ", reactionForceMode = 'node',");
+                text.replace(", 120}", ", " + number(T0 + 100) + "}");
+                MonolithicModel m;
+                ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
+                ASSERT_TRUE(m.run()) << m.log();
+                const int nodes = c.dim == 2 ? 4 : 8;
+                const double share = std::abs(c.sxx) * 2.0 / nodes;
+                for (int n = 0; n < nodes; ++n) {
+                    // The stepping solver leaves the node stresses to a derived pass of its caller.
+                    if (script != staticLinear)
+                        EXPECT_NEAR(m.node("S", n)[0], c.sxx, 1e-6) << "node " << n;
+                    const arma::vec r = m.node("Rf", n);
+                    ASSERT_EQ(r.n_elem, arma::uword(c.dim));
+                    // Nodes 1, 2 (and 5, 6) lie on the right.
+                    const bool right = n % 4 == 1 || n % 4 == 2;
+                    EXPECT_NEAR(r(0), right ? -share : share, 1e-6) << "node " << n;
+                    for (int k = 1; k < c.dim; ++k)
+                        EXPECT_NEAR(r(k), 0.0, 1e-6) << "node " << n << " component " << k;
+                }
+            }
+}
+
 // Heat conditions reach the temperature rows: with 120 K held on the left
 // only and 50 W/m2 taken out through the right edge (k = 1), T(1) = 70 K.
 TEST(TmMonolithic, HeatConditionsReachTheTemperatureRows)
