@@ -22,18 +22,6 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-// Loads a sub-physics on the coupled physics' mesh, groups and rule set as
-// the coupled base does, but from the table as the caller prepared it.
-struct SubPhysicsLoader : OvpFemPhysicsCommon {
-    static bool load(OvpFemPhysicsCommon* physics, const OvpFemPhysicsCommon& owner, LuaTable& table)
-    {
-        (physics->*&SubPhysicsLoader::setMesh)(owner.mesh());
-        (physics->*&SubPhysicsLoader::setMeshGroupSet)(owner.meshGroupSet());
-        physics->setIntegrationRuleSet(owner.integrationRuleSet());
-        return (physics->*&SubPhysicsLoader::checkAndLoadPrivateData)(table);
-    }
-};
-
 }  // namespace
 
 OvpHmCoupledFemPhysics::OvpHmCoupledFemPhysics(const char* typeName, OvSimulationData* simulation, const QString& id,
@@ -150,7 +138,7 @@ bool OvpHmCoupledFemPhysics::checkAndLoadPrivateData(LuaTable& table)
         const bool solid = p == static_cast<OvpFemPhysicsCommon*>(_mechanical);
         if (solid)
             table.setField("isoParametric", true, true);
-        const bool loaded = SubPhysicsLoader::load(p, *this, table);
+        const bool loaded = loadAuxPhysics(p, table);
         if (solid)
             table.setField("isoParametric", iso, true);
         if (!loaded)

@@ -211,8 +211,9 @@ TEST(TmMonolithic, ReactionsOfAHeatedClampedBarAreTheStressResultant)
                 const double share = std::abs(c.sxx) * 2.0 / nodes;
                 for (int n = 0; n < nodes; ++n) {
                     // The stepping solver leaves the node stresses to a derived pass of its caller.
-                    if (script != staticLinear)
+                    if (script != staticLinear) {
                         EXPECT_NEAR(m.node("S", n)[0], c.sxx, 1e-6) << "node " << n;
+                    }
                     const arma::vec r = m.node("Rf", n);
                     ASSERT_EQ(r.n_elem, arma::uword(c.dim));
                     // Nodes 1, 2 (and 5, 6) lie on the right.
@@ -222,6 +223,66 @@ TEST(TmMonolithic, ReactionsOfAHeatedClampedBarAreTheStressResultant)
                         EXPECT_NEAR(r(k), 0.0, 1e-6) << "node " << n << " component " << k;
                 }
             }
+}
+
+// Quadratic displacements over linear temperatures ("isoParametric" false,
+// T only on the vertices of a quad8): T = 20 + 100 x in a free plane-stress
+// square is stress-free, u = alpha a (x^2 - y^2) / 2, v = alpha a x y with
+// a = 100, which the quadratic cell holds exactly; the mid-side
+// temperatures are interpolated.
+TEST(TmMonolithic, QuadraticCellsCarryLinearTemperatures)
+{
+    for (const char* script : {kLinear, kMonolithicNewton}) {
+        SCOPED_TRACE(script);
+        Block b;
+        b.type = "TMPlaneStress";
+        b.quad8 = true;
+        b.restraint = "{1, 0, 0}, {2, nil, 0}";
+        QByteArray text = b.text();
+        text.replace("{1, 120},{2, 120},{3, 120},{4, 120},{5, 120},{6, 120},{7, 120},{8, 120},",
+                     "{1, 20},{2, 120},{3, 120},{4, 20},");
+        text.replace("referenceT = 20,", "referenceT = 20, isoParametric = false,");
+        MonolithicModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        const double square[8][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}};
+        const double a = 1e-5 * 100.0;
+        for (int n = 0; n < 8; ++n) {
+            const double x = square[n][0], y = square[n][1];
+            EXPECT_NEAR(m.node("T", n)[0], 20.0 + 100.0 * x, 1e-9) << "node " << n;
+            EXPECT_NEAR(m.node("u", n)[0], a * (x * x - y * y) / 2.0, 1e-12) << "node " << n;
+            EXPECT_NEAR(m.node("u", n)[1], a * x * y, 1e-12) << "node " << n;
+            EXPECT_LT(arma::abs(m.node("S", n)).max(), 1e-6) << "node " << n;
+        }
+    }
+}
+
+// "thermalStrain" true: "ET" holds alpha dT m at every point of the heated
+// block (m without zz in plane stress).
+TEST(TmMonolithic, ThermalStrainAtThePoints)
+{
+    for (const char* type : {"TMPlaneStrain", "TMPlaneStress"}) {
+        SCOPED_TRACE(type);
+        Block b;
+        b.type = type;
+        b.restraint = kClamped2;
+        QByteArray text = b.text();
+        text.replace("referenceT = 20,", "referenceT = 20, thermalStrain = true,");
+        MonolithicModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        auto* tm = dynamic_cast<OvpFemPhysicsCommon*>(m.data()->solutionData()->physics().value("tm"));
+        ASSERT_NE(tm, nullptr);
+        OvGaussAccessor* et = tm->gaussAttrAc(0);
+        ASSERT_NE(et, nullptr);
+        const auto* e = static_cast<const OvElement*>(tm->meshGroupSet()->cell(0));
+        const arma::vec expected{1e-3, 1e-3, qstrcmp(type, "TMPlaneStress") == 0 ? 0.0 : 1e-3, 0.0};
+        for (int q = 0; q < 4; ++q) {
+            const arma::vec v(et->valueAt(e, q, nullptr), 4);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(v(k), expected(k), 1e-15) << "point " << q << " component " << k;
+        }
+    }
 }
 
 // Heat conditions reach the temperature rows: with 120 K held on the left
@@ -385,8 +446,6 @@ TEST(TmMonolithic, RefusedInput)
         // Gravity without the bulk density it weighs: the solid's check.
         {"referenceT = 20,", "referenceT = 20, enabledGravity = true,",
          "Error loading Bulk density that is required by gravity force"},
-        {"referenceT = 20,", "referenceT = 20, isoParametric = false,",
-         "TmCoupledFemPhysics: \"isoParametric\" false is not supported by this physics."},
         // Not a type of the plugin (the solid's name).
         {"TmCoupledFemPhysics.TMPlaneStrain", "TmCoupledFemPhysics.3D", "3D"},
     };
@@ -506,10 +565,11 @@ QByteArray heatingSteps(const char* mode, const QString& file)
            "  return d\n"
            "end\n"
            "local first = 1\n"
-           "if '" + m + "' == 'restore' then\n"
+           "if '" + m + "' == 'restore' or '" + m + "' == 'peek' then\n"
            "  local d = dump('restore')\n"
            "  if not (d:init() and d:load()) then error('no state restored') end\n"
            "  first = 3\n"
+           "  if '" + m + "' == 'peek' then return end\n"
            "end\n"
            "local bc = modelData:boundaryCondition('hot')\n"
            "local ac = bc:propertyAccessor('T')\n"
@@ -547,10 +607,24 @@ TEST(TmMonolithic, ARestoredDamageRunEndsAsTheUninterruptedOne)
         whole = m.node("S", 2);
         EXPECT_NEAR(whole(0), expected, 1e-6);
     }
+    // The previous temperature change (dT of the second step) comes back
+    // with the dump, as the materials read it through the point.
+    auto previousChange = [](MonolithicModel& m) {
+        auto* tm = dynamic_cast<OvpFemPhysicsCommon*>(m.data()->solutionData()->physics().value("tm"));
+        return tm->gaussAttrAc(2)->scalarValueAt(static_cast<const OvElement*>(tm->meshGroupSet()->cell(0)), 0,
+                                                 nullptr);
+    };
     {
         MonolithicModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, heatingSteps("save", file)))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_NEAR(previousChange(m), 100.0, 1e-9);
+    }
+    {
+        MonolithicModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, heatingSteps("peek", file)))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_NEAR(previousChange(m), 100.0, 1e-9);
     }
     MonolithicModel m;
     ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, heatingSteps("restore", file)))) << m.log();

@@ -42,15 +42,19 @@ bool OvpFemPhysicsCoupled::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices,
     return true;
 }
 
+bool OvpFemPhysicsCoupled::loadAuxPhysics(OvpFemPhysicsCommon* p, LuaTable& table)
+{
+    p->setMesh(mesh());
+    p->setMeshGroupSet(meshGroupSet());
+    p->setIntegrationRuleSet(integrationRuleSet());
+    return p->checkAndLoadPrivateData(table);
+}
+
 bool OvpFemPhysicsCoupled::checkAndLoadPrivateData(LuaTable& table)
 {
-    for (OvpFemPhysicsCommon* p : _auxPhysics) {
-        p->setMesh(mesh());
-        p->setMeshGroupSet(meshGroupSet());
-        p->setIntegrationRuleSet(integrationRuleSet());
-        if (!p->checkAndLoadPrivateData(table))
+    for (OvpFemPhysicsCommon* p : _auxPhysics)
+        if (!loadAuxPhysics(p, table))
             return false;
-    }
     return OvpFemPhysicsCommon::checkAndLoadPrivateData(table);
 }
 

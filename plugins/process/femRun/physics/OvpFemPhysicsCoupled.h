@@ -25,6 +25,10 @@ public:
 
 protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;
+    // One auxiliary physics on this physics' mesh, groups and rule set, from
+    // the table as the caller prepared it (a derived class that loads its
+    // sub-physics with other settings than its own).
+    bool loadAuxPhysics(OvpFemPhysicsCommon* physics, LuaTable& table);
     bool checkAndLoadDofMapping(LuaTable& stateVars) override;
     bool checkAndLoadPropertyAccessors(LuaTable& properties) override;
     bool checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes) override;
