@@ -335,6 +335,19 @@ TEST(HmInterface, ARestoredRunEndsAsTheUninterruptedOne)
     }
     EXPECT_GT(straight.count("P"), 0u);
     hmtest::expectSameValues(straight, restored, 1e-12);
+    // Right after the restore, before any step rebuilds them, every value
+    // (the open states, apertures, damage and their previous states among
+    // them) is the saved one.
+    std::map<QString, std::vector<double>> saved, peeked;
+    for (const char* mode : {"half", "peek"}) {
+        HmInterfaceModel model;
+        ASSERT_TRUE(
+            model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript(mode, file, 1, ramp))))
+            << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        (std::string(mode) == "half" ? saved : peeked) = hmtest::meshValues(model.elementMesh());
+    }
+    hmtest::expectSameValues(saved, peeked, 1e-12);
 }
 
 // An "AxInterface" int3dl8 joint on a 3D mesh.
