@@ -307,7 +307,9 @@ TEST(ThModel, SealedBlockPressurisedByHeating)
         double rate;
     } cases[] = {{"Kss", ", Kss = 3.6e7", "", 1282.82},
                  {"Kss, lumped storage", ", Kss = 3.6e7", ", useConsistentMatrix = false", 1282.82},
-                 {"no Kss", "", "", 1518.0}};
+                 {"no Kss", "", "", 1518.0},
+                 // A function's modulus at or below 0: incompressible grains.
+                 {"Kss from a function below 0", ", Kss = 'negative'", "", 1518.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Column col;
@@ -319,9 +321,12 @@ TEST(ThModel, SealedBlockPressurisedByHeating)
         col.physicsKeys = c.keys;
         col.conditions = temperatures(10.0, 10.0);
         col.bcIds = "'T'";
+        QByteArray text = col.text();
+        text.replace("{ id = 'Kss' }", "{ id = 'Kss', functions = true }");
+        text.prepend("CellFunction{ id = 'negative', parameters = {}, method = function() return -1 end }\n");
         Model m;
-        ASSERT_TRUE(m.load(col, "local s = fem.initTransientSolver('th', 'ns', {}, true) "
-                                "fem.transientLinearStep(s, 1, 1)"))
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, "local s = fem.initTransientSolver('th', 'ns', {}, true) "
+                                                                 "fem.transientLinearStep(s, 1, 1)")))
             << m.log();
         ASSERT_TRUE(m.run()) << m.log();
         for (int n = 0; n < 4; ++n)
@@ -459,6 +464,40 @@ TEST(ThModel, MaterialRegistry)
         // The flow sub-physics translates the names first.
         EXPECT_TRUE(m.logged(QStringLiteral("FlowFemPhysics: Material type '%1' could not be translated.").arg(name)))
             << m.log();
+    }
+}
+
+// The material's fluid values ("rhof", "cpf": 0 when negative) and the
+// reference temperature, "referenceT" or the node attribute "To", load.
+TEST(ThModel, MaterialFluidValuesAndReferenceTemperature)
+{
+    const struct {
+        const char* name;
+        const char* constants;
+        double rho, cp;
+    } cases[] = {{"given", ", rhof = 1000, cpf = 4200", 1000.0, 4200.0},
+                 {"negative", ", rhof = -5, cpf = -1", 0.0, 0.0},
+                 {"not given", "", 0.0, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Column col;
+        col.nx = 2;
+        col.constants += c.constants;
+        col.physicsKeys = ", referenceT = 290";
+        col.conditions = temperatures(300.0, 400.0) + pressures(10.0, 0.0);
+        col.bcIds = "'T', 'P'";
+        Model m;
+        ASSERT_TRUE(m.load(col, kTwoSolves)) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        auto* th = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("th"));
+        ASSERT_NE(th, nullptr);
+        const auto* e = static_cast<const OvElement*>(th->meshGroupSet()->cell(0));
+        const auto* material = dynamic_cast<const OvpCoupledTHMaterial*>(th->material(e));
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->fluidDensity(e, nullptr, -1), c.rho);
+        EXPECT_EQ(material->fluidHeatCapacity(e, nullptr, -1), c.cp);
+        EXPECT_EQ(material->solidBulkModulus(e, nullptr, -1), 1e25);
+        EXPECT_EQ(th->attribute(1).toDouble(), 290.0);
     }
 }
 
