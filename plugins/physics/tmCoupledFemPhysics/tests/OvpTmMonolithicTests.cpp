@@ -697,13 +697,15 @@ TEST(TmMonolithic, RefusedSubMaterialData)
 // stress over the strain at a fixed temperature change (dT = 150, Td0 = 50:
 // d_T = 0.181269): loading (the energy norm above R0) and unloading (a
 // larger stored internal variable), plane strain and plane stress, whose zz
-// entry is the unit one.
+// entry is the unit one. A residual stress at the point shifts the stress,
+// not its derivative: the tangent's correction takes D0 eps, without it.
 TEST(TmMonolithic, DamageTangentMatchesCentralDifferences)
 {
     using P = OvpMechanicPoint;
     for (const char* type : {"TMPlaneStrain", "TMPlaneStress"}) {
-        for (const bool unloading : {false, true}) {
-            SCOPED_TRACE(std::string(type) + (unloading ? " unloading" : " loading"));
+        for (const int variant : {0, 1, 2}) {
+            const bool unloading = variant == 1, residual = variant == 2;
+            SCOPED_TRACE(std::string(type) + (unloading ? " unloading" : residual ? " residual stress" : " loading"));
             Block b;
             b.type = type;
             b.restraint = kClamped2;
@@ -733,6 +735,12 @@ TEST(TmMonolithic, DamageTangentMatchesCentralDifferences)
             }
             const arma::vec eps0{2e-3, -5e-4, ps ? 0.0 : 3e-4, 1e-3};
             OvGaussAccessor* strain = mp->savedAc(P::newStrain);
+            if (residual) {
+                arma::vec sr(std::max<arma::uword>(arma::uword(mp->savedAc(P::residualStress)->info()->size()), 4),
+                             arma::fill::zeros);
+                sr.head(4) = arma::vec{500.0, -300.0, ps ? 0.0 : 100.0, 200.0};
+                ASSERT_TRUE(mp->savedAc(P::residualStress)->setValue(e, 0, sr.memptr()));
+            }
             auto stress = [&](const arma::vec& eps, arma::mat& D) {
                 arma::vec stored(std::max<arma::uword>(arma::uword(strain->info()->size()), 4), arma::fill::zeros);
                 stored.head(4) = eps;
