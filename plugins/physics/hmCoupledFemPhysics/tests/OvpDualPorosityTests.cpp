@@ -71,6 +71,8 @@ public:
     }
 };
 
+QByteArray threeDimensional(QByteArray model);
+
 // Rock and water, the sets given per case.
 const QByteArray kRock = "h = 1, K = 1e-7, gw = 10, Pht = 0.1, uf = 1e-6, shpFacType = 3, Ksf = 1e7, ";
 // The same for the generalized material, whose sets carry their own "Ksf".
@@ -105,6 +107,38 @@ TEST(DualPorosity, EquivalentStiffnessOfRockAndFractures)
         EXPECT_NEAR(D(0, 0), c.d00, 1e-6 * c.d00);
         EXPECT_NEAR(D(0, 1), c.d01, 1e-6 * c.d00);
         const arma::vec one{1, 1, 1, 0};
+        EXPECT_LT(arma::norm(D * Cr * one + D * Cf * one - one), 1e-12);
+    }
+}
+
+// In 3D the shears across xz and yz slide on the sets normal to either
+// axis of their plane, in series with the rock: with E = 1e7, nu = 0.25
+// (1 / G = 2.5e-7) and Ktf = 4e6, one set of spacing 0.5 adds
+// 1 / (L Ktf) = 5e-7 to the shears it crosses: 1.333333e6 there, G = 4e6
+// where none is crossed. The set normal to y crosses xy and yz, not xz.
+TEST(DualPorosity, ThreeDimensionalShearOfTheSets)
+{
+    const struct {
+        const char* set;
+        double d44, d55;
+    } cases[] = {{"Sx = 0.5, bx = 1e-4", 1.0 / 7.5e-7, 4e6},
+                 {"Sy = 0.5, by = 1e-4", 4e6, 1.0 / 7.5e-7},
+                 {"Sz = 0.5, bz = 1e-4", 1.0 / 7.5e-7, 1.0 / 7.5e-7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        const QByteArray rock = kRock + "E = 1e7, nu = 0.25, Knf = 1e7, Ktf = 4e6, " + c.set;
+        DualPorosityModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(threeDimensional(hmtest::dualPorosityModel(rock)), "")))
+            << m.log();
+        auto* solid = dynamic_cast<OvpMechanicalPhysics*>(m.physics()->mechanicalPhysics());
+        OvpMechanicPoint* mp = solid->mechanicPoint();
+        mp->ip = 0;
+        const arma::vec xi(3, arma::fill::zeros);
+        arma::mat D(6, 6), Cr, Cf;
+        ASSERT_TRUE(m.material()->fillEquivalentStiffness(m.element(), D, Cr, Cf, &xi, mp, solid->stress_state()));
+        EXPECT_NEAR(D(4, 4), c.d44, 1e-9 * c.d44);
+        EXPECT_NEAR(D(5, 5), c.d55, 1e-9 * c.d55);
+        const arma::vec one{1, 1, 1, 0, 0, 0};
         EXPECT_LT(arma::norm(D * Cr * one + D * Cf * one - one), 1e-12);
     }
 }
