@@ -20,6 +20,7 @@
 --   orva -o <output folder> terzaghi.lua
 --   orva -o <output folder> -restore terzaghi.lua    goes on from the state of step 100
 --   orva -o <output folder> -u "{tolerance = 0.001}" terzaghi.lua
+--   orva -o <output folder> -u "{threads = 4}" terzaghi.lua     elements on 4 worker threads
 --
 -- With -u "{jointed = true}" the column is a jointed rock instead
 -- ("equivalentContinuum", "permeabilityUpdate" true): one horizontal set of
@@ -43,7 +44,7 @@ local cv = k * M / gw
 Simulation{
   name = 'terzaghi',
   description = 'One-dimensional consolidation of a soil column against the closed-form series',
-  options = { maxThreads = 1 },
+  options = { maxThreads = params.threads or 1 },
 }
 
 StateVar{ id = 'u', description = 'Displacement', unit = 'm', dim = 2 }

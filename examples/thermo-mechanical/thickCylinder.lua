@@ -20,6 +20,8 @@
 --
 --   orva -o <output folder> thickCylinder.lua
 --   orva -o <output folder> -u "{refine = 2, tolerance = 1e-3}" thickCylinder.lua
+--   orva -o <output folder> -u "{refine = 18, threads = 8}" thickCylinder.lua
+--     20736 cells assembled on 8 worker threads (the log's timer lines)
 
 local params = userParams or {}
 local refine = params.refine or 1
@@ -29,11 +31,12 @@ local a, b = 1.0, 2.0                       -- inner and outer radius (m)
 local E, nu, alpha = 2e8, 0.3, 1.2e-5       -- kPa, -, 1/K
 local T0, dTa = 20.0, 100.0                 -- reference temperature, bore excess (K)
 local nr, nt = 8 * refine, 8 * refine
+local threads = params.threads or 1
 
 Simulation{
   name = 'thickCylinder',
   description = 'Thick cylinder with a hot bore against the thermo-elastic closed form',
-  options = { maxThreads = 1 },
+  options = { maxThreads = threads },
 }
 
 StateVar{ id = 'u', description = 'Displacement', unit = 'm', dim = 2 }

@@ -34,6 +34,8 @@ QMap<QString, QVariant> dualPorosityDualPermeabilityDescription(QMap<QString, QV
     // The solid sub-physics' kinematics follow the mesh: plane strain in 2D.
     d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_QUAD4, OV_QUAD8, OV_QUAD9, OV_TRI3, OV_TRI6, OV_HEX8,
                                                               OV_HEX20, OV_HEX27, OV_TET4, OV_TET10}));
+    // Elements on the worker threads, as the continuum's.
+    d.insert("parallel", unsigned(OvpFemPhysics::FemParallelElementAssembly));
     Common::ValueList stateVars = Common::valueList(d.value("stateVars"));
     stateVars << value(2, "Pf", "Fracture pore pressure", "kPa", {shape(0)}, always());
     d.insert("stateVars", QVariant::fromValue(stateVars));

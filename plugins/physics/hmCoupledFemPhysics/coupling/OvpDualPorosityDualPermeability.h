@@ -7,8 +7,8 @@
 //   C = [0 ; Q1^T  S1 ; Q2^T  S2],  Qx = B^T D Cx m Np^T dV,
 // the matrix terms from the "DualFlow" sub-physics, the fracture storage
 // (and with "permeabilityUpdate" the cubic law of the current apertures)
-// from the "coupledDualPorosity" material. Single-threaded: it writes the
-// solid's one material point.
+// from the "coupledDualPorosity" material. Elements assemble on the worker
+// threads, on the solid's per-thread material point.
 
 #include "coupling/OvpHmCoupledFemPhysics.h"
 

@@ -33,6 +33,10 @@ QMap<QString, QVariant> thermoMechanicalDescription(QMap<QString, QVariant> d)
 {
     d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_QUAD4, OV_QUAD8, OV_TRI3, OV_TRI6, OV_HEX8, OV_HEX20,
                                                               OV_TET4, OV_TET10}));
+    // Elements on the worker threads: each evaluates its points on the
+    // mechanical sub-physics' per-thread material point and D, and writes
+    // the Gauss values of its own points only.
+    d.insert("parallel", unsigned(OvpFemPhysics::FemParallelElementAssembly));
     // The temperature change of each point's last evaluation, kept over two states.
     auto gauss = d.value("gaussAttributes").value<Common::ValueList>();
     gauss << value(1, "Temp", "Temperature at gauss point", "K", {shape(0, -1, -1, false, 2)}, always())

@@ -5,8 +5,8 @@
 // coupling -alpha B^T D m N_T^T (displacement rows, temperature columns) and
 // the conduction on T; C the heat capacity. The temperature rows carry no
 // displacement term. With "isoParametric" false the temperature is linear
-// over the cell's vertices. Single-threaded: it writes the mechanical
-// sub-physics' one material point and D.
+// over the cell's vertices. Elements assemble on the worker threads, on the
+// mechanical sub-physics' per-thread material point and D.
 
 #include "coupling/OvpFullyTmCoupledFemPhysics.h"
 
