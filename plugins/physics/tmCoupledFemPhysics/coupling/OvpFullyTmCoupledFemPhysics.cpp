@@ -2,7 +2,6 @@
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
-#include "geometry/OvCellGeometry.h"
 #include "heat/OvpHeatFemPhysics.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpCoupledTMMaterial.h"
@@ -12,11 +11,8 @@
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mechanics/OvpMechanicalPhysics.h"
 #include "mesh/OvCell.h"
-#include "model/OvElementDof.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
-
-#include "luakit/LuaTable.h"
 
 #include <QObject>
 
@@ -30,11 +26,7 @@ OvpFullyTmCoupledFemPhysics::OvpFullyTmCoupledFemPhysics(const char* typeName, O
 {
 }
 
-OvpFullyTmCoupledFemPhysics::~OvpFullyTmCoupledFemPhysics()
-{
-    for (auto& map : _layouts)
-        delete map.load();
-}
+OvpFullyTmCoupledFemPhysics::~OvpFullyTmCoupledFemPhysics() = default;
 
 QMap<QString, QVariant> OvpFullyTmCoupledFemPhysics::baseDescription()
 {
@@ -100,29 +92,14 @@ OvpFullyTmCoupledFemPhysics::Layout OvpFullyTmCoupledFemPhysics::layout(const Ov
 
 const OvElementDof* OvpFullyTmCoupledFemPhysics::dofMapping(OvCellType type) const
 {
-    if (!supportsCellType(type))
-        return nullptr;
-    std::atomic<OvElementDof*>& slot = _layouts[type];
-    if (OvElementDof* map = slot.load(std::memory_order_acquire))
+    if (const OvElementDof* map = cachedDofMapping(type))
         return map;
     // The displacement list, then T: the element entries follow these
     // lists, not the order of the dof ids.
     QList<int> u;
-    for (int j = 0; j < svAc(0)->info()->size(); ++j)
+    for (int j = 0; svAc(0) && j < svAc(0)->info()->size(); ++j)
         u << baseDof(0) + j;
-    QList<int> all = u;
-    all << baseDof(1);
-    auto* map = new OvElementDof(type, u);
-    const int temperatures = isoParametric() ? map->numNodes() : OvCellGeometry::geometryInfo(type)->numVertices;
-    for (int n = 0; n < temperatures; ++n)
-        map->setNodeDof(n, all);
-    OvElementDof* expected = nullptr;
-    // A thread that lost the race uses the winner's map.
-    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
-        delete map;
-        return expected;
-    }
-    return map;
+    return splitDofMapping(type, u, {baseDof(1)});
 }
 
 void OvpFullyTmCoupledFemPhysics::fillDofIndexPosition(const OvElement* e, QList<int>& uIdx, QList<int>& tIdx) const
@@ -149,17 +126,9 @@ bool OvpFullyTmCoupledFemPhysics::checkAndLoadPrivateData(LuaTable& table)
     // The displacements live on every node whatever "isoParametric" says of
     // the temperature: the mechanical sub-physics reads it true, the heat
     // one and this physics the model's value.
-    const QVariant iso = table.getField("isoParametric");
-    for (OvpFemPhysicsCommon* p : auxPhysics()) {
-        const bool mechanical = p == static_cast<OvpFemPhysicsCommon*>(_mechanical);
-        if (mechanical)
-            table.setField("isoParametric", true, true);
-        const bool loaded = loadAuxPhysics(p, table);
-        if (mechanical)
-            table.setField("isoParametric", iso, true);
-        if (!loaded)
+    for (OvpFemPhysicsCommon* p : auxPhysics())
+        if (!loadAuxPhysics(p, table, p == static_cast<OvpFemPhysicsCommon*>(_mechanical)))
             return false;
-    }
     if (!OvpFemPhysicsCommon::checkAndLoadPrivateData(table))
         return false;
     for (OvpFemPhysicsCommonMaterial* m : materialList()) {

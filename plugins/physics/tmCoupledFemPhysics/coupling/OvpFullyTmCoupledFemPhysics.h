@@ -14,8 +14,6 @@
 
 #include <armadillo>
 
-#include <atomic>
-
 class OvpHeatFemPhysics;
 class OvpMechanicalPhysics;
 
@@ -76,5 +74,4 @@ protected:
 
 private:
     const char* _typeName;
-    mutable std::atomic<OvElementDof*> _layouts[OV_NUM_CELL_TYPES] = {};
 };

@@ -26,9 +26,10 @@ public:
 protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;
     // One auxiliary physics on this physics' mesh, groups and rule set, from
-    // the table as the caller prepared it (a derived class that loads its
-    // sub-physics with other settings than its own).
-    bool loadAuxPhysics(OvpFemPhysicsCommon* physics, LuaTable& table);
+    // the same table; everyNode: with "isoParametric" true whatever the
+    // table says (a sub-physics whose field lives on every node under a
+    // coupled field on the vertices).
+    bool loadAuxPhysics(OvpFemPhysicsCommon* physics, LuaTable& table, bool everyNode = false);
     bool checkAndLoadDofMapping(LuaTable& stateVars) override;
     bool checkAndLoadPropertyAccessors(LuaTable& properties) override;
     bool checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes) override;
