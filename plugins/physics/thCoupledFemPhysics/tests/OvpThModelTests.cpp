@@ -336,58 +336,62 @@ TEST(ThModel, SealedBlockPressurisedByHeating)
 
 // Heat carried into a column while it conducts, eight transient steps:
 // dumped after the fourth and restored in a fresh run, the last four end on
-// the uninterrupted run's pressures and temperatures. The solver is made
-// after the restore: one made before it starts from the state it saw.
+// the uninterrupted run's pressures and temperatures, whether the solver
+// is made before the restore or after it (its first step takes the old
+// prescribed values from the restored state).
 TEST(ThModel, ARestoredRunEndsAsTheUninterruptedOne)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString file = dir.filePath("th.dump");
-    auto script = [&](const char* mode) {
-        const QByteArray m(mode);
-        return "local function dump(mode)\n"
-               "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
-               "', saveAndRestore = mode == 'file' or nil }\n"
-               "  d:addGroupItem(modelData:mesh('m'))\n"
-               "  return d\n"
-               "end\n"
-               "local first = 1\n"
-               "if '" + m + "' == 'restore' then\n"
-               "  local d = dump('restore')\n"
-               "  if not (d:init() and d:load()) then error('no state restored') end\n"
-               "  first = 5\n"
-               "end\n"
-               "local s = fem.initTransientSolver('th', 'ns')\n"
-               "for step = first, 8 do\n"
-               "  setCurrentTime(step * 5000)\n"
-               "  fem.transientStep(s, 5000, true)\n"
-               "  if '" + m + "' == 'save' and step == 4 then\n"
-               "    local d = dump('file')\n"
-               "    if not (d:init() and d:save()) then error('no state saved') end\n"
-               "    d:flush()\n"
-               "  end\n"
-               "end\n";
-    };
-    Column col;
-    col.nx = 10;
-    col.constants += ", rho = 2600, cp = 800";
-    col.conditions = pressures(10.0, 0.0) + temperatures(100.0);
-    col.bcIds = "'P', 'T'";
-    std::vector<double> straight, restored;
-    for (const char* mode : {"save", "restore"}) {
-        Model m;
-        ASSERT_TRUE(m.load(col, script(mode))) << m.log();
-
-        ASSERT_TRUE(m.run()) << m.log();
-        std::vector<double>& v = std::string(mode) == "save" ? straight : restored;
-        for (int n = 0; n < 22; ++n)
-            v.insert(v.end(), {m.value("P", n), m.value("T", n)});
+    for (const bool solverFirst : {false, true}) {
+        SCOPED_TRACE(solverFirst ? "solver made before the restore" : "solver made after the restore");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.filePath("th.dump");
+        const QByteArray init = "local s = fem.initTransientSolver('th', 'ns')\n";
+        auto script = [&](const char* mode) {
+            const QByteArray m(mode);
+            return (solverFirst ? init : QByteArray()) + "local function dump(mode)\n"
+                   "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
+                   "', saveAndRestore = mode == 'file' or nil }\n"
+                   "  d:addGroupItem(modelData:mesh('m'))\n"
+                   "  return d\n"
+                   "end\n"
+                   "local first = 1\n"
+                   "if '" + m + "' == 'restore' then\n"
+                   "  local d = dump('restore')\n"
+                   "  if not (d:init() and d:load()) then error('no state restored') end\n"
+                   "  first = 5\n"
+                   "end\n" +
+                   (solverFirst ? QByteArray() : init) +
+                   "for step = first, 8 do\n"
+                   "  setCurrentTime(step * 5000)\n"
+                   "  fem.transientStep(s, 5000, true)\n"
+                   "  if '" + m + "' == 'save' and step == 4 then\n"
+                   "    local d = dump('file')\n"
+                   "    if not (d:init() and d:save()) then error('no state saved') end\n"
+                   "    d:flush()\n"
+                   "  end\n"
+                   "end\n";
+        };
+        Column col;
+        col.nx = 10;
+        col.constants += ", rho = 2600, cp = 800";
+        col.conditions = pressures(10.0, 0.0) + temperatures(100.0);
+        col.bcIds = "'P', 'T'";
+        std::vector<double> straight, restored;
+        for (const char* mode : {"save", "restore"}) {
+            Model m;
+            ASSERT_TRUE(m.load(col, script(mode))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            std::vector<double>& v = std::string(mode) == "save" ? straight : restored;
+            for (int n = 0; n < 22; ++n)
+                v.insert(v.end(), {m.value("P", n), m.value("T", n)});
+        }
+        // Heat has reached the middle, not yet the end.
+        EXPECT_GT(straight[2 * 5 + 1], 1.0);
+        EXPECT_LT(straight[2 * 10 + 1], 50.0);
+        for (size_t i = 0; i < straight.size(); ++i)
+            EXPECT_NEAR(restored[i], straight[i], 1e-9 * (1.0 + std::abs(straight[i]))) << "entry " << i;
     }
-    // Heat has reached the middle, not yet the end.
-    EXPECT_GT(straight[2 * 5 + 1], 1.0);
-    EXPECT_LT(straight[2 * 10 + 1], 50.0);
-    for (size_t i = 0; i < straight.size(); ++i)
-        EXPECT_NEAR(restored[i], straight[i], 1e-9 * (1.0 + std::abs(straight[i]))) << "entry " << i;
 }
 
 // Bad input is refused at load, naming what is wrong.
