@@ -441,6 +441,16 @@ TEST(HeatModel, InterfaceFaceFluxAndConvection)
     layered.nodes = {4, 5, 6, 7, 8, 9, 10, 11};
     layered.T = {310, 310, 310, 310, 305, 305, 305, 305};
     cases << layered;
+    Case layeredWedge = layered;
+    layeredWedge.name = "int3dl9 top flux";
+    layeredWedge.joint.cellType = "int3dl9";
+    layeredWedge.joint.numNodes = 9;
+    layeredWedge.joint.nodes = wedge.joint.nodes + ", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}";
+    layeredWedge.joint.fixedNodes = wedge.joint.fixedNodes;
+    layeredWedge.joint.border = 5;
+    layeredWedge.nodes = {3, 4, 5, 6, 7, 8};
+    layeredWedge.T = {310, 310, 310, 305, 305, 305};
+    cases << layeredWedge;
     // q = 20 against the face's outward normal (+y, +z on top) flows in as
     // -20 does; along the face it carries nothing.
     Case inward = topFlux;
@@ -639,19 +649,23 @@ namespace {
 
 // The capacity of a unit-square interface (rho cp = 6 per area): an int3dl8
 // spreads it over both faces through their mean, an int3dl12 puts it on its
-// middle layer, nodes 8 to 11; either way the entries sum to 6.
+// middle layer, nodes 8 to 11; either way the entries sum to 6 (3 over the
+// half square of an int3dl9, on its nodes 6 to 8).
 TEST(HeatModel, InterfaceCapacity)
 {
     const QByteArray square = "{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, ";
+    const QByteArray triangle = "{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, ";
     const struct {
         const char* type;
         int nodes;
         int first;  // first node carrying capacity
-    } cases[] = {{"int3dl8", 8, 0}, {"int3dl12", 12, 8}};
+        int faceNodes;
+        double capacity;
+    } cases[] = {{"int3dl8", 8, 0, 4, 6.0}, {"int3dl12", 12, 8, 4, 6.0}, {"int3dl9", 9, 6, 3, 3.0}};
     for (const auto& c : cases) {
         QByteArray nodes, cell;
-        for (int layer = 0; layer < c.nodes / 4; ++layer)
-            nodes += square;
+        for (int layer = 0; layer < c.nodes / c.faceNodes; ++layer)
+            nodes += c.faceNodes == 4 ? square : triangle;
         for (int i = 1; i <= c.nodes; ++i)
             cell += QByteArray::number(i) + ",";
         const QByteArray text =
@@ -683,8 +697,8 @@ TEST(HeatModel, InterfaceCapacity)
         ASSERT_EQ(physics->fillElementData(e, matrices, vectors), OvpFemPhysics::FemOk);
         const arma::mat C = matrices.matrix(OVP_FEM_C_MATRIX);
         ASSERT_EQ(C.n_rows, arma::uword(c.nodes)) << c.type;
-        EXPECT_NEAR(arma::accu(C), 6.0, 1e-12) << c.type;
-        EXPECT_NEAR(arma::accu(C.submat(c.first, c.first, c.nodes - 1, c.nodes - 1)), 6.0, 1e-12) << c.type;
+        EXPECT_NEAR(arma::accu(C), c.capacity, 1e-12) << c.type;
+        EXPECT_NEAR(arma::accu(C.submat(c.first, c.first, c.nodes - 1, c.nodes - 1)), c.capacity, 1e-12) << c.type;
         // The mean of the faces: each face node carries a quarter of the pair's share.
         if (c.first == 0) {
             EXPECT_NEAR(arma::accu(C.row(0)), arma::accu(C.row(4)), 1e-12);

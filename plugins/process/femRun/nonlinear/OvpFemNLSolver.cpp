@@ -68,6 +68,8 @@ bool OvpFemNLSolver::init()
 
 bool OvpFemNLSolver::initElementSets(OvNumSolver* numSolver)
 {
+    // The linear types solve K x = Fe (transient: with K x of the last step).
+    _vectors.setResidualForm(_options.solverType != StaticLinear && _options.solverType != TransientLinear);
     return _vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_INTERNAL_FORCE_VECTOR),
                               int(OVP_FEM_FORCE_VECTOR)) &&
            _matrices.initTypes(numSolver, OvpFemMatrixSet::MatchingMatrices, 3, int(OVP_FEM_K_MATRIX),
