@@ -278,7 +278,10 @@ bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
         _assembler->saveResultData(_x, 1.0);
         return false;
     };
+    // The derived results (node stresses among them) of the solution, as a
+    // linear solve forms them.
     if (!solve(K, rhs, _x, tr("Error solving the system.")) || !_assembler->saveResultData(_x, 1.0) ||
+        !OvpFemNLShared::calcDerivedResults(_physics, false) ||
         assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk || !saveInternalForceAttributes(_x))
         return fail();
     std::printf("converged step: %04d\n", int(_runCount));
