@@ -158,6 +158,8 @@ PhysicalMethod{
 }
 
 function ProcessScript()
+  -- Its max keeps a NaN, which math.max drops.
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local mesh = modelData:mesh('layer')
   local P = mesh:nodeValueAccessor('P')
   local solver = efem.init({ 'consolidation', 'plate', 'slide' }, 'solver',
@@ -184,14 +186,17 @@ function ProcessScript()
     local check = pressures[next]
     if check and math.abs(tStar - check[1]) < 0.5 * dtStar then
       logMsg('info', string.format('t* = %.3f: centre p / p0 = %.4f (series %.4f)', tStar, got, check[2]))
-      worst = math.max(worst, math.abs(got - check[2]))
+      worst = Checks.max(worst, math.abs(got - check[2]))
       next = next + 1
     end
   end
   logMsg('info', string.format('peak centre p / p0 = %.4f at t* = %.4f (series 1.1555 at 0.083)', peak, peakAt))
-  worst = math.max(worst, math.abs(peak - 1.1555))
+  worst = Checks.max(worst, math.abs(peak - 1.1555))
   logMsg('info', string.format('largest error: %.3e', worst))
   if next <= #pressures then error('mandel.lua: a tabulated time was not reached') end
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u', 'P' })
+  results:save('$OUTPUT/efemMandel.xdmf', mesh)
   if not (worst <= tolerance) then
     error(string.format('Mandel\'s solution is missed by %.3e (tolerance %.1e)', worst, tolerance))
   end

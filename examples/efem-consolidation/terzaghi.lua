@@ -163,6 +163,9 @@ function ProcessScript()
     end
   end
   logMsg('info', string.format('largest error: %.3e', worst))
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u', 'P' })
+  results:save('$OUTPUT/efemTerzaghi.xdmf', mesh)
   if not (worst <= tolerance) then
     error(string.format('The consolidation misses the closed form by %.3e (tolerance %.1e)', worst, tolerance))
   end
