@@ -1025,107 +1025,6 @@ TEST(SolidFemPhysicsCreep, ARestoredRunGoesOnFromItsHistory)
     }
 }
 
-// Static nonlinear steps at t = dt .. 4 dt: the top lowered in the first
-// step and held; "save" writes the state after step 2 and stops, "restore"
-// reads it and takes steps 3 and 4.
-QByteArray staticTimeSteps(double dt, const char* mode, const QString& file)
-{
-    const QByteArray m(mode);
-    return "local s = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
-           " iterationsStrategy = 'load control', loadPredictorIncrement = 1, loadMaxIncrement = 0,"
-           " tolerance = 1e-12, iterationsMax = 50 })\n"
-           "local function dump(mode)\n"
-           "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
-           "', saveAndRestore = mode == 'file' or nil }\n"
-           "  d:addGroupItem(modelData:mesh('m'))\n"
-           "  d:addGroupItem(s)\n"
-           "  return d\n"
-           "end\n"
-           "local dt, first = " + number(dt) + ", 1\n"
-           "setCurrentTime(0)\n"
-           "if '" + m + "' == 'restore' then\n"
-           "  local d = dump('restore')\n"
-           "  if not (d:init() and d:load()) then error('no state restored') end\n"
-           "  setCurrentTime(2 * dt)\n"
-           "  first = 3\n"
-           "end\n"
-           "for step = first, 4 do\n"
-           "  setCurrentTime(step * dt)\n"
-           "  local _, converged = fem.step(s, step)\n"
-           "  if not converged then error('step ' .. step .. ' did not converge') end\n"
-           "  if '" + m + "' == 'save' and step == 2 then\n"
-           "    local d = dump('file')\n"
-           "    if not (d:init() and d:save()) then error('no state saved') end\n"
-           "    d:flush()\n"
-           "    break\n"
-           "  end\n"
-           "end\n"
-           "fem.release(s)\n";
-}
-
-// The static solver's dump holds the accepted state of its last step: a
-// held strain relaxing through static steps at moving times goes on after
-// a restore as the uninterrupted run does (the stress of the step before
-// the dump would merge the last increment into the next one).
-TEST(SolidFemPhysicsCreep, AStaticRunRestoredAtAMovingTimeGoesOnFromItsLastStep)
-{
-    const struct {
-        const char* name;
-        Constants constants;
-        int attribute;
-        double dt;
-    } cases[] = {
-        {"solidifyingKelvinChain", kelvin({{"nu", "0.2"}}), OvpMaterialSolidifyingKelvinChain::UnitCreepStrains, 1},
-        {"WDCreep", wd(), OvpMaterialWDCreep::Damage, 0.5},
-    };
-    for (const auto& c : cases) {
-        QTemporaryDir dir;
-        const QString file = dir.filePath("held.dmp");
-        const QByteArray model = heldCube(c.name, c.constants);
-        arma::vec whole, second;
-        {
-            Model m;
-            ASSERT_TRUE(m.load(model, staticTimeSteps(c.dt, "", ""))) << c.name << m.log();
-            ASSERT_TRUE(m.run()) << c.name << m.log();
-            whole = heldState(m, c.attribute);
-        }
-        {
-            Model m;
-            ASSERT_TRUE(m.load(model, staticTimeSteps(c.dt, "save", file))) << c.name << m.log();
-            ASSERT_TRUE(m.run()) << c.name << m.log();
-            second = heldState(m, c.attribute);
-        }
-        // The stress relaxed after step 2: the held path is no proportional one.
-        EXPECT_GT(arma::abs(second.head(6) - whole.head(6)).max(), 1e-6 * arma::abs(whole.head(6)).max()) << c.name;
-        Model m;
-        ASSERT_TRUE(m.load(model, staticTimeSteps(c.dt, "restore", file))) << c.name << m.log();
-        ASSERT_TRUE(m.run()) << c.name << m.log();
-        const arma::vec restored = heldState(m, c.attribute);
-        const arma::uword n = whole.n_elem;
-        EXPECT_LT(arma::abs(restored.head(6) - whole.head(6)).max(), 1e-10 * arma::abs(whole.head(6)).max())
-            << c.name << restored.t() << whole.t();
-        EXPECT_LT(arma::abs(restored.tail(n - 6) - whole.tail(n - 6)).max(), 1e-10 * arma::abs(whole.tail(n - 6)).max())
-            << c.name << restored.t() << whole.t();
-    }
-}
-
-// A unit hex8 on rollers at x = 0, y = 0 and z = 0 under a held uniaxial
-// stress: forces of -q / 4 at the four top nodes.
-QByteArray stressedCube(const char* material, const Constants& constants, double q)
-{
-    QByteArray cube = heldCube(material, constants);
-    const QByteArray f = number(-q / 4);
-    cube.replace("{5, 0, 0, -3.84615e-4}, {6, nil, 0, -3.84615e-4}, {7, nil, nil, -3.84615e-4}, "
-                 "{8, 0, nil, -3.84615e-4}",
-                 "{5, 0, 0}, {6, nil, 0}, {8, 0}");
-    cube.replace("BoundaryCondition{ id = 'fix'",
-                 "BoundaryCondition{ id = 'top', type = 'node concentrated forces', mesh = 'm', properties = "
-                 "{{ id = 'f', unit = 'kN', dim = 3 }}, nodeValues = {{5, {0, 0, " + f + "}}, {6, {0, 0, " + f +
-                     "}}, {7, {0, 0, " + f + "}}, {8, {0, 0, " + f + "}}} }\nBoundaryCondition{ id = 'fix'");
-    cube.replace("boundaryConditions = { 'fix' }", "boundaryConditions = { 'fix', 'top' }");
-    return cube;
-}
-
 // The solvers that take steps: static steps of the first nonlinear solver
 // (fem.init / fem.step) or of the second (fem.solverInit / fem.solverStep),
 // and time steps of the transient nonlinear solver.
@@ -1206,6 +1105,71 @@ std::map<int, std::pair<double, double>> heldLog(const Model& m)
         values[match.captured(1).toInt()] = {match.captured(2).toDouble(), match.captured(3).toDouble()};
     }
     return values;
+}
+
+// The static solver's dump holds the accepted state of its last step: a
+// held strain relaxing through static steps at moving times goes on after
+// a restore as the uninterrupted run does (the stress of the step before
+// the dump would merge the last increment into the next one).
+TEST(SolidFemPhysicsCreep, AStaticRunRestoredAtAMovingTimeGoesOnFromItsLastStep)
+{
+    const struct {
+        const char* name;
+        Constants constants;
+        int attribute;
+        double dt;
+    } cases[] = {
+        {"solidifyingKelvinChain", kelvin({{"nu", "0.2"}}), OvpMaterialSolidifyingKelvinChain::UnitCreepStrains, 1},
+        {"WDCreep", wd(), OvpMaterialWDCreep::Damage, 0.5},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("held.dmp");
+        const QByteArray model = heldCube(c.name, c.constants);
+        // The top lowered in the first step at dt and held.
+        const std::vector<double> times{c.dt, 2 * c.dt, 3 * c.dt, 4 * c.dt};
+        arma::vec whole, second;
+        {
+            Model m;
+            ASSERT_TRUE(m.load(model, heldSteps(Stepper::First, times))) << c.name << m.log();
+            ASSERT_TRUE(m.run()) << c.name << m.log();
+            whole = heldState(m, c.attribute);
+        }
+        {
+            Model m;
+            ASSERT_TRUE(m.load(model, heldSteps(Stepper::First, times, "save", 2, file))) << c.name << m.log();
+            ASSERT_TRUE(m.run()) << c.name << m.log();
+            second = heldState(m, c.attribute);
+        }
+        // The stress relaxed after step 2: the held path is no proportional one.
+        EXPECT_GT(arma::abs(second.head(6) - whole.head(6)).max(), 1e-6 * arma::abs(whole.head(6)).max()) << c.name;
+        Model m;
+        ASSERT_TRUE(m.load(model, heldSteps(Stepper::First, times, "restore", 2, file))) << c.name << m.log();
+        ASSERT_TRUE(m.run()) << c.name << m.log();
+        const arma::vec restored = heldState(m, c.attribute);
+        const arma::uword n = whole.n_elem;
+        EXPECT_LT(arma::abs(restored.head(6) - whole.head(6)).max(), 1e-10 * arma::abs(whole.head(6)).max())
+            << c.name << restored.t() << whole.t();
+        EXPECT_LT(arma::abs(restored.tail(n - 6) - whole.tail(n - 6)).max(), 1e-10 * arma::abs(whole.tail(n - 6)).max())
+            << c.name << restored.t() << whole.t();
+    }
+}
+
+// A unit hex8 on rollers at x = 0, y = 0 and z = 0 under a held uniaxial
+// stress: forces of -q / 4 at the four top nodes.
+QByteArray stressedCube(const char* material, const Constants& constants, double q)
+{
+    QByteArray cube = heldCube(material, constants);
+    const QByteArray f = number(-q / 4);
+    cube.replace("{5, 0, 0, -3.84615e-4}, {6, nil, 0, -3.84615e-4}, {7, nil, nil, -3.84615e-4}, "
+                 "{8, 0, nil, -3.84615e-4}",
+                 "{5, 0, 0}, {6, nil, 0}, {8, 0}");
+    cube.replace("BoundaryCondition{ id = 'fix'",
+                 "BoundaryCondition{ id = 'top', type = 'node concentrated forces', mesh = 'm', properties = "
+                 "{{ id = 'f', unit = 'kN', dim = 3 }}, nodeValues = {{5, {0, 0, " + f + "}}, {6, {0, 0, " + f +
+                     "}}, {7, {0, 0, " + f + "}}, {8, {0, 0, " + f + "}}} }\nBoundaryCondition{ id = 'fix'");
+    cube.replace("boundaryConditions = { 'fix' }", "boundaryConditions = { 'fix', 'top' }");
+    return cube;
 }
 
 // A step whose time equals the previous one (an instantaneous load change
