@@ -65,7 +65,9 @@ OvThreadManager::OvThreadManager(const QtHardwareInfo* hwInfo, const QVariant& m
     // slot: more workers than the processors cost memory and gain nothing.
     // Far more (10,000 of them never finished loading) is a mistake, not a
     // plan: one worker per logical processor then.
-    _maxWorkerThreads = asked > kFarAbove * _maxProcThreads ? _maxProcThreads : asked;
+    // Unknown processors (no hardware record) clamp nothing.
+    const bool known = hwInfo && hwInfo->numLogicalProcessors > 0;
+    _maxWorkerThreads = known && asked > kFarAbove * _maxProcThreads ? _maxProcThreads : asked;
     if (asked > _maxWorkerThreads)
         OV_LOG(_logger, WarningLevel,
                QStringLiteral("%1 worker threads were asked for on a machine with %2 logical processors; %3 are "

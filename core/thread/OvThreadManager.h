@@ -37,7 +37,7 @@ public:
     // ask for: missing gives the logical processors, -n gives n times them,
     // otherwise the value itself (0: every run in the calling thread). The
     // manager takes one per logical processor instead when that is more
-    // than four per processor.
+    // than four per processor (processors the record reports).
     // ok is false when the value is not a number; the default is used then.
     static int poolSize(const QtHardwareInfo* hwInfo, const QVariant& maxThreads, bool* ok = nullptr);
 

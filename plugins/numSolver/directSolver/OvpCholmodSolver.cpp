@@ -2,6 +2,8 @@
 
 #include "OvpBlasThreads.h"
 
+#include "thread/OvPhaseThreads.h"
+
 #include <omp.h>
 #include <suitesparse/cholmod.h>
 
@@ -186,6 +188,11 @@ cholmod_dense denseColumn(Index n, double* data)
 
 }  // namespace
 
+int OvpCholmodSolver::factorThreads(double flops, int limit)
+{
+    return OvPhaseThreads::forWorkNow(flops, flopsPerBlasThread, limit);
+}
+
 OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned long long* colPtr,
                                                   const unsigned long long* rows, const double* values,
                                                   const double* rhs, double* x, int blasThreads)
@@ -236,10 +243,12 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     if (!session.factor || c.status < CHOLMOD_OK)
         return out;
     out.factorEntries = static_cast<long long>(c.lnz);
+    out.flops = c.fl;
+    out.blasThreads = blasThreads > 0 ? blasThreads : factorThreads(c.fl, OvpBlasThreads::denseThreads());
     // The BLAS-3 supernodes on several threads; the solves are memory-bound
     // BLAS-2, faster on the calling thread.
     {
-        const OvpBlasThreads threads(blasThreads);
+        const OvpBlasThreads threads(out.blasThreads);
         if (!cholmod_l_factorize(&A, session.factor, &c) || c.status < CHOLMOD_OK)
             return out;
     }

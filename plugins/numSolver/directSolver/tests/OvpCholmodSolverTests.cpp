@@ -86,6 +86,35 @@ TEST_F(CholmodSolver, GivesTheClosedFormAndTheLUSolution)
         }
 }
 
+// The factorisation takes BLAS threads by its operations: one below two
+// grains, whatever the limit, so that small systems never pay for a team.
+TEST_F(CholmodSolver, BlasThreadsByTheSizeOfTheFactorisation)
+{
+    const double g = OvpCholmodSolver::flopsPerBlasThread;
+    for (int limit : {1, 4, 64}) {
+        EXPECT_EQ(OvpCholmodSolver::factorThreads(0.0, limit), 1);
+        EXPECT_EQ(OvpCholmodSolver::factorThreads(1.99 * g, limit), 1);
+        EXPECT_LE(OvpCholmodSolver::factorThreads(1e3 * g, limit), limit);
+        EXPECT_GE(OvpCholmodSolver::factorThreads(1e3 * g, limit), 1);
+    }
+    // The solver's choice on a 3-D Poisson grid: far below a grain, on one.
+    const PoissonGrid grid(3, 14);
+    std::vector<int> interior;
+    const std::vector<PoissonEntry> entries = interiorEntries(grid, interior);
+    const System P(int(interior.size()), entries);
+    arma::vec rhs(arma::uword(P.n)), exact(arma::uword(P.n)), x(arma::uword(P.n));
+    for (int i = 0; i < P.n; ++i) {
+        rhs[arma::uword(i)] = grid.f(interior[size_t(i)]);
+        exact[arma::uword(i)] = grid.u(interior[size_t(i)]);
+    }
+    const OvpCholmodSolver::Outcome out = P.cholesky(rhs, x, 0);
+    ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+    EXPECT_GT(out.flops, 0.0);
+    EXPECT_LT(out.flops, g);
+    EXPECT_EQ(out.blasThreads, 1);
+    EXPECT_LT(maxRelativeError(x, exact), 1e-12);
+}
+
 // One equation, a diagonal system and no equation at all.
 TEST_F(CholmodSolver, SmallSystemsSolve)
 {
