@@ -21,7 +21,9 @@ namespace {
 using namespace OvpMechanicalDescription;
 using OvpGaussVector::readVector;
 using OvpGaussVector::writeVector;
+using OvpMechanicalUtils::invert;
 using OvpMechanicalUtils::secondDeviatoricInvariant;
+using OvpMechanicalUtils::SmallMatrix;
 
 const int kNewtonPasses = 50;
 // Keeps q and its derivatives finite at a zero deviator.
@@ -189,7 +191,12 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     const arma::vec sig0 = readVector(mp->savedAc(P::oldStress), e, ip, coords, int(n));
     const arma::vec dEps = readVector(mp->savedAc(P::newStrain), e, ip, coords, int(n)) -
                            readVector(mp->savedAc(P::oldStrain), e, ip, coords, int(n));
-    arma::mat De(n, n, arma::fill::zeros), Ce(n, n, arma::fill::zeros);
+    // Every matrix of the return lives on the stack (at most 7 x 7, stress
+    // and alpha): a plastic call asks the heap for nothing.
+    const arma::uword N1 = n + 1;
+    SmallMatrix de(n), ce(n), h(n), a(N1), ai(N1), b(N1), mm(n), bss(n), t1(n), t2(n);
+    arma::mat &De = de.m, &Ce = ce.m, &H = h.m, &A = a.m, &Ai = ai.m, &B = b.m;
+    arma::mat &M = mm.m, &Bss = bss.m, &T1 = t1.m, &T2 = t2.m;
     stiffness(e, mask, De, coords, ps, ip);
     flexibility(e, mask, Ce, coords, ps, ip);
     const double FTol = yieldTolerance(e, coords, ip);
@@ -214,8 +221,6 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     arma::vec sk = sig0 + sigR, epk = ep0, s, ep, m(n), Rs(n);
     double alphak = alpha0, L = 0.0, X = 0.0, W = 1.0;
     bool failed = false;
-    const arma::uword N1 = n + 1;
-    arma::mat A(N1, N1), Ai, H(n, n);
     arma::vec g(N1), hh(N1), d(N1), x(N1);
     // A = [C + dl dm/dsigma, 0; 0, -1]: the hardening law is 1 and m does not
     // depend on alpha.
@@ -225,7 +230,8 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
         A(n, n) = -1.0;
         if (!A.is_finite())
             return false;
-        Ai = OvpMechanicalUtils::pseudoInverse(A);
+        if (!invert(A, Ai))
+            Ai = OvpMechanicalUtils::pseudoInverse(A);
         return true;
     };
     while (true) {
@@ -280,14 +286,20 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
             if (passes > 0 && assemble(dl)) {
                 const arma::vec Aih = Ai * hh;
                 const arma::rowvec gAi = g.t() * Ai;
-                const arma::mat B = Ai - (Aih * gAi) / arma::dot(g, Aih);
+                const double gAih = arma::dot(g, Aih);
+                for (arma::uword j = 0; j < N1; ++j)
+                    for (arma::uword i = 0; i < N1; ++i)
+                        B(i, j) = Ai(i, j) - (Aih(i) * gAi(j)) / gAih;
                 // Chained through the substep's start: d(sigma_k)/d(eps) is the
                 // tangent so far, d(alpha_k)/d(eps) the row R so far.
-                arma::mat M = Ce * D;
+                M = Ce * D;
                 M.diag() += W;
-                const arma::mat Dnew = B.submat(0, 0, n - 1, n - 1) * M - B.submat(0, n, n - 1, n) * R;
+                Bss = B.submat(0, 0, n - 1, n - 1);
+                const arma::vec Bsa = B.submat(0, n, n - 1, n);
+                T1 = Bss * M;
+                T2 = Bsa * R;
                 R = B.submat(n, 0, n, n - 1) * M - B(n, n) * R;
-                D = Dnew;
+                D = T1 - T2;
                 if (ps)
                     D(2, 2) = 1.0;
                 sk = s;

@@ -348,33 +348,47 @@ void invariantGradient(const arma::vec& s, unsigned int mask, bool ps, double c1
         out(2) = 0.0;
 }
 
+void addOuter(arma::mat& out, double c, const arma::vec& a, const arma::vec& b)
+{
+    for (arma::uword j = 0; j < out.n_cols; ++j)
+        for (arma::uword i = 0; i < out.n_rows; ++i)
+            out(i, j) += c * (a(i) * b(j));
+}
+
+void addSymmetricOuter(arma::mat& out, double c, const arma::vec& a, const arma::vec& b)
+{
+    for (arma::uword j = 0; j < out.n_cols; ++j)
+        for (arma::uword i = 0; i < out.n_rows; ++i)
+            out(i, j) += c * (a(i) * b(j) + b(i) * a(j));
+}
+
 void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, const InvariantHessian& c, arma::mat& out)
 {
     const arma::uword n = s.n_elem;
     arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    arma::mat H2(n, n, arma::fill::zeros), H3(n, n, arma::fill::zeros);
+    SmallMatrix H2(n), H3(n);
     firstInvariantGradient(s, mask, g1);
     secondDeviatoricInvariantGradient(s, mask, g2);
     thirdDeviatoricInvariantGradient(s, mask, g3);
-    secondDeviatoricInvariantHessian(s, mask, H2);
-    thirdDeviatoricInvariantHessian(s, mask, H3);
+    secondDeviatoricInvariantHessian(s, mask, H2.m);
+    thirdDeviatoricInvariantHessian(s, mask, H3.m);
     out.zeros(n, n);
     if (c.c11 != 0.0)
-        out += c.c11 * (g1 * g1.t());
+        addOuter(out, c.c11, g1, g1);
     if (c.c12 != 0.0)
-        out += c.c12 * (g1 * g2.t() + g2 * g1.t());
+        addSymmetricOuter(out, c.c12, g1, g2);
     if (c.c13 != 0.0)
-        out += c.c13 * (g1 * g3.t() + g3 * g1.t());
+        addSymmetricOuter(out, c.c13, g1, g3);
     if (c.c22 != 0.0)
-        out += c.c22 * (g2 * g2.t());
+        addOuter(out, c.c22, g2, g2);
     if (c.c23 != 0.0)
-        out += c.c23 * (g2 * g3.t() + g3 * g2.t());
+        addSymmetricOuter(out, c.c23, g2, g3);
     if (c.c33 != 0.0)
-        out += c.c33 * (g3 * g3.t());
+        addOuter(out, c.c33, g3, g3);
     if (c.c2 != 0.0)
-        out += c.c2 * H2;
+        out += c.c2 * H2.m;
     if (c.c3 != 0.0)
-        out += c.c3 * H3;
+        out += c.c3 * H3.m;
     if (ps)
         planeStressHessian(out);
 }
@@ -400,6 +414,50 @@ arma::mat pseudoInverse(const arma::mat& A, double tol)
         if (s(i) > tol)
             P += V.col(i) * (U.col(i).t() / s(i));
     return P;
+}
+
+bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
+{
+    const arma::uword n = A.n_rows;
+    if (n > 8 || A.n_cols != n)
+        return false;
+    double a[64];
+    double largest = 0.0;
+    for (arma::uword i = 0; i < n; ++i)
+        for (arma::uword j = 0; j < n; ++j) {
+            a[i * n + j] = A(i, j);
+            largest = std::max(largest, std::abs(A(i, j)));
+        }
+    const double smallest = relativePivot * largest;
+    out.eye(n, n);
+    for (arma::uword k = 0; k < n; ++k) {
+        arma::uword pivot = k;
+        for (arma::uword i = k + 1; i < n; ++i)
+            if (std::abs(a[i * n + k]) > std::abs(a[pivot * n + k]))
+                pivot = i;
+        const double p = a[pivot * n + k];
+        if (!(std::isfinite(p) && p != 0.0 && std::abs(p) > smallest))
+            return false;
+        if (pivot != k) {
+            for (arma::uword j = 0; j < n; ++j)
+                std::swap(a[k * n + j], a[pivot * n + j]);
+            out.swap_rows(k, pivot);
+        }
+        for (arma::uword j = 0; j < n; ++j) {
+            a[k * n + j] /= p;
+            out(k, j) /= p;
+        }
+        for (arma::uword i = 0; i < n; ++i) {
+            const double f = a[i * n + k];
+            if (i == k || f == 0.0)
+                continue;
+            for (arma::uword j = 0; j < n; ++j) {
+                a[i * n + j] -= f * a[k * n + j];
+                out(i, j) -= f * out(k, j);
+            }
+        }
+    }
+    return true;
 }
 
 arma::mat roundOffPseudoInverse(const arma::mat& A)
