@@ -47,7 +47,7 @@ inline void hessian(const arma::vec& s, unsigned int mask, bool ps, arma::mat& o
     const double c = 0.25 * std::sqrt(3.0 / (J2 * J2 * J2));
     for (arma::uword j = 0; j < n; ++j)
         for (arma::uword i = 0; i < n; ++i)
-            out(i, j) -= c * (g(i) * g(j));
+            out.at(i, j) -= c * (g[i] * g[j]);
     if (ps)
         OvpMechanicalUtils::planeStressHessian(out);
 }

@@ -194,9 +194,9 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     // Every matrix of the return lives on the stack (at most 7 x 7, stress
     // and alpha): a plastic call asks the heap for nothing.
     const arma::uword N1 = n + 1;
-    SmallMatrix de(n), ce(n), h(n), a(N1), ai(N1), b(N1), mm(n), bss(n), t1(n), t2(n);
-    arma::mat &De = de.m, &Ce = ce.m, &H = h.m, &A = a.m, &Ai = ai.m, &B = b.m;
-    arma::mat &M = mm.m, &Bss = bss.m, &T1 = t1.m, &T2 = t2.m;
+    SmallMatrix de(n), ce(n), h(n), kb(n), ki(n), a(N1), ai(N1), b(N1), mm(n), bss(n), t1(n);
+    arma::mat &De = de.m, &Ce = ce.m, &H = h.m, &Kb = kb.m, &Ki = ki.m, &A = a.m, &Ai = ai.m, &B = b.m;
+    arma::mat &M = mm.m, &Bss = bss.m, &T1 = t1.m;
     stiffness(e, mask, De, coords, ps, ip);
     flexibility(e, mask, Ce, coords, ps, ip);
     const double FTol = yieldTolerance(e, coords, ip);
@@ -224,18 +224,46 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     arma::vec g(N1), hh(N1), d(N1), x(N1);
     // A = [C + dl dm/dsigma, 0; 0, -1]: the hardening law is 1 and m does not
     // depend on alpha.
+    // Block by block: the inverse of the stress block, and -1.
     auto assemble = [&](double dl) {
-        A.zeros();
-        A.submat(0, 0, n - 1, n - 1) = Ce + dl * H;
-        A(n, n) = -1.0;
-        if (!A.is_finite())
+        Kb = Ce + dl * H;
+        if (!Kb.is_finite())
             return false;
-        if (!invert(A, Ai))
+        if (!invert(Kb, Ki)) {
+            A.zeros();
+            A.submat(0, 0, n - 1, n - 1) = Kb;
+            A(n, n) = -1.0;
             Ai = OvpMechanicalUtils::pseudoInverse(A);
+            return true;
+        }
+        Ai.zeros();
+        Ai.submat(0, 0, n - 1, n - 1) = Ki;
+        Ai(n, n) = -1.0;
         return true;
     };
+    // Products of the small matrices term by term: a BLAS call costs more
+    // than the few dozen operations.
+    auto times = [](const arma::mat& P, const arma::vec& v, arma::vec& out) {
+        for (arma::uword i = 0; i < P.n_rows; ++i) {
+            double sum = 0.0;
+            for (arma::uword j = 0; j < P.n_cols; ++j)
+                sum += P.at(i, j) * v[j];
+            out[i] = sum;
+        }
+    };
+    auto product = [](const arma::mat& P, const arma::mat& Q, arma::mat& out) {
+        for (arma::uword j = 0; j < Q.n_cols; ++j)
+            for (arma::uword i = 0; i < P.n_rows; ++i) {
+                double sum = 0.0;
+                for (arma::uword k = 0; k < P.n_cols; ++k)
+                    sum += P.at(i, k) * Q.at(k, j);
+                out.at(i, j) = sum;
+            }
+    };
+    arma::vec t(N1), u(N1), dEpsE(n);
+    times(De, dEps, dEpsE);
     while (true) {
-        s = sk + W * (De * dEps);
+        s = sk + W * dEpsE;
         const double Z = X + W;
         double f = criterion(s, alphak);
         double next = 0.0;
@@ -261,10 +289,13 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
                 iterations += 1.0;
                 if (!assemble(dl))
                     break;
-                const double ddl = (f - arma::dot(g, Ai * d)) / arma::dot(g, Ai * hh);
-                x = -(Ai * (d + ddl * hh));
+                times(Ai, d, t);
+                times(Ai, hh, u);
+                const double ddl = (f - arma::dot(g, t)) / arma::dot(g, u);
+                x = -(t + ddl * u);
                 s += x.head(n);
-                ep -= Ce * x.head(n);
+                times(Ce, x.head(n), t);
+                ep -= t.head(n);
                 alpha += x(n);
                 vonMisesStressGradient(e, m, s, alpha, coords, ip, mask, ps);
                 vonMisesflowVectorStressGradient(e, H, s, alpha, coords, ip, mask, ps);
@@ -284,22 +315,36 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
                 }
             }
             if (passes > 0 && assemble(dl)) {
-                const arma::vec Aih = Ai * hh;
-                const arma::rowvec gAi = g.t() * Ai;
+                arma::vec Aih(N1);
+                times(Ai, hh, Aih);
+                arma::rowvec gAi(N1);
+                for (arma::uword j = 0; j < N1; ++j) {
+                    double sum = 0.0;
+                    for (arma::uword i = 0; i < N1; ++i)
+                        sum += g[i] * Ai.at(i, j);
+                    gAi[j] = sum;
+                }
                 const double gAih = arma::dot(g, Aih);
                 for (arma::uword j = 0; j < N1; ++j)
                     for (arma::uword i = 0; i < N1; ++i)
-                        B(i, j) = Ai(i, j) - (Aih(i) * gAi(j)) / gAih;
+                        B.at(i, j) = Ai.at(i, j) - (Aih[i] * gAi[j]) / gAih;
                 // Chained through the substep's start: d(sigma_k)/d(eps) is the
                 // tangent so far, d(alpha_k)/d(eps) the row R so far.
-                M = Ce * D;
+                product(Ce, D, M);
                 M.diag() += W;
                 Bss = B.submat(0, 0, n - 1, n - 1);
-                const arma::vec Bsa = B.submat(0, n, n - 1, n);
-                T1 = Bss * M;
-                T2 = Bsa * R;
-                R = B.submat(n, 0, n, n - 1) * M - B(n, n) * R;
-                D = T1 - T2;
+                product(Bss, M, T1);
+                arma::rowvec Rnew(n);
+                for (arma::uword j = 0; j < n; ++j) {
+                    double sum = 0.0;
+                    for (arma::uword k = 0; k < n; ++k)
+                        sum += B.at(n, k) * M.at(k, j);
+                    Rnew[j] = sum - B.at(n, n) * R[j];
+                }
+                for (arma::uword j = 0; j < n; ++j)
+                    for (arma::uword i = 0; i < n; ++i)
+                        D.at(i, j) = T1.at(i, j) - B.at(i, n) * R[j];
+                R = Rnew;
                 if (ps)
                     D(2, 2) = 1.0;
                 sk = s;

@@ -4,8 +4,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace OvpMechanicalUtils {
+
+namespace {
+
+// One check for the unchecked accesses that follow: too small a matrix
+// throws as Armadillo's checked access would.
+void checkSize(const arma::mat& m, arma::uword rows, arma::uword columns)
+{
+    if (m.n_rows < rows || m.n_cols < columns)
+        throw std::logic_error("Mat::operator(): index out of bounds");
+}
+
+}  // namespace
 
 int componentCount(unsigned int mask)
 {
@@ -166,6 +179,10 @@ void thirdDeviatoricInvariantHessian(const arma::vec& s, unsigned int mask, arma
 
 void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int mask, double divisor)
 {
+    const arma::uword n = arma::uword(componentCount(mask));
+    if (n == 0)
+        return;
+    checkSize(out, n, n);
     int k = 0;
     for (int r = 0; r < 6; ++r) {
         if (!(mask & (1u << r)))
@@ -174,7 +191,7 @@ void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int 
         for (int c = 0; c < 6; ++c) {
             if (!(mask & (1u << c)))
                 continue;
-            out(k, l++) = table[r * 6 + c] / divisor;
+            out.at(k, l++) = table[r * 6 + c] / divisor;
         }
         ++k;
     }
@@ -182,10 +199,14 @@ void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int 
 
 void maskedVectorFromTable(const double table[6], arma::vec& out, unsigned int mask, double divisor)
 {
+    const arma::uword n = arma::uword(componentCount(mask));
+    if (n == 0)
+        return;
+    checkSize(out, n, 1);
     int k = 0;
     for (int r = 0; r < 6; ++r)
         if (mask & (1u << r))
-            out(k++) = table[r] / divisor;
+            out[k++] = table[r] / divisor;
 }
 
 namespace {
@@ -228,29 +249,30 @@ void elasticStiffness(arma::mat& D, double E, double nu, unsigned int mask, bool
 {
     const int n = componentCount(mask);
     if (n == 1) {
-        D(0, 0) = E;
+        D.at(0, 0) = E;
         return;
     }
     if (n != 4 && n != 6)
         return;
+    checkSize(D, arma::uword(n), arma::uword(n));
     const double c = E / ((1.0 + nu) * (1.0 - 2.0 * nu));
     const double g = (1.0 - nu) * c, h = nu * c, G = (1.0 - 2.0 * nu) * c / 2.0;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            D(i, j) = 0.0;
+            D.at(i, j) = 0.0;
     if (n == 4 && ps) {
         const double e = E / (1.0 - nu * nu);
-        D(0, 0) = D(1, 1) = e;
-        D(0, 1) = D(1, 0) = nu * e;
-        D(2, 2) = 1.0;
-        D(3, 3) = (1.0 - nu) * e / 2.0;
+        D.at(0, 0) = D.at(1, 1) = e;
+        D.at(0, 1) = D.at(1, 0) = nu * e;
+        D.at(2, 2) = 1.0;
+        D.at(3, 3) = (1.0 - nu) * e / 2.0;
         return;
     }
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            D(i, j) = i == j ? g : h;
+            D.at(i, j) = i == j ? g : h;
     for (int k = 3; k < n; ++k)
-        D(k, k) = G;
+        D.at(k, k) = G;
 }
 
 void elasticCompliance(arma::mat& Ce, double E, double nu, unsigned int mask, bool ps)
@@ -352,14 +374,14 @@ void addOuter(arma::mat& out, double c, const arma::vec& a, const arma::vec& b)
 {
     for (arma::uword j = 0; j < out.n_cols; ++j)
         for (arma::uword i = 0; i < out.n_rows; ++i)
-            out(i, j) += c * (a(i) * b(j));
+            out.at(i, j) += c * (a[i] * b[j]);
 }
 
 void addSymmetricOuter(arma::mat& out, double c, const arma::vec& a, const arma::vec& b)
 {
     for (arma::uword j = 0; j < out.n_cols; ++j)
         for (arma::uword i = 0; i < out.n_rows; ++i)
-            out(i, j) += c * (a(i) * b(j) + b(i) * a(j));
+            out.at(i, j) += c * (a[i] * b[j] + b[i] * a[j]);
 }
 
 void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, const InvariantHessian& c, arma::mat& out)
@@ -425,8 +447,8 @@ bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
     double largest = 0.0;
     for (arma::uword i = 0; i < n; ++i)
         for (arma::uword j = 0; j < n; ++j) {
-            a[i * n + j] = A(i, j);
-            largest = std::max(largest, std::abs(A(i, j)));
+            a[i * n + j] = A.at(i, j);
+            largest = std::max(largest, std::abs(A.at(i, j)));
         }
     const double smallest = relativePivot * largest;
     out.eye(n, n);
@@ -445,7 +467,7 @@ bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
         }
         for (arma::uword j = 0; j < n; ++j) {
             a[k * n + j] /= p;
-            out(k, j) /= p;
+            out.at(k, j) /= p;
         }
         for (arma::uword i = 0; i < n; ++i) {
             const double f = a[i * n + k];
@@ -453,7 +475,7 @@ bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
                 continue;
             for (arma::uword j = 0; j < n; ++j) {
                 a[i * n + j] -= f * a[k * n + j];
-                out(i, j) -= f * out(k, j);
+                out.at(i, j) -= f * out.at(k, j);
             }
         }
     }
