@@ -8,6 +8,7 @@
 #include <suitesparse/cholmod.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -239,7 +240,11 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     c.nmethods = 1;
     c.method[0].ordering = CHOLMOD_METIS;
     c.postorder = 1;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     session.factor = cholmod_l_analyze(&A, &c);
+    const Clock::time_point analysed = Clock::now();
+    out.analysisSeconds = std::chrono::duration<double>(analysed - start).count();
     if (!session.factor || c.status < CHOLMOD_OK)
         return out;
     out.factorEntries = static_cast<long long>(c.lnz);
@@ -249,7 +254,9 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     // BLAS-2, faster on the calling thread.
     {
         const OvpBlasThreads threads(out.blasThreads);
-        if (!cholmod_l_factorize(&A, session.factor, &c) || c.status < CHOLMOD_OK)
+        const bool factorised = cholmod_l_factorize(&A, session.factor, &c) && c.status >= CHOLMOD_OK;
+        out.factorSeconds = std::chrono::duration<double>(Clock::now() - analysed).count();
+        if (!factorised)
             return out;
     }
     if (c.status == CHOLMOD_NOT_POSDEF || session.factor->minor < size_t(n)) {

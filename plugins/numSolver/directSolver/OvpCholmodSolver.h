@@ -23,6 +23,9 @@ public:
         long long factorEntries = 0;  // entries of L
         double flops = 0.0;          // of the numeric factorisation, from the analysis
         int blasThreads = 1;         // the factorisation ran on
+        // Wall seconds of the ordering and symbolic factorisation, and of
+        // the numeric factorisation.
+        double analysisSeconds = 0.0, factorSeconds = 0.0;
     };
 
     // The floating-point operations of the factorisation per BLAS thread:
