@@ -23,6 +23,7 @@ public:
         long long factorEntries = 0;  // entries of L
         double flops = 0.0;          // of the numeric factorisation, from the analysis
         int blasThreads = 1;         // the factorisation ran on
+        bool blockOrdering = false;  // ordered on the graph of the equations' blocks (nodes)
         // Wall seconds of the ordering and symbolic factorisation, and of
         // the numeric factorisation.
         double analysisSeconds = 0.0, factorSeconds = 0.0;

@@ -17,6 +17,7 @@
 #include <armadillo>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,38 @@ TEST_F(CholmodSolver, BlasThreadsByTheSizeOfTheFactorisation)
     EXPECT_LT(out.flops, g);
     EXPECT_EQ(out.blasThreads, 1);
     EXPECT_LT(maxRelativeError(x, exact), 1e-12);
+}
+
+// Three equations a node, coupled by an SPD 3 x 3 block with a stored zero
+// (K = L (x) C, L the 3-D Poisson matrix): ordered on the graph of the
+// nodes, the Cholesky path gives back a chosen solution from K x; with the
+// block's stored zero dropped the columns of a node differ and CHOLMOD
+// orders the equations itself, to the same solution.
+TEST_F(CholmodSolver, EquationsInNodeBlocksAreOrderedByTheirNodes)
+{
+    const PoissonGrid grid(3, 9);
+    std::vector<int> interior;
+    const std::vector<PoissonEntry> poisson = interiorEntries(grid, interior);
+    const double C[3][3] = {{4.0, 1.0, 0.0}, {1.0, 3.0, 1.0}, {0.0, 1.0, 2.0}};
+    for (bool storedZero : {true, false}) {
+        SCOPED_TRACE(storedZero ? "zero stored" : "zero dropped");
+        std::vector<PoissonEntry> entries;
+        for (const PoissonEntry& e : poisson)
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    if (storedZero || C[a][b] != 0.0)
+                        entries.push_back({3 * e.row + a, 3 * e.column + b, e.value * C[a][b]});
+        const System K(3 * int(interior.size()), entries);
+        arma::vec exact(arma::uword(K.n));
+        for (int i = 0; i < K.n; ++i)
+            exact[arma::uword(i)] = std::sin(0.37 * i) + 0.1 * (i % 7);
+        const arma::vec rhs = K.M * exact;
+        arma::vec x(arma::uword(K.n));
+        const OvpCholmodSolver::Outcome out = K.cholesky(rhs, x);
+        ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+        EXPECT_EQ(out.blockOrdering, storedZero);
+        EXPECT_LT(maxRelativeError(x, exact), 1e-11);
+    }
 }
 
 // One equation, a diagonal system and no equation at all.
