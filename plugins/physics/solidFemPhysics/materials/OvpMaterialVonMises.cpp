@@ -6,6 +6,7 @@
 #include "OvpMechanicalUtils.h"
 
 #include "log/OvLogCategory.h"
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
@@ -243,25 +244,9 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     };
     // Products of the small matrices term by term: a BLAS call costs more
     // than the few dozen operations.
-    auto times = [](const arma::mat& P, const arma::vec& v, arma::vec& out) {
-        for (arma::uword i = 0; i < P.n_rows; ++i) {
-            double sum = 0.0;
-            for (arma::uword j = 0; j < P.n_cols; ++j)
-                sum += P.at(i, j) * v[j];
-            out[i] = sum;
-        }
-    };
-    auto product = [](const arma::mat& P, const arma::mat& Q, arma::mat& out) {
-        for (arma::uword j = 0; j < Q.n_cols; ++j)
-            for (arma::uword i = 0; i < P.n_rows; ++i) {
-                double sum = 0.0;
-                for (arma::uword k = 0; k < P.n_cols; ++k)
-                    sum += P.at(i, k) * Q.at(k, j);
-                out.at(i, j) = sum;
-            }
-    };
+    using OvpEmbeddedFractureGeometry::multiply;
     arma::vec t(N1), u(N1), dEpsE(n);
-    times(De, dEps, dEpsE);
+    multiply(De, dEps, dEpsE);
     while (true) {
         s = sk + W * dEpsE;
         const double Z = X + W;
@@ -289,12 +274,13 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
                 iterations += 1.0;
                 if (!assemble(dl))
                     break;
-                times(Ai, d, t);
-                times(Ai, hh, u);
+                multiply(Ai, d, t);
+                multiply(Ai, hh, u);
                 const double ddl = (f - arma::dot(g, t)) / arma::dot(g, u);
                 x = -(t + ddl * u);
                 s += x.head(n);
-                times(Ce, x.head(n), t);
+                const arma::vec xs = x.head(n);
+                multiply(Ce, xs, t);
                 ep -= t.head(n);
                 alpha += x(n);
                 vonMisesStressGradient(e, m, s, alpha, coords, ip, mask, ps);
@@ -316,7 +302,7 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
             }
             if (passes > 0 && assemble(dl)) {
                 arma::vec Aih(N1);
-                times(Ai, hh, Aih);
+                multiply(Ai, hh, Aih);
                 arma::rowvec gAi(N1);
                 for (arma::uword j = 0; j < N1; ++j) {
                     double sum = 0.0;
@@ -330,10 +316,10 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
                         B.at(i, j) = Ai.at(i, j) - (Aih[i] * gAi[j]) / gAih;
                 // Chained through the substep's start: d(sigma_k)/d(eps) is the
                 // tangent so far, d(alpha_k)/d(eps) the row R so far.
-                product(Ce, D, M);
+                multiply(Ce, D, M);
                 M.diag() += W;
                 Bss = B.submat(0, 0, n - 1, n - 1);
-                product(Bss, M, T1);
+                multiply(Bss, M, T1);
                 arma::rowvec Rnew(n);
                 for (arma::uword j = 0; j < n; ++j) {
                     double sum = 0.0;
