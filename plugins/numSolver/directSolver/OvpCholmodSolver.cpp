@@ -365,10 +365,12 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     out.factorEntries = static_cast<long long>(c.lnz);
     out.flops = c.fl;
     out.blasThreads = blasThreads > 0 ? blasThreads : factorThreads(c.fl, OvpBlasThreads::denseThreads());
-    // The BLAS-3 supernodes on several threads; the solves are memory-bound
-    // BLAS-2, faster on the calling thread.
+    // The BLAS-3 supernodes on several threads, and the solves of the
+    // condition estimate and of the system on the same: BLAS-2 over a factor
+    // large enough for several threads is bound by memory, which one thread
+    // does not fill (n = 40: 2.0 s of them on one thread, 1.5 s on eight).
+    const OvpBlasThreads threads(out.blasThreads);
     {
-        const OvpBlasThreads threads(out.blasThreads);
         const bool factorised = cholmod_l_factorize(&A, session.factor, &c) && c.status >= CHOLMOD_OK;
         out.factorSeconds = std::chrono::duration<double>(Clock::now() - analysed).count();
         if (!factorised)
