@@ -226,11 +226,14 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     // A = [C + dl dm/dsigma, 0; 0, -1]: the hardening law is 1 and m does not
     // depend on alpha.
     // Block by block: the inverse of the stress block, and -1.
+    // The first pass (dl = 0) inverts C itself: that is De.
     auto assemble = [&](double dl) {
         Kb = Ce + dl * H;
         if (!Kb.is_finite())
             return false;
-        if (!invert(Kb, Ki)) {
+        if (dl == 0.0)
+            Ki = De;
+        else if (!invert(Kb, Ki)) {
             A.zeros();
             A.submat(0, 0, n - 1, n - 1) = Kb;
             A(n, n) = -1.0;

@@ -465,18 +465,20 @@ bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
                 std::swap(a[k * n + j], a[pivot * n + j]);
             out.swap_rows(k, pivot);
         }
-        for (arma::uword j = 0; j < n; ++j) {
+        // Columns of a up to k are done (0, or the pivot's 1): only those
+        // after it change.
+        for (arma::uword j = k + 1; j < n; ++j)
             a[k * n + j] /= p;
+        for (arma::uword j = 0; j < n; ++j)
             out.at(k, j) /= p;
-        }
         for (arma::uword i = 0; i < n; ++i) {
             const double f = a[i * n + k];
             if (i == k || f == 0.0)
                 continue;
-            for (arma::uword j = 0; j < n; ++j) {
+            for (arma::uword j = k + 1; j < n; ++j)
                 a[i * n + j] -= f * a[k * n + j];
+            for (arma::uword j = 0; j < n; ++j)
                 out.at(i, j) -= f * out.at(k, j);
-            }
         }
     }
     return true;
