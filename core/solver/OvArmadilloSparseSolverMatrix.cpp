@@ -11,6 +11,7 @@
 
 #include "solver/OvRadixSort.h"
 #include "solver/OvSparseMatrixLayout.h"
+#include "thread/OvPhaseThreads.h"
 #include "thread/OvThreadManager.h"
 
 OvArmadilloSparseSolverMatrix::OvArmadilloSparseSolverMatrix(int rows, int columns, OvSparseMatrixOptions options)
@@ -65,8 +66,7 @@ public:
                 _parts.push_back({t, n});
             _count += n;
         });
-        if (_count < OvParallelMinElements)
-            chunks = 1;
+        chunks = OvPhaseThreads::forWork(double(_count), OvBatchBuildEntriesPerThread, chunks);
         _chunks = int(std::max<quint64>(1, std::min<quint64>(quint64(std::max(chunks, 1)), _count)));
     }
 

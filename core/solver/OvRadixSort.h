@@ -58,6 +58,11 @@ void* OvParallelMemcpy(void* dest, const void* src, quint64 bytes, int numThread
 //! Below this many elements a parallel region costs more than it saves.
 constexpr quint64 OvParallelMinElements = 16384;
 
+/*! The entries per thread of the batch build of the assembled triplets
+    (OvPhaseThreads::forWork): a sort of fewer than two grains stays on the
+    calling thread, where a team of every worker cost more than the sort. */
+constexpr double OvBatchBuildEntriesPerThread = 1 << 20;
+
 //! The minimum copy size the sparse storage splits over threads (10 MiB).
 constexpr quint64 OvParallelMemcpyMinBytes = 0xa00000;
 

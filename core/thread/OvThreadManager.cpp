@@ -22,6 +22,8 @@ int OvThreadManager::_numProcCores = 0;
 namespace {
 
 constexpr quint64 kCompiledCacheLine = 64;
+// Workers per logical processor beyond which a maxThreads is clamped.
+constexpr int kFarAbove = 4;
 
 int procThreads(const QtHardwareInfo* hw)
 {
@@ -53,18 +55,30 @@ OvThreadManager::OvThreadManager(const QtHardwareInfo* hwInfo, const QVariant& m
     bool ok = true;
     _maxProcThreads = procThreads(hwInfo);
     _numProcCores = hwInfo && hwInfo->numPhysicalProcessors > 0 ? hwInfo->numPhysicalProcessors : 1;
-    _maxWorkerThreads = poolSize(hwInfo, maxThreads, &ok);
+    const int asked = poolSize(hwInfo, maxThreads, &ok);
     if (!ok)
         OV_LOG(_logger, WarningLevel,
                QStringLiteral("The option maxThreads ('%1') is not an integer; using %2 worker threads.")
                    .arg(maxThreads.toString())
+                   .arg(asked));
+    // Each worker keeps a Lua state of its own and every per-thread table a
+    // slot: more workers than the processors cost memory and gain nothing.
+    // Far more (10,000 of them never finished loading) is a mistake, not a
+    // plan: one worker per logical processor then.
+    // Unknown processors (no hardware record) clamp nothing.
+    const bool known = hwInfo && hwInfo->numLogicalProcessors > 0;
+    _maxWorkerThreads = known && asked > kFarAbove * _maxProcThreads ? _maxProcThreads : asked;
+    if (asked > _maxWorkerThreads)
+        OV_LOG(_logger, WarningLevel,
+               QStringLiteral("%1 worker threads were asked for on a machine with %2 logical processors; %3 are "
+                              "started.")
+                   .arg(asked)
+                   .arg(_maxProcThreads)
                    .arg(_maxWorkerThreads));
-    // Each worker keeps a Lua state of its own: far more than the machine runs
-    // at once costs memory and gains nothing.
-    if (_maxWorkerThreads > _maxProcThreads)
+    else if (asked > _maxProcThreads)
         OV_LOG(_logger, WarningLevel,
                QStringLiteral("%1 worker threads were asked for on a machine with %2 logical processors.")
-                   .arg(_maxWorkerThreads)
+                   .arg(asked)
                    .arg(_maxProcThreads));
     if (hwInfo && hwInfo->cacheLineSize != 0 && hwInfo->cacheLineSize != kCompiledCacheLine)
         OV_LOG(_logger, WarningLevel,

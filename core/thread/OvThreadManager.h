@@ -33,9 +33,11 @@ public:
     OvThreadManager(const OvThreadManager&) = delete;
     OvThreadManager& operator=(const OvThreadManager&) = delete;
 
-    // The number of worker threads for a hardware record and a maxThreads
-    // value: missing gives the logical processors, -n gives n times them,
-    // otherwise the value itself (0: every run in the calling thread).
+    // The number of worker threads a hardware record and a maxThreads value
+    // ask for: missing gives the logical processors, -n gives n times them,
+    // otherwise the value itself (0: every run in the calling thread). The
+    // manager takes one per logical processor instead when that is more
+    // than four per processor (processors the record reports).
     // ok is false when the value is not a number; the default is used then.
     static int poolSize(const QtHardwareInfo* hwInfo, const QVariant& maxThreads, bool* ok = nullptr);
 

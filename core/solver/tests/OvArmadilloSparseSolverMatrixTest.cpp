@@ -6,6 +6,7 @@
 
 #include "SolverTestMatrices.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
+#include "solver/OvRadixSort.h"
 
 namespace {
 
@@ -145,9 +146,11 @@ TEST(OvArmadilloSparseSolverMatrix, BatchBuildMatchesArmadillosBatchConstructor)
         int threads;
     };
     OvThreadManager manager(nullptr, QVariant(3));
-    // The last two are built in chunks on several threads.
+    // The last one is built in two chunks on two threads (two grains of
+    // entries); with fewer entries the build stays on the calling thread.
+    const int twoGrains = int(2 * OvBatchBuildEntriesPerThread) + 1000;
     for (const Case& c : {Case{1, 5, 1}, Case{7, 400, 1}, Case{60, 5000, 1}, Case{60, 5000, 3}, Case{300, 60000, 1},
-                          Case{300, 60000, 3}}) {
+                          Case{300, 60000, 3}, Case{3000, twoGrains, 3}}) {
         const std::vector<Entry> entries = randomEntries(c.n, c.count, unsigned(c.n * 31 + c.threads));
         std::vector<arma::uword> locations;
         std::vector<double> values;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -88,6 +89,33 @@ TEST(ThreadManagerSizing, StaticsLiveWithTheManager)
                                        "settings (64). This can cause performance problems.")),
               1);
     EXPECT_EQ(log.count(QStringLiteral("12 worker threads were asked for on a machine with 6 logical processors.")), 1);
+}
+
+TEST(ThreadManagerSizing, FarMoreThanTheProcessorsStartsOnePerProcessor)
+{
+    LogCapture log;
+    const QtHardwareInfo hw = hardware(4, 2);
+    {
+        // Four per processor is still what was asked for.
+        OvThreadManager most(&hw, QVariant(16));
+        EXPECT_EQ(OvThreadManager::maxWorkerThreads(), 16);
+    }
+    OvThreadManager tm(&hw, QVariant(10000));
+    EXPECT_EQ(OvThreadManager::maxWorkerThreads(), 4);
+    std::set<std::thread::id> ids;
+    std::mutex m;
+    for (int i = 0; i < 64; ++i)
+        tm.addTask(new FnTask([&](const OvThread*) {
+                       const std::lock_guard<std::mutex> lock(m);
+                       ids.insert(std::this_thread::get_id());
+                       return OvTaskSuccess;
+                   }),
+                   0);
+    EXPECT_EQ(tm.runTasks(-1), OvTaskSuccess);
+    EXPECT_LE(ids.size(), 4u);
+    EXPECT_EQ(log.count(QStringLiteral(
+                  "10000 worker threads were asked for on a machine with 4 logical processors; 4 are started.")),
+              1);
 }
 
 TEST(ThreadManagerRun, NoTasksSucceedsAtOnce)

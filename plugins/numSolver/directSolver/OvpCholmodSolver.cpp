@@ -2,10 +2,14 @@
 
 #include "OvpBlasThreads.h"
 
+#include "thread/OvPhaseThreads.h"
+
+#include <metis.h>
 #include <omp.h>
 #include <suitesparse/cholmod.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -128,6 +132,112 @@ double scaledNorm(Index n, const unsigned long long* colPtr, const unsigned long
     return norm;
 }
 
+// METIS's nested dissection of the graph of the blocks of A: consecutive
+// equations whose columns of A + A^T hold the same rows, stored zeros
+// included (the dofs of one node), form one vertex, weighted by their
+// count. CHOLMOD's own METIS call orders the graph of every equation: for
+// three dofs a node, nine times the edges, and most of the analysis's time.
+// Perm as CHOLMOD takes it (column k of L is column Perm[k] of A); false
+// when the blocks are too few (under two equations a block) or METIS
+// refuses the graph.
+bool blockOrdering(Index n, const unsigned long long* colPtr, const unsigned long long* rows, std::vector<Index>& perm)
+{
+    // The transposed structure: column j lists the columns whose row j is stored.
+    std::vector<Index> tptr(size_t(n) + 1, 0);
+    for (unsigned long long p = colPtr[0]; p < colPtr[n]; ++p)
+        ++tptr[size_t(rows[p]) + 1];
+    for (Index i = 0; i < n; ++i)
+        tptr[size_t(i) + 1] += tptr[size_t(i)];
+    std::vector<Index> tind(size_t(tptr[size_t(n)])), next(tptr.begin(), tptr.end() - 1);
+    for (Index j = 0; j < n; ++j)
+        for (unsigned long long p = colPtr[j]; p < colPtr[j + 1]; ++p)
+            tind[size_t(next[size_t(rows[p])]++)] = j;
+    // The rows of column j of A + A^T, diagonal included, each once and
+    // ascending (a layout's columns and the transpose's ascend), to f.
+    auto forRows = [&](Index j, auto&& f) {
+        unsigned long long a = colPtr[j];
+        Index t = tptr[size_t(j)];
+        Index last = -1;
+        bool diagonal = false;
+        auto take = [&](Index r) {
+            if (!diagonal && j < r) {
+                diagonal = true;
+                if (last != j)
+                    f(j);
+                last = j;
+            }
+            if (r != last)
+                f(r);
+            last = r;
+        };
+        while (a < colPtr[j + 1] || t < tptr[size_t(j) + 1]) {
+            const Index ra = a < colPtr[j + 1] ? Index(rows[a]) : std::numeric_limits<Index>::max();
+            const Index rt = t < tptr[size_t(j) + 1] ? tind[size_t(t)] : std::numeric_limits<Index>::max();
+            if (ra <= rt) {
+                take(ra);
+                ++a;
+            } else {
+                take(rt);
+                ++t;
+            }
+        }
+        if (!diagonal && last != j)
+            f(j);
+    };
+    std::vector<Index> previous, current;
+    std::vector<Index> start;
+    for (Index j = 0; j < n; ++j) {
+        current.clear();
+        bool sorted = true;
+        forRows(j, [&](Index r) {
+            sorted = sorted && (current.empty() || current.back() < r);
+            current.push_back(r);
+        });
+        // Rows out of order: not a layout this ordering reads.
+        if (!sorted)
+            return false;
+        if (j == 0 || current != previous)
+            start.push_back(j);
+        std::swap(previous, current);
+    }
+    const Index blocks = Index(start.size());
+    start.push_back(n);
+    if (2 * blocks > n || n >= std::numeric_limits<idx_t>::max())
+        return false;
+    std::vector<Index> block(static_cast<size_t>(n));
+    for (Index b = 0; b < blocks; ++b)
+        for (Index j = start[size_t(b)]; j < start[size_t(b) + 1]; ++j)
+            block[size_t(j)] = b;
+    // The graph of the blocks from each block's first column, no self loops;
+    // its rows ascend, so repeats are adjacent.
+    std::vector<idx_t> xadj(size_t(blocks) + 1, 0), adjncy, weight(static_cast<size_t>(blocks));
+    for (Index b = 0; b < blocks; ++b) {
+        weight[size_t(b)] = idx_t(start[size_t(b) + 1] - start[size_t(b)]);
+        Index last = -1;
+        forRows(start[size_t(b)], [&](Index r) {
+            const Index c = block[size_t(r)];
+            if (c != b && c != last)
+                adjncy.push_back(idx_t(c));
+            last = c;
+        });
+        xadj[size_t(b) + 1] = idx_t(adjncy.size());
+    }
+    idx_t options[METIS_NOPTIONS];
+    METIS_SetDefaultOptions(options);
+    options[METIS_OPTION_NUMBERING] = 0;
+    idx_t nvtxs = idx_t(blocks);
+    std::vector<idx_t> order(static_cast<size_t>(blocks)), inverse(static_cast<size_t>(blocks));
+    if (METIS_NodeND(&nvtxs, xadj.data(), adjncy.empty() ? nullptr : adjncy.data(), weight.data(), options,
+                     order.data(), inverse.data()) != METIS_OK)
+        return false;
+    perm.clear();
+    perm.reserve(size_t(n));
+    for (idx_t k = 0; k < nvtxs; ++k)
+        for (Index j = start[size_t(order[size_t(k)])]; j < start[size_t(order[size_t(k)]) + 1]; ++j)
+            perm.push_back(j);
+    return true;
+}
+
 // CHOLMOD's supernodal loops open OpenMP teams of four threads of their
 // own, one per supernode: their barriers spin against any other load (a
 // factorisation of 8,000 unknowns took 4 s instead of 0.17 s on a busy
@@ -186,6 +296,11 @@ cholmod_dense denseColumn(Index n, double* data)
 
 }  // namespace
 
+int OvpCholmodSolver::factorThreads(double flops, int limit)
+{
+    return OvPhaseThreads::forWorkNow(flops, flopsPerBlasThread, limit);
+}
+
 OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned long long* colPtr,
                                                   const unsigned long long* rows, const double* values,
                                                   const double* rhs, double* x, int blasThreads)
@@ -228,19 +343,37 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     c.print = 0;
     c.supernodal = CHOLMOD_SUPERNODAL;
     c.quick_return_if_not_posdef = 1;
-    // Nested dissection of A's graph by METIS, as the LU path orders it.
+    // Nested dissection by METIS, as the LU path orders it: of the graph of
+    // the node blocks where the equations come in blocks, else of A's.
     c.nmethods = 1;
-    c.method[0].ordering = CHOLMOD_METIS;
     c.postorder = 1;
-    session.factor = cholmod_l_analyze(&A, &c);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    std::vector<Index> perm;
+    out.blockOrdering = blockOrdering(n, colPtr, rows, perm);
+    if (out.blockOrdering) {
+        c.method[0].ordering = CHOLMOD_GIVEN;
+        session.factor = cholmod_l_analyze_p(&A, perm.data(), nullptr, 0, &c);
+    } else {
+        c.method[0].ordering = CHOLMOD_METIS;
+        session.factor = cholmod_l_analyze(&A, &c);
+    }
+    const Clock::time_point analysed = Clock::now();
+    out.analysisSeconds = std::chrono::duration<double>(analysed - start).count();
     if (!session.factor || c.status < CHOLMOD_OK)
         return out;
     out.factorEntries = static_cast<long long>(c.lnz);
-    // The BLAS-3 supernodes on several threads; the solves are memory-bound
-    // BLAS-2, faster on the calling thread.
+    out.flops = c.fl;
+    out.blasThreads = blasThreads > 0 ? blasThreads : factorThreads(c.fl, OvpBlasThreads::denseThreads());
+    // The BLAS-3 supernodes on several threads, and the solves of the
+    // condition estimate and of the system on the same: BLAS-2 over a factor
+    // large enough for several threads is bound by memory, which one thread
+    // does not fill (n = 40: 2.0 s of them on one thread, 1.5 s on eight).
+    const OvpBlasThreads threads(out.blasThreads);
     {
-        const OvpBlasThreads threads(blasThreads);
-        if (!cholmod_l_factorize(&A, session.factor, &c) || c.status < CHOLMOD_OK)
+        const bool factorised = cholmod_l_factorize(&A, session.factor, &c) && c.status >= CHOLMOD_OK;
+        out.factorSeconds = std::chrono::duration<double>(Clock::now() - analysed).count();
+        if (!factorised)
             return out;
     }
     if (c.status == CHOLMOD_NOT_POSDEF || session.factor->minor < size_t(n)) {

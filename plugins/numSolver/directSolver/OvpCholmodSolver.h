@@ -21,12 +21,27 @@ public:
         Result result = Failed;
         double rcond = 0.0;          // of the Jacobi-scaled matrix, estimated in the 1-norm
         long long factorEntries = 0;  // entries of L
+        double flops = 0.0;          // of the numeric factorisation, from the analysis
+        int blasThreads = 1;         // the factorisation ran on
+        bool blockOrdering = false;  // ordered on the graph of the equations' blocks (nodes)
+        // Wall seconds of the ordering and symbolic factorisation, and of
+        // the numeric factorisation.
+        double analysisSeconds = 0.0, factorSeconds = 0.0;
     };
 
+    // The floating-point operations of the factorisation per BLAS thread:
+    // below two of them (the hex8 cube up to 20^3 cells, 1.2e10 operations)
+    // a team of BLAS threads made it slower than one thread.
+    static constexpr double flopsPerBlasThread = 1.5e10;
+    // The BLAS threads of a factorisation of that many operations, at most
+    // limit: 1 below two grains, and no more than the processors idle now.
+    static int factorThreads(double flops, int limit);
+
     // Solves the n x n system (compressed columns as OvpSuperLUSolver takes
-    // them, both triangles stored) into x, on blasThreads BLAS threads; x is
-    // written only when solved, rhs is not changed. Throws std::bad_alloc
-    // when the copies do not fit in memory.
+    // them, both triangles stored) into x, on blasThreads BLAS threads (0:
+    // factorThreads of its operations, at most the worker threads and the
+    // physical cores); x is written only when solved, rhs is not changed.
+    // Throws std::bad_alloc when the copies do not fit in memory.
     static Outcome solve(long long n, const unsigned long long* colPtr, const unsigned long long* rows,
                          const double* values, const double* rhs, double* x, int blasThreads);
 };

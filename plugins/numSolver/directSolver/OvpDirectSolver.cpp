@@ -190,12 +190,21 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
         return refuse(tr("Equation %1 has no stiffness: the system is singular.").arg(empty + 1));
 
     arma::Col<double> solution(static_cast<size_t>(n));
-    // A symmetric system goes first to the Cholesky factorisation, on the
-    // worker count of BLAS threads; whatever it refuses is solved by LU,
+    // A symmetric system goes first to the Cholesky factorisation, on BLAS
+    // threads chosen by its size; whatever it refuses is solved by LU,
     // whose reports stand for both.
     if (A->symmetric() && _ordering == OvpSuperLUSolver::Automatic) {
         const OvpCholmodSolver::Outcome cholesky = OvpCholmodSolver::solve(
-            n, colPtr, rows, values, rhs.memptr(), solution.memptr(), OvpBlasThreads::denseThreads());
+            n, colPtr, rows, values, rhs.memptr(), solution.memptr(), 0);
+        OV_LOG(logger(), TraceLevel,
+               tr("DirectSolver: Cholesky factorisation of %1 equations: %2 entries, %3 operations, %4 BLAS "
+                  "threads; analysis %5 s, factorisation %6 s.")
+                   .arg(n)
+                   .arg(cholesky.factorEntries)
+                   .arg(cholesky.flops, 0, 'g', 3)
+                   .arg(cholesky.blasThreads)
+                   .arg(cholesky.analysisSeconds, 0, 'f', 3)
+                   .arg(cholesky.factorSeconds, 0, 'f', 3));
         if (cholesky.result == OvpCholmodSolver::Solved) {
             x = std::move(solution);
             return true;

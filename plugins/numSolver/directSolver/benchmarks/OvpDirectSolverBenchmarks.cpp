@@ -2,7 +2,9 @@
 // SuperLU's dgssvx on the same compressed columns with each column ordering,
 // pivot threshold and BLAS thread count, against CHOLMOD's Cholesky
 // factorisation on one and eight BLAS threads, and of dense mode against
-// arma::solve with one and eight BLAS threads. One iteration per case; run
+// arma::solve with one and eight BLAS threads; the symbolic factorisation of
+// the hex8 cube (CubeAnalysis: the factor of sizes too large to run beside
+// other work). One iteration per case; run
 // one case per process for its peak memory:
 //   directSolver_benchmarks --benchmark_filter='^PoissonSolve/compressed/50/50/40'
 
@@ -20,6 +22,8 @@
 #include <luakit/LuaTable.h>
 
 #include <benchmark/benchmark.h>
+
+#include <suitesparse/cholmod.h>
 
 #include <sys/resource.h>
 
@@ -225,6 +229,85 @@ void DenseSolve(benchmark::State& state, bool direct)
     reportMemory(state, n, residual(*A, x, rhs));
 }
 
+// The symbolic factorisation of the hex8 cube of cubePressure.lua (n cells a
+// side, 3 dofs per node, the base nodes' dofs held by their diagonal alone)
+// as the Cholesky path orders it (METIS, supernodal): the factor's entries,
+// the numeric factorisation's operations, the factor's values, its largest
+// update matrix and its integer structure in MB, so that a size too large
+// to run beside others can be sized first. With
+// dofsPerNode 1 the node graph alone, a ninth of the work.
+void CubeAnalysis(benchmark::State& state)
+{
+    const int n = int(state.range(0)), dofs = int(state.range(1));
+    const int side = n + 1;
+    const SuiteSparse_long nodes = SuiteSparse_long(side) * side * side;
+    const SuiteSparse_long N = nodes * dofs;
+    std::vector<SuiteSparse_long> ptr(size_t(N) + 1, 0), ind;
+    ind.reserve(size_t(N) * size_t(14 * dofs));
+    // Column by column the rows at or above the diagonal: the nodes of the
+    // cells around the column's node with an index not above it.
+    for (SuiteSparse_long c = 0; c < N; ++c) {
+        const SuiteSparse_long node = c / dofs;
+        const int i = int(node % side), j = int((node / side) % side), k = int(node / (SuiteSparse_long(side) * side));
+        if (k == 0) {
+            ind.push_back(c);
+        } else {
+            for (int dk = -1; dk <= 1; ++dk)
+                for (int dj = -1; dj <= 1; ++dj)
+                    for (int di = -1; di <= 1; ++di) {
+                        const int a = i + di, b = j + dj, z = k + dk;
+                        if (a < 0 || b < 0 || z < 1 || a >= side || b >= side || z >= side)
+                            continue;
+                        const SuiteSparse_long other = a + SuiteSparse_long(side) * (b + SuiteSparse_long(side) * z);
+                        for (int d = 0; d < dofs; ++d) {
+                            const SuiteSparse_long r = other * dofs + d;
+                            if (r <= c)
+                                ind.push_back(r);
+                        }
+                    }
+        }
+        ptr[size_t(c) + 1] = SuiteSparse_long(ind.size());
+    }
+    cholmod_sparse A{};
+    A.nrow = A.ncol = size_t(N);
+    A.nzmax = ind.size();
+    A.p = ptr.data();
+    A.i = ind.data();
+    A.stype = 1;
+    A.itype = CHOLMOD_LONG;
+    A.xtype = CHOLMOD_PATTERN;
+    A.dtype = CHOLMOD_DOUBLE;
+    A.sorted = 1;
+    A.packed = 1;
+    double lnz = 0.0, flops = 0.0, update = 0.0, structure = 0.0;
+    for (auto _ : state) {
+        cholmod_common c;
+        cholmod_l_start(&c);
+        c.print = 0;
+        c.supernodal = CHOLMOD_SUPERNODAL;
+        c.nmethods = 1;
+        c.method[0].ordering = CHOLMOD_METIS;
+        c.postorder = 1;
+        cholmod_factor* L = cholmod_l_analyze(&A, &c);
+        if (!L)
+            state.SkipWithError("analysis failed");
+        lnz = c.lnz;
+        flops = c.fl;
+        // The numeric factorisation's largest update matrix, and the row
+        // indices of the supernodes.
+        update = L ? double(L->maxcsize) * 8.0 : 0.0;
+        structure = L ? double(L->ssize + L->nsuper * 3 + N * 4) * 8.0 : 0.0;
+        cholmod_l_free_factor(&L, &c);
+        cholmod_l_finish(&c);
+    }
+    reportMemory(state, int(N), 0.0);
+    state.counters["factorMillions"] = lnz / 1e6;
+    state.counters["factorMB"] = lnz * 8.0 / 1e6;
+    state.counters["GFlop"] = flops / 1e9;
+    state.counters["updateMB"] = update / 1e6;
+    state.counters["structureMB"] = structure / 1e6;
+}
+
 void poissonSizes(benchmark::internal::Benchmark* b)
 {
     b->Args({20, 20, 20})->Args({50, 50, 40})->Args({10, 10, 10000});
@@ -234,6 +317,11 @@ void poissonSizes(benchmark::internal::Benchmark* b)
 }  // namespace
 
 BENCHMARK_CAPTURE(PoissonSolve, compressed, "vectorLayout")->Apply(poissonSizes);
+BENCHMARK(CubeAnalysis)
+    ->ArgsProduct({{20, 30, 40, 60}, {1, 3}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(PoissonCopy)->Apply(poissonSizes);
 using Ordering = OvpSuperLUSolver::Ordering;
 BENCHMARK_CAPTURE(PoissonSuperLU, colamd, Ordering::Colamd, false, 1.0, 1)->Apply(poissonSizes);

@@ -17,6 +17,7 @@
 #include <armadillo>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,67 @@ TEST_F(CholmodSolver, GivesTheClosedFormAndTheLUSolution)
             EXPECT_LT(maxRelativeError(x, exact), 1e-12);
             EXPECT_LT(maxRelativeError(x, lu), 1e-12);
         }
+}
+
+// The factorisation takes BLAS threads by its operations: one below two
+// grains, whatever the limit, so that small systems never pay for a team.
+TEST_F(CholmodSolver, BlasThreadsByTheSizeOfTheFactorisation)
+{
+    const double g = OvpCholmodSolver::flopsPerBlasThread;
+    for (int limit : {1, 4, 64}) {
+        EXPECT_EQ(OvpCholmodSolver::factorThreads(0.0, limit), 1);
+        EXPECT_EQ(OvpCholmodSolver::factorThreads(1.99 * g, limit), 1);
+        EXPECT_LE(OvpCholmodSolver::factorThreads(1e3 * g, limit), limit);
+        EXPECT_GE(OvpCholmodSolver::factorThreads(1e3 * g, limit), 1);
+    }
+    // The solver's choice on a 3-D Poisson grid: far below a grain, on one.
+    const PoissonGrid grid(3, 14);
+    std::vector<int> interior;
+    const std::vector<PoissonEntry> entries = interiorEntries(grid, interior);
+    const System P(int(interior.size()), entries);
+    arma::vec rhs(arma::uword(P.n)), exact(arma::uword(P.n)), x(arma::uword(P.n));
+    for (int i = 0; i < P.n; ++i) {
+        rhs[arma::uword(i)] = grid.f(interior[size_t(i)]);
+        exact[arma::uword(i)] = grid.u(interior[size_t(i)]);
+    }
+    const OvpCholmodSolver::Outcome out = P.cholesky(rhs, x, 0);
+    ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+    EXPECT_GT(out.flops, 0.0);
+    EXPECT_LT(out.flops, g);
+    EXPECT_EQ(out.blasThreads, 1);
+    EXPECT_LT(maxRelativeError(x, exact), 1e-12);
+}
+
+// Three equations a node, coupled by an SPD 3 x 3 block with a stored zero
+// (K = L (x) C, L the 3-D Poisson matrix): ordered on the graph of the
+// nodes, the Cholesky path gives back a chosen solution from K x; with the
+// block's stored zero dropped the columns of a node differ and CHOLMOD
+// orders the equations itself, to the same solution.
+TEST_F(CholmodSolver, EquationsInNodeBlocksAreOrderedByTheirNodes)
+{
+    const PoissonGrid grid(3, 9);
+    std::vector<int> interior;
+    const std::vector<PoissonEntry> poisson = interiorEntries(grid, interior);
+    const double C[3][3] = {{4.0, 1.0, 0.0}, {1.0, 3.0, 1.0}, {0.0, 1.0, 2.0}};
+    for (bool storedZero : {true, false}) {
+        SCOPED_TRACE(storedZero ? "zero stored" : "zero dropped");
+        std::vector<PoissonEntry> entries;
+        for (const PoissonEntry& e : poisson)
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    if (storedZero || C[a][b] != 0.0)
+                        entries.push_back({3 * e.row + a, 3 * e.column + b, e.value * C[a][b]});
+        const System K(3 * int(interior.size()), entries);
+        arma::vec exact(arma::uword(K.n));
+        for (int i = 0; i < K.n; ++i)
+            exact[arma::uword(i)] = std::sin(0.37 * i) + 0.1 * (i % 7);
+        const arma::vec rhs = K.M * exact;
+        arma::vec x(arma::uword(K.n));
+        const OvpCholmodSolver::Outcome out = K.cholesky(rhs, x);
+        ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+        EXPECT_EQ(out.blockOrdering, storedZero);
+        EXPECT_LT(maxRelativeError(x, exact), 1e-11);
+    }
 }
 
 // One equation, a diagonal system and no equation at all.

@@ -248,6 +248,31 @@ void BM_PlasticModelCall(benchmark::State& state)
     else
         constitutiveCall(state, setups[state.range(0)], strains[state.range(1)]);
 }
+// The other single-surface models, argument 0 the model ("extendedDruckerPrager",
+// "ladeKim", "generalYieldSurface"), 1 elastic (0) or plastic (1): targets, no
+// heap block and at most 10 times the elastic call.
+void BM_SurfaceModelCall(benchmark::State& state)
+{
+    const QByteArray deg30 = QByteArray::number(M_PI / 6, 'g', 17);
+    const MaterialSetup setups[] = {
+        {"extendedDruckerPrager",
+         "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Coh', unit = 'kPa' }, { id = 'Phi', unit = 'rad' }, "
+         "{ id = 'Psi', unit = 'rad' }, { id = 'K' }",
+         "E = 2e5, nu = 0.25, Coh = 50, Phi = 0.5, Psi = 0.2, K = 0.8"},
+        {"ladeKim",
+         "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Coh', unit = 'kPa' }, { id = 'Phi', unit = 'rad' }, "
+         "{ id = 'Psi', unit = 'rad' }",
+         "E = 2e5, nu = 0.25, Coh = 50, Phi = " + deg30 + ", Psi = " + deg30},
+        {"generalYieldSurface",
+         "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Coh', unit = 'kPa' }, { id = 'Phi', unit = 'rad' }, "
+         "{ id = 'Psi', unit = 'rad' }, { id = 'Alpha' }, { id = 'Beta' }, { id = 'Gamma' }, { id = 'A', unit = 'kPa' }",
+         "E = 1e5, nu = 0.3, Coh = 10, Phi = 0.5, Psi = 0.2, Alpha = 1, Beta = 0.9, Gamma = 0.2, A = 5"},
+    };
+    const arma::vec strains[] = {{1e-6, 0, 0, 1e-6, 0, 0}, {-0.002, 0.0005, -0.0003, 0.001, -0.0004, 0.0002}};
+    const arma::vec shear{0, 0, 0, 0.002, 0, 0};
+    const int model = int(state.range(0));
+    constitutiveCall(state, setups[model], model == 2 && state.range(1) == 1 ? shear : strains[state.range(1)]);
+}
 void BM_EllipseGoldenSectionCall(benchmark::State& state)
 {
     constitutiveCall(state,
@@ -337,6 +362,7 @@ BENCHMARK(BM_LuaElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HyperelasticConstitutiveCall)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HenckyConstitutiveCall)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlasticModelCall)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SurfaceModelCall)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PorousElasticConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FluidConstitutiveCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VonMisesElasticCall)->Unit(benchmark::kMicrosecond);

@@ -11,7 +11,8 @@
 local params = userParams or {}
 local n = params.n or 20
 
-Simulation{ name = 'cubePressure', options = { maxThreads = params.threads or 1 } }
+-- Without threads the worker threads are the default ones.
+Simulation{ name = 'cubePressure', options = { maxThreads = params.threads } }
 
 StateVar{ id = 'u', unit = 'm', dim = 3 }
 

@@ -43,7 +43,11 @@ inline void hessian(const arma::vec& s, unsigned int mask, bool ps, arma::mat& o
     out.zeros(n, n);
     OvpMechanicalUtils::secondDeviatoricInvariantHessian(s, mask, out);
     out *= 0.5 * std::sqrt(3.0 / J2);
-    out -= 0.25 * std::sqrt(3.0 / (J2 * J2 * J2)) * (g * g.t());
+    // The outer product term by term: g g^T would be a heap block.
+    const double c = 0.25 * std::sqrt(3.0 / (J2 * J2 * J2));
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = 0; i < n; ++i)
+            out.at(i, j) -= c * (g[i] * g[j]);
     if (ps)
         OvpMechanicalUtils::planeStressHessian(out);
 }

@@ -151,7 +151,9 @@ bool OvpMaterialDruckerPrager::alternativeReturnAlgorithm(const OvElement* e, ar
             ysr->setScalarValue(e, ip, 1.0);
         return true;
     }
-    arma::mat De(n, n, arma::fill::zeros), Ce(n, n, arma::fill::zeros);
+    // The matrices on the stack: a return without heap blocks.
+    U::SmallMatrix de(n), ce(n), h(n), dm(n), t(n);
+    arma::mat &De = de.m, &Ce = ce.m;
     stiffness(e, mask, De, coords, ps, ip);
     flexibility(e, mask, Ce, coords, ps, ip);
     const arma::vec trial = readVector(mp->savedAc(P::oldStress), e, ip, coords, n) +
@@ -178,13 +180,19 @@ bool OvpMaterialDruckerPrager::alternativeReturnAlgorithm(const OvElement* e, ar
     double dl = 0.0;
     if (coneReturn(trial, mask, K, G, tanPhi, tanPsi, c, s, dl)) {
         arma::vec nf(n, arma::fill::zeros), m(n, arma::fill::zeros);
-        arma::mat H(n, n, arma::fill::zeros);
+        arma::mat &H = h.m, &Dm = dm.m;
         yieldStressGradient(e, nf, s, coords, ip, mask, ps);
         flowVector(e, m, s, coords, ip, mask, ps);
         flowVectorStressGradient(e, H, s, coords, ip, mask, ps);
-        const arma::mat Dm = U::pseudoInverse(Ce + dl * H);
+        t.m = Ce + dl * H;
+        if (!U::invert(t.m, Dm))
+            Dm = U::pseudoInverse(t.m);
         const arma::vec Dmm = Dm * m;
-        D = Dm - Dmm * (nf.t() * Dm) / arma::dot(nf, Dmm);
+        const arma::rowvec nDm = nf.t() * Dm;
+        const double d = arma::dot(nf, Dmm);
+        for (arma::uword j = 0; j < arma::uword(n); ++j)
+            for (arma::uword i = 0; i < arma::uword(n); ++i)
+                D(i, j) = Dm(i, j) - (Dmm(i) * nDm(j)) / d;
     } else {
         newState->setScalarValue(e, ip, ApexState);
         D.zeros(n, n);

@@ -21,6 +21,8 @@ namespace {
 using namespace OvpMechanicalDescription;
 using OvpGaussVector::readVector;
 using OvpGaussVector::writeVector;
+using OvpMechanicalUtils::invert;
+using OvpMechanicalUtils::SmallMatrix;
 
 const int kNewtonPasses = 50;
 const int kCuttingPlanePasses = 20;
@@ -50,56 +52,6 @@ QMap<QString, QVariant> materialElastoplasticDescription(const QMap<QString, QVa
     d.insert("savedGaussAttributes", QVariant::fromValue(Common::IntList{1, 3}));
     d.insert("savedGaussAttributesPrefix", QStringLiteral("FEM_MEC"));
     return d;
-}
-
-// An n x n matrix (n <= 6) over storage of its own: the returns run
-// without heap blocks.
-struct SmallMatrix {
-    explicit SmallMatrix(arma::uword n) : m(storage, n, n, false, true) { m.zeros(); }
-    SmallMatrix(const SmallMatrix&) = delete;
-    SmallMatrix& operator=(const SmallMatrix&) = delete;
-    double storage[36];
-    arma::mat m;
-};
-
-// out = A^-1 by Gauss-Jordan elimination with partial pivoting; false for a
-// singular or non-finite A.
-bool invert(const arma::mat& A, arma::mat& out)
-{
-    const arma::uword n = A.n_rows;
-    double a[36];
-    for (arma::uword i = 0; i < n; ++i)
-        for (arma::uword j = 0; j < n; ++j)
-            a[i * n + j] = A(i, j);
-    out.eye();
-    for (arma::uword k = 0; k < n; ++k) {
-        arma::uword pivot = k;
-        for (arma::uword i = k + 1; i < n; ++i)
-            if (std::abs(a[i * n + k]) > std::abs(a[pivot * n + k]))
-                pivot = i;
-        const double p = a[pivot * n + k];
-        if (!(std::isfinite(p) && p != 0.0))
-            return false;
-        if (pivot != k) {
-            for (arma::uword j = 0; j < n; ++j)
-                std::swap(a[k * n + j], a[pivot * n + j]);
-            out.swap_rows(k, pivot);
-        }
-        for (arma::uword j = 0; j < n; ++j) {
-            a[k * n + j] /= p;
-            out(k, j) /= p;
-        }
-        for (arma::uword i = 0; i < n; ++i) {
-            const double f = a[i * n + k];
-            if (i == k || f == 0.0)
-                continue;
-            for (arma::uword j = 0; j < n; ++j) {
-                a[i * n + j] -= f * a[k * n + j];
-                out(i, j) -= f * out(k, j);
-            }
-        }
-    }
-    return true;
 }
 
 // out = Xi - (Xi b)(a^T Xi) / (a^T Xi b), the return's consistent tangent.

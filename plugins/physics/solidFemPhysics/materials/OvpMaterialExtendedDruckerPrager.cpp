@@ -153,13 +153,17 @@ bool OvpMaterialExtendedDruckerPrager::flowVectorStressGradient(const OvElement*
     const Section v(stress, mask, shapeFactor(e, coords, gauss));
     const arma::uword n = stress.n_elem;
     arma::vec g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    arma::mat H3(n, n, arma::fill::zeros);
+    U::SmallMatrix H3(n);
     out.zeros(n, n);
     U::secondDeviatoricInvariantGradient(stress, mask, g2);
     U::thirdDeviatoricInvariantGradient(stress, mask, g3);
     U::secondDeviatoricInvariantHessian(stress, mask, out);
-    U::thirdDeviatoricInvariantHessian(stress, mask, H3);
-    out = v.c2 * out + v.c3 * H3 + v.c22 * (g2 * g2.t()) + v.c23 * (g2 * g3.t() + g3 * g2.t());
+    U::thirdDeviatoricInvariantHessian(stress, mask, H3.m);
+    // In place, entry by entry: each reads only its own entry of out.
+    out *= v.c2;
+    out += v.c3 * H3.m;
+    U::addOuter(out, v.c22, g2, g2);
+    U::addSymmetricOuter(out, v.c23, g2, g3);
     if (ps)
         U::planeStressHessian(out);
     return true;

@@ -13,6 +13,7 @@
 #include <armadillo>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -46,16 +47,18 @@ QMap<QString, QVariant> materialModifiedCamClayDescription(const QMap<QString, Q
 struct OvpMaterialModifiedCamClay::Ellipse {
     Ellipse(const arma::vec& s, unsigned int mask, bool ps, double pc, double M, double beta, double slopes,
             double voidRatio)
-        : g1(s.n_elem, arma::fill::zeros), gJ2(s.n_elem, arma::fill::zeros), HJ2(s.n_elem, s.n_elem, arma::fill::zeros)
+        : g1(s.n_elem, arma::fill::zeros), gJ2(s.n_elem, arma::fill::zeros), Q(q, s.n_elem, s.n_elem, false, true)
     {
         const double I1 = U::firstInvariant(s, mask), J2 = U::secondDeviatoricInvariant(s, mask);
+        U::SmallMatrix HJ2(s.n_elem);
         U::firstInvariantGradient(s, mask, g1);
         U::secondDeviatoricInvariantGradient(s, mask, gJ2);
-        U::secondDeviatoricInvariantHessian(s, mask, HJ2);
+        U::secondDeviatoricInvariantHessian(s, mask, HJ2.m);
         const double M2 = M * M, b2 = beta * beta, r = 2.0 * I1 / (3.0 * pc) - 1.0;
         f = 12.0 * J2 / (M2 * pc * pc) + r * r / b2 - 1.0;
         m = 12.0 / (M2 * pc * pc) * gJ2 + 4.0 * r / (3.0 * b2 * pc) * g1;
-        Q = 12.0 / (M2 * pc * pc) * HJ2 + 8.0 / (9.0 * b2 * pc * pc) * (g1 * g1.t());
+        Q = 12.0 / (M2 * pc * pc) * HJ2.m;
+        U::addOuter(Q, 8.0 / (9.0 * b2 * pc * pc), g1, g1);
         fp = 4.0 * I1 * (1.0 - 2.0 * I1 / (3.0 * pc)) / (3.0 * b2 * pc * pc) - 24.0 * J2 / (M2 * pc * pc * pc);
         mp = (12.0 * M2 * (pc - 4.0 * I1 / 3.0) * g1 - 216.0 * b2 * gJ2) / (9.0 * b2 * M2 * pc * pc * pc);
         if (ps) {
@@ -69,10 +72,31 @@ struct OvpMaterialModifiedCamClay::Ellipse {
             Hs(2) = 0.0;
         Hp = a * (arma::dot(g1, m) + pc * arma::dot(g1, mp));
     }
+    // Q lives in the object (n <= 6): copies take the values, not the storage.
+    Ellipse(const Ellipse& o)
+        : g1(o.g1), gJ2(o.gJ2), f(o.f), fp(o.fp), H(o.H), Hp(o.Hp), m(o.m), mp(o.mp), Hs(o.Hs),
+          Q(q, o.Q.n_rows, o.Q.n_cols, false, true)
+    {
+        Q = o.Q;
+    }
+    Ellipse& operator=(const Ellipse& o)
+    {
+        g1 = o.g1;
+        gJ2 = o.gJ2;
+        f = o.f;
+        fp = o.fp;
+        H = o.H;
+        Hp = o.Hp;
+        m = o.m;
+        mp = o.mp;
+        Hs = o.Hs;
+        Q = o.Q;
+        return *this;
+    }
     arma::vec g1, gJ2;
-    arma::mat HJ2;
     double f, fp, H, Hp;
     arma::vec m, mp, Hs;
+    double q[36];
     arma::mat Q;
 };
 
@@ -215,7 +239,11 @@ bool OvpMaterialModifiedCamClay::flowVectorStressGradient(const OvElement* e, ar
                                                           const arma::vec& stress, const arma::vec* coords,
                                                           int gauss, unsigned int mask, bool ps) const
 {
-    out = ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask, ps).Q;
+    // Copied from a named ellipse: moved out of a temporary, the matrix would
+    // keep the temporary's storage.
+    const Ellipse s =
+        ellipse(e, stress, storedPc(e, coords, gauss), storedVoid(e, coords, gauss), coords, gauss, mask, ps);
+    out = s.Q;
     return true;
 }
 
@@ -343,23 +371,33 @@ bool OvpMaterialModifiedCamClay::mechanicalConstitutiveModel(const OvElement* e,
     }
     // Newton on (sigma, pc, dl): the strain residual C (sigma - trial) + dl m,
     // the hardening residual dl H + pcOld - pc and f = 0.
-    const arma::mat C = U::roundOffPseudoInverse(D);
+    // Inverses on the stack; one at round-off of singular (no elastic
+    // stiffness at zero mean stress) is the pseudo-inverse's.
+    const double roundOff = double(n + 1) * std::numeric_limits<double>::epsilon();
+    const arma::uword un = arma::uword(n);
+    U::SmallMatrix c(un), a(un + 1), x(un + 1);
+    arma::mat &C = c.m, &A = a.m, &X = x.m;
+    if (!U::invert(D, C, roundOff))
+        C = U::roundOffPseudoInverse(D);
     arma::vec sigma = trial, ep = epOld, R(n + 1, arma::fill::zeros);
     double pc = pcOld, dl = 0.0;
-    arma::mat A(n + 1, n + 1), X;
     Ellipse s = surface(sigma, pc);
     for (int pass = 0; pass <= kMaxPasses; ++pass) {
         A.submat(0, 0, n - 1, n - 1) = C + dl * s.Q;
         A.submat(0, n, n - 1, n) = dl * s.mp;
         A.submat(n, 0, n, n - 1) = dl * s.Hs.t();
         A(n, n) = dl * s.Hp - 1.0;
-        X = U::roundOffPseudoInverse(A);
+        if (!U::invert(A, X, roundOff))
+            X = U::roundOffPseudoInverse(A);
         const arma::vec gbar = arma::join_cols(s.m, arma::vec{s.fp}), hbar = arma::join_cols(s.m, arma::vec{s.H});
         if (arma::norm(R) < kTolerance && std::abs(s.f) < kTolerance) {
             // The consistent tangent of the converged system.
             const arma::vec Xh = X * hbar;
             const arma::rowvec gX = gbar.t() * X;
-            D = (X - Xh * gX / arma::dot(gX, hbar)).eval().submat(0, 0, n - 1, n - 1);
+            const double d = arma::dot(gX, hbar);
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i)
+                    D(i, j) = X(i, j) - Xh(i) * gX(j) / d;
             write(sigma, pc, ep, dl, 1.0);
             writeRatio(s.f);
             return true;

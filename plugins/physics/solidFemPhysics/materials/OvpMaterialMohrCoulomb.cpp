@@ -73,14 +73,17 @@ void hessian(const arma::vec& s, unsigned int mask, bool ps, double a, arma::mat
     const double c33 = 3.0 * P / (4.0 * W * W * std::pow(v.J2, 2.5));
     const arma::uword n = s.n_elem;
     arma::vec g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    arma::mat H2(n, n, arma::fill::zeros), H3(n, n, arma::fill::zeros);
+    U::SmallMatrix H2(n), H3(n);
     U::secondDeviatoricInvariantGradient(s, mask, g2);
     U::thirdDeviatoricInvariantGradient(s, mask, g3);
-    U::secondDeviatoricInvariantHessian(s, mask, H2);
-    U::thirdDeviatoricInvariantHessian(s, mask, H3);
+    U::secondDeviatoricInvariantHessian(s, mask, H2.m);
+    U::thirdDeviatoricInvariantHessian(s, mask, H3.m);
     // C2 and C3 themselves on the invariant Hessians: the exact derivative
     // of the gradient, which the returns' tangents need.
-    out = C2 * H2 + C3 * H3 + c22 * (g2 * g2.t()) + c23 * (g2 * g3.t() + g3 * g2.t()) + c33 * (g3 * g3.t());
+    out = C2 * H2.m + C3 * H3.m;
+    U::addOuter(out, c22, g2, g2);
+    U::addSymmetricOuter(out, c23, g2, g3);
+    U::addOuter(out, c33, g3, g3);
     if (ps)
         U::planeStressHessian(out);
 }

@@ -6,6 +6,7 @@
 #include "OvpMechanicalUtils.h"
 
 #include "log/OvLogCategory.h"
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
@@ -21,7 +22,9 @@ namespace {
 using namespace OvpMechanicalDescription;
 using OvpGaussVector::readVector;
 using OvpGaussVector::writeVector;
+using OvpMechanicalUtils::invert;
 using OvpMechanicalUtils::secondDeviatoricInvariant;
+using OvpMechanicalUtils::SmallMatrix;
 
 const int kNewtonPasses = 50;
 // Keeps q and its derivatives finite at a zero deviator.
@@ -189,7 +192,12 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     const arma::vec sig0 = readVector(mp->savedAc(P::oldStress), e, ip, coords, int(n));
     const arma::vec dEps = readVector(mp->savedAc(P::newStrain), e, ip, coords, int(n)) -
                            readVector(mp->savedAc(P::oldStrain), e, ip, coords, int(n));
-    arma::mat De(n, n, arma::fill::zeros), Ce(n, n, arma::fill::zeros);
+    // Every matrix of the return lives on the stack (at most 7 x 7, stress
+    // and alpha): a plastic call asks the heap for nothing.
+    const arma::uword N1 = n + 1;
+    SmallMatrix de(n), ce(n), h(n), kb(n), ki(n), a(N1), ai(N1), b(N1), mm(n), bss(n), t1(n);
+    arma::mat &De = de.m, &Ce = ce.m, &H = h.m, &Kb = kb.m, &Ki = ki.m, &A = a.m, &Ai = ai.m, &B = b.m;
+    arma::mat &M = mm.m, &Bss = bss.m, &T1 = t1.m;
     stiffness(e, mask, De, coords, ps, ip);
     flexibility(e, mask, Ce, coords, ps, ip);
     const double FTol = yieldTolerance(e, coords, ip);
@@ -214,22 +222,36 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     arma::vec sk = sig0 + sigR, epk = ep0, s, ep, m(n), Rs(n);
     double alphak = alpha0, L = 0.0, X = 0.0, W = 1.0;
     bool failed = false;
-    const arma::uword N1 = n + 1;
-    arma::mat A(N1, N1), Ai, H(n, n);
     arma::vec g(N1), hh(N1), d(N1), x(N1);
     // A = [C + dl dm/dsigma, 0; 0, -1]: the hardening law is 1 and m does not
     // depend on alpha.
+    // Block by block: the inverse of the stress block, and -1.
+    // The first pass (dl = 0) inverts C itself: that is De.
     auto assemble = [&](double dl) {
-        A.zeros();
-        A.submat(0, 0, n - 1, n - 1) = Ce + dl * H;
-        A(n, n) = -1.0;
-        if (!A.is_finite())
+        Kb = Ce + dl * H;
+        if (!Kb.is_finite())
             return false;
-        Ai = OvpMechanicalUtils::pseudoInverse(A);
+        if (dl == 0.0)
+            Ki = De;
+        else if (!invert(Kb, Ki)) {
+            A.zeros();
+            A.submat(0, 0, n - 1, n - 1) = Kb;
+            A(n, n) = -1.0;
+            Ai = OvpMechanicalUtils::pseudoInverse(A);
+            return true;
+        }
+        Ai.zeros();
+        Ai.submat(0, 0, n - 1, n - 1) = Ki;
+        Ai(n, n) = -1.0;
         return true;
     };
+    // Products of the small matrices term by term: a BLAS call costs more
+    // than the few dozen operations.
+    using OvpEmbeddedFractureGeometry::multiply;
+    arma::vec t(N1), u(N1), dEpsE(n);
+    multiply(De, dEps, dEpsE);
     while (true) {
-        s = sk + W * (De * dEps);
+        s = sk + W * dEpsE;
         const double Z = X + W;
         double f = criterion(s, alphak);
         double next = 0.0;
@@ -255,10 +277,14 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
                 iterations += 1.0;
                 if (!assemble(dl))
                     break;
-                const double ddl = (f - arma::dot(g, Ai * d)) / arma::dot(g, Ai * hh);
-                x = -(Ai * (d + ddl * hh));
+                multiply(Ai, d, t);
+                multiply(Ai, hh, u);
+                const double ddl = (f - arma::dot(g, t)) / arma::dot(g, u);
+                x = -(t + ddl * u);
                 s += x.head(n);
-                ep -= Ce * x.head(n);
+                const arma::vec xs = x.head(n);
+                multiply(Ce, xs, t);
+                ep -= t.head(n);
                 alpha += x(n);
                 vonMisesStressGradient(e, m, s, alpha, coords, ip, mask, ps);
                 vonMisesflowVectorStressGradient(e, H, s, alpha, coords, ip, mask, ps);
@@ -278,16 +304,36 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
                 }
             }
             if (passes > 0 && assemble(dl)) {
-                const arma::vec Aih = Ai * hh;
-                const arma::rowvec gAi = g.t() * Ai;
-                const arma::mat B = Ai - (Aih * gAi) / arma::dot(g, Aih);
+                arma::vec Aih(N1);
+                multiply(Ai, hh, Aih);
+                arma::rowvec gAi(N1);
+                for (arma::uword j = 0; j < N1; ++j) {
+                    double sum = 0.0;
+                    for (arma::uword i = 0; i < N1; ++i)
+                        sum += g[i] * Ai.at(i, j);
+                    gAi[j] = sum;
+                }
+                const double gAih = arma::dot(g, Aih);
+                for (arma::uword j = 0; j < N1; ++j)
+                    for (arma::uword i = 0; i < N1; ++i)
+                        B.at(i, j) = Ai.at(i, j) - (Aih[i] * gAi[j]) / gAih;
                 // Chained through the substep's start: d(sigma_k)/d(eps) is the
                 // tangent so far, d(alpha_k)/d(eps) the row R so far.
-                arma::mat M = Ce * D;
+                multiply(Ce, D, M);
                 M.diag() += W;
-                const arma::mat Dnew = B.submat(0, 0, n - 1, n - 1) * M - B.submat(0, n, n - 1, n) * R;
-                R = B.submat(n, 0, n, n - 1) * M - B(n, n) * R;
-                D = Dnew;
+                Bss = B.submat(0, 0, n - 1, n - 1);
+                multiply(Bss, M, T1);
+                arma::rowvec Rnew(n);
+                for (arma::uword j = 0; j < n; ++j) {
+                    double sum = 0.0;
+                    for (arma::uword k = 0; k < n; ++k)
+                        sum += B.at(n, k) * M.at(k, j);
+                    Rnew[j] = sum - B.at(n, n) * R[j];
+                }
+                for (arma::uword j = 0; j < n; ++j)
+                    for (arma::uword i = 0; i < n; ++i)
+                        D.at(i, j) = T1.at(i, j) - B.at(i, n) * R[j];
+                R = Rnew;
                 if (ps)
                     D(2, 2) = 1.0;
                 sk = s;

@@ -4,8 +4,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace OvpMechanicalUtils {
+
+namespace {
+
+// One check for the unchecked accesses that follow: too small a matrix
+// throws as Armadillo's checked access would.
+void checkSize(const arma::mat& m, arma::uword rows, arma::uword columns)
+{
+    if (m.n_rows < rows || m.n_cols < columns)
+        throw std::logic_error("Mat::operator(): index out of bounds");
+}
+
+}  // namespace
 
 int componentCount(unsigned int mask)
 {
@@ -166,6 +179,10 @@ void thirdDeviatoricInvariantHessian(const arma::vec& s, unsigned int mask, arma
 
 void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int mask, double divisor)
 {
+    const arma::uword n = arma::uword(componentCount(mask));
+    if (n == 0)
+        return;
+    checkSize(out, n, n);
     int k = 0;
     for (int r = 0; r < 6; ++r) {
         if (!(mask & (1u << r)))
@@ -174,7 +191,7 @@ void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int 
         for (int c = 0; c < 6; ++c) {
             if (!(mask & (1u << c)))
                 continue;
-            out(k, l++) = table[r * 6 + c] / divisor;
+            out.at(k, l++) = table[r * 6 + c] / divisor;
         }
         ++k;
     }
@@ -182,10 +199,14 @@ void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int 
 
 void maskedVectorFromTable(const double table[6], arma::vec& out, unsigned int mask, double divisor)
 {
+    const arma::uword n = arma::uword(componentCount(mask));
+    if (n == 0)
+        return;
+    checkSize(out, n, 1);
     int k = 0;
     for (int r = 0; r < 6; ++r)
         if (mask & (1u << r))
-            out(k++) = table[r] / divisor;
+            out[k++] = table[r] / divisor;
 }
 
 namespace {
@@ -228,29 +249,30 @@ void elasticStiffness(arma::mat& D, double E, double nu, unsigned int mask, bool
 {
     const int n = componentCount(mask);
     if (n == 1) {
-        D(0, 0) = E;
+        D.at(0, 0) = E;
         return;
     }
     if (n != 4 && n != 6)
         return;
+    checkSize(D, arma::uword(n), arma::uword(n));
     const double c = E / ((1.0 + nu) * (1.0 - 2.0 * nu));
     const double g = (1.0 - nu) * c, h = nu * c, G = (1.0 - 2.0 * nu) * c / 2.0;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            D(i, j) = 0.0;
+            D.at(i, j) = 0.0;
     if (n == 4 && ps) {
         const double e = E / (1.0 - nu * nu);
-        D(0, 0) = D(1, 1) = e;
-        D(0, 1) = D(1, 0) = nu * e;
-        D(2, 2) = 1.0;
-        D(3, 3) = (1.0 - nu) * e / 2.0;
+        D.at(0, 0) = D.at(1, 1) = e;
+        D.at(0, 1) = D.at(1, 0) = nu * e;
+        D.at(2, 2) = 1.0;
+        D.at(3, 3) = (1.0 - nu) * e / 2.0;
         return;
     }
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            D(i, j) = i == j ? g : h;
+            D.at(i, j) = i == j ? g : h;
     for (int k = 3; k < n; ++k)
-        D(k, k) = G;
+        D.at(k, k) = G;
 }
 
 void elasticCompliance(arma::mat& Ce, double E, double nu, unsigned int mask, bool ps)
@@ -348,33 +370,47 @@ void invariantGradient(const arma::vec& s, unsigned int mask, bool ps, double c1
         out(2) = 0.0;
 }
 
+void addOuter(arma::mat& out, double c, const arma::vec& a, const arma::vec& b)
+{
+    for (arma::uword j = 0; j < out.n_cols; ++j)
+        for (arma::uword i = 0; i < out.n_rows; ++i)
+            out.at(i, j) += c * (a[i] * b[j]);
+}
+
+void addSymmetricOuter(arma::mat& out, double c, const arma::vec& a, const arma::vec& b)
+{
+    for (arma::uword j = 0; j < out.n_cols; ++j)
+        for (arma::uword i = 0; i < out.n_rows; ++i)
+            out.at(i, j) += c * (a[i] * b[j] + b[i] * a[j]);
+}
+
 void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, const InvariantHessian& c, arma::mat& out)
 {
     const arma::uword n = s.n_elem;
     arma::vec g1(n, arma::fill::zeros), g2(n, arma::fill::zeros), g3(n, arma::fill::zeros);
-    arma::mat H2(n, n, arma::fill::zeros), H3(n, n, arma::fill::zeros);
+    SmallMatrix H2(n), H3(n);
     firstInvariantGradient(s, mask, g1);
     secondDeviatoricInvariantGradient(s, mask, g2);
     thirdDeviatoricInvariantGradient(s, mask, g3);
-    secondDeviatoricInvariantHessian(s, mask, H2);
-    thirdDeviatoricInvariantHessian(s, mask, H3);
+    secondDeviatoricInvariantHessian(s, mask, H2.m);
+    thirdDeviatoricInvariantHessian(s, mask, H3.m);
     out.zeros(n, n);
     if (c.c11 != 0.0)
-        out += c.c11 * (g1 * g1.t());
+        addOuter(out, c.c11, g1, g1);
     if (c.c12 != 0.0)
-        out += c.c12 * (g1 * g2.t() + g2 * g1.t());
+        addSymmetricOuter(out, c.c12, g1, g2);
     if (c.c13 != 0.0)
-        out += c.c13 * (g1 * g3.t() + g3 * g1.t());
+        addSymmetricOuter(out, c.c13, g1, g3);
     if (c.c22 != 0.0)
-        out += c.c22 * (g2 * g2.t());
+        addOuter(out, c.c22, g2, g2);
     if (c.c23 != 0.0)
-        out += c.c23 * (g2 * g3.t() + g3 * g2.t());
+        addSymmetricOuter(out, c.c23, g2, g3);
     if (c.c33 != 0.0)
-        out += c.c33 * (g3 * g3.t());
+        addOuter(out, c.c33, g3, g3);
     if (c.c2 != 0.0)
-        out += c.c2 * H2;
+        out += c.c2 * H2.m;
     if (c.c3 != 0.0)
-        out += c.c3 * H3;
+        out += c.c3 * H3.m;
     if (ps)
         planeStressHessian(out);
 }
@@ -400,6 +436,52 @@ arma::mat pseudoInverse(const arma::mat& A, double tol)
         if (s(i) > tol)
             P += V.col(i) * (U.col(i).t() / s(i));
     return P;
+}
+
+bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
+{
+    const arma::uword n = A.n_rows;
+    if (n > 8 || A.n_cols != n)
+        return false;
+    double a[64];
+    double largest = 0.0;
+    for (arma::uword i = 0; i < n; ++i)
+        for (arma::uword j = 0; j < n; ++j) {
+            a[i * n + j] = A.at(i, j);
+            largest = std::max(largest, std::abs(A.at(i, j)));
+        }
+    const double smallest = relativePivot * largest;
+    out.eye(n, n);
+    for (arma::uword k = 0; k < n; ++k) {
+        arma::uword pivot = k;
+        for (arma::uword i = k + 1; i < n; ++i)
+            if (std::abs(a[i * n + k]) > std::abs(a[pivot * n + k]))
+                pivot = i;
+        const double p = a[pivot * n + k];
+        if (!(std::isfinite(p) && p != 0.0 && std::abs(p) > smallest))
+            return false;
+        if (pivot != k) {
+            for (arma::uword j = 0; j < n; ++j)
+                std::swap(a[k * n + j], a[pivot * n + j]);
+            out.swap_rows(k, pivot);
+        }
+        // Columns of a up to k are done (0, or the pivot's 1): only those
+        // after it change.
+        for (arma::uword j = k + 1; j < n; ++j)
+            a[k * n + j] /= p;
+        for (arma::uword j = 0; j < n; ++j)
+            out.at(k, j) /= p;
+        for (arma::uword i = 0; i < n; ++i) {
+            const double f = a[i * n + k];
+            if (i == k || f == 0.0)
+                continue;
+            for (arma::uword j = k + 1; j < n; ++j)
+                a[i * n + j] -= f * a[k * n + j];
+            for (arma::uword j = 0; j < n; ++j)
+                out.at(i, j) -= f * out.at(k, j);
+        }
+    }
+    return true;
 }
 
 arma::mat roundOffPseudoInverse(const arma::mat& A)

@@ -13,13 +13,13 @@ class OvValueAccessor;
 
 namespace OvpMechanicalUtils {
 
-// An n x n matrix (n <= 6) over storage of its own: a material call
-// without heap blocks.
+// An n x n matrix (n <= 7: a stress state and one hardening variable) over
+// storage of its own: a material call without heap blocks.
 struct SmallMatrix {
     explicit SmallMatrix(arma::uword n) : m(storage, n, n, false, true) { m.zeros(); }
     SmallMatrix(const SmallMatrix&) = delete;
     SmallMatrix& operator=(const SmallMatrix&) = delete;
-    double storage[36];
+    double storage[49];
     arma::mat m;
 };
 
@@ -85,10 +85,19 @@ void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, const Inva
 // Under plane stress zz is out of the flow: a Hessian's zz row and column
 // become those of the identity.
 void planeStressHessian(arma::mat& H);
+// out += c a b^T and out += c (a b^T + b a^T), term by term: an outer product
+// of Armadillo's would be a heap block.
+void addOuter(arma::mat& out, double c, const arma::vec& a, const arma::vec& b);
+void addSymmetricOuter(arma::mat& out, double c, const arma::vec& a, const arma::vec& b);
 
 // Moore-Penrose inverse from the singular value decomposition; singular
 // values not above tol count as zero. tol 0: n * 2^(floor(log2 s_max) - 52).
 arma::mat pseudoInverse(const arma::mat& A, double tol = 0.0);
+// out = A^-1 (out of A's size) by Gauss-Jordan elimination with partial
+// pivoting on the stack, for A of at most 8 rows: no heap block. False for a
+// singular or non-finite A, a pivot not above relativePivot times A's
+// largest entry, or a larger A.
+bool invert(const arma::mat& A, arma::mat& out, double relativePivot = 0.0);
 // The same with the singular values at round-off of the largest,
 // max(rows, cols) eps s_max, counted as zero.
 arma::mat roundOffPseudoInverse(const arma::mat& A);

@@ -17,6 +17,7 @@ endif()
 # The counting allocators replace the program's own: a program of their own.
 orva_test(solidFemPhysics_allocation_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpKernelAllocationTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpEmbeddedAllocationTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpReturnAllocationTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpAlignedAllocationCounter.cpp
   LINKS solidFemPhysics orvaLib orvaAllocationCounter)
 # The elastoplastic framework through test models, whose names add material

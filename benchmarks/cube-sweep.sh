@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The cube benchmark's thread sweep: the linear solve ("FEM Solver") and the
+# whole run of plugins/physics/solidFemPhysics/benchmarks/cubePressure.lua at
+# each size, with the default worker threads (no maxThreads) and with each
+# count given, the median of the repeats. The repeats go round the
+# configurations (n, then repeat, then configuration), so that a load that
+# comes and goes falls on all of them alike. One line per size and
+# configuration: the 1-minute load average at its first run, the median
+# solve and run seconds, the solve relative to one thread and to the
+# fastest configuration of the size, and the largest peak memory.
+# After a release build of the runtime (bash scripts/build.sh release runtime):
+#   bash benchmarks/cube-sweep.sh [sizes] [configurations] [repeats]
+#   bash benchmarks/cube-sweep.sh "6 10 14 20 30 40" "default 1 4 8 all" 3
+#   bash benchmarks/cube-sweep.sh "60" "default" 1     # 680,943 unknowns; see the README
+# "all" is every logical processor (nproc).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sizes="${1:-6 10 14 20 30 40}"
+configs="${2:-default 1 4 8 all}"
+repeats="${3:-3}"
+orva=${ORVA:-build/release/bin/orva}  # ORVA: another build, e.g. a copy while this one is rebuilt
+model=plugins/physics/solidFemPhysics/benchmarks/cubePressure.lua
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+all=$(nproc)
+
+seconds() { grep -m1 -F "$2" "$1" | sed -n 's/.* finished in \([0-9.]*\) s.*/\1/p' | grep . || echo "nan"; }
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "# $(uname -n), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) logical processors, $(date -u '+%Y-%m-%d %H:%M UTC')"
+printf '| n | unknowns | threads | load | solve s | run s | solve / 1 thread | solve / fastest | peak MB |\n'
+printf '|---|---|---|---|---|---|---|---|---|\n'
+for n in $sizes; do
+  for c in $configs; do
+    : >"$out/solve.$c"; : >"$out/run.$c"; : >"$out/mem.$c"; : >"$out/load.$c"
+  done
+  for ((r = 0; r < repeats; ++r)); do
+    for c in $configs; do
+      case $c in
+        default) params="{ n = $n }" ;;
+        all) params="{ n = $n, threads = $all }" ;;
+        *) params="{ n = $n, threads = $c }" ;;
+      esac
+      [ -s "$out/load.$c" ] || cut -d' ' -f1 /proc/loadavg >"$out/load.$c"
+      if /usr/bin/time -f '%M' -o "$out/mem" "$orva" -time -o "$out/o" -r "$out/run.log" -u "$params" "$model" \
+        >/dev/null 2>&1; then
+        printf '%s ' "$(seconds "$out/run.log" "*** FEM Solver")" >>"$out/solve.$c"
+        printf '%s ' "$(seconds "$out/run.log" "*** Simulation Run")" >>"$out/run.$c"
+        printf '%s ' "$(cat "$out/mem")" >>"$out/mem.$c"
+      else
+        echo "| $n | | $c | failed: $(tail -1 "$out/run.log") |"
+      fi
+    done
+  done
+  one=nan
+  fastest=nan
+  for c in $configs; do
+    m=$(median <"$out/solve.$c")
+    echo "$m" >"$out/median.$c"
+    [ "$c" = 1 ] && one=$m
+    fastest=$(awk -v a="$fastest" -v b="$m" 'BEGIN { print (a == "nan" || b + 0 < a + 0) ? b : a }')
+  done
+  unknowns=$(( 3 * (n + 1) * (n + 1) * (n + 1) ))
+  for c in $configs; do
+    m=$(cat "$out/median.$c")
+    awk -v n="$n" -v u="$unknowns" -v c="$c" -v load="$(cat "$out/load.$c")" -v s="$m" \
+      -v run="$(median <"$out/run.$c")" -v one="$one" -v fast="$fastest" \
+      -v mem="$(tr ' ' '\n' <"$out/mem.$c" | grep . | sort -g | tail -1)" 'BEGIN {
+        printf "| %d | %d | %s | %s | %.3f | %.3f | %s | %.2f | %.0f |\n", n, u, c, load, s, run,
+          (one == "nan" ? "-" : sprintf("%.2f", s / one)), s / fast, mem / 1024 }'
+  done
+done
