@@ -1,6 +1,11 @@
 #include "mesh/EfemOrvaMesh.h"
 
 #include "mesh/EfemMeshLoader.h"
+#include "mesh/EfemMeshState.h"
+
+#include "dump/OvStateDump.h"
+#include "dump/OvStateDumpVariantMapDataItem.h"
+#include "log/OvLog.h"
 
 #include "OvpCellMeshBaseImpl.h"
 #include "OvpOrvaCell.h"
@@ -148,9 +153,60 @@ bool EfemOrvaMesh::supportsType(int type)
 
 bool EfemOrvaMesh::hasCapability(const QString& name) const
 {
-    if (name == QLatin1String("stateDump"))
-        return false;
     return name == QLatin1String("enrichment") || Base::hasCapability(name);
+}
+
+namespace {
+
+// The enriched state as one byte array of a map item, written before each
+// save; a load keeps it for the mesh's loaded event.
+class EnrichedStateItem : public OvStateDumpVariantMapDataItem
+{
+public:
+    EnrichedStateItem(qint32 id, QVariantMap& map, const EfemMesh* mesh, const OvLogCategory& logger)
+        : OvStateDumpVariantMapDataItem(id, map, false, logger, QStringLiteral("EfemMeshState")), _mesh(mesh)
+    {
+    }
+    QString nameSuffix() const override { return _mesh->id(); }
+    bool fillMapData(QVariantMap& map) override
+    {
+        map.clear();
+        map.insert(QStringLiteral("state"), EfemMeshState::save(*_mesh));
+        return true;
+    }
+
+private:
+    const EfemMesh* _mesh;
+};
+
+}  // namespace
+
+bool EfemOrvaMesh::addStateGeometryData(OvStateDump* dump, int group)
+{
+    return Base::addStateGeometryData(dump, group) &&
+           dump->addStateItem(new EnrichedStateItem(dump->nextIdInGroup(group), _enrichedState, this, dump->logger()),
+                              group) >= 0;
+}
+
+bool EfemOrvaMesh::stateLoaded(OvStateDump* dump)
+{
+    // After every item of the mesh: the sub-elements' Gauss values go over
+    // the restored cells and value sets.
+    if (!_enrichedState.contains(QStringLiteral("state"))) {
+        OV_LOG(dump->logger(), ErrorLevel,
+               QStringLiteral("The state dump holds no enriched state of mesh '%1'.").arg(id()));
+        return false;
+    }
+    const QByteArray bytes = _enrichedState.value(QStringLiteral("state")).toByteArray();
+    _enrichedState.clear();
+    QString error;
+    if (!EfemMeshState::restore(*this, bytes, error)) {
+        OV_LOG(dump->logger(), ErrorLevel,
+               QStringLiteral("Error restoring the enriched state of mesh '%1': %2.").arg(id(), error));
+        return false;
+    }
+    emitMeshChanged();
+    return true;
 }
 
 void EfemOrvaMesh::clear()

@@ -4,7 +4,9 @@
 // elements of EfemOrvaMesh.cpp (one class per cell type, always with a
 // ghost list). It sets the storage's hooks to reach those cells, refuses
 // the types without an enriched class and more than 2^27 elements (the
-// index shares its word with the enriched mark), and dumps no state.
+// index shares its word with the enriched mark). Its state dump adds the
+// enriched state (EfemMeshState) to the plugin's items, read back once the
+// whole mesh is loaded.
 
 #include "mesh/EfemMesh.h"
 
@@ -27,6 +29,7 @@ public:
     OvpCellAllocator cellAllocator(bool, bool) const override;
     void pushProxy(lua_State* L, const OvLogCategory& logger) override;
     OvpMeshLoader<OvSingleVector>* meshLoader() override;
+    bool stateLoaded(OvStateDump* dump) override;
 
     // Element indices stop below the enriched mark.
     static constexpr int maxElements = 0x08000000;
@@ -36,4 +39,9 @@ public:
 protected:
     const char* kindName() const override { return "mesh"; }
     int controlMapStateItemType() const override { return 0x9AB0001; }
+    bool addStateGeometryData(OvStateDump* dump, int group) override;
+
+private:
+    // The enriched state between its item's load and the mesh's loaded event.
+    QVariantMap _enrichedState;
 };

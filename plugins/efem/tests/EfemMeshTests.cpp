@@ -28,16 +28,10 @@ TEST_F(EfemMeshModel, IndexWordsMarksAndCapabilities)
     ASSERT_EQ(m->numCells(), 6);
     EXPECT_STREQ(m->pluginName(), "Efem");
     EXPECT_STREQ(m->pluginType(), "mesh");
-    EXPECT_FALSE(m->hasCapability("stateDump"));
+    EXPECT_TRUE(m->hasCapability("stateDump"));
     EXPECT_TRUE(m->hasCapability("enrichment"));
     EXPECT_TRUE(m->hasCapability("editGroups"));
     EXPECT_FALSE(model.mesh("p")->hasCapability("enrichment"));
-    {
-        // A state dump keeps nothing of the enriched mesh, and says so.
-        OvStateDump dump(model.data());
-        EXPECT_LT(dump.addGroupItem(m, -1), 0);
-        EXPECT_TRUE(model.logged("This mesh implementation does not supports mesh state dumping.")) << model.log();
-    }
     // Distinct registry slots for the plain and the enriched mesh.
     const OvCell* plain = static_cast<OvCellMesh*>(model.mesh("p"))->cell(0);
     EXPECT_NE(plain->meshIndex(), m->cell(0)->meshIndex());
