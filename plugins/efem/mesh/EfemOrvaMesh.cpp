@@ -188,6 +188,31 @@ bool EfemOrvaMesh::addStateGeometryData(OvStateDump* dump, int group)
                               group) >= 0;
 }
 
+bool EfemOrvaMesh::fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger)
+{
+    if (!Base::fillDumpControlMapData(map, logger))
+        return false;
+    map->insert(QStringLiteral("Efem_stateVars"), nodeStateVarIds());
+    return true;
+}
+
+bool EfemOrvaMesh::dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger)
+{
+    const QStringList have = nodeStateVarIds();
+    QStringList missing;
+    for (const QString& id : map->value(QStringLiteral("Efem_stateVars")).toStringList())
+        if (!have.contains(id))
+            missing << id;
+    if (!missing.isEmpty()) {
+        OV_LOG(logger, ErrorLevel,
+               QStringLiteral("The saved state of mesh '%1' has the node state variables %2 that the mesh has not: "
+                              "declare them in the model (StateVar and the mesh's stateVars) to restore it.")
+                   .arg(id(), missing.join(QStringLiteral(", "))));
+        return false;
+    }
+    return Base::dumpControlMapDataLoaded(map, logger);
+}
+
 bool EfemOrvaMesh::stateLoaded(OvStateDump* dump)
 {
     // After every item of the mesh: the sub-elements' Gauss values go over

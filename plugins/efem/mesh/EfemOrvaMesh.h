@@ -40,6 +40,10 @@ protected:
     const char* kindName() const override { return "mesh"; }
     int controlMapStateItemType() const override { return 0x9AB0001; }
     bool addStateGeometryData(OvStateDump* dump, int group) override;
+    // The node state variables, enriched ones included: a restore into a
+    // model that lacks one (a level added while the saved run grew) names it.
+    bool fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger) override;
+    bool dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger) override;
 
 private:
     // The enriched state between its item's load and the mesh's loaded event.
