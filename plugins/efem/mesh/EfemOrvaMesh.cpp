@@ -159,11 +159,13 @@ bool EfemOrvaMesh::hasCapability(const QString& name) const
 namespace {
 
 // The enriched state as one byte array of a map item, written before each
-// save; a load keeps it for the mesh's loaded event.
+// save and read back as soon as it is loaded: after the cells and nodes it
+// refers to (items added before it), before any object of the dump hears
+// that the load ended.
 class EnrichedStateItem : public OvStateDumpVariantMapDataItem
 {
 public:
-    EnrichedStateItem(qint32 id, QVariantMap& map, const EfemMesh* mesh, const OvLogCategory& logger)
+    EnrichedStateItem(qint32 id, QVariantMap& map, EfemMesh* mesh, const OvLogCategory& logger)
         : OvStateDumpVariantMapDataItem(id, map, false, logger, QStringLiteral("EfemMeshState")), _mesh(mesh)
     {
     }
@@ -174,9 +176,19 @@ public:
         map.insert(QStringLiteral("state"), EfemMeshState::save(*_mesh));
         return true;
     }
+    bool mapDataLoaded(QVariantMap& map) override
+    {
+        const QVariant bytes = map.take(QStringLiteral("state"));
+        QString error = QStringLiteral("the dump holds none");
+        if (bytes.isValid() && EfemMeshState::restore(*_mesh, bytes.toByteArray(), error))
+            return true;
+        OV_LOG(logger(), ErrorLevel,
+               QStringLiteral("Error restoring the enriched state of mesh '%1': %2.").arg(_mesh->id(), error));
+        return false;
+    }
 
 private:
-    const EfemMesh* _mesh;
+    EfemMesh* _mesh;
 };
 
 }  // namespace
@@ -213,23 +225,9 @@ bool EfemOrvaMesh::dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const 
     return Base::dumpControlMapDataLoaded(map, logger);
 }
 
-bool EfemOrvaMesh::stateLoaded(OvStateDump* dump)
+bool EfemOrvaMesh::stateLoaded(OvStateDump*)
 {
-    // After every item of the mesh: the sub-elements' Gauss values go over
-    // the restored cells and value sets.
-    if (!_enrichedState.contains(QStringLiteral("state"))) {
-        OV_LOG(dump->logger(), ErrorLevel,
-               QStringLiteral("The state dump holds no enriched state of mesh '%1'.").arg(id()));
-        return false;
-    }
-    const QByteArray bytes = _enrichedState.value(QStringLiteral("state")).toByteArray();
-    _enrichedState.clear();
-    QString error;
-    if (!EfemMeshState::restore(*this, bytes, error)) {
-        OV_LOG(dump->logger(), ErrorLevel,
-               QStringLiteral("Error restoring the enriched state of mesh '%1': %2.").arg(id(), error));
-        return false;
-    }
+    // Solvers over the mesh renumber for the restored enrichment.
     emitMeshChanged();
     return true;
 }

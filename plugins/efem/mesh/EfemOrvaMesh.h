@@ -5,8 +5,8 @@
 // ghost list). It sets the storage's hooks to reach those cells, refuses
 // the types without an enriched class and more than 2^27 elements (the
 // index shares its word with the enriched mark). Its state dump adds the
-// enriched state (EfemMeshState) to the plugin's items, read back once the
-// whole mesh is loaded.
+// enriched state (EfemMeshState) to the plugin's items, read back right
+// after them; once the load ends the mesh says it changed.
 
 #include "mesh/EfemMesh.h"
 
@@ -46,6 +46,6 @@ protected:
     bool dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger) override;
 
 private:
-    // The enriched state between its item's load and the mesh's loaded event.
+    // The enriched state's map, alive for one transfer.
     QVariantMap _enrichedState;
 };
