@@ -63,6 +63,29 @@ arma::vec nodeValue(const OvModelHarness& model, const char* id, int node)
     return arma::vec(acc->value(node), 2);
 }
 
+// The accepted end jumps of the cut quad equal jump at both ends, and from
+// them a converged state needs no correction: the first evaluation meets
+// the tolerance. From zero jumps (when asked) it does not.
+void expectConvergedFromAcceptedJumps(const OvModelHarness& model, EfemMechanicEmbeddedFracture* p,
+                                      const arma::vec& jump, bool fromZeroToo)
+{
+    const OvElement* e = cell(model, 1);
+    arma::vec w(4), u(8), fu(8, arma::fill::zeros), fw(4, arma::fill::zeros);
+    p->getFractureDisplacementJumps(e, w);
+    EXPECT_LT(arma::norm(w - arma::join_cols(jump, jump)), 1e-12);
+    for (int i = 0; i < 4; ++i)
+        u.subvec(2 * i, 2 * i + 1) = nodeValue(model, "u", e->nodeIndex(i));
+    arma::mat Kuu(8, 8, arma::fill::zeros), Kuw(8, 4, arma::fill::zeros), Kww(4, 4, arma::fill::zeros);
+    ASSERT_EQ(p->fillEnrichedElementSubData(e, u, w, Kuu, Kuw, Kww, fu, fw), OvpFemPhysics::FemOk);
+    EXPECT_LT(arma::norm(fw), 1e-5);
+    if (!fromZeroToo)
+        return;
+    fw.zeros();
+    ASSERT_EQ(p->fillEnrichedElementSubData(e, u, arma::vec(4, arma::fill::zeros), Kuu, Kuw, Kww, fu, fw),
+              OvpFemPhysics::FemOk);
+    EXPECT_GT(arma::norm(fw), 1.0);
+}
+
 TEST(EfemEmbeddedOperations, SegmentFrameStiffnessAndHeaviside)
 {
     arma::mat R(2, 2), D(2, 2, arma::fill::ones);
@@ -212,25 +235,8 @@ TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
             EXPECT_NEAR(v[1], kKn * normal, 1e-9) << i;
             EXPECT_NEAR(v[3], kKs * slip, 1e-9) << i;
         }
-        if (!global) {
-            // The accepted end jumps, and from them a converged state needs
-            // no correction: the first evaluation meets the tolerance.
-            const OvElement* e = cell(model, 1);
-            arma::vec w(4), u(8), fu(8, arma::fill::zeros), fw(4, arma::fill::zeros);
-            p->getFractureDisplacementJumps(e, w);
-            const arma::vec jump = normal * n + slip * t;
-            EXPECT_LT(arma::norm(w - arma::join_cols(jump, jump)), 1e-12);
-            for (int i = 0; i < 4; ++i)
-                u.subvec(2 * i, 2 * i + 1) = nodeValue(model, "u", e->nodeIndex(i));
-            arma::mat Kuu(8, 8, arma::fill::zeros), Kuw(8, 4, arma::fill::zeros), Kww(4, 4, arma::fill::zeros);
-            ASSERT_EQ(p->fillEnrichedElementSubData(e, u, w, Kuu, Kuw, Kww, fu, fw), OvpFemPhysics::FemOk);
-            EXPECT_LT(arma::norm(fw), 1e-5);
-            // From zero jumps it does not.
-            fw.zeros();
-            ASSERT_EQ(p->fillEnrichedElementSubData(e, u, arma::vec(4, arma::fill::zeros), Kuu, Kuw, Kww, fu, fw),
-                      OvpFemPhysics::FemOk);
-            EXPECT_GT(arma::norm(fw), 1.0);
-        }
+        if (!global)
+            expectConvergedFromAcceptedJumps(model, p, normal * n + slip * t, true);
         EfemElementSets sets(global ? 12 : 8);
         ASSERT_EQ(p->fillElementData(cell(model, 1), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
             << model.log();
@@ -299,18 +305,8 @@ print('script done')
                 EXPECT_NEAR(v[1], normal, 1e-12) << i;
                 EXPECT_NEAR(v[3], slip, 1e-12) << i;
             }
-            if (global)
-                return;
-            const OvElement* e = cell(model, 1);
-            arma::vec w(4), u(8), fu(8, arma::fill::zeros), fw(4, arma::fill::zeros);
-            p->getFractureDisplacementJumps(e, w);
-            const arma::vec jump = normal * n + slip * t;
-            EXPECT_LT(arma::norm(w - arma::join_cols(jump, jump)), 1e-12);
-            for (int i = 0; i < 4; ++i)
-                u.subvec(2 * i, 2 * i + 1) = nodeValue(model, "u", e->nodeIndex(i));
-            arma::mat Kuu(8, 8, arma::fill::zeros), Kuw(8, 4, arma::fill::zeros), Kww(4, 4, arma::fill::zeros);
-            ASSERT_EQ(p->fillEnrichedElementSubData(e, u, w, Kuu, Kuw, Kww, fu, fw), OvpFemPhysics::FemOk);
-            EXPECT_LT(arma::norm(fw), 1e-5);
+            if (!global)
+                expectConvergedFromAcceptedJumps(model, p, normal * n + slip * t, false);
         };
         lua_State* L = model.simulation().env()->state();
         std::function<void()> hook = restored;
