@@ -13,6 +13,7 @@
 #include "OvLuaCellAccessor.h"
 #include "OvLuaFileIO.h"
 #include "OvLuaGaussAccessor.h"
+#include "OvLuaGroupDumpSource.h"
 #include "OvLuaMatrix.h"
 #include "OvLuaMesh.h"
 #include "OvLuaValueAccessor.h"
@@ -301,6 +302,12 @@ int OvLuaStateDump::addGroupItem(lua_State* L)
             return 0;
         anchor(L, 2);
         return pushId(L, _dump->addGroupItem(proxy->ptr(), group));
+    }
+    if (auto* source = dynamic_cast<OvLuaGroupDumpSource*>(LuaProxy::toObject(L, 2))) {
+        if (!source->groupDumpItem())
+            return 0;
+        anchor(L, 2);
+        return pushId(L, _dump->addGroupItem(source->groupDumpItem(), group));
     }
     OvLuakit::raise(L, tr("Invalid dump object type in call to addGroupItem()."));
 }

@@ -26,10 +26,25 @@ void OvStateDumpArmaDataItem<T>::getDataBuffer(OvMemoryBufferList& list, qint64 
     list.addBuffer(bytes + offset, size != 0 ? size : this->size() - offset);
 }
 
+namespace {
+
+bool resizeTo(arma::vec& v, qint64 bytes)
+{
+    v.set_size(arma::uword(bytes / 8));
+    return true;
+}
+// A matrix's shape is not saved: it keeps its own.
+bool resizeTo(arma::mat&, qint64) { return true; }
+
+}  // namespace
+
 template <typename T>
 bool OvStateDumpArmaDataItem<T>::setDataBuffer(OvMemoryBufferList& list, const char*, qint64 size,
                                                qint64 offset)
 {
+    if (!_fixedSize && offset == 0 && size >= 0 && size % 8 == 0 && size != this->size())
+        if (!resizeTo(_object, size))
+            return false;
     if (offset < 0 || size < 0 || offset + size > this->size())
         return false;
     list.addBuffer(reinterpret_cast<char*>(_object.memptr()) + offset, size);

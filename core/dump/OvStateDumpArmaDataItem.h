@@ -1,6 +1,8 @@
 #pragma once
 // A column vector or a matrix of doubles held by the caller; partial
-// operations count doubles. A load never resizes the object.
+// operations count doubles. A whole load of a vector that is not of fixed
+// size takes the saved length (a solver's dofs may have changed since);
+// otherwise a load never resizes the object.
 
 #include "dump/OvStateDumpBaseDataItem.h"
 

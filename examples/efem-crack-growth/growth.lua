@@ -14,6 +14,13 @@
 --
 --   orva -o <output folder> growth.lua
 --   orva -o <output folder> -u "{compression = true}" growth.lua
+--   orva -o <output folder> -restore 3 growth.lua    goes on from step 3
+--
+-- A restart state is saved after every step ($SCRIPTS/stateDumps.lua):
+-- the mesh with its enrichment (pieces, fractures, ghost nodes, enriched
+-- values) and the solver. A run restored from a middle step ends with the
+-- same crack and the same numbers as the whole run (the last line,
+-- "Final state", prints them).
 
 local params = userParams or {}
 local sign = params.compression and -1 or 1
@@ -135,9 +142,21 @@ function ProcessScript()
   }
   local name = sign > 0 and 'tension' or 'compression'
   local s = efem.init('growth', 'solver', options, { geometricTol = tol })
+  local plate = modelData:mesh('plate')
+  local StateDumps = dofile(translatePath('$SCRIPTS/stateDumps.lua'))
+  local dumps = StateDumps.new{ items = function(dump)
+    dump:addGroupItem(plate)
+    dump:addGroupItem(s)
+  end }
+  local first = 1
+  if dumps:restoreRequested() then
+    if not dumps:restore() then return end   -- -restorelist: nothing to compute
+    first = dumps.restored and dumps.restored.step + 1 or 1
+    logMsg('info', 'Going on from step ' .. first)
+  end
   local supports = modelData:boundaryCondition('supports')
   local uy = supports:propertyAccessor('uy')
-  for k = 1, steps do
+  for k = first, steps do
     local d = sign * step * k
     for line = 1, 4 do
       uy:setValue(line, line % 2 == 1 and -d or d)
@@ -153,6 +172,7 @@ function ProcessScript()
     if #cut ~= crackEnd + grown then
       error(string.format('%s step %d: %d cut cells instead of %d', name, k, #cut, crackEnd + grown))
     end
+    dumps:save(k)
     for i, c in ipairs(cut) do
       if c ~= cell(i - 1, math.floor(line)) then
         error(string.format('%s step %d: cell %d is cut, not a cell of the crack\'s row', name, k, c))
@@ -163,12 +183,13 @@ function ProcessScript()
     Checks.within(Checks.max(off, math.abs(tip - (crackEnd + grown))), tol,
                   string.format('%s step %d: the crack path misses the straight line', name, k))
   end
+  local opening = 0
   if sign > 0 then
     -- Mode I: the crack opens without sliding; its jumps at the fracture
     -- points (slip in xy, opening in yy) have no shear part.
     local mesh = modelData:mesh('plate')
     local Em = mesh:enrichedGaussAttributeAccessor('Em')
-    local slip, opening = 0, 0
+    local slip = 0
     for c = 1, mesh:numCells() do
       local element = mesh:element(c)
       for f = 1, element:enriched() and mesh:numFractureSubElements(element) or 0 do
@@ -182,6 +203,24 @@ function ProcessScript()
     logMsg('info', string.format('largest opening %.6e m, largest slip %.3e m', opening, slip))
     Checks.within(slip / opening, tol, 'The mode-I crack slides')
   end
+  -- What a restored run must reproduce: the crack's path points and
+  -- displacements of the plate, to the last digit.
+  local mesh = modelData:mesh('plate')
+  local f = mesh:naturalFracture(1)
+  local U = mesh:nodeValueAccessor('u')
+  local path = {}
+  for c = 1, mesh:numCells() do
+    local cellObject = mesh:cell(c)
+    for k = cellObject:numNodes() + 1, cellObject:totalNumNodes() do
+      local p = mesh:nodeCoordAccessor():value(cellObject:nodeIndex(k))
+      path[#path + 1] = string.format('(%.17g, %.17g)', p(1), p(2))
+    end
+  end
+  local corner, middle = U:value(n(0, rows)), U:value(n(math.floor(columns / 2), rows))
+  logMsg('info', string.format('Final state: %d crack paths, ghost nodes at %s, u at (0, %d) (%.17g, %.17g), '
+                               .. 'at (%d, %d) (%.17g, %.17g), largest opening %.17g', f:numCrackPaths(),
+                               table.concat(path, ' '), rows, corner(1), corner(2), math.floor(columns / 2), rows, middle(1),
+                               middle(2), opening))
   local results = FileIO('xdmf')
   results:setNodeData({ 'u' })
   results:save('$OUTPUT/growth_' .. name .. '.xdmf', modelData:mesh('plate'))

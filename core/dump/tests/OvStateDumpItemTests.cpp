@@ -122,6 +122,30 @@ TEST_F(ItemTest, MatrixLoadsIntoLargerNotSmaller)
     EXPECT_EQ(m(1, 1), 0);
 }
 
+// A vector that may change size (a solver whose dofs grow) takes the saved
+// length on a whole load, shorter or longer; a fixed-size one does not.
+TEST_F(ItemTest, VectorOfVariableSizeTakesTheSavedLength)
+{
+    for (bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "fixed" : "variable");
+        arma::vec v = {1.5, -2.0, 3.25};
+        auto dump = fileDump(new OvStateDumpVectorDataItem(1, v, logger, fixed));
+        ASSERT_TRUE(dump->save());
+        for (arma::uword n : {5u, 1u}) {
+            v.zeros(n);
+            if (fixed) {
+                EXPECT_EQ(dump->load(), n > 3) << n;
+                EXPECT_EQ(v.n_elem, n);
+            } else {
+                ASSERT_TRUE(dump->load()) << n;
+                ASSERT_EQ(v.n_elem, 3u);
+                EXPECT_EQ(v[0], 1.5);
+                EXPECT_EQ(v[2], 3.25);
+            }
+        }
+    }
+}
+
 TEST_F(ItemTest, VariantMapRoundTripsAndIsQtStreamed)
 {
     QVariantMap map{{"iter", 7}, {"name", "run"}};

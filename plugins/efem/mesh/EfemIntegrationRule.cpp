@@ -128,4 +128,11 @@ int EfemIntegrationRule::clear()
     return _serial + 1;
 }
 
+void EfemIntegrationRule::setPoints(std::vector<Point> points, std::vector<int> subElements)
+{
+    _points = std::move(points);
+    _pointSubElement = std::move(subElements);
+    renewSerial();
+}
+
 void EfemIntegrationRule::renewSerial() { _serial = serialCounter++; }

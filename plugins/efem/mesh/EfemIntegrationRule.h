@@ -53,6 +53,8 @@ public:
         arma::vec coordinates;
         double weight;
     };
+    // Points read back from a state dump, each with its sub-element.
+    void setPoints(std::vector<Point> points, std::vector<int> subElements);
     static Point mapSubElementPoint(OvCellType parentType, OvCellType subType, const arma::mat& subCoordinates,
                                     const OvIntegrationRule& subRule, int i);
 

@@ -123,6 +123,7 @@ protected:
     OvGaussValueSet* createGaussValueSet(OvValueInfo* info) override;
 
 private:
+    friend class EfemMeshState;
     void destroyEnrichedData();
     QList<EfemGaussValueSet*> enrichedGaussSets() const;
 

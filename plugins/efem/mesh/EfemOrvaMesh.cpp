@@ -1,6 +1,11 @@
 #include "mesh/EfemOrvaMesh.h"
 
 #include "mesh/EfemMeshLoader.h"
+#include "mesh/EfemMeshState.h"
+
+#include "dump/OvStateDump.h"
+#include "dump/OvStateDumpVariantMapDataItem.h"
+#include "log/OvLog.h"
 
 #include "OvpCellMeshBaseImpl.h"
 #include "OvpOrvaCell.h"
@@ -148,9 +153,83 @@ bool EfemOrvaMesh::supportsType(int type)
 
 bool EfemOrvaMesh::hasCapability(const QString& name) const
 {
-    if (name == QLatin1String("stateDump"))
-        return false;
     return name == QLatin1String("enrichment") || Base::hasCapability(name);
+}
+
+namespace {
+
+// The enriched state as one byte array of a map item, written before each
+// save and read back as soon as it is loaded: after the cells and nodes it
+// refers to (items added before it), before any object of the dump hears
+// that the load ended.
+class EnrichedStateItem : public OvStateDumpVariantMapDataItem
+{
+public:
+    EnrichedStateItem(qint32 id, QVariantMap& map, EfemMesh* mesh, const OvLogCategory& logger)
+        : OvStateDumpVariantMapDataItem(id, map, false, logger, QStringLiteral("EfemMeshState")), _mesh(mesh)
+    {
+    }
+    QString nameSuffix() const override { return _mesh->id(); }
+    bool fillMapData(QVariantMap& map) override
+    {
+        map.clear();
+        map.insert(QStringLiteral("state"), EfemMeshState::save(*_mesh));
+        return true;
+    }
+    bool mapDataLoaded(QVariantMap& map) override
+    {
+        const QVariant bytes = map.take(QStringLiteral("state"));
+        QString error = QStringLiteral("the dump holds none");
+        if (bytes.isValid() && EfemMeshState::restore(*_mesh, bytes.toByteArray(), error))
+            return true;
+        OV_LOG(logger(), ErrorLevel,
+               QStringLiteral("Error restoring the enriched state of mesh '%1': %2.").arg(_mesh->id(), error));
+        return false;
+    }
+
+private:
+    EfemMesh* _mesh;
+};
+
+}  // namespace
+
+bool EfemOrvaMesh::addStateGeometryData(OvStateDump* dump, int group)
+{
+    return Base::addStateGeometryData(dump, group) &&
+           dump->addStateItem(new EnrichedStateItem(dump->nextIdInGroup(group), _enrichedState, this, dump->logger()),
+                              group) >= 0;
+}
+
+bool EfemOrvaMesh::fillDumpControlMapData(QMap<QString, QVariant>* map, const OvLogCategory& logger)
+{
+    if (!Base::fillDumpControlMapData(map, logger))
+        return false;
+    map->insert(QStringLiteral("Efem_stateVars"), nodeStateVarIds());
+    return true;
+}
+
+bool EfemOrvaMesh::dumpControlMapDataLoaded(QMap<QString, QVariant>* map, const OvLogCategory& logger)
+{
+    const QStringList have = nodeStateVarIds();
+    QStringList missing;
+    for (const QString& id : map->value(QStringLiteral("Efem_stateVars")).toStringList())
+        if (!have.contains(id))
+            missing << id;
+    if (!missing.isEmpty()) {
+        OV_LOG(logger, ErrorLevel,
+               QStringLiteral("The saved state of mesh '%1' has the node state variables %2 that the mesh has not: "
+                              "declare them in the model (StateVar and the mesh's stateVars) to restore it.")
+                   .arg(id(), missing.join(QStringLiteral(", "))));
+        return false;
+    }
+    return Base::dumpControlMapDataLoaded(map, logger);
+}
+
+bool EfemOrvaMesh::stateLoaded(OvStateDump*)
+{
+    // Solvers over the mesh renumber for the restored enrichment.
+    emitMeshChanged();
+    return true;
 }
 
 void EfemOrvaMesh::clear()

@@ -87,6 +87,9 @@ public:
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
+    // Its flow physics is not restored from a dump: a solver over it is
+    // refused by the dump, as before the mechanics took dumps.
+    bool supportsStateDumping() override { return false; }
 
     // The plain hydro-mechanical, the thermal and the two-phase kernels.
     virtual bool fillElementDataHM(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);

@@ -480,6 +480,8 @@ bool EfemMechanic::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemV
     return true;
 }
 
+bool EfemMechanic::stateLoaded(OvStateDump* dump) { return !_aux || _aux->stateLoaded(dump); }
+
 QList<int> EfemMechanic::changedElements()
 {
     QList<int> ids;

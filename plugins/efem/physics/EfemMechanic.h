@@ -57,6 +57,11 @@ public:
                                        int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
+    // Its state is the mesh's (values, sub-elements, fractures): a dump of
+    // the solver adds nothing of its own; a restored state is the accepted
+    // one, for the auxiliary physics too.
+    bool supportsStateDumping() override { return true; }
+    bool stateLoaded(OvStateDump* dump) override;
     QList<int> changedElements() override;
     void clearChangedElements() override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;

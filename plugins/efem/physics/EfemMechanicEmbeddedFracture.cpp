@@ -192,6 +192,8 @@ bool EfemMechanicEmbeddedFracture::beforeElementStiffnessLoop(OvpFemMatrixSet& m
     return true;
 }
 
+bool EfemMechanicEmbeddedFracture::stateLoaded(OvStateDump* dump) { return !_aux || _aux->stateLoaded(dump); }
+
 bool EfemMechanicEmbeddedFracture::calcDerivedResults(bool final)
 {
     if (!EfemEmbeddedPhysics::calcDerivedResults(final))

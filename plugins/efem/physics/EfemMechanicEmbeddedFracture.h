@@ -50,6 +50,11 @@ public:
     // element evaluated at the solution, so that the points' strains,
     // stresses, jumps and tractions are the solution's.
     bool calcDerivedResults(bool final) override;
+    // Jumps, tractions and strains are the mesh's values: a dump of the
+    // solver adds nothing of its own, and a restored state is the accepted
+    // one of the auxiliary physics too.
+    bool supportsStateDumping() override { return true; }
+    bool stateLoaded(OvStateDump* dump) override;
 
     virtual FemResultType fillEnrichedElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                                   OvpFemVectorSet& vectors);

@@ -8,6 +8,7 @@
 #include "solver/EfemSolver.h"
 
 #include "OvLuaElementMesh.h"
+#include "OvLuaGroupDumpSource.h"
 #include "OvLuaMeshParam.h"
 #include "OvLuaProcessFunctions.h"
 #include "OvLuakit.h"
@@ -34,7 +35,14 @@ const char EfemSolverHandleType[] = "efemSolver";
 
 namespace {
 
-using SolverHandle = LuaSimpleTypedPtrProxy<EfemSolver, EfemSolverHandleType>;
+// A state dump takes the solver as a group object; the fem functions,
+// which take plain group-item handles, do not.
+class SolverHandle : public LuaSimpleTypedPtrProxy<EfemSolver, EfemSolverHandleType>, public OvLuaGroupDumpSource
+{
+public:
+    using LuaSimpleTypedPtrProxy::LuaSimpleTypedPtrProxy;
+    OvGroupDumpItem* groupDumpItem() const override { return ptr(); }
+};
 
 QString tr(const char* text) { return QCoreApplication::translate("EfemRun", text); }
 

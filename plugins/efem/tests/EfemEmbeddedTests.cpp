@@ -25,7 +25,13 @@
 #include "model/OvValueAccessor.h"
 #include "unit/Unit.h"
 
+#include <luakit/LuaEnv.h>
+#include <lua.h>
+
+#include <QTemporaryDir>
+
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -55,6 +61,29 @@ arma::vec nodeValue(const OvModelHarness& model, const char* id, int node)
     const OvLogCategory logger(QStringLiteral("test.efem"));
     std::unique_ptr<OvValueAccessor> acc(model.mesh("m")->nodeValueAccessor(id, Unit(), logger));
     return arma::vec(acc->value(node), 2);
+}
+
+// The accepted end jumps of the cut quad equal jump at both ends, and from
+// them a converged state needs no correction: the first evaluation meets
+// the tolerance. From zero jumps (when asked) it does not.
+void expectConvergedFromAcceptedJumps(const OvModelHarness& model, EfemMechanicEmbeddedFracture* p,
+                                      const arma::vec& jump, bool fromZeroToo)
+{
+    const OvElement* e = cell(model, 1);
+    arma::vec w(4), u(8), fu(8, arma::fill::zeros), fw(4, arma::fill::zeros);
+    p->getFractureDisplacementJumps(e, w);
+    EXPECT_LT(arma::norm(w - arma::join_cols(jump, jump)), 1e-12);
+    for (int i = 0; i < 4; ++i)
+        u.subvec(2 * i, 2 * i + 1) = nodeValue(model, "u", e->nodeIndex(i));
+    arma::mat Kuu(8, 8, arma::fill::zeros), Kuw(8, 4, arma::fill::zeros), Kww(4, 4, arma::fill::zeros);
+    ASSERT_EQ(p->fillEnrichedElementSubData(e, u, w, Kuu, Kuw, Kww, fu, fw), OvpFemPhysics::FemOk);
+    EXPECT_LT(arma::norm(fw), 1e-5);
+    if (!fromZeroToo)
+        return;
+    fw.zeros();
+    ASSERT_EQ(p->fillEnrichedElementSubData(e, u, arma::vec(4, arma::fill::zeros), Kuu, Kuw, Kww, fu, fw),
+              OvpFemPhysics::FemOk);
+    EXPECT_GT(arma::norm(fw), 1.0);
 }
 
 TEST(EfemEmbeddedOperations, SegmentFrameStiffnessAndHeaviside)
@@ -206,25 +235,8 @@ TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
             EXPECT_NEAR(v[1], kKn * normal, 1e-9) << i;
             EXPECT_NEAR(v[3], kKs * slip, 1e-9) << i;
         }
-        if (!global) {
-            // The accepted end jumps, and from them a converged state needs
-            // no correction: the first evaluation meets the tolerance.
-            const OvElement* e = cell(model, 1);
-            arma::vec w(4), u(8), fu(8, arma::fill::zeros), fw(4, arma::fill::zeros);
-            p->getFractureDisplacementJumps(e, w);
-            const arma::vec jump = normal * n + slip * t;
-            EXPECT_LT(arma::norm(w - arma::join_cols(jump, jump)), 1e-12);
-            for (int i = 0; i < 4; ++i)
-                u.subvec(2 * i, 2 * i + 1) = nodeValue(model, "u", e->nodeIndex(i));
-            arma::mat Kuu(8, 8, arma::fill::zeros), Kuw(8, 4, arma::fill::zeros), Kww(4, 4, arma::fill::zeros);
-            ASSERT_EQ(p->fillEnrichedElementSubData(e, u, w, Kuu, Kuw, Kww, fu, fw), OvpFemPhysics::FemOk);
-            EXPECT_LT(arma::norm(fw), 1e-5);
-            // From zero jumps it does not.
-            fw.zeros();
-            ASSERT_EQ(p->fillEnrichedElementSubData(e, u, arma::vec(4, arma::fill::zeros), Kuu, Kuw, Kww, fu, fw),
-                      OvpFemPhysics::FemOk);
-            EXPECT_GT(arma::norm(fw), 1.0);
-        }
+        if (!global)
+            expectConvergedFromAcceptedJumps(model, p, normal * n + slip * t, true);
         EfemElementSets sets(global ? 12 : 8);
         ASSERT_EQ(p->fillElementData(cell(model, 1), sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
             << model.log();
@@ -236,6 +248,82 @@ TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
     const arma::vec s = arma::normalise(arma::vec{0.6, 1.0});
     EXPECT_NEAR(kSigma * s(1) * s(1) / kKn, 7.352941e-3, 1e-9);
     EXPECT_NEAR(-kSigma * s(1) * s(0) / kKs, -4.411765e-2, 1e-8);
+}
+
+// A state saved after the first step and restored into a new model: the
+// line element's accepted jumps come back, so the condensed iteration
+// starts converged, and the next step meets the closed form again.
+TEST(EfemEmbeddedModel, ARestoredBarStartsFromTheAcceptedJumps)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const arma::vec a = {1.2, 0}, b = {1.8, 1};
+    for (const char* keys : {", staticCondensation = true", ", staticCondensation = false"}) {
+        SCOPED_TRACE(keys);
+        const QByteArray file = (dir.path() + "/bar.dmp").toUtf8();
+        const auto script = [&](bool restore) {
+            return QByteArray("local restore, file = ") + (restore ? "true" : "false") + ", '" + file + "'\n" + R"(
+local s = efem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',
+  iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 1.0,
+  loadMaxIncrement = 0.0, tolerance = 1e-10 }, { noPreProcessing = true, noPostProcessing = true })
+local d = StateDump{ mode = restore and 'restore' or 'file', file = file, saveAndRestore = not restore or nil }
+d:addGroupItem(modelData:mesh('m'))
+d:addGroupItem(s)
+if restore then
+  if not (d:init() and d:load()) then error('not restored') end
+  restored()
+end
+local _, _, converged = efem.step(s, restore and 2 or 1, true)
+if converged ~= 1 then error('not converged') end
+if not restore and not (d:init() and d:save()) then error('not saved') end
+d:flush()
+print('script done')
+)";
+        };
+        {
+            OvModelHarness saving(ORVA_PLUGIN_DIR);
+            ASSERT_TRUE(loadBar(saving, a, b, keys, "embeddedPE", script(false))) << saving.log();
+            ASSERT_TRUE(saving.run()) << saving.log();
+            ASSERT_TRUE(saving.logged("script done")) << saving.log();
+        }
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(loadBar(model, a, b, keys, "embeddedPE", script(true))) << model.log();
+        EfemMechanicEmbeddedFracture* p = physics(model);
+        ASSERT_TRUE(p);
+        const OvCompact2DSegmentCellIntersection* s = p->discontinuitySet()->cell2DPolylineIntersections(cell(model, 1))[0];
+        arma::vec middle, t, n(2);
+        Ops::fillSegmentGeometry(s, middle, t, n);
+        const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * t(0) / kKs;
+        const bool global = QByteArray(keys).contains("false");
+        // Right after the load, before any step of the new run.
+        int checked = 0;
+        const auto restored = [&]() {
+            ++checked;
+            OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+            for (int i = 0; i < 2; ++i) {
+                const double* v = mp->savedAc(OvpMechanicPoint::oldStrain)->valueAt(cell(model, 4), i, nullptr);
+                EXPECT_NEAR(v[1], normal, 1e-12) << i;
+                EXPECT_NEAR(v[3], slip, 1e-12) << i;
+            }
+            if (!global)
+                expectConvergedFromAcceptedJumps(model, p, normal * n + slip * t, false);
+        };
+        lua_State* L = model.simulation().env()->state();
+        std::function<void()> hook = restored;
+        lua_pushlightuserdata(L, &hook);
+        lua_pushcclosure(L, [](lua_State* S) {
+            (*static_cast<std::function<void()>*>(lua_touserdata(S, lua_upvalueindex(1))))();
+            return 0;
+        }, 1);
+        lua_setglobal(L, "restored");
+        ASSERT_TRUE(model.run()) << model.log();
+        ASSERT_TRUE(model.logged("script done")) << model.log();
+        EXPECT_EQ(checked, 1);
+        const double side = n(0) < 0 ? 1.0 : -1.0;
+        const arma::vec end = arma::vec{kSigma * 4 / kE, 0.0} - side * (normal * n + slip * t);
+        for (int node : {4, 9})
+            EXPECT_LT(arma::norm(nodeValue(model, "u", node) - end), 1e-12) << node;
+    }
 }
 
 // The solid's self weight reaches every element, cut or not: a quarter of

@@ -1219,10 +1219,9 @@ TEST_F(EfemHMCoupledModel, TwoPhaseHex8)
 
 namespace {
 
-// A solution script of the coupled model that dumps its meshes: the
-// enriched one is refused with a message and adds nothing to the file
-// (the same size as a dump of no item), the solid one is kept.
-TEST_F(EfemHMCoupledModel, StateDumpRefusesTheEnrichedMesh)
+// A solution script of the coupled model that dumps its meshes: both the
+// enriched and the solid one are kept in the file.
+TEST_F(EfemHMCoupledModel, StateDumpKeepsBothMeshes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -1242,13 +1241,12 @@ TEST_F(EfemHMCoupledModel, StateDumpRefusesTheEnrichedMesh)
     ASSERT_NE(coupled(), nullptr) << model.log();
     ASSERT_TRUE(model.run()) << model.log();
     ASSERT_TRUE(model.logged("script done")) << model.log();
-    EXPECT_TRUE(model.logged("group e nil")) << model.log();
-    EXPECT_TRUE(model.logged("This mesh implementation does not supports mesh state dumping.")) << model.log();
+    EXPECT_TRUE(model.logged("group e 0")) << model.log();
     EXPECT_TRUE(model.logged("group s 0")) << model.log();
-    // A dump without the mesh it was given would restore a run without it.
-    EXPECT_TRUE(model.logged("no state saved to " + file("enriched.dmp"))) << model.log();
-    EXPECT_FALSE(QFileInfo::exists(file("enriched.dmp")));
-    ASSERT_TRUE(QFileInfo::exists(file("none.dmp")) && QFileInfo::exists(file("solid.dmp")));
+    EXPECT_FALSE(model.logged("no state saved")) << model.log();
+    for (const char* name : {"none.dmp", "enriched.dmp", "solid.dmp"})
+        ASSERT_TRUE(QFileInfo::exists(file(name))) << name;
+    EXPECT_GT(QFileInfo(file("enriched.dmp")).size(), QFileInfo(file("none.dmp")).size());
     EXPECT_GT(QFileInfo(file("solid.dmp")).size(), QFileInfo(file("none.dmp")).size());
 }
 

@@ -22,6 +22,7 @@
 #include "unit/Unit.h"
 
 #include <luakit/LuaEnv.h>
+#include <QTemporaryDir>
 
 #include <lua.h>
 
@@ -449,6 +450,102 @@ TEST_F(EfemCohesiveBar, CarriesTensionSoftensUnloadsOnTheSecantAndReloads)
     EXPECT_NEAR(stresses[7] / jumps[7 * points], stresses[4] / jumps[4 * points], 1e-6 * stresses[4] / jumps[4 * points]);
 }
 
+
+// The bar saved to a dump file after it softened (step 5), then restored
+// into a model whose middle cell is not cut: the restored state alone
+// brings the crack, its jumps and its largest opening, so unloading on the
+// secant, reloading and softening on go on as in the whole run, digit for
+// digit. Without the largest opening the unloading step would be elastic.
+TEST_F(EfemCohesiveBar, RestoredFromTheSoftenedStateGoesOnAsTheWholeRun)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray file = (dir.path() + "/bar.dmp").toUtf8();
+    const std::vector<double> path = {1.5e-5, 3.1e-5, 2e-4, 5e-4, 1e-3, 4e-4, 1e-4, 8e-4, 1.5e-3, 2e-3};
+    QByteArray list;
+    for (double d : path)
+        list += QByteArray::number(d, 'g', 17) + ",";
+    // Each step prints the bulk stress and, per fracture point, the opening,
+    // the traction and the largest opening, to the last digit.
+    const auto script = [&](int first, bool restore) {
+        return "local path = {" + list + "}\nlocal first, restore, file = " + QByteArray::number(first) + ", " +
+               (restore ? "true" : "false") + ", '" + file + "'\n" + R"(
+local s = efem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',
+  iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 1.0,
+  loadMaxIncrement = 0.0, tolerance = 1e-9, iterationsMax = 100 },
+  { noPreProcessing = true, noPostProcessing = true })
+local mesh = modelData:mesh('e')
+local function dump(mode)
+  local d = StateDump{ mode = mode, file = file, saveAndRestore = mode == 'file' or nil }
+  d:addGroupItem(mesh)
+  d:addGroupItem(s)
+  return d
+end
+if restore then
+  local d = dump('restore')
+  if not (d:init() and d:load()) then error('not restored') end
+end
+local Em, S = mesh:enrichedGaussAttributeAccessor('Em'), mesh:enrichedGaussAttributeAccessor('S')
+local supports = modelData:boundaryCondition('supports')
+local ux = supports:propertyAccessor('ux')
+for step = first, #path do
+  ux:setValue(3, path[step])
+  supports:reloadNodeBoundaryData(3)
+  local _, _, converged = efem.step(s, step, true)
+  if converged ~= 1 then error(string.format('Step %d did not converge', step)) end
+  local cut = mesh:element(2)
+  local piece = mesh:fractureSubElement(cut, 1)
+  local line = string.format('step %d: %.17g', step, S:value(mesh:element(1), 1)(1))
+  for g = piece:firstGaussPoint() + 1, piece:firstGaussPoint() + piece:numGaussPoints() do
+    local e, t = Em:value(cut, g), S:value(cut, g)
+    line = line .. string.format(' | %.17g %.17g %.17g', e(2), t(2), e(3))
+  end
+  print(line)
+  if step == 5 and not restore then
+    local d = dump('file')
+    if not (d:init() and d:save()) then error('not saved') end
+    d:flush()
+  end
+end
+print('script done')
+)";
+    };
+    // The printed lines of steps 6 to 10.
+    const auto lines = [](const OvModelHarness& harness) {
+        QStringList out;
+        for (int step = 6; step <= 10; ++step) {
+            const QString head = QStringLiteral("step %1: ").arg(step);
+            QString found;
+            for (const QString& line : QString::fromStdString(harness.log()).split('\n'))
+                if (line.contains(head))
+                    found = line.mid(line.indexOf(head));
+            out << found;
+        }
+        return out;
+    };
+
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(barModel(), script(1, false)))) << model.log();
+    ASSERT_TRUE(cutAtHalf(efem(), efem()->element(1), true));
+    ASSERT_TRUE(model.run()) << model.log();
+    ASSERT_TRUE(model.logged("script done")) << model.log();
+    const QStringList whole = lines(model);
+
+    OvModelHarness restored(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(restored.loadModel(OvModelHarness::withScript(barModel(), script(6, true)))) << restored.log();
+    auto* m = dynamic_cast<EfemOrvaMesh*>(restored.mesh("e"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(m->element(1)->isEnriched());
+    ASSERT_TRUE(restored.run()) << restored.log();
+    ASSERT_TRUE(restored.logged("script done")) << restored.log();
+    ASSERT_TRUE(m->element(1)->isEnriched());
+    EXPECT_EQ(m->numRegularSubElements(m->element(1)), 2);
+    EXPECT_EQ(m->numFractureSubElements(m->element(1)), 1);
+    const QStringList again = lines(restored);
+    for (int i = 0; i < whole.size(); ++i) {
+        EXPECT_FALSE(whole[i].isEmpty()) << model.log();
+        EXPECT_EQ(again[i].toStdString(), whole[i].toStdString()) << "step " << i + 6;
+    }
+}
 
 TEST_F(EfemCutElementModel, KeyedNodesChangedElementsAndFixedDofs)
 {

@@ -4,6 +4,7 @@
 // plain mesh.
 
 #include "mesh/EfemOrvaMesh.h"
+#include "mesh/EfemMeshState.h"
 #include "mesh/EfemSubElementPrinter.h"
 
 #include "tests/EfemModelFixture.h"
@@ -12,6 +13,8 @@
 #include "mesh/OvCellMeshTopology.h"
 #include "model/OvValueAccessor.h"
 #include "unit/Unit.h"
+
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -28,16 +31,10 @@ TEST_F(EfemMeshModel, IndexWordsMarksAndCapabilities)
     ASSERT_EQ(m->numCells(), 6);
     EXPECT_STREQ(m->pluginName(), "Efem");
     EXPECT_STREQ(m->pluginType(), "mesh");
-    EXPECT_FALSE(m->hasCapability("stateDump"));
+    EXPECT_TRUE(m->hasCapability("stateDump"));
     EXPECT_TRUE(m->hasCapability("enrichment"));
     EXPECT_TRUE(m->hasCapability("editGroups"));
     EXPECT_FALSE(model.mesh("p")->hasCapability("enrichment"));
-    {
-        // A state dump keeps nothing of the enriched mesh, and says so.
-        OvStateDump dump(model.data());
-        EXPECT_LT(dump.addGroupItem(m, -1), 0);
-        EXPECT_TRUE(model.logged("This mesh implementation does not supports mesh state dumping.")) << model.log();
-    }
     // Distinct registry slots for the plain and the enriched mesh.
     const OvCell* plain = static_cast<OvCellMesh*>(model.mesh("p"))->cell(0);
     EXPECT_NE(plain->meshIndex(), m->cell(0)->meshIndex());
@@ -100,6 +97,123 @@ TEST_F(EfemMeshModel, SubElementsThroughTheMesh)
     EXPECT_EQ(m->numRegularSubElements(e), 0);
     m->clear();
     EXPECT_EQ(m->numCells(), 0);
+}
+
+// The enriched state of a mesh with a cut element and a fracture, read
+// back into the same mesh after its enrichment was cleared, and refused
+// (mesh left as it was) when damaged or of another mesh.
+TEST_F(EfemMeshModel, EnrichedStateReadsBackAndRefusesDamagedBytes)
+{
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh", grid))) << model.log();
+    EfemOrvaMesh* m = efem();
+    ASSERT_NE(m, nullptr);
+    EfemElement* e = m->element(1);
+    ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{-1, 0.2, 0.2, -1}, {-1, -1, 1, 1}}), 0), 0);
+    ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{0.2, 1, 1, 0.2}, {-1, -1, 1, 1}}), 0), 0);
+    ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_BAR2, true, {{0.2, 0.2}, {-1, 1}}), 0), 0);
+    EfemEnrichedElementData* d = m->enrichedData(e);
+    d->addSidePair(1, 0, true);
+    d->addFlag(true, true);
+    d->appendKeyedNodeList(3, {{1, 2}, {7}});
+    auto* f = new EfemFracture(2, 2, {1.6, 0.0, 1.6, 1.0}, QStringLiteral("NaturalFrac"), QStringLiteral("Closed"));
+    f->appendCrackPath(arma::vec{1, 12, 13}, true);
+    f->endTipActive = false;
+    m->addNaturalFracture(f);
+    m->addEnrichedDofNames({QStringLiteral("a1")});
+    const QByteArray bytes = EfemMeshState::save(*m);
+
+    // Sub-elements, rule, lists and the fracture as they were.
+    const auto expectRestored = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(m->element(1)->isEnriched());
+        EXPECT_FALSE(m->element(0)->isEnriched());
+        const EfemEnrichedElementData* r = m->enrichedData(m->element(1));
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->subElements.size(), 3);
+        EXPECT_EQ(r->numRegularSubElements, 2);
+        EXPECT_TRUE(r->subElements[2]->isFracture());
+        EXPECT_EQ(r->subElements[1]->nodeCoordinates(0, 0), 0.2);
+        EXPECT_EQ(r->subElements[2]->firstGaussPoint, 8);
+        ASSERT_EQ(r->rule->numPoints(), 8);
+        double sum = 0.0, w = 0.0;
+        arma::vec x;
+        for (int i = 0; i < 8; ++i) {
+            r->rule->integrationPoint(i, x, &w);
+            sum += w;
+        }
+        EXPECT_NEAR(sum, 4.0, 1e-12);
+        EXPECT_EQ(r->rule->subElementIndex(7), 1);
+        EXPECT_EQ(r->sidePairs, (QList<QPair<quint8, quint8>>{{1, 0}}));
+        EXPECT_EQ(r->flags, QList<bool>{true});
+        ASSERT_EQ(r->keyedNodeLists.size(), 1);
+        EXPECT_EQ(r->keyedNodeLists[0].key, 3);
+        EXPECT_EQ(r->keyedNodeLists[0].nodes, (QList<QList<int>>{{1, 2}, {7}}));
+        ASSERT_EQ(m->naturalFractures().size(), 1);
+        const EfemFracture* g = m->naturalFractures()[0];
+        EXPECT_EQ(g->state, QStringLiteral("Closed"));
+        EXPECT_EQ(g->points, (std::vector<double>{1.6, 0.0, 1.6, 1.0}));
+        ASSERT_EQ(g->numCrackPaths(), 1);
+        EXPECT_EQ(g->crackPaths[0][2], 13);
+        EXPECT_FALSE(g->endTipActive);
+        EXPECT_EQ(m->enrichedDofName(0), QStringLiteral("a1"));
+    };
+    m->clearEnrichedData();
+    m->clearNaturalFractures();
+    m->clearEnrichedDofNames();
+    QString error;
+    const quint64 generation = m->subElementGeneration();
+    ASSERT_TRUE(EfemMeshState::restore(*m, bytes, error)) << error.toStdString();
+    EXPECT_GT(m->subElementGeneration(), generation) << "stale sub-element objects must see it";
+    expectRestored("read back");
+
+    QByteArray otherMesh = bytes;
+    otherMesh[11] = 7;  // the cell count, big-endian after magic and version
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* message;
+    } refused[] = {
+        {"cut short", bytes.left(bytes.size() / 2), "the enriched state is damaged"},
+        {"empty", QByteArray(), "not one this version wrote"},
+        {"of 7 cells", otherMesh, "of a mesh of 7 cells, not 6"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(EfemMeshState::restore(*m, c.bytes, error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.message))) << error.toStdString();
+        expectRestored(c.what);
+    }
+}
+
+// A state saved with an enriched state variable the restoring model does
+// not declare is refused by name, before anything is read.
+TEST_F(EfemMeshModel, RestoreNamesAMissingEnrichedStateVariable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("e.dmp"));
+    {
+        OvModelHarness saving(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(load(saving, "StateVar{ id = 'a1', unit = 'degC' }\n" +
+                                     mesh("e", "Efem.mesh", grid + ", stateVars = { 'T', 'a1' }")))
+            << saving.log();
+        OvStateDump dump(saving.data());
+        dump.setMode(OvDumpFile);
+        dump.setSaveAndRestoreSupport(true);
+        dump.setDumpFile(file);
+        ASSERT_GE(dump.addGroupItem(saving.mesh("e"), -1), 0) << saving.log();
+        ASSERT_TRUE(dump.init() && dump.save()) << saving.log();
+        dump.flush();
+    }
+    ASSERT_TRUE(load(model, mesh("e", "Efem.mesh", grid + ", stateVars = { 'T' }"))) << model.log();
+    OvStateDump dump(model.data());
+    dump.setMode(OvDumpRestore);
+    dump.setDumpFile(file);
+    ASSERT_GE(dump.addGroupItem(efem(), -1), 0) << model.log();
+    ASSERT_TRUE(dump.init()) << model.log();
+    EXPECT_FALSE(dump.load());
+    EXPECT_TRUE(model.logged("The saved state of mesh 'e' has the node state variables a1 that the mesh has not"))
+        << model.log();
 }
 
 TEST_F(EfemMeshModel, RefusedTypesAndCounts)

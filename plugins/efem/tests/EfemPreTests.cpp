@@ -574,9 +574,12 @@ void runGrowth(OvModelHarness& model, bool compression)
     QFile file(QStringLiteral(EFEM_EXAMPLE_DIR "/efem-crack-growth/growth.lua"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray params = compression ? "userParams = { compression = true }\n" : "userParams = {}\n";
-    // The harness has no script folder: the checks come from the source tree's.
-    params += "local load = dofile\nfunction dofile(f)\n  if f:match('errorChecks%.lua$') then return load('"
-              EFEM_EXAMPLE_DIR "/../scriptsLib/errorChecks.lua') end\n  return load(f)\nend\n";
+    // The harness has no script folder: the libraries come from the source
+    // tree's; no restart state is saved.
+    params += "userNoDumpRequested = true\nlocal load = dofile\nfunction dofile(f)\n"
+              "  local lib = f:match('([%w]+%.lua)$')\n"
+              "  if lib == 'errorChecks.lua' or lib == 'stateDumps.lua' then return load('" EFEM_EXAMPLE_DIR
+              "/../scriptsLib/' .. lib) end\n  return load(f)\nend\n";
     ASSERT_TRUE(model.loadModel(params + file.readAll())) << model.log();
     ASSERT_TRUE(model.run()) << model.log();
 }

@@ -957,8 +957,12 @@ bool OvpFemSolver::addStateItemsToGroup(OvStateDump* dump, int group)
     _inStateDump = true;
     const bool fixed = !_assembler || !_assembler->fastUpdate();
     if (_assembler) {
+        // Accessors of the dump's own: the assembler's go with it when the
+        // solver is initialised again (a mesh change, a restore), and the
+        // dump may still be saved or loaded after that.
         for (const auto& sv : _assembler->stateVars())
-            if (dump->addStateItem(sv.second, _mesh, fixed, false, group) == -1) {
+            if (dump->addStateItem(_mesh->nodeValueAccessor(sv.second->info()->id(), 0, true, Unit(), *_logger),
+                                   _mesh, fixed, true, group) == -1) {
                 OV_LOG(dump->logger(), ErrorLevel,
                        tr("Error preparing FEM state dump for '%1' state variable.").arg(sv.second->info()->id()));
                 return false;

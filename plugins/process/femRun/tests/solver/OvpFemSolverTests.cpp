@@ -654,6 +654,29 @@ TEST_F(FemSolverTest, DumpKeepsCountsAndSolutionAndNamesAPhysicsWithoutDumping)
         QStringLiteral("Error preparing FEM state dump. Physics 'heat' does not support dumping.")));
 }
 
+// A dump keeps working after the solver it holds was initialised again (a
+// mesh change drops the assembler and its accessors).
+TEST_F(FemSolverTest, ADumpOutlivesTheSolversNewAssembler)
+{
+    makeBar(4, 1.0);
+    OvpDiffusionTestPhysics* p = newPhysics(1.0, 2.0);
+    p->fixed = {{0, 0.0}, {4, 0.0}};
+    auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode);
+    ASSERT_TRUE(solver->init());
+    OvStateDump dump(&_sim);
+    dump.setMode(OvDumpMemory);
+    ASSERT_GE(dump.addGroupItem(solver.get(), -1), 0);
+    ASSERT_TRUE(dump.init());
+    _mesh->emitMeshChanged();
+    ASSERT_NE(solver->assembler(), nullptr);
+    std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+    acc->setScalarValue(2, 5.0);
+    ASSERT_TRUE(dump.save());
+    acc->setScalarValue(2, -1.0);
+    ASSERT_TRUE(dump.load());
+    EXPECT_EQ(nodeT(2), 5.0);
+}
+
 TEST_F(FemSolverTest, ValueUpdatesOfFixedDofs)
 {
     makeBar(3, 1.0);
