@@ -265,22 +265,20 @@ TEST(EfemEmbeddedHydro, AFlowThroughALengthwiseBarrier)
     // the barrier meets the jumps' mismatch at every side between cut cells.
     using namespace barrier;
     const double u = 1e-6;
-    {
-        QByteArray text =
-            withSurfaceFlow(barrier::model({0, 0.3}, {10, 0.3}, false), "{ {1, 4}, -1e-6 }, { {10, 2}, 1e-6 }");
-        text.replace("{1, 100}, {12, 100}, {11, 0}, {22, 0}", "{11, 0}");
-        OvModelHarness model(ORVA_PLUGIN_DIR);
-        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n"))) << model.log();
-        ASSERT_TRUE(model.run()) << model.log();
-        const double pmax = u * gw * (5 / K1 + 5 / K2);
-        for (int node = 0; node < 22; ++node) {
-            const double x = node % 11;
-            const double exact = x <= 5 ? u * gw * ((5 - x) / K1 + 5 / K2) : u * gw * (10 - x) / K2;
-            EXPECT_NEAR(barrier::nodeValue(model, "P", node)(0), exact, 1e-9 * pmax) << "node " << node;
-        }
-        for (int node = 22; node < 33; ++node)
-            EXPECT_NEAR(barrier::nodeValue(model, "Pd", node)(0), 0.0, 1e-9 * pmax) << "node " << node;
+    QByteArray text =
+        withSurfaceFlow(barrier::model({0, 0.3}, {10, 0.3}, false), "{ {1, 4}, -1e-6 }, { {10, 2}, 1e-6 }");
+    text.replace("{1, 100}, {12, 100}, {11, 0}, {22, 0}", "{11, 0}");
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n"))) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    const double pmax = u * gw * (5 / K1 + 5 / K2);
+    for (int node = 0; node < 22; ++node) {
+        const double x = node % 11;
+        const double exact = x <= 5 ? u * gw * ((5 - x) / K1 + 5 / K2) : u * gw * (10 - x) / K2;
+        EXPECT_NEAR(barrier::nodeValue(model, "P", node)(0), exact, 1e-9 * pmax) << "node " << node;
     }
+    for (int node = 22; node < 33; ++node)
+        EXPECT_NEAR(barrier::nodeValue(model, "Pd", node)(0), 0.0, 1e-9 * pmax) << "node " << node;
 }
 
 TEST(EfemEmbeddedHydro, TheCondensedJumpsAreKeptInTheStateDump)
