@@ -15,9 +15,9 @@
 -- gives without nodes. The crack is open (it carries no traction of its
 -- own), so its faces carry the fluid pressure alone, times the bulk's Biot
 -- coefficient: without "Kss" the grains are incompressible and alpha = 1.
--- The bulk's pore pressure is held at zero, on every node and on the
--- enriched nodes of the cut cells (added with the ghost nodes), so the
--- plate is the elastic one whatever the step's length.
+-- One static step: the plate drains at its edges and the crack leaks
+-- nothing (Lkt = Lkb = 0), so the bulk's pore pressure is zero and the
+-- plate is the elastic one.
 --
 -- The opening at the fracture points nearest to x = 0, a / 2 and 3 a / 4
 -- is compared with the ellipse there. The plate's finite size opens the
@@ -98,7 +98,7 @@ do
     for i, x in ipairs(xs) do
       nodes[#nodes + 1] = { x, y }
       if i == 1 then symmetry[#symmetry + 1] = n(i, j) end
-      drained[#drained + 1] = n(i, j)
+      if i == nx or j == 1 or j == #ys then drained[#drained + 1] = n(i, j) end
     end
   end
   for j = 1, #ys - 1 do
@@ -121,17 +121,12 @@ BoundaryCondition{
   -- Rollers on the symmetry line; one corner held along y.
   nodeValues = { { 'symmetry', 0.0 }, { 'pin', 0.0, 0.0 } },
 }
--- The bulk's pore pressure held at zero; its enriched nodes are those of
--- the cut cells, added after `efem.init`.
+-- The plate drained at its edges: with no leak-off from the crack the
+-- steady pore pressure is zero everywhere.
 BoundaryCondition{
   id = 'drained', type = 'node pore pressure', mesh = 'plate',
   properties = { { id = 'P', unit = 'kPa' } },
   nodeValues = { { 'drained', 0.0 } },
-}
-BoundaryCondition{
-  id = 'drainedEnriched', type = 'node enriched pore pressure', mesh = 'plate',
-  properties = { { id = 'Pa1', unit = 'kPa' } },
-  nodeValues = {},
 }
 -- The crack's ghost nodes are added after `efem.init`.
 BoundaryCondition{
@@ -144,7 +139,7 @@ NumericalSolver{ id = 'solver', typeName = 'DirectSolver.ns' }
 
 PhysicalMethod{
   id = 'hm', typeName = 'Efem.HydroMechanic', type = 'fem', mesh = 'plate',
-  materials = { 'poroElastic' }, boundaryConditions = { 'supports', 'drained', 'drainedEnriched', 'crack' },
+  materials = { 'poroElastic' }, boundaryConditions = { 'supports', 'drained', 'crack' },
 }
 
 local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
@@ -152,27 +147,24 @@ local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
 function ProcessScript()
   local mesh = modelData:mesh('plate')
   local solver = efem.init('hm', 'solver',
-    { type = 'transient nonlinear', tolerance = 1e-10, iterationsMax = 20 },
+    { type = 'static nonlinear', incrementsStrategy = 'load control', iterationsStrategy = 'load control',
+      newtonRaphsonMode = 'full', loadPredictorIncrement = 1.0, loadMaxIncrement = 0.0, tolerance = 1e-10,
+      iterationsMax = 20 },
     { noPostProcessing = true })
 
-  -- The fluid pressure on every ghost node of the cut cells, and their
-  -- enriched pore pressure held at zero.
-  local crack, enriched = modelData:boundaryCondition('crack'), modelData:boundaryCondition('drainedEnriched')
-  local Pf, Pa1 = crack:propertyAccessor('Pf'), enriched:propertyAccessor('Pa1')
+  -- The fluid pressure on every ghost node of the cut cells.
+  local crack = modelData:boundaryCondition('crack')
+  local Pf = crack:propertyAccessor('Pf')
   local seen, cut = {}, {}
   for c = 1, mesh:numCells() do
     local cell = mesh:cell(c)
     if cell:numGhostNodes() > 0 then
       cut[#cut + 1] = c
-      for k = 1, cell:totalNumNodes() do
-        local node = cell:nodeIndex(k)
-        if not seen[node] then
-          seen[node] = true
-          if k > cell:numNodes() then
-            Pf:setValue(crack:addNodeLine(node), p)
-          else
-            Pa1:setValue(enriched:addNodeLine(node), 0.0)
-          end
+      for k = cell:numNodes() + 1, cell:totalNumNodes() do
+        local g = cell:nodeIndex(k)
+        if not seen[g] then
+          seen[g] = true
+          Pf:setValue(crack:addNodeLine(g), p)
         end
       end
     end
