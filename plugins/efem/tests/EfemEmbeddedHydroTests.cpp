@@ -254,31 +254,53 @@ TEST(EfemEmbeddedHydro, AFlowOnACrossedSideReachesTheJumpRows)
 
 TEST(EfemEmbeddedHydro, AFlowThroughALengthwiseBarrier)
 {
-    // The column split lengthwise by a barrier at y = 0.3 that crosses both
+    // A column split lengthwise by a barrier at y = 0.3 that crosses both
     // ends, fed u = 1e-6 m/s through its left end and drained as much
-    // through its right one, 0 kPa at (10, 0): both channels carry u, so
-    // p = u gw ((5 - x) / K1 + 5 / K2) up to x = 5, u gw (10 - x) / K2 past
-    // it, and no jump anywhere. A jump row that missed its share of the end
-    // flows would open a spurious jump. (A pressure held on a crossed end
-    // would leave the jump there free: the flows keep the case exact.)
-    // Global jumps: condensed ones are each element's own, so a flow along
-    // the barrier meets the jumps' mismatch at every side between cut cells.
+    // through its right one, 0 kPa at (0, 0): both channels carry u, the
+    // pressure falls linearly as u gw / K, and there is no jump anywhere. A
+    // jump row that missed its share of the end flows would open a spurious
+    // jump. (A pressure held on a crossed end would leave the jump there
+    // free: the flows keep the case exact.) The ten cells with global jumps
+    // only: condensed jumps are each element's own, so a flow along the
+    // barrier meets their mismatch at every side between cut cells. One
+    // cell has no such side: condensed, its jumps (written after the step)
+    // must count the end flows too.
     using namespace barrier;
     const double u = 1e-6;
-    QByteArray text =
-        withSurfaceFlow(barrier::model({0, 0.3}, {10, 0.3}, false), "{ {1, 4}, -1e-6 }, { {10, 2}, 1e-6 }");
-    text.replace("{1, 100}, {12, 100}, {11, 0}, {22, 0}", "{11, 0}");
-    OvModelHarness model(ORVA_PLUGIN_DIR);
-    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n"))) << model.log();
-    ASSERT_TRUE(model.run()) << model.log();
-    const double pmax = u * gw * (5 / K1 + 5 / K2);
-    for (int node = 0; node < 22; ++node) {
-        const double x = node % 11;
-        const double exact = x <= 5 ? u * gw * ((5 - x) / K1 + 5 / K2) : u * gw * (10 - x) / K2;
-        EXPECT_NEAR(barrier::nodeValue(model, "P", node)(0), exact, 1e-9 * pmax) << "node " << node;
+    const struct {
+        const char* name;
+        bool condensed, oneCell;
+    } cases[] = {{"ten cells, global jumps", false, false},
+                 {"one cell, condensed", true, true},
+                 {"one cell, global jumps", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = barrier::model({0, 0.3}, {10, 0.3}, c.condensed);
+        const int cells = c.oneCell ? 1 : 10, perRow = cells + 1;
+        if (c.oneCell) {
+            const int from = text.indexOf("nodeData = {"), to = text.indexOf("} }} }\n", from);
+            ASSERT_TRUE(from >= 0 && to > from);
+            text.replace(from, to + 7 - from,
+                         "nodeData = {{0,0},{1,0},{1,1},{0,1}}, cellData = {{ cellType = 'quad4', "
+                         "cellGroup = 'bulk', mat = 1, cellList = {{1,2,3,4}} }} }\n");
+        }
+        text = withSurfaceFlow(text, "{ {1, 4}, -1e-6 }, { {" + QByteArray::number(cells) + ", 2}, 1e-6 }");
+        text.replace("{1, 100}, {12, 100}, {11, 0}, {22, 0}", "{1, 0}");
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n"))) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        auto exact = [&](double x) {
+            return x <= 5 ? -u * gw * x / K1 : -u * gw * (5 / K1 + (x - 5) / K2);
+        };
+        const double pmax = std::abs(exact(cells));
+        for (int node = 0; node < 2 * perRow; ++node) {
+            // The one cell's nodes go round it.
+            const double x = c.oneCell ? (node == 1 || node == 2 ? 1.0 : 0.0) : node % perRow;
+            EXPECT_NEAR(barrier::nodeValue(model, "P", node)(0), exact(x), 1e-9 * pmax) << "node " << node;
+        }
+        for (int node = 2 * perRow; node < 3 * perRow; ++node)
+            EXPECT_NEAR(barrier::nodeValue(model, "Pd", node)(0), 0.0, 1e-9 * pmax) << "node " << node;
     }
-    for (int node = 22; node < 33; ++node)
-        EXPECT_NEAR(barrier::nodeValue(model, "Pd", node)(0), 0.0, 1e-9 * pmax) << "node " << node;
 }
 
 TEST(EfemEmbeddedHydro, TheCondensedJumpsAreKeptInTheStateDump)
