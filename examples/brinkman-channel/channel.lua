@@ -136,6 +136,10 @@ function ProcessScript()
     logMsg('info', string.format('y = %7.4f mm: u %9.6f m/s, closed form %9.6f m/s', 1e3 * y, u, exact(y)))
   end
   logMsg('info', string.format('Largest error relative to the axis velocity: %.3e', worst))
+  -- The results to open in ParaView.
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'P', 'V' })
+  results:save('$OUTPUT/channel.xdmf', modelData:mesh('channel'))
   if not (worst <= tolerance) then
     error(string.format('The velocity misses the closed form by %.3e (tolerance %.1e)', worst, tolerance))
   end

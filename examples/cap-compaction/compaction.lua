@@ -6,17 +6,22 @@
 -- Fe(x) = alpha - lambda exp(beta x) - theta x, follows I1 = -3 p, and the
 -- plastic volume change follows the compaction law in closed form,
 --   tr Ep = W (exp(D (X(kappa) - X(kappa0))) - 1),
--- at the computed kappa. The implicit return integrates that law to first
--- order in the load step (about 3e-4 relative at 1000 steps). The run fails
--- when a step misses the law by more than the tolerance, relative to the
--- final plastic volume change.
+-- with kappa solved here from X(kappa) = -3 p (X grows with kappa; -3910.159
+-- kPa at the final load), not read from the model; below the first yield,
+-- X(kappa0) = -1752.26 kPa, tr Ep stays 0. The implicit return integrates
+-- that law to first order in the load step (about 1.2e-3 relative at 250
+-- steps, 3e-4 at 1000), so the default tolerance is 0.5 / steps: an error
+-- that does not shrink with the step fails. The run fails when a step
+-- misses the law by more than the tolerance, relative to the final plastic
+-- volume change.
 --
 --   orva -o <output folder> compaction.lua
+--   orva -o <output folder> -u "{steps = 250}" compaction.lua
 --   orva -o <output folder> -u "{tolerance = 1e-5}" compaction.lua   (fails)
 
 local params = userParams or {}
-local tolerance = params.tolerance or 1e-3
 local steps = params.steps or 1000
+local tolerance = params.tolerance or 0.5 / steps
 
 local E, nu = 2.0e5, 0.25                       -- kPa, -
 local alpha, lambda, beta, theta = 1000.0, 800.0, 1e-4, 0.1
@@ -27,6 +32,18 @@ local p = 1870.0                                -- final pressure (kPa)
 local function Fe(x) return alpha - lambda * math.exp(beta * x) - theta * x end
 local function X(x) return x - R * Fe(x) end
 local function law(kappa) return W * (math.exp(D * (X(kappa) - X(kappa0))) - 1) end
+
+-- The cap position that carries I1 (kappa0 while the cap has not moved), by
+-- bisection: X grows with kappa.
+local function capPosition(I1)
+  if I1 >= X(kappa0) then return kappa0 end
+  local lo, hi = -1e5, kappa0
+  for _ = 1, 200 do
+    local mid = 0.5 * (lo + hi)
+    if X(mid) > I1 then hi = mid else lo = mid end
+  end
+  return 0.5 * (lo + hi)
+end
 
 Simulation{
   name = 'cap-compaction',
@@ -131,14 +148,20 @@ function ProcessScript()
   local scale = math.abs(last.trEp)
   local err, loadErr = 0, 0
   for _, r in ipairs(results) do
-    err = Checks.max(err, math.abs(r.trEp - law(r.kappa)) / scale)
+    err = Checks.max(err, math.abs(r.trEp - law(capPosition(-3 * p * r.t))) / scale)
     loadErr = Checks.max(loadErr, math.abs(r.I1 + 3 * p * r.t) / (3 * p))
   end
-  logMsg('info', string.format('p %.1f kPa: I1 %.3f kPa, kappa %.3f kPa, tr Ep %.6f (law %.6f)', p, last.I1,
-                               last.kappa, last.trEp, law(last.kappa)))
+  local kappa = capPosition(-3 * p * last.t)
+  logMsg('info', string.format('p %.1f kPa: I1 %.3f kPa, kappa %.3f kPa (closed form %.3f), tr Ep %.6f (law %.6f)',
+                               p, last.I1, last.kappa, kappa, last.trEp, law(kappa)))
   logMsg('info', string.format('max error of tr Ep against the law: %.3e of |tr Ep|; of I1 against -3 p: %.3e',
                                err, loadErr))
   if not (scale > 0) then error('The cap did not yield') end
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/compaction.xdmf', modelData:mesh('sample'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   if not (loadErr < 1e-8) then
     error(string.format('The stress misses the applied pressure by %.3e', loadErr))
   end

@@ -1,14 +1,22 @@
--- Stress relaxation of rock salt: one unit hex8 cube of "DPCreep" (one
--- power-law mechanism, rate = A1 (q / So)^3) on rollers at x = 0, y = 0 and
--- z = 0. At t = 0 the top is lowered to eps_zz = -q0 / E (q0 = 1000 kPa) and
--- then held while the salt creeps, in steps up to 5e5 s. Under the held
--- uniaxial strain q' = -E A1 (q / So)^3, so
---   q(t) = (q0^-2 + 2 E A1 t / So^3)^(-1/2),
--- 811.107 kPa at 1e5 s and 527.046 kPa at 5e5 s. The run fails when a step
--- misses this by more than the tolerance (relative).
+-- Stress relaxation of rock salt: one unit hex8 cube of "DPCreep" on rollers
+-- at x = 0, y = 0 and z = 0. At t = 0 the top is lowered to
+-- eps_zz = -q0 / E (q0 = 1000 kPa) and then held while the salt creeps, in
+-- steps up to 5e5 s. The law has two mechanisms, each activated by the
+-- temperature T,
+--   rate = A1 exp(-Q1 / (R T)) (q / So)^3 + A2 exp(-Q2 / (R T)) (q / So),
+-- and under the held uniaxial strain q' = -E rate = -E (a1 q^3 + a2 q). With
+-- the first mechanism alone (the default: a1 = 1e-18 1/(kPa^3 s), a2 = 0)
+--   q(t) = (q0^-2 + 2 E a1 t)^(-1/2),
+-- 811.107 kPa at 1e5 s and 527.046 kPa at 5e5 s; with both
+-- (`userParams.mechanisms` 2: Q1 = 54 kJ/mol, Q2 = 30 kJ/mol, the factors
+-- A1, A2 set so that a1 = 1e-18 and a2 = 2e-13 1/(kPa s) at 300 K)
+--   q(t) = ((q0^-2 + a1 / a2) exp(2 E a2 t) - a1 / a2)^(-1/2),
+-- and at `userParams.T` 330 K both run faster by exp(Q / R (1/300 - 1/330)),
+-- 7.16 and 2.99 times. The run fails when a step misses this by more than
+-- the tolerance (relative).
 --
 --   orva -o <output folder> relaxation.lua
---   orva -o <output folder> -u "{tolerance = 1e-6}" relaxation.lua
+--   orva -o <output folder> -u "{mechanisms = 2, T = 330}" relaxation.lua
 
 local Checks -- the check helpers, loaded when the script runs
 
@@ -16,10 +24,18 @@ local params = userParams or {}
 local tolerance = params.tolerance or 1e-4
 
 local E, nu = 2.6e6, 0.3          -- kPa, -
-local A1, So = 1e-9, 1000.0       -- 1/s, kPa
+local So, R = 1000.0, 8.314       -- kPa, J/(mol K)
+local T = params.T or 300.0       -- K
+local two = (params.mechanisms or 1) == 2
+-- The activation energies and the factors that give the rates at 300 K.
+local Q1, Q2 = two and 5.4e4 or 0.0, 3.0e4   -- J/mol
+local A1 = 1e-9 * math.exp(Q1 / (R * 300))
+local A2 = two and 2e-10 * math.exp(Q2 / (R * 300)) or 0.0
+local a1 = A1 * math.exp(-Q1 / (R * T)) / So ^ 3
+local a2 = A2 * math.exp(-Q2 / (R * T)) / So
 local q0 = 1000.0                 -- initial axial stress (kPa)
 local strain = -q0 / E            -- the held axial strain
-local steps, duration = 50, 5e5  -- s
+local steps, duration = params.steps or 50, 5e5  -- s
 
 Simulation{
   name = 'relaxation',
@@ -39,8 +55,8 @@ PropertySet{
     { id = 'So', unit = 'kPa' }, { id = 'R', unit = 'J/(mol*K)' },
   },
   values = { {
-    id = 'salt', E = E, nu = nu, STol = 1e-6, T = 300,
-    A1 = A1, n1 = 3, Q1 = 0, A2 = 0, n2 = 1, Q2 = 0, So = So, R = 8.314,
+    id = 'salt', E = E, nu = nu, STol = 1e-6, T = T,
+    A1 = A1, n1 = 3, Q1 = Q1, A2 = A2, n2 = 1, Q2 = Q2, So = So, R = R,
   } },
 }
 
@@ -86,8 +102,10 @@ PhysicalMethod{
   boundaryConditions = { 'rollers' },
 }
 
+-- q' = -E (a1 q^3 + a2 q), Bernoulli's equation in q^-2.
 local function relaxed(t)
-  return (q0 ^ -2 + 2 * E * A1 * t / So ^ 3) ^ -0.5
+  if a2 == 0 then return (q0 ^ -2 + 2 * E * a1 * t) ^ -0.5 end
+  return ((q0 ^ -2 + a1 / a2) * math.exp(2 * E * a2 * t) - a1 / a2) ^ -0.5
 end
 
 -- The largest relative error of the Gauss stresses at time t.
@@ -127,5 +145,10 @@ function ProcessScript()
   end
   fem.release(s)
   logMsg('info', string.format('max relative error: %.3e', err))
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/relaxation.xdmf', modelData:mesh('specimen'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   Checks.within(err, tolerance, 'The relaxation misses the closed form')
 end

@@ -7,29 +7,56 @@
 -- symmetry. Soil and water incompressible, so the load is first carried by
 -- p = P everywhere; as the surface drains, the centre pressure rises above P
 -- (the Mandel-Cryer effect) before it decays. With c = K M / gw (M the
--- constrained modulus) and t* = c t / a^2, the centre p / P is compared with
--- the tabulated solution (nu = 0: 1.3582, 1.5573, 1.4755, 0.9972, 0.2723 at
--- t* = 0.02, 0.05, 0.1, 0.2, 0.5; nu = 0.25: 1.2186, 1.3075, 1.1179, 0.6066
--- at t* = 0.02, 0.05, 0.1, 0.2; the peak 1.5754 at t* = 0.063 for nu = 0);
--- the run fails when an error exceeds the tolerance (in units of P).
+-- constrained modulus, G the shear modulus) and t* = c t / a^2, Cryer's
+-- series over the roots xi_n of M sin(xi) / xi = 4 G (sin(xi) - xi cos(xi)) / xi^3,
+--   p(R) / P = -sum 2 M (j0(xi_n R / a) - j0(xi_n)) exp(-xi_n^2 t*) / (xi_n D'(xi_n)),
+-- j0(x) = sin(x) / x and D the difference of the two sides, gives the
+-- tabulated centre values (nu = 0: 1.3582, 1.5573, 1.4755, 0.9972, 0.2723 at
+-- t* = 0.02, 0.05, 0.1, 0.2, 0.5, the peak 1.5754 at t* = 0.063; nu = 0.25:
+-- 1.2186, 1.3075, 1.1179, 0.6066). The pressure of every corner node on the
+-- plane of symmetry (the radial profile) is compared with it at those
+-- times, and the centre's peak with the series' peak; the run fails when an
+-- error exceeds the tolerance (in units of P).
 --
 --   orva -o <output folder> cryer.lua
 --   orva -o <output folder> -u "{nu = 0.25}" cryer.lua
 
 local params = userParams or {}
-local tolerance = params.tolerance or 0.03
+local tolerance = params.tolerance or 0.015
 local nu = params.nu or 0.0
 
 local a, E, k, gw, P = 1.0, 1.0e4, 1.0e-7, 10.0, 100.0
 local M = E * (1 - nu) / ((1 + nu) * (1 - 2 * nu))
 local c = k * M / gw
-local tabulated = {
-  [0.0] = { { 0.02, 1.3582 }, { 0.05, 1.5573 }, { 0.1, 1.4755 }, { 0.2, 0.9972 }, { 0.5, 0.2723 } },
-  [0.25] = { { 0.02, 1.2186 }, { 0.05, 1.3075 }, { 0.1, 1.1179 }, { 0.2, 0.6066 } },
-}
-local expected = tabulated[nu]
-local peakExpected = ({ [0.0] = 1.5754 })[nu]   -- at t* = 0.063
-if not expected then error('cryer.lua: no tabulated solution for nu = ' .. tostring(nu)) end
+local G = E / (2 * (1 + nu))
+local times = { 0.02, 0.05, 0.1, 0.2, 0.5 }
+
+-- Cryer's series: the first 200 roots of D(xi) = 0, one in each
+-- (n pi, (n + 1) pi), by bisection.
+local function D(x) return M * math.sin(x) / x - 4 * G * (math.sin(x) - x * math.cos(x)) / x ^ 3 end
+local function dD(x)
+  return M * (x * math.cos(x) - math.sin(x)) / x ^ 2 -
+         4 * G * (x * x * math.sin(x) - 3 * math.sin(x) + 3 * x * math.cos(x)) / x ^ 4
+end
+local roots = {}
+for n = 0, 199 do
+  local lo, hi = n * math.pi + 1e-9, (n + 1) * math.pi - 1e-9
+  if D(lo) * D(hi) < 0 then
+    for _ = 1, 100 do
+      local mid = 0.5 * (lo + hi)
+      if D(lo) * D(mid) <= 0 then hi = mid else lo = mid end
+    end
+    roots[#roots + 1] = 0.5 * (lo + hi)
+  end
+end
+local function j0(x) return x == 0 and 1 or math.sin(x) / x end
+local function pressure(R, tStar)
+  local sum = 0
+  for _, x in ipairs(roots) do
+    sum = sum - 2 * M * (j0(x * R / a) - j0(x)) * math.exp(-x * x * tStar) / (x * dD(x))
+  end
+  return sum
+end
 
 Simulation{
   name = 'cryer',
@@ -178,31 +205,50 @@ function ProcessScript()
   fem.transientStep(solver, t, true)
   logMsg('info', string.format('undrained centre pressure p / P = %.4f', Pc:value(centre) / P))
   local worst = 0
-  local steps = math.floor(expected[#expected][1] / dtStar + 0.5)
-  local next = 1
+  -- The steps: up to each checked time t_i, equal ones of at most t_i / 100
+  -- (the early profile is steep under the surface) and dtStar.
+  local stepTimes = {}
+  local from = 0
+  for _, ti in ipairs(times) do
+    local count = math.ceil((ti - from) / math.min(dtStar, ti / 100) - 1e-9)
+    for kk = 1, count do stepTimes[#stepTimes + 1] = from + (ti - from) * kk / count end
+    from = ti
+  end
+  local seriesPeak = 0
+  for _, tStar in ipairs(stepTimes) do seriesPeak = math.max(seriesPeak, pressure(0, tStar)) end
+  local X = modelData:mesh('sphere'):nodeCoordAccessor()
+  local next, last = 1, 0
   local peak, peakAt = 0, 0
-  for step = 1, steps do
+  for _, tStar in ipairs(stepTimes) do
+    dt = (tStar - last) * a * a / c
+    last = tStar
     t = t + dt
     setCurrentTime(t)
     fem.transientStep(solver, dt, true)
-    local tStar = step * dtStar
     if Pc:value(centre) / P > peak then peak, peakAt = Pc:value(centre) / P, tStar end
-    local check = expected[next]
-    if check and math.abs(tStar - check[1]) < 0.5 * dtStar then
-      local got = Pc:value(centre) / P
-      logMsg('info', string.format('t* = %.3f: centre p / P = %.4f (tabulated %.4f)', tStar, got, check[2]))
-      worst = Checks.max(worst, math.abs(got - check[2]))
+    if times[next] and math.abs(tStar - times[next]) < 1e-12 then
+      local profile = 0
+      for _, id in ipairs(plane) do
+        if corner[id] then
+          local R = math.sqrt(X:value(id)(1) ^ 2 + X:value(id)(2) ^ 2)
+          profile = Checks.max(profile, math.abs(Pc:value(id) / P - pressure(R, tStar)))
+        end
+      end
+      logMsg('info', string.format('t* = %.3f: centre p / P = %.4f (series %.4f), profile error %.2e', tStar,
+                                   Pc:value(centre) / P, pressure(0, tStar), profile))
+      worst = Checks.max(worst, profile)
       next = next + 1
     end
   end
-  if peakExpected then
-    logMsg('info', string.format('peak centre p / P = %.4f at t* = %.4f (tabulated %.4f at 0.063)', peak, peakAt,
-                                 peakExpected))
-    worst = Checks.max(worst, math.abs(peak - peakExpected))
-  end
+  logMsg('info', string.format('peak centre p / P = %.4f at t* = %.4f (series %.4f)', peak, peakAt, seriesPeak))
+  worst = Checks.max(worst, math.abs(peak - seriesPeak))
   logMsg('info', string.format('largest error: %.3e', worst))
-  if next <= #expected then error('cryer.lua: a tabulated time was not reached') end
+  if next <= #times then error('cryer.lua: a checked time was not reached') end
+  -- The results to open in ParaView.
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u', 'P' })
+  results:save('$OUTPUT/cryer.xdmf', modelData:mesh('sphere'))
   if not (worst <= tolerance) then
-    error(string.format('The centre pressure misses the tabulated solution by %.3e (tolerance %.2f)', worst, tolerance))
+    error(string.format('The pressure misses Cryer\'s series by %.3e (tolerance %.3f)', worst, tolerance))
   end
 end

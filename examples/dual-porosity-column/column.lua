@@ -125,6 +125,10 @@ function ProcessScript()
                                  L * i / n, P:value(2 * i + 1), pm, Pf:value(2 * i + 1), pf))
   end
   logMsg('info', string.format('Largest error over the inlet pressure: %.3e', worst))
+  -- The results to open in ParaView.
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'P', 'Pf' })
+  results:save('$OUTPUT/column.xdmf', modelData:mesh('column'))
   if not (worst <= tolerance) then
     error(string.format('The pressures miss the closed form by %.3e of the inlet pressure (tolerance %.1e)',
                         worst, tolerance))

@@ -6,14 +6,20 @@
 -- grains and water incompressible (no "Kss", no "Kww"), nu = 0, so the
 -- constrained modulus is Eoed = K + 4 G / 3 = E and cv = k Eoed / gw.
 --
--- A first step of dt / 1000 gives the undrained response p = q; then
--- implicit steps of dt carry the time factor Tv = cv t / H^2 to 1. With
+-- A first step of dt / 10 (Tv = 2e-4) gives the undrained response p = q;
+-- then implicit steps of dt carry the time factor Tv = cv t / H^2 to 1. The
+-- first step is no shorter than the time the pressure takes to cross a
+-- cell, (H / cells)^2 / (6 cv) (Tv = 1e-4): equal-order cells (displacement
+-- and pressure both bilinear, the only cells the enriched physics takes)
+-- give a chequerboard of pressures below the drained top after a shorter
+-- one (dt / 1000: 1.8 q and 0.37 q on the first two levels). With
 -- Mm = pi (2 m + 1) / 2 the closed form is
 --   p(z) / q = sum 2 / Mm sin(Mm z / H) exp(-Mm^2 Tv)   (z from the top)
 --   U = settlement / (q H / Eoed) = 1 - sum 2 / Mm^2 exp(-Mm^2 Tv)
 -- The degree of consolidation U and the base pressure are compared at
--- Tv = 0.1, 0.5 and 1; the run fails when an error (in units of q, of U)
--- exceeds the tolerance.
+-- Tv = 0.1, 0.5 and 1, and at every step the pressure must grow with depth
+-- (no chequerboard) without exceeding q; the run fails when an error (in
+-- units of q, of U) exceeds the tolerance.
 --
 --   orva -o <output folder> terzaghi.lua
 --   orva -o <output folder> -u "{tolerance = 1e-4}" terzaghi.lua    (fails)
@@ -115,6 +121,7 @@ local function terzaghi(Tv)
 end
 
 function ProcessScript()
+  local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   local mesh = modelData:mesh('column')
   local U = mesh:nodeValueAccessor('u')
   local P = mesh:nodeValueAccessor('P')
@@ -125,16 +132,26 @@ function ProcessScript()
     local _, _, converged = efem.step(solver, increment, true)
     if converged ~= 1 then error('A consolidation step did not converge') end
   end
-  step(dt / 1000)
+  -- The largest drop of p / q from one level of the left side to the next
+  -- below it, and the largest excess over q: both 0 without a chequerboard.
+  local function oscillation()
+    local worst = 0
+    for j = cells, 1, -1 do
+      worst = Checks.max(worst, P:value(2 * j + 1) / q - P:value(2 * j - 1) / q, P:value(2 * j - 1) / q - 1)
+    end
+    return worst
+  end
+  step(dt / 10)
   local undrained = P:value(1) / q
-  logMsg('info', string.format('undrained base pressure p / q = %.6f', undrained))
-  local worst = math.abs(undrained - 1.0)
+  logMsg('info', string.format('undrained base pressure p / q = %.6f, oscillation %.2e', undrained, oscillation()))
+  local worst = Checks.max(math.abs(undrained - 1.0), oscillation())
   local checks = { [math.floor(0.1 / dTv + 0.5)] = true, [math.floor(0.5 / dTv + 0.5)] = true,
                    [math.floor(1.0 / dTv + 0.5)] = true }
-  local t = dt / 1000
+  local t = dt / 10
   for n = 1, math.floor(1.0 / dTv + 0.5) do
     step(dt)
     t = t + dt
+    worst = Checks.max(worst, oscillation())
     if checks[n] then
       local Tv = cv * t / (H * H)
       local pExact, uExact = terzaghi(Tv)
@@ -142,7 +159,7 @@ function ProcessScript()
       local degree = -U:value(top[1])(2) / (q * H / E)
       logMsg('info', string.format('Tv = %.4f: base p / q = %.6f (exact %.6f), U = %.6f (exact %.6f)', Tv, p,
                                    pExact, degree, uExact))
-      worst = math.max(worst, math.abs(p - pExact), math.abs(degree - uExact))
+      worst = Checks.max(worst, math.abs(p - pExact), math.abs(degree - uExact))
     end
   end
   logMsg('info', string.format('largest error: %.3e', worst))

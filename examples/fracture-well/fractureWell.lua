@@ -117,6 +117,10 @@ function ProcessScript()
                                  P:value(bottom[at]), exact(radii[at])))
   end
   logMsg('info', string.format('Largest relative error: %.3e', worst))
+  -- The results to open in ParaView.
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'P' })
+  results:save('$OUTPUT/fractureWell.xdmf', modelData:mesh('fracture'))
   if not (worst <= tolerance) then
     error(string.format('The pressure misses the closed form by %.3e (tolerance %.1e)', worst, tolerance))
   end

@@ -117,6 +117,10 @@ function ProcessScript()
                                  ratio, exact))
     err = Checks.max(err, math.abs(ratio - exact))
   end
+  -- The results to open in ParaView.
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'P', 'T' })
+  results:save('$OUTPUT/advection.xdmf', modelData:mesh('layer'))
   if not (err < tolerance) then
     error(string.format('The temperature profile misses the closed form by %.2e (tolerance %.1e)', err, tolerance))
   end

@@ -94,6 +94,10 @@ function ProcessScript()
     logMsg('info', string.format('x = %.2f m: T = %.3f K (closed form %.3f K)', x, value, exact))
     err = Checks.max(err, math.abs(value - exact))
   end
+  -- The results to open in ParaView.
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'T' })
+  results:save('$OUTPUT/heat.xdmf', modelData:mesh('bar'))
   if not (err < tolerance) then
     error(string.format('The temperature misses the erfc solution by %.3f K (tolerance %.2f K)', err, tolerance))
   end

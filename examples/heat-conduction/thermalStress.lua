@@ -101,5 +101,10 @@ function ProcessScript()
                    math.abs(s(2)) / -sXX, math.abs(s(3) - sXX) / -sXX)
   end
   logMsg('info', string.format('sigma_xx closed form %.2f kPa, eps_yy %.6e; max relative error %.3e', sXX, epsYY, err))
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u', 'T' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/thermalStress.xdmf', modelData:mesh('block'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   Checks.within(err, tolerance, 'The block misses the closed form')
 end

@@ -1,20 +1,25 @@
 -- Direct shear of a rock joint: one int2dl4 interface element 1 m long of
 -- "interfaceMohrCoulomb" (Kn = Ks = 1e6 kPa/m, c = 10 kPa, phi = 30 degrees,
--- no dilation, tension cut-off 5 kPa). The lower face is fixed; 100 kPa
--- press the upper face down, then its slip is moved to 2e-4 m in 20 steps.
--- The joint closes by 100 / Kn and carries the shear traction
+-- dilation angle psi = 10 degrees, tension cut-off 5 kPa). The lower face is
+-- fixed; 100 kPa press the upper face down, then its slip is moved to
+-- 2e-4 m in 20 steps. The joint closes by 100 / Kn and carries the shear
+-- traction
 --   tau = min(Ks s, c + 100 tan(phi)) = min(1e6 s, 67.735) kPa.
+-- Once it slides, the normal load stays 100 kPa, so the plastic slip
+-- s - tau / Ks lifts the upper face by tan(psi) per metre (dilation):
+--   u_y = -100 / Kn + tan(psi) max(0, s - 67.735e-6).
 -- The run fails when a step misses this by more than the tolerance
--- (relative to the strength).
+-- (the traction relative to the strength, u_y relative to 100 / Kn).
 --
 --   orva -o <output folder> joint.lua
---   orva -o <output folder> -u "{tolerance = 1e-6}" joint.lua
+--   orva -o <output folder> -u "{psi = 0, tolerance = 1e-6}" joint.lua
 
 local params = userParams or {}
 local tolerance = params.tolerance or 1e-8
 
 local Kn, Ks = 1.0e6, 1.0e6               -- kPa/m
-local c, phi, psi, tcut = 10.0, math.pi / 6, 0.0, 5.0 -- kPa, rad, rad, kPa
+local c, phi, tcut = 10.0, math.pi / 6, 5.0 -- kPa, rad, kPa
+local psi = math.rad(params.psi or 10)     -- dilation angle (given in degrees)
 local p = 100.0                            -- normal pressure (kPa)
 local slip, steps = 2.0e-4, 20             -- final slip (m), its steps
 local strength = c + p * math.tan(phi)
@@ -107,16 +112,22 @@ function ProcessScript()
     local _, converged = fem.step(s, step + 1)
     if not converged then error(string.format('Step %d did not converge', step)) end
     local expected = math.min(Ks * s_k, strength)
+    local lift = -p / Kn + math.tan(psi) * math.max(0, s_k - strength / Ks)
     local cell = mesh:cell(1)
     -- The joint's traction in its slots: the shear in xy, the normal in yy.
     err = Checks.max(err, Checks.gaussError(mesh, 'S', { [2] = -p, [4] = expected }, strength, { 1 }))
     for _, n in ipairs({ 3, 4 }) do
-      err = Checks.max(err, math.abs(U:value(n)(2) + p / Kn) * Kn / p)
+      err = Checks.max(err, math.abs(U:value(n)(2) - lift) * Kn / p)
     end
-    logMsg('info', string.format('slip %.2e m: tau %.6f kPa (closed form %.6f), opening %.4e m', s_k,
-                                 S:value(cell, 1)(4), expected, U:value(3)(2)))
+    logMsg('info', string.format('slip %.2e m: tau %.6f kPa (closed form %.6f), u_y %.4e m (closed form %.4e)',
+                                 s_k, S:value(cell, 1)(4), expected, U:value(3)(2), lift))
   end
   fem.release(s)
   logMsg('info', string.format('max relative error: %.3e', err))
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/joint.xdmf', modelData:mesh('box'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   Checks.within(err, tolerance, 'The joint misses the closed form')
 end

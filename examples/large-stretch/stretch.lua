@@ -1,13 +1,16 @@
 -- A block pulled to a large stretch: the nonlinear solver, load step by load
 -- step, with the large-displacement plane-strain solid in its total
--- Lagrangian form. With nu = 0 the stretch is uniaxial and homogeneous,
--- x = lambda X, and the second Piola-Kirchhoff stress of the elastic
--- material (E times the Green-Lagrange strain) gives the nominal stress
---   P = lambda S = E lambda (lambda^2 - 1) / 2.
--- The dead load t q on the right face thus reaches the stretch lambda(t) that
--- solves E lambda (lambda^2 - 1) / 2 = t q. The run fails when a converged
--- step misses that root by more than the tolerance. Each converged step is
--- a result set of the series <output folder>/stretch.xdmf, at its load factor.
+-- Lagrangian form. The stretch is homogeneous, x = lambda X along the pull
+-- and y = mu Y across it. The second Piola-Kirchhoff stress of the elastic
+-- material is the elasticity matrix times the Green-Lagrange strain
+-- (Ex, Ey, 0): the free side leaves Sy = 0, so Ey = -nu / (1 - nu) Ex, and
+-- the nominal stress is
+--   P = lambda Sx = E / (1 - nu^2) lambda (lambda^2 - 1) / 2,
+--   mu^2 = 1 - nu / (1 - nu) (lambda^2 - 1).
+-- The dead load t q on the right face thus reaches the stretch lambda(t)
+-- that solves P = t q. The run fails when a converged step misses it by more
+-- than the tolerance. Each converged step is a result set of the series
+-- <output folder>/stretch.xdmf, at its load factor.
 --
 --   orva -o <output folder> stretch.lua
 
@@ -16,7 +19,8 @@ local tolerance = params.tolerance or 1e-8
 
 local L, H = 2.0, 1.0          -- block length and height (m)
 local nx, ny = 4, 2            -- quad4 cells along and across
-local E = 200.0                -- kPa
+local E, nu = 200.0, 0.3       -- kPa, -
+local Ep = E / (1 - nu * nu)   -- plane-strain modulus
 local q = 100.0                -- nominal traction at load factor 1 (kPa)
 local steps = 10
 
@@ -32,7 +36,7 @@ PropertySet{
   id = 'mat',
   typeName = 'OrvaPropertySet.ps',
   properties = { { id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'h', unit = 'm' } },
-  values = { { id = 'rubber', E = E, nu = 0.0, h = 1.0 } },
+  values = { { id = 'rubber', E = E, nu = nu, h = 1.0 } },
 }
 
 -- Nodes row by row; the left face is held along x, the bottom along y.
@@ -103,15 +107,16 @@ PhysicalMethod{
   boundaryConditions = { 'supports', 'pull' },
 }
 
--- The stretch reached at load factor t: the root above 1 of
--- E lambda (lambda^2 - 1) / 2 = t q, by Newton's method from lambda = 1.
+-- The stretches reached at load factor t: lambda the root above 1 of
+-- Ep lambda (lambda^2 - 1) / 2 = t q, by Newton's method from lambda = 1,
+-- and the lateral one.
 local function stretch(t)
   local lambda = 1.0
   for _ = 1, 50 do
-    local f = E * lambda * (lambda * lambda - 1) / 2 - t * q
-    lambda = lambda - f / (E * (3 * lambda * lambda - 1) / 2)
+    local f = Ep * lambda * (lambda * lambda - 1) / 2 - t * q
+    lambda = lambda - f / (Ep * (3 * lambda * lambda - 1) / 2)
   end
-  return lambda
+  return lambda, math.sqrt(1 - nu / (1 - nu) * (lambda * lambda - 1))
 end
 
 function ProcessScript()
@@ -135,9 +140,10 @@ function ProcessScript()
     local t, converged = fem.step(s, step)
     if not converged then error(string.format('Load step %d did not converge', step)) end
     results:step(t)
-    local lambda = stretch(t)
-    err = Checks.max(err, Checks.nodeError(mesh, 'u', function(x) return { (lambda - 1) * x(1), 0 } end, L))
-    logMsg('info', string.format('load %.2f: stretch %.6f', t, lambda))
+    local lambda, mu = stretch(t)
+    err = Checks.max(err, Checks.nodeError(mesh, 'u', function(x) return { (lambda - 1) * x(1), (mu - 1) * x(2) } end,
+                                           L))
+    logMsg('info', string.format('load %.2f: stretches %.6f, %.6f', t, lambda, mu))
   end
   results:close()
   fem.release(s)

@@ -2,33 +2,70 @@
 -- between two rigid, frictionless, impermeable plates by a force 2F, its
 -- sides drained and free. A quarter a x b of quad8 cells in plane strain
 -- ("HmCoupledFemPhysics.PlaneStrain", "poroElastic", the pressure at the
--- corners), nu = 0, soil and water incompressible. The rigid plate is a
--- stiff elastic strip ("SolidFemPhysics.PlaneStrain") on a joint of no
--- shear stiffness ("SolidFemPhysics.Interface", int2dq6), so that the
--- soil's top moves down evenly and slides freely. The load is first carried
--- by p0 = F / (2a); as the side drains, the centre pressure rises above p0
--- (the Mandel-Cryer effect) before it decays. With c = K M / gw (M the
--- constrained modulus) and t* = c t / a^2, the centre p / p0 and the
--- settlement of the top, u_y = b F w / (G a), are compared with the
--- tabulated solution (p / p0 = 1.0590, 1.1365, 1.1518, 1.0493, 0.7027,
--- 0.3563 at t* = 0.01, 0.05, 0.1, 0.2, 0.5, 1; w = -0.25 at 0+, -0.28495,
--- -0.30168, -0.32796, -0.38566, -0.44203 at t* = 0.05, 0.1, 0.2, 0.5, 1;
--- the peak p / p0 = 1.1555 at t* = 0.083);
--- the run fails when an error exceeds the tolerance (p in units of p0, w
--- relative to its drained value 0.5).
+-- corners), nu = 0.2 (`userParams.nu`), soil and water incompressible. The
+-- rigid plate is a stiff elastic strip ("SolidFemPhysics.PlaneStrain") on a
+-- joint of no shear stiffness ("SolidFemPhysics.Interface", int2dq6), so
+-- that the soil's top moves down evenly and slides freely. The load is
+-- first carried by p0 = F / (2a); as the side drains, the centre pressure
+-- rises above p0 (the Mandel-Cryer effect) before it decays. With
+-- c = K M / gw (M the constrained modulus), t* = c t / a^2 and the roots
+-- alpha_n of tan(alpha) = (1 - nu) / (1/2 - nu) alpha (undrained nu_u = 1/2),
+-- Mandel's series gives
+--   p / p0 = 2 sum sin(an) / (an - sin(an) cos(an)) (cos(an x / a) - cos(an)) exp(-an^2 t*),
+--   w = u_y G a / (b F) = -(1 - nu) / 2 + 1/2 sum sin(an) cos(an) / (an - sin(an) cos(an)) exp(-an^2 t*)
+-- (at nu = 0 the tabulated p / p0 = 1.0590, 1.1365, 1.1518, 1.0493, 0.7027,
+-- 0.3563 at the centre at t* = 0.01, 0.05, 0.1, 0.2, 0.5, 1, the peak 1.1555
+-- at t* = 0.083). The pressure profile across the layer (every corner node
+-- of the base) and the settlement are compared with the series at those
+-- times, the centre's peak with the series' peak; the run fails when an
+-- error exceeds the tolerance (p in units of p0, w relative to its drained
+-- value (1 - nu) / 2).
 --
 --   orva -o <output folder> mandel.lua
+--   orva -o <output folder> -u "{nu = 0}" mandel.lua
 
 local params = userParams or {}
 local tolerance = params.tolerance or 0.01
 
 local a, b, E, k, gw, F = 1.0, 1.0, 1.0e4, 1.0e-7, 10.0, 100.0
-local G, M = E / 2, E          -- nu = 0
+local nu = params.nu or 0.2
+local G, M = E / (2 * (1 + nu)), E * (1 - nu) / ((1 + nu) * (1 - 2 * nu))
 local c = k * M / gw
 local p0 = F / (2 * a)
-local pressures = { { 0.01, 1.0590 }, { 0.05, 1.1365 }, { 0.1, 1.1518 }, { 0.2, 1.0493 }, { 0.5, 0.7027 },
-                    { 1.0, 0.3563 } }
-local settlements = { [0.05] = -0.28495, [0.1] = -0.30168, [0.2] = -0.32796, [0.5] = -0.38566, [1.0] = -0.44203 }
+local times = { 0.01, 0.05, 0.1, 0.2, 0.5, 1.0 }
+
+-- The first 200 roots of tan(x) = r x, r = (1 - nu) / (1/2 - nu) > 1: one
+-- in each (n pi, n pi + pi / 2), by bisection.
+local roots = {}
+do
+  local r = (1 - nu) / (0.5 - nu)
+  for n = 0, 199 do
+    local lo, hi = n * math.pi + 1e-12, n * math.pi + 0.5 * math.pi - 1e-12
+    for _ = 1, 100 do
+      local mid = 0.5 * (lo + hi)
+      if math.tan(mid) - r * mid < 0 then lo = mid else hi = mid end
+    end
+    roots[#roots + 1] = 0.5 * (lo + hi)
+  end
+end
+
+-- Mandel's series: p / p0 at x and the settlement w at t*.
+local function pressure(x, tStar)
+  local sum = 0
+  for _, an in ipairs(roots) do
+    local sn, cn = math.sin(an), math.cos(an)
+    sum = sum + sn / (an - sn * cn) * (math.cos(an * x / a) - cn) * math.exp(-an * an * tStar)
+  end
+  return 2 * sum
+end
+local function settlement(tStar)
+  local sum = 0
+  for _, an in ipairs(roots) do
+    local sn, cn = math.sin(an), math.cos(an)
+    sum = sum + sn * cn / (an - sn * cn) * math.exp(-an * an * tStar)
+  end
+  return -(1 - nu) / 2 + sum / 2
+end
 
 -- The plate: hp thick, stiff enough to stay flat over the layer. The joint:
 -- a normal stiffness far above the layer's, next to no shear stiffness.
@@ -51,7 +88,7 @@ PropertySet{
     { id = 'gw', unit = 'kN/m3' }, { id = 'Pht' }, { id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' },
   },
   values = {
-    { id = 'clay', E = E, nu = 0.0, h = 1.0, K = k, gw = gw, Pht = 0.3 },
+    { id = 'clay', E = E, nu = nu, h = 1.0, K = k, gw = gw, Pht = 0.3 },
     { id = 'steel', E = Ep, nu = 0.0, h = 1.0 },
     { id = 'slide', Kn = Kn, Ks = Ks, h = 1.0 },
   },
@@ -214,35 +251,61 @@ function ProcessScript()
   local t = dt / 1000
   setCurrentTime(t)
   fem.transientStep(solver, t, true)
+  local drainedW = (1 - nu) / 2
   local w0 = U:value(corner)(2) / scale
-  logMsg('info', string.format('undrained: centre p / p0 = %.4f, w = %.5f', P:value(centre) / p0, w0))
-  local worst = Checks.max(math.abs(P:value(centre) / p0 - 1.0), math.abs(w0 + 0.25) / 0.5)
-  local steps = math.floor(pressures[#pressures][1] / dtStar + 0.5)
+  logMsg('info', string.format('undrained: centre p / p0 = %.4f, w = %.5f (closed form -0.25)', P:value(centre) / p0,
+                               w0))
+  local worst = Checks.max(math.abs(P:value(centre) / p0 - 1.0), math.abs(w0 + 0.25) / drainedW)
+  -- The steps: up to each checked time t_i, equal ones of at most t_i / 100
+  -- (the early profile is steep) and dtStar.
+  local stepTimes = {}
+  local from = 0
+  for _, ti in ipairs(times) do
+    local n = math.ceil((ti - from) / math.min(dtStar, ti / 100) - 1e-9)
+    for kk = 1, n do stepTimes[#stepTimes + 1] = from + (ti - from) * kk / n end
+    from = ti
+  end
   local next = 1
   local peak, peakAt = 0, 0
-  for step = 1, steps do
+  -- The series' peak at the centre, on the steps' grid.
+  local seriesPeak = 0
+  for _, tStar in ipairs(stepTimes) do seriesPeak = math.max(seriesPeak, pressure(0, tStar)) end
+  local X = mesh:nodeCoordAccessor()
+  local last = 0
+  for _, tStar in ipairs(stepTimes) do
+    local dt = (tStar - last) * a * a / c
+    last = tStar
     t = t + dt
     setCurrentTime(t)
     fem.transientStep(solver, dt, true)
-    local tStar = step * dtStar
     if P:value(centre) / p0 > peak then peak, peakAt = P:value(centre) / p0, tStar end
-    local check = pressures[next]
-    if check and math.abs(tStar - check[1]) < 0.5 * dtStar then
-      local got = P:value(centre) / p0
-      local w = U:value(corner)(2) / scale
+    local check = times[next]
+    if check and math.abs(tStar - check) < 1e-12 then
+      -- The profile across the layer: every base node that carries a pressure.
+      local profile = 0
+      for i = 0, 2 * nx, 2 do
+        local n = grid[0][i]
+        profile = Checks.max(profile, math.abs(P:value(n) / p0 - pressure(X:value(n)(1), tStar)))
+      end
+      local w, wExact = U:value(corner)(2) / scale, settlement(tStar)
       -- The plate keeps the top flat: its edge goes down as its centre.
-      local tilt = math.abs(U:value(edge)(2) / scale - w) / 0.5
-      local wExact = settlements[check[1]]
-      logMsg('info', string.format('t* = %.3f: centre p / p0 = %.4f (tabulated %.4f), w = %.5f%s, tilt %.1e', tStar,
-                                   got, check[2], w, wExact and string.format(' (tabulated %.5f)', wExact) or '', tilt))
-      worst = Checks.max(worst, math.abs(got - check[2]), wExact and math.abs(w - wExact) / 0.5 or 0, tilt)
+      local tilt = math.abs(U:value(edge)(2) / scale - w) / drainedW
+      logMsg('info', string.format('t* = %.3f: centre p / p0 = %.4f (series %.4f), profile error %.2e, w = %.5f ' ..
+                                   '(series %.5f), tilt %.1e', tStar, P:value(centre) / p0, pressure(0, tStar),
+                                   profile, w, wExact, tilt))
+      worst = Checks.max(worst, profile, math.abs(w - wExact) / drainedW, tilt)
       next = next + 1
     end
   end
-  logMsg('info', string.format('peak centre p / p0 = %.4f at t* = %.4f (tabulated 1.1555 at 0.083)', peak, peakAt))
-  worst = Checks.max(worst, math.abs(peak - 1.1555))
+  logMsg('info', string.format('peak centre p / p0 = %.4f at t* = %.4f (series %.4f)', peak, peakAt, seriesPeak))
+  worst = Checks.max(worst, math.abs(peak - seriesPeak))
   logMsg('info', string.format('largest error: %.3e', worst))
-  if next <= #pressures then error('mandel.lua: a tabulated time was not reached') end
+  if next <= #times then error('mandel.lua: a checked time was not reached') end
+  -- The results to open in ParaView: the soil and the plate (the joint's
+  -- int2dq6 cells have no XDMF counterpart).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u', 'P' })
+  results:save('$OUTPUT/mandel.xdmf', mesh, nil, CellGroupSet(mesh, { 'soil', 'plate' }))
   if not (worst <= tolerance) then
     error(string.format('Mandel\'s solution is missed by %.3e (tolerance %.2f)', worst, tolerance))
   end

@@ -127,5 +127,10 @@ function ProcessScript()
   end, p)
   logMsg('info', string.format('max relative error: displacements %.3e, stresses %.3e', errU, errS))
   local err = Checks.max(errU, errS)
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/oedometer.xdmf', modelData:mesh('column'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   Checks.within(err, tolerance, 'The oedometer misses the closed form')
 end

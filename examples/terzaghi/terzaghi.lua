@@ -6,17 +6,21 @@
 -- water incompressible (no "Kss", no "Kww"), nu = 0, so the constrained
 -- modulus is E and cv = K E / gw = 1e-4 m2/s.
 --
--- A first step of dt / 1000 gives the undrained response p = q; then 200
--- implicit steps of dt = 0.005 H^2 / cv carry the time factor Tv = cv t / H^2
--- to 1. With Mm = pi (2 m + 1) / 2 the closed form is
+-- The time factor Tv = cv t / H^2 grows in 277 implicit steps, the first
+-- of 2e-4 (the undrained response p = q, no overshoot below the drained
+-- top), then each 1.03 times the last up to 0.005, then steps of 0.005 to
+-- Tv = 1. With Mm = pi (2 m + 1) / 2 the closed form is
 --   p(z) / q = sum 2 / Mm sin(Mm z / H) exp(-Mm^2 Tv)   (z from the top)
 --   U = settlement / (q H / E) = 1 - sum 2 / Mm^2 exp(-Mm^2 Tv)
--- The base pressure and U are compared at Tv = 0.05, 0.5 and 1; the run
--- fails when an error (in units of q, of U) exceeds the tolerance.
+-- The pressure at every level of corner nodes and U are compared at
+-- Tv = 0.01 and 0.05 (early) and 0.5 and 1 (late); the run fails when an
+-- error (in units of q, of U) exceeds the tolerance. The displacements and
+-- pressures of the last step go to terzaghi.xdmf in the output folder.
 --
 --   orva -o <output folder> terzaghi.lua
 --   orva -o <output folder> -restore terzaghi.lua    goes on from the state of step 100
 --   orva -o <output folder> -u "{tolerance = 0.001}" terzaghi.lua
+--   orva -o <output folder> -u "{threads = 4}" terzaghi.lua     elements on 4 worker threads
 --
 -- With -u "{jointed = true}" the column is a jointed rock instead
 -- ("equivalentContinuum", "permeabilityUpdate" true): one horizontal set of
@@ -36,12 +40,11 @@ local jointed = params.jointed
 local Kn, spacing, aperture = 1.0e4, 1.0, 0.02
 local M = jointed and 1 / (1 / E + 1 / (Kn * spacing)) or E
 local cv = k * M / gw
-local dt = 0.005 * H * H / cv
 
 Simulation{
   name = 'terzaghi',
   description = 'One-dimensional consolidation of a soil column against the closed-form series',
-  options = { maxThreads = 1 },
+  options = { maxThreads = params.threads or 1 },
 }
 
 StateVar{ id = 'u', description = 'Displacement', unit = 'm', dim = 2 }
@@ -145,16 +148,35 @@ PhysicalMethod{
   boundaryConditions = { 'supports', 'drained', 'load' },
 }
 
--- The closed-form series at time factor Tv: base pressure / q and U.
-local function terzaghi(Tv)
+-- The closed-form series at time factor Tv: the pressure / q at depth z
+-- below the drained top, and U.
+local function terzaghi(Tv, z)
   local p, U = 0.0, 1.0
-  for m = 0, 200 do
+  for m = 0, 400 do
     local M = math.pi * (2 * m + 1) / 2
     local decay = math.exp(-M * M * Tv)
-    p = p + 2 / M * math.sin(M) * decay
+    p = p + 2 / M * math.sin(M * z / H) * decay
     U = U - 2 / (M * M) * decay
   end
   return p, U
+end
+
+-- The time factors of the steps: from 2e-4, each step 1.03 times the last
+-- up to 0.005, then steps of 0.005 to Tv = 1. The first step is the
+-- undrained response with the drainage of 2e-4: an implicit step shorter
+-- than the time the pressure takes to cross a cell, (H / cells)^2 / (6 cv)
+-- in time factor 1e-4, would overshoot q below the drained top, and steps
+-- as long as the late ones from the start would miss the early profile
+-- (backward Euler's error, not the mesh's, dominates it).
+local timeFactors = { 2e-4 }
+while timeFactors[#timeFactors] < 1 - 1e-12 do
+  local last = timeFactors[#timeFactors]
+  local step = #timeFactors == 1 and last or last - timeFactors[#timeFactors - 1]
+  timeFactors[#timeFactors + 1] = math.min(1.0, last + math.min(0.005, 1.03 * step))
+end
+-- The first step at or after each time factor.
+local function stepAt(Tv)
+  for k, v in ipairs(timeFactors) do if v >= Tv - 1e-12 then return k end end
 end
 
 function ProcessScript()
@@ -162,52 +184,62 @@ function ProcessScript()
   local mesh = modelData:mesh('column')
   local U = mesh:nodeValueAccessor('u')
   local P = mesh:nodeValueAccessor('P')
-  local checks = { [10] = true, [100] = true, [200] = true }
+  -- The profile over every level of corner nodes early (Tv = 0.01, 0.05)
+  -- and late (0.5, 1); the first step's one cell of drainage is checked
+  -- for overshoot only.
+  local checks = {}
+  for _, Tv in ipairs({ 0.01, 0.05, 0.5, 1.0 }) do checks[stepAt(Tv)] = true end
 
   -- A state is saved after step 100; run with -restore the model goes on
   -- from it and ends with the same values.
   local StateDumps = dofile(translatePath('$SCRIPTS/stateDumps.lua'))
   local dumps = StateDumps.new{ items = function(dump) dump:addGroupItem(mesh) end }
-  local first = 0
+  local first = 1
   if dumps:restoreRequested() then
     if not dumps:restore() then return end   -- -restorelist: nothing to compute
-    first = dumps.restored and dumps.restored.step + 1 or 0
+    first = dumps.restored and dumps.restored.step + 1 or 1
     logMsg('info', 'Going on from step ' .. first)
   end
 
   local solver = fem.initTransientSolver('consolidation', 'solver')
-  local t = dt / 1000
+  logMsg('info', string.format('%d steps to Tv = 1', #timeFactors))
   local worst = 0
-  if first == 0 then
+  for step = first, #timeFactors do
+    local t = timeFactors[step] * H * H / cv
+    local dt = t - (step > 1 and timeFactors[step - 1] * H * H / cv or 0)
     setCurrentTime(t)
-    fem.transientStep(solver, t, true)
-    local undrained = P:value(level[0][1]) / q
-    logMsg('info', string.format('undrained base pressure p / q = %.6f', undrained))
-    worst = math.abs(undrained - 1.0)
-  end
-  for step = 1, 200 do
-    t = t + dt
-    if step >= first then
-      setCurrentTime(t)
-      fem.transientStep(solver, dt, true)
-      if step == 100 then dumps:save(step, 'half') end
+    fem.transientStep(solver, dt, true)
+    if step == 100 then dumps:save(step, 'half') end
+    if step == 1 then
+      local highest = -math.huge
+      for j = 0, cells do highest = math.max(highest, P:value(level[j][1]) / q) end
+      logMsg('info', string.format('first step: base p / q = %.6f, highest p / q = %.6f',
+                                   P:value(level[0][1]) / q, highest))
+      worst = Checks.max(worst, math.abs(P:value(level[0][1]) / q - 1), highest - 1)
     end
-    if checks[step] and step >= first then
+    if checks[step] then
       local Tv = cv * t / (H * H)
-      local pExact, uExact = terzaghi(Tv)
-      local p = P:value(level[0][1]) / q
+      local profile, top = 0, 0
+      for j = 0, cells do
+        local z = H * (1 - j / cells)
+        local err = math.abs(P:value(level[j][1]) / q - terzaghi(Tv, z))
+        profile = Checks.max(profile, err)
+        if j == cells - 1 then top = err end
+      end
+      local _, uExact = terzaghi(Tv, H)
       local settlement = -U:value(level[cells][1])(2) / (q * H / M)
-      logMsg('info', string.format('Tv = %.4f: base p / q = %.6f (exact %.6f), U = %.6f (exact %.6f)', Tv, p,
-                                   pExact, settlement, uExact))
-      worst = Checks.max(worst, math.abs(p - pExact), math.abs(settlement - uExact))
+      logMsg('info', string.format('Tv = %.4f: base p / q = %.6f (exact %.6f), U = %.6f (exact %.6f), '
+                                   .. 'profile error %.2e (%.2e just below the top)', Tv,
+                                   P:value(level[0][1]) / q, terzaghi(Tv, H), settlement, uExact, profile, top))
+      worst = Checks.max(worst, profile, math.abs(settlement - uExact))
     end
   end
   local apertures = ''
   if jointed then
     -- Drained, the set carries q everywhere.
-    t = t + 1e6 * dt
+    local t = 1e6 * H * H / cv
     setCurrentTime(t)
-    fem.transientStep(solver, 1e6 * dt, true)
+    fem.transientStep(solver, t, true)
     local Bfr = mesh:gaussAttributeAccessor('Bfr')
     for i = 1, cells do
       local cell = mesh:cell(i)
@@ -220,7 +252,9 @@ function ProcessScript()
   logMsg('info', string.format('Final state: base p %.15g, top u %.15g%s', P:value(level[0][1]),
                                U:value(level[cells][1])(2), apertures))
   logMsg('info', string.format('largest error: %.3e', worst))
-  if not (worst <= tolerance) then
-    error(string.format('The consolidation misses the closed form by %.3e (tolerance %.1e)', worst, tolerance))
-  end
+
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u', 'P' })
+  results:save('$OUTPUT/terzaghi.xdmf', mesh)
+  Checks.within(worst, tolerance, 'The consolidation misses the closed form')
 end

@@ -114,6 +114,11 @@ function ProcessScript()
   local right = U:value(bottom[n])
   logMsg('info', string.format('u_x(L, 0) = %.6e m (closed form %.6e m)', right(1), alpha * dT0 * L / 2))
   logMsg('info', string.format('largest displacement error %.2e, largest stress %.2e (relative)', err, stress))
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u', 'T' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/heatedStrip.xdmf', modelData:mesh('strip'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   if not (Checks.max(err, stress) < tolerance) then
     error(string.format('The strip misses the stress-free closed form by %.2e (tolerance %.1e)',
                         Checks.max(err, stress), tolerance))

@@ -3,8 +3,11 @@
 -- free node that carries the load P. Compatibility gives the closed form
 --   delta = P H / (E A (1 + 2 cos^3 alpha)),
 -- the vertical bar carries P / (1 + 2 cos^3 alpha) and each inclined bar
--- P cos^2 alpha / (1 + 2 cos^3 alpha). The run fails when the deflection of
--- the loaded node misses it by more than the tolerance.
+-- P cos^2 alpha / (1 + 2 cos^3 alpha). The bars' forces, A times the axial
+-- stress each element computes, must also hold the loaded node in
+-- equilibrium: N_vertical + 2 N_inclined cos alpha = P, and no net horizontal
+-- force. The run fails when the deflection, a force or the balance misses
+-- by more than the tolerance.
 --
 --   orva -o <output folder> truss.lua
 
@@ -76,13 +79,32 @@ PhysicalMethod{
 function ProcessScript()
   local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
   fem.solve('bars', 'solver')
-  local u = modelData:mesh('truss'):nodeValueAccessor('u'):value(4)
+  local mesh = modelData:mesh('truss')
+  local u = mesh:nodeValueAccessor('u'):value(4)
   local c3 = math.cos(alpha) ^ 3
   local delta = P * H / (E * A * (1 + 2 * c3))
-  -- The vertical bar's force from its own elongation, E A / H times -u_y.
-  local force = -E * A / H * u(2)
-  local err = Checks.max(math.abs(u(2) + delta) / delta, math.abs(u(1)) / delta,
-                       math.abs(force - P / (1 + 2 * c3)) / P)
+  local err = Checks.max(math.abs(u(2) + delta) / delta, math.abs(u(1)) / delta)
+  -- Bar forces (tension positive) from the elements' stresses, and the
+  -- balance of the loaded node: each bar pulls it towards its support.
+  local S = mesh:gaussAttributeAccessor('S')
+  local X = mesh:nodeCoordAccessor()
+  local expected = { P * math.cos(alpha) ^ 2 / (1 + 2 * c3), P / (1 + 2 * c3), P * math.cos(alpha) ^ 2 / (1 + 2 * c3) }
+  local fx, fy = 0, -P
+  for c = 1, 3 do
+    local N = A * S:value(mesh:cell(c), 1)(1)
+    local support, loaded = X:value(c), X:value(4)
+    local dx, dy = support(1) - loaded(1), support(2) - loaded(2)
+    local L = math.sqrt(dx * dx + dy * dy)
+    fx, fy = fx + N * dx / L, fy + N * dy / L
+    err = Checks.max(err, math.abs(N - expected[c]) / P)
+    logMsg('info', string.format('bar %d: force %.6f kN (closed form %.6f)', c, N, expected[c]))
+  end
+  err = Checks.max(err, math.abs(fx) / P, math.abs(fy) / P)
   logMsg('info', string.format('deflection %.6e m (closed form %.6e), relative error %.3e', -u(2), delta, err))
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/truss.xdmf', modelData:mesh('truss'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   Checks.within(err, tolerance, 'The truss misses the closed form')
 end

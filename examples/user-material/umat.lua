@@ -127,5 +127,10 @@ function ProcessScript()
   logMsg('info', string.format('top settlement %.9e m (closed form %.9e m)', -U:value(mesh:numNodes())(2), settlement))
   logMsg('info', string.format('max relative error: displacements %.3e, stresses %.3e', errU, errS))
   local err = Checks.max(errU, errS)
+  -- The results to open in ParaView (the Gauss values interpolated to the nodes).
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'u' })
+  results:setGaussData({ 'S' })
+  results:save('$OUTPUT/umat.xdmf', modelData:mesh('column'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
   Checks.within(err, tolerance, 'The user material misses the closed form')
 end

@@ -3,17 +3,20 @@
 -- of quad8 cells, 1 m high, over 0.1 m <= r <= 200 m, graded towards the
 -- well; the pressure starts at 500 kPa and stays at it on the outer radius.
 -- The well extracts Q = 1e-3 m3/s through its wall, a "surface pore flow"
--- of Q / (2 pi r_w b) (positive values extract). After 40 implicit steps,
+-- of Q / (2 pi r_w b) (positive values extract). After 400 implicit steps,
 -- growing from 1 s, that end at 1000 s, the drawdown at 1, 5 and 10 m is
 -- compared with Theis' solution and the run fails when the error exceeds
--- the tolerance.
+-- the tolerance. The steps' lag is about 1e-3; a storage 2 % off moves the
+-- drawdown at 10 m by 1.5 % (e^-u / W(u) of it), which the default
+-- tolerance of 0.5 % fails.
 --
 --   orva -o <output folder> well.lua
---   orva -o <output folder> -restore well.lua    goes on from the state of step 20
+--   orva -o <output folder> -restore well.lua    goes on from the state of step 200
 --   orva -o <output folder> -u "{tolerance = 0.01}" well.lua
 
 local params = userParams or {}
-local tolerance = params.tolerance or 0.02
+local tolerance = params.tolerance or 0.005
+local steps = 400
 
 local rw, R, b = 0.1, 200.0, 1.0   -- well and outer radius, aquifer height (m)
 local k, gw = 1e-5, 10.0           -- conductivity (m/s), unit weight of water (kN/m3)
@@ -131,7 +134,7 @@ function ProcessScript()
   local mesh = modelData:mesh('section')
   local P = mesh:nodeValueAccessor('P')
 
-  -- A state is saved after step 20; run with -restore the model goes on
+  -- A state is saved after half the steps; run with -restore the model goes on
   -- from it and ends with the same pressures.
   local StateDumps = dofile(translatePath('$SCRIPTS/stateDumps.lua'))
   local dumps = StateDumps.new{ items = function(dump) dump:addGroupItem(mesh) end }
@@ -144,21 +147,22 @@ function ProcessScript()
     for n = 1, mesh:numNodes() do P:setValue(n, p0) end
   end
 
-  -- 40 implicit steps, the first of 1 s, each larger by the ratio q that
-  -- makes them end at 1000 s: (q^40 - 1) / (q - 1) = 1000.
-  local lo, hi = 1.0001, 2.0
-  for _ = 1, 60 do
+  -- The first step of 1 s, each later one larger by the ratio q that
+  -- makes them end at 1000 s: (q^steps - 1) / (q - 1) = 1000.
+  local dt0 = 1.0
+  local lo, hi = 1.000001, 2.0
+  for _ = 1, 80 do
     local q = 0.5 * (lo + hi)
-    if (q ^ 40 - 1) / (q - 1) > 1000 then hi = q else lo = q end
+    if dt0 * (q ^ steps - 1) / (q - 1) > 1000 then hi = q else lo = q end
   end
   local solver = fem.initTransientSolver('aquifer', 'solver')
-  local t, dt = 0, 1.0
-  for step = 1, 40 do
+  local t, dt = 0, dt0
+  for step = 1, steps do
     t = t + dt
     if step >= first then
       setCurrentTime(t)
       fem.transientStep(solver, dt, true)
-      if step == 20 then dumps:save(step, 'half') end
+      if step == steps / 2 then dumps:save(step, 'half') end
     end
     dt = dt * lo
   end
@@ -175,6 +179,10 @@ function ProcessScript()
   end
   logMsg('info', 'Final pressures: ' .. table.concat(final, ' '))
   if #checked ~= 3 then error('The mesh lost a checked radius') end
+  -- The results to open in ParaView.
+  local results = FileIO('xdmf')
+  results:setNodeData({ 'P' })
+  results:save('$OUTPUT/well.xdmf', modelData:mesh('section'))
   if not (worst <= tolerance) then
     error(string.format('The drawdown misses the Theis solution by %.3e (tolerance %.1e)', worst, tolerance))
   end

@@ -7,7 +7,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QGraphicsLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
@@ -31,6 +34,47 @@ const QVector<QColor>& logColours()
     static const QVector<QColor> colours{Qt::black, Qt::black, Qt::black,     Qt::blue,
                                          Qt::red,   Qt::red,   Qt::darkGreen, Qt::darkGreen};
     return colours;
+}
+
+// The side charts' smallest size: enough for a title, axis titles and three
+// tick labels per axis at the fonts below.
+const QSize kSideChartMinimum(240, 220);
+
+// A side chart is small: small fonts, thin margins and three ticks a side,
+// so that its title and tick labels are not cut to "...".
+void compactChart(QChart* chart, QValueAxis* x, QValueAxis* y)
+{
+    QFont title = chart->titleFont();
+    title.setPointSize(9);
+    chart->setTitleFont(title);
+    chart->setMargins(QMargins(2, 2, 6, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
+    for (QValueAxis* axis : {x, y}) {
+        QFont labels = axis->labelsFont();
+        labels.setPointSize(8);
+        axis->setLabelsFont(labels);
+        QFont caption = axis->titleFont();
+        caption.setPointSize(8);
+        axis->setTitleFont(caption);
+        axis->setTickCount(3);
+        axis->setLabelFormat("%.3g");
+    }
+}
+
+// The three side charts stack in a scroll area that never squeezes them
+// below their smallest size; the main chart and the log keep the larger
+// share of the width.
+void layoutSideCharts(Ui::OvcResultsWidget* ui)
+{
+    for (QChartView* view : {ui->urChart, ui->mrChart, ui->lrChart})
+        view->setMinimumSize(kSideChartMinimum);
+    QScrollArea* area = ui->sideChartsArea;
+    area->setMinimumWidth(kSideChartMinimum.width() + area->verticalScrollBar()->sizeHint().width() +
+                          2 * area->frameWidth());
+    ui->splitter_3->setStretchFactor(0, 3);
+    ui->splitter_3->setStretchFactor(1, 2);
+    ui->splitter_3->setChildrenCollapsible(false);
 }
 
 }  // namespace
@@ -201,6 +245,7 @@ OvcResultsWidget::OvcResultsWidget(OvcActionManager* actionManager, OvcActionMan
       _status(status), _statusTime(QDateTime::currentDateTime())
 {
     _ui->setupUi(this);
+    layoutSideCharts(_ui.get());
     if (objectName().isEmpty())
         setObjectName("OvcResultsWidget");
     setAcceptDrops(true);
@@ -283,8 +328,11 @@ void OvcResultsWidget::initCharts()
     for (int i = 0; i < 4; ++i)
         _charts.append(new ChartData(i < 3 ? graphics[i] : graphics.value(3, nullptr), _resultData));
     QChartView* views[] = {_ui->urChart, _ui->mrChart, _ui->lrChart, _ui->ulChart};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         views[i]->setChart(_charts[i]->chart);
+        if (i < 3)
+            compactChart(_charts[i]->chart, _charts[i]->xAxis, _charts[i]->yAxis);
+    }
     _ruleChartIndex = 3;
     for (QChartView* view : views) {
         view->setRenderHint(QPainter::Antialiasing);

@@ -223,6 +223,29 @@ TEST_F(ResultsWidgetTest, FinalStatusStandsAndShowsItsTime)
     EXPECT_EQ(disconnected.findChild<QTextEdit*>("logTed")->toPlainText(), "");
 }
 
+// The three side charts keep room for their titles and tick labels at the
+// page's default size and in the smaller tab of the main window: never
+// below their smallest size (the column scrolls instead), with a plot area
+// that leaves the labels their space.
+TEST_F(ResultsWidgetTest, SideChartsStayReadableWhenSmall)
+{
+    for (const QSize size : {QSize(961, 746), QSize(580, 600)}) {
+        SCOPED_TRACE(size.width());
+        widget->resize(size);
+        widget->show();
+        waitFor([] { return false; }, 100);
+        for (const char* name : {"urChart", "mrChart", "lrChart"}) {
+            QChartView* v = view(name);
+            EXPECT_GE(v->width(), 240) << name;
+            EXPECT_GE(v->height(), 220) << name;
+            const QRectF plot = v->chart()->plotArea();
+            EXPECT_GE(plot.width(), 0.6 * v->width()) << name;
+            EXPECT_GE(plot.height(), 0.5 * v->height()) << name;
+            EXPECT_EQ(qobject_cast<QValueAxis*>(v->chart()->axes(Qt::Horizontal).value(0))->tickCount(), 3) << name;
+        }
+    }
+}
+
 TEST_F(ResultsWidgetTest, ScreenshotOfAFedResult)
 {
     link.send(OvCommTrackedIndexMessage(0, [] {

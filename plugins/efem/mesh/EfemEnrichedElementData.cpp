@@ -120,3 +120,16 @@ void EfemEnrichedElementData::flag(bool& out, int i) const
     if (i >= 0 && i < flags.size())
         out = flags[i];
 }
+
+int EfemEnrichedElementData::fractureSegmentOfPiece(int k) const
+{
+    int s = 0;
+    for (; s < fractureSegments.size(); ++s) {
+        const int points = int(fractureSegments[s].n_elem) - 1;
+        const int pieces = points >= 5 ? points : 1;
+        if (k < pieces)
+            return s;
+        k -= pieces;
+    }
+    return s + k;
+}

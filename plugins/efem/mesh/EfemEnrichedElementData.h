@@ -61,6 +61,10 @@ public:
     bool updateSubElementCoordinates(OvCellType parentType, EfemSubElement* sub, const OvIntegrationRule& subRule,
                                      const arma::mat& coordinates);
     int numFractureSubElements() const { return subElements.size() - numRegularSubElements; }
+    // The fracture segment that fracture sub-element k lies on: a segment of
+    // five or six points is a fan of as many triangles. Pieces past the
+    // segments' count one each.
+    int fractureSegmentOfPiece(int k) const;
 
     // atEnd false prepends.
     void appendCutPoint(const arma::vec& v, bool atEnd) { add(cutPoints, v, atEnd); }

@@ -58,3 +58,15 @@ int EfemSubElement::nodeIndex(const OvCell* parent, int vertex, const OvValueAcc
     *found = false;
     return 0;
 }
+
+arma::mat EfemSubElement::pieceJacobian(const OvShape* shape, const arma::vec& xi, const arma::mat& Y)
+{
+    arma::mat dN;
+    shape->shapePartials(xi, dN);
+    if (dN.n_cols != Y.n_rows)
+        dN = dN.t();
+    arma::mat J = dN * Y;
+    if (shape->elemType() == OV_TRI3 && J.n_rows == 3)
+        J = arma::join_cols(J.row(0) - J.row(2), J.row(1) - J.row(2));
+    return J;
+}

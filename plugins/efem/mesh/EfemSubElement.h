@@ -12,6 +12,7 @@
 #include <armadillo>
 
 class OvCell;
+class OvShape;
 class OvValueAccessor;
 
 struct EfemSubElement {
@@ -27,6 +28,11 @@ struct EfemSubElement {
     // The parent's node (corner first, then ghost node) at vertex v of the
     // piece; found false and 0 when no node lies there.
     int nodeIndex(const OvCell* parent, int vertex, const OvValueAccessor* coordinates, bool* found) const;
+    // One row per direction along a fracture piece of shape `shape` at
+    // its natural point xi, from its Cartesian corners Y (one row each). A
+    // triangle's three barycentric rows become the two edge directions
+    // from its third corner.
+    static arma::mat pieceJacobian(const OvShape* shape, const arma::vec& xi, const arma::mat& Y);
 
     int type;
     arma::mat nodeCoordinates;

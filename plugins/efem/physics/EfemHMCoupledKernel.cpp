@@ -391,7 +391,8 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
     QList<int> fPos, fxPos;
     for (int k = 0; k < data->numFractureSubElements(); ++k) {
         const EfemSubElement* sub = data->subElements[data->numRegularSubElements + k];
-        if (k >= data->sidePairs.size() || k >= pairs.size())
+        // Triangular pieces of 3D cuts carry no crack-node pressure here.
+        if (k >= data->sidePairs.size() || k >= pairs.size() || sub->cellType() == OV_TRI3)
             return layoutError(element);
         const QList<int>& cDofs = pairs[k];
         const int nc = cDofs.size();

@@ -1242,7 +1242,7 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
         const OvShape* segment = OvShape::shapeFromElementType(sub->cellType(), 0, 0);
         if (!rule || !segment)
             return FemError;
-        if (!segmentScales(element, data, k, S))
+        if (!segmentScales(element, data, data->fractureSegmentOfPiece(k), S))
             return FemError;
         // The columns the segment's jump sees.
         _live.clear();
@@ -1263,10 +1263,7 @@ OvpFemPhysics::FemResultType EfemMechanic::fractureContribution(const OvElement*
             rule->integrationPoint(i, xi, &omega);
             segment->shapeValues(xi, Np);
             parent = V * Np;
-            segment->shapePartials(xi, dN);
-            if (dN.n_cols != Y.n_rows)
-                dN = dN.t();
-            J = dN * Y;  // one row per natural direction of the piece
+            J = EfemSubElement::pieceJacobian(segment, xi, Y);
             const int g = sub->firstGaussPoint + i;
             double measure = 0.0;
             bool valid = flat;

@@ -87,7 +87,7 @@ bool EfemSolver::preGeomEnrich()
     EfemPre tools(mesh, _efemOptions, _simData, _physicsCopy, *_logger);
     if (_physics.size() == 1)
         tools.setRuleSet(_physics.first()->integrationRuleSet());
-    return traced(*_logger, "PRE", "GeomEnrich", [&] { return tools.geomEnrichOnly(_mesh, _physicsCopy); });
+    return traced(*_logger, "PRE", "GeomEnrich", [&] { return tools.GeomEnrichRefresh(_mesh, _physicsCopy); });
 }
 
 bool EfemSolver::stepAndPos(double increment, double* value, bool* converged, double* error, int* iterations,

@@ -13,7 +13,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -369,6 +371,24 @@ TEST_F(EfemFrontTrace, TheFrontStops)
     }
 }
 
+TEST_F(EfemFrontTrace, InteriorPointsOnNodesMoveOffAlongTheFaceEdges)
+{
+    // The plane z = 0.5 + (x - 1) / 2 leaves cell 1 along its edge x = 2,
+    // z = 1, through the nodes (2,0,1) and (2,1,1). The first is moved
+    // along the edge of face y = 0 that holds it, halfway to the front end
+    // (1,0,0.5) in x: (1.5,0,1). The second then takes the first's x, the
+    // only coordinate in which it differs from both the other interior
+    // point and its front end (1,1,0.5): (1.5,1,1).
+    arma::mat patch = {{1, 0, 0.5}, {4, 0, 2}, {4, 1, 2}, {1, 1, 0.5}};
+    ASSERT_TRUE(trace(patch, {1}, {-0.5, 0, 1})) << model.log();
+    EXPECT_FALSE(stop);
+    EXPECT_EQ(element, 1);
+    ASSERT_EQ(points.size(), 4);
+    const arma::vec want[] = {{1, 0, 0.5}, {1.5, 0, 1}, {1.5, 1, 1}, {1, 1, 0.5}};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(near(points[k], want[k], 1e-12)) << k << ": " << points[k].t();
+}
+
 TEST_F(EfemFrontTrace, Refusals)
 {
     arma::mat patch = {{1, 0, 0.5}, {5, 0, 0.5}, {5, 1, 0.5}, {1, 1, 0.5}};
@@ -600,6 +620,80 @@ TEST_F(EfemFront3D, FrontNodesWhereTheNeighbourIsNotCut)
         EXPECT_EQ(pairs(0), (c.front ? edges : QList<QPair<int, int>>())) << c.what;
         EXPECT_EQ(data(0)->auxNodeLists, (QList<QList<int>>{{linear(1), linear(2), 1}})) << c.what;
         checkInvariants();
+    }
+}
+
+// Cell 2 = [1,2] x [-1,0] x [0,1] shares only the edge x = 1, y = 0 with
+// cell 0. The front of a fracture in cell 0 on z = 0.5 runs along x = 1:
+// zone "tip" evaluates the cell across that face, the other zones every
+// cell around the front edges' nodes. Every point of those unit cells lies
+// within three lengths of the front nodes.
+TEST_F(EfemFront3D, RegionsOfTheTipZoneLieAcrossTheFrontFace)
+{
+    load3D("coordinateDim = 3, useGhostNodes = true,"
+           " nodeData = {{0,0,0},{1,0,0},{2,0,0},{0,1,0},{1,1,0},{2,1,0},"
+           "{0,0,1},{1,0,1},{2,0,1},{0,1,1},{1,1,1},{2,1,1},{1,-1,0},{2,-1,0},{1,-1,1},{2,-1,1}},"
+           " ghostData = {{0,0,0.5},{1,0,0.5},{1,1,0.5},{0,1,0.5}},"
+           " cellData = {{ cellType = 'hex8', cellList = {{1,2,5,4,7,8,11,10},"
+           "{2,3,6,5,8,9,12,11},{13,14,3,2,15,16,9,8}} }}");
+    EfemPre pre(m, EfemSolverOptions(), model.data(), QList<OvpFemPhysics*>(), log);
+    ASSERT_TRUE(pre.buildAdjacency3D(m));
+    addFracture();
+    cut(0, 0, {0, 1, 2, 3});
+    ASSERT_TRUE(tools->setFractureConnectivity(m)) << model.log();
+    const int points = m->enrichedElementIntegrationRule(m->cell(1), 0)->numPoints();
+    ASSERT_EQ(points, m->enrichedElementIntegrationRule(m->cell(2), 0)->numPoints());
+    const auto item = [&](int node, int cell) {
+        arma::vec v(arma::uword(points + 2));
+        v[0] = node;
+        v[1] = cell;
+        for (int k = 0; k < points; ++k)
+            v[arma::uword(k + 2)] = k;
+        return arma::mat(v);
+    };
+    const auto groups = [&](const QList<arma::mat>& items) {
+        const QList<QList<arma::mat>> got = m->naturalFractures()[0]->pathGroups;
+        // One group; its items in any order (the cells around a node come
+        // in the topology's order).
+        bool same = got.size() == 1 && got[0].size() == items.size();
+        for (int k = 0; same && k < items.size(); ++k)
+            same = std::any_of(got[0].begin(), got[0].end(), [&](const arma::mat& r) {
+                return r.n_elem == items[k].n_elem && arma::all(arma::vectorise(r) == arma::vectorise(items[k]));
+            });
+        return same;
+    };
+    const auto dump = [&] {
+        std::string out;
+        for (const QList<arma::mat>& g : m->naturalFractures()[0]->pathGroups) {
+            out += "group:\n";
+            for (const arma::mat& r : g) {
+                std::ostringstream o;
+                o << arma::vectorise(r).t();
+                out += o.str();
+            }
+        }
+        return out;
+    };
+    struct Case {
+        EfemSolverOptions::EvaluationZone zone;
+        QList<arma::mat> items;
+    };
+    const Case cases[] = {
+        {EfemSolverOptions::Tip, {item(linear(1), 1), item(linear(2), 1)}},
+        {EfemSolverOptions::Centroid,
+         {item(linear(1), 1), item(linear(1), 2), item(linear(2), 1), item(linear(2), 2)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.zone));
+        m->naturalFractures()[0]->pathGroups.clear();
+        EfemSolverOptions options;
+        options.evaluationZone = c.zone;
+        EfemPos pos(m, options, model.data(), QList<OvpFemPhysics*>(), log);
+        ASSERT_TRUE(pos.setRegionsToCheck(m)) << model.log();
+        EXPECT_TRUE(groups(c.items)) << dump();
+        // A second pass finds the front nodes listed and adds nothing.
+        ASSERT_TRUE(c.zone == EfemSolverOptions::Tip ? pos.setRegionsToCheckTip3D(m) : pos.setRegionsToCheck3D(m));
+        EXPECT_TRUE(groups(c.items));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "materials/EfemMaterial.h"
 #include "mesh/EfemFracture.h"
 #include "physics/EfemMechanic.h"
+#include "tools/EfemPre.h"
 
 #include "log/OvLogCategory.h"
 #include "materials/OvpMechanicPoint.h"
@@ -716,6 +717,65 @@ TEST_F(EfemMechanicModel, CutHexahedronSlides)
     // (top - bottom) = 2 times the traction over the unit facet.
     EXPECT_NEAR(sum(1), 2.0 * Ks * slip, 1e-9);
     EXPECT_NEAR(sum(0), 0.0, 1e-9);
+}
+
+// The unit cube cut by x + y + z = 1.5, enriched by the pre-processing: a
+// regular hexagon of area 3 sqrt(3) / 4, integrated as a fan of six
+// triangles. Rigid pieces slipping by w along the plane: every crack point
+// carries Ks |w|, and the enriched forces sum to (top - bottom) = 2 times
+// Ks w times the area.
+TEST_F(EfemMechanicModel, HexagonalCutSlidesOverTheHexagonsArea)
+{
+    QByteArray text = twoPhysicsModel("{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},{1,0,1},{1,1,1},{0,1,1}",
+                                      "{1,2,3,4,5,6,7,8}", kConstants, "3D", "'elastic'", 3, "hex8");
+    text.replace("Mesh{ id = 'e', typeName = 'Efem.mesh', ",
+                 "Mesh{ id = 'e', typeName = 'Efem.mesh', useGhostNodes = true,"
+                 " naturalFractures = {{{0,0,1.5},{1.5,0,0}, 'NaturalFrac', 'Closed'}},"
+                 " fractureData = {{{1,0.5,0},{1,0,0.5},{0.5,0,1},{0,0.5,1},{0,1,0.5},{0.5,1,0}},"
+                 " {{1, 1, 0, 1,1, 1,2, 1,3, 1,4, 1,5, 1,6}}}, ");
+    ASSERT_TRUE(loadModel(text)) << model.log();
+    EfemOrvaMesh* m = efem();
+    EfemPre pre(m, EfemSolverOptions(), model.data(), QList<OvpFemPhysics*>(), logger);
+    ASSERT_TRUE(pre.GeomEnrich(m, {})) << model.log();
+    EfemElement* e = m->element(0);
+    const EfemEnrichedElementData* data = m->enrichedData(e);
+    ASSERT_EQ(data->numFractureSubElements(), 6);
+    // w along (1, -1, 0), in the plane; a = w / 2 everywhere and each
+    // node's side times w / 2.
+    const double slip = 2e-5, Ks = 1e5, area = 3.0 * std::sqrt(3.0) / 4.0;
+    const arma::vec w = slip * arma::vec{1, -1, 0} / std::sqrt(2.0);
+    std::unique_ptr<OvValueAccessor> u(m->nodeValueAccessor("u", Unit(), logger));
+    std::unique_ptr<OvValueAccessor> a(m->nodeValueAccessor("a1", Unit(), logger));
+    for (int i = 0; i < 8; ++i) {
+        const arma::vec ui = data->nodeLists[i][0] * w / 2.0, ai = w / 2.0;
+        u->setValue(i, ui.memptr());
+        a->setValue(i, ai.memptr());
+    }
+    EfemMechanic* p = efemPhysics();
+    const OvElementDof* map = p->dofMapping(e);
+    ASSERT_NE(map, nullptr) << model.log();
+    ASSERT_EQ(map->numDof(), 48);
+    EfemElementSets sets(48);
+    ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+    ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+    OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+    for (int k = 0; k < 6; ++k) {
+        const EfemSubElement* crack = data->subElements[data->numRegularSubElements + k];
+        for (int i = 0; i < crack->numGaussPoints; ++i) {
+            const int g = crack->firstGaussPoint + i;
+            // The normal in zz, the shears in xz and yz of each piece's frame.
+            const arma::vec jump(mp->savedAc(OvpMechanicPoint::newStrain)->valueAt(e, g, nullptr), 6);
+            const arma::vec t(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, g, nullptr), 6);
+            EXPECT_NEAR(std::hypot(jump(4), jump(5)), slip, 1e-12 * slip) << k << " " << i;
+            EXPECT_NEAR(jump(2), 0.0, 1e-12 * slip) << k << " " << i;
+            EXPECT_NEAR(std::hypot(t(4), t(5)), Ks * slip, 1e-9 * Ks * slip) << k << " " << i;
+        }
+    }
+    const arma::vec F = sets.F();
+    arma::vec sum(3, arma::fill::zeros);
+    for (int i = 0; i < 8; ++i)
+        sum += F.subvec(arma::uword(6 * i + 3), arma::uword(6 * i + 5));
+    EXPECT_LT(arma::abs(arma::abs(sum) - 2.0 * Ks * area * arma::abs(w)).max(), 1e-9 * Ks * slip) << sum.t();
 }
 
 // The solid's displacement conditions and the enriched ones, each

@@ -956,7 +956,10 @@ const QByteArray frontHexes = "coordinateDim = 3, useGhostNodes = true, cellProp
 class EfemPosFront : public EfemPosModel
 {
 protected:
-    void SetUp() override
+    void SetUp() override { loadFront(4); }
+    // The crack polygon of cell 0 through its first `corners` ghost nodes:
+    // the square, or its triangle (0,0), (1,0), (1,1).
+    void loadFront(int corners)
     {
         loadMesh(frontHexes, 50, 6);
         ASSERT_EQ(tools->dimension(), 3);
@@ -964,14 +967,18 @@ protected:
         m->addElementNeighbours({0});
         m->addElementFaceNeighbours({qMakePair(2, QList<int>{1, 4})});
         m->addElementFaceNeighbours({qMakePair(4, QList<int>{0, 2})});
-        f = new EfemFracture(4, 3, {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5, 0, 1, 0.5}, QStringLiteral("NaturalFrac"));
+        const std::vector<double> points = {0, 0, 0.5, 1, 0, 0.5, 1, 1, 0.5, 0, 1, 0.5};
+        f = new EfemFracture(corners, 3, std::vector<double>(points.begin(), points.begin() + 3 * corners),
+                             QStringLiteral("NaturalFrac"));
         m->addNaturalFracture(f);
-        arma::vec r = {0, EfemTools::ghostRef(0), EfemTools::ghostRef(1), EfemTools::ghostRef(2),
-                       EfemTools::ghostRef(3)};
+        arma::vec r(arma::uword(corners + 1));
+        r[0] = 0;
+        for (int g = 0; g < corners; ++g)
+            r[arma::uword(g + 1)] = EfemTools::ghostRef(g);
         f->appendCrackPath(r, true);
         f->appendSavedCrackPath(r, true);
         EfemElement* e = m->element(0);
-        for (int g = 0; g < 4; ++g)
+        for (int g = 0; g < corners; ++g)
             e->addGhostNode(OvMesh::setGhostFlag(g));
         m->createEnrichedData(e);
         EfemEnrichedElementData* d = m->enrichedData(e);
@@ -988,10 +995,11 @@ protected:
     EfemFracture* f = nullptr;
 };
 
-TEST_F(EfemPosFront, TheAdvancePointFollowsTheLargestEigenvectorOnTheFramesSide)
+TEST_F(EfemPosFront, TheFrontAdvancesNormalToTheLargestPrincipalStress)
 {
     // sigma = [[3,1,0],[1,2,0],[0,0,1]]: largest eigenvalue 3.618 along
-    // (0.850651, 0.525731, 0); row 2 of the eigenvector matrix is no direction.
+    // n1 = (0.850651, 0.525731, 0). The outward direction (1, 0, 0) less its
+    // component along n1 is (0.525731, -0.850651, 0) once normalised.
     fillStress([](const arma::vec&) { return arma::vec{3, 2, 1, 1, 0, 0}; });
     const int node = linear(1);
     f->appendPathGroups({{arma::vec{double(node), 1, 0, 1, 2, 3, 4, 5, 6, 7}}});
@@ -1010,7 +1018,7 @@ TEST_F(EfemPosFront, TheAdvancePointFollowsTheLargestEigenvectorOnTheFramesSide)
         ASSERT_TRUE(tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal, patch,
                                               nodes));
         ASSERT_EQ(patch.n_rows, 2u);
-        expectVec(patch.row(1).t(), arma::vec{1, 0, 0.5} + 4 * h * side * arma::vec{0.850651, 0.525731, 0}, 1e-5,
+        expectVec(patch.row(1).t(), arma::vec{1, 0, 0.5} + 4 * h * side * arma::vec{0.525731, -0.850651, 0}, 1e-5,
                   "advance point");
         // The same node again: a quad without area, dropped.
         ASSERT_TRUE(tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal, patch,
@@ -1022,6 +1030,31 @@ TEST_F(EfemPosFront, TheAdvancePointFollowsTheLargestEigenvectorOnTheFramesSide)
     // Without region points for a node: noPoints, the outputs untouched.
     ASSERT_TRUE(tools->averageFrontStress3D(m, f, linear(0), arma::mat(), values, vectors, noPoints));
     EXPECT_TRUE(noPoints);
+}
+
+// A tension across the crack's plane z = 0.5 opens it in mode I: the front
+// advances in that plane, straight out along its outward direction.
+TEST_F(EfemPosFront, ATensionAcrossTheCrackGrowsItInItsPlane)
+{
+    fillStress([](const arma::vec&) { return arma::vec{0, 0, 1, 0, 0, 0}; });
+    const int node = linear(1);
+    f->appendPathGroups({{arma::vec{double(node), 1, 0, 1, 2, 3, 4, 5, 6, 7}}});
+    arma::vec values;
+    arma::mat vectors;
+    bool noPoints = true;
+    ASSERT_TRUE(tools->averageFrontStress3D(m, f, node, arma::mat(), values, vectors, noPoints));
+    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+    const double h = m->element(0)->characteristicLength(x.get(), GEOMETRY_DEFAULT);
+    arma::mat frame = arma::eye(3, 3), corners, patch(0, 3);
+    arma::vec normal;
+    QList<int> nodes;
+    ASSERT_TRUE(
+        tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal, patch, nodes));
+    ASSERT_EQ(patch.n_rows, 2u);
+    expectVec(patch.row(1).t(), arma::vec{1 + 4 * h, 0, 0.5}, 1e-12, "advance point");
+    // A frame that is no 3 x 3 matrix is refused.
+    EXPECT_FALSE(tools->advanceFrontNode3D(m, m->element(0), node, arma::mat(2, 2, arma::fill::eye), values, vectors,
+                                           corners, normal, patch, nodes));
 }
 
 TEST_F(EfemPosFront, AFrontNodeListedTwicePropagatesWhenEitherEntryDoes)
@@ -1051,11 +1084,21 @@ TEST_F(EfemPosFront, TheFrameOfAFrontNode)
     // A node in no index list has no frame.
     ASSERT_TRUE(tools->frontNodeFrame3D(m, f, 12345, frame, degenerate));
     EXPECT_TRUE(degenerate);
+    // The triangle's corner (1, 0) has the neighbours (0, 0) and (1, 1):
+    // ahead along (1, -1) / sqrt 2 again, and the normal of the same side
+    // from the triangle itself.
+    const double normal = frame(2, 2);
+    loadFront(3);
+    ASSERT_TRUE(tools->frontNodeFrame3D(m, f, linear(1), frame, degenerate));
+    ASSERT_FALSE(degenerate) << "a triangular cut gives the front its normal";
+    expectVec(frame.row(0).t(), {M_SQRT1_2, -M_SQRT1_2, 0}, 1e-12, "advance");
+    EXPECT_NEAR(frame(2, 2), normal, 1e-12);
 }
 
 TEST_F(EfemPosFront, AStressedFrontAdvancesIntoTheNextElement)
 {
-    fillStress([](const arma::vec&) { return arma::vec{100, 0, 0, 0, 0, 0}; });
+    // A tension across the crack's plane: it grows in that plane.
+    fillStress([](const arma::vec&) { return arma::vec{0, 0, 100, 0, 0, 0}; });
     const int ghosts = m->numGhostNodes();
     ASSERT_TRUE(pass()) << model.log();
     EXPECT_TRUE(tools->setUpdateAssembler(m));

@@ -342,7 +342,7 @@ TEST_F(EfemPreModel, EnrichElementsStopsAtTheFirstFailure)
     m->clearFracturedElements();
     m->addFracturedElements({arma::vec{4, 1}, arma::vec{99, 1}, arma::vec{5, 1}});
     EXPECT_FALSE(pre->enrichElements(m));
-    EXPECT_TRUE(model.logged("Element 99 is not in the enriched mesh.")) << model.log();
+    EXPECT_TRUE(model.logged("Element 100 is not in the enriched mesh.")) << model.log();
     EXPECT_FALSE(data(4)->nodeLists.isEmpty());
     EXPECT_TRUE(data(5)->nodeLists.isEmpty()) << "after the failure";
 }
@@ -445,8 +445,57 @@ TEST_F(EfemPreHex, A3DStepThatFailsEndsGeomEnrichBeforeTheTables)
     f->appendElemCutPos(arma::vec{7, 0, 0}, true);
     m->addNaturalFracture(f);
     EXPECT_FALSE(pre->GeomEnrich(m, {}));
-    EXPECT_TRUE(model.logged("Element 7 is not in the enriched mesh.")) << model.log();
+    EXPECT_TRUE(model.logged("Element 8 is not in the enriched mesh.")) << model.log();
     EXPECT_EQ(m->elementNeighbours(0).size(), 0) << "no adjacency tables";
+}
+
+TEST_F(EfemPreHex, GeomEnrichCutsTheHexagonOfAnInclinedPlane)
+{
+    // The plane x + y + z = 1.5 cuts the unit cube in a regular hexagon of
+    // side sqrt(2)/2, its corners given around it as fracture data.
+    loadModel(mesh("e", "Efem.mesh",
+                   "coordinateDim = 3, useGhostNodes = true, nodeData = {{0,0,0},{1,0,0},{1,1,0},{0,1,0},{0,0,1},"
+                   "{1,0,1},{1,1,1},{0,1,1}}, cellData = {{ cellType = 'hex8', cellList = {{1,2,3,4,5,6,7,8}} }},"
+                   " naturalFractures = {{{0,0,1.5},{1.5,0,0}, 'NaturalFrac', 'Closed'}},"
+                   " fractureData = {{{1,0.5,0},{1,0,0.5},{0.5,0,1},{0,0.5,1},{0,1,0.5},{0.5,1,0}},"
+                   " {{1, 1, 0, 1,1, 1,2, 1,3, 1,4, 1,5, 1,6}}}"));
+    ASSERT_TRUE(pre->linesToFracPath(m));
+    ASSERT_TRUE(pre->GeomEnrich(m, {})) << model.log();
+    EXPECT_EQ(m->numGhostNodes(), 6);
+    const EfemEnrichedElementData* d = data(0);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->numFractureSubElements(), 6) << "a fan of six triangles";
+    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+    expectSubElementInvariants(m, m->element(0), x.get());
+    double area = 0.0;
+    arma::vec moment;
+    efemFractureMoments(m, m->element(0), x.get(), area, moment);
+    EXPECT_NEAR(area, 3.0 * std::sqrt(3.0) / 4.0, 1e-12);
+    EXPECT_LT(arma::abs(moment / area - 0.5).max(), 1e-12) << "centroid at the cube's centre";
+    // The tetrahedra on the origin's side fill half the cube.
+    arma::mat X;
+    m->element(0)->fillNodeMatrix(x.get(), X, true, FILL_NODES);
+    double below = 0.0;
+    for (int k = 0; k < d->numRegularSubElements; ++k) {
+        const EfemSubElement* piece = d->subElements[k];
+        ASSERT_EQ(piece->cellType(), OV_TET4);
+        arma::mat corners(3, 4);
+        for (arma::uword c = 0; c < 4; ++c) {
+            arma::vec y;
+            m->element(0)->shape()->naturalToCartesian(piece->nodeCoordinates.col(c), X, y);
+            corners.col(c) = y;
+        }
+        if (arma::accu(arma::mean(corners, 1)) < 1.5)
+            below += efemCellMeasure(OV_TET4, corners);
+    }
+    EXPECT_NEAR(below, 0.5, 1e-12);
+    // Sides against the normal of the first three crack points, which points
+    // to the origin: +1 where x + y + z < 1.5.
+    ASSERT_EQ(d->nodeLists.size(), 8);
+    for (int n = 0; n < 8; ++n)
+        EXPECT_EQ(d->nodeLists[n], QList<int>{arma::accu(X.col(arma::uword(n))) < 1.5 ? 1 : -1}) << n;
+    EXPECT_EQ(d->sidePairs.size(), 6);
+    EXPECT_EQ(d->elementMatrices.size(), 1) << "one level";
 }
 
 // ---- Polyline crossings

@@ -9,6 +9,7 @@
 #include "mesh/EfemMesh.h"
 
 #include "model/OvValueAccessor.h"
+#include "geometry/OvIntegrationRule.h"
 #include "shape/OvShape.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,40 @@ inline double efemCellMeasure(OvCellType type, const arma::mat& x)
                         tet(0, 5, 1, 6));
     default:
         return 0.0;
+    }
+}
+
+// Area and first moments of the element's fracture pieces, measured as
+// the mechanics integrates them: rule weight times the piece's surface
+// Jacobian.
+inline void efemFractureMoments(const EfemMesh* m, const EfemElement* e, const OvValueAccessor* x, double& area,
+                     arma::vec& moment)
+{
+    arma::mat X;
+    e->fillNodeMatrix(x, X, true, FILL_NODES);
+    area = 0.0;
+    moment = arma::zeros<arma::vec>(3);
+    for (int k = 0; k < m->numFractureSubElements(e); ++k) {
+        const EfemSubElement* piece = m->fractureSubElement(e, k);
+        const OvShape* shape = OvShape::shapeFromElementType(piece->cellType(), 0, 0);
+        const OvIntegrationRule* rule = m->subElementIntegrationRule(piece, 0);
+        arma::mat Y(piece->nodeCoordinates.n_cols, 3);
+        for (arma::uword c = 0; c < Y.n_rows; ++c) {
+            arma::vec y;
+            e->shape()->naturalToCartesian(piece->nodeCoordinates.col(c), X, y);
+            Y.row(c) = y.t();
+        }
+        for (int i = 0; i < rule->numPoints(); ++i) {
+            arma::vec xi, N;
+            double w = 0.0;
+            rule->integrationPoint(i, xi, &w);
+            shape->shapeValues(xi, N);
+            const arma::mat J = EfemSubElement::pieceJacobian(shape, xi, Y);
+            const double dA = w * arma::norm(arma::cross(arma::vec3(J.row(0).t()), arma::vec3(J.row(1).t()))) *
+                              shape->scaledJacobianDet(arma::eye(2, 2));
+            area += dA;
+            moment += dA * (Y.t() * N);
+        }
     }
 }
 

@@ -2,10 +2,11 @@
 // elements split along their cuts (areas and vertices from closed forms),
 // the typing of vertex lists with the side pairs and flags of fracture
 // pieces, Gauss values carried to the new points (linear fields reproduced,
-// closed fracture pieces in their own frame), and the tetrahedra TetGen
-// makes of a cut hexahedron (invariants only: TetGen numbers and places
-// points its own way). The sub-element invariants are checked after every
-// operation.
+// closed fracture pieces in their own frame), the fracture pieces of plane
+// cuts of a cube in 3 to 6 corners (areas and centroids by hand), and the
+// tetrahedra TetGen makes of a cut hexahedron (volumes on each side of the
+// cut: TetGen numbers and places points its own way). The sub-element
+// invariants are checked after every operation.
 
 #include "tests/EfemModelFixture.h"
 #include "tests/EfemSubElementChecks.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -213,7 +215,7 @@ TEST_F(EfemSubElementModel, FanOfAPolygonSpansItsArea)
     loadCell(false, "");
     ASSERT_FALSE(tools->createSubElements(m, e, {arma::fliplr(pentagon)}));
     EXPECT_EQ(d->subElements.size(), 0);
-    EXPECT_TRUE(model.logged("Element 0: a piece of 5 vertices is not counter-clockwise.")) << model.log();
+    EXPECT_TRUE(model.logged("Element 1: a piece of 5 vertices is not counter-clockwise.")) << model.log();
 }
 
 TEST_F(EfemSubElementModel, FracturePiecesGetTheirSidePairAndFlag)
@@ -271,9 +273,9 @@ TEST_F(EfemSubElementModel, RecordsThatCannotBeMadeAreRefused)
     EXPECT_FALSE(tools->createSubElement(m, e, {{0, 1, 0}, {0, 0, 1}}, -1, 0, false));
     EXPECT_TRUE(model.logged("Invalid type '-1' for sub-element.")) << model.log();
     EXPECT_FALSE(tools->createSubElement(m, e, {{0, 2, 0}, {0, 0, 1}}, OV_TRI3, 0, false));
-    EXPECT_TRUE(model.logged("Element 0: point (2, 0, 0) cannot be mapped into the element.")) << model.log();
+    EXPECT_TRUE(model.logged("Element 1: point (2, 0, 0) cannot be mapped into the element.")) << model.log();
     EXPECT_FALSE(tools->createSubElement(m, e, {{0, 1, 0}, {0, 0, 1}}, OV_TET4, 0, false));
-    EXPECT_TRUE(model.logged("Element 0 cannot take a sub-element of type 20.")) << model.log();
+    EXPECT_TRUE(model.logged("Element 1 cannot take a sub-element of type 20.")) << model.log();
     EXPECT_EQ(d->subElements.size(), 0);
     // The rule set -1 is rule set 0.
     ASSERT_TRUE(tools->createSubElement(m, e, {{0, 1, 0}, {0, 0, 1}}, OV_TRI3, -1, false)) << model.log();
@@ -282,13 +284,84 @@ TEST_F(EfemSubElementModel, RecordsThatCannotBeMadeAreRefused)
                                    "absdiff", 1e-12));
 }
 
-TEST_F(EfemSubElementModel, FracturePolygonsNeedFourCornersInSpace)
+// The plane cuts of the unit cube, corners listed around the polygon, with
+// their areas and centroids by hand: the corner triangle x + y + z = 0.5
+// (side sqrt(2)/2), the square x = 0.5, the pentagon x + y + 2z = 2.5 (the
+// unit square less the corner triangle x + y < 0.5, stretched by
+// sqrt(6)/2) and the regular hexagon x + y + z = 1.5 (side sqrt(2)/2).
+struct PlaneCut {
+    const char* what;
+    QByteArray ghosts;
+    double a, b, c, d;  // the plane a x + b y + c z = d
+    int pieces;
+    double area;
+    arma::vec centroid;
+    double below;  // volume of the cube where a x + b y + c z < d
+    // The corners' ghost nodes, 0 .. n - 1.
+    std::vector<int> corners() const
+    {
+        std::vector<int> g(static_cast<size_t>(ghosts.count('{')));
+        std::iota(g.begin(), g.end(), 0);
+        return g;
+    }
+};
+const PlaneCut planeCuts[] = {
+    {"triangle", "{0.5,0,0},{0,0.5,0},{0,0,0.5}", 1, 1, 1, 0.5, 1, std::sqrt(3.0) / 8.0, {1 / 6.0, 1 / 6.0, 1 / 6.0},
+     1 / 48.0},
+    {"square", "{0.5,0,0},{0.5,1,0},{0.5,1,1},{0.5,0,1}", 1, 0, 0, 0.5, 1, 1.0, {0.5, 0.5, 0.5}, 0.5},
+    {"pentagon", "{0.5,0,1},{1,0,0.75},{1,1,0.25},{0,1,0.75},{0,0.5,1}", 1, 1, 2, 2.5, 5,
+     0.875 * std::sqrt(6.0) / 2.0, {23 / 42.0, 23 / 42.0, 59 / 84.0}, 1.0 - 0.125 / 12.0 - 0.25},
+    {"hexagon", "{1,0.5,0},{1,0,0.5},{0.5,0,1},{0,0.5,1},{0,1,0.5},{0.5,1,0}", 1, 1, 1, 1.5, 6,
+     3.0 * std::sqrt(3.0) / 4.0, {0.5, 0.5, 0.5}, 0.5},
+};
+
+TEST_F(EfemSubElementModel, FracturePolygonsOfThreeToSixCornersInSpace)
 {
-    loadCell(true, "{0,0,0.5},{1,0,0.5},{1,1,0.5}");
-    addCut({0, 1, 2});
+    for (const PlaneCut& c : planeCuts) {
+        SCOPED_TRACE(c.what);
+        loadCell(true, c.ghosts);
+        const int n = c.ghosts.count('{');
+        addCut(c.corners(), "HydraFrac", "Open");
+        ASSERT_TRUE(tools->createSubElements(m, e, {})) << model.log();
+        ASSERT_EQ(d->numFractureSubElements(), c.pieces);
+        const OvCellType want = n == 4 ? OV_QUAD4 : OV_TRI3;
+        for (int k = 0; k < c.pieces; ++k) {
+            EXPECT_EQ(m->fractureSubElement(e, k)->cellType(), want) << k;
+            EXPECT_EQ(d->fractureSegmentOfPiece(k), 0) << k;
+        }
+        EXPECT_EQ(d->fractureSegmentOfPiece(c.pieces), 1) << "past the pieces, one each";
+        EXPECT_EQ(d->sidePairs.size(), c.pieces);
+        EXPECT_EQ(d->sidePairs.count(qMakePair(quint8(1), quint8(1))), c.pieces) << "open hydraulic, each piece";
+        double area = 0.0;
+        arma::vec moment;
+        efemFractureMoments(m, e, coordinates.get(), area, moment);
+        EXPECT_NEAR(area, c.area, 1e-12 * c.area);
+        EXPECT_LT(arma::abs(moment / area - c.centroid).max(), 1e-12);
+        arma::vec centroid;
+        arma::mat P(3, size_t(n));
+        for (int k = 0; k < n; ++k)
+        {
+            const double* x = coordinates->value(OvMesh::setGhostFlag(k));
+            P.col(arma::uword(k)) = arma::vec{x[0], x[1], x[2]};
+        }
+        ASSERT_TRUE(EfemTools::polygonCentroid3D(P, centroid));
+        EXPECT_LT(arma::abs(centroid - c.centroid).max(), 1e-12);
+        check();
+    }
+}
+
+TEST_F(EfemSubElementModel, FracturePolygonsOutsideThreeToSixCornersAreRefused)
+{
+    loadCell(true, "{0,0,0.5},{1,0,0.5},{1,1,0.5},{0,1,0.5},{0.5,1,0.5},{0.5,0,0.5},{0,0.5,0.5}");
+    addCut({0, 1, 2, 3, 4, 5, 6});
     EXPECT_FALSE(tools->createSubElements(m, e, {{{0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));
-    EXPECT_TRUE(model.logged("Element 0: fracture polygons with 3 corners are not supported.")) << model.log();
+    EXPECT_TRUE(model.logged("Element 1: fracture polygons with 7 corners are not supported.")) << model.log();
     EXPECT_EQ(d->subElements.size(), 0) << "refused before anything is added";
+    // Five corners on one line enclose nothing.
+    loadCell(true, "{0,0,0},{0.25,0.25,0.25},{0.5,0.5,0.5},{0.75,0.75,0.75},{1,1,1}");
+    addCut({0, 1, 2, 3, 4});
+    EXPECT_FALSE(tools->createSubElements(m, e, {}));
+    EXPECT_TRUE(model.logged("Element 1: fracture polygon 1 has no area.")) << model.log();
 }
 
 // ---- Gauss values at the new points
@@ -443,17 +516,32 @@ TEST_F(EfemTransferModel, SpaceFramesComeFromTheFracturePolygon)
     }
 }
 
-TEST_F(EfemTransferModel, PointsOutsideTheElementFailTheTransfer)
+TEST_F(EfemTransferModel, FracturePointsAreThePiecesOwn)
 {
     loadCell(false, "{0.5,0},{0.5,1},{2,0},{2,1}");
     // Without Gauss attributes there is nothing to carry.
     ASSERT_TRUE(tools->transferGaussValues(m, e));
     addAttribute("S", 4, 1);
+    fillOrdinary();
     addCut({0, 1});
     ASSERT_TRUE(tools->createSubElements(m, e, {})) << model.log();
+    // A segment that no longer matches its piece: the points the physics
+    // integrates, on x = 0.5, take the values.
     d->fractureSegments[0] = arma::vec{0, 2, 3};
+    ASSERT_TRUE(tools->transferGaussValues(m, e)) << model.log();
+    const EfemSubElement* piece = m->fractureSubElement(e, 0);
+    const OvIntegrationRule* line = m->subElementIntegrationRule(piece, 0);
+    for (int i = 0; i < line->numPoints(); ++i) {
+        arma::vec xi;
+        double w;
+        line->integrationPoint(i, xi, &w);
+        const arma::vec s = stressField({0.5, (1.0 + xi[0]) / 2.0}, 0);
+        const arma::vec want = {s[1], s[0], s[2], -s[3]};
+        EXPECT_LT(arma::abs(enriched("S", 0, piece->firstGaussPoint + i) - want).max(), 1e-12) << i;
+    }
+    d->fractureSegments.clear();
     EXPECT_FALSE(tools->transferGaussValues(m, e));
-    EXPECT_TRUE(model.logged("cannot be mapped into the element.")) << model.log();
+    EXPECT_TRUE(model.logged("Element 1 has more fracture sub-elements than fracture segments.")) << model.log();
 }
 
 // ---- Tetrahedra of a cut hexahedron
@@ -528,25 +616,58 @@ TEST_F(EfemTetGenModel, TetrahedraFillTheCubeOnEitherSideOfTheCut)
     }
 }
 
+TEST_F(EfemTetGenModel, InclinedCutsOfThreeToSixCorners)
+{
+    for (const PlaneCut& c : planeCuts) {
+        SCOPED_TRACE(c.what);
+        loadCell(true, c.ghosts);
+        for (int g : c.corners())
+            ASSERT_GE(e->addGhostNode(OvMesh::setGhostFlag(g)), 0);
+        addCut(c.corners());
+        auto plane = [&c](const arma::vec& x) { return c.a * x[0] + c.b * x[1] + c.c * x[2] - c.d; };
+        QList<arma::mat> tets;
+        ASSERT_TRUE(tools->tetrahedralizeElement(m, e, tets)) << model.log();
+        double total = 0.0, below = 0.0;
+        for (const arma::mat& T : tets) {
+            const double v = efemCellMeasure(OV_TET4, T);
+            total += v;
+            double lo = 0.0, hi = 0.0;
+            for (arma::uword k = 0; k < 4; ++k) {
+                lo = std::min(lo, plane(T.col(k)));
+                hi = std::max(hi, plane(T.col(k)));
+            }
+            EXPECT_TRUE(lo > -1e-12 || hi < 1e-12) << "a tetrahedron on both sides of the cut";
+            if (hi < 1e-12)
+                below += v;
+        }
+        EXPECT_NEAR(total, 1.0, 1e-12);
+        EXPECT_NEAR(below, c.below, 1e-12);
+        ASSERT_TRUE(tools->createSubElements(m, e, tets)) << model.log();
+        EXPECT_EQ(d->numRegularSubElements, tets.size());
+        EXPECT_EQ(d->numFractureSubElements(), c.pieces);
+        check();
+    }
+}
+
 TEST_F(EfemTetGenModel, CellsItCannotMeshAreRefused)
 {
     QList<arma::mat> tets;
     // A ghost node that is not a cut point.
     ASSERT_GE(e->addGhostNode(OvMesh::setGhostFlag(4)), 0);
     EXPECT_FALSE(tools->tetrahedralizeElement(m, e, tets));
-    EXPECT_TRUE(model.logged("Element 0 cannot be meshed by TetGen: its ghost nodes are not its cut points."))
+    EXPECT_TRUE(model.logged("Element 1 cannot be meshed by TetGen: its ghost nodes are not its cut points."))
         << model.log();
     // Two cut-point entries.
     SetUp();
     addCut({0, 1, 2, 3});
     EXPECT_FALSE(tools->tetrahedralizeElement(m, e, tets));
-    EXPECT_TRUE(model.logged("Element 0 cannot be meshed by TetGen: it has 2 cut-point entries, not one."))
+    EXPECT_TRUE(model.logged("Element 1 cannot be meshed by TetGen: it has 2 cut-point entries, not one."))
         << model.log();
     // Not a hexahedron.
     loadCell(false, "{0.5,0},{0.5,1}");
     addCut({0, 1});
     EXPECT_FALSE(tools->tetrahedralizeElement(m, e, tets));
-    EXPECT_TRUE(model.logged("Element 0 cannot be meshed by TetGen: it is not a hex8 cell in 3D.")) << model.log();
+    EXPECT_TRUE(model.logged("Element 1 cannot be meshed by TetGen: it is not a hex8 cell in 3D.")) << model.log();
     EXPECT_TRUE(tets.isEmpty());
 }
 
@@ -564,6 +685,11 @@ TEST_F(EfemTetGenModel, InputTetGenWouldAbortOnIsRefused)
         {"twisted cut", cube, "{0,0,0.3},{1,0,0.5},{1,1,0.3},{0,1,0.5}", "its cut polygon is not planar"},
         {"cut point inside a face", cube, "{0,0,0.5},{1,0,0.5},{1,1,0.5},{0,0.5,0.5}",
          "cut point 3 lies on none of its edges"},
+        // The hexagon x + y + z = 1.5 with two corners swapped: TetGen never
+        // returns on a facet whose corners cross over.
+        {"cut corners out of order", cube,
+         "{1,0.5,0},{0,1,0.5},{0.5,1,0},{0,0.5,1},{0.5,0,1},{1,0,0.5}",
+         "the corners of its cut polygon are not in order around it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -580,12 +706,14 @@ TEST_F(EfemTetGenModel, InputTetGenWouldAbortOnIsRefused)
         e = m->element(0);
         ASSERT_TRUE(m->createEnrichedData(e));
         d = m->enrichedData(e);
-        addCut({0, 1, 2, 3});
-        for (int g = 0; g < 4; ++g)
+        std::vector<int> corners(size_t(c.ghosts.count('{')));
+        std::iota(corners.begin(), corners.end(), 0);
+        addCut(corners);
+        for (int g : corners)
             ASSERT_GE(e->addGhostNode(OvMesh::setGhostFlag(g)), 0);
         QList<arma::mat> tets;
         EXPECT_FALSE(tools->tetrahedralizeElement(m, e, tets));
-        EXPECT_TRUE(model.logged(QStringLiteral("Element 0 cannot be meshed by TetGen: %1.").arg(c.why)))
+        EXPECT_TRUE(model.logged(QStringLiteral("Element 1 cannot be meshed by TetGen: %1.").arg(c.why)))
             << model.log();
         EXPECT_TRUE(tets.isEmpty());
     }

@@ -570,7 +570,7 @@ TEST_F(EfemToolsModel, PathGhostNodesRefuseAMissingElement)
     ASSERT_TRUE(tools->computeFracturePathPoints(m, f, tol));
     f->appendElemCutPos(arma::vec{5, 100, 100}, true);
     EXPECT_FALSE(tools->createPathGhostNodes(m));
-    EXPECT_TRUE(model.logged("A crack path of fracture 1 names element 5, which does not exist.")) << model.log();
+    EXPECT_TRUE(model.logged("A crack path of fracture 1 names element 6, which does not exist.")) << model.log();
     // More cut positions than segments is refused, not read past.
     f->elemCutPositions.append(arma::vec{0, 100, 100});
     f->crackPaths.clear();
@@ -602,7 +602,9 @@ TEST_F(EfemToolsHex, CrackGhostNodesTakeTheirOwnPointsCoordinates)
 {
     ASSERT_EQ(tools->dimension(), 3);
     // Fracture A in cell 0 names 0, 1, 2; fracture B in cell 1 names 2, 3, 4.
-    // Each lists its points in first-mention order, the shared node 2 too.
+    // Each lists its points in first-mention order, B the shared node 2's
+    // too, as the fracture data of a model file gives them: told by the
+    // list's length, node 2's point of B is passed over.
     EfemFracture* a = addFracture({0.5, 0, 0.5, 0.5, 1, 0.5, 1, 0.5, 0.5}, 3);
     EfemFracture* b = addFracture({1, 0.5, 0.5, 1.5, 0, 0.5, 1.5, 1, 0.5}, 3);
     a->addPathPoints({{0.5, 0, 0.5}, {0.5, 1, 0.5}, {1, 0.5, 0.5}}, true);
@@ -628,6 +630,55 @@ TEST_F(EfemToolsHex, CrackGhostNodesTakeTheirOwnPointsCoordinates)
     }
     EXPECT_EQ(a->savedCrackPaths.size(), 1);
     checkInvariants();
+}
+
+TEST_F(EfemToolsHex, ALaterFractureListsOnlyTheNodesNoEarlierOneNamed)
+{
+    // B shares node 2 with A and lists only the points of its own nodes 3
+    // and 4; listing node 2's point again (as fracture data of a model file
+    // does, above) reads the same.
+    EfemFracture* a = addFracture({0, 0, 0}, 3);
+    EfemFracture* b = addFracture({0, 0, 0}, 3);
+    a->addPathPoints({{0.5, 0, 0.5}, {0.5, 1, 0.5}, {1, 0.5, 0.5}}, true);
+    b->addPathPoints({{1.5, 0, 0.5}, {1.5, 1, 0.5}}, true);
+    a->appendCrackPath({0, EfemTools::ghostRef(0), EfemTools::ghostRef(1), EfemTools::ghostRef(2)}, true);
+    b->appendCrackPath({1, EfemTools::ghostRef(2), EfemTools::ghostRef(3), EfemTools::ghostRef(4)}, true);
+    ASSERT_TRUE(tools->createCrackGhostNodes(m)) << model.log();
+    ASSERT_EQ(m->numGhostNodes(), 5);
+    expectVec(ghost3(2), {1, 0.5, 0.5}, 0, "shared 2 keeps A's point");
+    expectVec(ghost3(3), {1.5, 0, 0.5}, 0, "3: B's first point");
+    expectVec(ghost3(4), {1.5, 1, 0.5}, 0, "4: B's second point");
+    checkInvariants();
+}
+
+TEST_F(EfemToolsHex, CrackNodesThePointsCannotPlaceAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<arma::vec> points;
+        std::vector<int> nodes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"too few points", {{0.5, 0, 0.5}, {0.5, 1, 0.5}}, {2, 3, 4},
+         "Fracture 1 names 3 new crack nodes but has 2 points."},
+        // Nodes 0, 1 declared; 2 and 5 new: nodes 3 and 4 would be missing.
+        {"a gap", {{0.5, 0, 0.5}, {0.5, 1, 0.5}, {1, 0.5, 0.5}}, {0, 2, 5},
+         "The crack paths name ghost node 6 but only 2 new ghost nodes: number crack points without gaps."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        EfemFracture* f = addFracture({0, 0, 0}, 3);
+        f->addPathPoints(QList<arma::vec>(c.points.begin(), c.points.end()), true);
+        arma::vec path = {0, 0, 0, 0};
+        for (size_t k = 0; k < c.nodes.size(); ++k)
+            path[arma::uword(k + 1)] = EfemTools::ghostRef(c.nodes[k]);
+        f->appendCrackPath(path, true);
+        EXPECT_FALSE(tools->createCrackGhostNodes(m));
+        EXPECT_TRUE(model.logged(c.message)) << model.log();
+        EXPECT_EQ(m->numGhostNodes(), 2) << "refused before any ghost node is added";
+    }
 }
 
 TEST_F(EfemToolsHex, SurfaceFrameFromTwoTangents)
@@ -767,7 +818,7 @@ TEST_F(EfemToolsGrid, ElementIndicesOutsideTheMeshAreRefused)
 {
     addFracture({0, 0})->appendElemCutPos({6, 1, 2}, true);
     EXPECT_FALSE(tools->collectEnrichedElements(m));
-    EXPECT_TRUE(model.logged("Element 6 is not in the enriched mesh.")) << model.log();
+    EXPECT_TRUE(model.logged("Element 7 is not in the enriched mesh.")) << model.log();
     EXPECT_FALSE(tools->fillElementNodeLists(m, -1));
     m->addFracturedElements({arma::vec{9, 1}});
     EXPECT_FALSE(tools->assignFractureLevels(m));
@@ -1204,6 +1255,25 @@ TEST_F(EfemToolsRegion, ThreeCornerCutsLeaveTheSquareLessTheCorners)
     EXPECT_EQ(where({1.9, 0.9}), -1);
     EXPECT_EQ(where({0.1, 0.9}), -1);
     EXPECT_EQ(where({0.1, -0.9}), 1) << "the uncut corner";
+}
+
+TEST_F(EfemToolsRegion, AFractureThroughTheTipLeavesThePieceAhead)
+{
+    // The line y = x through the tip, from inside to outside and the other
+    // way: the square loses the triangle (0,0), (1,1), (0,1) on its far
+    // side; the piece ahead of the tip, seen from the tip, is the rest.
+    for (const bool inward : {false, true}) {
+        SCOPED_TRACE(inward);
+        SetUp();
+        if (inward)
+            crossing({1.5, 1.5}, {0.5, 0.5});
+        else
+            crossing({0.5, 0.5}, {1.5, 1.5});
+        ASSERT_TRUE(tools->checkRegionAgainstFractures(m, {0, 0, 1}, region, 0)) << model.log();
+        EXPECT_NEAR(area(), 3.5, 1e-12) << region;
+        EXPECT_EQ(where({1, -0.5}), 1);
+        EXPECT_EQ(where({0.2, 0.8}), -1) << "beyond the fracture";
+    }
 }
 
 }  // namespace

@@ -381,7 +381,8 @@ bool EfemPos::setRegionsToCheck(OvMesh* meshArg)
     if (!mesh)
         return false;
     if (_dimension == 3)
-        return setRegionsToCheck3D(mesh, _options.evaluationZone == EfemSolverOptions::Tip);
+        return _options.evaluationZone == EfemSolverOptions::Tip ? setRegionsToCheckTip3D(mesh)
+                                                                 : setRegionsToCheck3D(mesh);
     const QList<EfemFracture*>& fractures = mesh->naturalFractures();
     for (int i = 0; i < fractures.size(); ++i) {
         EfemFracture* f = fractures[i];
@@ -761,7 +762,11 @@ bool EfemPos::pointsNear(EfemMesh* mesh, const QList<const OvCell*>& candidates,
     return true;
 }
 
-bool EfemPos::setRegionsToCheck3D(EfemMesh* mesh, bool acrossFaces)
+bool EfemPos::setRegionsToCheck3D(EfemMesh* mesh) { return regionsToCheck3D(mesh, false); }
+
+bool EfemPos::setRegionsToCheckTip3D(EfemMesh* mesh) { return regionsToCheck3D(mesh, true); }
+
+bool EfemPos::regionsToCheck3D(EfemMesh* mesh, bool acrossFaces)
 {
     const OvCellMeshTopology* topology = acrossFaces ? nullptr : requireTopology(mesh);
     if (!acrossFaces && !topology)
@@ -1796,6 +1801,20 @@ bool EfemPos::frontNodeFrame3D(EfemMesh* mesh, EfemFracture* fracture, int node,
         if (!D || D->cutPoints.isEmpty() || D->numFractureSubElements() == 0)
             continue;
         const arma::mat M = ghostPoints(D->cutPoints.last());
+        if (M.n_rows == 3 || M.n_rows == 5 || M.n_rows == 6) {
+            // Polygons other than quadrilaterals: their own normal, weighted
+            // as a quadrilateral's Jacobian at its centre (a quarter of the
+            // area).
+            arma::vec3 twiceArea(arma::fill::zeros);
+            for (arma::uword r = 0; r < M.n_rows; ++r)
+                twiceArea += arma::cross(arma::vec3(M.row(r).t()), arma::vec3(M.row((r + 1) % M.n_rows).t()));
+            const double area = arma::norm(twiceArea) / 2.0;
+            if (area > 0.0) {
+                e += -(area / 4.0) * arma::normalise(twiceArea);
+                W += area / 4.0;
+            }
+            continue;
+        }
         const OvIntegrationRule* rule = mesh->subElementIntegrationRule(D->subElements[D->numRegularSubElements], _ruleSet);
         if (!rule || rule->numPoints() == 0 || M.n_rows != 4)
             continue;
@@ -1923,10 +1942,17 @@ bool EfemPos::advanceFrontNode3D(EfemMesh* mesh, const EfemElement* element, int
                                  arma::vec values, arma::mat vectors, arma::mat& corners, arma::vec& normal,
                                  arma::mat& patch, QList<int>& patchNodes)
 {
-    // An eigenvector is a column, its sign free: turned to the advance side.
-    arma::vec v = vectors.col(values.index_max());
-    if (frame.n_rows >= 1 && arma::dot(v, frame.row(0).t()) < 0.0)
-        v = -v;
+    // A tension crack grows normal to the largest principal stress: the
+    // front's outward direction (row 0 of its frame) with its component
+    // along that eigenvector (a column) taken out, so a crack opened by a
+    // tension across its plane grows in that plane. Tension along the
+    // outward direction leaves no such component: the front goes straight.
+    if (!frameGiven(frame, node))
+        return false;
+    const arma::vec t = frame.row(0).t(), n1 = vectors.col(values.index_max());
+    arma::vec v = t - arma::dot(t, n1) * n1;
+    const double length = arma::norm(v);
+    v = length > 1e-8 * arma::norm(t) ? arma::vec(v / length) : arma::normalise(t);
     return advancePatch(mesh, element, node, v, false, corners, normal, patch, patchNodes);
 }
 

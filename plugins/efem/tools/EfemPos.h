@@ -57,9 +57,11 @@ public:
     // Rows are vertices; false for no vertex or a zero signed area.
     virtual bool polygonArea(arma::mat polygon, double& area);
     // Per front node, the points of the cells around the front element
-    // within three characteristic lengths (zone 0: the cells across the
-    // faces holding the node), as region groups of the fracture.
-    virtual bool setRegionsToCheck3D(EfemMesh* mesh, bool acrossFaces);
+    // within three characteristic lengths, as region groups of the
+    // fracture; zone "tip" takes the cells across the faces holding the
+    // node instead.
+    virtual bool setRegionsToCheck3D(EfemMesh* mesh);
+    bool setRegionsToCheckTip3D(EfemMesh* mesh);
 
     // Criterion: strictly greater than "SPMax" at some region point.
     virtual bool checkTipPropagation(EfemMesh* mesh, EfemFracture* fracture, bool endTip);
@@ -96,8 +98,9 @@ public:
     // its eigen decomposition; noPoints when none exceeds.
     virtual bool averageStressNearNode3D(EfemMesh* mesh, const EfemElement* element, int node, arma::mat frame,
                                          arma::vec& values, arma::mat& vectors, bool& noPoints);
-    // Adds the node and its advance point P + 4 h v (v the largest
-    // eigenvalue's eigenvector, turned to frame row 0) to the patch; every
+    // Adds the node and its advance point P + 4 h v (v frame row 0, the
+    // outward direction, normal to the largest eigenvalue's eigenvector;
+    // false, logged, for a frame that is no 3 x 3 matrix) to the patch; every
     // second node closes a quadrilateral (corners = the element's last cut
     // polygon, normal of the quad), a degenerate one restarts from this node.
     virtual bool advanceFrontNode3D(EfemMesh* mesh, const EfemElement* element, int node, arma::mat frame,
@@ -179,6 +182,7 @@ public:
     virtual bool updateEnrichedDofStateVars(EfemMesh* mesh);
 
 private:
+    bool regionsToCheck3D(EfemMesh* mesh, bool acrossFaces);
     // One tip of fracture i; false on failure. count is the fracture count
     // the pass visits.
     bool advanceTip(EfemMesh* mesh, int i, bool endTip, bool& stopped);

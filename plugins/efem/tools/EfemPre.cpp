@@ -172,7 +172,7 @@ bool EfemPre::GeomEnrich(OvMesh* mesh, const QList<OvpFemPhysics*>& physics)
     return assignFractureLevels(m) && enrichElements(m) && updateCutElements(m);
 }
 
-bool EfemPre::geomEnrichOnly(OvMesh* mesh, const QList<OvpFemPhysics*>&) { return enriched(mesh) != nullptr; }
+bool EfemPre::GeomEnrichRefresh(OvMesh* mesh, const QList<OvpFemPhysics*>&) { return enriched(mesh) != nullptr; }
 
 bool EfemPre::prepareFractures2D(EfemMesh* mesh, const QList<OvpFemPhysics*>&)
 {

@@ -22,7 +22,7 @@ public:
     virtual bool GeomEnrich(OvMesh* mesh, const QList<OvpFemPhysics*>& physics);
     // The solver's second enrichment entry: leaves the enrichment as
     // GeomEnrich left it.
-    virtual bool geomEnrichOnly(OvMesh* mesh, const QList<OvpFemPhysics*>& physics);
+    virtual bool GeomEnrichRefresh(OvMesh* mesh, const QList<OvpFemPhysics*>& physics);
 
     // Polyline crossings (2D). The point list holds each polyline's crossing
     // points in order (its intersections' first points, then the last one's

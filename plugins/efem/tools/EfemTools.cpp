@@ -98,7 +98,7 @@ bool EfemTools::hasElement(const EfemMesh* mesh, double element) const
 {
     if (element >= 0.0 && element < double(mesh->numCells()))
         return true;
-    OV_LOG(*_logger, ErrorLevel, tr("Element %1 is not in the enriched mesh.").arg(element));
+    OV_LOG(*_logger, ErrorLevel, tr("Element %1 is not in the enriched mesh.").arg(element + 1));
     return false;
 }
 
@@ -182,7 +182,7 @@ bool EfemTools::checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma
     const double tol = _options.geometricTol;
     const QList<EfemFracture*>& fractures = mesh->naturalFractures();
     QList<arma::mat> pieces = {region};
-    arma::vec lastDirection(2), lastMidpoint(2);
+    arma::vec lastDirection(2), lastChordPoint(2);
     // The edge of a piece that holds a point at its first end or inside it.
     const auto edgeHolding = [&](const arma::mat& piece, const arma::vec& x) {
         const int n = int(piece.n_rows);
@@ -243,11 +243,16 @@ bool EfemTools::checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma
                     if (found)
                         params.append(t);
                 }
-                if (params.size() != 2 || params[0] == params[1]) {
+                // A chord through a vertex meets both edges there: one
+                // crossing.
+                sortParameters(params);
+                for (int q = params.size() - 1; q > 0; --q)
+                    if (arma::all(arma::abs((b - a) * (params[q] - params[q - 1])) < tol))
+                        params.removeAt(q);
+                if (params.size() != 2) {
                     kept.append(piece);
                     continue;
                 }
-                sortParameters(params);
                 const arma::vec x0 = a + params[0] * (b - a), x1 = a + params[1] * (b - a);
                 arma::mat first, second;
                 // Piece 1 runs X0, X1 and on from X1's edge; piece 2 the other way.
@@ -256,7 +261,9 @@ bool EfemTools::checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma
                 made.append(arma::join_cols(x0.t(), x1.t(), first));
                 made.append(arma::join_cols(x1.t(), x0.t(), second));
                 lastDirection = o;
-                lastMidpoint = 0.5 * (x0 + x1);
+                // Pieces ahead are told from the chord point nearer the tip.
+                const arma::vec tip = point2(region, 0);
+                lastChordPoint = arma::norm(x0 - tip) <= arma::norm(x1 - tip) ? x0 : x1;
             }
             pieces = kept + made;
             break;
@@ -279,7 +286,7 @@ bool EfemTools::checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma
         region = holding.first();
     } else if (holding.size() > 1) {
         arma::vec q(2);
-        const arma::mat tipPath = ghostPoints(path);
+        const arma::mat tipPath = ghostPoints(arma::vectorise(path));
         if (!pathDirection(tipPath.cols(0, 1), q))
             return false;
         const double alpha = std::acos(std::max(-1.0, std::min(1.0, normalisedDot(q, lastDirection)))) * 180.0 / M_PI;
@@ -288,8 +295,7 @@ bool EfemTools::checkRegionAgainstFractures(EfemMesh* mesh, arma::mat path, arma
             const arma::mat columns = piece.t();
             if (!polygonCentroid(columns, centroid) && !polygonCentroid(arma::fliplr(columns), centroid))
                 continue;
-            // Measured from the last chord's midpoint.
-            if (!pathDirection(arma::join_cols(lastMidpoint.t(), centroid.t()), o))
+            if (!pathDirection(arma::join_cols(lastChordPoint.t(), centroid.t()), o))
                 continue;
             const double beta = std::acos(std::max(-1.0, std::min(1.0, normalisedDot(q, o)))) * 180.0 / M_PI;
             if (alpha > beta) {
@@ -319,6 +325,31 @@ bool EfemTools::polygonCentroid(const arma::mat& polygon, arma::vec& c)
         return false;
     c[0] = Sx / (6.0 * A);
     c[1] = Sy / (6.0 * A);
+    return true;
+}
+
+bool EfemTools::polygonCentroid3D(const arma::mat& polygon, arma::vec& c)
+{
+    // Triangles around the vertex mean, weighted by their area along the
+    // polygon's normal: the plane polygon's own centroid.
+    const arma::uword n = polygon.n_cols;
+    if (n < 3)
+        return false;
+    const arma::vec3 o = arma::mean(polygon, 1);
+    arma::vec3 normal(arma::fill::zeros);
+    std::vector<arma::vec3> areas(n);
+    for (arma::uword i = 0; i < n; ++i) {
+        areas[i] = arma::cross(arma::vec3(polygon.col(i) - o), arma::vec3(polygon.col((i + 1) % n) - o));
+        normal += areas[i];
+    }
+    const double twiceArea = arma::norm(normal);
+    if (!(twiceArea > 0.0))
+        return false;
+    normal /= twiceArea;
+    c = arma::zeros<arma::vec>(3);
+    for (arma::uword i = 0; i < n; ++i)
+        c += arma::dot(areas[i], normal) * (o + polygon.col(i) + polygon.col((i + 1) % n)) / 3.0;
+    c /= twiceArea;
     return true;
 }
 
@@ -975,7 +1006,7 @@ bool EfemTools::createPathGhostNodes(EfemMesh* mesh)
                 OV_LOG(*_logger, ErrorLevel,
                        tr("A crack path of fracture %1 names element %2, which does not exist.")
                            .arg(f + 1)
-                           .arg(c[0]));
+                           .arg(c[0] + 1));
                 return false;
             }
             OvCell* cell = mesh->cell(e);
@@ -991,41 +1022,79 @@ bool EfemTools::createPathGhostNodes(EfemMesh* mesh)
 bool EfemTools::createCrackGhostNodes(EfemMesh* mesh)
 {
     const QList<EfemFracture*>& fractures = mesh->naturalFractures();
-    // The crack paths name their nodes; the mesh gets those it lacks.
-    int needed = mesh->numGhostNodes();
-    for (EfemFracture* fracture : fractures) {
-        for (int i = 0; i < fracture->numCrackPaths(); ++i) {
-            arma::mat c;
-            fracture->crackPath(c, i);
-            for (arma::uword k = 1; k < c.n_elem; ++k)
-                needed = std::max(needed, OvMesh::clearGhostFlag(ghostIndex(c[k])) + 1);
+    // The crack paths name their nodes; the mesh gets those it lacks, one
+    // per distinct node. A gap in their numbers would name a node that does
+    // not exist.
+    const int existing = mesh->numGhostNodes();
+    QSet<int> fresh;
+    int highest = existing - 1;
+    for (const EfemFracture* fracture : fractures) {
+        for (const arma::vec& c : fracture->crackPaths) {
+            for (arma::uword k = 1; k < c.n_elem; ++k) {
+                const int node = OvMesh::clearGhostFlag(ghostIndex(c[k]));
+                if (node >= existing)
+                    fresh.insert(node);
+                highest = std::max(highest, node);
+            }
         }
     }
-    const auto refused = [this](int n) {
-        OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(n));
+    if (highest >= existing + fresh.size()) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("The crack paths name ghost node %1 but only %2 new ghost nodes: number crack points without gaps.")
+                   .arg(highest + 1)
+                   .arg(fresh.size()));
         return false;
-    };
-    const int missing = needed - mesh->numGhostNodes();
-    if (missing > 0 && mesh->addGhostNodes(missing) < 0)
-        return refused(missing);
+    }
+    // Each fracture lists the points of the nodes that no earlier fracture
+    // named, in the order its paths first name them. A list that also holds
+    // the earlier fractures' points (as the fracture data of a model file
+    // gives them) is told by its length. Checked before anything is added.
+    QList<bool> listsShared;
+    QSet<int> earlier;
+    for (int f = 0; f < fractures.size(); ++f) {
+        const EfemFracture* fracture = fractures[f];
+        QSet<int> named;
+        int shared = 0;
+        for (const arma::vec& c : fracture->crackPaths) {
+            if (!(c[0] >= 0.0 && c[0] < double(mesh->numCells()))) {
+                OV_LOG(*_logger, ErrorLevel,
+                       tr("A crack path of fracture %1 names element %2, which does not exist.")
+                           .arg(f + 1)
+                           .arg(c[0] + 1));
+                return false;
+            }
+            for (arma::uword k = 1; k < c.n_elem; ++k) {
+                const int node = ghostIndex(c[k]);
+                if (!named.contains(node)) {
+                    named.insert(node);
+                    shared += earlier.contains(node) ? 1 : 0;
+                }
+            }
+        }
+        if (fracture->numPathPoints < named.size() - shared) {
+            OV_LOG(*_logger, ErrorLevel,
+                   tr("Fracture %1 names %2 new crack nodes but has %3 points.")
+                       .arg(f + 1)
+                       .arg(named.size() - shared)
+                       .arg(fracture->numPathPoints));
+            return false;
+        }
+        listsShared.append(shared > 0 && fracture->numPathPoints == named.size());
+        earlier.unite(named);
+    }
+    if (!fresh.isEmpty() && mesh->addGhostNodes(fresh.size()) < 0) {
+        OV_LOG(*_logger, ErrorLevel, tr("Cannot add %1 ghost nodes to the enriched mesh.").arg(fresh.size()));
+        return false;
+    }
     QSet<int> written;
     for (int f = 0; f < fractures.size(); ++f) {
         EfemFracture* fracture = fractures[f];
-        // Each fracture lists its points in the order its paths first name
-        // them, shared points included.
         QSet<int> named;
         int j = 0;
         for (int i = 0; i < fracture->numCrackPaths(); ++i) {
             arma::mat c;
             fracture->crackPath(c, i);
             const int e = int(c[0]);
-            if (!(c[0] >= 0.0 && c[0] < double(mesh->numCells()))) {
-                OV_LOG(*_logger, ErrorLevel,
-                       tr("A crack path of fracture %1 names element %2, which does not exist.")
-                           .arg(f + 1)
-                           .arg(c[0]));
-                return false;
-            }
             QList<int> linear;
             for (arma::uword k = 1; k < c.n_elem; ++k) {
                 const int node = ghostIndex(c[k]);
@@ -1033,17 +1102,14 @@ bool EfemTools::createCrackGhostNodes(EfemMesh* mesh)
                 if (named.contains(node))
                     continue;
                 named.insert(node);
-                if (j >= fracture->numPathPoints) {
-                    OV_LOG(*_logger, ErrorLevel,
-                           tr("Fracture %1 names more crack nodes than it has points.").arg(f + 1));
-                    return false;
+                if (written.contains(node)) {
+                    j += listsShared[f] ? 1 : 0;
+                    continue;
                 }
+                written.insert(node);
                 arma::mat p;
                 fracture->pathPoint(p, j++);
-                if (!written.contains(node)) {
-                    written.insert(node);
-                    _coordAccessor->setValue(node, p.memptr());
-                }
+                _coordAccessor->setValue(node, p.memptr());
             }
             sortIndices(linear);
             OvCell* cell = mesh->cell(e);
@@ -1861,7 +1927,7 @@ QString pointText(const arma::vec& x)
 bool unmappedPoint(const OvLogCategory& logger, const OvElement* element, const arma::vec& x)
 {
     OV_LOG(logger, ErrorLevel,
-           tr("Element %1: point (%2) cannot be mapped into the element.").arg(element->id()).arg(pointText(x)));
+           tr("Element %1: point (%2) cannot be mapped into the element.").arg(element->id() + 1).arg(pointText(x)));
     return false;
 }
 
@@ -1903,7 +1969,8 @@ bool EfemTools::splitElement2D(EfemMesh* mesh, EfemElement* element, QList<arma:
     const QList<arma::vec> cuts = data ? data->cutPoints : QList<arma::vec>();
     for (int c = 0; c < cuts.size(); ++c) {
         if (cuts[c].n_elem < 3) {
-            OV_LOG(*_logger, ErrorLevel, tr("Element %1: cut %2 has fewer than two points.").arg(element->id()).arg(c));
+            OV_LOG(*_logger, ErrorLevel,
+                   tr("Element %1: cut %2 has fewer than two points.").arg(element->id() + 1).arg(c));
             return false;
         }
         const arma::vec c0 = coordinates(ghostIndex(cuts[c][1])).head(2);
@@ -1933,7 +2000,7 @@ bool EfemTools::splitElement2D(EfemMesh* mesh, EfemElement* element, QList<arma:
                 if (!walkPiece(*this, P, x[b], x[1 - b], tol, piece)) {
                     OV_LOG(*_logger, ErrorLevel,
                            tr("Element %1: cut %2 crosses a piece at a point on none of its edges.")
-                               .arg(element->id())
+                               .arg(element->id() + 1)
                                .arg(c));
                     return false;
                 }
@@ -1971,7 +2038,7 @@ bool EfemTools::createSubElement(EfemMesh* mesh, EfemElement* element, arma::mat
     auto* record = new EfemSubElement(OvCellType(type), fracture, natural);
     if (mesh->addSubElement(element, record, ruleSet < 0 ? 0 : ruleSet) < 0) {
         OV_LOG(*_logger, ErrorLevel,
-               tr("Element %1 cannot take a sub-element of type %2.").arg(element->id()).arg(type));
+               tr("Element %1 cannot take a sub-element of type %2.").arg(element->id() + 1).arg(type));
         return false;
     }
     return true;
@@ -1982,32 +2049,40 @@ bool EfemTools::createSubElements(EfemMesh* mesh, EfemElement* element, QList<ar
     const bool space = _dimension == 3;
     const EfemEnrichedElementData* before = mesh->enrichedData(element);
     const QList<arma::mat> segments = before ? before->fractureSegments : QList<arma::mat>();
-    // The fracture pieces' type takes four corners in space: refuse before
-    // anything is added.
+    // A plane cuts a hexahedron in 3 to 6 corners: refuse other polygons
+    // before anything is added.
     for (const arma::mat& s : segments) {
-        if (space && s.n_elem != 5) {
+        const int corners = int(s.n_elem) - 1;
+        if (space && (corners < 3 || corners > 6)) {
             OV_LOG(*_logger, ErrorLevel,
                    tr("Element %1: fracture polygons with %2 corners are not supported.")
-                       .arg(element->id())
-                       .arg(int(s.n_elem) - 1));
+                       .arg(element->id() + 1)
+                       .arg(corners));
             return false;
         }
     }
+    // Triangles vertex j, j + 1, c around the point c.
+    auto fan = [&](const arma::mat& V, const arma::vec& c, bool fracture) {
+        const arma::uword n = V.n_cols;
+        for (arma::uword j = 0; j < n; ++j)
+            if (!createSubElement(mesh, element, arma::join_rows(V.col(j), V.col((j + 1) % n), c), OV_TRI3,
+                                  _ruleSet, fracture))
+                return false;
+        return true;
+    };
     for (const arma::mat& V : vertices) {
         const int n = int(V.n_cols);
         if (!space && n >= 5) {
             arma::vec c(2);
             if (!polygonCentroid(V.rows(0, 1), c)) {
                 OV_LOG(*_logger, ErrorLevel,
-                       tr("Element %1: a piece of %2 vertices is not counter-clockwise.").arg(element->id()).arg(n));
+                       tr("Element %1: a piece of %2 vertices is not counter-clockwise.")
+                           .arg(element->id() + 1)
+                           .arg(n));
                 return false;
             }
-            for (int j = 0; j < n; ++j) {
-                const arma::mat T =
-                    arma::join_rows(arma::join_rows(V.col(arma::uword(j)), V.col(arma::uword((j + 1) % n))), c);
-                if (!createSubElement(mesh, element, T, OV_TRI3, _ruleSet, false))
-                    return false;
-            }
+            if (!fan(V, c, false))
+                return false;
             continue;
         }
         int type = -1;
@@ -2026,25 +2101,48 @@ bool EfemTools::createSubElements(EfemMesh* mesh, EfemElement* element, QList<ar
     }
     EfemEnrichedElementData* data = mesh->enrichedData(element);
     const QList<EfemFracture*> fractures = mesh->naturalFractures();
+    // Pieces made by this call; those of an earlier call may still be there.
+    int pieces = 0;
     for (int k = 0; k < segments.size(); ++k) {
         const arma::vec entry = arma::vectorise(segments[k]);
-        if (!createSubElement(mesh, element, ghostPoints(entry).t(), space ? OV_QUAD4 : OV_BAR2, _ruleSet, true))
+        const arma::mat P = ghostPoints(entry).t();
+        const int before = mesh->numFractureSubElements(element);
+        bool made = false;
+        if (!space)
+            made = createSubElement(mesh, element, P, OV_BAR2, _ruleSet, true);
+        else if (P.n_cols <= 4)
+            made = createSubElement(mesh, element, P, P.n_cols == 3 ? OV_TRI3 : OV_QUAD4, _ruleSet, true);
+        else {
+            arma::vec c;
+            if (!polygonCentroid3D(P, c)) {
+                OV_LOG(*_logger, ErrorLevel,
+                       tr("Element %1: fracture polygon %2 has no area.").arg(element->id() + 1).arg(k + 1));
+                return false;
+            }
+            made = fan(P, c, true);
+        }
+        if (!made)
             return false;
         data = mesh->enrichedData(element);
-        if (k < data->sidePairs.size())
-            continue;
         const int f = int(entry[0]);
         const EfemFracture* fracture = f >= 0 && f < fractures.size() ? fractures[f] : nullptr;
         const bool hydraulic = fracture && fracture->type == QLatin1String("HydraFrac");
         const bool open = fracture && fracture->state == QLatin1String("Open");
         const bool known = fracture && (hydraulic || fracture->type == QLatin1String("NaturalFrac")) &&
                            (open || fracture->state == QLatin1String("Closed"));
-        // Unknown texts count as a closed natural fracture, so that pairs and
-        // flags stay in step with the fracture pieces.
-        if (!known)
-            OV_LOG(*_logger, WarningLevel, tr("Fracture %1 has unknown type or state text.").arg(f));
-        data->addFlag(known && open, true);
-        data->addSidePair(quint8(known && hydraulic ? 1 : 0), quint8(known && open ? 1 : 0), true);
+        // One pair and flag per piece; pieces rebuilt after propagation keep
+        // theirs.
+        const int last = pieces + mesh->numFractureSubElements(element) - before;
+        for (; pieces < last; ++pieces) {
+            if (pieces < data->sidePairs.size())
+                continue;
+            // Unknown texts count as a closed natural fracture, so that pairs
+            // and flags stay in step with the fracture pieces.
+            if (!known)
+                OV_LOG(*_logger, WarningLevel, tr("Fracture %1 has unknown type or state text.").arg(f));
+            data->addFlag(known && open, true);
+            data->addSidePair(quint8(known && hydraulic ? 1 : 0), quint8(known && open ? 1 : 0), true);
+        }
     }
     return true;
 }
@@ -2150,38 +2248,45 @@ bool EfemTools::transferGaussValues(EfemMesh* mesh, EfemElement* element)
     const bool space = _dimension == 3;
     for (int k = 0; k < data->numFractureSubElements(); ++k) {
         const EfemSubElement* record = data->subElements[data->numRegularSubElements + k];
-        if (k >= data->fractureSegments.size()) {
+        const int segment = data->fractureSegmentOfPiece(k);
+        if (segment >= data->fractureSegments.size()) {
             OV_LOG(*_logger, ErrorLevel,
-                   tr("Element %1 has more fracture sub-elements than fracture segments.").arg(element->id()));
+                   tr("Element %1 has more fracture sub-elements than fracture segments.").arg(element->id() + 1));
             return false;
         }
         if (k < data->sidePairs.size() && data->sidePairs[k].second != 0)
             continue;
-        const arma::mat S = ghostPoints(arma::vectorise(data->fractureSegments[k]));
-        const OvShape* K = OvShape::shapeFromElementType(space ? OV_INT3DL8 : record->cellType(), 0, 0);
+        const OvShape* K = OvShape::shapeFromElementType(record->cellType(), 0, 0);
         const OvIntegrationRule* pieceRule = mesh->subElementIntegrationRule(record, _ruleSet);
+        if (!K || !pieceRule)
+            continue;
+        // The piece's corners: parent natural coordinates, then Cartesian.
+        const arma::mat& V = record->nodeCoordinates;
+        arma::mat Y(V.n_cols, arma::uword(_dimension));
+        for (arma::uword c = 0; c < V.n_cols; ++c) {
+            arma::vec y;
+            linear->naturalToCartesian(V.col(c), X, y);
+            Y.row(c) = y.head(arma::uword(_dimension)).t();
+        }
         arma::mat R;
         if (!space) {
             arma::vec t(2);
-            if (!pathDirection(S, t)) {
+            if (!pathDirection(Y, t)) {
                 OV_LOG(*_logger, ErrorLevel,
-                       tr("Element %1: fracture segment %2 has coinciding ends.").arg(element->id()).arg(k));
+                       tr("Element %1: fracture segment %2 has coinciding ends.")
+                           .arg(element->id() + 1)
+                           .arg(segment + 1));
                 return false;
             }
             R = {{t[0], t[1]}, {-t[1], t[0]}};
         }
-        for (int i = 0; pieceRule && i < pieceRule->numPoints(); ++i) {
-            arma::vec xi, x, eta;
+        for (int i = 0; i < pieceRule->numPoints(); ++i) {
+            arma::vec xi, eta;
             double w = 0.0;
             pieceRule->integrationPoint(i, xi, &w);
-            K->naturalToCartesian(xi, S.t(), x);
-            if (!mapIntoElement(*_logger, linear, element, X, x, eta))
-                return false;
-            if (space) {
-                arma::mat J;
-                K->jacobian(xi, S, J, true);
-                rotationFromVector(K, J, R);
-            }
+            K->naturalToCartesian(xi, V, eta);
+            if (space)
+                rotationFromVector(K, EfemSubElement::pieceJacobian(K, xi, Y), R);
             if (!transfer(eta, &R, record->firstGaussPoint + i))
                 return false;
         }
@@ -2193,7 +2298,7 @@ bool EfemTools::tetrahedralizeElement(EfemMesh* mesh, EfemElement* element, QLis
 {
     const EfemEnrichedElementData* data = mesh->enrichedData(element);
     auto refuse = [&](const QString& why) {
-        OV_LOG(*_logger, ErrorLevel, tr("Element %1 cannot be meshed by TetGen: %2.").arg(element->id()).arg(why));
+        OV_LOG(*_logger, ErrorLevel, tr("Element %1 cannot be meshed by TetGen: %2.").arg(element->id() + 1).arg(why));
         return false;
     };
     if (element->type() != OV_HEX8 || _dimension != 3)
@@ -2235,6 +2340,16 @@ bool EfemTools::tetrahedralizeElement(EfemMesh* mesh, EfemElement* element, QLis
     for (int k = 1; k < c; ++k)
         if (std::abs(arma::dot(normal, cutCoordinates[size_t(k)] - cutCoordinates[0])) > _options.geometricTol)
             return refuse(tr("its cut polygon is not planar"));
+    // A plane cuts a hexahedron in a convex polygon: corners in order turn
+    // one way around its normal. Corners that cross over make a facet that
+    // TetGen never returns from.
+    for (int k = 0; k < c; ++k) {
+        const arma::vec &a = cutCoordinates[size_t(k)], &b = cutCoordinates[size_t((k + 1) % c)],
+                        &p = cutCoordinates[size_t((k + 2) % c)];
+        const double turn = arma::dot(normal, arma::cross(b - a, p - b)), scale = arma::norm(b - a) * arma::norm(p - b);
+        if (turn < -_options.geometricTol * scale)
+            return refuse(tr("the corners of its cut polygon are not in order around it"));
+    }
     std::vector<int> s(static_cast<size_t>(N));
     for (int j = 0; j < N; ++j)
         s[size_t(j)] = j;
@@ -2317,10 +2432,10 @@ bool EfemTools::tetrahedralizeElement(EfemMesh* mesh, EfemElement* element, QLis
     try {
         tetrahedralize(switches, &in, &result, nullptr, nullptr);
     } catch (int code) {
-        OV_LOG(*_logger, ErrorLevel, tr("TetGen failed on element %1 (code %2).").arg(element->id()).arg(code));
+        OV_LOG(*_logger, ErrorLevel, tr("TetGen failed on element %1 (code %2).").arg(element->id() + 1).arg(code));
         return false;
     } catch (...) {
-        OV_LOG(*_logger, ErrorLevel, tr("TetGen failed on element %1 (code %2).").arg(element->id()).arg(-1));
+        OV_LOG(*_logger, ErrorLevel, tr("TetGen failed on element %1 (code %2).").arg(element->id() + 1).arg(-1));
         return false;
     }
     // Corners from the output points: TetGen may add points to recover the

@@ -69,6 +69,9 @@ public:
     // Plane primitives.
     // Polygon with one column per vertex; false unless counter-clockwise.
     virtual bool polygonCentroid(const arma::mat& polygon, arma::vec& c);
+    // Plane polygon in space, one column per vertex, listed around it;
+    // false when it has no area.
+    static bool polygonCentroid3D(const arma::mat& polygon, arma::vec& c);
     // out 1 inside, -1 outside or on the border; polygon rows are vertices.
     virtual bool locatePointInPolygon2D(double tol, arma::mat polygon, arma::vec x, int& out);
     virtual bool intersectSegmentsPoint2D(double tol, arma::vec a, arma::vec b, arma::vec u, arma::vec v,
@@ -219,9 +222,10 @@ public:
     // corners are its ghost nodes, by TetGen; appended to out.
     virtual bool tetrahedralizeElement(EfemMesh* mesh, EfemElement* element, QList<arma::mat>& out);
     // The regular pieces typed by vertex count (2D: 3 tri3, 4 quad4, more a
-    // fan of tri3 around the centroid; 3D: 4 tet4, 8 hex8), then one
-    // fracture piece per fracture segment with its side pair and open flag
-    // (kept when the segment has them already).
+    // fan of tri3 around the centroid; 3D: 4 tet4, 8 hex8), then the
+    // fracture pieces of each fracture segment (2D a bar2; 3D a tri3 or
+    // quad4 for 3 or 4 corners, a fan of tri3 for 5 or 6), each with its
+    // side pair and open flag (kept when the piece has them already).
     virtual bool createSubElements(EfemMesh* mesh, EfemElement* element, QList<arma::mat> vertices);
     // One record from the vertices' natural coordinates in the element;
     // rule set -1 is 0.

@@ -193,6 +193,29 @@ TEST(FlowFemPhysicsGravity, ColumnsAtRestAndInSteadyUpwardFlow)
     }
 }
 
+// Water let in at the base at q = k / 2 (a nodal inflow of q / 2 on each
+// base node), the top drained: Darcy's q = -(k / gw) (dp/dy + gw) gives
+// p = gw (1 + q / k) (H - y), of which gravity holds two thirds.
+TEST(FlowFemPhysicsGravity, InflowAtTheBaseRisesAgainstGravity)
+{
+    const int n = 5;
+    const double k = 1e-6, gw = 10.0, q = 0.5 * k;
+    Fixture f = column(n);
+    f.extra = fixedPressures({{2 * n, 0.0}, {2 * n + 1, 0.0}}) +
+              "BoundaryCondition{ id = 'q', type = 'node pore flow', mesh = 'm', properties = {{ id = 'qw', unit = "
+              "'m3/s' }}, nodeValues = {{1, " + number(-q / 2) + "}, {2, " + number(-q / 2) + "}} }\n";
+    f.physicsKeys = ", boundaryConditions = { 'fix', 'q' }, enabledGravity = true, velocityMode = 'both'";
+    Model model;
+    ASSERT_TRUE(model.load(f.text(), "fem.solve('p', 'ns')")) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    const double scale = gw * (1.0 + q / k) * n;
+    for (size_t i = 0; i < f.nodes.size(); ++i) {
+        const double y = f.nodes[i][1];
+        EXPECT_NEAR(model.nodeValue("P", int(i))(0), gw * (1.0 + q / k) * (n - y), 1e-9 * scale) << "node " << i;
+        EXPECT_NEAR(model.nodeValue("v", int(i))(1), q, 1e-9 * q) << "node " << i;
+    }
+}
+
 // ---- radial flow to a well -------------------------------------------------------
 
 // quad8 cells over r in [a, b], geometrically graded, height 1.

@@ -38,6 +38,7 @@ bool layoutOf(OvCellType type, Layout& out)
     case OV_INT3DL8: out = {4, false, false}; return true;
     case OV_INT3DL6: out = {3, false, false}; return true;
     case OV_INT3DL12: out = {4, true, false}; return true;
+    case OV_INT3DL9: out = {3, true, false}; return true;
     default: return false;
     }
 }
@@ -109,12 +110,11 @@ const QMap<QString, QVariant>* OvpThermoInterface::physicsMetaDataMap() const
 {
     static const QMap<QString, QVariant> description = [this] {
         QMap<QString, QVariant> d = *OvpHeatFemPhysics::physicsMetaDataMap();
-        // No int3dl9: neither operator serves its middle nodes.
         d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_INT2DL4, OV_INT2DL6, OV_INT3DL12, OV_INT3DL8,
-                                                                  OV_INT3DL6}));
+                                                                  OV_INT3DL6, OV_INT3DL9}));
         Common::ValueList properties = Common::valueList(d.value("properties"));
         properties << scalar(InitiallyOpen, "Iopen", "Initially open interface", "", Common::RequiredIf::Always)
-                   << scalar(LongitudinalConductance, "Kti", "Interface longitudinal conductance", "W/K",
+                   << scalar(LongitudinalConductance, "Kti", "Interface biot modulus", "W/K",
                              Common::RequiredIf::Always)
                    << scalar(TopHeatTransfer, "htc", "Heat transfer coefficient at top", "W/(m2.K)",
                              Common::RequiredIf::Never);
@@ -149,13 +149,28 @@ double OvpThermoInterface::pointValue(int property, const OvElement* e, const ar
     return ac ? ac->scalarValueAt(e, &point, index) : fallback;
 }
 
+double OvpThermoInterface::initiallyOpen(const OvElement* e, const arma::vec& point, int index) const
+{
+    return pointValue(InitiallyOpen, e, point, index, 1.0);
+}
+
+double OvpThermoInterface::longitudinalConductance(const OvElement* e, const arma::vec& point, int index) const
+{
+    return pointValue(LongitudinalConductance, e, point, index, 0.0);
+}
+
+double OvpThermoInterface::topHeatTransferCoefficient(const OvElement* e, const arma::vec& point, int index) const
+{
+    return pointValue(TopHeatTransfer, e, point, index, 0.0);
+}
+
 void OvpThermoInterface::fillInterfaceCoefficients(const OvElement* e, arma::vec& p, const arma::vec& point,
                                                    int index) const
 {
     p.zeros(3);
-    if (pointValue(InitiallyOpen, e, point, index, 1.0) == 1.0)
-        p(0) = pointValue(LongitudinalConductance, e, point, index, 0.0);
-    p(1) = p(2) = pointValue(TopHeatTransfer, e, point, index, 0.0);
+    if (initiallyOpen(e, point, index) == 1.0)
+        p(0) = longitudinalConductance(e, point, index);
+    p(1) = p(2) = topHeatTransferCoefficient(e, point, index);
 }
 
 void OvpThermoInterface::fillInterfaceConductivityMatrix(const OvElement* e, arma::mat& Ke, const arma::mat& Bt,

@@ -34,6 +34,10 @@ public:
     void fillInterfaceConductivityMatrix(const OvElement* element, arma::mat& Ke, const arma::mat& Bt,
                                          const arma::vec& p, const arma::vec& N, double D) const;
     void fillInterfaceCoefficients(const OvElement* element, arma::vec& p, const arma::vec& point, int index) const;
+    // "Iopen" (1 without it), "Kti" and "htc" (0 without them) at the point.
+    double initiallyOpen(const OvElement* element, const arma::vec& point, int index) const;
+    double longitudinalConductance(const OvElement* element, const arma::vec& point, int index) const;
+    double topHeatTransferCoefficient(const OvElement* element, const arma::vec& point, int index) const;
 
 protected:
     int valueRange(int property) const override;

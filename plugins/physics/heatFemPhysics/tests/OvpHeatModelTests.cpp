@@ -139,6 +139,32 @@ TEST(HeatModel, GenerationBetweenFixedEnds)
     }
 }
 
+// No heat crosses the strip's boundary: G = 300 W/m3 with rho cp = 600
+// J/(m3.K) heats every node from 20 K by G t / (rho cp), whatever the steps.
+TEST(HeatModel, AdiabaticStripHeatsByItsGeneration)
+{
+    const struct {
+        const char* name;
+        const char* steps;  // a Lua list of step lengths (s)
+    } cases[] = {{"one step", "{ 8 }"}, {"uneven steps", "{ 0.25, 1.75, 6 }"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Strip s;
+        s.constants = "k = 2, h = 1, G = 300, rho = 3, cp = 200";
+        s.physicsKeys = ", enableGeneration = true";
+        Model m;
+        const QByteArray script = QByteArray("local m = modelData:mesh('m') local T = m:nodeValueAccessor('T') "
+                                             "for n = 1, m:numNodes() do T:setValue(n, 20) end "
+                                             "local s = fem.initTransientSolver('p', 'ns') local t = 0 "
+                                             "for _, dt in ipairs(") +
+                                  c.steps + ") do t = t + dt setCurrentTime(t) fem.transientStep(s, dt, true) end";
+        ASSERT_TRUE(m.load(s, script)) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        for (int n = 0; n < 2 * (s.nx + 1); ++n)
+            EXPECT_NEAR(m.T(n), 20.0 + 300.0 * 8.0 / 600.0, 1e-9 * 24.0) << "node " << n;
+    }
+}
+
 // A slab L = 0.5, k = 2 at 400 K, convection hc = 10 to 300 K at x = L:
 // q = 100 / (L / k + 1 / hc) = 285.714, T(L) = 300 + q / hc. Newton's
 // residual needs the convective term in the internal vector.
@@ -415,6 +441,16 @@ TEST(HeatModel, InterfaceFaceFluxAndConvection)
     layered.nodes = {4, 5, 6, 7, 8, 9, 10, 11};
     layered.T = {310, 310, 310, 310, 305, 305, 305, 305};
     cases << layered;
+    Case layeredWedge = layered;
+    layeredWedge.name = "int3dl9 top flux";
+    layeredWedge.joint.cellType = "int3dl9";
+    layeredWedge.joint.numNodes = 9;
+    layeredWedge.joint.nodes = wedge.joint.nodes + ", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}";
+    layeredWedge.joint.fixedNodes = wedge.joint.fixedNodes;
+    layeredWedge.joint.border = 5;
+    layeredWedge.nodes = {3, 4, 5, 6, 7, 8};
+    layeredWedge.T = {310, 310, 310, 305, 305, 305};
+    cases << layeredWedge;
     // q = 20 against the face's outward normal (+y, +z on top) flows in as
     // -20 does; along the face it carries nothing.
     Case inward = topFlux;
@@ -613,19 +649,23 @@ namespace {
 
 // The capacity of a unit-square interface (rho cp = 6 per area): an int3dl8
 // spreads it over both faces through their mean, an int3dl12 puts it on its
-// middle layer, nodes 8 to 11; either way the entries sum to 6.
+// middle layer, nodes 8 to 11; either way the entries sum to 6 (3 over the
+// half square of an int3dl9, on its nodes 6 to 8).
 TEST(HeatModel, InterfaceCapacity)
 {
     const QByteArray square = "{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, ";
+    const QByteArray triangle = "{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, ";
     const struct {
         const char* type;
         int nodes;
         int first;  // first node carrying capacity
-    } cases[] = {{"int3dl8", 8, 0}, {"int3dl12", 12, 8}};
+        int faceNodes;
+        double capacity;
+    } cases[] = {{"int3dl8", 8, 0, 4, 6.0}, {"int3dl12", 12, 8, 4, 6.0}, {"int3dl9", 9, 6, 3, 3.0}};
     for (const auto& c : cases) {
         QByteArray nodes, cell;
-        for (int layer = 0; layer < c.nodes / 4; ++layer)
-            nodes += square;
+        for (int layer = 0; layer < c.nodes / c.faceNodes; ++layer)
+            nodes += c.faceNodes == 4 ? square : triangle;
         for (int i = 1; i <= c.nodes; ++i)
             cell += QByteArray::number(i) + ",";
         const QByteArray text =
@@ -657,8 +697,8 @@ TEST(HeatModel, InterfaceCapacity)
         ASSERT_EQ(physics->fillElementData(e, matrices, vectors), OvpFemPhysics::FemOk);
         const arma::mat C = matrices.matrix(OVP_FEM_C_MATRIX);
         ASSERT_EQ(C.n_rows, arma::uword(c.nodes)) << c.type;
-        EXPECT_NEAR(arma::accu(C), 6.0, 1e-12) << c.type;
-        EXPECT_NEAR(arma::accu(C.submat(c.first, c.first, c.nodes - 1, c.nodes - 1)), 6.0, 1e-12) << c.type;
+        EXPECT_NEAR(arma::accu(C), c.capacity, 1e-12) << c.type;
+        EXPECT_NEAR(arma::accu(C.submat(c.first, c.first, c.nodes - 1, c.nodes - 1)), c.capacity, 1e-12) << c.type;
         // The mean of the faces: each face node carries a quarter of the pair's share.
         if (c.first == 0) {
             EXPECT_NEAR(arma::accu(C.row(0)), arma::accu(C.row(4)), 1e-12);

@@ -7,6 +7,7 @@
 #include "log/OvLogCategory.h"
 #include "materials/OvpCoupledDualPorosityMaterial.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "materials/OvpHMGeneralizedDualPorosityMaterial.h"
 #include "materials/OvpMechanicPoint.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mechanics/OvpMechanicalSolid.h"
@@ -30,9 +31,11 @@ using namespace OvpMechanicalDescription;
 
 QMap<QString, QVariant> dualPorosityDualPermeabilityDescription(QMap<QString, QVariant> d)
 {
-    // The solid sub-physics is a plane-strain one.
-    d.insert("dimension", QVariant::fromValue(Common::IntList{2}));
-    d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_QUAD4, OV_QUAD8, OV_QUAD9, OV_TRI3, OV_TRI6}));
+    // The solid sub-physics' kinematics follow the mesh: plane strain in 2D.
+    d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_QUAD4, OV_QUAD8, OV_QUAD9, OV_TRI3, OV_TRI6, OV_HEX8,
+                                                              OV_HEX20, OV_HEX27, OV_TET4, OV_TET10}));
+    // Elements on the worker threads, as the continuum's.
+    d.insert("parallel", unsigned(OvpFemPhysics::FemParallelElementAssembly));
     Common::ValueList stateVars = Common::valueList(d.value("stateVars"));
     stateVars << value(2, "Pf", "Fracture pore pressure", "kPa", {shape(0)}, always());
     d.insert("stateVars", QVariant::fromValue(stateVars));
@@ -125,6 +128,16 @@ bool OvpDualPorosityDualPermeability::checkLoadedData()
         checked.insert(m);
         if (!m->checkLoadedData(e))
             return false;
+        // In 3D the sets' shear across xz and yz needs its stiffness.
+        const auto* sets = dynamic_cast<const OvpCoupledDualPorosityMaterial*>(m);
+        if (nodeDim() == 3 && !dynamic_cast<const OvpHMGeneralizedDualPorosityMaterial*>(m) &&
+            !(sets->fractureTangentialStiffness(e, nullptr, -1) > 0.0)) {
+            logger().log(ErrorLevel,
+                         QStringLiteral("%1: Property 'Ktf' of '%2' is required above 0 in 3D (%3).")
+                             .arg(QString::fromLatin1(pluginName()), m->typeName())
+                             .arg(sets->fractureTangentialStiffness(e, nullptr, -1)));
+            return false;
+        }
     }
     return true;
 }
@@ -138,7 +151,8 @@ bool OvpDualPorosityDualPermeability::updateElementStresses(const OvElement* e)
     if (!mat || !solid || !G || !rule)
         return false;
     const unsigned int mask = solid->stress_state();
-    arma::mat X, J, B(4, 2 * e->numNodes()), D(4, 4), Cr, Cf;
+    const int d = nodeDim();
+    arma::mat X, J, B(2 * d, d * e->numNodes()), D(2 * d, 2 * d), Cr, Cf;
     arma::vec nat, N, u, eps;
     e->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     solid->fillElementDisplacements(e, u);
@@ -198,7 +212,7 @@ OvpFemPhysics::FemResultType OvpDualPorosityDualPermeability::fillElementData(co
     arma::vec& Fi = arrays.Fi;
     arma::vec& Fe = arrays.Fe;
 
-    const int d = 2, ns = 4;
+    const int d = nodeDim(), ns = 2 * d;
     const int n = e->numNodes();
     const int nU = n * d;
     const int nP = P->numFunctions();
@@ -208,8 +222,8 @@ OvpFemPhysics::FemResultType OvpDualPorosityDualPermeability::fillElementData(co
         P1 << pIdx[2 * a];
         P2 << pIdx[2 * a + 1];
     }
-    const arma::vec m{1.0, 1.0, 1.0, 0.0};
-    OvCellAccessor* width = solid->propertyAc(OvpMechanicalPhysics::PlaneWidth);
+    const arma::vec m = arma::vec{1.0, 1.0, 1.0, 0.0, 0.0, 0.0}.head(ns);
+    OvCellAccessor* width = d == 2 ? solid->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
     const bool constantWidth = !width || solid->constantProperty(OvpMechanicalPhysics::PlaneWidth);
     double t = width && constantWidth ? width->scalarValueAt(e, nullptr, -1) : 1.0;
     const bool consistent = flow->attribute(OvpHydraulic::UseConsistentMatrix).toBool();

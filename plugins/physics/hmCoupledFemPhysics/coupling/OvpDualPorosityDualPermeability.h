@@ -1,14 +1,14 @@
 #pragma once
 // "DualPorosity": fractured rock as two overlapping continua, the matrix
 // pressure "P" and the fracture pressure "Pf", over one skeleton, in plane
-// strain. Per element, with D the equivalent stiffness of the rock and its
+// strain or in 3D. Per element, with D the equivalent stiffness of the rock and its
 // fracture sets and Cr, Cf their compliances (D (Cr + Cf) = I):
 //   K = [Kuu  -Q1  -Q2 ; 0  H1 + T  -T ; 0  -T  H2 + T],
 //   C = [0 ; Q1^T  S1 ; Q2^T  S2],  Qx = B^T D Cx m Np^T dV,
 // the matrix terms from the "DualFlow" sub-physics, the fracture storage
 // (and with "permeabilityUpdate" the cubic law of the current apertures)
-// from the "coupledDualPorosity" material. Single-threaded: it writes the
-// solid's one material point.
+// from the "coupledDualPorosity" material. Elements assemble on the worker
+// threads, on the solid's per-thread material point.
 
 #include "coupling/OvpHmCoupledFemPhysics.h"
 

@@ -2,7 +2,6 @@
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
-#include "geometry/OvCellGeometry.h"
 #include "hydraulics/OvpHydraulic.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpCoupledHMMaterial.h"
@@ -22,18 +21,6 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-// Loads a sub-physics on the coupled physics' mesh, groups and rule set as
-// the coupled base does, but from the table as the caller prepared it.
-struct SubPhysicsLoader : OvpFemPhysicsCommon {
-    static bool load(OvpFemPhysicsCommon* physics, const OvpFemPhysicsCommon& owner, LuaTable& table)
-    {
-        (physics->*&SubPhysicsLoader::setMesh)(owner.mesh());
-        (physics->*&SubPhysicsLoader::setMeshGroupSet)(owner.meshGroupSet());
-        physics->setIntegrationRuleSet(owner.integrationRuleSet());
-        return (physics->*&SubPhysicsLoader::checkAndLoadPrivateData)(table);
-    }
-};
-
 }  // namespace
 
 OvpHmCoupledFemPhysics::OvpHmCoupledFemPhysics(const char* typeName, OvSimulationData* simulation, const QString& id,
@@ -44,11 +31,7 @@ OvpHmCoupledFemPhysics::OvpHmCoupledFemPhysics(const char* typeName, OvSimulatio
 {
 }
 
-OvpHmCoupledFemPhysics::~OvpHmCoupledFemPhysics()
-{
-    for (auto& map : _layouts)
-        delete map.load();
-}
+OvpHmCoupledFemPhysics::~OvpHmCoupledFemPhysics() = default;
 
 QMap<QString, QVariant> OvpHmCoupledFemPhysics::baseDescription()
 {
@@ -88,30 +71,16 @@ int OvpHmCoupledFemPhysics::pressureNodes(const OvElement* element) const
 
 const OvElementDof* OvpHmCoupledFemPhysics::dofMapping(OvCellType type) const
 {
-    if (!supportsCellType(type))
-        return nullptr;
-    std::atomic<OvElementDof*>& slot = _layouts[type];
-    if (OvElementDof* map = slot.load(std::memory_order_acquire))
+    if (const OvElementDof* map = cachedDofMapping(type))
         return map;
     // The displacement list, then the pressures: the element entries follow
     // these lists, not the order of the dof ids.
-    QList<int> u, all;
-    for (int j = 0; j < svAc(0)->info()->size(); ++j)
+    QList<int> u, pressures;
+    for (int j = 0; svAc(0) && j < svAc(0)->info()->size(); ++j)
         u << baseDof(0) + j;
-    all = u;
     for (int i = 1; i < svCount(); ++i)
-        all << baseDof(i);
-    auto* map = new OvElementDof(type, u);
-    const int pressures = isoParametric() ? map->numNodes() : OvCellGeometry::geometryInfo(type)->numVertices;
-    for (int n = 0; n < pressures; ++n)
-        map->setNodeDof(n, all);
-    OvElementDof* expected = nullptr;
-    // A thread that lost the race uses the winner's map.
-    if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
-        delete map;
-        return expected;
-    }
-    return map;
+        pressures << baseDof(i);
+    return splitDofMapping(type, u, pressures);
 }
 
 void OvpHmCoupledFemPhysics::fillDofIndexPosition(const OvElement* element, QList<int>& uIdx, QList<int>& pIdx) const
@@ -145,17 +114,9 @@ bool OvpHmCoupledFemPhysics::checkAndLoadPrivateData(LuaTable& table)
     // The displacements live on every node, whatever "isoParametric" says
     // of the pressure: the solid reads it true (its surface loads reach every
     // node), the flow and this physics read the model's value.
-    const QVariant iso = table.getField("isoParametric");
-    for (OvpFemPhysicsCommon* p : auxPhysics()) {
-        const bool solid = p == static_cast<OvpFemPhysicsCommon*>(_mechanical);
-        if (solid)
-            table.setField("isoParametric", true, true);
-        const bool loaded = SubPhysicsLoader::load(p, *this, table);
-        if (solid)
-            table.setField("isoParametric", iso, true);
-        if (!loaded)
+    for (OvpFemPhysicsCommon* p : auxPhysics())
+        if (!loadAuxPhysics(p, table, p == static_cast<OvpFemPhysicsCommon*>(_mechanical)))
             return false;
-    }
     if (!OvpFemPhysicsCommon::checkAndLoadPrivateData(table))
         return false;
     for (OvpFemPhysicsCommonMaterial* m : materialList()) {

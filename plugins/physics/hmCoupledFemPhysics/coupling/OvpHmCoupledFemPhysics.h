@@ -12,8 +12,6 @@
 
 #include <armadillo>
 
-#include <atomic>
-
 class OvpHydraulic;
 class OvpMechanicalPhysics;
 
@@ -90,5 +88,4 @@ private:
     QString _flowType;
     OvpMechanicalPhysics* _mechanical = nullptr;
     OvpHydraulic* _flow = nullptr;
-    mutable std::atomic<OvElementDof*> _layouts[OV_NUM_CELL_TYPES] = {};
 };

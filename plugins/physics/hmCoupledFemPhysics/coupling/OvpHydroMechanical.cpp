@@ -46,6 +46,9 @@ QMap<QString, QVariant> hydroMechanicalDescription(QMap<QString, QVariant> d)
     d.insert("cellTypes", QVariant::fromValue(OvpFemPhysicsCommon::IntList{OV_QUAD4, OV_QUAD8, OV_QUAD9, OV_TRI3,
                                                                            OV_TRI6, OV_HEX8, OV_HEX20, OV_TET4,
                                                                            OV_TET10}));
+    // Elements on the worker threads, on the solid's per-thread material
+    // point and D; each writes the Gauss values of its own points only.
+    d.insert("parallel", unsigned(OvpFemPhysics::FemParallelElementAssembly));
     return d;
 }
 

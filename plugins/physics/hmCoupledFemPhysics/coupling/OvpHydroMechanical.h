@@ -7,8 +7,8 @@
 // "useConsistentMatrix"), 1/M = (alpha - phi) / Ks + phi / Kw and
 // alpha = 1 - K / Ks. B, D and sigma' come from the solid sub-physics,
 // the pressure gradients, H and the fluid gravity from the flow one; the
-// pressure is interpolated linearly over the vertices. Single-threaded: it
-// writes the solid's one material point and D.
+// pressure is interpolated linearly over the vertices. Elements assemble on
+// the worker threads, on the solid's per-thread material point and D.
 
 #include "coupling/OvpHmCoupledFemPhysics.h"
 

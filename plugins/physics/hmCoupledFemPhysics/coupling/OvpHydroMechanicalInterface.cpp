@@ -24,7 +24,6 @@
 
 #include <armadillo>
 
-#include <array>
 
 namespace {
 
@@ -40,8 +39,14 @@ const Translation kTranslations[] = {{"elasticInterface", "elasticInterface"},
                                      {"cohesiveLinearSoftening", "cohesiveLinearSoftening"},
                                      {"poroInterfaceMC", "interfaceMohrCoulomb"}};
 
+// The mid-plane nodes of the three-layer cells, which carry a pressure alone.
+int middleNodes(OvCellType type)
+{
+    return type == OV_INT2DL6 ? 2 : type == OV_INT3DL12 ? 4 : 0;
+}
+
 // The facing (bottom, top) node pairs whose mean is the mid-plane pressure,
-// or the mid-plane nodes (second -1) of int2dl6.
+// or the mid-plane nodes (second -1) of int2dl6 and int3dl12.
 QVector<QPair<int, int>> midPlanePressure(OvCellType type, int nodes)
 {
     QVector<QPair<int, int>> pairs;
@@ -50,7 +55,9 @@ QVector<QPair<int, int>> midPlanePressure(OvCellType type, int nodes)
         pairs = {{0, 3}, {1, 2}};
         break;
     case OV_INT2DL6:
-        pairs = {{4, -1}, {5, -1}};
+    case OV_INT3DL12:
+        for (int i = nodes - middleNodes(type); i < nodes; ++i)
+            pairs << qMakePair(i, -1);
         break;
     case OV_INT3DL8:
     case OV_INT3DL6:
@@ -97,11 +104,10 @@ OvpHydroMechanicalInterface::~OvpHydroMechanicalInterface()
 
 const QMap<QString, QVariant>* OvpHydroMechanicalInterface::physicsMetaDataMap() const
 {
-    // No int3dl12: it has no layout or mid-plane mapping here.
     static const QMap<QString, QVariant> description = [] {
         QMap<QString, QVariant> d = baseDescription();
-        d.insert("cellTypes",
-                 QVariant::fromValue(OvpFemPhysicsCommon::IntList{OV_INT2DL4, OV_INT2DL6, OV_INT3DL8, OV_INT3DL6}));
+        d.insert("cellTypes", QVariant::fromValue(OvpFemPhysicsCommon::IntList{OV_INT2DL4, OV_INT2DL6, OV_INT3DL8,
+                                                                               OV_INT3DL12, OV_INT3DL6}));
         return d;
     }();
     return &description;
@@ -118,11 +124,10 @@ const OvElementDof* OvpHydroMechanicalInterface::dofMapping(OvCellType type) con
     for (int j = 0; j < svAc(0)->info()->size(); ++j)
         all << baseDof(0) + j;
     all << baseDof(1);
-    // Every face node carries (u, p); the mid-plane nodes of int2dl6 p alone.
+    // Every face node carries (u, p); the mid-plane nodes p alone.
     auto* map = new OvElementDof(type, all);
-    if (type == OV_INT2DL6)
-        for (int n = map->numNodes() - 2; n < map->numNodes(); ++n)
-            map->setNodeDof(n, QList<int>{baseDof(1)});
+    for (int n = map->numNodes() - middleNodes(type); n < map->numNodes(); ++n)
+        map->setNodeDof(n, QList<int>{baseDof(1)});
     OvElementDof* expected = nullptr;
     if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {
         delete map;
@@ -138,7 +143,7 @@ void OvpHydroMechanicalInterface::fillDofIndexPosition(const OvElement* element,
     pIdx.clear();
     const int d = nodeDim();
     const int n = element->numNodes();
-    const int nU = element->type() == OV_INT2DL6 ? 4 : n;
+    const int nU = n - middleNodes(element->type());
     for (int i = 0; i < nU; ++i) {
         for (int j = 0; j < d; ++j)
             uIdx << (d + 1) * i + j;
@@ -369,13 +374,17 @@ bool OvpHydroMechanicalInterface::calcDerivedResults(bool final)
     const int d = ac ? ac->info()->size() : 0;
     for (int c = 0; ac && groups && c < groups->numCells(); ++c) {
         const OvElement* e = static_cast<const OvElement*>(groups->cell(c));
-        if (!e || !e->isActive() || e->type() != OV_INT2DL6)
+        const int middle = e ? middleNodes(e->type()) : 0;
+        if (!middle || !e->isActive())
             continue;
-        // Node 4 lies between nodes 0 and 3, node 5 between 1 and 2.
-        for (const auto& mid : {std::array<int, 3>{4, 0, 3}, std::array<int, 3>{5, 1, 2}}) {
-            arma::vec a(ac->value(e->nodeIndex(mid[1])), d), b(ac->value(e->nodeIndex(mid[2])), d);
+        // int2dl6: node 4 lies between nodes 0 and 3, node 5 between 1 and
+        // 2; int3dl12: node 8 + i between i and i + 4.
+        const int faces = e->numNodes() - middle;
+        for (int i = 0; i < middle; ++i) {
+            const int bottom = i, top = d == 2 ? 3 - i : i + faces / 2;
+            arma::vec a(ac->value(e->nodeIndex(bottom)), d), b(ac->value(e->nodeIndex(top)), d);
             const arma::vec m = 0.5 * (a + b);
-            ac->setValue(e->nodeIndex(mid[0]), m.memptr());
+            ac->setValue(e->nodeIndex(faces + i), m.memptr());
         }
     }
     return OvpHmCoupledFemPhysics::calcDerivedResults(final);

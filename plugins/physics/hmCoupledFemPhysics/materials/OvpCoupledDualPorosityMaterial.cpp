@@ -4,6 +4,7 @@
 #include "materials/OvpHydraulicMaterialDualPorosity.h"
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
+#include "materials/OvpMechanicalUtils.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
@@ -28,11 +29,12 @@ QMap<QString, QVariant> coupledDualPorosityMaterialDescription()
     return d;
 }
 
-// The point's saved value code (4 components), zero when it is not bound.
-arma::vec pointValue(const OvElement* e, const OvpMechanicPoint* point, int code, const arma::vec* coords)
+// The point's saved value code (n components), zero when it is not bound.
+arma::vec pointValue(const OvElement* e, const OvpMechanicPoint* point, int code, const arma::vec* coords,
+                     arma::uword n)
 {
     const OvGaussAccessor* ac = point->savedAc(code);
-    return ac ? arma::vec(ac->valueAt(e, point->ip, coords), 4) : arma::vec(4, arma::fill::zeros);
+    return ac ? arma::vec(ac->valueAt(e, point->ip, coords), n) : arma::vec(n, arma::fill::zeros);
 }
 
 }  // namespace
@@ -106,6 +108,12 @@ double OvpCoupledDualPorosityMaterial::fractureShearStiffness(const OvElement* e
     return property(ShearStiffness, e, coords, ip);
 }
 
+double OvpCoupledDualPorosityMaterial::fractureTangentialStiffness(const OvElement* e, const arma::vec* coords,
+                                                                   int ip) const
+{
+    return property(TangentialStiffness, e, coords, ip);
+}
+
 bool OvpCoupledDualPorosityMaterial::fractureClosureActive(const OvElement* e, const arma::vec* coords, int ip) const
 {
     return Closure < numPropertyAc() && propertyAc(Closure) && int(property(Closure, e, coords, ip)) == 1;
@@ -126,14 +134,15 @@ OvpCoupledDualPorosityMaterial::Sets OvpCoupledDualPorosityMaterial::fractureSet
 
 void OvpCoupledDualPorosityMaterial::updatedFractureAperture(const OvElement* e, arma::vec& a,
                                                              const arma::vec* coords, const OvpMechanicPoint* point,
-                                                             unsigned int) const
+                                                             unsigned int mask) const
 {
     const int ip = point->ip;
     const OvpHydraulicMaterialDualPorosity* h = dualPorosity();
     const Sets sets = fractureSets(e, coords, ip);
     const double knf = fractureNormalStiffness(e, coords, ip);
     const double E = elastic()->elasticModulus(e, coords, ip);
-    const arma::vec eps = pointValue(e, point, OvpMechanicPoint::oldStrain, coords);
+    const arma::vec eps =
+        pointValue(e, point, OvpMechanicPoint::oldStrain, coords, OvpMechanicalUtils::componentCount(mask));
     const double a0[3] = {h->fractureApertureX(e, coords, ip), h->fractureApertureY(e, coords, ip),
                           h->fractureApertureZ(e, coords, ip)};
     a.set_size(3);
@@ -146,7 +155,8 @@ bool OvpCoupledDualPorosityMaterial::fillEquivalentStiffness(const OvElement* e,
                                                              arma::mat& Cf, const arma::vec* coords,
                                                              const OvpMechanicPoint* point, unsigned int mask) const
 {
-    if (D.n_rows != 4)
+    const arma::uword r = D.n_rows;
+    if (r != 4 && r != 6)
         return false;
     const int ip = point->ip;
     Sets sets = fractureSets(e, coords, ip);
@@ -159,16 +169,25 @@ bool OvpCoupledDualPorosityMaterial::fillEquivalentStiffness(const OvElement* e,
             if (a(d) <= 0.0)
                 sets.f[d] = 0;
     }
-    Cr.zeros(4, 4);
-    Cf.zeros(4, 4);
+    Cr.zeros(r, r);
+    Cf.zeros(r, r);
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
             Cr(i, j) = i == j ? 1.0 / E : -nu / E;
         Cf(i, i) = sets.f[i] / (sets.s[i] * knf);
     }
-    Cr(3, 3) = 2.0 * (1.0 + nu) / E;
-    // No set: no shear compliance either.
+    // Shear xy with "Ksf" (no set: no shear compliance either); xz and yz,
+    // in 3D, with "Ktf" on the sets normal to either axis of their plane.
+    const double G = 2.0 * (1.0 + nu) / E;
+    Cr(3, 3) = G;
     Cf(3, 3) = sets.n > 0 ? 1.0 / (sets.L * ksf) : 0.0;
+    if (r == 6) {
+        const double ktf = fractureTangentialStiffness(e, coords, ip);
+        for (int k = 4; k < 6; ++k) {
+            Cr(k, k) = G;
+            Cf(k, k) = sets.f[k - 4] + sets.f[2] > 0 ? 1.0 / (sets.L * ktf) : 0.0;
+        }
+    }
     D = arma::inv(Cr + Cf);
     return true;
 }
@@ -179,10 +198,11 @@ bool OvpCoupledDualPorosityMaterial::mechanicalConstitutiveModel(const OvElement
 {
     if (!fillEquivalentStiffness(e, D, Cr, Cf, coords, point, mask))
         return false;
-    const arma::vec sigma = pointValue(e, point, OvpMechanicPoint::oldStress, coords) +
-                            D * (pointValue(e, point, OvpMechanicPoint::newStrain, coords) -
-                                 pointValue(e, point, OvpMechanicPoint::oldStrain, coords)) +
-                            pointValue(e, point, OvpMechanicPoint::residualStress, coords);
+    const arma::uword n = D.n_rows;
+    const arma::vec sigma = pointValue(e, point, OvpMechanicPoint::oldStress, coords, n) +
+                            D * (pointValue(e, point, OvpMechanicPoint::newStrain, coords, n) -
+                                 pointValue(e, point, OvpMechanicPoint::oldStrain, coords, n)) +
+                            pointValue(e, point, OvpMechanicPoint::residualStress, coords, n);
     OvGaussAccessor* out = point->savedAc(OvpMechanicPoint::newStress);
     return out && out->setValue(e, point->ip, sigma.memptr());
 }
@@ -195,10 +215,17 @@ bool OvpCoupledDualPorosityMaterial::fillFractureFlowMatrix(const OvElement* e, 
     const Sets sets = fractureSets(e, coords, ip);
     arma::vec a;
     updatedFractureAperture(e, a, coords, point, mask);
-    // Each direction carries the flow of the set parallel to it.
-    arma::mat K(2, 2, arma::fill::zeros);
-    K(0, 0) = sets.f[1] * std::pow(a(1), 3) / (12.0 * sets.s[1]);
-    K(1, 1) = sets.f[0] * std::pow(a(0), 3) / (12.0 * sets.s[0]);
+    // Each direction carries the flow of the sets parallel to it: those
+    // normal to the other axes (z only in 3D).
+    const arma::uword d = B.n_rows;
+    double k[3];
+    for (int i = 0; i < 3; ++i)
+        k[i] = sets.f[i] * std::pow(a(i), 3) / (12.0 * sets.s[i]);
+    arma::mat K(d, d, arma::fill::zeros);
+    for (arma::uword i = 0; i < d; ++i)
+        for (arma::uword j = 0; j < d; ++j)
+            if (j != i)
+                K(i, i) += k[j];
     H = (w / dualPorosity()->fractureViscosity(e, coords, ip)) * B.t() * K * B;
     return true;
 }

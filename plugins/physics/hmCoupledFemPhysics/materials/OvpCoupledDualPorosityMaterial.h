@@ -5,8 +5,8 @@
 // the intact rock: D = (Cr + Cf)^-1. The apertures open with the normal
 // strain, Da = s E eps / (E + Knf s); the fracture storage counts the fluid
 // and the opening of the sets under pressure, phi / Kw + sum f / (s Knf).
-// Plane components only (xx, yy, zz, xy): the dual-porosity physics is
-// two-dimensional. The physics calls the link check, the stress update,
+// Four components (xx, yy, zz, xy) in 2D, six in 3D, where the sets' shear
+// in xz and yz takes "Ktf". The physics calls the link check, the stress update,
 // the fracture flow and the fracture storage, which a material of sets of
 // any orientation overrides.
 
@@ -41,9 +41,11 @@ public:
 
     double fractureNormalStiffness(const OvElement* e, const arma::vec* coords, int ip) const;
     double fractureShearStiffness(const OvElement* e, const arma::vec* coords, int ip) const;
+    // "Ktf", 0 when not given (refused in 3D).
+    double fractureTangentialStiffness(const OvElement* e, const arma::vec* coords, int ip) const;
     // "Closure" 1: closed sets add no compliance.
     bool fractureClosureActive(const OvElement* e, const arma::vec* coords, int ip) const;
-    // D, Cr, Cf (4 x 4, resized); false for a mask of another size.
+    // D, Cr, Cf of D's size (4 or 6 rows, set by the caller); false for another.
     bool fillEquivalentStiffness(const OvElement* e, arma::mat& D, arma::mat& Cr, arma::mat& Cf,
                                  const arma::vec* coords, const OvpMechanicPoint* point, unsigned int mask) const;
     // x, y, z apertures from the point's previous strain, never below 0.
@@ -53,7 +55,8 @@ public:
     virtual bool mechanicalConstitutiveModel(const OvElement* e, arma::mat& D, arma::mat& Cr, arma::mat& Cf,
                                              const OvpMechanicPoint* point, const arma::vec* coords,
                                              unsigned int mask) const;
-    // H = (w / uf) B^T K B, K the cubic law of the current apertures (2D).
+    // H = (w / uf) B^T K B, K the cubic law of the current apertures (B's
+    // rows: the dimension).
     virtual bool fillFractureFlowMatrix(const OvElement* e, arma::mat& H, const arma::mat& B, double w,
                                         const OvpMechanicPoint* point, const arma::vec* coords,
                                         unsigned int mask) const;

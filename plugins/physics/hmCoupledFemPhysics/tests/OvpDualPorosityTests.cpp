@@ -71,6 +71,8 @@ public:
     }
 };
 
+QByteArray threeDimensional(QByteArray model);
+
 // Rock and water, the sets given per case.
 const QByteArray kRock = "h = 1, K = 1e-7, gw = 10, Pht = 0.1, uf = 1e-6, shpFacType = 3, Ksf = 1e7, ";
 // The same for the generalized material, whose sets carry their own "Ksf".
@@ -105,6 +107,38 @@ TEST(DualPorosity, EquivalentStiffnessOfRockAndFractures)
         EXPECT_NEAR(D(0, 0), c.d00, 1e-6 * c.d00);
         EXPECT_NEAR(D(0, 1), c.d01, 1e-6 * c.d00);
         const arma::vec one{1, 1, 1, 0};
+        EXPECT_LT(arma::norm(D * Cr * one + D * Cf * one - one), 1e-12);
+    }
+}
+
+// In 3D the shears across xz and yz slide on the sets normal to either
+// axis of their plane, in series with the rock: with E = 1e7, nu = 0.25
+// (1 / G = 2.5e-7) and Ktf = 4e6, one set of spacing 0.5 adds
+// 1 / (L Ktf) = 5e-7 to the shears it crosses: 1.333333e6 there, G = 4e6
+// where none is crossed. The set normal to y crosses xy and yz, not xz.
+TEST(DualPorosity, ThreeDimensionalShearOfTheSets)
+{
+    const struct {
+        const char* set;
+        double d44, d55;
+    } cases[] = {{"Sx = 0.5, bx = 1e-4", 1.0 / 7.5e-7, 4e6},
+                 {"Sy = 0.5, by = 1e-4", 4e6, 1.0 / 7.5e-7},
+                 {"Sz = 0.5, bz = 1e-4", 1.0 / 7.5e-7, 1.0 / 7.5e-7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        const QByteArray rock = kRock + "E = 1e7, nu = 0.25, Knf = 1e7, Ktf = 4e6, " + c.set;
+        DualPorosityModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(threeDimensional(hmtest::dualPorosityModel(rock)), "")))
+            << m.log();
+        auto* solid = dynamic_cast<OvpMechanicalPhysics*>(m.physics()->mechanicalPhysics());
+        OvpMechanicPoint* mp = solid->mechanicPoint();
+        mp->ip = 0;
+        const arma::vec xi(3, arma::fill::zeros);
+        arma::mat D(6, 6), Cr, Cf;
+        ASSERT_TRUE(m.material()->fillEquivalentStiffness(m.element(), D, Cr, Cf, &xi, mp, solid->stress_state()));
+        EXPECT_NEAR(D(4, 4), c.d44, 1e-9 * c.d44);
+        EXPECT_NEAR(D(5, 5), c.d55, 1e-9 * c.d55);
+        const arma::vec one{1, 1, 1, 0, 0, 0};
         EXPECT_LT(arma::norm(D * Cr * one + D * Cf * one - one), 1e-12);
     }
 }
@@ -471,6 +505,107 @@ TEST(DualPorosity, StiffnessIsTheDerivativeOfTheInternalForces)
             }
 }
 
+// A column of n cells of height 1 under q = 100 kPa on its drained top (P =
+// Pf = 0), the base fixed, rollers across: in 2D along y (quad4, plane
+// strain, a vertical set Sx and a horizontal one Sy), in 3D along z (hex8,
+// the horizontal set Sz). Consolidating in one dimension, both give the
+// same pressures and settlements: the horizontal set closes under the
+// column's normal strain, the vertical one carries the flow.
+QByteArray dualColumn(int dim, int n)
+{
+    const QByteArray horizontal = dim == 2 ? "Sy = 0.5, by = 2e-4" : "Sz = 0.5, bz = 2e-4";
+    const QByteArray constants = kRock + "E = 1e7, nu = 0, Knf = 1e7, Ktf = 1e7, Sx = 1, bx = 1e-4, " + horizontal;
+    QByteArray names;
+    for (const QByteArray& item : constants.split(','))
+        names += "{ id = '" + item.split('=').first().trimmed() + "' }, ";
+    auto number = [](double v) { return QByteArray::number(v, 'g', 17); };
+    auto id = [](int k) { return QByteArray::number(k); };
+    const int perLevel = dim == 2 ? 2 : 4;
+    QByteArray nodes, cells, all, base, top;
+    const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int j = 0; j <= n; ++j)
+        for (int k = 0; k < perLevel; ++k) {
+            nodes += dim == 2 ? "{" + number(corners[k][0]) + ", " + number(j) + "}, "
+                              : "{" + number(corners[k][0]) + ", " + number(corners[k][1]) + ", " + number(j) + "}, ";
+            const QByteArray node = id(j * perLevel + k + 1) + ", ";
+            all += node;
+            if (j == 0)
+                base += node;
+            if (j == n)
+                top += node;
+        }
+    for (int j = 0; j < n; ++j) {
+        const int a = j * perLevel + 1, b = a + perLevel;
+        cells += dim == 2 ? "{" + id(a) + ", " + id(a + 1) + ", " + id(b + 1) + ", " + id(b) + "}, "
+                          : "{" + id(a) + ", " + id(a + 1) + ", " + id(a + 2) + ", " + id(a + 3) + ", " + id(b) +
+                                ", " + id(b + 1) + ", " + id(b + 2) + ", " + id(b + 3) + "}, ";
+    }
+    const QByteArray u = dim == 2 ? "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }"
+                                  : "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, "
+                                    "{ id = 'uz', defVal = 1e20 }";
+    const QByteArray across = dim == 2 ? "{ 'all', 0 }, { 'base', 0, 0 }" : "{ 'all', 0, 0 }, { 'base', 0, 0, 0 }";
+    const QByteArray border = dim == 2 ? "boundaryEdgeData = { { id = 'top', cellList = { { " + id(n) + ", 3 } } } }"
+                                       : "boundaryFaceData = { { id = 'top', cellList = { { " + id(n) + ", 6 } } } }";
+    auto pressure = [&](const char* bcId, const char* type, const char* name) {
+        return QByteArray("BoundaryCondition{ id = '") + bcId + "', type = '" + type + "', mesh = 'm', properties = { { "
+               "id = '" + name + "' } }, nodeValues = { { 'top', 0 } } }\n";
+    };
+    return "Simulation{ name = 'dp', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = " + id(dim) + " }\n"
+           "StateVar{ id = 'P', unit = 'kPa' }\n"
+           "StateVar{ id = 'Pf', unit = 'kPa' }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = { " + names +
+           " }, values = {{ id = 'rock', " + constants + " }} }\n"
+           "Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = " + id(dim) + ", coordinateUnit = 'm', "
+           "stateVars = { 'u', 'P', 'Pf' }, cellProperties = { 'mat' }, nodeData = { " + nodes +
+           " }, cellData = {{ cellType = '" + (dim == 2 ? "quad4" : "hex8") + "', cellGroup = 'all', mat = 1, "
+           "cellList = { " + cells + " } }}, nodeSetData = { { id = 'all', nodeList = { " + all +
+           " } }, { id = 'base', nodeList = { " + base + " } }, { id = 'top', nodeList = { " + top + " } } }, " +
+           border + " }\n"
+           "BoundaryCondition{ id = 'fixed', type = 'node displacements', mesh = 'm', properties = { " + u +
+           " }, nodeValues = { " + across + " } }\n"
+           "BoundaryCondition{ id = 'load', type = 'pressure load', mesh = 'm', properties = { { id = 'pl' } }, " +
+           (dim == 2 ? "edgeValues" : "faceValues") + " = { { 'top', 100 } } }\n" +
+           pressure("drained", "node pore pressure", "P") +
+           pressure("drainedSets", "node fracture pore pressure", "Pf") +
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'dp', typeName = 'HmCoupledFemPhysics.DualPorosity', type = 'fem', mesh = 'm', "
+           "materials = 'coupledDualPorosity', boundaryConditions = { 'fixed', 'load', 'drained', 'drainedSets' } }\n";
+}
+
+TEST(DualPorosity, AHex8ColumnConsolidatesAsThePlaneOne)
+{
+    const int n = 10;
+    const char* const steps = "local s = fem.initTransientSolver('dp', 'ns')\n"
+                              "for step = 1, 6 do\n"
+                              "  setCurrentTime(step * 20)\n"
+                              "  fem.transientStep(s, 20, true)\n"
+                              "end\n";
+    DualPorosityModel plane, solid;
+    ASSERT_TRUE(plane.loadModel(OvModelHarness::withScript(dualColumn(2, n), steps))) << plane.log();
+    ASSERT_TRUE(plane.run()) << plane.log();
+    ASSERT_TRUE(solid.loadModel(OvModelHarness::withScript(dualColumn(3, n), steps))) << solid.log();
+    ASSERT_TRUE(solid.run()) << solid.log();
+    auto vertical = [](DualPorosityModel& m, int node, int dim) {
+        std::unique_ptr<OvValueAccessor> acc(m.elementMesh()->nodeValueAccessor("u", Unit(), m.elementMesh()->logger()));
+        return acc->value(node)[dim - 1];
+    };
+    // Still consolidating: the base pressures between 0 and q, the set's apart from the matrix's.
+    EXPECT_GT(plane.node("P", 0), 1.0);
+    EXPECT_LT(plane.node("P", 0), 99.0);
+    EXPECT_GT(std::abs(plane.node("P", 0) - plane.node("Pf", 0)), 1e-3);
+    for (int j = 0; j <= n; ++j) {
+        const int a = 2 * j, b = 4 * j;
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE("level " + std::to_string(j) + ", corner " + std::to_string(k));
+            const int p = a + k % 2;
+            EXPECT_NEAR(solid.node("P", b + k), plane.node("P", p), 1e-9 * 100.0);
+            EXPECT_NEAR(solid.node("Pf", b + k), plane.node("Pf", p), 1e-9 * 100.0);
+            EXPECT_NEAR(vertical(solid, b + k, 3), vertical(plane, p, 2), 1e-9 * std::abs(vertical(plane, 2 * n, 2)));
+        }
+    }
+}
+
 // The one-cell model on a unit hex8, the third displacement fixed too.
 QByteArray threeDimensional(QByteArray model)
 {
@@ -485,7 +620,7 @@ QByteArray threeDimensional(QByteArray model)
                  "{ id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 } }, nodeValues = { { 'all', 0, 0, 0 } }");
 }
 
-// Refused at load: 3D meshes, quadratic cells with isoParametric, materials of
+// Refused at load: 3D without "Ktf", quadratic cells with isoParametric, materials of
 // the continuum (the default "poroElastic" included), and bad fracture sets.
 TEST(DualPorosity, BadModelsAreRefused)
 {
@@ -502,7 +637,8 @@ TEST(DualPorosity, BadModelsAreRefused)
         {"no material list", hmtest::dualPorosityModel(rock).replace("materials = 'coupledDualPorosity', ", ""),
          "HmCoupledFemPhysics: Material 'poroElastic' has no linked 'OvpCoupledDualPorosityMaterial' sub-material."},
         {"no normal stiffness", hmtest::dualPorosityModel(rock).replace("Knf = 1e7, ", ""), "Knf"},
-        {"3D mesh", threeDimensional(hmtest::dualPorosityModel(rock + ", Ktf = 1e7")), "Physics 'dp' does not support 3D meshes."},
+        {"3D without Ktf", threeDimensional(hmtest::dualPorosityModel(rock)),
+         "HmCoupledFemPhysics: Property 'Ktf' of 'coupledDualPorosity' is required above 0 in 3D (0)."},
         {"zero shear stiffness", hmtest::dualPorosityModel(QByteArray(rock).replace("Ksf = 1e7", "Ksf = 0")),
          "HmCoupledFemPhysics: Property 'Ksf' of 'coupledDualPorosity' is out of range (0)."},
         {"generalized, zero set stiffness",

@@ -335,6 +335,19 @@ TEST(HmInterface, ARestoredRunEndsAsTheUninterruptedOne)
     }
     EXPECT_GT(straight.count("P"), 0u);
     hmtest::expectSameValues(straight, restored, 1e-12);
+    // Right after the restore, before any step rebuilds them, every value
+    // (the open states, apertures, damage and their previous states among
+    // them) is the saved one.
+    std::map<QString, std::vector<double>> saved, peeked;
+    for (const char* mode : {"half", "peek"}) {
+        HmInterfaceModel model;
+        ASSERT_TRUE(
+            model.loadModel(OvModelHarness::withScript(joint.text(), hmtest::restartScript(mode, file, 1, ramp))))
+            << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        (std::string(mode) == "half" ? saved : peeked) = hmtest::meshValues(model.elementMesh());
+    }
+    hmtest::expectSameValues(saved, peeked, 1e-12);
 }
 
 // An "AxInterface" int3dl8 joint on a 3D mesh.
@@ -349,6 +362,63 @@ QByteArray axisymmetricJoint3D()
         .replace("{0, 0}, {1, 0}, {1, 0}, {0, 0}",
                  "{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}")
         .replace("{1, 2, 3, 4}", "{1, 2, 3, 4, 5, 6, 7, 8}");
+}
+
+// A unit-square int3dl12 joint: faces 1-4 and 5-8, the mid-plane nodes
+// 9-12 carrying the pressure alone. The bottom is fixed, the top free
+// across the joint.
+QByteArray layeredJoint3D(const QByteArray& extra)
+{
+    Joint joint;
+    joint.extra = extra;
+    joint.constants = "Kt = 1e6";
+    const QByteArray square = "{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}";
+    return joint.text()
+        .replace("dim = 2", "dim = 3")
+        .replace("coordinateDim = 2", "coordinateDim = 3")
+        .replace("'int2dl4'", "'int3dl12'")
+        .replace("{0, 0}, {1, 0}, {1, 0}, {0, 0}", square + ", " + square + ", " + square)
+        .replace("{1, 2, 3, 4}", "{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}")
+        .replace("{ id = 'bottom', nodeList = { 1, 2 } }, { id = 'top', nodeList = { 3, 4 } }, "
+                 "{ id = 'all', nodeList = { 1, 2, 3, 4 } }",
+                 "{ id = 'bottom', nodeList = { 1, 2, 3, 4 } }, { id = 'top', nodeList = { 5, 6, 7, 8 } }, "
+                 "{ id = 'all', nodeList = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 } }")
+        .replace("{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 } }, nodeValues = { { 'bottom', 0, 0 }, "
+                 "{ 'top', 0 } }",
+                 "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 } }, "
+                 "nodeValues = { { 'bottom', 0, 0, 0 }, { 'top', 0, 0 } }");
+}
+
+// The three-layer int3dl12: per face node (u, p), after them the mid-plane
+// pressures, which alone load the faces; p = 100 kPa opens it against Kn
+// by 1e-4 m, and the mid-plane nodes show the mean of their faces.
+TEST(HmInterface, ThreeLayerJoint)
+{
+    {
+        HmInterfaceModel model;
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(layeredJoint3D(""), ""))) << model.log();
+        QList<int> U, P;
+        model.physics()->fillDofIndexPosition(model.element(), U, P);
+        ASSERT_EQ(U.size(), 24);
+        ASSERT_EQ(P.size(), 12);
+        EXPECT_EQ(U.mid(0, 4), (QList<int>{0, 1, 2, 4}));
+        EXPECT_EQ(P.mid(7), (QList<int>{31, 32, 33, 34, 35}));
+        Element el(model.physics(), model.element(), true, true);
+        const arma::mat K = el.matrices.matrix(OVP_FEM_K_MATRIX);
+        ASSERT_EQ(K.n_rows, 36u);
+        for (int u : U)
+            for (int p : P.mid(0, 8))
+                EXPECT_EQ(K(u, p), 0.0);
+        EXPECT_GT(arma::norm(K.submat(arma::uvec{18, 22, 26, 30}, arma::uvec{32, 33, 34, 35})), 0.0);
+    }
+    HmInterfaceModel model;
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(layeredJoint3D(kPressureEverywhere), kStep)))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    for (int n = 4; n < 8; ++n) {
+        EXPECT_NEAR(model.node("u", n)(2), 1e-4, 1e-10) << "node " << n;
+        EXPECT_NEAR(model.node("u", n + 4)(2), 0.5e-4, 1e-10) << "node " << n + 4;
+    }
 }
 
 TEST(HmInterface, BadModelsAreRefusedAtLoad)

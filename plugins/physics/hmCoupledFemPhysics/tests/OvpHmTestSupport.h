@@ -224,7 +224,7 @@ inline void expectStiffnessIsDerivative(OvpFemPhysicsCommon* p, const OvElement*
 // Eight steps of dt of physics "hm" under the linear transient solver,
 // each after the Lua lines eachStep (which see s and step); "save" writes
 // the state after step 4 to file, "restore" reads it and goes on from
-// step 5.
+// step 5; "half" saves and stops there, "peek" restores and stops.
 inline QByteArray restartScript(const char* mode, const QString& file, double dt, const QByteArray& eachStep = "")
 {
     const QByteArray m(mode), step = QByteArray::number(dt, 'g', 17);
@@ -236,18 +236,20 @@ inline QByteArray restartScript(const char* mode, const QString& file, double dt
            "  return d\n"
            "end\n"
            "local first = 1\n"
-           "if '" + m + "' == 'restore' then\n"
+           "if '" + m + "' == 'restore' or '" + m + "' == 'peek' then\n"
            "  local d = dump('restore')\n"
            "  if not (d:init() and d:load()) then error('no state restored') end\n"
            "  first = 5\n"
+           "  if '" + m + "' == 'peek' then return end\n"
            "end\n"
            "for step = first, 8 do\n"
            "  setCurrentTime(step * " + step + ")\n" + eachStep +
            "  fem.transientStep(s, " + step + ", true)\n"
-           "  if '" + m + "' == 'save' and step == 4 then\n"
+           "  if ('" + m + "' == 'save' or '" + m + "' == 'half') and step == 4 then\n"
            "    local d = dump('file')\n"
            "    if not (d:init() and d:save()) then error('no state saved') end\n"
            "    d:flush()\n"
+           "    if '" + m + "' == 'half' then break end\n"
            "  end\n"
            "end\n";
 }

@@ -8,3 +8,11 @@ if(TARGET hmCoupledFemPhysics_tests)
   add_dependencies(hmCoupledFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
   target_include_directories(hmCoupledFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
 endif()
+# The element loop on worker threads: also in the thread-sanitizer run.
+orva_test(hmCoupledFemPhysics_thread_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpHmThreadTests.cpp
+  LINKS hmCoupledFemPhysics orvaLib LABELS threads)
+if(TARGET hmCoupledFemPhysics_thread_tests)
+  add_dependencies(hmCoupledFemPhysics_thread_tests femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(hmCoupledFemPhysics_thread_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
+  orva_test_paths(hmCoupledFemPhysics_thread_tests ORVA_TERZAGHI_MODEL "${PROJECT_SOURCE_DIR}/examples/terzaghi/terzaghi.lua")
+endif()

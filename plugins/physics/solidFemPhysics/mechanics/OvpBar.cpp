@@ -101,6 +101,32 @@ double OvpBar::fillBuMatrix(const OvElement*, const OvShape* shape, const arma::
     return OvpMechanicKinematics::fillAxialB(shape, natCoord, J, nodeDim(), B);
 }
 
+bool OvpBar::calcDerivedResults(bool final)
+{
+    // A nonlinear step's last iteration already left the stresses of its
+    // displacements.
+    if (final)
+        return true;
+    const OvCellGroupSet* groups = meshGroupSet();
+    const int n = groups ? groups->numCells() : 0;
+    OvpFemMatrixSet none;
+    none.initTypes(nullptr, OvpFemMatrixSet::MatchingMatrices, 0);
+    OvpFemVectorSet vectors;
+    vectors.initTypes(OvpFemVectorSet::MatchingVectors, 1, int(OVP_FEM_INTERNAL_FORCE_VECTOR));
+    for (int i = 0; i < n; ++i) {
+        const OvElement* e = static_cast<const OvElement*>(groups->cell(i));
+        if (!e || !e->isActive() || !supportsCellType(e->type()))
+            continue;
+        const int dofs = e->numNodes() * nodeDim();
+        none.adjustSizes(0, dofs, false);
+        vectors.adjustSizes(0, 0, dofs);
+        vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true).zeros();
+        if (fillElementData(e, none, vectors) != FemOk)
+            return false;
+    }
+    return true;
+}
+
 OvpFemPhysics::FemResultType OvpBar::fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                                      OvpFemVectorSet& vectors)
 {

@@ -17,6 +17,9 @@ public:
     // The "Plasticity1D" checks; an "elastic" bar needs no poisson ratio,
     // which the elastic check would ask for.
     bool checkLoadedData() override;
+    // After a linear solve the stresses are those of the assembly, before the
+    // displacements were known: they are formed again from the solved ones.
+    bool calcDerivedResults(bool final) override;
     // The points' stress and strain and the materials' history.
     bool addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group) override;
     // One row: the axial strain of the two end nodes; returns |J|.

@@ -94,7 +94,8 @@ void fillGeometricG(const arma::mat& dNc, int d, bool hoop, const arma::vec& N, 
 // scale of the mid-surface; ok is false for a dimension it does not know.
 double fillInterfaceB(const OvElement* e, const OvShape* shape, int d, const arma::vec& N, const arma::mat& J,
                       arma::mat& B, bool& ok);
-// The displacement nodes of an interface cell: int2dl6 carries two more.
+// The displacement nodes of an interface cell: int2dl6 carries two more,
+// int3dl12 four.
 int interfaceDisplacementNodes(const OvElement* e);
 
 }  // namespace OvpMechanicKinematics

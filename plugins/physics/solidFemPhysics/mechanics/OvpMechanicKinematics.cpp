@@ -94,7 +94,8 @@ double fillAxialB(const OvShape* shape, const arma::vec& nat, const arma::mat& J
 
 int interfaceDisplacementNodes(const OvElement* e)
 {
-    return e->type() == OV_INT2DL6 ? e->numNodes() - 2 : e->numNodes();
+    // The middle-layer nodes carry a pressure, no displacement.
+    return e->type() == OV_INT2DL6 ? e->numNodes() - 2 : e->type() == OV_INT3DL12 ? e->numNodes() - 4 : e->numNodes();
 }
 
 double fillInterfaceB(const OvElement* e, const OvShape* shape, int d, const arma::vec& N, const arma::mat& J,

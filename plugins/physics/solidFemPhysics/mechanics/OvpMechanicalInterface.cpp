@@ -42,7 +42,7 @@ const QMap<QString, QVariant>* OvpMechanicalInterface::physicsMetaDataMap() cons
     static const QMap<QString, QVariant> description = [this] {
         QMap<QString, QVariant> d = *OvpMechanicalPhysics::physicsMetaDataMap();
         d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_INT2DL4, OV_INT2DL6, OV_INT2DQ6, OV_INT3DL8,
-                                                                  OV_INT3DL6, OV_INT3DQ12, OV_INT3DQ16}));
+                                                                  OV_INT3DL12, OV_INT3DL6, OV_INT3DQ12, OV_INT3DQ16}));
         return d;
     }();
     return &description;

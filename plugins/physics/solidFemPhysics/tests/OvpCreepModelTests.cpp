@@ -615,6 +615,89 @@ TEST(SolidFemPhysicsWDCreep, WDTAtTheReferenceTemperatureIsWD)
     EXPECT_TRUE(d.model.logged("WDTCreep: Error temperature missing: give property 'T' or node attribute 'T'."));
 }
 
+// One step of dt = 100 s (t from 1000 to 1100 s) from the pure shear
+// tau = 100 kPa (q = sqrt(3) tau, sigma_eq = q sqrt(5/6) at nu = 0.25) with
+// the strain held and the damage w_old = 0.2 stored, each term of the law
+// alone (the others switched off by huge A, C1 or a zero C2). The shear
+// creep strain is gamma_c = sqrt(3) dE with
+//   secondary: dE = cT q dt / C1 (gamma_c = 3 cT tau dt / C1),
+//   primary:   dE = cT (q / A) (exp(-G t_prev / B) - exp(-G t / B)),
+//   tertiary:  dE = cT dt C2 (N t q^N sigma_eq^R / ((1 - w)^(R + N + 1) F^R) + (q / (1 - w))^N),
+// w = w_old + dt (sigma_eq / (r_w F))^R, r_w = (1 - (R + 1) t (sigma_eq / F)^R)^(1 / (R + 1)),
+// F over cT for WDT, cT = (T / Tref)^M; and tau_new = tau - (1 - w) G gamma_c.
+TEST(SolidFemPhysicsWDCreep, OneStepOfEachTermFromPureShear)
+{
+    const double G = 1e6, tau = 100, q = std::sqrt(3.0) * tau, sigmaEq = q * std::sqrt(5.0 / 6.0);
+    const double t0 = 1000, t1 = 1100, dt = t1 - t0, wOld = 0.2, F = 1e8, R = 1, N = 3;
+    const struct {
+        const char* name;
+        const char* A;
+        const char* C1;
+        const char* C2;
+    } terms[] = {{"secondary", "1e30", "1e12", "0"}, {"primary", "1e8", "1e30", "0"}, {"tertiary", "1e30", "1e30", "2e-17"}};
+    const struct {
+        const char* law;
+        Constants extra;
+        double cT;
+    } laws[] = {{"WDCreep", {}, 1.0}, {"WDTCreep", {{"M", "2"}, {"Tref", "300"}, {"T", "330"}}, 1.21}};
+    for (const auto& law : laws) {
+        for (const auto& term : terms) {
+            SCOPED_TRACE(std::string(law.law) + ", " + term.name);
+            Point p;
+            ASSERT_TRUE(p.load(law.law, with(wd({{"A", term.A}, {"C1", term.C1}, {"C2", term.C2}, {"F", "1e8"}}),
+                                             law.extra)))
+                << p.model.log();
+            ASSERT_TRUE(p.material->gaussAttrAc(OvpMaterialWDCreep::Damage)->setScalarValue(p.e, 0, wOld));
+            ASSERT_TRUE(p.accept());
+            p.set(P::oldStress, arma::vec{0, 0, 0, tau, 0, 0});
+            ASSERT_TRUE(p.call(arma::vec(6, arma::fill::zeros), t1, t0)) << p.model.log();
+            const double FT = F / law.cT;
+            const double rw = std::pow(1 - (R + 1) * t1 * std::pow(sigmaEq / FT, R), 1 / (R + 1));
+            const double w = wOld + dt * std::pow(sigmaEq / (rw * FT), R);
+            double dE = 0;
+            if (std::string(term.name) == "secondary")
+                dE = q * dt / 1e12;
+            else if (std::string(term.name) == "primary")
+                dE = q / 1e8 * (std::exp(-G * t0 / 1e9) - std::exp(-G * t1 / 1e9));
+            else
+                dE = dt * 2e-17 *
+                     (N * t1 * std::pow(q, N) * std::pow(sigmaEq, R) / (std::pow(1 - w, R + N + 1) * std::pow(FT, R)) +
+                      std::pow(q / (1 - w), N));
+            const double gamma = std::sqrt(3.0) * law.cT * dE;
+            if (std::string(term.name) == "secondary") {
+                EXPECT_NEAR(gamma, 3 * law.cT * tau * dt / 1e12, 1e-12 * gamma);
+            }
+            const WDState s = wdState(p);
+            EXPECT_NEAR(s.damage, w, 1e-12);
+            EXPECT_NEAR(s.creep(3), gamma, 1e-9 * gamma);
+            EXPECT_NEAR(s.stress(3), tau - (1 - w) * G * gamma, 1e-9 * G * gamma);
+            EXPECT_GT(G * gamma, 1e-3);  // the step creeps visibly
+        }
+    }
+}
+
+// A step of dt = 0.5 s (t from 0.5 to 1 s) from the pure shear tau = 100
+// kPa with the strain held: the stored rate is the law's at t (damage
+// w = 1 - (1 - 3 t (sigma_eq / B)^2)^(1/3), sigma_eq = q sqrt(5/6)), and the
+// stress relaxes by G dt times it: tau_new = tau - G dt sqrt(3) rate.
+TEST(SolidFemPhysicsMACreep, OneStepRelaxesByTheRate)
+{
+    const double G = 1e6, A1 = 1e-20, A2 = 1e-22, C1 = 1e3, C2 = 1e12, N = 3, B = 1e3, R = 2;
+    const double tau = 100, q = std::sqrt(3.0) * tau, sigmaEq = q * std::sqrt(5.0 / 6.0), t0 = 0.5, t1 = 1;
+    Point p;
+    ASSERT_TRUE(p.load("MACreep", ma())) << p.model.log();
+    p.set(P::oldStress, arma::vec{0, 0, 0, tau, 0, 0});
+    ASSERT_TRUE(p.call(arma::vec(6, arma::fill::zeros), t1, t0)) << p.model.log();
+    const double w = 1 - std::cbrt(1 - 3 * t1 * std::pow(sigmaEq / B, 2));
+    const double rate = A1 * std::pow(q, N) + G * q / (C1 * C2) * std::exp(-G * t1 / C2) +
+                        A2 * std::pow(q / (1 - w), N) +
+                        A2 * N * t1 * std::pow(q, N) * std::pow(sigmaEq, R) / (std::pow(1 - w, R + N + 1) * std::pow(B, R));
+    EXPECT_NEAR(p.attrScalar(OvpMaterialMACreep::Damage), w, 1e-12);
+    EXPECT_NEAR(p.attr(OvpMaterialMACreep::CreepStrainRate)(3), std::sqrt(3.0) * rate, 1e-9 * rate);
+    EXPECT_NEAR(p.get(P::newStress)(3), tau - G * (t1 - t0) * std::sqrt(3.0) * rate, 1e-9 * G * rate);
+    EXPECT_GT(G * (t1 - t0) * rate, 1e-2);  // the step relaxes visibly
+}
+
 // A held in-plane strain for 10 steps: sigma_zz stays 0, the first
 // (elastic) step is the plane-stress matrix's, and the stress relaxes.
 TEST(SolidFemPhysicsCreep, PlaneStressKeepsTheThicknessStressFree)

@@ -336,10 +336,15 @@ TEST(SolidFemPhysicsPatch, QuadraticCellsWithoutIsoParametricKeepEveryNode)
     }
 }
 
+// A static linear step of the stepping solver forms them too.
+const char* const kLinearStep = "local s = fem.init('p', 'ns', { type = 'static linear', stepsMax = 1 })\n"
+                                "fem.step(s, 1)\n"
+                                "fem.release(s)\n";
+
 TEST(SolidFemPhysicsDerived, NodeStressesOfANonlinearStepMatchTheLinearSolve)
 {
     const double p = 10.0;
-    for (const char* script : {"fem.solve('p', 'ns')", kNonlinearStep}) {
+    for (const char* script : {"fem.solve('p', 'ns')", kNonlinearStep, kLinearStep}) {
         for (const char* mode : {"node", "both"}) {
             Model model;
             const QByteArray keys = QByteArray(", stressMode = '") + mode + "'";

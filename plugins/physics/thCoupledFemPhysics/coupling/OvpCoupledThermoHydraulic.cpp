@@ -201,8 +201,7 @@ OvpFemPhysics::FemResultType OvpCoupledThermoHydraulic::fillElementData(const Ov
         const double rcF = rhoF.value * cpF.value;
         if (Ce) {
             const double Ks = coupled->solidBulkModulus(e, &xi, q);
-            // A function may give a modulus of 0 or below.
-            if (!(Ks > 0.0))
+            if (std::isnan(Ks))
                 return FemError;
             const double S = (1.0 - phi) / Ks + phi / hydraulic->waterBulkModulus(e, &xi, q);
             const double beta = 3.0 * ((1.0 - phi) * alphaS.value + phi * alphaF.value);

@@ -28,13 +28,26 @@ QMap<QString, QVariant> thCoupledFemPhysicsDescription()
     iso.name = QStringLiteral("isoParametric");
     iso.type = 1;
     iso.defaultValue = true;
-    d.insert("attributes", QVariant::fromValue(Common::AttributeList{iso}));
+    // No term reads it (the coupled element has no thermal strain of the
+    // skeleton): optional, so that models without it still load.
+    Common::Attribute reference;
+    reference.id = 1;
+    reference.name = QStringLiteral("referenceT");
+    reference.type = 3;
+    reference.unit = QStringLiteral("K");
+    d.insert("attributes", QVariant::fromValue(Common::AttributeList{iso, reference}));
     // Without it the base would take every node for a dof node.
     d.insert("isoParametricAttribute", 0);
     // P first, then T: the element positions 2k and 2k + 1.
     d.insert("stateVars", QVariant::fromValue(Common::ValueList{
                               value(0, "P", "pore pressure", "kPa", {shape(0)}, always()),
                               value(1, "T", "Temperature", "K", {shape(0)}, always())}));
+    d.insert("nodeAttributes", QVariant::fromValue(Common::ValueList{value(
+                                   0, "To", "Reference temperature", "K", {shape(0, -1, -1, true, -1, "12.6f")}, never())}));
+    d.insert("gaussAttributes",
+             QVariant::fromValue(Common::ValueList{
+                 value(0, "Temp", "Temperature at gauss point", "K", {shape(0, -1, -1, false, 2)}, always()),
+                 stateReference(1, 0)}));
     d.insert("properties",
              QVariant::fromValue(Common::ValueList{
                  value(0, "kF", "Fluid conductivity", "W/(m.K)", {shape(2, -2, -2), shape(1, -2), shape(0)},

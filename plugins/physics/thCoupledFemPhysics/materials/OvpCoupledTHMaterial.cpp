@@ -18,7 +18,9 @@ QMap<QString, QVariant> coupledTHMaterialDescription()
     QMap<QString, QVariant> d;
     d.insert(QStringLiteral("properties"),
              QVariant::fromValue(Common::ValueList{
-                 value(0, "Kss", "Bulk modulus of solid", "kPa", {shape(0)}, never())}));
+                 value(0, "Kss", "Bulk modulus of solid", "kPa", {shape(0)}, never()),
+                 value(1, "rhof", "Fluid density", "kg/m3", {shape(0)}, never()),
+                 value(2, "cpf", "Specific fluid heat capacity", "J/(kg.K)", {shape(0)}, never())}));
     return d;
 }
 
@@ -57,8 +59,30 @@ bool OvpCoupledTHMaterial::checkLoadedData(const OvElement* e) const
     return false;
 }
 
+namespace {
+
+// The property at the point, fallback without an accessor or at or below
+// the bound; a NaN passes for the caller's check.
+double boundedProperty(OvCellAccessor* ac, const OvElement* e, const arma::Col<double>* point, int ip, double bound,
+                       bool strict, double fallback)
+{
+    const double v = ac ? ac->scalarValueAt(e, point, ip) : fallback;
+    return (strict ? v <= bound : v < bound) ? fallback : v;
+}
+
+}  // namespace
+
 double OvpCoupledTHMaterial::solidBulkModulus(const OvElement* e, const arma::Col<double>* point, int ip) const
 {
-    OvCellAccessor* ac = propertyAc(SolidBulkModulus);
-    return ac ? ac->scalarValueAt(e, point, ip) : 1e25;
+    return boundedProperty(propertyAc(SolidBulkModulus), e, point, ip, 0.0, true, 1e25);
+}
+
+double OvpCoupledTHMaterial::fluidDensity(const OvElement* e, const arma::Col<double>* point, int ip) const
+{
+    return boundedProperty(propertyAc(FluidDensity), e, point, ip, 0.0, false, 0.0);
+}
+
+double OvpCoupledTHMaterial::fluidHeatCapacity(const OvElement* e, const arma::Col<double>* point, int ip) const
+{
+    return boundedProperty(propertyAc(FluidHeatCapacity), e, point, ip, 0.0, false, 0.0);
 }

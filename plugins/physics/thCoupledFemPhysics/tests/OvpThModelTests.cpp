@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <memory>
 #include "OrvaTestPaths.h"
@@ -305,7 +307,9 @@ TEST(ThModel, SealedBlockPressurisedByHeating)
         double rate;
     } cases[] = {{"Kss", ", Kss = 3.6e7", "", 1282.82},
                  {"Kss, lumped storage", ", Kss = 3.6e7", ", useConsistentMatrix = false", 1282.82},
-                 {"no Kss", "", "", 1518.0}};
+                 {"no Kss", "", "", 1518.0},
+                 // A function's modulus at or below 0: incompressible grains.
+                 {"Kss from a function below 0", ", Kss = 'negative'", "", 1518.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Column col;
@@ -317,13 +321,76 @@ TEST(ThModel, SealedBlockPressurisedByHeating)
         col.physicsKeys = c.keys;
         col.conditions = temperatures(10.0, 10.0);
         col.bcIds = "'T'";
+        QByteArray text = col.text();
+        text.replace("{ id = 'Kss' }", "{ id = 'Kss', functions = true }");
+        text.prepend("CellFunction{ id = 'negative', parameters = {}, method = function() return -1 end }\n");
         Model m;
-        ASSERT_TRUE(m.load(col, "local s = fem.initTransientSolver('th', 'ns', {}, true) "
-                                "fem.transientLinearStep(s, 1, 1)"))
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, "local s = fem.initTransientSolver('th', 'ns', {}, true) "
+                                                                 "fem.transientLinearStep(s, 1, 1)")))
             << m.log();
         ASSERT_TRUE(m.run()) << m.log();
         for (int n = 0; n < 4; ++n)
             EXPECT_NEAR(m.value("P", n) / 10.0, c.rate, 1e-5 * c.rate) << "node " << n;
+    }
+}
+
+// Heat carried into a column while it conducts, eight transient steps:
+// dumped after the fourth and restored in a fresh run, the last four end on
+// the uninterrupted run's pressures and temperatures, whether the solver
+// is made before the restore or after it (its first step takes the old
+// prescribed values from the restored state).
+TEST(ThModel, ARestoredRunEndsAsTheUninterruptedOne)
+{
+    for (const bool solverFirst : {false, true}) {
+        SCOPED_TRACE(solverFirst ? "solver made before the restore" : "solver made after the restore");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.filePath("th.dump");
+        const QByteArray init = "local s = fem.initTransientSolver('th', 'ns')\n";
+        auto script = [&](const char* mode) {
+            const QByteArray m(mode);
+            return (solverFirst ? init : QByteArray()) + "local function dump(mode)\n"
+                   "  local d = StateDump{ mode = mode, file = '" + file.toUtf8() +
+                   "', saveAndRestore = mode == 'file' or nil }\n"
+                   "  d:addGroupItem(modelData:mesh('m'))\n"
+                   "  return d\n"
+                   "end\n"
+                   "local first = 1\n"
+                   "if '" + m + "' == 'restore' then\n"
+                   "  local d = dump('restore')\n"
+                   "  if not (d:init() and d:load()) then error('no state restored') end\n"
+                   "  first = 5\n"
+                   "end\n" +
+                   (solverFirst ? QByteArray() : init) +
+                   "for step = first, 8 do\n"
+                   "  setCurrentTime(step * 5000)\n"
+                   "  fem.transientStep(s, 5000, true)\n"
+                   "  if '" + m + "' == 'save' and step == 4 then\n"
+                   "    local d = dump('file')\n"
+                   "    if not (d:init() and d:save()) then error('no state saved') end\n"
+                   "    d:flush()\n"
+                   "  end\n"
+                   "end\n";
+        };
+        Column col;
+        col.nx = 10;
+        col.constants += ", rho = 2600, cp = 800";
+        col.conditions = pressures(10.0, 0.0) + temperatures(100.0);
+        col.bcIds = "'P', 'T'";
+        std::vector<double> straight, restored;
+        for (const char* mode : {"save", "restore"}) {
+            Model m;
+            ASSERT_TRUE(m.load(col, script(mode))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            std::vector<double>& v = std::string(mode) == "save" ? straight : restored;
+            for (int n = 0; n < 22; ++n)
+                v.insert(v.end(), {m.value("P", n), m.value("T", n)});
+        }
+        // Heat has reached the middle, not yet the end.
+        EXPECT_GT(straight[2 * 5 + 1], 1.0);
+        EXPECT_LT(straight[2 * 10 + 1], 50.0);
+        for (size_t i = 0; i < straight.size(); ++i)
+            EXPECT_NEAR(restored[i], straight[i], 1e-9 * (1.0 + std::abs(straight[i]))) << "entry " << i;
     }
 }
 
@@ -401,6 +468,40 @@ TEST(ThModel, MaterialRegistry)
         // The flow sub-physics translates the names first.
         EXPECT_TRUE(m.logged(QStringLiteral("FlowFemPhysics: Material type '%1' could not be translated.").arg(name)))
             << m.log();
+    }
+}
+
+// The material's fluid values ("rhof", "cpf": 0 when negative) and the
+// reference temperature, "referenceT" or the node attribute "To", load.
+TEST(ThModel, MaterialFluidValuesAndReferenceTemperature)
+{
+    const struct {
+        const char* name;
+        const char* constants;
+        double rho, cp;
+    } cases[] = {{"given", ", rhof = 1000, cpf = 4200", 1000.0, 4200.0},
+                 {"negative", ", rhof = -5, cpf = -1", 0.0, 0.0},
+                 {"not given", "", 0.0, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Column col;
+        col.nx = 2;
+        col.constants += c.constants;
+        col.physicsKeys = ", referenceT = 290";
+        col.conditions = temperatures(300.0, 400.0) + pressures(10.0, 0.0);
+        col.bcIds = "'T', 'P'";
+        Model m;
+        ASSERT_TRUE(m.load(col, kTwoSolves)) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        auto* th = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("th"));
+        ASSERT_NE(th, nullptr);
+        const auto* e = static_cast<const OvElement*>(th->meshGroupSet()->cell(0));
+        const auto* material = dynamic_cast<const OvpCoupledTHMaterial*>(th->material(e));
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->fluidDensity(e, nullptr, -1), c.rho);
+        EXPECT_EQ(material->fluidHeatCapacity(e, nullptr, -1), c.cp);
+        EXPECT_EQ(material->solidBulkModulus(e, nullptr, -1), 1e25);
+        EXPECT_EQ(th->attribute(1).toDouble(), 290.0);
     }
 }
 

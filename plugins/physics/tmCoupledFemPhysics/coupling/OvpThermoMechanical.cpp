@@ -2,87 +2,46 @@
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
+#include "dump/OvStateDump.h"
 #include "geometry/OvIntegrationRule.h"
 #include "heat/OvpHeatFemPhysics.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpCoupledTMMaterial.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
-#include "materials/OvpMaterialIsotropicDamage.h"
-#include "materials/OvpMaterialIsotropicTMDamage.h"
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalMaterial.h"
 #include "materials/OvpMechanicalMaterialElastic.h"
+#include "mechanics/OvpMechanicalDescription.h"
 #include "mechanics/OvpMechanicalPhysics.h"
 #include "mechanics/OvpMechanicalSolid.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
+#include "mesh/OvElementMesh.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
 
 #include <QObject>
 
 namespace {
 
-using Common = OvpFemPhysicsCommon;
+using namespace OvpMechanicalDescription;
 
-enum GaussId { GaussTemperatureChange = 0 };
-
-Common::Value value(int id, const char* name, const char* description, const char* unit, int dimType, int dim1,
-                    bool required, int history = -1, const char* format = "")
+QMap<QString, QVariant> thermoMechanicalDescription(QMap<QString, QVariant> d)
 {
-    Common::ValueType t;
-    t.dimType = dimType;
-    t.dim1 = dim1;
-    t.functions = history < 0;
-    t.history = history;
-    t.format = QString::fromLatin1(format);
-    Common::Value v;
-    v.id = id;
-    v.name = QString::fromLatin1(name);
-    v.description = QObject::tr(description);
-    v.unit = QString::fromLatin1(unit);
-    v.types = {t};
-    v.required = Common::RequiredIf(required ? Common::RequiredIf::Always : Common::RequiredIf::Never);
-    return v;
-}
-
-QMap<QString, QVariant> thermoMechanicalDescription()
-{
-    Common::registerMetaTypes();
-    QMap<QString, QVariant> d;
-    d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
     d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_QUAD4, OV_QUAD8, OV_TRI3, OV_TRI6, OV_HEX8, OV_HEX20,
                                                               OV_TET4, OV_TET10}));
-    d.insert("coordUnit", "m");
-    d.insert("timeUnit", "s");
-    d.insert("userUnitSystem", true);
-    d.insert("materialTable", "materials");
-    d.insert("materialIndex", "material");
-    Common::Attribute iso;
-    iso.id = 0;
-    iso.name = QStringLiteral("isoParametric");
-    iso.type = 1;
-    iso.defaultValue = true;
-    Common::Attribute reference;
-    reference.id = 1;
-    reference.name = QStringLiteral("referenceT");
-    reference.type = 3;
-    reference.unit = QStringLiteral("K");
-    reference.required = Common::RequiredIf(Common::RequiredIf::Always);
-    d.insert("attributes", QVariant::fromValue(Common::AttributeList{iso, reference}));
-    d.insert("isoParametricAttribute", 0);
-    // u first, then T: the order of each node's element positions.
-    d.insert("stateVars", QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", 1, -2, true),
-                                                                value(1, "T", "Temperature", "K", 0, -1, true)}));
-    d.insert("nodeAttributes", QVariant::fromValue(Common::ValueList{
-                                   value(0, "To", "Reference temperature", "K", 0, -1, false, -1, "12.6f")}));
+    // Elements on the worker threads: each evaluates its points on the
+    // mechanical sub-physics' per-thread material point and D, and writes
+    // the Gauss values of its own points only.
+    d.insert("parallel", unsigned(OvpFemPhysics::FemParallelElementAssembly));
     // The temperature change of each point's last evaluation, kept over two states.
-    d.insert("gaussAttributes", QVariant::fromValue(Common::ValueList{
-                                    value(0, "Temp", "Temperature at gauss point", "K", 0, -1, true, 2)}));
-    d.insert("properties",
-             QVariant::fromValue(Common::ValueList{value(0, "alpha", "Expansion factor", "1/K", 0, -1, true)}));
+    auto gauss = d.value("gaussAttributes").value<Common::ValueList>();
+    gauss << value(1, "Temp", "Temperature at gauss point", "K", {shape(0, -1, -1, false, 2)}, always())
+          << stateReference(2, 1);
+    d.insert("gaussAttributes", QVariant::fromValue(gauss));
     return d;
 }
 
@@ -118,13 +77,12 @@ OvpThermoMechanical::OvpThermoMechanical(const char* typeName, OvSimulationData*
                                          const QString& description,
                                          const OvpFemPhysicsCommonMaterialFactory* materials,
                                          const OvLogCategory& logger)
-    : OvpFemPhysicsCoupled(simulation, id, description, materials, logger), _typeName(typeName)
+    : OvpFullyTmCoupledFemPhysics(typeName, simulation, id, description, materials, logger)
 {
     const SubPhysics* s = subPhysics(typeName);
     if (!s)
         return;
-    _mechanical = dynamic_cast<OvpMechanicalPhysics*>(addPhysics(QString::fromLatin1(s->mechanical)));
-    _thermal = dynamic_cast<OvpHeatFemPhysics*>(addPhysics(QString::fromLatin1(s->heat)));
+    createSubPhysics(s->mechanical, s->heat);
     if (!_mechanical || !materials)
         return;
     for (const auto& t : kTranslations)
@@ -136,39 +94,21 @@ OvpThermoMechanical::~OvpThermoMechanical() = default;
 
 const QMap<QString, QVariant>* OvpThermoMechanical::physicsMetaDataMap() const
 {
-    static const QMap<QString, QVariant> description = thermoMechanicalDescription();
+    static const QMap<QString, QVariant> description = thermoMechanicalDescription(baseDescription());
     return &description;
 }
 
-bool OvpThermoMechanical::checkAndLoadPrivateData(LuaTable& table)
+bool OvpThermoMechanical::checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes)
 {
-    const QString plugin = QString::fromLatin1(pluginName());
-    const SubPhysics* s = subPhysics(_typeName);
-    if (!_mechanical || !_thermal) {
-        const char* name = !s ? _typeName : !_mechanical ? s->mechanical : s->heat;
-        logger().log(ErrorLevel,
-                     QStringLiteral("%1: Sub-physics '%2' could not be created.").arg(plugin, QString::fromLatin1(name)));
+    if (!OvpFullyTmCoupledFemPhysics::checkAndLoadAttributeAccessors(nodeAttributes, gaussAttributes))
         return false;
-    }
-    if (!OvpFemPhysicsCoupled::checkAndLoadPrivateData(table))
+    OvpMechanicPoint* mp = _mechanical->mechanicPoint();
+    OvGaussAccessor* current = gaussAttrAc(GaussTemperatureChange);
+    OvGaussAccessor* previous = gaussAttrAc(GaussPreviousTemperatureChange);
+    if (!mp || !current || !previous)
         return false;
-    for (OvpFemPhysicsCommonMaterial* m : materialList()) {
-        if (!m)
-            continue;
-        auto* coupled = dynamic_cast<OvpCoupledTMMaterial*>(m);
-        // The elastic kin: the reference temperature's load takes their elastic stiffness.
-        const auto* mechanical =
-            dynamic_cast<const OvpMechanicalMaterialElastic*>(_mechanical->material(m->typeName()));
-        // The thermal damage takes the wrapped material's criterion and law.
-        const bool damage = dynamic_cast<OvpMaterialIsotropicTMDamage*>(m) != nullptr;
-        if (!coupled || !mechanical || (damage && !dynamic_cast<const OvpMaterialIsotropicDamage*>(mechanical))) {
-            logger().log(ErrorLevel, QStringLiteral("%1: Material '%2' has no linked '%3' sub-material.")
-                                         .arg(plugin, m->typeName(),
-                                              QString::fromLatin1(damage ? "isotropicDamage" : "elastic")));
-            return false;
-        }
-        coupled->setMechanicalMaterial(mechanical);
-    }
+    mp->accessors[OvpMechanicPoint::newTemp] = current;
+    mp->accessors[OvpMechanicPoint::oldTemp] = previous;
     return true;
 }
 
@@ -189,20 +129,7 @@ bool OvpThermoMechanical::checkLoadedData()
             return false;
         }
     }
-    // The mechanical sub-physics reads the same switch and would carry its
-    // displacements on the vertices only.
-    if (!isoParametric()) {
-        logger().log(ErrorLevel,
-                     QStringLiteral("%1: \"isoParametric\" false is not supported by this physics.").arg(plugin));
-        return false;
-    }
     return true;
-}
-
-OvpThermoMechanical::Layout OvpThermoMechanical::layout(const OvElement* e) const
-{
-    const int n = e->numNodes();
-    return Layout{nodeDim(), n, n};
 }
 
 arma::vec OvpThermoMechanical::thermalDirection() const
@@ -214,13 +141,14 @@ arma::vec OvpThermoMechanical::thermalDirection() const
 }
 
 OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, arma::mat* K, arma::mat* C,
-                                                           arma::vec* Fi, arma::vec* Fe)
+                                                           arma::vec* Fi, arma::vec* Fe, bool referenceLoad)
 {
     const auto* coupled = dynamic_cast<const OvpCoupledTMMaterial*>(material(e));
     const OvpMechanicalMaterial* mech = coupled ? coupled->mechanical() : nullptr;
     const auto* elastic = dynamic_cast<const OvpMechanicalMaterialElastic*>(mech);
     const OvShape* shape = e->shape();
-    const OvShape* Ts = shape;
+    // Linear temperatures over the vertices unless isoparametric.
+    const OvShape* Ts = isoParametric() ? shape : e->linearShape();
     const OvIntegrationRule* rule = elementIntegrationRule(e->type());
     if (!elastic || !shape || !Ts || !rule)
         return FemError;
@@ -231,6 +159,7 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
     const bool stresses = K || Fi || (!C && !Fe);
     const bool generation = Fe && _thermal->attribute(OvpHeatFemPhysics::EnableGeneration).toBool();
     const double reference = attribute(ReferenceTemperature).toDouble();
+    OvGaussAccessor* strainOut = attribute(ThermalStrain).toBool() ? gaussAttrAc(GaussThermalStrain) : nullptr;
     OvCellAccessor* width = d == 2 ? _mechanical->propertyAc(OvpMechanicalPhysics::PlaneWidth) : nullptr;
     OvpMechanicPoint* mp = _mechanical->mechanicPoint();
     arma::mat& D = _mechanical->dep();
@@ -298,6 +227,10 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
             gaussAttrAc(GaussTemperatureChange)->setScalarValue(e, q, change);
             eps = B * u;
             eps -= (alpha * change) * m;
+            if (strainOut) {
+                Dm = (alpha * change) * m;
+                strainOut->setValue(e, q, Dm.memptr());
+            }
             mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, q, eps.memptr());
             D.set_size(c, c);
             if (!coupled->thermoMechanicalConstitutiveModel(e, D, mp, &nat, times, change, mask, ps)) {
@@ -331,11 +264,11 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
                     G.at(c * q + i, V + b) = -alpha * sum * NT[b];
             }
         }
-        // The reference temperature's part of the thermal load, with the
-        // elastic stiffness: in the external forces for a linear solve, and
-        // taken off the internal forces (whose stress holds it) so that a
-        // Newton step balances the same equations.
-        if ((Fi || Fe) && reference0T != 0.0) {
+        // K x leaves out the reference temperature's part of the thermal
+        // stress, alpha T0 B^T De m with the elastic stiffness: a solver whose
+        // whole right-hand side is Fe needs it there. The internal forces
+        // keep it, so that the reactions are the stress resultants.
+        if (referenceLoad && reference0T != 0.0) {
             referenced = true;
             De.set_size(c, c);
             elastic->stiffness(e, mask, De, &nat, ps, q);
@@ -395,8 +328,6 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
                 K->at(L.t(a), L.t(b)) += KTT.at(a, b);
     }
     if (Fi) {
-        if (referenced)
-            fu -= ref;
         for (int a = 0; a < n; ++a)
             for (int i = 0; i < d; ++i)
                 Fi->at(L.u(a, i)) += fu[a * d + i];
@@ -407,7 +338,7 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
             Fi->at(L.t(a)) += sum;
         }
     }
-    if (Fe && referenced)
+    if (referenced)
         for (int a = 0; a < n; ++a)
             for (int i = 0; i < d; ++i)
                 Fe->at(L.u(a, i)) -= ref[a * d + i];
@@ -432,85 +363,7 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::fillElementData(const OvElemen
         (Fe = &vectors.useVector(OVP_FEM_FORCE_VECTOR, true))->zeros(size);
     if (!K && !C && !Fi && !Fe)
         return FemOk;
-    return evaluate(e, K, C, Fi, Fe);
-}
-
-OvpFemPhysics::FemResultType OvpThermoMechanical::fillElementDataForBc(const OvElement* e,
-                                                                       const OvBoundaryCondition* bc, int line,
-                                                                       int index, int border,
-                                                                       OvpFemMatrixSet& matrices,
-                                                                       OvpFemVectorSet& vectors)
-{
-    const Layout L = layout(e);
-    const int size = L.size();
-    arma::mat Kb;
-    arma::vec Fb, Ib;
-    if (_thermal->calcBoundaryConditions().contains(bc)) {
-        bool convective = false;
-        const FemResultType code = _thermal->fillElementDataBc(e, bc, line, index, border, Kb, Fb, Ib, convective);
-        if (code != FemOk)
-            return code;
-        if (vectors.containsType(OVP_FEM_FORCE_VECTOR)) {
-            arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
-            F.zeros(size);
-            for (int a = 0; a < L.nT; ++a)
-                F(L.t(a)) = Fb(a);
-        }
-        if (!convective)
-            return FemOk;
-        if (matrices.containsType(OVP_FEM_K_MATRIX)) {
-            arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
-            K.zeros(size, size);
-            for (int a = 0; a < L.nT; ++a)
-                for (int b = 0; b < L.nT; ++b)
-                    K(L.t(a), L.t(b)) = Kb(a, b);
-        }
-        if (vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR)) {
-            arma::vec& I = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
-            I.zeros(size);
-            for (int a = 0; a < L.nT; ++a)
-                I(L.t(a)) = Ib(a);
-        }
-        return FemOk;
-    }
-    if (!vectors.containsType(OVP_FEM_FORCE_VECTOR))
-        return FemOk;
-    const int V = L.n * L.d;
-    Kb.zeros(V, V);
-    Fb.zeros(V);
-    FemResultType code = FemOk;
-    if (bc == _mechanical->boundaryCondition(OvpMechanicalPhysics::PressureLoad))
-        code = _mechanical->fillElementDataPressBc(e, bc, line, index, border, Kb, Fb);
-    else if (bc == _mechanical->boundaryCondition(OvpMechanicalPhysics::HydrostaticLoad))
-        code = _mechanical->fillElementDataHydPressBc(e, bc, line, index, border, Kb, Fb);
-    else if (bc == _mechanical->boundaryCondition(OvpMechanicalPhysics::WaterPressure))
-        code = _mechanical->fillElementDataWaterSheepPressBc(e, bc, line, index, border, Kb, Fb);
-    else
-        return FemOk;
-    if (code != FemOk)
-        return code;
-    arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
-    F.zeros(size);
-    for (int a = 0; a < L.n; ++a)
-        for (int j = 0; j < L.d; ++j)
-            F(L.u(a, j)) = Fb(a * L.d + j);
-    return FemOk;
-}
-
-bool OvpThermoMechanical::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values,
-                                           bool& constant) const
-{
-    bool mechanical = true, thermal = true;
-    if (!_mechanical->fixedNodalDofsBc(nodes, dofs, values, mechanical) ||
-        !_thermal->fixedNodalDofsBc(nodes, dofs, values, thermal))
-        return false;
-    constant = mechanical && thermal;
-    return true;
-}
-
-bool OvpThermoMechanical::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
-{
-    return _thermal->fixedNodalForcesBc(nodes, dofs, values) && _mechanical->fixedNodalForcesBc(nodes, dofs, values);
+    return evaluate(e, K, C, Fi, Fe, Fe && !vectors.residualForm());
 }
 
 bool OvpThermoMechanical::calcDerivedResults(bool final)
@@ -524,7 +377,7 @@ bool OvpThermoMechanical::calcDerivedResults(bool final)
         for (int i = 0; groups && i < groups->numCells(); ++i) {
             const auto* e = static_cast<const OvElement*>(groups->cell(i));
             if (e && e->isActive() && supportsCellType(e->type()) &&
-                evaluate(e, nullptr, nullptr, nullptr, nullptr) != FemOk)
+                evaluate(e, nullptr, nullptr, nullptr, nullptr, false) != FemOk)
                 return false;
         }
     }
@@ -537,6 +390,13 @@ bool OvpThermoMechanical::addStateItemsToGroup(OvStateDump* dump, bool fixedSize
     if (!_mechanical->addStateItemsToGroup(dump, fixedSize, group) ||
         !_thermal->addStateItemsToGroup(dump, fixedSize, group))
         return false;
+    // The previous temperature change, which the materials read through the point.
+    OvGaussAccessor* previous = _mechanical->mechanicPoint()->savedAc(OvpMechanicPoint::oldTemp);
+    if (!previous || dump->addStateItem(previous, mesh(), fixedSize, false, group, QStringLiteral("FEM_TM")) == -1) {
+        logger().log(ErrorLevel, QStringLiteral("Error preparing FEM state dump for '%1' state variable.")
+                                     .arg(previous ? previous->info()->id() : QString()));
+        return false;
+    }
     // The coupled materials' own history (the thermal damage).
     for (OvpFemPhysicsCommonMaterial* m : materialList())
         if (m && !m->addStateItemsToGroup(dump, mesh(), fixedSize, group))

@@ -220,7 +220,7 @@ OvpFemPhysics::FemResultType OvpTmCoupledFemPhysics::fillElementData(const OvEle
     arma::vec T(n);
     if (wantFi)
         fillElementNodeValues(svAc(0), e, T, n);
-    const double reference = attribute(0).toDouble();
+    const double reference = vectors.residualForm() ? 0.0 : attribute(0).toDouble();
     const arma::vec m = thermalDirection();
     OvpMechanicPoint* mp = _mechanical->mechanicPoint();
     arma::mat& D = _mechanical->dep();
@@ -240,13 +240,13 @@ OvpFemPhysics::FemResultType OvpTmCoupledFemPhysics::fillElementData(const OvEle
         D.set_size(4, 4);
         material->tangentModulus(e, D, mp, &nat, _mechanical->stress_state(), _mechanical->isPlaneStress());
         x = g * (B.t() * (D * m));
-        // Newton's residual F - Fi: the solid's stresses hold the thermal
-        // part of the previous state's temperature Tp, so the internal
-        // forces take -x (T - Tp + referenceT), the external ones
-        // -x referenceT, which a linear solve (K u = F) needs.
-        const double change = wantFi ? arma::dot(N, T) -
-                                           gaussAttrAc(GaussOldTemperature)->scalarValueAt(e, q, &nat) + reference
-                                     : 0.0;
+        // The solid's stresses hold the thermal part of the previous state's
+        // temperature Tp (referenceT until a solve stores one): the internal
+        // forces take -x (T - Tp), so that they, and the reactions read from
+        // them, are the stress resultants. K u leaves out -x referenceT,
+        // which a solver of K u = F needs in F.
+        const double change =
+            wantFi ? arma::dot(N, T) - gaussAttrAc(GaussOldTemperature)->scalarValueAt(e, q, &nat) : 0.0;
         for (int k = 0; k < n; ++k) {
             if (wantFi) {
                 Fi(3 * k + 1) -= change * x(2 * k);

@@ -1,5 +1,6 @@
 #include "materials/OvpCoupledTMMaterial.h"
 
+#include "materials/OvpInterfaceMaterial.h"
 #include "materials/OvpMechanicalMaterial.h"
 
 #include <armadillo>
@@ -15,6 +16,19 @@ OvpFemPhysicsCommonMaterial* OvpCoupledTMMaterial::instance(OvSimulationData*, i
     return new OvpCoupledTMMaterial(typeIndex, typeName, logger);
 }
 
+void OvpCoupledTMMaterial::setPhysicsMaterials(const OvpFemPhysicsCommonMaterial* thermal,
+                                               const OvpFemPhysicsCommonMaterial* mechanical)
+{
+    _thermal = thermal;
+    _mechanical = mechanical;
+    _mechanicalMaterial = dynamic_cast<const OvpMechanicalMaterial*>(mechanical);
+}
+
+const OvpInterfaceMaterial* OvpCoupledTMMaterial::interface() const
+{
+    return dynamic_cast<const OvpInterfaceMaterial*>(_mechanical);
+}
+
 const QMap<QString, QVariant>* OvpCoupledTMMaterial::materialMetaDataMap() const
 {
     // Its values are the mechanical material's.
@@ -28,5 +42,5 @@ bool OvpCoupledTMMaterial::thermoMechanicalConstitutiveModel(const OvElement* e,
                                                              const arma::Col<double>& times, double, unsigned int mask,
                                                              bool ps) const
 {
-    return _mechanical && _mechanical->mechanicalConstitutiveModel(e, D, mp, coords, times, mask, ps);
+    return _mechanicalMaterial && _mechanicalMaterial->mechanicalConstitutiveModel(e, D, mp, coords, times, mask, ps);
 }

@@ -16,6 +16,7 @@ class Col;
 class OvElement;
 class OvSimulationData;
 class OvpMechanicPoint;
+class OvpInterfaceMaterial;
 class OvpMechanicalMaterial;
 
 class OvpCoupledTMMaterial : public OvpFemPhysicsCommonMaterial
@@ -39,9 +40,16 @@ public:
         return true;
     }
 
-    const OvpMechanicalMaterial* mechanical() const { return _mechanical; }
-    void setMechanicalMaterial(const OvpMechanicalMaterial* m) { _mechanical = m; }
+    // The wrapped material as a continuum or an interface material (null
+    // when it is not one).
+    const OvpMechanicalMaterial* mechanical() const { return _mechanicalMaterial; }
+    const OvpInterfaceMaterial* interface() const;
+    // thermal: a thermal sub-material (none of the physics has one yet).
+    void setPhysicsMaterials(const OvpFemPhysicsCommonMaterial* thermal, const OvpFemPhysicsCommonMaterial* mechanical);
 
 private:
-    const OvpMechanicalMaterial* _mechanical = nullptr;
+    const OvpFemPhysicsCommonMaterial* _thermal = nullptr;
+    const OvpFemPhysicsCommonMaterial* _mechanical = nullptr;
+    // _mechanical cast once: the element routine asks at every point.
+    const OvpMechanicalMaterial* _mechanicalMaterial = nullptr;
 };

@@ -108,6 +108,33 @@ TEST(TmModel, ThermalStressesOfAHeatedBlock)
     }
 }
 
+// A block clamped in x and on rollers at the bottom, heated by 100 K from a
+// reference temperature: sigma_xx = -E alpha dT / (1 - nu) whatever T0 is,
+// and the supports carry it, -sigma_xx / 2 at each left node and
+// sigma_xx / 2 at each right one, nothing across.
+TEST(TmModel, ReactionsUnderAReferenceTemperature)
+{
+    const double sxx = -4000.0 / 3.0;
+    for (const char* script : {kSolve, kNewton})
+        for (const double T0 : {0.0, 20.0, 300.0}) {
+            SCOPED_TRACE(std::string(script == kSolve ? "linear" : "Newton") + ", T0 = " + std::to_string(T0));
+            QByteArray text = model("PlaneStrain", kFreeInY, ", referenceT = " + QByteArray::number(T0));
+            text.replace("referenceT = 0, referenceT", "referenceT");
+            text.replace(", 100}", ", " + QByteArray::number(T0 + 100) + "}");
+            text.replace("boundaryConditions = { 'fix' }", "boundaryConditions = { 'fix' }, reactionForceMode = 'node'");
+            Model m;
+            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            for (int n = 0; n < 4; ++n) {
+                EXPECT_NEAR(m.node("S", n)(0), sxx, 1e-6) << "node " << n;
+                const arma::vec r = m.node("Rf", n);
+                const bool right = n == 1 || n == 2;
+                EXPECT_NEAR(r(0), right ? sxx / 2 : -sxx / 2, 1e-6) << "node " << n;
+                EXPECT_NEAR(r(1), 0.0, 1e-6) << "node " << n;
+            }
+        }
+}
+
 // A solve repeated adds the thermal stress once: the solid rebuilds its
 // stresses from the previous state each time.
 TEST(TmModel, RepeatedSolveCountsTheThermalStressOnce)

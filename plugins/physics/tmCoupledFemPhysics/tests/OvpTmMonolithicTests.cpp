@@ -169,6 +169,122 @@ TEST(TmMonolithic, ThermalStressesOfAHeatedBlock)
     }
 }
 
+// A bar clamped at both ends (ux = 0 everywhere, rollers across) and heated
+// by 100 K from a reference temperature: the stress is -E alpha dT / (1 - nu)
+// in plane strain and -E alpha dT in 3D whatever T0 is, and the supports
+// carry the stress resultant, -sigma_xx A on the left and sigma_xx A on the
+// right in equal shares, nothing across and nothing at the free dofs.
+TEST(TmMonolithic, ReactionsOfAHeatedClampedBarAreTheStressResultant)
+{
+    const char* const staticLinear = "local s = fem.init('tm', 'ns', { type = 'static linear', stepsMax = 1 })\n"
+                                     "fem.step(s, 1)\nfem.release(s)\n";
+    const struct {
+        const char* name;
+        const char* type;
+        int dim;
+        QByteArray restraint;
+        double sxx;
+    } cases[] = {
+        {"plane strain", "TMPlaneStrain", 2, kFreeInY2, -4000.0 / 3.0},
+        {"3D", "TM3D", 3,
+         "{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, nil, 0}, {4, 0, nil, 0}, {5, 0, 0, nil}, {6, 0, 0, nil}, "
+         "{7, 0, nil, nil}, {8, 0, nil, nil}",
+         -1000.0},
+    };
+    for (const char* script : {kLinear, kMonolithicNewton, staticLinear})
+        for (const auto& c : cases)
+            for (const double T0 : {0.0, 20.0, 300.0}) {
+                SCOPED_TRACE(std::string(c.name) + ", T0 = " + std::to_string(T0) + ", " + script);
+                Block b;
+                b.type = c.type;
+                b.dim = c.dim;
+                b.restraint = c.restraint;
+                // The stepping solver's heat capacity asks for them.
+                b.constants += ", rho = 1, cp = 1";
+                QByteArray text = b.text();
+                text.replace("referenceT = 20,", "referenceT = " + number(T0) + ", reactionForceMode = 'node',");
+                text.replace(", 120}", ", " + number(T0 + 100) + "}");
+                MonolithicModel m;
+                ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
+                ASSERT_TRUE(m.run()) << m.log();
+                const int nodes = c.dim == 2 ? 4 : 8;
+                const double share = std::abs(c.sxx) * 2.0 / nodes;
+                for (int n = 0; n < nodes; ++n) {
+                    // The stepping solver leaves the node stresses to a derived pass of its caller.
+                    if (script != staticLinear) {
+                        EXPECT_NEAR(m.node("S", n)[0], c.sxx, 1e-6) << "node " << n;
+                    }
+                    const arma::vec r = m.node("Rf", n);
+                    ASSERT_EQ(r.n_elem, arma::uword(c.dim));
+                    // Nodes 1, 2 (and 5, 6) lie on the right.
+                    const bool right = n % 4 == 1 || n % 4 == 2;
+                    EXPECT_NEAR(r(0), right ? -share : share, 1e-6) << "node " << n;
+                    for (int k = 1; k < c.dim; ++k)
+                        EXPECT_NEAR(r(k), 0.0, 1e-6) << "node " << n << " component " << k;
+                }
+            }
+}
+
+// Quadratic displacements over linear temperatures ("isoParametric" false,
+// T only on the vertices of a quad8): T = 20 + 100 x in a free plane-stress
+// square is stress-free, u = alpha a (x^2 - y^2) / 2, v = alpha a x y with
+// a = 100, which the quadratic cell holds exactly; the mid-side
+// temperatures are interpolated.
+TEST(TmMonolithic, QuadraticCellsCarryLinearTemperatures)
+{
+    for (const char* script : {kLinear, kMonolithicNewton}) {
+        SCOPED_TRACE(script);
+        Block b;
+        b.type = "TMPlaneStress";
+        b.quad8 = true;
+        b.restraint = "{1, 0, 0}, {2, nil, 0}";
+        QByteArray text = b.text();
+        text.replace("{1, 120},{2, 120},{3, 120},{4, 120},{5, 120},{6, 120},{7, 120},{8, 120},",
+                     "{1, 20},{2, 120},{3, 120},{4, 20},");
+        text.replace("referenceT = 20,", "referenceT = 20, isoParametric = false,");
+        MonolithicModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        const double square[8][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}};
+        const double a = 1e-5 * 100.0;
+        for (int n = 0; n < 8; ++n) {
+            const double x = square[n][0], y = square[n][1];
+            EXPECT_NEAR(m.node("T", n)[0], 20.0 + 100.0 * x, 1e-9) << "node " << n;
+            EXPECT_NEAR(m.node("u", n)[0], a * (x * x - y * y) / 2.0, 1e-12) << "node " << n;
+            EXPECT_NEAR(m.node("u", n)[1], a * x * y, 1e-12) << "node " << n;
+            EXPECT_LT(arma::abs(m.node("S", n)).max(), 1e-6) << "node " << n;
+        }
+    }
+}
+
+// "thermalStrain" true: "ET" holds alpha dT m at every point of the heated
+// block (m without zz in plane stress).
+TEST(TmMonolithic, ThermalStrainAtThePoints)
+{
+    for (const char* type : {"TMPlaneStrain", "TMPlaneStress"}) {
+        SCOPED_TRACE(type);
+        Block b;
+        b.type = type;
+        b.restraint = kClamped2;
+        QByteArray text = b.text();
+        text.replace("referenceT = 20,", "referenceT = 20, thermalStrain = true,");
+        MonolithicModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        auto* tm = dynamic_cast<OvpFemPhysicsCommon*>(m.data()->solutionData()->physics().value("tm"));
+        ASSERT_NE(tm, nullptr);
+        OvGaussAccessor* et = tm->gaussAttrAc(0);
+        ASSERT_NE(et, nullptr);
+        const auto* e = static_cast<const OvElement*>(tm->meshGroupSet()->cell(0));
+        const arma::vec expected{1e-3, 1e-3, qstrcmp(type, "TMPlaneStress") == 0 ? 0.0 : 1e-3, 0.0};
+        for (int q = 0; q < 4; ++q) {
+            const arma::vec v(et->valueAt(e, q, nullptr), 4);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(v(k), expected(k), 1e-15) << "point " << q << " component " << k;
+        }
+    }
+}
+
 // Heat conditions reach the temperature rows: with 120 K held on the left
 // only and 50 W/m2 taken out through the right edge (k = 1), T(1) = 70 K.
 TEST(TmMonolithic, HeatConditionsReachTheTemperatureRows)
@@ -247,6 +363,46 @@ TEST(TmMonolithic, GenerationReachesTheTemperatureRows)
         for (int n : {4, 6})
             EXPECT_NEAR(m.node("T", n)[0], 32.5, 1e-9) << "node " << n;
         EXPECT_NEAR(m.node("T", 5)[0], 20.0, 1e-9);
+    }
+}
+
+// A free block with no heat condition, generating G = 1000 W/m3 with
+// rho cp = 1000 J/(m3.K): adiabatic, T = 20 + G t / (rho cp) at every node
+// whatever the steps, and the plane-strain block expands freely by
+// (1 + nu) alpha dT in x and y (sigma_zz = -E alpha dT holds it in z).
+TEST(TmMonolithic, AdiabaticBlockHeatsByItsGeneration)
+{
+    const struct {
+        const char* name;
+        const char* steps;  // a Lua list of step lengths (s)
+        double t;
+    } cases[] = {{"one step", "{ 10 }", 10.0}, {"uneven steps", "{ 0.5, 2, 7.5 }", 10.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Block b;
+        b.restraint = kFree2;
+        b.constants += ", G = 1000, rho = 2, cp = 500";
+        QByteArray text = b.text();
+        text.replace("referenceT = 20,", "referenceT = 20, enableGeneration = true,").replace("'hot', 'fix'", "'fix'");
+        const QByteArray script = QByteArray("local m = modelData:mesh('m') local T = m:nodeValueAccessor('T') "
+                                             "for n = 1, m:numNodes() do T:setValue(n, 20) end "
+                                             "local s = fem.initTransientSolver('tm', 'ns') local t = 0 "
+                                             "for _, dt in ipairs(") +
+                                  c.steps + ") do t = t + dt setCurrentTime(t) fem.transientStep(s, dt, true) end";
+        MonolithicModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, script))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        const double dT = 1000.0 * c.t / 1000.0, strain = 1.25 * 1e-5 * dT;
+        for (int n = 0; n < 4; ++n) {
+            EXPECT_NEAR(m.node("T", n)[0], 20.0 + dT, 1e-9 * dT) << "node " << n;
+            // The unit square's corners, counter-clockwise from the origin.
+            const double x = n == 1 || n == 2 ? 1.0 : 0.0, y = n >= 2 ? 1.0 : 0.0;
+            EXPECT_NEAR(m.node("u", n)[0], strain * x, 1e-9 * strain) << "node " << n;
+            EXPECT_NEAR(m.node("u", n)[1], strain * y, 1e-9 * strain) << "node " << n;
+            const arma::vec S = m.node("S", n);
+            EXPECT_NEAR(S(0), 0.0, 1e-9 * 1e6 * 1e-5 * dT) << "node " << n;
+            EXPECT_NEAR(S(2), -1e6 * 1e-5 * dT, 1e-9 * 1e6 * 1e-5 * dT) << "node " << n;
+        }
     }
 }
 
@@ -330,8 +486,6 @@ TEST(TmMonolithic, RefusedInput)
         // Gravity without the bulk density it weighs: the solid's check.
         {"referenceT = 20,", "referenceT = 20, enabledGravity = true,",
          "Error loading Bulk density that is required by gravity force"},
-        {"referenceT = 20,", "referenceT = 20, isoParametric = false,",
-         "TmCoupledFemPhysics: \"isoParametric\" false is not supported by this physics."},
         // Not a type of the plugin (the solid's name).
         {"TmCoupledFemPhysics.TMPlaneStrain", "TmCoupledFemPhysics.3D", "3D"},
     };
@@ -451,10 +605,11 @@ QByteArray heatingSteps(const char* mode, const QString& file)
            "  return d\n"
            "end\n"
            "local first = 1\n"
-           "if '" + m + "' == 'restore' then\n"
+           "if '" + m + "' == 'restore' or '" + m + "' == 'peek' then\n"
            "  local d = dump('restore')\n"
            "  if not (d:init() and d:load()) then error('no state restored') end\n"
            "  first = 3\n"
+           "  if '" + m + "' == 'peek' then return end\n"
            "end\n"
            "local bc = modelData:boundaryCondition('hot')\n"
            "local ac = bc:propertyAccessor('T')\n"
@@ -492,10 +647,24 @@ TEST(TmMonolithic, ARestoredDamageRunEndsAsTheUninterruptedOne)
         whole = m.node("S", 2);
         EXPECT_NEAR(whole(0), expected, 1e-6);
     }
+    // The previous temperature change (dT of the second step) comes back
+    // with the dump, as the materials read it through the point.
+    auto previousChange = [](MonolithicModel& m) {
+        auto* tm = dynamic_cast<OvpFemPhysicsCommon*>(m.data()->solutionData()->physics().value("tm"));
+        return tm->gaussAttrAc(2)->scalarValueAt(static_cast<const OvElement*>(tm->meshGroupSet()->cell(0)), 0,
+                                                 nullptr);
+    };
     {
         MonolithicModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, heatingSteps("save", file)))) << m.log();
         ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_NEAR(previousChange(m), 100.0, 1e-9);
+    }
+    {
+        MonolithicModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, heatingSteps("peek", file)))) << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        EXPECT_NEAR(previousChange(m), 100.0, 1e-9);
     }
     MonolithicModel m;
     ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, heatingSteps("restore", file)))) << m.log();
@@ -568,13 +737,15 @@ TEST(TmMonolithic, RefusedSubMaterialData)
 // stress over the strain at a fixed temperature change (dT = 150, Td0 = 50:
 // d_T = 0.181269): loading (the energy norm above R0) and unloading (a
 // larger stored internal variable), plane strain and plane stress, whose zz
-// entry is the unit one.
+// entry is the unit one. A residual stress at the point shifts the stress,
+// not its derivative: the tangent's correction takes D0 eps, without it.
 TEST(TmMonolithic, DamageTangentMatchesCentralDifferences)
 {
     using P = OvpMechanicPoint;
     for (const char* type : {"TMPlaneStrain", "TMPlaneStress"}) {
-        for (const bool unloading : {false, true}) {
-            SCOPED_TRACE(std::string(type) + (unloading ? " unloading" : " loading"));
+        for (const int variant : {0, 1, 2}) {
+            const bool unloading = variant == 1, residual = variant == 2;
+            SCOPED_TRACE(std::string(type) + (unloading ? " unloading" : residual ? " residual stress" : " loading"));
             Block b;
             b.type = type;
             b.restraint = kClamped2;
@@ -604,6 +775,12 @@ TEST(TmMonolithic, DamageTangentMatchesCentralDifferences)
             }
             const arma::vec eps0{2e-3, -5e-4, ps ? 0.0 : 3e-4, 1e-3};
             OvGaussAccessor* strain = mp->savedAc(P::newStrain);
+            if (residual) {
+                arma::vec sr(std::max<arma::uword>(arma::uword(mp->savedAc(P::residualStress)->info()->size()), 4),
+                             arma::fill::zeros);
+                sr.head(4) = arma::vec{500.0, -300.0, ps ? 0.0 : 100.0, 200.0};
+                ASSERT_TRUE(mp->savedAc(P::residualStress)->setValue(e, 0, sr.memptr()));
+            }
             auto stress = [&](const arma::vec& eps, arma::mat& D) {
                 arma::vec stored(std::max<arma::uword>(arma::uword(strain->info()->size()), 4), arma::fill::zeros);
                 stored.head(4) = eps;

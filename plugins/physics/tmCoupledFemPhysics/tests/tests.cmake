@@ -9,3 +9,12 @@ if(TARGET tmCoupledFemPhysics_tests)
   # femRun's diffusion test physics, numbered before the coupling's dofs.
   orva_test_paths(tmCoupledFemPhysics_tests ORVA_DIFFUSION_PLUGIN_DIR "$<TARGET_FILE_DIR:testDiffusion>")
 endif()
+# The element loop on worker threads: also in the thread-sanitizer run.
+orva_test(tmCoupledFemPhysics_thread_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpTmThreadTests.cpp
+  LINKS tmCoupledFemPhysics orvaLib LABELS threads)
+if(TARGET tmCoupledFemPhysics_thread_tests)
+  add_dependencies(tmCoupledFemPhysics_thread_tests heatFemPhysics femRun directSolver orvaMesh orvaPropertySet)
+  target_include_directories(tmCoupledFemPhysics_thread_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
+  orva_test_paths(tmCoupledFemPhysics_thread_tests
+    ORVA_CYLINDER_MODEL "${PROJECT_SOURCE_DIR}/examples/thermo-mechanical/thickCylinder.lua")
+endif()

@@ -287,13 +287,7 @@ bool OvpFemAssembler::initTranslationStructures(bool fastUpdate, bool dofToNodeI
         _nodeTemplate[n] = uint8_t(t);
     }
 
-    if (_fixedMode == RemoveFixedDofs) {
-        _prevFixedValues.fill(0.0, _fixedValues.size());
-        arma::Col<double> previous(_fixedValues.size(), arma::fill::zeros);
-        fillFixedData(previous);
-        for (int i = 0; i < _fixedValues.size(); ++i)
-            _prevFixedValues[i] = previous(i);
-    }
+    previousFixedValuesFromState();
     if (dofToNodeIndex)
         initDofToNodeIndex(0);
     if (fastUpdate) {

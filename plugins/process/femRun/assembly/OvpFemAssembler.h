@@ -98,6 +98,10 @@ public:
     int svGroupId(int equation) const;
     const QVector<double>& fixedValues() const { return _fixedValues; }
     const QVector<double>& previousFixedValues() const { return _prevFixedValues; }
+    // The previous values of the removed fixed dofs from the state the mesh
+    // holds now: at init, after a renumbering, and at the first step of a
+    // solver, whose state may have been restored after its init.
+    void previousFixedValuesFromState();
 
     // Assembly.
     bool beginAssembly();

@@ -270,13 +270,8 @@ bool OvpFemAssembler::updateTranslationStructures(const QList<OvpFemPhysics*>& p
         e += _templates[_nodeTemplate[n]].numDofs;
     }
 
-    if (refix) {
-        _prevFixedValues.fill(0.0, _fixedValues.size());
-        arma::Col<double> previous(_fixedValues.size(), arma::fill::zeros);
-        fillFixedData(previous);
-        for (int i = 0; i < _fixedValues.size(); ++i)
-            _prevFixedValues[i] = previous(i);
-    }
+    if (refix)
+        previousFixedValuesFromState();
     if (!_dofToNode.isEmpty())
         initDofToNodeIndex(firstNode);
     error = warnings;
@@ -485,6 +480,17 @@ bool OvpFemAssembler::loadFixedData(arma::Col<double>& fixedVector) const
         return false;
     fillFixedData(fixedVector);
     return true;
+}
+
+void OvpFemAssembler::previousFixedValuesFromState()
+{
+    if (_fixedMode != RemoveFixedDofs)
+        return;
+    arma::Col<double> previous(_fixedValues.size(), arma::fill::zeros);
+    fillFixedData(previous);
+    _prevFixedValues.resize(_fixedValues.size());
+    for (int i = 0; i < _fixedValues.size(); ++i)
+        _prevFixedValues[i] = previous(i);
 }
 
 void OvpFemAssembler::fillFixedData(arma::Col<double>& fixedVector) const

@@ -33,6 +33,13 @@ public:
     arma::Col<double>& globalDebugPrintVector(int type);
     arma::Col<double>& globalDebugPrintVectorFromIndex(int i);
 
+    // Whether the solver balances the external forces against the internal
+    // ones (K dx = Fe - Fi); otherwise Fe is the whole right-hand side of
+    // K x = Fe, and a physics whose K x leaves out a constant part of its
+    // internal forces has to put that part into Fe.
+    void setResidualForm(bool residual) { _residualForm = residual; }
+    bool residualForm() const { return _residualForm; }
+
     OvpFemVectorTypes femTypeFromIndex(int i) const { return OvpFemVectorTypes(typeFromIndex(i)); }
     int mode() const { return _mode; }
     int numGlobals() const { return _numGlobals; }
@@ -57,5 +64,6 @@ private:
     int _mode = MatchingVectors;
     Global* _globals = nullptr;
     int _numGlobals = 0;
+    bool _residualForm = false;
     arma::Col<double>* _debugPrintVectors = nullptr;
 };

@@ -159,10 +159,10 @@ bool restoreState(OvpFemAssembler& assembler, const arma::Col<double>& x, OvpFem
     return ok;
 }
 
-bool calcDerivedResults(const QList<OvpFemPhysics*>& physics)
+bool calcDerivedResults(const QList<OvpFemPhysics*>& physics, bool final)
 {
     for (OvpFemPhysics* p : physics)
-        if (!p->calcDerivedResults(true))
+        if (!p->calcDerivedResults(final))
             return false;
     return true;
 }

@@ -80,8 +80,8 @@ void restoredAsAccepted(bool staticStep, bool& pending, OvpFemSolverOptions& opt
 bool restoreState(OvpFemAssembler& assembler, const arma::Col<double>& x, OvpFemSolverOptions& options,
                   bool timeMoves);
 
-// calcDerivedResults(true) of every physics in order; false at the first that fails.
-bool calcDerivedResults(const QList<OvpFemPhysics*>& physics);
+// calcDerivedResults(final) of every physics in order; false at the first that fails.
+bool calcDerivedResults(const QList<OvpFemPhysics*>& physics, bool final = true);
 
 // Logs the end time of an accepted sub-increment and writes x into the
 // state variables and the mesh state.

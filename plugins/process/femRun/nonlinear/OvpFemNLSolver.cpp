@@ -68,6 +68,8 @@ bool OvpFemNLSolver::init()
 
 bool OvpFemNLSolver::initElementSets(OvNumSolver* numSolver)
 {
+    // The linear types solve K x = Fe (transient: with K x of the last step).
+    _vectors.setResidualForm(_options.solverType != StaticLinear && _options.solverType != TransientLinear);
     return _vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_INTERNAL_FORCE_VECTOR),
                               int(OVP_FEM_FORCE_VECTOR)) &&
            _matrices.initTypes(numSolver, OvpFemMatrixSet::MatchingMatrices, 3, int(OVP_FEM_K_MATRIX),
@@ -276,7 +278,10 @@ bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
         _assembler->saveResultData(_x, 1.0);
         return false;
     };
+    // The derived results (node stresses among them) of the solution, as a
+    // linear solve forms them.
     if (!solve(K, rhs, _x, tr("Error solving the system.")) || !_assembler->saveResultData(_x, 1.0) ||
+        !OvpFemNLShared::calcDerivedResults(_physics, false) ||
         assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk || !saveInternalForceAttributes(_x))
         return fail();
     std::printf("converged step: %04d\n", int(_runCount));

@@ -78,6 +78,7 @@ bool OvpFemNonLinearSolver::initElementSets(OvNumSolver* numSolver)
         !_vectors.initTypes(OvpFemVectorSet::MatchingVectors, 2, int(OVP_FEM_INTERNAL_FORCE_VECTOR),
                             int(OVP_FEM_FORCE_VECTOR)))
         return false;
+    _vectors.setResidualForm(true);
     if (_options.assemblerDofMode == OvpFemSolverOptions::RemoveFixedDofsMode) {
         // K u of the prescribed values belongs in Fe only where the residual
         // leaves Fe out; elsewhere Fi of the state already holds it.

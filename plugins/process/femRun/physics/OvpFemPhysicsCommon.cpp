@@ -378,29 +378,39 @@ int OvpFemPhysicsCommon::resolveDimension(int code, const QString& source, const
 
 // ---- dofs and units ----
 
+const OvElementDof* OvpFemPhysicsCommon::cachedDofMapping(OvCellType type) const
+{
+    return type >= 0 && type < OV_NUM_CELL_TYPES ? _dofMaps[type].load(std::memory_order_acquire) : nullptr;
+}
+
 const OvElementDof* OvpFemPhysicsCommon::dofMapping(OvCellType type) const
 {
-    if (!supportsCellType(type))
-        return nullptr;
-    std::atomic<OvElementDof*>& slot = _dofMaps[type];
-    if (OvElementDof* map = slot.load(std::memory_order_acquire))
+    if (const OvElementDof* map = cachedDofMapping(type))
         return map;
     QList<int> dofs;
     for (int i = 0; i < _svAc.size(); ++i)
         if (_svAc[i])
             for (int k = 0; k < _svAc[i]->info()->size(); ++k)
                 dofs << _baseDof[i] + k;
-    OvElementDof* map = nullptr;
     // "dofsOnEveryNode": elements that span every node whatever
     // "isoParametric" says; vertex dofs would leave their entries unmapped.
-    if (_isoParametric || (_metaData && _metaData->value("dofsOnEveryNode").toBool())) {
-        map = new OvElementDof(type, dofs);
-    } else {
-        map = new OvElementDof(type, QList<int>());
-        const int vertices = OvCellGeometry::geometryInfo(type)->numVertices;
-        for (int n = 0; n < vertices; ++n)
-            map->setNodeDof(n, dofs);
-    }
+    if (_isoParametric || (_metaData && _metaData->value("dofsOnEveryNode").toBool()))
+        return splitDofMapping(type, dofs, {});
+    return splitDofMapping(type, {}, dofs);
+}
+
+const OvElementDof* OvpFemPhysicsCommon::splitDofMapping(OvCellType type, const QList<int>& first,
+                                                         const QList<int>& rest) const
+{
+    if (!supportsCellType(type))
+        return nullptr;
+    std::atomic<OvElementDof*>& slot = _dofMaps[type];
+    if (OvElementDof* map = slot.load(std::memory_order_acquire))
+        return map;
+    auto* map = new OvElementDof(type, first);
+    const int carriers = _isoParametric ? map->numNodes() : OvCellGeometry::geometryInfo(type)->numVertices;
+    for (int n = 0; n < carriers; ++n)
+        map->setNodeDof(n, first + rest);
     OvElementDof* expected = nullptr;
     // A thread that lost the race uses the winner's map.
     if (!slot.compare_exchange_strong(expected, map, std::memory_order_acq_rel)) {

@@ -256,6 +256,15 @@ protected:
     // The network under key; true, net unchanged, when the key holds no table.
     bool loadNeuralNetworkData(LuaTable& table, const char* key, OvpFemNeuralNetwork* net);
 
+    // The map of a cell type with `first` on every node, followed by `rest`
+    // on the nodes that carry the other fields (every node when
+    // isoparametric, else the type's vertices); cached as dofMapping's own,
+    // null for a type the physics does not support.
+    const OvElementDof* splitDofMapping(OvCellType type, const QList<int>& first, const QList<int>& rest) const;
+    // The map splitDofMapping has built for a type; null before (ask first:
+    // building the lists costs more than the lookup).
+    const OvElementDof* cachedDofMapping(OvCellType type) const;
+
     const QMap<QString, QVariant>* metaData() const { return _metaData; }
     const OvpFemPhysicsCommonMaterialFactory* materialFactory() const { return _materialFactory; }
 

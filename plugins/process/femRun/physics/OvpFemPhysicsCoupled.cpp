@@ -1,5 +1,7 @@
 #include "physics/OvpFemPhysicsCoupled.h"
 
+#include "luakit/LuaTable.h"
+
 #include "model/OvSimulationData.h"
 #include "plugin/OvPluginLoader.h"
 
@@ -53,15 +55,25 @@ bool OvpFemPhysicsCoupled::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices,
     return true;
 }
 
+bool OvpFemPhysicsCoupled::loadAuxPhysics(OvpFemPhysicsCommon* p, LuaTable& table, bool everyNode)
+{
+    p->setMesh(mesh());
+    p->setMeshGroupSet(meshGroupSet());
+    p->setIntegrationRuleSet(integrationRuleSet());
+    const QVariant iso = everyNode ? table.getField("isoParametric") : QVariant();
+    if (everyNode)
+        table.setField("isoParametric", true, true);
+    const bool loaded = p->checkAndLoadPrivateData(table);
+    if (everyNode)
+        table.setField("isoParametric", iso, true);
+    return loaded;
+}
+
 bool OvpFemPhysicsCoupled::checkAndLoadPrivateData(LuaTable& table)
 {
-    for (OvpFemPhysicsCommon* p : _auxPhysics) {
-        p->setMesh(mesh());
-        p->setMeshGroupSet(meshGroupSet());
-        p->setIntegrationRuleSet(integrationRuleSet());
-        if (!p->checkAndLoadPrivateData(table))
+    for (OvpFemPhysicsCommon* p : _auxPhysics)
+        if (!loadAuxPhysics(p, table))
             return false;
-    }
     return OvpFemPhysicsCommon::checkAndLoadPrivateData(table);
 }
 

@@ -27,6 +27,11 @@ public:
 
 protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;
+    // One auxiliary physics on this physics' mesh, groups and rule set, from
+    // the same table; everyNode: with "isoParametric" true whatever the
+    // table says (a sub-physics whose field lives on every node under a
+    // coupled field on the vertices).
+    bool loadAuxPhysics(OvpFemPhysicsCommon* physics, LuaTable& table, bool everyNode = false);
     bool checkAndLoadDofMapping(LuaTable& stateVars) override;
     bool checkAndLoadPropertyAccessors(LuaTable& properties) override;
     bool checkAndLoadAttributeAccessors(LuaTable& nodeAttributes, LuaTable& gaussAttributes) override;
