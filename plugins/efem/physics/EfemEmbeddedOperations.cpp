@@ -1,6 +1,7 @@
 #include "physics/EfemEmbeddedOperations.h"
 
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
+#include "geometry/OvBorderIntegrationRule.h"
 #include "log/OvLogCategory.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mechanics/OvpEmbeddedFractureGeometry.h"
@@ -263,6 +264,64 @@ void bodyForce(OvpMechanicalSolid* solid, const OvElement* e, const arma::vec& n
     if (solid->attribute(OvpMechanicalPhysics::EnabledGravity).toBool()) {
         solid->gravityForce(e, &nat, ip, scratch, N, factor);
         f += scratch;
+    }
+}
+
+bool recoverBorderLoad(const OvShape* shape, const OvBorderIntegrationRule* rule, int border, const arma::mat& X,
+                       const arma::vec& fb, int comps, BorderLoad& load)
+{
+    load.shape = shape;
+    load.rule = rule;
+    load.border = border;
+    load.X = X;
+    const arma::uword n = X.n_cols;
+    arma::vec bp(1), nat, N;
+    for (int k = 0; k < 2; ++k) {
+        bp(0) = k == 0 ? -1.0 : 1.0;
+        rule->translatePoint(border, bp, load.endPoints[k]);
+        shape->shapeValues(load.endPoints[k], N);
+        load.ends[k] = int(N.index_max());
+    }
+    arma::mat M(n, n, arma::fill::zeros);
+    for (int q = 0; q < rule->numPoints(); ++q) {
+        double w = 0.0;
+        rule->integrationPoint(q, bp, &w);
+        rule->translatePoint(border, bp, nat);
+        shape->shapeValues(nat, N);
+        M += (w * shape->borderScalingFactor(border, bp, nat, X)) * (N * N.t());
+    }
+    const arma::uvec face = {arma::uword(load.ends[0]), arma::uword(load.ends[1])};
+    arma::mat f(2, arma::uword(comps));
+    for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < comps; ++c)
+            f(arma::uword(k), arma::uword(c)) = fb(arma::uword(load.ends[k] * comps + c));
+    return arma::solve(load.density, M(face, face), f, arma::solve_opts::no_approx);
+}
+
+double borderCrossing(const arma::vec& p0, const arma::vec& p1, const arma::vec& a, const arma::vec& b)
+{
+    const arma::vec t = b - a, q = p1 - p0;
+    const double den = q(0) * t(1) - q(1) * t(0);
+    if (den == 0.0)
+        return arma::datum::nan;
+    const double lambda = ((a(0) - p0(0)) * t(1) - (a(1) - p0(1)) * t(0)) / den;
+    return lambda > 0.0 && lambda < 1.0 ? 2.0 * lambda - 1.0 : arma::datum::nan;
+}
+
+void integrateBorderPart(const BorderLoad& load, double s0, double s1,
+                         const std::function<void(const arma::vec&, double, const arma::rowvec&)>& visit)
+{
+    arma::vec bp(1), nat, N;
+    for (int q = 0; q < load.rule->numPoints(); ++q) {
+        double w = 0.0;
+        load.rule->integrationPoint(q, bp, &w);
+        bp(0) = s0 + (s1 - s0) * (bp(0) + 1.0) / 2.0;
+        w *= (s1 - s0) / 2.0;
+        load.rule->translatePoint(load.border, bp, nat);
+        load.shape->shapeValues(nat, N);
+        const arma::rowvec density =
+            N(arma::uword(load.ends[0])) * load.density.row(0) + N(arma::uword(load.ends[1])) * load.density.row(1);
+        visit(N, w * load.shape->borderScalingFactor(load.border, bp, nat, load.X), density);
     }
 }
 

@@ -16,8 +16,10 @@
 #include <armadillo>
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 
+class OvBorderIntegrationRule;
 class OvCompact2DSegmentCellIntersection;
 class OvElement;
 class OvElementDof;
@@ -105,6 +107,33 @@ void fillEnhancedGradient(const OvCompact2DSegmentCellIntersection* const* piece
 int mapJumpConditionsToGhosts(const QList<int>& jumpNodes, const QList<int>& jumpDofs,
                               const QList<double>& jumpValues, int firstMirrored, int numNodes, int firstGhost,
                               QList<int>& nodes, QList<int>& dofs, QList<double>& values);
+
+// A load on one border of a 2D element given by its regular nodal loads:
+// the border's end nodes (border parameter -1 and 1), their natural
+// coordinates and the load's density at them (comps per row).
+struct BorderLoad {
+    const OvShape* shape = nullptr;
+    const OvBorderIntegrationRule* rule = nullptr;
+    int border = -1;
+    arma::mat X;  // node coordinates, one column per node
+    int ends[2] = {-1, -1};
+    arma::vec endPoints[2];
+    arma::mat density;
+};
+// The density recovered from fb (comps per node) by the border's mass
+// matrix, exact for a load linear along the border; false when that
+// matrix is singular.
+bool recoverBorderLoad(const OvShape* shape, const OvBorderIntegrationRule* rule, int border, const arma::mat& X,
+                       const arma::vec& fb, int comps, BorderLoad& load);
+// The border parameter in (-1, 1) where the line through a and b crosses
+// the chord p0 - p1 of the border's ends; NaN where it does not.
+double borderCrossing(const arma::vec& p0, const arma::vec& p1, const arma::vec& a, const arma::vec& b);
+// visit(N, weight, density) at each point of the part s0 .. s1 of the
+// border: the shape values, the weight with the border's scaling and the
+// load's density there. A part is integrated on its own so that a
+// Heaviside term that jumps at a crossing is not sampled across it.
+void integrateBorderPart(const BorderLoad& load, double s0, double s1,
+                         const std::function<void(const arma::vec&, double, const arma::rowvec&)>& visit);
 
 // The auxiliary solid when it enables a body force or gravity, else null.
 OvpMechanicalSolid* bodyForceSolid(OvpMechanicalPhysics* aux);

@@ -418,6 +418,17 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
     });
     if (!map)
         return nullptr;
+    // The nodes of a 2D tip edge carry no jump, so no enriched level either
+    // (the kernel reads a node's levels from the map): their enriched
+    // displacements would have no stiffness.
+    if (kind == Plain) {
+        QList<int> regular;
+        for (int k = 0; k < d; ++k)
+            regular << baseDof(U) + k;
+        regular << baseDof(P);
+        for (int i : tipEdgeNodes(element))
+            map->setNodeDof(i, regular);
+    }
     for (int g = 0; g < element->numGhostNodes(); ++g)
         map->addNode(ghost);
     // The enriched data own it.
@@ -637,14 +648,18 @@ void EfemHMCoupled::gather(const OvElement* element, int sv, int enriched, int g
     v.zeros();
     vg.zeros();
     OvValueAccessor* a = svAc(sv);
+    const OvElementDof* map = data ? dofMapping(element) : nullptr;
+    const int width = levelWidth();
     arma::uword q = 0;
     const int n = element->numNodes();
     for (int i = 0; i < n; ++i) {
         const int node = element->nodeIndex(i);
         v(q++) = a->scalarValue(node);
-        if (!data)
+        if (!data || !map)
             continue;
-        for (int k : nodeEnrichments(data, i)) {
+        // The levels the map gives the node (none on a tip edge).
+        const QList<int> numbers = nodeEnrichments(data, i).mid(0, nodeDofCount(map, i) / width - 1);
+        for (int k : numbers) {
             OvValueAccessor* en = enriched < 0 ? enrichedPressure(k) : svAc(enriched);
             v(q++) = en ? en->scalarValue(node) : 0.0;
         }

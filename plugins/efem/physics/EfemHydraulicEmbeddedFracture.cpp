@@ -9,6 +9,7 @@
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
 #include "discontinuity/OvDiscontinuitySet.h"
 #include "dump/OvStateDump.h"
+#include "geometry/OvBorderIntegrationRule.h"
 #include "geometry/OvIntegrationRule.h"
 #include "geometry/OvTriIntegrationRules.h"
 #include "hydraulics/OvpHydraulic.h"
@@ -19,6 +20,7 @@
 #include "materials/OvpHydraulicMaterial.h"
 #include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "mechanics/OvpMechanicalDescription.h"
+#include "mesh/OvBoundaryCondition.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
@@ -30,6 +32,7 @@
 
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -478,7 +481,9 @@ bool EfemHydraulicEmbeddedFracture::getFracturePressureJumps(const OvElement* el
     arma::vec p;
     Blocks b;
     _aux->fillElementPorePressure(element, p);
-    return fillEnrichedElementSubData(element, p, w, true, b) && condensedJumps(b.Kab, b.Kbb, p, w, b.Eb);
+    arma::vec border;
+    return fillEnrichedElementSubData(element, p, w, true, b) && elementBorderJumpLoads(element, border) &&
+           condensedJumps(b.Kab, b.Kbb, p, w, arma::vec(b.Eb + border));
 }
 
 bool EfemHydraulicEmbeddedFracture::calcDerivedResults(bool final)
@@ -547,9 +552,98 @@ OvpFemPhysics::FemResultType EfemHydraulicEmbeddedFracture::fillElementDataForBc
                                      .arg(element->id() + 1));
         return FemError;
     }
-    if (fb.n_elem > 0)
-        F.subvec(0, fb.n_elem - 1) += fb;
+    if (fb.n_elem == 0)
+        return FemOk;
+    F.subvec(0, fb.n_elem - 1) += fb;
+    arma::vec fj;
+    if (!borderJumpLoads(element, border, fb, fj))
+        return FemError;
+    if (fj.is_empty())
+        return FemOk;
+    const arma::uword e = fb.n_elem;
+    if (!condensed()) {
+        if (F.n_elem < e + fj.n_elem)
+            return FemError;
+        F.subvec(e, e + fj.n_elem - 1) += fj;
+        return FemOk;
+    }
+    // Condensed, the jump rows stay in balance: -Kab Kbb^-1 fj on the regular ones.
+    arma::vec p;
+    Blocks b;
+    _aux->fillElementPorePressure(element, p);
+    arma::mat loads = fj;
+    if (!fillEnrichedElementSubData(element, p, arma::vec(fj.n_elem, arma::fill::zeros), false, b) ||
+        !OvpEmbeddedFractureGeometry::solveDense(b.Kbb, loads)) {
+        logger().log(ErrorLevel, QStringLiteral("%1: The jump block of element %2 is singular.")
+                                     .arg(plugin())
+                                     .arg(element->id() + 1));
+        return FemError;
+    }
+    F.head(e) -= b.Kab * loads.col(0);
     return FemOk;
+}
+
+bool EfemHydraulicEmbeddedFracture::borderJumpLoads(const OvElement* element, int border, const arma::vec& fb,
+                                                    arma::vec& fj) const
+{
+    const auto& pieces = discontinuitySet()->cell2DPolylineIntersections(element);
+    fj.reset();
+    const OvShape* shape = element->shape();
+    const OvBorderIntegrationRule* rule = _aux->borderIntegrationRule(element->type(), border);
+    if (pieces.isEmpty() || !shape || !rule || arma::abs(fb).max() == 0.0)
+        return true;
+    arma::mat X;
+    element->fillNodeMatrix(nodeAc(), X, true, FILL_NODES);
+    Ops::BorderLoad load;
+    if (!Ops::recoverBorderLoad(shape, rule, border, X, fb, 1, load))
+        return true;
+    // The parts of the border between the pieces' lines.
+    std::vector<double> cuts{-1.0};
+    arma::vec N, middle, tangent, normal(2), ends[2];
+    for (int k = 0; k < 2; ++k) {
+        shape->shapeValues(load.endPoints[k], N);
+        ends[k] = X * N;
+    }
+    for (const OvCompact2DSegmentCellIntersection* piece : pieces) {
+        Ops::fillSegmentGeometry(piece, middle, tangent, normal);
+        const double s = Ops::borderCrossing(ends[0], ends[1], middle, middle + tangent);
+        if (std::isfinite(s))
+            cuts.push_back(s);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.push_back(1.0);
+    const arma::mat Xn = X.t();
+    arma::mat M, psi;
+    elementMappingMtrx(element, Xn, M);
+    fj.zeros(2 * pieces.size());
+    for (size_t k = 0; k + 1 < cuts.size(); ++k)
+        Ops::integrateBorderPart(load, cuts[k], cuts[k + 1], [&](const arma::vec& Np, double w, const arma::rowvec& q) {
+            fillGrMtrx(element, X * Np, Xn, M, Np.t(), psi);
+            fj += psi.row(0).t() * (q(0) * w);
+        });
+    return fj.is_finite();
+}
+
+bool EfemHydraulicEmbeddedFracture::elementBorderJumpLoads(const OvElement* element, arma::vec& fj)
+{
+    fj.zeros(2 * discontinuitySet()->cell2DPolylineIntersections(element).size());
+    const OvBoundaryCondition* bc = _aux->boundaryCondition(OvpHydraulic::SurfacePoreFlow);
+    if (!bc || bc->bcType() == OvBoundaryConditionBase::BC_NODE || bc->bcType() == OvBoundaryConditionBase::BC_CELL)
+        return true;
+    arma::mat Kb;
+    arma::vec fb, share;
+    for (int j = 0; j < bc->numValues(); ++j)
+        for (int k = 0; k < bc->numBoundaryCells(j); ++k) {
+            if (bc->boundaryCell(j, k) != element)
+                continue;
+            const int border = bc->boundaryCellBorder(j, k);
+            if (_aux->fillElementDataBc(element, bc, j, k, border, Kb, fb) != FemOk ||
+                !borderJumpLoads(element, border, fb, share))
+                return false;
+            if (share.n_elem == fj.n_elem)
+                fj += share;
+        }
+    return true;
 }
 
 bool EfemHydraulicEmbeddedFracture::fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs,

@@ -43,8 +43,10 @@ public:
     using EfemEmbeddedPhysics::dofMapping;
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
-    // The auxiliary physics' boundary loads, added at the element's regular
-    // pressure rows.
+    // The auxiliary physics' boundary loads at the element's regular
+    // pressure rows; on a border that pieces cross the jump rows get
+    // int psi^T q over each part of it too (condensed onto the regular rows
+    // with static condensation).
     FemResultType fillElementDataForBc(const OvElement* element, const OvBoundaryCondition* bc, int entry, int item,
                                        int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
@@ -113,6 +115,11 @@ private:
     // outside the element.
     bool cutPoints(const OvElement* element, const arma::mat& X, std::vector<CutPoint>& points) const;
     bool condensed() const;
+    // fj (2 per piece): the jump rows' share of the regular border loads fb
+    // (their density recovered from fb, exact when linear along the border).
+    bool borderJumpLoads(const OvElement* element, int border, const arma::vec& fb, arma::vec& fj) const;
+    // The jump rows' share of every surface flow on the element's borders.
+    bool elementBorderJumpLoads(const OvElement* element, arma::vec& fj);
     // The line element of a piece, or null (logged) at a bad piece.
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
 

@@ -1408,32 +1408,22 @@ OvpFemPhysics::FemResultType EfemMechanic::crossedFaceShare(const OvElement* ele
     tipDOFTreat(element, T);
     if (!resolveLayout(element, data, map, T))
         return FemError;
-    // The edge's end points (border coordinate -1 and 1) and their nodes.
     arma::mat X;
     element->fillNodeMatrix(nodeAc(), X, true, FILL_NODES);
-    X = X.cols(0, arma::uword(n - 1));
-    arma::vec bp(1), ends[2], N;
-    int endNode[2] = {-1, -1};
-    for (int k = 0; k < 2; ++k) {
-        bp(0) = k == 0 ? -1.0 : 1.0;
-        rule->translatePoint(border, bp, ends[k]);
-        shape->shapeValues(ends[k], N);
-        endNode[k] = int(N.index_max());
-    }
-    // Where the fracture pieces cross the edge, along it (0 .. 1).
+    EfemEmbeddedOperations::BorderLoad load;
+    // The traction along the edge from its nodal loads.
+    if (!EfemEmbeddedOperations::recoverBorderLoad(shape, rule, border, X.cols(0, arma::uword(n - 1)), fb, d, load))
+        return FemOk;
+    // Where the fracture pieces cross the edge.
     QList<double> crossings;
     for (int f = 0; f < data->numFractureSubElements(); ++f) {
         const arma::mat& V = data->subElements.at(data->numRegularSubElements + f)->nodeCoordinates;
         if (V.n_cols < 2)
             continue;
-        const arma::vec a = V.col(0).head(2), b = V.col(1).head(2), e0 = ends[0].head(2), e1 = ends[1].head(2);
-        const arma::vec t = b - a, q = e1 - e0;
-        const double den = q(0) * t(1) - q(1) * t(0);
-        if (den == 0.0)
-            continue;
-        const double lambda = ((a(0) - e0(0)) * t(1) - (a(1) - e0(1)) * t(0)) / den;
-        if (lambda > 0.0 && lambda < 1.0)
-            crossings << lambda;
+        const double s = EfemEmbeddedOperations::borderCrossing(load.endPoints[0].head(2), load.endPoints[1].head(2),
+                                                                V.col(0).head(2), V.col(1).head(2));
+        if (std::isfinite(s))
+            crossings << s;
     }
     if (crossings.isEmpty())
         return FemOk;
@@ -1444,48 +1434,16 @@ OvpFemPhysics::FemResultType EfemMechanic::crossedFaceShare(const OvElement* ele
                                        .arg(element->id() + 1));
         return FemOk;
     }
-    // The traction along the edge from its nodal loads: the edge's mass
-    // matrix turns them into nodal tractions (exact for a linear traction).
-    arma::mat M(n, n, arma::fill::zeros);
-    arma::mat Tn(n, d);
-    for (int q = 0; q < rule->numPoints(); ++q) {
-        double w = 0.0;
-        arma::vec nat;
-        rule->integrationPoint(q, bp, &w);
-        rule->translatePoint(border, bp, nat);
-        shape->shapeValues(nat, N);
-        M += (w * shape->borderScalingFactor(border, bp, nat, X)) * (N * N.t());
-    }
-    const arma::uvec face = {arma::uword(endNode[0]), arma::uword(endNode[1])};
-    arma::mat fface(2, d);
-    for (int k = 0; k < 2; ++k)
-        for (int c = 0; c < d; ++c)
-            fface(k, c) = fb(arma::uword(endNode[k] * d + c));
-    arma::mat traction;
-    if (!arma::solve(traction, M(face, face), fface, arma::solve_opts::no_approx))
-        return FemOk;
     // Each part of the edge, on the side of its end node: an enriched
     // column of a face node gets (side - its side) N t over the part.
     const double cut = crossings.first();
-    arma::vec nat;
     for (int part = 0; part < 2; ++part) {
-        const NodeLayout& own = _layout[size_t(endNode[part])];
-        const double s0 = part == 0 ? -1.0 : 2.0 * cut - 1.0, s1 = part == 0 ? 2.0 * cut - 1.0 : 1.0;
-        for (int q = 0; q < rule->numPoints(); ++q) {
-            double w = 0.0;
-            rule->integrationPoint(q, bp, &w);
-            bp(0) = s0 + (s1 - s0) * (bp(0) + 1.0) / 2.0;
-            w *= (s1 - s0) / 2.0;
-            rule->translatePoint(border, bp, nat);
-            shape->shapeValues(nat, N);
-            const double W = w * shape->borderScalingFactor(border, bp, nat, X);
-            arma::rowvec t(d, arma::fill::zeros);
-            for (int k = 0; k < 2; ++k)
-                t += N(face(k)) * traction.row(k);
+        const NodeLayout& own = _layout[size_t(load.ends[part])];
+        auto visit = [&](const arma::vec& N, double W, const arma::rowvec& t) {
             arma::uword c = 0;
             for (int i = 0; i < n; ++i) {
                 const NodeLayout& node = _layout[size_t(i)];
-                const bool onFace = i == endNode[0] || i == endNode[1];
+                const bool onFace = i == load.ends[0] || i == load.ends[1];
                 if (onFace && node.enriched && !own.sides.isEmpty())
                     for (int j = 0; j < node.sets && j < own.sides.size(); ++j)
                         for (int r = 0; r < d; ++r)
@@ -1493,7 +1451,8 @@ OvpFemPhysics::FemResultType EfemMechanic::crossedFaceShare(const OvElement* ele
                                 (own.sides.at(j) - node.sides.at(j)) * N(arma::uword(i)) * t(r) * W;
                 c += arma::uword(d * (node.sets + 1));
             }
-        }
+        };
+        EfemEmbeddedOperations::integrateBorderPart(load, part == 0 ? -1.0 : cut, part == 0 ? cut : 1.0, visit);
     }
     return FemOk;
 }

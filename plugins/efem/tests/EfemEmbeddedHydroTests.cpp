@@ -1,13 +1,15 @@
 // "embeddedHydro" on cut elements: a column of two materials with a
 // barrier fracture (perpendicular at two positions in its element, and
 // oblique) against the series resistances, condensed and with the jumps
-// on ghost nodes, and the condensed jumps through a state dump; the enriched operators of one cut element against hand
+// on ghost nodes, a surface flow on a side the fracture crosses, and the condensed jumps through a state dump; the enriched operators of one cut element against hand
 // values; and the refusals.
 
 #include "tests/EfemElementSets.h"
 #include "tests/EfemModelFixture.h"
 
 #include "physics/EfemHydraulicEmbeddedFracture.h"
+
+#include "hydraulics/OvpHydraulic.h"
 
 #include "dump/OvStateDump.h"
 #include "mesh/OvCell.h"
@@ -180,6 +182,125 @@ TEST(EfemEmbeddedHydro, ASourceFeedsBothRowsOfACutElement)
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(E(i), -0.5, 1e-12) << i;
     EXPECT_NEAR(E(4) + E(5), 0.5, 1e-12);
+}
+
+namespace barrier {
+
+// A "surface pore flow" (positive values extract) on the edges given as
+// Lua records {{cell, side}, q}.
+QByteArray withSurfaceFlow(QByteArray text, const QByteArray& edges)
+{
+    text += "BoundaryCondition{ id = 'flow', type = 'surface pore flow', mesh = 'e', properties = {{ id = 'inflow',"
+            " unit = 'm3/s/m2' }}, edgeValues = {" + edges + "} }\n";
+    text.replace("boundaryConditions = { 'heads' }", "boundaryConditions = { 'heads', 'flow' }");
+    return text;
+}
+
+}  // namespace barrier
+
+TEST(EfemEmbeddedHydro, AFlowOnACrossedSideReachesTheJumpRows)
+{
+    // q = 2 extracted through the bottom of cell 3 ([2, 3] x [0, 1]), cut at
+    // x = 2.25 with global jumps: the regular bottom rows get -q / 2 each;
+    // along the bottom psi = xi left of the cut (the + side) and xi - 1
+    // right of it, int psi = 1/32 - 9/32, so the jump of the bottom line
+    // node gets +q / 4 and the top one nothing. Raising the right piece alone
+    // by delta (p^ = delta on the right nodes, jumps -delta) then takes the
+    // flow through the right part of the side, -q 3/4 delta.
+    const double q = 2.0;
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(
+        barrier::withSurfaceFlow(barrier::model({2.25, 0}, {2.25, 1}, false), "{ {3, 1}, 2 }"), "")))
+        << model.log();
+    EfemHydraulicEmbeddedFracture* p = barrier::physics(model);
+    ASSERT_NE(p, nullptr);
+    const OvElement* cut = static_cast<const OvElement*>(static_cast<OvCellMesh*>(model.mesh("e"))->cell(2));
+    const OvBoundaryCondition* bc = p->auxiliaryPhysics()->boundaryCondition(OvpHydraulic::SurfacePoreFlow);
+    ASSERT_NE(bc, nullptr);
+    EfemElementSets sets(6);
+    ASSERT_EQ(p->fillElementDataForBc(cut, bc, 0, 0, 0, sets.matrices, sets.vectors), OvpFemPhysics::FemOk)
+        << model.log();
+    const arma::vec F = sets.vectors.vector(OVP_FEM_FORCE_VECTOR);
+    ASSERT_EQ(F.n_elem, 6u);
+    const double regular[4] = {-q / 2, -q / 2, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(F(i), regular[i], 1e-12 * q) << i;
+    arma::mat M;
+    p->elementMappingMtrx(cut, arma::mat{{2, 0}, {3, 0}, {3, 1}, {2, 1}}, M);
+    const int bottom = M(0, 0) > 0.5 ? 0 : 1;
+    EXPECT_NEAR(F(4 + bottom), q / 4, 1e-12 * q);
+    EXPECT_NEAR(F(5 - bottom), 0.0, 1e-12 * q);
+    EXPECT_NEAR(F(1) - F(4) - F(5), -q * 0.75, 1e-12 * q);
+    // Condensed, the jump rows' share moves onto the regular ones, which
+    // still take q times the side's length: a constant pressure has no
+    // gradient, so the condensation's columns sum to zero.
+    OvModelHarness condensed(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(condensed.loadModel(OvModelHarness::withScript(
+        barrier::withSurfaceFlow(barrier::model({2.25, 0}, {2.25, 1}, true), "{ {3, 1}, 2 }"), "")))
+        << condensed.log();
+    p = barrier::physics(condensed);
+    ASSERT_NE(p, nullptr);
+    cut = static_cast<const OvElement*>(static_cast<OvCellMesh*>(condensed.mesh("e"))->cell(2));
+    EfemElementSets four(4);
+    ASSERT_EQ(p->fillElementDataForBc(cut, p->auxiliaryPhysics()->boundaryCondition(OvpHydraulic::SurfacePoreFlow),
+                                      0, 0, 0, four.matrices, four.vectors),
+              OvpFemPhysics::FemOk)
+        << condensed.log();
+    const arma::vec Fc = four.vectors.vector(OVP_FEM_FORCE_VECTOR);
+    ASSERT_EQ(Fc.n_elem, 4u);
+    EXPECT_NEAR(arma::accu(Fc), -q, 1e-12 * q);
+    EXPECT_GT(arma::abs(Fc - F.head(4)).max(), 1e-3 * q);
+}
+
+TEST(EfemEmbeddedHydro, AFlowThroughALengthwiseBarrier)
+{
+    // A column split lengthwise by a barrier at y = 0.3 that crosses both
+    // ends, fed u = 1e-6 m/s through its left end and drained as much
+    // through its right one, 0 kPa at (0, 0): both channels carry u, the
+    // pressure falls linearly as u gw / K, and there is no jump anywhere. A
+    // jump row that missed its share of the end flows would open a spurious
+    // jump. (A pressure held on a crossed end would leave the jump there
+    // free: the flows keep the case exact.) The ten cells with global jumps
+    // only: condensed jumps are each element's own, so a flow along the
+    // barrier meets their mismatch at every side between cut cells. One
+    // cell has no such side: condensed, its jumps (written after the step)
+    // must count the end flows too.
+    using namespace barrier;
+    const double u = 1e-6;
+    const struct {
+        const char* name;
+        bool condensed, oneCell;
+    } cases[] = {{"ten cells, global jumps", false, false},
+                 {"one cell, condensed", true, true},
+                 {"one cell, global jumps", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = barrier::model({0, 0.3}, {10, 0.3}, c.condensed);
+        const int cells = c.oneCell ? 1 : 10, perRow = cells + 1;
+        if (c.oneCell) {
+            const int from = text.indexOf("nodeData = {"), to = text.indexOf("} }} }\n", from);
+            ASSERT_TRUE(from >= 0 && to > from);
+            text.replace(from, to + 7 - from,
+                         "nodeData = {{0,0},{1,0},{1,1},{0,1}}, cellData = {{ cellType = 'quad4', "
+                         "cellGroup = 'bulk', mat = 1, cellList = {{1,2,3,4}} }} }\n");
+        }
+        text = withSurfaceFlow(text, "{ {1, 4}, -1e-6 }, { {" + QByteArray::number(cells) + ", 2}, 1e-6 }");
+        text.replace("{1, 100}, {12, 100}, {11, 0}, {22, 0}", "{1, 0}");
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n"))) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        auto exact = [&](double x) {
+            return x <= 5 ? -u * gw * x / K1 : -u * gw * (5 / K1 + (x - 5) / K2);
+        };
+        const double pmax = std::abs(exact(cells));
+        for (int node = 0; node < 2 * perRow; ++node) {
+            // The one cell's nodes go round it.
+            const double x = c.oneCell ? (node == 1 || node == 2 ? 1.0 : 0.0) : node % perRow;
+            EXPECT_NEAR(barrier::nodeValue(model, "P", node)(0), exact(x), 1e-9 * pmax) << "node " << node;
+        }
+        for (int node = 2 * perRow; node < 3 * perRow; ++node)
+            EXPECT_NEAR(barrier::nodeValue(model, "Pd", node)(0), 0.0, 1e-9 * pmax) << "node " << node;
+    }
 }
 
 TEST(EfemEmbeddedHydro, TheCondensedJumpsAreKeptInTheStateDump)

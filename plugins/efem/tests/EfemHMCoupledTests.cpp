@@ -1219,6 +1219,55 @@ TEST_F(EfemHMCoupledModel, TwoPhaseHex8)
 
 namespace {
 
+// Two columns of three unit quads with an open edge crack from (0, 1.5) to
+// (1, 1.5), enriched by the pre-processing: its tip edge (x = 1, cell 3's
+// local nodes 1 and 2) has a cell across, so the jump closes there and its
+// nodes carry no enriched level; a static step of the crack pressurized
+// through its ghost nodes (added to the condition after efem.init) then has
+// a stiffness on every equation and opens the crack.
+TEST_F(EfemHMCoupledModel, TipEdgeNodesCarryNoEnrichedLevel)
+{
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', unit = 'm',"
+        " defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 1e20, 0},"
+        " {10, 0, 1e20}, {11, 0, 1e20}} }\n"
+        "BoundaryCondition{ id = 'f', type = 'node fracture pressure', mesh = 'e', properties = {{ id = 'Pf',"
+        " unit = 'kPa' }}, nodeValues = {} }\n"
+        "BoundaryCondition{ id = 'drained', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P',"
+        " unit = 'kPa' }}, nodeValues = {{3, 0}, {6, 0}, {9, 0}, {12, 0}} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    QByteArray text = coupledModel("{0,0},{1,0},{2,0},{0,1},{1,1},{2,1},{0,2},{1,2},{2,2},{0,3},{1,3},{2,3}",
+                                   "{1,2,5,4},{2,3,6,5},{4,5,8,7},{5,6,9,8},{7,8,11,10},{8,9,12,11}", "quad4",
+                                   ", naturalFractures = {{ {0, 1.5}, {1, 1.5}, 'NaturalFrac', 'Open' }}", bcs);
+    text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'q', 'f', 'drained' }");
+    const QByteArray script =
+        "local s = efem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
+        " iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 1.0,"
+        " loadMaxIncrement = 0.0, tolerance = 1e-10, iterationsMax = 5 }, { noPostProcessing = true })\n"
+        "local f = modelData:boundaryCondition('f')\n"
+        "local cell = modelData:mesh('e'):cell(3)\n"
+        "for k = cell:numNodes() + 1, cell:totalNumNodes() do\n"
+        "  f:propertyAccessor('Pf'):setValue(f:addNodeLine(cell:nodeIndex(k)), 10)\n"
+        "end\n"
+        "local _, _, converged = efem.step(s, 1, true)\n"
+        "print('converged ' .. converged)\n";
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script))) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    EXPECT_TRUE(model.logged("converged 1")) << model.log();
+    EfemHMCoupled* p = coupled();
+    ASSERT_NE(p, nullptr);
+    const OvElement* tip = cell("e", 2);
+    ASSERT_EQ(tip->numGhostNodes(), 2);
+    const OvElementDof* map = p->dofMapping(tip);
+    ASSERT_NE(map, nullptr);
+    // u, P; with the level of enrichment 1 also a1 and Pa1.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(map->nodeDofList(i).size(), i == 1 || i == 2 ? 3 : 6) << "node " << i;
+    // The crack opens: its mouth node (0, 1) carries a jump.
+    std::unique_ptr<OvValueAccessor> a(model.mesh("e")->nodeValueAccessor("a1", Unit(), logger));
+    EXPECT_GT(std::abs(a->value(tip->nodeIndex(0))[1]), 0.0);
+}
+
 // A solution script of the coupled model that dumps its meshes: both the
 // enriched and the solid one are kept in the file.
 TEST_F(EfemHMCoupledModel, StateDumpKeepsBothMeshes)
