@@ -401,6 +401,83 @@ TEST_F(EfemFrontTrace, Refusals)
     EXPECT_FALSE(stop);
 }
 
+// A front along the edge x = 1, y = 0 of cell 0 = [0,1]^3 grows into cell 1
+// = [1,2] x [-1,0] x [0,1], which meets cell 0 at that edge only, on a
+// vertical plane through it. Cell 2 = [0,1] x [-1,0] x [0,1] beside both is
+// cut by another fracture. The plane leaves cell 1's face z = 0 first: at
+// the node (1,0,0), which lies on cell 0's face y = 0 (the face holding the
+// front end (1,0,0.75)), and at a point inside an edge. The bilinear patch
+// [Q0, X, (1,0,0), Q3] measures more at the first Gauss point than
+// [Q0, (1,0,0), X, Q3] (0.0659 against 0.0443, the same for both planes),
+// so the node comes second. Only interior points of a neighbour's record
+// (neither its first nor its last) are taken over.
+TEST_F(EfemFront3D, FrontPointsOnTheCurrentElementTakeOverTheNeighboursCutPoints)
+{
+    const arma::vec q0 = {1, 0, 0.25}, q3 = {1, 0, 0.75};
+    const char* numbered = "{2,3,6,5,11,12,15,14}";
+    // Cell 1 numbered from (1,0,0): its face x = 1 comes before y = -1.
+    const char* turned = "{5,2,3,6,14,11,12,15}";
+    struct Case {
+        const char* cell1;
+        double slope;  // the plane y = -slope (x - 1)
+        QList<int> ghosts;
+        arma::vec x1, x2;
+        const char* what;
+    };
+    const Case cases[] = {
+        // Cell 2 cut on y = -0.25: its cut point (1,-0.25,0) inside the
+        // edge x = 1, z = 0 (on its face z = 0, which holds the edge from
+        // (0,0,0) to the node) replaces the node. Cell 1's face z = 0 then
+        // holds both new points on two edges.
+        {numbered, 0.5, {4, 5, 6, 7}, {2, -0.5, 0}, {1, -0.25, 0}, "the node moves to the neighbour's cut point"},
+        // Cell 2 cut on z = 0.6: its cut point (1,0,0.6) inside the edge
+        // x = 1, y = 0 replaces the node. No face of cell 1 holds both new
+        // points, so the other one, (1.5,-1,0), is clamped into the face
+        // y = 0 that holds (1,0,0.6).
+        {numbered, 2, {0, 1, 2, 3}, {1.5, 0, 0}, {1, 0, 0.6}, "and the other point is clamped into its face"},
+        // Cell 2 cut on z = 0.5, its record starting at (1,0,0.5): the
+        // interior point (1,-1,0.5) replaces the node. Cell 1's face y = -1
+        // holds both new points on two edges, so nothing is clamped into the
+        // face x = 1 that comes first and holds (1,-1,0.5) too.
+        {turned, 2, {8, 9, 10, 11}, {1.5, -1, 0}, {1, -1, 0.5}, "a face holding both points keeps them"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load3D(QByteArray("coordinateDim = 3, useGhostNodes = true,"
+                          " nodeData = {{0,-1,0},{1,-1,0},{2,-1,0},{0,0,0},{1,0,0},{2,0,0},{0,1,0},{1,1,0},{2,1,0},"
+                          "{0,-1,1},{1,-1,1},{2,-1,1},{0,0,1},{1,0,1},{2,0,1},{0,1,1},{1,1,1},{2,1,1}},"
+                          " ghostData = {{0,-1,0.6},{1,-1,0.6},{1,0,0.6},{0,0,0.6},"
+                          "{0,-0.25,0},{1,-0.25,0},{1,-0.25,1},{0,-0.25,1},"
+                          "{1,0,0.5},{1,-1,0.5},{0,-1,0.5},{0,0,0.5}},"
+                          " cellData = {{ cellType = 'hex8', cellList = {{4,5,8,7,13,14,17,16},") +
+               c.cell1 + ",{1,2,5,4,10,11,14,13}} }}");
+        EfemPre pre(m, EfemSolverOptions(), model.data(), QList<OvpFemPhysics*>(), log);
+        ASSERT_TRUE(pre.buildAdjacency3D(m));
+        // Cell 0 needs a fracture piece for its face frames.
+        m->createEnrichedData(m->element(0));
+        const arma::mat piece = {{-1, 1, 1, -1}, {-1, -1, 1, 1}, {0, 0, 0, 0}};
+        ASSERT_GE(m->addSubElement(m->element(0), new EfemSubElement(OV_QUAD4, true, piece), 0), 0);
+        cut(2, 1, c.ghosts, false);
+        arma::mat patch = {{1, 0, 0.25}, {3, -2 * c.slope, 0.25}, {3, -2 * c.slope, 0.75}, {1, 0, 0.75}};
+        // Cell 0's crack points: the front ends and where the plane leaves it.
+        const double y = std::min(1.0, c.slope);
+        const arma::mat excluded = {{1, 0, 0.25}, {1, 0, 0.75}, {1 - y / c.slope, y, 0.75}, {1 - y / c.slope, y, 0.25}};
+        QList<arma::mat> points;
+        int element = -1;
+        bool stop = false;
+        ASSERT_TRUE(tools->traceFrontPatch3D(m, m->cell(0), {1}, {c.slope, 1, 0}, patch, excluded, points, element,
+                                             stop))
+            << model.log();
+        EXPECT_FALSE(stop);
+        EXPECT_EQ(element, 1);
+        ASSERT_EQ(points.size(), 4);
+        EXPECT_TRUE(near(points[0], q0, 0));
+        EXPECT_TRUE(near(points[1], c.x1, 1e-12)) << points[1].t();
+        EXPECT_TRUE(near(points[2], c.x2, 1e-12)) << points[2].t();
+        EXPECT_TRUE(near(points[3], q3, 0));
+    }
+}
+
 class EfemFrontTet : public EfemFront3D
 {
 protected:

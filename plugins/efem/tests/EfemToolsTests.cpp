@@ -1277,3 +1277,31 @@ TEST_F(EfemToolsRegion, AFractureThroughTheTipLeavesThePieceAhead)
 }
 
 }  // namespace
+
+TEST_F(EfemToolsRegion, ThroughTheTipAPieceIsTakenOnlyWithinTheFracturesAngle)
+{
+    // The line y = s x leaves the tip outwards and the square at (2, 2s);
+    // both pieces hold the tip. The fracture turns alpha = atan s off the
+    // tip direction; each piece's centroid, seen from the tip, beta:
+    // s = 0.4: upper piece (7/9, 59/90), 40.13 degrees; lower (23/21,
+    //   -59/210), 14.39 degrees. Only the lower one lies within 21.80.
+    // s = 0.2: upper (11/12, 71/120), 32.84; lower (19/18, -71/180), 20.49.
+    //   Neither lies within 11.31: the square stays whole.
+    struct Case {
+        double s, area;
+        arma::vec inside, outside;
+    };
+    const Case cases[] = {
+        {0.4, 2.8, {1, -0.5}, {1, 0.9}},
+        {0.2, 4.0, {1, 0.9}, {2.5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.s);
+        SetUp();
+        crossing({0.5, 0.5 * c.s}, {2.5, 2.5 * c.s});
+        ASSERT_TRUE(tools->checkRegionAgainstFractures(m, {0, 0, 1}, region, 0)) << model.log();
+        EXPECT_NEAR(area(), c.area, 1e-12) << region;
+        EXPECT_EQ(where(c.inside), 1) << region;
+        EXPECT_EQ(where(c.outside), -1) << region;
+    }
+}
