@@ -188,6 +188,29 @@ TEST_F(EfemFront3D, InclinedPlaneMeetsFaceOnTheLine)
     }
 }
 
+// A face that is no box: the parallelogram (0,0,0), (2,0,0), (3,1,0),
+// (1,1,0) of the plane z = 0. The patch plane x = 2.5 meets it from
+// y = 0.5 (its side x - y = 2) to y = 1, x = 0.5 from y = 0 to y = 0.5
+// (its side x - y = 0); its box would give y from 0 to 1 for both.
+TEST_F(EfemFront3D, ASkewedFaceClipsTheLineAtItsSides)
+{
+    const arma::mat face = {{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {1, 1, 0}};
+    const arma::vec nB = {0, 0, -1}, nA = {1, 0, 0};
+    struct Case {
+        arma::mat anchor, want;
+    };
+    // An anchor inside stays, the far point where the face ends along +y;
+    // one beyond the side is moved onto it and the far point taken inwards.
+    for (const Case& c : {Case{{{2.5, 0.75, 0.5}}, {{2.5, 0.75, 0}, {2.5, 1, 0}}},
+                          Case{{{0.5, 0.9, 0.5}}, {{0.5, 0.5, 0}, {0.5, 0, 0}}}}) {
+        arma::mat S;
+        int code = -1;
+        ASSERT_TRUE(tools->intersectPlaneWithFace(c.anchor, nA, face, nB, S, code));
+        ASSERT_EQ(code, 2);
+        EXPECT_TRUE(near(S, c.want, 1e-12)) << S;
+    }
+}
+
 TEST_F(EfemFront3D, PlaneAndFaceSpecialPositions)
 {
     const arma::mat face = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};

@@ -327,21 +327,43 @@ bool EfemTools::planeFaceLine(const arma::mat& polygon, const arma::vec& nA, con
 
 namespace {
 
-// From c in the box lo..hi: g or -g, whichever leads inside where c sits on
-// a side of the box, and the parameter along it where the box ends.
-double intoBox(const arma::vec& c, arma::vec& dir, const arma::rowvec& lo, const arma::rowvec& hi, double tol)
+// The stretch t0..t1 of the line c + t g inside the convex face (its
+// corners in order, its plane's normal nB), each side widened by widen;
+// false when the line misses it (a line along a side within tol of it
+// does not). A face that is no box clips the line at its sides, not at the
+// box around it.
+bool faceStretch(const arma::mat& face, const arma::vec& nB, const arma::vec& c, const arma::vec& g, double widen,
+                 double tol, double& t0, double& t1)
 {
-    for (arma::uword a = 0; a < 3; ++a)
-        if (std::fabs(hi[a] - c[a]) < tol && dir[a] > tol)
-            dir = -dir;
-    for (arma::uword a = 0; a < 3; ++a)
-        if (std::fabs(lo[a] - c[a]) < tol && dir[a] < -tol)
-            dir = -dir;
-    double exit = arma::datum::inf;
-    for (arma::uword a = 0; a < 3; ++a)
-        if (std::fabs(dir[a]) >= tol)
-            exit = std::min(exit, ((dir[a] > 0.0 ? hi[a] : lo[a]) - c[a]) / dir[a]);
-    return std::max(0.0, exit);
+    t0 = -arma::datum::inf;
+    t1 = arma::datum::inf;
+    arma::vec centre(3, arma::fill::zeros);
+    for (arma::uword r = 0; r < face.n_rows; ++r)
+        centre += face.row(r).cols(0, 2).t();
+    centre /= double(face.n_rows);
+    for (arma::uword r = 0; r < face.n_rows; ++r) {
+        const arma::vec p = face.row(r).cols(0, 2).t(), q = face.row((r + 1) % face.n_rows).cols(0, 2).t();
+        arma::vec m = arma::cross(nB, q - p);
+        const double length = arma::norm(m);
+        if (length == 0.0)
+            continue;
+        m /= length;
+        if (arma::dot(m, centre - p) < 0.0)
+            m = -m;
+        // m . (c + t g - p) >= -widen
+        const double at = arma::dot(m, c - p) + widen, slope = arma::dot(m, g);
+        if (std::fabs(slope) < 1e-14) {
+            if (at - widen < -tol)
+                return false;
+            continue;
+        }
+        const double t = -at / slope;
+        if (slope > 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    return t0 <= t1;
 }
 
 }  // namespace
@@ -349,30 +371,23 @@ double intoBox(const arma::vec& c, arma::vec& dir, const arma::rowvec& lo, const
 bool EfemTools::intersectPlaneWithFace(arma::mat polygon, arma::vec nA, arma::mat face, arma::vec nB, arma::mat& S,
                                        int& code)
 {
-    const double tol = _options.geometricTol;
     arma::vec c, g;
     if (!planeFaceLine(polygon, nA, face, nB, c, g, code))
         return true;
-    const arma::rowvec lo = arma::min(face.cols(0, 2), 0), hi = arma::max(face.cols(0, 2), 0);
-    // The stretch of the line inside the face box; the anchor is moved along
-    // the line into it.
-    double t0 = -arma::datum::inf, t1 = arma::datum::inf;
-    for (arma::uword a = 0; a < 3; ++a) {
-        if (std::fabs(g[a]) < tol) {
-            if (c[a] < lo[a] - tol || c[a] > hi[a] + tol)
-                return true;
-            continue;
-        }
-        const double u = (lo[a] - tol - c[a]) / g[a], v = (hi[a] + tol - c[a]) / g[a];
-        t0 = std::max(t0, std::min(u, v));
-        t1 = std::min(t1, std::max(u, v));
-    }
-    if (t0 > t1)
+    const double tol = _options.geometricTol, scale = arma::norm(g);
+    double t0 = 0.0, t1 = 0.0, e0 = 0.0, e1 = 0.0;
+    if (!faceStretch(face, nB, c, g, tol, tol, t0, t1))
         return true;
-    c += std::min(std::max(0.0, t0), t1) * g;
-    arma::vec dir = g;
-    const arma::vec far = c + intoBox(c, dir, lo, hi, tol) * dir;
-    S = arma::join_cols(arma::join_cols(c.t(), far.t()), S);
+    // The anchor moved along the line into the face; the far point where
+    // the face ends along the line, inwards where the anchor sits on a side.
+    // A line that touches the face within tol only keeps its widened ends.
+    if (!faceStretch(face, nB, c, g, 0.0, tol, e0, e1)) {
+        e0 = t0;
+        e1 = t1;
+    }
+    const double anchor = std::min(std::max(0.0, e0), e1);
+    const double far = (e1 - anchor) * scale > tol ? e1 : e0;
+    S = arma::join_cols(arma::join_cols(arma::rowvec((c + anchor * g).t()), arma::rowvec((c + far * g).t())), S);
     code = 2;
     return true;
 }
@@ -388,13 +403,15 @@ bool EfemTools::intersectPlanesAtFaceEdge(arma::mat polygon, arma::vec nA, arma:
         return false;
     if (!on)
         return true;
-    // One point along the line, 4h from the anchor or where the face box
-    // ends, whichever is nearer: it stays on both planes.
-    const arma::rowvec lo = arma::min(face.cols(0, 2), 0), hi = arma::max(face.cols(0, 2), 0);
-    arma::vec dir = g;
-    const double exit = intoBox(c, dir, lo, hi, _options.geometricTol);
+    // One point along the line, 4h from the anchor or where the face ends,
+    // whichever is nearer, inwards: it stays on both planes.
+    double t0 = 0.0, t1 = 0.0;
+    if (!faceStretch(face, nB, c, g, 0.0, _options.geometricTol, t0, t1))
+        t0 = t1 = 0.0;
+    const bool forward = t1 * arma::norm(g) > _options.geometricTol;
+    const double exit = forward ? t1 : std::max(0.0, -t0), sign = forward ? 1.0 : -1.0;
     const double reach = h ? std::min(4.0 * *h, exit) : exit;
-    S = arma::join_cols(arma::rowvec((c + reach * dir).t()), S);
+    S = arma::join_cols(arma::rowvec((c + sign * reach * g).t()), S);
     code = 2;
     return true;
 }
