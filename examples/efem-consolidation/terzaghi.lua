@@ -23,6 +23,11 @@
 --
 --   orva -o <output folder> terzaghi.lua
 --   orva -o <output folder> -u "{tolerance = 1e-4}" terzaghi.lua    (fails)
+--   orva -o <output folder> -restore terzaghi.lua    goes on from the state of step 100
+--
+-- The state after step 100 is saved ($SCRIPTS/stateDumps.lua): the mesh
+-- with its enriched values and the solver. A restored run ends with the
+-- same pressures and displacements as the whole run ("Final state").
 
 local params = userParams or {}
 local tolerance = params.tolerance or 5e-3
@@ -141,19 +146,30 @@ function ProcessScript()
     end
     return worst
   end
-  step(dt / 10)
-  local undrained = P:value(1) / q
-  logMsg('info', string.format('undrained base pressure p / q = %.6f, oscillation %.2e', undrained, oscillation()))
-  local worst = Checks.max(math.abs(undrained - 1.0), oscillation())
+  local StateDumps = dofile(translatePath('$SCRIPTS/stateDumps.lua'))
+  local dumps = StateDumps.new{ items = function(dump)
+    dump:addGroupItem(mesh)
+    dump:addGroupItem(solver)
+  end }
+  local first, worst = 1, 0
+  if dumps:restoreRequested() then
+    if not dumps:restore() then return end   -- -restorelist: nothing to compute
+    first = dumps.restored and dumps.restored.step + 1 or 1
+    logMsg('info', 'Going on from step ' .. first)
+  else
+    step(dt / 10)
+    local undrained = P:value(1) / q
+    logMsg('info', string.format('undrained base pressure p / q = %.6f, oscillation %.2e', undrained, oscillation()))
+    worst = Checks.max(math.abs(undrained - 1.0), oscillation())
+  end
   local checks = { [math.floor(0.1 / dTv + 0.5)] = true, [math.floor(0.5 / dTv + 0.5)] = true,
                    [math.floor(1.0 / dTv + 0.5)] = true }
-  local t = dt / 10
-  for n = 1, math.floor(1.0 / dTv + 0.5) do
+  for n = first, math.floor(1.0 / dTv + 0.5) do
     step(dt)
-    t = t + dt
+    if n == 100 then dumps:save(n, 'Tv = 0.2') end
     worst = Checks.max(worst, oscillation())
     if checks[n] then
-      local Tv = cv * t / (H * H)
+      local Tv = cv * (dt / 10 + n * dt) / (H * H)
       local pExact, uExact = terzaghi(Tv)
       local p = P:value(1) / q
       local degree = -U:value(top[1])(2) / (q * H / E)
@@ -162,6 +178,10 @@ function ProcessScript()
       worst = Checks.max(worst, math.abs(p - pExact), math.abs(degree - uExact))
     end
   end
+  -- What a restored run must reproduce, to the last digit.
+  local middle = 2 * math.floor(cells / 2) + 1
+  logMsg('info', string.format('Final state: base p %.17g, middle p %.17g, top u %.17g, middle u %.17g',
+                               P:value(1), P:value(middle), U:value(top[1])(2), U:value(middle)(2)))
   logMsg('info', string.format('largest error: %.3e', worst))
   local results = FileIO('xdmf')
   results:setNodeData({ 'u', 'P' })

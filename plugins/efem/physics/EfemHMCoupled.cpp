@@ -267,6 +267,11 @@ EfemHMCoupled::EfemHMCoupled(const char* typeName, OvSimulationData* simulation,
     }
 }
 
+bool EfemHMCoupled::stateLoaded(OvStateDump* dump)
+{
+    return EfemMechanic::stateLoaded(dump) && (!_flow || _flow->stateLoaded(dump));
+}
+
 EfemHMCoupled::~EfemHMCoupled()
 {
     qDeleteAll(_enrichedPressures);

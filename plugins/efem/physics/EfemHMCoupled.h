@@ -87,9 +87,10 @@ public:
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
-    // Its flow physics is not restored from a dump: a solver over it is
-    // refused by the dump, as before the mechanics took dumps.
-    bool supportsStateDumping() override { return false; }
+    // Its pressures are node values of the mesh, kept with the mesh's
+    // state; a restored state is the accepted one for both auxiliary
+    // physics.
+    bool stateLoaded(OvStateDump* dump) override;
 
     // The plain hydro-mechanical, the thermal and the two-phase kernels.
     virtual bool fillElementDataHM(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);

@@ -1220,7 +1220,15 @@ TEST_F(EfemHMCoupledModel, TwoPhaseHex8)
 namespace {
 
 // Two columns of three unit quads with an open edge crack from (0, 1.5) to
-// (1, 1.5), enriched by the pre-processing: its tip edge (x = 1, cell 3's
+// (1, 1.5) and the given conditions.
+QByteArray crackedColumn(const QByteArray& bcs)
+{
+    return coupledModel("{0,0},{1,0},{2,0},{0,1},{1,1},{2,1},{0,2},{1,2},{2,2},{0,3},{1,3},{2,3}",
+                        "{1,2,5,4},{2,3,6,5},{4,5,8,7},{5,6,9,8},{7,8,11,10},{8,9,12,11}", "quad4",
+                        ", naturalFractures = {{ {0, 1.5}, {1, 1.5}, 'NaturalFrac', 'Open' }}", bcs);
+}
+
+// The cracked column, enriched by the pre-processing: its tip edge (x = 1, cell 3's
 // local nodes 1 and 2) has a cell across, so the jump closes there and its
 // nodes carry no enriched level; a static step of the crack pressurized
 // through its ghost nodes (added to the condition after efem.init) then has
@@ -1236,9 +1244,7 @@ TEST_F(EfemHMCoupledModel, TipEdgeNodesCarryNoEnrichedLevel)
         "BoundaryCondition{ id = 'drained', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P',"
         " unit = 'kPa' }}, nodeValues = {{3, 0}, {6, 0}, {9, 0}, {12, 0}} }\n"
         "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
-    QByteArray text = coupledModel("{0,0},{1,0},{2,0},{0,1},{1,1},{2,1},{0,2},{1,2},{2,2},{0,3},{1,3},{2,3}",
-                                   "{1,2,5,4},{2,3,6,5},{4,5,8,7},{5,6,9,8},{7,8,11,10},{8,9,12,11}", "quad4",
-                                   ", naturalFractures = {{ {0, 1.5}, {1, 1.5}, 'NaturalFrac', 'Open' }}", bcs);
+    QByteArray text = crackedColumn(bcs);
     text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'q', 'f', 'drained' }");
     const QByteArray script =
         "local s = efem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',"
@@ -1297,6 +1303,76 @@ TEST_F(EfemHMCoupledModel, StateDumpKeepsBothMeshes)
         ASSERT_TRUE(QFileInfo::exists(file(name))) << name;
     EXPECT_GT(QFileInfo(file("enriched.dmp")).size(), QFileInfo(file("none.dmp")).size());
     EXPECT_GT(QFileInfo(file("solid.dmp")).size(), QFileInfo(file("none.dmp")).size());
+}
+
+// The cracked column consolidating with leak-off: its top pulled up and drained, four steps. Saved after
+// step 2 and restored into a new model, steps 3 and 4 end with the whole
+// run's displacements, jumps, pore, enriched and fracture pressures to the
+// last digit; the fracture pressure has moved, so its restore is tested.
+TEST_F(EfemHMCoupledModel, RestoredConsolidationGoesOnAsTheWholeRun)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray file = (dir.path() + "/hm.dmp").toUtf8();
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', unit = 'm',"
+        " defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 1e20, 0},"
+        " {3, 1e20, 0}, {10, 1e20, 1e-4}, {11, 1e20, 1e-4}, {12, 1e20, 1e-4}} }\n"
+        "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P',"
+        " unit = 'kPa' }}, nodeValues = {{10, 0}, {11, 0}, {12, 0}} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    QByteArray text = crackedColumn(bcs);
+    text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
+    const auto script = [&](int first, bool restore) {
+        return "local first, restore = " + QByteArray::number(first) + ", " + (restore ? "true" : "false") +
+               "\n" + R"(
+local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-10, iterationsMax = 20 },
+  { noPostProcessing = true })
+)" + restartLua(file, restore) + R"(
+local U, A, P, Pa, Pf = mesh:nodeValueAccessor('u'), mesh:nodeValueAccessor('a1'), mesh:nodeValueAccessor('P'),
+  mesh:nodeValueAccessor('Pa1'), mesh:nodeValueAccessor('Pf')
+for step = first, 4 do
+  local _, _, converged = efem.step(s, 100, true)
+  if converged ~= 1 then error(string.format('Step %d did not converge', step)) end
+  if step == 2 and not restore then save() end
+end
+local line = 'final:'
+for i = 1, 12 do
+  local u, a = U:value(i), A:value(i)
+  line = line .. string.format(' | %.17g %.17g %.17g %.17g %.17g %.17g', u(1), u(2), a(1), a(2), P:value(i),
+                               Pa:value(i))
+end
+local cell = mesh:cell(3)
+local moved = 0
+for k = cell:numNodes() + 1, cell:totalNumNodes() do
+  local pf = Pf:value(cell:nodeIndex(k))
+  moved = math.max(moved, math.abs(pf))
+  line = line .. string.format(' | Pf %.17g', pf)
+end
+print(line)
+print(string.format('fracture pressure %.3e', moved))
+print('script done')
+)";
+    };
+    const auto final = [](const OvModelHarness& harness) {
+        for (const QString& line : QString::fromStdString(harness.log()).split('\n'))
+            if (line.contains(QStringLiteral("final:")))
+                return line.mid(line.indexOf(QStringLiteral("final:")));
+        return QString();
+    };
+
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script(1, false)))) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    ASSERT_TRUE(model.logged("script done")) << model.log();
+    ASSERT_FALSE(model.logged("fracture pressure 0.000e+00")) << model.log();
+    const QString whole = final(model);
+    ASSERT_FALSE(whole.isEmpty());
+
+    OvModelHarness restored(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(restored.loadModel(OvModelHarness::withScript(text, script(3, true)))) << restored.log();
+    ASSERT_TRUE(restored.run()) << restored.log();
+    ASSERT_TRUE(restored.logged("script done")) << restored.log();
+    EXPECT_EQ(final(restored), whole);
 }
 
 }  // namespace

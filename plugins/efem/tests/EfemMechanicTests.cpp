@@ -468,23 +468,13 @@ TEST_F(EfemCohesiveBar, RestoredFromTheSoftenedStateGoesOnAsTheWholeRun)
     // Each step prints the bulk stress and, per fracture point, the opening,
     // the traction and the largest opening, to the last digit.
     const auto script = [&](int first, bool restore) {
-        return "local path = {" + list + "}\nlocal first, restore, file = " + QByteArray::number(first) + ", " +
-               (restore ? "true" : "false") + ", '" + file + "'\n" + R"(
+        return "local path = {" + list + "}\nlocal first, restore = " + QByteArray::number(first) + ", " +
+               (restore ? "true" : "false") + "\n" + R"(
 local s = efem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',
   iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 1.0,
   loadMaxIncrement = 0.0, tolerance = 1e-9, iterationsMax = 100 },
   { noPreProcessing = true, noPostProcessing = true })
-local mesh = modelData:mesh('e')
-local function dump(mode)
-  local d = StateDump{ mode = mode, file = file, saveAndRestore = mode == 'file' or nil }
-  d:addGroupItem(mesh)
-  d:addGroupItem(s)
-  return d
-end
-if restore then
-  local d = dump('restore')
-  if not (d:init() and d:load()) then error('not restored') end
-end
+)" + restartLua(file, restore) + R"(
 local Em, S = mesh:enrichedGaussAttributeAccessor('Em'), mesh:enrichedGaussAttributeAccessor('S')
 local supports = modelData:boundaryCondition('supports')
 local ux = supports:propertyAccessor('ux')
@@ -501,11 +491,7 @@ for step = first, #path do
     line = line .. string.format(' | %.17g %.17g %.17g', e(2), t(2), e(3))
   end
   print(line)
-  if step == 5 and not restore then
-    local d = dump('file')
-    if not (d:init() and d:save()) then error('not saved') end
-    d:flush()
-  end
+  if step == 5 and not restore then save() end
 end
 print('script done')
 )";

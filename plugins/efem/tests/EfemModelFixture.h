@@ -43,6 +43,28 @@ inline QByteArray mesh(const char* id, const char* type, const QByteArray& keys)
     return QByteArray("Mesh{ id = '") + id + "', typeName = '" + type + "', " + keys + " }\n";
 }
 
+// Lua of a restart script, after its solver s: mesh (the mesh 'e'),
+// save() writing mesh and solver to file and, with restore, the state
+// loaded from that file first.
+inline QByteArray restartLua(const QByteArray& file, bool restore)
+{
+    return "local mesh = modelData:mesh('e')\n"
+           "local function dump(mode)\n"
+           "  local d = StateDump{ mode = mode, file = '" + file + "', saveAndRestore = mode == 'file' or nil }\n"
+           "  d:addGroupItem(mesh)\n"
+           "  d:addGroupItem(s)\n"
+           "  return d\n"
+           "end\n"
+           "local function save()\n"
+           "  local d = dump('file')\n"
+           "  if not (d:init() and d:save()) then error('not saved') end\n"
+           "  d:flush()\n"
+           "end\n" +
+           QByteArray(restore ? "local d = dump('restore')\n"
+                                "if not (d:init() and d:load()) then error('not restored') end\n"
+                              : "");
+}
+
 class EfemMeshModel : public ::testing::Test
 {
 protected:
