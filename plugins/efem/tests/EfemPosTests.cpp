@@ -995,66 +995,62 @@ protected:
     EfemFracture* f = nullptr;
 };
 
+// The front advances along its outward direction (row 0 of the frame)
+// with the component along the largest principal stress taken out.
 TEST_F(EfemPosFront, TheFrontAdvancesNormalToTheLargestPrincipalStress)
 {
-    // sigma = [[3,1,0],[1,2,0],[0,0,1]]: largest eigenvalue 3.618 along
-    // n1 = (0.850651, 0.525731, 0). The outward direction (1, 0, 0) less its
-    // component along n1 is (0.525731, -0.850651, 0) once normalised.
-    fillStress([](const arma::vec&) { return arma::vec{3, 2, 1, 1, 0, 0}; });
+    struct Case {
+        const char* what;
+        arma::vec stress, direction;
+        double tol, largest;
+    };
+    const Case cases[] = {
+        // sigma = [[3,1,0],[1,2,0],[0,0,1]]: largest eigenvalue 3.618 along
+        // n1 = (0.850651, 0.525731, 0); (1, 0, 0) less its component along
+        // n1 is (0.525731, -0.850651, 0) once normalised.
+        {"inclined principal stress", {3, 2, 1, 1, 0, 0}, {0.525731, -0.850651, 0}, 1e-5, 2.5 + std::sqrt(1.25)},
+        // A tension across the crack's plane z = 0.5 opens it in mode I: it
+        // grows straight on in that plane.
+        {"tension across the crack", {0, 0, 1, 0, 0, 0}, {1, 0, 0}, 1e-12, 1.0},
+    };
+    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
+    const double h = m->element(0)->characteristicLength(x.get(), GEOMETRY_DEFAULT);
     const int node = linear(1);
     f->appendPathGroups({{arma::vec{double(node), 1, 0, 1, 2, 3, 4, 5, 6, 7}}});
     arma::vec values;
     arma::mat vectors;
     bool noPoints = true;
-    ASSERT_TRUE(tools->averageFrontStress3D(m, f, node, arma::mat(), values, vectors, noPoints));
-    ASSERT_FALSE(noPoints);
-    EXPECT_NEAR(values.max(), 2.5 + std::sqrt(1.25), 1e-12);
-    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
-    const double h = m->element(0)->characteristicLength(x.get(), GEOMETRY_DEFAULT);
-    for (const double side : {1.0, -1.0}) {
-        arma::mat frame = arma::eye(3, 3) * side, corners, patch(0, 3);
-        arma::vec normal;
-        QList<int> nodes;
-        ASSERT_TRUE(tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal, patch,
-                                              nodes));
-        ASSERT_EQ(patch.n_rows, 2u);
-        expectVec(patch.row(1).t(), arma::vec{1, 0, 0.5} + 4 * h * side * arma::vec{0.525731, -0.850651, 0}, 1e-5,
-                  "advance point");
-        // The same node again: a quad without area, dropped.
-        ASSERT_TRUE(tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal, patch,
-                                              nodes));
-        ASSERT_EQ(patch.n_rows, 2u);
-        EXPECT_EQ(nodes, QList<int>({node}));
-        expectVec(patch.row(0).t(), {1, 0, 0.5}, 1e-12, "restarts from the node");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fillStress([&c](const arma::vec&) { return c.stress; });
+        ASSERT_TRUE(tools->averageFrontStress3D(m, f, node, arma::mat(), values, vectors, noPoints));
+        ASSERT_FALSE(noPoints);
+        EXPECT_NEAR(values.max(), c.largest, 1e-12);
+        for (const double side : {1.0, -1.0}) {
+            arma::mat frame = arma::eye(3, 3) * side, corners, patch(0, 3);
+            arma::vec normal;
+            QList<int> nodes;
+            ASSERT_TRUE(tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal,
+                                                  patch, nodes));
+            ASSERT_EQ(patch.n_rows, 2u);
+            expectVec(patch.row(1).t(), arma::vec{1, 0, 0.5} + 4 * h * side * c.direction, c.tol, "advance point");
+            // The same node again: a quad without area, dropped.
+            ASSERT_TRUE(tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal,
+                                                  patch, nodes));
+            ASSERT_EQ(patch.n_rows, 2u);
+            EXPECT_EQ(nodes, QList<int>({node}));
+            expectVec(patch.row(0).t(), {1, 0, 0.5}, 1e-12, "restarts from the node");
+        }
     }
+    // A frame that is no 3 x 3 matrix is refused.
+    arma::mat corners, patch(0, 3);
+    arma::vec normal;
+    QList<int> nodes;
+    EXPECT_FALSE(tools->advanceFrontNode3D(m, m->element(0), node, arma::mat(2, 2, arma::fill::eye), values, vectors,
+                                           corners, normal, patch, nodes));
     // Without region points for a node: noPoints, the outputs untouched.
     ASSERT_TRUE(tools->averageFrontStress3D(m, f, linear(0), arma::mat(), values, vectors, noPoints));
     EXPECT_TRUE(noPoints);
-}
-
-// A tension across the crack's plane z = 0.5 opens it in mode I: the front
-// advances in that plane, straight out along its outward direction.
-TEST_F(EfemPosFront, ATensionAcrossTheCrackGrowsItInItsPlane)
-{
-    fillStress([](const arma::vec&) { return arma::vec{0, 0, 1, 0, 0, 0}; });
-    const int node = linear(1);
-    f->appendPathGroups({{arma::vec{double(node), 1, 0, 1, 2, 3, 4, 5, 6, 7}}});
-    arma::vec values;
-    arma::mat vectors;
-    bool noPoints = true;
-    ASSERT_TRUE(tools->averageFrontStress3D(m, f, node, arma::mat(), values, vectors, noPoints));
-    std::unique_ptr<OvValueAccessor> x(m->nodeCoordAccessor(Unit(), log));
-    const double h = m->element(0)->characteristicLength(x.get(), GEOMETRY_DEFAULT);
-    arma::mat frame = arma::eye(3, 3), corners, patch(0, 3);
-    arma::vec normal;
-    QList<int> nodes;
-    ASSERT_TRUE(
-        tools->advanceFrontNode3D(m, m->element(0), node, frame, values, vectors, corners, normal, patch, nodes));
-    ASSERT_EQ(patch.n_rows, 2u);
-    expectVec(patch.row(1).t(), arma::vec{1 + 4 * h, 0, 0.5}, 1e-12, "advance point");
-    // A frame that is no 3 x 3 matrix is refused.
-    EXPECT_FALSE(tools->advanceFrontNode3D(m, m->element(0), node, arma::mat(2, 2, arma::fill::eye), values, vectors,
-                                           corners, normal, patch, nodes));
 }
 
 TEST_F(EfemPosFront, AFrontNodeListedTwicePropagatesWhenEitherEntryDoes)
