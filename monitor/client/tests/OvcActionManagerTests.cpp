@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include "OrvaTestPaths.h"
 
 namespace {
@@ -152,7 +154,12 @@ protected:
 
 TEST_F(ManagerTest, AutomaticMonitoringReachesAServerThatStartsLate)
 {
-    FakeSimulator fake(FakeSimulator::probeThen("sleep 4; exit 1"));
+    // The process ends when the test releases it (at most a minute later),
+    // not after a fixed time that a loaded machine may not keep to.
+    QTemporaryDir gate;
+    const QString release = gate.filePath("release");
+    FakeSimulator fake(FakeSimulator::probeThen(
+        QString("for i in $(seq 1200); do [ -e '%1' ] && break; sleep 0.05; done; exit 1").arg(release)));
     ASSERT_TRUE(probe(fake));
     manager->setLocalOrvaModelFile("model.lua");
     std::unique_ptr<StandInServer> server;
@@ -184,6 +191,8 @@ TEST_F(ManagerTest, AutomaticMonitoringReachesAServerThatStartsLate)
     server->send(OvCommSimStatusMessage(SimCanceled, QDateTime::currentDateTime()));
     ASSERT_TRUE(waitStatuses(3));
     server->peer()->disconnectFromHost();
+    ASSERT_TRUE(waitStatuses(4));
+    QFile(release).open(QIODevice::WriteOnly);
     ASSERT_TRUE(waitStatuses(5));
     EXPECT_EQ(statuses.mid(2), (QList<Status>{OvcActionManager::ExecCanceled, OvcActionManager::ExecCanceled,
                                               OvcActionManager::ExecAborted}));
