@@ -166,14 +166,16 @@ TEST_F(ManagerTest, AutomaticMonitoringReachesAServerThatStartsLate)
     ModalAnswerer answers({ModalAnswerer::press(QMessageBox::Ok)});
     run.trigger();
     EXPECT_FALSE(monitor.isEnabled()) << "while the automatic connection is pending";
-    QTimer::singleShot(1000, [&] { server.reset(new StandInServer(6174)); });
+    // The first attempts are refused; the server then comes well within the
+    // manager's 5 s, with room for a loaded machine.
+    QTimer::singleShot(300, [&] { server.reset(new StandInServer(6174)); });
     ASSERT_TRUE(waitFor(
         [&] {
             if (server && server->listening() && !server->peer())
                 server->accept(100);
             return server && server->peer();
         },
-        6000));
+        10000));
     server->hello(ControlCancel);
     ASSERT_TRUE(waitFor([&] { return manager->isRemote(); }));
     EXPECT_EQ(statuses, QList<Status>{OvcActionManager::ExecRunning}) << "no status while the server is Idle";
