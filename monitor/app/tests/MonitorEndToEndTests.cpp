@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTcpServer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -126,6 +127,14 @@ void scenario(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& statuses)
 
 TEST(MonitorEndToEnd, RunStopRunAgainTerminate)
 {
+    // A simulator an earlier test started on the monitoring port may still be ending.
+    ASSERT_TRUE(waitFor(
+        [] {
+            QTcpServer free;
+            return free.listen(QHostAddress::LocalHost, 6174);
+        },
+        30000))
+        << "port 6174 stays in use";
     QTemporaryDir work;
     const QString model = work.filePath("loopingCube.lua");
     ASSERT_TRUE(QFile::copy(ORVA_TEST_DATA_DIR "/models/loopingCube.lua", model));

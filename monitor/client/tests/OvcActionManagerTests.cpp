@@ -12,7 +12,9 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include "OrvaTestPaths.h"
 
@@ -25,6 +27,15 @@ class ManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The tests that use the automatic-monitoring port take turns; a
+        // simulator an earlier one started may still be ending and hold it.
+        ASSERT_TRUE(waitFor(
+            [] {
+                QTcpServer free;
+                return free.listen(QHostAddress::LocalHost, 6174);
+            },
+            30000))
+            << "port 6174 stays in use";
         QSettings().clear();
         manager.reset(new OvcActionManager(&run, &cancel, &terminate, &config, &monitor, &serverInfo, &disconnect));
         QObject::connect(manager.get(), &OvcActionManager::executionStatusChanged,
@@ -50,6 +61,22 @@ protected:
         }});
         config.trigger();
         ASSERT_EQ(answers.answered(), 1);
+    }
+    // A free port for automatic monitoring, set through the run-options
+    // dialog: the well-known one may be held by a run another test left.
+    quint16 useFreeLocalPort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        ModalAnswerer answers({[port](QWidget* w) {
+            w->findChild<QLineEdit*>("localPortLed")->setText(QString::number(port));
+            w->findChild<QPushButton*>("okBtn")->click();
+        }});
+        config.trigger();
+        EXPECT_EQ(answers.answered(), 1);
+        return port;
     }
     bool waitStatuses(int n, int timeoutMs = 15000)
     {
@@ -162,20 +189,23 @@ TEST_F(ManagerTest, AutomaticMonitoringReachesAServerThatStartsLate)
         QString("for i in $(seq 1200); do [ -e '%1' ] && break; sleep 0.05; done; exit 1").arg(release)));
     ASSERT_TRUE(probe(fake));
     manager->setLocalOrvaModelFile("model.lua");
+    const quint16 port = useFreeLocalPort();
     std::unique_ptr<StandInServer> server;
     ModalAnswerer answers({ModalAnswerer::press(QMessageBox::Ok)});
     run.trigger();
     EXPECT_FALSE(monitor.isEnabled()) << "while the automatic connection is pending";
     // The first attempts are refused; the server then comes well within the
     // manager's 5 s, with room for a loaded machine.
-    QTimer::singleShot(300, [&] { server.reset(new StandInServer(6174)); });
+    QTimer::singleShot(300, [&] { server.reset(new StandInServer(port)); });
     ASSERT_TRUE(waitFor(
         [&] {
             if (server && server->listening() && !server->peer())
                 server->accept(100);
             return server && server->peer();
         },
-        10000));
+        10000))
+        << (server ? server->server().errorString().toStdString() : "no server") << " | "
+        << answers.texts().join("|").toStdString();
     server->hello(ControlCancel);
     ASSERT_TRUE(waitFor([&] { return manager->isRemote(); }));
     EXPECT_EQ(statuses, QList<Status>{OvcActionManager::ExecRunning}) << "no status while the server is Idle";
