@@ -1,5 +1,6 @@
 // The action manager with stand-in simulators and a stand-in monitor server
-// on 127.0.0.1:6174, the port of automatic monitoring.
+// on 127.0.0.1, at a free port each test sets as the port of automatic
+// monitoring.
 
 #include "FakeSimulator.h"
 #include "OvcActionManager.h"
@@ -27,15 +28,6 @@ class ManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The tests that use the automatic-monitoring port take turns; a
-        // simulator an earlier one started may still be ending and hold it.
-        ASSERT_TRUE(waitFor(
-            [] {
-                QTcpServer free;
-                return free.listen(QHostAddress::LocalHost, 6174);
-            },
-            30000))
-            << "port 6174 stays in use";
         QSettings().clear();
         manager.reset(new OvcActionManager(&run, &cancel, &terminate, &config, &monitor, &serverInfo, &disconnect));
         QObject::connect(manager.get(), &OvcActionManager::executionStatusChanged,
@@ -45,6 +37,7 @@ protected:
                          });
         QObject::connect(manager.get(), &OvcActionManager::logDataReceived,
                          [this](int, const QString& msg) { log += msg; });
+        port = useFreeLocalPort();
     }
     bool probe(const FakeSimulator& fake)
     {
@@ -63,20 +56,21 @@ protected:
         ASSERT_EQ(answers.answered(), 1);
     }
     // A free port for automatic monitoring, set through the run-options
-    // dialog: the well-known one may be held by a run another test left.
+    // dialog: the well-known 6174 may be held by a run another program
+    // started, and no test must depend on it being free.
     quint16 useFreeLocalPort()
     {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
+        const quint16 chosen = probe.serverPort();
         probe.close();
-        ModalAnswerer answers({[port](QWidget* w) {
-            w->findChild<QLineEdit*>("localPortLed")->setText(QString::number(port));
+        ModalAnswerer answers({[chosen](QWidget* w) {
+            w->findChild<QLineEdit*>("localPortLed")->setText(QString::number(chosen));
             w->findChild<QPushButton*>("okBtn")->click();
         }});
         config.trigger();
         EXPECT_EQ(answers.answered(), 1);
-        return port;
+        return chosen;
     }
     bool waitStatuses(int n, int timeoutMs = 15000)
     {
@@ -92,6 +86,7 @@ protected:
     QList<Status> statuses;
     QList<bool> withData;
     QString log;
+    quint16 port = 0;
 };
 
 }  // namespace
@@ -160,7 +155,7 @@ protected:
         ASSERT_TRUE(probe(*fake));
         manager->setLocalOrvaModelFile("model.lua");
         server.reset();
-        server.reset(new StandInServer(6174));
+        server.reset(new StandInServer(port));
         ASSERT_TRUE(server->listening());
         run.trigger();
         ASSERT_TRUE(server->accept());
@@ -189,7 +184,6 @@ TEST_F(ManagerTest, AutomaticMonitoringReachesAServerThatStartsLate)
         QString("for i in $(seq 1200); do [ -e '%1' ] && break; sleep 0.05; done; exit 1").arg(release)));
     ASSERT_TRUE(probe(fake));
     manager->setLocalOrvaModelFile("model.lua");
-    const quint16 port = useFreeLocalPort();
     std::unique_ptr<StandInServer> server;
     ModalAnswerer answers({ModalAnswerer::press(QMessageBox::Ok)});
     run.trigger();
