@@ -21,6 +21,7 @@
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
+#include "physics/OvpFemElementProducts.h"
 #include "shape/OvShape.h"
 
 #include <QObject>
@@ -225,7 +226,7 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
         if (stresses) {
             const double change = arma::dot(NT, T) - reference0T;
             gaussAttrAc(GaussTemperatureChange)->setScalarValue(e, q, change);
-            eps = B * u;
+            OvpFemElementProducts::product(B, u.memptr(), eps);
             eps -= (alpha * change) * m;
             if (strainOut) {
                 Dm = (alpha * change) * m;
@@ -255,7 +256,7 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
         if (K) {
             // The point's weight in Bs: G holds D [B, -alpha m N_T^T].
             Bs.rows(arma::uword(c * q), arma::uword(c * q + c - 1)) = W * B;
-            G.submat(arma::uword(c * q), 0, arma::uword(c * q + c - 1), arma::uword(V - 1)) = D * B;
+            OvpFemElementProducts::blockProduct(D, B, G, arma::uword(c * q), 0);
             for (int i = 0; i < c; ++i) {
                 double sum = 0.0;
                 for (int j = 0; j < c; ++j)
@@ -272,7 +273,7 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
             referenced = true;
             De.set_size(c, c);
             elastic->stiffness(e, mask, De, &nat, ps, q);
-            Dm = De * m;
+            OvpFemElementProducts::product(De, m.memptr(), Dm);
             const double f = alpha * W * reference0T;
             for (int p = 0; p < V; ++p) {
                 const double* bp = B.colptr(p);
@@ -311,9 +312,9 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
         }
     }
     if (conduction)
-        KTT = BTs.t() * kBTs;
+        OvpFemElementProducts::transposedProduct(BTs, kBTs, KTT);
     if (K) {
-        KuX = Bs.t() * G;
+        OvpFemElementProducts::transposedProduct(Bs, G, KuX);
         for (int a = 0; a < n; ++a)
             for (int i = 0; i < d; ++i) {
                 const int r = a * d + i;

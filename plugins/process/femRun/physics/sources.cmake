@@ -7,5 +7,6 @@ set(FEMRUN_PHYSICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OvpFemPhysicsCommonResults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OvpFemPhysicsCoupled.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OvpFemPhysicsData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OvpFemElementProducts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OvpFemNeuralNetwork.cpp
 )
