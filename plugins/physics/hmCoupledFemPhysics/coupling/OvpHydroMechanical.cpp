@@ -17,6 +17,7 @@
 #include "mesh/OvCellGroupSet.h"
 #include "model/OvElementDof.h"
 #include "model/OvValueInfo.h"
+#include "physics/OvpFemElementProducts.h"
 #include "shape/OvShape.h"
 
 #include <QSet>
@@ -203,7 +204,9 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
     const int nU = n * d;
     const int nP = P->numFunctions();
     const int ns = 2 * d;
-    QList<int> uIdx, pIdx;
+    thread_local QList<int> uIdx, pIdx;
+    uIdx.clear();
+    pIdx.clear();
     fillDofIndexPosition(e, uIdx, pIdx);
     arma::vec m(ns, arma::fill::zeros);
     m.head(3).ones();
@@ -217,16 +220,20 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
     const bool stiffness = wantK || wantFi;
     const bool update = (stiffness || gravity) && permeabilityUpdate();
 
-    // Element-size blocks, summed over the points and scattered once.
-    arma::mat X, J, B(ns, nU), DB(ns, nU), Bp(d, nP), H(nP, nP), Kp(d, d);
-    arma::mat Kuu(nU, nU, arma::fill::zeros), Q(nU, nP, arma::fill::zeros), Hs(nP, nP, arma::fill::zeros),
-        S(nP, nP, arma::fill::zeros);
-    arma::vec nat, N, Np, u, pe, eps, fb, fq, mB(nU), sigma(ns), Fu(nU, arma::fill::zeros);
-    arma::uvec ui(nU), pi(nP);
-    for (int a = 0; a < nU; ++a)
-        ui(a) = arma::uword(uIdx[a]);
-    for (int a = 0; a < nP; ++a)
-        pi(a) = arma::uword(pIdx[a]);
+    // Element-size blocks, summed over the points and scattered once; kept
+    // between elements on each thread, so that no heap block is taken once
+    // they have the largest element's size.
+    thread_local arma::mat X, J, B, Bt, DB, Bp, KB, H, Kuu, Q, Hs, S;
+    thread_local arma::vec nat, N, Np, u, pe, eps, fb, fq, mB, sigma, Fu, Hpe;
+    arma::mat Kp(d, d);
+    B.set_size(ns, nU);
+    DB.set_size(ns, nU);
+    Kuu.zeros(nU, nU);
+    Q.zeros(nU, nP);
+    Hs.zeros(nP, nP);
+    S.zeros(nP, nP);
+    Fu.zeros(nU);
+    sigma.set_size(ns);
     e->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     if (stiffness)
         solid->fillElementDisplacements(e, u);
@@ -269,45 +276,54 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
             }
         }
         // m^T B: the volumetric strain of each displacement entry.
-        mB = B.t() * m;
+        mB.zeros(nU);
+        OvpFemElementProducts::addTransposedProduct(B, m.memptr(), mB);
         if (wantK || wantC)
-            Q += (alpha * dV) * mB * Np.t();
+            for (int b = 0; b < nP; ++b)
+                for (int a = 0; a < nU; ++a)
+                    Q.at(a, b) += (alpha * dV) * mB[a] * Np[b];
         if (wantC) {
             const double phi = mat.hydro->porosity(e, &nat, i);
             const double invM = (alpha - phi) / ks + phi / mat.hydro->waterBulkModulus(e, &nat, i);
             if (consistent)
-                S += (invM * dV) * Np * Np.t();
+                for (int b = 0; b < nP; ++b)
+                    for (int a = 0; a < nP; ++a)
+                        S.at(a, b) += (invM * dV) * Np[a] * Np[b];
             else
                 S.diag() += (invM * dV) * Np;
         }
         if (stiffness) {
-            eps = B * u;
+            OvpFemElementProducts::product(B, u.memptr(), eps);
             mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, i, eps.memptr());
             if (!mat.elastic->mechanicalConstitutiveModel(e, D, mp, &nat, times, mask, false)) {
                 logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the mechanical constitutive model.")
                                                .arg(QString::fromLatin1(pluginName())));
                 return FemResultType(1);
             }
-            if (update)
-                H = (dV / mat.hydro->gammaWater(e, &nat, i)) * Bp.t() * Kp * Bp;
-            else
+            if (update) {
+                KB.set_size(d, nP);
+                OvpFemElementProducts::blockProduct(Kp, Bp, KB, 0, 0, dV / mat.hydro->gammaWater(e, &nat, i));
+                OvpFemElementProducts::transposedProduct(Bp, KB, H);
+            } else
                 flow->fillFlowMatrix(e, &nat, i, H, Bp, dV);
             Hs += H;
             if (wantK) {
-                DB = D * B;
-                Kuu += dV * B.t() * DB;
+                OvpFemElementProducts::blockProduct(D, B, DB, 0, 0, dV);
+                Bt = B.t();
+                OvpFemElementProducts::addProduct(Bt, DB, Kuu);
             }
             if (wantFi) {
                 const double* s = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, i, &nat);
                 const double p = arma::dot(Np, pe);
                 for (int k = 0; k < ns; ++k)
                     sigma(k) = s[k] - alpha * p * m(k);
-                Fu += dV * B.t() * sigma;
+                OvpFemElementProducts::addTransposedProduct(B, sigma.memptr(), Fu, dV);
             }
         }
         if (bodyForce) {
             solid->fillBodyForce(e, &nat, i, fb, N, dV);
-            Fe.elem(ui) += fb;
+            for (int a = 0; a < nU; ++a)
+                Fe[uIdx[a]] += fb[a];
         }
         if (gravity) {
             // The mixture: drained bulk density plus the water of the pores.
@@ -327,25 +343,38 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
                 for (int c = 0; c < d; ++c)
                     Fe(uIdx[a * d + c]) += g(c) * N(a) * rho * dV;
             // The flow's supply: gravity along the last axis, downwards.
-            if (update)
-                fq = -dV * Bp.t() * Kp.col(d - 1);
-            else
+            if (update) {
+                fq.zeros(nP);
+                OvpFemElementProducts::addTransposedProduct(Bp, Kp.colptr(d - 1), fq, -dV);
+            } else
                 flow->gravitySupplyFluid(e, &nat, i, fq, Bp, dV);
-            Fe.elem(pi) += fq;
+            for (int a = 0; a < nP; ++a)
+                Fe[pIdx[a]] += fq[a];
         }
     }
-    if (wantK) {
-        Kel.submat(ui, ui) += Kuu;
-        Kel.submat(ui, pi) -= Q;
-        Kel.submat(pi, pi) += Hs;
-    }
-    if (wantC) {
-        Cel.submat(pi, pi) += S;
-        Cel.submat(pi, ui) += Q.t();
+    for (int b = 0; b < nU; ++b)
+        for (int a = 0; a < nU && wantK; ++a)
+            Kel.at(uIdx[a], uIdx[b]) += Kuu.at(a, b);
+    for (int b = 0; b < nP; ++b) {
+        for (int a = 0; a < nU; ++a) {
+            if (wantK)
+                Kel.at(uIdx[a], pIdx[b]) -= Q.at(a, b);
+            if (wantC)
+                Cel.at(pIdx[b], uIdx[a]) += Q.at(a, b);
+        }
+        for (int a = 0; a < nP; ++a) {
+            if (wantK)
+                Kel.at(pIdx[a], pIdx[b]) += Hs.at(a, b);
+            if (wantC)
+                Cel.at(pIdx[a], pIdx[b]) += S.at(a, b);
+        }
     }
     if (wantFi) {
-        Fi.elem(ui) += Fu;
-        Fi.elem(pi) += Hs * pe;
+        OvpFemElementProducts::product(Hs, pe.memptr(), Hpe);
+        for (int a = 0; a < nU; ++a)
+            Fi[uIdx[a]] += Fu[a];
+        for (int a = 0; a < nP; ++a)
+            Fi[pIdx[a]] += Hpe[a];
     }
     // A value given by a function may come out of range at a point.
     return finiteElementArrays(e, arrays) ? FemOk : FemError;

@@ -188,7 +188,7 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
     T0.set_size(nT);
     if (K) {
         G.set_size(c * P, V + nT);
-        Bs.set_size(c * P, V);
+        Bs.set_size(V, c * P);
     }
     if (conduction) {
         BTs.set_size(d * P, nT);
@@ -254,8 +254,10 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
                 }
         }
         if (K) {
-            // The point's weight in Bs: G holds D [B, -alpha m N_T^T].
-            Bs.rows(arma::uword(c * q), arma::uword(c * q + c - 1)) = W * B;
+            // Bs holds W B^T, G holds D [B, -alpha m N_T^T].
+            for (int j = 0; j < c; ++j)
+                for (int p = 0; p < V; ++p)
+                    Bs.at(p, c * q + j) = W * B.at(j, p);
             OvpFemElementProducts::blockProduct(D, B, G, arma::uword(c * q), 0);
             for (int i = 0; i < c; ++i) {
                 double sum = 0.0;
@@ -314,7 +316,8 @@ OvpFemPhysics::FemResultType OvpThermoMechanical::evaluate(const OvElement* e, a
     if (conduction)
         OvpFemElementProducts::transposedProduct(BTs, kBTs, KTT);
     if (K) {
-        OvpFemElementProducts::transposedProduct(Bs, G, KuX);
+        KuX.zeros(V, V + nT);
+        OvpFemElementProducts::addProduct(Bs, G, KuX);
         for (int a = 0; a < n; ++a)
             for (int i = 0; i < d; ++i) {
                 const int r = a * d + i;

@@ -22,6 +22,45 @@ double dot(const double* a, const double* b, arma::uword n)
 
 }  // namespace
 
+void addProduct(const arma::mat& A, const arma::mat& B, arma::mat& C, double f)
+{
+    check(A.n_cols == B.n_rows && C.n_rows == A.n_rows && C.n_cols == B.n_cols);
+    typedef double Pair __attribute__((vector_size(16)));
+    auto load = [](const double* p) {
+        Pair v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const arma::uword m = A.n_rows, inner = A.n_cols;
+    for (arma::uword j = 0; j < B.n_cols; ++j) {
+        double* c = C.colptr(j);
+        const double* b = B.colptr(j);
+        arma::uword i0 = 0;
+        // Eight entries of the column in registers over the whole sum.
+        for (; i0 + 8 <= m; i0 += 8) {
+            Pair s0 = load(c + i0), s1 = load(c + i0 + 2), s2 = load(c + i0 + 4), s3 = load(c + i0 + 6);
+            for (arma::uword r = 0; r < inner; ++r) {
+                const double* a = A.colptr(r) + i0;
+                const Pair v = {f * b[r], f * b[r]};
+                s0 += load(a) * v;
+                s1 += load(a + 2) * v;
+                s2 += load(a + 4) * v;
+                s3 += load(a + 6) * v;
+            }
+            __builtin_memcpy(c + i0, &s0, sizeof s0);
+            __builtin_memcpy(c + i0 + 2, &s1, sizeof s1);
+            __builtin_memcpy(c + i0 + 4, &s2, sizeof s2);
+            __builtin_memcpy(c + i0 + 6, &s3, sizeof s3);
+        }
+        for (arma::uword i = i0; i < m; ++i) {
+            double sum = c[i];
+            for (arma::uword r = 0; r < inner; ++r)
+                sum += A.at(i, r) * (f * b[r]);
+            c[i] = sum;
+        }
+    }
+}
+
 void transposedProduct(const arma::mat& A, const arma::mat& B, arma::mat& C, double f)
 {
     C.set_size(A.n_cols, B.n_cols);
@@ -46,11 +85,13 @@ void blockProduct(const arma::mat& A, const arma::mat& B, arma::mat& C, arma::uw
     for (arma::uword j = 0; j < B.n_cols; ++j) {
         const double* b = B.colptr(j);
         double* c = C.colptr(k + j) + r;
-        for (arma::uword i = 0; i < A.n_rows; ++i) {
-            double sum = 0.0;
-            for (arma::uword l = 0; l < A.n_cols; ++l)
-                sum += A.at(i, l) * b[l];
-            c[i] = f * sum;
+        for (arma::uword i = 0; i < A.n_rows; ++i)
+            c[i] = 0.0;
+        for (arma::uword l = 0; l < A.n_cols; ++l) {
+            const double s = f * b[l];
+            const double* a = A.colptr(l);
+            for (arma::uword i = 0; i < A.n_rows; ++i)
+                c[i] += a[i] * s;
         }
     }
 }

@@ -9,7 +9,12 @@
 
 namespace OvpFemElementProducts
 {
-// C = f A^T B, sized A.n_cols by B.n_cols.
+// C += f A B; C has the size already. Eight entries of a column of C are
+// summed in registers along contiguous columns of A: the fast form for the
+// element-size products (store B^T, not B, to use it for B^T D B).
+void addProduct(const arma::mat& A, const arma::mat& B, arma::mat& C, double f = 1.0);
+
+// C = f A^T B, sized A.n_cols by B.n_cols: dot products, for small outputs.
 void transposedProduct(const arma::mat& A, const arma::mat& B, arma::mat& C, double f = 1.0);
 
 // C += f A^T B; C has the size already.
