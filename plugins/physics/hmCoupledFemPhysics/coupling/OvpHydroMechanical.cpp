@@ -204,9 +204,7 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
     const int nU = n * d;
     const int nP = P->numFunctions();
     const int ns = 2 * d;
-    thread_local QList<int> uIdx, pIdx;
-    uIdx.clear();
-    pIdx.clear();
+    QList<int> uIdx, pIdx;
     fillDofIndexPosition(e, uIdx, pIdx);
     arma::vec m(ns, arma::fill::zeros);
     m.head(3).ones();
@@ -223,11 +221,16 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
     // Element-size blocks, summed over the points and scattered once; kept
     // between elements on each thread, so that no heap block is taken once
     // they have the largest element's size.
-    thread_local arma::mat X, J, B, Bt, DB, Bp, KB, H, Kuu, Q, Hs, S;
+    // Every point's B^T and dV D B stacked: Kuu is one product for the element.
+    thread_local arma::mat X, J, B, Bt, DBs, Bp, KB, H, Kuu, Q, Hs, S;
     thread_local arma::vec nat, N, Np, u, pe, eps, fb, fq, mB, sigma, Fu, Hpe;
     arma::mat Kp(d, d);
     B.set_size(ns, nU);
-    DB.set_size(ns, nU);
+    const int points = rule->numPoints();
+    if (wantK) {
+        Bt.set_size(nU, ns * points);
+        DBs.set_size(ns * points, nU);
+    }
     Kuu.zeros(nU, nU);
     Q.zeros(nU, nP);
     Hs.zeros(nP, nP);
@@ -246,7 +249,10 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
     const arma::vec times = solid->timeSim();
     const unsigned int mask = solid->stress_state();
 
-    for (int i = 0; i < rule->numPoints(); ++i) {
+    // Read only: no detach check per entry.
+    const QList<int>& ua = uIdx;
+    const QList<int>& pa = pIdx;
+    for (int i = 0; i < points; ++i) {
         double w = 0.0;
         rule->integrationPoint(i, nat, &w);
         mp->ip = i;
@@ -308,9 +314,10 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
                 flow->fillFlowMatrix(e, &nat, i, H, Bp, dV);
             Hs += H;
             if (wantK) {
-                OvpFemElementProducts::blockProduct(D, B, DB, 0, 0, dV);
-                Bt = B.t();
-                OvpFemElementProducts::addProduct(Bt, DB, Kuu);
+                OvpFemElementProducts::blockProduct(D, B, DBs, arma::uword(ns * i), 0, dV);
+                for (int k = 0; k < ns; ++k)
+                    for (int a = 0; a < nU; ++a)
+                        Bt.at(a, ns * i + k) = B.at(k, a);
             }
             if (wantFi) {
                 const double* s = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, i, &nat);
@@ -323,7 +330,7 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
         if (bodyForce) {
             solid->fillBodyForce(e, &nat, i, fb, N, dV);
             for (int a = 0; a < nU; ++a)
-                Fe[uIdx[a]] += fb[a];
+                Fe[ua[a]] += fb[a];
         }
         if (gravity) {
             // The mixture: drained bulk density plus the water of the pores.
@@ -341,7 +348,7 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
                                (rhob ? rhob->scalarValueAt(e, &nat, i) / 1000.0 : 0.0);
             for (int a = 0; a < n; ++a)
                 for (int c = 0; c < d; ++c)
-                    Fe(uIdx[a * d + c]) += g(c) * N(a) * rho * dV;
+                    Fe(ua[a * d + c]) += g(c) * N(a) * rho * dV;
             // The flow's supply: gravity along the last axis, downwards.
             if (update) {
                 fq.zeros(nP);
@@ -349,32 +356,35 @@ OvpFemPhysics::FemResultType OvpHydroMechanical::fillElementData(const OvElement
             } else
                 flow->gravitySupplyFluid(e, &nat, i, fq, Bp, dV);
             for (int a = 0; a < nP; ++a)
-                Fe[pIdx[a]] += fq[a];
+                Fe[pa[a]] += fq[a];
         }
     }
-    for (int b = 0; b < nU; ++b)
-        for (int a = 0; a < nU && wantK; ++a)
-            Kel.at(uIdx[a], uIdx[b]) += Kuu.at(a, b);
+    if (wantK) {
+        OvpFemElementProducts::addProduct(Bt, DBs, Kuu);
+        for (int b = 0; b < nU; ++b)
+            for (int a = 0; a < nU; ++a)
+                Kel.at(ua[a], ua[b]) += Kuu.at(a, b);
+    }
     for (int b = 0; b < nP; ++b) {
         for (int a = 0; a < nU; ++a) {
             if (wantK)
-                Kel.at(uIdx[a], pIdx[b]) -= Q.at(a, b);
+                Kel.at(ua[a], pa[b]) -= Q.at(a, b);
             if (wantC)
-                Cel.at(pIdx[b], uIdx[a]) += Q.at(a, b);
+                Cel.at(pa[b], ua[a]) += Q.at(a, b);
         }
         for (int a = 0; a < nP; ++a) {
             if (wantK)
-                Kel.at(pIdx[a], pIdx[b]) += Hs.at(a, b);
+                Kel.at(pa[a], pa[b]) += Hs.at(a, b);
             if (wantC)
-                Cel.at(pIdx[a], pIdx[b]) += S.at(a, b);
+                Cel.at(pa[a], pa[b]) += S.at(a, b);
         }
     }
     if (wantFi) {
         OvpFemElementProducts::product(Hs, pe.memptr(), Hpe);
         for (int a = 0; a < nU; ++a)
-            Fi[uIdx[a]] += Fu[a];
+            Fi[ua[a]] += Fu[a];
         for (int a = 0; a < nP; ++a)
-            Fi[pIdx[a]] += Hpe[a];
+            Fi[pa[a]] += Hpe[a];
     }
     // A value given by a function may come out of range at a point.
     return finiteElementArrays(e, arrays) ? FemOk : FemError;

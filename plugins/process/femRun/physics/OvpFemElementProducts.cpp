@@ -1,5 +1,6 @@
 #include "physics/OvpFemElementProducts.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace OvpFemElementProducts
@@ -82,16 +83,24 @@ void addTransposedProduct(const arma::mat& A, const arma::mat& B, arma::mat& C, 
 void blockProduct(const arma::mat& A, const arma::mat& B, arma::mat& C, arma::uword r, arma::uword k, double f)
 {
     check(A.n_cols == B.n_rows && r + A.n_rows <= C.n_rows && k + B.n_cols <= C.n_cols);
+    // Sums in a local block: C may not alias A, and the compiler is told so.
+    constexpr arma::uword block = 8;
+    double sum[block];
     for (arma::uword j = 0; j < B.n_cols; ++j) {
         const double* b = B.colptr(j);
         double* c = C.colptr(k + j) + r;
-        for (arma::uword i = 0; i < A.n_rows; ++i)
-            c[i] = 0.0;
-        for (arma::uword l = 0; l < A.n_cols; ++l) {
-            const double s = f * b[l];
-            const double* a = A.colptr(l);
-            for (arma::uword i = 0; i < A.n_rows; ++i)
-                c[i] += a[i] * s;
+        for (arma::uword i0 = 0; i0 < A.n_rows; i0 += block) {
+            const arma::uword rows = std::min(block, A.n_rows - i0);
+            for (arma::uword i = 0; i < rows; ++i)
+                sum[i] = 0.0;
+            for (arma::uword l = 0; l < A.n_cols; ++l) {
+                const double* a = A.colptr(l) + i0;
+                const double s = b[l];
+                for (arma::uword i = 0; i < rows; ++i)
+                    sum[i] += a[i] * s;
+            }
+            for (arma::uword i = 0; i < rows; ++i)
+                c[i0 + i] = f * sum[i];
         }
     }
 }
