@@ -13,6 +13,7 @@
 --
 --   orva -o out examples/heat-advection/advection.lua
 --   orva -o out -u "{tolerance = 1e-4}" examples/heat-advection/advection.lua
+--   orva -o out -u "{threads = 4}" examples/heat-advection/advection.lua     elements on 4 worker threads
 --
 -- The advection term is plain Galerkin: keep the cell Peclet number
 -- rhoF cpF |v| h / (2 lambda) below 1 (here 0.008).
@@ -33,7 +34,7 @@ local Pe = rhoF * cpF * v * L / lambda
 Simulation{
   name = 'advection',
   description = 'Heat carried by groundwater along a layer against the steady advection-diffusion profile',
-  options = { maxThreads = 1 },
+  options = { maxThreads = params.threads or 1 },
 }
 
 StateVar{ id = 'P', description = 'Pore pressure', unit = 'kPa' }

@@ -5,8 +5,8 @@
 // the Darcy flux (plain Galerkin, not symmetric) on T. C: the fluid storage
 // on P, the thermal pressurisation -beta N N^T in the P rows, T columns,
 // and the mixture's heat capacity on T. Stable for cell Peclet numbers
-// rhoF cpF |v| h / (2 lambda) below 1. Single-threaded: the flow
-// sub-physics stores its velocities while the elements are filled.
+// rhoF cpF |v| h / (2 lambda) below 1. Elements assemble on the worker
+// threads: each stores the flow's velocities of its own points only.
 
 #include "coupling/OvpThCoupledFemPhysics.h"
 

@@ -38,6 +38,10 @@ QMap<QString, QVariant> thCoupledFemPhysicsDescription()
     d.insert("attributes", QVariant::fromValue(Common::AttributeList{iso, reference}));
     // Without it the base would take every node for a dof node.
     d.insert("isoParametricAttribute", 0);
+    // Elements on the worker threads: each writes the Gauss values of its
+    // own points only (the flow's velocities); the flow's material point
+    // holds accessors, no state.
+    d.insert("parallel", unsigned(OvpFemPhysics::FemParallelElementAssembly));
     // P first, then T: the element positions 2k and 2k + 1.
     d.insert("stateVars", QVariant::fromValue(Common::ValueList{
                               value(0, "P", "pore pressure", "kPa", {shape(0)}, always()),
