@@ -20,6 +20,7 @@
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
+#include "physics/OvpFemElementProducts.h"
 #include "shape/OvShape.h"
 
 #include <armadillo>
@@ -108,6 +109,10 @@ const QMap<QString, QVariant>* OvpHydroMechanicalInterface::physicsMetaDataMap()
         QMap<QString, QVariant> d = baseDescription();
         d.insert("cellTypes", QVariant::fromValue(OvpFemPhysicsCommon::IntList{OV_INT2DL4, OV_INT2DL6, OV_INT3DL8,
                                                                                OV_INT3DL12, OV_INT3DL6}));
+        // Joints on the worker threads: each evaluates its points on the
+        // solid interface's per-thread material point and D, and writes the
+        // Gauss values (states, apertures) of its own points only.
+        d.insert("parallel", unsigned(OvpFemPhysics::FemParallelElementAssembly));
         return d;
     }();
     return &description;
@@ -282,9 +287,9 @@ OvpFemPhysics::FemResultType OvpHydroMechanicalInterface::fillElementData(const 
     const bool update = flow->attribute(OvpHydraulic::PermeabilityUpdate).toBool();
     const bool stiffness = wantK || wantFi;
 
-    arma::mat X, Xm, J, Bu(d, n * d), Bj, S, H, Kuu(nU, nU, arma::fill::zeros), Q(nU, nP, arma::fill::zeros),
+    arma::mat X, Xm, J, Bu(d, n * d), Bj, S, H, Qp, DB, Kuu(nU, nU, arma::fill::zeros), Q(nU, nP, arma::fill::zeros),
         Hs(nP, nP, arma::fill::zeros), Ss(nP, nP, arma::fill::zeros);
-    arma::vec xi, N, Nm, u, pe, jump, strain(2 * d), stress, tau(d), c, Fu(nU, arma::fill::zeros);
+    arma::vec xi, N, Nm, u, pe, jump, strain(2 * d), stress, tau(d), c, Bn, NA, Fu(nU, arma::fill::zeros);
     e->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     if (stiffness || geometric) {
         mech->fillElementDisplacements(e, u);
@@ -315,7 +320,16 @@ OvpFemPhysics::FemResultType OvpHydroMechanicalInterface::fillElementData(const 
         mech->fillBuMatrix(e, G, xi, Xm, N, J, Bu);
         // The columns of the extra int2dl6 nodes are zero.
         Bj = Bu.cols(0, arma::uword(nU) - 1);
-        const arma::mat Qp = (s * Bj.t()) * normal * (Nm.t() * A);
+        // Qp = s Bj^T e (A^T Nm)^T: the normal jump of each displacement
+        // entry against the mid-plane pressure of each pressure entry.
+        Bn.zeros(nU);
+        OvpFemElementProducts::addTransposedProduct(Bj, normal.memptr(), Bn, s);
+        NA.zeros(nP);
+        OvpFemElementProducts::addTransposedProduct(A, Nm.memptr(), NA);
+        Qp.set_size(nU, nP);
+        for (int b = 0; b < nP; ++b)
+            for (int a = 0; a < nU; ++a)
+                Qp.at(a, b) = Bn[a] * NA[b];
         if (wantK)
             Q += Qp;
         if (wantC) {
@@ -334,7 +348,7 @@ OvpFemPhysics::FemResultType OvpHydroMechanicalInterface::fillElementData(const 
             return FemResultType(2);
         flow->fillInterfaceFlowMatrix(e, H, Bp, c, Nm, s);
         Hs += H;
-        jump = Bj * u.head(nU);
+        OvpFemElementProducts::product(Bj, u.memptr(), jump);
         strain.zeros();
         joint->splitJoinTensorToInterface(e, strain, jump, false);
         mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, i, strain.memptr());
@@ -343,14 +357,18 @@ OvpFemPhysics::FemResultType OvpHydroMechanicalInterface::fillElementData(const 
                                            .arg(QString::fromLatin1(pluginName())));
             return FemResultType(1);
         }
-        if (wantK)
-            Kuu += (s * Bj.t()) * (D * Bj);
+        if (wantK) {
+            DB.set_size(d, nU);
+            OvpFemElementProducts::blockProduct(D, Bj, DB, 0, 0, s);
+            OvpFemElementProducts::addTransposedProduct(Bj, DB, Kuu);
+        }
         if (wantFi) {
             stress = arma::vec(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, i, &xi), 2 * d);
             tau.zeros();
             joint->splitJoinTensorToInterface(e, stress, tau, true);
             // The fluid pushes the faces apart: the effective traction.
-            Fu += (s * Bj.t()) * (tau - normal * arma::dot(Nm, A * pe));
+            tau -= normal * arma::dot(NA, pe);
+            OvpFemElementProducts::addTransposedProduct(Bj, tau.memptr(), Fu, s);
         }
     }
     if (wantK) {
@@ -361,8 +379,10 @@ OvpFemPhysics::FemResultType OvpHydroMechanicalInterface::fillElementData(const 
     if (wantC)
         Cel.submat(pi, pi) += Ss;
     if (wantFi) {
+        arma::vec Hp;
+        OvpFemElementProducts::product(Hs, pe.memptr(), Hp);
         Fi.elem(ui) += Fu;
-        Fi.elem(pi) += Hs * pe;
+        Fi.elem(pi) += Hp;
     }
     return finiteElementArrays(e, arrays) ? FemOk : FemResultType(2);
 }

@@ -8,7 +8,8 @@
 // The joint material gives D and tau, the interface flow S and H of the
 // conductance and leak-off the coupled material judges from the joint's
 // state. Nodes carry (u, p) in that order; the mid-plane nodes of int2dl6
-// only p. Single-threaded: it writes the joint's one material point and D.
+// only p. Joints assemble on the worker threads, each on the solid
+// interface's per-thread material point and D.
 
 #include "coupling/OvpHmCoupledFemPhysics.h"
 

@@ -127,6 +127,8 @@ bool OvpMechanicalInterface::beforeElementStiffnessLoop(OvpFemMatrixSet&, OvpFem
             return false;
         setInitialConditionsPending(false);
     }
+    // A coupled physics may assemble the joints on the worker threads.
+    prepareThreadSlots();
     return true;
 }
 
