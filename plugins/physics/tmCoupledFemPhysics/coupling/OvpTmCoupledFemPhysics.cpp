@@ -12,6 +12,7 @@
 #include "mesh/OvCellGroupSet.h"
 #include "model/OvCellAccessor.h"
 #include "model/OvGaussAccessor.h"
+#include "physics/OvpFemElementProducts.h"
 #include "shape/OvShape.h"
 
 #include <QObject>
@@ -66,6 +67,9 @@ QMap<QString, QVariant> tmCoupledFemPhysicsDescription()
                                     value(0, "Temp", "Temperature at gauss point", "K", 0, -1, 2), previous}));
     d.insert("properties",
              QVariant::fromValue(Common::ValueList{value(0, "alpha", "Thermal expansion coefficient", "1/K", 0, -1)}));
+    // Elements on the worker threads, each on the mechanical sub-physics'
+    // per-thread material point and D (its loop prepares them).
+    d.insert("parallel", unsigned(OvpFemPhysics::FemParallelElementAssembly));
     return d;
 }
 
@@ -225,7 +229,7 @@ OvpFemPhysics::FemResultType OvpTmCoupledFemPhysics::fillElementData(const OvEle
     OvpMechanicPoint* mp = _mechanical->mechanicPoint();
     arma::mat& D = _mechanical->dep();
     arma::mat X, J, B(4, 2 * n);
-    arma::vec nat, N, x;
+    arma::vec nat, N, x, Dm;
     e->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     // Per node: T, then u (the order of the state variables).
     for (int q = 0; q < rule->numPoints(); ++q) {
@@ -239,7 +243,9 @@ OvpFemPhysics::FemResultType OvpTmCoupledFemPhysics::fillElementData(const OvEle
         _mechanical->fillBuMatrix(e, shape, nat, X, N, J, B);
         D.set_size(4, 4);
         material->tangentModulus(e, D, mp, &nat, _mechanical->stress_state(), _mechanical->isPlaneStress());
-        x = g * (B.t() * (D * m));
+        OvpFemElementProducts::product(D, m.memptr(), Dm);
+        x.zeros(2 * n);
+        OvpFemElementProducts::addTransposedProduct(B, Dm.memptr(), x, g);
         // The solid's stresses hold the thermal part of the previous state's
         // temperature Tp (referenceT until a solve stores one): the internal
         // forces take -x (T - Tp), so that they, and the reactions read from
