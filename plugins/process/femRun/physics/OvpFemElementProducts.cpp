@@ -1,6 +1,5 @@
 #include "physics/OvpFemElementProducts.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace OvpFemElementProducts
@@ -11,6 +10,15 @@ void check(bool sizesMatch)
 {
     if (!sizesMatch)
         throw std::logic_error("element product of mismatched sizes");
+}
+
+typedef double Pair __attribute__((vector_size(16)));
+
+Pair load(const double* p)
+{
+    Pair v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
 }
 
 double dot(const double* a, const double* b, arma::uword n)
@@ -26,12 +34,6 @@ double dot(const double* a, const double* b, arma::uword n)
 void addProduct(const arma::mat& A, const arma::mat& B, arma::mat& C, double f)
 {
     check(A.n_cols == B.n_rows && C.n_rows == A.n_rows && C.n_cols == B.n_cols);
-    typedef double Pair __attribute__((vector_size(16)));
-    auto load = [](const double* p) {
-        Pair v;
-        __builtin_memcpy(&v, p, sizeof v);
-        return v;
-    };
     const arma::uword m = A.n_rows, inner = A.n_cols;
     for (arma::uword j = 0; j < B.n_cols; ++j) {
         double* c = C.colptr(j);
@@ -83,24 +85,26 @@ void addTransposedProduct(const arma::mat& A, const arma::mat& B, arma::mat& C, 
 void blockProduct(const arma::mat& A, const arma::mat& B, arma::mat& C, arma::uword r, arma::uword k, double f)
 {
     check(A.n_cols == B.n_rows && r + A.n_rows <= C.n_rows && k + B.n_cols <= C.n_cols);
-    // Sums in a local block: C may not alias A, and the compiler is told so.
-    constexpr arma::uword block = 8;
-    double sum[block];
+    const arma::uword m = A.n_rows;
     for (arma::uword j = 0; j < B.n_cols; ++j) {
         const double* b = B.colptr(j);
         double* c = C.colptr(k + j) + r;
-        for (arma::uword i0 = 0; i0 < A.n_rows; i0 += block) {
-            const arma::uword rows = std::min(block, A.n_rows - i0);
-            for (arma::uword i = 0; i < rows; ++i)
-                sum[i] = 0.0;
+        arma::uword i = 0;
+        // Two rows of the block in a register over the whole sum.
+        for (; i + 2 <= m; i += 2) {
+            Pair sum = {0.0, 0.0};
             for (arma::uword l = 0; l < A.n_cols; ++l) {
-                const double* a = A.colptr(l) + i0;
-                const double s = b[l];
-                for (arma::uword i = 0; i < rows; ++i)
-                    sum[i] += a[i] * s;
+                const Pair v = {b[l], b[l]};
+                sum += load(A.colptr(l) + i) * v;
             }
-            for (arma::uword i = 0; i < rows; ++i)
-                c[i0 + i] = f * sum[i];
+            const Pair scaled = sum * Pair{f, f};
+            __builtin_memcpy(c + i, &scaled, sizeof scaled);
+        }
+        for (; i < m; ++i) {
+            double sum = 0.0;
+            for (arma::uword l = 0; l < A.n_cols; ++l)
+                sum += A.at(i, l) * b[l];
+            c[i] = f * sum;
         }
     }
 }
