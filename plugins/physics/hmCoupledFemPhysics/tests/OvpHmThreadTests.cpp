@@ -19,6 +19,17 @@
 
 namespace {
 
+// Every value of mesh meshId after the steps.
+std::map<QString, std::vector<double>> run(const QByteArray& text, const char* meshId, const char* steps,
+                                           std::string& log)
+{
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    const bool ok = model.loadModel(OvModelHarness::withScript(text, steps)) && model.run();
+    log = model.log();
+    auto* mesh = ok ? dynamic_cast<OvElementMesh*>(model.mesh(QString::fromLatin1(meshId))) : nullptr;
+    return mesh ? hmtest::meshValues(mesh) : std::map<QString, std::vector<double>>();
+}
+
 std::map<QString, std::vector<double>> column(int threads, bool jointed, std::string& log)
 {
     QFile file(QStringLiteral(ORVA_TERZAGHI_MODEL));
@@ -31,11 +42,7 @@ std::map<QString, std::vector<double>> column(int threads, bool jointed, std::st
                               "  setCurrentTime(step * 1000)\n"
                               "  fem.transientStep(s, 1000, true)\n"
                               "end\n";
-    OvModelHarness model(ORVA_PLUGIN_DIR);
-    const bool ok = model.loadModel(OvModelHarness::withScript(params + file.readAll(), steps)) && model.run();
-    log = model.log();
-    auto* mesh = ok ? dynamic_cast<OvElementMesh*>(model.mesh(QStringLiteral("column"))) : nullptr;
-    return mesh ? hmtest::meshValues(mesh) : std::map<QString, std::vector<double>>();
+    return run(params + file.readAll(), "column", steps, log);
 }
 
 TEST(HmThreads, WorkerThreadsAssembleTheSameColumn)
@@ -102,11 +109,7 @@ std::map<QString, std::vector<double>> joints(int threads, bool cohesive, std::s
                               "  setCurrentTime(step)\n"
                               "  fem.transientStep(s, 1, true)\n"
                               "end\n";
-    OvModelHarness model(ORVA_PLUGIN_DIR);
-    const bool ok = model.loadModel(OvModelHarness::withScript(text, steps)) && model.run();
-    log = model.log();
-    auto* mesh = ok ? dynamic_cast<OvElementMesh*>(model.mesh(QStringLiteral("m"))) : nullptr;
-    return mesh ? hmtest::meshValues(mesh) : std::map<QString, std::vector<double>>();
+    return run(text, "m", steps, log);
 }
 
 TEST(HmThreads, WorkerThreadsAssembleTheSameJoints)

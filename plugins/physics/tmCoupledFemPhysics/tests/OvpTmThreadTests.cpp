@@ -19,26 +19,33 @@
 
 namespace {
 
-// Every node's u, T and S after a linear solve and after a Newton step.
+// Every node's u, T and S of mesh meshId after the script.
+arma::vec solve(const QByteArray& text, const char* meshId, const char* script, std::string& log)
+{
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    const bool ok = model.loadModel(OvModelHarness::withScript(text, script)) && model.run();
+    log = model.log();
+    OvMesh* mesh = ok ? model.mesh(QString::fromLatin1(meshId)) : nullptr;
+    if (!mesh)
+        return {};
+    arma::vec out;
+    for (const char* id : {"u", "T", "S"}) {
+        std::unique_ptr<OvValueAccessor> ac(mesh->nodeValueAccessor(QString::fromLatin1(id), Unit(), mesh->logger()));
+        if (!ac)
+            return {};
+        for (int k = 0; k < mesh->numNodes(); ++k)
+            out = arma::join_cols(out, arma::vec(ac->value(k), ac->info()->size()));
+    }
+    return out;
+}
+
 arma::vec cylinder(int threads, const char* script, std::string& log)
 {
     QFile file(QStringLiteral(ORVA_CYLINDER_MODEL));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray params = "userParams = { refine = 2, threads = " + QByteArray::number(threads) + " }\n";
-    OvModelHarness model(ORVA_PLUGIN_DIR);
-    const bool ok = model.loadModel(OvModelHarness::withScript(params + file.readAll(), script)) && model.run();
-    log = model.log();
-    OvMesh* mesh = ok ? model.mesh(QStringLiteral("ring")) : nullptr;
-    if (!mesh)
-        return {};
-    arma::vec out;
-    for (const char* id : {"u", "T", "S"}) {
-        std::unique_ptr<OvValueAccessor> ac(mesh->nodeValueAccessor(QString::fromLatin1(id), Unit(), mesh->logger()));
-        for (int k = 0; k < mesh->numNodes(); ++k)
-            out = arma::join_cols(out, arma::vec(ac->value(k), ac->info()->size()));
-    }
-    return out;
+    return solve(params + file.readAll(), "ring", script, log);
 }
 
 TEST(TmThreads, WorkerThreadsAssembleTheSameCylinder)
@@ -104,21 +111,7 @@ arma::vec plate(int threads, const char* script, std::string& log)
         "materials = 'elastic', stressMode = 'node', boundaryConditions = { 'fix' } }\n"
         "PhysicalMethod{ id = 'tm', typeName = 'TmCoupledFemPhysics.PlaneStrain', type = 'fem', mesh = 'm', "
         "materials = 'elastic', stressMode = 'node', referenceT = 0 }\n";
-    OvModelHarness model(ORVA_PLUGIN_DIR);
-    const bool ok = model.loadModel(OvModelHarness::withScript(text, script)) && model.run();
-    log = model.log();
-    OvMesh* mesh = ok ? model.mesh(QStringLiteral("m")) : nullptr;
-    if (!mesh)
-        return {};
-    arma::vec out;
-    for (const char* name : {"u", "T", "S"}) {
-        std::unique_ptr<OvValueAccessor> ac(mesh->nodeValueAccessor(QString::fromLatin1(name), Unit(), mesh->logger()));
-        if (!ac)
-            return {};
-        for (int k = 0; k < mesh->numNodes(); ++k)
-            out = arma::join_cols(out, arma::vec(ac->value(k), ac->info()->size()));
-    }
-    return out;
+    return solve(text, "m", script, log);
 }
 
 TEST(TmThreads, WorkerThreadsAssembleTheSameStaggeredPlate)
