@@ -16,6 +16,7 @@
 #include "model/OvCellAccessor.h"
 #include "model/OvElementDof.h"
 #include "model/OvGaussAccessor.h"
+#include "physics/OvpFemElementProducts.h"
 #include "shape/OvShape.h"
 
 #include "luakit/LuaEnv.h"
@@ -232,11 +233,21 @@ OvpFemPhysics::FemResultType OvpDualPorosityDualPermeability::fillElementData(co
     const unsigned int mask = solid->stress_state();
 
     // Element-size blocks, summed over the points and scattered once.
-    arma::mat X, J, B(ns, nU), Bp(d, nP), D(ns, ns), Cr, Cf, S1, S2, H1, H2, T;
+    arma::mat X, J, B(ns, nU), Bt, DB(ns, nU), Bp(d, nP), D(ns, ns), Cr, Cf, S1, S2, H1, H2, T;
     arma::mat Kuu(nU, nU, arma::fill::zeros), Q1(nU, nP, arma::fill::zeros), Q2(nU, nP, arma::fill::zeros),
         C1(nP, nP, arma::fill::zeros), C2(nP, nP, arma::fill::zeros), K1(nP, nP, arma::fill::zeros),
         K2(nP, nP, arma::fill::zeros), Ts(nP, nP, arma::fill::zeros);
-    arma::vec nat, N, Np, u, pm, pf, eps, fb, Fu(nU, arma::fill::zeros);
+    arma::vec nat, N, Np, u, pm, pf, eps, fb, Cm, DCm, BDCm, Fu(nU, arma::fill::zeros);
+    // Q += dV B^T D C m Np^T of the rock (Cr) or the fractures (Cf).
+    auto addCoupling = [&](const arma::mat& Cx, arma::mat& Qx, double dV) {
+        OvpFemElementProducts::product(Cx, m.memptr(), Cm);
+        OvpFemElementProducts::product(D, Cm.memptr(), DCm);
+        BDCm.zeros(nU);
+        OvpFemElementProducts::addTransposedProduct(B, DCm.memptr(), BDCm, dV);
+        for (int b = 0; b < nP; ++b)
+            for (int a = 0; a < nU; ++a)
+                Qx.at(a, b) += BDCm[a] * Np[b];
+    };
     arma::uvec ui(nU), p1(nP), p2(nP);
     for (int a = 0; a < nU; ++a)
         ui(a) = arma::uword(U[a]);
@@ -266,12 +277,12 @@ OvpFemPhysics::FemResultType OvpDualPorosityDualPermeability::fillElementData(co
         const double dV = det * w * t * solid->axisymmetricFactor(e, X, N);
         solid->fillBuMatrix(e, G, nat, X, N, J, B);
         // The stress update runs in every pass: it sets D, Cr and Cf.
-        eps = B * u;
+        OvpFemElementProducts::product(B, u.memptr(), eps);
         mp->savedAc(OvpMechanicPoint::newStrain)->setValue(e, i, eps.memptr());
         if (!mat->mechanicalConstitutiveModel(e, D, Cr, Cf, mp, &nat, mask))
             return FemResultType(1);
-        Q1 += (dV * B.t() * (D * Cr * m)) * Np.t();
-        Q2 += (dV * B.t() * (D * Cf * m)) * Np.t();
+        addCoupling(Cr, Q1, dV);
+        addCoupling(Cf, Q2, dV);
         if (wantC) {
             flow->fillStorageCompMatrix(e, &nat, i, S1, Np, dV);
             mat->fillFractureStorage(e, consistent, S2, Np, dV, mp, &nat);
@@ -289,10 +300,14 @@ OvpFemPhysics::FemResultType OvpDualPorosityDualPermeability::fillElementData(co
             K1 += H1;
             K2 += H2;
             Ts += T;
-            if (wantK)
-                Kuu += dV * B.t() * D * B;
+            if (wantK) {
+                OvpFemElementProducts::blockProduct(D, B, DB, 0, 0, dV);
+                Bt = B.t();
+                OvpFemElementProducts::addProduct(Bt, DB, Kuu);
+            }
             if (wantFi)
-                Fu += dV * B.t() * arma::vec(mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, i, &nat), ns);
+                OvpFemElementProducts::addTransposedProduct(
+                    B, mp->savedAc(OvpMechanicPoint::newStress)->valueAt(e, i, &nat), Fu, dV);
         }
         if (bodyForce) {
             solid->fillBodyForce(e, &nat, i, fb, N, dV);
