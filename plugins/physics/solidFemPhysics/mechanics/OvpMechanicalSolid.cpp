@@ -14,6 +14,7 @@
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
+#include "physics/OvpFemElementProducts.h"
 #include "shape/OvShape.h"
 
 #include <QSet>
@@ -80,40 +81,6 @@ void stackPointProducts(const arma::mat& D, const arma::mat& B, double factor, i
         }
         for (int q = 0; q < c; ++q)
             Bt(p, arma::uword(first + q)) = b[q];
-    }
-}
-
-// K += Bt DBs, a column of K at a time, eight of its entries summed in
-// registers over every stacked row; each entry adds its terms in row order.
-void addStackedProduct(const arma::mat& Bt, const arma::mat& DBs, arma::mat& K)
-{
-    const arma::uword m = K.n_rows, rows = DBs.n_rows;
-    for (arma::uword j = 0; j < K.n_cols; ++j) {
-        double* k = K.colptr(j);
-        const double* db = DBs.colptr(j);
-        arma::uword p0 = 0;
-        for (; p0 + 8 <= m; p0 += 8) {
-            Pair s0 = loadPair(k + p0), s1 = loadPair(k + p0 + 2), s2 = loadPair(k + p0 + 4),
-                 s3 = loadPair(k + p0 + 6);
-            for (arma::uword r = 0; r < rows; ++r) {
-                const double* bt = Bt.colptr(r) + p0;
-                const Pair v = {db[r], db[r]};
-                s0 += loadPair(bt) * v;
-                s1 += loadPair(bt + 2) * v;
-                s2 += loadPair(bt + 4) * v;
-                s3 += loadPair(bt + 6) * v;
-            }
-            storePair(k + p0, s0);
-            storePair(k + p0 + 2, s1);
-            storePair(k + p0 + 4, s2);
-            storePair(k + p0 + 6, s3);
-        }
-        for (arma::uword r = 0; p0 < m && r < rows; ++r) {
-            const double* bt = Bt.colptr(r);
-            const double v = db[r];
-            for (arma::uword p = p0; p < m; ++p)
-                k[p] += bt[p] * v;
-        }
     }
 }
 
@@ -412,7 +379,7 @@ OvpFemPhysics::FemResultType OvpMechanicalSolid::fillElementData(const OvElement
         }
     }
     if (wantK) {
-        addStackedProduct(Bt, DBs, K);
+        OvpFemElementProducts::addProduct(Bt, DBs, K);
         // The direct solver pivots on the diagonal of a symmetric system,
         // which is much faster.
         matrices.setSymmetric(OVP_FEM_K_MATRIX, symmetricD);
