@@ -1,6 +1,9 @@
 #include "OvpCholmodSolver.h"
 
 #include "OvpBlasThreads.h"
+#include "OvpSupernodalCholesky.h"
+
+#include "qtaux/QtMemoryUsage.h"
 
 #include "thread/OvPhaseThreads.h"
 
@@ -281,6 +284,16 @@ struct Session {
     cholmod_dense *x = nullptr, *y = nullptr, *e = nullptr;
 };
 
+// Whether the multifrontal factorisation's update matrices fit beside the
+// factor in the memory free now; CHOLMOD's own factorisation needs little
+// more than the factor.
+bool fitsInMemory(const cholmod_factor& L, double updateBytes)
+{
+    QtGlobalMemUsage machine;
+    return QtGetGlobalMemoryUsage(machine) &&
+           8.0 * double(L.xsize) + updateBytes < 0.9 * double(machine.availablePhysicalMemory);
+}
+
 cholmod_dense denseColumn(Index n, double* data)
 {
     cholmod_dense d{};
@@ -369,9 +382,27 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     // condition estimate and of the system on the same: BLAS-2 over a factor
     // large enough for several threads is bound by memory, which one thread
     // does not fill (n = 40: 2.0 s of them on one thread, 1.5 s on eight).
-    const OvpBlasThreads threads(out.blasThreads);
+    OvpBlasThreads threads(out.blasThreads);
     {
-        const bool factorised = cholmod_l_factorize(&A, session.factor, &c) && c.status >= CHOLMOD_OK;
+        bool factorised = false;
+        if (out.blasThreads > 1) {
+            const OvpSupernodalCholesky multifrontal(*session.factor, u.ind.size(), out.blasThreads);
+            if (fitsInMemory(*session.factor, multifrontal.peakBytes())) {
+                const OvpSupernodalCholesky::Result r = multifrontal.factorize(A, *session.factor, c, threads);
+                if (r == OvpSupernodalCholesky::NotPositiveDefinite) {
+                    out.result = NotPositiveDefinite;
+                    return out;
+                }
+                factorised = r == OvpSupernodalCholesky::Factorised;
+                if (factorised)
+                    out.subtrees = int(multifrontal.subtrees());
+                threads.setThreads(out.blasThreads);
+            }
+        }
+        // One thread, too little memory for the updates side by side, or
+        // out of memory on the way: CHOLMOD's factorisation.
+        if (!factorised)
+            factorised = cholmod_l_factorize(&A, session.factor, &c) && c.status >= CHOLMOD_OK;
         out.factorSeconds = std::chrono::duration<double>(Clock::now() - analysed).count();
         if (!factorised)
             return out;

@@ -24,6 +24,9 @@ public:
         double flops = 0.0;          // of the numeric factorisation, from the analysis
         int blasThreads = 1;         // the factorisation ran on
         bool blockOrdering = false;  // ordered on the graph of the equations' blocks (nodes)
+        // Subtrees of the elimination tree factorised side by side on the
+        // BLAS threads (0: CHOLMOD's factorisation, one supernode at a time).
+        int subtrees = 0;
         // Wall seconds of the ordering and symbolic factorisation, and of
         // the numeric factorisation.
         double analysisSeconds = 0.0, factorSeconds = 0.0;

@@ -198,13 +198,14 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
             n, colPtr, rows, values, rhs.memptr(), solution.memptr(), 0);
         OV_LOG(logger(), TraceLevel,
                tr("DirectSolver: Cholesky factorisation of %1 equations: %2 entries, %3 operations, %4 BLAS "
-                  "threads; analysis %5 s, factorisation %6 s.")
+                  "threads, %7 subtrees side by side; analysis %5 s, factorisation %6 s.")
                    .arg(n)
                    .arg(cholesky.factorEntries)
                    .arg(cholesky.flops, 0, 'g', 3)
                    .arg(cholesky.blasThreads)
                    .arg(cholesky.analysisSeconds, 0, 'f', 3)
-                   .arg(cholesky.factorSeconds, 0, 'f', 3));
+                   .arg(cholesky.factorSeconds, 0, 'f', 3)
+                   .arg(cholesky.subtrees));
         if (cholesky.result == OvpCholmodSolver::Solved) {
             x = std::move(solution);
             return true;
