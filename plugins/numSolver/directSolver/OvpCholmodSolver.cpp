@@ -396,7 +396,6 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
                 factorised = r == OvpSupernodalCholesky::Factorised;
                 if (factorised)
                     out.subtrees = int(multifrontal.subtrees());
-                threads.setThreads(out.blasThreads);
             }
         }
         // One thread, too little memory for the updates side by side, or
@@ -407,6 +406,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         if (!factorised)
             return out;
     }
+    const Clock::time_point factorised = Clock::now();
     if (c.status == CHOLMOD_NOT_POSDEF || session.factor->minor < size_t(n)) {
         out.result = NotPositiveDefinite;
         return out;
@@ -445,6 +445,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         return out;
     const double* solution = static_cast<const double*>(session.x->x);
     std::copy(solution, solution + n, x);
+    out.solveSeconds = std::chrono::duration<double>(Clock::now() - factorised).count();
     out.result = Solved;
     return out;
 }

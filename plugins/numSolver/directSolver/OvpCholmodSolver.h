@@ -27,9 +27,9 @@ public:
         // Subtrees of the elimination tree factorised side by side on the
         // BLAS threads (0: CHOLMOD's factorisation, one supernode at a time).
         int subtrees = 0;
-        // Wall seconds of the ordering and symbolic factorisation, and of
-        // the numeric factorisation.
-        double analysisSeconds = 0.0, factorSeconds = 0.0;
+        // Wall seconds of the ordering and symbolic factorisation, of the
+        // numeric factorisation, and of the condition estimate and the solve.
+        double analysisSeconds = 0.0, factorSeconds = 0.0, solveSeconds = 0.0;
     };
 
     // The floating-point operations of the factorisation per BLAS thread:
