@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 // LAPACK's 1-norm estimator (reverse communication), as SuperLU's dgscon uses it.
@@ -134,6 +136,11 @@ double scaledNorm(Index n, const unsigned long long* colPtr, const unsigned long
     }
     return norm;
 }
+
+// Equations from which the ordering runs beside the copies (the copies of the
+// hex8 cube at 40^3 cells took 0.3 s). A single METIS call: its random
+// numbers are the process's, so two side by side would race.
+constexpr long long orderingBesideCopies = 100000;
 
 // METIS's nested dissection of the graph of the blocks of A: consecutive
 // equations whose columns of A + A^T hold the same rows, stored zeros
@@ -323,6 +330,17 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         out.result = Solved;
         return out;
     }
+    // The ordering reads A's structure alone: on a large system it runs
+    // beside the copies and the symmetry check.
+    std::vector<Index> perm;
+    std::future<bool> ordered;
+    if (n >= orderingBesideCopies && OvpBlasThreads::denseThreads() > 1) {
+        try {
+            ordered = std::async(std::launch::async, [&] { return blockOrdering(n, colPtr, rows, perm); });
+        } catch (const std::system_error&) {
+            // Ordered after the copies instead.
+        }
+    }
     Upper u = upperTriangle(n, colPtr, rows, values);
     std::vector<double> s(static_cast<size_t>(n));
     for (Index i = 0; i < n; ++i) {
@@ -362,8 +380,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     c.postorder = 1;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    std::vector<Index> perm;
-    out.blockOrdering = blockOrdering(n, colPtr, rows, perm);
+    out.blockOrdering = ordered.valid() ? ordered.get() : blockOrdering(n, colPtr, rows, perm);
     if (out.blockOrdering) {
         c.method[0].ordering = CHOLMOD_GIVEN;
         session.factor = cholmod_l_analyze_p(&A, perm.data(), nullptr, 0, &c);

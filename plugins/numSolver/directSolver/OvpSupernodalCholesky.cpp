@@ -138,21 +138,24 @@ private:
 };
 
 // The dense partial factorisation of a front: its nscol pivot columns
-// (block, nsrow x nscol, leading dimension nsrow) into L's, the rest into
-// update (m x m, m = nsrow - nscol, its lower triangle, on entry what the
-// children added) less L21 L21^T. In tiles of one BLAS thread each, spread
-// over the team: OpenBLAS's own threads scaled poorly on these fronts.
+// (block, nsrow x nscol, leading dimension nsrow) into L's, and update
+// (m x m, m = nsrow - nscol, its lower triangle) = -L21 L21^T. In tiles of
+// one BLAS thread each, spread over the team that also assembles the front,
+// so that no second pool of threads (OpenBLAS's) spins beside it. The
+// pivot columns go right-looking, tile column by tile column; each tile of
+// the update then takes a single product over all of them, written once.
 // Answers 0, or the 1-based pivot column that is not positive.
 Index factorFrontInTiles(double* block, Index nsrow, Index nscol, double* update, Team& team)
 {
     constexpr Index tile = 256;
     const Index m = nsrow - nscol;
-    // Tile edges: the pivot columns, then the update's rows, so that no tile
-    // straddles the two arrays.
+    // Tile edges: the pivot columns in tiles of equal width (a narrow last
+    // one would cost a pass over the rest for a few columns), then the
+    // update's rows, so that no tile straddles the two arrays.
     std::vector<Index> edge;
-    for (Index e = 0; e < nscol; e += tile)
-        edge.push_back(e);
-    const int pivotTiles = int(edge.size());
+    const Index pivotTiles = (nscol + tile - 1) / tile;
+    for (Index t = 0; t < pivotTiles; ++t)
+        edge.push_back(nscol * t / pivotTiles);
     for (Index e = nscol; e < nsrow; e += tile)
         edge.push_back(e);
     edge.push_back(nsrow);
@@ -166,7 +169,7 @@ Index factorFrontInTiles(double* block, Index nsrow, Index nscol, double* update
         ld = int(m);
         return update + size_t(edge[size_t(i)] - nscol) + size_t(edge[size_t(j)] - nscol) * size_t(m);
     };
-    const double one = 1.0, minusOne = -1.0;
+    const double one = 1.0, minusOne = -1.0, zero = 0.0;
     std::vector<std::pair<int, int>> pairs;
     for (int k = 0; k < pivotTiles; ++k) {
         int ldk = 0, info = 0;
@@ -183,7 +186,7 @@ Index factorFrontInTiles(double* block, Index nsrow, Index nscol, double* update
             dtrsm_("R", "L", "T", "N", &ni, &nk, &one, diagonal, &ldk, below, &ld);
         });
         pairs.clear();
-        for (int j = k + 1; j < tiles; ++j)
+        for (int j = k + 1; j < pivotTiles; ++j)
             for (int i = j; i < tiles; ++i)
                 pairs.emplace_back(i, j);
         team.run(pairs.size(), [&](size_t item, int) {
@@ -199,6 +202,23 @@ Index factorFrontInTiles(double* block, Index nsrow, Index nscol, double* update
                 dgemm_("N", "T", &ni, &nj, &nk, &minusOne, a, &ldi, b, &ldj, &one, c, &ldc);
         });
     }
+    pairs.clear();
+    for (int j = int(pivotTiles); j < tiles; ++j)
+        for (int i = j; i < tiles; ++i)
+            pairs.emplace_back(i, j);
+    team.run(pairs.size(), [&](size_t item, int) {
+        const int i = pairs[item].first, j = pairs[item].second;
+        int ldc = 0;
+        const int ld = int(nsrow), c = int(nscol);
+        const double* a = block + size_t(edge[size_t(i)]);
+        const double* b = block + size_t(edge[size_t(j)]);
+        double* u = at(i, j, ldc);
+        const int ni = size(i), nj = size(j);
+        if (i == j)
+            dsyrk_("L", "N", &ni, &c, &minusOne, a, &ld, &zero, u, &ldc);
+        else
+            dgemm_("N", "T", &ni, &nj, &c, &minusOne, a, &ld, b, &ld, &zero, u, &ldc);
+    });
     return 0;
 }
 
@@ -403,23 +423,18 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 w.place.push_back(w.map[size_t(crows[i])]);
             w.start.push_back(Index(w.place.size()));
         }
-        // The front's columns [from, to): cleared (the update's lower
-        // triangle alone when its own syrk does not write it), A's entries
-        // and the children's. The columns ascend with the rows, so each
-        // child's columns of the range are found by bisection.
-        const bool tiled = team && nsrow >= 512;
+        // The front's columns [from, to): A's entries in the pivot columns,
+        // cleared first, and the children's in all. The pivot columns come
+        // before their factorisation, the update's after the product that
+        // writes it. The columns ascend with the rows, so each child's
+        // columns of the range are found by bisection.
         auto assemble = [&](Index from, Index to) {
-            for (Index j = from; j < to; ++j) {
-                if (j < nscol) {
-                    double* column = block + size_t(j) * size_t(nsrow);
-                    std::fill(column, column + nsrow, 0.0);
-                    const Index global = sn.super[k] + j;
-                    for (Index p = cp[size_t(global)]; p < cp[size_t(global) + 1]; ++p)
-                        column[w.map[size_t(ci[size_t(p)])]] += cx[size_t(p)];
-                } else if (tiled) {
-                    double* column = update.get() + size_t(j - nscol) * size_t(m);
-                    std::fill(column + (j - nscol), column + m, 0.0);
-                }
+            for (Index j = from; j < std::min(to, nscol); ++j) {
+                double* column = block + size_t(j) * size_t(nsrow);
+                std::fill(column, column + nsrow, 0.0);
+                const Index global = sn.super[k] + j;
+                for (Index p = cp[size_t(global)]; p < cp[size_t(global) + 1]; ++p)
+                    column[w.map[size_t(ci[size_t(p)])]] += cx[size_t(p)];
             }
             for (size_t c = 0; c + 1 < w.start.size(); ++c) {
                 const Index* place = w.place.data() + w.start[c];
@@ -439,16 +454,21 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             }
         };
 
-        if (tiled) {
+        if (team && nsrow >= 512) {
             constexpr Index columnsAnItem = 32;
-            team->run(size_t((nsrow + columnsAnItem - 1) / columnsAnItem), [&](size_t item, int) {
-                assemble(Index(item) * columnsAnItem, std::min(nsrow, Index(item + 1) * columnsAnItem));
-            });
+            auto assembleOnTeam = [&](Index from, Index to) {
+                team->run(size_t((to - from + columnsAnItem - 1) / columnsAnItem), [&](size_t item, int) {
+                    const Index begin = from + Index(item) * columnsAnItem;
+                    assemble(begin, std::min(to, begin + columnsAnItem));
+                });
+            };
+            assembleOnTeam(0, nscol);
             const Index info = factorFrontInTiles(block, nsrow, nscol, update.get(), *team);
             if (info != 0) {
                 fail(NotPositiveDefinite, sn.super[k] + info - 1);
                 return;
             }
+            assembleOnTeam(nscol, nsrow);
         } else {
             // The pivot columns, their factorisation, then the update from
             // syrk, to which the children's rest is added.
