@@ -292,13 +292,17 @@ struct Session {
 };
 
 // Whether the multifrontal factorisation's update matrices fit beside the
-// factor in the memory free now; CHOLMOD's own factorisation needs little
-// more than the factor.
+// factor: in the memory free now, and within 60 % of the machine's, so that
+// a solve on a shared machine does not take the last of its memory for
+// speed. CHOLMOD's own factorisation needs little more than the factor (the
+// hex8 cube at 60^3 cells: a factor of 10.1 GB, the updates of eight
+// threads 5.3 GB more).
 bool fitsInMemory(const cholmod_factor& L, double updateBytes)
 {
     QtGlobalMemUsage machine;
-    return QtGetGlobalMemoryUsage(machine) &&
-           8.0 * double(L.xsize) + updateBytes < 0.9 * double(machine.availablePhysicalMemory);
+    const double bytes = 8.0 * double(L.xsize) + updateBytes;
+    return QtGetGlobalMemoryUsage(machine) && bytes < 0.9 * double(machine.availablePhysicalMemory) &&
+           bytes < 0.6 * double(machine.totalPhysicalMemory);
 }
 
 cholmod_dense denseColumn(Index n, double* data)

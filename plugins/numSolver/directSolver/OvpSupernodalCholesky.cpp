@@ -228,10 +228,12 @@ struct Workspace {
     std::vector<Index> map, place, start;
 };
 
+// The memory an update matrix takes: its lower triangle is all that is
+// written, so the pages wholly above it are never touched.
 double updateBytes(const Supernodes& sn, Index k)
 {
     const double m = double(sn.updateRows(k));
-    return 8.0 * m * m;
+    return std::min(8.0 * m * m, 4.0 * m * m + 4096.0 * m);
 }
 
 }  // namespace
@@ -319,17 +321,29 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
             bytes += updateBytes(sn, _children[size_t(p)]);
         return bytes;
     };
-    double largestSubtree = 0.0, rootUpdates = 0.0;
+    // At most the threads' count of subtrees run at once, each to its peak,
+    // beside the last updates of those done.
+    std::vector<double> peaks, roots;
     for (const std::vector<Index>& nodes : _subtreeNodes) {
         double held = 0.0, peak = 0.0;
         for (Index k : nodes) {
             peak = std::max(peak, held + updateBytes(sn, k));
             held += updateBytes(sn, k) - release(k);
         }
-        largestSubtree = std::max(largestSubtree, peak);
-        rootUpdates += updateBytes(sn, nodes.back());
+        peaks.push_back(peak);
+        roots.push_back(updateBytes(sn, nodes.back()));
     }
-    double held = rootUpdates, peak = rootUpdates + _threads * largestSubtree;
+    std::vector<double> excess(peaks.size());
+    for (size_t t = 0; t < peaks.size(); ++t)
+        excess[t] = peaks[t] - roots[t];
+    std::sort(excess.begin(), excess.end(), std::greater<double>());
+    double rootUpdates = 0.0;
+    for (double r : roots)
+        rootUpdates += r;
+    double subtreePeak = rootUpdates;
+    for (size_t t = 0; t < excess.size() && t < size_t(_threads); ++t)
+        subtreePeak += excess[t];
+    double held = rootUpdates, peak = subtreePeak;
     for (Index k : _top) {
         peak = std::max(peak, held + updateBytes(sn, k));
         held += updateBytes(sn, k) - release(k);
