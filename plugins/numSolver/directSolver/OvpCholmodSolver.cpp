@@ -434,23 +434,30 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     }
 
     // The reciprocal condition number of S A S, as SuperLU estimates it for
-    // its equilibrated matrix: (S A S)^-1 v = S^-1 A^-1 S^-1 v.
-    std::vector<double> v(static_cast<size_t>(n)), w(static_cast<size_t>(n));
+    // its equilibrated matrix: (S A S)^-1 v = S^-1 A^-1 S^-1 v. The system's
+    // own solve goes with the estimate's first, as a second column: a solve
+    // of a large factor is bound by reading it, once for both.
+    std::vector<double> v(static_cast<size_t>(n)), w(static_cast<size_t>(2 * n)), solution;
     std::vector<int> isgn(static_cast<size_t>(n));
     int nn = int(n), kase = 0, isave[3] = {0, 0, 0};
     double inverseNorm = 0.0;
-    cholmod_dense W = denseColumn(n, w.data());
+    std::copy(rhs, rhs + n, w.begin() + n);
     for (;;) {
         dlacn2_(&nn, v.data(), w.data(), isgn.data(), &inverseNorm, &kase, isave);
         if (kase == 0)
             break;
         for (Index i = 0; i < n; ++i)
             w[size_t(i)] /= s[size_t(i)];
+        cholmod_dense W = denseColumn(n, w.data());
+        W.ncol = solution.empty() ? 2 : 1;
+        W.nzmax = W.ncol * W.nrow;
         if (!session.solve(&W))
             return out;
         const double* z = static_cast<const double*>(session.x->x);
         for (Index i = 0; i < n; ++i)
             w[size_t(i)] = z[i] / s[size_t(i)];
+        if (solution.empty())
+            solution.assign(z + n, z + 2 * n);
     }
     const double norm = scaledNorm(n, colPtr, rows, values, s);
     out.rcond = norm > 0.0 && inverseNorm > 0.0 ? 1.0 / (norm * inverseNorm) : 0.0;
@@ -459,13 +466,9 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         out.result = IllConditioned;
         return out;
     }
-
-    std::vector<double> b(rhs, rhs + n);
-    cholmod_dense B = denseColumn(n, b.data());
-    if (!session.solve(&B))
+    if (solution.empty())
         return out;
-    const double* solution = static_cast<const double*>(session.x->x);
-    std::copy(solution, solution + n, x);
+    std::copy(solution.begin(), solution.end(), x);
     out.solveSeconds = std::chrono::duration<double>(Clock::now() - factorised).count();
     out.result = Solved;
     return out;

@@ -516,9 +516,14 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         for (Workspace& w : work)
             w.map.resize(size_t(n));
         team.run(_subtreeNodes.size(), [&](size_t t, int thread) {
-            for (Index k : _subtreeNodes[t])
-                if (!stop)
-                    factorSupernode(k, work[size_t(thread)], nullptr);
+            // On a helper thread an exception would end the process.
+            try {
+                for (Index k : _subtreeNodes[t])
+                    if (!stop)
+                        factorSupernode(k, work[size_t(thread)], nullptr);
+            } catch (const std::bad_alloc&) {
+                fail(OutOfMemory, n);
+            }
         });
         for (Index k : _top)
             if (!stop)
