@@ -137,6 +137,26 @@ private:
     bool _quit = false;
 };
 
+// C = beta C - A B^T on one tile, its lower triangle alone on the diagonal.
+void subtractProduct(bool diagonal, int ni, int nj, int nk, const double* a, int lda, const double* b, int ldb,
+                     double beta, double* c, int ldc)
+{
+    const double minusOne = -1.0;
+    if (diagonal)
+        dsyrk_("L", "N", &ni, &nk, &minusOne, a, &lda, &beta, c, &ldc);
+    else
+        dgemm_("N", "T", &ni, &nj, &nk, &minusOne, a, &lda, b, &ldb, &beta, c, &ldc);
+}
+
+// The tiles (i, j) of tile columns [from, to) in the lower triangle of tiles x tiles.
+void lowerTiles(int from, int to, int tiles, std::vector<std::pair<int, int>>& pairs)
+{
+    pairs.clear();
+    for (int j = from; j < to; ++j)
+        for (int i = j; i < tiles; ++i)
+            pairs.emplace_back(i, j);
+}
+
 // The dense partial factorisation of a front: its nscol pivot columns
 // (block, nsrow x nscol, leading dimension nsrow) into L's, and update
 // (m x m, m = nsrow - nscol, its lower triangle) = -L21 L21^T. In tiles of
@@ -169,7 +189,7 @@ Index factorFrontInTiles(double* block, Index nsrow, Index nscol, double* update
         ld = int(m);
         return update + size_t(edge[size_t(i)] - nscol) + size_t(edge[size_t(j)] - nscol) * size_t(m);
     };
-    const double one = 1.0, minusOne = -1.0, zero = 0.0;
+    const double one = 1.0;
     std::vector<std::pair<int, int>> pairs;
     for (int k = 0; k < pivotTiles; ++k) {
         int ldk = 0, info = 0;
@@ -185,39 +205,23 @@ Index factorFrontInTiles(double* block, Index nsrow, Index nscol, double* update
             const int ni = size(i);
             dtrsm_("R", "L", "T", "N", &ni, &nk, &one, diagonal, &ldk, below, &ld);
         });
-        pairs.clear();
-        for (int j = k + 1; j < pivotTiles; ++j)
-            for (int i = j; i < tiles; ++i)
-                pairs.emplace_back(i, j);
+        lowerTiles(k + 1, int(pivotTiles), tiles, pairs);
         team.run(pairs.size(), [&](size_t item, int) {
             const int i = pairs[item].first, j = pairs[item].second;
             int ldi = 0, ldj = 0, ldc = 0;
             const double* a = at(i, k, ldi);
             const double* b = at(j, k, ldj);
             double* c = at(i, j, ldc);
-            const int ni = size(i), nj = size(j);
-            if (i == j)
-                dsyrk_("L", "N", &ni, &nk, &minusOne, a, &ldi, &one, c, &ldc);
-            else
-                dgemm_("N", "T", &ni, &nj, &nk, &minusOne, a, &ldi, b, &ldj, &one, c, &ldc);
+            subtractProduct(i == j, size(i), size(j), nk, a, ldi, b, ldj, 1.0, c, ldc);
         });
     }
-    pairs.clear();
-    for (int j = int(pivotTiles); j < tiles; ++j)
-        for (int i = j; i < tiles; ++i)
-            pairs.emplace_back(i, j);
+    lowerTiles(int(pivotTiles), tiles, tiles, pairs);
     team.run(pairs.size(), [&](size_t item, int) {
         const int i = pairs[item].first, j = pairs[item].second;
         int ldc = 0;
-        const int ld = int(nsrow), c = int(nscol);
-        const double* a = block + size_t(edge[size_t(i)]);
-        const double* b = block + size_t(edge[size_t(j)]);
         double* u = at(i, j, ldc);
-        const int ni = size(i), nj = size(j);
-        if (i == j)
-            dsyrk_("L", "N", &ni, &c, &minusOne, a, &ld, &zero, u, &ldc);
-        else
-            dgemm_("N", "T", &ni, &nj, &c, &minusOne, a, &ld, b, &ld, &zero, u, &ldc);
+        subtractProduct(i == j, size(i), size(j), int(nscol), block + size_t(edge[size_t(i)]), int(nsrow),
+                        block + size_t(edge[size_t(j)]), int(nsrow), 0.0, u, ldc);
     });
     return 0;
 }
@@ -495,9 +499,9 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 return;
             }
             if (m > 0) {
-                const double one = 1.0, minusOne = -1.0, zero = 0.0;
+                const double one = 1.0;
                 dtrsm_("R", "L", "T", "N", &r, &c, &one, block, &ld, block + nscol, &ld);
-                dsyrk_("L", "N", &r, &c, &minusOne, block + nscol, &ld, &zero, update.get(), &r);
+                subtractProduct(true, r, r, c, block + nscol, ld, block + nscol, ld, 0.0, update.get(), r);
                 assemble(nscol, nsrow);
             }
         }
