@@ -1,10 +1,10 @@
 #pragma once
 // A supernodal Cholesky factorisation through CHOLMOD for the systems the
-// assembler marks symmetric. Its dense supernode kernels are BLAS-3, which
-// run on several BLAS threads, where SuperLU's LU runs on one. Whatever it
-// cannot take (values not symmetric, not positive definite, ill-conditioned,
-// any CHOLMOD failure) it reports, and the caller solves the system by LU,
-// which keeps its own reports.
+// assembler marks symmetric: CHOLMOD's on one thread, on several the
+// multifrontal one of OvpSupernodalCholesky into CHOLMOD's factor (SuperLU's
+// LU runs on one). Whatever it cannot take (values not symmetric, not
+// positive definite, ill-conditioned, any CHOLMOD failure) it reports, and
+// the caller solves the system by LU, which keeps its own reports.
 
 class OvpCholmodSolver
 {
@@ -41,10 +41,12 @@ public:
     static int factorThreads(double flops, int limit);
 
     // Solves the n x n system (compressed columns as OvpSuperLUSolver takes
-    // them, both triangles stored) into x, on blasThreads BLAS threads (0:
+    // them, both triangles stored) into x, on blasThreads threads (0:
     // factorThreads of its operations, at most the worker threads and the
-    // physical cores); x is written only when solved, rhs is not changed.
-    // Throws std::bad_alloc when the copies do not fit in memory.
+    // physical cores; above one the multifrontal factorisation, where its
+    // memory fits, and the solves on as many BLAS threads); x is written
+    // only when solved, rhs is not changed. Throws std::bad_alloc when the
+    // copies do not fit in memory.
     static Outcome solve(long long n, const unsigned long long* colPtr, const unsigned long long* rows,
                          const double* values, const double* rhs, double* x, int blasThreads);
 };

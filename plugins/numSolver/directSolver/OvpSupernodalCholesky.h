@@ -4,8 +4,9 @@
 // own factorisation works through the supernodes one after another and is
 // parallel only inside each supernode's BLAS calls; this one gives the
 // independent subtrees of the supernodal elimination tree to separate
-// threads (each BLAS call on its own thread) and then factorises the top
-// supernodes, the large separators, one after another on every BLAS thread.
+// threads and then factorises the top supernodes, the large separators, one
+// after another, each front in tiles over the same threads. Every BLAS call
+// runs on the thread that makes it.
 
 #include <suitesparse/cholmod.h>
 
@@ -26,14 +27,14 @@ public:
 
     // Bytes the update matrices and the work arrays hold at most, beside the factor.
     double peakBytes() const { return _peakBytes; }
-    // The independent subtrees and the supernodes above them.
+    // The independent subtrees.
     size_t subtrees() const { return _subtreeNodes.size(); }
-    size_t topSupernodes() const { return _top.size(); }
 
     // Factorises A (CHOLMOD's upper triangle form, stype 1, the matrix that
     // L was analysed for) into L, giving L its values. blas is the caller's
-    // BLAS scope: one thread a call while the subtrees run, then every thread.
-    // On NotPositiveDefinite L->minor is a column of the failing supernode.
+    // BLAS scope: held at one thread meanwhile, then left at the threads
+    // given here, for the solves. On NotPositiveDefinite L->minor is the
+    // first column found not positive.
     Result factorize(const cholmod_sparse& A, cholmod_factor& L, cholmod_common& c, OvpBlasThreads& blas) const;
 
 private:
