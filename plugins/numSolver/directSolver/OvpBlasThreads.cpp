@@ -23,6 +23,11 @@ OvpBlasThreads::OvpBlasThreads(int threads) : _lock(scopeMutex())
     openblas_set_num_threads(std::max(threads, 1));
 }
 
+void OvpBlasThreads::setThreads(int threads)
+{
+    openblas_set_num_threads(std::max(threads, 1));
+}
+
 OvpBlasThreads::~OvpBlasThreads()
 {
     openblas_set_num_threads(1);

@@ -18,6 +18,8 @@ public:
     ~OvpBlasThreads();
     OvpBlasThreads(const OvpBlasThreads&) = delete;
     OvpBlasThreads& operator=(const OvpBlasThreads&) = delete;
+    // Another count within the scope (at least one).
+    void setThreads(int threads);
 
     // Every BLAS call on its calling thread from now on.
     static void useCallingThread();

@@ -1,6 +1,9 @@
 #include "OvpCholmodSolver.h"
 
 #include "OvpBlasThreads.h"
+#include "OvpSupernodalCholesky.h"
+
+#include "qtaux/QtMemoryUsage.h"
 
 #include "thread/OvPhaseThreads.h"
 
@@ -11,8 +14,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 // LAPACK's 1-norm estimator (reverse communication), as SuperLU's dgscon uses it.
@@ -131,6 +136,11 @@ double scaledNorm(Index n, const unsigned long long* colPtr, const unsigned long
     }
     return norm;
 }
+
+// Equations from which the ordering runs beside the copies (the copies of the
+// hex8 cube at 40^3 cells took 0.3 s). A single METIS call: its random
+// numbers are the process's, so two side by side would race.
+constexpr long long orderingBesideCopies = 100000;
 
 // METIS's nested dissection of the graph of the blocks of A: consecutive
 // equations whose columns of A + A^T hold the same rows, stored zeros
@@ -281,6 +291,20 @@ struct Session {
     cholmod_dense *x = nullptr, *y = nullptr, *e = nullptr;
 };
 
+// Whether the multifrontal factorisation's update matrices fit beside the
+// factor: in the memory free now, and within 60 % of the machine's, so that
+// a solve on a shared machine does not take the last of its memory for
+// speed. CHOLMOD's own factorisation needs little more than the factor (the
+// hex8 cube at 60^3 cells: a factor of 10.1 GB, the updates of eight
+// threads 5.3 GB more).
+bool fitsInMemory(const cholmod_factor& L, double updateBytes)
+{
+    QtGlobalMemUsage machine;
+    const double bytes = 8.0 * double(L.xsize) + updateBytes;
+    return QtGetGlobalMemoryUsage(machine) && bytes < 0.9 * double(machine.availablePhysicalMemory) &&
+           bytes < 0.6 * double(machine.totalPhysicalMemory);
+}
+
 cholmod_dense denseColumn(Index n, double* data)
 {
     cholmod_dense d{};
@@ -309,6 +333,17 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     if (n <= 0) {
         out.result = Solved;
         return out;
+    }
+    // The ordering reads A's structure alone: on a large system it runs
+    // beside the copies and the symmetry check.
+    std::vector<Index> perm;
+    std::future<bool> ordered;
+    if (n >= orderingBesideCopies && OvpBlasThreads::denseThreads() > 1) {
+        try {
+            ordered = std::async(std::launch::async, [&] { return blockOrdering(n, colPtr, rows, perm); });
+        } catch (const std::system_error&) {
+            // Ordered after the copies instead.
+        }
     }
     Upper u = upperTriangle(n, colPtr, rows, values);
     std::vector<double> s(static_cast<size_t>(n));
@@ -349,8 +384,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     c.postorder = 1;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    std::vector<Index> perm;
-    out.blockOrdering = blockOrdering(n, colPtr, rows, perm);
+    out.blockOrdering = ordered.valid() ? ordered.get() : blockOrdering(n, colPtr, rows, perm);
     if (out.blockOrdering) {
         c.method[0].ordering = CHOLMOD_GIVEN;
         session.factor = cholmod_l_analyze_p(&A, perm.data(), nullptr, 0, &c);
@@ -369,36 +403,61 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     // condition estimate and of the system on the same: BLAS-2 over a factor
     // large enough for several threads is bound by memory, which one thread
     // does not fill (n = 40: 2.0 s of them on one thread, 1.5 s on eight).
-    const OvpBlasThreads threads(out.blasThreads);
+    OvpBlasThreads threads(out.blasThreads);
     {
-        const bool factorised = cholmod_l_factorize(&A, session.factor, &c) && c.status >= CHOLMOD_OK;
+        bool factorised = false;
+        if (out.blasThreads > 1) {
+            const OvpSupernodalCholesky multifrontal(*session.factor, u.ind.size(), out.blasThreads);
+            if (fitsInMemory(*session.factor, multifrontal.peakBytes())) {
+                const OvpSupernodalCholesky::Result r = multifrontal.factorize(A, *session.factor, c, threads);
+                if (r == OvpSupernodalCholesky::NotPositiveDefinite) {
+                    out.result = NotPositiveDefinite;
+                    return out;
+                }
+                factorised = r == OvpSupernodalCholesky::Factorised;
+                if (factorised)
+                    out.subtrees = int(multifrontal.subtrees());
+            }
+        }
+        // One thread, too little memory for the updates side by side, or
+        // out of memory on the way: CHOLMOD's factorisation.
+        if (!factorised)
+            factorised = cholmod_l_factorize(&A, session.factor, &c) && c.status >= CHOLMOD_OK;
         out.factorSeconds = std::chrono::duration<double>(Clock::now() - analysed).count();
         if (!factorised)
             return out;
     }
+    const Clock::time_point factorised = Clock::now();
     if (c.status == CHOLMOD_NOT_POSDEF || session.factor->minor < size_t(n)) {
         out.result = NotPositiveDefinite;
         return out;
     }
 
     // The reciprocal condition number of S A S, as SuperLU estimates it for
-    // its equilibrated matrix: (S A S)^-1 v = S^-1 A^-1 S^-1 v.
-    std::vector<double> v(static_cast<size_t>(n)), w(static_cast<size_t>(n));
+    // its equilibrated matrix: (S A S)^-1 v = S^-1 A^-1 S^-1 v. The system's
+    // own solve goes with the estimate's first, as a second column: a solve
+    // of a large factor is bound by reading it, once for both.
+    std::vector<double> v(static_cast<size_t>(n)), w(static_cast<size_t>(2 * n)), solution;
     std::vector<int> isgn(static_cast<size_t>(n));
     int nn = int(n), kase = 0, isave[3] = {0, 0, 0};
     double inverseNorm = 0.0;
-    cholmod_dense W = denseColumn(n, w.data());
+    std::copy(rhs, rhs + n, w.begin() + n);
     for (;;) {
         dlacn2_(&nn, v.data(), w.data(), isgn.data(), &inverseNorm, &kase, isave);
         if (kase == 0)
             break;
         for (Index i = 0; i < n; ++i)
             w[size_t(i)] /= s[size_t(i)];
+        cholmod_dense W = denseColumn(n, w.data());
+        W.ncol = solution.empty() ? 2 : 1;
+        W.nzmax = W.ncol * W.nrow;
         if (!session.solve(&W))
             return out;
         const double* z = static_cast<const double*>(session.x->x);
         for (Index i = 0; i < n; ++i)
             w[size_t(i)] = z[i] / s[size_t(i)];
+        if (solution.empty())
+            solution.assign(z + n, z + 2 * n);
     }
     const double norm = scaledNorm(n, colPtr, rows, values, s);
     out.rcond = norm > 0.0 && inverseNorm > 0.0 ? 1.0 / (norm * inverseNorm) : 0.0;
@@ -407,13 +466,10 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         out.result = IllConditioned;
         return out;
     }
-
-    std::vector<double> b(rhs, rhs + n);
-    cholmod_dense B = denseColumn(n, b.data());
-    if (!session.solve(&B))
+    if (solution.empty())
         return out;
-    const double* solution = static_cast<const double*>(session.x->x);
-    std::copy(solution, solution + n, x);
+    std::copy(solution.begin(), solution.end(), x);
+    out.solveSeconds = std::chrono::duration<double>(Clock::now() - factorised).count();
     out.result = Solved;
     return out;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // A supernodal Cholesky factorisation through CHOLMOD for the systems the
-// assembler marks symmetric. Its dense supernode kernels are BLAS-3, which
-// run on several BLAS threads, where SuperLU's LU runs on one. Whatever it
-// cannot take (values not symmetric, not positive definite, ill-conditioned,
-// any CHOLMOD failure) it reports, and the caller solves the system by LU,
-// which keeps its own reports.
+// assembler marks symmetric: CHOLMOD's on one thread, on several the
+// multifrontal one of OvpSupernodalCholesky into CHOLMOD's factor (SuperLU's
+// LU runs on one). Whatever it cannot take (values not symmetric, not
+// positive definite, ill-conditioned, any CHOLMOD failure) it reports, and
+// the caller solves the system by LU, which keeps its own reports.
 
 class OvpCholmodSolver
 {
@@ -24,9 +24,12 @@ public:
         double flops = 0.0;          // of the numeric factorisation, from the analysis
         int blasThreads = 1;         // the factorisation ran on
         bool blockOrdering = false;  // ordered on the graph of the equations' blocks (nodes)
-        // Wall seconds of the ordering and symbolic factorisation, and of
-        // the numeric factorisation.
-        double analysisSeconds = 0.0, factorSeconds = 0.0;
+        // Subtrees of the elimination tree factorised side by side on the
+        // BLAS threads (0: CHOLMOD's factorisation, one supernode at a time).
+        int subtrees = 0;
+        // Wall seconds of the ordering and symbolic factorisation, of the
+        // numeric factorisation, and of the condition estimate and the solve.
+        double analysisSeconds = 0.0, factorSeconds = 0.0, solveSeconds = 0.0;
     };
 
     // The floating-point operations of the factorisation per BLAS thread:
@@ -38,10 +41,12 @@ public:
     static int factorThreads(double flops, int limit);
 
     // Solves the n x n system (compressed columns as OvpSuperLUSolver takes
-    // them, both triangles stored) into x, on blasThreads BLAS threads (0:
+    // them, both triangles stored) into x, on blasThreads threads (0:
     // factorThreads of its operations, at most the worker threads and the
-    // physical cores); x is written only when solved, rhs is not changed.
-    // Throws std::bad_alloc when the copies do not fit in memory.
+    // physical cores; above one the multifrontal factorisation, where its
+    // memory fits, and the solves on as many BLAS threads); x is written
+    // only when solved, rhs is not changed. Throws std::bad_alloc when the
+    // copies do not fit in memory.
     static Outcome solve(long long n, const unsigned long long* colPtr, const unsigned long long* rows,
                          const double* values, const double* rhs, double* x, int blasThreads);
 };

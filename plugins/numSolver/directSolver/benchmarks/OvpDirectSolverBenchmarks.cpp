@@ -14,6 +14,7 @@
 #include "OvpCholmodSolver.h"
 #include "OvpDirectSolver.h"
 #include "OvpSuperLUSolver.h"
+#include "OvpSupernodalCholesky.h"
 
 #include "log/OvLog.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
@@ -279,7 +280,7 @@ void CubeAnalysis(benchmark::State& state)
     A.dtype = CHOLMOD_DOUBLE;
     A.sorted = 1;
     A.packed = 1;
-    double lnz = 0.0, flops = 0.0, update = 0.0, structure = 0.0;
+    double lnz = 0.0, flops = 0.0, update = 0.0, structure = 0.0, subtreeUpdates = 0.0;
     for (auto _ : state) {
         cholmod_common c;
         cholmod_l_start(&c);
@@ -297,6 +298,8 @@ void CubeAnalysis(benchmark::State& state)
         // indices of the supernodes.
         update = L ? double(L->maxcsize) * 8.0 : 0.0;
         structure = L ? double(L->ssize + L->nsuper * 3 + N * 4) * 8.0 : 0.0;
+        // What the multifrontal factorisation on eight threads holds beside the factor.
+        subtreeUpdates = L ? OvpSupernodalCholesky(*L, ind.size(), 8).peakBytes() : 0.0;
         cholmod_l_free_factor(&L, &c);
         cholmod_l_finish(&c);
     }
@@ -306,6 +309,7 @@ void CubeAnalysis(benchmark::State& state)
     state.counters["GFlop"] = flops / 1e9;
     state.counters["updateMB"] = update / 1e6;
     state.counters["structureMB"] = structure / 1e6;
+    state.counters["multifrontal8MB"] = subtreeUpdates / 1e6;
 }
 
 void poissonSizes(benchmark::internal::Benchmark* b)

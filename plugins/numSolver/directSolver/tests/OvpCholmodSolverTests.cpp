@@ -53,6 +53,35 @@ struct System {
     arma::sp_mat M;
 };
 
+// Three equations a node, coupled by an SPD 3 x 3 block with a stored zero:
+// K = L (x) C, L the 3-D Poisson matrix of the grid's interior, less shift I.
+const double nodeBlock[3][3] = {{4.0, 1.0, 0.0}, {1.0, 3.0, 1.0}, {0.0, 1.0, 2.0}};
+
+System nodeBlockSystem(int m, bool storedZero, double shift = 0.0)
+{
+    const PoissonGrid grid(3, m);
+    std::vector<int> interior;
+    const std::vector<PoissonEntry> poisson = interiorEntries(grid, interior);
+    std::vector<PoissonEntry> entries;
+    for (const PoissonEntry& e : poisson)
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                if (storedZero || nodeBlock[a][b] != 0.0)
+                    entries.push_back({3 * e.row + a, 3 * e.column + b, e.value * nodeBlock[a][b]});
+    for (int i = 0; i < 3 * int(interior.size()); ++i)
+        entries.push_back({i, i, -shift});
+    return System(3 * int(interior.size()), entries);
+}
+
+// A solution to make a right-hand side of.
+arma::vec chosenSolution(int n)
+{
+    arma::vec x(static_cast<arma::uword>(n));
+    for (int i = 0; i < n; ++i)
+        x[arma::uword(i)] = std::sin(0.37 * i) + 0.1 * (i % 7);
+    return x;
+}
+
 class CholmodSolver : public ::testing::Test
 {
 protected:
@@ -82,6 +111,8 @@ TEST_F(CholmodSolver, GivesTheClosedFormAndTheLUSolution)
             ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
             EXPECT_GT(out.factorEntries, S.n - 1);
             EXPECT_GT(out.rcond, 0.0);
+            // Several threads factorise subtrees side by side.
+            EXPECT_EQ(out.subtrees > 1, threads > 1);
             EXPECT_LT(maxRelativeError(x, exact), 1e-12);
             EXPECT_LT(maxRelativeError(x, lu), 1e-12);
         }
@@ -116,35 +147,77 @@ TEST_F(CholmodSolver, BlasThreadsByTheSizeOfTheFactorisation)
     EXPECT_LT(maxRelativeError(x, exact), 1e-12);
 }
 
-// Three equations a node, coupled by an SPD 3 x 3 block with a stored zero
-// (K = L (x) C, L the 3-D Poisson matrix): ordered on the graph of the
-// nodes, the Cholesky path gives back a chosen solution from K x; with the
-// block's stored zero dropped the columns of a node differ and CHOLMOD
-// orders the equations itself, to the same solution.
+// Ordered on the graph of the nodes, the Cholesky path gives back a chosen
+// solution from K x; with the block's stored zero dropped the columns of a
+// node differ and CHOLMOD orders the equations itself, to the same solution.
 TEST_F(CholmodSolver, EquationsInNodeBlocksAreOrderedByTheirNodes)
 {
-    const PoissonGrid grid(3, 9);
-    std::vector<int> interior;
-    const std::vector<PoissonEntry> poisson = interiorEntries(grid, interior);
-    const double C[3][3] = {{4.0, 1.0, 0.0}, {1.0, 3.0, 1.0}, {0.0, 1.0, 2.0}};
     for (bool storedZero : {true, false}) {
         SCOPED_TRACE(storedZero ? "zero stored" : "zero dropped");
-        std::vector<PoissonEntry> entries;
-        for (const PoissonEntry& e : poisson)
-            for (int a = 0; a < 3; ++a)
-                for (int b = 0; b < 3; ++b)
-                    if (storedZero || C[a][b] != 0.0)
-                        entries.push_back({3 * e.row + a, 3 * e.column + b, e.value * C[a][b]});
-        const System K(3 * int(interior.size()), entries);
-        arma::vec exact(arma::uword(K.n));
-        for (int i = 0; i < K.n; ++i)
-            exact[arma::uword(i)] = std::sin(0.37 * i) + 0.1 * (i % 7);
+        const System K = nodeBlockSystem(9, storedZero);
+        const arma::vec exact = chosenSolution(K.n);
         const arma::vec rhs = K.M * exact;
         arma::vec x(arma::uword(K.n));
         const OvpCholmodSolver::Outcome out = K.cholesky(rhs, x);
         ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
         EXPECT_EQ(out.blockOrdering, storedZero);
         EXPECT_LT(maxRelativeError(x, exact), 1e-11);
+    }
+}
+
+// 15^3 nodes, 10,125 equations: nested dissection gives a tree of many
+// levels, whose root separator (a plane of 15 x 15 nodes, 675 equations) is
+// factorised in tiles over the threads. Every thread count gives the chosen
+// solution, and the one CHOLMOD's own factorisation gives on one thread to
+// rounding.
+TEST_F(CholmodSolver, SubtreesSideBySideGiveTheSolutionOnAnyThreads)
+{
+    const System K = nodeBlockSystem(17, true);
+    const arma::vec exact = chosenSolution(K.n);
+    const arma::vec rhs = K.M * exact;
+    arma::vec one(arma::uword(K.n));
+    ASSERT_EQ(K.cholesky(rhs, one, 1).result, OvpCholmodSolver::Solved);
+    EXPECT_LT(maxRelativeError(one, exact), 1e-11);
+    for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        arma::vec x(arma::uword(K.n));
+        const OvpCholmodSolver::Outcome out = K.cholesky(rhs, x, threads);
+        ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+        // Split down the tree until each thread has two subtrees or more.
+        EXPECT_GE(out.subtrees, 2 * threads);
+        EXPECT_LT(maxRelativeError(x, exact), 1e-11);
+        EXPECT_LT(maxRelativeError(x, one), 1e-12);
+    }
+}
+
+// K - shift I, indefinite with a positive diagonal: shifted by half the
+// smallest diagonal entry, a pivot fails within the subtrees; by 1.5 times
+// K's smallest eigenvalue (the product of L's, 12 sin^2(pi h / 2) / h^2,
+// and C's), only the last pivots, in the tiled root front, are negative.
+// Either way the threads report it, x untouched, and LU solves the system.
+TEST_F(CholmodSolver, IndefiniteSystemsFailOnEveryThreadAndLUSolvesThem)
+{
+    const int m = 17;
+    const double h = 1.0 / (m - 1), w = 1.0 / (h * h);
+    const double smallestL = 12.0 * w * std::pow(std::sin(M_PI * h / 2.0), 2);
+    const arma::mat C(&nodeBlock[0][0], 3, 3);
+    const double smallestK = smallestL * arma::eig_sym(C).min();
+    const double smallestDiagonal = 6.0 * w * 2.0;
+    for (double shift : {0.5 * smallestDiagonal, 1.5 * smallestK}) {
+        SCOPED_TRACE(::testing::Message() << "shift " << shift);
+        const System K = nodeBlockSystem(m, true, shift);
+        const arma::vec exact = chosenSolution(K.n);
+        const arma::vec rhs = K.M * exact;
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            arma::vec x(arma::uword(K.n));
+            x.fill(7.0);
+            EXPECT_EQ(K.cholesky(rhs, x, threads).result, OvpCholmodSolver::NotPositiveDefinite);
+            EXPECT_EQ(x[0], 7.0);
+        }
+        arma::vec lu;
+        ASSERT_EQ(K.lu(rhs, lu), 0);
+        EXPECT_LT(maxRelativeError(lu, exact), 1e-9);
     }
 }
 

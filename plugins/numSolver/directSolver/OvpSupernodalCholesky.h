@@ -1,0 +1,47 @@
+#pragma once
+// A multifrontal numeric Cholesky factorisation into CHOLMOD's supernodal
+// symbolic factor, so that CHOLMOD's solves take it unchanged. CHOLMOD's
+// own factorisation works through the supernodes one after another and is
+// parallel only inside each supernode's BLAS calls; this one gives the
+// independent subtrees of the supernodal elimination tree to separate
+// threads and then factorises the top supernodes, the large separators, one
+// after another, each front in tiles over the same threads. Every BLAS call
+// runs on the thread that makes it.
+
+#include <suitesparse/cholmod.h>
+
+#include <vector>
+
+class OvpBlasThreads;
+
+class OvpSupernodalCholesky
+{
+public:
+    using Index = SuiteSparse_long;
+    enum Result { Factorised, NotPositiveDefinite, OutOfMemory };
+
+    // The schedule over the supernodes of L (a supernodal symbolic factor of
+    // cholmod_l_analyze) for the given threads; entries: of the triangle of
+    // A that it factorises.
+    OvpSupernodalCholesky(const cholmod_factor& L, size_t entries, int threads);
+
+    // Bytes the update matrices and the work arrays hold at most, beside the factor.
+    double peakBytes() const { return _peakBytes; }
+    // The independent subtrees.
+    size_t subtrees() const { return _subtreeNodes.size(); }
+
+    // Factorises A (CHOLMOD's upper triangle form, stype 1, the matrix that
+    // L was analysed for) into L, giving L its values. blas is the caller's
+    // BLAS scope: held at one thread meanwhile, then left at the threads
+    // given here, for the solves. On NotPositiveDefinite L->minor is the
+    // first column found not positive.
+    Result factorize(const cholmod_sparse& A, cholmod_factor& L, cholmod_common& c, OvpBlasThreads& blas) const;
+
+private:
+    int _threads;
+    std::vector<Index> _parent;                    // of each supernode, -1 at a root
+    std::vector<Index> _childPtr, _children;       // each supernode's children, ascending
+    std::vector<std::vector<Index>> _subtreeNodes;  // each subtree's supernodes, children first, largest first
+    std::vector<Index> _top;                       // the rest, ascending (children first)
+    double _peakBytes = 0.0;
+};
