@@ -438,20 +438,24 @@ arma::mat pseudoInverse(const arma::mat& A, double tol)
     return P;
 }
 
-bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
+namespace {
+
+// Gauss-Jordan on n x n, both sides row by row on the stack; the size a
+// constant, so that the compiler unrolls the row updates.
+template <arma::uword n>
+bool invertFixed(const double* src, double* dst, double relativePivot)
 {
-    const arma::uword n = A.n_rows;
-    if (n > 8 || A.n_cols != n)
-        return false;
-    double a[64];
+    double a[n * n], o[n * n] = {};
     double largest = 0.0;
-    for (arma::uword i = 0; i < n; ++i)
-        for (arma::uword j = 0; j < n; ++j) {
-            a[i * n + j] = A.at(i, j);
-            largest = std::max(largest, std::abs(A.at(i, j)));
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = 0; i < n; ++i) {
+            const double v = src[j * n + i];
+            a[i * n + j] = v;
+            largest = std::max(largest, std::abs(v));
         }
+    for (arma::uword i = 0; i < n; ++i)
+        o[i * n + i] = 1.0;
     const double smallest = relativePivot * largest;
-    out.eye(n, n);
     for (arma::uword k = 0; k < n; ++k) {
         arma::uword pivot = k;
         for (arma::uword i = k + 1; i < n; ++i)
@@ -460,27 +464,63 @@ bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
         const double p = a[pivot * n + k];
         if (!(std::isfinite(p) && p != 0.0 && std::abs(p) > smallest))
             return false;
-        if (pivot != k) {
-            for (arma::uword j = 0; j < n; ++j)
+        if (pivot != k)
+            for (arma::uword j = 0; j < n; ++j) {
                 std::swap(a[k * n + j], a[pivot * n + j]);
-            out.swap_rows(k, pivot);
-        }
+                std::swap(o[k * n + j], o[pivot * n + j]);
+            }
         // Columns of a up to k are done (0, or the pivot's 1): only those
         // after it change.
+        double* ak = a + k * n;
+        double* ok = o + k * n;
         for (arma::uword j = k + 1; j < n; ++j)
-            a[k * n + j] /= p;
+            ak[j] /= p;
         for (arma::uword j = 0; j < n; ++j)
-            out.at(k, j) /= p;
+            ok[j] /= p;
         for (arma::uword i = 0; i < n; ++i) {
-            const double f = a[i * n + k];
+            double* ai = a + i * n;
+            double* oi = o + i * n;
+            const double f = ai[k];
             if (i == k || f == 0.0)
                 continue;
             for (arma::uword j = k + 1; j < n; ++j)
-                a[i * n + j] -= f * a[k * n + j];
+                ai[j] -= f * ak[j];
             for (arma::uword j = 0; j < n; ++j)
-                out.at(i, j) -= f * out.at(k, j);
+                oi[j] -= f * ok[j];
         }
     }
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = 0; i < n; ++i)
+            dst[j * n + i] = o[i * n + j];
+    return true;
+}
+
+}  // namespace
+
+bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
+{
+    const arma::uword n = A.n_rows;
+    if (n > 8 || A.n_cols != n)
+        return false;
+    double o[64];
+    const double* src = A.memptr();
+    bool ok = false;
+    switch (n) {
+    case 0: ok = true; break;
+    case 1: ok = invertFixed<1>(src, o, relativePivot); break;
+    case 2: ok = invertFixed<2>(src, o, relativePivot); break;
+    case 3: ok = invertFixed<3>(src, o, relativePivot); break;
+    case 4: ok = invertFixed<4>(src, o, relativePivot); break;
+    case 5: ok = invertFixed<5>(src, o, relativePivot); break;
+    case 6: ok = invertFixed<6>(src, o, relativePivot); break;
+    case 7: ok = invertFixed<7>(src, o, relativePivot); break;
+    default: ok = invertFixed<8>(src, o, relativePivot); break;
+    }
+    if (!ok)
+        return false;
+    if (out.n_rows != n || out.n_cols != n)
+        out.set_size(n, n);
+    std::copy(o, o + n * n, out.memptr());
     return true;
 }
 
