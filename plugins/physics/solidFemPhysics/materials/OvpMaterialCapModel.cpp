@@ -116,6 +116,17 @@ struct Compaction {
     double W, D, Ex, P, WDEP;
 };
 
+// J^-1 for a J far from singular, on the stack; otherwise refused where its
+// reciprocal condition number is at round-off.
+bool regularInverse(const arma::mat& J, arma::mat& Ji)
+{
+    if (!J.is_finite())
+        return false;
+    if (U::invert(J, Ji, U::kRegularPivot))
+        return true;
+    return arma::rcond(J) > kMachineEpsilon && arma::inv(Ji, J);
+}
+
 void planeStressGradient(bool ps, arma::vec& out)
 {
     if (ps)
@@ -905,7 +916,7 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             arma::mat J(N, N), Ji;
             numericalJacobian(e, mp, coords, J, s.C, s.deps, x.head(n), s.start, x(n), s.kappaS, x.tail(3),
                               kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
-            if (!J.is_finite() || !(arma::rcond(J) > kMachineEpsilon) || !arma::inv(Ji, J))
+            if (!regularInverse(J, Ji))
                 return false;
             s.Dalg = Ji.submat(0, 0, n, n);
             s.sigma = x.head(n);

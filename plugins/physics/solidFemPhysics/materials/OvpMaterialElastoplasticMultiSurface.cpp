@@ -35,6 +35,10 @@ bool OvpMaterialElastoplasticMultiSurface::pseudoInverse(const arma::mat& A, arm
 {
     if (!A.is_finite())
         return false;
+    // A regular matrix's pseudo-inverse is its inverse: on the stack, without
+    // the decomposition's workspace. Near-singular ones take the decomposition.
+    if (OvpMechanicalUtils::invert(A, out, OvpMechanicalUtils::kRegularPivot))
+        return true;
     arma::mat U, V;
     arma::vec s;
     if (!arma::svd(U, s, V, A))

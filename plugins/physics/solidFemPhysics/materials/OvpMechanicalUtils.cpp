@@ -500,9 +500,9 @@ bool invertFixed(const double* src, double* dst, double relativePivot)
 bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
 {
     const arma::uword n = A.n_rows;
-    if (n > 8 || A.n_cols != n)
+    if (n > 10 || A.n_cols != n)
         return false;
-    double o[64];
+    double o[100];
     const double* src = A.memptr();
     bool ok = false;
     switch (n) {
@@ -514,7 +514,9 @@ bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
     case 5: ok = invertFixed<5>(src, o, relativePivot); break;
     case 6: ok = invertFixed<6>(src, o, relativePivot); break;
     case 7: ok = invertFixed<7>(src, o, relativePivot); break;
-    default: ok = invertFixed<8>(src, o, relativePivot); break;
+    case 8: ok = invertFixed<8>(src, o, relativePivot); break;
+    case 9: ok = invertFixed<9>(src, o, relativePivot); break;
+    default: ok = invertFixed<10>(src, o, relativePivot); break;
     }
     if (!ok)
         return false;

@@ -94,10 +94,14 @@ void addSymmetricOuter(arma::mat& out, double c, const arma::vec& a, const arma:
 // values not above tol count as zero. tol 0: n * 2^(floor(log2 s_max) - 52).
 arma::mat pseudoInverse(const arma::mat& A, double tol = 0.0);
 // out = A^-1 (out of A's size) by Gauss-Jordan elimination with partial
-// pivoting on the stack, for A of at most 8 rows: no heap block. False for a
+// pivoting on the stack, for A of at most 10 rows: no heap block. False for a
 // singular or non-finite A, a pivot not above relativePivot times A's
 // largest entry, or a larger A.
 bool invert(const arma::mat& A, arma::mat& out, double relativePivot = 0.0);
+// The relative pivot below which a return leaves a matrix to the singular
+// value decomposition: that far from singular, inverse and pseudo-inverse
+// agree to rounding.
+constexpr double kRegularPivot = 1e-10;
 // The same with the singular values at round-off of the largest,
 // max(rows, cols) eps s_max, counted as zero.
 arma::mat roundOffPseudoInverse(const arma::mat& A);
