@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -52,43 +53,115 @@ QMap<QString, QVariant> materialCapModelDescription(const QMap<QString, QVariant
     return d;
 }
 
-// The constants of one point, read once per operation.
+// The constants of one point. Outside a call every operation reads them;
+// within one (CallConstants) the operations at the call's point take those
+// read at its start: a return evaluates its surfaces dozens of times.
 struct Constants {
-    Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
-        : alpha(m->alphaParameter(e, coords, gauss)),
-          beta(m->betaParameter(e, coords, gauss)),
-          lambda(m->lambdaParameter(e, coords, gauss)),
-          theta(m->thetaParameter(e, coords, gauss)),
-          kappa0(m->initialCenterEllipse(e, coords, gauss)),
-          R(m->ratioSemiaxes(e, coords, gauss))
-    {
-    }
+    Constants() = default;
+    Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss);
     // The shear strength at I1 = x and its slope.
     double Fe(double x) const { return alpha - lambda * std::exp(beta * x) - theta * x; }
     double dFe(double x) const { return -(lambda * beta * std::exp(beta * x) + theta); }
-    double alpha, beta, lambda, theta, kappa0, R;
+    double alpha = 0.0, beta = 0.0, lambda = 0.0, theta = 0.0, kappa0 = 0.0, R = 0.0;
+};
+
+// The point of the call in progress on this thread and its constants.
+struct CallPoint {
+    const Material* m = nullptr;
+    const OvElement* e = nullptr;
+    const arma::vec* coords = nullptr;
+    int gauss = -1;
+    Constants k;
+};
+thread_local CallPoint callPoint;
+
+Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
+{
+    const CallPoint& c = callPoint;
+    if (c.m == m && m && c.e == e && c.coords == coords && c.gauss == gauss) {
+        *this = c.k;
+        return;
+    }
+    alpha = m->alphaParameter(e, coords, gauss);
+    beta = m->betaParameter(e, coords, gauss);
+    lambda = m->lambdaParameter(e, coords, gauss);
+    theta = m->thetaParameter(e, coords, gauss);
+    kappa0 = m->initialCenterEllipse(e, coords, gauss);
+    R = m->ratioSemiaxes(e, coords, gauss);
+}
+
+// Holds the call's point and constants for its duration; the one before
+// (none, in practice) comes back after it.
+class CallConstants
+{
+public:
+    CallConstants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss) : saved_(callPoint)
+    {
+        CallPoint c;
+        c.k = Constants(m, e, coords, gauss);
+        c.m = m;
+        c.e = e;
+        c.coords = coords;
+        c.gauss = gauss;
+        callPoint = c;
+    }
+    ~CallConstants() { callPoint = saved_; }
+    CallConstants(const CallConstants&) = delete;
+    CallConstants& operator=(const CallConstants&) = delete;
+
+private:
+    CallPoint saved_;
 };
 
 // I1, J2 (floored at 1e-6, where it enters a surface) and their gradients
 // a and b; B, the Hessian of J2, on request.
 struct Invariants {
-    Invariants(const arma::vec& s, unsigned int mask, bool hessian)
-        : I1(U::firstInvariant(s, mask)),
-          J2(std::max(U::secondDeviatoricInvariant(s, mask), 1e-6)),
-          a(s.n_elem, arma::fill::zeros),
-          b(s.n_elem, arma::fill::zeros)
-    {
+    Invariants(const arma::vec& s, unsigned int mask, bool hessian);
+    Invariants(const Invariants&) = delete;
+    Invariants& operator=(const Invariants&) = delete;
+    double I1 = 0.0, J2 = 0.0;
+    arma::vec a, b;
+    U::SmallMatrix hessianJ2;
+    const arma::mat& B = hessianJ2.m;
+};
+
+// The invariants of the last stress on this thread, bit for bit: a return
+// asks for them at one stress in every surface operation.
+struct LastInvariants {
+    arma::uword n = 0;
+    unsigned int mask = 0;
+    double s[6], I1, J2, a[6], b[6];
+};
+thread_local LastInvariants lastInvariants;
+
+Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian)
+    : a(s.n_elem, arma::fill::zeros), b(s.n_elem, arma::fill::zeros), hessianJ2(hessian ? s.n_elem : 0)
+{
+    const arma::uword n = s.n_elem;
+    LastInvariants& last = lastInvariants;
+    if (n <= 6 && last.n == n && last.mask == mask && std::memcmp(last.s, s.memptr(), n * sizeof(double)) == 0) {
+        I1 = last.I1;
+        J2 = last.J2;
+        std::copy(last.a, last.a + n, a.memptr());
+        std::copy(last.b, last.b + n, b.memptr());
+    } else {
+        I1 = U::firstInvariant(s, mask);
+        J2 = std::max(U::secondDeviatoricInvariant(s, mask), 1e-6);
         U::firstInvariantGradient(s, mask, a);
         U::secondDeviatoricInvariantGradient(s, mask, b);
-        if (hessian) {
-            B.zeros(s.n_elem, s.n_elem);
-            U::secondDeviatoricInvariantHessian(s, mask, B);
+        if (n <= 6) {
+            last.n = n;
+            last.mask = mask;
+            std::copy(s.memptr(), s.memptr() + n, last.s);
+            last.I1 = I1;
+            last.J2 = J2;
+            std::copy(a.memptr(), a.memptr() + n, last.a);
+            std::copy(b.memptr(), b.memptr() + n, last.b);
         }
     }
-    double I1, J2;
-    arma::vec a, b;
-    arma::mat B;
-};
+    if (hessian)
+        U::secondDeviatoricInvariantHessian(s, mask, hessianJ2.m);
+}
 
 // The cap at one stress: its centre L, root fc and u = dfc/dI1, and
 // c11 = d u / dI1 = (1/R^2 - u^2) / fc.
@@ -179,6 +252,7 @@ bool OvpMaterialCapModel::mechanicalConstitutiveModel(const OvElement* e, arma::
                                                       bool ps) const
 {
     const double algorithm = returnAlgorithm(e, coords, mp->ip);
+    const CallConstants constants(this, e, coords, mp->ip);
     if (algorithm == 2.0)
         return implicitReturnAlgorithm(e, D, mp, coords, mask, ps);
     if (algorithm == 3.0)
@@ -292,8 +366,12 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
     const Constants k(this, e, coords, gauss);
     const Invariants v(stress, mask, true);
     const double q = std::sqrt(2.0 * v.J2);
-    out = k.lambda * k.beta * k.beta * std::exp(k.beta * v.I1) * (v.a * v.a.t()) - (v.b * v.b.t()) / (q * q * q) +
-          v.B / q;
+    const arma::uword n = stress.n_elem;
+    const double ca = k.lambda * k.beta * k.beta * std::exp(k.beta * v.I1), q3 = q * q * q;
+    out.set_size(n, n);
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = 0; i < n; ++i)
+            out.at(i, j) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B.at(i, j) / q;
     planeStressHessian(ps, out);
     return true;
 }
@@ -344,8 +422,13 @@ bool OvpMaterialCapModel::capSurfaceHessian(const OvElement* e, arma::mat& out, 
     const Invariants v(stress, mask, true);
     const Cap cap(v, k, kappa);
     const double fc = cap.fc;
-    out = cap.c11 * (v.a * v.a.t()) - cap.u / (fc * fc) * (v.a * v.b.t() + v.b * v.a.t()) -
-          (v.b * v.b.t()) / (fc * fc * fc) + v.B / fc;
+    const arma::uword n = stress.n_elem;
+    const double cu = cap.u / (fc * fc), fc3 = fc * fc * fc;
+    out.set_size(n, n);
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = 0; i < n; ++i)
+            out.at(i, j) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
+                           (v.b[i] * v.b[j]) / fc3 + v.B.at(i, j) / fc;
     planeStressHessian(ps, out);
     return true;
 }

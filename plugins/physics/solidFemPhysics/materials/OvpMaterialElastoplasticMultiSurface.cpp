@@ -6,6 +6,7 @@
 #include "OvpMechanicalUtils.h"
 #include "OvpMultiSurfaceSubstep.h"
 
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "mesh/OvCell.h"
 #include "model/OvGaussAccessor.h"
 
@@ -18,7 +19,10 @@ namespace {
 
 using OvpGaussVector::readVector;
 using OvpGaussVector::writeVector;
+using OvpEmbeddedFractureGeometry::addTransposedProduct;
+using OvpEmbeddedFractureGeometry::multiply;
 using OvpGoldenSection::kSufficientDecrease;
+namespace U = OvpMechanicalUtils;
 
 const int kNewtonPasses = 50;
 const int kInterpolationSteps = 5;
@@ -167,7 +171,7 @@ void OvpMaterialElastoplasticMultiSurface::updateDLamb(arma::vec& multipliers, c
 
 // ---- line search ----
 
-double OvpMaterialElastoplasticMultiSurface::residualFunction(const OvElement* e, arma::mat C,
+double OvpMaterialElastoplasticMultiSurface::residualFunction(const OvElement* e, const arma::mat& C,
                                                               const OvpMechanicPoint* mp, const arma::vec* coords,
                                                               arma::vec act, arma::vec sigmaTrial, arma::vec sigma,
                                                               double kappaN, double kappa, arma::vec DLamb,
@@ -176,7 +180,14 @@ double OvpMaterialElastoplasticMultiSurface::residualFunction(const OvElement* e
     const int ip = mp->ip;
     arma::vec F(arma::uword(surfaceCount()), arma::fill::zeros);
     yieldSurfaces(e, F, sigma, kappa, coords, ip, mask);
-    arma::vec Rs = C * (sigma - sigmaTrial);
+    const arma::uword n = sigma.n_elem;
+    arma::vec Rs(n);
+    for (arma::uword i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (arma::uword j = 0; j < n; ++j)
+            sum += C.at(i, j) * (sigma[j] - sigmaTrial[j]);
+        Rs[i] = sum;
+    }
     double Rk = kappaN - kappa, sumF2 = 0.0;
     for (arma::uword k = 0; k < act.n_elem; ++k) {
         const int i = int(act.at(k));
@@ -203,7 +214,7 @@ double OvpMaterialElastoplasticMultiSurface::meritAt(const OvElement* e, const a
                             mask, ps);
 }
 
-double OvpMaterialElastoplasticMultiSurface::lineSearch(const OvElement* e, arma::mat C, arma::vec act,
+double OvpMaterialElastoplasticMultiSurface::lineSearch(const OvElement* e, const arma::mat& C, arma::vec act,
                                                         arma::vec sigmaTrial, arma::vec sigma, arma::vec dsigma,
                                                         double kappaN, double kappa, double dkappa, arma::vec DLamb,
                                                         arma::vec ddl, const OvpMechanicPoint* mp,
@@ -222,7 +233,7 @@ double OvpMaterialElastoplasticMultiSurface::lineSearch(const OvElement* e, arma
     return 1.0;
 }
 
-double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement* e, arma::mat C, arma::vec act,
+double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement* e, const arma::mat& C, arma::vec act,
                                                                  arma::vec sigmaTrial, arma::vec sigma,
                                                                  arma::vec dsigma, double kappaN, double kappa,
                                                                  double dkappa, arma::vec DLamb, arma::vec ddl,
@@ -236,7 +247,7 @@ double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement
     return OvpGoldenSection::step(psi);
 }
 
-double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElement* e, arma::mat C, arma::vec act,
+double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElement* e, const arma::mat& C, arma::vec act,
                                                                     arma::vec sigmaTrial, arma::vec sigma,
                                                                     arma::vec dsigma, double kappaN, double kappa,
                                                                     double dkappa, arma::vec DLamb, arma::vec ddl,
@@ -262,7 +273,7 @@ double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElem
     return alpha;
 }
 
-double OvpMaterialElastoplasticMultiSurface::cubicInterpolation(const OvElement* e, arma::mat C, arma::vec act,
+double OvpMaterialElastoplasticMultiSurface::cubicInterpolation(const OvElement* e, const arma::mat& C, arma::vec act,
                                                                 arma::vec sigmaTrial, arma::vec sigma, arma::vec dsigma,
                                                                 double kappaN, double kappa, double dkappa,
                                                                 arma::vec DLamb, arma::vec ddl,
@@ -447,7 +458,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
                                                                PlasticSubstep& s) const
 {
     const int ip = mp->ip;
-    const arma::uword n = s.trial.n_elem;
+    const arma::uword n = s.trial.n_elem, N1 = n + 1;
     const arma::uword ns = arma::uword(surfaceCount());
     const arma::mat& C = s.C;
     arma::vec f = s.f;
@@ -456,27 +467,44 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
     const arma::vec act0 = act;
     arma::vec sigma = s.trial, lambda(ns, arma::fill::zeros);
     double kappa = s.kappaS;
-    arma::mat A, V, W;
+    // The (n + 1)-square matrices on the stack, the (n + 1) x active ones
+    // over storage of their own below, products term by term.
+    U::SmallMatrix a0(N1), ai(N1), dmsStore(n);
+    arma::mat &A0 = a0.m, &A = ai.m, &dms = dmsStore.m;
+    double vStore[7 * 8], wStore[7 * 8], awStore[7 * 8], vaStore[7 * 8];
+    const arma::uword maxActive = std::min<arma::uword>(ns, 8);
     for (int k = 1; k <= kNewtonPasses; ++k) {
         s.k = k;
         s.iterations += 1.0;
         const arma::uword na = act.n_elem;
+        if (na > maxActive || N1 > 7)
+            return false;
+        arma::mat V(vStore, N1, na, false, true), W(wStore, N1, na, false, true);
+        arma::mat AW(awStore, N1, na, false, true), VA(vaStore, na, N1, false, true);
         // The plastic strain of the iterate less that at the substep's start
         // is C (trial - sigma).
-        arma::vec t(n + 1, arma::fill::zeros);
-        t.head(n) = C * (sigma - s.trial);
-        t(n) = s.kappaS - kappa;
-        arma::mat A0(n + 1, n + 1, arma::fill::zeros);
-        A0.submat(0, 0, n - 1, n - 1) = C;
-        A0(n, n) = -1.0;
-        V.zeros(n + 1, na);
-        W.zeros(n + 1, na);
+        arma::vec t(N1), diff = sigma - s.trial;
+        for (arma::uword i = 0; i < n; ++i) {
+            double sum = 0.0;
+            for (arma::uword j = 0; j < n; ++j)
+                sum += C.at(i, j) * diff[j];
+            t[i] = sum;
+        }
+        t[n] = s.kappaS - kappa;
+        A0.zeros();
+        for (arma::uword j = 0; j < n; ++j)
+            for (arma::uword i = 0; i < n; ++i)
+                A0.at(i, j) = C.at(i, j);
+        A0.at(n, n) = -1.0;
+        V.zeros();
+        W.zeros();
         for (arma::uword j = 0; j < na; ++j) {
             const int i = int(act(j));
             const double l = lambda.at(arma::uword(i));
             arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros),
                 h(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
-            arma::mat dms(n, n, arma::fill::zeros), dhk(1, 1, arma::fill::zeros);
+            arma::mat dhk(1, 1, arma::fill::zeros);
+            dms.zeros();
             flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
             hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
             gradientVectors_Stress(e, nv, i, sigma, kappa, coords, ip, mask, ps);
@@ -485,28 +513,51 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             flowVectorDerivatives_Hardening(e, dmk, i, sigma, kappa, coords, ip, mask, ps);
             hardeningLawDerivatives_Stress(e, dhs, i, sigma, kappa, coords, ip, mask, ps);
             hardeningLawDerivatives_Hardening(e, dhk, i, sigma, kappa, coords, ip, mask);
-            t.head(n) += l * m;
-            t(n) += l * h(0);
-            V.col(j).head(n) = nv;
-            V(n, j) = fk(0);
-            W.col(j).head(n) = m;
-            W(n, j) = h(0);
-            A0.submat(0, 0, n - 1, n - 1) += l * dms;
-            A0.col(n).head(n) += l * dmk;
-            A0.row(n).head(n) += l * dhs.t();
-            A0(n, n) += l * dhk(0, 0);
+            for (arma::uword r = 0; r < n; ++r) {
+                t[r] += l * m[r];
+                V.at(r, j) = nv[r];
+                W.at(r, j) = m[r];
+            }
+            t[n] += l * h(0);
+            V.at(n, j) = fk(0);
+            W.at(n, j) = h(0);
+            for (arma::uword c = 0; c < n; ++c)
+                for (arma::uword r = 0; r < n; ++r)
+                    A0.at(r, c) += l * dms.at(r, c);
+            for (arma::uword r = 0; r < n; ++r) {
+                A0.at(r, n) += l * dmk[r];
+                A0.at(n, r) += l * dhs[r];
+            }
+            A0.at(n, n) += l * dhk(0, 0);
         }
         if (!pseudoInverse(A0, A))
             return false;
+        // A W and V' A: G = V' A W, the tangent A - A W G^-1 V' A.
+        multiply(A, W, AW);
+        VA.zeros();
+        addTransposedProduct(V, A, 1.0, VA);
+        arma::mat G(na, na, arma::fill::zeros);
+        addTransposedProduct(V, AW, 1.0, G);
         // Every surface within tolerance at this very iterate.
         bool allBelow = true;
         for (arma::uword i = 0; i < ns; ++i)
             allBelow = allBelow && f(i) < s.FTol;
         if (allBelow && arma::norm(t.head(n), 2) < s.STol && std::abs(t(n)) < s.HTol) {
             arma::mat Gi;
-            if (!pseudoInverse(arma::mat(V.t() * A * W), Gi))
+            if (!pseudoInverse(G, Gi))
                 return false;
-            s.Dalg = A - A * W * Gi * V.t() * A;
+            s.Dalg.set_size(N1, N1);
+            for (arma::uword c = 0; c < N1; ++c)
+                for (arma::uword r = 0; r < N1; ++r) {
+                    double sum = 0.0;
+                    for (arma::uword p = 0; p < na; ++p) {
+                        double awg = 0.0;
+                        for (arma::uword q = 0; q < na; ++q)
+                            awg += AW.at(r, q) * Gi.at(q, p);
+                        sum += awg * VA.at(p, c);
+                    }
+                    s.Dalg.at(r, c) = A.at(r, c) - sum;
+                }
             s.sigma = sigma;
             s.kappa = kappa;
             s.lambda.zeros(ns);
@@ -516,14 +567,23 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         }
         if (k == kNewtonPasses)
             return false;
-        const arma::mat G = V.t() * A * W;
         arma::mat Gi;
         if (!G.is_finite() || !pseudoInverse(G, Gi))
             return false;
-        arma::vec fAct(na);
-        for (arma::uword j = 0; j < na; ++j)
-            fAct(j) = f.at(arma::uword(act(j)));
-        const arma::vec dl = Gi * (fAct - V.t() * A * t);
+        // dl = G^-1 (f - V' A t).
+        arma::vec rhs(na), dl(na);
+        for (arma::uword j = 0; j < na; ++j) {
+            double sum = 0.0;
+            for (arma::uword c = 0; c < N1; ++c)
+                sum += VA.at(j, c) * t[c];
+            rhs[j] = f.at(arma::uword(act(j))) - sum;
+        }
+        for (arma::uword j = 0; j < na; ++j) {
+            double sum = 0.0;
+            for (arma::uword q = 0; q < na; ++q)
+                sum += Gi.at(j, q) * rhs[q];
+            dl[j] = sum;
+        }
         const arma::vec lam0 = lambda;
         updateDLamb(lambda, act, dl);
         if (lambda.min() < 0.0) {
@@ -533,7 +593,17 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             lambda = lam0;
             deactivateSurfaces(act, drop, int(act.n_elem));
         } else {
-            const arma::vec u = -A * (t + W * dl);
+            // u = -A (t + W dl).
+            arma::vec tw = t, u(N1);
+            for (arma::uword j = 0; j < na; ++j)
+                for (arma::uword r = 0; r < N1; ++r)
+                    tw[r] += W.at(r, j) * dl[j];
+            for (arma::uword r = 0; r < N1; ++r) {
+                double sum = 0.0;
+                for (arma::uword c = 0; c < N1; ++c)
+                    sum += A.at(r, c) * tw[c];
+                u[r] = -sum;
+            }
             const arma::vec dsigma = u.head(n);
             const double dkappa = u(n);
             const double step = lineSearch(e, C, act, s.trial, sigma, dsigma, s.kappaS, kappa, dkappa, lam0, dl, mp,
