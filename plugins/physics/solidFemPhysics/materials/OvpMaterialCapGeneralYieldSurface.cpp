@@ -31,22 +31,44 @@ QMap<QString, QVariant> materialCapGeneralYieldSurfaceDescription(const QMap<QSt
     return d;
 }
 
-// The properties of one point, read once per operation.
+// The properties of one point: read by every operation, but within a
+// call's scope (Material::CallConstants) once, at its start.
 struct Constants {
-    Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
-        : phi(m->frictionAngle(e, coords, gauss)),
-          psi(m->dilationAngle(e, coords, gauss)),
-          c(m->cohesion(e, coords, gauss)),
-          shape{m->firstShapeFactor(e, coords, gauss), m->secondShapeFactor(e, coords, gauss),
-                m->thirdShapeFactor(e, coords, gauss), m->fourthShapeFactor(e, coords, gauss)},
-          kappa0(m->initialCenterEllipse(e, coords, gauss)),
-          Rc(m->ratioSemiaxes(e, coords, gauss))
+    Constants() = default;
+    Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss);
+    void read(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
     {
+        phi = m->frictionAngle(e, coords, gauss);
+        psi = m->dilationAngle(e, coords, gauss);
+        c = m->cohesion(e, coords, gauss);
+        shape = {m->firstShapeFactor(e, coords, gauss), m->secondShapeFactor(e, coords, gauss),
+                 m->thirdShapeFactor(e, coords, gauss), m->fourthShapeFactor(e, coords, gauss)};
+        kappa0 = m->initialCenterEllipse(e, coords, gauss);
+        Rc = m->ratioSemiaxes(e, coords, gauss);
     }
-    double phi, psi, c;
-    Shape shape;
-    double kappa0, Rc;
+    double phi = 0, psi = 0, c = 0;
+    Shape shape{};
+    double kappa0 = 0, Rc = 0;
 };
+
+// The point of the open call scope on this thread, and its constants.
+struct CallPoint {
+    const Material* m = nullptr;
+    const OvElement* e = nullptr;
+    const arma::vec* coords = nullptr;
+    int gauss = -1;
+    Constants k;
+};
+thread_local CallPoint callPoint;
+
+Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
+{
+    const CallPoint& p = callPoint;
+    if (p.m == m && m && p.e == e && p.coords == coords && p.gauss == gauss)
+        *this = p.k;
+    else
+        read(m, e, coords, gauss);
+}
 
 // The cap root Hc = sqrt(((I1 - L) / Rc)^2 + J2 R^2 + A^2 M^2) over the
 // section of the shear surface, whose J2 and J3 derivatives then hold
@@ -151,10 +173,31 @@ bool OvpMaterialCapGeneralYieldSurface::checkLoadedData(const OvElement* e) cons
                            {Ratio, MaxVolStrain, VolStrainRate}, {SecondShapeFactor});
 }
 
+OvpMaterialCapGeneralYieldSurface::CallConstants::CallConstants(const OvpMaterialCapGeneralYieldSurface* m,
+                                                                const OvElement* e, const arma::vec* coords, int gauss)
+{
+    CallPoint& p = callPoint;
+    if (p.m)
+        return;
+    p.k.read(m, e, coords, gauss);
+    p.m = m;
+    p.e = e;
+    p.coords = coords;
+    p.gauss = gauss;
+    owner_ = true;
+}
+
+OvpMaterialCapGeneralYieldSurface::CallConstants::~CallConstants()
+{
+    if (owner_)
+        callPoint = CallPoint();
+}
+
 bool OvpMaterialCapGeneralYieldSurface::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D,
                                                                     const OvpMechanicPoint* mp, const arma::vec* coords,
                                                                     const arma::vec&, unsigned int mask, bool ps) const
 {
+    const CallConstants constants(this, e, coords, mp->ip);
     return multiSurfaceImplicitReturn(e, D, mp, coords, mask, ps);
 }
 

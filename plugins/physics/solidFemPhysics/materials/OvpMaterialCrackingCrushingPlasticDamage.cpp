@@ -8,6 +8,7 @@
 #include "OvpMechanicalUtils.h"
 
 #include "log/OvLogCategory.h"
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
@@ -86,20 +87,104 @@ double interpolation(Psi psi, bool cubic)
     return alpha;
 }
 
+using OvpEmbeddedFractureGeometry::multiply;
+using OvpMechanicalUtils::SmallMatrix;
+
+// out = C (sigma - start), term by term.
+void strainOf(const arma::mat& C, const arma::vec& sigma, const arma::vec& start, arma::vec& out)
+{
+    const arma::uword n = sigma.n_elem;
+    for (arma::uword i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (arma::uword j = 0; j < n; ++j)
+            sum += C.at(i, j) * (sigma[j] - start[j]);
+        out[i] = sum;
+    }
+}
+
 // The local system of one Newton iterate of the two-surface return:
 // J = [M P; diag(A) Q^T diag(B)] over (sigma, kappa; dlambda), held as the
 // pseudo-inverse K of M and that of the complement S = diag(A) Q^T K P - B.
 struct LocalSystem {
-    arma::mat K, P, Q, Si;
+    explicit LocalSystem(arma::uword N) : k(N) {}
+    // On the stack, its products term by term: no heap block.
+    SmallMatrix k;
+    arma::mat& K = k.m;
+    arma::mat P, Q, Si;
     arma::vec A, B;
     // x of J x = (b1; b2).
     void solve(const arma::vec& b1, const arma::vec& b2, arma::vec& y, arma::vec& l) const
     {
-        l = Si * (A % (Q.t() * (K * b1)) - b2);
-        y = K * (b1 - P * l);
+        const arma::uword N = K.n_rows, ns = P.n_cols;
+        arma::vec Kb1(N), r(ns);
+        for (arma::uword i = 0; i < N; ++i) {
+            double sum = 0.0;
+            for (arma::uword j = 0; j < N; ++j)
+                sum += K.at(i, j) * b1[j];
+            Kb1[i] = sum;
+        }
+        for (arma::uword i = 0; i < ns; ++i) {
+            double sum = 0.0;
+            for (arma::uword j = 0; j < N; ++j)
+                sum += Q.at(j, i) * Kb1[j];
+            r[i] = A[i] * sum - b2[i];
+        }
+        l.set_size(ns);
+        for (arma::uword i = 0; i < ns; ++i) {
+            double sum = 0.0;
+            for (arma::uword j = 0; j < ns; ++j)
+                sum += Si.at(i, j) * r[j];
+            l[i] = sum;
+        }
+        arma::vec c = b1;
+        for (arma::uword j = 0; j < ns; ++j)
+            for (arma::uword i = 0; i < N; ++i)
+                c[i] -= P.at(i, j) * l[j];
+        y.set_size(N);
+        for (arma::uword i = 0; i < N; ++i) {
+            double sum = 0.0;
+            for (arma::uword j = 0; j < N; ++j)
+                sum += K.at(i, j) * c[j];
+            y[i] = sum;
+        }
     }
-    // The (sigma, kappa) block of J^-1.
-    arma::mat block() const { return K - K * P * Si * arma::diagmat(A) * Q.t() * K; }
+    // K P, and the complement S = diag(A) Q^T K P - diag(B).
+    void complement(arma::mat& KP, arma::mat& S) const
+    {
+        const arma::uword N = K.n_rows, ns = P.n_cols;
+        KP.set_size(N, ns);
+        multiply(K, P, KP);
+        S.set_size(ns, ns);
+        for (arma::uword j = 0; j < ns; ++j)
+            for (arma::uword i = 0; i < ns; ++i) {
+                double sum = 0.0;
+                for (arma::uword r = 0; r < N; ++r)
+                    sum += Q.at(r, i) * KP.at(r, j);
+                S.at(i, j) = A[i] * sum - (i == j ? B[i] : 0.0);
+            }
+    }
+    // The (sigma, kappa) block of J^-1: K - K P Si diag(A) Q^T K.
+    void block(arma::mat& Z) const
+    {
+        const arma::uword N = K.n_rows, ns = P.n_cols;
+        arma::mat KP(N, ns), KPSi(N, ns, arma::fill::zeros), AQK(ns, N);
+        multiply(K, P, KP);
+        multiply(KP, Si, KPSi);
+        for (arma::uword c = 0; c < N; ++c)
+            for (arma::uword i = 0; i < ns; ++i) {
+                double sum = 0.0;
+                for (arma::uword r = 0; r < N; ++r)
+                    sum += Q.at(r, i) * K.at(r, c);
+                AQK.at(i, c) = A[i] * sum;
+            }
+        for (arma::uword c = 0; c < N; ++c)
+            for (arma::uword r = 0; r < N; ++r) {
+                double sum = 0.0;
+                for (arma::uword p = 0; p < ns; ++p)
+                    sum += KPSi.at(r, p) * AQK.at(p, c);
+                Z.at(r, c) = K.at(r, c) - sum;
+            }
+    }
 };
 
 }  // namespace
@@ -277,6 +362,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::mechanicalConstitutiveModel(const
 {
     using P = OvpMechanicPoint;
     const int ip = mp->ip;
+    const CallConstants constants(this, e, coords, ip);
     const arma::uword n = arma::uword(OvpMechanicalUtils::componentCount(mask));
     const double dOld = gaussAttrAc(OldDamage)->scalarValueAt(e, ip, coords);
     const double kappaTOld = gaussAttrAc(OldTensileVariable)->scalarValueAt(e, ip, coords);
@@ -426,7 +512,11 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
     }
 
     const arma::vec sigR = readVector(mp->savedAc(P::residualStress), e, ip, coords, n);
-    arma::mat De(n, n, arma::fill::zeros), Ce(n, n, arma::fill::zeros);
+    // Every matrix of the return on the stack: a plastic call asks the heap
+    // for nothing.
+    const arma::uword N1 = n + 1;
+    SmallMatrix de(n), ce(n), mStore(N1), dmsStore(n), zStore(N1), startStore(n), dNew(n);
+    arma::mat &De = de.m, &Ce = ce.m, &M = mStore.m, &dms = dmsStore.m;
     stiffness(e, mask, De, coords, elasticPs, ip);
     flexibility(e, mask, Ce, coords, elasticPs, ip);
     const double FTol = yieldTolerance(e, coords, ip);
@@ -438,7 +528,6 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
     ReturnCounters counters(mp, e, ip, coords);
     double &iterations = counters.iterations, &substeps = counters.substeps, &searches = counters.searches;
 
-    const arma::mat I = arma::eye(n, n);
     D.zeros(n, n);
     arma::rowvec g(n, arma::fill::zeros);
     arma::vec U(2, arma::fill::zeros), sigS = sigma, epS = ep;
@@ -450,7 +539,10 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
         // The residual stress enters once, with the first substep.
         const arma::vec start = done == 0.0 ? arma::vec(sigS + sigR) : sigS;
         arma::vec increment = a * deps;
-        sigma = start + De * increment;
+        sigma = start;
+        for (arma::uword j = 0; j < n; ++j)
+            for (arma::uword i = 0; i < n; ++i)
+                sigma[i] += De.at(i, j) * increment[j];
         arma::vec F(2, arma::fill::zeros), lam(2, arma::fill::zeros);
         yieldSurfaces(e, F, sigma, kappaS, coords, ip, mask);
         const double reached = done + a;
@@ -465,15 +557,19 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
         } else {
             newState->setScalarValue(e, ip, 1.0);
             kappa = kappaS;
-            LocalSystem J;
+            LocalSystem J(N1);
             bool converged = false;
             int k = 0;
             for (;; ++k) {
-                arma::vec phi(2), Rs = Ce * (sigma - start) - increment;
+                arma::vec phi(2), Rs(n);
+                strainOf(Ce, sigma, start, Rs);
+                Rs -= increment;
                 double Rk = kappaS - kappa;
-                arma::mat M(n + 1, n + 1, arma::fill::zeros);
-                M.submat(0, 0, n - 1, n - 1) = Ce;
-                M(n, n) = -1.0;
+                M.zeros();
+                for (arma::uword j = 0; j < n; ++j)
+                    for (arma::uword i = 0; i < n; ++i)
+                        M.at(i, j) = Ce.at(i, j);
+                M.at(n, n) = -1.0;
                 J.P.zeros(n + 1, 2);
                 J.Q.zeros(n + 1, 2);
                 J.A.zeros(2);
@@ -482,7 +578,8 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
                     const double l = lam(j);
                     arma::vec m(n, arma::fill::zeros), h(1, arma::fill::zeros), fs(n, arma::fill::zeros),
                         fk(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
-                    arma::mat dms(n, n, arma::fill::zeros), dhk(1, 1, arma::fill::zeros);
+                    arma::mat dhk(1, 1, arma::fill::zeros);
+                    dms.zeros();
                     // The surfaces' own plane-stress treatment stays off:
                     // zz is held by the strain correction below.
                     flowVectors(e, m, j, sigma, kappa, coords, ip, mask, false);
@@ -495,10 +592,13 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
                     hardeningLawDerivatives_Hardening(e, dhk, j, sigma, kappa, coords, ip, mask);
                     Rs += l * m;
                     Rk += l * h(0);
-                    M.submat(0, 0, n - 1, n - 1) += l * dms;
-                    M.col(n).head(n) += l * dmk;
-                    M.row(n).head(n) += l * dhs.t();
-                    M(n, n) += l * dhk(0, 0);
+                    for (arma::uword q = 0; q < n; ++q) {
+                        for (arma::uword r = 0; r < n; ++r)
+                            M.at(r, q) += l * dms.at(r, q);
+                        M.at(q, n) += l * dmk[q];
+                        M.at(n, q) += l * dhs[q];
+                    }
+                    M.at(n, n) += l * dhk(0, 0);
                     J.P.col(j).head(n) = m;
                     J.P(n, j) = h(0);
                     J.Q.col(j).head(n) = fs;
@@ -510,7 +610,8 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
                 }
                 if (!pseudoInverse(M, J.K))
                     break;
-                const arma::mat S = arma::diagmat(J.A) * J.Q.t() * J.K * J.P - arma::diagmat(J.B);
+                arma::mat KP, S;
+                J.complement(KP, S);
                 if (!pseudoInverse(S, J.Si))
                     break;
                 if (arma::norm(phi, 2) < FTol && arma::norm(Rs, 2) < STol && std::abs(Rk) < HTol &&
@@ -556,13 +657,29 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
             if (converged) {
                 // The chain rule through this substep from the tangent and
                 // kappa sensitivity it started with.
-                const arma::mat Z = J.block();
-                const arma::mat dStart = Ce * D + a * I;
-                const arma::mat Dnew = Z.submat(0, 0, n - 1, n - 1) * dStart - Z.col(n).head(n) * g;
-                g = Z.row(n).head(n) * dStart - Z(n, n) * g;
+                arma::mat &Z = zStore.m, &dStart = startStore.m, &Dnew = dNew.m;
+                J.block(Z);
+                multiply(Ce, D, dStart);
+                dStart.diag() += a;
+                arma::rowvec gNew(n);
+                for (arma::uword j = 0; j < n; ++j) {
+                    double sum = 0.0;
+                    for (arma::uword q = 0; q < n; ++q)
+                        sum += Z.at(n, q) * dStart.at(q, j);
+                    gNew[j] = sum - Z.at(n, n) * g[j];
+                    for (arma::uword i = 0; i < n; ++i) {
+                        double zs = 0.0;
+                        for (arma::uword q = 0; q < n; ++q)
+                            zs += Z.at(i, q) * dStart.at(q, j);
+                        Dnew.at(i, j) = zs - Z.at(i, n) * g[j];
+                    }
+                }
+                g = gNew;
                 D = Dnew;
                 U += lam;
-                ep = epS + increment - Ce * (sigma - start);
+                arma::vec elastic(n);
+                strainOf(Ce, sigma, start, elastic);
+                ep = epS + increment - elastic;
                 sigS = sigma;
                 epS = ep;
                 kappaS = kappa;
