@@ -5,6 +5,7 @@
 #include "OvpMechanicalUtils.h"
 #include "OvpMultiSurfaceSubstep.h"
 
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
@@ -764,21 +765,41 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
                                                  const arma::vec* coords, unsigned int mask, bool ps,
                                                  PlasticSubstep& s) const
 {
+    using OvpEmbeddedFractureGeometry::addTransposedProduct;
+    using OvpEmbeddedFractureGeometry::multiply;
     const int ip = mp->ip;
-    const arma::uword n = s.trial.n_elem;
+    const arma::uword n = s.trial.n_elem, N1 = n + 1;
     arma::vec sigma = s.trial, dl(3, arma::fill::zeros), F = s.f;
     double kappa = s.kappaS;
+    // The (n + 1)-square matrices on the stack, the (n + 1) x 3 ones over
+    // storage of their own; products term by term.
+    U::SmallMatrix a0(N1), ai(N1), dmsStore(n);
+    arma::mat &A0 = a0.m, &A = ai.m, &dms = dmsStore.m;
+    double gfStore[7 * 3], gyStore[7 * 3], agfStore[7 * 3], gyaStore[3 * 7];
+    if (N1 > 7)
+        return false;
+    arma::mat Gf(gfStore, N1, 3, false, true), Gy(gyStore, N1, 3, false, true);
+    arma::mat AGf(agfStore, N1, 3, false, true), GyA(gyaStore, 3, N1, false, true);
     for (int k = 0;; ++k) {
-        arma::vec d(n + 1), phi(3);
-        d.head(n) = s.C * (sigma - s.start) - s.deps;
-        d(n) = s.kappaS - kappa;
-        arma::mat A0(n + 1, n + 1, arma::fill::zeros), Gf(n + 1, 3), Gy(n + 1, 3), P(3, 3, arma::fill::zeros);
-        A0.submat(0, 0, n - 1, n - 1) = s.C;
-        A0(n, n) = -1.0;
+        arma::vec d(N1), phi(3), diff = sigma - s.start;
+        for (arma::uword i = 0; i < n; ++i) {
+            double sum = 0.0;
+            for (arma::uword j = 0; j < n; ++j)
+                sum += s.C.at(i, j) * diff[j];
+            d[i] = sum - s.deps[i];
+        }
+        d[n] = s.kappaS - kappa;
+        arma::mat P(3, 3, arma::fill::zeros);
+        A0.zeros();
+        for (arma::uword j = 0; j < n; ++j)
+            for (arma::uword i = 0; i < n; ++i)
+                A0.at(i, j) = s.C.at(i, j);
+        A0.at(n, n) = -1.0;
         for (int j = 0; j < 3; ++j) {
             arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros),
                 h(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
-            arma::mat dms(n, n, arma::fill::zeros), dhk(1, 1, arma::fill::zeros);
+            arma::mat dhk(1, 1, arma::fill::zeros);
+            dms.zeros();
             flowVectors(e, m, j, sigma, kappa, coords, ip, mask, ps);
             hardeningLaws(e, h, j, sigma, kappa, coords, ip, mask);
             gradientVectors_Stress(e, nv, j, sigma, kappa, coords, ip, mask, ps);
@@ -787,24 +808,52 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             flowVectorDerivatives_Hardening(e, dmk, j, sigma, kappa, coords, ip, mask, ps);
             hardeningLawDerivatives_Stress(e, dhs, j, sigma, kappa, coords, ip, mask, ps);
             hardeningLawDerivatives_Hardening(e, dhk, j, sigma, kappa, coords, ip, mask);
-            const double l = dl(j);
-            d.head(n) += l * m;
-            d(n) += l * h(0);
-            const OvpComplementarity c = OvpComplementarity::evaluate(l, F(j));
-            phi(j) = c.value;
-            Gf.col(j) = arma::join_cols(m, h);
-            Gy.col(j) = c.dYield * arma::join_cols(nv, fk);
-            P(j, j) = c.dMultiplier;
-            A0.submat(0, 0, n - 1, n - 1) += l * dms;
-            A0.col(n).head(n) += l * dmk;
-            A0.row(n).head(n) += l * dhs.t();
-            A0(n, n) += l * dhk(0, 0);
+            const arma::uword c = arma::uword(j);
+            const double l = dl(c);
+            const OvpComplementarity cf = OvpComplementarity::evaluate(l, F(c));
+            for (arma::uword r = 0; r < n; ++r) {
+                d[r] += l * m[r];
+                Gf.at(r, c) = m[r];
+                Gy.at(r, c) = cf.dYield * nv[r];
+            }
+            d[n] += l * h(0);
+            Gf.at(n, c) = h(0);
+            Gy.at(n, c) = cf.dYield * fk(0);
+            phi(c) = cf.value;
+            P(c, c) = cf.dMultiplier;
+            for (arma::uword q = 0; q < n; ++q) {
+                for (arma::uword r = 0; r < n; ++r)
+                    A0.at(r, q) += l * dms.at(r, q);
+                A0.at(q, n) += l * dmk[q];
+                A0.at(n, q) += l * dhs[q];
+            }
+            A0.at(n, n) += l * dhk(0, 0);
         }
-        arma::mat A, S;
-        if (!pseudoInverse(A0, A) || !pseudoInverse(arma::mat(Gy.t() * A * Gf - P), S))
+        arma::mat S;
+        if (!pseudoInverse(A0, A))
+            return false;
+        // A Gf and Gy' A: S = (Gy' A Gf - P)^+.
+        multiply(A, Gf, AGf);
+        GyA.zeros();
+        addTransposedProduct(Gy, A, 1.0, GyA);
+        arma::mat G = -P;
+        addTransposedProduct(Gy, AGf, 1.0, G);
+        if (!pseudoInverse(G, S))
             return false;
         if (arma::norm(phi, 2) < s.FTol && arma::norm(d.head(n), 2) < s.STol && std::abs(d(n)) < s.HTol) {
-            s.Dalg = A - A * Gf * S * Gy.t() * A;
+            // A - A Gf S Gy' A.
+            s.Dalg.set_size(N1, N1);
+            for (arma::uword c = 0; c < N1; ++c)
+                for (arma::uword r = 0; r < N1; ++r) {
+                    double sum = 0.0;
+                    for (arma::uword p = 0; p < 3; ++p) {
+                        double as = 0.0;
+                        for (arma::uword q = 0; q < 3; ++q)
+                            as += AGf.at(r, q) * S.at(q, p);
+                        sum += as * GyA.at(p, c);
+                    }
+                    s.Dalg.at(r, c) = A.at(r, c) - sum;
+                }
             s.sigma = sigma;
             s.kappa = kappa;
             s.lambda = dl;
@@ -813,8 +862,29 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
         }
         if (k == kComplementarityPasses)
             return false;
-        const arma::vec ddl = S * (phi - Gy.t() * A * d);
-        const arma::vec dx = -A * (d + Gf * ddl);
+        // ddl = S (phi - Gy' A d), dx = -A (d + Gf ddl).
+        arma::vec rhs(3), ddl(3), dGf = d, dx(N1);
+        for (arma::uword j = 0; j < 3; ++j) {
+            double sum = 0.0;
+            for (arma::uword c = 0; c < N1; ++c)
+                sum += GyA.at(j, c) * d[c];
+            rhs[j] = phi[j] - sum;
+        }
+        for (arma::uword j = 0; j < 3; ++j) {
+            double sum = 0.0;
+            for (arma::uword q = 0; q < 3; ++q)
+                sum += S.at(j, q) * rhs[q];
+            ddl[j] = sum;
+        }
+        for (arma::uword j = 0; j < 3; ++j)
+            for (arma::uword r = 0; r < N1; ++r)
+                dGf[r] += Gf.at(r, j) * ddl[j];
+        for (arma::uword r = 0; r < N1; ++r) {
+            double sum = 0.0;
+            for (arma::uword c = 0; c < N1; ++c)
+                sum += A.at(r, c) * dGf[c];
+            dx[r] = -sum;
+        }
         sigma += dx.head(n);
         kappa += dx(n);
         dl += ddl;

@@ -343,8 +343,7 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
         return true;
     }
 
-    PlasticSubstep s;
-    s.De.zeros(n, n);
+    PlasticSubstep s(n);
     stiffness(e, mask, s.De, coords, ps, ip);
     s.FTol = yieldTolerance(e, coords, ip);
     s.STol = stressTolerance(e, coords, ip);
@@ -352,6 +351,9 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
     const bool sub = substepping(e, coords, ip);
 
     D.zeros(n, n);
+    U::SmallMatrix dTrialStore(n), dNewStore(n);
+    arma::mat &dTrial = dTrialStore.m, &Dnew = dNewStore.m;
+    bool complianceRead = false;
     arma::rowvec N(n, arma::fill::zeros);
     arma::vec lamAcc(ns, arma::fill::zeros), sigS = sig0, epS = epPrev;
     double kappaS = kappaPrev;
@@ -363,7 +365,10 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
         const arma::vec sigRes = done == 0.0 ? sigR : arma::vec(n, arma::fill::zeros);
         s.start = sigS + sigRes;
         s.deps = a * dEps;
-        s.trial = s.start + s.De * s.deps;
+        s.trial = s.start;
+        for (arma::uword j = 0; j < n; ++j)
+            for (arma::uword i = 0; i < n; ++i)
+                s.trial[i] += s.De.at(i, j) * s.deps[j];
         s.f.zeros(ns);
         yieldSurfaces(e, s.f, s.trial, kappaS, coords, ip, mask);
         const double reached = done + a;
@@ -378,9 +383,9 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
         } else {
             newState->setScalarValue(e, ip, 1.0);
             // The compliance only where a substep yields.
-            if (s.C.is_empty()) {
-                s.C.zeros(n, n);
+            if (!complianceRead) {
                 flexibility(e, mask, s.C, coords, ps, ip);
+                complianceRead = true;
             }
             s.kappaS = kappaS;
             s.done = done;
@@ -392,15 +397,30 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
             if (converged) {
                 // The chain rule through this substep, from the tangent and
                 // hardening sensitivity it started with.
-                const arma::mat dTrial = a * arma::eye(n, n) + s.C * D;
-                const arma::mat Dnew = s.Dalg.submat(0, 0, n - 1, n - 1) * dTrial - s.Dalg.col(n).head(n) * N;
-                N = s.Dalg.row(n).head(n) * dTrial - s.Dalg(n, n) * N;
+                multiply(s.C, D, dTrial);
+                dTrial.diag() += a;
+                arma::rowvec Nnew(n);
+                for (arma::uword j = 0; j < n; ++j) {
+                    double sum = 0.0;
+                    for (arma::uword q = 0; q < n; ++q)
+                        sum += s.Dalg.at(n, q) * dTrial.at(q, j);
+                    Nnew[j] = sum - s.Dalg.at(n, n) * N[j];
+                    for (arma::uword i = 0; i < n; ++i) {
+                        double ds = 0.0;
+                        for (arma::uword q = 0; q < n; ++q)
+                            ds += s.Dalg.at(i, q) * dTrial.at(q, j);
+                        Dnew.at(i, j) = ds - s.Dalg.at(i, n) * N[j];
+                    }
+                }
+                N = Nnew;
                 D = Dnew;
                 if (ps)
                     D(2, 2) = 1.0;
                 lamAcc += s.lambda;
                 // Ep_s + a deps - C (sigma - sigma_s - sigma_r).
-                epS += s.C * (s.trial - s.sigma);
+                for (arma::uword j = 0; j < n; ++j)
+                    for (arma::uword i = 0; i < n; ++i)
+                        epS[i] += s.C.at(i, j) * (s.trial[j] - s.sigma[j]);
                 sigS = s.sigma;
                 kappaS = s.kappa;
             } else {
