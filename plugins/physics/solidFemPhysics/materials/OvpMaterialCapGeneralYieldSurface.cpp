@@ -45,10 +45,14 @@ struct Constants {
                  m->thirdShapeFactor(e, coords, gauss), m->fourthShapeFactor(e, coords, gauss)};
         kappa0 = m->initialCenterEllipse(e, coords, gauss);
         Rc = m->ratioSemiaxes(e, coords, gauss);
+        W = m->maxVolumetricStrain(e, coords, gauss);
+        D = m->volumetricStrainRate(e, coords, gauss);
     }
     double phi = 0, psi = 0, c = 0;
     Shape shape{};
     double kappa0 = 0, Rc = 0;
+    // The compaction law's W and D.
+    double W = 0, D = 0;
 };
 
 // The point of the open call scope on this thread, and its constants.
@@ -455,7 +459,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolution(const OvEle
 {
     const Constants k(this, e, coords, gauss);
     const Cap cap(stress, mask, k.phi, k, kappa);
-    const Compaction law(cap, k, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    const Compaction law(cap, k, k.W, k.D);
     out.at(0) = 3.0 * cap.c1 / (law.D * law.W * law.u * law.cc);
     return true;
 }
@@ -467,7 +471,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_S
     const Constants k(this, e, coords, gauss);
     Cap cap(stress, mask, k.phi, k, kappa);
     cap.second(k.shape);
-    const Compaction law(cap, k, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    const Compaction law(cap, k, k.W, k.D);
     // The I1 row of the cap's second derivatives over the law's slope.
     U::invariantGradient(stress, mask, false, cap.c11, cap.c12, cap.c13, out);
     out *= 3.0 / (law.D * law.W * law.u * law.cc);
@@ -483,7 +487,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_H
     const Constants k(this, e, coords, gauss);
     Cap cap(stress, mask, k.phi, k, kappa);
     cap.second(k.shape);
-    const Compaction law(cap, k, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    const Compaction law(cap, k, k.W, k.D);
     out.at(0, 0) = -3.0 * cap.c11 / (law.D * law.W * law.u * law.cc) - 3.0 * cap.c1 / (law.W * law.u);
     return true;
 }

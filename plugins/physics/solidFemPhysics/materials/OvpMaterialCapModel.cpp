@@ -64,6 +64,8 @@ struct Constants {
     double Fe(double x) const { return alpha - lambda * std::exp(beta * x) - theta * x; }
     double dFe(double x) const { return -(lambda * beta * std::exp(beta * x) + theta); }
     double alpha = 0.0, beta = 0.0, lambda = 0.0, theta = 0.0, kappa0 = 0.0, R = 0.0;
+    // The compaction law's W and D.
+    double W = 0.0, D = 0.0;
 };
 
 // The point of the call in progress on this thread and its constants.
@@ -89,6 +91,8 @@ Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coo
     theta = m->thetaParameter(e, coords, gauss);
     kappa0 = m->initialCenterEllipse(e, coords, gauss);
     R = m->ratioSemiaxes(e, coords, gauss);
+    W = m->maxVolumetricStrain(e, coords, gauss);
+    D = m->volumetricStrainRate(e, coords, gauss);
 }
 
 // Holds the call's point and constants for its duration; the one before
@@ -453,7 +457,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolution(const OvElement* e, arma:
 {
     const Constants k(this, e, coords, gauss);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
-    const Compaction law(k, cap, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    const Compaction law(k, cap, k.W, k.D);
     out.at(0) = 3.0 * cap.u / law.WDEP;
     return true;
 }
@@ -466,7 +470,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Stress(const Ov
     const Constants k(this, e, coords, gauss);
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
-    const Compaction law(k, cap, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    const Compaction law(k, cap, k.W, k.D);
     out = 3.0 * (cap.c11 * v.a - cap.u / (cap.fc * cap.fc) * v.b) / law.WDEP;
     planeStressGradient(ps, out);
     return true;
@@ -479,7 +483,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Hardening(const
 {
     const Constants k(this, e, coords, gauss);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
-    const Compaction law(k, cap, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    const Compaction law(k, cap, k.W, k.D);
     // d(WDEP)/dL = W D Ex (D P^2 + R lambda beta^2 exp(beta L)).
     const double dWDEP =
         law.W * law.D * law.Ex * (law.D * law.P * law.P + k.R * k.lambda * k.beta * k.beta * std::exp(k.beta * cap.L));

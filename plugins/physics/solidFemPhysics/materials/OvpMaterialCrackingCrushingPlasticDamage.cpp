@@ -87,6 +87,7 @@ double interpolation(Psi psi, bool cubic)
     return alpha;
 }
 
+using OvpEmbeddedFractureGeometry::addTransposedProduct;
 using OvpEmbeddedFractureGeometry::multiply;
 using OvpMechanicalUtils::SmallMatrix;
 
@@ -373,7 +374,8 @@ bool OvpMaterialCrackingCrushingPlasticDamage::mechanicalConstitutiveModel(const
                            readVector(mp->savedAc(P::oldStrain), e, ip, coords, n);
     arma::vec sigma = readVector(mp->savedAc(P::oldStress), e, ip, coords, n) / (1.0 - dOld);
     arma::vec multipliers(readVector(gaussAttrAc(SurfaceMultipliers), e, ip, coords, 2));
-    arma::mat Dep(n, n, arma::fill::zeros);
+    SmallMatrix dep(n), ce(n), pm(n);
+    arma::mat &Dep = dep.m, &Ce = ce.m, &Pm = pm.m;
     if (!returnMappingAlgorithm(e, sigma, deps, ep, kappa, multipliers, Dep, mp, coords, mask, ps, false))
         return false;
 
@@ -383,14 +385,21 @@ bool OvpMaterialCrackingCrushingPlasticDamage::mechanicalConstitutiveModel(const
     if (!damageLaw(e, coords, mp, kappaT, kappaC, d, dDdT, dDdC))
         return false;
 
-    arma::mat Ce(n, n, arma::fill::zeros);
     flexibility(e, mask, Ce, coords, false, ip);
-    const arma::mat Pm = Ce * Dep;
+    multiply(Ce, Dep, Pm);
     D = (1.0 - d) * Dep;
+    // D -= sigma (dD/dkappa Pm' e)', term by term.
+    auto softening = [&](double dD, const arma::vec& eq) {
+        arma::vec r(n, arma::fill::zeros);
+        addTransposedProduct(Pm, eq.memptr(), dD, r);
+        for (arma::uword j = 0; j < n; ++j)
+            for (arma::uword i = 0; i < n; ++i)
+                D.at(i, j) -= sigma[i] * r[j];
+    };
     if (kappaT - kappaTOld > 0.0)
-        D -= sigma * (dDdT * (Pm.t() * eT)).t();
+        softening(dDdT, eT);
     if (kappaC - kappaCOld > 0.0)
-        D -= sigma * (dDdC * (Pm.t() * eC)).t();
+        softening(dDdC, eC);
     const arma::vec stress = (1.0 - d) * sigma;
     if (ps) {
         // sigma_zz = 0: condense zz out of the in-plane rows and columns.
@@ -421,7 +430,9 @@ double OvpMaterialCrackingCrushingPlasticDamage::objectiveFunction(const OvEleme
     const int ip = mp->ip;
     arma::vec F(2, arma::fill::zeros);
     yieldSurfaces(e, F, sigma, kappa, coords, ip, mask);
-    arma::vec Rs = Ce * (sigma - sigmaS) - increment;
+    arma::vec Rs(sigma.n_elem);
+    strainOf(Ce, sigma, sigmaS, Rs);
+    Rs -= increment;
     double Rk = kappaS - kappa, phi2 = 0.0;
     for (int j = 0; j < 2; ++j) {
         arma::vec m(sigma.n_elem, arma::fill::zeros), h(1, arma::fill::zeros);
