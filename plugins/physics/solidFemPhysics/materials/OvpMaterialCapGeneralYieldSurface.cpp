@@ -1,5 +1,6 @@
 #include "OvpMaterialCapGeneralYieldSurface.h"
 
+#include "OvpCallConstants.h"
 #include "OvpGeneralYieldSection.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
@@ -55,21 +56,12 @@ struct Constants {
     double W = 0, D = 0;
 };
 
-// The point of the open call scope on this thread, and its constants.
-struct CallPoint {
-    const Material* m = nullptr;
-    const OvElement* e = nullptr;
-    const arma::vec* coords = nullptr;
-    int gauss = -1;
-    Constants k;
-};
-thread_local CallPoint callPoint;
+using PointConstants = OvpCallConstants<Material, Constants>;
 
 Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
 {
-    const CallPoint& p = callPoint;
-    if (p.m == m && m && p.e == e && p.coords == coords && p.gauss == gauss)
-        *this = p.k;
+    if (const Constants* k = PointConstants::find(m, e, coords, gauss))
+        *this = *k;
     else
         read(m, e, coords, gauss);
 }
@@ -179,22 +171,14 @@ bool OvpMaterialCapGeneralYieldSurface::checkLoadedData(const OvElement* e) cons
 
 OvpMaterialCapGeneralYieldSurface::CallConstants::CallConstants(const OvpMaterialCapGeneralYieldSurface* m,
                                                                 const OvElement* e, const arma::vec* coords, int gauss)
+    : owner_(PointConstants::open(m, e, coords, gauss, Constants(m, e, coords, gauss)))
 {
-    CallPoint& p = callPoint;
-    if (p.m)
-        return;
-    p.k.read(m, e, coords, gauss);
-    p.m = m;
-    p.e = e;
-    p.coords = coords;
-    p.gauss = gauss;
-    owner_ = true;
 }
 
 OvpMaterialCapGeneralYieldSurface::CallConstants::~CallConstants()
 {
     if (owner_)
-        callPoint = CallPoint();
+        PointConstants::close();
 }
 
 bool OvpMaterialCapGeneralYieldSurface::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D,

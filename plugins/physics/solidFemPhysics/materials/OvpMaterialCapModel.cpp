@@ -1,5 +1,6 @@
 #include "OvpMaterialCapModel.h"
 
+#include "OvpCallConstants.h"
 #include "OvpComplementarity.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
@@ -54,9 +55,8 @@ QMap<QString, QVariant> materialCapModelDescription(const QMap<QString, QVariant
     return d;
 }
 
-// The constants of one point. Outside a call every operation reads them;
-// within one (CallConstants) the operations at the call's point take those
-// read at its start: a return evaluates its surfaces dozens of times.
+// The constants of one point: read by every operation outside a call, once
+// per call within one (OvpCallConstants).
 struct Constants {
     Constants() = default;
     Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss);
@@ -67,22 +67,12 @@ struct Constants {
     // The compaction law's W and D.
     double W = 0.0, D = 0.0;
 };
-
-// The point of the call in progress on this thread and its constants.
-struct CallPoint {
-    const Material* m = nullptr;
-    const OvElement* e = nullptr;
-    const arma::vec* coords = nullptr;
-    int gauss = -1;
-    Constants k;
-};
-thread_local CallPoint callPoint;
+using CallConstants = OvpCallConstants<Material, Constants>;
 
 Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
 {
-    const CallPoint& c = callPoint;
-    if (c.m == m && m && c.e == e && c.coords == coords && c.gauss == gauss) {
-        *this = c.k;
+    if (const Constants* k = CallConstants::find(m, e, coords, gauss)) {
+        *this = *k;
         return;
     }
     alpha = m->alphaParameter(e, coords, gauss);
@@ -94,29 +84,6 @@ Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coo
     W = m->maxVolumetricStrain(e, coords, gauss);
     D = m->volumetricStrainRate(e, coords, gauss);
 }
-
-// Holds the call's point and constants for its duration; the one before
-// (none, in practice) comes back after it.
-class CallConstants
-{
-public:
-    CallConstants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss) : saved_(callPoint)
-    {
-        CallPoint c;
-        c.k = Constants(m, e, coords, gauss);
-        c.m = m;
-        c.e = e;
-        c.coords = coords;
-        c.gauss = gauss;
-        callPoint = c;
-    }
-    ~CallConstants() { callPoint = saved_; }
-    CallConstants(const CallConstants&) = delete;
-    CallConstants& operator=(const CallConstants&) = delete;
-
-private:
-    CallPoint saved_;
-};
 
 // I1, J2 (floored at 1e-6, where it enters a surface) and their gradients
 // a and b; B, the Hessian of J2, on request.
@@ -257,7 +224,7 @@ bool OvpMaterialCapModel::mechanicalConstitutiveModel(const OvElement* e, arma::
                                                       bool ps) const
 {
     const double algorithm = returnAlgorithm(e, coords, mp->ip);
-    const CallConstants constants(this, e, coords, mp->ip);
+    const CallConstants::Scope constants(this, e, coords, mp->ip, Constants(this, e, coords, mp->ip));
     if (algorithm == 2.0)
         return implicitReturnAlgorithm(e, D, mp, coords, mask, ps);
     if (algorithm == 3.0)
@@ -825,13 +792,7 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             Gy.at(n, c) = cf.dYield * fk(0);
             phi(c) = cf.value;
             P(c, c) = cf.dMultiplier;
-            for (arma::uword q = 0; q < n; ++q) {
-                for (arma::uword r = 0; r < n; ++r)
-                    A0.at(r, q) += l * dms.at(r, q);
-                A0.at(q, n) += l * dmk[q];
-                A0.at(n, q) += l * dhs[q];
-            }
-            A0.at(n, n) += l * dhk(0, 0);
+            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk(0, 0));
         }
         arma::mat S;
         if (!pseudoInverse(A0, A))
@@ -846,18 +807,7 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             return false;
         if (arma::norm(phi, 2) < s.FTol && arma::norm(d.head(n), 2) < s.STol && std::abs(d(n)) < s.HTol) {
             // A - A Gf S Gy' A.
-            s.Dalg.set_size(N1, N1);
-            for (arma::uword c = 0; c < N1; ++c)
-                for (arma::uword r = 0; r < N1; ++r) {
-                    double sum = 0.0;
-                    for (arma::uword p = 0; p < 3; ++p) {
-                        double as = 0.0;
-                        for (arma::uword q = 0; q < 3; ++q)
-                            as += AGf.at(r, q) * S.at(q, p);
-                        sum += as * GyA.at(p, c);
-                    }
-                    s.Dalg.at(r, c) = A.at(r, c) - sum;
-                }
+            U::subtractTripleProduct(A, AGf, S, GyA, s.Dalg);
             s.sigma = sigma;
             s.kappa = kappa;
             s.lambda = dl;
@@ -867,28 +817,8 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
         if (k == kComplementarityPasses)
             return false;
         // ddl = S (phi - Gy' A d), dx = -A (d + Gf ddl).
-        arma::vec rhs(3), ddl(3), dGf = d, dx(N1);
-        for (arma::uword j = 0; j < 3; ++j) {
-            double sum = 0.0;
-            for (arma::uword c = 0; c < N1; ++c)
-                sum += GyA.at(j, c) * d[c];
-            rhs[j] = phi[j] - sum;
-        }
-        for (arma::uword j = 0; j < 3; ++j) {
-            double sum = 0.0;
-            for (arma::uword q = 0; q < 3; ++q)
-                sum += S.at(j, q) * rhs[q];
-            ddl[j] = sum;
-        }
-        for (arma::uword j = 0; j < 3; ++j)
-            for (arma::uword r = 0; r < N1; ++r)
-                dGf[r] += Gf.at(r, j) * ddl[j];
-        for (arma::uword r = 0; r < N1; ++r) {
-            double sum = 0.0;
-            for (arma::uword c = 0; c < N1; ++c)
-                sum += A.at(r, c) * dGf[c];
-            dx[r] = -sum;
-        }
+        arma::vec ddl, dx;
+        U::borderedStep(A, Gf, GyA, S, d, phi, ddl, dx);
         sigma += dx.head(n);
         kappa += dx(n);
         dl += ddl;

@@ -1,5 +1,6 @@
 #include "OvpMaterialCapMohrCoulomb.h"
 
+#include "OvpCallConstants.h"
 #include "OvpMechanicPoint.h"
 
 #include "log/OvLogCategory.h"
@@ -15,17 +16,9 @@ namespace {
 
 using namespace OvpMechanicalDescription;
 
-// The point of the call in progress on this thread and its constants: the
-// framework's returns and line searches evaluate the surface hundreds of
-// times at one point.
-struct CallPoint {
-    const OvpMaterialCapMohrCoulomb* m = nullptr;
-    const OvElement* e = nullptr;
-    const arma::vec* coords = nullptr;
-    int gauss = -1;
-    OvpMaterialCapMohrCoulomb::PointConstants k{};
-};
-thread_local CallPoint callPoint;
+// The framework's returns and line searches evaluate the surface hundreds of
+// times at one point: its constants are read once per call.
+using CallConstants = OvpCallConstants<OvpMaterialCapMohrCoulomb, OvpMaterialCapMohrCoulomb::PointConstants>;
 
 QMap<QString, QVariant> materialCapMohrCoulombDescription(const QMap<QString, QVariant>& base)
 {
@@ -83,9 +76,8 @@ OvpMaterialCapMohrCoulomb::PointConstants OvpMaterialCapMohrCoulomb::constantsAt
                                                                                 const arma::vec* coords,
                                                                                 int gauss) const
 {
-    const CallPoint& p = callPoint;
-    if (p.m == this && p.e == e && p.coords == coords && p.gauss == gauss)
-        return p.k;
+    if (const PointConstants* k = CallConstants::find(this, e, coords, gauss))
+        return *k;
     return {cohesion(e, coords, gauss), propertyAc(CapPressure)->scalarValueAt(e, coords, gauss),
             propertyAc(CapEccentricity)->scalarValueAt(e, coords, gauss), frictionAngle(e, coords, gauss),
             dilationAngle(e, coords, gauss)};
@@ -95,26 +87,7 @@ bool OvpMaterialCapMohrCoulomb::mechanicalConstitutiveModel(const OvElement* e, 
                                                             const OvpMechanicPoint* mp, const arma::vec* coords,
                                                             const arma::vec& times, unsigned int mask, bool ps) const
 {
-    // A call inside another's (another point) reads its own constants.
-    CallPoint& p = callPoint;
-    const bool owner = p.m == nullptr;
-    if (owner) {
-        p.k = constantsAt(e, coords, mp->ip);
-        p.m = this;
-        p.e = e;
-        p.coords = coords;
-        p.gauss = mp->ip;
-    }
-    // Released however the return ends.
-    struct Release {
-        CallPoint& p;
-        bool owner;
-        ~Release()
-        {
-            if (owner)
-                p = CallPoint();
-        }
-    } release{p, owner};
+    const CallConstants::Scope constants(this, e, coords, mp->ip, constantsAt(e, coords, mp->ip));
     return OvpMaterialModifiedMohrCoulomb::mechanicalConstitutiveModel(e, D, mp, coords, times, mask, ps);
 }
 

@@ -117,37 +117,18 @@ struct LocalSystem {
     void solve(const arma::vec& b1, const arma::vec& b2, arma::vec& y, arma::vec& l) const
     {
         const arma::uword N = K.n_rows, ns = P.n_cols;
-        arma::vec Kb1(N), r(ns);
-        for (arma::uword i = 0; i < N; ++i) {
-            double sum = 0.0;
-            for (arma::uword j = 0; j < N; ++j)
-                sum += K.at(i, j) * b1[j];
-            Kb1[i] = sum;
-        }
-        for (arma::uword i = 0; i < ns; ++i) {
-            double sum = 0.0;
-            for (arma::uword j = 0; j < N; ++j)
-                sum += Q.at(j, i) * Kb1[j];
-            r[i] = A[i] * sum - b2[i];
-        }
+        arma::vec Kb1(N), r(ns, arma::fill::zeros);
+        multiply(K, b1, Kb1);
+        addTransposedProduct(Q, Kb1.memptr(), 1.0, r);
+        r = A % r - b2;
         l.set_size(ns);
-        for (arma::uword i = 0; i < ns; ++i) {
-            double sum = 0.0;
-            for (arma::uword j = 0; j < ns; ++j)
-                sum += Si.at(i, j) * r[j];
-            l[i] = sum;
-        }
+        multiply(Si, r, l);
         arma::vec c = b1;
         for (arma::uword j = 0; j < ns; ++j)
             for (arma::uword i = 0; i < N; ++i)
                 c[i] -= P.at(i, j) * l[j];
         y.set_size(N);
-        for (arma::uword i = 0; i < N; ++i) {
-            double sum = 0.0;
-            for (arma::uword j = 0; j < N; ++j)
-                sum += K.at(i, j) * c[j];
-            y[i] = sum;
-        }
+        multiply(K, c, y);
     }
     // K P, and the complement S = diag(A) Q^T K P - diag(B).
     void complement(arma::mat& KP, arma::mat& S) const
@@ -168,9 +149,8 @@ struct LocalSystem {
     void block(arma::mat& Z) const
     {
         const arma::uword N = K.n_rows, ns = P.n_cols;
-        arma::mat KP(N, ns), KPSi(N, ns, arma::fill::zeros), AQK(ns, N);
+        arma::mat KP(N, ns), AQK(ns, N);
         multiply(K, P, KP);
-        multiply(KP, Si, KPSi);
         for (arma::uword c = 0; c < N; ++c)
             for (arma::uword i = 0; i < ns; ++i) {
                 double sum = 0.0;
@@ -178,13 +158,7 @@ struct LocalSystem {
                     sum += Q.at(r, i) * K.at(r, c);
                 AQK.at(i, c) = A[i] * sum;
             }
-        for (arma::uword c = 0; c < N; ++c)
-            for (arma::uword r = 0; r < N; ++r) {
-                double sum = 0.0;
-                for (arma::uword p = 0; p < ns; ++p)
-                    sum += KPSi.at(r, p) * AQK.at(p, c);
-                Z.at(r, c) = K.at(r, c) - sum;
-            }
+        OvpMechanicalUtils::subtractTripleProduct(K, KP, Si, AQK, Z);
     }
 };
 
@@ -526,7 +500,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
     // Every matrix of the return on the stack: a plastic call asks the heap
     // for nothing.
     const arma::uword N1 = n + 1;
-    SmallMatrix de(n), ce(n), mStore(N1), dmsStore(n), zStore(N1), startStore(n), dNew(n);
+    SmallMatrix de(n), ce(n), mStore(N1), dmsStore(n), zStore(N1), startStore(n);
     arma::mat &De = de.m, &Ce = ce.m, &M = mStore.m, &dms = dmsStore.m;
     stiffness(e, mask, De, coords, elasticPs, ip);
     flexibility(e, mask, Ce, coords, elasticPs, ip);
@@ -603,13 +577,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
                     hardeningLawDerivatives_Hardening(e, dhk, j, sigma, kappa, coords, ip, mask);
                     Rs += l * m;
                     Rk += l * h(0);
-                    for (arma::uword q = 0; q < n; ++q) {
-                        for (arma::uword r = 0; r < n; ++r)
-                            M.at(r, q) += l * dms.at(r, q);
-                        M.at(q, n) += l * dmk[q];
-                        M.at(n, q) += l * dhs[q];
-                    }
-                    M.at(n, n) += l * dhk(0, 0);
+                    OvpMechanicalUtils::addSurfaceTerms(M, l, dms, dmk, dhs, dhk(0, 0));
                     J.P.col(j).head(n) = m;
                     J.P(n, j) = h(0);
                     J.Q.col(j).head(n) = fs;
@@ -668,25 +636,11 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
             if (converged) {
                 // The chain rule through this substep from the tangent and
                 // kappa sensitivity it started with.
-                arma::mat &Z = zStore.m, &dStart = startStore.m, &Dnew = dNew.m;
+                arma::mat &Z = zStore.m, &dStart = startStore.m;
                 J.block(Z);
                 multiply(Ce, D, dStart);
                 dStart.diag() += a;
-                arma::rowvec gNew(n);
-                for (arma::uword j = 0; j < n; ++j) {
-                    double sum = 0.0;
-                    for (arma::uword q = 0; q < n; ++q)
-                        sum += Z.at(n, q) * dStart.at(q, j);
-                    gNew[j] = sum - Z.at(n, n) * g[j];
-                    for (arma::uword i = 0; i < n; ++i) {
-                        double zs = 0.0;
-                        for (arma::uword q = 0; q < n; ++q)
-                            zs += Z.at(i, q) * dStart.at(q, j);
-                        Dnew.at(i, j) = zs - Z.at(i, n) * g[j];
-                    }
-                }
-                g = gNew;
-                D = Dnew;
+                OvpMechanicalUtils::chainSubstep(Z, dStart, D, g);
                 U += lam;
                 arma::vec elastic(n);
                 strainOf(Ce, sigma, start, elastic);

@@ -351,8 +351,8 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
     const bool sub = substepping(e, coords, ip);
 
     D.zeros(n, n);
-    U::SmallMatrix dTrialStore(n), dNewStore(n);
-    arma::mat &dTrial = dTrialStore.m, &Dnew = dNewStore.m;
+    U::SmallMatrix dTrialStore(n);
+    arma::mat& dTrial = dTrialStore.m;
     bool complianceRead = false;
     arma::rowvec N(n, arma::fill::zeros);
     arma::vec lamAcc(ns, arma::fill::zeros), sigS = sig0, epS = epPrev;
@@ -399,21 +399,7 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
                 // hardening sensitivity it started with.
                 multiply(s.C, D, dTrial);
                 dTrial.diag() += a;
-                arma::rowvec Nnew(n);
-                for (arma::uword j = 0; j < n; ++j) {
-                    double sum = 0.0;
-                    for (arma::uword q = 0; q < n; ++q)
-                        sum += s.Dalg.at(n, q) * dTrial.at(q, j);
-                    Nnew[j] = sum - s.Dalg.at(n, n) * N[j];
-                    for (arma::uword i = 0; i < n; ++i) {
-                        double ds = 0.0;
-                        for (arma::uword q = 0; q < n; ++q)
-                            ds += s.Dalg.at(i, q) * dTrial.at(q, j);
-                        Dnew.at(i, j) = ds - s.Dalg.at(i, n) * N[j];
-                    }
-                }
-                N = Nnew;
-                D = Dnew;
+                U::chainSubstep(s.Dalg, dTrial, D, N);
                 if (ps)
                     D(2, 2) = 1.0;
                 lamAcc += s.lambda;
@@ -541,14 +527,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             t[n] += l * h(0);
             V.at(n, j) = fk(0);
             W.at(n, j) = h(0);
-            for (arma::uword c = 0; c < n; ++c)
-                for (arma::uword r = 0; r < n; ++r)
-                    A0.at(r, c) += l * dms.at(r, c);
-            for (arma::uword r = 0; r < n; ++r) {
-                A0.at(r, n) += l * dmk[r];
-                A0.at(n, r) += l * dhs[r];
-            }
-            A0.at(n, n) += l * dhk(0, 0);
+            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk(0, 0));
         }
         if (!pseudoInverse(A0, A))
             return false;
@@ -566,18 +545,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             arma::mat Gi;
             if (!pseudoInverse(G, Gi))
                 return false;
-            s.Dalg.set_size(N1, N1);
-            for (arma::uword c = 0; c < N1; ++c)
-                for (arma::uword r = 0; r < N1; ++r) {
-                    double sum = 0.0;
-                    for (arma::uword p = 0; p < na; ++p) {
-                        double awg = 0.0;
-                        for (arma::uword q = 0; q < na; ++q)
-                            awg += AW.at(r, q) * Gi.at(q, p);
-                        sum += awg * VA.at(p, c);
-                    }
-                    s.Dalg.at(r, c) = A.at(r, c) - sum;
-                }
+            U::subtractTripleProduct(A, AW, Gi, VA, s.Dalg);
             s.sigma = sigma;
             s.kappa = kappa;
             s.lambda.zeros(ns);
@@ -590,20 +558,11 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         arma::mat Gi;
         if (!G.is_finite() || !pseudoInverse(G, Gi))
             return false;
-        // dl = G^-1 (f - V' A t).
-        arma::vec rhs(na), dl(na);
-        for (arma::uword j = 0; j < na; ++j) {
-            double sum = 0.0;
-            for (arma::uword c = 0; c < N1; ++c)
-                sum += VA.at(j, c) * t[c];
-            rhs[j] = f.at(arma::uword(act(j))) - sum;
-        }
-        for (arma::uword j = 0; j < na; ++j) {
-            double sum = 0.0;
-            for (arma::uword q = 0; q < na; ++q)
-                sum += Gi.at(j, q) * rhs[q];
-            dl[j] = sum;
-        }
+        // dl = G^-1 (f - V' A t) and the step u = -A (t + W dl).
+        arma::vec fAct(na), dl, u;
+        for (arma::uword j = 0; j < na; ++j)
+            fAct[j] = f.at(arma::uword(act(j)));
+        U::borderedStep(A, W, VA, Gi, t, fAct, dl, u);
         const arma::vec lam0 = lambda;
         updateDLamb(lambda, act, dl);
         if (lambda.min() < 0.0) {
@@ -613,17 +572,6 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             lambda = lam0;
             deactivateSurfaces(act, drop, int(act.n_elem));
         } else {
-            // u = -A (t + W dl).
-            arma::vec tw = t, u(N1);
-            for (arma::uword j = 0; j < na; ++j)
-                for (arma::uword r = 0; r < N1; ++r)
-                    tw[r] += W.at(r, j) * dl[j];
-            for (arma::uword r = 0; r < N1; ++r) {
-                double sum = 0.0;
-                for (arma::uword c = 0; c < N1; ++c)
-                    sum += A.at(r, c) * tw[c];
-                u[r] = -sum;
-            }
             const arma::vec dsigma = u.head(n);
             const double dkappa = u(n);
             const double step = lineSearch(e, C, act, s.trial, sigma, dsigma, s.kappaS, kappa, dkappa, lam0, dl, mp,

@@ -200,9 +200,9 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     // Every matrix of the return lives on the stack (at most 7 x 7, stress
     // and alpha): a plastic call asks the heap for nothing.
     const arma::uword N1 = n + 1;
-    SmallMatrix de(n), ce(n), h(n), kb(n), ki(n), a(N1), ai(N1), b(N1), mm(n), bss(n), t1(n);
+    SmallMatrix de(n), ce(n), h(n), kb(n), ki(n), a(N1), ai(N1), b(N1), mm(n);
     arma::mat &De = de.m, &Ce = ce.m, &H = h.m, &Kb = kb.m, &Ki = ki.m, &A = a.m, &Ai = ai.m, &B = b.m;
-    arma::mat &M = mm.m, &Bss = bss.m, &T1 = t1.m;
+    arma::mat& M = mm.m;
     stiffness(e, mask, De, coords, ps, ip);
     flexibility(e, mask, Ce, coords, ps, ip);
     const double FTol = yieldTolerance(e, coords, ip);
@@ -329,19 +329,7 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
                 if (started) {
                     multiply(Ce, D, M);
                     M.diag() += W;
-                    Bss = B.submat(0, 0, n - 1, n - 1);
-                    multiply(Bss, M, T1);
-                    arma::rowvec Rnew(n);
-                    for (arma::uword j = 0; j < n; ++j) {
-                        double sum = 0.0;
-                        for (arma::uword k = 0; k < n; ++k)
-                            sum += B.at(n, k) * M.at(k, j);
-                        Rnew[j] = sum - B.at(n, n) * R[j];
-                    }
-                    for (arma::uword j = 0; j < n; ++j)
-                        for (arma::uword i = 0; i < n; ++i)
-                            D.at(i, j) = T1.at(i, j) - B.at(i, n) * R[j];
-                    R = Rnew;
+                    OvpMechanicalUtils::chainSubstep(B, M, D, R);
                 } else {
                     for (arma::uword j = 0; j < n; ++j) {
                         for (arma::uword i = 0; i < n; ++i)

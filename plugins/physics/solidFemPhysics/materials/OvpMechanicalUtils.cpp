@@ -422,6 +422,88 @@ void planeStressHessian(arma::mat& H)
     H(2, 2) = 1.0;
 }
 
+void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::vec& dmk, const arma::vec& dhs,
+                     double dhk)
+{
+    const arma::uword n = dms.n_rows;
+    for (arma::uword q = 0; q < n; ++q) {
+        for (arma::uword r = 0; r < n; ++r)
+            A.at(r, q) += l * dms.at(r, q);
+        A.at(q, n) += l * dmk[q];
+        A.at(n, q) += l * dhs[q];
+    }
+    A.at(n, n) += l * dhk;
+}
+
+void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,
+                           arma::mat& out)
+{
+    const arma::uword m = A.n_rows, p = Y.n_rows;
+    for (arma::uword c = 0; c < m; ++c)
+        for (arma::uword r = 0; r < m; ++r) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < p; ++k) {
+                double xy = 0.0;
+                for (arma::uword q = 0; q < p; ++q)
+                    xy += X.at(r, q) * Y.at(q, k);
+                sum += xy * Z.at(k, c);
+            }
+            out.at(r, c) = A.at(r, c) - sum;
+        }
+}
+
+void borderedStep(const arma::mat& A, const arma::mat& W, const arma::mat& Z, const arma::mat& Gi, const arma::vec& t,
+                  const arma::vec& f, arma::vec& dl, arma::vec& x)
+{
+    const arma::uword m = A.n_rows, p = Gi.n_rows;
+    double rhs[10], tw[10];
+    for (arma::uword j = 0; j < p; ++j) {
+        double sum = 0.0;
+        for (arma::uword c = 0; c < m; ++c)
+            sum += Z.at(j, c) * t[c];
+        rhs[j] = f[j] - sum;
+    }
+    dl.set_size(p);
+    for (arma::uword j = 0; j < p; ++j) {
+        double sum = 0.0;
+        for (arma::uword q = 0; q < p; ++q)
+            sum += Gi.at(j, q) * rhs[q];
+        dl[j] = sum;
+    }
+    for (arma::uword r = 0; r < m; ++r)
+        tw[r] = t[r];
+    for (arma::uword j = 0; j < p; ++j)
+        for (arma::uword r = 0; r < m; ++r)
+            tw[r] += W.at(r, j) * dl[j];
+    x.set_size(m);
+    for (arma::uword r = 0; r < m; ++r) {
+        double sum = 0.0;
+        for (arma::uword c = 0; c < m; ++c)
+            sum += A.at(r, c) * tw[c];
+        x[r] = -sum;
+    }
+}
+
+void chainSubstep(const arma::mat& B, const arma::mat& M, arma::mat& D, arma::rowvec& R)
+{
+    const arma::uword n = M.n_rows;
+    double next[10];
+    for (arma::uword j = 0; j < n; ++j) {
+        double sum = 0.0;
+        for (arma::uword k = 0; k < n; ++k)
+            sum += B.at(n, k) * M.at(k, j);
+        next[j] = sum - B.at(n, n) * R[j];
+        for (arma::uword i = 0; i < n; ++i) {
+            double bm = 0.0;
+            for (arma::uword k = 0; k < n; ++k)
+                bm += B.at(i, k) * M.at(k, j);
+            D.at(i, j) = bm - B.at(i, n) * R[j];
+        }
+    }
+    for (arma::uword j = 0; j < n; ++j)
+        R[j] = next[j];
+}
+
 arma::mat pseudoInverse(const arma::mat& A, double tol)
 {
     arma::mat U, V;

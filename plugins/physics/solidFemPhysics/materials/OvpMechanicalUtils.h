@@ -90,6 +90,24 @@ void planeStressHessian(arma::mat& H);
 void addOuter(arma::mat& out, double c, const arma::vec& a, const arma::vec& b);
 void addSymmetricOuter(arma::mat& out, double c, const arma::vec& a, const arma::vec& b);
 
+// The returns' small products, term by term (a BLAS call costs more than
+// their few dozen operations, and Armadillo's temporaries are heap blocks):
+// A += l [dms, dmk; dhs', dhk] over the (n + 1)-square A of a return in
+// stress and one hardening variable, one active surface's terms;
+void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::vec& dmk, const arma::vec& dhs,
+                     double dhk);
+// out = A - X Y Z, X m x p, Y p x p, Z p x m (out sized by the caller);
+void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,
+                           arma::mat& out);
+// the Newton step of a return's system bordered by its active surfaces,
+// dl = Gi (f - Z t) and x = -A (t + W dl) (Z = V' A p x m, W m x p);
+void borderedStep(const arma::mat& A, const arma::mat& W, const arma::mat& Z, const arma::mat& Gi, const arma::vec& t,
+                  const arma::vec& f, arma::vec& dl, arma::vec& x);
+// the tangent D and the hardening's row R chained through a substep whose
+// algorithmic matrix is B ((n + 1)-square) from the derivative M of its
+// trial: D = B_ss M - B_sk R, R = B_ks M - B_kk R (D n x n, not M).
+void chainSubstep(const arma::mat& B, const arma::mat& M, arma::mat& D, arma::rowvec& R);
+
 // Moore-Penrose inverse from the singular value decomposition; singular
 // values not above tol count as zero. tol 0: n * 2^(floor(log2 s_max) - 52).
 arma::mat pseudoInverse(const arma::mat& A, double tol = 0.0);

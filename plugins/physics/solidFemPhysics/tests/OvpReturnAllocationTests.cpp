@@ -90,8 +90,9 @@ TEST(SolidFemPhysicsReturns, APlasticCallAllocatesNothing)
         SCOPED_TRACE(c.name);
         Point p;
         ASSERT_TRUE(p.load(c.material, c.constants)) << p.model.log();
-        if (c.initialise)
+        if (c.initialise) {
             ASSERT_TRUE(p.material->setInitialConditions(p.e, p.mp, &p.nat, p.mask));
+        }
         if (!c.oldStress.is_empty()) {
             p.set(OvpMechanicPoint::oldStress, c.oldStress);
             p.setAttrScalar(OvpMaterialElastoplastic::OldHardening, c.oldHardening);
