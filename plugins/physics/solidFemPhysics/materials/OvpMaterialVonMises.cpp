@@ -238,7 +238,9 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
             return false;
         if (dl == 0.0)
             Ki = De;
-        else if (!invert(Kb, Ki)) {
+        // C + dl dm/dsigma is symmetric, and positive definite unless dl < 0
+        // makes it otherwise.
+        else if (!OvpMechanicalUtils::invertSymmetricPositive(Kb, Ki) && !invert(Kb, Ki)) {
             A.zeros();
             A.submat(0, 0, n - 1, n - 1) = Kb;
             A(n, n) = -1.0;

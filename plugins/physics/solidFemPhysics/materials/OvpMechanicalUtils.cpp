@@ -608,6 +608,49 @@ bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
     return true;
 }
 
+bool invertSymmetricPositive(const arma::mat& A, arma::mat& out)
+{
+    const arma::uword n = A.n_rows;
+    if (n > 10 || A.n_cols != n)
+        return false;
+    // L L' = A, then the inverse Li of L, then A^-1 = Li' Li; row-major.
+    double L[100], Li[100] = {};
+    for (arma::uword j = 0; j < n; ++j) {
+        double d = A.at(j, j);
+        for (arma::uword k = 0; k < j; ++k)
+            d -= L[j * n + k] * L[j * n + k];
+        if (!(d > 0.0 && std::isfinite(d)))
+            return false;
+        const double ljj = std::sqrt(d);
+        L[j * n + j] = ljj;
+        for (arma::uword i = j + 1; i < n; ++i) {
+            double v = A.at(i, j);
+            for (arma::uword k = 0; k < j; ++k)
+                v -= L[i * n + k] * L[j * n + k];
+            L[i * n + j] = v / ljj;
+        }
+    }
+    for (arma::uword j = 0; j < n; ++j) {
+        Li[j * n + j] = 1.0 / L[j * n + j];
+        for (arma::uword i = j + 1; i < n; ++i) {
+            double v = 0.0;
+            for (arma::uword k = j; k < i; ++k)
+                v -= L[i * n + k] * Li[k * n + j];
+            Li[i * n + j] = v / L[i * n + i];
+        }
+    }
+    if (out.n_rows != n || out.n_cols != n)
+        out.set_size(n, n);
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = j; i < n; ++i) {
+            double v = 0.0;
+            for (arma::uword k = i; k < n; ++k)
+                v += Li[k * n + i] * Li[k * n + j];
+            out.at(i, j) = out.at(j, i) = v;
+        }
+    return true;
+}
+
 arma::mat roundOffPseudoInverse(const arma::mat& A)
 {
     return pseudoInverse(A, double(std::max(A.n_rows, A.n_cols)) * arma::norm(A, 2) * 2.220446049250313e-16);

@@ -116,6 +116,10 @@ arma::mat pseudoInverse(const arma::mat& A, double tol = 0.0);
 // singular or non-finite A, a pivot not above relativePivot times A's
 // largest entry, or a larger A.
 bool invert(const arma::mat& A, arma::mat& out, double relativePivot = 0.0);
+// out = A^-1 for a symmetric positive definite A (its lower triangle read)
+// of at most 10 rows, by Cholesky factors on the stack: half the work of
+// the elimination. False when a pivot is not positive or not finite.
+bool invertSymmetricPositive(const arma::mat& A, arma::mat& out);
 // The relative pivot below which a return leaves a matrix to the singular
 // value decomposition: that far from singular, inverse and pseudo-inverse
 // agree to rounding.

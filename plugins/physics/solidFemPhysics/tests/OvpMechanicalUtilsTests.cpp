@@ -86,8 +86,8 @@ TEST(SolidFemPhysicsUtils, PseudoInverse)
 // The stack inverse on every size it takes: the second-difference matrix
 // (2 on the diagonal, -1 beside it), whose inverse is min(i, j) (n + 1 -
 // max(i, j)) / (n + 1) (1-based), with its rows reversed so that every
-// step pivots; near-singular, singular, non-finite and larger matrices are
-// refused.
+// step pivots, and by Cholesky factors; near-singular, singular, indefinite,
+// non-finite and larger matrices are refused.
 TEST(SolidFemPhysicsUtils, SmallInverse)
 {
     for (arma::uword n = 1; n <= 10; ++n) {
@@ -107,6 +107,9 @@ TEST(SolidFemPhysicsUtils, SmallInverse)
         EXPECT_LT(arma::abs(out - arma::fliplr(expected)).max(), 1e-13 * double(n));
         ASSERT_TRUE(invert(T, out, kRegularPivot));
         EXPECT_LT(arma::abs(out - expected).max(), 1e-13 * double(n));
+        // T is symmetric positive definite: the Cholesky form too.
+        ASSERT_TRUE(invertSymmetricPositive(T, out));
+        EXPECT_LT(arma::abs(out - expected).max(), 1e-13 * double(n));
     }
     arma::mat out;
     const arma::mat nearlySingular = {{1, 1}, {1, 1 + 1e-12}};
@@ -116,6 +119,9 @@ TEST(SolidFemPhysicsUtils, SmallInverse)
     EXPECT_FALSE(invert(arma::mat{{1, 0}, {0, arma::datum::nan}}, out));
     EXPECT_FALSE(invert(arma::mat(11, 11, arma::fill::eye), out));
     EXPECT_FALSE(invert(arma::mat(2, 3, arma::fill::zeros), out));
+    EXPECT_FALSE(invertSymmetricPositive(arma::mat{{1, 2}, {2, 1}}, out));
+    EXPECT_FALSE(invertSymmetricPositive(arma::mat{{1, 0}, {0, arma::datum::nan}}, out));
+    EXPECT_FALSE(invertSymmetricPositive(arma::mat(11, 11, arma::fill::eye), out));
 }
 
 // The tensor of a full six-entry stress vector.
