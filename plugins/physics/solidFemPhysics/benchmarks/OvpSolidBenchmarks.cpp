@@ -458,6 +458,29 @@ void BM_CapModelCall(benchmark::State& state)
 }
 BENCHMARK(BM_CapModelCall)->ArgsProduct({{2, 3, 4}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
+// The other cap models, argument 0 the model ("capGeneralYieldSurface",
+// "capMohrCoulomb"), 1 elastic (0) or a hydrostatic compaction beyond the
+// cap (1): targets, no heap block and at most 10 times the elastic call.
+void BM_CapSurfaceModelCall(benchmark::State& state)
+{
+    const MaterialSetup setups[] = {
+        {"capGeneralYieldSurface",
+         "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Coh', unit = 'kPa' }, { id = 'Phi', unit = 'rad' }, "
+         "{ id = 'Psi', unit = 'rad' }, { id = 'Alpha' }, { id = 'Beta' }, { id = 'Gamma' }, { id = 'A', unit = 'kPa' }, "
+         "{ id = 'InitialCenter', unit = 'kPa' }, { id = 'Ratio' }, { id = 'MaxVolStrain' }, "
+         "{ id = 'VolStrainRate', unit = '1/kPa' }",
+         "E = 2e5, nu = 0.25, Coh = 100, Phi = 0.3, Psi = 0.3, Alpha = 1, Beta = 0.9, Gamma = 0.2, A = 10, "
+         "InitialCenter = -1000, Ratio = 2, MaxVolStrain = 0.05, VolStrainRate = 1e-4"},
+        {"capMohrCoulomb",
+         "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'Coh', unit = 'kPa' }, { id = 'Phi', unit = 'rad' }, "
+         "{ id = 'Psi', unit = 'rad' }, { id = 'Pa', unit = 'kPa' }, { id = 'R' }",
+         "E = 1e5, nu = 0.3, Coh = 10, Phi = 0.5, Psi = 0.2, Pa = 300, R = 2"},
+    };
+    const arma::vec strains[] = {{-1e-5, 0, 0, 1e-5, 0, 0}, {-3e-3, -3e-3, -3e-3, 0, 0, 0}};
+    constitutiveCall(state, setups[state.range(0)], strains[state.range(1)], arma::vec(), 0.0, QByteArray(), true);
+}
+BENCHMARK(BM_CapSurfaceModelCall)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_IsotropicDamageCall)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrackingCrushingDamageCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrackingCrushingPlasticDamageCall)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace OvpGeneralYieldSection {
 
@@ -27,7 +28,9 @@ inline const double kLodeFactor = -1.5 * std::sqrt(3.0);
 // through theta, without the 1 / cos(3 theta) that is infinite on the
 // triaxial meridians, nor a division by J3, which is 0 in pure shear.
 struct Section {
-    Section(const arma::vec& s, unsigned int mask, double a, double c, const Shape& sh)
+    Section() = default;
+    Section(const arma::vec& s, unsigned int mask, double a, double c, const Shape& sh);
+    void evaluate(const arma::vec& s, unsigned int mask, double a, double c, const Shape& sh)
     {
         I1 = U::firstInvariant(s, mask);
         // The invariants of the deviator itself: those of the stress lose
@@ -77,8 +80,46 @@ struct Section {
     }
     double value() const { return M * I1 / 3.0 - k + S; }
 
-    double I1, J2, J3, x, M, k, v, bx, B, R, S;
+    double I1 = 0, J2 = 0, J3 = 0, x = 0, M = 0, k = 0, v = 0, bx = 0, B = 0, R = 0, S = 0;
     double W = 1, Rx = 0, x2 = 0, x3 = 0, RJ2 = 0, RJ3 = 0, c2 = 0, c3 = 0, c22 = 0, c23 = 0, c33 = 0;
 };
+
+// The last two sections on this thread and what they were evaluated at, bit
+// for bit: a return asks for them at one stress in every surface operation,
+// at the friction angle for the surface and the dilation angle for the flow.
+struct LastSection {
+    arma::uword n = 0;
+    unsigned int mask = 0;
+    double s[6] = {}, key[6] = {};
+    Section value;
+};
+struct LastSections {
+    LastSection entries[2];
+    int next = 0;
+};
+inline thread_local LastSections lastSections;
+
+inline Section::Section(const arma::vec& s, unsigned int mask, double a, double c, const Shape& sh)
+{
+    const arma::uword n = s.n_elem;
+    const double key[6] = {a, c, sh.alpha, sh.beta, sh.gamma, sh.A};
+    LastSections& last = lastSections;
+    for (const LastSection& l : last.entries)
+        if (n <= 6 && l.n == n && l.mask == mask && std::memcmp(l.s, s.memptr(), n * sizeof(double)) == 0 &&
+            std::memcmp(l.key, key, sizeof(key)) == 0) {
+            *this = l.value;
+            return;
+        }
+    evaluate(s, mask, a, c, sh);
+    if (n <= 6) {
+        LastSection& l = last.entries[last.next];
+        last.next = 1 - last.next;
+        l.n = n;
+        l.mask = mask;
+        std::copy(s.memptr(), s.memptr() + n, l.s);
+        std::copy(key, key + 6, l.key);
+        l.value = *this;
+    }
+}
 
 }  // namespace OvpGeneralYieldSection

@@ -1,5 +1,6 @@
 #include "OvpMaterialCapGeneralYieldSurface.h"
 
+#include "OvpCallConstants.h"
 #include "OvpGeneralYieldSection.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
@@ -31,22 +32,39 @@ QMap<QString, QVariant> materialCapGeneralYieldSurfaceDescription(const QMap<QSt
     return d;
 }
 
-// The properties of one point, read once per operation.
+// The properties of one point: read by every operation, but within a
+// call's scope (Material::CallConstants) once, at its start.
 struct Constants {
-    Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
-        : phi(m->frictionAngle(e, coords, gauss)),
-          psi(m->dilationAngle(e, coords, gauss)),
-          c(m->cohesion(e, coords, gauss)),
-          shape{m->firstShapeFactor(e, coords, gauss), m->secondShapeFactor(e, coords, gauss),
-                m->thirdShapeFactor(e, coords, gauss), m->fourthShapeFactor(e, coords, gauss)},
-          kappa0(m->initialCenterEllipse(e, coords, gauss)),
-          Rc(m->ratioSemiaxes(e, coords, gauss))
+    Constants() = default;
+    Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss);
+    void read(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
     {
+        phi = m->frictionAngle(e, coords, gauss);
+        psi = m->dilationAngle(e, coords, gauss);
+        c = m->cohesion(e, coords, gauss);
+        shape = {m->firstShapeFactor(e, coords, gauss), m->secondShapeFactor(e, coords, gauss),
+                 m->thirdShapeFactor(e, coords, gauss), m->fourthShapeFactor(e, coords, gauss)};
+        kappa0 = m->initialCenterEllipse(e, coords, gauss);
+        Rc = m->ratioSemiaxes(e, coords, gauss);
+        W = m->maxVolumetricStrain(e, coords, gauss);
+        D = m->volumetricStrainRate(e, coords, gauss);
     }
-    double phi, psi, c;
-    Shape shape;
-    double kappa0, Rc;
+    double phi = 0, psi = 0, c = 0;
+    Shape shape{};
+    double kappa0 = 0, Rc = 0;
+    // The compaction law's W and D.
+    double W = 0, D = 0;
 };
+
+using PointConstants = OvpCallConstants<Material, Constants>;
+
+Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
+{
+    if (const Constants* k = PointConstants::find(m, e, coords, gauss))
+        *this = *k;
+    else
+        read(m, e, coords, gauss);
+}
 
 // The cap root Hc = sqrt(((I1 - L) / Rc)^2 + J2 R^2 + A^2 M^2) over the
 // section of the shear surface, whose J2 and J3 derivatives then hold
@@ -151,10 +169,23 @@ bool OvpMaterialCapGeneralYieldSurface::checkLoadedData(const OvElement* e) cons
                            {Ratio, MaxVolStrain, VolStrainRate}, {SecondShapeFactor});
 }
 
+OvpMaterialCapGeneralYieldSurface::CallConstants::CallConstants(const OvpMaterialCapGeneralYieldSurface* m,
+                                                                const OvElement* e, const arma::vec* coords, int gauss)
+    : owner_(PointConstants::open(m, e, coords, gauss, Constants(m, e, coords, gauss)))
+{
+}
+
+OvpMaterialCapGeneralYieldSurface::CallConstants::~CallConstants()
+{
+    if (owner_)
+        PointConstants::close();
+}
+
 bool OvpMaterialCapGeneralYieldSurface::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D,
                                                                     const OvpMechanicPoint* mp, const arma::vec* coords,
                                                                     const arma::vec&, unsigned int mask, bool ps) const
 {
+    const CallConstants constants(this, e, coords, mp->ip);
     return multiSurfaceImplicitReturn(e, D, mp, coords, mask, ps);
 }
 
@@ -412,7 +443,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolution(const OvEle
 {
     const Constants k(this, e, coords, gauss);
     const Cap cap(stress, mask, k.phi, k, kappa);
-    const Compaction law(cap, k, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    const Compaction law(cap, k, k.W, k.D);
     out.at(0) = 3.0 * cap.c1 / (law.D * law.W * law.u * law.cc);
     return true;
 }
@@ -424,7 +455,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_S
     const Constants k(this, e, coords, gauss);
     Cap cap(stress, mask, k.phi, k, kappa);
     cap.second(k.shape);
-    const Compaction law(cap, k, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    const Compaction law(cap, k, k.W, k.D);
     // The I1 row of the cap's second derivatives over the law's slope.
     U::invariantGradient(stress, mask, false, cap.c11, cap.c12, cap.c13, out);
     out *= 3.0 / (law.D * law.W * law.u * law.cc);
@@ -440,7 +471,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_H
     const Constants k(this, e, coords, gauss);
     Cap cap(stress, mask, k.phi, k, kappa);
     cap.second(k.shape);
-    const Compaction law(cap, k, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    const Compaction law(cap, k, k.W, k.D);
     out.at(0, 0) = -3.0 * cap.c11 / (law.D * law.W * law.u * law.cc) - 3.0 * cap.c1 / (law.W * law.u);
     return true;
 }

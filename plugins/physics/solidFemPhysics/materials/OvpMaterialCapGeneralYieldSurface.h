@@ -156,4 +156,21 @@ public:
     bool hardeningLawDerivatives_Hardening(const OvElement* e, arma::Mat<double>& out, int i, arma::Col<double> stress,
                                            double kappa, const arma::Col<double>* coords, int gauss,
                                            unsigned int mask) const override;
+
+protected:
+    // Within its scope the surface operations at the call's point take the
+    // point's constants read at its start, not in every operation; a scope
+    // opened inside another (another point) leaves the outer one in place.
+    class CallConstants
+    {
+    public:
+        CallConstants(const OvpMaterialCapGeneralYieldSurface* m, const OvElement* e, const arma::Col<double>* coords,
+                      int gauss);
+        ~CallConstants();
+        CallConstants(const CallConstants&) = delete;
+        CallConstants& operator=(const CallConstants&) = delete;
+
+    private:
+        bool owner_ = false;
+    };
 };

@@ -1,10 +1,12 @@
 #include "OvpMaterialCapModel.h"
 
+#include "OvpCallConstants.h"
 #include "OvpComplementarity.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
 #include "OvpMultiSurfaceSubstep.h"
 
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -52,43 +55,85 @@ QMap<QString, QVariant> materialCapModelDescription(const QMap<QString, QVariant
     return d;
 }
 
-// The constants of one point, read once per operation.
+// The constants of one point: read by every operation outside a call, once
+// per call within one (OvpCallConstants).
 struct Constants {
-    Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
-        : alpha(m->alphaParameter(e, coords, gauss)),
-          beta(m->betaParameter(e, coords, gauss)),
-          lambda(m->lambdaParameter(e, coords, gauss)),
-          theta(m->thetaParameter(e, coords, gauss)),
-          kappa0(m->initialCenterEllipse(e, coords, gauss)),
-          R(m->ratioSemiaxes(e, coords, gauss))
-    {
-    }
+    Constants() = default;
+    Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss);
     // The shear strength at I1 = x and its slope.
     double Fe(double x) const { return alpha - lambda * std::exp(beta * x) - theta * x; }
     double dFe(double x) const { return -(lambda * beta * std::exp(beta * x) + theta); }
-    double alpha, beta, lambda, theta, kappa0, R;
+    double alpha = 0.0, beta = 0.0, lambda = 0.0, theta = 0.0, kappa0 = 0.0, R = 0.0;
+    // The compaction law's W and D.
+    double W = 0.0, D = 0.0;
 };
+using CallConstants = OvpCallConstants<Material, Constants>;
+
+Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
+{
+    if (const Constants* k = CallConstants::find(m, e, coords, gauss)) {
+        *this = *k;
+        return;
+    }
+    alpha = m->alphaParameter(e, coords, gauss);
+    beta = m->betaParameter(e, coords, gauss);
+    lambda = m->lambdaParameter(e, coords, gauss);
+    theta = m->thetaParameter(e, coords, gauss);
+    kappa0 = m->initialCenterEllipse(e, coords, gauss);
+    R = m->ratioSemiaxes(e, coords, gauss);
+    W = m->maxVolumetricStrain(e, coords, gauss);
+    D = m->volumetricStrainRate(e, coords, gauss);
+}
 
 // I1, J2 (floored at 1e-6, where it enters a surface) and their gradients
 // a and b; B, the Hessian of J2, on request.
 struct Invariants {
-    Invariants(const arma::vec& s, unsigned int mask, bool hessian)
-        : I1(U::firstInvariant(s, mask)),
-          J2(std::max(U::secondDeviatoricInvariant(s, mask), 1e-6)),
-          a(s.n_elem, arma::fill::zeros),
-          b(s.n_elem, arma::fill::zeros)
-    {
+    Invariants(const arma::vec& s, unsigned int mask, bool hessian);
+    Invariants(const Invariants&) = delete;
+    Invariants& operator=(const Invariants&) = delete;
+    double I1 = 0.0, J2 = 0.0;
+    arma::vec a, b;
+    U::SmallMatrix hessianJ2;
+    const arma::mat& B = hessianJ2.m;
+};
+
+// The invariants of the last stress on this thread, bit for bit: a return
+// asks for them at one stress in every surface operation.
+struct LastInvariants {
+    arma::uword n = 0;
+    unsigned int mask = 0;
+    double s[6], I1, J2, a[6], b[6];
+};
+thread_local LastInvariants lastInvariants;
+
+Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian)
+    : a(s.n_elem, arma::fill::zeros), b(s.n_elem, arma::fill::zeros), hessianJ2(hessian ? s.n_elem : 0)
+{
+    const arma::uword n = s.n_elem;
+    LastInvariants& last = lastInvariants;
+    if (n <= 6 && last.n == n && last.mask == mask && std::memcmp(last.s, s.memptr(), n * sizeof(double)) == 0) {
+        I1 = last.I1;
+        J2 = last.J2;
+        std::copy(last.a, last.a + n, a.memptr());
+        std::copy(last.b, last.b + n, b.memptr());
+    } else {
+        I1 = U::firstInvariant(s, mask);
+        J2 = std::max(U::secondDeviatoricInvariant(s, mask), 1e-6);
         U::firstInvariantGradient(s, mask, a);
         U::secondDeviatoricInvariantGradient(s, mask, b);
-        if (hessian) {
-            B.zeros(s.n_elem, s.n_elem);
-            U::secondDeviatoricInvariantHessian(s, mask, B);
+        if (n <= 6) {
+            last.n = n;
+            last.mask = mask;
+            std::copy(s.memptr(), s.memptr() + n, last.s);
+            last.I1 = I1;
+            last.J2 = J2;
+            std::copy(a.memptr(), a.memptr() + n, last.a);
+            std::copy(b.memptr(), b.memptr() + n, last.b);
         }
     }
-    double I1, J2;
-    arma::vec a, b;
-    arma::mat B;
-};
+    if (hessian)
+        U::secondDeviatoricInvariantHessian(s, mask, hessianJ2.m);
+}
 
 // The cap at one stress: its centre L, root fc and u = dfc/dI1, and
 // c11 = d u / dI1 = (1/R^2 - u^2) / fc.
@@ -115,6 +160,17 @@ struct Compaction {
     }
     double W, D, Ex, P, WDEP;
 };
+
+// J^-1 for a J far from singular, on the stack; otherwise refused where its
+// reciprocal condition number is at round-off.
+bool regularInverse(const arma::mat& J, arma::mat& Ji)
+{
+    if (!J.is_finite())
+        return false;
+    if (U::invert(J, Ji, U::kRegularPivot))
+        return true;
+    return arma::rcond(J) > kMachineEpsilon && arma::inv(Ji, J);
+}
 
 void planeStressGradient(bool ps, arma::vec& out)
 {
@@ -168,6 +224,7 @@ bool OvpMaterialCapModel::mechanicalConstitutiveModel(const OvElement* e, arma::
                                                       bool ps) const
 {
     const double algorithm = returnAlgorithm(e, coords, mp->ip);
+    const CallConstants::Scope constants(this, e, coords, mp->ip, Constants(this, e, coords, mp->ip));
     if (algorithm == 2.0)
         return implicitReturnAlgorithm(e, D, mp, coords, mask, ps);
     if (algorithm == 3.0)
@@ -281,8 +338,12 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
     const Constants k(this, e, coords, gauss);
     const Invariants v(stress, mask, true);
     const double q = std::sqrt(2.0 * v.J2);
-    out = k.lambda * k.beta * k.beta * std::exp(k.beta * v.I1) * (v.a * v.a.t()) - (v.b * v.b.t()) / (q * q * q) +
-          v.B / q;
+    const arma::uword n = stress.n_elem;
+    const double ca = k.lambda * k.beta * k.beta * std::exp(k.beta * v.I1), q3 = q * q * q;
+    out.set_size(n, n);
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = 0; i < n; ++i)
+            out.at(i, j) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B.at(i, j) / q;
     planeStressHessian(ps, out);
     return true;
 }
@@ -333,8 +394,13 @@ bool OvpMaterialCapModel::capSurfaceHessian(const OvElement* e, arma::mat& out, 
     const Invariants v(stress, mask, true);
     const Cap cap(v, k, kappa);
     const double fc = cap.fc;
-    out = cap.c11 * (v.a * v.a.t()) - cap.u / (fc * fc) * (v.a * v.b.t() + v.b * v.a.t()) -
-          (v.b * v.b.t()) / (fc * fc * fc) + v.B / fc;
+    const arma::uword n = stress.n_elem;
+    const double cu = cap.u / (fc * fc), fc3 = fc * fc * fc;
+    out.set_size(n, n);
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = 0; i < n; ++i)
+            out.at(i, j) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
+                           (v.b[i] * v.b[j]) / fc3 + v.B.at(i, j) / fc;
     planeStressHessian(ps, out);
     return true;
 }
@@ -358,7 +424,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolution(const OvElement* e, arma:
 {
     const Constants k(this, e, coords, gauss);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
-    const Compaction law(k, cap, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    const Compaction law(k, cap, k.W, k.D);
     out.at(0) = 3.0 * cap.u / law.WDEP;
     return true;
 }
@@ -371,7 +437,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Stress(const Ov
     const Constants k(this, e, coords, gauss);
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
-    const Compaction law(k, cap, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    const Compaction law(k, cap, k.W, k.D);
     out = 3.0 * (cap.c11 * v.a - cap.u / (cap.fc * cap.fc) * v.b) / law.WDEP;
     planeStressGradient(ps, out);
     return true;
@@ -384,7 +450,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Hardening(const
 {
     const Constants k(this, e, coords, gauss);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
-    const Compaction law(k, cap, maxVolumetricStrain(e, coords, gauss), volumetricStrainRate(e, coords, gauss));
+    const Compaction law(k, cap, k.W, k.D);
     // d(WDEP)/dL = W D Ex (D P^2 + R lambda beta^2 exp(beta L)).
     const double dWDEP =
         law.W * law.D * law.Ex * (law.D * law.P * law.P + k.R * k.lambda * k.beta * k.beta * std::exp(k.beta * cap.L));
@@ -670,21 +736,41 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
                                                  const arma::vec* coords, unsigned int mask, bool ps,
                                                  PlasticSubstep& s) const
 {
+    using OvpEmbeddedFractureGeometry::addTransposedProduct;
+    using OvpEmbeddedFractureGeometry::multiply;
     const int ip = mp->ip;
-    const arma::uword n = s.trial.n_elem;
+    const arma::uword n = s.trial.n_elem, N1 = n + 1;
     arma::vec sigma = s.trial, dl(3, arma::fill::zeros), F = s.f;
     double kappa = s.kappaS;
+    // The (n + 1)-square matrices on the stack, the (n + 1) x 3 ones over
+    // storage of their own; products term by term.
+    U::SmallMatrix a0(N1), ai(N1), dmsStore(n);
+    arma::mat &A0 = a0.m, &A = ai.m, &dms = dmsStore.m;
+    double gfStore[7 * 3], gyStore[7 * 3], agfStore[7 * 3], gyaStore[3 * 7];
+    if (N1 > 7)
+        return false;
+    arma::mat Gf(gfStore, N1, 3, false, true), Gy(gyStore, N1, 3, false, true);
+    arma::mat AGf(agfStore, N1, 3, false, true), GyA(gyaStore, 3, N1, false, true);
     for (int k = 0;; ++k) {
-        arma::vec d(n + 1), phi(3);
-        d.head(n) = s.C * (sigma - s.start) - s.deps;
-        d(n) = s.kappaS - kappa;
-        arma::mat A0(n + 1, n + 1, arma::fill::zeros), Gf(n + 1, 3), Gy(n + 1, 3), P(3, 3, arma::fill::zeros);
-        A0.submat(0, 0, n - 1, n - 1) = s.C;
-        A0(n, n) = -1.0;
+        arma::vec d(N1), phi(3), diff = sigma - s.start;
+        for (arma::uword i = 0; i < n; ++i) {
+            double sum = 0.0;
+            for (arma::uword j = 0; j < n; ++j)
+                sum += s.C.at(i, j) * diff[j];
+            d[i] = sum - s.deps[i];
+        }
+        d[n] = s.kappaS - kappa;
+        arma::mat P(3, 3, arma::fill::zeros);
+        A0.zeros();
+        for (arma::uword j = 0; j < n; ++j)
+            for (arma::uword i = 0; i < n; ++i)
+                A0.at(i, j) = s.C.at(i, j);
+        A0.at(n, n) = -1.0;
         for (int j = 0; j < 3; ++j) {
             arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros),
                 h(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
-            arma::mat dms(n, n, arma::fill::zeros), dhk(1, 1, arma::fill::zeros);
+            arma::mat dhk(1, 1, arma::fill::zeros);
+            dms.zeros();
             flowVectors(e, m, j, sigma, kappa, coords, ip, mask, ps);
             hardeningLaws(e, h, j, sigma, kappa, coords, ip, mask);
             gradientVectors_Stress(e, nv, j, sigma, kappa, coords, ip, mask, ps);
@@ -693,24 +779,35 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             flowVectorDerivatives_Hardening(e, dmk, j, sigma, kappa, coords, ip, mask, ps);
             hardeningLawDerivatives_Stress(e, dhs, j, sigma, kappa, coords, ip, mask, ps);
             hardeningLawDerivatives_Hardening(e, dhk, j, sigma, kappa, coords, ip, mask);
-            const double l = dl(j);
-            d.head(n) += l * m;
-            d(n) += l * h(0);
-            const OvpComplementarity c = OvpComplementarity::evaluate(l, F(j));
-            phi(j) = c.value;
-            Gf.col(j) = arma::join_cols(m, h);
-            Gy.col(j) = c.dYield * arma::join_cols(nv, fk);
-            P(j, j) = c.dMultiplier;
-            A0.submat(0, 0, n - 1, n - 1) += l * dms;
-            A0.col(n).head(n) += l * dmk;
-            A0.row(n).head(n) += l * dhs.t();
-            A0(n, n) += l * dhk(0, 0);
+            const arma::uword c = arma::uword(j);
+            const double l = dl(c);
+            const OvpComplementarity cf = OvpComplementarity::evaluate(l, F(c));
+            for (arma::uword r = 0; r < n; ++r) {
+                d[r] += l * m[r];
+                Gf.at(r, c) = m[r];
+                Gy.at(r, c) = cf.dYield * nv[r];
+            }
+            d[n] += l * h(0);
+            Gf.at(n, c) = h(0);
+            Gy.at(n, c) = cf.dYield * fk(0);
+            phi(c) = cf.value;
+            P(c, c) = cf.dMultiplier;
+            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk(0, 0));
         }
-        arma::mat A, S;
-        if (!pseudoInverse(A0, A) || !pseudoInverse(arma::mat(Gy.t() * A * Gf - P), S))
+        arma::mat S;
+        if (!pseudoInverse(A0, A))
+            return false;
+        // A Gf and Gy' A: S = (Gy' A Gf - P)^+.
+        multiply(A, Gf, AGf);
+        GyA.zeros();
+        addTransposedProduct(Gy, A, 1.0, GyA);
+        arma::mat G = -P;
+        addTransposedProduct(Gy, AGf, 1.0, G);
+        if (!pseudoInverse(G, S))
             return false;
         if (arma::norm(phi, 2) < s.FTol && arma::norm(d.head(n), 2) < s.STol && std::abs(d(n)) < s.HTol) {
-            s.Dalg = A - A * Gf * S * Gy.t() * A;
+            // A - A Gf S Gy' A.
+            U::subtractTripleProduct(A, AGf, S, GyA, s.Dalg);
             s.sigma = sigma;
             s.kappa = kappa;
             s.lambda = dl;
@@ -719,8 +816,9 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
         }
         if (k == kComplementarityPasses)
             return false;
-        const arma::vec ddl = S * (phi - Gy.t() * A * d);
-        const arma::vec dx = -A * (d + Gf * ddl);
+        // ddl = S (phi - Gy' A d), dx = -A (d + Gf ddl).
+        arma::vec ddl, dx;
+        U::borderedStep(A, Gf, GyA, S, d, phi, ddl, dx);
         sigma += dx.head(n);
         kappa += dx(n);
         dl += ddl;
@@ -882,7 +980,9 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
     Ai(n, n) = -1.0;
     const arma::mat E0 = Gq.t() * Ai * Mq - Q;
     arma::mat E;
-    if (!E0.is_finite() || !(arma::rcond(E0) > kMachineEpsilon) || !arma::inv(E, E0))
+    // Refused at a reciprocal condition number at round-off, 1 / (|E0|_1 |E|_1)
+    // from the inverse itself: LAPACK's estimate costs more than the inverse.
+    if (!E0.is_finite() || !arma::inv(E, E0) || !(1.0 / (arma::norm(E0, 1) * arma::norm(E, 1)) > kMachineEpsilon))
         return false;
     arma::mat H(N, N);
     H.submat(0, 0, n, n) = Ai - Ai * Mq * E * Gq.t() * Ai;
@@ -905,7 +1005,7 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             arma::mat J(N, N), Ji;
             numericalJacobian(e, mp, coords, J, s.C, s.deps, x.head(n), s.start, x(n), s.kappaS, x.tail(3),
                               kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
-            if (!J.is_finite() || !(arma::rcond(J) > kMachineEpsilon) || !arma::inv(Ji, J))
+            if (!regularInverse(J, Ji))
                 return false;
             s.Dalg = Ji.submat(0, 0, n, n);
             s.sigma = x.head(n);

@@ -1,5 +1,8 @@
 #include "OvpMaterialCapMohrCoulomb.h"
 
+#include "OvpCallConstants.h"
+#include "OvpMechanicPoint.h"
+
 #include "log/OvLogCategory.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
@@ -12,6 +15,10 @@
 namespace {
 
 using namespace OvpMechanicalDescription;
+
+// The framework's returns and line searches evaluate the surface hundreds of
+// times at one point: its constants are read once per call.
+using CallConstants = OvpCallConstants<OvpMaterialCapMohrCoulomb, OvpMaterialCapMohrCoulomb::PointConstants>;
 
 QMap<QString, QVariant> materialCapMohrCoulombDescription(const QMap<QString, QVariant>& base)
 {
@@ -65,13 +72,31 @@ bool OvpMaterialCapMohrCoulomb::checkLoadedData(const OvElement* e) const
     return true;
 }
 
+OvpMaterialCapMohrCoulomb::PointConstants OvpMaterialCapMohrCoulomb::constantsAt(const OvElement* e,
+                                                                                const arma::vec* coords,
+                                                                                int gauss) const
+{
+    if (const PointConstants* k = CallConstants::find(this, e, coords, gauss))
+        return *k;
+    return {cohesion(e, coords, gauss), propertyAc(CapPressure)->scalarValueAt(e, coords, gauss),
+            propertyAc(CapEccentricity)->scalarValueAt(e, coords, gauss), frictionAngle(e, coords, gauss),
+            dilationAngle(e, coords, gauss)};
+}
+
+bool OvpMaterialCapMohrCoulomb::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D,
+                                                            const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                            const arma::vec& times, unsigned int mask, bool ps) const
+{
+    const CallConstants::Scope constants(this, e, coords, mp->ip, constantsAt(e, coords, mp->ip));
+    return OvpMaterialModifiedMohrCoulomb::mechanicalConstitutiveModel(e, D, mp, coords, times, mask, ps);
+}
+
 OvpMaterialCapMohrCoulomb::Cap OvpMaterialCapMohrCoulomb::cap(const OvElement* e, const arma::vec& stress,
                                                               const arma::vec* coords, int gauss, unsigned int mask,
                                                               double a, int order) const
 {
-    const double c = cohesion(e, coords, gauss);
-    const double pa = propertyAc(CapPressure)->scalarValueAt(e, coords, gauss);
-    const double R = propertyAc(CapEccentricity)->scalarValueAt(e, coords, gauss);
+    const PointConstants k = constantsAt(e, coords, gauss);
+    const double c = k.c, pa = k.pa, R = k.R;
     Cap out;
     out.d = deviatoric(stress, mask, a, c, Corner::Quadratic, order);
     const double sa = std::sin(a), ca = std::cos(a), p = -out.d.I1 / 3.0;
@@ -90,20 +115,20 @@ OvpMaterialCapMohrCoulomb::Cap OvpMaterialCapMohrCoulomb::cap(const OvElement* e
 double OvpMaterialCapMohrCoulomb::yieldCriterion(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
                                                  int gauss, unsigned int mask) const
 {
-    return cap(e, stress, coords, gauss, mask, frictionAngle(e, coords, gauss), 0).f;
+    return cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).phi, 0).f;
 }
 
 double OvpMaterialCapMohrCoulomb::plasticFPotential(const OvElement* e, const arma::vec& stress,
                                                     const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    return cap(e, stress, coords, gauss, mask, dilationAngle(e, coords, gauss), 0).f;
+    return cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).psi, 0).f;
 }
 
 bool OvpMaterialCapMohrCoulomb::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                                     const arma::vec* coords, int gauss, unsigned int mask,
                                                     bool ps) const
 {
-    const Cap v = cap(e, stress, coords, gauss, mask, frictionAngle(e, coords, gauss), 1);
+    const Cap v = cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).phi, 1);
     gradientOf(stress, mask, ps, v.c1, v.d, out);
     return true;
 }
@@ -111,7 +136,7 @@ bool OvpMaterialCapMohrCoulomb::yieldStressGradient(const OvElement* e, arma::ve
 bool OvpMaterialCapMohrCoulomb::flowVector(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                            const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    const Cap v = cap(e, stress, coords, gauss, mask, dilationAngle(e, coords, gauss), 1);
+    const Cap v = cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).psi, 1);
     gradientOf(stress, mask, ps, v.c1, v.d, out);
     return true;
 }
@@ -119,7 +144,7 @@ bool OvpMaterialCapMohrCoulomb::flowVector(const OvElement* e, arma::vec& out, c
 bool OvpMaterialCapMohrCoulomb::yieldHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
                                              const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    const Cap v = cap(e, stress, coords, gauss, mask, frictionAngle(e, coords, gauss), 2);
+    const Cap v = cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).phi, 2);
     hessianOf(stress, mask, ps, v.c11, v.d, out);
     return true;
 }
@@ -128,7 +153,7 @@ bool OvpMaterialCapMohrCoulomb::flowVectorStressGradient(const OvElement* e, arm
                                                          const arma::vec* coords, int gauss, unsigned int mask,
                                                          bool ps) const
 {
-    const Cap v = cap(e, stress, coords, gauss, mask, dilationAngle(e, coords, gauss), 2);
+    const Cap v = cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).psi, 2);
     hessianOf(stress, mask, ps, v.c11, v.d, out);
     return true;
 }
@@ -136,7 +161,7 @@ bool OvpMaterialCapMohrCoulomb::flowVectorStressGradient(const OvElement* e, arm
 double OvpMaterialCapMohrCoulomb::yieldStrengthRatio(const OvElement* e, const arma::vec& stress,
                                                      const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    const Cap v = cap(e, stress, coords, gauss, mask, frictionAngle(e, coords, gauss), 0);
+    const Cap v = cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).phi, 0);
     const double d = v.strength * v.strength - v.d.apex2;
     return d == 0.0 ? 1.0 : std::sqrt(v.d.K * v.d.K * v.d.J2 / d);
 }

@@ -38,6 +38,10 @@ public:
                       const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
     double plasticFPotential(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords,
                              int gauss, unsigned int mask) const override;
+    // The framework's returns, the point's constants read once for the call.
+    bool mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
+                                     const arma::Col<double>* coords, const arma::Col<double>& times, unsigned int mask,
+                                     bool ps) const override;
 
     // Inert: true, nothing done; no return calls them.
     virtual bool closestPointReturnAlgorithm(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
@@ -50,6 +54,13 @@ public:
     virtual double residualFunction(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
                                     const arma::Col<double>* coords, arma::Col<double> v, double x, unsigned int mask,
                                     bool ps) const;
+
+    // The constants a surface operation reads: those of the call in progress
+    // at its point, else read now.
+    struct PointConstants {
+        double c, pa, R, phi, psi;
+    };
+    PointConstants constantsAt(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
 
 private:
     // f (order 0) with its derivatives: c1 = df/dI1, c11 = d2f/dI1^2.

@@ -8,6 +8,7 @@
 #include "OvpMechanicalUtils.h"
 
 #include "log/OvLogCategory.h"
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "model/OvCellAccessor.h"
@@ -86,20 +87,79 @@ double interpolation(Psi psi, bool cubic)
     return alpha;
 }
 
+using OvpEmbeddedFractureGeometry::addTransposedProduct;
+using OvpEmbeddedFractureGeometry::multiply;
+using OvpMechanicalUtils::SmallMatrix;
+
+// out = C (sigma - start), term by term.
+void strainOf(const arma::mat& C, const arma::vec& sigma, const arma::vec& start, arma::vec& out)
+{
+    const arma::uword n = sigma.n_elem;
+    for (arma::uword i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (arma::uword j = 0; j < n; ++j)
+            sum += C.at(i, j) * (sigma[j] - start[j]);
+        out[i] = sum;
+    }
+}
+
 // The local system of one Newton iterate of the two-surface return:
 // J = [M P; diag(A) Q^T diag(B)] over (sigma, kappa; dlambda), held as the
 // pseudo-inverse K of M and that of the complement S = diag(A) Q^T K P - B.
 struct LocalSystem {
-    arma::mat K, P, Q, Si;
+    explicit LocalSystem(arma::uword N) : k(N) {}
+    // On the stack, its products term by term: no heap block.
+    SmallMatrix k;
+    arma::mat& K = k.m;
+    arma::mat P, Q, Si;
     arma::vec A, B;
     // x of J x = (b1; b2).
     void solve(const arma::vec& b1, const arma::vec& b2, arma::vec& y, arma::vec& l) const
     {
-        l = Si * (A % (Q.t() * (K * b1)) - b2);
-        y = K * (b1 - P * l);
+        const arma::uword N = K.n_rows, ns = P.n_cols;
+        arma::vec Kb1(N), r(ns, arma::fill::zeros);
+        multiply(K, b1, Kb1);
+        addTransposedProduct(Q, Kb1.memptr(), 1.0, r);
+        r = A % r - b2;
+        l.set_size(ns);
+        multiply(Si, r, l);
+        arma::vec c = b1;
+        for (arma::uword j = 0; j < ns; ++j)
+            for (arma::uword i = 0; i < N; ++i)
+                c[i] -= P.at(i, j) * l[j];
+        y.set_size(N);
+        multiply(K, c, y);
     }
-    // The (sigma, kappa) block of J^-1.
-    arma::mat block() const { return K - K * P * Si * arma::diagmat(A) * Q.t() * K; }
+    // K P, and the complement S = diag(A) Q^T K P - diag(B).
+    void complement(arma::mat& KP, arma::mat& S) const
+    {
+        const arma::uword N = K.n_rows, ns = P.n_cols;
+        KP.set_size(N, ns);
+        multiply(K, P, KP);
+        S.set_size(ns, ns);
+        for (arma::uword j = 0; j < ns; ++j)
+            for (arma::uword i = 0; i < ns; ++i) {
+                double sum = 0.0;
+                for (arma::uword r = 0; r < N; ++r)
+                    sum += Q.at(r, i) * KP.at(r, j);
+                S.at(i, j) = A[i] * sum - (i == j ? B[i] : 0.0);
+            }
+    }
+    // The (sigma, kappa) block of J^-1: K - K P Si diag(A) Q^T K.
+    void block(arma::mat& Z) const
+    {
+        const arma::uword N = K.n_rows, ns = P.n_cols;
+        arma::mat KP(N, ns), AQK(ns, N);
+        multiply(K, P, KP);
+        for (arma::uword c = 0; c < N; ++c)
+            for (arma::uword i = 0; i < ns; ++i) {
+                double sum = 0.0;
+                for (arma::uword r = 0; r < N; ++r)
+                    sum += Q.at(r, i) * K.at(r, c);
+                AQK.at(i, c) = A[i] * sum;
+            }
+        OvpMechanicalUtils::subtractTripleProduct(K, KP, Si, AQK, Z);
+    }
 };
 
 }  // namespace
@@ -277,6 +337,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::mechanicalConstitutiveModel(const
 {
     using P = OvpMechanicPoint;
     const int ip = mp->ip;
+    const CallConstants constants(this, e, coords, ip);
     const arma::uword n = arma::uword(OvpMechanicalUtils::componentCount(mask));
     const double dOld = gaussAttrAc(OldDamage)->scalarValueAt(e, ip, coords);
     const double kappaTOld = gaussAttrAc(OldTensileVariable)->scalarValueAt(e, ip, coords);
@@ -287,7 +348,8 @@ bool OvpMaterialCrackingCrushingPlasticDamage::mechanicalConstitutiveModel(const
                            readVector(mp->savedAc(P::oldStrain), e, ip, coords, n);
     arma::vec sigma = readVector(mp->savedAc(P::oldStress), e, ip, coords, n) / (1.0 - dOld);
     arma::vec multipliers(readVector(gaussAttrAc(SurfaceMultipliers), e, ip, coords, 2));
-    arma::mat Dep(n, n, arma::fill::zeros);
+    SmallMatrix dep(n), ce(n), pm(n);
+    arma::mat &Dep = dep.m, &Ce = ce.m, &Pm = pm.m;
     if (!returnMappingAlgorithm(e, sigma, deps, ep, kappa, multipliers, Dep, mp, coords, mask, ps, false))
         return false;
 
@@ -297,14 +359,21 @@ bool OvpMaterialCrackingCrushingPlasticDamage::mechanicalConstitutiveModel(const
     if (!damageLaw(e, coords, mp, kappaT, kappaC, d, dDdT, dDdC))
         return false;
 
-    arma::mat Ce(n, n, arma::fill::zeros);
     flexibility(e, mask, Ce, coords, false, ip);
-    const arma::mat Pm = Ce * Dep;
+    multiply(Ce, Dep, Pm);
     D = (1.0 - d) * Dep;
+    // D -= sigma (dD/dkappa Pm' e)', term by term.
+    auto softening = [&](double dD, const arma::vec& eq) {
+        arma::vec r(n, arma::fill::zeros);
+        addTransposedProduct(Pm, eq.memptr(), dD, r);
+        for (arma::uword j = 0; j < n; ++j)
+            for (arma::uword i = 0; i < n; ++i)
+                D.at(i, j) -= sigma[i] * r[j];
+    };
     if (kappaT - kappaTOld > 0.0)
-        D -= sigma * (dDdT * (Pm.t() * eT)).t();
+        softening(dDdT, eT);
     if (kappaC - kappaCOld > 0.0)
-        D -= sigma * (dDdC * (Pm.t() * eC)).t();
+        softening(dDdC, eC);
     const arma::vec stress = (1.0 - d) * sigma;
     if (ps) {
         // sigma_zz = 0: condense zz out of the in-plane rows and columns.
@@ -335,7 +404,9 @@ double OvpMaterialCrackingCrushingPlasticDamage::objectiveFunction(const OvEleme
     const int ip = mp->ip;
     arma::vec F(2, arma::fill::zeros);
     yieldSurfaces(e, F, sigma, kappa, coords, ip, mask);
-    arma::vec Rs = Ce * (sigma - sigmaS) - increment;
+    arma::vec Rs(sigma.n_elem);
+    strainOf(Ce, sigma, sigmaS, Rs);
+    Rs -= increment;
     double Rk = kappaS - kappa, phi2 = 0.0;
     for (int j = 0; j < 2; ++j) {
         arma::vec m(sigma.n_elem, arma::fill::zeros), h(1, arma::fill::zeros);
@@ -426,7 +497,11 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
     }
 
     const arma::vec sigR = readVector(mp->savedAc(P::residualStress), e, ip, coords, n);
-    arma::mat De(n, n, arma::fill::zeros), Ce(n, n, arma::fill::zeros);
+    // Every matrix of the return on the stack: a plastic call asks the heap
+    // for nothing.
+    const arma::uword N1 = n + 1;
+    SmallMatrix de(n), ce(n), mStore(N1), dmsStore(n), zStore(N1), startStore(n);
+    arma::mat &De = de.m, &Ce = ce.m, &M = mStore.m, &dms = dmsStore.m;
     stiffness(e, mask, De, coords, elasticPs, ip);
     flexibility(e, mask, Ce, coords, elasticPs, ip);
     const double FTol = yieldTolerance(e, coords, ip);
@@ -438,7 +513,6 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
     ReturnCounters counters(mp, e, ip, coords);
     double &iterations = counters.iterations, &substeps = counters.substeps, &searches = counters.searches;
 
-    const arma::mat I = arma::eye(n, n);
     D.zeros(n, n);
     arma::rowvec g(n, arma::fill::zeros);
     arma::vec U(2, arma::fill::zeros), sigS = sigma, epS = ep;
@@ -450,7 +524,10 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
         // The residual stress enters once, with the first substep.
         const arma::vec start = done == 0.0 ? arma::vec(sigS + sigR) : sigS;
         arma::vec increment = a * deps;
-        sigma = start + De * increment;
+        sigma = start;
+        for (arma::uword j = 0; j < n; ++j)
+            for (arma::uword i = 0; i < n; ++i)
+                sigma[i] += De.at(i, j) * increment[j];
         arma::vec F(2, arma::fill::zeros), lam(2, arma::fill::zeros);
         yieldSurfaces(e, F, sigma, kappaS, coords, ip, mask);
         const double reached = done + a;
@@ -465,15 +542,19 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
         } else {
             newState->setScalarValue(e, ip, 1.0);
             kappa = kappaS;
-            LocalSystem J;
+            LocalSystem J(N1);
             bool converged = false;
             int k = 0;
             for (;; ++k) {
-                arma::vec phi(2), Rs = Ce * (sigma - start) - increment;
+                arma::vec phi(2), Rs(n);
+                strainOf(Ce, sigma, start, Rs);
+                Rs -= increment;
                 double Rk = kappaS - kappa;
-                arma::mat M(n + 1, n + 1, arma::fill::zeros);
-                M.submat(0, 0, n - 1, n - 1) = Ce;
-                M(n, n) = -1.0;
+                M.zeros();
+                for (arma::uword j = 0; j < n; ++j)
+                    for (arma::uword i = 0; i < n; ++i)
+                        M.at(i, j) = Ce.at(i, j);
+                M.at(n, n) = -1.0;
                 J.P.zeros(n + 1, 2);
                 J.Q.zeros(n + 1, 2);
                 J.A.zeros(2);
@@ -482,7 +563,8 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
                     const double l = lam(j);
                     arma::vec m(n, arma::fill::zeros), h(1, arma::fill::zeros), fs(n, arma::fill::zeros),
                         fk(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
-                    arma::mat dms(n, n, arma::fill::zeros), dhk(1, 1, arma::fill::zeros);
+                    arma::mat dhk(1, 1, arma::fill::zeros);
+                    dms.zeros();
                     // The surfaces' own plane-stress treatment stays off:
                     // zz is held by the strain correction below.
                     flowVectors(e, m, j, sigma, kappa, coords, ip, mask, false);
@@ -495,10 +577,7 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
                     hardeningLawDerivatives_Hardening(e, dhk, j, sigma, kappa, coords, ip, mask);
                     Rs += l * m;
                     Rk += l * h(0);
-                    M.submat(0, 0, n - 1, n - 1) += l * dms;
-                    M.col(n).head(n) += l * dmk;
-                    M.row(n).head(n) += l * dhs.t();
-                    M(n, n) += l * dhk(0, 0);
+                    OvpMechanicalUtils::addSurfaceTerms(M, l, dms, dmk, dhs, dhk(0, 0));
                     J.P.col(j).head(n) = m;
                     J.P(n, j) = h(0);
                     J.Q.col(j).head(n) = fs;
@@ -510,7 +589,8 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
                 }
                 if (!pseudoInverse(M, J.K))
                     break;
-                const arma::mat S = arma::diagmat(J.A) * J.Q.t() * J.K * J.P - arma::diagmat(J.B);
+                arma::mat KP, S;
+                J.complement(KP, S);
                 if (!pseudoInverse(S, J.Si))
                     break;
                 if (arma::norm(phi, 2) < FTol && arma::norm(Rs, 2) < STol && std::abs(Rk) < HTol &&
@@ -556,13 +636,15 @@ bool OvpMaterialCrackingCrushingPlasticDamage::returnMappingAlgorithm(const OvEl
             if (converged) {
                 // The chain rule through this substep from the tangent and
                 // kappa sensitivity it started with.
-                const arma::mat Z = J.block();
-                const arma::mat dStart = Ce * D + a * I;
-                const arma::mat Dnew = Z.submat(0, 0, n - 1, n - 1) * dStart - Z.col(n).head(n) * g;
-                g = Z.row(n).head(n) * dStart - Z(n, n) * g;
-                D = Dnew;
+                arma::mat &Z = zStore.m, &dStart = startStore.m;
+                J.block(Z);
+                multiply(Ce, D, dStart);
+                dStart.diag() += a;
+                OvpMechanicalUtils::chainSubstep(Z, dStart, D, g);
                 U += lam;
-                ep = epS + increment - Ce * (sigma - start);
+                arma::vec elastic(n);
+                strainOf(Ce, sigma, start, elastic);
+                ep = epS + increment - elastic;
                 sigS = sigma;
                 epS = ep;
                 kappaS = kappa;

@@ -6,6 +6,7 @@
 #include "OvpMechanicalUtils.h"
 #include "OvpMultiSurfaceSubstep.h"
 
+#include "mechanics/OvpEmbeddedFractureGeometry.h"
 #include "mesh/OvCell.h"
 #include "model/OvGaussAccessor.h"
 
@@ -18,7 +19,10 @@ namespace {
 
 using OvpGaussVector::readVector;
 using OvpGaussVector::writeVector;
+using OvpEmbeddedFractureGeometry::addTransposedProduct;
+using OvpEmbeddedFractureGeometry::multiply;
 using OvpGoldenSection::kSufficientDecrease;
+namespace U = OvpMechanicalUtils;
 
 const int kNewtonPasses = 50;
 const int kInterpolationSteps = 5;
@@ -35,6 +39,10 @@ bool OvpMaterialElastoplasticMultiSurface::pseudoInverse(const arma::mat& A, arm
 {
     if (!A.is_finite())
         return false;
+    // A regular matrix's pseudo-inverse is its inverse: on the stack, without
+    // the decomposition's workspace. Near-singular ones take the decomposition.
+    if (OvpMechanicalUtils::invert(A, out, OvpMechanicalUtils::kRegularPivot))
+        return true;
     arma::mat U, V;
     arma::vec s;
     if (!arma::svd(U, s, V, A))
@@ -163,7 +171,7 @@ void OvpMaterialElastoplasticMultiSurface::updateDLamb(arma::vec& multipliers, c
 
 // ---- line search ----
 
-double OvpMaterialElastoplasticMultiSurface::residualFunction(const OvElement* e, arma::mat C,
+double OvpMaterialElastoplasticMultiSurface::residualFunction(const OvElement* e, const arma::mat& C,
                                                               const OvpMechanicPoint* mp, const arma::vec* coords,
                                                               arma::vec act, arma::vec sigmaTrial, arma::vec sigma,
                                                               double kappaN, double kappa, arma::vec DLamb,
@@ -172,7 +180,14 @@ double OvpMaterialElastoplasticMultiSurface::residualFunction(const OvElement* e
     const int ip = mp->ip;
     arma::vec F(arma::uword(surfaceCount()), arma::fill::zeros);
     yieldSurfaces(e, F, sigma, kappa, coords, ip, mask);
-    arma::vec Rs = C * (sigma - sigmaTrial);
+    const arma::uword n = sigma.n_elem;
+    arma::vec Rs(n);
+    for (arma::uword i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (arma::uword j = 0; j < n; ++j)
+            sum += C.at(i, j) * (sigma[j] - sigmaTrial[j]);
+        Rs[i] = sum;
+    }
     double Rk = kappaN - kappa, sumF2 = 0.0;
     for (arma::uword k = 0; k < act.n_elem; ++k) {
         const int i = int(act.at(k));
@@ -199,7 +214,7 @@ double OvpMaterialElastoplasticMultiSurface::meritAt(const OvElement* e, const a
                             mask, ps);
 }
 
-double OvpMaterialElastoplasticMultiSurface::lineSearch(const OvElement* e, arma::mat C, arma::vec act,
+double OvpMaterialElastoplasticMultiSurface::lineSearch(const OvElement* e, const arma::mat& C, arma::vec act,
                                                         arma::vec sigmaTrial, arma::vec sigma, arma::vec dsigma,
                                                         double kappaN, double kappa, double dkappa, arma::vec DLamb,
                                                         arma::vec ddl, const OvpMechanicPoint* mp,
@@ -218,7 +233,7 @@ double OvpMaterialElastoplasticMultiSurface::lineSearch(const OvElement* e, arma
     return 1.0;
 }
 
-double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement* e, arma::mat C, arma::vec act,
+double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement* e, const arma::mat& C, arma::vec act,
                                                                  arma::vec sigmaTrial, arma::vec sigma,
                                                                  arma::vec dsigma, double kappaN, double kappa,
                                                                  double dkappa, arma::vec DLamb, arma::vec ddl,
@@ -232,7 +247,7 @@ double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement
     return OvpGoldenSection::step(psi);
 }
 
-double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElement* e, arma::mat C, arma::vec act,
+double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElement* e, const arma::mat& C, arma::vec act,
                                                                     arma::vec sigmaTrial, arma::vec sigma,
                                                                     arma::vec dsigma, double kappaN, double kappa,
                                                                     double dkappa, arma::vec DLamb, arma::vec ddl,
@@ -258,7 +273,7 @@ double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElem
     return alpha;
 }
 
-double OvpMaterialElastoplasticMultiSurface::cubicInterpolation(const OvElement* e, arma::mat C, arma::vec act,
+double OvpMaterialElastoplasticMultiSurface::cubicInterpolation(const OvElement* e, const arma::mat& C, arma::vec act,
                                                                 arma::vec sigmaTrial, arma::vec sigma, arma::vec dsigma,
                                                                 double kappaN, double kappa, double dkappa,
                                                                 arma::vec DLamb, arma::vec ddl,
@@ -328,8 +343,7 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
         return true;
     }
 
-    PlasticSubstep s;
-    s.De.zeros(n, n);
+    PlasticSubstep s(n);
     stiffness(e, mask, s.De, coords, ps, ip);
     s.FTol = yieldTolerance(e, coords, ip);
     s.STol = stressTolerance(e, coords, ip);
@@ -337,6 +351,9 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
     const bool sub = substepping(e, coords, ip);
 
     D.zeros(n, n);
+    U::SmallMatrix dTrialStore(n);
+    arma::mat& dTrial = dTrialStore.m;
+    bool complianceRead = false;
     arma::rowvec N(n, arma::fill::zeros);
     arma::vec lamAcc(ns, arma::fill::zeros), sigS = sig0, epS = epPrev;
     double kappaS = kappaPrev;
@@ -348,7 +365,10 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
         const arma::vec sigRes = done == 0.0 ? sigR : arma::vec(n, arma::fill::zeros);
         s.start = sigS + sigRes;
         s.deps = a * dEps;
-        s.trial = s.start + s.De * s.deps;
+        s.trial = s.start;
+        for (arma::uword j = 0; j < n; ++j)
+            for (arma::uword i = 0; i < n; ++i)
+                s.trial[i] += s.De.at(i, j) * s.deps[j];
         s.f.zeros(ns);
         yieldSurfaces(e, s.f, s.trial, kappaS, coords, ip, mask);
         const double reached = done + a;
@@ -363,9 +383,9 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
         } else {
             newState->setScalarValue(e, ip, 1.0);
             // The compliance only where a substep yields.
-            if (s.C.is_empty()) {
-                s.C.zeros(n, n);
+            if (!complianceRead) {
                 flexibility(e, mask, s.C, coords, ps, ip);
+                complianceRead = true;
             }
             s.kappaS = kappaS;
             s.done = done;
@@ -377,15 +397,16 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
             if (converged) {
                 // The chain rule through this substep, from the tangent and
                 // hardening sensitivity it started with.
-                const arma::mat dTrial = a * arma::eye(n, n) + s.C * D;
-                const arma::mat Dnew = s.Dalg.submat(0, 0, n - 1, n - 1) * dTrial - s.Dalg.col(n).head(n) * N;
-                N = s.Dalg.row(n).head(n) * dTrial - s.Dalg(n, n) * N;
-                D = Dnew;
+                multiply(s.C, D, dTrial);
+                dTrial.diag() += a;
+                U::chainSubstep(s.Dalg, dTrial, D, N);
                 if (ps)
                     D(2, 2) = 1.0;
                 lamAcc += s.lambda;
                 // Ep_s + a deps - C (sigma - sigma_s - sigma_r).
-                epS += s.C * (s.trial - s.sigma);
+                for (arma::uword j = 0; j < n; ++j)
+                    for (arma::uword i = 0; i < n; ++i)
+                        epS[i] += s.C.at(i, j) * (s.trial[j] - s.sigma[j]);
                 sigS = s.sigma;
                 kappaS = s.kappa;
             } else {
@@ -443,7 +464,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
                                                                PlasticSubstep& s) const
 {
     const int ip = mp->ip;
-    const arma::uword n = s.trial.n_elem;
+    const arma::uword n = s.trial.n_elem, N1 = n + 1;
     const arma::uword ns = arma::uword(surfaceCount());
     const arma::mat& C = s.C;
     arma::vec f = s.f;
@@ -452,27 +473,44 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
     const arma::vec act0 = act;
     arma::vec sigma = s.trial, lambda(ns, arma::fill::zeros);
     double kappa = s.kappaS;
-    arma::mat A, V, W;
+    // The (n + 1)-square matrices on the stack, the (n + 1) x active ones
+    // over storage of their own below, products term by term.
+    U::SmallMatrix a0(N1), ai(N1), dmsStore(n);
+    arma::mat &A0 = a0.m, &A = ai.m, &dms = dmsStore.m;
+    double vStore[7 * 8], wStore[7 * 8], awStore[7 * 8], vaStore[7 * 8];
+    const arma::uword maxActive = std::min<arma::uword>(ns, 8);
     for (int k = 1; k <= kNewtonPasses; ++k) {
         s.k = k;
         s.iterations += 1.0;
         const arma::uword na = act.n_elem;
+        if (na > maxActive || N1 > 7)
+            return false;
+        arma::mat V(vStore, N1, na, false, true), W(wStore, N1, na, false, true);
+        arma::mat AW(awStore, N1, na, false, true), VA(vaStore, na, N1, false, true);
         // The plastic strain of the iterate less that at the substep's start
         // is C (trial - sigma).
-        arma::vec t(n + 1, arma::fill::zeros);
-        t.head(n) = C * (sigma - s.trial);
-        t(n) = s.kappaS - kappa;
-        arma::mat A0(n + 1, n + 1, arma::fill::zeros);
-        A0.submat(0, 0, n - 1, n - 1) = C;
-        A0(n, n) = -1.0;
-        V.zeros(n + 1, na);
-        W.zeros(n + 1, na);
+        arma::vec t(N1), diff = sigma - s.trial;
+        for (arma::uword i = 0; i < n; ++i) {
+            double sum = 0.0;
+            for (arma::uword j = 0; j < n; ++j)
+                sum += C.at(i, j) * diff[j];
+            t[i] = sum;
+        }
+        t[n] = s.kappaS - kappa;
+        A0.zeros();
+        for (arma::uword j = 0; j < n; ++j)
+            for (arma::uword i = 0; i < n; ++i)
+                A0.at(i, j) = C.at(i, j);
+        A0.at(n, n) = -1.0;
+        V.zeros();
+        W.zeros();
         for (arma::uword j = 0; j < na; ++j) {
             const int i = int(act(j));
             const double l = lambda.at(arma::uword(i));
             arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros),
                 h(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
-            arma::mat dms(n, n, arma::fill::zeros), dhk(1, 1, arma::fill::zeros);
+            arma::mat dhk(1, 1, arma::fill::zeros);
+            dms.zeros();
             flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
             hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
             gradientVectors_Stress(e, nv, i, sigma, kappa, coords, ip, mask, ps);
@@ -481,28 +519,33 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             flowVectorDerivatives_Hardening(e, dmk, i, sigma, kappa, coords, ip, mask, ps);
             hardeningLawDerivatives_Stress(e, dhs, i, sigma, kappa, coords, ip, mask, ps);
             hardeningLawDerivatives_Hardening(e, dhk, i, sigma, kappa, coords, ip, mask);
-            t.head(n) += l * m;
-            t(n) += l * h(0);
-            V.col(j).head(n) = nv;
-            V(n, j) = fk(0);
-            W.col(j).head(n) = m;
-            W(n, j) = h(0);
-            A0.submat(0, 0, n - 1, n - 1) += l * dms;
-            A0.col(n).head(n) += l * dmk;
-            A0.row(n).head(n) += l * dhs.t();
-            A0(n, n) += l * dhk(0, 0);
+            for (arma::uword r = 0; r < n; ++r) {
+                t[r] += l * m[r];
+                V.at(r, j) = nv[r];
+                W.at(r, j) = m[r];
+            }
+            t[n] += l * h(0);
+            V.at(n, j) = fk(0);
+            W.at(n, j) = h(0);
+            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk(0, 0));
         }
         if (!pseudoInverse(A0, A))
             return false;
+        // A W and V' A: G = V' A W, the tangent A - A W G^-1 V' A.
+        multiply(A, W, AW);
+        VA.zeros();
+        addTransposedProduct(V, A, 1.0, VA);
+        arma::mat G(na, na, arma::fill::zeros);
+        addTransposedProduct(V, AW, 1.0, G);
         // Every surface within tolerance at this very iterate.
         bool allBelow = true;
         for (arma::uword i = 0; i < ns; ++i)
             allBelow = allBelow && f(i) < s.FTol;
         if (allBelow && arma::norm(t.head(n), 2) < s.STol && std::abs(t(n)) < s.HTol) {
             arma::mat Gi;
-            if (!pseudoInverse(arma::mat(V.t() * A * W), Gi))
+            if (!pseudoInverse(G, Gi))
                 return false;
-            s.Dalg = A - A * W * Gi * V.t() * A;
+            U::subtractTripleProduct(A, AW, Gi, VA, s.Dalg);
             s.sigma = sigma;
             s.kappa = kappa;
             s.lambda.zeros(ns);
@@ -512,14 +555,14 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         }
         if (k == kNewtonPasses)
             return false;
-        const arma::mat G = V.t() * A * W;
         arma::mat Gi;
         if (!G.is_finite() || !pseudoInverse(G, Gi))
             return false;
-        arma::vec fAct(na);
+        // dl = G^-1 (f - V' A t) and the step u = -A (t + W dl).
+        arma::vec fAct(na), dl, u;
         for (arma::uword j = 0; j < na; ++j)
-            fAct(j) = f.at(arma::uword(act(j)));
-        const arma::vec dl = Gi * (fAct - V.t() * A * t);
+            fAct[j] = f.at(arma::uword(act(j)));
+        U::borderedStep(A, W, VA, Gi, t, fAct, dl, u);
         const arma::vec lam0 = lambda;
         updateDLamb(lambda, act, dl);
         if (lambda.min() < 0.0) {
@@ -529,7 +572,6 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             lambda = lam0;
             deactivateSurfaces(act, drop, int(act.n_elem));
         } else {
-            const arma::vec u = -A * (t + W * dl);
             const arma::vec dsigma = u.head(n);
             const double dkappa = u(n);
             const double step = lineSearch(e, C, act, s.trial, sigma, dsigma, s.kappaS, kappa, dkappa, lam0, dl, mp,

@@ -71,27 +71,27 @@ public:
     using OvpMaterialElastoplastic::lineSearch;
     using OvpMaterialElastoplastic::quadraticInterpolation;
     using OvpMaterialElastoplastic::residualFunction;
-    virtual double lineSearch(const OvElement* e, arma::Mat<double> C, arma::Col<double> act,
+    virtual double lineSearch(const OvElement* e, const arma::Mat<double>& C, arma::Col<double> act,
                               arma::Col<double> sigmaTrial, arma::Col<double> sigma, arma::Col<double> dsigma,
                               double kappaN, double kappa, double dkappa, arma::Col<double> DLamb,
                               arma::Col<double> ddl, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
                               unsigned int mask, bool ps) const;
-    virtual double goldenSectionMethod(const OvElement* e, arma::Mat<double> C, arma::Col<double> act,
+    virtual double goldenSectionMethod(const OvElement* e, const arma::Mat<double>& C, arma::Col<double> act,
                                        arma::Col<double> sigmaTrial, arma::Col<double> sigma, arma::Col<double> dsigma,
                                        double kappaN, double kappa, double dkappa, arma::Col<double> DLamb,
                                        arma::Col<double> ddl, const OvpMechanicPoint* mp,
                                        const arma::Col<double>* coords, unsigned int mask, bool ps) const;
-    virtual double quadraticInterpolation(const OvElement* e, arma::Mat<double> C, arma::Col<double> act,
+    virtual double quadraticInterpolation(const OvElement* e, const arma::Mat<double>& C, arma::Col<double> act,
                                           arma::Col<double> sigmaTrial, arma::Col<double> sigma,
                                           arma::Col<double> dsigma, double kappaN, double kappa, double dkappa,
                                           arma::Col<double> DLamb, arma::Col<double> ddl, const OvpMechanicPoint* mp,
                                           const arma::Col<double>* coords, unsigned int mask, bool ps) const;
-    virtual double cubicInterpolation(const OvElement* e, arma::Mat<double> C, arma::Col<double> act,
+    virtual double cubicInterpolation(const OvElement* e, const arma::Mat<double>& C, arma::Col<double> act,
                                       arma::Col<double> sigmaTrial, arma::Col<double> sigma, arma::Col<double> dsigma,
                                       double kappaN, double kappa, double dkappa, arma::Col<double> DLamb,
                                       arma::Col<double> ddl, const OvpMechanicPoint* mp,
                                       const arma::Col<double>* coords, unsigned int mask, bool ps) const;
-    virtual double residualFunction(const OvElement* e, arma::Mat<double> C, const OvpMechanicPoint* mp,
+    virtual double residualFunction(const OvElement* e, const arma::Mat<double>& C, const OvpMechanicPoint* mp,
                                     const arma::Col<double>* coords, arma::Col<double> act,
                                     arma::Col<double> sigmaTrial, arma::Col<double> sigma, double kappaN, double kappa,
                                     arma::Col<double> DLamb, unsigned int mask, bool ps) const;

@@ -45,6 +45,12 @@ double floorJ2(const arma::vec& s, unsigned int mask)
     return std::max(secondDeviatoricInvariant(s, mask), kJ2Floor);
 }
 
+// q over the yield stress; 1 when that is exactly 0.
+double strengthRatio(const arma::vec& s, unsigned int mask, double strength)
+{
+    return strength == 0.0 ? 1.0 : std::sqrt(3.0 * floorJ2(s, mask)) / strength;
+}
+
 // df/dsigma at s, J2 floored; zz 0 under plane stress.
 void gradient(const arma::vec& s, unsigned int mask, bool ps, arma::vec& n)
 {
@@ -158,8 +164,7 @@ bool OvpMaterialVonMises::hardeningLawHardeningGradient(const OvElement*, arma::
 double OvpMaterialVonMises::yieldStrengthRatio(const OvElement* e, arma::vec stress, double alpha,
                                                const arma::vec* coords, int ip, unsigned int mask) const
 {
-    const double strength = plasticModulus(e, coords, ip) * alpha + initialYieldStress(e, coords, ip);
-    return strength == 0.0 ? 1.0 : std::sqrt(3.0 * floorJ2(stress, mask)) / strength;
+    return strengthRatio(stress, mask, plasticModulus(e, coords, ip) * alpha + initialYieldStress(e, coords, ip));
 }
 
 bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::Mat<double>& D,
@@ -195,9 +200,9 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     // Every matrix of the return lives on the stack (at most 7 x 7, stress
     // and alpha): a plastic call asks the heap for nothing.
     const arma::uword N1 = n + 1;
-    SmallMatrix de(n), ce(n), h(n), kb(n), ki(n), a(N1), ai(N1), b(N1), mm(n), bss(n), t1(n);
+    SmallMatrix de(n), ce(n), h(n), kb(n), ki(n), a(N1), ai(N1), b(N1), mm(n);
     arma::mat &De = de.m, &Ce = ce.m, &H = h.m, &Kb = kb.m, &Ki = ki.m, &A = a.m, &Ai = ai.m, &B = b.m;
-    arma::mat &M = mm.m, &Bss = bss.m, &T1 = t1.m;
+    arma::mat& M = mm.m;
     stiffness(e, mask, De, coords, ps, ip);
     flexibility(e, mask, Ce, coords, ps, ip);
     const double FTol = yieldTolerance(e, coords, ip);
@@ -221,7 +226,7 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     // The residual stress enters once, at the start of the first substep.
     arma::vec sk = sig0 + sigR, epk = ep0, s, ep, m(n), Rs(n);
     double alphak = alpha0, L = 0.0, X = 0.0, W = 1.0;
-    bool failed = false;
+    bool failed = false, started = false;
     arma::vec g(N1), hh(N1), d(N1), x(N1);
     // A = [C + dl dm/dsigma, 0; 0, -1]: the hardening law is 1 and m does not
     // depend on alpha.
@@ -233,7 +238,9 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
             return false;
         if (dl == 0.0)
             Ki = De;
-        else if (!invert(Kb, Ki)) {
+        // C + dl dm/dsigma is symmetric, and positive definite unless dl < 0
+        // makes it otherwise.
+        else if (!OvpMechanicalUtils::invertSymmetricPositive(Kb, Ki) && !invert(Kb, Ki)) {
             A.zeros();
             A.submat(0, 0, n - 1, n - 1) = Kb;
             A(n, n) = -1.0;
@@ -257,6 +264,7 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
         double next = 0.0;
         if (f < FTol) {
             D += W * De;
+            started = true;
             sk = s;
             newState->setScalarValue(e, ip, oldState != 0.0 ? 2.0 : 0.0);
             next = nextSubstepSize(W, Z, 0, SubstepOutcome::Elastic);
@@ -318,24 +326,22 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
                     for (arma::uword i = 0; i < N1; ++i)
                         B.at(i, j) = Ai.at(i, j) - (Aih[i] * gAi[j]) / gAih;
                 // Chained through the substep's start: d(sigma_k)/d(eps) is the
-                // tangent so far, d(alpha_k)/d(eps) the row R so far.
-                multiply(Ce, D, M);
-                M.diag() += W;
-                Bss = B.submat(0, 0, n - 1, n - 1);
-                multiply(Bss, M, T1);
-                arma::rowvec Rnew(n);
-                for (arma::uword j = 0; j < n; ++j) {
-                    double sum = 0.0;
-                    for (arma::uword k = 0; k < n; ++k)
-                        sum += B.at(n, k) * M.at(k, j);
-                    Rnew[j] = sum - B.at(n, n) * R[j];
+                // tangent so far, d(alpha_k)/d(eps) the row R so far. Before
+                // any substep both are zero and the chain is W B.
+                if (started) {
+                    multiply(Ce, D, M);
+                    M.diag() += W;
+                    OvpMechanicalUtils::chainSubstep(B, M, D, R);
+                } else {
+                    for (arma::uword j = 0; j < n; ++j) {
+                        for (arma::uword i = 0; i < n; ++i)
+                            D.at(i, j) = B.at(i, j) * W;
+                        R[j] = B.at(n, j) * W;
+                    }
                 }
-                for (arma::uword j = 0; j < n; ++j)
-                    for (arma::uword i = 0; i < n; ++i)
-                        D.at(i, j) = T1.at(i, j) - B.at(i, n) * R[j];
-                R = Rnew;
                 if (ps)
                     D(2, 2) = 1.0;
+                started = true;
                 sk = s;
                 epk = ep;
                 alphak = alpha;
@@ -359,7 +365,7 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     }
 
     if (ysr)
-        ysr->setScalarValue(e, ip, yieldStrengthRatio(e, sk, alphak, coords, ip, mask));
+        ysr->setScalarValue(e, ip, strengthRatio(sk, mask, Kp * alphak + Sy0));
     writeVector(mp->savedAc(P::newStress), e, ip, sk);
     gaussAttrAc(Hardening)->setScalarValue(e, ip, alphak);
     gaussAttrAc(Multiplier)->setScalarValue(e, ip, L);

@@ -422,6 +422,88 @@ void planeStressHessian(arma::mat& H)
     H(2, 2) = 1.0;
 }
 
+void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::vec& dmk, const arma::vec& dhs,
+                     double dhk)
+{
+    const arma::uword n = dms.n_rows;
+    for (arma::uword q = 0; q < n; ++q) {
+        for (arma::uword r = 0; r < n; ++r)
+            A.at(r, q) += l * dms.at(r, q);
+        A.at(q, n) += l * dmk[q];
+        A.at(n, q) += l * dhs[q];
+    }
+    A.at(n, n) += l * dhk;
+}
+
+void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,
+                           arma::mat& out)
+{
+    const arma::uword m = A.n_rows, p = Y.n_rows;
+    for (arma::uword c = 0; c < m; ++c)
+        for (arma::uword r = 0; r < m; ++r) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < p; ++k) {
+                double xy = 0.0;
+                for (arma::uword q = 0; q < p; ++q)
+                    xy += X.at(r, q) * Y.at(q, k);
+                sum += xy * Z.at(k, c);
+            }
+            out.at(r, c) = A.at(r, c) - sum;
+        }
+}
+
+void borderedStep(const arma::mat& A, const arma::mat& W, const arma::mat& Z, const arma::mat& Gi, const arma::vec& t,
+                  const arma::vec& f, arma::vec& dl, arma::vec& x)
+{
+    const arma::uword m = A.n_rows, p = Gi.n_rows;
+    double rhs[10], tw[10];
+    for (arma::uword j = 0; j < p; ++j) {
+        double sum = 0.0;
+        for (arma::uword c = 0; c < m; ++c)
+            sum += Z.at(j, c) * t[c];
+        rhs[j] = f[j] - sum;
+    }
+    dl.set_size(p);
+    for (arma::uword j = 0; j < p; ++j) {
+        double sum = 0.0;
+        for (arma::uword q = 0; q < p; ++q)
+            sum += Gi.at(j, q) * rhs[q];
+        dl[j] = sum;
+    }
+    for (arma::uword r = 0; r < m; ++r)
+        tw[r] = t[r];
+    for (arma::uword j = 0; j < p; ++j)
+        for (arma::uword r = 0; r < m; ++r)
+            tw[r] += W.at(r, j) * dl[j];
+    x.set_size(m);
+    for (arma::uword r = 0; r < m; ++r) {
+        double sum = 0.0;
+        for (arma::uword c = 0; c < m; ++c)
+            sum += A.at(r, c) * tw[c];
+        x[r] = -sum;
+    }
+}
+
+void chainSubstep(const arma::mat& B, const arma::mat& M, arma::mat& D, arma::rowvec& R)
+{
+    const arma::uword n = M.n_rows;
+    double next[10];
+    for (arma::uword j = 0; j < n; ++j) {
+        double sum = 0.0;
+        for (arma::uword k = 0; k < n; ++k)
+            sum += B.at(n, k) * M.at(k, j);
+        next[j] = sum - B.at(n, n) * R[j];
+        for (arma::uword i = 0; i < n; ++i) {
+            double bm = 0.0;
+            for (arma::uword k = 0; k < n; ++k)
+                bm += B.at(i, k) * M.at(k, j);
+            D.at(i, j) = bm - B.at(i, n) * R[j];
+        }
+    }
+    for (arma::uword j = 0; j < n; ++j)
+        R[j] = next[j];
+}
+
 arma::mat pseudoInverse(const arma::mat& A, double tol)
 {
     arma::mat U, V;
@@ -438,20 +520,24 @@ arma::mat pseudoInverse(const arma::mat& A, double tol)
     return P;
 }
 
-bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
+namespace {
+
+// Gauss-Jordan on n x n, both sides row by row on the stack; the size a
+// constant, so that the compiler unrolls the row updates.
+template <arma::uword n>
+bool invertFixed(const double* src, double* dst, double relativePivot)
 {
-    const arma::uword n = A.n_rows;
-    if (n > 8 || A.n_cols != n)
-        return false;
-    double a[64];
+    double a[n * n], o[n * n] = {};
     double largest = 0.0;
-    for (arma::uword i = 0; i < n; ++i)
-        for (arma::uword j = 0; j < n; ++j) {
-            a[i * n + j] = A.at(i, j);
-            largest = std::max(largest, std::abs(A.at(i, j)));
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = 0; i < n; ++i) {
+            const double v = src[j * n + i];
+            a[i * n + j] = v;
+            largest = std::max(largest, std::abs(v));
         }
+    for (arma::uword i = 0; i < n; ++i)
+        o[i * n + i] = 1.0;
     const double smallest = relativePivot * largest;
-    out.eye(n, n);
     for (arma::uword k = 0; k < n; ++k) {
         arma::uword pivot = k;
         for (arma::uword i = k + 1; i < n; ++i)
@@ -460,27 +546,108 @@ bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
         const double p = a[pivot * n + k];
         if (!(std::isfinite(p) && p != 0.0 && std::abs(p) > smallest))
             return false;
-        if (pivot != k) {
-            for (arma::uword j = 0; j < n; ++j)
+        if (pivot != k)
+            for (arma::uword j = 0; j < n; ++j) {
                 std::swap(a[k * n + j], a[pivot * n + j]);
-            out.swap_rows(k, pivot);
-        }
+                std::swap(o[k * n + j], o[pivot * n + j]);
+            }
         // Columns of a up to k are done (0, or the pivot's 1): only those
         // after it change.
+        double* ak = a + k * n;
+        double* ok = o + k * n;
         for (arma::uword j = k + 1; j < n; ++j)
-            a[k * n + j] /= p;
+            ak[j] /= p;
         for (arma::uword j = 0; j < n; ++j)
-            out.at(k, j) /= p;
+            ok[j] /= p;
         for (arma::uword i = 0; i < n; ++i) {
-            const double f = a[i * n + k];
+            double* ai = a + i * n;
+            double* oi = o + i * n;
+            const double f = ai[k];
             if (i == k || f == 0.0)
                 continue;
             for (arma::uword j = k + 1; j < n; ++j)
-                a[i * n + j] -= f * a[k * n + j];
+                ai[j] -= f * ak[j];
             for (arma::uword j = 0; j < n; ++j)
-                out.at(i, j) -= f * out.at(k, j);
+                oi[j] -= f * ok[j];
         }
     }
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = 0; i < n; ++i)
+            dst[j * n + i] = o[i * n + j];
+    return true;
+}
+
+}  // namespace
+
+bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
+{
+    const arma::uword n = A.n_rows;
+    if (n > 10 || A.n_cols != n)
+        return false;
+    double o[100];
+    const double* src = A.memptr();
+    bool ok = false;
+    switch (n) {
+    case 0: ok = true; break;
+    case 1: ok = invertFixed<1>(src, o, relativePivot); break;
+    case 2: ok = invertFixed<2>(src, o, relativePivot); break;
+    case 3: ok = invertFixed<3>(src, o, relativePivot); break;
+    case 4: ok = invertFixed<4>(src, o, relativePivot); break;
+    case 5: ok = invertFixed<5>(src, o, relativePivot); break;
+    case 6: ok = invertFixed<6>(src, o, relativePivot); break;
+    case 7: ok = invertFixed<7>(src, o, relativePivot); break;
+    case 8: ok = invertFixed<8>(src, o, relativePivot); break;
+    case 9: ok = invertFixed<9>(src, o, relativePivot); break;
+    default: ok = invertFixed<10>(src, o, relativePivot); break;
+    }
+    if (!ok)
+        return false;
+    if (out.n_rows != n || out.n_cols != n)
+        out.set_size(n, n);
+    std::copy(o, o + n * n, out.memptr());
+    return true;
+}
+
+bool invertSymmetricPositive(const arma::mat& A, arma::mat& out)
+{
+    const arma::uword n = A.n_rows;
+    if (n > 10 || A.n_cols != n)
+        return false;
+    // L L' = A, then the inverse Li of L, then A^-1 = Li' Li; row-major.
+    double L[100], Li[100] = {};
+    for (arma::uword j = 0; j < n; ++j) {
+        double d = A.at(j, j);
+        for (arma::uword k = 0; k < j; ++k)
+            d -= L[j * n + k] * L[j * n + k];
+        if (!(d > 0.0 && std::isfinite(d)))
+            return false;
+        const double ljj = std::sqrt(d);
+        L[j * n + j] = ljj;
+        for (arma::uword i = j + 1; i < n; ++i) {
+            double v = A.at(i, j);
+            for (arma::uword k = 0; k < j; ++k)
+                v -= L[i * n + k] * L[j * n + k];
+            L[i * n + j] = v / ljj;
+        }
+    }
+    for (arma::uword j = 0; j < n; ++j) {
+        Li[j * n + j] = 1.0 / L[j * n + j];
+        for (arma::uword i = j + 1; i < n; ++i) {
+            double v = 0.0;
+            for (arma::uword k = j; k < i; ++k)
+                v -= L[i * n + k] * Li[k * n + j];
+            Li[i * n + j] = v / L[i * n + i];
+        }
+    }
+    if (out.n_rows != n || out.n_cols != n)
+        out.set_size(n, n);
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = j; i < n; ++i) {
+            double v = 0.0;
+            for (arma::uword k = i; k < n; ++k)
+                v += Li[k * n + i] * Li[k * n + j];
+            out.at(i, j) = out.at(j, i) = v;
+        }
     return true;
 }
 

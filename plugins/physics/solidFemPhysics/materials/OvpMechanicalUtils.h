@@ -90,14 +90,40 @@ void planeStressHessian(arma::mat& H);
 void addOuter(arma::mat& out, double c, const arma::vec& a, const arma::vec& b);
 void addSymmetricOuter(arma::mat& out, double c, const arma::vec& a, const arma::vec& b);
 
+// The returns' small products, term by term (a BLAS call costs more than
+// their few dozen operations, and Armadillo's temporaries are heap blocks):
+// A += l [dms, dmk; dhs', dhk] over the (n + 1)-square A of a return in
+// stress and one hardening variable, one active surface's terms;
+void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::vec& dmk, const arma::vec& dhs,
+                     double dhk);
+// out = A - X Y Z, X m x p, Y p x p, Z p x m (out sized by the caller);
+void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,
+                           arma::mat& out);
+// the Newton step of a return's system bordered by its active surfaces,
+// dl = Gi (f - Z t) and x = -A (t + W dl) (Z = V' A p x m, W m x p);
+void borderedStep(const arma::mat& A, const arma::mat& W, const arma::mat& Z, const arma::mat& Gi, const arma::vec& t,
+                  const arma::vec& f, arma::vec& dl, arma::vec& x);
+// the tangent D and the hardening's row R chained through a substep whose
+// algorithmic matrix is B ((n + 1)-square) from the derivative M of its
+// trial: D = B_ss M - B_sk R, R = B_ks M - B_kk R (D n x n, not M).
+void chainSubstep(const arma::mat& B, const arma::mat& M, arma::mat& D, arma::rowvec& R);
+
 // Moore-Penrose inverse from the singular value decomposition; singular
 // values not above tol count as zero. tol 0: n * 2^(floor(log2 s_max) - 52).
 arma::mat pseudoInverse(const arma::mat& A, double tol = 0.0);
 // out = A^-1 (out of A's size) by Gauss-Jordan elimination with partial
-// pivoting on the stack, for A of at most 8 rows: no heap block. False for a
+// pivoting on the stack, for A of at most 10 rows: no heap block. False for a
 // singular or non-finite A, a pivot not above relativePivot times A's
 // largest entry, or a larger A.
 bool invert(const arma::mat& A, arma::mat& out, double relativePivot = 0.0);
+// out = A^-1 for a symmetric positive definite A (its lower triangle read)
+// of at most 10 rows, by Cholesky factors on the stack: half the work of
+// the elimination. False when a pivot is not positive or not finite.
+bool invertSymmetricPositive(const arma::mat& A, arma::mat& out);
+// The relative pivot below which a return leaves a matrix to the singular
+// value decomposition: that far from singular, inverse and pseudo-inverse
+// agree to rounding.
+constexpr double kRegularPivot = 1e-10;
 // The same with the singular values at round-off of the largest,
 // max(rows, cols) eps s_max, counted as zero.
 arma::mat roundOffPseudoInverse(const arma::mat& A);

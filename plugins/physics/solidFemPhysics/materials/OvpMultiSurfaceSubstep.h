@@ -3,11 +3,18 @@
 // with; included by the sources of the returns only.
 
 #include "materials/OvpMaterialElastoplasticMultiSurface.h"
+#include "materials/OvpMechanicalUtils.h"
 
 #include <armadillo>
 
 struct OvpMaterialElastoplasticMultiSurface::PlasticSubstep {
-    arma::mat De, C;
+    // The matrices over storage of their own (De and C n x n, Dalg
+    // (n + 1)-square, n <= 6): a return without heap blocks.
+    PlasticSubstep(arma::uword n) : de(n), c(n), dalg(n + 1) {}
+    PlasticSubstep(const PlasticSubstep&) = delete;
+    PlasticSubstep& operator=(const PlasticSubstep&) = delete;
+    OvpMechanicalUtils::SmallMatrix de, c, dalg;
+    arma::mat &De = de.m, &C = c.m;
     // The trial stress: start + De deps, where start is the substep's
     // initial stress with the residual stress it adds and deps its share
     // of the strain increment.
@@ -20,7 +27,7 @@ struct OvpMaterialElastoplasticMultiSurface::PlasticSubstep {
     // d(sigma, kappa)/d(C trial, -kappaS), which chains the tangent.
     arma::vec sigma, lambda;
     double kappa = 0.0;
-    arma::mat Dalg;
+    arma::mat& Dalg = dalg.m;
     int k = 0;  // Newton passes, for the next substep's size
     double iterations = 0.0, searches = 0.0;
 };

@@ -36,8 +36,10 @@ inline QByteArray unitOf(const QByteArray& id, const QByteArray& material)
     if (id == "h")
         return ", unit = 'm'";
     if (id == "A")
-        return material == "generalYieldSurface" || material == "capGeneralYieldSurface" ? ", unit = 'kPa'"
-                                                                                         : ", unit = 'm2'";
+        return material == "generalYieldSurface" || material == "capGeneralYieldSurface" ||
+                       material == "crackingCrushingPlasticDamage"
+                   ? ", unit = 'kPa'"
+                   : ", unit = 'm2'";
     return "";
 }
 

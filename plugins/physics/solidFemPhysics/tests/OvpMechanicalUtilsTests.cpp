@@ -1,10 +1,12 @@
 // Voigt utilities against tensor formulas, finite differences and closed
-// forms: invariants and their derivatives, elastic matrices, rotations and
-// the pseudo-inverse.
+// forms: invariants and their derivatives, elastic matrices, rotations,
+// the pseudo-inverse and the stack inverse.
 
 #include "materials/OvpMechanicalUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,6 +81,47 @@ TEST(SolidFemPhysicsUtils, PseudoInverse)
     EXPECT_NEAR(P(0, 0), 0.25, 1e-12);
     EXPECT_NEAR(P(2, 2), 0.5, 1e-12);
     EXPECT_NEAR(P(3, 3), 0.0, 1e-12);
+}
+
+// The stack inverse on every size it takes: the second-difference matrix
+// (2 on the diagonal, -1 beside it), whose inverse is min(i, j) (n + 1 -
+// max(i, j)) / (n + 1) (1-based), with its rows reversed so that every
+// step pivots, and by Cholesky factors; near-singular, singular, indefinite,
+// non-finite and larger matrices are refused.
+TEST(SolidFemPhysicsUtils, SmallInverse)
+{
+    for (arma::uword n = 1; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        arma::mat T(n, n, arma::fill::zeros), expected(n, n);
+        for (arma::uword i = 0; i < n; ++i) {
+            T(i, i) = 2.0;
+            if (i + 1 < n)
+                T(i, i + 1) = T(i + 1, i) = -1.0;
+            for (arma::uword j = 0; j < n; ++j)
+                expected(i, j) = double(std::min(i, j) + 1) * double(n - std::max(i, j)) / double(n + 1);
+        }
+        // (P T)^-1 = T^-1 P', P the row reversal.
+        const arma::mat reversed = arma::flipud(T);
+        arma::mat out;
+        ASSERT_TRUE(invert(reversed, out));
+        EXPECT_LT(arma::abs(out - arma::fliplr(expected)).max(), 1e-13 * double(n));
+        ASSERT_TRUE(invert(T, out, kRegularPivot));
+        EXPECT_LT(arma::abs(out - expected).max(), 1e-13 * double(n));
+        // T is symmetric positive definite: the Cholesky form too.
+        ASSERT_TRUE(invertSymmetricPositive(T, out));
+        EXPECT_LT(arma::abs(out - expected).max(), 1e-13 * double(n));
+    }
+    arma::mat out;
+    const arma::mat nearlySingular = {{1, 1}, {1, 1 + 1e-12}};
+    EXPECT_TRUE(invert(nearlySingular, out));
+    EXPECT_FALSE(invert(nearlySingular, out, kRegularPivot));
+    EXPECT_FALSE(invert(arma::mat{{1, 2}, {2, 4}}, out));
+    EXPECT_FALSE(invert(arma::mat{{1, 0}, {0, arma::datum::nan}}, out));
+    EXPECT_FALSE(invert(arma::mat(11, 11, arma::fill::eye), out));
+    EXPECT_FALSE(invert(arma::mat(2, 3, arma::fill::zeros), out));
+    EXPECT_FALSE(invertSymmetricPositive(arma::mat{{1, 2}, {2, 1}}, out));
+    EXPECT_FALSE(invertSymmetricPositive(arma::mat{{1, 0}, {0, arma::datum::nan}}, out));
+    EXPECT_FALSE(invertSymmetricPositive(arma::mat(11, 11, arma::fill::eye), out));
 }
 
 // The tensor of a full six-entry stress vector.
