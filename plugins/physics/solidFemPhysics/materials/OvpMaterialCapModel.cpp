@@ -980,9 +980,7 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
     Ai(n, n) = -1.0;
     const arma::mat E0 = Gq.t() * Ai * Mq - Q;
     arma::mat E;
-    // Refused at a reciprocal condition number at round-off, 1 / (|E0|_1 |E|_1)
-    // from the inverse itself: LAPACK's estimate costs more than the inverse.
-    if (!E0.is_finite() || !arma::inv(E, E0) || !(1.0 / (arma::norm(E0, 1) * arma::norm(E, 1)) > kMachineEpsilon))
+    if (!E0.is_finite() || !(arma::rcond(E0) > kMachineEpsilon) || !arma::inv(E, E0))
         return false;
     arma::mat H(N, N);
     H.submat(0, 0, n, n) = Ai - Ai * Mq * E * Gq.t() * Ai;
