@@ -365,10 +365,7 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
         const arma::vec sigRes = done == 0.0 ? sigR : arma::vec(n, arma::fill::zeros);
         s.start = sigS + sigRes;
         s.deps = a * dEps;
-        s.trial = s.start;
-        for (arma::uword j = 0; j < n; ++j)
-            for (arma::uword i = 0; i < n; ++i)
-                s.trial[i] += s.De.at(i, j) * s.deps[j];
+        s.trial = s.start + s.De * s.deps;
         s.f.zeros(ns);
         yieldSurfaces(e, s.f, s.trial, kappaS, coords, ip, mask);
         const double reached = done + a;
