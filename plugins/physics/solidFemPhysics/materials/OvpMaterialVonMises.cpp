@@ -84,22 +84,30 @@ void gradient(const arma::vec& s, unsigned int mask, bool ps, arma::vec& n)
         n(2) = 0.0;
 }
 
+// d2J2/dsigma2 over the six components: 2/3 on the normal diagonal, -1/3
+// between normal components, 2 on the shear diagonal.
+constexpr double kJ2Hessian[6][6] = {
+    {2.0 / 3.0, -1.0 / 3.0, -1.0 / 3.0, 0, 0, 0}, {-1.0 / 3.0, 2.0 / 3.0, -1.0 / 3.0, 0, 0, 0},
+    {-1.0 / 3.0, -1.0 / 3.0, 2.0 / 3.0, 0, 0, 0}, {0, 0, 0, 2, 0, 0},
+    {0, 0, 0, 0, 2, 0},                           {0, 0, 0, 0, 0, 2}};
+
 // d2q/dsigma2 = scale d2J2/dsigma2 - c dJ2 dJ2^T; under plane stress zz
-// out of the flow. d2J2/dsigma2: 2/3 on the normal diagonal, -1/3 between
-// normal components, 2 on the shear diagonal.
+// out of the flow.
 void hessian(const arma::vec& s, unsigned int mask, bool ps, arma::mat& out)
 {
     const J2Point p(s.memptr(), mask);
     const double k = p.scale(), c = 0.25 * std::sqrt(3.0 / (p.J2 * p.J2 * p.J2));
-    out.zeros(s.n_elem, s.n_elem);
+    if (arma::uword(p.n) == s.n_elem)
+        out.set_size(s.n_elem, s.n_elem);
+    else
+        out.zeros(s.n_elem, s.n_elem);
     double* o = out.memptr();
     const arma::uword rows = out.n_rows;
-    for (int j = 0; j < p.n; ++j)
-        for (int i = 0; i < p.n; ++i) {
-            const int r = p.bit[i], t = p.bit[j];
-            const double h = r < 3 && t < 3 ? (r == t ? 2.0 / 3.0 : -1.0 / 3.0) : (r == t ? 2.0 : 0.0);
-            o[j * rows + i] = h * k - c * (p.g[i] * p.g[j]);
-        }
+    for (int j = 0; j < p.n; ++j) {
+        const double* hj = kJ2Hessian[p.bit[j]];
+        for (int i = 0; i < p.n; ++i)
+            o[j * rows + i] = hj[p.bit[i]] * k - c * (p.g[i] * p.g[j]);
+    }
     if (ps)
         OvpMechanicalUtils::planeStressHessian(out);
 }
@@ -244,9 +252,11 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     // and alpha), and the products below run over their storage unchecked:
     // a plastic call asks the heap for nothing.
     const arma::uword N1 = n + 1;
-    SmallMatrix de(n), ce(n), h(n), kb(n), ki(n);
-    const double *De = de.m.memptr(), *Ce = ce.m.memptr(), *H = h.m.memptr(), *Ki = ki.m.memptr();
-    double* Kb = kb.m.memptr();
+    SmallMatrix de(n), ce(n), h(n);
+    const double *De = de.m.memptr(), *Ce = ce.m.memptr(), *H = h.m.memptr();
+    // C + dl dm/dsigma and its inverse, written whole before any read.
+    double Kb[36], Ki[36];
+    arma::mat kbm(Kb, n, n, false, true), kim(Ki, n, n, false, true);
     // [C + dl dm/dsigma, 0; 0, -1]^-1, N1 x N1 by columns.
     double Ai[49];
     stiffness(e, mask, de.m, coords, ps, ip);
@@ -288,12 +298,14 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     // d(alpha)/d(strain increment), chained with the stress tangent.
     arma::rowvec R(n, arma::fill::zeros);
     // The residual stress enters once, at the start of the first substep.
-    arma::vec sk(n), epk = ep0, s(n), ep(n), m(n);
+    arma::vec sk(n, arma::fill::none), epk = ep0, s(n, arma::fill::none), ep(n, arma::fill::none),
+        m(n, arma::fill::none);
     for (arma::uword i = 0; i < n; ++i)
         sk[i] = sig0[i] + sigR[i];
     double alphak = alpha0, L = 0.0, X = 0.0, W = 1.0;
     bool failed = false, started = false;
-    arma::vec g(N1), hh(N1), d(N1), t(N1), u(N1), Rs(n);
+    arma::vec g(N1, arma::fill::none), hh(N1, arma::fill::none), d(N1, arma::fill::none),
+        t(N1, arma::fill::none), u(N1, arma::fill::none), Rs(n, arma::fill::none);
     double x[7];
     // A = [C + dl dm/dsigma, 0; 0, -1]: the hardening law is 1 and m does not
     // depend on alpha. Block by block: the inverse of the stress block, and
@@ -305,20 +317,20 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
                 return false;
         }
         if (dl == 0.0)
-            ki.m = de.m;
+            std::copy(De, De + n * n, Ki);
         // C + dl dm/dsigma is symmetric, and positive definite unless dl < 0
         // makes it otherwise.
-        else if (!OvpMechanicalUtils::invertSymmetricPositive(kb.m, ki.m) && !invert(kb.m, ki.m)) {
+        else if (!OvpMechanicalUtils::invertSymmetricPositive(kbm, kim) && !invert(kbm, kim)) {
             SmallMatrix a(N1);
-            a.m.submat(0, 0, n - 1, n - 1) = kb.m;
+            a.m.submat(0, 0, n - 1, n - 1) = kbm;
             a.m(n, n) = -1.0;
             const arma::mat p = OvpMechanicalUtils::pseudoInverse(a.m);
             std::copy(p.memptr(), p.memptr() + N1 * N1, Ai);
             return true;
         }
-        for (arma::uword j = 0; j < N1; ++j)
-            for (arma::uword i = 0; i < N1; ++i)
-                Ai[j * N1 + i] = i < n && j < n ? Ki[j * n + i] : 0.0;
+        std::fill_n(Ai, N1 * N1, 0.0);
+        for (arma::uword j = 0; j < n; ++j)
+            std::copy(Ki + j * n, Ki + j * n + n, Ai + j * N1);
         Ai[N1 * N1 - 1] = -1.0;
         return true;
     };
@@ -385,9 +397,9 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
             }
             if (passes > 0 && assemble(dl)) {
                 // B = Ai - (Ai hh)(g' Ai) / (g' Ai hh).
-                SmallMatrix b(N1);
-                double* B = b.m.memptr();
-                arma::vec Aih(N1);
+                double B[49];
+                arma::mat bm(B, N1, N1, false, true);
+                arma::vec Aih(N1, arma::fill::none);
                 product(Ai, N1, N1, hh.memptr(), Aih.memptr());
                 double gAi[7];
                 for (arma::uword j = 0; j < N1; ++j) {
@@ -407,7 +419,7 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
                     SmallMatrix mm(n);
                     OvpEmbeddedFractureGeometry::multiply(ce.m, D, mm.m);
                     mm.m.diag() += W;
-                    OvpMechanicalUtils::chainSubstep(b.m, mm.m, D, R);
+                    OvpMechanicalUtils::chainSubstep(bm, mm.m, D, R);
                 } else {
                     for (arma::uword j = 0; j < n; ++j) {
                         for (arma::uword i = 0; i < n; ++i)

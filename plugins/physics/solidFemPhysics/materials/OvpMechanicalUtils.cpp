@@ -90,6 +90,10 @@ double secondDeviatoricInvariant(const arma::vec& s, unsigned int mask)
 
 void fullComponents(const double* s, unsigned int mask, double full[6])
 {
+    if (mask == 63) {
+        std::copy(s, s + 6, full);
+        return;
+    }
     int k = 0;
     for (int b = 0; b < 6; ++b)
         full[b] = mask & (1u << b) ? s[k++] : 0.0;
