@@ -54,7 +54,6 @@ struct J2Point {
                 g[n++] = full[b];
             }
     }
-    double q() const { return std::sqrt(3.0 * J2); }
     // dq/dsigma = dJ2/dsigma times this.
     double scale() const { return 0.5 * std::sqrt(3.0 / J2); }
     double J2, g[6];
@@ -64,6 +63,14 @@ struct J2Point {
 double floorJ2(const arma::vec& s, unsigned int mask)
 {
     return std::max(secondDeviatoricInvariant(s, mask), kJ2Floor);
+}
+
+// The same over the first entries of s, one expansion of them.
+double floorJ2(const double* s, unsigned int mask)
+{
+    double c[6];
+    OvpMechanicalUtils::fullComponents(s, mask, c);
+    return std::max(OvpMechanicalUtils::secondDeviatoricInvariant(c), kJ2Floor);
 }
 
 // q over the yield stress; 1 when that is exactly 0.
@@ -103,10 +110,11 @@ void hessian(const arma::vec& s, unsigned int mask, bool ps, arma::mat& out)
         out.zeros(s.n_elem, s.n_elem);
     double* o = out.memptr();
     const arma::uword rows = out.n_rows;
+    // Symmetric term by term: the lower triangle mirrors the upper.
     for (int j = 0; j < p.n; ++j) {
         const double* hj = kJ2Hessian[p.bit[j]];
-        for (int i = 0; i < p.n; ++i)
-            o[j * rows + i] = hj[p.bit[i]] * k - c * (p.g[i] * p.g[j]);
+        for (int i = 0; i <= j; ++i)
+            o[i * rows + j] = o[j * rows + i] = hj[p.bit[i]] * k - c * (p.g[i] * p.g[j]);
     }
     if (ps)
         OvpMechanicalUtils::planeStressHessian(out);
@@ -276,7 +284,7 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
         sub = substepping(e, coords, ip);
     };
     auto criterion = [&](const arma::vec& s, double alpha) {
-        return J2Point(s.memptr(), mask).q() - (Kp * alpha + Sy0);
+        return std::sqrt(3.0 * floorJ2(s.memptr(), mask)) - (Kp * alpha + Sy0);
     };
     // y = A x over the leading rows of A (column-major, rows r, c columns).
     auto product = [](const double* A, arma::uword r, arma::uword c, const double* x, double* y) {
