@@ -2,6 +2,7 @@
 
 #include "OvpBlasThreads.h"
 #include "OvpSupernodalCholesky.h"
+#include "OvpSupernodalSolve.h"
 
 #include "qtaux/QtMemoryUsage.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -436,7 +438,13 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     // The reciprocal condition number of S A S, as SuperLU estimates it for
     // its equilibrated matrix: (S A S)^-1 v = S^-1 A^-1 S^-1 v. The system's
     // own solve goes with the estimate's first, as a second column: a solve
-    // of a large factor is bound by reading it, once for both.
+    // of a large factor is bound by reading it, once for both. On several
+    // threads the solves are ours, every BLAS call on its own thread.
+    std::unique_ptr<OvpSupernodalSolve> parallel;
+    if (out.blasThreads > 1) {
+        parallel = std::make_unique<OvpSupernodalSolve>(*session.factor, out.blasThreads);
+        threads.setThreads(1);
+    }
     std::vector<double> v(static_cast<size_t>(n)), w(static_cast<size_t>(2 * n)), solution;
     std::vector<int> isgn(static_cast<size_t>(n));
     int nn = int(n), kase = 0, isave[3] = {0, 0, 0};
@@ -448,12 +456,18 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
             break;
         for (Index i = 0; i < n; ++i)
             w[size_t(i)] /= s[size_t(i)];
-        cholmod_dense W = denseColumn(n, w.data());
-        W.ncol = solution.empty() ? 2 : 1;
-        W.nzmax = W.ncol * W.nrow;
-        if (!session.solve(&W))
-            return out;
-        const double* z = static_cast<const double*>(session.x->x);
+        const int columns = solution.empty() ? 2 : 1;
+        const double* z = w.data();
+        if (parallel) {
+            parallel->solve(w.data(), columns);
+        } else {
+            cholmod_dense W = denseColumn(n, w.data());
+            W.ncol = size_t(columns);
+            W.nzmax = W.ncol * W.nrow;
+            if (!session.solve(&W))
+                return out;
+            z = static_cast<const double*>(session.x->x);
+        }
         for (Index i = 0; i < n; ++i)
             w[size_t(i)] = z[i] / s[size_t(i)];
         if (solution.empty())
