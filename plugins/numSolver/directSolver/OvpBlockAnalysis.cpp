@@ -10,63 +10,20 @@
 bool OvpBlockAnalysis::order(Index n, const unsigned long long* colPtr, const unsigned long long* rows)
 {
     _n = n;
-    // The transposed structure: column j lists the columns whose row j is stored.
-    std::vector<Index> tptr(size_t(n) + 1, 0);
-    for (unsigned long long p = colPtr[0]; p < colPtr[n]; ++p)
-        ++tptr[size_t(rows[p]) + 1];
-    for (Index i = 0; i < n; ++i)
-        tptr[size_t(i) + 1] += tptr[size_t(i)];
-    std::vector<Index> tind(size_t(tptr[size_t(n)])), next(tptr.begin(), tptr.end() - 1);
-    for (Index j = 0; j < n; ++j)
-        for (unsigned long long p = colPtr[j]; p < colPtr[j + 1]; ++p)
-            tind[size_t(next[size_t(rows[p])]++)] = j;
-    // The rows of column j of A + A^T, diagonal included, each once and
-    // ascending (a layout's columns and the transpose's ascend), to f.
-    auto forRows = [&](Index j, auto&& f) {
-        unsigned long long a = colPtr[j];
-        Index t = tptr[size_t(j)];
-        Index last = -1;
-        bool diagonal = false;
-        auto take = [&](Index r) {
-            if (!diagonal && j < r) {
-                diagonal = true;
-                if (last != j)
-                    f(j);
-                last = j;
-            }
-            if (r != last)
-                f(r);
-            last = r;
-        };
-        while (a < colPtr[j + 1] || t < tptr[size_t(j) + 1]) {
-            const Index ra = a < colPtr[j + 1] ? Index(rows[a]) : std::numeric_limits<Index>::max();
-            const Index rt = t < tptr[size_t(j) + 1] ? tind[size_t(t)] : std::numeric_limits<Index>::max();
-            if (ra <= rt) {
-                take(ra);
-                ++a;
-            } else {
-                take(rt);
-                ++t;
-            }
-        }
-        if (!diagonal && last != j)
-            f(j);
-    };
-    std::vector<Index> previous, current;
+    // Blocks: consecutive columns of A with the same rows. The blocks' graph
+    // then covers A + A^T whatever A's structure, and a layout's structure is
+    // symmetric, so that its columns are those of A + A^T.
     _start.clear();
     for (Index j = 0; j < n; ++j) {
-        current.clear();
-        bool sorted = true;
-        forRows(j, [&](Index r) {
-            sorted = sorted && (current.empty() || current.back() < r);
-            current.push_back(r);
-        });
+        const unsigned long long* r = rows + colPtr[j];
+        const size_t count = size_t(colPtr[j + 1] - colPtr[j]);
         // Rows out of order: not a layout this ordering reads.
-        if (!sorted)
-            return false;
-        if (j == 0 || current != previous)
+        for (size_t p = 1; p < count; ++p)
+            if (r[p] <= r[p - 1])
+                return false;
+        if (j == 0 || count != size_t(colPtr[j] - colPtr[j - 1]) ||
+            !std::equal(r, r + count, rows + colPtr[j - 1]))
             _start.push_back(j);
-        std::swap(previous, current);
     }
     const Index blocks = Index(_start.size());
     _start.push_back(n);
@@ -74,22 +31,48 @@ bool OvpBlockAnalysis::order(Index n, const unsigned long long* colPtr, const un
         return false;
     std::vector<Index> block(static_cast<size_t>(n));
     for (Index b = 0; b < blocks; ++b)
-        for (Index j = _start[size_t(b)]; j < _start[size_t(b) + 1]; ++j)
-            block[size_t(j)] = b;
-    // The graph of the blocks from each block's first column; its rows
-    // ascend, so repeats are adjacent.
-    _xadj.assign(size_t(blocks) + 1, 0);
-    _adjncy.clear();
+        std::fill(block.begin() + _start[size_t(b)], block.begin() + _start[size_t(b) + 1], b);
+    // Each block's neighbours in its first column (ascending, so repeats are
+    // adjacent), then with their transposed partners, each once.
+    std::vector<Index> ptr(size_t(blocks) + 1, 0), ind;
     for (Index b = 0; b < blocks; ++b) {
+        const Index j = _start[size_t(b)];
         Index last = -1;
-        forRows(_start[size_t(b)], [&](Index r) {
-            const Index c = block[size_t(r)];
+        for (unsigned long long p = colPtr[j]; p < colPtr[j + 1]; ++p) {
+            const Index c = block[size_t(rows[p])];
             if (c != b && c != last)
-                _adjncy.push_back(c);
+                ind.push_back(c);
             last = c;
-        });
-        _xadj[size_t(b) + 1] = Index(_adjncy.size());
+        }
+        ptr[size_t(b) + 1] = Index(ind.size());
     }
+    _xadj.assign(size_t(blocks) + 1, 0);
+    for (Index b = 0; b < blocks; ++b)
+        for (Index p = ptr[size_t(b)]; p < ptr[size_t(b) + 1]; ++p) {
+            ++_xadj[size_t(b) + 1];
+            ++_xadj[size_t(ind[size_t(p)]) + 1];
+        }
+    for (Index b = 0; b < blocks; ++b)
+        _xadj[size_t(b) + 1] += _xadj[size_t(b)];
+    _adjncy.resize(size_t(_xadj[size_t(blocks)]));
+    {
+        std::vector<Index> next(_xadj.begin(), _xadj.end() - 1);
+        for (Index b = 0; b < blocks; ++b)
+            for (Index p = ptr[size_t(b)]; p < ptr[size_t(b) + 1]; ++p) {
+                _adjncy[size_t(next[size_t(b)]++)] = ind[size_t(p)];
+                _adjncy[size_t(next[size_t(ind[size_t(p)])]++)] = b;
+            }
+    }
+    Index kept = 0;
+    for (Index b = 0; b < blocks; ++b) {
+        const auto first = _adjncy.begin() + _xadj[size_t(b)], last = _adjncy.begin() + _xadj[size_t(b) + 1];
+        std::sort(first, last);
+        const auto end = std::unique(first, last);
+        _xadj[size_t(b)] = kept;
+        kept = Index(std::copy(first, end, _adjncy.begin() + kept) - _adjncy.begin());
+    }
+    _xadj[size_t(blocks)] = kept;
+    _adjncy.resize(size_t(kept));
     // METIS's own index type, vertices weighted by their equations.
     std::vector<idx_t> xadj(_xadj.begin(), _xadj.end()), adjncy(_adjncy.begin(), _adjncy.end());
     std::vector<idx_t> weight(static_cast<size_t>(blocks));
