@@ -82,6 +82,15 @@ std::vector<int> tileEdges(int columns)
     return edge;
 }
 
+// Whether a top supernode is worth the threads; edge: its column tiles if
+// so, else one tile.
+bool topTiles(const Supernode& s, const OvpThreadTeam& team, std::vector<int>& edge)
+{
+    const bool parallel = team.size() > 1 && double(s.rows) * s.columns >= parallelEntries;
+    edge = parallel ? tileEdges(s.columns) : std::vector<int>{0, s.columns};
+    return parallel;
+}
+
 }  // namespace
 
 OvpSupernodalSolve::OvpSupernodalSolve(const cholmod_factor& L, int threads) : _L(L), _threads(std::max(threads, 1))
@@ -252,10 +261,10 @@ void OvpSupernodalSolve::forwardTop(Index k, double* Y, int columns, OvpThreadTe
     const int n = int(_L.n);
     const Supernode s(_L, k);
     double* y = Y + s.first;
-    const bool parallel = team.size() > 1 && double(s.rows) * s.columns >= parallelEntries;
     // The diagonal block by tile columns: each tile's triangle, then its
     // products into the tiles below it, side by side.
-    const std::vector<int> edge = parallel ? tileEdges(s.columns) : std::vector<int>{0, s.columns};
+    std::vector<int> edge;
+    const bool parallel = topTiles(s, team, edge);
     const int tiles = int(edge.size()) - 1;
     for (int t = 0; t < tiles; ++t) {
         const int w = edge[size_t(t) + 1] - edge[size_t(t)];
@@ -289,8 +298,8 @@ void OvpSupernodalSolve::backwardTop(Index k, double* Y, int columns, OvpThreadT
     const int n = int(_L.n);
     const Supernode s(_L, k);
     double* y = Y + s.first;
-    const bool parallel = team.size() > 1 && double(s.rows) * s.columns >= parallelEntries;
-    const std::vector<int> edge = parallel ? tileEdges(s.columns) : std::vector<int>{0, s.columns};
+    std::vector<int> edge;
+    topTiles(s, team, edge);
     const int tiles = int(edge.size()) - 1;
     // The rows below, gathered once; each tile column takes its product.
     if (s.below > 0) {
