@@ -97,13 +97,19 @@ struct LastSections {
     LastSection entries[2];
     int next = 0;
 };
-inline thread_local LastSections lastSections;
+// Out of line: inlined, the thread's address was looked up again at every
+// access of the comparisons.
+[[gnu::noinline]] inline LastSections& lastSections()
+{
+    thread_local LastSections last;
+    return last;
+}
 
 inline Section::Section(const arma::vec& s, unsigned int mask, double a, double c, const Shape& sh)
 {
     const arma::uword n = s.n_elem;
     const double key[6] = {a, c, sh.alpha, sh.beta, sh.gamma, sh.A};
-    LastSections& last = lastSections;
+    LastSections& last = lastSections();
     for (const LastSection& l : last.entries)
         if (n <= 6 && l.n == n && l.mask == mask && std::memcmp(l.s, s.memptr(), n * sizeof(double)) == 0 &&
             std::memcmp(l.key, key, sizeof(key)) == 0) {
