@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -104,8 +103,10 @@ struct Invariants {
     Invariants& operator=(const Invariants&) = delete;
     double I1 = 0.0, J2 = 0.0;
     double a[6] = {}, b[6] = {};
-    std::optional<U::SmallMatrix> hessianJ2;
-    const arma::mat& B() const { return hessianJ2->m; }
+    // B(i, j), column-major n x n; it depends on the mask only.
+    double B(arma::uword i, arma::uword j) const { return hessianJ2[i + j * n]; }
+    arma::uword n = 0;
+    const double* hessianJ2 = nullptr;
 };
 
 // The invariants of the last stress on this thread, bit for bit: a return
@@ -114,6 +115,10 @@ struct LastInvariants {
     arma::uword n = 0;
     unsigned int mask = 0;
     double s[6], I1, J2, a[6], b[6];
+    // The Hessian of J2 for the mask it was last asked for.
+    unsigned int hessianMask = 0;
+    bool hessian = false;
+    double B[36];
 };
 // Out of line: inlined, the thread's address was looked up again at every
 // access of the comparison.
@@ -136,9 +141,8 @@ bool sameBits(const double* x, const double* y, arma::uword n)
     return true;
 }
 
-Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian)
+Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(s.n_elem)
 {
-    const arma::uword n = s.n_elem;
     LastInvariants& last = lastInvariants();
     if (last.n == n && last.mask == mask && sameBits(last.s, s.memptr(), n)) {
         I1 = last.I1;
@@ -161,8 +165,16 @@ Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian)
         std::copy(a, a + n, last.a);
         std::copy(b, b + n, last.b);
     }
-    if (hessian)
-        U::secondDeviatoricInvariantHessian(s, mask, hessianJ2.emplace(n).m);
+    if (hessian) {
+        if (!last.hessian || last.hessianMask != mask) {
+            arma::mat B(last.B, n, n, false, true);
+            B.zeros();
+            U::secondDeviatoricInvariantHessian(s, mask, B);
+            last.hessianMask = mask;
+            last.hessian = true;
+        }
+        hessianJ2 = last.B;
+    }
 }
 
 // The cap at one stress: its centre L, root fc and u = dfc/dI1, and
@@ -389,7 +401,7 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
     out.set_size(n, n);
     for (arma::uword j = 0; j < n; ++j)
         for (arma::uword i = 0; i < n; ++i)
-            out.at(i, j) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B().at(i, j) / q;
+            out.at(i, j) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B(i, j) / q;
     planeStressHessian(ps, out);
     return true;
 }
@@ -446,7 +458,7 @@ bool OvpMaterialCapModel::capSurfaceHessian(const OvElement* e, arma::mat& out, 
     for (arma::uword j = 0; j < n; ++j)
         for (arma::uword i = 0; i < n; ++i)
             out.at(i, j) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
-                           (v.b[i] * v.b[j]) / fc3 + v.B().at(i, j) / fc;
+                           (v.b[i] * v.b[j]) / fc3 + v.B(i, j) / fc;
     planeStressHessian(ps, out);
     return true;
 }
