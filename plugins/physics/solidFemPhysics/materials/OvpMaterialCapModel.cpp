@@ -102,7 +102,8 @@ struct Invariants {
     Invariants(const Invariants&) = delete;
     Invariants& operator=(const Invariants&) = delete;
     double I1 = 0.0, J2 = 0.0;
-    double a[6] = {}, b[6] = {};
+    // The thread's copies: valid until the next invariants are taken.
+    const double *a = nullptr, *b = nullptr;
     // B(i, j), column-major n x n; it depends on the mask only.
     double B(arma::uword i, arma::uword j) const { return hessianJ2[i + j * n]; }
     arma::uword n = 0;
@@ -147,12 +148,12 @@ Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(
     if (last.n == n && last.mask == mask && sameBits(last.s, s.memptr(), n)) {
         I1 = last.I1;
         J2 = last.J2;
-        std::copy(last.a, last.a + n, a);
-        std::copy(last.b, last.b + n, b);
     } else {
         if (n > 6)
             throw std::logic_error("cap invariants: more than 6 stress components");
-        arma::vec ga(a, n, false, true), gb(b, n, false, true);
+        arma::vec ga(last.a, n, false, true), gb(last.b, n, false, true);
+        ga.zeros();
+        gb.zeros();
         I1 = U::firstInvariant(s, mask);
         J2 = std::max(U::secondDeviatoricInvariant(s, mask), 1e-6);
         U::firstInvariantGradient(s, mask, ga);
@@ -162,9 +163,9 @@ Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(
         std::copy(s.memptr(), s.memptr() + n, last.s);
         last.I1 = I1;
         last.J2 = J2;
-        std::copy(a, a + n, last.a);
-        std::copy(b, b + n, last.b);
     }
+    a = last.a;
+    b = last.b;
     if (hessian) {
         if (!last.hessian || last.hessianMask != mask) {
             arma::mat B(last.B, n, n, false, true);
