@@ -152,6 +152,9 @@ inline const InvariantDerivatives* derivatives(const arma::vec& s, unsigned int 
         return nullptr;
     InvariantDerivatives& d = lastDerivatives();
     if (!(d.n == n && d.mask == mask && std::memcmp(d.s, s.memptr(), n * sizeof(double)) == 0)) {
+        // Nothing kept until every value is in, however this ends.
+        d.n = 0;
+        d.hessians = false;
         arma::vec g1(d.g1, n, false, true), g2(d.g2, n, false, true), g3(d.g3, n, false, true);
         g1.zeros();
         g2.zeros();
@@ -162,7 +165,6 @@ inline const InvariantDerivatives* derivatives(const arma::vec& s, unsigned int 
         std::copy(s.memptr(), s.memptr() + n, d.s);
         d.n = n;
         d.mask = mask;
-        d.hessians = false;
     }
     if (hessians && !d.hessians) {
         arma::mat H2(d.H2, n, n, false, true), H3(d.H3, n, n, false, true);

@@ -116,9 +116,9 @@ struct LastInvariants {
     arma::uword n = 0;
     unsigned int mask = 0;
     double s[6], I1, J2, a[6], b[6];
-    // The Hessian of J2 for the mask it was last asked for.
+    // The Hessian of J2 for the mask (and size) it was last asked for.
     unsigned int hessianMask = 0;
-    bool hessian = false;
+    arma::uword hessianN = 0;
     double B[36];
 };
 // Out of line: inlined, the thread's address was looked up again at every
@@ -151,6 +151,8 @@ Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(
     } else {
         if (n > 6)
             throw std::logic_error("cap invariants: more than 6 stress components");
+        // Nothing kept until every value is in, however this ends.
+        last.n = 0;
         arma::vec ga(last.a, n, false, true), gb(last.b, n, false, true);
         ga.zeros();
         gb.zeros();
@@ -167,12 +169,13 @@ Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(
     a = last.a;
     b = last.b;
     if (hessian) {
-        if (!last.hessian || last.hessianMask != mask) {
+        if (last.hessianN != n || last.hessianMask != mask) {
+            last.hessianN = 0;
             arma::mat B(last.B, n, n, false, true);
             B.zeros();
             U::secondDeviatoricInvariantHessian(s, mask, B);
             last.hessianMask = mask;
-            last.hessian = true;
+            last.hessianN = n;
         }
         hessianJ2 = last.B;
     }
