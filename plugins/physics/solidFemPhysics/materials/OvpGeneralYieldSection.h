@@ -97,13 +97,19 @@ struct LastSections {
     LastSection entries[2];
     int next = 0;
 };
-inline thread_local LastSections lastSections;
+// Out of line: inlined, the thread's address was looked up again at every
+// access of the comparisons.
+[[gnu::noinline]] inline LastSections& lastSections()
+{
+    thread_local LastSections last;
+    return last;
+}
 
 inline Section::Section(const arma::vec& s, unsigned int mask, double a, double c, const Shape& sh)
 {
     const arma::uword n = s.n_elem;
     const double key[6] = {a, c, sh.alpha, sh.beta, sh.gamma, sh.A};
-    LastSections& last = lastSections;
+    LastSections& last = lastSections();
     for (const LastSection& l : last.entries)
         if (n <= 6 && l.n == n && l.mask == mask && std::memcmp(l.s, s.memptr(), n * sizeof(double)) == 0 &&
             std::memcmp(l.key, key, sizeof(key)) == 0) {
@@ -120,6 +126,113 @@ inline Section::Section(const arma::vec& s, unsigned int mask, double a, double 
         std::copy(key, key + 6, l.key);
         l.value = *this;
     }
+}
+
+// The gradients of I1, J2 and J3 at the last stress on this thread (and the
+// Hessians of J2 and J3 once asked for), bit for bit: the surfaces' gradients
+// and Hessians combine them with their own factors at one stress.
+struct InvariantDerivatives {
+    arma::uword n = 0;
+    unsigned int mask = 0;
+    bool hessians = false;
+    double s[6] = {}, g1[6] = {}, g2[6] = {}, g3[6] = {}, H2[36] = {}, H3[36] = {};
+};
+
+[[gnu::noinline]] inline InvariantDerivatives& lastDerivatives()
+{
+    thread_local InvariantDerivatives last;
+    return last;
+}
+
+// Null past 6 components, which are not kept.
+inline const InvariantDerivatives* derivatives(const arma::vec& s, unsigned int mask, bool hessians)
+{
+    const arma::uword n = s.n_elem;
+    if (n > 6)
+        return nullptr;
+    InvariantDerivatives& d = lastDerivatives();
+    if (!(d.n == n && d.mask == mask && std::memcmp(d.s, s.memptr(), n * sizeof(double)) == 0)) {
+        // Nothing kept until every value is in, however this ends.
+        d.n = 0;
+        d.hessians = false;
+        arma::vec g1(d.g1, n, false, true), g2(d.g2, n, false, true), g3(d.g3, n, false, true);
+        g1.zeros();
+        g2.zeros();
+        g3.zeros();
+        U::firstInvariantGradient(s, mask, g1);
+        U::secondDeviatoricInvariantGradient(s, mask, g2);
+        U::thirdDeviatoricInvariantGradient(s, mask, g3);
+        std::copy(s.memptr(), s.memptr() + n, d.s);
+        d.n = n;
+        d.mask = mask;
+    }
+    if (hessians && !d.hessians) {
+        arma::mat H2(d.H2, n, n, false, true), H3(d.H3, n, n, false, true);
+        H2.zeros();
+        H3.zeros();
+        U::secondDeviatoricInvariantHessian(s, mask, H2);
+        U::thirdDeviatoricInvariantHessian(s, mask, H3);
+        d.hessians = true;
+    }
+    return &d;
+}
+
+// U::invariantGradient's c1 g1 + c2 g2 + c3 g3, term by term as it sums.
+inline void invariantGradient(const arma::vec& s, unsigned int mask, bool ps, double c1, double c2, double c3,
+                              arma::vec& out)
+{
+    const InvariantDerivatives* d = derivatives(s, mask, false);
+    if (!d) {
+        U::invariantGradient(s, mask, ps, c1, c2, c3, out);
+        return;
+    }
+    const arma::uword n = s.n_elem;
+    out.set_size(n);
+    for (arma::uword i = 0; i < n; ++i)
+        out[i] = c1 * d->g1[i] + c2 * d->g2[i] + c3 * d->g3[i];
+    if (ps)
+        out(2) = 0.0;
+}
+
+// U::invariantHessian, its terms added in its order.
+inline void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, const U::InvariantHessian& c,
+                             arma::mat& out)
+{
+    const InvariantDerivatives* d = derivatives(s, mask, true);
+    if (!d) {
+        U::invariantHessian(s, mask, ps, c, out);
+        return;
+    }
+    const arma::uword n = s.n_elem;
+    const double *g1 = d->g1, *g2 = d->g2, *g3 = d->g3;
+    out.zeros(n, n);
+    auto outer = [&](double f, const double* a, const double* b) {
+        if (f != 0.0)
+            for (arma::uword j = 0; j < n; ++j)
+                for (arma::uword i = 0; i < n; ++i)
+                    out.at(i, j) += f * (a[i] * b[j]);
+    };
+    auto symmetric = [&](double f, const double* a, const double* b) {
+        if (f != 0.0)
+            for (arma::uword j = 0; j < n; ++j)
+                for (arma::uword i = 0; i < n; ++i)
+                    out.at(i, j) += f * (a[i] * b[j] + b[i] * a[j]);
+    };
+    auto add = [&](double f, const double* H) {
+        if (f != 0.0)
+            for (arma::uword k = 0; k < n * n; ++k)
+                out[k] += H[k] * f;
+    };
+    outer(c.c11, g1, g1);
+    symmetric(c.c12, g1, g2);
+    symmetric(c.c13, g1, g3);
+    outer(c.c22, g2, g2);
+    symmetric(c.c23, g2, g3);
+    outer(c.c33, g3, g3);
+    add(c.c2, d->H2);
+    add(c.c3, d->H3);
+    if (ps)
+        U::planeStressHessian(out);
 }
 
 }  // namespace OvpGeneralYieldSection

@@ -98,7 +98,7 @@ void capGradient(const arma::vec& s, unsigned int mask, bool ps, double a, const
                  arma::vec& out)
 {
     const Cap cap(s, mask, a, k, kappa);
-    U::invariantGradient(s, mask, ps, cap.c1, cap.sec.c2, cap.sec.c3, out);
+    OvpGeneralYieldSection::invariantGradient(s, mask, ps, cap.c1, cap.sec.c2, cap.sec.c3, out);
 }
 
 void capHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,
@@ -107,7 +107,7 @@ void capHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const 
     Cap cap(s, mask, a, k, kappa);
     cap.second(k.shape);
     const Section& v = cap.sec;
-    U::invariantHessian(s, mask, ps, {cap.c11, cap.c12, cap.c13, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
+    OvpGeneralYieldSection::invariantHessian(s, mask, ps, {cap.c11, cap.c12, cap.c13, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
 }
 
 // The compaction law's factors at the cap centre L: u = exp(D (X(L) -
@@ -432,7 +432,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceFlowVectorDerivative_Hardening
     Cap cap(stress, mask, k.psi, k, kappa);
     cap.second(k.shape);
     // Minus the I1 row of the cap's second derivatives.
-    U::invariantGradient(stress, mask, ps, -cap.c11, -cap.c12, -cap.c13, out);
+    OvpGeneralYieldSection::invariantGradient(stress, mask, ps, -cap.c11, -cap.c12, -cap.c13, out);
     return true;
 }
 
@@ -457,7 +457,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_S
     cap.second(k.shape);
     const Compaction law(cap, k, k.W, k.D);
     // The I1 row of the cap's second derivatives over the law's slope.
-    U::invariantGradient(stress, mask, false, cap.c11, cap.c12, cap.c13, out);
+    OvpGeneralYieldSection::invariantGradient(stress, mask, false, cap.c11, cap.c12, cap.c13, out);
     out *= 3.0 / (law.D * law.W * law.u * law.cc);
     if (ps)
         out(2) = 0.0;

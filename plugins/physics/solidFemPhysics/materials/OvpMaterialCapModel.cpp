@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -60,12 +62,17 @@ QMap<QString, QVariant> materialCapModelDescription(const QMap<QString, QVariant
 struct Constants {
     Constants() = default;
     Constants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss);
+    // exp(beta x), kept at kappa0 where the cap's centre sits until it
+    // hardens: a return asks for it there in most surface operations.
+    double expBeta(double x) const { return x == kappa0 ? expKappa0 : std::exp(beta * x); }
     // The shear strength at I1 = x and its slope.
-    double Fe(double x) const { return alpha - lambda * std::exp(beta * x) - theta * x; }
-    double dFe(double x) const { return -(lambda * beta * std::exp(beta * x) + theta); }
+    double Fe(double x) const { return alpha - lambda * expBeta(x) - theta * x; }
+    double dFe(double x) const { return -(lambda * beta * expBeta(x) + theta); }
     double alpha = 0.0, beta = 0.0, lambda = 0.0, theta = 0.0, kappa0 = 0.0, R = 0.0;
-    // The compaction law's W and D.
-    double W = 0.0, D = 0.0;
+    // The compaction law's W and D, and X(kappa0) = kappa0 - R Fe(kappa0).
+    double W = 0.0, D = 0.0, X0 = 0.0;
+    double T = 0.0;  // the tension cut-off
+    double expKappa0 = 0.0;
 };
 using CallConstants = OvpCallConstants<Material, Constants>;
 
@@ -83,6 +90,9 @@ Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coo
     R = m->ratioSemiaxes(e, coords, gauss);
     W = m->maxVolumetricStrain(e, coords, gauss);
     D = m->volumetricStrainRate(e, coords, gauss);
+    T = m->tensionCutOff(e, coords, gauss);
+    expKappa0 = std::exp(beta * kappa0);
+    X0 = kappa0 - R * Fe(kappa0);
 }
 
 // I1, J2 (floored at 1e-6, where it enters a surface) and their gradients
@@ -92,9 +102,12 @@ struct Invariants {
     Invariants(const Invariants&) = delete;
     Invariants& operator=(const Invariants&) = delete;
     double I1 = 0.0, J2 = 0.0;
-    arma::vec a, b;
-    U::SmallMatrix hessianJ2;
-    const arma::mat& B = hessianJ2.m;
+    // The thread's copies: valid until the next invariants are taken.
+    const double *a = nullptr, *b = nullptr;
+    // B(i, j), column-major n x n; it depends on the mask only.
+    double B(arma::uword i, arma::uword j) const { return hessianJ2[i + j * n]; }
+    arma::uword n = 0;
+    const double* hessianJ2 = nullptr;
 };
 
 // The invariants of the last stress on this thread, bit for bit: a return
@@ -103,36 +116,69 @@ struct LastInvariants {
     arma::uword n = 0;
     unsigned int mask = 0;
     double s[6], I1, J2, a[6], b[6];
+    // The Hessian of J2 for the mask (and size) it was last asked for.
+    unsigned int hessianMask = 0;
+    arma::uword hessianN = 0;
+    double B[36];
 };
-thread_local LastInvariants lastInvariants;
-
-Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian)
-    : a(s.n_elem, arma::fill::zeros), b(s.n_elem, arma::fill::zeros), hessianJ2(hessian ? s.n_elem : 0)
+// Out of line: inlined, the thread's address was looked up again at every
+// access of the comparison.
+[[gnu::noinline]] LastInvariants& lastInvariants()
 {
-    const arma::uword n = s.n_elem;
-    LastInvariants& last = lastInvariants;
-    if (n <= 6 && last.n == n && last.mask == mask && std::memcmp(last.s, s.memptr(), n * sizeof(double)) == 0) {
+    thread_local LastInvariants last;
+    return last;
+}
+
+// The same bits (memcmp's equality, term by term).
+bool sameBits(const double* x, const double* y, arma::uword n)
+{
+    for (arma::uword i = 0; i < n; ++i) {
+        std::uint64_t u, v;
+        std::memcpy(&u, x + i, sizeof u);
+        std::memcpy(&v, y + i, sizeof v);
+        if (u != v)
+            return false;
+    }
+    return true;
+}
+
+Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(s.n_elem)
+{
+    LastInvariants& last = lastInvariants();
+    if (last.n == n && last.mask == mask && sameBits(last.s, s.memptr(), n)) {
         I1 = last.I1;
         J2 = last.J2;
-        std::copy(last.a, last.a + n, a.memptr());
-        std::copy(last.b, last.b + n, b.memptr());
     } else {
+        if (n > 6)
+            throw std::logic_error("cap invariants: more than 6 stress components");
+        // Nothing kept until every value is in, however this ends.
+        last.n = 0;
+        arma::vec ga(last.a, n, false, true), gb(last.b, n, false, true);
+        ga.zeros();
+        gb.zeros();
         I1 = U::firstInvariant(s, mask);
         J2 = std::max(U::secondDeviatoricInvariant(s, mask), 1e-6);
-        U::firstInvariantGradient(s, mask, a);
-        U::secondDeviatoricInvariantGradient(s, mask, b);
-        if (n <= 6) {
-            last.n = n;
-            last.mask = mask;
-            std::copy(s.memptr(), s.memptr() + n, last.s);
-            last.I1 = I1;
-            last.J2 = J2;
-            std::copy(a.memptr(), a.memptr() + n, last.a);
-            std::copy(b.memptr(), b.memptr() + n, last.b);
-        }
+        U::firstInvariantGradient(s, mask, ga);
+        U::secondDeviatoricInvariantGradient(s, mask, gb);
+        last.n = n;
+        last.mask = mask;
+        std::copy(s.memptr(), s.memptr() + n, last.s);
+        last.I1 = I1;
+        last.J2 = J2;
     }
-    if (hessian)
-        U::secondDeviatoricInvariantHessian(s, mask, hessianJ2.m);
+    a = last.a;
+    b = last.b;
+    if (hessian) {
+        if (last.hessianN != n || last.hessianMask != mask) {
+            last.hessianN = 0;
+            arma::mat B(last.B, n, n, false, true);
+            B.zeros();
+            U::secondDeviatoricInvariantHessian(s, mask, B);
+            last.hessianMask = mask;
+            last.hessianN = n;
+        }
+        hessianJ2 = last.B;
+    }
 }
 
 // The cap at one stress: its centre L, root fc and u = dfc/dI1, and
@@ -153,8 +199,8 @@ struct Cap {
 struct Compaction {
     Compaction(const Constants& k, const Cap& cap, double W, double D) : W(W), D(D)
     {
-        auto X = [&](double x) { return x - k.R * k.Fe(x); };
-        Ex = std::exp(D * (X(cap.L) - X(k.kappa0)));
+        const double XL = cap.L == k.kappa0 ? k.X0 : cap.L - k.R * k.Fe(cap.L);
+        Ex = std::exp(D * (XL - k.X0));
         P = 1.0 - k.R * k.dFe(cap.L);
         WDEP = W * D * Ex * P;
     }
@@ -170,6 +216,22 @@ bool regularInverse(const arma::mat& J, arma::mat& Ji)
     if (U::invert(J, Ji, U::kRegularPivot))
         return true;
     return arma::rcond(J) > kMachineEpsilon && arma::inv(Ji, J);
+}
+
+// out = ca a + cb b term by term (n entries), or with divisors where given:
+// the arithmetic of the expressions it stands for.
+void combine(arma::vec& out, arma::uword n, double ca, const double* a, double cb, const double* b)
+{
+    out.set_size(n);
+    for (arma::uword i = 0; i < n; ++i)
+        out[i] = ca * a[i] + cb * b[i];
+}
+
+void combineOver(arma::vec& out, arma::uword n, double ca, const double* a, const double* b, double db)
+{
+    out.set_size(n);
+    for (arma::uword i = 0; i < n; ++i)
+        out[i] = ca * a[i] + b[i] / db;
 }
 
 void planeStressGradient(bool ps, arma::vec& out)
@@ -320,7 +382,7 @@ bool OvpMaterialCapModel::yieldStressGradient(const OvElement* e, arma::vec& out
 {
     const Constants k(this, e, coords, gauss);
     const Invariants v(stress, mask, false);
-    out = -k.dFe(v.I1) * v.a + v.b / std::sqrt(2.0 * v.J2);
+    combineOver(out, stress.n_elem, -k.dFe(v.I1), v.a, v.b, std::sqrt(2.0 * v.J2));
     planeStressGradient(ps, out);
     return true;
 }
@@ -339,11 +401,11 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
     const Invariants v(stress, mask, true);
     const double q = std::sqrt(2.0 * v.J2);
     const arma::uword n = stress.n_elem;
-    const double ca = k.lambda * k.beta * k.beta * std::exp(k.beta * v.I1), q3 = q * q * q;
+    const double ca = k.lambda * k.beta * k.beta * k.expBeta(v.I1), q3 = q * q * q;
     out.set_size(n, n);
     for (arma::uword j = 0; j < n; ++j)
         for (arma::uword i = 0; i < n; ++i)
-            out.at(i, j) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B.at(i, j) / q;
+            out.at(i, j) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B(i, j) / q;
     planeStressHessian(ps, out);
     return true;
 }
@@ -372,7 +434,7 @@ bool OvpMaterialCapModel::capSurfaceGradient(const OvElement* e, arma::vec& out,
     const Constants k(this, e, coords, gauss);
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
-    out = cap.u * v.a + v.b / cap.fc;
+    combineOver(out, stress.n_elem, cap.u, v.a, v.b, cap.fc);
     planeStressGradient(ps, out);
     return true;
 }
@@ -400,7 +462,7 @@ bool OvpMaterialCapModel::capSurfaceHessian(const OvElement* e, arma::mat& out, 
     for (arma::uword j = 0; j < n; ++j)
         for (arma::uword i = 0; i < n; ++i)
             out.at(i, j) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
-                           (v.b[i] * v.b[j]) / fc3 + v.B.at(i, j) / fc;
+                           (v.b[i] * v.b[j]) / fc3 + v.B(i, j) / fc;
     planeStressHessian(ps, out);
     return true;
 }
@@ -413,7 +475,7 @@ bool OvpMaterialCapModel::capSurfaceFlowVectorDerivative_Hardening(const OvEleme
     const Constants k(this, e, coords, gauss);
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
-    out = -cap.c11 * v.a + cap.u / (cap.fc * cap.fc) * v.b;
+    combine(out, stress.n_elem, -cap.c11, v.a, cap.u / (cap.fc * cap.fc), v.b);
     planeStressGradient(ps, out);
     return true;
 }
@@ -438,7 +500,10 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Stress(const Ov
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
     const Compaction law(k, cap, k.W, k.D);
-    out = 3.0 * (cap.c11 * v.a - cap.u / (cap.fc * cap.fc) * v.b) / law.WDEP;
+    const double cb = cap.u / (cap.fc * cap.fc);
+    out.set_size(stress.n_elem);
+    for (arma::uword i = 0; i < stress.n_elem; ++i)
+        out[i] = (cap.c11 * v.a[i] - cb * v.b[i]) * 3.0 / law.WDEP;
     planeStressGradient(ps, out);
     return true;
 }
@@ -453,7 +518,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Hardening(const
     const Compaction law(k, cap, k.W, k.D);
     // d(WDEP)/dL = W D Ex (D P^2 + R lambda beta^2 exp(beta L)).
     const double dWDEP =
-        law.W * law.D * law.Ex * (law.D * law.P * law.P + k.R * k.lambda * k.beta * k.beta * std::exp(k.beta * cap.L));
+        law.W * law.D * law.Ex * (law.D * law.P * law.P + k.R * k.lambda * k.beta * k.beta * k.expBeta(cap.L));
     out.at(0, 0) = 3.0 * (-cap.c11 * law.WDEP - cap.u * dWDEP) / (law.WDEP * law.WDEP);
     return true;
 }
@@ -463,7 +528,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Hardening(const
 double OvpMaterialCapModel::tensionCutOffCriterion(const OvElement* e, const arma::vec& stress, double,
                                                    const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    return U::firstInvariant(stress, mask) - tensionCutOff(e, coords, gauss);
+    return U::firstInvariant(stress, mask) - Constants(this, e, coords, gauss).T;
 }
 
 bool OvpMaterialCapModel::tensionCutOffGradient(const OvElement*, arma::vec& out, const arma::vec& stress, double,
@@ -622,7 +687,7 @@ bool OvpMaterialCapModel::yieldSurfaces(const OvElement* e, arma::vec& out, cons
     const Invariants v(stress, mask, false);
     out.at(0) = shearValue(k, v);
     out.at(1) = capValue(k, v, kappa);
-    out.at(2) = v.I1 - tensionCutOff(e, coords, gauss);
+    out.at(2) = v.I1 - k.T;
     return true;
 }
 

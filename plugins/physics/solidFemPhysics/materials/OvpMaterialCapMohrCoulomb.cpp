@@ -78,9 +78,16 @@ OvpMaterialCapMohrCoulomb::PointConstants OvpMaterialCapMohrCoulomb::constantsAt
 {
     if (const PointConstants* k = CallConstants::find(this, e, coords, gauss))
         return *k;
-    return {cohesion(e, coords, gauss), propertyAc(CapPressure)->scalarValueAt(e, coords, gauss),
-            propertyAc(CapEccentricity)->scalarValueAt(e, coords, gauss), frictionAngle(e, coords, gauss),
-            dilationAngle(e, coords, gauss)};
+    const double phi = frictionAngle(e, coords, gauss), psi = dilationAngle(e, coords, gauss);
+    return {cohesion(e, coords, gauss),
+            propertyAc(CapPressure)->scalarValueAt(e, coords, gauss),
+            propertyAc(CapEccentricity)->scalarValueAt(e, coords, gauss),
+            phi,
+            psi,
+            std::sin(phi),
+            std::cos(phi),
+            std::sin(psi),
+            std::cos(psi)};
 }
 
 bool OvpMaterialCapMohrCoulomb::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D,
@@ -99,7 +106,9 @@ OvpMaterialCapMohrCoulomb::Cap OvpMaterialCapMohrCoulomb::cap(const OvElement* e
     const double c = k.c, pa = k.pa, R = k.R;
     Cap out;
     out.d = deviatoric(stress, mask, a, c, Corner::Quadratic, order);
-    const double sa = std::sin(a), ca = std::cos(a), p = -out.d.I1 / 3.0;
+    const bool phi = a == k.phi, psi = a == k.psi;
+    const double sa = phi ? k.sinPhi : psi ? k.sinPsi : std::sin(a);
+    const double ca = phi ? k.cosPhi : psi ? k.cosPsi : std::cos(a), p = -out.d.I1 / 3.0;
     const double M = pa * sa + c * ca, e2 = M * M * R * R;
     const double hc = p - pa >= 0.0 ? 1.0 : 0.0;
     const double Fc = 1.0 - hc * (p - pa) * (p - pa) / e2;

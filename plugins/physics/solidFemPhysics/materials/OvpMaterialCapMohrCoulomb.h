@@ -59,6 +59,8 @@ public:
     // at its point, else read now.
     struct PointConstants {
         double c, pa, R, phi, psi;
+        // The sines and cosines of phi and psi, which every evaluation takes.
+        double sinPhi, cosPhi, sinPsi, cosPsi;
     };
     PointConstants constantsAt(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
 

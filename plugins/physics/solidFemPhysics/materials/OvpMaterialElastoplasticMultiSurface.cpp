@@ -178,27 +178,29 @@ double OvpMaterialElastoplasticMultiSurface::residualFunction(const OvElement* e
                                                               unsigned int mask, bool ps) const
 {
     const int ip = mp->ip;
-    arma::vec F(arma::uword(surfaceCount()), arma::fill::zeros);
-    yieldSurfaces(e, F, sigma, kappa, coords, ip, mask);
     const arma::uword n = sigma.n_elem;
-    arma::vec Rs(n);
+    SmallColumn F{arma::uword(surfaceCount())}, Rs(n), m(n), h(1);
+    yieldSurfaces(e, F.v, sigma, kappa, coords, ip, mask);
     for (arma::uword i = 0; i < n; ++i) {
         double sum = 0.0;
         for (arma::uword j = 0; j < n; ++j)
             sum += C.at(i, j) * (sigma[j] - sigmaTrial[j]);
-        Rs[i] = sum;
+        Rs.v[i] = sum;
     }
     double Rk = kappaN - kappa, sumF2 = 0.0;
     for (arma::uword k = 0; k < act.n_elem; ++k) {
         const int i = int(act.at(k));
-        arma::vec m(sigma.n_elem, arma::fill::zeros), h(1, arma::fill::zeros);
-        flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
-        hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
-        Rs += DLamb.at(arma::uword(i)) * m;
-        Rk += DLamb.at(arma::uword(i)) * h(0);
-        sumF2 += F.at(arma::uword(i)) * F.at(arma::uword(i));
+        m.v.zeros();
+        h.v.zeros();
+        flowVectors(e, m.v, i, sigma, kappa, coords, ip, mask, ps);
+        hardeningLaws(e, h.v, i, sigma, kappa, coords, ip, mask);
+        const double l = DLamb.at(arma::uword(i));
+        for (arma::uword r = 0; r < n; ++r)
+            Rs.v[r] += m.v[r] * l;
+        Rk += l * h.v[0];
+        sumF2 += F.v.at(arma::uword(i)) * F.v.at(arma::uword(i));
     }
-    return 0.5 * (arma::dot(Rs, Rs) + Rk * Rk + sumF2);
+    return 0.5 * (arma::dot(Rs.v, Rs.v) + Rk * Rk + sumF2);
 }
 
 double OvpMaterialElastoplasticMultiSurface::meritAt(const OvElement* e, const arma::mat& C, const arma::vec& act,
@@ -208,10 +210,14 @@ double OvpMaterialElastoplasticMultiSurface::meritAt(const OvElement* e, const a
                                                      const OvpMechanicPoint* mp, const arma::vec* coords,
                                                      unsigned int mask, bool ps, double t) const
 {
-    arma::vec lambda = DLamb;
-    updateDLamb(lambda, act, t * ddl);
-    return residualFunction(e, C, mp, coords, act, sigmaTrial, sigma + t * dsigma, kappaN, kappa + t * dkappa, lambda,
-                            mask, ps);
+    const arma::uword n = sigma.n_elem;
+    SmallColumn lambda(DLamb.n_elem), at(n);
+    std::copy(DLamb.begin(), DLamb.end(), lambda.v.begin());
+    for (arma::uword j = 0; j < act.n_elem; ++j)
+        lambda.v.at(arma::uword(act.at(j))) += ddl.at(j) * t;
+    for (arma::uword i = 0; i < n; ++i)
+        at.v[i] = sigma[i] + dsigma[i] * t;
+    return residualFunction(e, C, mp, coords, act, sigmaTrial, at.v, kappaN, kappa + t * dkappa, lambda.v, mask, ps);
 }
 
 double OvpMaterialElastoplasticMultiSurface::lineSearch(const OvElement* e, const arma::mat& C, arma::vec act,
@@ -472,10 +478,13 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
     double kappa = s.kappaS;
     // The (n + 1)-square matrices on the stack, the (n + 1) x active ones
     // over storage of their own below, products term by term.
-    U::SmallMatrix a0(N1), ai(N1), dmsStore(n);
-    arma::mat &A0 = a0.m, &A = ai.m, &dms = dmsStore.m;
+    U::SmallMatrix a0(N1), ai(N1), dmsStore(n), dhkStore(1);
+    arma::mat &A0 = a0.m, &A = ai.m, &dms = dmsStore.m, &dhk = dhkStore.m;
     double vStore[7 * 8], wStore[7 * 8], awStore[7 * 8], vaStore[7 * 8];
     const arma::uword maxActive = std::min<arma::uword>(ns, 8);
+    // A surface's terms at the iterate, zeroed before each.
+    SmallColumn t(N1), mS(n), nvS(n), fkS(1), hS(1), dmkS(n), dhsS(n);
+    arma::vec &m = mS.v, &nv = nvS.v, &fk = fkS.v, &h = hS.v, &dmk = dmkS.v, &dhs = dhsS.v;
     for (int k = 1; k <= kNewtonPasses; ++k) {
         s.k = k;
         s.iterations += 1.0;
@@ -486,14 +495,13 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         arma::mat AW(awStore, N1, na, false, true), VA(vaStore, na, N1, false, true);
         // The plastic strain of the iterate less that at the substep's start
         // is C (trial - sigma).
-        arma::vec t(N1), diff = sigma - s.trial;
         for (arma::uword i = 0; i < n; ++i) {
             double sum = 0.0;
             for (arma::uword j = 0; j < n; ++j)
-                sum += C.at(i, j) * diff[j];
-            t[i] = sum;
+                sum += C.at(i, j) * (sigma[j] - s.trial[j]);
+            t.v[i] = sum;
         }
-        t[n] = s.kappaS - kappa;
+        t.v[n] = s.kappaS - kappa;
         A0.zeros();
         for (arma::uword j = 0; j < n; ++j)
             for (arma::uword i = 0; i < n; ++i)
@@ -504,9 +512,13 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         for (arma::uword j = 0; j < na; ++j) {
             const int i = int(act(j));
             const double l = lambda.at(arma::uword(i));
-            arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros),
-                h(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
-            arma::mat dhk(1, 1, arma::fill::zeros);
+            m.zeros();
+            nv.zeros();
+            fk.zeros();
+            h.zeros();
+            dmk.zeros();
+            dhs.zeros();
+            dhk.zeros();
             dms.zeros();
             flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
             hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
@@ -517,11 +529,11 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             hardeningLawDerivatives_Stress(e, dhs, i, sigma, kappa, coords, ip, mask, ps);
             hardeningLawDerivatives_Hardening(e, dhk, i, sigma, kappa, coords, ip, mask);
             for (arma::uword r = 0; r < n; ++r) {
-                t[r] += l * m[r];
+                t.v[r] += l * m[r];
                 V.at(r, j) = nv[r];
                 W.at(r, j) = m[r];
             }
-            t[n] += l * h(0);
+            t.v[n] += l * h(0);
             V.at(n, j) = fk(0);
             W.at(n, j) = h(0);
             U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk(0, 0));
@@ -538,7 +550,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         bool allBelow = true;
         for (arma::uword i = 0; i < ns; ++i)
             allBelow = allBelow && f(i) < s.FTol;
-        if (allBelow && arma::norm(t.head(n), 2) < s.STol && std::abs(t(n)) < s.HTol) {
+        if (allBelow && arma::norm(t.v.head(n), 2) < s.STol && std::abs(t.v(n)) < s.HTol) {
             arma::mat Gi;
             if (!pseudoInverse(G, Gi))
                 return false;
@@ -559,7 +571,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         arma::vec fAct(na), dl, u;
         for (arma::uword j = 0; j < na; ++j)
             fAct[j] = f.at(arma::uword(act(j)));
-        U::borderedStep(A, W, VA, Gi, t, fAct, dl, u);
+        U::borderedStep(A, W, VA, Gi, t.v, fAct, dl, u);
         const arma::vec lam0 = lambda;
         updateDLamb(lambda, act, dl);
         if (lambda.min() < 0.0) {

@@ -7,6 +7,24 @@
 
 #include <armadillo>
 
+#include <stdexcept>
+
+// A zeroed column of up to 16 entries over storage of its own (the
+// library's own small columns are heap-free too, but pay for their set-up).
+struct SmallColumn {
+    explicit SmallColumn(arma::uword n) : v(storage, checked(n), false, true) { v.zeros(); }
+    SmallColumn(const SmallColumn&) = delete;
+    SmallColumn& operator=(const SmallColumn&) = delete;
+    static arma::uword checked(arma::uword n)
+    {
+        if (n > 16)
+            throw std::length_error("small column of more than 16 entries");
+        return n;
+    }
+    double storage[16];
+    arma::vec v;
+};
+
 struct OvpMaterialElastoplasticMultiSurface::PlasticSubstep {
     // The matrices over storage of their own (De and C n x n, Dalg
     // (n + 1)-square, n <= 6): a return without heap blocks.
