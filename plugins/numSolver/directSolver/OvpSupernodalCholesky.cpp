@@ -137,6 +137,70 @@ private:
     bool _quit = false;
 };
 
+// Frees the top fronts' spent update matrices on a thread of its own: giving
+// back the pages of a large one takes the kernel longer than a small front's
+// factorisation (n = 40: 0.4 s in all on the thread that runs the fronts).
+class Releaser
+{
+public:
+    Releaser()
+    {
+        try {
+            _thread = std::thread([this] { serve(); });
+        } catch (const std::system_error&) {
+            // No thread: the caller frees.
+        }
+    }
+    ~Releaser()
+    {
+        if (_thread.joinable()) {
+            {
+                const std::lock_guard<std::mutex> lock(_mutex);
+                _quit = true;
+            }
+            _wake.notify_one();
+            _thread.join();
+        }
+    }
+    Releaser(const Releaser&) = delete;
+    Releaser& operator=(const Releaser&) = delete;
+
+    void release(std::unique_ptr<double[]>& block)
+    {
+        if (!_thread.joinable()) {
+            block.reset();
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _queue.push_back(std::move(block));
+        }
+        _wake.notify_one();
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _quit || !_queue.empty(); });
+            if (_queue.empty())
+                return;
+            std::unique_ptr<double[]> block = std::move(_queue.back());
+            _queue.pop_back();
+            lock.unlock();
+            block.reset();
+            lock.lock();
+        }
+    }
+
+    std::thread _thread;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::vector<std::unique_ptr<double[]>> _queue;
+    bool _quit = false;
+};
+
 // C = beta C - A B^T on one tile, its lower triangle alone on the diagonal.
 void subtractProduct(bool diagonal, int ni, int nj, int nk, const double* a, int lda, const double* b, int ldb,
                      double beta, double* c, int ldc)
@@ -415,7 +479,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // updates in its block of L, the rest of the children's updates in its
     // own update matrix, which it hands to its parent. team: the threads of
     // a top front's assembly and dense factorisation.
-    auto factorSupernode = [&](Index k, Workspace& w, Team* team) {
+    auto factorSupernode = [&](Index k, Workspace& w, Team* team, Releaser* releaser) {
         const Index nscol = sn.columns(k), nsrow = sn.rows(k), m = nsrow - nscol;
         const Index* rows = sn.s + sn.pi[k];
         double* block = values + sn.px[k];
@@ -429,6 +493,13 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 return;
             }
         }
+        auto releaseChildren = [&] {
+            for (const Index* child = first; child != last; ++child)
+                if (releaser)
+                    releaser->release(updates[size_t(*child)]);
+                else
+                    updates[size_t(*child)].reset();
+        };
         // Each child's update rows at their places in the front (ascending,
         // as the rows are).
         for (Index i = 0; i < nsrow; ++i)
@@ -481,6 +552,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 });
             };
             assembleOnTeam(0, nscol);
+            if (m == 0)
+                releaseChildren();
             const Index info = factorFrontInTiles(block, nsrow, nscol, update.get(), *team);
             if (info != 0) {
                 fail(NotPositiveDefinite, sn.super[k] + info - 1);
@@ -506,8 +579,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             }
         }
         updates[size_t(k)] = std::move(update);
-        for (const Index* child = first; child != last; ++child)
-            updates[size_t(*child)].reset();
+        releaseChildren();
     };
 
     // Every BLAS call on its own thread: the subtrees, largest first, side
@@ -524,14 +596,15 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             try {
                 for (Index k : _subtreeNodes[t])
                     if (!stop)
-                        factorSupernode(k, work[size_t(thread)], nullptr);
+                        factorSupernode(k, work[size_t(thread)], nullptr, nullptr);
             } catch (const std::bad_alloc&) {
                 fail(OutOfMemory, n);
             }
         });
+        Releaser releaser;
         for (Index k : _top)
             if (!stop)
-                factorSupernode(k, work[0], &team);
+                factorSupernode(k, work[0], &team, &releaser);
     } catch (const std::bad_alloc&) {
         fail(OutOfMemory, n);
     }
