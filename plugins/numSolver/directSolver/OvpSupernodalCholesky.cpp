@@ -506,9 +506,12 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     double* const values = static_cast<double*>(L.x);
 
     // The lower triangle of P A P^T in compressed columns (rows unsorted).
+    // A's columns go in a band a thread: each band counts its entries of
+    // the copy's columns in its map, then places them there after those of
+    // the bands before it, so that the copy is the one a single pass makes.
     std::vector<Index> cp(size_t(n) + 1, 0), ci;
     std::vector<double> cx;
-    try {
+    auto copyA = [&](Team& team, std::vector<Workspace>& work) {
         const Index* perm = static_cast<const Index*>(L.Perm);
         const Index* ap = static_cast<const Index*>(A.p);
         const Index* ai = static_cast<const Index*>(A.i);
@@ -516,26 +519,38 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         std::vector<Index> inverse(static_cast<size_t>(n));
         for (Index k = 0; k < n; ++k)
             inverse[size_t(perm[k])] = k;
-        for (Index j = 0; j < n; ++j)
-            for (Index p = ap[j]; p < ap[j + 1]; ++p)
-                if (ai[p] <= j)
-                    ++cp[size_t(std::min(inverse[size_t(ai[p])], inverse[size_t(j)])) + 1];
-        for (Index j = 0; j < n; ++j)
-            cp[size_t(j) + 1] += cp[size_t(j)];
+        const size_t bands = work.size();
+        std::vector<Index> from(bands + 1, n);
+        for (size_t b = 0; b < bands; ++b)
+            from[b] = Index(std::lower_bound(ap, ap + n, Index(double(ap[n]) * double(b) / double(bands))) - ap);
+        auto column = [&](Index j, Index p) { return std::min(inverse[size_t(ai[p])], inverse[size_t(j)]); };
+        team.run(bands, [&](size_t b, int) {
+            std::vector<Index>& count = work[b].map;
+            std::fill(count.begin(), count.end(), 0);
+            for (Index j = from[b]; j < from[b + 1]; ++j)
+                for (Index p = ap[j]; p < ap[j + 1]; ++p)
+                    if (ai[p] <= j)
+                        ++count[size_t(column(j, p))];
+        });
+        for (Index j = 0; j < n; ++j) {
+            Index at = cp[size_t(j)];
+            for (size_t b = 0; b < bands; ++b)
+                at += std::exchange(work[b].map[size_t(j)], at);
+            cp[size_t(j) + 1] = at;
+        }
         ci.resize(size_t(cp[size_t(n)]));
         cx.resize(ci.size());
-        std::vector<Index> next(cp.begin(), cp.end() - 1);
-        for (Index j = 0; j < n; ++j)
-            for (Index p = ap[j]; p < ap[j + 1]; ++p)
-                if (ai[p] <= j) {
-                    const Index a = inverse[size_t(ai[p])], b = inverse[size_t(j)];
-                    const Index q = next[size_t(std::min(a, b))]++;
-                    ci[size_t(q)] = std::max(a, b);
-                    cx[size_t(q)] = ax[p];
-                }
-    } catch (const std::bad_alloc&) {
-        return OutOfMemory;
-    }
+        team.run(bands, [&](size_t b, int) {
+            std::vector<Index>& next = work[b].map;
+            for (Index j = from[b]; j < from[b + 1]; ++j)
+                for (Index p = ap[j]; p < ap[j + 1]; ++p)
+                    if (ai[p] <= j) {
+                        const Index q = next[size_t(column(j, p))]++;
+                        ci[size_t(q)] = std::max(inverse[size_t(ai[p])], inverse[size_t(j)]);
+                        cx[size_t(q)] = ax[p];
+                    }
+        });
+    };
 
     std::vector<std::unique_ptr<double[]>> updates(size_t(sn.count));
     std::atomic<bool> stop{false};
@@ -703,6 +718,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         std::vector<Workspace> work(size_t(team.size()));
         for (Workspace& w : work)
             w.map.resize(size_t(n));
+        copyA(team, work);
         team.run(_subtreeNodes.size(), [&](size_t t, int thread) {
             // On a helper thread an exception would end the process.
             try {
