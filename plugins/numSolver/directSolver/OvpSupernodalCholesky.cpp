@@ -228,8 +228,11 @@ struct Front {
 
     std::vector<Index> edge;
     int pivotTiles = 0, tiles = 0;
-    // The diagonal tile of the step: 0 pending, 1 factorised, 2 not positive.
-    std::atomic<int> diagonal{0};
+    // Of each tile (i, j), j <= i, at i (i + 1) / 2 + j: the updates it has
+    // had from the pivot columns left of it, and whether a task holds it or
+    // it is final; of each row of tiles, how many are final (from the left).
+    std::vector<int> applied, rowFinal;
+    std::vector<char> state;
     Index info = 0;  // the 1-based pivot column not positive
 
     void tile()
@@ -243,8 +246,13 @@ struct Front {
             edge.push_back(e);
         edge.push_back(nsrow);
         tiles = int(edge.size()) - 1;
+        applied.assign(size_t(tiles) * size_t(tiles + 1) / 2, 0);
+        state.assign(applied.size(), Idle);
+        rowFinal.assign(size_t(tiles), 0);
         info = 0;
     }
+    enum : char { Idle, Held, Final };
+    size_t index(int i, int j) const { return size_t(i) * size_t(i + 1) / 2 + size_t(j); }
     int size(int i) const { return int(edge[size_t(i) + 1] - edge[size_t(i)]); }
     double* at(int i, int j, int& ld) const
     {
@@ -260,92 +268,140 @@ struct Front {
 // The dense partial factorisation of several independent fronts at once:
 // their pivot columns into L's and their updates = -L21 L21^T, in tiles of
 // one BLAS thread each over the team that also assembles them, so that no
-// second pool of threads (OpenBLAS's) spins beside it. Right-looking, tile
-// column by tile column and every front's in one pass of the team: a pass
-// applies column k to the columns right of it and factorises column k + 1
-// (its diagonal tile first, its other tiles waiting for it), so that the
-// threads never wait on one thread's dpotrf between passes. Once its pivot
-// columns are done, each tile of a front's update takes a single product
-// over all of them, written once, in the pass that the other fronts' next
-// columns take. Sets info of the fronts not positive definite; answers
-// whether all are.
+// second pool of threads (OpenBLAS's) spins beside it. Right-looking, each
+// tile taking the updates of the pivot columns left of it one by one, in
+// their order (the same sums on any threads), as soon as the two tiles an
+// update reads are final, then its dpotrf, or its dtrsm once its diagonal
+// tile is final: no thread waits for a step of the others to end. Once a
+// row of tiles is done, each tile of a front's update takes a single
+// product over all pivot columns, written once. The earliest columns go
+// first, the products last. Sets info of the fronts not positive definite
+// (the rest stops); answers whether all are.
 bool factorFrontsInTiles(std::deque<Front>& fronts, Team& team)
 {
-    struct Item {
+    struct Task {
+        int key;
+        size_t order;
         Front* front;
-        int i, j;
+        int i, j, k;  // k: the column of an update, -1 to make the tile final
     };
-    const double one = 1.0;
-    int passes = 0;
-    for (const Front& f : fronts)
-        passes = std::max(passes, f.pivotTiles + 1);
-    std::vector<Item> items;
-    // Pass p applies column k = p - 1 (none in the first) and factorises column p.
-    for (int p = 0; p < passes; ++p) {
-        const int k = p - 1;
-        items.clear();
-        // Largest first: the updates' products (over all pivot columns),
-        // then the diagonal tiles, which the panel's tiles, last, wait for.
-        for (Front& f : fronts)
-            if (p == f.pivotTiles)
-                for (int j = f.pivotTiles; j < f.tiles; ++j)
-                    for (int i = j; i < f.tiles; ++i)
-                        items.push_back({&f, i, j});
-        for (Front& f : fronts)
-            if (p < f.pivotTiles) {
-                f.diagonal = 0;
-                items.push_back({&f, p, p});
-            }
-        for (Front& f : fronts)
-            for (int j = p + 1; k >= 0 && j < f.pivotTiles; ++j)
-                for (int i = j; i < f.tiles; ++i)
-                    items.push_back({&f, i, j});
-        for (Front& f : fronts)
-            for (int i = p + 1; p < f.pivotTiles && i < f.tiles; ++i)
-                items.push_back({&f, i, p});
-        team.run(items.size(), [&](size_t item, int) {
-            Front& f = *items[item].front;
-            const int i = items[item].i, j = items[item].j;
-            int ldc = 0;
-            double* c = f.at(i, j, ldc);
-            if (j >= f.pivotTiles) {
-                subtractProduct(i == j, f.size(i), f.size(j), int(f.nscol), f.block + size_t(f.edge[size_t(i)]),
-                                int(f.nsrow), f.block + size_t(f.edge[size_t(j)]), int(f.nsrow), 0.0, c, ldc);
+    struct Later {
+        bool operator()(const Task& a, const Task& b) const
+        {
+            return a.key != b.key ? a.key > b.key : a.order > b.order;
+        }
+    };
+    std::priority_queue<Task, std::vector<Task>, Later> ready;
+    std::mutex mutex;
+    std::condition_variable wake;
+    int running = 0;
+    size_t order = 0;
+    bool failed = false;
+
+    // Queues the next task of tile (i, j) if it may start (under the mutex).
+    auto offer = [&](Front& f, int i, int j) {
+        const size_t t = f.index(i, j);
+        if (f.state[t] != Front::Idle)
+            return;
+        const int pivots = f.pivotTiles, k = f.applied[t];
+        if (j >= pivots) {
+            if (f.rowFinal[size_t(i)] < pivots || f.rowFinal[size_t(j)] < pivots)
                 return;
-            }
-            if (k >= 0) {
-                int lda = 0, ldb = 0;
-                const double* a = f.at(i, k, lda);
-                const double* b = f.at(j, k, ldb);
-                subtractProduct(i == j, f.size(i), f.size(j), f.size(k), a, lda, b, ldb, 1.0, c, ldc);
-            }
-            if (j != p)
+            ready.push({2 * pivots + 1, order++, &f, i, j, -1});
+        } else if (k < j) {
+            if (f.rowFinal[size_t(i)] <= k || f.rowFinal[size_t(j)] <= k)
                 return;
-            const int nj = f.size(j);
-            if (i == j) {
-                int info = 0;
-                dpotrf_("L", &nj, c, &ldc, &info);
-                if (info != 0)
-                    f.info = f.edge[size_t(j)] + info;
-                f.diagonal.store(info == 0 ? 1 : 2, std::memory_order_release);
+            ready.push({2 * k + 1, order++, &f, i, j, k});
+        } else {
+            if (i != j && f.rowFinal[size_t(j)] <= j)
                 return;
-            }
-            // The diagonal tile came first in the items: a thread has it.
-            int state = 0;
-            while ((state = f.diagonal.load(std::memory_order_acquire)) == 0)
-                std::this_thread::yield();
-            if (state == 1) {
-                int ldd = 0;
-                const double* d = f.at(j, j, ldd);
-                const int ni = f.size(i);
-                dtrsm_("R", "L", "T", "N", &ni, &nj, &one, d, &ldd, c, &ldc);
-            }
-        });
-        for (const Front& f : fronts)
-            if (f.info != 0)
-                return false;
-    }
-    return true;
+            ready.push({2 * j, order++, &f, i, j, -1});
+        }
+        f.state[t] = Front::Held;
+    };
+    auto execute = [](const Task& task) {
+        Front& f = *task.front;
+        const int i = task.i, j = task.j;
+        int ldc = 0;
+        double* c = f.at(i, j, ldc);
+        if (j >= f.pivotTiles) {
+            subtractProduct(i == j, f.size(i), f.size(j), int(f.nscol), f.block + size_t(f.edge[size_t(i)]),
+                            int(f.nsrow), f.block + size_t(f.edge[size_t(j)]), int(f.nsrow), 0.0, c, ldc);
+            return 0;
+        }
+        if (task.k >= 0) {
+            int lda = 0, ldb = 0;
+            const double* a = f.at(i, task.k, lda);
+            const double* b = f.at(j, task.k, ldb);
+            subtractProduct(i == j, f.size(i), f.size(j), f.size(task.k), a, lda, b, ldb, 1.0, c, ldc);
+            return 0;
+        }
+        const int nj = f.size(j);
+        int info = 0;
+        if (i == j) {
+            dpotrf_("L", &nj, c, &ldc, &info);
+        } else {
+            const double one = 1.0;
+            int ldd = 0;
+            const double* d = f.at(j, j, ldd);
+            const int ni = f.size(i);
+            dtrsm_("R", "L", "T", "N", &ni, &nj, &one, d, &ldd, c, &ldc);
+        }
+        return info;
+    };
+    // The tasks a finished one lets start (under the mutex).
+    auto complete = [&](const Task& task, int info) {
+        Front& f = *task.front;
+        const int i = task.i, j = task.j;
+        const size_t t = f.index(i, j);
+        if (task.k >= 0) {
+            ++f.applied[t];
+            f.state[t] = Front::Idle;
+            offer(f, i, j);
+            return;
+        }
+        f.state[t] = Front::Final;
+        if (j >= f.pivotTiles)
+            return;
+        if (info != 0) {
+            f.info = f.edge[size_t(j)] + info;
+            failed = true;
+            return;
+        }
+        f.rowFinal[size_t(i)] = j + 1;
+        // Row i is read by the tiles of row i and of column i.
+        for (int jj = j + 1; jj <= i; ++jj)
+            offer(f, i, jj);
+        for (int ii = i + 1; ii < f.tiles; ++ii)
+            offer(f, ii, i);
+    };
+
+    for (Front& f : fronts)
+        offer(f, 0, 0);
+    team.run(size_t(team.size()), [&](size_t, int) {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return !ready.empty() || running == 0; });
+            if (ready.empty())
+                return;
+            const Task task = ready.top();
+            ready.pop();
+            ++running;
+            const bool skip = failed;
+            lock.unlock();
+            const int info = skip ? 0 : execute(task);
+            lock.lock();
+            --running;
+            const size_t before = ready.size();
+            if (!failed)
+                complete(task, info);
+            if (failed)
+                ready = {};
+            if (ready.size() > before || (ready.empty() && running == 0))
+                wake.notify_all();
+        }
+    });
+    return !failed;
 }
 
 // A thread's arrays: map, a row's place in the front (n), and its front.
