@@ -1,13 +1,14 @@
 #include "OvpCholmodSolver.h"
 
 #include "OvpBlasThreads.h"
+#include "OvpBlockAnalysis.h"
 #include "OvpSupernodalCholesky.h"
+#include "OvpSupernodalSolve.h"
 
 #include "qtaux/QtMemoryUsage.h"
 
 #include "thread/OvPhaseThreads.h"
 
-#include <metis.h>
 #include <omp.h>
 #include <suitesparse/cholmod.h>
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -137,116 +139,11 @@ double scaledNorm(Index n, const unsigned long long* colPtr, const unsigned long
     return norm;
 }
 
-// Equations from which the ordering runs beside the copies (the copies of the
-// hex8 cube at 40^3 cells took 0.3 s). A single METIS call: its random
-// numbers are the process's, so two side by side would race.
+// Equations from which the ordering and the symbolic factorisation run
+// beside the copies (the copies of the hex8 cube at 40^3 cells took 0.3 s).
+// A single METIS call: its random numbers are the process's, so two side by
+// side would race.
 constexpr long long orderingBesideCopies = 100000;
-
-// METIS's nested dissection of the graph of the blocks of A: consecutive
-// equations whose columns of A + A^T hold the same rows, stored zeros
-// included (the dofs of one node), form one vertex, weighted by their
-// count. CHOLMOD's own METIS call orders the graph of every equation: for
-// three dofs a node, nine times the edges, and most of the analysis's time.
-// Perm as CHOLMOD takes it (column k of L is column Perm[k] of A); false
-// when the blocks are too few (under two equations a block) or METIS
-// refuses the graph.
-bool blockOrdering(Index n, const unsigned long long* colPtr, const unsigned long long* rows, std::vector<Index>& perm)
-{
-    // The transposed structure: column j lists the columns whose row j is stored.
-    std::vector<Index> tptr(size_t(n) + 1, 0);
-    for (unsigned long long p = colPtr[0]; p < colPtr[n]; ++p)
-        ++tptr[size_t(rows[p]) + 1];
-    for (Index i = 0; i < n; ++i)
-        tptr[size_t(i) + 1] += tptr[size_t(i)];
-    std::vector<Index> tind(size_t(tptr[size_t(n)])), next(tptr.begin(), tptr.end() - 1);
-    for (Index j = 0; j < n; ++j)
-        for (unsigned long long p = colPtr[j]; p < colPtr[j + 1]; ++p)
-            tind[size_t(next[size_t(rows[p])]++)] = j;
-    // The rows of column j of A + A^T, diagonal included, each once and
-    // ascending (a layout's columns and the transpose's ascend), to f.
-    auto forRows = [&](Index j, auto&& f) {
-        unsigned long long a = colPtr[j];
-        Index t = tptr[size_t(j)];
-        Index last = -1;
-        bool diagonal = false;
-        auto take = [&](Index r) {
-            if (!diagonal && j < r) {
-                diagonal = true;
-                if (last != j)
-                    f(j);
-                last = j;
-            }
-            if (r != last)
-                f(r);
-            last = r;
-        };
-        while (a < colPtr[j + 1] || t < tptr[size_t(j) + 1]) {
-            const Index ra = a < colPtr[j + 1] ? Index(rows[a]) : std::numeric_limits<Index>::max();
-            const Index rt = t < tptr[size_t(j) + 1] ? tind[size_t(t)] : std::numeric_limits<Index>::max();
-            if (ra <= rt) {
-                take(ra);
-                ++a;
-            } else {
-                take(rt);
-                ++t;
-            }
-        }
-        if (!diagonal && last != j)
-            f(j);
-    };
-    std::vector<Index> previous, current;
-    std::vector<Index> start;
-    for (Index j = 0; j < n; ++j) {
-        current.clear();
-        bool sorted = true;
-        forRows(j, [&](Index r) {
-            sorted = sorted && (current.empty() || current.back() < r);
-            current.push_back(r);
-        });
-        // Rows out of order: not a layout this ordering reads.
-        if (!sorted)
-            return false;
-        if (j == 0 || current != previous)
-            start.push_back(j);
-        std::swap(previous, current);
-    }
-    const Index blocks = Index(start.size());
-    start.push_back(n);
-    if (2 * blocks > n || n >= std::numeric_limits<idx_t>::max())
-        return false;
-    std::vector<Index> block(static_cast<size_t>(n));
-    for (Index b = 0; b < blocks; ++b)
-        for (Index j = start[size_t(b)]; j < start[size_t(b) + 1]; ++j)
-            block[size_t(j)] = b;
-    // The graph of the blocks from each block's first column, no self loops;
-    // its rows ascend, so repeats are adjacent.
-    std::vector<idx_t> xadj(size_t(blocks) + 1, 0), adjncy, weight(static_cast<size_t>(blocks));
-    for (Index b = 0; b < blocks; ++b) {
-        weight[size_t(b)] = idx_t(start[size_t(b) + 1] - start[size_t(b)]);
-        Index last = -1;
-        forRows(start[size_t(b)], [&](Index r) {
-            const Index c = block[size_t(r)];
-            if (c != b && c != last)
-                adjncy.push_back(idx_t(c));
-            last = c;
-        });
-        xadj[size_t(b) + 1] = idx_t(adjncy.size());
-    }
-    idx_t options[METIS_NOPTIONS];
-    METIS_SetDefaultOptions(options);
-    options[METIS_OPTION_NUMBERING] = 0;
-    idx_t nvtxs = idx_t(blocks);
-    std::vector<idx_t> order(static_cast<size_t>(blocks)), inverse(static_cast<size_t>(blocks));
-    if (METIS_NodeND(&nvtxs, xadj.data(), adjncy.empty() ? nullptr : adjncy.data(), weight.data(), options,
-                     order.data(), inverse.data()) != METIS_OK)
-        return false;
-    perm.clear();
-    perm.reserve(size_t(n));
-    for (idx_t k = 0; k < nvtxs; ++k)
-        for (Index j = start[size_t(order[size_t(k)])]; j < start[size_t(order[size_t(k)]) + 1]; ++j)
-            perm.push_back(j);
-    return true;
-}
 
 // CHOLMOD's supernodal loops open OpenMP teams of four threads of their
 // own, one per supernode: their barriers spin against any other load (a
@@ -334,15 +231,32 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         out.result = Solved;
         return out;
     }
-    // The ordering reads A's structure alone: on a large system it runs
-    // beside the copies and the symmetry check.
-    std::vector<Index> perm;
+    const SerialOpenMP serial;
+    Session session;
+    cholmod_common& c = session.common;
+    c.print = 0;
+    c.supernodal = CHOLMOD_SUPERNODAL;
+    c.quick_return_if_not_posdef = 1;
+    // Nested dissection by METIS, as the LU path orders it: of the graph of
+    // the node blocks where the equations come in blocks, else of A's.
+    c.nmethods = 1;
+    c.postorder = 1;
+    // The block analysis reads A's structure alone: on a large system it
+    // runs beside the copies and the symmetry check, and c is its own
+    // until then.
+    OvpBlockAnalysis blocks;
+    auto analyseBlocks = [&] {
+        if (!blocks.order(n, colPtr, rows))
+            return false;
+        session.factor = blocks.analyse(c);
+        return true;
+    };
     std::future<bool> ordered;
     if (n >= orderingBesideCopies && OvpBlasThreads::denseThreads() > 1) {
         try {
-            ordered = std::async(std::launch::async, [&] { return blockOrdering(n, colPtr, rows, perm); });
+            ordered = std::async(std::launch::async, analyseBlocks);
         } catch (const std::system_error&) {
-            // Ordered after the copies instead.
+            // Analysed after the copies instead.
         }
     }
     Upper u = upperTriangle(n, colPtr, rows, values);
@@ -372,33 +286,23 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     A.sorted = u.sorted;
     A.packed = 1;
 
-    const SerialOpenMP serial;
-    Session session;
-    cholmod_common& c = session.common;
-    c.print = 0;
-    c.supernodal = CHOLMOD_SUPERNODAL;
-    c.quick_return_if_not_posdef = 1;
-    // Nested dissection by METIS, as the LU path orders it: of the graph of
-    // the node blocks where the equations come in blocks, else of A's.
-    c.nmethods = 1;
-    c.postorder = 1;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    out.blockOrdering = ordered.valid() ? ordered.get() : blockOrdering(n, colPtr, rows, perm);
+    out.blockOrdering = ordered.valid() ? ordered.get() : analyseBlocks();
     if (out.blockOrdering) {
-        c.method[0].ordering = CHOLMOD_GIVEN;
-        session.factor = cholmod_l_analyze_p(&A, perm.data(), nullptr, 0, &c);
+        out.factorEntries = static_cast<long long>(blocks.entries());
+        out.flops = blocks.flops();
     } else {
         c.method[0].ordering = CHOLMOD_METIS;
         session.factor = cholmod_l_analyze(&A, &c);
+        out.factorEntries = static_cast<long long>(c.lnz);
+        out.flops = c.fl;
     }
     const Clock::time_point analysed = Clock::now();
     out.analysisSeconds = std::chrono::duration<double>(analysed - start).count();
     if (!session.factor || c.status < CHOLMOD_OK)
         return out;
-    out.factorEntries = static_cast<long long>(c.lnz);
-    out.flops = c.fl;
-    out.blasThreads = blasThreads > 0 ? blasThreads : factorThreads(c.fl, OvpBlasThreads::denseThreads());
+    out.blasThreads = blasThreads > 0 ? blasThreads : factorThreads(out.flops, OvpBlasThreads::denseThreads());
     // The BLAS-3 supernodes on several threads, and the solves of the
     // condition estimate and of the system on the same: BLAS-2 over a factor
     // large enough for several threads is bound by memory, which one thread
@@ -436,7 +340,13 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     // The reciprocal condition number of S A S, as SuperLU estimates it for
     // its equilibrated matrix: (S A S)^-1 v = S^-1 A^-1 S^-1 v. The system's
     // own solve goes with the estimate's first, as a second column: a solve
-    // of a large factor is bound by reading it, once for both.
+    // of a large factor is bound by reading it, once for both. On several
+    // threads the solves are ours, every BLAS call on its own thread.
+    std::unique_ptr<OvpSupernodalSolve> parallel;
+    if (out.blasThreads > 1) {
+        parallel = std::make_unique<OvpSupernodalSolve>(*session.factor, out.blasThreads);
+        threads.setThreads(1);
+    }
     std::vector<double> v(static_cast<size_t>(n)), w(static_cast<size_t>(2 * n)), solution;
     std::vector<int> isgn(static_cast<size_t>(n));
     int nn = int(n), kase = 0, isave[3] = {0, 0, 0};
@@ -448,12 +358,18 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
             break;
         for (Index i = 0; i < n; ++i)
             w[size_t(i)] /= s[size_t(i)];
-        cholmod_dense W = denseColumn(n, w.data());
-        W.ncol = solution.empty() ? 2 : 1;
-        W.nzmax = W.ncol * W.nrow;
-        if (!session.solve(&W))
-            return out;
-        const double* z = static_cast<const double*>(session.x->x);
+        const int columns = solution.empty() ? 2 : 1;
+        const double* z = w.data();
+        if (parallel) {
+            parallel->solve(w.data(), columns);
+        } else {
+            cholmod_dense W = denseColumn(n, w.data());
+            W.ncol = size_t(columns);
+            W.nzmax = W.ncol * W.nrow;
+            if (!session.solve(&W))
+                return out;
+            z = static_cast<const double*>(session.x->x);
+        }
         for (Index i = 0; i < n; ++i)
             w[size_t(i)] = z[i] / s[size_t(i)];
         if (solution.empty())

@@ -1,6 +1,7 @@
 #include "OvpSupernodalCholesky.h"
 
 #include "OvpBlasThreads.h"
+#include "OvpThreadTeam.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,94 +50,7 @@ struct Supernodes {
     const Index *super, *pi, *px, *s;
 };
 
-// The threads of one factorisation, started once: run() gives the items of
-// a loop to every thread, the calling one included, and returns when all
-// are done.
-class Team
-{
-public:
-    using Job = std::function<void(size_t item, int thread)>;
-
-    explicit Team(int threads)
-    {
-        try {
-            for (int t = 1; t < threads; ++t)
-                _helpers.emplace_back([this, t] { serve(t); });
-        } catch (const std::system_error&) {
-            // Fewer threads than asked: the others take the work.
-        }
-    }
-    ~Team()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(_mutex);
-            _quit = true;
-        }
-        _wake.notify_all();
-        for (std::thread& helper : _helpers)
-            helper.join();
-    }
-    Team(const Team&) = delete;
-    Team& operator=(const Team&) = delete;
-
-    int size() const { return int(_helpers.size()) + 1; }
-
-    void run(size_t count, const Job& job)
-    {
-        if (count == 0)
-            return;
-        if (count == 1 || _helpers.empty()) {
-            for (size_t i = 0; i < count; ++i)
-                job(i, 0);
-            return;
-        }
-        {
-            const std::lock_guard<std::mutex> lock(_mutex);
-            _job = &job;
-            _count = count;
-            _next = 0;
-            _busy = int(_helpers.size());
-            ++_generation;
-        }
-        _wake.notify_all();
-        work(0);
-        std::unique_lock<std::mutex> lock(_mutex);
-        _done.wait(lock, [this] { return _busy == 0; });
-    }
-
-private:
-    void work(int thread)
-    {
-        for (size_t i = _next++; i < _count; i = _next++)
-            (*_job)(i, thread);
-    }
-    void serve(int thread)
-    {
-        unsigned seen = 0;
-        std::unique_lock<std::mutex> lock(_mutex);
-        for (;;) {
-            _wake.wait(lock, [&] { return _quit || _generation != seen; });
-            if (_quit)
-                return;
-            seen = _generation;
-            lock.unlock();
-            work(thread);
-            lock.lock();
-            if (--_busy == 0)
-                _done.notify_one();
-        }
-    }
-
-    std::vector<std::thread> _helpers;
-    std::mutex _mutex;
-    std::condition_variable _wake, _done;
-    const Job* _job = nullptr;
-    size_t _count = 0;
-    std::atomic<size_t> _next{0};
-    int _busy = 0;
-    unsigned _generation = 0;
-    bool _quit = false;
-};
+using Team = OvpThreadTeam;
 
 // Frees the top fronts' spent update matrices on a thread of its own: giving
 // back the pages of a large one takes the kernel longer than a small front's

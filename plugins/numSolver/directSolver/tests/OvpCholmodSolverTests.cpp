@@ -55,22 +55,31 @@ struct System {
 
 // Three equations a node, coupled by an SPD 3 x 3 block with a stored zero:
 // K = L (x) C, L the 3-D Poisson matrix of the grid's interior, less shift I.
+// With fixedEvery, every fixedEvery-th node loses its last equation, as a
+// fixed dof takes it out: blocks of two and three equations.
 const double nodeBlock[3][3] = {{4.0, 1.0, 0.0}, {1.0, 3.0, 1.0}, {0.0, 1.0, 2.0}};
 
-System nodeBlockSystem(int m, bool storedZero, double shift = 0.0)
+System nodeBlockSystem(int m, bool storedZero, double shift = 0.0, int fixedEvery = 0)
 {
     const PoissonGrid grid(3, m);
     std::vector<int> interior;
     const std::vector<PoissonEntry> poisson = interiorEntries(grid, interior);
+    std::vector<int> number(3 * interior.size(), -1);
+    int n = 0;
+    for (size_t i = 0; i < number.size(); ++i)
+        if (!(fixedEvery > 0 && i % 3 == 2 && (i / 3) % size_t(fixedEvery) == 0))
+            number[i] = n++;
     std::vector<PoissonEntry> entries;
     for (const PoissonEntry& e : poisson)
         for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b)
-                if (storedZero || nodeBlock[a][b] != 0.0)
-                    entries.push_back({3 * e.row + a, 3 * e.column + b, e.value * nodeBlock[a][b]});
-    for (int i = 0; i < 3 * int(interior.size()); ++i)
+            for (int b = 0; b < 3; ++b) {
+                const int r = number[size_t(3 * e.row + a)], c = number[size_t(3 * e.column + b)];
+                if (r >= 0 && c >= 0 && (storedZero || nodeBlock[a][b] != 0.0))
+                    entries.push_back({r, c, e.value * nodeBlock[a][b]});
+            }
+    for (int i = 0; i < n; ++i)
         entries.push_back({i, i, -shift});
-    return System(3 * int(interior.size()), entries);
+    return System(n, entries);
 }
 
 // A solution to make a right-hand side of.
@@ -147,18 +156,27 @@ TEST_F(CholmodSolver, BlasThreadsByTheSizeOfTheFactorisation)
     EXPECT_LT(maxRelativeError(x, exact), 1e-12);
 }
 
-// Ordered on the graph of the nodes, the Cholesky path gives back a chosen
-// solution from K x; with the block's stored zero dropped the columns of a
-// node differ and CHOLMOD orders the equations itself, to the same solution.
+// Ordered and analysed on the graph of the nodes (blocks of three equations,
+// and of two where a fixed dof took one out), the Cholesky path gives back a
+// chosen solution from K x, factorised by CHOLMOD and by the multifrontal
+// factorisation; with the block's stored zero dropped the columns of a node
+// differ and CHOLMOD orders the equations itself, to the same solution.
 TEST_F(CholmodSolver, EquationsInNodeBlocksAreOrderedByTheirNodes)
 {
-    for (bool storedZero : {true, false}) {
-        SCOPED_TRACE(storedZero ? "zero stored" : "zero dropped");
-        const System K = nodeBlockSystem(9, storedZero);
+    const struct {
+        bool storedZero;
+        int fixedEvery, threads;
+    } cases[] = {{true, 0, 1}, {false, 0, 1}, {true, 5, 1}, {true, 5, 4}};
+    for (const auto& k : cases) {
+        const bool storedZero = k.storedZero;
+        SCOPED_TRACE(::testing::Message() << (storedZero ? "zero stored" : "zero dropped") << ", every "
+                                          << k.fixedEvery << "th node with two equations, " << k.threads
+                                          << " threads");
+        const System K = nodeBlockSystem(9, storedZero, 0.0, k.fixedEvery);
         const arma::vec exact = chosenSolution(K.n);
         const arma::vec rhs = K.M * exact;
         arma::vec x(arma::uword(K.n));
-        const OvpCholmodSolver::Outcome out = K.cholesky(rhs, x);
+        const OvpCholmodSolver::Outcome out = K.cholesky(rhs, x, k.threads);
         ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
         EXPECT_EQ(out.blockOrdering, storedZero);
         EXPECT_LT(maxRelativeError(x, exact), 1e-11);

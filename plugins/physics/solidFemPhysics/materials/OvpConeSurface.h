@@ -1,9 +1,8 @@
 #pragma once
 // The Drucker-Prager cone q + tan(a) I1 / 3 - c, q = sqrt(3 J2), in the
 // derivatives and the strength ratio that "druckerPrager" and "ladeKim"
-// share ("vonMises" takes the Hessian of q). J2 is floored there: q and its
-// derivatives stay finite on the hydrostatic axis. Included by material
-// sources only.
+// share. J2 is floored there: q and its derivatives stay finite on the
+// hydrostatic axis. Included by material sources only.
 
 #include "materials/OvpMechanicalUtils.h"
 
@@ -32,8 +31,8 @@ inline void gradient(const arma::vec& s, unsigned int mask, bool ps, double tanA
         out(2) = 0.0;
 }
 
-// d2q/dsigma2, that of the cone and of its potential alike (and, with its
-// own floor, of the von Mises surface); under plane stress zz out of the flow.
+// d2q/dsigma2, that of the cone and of its potential alike; under plane
+// stress zz out of the flow.
 inline void hessian(const arma::vec& s, unsigned int mask, bool ps, arma::mat& out, double floor = kJ2Floor)
 {
     const arma::uword n = s.n_elem;

@@ -1,6 +1,5 @@
 #include "OvpMaterialVonMises.h"
 
-#include "OvpConeSurface.h"
 #include "OvpGaussVector.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
@@ -40,9 +39,38 @@ QMap<QString, QVariant> materialVonMisesDescription(const QMap<QString, QVariant
     return d;
 }
 
+// J2, floored, and dJ2/dsigma at the masked components of a stress (its
+// first n entries), from one expansion of it.
+struct J2Point {
+    J2Point(const double* s, unsigned int mask)
+    {
+        double c[6], full[6];
+        OvpMechanicalUtils::fullComponents(s, mask, c);
+        J2 = std::max(OvpMechanicalUtils::secondDeviatoricInvariant(c), kJ2Floor);
+        OvpMechanicalUtils::secondDeviatoricInvariantGradient(c, full);
+        for (int b = 0; b < 6; ++b)
+            if (mask & (1u << b)) {
+                bit[n] = b;
+                g[n++] = full[b];
+            }
+    }
+    // dq/dsigma = dJ2/dsigma times this.
+    double scale() const { return 0.5 * std::sqrt(3.0 / J2); }
+    double J2, g[6];
+    int bit[6], n = 0;
+};
+
 double floorJ2(const arma::vec& s, unsigned int mask)
 {
     return std::max(secondDeviatoricInvariant(s, mask), kJ2Floor);
+}
+
+// The same over the first entries of s, one expansion of them.
+double floorJ2(const double* s, unsigned int mask)
+{
+    double c[6];
+    OvpMechanicalUtils::fullComponents(s, mask, c);
+    return std::max(OvpMechanicalUtils::secondDeviatoricInvariant(c), kJ2Floor);
 }
 
 // q over the yield stress; 1 when that is exactly 0.
@@ -51,14 +79,45 @@ double strengthRatio(const arma::vec& s, unsigned int mask, double strength)
     return strength == 0.0 ? 1.0 : std::sqrt(3.0 * floorJ2(s, mask)) / strength;
 }
 
-// df/dsigma at s, J2 floored; zz 0 under plane stress.
+// df/dsigma at s; zz 0 under plane stress.
 void gradient(const arma::vec& s, unsigned int mask, bool ps, arma::vec& n)
 {
+    const J2Point p(s.memptr(), mask);
+    const double c = p.scale();
     n.zeros(s.n_elem);
-    OvpMechanicalUtils::secondDeviatoricInvariantGradient(s, mask, n);
-    n *= 0.5 * std::sqrt(3.0 / floorJ2(s, mask));
+    for (int i = 0; i < p.n; ++i)
+        n[i] = p.g[i] * c;
     if (ps)
         n(2) = 0.0;
+}
+
+// d2J2/dsigma2 over the six components: 2/3 on the normal diagonal, -1/3
+// between normal components, 2 on the shear diagonal.
+constexpr double kJ2Hessian[6][6] = {
+    {2.0 / 3.0, -1.0 / 3.0, -1.0 / 3.0, 0, 0, 0}, {-1.0 / 3.0, 2.0 / 3.0, -1.0 / 3.0, 0, 0, 0},
+    {-1.0 / 3.0, -1.0 / 3.0, 2.0 / 3.0, 0, 0, 0}, {0, 0, 0, 2, 0, 0},
+    {0, 0, 0, 0, 2, 0},                           {0, 0, 0, 0, 0, 2}};
+
+// d2q/dsigma2 = scale d2J2/dsigma2 - c dJ2 dJ2^T; under plane stress zz
+// out of the flow.
+void hessian(const arma::vec& s, unsigned int mask, bool ps, arma::mat& out)
+{
+    const J2Point p(s.memptr(), mask);
+    const double k = p.scale(), c = 0.25 * std::sqrt(3.0 / (p.J2 * p.J2 * p.J2));
+    if (arma::uword(p.n) == s.n_elem)
+        out.set_size(s.n_elem, s.n_elem);
+    else
+        out.zeros(s.n_elem, s.n_elem);
+    double* o = out.memptr();
+    const arma::uword rows = out.n_rows;
+    // Symmetric term by term: the lower triangle mirrors the upper.
+    for (int j = 0; j < p.n; ++j) {
+        const double* hj = kJ2Hessian[p.bit[j]];
+        for (int i = 0; i <= j; ++i)
+            o[i * rows + j] = o[j * rows + i] = hj[p.bit[i]] * k - c * (p.g[i] * p.g[j]);
+    }
+    if (ps)
+        OvpMechanicalUtils::planeStressHessian(out);
 }
 
 }  // namespace
@@ -129,7 +188,7 @@ bool OvpMaterialVonMises::vonMisesflowVectorStressGradient(const OvElement*, arm
                                                            double, const arma::vec*, int, unsigned int mask,
                                                            bool ps) const
 {
-    OvpConeSurface::hessian(stress, mask, ps, out, kJ2Floor);
+    hessian(stress, mask, ps, out);
     return true;
 }
 
@@ -198,21 +257,43 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     const arma::vec dEps = readVector(mp->savedAc(P::newStrain), e, ip, coords, int(n)) -
                            readVector(mp->savedAc(P::oldStrain), e, ip, coords, int(n));
     // Every matrix of the return lives on the stack (at most 7 x 7, stress
-    // and alpha): a plastic call asks the heap for nothing.
+    // and alpha), and the products below run over their storage unchecked:
+    // a plastic call asks the heap for nothing.
     const arma::uword N1 = n + 1;
-    SmallMatrix de(n), ce(n), h(n), kb(n), ki(n), a(N1), ai(N1), b(N1), mm(n);
-    arma::mat &De = de.m, &Ce = ce.m, &H = h.m, &Kb = kb.m, &Ki = ki.m, &A = a.m, &Ai = ai.m, &B = b.m;
-    arma::mat& M = mm.m;
-    stiffness(e, mask, De, coords, ps, ip);
-    flexibility(e, mask, Ce, coords, ps, ip);
+    SmallMatrix de(n), ce(n), h(n);
+    const double *De = de.m.memptr(), *Ce = ce.m.memptr(), *H = h.m.memptr();
+    // C + dl dm/dsigma and its inverse, written whole before any read.
+    double Kb[36], Ki[36];
+    arma::mat kbm(Kb, n, n, false, true), kim(Ki, n, n, false, true);
+    // [C + dl dm/dsigma, 0; 0, -1]^-1, N1 x N1 by columns.
+    double Ai[49];
+    stiffness(e, mask, de.m, coords, ps, ip);
     const double FTol = yieldTolerance(e, coords, ip);
-    const double STol = stressTolerance(e, coords, ip);
-    const double HTol = hardeningTolerance(e, coords, ip);
-    const bool sub = substepping(e, coords, ip);
     const double Sy0 = initialYieldStress(e, coords, ip);
     const double Kp = plasticModulus(e, coords, ip);
+    // What only a plastic substep needs, read at the first.
+    double STol = 0.0, HTol = 0.0;
+    bool sub = false, plasticRead = false;
+    auto readPlastic = [&] {
+        if (plasticRead)
+            return;
+        plasticRead = true;
+        flexibility(e, mask, ce.m, coords, ps, ip);
+        STol = stressTolerance(e, coords, ip);
+        HTol = hardeningTolerance(e, coords, ip);
+        sub = substepping(e, coords, ip);
+    };
     auto criterion = [&](const arma::vec& s, double alpha) {
-        return std::sqrt(3.0 * floorJ2(s, mask)) - (Kp * alpha + Sy0);
+        return std::sqrt(3.0 * floorJ2(s.memptr(), mask)) - (Kp * alpha + Sy0);
+    };
+    // y = A x over the leading rows of A (column-major, rows r, c columns).
+    auto product = [](const double* A, arma::uword r, arma::uword c, const double* x, double* y) {
+        for (arma::uword i = 0; i < r; ++i) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < c; ++k)
+                sum += A[k * r + i] * x[k];
+            y[i] = sum;
+        }
     };
 
     OvGaussAccessor* counters[3] = {mp->savedAc(P::iteration), mp->savedAc(P::substep), mp->savedAc(P::linesearch)};
@@ -221,126 +302,141 @@ bool OvpMaterialVonMises::mechanicalConstitutiveModel(const OvElement* e, arma::
     double substeps = counted ? std::trunc(counters[1]->scalarValueAt(e, ip, coords)) : 0.0;
 
     D.zeros(n, n);
+    double* Dt = D.memptr();
     // d(alpha)/d(strain increment), chained with the stress tangent.
     arma::rowvec R(n, arma::fill::zeros);
     // The residual stress enters once, at the start of the first substep.
-    arma::vec sk = sig0 + sigR, epk = ep0, s, ep, m(n), Rs(n);
+    arma::vec sk(n, arma::fill::none), epk = ep0, s(n, arma::fill::none), ep(n, arma::fill::none),
+        m(n, arma::fill::none);
+    for (arma::uword i = 0; i < n; ++i)
+        sk[i] = sig0[i] + sigR[i];
     double alphak = alpha0, L = 0.0, X = 0.0, W = 1.0;
     bool failed = false, started = false;
-    arma::vec g(N1), hh(N1), d(N1), x(N1);
+    arma::vec g(N1, arma::fill::none), hh(N1, arma::fill::none), d(N1, arma::fill::none),
+        t(N1, arma::fill::none), u(N1, arma::fill::none), Rs(n, arma::fill::none);
+    double x[7];
     // A = [C + dl dm/dsigma, 0; 0, -1]: the hardening law is 1 and m does not
-    // depend on alpha.
-    // Block by block: the inverse of the stress block, and -1.
-    // The first pass (dl = 0) inverts C itself: that is De.
+    // depend on alpha. Block by block: the inverse of the stress block, and
+    // -1. The first pass (dl = 0) inverts C itself: that is De.
     auto assemble = [&](double dl) {
-        Kb = Ce + dl * H;
-        if (!Kb.is_finite())
-            return false;
+        for (arma::uword i = 0; i < n * n; ++i) {
+            Kb[i] = Ce[i] + dl * H[i];
+            if (!std::isfinite(Kb[i]))
+                return false;
+        }
         if (dl == 0.0)
-            Ki = De;
+            std::copy(De, De + n * n, Ki);
         // C + dl dm/dsigma is symmetric, and positive definite unless dl < 0
         // makes it otherwise.
-        else if (!OvpMechanicalUtils::invertSymmetricPositive(Kb, Ki) && !invert(Kb, Ki)) {
-            A.zeros();
-            A.submat(0, 0, n - 1, n - 1) = Kb;
-            A(n, n) = -1.0;
-            Ai = OvpMechanicalUtils::pseudoInverse(A);
+        else if (!OvpMechanicalUtils::invertSymmetricPositive(kbm, kim) && !invert(kbm, kim)) {
+            SmallMatrix a(N1);
+            a.m.submat(0, 0, n - 1, n - 1) = kbm;
+            a.m(n, n) = -1.0;
+            const arma::mat p = OvpMechanicalUtils::pseudoInverse(a.m);
+            std::copy(p.memptr(), p.memptr() + N1 * N1, Ai);
             return true;
         }
-        Ai.zeros();
-        Ai.submat(0, 0, n - 1, n - 1) = Ki;
-        Ai(n, n) = -1.0;
+        std::fill_n(Ai, N1 * N1, 0.0);
+        for (arma::uword j = 0; j < n; ++j)
+            std::copy(Ki + j * n, Ki + j * n + n, Ai + j * N1);
+        Ai[N1 * N1 - 1] = -1.0;
         return true;
     };
-    // Products of the small matrices term by term: a BLAS call costs more
-    // than the few dozen operations.
-    using OvpEmbeddedFractureGeometry::multiply;
-    arma::vec t(N1), u(N1), dEpsE(n);
-    multiply(De, dEps, dEpsE);
+    double dEpsE[6];
+    product(De, n, n, dEps.memptr(), dEpsE);
     while (true) {
-        s = sk + W * dEpsE;
+        for (arma::uword i = 0; i < n; ++i)
+            s[i] = sk[i] + W * dEpsE[i];
         const double Z = X + W;
         double f = criterion(s, alphak);
         double next = 0.0;
         if (f < FTol) {
-            D += W * De;
+            for (arma::uword i = 0; i < n * n; ++i)
+                Dt[i] += W * De[i];
             started = true;
             sk = s;
             newState->setScalarValue(e, ip, oldState != 0.0 ? 2.0 : 0.0);
             next = nextSubstepSize(W, Z, 0, SubstepOutcome::Elastic);
             X = Z;
         } else {
+            readPlastic();
             newState->setScalarValue(e, ip, 1.0);
             ep = epk;
             double alpha = alphak, dl = 0.0;
             vonMisesStressGradient(e, m, s, alpha, coords, ip, mask, ps);
-            vonMisesflowVectorStressGradient(e, H, s, alpha, coords, ip, mask, ps);
-            g.head(n) = m;
-            g(n) = -Kp;
-            hh.head(n) = m;
-            hh(n) = 1.0;
+            vonMisesflowVectorStressGradient(e, h.m, s, alpha, coords, ip, mask, ps);
+            for (arma::uword i = 0; i < n; ++i)
+                g[i] = hh[i] = m[i];
+            g[n] = -Kp;
+            hh[n] = 1.0;
             d.zeros();
             int passes = 0;
             for (int k = 1; k <= kNewtonPasses; ++k) {
                 iterations += 1.0;
                 if (!assemble(dl))
                     break;
-                multiply(Ai, d, t);
-                multiply(Ai, hh, u);
+                product(Ai, N1, N1, d.memptr(), t.memptr());
+                product(Ai, N1, N1, hh.memptr(), u.memptr());
                 const double ddl = (f - arma::dot(g, t)) / arma::dot(g, u);
-                x = -(t + ddl * u);
-                s += x.head(n);
-                const arma::vec xs = x.head(n);
-                multiply(Ce, xs, t);
-                ep -= t.head(n);
-                alpha += x(n);
+                for (arma::uword i = 0; i < N1; ++i)
+                    x[i] = -(t[i] + ddl * u[i]);
+                for (arma::uword i = 0; i < n; ++i)
+                    s[i] += x[i];
+                product(Ce, n, n, x, t.memptr());
+                for (arma::uword i = 0; i < n; ++i)
+                    ep[i] -= t[i];
+                alpha += x[n];
                 vonMisesStressGradient(e, m, s, alpha, coords, ip, mask, ps);
-                vonMisesflowVectorStressGradient(e, H, s, alpha, coords, ip, mask, ps);
-                if (!H.is_finite())
+                vonMisesflowVectorStressGradient(e, h.m, s, alpha, coords, ip, mask, ps);
+                if (!std::all_of(H, H + n * n, [](double v) { return std::isfinite(v); }))
                     break;
-                g.head(n) = m;
-                hh.head(n) = m;
+                for (arma::uword i = 0; i < n; ++i)
+                    g[i] = hh[i] = m[i];
                 f = criterion(s, alpha);
                 dl += ddl;
-                Rs = epk - ep + dl * m;
+                for (arma::uword i = 0; i < n; ++i)
+                    d[i] = Rs[i] = epk[i] - ep[i] + dl * m[i];
                 const double Ra = dl + alphak - alpha;
-                d.head(n) = Rs;
-                d(n) = Ra;
+                d[n] = Ra;
                 if (std::abs(f) < FTol && arma::norm(Rs) < STol && std::abs(Ra) < HTol && dl > 0.0) {
                     passes = k;
                     break;
                 }
             }
             if (passes > 0 && assemble(dl)) {
-                arma::vec Aih(N1);
-                multiply(Ai, hh, Aih);
-                arma::rowvec gAi(N1);
+                // B = Ai - (Ai hh)(g' Ai) / (g' Ai hh).
+                double B[49];
+                arma::mat bm(B, N1, N1, false, true);
+                arma::vec Aih(N1, arma::fill::none);
+                product(Ai, N1, N1, hh.memptr(), Aih.memptr());
+                double gAi[7];
                 for (arma::uword j = 0; j < N1; ++j) {
                     double sum = 0.0;
                     for (arma::uword i = 0; i < N1; ++i)
-                        sum += g[i] * Ai.at(i, j);
+                        sum += g[i] * Ai[j * N1 + i];
                     gAi[j] = sum;
                 }
                 const double gAih = arma::dot(g, Aih);
                 for (arma::uword j = 0; j < N1; ++j)
                     for (arma::uword i = 0; i < N1; ++i)
-                        B.at(i, j) = Ai.at(i, j) - (Aih[i] * gAi[j]) / gAih;
+                        B[j * N1 + i] = Ai[j * N1 + i] - (Aih[i] * gAi[j]) / gAih;
                 // Chained through the substep's start: d(sigma_k)/d(eps) is the
                 // tangent so far, d(alpha_k)/d(eps) the row R so far. Before
                 // any substep both are zero and the chain is W B.
                 if (started) {
-                    multiply(Ce, D, M);
-                    M.diag() += W;
-                    OvpMechanicalUtils::chainSubstep(B, M, D, R);
+                    SmallMatrix mm(n);
+                    OvpEmbeddedFractureGeometry::multiply(ce.m, D, mm.m);
+                    mm.m.diag() += W;
+                    OvpMechanicalUtils::chainSubstep(bm, mm.m, D, R);
                 } else {
                     for (arma::uword j = 0; j < n; ++j) {
                         for (arma::uword i = 0; i < n; ++i)
-                            D.at(i, j) = B.at(i, j) * W;
-                        R[j] = B.at(n, j) * W;
+                            Dt[j * n + i] = B[j * N1 + i] * W;
+                        R[j] = B[j * N1 + n] * W;
                     }
                 }
                 if (ps)
-                    D(2, 2) = 1.0;
+                    Dt[2 * n + 2] = 1.0;
                 started = true;
                 sk = s;
                 epk = ep;

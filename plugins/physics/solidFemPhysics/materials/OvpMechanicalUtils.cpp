@@ -50,6 +50,7 @@ struct Full {
         for (int b = 0; b < 6; ++b)
             c[b] = mask & (1u << b) ? s(k++) : 0.0;
     }
+    explicit Full(const double full[6]) { std::copy(full, full + 6, c); }
     double c[6];
     double x() const { return c[0]; }
     double y() const { return c[1]; }
@@ -57,22 +58,22 @@ struct Full {
     double xy() const { return c[3]; }
     double xz() const { return c[4]; }
     double yz() const { return c[5]; }
+    double i1() const { return x() + y() + z(); }
+    double i2() const { return z() * x() + y() * x() + z() * y() - xy() * xy() - xz() * xz() - yz() * yz(); }
 };
 
 }  // namespace
 
 double firstInvariant(const arma::vec& s, unsigned int mask)
 {
-    const Full f(s, mask);
-    return f.x() + f.y() + f.z();
+    return Full(s, mask).i1();
 }
 
 double meanStress(const arma::vec& s, unsigned int mask) { return firstInvariant(s, mask) / 3.0; }
 
 double secondInvariant(const arma::vec& s, unsigned int mask)
 {
-    const Full f(s, mask);
-    return f.z() * f.x() + f.y() * f.x() + f.z() * f.y() - f.xy() * f.xy() - f.xz() * f.xz() - f.yz() * f.yz();
+    return Full(s, mask).i2();
 }
 
 double thirdInvariant(const arma::vec& s, unsigned int mask)
@@ -84,8 +85,25 @@ double thirdInvariant(const arma::vec& s, unsigned int mask)
 
 double secondDeviatoricInvariant(const arma::vec& s, unsigned int mask)
 {
-    const double i1 = firstInvariant(s, mask);
-    return std::max(0.0, i1 * i1 / 3.0 - secondInvariant(s, mask));
+    return secondDeviatoricInvariant(Full(s, mask).c);
+}
+
+void fullComponents(const double* s, unsigned int mask, double full[6])
+{
+    if (mask == 63) {
+        std::copy(s, s + 6, full);
+        return;
+    }
+    int k = 0;
+    for (int b = 0; b < 6; ++b)
+        full[b] = mask & (1u << b) ? s[k++] : 0.0;
+}
+
+double secondDeviatoricInvariant(const double full[6])
+{
+    const Full f(full);
+    const double i1 = f.i1();
+    return std::max(0.0, i1 * i1 / 3.0 - f.i2());
 }
 
 double thirdDeviatoricInvariant(const arma::vec& s, unsigned int mask)
@@ -116,10 +134,17 @@ void firstInvariantGradient(const arma::vec&, unsigned int mask, arma::vec& out)
 
 void secondDeviatoricInvariantGradient(const arma::vec& s, unsigned int mask, arma::vec& out)
 {
-    const Full f(s, mask);
+    double g[6];
+    secondDeviatoricInvariantGradient(Full(s, mask).c, g);
+    maskedVectorFromTable(g, out, mask, 1.0);
+}
+
+void secondDeviatoricInvariantGradient(const double full[6], double out[6])
+{
+    const Full f(full);
     const double g[6] = {(2 * f.x() - f.y() - f.z()) / 3, (2 * f.y() - f.x() - f.z()) / 3,
                          (2 * f.z() - f.x() - f.y()) / 3, 2 * f.xy(), 2 * f.xz(), 2 * f.yz()};
-    maskedVectorFromTable(g, out, mask, 1.0);
+    std::copy(g, g + 6, out);
 }
 
 void thirdDeviatoricInvariantGradient(const arma::vec& s, unsigned int mask, arma::vec& out)

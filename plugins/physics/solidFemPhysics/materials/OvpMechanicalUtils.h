@@ -43,6 +43,13 @@ double thirdDeviatoricInvariant(const arma::vec& s, unsigned int mask);
 // In [-pi/6, pi/6]; 0 for J2 <= 1e-5.
 double lodeAngle(const arma::vec& s, unsigned int mask);
 
+// The six components of a masked vector (its leading entries), 0 where
+// absent, and J2 and all six entries of its gradient from them: a return
+// that evaluates a surface many times expands each stress once.
+void fullComponents(const double* s, unsigned int mask, double full[6]);
+double secondDeviatoricInvariant(const double full[6]);
+void secondDeviatoricInvariantGradient(const double full[6], double out[6]);
+
 // Derivatives with respect to the six Voigt stress entries (shear entries
 // count once), written at the masked positions.
 void firstInvariantGradient(const arma::vec& s, unsigned int mask, arma::vec& out);

@@ -186,6 +186,72 @@ TEST(SolidFemPhysicsVonMises, TheTangentChainsOverSubsteps)
     EXPECT_FALSE(q.call(shear(0.01), D));
 }
 
+// The surface's gradient against differences of f, and dm/dsigma against
+// differences of the gradient, over masks with and without gaps (11: xy at
+// position 2) and off and on the plane-stress flag; at a hydrostatic stress
+// (J2 floored) they stay finite and the gradient vanishes.
+TEST(SolidFemPhysicsVonMises, SurfaceDerivativesAgainstDifferences)
+{
+    Point p;
+    ASSERT_TRUE(p.load("vonMises", vonMises())) << p.model.log();
+    const auto* m = dynamic_cast<const OvpMaterialVonMises*>(p.material);
+    ASSERT_NE(m, nullptr);
+    const double alpha = 1e-3, h = 1e-4;
+    const struct {
+        unsigned int mask;
+        bool ps;
+        arma::vec s;
+    } cases[] = {
+        {63u, false, {120, -40, 15, 60, -25, 35}},
+        {15u, false, {120, -40, 15, 60}},
+        {15u, true, {120, -40, 0, 60}},
+        {11u, false, {120, -40, 60}},
+        {7u, false, {120, -40, 15}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << (c.ps ? " plane stress" : ""));
+        const arma::uword n = c.s.n_elem;
+        arma::vec g;
+        arma::mat H;
+        m->vonMisesStressGradient(p.e, g, c.s, alpha, &p.nat, 0, c.mask, c.ps);
+        m->vonMisesflowVectorStressGradient(p.e, H, c.s, alpha, &p.nat, 0, c.mask, c.ps);
+        ASSERT_EQ(g.n_elem, n);
+        ASSERT_EQ(H.n_rows, n);
+        arma::vec gd(n);
+        arma::mat Hd(n, n);
+        for (arma::uword j = 0; j < n; ++j) {
+            arma::vec plus = c.s, minus = c.s;
+            plus(j) += h;
+            minus(j) -= h;
+            gd(j) = (m->vonMisesCriterion(p.e, plus, alpha, &p.nat, 0, c.mask) -
+                     m->vonMisesCriterion(p.e, minus, alpha, &p.nat, 0, c.mask)) / (2 * h);
+            arma::vec a, b;
+            m->vonMisesStressGradient(p.e, a, plus, alpha, &p.nat, 0, c.mask, c.ps);
+            m->vonMisesStressGradient(p.e, b, minus, alpha, &p.nat, 0, c.mask, c.ps);
+            Hd.col(j) = (a - b) / (2 * h);
+        }
+        if (c.ps) {
+            EXPECT_EQ(g(2), 0.0);
+            EXPECT_EQ(H(2, 2), 1.0);
+            gd(2) = 0.0;
+            Hd.row(2).zeros();
+            Hd.col(2).zeros();
+            Hd(2, 2) = 1.0;
+        }
+        EXPECT_LT(relativeError(g, gd), 1e-7) << g.t() << gd.t();
+        EXPECT_LT(relativeError(H, Hd), 1e-6) << H << Hd;
+    }
+    // Hydrostatic: q = sqrt(3e-6), no gradient, a finite Hessian.
+    const arma::vec s{-50, -50, -50, 0, 0, 0};
+    arma::vec g;
+    arma::mat H;
+    m->vonMisesStressGradient(p.e, g, s, alpha, &p.nat, 0, 63u, false);
+    m->vonMisesflowVectorStressGradient(p.e, H, s, alpha, &p.nat, 0, 63u, false);
+    EXPECT_NEAR(m->vonMisesCriterion(p.e, s, alpha, &p.nat, 0, 63u), std::sqrt(3e-6) - (Sy0 + 1e4 * alpha), 1e-9);
+    EXPECT_LT(arma::abs(g).max(), 1e-12);
+    EXPECT_TRUE(H.is_finite());
+}
+
 TEST(SolidFemPhysicsVonMises, PlaneStressKeepsZzOutOfTheFlow)
 {
     Point p;

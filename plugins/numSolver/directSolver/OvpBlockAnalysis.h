@@ -1,0 +1,44 @@
+#pragma once
+// The ordering and the symbolic factorisation of a system whose equations
+// come in blocks, the dofs of one node: consecutive equations whose columns
+// of A hold the same rows, stored zeros included. Both work on the
+// graph of the blocks, with a ninth of the edges for three dofs a node:
+// METIS's nested dissection, then CHOLMOD's supernodal analysis of the
+// blocks' matrix, expanded to CHOLMOD's supernodal factor of the equations
+// (each block's equations consecutive, a block's supernode the supernode of
+// its equations). On the equations themselves the two took most of a large
+// solve's analysis.
+
+#include <suitesparse/cholmod.h>
+
+#include <vector>
+
+class OvpBlockAnalysis
+{
+public:
+    using Index = SuiteSparse_long;
+
+    // Finds the blocks of the n x n structure (compressed columns, both
+    // triangles, rows ascending) and orders their graph; false when the
+    // blocks are too few (under two equations a block), the rows are out of
+    // order, or METIS refuses the graph.
+    bool order(Index n, const unsigned long long* colPtr, const unsigned long long* rows);
+
+    // CHOLMOD's supernodal symbolic factor of the equations from the blocks
+    // ordered above, for the factorisations and solves of c; null when
+    // CHOLMOD fails (c.status tells).
+    cholmod_factor* analyse(cholmod_common& c);
+
+    // Of the factor analyse gave, counted on its supernodes (their explicit
+    // zeros included): the entries of L and the operations of its numeric
+    // factorisation.
+    double entries() const { return _entries; }
+    double flops() const { return _flops; }
+
+private:
+    Index _n = 0;
+    std::vector<Index> _start;         // each block's first equation, then n
+    std::vector<Index> _xadj, _adjncy;  // the blocks' graph, no self loops, rows ascending
+    std::vector<Index> _order;         // the block at each place of METIS's ordering
+    double _entries = 0.0, _flops = 0.0;
+};

@@ -1,0 +1,328 @@
+#include "OvpSupernodalSolve.h"
+
+#include "OvpThreadTeam.h"
+
+#include <algorithm>
+#include <queue>
+#include <utility>
+
+extern "C" {
+void dtrsv_(const char* uplo, const char* trans, const char* diag, const int* n, const double* a, const int* lda,
+            double* x, const int* incx);
+void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m, const int* n,
+            const double* alpha, const double* a, const int* lda, double* b, const int* ldb);
+void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a, const int* lda,
+            const double* x, const int* incx, const double* beta, double* y, const int* incy);
+void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const double* alpha,
+            const double* a, const int* lda, const double* b, const int* ldb, const double* beta, double* c,
+            const int* ldc);
+}
+
+namespace {
+
+using Index = OvpSupernodalSolve::Index;
+
+// Tile edge of a top supernode's columns, and the entries from which a top
+// supernode is worth a parallel loop (some 2 MB of the factor, read in a
+// fraction of a millisecond on one thread).
+constexpr int tile = 256;
+constexpr double parallelEntries = 262144.0;
+
+const double one = 1.0, minusOne = -1.0, zero = 0.0;
+const int unit = 1;
+
+// The triangle of a diagonal block on the columns of Y: L y = b, or L^T y = b.
+void triangle(bool transposed, int nc, const double* a, int lda, double* y, int columns, int ldy)
+{
+    const char* t = transposed ? "T" : "N";
+    if (columns == 1)
+        dtrsv_("L", t, "N", &nc, a, &lda, y, &unit);
+    else
+        dtrsm_("L", "L", t, "N", &nc, &columns, &one, a, &lda, y, &ldy);
+}
+
+// c = beta c + alpha op(a) b, b and c of the given columns; op(a) is rows x inner.
+void product(bool transposed, int rows, int inner, double alpha, const double* a, int lda, const double* b, int ldb,
+             double beta, double* c, int ldc, int columns)
+{
+    if (columns == 1) {
+        const int m = transposed ? inner : rows, n = transposed ? rows : inner;
+        dgemv_(transposed ? "T" : "N", &m, &n, &alpha, a, &lda, b, &unit, &beta, c, &unit);
+    } else {
+        dgemm_(transposed ? "T" : "N", "N", &rows, &columns, &inner, &alpha, a, &lda, b, &ldb, &beta, c, &ldc);
+    }
+}
+
+struct Supernode {
+    Supernode(const cholmod_factor& L, Index k)
+    {
+        const Index* super = static_cast<const Index*>(L.super);
+        const Index* pi = static_cast<const Index*>(L.pi);
+        const Index* px = static_cast<const Index*>(L.px);
+        first = super[k];
+        columns = int(super[k + 1] - super[k]);
+        rows = int(pi[k + 1] - pi[k]);
+        below = rows - columns;
+        values = static_cast<const double*>(L.x) + px[k];
+        belowRows = static_cast<const Index*>(L.s) + pi[k] + columns;
+    }
+    Index first;
+    int columns, rows, below;
+    const double* values;     // rows x columns, leading dimension rows
+    const Index* belowRows;  // the rows under the diagonal block
+};
+
+// Column tiles of equal width (a narrow last one would cost a pass for a few columns).
+std::vector<int> tileEdges(int columns)
+{
+    const int tiles = (columns + tile - 1) / tile;
+    std::vector<int> edge;
+    for (int t = 0; t <= tiles; ++t)
+        edge.push_back(int(static_cast<long long>(columns) * t / tiles));
+    return edge;
+}
+
+// Whether a top supernode is worth the threads; edge: its column tiles if
+// so, else one tile.
+bool topTiles(const Supernode& s, const OvpThreadTeam& team, std::vector<int>& edge)
+{
+    const bool parallel = team.size() > 1 && double(s.rows) * s.columns >= parallelEntries;
+    edge = parallel ? tileEdges(s.columns) : std::vector<int>{0, s.columns};
+    return parallel;
+}
+
+}  // namespace
+
+OvpSupernodalSolve::OvpSupernodalSolve(const cholmod_factor& L, int threads) : _L(L), _threads(std::max(threads, 1))
+{
+    const Index ns = Index(L.nsuper);
+    const Index* super = static_cast<const Index*>(L.super);
+    std::vector<Index> columnSupernode(L.n);
+    for (Index k = 0; k < ns; ++k)
+        std::fill(columnSupernode.begin() + super[k], columnSupernode.begin() + super[k + 1], k);
+    // A parent's first column lies below its children's: ascending supernodes
+    // come children first, and each subtree's entries sum on the way up.
+    std::vector<Index> parent(size_t(ns), -1), childPtr(size_t(ns) + 1, 0);
+    std::vector<double> entries(size_t(ns), 0.0);
+    for (Index k = 0; k < ns; ++k) {
+        const Supernode s(L, k);
+        _maxRows = std::max(_maxRows, Index(s.rows));
+        entries[size_t(k)] += double(s.rows) * s.columns;
+        if (s.below > 0) {
+            const Index p = columnSupernode[size_t(s.belowRows[0])];
+            parent[size_t(k)] = p;
+            entries[size_t(p)] += entries[size_t(k)];
+            ++childPtr[size_t(p) + 1];
+        }
+    }
+    for (Index k = 0; k < ns; ++k)
+        childPtr[size_t(k) + 1] += childPtr[size_t(k)];
+    std::vector<Index> children(size_t(childPtr[size_t(ns)])), next(childPtr.begin(), childPtr.end() - 1);
+    for (Index k = 0; k < ns; ++k)
+        if (parent[size_t(k)] >= 0)
+            children[size_t(next[size_t(parent[size_t(k)])]++)] = k;
+
+    // The largest subtree split at its root until each thread has a few and
+    // none holds more than half a thread's share, as the factorisation
+    // splits its work; the subtrees are taken largest first.
+    using Entry = std::pair<double, Index>;
+    std::priority_queue<Entry> open;
+    double openEntries = 0.0;
+    for (Index k = 0; k < ns; ++k)
+        if (parent[size_t(k)] < 0) {
+            open.push({entries[size_t(k)], k});
+            openEntries += entries[size_t(k)];
+        }
+    while (!open.empty() && _threads > 1) {
+        const Entry largest = open.top();
+        const Index k = largest.second;
+        if ((open.size() >= 2 * size_t(_threads) && largest.first <= openEntries / (2.0 * _threads)) ||
+            childPtr[size_t(k)] == childPtr[size_t(k) + 1])
+            break;
+        open.pop();
+        _top.push_back(k);
+        openEntries -= largest.first;
+        for (Index p = childPtr[size_t(k)]; p < childPtr[size_t(k) + 1]; ++p) {
+            const Index child = children[size_t(p)];
+            open.push({entries[size_t(child)], child});
+            openEntries += entries[size_t(child)];
+        }
+    }
+    std::sort(_top.begin(), _top.end());
+    std::vector<Index> owner(size_t(ns), -2);  // -1: a top supernode
+    for (Index k : _top)
+        owner[size_t(k)] = -1;
+    for (; !open.empty(); open.pop()) {
+        owner[size_t(open.top().second)] = Index(_subtrees.size());
+        _subtrees.emplace_back();
+    }
+    for (Index k = ns - 1; k >= 0; --k)
+        if (owner[size_t(k)] == -2)
+            owner[size_t(k)] = owner[size_t(parent[size_t(k)])];
+    for (Index k = 0; k < ns; ++k)
+        if (owner[size_t(k)] >= 0)
+            _subtrees[size_t(owner[size_t(k)])].push_back(k);
+    _topPosition.assign(L.n, -1);
+    for (Index k : _top)
+        for (Index j = super[k]; j < super[k + 1]; ++j)
+            _topPosition[size_t(j)] = _topColumns++;
+}
+
+void OvpSupernodalSolve::solve(double* B, int columns) const
+{
+    const Index n = Index(_L.n);
+    const Index* perm = static_cast<const Index*>(_L.Perm);
+    const size_t width = size_t(columns);
+    std::vector<double> Y(size_t(n) * width);
+    for (size_t c = 0; c < width; ++c)
+        for (Index i = 0; i < n; ++i)
+            Y[size_t(i) + c * size_t(n)] = B[size_t(perm[i]) + c * size_t(n)];
+
+    OvpThreadTeam team(_threads);
+    const size_t workSize = size_t(_maxRows) * width;
+    std::vector<double> work(workSize * size_t(team.size()));
+    // What each subtree subtracts from the top supernodes' rows, summed in
+    // the subtrees' order, so that the threads' timing does not round.
+    const size_t deltaSize = size_t(_topColumns) * width;
+    std::vector<double> delta(deltaSize * _subtrees.size(), 0.0);
+    team.run(_subtrees.size(), [&](size_t t, int thread) {
+        forwardSubtree(t, Y.data(), columns, work.data() + workSize * size_t(thread), delta.data() + deltaSize * t);
+    });
+    const Index* super = static_cast<const Index*>(_L.super);
+    team.run(_top.size(), [&](size_t item, int) {
+        const Index k = _top[item];
+        for (size_t c = 0; c < width; ++c)
+            for (Index j = super[k]; j < super[k + 1]; ++j) {
+                const size_t p = size_t(_topPosition[size_t(j)]) + c * size_t(_topColumns);
+                double sum = 0.0;
+                for (size_t t = 0; t < _subtrees.size(); ++t)
+                    sum += delta[deltaSize * t + p];
+                Y[size_t(j) + c * size_t(n)] -= sum;
+            }
+    });
+    for (Index k : _top)
+        forwardTop(k, Y.data(), columns, team);
+    for (auto k = _top.rbegin(); k != _top.rend(); ++k)
+        backwardTop(*k, Y.data(), columns, team);
+    team.run(_subtrees.size(), [&](size_t t, int thread) {
+        backwardSubtree(t, Y.data(), columns, work.data() + workSize * size_t(thread));
+    });
+
+    for (size_t c = 0; c < width; ++c)
+        for (Index i = 0; i < n; ++i)
+            B[size_t(perm[i]) + c * size_t(n)] = Y[size_t(i) + c * size_t(n)];
+}
+
+void OvpSupernodalSolve::forwardSubtree(size_t t, double* Y, int columns, double* work, double* delta) const
+{
+    const int n = int(_L.n);
+    for (Index k : _subtrees[t]) {
+        const Supernode s(_L, k);
+        double* y = Y + s.first;
+        triangle(false, s.columns, s.values, s.rows, y, columns, n);
+        if (s.below == 0)
+            continue;
+        product(false, s.below, s.columns, 1.0, s.values + s.columns, s.rows, y, n, 0.0, work, s.below, columns);
+        // Rows of this subtree straight into Y; those of the top supernodes
+        // into the subtree's own sums.
+        for (int i = 0; i < s.below; ++i) {
+            const Index r = s.belowRows[i];
+            const Index p = _topPosition[size_t(r)];
+            for (int c = 0; c < columns; ++c) {
+                const double w = work[size_t(i) + size_t(c) * size_t(s.below)];
+                if (p < 0)
+                    Y[size_t(r) + size_t(c) * size_t(n)] -= w;
+                else
+                    delta[size_t(p) + size_t(c) * size_t(_topColumns)] += w;
+            }
+        }
+    }
+}
+
+void OvpSupernodalSolve::backwardSubtree(size_t t, double* Y, int columns, double* work) const
+{
+    const int n = int(_L.n);
+    const std::vector<Index>& nodes = _subtrees[t];
+    for (auto k = nodes.rbegin(); k != nodes.rend(); ++k) {
+        const Supernode s(_L, *k);
+        double* y = Y + s.first;
+        if (s.below > 0) {
+            for (int c = 0; c < columns; ++c)
+                for (int i = 0; i < s.below; ++i)
+                    work[size_t(i) + size_t(c) * size_t(s.below)] = Y[size_t(s.belowRows[i]) + size_t(c) * size_t(n)];
+            product(true, s.columns, s.below, -1.0, s.values + s.columns, s.rows, work, s.below, 1.0, y, n, columns);
+        }
+        triangle(true, s.columns, s.values, s.rows, y, columns, n);
+    }
+}
+
+void OvpSupernodalSolve::forwardTop(Index k, double* Y, int columns, OvpThreadTeam& team) const
+{
+    const int n = int(_L.n);
+    const Supernode s(_L, k);
+    double* y = Y + s.first;
+    // The diagonal block by tile columns: each tile's triangle, then its
+    // products into the tiles below it, side by side.
+    std::vector<int> edge;
+    const bool parallel = topTiles(s, team, edge);
+    const int tiles = int(edge.size()) - 1;
+    for (int t = 0; t < tiles; ++t) {
+        const int w = edge[size_t(t) + 1] - edge[size_t(t)];
+        const double* a = s.values + edge[size_t(t)] + size_t(edge[size_t(t)]) * size_t(s.rows);
+        triangle(false, w, a, s.rows, y + edge[size_t(t)], columns, n);
+        team.run(size_t(tiles - t - 1), [&](size_t item, int) {
+            const int u = t + 1 + int(item);
+            const int h = edge[size_t(u) + 1] - edge[size_t(u)];
+            product(false, h, w, -1.0, a + (edge[size_t(u)] - edge[size_t(t)]), s.rows, y + edge[size_t(t)], n, 1.0,
+                    y + edge[size_t(u)], n, columns);
+        });
+    }
+    if (s.below == 0)
+        return;
+    // The rows below in chunks, each thread its own rows of Y.
+    const int chunk = parallel ? std::max(tile, (s.below + 4 * team.size() - 1) / (4 * team.size())) : s.below;
+    const int chunks = (s.below + chunk - 1) / chunk;
+    std::vector<double> work(size_t(s.below) * size_t(columns));
+    team.run(size_t(chunks), [&](size_t item, int) {
+        const int r0 = int(item) * chunk, rows = std::min(chunk, s.below - r0);
+        double* w = work.data() + size_t(r0) * size_t(columns);
+        product(false, rows, s.columns, 1.0, s.values + s.columns + r0, s.rows, y, n, 0.0, w, rows, columns);
+        for (int c = 0; c < columns; ++c)
+            for (int i = 0; i < rows; ++i)
+                Y[size_t(s.belowRows[r0 + i]) + size_t(c) * size_t(n)] -= w[size_t(i) + size_t(c) * size_t(rows)];
+    });
+}
+
+void OvpSupernodalSolve::backwardTop(Index k, double* Y, int columns, OvpThreadTeam& team) const
+{
+    const int n = int(_L.n);
+    const Supernode s(_L, k);
+    double* y = Y + s.first;
+    std::vector<int> edge;
+    topTiles(s, team, edge);
+    const int tiles = int(edge.size()) - 1;
+    // The rows below, gathered once; each tile column takes its product.
+    if (s.below > 0) {
+        std::vector<double> g(size_t(s.below) * size_t(columns));
+        for (int c = 0; c < columns; ++c)
+            for (int i = 0; i < s.below; ++i)
+                g[size_t(i) + size_t(c) * size_t(s.below)] = Y[size_t(s.belowRows[i]) + size_t(c) * size_t(n)];
+        team.run(size_t(tiles), [&](size_t t, int) {
+            const int w = edge[t + 1] - edge[t];
+            product(true, w, s.below, -1.0, s.values + s.columns + size_t(edge[t]) * size_t(s.rows), s.rows, g.data(),
+                    s.below, 1.0, y + edge[t], n, columns);
+        });
+    }
+    // The diagonal block's transpose, last tile first: each tile's triangle,
+    // then its products into the tiles before it, side by side.
+    for (int t = tiles - 1; t >= 0; --t) {
+        const int w = edge[size_t(t) + 1] - edge[size_t(t)];
+        const double* a = s.values + edge[size_t(t)] + size_t(edge[size_t(t)]) * size_t(s.rows);
+        triangle(true, w, a, s.rows, y + edge[size_t(t)], columns, n);
+        team.run(size_t(t), [&](size_t u, int) {
+            const int h = edge[u + 1] - edge[u];
+            product(true, h, w, -1.0, s.values + edge[size_t(t)] + size_t(edge[u]) * size_t(s.rows), s.rows,
+                    y + edge[size_t(t)], n, 1.0, y + edge[u], n, columns);
+        });
+    }
+}

@@ -1,0 +1,70 @@
+#include "OvpThreadTeam.h"
+
+#include <system_error>
+
+OvpThreadTeam::OvpThreadTeam(int threads)
+{
+    try {
+        for (int t = 1; t < threads; ++t)
+            _helpers.emplace_back([this, t] { serve(t); });
+    } catch (const std::system_error&) {
+        // Fewer threads than asked: the others take the work.
+    }
+}
+
+OvpThreadTeam::~OvpThreadTeam()
+{
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _quit = true;
+    }
+    _wake.notify_all();
+    for (std::thread& helper : _helpers)
+        helper.join();
+}
+
+void OvpThreadTeam::run(size_t count, const Job& job)
+{
+    if (count == 0)
+        return;
+    if (count == 1 || _helpers.empty()) {
+        for (size_t i = 0; i < count; ++i)
+            job(i, 0);
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _job = &job;
+        _count = count;
+        _next = 0;
+        _busy = int(_helpers.size());
+        ++_generation;
+    }
+    _wake.notify_all();
+    work(0);
+    std::unique_lock<std::mutex> lock(_mutex);
+    _done.wait(lock, [this] { return _busy == 0; });
+}
+
+void OvpThreadTeam::work(int thread)
+{
+    for (size_t i = _next++; i < _count; i = _next++)
+        (*_job)(i, thread);
+}
+
+void OvpThreadTeam::serve(int thread)
+{
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> lock(_mutex);
+    for (;;) {
+        _wake.wait(lock, [&] { return _quit || _generation != seen; });
+        if (_quit)
+            return;
+        seen = _generation;
+        lock.unlock();
+        work(thread);
+        lock.lock();
+        if (--_busy == 0)
+            _done.notify_one();
+    }
+}

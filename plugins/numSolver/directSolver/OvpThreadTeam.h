@@ -1,0 +1,45 @@
+#pragma once
+// The threads of one factorisation or solve, started once: run() gives the
+// items of a loop to every thread, the calling one included, and returns
+// when all are done. A pool of our own, so that every BLAS call runs on the
+// thread that makes it and no OpenMP or OpenBLAS team spins beside it.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class OvpThreadTeam
+{
+public:
+    using Job = std::function<void(size_t item, int thread)>;
+
+    // Fewer threads than asked where the system starts no more: the others
+    // take the work.
+    explicit OvpThreadTeam(int threads);
+    ~OvpThreadTeam();
+    OvpThreadTeam(const OvpThreadTeam&) = delete;
+    OvpThreadTeam& operator=(const OvpThreadTeam&) = delete;
+
+    int size() const { return int(_helpers.size()) + 1; }
+
+    // job(item, thread) for items 0 .. count - 1, thread in [0, size()).
+    void run(size_t count, const Job& job);
+
+private:
+    void work(int thread);
+    void serve(int thread);
+
+    std::vector<std::thread> _helpers;
+    std::mutex _mutex;
+    std::condition_variable _wake, _done;
+    const Job* _job = nullptr;
+    size_t _count = 0;
+    std::atomic<size_t> _next{0};
+    int _busy = 0;
+    unsigned _generation = 0;
+    bool _quit = false;
+};
