@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,70 @@ struct Supernodes {
 
 using Team = OvpThreadTeam;
 
+// Frees the top fronts' spent update matrices on a thread of its own: giving
+// back the pages of a large one takes the kernel longer than a small front's
+// factorisation (n = 40: 0.4 s in all on the thread that runs the fronts).
+class Releaser
+{
+public:
+    Releaser()
+    {
+        try {
+            _thread = std::thread([this] { serve(); });
+        } catch (const std::system_error&) {
+            // No thread: the caller frees.
+        }
+    }
+    ~Releaser()
+    {
+        if (_thread.joinable()) {
+            {
+                const std::lock_guard<std::mutex> lock(_mutex);
+                _quit = true;
+            }
+            _wake.notify_one();
+            _thread.join();
+        }
+    }
+    Releaser(const Releaser&) = delete;
+    Releaser& operator=(const Releaser&) = delete;
+
+    void release(std::unique_ptr<double[]>& block)
+    {
+        if (!_thread.joinable()) {
+            block.reset();
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _queue.push_back(std::move(block));
+        }
+        _wake.notify_one();
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _quit || !_queue.empty(); });
+            if (_queue.empty())
+                return;
+            std::unique_ptr<double[]> block = std::move(_queue.back());
+            _queue.pop_back();
+            lock.unlock();
+            block.reset();
+            lock.lock();
+        }
+    }
+
+    std::thread _thread;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::vector<std::unique_ptr<double[]>> _queue;
+    bool _quit = false;
+};
+
 // C = beta C - A B^T on one tile, its lower triangle alone on the diagonal.
 void subtractProduct(bool diagonal, int ni, int nj, int nk, const double* a, int lda, const double* b, int ldb,
                      double beta, double* c, int ldc)
@@ -62,88 +127,201 @@ void subtractProduct(bool diagonal, int ni, int nj, int nk, const double* a, int
         dgemm_("N", "T", &ni, &nj, &nk, &minusOne, a, &lda, b, &ldb, &beta, c, &ldc);
 }
 
-// The tiles (i, j) of tile columns [from, to) in the lower triangle of tiles x tiles.
-void lowerTiles(int from, int to, int tiles, std::vector<std::pair<int, int>>& pairs)
-{
-    pairs.clear();
-    for (int j = from; j < to; ++j)
-        for (int i = j; i < tiles; ++i)
-            pairs.emplace_back(i, j);
-}
+// A front: supernode k's columns (block, nsrow x nscol in L) and its
+// update matrix (m x m, m = nsrow - nscol, its lower triangle), with the
+// places in the front of its children's update rows (child c's from
+// start[c]) and, for a top front, of A's entries in its columns. A top
+// front goes in tiles: the pivot columns in tiles of equal width (a narrow
+// last one would cost a pass over the rest for a few columns), then the
+// update's rows, so that no tile straddles the two arrays.
+struct Front {
+    Index k = 0, nscol = 0, nsrow = 0, m = 0;
+    double* block = nullptr;
+    std::unique_ptr<double[]> update;
+    std::vector<Index> place, start, placeA;
 
-// The dense partial factorisation of a front: its nscol pivot columns
-// (block, nsrow x nscol, leading dimension nsrow) into L's, and update
-// (m x m, m = nsrow - nscol, its lower triangle) = -L21 L21^T. In tiles of
-// one BLAS thread each, spread over the team that also assembles the front,
-// so that no second pool of threads (OpenBLAS's) spins beside it. The
-// pivot columns go right-looking, tile column by tile column; each tile of
-// the update then takes a single product over all of them, written once.
-// Answers 0, or the 1-based pivot column that is not positive.
-Index factorFrontInTiles(double* block, Index nsrow, Index nscol, double* update, Team& team)
-{
-    constexpr Index tile = 256;
-    const Index m = nsrow - nscol;
-    // Tile edges: the pivot columns in tiles of equal width (a narrow last
-    // one would cost a pass over the rest for a few columns), then the
-    // update's rows, so that no tile straddles the two arrays.
     std::vector<Index> edge;
-    const Index pivotTiles = (nscol + tile - 1) / tile;
-    for (Index t = 0; t < pivotTiles; ++t)
-        edge.push_back(nscol * t / pivotTiles);
-    for (Index e = nscol; e < nsrow; e += tile)
-        edge.push_back(e);
-    edge.push_back(nsrow);
-    const int tiles = int(edge.size()) - 1;
-    auto size = [&](int i) { return int(edge[size_t(i) + 1] - edge[size_t(i)]); };
-    auto at = [&](int i, int j, int& ld) {
+    int pivotTiles = 0, tiles = 0;
+    // Of each tile (i, j), j <= i, at i (i + 1) / 2 + j: the updates it has
+    // had from the pivot columns left of it, and whether a task holds it or
+    // it is final; of each row of tiles, how many are final (from the left).
+    std::vector<int> applied, rowFinal;
+    std::vector<char> state;
+    Index info = 0;  // the 1-based pivot column not positive
+
+    void tile()
+    {
+        constexpr Index width = 256;
+        edge.clear();
+        pivotTiles = int((nscol + width - 1) / width);
+        for (Index t = 0; t < pivotTiles; ++t)
+            edge.push_back(nscol * t / pivotTiles);
+        for (Index e = nscol; e < nsrow; e += width)
+            edge.push_back(e);
+        edge.push_back(nsrow);
+        tiles = int(edge.size()) - 1;
+        applied.assign(size_t(tiles) * size_t(tiles + 1) / 2, 0);
+        state.assign(applied.size(), Idle);
+        rowFinal.assign(size_t(tiles), 0);
+        info = 0;
+    }
+    enum : char { Idle, Held, Final };
+    size_t index(int i, int j) const { return size_t(i) * size_t(i + 1) / 2 + size_t(j); }
+    int size(int i) const { return int(edge[size_t(i) + 1] - edge[size_t(i)]); }
+    double* at(int i, int j, int& ld) const
+    {
         if (j < pivotTiles) {
             ld = int(nsrow);
             return block + size_t(edge[size_t(i)]) + size_t(edge[size_t(j)]) * size_t(nsrow);
         }
         ld = int(m);
-        return update + size_t(edge[size_t(i)] - nscol) + size_t(edge[size_t(j)] - nscol) * size_t(m);
-    };
-    const double one = 1.0;
-    std::vector<std::pair<int, int>> pairs;
-    for (int k = 0; k < pivotTiles; ++k) {
-        int ldk = 0, info = 0;
-        double* diagonal = at(k, k, ldk);
-        const int nk = size(k);
-        dpotrf_("L", &nk, diagonal, &ldk, &info);
-        if (info != 0)
-            return edge[size_t(k)] + info;
-        team.run(size_t(tiles - k - 1), [&](size_t item, int) {
-            const int i = k + 1 + int(item);
-            int ld = 0;
-            double* below = at(i, k, ld);
-            const int ni = size(i);
-            dtrsm_("R", "L", "T", "N", &ni, &nk, &one, diagonal, &ldk, below, &ld);
-        });
-        lowerTiles(k + 1, int(pivotTiles), tiles, pairs);
-        team.run(pairs.size(), [&](size_t item, int) {
-            const int i = pairs[item].first, j = pairs[item].second;
-            int ldi = 0, ldj = 0, ldc = 0;
-            const double* a = at(i, k, ldi);
-            const double* b = at(j, k, ldj);
-            double* c = at(i, j, ldc);
-            subtractProduct(i == j, size(i), size(j), nk, a, ldi, b, ldj, 1.0, c, ldc);
-        });
+        return update.get() + size_t(edge[size_t(i)] - nscol) + size_t(edge[size_t(j)] - nscol) * size_t(m);
     }
-    lowerTiles(int(pivotTiles), tiles, tiles, pairs);
-    team.run(pairs.size(), [&](size_t item, int) {
-        const int i = pairs[item].first, j = pairs[item].second;
+};
+
+// The dense partial factorisation of several independent fronts at once:
+// their pivot columns into L's and their updates = -L21 L21^T, in tiles of
+// one BLAS thread each over the team that also assembles them, so that no
+// second pool of threads (OpenBLAS's) spins beside it. Right-looking, each
+// tile taking the updates of the pivot columns left of it one by one, in
+// their order (the same sums on any threads), as soon as the two tiles an
+// update reads are final, then its dpotrf, or its dtrsm once its diagonal
+// tile is final: no thread waits for a step of the others to end. Once a
+// row of tiles is done, each tile of a front's update takes a single
+// product over all pivot columns, written once. The earliest columns go
+// first, the products last. Sets info of the fronts not positive definite
+// (the rest stops); answers whether all are.
+bool factorFrontsInTiles(std::deque<Front>& fronts, Team& team)
+{
+    struct Task {
+        int key;
+        size_t order;
+        Front* front;
+        int i, j, k;  // k: the column of an update, -1 to make the tile final
+    };
+    struct Later {
+        bool operator()(const Task& a, const Task& b) const
+        {
+            return a.key != b.key ? a.key > b.key : a.order > b.order;
+        }
+    };
+    std::priority_queue<Task, std::vector<Task>, Later> ready;
+    std::mutex mutex;
+    std::condition_variable wake;
+    int running = 0;
+    size_t order = 0;
+    bool failed = false;
+
+    // Queues the next task of tile (i, j) if it may start (under the mutex).
+    auto offer = [&](Front& f, int i, int j) {
+        const size_t t = f.index(i, j);
+        if (f.state[t] != Front::Idle)
+            return;
+        const int pivots = f.pivotTiles, k = f.applied[t];
+        if (j >= pivots) {
+            if (f.rowFinal[size_t(i)] < pivots || f.rowFinal[size_t(j)] < pivots)
+                return;
+            ready.push({2 * pivots + 1, order++, &f, i, j, -1});
+        } else if (k < j) {
+            if (f.rowFinal[size_t(i)] <= k || f.rowFinal[size_t(j)] <= k)
+                return;
+            ready.push({2 * k + 1, order++, &f, i, j, k});
+        } else {
+            if (i != j && f.rowFinal[size_t(j)] <= j)
+                return;
+            ready.push({2 * j, order++, &f, i, j, -1});
+        }
+        f.state[t] = Front::Held;
+    };
+    auto execute = [](const Task& task) {
+        Front& f = *task.front;
+        const int i = task.i, j = task.j;
         int ldc = 0;
-        double* u = at(i, j, ldc);
-        subtractProduct(i == j, size(i), size(j), int(nscol), block + size_t(edge[size_t(i)]), int(nsrow),
-                        block + size_t(edge[size_t(j)]), int(nsrow), 0.0, u, ldc);
+        double* c = f.at(i, j, ldc);
+        if (j >= f.pivotTiles) {
+            subtractProduct(i == j, f.size(i), f.size(j), int(f.nscol), f.block + size_t(f.edge[size_t(i)]),
+                            int(f.nsrow), f.block + size_t(f.edge[size_t(j)]), int(f.nsrow), 0.0, c, ldc);
+            return 0;
+        }
+        if (task.k >= 0) {
+            int lda = 0, ldb = 0;
+            const double* a = f.at(i, task.k, lda);
+            const double* b = f.at(j, task.k, ldb);
+            subtractProduct(i == j, f.size(i), f.size(j), f.size(task.k), a, lda, b, ldb, 1.0, c, ldc);
+            return 0;
+        }
+        const int nj = f.size(j);
+        int info = 0;
+        if (i == j) {
+            dpotrf_("L", &nj, c, &ldc, &info);
+        } else {
+            const double one = 1.0;
+            int ldd = 0;
+            const double* d = f.at(j, j, ldd);
+            const int ni = f.size(i);
+            dtrsm_("R", "L", "T", "N", &ni, &nj, &one, d, &ldd, c, &ldc);
+        }
+        return info;
+    };
+    // The tasks a finished one lets start (under the mutex).
+    auto complete = [&](const Task& task, int info) {
+        Front& f = *task.front;
+        const int i = task.i, j = task.j;
+        const size_t t = f.index(i, j);
+        if (task.k >= 0) {
+            ++f.applied[t];
+            f.state[t] = Front::Idle;
+            offer(f, i, j);
+            return;
+        }
+        f.state[t] = Front::Final;
+        if (j >= f.pivotTiles)
+            return;
+        if (info != 0) {
+            f.info = f.edge[size_t(j)] + info;
+            failed = true;
+            return;
+        }
+        f.rowFinal[size_t(i)] = j + 1;
+        // Row i is read by the tiles of row i and of column i.
+        for (int jj = j + 1; jj <= i; ++jj)
+            offer(f, i, jj);
+        for (int ii = i + 1; ii < f.tiles; ++ii)
+            offer(f, ii, i);
+    };
+
+    for (Front& f : fronts)
+        offer(f, 0, 0);
+    team.run(size_t(team.size()), [&](size_t, int) {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return !ready.empty() || running == 0; });
+            if (ready.empty())
+                return;
+            const Task task = ready.top();
+            ready.pop();
+            ++running;
+            const bool skip = failed;
+            lock.unlock();
+            const int info = skip ? 0 : execute(task);
+            lock.lock();
+            --running;
+            const size_t before = ready.size();
+            if (!failed)
+                complete(task, info);
+            if (failed)
+                ready = {};
+            if (ready.size() > before || (ready.empty() && running == 0))
+                wake.notify_all();
+        }
     });
-    return 0;
+    return !failed;
 }
 
-// A thread's arrays: map, a row's place in the front (n); place, the
-// children's update rows' places, child c's from start[c].
+// A thread's arrays: map, a row's place in the front (n), and its front.
 struct Workspace {
-    std::vector<Index> map, place, start;
+    std::vector<Index> map;
+    Front front;
 };
 
 // The memory an update matrix takes: its lower triangle is all that is
@@ -195,6 +373,7 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
     using Entry = std::pair<double, Index>;
     std::priority_queue<Entry> open;
     double openFlops = 0.0;
+    std::vector<Index> top;
     for (Index k = 0; k < ns; ++k)
         if (_parent[size_t(k)] < 0) {
             open.push({flops[size_t(k)], k});
@@ -207,7 +386,7 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
             _childPtr[size_t(k)] == _childPtr[size_t(k) + 1])
             break;
         open.pop();
-        _top.push_back(k);
+        top.push_back(k);
         openFlops -= largest.first;
         for (Index p = _childPtr[size_t(k)]; p < _childPtr[size_t(k) + 1]; ++p) {
             const Index child = _children[size_t(p)];
@@ -215,10 +394,21 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
             openFlops += flops[size_t(child)];
         }
     }
-    std::sort(_top.begin(), _top.end());
+    std::sort(top.begin(), top.end());
     std::vector<Index> owner(size_t(ns), -2);  // -1: a top supernode
-    for (Index k : _top)
+    for (Index k : top)
         owner[size_t(k)] = -1;
+    // The top supernodes by height above the subtrees: those of one level
+    // are independent of one another.
+    std::vector<size_t> level(size_t(ns), 0);
+    for (Index k : top) {
+        for (Index p = _childPtr[size_t(k)]; p < _childPtr[size_t(k) + 1]; ++p)
+            if (owner[size_t(_children[size_t(p)])] == -1)
+                level[size_t(k)] = std::max(level[size_t(k)], level[size_t(_children[size_t(p)])] + 1);
+        if (_levels.size() <= level[size_t(k)])
+            _levels.resize(level[size_t(k)] + 1);
+        _levels[level[size_t(k)]].push_back(k);
+    }
     for (; !open.empty(); open.pop()) {
         owner[size_t(open.top().second)] = Index(_subtreeNodes.size());
         _subtreeNodes.emplace_back();
@@ -232,7 +422,8 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
 
     // The update matrices live from their supernode's factorisation to
     // their parent's: a subtree's peak on its thread, all of them at once as
-    // a bound, and the top supernodes with every subtree's last update held.
+    // a bound, and the top supernodes, a level at a time, with every
+    // subtree's last update held.
     auto release = [&](Index k) {
         double bytes = 0.0;
         for (Index p = _childPtr[size_t(k)]; p < _childPtr[size_t(k) + 1]; ++p)
@@ -262,9 +453,14 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
     for (size_t t = 0; t < excess.size() && t < size_t(_threads); ++t)
         subtreePeak += excess[t];
     double held = rootUpdates, peak = subtreePeak;
-    for (Index k : _top) {
-        peak = std::max(peak, held + updateBytes(sn, k));
-        held += updateBytes(sn, k) - release(k);
+    for (const std::vector<Index>& nodes : _levels) {
+        double made = 0.0, freed = 0.0;
+        for (Index k : nodes) {
+            made += updateBytes(sn, k);
+            freed += release(k);
+        }
+        peak = std::max(peak, held + made);
+        held += made - freed;
     }
     // Each thread's map of rows, and the permuted copy of A.
     _peakBytes = peak + 8.0 * double(L.n) * (_threads + 3) + 16.0 * double(entries);
@@ -280,9 +476,12 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     double* const values = static_cast<double*>(L.x);
 
     // The lower triangle of P A P^T in compressed columns (rows unsorted).
+    // A's columns go in a band a thread: each band counts its entries of
+    // the copy's columns in its map, then places them there after those of
+    // the bands before it, so that the copy is the one a single pass makes.
     std::vector<Index> cp(size_t(n) + 1, 0), ci;
     std::vector<double> cx;
-    try {
+    auto copyA = [&](Team& team, std::vector<Workspace>& work) {
         const Index* perm = static_cast<const Index*>(L.Perm);
         const Index* ap = static_cast<const Index*>(A.p);
         const Index* ai = static_cast<const Index*>(A.i);
@@ -290,26 +489,38 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         std::vector<Index> inverse(static_cast<size_t>(n));
         for (Index k = 0; k < n; ++k)
             inverse[size_t(perm[k])] = k;
-        for (Index j = 0; j < n; ++j)
-            for (Index p = ap[j]; p < ap[j + 1]; ++p)
-                if (ai[p] <= j)
-                    ++cp[size_t(std::min(inverse[size_t(ai[p])], inverse[size_t(j)])) + 1];
-        for (Index j = 0; j < n; ++j)
-            cp[size_t(j) + 1] += cp[size_t(j)];
+        const size_t bands = work.size();
+        std::vector<Index> from(bands + 1, n);
+        for (size_t b = 0; b < bands; ++b)
+            from[b] = Index(std::lower_bound(ap, ap + n, Index(double(ap[n]) * double(b) / double(bands))) - ap);
+        auto column = [&](Index j, Index p) { return std::min(inverse[size_t(ai[p])], inverse[size_t(j)]); };
+        team.run(bands, [&](size_t b, int) {
+            std::vector<Index>& count = work[b].map;
+            std::fill(count.begin(), count.end(), 0);
+            for (Index j = from[b]; j < from[b + 1]; ++j)
+                for (Index p = ap[j]; p < ap[j + 1]; ++p)
+                    if (ai[p] <= j)
+                        ++count[size_t(column(j, p))];
+        });
+        for (Index j = 0; j < n; ++j) {
+            Index at = cp[size_t(j)];
+            for (size_t b = 0; b < bands; ++b)
+                at += std::exchange(work[b].map[size_t(j)], at);
+            cp[size_t(j) + 1] = at;
+        }
         ci.resize(size_t(cp[size_t(n)]));
         cx.resize(ci.size());
-        std::vector<Index> next(cp.begin(), cp.end() - 1);
-        for (Index j = 0; j < n; ++j)
-            for (Index p = ap[j]; p < ap[j + 1]; ++p)
-                if (ai[p] <= j) {
-                    const Index a = inverse[size_t(ai[p])], b = inverse[size_t(j)];
-                    const Index q = next[size_t(std::min(a, b))]++;
-                    ci[size_t(q)] = std::max(a, b);
-                    cx[size_t(q)] = ax[p];
-                }
-    } catch (const std::bad_alloc&) {
-        return OutOfMemory;
-    }
+        team.run(bands, [&](size_t b, int) {
+            std::vector<Index>& next = work[b].map;
+            for (Index j = from[b]; j < from[b + 1]; ++j)
+                for (Index p = ap[j]; p < ap[j + 1]; ++p)
+                    if (ai[p] <= j) {
+                        const Index q = next[size_t(column(j, p))]++;
+                        ci[size_t(q)] = std::max(inverse[size_t(ai[p])], inverse[size_t(j)]);
+                        cx[size_t(q)] = ax[p];
+                    }
+        });
+    };
 
     std::vector<std::unique_ptr<double[]>> updates(size_t(sn.count));
     std::atomic<bool> stop{false};
@@ -325,127 +536,173 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         stop = true;
     };
 
-    // The front of supernode k: its columns of P A P^T and of its children's
-    // updates in its block of L, the rest of the children's updates in its
-    // own update matrix, which it hands to its parent. team: the threads of
-    // a top front's assembly and dense factorisation.
-    auto factorSupernode = [&](Index k, Workspace& w, Team* team) {
-        const Index nscol = sn.columns(k), nsrow = sn.rows(k), m = nsrow - nscol;
-        const Index* rows = sn.s + sn.pi[k];
-        double* block = values + sn.px[k];
-        const Index* first = _children.data() + _childPtr[size_t(k)];
-        const Index* last = _children.data() + _childPtr[size_t(k) + 1];
-        std::unique_ptr<double[]> update;
-        if (m > 0) {
-            update.reset(new (std::nothrow) double[size_t(m) * size_t(m)]);
-            if (!update) {
+    // The front of supernode k: its update matrix and the places of its
+    // children's update rows (and, for a top front, of A's entries) from
+    // map, a row's place in it. False: out of memory.
+    auto prepare = [&](Index k, Front& f, std::vector<Index>& map, bool top) {
+        f.k = k;
+        f.nscol = sn.columns(k);
+        f.nsrow = sn.rows(k);
+        f.m = f.nsrow - f.nscol;
+        f.block = values + sn.px[k];
+        if (f.m > 0) {
+            f.update.reset(new (std::nothrow) double[size_t(f.m) * size_t(f.m)]);
+            if (!f.update) {
                 fail(OutOfMemory, n);
-                return;
+                return false;
             }
         }
-        // Each child's update rows at their places in the front (ascending,
-        // as the rows are).
-        for (Index i = 0; i < nsrow; ++i)
-            w.map[size_t(rows[i])] = i;
-        w.start.assign(1, 0);
-        w.place.clear();
-        for (const Index* child = first; child != last; ++child) {
-            const Index* crows = sn.updateRowIndices(*child);
-            for (Index i = 0; i < sn.updateRows(*child); ++i)
-                w.place.push_back(w.map[size_t(crows[i])]);
-            w.start.push_back(Index(w.place.size()));
+        const Index* rows = sn.s + sn.pi[k];
+        for (Index i = 0; i < f.nsrow; ++i)
+            map[size_t(rows[i])] = i;
+        f.start.assign(1, 0);
+        f.place.clear();
+        for (Index p = _childPtr[size_t(k)]; p < _childPtr[size_t(k) + 1]; ++p) {
+            const Index child = _children[size_t(p)];
+            const Index* crows = sn.updateRowIndices(child);
+            for (Index i = 0; i < sn.updateRows(child); ++i)
+                f.place.push_back(map[size_t(crows[i])]);
+            f.start.push_back(Index(f.place.size()));
         }
-        // The front's columns [from, to): A's entries in the pivot columns,
-        // cleared first, and the children's in all. The pivot columns come
-        // before their factorisation, the update's after the product that
-        // writes it. The columns ascend with the rows, so each child's
-        // columns of the range are found by bisection.
-        auto assemble = [&](Index from, Index to) {
-            for (Index j = from; j < std::min(to, nscol); ++j) {
-                double* column = block + size_t(j) * size_t(nsrow);
-                std::fill(column, column + nsrow, 0.0);
-                const Index global = sn.super[k] + j;
-                for (Index p = cp[size_t(global)]; p < cp[size_t(global) + 1]; ++p)
-                    column[w.map[size_t(ci[size_t(p)])]] += cx[size_t(p)];
+        f.placeA.clear();
+        if (top)
+            for (Index p = cp[size_t(sn.super[k])]; p < cp[size_t(sn.super[k + 1])]; ++p)
+                f.placeA.push_back(map[size_t(ci[size_t(p)])]);
+        return true;
+    };
+    // The front's columns [from, to): A's entries in the pivot columns,
+    // cleared first, and the children's updates in all. The pivot columns
+    // come before their factorisation, the update's after the product that
+    // writes it. The columns ascend with the rows, so each child's columns
+    // of the range are found by bisection. map: as in prepare, null for a
+    // top front.
+    auto assemble = [&](const Front& f, Index from, Index to, const Index* map) {
+        const Index aFirst = cp[size_t(sn.super[f.k])];
+        for (Index j = from; j < std::min(to, f.nscol); ++j) {
+            double* column = f.block + size_t(j) * size_t(f.nsrow);
+            std::fill(column, column + f.nsrow, 0.0);
+            const Index global = sn.super[f.k] + j;
+            for (Index p = cp[size_t(global)]; p < cp[size_t(global) + 1]; ++p)
+                column[map ? map[size_t(ci[size_t(p)])] : f.placeA[size_t(p - aFirst)]] += cx[size_t(p)];
+        }
+        for (size_t c = 0; c + 1 < f.start.size(); ++c) {
+            const Index* place = f.place.data() + f.start[c];
+            const Index cm = f.start[c + 1] - f.start[c];
+            const double* u = updates[size_t(_children[size_t(_childPtr[size_t(f.k)]) + c])].get();
+            for (Index jj = Index(std::lower_bound(place, place + cm, from) - place); jj < cm && place[jj] < to;
+                 ++jj) {
+                const Index target = place[jj];
+                const bool pivot = target < f.nscol;
+                double* dst = pivot ? f.block + size_t(target) * size_t(f.nsrow)
+                                    : f.update.get() + size_t(target - f.nscol) * size_t(f.m);
+                const Index shift = pivot ? 0 : f.nscol;
+                const double* src = u + size_t(jj) * size_t(cm);
+                for (Index ii = jj; ii < cm; ++ii)
+                    dst[place[ii] - shift] += src[ii];
             }
-            for (size_t c = 0; c + 1 < w.start.size(); ++c) {
-                const Index* place = w.place.data() + w.start[c];
-                const Index cm = w.start[c + 1] - w.start[c];
-                const double* u = updates[size_t(first[c])].get();
-                for (Index jj = Index(std::lower_bound(place, place + cm, from) - place); jj < cm && place[jj] < to;
-                     ++jj) {
-                    const Index target = place[jj];
-                    const bool pivot = target < nscol;
-                    double* dst = pivot ? block + size_t(target) * size_t(nsrow)
-                                        : update.get() + size_t(target - nscol) * size_t(m);
-                    const Index shift = pivot ? 0 : nscol;
-                    const double* src = u + size_t(jj) * size_t(cm);
-                    for (Index ii = jj; ii < cm; ++ii)
-                        dst[place[ii] - shift] += src[ii];
-                }
-            }
-        };
+        }
+    };
+    // The front's update to its parent, its children's freed.
+    auto releaseChildren = [&](const Front& f, Releaser* releaser) {
+        for (Index p = _childPtr[size_t(f.k)]; p < _childPtr[size_t(f.k) + 1]; ++p) {
+            std::unique_ptr<double[]>& u = updates[size_t(_children[size_t(p)])];
+            if (releaser)
+                releaser->release(u);
+            else
+                u.reset();
+        }
+    };
 
-        if (team && nsrow >= 512) {
-            constexpr Index columnsAnItem = 32;
-            auto assembleOnTeam = [&](Index from, Index to) {
-                team->run(size_t((to - from + columnsAnItem - 1) / columnsAnItem), [&](size_t item, int) {
-                    const Index begin = from + Index(item) * columnsAnItem;
-                    assemble(begin, std::min(to, begin + columnsAnItem));
-                });
-            };
-            assembleOnTeam(0, nscol);
-            const Index info = factorFrontInTiles(block, nsrow, nscol, update.get(), *team);
-            if (info != 0) {
-                fail(NotPositiveDefinite, sn.super[k] + info - 1);
-                return;
-            }
-            assembleOnTeam(nscol, nsrow);
-        } else {
-            // The pivot columns, their factorisation, then the update from
-            // syrk, to which the children's rest is added.
-            assemble(0, nscol);
-            const int c = int(nscol), r = int(m), ld = int(nsrow);
-            int info = 0;
-            dpotrf_("L", &c, block, &ld, &info);
-            if (info != 0) {
-                fail(NotPositiveDefinite, sn.super[k] + info - 1);
-                return;
-            }
-            if (m > 0) {
-                const double one = 1.0;
-                dtrsm_("R", "L", "T", "N", &r, &c, &one, block, &ld, block + nscol, &ld);
-                subtractProduct(true, r, r, c, block + nscol, ld, block + nscol, ld, 0.0, update.get(), r);
-                assemble(nscol, nsrow);
-            }
+    // A front of a subtree on one thread: the pivot columns, their
+    // factorisation, then the update from syrk, to which the children's
+    // rest is added.
+    auto factorSupernode = [&](Index k, Workspace& w) {
+        Front& f = w.front;
+        if (!prepare(k, f, w.map, false))
+            return;
+        assemble(f, 0, f.nscol, w.map.data());
+        const int c = int(f.nscol), r = int(f.m), ld = int(f.nsrow);
+        int info = 0;
+        dpotrf_("L", &c, f.block, &ld, &info);
+        if (info != 0) {
+            fail(NotPositiveDefinite, sn.super[k] + info - 1);
+            return;
         }
-        updates[size_t(k)] = std::move(update);
-        for (const Index* child = first; child != last; ++child)
-            updates[size_t(*child)].reset();
+        if (r > 0) {
+            const double one = 1.0;
+            dtrsm_("R", "L", "T", "N", &r, &c, &one, f.block, &ld, f.block + c, &ld);
+            subtractProduct(true, r, r, c, f.block + c, ld, f.block + c, ld, 0.0, f.update.get(), r);
+            assemble(f, f.nscol, f.nsrow, w.map.data());
+        }
+        updates[size_t(k)] = std::move(f.update);
+        releaseChildren(f, nullptr);
+    };
+
+    // A level of top fronts, independent of one another, over the team: the
+    // assembly in bands of columns, the dense work in tiles.
+    auto factorLevel = [&](const std::vector<Index>& nodes, Workspace& w, Team& team, Releaser& releaser) {
+        std::deque<Front> fronts;
+        for (Index k : nodes) {
+            fronts.emplace_back();
+            if (!prepare(k, fronts.back(), w.map, true))
+                return;
+            fronts.back().tile();
+        }
+        constexpr Index band = 32;
+        std::vector<std::pair<Front*, Index>> bands;
+        auto assembleOnTeam = [&](bool pivot) {
+            bands.clear();
+            for (Front& f : fronts)
+                for (Index j = pivot ? 0 : f.nscol; j < (pivot ? f.nscol : f.nsrow); j += band)
+                    bands.emplace_back(&f, j);
+            team.run(bands.size(), [&](size_t item, int) {
+                const Front& f = *bands[item].first;
+                const Index from = bands[item].second;
+                assemble(f, from, std::min(from + band, pivot ? f.nscol : f.nsrow), nullptr);
+            });
+        };
+        assembleOnTeam(true);
+        for (Front& f : fronts)
+            if (f.m == 0)
+                releaseChildren(f, &releaser);
+        if (!factorFrontsInTiles(fronts, team)) {
+            for (const Front& f : fronts)
+                if (f.info != 0)
+                    fail(NotPositiveDefinite, sn.super[f.k] + f.info - 1);
+            return;
+        }
+        assembleOnTeam(false);
+        for (Front& f : fronts) {
+            updates[size_t(f.k)] = std::move(f.update);
+            if (f.m > 0)
+                releaseChildren(f, &releaser);
+        }
     };
 
     // Every BLAS call on its own thread: the subtrees, largest first, side
-    // by side, then the top supernodes one after another, each front's
-    // dense work in tiles over the threads.
+    // by side, then the top supernodes a level at a time, their dense work in
+    // tiles over the threads.
     blas.setThreads(1);
     try {
         Team team(_threads);
         std::vector<Workspace> work(size_t(team.size()));
         for (Workspace& w : work)
             w.map.resize(size_t(n));
+        copyA(team, work);
         team.run(_subtreeNodes.size(), [&](size_t t, int thread) {
             // On a helper thread an exception would end the process.
             try {
                 for (Index k : _subtreeNodes[t])
                     if (!stop)
-                        factorSupernode(k, work[size_t(thread)], nullptr);
+                        factorSupernode(k, work[size_t(thread)]);
             } catch (const std::bad_alloc&) {
                 fail(OutOfMemory, n);
             }
         });
-        for (Index k : _top)
+        Releaser releaser;
+        for (const std::vector<Index>& nodes : _levels)
             if (!stop)
-                factorSupernode(k, work[0], &team);
+                factorLevel(nodes, work[0], team, releaser);
     } catch (const std::bad_alloc&) {
         fail(OutOfMemory, n);
     }

@@ -4,9 +4,9 @@
 // own factorisation works through the supernodes one after another and is
 // parallel only inside each supernode's BLAS calls; this one gives the
 // independent subtrees of the supernodal elimination tree to separate
-// threads and then factorises the top supernodes, the large separators, one
-// after another, each front in tiles over the same threads. Every BLAS call
-// runs on the thread that makes it.
+// threads and then factorises the top supernodes, the large separators, a
+// level of independent ones at a time, their fronts in tiles over the same
+// threads. Every BLAS call runs on the thread that makes it.
 
 #include <suitesparse/cholmod.h>
 
@@ -42,6 +42,6 @@ private:
     std::vector<Index> _parent;                    // of each supernode, -1 at a root
     std::vector<Index> _childPtr, _children;       // each supernode's children, ascending
     std::vector<std::vector<Index>> _subtreeNodes;  // each subtree's supernodes, children first, largest first
-    std::vector<Index> _top;                       // the rest, ascending (children first)
+    std::vector<std::vector<Index>> _levels;       // the rest by level, each above its children's, ascending
     double _peakBytes = 0.0;
 };

@@ -211,8 +211,10 @@ TEST_F(CholmodSolver, SubtreesSideBySideGiveTheSolutionOnAnyThreads)
 // K - shift I, indefinite with a positive diagonal: shifted by half the
 // smallest diagonal entry, a pivot fails within the subtrees; by 1.5 times
 // K's smallest eigenvalue (the product of L's, 12 sin^2(pi h / 2) / h^2,
-// and C's), only the last pivots, in the tiled root front, are negative.
-// Either way the threads report it, x untouched, and LU solves the system.
+// and C's), only the last pivots, in the tiled root front, are negative; by
+// six times it, on eight threads a pivot of one of fifteen independent top
+// fronts fails while the others' tiles are factorised beside it. Either
+// way the threads report it, x untouched, and LU solves the system.
 TEST_F(CholmodSolver, IndefiniteSystemsFailOnEveryThreadAndLUSolvesThem)
 {
     const int m = 17;
@@ -221,7 +223,7 @@ TEST_F(CholmodSolver, IndefiniteSystemsFailOnEveryThreadAndLUSolvesThem)
     const arma::mat C(&nodeBlock[0][0], 3, 3);
     const double smallestK = smallestL * arma::eig_sym(C).min();
     const double smallestDiagonal = 6.0 * w * 2.0;
-    for (double shift : {0.5 * smallestDiagonal, 1.5 * smallestK}) {
+    for (double shift : {0.5 * smallestDiagonal, 1.5 * smallestK, 6.0 * smallestK}) {
         SCOPED_TRACE(::testing::Message() << "shift " << shift);
         const System K = nodeBlockSystem(m, true, shift);
         const arma::vec exact = chosenSolution(K.n);
