@@ -1,6 +1,7 @@
 #include "OvpSupernodalCholesky.h"
 
 #include "OvpBlasThreads.h"
+#include "OvpSupernodalTree.h"
 #include "OvpThreadTeam.h"
 
 #include <algorithm>
@@ -332,93 +333,37 @@ double updateBytes(const Supernodes& sn, Index k)
     return std::min(8.0 * m * m, 4.0 * m * m + 4096.0 * m);
 }
 
+// The operations of each supernode's own partial factorisation.
+std::vector<double> supernodeFlops(const Supernodes& sn)
+{
+    std::vector<double> flops(size_t(sn.count));
+    for (Index k = 0; k < sn.count; ++k) {
+        const double c = double(sn.columns(k)), m = double(sn.updateRows(k));
+        flops[size_t(k)] = c * c * c / 3.0 + c * c * m + c * m * m;
+    }
+    return flops;
+}
+
 }  // namespace
 
 OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t entries, int threads)
-    : _threads(std::max(threads, 1))
+    : _threads(std::max(threads, 1)), _tree(L, supernodeFlops(Supernodes(L)), _threads)
 {
     const Supernodes sn(L);
-    const Index ns = sn.count;
-    std::vector<Index> columnSupernode(L.n);
-    for (Index k = 0; k < ns; ++k)
-        std::fill(columnSupernode.begin() + sn.super[k], columnSupernode.begin() + sn.super[k + 1], k);
-    // A parent's first column lies below its children's, so ascending
-    // supernodes come children first.
-    _parent.assign(size_t(ns), -1);
-    std::vector<double> flops(size_t(ns), 0.0);
-    _childPtr.assign(size_t(ns) + 1, 0);
-    for (Index k = 0; k < ns; ++k) {
-        const double c = double(sn.columns(k)), m = double(sn.updateRows(k));
-        flops[size_t(k)] += c * c * c / 3.0 + c * c * m + c * m * m;
-        if (sn.updateRows(k) > 0) {
-            const Index p = columnSupernode[size_t(sn.updateRowIndices(k)[0])];
-            _parent[size_t(k)] = p;
-            flops[size_t(p)] += flops[size_t(k)];
-            ++_childPtr[size_t(p) + 1];
-        }
-    }
-    for (Index k = 0; k < ns; ++k)
-        _childPtr[size_t(k) + 1] += _childPtr[size_t(k)];
-    _children.resize(size_t(_childPtr[size_t(ns)]));
-    {
-        std::vector<Index> next(_childPtr.begin(), _childPtr.end() - 1);
-        for (Index k = 0; k < ns; ++k)
-            if (_parent[size_t(k)] >= 0)
-                _children[size_t(next[size_t(_parent[size_t(k)])]++)] = k;
-    }
-
-    // Splits the largest subtree at its root until there are a few subtrees
-    // a thread and none holds more than half a thread's share: taken largest
-    // first, the threads then end within that of one another.
-    using Entry = std::pair<double, Index>;
-    std::priority_queue<Entry> open;
-    double openFlops = 0.0;
-    std::vector<Index> top;
-    for (Index k = 0; k < ns; ++k)
-        if (_parent[size_t(k)] < 0) {
-            open.push({flops[size_t(k)], k});
-            openFlops += flops[size_t(k)];
-        }
-    while (!open.empty() && _threads > 1) {
-        const Entry largest = open.top();
-        const Index k = largest.second;
-        if ((open.size() >= 2 * size_t(_threads) && largest.first <= openFlops / (2.0 * _threads)) ||
-            _childPtr[size_t(k)] == _childPtr[size_t(k) + 1])
-            break;
-        open.pop();
-        top.push_back(k);
-        openFlops -= largest.first;
-        for (Index p = _childPtr[size_t(k)]; p < _childPtr[size_t(k) + 1]; ++p) {
-            const Index child = _children[size_t(p)];
-            open.push({flops[size_t(child)], child});
-            openFlops += flops[size_t(child)];
-        }
-    }
-    std::sort(top.begin(), top.end());
-    std::vector<Index> owner(size_t(ns), -2);  // -1: a top supernode
-    for (Index k : top)
-        owner[size_t(k)] = -1;
     // The top supernodes by height above the subtrees: those of one level
     // are independent of one another.
-    std::vector<size_t> level(size_t(ns), 0);
-    for (Index k : top) {
-        for (Index p = _childPtr[size_t(k)]; p < _childPtr[size_t(k) + 1]; ++p)
-            if (owner[size_t(_children[size_t(p)])] == -1)
-                level[size_t(k)] = std::max(level[size_t(k)], level[size_t(_children[size_t(p)])] + 1);
+    std::vector<char> isTop(size_t(sn.count), 0);
+    for (Index k : _tree.top)
+        isTop[size_t(k)] = 1;
+    std::vector<size_t> level(size_t(sn.count), 0);
+    for (Index k : _tree.top) {
+        for (Index p = _tree.childPtr[size_t(k)]; p < _tree.childPtr[size_t(k) + 1]; ++p)
+            if (isTop[size_t(_tree.children[size_t(p)])])
+                level[size_t(k)] = std::max(level[size_t(k)], level[size_t(_tree.children[size_t(p)])] + 1);
         if (_levels.size() <= level[size_t(k)])
             _levels.resize(level[size_t(k)] + 1);
         _levels[level[size_t(k)]].push_back(k);
     }
-    for (; !open.empty(); open.pop()) {
-        owner[size_t(open.top().second)] = Index(_subtreeNodes.size());
-        _subtreeNodes.emplace_back();
-    }
-    for (Index k = ns - 1; k >= 0; --k)
-        if (owner[size_t(k)] == -2)
-            owner[size_t(k)] = owner[size_t(_parent[size_t(k)])];
-    for (Index k = 0; k < ns; ++k)
-        if (owner[size_t(k)] >= 0)
-            _subtreeNodes[size_t(owner[size_t(k)])].push_back(k);
 
     // The update matrices live from their supernode's factorisation to
     // their parent's: a subtree's peak on its thread, all of them at once as
@@ -426,14 +371,14 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
     // subtree's last update held.
     auto release = [&](Index k) {
         double bytes = 0.0;
-        for (Index p = _childPtr[size_t(k)]; p < _childPtr[size_t(k) + 1]; ++p)
-            bytes += updateBytes(sn, _children[size_t(p)]);
+        for (Index p = _tree.childPtr[size_t(k)]; p < _tree.childPtr[size_t(k) + 1]; ++p)
+            bytes += updateBytes(sn, _tree.children[size_t(p)]);
         return bytes;
     };
     // At most the threads' count of subtrees run at once, each to its peak,
     // beside the last updates of those done.
     std::vector<double> peaks, roots;
-    for (const std::vector<Index>& nodes : _subtreeNodes) {
+    for (const std::vector<Index>& nodes : _tree.subtrees) {
         double held = 0.0, peak = 0.0;
         for (Index k : nodes) {
             peak = std::max(peak, held + updateBytes(sn, k));
@@ -557,8 +502,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             map[size_t(rows[i])] = i;
         f.start.assign(1, 0);
         f.place.clear();
-        for (Index p = _childPtr[size_t(k)]; p < _childPtr[size_t(k) + 1]; ++p) {
-            const Index child = _children[size_t(p)];
+        for (Index p = _tree.childPtr[size_t(k)]; p < _tree.childPtr[size_t(k) + 1]; ++p) {
+            const Index child = _tree.children[size_t(p)];
             const Index* crows = sn.updateRowIndices(child);
             for (Index i = 0; i < sn.updateRows(child); ++i)
                 f.place.push_back(map[size_t(crows[i])]);
@@ -588,7 +533,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         for (size_t c = 0; c + 1 < f.start.size(); ++c) {
             const Index* place = f.place.data() + f.start[c];
             const Index cm = f.start[c + 1] - f.start[c];
-            const double* u = updates[size_t(_children[size_t(_childPtr[size_t(f.k)]) + c])].get();
+            const double* u = updates[size_t(_tree.children[size_t(_tree.childPtr[size_t(f.k)]) + c])].get();
             for (Index jj = Index(std::lower_bound(place, place + cm, from) - place); jj < cm && place[jj] < to;
                  ++jj) {
                 const Index target = place[jj];
@@ -604,8 +549,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     };
     // The front's update to its parent, its children's freed.
     auto releaseChildren = [&](const Front& f, Releaser* releaser) {
-        for (Index p = _childPtr[size_t(f.k)]; p < _childPtr[size_t(f.k) + 1]; ++p) {
-            std::unique_ptr<double[]>& u = updates[size_t(_children[size_t(p)])];
+        for (Index p = _tree.childPtr[size_t(f.k)]; p < _tree.childPtr[size_t(f.k) + 1]; ++p) {
+            std::unique_ptr<double[]>& u = updates[size_t(_tree.children[size_t(p)])];
             if (releaser)
                 releaser->release(u);
             else
@@ -689,10 +634,10 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         for (Workspace& w : work)
             w.map.resize(size_t(n));
         copyA(team, work);
-        team.run(_subtreeNodes.size(), [&](size_t t, int thread) {
+        team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
             // On a helper thread an exception would end the process.
             try {
-                for (Index k : _subtreeNodes[t])
+                for (Index k : _tree.subtrees[t])
                     if (!stop)
                         factorSupernode(k, work[size_t(thread)]);
             } catch (const std::bad_alloc&) {

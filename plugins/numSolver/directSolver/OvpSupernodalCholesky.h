@@ -8,6 +8,8 @@
 // level of independent ones at a time, their fronts in tiles over the same
 // threads. Every BLAS call runs on the thread that makes it.
 
+#include "OvpSupernodalTree.h"
+
 #include <suitesparse/cholmod.h>
 
 #include <vector>
@@ -28,7 +30,7 @@ public:
     // Bytes the update matrices and the work arrays hold at most, beside the factor.
     double peakBytes() const { return _peakBytes; }
     // The independent subtrees.
-    size_t subtrees() const { return _subtreeNodes.size(); }
+    size_t subtrees() const { return _tree.subtrees.size(); }
 
     // Factorises A (CHOLMOD's upper triangle form, stype 1, the matrix that
     // L was analysed for) into L, giving L its values. blas is the caller's
@@ -39,9 +41,7 @@ public:
 
 private:
     int _threads;
-    std::vector<Index> _parent;                    // of each supernode, -1 at a root
-    std::vector<Index> _childPtr, _children;       // each supernode's children, ascending
-    std::vector<std::vector<Index>> _subtreeNodes;  // each subtree's supernodes, children first, largest first
-    std::vector<std::vector<Index>> _levels;       // the rest by level, each above its children's, ascending
+    OvpSupernodalTree _tree;                 // split by the operations of the fronts
+    std::vector<std::vector<Index>> _levels;  // the top supernodes by level, each above its children's, ascending
     double _peakBytes = 0.0;
 };

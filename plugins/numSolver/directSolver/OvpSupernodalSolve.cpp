@@ -3,7 +3,6 @@
 #include "OvpThreadTeam.h"
 
 #include <algorithm>
-#include <queue>
 #include <utility>
 
 extern "C" {
@@ -91,79 +90,28 @@ bool topTiles(const Supernode& s, const OvpThreadTeam& team, std::vector<int>& e
     return parallel;
 }
 
+// What a solve reads of each supernode: its entries. The subtrees are
+// split by them, as the factorisation's by its operations.
+std::vector<double> supernodeEntries(const cholmod_factor& L)
+{
+    std::vector<double> entries(L.nsuper);
+    for (Index k = 0; k < Index(L.nsuper); ++k) {
+        const Supernode s(L, k);
+        entries[size_t(k)] = double(s.rows) * s.columns;
+    }
+    return entries;
+}
+
 }  // namespace
 
-OvpSupernodalSolve::OvpSupernodalSolve(const cholmod_factor& L, int threads) : _L(L), _threads(std::max(threads, 1))
+OvpSupernodalSolve::OvpSupernodalSolve(const cholmod_factor& L, int threads)
+    : _L(L), _threads(std::max(threads, 1)), _tree(L, supernodeEntries(L), _threads)
 {
-    const Index ns = Index(L.nsuper);
     const Index* super = static_cast<const Index*>(L.super);
-    std::vector<Index> columnSupernode(L.n);
-    for (Index k = 0; k < ns; ++k)
-        std::fill(columnSupernode.begin() + super[k], columnSupernode.begin() + super[k + 1], k);
-    // A parent's first column lies below its children's: ascending supernodes
-    // come children first, and each subtree's entries sum on the way up.
-    std::vector<Index> parent(size_t(ns), -1), childPtr(size_t(ns) + 1, 0);
-    std::vector<double> entries(size_t(ns), 0.0);
-    for (Index k = 0; k < ns; ++k) {
-        const Supernode s(L, k);
-        _maxRows = std::max(_maxRows, Index(s.rows));
-        entries[size_t(k)] += double(s.rows) * s.columns;
-        if (s.below > 0) {
-            const Index p = columnSupernode[size_t(s.belowRows[0])];
-            parent[size_t(k)] = p;
-            entries[size_t(p)] += entries[size_t(k)];
-            ++childPtr[size_t(p) + 1];
-        }
-    }
-    for (Index k = 0; k < ns; ++k)
-        childPtr[size_t(k) + 1] += childPtr[size_t(k)];
-    std::vector<Index> children(size_t(childPtr[size_t(ns)])), next(childPtr.begin(), childPtr.end() - 1);
-    for (Index k = 0; k < ns; ++k)
-        if (parent[size_t(k)] >= 0)
-            children[size_t(next[size_t(parent[size_t(k)])]++)] = k;
-
-    // The largest subtree split at its root until each thread has a few and
-    // none holds more than half a thread's share, as the factorisation
-    // splits its work; the subtrees are taken largest first.
-    using Entry = std::pair<double, Index>;
-    std::priority_queue<Entry> open;
-    double openEntries = 0.0;
-    for (Index k = 0; k < ns; ++k)
-        if (parent[size_t(k)] < 0) {
-            open.push({entries[size_t(k)], k});
-            openEntries += entries[size_t(k)];
-        }
-    while (!open.empty() && _threads > 1) {
-        const Entry largest = open.top();
-        const Index k = largest.second;
-        if ((open.size() >= 2 * size_t(_threads) && largest.first <= openEntries / (2.0 * _threads)) ||
-            childPtr[size_t(k)] == childPtr[size_t(k) + 1])
-            break;
-        open.pop();
-        _top.push_back(k);
-        openEntries -= largest.first;
-        for (Index p = childPtr[size_t(k)]; p < childPtr[size_t(k) + 1]; ++p) {
-            const Index child = children[size_t(p)];
-            open.push({entries[size_t(child)], child});
-            openEntries += entries[size_t(child)];
-        }
-    }
-    std::sort(_top.begin(), _top.end());
-    std::vector<Index> owner(size_t(ns), -2);  // -1: a top supernode
-    for (Index k : _top)
-        owner[size_t(k)] = -1;
-    for (; !open.empty(); open.pop()) {
-        owner[size_t(open.top().second)] = Index(_subtrees.size());
-        _subtrees.emplace_back();
-    }
-    for (Index k = ns - 1; k >= 0; --k)
-        if (owner[size_t(k)] == -2)
-            owner[size_t(k)] = owner[size_t(parent[size_t(k)])];
-    for (Index k = 0; k < ns; ++k)
-        if (owner[size_t(k)] >= 0)
-            _subtrees[size_t(owner[size_t(k)])].push_back(k);
+    for (Index k = 0; k < Index(L.nsuper); ++k)
+        _maxRows = std::max(_maxRows, Index(Supernode(L, k).rows));
     _topPosition.assign(L.n, -1);
-    for (Index k : _top)
+    for (Index k : _tree.top)
         for (Index j = super[k]; j < super[k + 1]; ++j)
             _topPosition[size_t(j)] = _topColumns++;
 }
@@ -184,27 +132,27 @@ void OvpSupernodalSolve::solve(double* B, int columns) const
     // What each subtree subtracts from the top supernodes' rows, summed in
     // the subtrees' order, so that the threads' timing does not round.
     const size_t deltaSize = size_t(_topColumns) * width;
-    std::vector<double> delta(deltaSize * _subtrees.size(), 0.0);
-    team.run(_subtrees.size(), [&](size_t t, int thread) {
+    std::vector<double> delta(deltaSize * _tree.subtrees.size(), 0.0);
+    team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
         forwardSubtree(t, Y.data(), columns, work.data() + workSize * size_t(thread), delta.data() + deltaSize * t);
     });
     const Index* super = static_cast<const Index*>(_L.super);
-    team.run(_top.size(), [&](size_t item, int) {
-        const Index k = _top[item];
+    team.run(_tree.top.size(), [&](size_t item, int) {
+        const Index k = _tree.top[item];
         for (size_t c = 0; c < width; ++c)
             for (Index j = super[k]; j < super[k + 1]; ++j) {
                 const size_t p = size_t(_topPosition[size_t(j)]) + c * size_t(_topColumns);
                 double sum = 0.0;
-                for (size_t t = 0; t < _subtrees.size(); ++t)
+                for (size_t t = 0; t < _tree.subtrees.size(); ++t)
                     sum += delta[deltaSize * t + p];
                 Y[size_t(j) + c * size_t(n)] -= sum;
             }
     });
-    for (Index k : _top)
+    for (Index k : _tree.top)
         forwardTop(k, Y.data(), columns, team);
-    for (auto k = _top.rbegin(); k != _top.rend(); ++k)
+    for (auto k = _tree.top.rbegin(); k != _tree.top.rend(); ++k)
         backwardTop(*k, Y.data(), columns, team);
-    team.run(_subtrees.size(), [&](size_t t, int thread) {
+    team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
         backwardSubtree(t, Y.data(), columns, work.data() + workSize * size_t(thread));
     });
 
@@ -216,7 +164,7 @@ void OvpSupernodalSolve::solve(double* B, int columns) const
 void OvpSupernodalSolve::forwardSubtree(size_t t, double* Y, int columns, double* work, double* delta) const
 {
     const int n = int(_L.n);
-    for (Index k : _subtrees[t]) {
+    for (Index k : _tree.subtrees[t]) {
         const Supernode s(_L, k);
         double* y = Y + s.first;
         triangle(false, s.columns, s.values, s.rows, y, columns, n);
@@ -242,7 +190,7 @@ void OvpSupernodalSolve::forwardSubtree(size_t t, double* Y, int columns, double
 void OvpSupernodalSolve::backwardSubtree(size_t t, double* Y, int columns, double* work) const
 {
     const int n = int(_L.n);
-    const std::vector<Index>& nodes = _subtrees[t];
+    const std::vector<Index>& nodes = _tree.subtrees[t];
     for (auto k = nodes.rbegin(); k != nodes.rend(); ++k) {
         const Supernode s(_L, *k);
         double* y = Y + s.first;

@@ -8,6 +8,8 @@
 // tiles over the same threads. The sums are taken in a fixed order, so the
 // result does not depend on which thread took what.
 
+#include "OvpSupernodalTree.h"
+
 #include <suitesparse/cholmod.h>
 
 #include <vector>
@@ -27,7 +29,7 @@ public:
     void solve(double* B, int columns) const;
 
     // The independent subtrees.
-    size_t subtrees() const { return _subtrees.size(); }
+    size_t subtrees() const { return _tree.subtrees.size(); }
 
 private:
     void forwardSubtree(size_t t, double* Y, int columns, double* work, double* delta) const;
@@ -37,9 +39,8 @@ private:
 
     const cholmod_factor& _L;
     int _threads;
-    std::vector<std::vector<Index>> _subtrees;  // each subtree's supernodes, children first
-    std::vector<Index> _top;                    // the rest, children first
-    std::vector<Index> _topPosition;            // of each column: its place among the top supernodes' columns, or -1
+    OvpSupernodalTree _tree;          // split by the entries of the supernodes
+    std::vector<Index> _topPosition;  // of each column: its place among the top supernodes' columns, or -1
     Index _topColumns = 0;
-    Index _maxRows = 0;                         // the most rows of a supernode
+    Index _maxRows = 0;  // the most rows of a supernode
 };
