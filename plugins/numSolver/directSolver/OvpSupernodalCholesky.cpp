@@ -8,7 +8,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -50,8 +49,6 @@ struct Supernodes {
     Index count;
     const Index *super, *pi, *px, *s;
 };
-
-using Team = OvpThreadTeam;
 
 // Frees the top fronts' spent update matrices on a thread of its own: giving
 // back the pages of a large one takes the kernel longer than a small front's
@@ -192,7 +189,7 @@ struct Front {
 // product over all pivot columns, written once. The earliest columns go
 // first, the products last. Sets info of the fronts not positive definite
 // (the rest stops); answers whether all are.
-bool factorFrontsInTiles(std::deque<Front>& fronts, Team& team)
+bool factorFrontsInTiles(std::deque<Front>& fronts, OvpThreadTeam& team)
 {
     struct Task {
         int key;
@@ -426,7 +423,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // the bands before it, so that the copy is the one a single pass makes.
     std::vector<Index> cp(size_t(n) + 1, 0), ci;
     std::vector<double> cx;
-    auto copyA = [&](Team& team, std::vector<Workspace>& work) {
+    auto copyA = [&](OvpThreadTeam& team, std::vector<Workspace>& work) {
         const Index* perm = static_cast<const Index*>(L.Perm);
         const Index* ap = static_cast<const Index*>(A.p);
         const Index* ai = static_cast<const Index*>(A.i);
@@ -585,7 +582,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
 
     // A level of top fronts, independent of one another, over the team: the
     // assembly in bands of columns, the dense work in tiles.
-    auto factorLevel = [&](const std::vector<Index>& nodes, Workspace& w, Team& team, Releaser& releaser) {
+    auto factorLevel = [&](const std::vector<Index>& nodes, Workspace& w, OvpThreadTeam& team, Releaser& releaser) {
         std::deque<Front> fronts;
         for (Index k : nodes) {
             fronts.emplace_back();
@@ -629,7 +626,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // tiles over the threads.
     blas.setThreads(1);
     try {
-        Team team(_threads);
+        OvpThreadTeam team(_threads);
         std::vector<Workspace> work(size_t(team.size()));
         for (Workspace& w : work)
             w.map.resize(size_t(n));
