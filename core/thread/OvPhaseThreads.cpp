@@ -1,6 +1,7 @@
 #include "thread/OvPhaseThreads.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -88,7 +89,13 @@ int OvPhaseThreads::idleProcessors()
 {
 #ifdef __linux__
     const int processors = affinityProcessors();
-    const int running = runnableThreads();
+    // The fewest of a few readings 2 ms apart: a burst of short-lived
+    // threads (a build's, a test run's) passes, a busy process stays.
+    int running = runnableThreads();
+    for (int reading = 1; reading < 5 && running > 0; ++reading) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        running = std::min(running, runnableThreads());
+    }
     if (running < 0)
         return processors;
     const int others = std::max(0, running - ownRunnableThreads());
