@@ -89,15 +89,18 @@ int OvPhaseThreads::idleProcessors()
 {
 #ifdef __linux__
     const int processors = affinityProcessors();
-    // The fewest of a few readings 2 ms apart: a burst of short-lived
-    // threads (a build's, a test run's) passes, a busy process stays.
-    int running = runnableThreads();
-    for (int reading = 1; reading < 5 && running > 0; ++reading) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        running = std::min(running, runnableThreads());
+    // The median of five readings 2 ms apart: a burst of short-lived
+    // threads (a build's, a test run's) passes, busy processes stay.
+    int readings[5];
+    for (int r = 0; r < 5; ++r) {
+        if (r > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        readings[r] = runnableThreads();
+        if (readings[r] < 0)
+            return processors;
     }
-    if (running < 0)
-        return processors;
+    std::nth_element(readings, readings + 2, readings + 5);
+    const int running = readings[2];
     const int others = std::max(0, running - ownRunnableThreads());
     return std::max(1, processors - others);
 #else

@@ -17,7 +17,7 @@ public:
     // state only when the work would take more than one thread.
     static int forWorkNow(double work, double grain, int limit);
     // The processors this process may run on, less those that other
-    // processes' runnable threads hold now (the fewest of five readings over
+    // processes' runnable threads hold now (the median of five readings over
     // 8 ms); at least 1.
     static int idleProcessors();
 };
