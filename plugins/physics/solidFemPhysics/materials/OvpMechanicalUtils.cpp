@@ -20,13 +20,7 @@ void checkSize(const arma::mat& m, arma::uword rows, arma::uword columns)
 
 }  // namespace
 
-int componentCount(unsigned int mask)
-{
-    int n = 0;
-    for (int bit = 0; bit < 6; ++bit)
-        n += (mask >> bit) & 1u;
-    return n;
-}
+int componentCount(unsigned int mask) { return __builtin_popcount(mask & 63u); }
 
 double bulkModulus(double E, double nu) { return E / (1.0 - 2.0 * nu) / 3.0; }
 double shearModulus(double E, double nu) { return E / (1.0 + nu) / 2.0; }
@@ -464,15 +458,20 @@ void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::m
                            arma::mat& out)
 {
     const arma::uword m = A.n_rows, p = Y.n_rows;
+    // X Y once, each entry the same sum as inside the triple loop.
+    double xy[10 * 10];
+    for (arma::uword k = 0; k < p; ++k)
+        for (arma::uword r = 0; r < m; ++r) {
+            double sum = 0.0;
+            for (arma::uword q = 0; q < p; ++q)
+                sum += X.at(r, q) * Y.at(q, k);
+            xy[k * m + r] = sum;
+        }
     for (arma::uword c = 0; c < m; ++c)
         for (arma::uword r = 0; r < m; ++r) {
             double sum = 0.0;
-            for (arma::uword k = 0; k < p; ++k) {
-                double xy = 0.0;
-                for (arma::uword q = 0; q < p; ++q)
-                    xy += X.at(r, q) * Y.at(q, k);
-                sum += xy * Z.at(k, c);
-            }
+            for (arma::uword k = 0; k < p; ++k)
+                sum += xy[k * m + r] * Z.at(k, c);
             out.at(r, c) = A.at(r, c) - sum;
         }
 }
@@ -547,58 +546,62 @@ arma::mat pseudoInverse(const arma::mat& A, double tol)
 
 namespace {
 
-// Gauss-Jordan on n x n, both sides row by row on the stack; the size a
-// constant, so that the compiler unrolls the row updates.
+// Gauss-Jordan on n x n, the rows of A and of the inverse side by side on the
+// stack ([a | o], 2n wide); the size a constant, so that the compiler unrolls
+// and pairs the row updates. A row operation runs over the whole width: the
+// columns of a up to k are never read again, and the entries read are
+// computed as by an update of the live columns alone.
 template <arma::uword n>
 bool invertFixed(const double* src, double* dst, double relativePivot)
 {
-    double a[n * n], o[n * n] = {};
+    constexpr arma::uword w = 2 * n;
+    alignas(16) double r[n * w];
     double largest = 0.0;
-    for (arma::uword j = 0; j < n; ++j)
-        for (arma::uword i = 0; i < n; ++i) {
+    for (arma::uword i = 0; i < n; ++i) {
+        double* ri = r + i * w;
+        for (arma::uword j = 0; j < n; ++j) {
             const double v = src[j * n + i];
-            a[i * n + j] = v;
+            ri[j] = v;
+            ri[n + j] = 0.0;
             largest = std::max(largest, std::abs(v));
         }
-    for (arma::uword i = 0; i < n; ++i)
-        o[i * n + i] = 1.0;
+        ri[n + i] = 1.0;
+    }
     const double smallest = relativePivot * largest;
     for (arma::uword k = 0; k < n; ++k) {
         arma::uword pivot = k;
         for (arma::uword i = k + 1; i < n; ++i)
-            if (std::abs(a[i * n + k]) > std::abs(a[pivot * n + k]))
+            if (std::abs(r[i * w + k]) > std::abs(r[pivot * w + k]))
                 pivot = i;
-        const double p = a[pivot * n + k];
+        const double p = r[pivot * w + k];
         if (!(std::isfinite(p) && p != 0.0 && std::abs(p) > smallest))
             return false;
+        // The pivot row divided into an array of its own: the updates of the
+        // other rows then alias nothing, and are done two entries at a time.
+        alignas(16) double rk[w];
+        double* pr = r + pivot * w;
+        double* kr = r + k * w;
+#pragma GCC unroll 20
+        for (arma::uword j = 0; j < w; ++j)
+            rk[j] = pr[j] / p;
         if (pivot != k)
-            for (arma::uword j = 0; j < n; ++j) {
-                std::swap(a[k * n + j], a[pivot * n + j]);
-                std::swap(o[k * n + j], o[pivot * n + j]);
-            }
-        // Columns of a up to k are done (0, or the pivot's 1): only those
-        // after it change.
-        double* ak = a + k * n;
-        double* ok = o + k * n;
-        for (arma::uword j = k + 1; j < n; ++j)
-            ak[j] /= p;
-        for (arma::uword j = 0; j < n; ++j)
-            ok[j] /= p;
+            for (arma::uword j = 0; j < w; ++j)
+                pr[j] = kr[j];
+        for (arma::uword j = 0; j < w; ++j)
+            kr[j] = rk[j];
         for (arma::uword i = 0; i < n; ++i) {
-            double* ai = a + i * n;
-            double* oi = o + i * n;
-            const double f = ai[k];
+            double* ri = r + i * w;
+            const double f = ri[k];
             if (i == k || f == 0.0)
                 continue;
-            for (arma::uword j = k + 1; j < n; ++j)
-                ai[j] -= f * ak[j];
-            for (arma::uword j = 0; j < n; ++j)
-                oi[j] -= f * ok[j];
+#pragma GCC unroll 20
+            for (arma::uword j = 0; j < w; ++j)
+                ri[j] -= f * rk[j];
         }
     }
     for (arma::uword j = 0; j < n; ++j)
         for (arma::uword i = 0; i < n; ++i)
-            dst[j * n + i] = o[i * n + j];
+            dst[j * n + i] = r[i * w + n + j];
     return true;
 }
 

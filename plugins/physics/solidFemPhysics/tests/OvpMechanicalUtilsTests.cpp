@@ -124,6 +124,18 @@ TEST(SolidFemPhysicsUtils, SmallInverse)
     EXPECT_FALSE(invertSymmetricPositive(arma::mat(11, 11, arma::fill::eye), out));
 }
 
+// A - X Y Z with two columns in X (the product X Y formed once), against
+// the product worked by hand.
+TEST(SolidFemPhysicsUtils, TripleProductAgainstHandValues)
+{
+    const arma::mat A = 10.0 * arma::eye(3, 3), X{{1, 2}, {0, 1}, {3, -1}}, Y{{2, 1}, {1, 3}},
+                    Z{{1, 0, 2}, {-1, 1, 0}};
+    const arma::mat expected{{13, -7, -8}, {2, 7, -2}, {-5, 0, 0}};
+    arma::mat out(3, 3);
+    subtractTripleProduct(A, X, Y, Z, out);
+    EXPECT_LT(arma::abs(out - expected).max(), 1e-12);
+}
+
 // The tensor of a full six-entry stress vector.
 arma::mat tensor(const arma::vec& f)
 {
