@@ -173,9 +173,9 @@ void OvpMaterialElastoplasticMultiSurface::updateDLamb(arma::vec& multipliers, c
 
 double OvpMaterialElastoplasticMultiSurface::residualFunction(const OvElement* e, const arma::mat& C,
                                                               const OvpMechanicPoint* mp, const arma::vec* coords,
-                                                              arma::vec act, arma::vec sigmaTrial, arma::vec sigma,
-                                                              double kappaN, double kappa, arma::vec DLamb,
-                                                              unsigned int mask, bool ps) const
+                                                              const arma::vec& act, const arma::vec& sigmaTrial,
+                                                              const arma::vec& sigma, double kappaN, double kappa,
+                                                              const arma::vec& DLamb, unsigned int mask, bool ps) const
 {
     const int ip = mp->ip;
     const arma::uword n = sigma.n_elem;
@@ -220,11 +220,10 @@ double OvpMaterialElastoplasticMultiSurface::meritAt(const OvElement* e, const a
     return residualFunction(e, C, mp, coords, act, sigmaTrial, at.v, kappaN, kappa + t * dkappa, lambda.v, mask, ps);
 }
 
-double OvpMaterialElastoplasticMultiSurface::lineSearch(const OvElement* e, const arma::mat& C, arma::vec act,
-                                                        arma::vec sigmaTrial, arma::vec sigma, arma::vec dsigma,
-                                                        double kappaN, double kappa, double dkappa, arma::vec DLamb,
-                                                        arma::vec ddl, const OvpMechanicPoint* mp,
-                                                        const arma::vec* coords, unsigned int mask, bool ps) const
+double OvpMaterialElastoplasticMultiSurface::lineSearch(
+    const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
+    const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
+    const arma::vec& ddl, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
 {
     const double option = lineSearchStrategy(e, coords, mp->ip);
     if (option == 1.0)
@@ -239,12 +238,10 @@ double OvpMaterialElastoplasticMultiSurface::lineSearch(const OvElement* e, cons
     return 1.0;
 }
 
-double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement* e, const arma::mat& C, arma::vec act,
-                                                                 arma::vec sigmaTrial, arma::vec sigma,
-                                                                 arma::vec dsigma, double kappaN, double kappa,
-                                                                 double dkappa, arma::vec DLamb, arma::vec ddl,
-                                                                 const OvpMechanicPoint* mp, const arma::vec* coords,
-                                                                 unsigned int mask, bool ps) const
+double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(
+    const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
+    const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
+    const arma::vec& ddl, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
 {
     auto psi = [&](double t) {
         return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
@@ -253,12 +250,10 @@ double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement
     return OvpGoldenSection::step(psi);
 }
 
-double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElement* e, const arma::mat& C, arma::vec act,
-                                                                    arma::vec sigmaTrial, arma::vec sigma,
-                                                                    arma::vec dsigma, double kappaN, double kappa,
-                                                                    double dkappa, arma::vec DLamb, arma::vec ddl,
-                                                                    const OvpMechanicPoint* mp, const arma::vec* coords,
-                                                                    unsigned int mask, bool ps) const
+double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(
+    const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
+    const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
+    const arma::vec& ddl, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
 {
     auto psi = [&](double t) {
         return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
@@ -279,12 +274,10 @@ double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElem
     return alpha;
 }
 
-double OvpMaterialElastoplasticMultiSurface::cubicInterpolation(const OvElement* e, const arma::mat& C, arma::vec act,
-                                                                arma::vec sigmaTrial, arma::vec sigma, arma::vec dsigma,
-                                                                double kappaN, double kappa, double dkappa,
-                                                                arma::vec DLamb, arma::vec ddl,
-                                                                const OvpMechanicPoint* mp, const arma::vec* coords,
-                                                                unsigned int mask, bool ps) const
+double OvpMaterialElastoplasticMultiSurface::cubicInterpolation(
+    const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
+    const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
+    const arma::vec& ddl, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
 {
     auto psi = [&](double t) {
         return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,

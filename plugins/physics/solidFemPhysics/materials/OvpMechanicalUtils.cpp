@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace OvpMechanicalUtils {
 
@@ -441,91 +442,105 @@ void planeStressHessian(arma::mat& H)
     H(2, 2) = 1.0;
 }
 
+// The products below read sizes and storage once: a store through a matrix
+// could alias the others' headers, which would be read again at every entry.
+
 void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::vec& dmk, const arma::vec& dhs,
                      double dhk)
 {
-    const arma::uword n = dms.n_rows;
+    const arma::uword n = dms.n_rows, lda = A.n_rows;
+    double* a = A.memptr();
+    const double *d = dms.memptr(), *mk = dmk.memptr(), *hs = dhs.memptr();
     for (arma::uword q = 0; q < n; ++q) {
         for (arma::uword r = 0; r < n; ++r)
-            A.at(r, q) += l * dms.at(r, q);
-        A.at(q, n) += l * dmk[q];
-        A.at(n, q) += l * dhs[q];
+            a[q * lda + r] += l * d[q * n + r];
+        a[n * lda + q] += l * mk[q];
+        a[q * lda + n] += l * hs[q];
     }
-    A.at(n, n) += l * dhk;
+    a[n * lda + n] += l * dhk;
 }
 
 void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,
                            arma::mat& out)
 {
-    const arma::uword m = A.n_rows, p = Y.n_rows;
+    const arma::uword m = A.n_rows, p = Y.n_rows, ldx = X.n_rows, ldz = Z.n_rows, ldo = out.n_rows;
+    const double *a = A.memptr(), *x = X.memptr(), *y = Y.memptr(), *z = Z.memptr();
+    double* o = out.memptr();
     // X Y once, each entry the same sum as inside the triple loop.
     double xy[10 * 10];
     for (arma::uword k = 0; k < p; ++k)
         for (arma::uword r = 0; r < m; ++r) {
             double sum = 0.0;
             for (arma::uword q = 0; q < p; ++q)
-                sum += X.at(r, q) * Y.at(q, k);
+                sum += x[q * ldx + r] * y[k * p + q];
             xy[k * m + r] = sum;
         }
     for (arma::uword c = 0; c < m; ++c)
         for (arma::uword r = 0; r < m; ++r) {
             double sum = 0.0;
             for (arma::uword k = 0; k < p; ++k)
-                sum += xy[k * m + r] * Z.at(k, c);
-            out.at(r, c) = A.at(r, c) - sum;
+                sum += xy[k * m + r] * z[c * ldz + k];
+            o[c * ldo + r] = a[c * m + r] - sum;
         }
 }
 
 void borderedStep(const arma::mat& A, const arma::mat& W, const arma::mat& Z, const arma::mat& Gi, const arma::vec& t,
                   const arma::vec& f, arma::vec& dl, arma::vec& x)
 {
-    const arma::uword m = A.n_rows, p = Gi.n_rows;
-    double rhs[10], tw[10];
+    const arma::uword m = A.n_rows, p = Gi.n_rows, ldw = W.n_rows, ldz = Z.n_rows;
+    const double *a = A.memptr(), *w = W.memptr(), *z = Z.memptr(), *gi = Gi.memptr(), *tv = t.memptr(),
+                 *fv = f.memptr();
+    double rhs[10], tw[10], d[10];
     for (arma::uword j = 0; j < p; ++j) {
         double sum = 0.0;
         for (arma::uword c = 0; c < m; ++c)
-            sum += Z.at(j, c) * t[c];
-        rhs[j] = f[j] - sum;
+            sum += z[c * ldz + j] * tv[c];
+        rhs[j] = fv[j] - sum;
     }
-    dl.set_size(p);
     for (arma::uword j = 0; j < p; ++j) {
         double sum = 0.0;
         for (arma::uword q = 0; q < p; ++q)
-            sum += Gi.at(j, q) * rhs[q];
-        dl[j] = sum;
+            sum += gi[q * p + j] * rhs[q];
+        d[j] = sum;
     }
     for (arma::uword r = 0; r < m; ++r)
-        tw[r] = t[r];
+        tw[r] = tv[r];
     for (arma::uword j = 0; j < p; ++j)
         for (arma::uword r = 0; r < m; ++r)
-            tw[r] += W.at(r, j) * dl[j];
+            tw[r] += w[j * ldw + r] * d[j];
+    dl.set_size(p);
+    std::copy(d, d + p, dl.memptr());
     x.set_size(m);
+    double* xv = x.memptr();
     for (arma::uword r = 0; r < m; ++r) {
         double sum = 0.0;
         for (arma::uword c = 0; c < m; ++c)
-            sum += A.at(r, c) * tw[c];
-        x[r] = -sum;
+            sum += a[c * m + r] * tw[c];
+        xv[r] = -sum;
     }
 }
 
 void chainSubstep(const arma::mat& B, const arma::mat& M, arma::mat& D, arma::rowvec& R)
 {
-    const arma::uword n = M.n_rows;
+    const arma::uword n = M.n_rows, ldb = B.n_rows, ldd = D.n_rows;
+    const double *b = B.memptr(), *mm = M.memptr();
+    double *dv = D.memptr(), *rv = R.memptr();
     double next[10];
     for (arma::uword j = 0; j < n; ++j) {
+        const double* mj = mm + j * n;
         double sum = 0.0;
         for (arma::uword k = 0; k < n; ++k)
-            sum += B.at(n, k) * M.at(k, j);
-        next[j] = sum - B.at(n, n) * R[j];
+            sum += b[k * ldb + n] * mj[k];
+        next[j] = sum - b[n * ldb + n] * rv[j];
         for (arma::uword i = 0; i < n; ++i) {
             double bm = 0.0;
             for (arma::uword k = 0; k < n; ++k)
-                bm += B.at(i, k) * M.at(k, j);
-            D.at(i, j) = bm - B.at(i, n) * R[j];
+                bm += b[k * ldb + i] * mj[k];
+            dv[j * ldd + i] = bm - b[n * ldb + i] * rv[j];
         }
     }
     for (arma::uword j = 0; j < n; ++j)
-        R[j] = next[j];
+        rv[j] = next[j];
 }
 
 arma::mat pseudoInverse(const arma::mat& A, double tol)
@@ -547,10 +562,56 @@ arma::mat pseudoInverse(const arma::mat& A, double tol)
 namespace {
 
 // Gauss-Jordan on n x n, the rows of A and of the inverse side by side on the
-// stack ([a | o], 2n wide); the size a constant, so that the compiler unrolls
-// and pairs the row updates. A row operation runs over the whole width: the
-// columns of a up to k are never read again, and the entries read are
-// computed as by an update of the live columns alone.
+// stack ([a | o], 2n wide), the size and the step constants, so that the
+// compiler unrolls and pairs the row updates. Columns of a up to k are never
+// read after step k: a step's row operations start at the even column at or
+// before k + 1, computing every entry read as an update of the live columns
+// alone would.
+template <arma::uword n, arma::uword k>
+bool eliminationStep(double* r, double smallest)
+{
+    constexpr arma::uword w = 2 * n, first = (k + 1) & ~arma::uword(1);
+    arma::uword pivot = k;
+    for (arma::uword i = k + 1; i < n; ++i)
+        if (std::abs(r[i * w + k]) > std::abs(r[pivot * w + k]))
+            pivot = i;
+    const double p = r[pivot * w + k];
+    if (!(std::isfinite(p) && p != 0.0 && std::abs(p) > smallest))
+        return false;
+    // The pivot row divided into an array of its own: the updates of the
+    // other rows then alias nothing. The row it leaves takes row k from
+    // column k on, the multiplier included.
+    alignas(16) double rk[w];
+    double* pr = r + pivot * w;
+    double* kr = r + k * w;
+#pragma GCC unroll 20
+    for (arma::uword j = first; j < w; ++j)
+        rk[j] = pr[j] / p;
+    if (pivot != k)
+#pragma GCC unroll 20
+        for (arma::uword j = k & ~arma::uword(1); j < w; ++j)
+            pr[j] = kr[j];
+#pragma GCC unroll 20
+    for (arma::uword j = first; j < w; ++j)
+        kr[j] = rk[j];
+    for (arma::uword i = 0; i < n; ++i) {
+        double* ri = r + i * w;
+        const double f = ri[k];
+        if (i == k || f == 0.0)
+            continue;
+#pragma GCC unroll 20
+        for (arma::uword j = first; j < w; ++j)
+            ri[j] -= f * rk[j];
+    }
+    return true;
+}
+
+template <arma::uword n, std::size_t... k>
+bool eliminate(double* r, double smallest, std::index_sequence<k...>)
+{
+    return (eliminationStep<n, k>(r, smallest) && ...);
+}
+
 template <arma::uword n>
 bool invertFixed(const double* src, double* dst, double relativePivot)
 {
@@ -567,38 +628,8 @@ bool invertFixed(const double* src, double* dst, double relativePivot)
         }
         ri[n + i] = 1.0;
     }
-    const double smallest = relativePivot * largest;
-    for (arma::uword k = 0; k < n; ++k) {
-        arma::uword pivot = k;
-        for (arma::uword i = k + 1; i < n; ++i)
-            if (std::abs(r[i * w + k]) > std::abs(r[pivot * w + k]))
-                pivot = i;
-        const double p = r[pivot * w + k];
-        if (!(std::isfinite(p) && p != 0.0 && std::abs(p) > smallest))
-            return false;
-        // The pivot row divided into an array of its own: the updates of the
-        // other rows then alias nothing, and are done two entries at a time.
-        alignas(16) double rk[w];
-        double* pr = r + pivot * w;
-        double* kr = r + k * w;
-#pragma GCC unroll 20
-        for (arma::uword j = 0; j < w; ++j)
-            rk[j] = pr[j] / p;
-        if (pivot != k)
-            for (arma::uword j = 0; j < w; ++j)
-                pr[j] = kr[j];
-        for (arma::uword j = 0; j < w; ++j)
-            kr[j] = rk[j];
-        for (arma::uword i = 0; i < n; ++i) {
-            double* ri = r + i * w;
-            const double f = ri[k];
-            if (i == k || f == 0.0)
-                continue;
-#pragma GCC unroll 20
-            for (arma::uword j = 0; j < w; ++j)
-                ri[j] -= f * rk[j];
-        }
-    }
+    if (!eliminate<n>(r, relativePivot * largest, std::make_index_sequence<n>()))
+        return false;
     for (arma::uword j = 0; j < n; ++j)
         for (arma::uword i = 0; i < n; ++i)
             dst[j * n + i] = r[i * w + n + j];
