@@ -691,7 +691,7 @@ bool OvpMaterialCapModel::yieldSurfaces(const OvElement* e, arma::vec& out, cons
     return true;
 }
 
-bool OvpMaterialCapModel::flowVectors(const OvElement* e, arma::vec& out, int i, arma::vec stress, double kappa,
+bool OvpMaterialCapModel::flowVectors(const OvElement* e, arma::vec& out, int i, const arma::vec& stress, double kappa,
                                       const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
     if (i == 0)
@@ -703,7 +703,7 @@ bool OvpMaterialCapModel::flowVectors(const OvElement* e, arma::vec& out, int i,
     return true;
 }
 
-bool OvpMaterialCapModel::gradientVectors_Stress(const OvElement* e, arma::vec& out, int i, arma::vec stress,
+bool OvpMaterialCapModel::gradientVectors_Stress(const OvElement* e, arma::vec& out, int i, const arma::vec& stress,
                                                  double kappa, const arma::vec* coords, int gauss, unsigned int mask,
                                                  bool ps) const
 {
@@ -716,8 +716,8 @@ bool OvpMaterialCapModel::gradientVectors_Stress(const OvElement* e, arma::vec& 
     return true;
 }
 
-bool OvpMaterialCapModel::hardeningLaws(const OvElement* e, arma::vec& out, int i, arma::vec stress, double kappa,
-                                        const arma::vec* coords, int gauss, unsigned int mask) const
+bool OvpMaterialCapModel::hardeningLaws(const OvElement* e, arma::vec& out, int i, const arma::vec& stress,
+                                        double kappa, const arma::vec* coords, int gauss, unsigned int mask) const
 {
     if (i == 0)
         return hardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
@@ -728,7 +728,7 @@ bool OvpMaterialCapModel::hardeningLaws(const OvElement* e, arma::vec& out, int 
     return true;
 }
 
-bool OvpMaterialCapModel::gradientVectors_Hardening(const OvElement* e, arma::vec& out, int i, arma::vec stress,
+bool OvpMaterialCapModel::gradientVectors_Hardening(const OvElement* e, arma::vec& out, int i, const arma::vec& stress,
                                                     double kappa, const arma::vec* coords, int gauss,
                                                     unsigned int mask) const
 {
@@ -741,9 +741,9 @@ bool OvpMaterialCapModel::gradientVectors_Hardening(const OvElement* e, arma::ve
     return true;
 }
 
-bool OvpMaterialCapModel::flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, arma::vec stress,
-                                                       double kappa, const arma::vec* coords, int gauss,
-                                                       unsigned int mask, bool ps) const
+bool OvpMaterialCapModel::flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i,
+                                                       const arma::vec& stress, double kappa, const arma::vec* coords,
+                                                       int gauss, unsigned int mask, bool ps) const
 {
     if (i == 0)
         return flowVectorStressGradient(e, out, stress, coords, gauss, mask, ps);
@@ -754,9 +754,10 @@ bool OvpMaterialCapModel::flowVectorDerivatives_Stress(const OvElement* e, arma:
     return true;
 }
 
-bool OvpMaterialCapModel::flowVectorDerivatives_Hardening(const OvElement* e, arma::vec& out, int i, arma::vec stress,
-                                                          double kappa, const arma::vec* coords, int gauss,
-                                                          unsigned int mask, bool ps) const
+bool OvpMaterialCapModel::flowVectorDerivatives_Hardening(const OvElement* e, arma::vec& out, int i,
+                                                          const arma::vec& stress, double kappa,
+                                                          const arma::vec* coords, int gauss, unsigned int mask,
+                                                          bool ps) const
 {
     if (i == 0)
         return flowVectorDerivative_Hardening(e, out, stress, coords, gauss, mask);
@@ -767,9 +768,9 @@ bool OvpMaterialCapModel::flowVectorDerivatives_Hardening(const OvElement* e, ar
     return true;
 }
 
-bool OvpMaterialCapModel::hardeningLawDerivatives_Stress(const OvElement* e, arma::vec& out, int i, arma::vec stress,
-                                                         double kappa, const arma::vec* coords, int gauss,
-                                                         unsigned int mask, bool ps) const
+bool OvpMaterialCapModel::hardeningLawDerivatives_Stress(const OvElement* e, arma::vec& out, int i,
+                                                         const arma::vec& stress, double kappa, const arma::vec* coords,
+                                                         int gauss, unsigned int mask, bool ps) const
 {
     if (i == 0)
         return hardeningEvolutionDerivative_Stress(e, out, stress, kappa, coords, gauss, mask);
@@ -781,8 +782,8 @@ bool OvpMaterialCapModel::hardeningLawDerivatives_Stress(const OvElement* e, arm
 }
 
 bool OvpMaterialCapModel::hardeningLawDerivatives_Hardening(const OvElement* e, arma::mat& out, int i,
-                                                            arma::vec stress, double kappa, const arma::vec* coords,
-                                                            int gauss, unsigned int mask) const
+                                                            const arma::vec& stress, double kappa,
+                                                            const arma::vec* coords, int gauss, unsigned int mask) const
 {
     if (i == 0)
         return hardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);

@@ -78,54 +78,56 @@ bool OvpMaterialElastoplasticMultiSurface::yieldSurfaces(const OvElement*, arma:
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::flowVectors(const OvElement*, arma::vec&, int, arma::vec, double,
+bool OvpMaterialElastoplasticMultiSurface::flowVectors(const OvElement*, arma::vec&, int, const arma::vec&, double,
                                                        const arma::vec*, int, unsigned int, bool) const
 {
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::hardeningLaws(const OvElement*, arma::vec&, int, arma::vec, double,
+bool OvpMaterialElastoplasticMultiSurface::hardeningLaws(const OvElement*, arma::vec&, int, const arma::vec&, double,
                                                          const arma::vec*, int, unsigned int) const
 {
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::gradientVectors_Stress(const OvElement*, arma::vec&, int, arma::vec, double,
-                                                                  const arma::vec*, int, unsigned int, bool) const
+bool OvpMaterialElastoplasticMultiSurface::gradientVectors_Stress(const OvElement*, arma::vec&, int, const arma::vec&,
+                                                                  double, const arma::vec*, int, unsigned int,
+                                                                  bool) const
 {
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::gradientVectors_Hardening(const OvElement*, arma::vec&, int, arma::vec,
-                                                                     double, const arma::vec*, int, unsigned int) const
+bool OvpMaterialElastoplasticMultiSurface::gradientVectors_Hardening(const OvElement*, arma::vec&, int,
+                                                                     const arma::vec&, double, const arma::vec*, int,
+                                                                     unsigned int) const
 {
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::flowVectorDerivatives_Stress(const OvElement*, arma::mat&, int, arma::vec,
-                                                                        double, const arma::vec*, int, unsigned int,
-                                                                        bool) const
+bool OvpMaterialElastoplasticMultiSurface::flowVectorDerivatives_Stress(const OvElement*, arma::mat&, int,
+                                                                        const arma::vec&, double, const arma::vec*, int,
+                                                                        unsigned int, bool) const
 {
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::flowVectorDerivatives_Hardening(const OvElement*, arma::vec&, int, arma::vec,
-                                                                           double, const arma::vec*, int, unsigned int,
-                                                                           bool) const
+bool OvpMaterialElastoplasticMultiSurface::flowVectorDerivatives_Hardening(const OvElement*, arma::vec&, int,
+                                                                           const arma::vec&, double, const arma::vec*,
+                                                                           int, unsigned int, bool) const
 {
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::hardeningLawDerivatives_Stress(const OvElement*, arma::vec&, int, arma::vec,
-                                                                          double, const arma::vec*, int, unsigned int,
-                                                                          bool) const
+bool OvpMaterialElastoplasticMultiSurface::hardeningLawDerivatives_Stress(const OvElement*, arma::vec&, int,
+                                                                          const arma::vec&, double, const arma::vec*,
+                                                                          int, unsigned int, bool) const
 {
     return false;
 }
 
 bool OvpMaterialElastoplasticMultiSurface::hardeningLawDerivatives_Hardening(const OvElement*, arma::mat&, int,
-                                                                             arma::vec, double, const arma::vec*, int,
-                                                                             unsigned int) const
+                                                                             const arma::vec&, double, const arma::vec*,
+                                                                             int, unsigned int) const
 {
     return false;
 }

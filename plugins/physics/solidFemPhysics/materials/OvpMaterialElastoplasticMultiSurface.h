@@ -30,28 +30,31 @@ public:
     virtual int surfaceCount() const { return 0; }
     virtual bool yieldSurfaces(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
                                double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask) const;
-    virtual bool flowVectors(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress, double kappa,
-                             const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const;
-    virtual bool hardeningLaws(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
+    virtual bool flowVectors(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress,
+                             double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                             bool ps) const;
+    virtual bool hardeningLaws(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress,
                                double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask) const;
-    virtual bool gradientVectors_Stress(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
-                                        double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                        bool ps) const;
-    virtual bool gradientVectors_Hardening(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
-                                           double kappa, const arma::Col<double>* coords, int gauss,
-                                           unsigned int mask) const;
+    virtual bool gradientVectors_Stress(const OvElement* e, arma::Col<double>& out, int i,
+                                        const arma::Col<double>& stress, double kappa, const arma::Col<double>* coords,
+                                        int gauss, unsigned int mask, bool ps) const;
+    virtual bool gradientVectors_Hardening(const OvElement* e, arma::Col<double>& out, int i,
+                                           const arma::Col<double>& stress, double kappa,
+                                           const arma::Col<double>* coords, int gauss, unsigned int mask) const;
     virtual bool flowVectorDerivatives_Stress(const OvElement* e, arma::Mat<double>& out, int i,
-                                              arma::Col<double> stress, double kappa, const arma::Col<double>* coords,
-                                              int gauss, unsigned int mask, bool ps) const;
+                                              const arma::Col<double>& stress, double kappa,
+                                              const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                              bool ps) const;
     virtual bool flowVectorDerivatives_Hardening(const OvElement* e, arma::Col<double>& out, int i,
-                                                 arma::Col<double> stress, double kappa,
+                                                 const arma::Col<double>& stress, double kappa,
                                                  const arma::Col<double>* coords, int gauss, unsigned int mask,
                                                  bool ps) const;
     virtual bool hardeningLawDerivatives_Stress(const OvElement* e, arma::Col<double>& out, int i,
-                                                arma::Col<double> stress, double kappa, const arma::Col<double>* coords,
-                                                int gauss, unsigned int mask, bool ps) const;
+                                                const arma::Col<double>& stress, double kappa,
+                                                const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                                bool ps) const;
     virtual bool hardeningLawDerivatives_Hardening(const OvElement* e, arma::Mat<double>& out, int i,
-                                                   arma::Col<double> stress, double kappa,
+                                                   const arma::Col<double>& stress, double kappa,
                                                    const arma::Col<double>* coords, int gauss, unsigned int mask) const;
 
     // Active-set bookkeeping: a surface counts when its value is >= -tol.
