@@ -37,12 +37,13 @@ OvpMaterialElastoplasticMultiSurface::OvpMaterialElastoplasticMultiSurface(int t
 
 bool OvpMaterialElastoplasticMultiSurface::pseudoInverse(const arma::mat& A, arma::mat& out)
 {
-    if (!A.is_finite())
-        return false;
     // A regular matrix's pseudo-inverse is its inverse: on the stack, without
-    // the decomposition's workspace. Near-singular ones take the decomposition.
+    // the decomposition's workspace (the inverse refuses a matrix that is not
+    // finite). Near-singular ones take the decomposition.
     if (OvpMechanicalUtils::invert(A, out, OvpMechanicalUtils::kRegularPivot))
         return true;
+    if (!A.is_finite())
+        return false;
     arma::mat U, V;
     arma::vec s;
     if (!arma::svd(U, s, V, A))

@@ -617,7 +617,9 @@ bool invertFixed(const double* src, double* dst, double relativePivot)
 {
     constexpr arma::uword w = 2 * n;
     alignas(16) double r[n * w];
-    double largest = 0.0;
+    // zero stays 0 unless an entry is not finite: the pivot checks would
+    // let a NaN off the pivots through.
+    double largest = 0.0, zero = 0.0;
     for (arma::uword i = 0; i < n; ++i) {
         double* ri = r + i * w;
         for (arma::uword j = 0; j < n; ++j) {
@@ -625,9 +627,12 @@ bool invertFixed(const double* src, double* dst, double relativePivot)
             ri[j] = v;
             ri[n + j] = 0.0;
             largest = std::max(largest, std::abs(v));
+            zero += v * 0.0;
         }
         ri[n + i] = 1.0;
     }
+    if (zero != 0.0)
+        return false;
     if (!eliminate<n>(r, relativePivot * largest, std::make_index_sequence<n>()))
         return false;
     for (arma::uword j = 0; j < n; ++j)

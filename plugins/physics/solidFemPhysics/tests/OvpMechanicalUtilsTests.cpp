@@ -117,6 +117,8 @@ TEST(SolidFemPhysicsUtils, SmallInverse)
     EXPECT_FALSE(invert(nearlySingular, out, kRegularPivot));
     EXPECT_FALSE(invert(arma::mat{{1, 2}, {2, 4}}, out));
     EXPECT_FALSE(invert(arma::mat{{1, 0}, {0, arma::datum::nan}}, out));
+    // A NaN off the pivots, which no pivot check sees.
+    EXPECT_FALSE(invert(arma::mat{{1, arma::datum::nan}, {0, 1}}, out));
     EXPECT_FALSE(invert(arma::mat(11, 11, arma::fill::eye), out));
     EXPECT_FALSE(invert(arma::mat(2, 3, arma::fill::zeros), out));
     EXPECT_FALSE(invertSymmetricPositive(arma::mat{{1, 2}, {2, 1}}, out));
