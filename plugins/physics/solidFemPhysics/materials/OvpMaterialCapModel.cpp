@@ -403,9 +403,10 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
     const arma::uword n = stress.n_elem;
     const double ca = k.lambda * k.beta * k.beta * k.expBeta(v.I1), q3 = q * q * q;
     out.set_size(n, n);
+    // Every term is symmetric to the bit (B is): the lower triangle mirrored.
     for (arma::uword j = 0; j < n; ++j)
-        for (arma::uword i = 0; i < n; ++i)
-            out.at(i, j) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B(i, j) / q;
+        for (arma::uword i = j; i < n; ++i)
+            out.at(i, j) = out.at(j, i) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B(i, j) / q;
     planeStressHessian(ps, out);
     return true;
 }
@@ -459,10 +460,11 @@ bool OvpMaterialCapModel::capSurfaceHessian(const OvElement* e, arma::mat& out, 
     const arma::uword n = stress.n_elem;
     const double cu = cap.u / (fc * fc), fc3 = fc * fc * fc;
     out.set_size(n, n);
+    // Symmetric to the bit, as the shear surface's.
     for (arma::uword j = 0; j < n; ++j)
-        for (arma::uword i = 0; i < n; ++i)
-            out.at(i, j) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
-                           (v.b[i] * v.b[j]) / fc3 + v.B(i, j) / fc;
+        for (arma::uword i = j; i < n; ++i)
+            out.at(i, j) = out.at(j, i) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
+                                          (v.b[i] * v.b[j]) / fc3 + v.B(i, j) / fc;
     planeStressHessian(ps, out);
     return true;
 }

@@ -585,7 +585,8 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
                 s.searches += 1.0;
             sigma += step * dsigma;
             lambda = lam0;
-            updateDLamb(lambda, act, step * dl);
+            for (arma::uword j = 0; j < act.n_elem; ++j)
+                lambda.at(arma::uword(act.at(j))) += step * dl.at(j);
             kappa += step * dkappa;
             f.zeros();
             yieldSurfaces(e, f, sigma, kappa, coords, ip, mask);

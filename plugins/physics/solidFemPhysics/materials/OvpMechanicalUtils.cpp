@@ -648,27 +648,32 @@ bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
     const arma::uword n = A.n_rows;
     if (n > 10 || A.n_cols != n)
         return false;
+    // Into out when it has the size (the elimination reads all of A before
+    // it writes, and writes only on success), else through the stack.
     double o[100];
+    const bool direct = out.n_rows == n && out.n_cols == n;
+    double* dst = direct ? out.memptr() : o;
     const double* src = A.memptr();
     bool ok = false;
     switch (n) {
     case 0: ok = true; break;
-    case 1: ok = invertFixed<1>(src, o, relativePivot); break;
-    case 2: ok = invertFixed<2>(src, o, relativePivot); break;
-    case 3: ok = invertFixed<3>(src, o, relativePivot); break;
-    case 4: ok = invertFixed<4>(src, o, relativePivot); break;
-    case 5: ok = invertFixed<5>(src, o, relativePivot); break;
-    case 6: ok = invertFixed<6>(src, o, relativePivot); break;
-    case 7: ok = invertFixed<7>(src, o, relativePivot); break;
-    case 8: ok = invertFixed<8>(src, o, relativePivot); break;
-    case 9: ok = invertFixed<9>(src, o, relativePivot); break;
-    default: ok = invertFixed<10>(src, o, relativePivot); break;
+    case 1: ok = invertFixed<1>(src, dst, relativePivot); break;
+    case 2: ok = invertFixed<2>(src, dst, relativePivot); break;
+    case 3: ok = invertFixed<3>(src, dst, relativePivot); break;
+    case 4: ok = invertFixed<4>(src, dst, relativePivot); break;
+    case 5: ok = invertFixed<5>(src, dst, relativePivot); break;
+    case 6: ok = invertFixed<6>(src, dst, relativePivot); break;
+    case 7: ok = invertFixed<7>(src, dst, relativePivot); break;
+    case 8: ok = invertFixed<8>(src, dst, relativePivot); break;
+    case 9: ok = invertFixed<9>(src, dst, relativePivot); break;
+    default: ok = invertFixed<10>(src, dst, relativePivot); break;
     }
     if (!ok)
         return false;
-    if (out.n_rows != n || out.n_cols != n)
+    if (!direct) {
         out.set_size(n, n);
-    std::copy(o, o + n * n, out.memptr());
+        std::copy(o, o + n * n, out.memptr());
+    }
     return true;
 }
 

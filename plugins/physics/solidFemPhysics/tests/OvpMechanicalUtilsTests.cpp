@@ -107,6 +107,10 @@ TEST(SolidFemPhysicsUtils, SmallInverse)
         EXPECT_LT(arma::abs(out - arma::fliplr(expected)).max(), 1e-13 * double(n));
         ASSERT_TRUE(invert(T, out, kRegularPivot));
         EXPECT_LT(arma::abs(out - expected).max(), 1e-13 * double(n));
+        // In place: all of A is read before the inverse is written.
+        arma::mat same = T;
+        ASSERT_TRUE(invert(same, same));
+        EXPECT_LT(arma::abs(same - expected).max(), 1e-13 * double(n));
         // T is symmetric positive definite: the Cholesky form too.
         ASSERT_TRUE(invertSymmetricPositive(T, out));
         EXPECT_LT(arma::abs(out - expected).max(), 1e-13 * double(n));
