@@ -176,13 +176,27 @@ void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
     const arma::uword rows = A.n_rows, inner = A.n_cols, cols = B.n_cols, ldo = out.n_rows;
     const double *a = A.memptr(), *b = B.memptr();
     double* o = out.memptr();
-    for (arma::uword j = 0; j < cols; ++j)
-        for (arma::uword i = 0; i < rows; ++i) {
+    for (arma::uword j = 0; j < cols; ++j) {
+        const double* bj = b + j * inner;
+        // Two rows at a time, each its own sum in the order of k: the pair
+        // shares B's entry and A's adjacent entries.
+        arma::uword i = 0;
+        for (; i + 1 < rows; i += 2) {
+            double s0 = 0.0, s1 = 0.0;
+            for (arma::uword k = 0; k < inner; ++k) {
+                s0 += a[k * rows + i] * bj[k];
+                s1 += a[k * rows + i + 1] * bj[k];
+            }
+            o[j * ldo + i] = s0;
+            o[j * ldo + i + 1] = s1;
+        }
+        if (i < rows) {
             double sum = 0.0;
             for (arma::uword k = 0; k < inner; ++k)
-                sum += a[k * rows + i] * b[j * inner + k];
+                sum += a[k * rows + i] * bj[k];
             o[j * ldo + i] = sum;
         }
+    }
 }
 
 void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma::mat& out)
@@ -190,13 +204,27 @@ void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma
     const arma::uword rows = A.n_rows, cols = A.n_cols, ycols = Y.n_cols, ldy = Y.n_rows, ldo = out.n_rows;
     const double *a = A.memptr(), *y = Y.memptr();
     double* o = out.memptr();
-    for (arma::uword j = 0; j < ycols; ++j)
-        for (arma::uword i = 0; i < cols; ++i) {
+    for (arma::uword j = 0; j < ycols; ++j) {
+        const double* yj = y + j * ldy;
+        // Two columns of A at a time against one of Y, each sum in order.
+        arma::uword i = 0;
+        for (; i + 1 < cols; i += 2) {
+            const double *a0 = a + i * rows, *a1 = a0 + rows;
+            double s0 = 0.0, s1 = 0.0;
+            for (arma::uword k = 0; k < rows; ++k) {
+                s0 += a0[k] * yj[k];
+                s1 += a1[k] * yj[k];
+            }
+            o[j * ldo + i] += c * s0;
+            o[j * ldo + i + 1] += c * s1;
+        }
+        if (i < cols) {
             double sum = 0.0;
             for (arma::uword k = 0; k < rows; ++k)
-                sum += a[i * rows + k] * y[j * ldy + k];
+                sum += a[i * rows + k] * yj[k];
             o[j * ldo + i] += c * sum;
         }
+    }
 }
 
 void addTransposedProduct(const arma::mat& A, const double* y, double c, arma::vec& out)
