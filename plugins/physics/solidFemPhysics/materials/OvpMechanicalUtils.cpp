@@ -452,8 +452,18 @@ void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::v
     double* a = A.memptr();
     const double *d = dms.memptr(), *mk = dmk.memptr(), *hs = dhs.memptr();
     for (arma::uword q = 0; q < n; ++q) {
-        for (arma::uword r = 0; r < n; ++r)
-            a[q * lda + r] += l * d[q * n + r];
+        double* aq = a + q * lda;
+        const double* dq = d + q * n;
+        // Pairs loaded before they are stored: the compiler may then do the
+        // two at once, though a and d could overlap for all it knows.
+        arma::uword r = 0;
+        for (; r + 1 < n; r += 2) {
+            const double a0 = aq[r], a1 = aq[r + 1], d0 = dq[r], d1 = dq[r + 1];
+            aq[r] = a0 + l * d0;
+            aq[r + 1] = a1 + l * d1;
+        }
+        if (r < n)
+            aq[r] += l * dq[r];
         a[n * lda + q] += l * mk[q];
         a[q * lda + n] += l * hs[q];
     }
