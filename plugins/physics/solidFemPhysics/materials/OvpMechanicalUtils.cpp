@@ -203,18 +203,14 @@ void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int 
     if (n == 0)
         return;
     checkSize(out, n, n);
-    int k = 0;
-    for (int r = 0; r < 6; ++r) {
-        if (!(mask & (1u << r)))
-            continue;
-        int l = 0;
-        for (int c = 0; c < 6; ++c) {
-            if (!(mask & (1u << c)))
-                continue;
-            out.at(k, l++) = table[r * 6 + c] / divisor;
-        }
-        ++k;
-    }
+    // The masked components' table indices once, not tested per entry.
+    int index[6], k = 0;
+    for (int r = 0; r < 6; ++r)
+        if (mask & (1u << r))
+            index[k++] = r;
+    for (arma::uword c = 0; c < n; ++c)
+        for (arma::uword r = 0; r < n; ++r)
+            out.at(r, c) = table[index[r] * 6 + index[c]] / divisor;
 }
 
 void maskedVectorFromTable(const double table[6], arma::vec& out, unsigned int mask, double divisor)
