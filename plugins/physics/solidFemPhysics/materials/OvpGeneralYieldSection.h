@@ -204,33 +204,33 @@ inline void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, con
         return;
     }
     const arma::uword n = s.n_elem;
-    const double *g1 = d->g1, *g2 = d->g2, *g3 = d->g3;
-    out.zeros(n, n);
-    auto outer = [&](double f, const double* a, const double* b) {
-        if (f != 0.0)
-            for (arma::uword j = 0; j < n; ++j)
-                for (arma::uword i = 0; i < n; ++i)
-                    out.at(i, j) += f * (a[i] * b[j]);
-    };
-    auto symmetric = [&](double f, const double* a, const double* b) {
-        if (f != 0.0)
-            for (arma::uword j = 0; j < n; ++j)
-                for (arma::uword i = 0; i < n; ++i)
-                    out.at(i, j) += f * (a[i] * b[j] + b[i] * a[j]);
-    };
-    auto add = [&](double f, const double* H) {
-        if (f != 0.0)
-            for (arma::uword k = 0; k < n * n; ++k)
-                out[k] += H[k] * f;
-    };
-    outer(c.c11, g1, g1);
-    symmetric(c.c12, g1, g2);
-    symmetric(c.c13, g1, g3);
-    outer(c.c22, g2, g2);
-    symmetric(c.c23, g2, g3);
-    outer(c.c33, g3, g3);
-    add(c.c2, d->H2);
-    add(c.c3, d->H3);
+    const double *g1 = d->g1, *g2 = d->g2, *g3 = d->g3, *H2 = d->H2, *H3 = d->H3;
+    out.set_size(n, n);
+    // Each entry's terms summed from 0 in that order in one pass, a zero
+    // coefficient's term left out; every term is symmetric to the bit (the
+    // Hessians of J2 and J3 are set so), so the lower triangle is mirrored.
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = j; i < n; ++i) {
+            const arma::uword k = j * n + i;
+            double v = 0.0;
+            if (c.c11 != 0.0)
+                v += c.c11 * (g1[i] * g1[j]);
+            if (c.c12 != 0.0)
+                v += c.c12 * (g1[i] * g2[j] + g2[i] * g1[j]);
+            if (c.c13 != 0.0)
+                v += c.c13 * (g1[i] * g3[j] + g3[i] * g1[j]);
+            if (c.c22 != 0.0)
+                v += c.c22 * (g2[i] * g2[j]);
+            if (c.c23 != 0.0)
+                v += c.c23 * (g2[i] * g3[j] + g3[i] * g2[j]);
+            if (c.c33 != 0.0)
+                v += c.c33 * (g3[i] * g3[j]);
+            if (c.c2 != 0.0)
+                v += H2[k] * c.c2;
+            if (c.c3 != 0.0)
+                v += H3[k] * c.c3;
+            out.at(i, j) = out.at(j, i) = v;
+        }
     if (ps)
         U::planeStressHessian(out);
 }

@@ -487,7 +487,7 @@ bool OvpMaterialCapGeneralYieldSurface::yieldSurfaces(const OvElement* e, arma::
     return true;
 }
 
-bool OvpMaterialCapGeneralYieldSurface::flowVectors(const OvElement* e, arma::vec& out, int i, arma::vec stress,
+bool OvpMaterialCapGeneralYieldSurface::flowVectors(const OvElement* e, arma::vec& out, int i, const arma::vec& stress,
                                                     double kappa, const arma::vec* coords, int gauss, unsigned int mask,
                                                     bool ps) const
 {
@@ -498,9 +498,9 @@ bool OvpMaterialCapGeneralYieldSurface::flowVectors(const OvElement* e, arma::ve
     return true;
 }
 
-bool OvpMaterialCapGeneralYieldSurface::hardeningLaws(const OvElement* e, arma::vec& out, int i, arma::vec stress,
-                                                      double kappa, const arma::vec* coords, int gauss,
-                                                      unsigned int mask) const
+bool OvpMaterialCapGeneralYieldSurface::hardeningLaws(const OvElement* e, arma::vec& out, int i,
+                                                      const arma::vec& stress, double kappa, const arma::vec* coords,
+                                                      int gauss, unsigned int mask) const
 {
     if (i == 0)
         return hardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
@@ -510,8 +510,9 @@ bool OvpMaterialCapGeneralYieldSurface::hardeningLaws(const OvElement* e, arma::
 }
 
 bool OvpMaterialCapGeneralYieldSurface::gradientVectors_Stress(const OvElement* e, arma::vec& out, int i,
-                                                               arma::vec stress, double kappa, const arma::vec* coords,
-                                                               int gauss, unsigned int mask, bool ps) const
+                                                               const arma::vec& stress, double kappa,
+                                                               const arma::vec* coords, int gauss, unsigned int mask,
+                                                               bool ps) const
 {
     if (i == 0)
         return yieldStressGradient(e, out, stress, coords, gauss, mask, ps);
@@ -521,7 +522,7 @@ bool OvpMaterialCapGeneralYieldSurface::gradientVectors_Stress(const OvElement* 
 }
 
 bool OvpMaterialCapGeneralYieldSurface::gradientVectors_Hardening(const OvElement* e, arma::vec& out, int i,
-                                                                  arma::vec stress, double kappa,
+                                                                  const arma::vec& stress, double kappa,
                                                                   const arma::vec* coords, int gauss,
                                                                   unsigned int mask) const
 {
@@ -533,7 +534,7 @@ bool OvpMaterialCapGeneralYieldSurface::gradientVectors_Hardening(const OvElemen
 }
 
 bool OvpMaterialCapGeneralYieldSurface::flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i,
-                                                                     arma::vec stress, double kappa,
+                                                                     const arma::vec& stress, double kappa,
                                                                      const arma::vec* coords, int gauss,
                                                                      unsigned int mask, bool ps) const
 {
@@ -545,7 +546,7 @@ bool OvpMaterialCapGeneralYieldSurface::flowVectorDerivatives_Stress(const OvEle
 }
 
 bool OvpMaterialCapGeneralYieldSurface::flowVectorDerivatives_Hardening(const OvElement* e, arma::vec& out, int i,
-                                                                        arma::vec stress, double kappa,
+                                                                        const arma::vec& stress, double kappa,
                                                                         const arma::vec* coords, int gauss,
                                                                         unsigned int mask, bool ps) const
 {
@@ -557,7 +558,7 @@ bool OvpMaterialCapGeneralYieldSurface::flowVectorDerivatives_Hardening(const Ov
 }
 
 bool OvpMaterialCapGeneralYieldSurface::hardeningLawDerivatives_Stress(const OvElement* e, arma::vec& out, int i,
-                                                                       arma::vec stress, double kappa,
+                                                                       const arma::vec& stress, double kappa,
                                                                        const arma::vec* coords, int gauss,
                                                                        unsigned int mask, bool ps) const
 {
@@ -569,7 +570,7 @@ bool OvpMaterialCapGeneralYieldSurface::hardeningLawDerivatives_Stress(const OvE
 }
 
 bool OvpMaterialCapGeneralYieldSurface::hardeningLawDerivatives_Hardening(const OvElement* e, arma::mat& out, int i,
-                                                                          arma::vec stress, double kappa,
+                                                                          const arma::vec& stress, double kappa,
                                                                           const arma::vec* coords, int gauss,
                                                                           unsigned int mask) const
 {

@@ -403,9 +403,10 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
     const arma::uword n = stress.n_elem;
     const double ca = k.lambda * k.beta * k.beta * k.expBeta(v.I1), q3 = q * q * q;
     out.set_size(n, n);
+    // Every term is symmetric to the bit (B is): the lower triangle mirrored.
     for (arma::uword j = 0; j < n; ++j)
-        for (arma::uword i = 0; i < n; ++i)
-            out.at(i, j) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B(i, j) / q;
+        for (arma::uword i = j; i < n; ++i)
+            out.at(i, j) = out.at(j, i) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B(i, j) / q;
     planeStressHessian(ps, out);
     return true;
 }
@@ -459,10 +460,11 @@ bool OvpMaterialCapModel::capSurfaceHessian(const OvElement* e, arma::mat& out, 
     const arma::uword n = stress.n_elem;
     const double cu = cap.u / (fc * fc), fc3 = fc * fc * fc;
     out.set_size(n, n);
+    // Symmetric to the bit, as the shear surface's.
     for (arma::uword j = 0; j < n; ++j)
-        for (arma::uword i = 0; i < n; ++i)
-            out.at(i, j) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
-                           (v.b[i] * v.b[j]) / fc3 + v.B(i, j) / fc;
+        for (arma::uword i = j; i < n; ++i)
+            out.at(i, j) = out.at(j, i) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
+                                          (v.b[i] * v.b[j]) / fc3 + v.B(i, j) / fc;
     planeStressHessian(ps, out);
     return true;
 }
@@ -691,7 +693,7 @@ bool OvpMaterialCapModel::yieldSurfaces(const OvElement* e, arma::vec& out, cons
     return true;
 }
 
-bool OvpMaterialCapModel::flowVectors(const OvElement* e, arma::vec& out, int i, arma::vec stress, double kappa,
+bool OvpMaterialCapModel::flowVectors(const OvElement* e, arma::vec& out, int i, const arma::vec& stress, double kappa,
                                       const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
     if (i == 0)
@@ -703,7 +705,7 @@ bool OvpMaterialCapModel::flowVectors(const OvElement* e, arma::vec& out, int i,
     return true;
 }
 
-bool OvpMaterialCapModel::gradientVectors_Stress(const OvElement* e, arma::vec& out, int i, arma::vec stress,
+bool OvpMaterialCapModel::gradientVectors_Stress(const OvElement* e, arma::vec& out, int i, const arma::vec& stress,
                                                  double kappa, const arma::vec* coords, int gauss, unsigned int mask,
                                                  bool ps) const
 {
@@ -716,8 +718,8 @@ bool OvpMaterialCapModel::gradientVectors_Stress(const OvElement* e, arma::vec& 
     return true;
 }
 
-bool OvpMaterialCapModel::hardeningLaws(const OvElement* e, arma::vec& out, int i, arma::vec stress, double kappa,
-                                        const arma::vec* coords, int gauss, unsigned int mask) const
+bool OvpMaterialCapModel::hardeningLaws(const OvElement* e, arma::vec& out, int i, const arma::vec& stress,
+                                        double kappa, const arma::vec* coords, int gauss, unsigned int mask) const
 {
     if (i == 0)
         return hardeningEvolution(e, out, stress, kappa, coords, gauss, mask);
@@ -728,7 +730,7 @@ bool OvpMaterialCapModel::hardeningLaws(const OvElement* e, arma::vec& out, int 
     return true;
 }
 
-bool OvpMaterialCapModel::gradientVectors_Hardening(const OvElement* e, arma::vec& out, int i, arma::vec stress,
+bool OvpMaterialCapModel::gradientVectors_Hardening(const OvElement* e, arma::vec& out, int i, const arma::vec& stress,
                                                     double kappa, const arma::vec* coords, int gauss,
                                                     unsigned int mask) const
 {
@@ -741,9 +743,9 @@ bool OvpMaterialCapModel::gradientVectors_Hardening(const OvElement* e, arma::ve
     return true;
 }
 
-bool OvpMaterialCapModel::flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, arma::vec stress,
-                                                       double kappa, const arma::vec* coords, int gauss,
-                                                       unsigned int mask, bool ps) const
+bool OvpMaterialCapModel::flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i,
+                                                       const arma::vec& stress, double kappa, const arma::vec* coords,
+                                                       int gauss, unsigned int mask, bool ps) const
 {
     if (i == 0)
         return flowVectorStressGradient(e, out, stress, coords, gauss, mask, ps);
@@ -754,9 +756,10 @@ bool OvpMaterialCapModel::flowVectorDerivatives_Stress(const OvElement* e, arma:
     return true;
 }
 
-bool OvpMaterialCapModel::flowVectorDerivatives_Hardening(const OvElement* e, arma::vec& out, int i, arma::vec stress,
-                                                          double kappa, const arma::vec* coords, int gauss,
-                                                          unsigned int mask, bool ps) const
+bool OvpMaterialCapModel::flowVectorDerivatives_Hardening(const OvElement* e, arma::vec& out, int i,
+                                                          const arma::vec& stress, double kappa,
+                                                          const arma::vec* coords, int gauss, unsigned int mask,
+                                                          bool ps) const
 {
     if (i == 0)
         return flowVectorDerivative_Hardening(e, out, stress, coords, gauss, mask);
@@ -767,9 +770,9 @@ bool OvpMaterialCapModel::flowVectorDerivatives_Hardening(const OvElement* e, ar
     return true;
 }
 
-bool OvpMaterialCapModel::hardeningLawDerivatives_Stress(const OvElement* e, arma::vec& out, int i, arma::vec stress,
-                                                         double kappa, const arma::vec* coords, int gauss,
-                                                         unsigned int mask, bool ps) const
+bool OvpMaterialCapModel::hardeningLawDerivatives_Stress(const OvElement* e, arma::vec& out, int i,
+                                                         const arma::vec& stress, double kappa, const arma::vec* coords,
+                                                         int gauss, unsigned int mask, bool ps) const
 {
     if (i == 0)
         return hardeningEvolutionDerivative_Stress(e, out, stress, kappa, coords, gauss, mask);
@@ -781,8 +784,8 @@ bool OvpMaterialCapModel::hardeningLawDerivatives_Stress(const OvElement* e, arm
 }
 
 bool OvpMaterialCapModel::hardeningLawDerivatives_Hardening(const OvElement* e, arma::mat& out, int i,
-                                                            arma::vec stress, double kappa, const arma::vec* coords,
-                                                            int gauss, unsigned int mask) const
+                                                            const arma::vec& stress, double kappa,
+                                                            const arma::vec* coords, int gauss, unsigned int mask) const
 {
     if (i == 0)
         return hardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);

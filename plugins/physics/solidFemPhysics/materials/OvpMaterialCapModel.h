@@ -178,27 +178,28 @@ public:
     int surfaceCount() const override { return 3; }
     bool yieldSurfaces(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress, double kappa,
                        const arma::Col<double>* coords, int gauss, unsigned int mask) const override;
-    bool flowVectors(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress, double kappa,
+    bool flowVectors(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress, double kappa,
                      const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
-    bool hardeningLaws(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress, double kappa,
+    bool hardeningLaws(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress, double kappa,
                        const arma::Col<double>* coords, int gauss, unsigned int mask) const override;
-    bool gradientVectors_Stress(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
+    bool gradientVectors_Stress(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress,
                                 double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
                                 bool ps) const override;
-    bool gradientVectors_Hardening(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
+    bool gradientVectors_Hardening(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress,
                                    double kappa, const arma::Col<double>* coords, int gauss,
                                    unsigned int mask) const override;
-    bool flowVectorDerivatives_Stress(const OvElement* e, arma::Mat<double>& out, int i, arma::Col<double> stress,
-                                      double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                      bool ps) const override;
-    bool flowVectorDerivatives_Hardening(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
-                                         double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                         bool ps) const override;
-    bool hardeningLawDerivatives_Stress(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
-                                        double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                        bool ps) const override;
-    bool hardeningLawDerivatives_Hardening(const OvElement* e, arma::Mat<double>& out, int i, arma::Col<double> stress,
-                                           double kappa, const arma::Col<double>* coords, int gauss,
+    bool flowVectorDerivatives_Stress(const OvElement* e, arma::Mat<double>& out, int i,
+                                      const arma::Col<double>& stress, double kappa, const arma::Col<double>* coords,
+                                      int gauss, unsigned int mask, bool ps) const override;
+    bool flowVectorDerivatives_Hardening(const OvElement* e, arma::Col<double>& out, int i,
+                                         const arma::Col<double>& stress, double kappa, const arma::Col<double>* coords,
+                                         int gauss, unsigned int mask, bool ps) const override;
+    bool hardeningLawDerivatives_Stress(const OvElement* e, arma::Col<double>& out, int i,
+                                        const arma::Col<double>& stress, double kappa, const arma::Col<double>* coords,
+                                        int gauss, unsigned int mask, bool ps) const override;
+    bool hardeningLawDerivatives_Hardening(const OvElement* e, arma::Mat<double>& out, int i,
+                                           const arma::Col<double>& stress, double kappa,
+                                           const arma::Col<double>* coords, int gauss,
                                            unsigned int mask) const override;
 
     // The Newton-Krylov return's building blocks. F = (C (sigma - sigmaS) - deps +

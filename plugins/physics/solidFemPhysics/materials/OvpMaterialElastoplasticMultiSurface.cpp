@@ -37,12 +37,13 @@ OvpMaterialElastoplasticMultiSurface::OvpMaterialElastoplasticMultiSurface(int t
 
 bool OvpMaterialElastoplasticMultiSurface::pseudoInverse(const arma::mat& A, arma::mat& out)
 {
-    if (!A.is_finite())
-        return false;
     // A regular matrix's pseudo-inverse is its inverse: on the stack, without
-    // the decomposition's workspace. Near-singular ones take the decomposition.
+    // the decomposition's workspace (the inverse refuses a matrix that is not
+    // finite). Near-singular ones take the decomposition.
     if (OvpMechanicalUtils::invert(A, out, OvpMechanicalUtils::kRegularPivot))
         return true;
+    if (!A.is_finite())
+        return false;
     arma::mat U, V;
     arma::vec s;
     if (!arma::svd(U, s, V, A))
@@ -78,54 +79,56 @@ bool OvpMaterialElastoplasticMultiSurface::yieldSurfaces(const OvElement*, arma:
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::flowVectors(const OvElement*, arma::vec&, int, arma::vec, double,
+bool OvpMaterialElastoplasticMultiSurface::flowVectors(const OvElement*, arma::vec&, int, const arma::vec&, double,
                                                        const arma::vec*, int, unsigned int, bool) const
 {
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::hardeningLaws(const OvElement*, arma::vec&, int, arma::vec, double,
+bool OvpMaterialElastoplasticMultiSurface::hardeningLaws(const OvElement*, arma::vec&, int, const arma::vec&, double,
                                                          const arma::vec*, int, unsigned int) const
 {
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::gradientVectors_Stress(const OvElement*, arma::vec&, int, arma::vec, double,
-                                                                  const arma::vec*, int, unsigned int, bool) const
+bool OvpMaterialElastoplasticMultiSurface::gradientVectors_Stress(const OvElement*, arma::vec&, int, const arma::vec&,
+                                                                  double, const arma::vec*, int, unsigned int,
+                                                                  bool) const
 {
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::gradientVectors_Hardening(const OvElement*, arma::vec&, int, arma::vec,
-                                                                     double, const arma::vec*, int, unsigned int) const
+bool OvpMaterialElastoplasticMultiSurface::gradientVectors_Hardening(const OvElement*, arma::vec&, int,
+                                                                     const arma::vec&, double, const arma::vec*, int,
+                                                                     unsigned int) const
 {
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::flowVectorDerivatives_Stress(const OvElement*, arma::mat&, int, arma::vec,
-                                                                        double, const arma::vec*, int, unsigned int,
-                                                                        bool) const
+bool OvpMaterialElastoplasticMultiSurface::flowVectorDerivatives_Stress(const OvElement*, arma::mat&, int,
+                                                                        const arma::vec&, double, const arma::vec*, int,
+                                                                        unsigned int, bool) const
 {
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::flowVectorDerivatives_Hardening(const OvElement*, arma::vec&, int, arma::vec,
-                                                                           double, const arma::vec*, int, unsigned int,
-                                                                           bool) const
+bool OvpMaterialElastoplasticMultiSurface::flowVectorDerivatives_Hardening(const OvElement*, arma::vec&, int,
+                                                                           const arma::vec&, double, const arma::vec*,
+                                                                           int, unsigned int, bool) const
 {
     return false;
 }
 
-bool OvpMaterialElastoplasticMultiSurface::hardeningLawDerivatives_Stress(const OvElement*, arma::vec&, int, arma::vec,
-                                                                          double, const arma::vec*, int, unsigned int,
-                                                                          bool) const
+bool OvpMaterialElastoplasticMultiSurface::hardeningLawDerivatives_Stress(const OvElement*, arma::vec&, int,
+                                                                          const arma::vec&, double, const arma::vec*,
+                                                                          int, unsigned int, bool) const
 {
     return false;
 }
 
 bool OvpMaterialElastoplasticMultiSurface::hardeningLawDerivatives_Hardening(const OvElement*, arma::mat&, int,
-                                                                             arma::vec, double, const arma::vec*, int,
-                                                                             unsigned int) const
+                                                                             const arma::vec&, double, const arma::vec*,
+                                                                             int, unsigned int) const
 {
     return false;
 }
@@ -173,9 +176,9 @@ void OvpMaterialElastoplasticMultiSurface::updateDLamb(arma::vec& multipliers, c
 
 double OvpMaterialElastoplasticMultiSurface::residualFunction(const OvElement* e, const arma::mat& C,
                                                               const OvpMechanicPoint* mp, const arma::vec* coords,
-                                                              arma::vec act, arma::vec sigmaTrial, arma::vec sigma,
-                                                              double kappaN, double kappa, arma::vec DLamb,
-                                                              unsigned int mask, bool ps) const
+                                                              const arma::vec& act, const arma::vec& sigmaTrial,
+                                                              const arma::vec& sigma, double kappaN, double kappa,
+                                                              const arma::vec& DLamb, unsigned int mask, bool ps) const
 {
     const int ip = mp->ip;
     const arma::uword n = sigma.n_elem;
@@ -220,11 +223,10 @@ double OvpMaterialElastoplasticMultiSurface::meritAt(const OvElement* e, const a
     return residualFunction(e, C, mp, coords, act, sigmaTrial, at.v, kappaN, kappa + t * dkappa, lambda.v, mask, ps);
 }
 
-double OvpMaterialElastoplasticMultiSurface::lineSearch(const OvElement* e, const arma::mat& C, arma::vec act,
-                                                        arma::vec sigmaTrial, arma::vec sigma, arma::vec dsigma,
-                                                        double kappaN, double kappa, double dkappa, arma::vec DLamb,
-                                                        arma::vec ddl, const OvpMechanicPoint* mp,
-                                                        const arma::vec* coords, unsigned int mask, bool ps) const
+double OvpMaterialElastoplasticMultiSurface::lineSearch(
+    const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
+    const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
+    const arma::vec& ddl, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
 {
     const double option = lineSearchStrategy(e, coords, mp->ip);
     if (option == 1.0)
@@ -239,12 +241,10 @@ double OvpMaterialElastoplasticMultiSurface::lineSearch(const OvElement* e, cons
     return 1.0;
 }
 
-double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement* e, const arma::mat& C, arma::vec act,
-                                                                 arma::vec sigmaTrial, arma::vec sigma,
-                                                                 arma::vec dsigma, double kappaN, double kappa,
-                                                                 double dkappa, arma::vec DLamb, arma::vec ddl,
-                                                                 const OvpMechanicPoint* mp, const arma::vec* coords,
-                                                                 unsigned int mask, bool ps) const
+double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(
+    const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
+    const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
+    const arma::vec& ddl, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
 {
     auto psi = [&](double t) {
         return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
@@ -253,12 +253,10 @@ double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(const OvElement
     return OvpGoldenSection::step(psi);
 }
 
-double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElement* e, const arma::mat& C, arma::vec act,
-                                                                    arma::vec sigmaTrial, arma::vec sigma,
-                                                                    arma::vec dsigma, double kappaN, double kappa,
-                                                                    double dkappa, arma::vec DLamb, arma::vec ddl,
-                                                                    const OvpMechanicPoint* mp, const arma::vec* coords,
-                                                                    unsigned int mask, bool ps) const
+double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(
+    const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
+    const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
+    const arma::vec& ddl, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
 {
     auto psi = [&](double t) {
         return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
@@ -279,12 +277,10 @@ double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(const OvElem
     return alpha;
 }
 
-double OvpMaterialElastoplasticMultiSurface::cubicInterpolation(const OvElement* e, const arma::mat& C, arma::vec act,
-                                                                arma::vec sigmaTrial, arma::vec sigma, arma::vec dsigma,
-                                                                double kappaN, double kappa, double dkappa,
-                                                                arma::vec DLamb, arma::vec ddl,
-                                                                const OvpMechanicPoint* mp, const arma::vec* coords,
-                                                                unsigned int mask, bool ps) const
+double OvpMaterialElastoplasticMultiSurface::cubicInterpolation(
+    const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
+    const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
+    const arma::vec& ddl, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
 {
     auto psi = [&](double t) {
         return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
@@ -589,7 +585,8 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
                 s.searches += 1.0;
             sigma += step * dsigma;
             lambda = lam0;
-            updateDLamb(lambda, act, step * dl);
+            for (arma::uword j = 0; j < act.n_elem; ++j)
+                lambda.at(arma::uword(act.at(j))) += step * dl.at(j);
             kappa += step * dkappa;
             f.zeros();
             yieldSurfaces(e, f, sigma, kappa, coords, ip, mask);

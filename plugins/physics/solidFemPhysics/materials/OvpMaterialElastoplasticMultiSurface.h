@@ -30,28 +30,31 @@ public:
     virtual int surfaceCount() const { return 0; }
     virtual bool yieldSurfaces(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
                                double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask) const;
-    virtual bool flowVectors(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress, double kappa,
-                             const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const;
-    virtual bool hardeningLaws(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
+    virtual bool flowVectors(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress,
+                             double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
+                             bool ps) const;
+    virtual bool hardeningLaws(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress,
                                double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask) const;
-    virtual bool gradientVectors_Stress(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
-                                        double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                        bool ps) const;
-    virtual bool gradientVectors_Hardening(const OvElement* e, arma::Col<double>& out, int i, arma::Col<double> stress,
-                                           double kappa, const arma::Col<double>* coords, int gauss,
-                                           unsigned int mask) const;
+    virtual bool gradientVectors_Stress(const OvElement* e, arma::Col<double>& out, int i,
+                                        const arma::Col<double>& stress, double kappa, const arma::Col<double>* coords,
+                                        int gauss, unsigned int mask, bool ps) const;
+    virtual bool gradientVectors_Hardening(const OvElement* e, arma::Col<double>& out, int i,
+                                           const arma::Col<double>& stress, double kappa,
+                                           const arma::Col<double>* coords, int gauss, unsigned int mask) const;
     virtual bool flowVectorDerivatives_Stress(const OvElement* e, arma::Mat<double>& out, int i,
-                                              arma::Col<double> stress, double kappa, const arma::Col<double>* coords,
-                                              int gauss, unsigned int mask, bool ps) const;
+                                              const arma::Col<double>& stress, double kappa,
+                                              const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                              bool ps) const;
     virtual bool flowVectorDerivatives_Hardening(const OvElement* e, arma::Col<double>& out, int i,
-                                                 arma::Col<double> stress, double kappa,
+                                                 const arma::Col<double>& stress, double kappa,
                                                  const arma::Col<double>* coords, int gauss, unsigned int mask,
                                                  bool ps) const;
     virtual bool hardeningLawDerivatives_Stress(const OvElement* e, arma::Col<double>& out, int i,
-                                                arma::Col<double> stress, double kappa, const arma::Col<double>* coords,
-                                                int gauss, unsigned int mask, bool ps) const;
+                                                const arma::Col<double>& stress, double kappa,
+                                                const arma::Col<double>* coords, int gauss, unsigned int mask,
+                                                bool ps) const;
     virtual bool hardeningLawDerivatives_Hardening(const OvElement* e, arma::Mat<double>& out, int i,
-                                                   arma::Col<double> stress, double kappa,
+                                                   const arma::Col<double>& stress, double kappa,
                                                    const arma::Col<double>* coords, int gauss, unsigned int mask) const;
 
     // Active-set bookkeeping: a surface counts when its value is >= -tol.
@@ -71,30 +74,31 @@ public:
     using OvpMaterialElastoplastic::lineSearch;
     using OvpMaterialElastoplastic::quadraticInterpolation;
     using OvpMaterialElastoplastic::residualFunction;
-    virtual double lineSearch(const OvElement* e, const arma::Mat<double>& C, arma::Col<double> act,
-                              arma::Col<double> sigmaTrial, arma::Col<double> sigma, arma::Col<double> dsigma,
-                              double kappaN, double kappa, double dkappa, arma::Col<double> DLamb,
-                              arma::Col<double> ddl, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
-                              unsigned int mask, bool ps) const;
-    virtual double goldenSectionMethod(const OvElement* e, const arma::Mat<double>& C, arma::Col<double> act,
-                                       arma::Col<double> sigmaTrial, arma::Col<double> sigma, arma::Col<double> dsigma,
-                                       double kappaN, double kappa, double dkappa, arma::Col<double> DLamb,
-                                       arma::Col<double> ddl, const OvpMechanicPoint* mp,
-                                       const arma::Col<double>* coords, unsigned int mask, bool ps) const;
-    virtual double quadraticInterpolation(const OvElement* e, const arma::Mat<double>& C, arma::Col<double> act,
-                                          arma::Col<double> sigmaTrial, arma::Col<double> sigma,
-                                          arma::Col<double> dsigma, double kappaN, double kappa, double dkappa,
-                                          arma::Col<double> DLamb, arma::Col<double> ddl, const OvpMechanicPoint* mp,
-                                          const arma::Col<double>* coords, unsigned int mask, bool ps) const;
-    virtual double cubicInterpolation(const OvElement* e, const arma::Mat<double>& C, arma::Col<double> act,
-                                      arma::Col<double> sigmaTrial, arma::Col<double> sigma, arma::Col<double> dsigma,
-                                      double kappaN, double kappa, double dkappa, arma::Col<double> DLamb,
-                                      arma::Col<double> ddl, const OvpMechanicPoint* mp,
-                                      const arma::Col<double>* coords, unsigned int mask, bool ps) const;
+    virtual double lineSearch(
+        const OvElement* e, const arma::Mat<double>& C, const arma::Col<double>& act,
+        const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, const arma::Col<double>& dsigma,
+        double kappaN, double kappa, double dkappa, const arma::Col<double>& DLamb, const arma::Col<double>& ddl,
+        const OvpMechanicPoint* mp, const arma::Col<double>* coords, unsigned int mask, bool ps) const;
+    virtual double goldenSectionMethod(
+        const OvElement* e, const arma::Mat<double>& C, const arma::Col<double>& act,
+        const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, const arma::Col<double>& dsigma,
+        double kappaN, double kappa, double dkappa, const arma::Col<double>& DLamb, const arma::Col<double>& ddl,
+        const OvpMechanicPoint* mp, const arma::Col<double>* coords, unsigned int mask, bool ps) const;
+    virtual double quadraticInterpolation(
+        const OvElement* e, const arma::Mat<double>& C, const arma::Col<double>& act,
+        const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, const arma::Col<double>& dsigma,
+        double kappaN, double kappa, double dkappa, const arma::Col<double>& DLamb, const arma::Col<double>& ddl,
+        const OvpMechanicPoint* mp, const arma::Col<double>* coords, unsigned int mask, bool ps) const;
+    virtual double cubicInterpolation(
+        const OvElement* e, const arma::Mat<double>& C, const arma::Col<double>& act,
+        const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, const arma::Col<double>& dsigma,
+        double kappaN, double kappa, double dkappa, const arma::Col<double>& DLamb, const arma::Col<double>& ddl,
+        const OvpMechanicPoint* mp, const arma::Col<double>* coords, unsigned int mask, bool ps) const;
     virtual double residualFunction(const OvElement* e, const arma::Mat<double>& C, const OvpMechanicPoint* mp,
-                                    const arma::Col<double>* coords, arma::Col<double> act,
-                                    arma::Col<double> sigmaTrial, arma::Col<double> sigma, double kappaN, double kappa,
-                                    arma::Col<double> DLamb, unsigned int mask, bool ps) const;
+                                    const arma::Col<double>* coords, const arma::Col<double>& act,
+                                    const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma,
+                                    double kappaN, double kappa, const arma::Col<double>& DLamb, unsigned int mask,
+                                    bool ps) const;
 
 protected:
     // One plastic substep of a multi-surface return: it starts from the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace OvpMechanicalUtils {
 
@@ -20,13 +21,7 @@ void checkSize(const arma::mat& m, arma::uword rows, arma::uword columns)
 
 }  // namespace
 
-int componentCount(unsigned int mask)
-{
-    int n = 0;
-    for (int bit = 0; bit < 6; ++bit)
-        n += (mask >> bit) & 1u;
-    return n;
-}
+int componentCount(unsigned int mask) { return __builtin_popcount(mask & 63u); }
 
 double bulkModulus(double E, double nu) { return E / (1.0 - 2.0 * nu) / 3.0; }
 double shearModulus(double E, double nu) { return E / (1.0 + nu) / 2.0; }
@@ -208,18 +203,14 @@ void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int 
     if (n == 0)
         return;
     checkSize(out, n, n);
-    int k = 0;
-    for (int r = 0; r < 6; ++r) {
-        if (!(mask & (1u << r)))
-            continue;
-        int l = 0;
-        for (int c = 0; c < 6; ++c) {
-            if (!(mask & (1u << c)))
-                continue;
-            out.at(k, l++) = table[r * 6 + c] / divisor;
-        }
-        ++k;
-    }
+    // The masked components' table indices once, not tested per entry.
+    int index[6], k = 0;
+    for (int r = 0; r < 6; ++r)
+        if (mask & (1u << r))
+            index[k++] = r;
+    for (arma::uword c = 0; c < n; ++c)
+        for (arma::uword r = 0; r < n; ++r)
+            out.at(r, c) = table[index[r] * 6 + index[c]] / divisor;
 }
 
 void maskedVectorFromTable(const double table[6], arma::vec& out, unsigned int mask, double divisor)
@@ -447,86 +438,115 @@ void planeStressHessian(arma::mat& H)
     H(2, 2) = 1.0;
 }
 
+// The products below read sizes and storage once: a store through a matrix
+// could alias the others' headers, which would be read again at every entry.
+
 void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::vec& dmk, const arma::vec& dhs,
                      double dhk)
 {
-    const arma::uword n = dms.n_rows;
+    const arma::uword n = dms.n_rows, lda = A.n_rows;
+    double* a = A.memptr();
+    const double *d = dms.memptr(), *mk = dmk.memptr(), *hs = dhs.memptr();
     for (arma::uword q = 0; q < n; ++q) {
-        for (arma::uword r = 0; r < n; ++r)
-            A.at(r, q) += l * dms.at(r, q);
-        A.at(q, n) += l * dmk[q];
-        A.at(n, q) += l * dhs[q];
+        double* aq = a + q * lda;
+        const double* dq = d + q * n;
+        // Pairs loaded before they are stored: the compiler may then do the
+        // two at once, though a and d could overlap for all it knows.
+        arma::uword r = 0;
+        for (; r + 1 < n; r += 2) {
+            const double a0 = aq[r], a1 = aq[r + 1], d0 = dq[r], d1 = dq[r + 1];
+            aq[r] = a0 + l * d0;
+            aq[r + 1] = a1 + l * d1;
+        }
+        if (r < n)
+            aq[r] += l * dq[r];
+        a[n * lda + q] += l * mk[q];
+        a[q * lda + n] += l * hs[q];
     }
-    A.at(n, n) += l * dhk;
+    a[n * lda + n] += l * dhk;
 }
 
 void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,
                            arma::mat& out)
 {
-    const arma::uword m = A.n_rows, p = Y.n_rows;
+    const arma::uword m = A.n_rows, p = Y.n_rows, ldx = X.n_rows, ldz = Z.n_rows, ldo = out.n_rows;
+    const double *a = A.memptr(), *x = X.memptr(), *y = Y.memptr(), *z = Z.memptr();
+    double* o = out.memptr();
+    // X Y once, each entry the same sum as inside the triple loop.
+    double xy[10 * 10];
+    for (arma::uword k = 0; k < p; ++k)
+        for (arma::uword r = 0; r < m; ++r) {
+            double sum = 0.0;
+            for (arma::uword q = 0; q < p; ++q)
+                sum += x[q * ldx + r] * y[k * p + q];
+            xy[k * m + r] = sum;
+        }
     for (arma::uword c = 0; c < m; ++c)
         for (arma::uword r = 0; r < m; ++r) {
             double sum = 0.0;
-            for (arma::uword k = 0; k < p; ++k) {
-                double xy = 0.0;
-                for (arma::uword q = 0; q < p; ++q)
-                    xy += X.at(r, q) * Y.at(q, k);
-                sum += xy * Z.at(k, c);
-            }
-            out.at(r, c) = A.at(r, c) - sum;
+            for (arma::uword k = 0; k < p; ++k)
+                sum += xy[k * m + r] * z[c * ldz + k];
+            o[c * ldo + r] = a[c * m + r] - sum;
         }
 }
 
 void borderedStep(const arma::mat& A, const arma::mat& W, const arma::mat& Z, const arma::mat& Gi, const arma::vec& t,
                   const arma::vec& f, arma::vec& dl, arma::vec& x)
 {
-    const arma::uword m = A.n_rows, p = Gi.n_rows;
-    double rhs[10], tw[10];
+    const arma::uword m = A.n_rows, p = Gi.n_rows, ldw = W.n_rows, ldz = Z.n_rows;
+    const double *a = A.memptr(), *w = W.memptr(), *z = Z.memptr(), *gi = Gi.memptr(), *tv = t.memptr(),
+                 *fv = f.memptr();
+    double rhs[10], tw[10], d[10];
     for (arma::uword j = 0; j < p; ++j) {
         double sum = 0.0;
         for (arma::uword c = 0; c < m; ++c)
-            sum += Z.at(j, c) * t[c];
-        rhs[j] = f[j] - sum;
+            sum += z[c * ldz + j] * tv[c];
+        rhs[j] = fv[j] - sum;
     }
-    dl.set_size(p);
     for (arma::uword j = 0; j < p; ++j) {
         double sum = 0.0;
         for (arma::uword q = 0; q < p; ++q)
-            sum += Gi.at(j, q) * rhs[q];
-        dl[j] = sum;
+            sum += gi[q * p + j] * rhs[q];
+        d[j] = sum;
     }
     for (arma::uword r = 0; r < m; ++r)
-        tw[r] = t[r];
+        tw[r] = tv[r];
     for (arma::uword j = 0; j < p; ++j)
         for (arma::uword r = 0; r < m; ++r)
-            tw[r] += W.at(r, j) * dl[j];
+            tw[r] += w[j * ldw + r] * d[j];
+    dl.set_size(p);
+    std::copy(d, d + p, dl.memptr());
     x.set_size(m);
+    double* xv = x.memptr();
     for (arma::uword r = 0; r < m; ++r) {
         double sum = 0.0;
         for (arma::uword c = 0; c < m; ++c)
-            sum += A.at(r, c) * tw[c];
-        x[r] = -sum;
+            sum += a[c * m + r] * tw[c];
+        xv[r] = -sum;
     }
 }
 
 void chainSubstep(const arma::mat& B, const arma::mat& M, arma::mat& D, arma::rowvec& R)
 {
-    const arma::uword n = M.n_rows;
+    const arma::uword n = M.n_rows, ldb = B.n_rows, ldd = D.n_rows;
+    const double *b = B.memptr(), *mm = M.memptr();
+    double *dv = D.memptr(), *rv = R.memptr();
     double next[10];
     for (arma::uword j = 0; j < n; ++j) {
+        const double* mj = mm + j * n;
         double sum = 0.0;
         for (arma::uword k = 0; k < n; ++k)
-            sum += B.at(n, k) * M.at(k, j);
-        next[j] = sum - B.at(n, n) * R[j];
+            sum += b[k * ldb + n] * mj[k];
+        next[j] = sum - b[n * ldb + n] * rv[j];
         for (arma::uword i = 0; i < n; ++i) {
             double bm = 0.0;
             for (arma::uword k = 0; k < n; ++k)
-                bm += B.at(i, k) * M.at(k, j);
-            D.at(i, j) = bm - B.at(i, n) * R[j];
+                bm += b[k * ldb + i] * mj[k];
+            dv[j * ldd + i] = bm - b[n * ldb + i] * rv[j];
         }
     }
     for (arma::uword j = 0; j < n; ++j)
-        R[j] = next[j];
+        rv[j] = next[j];
 }
 
 arma::mat pseudoInverse(const arma::mat& A, double tol)
@@ -547,58 +567,83 @@ arma::mat pseudoInverse(const arma::mat& A, double tol)
 
 namespace {
 
-// Gauss-Jordan on n x n, both sides row by row on the stack; the size a
-// constant, so that the compiler unrolls the row updates.
+// Gauss-Jordan on n x n, the rows of A and of the inverse side by side on the
+// stack ([a | o], 2n wide), the size and the step constants, so that the
+// compiler unrolls and pairs the row updates. Columns of a up to k are never
+// read after step k: a step's row operations start at the even column at or
+// before k + 1, computing every entry read as an update of the live columns
+// alone would.
+template <arma::uword n, arma::uword k>
+bool eliminationStep(double* r, double smallest)
+{
+    constexpr arma::uword w = 2 * n, first = (k + 1) & ~arma::uword(1);
+    arma::uword pivot = k;
+    for (arma::uword i = k + 1; i < n; ++i)
+        if (std::abs(r[i * w + k]) > std::abs(r[pivot * w + k]))
+            pivot = i;
+    const double p = r[pivot * w + k];
+    if (!(std::isfinite(p) && p != 0.0 && std::abs(p) > smallest))
+        return false;
+    // The pivot row divided into an array of its own: the updates of the
+    // other rows then alias nothing. The row it leaves takes row k from
+    // column k on, the multiplier included.
+    alignas(16) double rk[w];
+    double* pr = r + pivot * w;
+    double* kr = r + k * w;
+#pragma GCC unroll 20
+    for (arma::uword j = first; j < w; ++j)
+        rk[j] = pr[j] / p;
+    if (pivot != k)
+#pragma GCC unroll 20
+        for (arma::uword j = k & ~arma::uword(1); j < w; ++j)
+            pr[j] = kr[j];
+#pragma GCC unroll 20
+    for (arma::uword j = first; j < w; ++j)
+        kr[j] = rk[j];
+    for (arma::uword i = 0; i < n; ++i) {
+        double* ri = r + i * w;
+        const double f = ri[k];
+        if (i == k || f == 0.0)
+            continue;
+#pragma GCC unroll 20
+        for (arma::uword j = first; j < w; ++j)
+            ri[j] -= f * rk[j];
+    }
+    return true;
+}
+
+template <arma::uword n, std::size_t... k>
+bool eliminate(double* r, double smallest, std::index_sequence<k...>)
+{
+    return (eliminationStep<n, k>(r, smallest) && ...);
+}
+
 template <arma::uword n>
 bool invertFixed(const double* src, double* dst, double relativePivot)
 {
-    double a[n * n], o[n * n] = {};
-    double largest = 0.0;
-    for (arma::uword j = 0; j < n; ++j)
-        for (arma::uword i = 0; i < n; ++i) {
+    constexpr arma::uword w = 2 * n;
+    alignas(16) double r[n * w];
+    // zero stays 0 unless an entry is not finite: the pivot checks would
+    // let a NaN off the pivots through.
+    double largest = 0.0, zero = 0.0;
+    for (arma::uword i = 0; i < n; ++i) {
+        double* ri = r + i * w;
+        for (arma::uword j = 0; j < n; ++j) {
             const double v = src[j * n + i];
-            a[i * n + j] = v;
+            ri[j] = v;
+            ri[n + j] = 0.0;
             largest = std::max(largest, std::abs(v));
+            zero += v * 0.0;
         }
-    for (arma::uword i = 0; i < n; ++i)
-        o[i * n + i] = 1.0;
-    const double smallest = relativePivot * largest;
-    for (arma::uword k = 0; k < n; ++k) {
-        arma::uword pivot = k;
-        for (arma::uword i = k + 1; i < n; ++i)
-            if (std::abs(a[i * n + k]) > std::abs(a[pivot * n + k]))
-                pivot = i;
-        const double p = a[pivot * n + k];
-        if (!(std::isfinite(p) && p != 0.0 && std::abs(p) > smallest))
-            return false;
-        if (pivot != k)
-            for (arma::uword j = 0; j < n; ++j) {
-                std::swap(a[k * n + j], a[pivot * n + j]);
-                std::swap(o[k * n + j], o[pivot * n + j]);
-            }
-        // Columns of a up to k are done (0, or the pivot's 1): only those
-        // after it change.
-        double* ak = a + k * n;
-        double* ok = o + k * n;
-        for (arma::uword j = k + 1; j < n; ++j)
-            ak[j] /= p;
-        for (arma::uword j = 0; j < n; ++j)
-            ok[j] /= p;
-        for (arma::uword i = 0; i < n; ++i) {
-            double* ai = a + i * n;
-            double* oi = o + i * n;
-            const double f = ai[k];
-            if (i == k || f == 0.0)
-                continue;
-            for (arma::uword j = k + 1; j < n; ++j)
-                ai[j] -= f * ak[j];
-            for (arma::uword j = 0; j < n; ++j)
-                oi[j] -= f * ok[j];
-        }
+        ri[n + i] = 1.0;
     }
+    if (zero != 0.0)
+        return false;
+    if (!eliminate<n>(r, relativePivot * largest, std::make_index_sequence<n>()))
+        return false;
     for (arma::uword j = 0; j < n; ++j)
         for (arma::uword i = 0; i < n; ++i)
-            dst[j * n + i] = o[i * n + j];
+            dst[j * n + i] = r[i * w + n + j];
     return true;
 }
 
@@ -609,27 +654,32 @@ bool invert(const arma::mat& A, arma::mat& out, double relativePivot)
     const arma::uword n = A.n_rows;
     if (n > 10 || A.n_cols != n)
         return false;
+    // Into out when it has the size (the elimination reads all of A before
+    // it writes, and writes only on success), else through the stack.
     double o[100];
+    const bool direct = out.n_rows == n && out.n_cols == n;
+    double* dst = direct ? out.memptr() : o;
     const double* src = A.memptr();
     bool ok = false;
     switch (n) {
     case 0: ok = true; break;
-    case 1: ok = invertFixed<1>(src, o, relativePivot); break;
-    case 2: ok = invertFixed<2>(src, o, relativePivot); break;
-    case 3: ok = invertFixed<3>(src, o, relativePivot); break;
-    case 4: ok = invertFixed<4>(src, o, relativePivot); break;
-    case 5: ok = invertFixed<5>(src, o, relativePivot); break;
-    case 6: ok = invertFixed<6>(src, o, relativePivot); break;
-    case 7: ok = invertFixed<7>(src, o, relativePivot); break;
-    case 8: ok = invertFixed<8>(src, o, relativePivot); break;
-    case 9: ok = invertFixed<9>(src, o, relativePivot); break;
-    default: ok = invertFixed<10>(src, o, relativePivot); break;
+    case 1: ok = invertFixed<1>(src, dst, relativePivot); break;
+    case 2: ok = invertFixed<2>(src, dst, relativePivot); break;
+    case 3: ok = invertFixed<3>(src, dst, relativePivot); break;
+    case 4: ok = invertFixed<4>(src, dst, relativePivot); break;
+    case 5: ok = invertFixed<5>(src, dst, relativePivot); break;
+    case 6: ok = invertFixed<6>(src, dst, relativePivot); break;
+    case 7: ok = invertFixed<7>(src, dst, relativePivot); break;
+    case 8: ok = invertFixed<8>(src, dst, relativePivot); break;
+    case 9: ok = invertFixed<9>(src, dst, relativePivot); break;
+    default: ok = invertFixed<10>(src, dst, relativePivot); break;
     }
     if (!ok)
         return false;
-    if (out.n_rows != n || out.n_cols != n)
+    if (!direct) {
         out.set_size(n, n);
-    std::copy(o, o + n * n, out.memptr());
+        std::copy(o, o + n * n, out.memptr());
+    }
     return true;
 }
 

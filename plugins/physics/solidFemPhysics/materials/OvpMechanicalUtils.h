@@ -103,7 +103,8 @@ void addSymmetricOuter(arma::mat& out, double c, const arma::vec& a, const arma:
 // stress and one hardening variable, one active surface's terms;
 void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::vec& dmk, const arma::vec& dhs,
                      double dhk);
-// out = A - X Y Z, X m x p, Y p x p, Z p x m (out sized by the caller);
+// out = A - X Y Z, X m x p, Y p x p, Z p x m, m and p at most 10 (out sized
+// by the caller);
 void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,
                            arma::mat& out);
 // the Newton step of a return's system bordered by its active surfaces,

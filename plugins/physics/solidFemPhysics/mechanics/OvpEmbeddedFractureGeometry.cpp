@@ -169,36 +169,74 @@ bool solveDense(arma::mat A, arma::mat& X)
 }
 
 // out = A B into a sized out, out += c A' Y and out += c A' y: plain loops,
-// no temporary blocks.
+// no temporary blocks; the sizes and storage read once, since a store to out
+// could alias the matrices' headers and have them read again at every entry.
 void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
 {
-    for (arma::uword j = 0; j < B.n_cols; ++j)
-        for (arma::uword i = 0; i < A.n_rows; ++i) {
-            double sum = 0.0;
-            for (arma::uword k = 0; k < A.n_cols; ++k)
-                sum += A.at(i, k) * B.at(k, j);
-            out.at(i, j) = sum;
+    const arma::uword rows = A.n_rows, inner = A.n_cols, cols = B.n_cols, ldo = out.n_rows;
+    const double *a = A.memptr(), *b = B.memptr();
+    double* o = out.memptr();
+    for (arma::uword j = 0; j < cols; ++j) {
+        const double* bj = b + j * inner;
+        // Two rows at a time, each its own sum in the order of k: the pair
+        // shares B's entry and A's adjacent entries.
+        arma::uword i = 0;
+        for (; i + 1 < rows; i += 2) {
+            double s0 = 0.0, s1 = 0.0;
+            for (arma::uword k = 0; k < inner; ++k) {
+                s0 += a[k * rows + i] * bj[k];
+                s1 += a[k * rows + i + 1] * bj[k];
+            }
+            o[j * ldo + i] = s0;
+            o[j * ldo + i + 1] = s1;
         }
+        if (i < rows) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < inner; ++k)
+                sum += a[k * rows + i] * bj[k];
+            o[j * ldo + i] = sum;
+        }
+    }
 }
 
 void addTransposedProduct(const arma::mat& A, const arma::mat& Y, double c, arma::mat& out)
 {
-    for (arma::uword j = 0; j < Y.n_cols; ++j)
-        for (arma::uword i = 0; i < A.n_cols; ++i) {
-            double sum = 0.0;
-            for (arma::uword k = 0; k < A.n_rows; ++k)
-                sum += A.at(k, i) * Y.at(k, j);
-            out.at(i, j) += c * sum;
+    const arma::uword rows = A.n_rows, cols = A.n_cols, ycols = Y.n_cols, ldy = Y.n_rows, ldo = out.n_rows;
+    const double *a = A.memptr(), *y = Y.memptr();
+    double* o = out.memptr();
+    for (arma::uword j = 0; j < ycols; ++j) {
+        const double* yj = y + j * ldy;
+        // Two columns of A at a time against one of Y, each sum in order.
+        arma::uword i = 0;
+        for (; i + 1 < cols; i += 2) {
+            const double *a0 = a + i * rows, *a1 = a0 + rows;
+            double s0 = 0.0, s1 = 0.0;
+            for (arma::uword k = 0; k < rows; ++k) {
+                s0 += a0[k] * yj[k];
+                s1 += a1[k] * yj[k];
+            }
+            o[j * ldo + i] += c * s0;
+            o[j * ldo + i + 1] += c * s1;
         }
+        if (i < cols) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < rows; ++k)
+                sum += a[i * rows + k] * yj[k];
+            o[j * ldo + i] += c * sum;
+        }
+    }
 }
 
 void addTransposedProduct(const arma::mat& A, const double* y, double c, arma::vec& out)
 {
-    for (arma::uword i = 0; i < A.n_cols; ++i) {
+    const arma::uword rows = A.n_rows, cols = A.n_cols;
+    const double* a = A.memptr();
+    double* o = out.memptr();
+    for (arma::uword i = 0; i < cols; ++i) {
         double sum = 0.0;
-        for (arma::uword k = 0; k < A.n_rows; ++k)
-            sum += A.at(k, i) * y[k];
-        out.at(i) += c * sum;
+        for (arma::uword k = 0; k < rows; ++k)
+            sum += a[i * rows + k] * y[k];
+        o[i] += c * sum;
     }
 }
 

@@ -583,7 +583,7 @@ public:
     {
         return new SplittingCapModel(index, name, logger);
     }
-    bool flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, arma::vec stress, double kappa,
+    bool flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, const arma::vec& stress, double kappa,
                                       const arma::vec* coords, int gauss, unsigned int mask, bool ps) const override
     {
         CapModel::flowVectorDerivatives_Stress(e, out, i, stress, kappa, coords, gauss, mask, ps);

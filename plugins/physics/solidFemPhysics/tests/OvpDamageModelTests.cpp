@@ -1111,7 +1111,7 @@ public:
     using PD::PD;
     static double bound;
     static int refused;
-    bool flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, arma::vec stress, double kappa,
+    bool flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, const arma::vec& stress, double kappa,
                                       const arma::vec* coords, int gauss, unsigned int mask, bool ps) const override
     {
         PD::flowVectorDerivatives_Stress(e, out, i, stress, kappa, coords, gauss, mask, ps);

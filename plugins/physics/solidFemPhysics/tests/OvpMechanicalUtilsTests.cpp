@@ -107,6 +107,10 @@ TEST(SolidFemPhysicsUtils, SmallInverse)
         EXPECT_LT(arma::abs(out - arma::fliplr(expected)).max(), 1e-13 * double(n));
         ASSERT_TRUE(invert(T, out, kRegularPivot));
         EXPECT_LT(arma::abs(out - expected).max(), 1e-13 * double(n));
+        // In place: all of A is read before the inverse is written.
+        arma::mat same = T;
+        ASSERT_TRUE(invert(same, same));
+        EXPECT_LT(arma::abs(same - expected).max(), 1e-13 * double(n));
         // T is symmetric positive definite: the Cholesky form too.
         ASSERT_TRUE(invertSymmetricPositive(T, out));
         EXPECT_LT(arma::abs(out - expected).max(), 1e-13 * double(n));
@@ -117,11 +121,25 @@ TEST(SolidFemPhysicsUtils, SmallInverse)
     EXPECT_FALSE(invert(nearlySingular, out, kRegularPivot));
     EXPECT_FALSE(invert(arma::mat{{1, 2}, {2, 4}}, out));
     EXPECT_FALSE(invert(arma::mat{{1, 0}, {0, arma::datum::nan}}, out));
+    // A NaN off the pivots, which no pivot check sees.
+    EXPECT_FALSE(invert(arma::mat{{1, arma::datum::nan}, {0, 1}}, out));
     EXPECT_FALSE(invert(arma::mat(11, 11, arma::fill::eye), out));
     EXPECT_FALSE(invert(arma::mat(2, 3, arma::fill::zeros), out));
     EXPECT_FALSE(invertSymmetricPositive(arma::mat{{1, 2}, {2, 1}}, out));
     EXPECT_FALSE(invertSymmetricPositive(arma::mat{{1, 0}, {0, arma::datum::nan}}, out));
     EXPECT_FALSE(invertSymmetricPositive(arma::mat(11, 11, arma::fill::eye), out));
+}
+
+// A - X Y Z with two columns in X (the product X Y formed once), against
+// the product worked by hand.
+TEST(SolidFemPhysicsUtils, TripleProductAgainstHandValues)
+{
+    const arma::mat A = 10.0 * arma::eye(3, 3), X{{1, 2}, {0, 1}, {3, -1}}, Y{{2, 1}, {1, 3}},
+                    Z{{1, 0, 2}, {-1, 1, 0}};
+    const arma::mat expected{{13, -7, -8}, {2, 7, -2}, {-5, 0, 0}};
+    arma::mat out(3, 3);
+    subtractTripleProduct(A, X, Y, Z, out);
+    EXPECT_LT(arma::abs(out - expected).max(), 1e-12);
 }
 
 // The tensor of a full six-entry stress vector.
