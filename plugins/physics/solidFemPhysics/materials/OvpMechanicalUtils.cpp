@@ -21,8 +21,6 @@ void checkSize(const arma::mat& m, arma::uword rows, arma::uword columns)
 
 }  // namespace
 
-int componentCount(unsigned int mask) { return __builtin_popcount(mask & 63u); }
-
 double bulkModulus(double E, double nu) { return E / (1.0 - 2.0 * nu) / 3.0; }
 double shearModulus(double E, double nu) { return E / (1.0 + nu) / 2.0; }
 double lameLambda(double E, double nu) { return E * nu / (1.0 + nu) / (1.0 - 2.0 * nu); }
