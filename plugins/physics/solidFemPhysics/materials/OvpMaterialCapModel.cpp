@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -93,6 +94,16 @@ Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coo
     T = m->tensionCutOff(e, coords, gauss);
     expKappa0 = std::exp(beta * kappa0);
     X0 = kappa0 - R * Fe(kappa0);
+}
+
+// The open call's constants, not copied, else `own` read: a return asks for
+// them in every surface operation.
+const Constants& constantsAt(const Material* m, const OvElement* e, const arma::vec* coords, int gauss,
+                             std::optional<Constants>& own)
+{
+    if (const Constants* k = CallConstants::find(m, e, coords, gauss))
+        return *k;
+    return own.emplace(m, e, coords, gauss);
 }
 
 // I1, J2 (floored at 1e-6, where it enters a surface) and their gradients
@@ -374,13 +385,15 @@ double OvpMaterialCapModel::volumetricStrainRate(const OvElement* e, const arma:
 double OvpMaterialCapModel::yieldCriterion(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
                                            int gauss, unsigned int mask) const
 {
-    return shearValue(Constants(this, e, coords, gauss), Invariants(stress, mask, false));
+    std::optional<Constants> own;
+    return shearValue(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, false));
 }
 
 bool OvpMaterialCapModel::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                               const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
     combineOver(out, stress.n_elem, -k.dFe(v.I1), v.a, v.b, std::sqrt(2.0 * v.J2));
     planeStressGradient(ps, out);
@@ -397,7 +410,8 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
                                                    const arma::vec* coords, int gauss, unsigned int mask,
                                                    bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, true);
     const double q = std::sqrt(2.0 * v.J2);
     const arma::uword n = stress.n_elem;
@@ -414,7 +428,8 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
 double OvpMaterialCapModel::yieldStrengthRatio(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
                                                int gauss, unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const double Fe = k.Fe(U::firstInvariant(stress, mask));
     const double q = std::sqrt(2.0 * std::max(U::secondDeviatoricInvariant(stress, mask), 1e-6));
     return Fe != 0.0 ? q / Fe : 1.0;
@@ -425,14 +440,16 @@ double OvpMaterialCapModel::yieldStrengthRatio(const OvElement* e, const arma::v
 double OvpMaterialCapModel::capSurfaceCriterion(const OvElement* e, const arma::vec& stress, double kappa,
                                                 const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    return capValue(Constants(this, e, coords, gauss), Invariants(stress, mask, false), kappa);
+    std::optional<Constants> own;
+    return capValue(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, false), kappa);
 }
 
 bool OvpMaterialCapModel::capSurfaceGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                              double kappa, const arma::vec* coords, int gauss, unsigned int mask,
                                              bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
     combineOver(out, stress.n_elem, cap.u, v.a, v.b, cap.fc);
@@ -444,7 +461,8 @@ bool OvpMaterialCapModel::capSurfaceGradient_Hardening(const OvElement* e, arma:
                                                        double kappa, const arma::vec* coords, int gauss,
                                                        unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
     out.at(0) = -k.dFe(cap.L) - cap.u;
     return true;
@@ -453,7 +471,8 @@ bool OvpMaterialCapModel::capSurfaceGradient_Hardening(const OvElement* e, arma:
 bool OvpMaterialCapModel::capSurfaceHessian(const OvElement* e, arma::mat& out, const arma::vec& stress, double kappa,
                                             const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, true);
     const Cap cap(v, k, kappa);
     const double fc = cap.fc;
@@ -474,7 +493,8 @@ bool OvpMaterialCapModel::capSurfaceFlowVectorDerivative_Hardening(const OvEleme
                                                                    const arma::vec* coords, int gauss,
                                                                    unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
     combine(out, stress.n_elem, -cap.c11, v.a, cap.u / (cap.fc * cap.fc), v.b);
@@ -486,7 +506,8 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolution(const OvElement* e, arma:
                                                        double kappa, const arma::vec* coords, int gauss,
                                                        unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
     const Compaction law(k, cap, k.W, k.D);
     out.at(0) = 3.0 * cap.u / law.WDEP;
@@ -498,7 +519,8 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Stress(const Ov
                                                                         const arma::vec* coords, int gauss,
                                                                         unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
     const Compaction law(k, cap, k.W, k.D);
@@ -515,7 +537,8 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Hardening(const
                                                                            const arma::vec* coords, int gauss,
                                                                            unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
     const Compaction law(k, cap, k.W, k.D);
     // d(WDEP)/dL = W D Ex (D P^2 + R lambda beta^2 exp(beta L)).
@@ -530,7 +553,8 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Hardening(const
 double OvpMaterialCapModel::tensionCutOffCriterion(const OvElement* e, const arma::vec& stress, double,
                                                    const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    return U::firstInvariant(stress, mask) - Constants(this, e, coords, gauss).T;
+    std::optional<Constants> own;
+    return U::firstInvariant(stress, mask) - constantsAt(this, e, coords, gauss, own).T;
 }
 
 bool OvpMaterialCapModel::tensionCutOffGradient(const OvElement*, arma::vec& out, const arma::vec& stress, double,
@@ -685,7 +709,8 @@ bool OvpMaterialCapModel::yieldSurfaces(const OvElement* e, arma::vec& out, cons
                                         const arma::vec* coords, int gauss, unsigned int mask) const
 {
     // One reading of the constants and invariants for the three values.
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
     out.at(0) = shearValue(k, v);
     out.at(1) = capValue(k, v, kappa);
