@@ -140,23 +140,10 @@ struct LastInvariants {
     return last;
 }
 
-// The same bits (memcmp's equality, term by term).
-bool sameBits(const double* x, const double* y, arma::uword n)
-{
-    for (arma::uword i = 0; i < n; ++i) {
-        std::uint64_t u, v;
-        std::memcpy(&u, x + i, sizeof u);
-        std::memcpy(&v, y + i, sizeof v);
-        if (u != v)
-            return false;
-    }
-    return true;
-}
-
 Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(s.n_elem)
 {
     LastInvariants& last = lastInvariants();
-    if (last.n == n && last.mask == mask && sameBits(last.s, s.memptr(), n)) {
+    if (last.n == n && last.mask == mask && std::memcmp(last.s, s.memptr(), n * sizeof(double)) == 0) {
         I1 = last.I1;
         J2 = last.J2;
     } else {
