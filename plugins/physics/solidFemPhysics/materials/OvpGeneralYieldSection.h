@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace OvpGeneralYieldSection {
@@ -91,6 +92,7 @@ struct LastSection {
     arma::uword n = 0;
     unsigned int mask = 0;
     double s[6] = {}, key[6] = {};
+    std::uint64_t angle = 0;  // key[0]'s bits
     Section value;
 };
 struct LastSections {
@@ -110,9 +112,13 @@ inline Section::Section(const arma::vec& s, unsigned int mask, double a, double 
     const arma::uword n = s.n_elem;
     const double key[6] = {a, c, sh.alpha, sh.beta, sh.gamma, sh.A};
     LastSections& last = lastSections();
+    // The angle first, inline: the two entries differ in it most often, and
+    // a library compare per entry cost more than the rest of the lookup.
+    std::uint64_t angle;
+    std::memcpy(&angle, &a, sizeof angle);
     for (const LastSection& l : last.entries)
-        if (n <= 6 && l.n == n && l.mask == mask && std::memcmp(l.s, s.memptr(), n * sizeof(double)) == 0 &&
-            std::memcmp(l.key, key, sizeof(key)) == 0) {
+        if (n <= 6 && l.n == n && l.mask == mask && l.angle == angle &&
+            std::memcmp(l.s, s.memptr(), n * sizeof(double)) == 0 && std::memcmp(l.key, key, sizeof(key)) == 0) {
             *this = l.value;
             return;
         }
@@ -124,6 +130,7 @@ inline Section::Section(const arma::vec& s, unsigned int mask, double a, double 
         l.mask = mask;
         std::copy(s.memptr(), s.memptr() + n, l.s);
         std::copy(key, key + 6, l.key);
+        l.angle = angle;
         l.value = *this;
     }
 }
@@ -206,6 +213,13 @@ inline void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, con
     const arma::uword n = s.n_elem;
     const double *g1 = d->g1, *g2 = d->g2, *g3 = d->g3, *H2 = d->H2, *H3 = d->H3;
     out.set_size(n, n);
+    // The coefficients, their tests and the output in locals: a store
+    // through the output could alias them, which were read again per entry.
+    const double c11 = c.c11, c12 = c.c12, c13 = c.c13, c22 = c.c22, c23 = c.c23, c33 = c.c33, c2 = c.c2,
+                 c3 = c.c3;
+    const bool t11 = c11 != 0.0, t12 = c12 != 0.0, t13 = c13 != 0.0, t22 = c22 != 0.0, t23 = c23 != 0.0,
+               t33 = c33 != 0.0, t2 = c2 != 0.0, t3 = c3 != 0.0;
+    double* o = out.memptr();
     // Each entry's terms summed from 0 in that order in one pass, a zero
     // coefficient's term left out; every term is symmetric to the bit (the
     // Hessians of J2 and J3 are set so), so the lower triangle is mirrored.
@@ -213,23 +227,23 @@ inline void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, con
         for (arma::uword i = j; i < n; ++i) {
             const arma::uword k = j * n + i;
             double v = 0.0;
-            if (c.c11 != 0.0)
-                v += c.c11 * (g1[i] * g1[j]);
-            if (c.c12 != 0.0)
-                v += c.c12 * (g1[i] * g2[j] + g2[i] * g1[j]);
-            if (c.c13 != 0.0)
-                v += c.c13 * (g1[i] * g3[j] + g3[i] * g1[j]);
-            if (c.c22 != 0.0)
-                v += c.c22 * (g2[i] * g2[j]);
-            if (c.c23 != 0.0)
-                v += c.c23 * (g2[i] * g3[j] + g3[i] * g2[j]);
-            if (c.c33 != 0.0)
-                v += c.c33 * (g3[i] * g3[j]);
-            if (c.c2 != 0.0)
-                v += H2[k] * c.c2;
-            if (c.c3 != 0.0)
-                v += H3[k] * c.c3;
-            out.at(i, j) = out.at(j, i) = v;
+            if (t11)
+                v += c11 * (g1[i] * g1[j]);
+            if (t12)
+                v += c12 * (g1[i] * g2[j] + g2[i] * g1[j]);
+            if (t13)
+                v += c13 * (g1[i] * g3[j] + g3[i] * g1[j]);
+            if (t22)
+                v += c22 * (g2[i] * g2[j]);
+            if (t23)
+                v += c23 * (g2[i] * g3[j] + g3[i] * g2[j]);
+            if (t33)
+                v += c33 * (g3[i] * g3[j]);
+            if (t2)
+                v += H2[k] * c2;
+            if (t3)
+                v += H3[k] * c3;
+            o[k] = o[i * n + j] = v;
         }
     if (ps)
         U::planeStressHessian(out);

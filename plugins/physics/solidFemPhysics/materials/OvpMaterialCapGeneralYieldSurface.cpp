@@ -49,11 +49,12 @@ struct Constants {
         W = m->maxVolumetricStrain(e, coords, gauss);
         D = m->volumetricStrainRate(e, coords, gauss);
     }
-    double phi = 0, psi = 0, c = 0;
-    Shape shape{};
-    double kappa0 = 0, Rc = 0;
+    // Left unset by the default constructor: read() sets them all.
+    double phi, psi, c;
+    Shape shape;
+    double kappa0, Rc;
     // The compaction law's W and D.
-    double W = 0, D = 0;
+    double W, D;
 };
 
 using PointConstants = OvpCallConstants<Material, Constants>;
@@ -64,6 +65,16 @@ Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coo
         *this = *k;
     else
         read(m, e, coords, gauss);
+}
+
+// The open call's constants, not copied, else `own` read: a return asks for
+// them in every surface operation.
+const Constants& constantsAt(const Material* m, const OvElement* e, const arma::vec* coords, int gauss, Constants& own)
+{
+    if (const Constants* k = PointConstants::find(m, e, coords, gauss))
+        return *k;
+    own.read(m, e, coords, gauss);
+    return own;
 }
 
 // The cap root Hc = sqrt(((I1 - L) / Rc)^2 + J2 R^2 + A^2 M^2) over the
@@ -260,14 +271,16 @@ double OvpMaterialCapGeneralYieldSurface::volumetricStrainRate(const OvElement* 
 double OvpMaterialCapGeneralYieldSurface::yieldCriterion(const OvElement* e, const arma::vec& stress,
                                                          const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     return OvpMaterialGeneralYieldSurface::surface(stress, mask, k.phi, k.c, k.shape);
 }
 
 double OvpMaterialCapGeneralYieldSurface::plasticFPotential(const OvElement* e, const arma::vec& stress,
                                                             const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     return OvpMaterialGeneralYieldSurface::surface(stress, mask, k.psi, k.c, k.shape);
 }
 
@@ -275,7 +288,8 @@ bool OvpMaterialCapGeneralYieldSurface::yieldStressGradient(const OvElement* e, 
                                                             const arma::vec* coords, int gauss, unsigned int mask,
                                                             bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     OvpMaterialGeneralYieldSurface::surfaceGradient(stress, mask, ps, k.phi, k.c, k.shape, out);
     return true;
 }
@@ -283,7 +297,8 @@ bool OvpMaterialCapGeneralYieldSurface::yieldStressGradient(const OvElement* e, 
 bool OvpMaterialCapGeneralYieldSurface::flowVector(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                                    const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     OvpMaterialGeneralYieldSurface::surfaceGradient(stress, mask, ps, k.psi, k.c, k.shape, out);
     return true;
 }
@@ -292,7 +307,8 @@ bool OvpMaterialCapGeneralYieldSurface::yieldHessian(const OvElement* e, arma::m
                                                      const arma::vec* coords, int gauss, unsigned int mask,
                                                      bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     OvpMaterialGeneralYieldSurface::surfaceHessian(stress, mask, ps, k.phi, k.c, k.shape, out);
     return true;
 }
@@ -301,7 +317,8 @@ bool OvpMaterialCapGeneralYieldSurface::flowVectorStressGradient(const OvElement
                                                                  const arma::vec& stress, const arma::vec* coords,
                                                                  int gauss, unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     OvpMaterialGeneralYieldSurface::surfaceHessian(stress, mask, ps, k.psi, k.c, k.shape, out);
     return true;
 }
@@ -310,7 +327,8 @@ double OvpMaterialCapGeneralYieldSurface::yieldStrengthRatio(const OvElement* e,
                                                              const arma::vec* coords, int gauss,
                                                              unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Section v(stress, mask, k.phi, k.c, k.shape);
     const double r = v.M * v.I1 / 3.0 - v.k;
     const double P = r * r - k.shape.A * k.shape.A * v.M * v.M;
@@ -362,7 +380,8 @@ double OvpMaterialCapGeneralYieldSurface::capSurfaceCriterion(const OvElement* e
                                                               const arma::vec* coords, int gauss,
                                                               unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     return Cap(stress, mask, k.phi, k, kappa).value();
 }
 
@@ -370,7 +389,8 @@ double OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFPotential(const OvEl
                                                                       double kappa, const arma::vec* coords, int gauss,
                                                                       unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     return Cap(stress, mask, k.psi, k, kappa).value();
 }
 
@@ -378,7 +398,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceGradient(const OvElement* e, a
                                                            double kappa, const arma::vec* coords, int gauss,
                                                            unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     capGradient(stress, mask, ps, k.phi, k, kappa, out);
     return true;
 }
@@ -388,7 +409,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFGradient(const OvEleme
                                                                    const arma::vec* coords, int gauss,
                                                                    unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     capGradient(stress, mask, ps, k.psi, k, kappa, out);
     return true;
 }
@@ -397,7 +419,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHessian(const OvElement* e, ar
                                                           double kappa, const arma::vec* coords, int gauss,
                                                           unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     capHessian(stress, mask, ps, k.phi, k, kappa, out);
     return true;
 }
@@ -407,7 +430,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFHessian(const OvElemen
                                                                   const arma::vec* coords, int gauss, unsigned int mask,
                                                                   bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     capHessian(stress, mask, ps, k.psi, k, kappa, out);
     return true;
 }
@@ -417,7 +441,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceGradient_Hardening(const OvEle
                                                                      const arma::vec* coords, int gauss,
                                                                      unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(stress, mask, k.phi, k, kappa);
     out.at(0) = cap.sec.M / 3.0 - cap.c1;
     return true;
@@ -428,7 +453,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceFlowVectorDerivative_Hardening
                                                                                  const arma::vec* coords, int gauss,
                                                                                  unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     Cap cap(stress, mask, k.psi, k, kappa);
     cap.second(k.shape);
     // Minus the I1 row of the cap's second derivatives.
@@ -441,7 +467,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolution(const OvEle
                                                                      const arma::vec* coords, int gauss,
                                                                      unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(stress, mask, k.phi, k, kappa);
     const Compaction law(cap, k, k.W, k.D);
     out.at(0) = 3.0 * cap.c1 / (law.D * law.W * law.u * law.cc);
@@ -452,7 +479,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_S
     const OvElement* e, arma::vec& out, const arma::vec& stress, double kappa, const arma::vec* coords, int gauss,
     unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     Cap cap(stress, mask, k.phi, k, kappa);
     cap.second(k.shape);
     const Compaction law(cap, k, k.W, k.D);
@@ -468,7 +496,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_H
     const OvElement* e, arma::mat& out, const arma::vec& stress, double kappa, const arma::vec* coords, int gauss,
     unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     Cap cap(stress, mask, k.phi, k, kappa);
     cap.second(k.shape);
     const Compaction law(cap, k, k.W, k.D);

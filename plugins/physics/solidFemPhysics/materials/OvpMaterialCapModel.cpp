@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -95,6 +96,16 @@ Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coo
     X0 = kappa0 - R * Fe(kappa0);
 }
 
+// The open call's constants, not copied, else `own` read: a return asks for
+// them in every surface operation.
+const Constants& constantsAt(const Material* m, const OvElement* e, const arma::vec* coords, int gauss,
+                             std::optional<Constants>& own)
+{
+    if (const Constants* k = CallConstants::find(m, e, coords, gauss))
+        return *k;
+    return own.emplace(m, e, coords, gauss);
+}
+
 // I1, J2 (floored at 1e-6, where it enters a surface) and their gradients
 // a and b; B, the Hessian of J2, on request.
 struct Invariants {
@@ -129,23 +140,10 @@ struct LastInvariants {
     return last;
 }
 
-// The same bits (memcmp's equality, term by term).
-bool sameBits(const double* x, const double* y, arma::uword n)
-{
-    for (arma::uword i = 0; i < n; ++i) {
-        std::uint64_t u, v;
-        std::memcpy(&u, x + i, sizeof u);
-        std::memcpy(&v, y + i, sizeof v);
-        if (u != v)
-            return false;
-    }
-    return true;
-}
-
 Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(s.n_elem)
 {
     LastInvariants& last = lastInvariants();
-    if (last.n == n && last.mask == mask && sameBits(last.s, s.memptr(), n)) {
+    if (last.n == n && last.mask == mask && std::memcmp(last.s, s.memptr(), n * sizeof(double)) == 0) {
         I1 = last.I1;
         J2 = last.J2;
     } else {
@@ -374,13 +372,15 @@ double OvpMaterialCapModel::volumetricStrainRate(const OvElement* e, const arma:
 double OvpMaterialCapModel::yieldCriterion(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
                                            int gauss, unsigned int mask) const
 {
-    return shearValue(Constants(this, e, coords, gauss), Invariants(stress, mask, false));
+    std::optional<Constants> own;
+    return shearValue(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, false));
 }
 
 bool OvpMaterialCapModel::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                               const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
     combineOver(out, stress.n_elem, -k.dFe(v.I1), v.a, v.b, std::sqrt(2.0 * v.J2));
     planeStressGradient(ps, out);
@@ -397,7 +397,8 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
                                                    const arma::vec* coords, int gauss, unsigned int mask,
                                                    bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, true);
     const double q = std::sqrt(2.0 * v.J2);
     const arma::uword n = stress.n_elem;
@@ -414,7 +415,8 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
 double OvpMaterialCapModel::yieldStrengthRatio(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
                                                int gauss, unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const double Fe = k.Fe(U::firstInvariant(stress, mask));
     const double q = std::sqrt(2.0 * std::max(U::secondDeviatoricInvariant(stress, mask), 1e-6));
     return Fe != 0.0 ? q / Fe : 1.0;
@@ -425,14 +427,16 @@ double OvpMaterialCapModel::yieldStrengthRatio(const OvElement* e, const arma::v
 double OvpMaterialCapModel::capSurfaceCriterion(const OvElement* e, const arma::vec& stress, double kappa,
                                                 const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    return capValue(Constants(this, e, coords, gauss), Invariants(stress, mask, false), kappa);
+    std::optional<Constants> own;
+    return capValue(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, false), kappa);
 }
 
 bool OvpMaterialCapModel::capSurfaceGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                              double kappa, const arma::vec* coords, int gauss, unsigned int mask,
                                              bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
     combineOver(out, stress.n_elem, cap.u, v.a, v.b, cap.fc);
@@ -444,7 +448,8 @@ bool OvpMaterialCapModel::capSurfaceGradient_Hardening(const OvElement* e, arma:
                                                        double kappa, const arma::vec* coords, int gauss,
                                                        unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
     out.at(0) = -k.dFe(cap.L) - cap.u;
     return true;
@@ -453,7 +458,8 @@ bool OvpMaterialCapModel::capSurfaceGradient_Hardening(const OvElement* e, arma:
 bool OvpMaterialCapModel::capSurfaceHessian(const OvElement* e, arma::mat& out, const arma::vec& stress, double kappa,
                                             const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, true);
     const Cap cap(v, k, kappa);
     const double fc = cap.fc;
@@ -474,7 +480,8 @@ bool OvpMaterialCapModel::capSurfaceFlowVectorDerivative_Hardening(const OvEleme
                                                                    const arma::vec* coords, int gauss,
                                                                    unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
     combine(out, stress.n_elem, -cap.c11, v.a, cap.u / (cap.fc * cap.fc), v.b);
@@ -486,7 +493,8 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolution(const OvElement* e, arma:
                                                        double kappa, const arma::vec* coords, int gauss,
                                                        unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
     const Compaction law(k, cap, k.W, k.D);
     out.at(0) = 3.0 * cap.u / law.WDEP;
@@ -498,7 +506,8 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Stress(const Ov
                                                                         const arma::vec* coords, int gauss,
                                                                         unsigned int mask, bool ps) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
     const Compaction law(k, cap, k.W, k.D);
@@ -515,7 +524,8 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Hardening(const
                                                                            const arma::vec* coords, int gauss,
                                                                            unsigned int mask) const
 {
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
     const Compaction law(k, cap, k.W, k.D);
     // d(WDEP)/dL = W D Ex (D P^2 + R lambda beta^2 exp(beta L)).
@@ -530,7 +540,8 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Hardening(const
 double OvpMaterialCapModel::tensionCutOffCriterion(const OvElement* e, const arma::vec& stress, double,
                                                    const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    return U::firstInvariant(stress, mask) - Constants(this, e, coords, gauss).T;
+    std::optional<Constants> own;
+    return U::firstInvariant(stress, mask) - constantsAt(this, e, coords, gauss, own).T;
 }
 
 bool OvpMaterialCapModel::tensionCutOffGradient(const OvElement*, arma::vec& out, const arma::vec& stress, double,
@@ -685,7 +696,8 @@ bool OvpMaterialCapModel::yieldSurfaces(const OvElement* e, arma::vec& out, cons
                                         const arma::vec* coords, int gauss, unsigned int mask) const
 {
     // One reading of the constants and invariants for the three values.
-    const Constants k(this, e, coords, gauss);
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
     out.at(0) = shearValue(k, v);
     out.at(1) = capValue(k, v, kappa);

@@ -120,7 +120,7 @@ void OvpMaterialGeneralYieldSurface::surfaceGradient(const arma::vec& stress, un
 {
     Section v(stress, mask, a, c, shape);
     v.first(shape);
-    U::invariantGradient(stress, mask, ps, v.M / 3.0, v.c2, v.c3, out);
+    OvpGeneralYieldSection::invariantGradient(stress, mask, ps, v.M / 3.0, v.c2, v.c3, out);
 }
 
 void OvpMaterialGeneralYieldSurface::surfaceHessian(const arma::vec& stress, unsigned int mask, bool ps, double a,
@@ -129,7 +129,7 @@ void OvpMaterialGeneralYieldSurface::surfaceHessian(const arma::vec& stress, uns
     Section v(stress, mask, a, c, shape);
     v.first(shape);
     v.second(shape);
-    U::invariantHessian(stress, mask, ps, {0.0, 0.0, 0.0, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
+    OvpGeneralYieldSection::invariantHessian(stress, mask, ps, {0.0, 0.0, 0.0, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
 }
 
 double OvpMaterialGeneralYieldSurface::yieldCriterion(const OvElement* e, const arma::vec& stress,

@@ -21,8 +21,6 @@ void checkSize(const arma::mat& m, arma::uword rows, arma::uword columns)
 
 }  // namespace
 
-int componentCount(unsigned int mask) { return __builtin_popcount(mask & 63u); }
-
 double bulkModulus(double E, double nu) { return E / (1.0 - 2.0 * nu) / 3.0; }
 double shearModulus(double E, double nu) { return E / (1.0 + nu) / 2.0; }
 double lameLambda(double E, double nu) { return E * nu / (1.0 + nu) / (1.0 - 2.0 * nu); }
@@ -41,9 +39,10 @@ namespace {
 struct Full {
     Full(const arma::vec& s, unsigned int mask)
     {
-        int k = 0;
-        for (int b = 0; b < 6; ++b)
-            c[b] = mask & (1u << b) ? s(k++) : 0.0;
+        // One bound check for the masked components, not one per read.
+        if (s.n_elem < arma::uword(componentCount(mask)))
+            throw std::logic_error("Mat::operator(): index out of bounds");
+        fullComponents(s.memptr(), mask, c);
     }
     explicit Full(const double full[6]) { std::copy(full, full + 6, c); }
     double c[6];
@@ -204,6 +203,14 @@ void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int 
         return;
     checkSize(out, n, n);
     // The masked components' table indices once, not tested per entry.
+    // A quotient by 1 is its dividend, bit for bit: the invariants' tables
+    // are copied.
+    if (mask == 63u && divisor == 1.0) {
+        for (arma::uword c = 0; c < 6; ++c)
+            for (arma::uword r = 0; r < 6; ++r)
+                out.at(r, c) = table[r * 6 + c];
+        return;
+    }
     int index[6], k = 0;
     for (int r = 0; r < 6; ++r)
         if (mask & (1u << r))
@@ -219,6 +226,10 @@ void maskedVectorFromTable(const double table[6], arma::vec& out, unsigned int m
     if (n == 0)
         return;
     checkSize(out, n, 1);
+    if (mask == 63u && divisor == 1.0) {
+        std::copy(table, table + 6, out.memptr());
+        return;
+    }
     int k = 0;
     for (int r = 0; r < 6; ++r)
         if (mask & (1u << r))

@@ -23,8 +23,16 @@ struct SmallMatrix {
     arma::mat m;
 };
 
-// Number of Voigt components of a mask.
-int componentCount(unsigned int mask);
+// Number of Voigt components of a mask, from a table: without a popcount
+// instruction in the target the builtin is a library call, and a return
+// asks for the count thousands of times.
+inline int componentCount(unsigned int mask)
+{
+    static constexpr signed char kCounts[64] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 1, 2, 2, 3, 2, 3,
+                                                3, 4, 2, 3, 3, 4, 3, 4, 4, 5, 1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4,
+                                                3, 4, 4, 5, 2, 3, 3, 4, 3, 4, 4, 5, 3, 4, 4, 5, 4, 5, 5, 6};
+    return kCounts[mask & 63u];
+}
 
 double bulkModulus(double E, double nu);
 double shearModulus(double E, double nu);
