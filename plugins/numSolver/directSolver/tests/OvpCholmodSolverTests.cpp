@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -292,6 +293,26 @@ TEST_F(CholmodSolver, RefusesWhatIsNotSymmetricPositiveDefinite)
                     .result;
     EXPECT_TRUE(r == R::NotPositiveDefinite || r == R::IllConditioned) << r;
     EXPECT_EQ(x[0], 7.0);
+}
+
+// A NaN coupling (both partners, so the symmetry check cannot see it) never
+// comes back as solved, on CHOLMOD's path or the multifrontal one with the
+// solves on the threads; x stays untouched.
+TEST_F(CholmodSolver, ANaNEntryIsNeverSolved)
+{
+    System K = nodeBlockSystem(9, true);
+    K.M(40, 43) = std::numeric_limits<double>::quiet_NaN();
+    K.M(43, 40) = std::numeric_limits<double>::quiet_NaN();
+    K.M.sync();
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        arma::vec x(arma::uword(K.n));
+        x.fill(7.0);
+        const OvpCholmodSolver::Outcome out =
+            K.cholesky(arma::vec(arma::uword(K.n), arma::fill::ones), x, threads);
+        EXPECT_NE(out.result, OvpCholmodSolver::Solved);
+        EXPECT_TRUE(arma::all(x == 7.0));
+    }
 }
 
 class CholmodFallback : public OvLogTest
