@@ -58,7 +58,11 @@ Shape shapeOf(const arma::vec& s, unsigned int mask, double theta, double sa, do
     } else {
         k.K = std::cos(theta) - std::sin(theta) * sa / kSqrt3;
     }
-    if (order == 0)
+    // lodeAngle is exactly 0 only next to the hydrostatic axis, where it
+    // holds the angle: K is constant there and so has no derivatives.
+    // Differentiated anyway (they divide by powers of J2) they swell a
+    // hydrostatic return's rounding off the axis.
+    if (order == 0 || theta == 0.0)
         return k;
     const double r = std::sqrt(j2);
     if (corner) {

@@ -397,14 +397,16 @@ arma::vec lodeStress(double p, double J2, double theta)
 }
 
 // Both sides of the 28.5 degree switch, the meridians themselves (where the
-// sharp formulas divide by cos 3 theta = 0), pure shear (J3 = 0) and the
-// hydrostatic axis (J2 = 0).
+// sharp formulas divide by cos 3 theta = 0), pure shear (J3 = 0), the
+// hydrostatic axis (J2 = 0) and a stress next to it (J2 = 4e-6, where the
+// Lode angle is held at 0).
 TEST(SolidFemPhysicsModifiedMohrCoulomb, DerivativesAreThoseOfTheSurface)
 {
     const double t = 28.5 * M_PI / 180;
     const std::vector<arma::vec> stresses = {{-300, -150, -60, 40, -25, 10},
                                              {0, 0, 0, 60, 0, 0},
                                              {-100, -100, -100, 0, 0, 0},
+                                             {-100, -100, -100.003, 0.001, 0, 0},
                                              {-1000, -200, -200, 0, 0, 0},
                                              {-200, -1000, -1000, 0, 0, 0},
                                              lodeStress(-200, 1e4, t - 1e-6),
@@ -421,7 +423,7 @@ TEST(SolidFemPhysicsModifiedMohrCoulomb, DerivativesAreThoseOfTheSurface)
             // Next to the hydrostatic axis J2 and J3 of the stress keep few digits.
             const bool axis = s(0) == s(1) && s(1) == s(2);
             checkDerivatives(p, m, sp, &MMC::yieldHessian,
-                             std::string(physics) + " " + std::to_string(s(0)) + " " + std::to_string(s(1)),
+                             std::string(physics) + " " + std::to_string(s(0)) + " " + std::to_string(s(2)),
                              axis ? 1e-3 : 1e-6);
             arma::mat H(p.n, p.n);
             m->yieldHessian(p.e, H, sp, &p.nat, 0, p.mask, p.ps);
@@ -527,7 +529,8 @@ TEST(SolidFemPhysicsCapMohrCoulomb, DerivativesAreThoseOfTheSurface)
                                              {0, 0, 0, 60, 0, 0},             {-400, -400, -400, 50, 0, 0},
                                              {-1000, -200, -200, 0, 0, 0},    {-200, -500, -500, 0, 0, 0},
                                              lodeStress(-350, 1e4, t - 1e-6), lodeStress(-350, 1e4, t + 1e-6),
-                                             lodeStress(-350, 1e4, -t - 1e-6), {-400, -400, -400, 0, 0, 0}};
+                                             lodeStress(-350, 1e4, -t - 1e-6), {-400, -400, -400, 0, 0, 0},
+                                             {-500, -500, -500.003, 0.001, 0, 0}};
     for (const char* physics : kPhysics) {
         Point p;
         ASSERT_TRUE(p.load("capMohrCoulomb", capMohrCoulomb(), physics)) << p.model.log();
@@ -535,11 +538,11 @@ TEST(SolidFemPhysicsCapMohrCoulomb, DerivativesAreThoseOfTheSurface)
         ASSERT_NE(m, nullptr);
         for (size_t i = 0; i < stresses.size(); ++i) {
             const arma::vec& s = stresses[i];
-            // Next to the axis the invariants keep few digits; 1e-6 from the
+            // On the axis the invariants keep few digits; 1e-6 from the
             // switch the differences straddle it.
             const bool axis = s(0) == s(1) && s(1) == s(2) && s(3) == 0, nearSwitch = i >= 6 && i <= 8;
             checkDerivatives(p, m, arma::vec(s.head(p.n)), &CMC::yieldHessian,
-                             std::string(physics) + " " + std::to_string(s(0)) + " " + std::to_string(s(1)),
+                             std::string(physics) + " " + std::to_string(s(0)) + " " + std::to_string(s(2)),
                              axis ? 1e-3 : nearSwitch ? 1e-5 : 1e-6);
         }
     }
@@ -594,6 +597,37 @@ TEST(SolidFemPhysicsCapMohrCoulomb, TheReturnLandsOnTheCap)
     EXPECT_NEAR(m->yieldCriterion(p.e, s, &p.nat, 0, 63), 0.0, 1e-8);
     EXPECT_GT(-(s(0) + s(1) + s(2)) / 3, 300.0) << s.t();
     const arma::mat Dfd = p.finiteDifferences(strain, 1e-7);
+    ASSERT_TRUE(p.call(strain, D));
+    EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-5) << D << Dfd;
+}
+
+// Hydrostatic compaction past the cap's end lands on the axis where the cap
+// meets the apex, sqrt(ah^2 sin^2(phi) + 1e-10) = Fc (p sin(phi) + c cos(phi)),
+// in full Newton steps: the rounding off the axis must not grow. Strains
+// just off the axis (the tangent's differences) return as well.
+TEST(SolidFemPhysicsCapMohrCoulomb, AHydrostaticCompactionStaysOnTheAxis)
+{
+    Point p;
+    ASSERT_TRUE(p.load("capMohrCoulomb", capMohrCoulomb({{"FTol", "1e-10"}, {"STol", "1e-12"}}))) << p.model.log();
+    const arma::vec strain{-3e-3, -3e-3, -3e-3, 0, 0, 0};
+    arma::mat D;
+    ASSERT_TRUE(p.call(strain, D)) << p.model.log();
+    const double sa = std::sin(0.5), ca = std::cos(0.5), e = 2 * (300 * sa + 10 * ca);
+    const double apex = std::sqrt(std::pow(0.05 * 10 / std::tan(0.5) * sa, 2) + 1e-10);
+    double lo = 300, hi = 300 + e;
+    for (int i = 0; i < 200; ++i) {
+        const double pr = 0.5 * (lo + hi);
+        (apex < (1 - std::pow((pr - 300) / e, 2)) * (pr * sa + 10 * ca) ? lo : hi) = pr;
+    }
+    const arma::vec s = p.get(P::newStress);
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    EXPECT_NEAR(-arma::mean(s.head(3)), lo, 1e-8 * lo) << s.t();
+    EXPECT_LT(s.head(3).max() - s.head(3).min(), 1e-9 * lo) << s.t();
+    EXPECT_LT(arma::abs(s.tail(3)).max(), 1e-9 * lo) << s.t();
+    EXPECT_EQ(p.scalar(P::linesearch), 0.0);
+    EXPECT_LE(p.scalar(P::iteration), 6.0);
+    // Steps small enough to keep the Lode angle held.
+    const arma::mat Dfd = p.finiteDifferences(strain, 1e-8);
     ASSERT_TRUE(p.call(strain, D));
     EXPECT_LT(relativeError(D, Dfd.rows(0, 5)), 1e-5) << D << Dfd;
 }
