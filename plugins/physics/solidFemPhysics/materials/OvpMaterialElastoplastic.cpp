@@ -54,11 +54,33 @@ QMap<QString, QVariant> materialElastoplasticDescription(const QMap<QString, QVa
     return d;
 }
 
+// y = A x, column by column: at a return's sizes a BLAS call costs more than
+// its few dozen operations.
+void multiply(const arma::mat& A, const double* x, double* y)
+{
+    const arma::uword m = A.n_rows, n = A.n_cols;
+    const double* a = A.memptr();
+    std::fill(y, y + m, 0.0);
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = 0; i < m; ++i)
+            y[i] += a[i + j * m] * x[j];
+}
+
+// out = A B (out of A's rows and B's columns, apart from both).
+void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
+{
+    for (arma::uword j = 0; j < B.n_cols; ++j)
+        multiply(A, B.colptr(j), out.colptr(j));
+}
+
 // out = Xi - (Xi b)(a^T Xi) / (a^T Xi b), the return's consistent tangent.
 void consistentTangent(const arma::mat& Xi, const arma::vec& a, const arma::vec& b, arma::mat& out)
 {
-    const arma::vec Xib = Xi * b;
-    const arma::rowvec aXi = a.t() * Xi;
+    const arma::uword n = Xi.n_rows;
+    arma::vec Xib(n), aXi(n);
+    multiply(Xi, b.memptr(), Xib.memptr());
+    for (arma::uword j = 0; j < n; ++j)
+        aXi[j] = arma::dot(a, Xi.col(j));
     const double d = arma::dot(a, Xib);
     for (arma::uword i = 0; i < out.n_rows; ++i)
         for (arma::uword j = 0; j < out.n_cols; ++j)
@@ -326,6 +348,8 @@ bool OvpMaterialElastoplastic::plasticSubstep(const OvElement* e, arma::Mat<doub
     SmallMatrix compliance(n), H(n), Xi(n), A(n);
     compliance.m = Ce;
     arma::vec a(n, arma::fill::zeros), b(n, arma::fill::zeros), r(n, arma::fill::zeros), step(n);
+    // Xi r, Xi b and the stress change, then its strain.
+    arma::vec Xir(n), Xib(n), change(n), strain(n);
     auto evaluate = [&]() {
         a.zeros();
         b.zeros();
@@ -350,26 +374,34 @@ bool OvpMaterialElastoplastic::plasticSubstep(const OvElement* e, arma::Mat<doub
         iterations += 1.0;
         if (!xi())
             return false;
-        const double ddlam = (F - arma::dot(a, Xi.m * r)) / arma::dot(a, Xi.m * b);
-        step = -(Xi.m * (r + ddlam * b));
+        multiply(Xi.m, r.memptr(), Xir.memptr());
+        multiply(Xi.m, b.memptr(), Xib.memptr());
+        const double ddlam = (F - arma::dot(a, Xir)) / arma::dot(a, Xib);
+        for (arma::uword i = 0; i < n; ++i)
+            step[i] = -(Xir[i] + ddlam * Xib[i]);
         const double alpha =
             lineSearch(e, compliance.m, sigma, step, trial, mp, coords, dlam, ddlam, mask, ps);
         if (alpha != 1.0)
             searches += 1.0;
-        sigma += alpha * step;
-        ep -= Ce * (alpha * step);
+        for (arma::uword i = 0; i < n; ++i) {
+            change[i] = alpha * step[i];
+            sigma[i] += change[i];
+        }
+        multiply(Ce, change.memptr(), strain.memptr());
+        ep -= strain;
         dlam += alpha * ddlam;
         F = evaluate();
-        r = epStart + dlam * b - ep;
+        for (arma::uword i = 0; i < n; ++i)
+            r[i] = epStart[i] + dlam * b[i] - ep[i];
         if (std::abs(F) < FTol && arma::norm(r) < STol) {
             if (!xi())
                 return false;
             // Chained: the tangent of this substep times d(trial)/d(strain).
             SmallMatrix T(n);
-            T.m = Ce * D;
+            multiply(Ce, D, T.m);
             T.m.diag() += W;
             consistentTangent(Xi.m, a, b, A.m);
-            D = A.m * T.m;
+            multiply(A.m, T.m, D);
             if (ps)
                 D(2, 2) = 1.0;
             passes = pass;
@@ -549,9 +581,14 @@ double OvpMaterialElastoplastic::residualFunction(const OvElement* e, arma::Mat<
                                                   const OvpMechanicPoint* mp, const arma::vec* coords,
                                                   double multiplier, unsigned int mask, bool ps) const
 {
-    arma::vec b(stress.n_elem, arma::fill::zeros);
+    const arma::uword n = stress.n_elem;
+    arma::vec b(n, arma::fill::zeros), d(n), r(n);
     flowVector(e, b, stress, coords, mp->ip, mask, ps);
-    const arma::vec r = compliance * (stress - trial) + multiplier * b;
+    for (arma::uword i = 0; i < n; ++i)
+        d[i] = stress[i] - trial[i];
+    multiply(compliance, d.memptr(), r.memptr());
+    for (arma::uword i = 0; i < n; ++i)
+        r[i] += multiplier * b[i];
     const double f = yieldCriterion(e, stress, coords, mp->ip, mask);
     return 0.5 * (f * f + arma::dot(r, r));
 }
@@ -561,7 +598,9 @@ double OvpMaterialElastoplastic::merit(const OvElement* e, arma::Mat<double>& co
                                        const OvpMechanicPoint* mp, const arma::vec* coords, double multiplier,
                                        double multiplierStep, unsigned int mask, bool ps, double t) const
 {
-    arma::vec point = stress + t * stressStep;
+    arma::vec point(stress.n_elem);
+    for (arma::uword i = 0; i < stress.n_elem; ++i)
+        point[i] = stress[i] + t * stressStep[i];
     return residualFunction(e, compliance, point, trial, mp, coords, multiplier + t * multiplierStep, mask, ps);
 }
 
