@@ -10,7 +10,9 @@
 
 #include <armadillo>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -103,6 +105,49 @@ OvpMaterialCapMohrCoulomb::Cap OvpMaterialCapMohrCoulomb::cap(const OvElement* e
                                                               double a, int order) const
 {
     const PointConstants k = constantsAt(e, coords, gauss);
+    // The last two evaluations on this thread (a return's friction and
+    // dilation angle) and what they were taken at, bit for bit: a return asks
+    // for the surface, its gradient and Hessian at one stress again and
+    // again. A derivative asked for is taken with all of them.
+    struct Last {
+        arma::uword n = 0;
+        unsigned int mask = 0;
+        int order = -1;
+        double s[6] = {}, key[4] = {};
+        Cap value;
+    };
+    thread_local Last last[2];
+    thread_local int next = 0;
+    const arma::uword n = stress.n_elem;
+    const double key[4] = {a, k.c, k.pa, k.R};
+    Last* slot = nullptr;
+    if (n <= 6)
+        for (Last& l : last)
+            if (l.n == n && l.mask == mask && std::memcmp(l.key, key, sizeof key) == 0 &&
+                std::memcmp(l.s, stress.memptr(), n * sizeof(double)) == 0) {
+                if (l.order >= order)
+                    return l.value;
+                slot = &l;
+            }
+    const Cap out = evaluateCap(stress, mask, k, a, order > 0 ? 2 : 0);
+    if (n <= 6) {
+        if (!slot) {
+            slot = &last[next];
+            next = 1 - next;
+        }
+        slot->n = n;
+        slot->mask = mask;
+        slot->order = order > 0 ? 2 : 0;
+        std::copy(stress.memptr(), stress.memptr() + n, slot->s);
+        std::copy(key, key + 4, slot->key);
+        slot->value = out;
+    }
+    return out;
+}
+
+OvpMaterialCapMohrCoulomb::Cap OvpMaterialCapMohrCoulomb::evaluateCap(const arma::vec& stress, unsigned int mask,
+                                                                      const PointConstants& k, double a, int order)
+{
     const double c = k.c, pa = k.pa, R = k.R;
     Cap out;
     out.d = deviatoric(stress, mask, a, c, Corner::Quadratic, order);

@@ -72,4 +72,6 @@ private:
     };
     Cap cap(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords, int gauss,
             unsigned int mask, double a, int order) const;
+    static Cap evaluateCap(const arma::Col<double>& stress, unsigned int mask, const PointConstants& k, double a,
+                           int order);
 };

@@ -1,5 +1,6 @@
 #include "OvpMaterialModifiedMohrCoulomb.h"
 
+#include "OvpGeneralYieldSection.h"
 #include "OvpMechanicalUtils.h"
 
 #include "log/OvLogCategory.h"
@@ -169,16 +170,18 @@ OvpMaterialModifiedMohrCoulomb::Deviatoric OvpMaterialModifiedMohrCoulomb::devia
     return d;
 }
 
+// Through the invariant derivatives kept for the last stress: the surface's
+// and the potential's gradients and Hessian are taken at one stress.
 void OvpMaterialModifiedMohrCoulomb::gradientOf(const arma::vec& stress, unsigned int mask, bool ps, double c1,
                                                 const Deviatoric& d, arma::vec& out)
 {
-    U::invariantGradient(stress, mask, ps, c1, d.c2, d.c3, out);
+    OvpGeneralYieldSection::invariantGradient(stress, mask, ps, c1, d.c2, d.c3, out);
 }
 
 void OvpMaterialModifiedMohrCoulomb::hessianOf(const arma::vec& stress, unsigned int mask, bool ps, double c11,
                                                const Deviatoric& d, arma::mat& out)
 {
-    U::invariantHessian(stress, mask, ps, {c11, 0.0, 0.0, d.c22, d.c23, d.c33, d.c2, d.c3}, out);
+    OvpGeneralYieldSection::invariantHessian(stress, mask, ps, {c11, 0.0, 0.0, d.c22, d.c23, d.c33, d.c2, d.c3}, out);
 }
 
 double OvpMaterialModifiedMohrCoulomb::surface(const arma::vec& stress, unsigned int mask, double a, double c)
