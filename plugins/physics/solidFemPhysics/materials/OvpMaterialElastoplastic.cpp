@@ -54,16 +54,31 @@ QMap<QString, QVariant> materialElastoplasticDescription(const QMap<QString, QVa
     return d;
 }
 
-// y = A x, column by column: at a return's sizes a BLAS call costs more than
-// its few dozen operations.
+// y = A x (m x n, column-major), each entry summed in a register: at a
+// return's sizes a BLAS call costs more than its few dozen operations.
+template <arma::uword M = 0, arma::uword N = 0>
+void multiply(const double* a, arma::uword m, arma::uword n, const double* x, double* y)
+{
+    if (M)
+        m = M;
+    if (N)
+        n = N;
+    for (arma::uword i = 0; i < m; ++i) {
+        double sum = 0.0;
+#pragma GCC unroll 6
+        for (arma::uword j = 0; j < n; ++j)
+            sum += a[i + j * m] * x[j];
+        y[i] = sum;
+    }
+}
+
+// The 3D stress state's size unrolled.
 void multiply(const arma::mat& A, const double* x, double* y)
 {
-    const arma::uword m = A.n_rows, n = A.n_cols;
-    const double* a = A.memptr();
-    std::fill(y, y + m, 0.0);
-    for (arma::uword j = 0; j < n; ++j)
-        for (arma::uword i = 0; i < m; ++i)
-            y[i] += a[i + j * m] * x[j];
+    if (A.n_rows == 6 && A.n_cols == 6)
+        multiply<6, 6>(A.memptr(), 6, 6, x, y);
+    else
+        multiply(A.memptr(), A.n_rows, A.n_cols, x, y);
 }
 
 // out = A B (out of A's rows and B's columns, apart from both).
