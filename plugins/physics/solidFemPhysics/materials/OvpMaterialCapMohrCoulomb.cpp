@@ -100,60 +100,69 @@ bool OvpMaterialCapMohrCoulomb::mechanicalConstitutiveModel(const OvElement* e, 
     return OvpMaterialModifiedMohrCoulomb::mechanicalConstitutiveModel(e, D, mp, coords, times, mask, ps);
 }
 
-OvpMaterialCapMohrCoulomb::Cap OvpMaterialCapMohrCoulomb::cap(const OvElement* e, const arma::vec& stress,
-                                                              const arma::vec* coords, int gauss, unsigned int mask,
-                                                              double a, int order) const
+const OvpMaterialCapMohrCoulomb::Cap& OvpMaterialCapMohrCoulomb::cap(const OvElement* e, const arma::vec& stress,
+                                                                     const arma::vec* coords, int gauss,
+                                                                     unsigned int mask, bool potential,
+                                                                     int order) const
 {
     const PointConstants k = constantsAt(e, coords, gauss);
-    // The last two evaluations on this thread (a return's friction and
-    // dilation angle) and what they were taken at, bit for bit: a return asks
-    // for the surface, its gradient and Hessian at one stress again and
-    // again. A derivative asked for is taken with all of them.
-    struct Last {
+    // The last two evaluations on this thread (a return's surface and
+    // potential) and what they were taken at, bit for bit: a return asks for
+    // them, their gradients and Hessians at one stress again and again. A
+    // derivative asked for is taken with all of them.
+    struct Entry {
         arma::uword n = 0;
         unsigned int mask = 0;
         int order = -1;
         double s[6] = {}, key[4] = {};
         Cap value;
     };
-    thread_local Last last[2];
-    thread_local int next = 0;
+    struct Last {
+        Entry entries[2];
+        int next = 0;
+        Cap wide;  // past 6 components, not kept
+    };
+    thread_local Last last;
     const arma::uword n = stress.n_elem;
-    const double key[4] = {a, k.c, k.pa, k.R};
-    Last* slot = nullptr;
-    if (n <= 6)
-        for (Last& l : last)
-            if (l.n == n && l.mask == mask && std::memcmp(l.key, key, sizeof key) == 0 &&
-                std::memcmp(l.s, stress.memptr(), n * sizeof(double)) == 0) {
-                if (l.order >= order)
-                    return l.value;
-                slot = &l;
-            }
-    const Cap out = evaluateCap(stress, mask, k, a, order > 0 ? 2 : 0);
-    if (n <= 6) {
-        if (!slot) {
-            slot = &last[next];
-            next = 1 - next;
-        }
-        slot->n = n;
-        slot->mask = mask;
-        slot->order = order > 0 ? 2 : 0;
-        std::copy(stress.memptr(), stress.memptr() + n, slot->s);
-        std::copy(key, key + 4, slot->key);
-        slot->value = out;
+    const double a = potential ? k.psi : k.phi;
+    const int taken = order > 0 ? 2 : 0;
+    if (n > 6) {
+        last.wide = evaluateCap(stress, mask, k, potential, taken);
+        return last.wide;
     }
-    return out;
+    const double key[4] = {a, k.c, k.pa, k.R};
+    Entry* slot = nullptr;
+    for (Entry& l : last.entries)
+        if (l.n == n && l.mask == mask && std::memcmp(l.key, key, sizeof key) == 0 &&
+            std::memcmp(l.s, stress.memptr(), n * sizeof(double)) == 0) {
+            if (l.order >= order)
+                return l.value;
+            slot = &l;
+        }
+    if (!slot) {
+        slot = &last.entries[last.next];
+        last.next = 1 - last.next;
+    }
+    // Nothing kept until every value is in.
+    slot->n = 0;
+    slot->value = evaluateCap(stress, mask, k, potential, taken);
+    slot->mask = mask;
+    slot->order = taken;
+    std::copy(stress.memptr(), stress.memptr() + n, slot->s);
+    std::copy(key, key + 4, slot->key);
+    slot->n = n;
+    return slot->value;
 }
 
 OvpMaterialCapMohrCoulomb::Cap OvpMaterialCapMohrCoulomb::evaluateCap(const arma::vec& stress, unsigned int mask,
-                                                                      const PointConstants& k, double a, int order)
+                                                                      const PointConstants& k, bool potential,
+                                                                      int order)
 {
     const double c = k.c, pa = k.pa, R = k.R;
     Cap out;
-    out.d = deviatoric(stress, mask, a, c, Corner::Quadratic, order);
-    const bool phi = a == k.phi, psi = a == k.psi;
-    const double sa = phi ? k.sinPhi : psi ? k.sinPsi : std::sin(a);
-    const double ca = phi ? k.cosPhi : psi ? k.cosPsi : std::cos(a), p = -out.d.I1 / 3.0;
+    out.d = deviatoric(stress, mask, potential ? k.psi : k.phi, c, Corner::Quadratic, order);
+    const double sa = potential ? k.sinPsi : k.sinPhi;
+    const double ca = potential ? k.cosPsi : k.cosPhi, p = -out.d.I1 / 3.0;
     const double M = pa * sa + c * ca, e2 = M * M * R * R;
     const double hc = p - pa >= 0.0 ? 1.0 : 0.0;
     const double Fc = 1.0 - hc * (p - pa) * (p - pa) / e2;
@@ -169,20 +178,20 @@ OvpMaterialCapMohrCoulomb::Cap OvpMaterialCapMohrCoulomb::evaluateCap(const arma
 double OvpMaterialCapMohrCoulomb::yieldCriterion(const OvElement* e, const arma::vec& stress, const arma::vec* coords,
                                                  int gauss, unsigned int mask) const
 {
-    return cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).phi, 0).f;
+    return cap(e, stress, coords, gauss, mask, false, 0).f;
 }
 
 double OvpMaterialCapMohrCoulomb::plasticFPotential(const OvElement* e, const arma::vec& stress,
                                                     const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    return cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).psi, 0).f;
+    return cap(e, stress, coords, gauss, mask, true, 0).f;
 }
 
 bool OvpMaterialCapMohrCoulomb::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                                     const arma::vec* coords, int gauss, unsigned int mask,
                                                     bool ps) const
 {
-    const Cap v = cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).phi, 1);
+    const Cap& v = cap(e, stress, coords, gauss, mask, false, 1);
     gradientOf(stress, mask, ps, v.c1, v.d, out);
     return true;
 }
@@ -190,7 +199,7 @@ bool OvpMaterialCapMohrCoulomb::yieldStressGradient(const OvElement* e, arma::ve
 bool OvpMaterialCapMohrCoulomb::flowVector(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                            const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    const Cap v = cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).psi, 1);
+    const Cap& v = cap(e, stress, coords, gauss, mask, true, 1);
     gradientOf(stress, mask, ps, v.c1, v.d, out);
     return true;
 }
@@ -198,7 +207,7 @@ bool OvpMaterialCapMohrCoulomb::flowVector(const OvElement* e, arma::vec& out, c
 bool OvpMaterialCapMohrCoulomb::yieldHessian(const OvElement* e, arma::mat& out, const arma::vec& stress,
                                              const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
-    const Cap v = cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).phi, 2);
+    const Cap& v = cap(e, stress, coords, gauss, mask, false, 2);
     hessianOf(stress, mask, ps, v.c11, v.d, out);
     return true;
 }
@@ -207,7 +216,7 @@ bool OvpMaterialCapMohrCoulomb::flowVectorStressGradient(const OvElement* e, arm
                                                          const arma::vec* coords, int gauss, unsigned int mask,
                                                          bool ps) const
 {
-    const Cap v = cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).psi, 2);
+    const Cap& v = cap(e, stress, coords, gauss, mask, true, 2);
     hessianOf(stress, mask, ps, v.c11, v.d, out);
     return true;
 }
@@ -215,7 +224,7 @@ bool OvpMaterialCapMohrCoulomb::flowVectorStressGradient(const OvElement* e, arm
 double OvpMaterialCapMohrCoulomb::yieldStrengthRatio(const OvElement* e, const arma::vec& stress,
                                                      const arma::vec* coords, int gauss, unsigned int mask) const
 {
-    const Cap v = cap(e, stress, coords, gauss, mask, constantsAt(e, coords, gauss).phi, 0);
+    const Cap& v = cap(e, stress, coords, gauss, mask, false, 0);
     const double d = v.strength * v.strength - v.d.apex2;
     return d == 0.0 ? 1.0 : std::sqrt(v.d.K * v.d.K * v.d.J2 / d);
 }

@@ -70,8 +70,10 @@ private:
         Deviatoric d;
         double f, c1, c11, strength;
     };
-    Cap cap(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords, int gauss,
-            unsigned int mask, double a, int order) const;
-    static Cap evaluateCap(const arma::Col<double>& stress, unsigned int mask, const PointConstants& k, double a,
-                           int order);
+    // With phi (the surface) or psi (the potential); valid until the next
+    // call on this thread.
+    const Cap& cap(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords, int gauss,
+                   unsigned int mask, bool potential, int order) const;
+    static Cap evaluateCap(const arma::Col<double>& stress, unsigned int mask, const PointConstants& k,
+                           bool potential, int order);
 };

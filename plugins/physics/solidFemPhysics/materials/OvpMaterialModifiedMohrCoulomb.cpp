@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -32,8 +33,46 @@ struct Shape {
     double K, K2 = 0, K3 = 0, K22 = 0, K23 = 0, K33 = 0;
 };
 
-Shape shapeOf(const arma::vec& s, unsigned int mask, double theta, double sa, double j2, bool quadratic, int order)
+// I1, J2, the Lode angle and (once asked for) J3 of the last stress on this
+// thread, bit for bit: the surface, the potential and their derivatives all
+// take them at one stress. Valid until the next stress is asked for.
+struct StressInvariants {
+    double I1 = 0, J2 = 0, theta = 0, J3 = 0;
+    bool hasJ3 = false;
+};
+
+const StressInvariants& invariantsOf(const arma::vec& s, unsigned int mask, bool needJ3)
 {
+    struct Last {
+        arma::uword n = 0;
+        unsigned int mask = 0;
+        double s[6] = {};
+        StressInvariants v;
+    };
+    thread_local Last last;
+    const arma::uword n = s.n_elem;
+    if (!(n <= 6 && last.n == n && last.mask == mask && std::memcmp(last.s, s.memptr(), n * sizeof(double)) == 0)) {
+        last.n = 0;
+        last.v.I1 = U::firstInvariant(s, mask);
+        last.v.J2 = U::secondDeviatoricInvariant(s, mask);
+        last.v.theta = U::lodeAngle(s, mask);
+        last.v.hasJ3 = false;
+        if (n <= 6) {
+            std::copy(s.memptr(), s.memptr() + n, last.s);
+            last.mask = mask;
+            last.n = n;
+        }
+    }
+    if (needJ3 && !last.v.hasJ3) {
+        last.v.J3 = U::thirdDeviatoricInvariant(s, mask);
+        last.v.hasJ3 = true;
+    }
+    return last.v;
+}
+
+Shape shapeOf(const StressInvariants& v, double sa, double j2, bool quadratic, int order)
+{
+    const double theta = v.theta;
     Shape k;
     const double sign = theta >= 0.0 ? 1.0 : -1.0, x = std::sin(3.0 * theta);
     const bool corner = std::abs(theta) > kTransition;
@@ -82,7 +121,7 @@ Shape shapeOf(const arma::vec& s, unsigned int mask, double theta, double sa, do
     k.K2 = dK * t2;
     k.K3 = dK * t3;
     if (order > 1) {
-        const double J3 = U::thirdDeviatoricInvariant(s, mask);
+        const double J3 = v.J3;
         const double t22 = -2.0 * t2 * (3.0 * j2 * t2 * t2 + 5.0 / (4.0 * j2));
         const double t33 = 9.0 * J3 * t3 * t3 * t3;
         const double t23 = -3.0 * t3 * (2.0 * j2 * t2 * t2 + 1.0 / (2.0 * j2));
@@ -141,14 +180,15 @@ OvpMaterialModifiedMohrCoulomb::Deviatoric OvpMaterialModifiedMohrCoulomb::devia
                                                                                      double c, Corner corner, int order)
 {
     Deviatoric d;
-    d.I1 = U::firstInvariant(stress, mask);
+    const StressInvariants& v = invariantsOf(stress, mask, order > 1);
+    d.I1 = v.I1;
     const bool quadratic = corner == Corner::Quadratic;
-    const double J2 = U::secondDeviatoricInvariant(stress, mask), j2 = std::max(J2, kJ2Floor);
+    const double J2 = v.J2, j2 = std::max(J2, kJ2Floor);
     d.J2 = quadratic ? j2 : J2;
     const double sa = std::sin(a);
     const double ah = kApexFactor * c / std::tan(a == 0.0 ? kZeroAngle : a), apex2 = ah * ah * sa * sa;
     d.apex2 = apex2;
-    const Shape k = shapeOf(stress, mask, U::lodeAngle(stress, mask), sa, j2, quadratic, order);
+    const Shape k = shapeOf(v, sa, j2, quadratic, order);
     d.K = k.K;
     d.D = std::sqrt(d.J2 * k.K * k.K + apex2);
     if (order == 0)
