@@ -81,7 +81,8 @@ OvpMaterialCapMohrCoulomb::PointConstants OvpMaterialCapMohrCoulomb::constantsAt
     if (const PointConstants* k = CallConstants::find(this, e, coords, gauss))
         return *k;
     const double phi = frictionAngle(e, coords, gauss), psi = dilationAngle(e, coords, gauss);
-    return {cohesion(e, coords, gauss),
+    const double c = cohesion(e, coords, gauss);
+    return {c,
             propertyAc(CapPressure)->scalarValueAt(e, coords, gauss),
             propertyAc(CapEccentricity)->scalarValueAt(e, coords, gauss),
             phi,
@@ -89,7 +90,9 @@ OvpMaterialCapMohrCoulomb::PointConstants OvpMaterialCapMohrCoulomb::constantsAt
             std::sin(phi),
             std::cos(phi),
             std::sin(psi),
-            std::cos(psi)};
+            std::cos(psi),
+            angleTerms(phi, c),
+            angleTerms(psi, c)};
 }
 
 bool OvpMaterialCapMohrCoulomb::mechanicalConstitutiveModel(const OvElement* e, arma::mat& D,
@@ -160,7 +163,7 @@ OvpMaterialCapMohrCoulomb::Cap OvpMaterialCapMohrCoulomb::evaluateCap(const arma
 {
     const double c = k.c, pa = k.pa, R = k.R;
     Cap out;
-    out.d = deviatoric(stress, mask, potential ? k.psi : k.phi, c, Corner::Quadratic, order);
+    out.d = deviatoric(stress, mask, potential ? k.psiTerms : k.phiTerms, Corner::Quadratic, order);
     const double sa = potential ? k.sinPsi : k.sinPhi;
     const double ca = potential ? k.cosPsi : k.cosPhi, p = -out.d.I1 / 3.0;
     const double M = pa * sa + c * ca, e2 = M * M * R * R;

@@ -59,8 +59,10 @@ public:
     // at its point, else read now.
     struct PointConstants {
         double c, pa, R, phi, psi;
-        // The sines and cosines of phi and psi, which every evaluation takes.
+        // The sines and cosines of phi and psi and their sections' terms,
+        // which every evaluation takes.
         double sinPhi, cosPhi, sinPsi, cosPsi;
+        Angle phiTerms, psiTerms;
     };
     PointConstants constantsAt(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
 

@@ -175,9 +175,17 @@ double OvpMaterialModifiedMohrCoulomb::dilationAngle(const OvElement* e, const a
     return propertyAc(DilationAngle)->scalarValueAt(e, coords, gauss);
 }
 
+OvpMaterialModifiedMohrCoulomb::Angle OvpMaterialModifiedMohrCoulomb::angleTerms(double a, double c)
+{
+    const double sa = std::sin(a);
+    const double ah = kApexFactor * c / std::tan(a == 0.0 ? kZeroAngle : a);
+    return {sa, ah * ah * sa * sa};
+}
+
 OvpMaterialModifiedMohrCoulomb::Deviatoric OvpMaterialModifiedMohrCoulomb::deviatoric(const arma::vec& stress,
-                                                                                     unsigned int mask, double a,
-                                                                                     double c, Corner corner, int order)
+                                                                                     unsigned int mask,
+                                                                                     const Angle& angle,
+                                                                                     Corner corner, int order)
 {
     Deviatoric d;
     const StressInvariants& v = invariantsOf(stress, mask, order > 1);
@@ -185,8 +193,7 @@ OvpMaterialModifiedMohrCoulomb::Deviatoric OvpMaterialModifiedMohrCoulomb::devia
     const bool quadratic = corner == Corner::Quadratic;
     const double J2 = v.J2, j2 = std::max(J2, kJ2Floor);
     d.J2 = quadratic ? j2 : J2;
-    const double sa = std::sin(a);
-    const double ah = kApexFactor * c / std::tan(a == 0.0 ? kZeroAngle : a), apex2 = ah * ah * sa * sa;
+    const double sa = angle.sa, apex2 = angle.apex2;
     d.apex2 = apex2;
     const Shape k = shapeOf(v, sa, j2, quadratic, order);
     d.K = k.K;
@@ -226,20 +233,22 @@ void OvpMaterialModifiedMohrCoulomb::hessianOf(const arma::vec& stress, unsigned
 
 double OvpMaterialModifiedMohrCoulomb::surface(const arma::vec& stress, unsigned int mask, double a, double c)
 {
-    const Deviatoric d = deviatoric(stress, mask, a, c, Corner::Linear, 0);
-    return d.D + d.I1 * std::sin(a) / 3.0 - c * std::cos(a);
+    const Angle t = angleTerms(a, c);
+    const Deviatoric d = deviatoric(stress, mask, t, Corner::Linear, 0);
+    return d.D + d.I1 * t.sa / 3.0 - c * std::cos(a);
 }
 
 void OvpMaterialModifiedMohrCoulomb::surfaceGradient(const arma::vec& stress, unsigned int mask, bool ps, double a,
                                                      double c, arma::vec& out)
 {
-    gradientOf(stress, mask, ps, std::sin(a) / 3.0, deviatoric(stress, mask, a, c, Corner::Linear, 1), out);
+    const Angle t = angleTerms(a, c);
+    gradientOf(stress, mask, ps, t.sa / 3.0, deviatoric(stress, mask, t, Corner::Linear, 1), out);
 }
 
 void OvpMaterialModifiedMohrCoulomb::surfaceHessian(const arma::vec& stress, unsigned int mask, bool ps, double a,
                                                     double c, arma::mat& out)
 {
-    hessianOf(stress, mask, ps, 0.0, deviatoric(stress, mask, a, c, Corner::Linear, 2), out);
+    hessianOf(stress, mask, ps, 0.0, deviatoric(stress, mask, angleTerms(a, c), Corner::Linear, 2), out);
 }
 
 double OvpMaterialModifiedMohrCoulomb::yieldCriterion(const OvElement* e, const arma::vec& stress,
@@ -292,7 +301,7 @@ double OvpMaterialModifiedMohrCoulomb::yieldStrengthRatio(const OvElement* e, co
                                                           unsigned int mask) const
 {
     const double phi = frictionAngle(e, coords, gauss), c = cohesion(e, coords, gauss);
-    const Deviatoric v = deviatoric(stress, mask, phi, c, Corner::Linear, 0);
+    const Deviatoric v = deviatoric(stress, mask, angleTerms(phi, c), Corner::Linear, 0);
     const double t = c * std::cos(phi) - v.I1 * std::sin(phi) / 3.0, d = t * t - v.apex2;
     return d == 0.0 ? 1.0 : std::sqrt(v.K * v.K * v.J2 / d);
 }

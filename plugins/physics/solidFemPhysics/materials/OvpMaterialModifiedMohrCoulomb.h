@@ -53,8 +53,13 @@ protected:
     struct Deviatoric {
         double I1 = 0, J2 = 0, K = 0, apex2 = 0, D = 0, c2 = 0, c3 = 0, c22 = 0, c23 = 0, c33 = 0;
     };
-    static Deviatoric deviatoric(const arma::Col<double>& stress, unsigned int mask, double a, double c, Corner corner,
-                                 int order);
+    // The terms of the angle a that D takes: sin(a) and apex2 for cohesion c.
+    struct Angle {
+        double sa = 0, apex2 = 0;
+    };
+    static Angle angleTerms(double a, double c);
+    static Deviatoric deviatoric(const arma::Col<double>& stress, unsigned int mask, const Angle& angle,
+                                 Corner corner, int order);
     // c1 dI1 + c2 dJ2 + c3 dJ3 and its Hessian with c11 d2/dI1^2; under
     // plane stress zz is out of the flow.
     static void gradientOf(const arma::Col<double>& stress, unsigned int mask, bool ps, double c1,
