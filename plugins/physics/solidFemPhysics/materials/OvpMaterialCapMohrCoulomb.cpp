@@ -14,13 +14,29 @@
 #include <cmath>
 #include <cstring>
 
+// For the surface (0) and the potential (1) the last evaluation of the call
+// and the stress it was taken at, bit for bit: a return asks for both, their
+// gradients and Hessians at one stress again and again. A derivative asked
+// for is taken with all of them.
+struct OvpMaterialCapMohrCoulomb::CallState {
+    struct Last {
+        arma::uword n = 0;
+        unsigned int mask = 0;
+        int order = -1;
+        double s[6] = {};
+        Cap value;
+    };
+    PointConstants k;
+    mutable Last last[2];
+};
+
 namespace {
 
 using namespace OvpMechanicalDescription;
 
 // The framework's returns and line searches evaluate the surface hundreds of
 // times at one point: its constants are read once per call.
-using CallConstants = OvpCallConstants<OvpMaterialCapMohrCoulomb, OvpMaterialCapMohrCoulomb::PointConstants>;
+using CallConstants = OvpCallConstants<OvpMaterialCapMohrCoulomb, OvpMaterialCapMohrCoulomb::CallState>;
 
 QMap<QString, QVariant> materialCapMohrCoulombDescription(const QMap<QString, QVariant>& base)
 {
@@ -78,8 +94,8 @@ OvpMaterialCapMohrCoulomb::PointConstants OvpMaterialCapMohrCoulomb::constantsAt
                                                                                 const arma::vec* coords,
                                                                                 int gauss) const
 {
-    if (const PointConstants* k = CallConstants::find(this, e, coords, gauss))
-        return *k;
+    if (const CallState* call = CallConstants::find(this, e, coords, gauss))
+        return call->k;
     const double phi = frictionAngle(e, coords, gauss), psi = dilationAngle(e, coords, gauss);
     const double c = cohesion(e, coords, gauss);
     return {c,
@@ -99,7 +115,7 @@ bool OvpMaterialCapMohrCoulomb::mechanicalConstitutiveModel(const OvElement* e, 
                                                             const OvpMechanicPoint* mp, const arma::vec* coords,
                                                             const arma::vec& times, unsigned int mask, bool ps) const
 {
-    const CallConstants::Scope constants(this, e, coords, mp->ip, constantsAt(e, coords, mp->ip));
+    const CallConstants::Scope constants(this, e, coords, mp->ip, CallState{constantsAt(e, coords, mp->ip), {}});
     return OvpMaterialModifiedMohrCoulomb::mechanicalConstitutiveModel(e, D, mp, coords, times, mask, ps);
 }
 
@@ -108,53 +124,27 @@ const OvpMaterialCapMohrCoulomb::Cap& OvpMaterialCapMohrCoulomb::cap(const OvEle
                                                                      unsigned int mask, bool potential,
                                                                      int order) const
 {
-    const PointConstants k = constantsAt(e, coords, gauss);
-    // The last two evaluations on this thread (a return's surface and
-    // potential) and what they were taken at, bit for bit: a return asks for
-    // them, their gradients and Hessians at one stress again and again. A
-    // derivative asked for is taken with all of them.
-    struct Entry {
-        arma::uword n = 0;
-        unsigned int mask = 0;
-        int order = -1;
-        double s[6] = {}, key[4] = {};
-        Cap value;
-    };
-    struct Last {
-        Entry entries[2];
-        int next = 0;
-        Cap wide;  // past 6 components, not kept
-    };
-    thread_local Last last;
-    const arma::uword n = stress.n_elem;
-    const double a = potential ? k.psi : k.phi;
     const int taken = order > 0 ? 2 : 0;
-    if (n > 6) {
-        last.wide = evaluateCap(stress, mask, k, potential, taken);
-        return last.wide;
+    const arma::uword n = stress.n_elem;
+    const CallState* call = CallConstants::find(this, e, coords, gauss);
+    if (!call || n > 6) {
+        // Outside a call nothing is kept.
+        thread_local Cap own;
+        own = evaluateCap(stress, mask, call ? call->k : constantsAt(e, coords, gauss), potential, taken);
+        return own;
     }
-    const double key[4] = {a, k.c, k.pa, k.R};
-    Entry* slot = nullptr;
-    for (Entry& l : last.entries)
-        if (l.n == n && l.mask == mask && std::memcmp(l.key, key, sizeof key) == 0 &&
-            std::memcmp(l.s, stress.memptr(), n * sizeof(double)) == 0) {
-            if (l.order >= order)
-                return l.value;
-            slot = &l;
-        }
-    if (!slot) {
-        slot = &last.entries[last.next];
-        last.next = 1 - last.next;
+    CallState::Last& l = call->last[potential ? 1 : 0];
+    if (!(l.n == n && l.mask == mask && l.order >= order &&
+          std::memcmp(l.s, stress.memptr(), n * sizeof(double)) == 0)) {
+        // Nothing kept until every value is in.
+        l.n = 0;
+        l.value = evaluateCap(stress, mask, call->k, potential, taken);
+        l.mask = mask;
+        l.order = taken;
+        std::copy(stress.memptr(), stress.memptr() + n, l.s);
+        l.n = n;
     }
-    // Nothing kept until every value is in.
-    slot->n = 0;
-    slot->value = evaluateCap(stress, mask, k, potential, taken);
-    slot->mask = mask;
-    slot->order = taken;
-    std::copy(stress.memptr(), stress.memptr() + n, slot->s);
-    std::copy(key, key + 4, slot->key);
-    slot->n = n;
-    return slot->value;
+    return l.value;
 }
 
 OvpMaterialCapMohrCoulomb::Cap OvpMaterialCapMohrCoulomb::evaluateCap(const arma::vec& stress, unsigned int mask,

@@ -65,6 +65,8 @@ public:
         Angle phiTerms, psiTerms;
     };
     PointConstants constantsAt(const OvElement* e, const arma::Col<double>* coords, int gauss) const;
+    // Those of a call in progress with what it keeps of its evaluations.
+    struct CallState;
 
 private:
     // f (order 0) with its derivatives: c1 = df/dI1, c11 = d2f/dI1^2.
@@ -73,7 +75,7 @@ private:
         double f, c1, c11, strength;
     };
     // With phi (the surface) or psi (the potential); valid until the next
-    // call on this thread.
+    // evaluation on this thread.
     const Cap& cap(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords, int gauss,
                    unsigned int mask, bool potential, int order) const;
     static Cap evaluateCap(const arma::Col<double>& stress, unsigned int mask, const PointConstants& k,
