@@ -20,6 +20,7 @@ using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
 using Shape = OvpMaterialGeneralYieldSurface::ShapeFactors;
 using OvpGeneralYieldSection::Section;
+using OvpGeneralYieldSection::section;
 using Material = OvpMaterialCapGeneralYieldSurface;
 
 QMap<QString, QVariant> materialCapGeneralYieldSurfaceDescription(const QMap<QString, QVariant>& base)
@@ -78,46 +79,49 @@ const Constants& constantsAt(const Material* m, const OvElement* e, const arma::
 }
 
 // The cap root Hc = sqrt(((I1 - L) / Rc)^2 + J2 R^2 + A^2 M^2) over the
-// section of the shear surface, whose J2 and J3 derivatives then hold
-// those of Hc; c1 = dHc/dI1 and, after second(), the mixed coefficients.
+// section of the shear surface, with its J2 and J3 derivatives (the
+// second ones when asked for); c1 = dHc/dI1 and, with the second ones, the
+// mixed coefficients.
 struct Cap {
-    Cap(const arma::vec& s, unsigned int mask, double a, const Constants& k, double kappa)
-        : sec(s, mask, a, k.c, k.shape), Rc(k.Rc)
+    Cap(const arma::vec& s, unsigned int mask, double a, const Constants& k, double kappa, bool second = false)
+        : Rc(k.Rc)
     {
+        const Section& sec = section(s, mask, a, k.c, k.shape);
+        I1 = sec.I1;
+        M = sec.M;
+        kk = sec.k;
         L = std::min(k.kappa0, kappa);
-        d = sec.I1 - L;
+        d = I1 - L;
         H = std::sqrt(d * d / (Rc * Rc) + sec.S * sec.S);
-        sec.S = H;
-        sec.first(k.shape);
         c1 = d / (Rc * Rc * H);
-    }
-    void second(const Shape& shape)
-    {
-        sec.second(shape);
+        if (!second) {
+            dS = sec.first(H);
+            return;
+        }
+        dS = sec.second(H);
         c11 = (1.0 / (Rc * Rc) - c1 * c1) / H;
-        c12 = -c1 * sec.c2 / H;
-        c13 = -c1 * sec.c3 / H;
+        c12 = -c1 * dS.c2 / H;
+        c13 = -c1 * dS.c3 / H;
     }
     // Inactive (exactly -1) on the shear side of its centre.
-    double value() const { return !(sec.I1 <= L) ? -1.0 : sec.M * L / 3.0 - sec.k + H; }
+    double value() const { return !(I1 <= L) ? -1.0 : M * L / 3.0 - kk + H; }
 
-    Section sec;
-    double Rc, L, d, H, c1, c11 = 0, c12 = 0, c13 = 0;
+    OvpGeneralYieldSection::Slopes dS;
+    double Rc, I1, M, kk, L, d, H, c1, c11 = 0, c12 = 0, c13 = 0;
 };
 
 void capGradient(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,
                  arma::vec& out)
 {
     const Cap cap(s, mask, a, k, kappa);
-    OvpGeneralYieldSection::invariantGradient(s, mask, ps, cap.c1, cap.sec.c2, cap.sec.c3, out);
+    OvpGeneralYieldSection::invariantGradient(s, mask, ps, cap.c1, cap.dS.c2, cap.dS.c3, out);
 }
 
 void capHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,
                 arma::mat& out)
 {
-    Cap cap(s, mask, a, k, kappa);
-    cap.second(k.shape);
-    const Section& v = cap.sec;
+    const Cap cap(s, mask, a, k, kappa, true);
+    const OvpGeneralYieldSection::Slopes& v = cap.dS;
     OvpGeneralYieldSection::invariantHessian(s, mask, ps, {cap.c11, cap.c12, cap.c13, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
 }
 
@@ -126,7 +130,7 @@ void capHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const 
 struct Compaction {
     Compaction(const Cap& cap, const Constants& k, double W, double D) : W(W), D(D)
     {
-        const double M = cap.sec.M, kk = cap.sec.k;
+        const double M = cap.M, kk = cap.kk;
         auto X = [&](double y) { return y - k.Rc * (kk - M * y / 3.0); };
         u = std::exp(D * (X(cap.L) - X(k.kappa0)));
         cc = 1.0 + M * k.Rc / 3.0;
@@ -329,7 +333,7 @@ double OvpMaterialCapGeneralYieldSurface::yieldStrengthRatio(const OvElement* e,
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Section v(stress, mask, k.phi, k.c, k.shape);
+    const Section& v = section(stress, mask, k.phi, k.c, k.shape);
     const double r = v.M * v.I1 / 3.0 - v.k;
     const double P = r * r - k.shape.A * k.shape.A * v.M * v.M;
     return P > 0.0 ? v.R * std::sqrt(v.J2) / std::sqrt(P) : 1.0;
@@ -444,7 +448,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceGradient_Hardening(const OvEle
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(stress, mask, k.phi, k, kappa);
-    out.at(0) = cap.sec.M / 3.0 - cap.c1;
+    out.at(0) = cap.M / 3.0 - cap.c1;
     return true;
 }
 
@@ -455,8 +459,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceFlowVectorDerivative_Hardening
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    Cap cap(stress, mask, k.psi, k, kappa);
-    cap.second(k.shape);
+    const Cap cap(stress, mask, k.psi, k, kappa, true);
     // Minus the I1 row of the cap's second derivatives.
     OvpGeneralYieldSection::invariantGradient(stress, mask, ps, -cap.c11, -cap.c12, -cap.c13, out);
     return true;
@@ -481,8 +484,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_S
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    Cap cap(stress, mask, k.phi, k, kappa);
-    cap.second(k.shape);
+    const Cap cap(stress, mask, k.phi, k, kappa, true);
     const Compaction law(cap, k, k.W, k.D);
     // The I1 row of the cap's second derivatives over the law's slope.
     OvpGeneralYieldSection::invariantGradient(stress, mask, false, cap.c11, cap.c12, cap.c13, out);
@@ -498,8 +500,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_H
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    Cap cap(stress, mask, k.phi, k, kappa);
-    cap.second(k.shape);
+    const Cap cap(stress, mask, k.phi, k, kappa, true);
     const Compaction law(cap, k, k.W, k.D);
     out.at(0, 0) = -3.0 * cap.c11 / (law.D * law.W * law.u * law.cc) - 3.0 * cap.c1 / (law.W * law.u);
     return true;
