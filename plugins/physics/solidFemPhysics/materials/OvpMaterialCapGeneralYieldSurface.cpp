@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +34,48 @@ QMap<QString, QVariant> materialCapGeneralYieldSurfaceDescription(const QMap<QSt
     d.insert("gaussAttributes", QVariant::fromValue(attributes));
     return d;
 }
+
+// The cap root Hc = sqrt(((I1 - L) / Rc)^2 + J2 R^2 + A^2 M^2) over the
+// section of the shear surface, with its J2 and J3 derivatives; c1 =
+// dHc/dI1 and the mixed second ones, and the compaction law's factors at
+// the cap centre L: u = exp(D (X(L) - X(kappa0))) with X(y) = y - Rc (k -
+// M y / 3), and cc = dX/dy. All of them at once: a return asks for most of
+// them at each of its iterates.
+struct Cap {
+    void evaluate(const arma::vec& s, unsigned int mask, double a, double c, const Shape& shape, double kappa0,
+                  double Rc, double D, double kappa)
+    {
+        const Section& sec = section(s, mask, a, c, shape);
+        I1 = sec.I1;
+        M = sec.M;
+        kk = sec.k;
+        L = std::min(kappa0, kappa);
+        d = I1 - L;
+        H = std::sqrt(d * d / (Rc * Rc) + sec.S * sec.S);
+        c1 = d / (Rc * Rc * H);
+        dS = sec.second(H);
+        c11 = (1.0 / (Rc * Rc) - c1 * c1) / H;
+        c12 = -c1 * dS.c2 / H;
+        c13 = -c1 * dS.c3 / H;
+        auto X = [&](double y) { return y - Rc * (kk - M * y / 3.0); };
+        u = std::exp(D * (X(L) - X(kappa0)));
+        cc = 1.0 + M * Rc / 3.0;
+    }
+    // Inactive (exactly -1) on the shear side of its centre.
+    double value() const { return !(I1 <= L) ? -1.0 : M * L / 3.0 - kk + H; }
+
+    OvpGeneralYieldSection::Slopes dS;
+    double I1 = 0, M = 0, kk = 0, L = 0, d = 0, H = 0, c1 = 0, c11 = 0, c12 = 0, c13 = 0, u = 0, cc = 0;
+};
+
+// A cap kept with the stress and kappa it was evaluated at, bit for bit.
+struct KeptCap {
+    arma::uword n = 0;
+    unsigned int mask = 0;
+    std::uint64_t kappa = 0;
+    double s[6] = {};
+    Cap cap;
+};
 
 // The properties of one point: read by every operation, but within a
 // call's scope (Material::CallConstants) once, at its start.
@@ -56,6 +100,10 @@ struct Constants {
     double kappa0, Rc;
     // The compaction law's W and D.
     double W, D;
+    // Set in a call's scope only, whose constants keep the last cap at the
+    // friction angle (0) and at the dilation angle (1).
+    bool scoped = false;
+    mutable KeptCap kept[2];
 };
 
 using PointConstants = OvpCallConstants<Material, Constants>;
@@ -68,6 +116,13 @@ Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coo
         read(m, e, coords, gauss);
 }
 
+Constants scopedConstants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
+{
+    Constants k(m, e, coords, gauss);
+    k.scoped = true;
+    return k;
+}
+
 // The open call's constants, not copied, else `own` read: a return asks for
 // them in every surface operation.
 const Constants& constantsAt(const Material* m, const OvElement* e, const arma::vec* coords, int gauss, Constants& own)
@@ -78,65 +133,49 @@ const Constants& constantsAt(const Material* m, const OvElement* e, const arma::
     return own;
 }
 
-// The cap root Hc = sqrt(((I1 - L) / Rc)^2 + J2 R^2 + A^2 M^2) over the
-// section of the shear surface, with its J2 and J3 derivatives (the
-// second ones when asked for); c1 = dHc/dI1 and, with the second ones, the
-// mixed coefficients.
-struct Cap {
-    Cap(const arma::vec& s, unsigned int mask, double a, const Constants& k, double kappa, bool second = false)
-        : Rc(k.Rc)
-    {
-        const Section& sec = section(s, mask, a, k.c, k.shape);
-        I1 = sec.I1;
-        M = sec.M;
-        kk = sec.k;
-        L = std::min(k.kappa0, kappa);
-        d = I1 - L;
-        H = std::sqrt(d * d / (Rc * Rc) + sec.S * sec.S);
-        c1 = d / (Rc * Rc * H);
-        if (!second) {
-            dS = sec.first(H);
-            return;
-        }
-        dS = sec.second(H);
-        c11 = (1.0 / (Rc * Rc) - c1 * c1) / H;
-        c12 = -c1 * dS.c2 / H;
-        c13 = -c1 * dS.c3 / H;
+enum class Angle { Friction = 0, Dilation = 1 };
+
+// The cap at (s, kappa): in a call's scope the one kept, else evaluated
+// into own. Valid until the next call for the same angle.
+const Cap& capAt(const arma::vec& s, unsigned int mask, Angle angle, const Constants& k, double kappa, Cap& own)
+{
+    const double a = angle == Angle::Friction ? k.phi : k.psi;
+    const arma::uword n = s.n_elem;
+    if (!k.scoped || n > 6) {
+        own.evaluate(s, mask, a, k.c, k.shape, k.kappa0, k.Rc, k.D, kappa);
+        return own;
     }
-    // Inactive (exactly -1) on the shear side of its centre.
-    double value() const { return !(I1 <= L) ? -1.0 : M * L / 3.0 - kk + H; }
+    KeptCap& kc = k.kept[int(angle)];
+    std::uint64_t kb;
+    std::memcpy(&kb, &kappa, sizeof kb);
+    if (kc.n == n && kc.mask == mask && kc.kappa == kb && std::memcmp(kc.s, s.memptr(), n * sizeof(double)) == 0)
+        return kc.cap;
+    // Nothing kept until every value is in.
+    kc.n = 0;
+    kc.cap.evaluate(s, mask, a, k.c, k.shape, k.kappa0, k.Rc, k.D, kappa);
+    std::copy(s.memptr(), s.memptr() + n, kc.s);
+    kc.mask = mask;
+    kc.kappa = kb;
+    kc.n = n;
+    return kc.cap;
+}
 
-    OvpGeneralYieldSection::Slopes dS;
-    double Rc, I1, M, kk, L, d, H, c1, c11 = 0, c12 = 0, c13 = 0;
-};
-
-void capGradient(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,
+void capGradient(const arma::vec& s, unsigned int mask, bool ps, Angle a, const Constants& k, double kappa,
                  arma::vec& out)
 {
-    const Cap cap(s, mask, a, k, kappa);
+    Cap own;
+    const Cap& cap = capAt(s, mask, a, k, kappa, own);
     OvpGeneralYieldSection::invariantGradient(s, mask, ps, cap.c1, cap.dS.c2, cap.dS.c3, out);
 }
 
-void capHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,
+void capHessian(const arma::vec& s, unsigned int mask, bool ps, Angle a, const Constants& k, double kappa,
                 arma::mat& out)
 {
-    const Cap cap(s, mask, a, k, kappa, true);
+    Cap own;
+    const Cap& cap = capAt(s, mask, a, k, kappa, own);
     const OvpGeneralYieldSection::Slopes& v = cap.dS;
     OvpGeneralYieldSection::invariantHessian(s, mask, ps, {cap.c11, cap.c12, cap.c13, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
 }
-
-// The compaction law's factors at the cap centre L: u = exp(D (X(L) -
-// X(kappa0))) with X(y) = y - Rc (k - M y / 3), and cc = dX/dy.
-struct Compaction {
-    Compaction(const Cap& cap, const Constants& k, double W, double D) : W(W), D(D)
-    {
-        const double M = cap.M, kk = cap.kk;
-        auto X = [&](double y) { return y - k.Rc * (kk - M * y / 3.0); };
-        u = std::exp(D * (X(cap.L) - X(k.kappa0)));
-        cc = 1.0 + M * k.Rc / 3.0;
-    }
-    double W, D, u, cc;
-};
 
 }  // namespace
 
@@ -186,7 +225,7 @@ bool OvpMaterialCapGeneralYieldSurface::checkLoadedData(const OvElement* e) cons
 
 OvpMaterialCapGeneralYieldSurface::CallConstants::CallConstants(const OvpMaterialCapGeneralYieldSurface* m,
                                                                 const OvElement* e, const arma::vec* coords, int gauss)
-    : owner_(PointConstants::open(m, e, coords, gauss, Constants(m, e, coords, gauss)))
+    : owner_(PointConstants::open(m, e, coords, gauss, scopedConstants(m, e, coords, gauss)))
 {
 }
 
@@ -386,7 +425,8 @@ double OvpMaterialCapGeneralYieldSurface::capSurfaceCriterion(const OvElement* e
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    return Cap(stress, mask, k.phi, k, kappa).value();
+    Cap fresh;
+    return capAt(stress, mask, Angle::Friction, k, kappa, fresh).value();
 }
 
 double OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFPotential(const OvElement* e, const arma::vec& stress,
@@ -395,7 +435,8 @@ double OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFPotential(const OvEl
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    return Cap(stress, mask, k.psi, k, kappa).value();
+    Cap fresh;
+    return capAt(stress, mask, Angle::Dilation, k, kappa, fresh).value();
 }
 
 bool OvpMaterialCapGeneralYieldSurface::capSurfaceGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
@@ -404,7 +445,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceGradient(const OvElement* e, a
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    capGradient(stress, mask, ps, k.phi, k, kappa, out);
+    capGradient(stress, mask, ps, Angle::Friction, k, kappa, out);
     return true;
 }
 
@@ -415,7 +456,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFGradient(const OvEleme
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    capGradient(stress, mask, ps, k.psi, k, kappa, out);
+    capGradient(stress, mask, ps, Angle::Dilation, k, kappa, out);
     return true;
 }
 
@@ -425,7 +466,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHessian(const OvElement* e, ar
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    capHessian(stress, mask, ps, k.phi, k, kappa, out);
+    capHessian(stress, mask, ps, Angle::Friction, k, kappa, out);
     return true;
 }
 
@@ -436,7 +477,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFHessian(const OvElemen
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    capHessian(stress, mask, ps, k.psi, k, kappa, out);
+    capHessian(stress, mask, ps, Angle::Dilation, k, kappa, out);
     return true;
 }
 
@@ -447,7 +488,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceGradient_Hardening(const OvEle
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Cap cap(stress, mask, k.phi, k, kappa);
+    Cap fresh;
+    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh);
     out.at(0) = cap.M / 3.0 - cap.c1;
     return true;
 }
@@ -459,7 +501,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceFlowVectorDerivative_Hardening
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Cap cap(stress, mask, k.psi, k, kappa, true);
+    Cap fresh;
+    const Cap& cap = capAt(stress, mask, Angle::Dilation, k, kappa, fresh);
     // Minus the I1 row of the cap's second derivatives.
     OvpGeneralYieldSection::invariantGradient(stress, mask, ps, -cap.c11, -cap.c12, -cap.c13, out);
     return true;
@@ -472,9 +515,9 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolution(const OvEle
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Cap cap(stress, mask, k.phi, k, kappa);
-    const Compaction law(cap, k, k.W, k.D);
-    out.at(0) = 3.0 * cap.c1 / (law.D * law.W * law.u * law.cc);
+    Cap fresh;
+    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh);
+    out.at(0) = 3.0 * cap.c1 / (k.D * k.W * cap.u * cap.cc);
     return true;
 }
 
@@ -484,11 +527,11 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_S
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Cap cap(stress, mask, k.phi, k, kappa, true);
-    const Compaction law(cap, k, k.W, k.D);
+    Cap fresh;
+    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh);
     // The I1 row of the cap's second derivatives over the law's slope.
     OvpGeneralYieldSection::invariantGradient(stress, mask, false, cap.c11, cap.c12, cap.c13, out);
-    out *= 3.0 / (law.D * law.W * law.u * law.cc);
+    out *= 3.0 / (k.D * k.W * cap.u * cap.cc);
     if (ps)
         out(2) = 0.0;
     return true;
@@ -500,9 +543,9 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_H
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Cap cap(stress, mask, k.phi, k, kappa, true);
-    const Compaction law(cap, k, k.W, k.D);
-    out.at(0, 0) = -3.0 * cap.c11 / (law.D * law.W * law.u * law.cc) - 3.0 * cap.c1 / (law.W * law.u);
+    Cap fresh;
+    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh);
+    out.at(0, 0) = -3.0 * cap.c11 / (k.D * k.W * cap.u * cap.cc) - 3.0 * cap.c1 / (k.W * cap.u);
     return true;
 }
 
