@@ -27,6 +27,40 @@ namespace U = OvpMechanicalUtils;
 const int kNewtonPasses = 50;
 const int kInterpolationSteps = 5;
 
+// out = C (sigma - trial), each difference formed once; over the 3D state's
+// 6 components unrolled.
+template <arma::uword N>
+void fixedPlasticStrainChange(const double* c, arma::uword rows, const double* sigma, const double* trial, double* out)
+{
+    double d[N];
+#pragma GCC unroll 6
+    for (arma::uword j = 0; j < N; ++j)
+        d[j] = sigma[j] - trial[j];
+#pragma GCC unroll 6
+    for (arma::uword i = 0; i < N; ++i) {
+        double sum = 0.0;
+#pragma GCC unroll 6
+        for (arma::uword j = 0; j < N; ++j)
+            sum += c[j * rows + i] * d[j];
+        out[i] = sum;
+    }
+}
+
+void plasticStrainChange(const arma::mat& C, const arma::vec& trial, const arma::vec& sigma, double* out)
+{
+    const arma::uword n = sigma.n_elem;
+    if (n == 6) {
+        fixedPlasticStrainChange<6>(C.memptr(), C.n_rows, sigma.memptr(), trial.memptr(), out);
+        return;
+    }
+    for (arma::uword i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (arma::uword j = 0; j < n; ++j)
+            sum += C.at(i, j) * (sigma[j] - trial[j]);
+        out[i] = sum;
+    }
+}
+
 }  // namespace
 
 OvpMaterialElastoplasticMultiSurface::OvpMaterialElastoplasticMultiSurface(int typeIndex, const QString& typeName,
@@ -184,12 +218,7 @@ double OvpMaterialElastoplasticMultiSurface::residualFunction(const OvElement* e
     const arma::uword n = sigma.n_elem;
     SmallColumn F{arma::uword(surfaceCount())}, Rs(n), m(n), h(1);
     yieldSurfaces(e, F.v, sigma, kappa, coords, ip, mask);
-    for (arma::uword i = 0; i < n; ++i) {
-        double sum = 0.0;
-        for (arma::uword j = 0; j < n; ++j)
-            sum += C.at(i, j) * (sigma[j] - sigmaTrial[j]);
-        Rs.v[i] = sum;
-    }
+    plasticStrainChange(C, sigmaTrial, sigma, Rs.v.memptr());
     double Rk = kappaN - kappa, sumF2 = 0.0;
     for (arma::uword k = 0; k < act.n_elem; ++k) {
         const int i = int(act.at(k));
@@ -491,12 +520,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         arma::mat AW(awStore, N1, na, false, true), VA(vaStore, na, N1, false, true);
         // The plastic strain of the iterate less that at the substep's start
         // is C (trial - sigma).
-        for (arma::uword i = 0; i < n; ++i) {
-            double sum = 0.0;
-            for (arma::uword j = 0; j < n; ++j)
-                sum += C.at(i, j) * (sigma[j] - s.trial[j]);
-            t.v[i] = sum;
-        }
+        plasticStrainChange(C, s.trial, sigma, t.v.memptr());
         t.v[n] = s.kappaS - kappa;
         A0.zeros();
         for (arma::uword j = 0; j < n; ++j)
