@@ -159,6 +159,9 @@ struct InvariantDerivatives {
     unsigned int mask = 0;
     bool hessians = false;
     double s[6] = {}, g1[6] = {}, g2[6] = {}, g3[6] = {}, H2[36] = {}, H3[36] = {};
+    // J2's Hessian depends on the mask alone: kept for its size and mask.
+    arma::uword h2n = 0;
+    unsigned int h2mask = 0;
 };
 
 [[gnu::noinline]] inline InvariantDerivatives& lastDerivatives()
@@ -190,14 +193,55 @@ inline const InvariantDerivatives* derivatives(const arma::vec& s, unsigned int 
         d.mask = mask;
     }
     if (hessians && !d.hessians) {
-        arma::mat H2(d.H2, n, n, false, true), H3(d.H3, n, n, false, true);
-        H2.zeros();
+        if (d.h2n != n || d.h2mask != mask) {
+            d.h2n = 0;
+            arma::mat H2(d.H2, n, n, false, true);
+            H2.zeros();
+            U::secondDeviatoricInvariantHessian(s, mask, H2);
+            d.h2n = n;
+            d.h2mask = mask;
+        }
+        arma::mat H3(d.H3, n, n, false, true);
         H3.zeros();
-        U::secondDeviatoricInvariantHessian(s, mask, H2);
         U::thirdDeviatoricInvariantHessian(s, mask, H3);
         d.hessians = true;
     }
     return &d;
+}
+
+// The gradient's and the Hessian's entries over n components, N when
+// known (the 3D state's 6, unrolled).
+template <arma::uword N>
+void gradientEntries(const InvariantDerivatives& d, arma::uword n, double c1, double c2, double c3, double* o)
+{
+    if (N)
+        n = N;
+#pragma GCC unroll 6
+    for (arma::uword i = 0; i < n; ++i)
+        o[i] = c1 * d.g1[i] + c2 * d.g2[i] + c3 * d.g3[i];
+}
+
+template <arma::uword N>
+void hessianEntries(const InvariantDerivatives& d, arma::uword n, const U::InvariantHessian& c, double* o)
+{
+    if (N)
+        n = N;
+    // The coefficients in locals: a store through the output could alias
+    // them, which were read again per entry.
+    const double *g1 = d.g1, *g2 = d.g2, *g3 = d.g3, *H2 = d.H2, *H3 = d.H3;
+    const double c11 = c.c11, c12 = c.c12, c13 = c.c13, c22 = c.c22, c23 = c.c23, c33 = c.c33, c2 = c.c2,
+                 c3 = c.c3;
+#pragma GCC unroll 6
+    for (arma::uword j = 0; j < n; ++j) {
+        const double u = c11 * g1[j] + c12 * g2[j] + c13 * g3[j];
+        const double v = c12 * g1[j] + c22 * g2[j] + c23 * g3[j];
+        const double w = c13 * g1[j] + c23 * g2[j] + c33 * g3[j];
+#pragma GCC unroll 6
+        for (arma::uword i = j; i < n; ++i) {
+            const arma::uword k = j * n + i;
+            o[k] = o[i * n + j] = g1[i] * u + g2[i] * v + g3[i] * w + (c2 * H2[k] + c3 * H3[k]);
+        }
+    }
 }
 
 // U::invariantGradient's c1 g1 + c2 g2 + c3 g3, term by term as it sums.
@@ -210,9 +254,12 @@ inline void invariantGradient(const arma::vec& s, unsigned int mask, bool ps, do
         return;
     }
     const arma::uword n = s.n_elem;
-    out.set_size(n);
-    for (arma::uword i = 0; i < n; ++i)
-        out[i] = c1 * d->g1[i] + c2 * d->g2[i] + c3 * d->g3[i];
+    if (out.n_elem != n)
+        out.set_size(n);
+    if (n == 6)
+        gradientEntries<6>(*d, n, c1, c2, c3, out.memptr());
+    else
+        gradientEntries<0>(*d, n, c1, c2, c3, out.memptr());
     if (ps)
         out(2) = 0.0;
 }
@@ -230,22 +277,12 @@ inline void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, con
         return;
     }
     const arma::uword n = s.n_elem;
-    const double *g1 = d->g1, *g2 = d->g2, *g3 = d->g3, *H2 = d->H2, *H3 = d->H3;
-    out.set_size(n, n);
-    // The coefficients and the output in locals: a store through the output
-    // could alias them, which were read again per entry.
-    const double c11 = c.c11, c12 = c.c12, c13 = c.c13, c22 = c.c22, c23 = c.c23, c33 = c.c33, c2 = c.c2,
-                 c3 = c.c3;
-    double* o = out.memptr();
-    for (arma::uword j = 0; j < n; ++j) {
-        const double u = c11 * g1[j] + c12 * g2[j] + c13 * g3[j];
-        const double v = c12 * g1[j] + c22 * g2[j] + c23 * g3[j];
-        const double w = c13 * g1[j] + c23 * g2[j] + c33 * g3[j];
-        for (arma::uword i = j; i < n; ++i) {
-            const arma::uword k = j * n + i;
-            o[k] = o[i * n + j] = g1[i] * u + g2[i] * v + g3[i] * w + (c2 * H2[k] + c3 * H3[k]);
-        }
-    }
+    if (out.n_rows != n || out.n_cols != n)
+        out.set_size(n, n);
+    if (n == 6)
+        hessianEntries<6>(*d, n, c, out.memptr());
+    else
+        hessianEntries<0>(*d, n, c, out.memptr());
     if (ps)
         U::planeStressHessian(out);
 }

@@ -524,8 +524,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         t.v[n] = s.kappaS - kappa;
         A0.zeros();
         for (arma::uword j = 0; j < n; ++j)
-            for (arma::uword i = 0; i < n; ++i)
-                A0.at(i, j) = C.at(i, j);
+            std::copy(C.colptr(j), C.colptr(j) + n, A0.colptr(j));
         A0.at(n, n) = -1.0;
         V.zeros();
         W.zeros();

@@ -501,6 +501,26 @@ void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::m
         }
 }
 
+namespace {
+
+// x = -A t for A m-square, M when known (the 3D state's 7, unrolled).
+template <arma::uword M>
+void negatedProduct(arma::uword m, const double* a, const double* t, double* x)
+{
+    if (M)
+        m = M;
+#pragma GCC unroll 7
+    for (arma::uword r = 0; r < m; ++r) {
+        double sum = 0.0;
+#pragma GCC unroll 7
+        for (arma::uword c = 0; c < m; ++c)
+            sum += a[c * m + r] * t[c];
+        x[r] = -sum;
+    }
+}
+
+}  // namespace
+
 void borderedStep(const arma::mat& A, const arma::mat& W, const arma::mat& Z, const arma::mat& Gi, const arma::vec& t,
                   const arma::vec& f, arma::vec& dl, arma::vec& x)
 {
@@ -528,29 +548,35 @@ void borderedStep(const arma::mat& A, const arma::mat& W, const arma::mat& Z, co
     dl.set_size(p);
     std::copy(d, d + p, dl.memptr());
     x.set_size(m);
-    double* xv = x.memptr();
-    for (arma::uword r = 0; r < m; ++r) {
-        double sum = 0.0;
-        for (arma::uword c = 0; c < m; ++c)
-            sum += a[c * m + r] * tw[c];
-        xv[r] = -sum;
-    }
+    if (m == 7)
+        negatedProduct<7>(m, a, tw, x.memptr());
+    else
+        negatedProduct<0>(m, a, tw, x.memptr());
 }
 
-void chainSubstep(const arma::mat& B, const arma::mat& M, arma::mat& D, arma::rowvec& R)
+namespace {
+
+// The loops of chainSubstep over n components, N when known (the 3D
+// state's 6, unrolled).
+template <arma::uword N>
+void chainSubstepEntries(arma::uword n, const double* b, arma::uword ldb, const double* mm, double* dv,
+                         arma::uword ldd, double* rv)
 {
-    const arma::uword n = M.n_rows, ldb = B.n_rows, ldd = D.n_rows;
-    const double *b = B.memptr(), *mm = M.memptr();
-    double *dv = D.memptr(), *rv = R.memptr();
+    if (N)
+        n = N;
     double next[10];
+#pragma GCC unroll 6
     for (arma::uword j = 0; j < n; ++j) {
         const double* mj = mm + j * n;
         double sum = 0.0;
+#pragma GCC unroll 6
         for (arma::uword k = 0; k < n; ++k)
             sum += b[k * ldb + n] * mj[k];
         next[j] = sum - b[n * ldb + n] * rv[j];
+#pragma GCC unroll 6
         for (arma::uword i = 0; i < n; ++i) {
             double bm = 0.0;
+#pragma GCC unroll 6
             for (arma::uword k = 0; k < n; ++k)
                 bm += b[k * ldb + i] * mj[k];
             dv[j * ldd + i] = bm - b[n * ldb + i] * rv[j];
@@ -558,6 +584,17 @@ void chainSubstep(const arma::mat& B, const arma::mat& M, arma::mat& D, arma::ro
     }
     for (arma::uword j = 0; j < n; ++j)
         rv[j] = next[j];
+}
+
+}  // namespace
+
+void chainSubstep(const arma::mat& B, const arma::mat& M, arma::mat& D, arma::rowvec& R)
+{
+    const arma::uword n = M.n_rows;
+    if (n == 6)
+        chainSubstepEntries<6>(n, B.memptr(), B.n_rows, M.memptr(), D.memptr(), D.n_rows, R.memptr());
+    else
+        chainSubstepEntries<0>(n, B.memptr(), B.n_rows, M.memptr(), D.memptr(), D.n_rows, R.memptr());
 }
 
 arma::mat pseudoInverse(const arma::mat& A, double tol)
