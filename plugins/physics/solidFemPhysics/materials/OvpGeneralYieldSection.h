@@ -92,8 +92,10 @@ struct Section {
     }
     double value() const { return M * I1 / 3.0 - k + S; }
 
-    double I1 = 0, J2 = 0, J3 = 0, x = 0, M = 0, k = 0, bx = 0, R = 0, S = 0;
-    double RJ2 = 0, RJ3 = 0, RJ2J2 = 0, RJ3J3 = 0, RJ2J3 = 0;
+    // Set by evaluate(), left unset before: sections are kept and copied
+    // by the dozen in a return.
+    double I1, J2, J3, x, M, k, bx, R, S;
+    double RJ2, RJ3, RJ2J2, RJ3J3, RJ2J3;
 };
 
 // The last two sections on this thread and what they were evaluated at, bit

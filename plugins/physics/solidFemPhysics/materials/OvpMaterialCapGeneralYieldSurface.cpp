@@ -36,16 +36,16 @@ QMap<QString, QVariant> materialCapGeneralYieldSurfaceDescription(const QMap<QSt
 }
 
 // The cap root Hc = sqrt(((I1 - L) / Rc)^2 + J2 R^2 + A^2 M^2) over the
-// section of the shear surface, with its J2 and J3 derivatives; c1 =
-// dHc/dI1 and the mixed second ones, and the compaction law's factors at
-// the cap centre L: u = exp(D (X(L) - X(kappa0))) with X(y) = y - Rc (k -
-// M y / 3), and cc = dX/dy. All of them at once: a return asks for most of
-// them at each of its iterates.
+// section of the shear surface and c1 = dHc/dI1; once asked for, Hc's J2
+// and J3 derivatives with the mixed second ones, and the compaction law's
+// factors at the cap centre L: u = exp(D (X(L) - X(kappa0))) with X(y) = y -
+// Rc (k - M y / 3), and cc = dX/dy.
 struct Cap {
     void evaluate(const arma::vec& s, unsigned int mask, double a, double c, const Shape& shape, double kappa0,
-                  double Rc, double D, double kappa)
+                  double Rc, double kappa)
     {
-        const Section& sec = section(s, mask, a, c, shape);
+        sec = section(s, mask, a, c, shape);
+        this->Rc = Rc;
         I1 = sec.I1;
         M = sec.M;
         kk = sec.k;
@@ -53,19 +53,32 @@ struct Cap {
         d = I1 - L;
         H = std::sqrt(d * d / (Rc * Rc) + sec.S * sec.S);
         c1 = d / (Rc * Rc * H);
+        sloped = compacted = false;
+    }
+    void slopes()
+    {
         dS = sec.second(H);
         c11 = (1.0 / (Rc * Rc) - c1 * c1) / H;
         c12 = -c1 * dS.c2 / H;
         c13 = -c1 * dS.c3 / H;
+        sloped = true;
+    }
+    void compaction(double kappa0, double D)
+    {
         auto X = [&](double y) { return y - Rc * (kk - M * y / 3.0); };
         u = std::exp(D * (X(L) - X(kappa0)));
         cc = 1.0 + M * Rc / 3.0;
+        compacted = true;
     }
     // Inactive (exactly -1) on the shear side of its centre.
     double value() const { return !(I1 <= L) ? -1.0 : M * L / 3.0 - kk + H; }
 
+    // Set by evaluate() and the two above, left unset before: each surface
+    // operation has a cap of its own to evaluate into.
+    Section sec;
     OvpGeneralYieldSection::Slopes dS;
-    double I1 = 0, M = 0, kk = 0, L = 0, d = 0, H = 0, c1 = 0, c11 = 0, c12 = 0, c13 = 0, u = 0, cc = 0;
+    double Rc, I1, M, kk, L, d, H, c1, c11, c12, c13, u, cc;
+    bool sloped, compacted;
 };
 
 // A cap kept with the stress and kappa it was evaluated at, bit for bit.
@@ -100,10 +113,9 @@ struct Constants {
     double kappa0, Rc;
     // The compaction law's W and D.
     double W, D;
-    // Set in a call's scope only, whose constants keep the last cap at the
-    // friction angle (0) and at the dilation angle (1).
-    bool scoped = false;
-    mutable KeptCap kept[2];
+    // A call's scope only: the thread's last cap at the friction angle (0)
+    // and at the dilation angle (1), emptied when the scope opens.
+    KeptCap* kept = nullptr;
 };
 
 using PointConstants = OvpCallConstants<Material, Constants>;
@@ -116,10 +128,19 @@ Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coo
         read(m, e, coords, gauss);
 }
 
+// Out of the constants, which a scope copies when it opens and clears when
+// it closes.
+[[gnu::noinline]] KeptCap* threadCaps()
+{
+    thread_local KeptCap caps[2];
+    return caps;
+}
+
 Constants scopedConstants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
 {
     Constants k(m, e, coords, gauss);
-    k.scoped = true;
+    k.kept = threadCaps();
+    k.kept[0].n = k.kept[1].n = 0;
     return k;
 }
 
@@ -134,37 +155,47 @@ const Constants& constantsAt(const Material* m, const OvElement* e, const arma::
 }
 
 enum class Angle { Friction = 0, Dilation = 1 };
+// What an operation reads of a cap beyond its value and c1.
+enum Needs { Value = 0, Slopes = 1, Compaction = 2 };
 
-// The cap at (s, kappa): in a call's scope the one kept, else evaluated
-// into own. Valid until the next call for the same angle.
-const Cap& capAt(const arma::vec& s, unsigned int mask, Angle angle, const Constants& k, double kappa, Cap& own)
+// The cap at (s, kappa) with what is needed: in a call's scope the one kept,
+// else evaluated into own. Valid until the next call for the same angle.
+const Cap& capAt(const arma::vec& s, unsigned int mask, Angle angle, const Constants& k, double kappa, Cap& own,
+                 int needs = Value)
 {
     const double a = angle == Angle::Friction ? k.phi : k.psi;
     const arma::uword n = s.n_elem;
-    if (!k.scoped || n > 6) {
-        own.evaluate(s, mask, a, k.c, k.shape, k.kappa0, k.Rc, k.D, kappa);
-        return own;
+    Cap* cap = &own;
+    if (!k.kept || n > 6) {
+        own.evaluate(s, mask, a, k.c, k.shape, k.kappa0, k.Rc, kappa);
+    } else {
+        KeptCap& kc = k.kept[int(angle)];
+        cap = &kc.cap;
+        std::uint64_t kb;
+        std::memcpy(&kb, &kappa, sizeof kb);
+        if (!(kc.n == n && kc.mask == mask && kc.kappa == kb &&
+              std::memcmp(kc.s, s.memptr(), n * sizeof(double)) == 0)) {
+            // Nothing kept until every value is in.
+            kc.n = 0;
+            kc.cap.evaluate(s, mask, a, k.c, k.shape, k.kappa0, k.Rc, kappa);
+            std::copy(s.memptr(), s.memptr() + n, kc.s);
+            kc.mask = mask;
+            kc.kappa = kb;
+            kc.n = n;
+        }
     }
-    KeptCap& kc = k.kept[int(angle)];
-    std::uint64_t kb;
-    std::memcpy(&kb, &kappa, sizeof kb);
-    if (kc.n == n && kc.mask == mask && kc.kappa == kb && std::memcmp(kc.s, s.memptr(), n * sizeof(double)) == 0)
-        return kc.cap;
-    // Nothing kept until every value is in.
-    kc.n = 0;
-    kc.cap.evaluate(s, mask, a, k.c, k.shape, k.kappa0, k.Rc, k.D, kappa);
-    std::copy(s.memptr(), s.memptr() + n, kc.s);
-    kc.mask = mask;
-    kc.kappa = kb;
-    kc.n = n;
-    return kc.cap;
+    if ((needs & Slopes) && !cap->sloped)
+        cap->slopes();
+    if ((needs & Compaction) && !cap->compacted)
+        cap->compaction(k.kappa0, k.D);
+    return *cap;
 }
 
 void capGradient(const arma::vec& s, unsigned int mask, bool ps, Angle a, const Constants& k, double kappa,
                  arma::vec& out)
 {
     Cap own;
-    const Cap& cap = capAt(s, mask, a, k, kappa, own);
+    const Cap& cap = capAt(s, mask, a, k, kappa, own, Slopes);
     OvpGeneralYieldSection::invariantGradient(s, mask, ps, cap.c1, cap.dS.c2, cap.dS.c3, out);
 }
 
@@ -172,7 +203,7 @@ void capHessian(const arma::vec& s, unsigned int mask, bool ps, Angle a, const C
                 arma::mat& out)
 {
     Cap own;
-    const Cap& cap = capAt(s, mask, a, k, kappa, own);
+    const Cap& cap = capAt(s, mask, a, k, kappa, own, Slopes);
     const OvpGeneralYieldSection::Slopes& v = cap.dS;
     OvpGeneralYieldSection::invariantHessian(s, mask, ps, {cap.c11, cap.c12, cap.c13, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
 }
@@ -502,7 +533,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceFlowVectorDerivative_Hardening
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     Cap fresh;
-    const Cap& cap = capAt(stress, mask, Angle::Dilation, k, kappa, fresh);
+    const Cap& cap = capAt(stress, mask, Angle::Dilation, k, kappa, fresh, Slopes);
     // Minus the I1 row of the cap's second derivatives.
     OvpGeneralYieldSection::invariantGradient(stress, mask, ps, -cap.c11, -cap.c12, -cap.c13, out);
     return true;
@@ -516,7 +547,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolution(const OvEle
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     Cap fresh;
-    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh);
+    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh, Compaction);
     out.at(0) = 3.0 * cap.c1 / (k.D * k.W * cap.u * cap.cc);
     return true;
 }
@@ -528,7 +559,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_S
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     Cap fresh;
-    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh);
+    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh, Slopes | Compaction);
     // The I1 row of the cap's second derivatives over the law's slope.
     OvpGeneralYieldSection::invariantGradient(stress, mask, false, cap.c11, cap.c12, cap.c13, out);
     out *= 3.0 / (k.D * k.W * cap.u * cap.cc);
@@ -544,7 +575,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_H
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     Cap fresh;
-    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh);
+    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh, Slopes | Compaction);
     out.at(0, 0) = -3.0 * cap.c11 / (k.D * k.W * cap.u * cap.cc) - 3.0 * cap.c1 / (k.W * cap.u);
     return true;
 }
