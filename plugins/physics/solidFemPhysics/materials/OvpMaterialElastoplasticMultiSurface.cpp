@@ -19,7 +19,6 @@ namespace {
 
 using OvpGaussVector::readVector;
 using OvpGaussVector::writeVector;
-using OvpEmbeddedFractureGeometry::addTransposedProduct;
 using OvpEmbeddedFractureGeometry::multiply;
 using OvpGoldenSection::kSufficientDecrease;
 namespace U = OvpMechanicalUtils;
@@ -560,11 +559,9 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         if (!pseudoInverse(A0, A))
             return false;
         // A W and V' A: G = V' A W, the tangent A - A W G^-1 V' A.
-        multiply(A, W, AW);
         VA.zeros();
-        addTransposedProduct(V, A, 1.0, VA);
         arma::mat G(na, na, arma::fill::zeros);
-        addTransposedProduct(V, AW, 1.0, G);
+        U::addNewtonProducts(A, V, W, AW, VA, G);
         // Every surface within tolerance at this very iterate.
         bool allBelow = true;
         for (arma::uword i = 0; i < ns; ++i)

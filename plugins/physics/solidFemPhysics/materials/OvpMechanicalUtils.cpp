@@ -477,6 +477,62 @@ void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::v
     a[n * lda + n] += l * dhk;
 }
 
+namespace {
+
+// addNewtonProducts' loops over m rows, M when known (the 3D state's 7,
+// unrolled).
+template <arma::uword M>
+void newtonProductEntries(arma::uword m, arma::uword p, const double* a, const double* v, arma::uword ldv,
+                          const double* w, arma::uword ldw, double* aw, arma::uword ldaw, double* va, arma::uword ldva,
+                          double* g, arma::uword ldg)
+{
+    if (M)
+        m = M;
+    for (arma::uword j = 0; j < p; ++j) {
+        const double* wj = w + j * ldw;
+#pragma GCC unroll 7
+        for (arma::uword i = 0; i < m; ++i) {
+            double sum = 0.0;
+#pragma GCC unroll 7
+            for (arma::uword k = 0; k < m; ++k)
+                sum += a[k * m + i] * wj[k];
+            aw[j * ldaw + i] = sum;
+        }
+    }
+    for (arma::uword i = 0; i < p; ++i) {
+        const double* vi = v + i * ldv;
+#pragma GCC unroll 7
+        for (arma::uword j = 0; j < m; ++j) {
+            double sum = 0.0;
+#pragma GCC unroll 7
+            for (arma::uword k = 0; k < m; ++k)
+                sum += vi[k] * a[j * m + k];
+            va[j * ldva + i] += sum;
+        }
+        for (arma::uword j = 0; j < p; ++j) {
+            double sum = 0.0;
+#pragma GCC unroll 7
+            for (arma::uword k = 0; k < m; ++k)
+                sum += vi[k] * aw[j * ldaw + k];
+            g[j * ldg + i] += sum;
+        }
+    }
+}
+
+}  // namespace
+
+void addNewtonProducts(const arma::mat& A, const arma::mat& V, const arma::mat& W, arma::mat& AW, arma::mat& VA,
+                       arma::mat& G)
+{
+    const arma::uword m = A.n_rows, p = V.n_cols;
+    if (m == 7)
+        newtonProductEntries<7>(m, p, A.memptr(), V.memptr(), V.n_rows, W.memptr(), W.n_rows, AW.memptr(), AW.n_rows,
+                                VA.memptr(), VA.n_rows, G.memptr(), G.n_rows);
+    else
+        newtonProductEntries<0>(m, p, A.memptr(), V.memptr(), V.n_rows, W.memptr(), W.n_rows, AW.memptr(), AW.n_rows,
+                                VA.memptr(), VA.n_rows, G.memptr(), G.n_rows);
+}
+
 void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,
                            arma::mat& out)
 {
