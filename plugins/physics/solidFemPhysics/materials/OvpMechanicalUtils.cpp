@@ -452,18 +452,24 @@ void planeStressHessian(arma::mat& H)
 // The products below read sizes and storage once: a store through a matrix
 // could alias the others' headers, which would be read again at every entry.
 
-void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::vec& dmk, const arma::vec& dhs,
-                     double dhk)
+namespace {
+
+// addSurfaceTerms' loops over n components, N when known (the 3D state's 6,
+// unrolled).
+template <arma::uword N>
+void surfaceTermEntries(arma::uword n, double* a, arma::uword lda, double l, const double* d, const double* mk,
+                        const double* hs)
 {
-    const arma::uword n = dms.n_rows, lda = A.n_rows;
-    double* a = A.memptr();
-    const double *d = dms.memptr(), *mk = dmk.memptr(), *hs = dhs.memptr();
+    if (N)
+        n = N;
+#pragma GCC unroll 6
     for (arma::uword q = 0; q < n; ++q) {
         double* aq = a + q * lda;
         const double* dq = d + q * n;
         // Pairs loaded before they are stored: the compiler may then do the
         // two at once, though a and d could overlap for all it knows.
         arma::uword r = 0;
+#pragma GCC unroll 3
         for (; r + 1 < n; r += 2) {
             const double a0 = aq[r], a1 = aq[r + 1], d0 = dq[r], d1 = dq[r + 1];
             aq[r] = a0 + l * d0;
@@ -474,6 +480,19 @@ void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::v
         a[n * lda + q] += l * mk[q];
         a[q * lda + n] += l * hs[q];
     }
+}
+
+}  // namespace
+
+void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::vec& dmk, const arma::vec& dhs,
+                     double dhk)
+{
+    const arma::uword n = dms.n_rows, lda = A.n_rows;
+    double* a = A.memptr();
+    if (n == 6)
+        surfaceTermEntries<6>(n, a, lda, l, dms.memptr(), dmk.memptr(), dhs.memptr());
+    else
+        surfaceTermEntries<0>(n, a, lda, l, dms.memptr(), dmk.memptr(), dhs.memptr());
     a[n * lda + n] += l * dhk;
 }
 
@@ -533,28 +552,49 @@ void addNewtonProducts(const arma::mat& A, const arma::mat& V, const arma::mat& 
                                 VA.memptr(), VA.n_rows, G.memptr(), G.n_rows);
 }
 
-void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,
-                           arma::mat& out)
+namespace {
+
+// subtractTripleProduct's loops over m rows, M when known (the 3D state's 7,
+// unrolled).
+template <arma::uword M>
+void tripleProductEntries(arma::uword m, arma::uword p, const double* a, const double* x, arma::uword ldx,
+                          const double* y, const double* z, arma::uword ldz, double* o, arma::uword ldo)
 {
-    const arma::uword m = A.n_rows, p = Y.n_rows, ldx = X.n_rows, ldz = Z.n_rows, ldo = out.n_rows;
-    const double *a = A.memptr(), *x = X.memptr(), *y = Y.memptr(), *z = Z.memptr();
-    double* o = out.memptr();
+    if (M)
+        m = M;
     // X Y once, each entry the same sum as inside the triple loop.
     double xy[10 * 10];
     for (arma::uword k = 0; k < p; ++k)
+#pragma GCC unroll 7
         for (arma::uword r = 0; r < m; ++r) {
             double sum = 0.0;
             for (arma::uword q = 0; q < p; ++q)
                 sum += x[q * ldx + r] * y[k * p + q];
             xy[k * m + r] = sum;
         }
+#pragma GCC unroll 7
     for (arma::uword c = 0; c < m; ++c)
+#pragma GCC unroll 7
         for (arma::uword r = 0; r < m; ++r) {
             double sum = 0.0;
             for (arma::uword k = 0; k < p; ++k)
                 sum += xy[k * m + r] * z[c * ldz + k];
             o[c * ldo + r] = a[c * m + r] - sum;
         }
+}
+
+}  // namespace
+
+void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,
+                           arma::mat& out)
+{
+    const arma::uword m = A.n_rows, p = Y.n_rows;
+    if (m == 7)
+        tripleProductEntries<7>(m, p, A.memptr(), X.memptr(), X.n_rows, Y.memptr(), Z.memptr(), Z.n_rows,
+                                out.memptr(), out.n_rows);
+    else
+        tripleProductEntries<0>(m, p, A.memptr(), X.memptr(), X.n_rows, Y.memptr(), Z.memptr(), Z.n_rows,
+                                out.memptr(), out.n_rows);
 }
 
 namespace {
