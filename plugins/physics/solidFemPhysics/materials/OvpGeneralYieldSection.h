@@ -23,6 +23,13 @@ inline const double kLodeLimit = 0.9999999999;
 inline const double kPiOver6 = 0.5235987755982988;
 inline const double kLodeFactor = -1.5 * std::sqrt(3.0);
 
+// Whether n doubles are the same bit for bit; six (the 3D state) compared
+// inline, as the key of a kept value is at every surface operation.
+inline bool sameBits(const double* a, const double* b, arma::uword n)
+{
+    return n == 6 ? std::memcmp(a, b, 6 * sizeof(double)) == 0 : std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+
 // The derivatives of a root S = sqrt(J2 R^2 + q), q free of J2 and J3, in
 // J2 and J3: c2 = dS/dJ2, c3 = dS/dJ3 and, when asked for, c22, c23, c33.
 struct Slopes {
@@ -138,7 +145,7 @@ inline const Section& section(const arma::vec& s, unsigned int mask, double a, d
     std::memcpy(&angle, &a, sizeof angle);
     for (const LastSection& l : last.entries)
         if (l.n == n && l.mask == mask && l.angle == angle &&
-            std::memcmp(l.s, s.memptr(), n * sizeof(double)) == 0 && std::memcmp(l.key, key, sizeof(key)) == 0)
+            sameBits(l.s, s.memptr(), n) && std::memcmp(l.key, key, sizeof(key)) == 0)
             return l.value;
     LastSection& l = last.entries[last.next];
     last.next = 1 - last.next;
@@ -179,7 +186,7 @@ inline const InvariantDerivatives* derivatives(const arma::vec& s, unsigned int 
     if (n > 6)
         return nullptr;
     InvariantDerivatives& d = lastDerivatives();
-    if (!(d.n == n && d.mask == mask && std::memcmp(d.s, s.memptr(), n * sizeof(double)) == 0)) {
+    if (!(d.n == n && d.mask == mask && sameBits(d.s, s.memptr(), n))) {
         // Nothing kept until every value is in, however this ends.
         d.n = 0;
         d.hessians = false;

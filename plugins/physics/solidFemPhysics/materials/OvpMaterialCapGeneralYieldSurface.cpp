@@ -174,7 +174,7 @@ const Cap& capAt(const arma::vec& s, unsigned int mask, Angle angle, const Const
         std::uint64_t kb;
         std::memcpy(&kb, &kappa, sizeof kb);
         if (!(kc.n == n && kc.mask == mask && kc.kappa == kb &&
-              std::memcmp(kc.s, s.memptr(), n * sizeof(double)) == 0)) {
+              OvpGeneralYieldSection::sameBits(kc.s, s.memptr(), n))) {
             // Nothing kept until every value is in.
             kc.n = 0;
             kc.cap.evaluate(s, mask, a, k.c, k.shape, k.kappa0, k.Rc, kappa);
