@@ -26,38 +26,14 @@ namespace U = OvpMechanicalUtils;
 const int kNewtonPasses = 50;
 const int kInterpolationSteps = 5;
 
-// out = C (sigma - trial), each difference formed once; over the 3D state's
-// 6 components unrolled.
-template <arma::uword N>
-void fixedPlasticStrainChange(const double* c, arma::uword rows, const double* sigma, const double* trial, double* out)
-{
-    double d[N];
-#pragma GCC unroll 6
-    for (arma::uword j = 0; j < N; ++j)
-        d[j] = sigma[j] - trial[j];
-#pragma GCC unroll 6
-    for (arma::uword i = 0; i < N; ++i) {
-        double sum = 0.0;
-#pragma GCC unroll 6
-        for (arma::uword j = 0; j < N; ++j)
-            sum += c[j * rows + i] * d[j];
-        out[i] = sum;
-    }
-}
-
+// out = C (sigma - trial), each difference formed once.
 void plasticStrainChange(const arma::mat& C, const arma::vec& trial, const arma::vec& sigma, double* out)
 {
-    const arma::uword n = sigma.n_elem;
-    if (n == 6) {
-        fixedPlasticStrainChange<6>(C.memptr(), C.n_rows, sigma.memptr(), trial.memptr(), out);
-        return;
-    }
-    for (arma::uword i = 0; i < n; ++i) {
-        double sum = 0.0;
-        for (arma::uword j = 0; j < n; ++j)
-            sum += C.at(i, j) * (sigma[j] - trial[j]);
-        out[i] = sum;
-    }
+    const arma::uword n = SmallColumn::checked(sigma.n_elem);
+    double d[16];
+    for (arma::uword j = 0; j < n; ++j)
+        d[j] = sigma[j] - trial[j];
+    U::squareProduct(C, d, out);
 }
 
 }  // namespace

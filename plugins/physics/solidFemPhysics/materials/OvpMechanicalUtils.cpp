@@ -498,47 +498,65 @@ void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::v
 
 namespace {
 
-// addNewtonProducts' loops over m rows, M when known (the 3D state's 7,
-// unrolled).
+// out = A x for A m-square (column-major), each entry summed in the order of
+// k; M when known (the 3D state's 6 or 7, unrolled).
+template <arma::uword M>
+void squareProductEntries(arma::uword m, const double* a, const double* x, double* out)
+{
+    if (M)
+        m = M;
+#pragma GCC unroll 7
+    for (arma::uword i = 0; i < m; ++i) {
+        double sum = 0.0;
+#pragma GCC unroll 7
+        for (arma::uword k = 0; k < m; ++k)
+            sum += a[k * m + i] * x[k];
+        out[i] = sum;
+    }
+}
+
+// out[j ldo] += x' B's column j over m rows for j < cols, each sum in the
+// order of k.
+template <arma::uword M>
+void addTransposedColumns(arma::uword m, arma::uword cols, const double* x, const double* b, arma::uword ldb,
+                          double* out, arma::uword ldo)
+{
+    if (M)
+        m = M;
+    for (arma::uword j = 0; j < cols; ++j) {
+        double sum = 0.0;
+#pragma GCC unroll 7
+        for (arma::uword k = 0; k < m; ++k)
+            sum += x[k] * b[j * ldb + k];
+        out[j * ldo] += sum;
+    }
+}
+
 template <arma::uword M>
 void newtonProductEntries(arma::uword m, arma::uword p, const double* a, const double* v, arma::uword ldv,
                           const double* w, arma::uword ldw, double* aw, arma::uword ldaw, double* va, arma::uword ldva,
                           double* g, arma::uword ldg)
 {
-    if (M)
-        m = M;
-    for (arma::uword j = 0; j < p; ++j) {
-        const double* wj = w + j * ldw;
-#pragma GCC unroll 7
-        for (arma::uword i = 0; i < m; ++i) {
-            double sum = 0.0;
-#pragma GCC unroll 7
-            for (arma::uword k = 0; k < m; ++k)
-                sum += a[k * m + i] * wj[k];
-            aw[j * ldaw + i] = sum;
-        }
-    }
+    for (arma::uword j = 0; j < p; ++j)
+        squareProductEntries<M>(m, a, w + j * ldw, aw + j * ldaw);
     for (arma::uword i = 0; i < p; ++i) {
-        const double* vi = v + i * ldv;
-#pragma GCC unroll 7
-        for (arma::uword j = 0; j < m; ++j) {
-            double sum = 0.0;
-#pragma GCC unroll 7
-            for (arma::uword k = 0; k < m; ++k)
-                sum += vi[k] * a[j * m + k];
-            va[j * ldva + i] += sum;
-        }
-        for (arma::uword j = 0; j < p; ++j) {
-            double sum = 0.0;
-#pragma GCC unroll 7
-            for (arma::uword k = 0; k < m; ++k)
-                sum += vi[k] * aw[j * ldaw + k];
-            g[j * ldg + i] += sum;
-        }
+        addTransposedColumns<M>(m, m, v + i * ldv, a, m, va + i, ldva);
+        addTransposedColumns<M>(m, p, v + i * ldv, aw, ldaw, g + i, ldg);
     }
 }
 
 }  // namespace
+
+void squareProduct(const arma::mat& A, const double* x, double* out)
+{
+    const arma::uword m = A.n_rows;
+    if (m == 6)
+        squareProductEntries<6>(m, A.memptr(), x, out);
+    else if (m == 7)
+        squareProductEntries<7>(m, A.memptr(), x, out);
+    else
+        squareProductEntries<0>(m, A.memptr(), x, out);
+}
 
 void addNewtonProducts(const arma::mat& A, const arma::mat& V, const arma::mat& W, arma::mat& AW, arma::mat& VA,
                        arma::mat& G)
@@ -597,32 +615,11 @@ void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::m
                                 out.memptr(), out.n_rows);
 }
 
-namespace {
-
-// x = -A t for A m-square, M when known (the 3D state's 7, unrolled).
-template <arma::uword M>
-void negatedProduct(arma::uword m, const double* a, const double* t, double* x)
-{
-    if (M)
-        m = M;
-#pragma GCC unroll 7
-    for (arma::uword r = 0; r < m; ++r) {
-        double sum = 0.0;
-#pragma GCC unroll 7
-        for (arma::uword c = 0; c < m; ++c)
-            sum += a[c * m + r] * t[c];
-        x[r] = -sum;
-    }
-}
-
-}  // namespace
-
 void borderedStep(const arma::mat& A, const arma::mat& W, const arma::mat& Z, const arma::mat& Gi, const arma::vec& t,
                   const arma::vec& f, arma::vec& dl, arma::vec& x)
 {
     const arma::uword m = A.n_rows, p = Gi.n_rows, ldw = W.n_rows, ldz = Z.n_rows;
-    const double *a = A.memptr(), *w = W.memptr(), *z = Z.memptr(), *gi = Gi.memptr(), *tv = t.memptr(),
-                 *fv = f.memptr();
+    const double *w = W.memptr(), *z = Z.memptr(), *gi = Gi.memptr(), *tv = t.memptr(), *fv = f.memptr();
     double rhs[10], tw[10], d[10];
     for (arma::uword j = 0; j < p; ++j) {
         double sum = 0.0;
@@ -644,10 +641,9 @@ void borderedStep(const arma::mat& A, const arma::mat& W, const arma::mat& Z, co
     dl.set_size(p);
     std::copy(d, d + p, dl.memptr());
     x.set_size(m);
-    if (m == 7)
-        negatedProduct<7>(m, a, tw, x.memptr());
-    else
-        negatedProduct<0>(m, a, tw, x.memptr());
+    squareProduct(A, tw, x.memptr());
+    for (double& v : x)
+        v = -v;
 }
 
 namespace {
