@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +22,7 @@ using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
 using Shape = OvpMaterialGeneralYieldSurface::ShapeFactors;
 using OvpGeneralYieldSection::Section;
+using OvpGeneralYieldSection::section;
 using Material = OvpMaterialCapGeneralYieldSurface;
 
 QMap<QString, QVariant> materialCapGeneralYieldSurfaceDescription(const QMap<QString, QVariant>& base)
@@ -31,6 +34,61 @@ QMap<QString, QVariant> materialCapGeneralYieldSurfaceDescription(const QMap<QSt
     d.insert("gaussAttributes", QVariant::fromValue(attributes));
     return d;
 }
+
+// The cap root Hc = sqrt(((I1 - L) / Rc)^2 + J2 R^2 + A^2 M^2) over the
+// section of the shear surface and c1 = dHc/dI1; once asked for, Hc's J2
+// and J3 derivatives with the mixed second ones, and the compaction law's
+// factors at the cap centre L: u = exp(D (X(L) - X(kappa0))) with X(y) = y -
+// Rc (k - M y / 3), and cc = dX/dy.
+struct Cap {
+    void evaluate(const arma::vec& s, unsigned int mask, double a, double c, const Shape& shape, double kappa0,
+                  double Rc, double kappa)
+    {
+        sec = section(s, mask, a, c, shape);
+        this->Rc = Rc;
+        I1 = sec.I1;
+        M = sec.M;
+        kk = sec.k;
+        L = std::min(kappa0, kappa);
+        d = I1 - L;
+        H = std::sqrt(d * d / (Rc * Rc) + sec.S * sec.S);
+        c1 = d / (Rc * Rc * H);
+        sloped = compacted = false;
+    }
+    void slopes()
+    {
+        dS = sec.second(H);
+        c11 = (1.0 / (Rc * Rc) - c1 * c1) / H;
+        c12 = -c1 * dS.c2 / H;
+        c13 = -c1 * dS.c3 / H;
+        sloped = true;
+    }
+    void compaction(double kappa0, double D)
+    {
+        auto X = [&](double y) { return y - Rc * (kk - M * y / 3.0); };
+        u = std::exp(D * (X(L) - X(kappa0)));
+        cc = 1.0 + M * Rc / 3.0;
+        compacted = true;
+    }
+    // Inactive (exactly -1) on the shear side of its centre.
+    double value() const { return !(I1 <= L) ? -1.0 : M * L / 3.0 - kk + H; }
+
+    // Set by evaluate() and the two above, left unset before: each surface
+    // operation has a cap of its own to evaluate into.
+    Section sec;
+    OvpGeneralYieldSection::Slopes dS;
+    double Rc, I1, M, kk, L, d, H, c1, c11, c12, c13, u, cc;
+    bool sloped, compacted;
+};
+
+// A cap kept with the stress and kappa it was evaluated at, bit for bit.
+struct KeptCap {
+    arma::uword n = 0;
+    unsigned int mask = 0;
+    std::uint64_t kappa = 0;
+    double s[6] = {};
+    Cap cap;
+};
 
 // The properties of one point: read by every operation, but within a
 // call's scope (Material::CallConstants) once, at its start.
@@ -55,6 +113,9 @@ struct Constants {
     double kappa0, Rc;
     // The compaction law's W and D.
     double W, D;
+    // A call's scope only: the thread's last cap at the friction angle (0)
+    // and at the dilation angle (1), emptied when the scope opens.
+    KeptCap* kept = nullptr;
 };
 
 using PointConstants = OvpCallConstants<Material, Constants>;
@@ -67,6 +128,22 @@ Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coo
         read(m, e, coords, gauss);
 }
 
+// Out of the constants, which a scope copies when it opens and clears when
+// it closes.
+[[gnu::noinline]] KeptCap* threadCaps()
+{
+    thread_local KeptCap caps[2];
+    return caps;
+}
+
+Constants scopedConstants(const Material* m, const OvElement* e, const arma::vec* coords, int gauss)
+{
+    Constants k(m, e, coords, gauss);
+    k.kept = threadCaps();
+    k.kept[0].n = k.kept[1].n = 0;
+    return k;
+}
+
 // The open call's constants, not copied, else `own` read: a return asks for
 // them in every surface operation.
 const Constants& constantsAt(const Material* m, const OvElement* e, const arma::vec* coords, int gauss, Constants& own)
@@ -77,62 +154,59 @@ const Constants& constantsAt(const Material* m, const OvElement* e, const arma::
     return own;
 }
 
-// The cap root Hc = sqrt(((I1 - L) / Rc)^2 + J2 R^2 + A^2 M^2) over the
-// section of the shear surface, whose J2 and J3 derivatives then hold
-// those of Hc; c1 = dHc/dI1 and, after second(), the mixed coefficients.
-struct Cap {
-    Cap(const arma::vec& s, unsigned int mask, double a, const Constants& k, double kappa)
-        : sec(s, mask, a, k.c, k.shape), Rc(k.Rc)
-    {
-        L = std::min(k.kappa0, kappa);
-        d = sec.I1 - L;
-        H = std::sqrt(d * d / (Rc * Rc) + sec.S * sec.S);
-        sec.S = H;
-        sec.first(k.shape);
-        c1 = d / (Rc * Rc * H);
-    }
-    void second(const Shape& shape)
-    {
-        sec.second(shape);
-        c11 = (1.0 / (Rc * Rc) - c1 * c1) / H;
-        c12 = -c1 * sec.c2 / H;
-        c13 = -c1 * sec.c3 / H;
-    }
-    // Inactive (exactly -1) on the shear side of its centre.
-    double value() const { return !(sec.I1 <= L) ? -1.0 : sec.M * L / 3.0 - sec.k + H; }
+enum class Angle { Friction = 0, Dilation = 1 };
+// What an operation reads of a cap beyond its value and c1.
+enum Needs { Value = 0, Slopes = 1, Compaction = 2 };
 
-    Section sec;
-    double Rc, L, d, H, c1, c11 = 0, c12 = 0, c13 = 0;
-};
+// The cap at (s, kappa) with what is needed: in a call's scope the one kept,
+// else evaluated into own. Valid until the next call for the same angle.
+const Cap& capAt(const arma::vec& s, unsigned int mask, Angle angle, const Constants& k, double kappa, Cap& own,
+                 int needs = Value)
+{
+    const double a = angle == Angle::Friction ? k.phi : k.psi;
+    const arma::uword n = s.n_elem;
+    Cap* cap = &own;
+    if (!k.kept || n > 6) {
+        own.evaluate(s, mask, a, k.c, k.shape, k.kappa0, k.Rc, kappa);
+    } else {
+        KeptCap& kc = k.kept[int(angle)];
+        cap = &kc.cap;
+        std::uint64_t kb;
+        std::memcpy(&kb, &kappa, sizeof kb);
+        if (!(kc.n == n && kc.mask == mask && kc.kappa == kb &&
+              OvpGeneralYieldSection::sameBits(kc.s, s.memptr(), n))) {
+            // Nothing kept until every value is in.
+            kc.n = 0;
+            kc.cap.evaluate(s, mask, a, k.c, k.shape, k.kappa0, k.Rc, kappa);
+            std::copy(s.memptr(), s.memptr() + n, kc.s);
+            kc.mask = mask;
+            kc.kappa = kb;
+            kc.n = n;
+        }
+    }
+    if ((needs & Slopes) && !cap->sloped)
+        cap->slopes();
+    if ((needs & Compaction) && !cap->compacted)
+        cap->compaction(k.kappa0, k.D);
+    return *cap;
+}
 
-void capGradient(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,
+void capGradient(const arma::vec& s, unsigned int mask, bool ps, Angle a, const Constants& k, double kappa,
                  arma::vec& out)
 {
-    const Cap cap(s, mask, a, k, kappa);
-    OvpGeneralYieldSection::invariantGradient(s, mask, ps, cap.c1, cap.sec.c2, cap.sec.c3, out);
+    Cap own;
+    const Cap& cap = capAt(s, mask, a, k, kappa, own, Slopes);
+    OvpGeneralYieldSection::invariantGradient(s, mask, ps, cap.c1, cap.dS.c2, cap.dS.c3, out);
 }
 
-void capHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, double kappa,
+void capHessian(const arma::vec& s, unsigned int mask, bool ps, Angle a, const Constants& k, double kappa,
                 arma::mat& out)
 {
-    Cap cap(s, mask, a, k, kappa);
-    cap.second(k.shape);
-    const Section& v = cap.sec;
+    Cap own;
+    const Cap& cap = capAt(s, mask, a, k, kappa, own, Slopes);
+    const OvpGeneralYieldSection::Slopes& v = cap.dS;
     OvpGeneralYieldSection::invariantHessian(s, mask, ps, {cap.c11, cap.c12, cap.c13, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
 }
-
-// The compaction law's factors at the cap centre L: u = exp(D (X(L) -
-// X(kappa0))) with X(y) = y - Rc (k - M y / 3), and cc = dX/dy.
-struct Compaction {
-    Compaction(const Cap& cap, const Constants& k, double W, double D) : W(W), D(D)
-    {
-        const double M = cap.sec.M, kk = cap.sec.k;
-        auto X = [&](double y) { return y - k.Rc * (kk - M * y / 3.0); };
-        u = std::exp(D * (X(cap.L) - X(k.kappa0)));
-        cc = 1.0 + M * k.Rc / 3.0;
-    }
-    double W, D, u, cc;
-};
 
 }  // namespace
 
@@ -182,7 +256,7 @@ bool OvpMaterialCapGeneralYieldSurface::checkLoadedData(const OvElement* e) cons
 
 OvpMaterialCapGeneralYieldSurface::CallConstants::CallConstants(const OvpMaterialCapGeneralYieldSurface* m,
                                                                 const OvElement* e, const arma::vec* coords, int gauss)
-    : owner_(PointConstants::open(m, e, coords, gauss, Constants(m, e, coords, gauss)))
+    : owner_(PointConstants::open(m, e, coords, gauss, scopedConstants(m, e, coords, gauss)))
 {
 }
 
@@ -329,7 +403,7 @@ double OvpMaterialCapGeneralYieldSurface::yieldStrengthRatio(const OvElement* e,
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Section v(stress, mask, k.phi, k.c, k.shape);
+    const Section& v = section(stress, mask, k.phi, k.c, k.shape);
     const double r = v.M * v.I1 / 3.0 - v.k;
     const double P = r * r - k.shape.A * k.shape.A * v.M * v.M;
     return P > 0.0 ? v.R * std::sqrt(v.J2) / std::sqrt(P) : 1.0;
@@ -382,7 +456,8 @@ double OvpMaterialCapGeneralYieldSurface::capSurfaceCriterion(const OvElement* e
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    return Cap(stress, mask, k.phi, k, kappa).value();
+    Cap fresh;
+    return capAt(stress, mask, Angle::Friction, k, kappa, fresh).value();
 }
 
 double OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFPotential(const OvElement* e, const arma::vec& stress,
@@ -391,7 +466,8 @@ double OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFPotential(const OvEl
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    return Cap(stress, mask, k.psi, k, kappa).value();
+    Cap fresh;
+    return capAt(stress, mask, Angle::Dilation, k, kappa, fresh).value();
 }
 
 bool OvpMaterialCapGeneralYieldSurface::capSurfaceGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
@@ -400,7 +476,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceGradient(const OvElement* e, a
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    capGradient(stress, mask, ps, k.phi, k, kappa, out);
+    capGradient(stress, mask, ps, Angle::Friction, k, kappa, out);
     return true;
 }
 
@@ -411,7 +487,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFGradient(const OvEleme
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    capGradient(stress, mask, ps, k.psi, k, kappa, out);
+    capGradient(stress, mask, ps, Angle::Dilation, k, kappa, out);
     return true;
 }
 
@@ -421,7 +497,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHessian(const OvElement* e, ar
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    capHessian(stress, mask, ps, k.phi, k, kappa, out);
+    capHessian(stress, mask, ps, Angle::Friction, k, kappa, out);
     return true;
 }
 
@@ -432,7 +508,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfacePlasticFHessian(const OvElemen
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    capHessian(stress, mask, ps, k.psi, k, kappa, out);
+    capHessian(stress, mask, ps, Angle::Dilation, k, kappa, out);
     return true;
 }
 
@@ -443,8 +519,9 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceGradient_Hardening(const OvEle
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Cap cap(stress, mask, k.phi, k, kappa);
-    out.at(0) = cap.sec.M / 3.0 - cap.c1;
+    Cap fresh;
+    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh);
+    out.at(0) = cap.M / 3.0 - cap.c1;
     return true;
 }
 
@@ -455,8 +532,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceFlowVectorDerivative_Hardening
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    Cap cap(stress, mask, k.psi, k, kappa);
-    cap.second(k.shape);
+    Cap fresh;
+    const Cap& cap = capAt(stress, mask, Angle::Dilation, k, kappa, fresh, Slopes);
     // Minus the I1 row of the cap's second derivatives.
     OvpGeneralYieldSection::invariantGradient(stress, mask, ps, -cap.c11, -cap.c12, -cap.c13, out);
     return true;
@@ -469,9 +546,9 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolution(const OvEle
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Cap cap(stress, mask, k.phi, k, kappa);
-    const Compaction law(cap, k, k.W, k.D);
-    out.at(0) = 3.0 * cap.c1 / (law.D * law.W * law.u * law.cc);
+    Cap fresh;
+    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh, Compaction);
+    out.at(0) = 3.0 * cap.c1 / (k.D * k.W * cap.u * cap.cc);
     return true;
 }
 
@@ -481,12 +558,11 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_S
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    Cap cap(stress, mask, k.phi, k, kappa);
-    cap.second(k.shape);
-    const Compaction law(cap, k, k.W, k.D);
+    Cap fresh;
+    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh, Slopes | Compaction);
     // The I1 row of the cap's second derivatives over the law's slope.
     OvpGeneralYieldSection::invariantGradient(stress, mask, false, cap.c11, cap.c12, cap.c13, out);
-    out *= 3.0 / (law.D * law.W * law.u * law.cc);
+    out *= 3.0 / (k.D * k.W * cap.u * cap.cc);
     if (ps)
         out(2) = 0.0;
     return true;
@@ -498,10 +574,9 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_H
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    Cap cap(stress, mask, k.phi, k, kappa);
-    cap.second(k.shape);
-    const Compaction law(cap, k, k.W, k.D);
-    out.at(0, 0) = -3.0 * cap.c11 / (law.D * law.W * law.u * law.cc) - 3.0 * cap.c1 / (law.W * law.u);
+    Cap fresh;
+    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh, Slopes | Compaction);
+    out.at(0, 0) = -3.0 * cap.c11 / (k.D * k.W * cap.u * cap.cc) - 3.0 * cap.c1 / (k.W * cap.u);
     return true;
 }
 

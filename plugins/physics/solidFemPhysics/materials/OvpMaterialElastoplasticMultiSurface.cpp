@@ -19,13 +19,22 @@ namespace {
 
 using OvpGaussVector::readVector;
 using OvpGaussVector::writeVector;
-using OvpEmbeddedFractureGeometry::addTransposedProduct;
 using OvpEmbeddedFractureGeometry::multiply;
 using OvpGoldenSection::kSufficientDecrease;
 namespace U = OvpMechanicalUtils;
 
 const int kNewtonPasses = 50;
 const int kInterpolationSteps = 5;
+
+// out = C (sigma - trial), each difference formed once.
+void plasticStrainChange(const arma::mat& C, const arma::vec& trial, const arma::vec& sigma, double* out)
+{
+    const arma::uword n = SmallColumn::checked(sigma.n_elem);
+    double d[16];
+    for (arma::uword j = 0; j < n; ++j)
+        d[j] = sigma[j] - trial[j];
+    U::squareProduct(C, d, out);
+}
 
 }  // namespace
 
@@ -184,12 +193,7 @@ double OvpMaterialElastoplasticMultiSurface::residualFunction(const OvElement* e
     const arma::uword n = sigma.n_elem;
     SmallColumn F{arma::uword(surfaceCount())}, Rs(n), m(n), h(1);
     yieldSurfaces(e, F.v, sigma, kappa, coords, ip, mask);
-    for (arma::uword i = 0; i < n; ++i) {
-        double sum = 0.0;
-        for (arma::uword j = 0; j < n; ++j)
-            sum += C.at(i, j) * (sigma[j] - sigmaTrial[j]);
-        Rs.v[i] = sum;
-    }
+    plasticStrainChange(C, sigmaTrial, sigma, Rs.v.memptr());
     double Rk = kappaN - kappa, sumF2 = 0.0;
     for (arma::uword k = 0; k < act.n_elem; ++k) {
         const int i = int(act.at(k));
@@ -491,17 +495,11 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         arma::mat AW(awStore, N1, na, false, true), VA(vaStore, na, N1, false, true);
         // The plastic strain of the iterate less that at the substep's start
         // is C (trial - sigma).
-        for (arma::uword i = 0; i < n; ++i) {
-            double sum = 0.0;
-            for (arma::uword j = 0; j < n; ++j)
-                sum += C.at(i, j) * (sigma[j] - s.trial[j]);
-            t.v[i] = sum;
-        }
+        plasticStrainChange(C, s.trial, sigma, t.v.memptr());
         t.v[n] = s.kappaS - kappa;
         A0.zeros();
         for (arma::uword j = 0; j < n; ++j)
-            for (arma::uword i = 0; i < n; ++i)
-                A0.at(i, j) = C.at(i, j);
+            std::copy(C.colptr(j), C.colptr(j) + n, A0.colptr(j));
         A0.at(n, n) = -1.0;
         V.zeros();
         W.zeros();
@@ -537,11 +535,9 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         if (!pseudoInverse(A0, A))
             return false;
         // A W and V' A: G = V' A W, the tangent A - A W G^-1 V' A.
-        multiply(A, W, AW);
         VA.zeros();
-        addTransposedProduct(V, A, 1.0, VA);
         arma::mat G(na, na, arma::fill::zeros);
-        addTransposedProduct(V, AW, 1.0, G);
+        U::addNewtonProducts(A, V, W, AW, VA, G);
         // Every surface within tolerance at this very iterate.
         bool allBelow = true;
         for (arma::uword i = 0; i < ns; ++i)

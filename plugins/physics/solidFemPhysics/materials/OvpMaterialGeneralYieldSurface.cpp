@@ -18,7 +18,7 @@ namespace {
 using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
 using Shape = OvpMaterialGeneralYieldSurface::ShapeFactors;
-using OvpGeneralYieldSection::Section;
+using OvpGeneralYieldSection::section;
 
 }  // namespace
 
@@ -112,24 +112,23 @@ OvpMaterialGeneralYieldSurface::shapeFactors(const OvElement* e, const arma::vec
 double OvpMaterialGeneralYieldSurface::surface(const arma::vec& stress, unsigned int mask, double a, double c,
                                                const ShapeFactors& shape)
 {
-    return Section(stress, mask, a, c, shape).value();
+    return section(stress, mask, a, c, shape).value();
 }
 
 void OvpMaterialGeneralYieldSurface::surfaceGradient(const arma::vec& stress, unsigned int mask, bool ps, double a,
                                                      double c, const ShapeFactors& shape, arma::vec& out)
 {
-    Section v(stress, mask, a, c, shape);
-    v.first(shape);
-    OvpGeneralYieldSection::invariantGradient(stress, mask, ps, v.M / 3.0, v.c2, v.c3, out);
+    const auto& v = section(stress, mask, a, c, shape);
+    const auto d = v.first(v.S);
+    OvpGeneralYieldSection::invariantGradient(stress, mask, ps, v.M / 3.0, d.c2, d.c3, out);
 }
 
 void OvpMaterialGeneralYieldSurface::surfaceHessian(const arma::vec& stress, unsigned int mask, bool ps, double a,
                                                     double c, const ShapeFactors& shape, arma::mat& out)
 {
-    Section v(stress, mask, a, c, shape);
-    v.first(shape);
-    v.second(shape);
-    OvpGeneralYieldSection::invariantHessian(stress, mask, ps, {0.0, 0.0, 0.0, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
+    const auto& v = section(stress, mask, a, c, shape);
+    const auto d = v.second(v.S);
+    OvpGeneralYieldSection::invariantHessian(stress, mask, ps, {0.0, 0.0, 0.0, d.c22, d.c23, d.c33, d.c2, d.c3}, out);
 }
 
 double OvpMaterialGeneralYieldSurface::yieldCriterion(const OvElement* e, const arma::vec& stress,

@@ -452,18 +452,24 @@ void planeStressHessian(arma::mat& H)
 // The products below read sizes and storage once: a store through a matrix
 // could alias the others' headers, which would be read again at every entry.
 
-void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::vec& dmk, const arma::vec& dhs,
-                     double dhk)
+namespace {
+
+// addSurfaceTerms' loops over n components, N when known (the 3D state's 6,
+// unrolled).
+template <arma::uword N>
+void surfaceTermEntries(arma::uword n, double* a, arma::uword lda, double l, const double* d, const double* mk,
+                        const double* hs)
 {
-    const arma::uword n = dms.n_rows, lda = A.n_rows;
-    double* a = A.memptr();
-    const double *d = dms.memptr(), *mk = dmk.memptr(), *hs = dhs.memptr();
+    if (N)
+        n = N;
+#pragma GCC unroll 6
     for (arma::uword q = 0; q < n; ++q) {
         double* aq = a + q * lda;
         const double* dq = d + q * n;
         // Pairs loaded before they are stored: the compiler may then do the
         // two at once, though a and d could overlap for all it knows.
         arma::uword r = 0;
+#pragma GCC unroll 3
         for (; r + 1 < n; r += 2) {
             const double a0 = aq[r], a1 = aq[r + 1], d0 = dq[r], d1 = dq[r + 1];
             aq[r] = a0 + l * d0;
@@ -474,25 +480,119 @@ void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::v
         a[n * lda + q] += l * mk[q];
         a[q * lda + n] += l * hs[q];
     }
+}
+
+}  // namespace
+
+void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::vec& dmk, const arma::vec& dhs,
+                     double dhk)
+{
+    const arma::uword n = dms.n_rows, lda = A.n_rows;
+    double* a = A.memptr();
+    if (n == 6)
+        surfaceTermEntries<6>(n, a, lda, l, dms.memptr(), dmk.memptr(), dhs.memptr());
+    else
+        surfaceTermEntries<0>(n, a, lda, l, dms.memptr(), dmk.memptr(), dhs.memptr());
     a[n * lda + n] += l * dhk;
 }
 
-void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,
-                           arma::mat& out)
+namespace {
+
+// out = A x for A m-square (column-major), each entry summed in the order of
+// k; M when known (the 3D state's 6 or 7, unrolled).
+template <arma::uword M>
+void squareProductEntries(arma::uword m, const double* a, const double* x, double* out)
 {
-    const arma::uword m = A.n_rows, p = Y.n_rows, ldx = X.n_rows, ldz = Z.n_rows, ldo = out.n_rows;
-    const double *a = A.memptr(), *x = X.memptr(), *y = Y.memptr(), *z = Z.memptr();
-    double* o = out.memptr();
+    if (M)
+        m = M;
+#pragma GCC unroll 7
+    for (arma::uword i = 0; i < m; ++i) {
+        double sum = 0.0;
+#pragma GCC unroll 7
+        for (arma::uword k = 0; k < m; ++k)
+            sum += a[k * m + i] * x[k];
+        out[i] = sum;
+    }
+}
+
+// out[j ldo] += x' B's column j over m rows for j < cols, each sum in the
+// order of k.
+template <arma::uword M>
+void addTransposedColumns(arma::uword m, arma::uword cols, const double* x, const double* b, arma::uword ldb,
+                          double* out, arma::uword ldo)
+{
+    if (M)
+        m = M;
+    for (arma::uword j = 0; j < cols; ++j) {
+        double sum = 0.0;
+#pragma GCC unroll 7
+        for (arma::uword k = 0; k < m; ++k)
+            sum += x[k] * b[j * ldb + k];
+        out[j * ldo] += sum;
+    }
+}
+
+template <arma::uword M>
+void newtonProductEntries(arma::uword m, arma::uword p, const double* a, const double* v, arma::uword ldv,
+                          const double* w, arma::uword ldw, double* aw, arma::uword ldaw, double* va, arma::uword ldva,
+                          double* g, arma::uword ldg)
+{
+    for (arma::uword j = 0; j < p; ++j)
+        squareProductEntries<M>(m, a, w + j * ldw, aw + j * ldaw);
+    for (arma::uword i = 0; i < p; ++i) {
+        addTransposedColumns<M>(m, m, v + i * ldv, a, m, va + i, ldva);
+        addTransposedColumns<M>(m, p, v + i * ldv, aw, ldaw, g + i, ldg);
+    }
+}
+
+}  // namespace
+
+void squareProduct(const arma::mat& A, const double* x, double* out)
+{
+    const arma::uword m = A.n_rows;
+    if (m == 6)
+        squareProductEntries<6>(m, A.memptr(), x, out);
+    else if (m == 7)
+        squareProductEntries<7>(m, A.memptr(), x, out);
+    else
+        squareProductEntries<0>(m, A.memptr(), x, out);
+}
+
+void addNewtonProducts(const arma::mat& A, const arma::mat& V, const arma::mat& W, arma::mat& AW, arma::mat& VA,
+                       arma::mat& G)
+{
+    const arma::uword m = A.n_rows, p = V.n_cols;
+    if (m == 7)
+        newtonProductEntries<7>(m, p, A.memptr(), V.memptr(), V.n_rows, W.memptr(), W.n_rows, AW.memptr(), AW.n_rows,
+                                VA.memptr(), VA.n_rows, G.memptr(), G.n_rows);
+    else
+        newtonProductEntries<0>(m, p, A.memptr(), V.memptr(), V.n_rows, W.memptr(), W.n_rows, AW.memptr(), AW.n_rows,
+                                VA.memptr(), VA.n_rows, G.memptr(), G.n_rows);
+}
+
+namespace {
+
+// subtractTripleProduct's loops over m rows, M when known (the 3D state's 7,
+// unrolled).
+template <arma::uword M>
+void tripleProductEntries(arma::uword m, arma::uword p, const double* a, const double* x, arma::uword ldx,
+                          const double* y, const double* z, arma::uword ldz, double* o, arma::uword ldo)
+{
+    if (M)
+        m = M;
     // X Y once, each entry the same sum as inside the triple loop.
     double xy[10 * 10];
     for (arma::uword k = 0; k < p; ++k)
+#pragma GCC unroll 7
         for (arma::uword r = 0; r < m; ++r) {
             double sum = 0.0;
             for (arma::uword q = 0; q < p; ++q)
                 sum += x[q * ldx + r] * y[k * p + q];
             xy[k * m + r] = sum;
         }
+#pragma GCC unroll 7
     for (arma::uword c = 0; c < m; ++c)
+#pragma GCC unroll 7
         for (arma::uword r = 0; r < m; ++r) {
             double sum = 0.0;
             for (arma::uword k = 0; k < p; ++k)
@@ -501,12 +601,25 @@ void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::m
         }
 }
 
+}  // namespace
+
+void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,
+                           arma::mat& out)
+{
+    const arma::uword m = A.n_rows, p = Y.n_rows;
+    if (m == 7)
+        tripleProductEntries<7>(m, p, A.memptr(), X.memptr(), X.n_rows, Y.memptr(), Z.memptr(), Z.n_rows,
+                                out.memptr(), out.n_rows);
+    else
+        tripleProductEntries<0>(m, p, A.memptr(), X.memptr(), X.n_rows, Y.memptr(), Z.memptr(), Z.n_rows,
+                                out.memptr(), out.n_rows);
+}
+
 void borderedStep(const arma::mat& A, const arma::mat& W, const arma::mat& Z, const arma::mat& Gi, const arma::vec& t,
                   const arma::vec& f, arma::vec& dl, arma::vec& x)
 {
     const arma::uword m = A.n_rows, p = Gi.n_rows, ldw = W.n_rows, ldz = Z.n_rows;
-    const double *a = A.memptr(), *w = W.memptr(), *z = Z.memptr(), *gi = Gi.memptr(), *tv = t.memptr(),
-                 *fv = f.memptr();
+    const double *w = W.memptr(), *z = Z.memptr(), *gi = Gi.memptr(), *tv = t.memptr(), *fv = f.memptr();
     double rhs[10], tw[10], d[10];
     for (arma::uword j = 0; j < p; ++j) {
         double sum = 0.0;
@@ -528,29 +641,34 @@ void borderedStep(const arma::mat& A, const arma::mat& W, const arma::mat& Z, co
     dl.set_size(p);
     std::copy(d, d + p, dl.memptr());
     x.set_size(m);
-    double* xv = x.memptr();
-    for (arma::uword r = 0; r < m; ++r) {
-        double sum = 0.0;
-        for (arma::uword c = 0; c < m; ++c)
-            sum += a[c * m + r] * tw[c];
-        xv[r] = -sum;
-    }
+    squareProduct(A, tw, x.memptr());
+    for (double& v : x)
+        v = -v;
 }
 
-void chainSubstep(const arma::mat& B, const arma::mat& M, arma::mat& D, arma::rowvec& R)
+namespace {
+
+// The loops of chainSubstep over n components, N when known (the 3D
+// state's 6, unrolled).
+template <arma::uword N>
+void chainSubstepEntries(arma::uword n, const double* b, arma::uword ldb, const double* mm, double* dv,
+                         arma::uword ldd, double* rv)
 {
-    const arma::uword n = M.n_rows, ldb = B.n_rows, ldd = D.n_rows;
-    const double *b = B.memptr(), *mm = M.memptr();
-    double *dv = D.memptr(), *rv = R.memptr();
+    if (N)
+        n = N;
     double next[10];
+#pragma GCC unroll 6
     for (arma::uword j = 0; j < n; ++j) {
         const double* mj = mm + j * n;
         double sum = 0.0;
+#pragma GCC unroll 6
         for (arma::uword k = 0; k < n; ++k)
             sum += b[k * ldb + n] * mj[k];
         next[j] = sum - b[n * ldb + n] * rv[j];
+#pragma GCC unroll 6
         for (arma::uword i = 0; i < n; ++i) {
             double bm = 0.0;
+#pragma GCC unroll 6
             for (arma::uword k = 0; k < n; ++k)
                 bm += b[k * ldb + i] * mj[k];
             dv[j * ldd + i] = bm - b[n * ldb + i] * rv[j];
@@ -558,6 +676,17 @@ void chainSubstep(const arma::mat& B, const arma::mat& M, arma::mat& D, arma::ro
     }
     for (arma::uword j = 0; j < n; ++j)
         rv[j] = next[j];
+}
+
+}  // namespace
+
+void chainSubstep(const arma::mat& B, const arma::mat& M, arma::mat& D, arma::rowvec& R)
+{
+    const arma::uword n = M.n_rows;
+    if (n == 6)
+        chainSubstepEntries<6>(n, B.memptr(), B.n_rows, M.memptr(), D.memptr(), D.n_rows, R.memptr());
+    else
+        chainSubstepEntries<0>(n, B.memptr(), B.n_rows, M.memptr(), D.memptr(), D.n_rows, R.memptr());
 }
 
 arma::mat pseudoInverse(const arma::mat& A, double tol)

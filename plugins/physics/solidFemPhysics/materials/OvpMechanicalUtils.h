@@ -111,6 +111,13 @@ void addSymmetricOuter(arma::mat& out, double c, const arma::vec& a, const arma:
 // stress and one hardening variable, one active surface's terms;
 void addSurfaceTerms(arma::mat& A, double l, const arma::mat& dms, const arma::vec& dmk, const arma::vec& dhs,
                      double dhk);
+// out = A x for A square, each entry summed in the order of its inner index.
+void squareProduct(const arma::mat& A, const double* x, double* out);
+// A Newton pass's products for A m-square and V, W m x p: AW = A W and, added
+// to VA (p x m) and G (p-square), V' A and V' A W; each entry one sum in the
+// order of its inner index (out sized by the caller).
+void addNewtonProducts(const arma::mat& A, const arma::mat& V, const arma::mat& W, arma::mat& AW, arma::mat& VA,
+                       arma::mat& G);
 // out = A - X Y Z, X m x p, Y p x p, Z p x m, m and p at most 10 (out sized
 // by the caller);
 void subtractTripleProduct(const arma::mat& A, const arma::mat& X, const arma::mat& Y, const arma::mat& Z,

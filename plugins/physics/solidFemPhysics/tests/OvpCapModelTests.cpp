@@ -290,6 +290,28 @@ TEST(SolidFemPhysicsCapGeneralYieldSurface, ElasticStepAndNewPoint)
     EXPECT_EQ(p.attrScalar(EP::Hardening), -1500.0);
 }
 
+// A return keeps its caps by stress and kappa for the call: at a trial
+// stress (I1 = -1560) inside the cap of a point with cohesion 150 but beyond
+// that of cohesion 100, the weaker point yields also right after the
+// stronger one's elastic call at that stress.
+TEST(SolidFemPhysicsCapGeneralYieldSurface, ACallKeepsNothingOfThePointBefore)
+{
+    Point weak, strong;
+    ASSERT_NE(load(weak, capGeneral()), nullptr) << weak.model.log();
+    ASSERT_NE(load(strong, capGeneral({{"Coh", "150"}})), nullptr) << strong.model.log();
+    const arma::vec compaction = -1.3e-3 * arma::vec{1, 1, 1, 0, 0, 0};
+    arma::mat D, Dalone;
+    ASSERT_TRUE(weak.call(compaction, Dalone));
+    ASSERT_EQ(weak.scalar(P::newState), 1.0);
+    const arma::vec alone = weak.get(P::newStress);
+    ASSERT_TRUE(strong.call(compaction, D));
+    ASSERT_EQ(strong.scalar(P::newState), 0.0);
+    ASSERT_TRUE(weak.call(compaction, D));
+    EXPECT_EQ(weak.scalar(P::newState), 1.0);
+    EXPECT_LT(relative(weak.get(P::newStress), alone), 1e-14);
+    EXPECT_LT(relative(D, Dalone), 1e-14);
+}
+
 TEST(SolidFemPhysicsCapGeneralYieldSurface, RegisteredUnderItsIdWithItsDescription)
 {
     Point p;
