@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -205,15 +206,48 @@ struct Compaction {
     double W, D, Ex, P, WDEP;
 };
 
-// J^-1 for a J far from singular, on the stack; otherwise refused where its
-// reciprocal condition number is at round-off.
+// A zeroed matrix of at most Capacity entries over storage of its own: the
+// Newton-Krylov system has n + 4 <= 10 unknowns and a Krylov basis of 16
+// columns, beyond the library's own small matrices.
+template <arma::uword Capacity>
+struct StackMatrix {
+    StackMatrix(arma::uword rows, arma::uword cols) : m(storage, rows, checked(rows, cols), false, true)
+    {
+        m.zeros();
+    }
+    StackMatrix(const StackMatrix&) = delete;
+    StackMatrix& operator=(const StackMatrix&) = delete;
+    static arma::uword checked(arma::uword rows, arma::uword cols)
+    {
+        if (rows * cols > Capacity)
+            throw std::length_error("stack matrix beyond its capacity");
+        return cols;
+    }
+    double storage[Capacity];
+    arma::mat m;
+};
+
+double columnSumNorm(const arma::mat& A)
+{
+    double largest = 0.0;
+    for (arma::uword j = 0; j < A.n_cols; ++j) {
+        double sum = 0.0;
+        for (arma::uword i = 0; i < A.n_rows; ++i)
+            sum += std::abs(A.at(i, j));
+        largest = std::max(largest, sum);
+    }
+    return largest;
+}
+
+// J^-1 (J at most 10-square, Ji sized by the caller) for a J far from
+// singular, on the stack; otherwise LAPACK's inverse from one LU, refused
+// where J's reciprocal 1-norm condition number is at round-off (from that
+// inverse: the estimator would factorise J again).
 bool regularInverse(const arma::mat& J, arma::mat& Ji)
 {
     if (!J.is_finite())
         return false;
-    if (U::invert(J, Ji, U::kRegularPivot))
-        return true;
-    return arma::rcond(J) > kMachineEpsilon && arma::inv(Ji, J);
+    return U::invert(J, Ji) && 1.0 / (columnSumNorm(J) * columnSumNorm(Ji)) > kMachineEpsilon;
 }
 
 // out = ca a + cb b term by term (n entries), or with divisors where given:
@@ -915,22 +949,39 @@ bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPo
                                          const arma::vec& lambda, double value, double c, double eps,
                                          unsigned int mask, bool ps) const
 {
-    const int ip = mp->ip;
+    // The three surfaces, flow vectors and hardening laws from one reading
+    // of the constants, invariants and cap, each term with the operations
+    // of the surface functions: the difference products divide its
+    // rounding by their step.
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, mp->ip, own);
+    const Invariants v(sigma, mask, false);
+    const Cap cap(v, k, kappa);
+    const Compaction law(k, cap, k.W, k.D);
+    const double f[3] = {shearValue(k, v), !(v.I1 <= cap.L) ? -1.0 : cap.fc - k.Fe(cap.L), v.I1 - k.T};
+    const double l0 = lambda[0], l1 = lambda[1], l2 = lambda[2];
+    const double ca = -k.dFe(v.I1), q = std::sqrt(2.0 * v.J2);
     const arma::uword n = sigma.n_elem;
-    arma::vec f(3, arma::fill::zeros), sm(n, arma::fill::zeros);
-    double sh = 0.0;
-    yieldSurfaces(e, f, sigma, kappa, coords, ip, mask);
-    for (int i = 0; i < 3; ++i) {
-        arma::vec m(n, arma::fill::zeros), h(1, arma::fill::zeros);
-        flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
-        hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
-        sm += lambda(i) * m;
-        sh += lambda(i) * h(0);
+    const arma::vec diff = sigma - sigmaS;
+    const arma::vec Cd = C * diff;
+    for (arma::uword r = 0; r < n; ++r) {
+        double m0 = ca * v.a[r] + v.b[r] / q, m1 = cap.u * v.a[r] + v.b[r] / cap.fc, m2 = v.a[r];
+        if (ps && r == 2)
+            m0 = m1 = m2 = 0.0;
+        double sm = 0.0;
+        sm += l0 * m0;
+        sm += l1 * m1;
+        sm += l2 * m2;
+        F[r] = (Cd[r] - deps[r]) + sm;
     }
-    F.head(n) = C * (sigma - sigmaS) - deps + sm;
-    F(n) = kappaS - kappa + sh;
+    // Only the cap hardens; the others' zero laws kept in the sum.
+    double sh = 0.0;
+    sh += l0 * 0.0;
+    sh += l1 * (3.0 * cap.u / law.WDEP);
+    sh += l2 * 0.0;
+    F[n] = kappaS - kappa + sh;
     for (arma::uword i = 0; i < 3; ++i)
-        F(n + 1 + i) = value * OvpComplementarity::evaluate(lambda(i), f(i), c, eps).value;
+        F[n + 1 + i] = value * OvpComplementarity::valueOf(lambda[i], f[i], c, eps);
     return true;
 }
 
@@ -953,62 +1004,88 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
                                                      double eps, unsigned int mask, bool ps) const
 {
     const arma::uword n = sigma.n_elem, N = n + 4, M = arma::uword(m);
-    const arma::vec x = arma::join_cols(arma::join_cols(sigma, arma::vec{kappa}), lambda);
-    arma::mat V(N, M + 1, arma::fill::zeros), Hh(M + 1, M, arma::fill::zeros);
-    arma::vec cs(M + 1, arma::fill::zeros), sn(M + 1, arma::fill::zeros), g(M + 1, arma::fill::zeros);
+    // The basis V (N x (M + 1)), the Hessenberg matrix ((M + 1) x M), the
+    // rotations and the rotated right-hand side on the stack up to the
+    // return's sizes (N <= 10, 15 Krylov steps).
+    const arma::uword need = N * (M + 1) + (M + 1) * M + 3 * (M + 1);
+    double local[10 * 16 + 16 * 15 + 3 * 16];
+    std::vector<double> spill(need > sizeof(local) / sizeof(double) ? need : 0);
+    double* const V = spill.empty() ? local : spill.data();
+    std::fill(V, V + need, 0.0);
+    double *const Hh = V + N * (M + 1), *const csm = Hh + (M + 1) * M, *const snm = csm + M + 1, *const g = snm + M + 1;
+    const auto h = [&](arma::uword r, arma::uword col) -> double& { return Hh[r + col * (M + 1)]; };
+    const arma::vec cs(csm, M + 1, false, true), sn(snm, M + 1, false, true);
+    SmallColumn xs(N);
+    arma::vec& x = xs.v;
+    std::copy(sigma.begin(), sigma.end(), x.begin());
+    x[n] = kappa;
+    std::copy(lambda.begin(), lambda.end(), x.begin() + n + 1);
     const double beta = arma::norm(F, 2);
     rho = beta;
     j = 1;
     dx.zeros(N);
     if (beta == 0.0)
         return true;
-    V.col(0) = -F / beta;
-    g(0) = beta;
+    for (arma::uword k = 0; k < N; ++k)
+        V[k] = -F[k] / beta;
+    g[0] = beta;
     if (eta * beta < rho) {
-        arma::vec Fp(N);
+        SmallColumn Fps(N), vs(N), Hvs(N), ws(N), sps(n), lps(3);
+        arma::vec &Fp = Fps.v, &v = vs.v, &Hv = Hvs.v, &w = ws.v, &sp = sps.v, &lp = lps.v;
+        const double root = std::sqrt((1.0 + arma::norm(x, 2)) * kMachineEpsilon);
         for (arma::uword i = 1; i <= M; ++i) {
-            const arma::vec v = V.col(i - 1);
-            const double delta = std::sqrt((1.0 + arma::norm(x, 2)) * kMachineEpsilon) / arma::norm(v, 2);
-            const arma::vec xp = x + delta * (H * v);
-            vectorFunction(e, mp, coords, Fp, C, deps, xp.head(n), sigmaS, xp(n), kappaS, xp.tail(3), value, c, eps,
-                           mask, ps);
-            arma::vec w = (Fp - F) / delta;
+            std::copy(V + (i - 1) * N, V + i * N, v.begin());
+            const double delta = root / arma::norm(v, 2);
+            // H v as the library's product forms it (BLAS above 4 x 4).
+            arma::gemv<false, false, false>::apply(Hv.memptr(), H, v.memptr());
+            double kp = 0.0;
+            for (arma::uword k = 0; k < N; ++k)
+                (k < n ? sp[k] : k == n ? kp : lp[k - n - 1]) = x[k] + Hv[k] * delta;
+            vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
+            for (arma::uword k = 0; k < N; ++k)
+                w[k] = (Fp[k] - F[k]) / delta;
             for (arma::uword l = 0; l < i; ++l) {
-                Hh(l, i - 1) = arma::dot(V.col(l), w);
-                w -= Hh(l, i - 1) * V.col(l);
+                const double* Vl = V + l * N;
+                h(l, i - 1) = arma::dot(arma::vec(const_cast<double*>(Vl), N, false, true), w);
+                for (arma::uword k = 0; k < N; ++k)
+                    w[k] -= Vl[k] * h(l, i - 1);
             }
-            Hh(i, i - 1) = arma::norm(w, 2);
-            V.col(i) = Hh(i, i - 1) != 0.0 ? arma::vec(w / Hh(i, i - 1)) : w;
+            h(i, i - 1) = arma::norm(w, 2);
+            for (arma::uword k = 0; k < N; ++k)
+                V[i * N + k] = h(i, i - 1) != 0.0 ? w[k] / h(i, i - 1) : w[k];
             if (i >= 2) {
-                arma::vec column = Hh.col(i - 1);
+                arma::vec column(&h(0, i - 1), M + 1, false, true);
                 applyGivensRotation(cs, sn, column, int(i) - 2);
-                Hh.col(i - 1) = column;
             }
-            const double r = std::hypot(Hh(i - 1, i - 1), Hh(i, i - 1));
+            const double r = std::hypot(h(i - 1, i - 1), h(i, i - 1));
             if (r != 0.0) {
-                cs(i - 1) = Hh(i - 1, i - 1) / r;
-                sn(i - 1) = -Hh(i, i - 1) / r;
-                Hh(i - 1, i - 1) = cs(i - 1) * Hh(i - 1, i - 1) - sn(i - 1) * Hh(i, i - 1);
-                Hh(i, i - 1) = 0.0;
-                arma::vec pair{g(i - 1), g(i)};
-                applyGivensRotation(arma::vec{cs(i - 1)}, arma::vec{sn(i - 1)}, pair, 0);
-                g(i - 1) = pair(0);
-                g(i) = pair(1);
+                csm[i - 1] = h(i - 1, i - 1) / r;
+                snm[i - 1] = -h(i, i - 1) / r;
+                h(i - 1, i - 1) = csm[i - 1] * h(i - 1, i - 1) - snm[i - 1] * h(i, i - 1);
+                h(i, i - 1) = 0.0;
+                const arma::vec c1(csm + i - 1, 1, false, true), s1(snm + i - 1, 1, false, true);
+                arma::vec pair(g + i - 1, 2, false, true);
+                applyGivensRotation(c1, s1, pair, 0);
             }
-            rho = std::abs(g(i));
+            rho = std::abs(g[i]);
             j = int(i);
             if (rho <= eta * beta || i == M)
                 break;
         }
     }
-    arma::vec y(arma::uword(j), arma::fill::zeros);
-    for (int l = j - 1; l >= 0; --l) {
-        double sum = g(arma::uword(l));
-        for (int q = l + 1; q < j; ++q)
-            sum -= Hh(arma::uword(l), arma::uword(q)) * y(arma::uword(q));
-        y(arma::uword(l)) = sum / Hh(arma::uword(l), arma::uword(l));
+    const arma::uword J = arma::uword(j);
+    SmallColumn ys(J), Vys(N);
+    arma::vec &y = ys.v, &Vy = Vys.v;
+    for (arma::uword l = J; l-- > 0;) {
+        double sum = g[l];
+        for (arma::uword q = l + 1; q < J; ++q)
+            sum -= h(l, q) * y[q];
+        y[l] = sum / h(l, l);
     }
-    dx = H * (V.cols(0, arma::uword(j) - 1) * y);
+    // dx = H (V(:, 0 .. j - 1) y), both products as the library forms them.
+    const arma::mat basis(V, N, J, false, true);
+    arma::gemv<false, false, false>::apply(Vy.memptr(), basis, y.memptr());
+    arma::gemv<false, false, false>::apply(dx.memptr(), H, Vy.memptr());
     return true;
 }
 
@@ -1019,16 +1096,20 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
                                             double eps, unsigned int mask, bool ps) const
 {
     const arma::uword n = sigma.n_elem, N = n + 4;
-    const arma::vec x = arma::join_cols(arma::join_cols(sigma, arma::vec{kappa}), lambda);
-    arma::vec F0(N), Fp(N);
+    // x and the residuals over columns of their own (N <= 10).
+    SmallColumn F0s(N), Fps(N), xps(n), lps(3);
+    arma::vec &F0 = F0s.v, &Fp = Fps.v, &sp = xps.v, &lp = lps.v;
     vectorFunction(e, mp, coords, F0, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
     for (arma::uword t = 0; t < N; ++t) {
-        const double step = std::sqrt(kMachineEpsilon) * std::max(1.0, std::abs(x(t))) * (x(t) >= 0.0 ? 1.0 : -1.0);
-        arma::vec xp = x;
-        xp(t) += step;
-        vectorFunction(e, mp, coords, Fp, C, deps, xp.head(n), sigmaS, xp(n), kappaS, xp.tail(3), value, c, eps, mask,
-                       ps);
-        J.col(t) = (Fp - F0) / step;
+        const double xt = t < n ? sigma[t] : t == n ? kappa : lambda[t - n - 1];
+        const double step = std::sqrt(kMachineEpsilon) * std::max(1.0, std::abs(xt)) * (xt >= 0.0 ? 1.0 : -1.0);
+        std::copy(sigma.begin(), sigma.end(), sp.begin());
+        std::copy(lambda.begin(), lambda.end(), lp.begin());
+        double kp = kappa;
+        (t < n ? sp[t] : t == n ? kp : lp[t - n - 1]) += step;
+        vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
+        for (arma::uword r = 0; r < N; ++r)
+            J.at(r, t) = (Fp[r] - F0[r]) / step;
     }
     return true;
 }
@@ -1080,7 +1161,8 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
         if (!F.is_finite())
             return false;
         if (arma::norm(F.tail(3), 2) <= s.FTol && arma::norm(F.head(n), 2) <= s.STol && std::abs(F(n)) <= s.HTol) {
-            arma::mat J(N, N), Ji;
+            StackMatrix<100> j(N, N), ji(N, N);
+            arma::mat &J = j.m, &Ji = ji.m;
             numericalJacobian(e, mp, coords, J, s.C, s.deps, x.head(n), s.start, x(n), s.kappaS, x.tail(3),
                               kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
             if (!regularInverse(J, Ji))
