@@ -206,15 +206,12 @@ struct Compaction {
     double W, D, Ex, P, WDEP;
 };
 
-// A zeroed matrix of at most Capacity entries over storage of its own: the
-// Newton-Krylov system has n + 4 <= 10 unknowns and a Krylov basis of 16
-// columns, beyond the library's own small matrices.
+// A matrix of at most Capacity entries over storage of its own, left
+// unset (its users write every entry): the Newton-Krylov system has
+// n + 4 <= 10 unknowns, beyond the library's own small matrices.
 template <arma::uword Capacity>
 struct StackMatrix {
-    StackMatrix(arma::uword rows, arma::uword cols) : m(storage, rows, checked(rows, cols), false, true)
-    {
-        m.zeros();
-    }
+    StackMatrix(arma::uword rows, arma::uword cols) : m(storage, rows, checked(rows, cols), false, true) {}
     StackMatrix(const StackMatrix&) = delete;
     StackMatrix& operator=(const StackMatrix&) = delete;
     static arma::uword checked(arma::uword rows, arma::uword cols)
@@ -957,13 +954,23 @@ bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPo
     const Constants& k = constantsAt(this, e, coords, mp->ip, own);
     const Invariants v(sigma, mask, false);
     const Cap cap(v, k, kappa);
-    const Compaction law(k, cap, k.W, k.D);
-    const double f[3] = {shearValue(k, v), !(v.I1 <= cap.L) ? -1.0 : cap.fc - k.Fe(cap.L), v.I1 - k.T};
+    // exp(beta x) once at I1 and once at L: Fe and its slope from them.
+    const double eI1 = k.expBeta(v.I1), eL = k.expBeta(cap.L);
+    const double FeL = k.alpha - k.lambda * eL - k.theta * cap.L, dFeL = -(k.lambda * k.beta * eL + k.theta);
+    // The compaction law's slope, as Compaction takes it.
+    const double XL = cap.L == k.kappa0 ? k.X0 : cap.L - k.R * FeL;
+    const double WDEP = k.W * k.D * std::exp(k.D * (XL - k.X0)) * (1.0 - k.R * dFeL);
+    const double f[3] = {std::sqrt(2.0 * v.J2) - (k.alpha - k.lambda * eI1 - k.theta * v.I1),
+                         !(v.I1 <= cap.L) ? -1.0 : cap.fc - FeL, v.I1 - k.T};
     const double l0 = lambda[0], l1 = lambda[1], l2 = lambda[2];
-    const double ca = -k.dFe(v.I1), q = std::sqrt(2.0 * v.J2);
+    const double ca = k.lambda * k.beta * eI1 + k.theta, q = std::sqrt(2.0 * v.J2);
     const arma::uword n = sigma.n_elem;
-    const arma::vec diff = sigma - sigmaS;
-    const arma::vec Cd = C * diff;
+    SmallColumn diffS(n), CdS(n);
+    arma::vec &diff = diffS.v, &Cd = CdS.v;
+    for (arma::uword r = 0; r < n; ++r)
+        diff[r] = sigma[r] - sigmaS[r];
+    // C (sigma - sigmaS) as the library's product forms it (BLAS above 4 x 4).
+    arma::gemv<false, false, false>::apply(Cd.memptr(), C, diff.memptr());
     for (arma::uword r = 0; r < n; ++r) {
         double m0 = ca * v.a[r] + v.b[r] / q, m1 = cap.u * v.a[r] + v.b[r] / cap.fc, m2 = v.a[r];
         if (ps && r == 2)
@@ -977,7 +984,7 @@ bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPo
     // Only the cap hardens; the others' zero laws kept in the sum.
     double sh = 0.0;
     sh += l0 * 0.0;
-    sh += l1 * (3.0 * cap.u / law.WDEP);
+    sh += l1 * (3.0 * cap.u / WDEP);
     sh += l2 * 0.0;
     F[n] = kappaS - kappa + sh;
     for (arma::uword i = 0; i < 3; ++i)
@@ -1011,8 +1018,10 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
     double local[10 * 16 + 16 * 15 + 3 * 16];
     std::vector<double> spill(need > sizeof(local) / sizeof(double) ? need : 0);
     double* const V = spill.empty() ? local : spill.data();
-    std::fill(V, V + need, 0.0);
     double *const Hh = V + N * (M + 1), *const csm = Hh + (M + 1) * M, *const snm = csm + M + 1, *const g = snm + M + 1;
+    // Every entry of V and Hh that is read is written first; a rotation
+    // left out where r is 0 stays the identity's (0, 0) and g starts at 0.
+    std::fill(csm, csm + 3 * (M + 1), 0.0);
     const auto h = [&](arma::uword r, arma::uword col) -> double& { return Hh[r + col * (M + 1)]; };
     const arma::vec cs(csm, M + 1, false, true), sn(snm, M + 1, false, true);
     SmallColumn xs(N);
@@ -1124,30 +1133,90 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
     const arma::uword n = s.trial.n_elem, N = n + 4;
     const double tn = std::sqrt(s.STol * s.STol + s.FTol * s.FTol + s.HTol * s.HTol);
 
-    // The exact inverse of dF/dx at the trial state with zero multipliers.
-    arma::mat Gq(n + 1, 3), Mq(n + 1, 3), Q(3, 3, arma::fill::zeros), Ai(n + 1, n + 1, arma::fill::zeros);
-    for (int i = 0; i < 3; ++i) {
-        arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros), h(1, arma::fill::zeros);
-        flowVectors(e, m, i, s.trial, s.kappaS, coords, ip, mask, ps);
-        hardeningLaws(e, h, i, s.trial, s.kappaS, coords, ip, mask);
-        gradientVectors_Stress(e, nv, i, s.trial, s.kappaS, coords, ip, mask, ps);
-        gradientVectors_Hardening(e, fk, i, s.trial, s.kappaS, coords, ip, mask);
-        const OvpComplementarity c = OvpComplementarity::evaluate(0.0, s.f(i), kMultiplierScale, kSmoothing);
-        Gq.col(i) = c.dYield * arma::join_cols(nv, fk);
-        Mq.col(i) = arma::join_cols(m, h);
-        Q(i, i) = c.dMultiplier;
-    }
-    Ai.submat(0, 0, n - 1, n - 1) = s.De;
-    Ai(n, n) = -1.0;
-    const arma::mat E0 = Gq.t() * Ai * Mq - Q;
-    arma::mat E;
-    if (!E0.is_finite() || !(arma::rcond(E0) > kMachineEpsilon) || !arma::inv(E, E0))
+    // The exact inverse of dF/dx at the trial state with zero multipliers,
+    // H = [[Ai - Ai Mq E Gq' Ai, Ai Mq E], [E Gq' Ai, -E]] with Ai = [[De, 0],
+    // [0, -1]] and E = (Gq' Ai Mq - diag(q))^-1, term by term on the stack.
+    const arma::uword N1 = n + 1;
+    if (N > 10)
         return false;
-    arma::mat H(N, N);
-    H.submat(0, 0, n, n) = Ai - Ai * Mq * E * Gq.t() * Ai;
-    H.submat(0, n + 1, n, N - 1) = Ai * Mq * E;
-    H.submat(n + 1, 0, N - 1, n) = E * Gq.t() * Ai;
-    H.submat(n + 1, n + 1, N - 1, N - 1) = -E;
+    double gq[7 * 3], mq[7 * 3], q[3], aiMq[7 * 3], gqAi[3 * 7], aiMqE[7 * 3];
+    const auto at = [N1](double* a, arma::uword r, arma::uword c) -> double& { return a[r + c * N1]; };
+    {
+        SmallColumn mS(n), nvS(n), fkS(1), hS(1);
+        arma::vec &m = mS.v, &nv = nvS.v, &fk = fkS.v, &h = hS.v;
+        for (int i = 0; i < 3; ++i) {
+            m.zeros();
+            nv.zeros();
+            fk.zeros();
+            h.zeros();
+            flowVectors(e, m, i, s.trial, s.kappaS, coords, ip, mask, ps);
+            hardeningLaws(e, h, i, s.trial, s.kappaS, coords, ip, mask);
+            gradientVectors_Stress(e, nv, i, s.trial, s.kappaS, coords, ip, mask, ps);
+            gradientVectors_Hardening(e, fk, i, s.trial, s.kappaS, coords, ip, mask);
+            const OvpComplementarity c = OvpComplementarity::evaluate(0.0, s.f(i), kMultiplierScale, kSmoothing);
+            const arma::uword col = arma::uword(i);
+            for (arma::uword r = 0; r < n; ++r) {
+                at(gq, r, col) = c.dYield * nv[r];
+                at(mq, r, col) = m[r];
+            }
+            at(gq, n, col) = c.dYield * fk[0];
+            at(mq, n, col) = h[0];
+            q[i] = c.dMultiplier;
+        }
+    }
+    U::SmallMatrix e0(3), ei(3);
+    arma::mat &E0 = e0.m, &E = ei.m;
+    for (arma::uword i = 0; i < 3; ++i) {
+        for (arma::uword r = 0; r < n; ++r) {
+            double sum = 0.0, sumT = 0.0;
+            for (arma::uword k = 0; k < n; ++k) {
+                sum += s.De.at(r, k) * at(mq, k, i);
+                sumT += at(gq, k, i) * s.De.at(k, r);
+            }
+            at(aiMq, r, i) = sum;
+            gqAi[i + 3 * r] = sumT;
+        }
+        at(aiMq, n, i) = -at(mq, n, i);
+        gqAi[i + 3 * n] = -at(gq, n, i);
+    }
+    for (arma::uword j = 0; j < 3; ++j)
+        for (arma::uword i = 0; i < 3; ++i) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < N1; ++k)
+                sum += gqAi[i + 3 * k] * at(mq, k, j);
+            E0.at(i, j) = i == j ? sum - q[i] : sum;
+        }
+    // Refused where E0's reciprocal 1-norm condition number is at round-off.
+    if (!U::invert(E0, E) || !(1.0 / (columnSumNorm(E0) * columnSumNorm(E)) > kMachineEpsilon))
+        return false;
+    StackMatrix<100> hs(N, N);
+    arma::mat& H = hs.m;
+    for (arma::uword i = 0; i < 3; ++i)
+        for (arma::uword r = 0; r < N1; ++r) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < 3; ++k)
+                sum += at(aiMq, r, k) * E.at(k, i);
+            at(aiMqE, r, i) = sum;
+            H.at(r, n + 1 + i) = sum;
+        }
+    for (arma::uword c = 0; c < N1; ++c) {
+        for (arma::uword r = 0; r < N1; ++r) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < 3; ++k)
+                sum += at(aiMqE, r, k) * gqAi[k + 3 * c];
+            const double ai = r < n && c < n ? s.De.at(r, c) : r == c ? -1.0 : 0.0;
+            H.at(r, c) = ai - sum;
+        }
+        for (arma::uword i = 0; i < 3; ++i) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < 3; ++k)
+                sum += E.at(i, k) * gqAi[k + 3 * c];
+            H.at(n + 1 + i, c) = sum;
+        }
+    }
+    for (arma::uword j = 0; j < 3; ++j)
+        for (arma::uword i = 0; i < 3; ++i)
+            H.at(n + 1 + i, n + 1 + j) = -E.at(i, j);
 
     arma::vec x = arma::join_cols(arma::join_cols(s.trial, arma::vec{s.kappaS}), arma::vec(3, arma::fill::zeros));
     auto residual = [&](const arma::vec& at, arma::vec& F) {
@@ -1213,11 +1282,21 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
         }
         if (eta <= 2.0 * tn)
             eta = 0.8 * tn * arma::norm(F, 2);
-        // Broyden's update of the inverse; skipped where it is undefined.
-        const arma::vec y = F - Fold, Hy = H * y;
+        // Broyden's update of the inverse, in place; skipped where it is
+        // undefined.
+        const arma::vec y = F - Fold;
+        SmallColumn hyS(N), shS(N);
+        arma::vec &Hy = hyS.v, &sH = shS.v;
+        for (arma::uword c = 0; c < N; ++c)
+            for (arma::uword r = 0; r < N; ++r) {
+                Hy[r] += H.at(r, c) * y[c];
+                sH[c] += step[r] * H.at(r, c);
+            }
         const double den = arma::dot(step, Hy);
         if (den != 0.0 && std::isfinite(den))
-            H += (step - Hy) * (step.t() * H) / den;
+            for (arma::uword c = 0; c < N; ++c)
+                for (arma::uword r = 0; r < N; ++r)
+                    H.at(r, c) += ((step[r] - Hy[r]) * sH[c]) / den;
         normF = arma::norm(F, 2);
     }
 }
