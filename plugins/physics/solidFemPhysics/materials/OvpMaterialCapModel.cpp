@@ -148,17 +148,25 @@ Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(
         I1 = last.I1;
         J2 = last.J2;
     } else {
-        if (n > 6)
-            throw std::logic_error("cap invariants: more than 6 stress components");
+        const arma::uword count = arma::uword(U::componentCount(mask));
+        if (n > 6 || n < count)
+            throw std::logic_error("cap invariants: more than 6 stress components or fewer than the mask's");
         // Nothing kept until every value is in, however this ends.
         last.n = 0;
-        arma::vec ga(last.a, n, false, true), gb(last.b, n, false, true);
-        ga.zeros();
-        gb.zeros();
-        I1 = U::firstInvariant(s, mask);
-        J2 = std::max(U::secondDeviatoricInvariant(s, mask), 1e-6);
-        U::firstInvariantGradient(s, mask, ga);
-        U::secondDeviatoricInvariantGradient(s, mask, gb);
+        // The stress expanded once for I1, J2 and their gradients (the
+        // masked entries of (1, 1, 1, 0, 0, 0) and of dJ2/dsigma).
+        double full[6], g2[6];
+        U::fullComponents(s.memptr(), mask, full);
+        I1 = full[0] + full[1] + full[2];
+        J2 = std::max(U::secondDeviatoricInvariant(full), 1e-6);
+        U::secondDeviatoricInvariantGradient(full, g2);
+        std::fill(last.a, last.a + n, 0.0);
+        std::fill(last.b, last.b + n, 0.0);
+        for (arma::uword r = 0, k = 0; r < 6; ++r)
+            if (mask & (1u << r)) {
+                last.a[k] = r < 3 ? 1.0 : 0.0;
+                last.b[k++] = g2[r];
+            }
         last.n = n;
         last.mask = mask;
         std::copy(s.memptr(), s.memptr() + n, last.s);
@@ -223,6 +231,15 @@ struct StackMatrix {
     double storage[Capacity];
     arma::mat m;
 };
+
+// y = A x term by term (a BLAS call costs more than its hundred products).
+void product(const arma::mat& A, const double* x, double* y)
+{
+    std::fill(y, y + A.n_rows, 0.0);
+    for (arma::uword c = 0; c < A.n_cols; ++c)
+        for (arma::uword r = 0; r < A.n_rows; ++r)
+            y[r] += A.at(r, c) * x[c];
+}
 
 double columnSumNorm(const arma::mat& A)
 {
@@ -965,12 +982,13 @@ bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPo
     const double l0 = lambda[0], l1 = lambda[1], l2 = lambda[2];
     const double ca = k.lambda * k.beta * eI1 + k.theta, q = std::sqrt(2.0 * v.J2);
     const arma::uword n = sigma.n_elem;
-    SmallColumn diffS(n), CdS(n);
-    arma::vec &diff = diffS.v, &Cd = CdS.v;
+    double diff[6], Cd[6];
+    if (n > 6)
+        return false;
     for (arma::uword r = 0; r < n; ++r)
         diff[r] = sigma[r] - sigmaS[r];
     // C (sigma - sigmaS) as the library's product forms it (BLAS above 4 x 4).
-    arma::gemv<false, false, false>::apply(Cd.memptr(), C, diff.memptr());
+    arma::gemv<false, false, false>::apply(Cd, C, diff);
     for (arma::uword r = 0; r < n; ++r) {
         double m0 = ca * v.a[r] + v.b[r] / q, m1 = cap.u * v.a[r] + v.b[r] / cap.fc, m2 = v.a[r];
         if (ps && r == 2)
@@ -1045,8 +1063,7 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
         for (arma::uword i = 1; i <= M; ++i) {
             std::copy(V + (i - 1) * N, V + i * N, v.begin());
             const double delta = root / arma::norm(v, 2);
-            // H v as the library's product forms it (BLAS above 4 x 4).
-            arma::gemv<false, false, false>::apply(Hv.memptr(), H, v.memptr());
+            product(H, v.memptr(), Hv.memptr());
             double kp = 0.0;
             for (arma::uword k = 0; k < N; ++k)
                 (k < n ? sp[k] : k == n ? kp : lp[k - n - 1]) = x[k] + Hv[k] * delta;
@@ -1091,10 +1108,11 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
             sum -= h(l, q) * y[q];
         y[l] = sum / h(l, l);
     }
-    // dx = H (V(:, 0 .. j - 1) y), both products as the library forms them.
-    const arma::mat basis(V, N, J, false, true);
-    arma::gemv<false, false, false>::apply(Vy.memptr(), basis, y.memptr());
-    arma::gemv<false, false, false>::apply(dx.memptr(), H, Vy.memptr());
+    // dx = H (V(:, 0 .. j - 1) y).
+    for (arma::uword l = 0; l < J; ++l)
+        for (arma::uword k = 0; k < N; ++k)
+            Vy[k] += V[k + l * N] * y[l];
+    product(H, Vy.memptr(), dx.memptr());
     return true;
 }
 
@@ -1102,13 +1120,15 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
                                             arma::mat& J, const arma::mat& C, const arma::vec& deps,
                                             const arma::vec& sigma, const arma::vec& sigmaS, double kappa,
                                             double kappaS, const arma::vec& lambda, double value, double c,
-                                            double eps, unsigned int mask, bool ps) const
+                                            double eps, unsigned int mask, bool ps, const arma::vec* atX) const
 {
     const arma::uword n = sigma.n_elem, N = n + 4;
     // x and the residuals over columns of their own (N <= 10).
     SmallColumn F0s(N), Fps(N), xps(n), lps(3);
-    arma::vec &F0 = F0s.v, &Fp = Fps.v, &sp = xps.v, &lp = lps.v;
-    vectorFunction(e, mp, coords, F0, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
+    arma::vec &Fp = Fps.v, &sp = xps.v, &lp = lps.v;
+    if (!atX)
+        vectorFunction(e, mp, coords, F0s.v, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
+    const arma::vec& F0 = atX ? *atX : F0s.v;
     for (arma::uword t = 0; t < N; ++t) {
         const double xt = t < n ? sigma[t] : t == n ? kappa : lambda[t - n - 1];
         const double step = std::sqrt(kMachineEpsilon) * std::max(1.0, std::abs(xt)) * (xt >= 0.0 ? 1.0 : -1.0);
@@ -1232,8 +1252,9 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
         if (arma::norm(F.tail(3), 2) <= s.FTol && arma::norm(F.head(n), 2) <= s.STol && std::abs(F(n)) <= s.HTol) {
             StackMatrix<100> j(N, N), ji(N, N);
             arma::mat &J = j.m, &Ji = ji.m;
+            // F is the residual at x itself, bit for bit.
             numericalJacobian(e, mp, coords, J, s.C, s.deps, x.head(n), s.start, x(n), s.kappaS, x.tail(3),
-                              kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
+                              kResidualValue, kMultiplierScale, kSmoothing, mask, ps, &F);
             if (!regularInverse(J, Ji))
                 return false;
             s.Dalg = Ji.submat(0, 0, n, n);
@@ -1287,11 +1308,10 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
         const arma::vec y = F - Fold;
         SmallColumn hyS(N), shS(N);
         arma::vec &Hy = hyS.v, &sH = shS.v;
+        product(H, y.memptr(), Hy.memptr());
         for (arma::uword c = 0; c < N; ++c)
-            for (arma::uword r = 0; r < N; ++r) {
-                Hy[r] += H.at(r, c) * y[c];
+            for (arma::uword r = 0; r < N; ++r)
                 sH[c] += step[r] * H.at(r, c);
-            }
         const double den = arma::dot(step, Hy);
         if (den != 0.0 && std::isfinite(den))
             for (arma::uword c = 0; c < N; ++c)
