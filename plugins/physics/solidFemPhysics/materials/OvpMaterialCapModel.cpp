@@ -232,13 +232,12 @@ struct StackMatrix {
     arma::mat m;
 };
 
-// y = A x term by term (a BLAS call costs more than its hundred products).
-void product(const arma::mat& A, const double* x, double* y)
+// out = op(A) op(B) by the library's own product of two (its gemv or gemm
+// call), into out of the product's size over storage of its own.
+template <bool transA, bool transB>
+void libraryProduct(arma::mat& out, const arma::mat& A, const arma::mat& B)
 {
-    std::fill(y, y + A.n_rows, 0.0);
-    for (arma::uword c = 0; c < A.n_cols; ++c)
-        for (arma::uword r = 0; r < A.n_rows; ++r)
-            y[r] += A.at(r, c) * x[c];
+    arma::glue_times::apply<double, transA, transB, false>(out, A, B, 0.0);
 }
 
 double columnSumNorm(const arma::mat& A)
@@ -1063,7 +1062,8 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
         for (arma::uword i = 1; i <= M; ++i) {
             std::copy(V + (i - 1) * N, V + i * N, v.begin());
             const double delta = root / arma::norm(v, 2);
-            product(H, v.memptr(), Hv.memptr());
+            // H v as the library's product forms it (BLAS above 4 x 4).
+            arma::gemv<false, false, false>::apply(Hv.memptr(), H, v.memptr());
             double kp = 0.0;
             for (arma::uword k = 0; k < N; ++k)
                 (k < n ? sp[k] : k == n ? kp : lp[k - n - 1]) = x[k] + Hv[k] * delta;
@@ -1108,11 +1108,10 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
             sum -= h(l, q) * y[q];
         y[l] = sum / h(l, l);
     }
-    // dx = H (V(:, 0 .. j - 1) y).
-    for (arma::uword l = 0; l < J; ++l)
-        for (arma::uword k = 0; k < N; ++k)
-            Vy[k] += V[k + l * N] * y[l];
-    product(H, Vy.memptr(), dx.memptr());
+    // dx = H (V(:, 0 .. j - 1) y), both products as the library forms them.
+    const arma::mat basis(V, N, J, false, true);
+    arma::gemv<false, false, false>::apply(Vy.memptr(), basis, y.memptr());
+    arma::gemv<false, false, false>::apply(dx.memptr(), H, Vy.memptr());
     return true;
 }
 
@@ -1155,12 +1154,16 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
 
     // The exact inverse of dF/dx at the trial state with zero multipliers,
     // H = [[Ai - Ai Mq E Gq' Ai, Ai Mq E], [E Gq' Ai, -E]] with Ai = [[De, 0],
-    // [0, -1]] and E = (Gq' Ai Mq - diag(q))^-1, term by term on the stack.
+    // [0, -1]] and E = (Gq' Ai Mq - diag(q))^-1, on the stack.
     const arma::uword N1 = n + 1;
     if (N > 10)
         return false;
-    double gq[7 * 3], mq[7 * 3], q[3], aiMq[7 * 3], gqAi[3 * 7], aiMqE[7 * 3];
-    const auto at = [N1](double* a, arma::uword r, arma::uword c) -> double& { return a[r + c * N1]; };
+    double gqStore[7 * 3], mqStore[7 * 3], aiStore[7 * 7], gaStore[3 * 7], amStore[7 * 3], t3Store[7 * 3],
+        t4Store[7 * 7], t5Store[7 * 7], egStore[3 * 7], h21Store[3 * 7], tmpStore[7 * 7];
+    arma::mat Gq(gqStore, N1, 3, false, true), Mq(mqStore, N1, 3, false, true), Ai(aiStore, N1, N1, false, true);
+    U::SmallMatrix e0(3), ei(3);
+    arma::mat &E0 = e0.m, &E = ei.m;
+    double q[3];
     {
         SmallColumn mS(n), nvS(n), fkS(1), hS(1);
         arma::vec &m = mS.v, &nv = nvS.v, &fk = fkS.v, &h = hS.v;
@@ -1176,62 +1179,53 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             const OvpComplementarity c = OvpComplementarity::evaluate(0.0, s.f(i), kMultiplierScale, kSmoothing);
             const arma::uword col = arma::uword(i);
             for (arma::uword r = 0; r < n; ++r) {
-                at(gq, r, col) = c.dYield * nv[r];
-                at(mq, r, col) = m[r];
+                Gq.at(r, col) = c.dYield * nv[r];
+                Mq.at(r, col) = m[r];
             }
-            at(gq, n, col) = c.dYield * fk[0];
-            at(mq, n, col) = h[0];
+            Gq.at(n, col) = c.dYield * fk[0];
+            Mq.at(n, col) = h[0];
             q[i] = c.dMultiplier;
         }
     }
-    U::SmallMatrix e0(3), ei(3);
-    arma::mat &E0 = e0.m, &E = ei.m;
-    for (arma::uword i = 0; i < 3; ++i) {
-        for (arma::uword r = 0; r < n; ++r) {
-            double sum = 0.0, sumT = 0.0;
-            for (arma::uword k = 0; k < n; ++k) {
-                sum += s.De.at(r, k) * at(mq, k, i);
-                sumT += at(gq, k, i) * s.De.at(k, r);
-            }
-            at(aiMq, r, i) = sum;
-            gqAi[i + 3 * r] = sumT;
-        }
-        at(aiMq, n, i) = -at(mq, n, i);
-        gqAi[i + 3 * n] = -at(gq, n, i);
-    }
-    for (arma::uword j = 0; j < 3; ++j)
-        for (arma::uword i = 0; i < 3; ++i) {
-            double sum = 0.0;
-            for (arma::uword k = 0; k < N1; ++k)
-                sum += gqAi[i + 3 * k] * at(mq, k, j);
-            E0.at(i, j) = i == j ? sum - q[i] : sum;
-        }
-    // Refused where E0's reciprocal 1-norm condition number is at round-off.
-    if (!U::invert(E0, E) || !(1.0 / (columnSumNorm(E0) * columnSumNorm(E)) > kMachineEpsilon))
+    Ai.zeros();
+    Ai.submat(0, 0, n - 1, n - 1) = s.De;
+    Ai.at(n, n) = -1.0;
+    // The products in the order and by the calls the library's chained
+    // products take: the slow plane-stress iterations follow the rounding
+    // of the preconditioner.
+    arma::mat GA(gaStore, 3, N1, false, true), AM(amStore, N1, 3, false, true), T3(t3Store, N1, 3, false, true);
+    arma::mat T4(t4Store, N1, N1, false, true), T5(t5Store, N1, N1, false, true);
+    arma::mat EG(egStore, 3, N1, false, true), H21(h21Store, 3, N1, false, true);
+    libraryProduct<true, false>(GA, Gq, Ai);
+    libraryProduct<false, false>(E0, GA, Mq);
+    for (arma::uword i = 0; i < 3; ++i)
+        for (arma::uword r = 0; r < 3; ++r)
+            E0.at(r, i) -= r == i ? q[i] : 0.0;
+    // Refused where E0's reciprocal 1-norm condition number is at round-off
+    // (from the inverse: the estimator would factorise E0 again).
+    if (!E0.is_finite() || !arma::inv(E, E0) || !(1.0 / (columnSumNorm(E0) * columnSumNorm(E)) > kMachineEpsilon))
         return false;
+    libraryProduct<false, false>(AM, Ai, Mq);
+    libraryProduct<false, false>(T3, AM, E);
+    if (N1 >= 3) {
+        libraryProduct<false, true>(T4, T3, Gq);
+    } else {
+        arma::mat ME(tmpStore, N1, 3, false, true), MEG(tmpStore + 7 * 3, N1, N1, false, true);
+        libraryProduct<false, false>(ME, Mq, E);
+        libraryProduct<false, true>(MEG, ME, Gq);
+        libraryProduct<false, false>(T4, Ai, MEG);
+    }
+    libraryProduct<false, false>(T5, T4, Ai);
+    libraryProduct<false, true>(EG, E, Gq);
+    libraryProduct<false, false>(H21, EG, Ai);
     StackMatrix<100> hs(N, N);
     arma::mat& H = hs.m;
-    for (arma::uword i = 0; i < 3; ++i)
-        for (arma::uword r = 0; r < N1; ++r) {
-            double sum = 0.0;
-            for (arma::uword k = 0; k < 3; ++k)
-                sum += at(aiMq, r, k) * E.at(k, i);
-            at(aiMqE, r, i) = sum;
-            H.at(r, n + 1 + i) = sum;
-        }
     for (arma::uword c = 0; c < N1; ++c) {
-        for (arma::uword r = 0; r < N1; ++r) {
-            double sum = 0.0;
-            for (arma::uword k = 0; k < 3; ++k)
-                sum += at(aiMqE, r, k) * gqAi[k + 3 * c];
-            const double ai = r < n && c < n ? s.De.at(r, c) : r == c ? -1.0 : 0.0;
-            H.at(r, c) = ai - sum;
-        }
+        for (arma::uword r = 0; r < N1; ++r)
+            H.at(r, c) = Ai.at(r, c) - T5.at(r, c);
         for (arma::uword i = 0; i < 3; ++i) {
-            double sum = 0.0;
-            for (arma::uword k = 0; k < 3; ++k)
-                sum += E.at(i, k) * gqAi[k + 3 * c];
-            H.at(n + 1 + i, c) = sum;
+            H.at(n + 1 + i, c) = H21.at(i, c);
+            H.at(c, n + 1 + i) = T3.at(c, i);
         }
     }
     for (arma::uword j = 0; j < 3; ++j)
@@ -1308,15 +1302,16 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
         const arma::vec y = F - Fold;
         SmallColumn hyS(N), shS(N);
         arma::vec &Hy = hyS.v, &sH = shS.v;
-        product(H, y.memptr(), Hy.memptr());
-        for (arma::uword c = 0; c < N; ++c)
-            for (arma::uword r = 0; r < N; ++r)
-                sH[c] += step[r] * H.at(r, c);
+        // H y and step' H as the library forms them; the outer product's
+        // terms are single products.
+        arma::gemv<false, false, false>::apply(Hy.memptr(), H, y.memptr());
         const double den = arma::dot(step, Hy);
-        if (den != 0.0 && std::isfinite(den))
+        if (den != 0.0 && std::isfinite(den)) {
+            arma::gemv<true, false, false>::apply(sH.memptr(), H, step.memptr());
             for (arma::uword c = 0; c < N; ++c)
                 for (arma::uword r = 0; r < N; ++r)
                     H.at(r, c) += ((step[r] - Hy[r]) * sH[c]) / den;
+        }
         normF = arma::norm(F, 2);
     }
 }
