@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -299,6 +300,89 @@ double capValue(const Constants& k, const Invariants& v, double kappa)
     return !(v.I1 <= cap.L) ? -1.0 : cap.fc - k.Fe(cap.L);
 }
 
+// The reading of the cap at one stress that the surface terms below share.
+struct Reading {
+    Reading(const Constants& k, const arma::vec& s, unsigned int mask, double kappa)
+        : k(k), v(s, mask, true), cap(v, k, kappa), law(k, cap, k.W, k.D)
+    {
+    }
+    const Constants& k;
+    const Invariants v;
+    const Cap cap;
+    const Compaction law;
+};
+
+// Each surface term from the constants, invariants and cap it is read from:
+// the surface functions and the complementarity return's pass over all
+// three surfaces form them alike.
+void shearGradient(const Constants& k, const Invariants& v, bool ps, arma::vec& out)
+{
+    combineOver(out, v.n, -k.dFe(v.I1), v.a, v.b, std::sqrt(2.0 * v.J2));
+    planeStressGradient(ps, out);
+}
+
+// v with the Hessian of J2.
+void shearHessian(const Constants& k, const Invariants& v, bool ps, arma::mat& out)
+{
+    const double q = std::sqrt(2.0 * v.J2);
+    const arma::uword n = v.n;
+    const double ca = k.lambda * k.beta * k.beta * k.expBeta(v.I1), q3 = q * q * q;
+    out.set_size(n, n);
+    // Every term is symmetric to the bit (B is): the lower triangle mirrored.
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = j; i < n; ++i)
+            out.at(i, j) = out.at(j, i) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B(i, j) / q;
+    planeStressHessian(ps, out);
+}
+
+void capGradient(const Invariants& v, const Cap& cap, bool ps, arma::vec& out)
+{
+    combineOver(out, v.n, cap.u, v.a, v.b, cap.fc);
+    planeStressGradient(ps, out);
+}
+
+double capGradientHardening(const Constants& k, const Cap& cap) { return -k.dFe(cap.L) - cap.u; }
+
+// v with the Hessian of J2.
+void capHessian(const Invariants& v, const Cap& cap, bool ps, arma::mat& out)
+{
+    const double fc = cap.fc;
+    const arma::uword n = v.n;
+    const double cu = cap.u / (fc * fc), fc3 = fc * fc * fc;
+    out.set_size(n, n);
+    // Symmetric to the bit, as the shear surface's.
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = j; i < n; ++i)
+            out.at(i, j) = out.at(j, i) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
+                                          (v.b[i] * v.b[j]) / fc3 + v.B(i, j) / fc;
+    planeStressHessian(ps, out);
+}
+
+void capFlowHardening(const Invariants& v, const Cap& cap, bool ps, arma::vec& out)
+{
+    combine(out, v.n, -cap.c11, v.a, cap.u / (cap.fc * cap.fc), v.b);
+    planeStressGradient(ps, out);
+}
+
+double capHardening(const Cap& cap, const Compaction& law) { return 3.0 * cap.u / law.WDEP; }
+
+void capHardeningStress(const Invariants& v, const Cap& cap, const Compaction& law, bool ps, arma::vec& out)
+{
+    const double cb = cap.u / (cap.fc * cap.fc);
+    out.set_size(v.n);
+    for (arma::uword i = 0; i < v.n; ++i)
+        out[i] = (cap.c11 * v.a[i] - cb * v.b[i]) * 3.0 / law.WDEP;
+    planeStressGradient(ps, out);
+}
+
+double capHardeningHardening(const Constants& k, const Cap& cap, const Compaction& law)
+{
+    // d(WDEP)/dL = W D Ex (D P^2 + R lambda beta^2 exp(beta L)).
+    const double dWDEP =
+        law.W * law.D * law.Ex * (law.D * law.P * law.P + k.R * k.lambda * k.beta * k.beta * k.expBeta(cap.L));
+    return 3.0 * (-cap.c11 * law.WDEP - cap.u * dWDEP) / (law.WDEP * law.WDEP);
+}
+
 }  // namespace
 
 OvpMaterialCapModel::OvpMaterialCapModel(int typeIndex, const QString& typeName, const OvLogCategory& logger)
@@ -427,10 +511,7 @@ bool OvpMaterialCapModel::yieldStressGradient(const OvElement* e, arma::vec& out
                                               const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
     std::optional<Constants> own;
-    const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Invariants v(stress, mask, false);
-    combineOver(out, stress.n_elem, -k.dFe(v.I1), v.a, v.b, std::sqrt(2.0 * v.J2));
-    planeStressGradient(ps, out);
+    shearGradient(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, false), ps, out);
     return true;
 }
 
@@ -445,17 +526,7 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
                                                    bool ps) const
 {
     std::optional<Constants> own;
-    const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Invariants v(stress, mask, true);
-    const double q = std::sqrt(2.0 * v.J2);
-    const arma::uword n = stress.n_elem;
-    const double ca = k.lambda * k.beta * k.beta * k.expBeta(v.I1), q3 = q * q * q;
-    out.set_size(n, n);
-    // Every term is symmetric to the bit (B is): the lower triangle mirrored.
-    for (arma::uword j = 0; j < n; ++j)
-        for (arma::uword i = j; i < n; ++i)
-            out.at(i, j) = out.at(j, i) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B(i, j) / q;
-    planeStressHessian(ps, out);
+    shearHessian(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, true), ps, out);
     return true;
 }
 
@@ -485,9 +556,7 @@ bool OvpMaterialCapModel::capSurfaceGradient(const OvElement* e, arma::vec& out,
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
-    const Cap cap(v, k, kappa);
-    combineOver(out, stress.n_elem, cap.u, v.a, v.b, cap.fc);
-    planeStressGradient(ps, out);
+    capGradient(v, Cap(v, k, kappa), ps, out);
     return true;
 }
 
@@ -497,8 +566,7 @@ bool OvpMaterialCapModel::capSurfaceGradient_Hardening(const OvElement* e, arma:
 {
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Cap cap(Invariants(stress, mask, false), k, kappa);
-    out.at(0) = -k.dFe(cap.L) - cap.u;
+    out.at(0) = capGradientHardening(k, Cap(Invariants(stress, mask, false), k, kappa));
     return true;
 }
 
@@ -508,17 +576,7 @@ bool OvpMaterialCapModel::capSurfaceHessian(const OvElement* e, arma::mat& out, 
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, true);
-    const Cap cap(v, k, kappa);
-    const double fc = cap.fc;
-    const arma::uword n = stress.n_elem;
-    const double cu = cap.u / (fc * fc), fc3 = fc * fc * fc;
-    out.set_size(n, n);
-    // Symmetric to the bit, as the shear surface's.
-    for (arma::uword j = 0; j < n; ++j)
-        for (arma::uword i = j; i < n; ++i)
-            out.at(i, j) = out.at(j, i) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
-                                          (v.b[i] * v.b[j]) / fc3 + v.B(i, j) / fc;
-    planeStressHessian(ps, out);
+    capHessian(v, Cap(v, k, kappa), ps, out);
     return true;
 }
 
@@ -530,9 +588,7 @@ bool OvpMaterialCapModel::capSurfaceFlowVectorDerivative_Hardening(const OvEleme
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
-    const Cap cap(v, k, kappa);
-    combine(out, stress.n_elem, -cap.c11, v.a, cap.u / (cap.fc * cap.fc), v.b);
-    planeStressGradient(ps, out);
+    capFlowHardening(v, Cap(v, k, kappa), ps, out);
     return true;
 }
 
@@ -543,8 +599,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolution(const OvElement* e, arma:
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
-    const Compaction law(k, cap, k.W, k.D);
-    out.at(0) = 3.0 * cap.u / law.WDEP;
+    out.at(0) = capHardening(cap, Compaction(k, cap, k.W, k.D));
     return true;
 }
 
@@ -557,12 +612,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Stress(const Ov
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
-    const Compaction law(k, cap, k.W, k.D);
-    const double cb = cap.u / (cap.fc * cap.fc);
-    out.set_size(stress.n_elem);
-    for (arma::uword i = 0; i < stress.n_elem; ++i)
-        out[i] = (cap.c11 * v.a[i] - cb * v.b[i]) * 3.0 / law.WDEP;
-    planeStressGradient(ps, out);
+    capHardeningStress(v, cap, Compaction(k, cap, k.W, k.D), ps, out);
     return true;
 }
 
@@ -574,11 +624,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Hardening(const
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
-    const Compaction law(k, cap, k.W, k.D);
-    // d(WDEP)/dL = W D Ex (D P^2 + R lambda beta^2 exp(beta L)).
-    const double dWDEP =
-        law.W * law.D * law.Ex * (law.D * law.P * law.P + k.R * k.lambda * k.beta * k.beta * k.expBeta(cap.L));
-    out.at(0, 0) = 3.0 * (-cap.c11 * law.WDEP - cap.u * dWDEP) / (law.WDEP * law.WDEP);
+    out.at(0, 0) = capHardeningHardening(k, cap, Compaction(k, cap, k.W, k.D));
     return true;
 }
 
@@ -878,6 +924,9 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
         return false;
     arma::mat Gf(gfStore, N1, 3, false, true), Gy(gyStore, N1, 3, false, true);
     arma::mat AGf(agfStore, N1, 3, false, true), GyA(gyaStore, 3, N1, false, true);
+    SmallColumn mS(n), nvS(n), dmkS(n), dhsS(n);
+    arma::vec &m = mS.v, &nv = nvS.v, &dmk = dmkS.v, &dhs = dhsS.v;
+    const bool ownSurfaces = typeid(*this) == typeid(OvpMaterialCapModel);
     for (int k = 0;; ++k) {
         arma::vec d(N1), phi(3), diff = sigma - s.start;
         for (arma::uword i = 0; i < n; ++i) {
@@ -893,19 +942,51 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             for (arma::uword i = 0; i < n; ++i)
                 A0.at(i, j) = s.C.at(i, j);
         A0.at(n, n) = -1.0;
+        // The model's own surfaces: their terms from one reading of the
+        // constants, invariants, cap and compaction law (associated flow).
+        std::optional<Constants> own;
+        std::optional<Reading> at;
+        if (ownSurfaces)
+            at.emplace(constantsAt(this, e, coords, ip, own), sigma, mask, kappa);
         for (int j = 0; j < 3; ++j) {
-            arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros),
-                h(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
-            arma::mat dhk(1, 1, arma::fill::zeros);
+            m.zeros();
+            nv.zeros();
+            dmk.zeros();
+            dhs.zeros();
             dms.zeros();
-            flowVectors(e, m, j, sigma, kappa, coords, ip, mask, ps);
-            hardeningLaws(e, h, j, sigma, kappa, coords, ip, mask);
-            gradientVectors_Stress(e, nv, j, sigma, kappa, coords, ip, mask, ps);
-            gradientVectors_Hardening(e, fk, j, sigma, kappa, coords, ip, mask);
-            flowVectorDerivatives_Stress(e, dms, j, sigma, kappa, coords, ip, mask, ps);
-            flowVectorDerivatives_Hardening(e, dmk, j, sigma, kappa, coords, ip, mask, ps);
-            hardeningLawDerivatives_Stress(e, dhs, j, sigma, kappa, coords, ip, mask, ps);
-            hardeningLawDerivatives_Hardening(e, dhk, j, sigma, kappa, coords, ip, mask);
+            double fk = 0.0, h = 0.0, dhk = 0.0;
+            if (!at) {
+                SmallColumn fkS(1), hS(1);
+                U::SmallMatrix dhkS(1);
+                flowVectors(e, m, j, sigma, kappa, coords, ip, mask, ps);
+                hardeningLaws(e, hS.v, j, sigma, kappa, coords, ip, mask);
+                gradientVectors_Stress(e, nv, j, sigma, kappa, coords, ip, mask, ps);
+                gradientVectors_Hardening(e, fkS.v, j, sigma, kappa, coords, ip, mask);
+                flowVectorDerivatives_Stress(e, dms, j, sigma, kappa, coords, ip, mask, ps);
+                flowVectorDerivatives_Hardening(e, dmk, j, sigma, kappa, coords, ip, mask, ps);
+                hardeningLawDerivatives_Stress(e, dhs, j, sigma, kappa, coords, ip, mask, ps);
+                hardeningLawDerivatives_Hardening(e, dhkS.m, j, sigma, kappa, coords, ip, mask);
+                fk = fkS.v[0];
+                h = hS.v[0];
+                dhk = dhkS.m(0, 0);
+            } else if (j == 0) {
+                shearGradient(at->k, at->v, ps, m);
+                shearHessian(at->k, at->v, ps, dms);
+            } else if (j == 1) {
+                capGradient(at->v, at->cap, ps, m);
+                h = capHardening(at->cap, at->law);
+                fk = capGradientHardening(at->k, at->cap);
+                capHessian(at->v, at->cap, ps, dms);
+                capFlowHardening(at->v, at->cap, ps, dmk);
+                capHardeningStress(at->v, at->cap, at->law, ps, dhs);
+                dhk = capHardeningHardening(at->k, at->cap, at->law);
+            } else {
+                std::copy(at->v.a, at->v.a + n, m.begin());
+                planeStressGradient(ps, m);
+                planeStressHessian(ps, dms);
+            }
+            if (at)
+                nv = m;
             const arma::uword c = arma::uword(j);
             const double l = dl(c);
             const OvpComplementarity cf = OvpComplementarity::evaluate(l, F(c));
@@ -914,12 +995,12 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
                 Gf.at(r, c) = m[r];
                 Gy.at(r, c) = cf.dYield * nv[r];
             }
-            d[n] += l * h(0);
-            Gf.at(n, c) = h(0);
-            Gy.at(n, c) = cf.dYield * fk(0);
+            d[n] += l * h;
+            Gf.at(n, c) = h;
+            Gy.at(n, c) = cf.dYield * fk;
             phi(c) = cf.value;
             P(c, c) = cf.dMultiplier;
-            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk(0, 0));
+            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk);
         }
         arma::mat S;
         if (!pseudoInverse(A0, A))
@@ -956,16 +1037,43 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
 
 // ---- Newton-Krylov return ----
 
+bool OvpMaterialCapModel::surfaceResidual(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
+                                          arma::vec& F, const arma::mat& C, const arma::vec& deps,
+                                          const arma::vec& sigma, const arma::vec& sigmaS, double kappa,
+                                          double kappaS, const arma::vec& lambda, double value, double c, double eps,
+                                          unsigned int mask, bool ps) const
+{
+    const int ip = mp->ip;
+    const arma::uword n = sigma.n_elem;
+    arma::vec f(3, arma::fill::zeros), sm(n, arma::fill::zeros);
+    double sh = 0.0;
+    yieldSurfaces(e, f, sigma, kappa, coords, ip, mask);
+    for (int i = 0; i < 3; ++i) {
+        arma::vec m(n, arma::fill::zeros), h(1, arma::fill::zeros);
+        flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
+        hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
+        sm += lambda(i) * m;
+        sh += lambda(i) * h(0);
+    }
+    F.head(n) = C * (sigma - sigmaS) - deps + sm;
+    F(n) = kappaS - kappa + sh;
+    for (arma::uword i = 0; i < 3; ++i)
+        F(n + 1 + i) = value * OvpComplementarity::valueOf(lambda(i), f(i), c, eps);
+    return true;
+}
+
 bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
                                          arma::vec& F, const arma::mat& C, const arma::vec& deps,
                                          const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
                                          const arma::vec& lambda, double value, double c, double eps,
                                          unsigned int mask, bool ps) const
 {
-    // The three surfaces, flow vectors and hardening laws from one reading
-    // of the constants, invariants and cap, each term with the operations
-    // of the surface functions: the difference products divide its
-    // rounding by their step.
+    if (typeid(*this) != typeid(OvpMaterialCapModel))
+        return surfaceResidual(e, mp, coords, F, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
+    // The model's own surfaces, flow vectors and hardening laws from one
+    // reading of the constants, invariants and cap, each term with the
+    // operations of the surface functions: the difference products divide
+    // its rounding by their step.
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, mp->ip, own);
     const Invariants v(sigma, mask, false);

@@ -232,6 +232,13 @@ public:
                            unsigned int mask, bool ps, const arma::Col<double>* atX = nullptr) const;
 
 private:
+    // vectorFunction through the surface operations one by one, for a
+    // subclass that may override any of them.
+    bool surfaceResidual(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
+                         arma::Col<double>& F, const arma::Mat<double>& C, const arma::Col<double>& deps,
+                         const arma::Col<double>& sigma, const arma::Col<double>& sigmaS, double kappa, double kappaS,
+                         const arma::Col<double>& lambda, double value, double c, double eps, unsigned int mask,
+                         bool ps) const;
     bool complementaritySubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
                                 unsigned int mask, bool ps, PlasticSubstep& s) const;
     bool newtonKrylovSubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
