@@ -315,14 +315,14 @@ struct Reading {
 // Each surface term from the constants, invariants and cap it is read from:
 // the surface functions and the complementarity return's pass over all
 // three surfaces form them alike.
-void shearGradient(const Constants& k, const Invariants& v, bool ps, arma::vec& out)
+inline void shearGradient(const Constants& k, const Invariants& v, bool ps, arma::vec& out)
 {
     combineOver(out, v.n, -k.dFe(v.I1), v.a, v.b, std::sqrt(2.0 * v.J2));
     planeStressGradient(ps, out);
 }
 
 // v with the Hessian of J2.
-void shearHessian(const Constants& k, const Invariants& v, bool ps, arma::mat& out)
+inline void shearHessian(const Constants& k, const Invariants& v, bool ps, arma::mat& out)
 {
     const double q = std::sqrt(2.0 * v.J2);
     const arma::uword n = v.n;
@@ -335,16 +335,16 @@ void shearHessian(const Constants& k, const Invariants& v, bool ps, arma::mat& o
     planeStressHessian(ps, out);
 }
 
-void capGradient(const Invariants& v, const Cap& cap, bool ps, arma::vec& out)
+inline void capGradient(const Invariants& v, const Cap& cap, bool ps, arma::vec& out)
 {
     combineOver(out, v.n, cap.u, v.a, v.b, cap.fc);
     planeStressGradient(ps, out);
 }
 
-double capGradientHardening(const Constants& k, const Cap& cap) { return -k.dFe(cap.L) - cap.u; }
+inline double capGradientHardening(const Constants& k, const Cap& cap) { return -k.dFe(cap.L) - cap.u; }
 
 // v with the Hessian of J2.
-void capHessian(const Invariants& v, const Cap& cap, bool ps, arma::mat& out)
+inline void capHessian(const Invariants& v, const Cap& cap, bool ps, arma::mat& out)
 {
     const double fc = cap.fc;
     const arma::uword n = v.n;
@@ -358,15 +358,15 @@ void capHessian(const Invariants& v, const Cap& cap, bool ps, arma::mat& out)
     planeStressHessian(ps, out);
 }
 
-void capFlowHardening(const Invariants& v, const Cap& cap, bool ps, arma::vec& out)
+inline void capFlowHardening(const Invariants& v, const Cap& cap, bool ps, arma::vec& out)
 {
     combine(out, v.n, -cap.c11, v.a, cap.u / (cap.fc * cap.fc), v.b);
     planeStressGradient(ps, out);
 }
 
-double capHardening(const Cap& cap, const Compaction& law) { return 3.0 * cap.u / law.WDEP; }
+inline double capHardening(const Cap& cap, const Compaction& law) { return 3.0 * cap.u / law.WDEP; }
 
-void capHardeningStress(const Invariants& v, const Cap& cap, const Compaction& law, bool ps, arma::vec& out)
+inline void capHardeningStress(const Invariants& v, const Cap& cap, const Compaction& law, bool ps, arma::vec& out)
 {
     const double cb = cap.u / (cap.fc * cap.fc);
     out.set_size(v.n);
@@ -375,7 +375,7 @@ void capHardeningStress(const Invariants& v, const Cap& cap, const Compaction& l
     planeStressGradient(ps, out);
 }
 
-double capHardeningHardening(const Constants& k, const Cap& cap, const Compaction& law)
+inline double capHardeningHardening(const Constants& k, const Cap& cap, const Compaction& law)
 {
     // d(WDEP)/dL = W D Ex (D P^2 + R lambda beta^2 exp(beta L)).
     const double dWDEP =
