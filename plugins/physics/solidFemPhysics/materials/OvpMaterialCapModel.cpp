@@ -1340,13 +1340,26 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
         for (arma::uword i = 0; i < 3; ++i)
             H.at(n + 1 + i, n + 1 + j) = -E.at(i, j);
 
-    arma::vec x = arma::join_cols(arma::join_cols(s.trial, arma::vec{s.kappaS}), arma::vec(3, arma::fill::zeros));
-    auto residual = [&](const arma::vec& at, arma::vec& F) {
-        vectorFunction(e, mp, coords, F, s.C, s.deps, at.head(n), s.start, at(n), s.kappaS, at.tail(3), kResidualValue,
+    // x = (sigma, kappa, lambda), the point x + g dx a residual is taken at,
+    // the residuals, the correction and the step over storage of their own:
+    // no column is built or copied per residual.
+    SmallColumn sigmaS(n), lambdaS(3), atSigmaS(n), atLambdaS(3), FS(N), wS(N), dxS(N), stepS(N), yS(N);
+    arma::vec &sigma = sigmaS.v, &lambda = lambdaS.v, &atSigma = atSigmaS.v, &atLambda = atLambdaS.v;
+    arma::vec &F = FS.v, &w = wS.v, &dx = dxS.v, &step = stepS.v, &y = yS.v;
+    std::copy(s.trial.begin(), s.trial.end(), sigma.begin());
+    double kappa = s.kappaS;
+    auto residual = [&](const arma::vec& at, double kappaAt, const arma::vec& lambdaAt, arma::vec& out) {
+        vectorFunction(e, mp, coords, out, s.C, s.deps, at, s.start, kappaAt, s.kappaS, lambdaAt, kResidualValue,
                        kMultiplierScale, kSmoothing, mask, ps);
     };
-    arma::vec F(N), w(N);
-    residual(x, F);
+    auto residualAlong = [&](double g, arma::vec& out) {
+        for (arma::uword r = 0; r < n; ++r)
+            atSigma[r] = sigma[r] + g * dx[r];
+        for (arma::uword i = 0; i < 3; ++i)
+            atLambda[i] = lambda[i] + g * dx[n + 1 + i];
+        residual(atSigma, kappa + g * dx[n], atLambda, out);
+    };
+    residual(sigma, kappa, lambda, F);
     double normF = arma::norm(F, 2), eta = 0.1;
     for (int k = 0;; ++k) {
         if (!F.is_finite())
@@ -1355,46 +1368,53 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             StackMatrix<100> j(N, N), ji(N, N);
             arma::mat &J = j.m, &Ji = ji.m;
             // F is the residual at x itself, bit for bit.
-            numericalJacobian(e, mp, coords, J, s.C, s.deps, x.head(n), s.start, x(n), s.kappaS, x.tail(3),
-                              kResidualValue, kMultiplierScale, kSmoothing, mask, ps, &F);
+            numericalJacobian(e, mp, coords, J, s.C, s.deps, sigma, s.start, kappa, s.kappaS, lambda, kResidualValue,
+                              kMultiplierScale, kSmoothing, mask, ps, &F);
             if (!regularInverse(J, Ji))
                 return false;
             s.Dalg = Ji.submat(0, 0, n, n);
-            s.sigma = x.head(n);
-            s.kappa = x(n);
-            s.lambda = x.tail(3);
+            s.sigma = sigma;
+            s.kappa = kappa;
+            s.lambda = lambda;
             s.k = k;
             return true;
         }
         // eta >= 1 would make no Krylov step.
         if (k == kNewtonKrylovPasses || !(eta < 1.0))
             return false;
-        arma::vec dx;
         double rho = 0.0;
         int j = 0;
-        generalizedMinimumResidual(F, H, eta, kKrylovSteps, e, mp, coords, s.C, s.deps, dx, rho, j, x.head(n), s.start,
-                                   x(n), s.kappaS, x.tail(3), kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
+        generalizedMinimumResidual(F, H, eta, kKrylovSteps, e, mp, coords, s.C, s.deps, dx, rho, j, sigma, s.start,
+                                   kappa, s.kappaS, lambda, kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
         if (!(rho <= eta * normF))
             return false;
         // Backtracking: any decrease of the norm in the first substep.
         double g = 1.0, dd = 1.0 - eta;
         int evaluations = j + 1;
-        residual(x + dx, w);
+        residualAlong(1.0, w);
         while (arma::norm(w, 2) > (1.0 - dd * s.done) * normF) {
             g *= 0.5;
             ++evaluations;
             if (g < 0.1) {
                 g = 0.1;
-                residual(x + g * dx, w);
+                residualAlong(g, w);
                 break;
             }
-            residual(x + g * dx, w);
+            residualAlong(g, w);
             dd *= 0.5;
         }
-        const arma::vec step = g * dx;
-        x += step;
-        const arma::vec Fold = F;
-        F = w;
+        for (arma::uword i = 0; i < N; ++i)
+            step[i] = g * dx[i];
+        for (arma::uword r = 0; r < n; ++r)
+            sigma[r] += step[r];
+        kappa += step[n];
+        for (arma::uword i = 0; i < 3; ++i)
+            lambda[i] += step[n + 1 + i];
+        // y = F - F_old; F = w.
+        for (arma::uword i = 0; i < N; ++i) {
+            y[i] = w[i] - F[i];
+            F[i] = w[i];
+        }
         const double ratio = arma::norm(F, 2) / normF, lr = std::log10(ratio);
         if (lr < 0.0) {
             const double L = std::log10(double(evaluations + j));
@@ -1407,7 +1427,6 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             eta = 0.8 * tn * arma::norm(F, 2);
         // Broyden's update of the inverse, in place; skipped where it is
         // undefined.
-        const arma::vec y = F - Fold;
         SmallColumn hyS(N), shS(N);
         arma::vec &Hy = hyS.v, &sH = shS.v;
         // H y and step' H as the library forms them; the outer product's
