@@ -1,6 +1,8 @@
 #ifndef OVP_COMPLEMENTARITY_H
 #define OVP_COMPLEMENTARITY_H
 
+#include <cmath>
+
 // Smoothed complementarity of a plastic multiplier and its yield value:
 // phi(lambda, f) = (c lambda - f - sqrt((c lambda + f)^2 + 4 mu^2)) / 2.
 // phi = 0 stands for lambda >= 0, f <= 0, lambda f = 0, so a return can keep
@@ -16,6 +18,13 @@ struct OvpComplementarity {
     static OvpComplementarity evaluate(double multiplier, double yield,
                                        double scale = defaultScale,
                                        double smoothing = defaultSmoothing);
+    // phi alone, as evaluate computes it: a residual asks for nothing more.
+    static double valueOf(double multiplier, double yield, double scale = defaultScale,
+                          double smoothing = defaultSmoothing)
+    {
+        const double cl = scale * multiplier;
+        return 0.5 * (cl - yield - std::sqrt((cl + yield) * (cl + yield) + 4.0 * smoothing * smoothing));
+    }
 };
 
 #endif

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -147,17 +149,25 @@ Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(
         I1 = last.I1;
         J2 = last.J2;
     } else {
-        if (n > 6)
-            throw std::logic_error("cap invariants: more than 6 stress components");
+        const arma::uword count = arma::uword(U::componentCount(mask));
+        if (n > 6 || n < count)
+            throw std::logic_error("cap invariants: more than 6 stress components or fewer than the mask's");
         // Nothing kept until every value is in, however this ends.
         last.n = 0;
-        arma::vec ga(last.a, n, false, true), gb(last.b, n, false, true);
-        ga.zeros();
-        gb.zeros();
-        I1 = U::firstInvariant(s, mask);
-        J2 = std::max(U::secondDeviatoricInvariant(s, mask), 1e-6);
-        U::firstInvariantGradient(s, mask, ga);
-        U::secondDeviatoricInvariantGradient(s, mask, gb);
+        // The stress expanded once for I1, J2 and their gradients (the
+        // masked entries of (1, 1, 1, 0, 0, 0) and of dJ2/dsigma).
+        double full[6], g2[6];
+        U::fullComponents(s.memptr(), mask, full);
+        I1 = full[0] + full[1] + full[2];
+        J2 = std::max(U::secondDeviatoricInvariant(full), 1e-6);
+        U::secondDeviatoricInvariantGradient(full, g2);
+        std::fill(last.a, last.a + n, 0.0);
+        std::fill(last.b, last.b + n, 0.0);
+        for (arma::uword r = 0, k = 0; r < 6; ++r)
+            if (mask & (1u << r)) {
+                last.a[k] = r < 3 ? 1.0 : 0.0;
+                last.b[k++] = g2[r];
+            }
         last.n = n;
         last.mask = mask;
         std::copy(s.memptr(), s.memptr() + n, last.s);
@@ -205,15 +215,53 @@ struct Compaction {
     double W, D, Ex, P, WDEP;
 };
 
-// J^-1 for a J far from singular, on the stack; otherwise refused where its
-// reciprocal condition number is at round-off.
+// A matrix of at most Capacity entries over storage of its own, left
+// unset (its users write every entry): the Newton-Krylov system has
+// n + 4 <= 10 unknowns, beyond the library's own small matrices.
+template <arma::uword Capacity>
+struct StackMatrix {
+    StackMatrix(arma::uword rows, arma::uword cols) : m(storage, rows, checked(rows, cols), false, true) {}
+    StackMatrix(const StackMatrix&) = delete;
+    StackMatrix& operator=(const StackMatrix&) = delete;
+    static arma::uword checked(arma::uword rows, arma::uword cols)
+    {
+        if (rows * cols > Capacity)
+            throw std::length_error("stack matrix beyond its capacity");
+        return cols;
+    }
+    double storage[Capacity];
+    arma::mat m;
+};
+
+// out = op(A) op(B) by the library's own product of two (its gemv or gemm
+// call), into out of the product's size over storage of its own.
+template <bool transA, bool transB>
+void libraryProduct(arma::mat& out, const arma::mat& A, const arma::mat& B)
+{
+    arma::glue_times::apply<double, transA, transB, false>(out, A, B, 0.0);
+}
+
+double columnSumNorm(const arma::mat& A)
+{
+    double largest = 0.0;
+    for (arma::uword j = 0; j < A.n_cols; ++j) {
+        double sum = 0.0;
+        for (arma::uword i = 0; i < A.n_rows; ++i)
+            sum += std::abs(A.at(i, j));
+        largest = std::max(largest, sum);
+    }
+    return largest;
+}
+
+// J^-1 (J at most 10-square, Ji sized by the caller) for a J far from
+// singular, on the stack; otherwise LAPACK's inverse from one LU, refused
+// where J's reciprocal 1-norm condition number is at round-off (from that
+// inverse: the estimator would factorise J again).
 bool regularInverse(const arma::mat& J, arma::mat& Ji)
 {
     if (!J.is_finite())
         return false;
-    if (U::invert(J, Ji, U::kRegularPivot))
-        return true;
-    return arma::rcond(J) > kMachineEpsilon && arma::inv(Ji, J);
+    return U::invert(J, Ji) && 1.0 / (columnSumNorm(J) * columnSumNorm(Ji)) > kMachineEpsilon;
 }
 
 // out = ca a + cb b term by term (n entries), or with divisors where given:
@@ -250,6 +298,89 @@ double capValue(const Constants& k, const Invariants& v, double kappa)
 {
     const Cap cap(v, k, kappa);
     return !(v.I1 <= cap.L) ? -1.0 : cap.fc - k.Fe(cap.L);
+}
+
+// The reading of the cap at one stress that the surface terms below share.
+struct Reading {
+    Reading(const Constants& k, const arma::vec& s, unsigned int mask, double kappa)
+        : k(k), v(s, mask, true), cap(v, k, kappa), law(k, cap, k.W, k.D)
+    {
+    }
+    const Constants& k;
+    const Invariants v;
+    const Cap cap;
+    const Compaction law;
+};
+
+// Each surface term from the constants, invariants and cap it is read from:
+// the surface functions and the complementarity return's pass over all
+// three surfaces form them alike.
+inline void shearGradient(const Constants& k, const Invariants& v, bool ps, arma::vec& out)
+{
+    combineOver(out, v.n, -k.dFe(v.I1), v.a, v.b, std::sqrt(2.0 * v.J2));
+    planeStressGradient(ps, out);
+}
+
+// v with the Hessian of J2.
+inline void shearHessian(const Constants& k, const Invariants& v, bool ps, arma::mat& out)
+{
+    const double q = std::sqrt(2.0 * v.J2);
+    const arma::uword n = v.n;
+    const double ca = k.lambda * k.beta * k.beta * k.expBeta(v.I1), q3 = q * q * q;
+    out.set_size(n, n);
+    // Every term is symmetric to the bit (B is): the lower triangle mirrored.
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = j; i < n; ++i)
+            out.at(i, j) = out.at(j, i) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B(i, j) / q;
+    planeStressHessian(ps, out);
+}
+
+inline void capGradient(const Invariants& v, const Cap& cap, bool ps, arma::vec& out)
+{
+    combineOver(out, v.n, cap.u, v.a, v.b, cap.fc);
+    planeStressGradient(ps, out);
+}
+
+inline double capGradientHardening(const Constants& k, const Cap& cap) { return -k.dFe(cap.L) - cap.u; }
+
+// v with the Hessian of J2.
+inline void capHessian(const Invariants& v, const Cap& cap, bool ps, arma::mat& out)
+{
+    const double fc = cap.fc;
+    const arma::uword n = v.n;
+    const double cu = cap.u / (fc * fc), fc3 = fc * fc * fc;
+    out.set_size(n, n);
+    // Symmetric to the bit, as the shear surface's.
+    for (arma::uword j = 0; j < n; ++j)
+        for (arma::uword i = j; i < n; ++i)
+            out.at(i, j) = out.at(j, i) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
+                                          (v.b[i] * v.b[j]) / fc3 + v.B(i, j) / fc;
+    planeStressHessian(ps, out);
+}
+
+inline void capFlowHardening(const Invariants& v, const Cap& cap, bool ps, arma::vec& out)
+{
+    combine(out, v.n, -cap.c11, v.a, cap.u / (cap.fc * cap.fc), v.b);
+    planeStressGradient(ps, out);
+}
+
+inline double capHardening(const Cap& cap, const Compaction& law) { return 3.0 * cap.u / law.WDEP; }
+
+inline void capHardeningStress(const Invariants& v, const Cap& cap, const Compaction& law, bool ps, arma::vec& out)
+{
+    const double cb = cap.u / (cap.fc * cap.fc);
+    out.set_size(v.n);
+    for (arma::uword i = 0; i < v.n; ++i)
+        out[i] = (cap.c11 * v.a[i] - cb * v.b[i]) * 3.0 / law.WDEP;
+    planeStressGradient(ps, out);
+}
+
+inline double capHardeningHardening(const Constants& k, const Cap& cap, const Compaction& law)
+{
+    // d(WDEP)/dL = W D Ex (D P^2 + R lambda beta^2 exp(beta L)).
+    const double dWDEP =
+        law.W * law.D * law.Ex * (law.D * law.P * law.P + k.R * k.lambda * k.beta * k.beta * k.expBeta(cap.L));
+    return 3.0 * (-cap.c11 * law.WDEP - cap.u * dWDEP) / (law.WDEP * law.WDEP);
 }
 
 }  // namespace
@@ -380,10 +511,7 @@ bool OvpMaterialCapModel::yieldStressGradient(const OvElement* e, arma::vec& out
                                               const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
     std::optional<Constants> own;
-    const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Invariants v(stress, mask, false);
-    combineOver(out, stress.n_elem, -k.dFe(v.I1), v.a, v.b, std::sqrt(2.0 * v.J2));
-    planeStressGradient(ps, out);
+    shearGradient(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, false), ps, out);
     return true;
 }
 
@@ -398,17 +526,7 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
                                                    bool ps) const
 {
     std::optional<Constants> own;
-    const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Invariants v(stress, mask, true);
-    const double q = std::sqrt(2.0 * v.J2);
-    const arma::uword n = stress.n_elem;
-    const double ca = k.lambda * k.beta * k.beta * k.expBeta(v.I1), q3 = q * q * q;
-    out.set_size(n, n);
-    // Every term is symmetric to the bit (B is): the lower triangle mirrored.
-    for (arma::uword j = 0; j < n; ++j)
-        for (arma::uword i = j; i < n; ++i)
-            out.at(i, j) = out.at(j, i) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B(i, j) / q;
-    planeStressHessian(ps, out);
+    shearHessian(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, true), ps, out);
     return true;
 }
 
@@ -438,9 +556,7 @@ bool OvpMaterialCapModel::capSurfaceGradient(const OvElement* e, arma::vec& out,
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
-    const Cap cap(v, k, kappa);
-    combineOver(out, stress.n_elem, cap.u, v.a, v.b, cap.fc);
-    planeStressGradient(ps, out);
+    capGradient(v, Cap(v, k, kappa), ps, out);
     return true;
 }
 
@@ -450,8 +566,7 @@ bool OvpMaterialCapModel::capSurfaceGradient_Hardening(const OvElement* e, arma:
 {
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Cap cap(Invariants(stress, mask, false), k, kappa);
-    out.at(0) = -k.dFe(cap.L) - cap.u;
+    out.at(0) = capGradientHardening(k, Cap(Invariants(stress, mask, false), k, kappa));
     return true;
 }
 
@@ -461,17 +576,7 @@ bool OvpMaterialCapModel::capSurfaceHessian(const OvElement* e, arma::mat& out, 
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, true);
-    const Cap cap(v, k, kappa);
-    const double fc = cap.fc;
-    const arma::uword n = stress.n_elem;
-    const double cu = cap.u / (fc * fc), fc3 = fc * fc * fc;
-    out.set_size(n, n);
-    // Symmetric to the bit, as the shear surface's.
-    for (arma::uword j = 0; j < n; ++j)
-        for (arma::uword i = j; i < n; ++i)
-            out.at(i, j) = out.at(j, i) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
-                                          (v.b[i] * v.b[j]) / fc3 + v.B(i, j) / fc;
-    planeStressHessian(ps, out);
+    capHessian(v, Cap(v, k, kappa), ps, out);
     return true;
 }
 
@@ -483,9 +588,7 @@ bool OvpMaterialCapModel::capSurfaceFlowVectorDerivative_Hardening(const OvEleme
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
-    const Cap cap(v, k, kappa);
-    combine(out, stress.n_elem, -cap.c11, v.a, cap.u / (cap.fc * cap.fc), v.b);
-    planeStressGradient(ps, out);
+    capFlowHardening(v, Cap(v, k, kappa), ps, out);
     return true;
 }
 
@@ -496,8 +599,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolution(const OvElement* e, arma:
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
-    const Compaction law(k, cap, k.W, k.D);
-    out.at(0) = 3.0 * cap.u / law.WDEP;
+    out.at(0) = capHardening(cap, Compaction(k, cap, k.W, k.D));
     return true;
 }
 
@@ -510,12 +612,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Stress(const Ov
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
     const Cap cap(v, k, kappa);
-    const Compaction law(k, cap, k.W, k.D);
-    const double cb = cap.u / (cap.fc * cap.fc);
-    out.set_size(stress.n_elem);
-    for (arma::uword i = 0; i < stress.n_elem; ++i)
-        out[i] = (cap.c11 * v.a[i] - cb * v.b[i]) * 3.0 / law.WDEP;
-    planeStressGradient(ps, out);
+    capHardeningStress(v, cap, Compaction(k, cap, k.W, k.D), ps, out);
     return true;
 }
 
@@ -527,11 +624,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Hardening(const
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Cap cap(Invariants(stress, mask, false), k, kappa);
-    const Compaction law(k, cap, k.W, k.D);
-    // d(WDEP)/dL = W D Ex (D P^2 + R lambda beta^2 exp(beta L)).
-    const double dWDEP =
-        law.W * law.D * law.Ex * (law.D * law.P * law.P + k.R * k.lambda * k.beta * k.beta * k.expBeta(cap.L));
-    out.at(0, 0) = 3.0 * (-cap.c11 * law.WDEP - cap.u * dWDEP) / (law.WDEP * law.WDEP);
+    out.at(0, 0) = capHardeningHardening(k, cap, Compaction(k, cap, k.W, k.D));
     return true;
 }
 
@@ -831,6 +924,9 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
         return false;
     arma::mat Gf(gfStore, N1, 3, false, true), Gy(gyStore, N1, 3, false, true);
     arma::mat AGf(agfStore, N1, 3, false, true), GyA(gyaStore, 3, N1, false, true);
+    SmallColumn mS(n), nvS(n), dmkS(n), dhsS(n);
+    arma::vec &m = mS.v, &nv = nvS.v, &dmk = dmkS.v, &dhs = dhsS.v;
+    const bool ownSurfaces = typeid(*this) == typeid(OvpMaterialCapModel);
     for (int k = 0;; ++k) {
         arma::vec d(N1), phi(3), diff = sigma - s.start;
         for (arma::uword i = 0; i < n; ++i) {
@@ -846,19 +942,51 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             for (arma::uword i = 0; i < n; ++i)
                 A0.at(i, j) = s.C.at(i, j);
         A0.at(n, n) = -1.0;
+        // The model's own surfaces: their terms from one reading of the
+        // constants, invariants, cap and compaction law (associated flow).
+        std::optional<Constants> own;
+        std::optional<Reading> at;
+        if (ownSurfaces)
+            at.emplace(constantsAt(this, e, coords, ip, own), sigma, mask, kappa);
         for (int j = 0; j < 3; ++j) {
-            arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros),
-                h(1, arma::fill::zeros), dmk(n, arma::fill::zeros), dhs(n, arma::fill::zeros);
-            arma::mat dhk(1, 1, arma::fill::zeros);
+            m.zeros();
+            nv.zeros();
+            dmk.zeros();
+            dhs.zeros();
             dms.zeros();
-            flowVectors(e, m, j, sigma, kappa, coords, ip, mask, ps);
-            hardeningLaws(e, h, j, sigma, kappa, coords, ip, mask);
-            gradientVectors_Stress(e, nv, j, sigma, kappa, coords, ip, mask, ps);
-            gradientVectors_Hardening(e, fk, j, sigma, kappa, coords, ip, mask);
-            flowVectorDerivatives_Stress(e, dms, j, sigma, kappa, coords, ip, mask, ps);
-            flowVectorDerivatives_Hardening(e, dmk, j, sigma, kappa, coords, ip, mask, ps);
-            hardeningLawDerivatives_Stress(e, dhs, j, sigma, kappa, coords, ip, mask, ps);
-            hardeningLawDerivatives_Hardening(e, dhk, j, sigma, kappa, coords, ip, mask);
+            double fk = 0.0, h = 0.0, dhk = 0.0;
+            if (!at) {
+                SmallColumn fkS(1), hS(1);
+                U::SmallMatrix dhkS(1);
+                flowVectors(e, m, j, sigma, kappa, coords, ip, mask, ps);
+                hardeningLaws(e, hS.v, j, sigma, kappa, coords, ip, mask);
+                gradientVectors_Stress(e, nv, j, sigma, kappa, coords, ip, mask, ps);
+                gradientVectors_Hardening(e, fkS.v, j, sigma, kappa, coords, ip, mask);
+                flowVectorDerivatives_Stress(e, dms, j, sigma, kappa, coords, ip, mask, ps);
+                flowVectorDerivatives_Hardening(e, dmk, j, sigma, kappa, coords, ip, mask, ps);
+                hardeningLawDerivatives_Stress(e, dhs, j, sigma, kappa, coords, ip, mask, ps);
+                hardeningLawDerivatives_Hardening(e, dhkS.m, j, sigma, kappa, coords, ip, mask);
+                fk = fkS.v[0];
+                h = hS.v[0];
+                dhk = dhkS.m(0, 0);
+            } else if (j == 0) {
+                shearGradient(at->k, at->v, ps, m);
+                shearHessian(at->k, at->v, ps, dms);
+            } else if (j == 1) {
+                capGradient(at->v, at->cap, ps, m);
+                h = capHardening(at->cap, at->law);
+                fk = capGradientHardening(at->k, at->cap);
+                capHessian(at->v, at->cap, ps, dms);
+                capFlowHardening(at->v, at->cap, ps, dmk);
+                capHardeningStress(at->v, at->cap, at->law, ps, dhs);
+                dhk = capHardeningHardening(at->k, at->cap, at->law);
+            } else {
+                std::copy(at->v.a, at->v.a + n, m.begin());
+                planeStressGradient(ps, m);
+                planeStressHessian(ps, dms);
+            }
+            if (at)
+                nv = m;
             const arma::uword c = arma::uword(j);
             const double l = dl(c);
             const OvpComplementarity cf = OvpComplementarity::evaluate(l, F(c));
@@ -867,12 +995,12 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
                 Gf.at(r, c) = m[r];
                 Gy.at(r, c) = cf.dYield * nv[r];
             }
-            d[n] += l * h(0);
-            Gf.at(n, c) = h(0);
-            Gy.at(n, c) = cf.dYield * fk(0);
+            d[n] += l * h;
+            Gf.at(n, c) = h;
+            Gy.at(n, c) = cf.dYield * fk;
             phi(c) = cf.value;
             P(c, c) = cf.dMultiplier;
-            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk(0, 0));
+            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk);
         }
         arma::mat S;
         if (!pseudoInverse(A0, A))
@@ -909,11 +1037,11 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
 
 // ---- Newton-Krylov return ----
 
-bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
-                                         arma::vec& F, const arma::mat& C, const arma::vec& deps,
-                                         const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
-                                         const arma::vec& lambda, double value, double c, double eps,
-                                         unsigned int mask, bool ps) const
+bool OvpMaterialCapModel::surfaceResidual(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
+                                          arma::vec& F, const arma::mat& C, const arma::vec& deps,
+                                          const arma::vec& sigma, const arma::vec& sigmaS, double kappa,
+                                          double kappaS, const arma::vec& lambda, double value, double c, double eps,
+                                          unsigned int mask, bool ps) const
 {
     const int ip = mp->ip;
     const arma::uword n = sigma.n_elem;
@@ -930,7 +1058,62 @@ bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPo
     F.head(n) = C * (sigma - sigmaS) - deps + sm;
     F(n) = kappaS - kappa + sh;
     for (arma::uword i = 0; i < 3; ++i)
-        F(n + 1 + i) = value * OvpComplementarity::evaluate(lambda(i), f(i), c, eps).value;
+        F(n + 1 + i) = value * OvpComplementarity::valueOf(lambda(i), f(i), c, eps);
+    return true;
+}
+
+bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
+                                         arma::vec& F, const arma::mat& C, const arma::vec& deps,
+                                         const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
+                                         const arma::vec& lambda, double value, double c, double eps,
+                                         unsigned int mask, bool ps) const
+{
+    if (typeid(*this) != typeid(OvpMaterialCapModel))
+        return surfaceResidual(e, mp, coords, F, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
+    // The model's own surfaces, flow vectors and hardening laws from one
+    // reading of the constants, invariants and cap, each term with the
+    // operations of the surface functions: the difference products divide
+    // its rounding by their step.
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, mp->ip, own);
+    const Invariants v(sigma, mask, false);
+    const Cap cap(v, k, kappa);
+    // exp(beta x) once at I1 and once at L: Fe and its slope from them.
+    const double eI1 = k.expBeta(v.I1), eL = k.expBeta(cap.L);
+    const double FeL = k.alpha - k.lambda * eL - k.theta * cap.L, dFeL = -(k.lambda * k.beta * eL + k.theta);
+    // The compaction law's slope, as Compaction takes it.
+    const double XL = cap.L == k.kappa0 ? k.X0 : cap.L - k.R * FeL;
+    const double WDEP = k.W * k.D * std::exp(k.D * (XL - k.X0)) * (1.0 - k.R * dFeL);
+    const double f[3] = {std::sqrt(2.0 * v.J2) - (k.alpha - k.lambda * eI1 - k.theta * v.I1),
+                         !(v.I1 <= cap.L) ? -1.0 : cap.fc - FeL, v.I1 - k.T};
+    const double l0 = lambda[0], l1 = lambda[1], l2 = lambda[2];
+    const double ca = k.lambda * k.beta * eI1 + k.theta, q = std::sqrt(2.0 * v.J2);
+    const arma::uword n = sigma.n_elem;
+    double diff[6], Cd[6];
+    if (n > 6)
+        return false;
+    for (arma::uword r = 0; r < n; ++r)
+        diff[r] = sigma[r] - sigmaS[r];
+    // C (sigma - sigmaS) as the library's product forms it (BLAS above 4 x 4).
+    arma::gemv<false, false, false>::apply(Cd, C, diff);
+    for (arma::uword r = 0; r < n; ++r) {
+        double m0 = ca * v.a[r] + v.b[r] / q, m1 = cap.u * v.a[r] + v.b[r] / cap.fc, m2 = v.a[r];
+        if (ps && r == 2)
+            m0 = m1 = m2 = 0.0;
+        double sm = 0.0;
+        sm += l0 * m0;
+        sm += l1 * m1;
+        sm += l2 * m2;
+        F[r] = (Cd[r] - deps[r]) + sm;
+    }
+    // Only the cap hardens; the others' zero laws kept in the sum.
+    double sh = 0.0;
+    sh += l0 * 0.0;
+    sh += l1 * (3.0 * cap.u / WDEP);
+    sh += l2 * 0.0;
+    F[n] = kappaS - kappa + sh;
+    for (arma::uword i = 0; i < 3; ++i)
+        F[n + 1 + i] = value * OvpComplementarity::valueOf(lambda[i], f[i], c, eps);
     return true;
 }
 
@@ -953,62 +1136,90 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
                                                      double eps, unsigned int mask, bool ps) const
 {
     const arma::uword n = sigma.n_elem, N = n + 4, M = arma::uword(m);
-    const arma::vec x = arma::join_cols(arma::join_cols(sigma, arma::vec{kappa}), lambda);
-    arma::mat V(N, M + 1, arma::fill::zeros), Hh(M + 1, M, arma::fill::zeros);
-    arma::vec cs(M + 1, arma::fill::zeros), sn(M + 1, arma::fill::zeros), g(M + 1, arma::fill::zeros);
+    // The basis V (N x (M + 1)), the Hessenberg matrix ((M + 1) x M), the
+    // rotations and the rotated right-hand side on the stack up to the
+    // return's sizes (N <= 10, 15 Krylov steps).
+    const arma::uword need = N * (M + 1) + (M + 1) * M + 3 * (M + 1);
+    double local[10 * 16 + 16 * 15 + 3 * 16];
+    std::vector<double> spill(need > sizeof(local) / sizeof(double) ? need : 0);
+    double* const V = spill.empty() ? local : spill.data();
+    double *const Hh = V + N * (M + 1), *const csm = Hh + (M + 1) * M, *const snm = csm + M + 1, *const g = snm + M + 1;
+    // Every entry of V and Hh that is read is written first; a rotation
+    // left out where r is 0 stays the identity's (0, 0) and g starts at 0.
+    std::fill(csm, csm + 3 * (M + 1), 0.0);
+    const auto h = [&](arma::uword r, arma::uword col) -> double& { return Hh[r + col * (M + 1)]; };
+    const arma::vec cs(csm, M + 1, false, true), sn(snm, M + 1, false, true);
+    SmallColumn xs(N);
+    arma::vec& x = xs.v;
+    std::copy(sigma.begin(), sigma.end(), x.begin());
+    x[n] = kappa;
+    std::copy(lambda.begin(), lambda.end(), x.begin() + n + 1);
     const double beta = arma::norm(F, 2);
     rho = beta;
     j = 1;
     dx.zeros(N);
     if (beta == 0.0)
         return true;
-    V.col(0) = -F / beta;
-    g(0) = beta;
+    for (arma::uword k = 0; k < N; ++k)
+        V[k] = -F[k] / beta;
+    g[0] = beta;
     if (eta * beta < rho) {
-        arma::vec Fp(N);
+        SmallColumn Fps(N), vs(N), Hvs(N), ws(N), sps(n), lps(3);
+        arma::vec &Fp = Fps.v, &v = vs.v, &Hv = Hvs.v, &w = ws.v, &sp = sps.v, &lp = lps.v;
+        const double root = std::sqrt((1.0 + arma::norm(x, 2)) * kMachineEpsilon);
         for (arma::uword i = 1; i <= M; ++i) {
-            const arma::vec v = V.col(i - 1);
-            const double delta = std::sqrt((1.0 + arma::norm(x, 2)) * kMachineEpsilon) / arma::norm(v, 2);
-            const arma::vec xp = x + delta * (H * v);
-            vectorFunction(e, mp, coords, Fp, C, deps, xp.head(n), sigmaS, xp(n), kappaS, xp.tail(3), value, c, eps,
-                           mask, ps);
-            arma::vec w = (Fp - F) / delta;
+            std::copy(V + (i - 1) * N, V + i * N, v.begin());
+            const double delta = root / arma::norm(v, 2);
+            // H v as the library's product forms it (BLAS above 4 x 4).
+            arma::gemv<false, false, false>::apply(Hv.memptr(), H, v.memptr());
+            double kp = 0.0;
+            for (arma::uword k = 0; k < N; ++k)
+                (k < n ? sp[k] : k == n ? kp : lp[k - n - 1]) = x[k] + Hv[k] * delta;
+            vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
+            for (arma::uword k = 0; k < N; ++k)
+                w[k] = (Fp[k] - F[k]) / delta;
             for (arma::uword l = 0; l < i; ++l) {
-                Hh(l, i - 1) = arma::dot(V.col(l), w);
-                w -= Hh(l, i - 1) * V.col(l);
+                const double* Vl = V + l * N;
+                h(l, i - 1) = arma::dot(arma::vec(const_cast<double*>(Vl), N, false, true), w);
+                for (arma::uword k = 0; k < N; ++k)
+                    w[k] -= Vl[k] * h(l, i - 1);
             }
-            Hh(i, i - 1) = arma::norm(w, 2);
-            V.col(i) = Hh(i, i - 1) != 0.0 ? arma::vec(w / Hh(i, i - 1)) : w;
+            h(i, i - 1) = arma::norm(w, 2);
+            for (arma::uword k = 0; k < N; ++k)
+                V[i * N + k] = h(i, i - 1) != 0.0 ? w[k] / h(i, i - 1) : w[k];
             if (i >= 2) {
-                arma::vec column = Hh.col(i - 1);
+                arma::vec column(&h(0, i - 1), M + 1, false, true);
                 applyGivensRotation(cs, sn, column, int(i) - 2);
-                Hh.col(i - 1) = column;
             }
-            const double r = std::hypot(Hh(i - 1, i - 1), Hh(i, i - 1));
+            const double r = std::hypot(h(i - 1, i - 1), h(i, i - 1));
             if (r != 0.0) {
-                cs(i - 1) = Hh(i - 1, i - 1) / r;
-                sn(i - 1) = -Hh(i, i - 1) / r;
-                Hh(i - 1, i - 1) = cs(i - 1) * Hh(i - 1, i - 1) - sn(i - 1) * Hh(i, i - 1);
-                Hh(i, i - 1) = 0.0;
-                arma::vec pair{g(i - 1), g(i)};
-                applyGivensRotation(arma::vec{cs(i - 1)}, arma::vec{sn(i - 1)}, pair, 0);
-                g(i - 1) = pair(0);
-                g(i) = pair(1);
+                csm[i - 1] = h(i - 1, i - 1) / r;
+                snm[i - 1] = -h(i, i - 1) / r;
+                h(i - 1, i - 1) = csm[i - 1] * h(i - 1, i - 1) - snm[i - 1] * h(i, i - 1);
+                h(i, i - 1) = 0.0;
+                const arma::vec c1(csm + i - 1, 1, false, true), s1(snm + i - 1, 1, false, true);
+                arma::vec pair(g + i - 1, 2, false, true);
+                applyGivensRotation(c1, s1, pair, 0);
             }
-            rho = std::abs(g(i));
+            rho = std::abs(g[i]);
             j = int(i);
             if (rho <= eta * beta || i == M)
                 break;
         }
     }
-    arma::vec y(arma::uword(j), arma::fill::zeros);
-    for (int l = j - 1; l >= 0; --l) {
-        double sum = g(arma::uword(l));
-        for (int q = l + 1; q < j; ++q)
-            sum -= Hh(arma::uword(l), arma::uword(q)) * y(arma::uword(q));
-        y(arma::uword(l)) = sum / Hh(arma::uword(l), arma::uword(l));
+    const arma::uword J = arma::uword(j);
+    SmallColumn ys(J), Vys(N);
+    arma::vec &y = ys.v, &Vy = Vys.v;
+    for (arma::uword l = J; l-- > 0;) {
+        double sum = g[l];
+        for (arma::uword q = l + 1; q < J; ++q)
+            sum -= h(l, q) * y[q];
+        y[l] = sum / h(l, l);
     }
-    dx = H * (V.cols(0, arma::uword(j) - 1) * y);
+    // dx = H (V(:, 0 .. j - 1) y), both products as the library forms them.
+    const arma::mat basis(V, N, J, false, true);
+    arma::gemv<false, false, false>::apply(Vy.memptr(), basis, y.memptr());
+    arma::gemv<false, false, false>::apply(dx.memptr(), H, Vy.memptr());
     return true;
 }
 
@@ -1016,19 +1227,25 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
                                             arma::mat& J, const arma::mat& C, const arma::vec& deps,
                                             const arma::vec& sigma, const arma::vec& sigmaS, double kappa,
                                             double kappaS, const arma::vec& lambda, double value, double c,
-                                            double eps, unsigned int mask, bool ps) const
+                                            double eps, unsigned int mask, bool ps, const arma::vec* atX) const
 {
     const arma::uword n = sigma.n_elem, N = n + 4;
-    const arma::vec x = arma::join_cols(arma::join_cols(sigma, arma::vec{kappa}), lambda);
-    arma::vec F0(N), Fp(N);
-    vectorFunction(e, mp, coords, F0, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
+    // x and the residuals over columns of their own (N <= 10).
+    SmallColumn F0s(N), Fps(N), xps(n), lps(3);
+    arma::vec &Fp = Fps.v, &sp = xps.v, &lp = lps.v;
+    if (!atX)
+        vectorFunction(e, mp, coords, F0s.v, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
+    const arma::vec& F0 = atX ? *atX : F0s.v;
     for (arma::uword t = 0; t < N; ++t) {
-        const double step = std::sqrt(kMachineEpsilon) * std::max(1.0, std::abs(x(t))) * (x(t) >= 0.0 ? 1.0 : -1.0);
-        arma::vec xp = x;
-        xp(t) += step;
-        vectorFunction(e, mp, coords, Fp, C, deps, xp.head(n), sigmaS, xp(n), kappaS, xp.tail(3), value, c, eps, mask,
-                       ps);
-        J.col(t) = (Fp - F0) / step;
+        const double xt = t < n ? sigma[t] : t == n ? kappa : lambda[t - n - 1];
+        const double step = std::sqrt(kMachineEpsilon) * std::max(1.0, std::abs(xt)) * (xt >= 0.0 ? 1.0 : -1.0);
+        std::copy(sigma.begin(), sigma.end(), sp.begin());
+        std::copy(lambda.begin(), lambda.end(), lp.begin());
+        double kp = kappa;
+        (t < n ? sp[t] : t == n ? kp : lp[t - n - 1]) += step;
+        vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
+        for (arma::uword r = 0; r < N; ++r)
+            J.at(r, t) = (Fp[r] - F0[r]) / step;
     }
     return true;
 }
@@ -1043,84 +1260,161 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
     const arma::uword n = s.trial.n_elem, N = n + 4;
     const double tn = std::sqrt(s.STol * s.STol + s.FTol * s.FTol + s.HTol * s.HTol);
 
-    // The exact inverse of dF/dx at the trial state with zero multipliers.
-    arma::mat Gq(n + 1, 3), Mq(n + 1, 3), Q(3, 3, arma::fill::zeros), Ai(n + 1, n + 1, arma::fill::zeros);
-    for (int i = 0; i < 3; ++i) {
-        arma::vec m(n, arma::fill::zeros), nv(n, arma::fill::zeros), fk(1, arma::fill::zeros), h(1, arma::fill::zeros);
-        flowVectors(e, m, i, s.trial, s.kappaS, coords, ip, mask, ps);
-        hardeningLaws(e, h, i, s.trial, s.kappaS, coords, ip, mask);
-        gradientVectors_Stress(e, nv, i, s.trial, s.kappaS, coords, ip, mask, ps);
-        gradientVectors_Hardening(e, fk, i, s.trial, s.kappaS, coords, ip, mask);
-        const OvpComplementarity c = OvpComplementarity::evaluate(0.0, s.f(i), kMultiplierScale, kSmoothing);
-        Gq.col(i) = c.dYield * arma::join_cols(nv, fk);
-        Mq.col(i) = arma::join_cols(m, h);
-        Q(i, i) = c.dMultiplier;
-    }
-    Ai.submat(0, 0, n - 1, n - 1) = s.De;
-    Ai(n, n) = -1.0;
-    const arma::mat E0 = Gq.t() * Ai * Mq - Q;
-    arma::mat E;
-    if (!E0.is_finite() || !(arma::rcond(E0) > kMachineEpsilon) || !arma::inv(E, E0))
+    // The exact inverse of dF/dx at the trial state with zero multipliers,
+    // H = [[Ai - Ai Mq E Gq' Ai, Ai Mq E], [E Gq' Ai, -E]] with Ai = [[De, 0],
+    // [0, -1]] and E = (Gq' Ai Mq - diag(q))^-1, on the stack.
+    const arma::uword N1 = n + 1;
+    if (N > 10)
         return false;
-    arma::mat H(N, N);
-    H.submat(0, 0, n, n) = Ai - Ai * Mq * E * Gq.t() * Ai;
-    H.submat(0, n + 1, n, N - 1) = Ai * Mq * E;
-    H.submat(n + 1, 0, N - 1, n) = E * Gq.t() * Ai;
-    H.submat(n + 1, n + 1, N - 1, N - 1) = -E;
+    double gqStore[7 * 3], mqStore[7 * 3], aiStore[7 * 7], gaStore[3 * 7], amStore[7 * 3], t3Store[7 * 3],
+        t4Store[7 * 7], t5Store[7 * 7], egStore[3 * 7], h21Store[3 * 7], tmpStore[7 * 7];
+    arma::mat Gq(gqStore, N1, 3, false, true), Mq(mqStore, N1, 3, false, true), Ai(aiStore, N1, N1, false, true);
+    U::SmallMatrix e0(3), ei(3);
+    arma::mat &E0 = e0.m, &E = ei.m;
+    double q[3];
+    {
+        SmallColumn mS(n), nvS(n), fkS(1), hS(1);
+        arma::vec &m = mS.v, &nv = nvS.v, &fk = fkS.v, &h = hS.v;
+        for (int i = 0; i < 3; ++i) {
+            m.zeros();
+            nv.zeros();
+            fk.zeros();
+            h.zeros();
+            flowVectors(e, m, i, s.trial, s.kappaS, coords, ip, mask, ps);
+            hardeningLaws(e, h, i, s.trial, s.kappaS, coords, ip, mask);
+            gradientVectors_Stress(e, nv, i, s.trial, s.kappaS, coords, ip, mask, ps);
+            gradientVectors_Hardening(e, fk, i, s.trial, s.kappaS, coords, ip, mask);
+            const OvpComplementarity c = OvpComplementarity::evaluate(0.0, s.f(i), kMultiplierScale, kSmoothing);
+            const arma::uword col = arma::uword(i);
+            for (arma::uword r = 0; r < n; ++r) {
+                Gq.at(r, col) = c.dYield * nv[r];
+                Mq.at(r, col) = m[r];
+            }
+            Gq.at(n, col) = c.dYield * fk[0];
+            Mq.at(n, col) = h[0];
+            q[i] = c.dMultiplier;
+        }
+    }
+    Ai.zeros();
+    Ai.submat(0, 0, n - 1, n - 1) = s.De;
+    Ai.at(n, n) = -1.0;
+    // The products in the order and by the calls the library's chained
+    // products take: the slow plane-stress iterations follow the rounding
+    // of the preconditioner.
+    arma::mat GA(gaStore, 3, N1, false, true), AM(amStore, N1, 3, false, true), T3(t3Store, N1, 3, false, true);
+    arma::mat T4(t4Store, N1, N1, false, true), T5(t5Store, N1, N1, false, true);
+    arma::mat EG(egStore, 3, N1, false, true), H21(h21Store, 3, N1, false, true);
+    libraryProduct<true, false>(GA, Gq, Ai);
+    libraryProduct<false, false>(E0, GA, Mq);
+    for (arma::uword i = 0; i < 3; ++i)
+        for (arma::uword r = 0; r < 3; ++r)
+            E0.at(r, i) -= r == i ? q[i] : 0.0;
+    // Refused where E0's reciprocal 1-norm condition number is at round-off
+    // (from the inverse: the estimator would factorise E0 again).
+    if (!E0.is_finite() || !arma::inv(E, E0) || !(1.0 / (columnSumNorm(E0) * columnSumNorm(E)) > kMachineEpsilon))
+        return false;
+    libraryProduct<false, false>(AM, Ai, Mq);
+    libraryProduct<false, false>(T3, AM, E);
+    if (N1 >= 3) {
+        libraryProduct<false, true>(T4, T3, Gq);
+    } else {
+        arma::mat ME(tmpStore, N1, 3, false, true), MEG(tmpStore + 7 * 3, N1, N1, false, true);
+        libraryProduct<false, false>(ME, Mq, E);
+        libraryProduct<false, true>(MEG, ME, Gq);
+        libraryProduct<false, false>(T4, Ai, MEG);
+    }
+    libraryProduct<false, false>(T5, T4, Ai);
+    libraryProduct<false, true>(EG, E, Gq);
+    libraryProduct<false, false>(H21, EG, Ai);
+    StackMatrix<100> hs(N, N);
+    arma::mat& H = hs.m;
+    for (arma::uword c = 0; c < N1; ++c) {
+        for (arma::uword r = 0; r < N1; ++r)
+            H.at(r, c) = Ai.at(r, c) - T5.at(r, c);
+        for (arma::uword i = 0; i < 3; ++i) {
+            H.at(n + 1 + i, c) = H21.at(i, c);
+            H.at(c, n + 1 + i) = T3.at(c, i);
+        }
+    }
+    for (arma::uword j = 0; j < 3; ++j)
+        for (arma::uword i = 0; i < 3; ++i)
+            H.at(n + 1 + i, n + 1 + j) = -E.at(i, j);
 
-    arma::vec x = arma::join_cols(arma::join_cols(s.trial, arma::vec{s.kappaS}), arma::vec(3, arma::fill::zeros));
-    auto residual = [&](const arma::vec& at, arma::vec& F) {
-        vectorFunction(e, mp, coords, F, s.C, s.deps, at.head(n), s.start, at(n), s.kappaS, at.tail(3), kResidualValue,
+    // x = (sigma, kappa, lambda), the point x + g dx a residual is taken at,
+    // the residuals, the correction and the step over storage of their own:
+    // no column is built or copied per residual.
+    SmallColumn sigmaS(n), lambdaS(3), atSigmaS(n), atLambdaS(3), FS(N), wS(N), dxS(N), stepS(N), yS(N);
+    arma::vec &sigma = sigmaS.v, &lambda = lambdaS.v, &atSigma = atSigmaS.v, &atLambda = atLambdaS.v;
+    arma::vec &F = FS.v, &w = wS.v, &dx = dxS.v, &step = stepS.v, &y = yS.v;
+    std::copy(s.trial.begin(), s.trial.end(), sigma.begin());
+    double kappa = s.kappaS;
+    auto residual = [&](const arma::vec& at, double kappaAt, const arma::vec& lambdaAt, arma::vec& out) {
+        vectorFunction(e, mp, coords, out, s.C, s.deps, at, s.start, kappaAt, s.kappaS, lambdaAt, kResidualValue,
                        kMultiplierScale, kSmoothing, mask, ps);
     };
-    arma::vec F(N), w(N);
-    residual(x, F);
+    auto residualAlong = [&](double g, arma::vec& out) {
+        for (arma::uword r = 0; r < n; ++r)
+            atSigma[r] = sigma[r] + g * dx[r];
+        for (arma::uword i = 0; i < 3; ++i)
+            atLambda[i] = lambda[i] + g * dx[n + 1 + i];
+        residual(atSigma, kappa + g * dx[n], atLambda, out);
+    };
+    residual(sigma, kappa, lambda, F);
     double normF = arma::norm(F, 2), eta = 0.1;
     for (int k = 0;; ++k) {
         if (!F.is_finite())
             return false;
         if (arma::norm(F.tail(3), 2) <= s.FTol && arma::norm(F.head(n), 2) <= s.STol && std::abs(F(n)) <= s.HTol) {
-            arma::mat J(N, N), Ji;
-            numericalJacobian(e, mp, coords, J, s.C, s.deps, x.head(n), s.start, x(n), s.kappaS, x.tail(3),
-                              kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
+            StackMatrix<100> j(N, N), ji(N, N);
+            arma::mat &J = j.m, &Ji = ji.m;
+            // F is the residual at x itself, bit for bit.
+            numericalJacobian(e, mp, coords, J, s.C, s.deps, sigma, s.start, kappa, s.kappaS, lambda, kResidualValue,
+                              kMultiplierScale, kSmoothing, mask, ps, &F);
             if (!regularInverse(J, Ji))
                 return false;
             s.Dalg = Ji.submat(0, 0, n, n);
-            s.sigma = x.head(n);
-            s.kappa = x(n);
-            s.lambda = x.tail(3);
+            s.sigma = sigma;
+            s.kappa = kappa;
+            s.lambda = lambda;
             s.k = k;
             return true;
         }
         // eta >= 1 would make no Krylov step.
         if (k == kNewtonKrylovPasses || !(eta < 1.0))
             return false;
-        arma::vec dx;
         double rho = 0.0;
         int j = 0;
-        generalizedMinimumResidual(F, H, eta, kKrylovSteps, e, mp, coords, s.C, s.deps, dx, rho, j, x.head(n), s.start,
-                                   x(n), s.kappaS, x.tail(3), kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
+        generalizedMinimumResidual(F, H, eta, kKrylovSteps, e, mp, coords, s.C, s.deps, dx, rho, j, sigma, s.start,
+                                   kappa, s.kappaS, lambda, kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
         if (!(rho <= eta * normF))
             return false;
         // Backtracking: any decrease of the norm in the first substep.
         double g = 1.0, dd = 1.0 - eta;
         int evaluations = j + 1;
-        residual(x + dx, w);
+        residualAlong(1.0, w);
         while (arma::norm(w, 2) > (1.0 - dd * s.done) * normF) {
             g *= 0.5;
             ++evaluations;
             if (g < 0.1) {
                 g = 0.1;
-                residual(x + g * dx, w);
+                residualAlong(g, w);
                 break;
             }
-            residual(x + g * dx, w);
+            residualAlong(g, w);
             dd *= 0.5;
         }
-        const arma::vec step = g * dx;
-        x += step;
-        const arma::vec Fold = F;
-        F = w;
+        for (arma::uword i = 0; i < N; ++i)
+            step[i] = g * dx[i];
+        for (arma::uword r = 0; r < n; ++r)
+            sigma[r] += step[r];
+        kappa += step[n];
+        for (arma::uword i = 0; i < 3; ++i)
+            lambda[i] += step[n + 1 + i];
+        // y = F - F_old; F = w.
+        for (arma::uword i = 0; i < N; ++i) {
+            y[i] = w[i] - F[i];
+            F[i] = w[i];
+        }
         const double ratio = arma::norm(F, 2) / normF, lr = std::log10(ratio);
         if (lr < 0.0) {
             const double L = std::log10(double(evaluations + j));
@@ -1131,11 +1425,20 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
         }
         if (eta <= 2.0 * tn)
             eta = 0.8 * tn * arma::norm(F, 2);
-        // Broyden's update of the inverse; skipped where it is undefined.
-        const arma::vec y = F - Fold, Hy = H * y;
+        // Broyden's update of the inverse, in place; skipped where it is
+        // undefined.
+        SmallColumn hyS(N), shS(N);
+        arma::vec &Hy = hyS.v, &sH = shS.v;
+        // H y and step' H as the library forms them; the outer product's
+        // terms are single products.
+        arma::gemv<false, false, false>::apply(Hy.memptr(), H, y.memptr());
         const double den = arma::dot(step, Hy);
-        if (den != 0.0 && std::isfinite(den))
-            H += (step - Hy) * (step.t() * H) / den;
+        if (den != 0.0 && std::isfinite(den)) {
+            arma::gemv<true, false, false>::apply(sH.memptr(), H, step.memptr());
+            for (arma::uword c = 0; c < N; ++c)
+                for (arma::uword r = 0; r < N; ++r)
+                    H.at(r, c) += ((step[r] - Hy[r]) * sH[c]) / den;
+        }
         normF = arma::norm(F, 2);
     }
 }

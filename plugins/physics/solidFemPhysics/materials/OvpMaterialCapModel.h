@@ -224,14 +224,21 @@ public:
     bool applyGivensRotation(const arma::Col<double>& cs, const arma::Col<double>& sn, arma::Col<double>& h,
                              int k) const;
     // The forward-difference Jacobian of F (J sized n + 4 square); F at x
-    // itself is evaluated once.
+    // itself is evaluated once, unless the caller gives it (atX).
     bool numericalJacobian(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
                            arma::Mat<double>& J, const arma::Mat<double>& C, const arma::Col<double>& deps,
                            const arma::Col<double>& sigma, const arma::Col<double>& sigmaS, double kappa,
                            double kappaS, const arma::Col<double>& lambda, double value, double c, double eps,
-                           unsigned int mask, bool ps) const;
+                           unsigned int mask, bool ps, const arma::Col<double>* atX = nullptr) const;
 
 private:
+    // vectorFunction through the surface operations one by one, for a
+    // subclass that may override any of them.
+    bool surfaceResidual(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
+                         arma::Col<double>& F, const arma::Mat<double>& C, const arma::Col<double>& deps,
+                         const arma::Col<double>& sigma, const arma::Col<double>& sigmaS, double kappa, double kappaS,
+                         const arma::Col<double>& lambda, double value, double c, double eps, unsigned int mask,
+                         bool ps) const;
     bool complementaritySubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
                                 unsigned int mask, bool ps, PlasticSubstep& s) const;
     bool newtonKrylovSubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,

@@ -594,6 +594,56 @@ TEST(SolidFemPhysicsCapModel, HydrostaticCompactionFollowsTheCompactionLaw)
     EXPECT_LT(relative(ends[2], ends[0]), 1e-5) << ends[0].t() << ends[2].t();
 }
 
+// "capModel" whose cap does not harden: its hardening law and the law's
+// derivatives answer zeros.
+class RigidCapModel : public CapModel
+{
+public:
+    using CapModel::CapModel;
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
+                                                 const OvLogCategory& logger)
+    {
+        return new RigidCapModel(index, name, logger);
+    }
+    bool hardeningLaws(const OvElement*, arma::vec& out, int, const arma::vec&, double, const arma::vec*, int,
+                       unsigned int) const override
+    {
+        out.zeros(1);
+        return true;
+    }
+    bool hardeningLawDerivatives_Stress(const OvElement*, arma::vec& out, int, const arma::vec& stress, double,
+                                        const arma::vec*, int, unsigned int, bool) const override
+    {
+        out.zeros(stress.n_elem);
+        return true;
+    }
+    bool hardeningLawDerivatives_Hardening(const OvElement*, arma::mat& out, int, const arma::vec&, double,
+                                           const arma::vec*, int, unsigned int) const override
+    {
+        out.zeros(1, 1);
+        return true;
+    }
+};
+
+// Every return asks a subclass for its surface operations: with the cap
+// rigid, a hydrostatic compaction ends on the cap where it meets the axis,
+// I1 = X(kappa0) = kappa0 - R Fe(kappa0), kappa staying at kappa0.
+TEST(SolidFemPhysicsCapModel, EveryReturnCallsASubclassSurfaces)
+{
+    ASSERT_GE(registerTestMaterial("testRigidCapModel", &RigidCapModel::instance), 0);
+    const double X0 = -1000 - 2 * (1000 - 800 * std::exp(-0.1) + 100);
+    for (const char* algorithm : {"2", "3", "4"}) {
+        Point p;
+        ASSERT_TRUE(p.load("testRigidCapModel", tight(algorithm))) << p.model.log();
+        p.material->setInitialConditions(p.e, p.mp, &p.nat, p.mask);
+        arma::mat D;
+        ASSERT_TRUE(p.call(-3e-3 * arma::vec{1, 1, 1, 0, 0, 0}, D)) << algorithm << p.model.log();
+        EXPECT_EQ(p.scalar(P::newState), 1.0) << algorithm;
+        EXPECT_NEAR(p.attrScalar(EP::Hardening), -1000.0, 1e-9) << algorithm;
+        EXPECT_NEAR(arma::accu(p.get(P::newStress).head(3)), X0, 1e-6 * std::abs(X0)) << algorithm;
+    }
+}
+
 // "capModel" whose flow derivatives are not finite above a shear stress
 // of 60 kPa: a full step that reaches it fails and is split.
 class SplittingCapModel : public CapModel

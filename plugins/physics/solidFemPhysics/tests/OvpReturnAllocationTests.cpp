@@ -69,6 +69,7 @@ std::vector<ReturnCase> returnCases()
          {-200, -200, -200, 0, 0, 0}, -200.0},
         {"capModel implicit", "capModel", with(cap, {{"returnAlgorithm", "2"}}), compaction, {}, 0.0, true},
         {"capModel complementarity", "capModel", with(cap, {{"returnAlgorithm", "4"}}), compaction, {}, 0.0, true},
+        {"capModel Newton-Krylov", "capModel", with(cap, {{"returnAlgorithm", "3"}}), compaction, {}, 0.0, true},
         {"capGeneralYieldSurface", "capGeneralYieldSurface",
          {{"E", "2e5"}, {"nu", "0.25"}, {"Coh", "100"}, {"Phi", "0.3"}, {"Psi", "0.3"}, {"Alpha", "1"},
           {"Beta", "0.9"}, {"Gamma", "0.2"}, {"A", "10"}, {"InitialCenter", "-1000"}, {"Ratio", "2"},
