@@ -1002,19 +1002,18 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             P(c, c) = cf.dMultiplier;
             U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk);
         }
-        arma::mat S;
-        if (!pseudoInverse(A0, A))
-            return false;
-        // A Gf and Gy' A: S = (Gy' A Gf - P)^+.
-        multiply(A, Gf, AGf);
-        GyA.zeros();
-        addTransposedProduct(Gy, A, 1.0, GyA);
-        arma::mat G = -P;
-        addTransposedProduct(Gy, AGf, 1.0, G);
-        if (!pseudoInverse(G, S))
-            return false;
         if (arma::norm(phi, 2) < s.FTol && arma::norm(d.head(n), 2) < s.STol && std::abs(d(n)) < s.HTol) {
-            // A - A Gf S Gy' A.
+            arma::mat S;
+            if (!pseudoInverse(A0, A))
+                return false;
+            // A Gf and Gy' A: S = (Gy' A Gf - P)^+, the tangent A - A Gf S Gy' A.
+            multiply(A, Gf, AGf);
+            GyA.zeros();
+            addTransposedProduct(Gy, A, 1.0, GyA);
+            arma::mat G = -P;
+            addTransposedProduct(Gy, AGf, 1.0, G);
+            if (!pseudoInverse(G, S))
+                return false;
             U::subtractTripleProduct(A, AGf, S, GyA, s.Dalg);
             s.sigma = sigma;
             s.kappa = kappa;
@@ -1024,9 +1023,10 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
         }
         if (k == kComplementarityPasses)
             return false;
-        // ddl = S (phi - Gy' A d), dx = -A (d + Gf ddl).
+        // ddl = S (phi - Gy' A0^-1 d), dx = -A0^-1 (d + Gf ddl).
         arma::vec ddl, dx;
-        U::borderedStep(A, Gf, GyA, S, d, phi, ddl, dx);
+        if (!borderedNewtonStep(A0, Gy, Gf, &P, d, phi, ddl, dx))
+            return false;
         sigma += dx.head(n);
         kappa += dx(n);
         dl += ddl;

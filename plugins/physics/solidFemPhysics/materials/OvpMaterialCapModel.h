@@ -174,6 +174,8 @@ public:
                                                                      const arma::Col<double>* coords, int gauss,
                                                                      unsigned int mask) const;
 
+    bool solvesNewtonPasses() const override { return true; }
+
     // The surfaces by index (0 shear, 1 cap, 2 cut-off).
     int surfaceCount() const override { return 3; }
     bool yieldSurfaces(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress, double kappa,

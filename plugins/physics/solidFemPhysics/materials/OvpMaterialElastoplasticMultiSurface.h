@@ -117,6 +117,15 @@ protected:
     // finite or its singular-value decomposition fails (the utility would
     // then give zeros).
     static bool pseudoInverse(const arma::Mat<double>& A, arma::Mat<double>& out);
+    // The Newton step of a pass that has not converged, on the system A0 (at
+    // most 10-square) bordered by V and W (p <= 10 columns): G = V' A0^-1 W -
+    // P (P may be null), dl = G^+ (f - V' A0^-1 t) and u = -A0^-1 (t + W dl).
+    // A regular A0 is solved from its LU factors, not inverted: such a pass
+    // needs p + 1 solutions only. False where the pseudo-inverses fail.
+    static bool borderedNewtonStep(const arma::Mat<double>& A0, const arma::Mat<double>& V,
+                                   const arma::Mat<double>& W, const arma::Mat<double>* P,
+                                   const arma::Col<double>& t, const arma::Col<double>& f, arma::Col<double>& dl,
+                                   arma::Col<double>& u);
     // The substepped multi-surface return: elastic substeps, the given
     // plastic substep, step-size control, the chained tangent, the
     // results; "DLamb" receives the step's multipliers.
@@ -126,6 +135,11 @@ protected:
     // on stress, kappa and the active multipliers, line search.
     bool multiSurfaceImplicitReturn(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
                                     const arma::Col<double>* coords, unsigned int mask, bool ps) const;
+    // Whether the closest-point passes that have not converged take their
+    // step from borderedNewtonStep (the same to rounding, a third of the
+    // work) rather than from the inverse; a model whose returns amplify
+    // rounding (a cap apex under a floored J2) may keep the inverse's.
+    virtual bool solvesNewtonPasses() const { return false; }
     bool closestPointSubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
                              unsigned int mask, bool ps, PlasticSubstep& s) const;
     // The cap models' initial conditions: the base's, then a new point
