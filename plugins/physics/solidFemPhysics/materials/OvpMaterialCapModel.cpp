@@ -901,6 +901,59 @@ bool OvpMaterialCapModel::hardeningLawDerivatives_Hardening(const OvElement* e, 
     return true;
 }
 
+// ---- line search ----
+
+double OvpMaterialCapModel::residualFunction(const OvElement* e, const arma::mat& C, const OvpMechanicPoint* mp,
+                                             const arma::vec* coords, const arma::vec& act, const arma::vec& sigmaTrial,
+                                             const arma::vec& sigma, double kappaN, double kappa,
+                                             const arma::vec& DLamb, unsigned int mask, bool ps) const
+{
+    if (typeid(*this) != typeid(OvpMaterialCapModel))
+        return OvpMaterialElastoplasticMultiSurface::residualFunction(e, C, mp, coords, act, sigmaTrial, sigma, kappaN,
+                                                                      kappa, DLamb, mask, ps);
+    // The terms of yieldSurfaces, flowVectors and hardeningLaws, each with
+    // their operations; exp(beta I1) once for Fe and its slope.
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, mp->ip, own);
+    const Invariants v(sigma, mask, false);
+    const Cap cap(v, k, kappa);
+    const arma::uword n = v.n;
+    const double eI1 = k.expBeta(v.I1), q = std::sqrt(2.0 * v.J2);
+    const double F[3] = {q - (k.alpha - k.lambda * eI1 - k.theta * v.I1),
+                         !(v.I1 <= cap.L) ? -1.0 : cap.fc - k.Fe(cap.L), v.I1 - k.T};
+    SmallColumn Rs(n);
+    double d[6];
+    for (arma::uword j = 0; j < n; ++j)
+        d[j] = sigma[j] - sigmaTrial[j];
+    U::squareProduct(C, d, Rs.v.memptr());
+    double Rk = kappaN - kappa, sumF2 = 0.0;
+    for (arma::uword j = 0; j < act.n_elem; ++j) {
+        const int i = int(act.at(j));
+        const double l = DLamb.at(arma::uword(i));
+        double m[6];
+        double h = 0.0;
+        if (i == 0) {
+            // -dFe(I1).
+            const double ca = k.lambda * k.beta * eI1 + k.theta;
+            for (arma::uword r = 0; r < n; ++r)
+                m[r] = ca * v.a[r] + v.b[r] / q;
+        } else if (i == 1) {
+            for (arma::uword r = 0; r < n; ++r)
+                m[r] = cap.u * v.a[r] + v.b[r] / cap.fc;
+            h = capHardening(cap, Compaction(k, cap, k.W, k.D));
+        } else {
+            std::copy(v.a, v.a + n, m);
+        }
+        if (ps)
+            m[2] = 0.0;
+        for (arma::uword r = 0; r < n; ++r)
+            Rs.v[r] += m[r] * l;
+        Rk += l * h;
+        sumF2 += F[i] * F[i];
+    }
+    return 0.5 * (arma::dot(Rs.v, Rs.v) + Rk * Rk + sumF2);
+}
+
 // ---- complementarity-functions return ----
 
 // Newton on (sigma, kappa) and the three multipliers together, each

@@ -175,6 +175,13 @@ public:
                                                                      unsigned int mask) const;
 
     bool solvesNewtonPasses() const override { return true; }
+    // The line search's merit from one reading of the constants and
+    // invariants at the stress (a subclass's surfaces: the base's).
+    using OvpMaterialElastoplasticMultiSurface::residualFunction;
+    double residualFunction(const OvElement* e, const arma::Mat<double>& C, const OvpMechanicPoint* mp,
+                            const arma::Col<double>* coords, const arma::Col<double>& act,
+                            const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, double kappaN,
+                            double kappa, const arma::Col<double>& DLamb, unsigned int mask, bool ps) const override;
 
     // The surfaces by index (0 shear, 1 cap, 2 cut-off).
     int surfaceCount() const override { return 3; }
