@@ -383,6 +383,29 @@ inline double capHardeningHardening(const Constants& k, const Cap& cap, const Co
     return 3.0 * (-cap.c11 * law.WDEP - cap.u * dWDEP) / (law.WDEP * law.WDEP);
 }
 
+// Surface j's terms of a Newton pass from one reading (associated flow: the
+// gradient is m), into outputs zeroed by the caller.
+void readingTerms(const Reading& at, int j, bool ps, arma::vec& m, arma::mat& dms, arma::vec& dmk, arma::vec& dhs,
+                  double& h, double& fk, double& dhk)
+{
+    if (j == 0) {
+        shearGradient(at.k, at.v, ps, m);
+        shearHessian(at.k, at.v, ps, dms);
+    } else if (j == 1) {
+        capGradient(at.v, at.cap, ps, m);
+        h = capHardening(at.cap, at.law);
+        fk = capGradientHardening(at.k, at.cap);
+        capHessian(at.v, at.cap, ps, dms);
+        capFlowHardening(at.v, at.cap, ps, dmk);
+        capHardeningStress(at.v, at.cap, at.law, ps, dhs);
+        dhk = capHardeningHardening(at.k, at.cap, at.law);
+    } else if (j == 2) {
+        std::copy(at.v.a, at.v.a + at.v.n, m.begin());
+        planeStressGradient(ps, m);
+        planeStressHessian(ps, dms);
+    }
+}
+
 }  // namespace
 
 OvpMaterialCapModel::OvpMaterialCapModel(int typeIndex, const QString& typeName, const OvLogCategory& logger)
@@ -901,6 +924,24 @@ bool OvpMaterialCapModel::hardeningLawDerivatives_Hardening(const OvElement* e, 
     return true;
 }
 
+// ---- a closest-point pass's surface terms ----
+
+void OvpMaterialCapModel::surfaceTerms(const OvElement* e, int i, const arma::vec& stress, double kappa,
+                                       const arma::vec* coords, int gauss, unsigned int mask, bool ps, arma::vec& m,
+                                       arma::vec& nv, double& fk, double& h, arma::mat& dms, arma::vec& dmk,
+                                       arma::vec& dhs, double& dhk) const
+{
+    if (typeid(*this) != typeid(OvpMaterialCapModel)) {
+        OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, i, stress, kappa, coords, gauss, mask, ps, m, nv, fk, h,
+                                                           dms, dmk, dhs, dhk);
+        return;
+    }
+    std::optional<Constants> own;
+    const Reading at(constantsAt(this, e, coords, gauss, own), stress, mask, kappa);
+    readingTerms(at, i, ps, m, dms, dmk, dhs, h, fk, dhk);
+    nv = m;
+}
+
 // ---- line search ----
 
 double OvpMaterialCapModel::residualFunction(const OvElement* e, const arma::mat& C, const OvpMechanicPoint* mp,
@@ -1022,24 +1063,10 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
                 fk = fkS.v[0];
                 h = hS.v[0];
                 dhk = dhkS.m(0, 0);
-            } else if (j == 0) {
-                shearGradient(at->k, at->v, ps, m);
-                shearHessian(at->k, at->v, ps, dms);
-            } else if (j == 1) {
-                capGradient(at->v, at->cap, ps, m);
-                h = capHardening(at->cap, at->law);
-                fk = capGradientHardening(at->k, at->cap);
-                capHessian(at->v, at->cap, ps, dms);
-                capFlowHardening(at->v, at->cap, ps, dmk);
-                capHardeningStress(at->v, at->cap, at->law, ps, dhs);
-                dhk = capHardeningHardening(at->k, at->cap, at->law);
             } else {
-                std::copy(at->v.a, at->v.a + n, m.begin());
-                planeStressGradient(ps, m);
-                planeStressHessian(ps, dms);
-            }
-            if (at)
+                readingTerms(*at, j, ps, m, dms, dmk, dhs, h, fk, dhk);
                 nv = m;
+            }
             const arma::uword c = arma::uword(j);
             const double l = dl(c);
             const OvpComplementarity cf = OvpComplementarity::evaluate(l, F(c));

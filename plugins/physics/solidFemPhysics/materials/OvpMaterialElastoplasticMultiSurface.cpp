@@ -118,7 +118,6 @@ void SmallLU<M>::solve(const double* b, double* x) const
             sum -= li[j] * y[j];
         y[i] = sum;
     }
-#pragma GCC unroll 7
     for (arma::uword i = m; i-- > 0;) {
         double sum = y[i];
         const double* ui = lu + i * m;
@@ -303,6 +302,27 @@ bool OvpMaterialElastoplasticMultiSurface::hardeningLawDerivatives_Hardening(con
                                                                              int, unsigned int) const
 {
     return false;
+}
+
+void OvpMaterialElastoplasticMultiSurface::surfaceTerms(const OvElement* e, int i, const arma::vec& stress,
+                                                        double kappa, const arma::vec* coords, int gauss,
+                                                        unsigned int mask, bool ps, arma::vec& m, arma::vec& nv,
+                                                        double& fk, double& h, arma::mat& dms, arma::vec& dmk,
+                                                        arma::vec& dhs, double& dhk) const
+{
+    SmallColumn fkS(1), hS(1);
+    U::SmallMatrix dhkS(1);
+    flowVectors(e, m, i, stress, kappa, coords, gauss, mask, ps);
+    hardeningLaws(e, hS.v, i, stress, kappa, coords, gauss, mask);
+    gradientVectors_Stress(e, nv, i, stress, kappa, coords, gauss, mask, ps);
+    gradientVectors_Hardening(e, fkS.v, i, stress, kappa, coords, gauss, mask);
+    flowVectorDerivatives_Stress(e, dms, i, stress, kappa, coords, gauss, mask, ps);
+    flowVectorDerivatives_Hardening(e, dmk, i, stress, kappa, coords, gauss, mask, ps);
+    hardeningLawDerivatives_Stress(e, dhs, i, stress, kappa, coords, gauss, mask, ps);
+    hardeningLawDerivatives_Hardening(e, dhkS.m, i, stress, kappa, coords, gauss, mask);
+    fk = fkS.v[0];
+    h = hS.v[0];
+    dhk = dhkS.m(0, 0);
 }
 
 int OvpMaterialElastoplasticMultiSurface::numberActiveSurface(const arma::vec& f, double tol) const
@@ -641,13 +661,13 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
     double kappa = s.kappaS;
     // The (n + 1)-square matrices on the stack, the (n + 1) x active ones
     // over storage of their own below, products term by term.
-    U::SmallMatrix a0(N1), ai(N1), dmsStore(n), dhkStore(1);
-    arma::mat &A0 = a0.m, &A = ai.m, &dms = dmsStore.m, &dhk = dhkStore.m;
+    U::SmallMatrix a0(N1), ai(N1), dmsStore(n);
+    arma::mat &A0 = a0.m, &A = ai.m, &dms = dmsStore.m;
     double vStore[7 * 8], wStore[7 * 8], awStore[7 * 8], vaStore[7 * 8];
     const arma::uword maxActive = std::min<arma::uword>(ns, 8);
     // A surface's terms at the iterate, zeroed before each.
-    SmallColumn t(N1), mS(n), nvS(n), fkS(1), hS(1), dmkS(n), dhsS(n);
-    arma::vec &m = mS.v, &nv = nvS.v, &fk = fkS.v, &h = hS.v, &dmk = dmkS.v, &dhs = dhsS.v;
+    SmallColumn t(N1), mS(n), nvS(n), dmkS(n), dhsS(n);
+    arma::vec &m = mS.v, &nv = nvS.v, &dmk = dmkS.v, &dhs = dhsS.v;
     for (int k = 1; k <= kNewtonPasses; ++k) {
         s.k = k;
         s.iterations += 1.0;
@@ -671,29 +691,20 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             const double l = lambda.at(arma::uword(i));
             m.zeros();
             nv.zeros();
-            fk.zeros();
-            h.zeros();
             dmk.zeros();
             dhs.zeros();
-            dhk.zeros();
             dms.zeros();
-            flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
-            hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
-            gradientVectors_Stress(e, nv, i, sigma, kappa, coords, ip, mask, ps);
-            gradientVectors_Hardening(e, fk, i, sigma, kappa, coords, ip, mask);
-            flowVectorDerivatives_Stress(e, dms, i, sigma, kappa, coords, ip, mask, ps);
-            flowVectorDerivatives_Hardening(e, dmk, i, sigma, kappa, coords, ip, mask, ps);
-            hardeningLawDerivatives_Stress(e, dhs, i, sigma, kappa, coords, ip, mask, ps);
-            hardeningLawDerivatives_Hardening(e, dhk, i, sigma, kappa, coords, ip, mask);
+            double fk = 0.0, h = 0.0, dhk = 0.0;
+            surfaceTerms(e, i, sigma, kappa, coords, ip, mask, ps, m, nv, fk, h, dms, dmk, dhs, dhk);
             for (arma::uword r = 0; r < n; ++r) {
                 t.v[r] += l * m[r];
                 V.at(r, j) = nv[r];
                 W.at(r, j) = m[r];
             }
-            t.v[n] += l * h(0);
-            V.at(n, j) = fk(0);
-            W.at(n, j) = h(0);
-            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk(0, 0));
+            t.v[n] += l * h;
+            V.at(n, j) = fk;
+            W.at(n, j) = h;
+            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk);
         }
         // Every surface within tolerance at this very iterate.
         bool allBelow = true;
