@@ -326,12 +326,13 @@ inline void shearHessian(const Constants& k, const Invariants& v, bool ps, arma:
 {
     const double q = std::sqrt(2.0 * v.J2);
     const arma::uword n = v.n;
-    const double ca = k.lambda * k.beta * k.beta * k.expBeta(v.I1), q3 = q * q * q;
+    // Reciprocals: a division per term costs more time than the rest of it.
+    const double ca = k.lambda * k.beta * k.beta * k.expBeta(v.I1), rq = 1.0 / q, rq3 = rq / (q * q);
     out.set_size(n, n);
     // Every term is symmetric to the bit (B is): the lower triangle mirrored.
     for (arma::uword j = 0; j < n; ++j)
         for (arma::uword i = j; i < n; ++i)
-            out.at(i, j) = out.at(j, i) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B(i, j) / q;
+            out.at(i, j) = out.at(j, i) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) * rq3 + v.B(i, j) * rq;
     planeStressHessian(ps, out);
 }
 
@@ -348,13 +349,13 @@ inline void capHessian(const Invariants& v, const Cap& cap, bool ps, arma::mat& 
 {
     const double fc = cap.fc;
     const arma::uword n = v.n;
-    const double cu = cap.u / (fc * fc), fc3 = fc * fc * fc;
+    const double cu = cap.u / (fc * fc), rfc = 1.0 / fc, rfc3 = rfc / (fc * fc);
     out.set_size(n, n);
-    // Symmetric to the bit, as the shear surface's.
+    // Symmetric to the bit, as the shear surface's, and over reciprocals.
     for (arma::uword j = 0; j < n; ++j)
         for (arma::uword i = j; i < n; ++i)
             out.at(i, j) = out.at(j, i) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
-                                          (v.b[i] * v.b[j]) / fc3 + v.B(i, j) / fc;
+                                          (v.b[i] * v.b[j]) * rfc3 + v.B(i, j) * rfc;
     planeStressHessian(ps, out);
 }
 
