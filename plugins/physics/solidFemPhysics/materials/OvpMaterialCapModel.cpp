@@ -385,17 +385,21 @@ inline double capHardeningHardening(const Constants& k, const Cap& cap, const Co
 }
 
 // Surface j's terms of a Newton pass from one reading (associated flow: the
-// gradient is m), into outputs zeroed by the caller.
-void readingTerms(const Reading& at, int j, bool ps, arma::vec& m, arma::mat& dms, arma::vec& dmk, arma::vec& dhs,
-                  double& h, double& fk, double& dhk)
+// gradient is m), into outputs zeroed by the caller; dms, dmk, dhs and dhk
+// only with derivatives.
+void readingTerms(const Reading& at, int j, bool ps, bool derivatives, arma::vec& m, arma::mat& dms, arma::vec& dmk,
+                  arma::vec& dhs, double& h, double& fk, double& dhk)
 {
     if (j == 0) {
         shearGradient(at.k, at.v, ps, m);
-        shearHessian(at.k, at.v, ps, dms);
+        if (derivatives)
+            shearHessian(at.k, at.v, ps, dms);
     } else if (j == 1) {
         capGradient(at.v, at.cap, ps, m);
         h = capHardening(at.cap, at.law);
         fk = capGradientHardening(at.k, at.cap);
+        if (!derivatives)
+            return;
         capHessian(at.v, at.cap, ps, dms);
         capFlowHardening(at.v, at.cap, ps, dmk);
         capHardeningStress(at.v, at.cap, at.law, ps, dhs);
@@ -403,7 +407,8 @@ void readingTerms(const Reading& at, int j, bool ps, arma::vec& m, arma::mat& dm
     } else if (j == 2) {
         std::copy(at.v.a, at.v.a + at.v.n, m.begin());
         planeStressGradient(ps, m);
-        planeStressHessian(ps, dms);
+        if (derivatives)
+            planeStressHessian(ps, dms);
     }
 }
 
@@ -928,18 +933,18 @@ bool OvpMaterialCapModel::hardeningLawDerivatives_Hardening(const OvElement* e, 
 // ---- a closest-point pass's surface terms ----
 
 void OvpMaterialCapModel::surfaceTerms(const OvElement* e, int i, const arma::vec& stress, double kappa,
-                                       const arma::vec* coords, int gauss, unsigned int mask, bool ps, arma::vec& m,
-                                       arma::vec& nv, double& fk, double& h, arma::mat& dms, arma::vec& dmk,
-                                       arma::vec& dhs, double& dhk) const
+                                       const arma::vec* coords, int gauss, unsigned int mask, bool ps,
+                                       bool derivatives, arma::vec& m, arma::vec& nv, double& fk, double& h,
+                                       arma::mat& dms, arma::vec& dmk, arma::vec& dhs, double& dhk) const
 {
     if (typeid(*this) != typeid(OvpMaterialCapModel)) {
-        OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, i, stress, kappa, coords, gauss, mask, ps, m, nv, fk, h,
-                                                           dms, dmk, dhs, dhk);
+        OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, i, stress, kappa, coords, gauss, mask, ps, derivatives,
+                                                           m, nv, fk, h, dms, dmk, dhs, dhk);
         return;
     }
     std::optional<Constants> own;
     const Reading at(constantsAt(this, e, coords, gauss, own), stress, mask, kappa);
-    readingTerms(at, i, ps, m, dms, dmk, dhs, h, fk, dhk);
+    readingTerms(at, i, ps, derivatives, m, dms, dmk, dhs, h, fk, dhk);
     nv = m;
 }
 
@@ -1050,22 +1055,12 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             dhs.zeros();
             dms.zeros();
             double fk = 0.0, h = 0.0, dhk = 0.0;
+            const bool derivatives = dl(arma::uword(j)) != 0.0;
             if (!at) {
-                SmallColumn fkS(1), hS(1);
-                U::SmallMatrix dhkS(1);
-                flowVectors(e, m, j, sigma, kappa, coords, ip, mask, ps);
-                hardeningLaws(e, hS.v, j, sigma, kappa, coords, ip, mask);
-                gradientVectors_Stress(e, nv, j, sigma, kappa, coords, ip, mask, ps);
-                gradientVectors_Hardening(e, fkS.v, j, sigma, kappa, coords, ip, mask);
-                flowVectorDerivatives_Stress(e, dms, j, sigma, kappa, coords, ip, mask, ps);
-                flowVectorDerivatives_Hardening(e, dmk, j, sigma, kappa, coords, ip, mask, ps);
-                hardeningLawDerivatives_Stress(e, dhs, j, sigma, kappa, coords, ip, mask, ps);
-                hardeningLawDerivatives_Hardening(e, dhkS.m, j, sigma, kappa, coords, ip, mask);
-                fk = fkS.v[0];
-                h = hS.v[0];
-                dhk = dhkS.m(0, 0);
+                OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, j, sigma, kappa, coords, ip, mask, ps, derivatives,
+                                                                   m, nv, fk, h, dms, dmk, dhs, dhk);
             } else {
-                readingTerms(*at, j, ps, m, dms, dmk, dhs, h, fk, dhk);
+                readingTerms(*at, j, ps, derivatives, m, dms, dmk, dhs, h, fk, dhk);
                 nv = m;
             }
             const arma::uword c = arma::uword(j);
@@ -1081,7 +1076,8 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             Gy.at(n, c) = cf.dYield * fk;
             phi(c) = cf.value;
             P(c, c) = cf.dMultiplier;
-            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk);
+            if (l != 0.0)
+                U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk);
         }
         if (arma::norm(phi, 2) < s.FTol && arma::norm(d.head(n), 2) < s.STol && std::abs(d(n)) < s.HTol) {
             arma::mat S;

@@ -178,8 +178,8 @@ public:
     // From one reading of the constants, invariants, cap and compaction law
     // (a subclass's surfaces: the indexed operations).
     void surfaceTerms(const OvElement* e, int i, const arma::Col<double>& stress, double kappa,
-                      const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps, arma::Col<double>& m,
-                      arma::Col<double>& nv, double& fk, double& h, arma::Mat<double>& dms, arma::Col<double>& dmk,
+                      const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps, bool derivatives,
+                      arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h, arma::Mat<double>& dms, arma::Col<double>& dmk,
                       arma::Col<double>& dhs, double& dhk) const override;
     // The line search's merit from one reading of the constants and
     // invariants at the stress (a subclass's surfaces: the base's).

@@ -306,7 +306,8 @@ bool OvpMaterialElastoplasticMultiSurface::hardeningLawDerivatives_Hardening(con
 
 void OvpMaterialElastoplasticMultiSurface::surfaceTerms(const OvElement* e, int i, const arma::vec& stress,
                                                         double kappa, const arma::vec* coords, int gauss,
-                                                        unsigned int mask, bool ps, arma::vec& m, arma::vec& nv,
+                                                        unsigned int mask, bool ps, bool derivatives, arma::vec& m,
+                                                        arma::vec& nv,
                                                         double& fk, double& h, arma::mat& dms, arma::vec& dmk,
                                                         arma::vec& dhs, double& dhk) const
 {
@@ -316,12 +317,14 @@ void OvpMaterialElastoplasticMultiSurface::surfaceTerms(const OvElement* e, int 
     hardeningLaws(e, hS.v, i, stress, kappa, coords, gauss, mask);
     gradientVectors_Stress(e, nv, i, stress, kappa, coords, gauss, mask, ps);
     gradientVectors_Hardening(e, fkS.v, i, stress, kappa, coords, gauss, mask);
+    fk = fkS.v[0];
+    h = hS.v[0];
+    if (!derivatives)
+        return;
     flowVectorDerivatives_Stress(e, dms, i, stress, kappa, coords, gauss, mask, ps);
     flowVectorDerivatives_Hardening(e, dmk, i, stress, kappa, coords, gauss, mask, ps);
     hardeningLawDerivatives_Stress(e, dhs, i, stress, kappa, coords, gauss, mask, ps);
     hardeningLawDerivatives_Hardening(e, dhkS.m, i, stress, kappa, coords, gauss, mask);
-    fk = fkS.v[0];
-    h = hS.v[0];
     dhk = dhkS.m(0, 0);
 }
 
@@ -695,7 +698,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             dhs.zeros();
             dms.zeros();
             double fk = 0.0, h = 0.0, dhk = 0.0;
-            surfaceTerms(e, i, sigma, kappa, coords, ip, mask, ps, m, nv, fk, h, dms, dmk, dhs, dhk);
+            surfaceTerms(e, i, sigma, kappa, coords, ip, mask, ps, l != 0.0, m, nv, fk, h, dms, dmk, dhs, dhk);
             for (arma::uword r = 0; r < n; ++r) {
                 t.v[r] += l * m[r];
                 V.at(r, j) = nv[r];
@@ -704,7 +707,8 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             t.v[n] += l * h;
             V.at(n, j) = fk;
             W.at(n, j) = h;
-            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk);
+            if (l != 0.0)
+                U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk);
         }
         // Every surface within tolerance at this very iterate.
         bool allBelow = true;

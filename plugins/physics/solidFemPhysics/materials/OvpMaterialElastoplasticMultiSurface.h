@@ -60,10 +60,12 @@ public:
     // Surface i's terms at (stress, kappa) for a closest-point pass, into
     // outputs zeroed by the caller: the flow vector m, the gradient nv,
     // df/dkappa fk, the hardening h and the derivatives dms, dmk, dhs and
-    // dhk. By default from the indexed operations above, one by one.
+    // dhk, these last four only with derivatives (a surface whose multiplier
+    // is 0 adds none of them). By default from the indexed operations above,
+    // one by one.
     virtual void surfaceTerms(const OvElement* e, int i, const arma::Col<double>& stress, double kappa,
                               const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps,
-                              arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h,
+                              bool derivatives, arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h,
                               arma::Mat<double>& dms, arma::Col<double>& dmk, arma::Col<double>& dhs,
                               double& dhk) const;
 
