@@ -1049,13 +1049,15 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
         if (ownSurfaces)
             at.emplace(constantsAt(this, e, coords, ip, own), sigma, mask, kappa);
         for (int j = 0; j < 3; ++j) {
+            const bool derivatives = dl(arma::uword(j)) != 0.0;
             m.zeros();
             nv.zeros();
-            dmk.zeros();
-            dhs.zeros();
-            dms.zeros();
+            if (derivatives) {
+                dmk.zeros();
+                dhs.zeros();
+                dms.zeros();
+            }
             double fk = 0.0, h = 0.0, dhk = 0.0;
-            const bool derivatives = dl(arma::uword(j)) != 0.0;
             if (!at) {
                 OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, j, sigma, kappa, coords, ip, mask, ps, derivatives,
                                                                    m, nv, fk, h, dms, dmk, dhs, dhk);
