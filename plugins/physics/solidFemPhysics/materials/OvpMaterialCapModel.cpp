@@ -326,12 +326,13 @@ inline void shearHessian(const Constants& k, const Invariants& v, bool ps, arma:
 {
     const double q = std::sqrt(2.0 * v.J2);
     const arma::uword n = v.n;
-    const double ca = k.lambda * k.beta * k.beta * k.expBeta(v.I1), q3 = q * q * q;
+    // Reciprocals: a division per term costs more time than the rest of it.
+    const double ca = k.lambda * k.beta * k.beta * k.expBeta(v.I1), rq = 1.0 / q, rq3 = rq / (q * q);
     out.set_size(n, n);
     // Every term is symmetric to the bit (B is): the lower triangle mirrored.
     for (arma::uword j = 0; j < n; ++j)
         for (arma::uword i = j; i < n; ++i)
-            out.at(i, j) = out.at(j, i) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) / q3 + v.B(i, j) / q;
+            out.at(i, j) = out.at(j, i) = ca * (v.a[i] * v.a[j]) - (v.b[i] * v.b[j]) * rq3 + v.B(i, j) * rq;
     planeStressHessian(ps, out);
 }
 
@@ -348,13 +349,13 @@ inline void capHessian(const Invariants& v, const Cap& cap, bool ps, arma::mat& 
 {
     const double fc = cap.fc;
     const arma::uword n = v.n;
-    const double cu = cap.u / (fc * fc), fc3 = fc * fc * fc;
+    const double cu = cap.u / (fc * fc), rfc = 1.0 / fc, rfc3 = rfc / (fc * fc);
     out.set_size(n, n);
-    // Symmetric to the bit, as the shear surface's.
+    // Symmetric to the bit, as the shear surface's, and over reciprocals.
     for (arma::uword j = 0; j < n; ++j)
         for (arma::uword i = j; i < n; ++i)
             out.at(i, j) = out.at(j, i) = cap.c11 * (v.a[i] * v.a[j]) - cu * (v.a[i] * v.b[j] + v.b[i] * v.a[j]) -
-                                          (v.b[i] * v.b[j]) / fc3 + v.B(i, j) / fc;
+                                          (v.b[i] * v.b[j]) * rfc3 + v.B(i, j) * rfc;
     planeStressHessian(ps, out);
 }
 
@@ -381,6 +382,34 @@ inline double capHardeningHardening(const Constants& k, const Cap& cap, const Co
     const double dWDEP =
         law.W * law.D * law.Ex * (law.D * law.P * law.P + k.R * k.lambda * k.beta * k.beta * k.expBeta(cap.L));
     return 3.0 * (-cap.c11 * law.WDEP - cap.u * dWDEP) / (law.WDEP * law.WDEP);
+}
+
+// Surface j's terms of a Newton pass from one reading (associated flow: the
+// gradient is m), into outputs zeroed by the caller; dms, dmk, dhs and dhk
+// only with derivatives.
+void readingTerms(const Reading& at, int j, bool ps, bool derivatives, arma::vec& m, arma::mat& dms, arma::vec& dmk,
+                  arma::vec& dhs, double& h, double& fk, double& dhk)
+{
+    if (j == 0) {
+        shearGradient(at.k, at.v, ps, m);
+        if (derivatives)
+            shearHessian(at.k, at.v, ps, dms);
+    } else if (j == 1) {
+        capGradient(at.v, at.cap, ps, m);
+        h = capHardening(at.cap, at.law);
+        fk = capGradientHardening(at.k, at.cap);
+        if (!derivatives)
+            return;
+        capHessian(at.v, at.cap, ps, dms);
+        capFlowHardening(at.v, at.cap, ps, dmk);
+        capHardeningStress(at.v, at.cap, at.law, ps, dhs);
+        dhk = capHardeningHardening(at.k, at.cap, at.law);
+    } else if (j == 2) {
+        std::copy(at.v.a, at.v.a + at.v.n, m.begin());
+        planeStressGradient(ps, m);
+        if (derivatives)
+            planeStressHessian(ps, dms);
+    }
 }
 
 }  // namespace
@@ -901,6 +930,77 @@ bool OvpMaterialCapModel::hardeningLawDerivatives_Hardening(const OvElement* e, 
     return true;
 }
 
+// ---- a closest-point pass's surface terms ----
+
+void OvpMaterialCapModel::surfaceTerms(const OvElement* e, int i, const arma::vec& stress, double kappa,
+                                       const arma::vec* coords, int gauss, unsigned int mask, bool ps,
+                                       bool derivatives, arma::vec& m, arma::vec& nv, double& fk, double& h,
+                                       arma::mat& dms, arma::vec& dmk, arma::vec& dhs, double& dhk) const
+{
+    if (typeid(*this) != typeid(OvpMaterialCapModel)) {
+        OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, i, stress, kappa, coords, gauss, mask, ps, derivatives,
+                                                           m, nv, fk, h, dms, dmk, dhs, dhk);
+        return;
+    }
+    std::optional<Constants> own;
+    const Reading at(constantsAt(this, e, coords, gauss, own), stress, mask, kappa);
+    readingTerms(at, i, ps, derivatives, m, dms, dmk, dhs, h, fk, dhk);
+    nv = m;
+}
+
+// ---- line search ----
+
+double OvpMaterialCapModel::residualFunction(const OvElement* e, const arma::mat& C, const OvpMechanicPoint* mp,
+                                             const arma::vec* coords, const arma::vec& act, const arma::vec& sigmaTrial,
+                                             const arma::vec& sigma, double kappaN, double kappa,
+                                             const arma::vec& DLamb, unsigned int mask, bool ps) const
+{
+    if (typeid(*this) != typeid(OvpMaterialCapModel))
+        return OvpMaterialElastoplasticMultiSurface::residualFunction(e, C, mp, coords, act, sigmaTrial, sigma, kappaN,
+                                                                      kappa, DLamb, mask, ps);
+    // The terms of yieldSurfaces, flowVectors and hardeningLaws, each with
+    // their operations; exp(beta I1) once for Fe and its slope.
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, mp->ip, own);
+    const Invariants v(sigma, mask, false);
+    const Cap cap(v, k, kappa);
+    const arma::uword n = v.n;
+    const double eI1 = k.expBeta(v.I1), q = std::sqrt(2.0 * v.J2);
+    const double F[3] = {q - (k.alpha - k.lambda * eI1 - k.theta * v.I1),
+                         !(v.I1 <= cap.L) ? -1.0 : cap.fc - k.Fe(cap.L), v.I1 - k.T};
+    SmallColumn Rs(n);
+    double d[6];
+    for (arma::uword j = 0; j < n; ++j)
+        d[j] = sigma[j] - sigmaTrial[j];
+    U::squareProduct(C, d, Rs.v.memptr());
+    double Rk = kappaN - kappa, sumF2 = 0.0;
+    for (arma::uword j = 0; j < act.n_elem; ++j) {
+        const int i = int(act.at(j));
+        const double l = DLamb.at(arma::uword(i));
+        double m[6];
+        double h = 0.0;
+        if (i == 0) {
+            // -dFe(I1).
+            const double ca = k.lambda * k.beta * eI1 + k.theta;
+            for (arma::uword r = 0; r < n; ++r)
+                m[r] = ca * v.a[r] + v.b[r] / q;
+        } else if (i == 1) {
+            for (arma::uword r = 0; r < n; ++r)
+                m[r] = cap.u * v.a[r] + v.b[r] / cap.fc;
+            h = capHardening(cap, Compaction(k, cap, k.W, k.D));
+        } else {
+            std::copy(v.a, v.a + n, m);
+        }
+        if (ps)
+            m[2] = 0.0;
+        for (arma::uword r = 0; r < n; ++r)
+            Rs.v[r] += m[r] * l;
+        Rk += l * h;
+        sumF2 += F[i] * F[i];
+    }
+    return 0.5 * (arma::dot(Rs.v, Rs.v) + Rk * Rk + sumF2);
+}
+
 // ---- complementarity-functions return ----
 
 // Newton on (sigma, kappa) and the three multipliers together, each
@@ -949,44 +1049,22 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
         if (ownSurfaces)
             at.emplace(constantsAt(this, e, coords, ip, own), sigma, mask, kappa);
         for (int j = 0; j < 3; ++j) {
+            const bool derivatives = dl(arma::uword(j)) != 0.0;
             m.zeros();
             nv.zeros();
-            dmk.zeros();
-            dhs.zeros();
-            dms.zeros();
+            if (derivatives) {
+                dmk.zeros();
+                dhs.zeros();
+                dms.zeros();
+            }
             double fk = 0.0, h = 0.0, dhk = 0.0;
             if (!at) {
-                SmallColumn fkS(1), hS(1);
-                U::SmallMatrix dhkS(1);
-                flowVectors(e, m, j, sigma, kappa, coords, ip, mask, ps);
-                hardeningLaws(e, hS.v, j, sigma, kappa, coords, ip, mask);
-                gradientVectors_Stress(e, nv, j, sigma, kappa, coords, ip, mask, ps);
-                gradientVectors_Hardening(e, fkS.v, j, sigma, kappa, coords, ip, mask);
-                flowVectorDerivatives_Stress(e, dms, j, sigma, kappa, coords, ip, mask, ps);
-                flowVectorDerivatives_Hardening(e, dmk, j, sigma, kappa, coords, ip, mask, ps);
-                hardeningLawDerivatives_Stress(e, dhs, j, sigma, kappa, coords, ip, mask, ps);
-                hardeningLawDerivatives_Hardening(e, dhkS.m, j, sigma, kappa, coords, ip, mask);
-                fk = fkS.v[0];
-                h = hS.v[0];
-                dhk = dhkS.m(0, 0);
-            } else if (j == 0) {
-                shearGradient(at->k, at->v, ps, m);
-                shearHessian(at->k, at->v, ps, dms);
-            } else if (j == 1) {
-                capGradient(at->v, at->cap, ps, m);
-                h = capHardening(at->cap, at->law);
-                fk = capGradientHardening(at->k, at->cap);
-                capHessian(at->v, at->cap, ps, dms);
-                capFlowHardening(at->v, at->cap, ps, dmk);
-                capHardeningStress(at->v, at->cap, at->law, ps, dhs);
-                dhk = capHardeningHardening(at->k, at->cap, at->law);
+                OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, j, sigma, kappa, coords, ip, mask, ps, derivatives,
+                                                                   m, nv, fk, h, dms, dmk, dhs, dhk);
             } else {
-                std::copy(at->v.a, at->v.a + n, m.begin());
-                planeStressGradient(ps, m);
-                planeStressHessian(ps, dms);
-            }
-            if (at)
+                readingTerms(*at, j, ps, derivatives, m, dms, dmk, dhs, h, fk, dhk);
                 nv = m;
+            }
             const arma::uword c = arma::uword(j);
             const double l = dl(c);
             const OvpComplementarity cf = OvpComplementarity::evaluate(l, F(c));
@@ -1000,21 +1078,21 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             Gy.at(n, c) = cf.dYield * fk;
             phi(c) = cf.value;
             P(c, c) = cf.dMultiplier;
-            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk);
+            if (l != 0.0)
+                U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk);
         }
-        arma::mat S;
-        if (!pseudoInverse(A0, A))
-            return false;
-        // A Gf and Gy' A: S = (Gy' A Gf - P)^+.
-        multiply(A, Gf, AGf);
-        GyA.zeros();
-        addTransposedProduct(Gy, A, 1.0, GyA);
-        arma::mat G = -P;
-        addTransposedProduct(Gy, AGf, 1.0, G);
-        if (!pseudoInverse(G, S))
-            return false;
         if (arma::norm(phi, 2) < s.FTol && arma::norm(d.head(n), 2) < s.STol && std::abs(d(n)) < s.HTol) {
-            // A - A Gf S Gy' A.
+            arma::mat S;
+            if (!pseudoInverse(A0, A))
+                return false;
+            // A Gf and Gy' A: S = (Gy' A Gf - P)^+, the tangent A - A Gf S Gy' A.
+            multiply(A, Gf, AGf);
+            GyA.zeros();
+            addTransposedProduct(Gy, A, 1.0, GyA);
+            arma::mat G = -P;
+            addTransposedProduct(Gy, AGf, 1.0, G);
+            if (!pseudoInverse(G, S))
+                return false;
             U::subtractTripleProduct(A, AGf, S, GyA, s.Dalg);
             s.sigma = sigma;
             s.kappa = kappa;
@@ -1024,9 +1102,10 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
         }
         if (k == kComplementarityPasses)
             return false;
-        // ddl = S (phi - Gy' A d), dx = -A (d + Gf ddl).
+        // ddl = S (phi - Gy' A0^-1 d), dx = -A0^-1 (d + Gf ddl).
         arma::vec ddl, dx;
-        U::borderedStep(A, Gf, GyA, S, d, phi, ddl, dx);
+        if (!borderedNewtonStep(A0, Gy, Gf, &P, d, phi, ddl, dx))
+            return false;
         sigma += dx.head(n);
         kappa += dx(n);
         dl += ddl;

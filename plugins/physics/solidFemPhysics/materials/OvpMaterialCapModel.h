@@ -174,6 +174,21 @@ public:
                                                                      const arma::Col<double>* coords, int gauss,
                                                                      unsigned int mask) const;
 
+    bool solvesNewtonPasses() const override { return true; }
+    // From one reading of the constants, invariants, cap and compaction law
+    // (a subclass's surfaces: the indexed operations).
+    void surfaceTerms(const OvElement* e, int i, const arma::Col<double>& stress, double kappa,
+                      const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps, bool derivatives,
+                      arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h, arma::Mat<double>& dms, arma::Col<double>& dmk,
+                      arma::Col<double>& dhs, double& dhk) const override;
+    // The line search's merit from one reading of the constants and
+    // invariants at the stress (a subclass's surfaces: the base's).
+    using OvpMaterialElastoplasticMultiSurface::residualFunction;
+    double residualFunction(const OvElement* e, const arma::Mat<double>& C, const OvpMechanicPoint* mp,
+                            const arma::Col<double>* coords, const arma::Col<double>& act,
+                            const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, double kappaN,
+                            double kappa, const arma::Col<double>& DLamb, unsigned int mask, bool ps) const override;
+
     // The surfaces by index (0 shear, 1 cap, 2 cut-off).
     int surfaceCount() const override { return 3; }
     bool yieldSurfaces(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress, double kappa,

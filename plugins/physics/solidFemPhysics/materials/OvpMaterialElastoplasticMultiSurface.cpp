@@ -36,6 +36,112 @@ void plasticStrainChange(const arma::mat& C, const arma::vec& trial, const arma:
     U::squareProduct(C, d, out);
 }
 
+// LU factors with partial pivoting of an m-square matrix (m <= 10), on the
+// stack, row-major; the pivots and the refusals those of
+// OvpMechanicalUtils::invert. M when known (the 3D state's 7, unrolled).
+template <arma::uword M>
+struct SmallLU {
+    static constexpr arma::uword capacity = M ? M : 10;
+    explicit SmallLU(arma::uword size) : m(M ? M : size) {}
+    bool factor(const double* a, double relativePivot);
+    // x = A^-1 b, m entries each.
+    void solve(const double* b, double* x) const;
+    const arma::uword m;
+    double lu[capacity * capacity];
+    double inverseDiagonal[capacity];
+    arma::uword row[capacity];
+};
+
+template <arma::uword M>
+bool SmallLU<M>::factor(const double* a, double relativePivot)
+{
+    const arma::uword m = M ? M : this->m;
+    // zero stays 0 unless an entry is not finite.
+    double largest = 0.0, zero = 0.0;
+#pragma GCC unroll 7
+    for (arma::uword j = 0; j < m; ++j)
+#pragma GCC unroll 7
+        for (arma::uword i = 0; i < m; ++i) {
+            const double v = a[j * m + i];
+            lu[i * m + j] = v;
+            largest = std::max(largest, std::abs(v));
+            zero += v * 0.0;
+        }
+    if (zero != 0.0)
+        return false;
+    const double smallest = relativePivot * largest;
+#pragma GCC unroll 7
+    for (arma::uword i = 0; i < m; ++i)
+        row[i] = i;
+#pragma GCC unroll 7
+    for (arma::uword k = 0; k < m; ++k) {
+        arma::uword pivot = k;
+        for (arma::uword i = k + 1; i < m; ++i)
+            if (std::abs(lu[i * m + k]) > std::abs(lu[pivot * m + k]))
+                pivot = i;
+        const double p = lu[pivot * m + k];
+        if (!(std::isfinite(p) && p != 0.0 && std::abs(p) > smallest))
+            return false;
+        if (pivot != k) {
+#pragma GCC unroll 7
+            for (arma::uword j = 0; j < m; ++j)
+                std::swap(lu[k * m + j], lu[pivot * m + j]);
+            std::swap(row[k], row[pivot]);
+        }
+        const double r = 1.0 / p;
+        inverseDiagonal[k] = r;
+        const double* uk = lu + k * m;
+#pragma GCC unroll 7
+        for (arma::uword i = k + 1; i < m; ++i) {
+            double* li = lu + i * m;
+            const double l = li[k] * r;
+            li[k] = l;
+#pragma GCC unroll 7
+            for (arma::uword j = k + 1; j < m; ++j)
+                li[j] -= l * uk[j];
+        }
+    }
+    return true;
+}
+
+template <arma::uword M>
+void SmallLU<M>::solve(const double* b, double* x) const
+{
+    const arma::uword m = M ? M : this->m;
+    double y[capacity];
+#pragma GCC unroll 7
+    for (arma::uword i = 0; i < m; ++i) {
+        double sum = b[row[i]];
+        const double* li = lu + i * m;
+#pragma GCC unroll 7
+        for (arma::uword j = 0; j < i; ++j)
+            sum -= li[j] * y[j];
+        y[i] = sum;
+    }
+    for (arma::uword i = m; i-- > 0;) {
+        double sum = y[i];
+        const double* ui = lu + i * m;
+#pragma GCC unroll 7
+        for (arma::uword j = i + 1; j < m; ++j)
+            sum -= ui[j] * x[j];
+        x[i] = sum * inverseDiagonal[i];
+    }
+}
+
+// y = A^-1 t and X = A^-1 W (p columns) from A's LU factors; false where A
+// is refused.
+template <arma::uword M>
+bool factoredSolutions(const arma::mat& A, const arma::mat& W, const double* t, double* y, double* X)
+{
+    SmallLU<M> lu(A.n_rows);
+    if (!lu.factor(A.memptr(), U::kRegularPivot))
+        return false;
+    lu.solve(t, y);
+    for (arma::uword j = 0; j < W.n_cols; ++j)
+        lu.solve(W.colptr(j), X + j * lu.m);
+    return true;
+}
+
 }  // namespace
 
 OvpMaterialElastoplasticMultiSurface::OvpMaterialElastoplasticMultiSurface(int typeIndex, const QString& typeName,
@@ -59,6 +165,62 @@ bool OvpMaterialElastoplasticMultiSurface::pseudoInverse(const arma::mat& A, arm
         return false;
     out = OvpMechanicalUtils::pseudoInverse(A, 0.0);
     return out.is_finite();
+}
+
+bool OvpMaterialElastoplasticMultiSurface::borderedNewtonStep(const arma::mat& A0, const arma::mat& V,
+                                                              const arma::mat& W, const arma::mat* P,
+                                                              const arma::vec& t, const arma::vec& f, arma::vec& dl,
+                                                              arma::vec& u)
+{
+    const arma::uword m = A0.n_rows, p = V.n_cols;
+    if (m > 10 || p > 10)
+        return false;
+    // y = A0^-1 t and X = A0^-1 W.
+    double y[10], X[10 * 10];
+    const bool factored = m == 7 ? factoredSolutions<7>(A0, W, t.memptr(), y, X)
+                                 : factoredSolutions<0>(A0, W, t.memptr(), y, X);
+    if (!factored) {
+        double aStore[100];
+        arma::mat A(aStore, m, m, false, true);
+        if (!pseudoInverse(A0, A))
+            return false;
+        U::squareProduct(A, t.memptr(), y);
+        for (arma::uword j = 0; j < p; ++j)
+            U::squareProduct(A, W.colptr(j), X + j * m);
+    }
+    double gStore[100], rhs[10];
+    arma::mat G(gStore, p, p, false, true);
+    for (arma::uword i = 0; i < p; ++i) {
+        const double* vi = V.colptr(i);
+        for (arma::uword j = 0; j < p; ++j) {
+            double sum = 0.0;
+            for (arma::uword r = 0; r < m; ++r)
+                sum += vi[r] * X[j * m + r];
+            G.at(i, j) = P ? sum - P->at(i, j) : sum;
+        }
+        double sum = 0.0;
+        for (arma::uword r = 0; r < m; ++r)
+            sum += vi[r] * y[r];
+        rhs[i] = f[i] - sum;
+    }
+    arma::mat Gi;
+    if (!pseudoInverse(G, Gi))
+        return false;
+    dl.set_size(p);
+    for (arma::uword i = 0; i < p; ++i) {
+        double sum = 0.0;
+        for (arma::uword j = 0; j < p; ++j)
+            sum += Gi.at(i, j) * rhs[j];
+        dl[i] = sum;
+    }
+    u.set_size(m);
+    for (arma::uword r = 0; r < m; ++r) {
+        double sum = y[r];
+        for (arma::uword j = 0; j < p; ++j)
+            sum += X[j * m + r] * dl[j];
+        u[r] = -sum;
+    }
+    return true;
 }
 
 bool OvpMaterialElastoplasticMultiSurface::semiImplicitReturnAlgorithm(const OvElement*, arma::Mat<double>&,
@@ -140,6 +302,30 @@ bool OvpMaterialElastoplasticMultiSurface::hardeningLawDerivatives_Hardening(con
                                                                              int, unsigned int) const
 {
     return false;
+}
+
+void OvpMaterialElastoplasticMultiSurface::surfaceTerms(const OvElement* e, int i, const arma::vec& stress,
+                                                        double kappa, const arma::vec* coords, int gauss,
+                                                        unsigned int mask, bool ps, bool derivatives, arma::vec& m,
+                                                        arma::vec& nv,
+                                                        double& fk, double& h, arma::mat& dms, arma::vec& dmk,
+                                                        arma::vec& dhs, double& dhk) const
+{
+    SmallColumn fkS(1), hS(1);
+    U::SmallMatrix dhkS(1);
+    flowVectors(e, m, i, stress, kappa, coords, gauss, mask, ps);
+    hardeningLaws(e, hS.v, i, stress, kappa, coords, gauss, mask);
+    gradientVectors_Stress(e, nv, i, stress, kappa, coords, gauss, mask, ps);
+    gradientVectors_Hardening(e, fkS.v, i, stress, kappa, coords, gauss, mask);
+    fk = fkS.v[0];
+    h = hS.v[0];
+    if (!derivatives)
+        return;
+    flowVectorDerivatives_Stress(e, dms, i, stress, kappa, coords, gauss, mask, ps);
+    flowVectorDerivatives_Hardening(e, dmk, i, stress, kappa, coords, gauss, mask, ps);
+    hardeningLawDerivatives_Stress(e, dhs, i, stress, kappa, coords, gauss, mask, ps);
+    hardeningLawDerivatives_Hardening(e, dhkS.m, i, stress, kappa, coords, gauss, mask);
+    dhk = dhkS.m(0, 0);
 }
 
 int OvpMaterialElastoplasticMultiSurface::numberActiveSurface(const arma::vec& f, double tol) const
@@ -478,13 +664,13 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
     double kappa = s.kappaS;
     // The (n + 1)-square matrices on the stack, the (n + 1) x active ones
     // over storage of their own below, products term by term.
-    U::SmallMatrix a0(N1), ai(N1), dmsStore(n), dhkStore(1);
-    arma::mat &A0 = a0.m, &A = ai.m, &dms = dmsStore.m, &dhk = dhkStore.m;
+    U::SmallMatrix a0(N1), ai(N1), dmsStore(n);
+    arma::mat &A0 = a0.m, &A = ai.m, &dms = dmsStore.m;
     double vStore[7 * 8], wStore[7 * 8], awStore[7 * 8], vaStore[7 * 8];
     const arma::uword maxActive = std::min<arma::uword>(ns, 8);
     // A surface's terms at the iterate, zeroed before each.
-    SmallColumn t(N1), mS(n), nvS(n), fkS(1), hS(1), dmkS(n), dhsS(n);
-    arma::vec &m = mS.v, &nv = nvS.v, &fk = fkS.v, &h = hS.v, &dmk = dmkS.v, &dhs = dhsS.v;
+    SmallColumn t(N1), mS(n), nvS(n), dmkS(n), dhsS(n);
+    arma::vec &m = mS.v, &nv = nvS.v, &dmk = dmkS.v, &dhs = dhsS.v;
     for (int k = 1; k <= kNewtonPasses; ++k) {
         s.k = k;
         s.iterations += 1.0;
@@ -508,42 +694,33 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             const double l = lambda.at(arma::uword(i));
             m.zeros();
             nv.zeros();
-            fk.zeros();
-            h.zeros();
             dmk.zeros();
             dhs.zeros();
-            dhk.zeros();
             dms.zeros();
-            flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
-            hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
-            gradientVectors_Stress(e, nv, i, sigma, kappa, coords, ip, mask, ps);
-            gradientVectors_Hardening(e, fk, i, sigma, kappa, coords, ip, mask);
-            flowVectorDerivatives_Stress(e, dms, i, sigma, kappa, coords, ip, mask, ps);
-            flowVectorDerivatives_Hardening(e, dmk, i, sigma, kappa, coords, ip, mask, ps);
-            hardeningLawDerivatives_Stress(e, dhs, i, sigma, kappa, coords, ip, mask, ps);
-            hardeningLawDerivatives_Hardening(e, dhk, i, sigma, kappa, coords, ip, mask);
+            double fk = 0.0, h = 0.0, dhk = 0.0;
+            surfaceTerms(e, i, sigma, kappa, coords, ip, mask, ps, l != 0.0, m, nv, fk, h, dms, dmk, dhs, dhk);
             for (arma::uword r = 0; r < n; ++r) {
                 t.v[r] += l * m[r];
                 V.at(r, j) = nv[r];
                 W.at(r, j) = m[r];
             }
-            t.v[n] += l * h(0);
-            V.at(n, j) = fk(0);
-            W.at(n, j) = h(0);
-            U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk(0, 0));
+            t.v[n] += l * h;
+            V.at(n, j) = fk;
+            W.at(n, j) = h;
+            if (l != 0.0)
+                U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk);
         }
-        if (!pseudoInverse(A0, A))
-            return false;
-        // A W and V' A: G = V' A W, the tangent A - A W G^-1 V' A.
-        VA.zeros();
-        arma::mat G(na, na, arma::fill::zeros);
-        U::addNewtonProducts(A, V, W, AW, VA, G);
         // Every surface within tolerance at this very iterate.
         bool allBelow = true;
         for (arma::uword i = 0; i < ns; ++i)
             allBelow = allBelow && f(i) < s.FTol;
         if (allBelow && arma::norm(t.v.head(n), 2) < s.STol && std::abs(t.v(n)) < s.HTol) {
-            arma::mat Gi;
+            // A W and V' A: G = V' A W, the tangent A - A W G^-1 V' A.
+            if (!pseudoInverse(A0, A))
+                return false;
+            VA.zeros();
+            arma::mat G(na, na, arma::fill::zeros), Gi;
+            U::addNewtonProducts(A, V, W, AW, VA, G);
             if (!pseudoInverse(G, Gi))
                 return false;
             U::subtractTripleProduct(A, AW, Gi, VA, s.Dalg);
@@ -556,14 +733,23 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         }
         if (k == kNewtonPasses)
             return false;
-        arma::mat Gi;
-        if (!G.is_finite() || !pseudoInverse(G, Gi))
-            return false;
-        // dl = G^-1 (f - V' A t) and the step u = -A (t + W dl).
+        // dl = G^-1 (f - V' A0^-1 t) and the step u = -A0^-1 (t + W dl).
         arma::vec fAct(na), dl, u;
         for (arma::uword j = 0; j < na; ++j)
             fAct[j] = f.at(arma::uword(act(j)));
-        U::borderedStep(A, W, VA, Gi, t.v, fAct, dl, u);
+        if (solvesNewtonPasses()) {
+            if (!borderedNewtonStep(A0, V, W, nullptr, t.v, fAct, dl, u))
+                return false;
+        } else {
+            arma::mat G(na, na, arma::fill::zeros), Gi;
+            VA.zeros();
+            if (!pseudoInverse(A0, A))
+                return false;
+            U::addNewtonProducts(A, V, W, AW, VA, G);
+            if (!pseudoInverse(G, Gi))
+                return false;
+            U::borderedStep(A, W, VA, Gi, t.v, fAct, dl, u);
+        }
         const arma::vec lam0 = lambda;
         updateDLamb(lambda, act, dl);
         if (lambda.min() < 0.0) {

@@ -57,6 +57,18 @@ public:
                                                    const arma::Col<double>& stress, double kappa,
                                                    const arma::Col<double>* coords, int gauss, unsigned int mask) const;
 
+    // Surface i's terms at (stress, kappa) for a closest-point pass, into
+    // outputs zeroed by the caller: the flow vector m, the gradient nv,
+    // df/dkappa fk, the hardening h and the derivatives dms, dmk, dhs and
+    // dhk, these last four only with derivatives (a surface whose multiplier
+    // is 0 adds none of them). By default from the indexed operations above,
+    // one by one.
+    virtual void surfaceTerms(const OvElement* e, int i, const arma::Col<double>& stress, double kappa,
+                              const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps,
+                              bool derivatives, arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h,
+                              arma::Mat<double>& dms, arma::Col<double>& dmk, arma::Col<double>& dhs,
+                              double& dhk) const;
+
     // Active-set bookkeeping: a surface counts when its value is >= -tol.
     virtual int numberActiveSurface(const arma::Col<double>& f, double tol) const;
     // Writes the counted surfaces, ascending, into out (sized to their number).
@@ -117,6 +129,15 @@ protected:
     // finite or its singular-value decomposition fails (the utility would
     // then give zeros).
     static bool pseudoInverse(const arma::Mat<double>& A, arma::Mat<double>& out);
+    // The Newton step of a pass that has not converged, on the system A0 (at
+    // most 10-square) bordered by V and W (p <= 10 columns): G = V' A0^-1 W -
+    // P (P may be null), dl = G^+ (f - V' A0^-1 t) and u = -A0^-1 (t + W dl).
+    // A regular A0 is solved from its LU factors, not inverted: such a pass
+    // needs p + 1 solutions only. False where the pseudo-inverses fail.
+    static bool borderedNewtonStep(const arma::Mat<double>& A0, const arma::Mat<double>& V,
+                                   const arma::Mat<double>& W, const arma::Mat<double>* P,
+                                   const arma::Col<double>& t, const arma::Col<double>& f, arma::Col<double>& dl,
+                                   arma::Col<double>& u);
     // The substepped multi-surface return: elastic substeps, the given
     // plastic substep, step-size control, the chained tangent, the
     // results; "DLamb" receives the step's multipliers.
@@ -126,6 +147,11 @@ protected:
     // on stress, kappa and the active multipliers, line search.
     bool multiSurfaceImplicitReturn(const OvElement* e, arma::Mat<double>& D, const OvpMechanicPoint* mp,
                                     const arma::Col<double>* coords, unsigned int mask, bool ps) const;
+    // Whether the closest-point passes that have not converged take their
+    // step from borderedNewtonStep (the same to rounding, a third of the
+    // work) rather than from the inverse; a model whose returns amplify
+    // rounding (a cap apex under a floored J2) may keep the inverse's.
+    virtual bool solvesNewtonPasses() const { return false; }
     bool closestPointSubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
                              unsigned int mask, bool ps, PlasticSubstep& s) const;
     // The cap models' initial conditions: the base's, then a new point

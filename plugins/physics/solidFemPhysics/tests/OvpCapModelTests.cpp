@@ -3,7 +3,8 @@
 // closed form along a hydrostatic path, the shear surface's strength in pure
 // shear, the tension cut-off, tangents against differences of the returns,
 // the three returns of "capModel" against each other, the active-set
-// bookkeeping, the Newton-Krylov building blocks and the load checks.
+// bookkeeping, the Newton-Krylov building blocks, the passes' Newton step
+// against a closed-form inverse and the load checks.
 
 #include "OvpMaterialPointFixture.h"
 #include "OvpTestMaterials.h"
@@ -980,6 +981,64 @@ TEST(SolidFemPhysicsComplementarity, TabulatedPoints)
         EXPECT_NEAR(r.value, c.phi, 2e-16) << c.lambda << " " << c.f;
         EXPECT_NEAR(r.dYield, c.dF, 1e-15) << c.lambda << " " << c.f;
         EXPECT_NEAR(r.dMultiplier, c.dL, 1e-14) << c.lambda << " " << c.f;
+    }
+}
+
+// The Newton step of the cap returns' passes on a system of known inverse:
+// the second-difference matrix T, (T^-1)_ij = min(i, j) (m + 1 - max(i, j)) /
+// (m + 1), as it stands (the unrolled 7-square solve), with its rows
+// reversed (every pivot a row exchange) and with its last two rows and
+// columns zero (singular: the pseudo-inverse [T5^-1 0; 0 0]).
+struct StepAccess : OvpMaterialElastoplasticMultiSurface {
+    using OvpMaterialElastoplasticMultiSurface::borderedNewtonStep;
+};
+
+TEST(CapNewtonStep, MatchesTheClosedFormInverse)
+{
+    struct Case {
+        const char* name;
+        arma::uword m, live;  // the size and the regular leading block
+        bool reversed, border;
+    };
+    const Case cases[] = {{"regular 7", 7, 7, false, false},
+                          {"reversed rows 5, bordered", 5, 5, true, true},
+                          {"singular 7", 7, 5, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const arma::uword m = c.m, p = 2;
+        arma::mat T(m, m, arma::fill::zeros), Ti(m, m, arma::fill::zeros);
+        for (arma::uword i = 0; i < c.live; ++i) {
+            T(i, i) = 2.0;
+            if (i + 1 < c.live)
+                T(i, i + 1) = T(i + 1, i) = -1.0;
+            for (arma::uword j = 0; j < c.live; ++j)
+                Ti(i, j) = double((std::min(i, j) + 1) * (c.live - std::max(i, j))) / double(c.live + 1);
+        }
+        // Reversed rows: A = R T, A^-1 = T^-1 R.
+        arma::mat A = T, Ai = Ti;
+        if (c.reversed) {
+            A = arma::flipud(T);
+            Ai = arma::fliplr(Ti);
+        }
+        arma::mat V(m, p, arma::fill::zeros), W(m, p, arma::fill::zeros), P = {{0.5, 0.0}, {0.25, 1.0}};
+        V(0, 0) = W(1, 0) = 1.0;
+        V(2, 1) = 1.0;
+        W(2, 1) = W(0, 1) = 0.5;
+        const arma::vec t = arma::linspace(1.0, double(m), m), f = {1.0, -2.0};
+        // The expected step from the closed form: G = V' A^-1 W - P, dl =
+        // G^-1 (f - V' A^-1 t), u = -A^-1 (t + W dl).
+        arma::mat G = V.t() * Ai * W;
+        if (c.border)
+            G -= P;
+        const arma::vec dlExpected = arma::solve(G, f - V.t() * Ai * t);
+        const arma::vec uExpected = -Ai * (t + W * dlExpected);
+        arma::vec dl, u;
+        ASSERT_TRUE(StepAccess::borderedNewtonStep(A, V, W, c.border ? &P : nullptr, t, f, dl, u));
+        ASSERT_EQ(dl.n_elem, p);
+        ASSERT_EQ(u.n_elem, m);
+        const double scale = std::max(arma::abs(uExpected).max(), 1.0);
+        EXPECT_LT(arma::abs(dl - dlExpected).max(), 1e-12 * std::max(arma::abs(dlExpected).max(), 1.0));
+        EXPECT_LT(arma::abs(u - uExpected).max(), 1e-12 * scale);
     }
 }
 
