@@ -206,9 +206,15 @@ void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int 
     // A quotient by 1 is its dividend, bit for bit: the invariants' tables
     // are copied.
     if (mask == 63u && divisor == 1.0) {
+        // Unrolled: the invariants' Hessians come through here at every new
+        // stress.
+        double* o = out.memptr();
+        const arma::uword ld = out.n_rows;
+#pragma GCC unroll 6
         for (arma::uword c = 0; c < 6; ++c)
+#pragma GCC unroll 6
             for (arma::uword r = 0; r < 6; ++r)
-                out.at(r, c) = table[r * 6 + c];
+                o[c * ld + r] = table[r * 6 + c];
         return;
     }
     int index[6], k = 0;
