@@ -511,8 +511,20 @@ void squareProductEntries(arma::uword m, const double* a, const double* x, doubl
 {
     if (M)
         m = M;
+    // Two entries at a time, each lane the sum of its own entry in the same
+    // order: the products and sums are those of the scalar loop.
+    typedef double Pair __attribute__((vector_size(16), aligned(8)));
+    arma::uword i = 0;
+#pragma GCC unroll 4
+    for (; i + 1 < m; i += 2) {
+        Pair sum = {0.0, 0.0};
 #pragma GCC unroll 7
-    for (arma::uword i = 0; i < m; ++i) {
+        for (arma::uword k = 0; k < m; ++k)
+            sum += *reinterpret_cast<const Pair*>(a + k * m + i) * x[k];
+        out[i] = sum[0];
+        out[i + 1] = sum[1];
+    }
+    if (i < m) {
         double sum = 0.0;
 #pragma GCC unroll 7
         for (arma::uword k = 0; k < m; ++k)
