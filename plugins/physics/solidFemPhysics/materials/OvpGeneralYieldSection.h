@@ -240,13 +240,23 @@ void hessianEntries(const InvariantDerivatives& d, arma::uword n, const U::Invar
     const double *g1 = d.g1, *g2 = d.g2, *g3 = d.g3, *H2 = d.H2, *H3 = d.H3;
     const double c11 = c.c11, c12 = c.c12, c13 = c.c13, c22 = c.c22, c23 = c.c23, c33 = c.c33, c2 = c.c2,
                  c3 = c.c3;
+    // Two entries of a column at a time, each lane the scalar expression.
+    typedef double Pair __attribute__((vector_size(16), aligned(8)));
+    auto pair = [](const double* p) { return *reinterpret_cast<const Pair*>(p); };
 #pragma GCC unroll 6
     for (arma::uword j = 0; j < n; ++j) {
         const double u = c11 * g1[j] + c12 * g2[j] + c13 * g3[j];
         const double v = c12 * g1[j] + c22 * g2[j] + c23 * g3[j];
         const double w = c13 * g1[j] + c23 * g2[j] + c33 * g3[j];
-#pragma GCC unroll 6
-        for (arma::uword i = j; i < n; ++i) {
+        arma::uword i = j;
+#pragma GCC unroll 3
+        for (; i + 1 < n; i += 2) {
+            const arma::uword k = j * n + i;
+            const Pair e = pair(g1 + i) * u + pair(g2 + i) * v + pair(g3 + i) * w + (c2 * pair(H2 + k) + c3 * pair(H3 + k));
+            o[k] = o[i * n + j] = e[0];
+            o[k + 1] = o[(i + 1) * n + j] = e[1];
+        }
+        if (i < n) {
             const arma::uword k = j * n + i;
             o[k] = o[i * n + j] = g1[i] * u + g2[i] * v + g3[i] * w + (c2 * H2[k] + c3 * H3[k]);
         }

@@ -158,10 +158,10 @@ enum class Angle { Friction = 0, Dilation = 1 };
 // What an operation reads of a cap beyond its value and c1.
 enum Needs { Value = 0, Slopes = 1, Compaction = 2 };
 
-// The cap at (s, kappa) with what is needed: in a call's scope the one kept,
-// else evaluated into own. Valid until the next call for the same angle.
-const Cap& capAt(const arma::vec& s, unsigned int mask, Angle angle, const Constants& k, double kappa, Cap& own,
-                 int needs = Value)
+// The cap at (s, kappa) with what is needed, evaluated: in a call's scope
+// into the one kept, else into own.
+[[gnu::noinline]] const Cap& evaluatedCap(const arma::vec& s, unsigned int mask, Angle angle, const Constants& k,
+                                          double kappa, Cap& own, int needs)
 {
     const double a = angle == Angle::Friction ? k.phi : k.psi;
     const arma::uword n = s.n_elem;
@@ -189,6 +189,25 @@ const Cap& capAt(const arma::vec& s, unsigned int mask, Angle angle, const Const
     if ((needs & Compaction) && !cap->compacted)
         cap->compaction(k.kappa0, k.D);
     return *cap;
+}
+
+// The cap at (s, kappa) with what is needed: in a call's scope the one kept,
+// else evaluated into own. Valid until the next call for the same angle.
+// The kept one with all that is needed returns inline: most of a return's
+// surface operations find it.
+inline const Cap& capAt(const arma::vec& s, unsigned int mask, Angle angle, const Constants& k, double kappa,
+                        Cap& own, int needs = Value)
+{
+    const arma::uword n = s.n_elem;
+    if (k.kept && n <= 6) {
+        const KeptCap& kc = k.kept[int(angle)];
+        std::uint64_t kb;
+        std::memcpy(&kb, &kappa, sizeof kb);
+        if (kc.n == n && kc.mask == mask && kc.kappa == kb && (!(needs & Slopes) || kc.cap.sloped) &&
+            (!(needs & Compaction) || kc.cap.compacted) && OvpGeneralYieldSection::sameBits(kc.s, s.memptr(), n))
+            return kc.cap;
+    }
+    return evaluatedCap(s, mask, angle, k, kappa, own, needs);
 }
 
 void capGradient(const arma::vec& s, unsigned int mask, bool ps, Angle a, const Constants& k, double kappa,
@@ -586,8 +605,12 @@ bool OvpMaterialCapGeneralYieldSurface::yieldSurfaces(const OvElement* e, arma::
                                                       double kappa, const arma::vec* coords, int gauss,
                                                       unsigned int mask) const
 {
-    out.at(0) = yieldCriterion(e, stress, coords, gauss, mask);
-    out.at(1) = capSurfaceCriterion(e, stress, kappa, coords, gauss, mask);
+    // One lookup of the constants for both.
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
+    out.at(0) = OvpMaterialGeneralYieldSurface::surface(stress, mask, k.phi, k.c, k.shape);
+    Cap fresh;
+    out.at(1) = capAt(stress, mask, Angle::Friction, k, kappa, fresh).value();
     return true;
 }
 

@@ -206,9 +206,15 @@ void maskedMatrixFromTable(const double table[36], arma::mat& out, unsigned int 
     // A quotient by 1 is its dividend, bit for bit: the invariants' tables
     // are copied.
     if (mask == 63u && divisor == 1.0) {
+        // Unrolled: the invariants' Hessians come through here at every new
+        // stress.
+        double* o = out.memptr();
+        const arma::uword ld = out.n_rows;
+#pragma GCC unroll 6
         for (arma::uword c = 0; c < 6; ++c)
+#pragma GCC unroll 6
             for (arma::uword r = 0; r < 6; ++r)
-                out.at(r, c) = table[r * 6 + c];
+                o[c * ld + r] = table[r * 6 + c];
         return;
     }
     int index[6], k = 0;
@@ -505,8 +511,20 @@ void squareProductEntries(arma::uword m, const double* a, const double* x, doubl
 {
     if (M)
         m = M;
+    // Two entries at a time, each lane the sum of its own entry in the same
+    // order: the products and sums are those of the scalar loop.
+    typedef double Pair __attribute__((vector_size(16), aligned(8)));
+    arma::uword i = 0;
+#pragma GCC unroll 4
+    for (; i + 1 < m; i += 2) {
+        Pair sum = {0.0, 0.0};
 #pragma GCC unroll 7
-    for (arma::uword i = 0; i < m; ++i) {
+        for (arma::uword k = 0; k < m; ++k)
+            sum += *reinterpret_cast<const Pair*>(a + k * m + i) * x[k];
+        out[i] = sum[0];
+        out[i + 1] = sum[1];
+    }
+    if (i < m) {
         double sum = 0.0;
 #pragma GCC unroll 7
         for (arma::uword k = 0; k < m; ++k)
@@ -707,16 +725,16 @@ arma::mat pseudoInverse(const arma::mat& A, double tol)
 
 namespace {
 
-// Gauss-Jordan on n x n, the rows of A and of the inverse side by side on the
-// stack ([a | o], 2n wide), the size and the step constants, so that the
-// compiler unrolls and pairs the row updates. Columns of a up to k are never
-// read after step k: a step's row operations start at the even column at or
-// before k + 1, computing every entry read as an update of the live columns
-// alone would.
+// Gauss-Jordan on n x n in place, rows on the stack padded to an even
+// width w so that the compiler unrolls and pairs the row updates. Step k
+// stores the inverse's column for the pivot row's original index in column
+// k, which the step frees: of the identity beside A only the columns of
+// earlier pivots ever differ from a unit vector, so the values are those of
+// the elimination beside the full identity, at half the row updates.
 template <arma::uword n, arma::uword k>
-bool eliminationStep(double* r, double smallest)
+bool eliminationStep(double* r, arma::uword* row, double smallest)
 {
-    constexpr arma::uword w = 2 * n, first = (k + 1) & ~arma::uword(1);
+    constexpr arma::uword w = (n + 1) & ~arma::uword(1);
     arma::uword pivot = k;
     for (arma::uword i = k + 1; i < n; ++i)
         if (std::abs(r[i * w + k]) > std::abs(r[pivot * w + k]))
@@ -725,65 +743,75 @@ bool eliminationStep(double* r, double smallest)
     if (!(std::isfinite(p) && p != 0.0 && std::abs(p) > smallest))
         return false;
     // The pivot row divided into an array of its own: the updates of the
-    // other rows then alias nothing. The row it leaves takes row k from
-    // column k on, the multiplier included.
+    // other rows then alias nothing. The row it leaves takes row k.
     alignas(16) double rk[w];
     double* pr = r + pivot * w;
     double* kr = r + k * w;
-#pragma GCC unroll 20
-    for (arma::uword j = first; j < w; ++j)
+    pr[k] = 1.0;
+#pragma GCC unroll 10
+    for (arma::uword j = 0; j < w; ++j)
         rk[j] = pr[j] / p;
-    if (pivot != k)
-#pragma GCC unroll 20
-        for (arma::uword j = k & ~arma::uword(1); j < w; ++j)
+    if (pivot != k) {
+#pragma GCC unroll 10
+        for (arma::uword j = 0; j < w; ++j)
             pr[j] = kr[j];
-#pragma GCC unroll 20
-    for (arma::uword j = first; j < w; ++j)
+        std::swap(row[k], row[pivot]);
+    }
+#pragma GCC unroll 10
+    for (arma::uword j = 0; j < w; ++j)
         kr[j] = rk[j];
     for (arma::uword i = 0; i < n; ++i) {
         double* ri = r + i * w;
         const double f = ri[k];
         if (i == k || f == 0.0)
             continue;
-#pragma GCC unroll 20
-        for (arma::uword j = first; j < w; ++j)
+        ri[k] = 0.0;
+#pragma GCC unroll 10
+        for (arma::uword j = 0; j < w; ++j)
             ri[j] -= f * rk[j];
     }
     return true;
 }
 
 template <arma::uword n, std::size_t... k>
-bool eliminate(double* r, double smallest, std::index_sequence<k...>)
+bool eliminate(double* r, arma::uword* row, double smallest, std::index_sequence<k...>)
 {
-    return (eliminationStep<n, k>(r, smallest) && ...);
+    return (eliminationStep<n, k>(r, row, smallest) && ...);
 }
 
 template <arma::uword n>
 bool invertFixed(const double* src, double* dst, double relativePivot)
 {
-    constexpr arma::uword w = 2 * n;
+    constexpr arma::uword w = (n + 1) & ~arma::uword(1);
     alignas(16) double r[n * w];
+    arma::uword row[n];
     // zero stays 0 unless an entry is not finite: the pivot checks would
-    // let a NaN off the pivots through.
-    double largest = 0.0, zero = 0.0;
-    for (arma::uword i = 0; i < n; ++i) {
-        double* ri = r + i * w;
-        for (arma::uword j = 0; j < n; ++j) {
-            const double v = src[j * n + i];
-            ri[j] = v;
-            ri[n + j] = 0.0;
-            largest = std::max(largest, std::abs(v));
-            zero += v * 0.0;
-        }
-        ri[n + i] = 1.0;
+    // let a NaN off the pivots through. Four sums and maxima over the
+    // entries in storage order, not one chain of n * n dependent operations.
+    double largest[4] = {}, zero[4] = {};
+#pragma GCC unroll 100
+    for (arma::uword e = 0; e < n * n; ++e) {
+        largest[e % 4] = std::max(largest[e % 4], std::abs(src[e]));
+        zero[e % 4] += src[e] * 0.0;
     }
-    if (zero != 0.0)
+    if (zero[0] + zero[1] + zero[2] + zero[3] != 0.0)
         return false;
-    if (!eliminate<n>(r, relativePivot * largest, std::make_index_sequence<n>()))
+    for (arma::uword i = 0; i < n; ++i) {
+        row[i] = i;
+        double* ri = r + i * w;
+#pragma GCC unroll 10
+        for (arma::uword j = 0; j < n; ++j)
+            ri[j] = src[j * n + i];
+        if (w > n)
+            ri[n] = 0.0;
+    }
+    const double most = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+    if (!eliminate<n>(r, row, relativePivot * most, std::make_index_sequence<n>()))
         return false;
-    for (arma::uword j = 0; j < n; ++j)
+    for (arma::uword k = 0; k < n; ++k)
+#pragma GCC unroll 10
         for (arma::uword i = 0; i < n; ++i)
-            dst[j * n + i] = r[i * w + n + j];
+            dst[row[k] * n + i] = r[i * w + k];
     return true;
 }
 

@@ -86,7 +86,9 @@ TEST(SolidFemPhysicsUtils, PseudoInverse)
 // The stack inverse on every size it takes: the second-difference matrix
 // (2 on the diagonal, -1 beside it), whose inverse is min(i, j) (n + 1 -
 // max(i, j)) / (n + 1) (1-based), with its rows reversed so that every
-// step pivots, and by Cholesky factors; near-singular, singular, indefinite,
+// step pivots and shifted by one (a permutation that is not its own
+// inverse: the pivots' bookkeeping must not mistake one for the other),
+// and by Cholesky factors; near-singular, singular, indefinite,
 // non-finite and larger matrices are refused.
 TEST(SolidFemPhysicsUtils, SmallInverse)
 {
@@ -105,6 +107,9 @@ TEST(SolidFemPhysicsUtils, SmallInverse)
         arma::mat out;
         ASSERT_TRUE(invert(reversed, out));
         EXPECT_LT(arma::abs(out - arma::fliplr(expected)).max(), 1e-13 * double(n));
+        const arma::mat P = arma::shift(arma::mat(n, n, arma::fill::eye), n > 1 ? 1 : 0);
+        ASSERT_TRUE(invert(P * T, out));
+        EXPECT_LT(arma::abs(out - expected * P.t()).max(), 1e-13 * double(n));
         ASSERT_TRUE(invert(T, out, kRegularPivot));
         EXPECT_LT(arma::abs(out - expected).max(), 1e-13 * double(n));
         // In place: all of A is read before the inverse is written.
