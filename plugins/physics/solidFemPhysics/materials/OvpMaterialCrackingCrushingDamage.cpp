@@ -178,6 +178,14 @@ double OvpMaterialCrackingCrushingDamage::prePeakEnergy(const Constants& k)
     return (k.sel - k.fc) * ef / 3.0 - (k.sel + k.fc) * eel / 2.0 + (5.0 * k.fc + k.sel) * k.ec / 6.0;
 }
 
+void OvpMaterialCrackingCrushingDamage::startThresholds(const Constants& k, double& kappaT, double& kappaC)
+{
+    if (!(kappaT > 0.0))
+        kappaT = k.ft / k.E;
+    if (!(kappaC > 0.0))
+        kappaC = k.sel / k.E;
+}
+
 void OvpMaterialCrackingCrushingDamage::equivalentStrains(const arma::mat& De, const arma::vec& sigma,
                                                           unsigned int mask, const Constants& k, double& kappaT,
                                                           double& kappaC, arma::vec& dT, arma::vec& dC)
@@ -306,8 +314,10 @@ bool OvpMaterialCrackingCrushingDamage::mechanicalConstitutiveModel(const OvElem
         return false;
     const arma::uword n = componentCount(mask);
     double damage = gaussAttrAc(OldDamage)->scalarValueAt(e, ip, coords);
-    const double kappaTOld = gaussAttrAc(OldTensileVariable)->scalarValueAt(e, ip, coords);
-    const double kappaCOld = gaussAttrAc(OldCompressiveVariable)->scalarValueAt(e, ip, coords);
+    double kappaTOld = gaussAttrAc(OldTensileVariable)->scalarValueAt(e, ip, coords);
+    double kappaCOld = gaussAttrAc(OldCompressiveVariable)->scalarValueAt(e, ip, coords);
+    if (!(kappaTOld > 0.0 && kappaCOld > 0.0))
+        startThresholds(constantsOf(this, e, coords, ip), kappaTOld, kappaCOld);
     double kappaT = kappaTOld, kappaC = kappaCOld;
     const arma::vec strain(mp->savedAc(OvpMechanicPoint::newStrain)->valueAt(e, ip, coords), n);
     SmallMatrix De(n);
@@ -348,13 +358,9 @@ bool OvpMaterialCrackingCrushingDamage::setInitialConditions(const OvElement* e,
                                                              const arma::vec* coords, unsigned int) const
 {
     const int ip = mp->ip;
-    const double E = elasticModulus(e, coords, ip);
     double kappaT = gaussAttrAc(OldTensileVariable)->scalarValueAt(e, ip, coords);
-    if (kappaT <= 0.0)
-        kappaT = uniaxialTensileStrength(e, coords, ip) / E;
     double kappaC = gaussAttrAc(OldCompressiveVariable)->scalarValueAt(e, ip, coords);
-    if (kappaC <= 0.0)
-        kappaC = elasticUniaxialCompressiveLimit(e, coords, ip) / E;
+    startThresholds(constantsOf(this, e, coords, ip), kappaT, kappaC);
     return gaussAttrAc(TensileVariable)->setValue(e, ip, &kappaT) &&
            gaussAttrAc(OldTensileVariable)->setValue(e, ip, &kappaT) &&
            gaussAttrAc(CompressiveVariable)->setValue(e, ip, &kappaC) &&

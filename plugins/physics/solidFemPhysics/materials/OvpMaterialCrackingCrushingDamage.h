@@ -48,6 +48,10 @@ public:
     static void equivalentStrains(const arma::Mat<double>& De, const arma::Col<double>& sigma, unsigned int mask,
                                   const Constants& k, double& kappaT, double& kappaC, arma::Col<double>& dT,
                                   arma::Col<double>& dC);
+    // The thresholds a point starts from where its histories hold none
+    // (not above 0): ft / E and Fc0 / E. A call before the initial
+    // conditions starts there too, instead of dividing by a zero threshold.
+    static void startThresholds(const Constants& k, double& kappaT, double& kappaC);
     // The energy density of the compressive hardening curve: the element
     // size must stay below Gc over it.
     static double prePeakEnergy(const Constants& k);

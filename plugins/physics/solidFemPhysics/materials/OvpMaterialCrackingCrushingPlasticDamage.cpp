@@ -284,11 +284,8 @@ bool OvpMaterialCrackingCrushingPlasticDamage::setInitialConditions(const OvElem
         return false;
     }
     double kappaT = gaussAttrAc(OldTensileVariable)->scalarValueAt(e, ip, coords);
-    if (!(kappaT > 0.0))
-        kappaT = k.ft / k.E;
     double kappaC = gaussAttrAc(OldCompressiveVariable)->scalarValueAt(e, ip, coords);
-    if (!(kappaC > 0.0))
-        kappaC = k.sel / k.E;
+    Law::startThresholds(k, kappaT, kappaC);
     return gaussAttrAc(TensileVariable)->setScalarValue(e, ip, kappaT) &&
            gaussAttrAc(OldTensileVariable)->setScalarValue(e, ip, kappaT) &&
            gaussAttrAc(CompressiveVariable)->setScalarValue(e, ip, kappaC) &&
@@ -340,8 +337,10 @@ bool OvpMaterialCrackingCrushingPlasticDamage::mechanicalConstitutiveModel(const
     const CallConstants constants(this, e, coords, ip);
     const arma::uword n = arma::uword(OvpMechanicalUtils::componentCount(mask));
     const double dOld = gaussAttrAc(OldDamage)->scalarValueAt(e, ip, coords);
-    const double kappaTOld = gaussAttrAc(OldTensileVariable)->scalarValueAt(e, ip, coords);
-    const double kappaCOld = gaussAttrAc(OldCompressiveVariable)->scalarValueAt(e, ip, coords);
+    double kappaTOld = gaussAttrAc(OldTensileVariable)->scalarValueAt(e, ip, coords);
+    double kappaCOld = gaussAttrAc(OldCompressiveVariable)->scalarValueAt(e, ip, coords);
+    if (!(kappaTOld > 0.0 && kappaCOld > 0.0))
+        Law::startThresholds(Law::constantsOf(this, e, coords, ip), kappaTOld, kappaCOld);
     double kappa = gaussAttrAc(OldHardening)->scalarValueAt(e, ip, coords);
     arma::vec ep = readVector(gaussAttrAc(OldPlasticStrain), e, ip, coords, n);
     const arma::vec deps = readVector(mp->savedAc(P::newStrain), e, ip, coords, n) -

@@ -1064,6 +1064,33 @@ TEST(CrackingCrushingPlasticDamage, CompressionHardensToFcmAtRcmThenDissipatesGc
     EXPECT_LT(relativeError(D, (1 - d) * De), 1e-12);
 }
 
+// A point whose initial conditions were never set (its thresholds still 0)
+// starts from the initial thresholds: the same answer as an initialised
+// point, where it used to answer true with a NaN stress and tangent.
+TEST(CrackingCrushingPlasticDamage, ACallBeforeTheInitialConditionsStartsFromTheInitialThresholds)
+{
+    const struct {
+        const char* name;
+        Constants constants;
+        int damage;
+    } models[] = {{"crackingCrushingDamage", crushing({{"nu", "0.2"}}), CC::Damage},
+                  {"crackingCrushingPlasticDamage", plasticDamage({{"nu", "0.2"}}), PD::Damage}};
+    const arma::vec strains[] = {{2e-4, -0.3e-4, 0.5e-4, 1.2e-4, 0.4e-4, -0.6e-4}, {1e-6, -0.2e-6, 0.3e-6, 0.1e-6, 0, 0}};
+    for (const auto& m : models)
+        for (const arma::vec& strain : strains) {
+            Point fresh, initialised;
+            ASSERT_TRUE(fresh.load(m.name, m.constants, "3D", cube(0.1))) << fresh.model.log();
+            ASSERT_TRUE(initialised.load(m.name, m.constants, "3D", cube(0.1))) << initialised.model.log();
+            ASSERT_TRUE(initialised.initialize());
+            arma::mat D, expected;
+            ASSERT_TRUE(fresh.call(strain, D)) << m.name;
+            ASSERT_TRUE(initialised.call(strain, expected)) << m.name;
+            ASSERT_TRUE(D.is_finite()) << m.name << D;
+            EXPECT_LT(relativeError(D, expected), 1e-12) << m.name << strain.t();
+            EXPECT_NEAR(fresh.attr(m.damage), initialised.attr(m.damage), 1e-12) << m.name;
+        }
+}
+
 TEST(CrackingCrushingPlasticDamage, TangentsMatchFiniteDifferences)
 {
     const struct {
