@@ -167,10 +167,8 @@ struct InvariantDerivatives {
     arma::uword n = 0;
     unsigned int mask = 0;
     bool hessians = false;
-    double s[6] = {}, g1[6] = {}, g2[6] = {}, g3[6] = {}, H2[36] = {}, H3[36] = {};
-    // J2's Hessian depends on the mask alone: kept for its size and mask.
-    arma::uword h2n = 0;
-    unsigned int h2mask = 0;
+    double s[6] = {}, g1[6] = {}, g2[6] = {}, g3[6] = {}, H3[36] = {};
+    const double* H2 = nullptr;  // J2's, shared per mask
 };
 
 [[gnu::noinline]] inline InvariantDerivatives& lastDerivatives()
@@ -202,14 +200,7 @@ inline const InvariantDerivatives* derivatives(const arma::vec& s, unsigned int 
         d.mask = mask;
     }
     if (hessians && !d.hessians) {
-        if (d.h2n != n || d.h2mask != mask) {
-            d.h2n = 0;
-            arma::mat H2(d.H2, n, n, false, true);
-            H2.zeros();
-            U::secondDeviatoricInvariantHessian(s, mask, H2);
-            d.h2n = n;
-            d.h2mask = mask;
-        }
+        d.H2 = U::secondDeviatoricInvariantHessian(mask);
         arma::mat H3(d.H3, n, n, false, true);
         H3.zeros();
         U::thirdDeviatoricInvariantHessian(s, mask, H3);

@@ -129,10 +129,6 @@ struct LastInvariants {
     arma::uword n = 0;
     unsigned int mask = 0;
     double s[6], I1, J2, a[6], b[6];
-    // The Hessian of J2 for the mask (and size) it was last asked for.
-    unsigned int hessianMask = 0;
-    arma::uword hessianN = 0;
-    double B[36];
 };
 // Out of line: inlined, the thread's address was looked up again at every
 // access of the comparison.
@@ -176,17 +172,8 @@ Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(
     }
     a = last.a;
     b = last.b;
-    if (hessian) {
-        if (last.hessianN != n || last.hessianMask != mask) {
-            last.hessianN = 0;
-            arma::mat B(last.B, n, n, false, true);
-            B.zeros();
-            U::secondDeviatoricInvariantHessian(s, mask, B);
-            last.hessianMask = mask;
-            last.hessianN = n;
-        }
-        hessianJ2 = last.B;
-    }
+    if (hessian)
+        hessianJ2 = U::secondDeviatoricInvariantHessian(mask);
 }
 
 // The cap at one stress: its centre L, root fc and u = dfc/dI1, and

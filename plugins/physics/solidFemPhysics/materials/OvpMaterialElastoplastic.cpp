@@ -23,6 +23,7 @@ using OvpGaussVector::readVector;
 using OvpGaussVector::writeVector;
 using OvpMechanicalUtils::invert;
 using OvpMechanicalUtils::SmallMatrix;
+using OvpMechanicalUtils::squareProduct;
 
 const int kNewtonPasses = 50;
 const int kCuttingPlanePasses = 20;
@@ -54,38 +55,11 @@ QMap<QString, QVariant> materialElastoplasticDescription(const QMap<QString, QVa
     return d;
 }
 
-// y = A x (m x n, column-major), each entry summed in a register: at a
-// return's sizes a BLAS call costs more than its few dozen operations.
-template <arma::uword M = 0, arma::uword N = 0>
-void multiply(const double* a, arma::uword m, arma::uword n, const double* x, double* y)
-{
-    if (M)
-        m = M;
-    if (N)
-        n = N;
-    for (arma::uword i = 0; i < m; ++i) {
-        double sum = 0.0;
-#pragma GCC unroll 6
-        for (arma::uword j = 0; j < n; ++j)
-            sum += a[i + j * m] * x[j];
-        y[i] = sum;
-    }
-}
-
-// The 3D stress state's size unrolled.
-void multiply(const arma::mat& A, const double* x, double* y)
-{
-    if (A.n_rows == 6 && A.n_cols == 6)
-        multiply<6, 6>(A.memptr(), 6, 6, x, y);
-    else
-        multiply(A.memptr(), A.n_rows, A.n_cols, x, y);
-}
-
-// out = A B (out of A's rows and B's columns, apart from both).
+// out = A B for A square (out apart from both).
 void multiply(const arma::mat& A, const arma::mat& B, arma::mat& out)
 {
     for (arma::uword j = 0; j < B.n_cols; ++j)
-        multiply(A, B.colptr(j), out.colptr(j));
+        squareProduct(A, B.colptr(j), out.colptr(j));
 }
 
 // out = Xi - (Xi b)(a^T Xi) / (a^T Xi b), the return's consistent tangent.
@@ -93,7 +67,7 @@ void consistentTangent(const arma::mat& Xi, const arma::vec& a, const arma::vec&
 {
     const arma::uword n = Xi.n_rows;
     arma::vec Xib(n), aXi(n);
-    multiply(Xi, b.memptr(), Xib.memptr());
+    squareProduct(Xi, b.memptr(), Xib.memptr());
     for (arma::uword j = 0; j < n; ++j)
         aXi[j] = arma::dot(a, Xi.col(j));
     const double d = arma::dot(a, Xib);
@@ -389,8 +363,8 @@ bool OvpMaterialElastoplastic::plasticSubstep(const OvElement* e, arma::Mat<doub
         iterations += 1.0;
         if (!xi())
             return false;
-        multiply(Xi.m, r.memptr(), Xir.memptr());
-        multiply(Xi.m, b.memptr(), Xib.memptr());
+        squareProduct(Xi.m, r.memptr(), Xir.memptr());
+        squareProduct(Xi.m, b.memptr(), Xib.memptr());
         const double ddlam = (F - arma::dot(a, Xir)) / arma::dot(a, Xib);
         for (arma::uword i = 0; i < n; ++i)
             step[i] = -(Xir[i] + ddlam * Xib[i]);
@@ -402,7 +376,7 @@ bool OvpMaterialElastoplastic::plasticSubstep(const OvElement* e, arma::Mat<doub
             change[i] = alpha * step[i];
             sigma[i] += change[i];
         }
-        multiply(Ce, change.memptr(), strain.memptr());
+        squareProduct(Ce, change.memptr(), strain.memptr());
         ep -= strain;
         dlam += alpha * ddlam;
         F = evaluate();
@@ -601,7 +575,7 @@ double OvpMaterialElastoplastic::residualFunction(const OvElement* e, arma::Mat<
     flowVector(e, b, stress, coords, mp->ip, mask, ps);
     for (arma::uword i = 0; i < n; ++i)
         d[i] = stress[i] - trial[i];
-    multiply(compliance, d.memptr(), r.memptr());
+    squareProduct(compliance, d.memptr(), r.memptr());
     for (arma::uword i = 0; i < n; ++i)
         r[i] += multiplier * b[i];
     const double f = yieldCriterion(e, stress, coords, mp->ip, mask);

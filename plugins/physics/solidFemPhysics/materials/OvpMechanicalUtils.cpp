@@ -166,6 +166,23 @@ void secondDeviatoricInvariantHessian(const arma::vec&, unsigned int mask, arma:
     maskedMatrixFromTable(t, out, mask, 1.0);
 }
 
+const double* secondDeviatoricInvariantHessian(unsigned int mask)
+{
+    static const struct Tables {
+        double t[64][36] = {};
+        Tables()
+        {
+            for (unsigned int m = 0; m < 64; ++m) {
+                const arma::uword n = arma::uword(componentCount(m));
+                arma::mat out(t[m], n, n, false, true);
+                out.zeros();
+                secondDeviatoricInvariantHessian(arma::vec(), m, out);
+            }
+        }
+    } tables;
+    return tables.t[mask & 63u];
+}
+
 void thirdDeviatoricInvariantHessian(const arma::vec& s, unsigned int mask, arma::mat& out)
 {
     const Full f(s, mask);

@@ -64,6 +64,9 @@ void firstInvariantGradient(const arma::vec& s, unsigned int mask, arma::vec& ou
 void secondDeviatoricInvariantGradient(const arma::vec& s, unsigned int mask, arma::vec& out);
 void thirdDeviatoricInvariantGradient(const arma::vec& s, unsigned int mask, arma::vec& out);
 void secondDeviatoricInvariantHessian(const arma::vec& s, unsigned int mask, arma::mat& out);
+// The same Hessian as a table (n x n, column-major, n the mask's components):
+// it depends on the mask alone, so each mask's is built once and shared.
+const double* secondDeviatoricInvariantHessian(unsigned int mask);
 void thirdDeviatoricInvariantHessian(const arma::vec& s, unsigned int mask, arma::mat& out);
 
 // out(k, l) = table[r * 6 + c] / divisor over the masked rows r and columns c.
