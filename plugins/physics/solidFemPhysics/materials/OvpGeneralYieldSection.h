@@ -254,11 +254,12 @@ void hessianEntries(const InvariantDerivatives& d, arma::uword n, const U::Invar
     }
 }
 
-// U::invariantGradient's c1 g1 + c2 g2 + c3 g3, term by term as it sums.
-inline void invariantGradient(const arma::vec& s, unsigned int mask, bool ps, double c1, double c2, double c3,
-                              arma::vec& out)
+// U::invariantGradient's c1 g1 + c2 g2 + c3 g3, term by term as it sums,
+// from d = derivatives(s, mask, ...): an operation with several gradients at
+// one stress looks them up once.
+inline void invariantGradient(const InvariantDerivatives* d, const arma::vec& s, unsigned int mask, bool ps,
+                              double c1, double c2, double c3, arma::vec& out)
 {
-    const InvariantDerivatives* d = derivatives(s, mask, false);
     if (!d) {
         U::invariantGradient(s, mask, ps, c1, c2, c3, out);
         return;
@@ -278,10 +279,10 @@ inline void invariantGradient(const arma::vec& s, unsigned int mask, bool ps, do
 // g3_i w_j with (u, v, w)_j the coefficients times column j's gradients,
 // formed once per column; the lower triangle is mirrored, so it stays
 // symmetric to the bit.
-inline void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, const U::InvariantHessian& c,
-                             arma::mat& out)
+// d from derivatives(s, mask, true).
+inline void invariantHessian(const InvariantDerivatives* d, const arma::vec& s, unsigned int mask, bool ps,
+                             const U::InvariantHessian& c, arma::mat& out)
 {
-    const InvariantDerivatives* d = derivatives(s, mask, true);
     if (!d) {
         U::invariantHessian(s, mask, ps, c, out);
         return;
@@ -295,6 +296,18 @@ inline void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, con
         hessianEntries<0>(*d, n, c, out.memptr());
     if (ps)
         U::planeStressHessian(out);
+}
+
+inline void invariantGradient(const arma::vec& s, unsigned int mask, bool ps, double c1, double c2, double c3,
+                              arma::vec& out)
+{
+    invariantGradient(derivatives(s, mask, false), s, mask, ps, c1, c2, c3, out);
+}
+
+inline void invariantHessian(const arma::vec& s, unsigned int mask, bool ps, const U::InvariantHessian& c,
+                             arma::mat& out)
+{
+    invariantHessian(derivatives(s, mask, true), s, mask, ps, c, out);
 }
 
 }  // namespace OvpGeneralYieldSection

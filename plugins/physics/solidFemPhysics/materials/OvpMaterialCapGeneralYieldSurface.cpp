@@ -15,12 +15,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 namespace {
 
 using namespace OvpMechanicalDescription;
 namespace U = OvpMechanicalUtils;
 using Shape = OvpMaterialGeneralYieldSurface::ShapeFactors;
+using OvpGeneralYieldSection::InvariantDerivatives;
 using OvpGeneralYieldSection::Section;
 using OvpGeneralYieldSection::section;
 using Material = OvpMaterialCapGeneralYieldSurface;
@@ -210,12 +212,34 @@ inline const Cap& capAt(const arma::vec& s, unsigned int mask, Angle angle, cons
     return evaluatedCap(s, mask, angle, k, kappa, own, needs);
 }
 
+// The invariants' derivatives at s (with their Hessians when asked for),
+// looked up once by an operation that forms several gradients there.
+const InvariantDerivatives* derivativesAt(const arma::vec& s, unsigned int mask, bool hessians)
+{
+    return OvpGeneralYieldSection::derivatives(s, mask, hessians);
+}
+
+void capGradient(const InvariantDerivatives* d, const arma::vec& s, unsigned int mask, bool ps, const Cap& cap,
+                 arma::vec& out)
+{
+    OvpGeneralYieldSection::invariantGradient(d, s, mask, ps, cap.c1, cap.dS.c2, cap.dS.c3, out);
+}
+
+// d with its Hessians.
+void capHessian(const InvariantDerivatives* d, const arma::vec& s, unsigned int mask, bool ps, const Cap& cap,
+                arma::mat& out)
+{
+    const OvpGeneralYieldSection::Slopes& v = cap.dS;
+    OvpGeneralYieldSection::invariantHessian(d, s, mask, ps,
+                                             {cap.c11, cap.c12, cap.c13, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
+}
+
 void capGradient(const arma::vec& s, unsigned int mask, bool ps, Angle a, const Constants& k, double kappa,
                  arma::vec& out)
 {
     Cap own;
     const Cap& cap = capAt(s, mask, a, k, kappa, own, Slopes);
-    OvpGeneralYieldSection::invariantGradient(s, mask, ps, cap.c1, cap.dS.c2, cap.dS.c3, out);
+    capGradient(derivativesAt(s, mask, false), s, mask, ps, cap, out);
 }
 
 void capHessian(const arma::vec& s, unsigned int mask, bool ps, Angle a, const Constants& k, double kappa,
@@ -223,8 +247,41 @@ void capHessian(const arma::vec& s, unsigned int mask, bool ps, Angle a, const C
 {
     Cap own;
     const Cap& cap = capAt(s, mask, a, k, kappa, own, Slopes);
-    const OvpGeneralYieldSection::Slopes& v = cap.dS;
-    OvpGeneralYieldSection::invariantHessian(s, mask, ps, {cap.c11, cap.c12, cap.c13, v.c22, v.c23, v.c33, v.c2, v.c3}, out);
+    capHessian(derivativesAt(s, mask, true), s, mask, ps, cap, out);
+}
+
+// The cap's hardening modulus hc and the factor 3 / (D W u cc) of its
+// derivatives: cap at the friction angle, with its compaction factors.
+double capHardeningFactor(const Cap& cap, const Constants& k) { return 3.0 / (k.D * k.W * cap.u * cap.cc); }
+double capHardening(const Cap& cap, const Constants& k) { return 3.0 * cap.c1 / (k.D * k.W * cap.u * cap.cc); }
+
+// dhc/dsigma: the I1 row of the cap's second derivatives over the law's slope.
+void capHardeningGradient(const InvariantDerivatives* d, const arma::vec& s, unsigned int mask, bool ps,
+                          const Cap& cap, const Constants& k, arma::vec& out)
+{
+    OvpGeneralYieldSection::invariantGradient(d, s, mask, false, cap.c11, cap.c12, cap.c13, out);
+    out *= capHardeningFactor(cap, k);
+    if (ps)
+        out(2) = 0.0;
+}
+
+double capHardeningSlope(const Cap& cap, const Constants& k)
+{
+    return -3.0 * cap.c11 / (k.D * k.W * cap.u * cap.cc) - 3.0 * cap.c1 / (k.W * cap.u);
+}
+
+// d(gc gradient)/dkappa: minus the I1 row of the cap's second derivatives.
+void capFlowSlope(const InvariantDerivatives* d, const arma::vec& s, unsigned int mask, bool ps, const Cap& cap,
+                  arma::vec& out)
+{
+    OvpGeneralYieldSection::invariantGradient(d, s, mask, ps, -cap.c11, -cap.c12, -cap.c13, out);
+}
+
+// The shear surface's gradient at the section's angle, with its slopes.
+void shearGradient(const InvariantDerivatives* d, const arma::vec& s, unsigned int mask, bool ps, const Section& v,
+                   const OvpGeneralYieldSection::Slopes& dv, arma::vec& out)
+{
+    OvpGeneralYieldSection::invariantGradient(d, s, mask, ps, v.M / 3.0, dv.c2, dv.c3, out);
 }
 
 }  // namespace
@@ -552,9 +609,8 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceFlowVectorDerivative_Hardening
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     Cap fresh;
-    const Cap& cap = capAt(stress, mask, Angle::Dilation, k, kappa, fresh, Slopes);
-    // Minus the I1 row of the cap's second derivatives.
-    OvpGeneralYieldSection::invariantGradient(stress, mask, ps, -cap.c11, -cap.c12, -cap.c13, out);
+    capFlowSlope(derivativesAt(stress, mask, false), stress, mask, ps,
+                 capAt(stress, mask, Angle::Dilation, k, kappa, fresh, Slopes), out);
     return true;
 }
 
@@ -566,8 +622,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolution(const OvEle
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     Cap fresh;
-    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh, Compaction);
-    out.at(0) = 3.0 * cap.c1 / (k.D * k.W * cap.u * cap.cc);
+    out.at(0) = capHardening(capAt(stress, mask, Angle::Friction, k, kappa, fresh, Compaction), k);
     return true;
 }
 
@@ -579,11 +634,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_S
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     Cap fresh;
     const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh, Slopes | Compaction);
-    // The I1 row of the cap's second derivatives over the law's slope.
-    OvpGeneralYieldSection::invariantGradient(stress, mask, false, cap.c11, cap.c12, cap.c13, out);
-    out *= 3.0 / (k.D * k.W * cap.u * cap.cc);
-    if (ps)
-        out(2) = 0.0;
+    capHardeningGradient(derivativesAt(stress, mask, false), stress, mask, ps, cap, k, out);
     return true;
 }
 
@@ -595,7 +646,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceHardeningEvolutionDerivative_H
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     Cap fresh;
     const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh, Slopes | Compaction);
-    out.at(0, 0) = -3.0 * cap.c11 / (k.D * k.W * cap.u * cap.cc) - 3.0 * cap.c1 / (k.W * cap.u);
+    out.at(0, 0) = capHardeningSlope(cap, k);
     return true;
 }
 
@@ -706,4 +757,95 @@ bool OvpMaterialCapGeneralYieldSurface::hardeningLawDerivatives_Hardening(const 
     if (i == 1)
         return capSurfaceHardeningEvolutionDerivative_Hardening(e, out, stress, kappa, coords, gauss, mask);
     return true;
+}
+
+// ---- a closest-point pass's terms and the line search's merit ----
+
+void OvpMaterialCapGeneralYieldSurface::surfaceTerms(const OvElement* e, int i, const arma::vec& stress, double kappa,
+                                                     const arma::vec* coords, int gauss, unsigned int mask, bool ps,
+                                                     bool derivatives, arma::vec& m, arma::vec& nv, double& fk,
+                                                     double& h, arma::mat& dms, arma::vec& dmk, arma::vec& dhs,
+                                                     double& dhk) const
+{
+    if (typeid(*this) != typeid(OvpMaterialCapGeneralYieldSurface) || i < 0 || i > 1) {
+        OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, i, stress, kappa, coords, gauss, mask, ps, derivatives,
+                                                           m, nv, fk, h, dms, dmk, dhs, dhk);
+        return;
+    }
+    // The operations' values one by one, each kept value found once; the
+    // shear surface's hardening terms stay the zeros they came in as.
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
+    const InvariantDerivatives* d = derivativesAt(stress, mask, derivatives);
+    if (i == 0) {
+        // Each section read before the next is asked for.
+        const Section& g = section(stress, mask, k.psi, k.c, k.shape);
+        const OvpGeneralYieldSection::Slopes dg = derivatives ? g.second(g.S) : g.first(g.S);
+        shearGradient(d, stress, mask, ps, g, dg, m);
+        if (derivatives)
+            OvpGeneralYieldSection::invariantHessian(d, stress, mask, ps,
+                                                     {0.0, 0.0, 0.0, dg.c22, dg.c23, dg.c33, dg.c2, dg.c3}, dms);
+        const Section& f = section(stress, mask, k.phi, k.c, k.shape);
+        shearGradient(d, stress, mask, ps, f, f.first(f.S), nv);
+        h = fk = 0.0;
+        if (derivatives)
+            dhk = 0.0;
+        return;
+    }
+    Cap ownG, ownF;
+    const Cap& g = capAt(stress, mask, Angle::Dilation, k, kappa, ownG, Slopes);
+    const Cap& f = capAt(stress, mask, Angle::Friction, k, kappa, ownF, Slopes | Compaction);
+    capGradient(d, stress, mask, ps, g, m);
+    h = capHardening(f, k);
+    capGradient(d, stress, mask, ps, f, nv);
+    fk = f.M / 3.0 - f.c1;
+    if (!derivatives)
+        return;
+    capHessian(d, stress, mask, ps, g, dms);
+    capFlowSlope(d, stress, mask, ps, g, dmk);
+    capHardeningGradient(d, stress, mask, ps, f, k, dhs);
+    dhk = capHardeningSlope(f, k);
+}
+
+double OvpMaterialCapGeneralYieldSurface::residualFunction(const OvElement* e, const arma::mat& C,
+                                                           const OvpMechanicPoint* mp, const arma::vec* coords,
+                                                           const arma::vec& act, const arma::vec& sigmaTrial,
+                                                           const arma::vec& sigma, double kappaN, double kappa,
+                                                           const arma::vec& DLamb, unsigned int mask, bool ps) const
+{
+    if (typeid(*this) != typeid(OvpMaterialCapGeneralYieldSurface))
+        return OvpMaterialElastoplasticMultiSurface::residualFunction(e, C, mp, coords, act, sigmaTrial, sigma, kappaN,
+                                                                      kappa, DLamb, mask, ps);
+    // The terms of yieldSurfaces, flowVectors and hardeningLaws in their
+    // order, one constants lookup for all.
+    Constants own;
+    const Constants& k = constantsAt(this, e, coords, mp->ip, own);
+    const arma::uword n = sigma.n_elem;
+    Cap ownF, ownG;
+    const Cap& fc = capAt(sigma, mask, Angle::Friction, k, kappa, ownF, Compaction);
+    const double F[2] = {OvpMaterialGeneralYieldSurface::surface(sigma, mask, k.phi, k.c, k.shape), fc.value()};
+    const InvariantDerivatives* d = derivativesAt(sigma, mask, false);
+    double rs[16], mv[16], diff[16];
+    arma::vec Rs(rs, n, false, true), m(mv, n, false, true);
+    for (arma::uword j = 0; j < n; ++j)
+        diff[j] = sigma[j] - sigmaTrial[j];
+    U::squareProduct(C, diff, rs);
+    double Rk = kappaN - kappa, sumF2 = 0.0;
+    for (arma::uword j = 0; j < act.n_elem; ++j) {
+        const int i = int(act.at(j));
+        double h = 0.0;
+        if (i == 0) {
+            const Section& g = section(sigma, mask, k.psi, k.c, k.shape);
+            shearGradient(d, sigma, mask, ps, g, g.first(g.S), m);
+        } else {
+            capGradient(d, sigma, mask, ps, capAt(sigma, mask, Angle::Dilation, k, kappa, ownG, Slopes), m);
+            h = capHardening(fc, k);
+        }
+        const double l = DLamb.at(arma::uword(i));
+        for (arma::uword r = 0; r < n; ++r)
+            Rs[r] += m[r] * l;
+        Rk += l * h;
+        sumF2 += F[i] * F[i];
+    }
+    return 0.5 * (arma::dot(Rs, Rs) + Rk * Rk + sumF2);
 }

@@ -157,6 +157,18 @@ public:
                                            const arma::Col<double>& stress, double kappa,
                                            const arma::Col<double>* coords, int gauss,
                                            unsigned int mask) const override;
+    // The indexed operations' terms and merit, each surface's kept values
+    // looked up once (this class only: a derived model's own operations go
+    // through the base).
+    void surfaceTerms(const OvElement* e, int i, const arma::Col<double>& stress, double kappa,
+                      const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps, bool derivatives,
+                      arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h, arma::Mat<double>& dms,
+                      arma::Col<double>& dmk, arma::Col<double>& dhs, double& dhk) const override;
+    using OvpMaterialElastoplasticMultiSurface::residualFunction;
+    double residualFunction(const OvElement* e, const arma::Mat<double>& C, const OvpMechanicPoint* mp,
+                            const arma::Col<double>* coords, const arma::Col<double>& act,
+                            const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, double kappaN,
+                            double kappa, const arma::Col<double>& DLamb, unsigned int mask, bool ps) const override;
 
 protected:
     // Within its scope the surface operations at the call's point take the
