@@ -807,6 +807,11 @@ void OvpMaterialCapGeneralYieldSurface::surfaceTerms(const OvElement* e, int i, 
     dhk = capHardeningSlope(f, k);
 }
 
+bool OvpMaterialCapGeneralYieldSurface::meritIsPassResidual() const
+{
+    return typeid(*this) == typeid(OvpMaterialCapGeneralYieldSurface);
+}
+
 double OvpMaterialCapGeneralYieldSurface::residualFunction(const OvElement* e, const arma::mat& C,
                                                            const OvpMechanicPoint* mp, const arma::vec* coords,
                                                            const arma::vec& act, const arma::vec& sigmaTrial,

@@ -164,6 +164,7 @@ public:
                       const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps, bool derivatives,
                       arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h, arma::Mat<double>& dms,
                       arma::Col<double>& dmk, arma::Col<double>& dhs, double& dhk) const override;
+    bool meritIsPassResidual() const override;
     using OvpMaterialElastoplasticMultiSurface::residualFunction;
     double residualFunction(const OvElement* e, const arma::Mat<double>& C, const OvpMechanicPoint* mp,
                             const arma::Col<double>* coords, const arma::Col<double>& act,

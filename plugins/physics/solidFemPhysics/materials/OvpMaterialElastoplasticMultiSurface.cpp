@@ -36,6 +36,21 @@ void plasticStrainChange(const arma::mat& C, const arma::vec& trial, const arma:
     U::squareProduct(C, d, out);
 }
 
+// residualFunction's merit at a pass's iterate from its residual t (n + 1
+// entries, hardening last) and the active surfaces' values, summed as
+// there.
+double passMerit(const arma::vec& t, const arma::vec& fAct)
+{
+    const arma::uword n = SmallColumn::checked(t.n_elem - 1);
+    double rs[16];
+    std::copy(t.memptr(), t.memptr() + n, rs);
+    const arma::vec Rs(rs, n, false, true);
+    double sumF2 = 0.0;
+    for (arma::uword j = 0; j < fAct.n_elem; ++j)
+        sumF2 += fAct[j] * fAct[j];
+    return 0.5 * (arma::dot(Rs, Rs) + t[n] * t[n] + sumF2);
+}
+
 // LU factors with partial pivoting of an m-square matrix (m <= 10), on the
 // stack, row-major; the pivots and the refusals those of
 // OvpMechanicalUtils::invert. M when known (the 3D state's 7, unrolled).
@@ -416,29 +431,32 @@ double OvpMaterialElastoplasticMultiSurface::meritAt(const OvElement* e, const a
 double OvpMaterialElastoplasticMultiSurface::lineSearch(
     const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
     const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
-    const arma::vec& ddl, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
+    const arma::vec& ddl, double psiStart, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
 {
     const double option = lineSearchStrategy(e, coords, mp->ip);
     if (option == 1.0)
-        return goldenSectionMethod(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords,
-                                   mask, ps);
+        return goldenSectionMethod(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, psiStart, mp,
+                                   coords, mask, ps);
     if (option == 2.0)
-        return quadraticInterpolation(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp,
-                                      coords, mask, ps);
+        return quadraticInterpolation(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, psiStart,
+                                      mp, coords, mask, ps);
     if (option == 3.0)
-        return cubicInterpolation(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords,
-                                  mask, ps);
+        return cubicInterpolation(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, psiStart, mp,
+                                  coords, mask, ps);
     return 1.0;
 }
 
 double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(
     const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
     const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
-    const arma::vec& ddl, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
+    const arma::vec& ddl, double psiStart, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
 {
+    // The section asks for step 0 first, and for no other at 0.
     auto psi = [&](double t) {
-        return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
-                       t);
+        return t == 0.0 && !std::isnan(psiStart)
+                   ? psiStart
+                   : meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords,
+                                  mask, ps, t);
     };
     return OvpGoldenSection::step(psi);
 }
@@ -446,13 +464,13 @@ double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(
 double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(
     const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
     const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
-    const arma::vec& ddl, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
+    const arma::vec& ddl, double psiStart, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
 {
     auto psi = [&](double t) {
         return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
                        t);
     };
-    const double psi0 = psi(0.0), slope = -2.0 * psi0, psi1 = psi(1.0);
+    const double psi0 = std::isnan(psiStart) ? psi(0.0) : psiStart, slope = -2.0 * psi0, psi1 = psi(1.0);
     if (psi1 <= psi0 + kSufficientDecrease * slope)
         return 1.0;
     double alpha = std::clamp(slope / (2.0 * (slope + psi0 - psi1)), 0.1, 1.0);
@@ -470,13 +488,13 @@ double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(
 double OvpMaterialElastoplasticMultiSurface::cubicInterpolation(
     const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
     const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
-    const arma::vec& ddl, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
+    const arma::vec& ddl, double psiStart, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
 {
     auto psi = [&](double t) {
         return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
                        t);
     };
-    const double psi0 = psi(0.0), slope = -2.0 * psi0, psi1 = psi(1.0);
+    const double psi0 = std::isnan(psiStart) ? psi(0.0) : psiStart, slope = -2.0 * psi0, psi1 = psi(1.0);
     if (psi1 <= psi0 + kSufficientDecrease * slope)
         return 1.0;
     double alpha1 = std::clamp(slope / (2.0 * (slope + psi0 - psi1)), 0.1, 1.0);
@@ -761,8 +779,9 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         } else {
             const arma::vec dsigma = u.head(n);
             const double dkappa = u(n);
-            const double step = lineSearch(e, C, act, s.trial, sigma, dsigma, s.kappaS, kappa, dkappa, lam0, dl, mp,
-                                           coords, mask, ps);
+            const double psi0 = meritIsPassResidual() ? passMerit(t.v, fAct) : std::nan("");
+            const double step = lineSearch(e, C, act, s.trial, sigma, dsigma, s.kappaS, kappa, dkappa, lam0, dl, psi0,
+                                           mp, coords, mask, ps);
             if (step != 1.0)
                 s.searches += 1.0;
             sigma += step * dsigma;

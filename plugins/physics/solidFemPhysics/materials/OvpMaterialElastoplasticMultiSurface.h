@@ -80,7 +80,9 @@ public:
                      const arma::Col<double>& increments) const;
 
     // The line search of the multi-surface returns along (dsigma, dkappa,
-    // ddl) on psi = (|Rs|^2 + Rk^2 + sum F_i^2) / 2 over the active list.
+    // ddl) on psi = (|Rs|^2 + Rk^2 + sum F_i^2) / 2 over the active list;
+    // psiStart is psi at the iterate (step 0) where the pass has it at
+    // hand, else NaN: evaluated here.
     using OvpMaterialElastoplastic::cubicInterpolation;
     using OvpMaterialElastoplastic::goldenSectionMethod;
     using OvpMaterialElastoplastic::lineSearch;
@@ -90,21 +92,25 @@ public:
         const OvElement* e, const arma::Mat<double>& C, const arma::Col<double>& act,
         const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, const arma::Col<double>& dsigma,
         double kappaN, double kappa, double dkappa, const arma::Col<double>& DLamb, const arma::Col<double>& ddl,
+        double psiStart,
         const OvpMechanicPoint* mp, const arma::Col<double>* coords, unsigned int mask, bool ps) const;
     virtual double goldenSectionMethod(
         const OvElement* e, const arma::Mat<double>& C, const arma::Col<double>& act,
         const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, const arma::Col<double>& dsigma,
         double kappaN, double kappa, double dkappa, const arma::Col<double>& DLamb, const arma::Col<double>& ddl,
+        double psiStart,
         const OvpMechanicPoint* mp, const arma::Col<double>* coords, unsigned int mask, bool ps) const;
     virtual double quadraticInterpolation(
         const OvElement* e, const arma::Mat<double>& C, const arma::Col<double>& act,
         const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, const arma::Col<double>& dsigma,
         double kappaN, double kappa, double dkappa, const arma::Col<double>& DLamb, const arma::Col<double>& ddl,
+        double psiStart,
         const OvpMechanicPoint* mp, const arma::Col<double>* coords, unsigned int mask, bool ps) const;
     virtual double cubicInterpolation(
         const OvElement* e, const arma::Mat<double>& C, const arma::Col<double>& act,
         const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, const arma::Col<double>& dsigma,
         double kappaN, double kappa, double dkappa, const arma::Col<double>& DLamb, const arma::Col<double>& ddl,
+        double psiStart,
         const OvpMechanicPoint* mp, const arma::Col<double>* coords, unsigned int mask, bool ps) const;
     virtual double residualFunction(const OvElement* e, const arma::Mat<double>& C, const OvpMechanicPoint* mp,
                                     const arma::Col<double>* coords, const arma::Col<double>& act,
@@ -152,6 +158,11 @@ protected:
     // work) rather than from the inverse; a model whose returns amplify
     // rounding (a cap apex under a floored J2) may keep the inverse's.
     virtual bool solvesNewtonPasses() const { return false; }
+    // Whether the merit at an iterate is, to the bit, the pass's own
+    // residual and yield values there (surfaceTerms' flow and hardening
+    // those of flowVectors and hardeningLaws, residualFunction the base's
+    // sum): the line search then starts from them, not from an evaluation.
+    virtual bool meritIsPassResidual() const { return false; }
     bool closestPointSubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
                              unsigned int mask, bool ps, PlasticSubstep& s) const;
     // The cap models' initial conditions: the base's, then a new point
