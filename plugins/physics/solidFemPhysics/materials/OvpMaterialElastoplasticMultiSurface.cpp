@@ -561,6 +561,8 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
     const bool sub = substepping(e, coords, ip);
 
     D.zeros(n, n);
+    // Until a substep adds to it D is zero, and so (to the bit) is C D.
+    bool zeroTangent = true;
     U::SmallMatrix dTrialStore(n);
     arma::mat& dTrial = dTrialStore.m;
     bool complianceRead = false;
@@ -583,6 +585,7 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
         if (numberActiveSurface(s.f, -s.FTol) == 0) {
             // The tangent grows by a De; the hardening sensitivity is kept.
             D += a * s.De;
+            zeroTangent = false;
             sigS = s.trial;
             newState->setScalarValue(e, ip, oldState != 0.0 ? 2.0 : 0.0);
             next = nextSubstepSize(a, reached, 0, SubstepOutcome::Elastic);
@@ -604,7 +607,11 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
             if (converged) {
                 // The chain rule through this substep, from the tangent and
                 // hardening sensitivity it started with.
-                multiply(s.C, D, dTrial);
+                if (zeroTangent)
+                    dTrial.zeros();
+                else
+                    multiply(s.C, D, dTrial);
+                zeroTangent = false;
                 dTrial.diag() += a;
                 U::chainSubstep(s.Dalg, dTrial, D, N);
                 if (ps)
@@ -685,6 +692,8 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
     U::SmallMatrix a0(N1), ai(N1), dmsStore(n);
     arma::mat &A0 = a0.m, &A = ai.m, &dms = dmsStore.m;
     double vStore[7 * 8], wStore[7 * 8], awStore[7 * 8], vaStore[7 * 8];
+    // G and its inverse, the active values, the multipliers' change and the step.
+    double gStore[8 * 8], giStore[8 * 8], fStore[8], dlStore[8], uStore[7];
     const arma::uword maxActive = std::min<arma::uword>(ns, 8);
     // A surface's terms at the iterate, zeroed before each.
     SmallColumn t(N1), mS(n), nvS(n), dmkS(n), dhsS(n);
@@ -712,9 +721,12 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             const double l = lambda.at(arma::uword(i));
             m.zeros();
             nv.zeros();
-            dmk.zeros();
-            dhs.zeros();
-            dms.zeros();
+            // The derivatives only with a multiplier, which alone reads them.
+            if (l != 0.0) {
+                dmk.zeros();
+                dhs.zeros();
+                dms.zeros();
+            }
             double fk = 0.0, h = 0.0, dhk = 0.0;
             surfaceTerms(e, i, sigma, kappa, coords, ip, mask, ps, l != 0.0, m, nv, fk, h, dms, dmk, dhs, dhk);
             for (arma::uword r = 0; r < n; ++r) {
@@ -737,7 +749,8 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             if (!pseudoInverse(A0, A))
                 return false;
             VA.zeros();
-            arma::mat G(na, na, arma::fill::zeros), Gi;
+            arma::mat G(gStore, na, na, false, true), Gi(giStore, na, na, false, true);
+            G.zeros();
             U::addNewtonProducts(A, V, W, AW, VA, G);
             if (!pseudoInverse(G, Gi))
                 return false;
@@ -752,14 +765,15 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         if (k == kNewtonPasses)
             return false;
         // dl = G^-1 (f - V' A0^-1 t) and the step u = -A0^-1 (t + W dl).
-        arma::vec fAct(na), dl, u;
+        arma::vec fAct(fStore, na, false, true), dl(dlStore, na, false, true), u(uStore, N1, false, true);
         for (arma::uword j = 0; j < na; ++j)
             fAct[j] = f.at(arma::uword(act(j)));
         if (solvesNewtonPasses()) {
             if (!borderedNewtonStep(A0, V, W, nullptr, t.v, fAct, dl, u))
                 return false;
         } else {
-            arma::mat G(na, na, arma::fill::zeros), Gi;
+            arma::mat G(gStore, na, na, false, true), Gi(giStore, na, na, false, true);
+            G.zeros();
             VA.zeros();
             if (!pseudoInverse(A0, A))
                 return false;
@@ -777,7 +791,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             lambda = lam0;
             deactivateSurfaces(act, drop, int(act.n_elem));
         } else {
-            const arma::vec dsigma = u.head(n);
+            const arma::vec dsigma(u.memptr(), n, false, true);
             const double dkappa = u(n);
             const double psi0 = meritIsPassResidual() ? passMerit(t.v, fAct) : std::nan("");
             const double step = lineSearch(e, C, act, s.trial, sigma, dsigma, s.kappaS, kappa, dkappa, lam0, dl, psi0,
