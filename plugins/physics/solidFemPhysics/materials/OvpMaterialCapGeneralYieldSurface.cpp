@@ -656,12 +656,14 @@ bool OvpMaterialCapGeneralYieldSurface::yieldSurfaces(const OvElement* e, arma::
                                                       double kappa, const arma::vec* coords, int gauss,
                                                       unsigned int mask) const
 {
-    // One lookup of the constants for both.
+    // One lookup of the constants for both; the shear surface from the
+    // section the cap at the friction angle holds.
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    out.at(0) = OvpMaterialGeneralYieldSurface::surface(stress, mask, k.phi, k.c, k.shape);
     Cap fresh;
-    out.at(1) = capAt(stress, mask, Angle::Friction, k, kappa, fresh).value();
+    const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh);
+    out.at(0) = cap.sec.value();
+    out.at(1) = cap.value();
     return true;
 }
 
@@ -785,7 +787,8 @@ void OvpMaterialCapGeneralYieldSurface::surfaceTerms(const OvElement* e, int i, 
         if (derivatives)
             OvpGeneralYieldSection::invariantHessian(d, stress, mask, ps,
                                                      {0.0, 0.0, 0.0, dg.c22, dg.c23, dg.c33, dg.c2, dg.c3}, dms);
-        const Section& f = section(stress, mask, k.phi, k.c, k.shape);
+        Cap ownF;
+        const Section& f = capAt(stress, mask, Angle::Friction, k, kappa, ownF).sec;
         shearGradient(d, stress, mask, ps, f, f.first(f.S), nv);
         h = fk = 0.0;
         if (derivatives)
@@ -828,7 +831,7 @@ double OvpMaterialCapGeneralYieldSurface::residualFunction(const OvElement* e, c
     const arma::uword n = sigma.n_elem;
     Cap ownF, ownG;
     const Cap& fc = capAt(sigma, mask, Angle::Friction, k, kappa, ownF, Compaction);
-    const double F[2] = {OvpMaterialGeneralYieldSurface::surface(sigma, mask, k.phi, k.c, k.shape), fc.value()};
+    const double F[2] = {fc.sec.value(), fc.value()};
     const InvariantDerivatives* d = derivativesAt(sigma, mask, false);
     double rs[16], mv[16], diff[16];
     arma::vec Rs(rs, n, false, true), m(mv, n, false, true);

@@ -710,12 +710,17 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         // is C (trial - sigma).
         plasticStrainChange(C, s.trial, sigma, t.v.memptr());
         t.v[n] = s.kappaS - kappa;
-        A0.zeros();
-        for (arma::uword j = 0; j < n; ++j)
-            std::copy(C.colptr(j), C.colptr(j) + n, A0.colptr(j));
+        // [C 0; 0 -1], entry by entry; every column of V and W is written below.
+        for (arma::uword j = 0; j < n; ++j) {
+            const double* c = C.colptr(j);
+            double* a = A0.colptr(j);
+            for (arma::uword i = 0; i < n; ++i)
+                a[i] = c[i];
+            a[n] = 0.0;
+        }
+        for (arma::uword i = 0; i < n; ++i)
+            A0.at(i, n) = 0.0;
         A0.at(n, n) = -1.0;
-        V.zeros();
-        W.zeros();
         for (arma::uword j = 0; j < na; ++j) {
             const int i = int(act(j));
             const double l = lambda.at(arma::uword(i));
