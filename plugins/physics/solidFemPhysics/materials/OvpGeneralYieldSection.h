@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 namespace OvpGeneralYieldSection {
 
@@ -48,10 +49,16 @@ struct Section {
     {
         I1 = U::firstInvariant(s, mask);
         // The invariants of the deviator itself: those of the stress lose
-        // J3 to cancellation near the hydrostatic axis.
-        arma::vec g1(s.n_elem, arma::fill::zeros);
+        // J3 to cancellation near the hydrostatic axis. On the stack.
+        const arma::uword n = s.n_elem;
+        if (n > 16)
+            throw std::length_error("stress of more than 16 components");
+        double g1Store[16] = {}, devStore[16];
+        arma::vec g1(g1Store, n, false, true), dev(devStore, n, false, true);
         U::firstInvariantGradient(s, mask, g1);
-        const arma::vec dev = s - (I1 / 3.0) * g1;
+        const double p = I1 / 3.0;
+        for (arma::uword i = 0; i < n; ++i)
+            dev[i] = s[i] - g1[i] * p;
         J2 = std::max(U::secondDeviatoricInvariant(dev, mask), kJ2Floor);
         J3 = U::thirdDeviatoricInvariant(dev, mask);
         const double h = std::sqrt(J2);
