@@ -36,6 +36,22 @@ void plasticStrainChange(const arma::mat& C, const arma::vec& trial, const arma:
     U::squareProduct(C, d, out);
 }
 
+// U::chainSubstep(B, M, D, R) from a zero tangent and sensitivity (C D and R
+// zero): M is a I, and each of its sums keeps the one term 0 + B(i, j) a, bit
+// for bit, where B is finite.
+void chainFromZero(const arma::mat& B, double a, arma::mat& D, arma::rowvec& R)
+{
+    const arma::uword n = SmallColumn::checked(D.n_rows);
+    double next[16];
+    for (arma::uword j = 0; j < n; ++j) {
+        next[j] = (0.0 + B.at(n, j) * a) - B.at(n, n) * R[j];
+        for (arma::uword i = 0; i < n; ++i)
+            D.at(i, j) = (0.0 + B.at(i, j) * a) - B.at(i, n) * R[j];
+    }
+    for (arma::uword j = 0; j < n; ++j)
+        R[j] = next[j];
+}
+
 // residualFunction's merit at a pass's iterate from its residual t (n + 1
 // entries, hardening last) and the active surfaces' values, summed as
 // there.
@@ -607,13 +623,17 @@ bool OvpMaterialElastoplasticMultiSurface::multiSurfaceReturn(const OvElement* e
             if (converged) {
                 // The chain rule through this substep, from the tangent and
                 // hardening sensitivity it started with.
-                if (zeroTangent)
-                    dTrial.zeros();
-                else
-                    multiply(s.C, D, dTrial);
+                if (zeroTangent && s.Dalg.is_finite()) {
+                    chainFromZero(s.Dalg, a, D, N);
+                } else {
+                    if (zeroTangent)
+                        dTrial.zeros();
+                    else
+                        multiply(s.C, D, dTrial);
+                    dTrial.diag() += a;
+                    U::chainSubstep(s.Dalg, dTrial, D, N);
+                }
                 zeroTangent = false;
-                dTrial.diag() += a;
-                U::chainSubstep(s.Dalg, dTrial, D, N);
                 if (ps)
                     D(2, 2) = 1.0;
                 lamAcc += s.lambda;
