@@ -149,6 +149,107 @@ TEST(SolidFemPhysicsCapGeneralYieldSurface, CapDerivativesAreThoseOfTheCap)
     }
 }
 
+// A closest-point pass's terms of each surface, all at once, against
+// differences of the surfaces and potentials in stress and kappa; the cap's
+// hardening against the compaction law tr Ep = W (exp(D (X(k) - X(k0))) - 1),
+// X(y) = y - Rc (k - M y / 3): kappa moves by the cap's plastic volume change
+// over the law's slope. The merit of the line search is its definition over
+// those terms.
+TEST(SolidFemPhysicsCapGeneralYieldSurface, PassTermsAreTheSurfacesDerivatives)
+{
+    struct Terms {
+        arma::vec m, nv, dmk, dhs;
+        arma::mat dms;
+        double fk = 0.0, h = 0.0, dhk = 0.0;
+    };
+    for (const char* physics : {"3D", "PlaneStress"}) {
+        Point p;
+        // Flow and surface at angles of their own.
+        const Cap* m = load(p, capGeneral({{"Psi", "0.1"}}), physics);
+        ASSERT_NE(m, nullptr) << p.model.log();
+        const arma::vec s = arma::vec{-1500, -900, -700, 80, -40, 30}.head(p.n);
+        const double kappa = -1200.0, h = 1e-3;
+        auto terms = [&](int i, const arma::vec& at, double k) {
+            Terms t{arma::vec(p.n, arma::fill::zeros), arma::vec(p.n, arma::fill::zeros),
+                    arma::vec(p.n, arma::fill::zeros), arma::vec(p.n, arma::fill::zeros),
+                    arma::mat(p.n, p.n, arma::fill::zeros)};
+            m->surfaceTerms(p.e, i, at, k, &p.nat, 0, p.mask, p.ps, true, t.m, t.nv, t.fk, t.h, t.dms, t.dmk, t.dhs,
+                            t.dhk);
+            return t;
+        };
+        auto F = [&](int i, const arma::vec& at, double k) {
+            arma::vec f(2, arma::fill::zeros);
+            m->yieldSurfaces(p.e, f, at, k, &p.nat, 0, p.mask);
+            return f(i);
+        };
+        auto G = [&](int i, const arma::vec& at, double k) {
+            return i == 0 ? m->plasticFPotential(p.e, at, &p.nat, 0, p.mask)
+                          : m->capSurfacePlasticFPotential(p.e, at, k, &p.nat, 0, p.mask);
+        };
+        Terms at[2];
+        for (int i : {0, 1}) {
+            const std::string what = std::string(physics) + " surface " + std::to_string(i);
+            const Terms t = at[i] = terms(i, s, kappa);
+            arma::vec nvd(p.n), md(p.n), hsd(p.n);
+            arma::mat msd(p.n, p.n);
+            for (int j = 0; j < p.n; ++j) {
+                arma::vec plus = s, minus = s;
+                plus(j) += h;
+                minus(j) -= h;
+                nvd(j) = (F(i, plus, kappa) - F(i, minus, kappa)) / (2 * h);
+                md(j) = (G(i, plus, kappa) - G(i, minus, kappa)) / (2 * h);
+                const Terms a = terms(i, plus, kappa), b = terms(i, minus, kappa);
+                msd.col(j) = (a.m - b.m) / (2 * h);
+                hsd(j) = (a.h - b.h) / (2 * h);
+            }
+            if (p.ps) {
+                nvd(2) = md(2) = hsd(2) = 0.0;
+                msd.row(2).zeros();
+                msd.col(2).zeros();
+                msd(2, 2) = 1.0;
+            }
+            EXPECT_LT(relative(t.nv, nvd), 1e-6) << what << t.nv.t() << nvd.t();
+            EXPECT_LT(relative(t.m, md), 1e-6) << what;
+            EXPECT_LT(relative(t.dms, msd), 1e-6) << what << t.dms << msd;
+            const Terms kp = terms(i, s, kappa + h), km = terms(i, s, kappa - h);
+            const double fkd = (F(i, s, kappa + h) - F(i, s, kappa - h)) / (2 * h);
+            if (i == 0) {
+                // The shear surface does not harden.
+                for (double v : {t.fk, t.h, t.dhk, arma::abs(t.dmk).max(), arma::abs(t.dhs).max()})
+                    EXPECT_EQ(v, 0.0) << what;
+                continue;
+            }
+            EXPECT_NEAR(t.fk, fkd, 1e-6 * std::abs(fkd)) << what;
+            EXPECT_LT(relative(t.dmk, (kp.m - km.m) / (2 * h)), 1e-6) << what;
+            EXPECT_LT(relative(t.dhs, hsd), 1e-6) << what;
+            EXPECT_NEAR(t.dhk, (kp.h - km.h) / (2 * h), 1e-6 * std::abs(t.dhk)) << what;
+            if (!p.ps) {
+                const double phi = 0.3, M = 6 * std::sin(phi) / ((3 - std::sin(phi)) * std::sqrt(3.0));
+                const double k = 6 * 100 * std::cos(phi) / ((3 - std::sin(phi)) * std::sqrt(3.0));
+                const double W = 0.05, D = 1e-4, Rc = 2, k0 = -1000;
+                auto X = [&](double y) { return y - Rc * (k - M * y / 3); };
+                const double slope = W * D * std::exp(D * (X(kappa) - X(k0))) * (1 + Rc * M / 3);
+                const double volume = t.nv(0) + t.nv(1) + t.nv(2);
+                EXPECT_NEAR(t.h, volume / slope, 1e-10 * std::abs(t.h)) << what;
+            }
+        }
+        // psi = (|C (sigma - trial) + sum l m|^2 + (kappaN - kappa + sum l h)^2 + sum F^2) / 2.
+        arma::mat C(p.n, p.n, arma::fill::zeros);
+        m->flexibility(p.e, p.mask, C, &p.nat, p.ps, 0);
+        // Multipliers that let the flow outweigh the yield values.
+        const arma::vec trial = s + arma::vec{30, -20, 10, 5, -5, 8}.head(p.n), lambda{500, 800};
+        const double kappaN = -1150.0;
+        const arma::vec r = C * (s - trial) + lambda(0) * at[0].m + lambda(1) * at[1].m;
+        const double rk = kappaN - kappa + lambda(0) * at[0].h + lambda(1) * at[1].h;
+        const double psi = 0.5 * (arma::dot(r, r) + rk * rk + F(0, s, kappa) * F(0, s, kappa) +
+                                  F(1, s, kappa) * F(1, s, kappa));
+        EXPECT_NEAR(m->residualFunction(p.e, C, p.mp, &p.nat, arma::vec{0, 1}, trial, s, kappaN, kappa, lambda,
+                                        p.mask, p.ps),
+                    psi, 1e-12 * psi)
+            << physics;
+    }
+}
+
 // The cap meets the shear surface at its centre, is inactive beyond it,
 // and never moves past kappa0; the shear surface's hardening terms are zero.
 TEST(SolidFemPhysicsCapGeneralYieldSurface, CapMeetsTheShearSurfaceAndStaysBehindItsCentre)
