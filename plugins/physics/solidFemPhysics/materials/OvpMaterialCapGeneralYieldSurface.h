@@ -164,7 +164,6 @@ public:
                       const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps, bool derivatives,
                       arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h, arma::Mat<double>& dms,
                       arma::Col<double>& dmk, arma::Col<double>& dhs, double& dhk) const override;
-    bool meritIsPassResidual() const override;
     using OvpMaterialElastoplasticMultiSurface::residualFunction;
     double residualFunction(const OvElement* e, const arma::Mat<double>& C, const OvpMechanicPoint* mp,
                             const arma::Col<double>* coords, const arma::Col<double>& act,
@@ -172,6 +171,8 @@ public:
                             double kappa, const arma::Col<double>& DLamb, unsigned int mask, bool ps) const override;
 
 protected:
+    // True for this class, whose merit and pass terms are the operations'.
+    bool meritIsPassResidual() const override;
     // Within its scope the surface operations at the call's point take the
     // point's constants read at its start, not in every operation; a scope
     // opened inside another (another point) leaves the outer one in place.

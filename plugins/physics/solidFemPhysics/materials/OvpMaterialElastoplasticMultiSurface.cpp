@@ -447,12 +447,13 @@ double OvpMaterialElastoplasticMultiSurface::meritAt(const OvElement* e, const a
 double OvpMaterialElastoplasticMultiSurface::lineSearch(
     const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
     const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
-    const arma::vec& ddl, double psiStart, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
+    const arma::vec& ddl, double psiStart, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask,
+    bool ps) const
 {
     const double option = lineSearchStrategy(e, coords, mp->ip);
     if (option == 1.0)
-        return goldenSectionMethod(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, psiStart, mp,
-                                   coords, mask, ps);
+        return goldenSectionMethod(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, psiStart,
+                                   mp, coords, mask, ps);
     if (option == 2.0)
         return quadraticInterpolation(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, psiStart,
                                       mp, coords, mask, ps);
@@ -465,14 +466,15 @@ double OvpMaterialElastoplasticMultiSurface::lineSearch(
 double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(
     const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
     const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
-    const arma::vec& ddl, double psiStart, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
+    const arma::vec& ddl, double psiStart, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask,
+    bool ps) const
 {
     // The section asks for step 0 first, and for no other at 0.
     auto psi = [&](double t) {
         return t == 0.0 && !std::isnan(psiStart)
                    ? psiStart
                    : meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords,
-                                  mask, ps, t);
+                             mask, ps, t);
     };
     return OvpGoldenSection::step(psi);
 }
@@ -480,7 +482,8 @@ double OvpMaterialElastoplasticMultiSurface::goldenSectionMethod(
 double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(
     const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
     const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
-    const arma::vec& ddl, double psiStart, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
+    const arma::vec& ddl, double psiStart, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask,
+    bool ps) const
 {
     auto psi = [&](double t) {
         return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
@@ -504,7 +507,8 @@ double OvpMaterialElastoplasticMultiSurface::quadraticInterpolation(
 double OvpMaterialElastoplasticMultiSurface::cubicInterpolation(
     const OvElement* e, const arma::mat& C, const arma::vec& act, const arma::vec& sigmaTrial,
     const arma::vec& sigma, const arma::vec& dsigma, double kappaN, double kappa, double dkappa, const arma::vec& DLamb,
-    const arma::vec& ddl, double psiStart, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask, bool ps) const
+    const arma::vec& ddl, double psiStart, const OvpMechanicPoint* mp, const arma::vec* coords, unsigned int mask,
+    bool ps) const
 {
     auto psi = [&](double t) {
         return meritAt(e, C, act, sigmaTrial, sigma, dsigma, kappaN, kappa, dkappa, DLamb, ddl, mp, coords, mask, ps,
