@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -722,6 +723,29 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
     // A surface's terms at the iterate, zeroed before each.
     SmallColumn t(N1), mS(n), nvS(n), dmkS(n), dhsS(n);
     arma::vec &m = mS.v, &nv = nvS.v, &dmk = dmkS.v, &dhs = dhsS.v;
+    // A0 before any multiplier adds to it is [C 0; 0 -1]: its inverse is kept
+    // on the thread with C, which one material's consecutive points share to
+    // the bit.
+    struct BareInverse {
+        arma::uword n = 0;
+        double c[36], a[49];
+    };
+    thread_local BareInverse kept;
+    auto invertA0 = [&](bool bare) {
+        if (bare && kept.n == n && std::memcmp(kept.c, C.memptr(), n * n * sizeof(double)) == 0) {
+            std::copy(kept.a, kept.a + N1 * N1, A.memptr());
+            return true;
+        }
+        if (!pseudoInverse(A0, A))
+            return false;
+        if (bare && n <= 6) {
+            kept.n = 0;
+            std::copy(C.memptr(), C.memptr() + n * n, kept.c);
+            std::copy(A.memptr(), A.memptr() + N1 * N1, kept.a);
+            kept.n = n;
+        }
+        return true;
+    };
     for (int k = 1; k <= kNewtonPasses; ++k) {
         s.k = k;
         s.iterations += 1.0;
@@ -745,6 +769,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
         for (arma::uword i = 0; i < n; ++i)
             A0.at(i, n) = 0.0;
         A0.at(n, n) = -1.0;
+        bool bare = true;
         for (arma::uword j = 0; j < na; ++j) {
             const int i = int(act(j));
             const double l = lambda.at(arma::uword(i));
@@ -766,8 +791,10 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             t.v[n] += l * h;
             V.at(n, j) = fk;
             W.at(n, j) = h;
-            if (l != 0.0)
+            if (l != 0.0) {
                 U::addSurfaceTerms(A0, l, dms, dmk, dhs, dhk);
+                bare = false;
+            }
         }
         // Every surface within tolerance at this very iterate.
         bool allBelow = true;
@@ -775,7 +802,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             allBelow = allBelow && f(i) < s.FTol;
         if (allBelow && arma::norm(t.v.head(n), 2) < s.STol && std::abs(t.v(n)) < s.HTol) {
             // A W and V' A: G = V' A W, the tangent A - A W G^-1 V' A.
-            if (!pseudoInverse(A0, A))
+            if (!invertA0(bare))
                 return false;
             VA.zeros();
             arma::mat G(gStore, na, na, false, true), Gi(giStore, na, na, false, true);
@@ -804,7 +831,7 @@ bool OvpMaterialElastoplasticMultiSurface::closestPointSubstep(const OvElement* 
             arma::mat G(gStore, na, na, false, true), Gi(giStore, na, na, false, true);
             G.zeros();
             VA.zeros();
-            if (!pseudoInverse(A0, A))
+            if (!invertA0(bare))
                 return false;
             U::addNewtonProducts(A, V, W, AW, VA, G);
             if (!pseudoInverse(G, Gi))
