@@ -435,14 +435,16 @@ double OvpMaterialElastoplasticMultiSurface::meritAt(const OvElement* e, const a
                                                      const OvpMechanicPoint* mp, const arma::vec* coords,
                                                      unsigned int mask, bool ps, double t) const
 {
-    const arma::uword n = sigma.n_elem;
-    SmallColumn lambda(DLamb.n_elem), at(n);
-    std::copy(DLamb.begin(), DLamb.end(), lambda.v.begin());
+    // Both written in full: not zeroed first.
+    const arma::uword n = SmallColumn::checked(sigma.n_elem), nl = SmallColumn::checked(DLamb.n_elem);
+    double lambdaStore[16], atStore[16];
+    arma::vec lambda(lambdaStore, nl, false, true), at(atStore, n, false, true);
+    std::copy(DLamb.begin(), DLamb.end(), lambda.begin());
     for (arma::uword j = 0; j < act.n_elem; ++j)
-        lambda.v.at(arma::uword(act.at(j))) += ddl.at(j) * t;
+        lambda.at(arma::uword(act.at(j))) += ddl.at(j) * t;
     for (arma::uword i = 0; i < n; ++i)
-        at.v[i] = sigma[i] + dsigma[i] * t;
-    return residualFunction(e, C, mp, coords, act, sigmaTrial, at.v, kappaN, kappa + t * dkappa, lambda.v, mask, ps);
+        at[i] = sigma[i] + dsigma[i] * t;
+    return residualFunction(e, C, mp, coords, act, sigmaTrial, at, kappaN, kappa + t * dkappa, lambda, mask, ps);
 }
 
 double OvpMaterialElastoplasticMultiSurface::lineSearch(
