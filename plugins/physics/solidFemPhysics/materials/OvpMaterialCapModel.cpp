@@ -220,12 +220,44 @@ struct StackMatrix {
     arma::mat m;
 };
 
-// out = op(A) op(B) by the library's own product of two (its gemv or gemm
-// call), into out of the product's size over storage of its own.
-template <bool transA, bool transB>
-void libraryProduct(arma::mat& out, const arma::mat& A, const arma::mat& B)
+// H += (s - H y)(s' H) / (s' H y) in place, skipped where it is undefined.
+// Each entry as the scalar loops form it, two entries at a time.
+void broydenUpdate(arma::mat& H, const arma::vec& s, const arma::vec& y)
 {
-    arma::glue_times::apply<double, transA, transB, false>(out, A, B, 0.0);
+    typedef double Pair __attribute__((vector_size(16), aligned(8)));
+    const arma::uword N = H.n_rows;
+    SmallColumn hyS(N);
+    arma::vec& Hy = hyS.v;
+    U::squareProduct(H, y.memptr(), Hy.memptr());
+    const double den = arma::dot(s, Hy);
+    if (den == 0.0 || !std::isfinite(den))
+        return;
+    double* const h = H.memptr();
+    double u[16], sH[16];
+    for (arma::uword r = 0; r < N; ++r)
+        u[r] = s[r] - Hy[r];
+    arma::uword c = 0;
+    for (; c + 1 < N; c += 2) {
+        Pair sum = {0.0, 0.0};
+        for (arma::uword r = 0; r < N; ++r)
+            sum += Pair{h[r + c * N], h[r + (c + 1) * N]} * s[r];
+        sH[c] = sum[0];
+        sH[c + 1] = sum[1];
+    }
+    for (; c < N; ++c) {
+        double sum = 0.0;
+        for (arma::uword r = 0; r < N; ++r)
+            sum += s[r] * h[r + c * N];
+        sH[c] = sum;
+    }
+    for (c = 0; c < N; ++c) {
+        double* const col = h + c * N;
+        arma::uword r = 0;
+        for (; r + 1 < N; r += 2)
+            *reinterpret_cast<Pair*>(col + r) += (*reinterpret_cast<const Pair*>(u + r) * sH[c]) / den;
+        for (; r < N; ++r)
+            col[r] += (u[r] * sH[c]) / den;
+    }
 }
 
 double columnSumNorm(const arma::mat& A)
@@ -1155,13 +1187,12 @@ bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPo
     const double l0 = lambda[0], l1 = lambda[1], l2 = lambda[2];
     const double ca = k.lambda * k.beta * eI1 + k.theta, q = std::sqrt(2.0 * v.J2);
     const arma::uword n = sigma.n_elem;
-    double diff[6], Cd[6];
+    double diff[6] = {}, Cd[6];
     if (n > 6)
         return false;
     for (arma::uword r = 0; r < n; ++r)
         diff[r] = sigma[r] - sigmaS[r];
-    // C (sigma - sigmaS) as the library's product forms it (BLAS above 4 x 4).
-    arma::gemv<false, false, false>::apply(Cd, C, diff);
+    U::squareProduct(C, diff, Cd);
     for (arma::uword r = 0; r < n; ++r) {
         double m0 = ca * v.a[r] + v.b[r] / q, m1 = cap.u * v.a[r] + v.b[r] / cap.fc, m2 = v.a[r];
         if (ps && r == 2)
@@ -1235,9 +1266,11 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
         const double root = std::sqrt((1.0 + arma::norm(x, 2)) * kMachineEpsilon);
         for (arma::uword i = 1; i <= M; ++i) {
             std::copy(V + (i - 1) * N, V + i * N, v.begin());
-            const double delta = root / arma::norm(v, 2);
-            // H v as the library's product forms it (BLAS above 4 x 4).
-            arma::gemv<false, false, false>::apply(Hv.memptr(), H, v.memptr());
+            // The difference step along the direction taken, H v: scaled by
+            // v alone (a unit vector) it grows with the preconditioner, and
+            // the difference then spans the kinks of the surfaces.
+            U::squareProduct(H, v.memptr(), Hv.memptr());
+            const double length = arma::norm(Hv, 2), delta = length > 0.0 ? root / length : root;
             double kp = 0.0;
             for (arma::uword k = 0; k < N; ++k)
                 (k < n ? sp[k] : k == n ? kp : lp[k - n - 1]) = x[k] + Hv[k] * delta;
@@ -1282,10 +1315,11 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
             sum -= h(l, q) * y[q];
         y[l] = sum / h(l, l);
     }
-    // dx = H (V(:, 0 .. j - 1) y), both products as the library forms them.
-    const arma::mat basis(V, N, J, false, true);
-    arma::gemv<false, false, false>::apply(Vy.memptr(), basis, y.memptr());
-    arma::gemv<false, false, false>::apply(dx.memptr(), H, Vy.memptr());
+    // dx = H (V(:, 0 .. j - 1) y).
+    for (arma::uword l = 0; l < J; ++l)
+        for (arma::uword k = 0; k < N; ++k)
+            Vy[k] += V[k + l * N] * y[l];
+    U::squareProduct(H, Vy.memptr(), dx.memptr());
     return true;
 }
 
@@ -1328,16 +1362,21 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
 
     // The exact inverse of dF/dx at the trial state with zero multipliers,
     // H = [[Ai - Ai Mq E Gq' Ai, Ai Mq E], [E Gq' Ai, -E]] with Ai = [[De, 0],
-    // [0, -1]] and E = (Gq' Ai Mq - diag(q))^-1, on the stack.
+    // [0, -1]] and E = (Gq' Ai Mq - diag(q))^-1, term by term on the stack.
     const arma::uword N1 = n + 1;
     if (N > 10)
         return false;
-    double gqStore[7 * 3], mqStore[7 * 3], aiStore[7 * 7], gaStore[3 * 7], amStore[7 * 3], t3Store[7 * 3],
-        t4Store[7 * 7], t5Store[7 * 7], egStore[3 * 7], h21Store[3 * 7], tmpStore[7 * 7];
-    arma::mat Gq(gqStore, N1, 3, false, true), Mq(mqStore, N1, 3, false, true), Ai(aiStore, N1, N1, false, true);
-    U::SmallMatrix e0(3), ei(3);
-    arma::mat &E0 = e0.m, &E = ei.m;
-    double q[3];
+    // The trial stress start + De deps and its yield values taken again in
+    // one fixed order: the return starts from the same point on every
+    // processor (the library's product rounds by the kernel it picks).
+    SmallColumn trialS(n), fS(3);
+    arma::vec &trial = trialS.v, &f = fS.v;
+    U::squareProduct(s.De, s.deps.memptr(), trial.memptr());
+    for (arma::uword r = 0; r < n; ++r)
+        trial[r] = s.start[r] + trial[r];
+    yieldSurfaces(e, f, trial, s.kappaS, coords, ip, mask);
+    double gq[7 * 3], mq[7 * 3], q[3], aiMq[7 * 3], gqAi[3 * 7], aiMqE[7 * 3];
+    const auto at = [N1](double* a, arma::uword r, arma::uword c) -> double& { return a[r + c * N1]; };
     {
         SmallColumn mS(n), nvS(n), fkS(1), hS(1);
         arma::vec &m = mS.v, &nv = nvS.v, &fk = fkS.v, &h = hS.v;
@@ -1346,60 +1385,69 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             nv.zeros();
             fk.zeros();
             h.zeros();
-            flowVectors(e, m, i, s.trial, s.kappaS, coords, ip, mask, ps);
-            hardeningLaws(e, h, i, s.trial, s.kappaS, coords, ip, mask);
-            gradientVectors_Stress(e, nv, i, s.trial, s.kappaS, coords, ip, mask, ps);
-            gradientVectors_Hardening(e, fk, i, s.trial, s.kappaS, coords, ip, mask);
-            const OvpComplementarity c = OvpComplementarity::evaluate(0.0, s.f(i), kMultiplierScale, kSmoothing);
+            flowVectors(e, m, i, trial, s.kappaS, coords, ip, mask, ps);
+            hardeningLaws(e, h, i, trial, s.kappaS, coords, ip, mask);
+            gradientVectors_Stress(e, nv, i, trial, s.kappaS, coords, ip, mask, ps);
+            gradientVectors_Hardening(e, fk, i, trial, s.kappaS, coords, ip, mask);
+            const OvpComplementarity c = OvpComplementarity::evaluate(0.0, f[arma::uword(i)], kMultiplierScale, kSmoothing);
             const arma::uword col = arma::uword(i);
             for (arma::uword r = 0; r < n; ++r) {
-                Gq.at(r, col) = c.dYield * nv[r];
-                Mq.at(r, col) = m[r];
+                at(gq, r, col) = c.dYield * nv[r];
+                at(mq, r, col) = m[r];
             }
-            Gq.at(n, col) = c.dYield * fk[0];
-            Mq.at(n, col) = h[0];
+            at(gq, n, col) = c.dYield * fk[0];
+            at(mq, n, col) = h[0];
             q[i] = c.dMultiplier;
         }
     }
-    Ai.zeros();
-    Ai.submat(0, 0, n - 1, n - 1) = s.De;
-    Ai.at(n, n) = -1.0;
-    // The products in the order and by the calls the library's chained
-    // products take: the slow plane-stress iterations follow the rounding
-    // of the preconditioner.
-    arma::mat GA(gaStore, 3, N1, false, true), AM(amStore, N1, 3, false, true), T3(t3Store, N1, 3, false, true);
-    arma::mat T4(t4Store, N1, N1, false, true), T5(t5Store, N1, N1, false, true);
-    arma::mat EG(egStore, 3, N1, false, true), H21(h21Store, 3, N1, false, true);
-    libraryProduct<true, false>(GA, Gq, Ai);
-    libraryProduct<false, false>(E0, GA, Mq);
-    for (arma::uword i = 0; i < 3; ++i)
-        for (arma::uword r = 0; r < 3; ++r)
-            E0.at(r, i) -= r == i ? q[i] : 0.0;
-    // Refused where E0's reciprocal 1-norm condition number is at round-off
-    // (from the inverse: the estimator would factorise E0 again).
-    if (!E0.is_finite() || !arma::inv(E, E0) || !(1.0 / (columnSumNorm(E0) * columnSumNorm(E)) > kMachineEpsilon))
-        return false;
-    libraryProduct<false, false>(AM, Ai, Mq);
-    libraryProduct<false, false>(T3, AM, E);
-    if (N1 >= 3) {
-        libraryProduct<false, true>(T4, T3, Gq);
-    } else {
-        arma::mat ME(tmpStore, N1, 3, false, true), MEG(tmpStore + 7 * 3, N1, N1, false, true);
-        libraryProduct<false, false>(ME, Mq, E);
-        libraryProduct<false, true>(MEG, ME, Gq);
-        libraryProduct<false, false>(T4, Ai, MEG);
+    U::SmallMatrix e0(3), ei(3);
+    arma::mat &E0 = e0.m, &E = ei.m;
+    for (arma::uword i = 0; i < 3; ++i) {
+        for (arma::uword r = 0; r < n; ++r) {
+            double sum = 0.0, sumT = 0.0;
+            for (arma::uword k = 0; k < n; ++k) {
+                sum += s.De.at(r, k) * at(mq, k, i);
+                sumT += at(gq, k, i) * s.De.at(k, r);
+            }
+            at(aiMq, r, i) = sum;
+            gqAi[i + 3 * r] = sumT;
+        }
+        at(aiMq, n, i) = -at(mq, n, i);
+        gqAi[i + 3 * n] = -at(gq, n, i);
     }
-    libraryProduct<false, false>(T5, T4, Ai);
-    libraryProduct<false, true>(EG, E, Gq);
-    libraryProduct<false, false>(H21, EG, Ai);
+    for (arma::uword j = 0; j < 3; ++j)
+        for (arma::uword i = 0; i < 3; ++i) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < N1; ++k)
+                sum += gqAi[i + 3 * k] * at(mq, k, j);
+            E0.at(i, j) = i == j ? sum - q[i] : sum;
+        }
+    // Refused where E0's reciprocal 1-norm condition number is at round-off.
+    if (!U::invert(E0, E) || !(1.0 / (columnSumNorm(E0) * columnSumNorm(E)) > kMachineEpsilon))
+        return false;
     StackMatrix<100> hs(N, N);
     arma::mat& H = hs.m;
+    for (arma::uword i = 0; i < 3; ++i)
+        for (arma::uword r = 0; r < N1; ++r) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < 3; ++k)
+                sum += at(aiMq, r, k) * E.at(k, i);
+            at(aiMqE, r, i) = sum;
+            H.at(r, n + 1 + i) = sum;
+        }
     for (arma::uword c = 0; c < N1; ++c) {
-        for (arma::uword r = 0; r < N1; ++r)
-            H.at(r, c) = Ai.at(r, c) - T5.at(r, c);
+        for (arma::uword r = 0; r < N1; ++r) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < 3; ++k)
+                sum += at(aiMqE, r, k) * gqAi[k + 3 * c];
+            const double ai = r < n && c < n ? s.De.at(r, c) : r == c ? -1.0 : 0.0;
+            H.at(r, c) = ai - sum;
+        }
         for (arma::uword i = 0; i < 3; ++i) {
-            H.at(n + 1 + i, c) = H21.at(i, c);
-            H.at(c, n + 1 + i) = T3.at(c, i);
+            double sum = 0.0;
+            for (arma::uword k = 0; k < 3; ++k)
+                sum += E.at(i, k) * gqAi[k + 3 * c];
+            H.at(n + 1 + i, c) = sum;
         }
     }
     for (arma::uword j = 0; j < 3; ++j)
@@ -1412,7 +1460,7 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
     SmallColumn sigmaS(n), lambdaS(3), atSigmaS(n), atLambdaS(3), FS(N), wS(N), dxS(N), stepS(N), yS(N);
     arma::vec &sigma = sigmaS.v, &lambda = lambdaS.v, &atSigma = atSigmaS.v, &atLambda = atLambdaS.v;
     arma::vec &F = FS.v, &w = wS.v, &dx = dxS.v, &step = stepS.v, &y = yS.v;
-    std::copy(s.trial.begin(), s.trial.end(), sigma.begin());
+    std::copy(trial.begin(), trial.end(), sigma.begin());
     double kappa = s.kappaS;
     auto residual = [&](const arma::vec& at, double kappaAt, const arma::vec& lambdaAt, arma::vec& out) {
         vectorFunction(e, mp, coords, out, s.C, s.deps, at, s.start, kappaAt, s.kappaS, lambdaAt, kResidualValue,
@@ -1493,18 +1541,7 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             eta = 0.8 * tn * arma::norm(F, 2);
         // Broyden's update of the inverse, in place; skipped where it is
         // undefined.
-        SmallColumn hyS(N), shS(N);
-        arma::vec &Hy = hyS.v, &sH = shS.v;
-        // H y and step' H as the library forms them; the outer product's
-        // terms are single products.
-        arma::gemv<false, false, false>::apply(Hy.memptr(), H, y.memptr());
-        const double den = arma::dot(step, Hy);
-        if (den != 0.0 && std::isfinite(den)) {
-            arma::gemv<true, false, false>::apply(sH.memptr(), H, step.memptr());
-            for (arma::uword c = 0; c < N; ++c)
-                for (arma::uword r = 0; r < N; ++r)
-                    H.at(r, c) += ((step[r] - Hy[r]) * sH[c]) / den;
-        }
+        broydenUpdate(H, step, y);
         normF = arma::norm(F, 2);
     }
 }

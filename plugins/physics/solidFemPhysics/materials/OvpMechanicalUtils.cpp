@@ -585,12 +585,16 @@ void newtonProductEntries(arma::uword m, arma::uword p, const double* a, const d
 void squareProduct(const arma::mat& A, const double* x, double* out)
 {
     const arma::uword m = A.n_rows;
-    if (m == 6)
-        squareProductEntries<6>(m, A.memptr(), x, out);
-    else if (m == 7)
-        squareProductEntries<7>(m, A.memptr(), x, out);
-    else
-        squareProductEntries<0>(m, A.memptr(), x, out);
+    // The stress returns' sizes, and the cap's Newton-Krylov system's (the
+    // stress, the hardening variable and three multipliers).
+    switch (m) {
+    case 4: squareProductEntries<4>(m, A.memptr(), x, out); break;
+    case 6: squareProductEntries<6>(m, A.memptr(), x, out); break;
+    case 7: squareProductEntries<7>(m, A.memptr(), x, out); break;
+    case 8: squareProductEntries<8>(m, A.memptr(), x, out); break;
+    case 10: squareProductEntries<10>(m, A.memptr(), x, out); break;
+    default: squareProductEntries<0>(m, A.memptr(), x, out);
+    }
 }
 
 void addNewtonProducts(const arma::mat& A, const arma::mat& V, const arma::mat& W, arma::mat& AW, arma::mat& VA,
