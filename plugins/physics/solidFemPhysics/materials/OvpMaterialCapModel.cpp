@@ -220,6 +220,35 @@ struct StackMatrix {
     arma::mat m;
 };
 
+// The dot product and 2-norm of short columns, summed as the library sums
+// them (the even and the odd entries apart, then together), without its
+// call; a norm that under- or overflows there is the library's scaled one.
+double pairDot(const double* a, const double* b, arma::uword n)
+{
+    double even = 0.0, odd = 0.0;
+    arma::uword i = 0;
+    for (; i + 1 < n; i += 2) {
+        even += a[i] * b[i];
+        odd += a[i + 1] * b[i + 1];
+    }
+    if (i < n)
+        even += a[i] * b[i];
+    return even + odd;
+}
+
+double pairNorm(const double* a, arma::uword n)
+{
+    const double norm = std::sqrt(pairDot(a, a, n));
+    if (norm != 0.0 && std::isfinite(norm))
+        return norm;
+    return arma::norm(arma::vec(const_cast<double*>(a), n, false, true), 2);
+}
+
+double pairNorm(const arma::vec& a)
+{
+    return pairNorm(a.memptr(), a.n_elem);
+}
+
 // H += (s - H y)(s' H) / (s' H y) in place, skipped where it is undefined.
 // Each entry as the scalar loops form it, two entries at a time.
 void broydenUpdate(arma::mat& H, const arma::vec& s, const arma::vec& y)
@@ -229,7 +258,7 @@ void broydenUpdate(arma::mat& H, const arma::vec& s, const arma::vec& y)
     SmallColumn hyS(N);
     arma::vec& Hy = hyS.v;
     U::squareProduct(H, y.memptr(), Hy.memptr());
-    const double den = arma::dot(s, Hy);
+    const double den = pairDot(s.memptr(), Hy.memptr(), N);
     if (den == 0.0 || !std::isfinite(den))
         return;
     double* const h = H.memptr();
@@ -1160,36 +1189,39 @@ bool OvpMaterialCapModel::surfaceResidual(const OvElement* e, const OvpMechanicP
     return true;
 }
 
-bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
-                                         arma::vec& F, const arma::mat& C, const arma::vec& deps,
-                                         const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
-                                         const arma::vec& lambda, double value, double c, double eps,
-                                         unsigned int mask, bool ps) const
+namespace {
+
+// The residual's terms that depend on kappa alone: Fe and its slope at the
+// cap's centre L (exp(beta L) once), and the compaction law's slope there,
+// as Compaction takes it.
+struct CapLaw {
+    CapLaw(const Constants& k, double kappa) : L(std::min(kappa, k.kappa0))
+    {
+        const double eL = k.expBeta(L);
+        FeL = k.alpha - k.lambda * eL - k.theta * L;
+        const double dFeL = -(k.lambda * k.beta * eL + k.theta);
+        const double XL = L == k.kappa0 ? k.X0 : L - k.R * FeL;
+        WDEP = k.W * k.D * std::exp(k.D * (XL - k.X0)) * (1.0 - k.R * dFeL);
+    }
+    double L, FeL, WDEP;
+};
+
+// The model's own residual from one reading of the constants, invariants
+// and cap, each term with the operations of the surface functions: the
+// difference products divide its rounding by their step.
+void capResidual(const Constants& k, const CapLaw& law, arma::vec& F, const arma::mat& C, const arma::vec& deps,
+                 const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
+                 const arma::vec& lambda, double value, double c, double eps, unsigned int mask, bool ps)
 {
-    if (typeid(*this) != typeid(OvpMaterialCapModel))
-        return surfaceResidual(e, mp, coords, F, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
-    // The model's own surfaces, flow vectors and hardening laws from one
-    // reading of the constants, invariants and cap, each term with the
-    // operations of the surface functions: the difference products divide
-    // its rounding by their step.
-    std::optional<Constants> own;
-    const Constants& k = constantsAt(this, e, coords, mp->ip, own);
     const Invariants v(sigma, mask, false);
     const Cap cap(v, k, kappa);
-    // exp(beta x) once at I1 and once at L: Fe and its slope from them.
-    const double eI1 = k.expBeta(v.I1), eL = k.expBeta(cap.L);
-    const double FeL = k.alpha - k.lambda * eL - k.theta * cap.L, dFeL = -(k.lambda * k.beta * eL + k.theta);
-    // The compaction law's slope, as Compaction takes it.
-    const double XL = cap.L == k.kappa0 ? k.X0 : cap.L - k.R * FeL;
-    const double WDEP = k.W * k.D * std::exp(k.D * (XL - k.X0)) * (1.0 - k.R * dFeL);
+    const double eI1 = k.expBeta(v.I1);
     const double f[3] = {std::sqrt(2.0 * v.J2) - (k.alpha - k.lambda * eI1 - k.theta * v.I1),
-                         !(v.I1 <= cap.L) ? -1.0 : cap.fc - FeL, v.I1 - k.T};
+                         !(v.I1 <= cap.L) ? -1.0 : cap.fc - law.FeL, v.I1 - k.T};
     const double l0 = lambda[0], l1 = lambda[1], l2 = lambda[2];
     const double ca = k.lambda * k.beta * eI1 + k.theta, q = std::sqrt(2.0 * v.J2);
     const arma::uword n = sigma.n_elem;
     double diff[6] = {}, Cd[6];
-    if (n > 6)
-        return false;
     for (arma::uword r = 0; r < n; ++r)
         diff[r] = sigma[r] - sigmaS[r];
     U::squareProduct(C, diff, Cd);
@@ -1206,11 +1238,28 @@ bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPo
     // Only the cap hardens; the others' zero laws kept in the sum.
     double sh = 0.0;
     sh += l0 * 0.0;
-    sh += l1 * (3.0 * cap.u / WDEP);
+    sh += l1 * (3.0 * cap.u / law.WDEP);
     sh += l2 * 0.0;
     F[n] = kappaS - kappa + sh;
     for (arma::uword i = 0; i < 3; ++i)
         F[n + 1 + i] = value * OvpComplementarity::valueOf(lambda[i], f[i], c, eps);
+}
+
+}  // namespace
+
+bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
+                                         arma::vec& F, const arma::mat& C, const arma::vec& deps,
+                                         const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
+                                         const arma::vec& lambda, double value, double c, double eps,
+                                         unsigned int mask, bool ps) const
+{
+    if (typeid(*this) != typeid(OvpMaterialCapModel))
+        return surfaceResidual(e, mp, coords, F, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
+    if (sigma.n_elem > 6)
+        return false;
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, mp->ip, own);
+    capResidual(k, CapLaw(k, kappa), F, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
     return true;
 }
 
@@ -1251,7 +1300,7 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
     std::copy(sigma.begin(), sigma.end(), x.begin());
     x[n] = kappa;
     std::copy(lambda.begin(), lambda.end(), x.begin() + n + 1);
-    const double beta = arma::norm(F, 2);
+    const double beta = pairNorm(F);
     rho = beta;
     j = 1;
     dx.zeros(N);
@@ -1261,29 +1310,37 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
         V[k] = -F[k] / beta;
     g[0] = beta;
     if (eta * beta < rho) {
-        SmallColumn Fps(N), vs(N), Hvs(N), ws(N), sps(n), lps(3);
-        arma::vec &Fp = Fps.v, &v = vs.v, &Hv = Hvs.v, &w = ws.v, &sp = sps.v, &lp = lps.v;
-        const double root = std::sqrt((1.0 + arma::norm(x, 2)) * kMachineEpsilon);
+        SmallColumn Fps(N), sps(n), lps(3);
+        arma::vec &Fp = Fps.v, &sp = sps.v, &lp = lps.v;
+        double Hv[16], w[16];
+        const double root = std::sqrt((1.0 + pairNorm(x)) * kMachineEpsilon);
+        // The model's own residual reads its constants once.
+        std::optional<Constants> own;
+        const Constants* constants =
+            typeid(*this) == typeid(OvpMaterialCapModel) && n <= 6 ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
         for (arma::uword i = 1; i <= M; ++i) {
-            std::copy(V + (i - 1) * N, V + i * N, v.begin());
             // The difference step along the direction taken, H v: scaled by
             // v alone (a unit vector) it grows with the preconditioner, and
             // the difference then spans the kinks of the surfaces.
-            U::squareProduct(H, v.memptr(), Hv.memptr());
-            const double length = arma::norm(Hv, 2), delta = length > 0.0 ? root / length : root;
+            U::squareProduct(H, V + (i - 1) * N, Hv);
+            const double length = pairNorm(Hv, N), delta = length > 0.0 ? root / length : root;
             double kp = 0.0;
             for (arma::uword k = 0; k < N; ++k)
                 (k < n ? sp[k] : k == n ? kp : lp[k - n - 1]) = x[k] + Hv[k] * delta;
-            vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
-            for (arma::uword k = 0; k < N; ++k)
-                w[k] = (Fp[k] - F[k]) / delta;
+            if (constants)
+                capResidual(*constants, CapLaw(*constants, kp), Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps,
+                            mask, ps);
+            else
+                vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
+            for (arma::uword r = 0; r < N; ++r)
+                w[r] = (Fp[r] - F[r]) / delta;
             for (arma::uword l = 0; l < i; ++l) {
                 const double* Vl = V + l * N;
-                h(l, i - 1) = arma::dot(arma::vec(const_cast<double*>(Vl), N, false, true), w);
+                h(l, i - 1) = pairDot(Vl, w, N);
                 for (arma::uword k = 0; k < N; ++k)
                     w[k] -= Vl[k] * h(l, i - 1);
             }
-            h(i, i - 1) = arma::norm(w, 2);
+            h(i, i - 1) = pairNorm(w, N);
             for (arma::uword k = 0; k < N; ++k)
                 V[i * N + k] = h(i, i - 1) != 0.0 ? w[k] / h(i, i - 1) : w[k];
             if (i >= 2) {
@@ -1336,6 +1393,14 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
     if (!atX)
         vectorFunction(e, mp, coords, F0s.v, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
     const arma::vec& F0 = atX ? *atX : F0s.v;
+    // The model's own residual reads its constants once, and its terms in
+    // kappa alone once for every column but kappa's.
+    const bool ownModel = typeid(*this) == typeid(OvpMaterialCapModel) && n <= 6;
+    std::optional<Constants> own;
+    std::optional<CapLaw> law;
+    const Constants* k = ownModel ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
+    if (ownModel)
+        law.emplace(*k, kappa);
     for (arma::uword t = 0; t < N; ++t) {
         const double xt = t < n ? sigma[t] : t == n ? kappa : lambda[t - n - 1];
         const double step = std::sqrt(kMachineEpsilon) * std::max(1.0, std::abs(xt)) * (xt >= 0.0 ? 1.0 : -1.0);
@@ -1343,7 +1408,12 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
         std::copy(lambda.begin(), lambda.end(), lp.begin());
         double kp = kappa;
         (t < n ? sp[t] : t == n ? kp : lp[t - n - 1]) += step;
-        vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
+        if (!ownModel)
+            vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
+        else if (t == n)
+            capResidual(*k, CapLaw(*k, kp), Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
+        else
+            capResidual(*k, *law, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
         for (arma::uword r = 0; r < N; ++r)
             J.at(r, t) = (Fp[r] - F0[r]) / step;
     }
@@ -1474,11 +1544,12 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
         residual(atSigma, kappa + g * dx[n], atLambda, out);
     };
     residual(sigma, kappa, lambda, F);
-    double normF = arma::norm(F, 2), eta = 0.1;
+    double normF = pairNorm(F), eta = 0.1;
     for (int k = 0;; ++k) {
         if (!F.is_finite())
             return false;
-        if (arma::norm(F.tail(3), 2) <= s.FTol && arma::norm(F.head(n), 2) <= s.STol && std::abs(F(n)) <= s.HTol) {
+        if (pairNorm(F.memptr() + n + 1, 3) <= s.FTol && pairNorm(F.memptr(), n) <= s.STol &&
+            std::abs(F(n)) <= s.HTol) {
             StackMatrix<100> j(N, N), ji(N, N);
             arma::mat &J = j.m, &Ji = ji.m;
             // F is the residual at x itself, bit for bit.
@@ -1506,7 +1577,7 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
         double g = 1.0, dd = 1.0 - eta;
         int evaluations = j + 1;
         residualAlong(1.0, w);
-        while (arma::norm(w, 2) > (1.0 - dd * s.done) * normF) {
+        while (pairNorm(w) > (1.0 - dd * s.done) * normF) {
             g *= 0.5;
             ++evaluations;
             if (g < 0.1) {
@@ -1529,7 +1600,7 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             y[i] = w[i] - F[i];
             F[i] = w[i];
         }
-        const double ratio = arma::norm(F, 2) / normF, lr = std::log10(ratio);
+        const double ratio = pairNorm(F) / normF, lr = std::log10(ratio);
         if (lr < 0.0) {
             const double L = std::log10(double(evaluations + j));
             const double etaMax = k >= 3 ? 0.01 : 0.1;
@@ -1538,10 +1609,10 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             eta = 0.1;
         }
         if (eta <= 2.0 * tn)
-            eta = 0.8 * tn * arma::norm(F, 2);
+            eta = 0.8 * tn * pairNorm(F);
         // Broyden's update of the inverse, in place; skipped where it is
         // undefined.
         broydenUpdate(H, step, y);
-        normF = arma::norm(F, 2);
+        normF = pairNorm(F);
     }
 }
