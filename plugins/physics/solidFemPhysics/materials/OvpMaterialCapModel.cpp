@@ -220,20 +220,51 @@ struct StackMatrix {
     arma::mat m;
 };
 
+// Two doubles in one register: each lane takes the operations of its own
+// entry, so a loop over pairs forms the same numbers as the scalar loop.
+typedef double Pair __attribute__((vector_size(16), aligned(8)));
+
+Pair loadPair(const double* a)
+{
+    return *reinterpret_cast<const Pair*>(a);
+}
+
+void storePair(double* a, Pair v)
+{
+    *reinterpret_cast<Pair*>(a) = v;
+}
+
+// out = (a - b) / d entry by entry (n entries), or a / d without b.
+void differenceOver(const double* a, const double* b, double d, arma::uword n, double* out)
+{
+    arma::uword r = 0;
+    if (!b) {
+        for (; r + 1 < n; r += 2)
+            storePair(out + r, loadPair(a + r) / d);
+        for (; r < n; ++r)
+            out[r] = a[r] / d;
+        return;
+    }
+    for (; r + 1 < n; r += 2)
+        storePair(out + r, (loadPair(a + r) - loadPair(b + r)) / d);
+    for (; r < n; ++r)
+        out[r] = (a[r] - b[r]) / d;
+}
+
 // The dot product and 2-norm of short columns, summed as the library sums
 // them (the even and the odd entries apart, then together), without its
 // call; a norm that under- or overflows there is the library's scaled one.
-double pairDot(const double* a, const double* b, arma::uword n)
+inline double pairDot(const double* a, const double* b, arma::uword n)
 {
-    double even = 0.0, odd = 0.0;
+    // Lane 0 sums the even entries, lane 1 the odd ones.
+    Pair sum = {0.0, 0.0};
     arma::uword i = 0;
-    for (; i + 1 < n; i += 2) {
-        even += a[i] * b[i];
-        odd += a[i + 1] * b[i + 1];
-    }
+    for (; i + 1 < n; i += 2)
+        sum += loadPair(a + i) * loadPair(b + i);
+    double even = sum[0];
     if (i < n)
         even += a[i] * b[i];
-    return even + odd;
+    return even + sum[1];
 }
 
 double pairNorm(const double* a, arma::uword n)
@@ -249,16 +280,15 @@ double pairNorm(const arma::vec& a)
     return pairNorm(a.memptr(), a.n_elem);
 }
 
-// H += (s - H y)(s' H) / (s' H y) in place, skipped where it is undefined.
+// H += (s - H y)(s' H) / (s' H y) in place, skipped where it is undefined
+// (H at most 10-square: the substep refuses more).
 // Each entry as the scalar loops form it, two entries at a time.
 void broydenUpdate(arma::mat& H, const arma::vec& s, const arma::vec& y)
 {
-    typedef double Pair __attribute__((vector_size(16), aligned(8)));
     const arma::uword N = H.n_rows;
-    SmallColumn hyS(N);
-    arma::vec& Hy = hyS.v;
-    U::squareProduct(H, y.memptr(), Hy.memptr());
-    const double den = pairDot(s.memptr(), Hy.memptr(), N);
+    double Hy[16];
+    U::squareProduct(H, y.memptr(), Hy);
+    const double den = pairDot(s.memptr(), Hy, N);
     if (den == 0.0 || !std::isfinite(den))
         return;
     double* const h = H.memptr();
@@ -283,7 +313,7 @@ void broydenUpdate(arma::mat& H, const arma::vec& s, const arma::vec& y)
         double* const col = h + c * N;
         arma::uword r = 0;
         for (; r + 1 < N; r += 2)
-            *reinterpret_cast<Pair*>(col + r) += (*reinterpret_cast<const Pair*>(u + r) * sH[c]) / den;
+            storePair(col + r, loadPair(col + r) + (loadPair(u + r) * sH[c]) / den);
         for (; r < N; ++r)
             col[r] += (u[r] * sH[c]) / den;
     }
@@ -291,11 +321,22 @@ void broydenUpdate(arma::mat& H, const arma::vec& s, const arma::vec& y)
 
 double columnSumNorm(const arma::mat& A)
 {
+    // Two columns at a time, each summed down its rows.
+    const arma::uword m = A.n_rows, cols = A.n_cols;
+    const double* const a = A.memptr();
     double largest = 0.0;
-    for (arma::uword j = 0; j < A.n_cols; ++j) {
+    arma::uword j = 0;
+    for (; j + 1 < cols; j += 2) {
+        Pair sum = {0.0, 0.0};
+        for (arma::uword i = 0; i < m; ++i)
+            sum += Pair{std::abs(a[i + j * m]), std::abs(a[i + (j + 1) * m])};
+        largest = std::max(largest, sum[0]);
+        largest = std::max(largest, sum[1]);
+    }
+    for (; j < cols; ++j) {
         double sum = 0.0;
-        for (arma::uword i = 0; i < A.n_rows; ++i)
-            sum += std::abs(A.at(i, j));
+        for (arma::uword i = 0; i < m; ++i)
+            sum += std::abs(a[i + j * m]);
         largest = std::max(largest, sum);
     }
     return largest;
@@ -1225,8 +1266,22 @@ void capResidual(const Constants& k, const CapLaw& law, arma::vec& F, const arma
     for (arma::uword r = 0; r < n; ++r)
         diff[r] = sigma[r] - sigmaS[r];
     U::squareProduct(C, diff, Cd);
-    for (arma::uword r = 0; r < n; ++r) {
-        double m0 = ca * v.a[r] + v.b[r] / q, m1 = cap.u * v.a[r] + v.b[r] / cap.fc, m2 = v.a[r];
+    // Two components at a time; under plane stress the third has no flow.
+    const double *const a = v.a, *const b = v.b;
+    arma::uword r = 0;
+    for (; r + 1 < n; r += 2) {
+        const Pair ar = loadPair(a + r), br = loadPair(b + r);
+        Pair m0 = ca * ar + br / q, m1 = cap.u * ar + br / cap.fc, m2 = ar;
+        if (ps && r == 2)
+            m0[0] = m1[0] = m2[0] = 0.0;
+        Pair sm = {0.0, 0.0};
+        sm += l0 * m0;
+        sm += l1 * m1;
+        sm += l2 * m2;
+        storePair(F.memptr() + r, (loadPair(Cd + r) - loadPair(deps.memptr() + r)) + sm);
+    }
+    for (; r < n; ++r) {
+        double m0 = ca * a[r] + b[r] / q, m1 = cap.u * a[r] + b[r] / cap.fc, m2 = a[r];
         if (ps && r == 2)
             m0 = m1 = m2 = 0.0;
         double sm = 0.0;
@@ -1285,21 +1340,21 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
     // The basis V (N x (M + 1)), the Hessenberg matrix ((M + 1) x M), the
     // rotations and the rotated right-hand side on the stack up to the
     // return's sizes (N <= 10, 15 Krylov steps).
-    const arma::uword need = N * (M + 1) + (M + 1) * M + 3 * (M + 1);
-    double local[10 * 16 + 16 * 15 + 3 * 16];
+    // With them x, H v, w, V y (N each) and y (M).
+    const arma::uword need = N * (M + 1) + (M + 1) * M + 3 * (M + 1) + 4 * N + M;
+    double local[10 * 16 + 16 * 15 + 3 * 16 + 4 * 10 + 15];
     std::vector<double> spill(need > sizeof(local) / sizeof(double) ? need : 0);
     double* const V = spill.empty() ? local : spill.data();
     double *const Hh = V + N * (M + 1), *const csm = Hh + (M + 1) * M, *const snm = csm + M + 1, *const g = snm + M + 1;
+    double *const x = g + M + 1, *const Hv = x + N, *const w = Hv + N, *const Vy = w + N, *const y = Vy + N;
     // Every entry of V and Hh that is read is written first; a rotation
     // left out where r is 0 stays the identity's (0, 0) and g starts at 0.
     std::fill(csm, csm + 3 * (M + 1), 0.0);
     const auto h = [&](arma::uword r, arma::uword col) -> double& { return Hh[r + col * (M + 1)]; };
     const arma::vec cs(csm, M + 1, false, true), sn(snm, M + 1, false, true);
-    SmallColumn xs(N);
-    arma::vec& x = xs.v;
-    std::copy(sigma.begin(), sigma.end(), x.begin());
+    std::copy(sigma.begin(), sigma.end(), x);
     x[n] = kappa;
-    std::copy(lambda.begin(), lambda.end(), x.begin() + n + 1);
+    std::copy(lambda.begin(), lambda.end(), x + n + 1);
     const double beta = pairNorm(F);
     rho = beta;
     j = 1;
@@ -1312,8 +1367,7 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
     if (eta * beta < rho) {
         SmallColumn Fps(N), sps(n), lps(3);
         arma::vec &Fp = Fps.v, &sp = sps.v, &lp = lps.v;
-        double Hv[16], w[16];
-        const double root = std::sqrt((1.0 + pairNorm(x)) * kMachineEpsilon);
+        const double root = std::sqrt((1.0 + pairNorm(x, N)) * kMachineEpsilon);
         // The model's own residual reads its constants once.
         std::optional<Constants> own;
         const Constants* constants =
@@ -1332,8 +1386,7 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
                             mask, ps);
             else
                 vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
-            for (arma::uword r = 0; r < N; ++r)
-                w[r] = (Fp[r] - F[r]) / delta;
+            differenceOver(Fp.memptr(), F.memptr(), delta, N, w);
             for (arma::uword l = 0; l < i; ++l) {
                 const double* Vl = V + l * N;
                 h(l, i - 1) = pairDot(Vl, w, N);
@@ -1341,8 +1394,10 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
                     w[k] -= Vl[k] * h(l, i - 1);
             }
             h(i, i - 1) = pairNorm(w, N);
-            for (arma::uword k = 0; k < N; ++k)
-                V[i * N + k] = h(i, i - 1) != 0.0 ? w[k] / h(i, i - 1) : w[k];
+            if (h(i, i - 1) != 0.0)
+                differenceOver(w, nullptr, h(i, i - 1), N, V + i * N);
+            else
+                std::copy(w, w + N, V + i * N);
             if (i >= 2) {
                 arma::vec column(&h(0, i - 1), M + 1, false, true);
                 applyGivensRotation(cs, sn, column, int(i) - 2);
@@ -1364,8 +1419,7 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
         }
     }
     const arma::uword J = arma::uword(j);
-    SmallColumn ys(J), Vys(N);
-    arma::vec &y = ys.v, &Vy = Vys.v;
+    std::fill(Vy, Vy + N, 0.0);
     for (arma::uword l = J; l-- > 0;) {
         double sum = g[l];
         for (arma::uword q = l + 1; q < J; ++q)
@@ -1376,7 +1430,7 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
     for (arma::uword l = 0; l < J; ++l)
         for (arma::uword k = 0; k < N; ++k)
             Vy[k] += V[k + l * N] * y[l];
-    U::squareProduct(H, Vy.memptr(), dx.memptr());
+    U::squareProduct(H, Vy, dx.memptr());
     return true;
 }
 
@@ -1414,8 +1468,7 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
             capResidual(*k, CapLaw(*k, kp), Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
         else
             capResidual(*k, *law, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
-        for (arma::uword r = 0; r < N; ++r)
-            J.at(r, t) = (Fp[r] - F0[r]) / step;
+        differenceOver(Fp.memptr(), F0.memptr(), step, N, J.colptr(t));
     }
     return true;
 }
