@@ -1525,15 +1525,24 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
     }
     U::SmallMatrix e0(3), ei(3);
     arma::mat &E0 = e0.m, &E = ei.m;
+    const double* const De = s.De.memptr();
     for (arma::uword i = 0; i < 3; ++i) {
-        for (arma::uword r = 0; r < n; ++r) {
-            double sum = 0.0, sumT = 0.0;
-            for (arma::uword k = 0; k < n; ++k) {
-                sum += s.De.at(r, k) * at(mq, k, i);
-                sumT += at(gq, k, i) * s.De.at(k, r);
-            }
-            at(aiMq, r, i) = sum;
-            gqAi[i + 3 * r] = sumT;
+        // De mq_i, and gq_i' De two columns of De at a time.
+        U::squareProduct(s.De, mq + i * N1, aiMq + i * N1);
+        const double* const g = gq + i * N1;
+        arma::uword r = 0;
+        for (; r + 1 < n; r += 2) {
+            Pair sum = {0.0, 0.0};
+            for (arma::uword k = 0; k < n; ++k)
+                sum += g[k] * Pair{De[k + r * n], De[k + (r + 1) * n]};
+            gqAi[i + 3 * r] = sum[0];
+            gqAi[i + 3 * (r + 1)] = sum[1];
+        }
+        for (; r < n; ++r) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < n; ++k)
+                sum += g[k] * De[k + r * n];
+            gqAi[i + 3 * r] = sum;
         }
         at(aiMq, n, i) = -at(mq, n, i);
         gqAi[i + 3 * n] = -at(gq, n, i);
@@ -1550,21 +1559,34 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
         return false;
     StackMatrix<100> hs(N, N);
     arma::mat& H = hs.m;
-    for (arma::uword i = 0; i < 3; ++i)
-        for (arma::uword r = 0; r < N1; ++r) {
-            double sum = 0.0;
+    // y = sum over k < 3 of A(:, k) w[k] (A with N1 rows), each entry in the
+    // order of k, two entries at a time.
+    const auto combineColumns = [N1](const double* A, const double* w, double* y) {
+        arma::uword r = 0;
+        for (; r + 1 < N1; r += 2) {
+            Pair sum = {0.0, 0.0};
             for (arma::uword k = 0; k < 3; ++k)
-                sum += at(aiMq, r, k) * E.at(k, i);
-            at(aiMqE, r, i) = sum;
-            H.at(r, n + 1 + i) = sum;
+                sum += loadPair(A + r + k * N1) * w[k];
+            storePair(y + r, sum);
         }
-    for (arma::uword c = 0; c < N1; ++c) {
-        for (arma::uword r = 0; r < N1; ++r) {
+        for (; r < N1; ++r) {
             double sum = 0.0;
             for (arma::uword k = 0; k < 3; ++k)
-                sum += at(aiMqE, r, k) * gqAi[k + 3 * c];
-            const double ai = r < n && c < n ? s.De.at(r, c) : r == c ? -1.0 : 0.0;
-            H.at(r, c) = ai - sum;
+                sum += A[r + k * N1] * w[k];
+            y[r] = sum;
+        }
+    };
+    for (arma::uword i = 0; i < 3; ++i) {
+        combineColumns(aiMq, E.colptr(i), aiMqE + i * N1);
+        std::copy(aiMqE + i * N1, aiMqE + (i + 1) * N1, H.colptr(n + 1 + i));
+    }
+    for (arma::uword c = 0; c < N1; ++c) {
+        // Ai - (Ai Mq E)(Gq' Ai), column c.
+        double sum[7];
+        combineColumns(aiMqE, gqAi + 3 * c, sum);
+        for (arma::uword r = 0; r < N1; ++r) {
+            const double ai = r < n && c < n ? De[r + c * n] : r == c ? -1.0 : 0.0;
+            H.at(r, c) = ai - sum[r];
         }
         for (arma::uword i = 0; i < 3; ++i) {
             double sum = 0.0;
