@@ -1318,13 +1318,35 @@ bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPo
     return true;
 }
 
-bool OvpMaterialCapModel::applyGivensRotation(const arma::vec& cs, const arma::vec& sn, arma::vec& h, int k) const
+namespace {
+
+// Rotations 0 to k applied in turn to (h_l, h_l+1).
+void rotate(const double* cs, const double* sn, double* h, int k)
 {
     for (int l = 0; l <= k; ++l) {
-        const double a = h(l), b = h(l + 1);
-        h(l) = cs(l) * a - sn(l) * b;
-        h(l + 1) = sn(l) * a + cs(l) * b;
+        const double a = h[l], b = h[l + 1];
+        h[l] = cs[l] * a - sn[l] * b;
+        h[l + 1] = sn[l] * a + cs[l] * b;
     }
+}
+
+// y += a x entry by entry (n entries), two entries at a time.
+void addScaled(double a, const double* x, arma::uword n, double* y)
+{
+    arma::uword r = 0;
+    for (; r + 1 < n; r += 2)
+        storePair(y + r, loadPair(y + r) + loadPair(x + r) * a);
+    for (; r < n; ++r)
+        y[r] += x[r] * a;
+}
+
+}  // namespace
+
+bool OvpMaterialCapModel::applyGivensRotation(const arma::vec& cs, const arma::vec& sn, arma::vec& h, int k) const
+{
+    if (k >= 0 && (cs.n_elem <= arma::uword(k) || sn.n_elem <= arma::uword(k) || h.n_elem <= arma::uword(k) + 1))
+        throw std::out_of_range("Givens rotation beyond its columns");
+    rotate(cs.memptr(), sn.memptr(), h.memptr(), k);
     return true;
 }
 
@@ -1351,7 +1373,6 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
     // left out where r is 0 stays the identity's (0, 0) and g starts at 0.
     std::fill(csm, csm + 3 * (M + 1), 0.0);
     const auto h = [&](arma::uword r, arma::uword col) -> double& { return Hh[r + col * (M + 1)]; };
-    const arma::vec cs(csm, M + 1, false, true), sn(snm, M + 1, false, true);
     std::copy(sigma.begin(), sigma.end(), x);
     x[n] = kappa;
     std::copy(lambda.begin(), lambda.end(), x + n + 1);
@@ -1390,27 +1411,22 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
             for (arma::uword l = 0; l < i; ++l) {
                 const double* Vl = V + l * N;
                 h(l, i - 1) = pairDot(Vl, w, N);
-                for (arma::uword k = 0; k < N; ++k)
-                    w[k] -= Vl[k] * h(l, i - 1);
+                addScaled(-h(l, i - 1), Vl, N, w);
             }
             h(i, i - 1) = pairNorm(w, N);
             if (h(i, i - 1) != 0.0)
                 differenceOver(w, nullptr, h(i, i - 1), N, V + i * N);
             else
                 std::copy(w, w + N, V + i * N);
-            if (i >= 2) {
-                arma::vec column(&h(0, i - 1), M + 1, false, true);
-                applyGivensRotation(cs, sn, column, int(i) - 2);
-            }
+            if (i >= 2)
+                rotate(csm, snm, &h(0, i - 1), int(i) - 2);
             const double r = std::hypot(h(i - 1, i - 1), h(i, i - 1));
             if (r != 0.0) {
                 csm[i - 1] = h(i - 1, i - 1) / r;
                 snm[i - 1] = -h(i, i - 1) / r;
                 h(i - 1, i - 1) = csm[i - 1] * h(i - 1, i - 1) - snm[i - 1] * h(i, i - 1);
                 h(i, i - 1) = 0.0;
-                const arma::vec c1(csm + i - 1, 1, false, true), s1(snm + i - 1, 1, false, true);
-                arma::vec pair(g + i - 1, 2, false, true);
-                applyGivensRotation(c1, s1, pair, 0);
+                rotate(csm + i - 1, snm + i - 1, g + i - 1, 0);
             }
             rho = std::abs(g[i]);
             j = int(i);
@@ -1428,8 +1444,7 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
     }
     // dx = H (V(:, 0 .. j - 1) y).
     for (arma::uword l = 0; l < J; ++l)
-        for (arma::uword k = 0; k < N; ++k)
-            Vy[k] += V[k + l * N] * y[l];
+        addScaled(y[l], V + l * N, N, Vy);
     U::squareProduct(H, Vy, dx.memptr());
     return true;
 }
