@@ -153,17 +153,27 @@ Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(
         // The stress expanded once for I1, J2 and their gradients (the
         // masked entries of (1, 1, 1, 0, 0, 0) and of dJ2/dsigma).
         double full[6], g2[6];
-        U::fullComponents(s.memptr(), mask, full);
-        I1 = full[0] + full[1] + full[2];
-        J2 = std::max(U::secondDeviatoricInvariant(full), 1e-6);
-        U::secondDeviatoricInvariantGradient(full, g2);
-        std::fill(last.a, last.a + n, 0.0);
-        std::fill(last.b, last.b + n, 0.0);
-        for (arma::uword r = 0, k = 0; r < 6; ++r)
-            if (mask & (1u << r)) {
-                last.a[k] = r < 3 ? 1.0 : 0.0;
-                last.b[k++] = g2[r];
-            }
+        const bool all = mask == 63 && n == 6;
+        const double* const c = all ? s.memptr() : full;
+        if (!all)
+            U::fullComponents(s.memptr(), mask, full);
+        I1 = c[0] + c[1] + c[2];
+        J2 = std::max(U::secondDeviatoricInvariant(c), 1e-6);
+        if (all) {
+            // Every component stored: the gradients as they stand.
+            U::secondDeviatoricInvariantGradient(c, last.b);
+            std::fill(last.a, last.a + 3, 1.0);
+            std::fill(last.a + 3, last.a + 6, 0.0);
+        } else {
+            U::secondDeviatoricInvariantGradient(c, g2);
+            std::fill(last.a, last.a + n, 0.0);
+            std::fill(last.b, last.b + n, 0.0);
+            for (arma::uword r = 0, k = 0; r < 6; ++r)
+                if (mask & (1u << r)) {
+                    last.a[k] = r < 3 ? 1.0 : 0.0;
+                    last.b[k++] = g2[r];
+                }
+        }
         last.n = n;
         last.mask = mask;
         std::copy(s.memptr(), s.memptr() + n, last.s);
@@ -1247,25 +1257,40 @@ struct CapLaw {
     double L, FeL, WDEP;
 };
 
+// The residual's terms in the stress alone besides its invariants:
+// exp(beta I1) and C (sigma - sigma_s).
+struct StressTerms {
+    double eI1, Cd[6];
+};
+
 // The model's own residual from one reading of the constants, invariants
 // and cap, each term with the operations of the surface functions: the
-// difference products divide its rounding by their step.
+// difference products divide its rounding by their step. The stress terms
+// are taken from kept when it is given and holds them (the same stress),
+// and are left in it otherwise.
 void capResidual(const Constants& k, const CapLaw& law, arma::vec& F, const arma::mat& C, const arma::vec& deps,
                  const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
-                 const arma::vec& lambda, double value, double c, double eps, unsigned int mask, bool ps)
+                 const arma::vec& lambda, double value, double c, double eps, unsigned int mask, bool ps,
+                 StressTerms* kept = nullptr, bool holds = false)
 {
     const Invariants v(sigma, mask, false);
     const Cap cap(v, k, kappa);
-    const double eI1 = k.expBeta(v.I1);
+    const arma::uword n = sigma.n_elem;
+    StressTerms own;
+    StressTerms& t = kept ? *kept : own;
+    if (!kept || !holds) {
+        t.eI1 = k.expBeta(v.I1);
+        double diff[6] = {};
+        for (arma::uword r = 0; r < n; ++r)
+            diff[r] = sigma[r] - sigmaS[r];
+        U::squareProduct(C, diff, t.Cd);
+    }
+    const double eI1 = t.eI1;
+    const double* const Cd = t.Cd;
     const double f[3] = {std::sqrt(2.0 * v.J2) - (k.alpha - k.lambda * eI1 - k.theta * v.I1),
                          !(v.I1 <= cap.L) ? -1.0 : cap.fc - law.FeL, v.I1 - k.T};
     const double l0 = lambda[0], l1 = lambda[1], l2 = lambda[2];
     const double ca = k.lambda * k.beta * eI1 + k.theta, q = std::sqrt(2.0 * v.J2);
-    const arma::uword n = sigma.n_elem;
-    double diff[6] = {}, Cd[6];
-    for (arma::uword r = 0; r < n; ++r)
-        diff[r] = sigma[r] - sigmaS[r];
-    U::squareProduct(C, diff, Cd);
     // Two components at a time; under plane stress the third has no flow.
     const double *const a = v.a, *const b = v.b;
     arma::uword r = 0;
@@ -1467,6 +1492,7 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
     const bool ownModel = typeid(*this) == typeid(OvpMaterialCapModel) && n <= 6;
     std::optional<Constants> own;
     std::optional<CapLaw> law;
+    StressTerms atSigma;
     const Constants* k = ownModel ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
     if (ownModel)
         law.emplace(*k, kappa);
@@ -1479,10 +1505,13 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
         (t < n ? sp[t] : t == n ? kp : lp[t - n - 1]) += step;
         if (!ownModel)
             vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
-        else if (t == n)
-            capResidual(*k, CapLaw(*k, kp), Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
-        else
+        else if (t < n)
             capResidual(*k, *law, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
+        else
+            // kappa's column keeps the stress terms at sigma for the
+            // multipliers' columns that follow it.
+            capResidual(*k, t == n ? CapLaw(*k, kp) : *law, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps,
+                        mask, ps, &atSigma, t > n);
         differenceOver(Fp.memptr(), F0.memptr(), step, N, J.colptr(t));
     }
     return true;
