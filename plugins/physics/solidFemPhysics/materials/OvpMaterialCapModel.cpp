@@ -1719,7 +1719,7 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             y[i] = w[i] - F[i];
             F[i] = w[i];
         }
-        const double ratio = pairNorm(F) / normF, lr = std::log10(ratio);
+        const double normNew = pairNorm(F), ratio = normNew / normF, lr = std::log10(ratio);
         if (lr < 0.0) {
             const double L = std::log10(double(evaluations + j));
             const double etaMax = k >= 3 ? 0.01 : 0.1;
@@ -1728,10 +1728,10 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             eta = 0.1;
         }
         if (eta <= 2.0 * tn)
-            eta = 0.8 * tn * pairNorm(F);
+            eta = 0.8 * tn * normNew;
         // Broyden's update of the inverse, in place; skipped where it is
         // undefined.
         broydenUpdate(H, step, y);
-        normF = pairNorm(F);
+        normF = normNew;
     }
 }
