@@ -153,17 +153,27 @@ Invariants::Invariants(const arma::vec& s, unsigned int mask, bool hessian) : n(
         // The stress expanded once for I1, J2 and their gradients (the
         // masked entries of (1, 1, 1, 0, 0, 0) and of dJ2/dsigma).
         double full[6], g2[6];
-        U::fullComponents(s.memptr(), mask, full);
-        I1 = full[0] + full[1] + full[2];
-        J2 = std::max(U::secondDeviatoricInvariant(full), 1e-6);
-        U::secondDeviatoricInvariantGradient(full, g2);
-        std::fill(last.a, last.a + n, 0.0);
-        std::fill(last.b, last.b + n, 0.0);
-        for (arma::uword r = 0, k = 0; r < 6; ++r)
-            if (mask & (1u << r)) {
-                last.a[k] = r < 3 ? 1.0 : 0.0;
-                last.b[k++] = g2[r];
-            }
+        const bool all = mask == 63 && n == 6;
+        const double* const c = all ? s.memptr() : full;
+        if (!all)
+            U::fullComponents(s.memptr(), mask, full);
+        I1 = c[0] + c[1] + c[2];
+        J2 = std::max(U::secondDeviatoricInvariant(c), 1e-6);
+        if (all) {
+            // Every component stored: the gradients as they stand.
+            U::secondDeviatoricInvariantGradient(c, last.b);
+            std::fill(last.a, last.a + 3, 1.0);
+            std::fill(last.a + 3, last.a + 6, 0.0);
+        } else {
+            U::secondDeviatoricInvariantGradient(c, g2);
+            std::fill(last.a, last.a + n, 0.0);
+            std::fill(last.b, last.b + n, 0.0);
+            for (arma::uword r = 0, k = 0; r < 6; ++r)
+                if (mask & (1u << r)) {
+                    last.a[k] = r < 3 ? 1.0 : 0.0;
+                    last.b[k++] = g2[r];
+                }
+        }
         last.n = n;
         last.mask = mask;
         std::copy(s.memptr(), s.memptr() + n, last.s);
@@ -220,21 +230,123 @@ struct StackMatrix {
     arma::mat m;
 };
 
-// out = op(A) op(B) by the library's own product of two (its gemv or gemm
-// call), into out of the product's size over storage of its own.
-template <bool transA, bool transB>
-void libraryProduct(arma::mat& out, const arma::mat& A, const arma::mat& B)
+// Two doubles in one register: each lane takes the operations of its own
+// entry, so a loop over pairs forms the same numbers as the scalar loop.
+typedef double Pair __attribute__((vector_size(16), aligned(8)));
+
+Pair loadPair(const double* a)
 {
-    arma::glue_times::apply<double, transA, transB, false>(out, A, B, 0.0);
+    return *reinterpret_cast<const Pair*>(a);
+}
+
+void storePair(double* a, Pair v)
+{
+    *reinterpret_cast<Pair*>(a) = v;
+}
+
+// out = (a - b) / d entry by entry (n entries), or a / d without b.
+void differenceOver(const double* a, const double* b, double d, arma::uword n, double* out)
+{
+    arma::uword r = 0;
+    if (!b) {
+        for (; r + 1 < n; r += 2)
+            storePair(out + r, loadPair(a + r) / d);
+        for (; r < n; ++r)
+            out[r] = a[r] / d;
+        return;
+    }
+    for (; r + 1 < n; r += 2)
+        storePair(out + r, (loadPair(a + r) - loadPair(b + r)) / d);
+    for (; r < n; ++r)
+        out[r] = (a[r] - b[r]) / d;
+}
+
+// The dot product and 2-norm of short columns, summed as the library sums
+// them (the even and the odd entries apart, then together), without its
+// call; a norm that under- or overflows there is the library's scaled one.
+inline double pairDot(const double* a, const double* b, arma::uword n)
+{
+    // Lane 0 sums the even entries, lane 1 the odd ones.
+    Pair sum = {0.0, 0.0};
+    arma::uword i = 0;
+    for (; i + 1 < n; i += 2)
+        sum += loadPair(a + i) * loadPair(b + i);
+    double even = sum[0];
+    if (i < n)
+        even += a[i] * b[i];
+    return even + sum[1];
+}
+
+double pairNorm(const double* a, arma::uword n)
+{
+    const double norm = std::sqrt(pairDot(a, a, n));
+    if (norm != 0.0 && std::isfinite(norm))
+        return norm;
+    return arma::norm(arma::vec(const_cast<double*>(a), n, false, true), 2);
+}
+
+double pairNorm(const arma::vec& a)
+{
+    return pairNorm(a.memptr(), a.n_elem);
+}
+
+// H += (s - H y)(s' H) / (s' H y) in place, skipped where it is undefined
+// (H at most 10-square: the substep refuses more).
+// Each entry as the scalar loops form it, two entries at a time.
+void broydenUpdate(arma::mat& H, const arma::vec& s, const arma::vec& y)
+{
+    const arma::uword N = H.n_rows;
+    double Hy[16];
+    U::squareProduct(H, y.memptr(), Hy);
+    const double den = pairDot(s.memptr(), Hy, N);
+    if (den == 0.0 || !std::isfinite(den))
+        return;
+    double* const h = H.memptr();
+    double u[16], sH[16];
+    for (arma::uword r = 0; r < N; ++r)
+        u[r] = s[r] - Hy[r];
+    arma::uword c = 0;
+    for (; c + 1 < N; c += 2) {
+        Pair sum = {0.0, 0.0};
+        for (arma::uword r = 0; r < N; ++r)
+            sum += Pair{h[r + c * N], h[r + (c + 1) * N]} * s[r];
+        sH[c] = sum[0];
+        sH[c + 1] = sum[1];
+    }
+    for (; c < N; ++c) {
+        double sum = 0.0;
+        for (arma::uword r = 0; r < N; ++r)
+            sum += s[r] * h[r + c * N];
+        sH[c] = sum;
+    }
+    for (c = 0; c < N; ++c) {
+        double* const col = h + c * N;
+        arma::uword r = 0;
+        for (; r + 1 < N; r += 2)
+            storePair(col + r, loadPair(col + r) + (loadPair(u + r) * sH[c]) / den);
+        for (; r < N; ++r)
+            col[r] += (u[r] * sH[c]) / den;
+    }
 }
 
 double columnSumNorm(const arma::mat& A)
 {
+    // Two columns at a time, each summed down its rows.
+    const arma::uword m = A.n_rows, cols = A.n_cols;
+    const double* const a = A.memptr();
     double largest = 0.0;
-    for (arma::uword j = 0; j < A.n_cols; ++j) {
+    arma::uword j = 0;
+    for (; j + 1 < cols; j += 2) {
+        Pair sum = {0.0, 0.0};
+        for (arma::uword i = 0; i < m; ++i)
+            sum += Pair{std::abs(a[i + j * m]), std::abs(a[i + (j + 1) * m])};
+        largest = std::max(largest, sum[0]);
+        largest = std::max(largest, sum[1]);
+    }
+    for (; j < cols; ++j) {
         double sum = 0.0;
-        for (arma::uword i = 0; i < A.n_rows; ++i)
-            sum += std::abs(A.at(i, j));
+        for (arma::uword i = 0; i < m; ++i)
+            sum += std::abs(a[i + j * m]);
         largest = std::max(largest, sum);
     }
     return largest;
@@ -1128,42 +1240,73 @@ bool OvpMaterialCapModel::surfaceResidual(const OvElement* e, const OvpMechanicP
     return true;
 }
 
-bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
-                                         arma::vec& F, const arma::mat& C, const arma::vec& deps,
-                                         const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
-                                         const arma::vec& lambda, double value, double c, double eps,
-                                         unsigned int mask, bool ps) const
+namespace {
+
+// The residual's terms that depend on kappa alone: Fe and its slope at the
+// cap's centre L (exp(beta L) once), and the compaction law's slope there,
+// as Compaction takes it.
+struct CapLaw {
+    CapLaw(const Constants& k, double kappa) : L(std::min(kappa, k.kappa0))
+    {
+        const double eL = k.expBeta(L);
+        FeL = k.alpha - k.lambda * eL - k.theta * L;
+        const double dFeL = -(k.lambda * k.beta * eL + k.theta);
+        const double XL = L == k.kappa0 ? k.X0 : L - k.R * FeL;
+        WDEP = k.W * k.D * std::exp(k.D * (XL - k.X0)) * (1.0 - k.R * dFeL);
+    }
+    double L, FeL, WDEP;
+};
+
+// The residual's terms in the stress alone besides its invariants:
+// exp(beta I1) and C (sigma - sigma_s).
+struct StressTerms {
+    double eI1, Cd[6];
+};
+
+// The model's own residual from one reading of the constants, invariants
+// and cap, each term with the operations of the surface functions: the
+// difference products divide its rounding by their step. The stress terms
+// are taken from kept when it is given and holds them (the same stress),
+// and are left in it otherwise.
+void capResidual(const Constants& k, const CapLaw& law, arma::vec& F, const arma::mat& C, const arma::vec& deps,
+                 const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
+                 const arma::vec& lambda, double value, double c, double eps, unsigned int mask, bool ps,
+                 StressTerms* kept = nullptr, bool holds = false)
 {
-    if (typeid(*this) != typeid(OvpMaterialCapModel))
-        return surfaceResidual(e, mp, coords, F, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
-    // The model's own surfaces, flow vectors and hardening laws from one
-    // reading of the constants, invariants and cap, each term with the
-    // operations of the surface functions: the difference products divide
-    // its rounding by their step.
-    std::optional<Constants> own;
-    const Constants& k = constantsAt(this, e, coords, mp->ip, own);
     const Invariants v(sigma, mask, false);
     const Cap cap(v, k, kappa);
-    // exp(beta x) once at I1 and once at L: Fe and its slope from them.
-    const double eI1 = k.expBeta(v.I1), eL = k.expBeta(cap.L);
-    const double FeL = k.alpha - k.lambda * eL - k.theta * cap.L, dFeL = -(k.lambda * k.beta * eL + k.theta);
-    // The compaction law's slope, as Compaction takes it.
-    const double XL = cap.L == k.kappa0 ? k.X0 : cap.L - k.R * FeL;
-    const double WDEP = k.W * k.D * std::exp(k.D * (XL - k.X0)) * (1.0 - k.R * dFeL);
+    const arma::uword n = sigma.n_elem;
+    StressTerms own;
+    StressTerms& t = kept ? *kept : own;
+    if (!kept || !holds) {
+        t.eI1 = k.expBeta(v.I1);
+        double diff[6] = {};
+        for (arma::uword r = 0; r < n; ++r)
+            diff[r] = sigma[r] - sigmaS[r];
+        U::squareProduct(C, diff, t.Cd);
+    }
+    const double eI1 = t.eI1;
+    const double* const Cd = t.Cd;
     const double f[3] = {std::sqrt(2.0 * v.J2) - (k.alpha - k.lambda * eI1 - k.theta * v.I1),
-                         !(v.I1 <= cap.L) ? -1.0 : cap.fc - FeL, v.I1 - k.T};
+                         !(v.I1 <= cap.L) ? -1.0 : cap.fc - law.FeL, v.I1 - k.T};
     const double l0 = lambda[0], l1 = lambda[1], l2 = lambda[2];
     const double ca = k.lambda * k.beta * eI1 + k.theta, q = std::sqrt(2.0 * v.J2);
-    const arma::uword n = sigma.n_elem;
-    double diff[6], Cd[6];
-    if (n > 6)
-        return false;
-    for (arma::uword r = 0; r < n; ++r)
-        diff[r] = sigma[r] - sigmaS[r];
-    // C (sigma - sigmaS) as the library's product forms it (BLAS above 4 x 4).
-    arma::gemv<false, false, false>::apply(Cd, C, diff);
-    for (arma::uword r = 0; r < n; ++r) {
-        double m0 = ca * v.a[r] + v.b[r] / q, m1 = cap.u * v.a[r] + v.b[r] / cap.fc, m2 = v.a[r];
+    // Two components at a time; under plane stress the third has no flow.
+    const double *const a = v.a, *const b = v.b;
+    arma::uword r = 0;
+    for (; r + 1 < n; r += 2) {
+        const Pair ar = loadPair(a + r), br = loadPair(b + r);
+        Pair m0 = ca * ar + br / q, m1 = cap.u * ar + br / cap.fc, m2 = ar;
+        if (ps && r == 2)
+            m0[0] = m1[0] = m2[0] = 0.0;
+        Pair sm = {0.0, 0.0};
+        sm += l0 * m0;
+        sm += l1 * m1;
+        sm += l2 * m2;
+        storePair(F.memptr() + r, (loadPair(Cd + r) - loadPair(deps.memptr() + r)) + sm);
+    }
+    for (; r < n; ++r) {
+        double m0 = ca * a[r] + b[r] / q, m1 = cap.u * a[r] + b[r] / cap.fc, m2 = a[r];
         if (ps && r == 2)
             m0 = m1 = m2 = 0.0;
         double sm = 0.0;
@@ -1175,21 +1318,60 @@ bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPo
     // Only the cap hardens; the others' zero laws kept in the sum.
     double sh = 0.0;
     sh += l0 * 0.0;
-    sh += l1 * (3.0 * cap.u / WDEP);
+    sh += l1 * (3.0 * cap.u / law.WDEP);
     sh += l2 * 0.0;
     F[n] = kappaS - kappa + sh;
     for (arma::uword i = 0; i < 3; ++i)
         F[n + 1 + i] = value * OvpComplementarity::valueOf(lambda[i], f[i], c, eps);
+}
+
+}  // namespace
+
+bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
+                                         arma::vec& F, const arma::mat& C, const arma::vec& deps,
+                                         const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
+                                         const arma::vec& lambda, double value, double c, double eps,
+                                         unsigned int mask, bool ps) const
+{
+    if (typeid(*this) != typeid(OvpMaterialCapModel))
+        return surfaceResidual(e, mp, coords, F, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
+    if (sigma.n_elem > 6)
+        return false;
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, mp->ip, own);
+    capResidual(k, CapLaw(k, kappa), F, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
     return true;
 }
 
-bool OvpMaterialCapModel::applyGivensRotation(const arma::vec& cs, const arma::vec& sn, arma::vec& h, int k) const
+namespace {
+
+// Rotations 0 to k applied in turn to (h_l, h_l+1).
+void rotate(const double* cs, const double* sn, double* h, int k)
 {
     for (int l = 0; l <= k; ++l) {
-        const double a = h(l), b = h(l + 1);
-        h(l) = cs(l) * a - sn(l) * b;
-        h(l + 1) = sn(l) * a + cs(l) * b;
+        const double a = h[l], b = h[l + 1];
+        h[l] = cs[l] * a - sn[l] * b;
+        h[l + 1] = sn[l] * a + cs[l] * b;
     }
+}
+
+// y += a x entry by entry (n entries), two entries at a time.
+void addScaled(double a, const double* x, arma::uword n, double* y)
+{
+    arma::uword r = 0;
+    for (; r + 1 < n; r += 2)
+        storePair(y + r, loadPair(y + r) + loadPair(x + r) * a);
+    for (; r < n; ++r)
+        y[r] += x[r] * a;
+}
+
+}  // namespace
+
+bool OvpMaterialCapModel::applyGivensRotation(const arma::vec& cs, const arma::vec& sn, arma::vec& h, int k) const
+{
+    if (k >= 0 && (cs.n_elem <= arma::uword(k) || sn.n_elem <= arma::uword(k) || h.n_elem <= arma::uword(k) + 1))
+        throw std::out_of_range("Givens rotation beyond its columns");
+    rotate(cs.memptr(), sn.memptr(), h.memptr(), k);
     return true;
 }
 
@@ -1205,22 +1387,21 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
     // The basis V (N x (M + 1)), the Hessenberg matrix ((M + 1) x M), the
     // rotations and the rotated right-hand side on the stack up to the
     // return's sizes (N <= 10, 15 Krylov steps).
-    const arma::uword need = N * (M + 1) + (M + 1) * M + 3 * (M + 1);
-    double local[10 * 16 + 16 * 15 + 3 * 16];
+    // With them x, H v, w, V y (N each) and y (M).
+    const arma::uword need = N * (M + 1) + (M + 1) * M + 3 * (M + 1) + 4 * N + M;
+    double local[10 * 16 + 16 * 15 + 3 * 16 + 4 * 10 + 15];
     std::vector<double> spill(need > sizeof(local) / sizeof(double) ? need : 0);
     double* const V = spill.empty() ? local : spill.data();
     double *const Hh = V + N * (M + 1), *const csm = Hh + (M + 1) * M, *const snm = csm + M + 1, *const g = snm + M + 1;
+    double *const x = g + M + 1, *const Hv = x + N, *const w = Hv + N, *const Vy = w + N, *const y = Vy + N;
     // Every entry of V and Hh that is read is written first; a rotation
     // left out where r is 0 stays the identity's (0, 0) and g starts at 0.
     std::fill(csm, csm + 3 * (M + 1), 0.0);
     const auto h = [&](arma::uword r, arma::uword col) -> double& { return Hh[r + col * (M + 1)]; };
-    const arma::vec cs(csm, M + 1, false, true), sn(snm, M + 1, false, true);
-    SmallColumn xs(N);
-    arma::vec& x = xs.v;
-    std::copy(sigma.begin(), sigma.end(), x.begin());
+    std::copy(sigma.begin(), sigma.end(), x);
     x[n] = kappa;
-    std::copy(lambda.begin(), lambda.end(), x.begin() + n + 1);
-    const double beta = arma::norm(F, 2);
+    std::copy(lambda.begin(), lambda.end(), x + n + 1);
+    const double beta = pairNorm(F);
     rho = beta;
     j = 1;
     dx.zeros(N);
@@ -1230,42 +1411,47 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
         V[k] = -F[k] / beta;
     g[0] = beta;
     if (eta * beta < rho) {
-        SmallColumn Fps(N), vs(N), Hvs(N), ws(N), sps(n), lps(3);
-        arma::vec &Fp = Fps.v, &v = vs.v, &Hv = Hvs.v, &w = ws.v, &sp = sps.v, &lp = lps.v;
-        const double root = std::sqrt((1.0 + arma::norm(x, 2)) * kMachineEpsilon);
+        SmallColumn Fps(N), sps(n), lps(3);
+        arma::vec &Fp = Fps.v, &sp = sps.v, &lp = lps.v;
+        const double root = std::sqrt((1.0 + pairNorm(x, N)) * kMachineEpsilon);
+        // The model's own residual reads its constants once.
+        std::optional<Constants> own;
+        const Constants* constants =
+            typeid(*this) == typeid(OvpMaterialCapModel) && n <= 6 ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
         for (arma::uword i = 1; i <= M; ++i) {
-            std::copy(V + (i - 1) * N, V + i * N, v.begin());
-            const double delta = root / arma::norm(v, 2);
-            // H v as the library's product forms it (BLAS above 4 x 4).
-            arma::gemv<false, false, false>::apply(Hv.memptr(), H, v.memptr());
+            // The difference step along the direction taken, H v: scaled by
+            // v alone (a unit vector) it grows with the preconditioner, and
+            // the difference then spans the kinks of the surfaces.
+            U::squareProduct(H, V + (i - 1) * N, Hv);
+            const double length = pairNorm(Hv, N), delta = length > 0.0 ? root / length : root;
             double kp = 0.0;
             for (arma::uword k = 0; k < N; ++k)
                 (k < n ? sp[k] : k == n ? kp : lp[k - n - 1]) = x[k] + Hv[k] * delta;
-            vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
-            for (arma::uword k = 0; k < N; ++k)
-                w[k] = (Fp[k] - F[k]) / delta;
+            if (constants)
+                capResidual(*constants, CapLaw(*constants, kp), Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps,
+                            mask, ps);
+            else
+                vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
+            differenceOver(Fp.memptr(), F.memptr(), delta, N, w);
             for (arma::uword l = 0; l < i; ++l) {
                 const double* Vl = V + l * N;
-                h(l, i - 1) = arma::dot(arma::vec(const_cast<double*>(Vl), N, false, true), w);
-                for (arma::uword k = 0; k < N; ++k)
-                    w[k] -= Vl[k] * h(l, i - 1);
+                h(l, i - 1) = pairDot(Vl, w, N);
+                addScaled(-h(l, i - 1), Vl, N, w);
             }
-            h(i, i - 1) = arma::norm(w, 2);
-            for (arma::uword k = 0; k < N; ++k)
-                V[i * N + k] = h(i, i - 1) != 0.0 ? w[k] / h(i, i - 1) : w[k];
-            if (i >= 2) {
-                arma::vec column(&h(0, i - 1), M + 1, false, true);
-                applyGivensRotation(cs, sn, column, int(i) - 2);
-            }
+            h(i, i - 1) = pairNorm(w, N);
+            if (h(i, i - 1) != 0.0)
+                differenceOver(w, nullptr, h(i, i - 1), N, V + i * N);
+            else
+                std::copy(w, w + N, V + i * N);
+            if (i >= 2)
+                rotate(csm, snm, &h(0, i - 1), int(i) - 2);
             const double r = std::hypot(h(i - 1, i - 1), h(i, i - 1));
             if (r != 0.0) {
                 csm[i - 1] = h(i - 1, i - 1) / r;
                 snm[i - 1] = -h(i, i - 1) / r;
                 h(i - 1, i - 1) = csm[i - 1] * h(i - 1, i - 1) - snm[i - 1] * h(i, i - 1);
                 h(i, i - 1) = 0.0;
-                const arma::vec c1(csm + i - 1, 1, false, true), s1(snm + i - 1, 1, false, true);
-                arma::vec pair(g + i - 1, 2, false, true);
-                applyGivensRotation(c1, s1, pair, 0);
+                rotate(csm + i - 1, snm + i - 1, g + i - 1, 0);
             }
             rho = std::abs(g[i]);
             j = int(i);
@@ -1274,18 +1460,17 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
         }
     }
     const arma::uword J = arma::uword(j);
-    SmallColumn ys(J), Vys(N);
-    arma::vec &y = ys.v, &Vy = Vys.v;
+    std::fill(Vy, Vy + N, 0.0);
     for (arma::uword l = J; l-- > 0;) {
         double sum = g[l];
         for (arma::uword q = l + 1; q < J; ++q)
             sum -= h(l, q) * y[q];
         y[l] = sum / h(l, l);
     }
-    // dx = H (V(:, 0 .. j - 1) y), both products as the library forms them.
-    const arma::mat basis(V, N, J, false, true);
-    arma::gemv<false, false, false>::apply(Vy.memptr(), basis, y.memptr());
-    arma::gemv<false, false, false>::apply(dx.memptr(), H, Vy.memptr());
+    // dx = H (V(:, 0 .. j - 1) y).
+    for (arma::uword l = 0; l < J; ++l)
+        addScaled(y[l], V + l * N, N, Vy);
+    U::squareProduct(H, Vy, dx.memptr());
     return true;
 }
 
@@ -1302,6 +1487,15 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
     if (!atX)
         vectorFunction(e, mp, coords, F0s.v, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
     const arma::vec& F0 = atX ? *atX : F0s.v;
+    // The model's own residual reads its constants once, and its terms in
+    // kappa alone once for every column but kappa's.
+    const bool ownModel = typeid(*this) == typeid(OvpMaterialCapModel) && n <= 6;
+    std::optional<Constants> own;
+    std::optional<CapLaw> law;
+    StressTerms atSigma;
+    const Constants* k = ownModel ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
+    if (ownModel)
+        law.emplace(*k, kappa);
     for (arma::uword t = 0; t < N; ++t) {
         const double xt = t < n ? sigma[t] : t == n ? kappa : lambda[t - n - 1];
         const double step = std::sqrt(kMachineEpsilon) * std::max(1.0, std::abs(xt)) * (xt >= 0.0 ? 1.0 : -1.0);
@@ -1309,9 +1503,16 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
         std::copy(lambda.begin(), lambda.end(), lp.begin());
         double kp = kappa;
         (t < n ? sp[t] : t == n ? kp : lp[t - n - 1]) += step;
-        vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
-        for (arma::uword r = 0; r < N; ++r)
-            J.at(r, t) = (Fp[r] - F0[r]) / step;
+        if (!ownModel)
+            vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
+        else if (t < n)
+            capResidual(*k, *law, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
+        else
+            // kappa's column keeps the stress terms at sigma for the
+            // multipliers' columns that follow it.
+            capResidual(*k, t == n ? CapLaw(*k, kp) : *law, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps,
+                        mask, ps, &atSigma, t > n);
+        differenceOver(Fp.memptr(), F0.memptr(), step, N, J.colptr(t));
     }
     return true;
 }
@@ -1328,16 +1529,21 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
 
     // The exact inverse of dF/dx at the trial state with zero multipliers,
     // H = [[Ai - Ai Mq E Gq' Ai, Ai Mq E], [E Gq' Ai, -E]] with Ai = [[De, 0],
-    // [0, -1]] and E = (Gq' Ai Mq - diag(q))^-1, on the stack.
+    // [0, -1]] and E = (Gq' Ai Mq - diag(q))^-1, term by term on the stack.
     const arma::uword N1 = n + 1;
     if (N > 10)
         return false;
-    double gqStore[7 * 3], mqStore[7 * 3], aiStore[7 * 7], gaStore[3 * 7], amStore[7 * 3], t3Store[7 * 3],
-        t4Store[7 * 7], t5Store[7 * 7], egStore[3 * 7], h21Store[3 * 7], tmpStore[7 * 7];
-    arma::mat Gq(gqStore, N1, 3, false, true), Mq(mqStore, N1, 3, false, true), Ai(aiStore, N1, N1, false, true);
-    U::SmallMatrix e0(3), ei(3);
-    arma::mat &E0 = e0.m, &E = ei.m;
-    double q[3];
+    // The trial stress start + De deps and its yield values taken again in
+    // one fixed order: the return starts from the same point on every
+    // processor (the library's product rounds by the kernel it picks).
+    SmallColumn trialS(n), fS(3);
+    arma::vec &trial = trialS.v, &f = fS.v;
+    U::squareProduct(s.De, s.deps.memptr(), trial.memptr());
+    for (arma::uword r = 0; r < n; ++r)
+        trial[r] = s.start[r] + trial[r];
+    yieldSurfaces(e, f, trial, s.kappaS, coords, ip, mask);
+    double gq[7 * 3], mq[7 * 3], q[3], aiMq[7 * 3], gqAi[3 * 7], aiMqE[7 * 3];
+    const auto at = [N1](double* a, arma::uword r, arma::uword c) -> double& { return a[r + c * N1]; };
     {
         SmallColumn mS(n), nvS(n), fkS(1), hS(1);
         arma::vec &m = mS.v, &nv = nvS.v, &fk = fkS.v, &h = hS.v;
@@ -1346,60 +1552,91 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             nv.zeros();
             fk.zeros();
             h.zeros();
-            flowVectors(e, m, i, s.trial, s.kappaS, coords, ip, mask, ps);
-            hardeningLaws(e, h, i, s.trial, s.kappaS, coords, ip, mask);
-            gradientVectors_Stress(e, nv, i, s.trial, s.kappaS, coords, ip, mask, ps);
-            gradientVectors_Hardening(e, fk, i, s.trial, s.kappaS, coords, ip, mask);
-            const OvpComplementarity c = OvpComplementarity::evaluate(0.0, s.f(i), kMultiplierScale, kSmoothing);
+            flowVectors(e, m, i, trial, s.kappaS, coords, ip, mask, ps);
+            hardeningLaws(e, h, i, trial, s.kappaS, coords, ip, mask);
+            gradientVectors_Stress(e, nv, i, trial, s.kappaS, coords, ip, mask, ps);
+            gradientVectors_Hardening(e, fk, i, trial, s.kappaS, coords, ip, mask);
+            const OvpComplementarity c = OvpComplementarity::evaluate(0.0, f[arma::uword(i)], kMultiplierScale, kSmoothing);
             const arma::uword col = arma::uword(i);
             for (arma::uword r = 0; r < n; ++r) {
-                Gq.at(r, col) = c.dYield * nv[r];
-                Mq.at(r, col) = m[r];
+                at(gq, r, col) = c.dYield * nv[r];
+                at(mq, r, col) = m[r];
             }
-            Gq.at(n, col) = c.dYield * fk[0];
-            Mq.at(n, col) = h[0];
+            at(gq, n, col) = c.dYield * fk[0];
+            at(mq, n, col) = h[0];
             q[i] = c.dMultiplier;
         }
     }
-    Ai.zeros();
-    Ai.submat(0, 0, n - 1, n - 1) = s.De;
-    Ai.at(n, n) = -1.0;
-    // The products in the order and by the calls the library's chained
-    // products take: the slow plane-stress iterations follow the rounding
-    // of the preconditioner.
-    arma::mat GA(gaStore, 3, N1, false, true), AM(amStore, N1, 3, false, true), T3(t3Store, N1, 3, false, true);
-    arma::mat T4(t4Store, N1, N1, false, true), T5(t5Store, N1, N1, false, true);
-    arma::mat EG(egStore, 3, N1, false, true), H21(h21Store, 3, N1, false, true);
-    libraryProduct<true, false>(GA, Gq, Ai);
-    libraryProduct<false, false>(E0, GA, Mq);
-    for (arma::uword i = 0; i < 3; ++i)
-        for (arma::uword r = 0; r < 3; ++r)
-            E0.at(r, i) -= r == i ? q[i] : 0.0;
-    // Refused where E0's reciprocal 1-norm condition number is at round-off
-    // (from the inverse: the estimator would factorise E0 again).
-    if (!E0.is_finite() || !arma::inv(E, E0) || !(1.0 / (columnSumNorm(E0) * columnSumNorm(E)) > kMachineEpsilon))
-        return false;
-    libraryProduct<false, false>(AM, Ai, Mq);
-    libraryProduct<false, false>(T3, AM, E);
-    if (N1 >= 3) {
-        libraryProduct<false, true>(T4, T3, Gq);
-    } else {
-        arma::mat ME(tmpStore, N1, 3, false, true), MEG(tmpStore + 7 * 3, N1, N1, false, true);
-        libraryProduct<false, false>(ME, Mq, E);
-        libraryProduct<false, true>(MEG, ME, Gq);
-        libraryProduct<false, false>(T4, Ai, MEG);
+    U::SmallMatrix e0(3), ei(3);
+    arma::mat &E0 = e0.m, &E = ei.m;
+    const double* const De = s.De.memptr();
+    for (arma::uword i = 0; i < 3; ++i) {
+        // De mq_i, and gq_i' De two columns of De at a time.
+        U::squareProduct(s.De, mq + i * N1, aiMq + i * N1);
+        const double* const g = gq + i * N1;
+        arma::uword r = 0;
+        for (; r + 1 < n; r += 2) {
+            Pair sum = {0.0, 0.0};
+            for (arma::uword k = 0; k < n; ++k)
+                sum += g[k] * Pair{De[k + r * n], De[k + (r + 1) * n]};
+            gqAi[i + 3 * r] = sum[0];
+            gqAi[i + 3 * (r + 1)] = sum[1];
+        }
+        for (; r < n; ++r) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < n; ++k)
+                sum += g[k] * De[k + r * n];
+            gqAi[i + 3 * r] = sum;
+        }
+        at(aiMq, n, i) = -at(mq, n, i);
+        gqAi[i + 3 * n] = -at(gq, n, i);
     }
-    libraryProduct<false, false>(T5, T4, Ai);
-    libraryProduct<false, true>(EG, E, Gq);
-    libraryProduct<false, false>(H21, EG, Ai);
+    for (arma::uword j = 0; j < 3; ++j)
+        for (arma::uword i = 0; i < 3; ++i) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < N1; ++k)
+                sum += gqAi[i + 3 * k] * at(mq, k, j);
+            E0.at(i, j) = i == j ? sum - q[i] : sum;
+        }
+    // Refused where E0's reciprocal 1-norm condition number is at round-off.
+    if (!U::invert(E0, E) || !(1.0 / (columnSumNorm(E0) * columnSumNorm(E)) > kMachineEpsilon))
+        return false;
     StackMatrix<100> hs(N, N);
     arma::mat& H = hs.m;
+    // y = sum over k < 3 of A(:, k) w[k] (A with N1 rows), each entry in the
+    // order of k, two entries at a time.
+    const auto combineColumns = [N1](const double* A, const double* w, double* y) {
+        arma::uword r = 0;
+        for (; r + 1 < N1; r += 2) {
+            Pair sum = {0.0, 0.0};
+            for (arma::uword k = 0; k < 3; ++k)
+                sum += loadPair(A + r + k * N1) * w[k];
+            storePair(y + r, sum);
+        }
+        for (; r < N1; ++r) {
+            double sum = 0.0;
+            for (arma::uword k = 0; k < 3; ++k)
+                sum += A[r + k * N1] * w[k];
+            y[r] = sum;
+        }
+    };
+    for (arma::uword i = 0; i < 3; ++i) {
+        combineColumns(aiMq, E.colptr(i), aiMqE + i * N1);
+        std::copy(aiMqE + i * N1, aiMqE + (i + 1) * N1, H.colptr(n + 1 + i));
+    }
     for (arma::uword c = 0; c < N1; ++c) {
-        for (arma::uword r = 0; r < N1; ++r)
-            H.at(r, c) = Ai.at(r, c) - T5.at(r, c);
+        // Ai - (Ai Mq E)(Gq' Ai), column c.
+        double sum[7];
+        combineColumns(aiMqE, gqAi + 3 * c, sum);
+        for (arma::uword r = 0; r < N1; ++r) {
+            const double ai = r < n && c < n ? De[r + c * n] : r == c ? -1.0 : 0.0;
+            H.at(r, c) = ai - sum[r];
+        }
         for (arma::uword i = 0; i < 3; ++i) {
-            H.at(n + 1 + i, c) = H21.at(i, c);
-            H.at(c, n + 1 + i) = T3.at(c, i);
+            double sum = 0.0;
+            for (arma::uword k = 0; k < 3; ++k)
+                sum += E.at(i, k) * gqAi[k + 3 * c];
+            H.at(n + 1 + i, c) = sum;
         }
     }
     for (arma::uword j = 0; j < 3; ++j)
@@ -1412,7 +1649,7 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
     SmallColumn sigmaS(n), lambdaS(3), atSigmaS(n), atLambdaS(3), FS(N), wS(N), dxS(N), stepS(N), yS(N);
     arma::vec &sigma = sigmaS.v, &lambda = lambdaS.v, &atSigma = atSigmaS.v, &atLambda = atLambdaS.v;
     arma::vec &F = FS.v, &w = wS.v, &dx = dxS.v, &step = stepS.v, &y = yS.v;
-    std::copy(s.trial.begin(), s.trial.end(), sigma.begin());
+    std::copy(trial.begin(), trial.end(), sigma.begin());
     double kappa = s.kappaS;
     auto residual = [&](const arma::vec& at, double kappaAt, const arma::vec& lambdaAt, arma::vec& out) {
         vectorFunction(e, mp, coords, out, s.C, s.deps, at, s.start, kappaAt, s.kappaS, lambdaAt, kResidualValue,
@@ -1426,11 +1663,12 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
         residual(atSigma, kappa + g * dx[n], atLambda, out);
     };
     residual(sigma, kappa, lambda, F);
-    double normF = arma::norm(F, 2), eta = 0.1;
+    double normF = pairNorm(F), eta = 0.1;
     for (int k = 0;; ++k) {
         if (!F.is_finite())
             return false;
-        if (arma::norm(F.tail(3), 2) <= s.FTol && arma::norm(F.head(n), 2) <= s.STol && std::abs(F(n)) <= s.HTol) {
+        if (pairNorm(F.memptr() + n + 1, 3) <= s.FTol && pairNorm(F.memptr(), n) <= s.STol &&
+            std::abs(F(n)) <= s.HTol) {
             StackMatrix<100> j(N, N), ji(N, N);
             arma::mat &J = j.m, &Ji = ji.m;
             // F is the residual at x itself, bit for bit.
@@ -1458,7 +1696,7 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
         double g = 1.0, dd = 1.0 - eta;
         int evaluations = j + 1;
         residualAlong(1.0, w);
-        while (arma::norm(w, 2) > (1.0 - dd * s.done) * normF) {
+        while (pairNorm(w) > (1.0 - dd * s.done) * normF) {
             g *= 0.5;
             ++evaluations;
             if (g < 0.1) {
@@ -1481,7 +1719,7 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             y[i] = w[i] - F[i];
             F[i] = w[i];
         }
-        const double ratio = arma::norm(F, 2) / normF, lr = std::log10(ratio);
+        const double normNew = pairNorm(F), ratio = normNew / normF, lr = std::log10(ratio);
         if (lr < 0.0) {
             const double L = std::log10(double(evaluations + j));
             const double etaMax = k >= 3 ? 0.01 : 0.1;
@@ -1490,21 +1728,10 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
             eta = 0.1;
         }
         if (eta <= 2.0 * tn)
-            eta = 0.8 * tn * arma::norm(F, 2);
+            eta = 0.8 * tn * normNew;
         // Broyden's update of the inverse, in place; skipped where it is
         // undefined.
-        SmallColumn hyS(N), shS(N);
-        arma::vec &Hy = hyS.v, &sH = shS.v;
-        // H y and step' H as the library forms them; the outer product's
-        // terms are single products.
-        arma::gemv<false, false, false>::apply(Hy.memptr(), H, y.memptr());
-        const double den = arma::dot(step, Hy);
-        if (den != 0.0 && std::isfinite(den)) {
-            arma::gemv<true, false, false>::apply(sH.memptr(), H, step.memptr());
-            for (arma::uword c = 0; c < N; ++c)
-                for (arma::uword r = 0; r < N; ++r)
-                    H.at(r, c) += ((step[r] - Hy[r]) * sH[c]) / den;
-        }
-        normF = arma::norm(F, 2);
+        broydenUpdate(H, step, y);
+        normF = normNew;
     }
 }

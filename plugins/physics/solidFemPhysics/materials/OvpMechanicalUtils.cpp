@@ -526,11 +526,31 @@ namespace {
 template <arma::uword M>
 void squareProductEntries(arma::uword m, const double* a, const double* x, double* out)
 {
-    if (M)
-        m = M;
     // Two entries at a time, each lane the sum of its own entry in the same
     // order: the products and sums are those of the scalar loop.
     typedef double Pair __attribute__((vector_size(16), aligned(8)));
+    if (M) {
+        // A known size: every entry's sum in registers, x[k] taken once.
+        constexpr arma::uword P = M / 2 ? M / 2 : 1;
+        Pair sum[P] = {};
+        double odd = 0.0;
+#pragma GCC unroll 10
+        for (arma::uword k = 0; k < M; ++k) {
+            const double xk = x[k];
+#pragma GCC unroll 5
+            for (arma::uword p = 0; p < M / 2; ++p)
+                sum[p] += *reinterpret_cast<const Pair*>(a + k * M + 2 * p) * xk;
+            if (M % 2)
+                odd += a[k * M + M - 1] * xk;
+        }
+        for (arma::uword p = 0; p < M / 2; ++p) {
+            out[2 * p] = sum[p][0];
+            out[2 * p + 1] = sum[p][1];
+        }
+        if (M % 2)
+            out[M - 1] = odd;
+        return;
+    }
     arma::uword i = 0;
 #pragma GCC unroll 4
     for (; i + 1 < m; i += 2) {
@@ -585,12 +605,16 @@ void newtonProductEntries(arma::uword m, arma::uword p, const double* a, const d
 void squareProduct(const arma::mat& A, const double* x, double* out)
 {
     const arma::uword m = A.n_rows;
-    if (m == 6)
-        squareProductEntries<6>(m, A.memptr(), x, out);
-    else if (m == 7)
-        squareProductEntries<7>(m, A.memptr(), x, out);
-    else
-        squareProductEntries<0>(m, A.memptr(), x, out);
+    // The stress returns' sizes, and the cap's Newton-Krylov system's (the
+    // stress, the hardening variable and three multipliers).
+    switch (m) {
+    case 4: squareProductEntries<4>(m, A.memptr(), x, out); break;
+    case 6: squareProductEntries<6>(m, A.memptr(), x, out); break;
+    case 7: squareProductEntries<7>(m, A.memptr(), x, out); break;
+    case 8: squareProductEntries<8>(m, A.memptr(), x, out); break;
+    case 10: squareProductEntries<10>(m, A.memptr(), x, out); break;
+    default: squareProductEntries<0>(m, A.memptr(), x, out);
+    }
 }
 
 void addNewtonProducts(const arma::mat& A, const arma::mat& V, const arma::mat& W, arma::mat& AW, arma::mat& VA,

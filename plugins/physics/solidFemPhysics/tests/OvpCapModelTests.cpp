@@ -826,6 +826,36 @@ TEST(SolidFemPhysicsCapModel, TensionCutOffHoldsI1AtT)
     }
 }
 
+// The Newton-Krylov return near that state, without substeps: each of a
+// row of deviatoric strains and its difference neighbours returns I1 to T.
+// A difference step scaled by the unit Krylov vector alone grew with the
+// preconditioner, spanned the cap's kinks and failed some 3 % of these.
+TEST(SolidFemPhysicsCapModel, NewtonKrylovReturnsEveryStateNearTheCutOff)
+{
+    int calls = 0, failed = 0;
+    for (int i = 0; i < 40; ++i) {
+        Point p;
+        ASSERT_NE(loadCap(p, tight("3")), nullptr) << p.model.log();
+        const double d = 1e-5 * (1 + i * 1e-6);
+        const arma::vec strain{3e-3 + d, 3e-3, 3e-3 - d, 0, 0, 0};
+        for (int j = -1; j < 6; ++j)
+            for (double h : {1e-7, -1e-7}) {
+                arma::vec s = strain;
+                if (j >= 0)
+                    s(j) += h;
+                arma::mat D;
+                ++calls;
+                if (p.call(s, D))
+                    EXPECT_NEAR(arma::accu(p.get(P::newStress).head(3)), 1000.0, 1e-6) << i << " " << j;
+                else
+                    ++failed;
+                if (j < 0)
+                    break;
+            }
+    }
+    EXPECT_EQ(failed, 0) << "of " << calls;
+}
+
 // A yielding point with a residual stress: every return keeps it, so the
 // plastic strain is the strain less the elastic strain of the stress the
 // residual stress does not explain, and the returns agree.
