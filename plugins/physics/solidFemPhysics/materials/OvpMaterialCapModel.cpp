@@ -1327,6 +1327,20 @@ void capResidual(const Constants& k, const CapLaw& law, arma::vec& F, const arma
 
 }  // namespace
 
+namespace {
+
+// The constants for the model's own residual, or none for a subclass (whose
+// surface operations the residual must call) or a stress beyond 6 entries.
+const Constants* residualConstants(const OvpMaterialCapModel* m, const OvElement* e, const arma::vec* coords, int ip,
+                                   arma::uword n, std::optional<Constants>& own)
+{
+    if (typeid(*m) != typeid(OvpMaterialCapModel) || n > 6)
+        return nullptr;
+    return &constantsAt(m, e, coords, ip, own);
+}
+
+}  // namespace
+
 bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
                                          arma::vec& F, const arma::mat& C, const arma::vec& deps,
                                          const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
@@ -1416,8 +1430,7 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
         const double root = std::sqrt((1.0 + pairNorm(x, N)) * kMachineEpsilon);
         // The model's own residual reads its constants once.
         std::optional<Constants> own;
-        const Constants* constants =
-            typeid(*this) == typeid(OvpMaterialCapModel) && n <= 6 ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
+        const Constants* constants = residualConstants(this, e, coords, mp->ip, n, own);
         for (arma::uword i = 1; i <= M; ++i) {
             // The difference step along the direction taken, H v: scaled by
             // v alone (a unit vector) it grows with the preconditioner, and
@@ -1489,12 +1502,11 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
     const arma::vec& F0 = atX ? *atX : F0s.v;
     // The model's own residual reads its constants once, and its terms in
     // kappa alone once for every column but kappa's.
-    const bool ownModel = typeid(*this) == typeid(OvpMaterialCapModel) && n <= 6;
     std::optional<Constants> own;
     std::optional<CapLaw> law;
     StressTerms atSigma;
-    const Constants* k = ownModel ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
-    if (ownModel)
+    const Constants* k = residualConstants(this, e, coords, mp->ip, n, own);
+    if (k)
         law.emplace(*k, kappa);
     for (arma::uword t = 0; t < N; ++t) {
         const double xt = t < n ? sigma[t] : t == n ? kappa : lambda[t - n - 1];
@@ -1503,7 +1515,7 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
         std::copy(lambda.begin(), lambda.end(), lp.begin());
         double kp = kappa;
         (t < n ? sp[t] : t == n ? kp : lp[t - n - 1]) += step;
-        if (!ownModel)
+        if (!k)
             vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
         else if (t < n)
             capResidual(*k, *law, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
@@ -1651,9 +1663,16 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
     arma::vec &F = FS.v, &w = wS.v, &dx = dxS.v, &step = stepS.v, &y = yS.v;
     std::copy(trial.begin(), trial.end(), sigma.begin());
     double kappa = s.kappaS;
+    // The model's own residual reads its constants once for the substep.
+    std::optional<Constants> own;
+    const Constants* constants = residualConstants(this, e, coords, ip, n, own);
     auto residual = [&](const arma::vec& at, double kappaAt, const arma::vec& lambdaAt, arma::vec& out) {
-        vectorFunction(e, mp, coords, out, s.C, s.deps, at, s.start, kappaAt, s.kappaS, lambdaAt, kResidualValue,
-                       kMultiplierScale, kSmoothing, mask, ps);
+        if (constants)
+            capResidual(*constants, CapLaw(*constants, kappaAt), out, s.C, s.deps, at, s.start, kappaAt, s.kappaS,
+                        lambdaAt, kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
+        else
+            vectorFunction(e, mp, coords, out, s.C, s.deps, at, s.start, kappaAt, s.kappaS, lambdaAt, kResidualValue,
+                           kMultiplierScale, kSmoothing, mask, ps);
     };
     auto residualAlong = [&](double g, arma::vec& out) {
         for (arma::uword r = 0; r < n; ++r)
