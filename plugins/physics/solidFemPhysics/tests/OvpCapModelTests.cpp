@@ -214,7 +214,9 @@ TEST(SolidFemPhysicsCapGeneralYieldSurface, PassTermsAreTheSurfacesDerivatives)
             const Terms kp = terms(i, s, kappa + h), km = terms(i, s, kappa - h);
             const double fkd = (F(i, s, kappa + h) - F(i, s, kappa - h)) / (2 * h);
             if (i == 0) {
-                // The shear surface does not harden.
+                // The shear surface does not harden: its terms are set to 0
+                // or left at the zeros they came in as, never computed, so
+                // exactly 0.
                 for (double v : {t.fk, t.h, t.dhk, arma::abs(t.dmk).max(), arma::abs(t.dhs).max()})
                     EXPECT_EQ(v, 0.0) << what;
                 continue;
@@ -404,6 +406,7 @@ TEST(SolidFemPhysicsCapGeneralYieldSurface, ACallKeepsNothingOfThePointBefore)
     const arma::vec compaction = -1.3e-3 * arma::vec{1, 1, 1, 0, 0, 0};
     arma::mat D, Dalone;
     ASSERT_TRUE(weak.call(compaction, Dalone));
+    // "newState" is a flag written as 0, 1, 2 or 3 and read back: exact.
     ASSERT_EQ(weak.scalar(P::newState), 1.0);
     const arma::vec alone = weak.get(P::newStress);
     ASSERT_TRUE(strong.call(compaction, D));
@@ -740,6 +743,7 @@ TEST(SolidFemPhysicsCapModel, EveryReturnCallsASubclassSurfaces)
         p.material->setInitialConditions(p.e, p.mp, &p.nat, p.mask);
         arma::mat D;
         ASSERT_TRUE(p.call(-3e-3 * arma::vec{1, 1, 1, 0, 0, 0}, D)) << algorithm << p.model.log();
+        // A flag written as a whole number and read back: exact.
         EXPECT_EQ(p.scalar(P::newState), 1.0) << algorithm;
         EXPECT_NEAR(p.attrScalar(EP::Hardening), -1000.0, 1e-9) << algorithm;
         EXPECT_NEAR(arma::accu(p.get(P::newStress).head(3)), X0, 1e-6 * std::abs(X0)) << algorithm;
