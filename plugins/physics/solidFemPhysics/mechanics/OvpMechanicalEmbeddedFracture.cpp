@@ -9,15 +9,18 @@
 #include "materials/OvpInterfaceMaterial.h"
 #include "materials/OvpMechanicPoint.h"
 #include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvElementDof.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvValueAccessor.h"
+#include "model/OvValueInfo.h"
 #include "shape/OvShape.h"
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
 #include "materials/OvpMechanicalMaterial.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -116,20 +119,66 @@ bool OvpMechanicalEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
 {
     if (!OvpMechanicalSolid::checkAndLoadPrivateData(table))
         return false;
-    // Global jumps would need ghost nodes and a kernel for them: the jumps
-    // are solved in the element instead.
-    if (!attribute(StaticCondensation).toBool()) {
-        logger().log(ErrorLevel, QStringLiteral("%1: 'staticCondensation' false is not available: the jumps are "
-                                                "condensed in the element.")
-                                     .arg(QString::fromLatin1(pluginName())));
-        return false;
-    }
     if (!loadAdditionalPrivateData(table, _embedded))
         return false;
     for (int cell = 0; cell < mesh()->numCells(); ++cell)
         for (int f : _embedded.elementData(cell))
             if (!planeFracture(cellElement(mesh(), f)))
                 return false;
+    return condensed() || addJumpGhostNodes();
+}
+
+bool OvpMechanicalEmbeddedFracture::addJumpGhostNodes()
+{
+    const QString plugin = QString::fromLatin1(pluginName());
+    const OvCellGroupSet* groups = meshGroupSet();
+    const int b = groups->numNodes(), c = mesh()->numNodes();
+    if (c <= b)
+        return true;
+    if (!mesh()->hasCapability(QStringLiteral("ghostNodes"))) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': without 'staticCondensation' the jumps need "
+                                                "ghost nodes: mesh '%3' has none (useGhostNodes = true).")
+                                     .arg(plugin, id(), mesh()->id()));
+        return false;
+    }
+    // Node b + j is mirrored by ghost first + j: a mesh that holds ghost
+    // nodes already keeps them as they are.
+    const int first = mesh()->addGhostNodes(c - b);
+    if (first < 0) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': could not add the ghost nodes of the jumps to "
+                                                "mesh '%3'.")
+                                     .arg(plugin, id(), mesh()->id()));
+        return false;
+    }
+    for (int j = 0; j < c - b; ++j)
+        nodeAc()->setValue(OvMesh::setGhostFlag(first + j), nodeAc()->value(b + j));
+    for (int i = 0; i < groups->numCells(); ++i) {
+        OvCell* cell = groups->cell(i);
+        if (!cell || !cell->isActive())
+            continue;
+        for (int f : _embedded.elementData(cell->id())) {
+            const OvElement* fracture = cellElement(mesh(), f);
+            const int n0 = fracture->nodeIndex(0), n1 = fracture->nodeIndex(1);
+            // A jump per end point: the faces must share the end nodes, else
+            // the upper face's ghosts carry dofs nothing stiffens.
+            if (fracture->nodeIndex(3) != n0 || fracture->nodeIndex(2) != n1 || std::min(n0, n1) < b) {
+                logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': without 'staticCondensation' fracture %3 "
+                                                        "of element %4 needs nodes numbered after the element "
+                                                        "groups' ones, its faces on the same two nodes.")
+                                             .arg(plugin, id())
+                                             .arg(f + 1)
+                                             .arg(cell->id() + 1));
+                return false;
+            }
+            for (int k = 0; k < fracture->numNodes(); ++k)
+                if (cell->addGhostNode(OvMesh::setGhostFlag(first + fracture->nodeIndex(k) - b)) < 0) {
+                    logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': element %3 takes no ghost nodes.")
+                                                 .arg(plugin, id())
+                                                 .arg(cell->id() + 1));
+                    return false;
+                }
+        }
+    }
     return true;
 }
 
@@ -137,6 +186,32 @@ bool OvpMechanicalEmbeddedFracture::checkLoadedData()
 {
     if (!OvpMechanicalSolid::checkLoadedData())
         return false;
+    _ghostMaps.clear();
+    if (!condensed()) {
+        const OvValueInfo* jumps = svAc(1) ? svAc(1)->info() : nullptr;
+        if (!jumps || jumps->affectedNodes() != OV_AFFECTED_BOTH) {
+            logger().log(ErrorLevel, QStringLiteral("%1: Physics '%2': without 'staticCondensation' the state "
+                                                    "variable '%3' needs affectedNodes = 'both'.")
+                                         .arg(QString::fromLatin1(pluginName()), id(),
+                                              jumps ? jumps->id() : QStringLiteral("w")));
+            return false;
+        }
+        QList<int> u, w;
+        for (int k = 0; k < nodeDim(); ++k) {
+            u << baseDof(0) + k;
+            w << baseDof(1) + k;
+        }
+        const OvCellGroupSet* groups = meshGroupSet();
+        for (int i = 0; i < groups->numCells(); ++i) {
+            const auto* e = static_cast<const OvElement*>(groups->cell(i));
+            if (!e || e->numGhostNodes() == 0 || !supportsCellType(e->type()))
+                continue;
+            auto map = std::make_unique<OvElementDof>(e->numNodes(), u);
+            for (int g = 0; g < e->numGhostNodes(); ++g)
+                map->addNode(w);
+            _ghostMaps[e->id()] = std::move(map);
+        }
+    }
     // The fractures lie outside the groups the solid checks.
     for (int cell = 0; cell < mesh()->numCells(); ++cell)
         for (int f : _embedded.elementData(cell)) {
@@ -174,6 +249,14 @@ const OvElementDof* OvpMechanicalEmbeddedFracture::dofMapping(OvCellType type) c
         return expected;
     }
     return map;
+}
+
+const OvElementDof* OvpMechanicalEmbeddedFracture::dofMapping(const OvElement* element) const
+{
+    if (!supportsCellType(element->type()))
+        return nullptr;
+    const auto map = _ghostMaps.find(element->id());
+    return map != _ghostMaps.end() ? map->second.get() : dofMapping(element->type());
 }
 
 OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::fillElementData(const OvElement* element,
@@ -219,11 +302,11 @@ bool OvpMechanicalEmbeddedFracture::numberEnhancedDofs(const QList<int>& fractur
             logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the number of enhanced degrees of "
                                                       "freedom. Unsupported interface element")
                                            .arg(QString::fromLatin1(pluginName())));
-            return false;
+            return true;
         }
         count += nodeDim() * (e->numNodes() / 2);
     }
-    return true;
+    return false;
 }
 
 bool OvpMechanicalEmbeddedFracture::planeFracture(const OvElement* fracture) const
@@ -403,6 +486,12 @@ bool OvpMechanicalEmbeddedFracture::prepareCut(const OvElement* bulk, const QLis
     cut.DB.set_size(c, nu);
     cut.DG.set_size(c, nw);
     cut.x.set_size(d);
+    cut.Kaa.set_size(nu, nu);
+    cut.Kaw.set_size(nu, nw);
+    cut.Kww.set_size(nw, nw);
+    cut.fu.set_size(nu);
+    cut.fw.set_size(nw);
+    cut.w.set_size(nw);
     fillElementDisplacements(bulk, cut.u);
     return true;
 }
@@ -568,13 +657,6 @@ void OvpMechanicalEmbeddedFracture::acceptedJumps(const OvElement* fracture, arm
 OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::solveJumps(const OvElement* bulk, CutElement& cut,
                                                                        bool stiffness)
 {
-    const arma::uword nu = cut.B.n_cols, nw = cut.G.n_cols;
-    cut.Kaa.set_size(nu, nu);
-    cut.Kaw.set_size(nu, nw);
-    cut.Kww.set_size(nw, nw);
-    cut.fu.set_size(nu);
-    cut.fw.set_size(nw);
-    cut.w.set_size(nw);
     arma::vec wk, dw;
     for (size_t k = 0; k < cut.maps.size(); ++k) {
         acceptedJumps(cut.maps[k].fracture, wk);
@@ -610,6 +692,34 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::fillEnrichedElementD
     CutElement cut;
     if (!prepareCut(element, embeddedFractures(element), cut))
         return FemError;
+    if (!condensed()) {
+        if (!ghostJumps(element, cut.w))
+            return FemError;
+        const FemResultType result = integrateCut(element, cut, fillK);
+        if (result != FemOk)
+            return result;
+        const arma::uword nu = cut.Kaa.n_rows, nw = cut.Kww.n_rows;
+        const arma::uword size = nu + arma::uword(nodeDim() * element->numGhostNodes());
+        // Jump q of fracture k = q / 4 sits on row nu + 8k + q % 4.
+        const auto row = [nu](arma::uword q) { return nu + 8 * (q / 4) + q % 4; };
+        if (fillK) {
+            K.zeros(size, size);
+            K.submat(0, 0, nu - 1, nu - 1) = cut.Kaa;
+            for (arma::uword q = 0; q < nw; ++q) {
+                for (arma::uword i = 0; i < nu; ++i)
+                    K.at(i, row(q)) = K.at(row(q), i) = cut.Kaw.at(i, q);
+                for (arma::uword r = 0; r < nw; ++r)
+                    K.at(row(r), row(q)) = cut.Kww.at(r, q);
+            }
+        }
+        if (fillF) {
+            f.zeros(size);
+            f.head(nu) = cut.fu;
+            for (arma::uword q = 0; q < nw; ++q)
+                f.at(row(q)) = cut.fw.at(q);
+        }
+        return FemOk;
+    }
     const FemResultType result = solveJumps(element, cut, fillK);
     if (result != FemOk)
         return result;
@@ -631,6 +741,30 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::fillEnrichedElementD
     if (fillF)
         f = cut.fu;
     return FemOk;
+}
+
+bool OvpMechanicalEmbeddedFracture::ghostJumps(const OvElement* bulk, arma::vec& w) const
+{
+    const int nb = bulk->numNodes();
+    // Four ghosts, one per fracture node, for the four jumps of a fracture.
+    if (bulk->numGhostNodes() != int(w.n_elem)) {
+        logger().log(ErrorLevel, QStringLiteral("%1: Element %2 has %3 ghost nodes where its fractures need %4.")
+                                     .arg(QString::fromLatin1(pluginName()))
+                                     .arg(bulk->id() + 1)
+                                     .arg(bulk->numGhostNodes())
+                                     .arg(w.n_elem));
+        return false;
+    }
+    OvValueAccessor* jumps = svAc(1);
+    // Fracture k's end e is the ghost of its node e, at position 4k + e.
+    for (arma::uword q = 0; q < w.n_elem; q += 2) {
+        const double* v = jumps->value(bulk->nodeIndex(nb + int(4 * (q / 4) + (q % 4) / 2)));
+        if (!v)
+            return false;
+        w.at(q) = v[0];
+        w.at(q + 1) = v[1];
+    }
+    return true;
 }
 
 bool OvpMechanicalEmbeddedFracture::updateElementStresses(const OvElement* e)
@@ -665,13 +799,14 @@ bool OvpMechanicalEmbeddedFracture::addBodyForces(const OvElement* element, arma
         shape->jacobian(nat, X, J, true);
         shape->shapeValues(nat, N);
         const double factor = axisymmetricFactor(element, X, N) * shape->scaledJacobianDet(J) * weight * h;
+        // The displacement dofs open the map: the jumps take no load.
         if (bodyForce) {
             fillBodyForce(element, &nat, i, f, N, factor);
-            Fe += f;
+            Fe.head(f.n_elem) += f;
         }
         if (gravity) {
             gravityForce(element, &nat, i, f, N, factor);
-            Fe += f;
+            Fe.head(f.n_elem) += f;
         }
     }
     return true;

@@ -2,16 +2,21 @@
 // A continuum whose elements straight fractures may cross. The fractures are
 // four-node interface cells of the mesh, listed per bulk element in
 // "embeddedElementData" (two dimensions only). A cut element carries the
-// jumps at the two ends of each fracture as enhanced dofs, condensed in the
-// element: its strain is B u + G w, with G = [B (h_k I - H_k) M_k]_k the
-// enhanced strain of the rigid map M_k of the jumps, and w solves the jump
-// equilibrium (bulk stresses against the fracture's tractions) by a local
-// Newton iteration. Every other element is the small-strain solid.
+// jumps at the two ends of each fracture as enhanced dofs: its strain is
+// B u + G w, with G = [B (h_k I - H_k) M_k]_k the enhanced strain of the
+// rigid map M_k of the jumps. With "staticCondensation" (the default) w
+// solves the jump equilibrium (bulk stresses against the fracture's
+// tractions) by a local Newton iteration and is condensed in the element;
+// without it the jumps are dofs of "w" on ghost copies of the fracture
+// nodes, which the loading adds. Every other element is the small-strain
+// solid.
 
 #include "mechanics/OvpMechanicalSolid.h"
 #include "physics/OvpFemPhysicsData.h"
 
 #include <atomic>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class OvpInterfaceMaterial;
@@ -27,17 +32,22 @@ public:
     ~OvpMechanicalEmbeddedFracture() override;
 
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
-    // The d displacement dofs at every node: the jumps are condensed.
+    // The d displacement dofs at every node.
     const OvElementDof* dofMapping(OvCellType type) const override;
-    using OvpMechanicalSolid::dofMapping;
+    // Without condensation a cut element also has the d jump dofs at each
+    // of its ghost nodes.
+    const OvElementDof* dofMapping(const OvElement* element) const override;
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;
 
     // The fracture cells listed for a bulk element, empty when it is uncut.
     QList<int> embeddedFractures(const OvElement* element) const;
-    // The cut element's condensed stiffness K = Kaa - Kaw Kww^-1 Kaw' and
+    // Condensed: the cut element's stiffness K = Kaa - Kaw Kww^-1 Kaw' and
     // internal forces f = fu (what fillK and fillF ask for) after its jumps
-    // are solved and stored; 1 when a material point fails or the jumps do
+    // are solved and stored. Otherwise, at the jumps of its ghost nodes, the
+    // full system [Kaa Kaw; Kaw' Kww] and (fu, fw) over its dof map: the
+    // jumps of fracture k at ghost rows 4k and 4k + 1 (its lower face), the
+    // upper face's rows zero. 1 when a material point fails or the jumps do
     // not converge, 2 on a bad element.
     FemResultType fillEnrichedElementData(const OvElement* element, arma::mat& K, arma::vec& f, bool fillK,
                                           bool fillF);
@@ -54,7 +64,7 @@ public:
     void fillGrMtrx(const OvElement* bulk, const arma::vec& x, const arma::mat& B, arma::mat& G) const;
 
     // Adds d jump components per end point of each listed fracture cell to
-    // count; false, with what was added kept, at a cell that is not int2dl4.
+    // count; true, with what was added kept, at a cell that is not int2dl4.
     bool numberEnhancedDofs(const QList<int>& fractureCells, int& count) const;
     // The fracture's stiffness K (4 x 4) and tractions f (4) for the end
     // jumps w (global axes), added to what K and f hold before the whole is
@@ -91,6 +101,14 @@ private:
     template <class F>
     bool forEachFracturePoint(const OvElement* fracture, const OvpInterfaceMaterial* material, const arma::vec& w,
                               arma::mat& R, F f);
+    bool condensed() const { return attribute(StaticCondensation).toBool(); }
+    // Without condensation: a ghost copy of every node after the groups'
+    // ones, each listed fracture's copies given to its active bulk cell in
+    // the fracture's node order; false, logged, on a mesh without ghost
+    // nodes or a fracture that can not carry its jumps there.
+    bool addJumpGhostNodes();
+    // The jumps of the cut element's fractures at its ghost nodes.
+    bool ghostJumps(const OvElement* bulk, arma::vec& w) const;
     // The geometry of the given fractures of the bulk element; false on a
     // bad element.
     bool prepareCut(const OvElement* bulk, const QList<int>& fractures, CutElement& cut) const;
@@ -111,4 +129,7 @@ private:
 
     OvpFemPhysicsData _embedded;
     mutable std::atomic<OvElementDof*> _displacementMaps[OV_NUM_CELL_TYPES] = {};
+    // The maps of the cut elements with ghost nodes, made once the dofs are
+    // bound and only read afterwards.
+    std::unordered_map<int, std::unique_ptr<OvElementDof>> _ghostMaps;
 };

@@ -1,8 +1,9 @@
 // The embedded-fracture solid: the geometry and mapping matrices of a
 // horizontal segment of length 2 centred at (1, 0) against hand values, the
 // bulk couplings, a solved uniaxial patch against its closed form, the load
-// refusals, and the fracture's stiffness, tractions and stored jumps with a
-// linear test joint (Kn, Ks).
+// refusals, the fracture's stiffness, tractions and stored jumps with a
+// linear test joint (Kn, Ks), and a cut bar with its jumps condensed and as
+// dofs of ghost nodes.
 
 #include "OvpSolidTestModel.h"
 #include "OvpTestMaterials.h"
@@ -272,8 +273,6 @@ TEST(SolidFemPhysicsEmbeddedFracture, BadFractureListsAreRefusedAtLoad)
     const struct {
         QByteArray model, message;
     } cases[] = {
-        {planeModel("EmbeddedPE", ", staticCondensation = false"),
-         "SolidFemPhysics: 'staticCondensation' false is not available: the jumps are condensed in the element."},
         // A quad listed as a fracture.
         {planeModel("EmbeddedPE", ", embeddedElementData = {{{1, 2}}}"),
          "SolidFemPhysics: Element 2 is not a four-node fracture of a two-dimensional physics."},
@@ -295,10 +294,10 @@ TEST(SolidFemPhysicsEmbeddedFracture, EnhancedDofCount)
     ASSERT_TRUE(p);
     // Two int2dl4: two end points of two components each.
     int count = 0;
-    EXPECT_TRUE(p->numberEnhancedDofs({2, 3}, count));
+    EXPECT_FALSE(p->numberEnhancedDofs({2, 3}, count));
     EXPECT_EQ(count, 8);
-    // A quad is no fracture: what was added stays.
-    EXPECT_FALSE(p->numberEnhancedDofs({2, 0, 3}, count));
+    // A quad is no fracture: true, what was added before it stays.
+    EXPECT_TRUE(p->numberEnhancedDofs({2, 0, 3}, count));
     EXPECT_EQ(count, 12);
     EXPECT_TRUE(model.logged("SolidFemPhysics: Error evaluating the number of enhanced degrees of freedom. "
                              "Unsupported interface element"));
@@ -418,6 +417,22 @@ QByteArray barModel(const char* type, const arma::vec& a, const arma::vec& b, do
     return text;
 }
 
+// The model with its jumps as dofs of "w" on ghost nodes.
+QByteArray globalJumps(QByteArray text)
+{
+    text.replace("StateVar{ id = 'w', unit = 'm', dim = 2 }",
+                 "StateVar{ id = 'w', unit = 'm', dim = 2, affectedNodes = 'both' }");
+    text.replace("typeName = 'OrvaMesh.elem',", "typeName = 'OrvaMesh.elem', useGhostNodes = true,");
+    text.replace("discontinuitySet = 'd',", "discontinuitySet = 'd', staticCondensation = false,");
+    return text;
+}
+
+// The jump at ghost position g of the bulk element.
+arma::vec ghostJump(const OvpMechanicalEmbeddedFracture* p, const OvElement* bulk, int g)
+{
+    return arma::vec(p->svAc(1)->value(bulk->nodeIndex(bulk->numNodes() + g)), 2);
+}
+
 }  // namespace cutbar
 
 TEST(SolidFemPhysicsEmbeddedFracture, TheEnhancedStrainOfACutQuad)
@@ -482,11 +497,13 @@ TEST(SolidFemPhysicsEmbeddedFracture, ACutBarOpensAndSlidesAsTheClosedForm)
     } fractures[] = {{"vertical", {1.5, 0}, {1.5, 1}, 2.0},
                      {"vertical, trapezoid", {1.5, 0}, {1.5, 1}, 2.3},
                      {"inclined", {1.2, 0}, {1.8, 1}, 2.0}};
+    for (const bool condensed : {true, false})
     for (const char* type : {"EmbeddedPE", "EmbeddedPS"})
         for (const auto& k : fractures) {
-            SCOPED_TRACE(std::string(type) + ", " + k.name);
+            SCOPED_TRACE(std::string(type) + ", " + k.name + (condensed ? ", condensed" : ", ghost jumps"));
             Model model;
-            ASSERT_TRUE(model.loadModel(barModel(type, k.a, k.b, k.top))) << model.log();
+            const QByteArray text = barModel(type, k.a, k.b, k.top);
+            ASSERT_TRUE(model.loadModel(condensed ? text : globalJumps(text))) << model.log();
             ASSERT_TRUE(model.run()) << model.log();
             OvpMechanicalEmbeddedFracture* p = embedded(model);
             ASSERT_TRUE(p);
@@ -501,6 +518,9 @@ TEST(SolidFemPhysicsEmbeddedFracture, ACutBarOpensAndSlidesAsTheClosedForm)
             const arma::vec end = arma::vec{kSigma * 4 / cutbar::kE, 0.0} - (normal * n + slip * s);
             for (int node : {4, 9})
                 EXPECT_LT(arma::norm(model.nodeValue("u", node) - end), 1e-12) << node;
+            // Without condensation the lower face's ghosts hold w itself.
+            for (int g = 0; !condensed && g < 2; ++g)
+                EXPECT_LT(arma::norm(ghostJump(p, element(model, 1), g) - (normal * n + slip * s)), 1e-12) << g;
             OvGaussAccessor* S = p->gaussAttrAc(OvpMechanicalPhysics::GaussStress);
             for (int e = 0; e < 4; ++e)
                 for (int ip = 0; ip < S->numPoints(element(model, e)); ++ip)
@@ -525,4 +545,137 @@ TEST(SolidFemPhysicsEmbeddedFracture, AFailedFracturePointFailsTheCutElement)
     EXPECT_EQ(embedded(model)->fillElementData(element(model, 1), sets.matrices, sets.vectors),
               OvpFemPhysics::FemResultType(1));
     EXPECT_TRUE(model.logged("SolidFemPhysics: Error evaluating the mechanical constitutive model."));
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, WithoutCondensationTheCutCellGainsFourGhostNodes)
+{
+    // The bar's groups use nodes 1 .. 10 of 12: ghosts mirror nodes 11 and
+    // 12, and the second quad, cut by one int2dl4 (11, 12, 12, 11), takes
+    // their copies in that order with the jump dofs on each; the other
+    // quads keep the displacements only.
+    using namespace cutbar;
+    useTestJoint();
+    Model global, condensed;
+    const QByteArray text = barModel("EmbeddedPE", {1.2, 0}, {1.8, 1});
+    ASSERT_TRUE(global.loadModel(globalJumps(text))) << global.log();
+    ASSERT_TRUE(condensed.loadModel(text)) << condensed.log();
+    EXPECT_EQ(condensed.mesh()->numGhostNodes(), 0);
+    EXPECT_EQ(element(condensed, 1)->numGhostNodes(), 0);
+    OvpMechanicalEmbeddedFracture* p = embedded(global);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(global.mesh()->numGhostNodes(), 2);
+    for (int g = 0; g < 2; ++g)
+        EXPECT_EQ(arma::norm(arma::vec(p->nodeAc()->value(OvMesh::setGhostFlag(g)), 2) -
+                             arma::vec(p->nodeAc()->value(10 + g), 2)),
+                  0.0)
+            << g;
+    const OvElement* bulk = element(global, 1);
+    ASSERT_EQ(bulk->numGhostNodes(), 4);
+    const int ghosts[] = {0, 1, 1, 0};
+    for (int g = 0; g < 4; ++g)
+        EXPECT_EQ(bulk->nodeIndex(4 + g), OvMesh::setGhostFlag(ghosts[g])) << g;
+    const OvElementDof* map = p->dofMapping(bulk);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->numNodes(), 8);
+    EXPECT_EQ(map->numDof(), 16);
+    for (int node = 0; node < 8; ++node) {
+        const int base = p->baseDof(node < 4 ? 0 : 1);
+        EXPECT_EQ(map->nodeDofList(node), (QList<int>{base, base + 1})) << node;
+    }
+    for (int e : {0, 2, 3}) {
+        EXPECT_EQ(element(global, e)->numGhostNodes(), 0) << e;
+        EXPECT_EQ(p->dofMapping(element(global, e))->numDof(), 8) << e;
+    }
+
+    // Its system at rest: [Kaa Kaw; Kaw' Kww] on the displacement and the
+    // lower face's rows, nothing on the upper face's; its Schur complement
+    // is the condensed stiffness.
+    ElementSets full(16, true), reduced(8, true);
+    ASSERT_EQ(p->fillElementData(bulk, full.matrices, full.vectors), OvpFemPhysics::FemOk) << global.log();
+    ASSERT_EQ(embedded(condensed)->fillElementData(element(condensed, 1), reduced.matrices, reduced.vectors),
+              OvpFemPhysics::FemOk)
+        << condensed.log();
+    const arma::mat K = full.matrices.matrix(OVP_FEM_K_MATRIX), Kc = reduced.matrices.matrix(OVP_FEM_K_MATRIX);
+    ASSERT_EQ(K.n_rows, 16u);
+    ASSERT_EQ(Kc.n_rows, 8u);
+    const double scale = arma::abs(K).max();
+    EXPECT_LT(arma::abs(K - K.t()).max(), 1e-14 * scale);
+    EXPECT_EQ(arma::abs(K.rows(12, 15)).max(), 0.0);
+    EXPECT_EQ(arma::abs(K.cols(12, 15)).max(), 0.0);
+    const arma::mat Kaa = K.submat(0, 0, 7, 7), Kaw = K.submat(0, 8, 7, 11), Kww = K.submat(8, 8, 11, 11);
+    EXPECT_LT(arma::abs(Kaa - Kaw * arma::solve(Kww, Kaw.t()) - Kc).max(), 1e-12 * arma::abs(Kc).max());
+    // The jumps take no body force and, at rest, no internal force.
+    EXPECT_EQ(arma::abs(full.vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR)).max(), 0.0);
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, GhostJumpsAgreeWithTheCondensedRunUnderBending)
+{
+    // The bar's end pulled and sheared: no uniform field, yet a jump of one
+    // cut cell is the same unknown condensed or global, so both runs give
+    // the same displacements, jumps and tractions up to rounding.
+    using namespace cutbar;
+    useTestJoint();
+    QByteArray text = barModel("EmbeddedPE", {1.2, 0}, {1.8, 1}, 2.3);
+    const QByteArray f = number(kSigma / 2);
+    text.replace("{5, {" + f + ", 0}}, {10, {" + f + ", 0}}", "{5, {" + f + ", 1}}, {10, {" + f + ", 1}}");
+    Model condensed, global;
+    ASSERT_TRUE(condensed.loadModel(text)) << condensed.log();
+    ASSERT_TRUE(global.loadModel(globalJumps(text))) << global.log();
+    ASSERT_TRUE(condensed.run()) << condensed.log();
+    ASSERT_TRUE(global.run()) << global.log();
+    arma::mat uc(2, 10), ug(2, 10);
+    for (int node = 0; node < 10; ++node) {
+        uc.col(node) = condensed.nodeValue("u", node);
+        ug.col(node) = global.nodeValue("u", node);
+    }
+    const double scale = arma::abs(uc).max();
+    EXPECT_LT(arma::abs(ug - uc).max(), 1e-12 * scale);
+    // Not the uniaxial field: the ends of the right edge differ in x.
+    EXPECT_GT(std::abs(uc(0, 4) - uc(0, 9)), 1e-3 * scale);
+    arma::vec jc(4, arma::fill::zeros), jg(4, arma::fill::zeros);
+    ASSERT_TRUE(embedded(condensed)->getNodalDisplacementJumps(element(condensed, 4), jc));
+    ASSERT_TRUE(embedded(global)->getNodalDisplacementJumps(element(global, 4), jg));
+    EXPECT_LT(arma::abs(jg - jc).max(), 1e-12 * arma::abs(jc).max());
+    EXPECT_GT(std::abs(jc(1) - jc(3)), 1e-3 * arma::abs(jc).max());
+    OvGaussAccessor* Sc = embedded(condensed)->mechanicPoint()->savedAc(OvpMechanicPoint::newStress);
+    OvGaussAccessor* Sg = embedded(global)->mechanicPoint()->savedAc(OvpMechanicPoint::newStress);
+    for (int e : {1, 4})
+        for (int ip = 0; ip < Sc->numPoints(element(condensed, e)); ++ip) {
+            const arma::vec a(Sc->valueAt(element(condensed, e), ip, nullptr), 4),
+                b(Sg->valueAt(element(global, e), ip, nullptr), 4);
+            EXPECT_LT(arma::abs(b - a).max(), 1e-12 * arma::abs(a).max()) << e << ", " << ip;
+        }
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, GhostJumpsAreRefusedWhereTheyCanNotLive)
+{
+    using namespace cutbar;
+    useTestJoint();
+    const QByteArray text = globalJumps(barModel("EmbeddedPE", {1.5, 0}, {1.5, 1}));
+    const QByteArray misplaced = "SolidFemPhysics: Physics 'p': without 'staticCondensation' fracture 5 of element 2 "
+                                 "needs nodes numbered after the element groups' ones, its faces on the same two "
+                                 "nodes.";
+    const struct {
+        const char* from;
+        const char* to;
+        QByteArray message;
+    } cases[] = {
+        {"useGhostNodes = true,", "",
+         "SolidFemPhysics: Physics 'p': without 'staticCondensation' the jumps need ghost nodes: mesh 'm' has none "
+         "(useGhostNodes = true)."},
+        {", affectedNodes = 'both'", "",
+         "SolidFemPhysics: Physics 'p': without 'staticCondensation' the state variable 'w' needs affectedNodes = "
+         "'both'."},
+        // The faces on their own nodes, and a fracture on the groups' nodes.
+        {"mat = 2, cellList = {{11,12,12,11}}", "mat = 2, cellList = {{11,12,11,12}}", misplaced},
+        {"mat = 2, cellList = {{11,12,12,11}}", "mat = 2, cellList = {{2,12,12,2}}", misplaced}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.constData());
+        QByteArray model = text;
+        ASSERT_TRUE(model.contains(c.from));
+        model.replace(c.from, c.to);
+        Model m;
+        EXPECT_FALSE(m.loadModel(model));
+        EXPECT_TRUE(m.logged(c.message)) << m.log();
+    }
 }
