@@ -15,7 +15,13 @@
 #include "model/OvGaussAccessor.h"
 #include "plugin/OvpMechanicalPhysicsFactory.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+#include <lua.h>
+#include <luakit/LuaEnv.h>
+
+#include <functional>
 
 namespace {
 
@@ -549,63 +555,79 @@ TEST(SolidFemPhysicsEmbeddedFracture, AFailedFracturePointFailsTheCutElement)
 
 TEST(SolidFemPhysicsEmbeddedFracture, WithoutCondensationTheCutCellGainsFourGhostNodes)
 {
-    // The bar's groups use nodes 1 .. 10 of 12: ghosts mirror nodes 11 and
-    // 12, and the second quad, cut by one int2dl4 (11, 12, 12, 11), takes
-    // their copies in that order with the jump dofs on each; the other
-    // quads keep the displacements only.
+    // The bar's groups use nodes 1 .. 10 of 12: new ghosts mirror nodes 11
+    // and 12, after any ghost the mesh holds of its own, and the second
+    // quad, cut by one int2dl4 (11, 12, 12, 11), takes their copies in that
+    // order with the jump dofs on each; the other quads keep the
+    // displacements only. The run meets the closed form either way.
     using namespace cutbar;
     useTestJoint();
-    Model global, condensed;
-    const QByteArray text = barModel("EmbeddedPE", {1.2, 0}, {1.8, 1});
-    ASSERT_TRUE(global.loadModel(globalJumps(text))) << global.log();
+    const arma::vec a{1.2, 0}, b{1.8, 1}, s = arma::normalise(b - a), n{-s(1), s(0)};
+    const arma::vec jump = kSigma * n(0) * n(0) / kKn * n + kSigma * n(0) * s(0) / kKs * s;
+    const QByteArray text = barModel("EmbeddedPE", a, b);
+    Model condensed;
     ASSERT_TRUE(condensed.loadModel(text)) << condensed.log();
     EXPECT_EQ(condensed.mesh()->numGhostNodes(), 0);
     EXPECT_EQ(element(condensed, 1)->numGhostNodes(), 0);
-    OvpMechanicalEmbeddedFracture* p = embedded(global);
-    ASSERT_TRUE(p);
-    ASSERT_EQ(global.mesh()->numGhostNodes(), 2);
-    for (int g = 0; g < 2; ++g)
-        EXPECT_EQ(arma::norm(arma::vec(p->nodeAc()->value(OvMesh::setGhostFlag(g)), 2) -
-                             arma::vec(p->nodeAc()->value(10 + g), 2)),
-                  0.0)
-            << g;
-    const OvElement* bulk = element(global, 1);
-    ASSERT_EQ(bulk->numGhostNodes(), 4);
-    const int ghosts[] = {0, 1, 1, 0};
-    for (int g = 0; g < 4; ++g)
-        EXPECT_EQ(bulk->nodeIndex(4 + g), OvMesh::setGhostFlag(ghosts[g])) << g;
-    const OvElementDof* map = p->dofMapping(bulk);
-    ASSERT_TRUE(map);
-    ASSERT_EQ(map->numNodes(), 8);
-    EXPECT_EQ(map->numDof(), 16);
-    for (int node = 0; node < 8; ++node) {
-        const int base = p->baseDof(node < 4 ? 0 : 1);
-        EXPECT_EQ(map->nodeDofList(node), (QList<int>{base, base + 1})) << node;
-    }
-    for (int e : {0, 2, 3}) {
-        EXPECT_EQ(element(global, e)->numGhostNodes(), 0) << e;
-        EXPECT_EQ(p->dofMapping(element(global, e))->numDof(), 8) << e;
-    }
+    for (const int own : {0, 1}) {
+        SCOPED_TRACE(own);
+        QByteArray withGhosts = globalJumps(text);
+        if (own)
+            withGhosts.replace("useGhostNodes = true,", "useGhostNodes = true, ghostData = {{9, 9}},");
+        Model global;
+        ASSERT_TRUE(global.loadModel(withGhosts)) << global.log();
+        OvpMechanicalEmbeddedFracture* p = embedded(global);
+        ASSERT_TRUE(p);
+        ASSERT_EQ(global.mesh()->numGhostNodes(), own + 2);
+        for (int g = 0; g < 2; ++g)
+            EXPECT_EQ(arma::norm(arma::vec(p->nodeAc()->value(OvMesh::setGhostFlag(own + g)), 2) -
+                                 arma::vec(p->nodeAc()->value(10 + g), 2)),
+                      0.0)
+                << g;
+        const OvElement* bulk = element(global, 1);
+        ASSERT_EQ(bulk->numGhostNodes(), 4);
+        const int ghosts[] = {0, 1, 1, 0};
+        for (int g = 0; g < 4; ++g)
+            EXPECT_EQ(bulk->nodeIndex(4 + g), OvMesh::setGhostFlag(own + ghosts[g])) << g;
+        const OvElementDof* map = p->dofMapping(bulk);
+        ASSERT_TRUE(map);
+        ASSERT_EQ(map->numNodes(), 8);
+        EXPECT_EQ(map->numDof(), 16);
+        for (int node = 0; node < 8; ++node) {
+            const int base = p->baseDof(node < 4 ? 0 : 1);
+            EXPECT_EQ(map->nodeDofList(node), (QList<int>{base, base + 1})) << node;
+        }
+        for (int e : {0, 2, 3}) {
+            EXPECT_EQ(element(global, e)->numGhostNodes(), 0) << e;
+            EXPECT_EQ(p->dofMapping(element(global, e))->numDof(), 8) << e;
+        }
 
-    // Its system at rest: [Kaa Kaw; Kaw' Kww] on the displacement and the
-    // lower face's rows, nothing on the upper face's; its Schur complement
-    // is the condensed stiffness.
-    ElementSets full(16, true), reduced(8, true);
-    ASSERT_EQ(p->fillElementData(bulk, full.matrices, full.vectors), OvpFemPhysics::FemOk) << global.log();
-    ASSERT_EQ(embedded(condensed)->fillElementData(element(condensed, 1), reduced.matrices, reduced.vectors),
-              OvpFemPhysics::FemOk)
-        << condensed.log();
-    const arma::mat K = full.matrices.matrix(OVP_FEM_K_MATRIX), Kc = reduced.matrices.matrix(OVP_FEM_K_MATRIX);
-    ASSERT_EQ(K.n_rows, 16u);
-    ASSERT_EQ(Kc.n_rows, 8u);
-    const double scale = arma::abs(K).max();
-    EXPECT_LT(arma::abs(K - K.t()).max(), 1e-14 * scale);
-    EXPECT_EQ(arma::abs(K.rows(12, 15)).max(), 0.0);
-    EXPECT_EQ(arma::abs(K.cols(12, 15)).max(), 0.0);
-    const arma::mat Kaa = K.submat(0, 0, 7, 7), Kaw = K.submat(0, 8, 7, 11), Kww = K.submat(8, 8, 11, 11);
-    EXPECT_LT(arma::abs(Kaa - Kaw * arma::solve(Kww, Kaw.t()) - Kc).max(), 1e-12 * arma::abs(Kc).max());
-    // The jumps take no body force and, at rest, no internal force.
-    EXPECT_EQ(arma::abs(full.vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR)).max(), 0.0);
+        // Its system at rest: [Kaa Kaw; Kaw' Kww] on the displacement and
+        // the lower face's rows, nothing on the upper face's; its Schur
+        // complement is the condensed stiffness.
+        ElementSets full(16, true), reduced(8, true);
+        ASSERT_EQ(p->fillElementData(bulk, full.matrices, full.vectors), OvpFemPhysics::FemOk) << global.log();
+        ASSERT_EQ(embedded(condensed)->fillElementData(element(condensed, 1), reduced.matrices, reduced.vectors),
+                  OvpFemPhysics::FemOk)
+            << condensed.log();
+        const arma::mat K = full.matrices.matrix(OVP_FEM_K_MATRIX), Kc = reduced.matrices.matrix(OVP_FEM_K_MATRIX);
+        ASSERT_EQ(K.n_rows, 16u);
+        ASSERT_EQ(Kc.n_rows, 8u);
+        const double scale = arma::abs(K).max();
+        EXPECT_LT(arma::abs(K - K.t()).max(), 1e-14 * scale);
+        EXPECT_EQ(arma::abs(K.rows(12, 15)).max(), 0.0);
+        EXPECT_EQ(arma::abs(K.cols(12, 15)).max(), 0.0);
+        const arma::mat Kaa = K.submat(0, 0, 7, 7), Kaw = K.submat(0, 8, 7, 11), Kww = K.submat(8, 8, 11, 11);
+        EXPECT_LT(arma::abs(Kaa - Kaw * arma::solve(Kww, Kaw.t()) - Kc).max(), 1e-12 * arma::abs(Kc).max());
+        // At rest no internal force.
+        EXPECT_EQ(arma::abs(full.vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR)).max(), 0.0);
+
+        ASSERT_TRUE(global.run()) << global.log();
+        for (int g = 0; g < 2; ++g)
+            EXPECT_LT(arma::norm(ghostJump(p, bulk, g) - jump), 1e-12) << g;
+        const arma::vec end = arma::vec{kSigma * 4 / cutbar::kE, 0.0} - jump;
+        EXPECT_LT(arma::norm(global.nodeValue("u", 4) - end), 1e-12);
+    }
 }
 
 TEST(SolidFemPhysicsEmbeddedFracture, GhostJumpsAgreeWithTheCondensedRunUnderBending)
@@ -677,5 +699,92 @@ TEST(SolidFemPhysicsEmbeddedFracture, GhostJumpsAreRefusedWhereTheyCanNotLive)
         Model m;
         EXPECT_FALSE(m.loadModel(model));
         EXPECT_TRUE(m.logged(c.message)) << m.log();
+    }
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, ARestoredBarStartsFromItsAcceptedJumps)
+{
+    // Saved after a first step and restored into a fresh model: the
+    // fracture's accepted local jumps (condensed) or the ghosts' jumps
+    // (global) are back before any step, the ghosts not added twice, and
+    // the next step meets the closed form again.
+    using namespace cutbar;
+    useTestJoint();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const arma::vec a{1.2, 0}, b{1.8, 1}, s = arma::normalise(b - a), n{-s(1), s(0)};
+    const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
+    QByteArray file;
+    const auto script = [&](bool restore) {
+        return QByteArray("local restore = ") + (restore ? "true" : "false") + R"(
+local s = fem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = 'load control',
+  iterationsStrategy = 'load control', newtonRaphsonMode = 'full', loadPredictorIncrement = 1.0,
+  loadMaxIncrement = 0.0, tolerance = 1e-10 })
+local d = StateDump{ mode = restore and 'restore' or 'file', file = ')" + file + R"(',
+  saveAndRestore = not restore or nil }
+d:addGroupItem(modelData:mesh('m'))
+d:addGroupItem(s)
+if restore then
+  if not (d:init() and d:load()) then error('not restored') end
+  restored()
+end
+local _, converged = fem.step(s, restore and 2 or 1)
+if not converged then error('not converged') end
+if not restore and not (d:init() and d:save()) then error('not saved') end
+d:flush()
+fem.release(s)
+print('script done')
+)";
+    };
+    for (const bool condensed : {true, false}) {
+        SCOPED_TRACE(condensed ? "condensed" : "ghost jumps");
+        // A file per mode: their dumps hold different items.
+        file = (dir.path() + (condensed ? "/condensed.dmp" : "/global.dmp")).toUtf8();
+        const auto model = [&](bool restore) {
+            QByteArray text = barModel("EmbeddedPE", a, b);
+            text.replace("function ProcessScript()\nfem.solve('p', 'ns')\nend\n",
+                         "function ProcessScript()\n" + script(restore) + "end\n");
+            return condensed ? text : globalJumps(text);
+        };
+        {
+            Model saving;
+            ASSERT_TRUE(saving.loadModel(model(false))) << saving.log();
+            ASSERT_TRUE(saving.run()) << saving.log();
+            ASSERT_TRUE(saving.logged("script done")) << saving.log();
+        }
+        Model restored;
+        ASSERT_TRUE(restored.loadModel(model(true))) << restored.log();
+        OvpMechanicalEmbeddedFracture* p = embedded(restored);
+        ASSERT_TRUE(p);
+        int checked = 0;
+        std::function<void()> hook = [&] {
+            ++checked;
+            OvGaussAccessor* old = p->mechanicPoint()->savedAc(OvpMechanicPoint::oldStrain);
+            for (int ip = 0; ip < 2; ++ip) {
+                const double* e = old->valueAt(element(restored, 4), ip, nullptr);
+                EXPECT_NEAR(e[1], normal, 1e-12) << ip;
+                EXPECT_NEAR(e[3], slip, 1e-12) << ip;
+            }
+            EXPECT_EQ(restored.mesh()->numGhostNodes(), condensed ? 0 : 2);
+            EXPECT_EQ(element(restored, 1)->numGhostNodes(), condensed ? 0 : 4);
+            for (int g = 0; !condensed && g < 2; ++g)
+                EXPECT_LT(arma::norm(ghostJump(p, element(restored, 1), g) - (normal * n + slip * s)), 1e-12) << g;
+        };
+        lua_State* L = restored.simulation().env()->state();
+        lua_pushlightuserdata(L, &hook);
+        lua_pushcclosure(
+            L,
+            [](lua_State* S) {
+                (*static_cast<std::function<void()>*>(lua_touserdata(S, lua_upvalueindex(1))))();
+                return 0;
+            },
+            1);
+        lua_setglobal(L, "restored");
+        ASSERT_TRUE(restored.run()) << restored.log();
+        ASSERT_TRUE(restored.logged("script done")) << restored.log();
+        EXPECT_EQ(checked, 1);
+        const arma::vec end = arma::vec{kSigma * 4 / cutbar::kE, 0.0} - (normal * n + slip * s);
+        for (int node : {4, 9})
+            EXPECT_LT(arma::norm(restored.nodeValue("u", node) - end), 1e-12) << node;
     }
 }
