@@ -46,8 +46,8 @@ public:
     // internal forces f = fu (what fillK and fillF ask for) after its jumps
     // are solved and stored. Otherwise, at the jumps of its ghost nodes, the
     // full system [Kaa Kaw; Kaw' Kww] and (fu, fw) over its dof map: the
-    // jumps of fracture k at ghost rows 4k and 4k + 1 (its lower face), the
-    // upper face's rows zero. 1 when a material point fails or the jumps do
+    // jumps of fracture k on the rows of its ghost positions 4k and 4k + 1
+    // (its lower face), those of the upper face zero. 1 when a material point fails or the jumps do
     // not converge, 2 on a bad element.
     FemResultType fillEnrichedElementData(const OvElement* element, arma::mat& K, arma::vec& f, bool fillK,
                                           bool fillF);

@@ -493,7 +493,8 @@ TEST(SolidFemPhysicsEmbeddedFracture, ACutBarOpensAndSlidesAsTheClosedForm)
     // sigma_xx = sigma everywhere; the fracture carries t = sigma n_x (1, 0):
     // normal jump sigma n_x^2 / Kn, slip sigma n_x s_x / Ks, and the right
     // end moves sigma L / E plus the jump's opposite (w = u+ - u-, the
-    // positive side n points to being on the left).
+    // positive side n points to being on the left); with the jumps
+    // condensed and as ghost dofs.
     using namespace cutbar;
     useTestJoint();
     const struct {
@@ -503,38 +504,39 @@ TEST(SolidFemPhysicsEmbeddedFracture, ACutBarOpensAndSlidesAsTheClosedForm)
     } fractures[] = {{"vertical", {1.5, 0}, {1.5, 1}, 2.0},
                      {"vertical, trapezoid", {1.5, 0}, {1.5, 1}, 2.3},
                      {"inclined", {1.2, 0}, {1.8, 1}, 2.0}};
-    for (const bool condensed : {true, false})
-    for (const char* type : {"EmbeddedPE", "EmbeddedPS"})
-        for (const auto& k : fractures) {
-            SCOPED_TRACE(std::string(type) + ", " + k.name + (condensed ? ", condensed" : ", ghost jumps"));
-            Model model;
-            const QByteArray text = barModel(type, k.a, k.b, k.top);
-            ASSERT_TRUE(model.loadModel(condensed ? text : globalJumps(text))) << model.log();
-            ASSERT_TRUE(model.run()) << model.log();
-            OvpMechanicalEmbeddedFracture* p = embedded(model);
-            ASSERT_TRUE(p);
-            const arma::vec s = arma::normalise(k.b - k.a), n{-s(1), s(0)};
-            const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
-            arma::vec jumps(4, arma::fill::zeros);
-            ASSERT_TRUE(p->getNodalDisplacementJumps(element(model, 4), jumps));
-            for (int ip = 0; ip < 2; ++ip) {
-                EXPECT_NEAR(jumps(2 * ip), slip, 1e-12) << ip;
-                EXPECT_NEAR(jumps(2 * ip + 1), normal, 1e-12) << ip;
+    for (const bool condensed : {true, false}) {
+        for (const char* type : {"EmbeddedPE", "EmbeddedPS"})
+            for (const auto& k : fractures) {
+                SCOPED_TRACE(std::string(type) + ", " + k.name + (condensed ? ", condensed" : ", ghost jumps"));
+                Model model;
+                const QByteArray text = barModel(type, k.a, k.b, k.top);
+                ASSERT_TRUE(model.loadModel(condensed ? text : globalJumps(text))) << model.log();
+                ASSERT_TRUE(model.run()) << model.log();
+                OvpMechanicalEmbeddedFracture* p = embedded(model);
+                ASSERT_TRUE(p);
+                const arma::vec s = arma::normalise(k.b - k.a), n{-s(1), s(0)};
+                const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
+                arma::vec jumps(4, arma::fill::zeros);
+                ASSERT_TRUE(p->getNodalDisplacementJumps(element(model, 4), jumps));
+                for (int ip = 0; ip < 2; ++ip) {
+                    EXPECT_NEAR(jumps(2 * ip), slip, 1e-12) << ip;
+                    EXPECT_NEAR(jumps(2 * ip + 1), normal, 1e-12) << ip;
+                }
+                const arma::vec end = arma::vec{kSigma * 4 / cutbar::kE, 0.0} - (normal * n + slip * s);
+                for (int node : {4, 9})
+                    EXPECT_LT(arma::norm(model.nodeValue("u", node) - end), 1e-12) << node;
+                // Without condensation the lower face's ghosts hold w itself.
+                for (int g = 0; !condensed && g < 2; ++g)
+                    EXPECT_LT(arma::norm(ghostJump(p, element(model, 1), g) - (normal * n + slip * s)), 1e-12) << g;
+                OvGaussAccessor* S = p->gaussAttrAc(OvpMechanicalPhysics::GaussStress);
+                for (int e = 0; e < 4; ++e)
+                    for (int ip = 0; ip < S->numPoints(element(model, e)); ++ip)
+                        EXPECT_LT(arma::norm(arma::vec(S->valueAt(element(model, e), ip, nullptr), 4) -
+                                             arma::vec{kSigma, 0, 0, 0}),
+                                  1e-12)
+                            << e << ", " << ip;
             }
-            const arma::vec end = arma::vec{kSigma * 4 / cutbar::kE, 0.0} - (normal * n + slip * s);
-            for (int node : {4, 9})
-                EXPECT_LT(arma::norm(model.nodeValue("u", node) - end), 1e-12) << node;
-            // Without condensation the lower face's ghosts hold w itself.
-            for (int g = 0; !condensed && g < 2; ++g)
-                EXPECT_LT(arma::norm(ghostJump(p, element(model, 1), g) - (normal * n + slip * s)), 1e-12) << g;
-            OvGaussAccessor* S = p->gaussAttrAc(OvpMechanicalPhysics::GaussStress);
-            for (int e = 0; e < 4; ++e)
-                for (int ip = 0; ip < S->numPoints(element(model, e)); ++ip)
-                    EXPECT_LT(arma::norm(arma::vec(S->valueAt(element(model, e), ip, nullptr), 4) -
-                                         arma::vec{kSigma, 0, 0, 0}),
-                              1e-12)
-                        << e << ", " << ip;
-        }
+    }
     // The figures of the inclined fracture.
     const arma::vec s = arma::normalise(arma::vec{0.6, 1.0});
     EXPECT_NEAR(kSigma * s(1) * s(1) / kKn, 7.352941e-3, 1e-9);
