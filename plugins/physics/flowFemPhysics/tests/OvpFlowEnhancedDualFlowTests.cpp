@@ -256,6 +256,16 @@ Fixture fracturedRow()
     return f;
 }
 
+// Both pressures of the row: 100 kPa at x = 0, 0 at x = 4.
+void prescribeEnds(Fixture& f)
+{
+    f.extra = "BoundaryCondition{ id = 'ends', type = 'node pore pressure', mesh = 'm', properties = {{ id = 'P', "
+              "unit = 'kPa' }}, nodeValues = {{1, 100}, {6, 100}, {5, 0}, {10, 0}} }\n"
+              "BoundaryCondition{ id = 'endsF', type = 'node fracture pore pressure', mesh = 'm', properties = {{ "
+              "id = 'Pf', unit = 'kPa' }}, nodeValues = {{1, 100}, {6, 100}, {5, 0}, {10, 0}} }\n";
+    f.physicsKeys += ", boundaryConditions = { 'ends', 'endsF' }";
+}
+
 TEST(FlowFemPhysicsEnhancedDualFlow, FractureAlongTheGradientAddsItsCubicLawOnce)
 {
     // Both pressures 100 kPa at x = 0 and 0 at x = 4: linear in both
@@ -263,11 +273,8 @@ TEST(FlowFemPhysicsEnhancedDualFlow, FractureAlongTheGradientAddsItsCubicLawOnce
     // is the matrix's K / gw, the set's b^3 / (12 s uf) over the unit
     // height plus the fracture's a^3 / (12 uf), each times the gradient 25.
     Fixture f = fracturedRow();
-    f.extra = "BoundaryCondition{ id = 'ends', type = 'node pore pressure', mesh = 'm', properties = {{ id = 'P', "
-              "unit = 'kPa' }}, nodeValues = {{1, 100}, {6, 100}, {5, 0}, {10, 0}} }\n"
-              "BoundaryCondition{ id = 'endsF', type = 'node fracture pore pressure', mesh = 'm', properties = {{ "
-              "id = 'Pf', unit = 'kPa' }}, nodeValues = {{1, 100}, {6, 100}, {5, 0}, {10, 0}} }\n";
-    f.physicsKeys += ", boundaryConditions = { 'ends', 'endsF' }, flowMode = 'node'";
+    prescribeEnds(f);
+    f.physicsKeys += ", flowMode = 'node'";
     Model model;
     ASSERT_TRUE(model.load(f.text(), "fem.solve('p', 'ns')")) << model.log();
     ASSERT_TRUE(model.run()) << model.log();
@@ -330,11 +337,7 @@ TEST(FlowFemPhysicsEnhancedDualFlow, AnUndeterminedFracturePressureIsNamedAtLoad
         f.constants.replace("Sfr = 1", c.spacing);
         f.moreRows.replace("Sfr = 1", c.spacing);
         f.physicsKeys.replace("{1, 5}, {2, 6}, {3, 7}, {4, 8}", c.listed);
-        f.extra = "BoundaryCondition{ id = 'ends', type = 'node pore pressure', mesh = 'm', properties = {{ id = "
-                  "'P', unit = 'kPa' }}, nodeValues = {{1, 100}, {6, 100}, {5, 0}, {10, 0}} }\n"
-                  "BoundaryCondition{ id = 'endsF', type = 'node fracture pore pressure', mesh = 'm', properties = "
-                  "{{ id = 'Pf', unit = 'kPa' }}, nodeValues = {{1, 100}, {6, 100}, {5, 0}, {10, 0}} }\n";
-        f.physicsKeys += ", boundaryConditions = { 'ends', 'endsF' }";
+        prescribeEnds(f);
         Model model;
         ASSERT_TRUE(model.load(f.text(), "fem.solve('p', 'ns')")) << model.log();
         EXPECT_EQ(QString::fromStdString(model.log()).contains(warning), c.warned) << model.log();
