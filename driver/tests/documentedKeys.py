@@ -1,12 +1,14 @@
-# Every key that a README documents for a model-file section must pass the
-# section's unknown-key check:
+# Every key that a README documents for a model-file section, or for the
+# options of a Lua function whose unknown options are named, must be known
+# to its check:
 #   documentedKeys.py <orva> <source folder> <work folder>
 # The keys are read from the READMEs: those of each section written out in
 # backquotes (`NumericalSolver{ ..., sparse = true }`), each 'definition key
 # "k"' of a README that writes out one section, and the rows of the key
-# tables below that document a section's keys. For each section and type
-# found, orva loads a model holding the section with every such key (sample
-# values below) and must load it without an unknown-key message.
+# tables below. For each section and type found, orva loads a model holding
+# the section with every such key (sample values below); for each function,
+# a script calls it with every documented option. Neither may log an unknown
+# key or option.
 import os
 import re
 import subprocess
@@ -17,14 +19,20 @@ SECTIONS = ("Simulation", "StateVar", "Mesh", "NodeFunction", "CellFunction", "B
             "ContactBoundaryCondition", "DiscontinuitySet", "MonitorRule", "PropertySet", "NumericalSolver",
             "SpatialIndex", "MechanicalFemUserMaterial")
 # Key tables (README, heading text, section, type): the options of
-# mm.buildBucketIndex are the keys of a SpatialIndex section too.
+# mm.buildBucketIndex are the keys of a SpatialIndex section too; a section
+# "function" is a call of the named Lua function.
 KEY_TABLES = [
     ("plugins/process/meshMapRun/README.md", "`mm.buildBucketIndex(", "SpatialIndex", "MeshMapRun.cell"),
+    ("plugins/process/meshMapRun/README.md", "`mm.meshMapping(", "function", "mm.meshMapping"),
 ]
+# The call of each function, its options in place of OPTIONS.
+CALLS = {
+    "mm.meshMapping": "mm.meshMapping('m', mm.buildBucketIndex('m', 'cell'), { 'u' }, nil, false, { OPTIONS })",
+}
 # Keys that every section takes.
 COMMON = {"id", "typeName", "description"}
-# A value per key of each section type, in Lua; the mesh 'm' of the model
-# has the cell group 'g' and the node set 'ns'.
+# A value per key of each section type and function, in Lua; the mesh 'm'
+# of the model has the cell group 'g' and the node set 'ns'.
 SAMPLES = {
     "MeshMapRun.cell": {"mesh": "'m'", "capacity": "10", "gridStartingSize": "2", "nRefineMax": "4",
                         "activeOnly": "true", "ruleSet": "1", "cellGroup": "'g'", "nodeSet": "'ns'",
@@ -33,6 +41,9 @@ SAMPLES = {
     "UniformGridMesh.grid": {"coordinateDim": "2", "nodeCount": "{ 2, 3 }", "nodeOrigin": "{ 0, 0 }",
                              "nodeSpacing": "{ 1, 1 }", "nodeWrap": "{ false, false }"},
     "OrvaPropertySet.ps": {"properties": "{ { id = 'E' } }", "values": "{ { id = 'steel', E = 1 } }"},
+    "mm.meshMapping": {"interpType": "'idw'", "interpParam": "2", "noDataMode": "true", "noDataValue": "0",
+                       "noDataEps": "0", "activeOnly": "true", "info": "false", "state": "-1", "nworkers": "1",
+                       "ntasks": "0"},
 }
 MODEL_HEAD = """Simulation{ name = 'keys' }
 StateVar{ id = 'u', dim = 2 }
@@ -40,7 +51,6 @@ Mesh{ id = 'm', typeName = 'OrvaMesh.elem', coordinateDim = 2, stateVars = { 'u'
       nodeData = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } },
       nodeSetData = { { id = 'ns', nodeList = { 1, 2 } } },
       cellData = { { cellType = 'quad4', cellGroup = 'g', cellList = { { 1, 2, 3, 4 } } } } }
-function ProcessScript() end
 """
 
 
@@ -112,14 +122,18 @@ def main():
             failures += ["%s %s: no sample value for the documented key '%s' (%s)" % (section, type_name, k, own[k])
                          for k in missing]
             continue
-        fields = ["id = 'documented'"] + (["typeName = '%s'" % type_name] if type_name else [])
-        fields += ["%s = %s" % (k, samples[k]) for k in sorted(own)]
-        model = os.path.join(work, "%s.lua" % section)
+        keys = ", ".join("%s = %s" % (k, samples[k]) for k in sorted(own))
+        if section == "function":
+            text = MODEL_HEAD + "function ProcessScript()\n  %s\nend\n" % CALLS[type_name].replace("OPTIONS", keys)
+        else:
+            head = "id = 'documented', " + ("typeName = '%s', " % type_name if type_name else "")
+            text = MODEL_HEAD + "function ProcessScript() end\n%s{ %s%s }\n" % (section, head, keys)
+        model = os.path.join(work, "%s.lua" % (type_name or section))
         with open(model, "w", encoding="utf-8") as f:
-            f.write(MODEL_HEAD + "%s{ %s }\n" % (section, ", ".join(fields)))
+            f.write(text)
         run = subprocess.run([orva, "-o", work, model], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              universal_newlines=True)
-        unknown = [line for line in run.stdout.split("\n") if "unknown key" in line]
+        unknown = [line for line in run.stdout.split("\n") if re.search("unknown (key|option)", line, re.I)]
         if run.returncode != 0 or unknown:
             failures.append("%s %s with %s: exit %d\n%s" % (section, type_name, ", ".join(sorted(own)),
                                                              run.returncode, "\n".join(unknown) or run.stdout[-2000:]))
