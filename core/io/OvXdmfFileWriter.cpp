@@ -55,17 +55,6 @@ QString number(double v)
     return QString::number(v, 'g', 15);
 }
 
-const char* attributeType(int nlin, int ncol)
-{
-    if (nlin == 1 && ncol == 1)
-        return "Scalar";
-    if (ncol == 1)
-        return "Vector";
-    if (nlin == 3 && ncol == 3)
-        return "Tensor";
-    return "Matrix";
-}
-
 bool writeText(FILE* f, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -264,9 +253,12 @@ void OvXdmfFileWriter::writeMeshGrid()
 void OvXdmfFileWriter::writeAttribute(const QString& name, const QString& unit, int nlin, int ncol,
                                       const char* center, int pointCount, int storage, const QString& path)
 {
+    const AttributeLayout layout = attributeLayout(nlin, ncol, _geometryDim);
     line(QString("<Attribute Name=\"%1\" Unit=\"%2\" AttributeType=\"%3\" Center=\"%4\">\n")
-             .arg(escapeAttribute(name), escapeAttribute(unit), attributeType(nlin, ncol), center));
-    writeDataItem({pointCount, nlin, ncol, storage, dataFileName(_currentSequence), path});
+             .arg(escapeAttribute(name), escapeAttribute(unit), layout.type, center));
+    const bool own = layout.columns.isEmpty();
+    writeDataItem({pointCount, own ? nlin : layout.columns.size(), own ? ncol : 1, storage,
+                   dataFileName(_currentSequence), path});
     line("</Attribute>\n");
 }
 
@@ -548,7 +540,7 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
         const int points = _save->numSavedNodes() + _save->numExtraNodes();
         for (const OvResultNodeDataSrc* src : nodeSources) {
             const QString path = group + "/" + src->alias();
-            if (!_dataFile->saveNodeData(path, _save->mesh, *_save, src->ac(), src->dimFilter()))
+            if (!_dataFile->saveNodeData(path, _save->mesh, *_save, src->ac(), src->dimFilter(), _geometryDim))
                 return false;
             writeAttribute(src->alias(), src->ac()->unit().name(), src->nlin(), src->ncol(), "Node", points,
                            src->ac()->info()->storageType(), path);
@@ -567,7 +559,7 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
         const int cells = _save->savedNumCells;
         for (const OvResultCellDataSrc* src : cellSources) {
             const QString path = group + "/" + src->alias();
-            if (!_dataFile->saveCellData(path, cellMesh, *_save, src->ac(), src->dimFilter()))
+            if (!_dataFile->saveCellData(path, cellMesh, *_save, src->ac(), src->dimFilter(), _geometryDim))
                 return false;
             writeAttribute(src->alias(), src->ac()->unit().name(), src->nlin(), src->ncol(), "Cell", cells,
                            src->ac()->info()->storageType(), path);
@@ -602,7 +594,7 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
                 if (src->valueInfo()->ruleSet() != _save->ruleSets[r])
                     continue;
                 const QString path = group + "/" + src->alias();
-                if (!_dataFile->saveGaussData(path, elementMesh, *_save, r, src->ac(), src->dimFilter()))
+                if (!_dataFile->saveGaussData(path, elementMesh, *_save, r, src->ac(), src->dimFilter(), _geometryDim))
                     return false;
                 writeAttribute(src->alias(), src->ac()->unit().name(), src->nlin(), src->ncol(), "Node", points,
                                src->ac()->info()->storageType(), path);

@@ -4,6 +4,7 @@
 #include "io/OvMeshSaveData.h"
 #include "io/OvSaveExtraNodes.h"
 #include "io/OvSaveNodeMap.h"
+#include "io/OvXdmfFileFormat.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -327,12 +329,28 @@ void writeDataAttributes(hid_t dataset, const OvValueInfo* info, const QString& 
     }
 }
 
-// Copies the saved components of a value, transformed when asked.
-void copyValue(double* row, const double* v, int cols, int dimFilter, const double* scale, const double* offset)
+// The value's component that each file column holds (-1: a zero): the one
+// saved component, else the XDMF layout of the value's shape.
+std::vector<int> fileColumns(const OvValueInfo* info, int dimFilter, int spaceDim)
 {
-    for (int c = 0; c < cols; ++c) {
-        const int k = dimFilter >= 0 ? dimFilter : c;
-        row[c] = scale ? v[k] * scale[k] + offset[k] : v[k];
+    if (dimFilter >= 0)
+        return {dimFilter};
+    const QVector<int> layout = OvXdmfFileFormat::attributeLayout(info->nlin(), info->ncol(), spaceDim).columns;
+    std::vector<int> columns(layout.begin(), layout.end());
+    if (columns.empty()) {
+        columns.resize(size_t(info->size()));
+        std::iota(columns.begin(), columns.end(), 0);
+    }
+    return columns;
+}
+
+// Copies the saved components of a value, transformed when asked.
+void copyValue(double* row, const double* v, const std::vector<int>& columns, const double* scale,
+               const double* offset)
+{
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const int k = columns[c];
+        row[c] = k < 0 ? 0.0 : scale ? v[k] * scale[k] + offset[k] : v[k];
     }
 }
 
@@ -470,7 +488,7 @@ bool OvXdmfHdf5File::guardedWrite(const QString& message, const OvMesh* mesh, co
 }
 
 bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
-                                     OvValueAccessor* accessor, int dimFilter, const double* scale,
+                                     OvValueAccessor* accessor, int dimFilter, int spaceDim, const double* scale,
                                      const double* offset, const char* tableKind)
 {
     const QString message = QObject::tr("Error saving mesh '%1' node data (%2) to file '%3':\n%4 - %5");
@@ -482,7 +500,8 @@ bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, co
                    .arg(mesh->id(), path, nativeName(_fileName)));
         return false;
     }
-    const int cols = dimFilter >= 0 ? 1 : info->size();
+    const std::vector<int> columns = fileColumns(info, dimFilter, spaceDim);
+    const int cols = int(columns.size());
     const int rows = save.numSavedNodes() + save.numExtraNodes();
     int count = 0, first = 0;
     save.nodeRange(accessor, &count, &first);
@@ -495,7 +514,7 @@ bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, co
         for (int i = 0; i < count; ++i) {
             if (map && map[i] < 0)
                 continue;
-            copyValue(writer.nextRow(), accessor->valueAt(first + i, nullptr), cols, dimFilter, scale, offset);
+            copyValue(writer.nextRow(), accessor->valueAt(first + i, nullptr), columns, scale, offset);
         }
         if (save.extraNodes) {
             std::vector<double> a(size_t(info->size()));
@@ -504,12 +523,9 @@ bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, co
                 const double* va = accessor->valueAt(pair.first, nullptr);
                 std::copy(va, va + info->size(), a.begin());
                 const double* vb = accessor->valueAt(pair.second, nullptr);
-                double* row = writer.nextRow();
-                for (int c = 0; c < cols; ++c) {
-                    const int k = dimFilter >= 0 ? dimFilter : c;
-                    const double mean = (a[size_t(k)] + vb[k]) * 0.5;
-                    row[c] = scale ? mean * scale[k] + offset[k] : mean;
-                }
+                for (size_t k = 0; k < a.size(); ++k)
+                    a[k] = (a[k] + vb[k]) * 0.5;
+                copyValue(writer.nextRow(), a.data(), columns, scale, offset);
             }
         }
         writer.flush();
@@ -525,13 +541,14 @@ bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, co
 bool OvXdmfHdf5File::saveNodeCoordinates(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
                                          OvValueAccessor* coordAccessor, const double* scale, const double* offset)
 {
-    return writeNodeValues(path, mesh, save, coordAccessor, -1, scale, scale ? offset : nullptr, "node geometry data");
+    return writeNodeValues(path, mesh, save, coordAccessor, -1, 0, scale, scale ? offset : nullptr,
+                           "node geometry data");
 }
 
 bool OvXdmfHdf5File::saveNodeData(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
-                                  OvValueAccessor* accessor, int dimFilter)
+                                  OvValueAccessor* accessor, int dimFilter, int spaceDim)
 {
-    return writeNodeValues(path, mesh, save, accessor, dimFilter, nullptr, nullptr, "node data");
+    return writeNodeValues(path, mesh, save, accessor, dimFilter, spaceDim, nullptr, nullptr, "node data");
 }
 
 bool OvXdmfHdf5File::saveNodeIds(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save)
@@ -645,11 +662,12 @@ bool OvXdmfHdf5File::saveCellTopology(const QString& path, const OvCellMesh* mes
 }
 
 bool OvXdmfHdf5File::saveCellData(const QString& path, const OvCellMesh* mesh, const OvMeshSaveData& save,
-                                  const OvCellAccessor* accessor, int dimFilter)
+                                  const OvCellAccessor* accessor, int dimFilter, int spaceDim)
 {
     const QString message = QObject::tr("Error saving mesh '%1' cell data (%2) to file '%3':\n%4 - %5");
     const OvValueInfo* info = accessor->info();
-    const int cols = dimFilter >= 0 ? 1 : info->size();
+    const std::vector<int> columns = fileColumns(info, dimFilter, spaceDim);
+    const int cols = int(columns.size());
     try {
         H5Handle dataset(createDataset(_file, path, fileDataType(info->storageType(), _singlePrecision),
                                        hsize_t(save.savedNumCells), hsize_t(cols), 2),
@@ -674,7 +692,7 @@ bool OvXdmfHdf5File::saveCellData(const QString& path, const OvCellMesh* mesh, c
                     cell->centroidCartesian(coord.get(), point, GEOMETRY_DEFAULT);
                 at = &point;
             }
-            copyValue(writer.nextRow(), accessor->valueAt(cell, at), cols, dimFilter, nullptr, nullptr);
+            copyValue(writer.nextRow(), accessor->valueAt(cell, at), columns, nullptr, nullptr);
         });
         writer.flush();
     } catch (const Hdf5Failure& f) {
@@ -748,11 +766,12 @@ void forEachSavedElement(const OvElementMesh* mesh, const OvMeshSaveData& save, 
 }  // namespace
 
 bool OvXdmfHdf5File::saveGaussData(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save,
-                                   int ruleIndex, const OvGaussAccessor* accessor, int dimFilter)
+                                   int ruleIndex, const OvGaussAccessor* accessor, int dimFilter, int spaceDim)
 {
     const QString message = QObject::tr("Error saving mesh '%1' Gauss data (%2) to file '%3':\n%4 - %5");
     const OvValueInfo* info = accessor->info();
-    const int cols = dimFilter >= 0 ? 1 : info->size();
+    const std::vector<int> columns = fileColumns(info, dimFilter, spaceDim);
+    const int cols = int(columns.size());
     return guardedWrite(message, mesh, path, [&] {
         H5Handle dataset(createDataset(_file, path, fileDataType(info->storageType(), _singlePrecision),
                                        hsize_t(save.savedNumGaussPoints.value(ruleIndex)), hsize_t(cols), 2),
@@ -766,8 +785,7 @@ bool OvXdmfHdf5File::saveGaussData(const QString& path, const OvElementMesh* mes
         forEachSavedElement(mesh, save, ruleIndex, [&](const OvElement* element, const OvIntegrationRule* rule) {
             for (int ip = 0; ip < rule->numPoints(); ++ip) {
                 rule->integrationPoint(ip, natural, &weight);
-                copyValue(writer.nextRow(), accessor->valueAt(element, ip, &natural), cols, dimFilter, nullptr,
-                          nullptr);
+                copyValue(writer.nextRow(), accessor->valueAt(element, ip, &natural), columns, nullptr, nullptr);
             }
         });
         writer.flush();

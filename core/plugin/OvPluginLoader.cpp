@@ -230,10 +230,13 @@ OvPluginObjectFactory* OvPluginLoader::objectFactory(const QString& plugin, cons
             return nullptr;
         }
         if (!type.isEmpty() && info->typeIndex(index, type) < 0) {
+            // The user mistyped a type name: the ones on offer tell the right one.
+            QStringList types;
+            for (const QString& t : info->typeList(index))
+                types << QString("'%1'").arg(t);
             OV_LOG(_logger, ErrorLevel,
-                   tr("Object type mismatch while trying to load plugin '%1'.\nThe plugin does not implement the "
-                      "requested object type (%2) for category '%3'.")
-                       .arg(plugin, type, category));
+                   tr("Plugin '%1' has no type '%2' in category '%3'; its types: %4.")
+                       .arg(plugin, type, category, types.join(", ")));
             return nullptr;
         }
     }

@@ -32,7 +32,9 @@ def gauss_stresses(doc):
 out, tolerance, stressTolerance = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
 m = meshio.read(os.path.join(out, "lame.xdmf"))
 x = m.points[:, :2]
-u = np.asarray(m.point_data["u"]).reshape(len(x), 2)
+# Plane vectors are saved with z = 0, tensors as xx, yy, zz, xy, yz, xz
+# (earlier files: two and four components).
+u = np.asarray(m.point_data["u"]).reshape(len(x), -1)[:, :2]
 r = np.hypot(x[:, 0], x[:, 1])
 arcs = (np.abs(r - a) < 1e-9) | (np.abs(r - b) < 1e-9)
 if arcs.sum() == 0 or not np.isclose(r[arcs].min(), a) or not np.isclose(r[arcs].max(), b):
@@ -47,14 +49,14 @@ if not err < tolerance:
     sys.exit("lame.xdmf: u_r misses the closed form by %.3e (tolerance %.1e)" % (err, tolerance))
 
 # sigma_r = A - B / r^2, sigma_t = A + B / r^2, sigma_z = nu (sigma_r + sigma_t);
-# saved as xx, yy, zz, xy, tension positive.
+# saved as xx, yy, zz, xy (Tensor6 files: then yz = xz = 0), tension positive.
 xg, S = gauss_stresses(os.path.join(out, "lame_gauss.xdmf"))
 A, B = p * a * a / (b * b - a * a), p * a * a * b * b / (b * b - a * a)
 rg = np.hypot(xg[:, 0], xg[:, 1])
 c, s = xg[:, 0] / rg, xg[:, 1] / rg
 sr, st = A - B / rg**2, A + B / rg**2
 expected = np.c_[sr * c * c + st * s * s, sr * s * s + st * c * c, nu * (sr + st), (sr - st) * s * c]
-stressErr = np.max(np.abs(S - expected)) / p
+stressErr = np.max(np.abs(S[:, :4] - expected)) / p
 print("lame_gauss.xdmf: %d Gauss points, max stress error / p %.3e" % (len(xg), stressErr))
 if not stressErr < stressTolerance:
     sys.exit("lame_gauss.xdmf: the stresses miss the closed form by %.3e p (tolerance %.1e)"

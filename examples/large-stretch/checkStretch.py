@@ -28,7 +28,8 @@ for k, (t, point_data) in enumerate(series):
     if abs(t - (k + 1) / steps) > 1e-12:
         sys.exit("stretch.xdmf: result set %d at time %g, not %g" % (k + 1, t, (k + 1) / steps))
 X = points[:, :2]
-u = np.asarray(point_data["u"]).reshape(len(X), 2)
+# Plane vectors are saved with z = 0 (earlier files: two components).
+u = np.asarray(point_data["u"]).reshape(len(X), -1)[:, :2]
 err = max(np.max(np.abs(u[:, 0] - (stretch - 1) * X[:, 0])), np.max(np.abs(u[:, 1] - (lateral - 1) * X[:, 1]))) / L
 print("stretch.xdmf: %d steps, last stretch %.9f, max error of u / L %.3e" % (steps, stretch, err))
 if not err < tolerance:

@@ -206,9 +206,8 @@ TEST_F(OvPluginLoaderTest, LoadFailures)
     EXPECT_FALSE(plugins->objectFactory("fixtureAlpha", "Physics", "c"));
     EXPECT_EQ(logged(), QStringList({"[Error] Category type mismatch while trying to load plugin 'fixtureAlpha'.\n"
                                      "The plugin does not implement the requested category (Process).",
-                                     "[Error] Object type mismatch while trying to load plugin 'fixtureAlpha'.\n"
-                                     "The plugin does not implement the requested object type (c) for category "
-                                     "'Physics'."}));
+                                     "[Error] Plugin 'fixtureAlpha' has no type 'c' in category 'Physics'; its "
+                                     "types: 'a', 'b', 'none1'."}));
 }
 
 TEST_F(OvPluginLoaderTest, CyclesFailInsteadOfRecursingForever)

@@ -24,6 +24,8 @@ public:
     virtual double bubblingPressure(const OvElement* e, const arma::Col<double>* coord, int ip) const;
     virtual double nonWettingFluidViscosity(const OvElement* e, const arma::Col<double>* coord, int ip) const;
     virtual double intrinsicPermeability(const OvElement* e, const arma::Col<double>* coord, int ip) const;
+    // The model gives "Kim" (without it the permeability reads 0).
+    bool hasIntrinsicPermeability() const { return numPropertyAc() > 22 && propertyAc(22); }
     virtual double wettingFluidDensity(const OvElement* e, const arma::Col<double>* coord, int ip) const;
     virtual double nonWettingFluidDensity(const OvElement* e, const arma::Col<double>* coord, int ip) const;
     virtual double solidDensity(const OvElement* e, const arma::Col<double>* coord, int ip) const;

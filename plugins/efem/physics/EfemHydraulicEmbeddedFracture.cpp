@@ -162,7 +162,16 @@ void EfemHydraulicEmbeddedFracture::linkMaterial(EfemMaterial& material) const
 
 bool EfemHydraulicEmbeddedFracture::checkLoadedData()
 {
-    return _aux->checkLoadedData() && OvpFemPhysicsCoupled::checkLoadedData();
+    if (!_aux->checkLoadedData() || !OvpFemPhysicsCoupled::checkLoadedData())
+        return false;
+    // No flux crosses a fracture without "Kim": a barrier the model may not mean.
+    for (const OvpFemPhysicsCommonMaterial* m : materialList())
+        if (const auto* fracture = dynamic_cast<const EfemHydroMechanicalMaterial*>(m))
+            if (!fracture->hasIntrinsicPermeability())
+                logger().log(WarningLevel, QStringLiteral("%1: Physics '%2': the fracture material '%3' gives no "
+                                                          "'Kim'; its fractures are sealed barriers to the flow.")
+                                               .arg(plugin(), id(), m->typeName()));
+    return true;
 }
 
 const QMap<QString, QVariant>* EfemHydraulicEmbeddedFracture::physicsMetaDataMap() const

@@ -161,6 +161,23 @@ TEST(EfemEmbeddedHydro, GravityDrivesTheFlowAcrossABarrier)
     }
 }
 
+// A fracture material without "Kim" seals its fractures: the load says so
+// once; with it, nothing.
+TEST(EfemEmbeddedHydro, AFractureWithoutPermeabilityIsNamedAtLoad)
+{
+    const QString warning = QStringLiteral("Physics 'p': the fracture material 'poroElastic' gives no 'Kim'; its fractures are "
+                            "sealed barriers to the flow.");
+    for (bool withKim : {true, false}) {
+        SCOPED_TRACE(withKim ? "with Kim" : "without Kim");
+        QByteArray text = barrier::model({2.3, 0}, {2.3, 1}, true);
+        if (!withKim)
+            text.replace(" { id = 'Kim', unit = 'm2' },", "").replace("Kim = 2e-17, ", "");
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, ""))) << model.log();
+        EXPECT_EQ(QString::fromStdString(model.log()).count(warning), withKim ? 0 : 1) << model.log();
+    }
+}
+
 TEST(EfemEmbeddedHydro, ASourceFeedsBothRowsOfACutElement)
 {
     // "sTm" = s on cell 3 cut at x = 2.25, jumps global: the regular rows get

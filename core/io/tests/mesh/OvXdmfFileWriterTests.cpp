@@ -149,7 +149,7 @@ TEST_F(XdmfWriterTest, SingleSaveDocument)
         "        <DataItem Dimensions=\"5\" NumberType=\"Float\" Precision=\"8\" Format=\"HDF\">single.h5:/testMesh/nodeData/p</DataItem>\n"
         "      </Attribute>\n"
         "      <Attribute Name=\"u\" Unit=\"\" AttributeType=\"Vector\" Center=\"Node\">\n"
-        "        <DataItem Dimensions=\"5 2\" NumberType=\"Float\" Precision=\"8\" Format=\"HDF\">single.h5:/testMesh/nodeData/u</DataItem>\n"
+        "        <DataItem Dimensions=\"5 3\" NumberType=\"Float\" Precision=\"8\" Format=\"HDF\">single.h5:/testMesh/nodeData/u</DataItem>\n"
         "      </Attribute>\n"
         "      <Attribute Name=\"s\" Unit=\"\" AttributeType=\"Scalar\" Center=\"Cell\">\n"
         "        <DataItem Dimensions=\"2\" NumberType=\"Float\" Precision=\"8\" Format=\"HDF\">single.h5:/testMesh/cellData/s</DataItem>\n"
@@ -163,6 +163,29 @@ TEST_F(XdmfWriterTest, SingleSaveDocument)
     EXPECT_EQ(h5.doubles("/testMesh/cellData/s"), (std::vector<double>{-1, -2}));
     EXPECT_FALSE(h5.hasAttribute("/", "fileSequenceNumber"));
     EXPECT_EQ(h5.numberAttribute("/", "simTime"), 0.0);
+}
+
+// In a plane, a stress (xx yy zz xy) is a Tensor6 of six columns, the
+// displacement a Vector of three: the arrays that readers warp and diagonalise.
+TEST_F(XdmfWriterTest, PlaneValuesAsThreeDimensionalAttributes)
+{
+    OvValueInfo stressInfo("S", "stress", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
+    std::vector<double> stress(20, 1.0);
+    addSources();
+    nodes << nodeSource(&stressInfo, &stress, "S");
+    ASSERT_TRUE(prepare("plane.xdmf", false));
+    ASSERT_TRUE(step(0, 0.0, true));
+    ASSERT_TRUE(writer.closeFile(false));
+    const QString doc = document("plane.xdmf");
+    for (const char* attribute : {"\"u\" Unit=\"\" AttributeType=\"Vector\" Center=\"Node\">\n"
+                                  "        <DataItem Dimensions=\"5 3\"",
+                                  "\"S\" Unit=\"\" AttributeType=\"Tensor6\" Center=\"Node\">\n"
+                                  "        <DataItem Dimensions=\"5 6\""})
+        EXPECT_TRUE(doc.contains(attribute)) << attribute << "\n" << doc.toStdString();
+    OvHdf5Probe h5(path("plane.h5"));
+    EXPECT_EQ(h5.doubles("/testMesh/nodeData/u"),
+              (std::vector<double>{0, 0.5, 0, 1, 1.5, 0, 2, 2.5, 0, 3, 3.5, 0, 4, 4.5, 0}));
+    EXPECT_EQ(h5.dims("/testMesh/nodeData/S"), (std::vector<hsize_t>{5, 6}));
 }
 
 // A bar in a mixed topology is written as Polyline with its node count: the

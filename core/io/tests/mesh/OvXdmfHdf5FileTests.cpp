@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 
+#include <cstddef>
 #include <memory>
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(XdmfHdf5FileTest, ExtraNodeHoldsTheMeanAndNodeIdMinusOne)
     auto save = layout(m);
     {
         auto f = create("extra.h5");
-        ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/p", &m, *save, &ac, -1));
+        ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/p", &m, *save, &ac, -1, 2));
         ASSERT_TRUE(f->saveNodeIds("/testMesh/nodeData/nodeId", &m, *save));
     }
     OvHdf5Probe p(path("extra.h5"));
@@ -134,12 +135,64 @@ TEST_F(XdmfHdf5FileTest, ComponentFilterAndConvertedUnit)
     auto save = layout(m);
     {
         auto f = create("filter.h5");
-        ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/u_2", &m, *save, &ac, 1));
+        ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/u_2", &m, *save, &ac, 1, 2));
     }
     OvHdf5Probe p(path("filter.h5"));
     EXPECT_EQ(p.doubles("/testMesh/nodeData/u_2"), (std::vector<double>{2, 5}));
     EXPECT_EQ(p.numberAttribute("/testMesh/nodeData/u_2", "dataDimFilter"), 2.0);
     EXPECT_EQ(p.stringAttribute("/testMesh/nodeData/u_2", "dataUnit"), "m converted to mm");
+}
+
+// Two nodes of a value with components 1, 2, ... and 11, 12, ...: the file
+// columns that XDMF readers take as a vector or a symmetric tensor, with the
+// int2dl6 extra node's mean row, and the shapes left as they are.
+TEST_F(XdmfHdf5FileTest, VectorsAndSymmetricTensorsInReadersLayout)
+{
+    struct Case
+    {
+        int spaceDim, nlin, ncol;
+        std::vector<double> firstRow;
+    };
+    const Case cases[] = {
+        {2, 2, 1, {1, 2, 0}},
+        {2, 4, 1, {1, 2, 3, 4, 0, 0}},
+        {3, 6, 1, {1, 2, 3, 4, 6, 5}},
+        {3, 3, 1, {1, 2, 3}},
+        {2, 3, 1, {1, 2, 3}},
+        {3, 2, 1, {1, 2}},
+        {2, 2, 2, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dim " << c.spaceDim << ", " << c.nlin << " x " << c.ncol);
+        OvTestMesh m(c.spaceDim);
+        for (int i = 0; i < 6; ++i)
+            m.addNode(i, 0, 0);
+        m.addCell(OV_INT2DL6, {0, 1, 2, 3, 4, 5});
+        const int n = c.nlin * c.ncol;
+        std::vector<double> values;
+        for (int node = 0; node < 6; ++node)
+            for (int k = 0; k < n; ++k)
+                values.push_back(10 * node + k + 1);
+        OvValueInfo info("v", "", Unit(), OV_VK_NODE_ATTRIBUTE, c.ncol == 1 ? OV_DIM_VECTOR : OV_DIM_MATRIX, c.nlin,
+                         c.ncol);
+        OvTestArrayAccessor ac(&info, &values);
+        auto save = layout(m);
+        {
+            auto f = create("layout.h5");
+            ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/v", &m, *save, &ac, -1, c.spaceDim));
+        }
+        OvHdf5Probe p(path("layout.h5"));
+        const size_t cols = c.firstRow.size();
+        EXPECT_EQ(p.dims("/testMesh/nodeData/v"), (std::vector<hsize_t>{8, cols}));
+        const std::vector<double> all = p.doubles("/testMesh/nodeData/v");
+        ASSERT_EQ(all.size(), 8 * cols);
+        EXPECT_EQ(std::vector<double>(all.begin(), all.begin() + std::ptrdiff_t(cols)), c.firstRow);
+        // The first extra node is the mean of nodes 0 and 1: 5 above node 0.
+        for (size_t k = 0; k < cols; ++k)
+            EXPECT_EQ(all[6 * cols + k], c.firstRow[k] == 0 ? 0.0 : c.firstRow[k] + 5) << "column " << k;
+        EXPECT_EQ(p.stringAttribute("/testMesh/nodeData/v", "dataDim"),
+                  OvValueInfo::dimTypeToStr(info.dimType(), c.nlin, c.ncol).toStdString());
+    }
 }
 
 TEST_F(XdmfHdf5FileTest, GhostValueRefusedInGeometryModeCreatesNothing)
@@ -154,7 +207,7 @@ TEST_F(XdmfHdf5FileTest, GhostValueRefusedInGeometryModeCreatesNothing)
     auto save = layout(m);
     {
         auto f = create("ghost.h5");
-        EXPECT_FALSE(f->saveNodeData("/testMesh/nodeData/g", &m, *save, &ac, -1));
+        EXPECT_FALSE(f->saveNodeData("/testMesh/nodeData/g", &m, *save, &ac, -1, 2));
     }
     EXPECT_TRUE(logged("Node data is incompatible with file filter ghost node options."));
     EXPECT_FALSE(OvHdf5Probe(path("ghost.h5")).exists("/testMesh/nodeData/g"));

@@ -16,6 +16,8 @@ with h5py.File(os.path.join(out, "mesh.h5"), "r") as f:
     for path in expected["datasets"]:
         assert path in f, path
     assert np.allclose(np.squeeze(f["/testMesh/nodeData/p"][()]), expected["point_data"]["p"])
-    assert np.allclose(f["/testMesh/nodeData/u"][()], expected["point_data"]["u"])
+    u = f["/testMesh/nodeData/u"][()]
+    assert u.shape[1] == 3 and np.all(u[:, 2] == 0), u
+    assert np.allclose(u[:, :2], expected["point_data"]["u"])
     assert np.allclose(f["/testMesh/geometry/nodeCoordinates"][()][:, :2], expected["points"])
     assert f["/testMesh/cellData/s"].attrs["orvaTableData"] == b"cell data"

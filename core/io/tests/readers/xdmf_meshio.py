@@ -14,8 +14,13 @@ m = meshio.read(os.path.join(out, "mesh.xdmf"))
 assert np.allclose(m.points[:, :2], expected["points"]), m.points
 blocks = {c.type: c.data.tolist() for c in m.cells}
 assert blocks == expected["cells"], blocks
+# A plane vector is read with three components, z = 0.
 for name, values in expected["point_data"].items():
-    assert np.allclose(np.squeeze(m.point_data[name]), values), (name, m.point_data[name])
+    got = np.squeeze(m.point_data[name])
+    if got.ndim == 2:
+        assert got.shape[1] == 3 and np.all(got[:, 2] == 0), (name, got)
+        got = got[:, :2]
+    assert np.allclose(got, values), (name, m.point_data[name])
 # One value per cell block, in block order.
 for name, values in expected["cell_data"].items():
     got = [float(v) for block in m.cell_data[name] for v in np.ravel(block)]

@@ -101,8 +101,10 @@ TEST(DirectSolverModel, DefinitionsLoadWithWarningsAndUnknownTypesAreRefused)
     }
     {
         Model model;
-        EXPECT_FALSE(model.load("NumericalSolver{ id = 's', typeName = 'DirectSolver.ps' }\n"));
-        EXPECT_TRUE(model.logged("Object type mismatch while trying to load plugin 'DirectSolver'.")) << model.log();
+        EXPECT_FALSE(model.load("NumericalSolver{ id = 's', typeName = 'DirectSolver.nss' }\n"));
+        EXPECT_TRUE(model.logged("Plugin 'DirectSolver' has no type 'nss' in category 'NumericSolver'; its types: "
+                                 "'ns'."))
+            << model.log();
     }
 }
 

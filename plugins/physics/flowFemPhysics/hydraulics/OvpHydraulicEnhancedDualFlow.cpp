@@ -10,6 +10,8 @@
 #include "geometry/OvIntegrationRule.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
+#include "mesh/OvBoundaryCondition.h"
+#include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
 #include "model/OvValueAccessor.h"
 #include "shape/OvShape.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -70,6 +73,58 @@ bool OvpHydraulicEnhancedDualFlow::checkAndLoadPrivateData(LuaTable& table)
                                      .arg(e + 1));
         return false;
     }
+    return true;
+}
+
+bool OvpHydraulicEnhancedDualFlow::checkLoadedData()
+{
+    if (!OvpHydraulicDualFlow::checkLoadedData())
+        return false;
+    const OvCellGroupSet* elements = meshGroupSet();
+    if (!elements || !mesh())
+        return true;
+    // A node whose elements' sets neither conduct nor exchange has no
+    // fracture pressure of its own: the fracture cells fix only its mean
+    // across them. A steady solve then stops at a singular system, far from
+    // the cause.
+    std::vector<char> determined(size_t(mesh()->numNodes()), 0), used(determined.size(), 0);
+    arma::vec centre;
+    for (int i = 0; i < elements->numCells(); ++i) {
+        const auto* e = dynamic_cast<const OvElement*>(elements->cell(i));
+        const auto* mat = e ? dynamic_cast<const OvpHydraulicMaterialDualPorosity*>(material(e)) : nullptr;
+        if (!mat)
+            continue;
+        e->naturalCenter(centre);
+        arma::mat Km(nodeDim(), nodeDim(), arma::fill::zeros), Kf = Km;
+        mat->permeabilityStiffness(e, &centre, -1, Km);
+        double sigma = 0.0;
+        // A material that cannot answer is not judged here.
+        const bool flows = !mat->fillFracturePermeability(e, Kf, &centre, -1) || !Kf.is_zero() ||
+                           !mat->fillShapeFactor(e, sigma, Km, &centre, -1) || sigma != 0.0;
+        for (int k = 0; k < e->numNodes(); ++k) {
+            used[size_t(e->nodeIndex(k))] = 1;
+            determined[size_t(e->nodeIndex(k))] |= char(flows);
+        }
+    }
+    // The dual-flow conditions: 3 is the fracture pore pressure.
+    if (const OvBoundaryCondition* fixed = boundaryCondition(3))
+        for (int i = 0; i < fixed->numValues(); ++i)
+            for (int j = 0; j < fixed->numNodes(i); ++j)
+                if (fixed->node(i, j) >= 0 && size_t(fixed->node(i, j)) < determined.size())
+                    determined[size_t(fixed->node(i, j))] = 1;
+    int count = 0, first = -1;
+    for (size_t n = 0; n < used.size(); ++n)
+        if (used[n] && !determined[n] && count++ == 0)
+            first = int(n);
+    if (count > 0)
+        logger().log(WarningLevel, QStringLiteral("%1: Physics '%2': at %3 nodes (the first: node %4) the fracture "
+                                                  "sets give the fracture continuum no conductivity and no transfer, "
+                                                  "and its pressure is not prescribed: the fracture cells leave it "
+                                                  "undetermined there, and a steady solve meets a singular system. "
+                                                  "Give the sets a spacing, or prescribe the fracture pressure.")
+                                       .arg(QString::fromLatin1(pluginName()), id())
+                                       .arg(count)
+                                       .arg(first + 1));
     return true;
 }
 

@@ -69,6 +69,11 @@ public:
     // false for a smaller J or n, or parallel rows.
     virtual bool NormalFractureVector(arma::Col<double>& n, arma::Mat<double> J);
 
+    // Warns of nodes whose fracture pressure nothing determines: not
+    // prescribed, and no element around them has fracture conductivity or
+    // transfer.
+    bool checkLoadedData() override;
+
 protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;
 

@@ -256,6 +256,16 @@ Fixture fracturedRow()
     return f;
 }
 
+// Both pressures of the row: 100 kPa at x = 0, 0 at x = 4.
+void prescribeEnds(Fixture& f)
+{
+    f.extra = "BoundaryCondition{ id = 'ends', type = 'node pore pressure', mesh = 'm', properties = {{ id = 'P', "
+              "unit = 'kPa' }}, nodeValues = {{1, 100}, {6, 100}, {5, 0}, {10, 0}} }\n"
+              "BoundaryCondition{ id = 'endsF', type = 'node fracture pore pressure', mesh = 'm', properties = {{ "
+              "id = 'Pf', unit = 'kPa' }}, nodeValues = {{1, 100}, {6, 100}, {5, 0}, {10, 0}} }\n";
+    f.physicsKeys += ", boundaryConditions = { 'ends', 'endsF' }";
+}
+
 TEST(FlowFemPhysicsEnhancedDualFlow, FractureAlongTheGradientAddsItsCubicLawOnce)
 {
     // Both pressures 100 kPa at x = 0 and 0 at x = 4: linear in both
@@ -263,11 +273,8 @@ TEST(FlowFemPhysicsEnhancedDualFlow, FractureAlongTheGradientAddsItsCubicLawOnce
     // is the matrix's K / gw, the set's b^3 / (12 s uf) over the unit
     // height plus the fracture's a^3 / (12 uf), each times the gradient 25.
     Fixture f = fracturedRow();
-    f.extra = "BoundaryCondition{ id = 'ends', type = 'node pore pressure', mesh = 'm', properties = {{ id = 'P', "
-              "unit = 'kPa' }}, nodeValues = {{1, 100}, {6, 100}, {5, 0}, {10, 0}} }\n"
-              "BoundaryCondition{ id = 'endsF', type = 'node fracture pore pressure', mesh = 'm', properties = {{ "
-              "id = 'Pf', unit = 'kPa' }}, nodeValues = {{1, 100}, {6, 100}, {5, 0}, {10, 0}} }\n";
-    f.physicsKeys += ", boundaryConditions = { 'ends', 'endsF' }, flowMode = 'node'";
+    prescribeEnds(f);
+    f.physicsKeys += ", flowMode = 'node'";
     Model model;
     ASSERT_TRUE(model.load(f.text(), "fem.solve('p', 'ns')")) << model.log();
     ASSERT_TRUE(model.run()) << model.log();
@@ -301,6 +308,40 @@ TEST(FlowFemPhysicsEnhancedDualFlow, FractureAlongTheGradientAddsItsCubicLawOnce
         ASSERT_EQ(q.n_elem, 2u);
         EXPECT_NEAR(q(0), kf * 25.0, 1e-9 * kf * 25.0) << "node " << n;
         EXPECT_NEAR(q(1), 0.0, 1e-12 * kf * 25.0) << "node " << n;
+    }
+}
+
+// Both pressures prescribed at the ends of the row: without a set (spacing
+// 0) nothing but the fracture cells reaches the fracture continuum, and
+// they fix only its mean across them, so its pressure at the six inner
+// nodes is undetermined (listed hosts or not): the load says so before the
+// solve finds the system singular.
+TEST(FlowFemPhysicsEnhancedDualFlow, AnUndeterminedFracturePressureIsNamedAtLoad)
+{
+    const QString warning = QStringLiteral(
+        "Physics 'p': at 6 nodes (the first: node 2) the fracture sets give the fracture continuum no conductivity "
+        "and no transfer, and its pressure is not prescribed");
+    const struct {
+        const char* name;
+        const char* spacing;
+        const char* listed;
+        bool warned;
+    } cases[] = {
+        {"no set, every host", "Sfr = 0", "{1, 5}, {2, 6}, {3, 7}, {4, 8}", true},
+        {"no set, two hosts", "Sfr = 0", "{1, 5}, {2, 6}", true},
+        {"a set, two hosts", "Sfr = 1", "{1, 5}, {2, 6}", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f = fracturedRow();
+        f.constants.replace("Sfr = 1", c.spacing);
+        f.moreRows.replace("Sfr = 1", c.spacing);
+        f.physicsKeys.replace("{1, 5}, {2, 6}, {3, 7}, {4, 8}", c.listed);
+        prescribeEnds(f);
+        Model model;
+        ASSERT_TRUE(model.load(f.text(), "fem.solve('p', 'ns')")) << model.log();
+        EXPECT_EQ(QString::fromStdString(model.log()).contains(warning), c.warned) << model.log();
+        EXPECT_EQ(model.run(), !c.warned) << model.log();
     }
 }
 

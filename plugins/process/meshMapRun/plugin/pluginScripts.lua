@@ -3,7 +3,7 @@
 
 function CheckSpatialIndexAttributes(def)
   OrvaCheckPluginSectionKeys(def, 'SpatialIndex', { 'mesh', 'capacity', 'gridStartingSize', 'nRefineMax',
-                                                   'activeOnly', 'ruleSet', 'info' })
+                                                   'activeOnly', 'ruleSet', 'cellGroup', 'nodeSet', 'info' })
   OrvaCheckRequiredFields(def, 'mesh', 'spatial index', 'string')
   if not OrvaFindObjectInList(Orva.MeshList, def.mesh, 'id') then
     error(tr("Spatial index '%1' references an unknown mesh ('%2')."):strs(def.id, def.mesh))
