@@ -314,56 +314,70 @@ void setElementSets(OvpFemVectorSet& vectors, OvpFemMatrixSet& matrices, bool ex
     matrices.setTypeEnabled(OVP_FEM_M_MATRIX, M);
 }
 
-void groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int groups, arma::Col<double>& sums)
+int groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int groups, arma::Col<double>& sums)
 {
     sums.zeros(groups);
+    int equations = 0;
     const int n = int(v.n_elem);
     for (int i = 0; i < n; ++i) {
         const int g = std::max(0, assembler.svGroupId(i));
-        if (g < groups)
+        if (g < groups) {
             sums(g) += v(i) * v(i);
+            ++equations;
+        }
     }
+    return equations;
 }
 
 bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const QVector<double>& tolerance,
-               const char* label, arma::Col<double>& ratios)
+               const char* label, arma::Col<double>& ratios, const arma::Col<double>* residual)
 {
     const int groups = tolerance.size();
     ratios.zeros(groups);
     bool ok = true;
     for (int g = 0; g < groups; ++g) {
-        // A reference of exactly zero makes the test absolute.
-        ratios(g) = std::sqrt(num(g)) / (den(g) == 0.0 ? 1.0 : std::sqrt(den(g)));
-        ok = ok && ratios(g) < tolerance[g];
+        // A reference of exactly zero makes the test absolute; an increment
+        // test's 0 / 0 is no ratio at all.
+        if (residual && num(g) == 0.0 && den(g) == 0.0)
+            ratios(g) = (*residual)(g);
+        else
+            ratios(g) = std::sqrt(num(g)) / (den(g) == 0.0 ? 1.0 : std::sqrt(den(g)));
+        ok = ok && std::isfinite(ratios(g)) && ratios(g) < tolerance[g];
         std::printf("group  : %02d %s : %+4.2e\n", g, label, ratios(g));
     }
     std::fflush(stdout);
     return ok;
 }
 
-namespace {
-
-bool groupTest(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& num,
-               const arma::Col<double>& den, const char* label, arma::Col<double>& ratios)
+void loadRatios(const OvpFemAssembler& assembler, int groups, const arma::Col<double>& R, const arma::Col<double>& Fe,
+                arma::Col<double>& ratios)
 {
     arma::Col<double> a, b;
-    groupSums(assembler, num, tolerance.size(), a);
-    groupSums(assembler, den, tolerance.size(), b);
-    return ratioTest(a, b, tolerance, label, ratios);
+    groupSums(assembler, R, groups, a);
+    groupSums(assembler, Fe, groups, b);
+    ratios.set_size(groups);
+    for (int g = 0; g < groups; ++g)
+        ratios(g) = std::sqrt(a(g)) / (b(g) == 0.0 ? 1.0 : std::sqrt(b(g)));
 }
-
-}  // namespace
 
 bool loadError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& R,
                const arma::Col<double>& Fe, arma::Col<double>& ratios)
 {
-    return groupTest(assembler, tolerance, R, Fe, "erro_load", ratios);
+    arma::Col<double> a, b;
+    const int equations = groupSums(assembler, R, tolerance.size(), a);
+    groupSums(assembler, Fe, tolerance.size(), b);
+    return ratioTest(a, b, tolerance, "erro_load", ratios) && equations > 0;
 }
 
-bool dispError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& du,
-               const arma::Col<double>& dU, arma::Col<double>& ratios)
+bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& v,
+                    const arma::Col<double>& w, const arma::Col<double>& R, const arma::Col<double>& Fe,
+                    const char* label, arma::Col<double>& ratios)
 {
-    return groupTest(assembler, tolerance, du, dU, "erro_disp", ratios);
+    arma::Col<double> a, b, residual;
+    const int equations = groupSums(assembler, v, tolerance.size(), a);
+    groupSums(assembler, w, tolerance.size(), b);
+    loadRatios(assembler, tolerance.size(), R, Fe, residual);
+    return ratioTest(a, b, tolerance, label, ratios, &residual) && equations > 0;
 }
 
 bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolerance, int criterion,
@@ -372,13 +386,47 @@ bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolera
 {
     arma::Col<double> ratios;
     return criterion == 0 ? loadError(assembler, tolerance, R, Fe, ratios)
-                          : dispError(assembler, tolerance, du, dU, ratios);
+                          : incrementError(assembler, tolerance, du, dU, R, Fe, "erro_disp", ratios);
 }
 
 bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map, int solverType)
 {
     map->insert(QStringLiteral("NL_solverType"), unsigned(solverType));
     return true;
+}
+
+namespace {
+
+QString optionName(const char** names, int index)
+{
+    for (int i = 0; names[i]; ++i)
+        if (i == index)
+            return QString::fromLatin1(names[i]);
+    return QString::number(index);
+}
+
+}  // namespace
+
+bool dumpableType(int solverType, const OvLogCategory& logger)
+{
+    if (solverType == 1 || solverType == 3)
+        return true;
+    OV_LOG(logger, ErrorLevel,
+           tr("Error preparing FEM state dump: a solver of type '%1' keeps no state a dump can restore "
+                       "(only 'static nonlinear' and 'transient nonlinear' solvers are dumped).")
+               .arg(optionName(OvpFemSolverOptions::solverTypeOptions(), solverType)));
+    return false;
+}
+
+bool dumpableStrategy(int incrementsStrategy, const OvLogCategory& logger)
+{
+    if (incrementsStrategy == 0 || incrementsStrategy == 9)
+        return true;
+    OV_LOG(logger, ErrorLevel,
+           tr("Error filling the FEM state control map: a static step under '%1' keeps no load path a dump "
+                       "can restore (only 'load control' and 'prescribed displacement' are dumped).")
+               .arg(optionName(OvpFemSolverOptions::incrementStrategyOptions(), incrementsStrategy)));
+    return false;
 }
 
 }  // namespace OvpFemNLShared

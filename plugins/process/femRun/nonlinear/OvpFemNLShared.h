@@ -143,20 +143,32 @@ double subIncrementGrowth(double DTOL, double E, bool rejected);
 void setElementSets(OvpFemVectorSet& vectors, OvpFemMatrixSet& matrices, bool externalForces, bool internalForces,
                     bool K, bool C, bool M);
 
-// The sums of squares of v over the equations of each group (groups entries).
-void groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int groups, arma::Col<double>& sums);
+// The sums of squares of v over the equations of each group (groups
+// entries); returns the number of equations summed.
+int groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int groups, arma::Col<double>& sums);
 
-// ratios[g] = sqrt(num[g]) / sqrt(den[g]) (a den of exactly 0 counts as 1),
-// printed with label; true when every group is below its tolerance.
+// ratios[g] = sqrt(num[g]) / sqrt(den[g]) (a den of exactly 0 counts as 1:
+// the test is then absolute), printed with label; true when every group is
+// below its tolerance. For an increment test (residual given) a group whose
+// num and den are both 0 has no ratio, nothing moved: residual[g], its load
+// ratio, stands in. A ratio that is not finite fails its group.
 bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const QVector<double>& tolerance,
-               const char* label, arma::Col<double>& ratios);
+               const char* label, arma::Col<double>& ratios, const arma::Col<double>* residual = nullptr);
 
-// The residual R against the external forces Fe, and the correction du
-// against the step increment dU, group by group.
+// The load ratio of each group, |R| / |Fe| (|R| where Fe is 0), unprinted.
+void loadRatios(const OvpFemAssembler& assembler, int groups, const arma::Col<double>& R, const arma::Col<double>& Fe,
+                arma::Col<double>& ratios);
+
+// The residual R against the external forces Fe, group by group.
 bool loadError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& R,
                const arma::Col<double>& Fe, arma::Col<double>& ratios);
-bool dispError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& du,
-               const arma::Col<double>& dU, arma::Col<double>& ratios);
+// An increment v against its reference w, group by group (the correction
+// du against the step increment dU for the displacement test): where both
+// are 0 the residual R against Fe decides, so that a step nothing moved in
+// converges only in equilibrium. Over no equation the test fails.
+bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& v,
+                    const arma::Col<double>& w, const arma::Col<double>& R, const arma::Col<double>& Fe,
+                    const char* label, arma::Col<double>& ratios);
 
 // Criterion 0 ("load") tests the residual, any other the increment.
 bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolerance, int criterion,
@@ -164,5 +176,13 @@ bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolera
                  const arma::Col<double>& dU);
 
 bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map, int solverType);
+
+// Whether a state dump can restore the steps of solverType (static and
+// transient nonlinear ones); logged naming the type when not.
+bool dumpableType(int solverType, const OvLogCategory& logger);
+// Whether the static control map can restore the load path of the
+// increments strategy (load control, prescribed displacement); logged
+// naming the strategy when not.
+bool dumpableStrategy(int incrementsStrategy, const OvLogCategory& logger);
 
 }  // namespace OvpFemNLShared

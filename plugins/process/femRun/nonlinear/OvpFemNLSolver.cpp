@@ -574,12 +574,12 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
 
 bool OvpFemNLSolver::addStateItemsToGroup(OvStateDump* dump, int group)
 {
-    if (!OvpFemSolver::addStateItemsToGroup(dump, group))
+    // Refused before anything is registered.
+    if (!OvpFemNLShared::dumpableType(_options.solverType, dump->logger()) ||
+        !OvpFemSolver::addStateItemsToGroup(dump, group))
         return false;
     if (_options.solverType == StaticNonlinear)
         return true;
-    if (_options.solverType != TransientNonlinear)
-        return false;
     const bool fixed = !_assembler || !_assembler->fastUpdate();
     if (dump->addStateItem(&_geostaticForce, fixed, group, QStringLiteral("NLFemVec_FeGs")) == -1) {
         OV_LOG(dump->logger(), ErrorLevel, tr("Error preparing NL FEM state dump for storing solver state."));
@@ -628,7 +628,7 @@ bool OvpFemNLSolver::stateControlMapDataLoaded(QMap<QString, QVariant>* map)
 bool OvpFemNLSolver::fillStateControlMapDataStaticSolver(QMap<QString, QVariant>* map)
 {
     map->insert(QStringLiteral("NL_solverType"), unsigned(_options.solverType));
-    if (_options.incrementsStrategy != 0 && _options.incrementsStrategy != 9)
+    if (!OvpFemNLShared::dumpableStrategy(_options.incrementsStrategy, *_logger))
         return false;
     map->insert(QStringLiteral("NL_Ln"), _options.load);
     map->insert(QStringLiteral("NL_dlo"), _predictedLoadIncrement);
@@ -1253,12 +1253,6 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
     return true;
 }
 
-bool OvpFemNLSolver::ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const char* label,
-                               arma::Col<double>& ratios)
-{
-    return OvpFemNLShared::ratioTest(num, den, _options.tolerance, label, ratios);
-}
-
 bool OvpFemNLSolver::convergenceDC(arma::Col<double>& ratios)
 {
     switch (_options.convergenceCriterion) {
@@ -1282,15 +1276,14 @@ bool OvpFemNLSolver::LoadError(arma::Col<double>& ratios)
 
 bool OvpFemNLSolver::DispError(arma::Col<double>& ratios)
 {
-    return OvpFemNLShared::dispError(*_assembler, _options.tolerance, _iterationIncrement, _stepIncrement, ratios);
+    return OvpFemNLShared::incrementError(*_assembler, _options.tolerance, _iterationIncrement, _stepIncrement, _r,
+                                          _stepForce, "erro_disp", ratios);
 }
 
 bool OvpFemNLSolver::VelocityError(arma::Col<double>& ratios)
 {
-    arma::Col<double> dU, u;
-    groupSums(_stepIncrement, dU);
-    groupSums(_x + _stepIncrement, u);
-    return ratioTest(dU, u, "erro_disp", ratios);
+    return OvpFemNLShared::incrementError(*_assembler, _options.tolerance, _stepIncrement, _x + _stepIncrement, _r,
+                                          _stepForce, "erro_disp", ratios);
 }
 
 bool OvpFemNLSolver::MaxVal(arma::Col<double>& out, const arma::Col<double>& v)
@@ -1309,13 +1302,16 @@ bool OvpFemNLSolver::FluxError(arma::Col<double>& ratios)
     MaxVal(r, _r);
     MaxVal(dU, _stepIncrement);
     MaxVal(du, _iterationIncrement);
+    // A group where nothing moved has no increment ratio: its residual decides.
+    arma::Col<double> residual;
+    OvpFemNLShared::loadRatios(*_assembler, G, _r, _stepForce, residual);
     ratios.zeros(G);
-    bool ok = true;
+    bool ok = G > 0;
     double d = 0.01;
     for (int g = 0; g < G; ++g) {
         if (r(g) <= _fluxReference(g) * _options.tolerance[g] && _fluxReference(g) == 0.0)
             d = 0.001;
-        ok = ok && du(g) <= d * dU(g);
+        ok = ok && (dU(g) == 0.0 && du(g) == 0.0 ? residual(g) < _options.tolerance[g] : du(g) <= d * dU(g));
         ratios(g) = du(g) / dU(g) == 0.0 ? 1.0 : dU(g);
         std::printf("group  : %02d erro_load : %+4.2e\n", g, ratios(g));
     }

@@ -3,6 +3,7 @@
 #include "nonlinear/OvpFemNLShared.h"
 
 #include "assembly/OvpFemAssembler.h"
+#include "dump/OvStateDump.h"
 #include "log/OvLog.h"
 #include "log/OvTimeMsg.h"
 #include "mesh/OvElementMesh.h"
@@ -82,8 +83,13 @@ bool OvpFemNonLinearSolver::initElementSets(OvNumSolver* numSolver)
     if (_options.assemblerDofMode == OvpFemSolverOptions::RemoveFixedDofsMode) {
         // K u of the prescribed values belongs in Fe only where the residual
         // leaves Fe out; elsewhere Fi of the state already holds it.
-        if (type == StaticNonlinear && _options.incrementsStrategy == 9)
+        // Other static strategies take K's fixed columns times the move of
+        // the prescribed values apart, for the step's predictor.
+        if (type == StaticNonlinear) {
             _matrices.setTransposedDofVector(OVP_FEM_K_MATRIX, OVP_FEM_FORCE_VECTOR);
+            if (_options.incrementsStrategy != 9)
+                _vectors.addTransposedDofVector(OVP_FEM_FORCE_VECTOR);
+        }
         _vectors.addSavedDofVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
         _vectors.addSavedDofVector(OVP_FEM_FORCE_VECTOR);
     }
@@ -266,9 +272,9 @@ bool OvpFemNonLinearSolver::pos()
 
 bool OvpFemNonLinearSolver::addStateItemsToGroup(OvStateDump* dump, int group)
 {
-    if (!OvpFemSolver::addStateItemsToGroup(dump, group))
-        return false;
-    return _options.solverType == StaticNonlinear || _options.solverType == TransientNonlinear;
+    // Refused before anything is registered.
+    return OvpFemNLShared::dumpableType(_options.solverType, dump->logger()) &&
+           OvpFemSolver::addStateItemsToGroup(dump, group);
 }
 
 bool OvpFemNonLinearSolver::acceptPendingStep()
@@ -307,7 +313,7 @@ bool OvpFemNonLinearSolver::fillStateControlMapData(QMap<QString, QVariant>* map
 bool OvpFemNonLinearSolver::fillStateControlMapDataStaticSolver(QMap<QString, QVariant>* map)
 {
     map->insert(QStringLiteral("NL_solverType"), _options.solverType);
-    if (_options.incrementsStrategy != 0 && _options.incrementsStrategy != 9)
+    if (!OvpFemNLShared::dumpableStrategy(_options.incrementsStrategy, *_logger))
         return false;
     map->insert(QStringLiteral("NL_Ln"), _options.load);
     map->insert(QStringLiteral("NL_dl"), _loadIncrement);
