@@ -394,6 +394,28 @@ TEST_F(NonlinearTest, DumpRoundTripOfALoadControlledStep)
     EXPECT_NEAR(nodeT(1), 0.1, 1e-9);
 }
 
+TEST_F(NonlinearTest, SolverTypesWithoutADumpRefuseItNamingTheType)
+{
+    // Only static and transient nonlinear steps keep a state a dump restores.
+    for (int type : {0, 2, 4, 5, 6, 8}) {
+        makeSpring(2.0, 1e6, 1.0);
+        OvpFemSolverOptions o = options(0, 0);
+        o.solverType = type;
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init()) << type;
+        OvLogCapture log("orva.dump");
+        EXPECT_FALSE(savedDump(solver.get())) << type;
+        const QString name = QString::fromLatin1(OvpFemSolverOptions::solverTypeOptions()[type]);
+        EXPECT_TRUE(log.texts().contains(QStringLiteral("Error preparing FEM state dump: a solver of type '%1' keeps "
+                                                        "no state a dump can restore (only 'static nonlinear' and "
+                                                        "'transient nonlinear' solvers are dumped).")
+                                             .arg(name)))
+            << type << ": " << log.texts().join('|').toStdString();
+        solver.reset();
+        clearModel();
+    }
+}
+
 // A fresh solver restored from a file dump of the softening spring goes on
 // as the solver that wrote it; a dump without the predictor's items goes on
 // with its last predicted increment.
