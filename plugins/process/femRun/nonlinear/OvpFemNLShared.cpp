@@ -405,28 +405,28 @@ QString optionName(const char** names, int index)
     return QString::number(index);
 }
 
+bool refused(const OvLogCategory& logger, const QString& text)
+{
+    OV_LOG(logger, ErrorLevel, text);
+    return false;
+}
+
 }  // namespace
 
 bool dumpableType(int solverType, const OvLogCategory& logger)
 {
-    if (solverType == 1 || solverType == 3)
-        return true;
-    OV_LOG(logger, ErrorLevel,
-           tr("Error preparing FEM state dump: a solver of type '%1' keeps no state a dump can restore "
-                       "(only 'static nonlinear' and 'transient nonlinear' solvers are dumped).")
-               .arg(optionName(OvpFemSolverOptions::solverTypeOptions(), solverType)));
-    return false;
+    return solverType == 1 || solverType == 3 ||
+           refused(logger, tr("Error preparing FEM state dump: a solver of type '%1' keeps no state a dump can restore "
+                              "(only 'static nonlinear' and 'transient nonlinear' solvers are dumped).")
+                               .arg(optionName(OvpFemSolverOptions::solverTypeOptions(), solverType)));
 }
 
 bool dumpableStrategy(int incrementsStrategy, const OvLogCategory& logger)
 {
-    if (incrementsStrategy == 0 || incrementsStrategy == 9)
-        return true;
-    OV_LOG(logger, ErrorLevel,
-           tr("Error filling the FEM state control map: a static step under '%1' keeps no load path a dump "
-                       "can restore (only 'load control' and 'prescribed displacement' are dumped).")
-               .arg(optionName(OvpFemSolverOptions::incrementStrategyOptions(), incrementsStrategy)));
-    return false;
+    return incrementsStrategy == 0 || incrementsStrategy == 9 ||
+           refused(logger, tr("Error filling the FEM state control map: a static step under '%1' keeps no load path a "
+                              "dump can restore (only 'load control' and 'prescribed displacement' are dumped).")
+                               .arg(optionName(OvpFemSolverOptions::incrementStrategyOptions(), incrementsStrategy)));
 }
 
 }  // namespace OvpFemNLShared

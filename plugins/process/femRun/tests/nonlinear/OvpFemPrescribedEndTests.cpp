@@ -13,31 +13,16 @@
 
 #include <cmath>
 #include <memory>
-#include <vector>
 
 namespace {
 
-// A bar mesh whose elements keep a plastic strain: the one the last
-// evaluation wrote and the one of the state that saveState accepted.
-class PlasticBarMesh : public SimMesh
-{
-public:
-    using SimMesh::SimMesh;
-    bool saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger) override
-    {
-        oldPlastic = plastic;
-        return SimMesh::saveState(mode, logger);
-    }
-    std::vector<double> plastic, oldPlastic;
-};
-
 // Bar elements of section A (the first half of the bar A1, the rest A2), E,
 // yield stress Sy and linear isotropic hardening H, returned from the
-// accepted plastic strain: 1D von Mises.
+// accepted plastic strain (the mesh's strain history): 1D von Mises.
 class PlasticBarPhysics : public OvpDiffusionTestPhysics
 {
 public:
-    PlasticBarPhysics(OvSimulationData* sim, PlasticBarMesh* mesh, int baseDof)
+    PlasticBarPhysics(OvSimulationData* sim, HistoryBarMesh* mesh, int baseDof)
         : OvpDiffusionTestPhysics(sim, "bar", mesh, baseDof, 1.0, 0.0), _mesh(mesh)
     {
     }
@@ -49,16 +34,16 @@ public:
             u(_mesh->nodeValueAccessor("T", Unit(), log));
         const int a = e->nodeIndex(0), b = e->nodeIndex(1), i = e->id();
         const double h = coord->value(b)[0] - coord->value(a)[0], strain = (*u->value(b) - *u->value(a)) / h;
-        const double A = 2 * i < _mesh->numCells() ? A1 : A2, old = _mesh->oldPlastic[i];
+        const double A = 2 * i < _mesh->numCells() ? A1 : A2, old = _mesh->old.strain[i];
         // Monotonic loading: the accumulated plastic strain is |old|.
         const double trial = E * (strain - old), f = std::abs(trial) - (Sy + H * std::abs(old));
         double sigma = trial, tangent = E;
-        _mesh->plastic[i] = old;
+        _mesh->current.strain[i] = old;
         if (f > 0.0) {
             const double dg = f / (E + H), s = trial < 0.0 ? -1.0 : 1.0;
             sigma = trial - s * E * dg;
             tangent = E * H / (E + H);
-            _mesh->plastic[i] = old + s * dg;
+            _mesh->current.strain[i] = old + s * dg;
         }
         matrices.useMatrix(OVP_FEM_K_MATRIX, true, false) = tangent * A / h * arma::mat({{1.0, -1.0}, {-1.0, 1.0}});
         vectors.useVector(OVP_FEM_FORCE_VECTOR, true).zeros(2);
@@ -69,7 +54,7 @@ public:
     double E = 100.0, Sy = 1.0, H = 10.0, A1 = 1.0, A2 = 2.0;
 
 private:
-    PlasticBarMesh* _mesh;
+    HistoryBarMesh* _mesh;
 };
 
 class PrescribedEndTest : public ::testing::Test, public NonlinearRig
@@ -78,20 +63,8 @@ protected:
     // n elements over [0, 2], node 0 fixed, node n prescribed at u.
     PlasticBarPhysics* makePlasticBar(int n, double u)
     {
-        auto* mesh = new PlasticBarMesh(1, &_sim);
-        _mesh = mesh;
-        _sim.modelData()->addMesh(mesh);
-        for (int i = 0; i <= n; ++i)
-            mesh->addNode(2.0 * i / n, 0.0);
-        for (int i = 0; i < n; ++i)
-            mesh->addCell(OV_BAR2, {i, i + 1});
-        mesh->plastic.assign(n, 0.0);
-        mesh->oldPlastic = mesh->plastic;
-        auto info = [] { return new OvValueInfo("T", "T", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1); };
-        _sim.modelData()->addStateVar(new OvStateVar(info()));
-        mesh->addNodeValueSet(info(), -1, -1);
-        _n = n;
-        auto* p = setPhysics(new PlasticBarPhysics(&_sim, mesh, _sim.modelData()->stateVars().value("T")->baseDof()));
+        auto* mesh = new HistoryBarMesh(1, &_sim);
+        auto* p = setPhysics(new PlasticBarPhysics(&_sim, mesh, makeBarMesh(n, 2.0, mesh)));
         p->fixed = {{0, 0.0}, {n, u}};
         return p;
     }
