@@ -360,13 +360,18 @@ void loadRatios(const OvpFemAssembler& assembler, int groups, const arma::Col<do
         ratios(g) = std::sqrt(a(g)) / (b(g) == 0.0 ? 1.0 : std::sqrt(b(g)));
 }
 
+bool tested(int equations, const arma::Col<double>& v)
+{
+    return equations > 0 || v.n_elem == 0;
+}
+
 bool loadError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& R,
                const arma::Col<double>& Fe, arma::Col<double>& ratios)
 {
     arma::Col<double> a, b;
     const int equations = groupSums(assembler, R, tolerance.size(), a);
     groupSums(assembler, Fe, tolerance.size(), b);
-    return ratioTest(a, b, tolerance, "erro_load", ratios) && equations > 0;
+    return ratioTest(a, b, tolerance, "erro_load", ratios) && tested(equations, R);
 }
 
 bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& v,
@@ -377,7 +382,7 @@ bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tol
     const int equations = groupSums(assembler, v, tolerance.size(), a);
     groupSums(assembler, w, tolerance.size(), b);
     loadRatios(assembler, tolerance.size(), R, Fe, residual);
-    return ratioTest(a, b, tolerance, label, ratios, &residual) && equations > 0;
+    return ratioTest(a, b, tolerance, label, ratios, &residual) && tested(equations, v);
 }
 
 bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolerance, int criterion,

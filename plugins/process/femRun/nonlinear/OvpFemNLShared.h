@@ -155,6 +155,11 @@ int groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int 
 bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const QVector<double>& tolerance,
                const char* label, arma::Col<double>& ratios, const arma::Col<double>* residual = nullptr);
 
+// Whether a test summed equations of v, or v has none (every dof
+// prescribed: nothing to iterate); a test that skipped every equation
+// of v passes nothing.
+bool tested(int equations, const arma::Col<double>& v);
+
 // The load ratio of each group, |R| / |Fe| (|R| where Fe is 0), unprinted.
 void loadRatios(const OvpFemAssembler& assembler, int groups, const arma::Col<double>& R, const arma::Col<double>& Fe,
                 arma::Col<double>& ratios);
@@ -165,7 +170,7 @@ bool loadError(const OvpFemAssembler& assembler, const QVector<double>& toleranc
 // An increment v against its reference w, group by group (the correction
 // du against the step increment dU for the displacement test): where both
 // are 0 the residual R against Fe decides, so that a step nothing moved in
-// converges only in equilibrium. Over no equation the test fails.
+// converges only in equilibrium.
 bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& v,
                     const arma::Col<double>& w, const arma::Col<double>& R, const arma::Col<double>& Fe,
                     const char* label, arma::Col<double>& ratios);

@@ -1306,7 +1306,7 @@ bool OvpFemNLSolver::FluxError(arma::Col<double>& ratios)
     arma::Col<double> residual;
     OvpFemNLShared::loadRatios(*_assembler, G, _r, _stepForce, residual);
     ratios.zeros(G);
-    bool ok = G > 0;
+    bool ok = G > 0 || _r.n_elem == 0;
     double d = 0.01;
     for (int g = 0; g < G; ++g) {
         if (r(g) <= _fluxReference(g) * _options.tolerance[g] && _fluxReference(g) == 0.0)

@@ -120,7 +120,7 @@ bool OvpFemNonLinearSolver::convergenceNew() const
     OvpFemNLShared::groupSums(*_assembler, _systemScale * _stepForce, G, B);
     OvpFemNLShared::groupSums(*_assembler, _du, G, D);
     OvpFemNLShared::groupSums(*_assembler, _deltaU, G, E);
-    bool force = equations > 0, increment = equations > 0;
+    bool force = OvpFemNLShared::tested(equations, _r), increment = force;
     for (int j = 0; j < G; ++j) {
         const double b = B(j) == 0.0 ? 1.0 : std::sqrt(B(j)), e = E(j) == 0.0 ? 1.0 : std::sqrt(E(j));
         const double a = std::sqrt(A(j));
