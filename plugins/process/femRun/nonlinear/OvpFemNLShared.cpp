@@ -3,11 +3,16 @@
 #include "assembly/OvpFemAssembler.h"
 #include "log/OvLog.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvGaussValueSet.h"
+#include "model/OvStateVar.h"
+#include "model/OvValueInfo.h"
 #include "model/OvSimulationData.h"
 #include "solver/OvpFemSolverOptions.h"
 #include "solver/OvSolverMatrix.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
@@ -118,10 +123,93 @@ StepClock StepClock::of(const OvSimulationData& sim)
     return {sim.currentTime(), sim.previousTime()};
 }
 
-bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<double>& x,
-                 OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger)
+namespace {
+
+// The registrations of the solvers that step each mesh.
+QMutex& registryMutex()
 {
-    if (!assembler.loadResultData(x) || !mesh.saveState(OvValueSet::Copy, logger))
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<const OvElementMesh*, QList<const MeshRegistration*>>& registry()
+{
+    static QHash<const OvElementMesh*, QList<const MeshRegistration*>> solvers;
+    return solvers;
+}
+
+// The ids of a mesh's value sets with history (a node value may have a
+// set among the ghost ones only).
+QStringList historySets(const QList<OvValueSet*>& sets, const QList<OvValueSet*>& more = {})
+{
+    QStringList ids;
+    for (const QList<OvValueSet*>* list : {&sets, &more})
+        for (const OvValueSet* set : *list)
+            if (set && set->info()->history() >= 0 && !ids.contains(set->info()->id()))
+                ids << set->info()->id();
+    return ids;
+}
+
+}  // namespace
+
+void MeshRegistration::set(OvElementMesh* mesh, const OvpFemAssembler& assembler,
+                           const QList<OvpFemPhysics*>& physics)
+{
+    clear();
+    _values.clear();
+    for (const auto& stateVar : assembler.stateVars())
+        _values << stateVar.first->id();
+    for (const OvpFemPhysics* p : physics)
+        for (const QString& id : p->historyValues())
+            _values << id;
+    QMutexLocker lock(&registryMutex());
+    _mesh = mesh;
+    registry()[mesh] << this;
+}
+
+void MeshRegistration::clear()
+{
+    QMutexLocker lock(&registryMutex());
+    if (!_mesh)
+        return;
+    QList<const MeshRegistration*>& solvers = registry()[_mesh];
+    solvers.removeAll(this);
+    if (solvers.isEmpty())
+        registry().remove(_mesh);
+    _mesh = nullptr;
+}
+
+bool MeshRegistration::saveState(OvElementMesh& mesh, const OvLogCategory& logger) const
+{
+    QSet<QString> others;
+    {
+        QMutexLocker lock(&registryMutex());
+        for (const MeshRegistration* r : registry().value(&mesh))
+            if (r != this)
+                others += r->_values;
+    }
+    others -= _values;
+    if (others.isEmpty())
+        return mesh.saveState(OvValueSet::Copy, logger);
+    for (const QString& id : historySets(mesh.nodeValueSets(), mesh.ghostNodeValueSets()))
+        if (!others.contains(id) && !mesh.saveNodeValueState(id, OvValueSet::Copy, logger))
+            return false;
+    for (const QString& id : historySets(mesh.cellValueSets()))
+        if (!others.contains(id) && !mesh.saveCellAttributeState(id, OvValueSet::Copy, logger))
+            return false;
+    QList<OvValueSet*> gauss;
+    for (OvGaussValueSet* set : mesh.gaussValueSets())
+        gauss << set;
+    for (const QString& id : historySets(gauss))
+        if (!others.contains(id) && !mesh.saveGaussAttributeState(id, OvValueSet::Copy, logger))
+            return false;
+    return true;
+}
+
+bool acceptState(OvpFemAssembler& assembler, const MeshRegistration& registration, OvElementMesh& mesh,
+                 arma::Col<double>& x, OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger)
+{
+    if (!assembler.loadResultData(x) || !registration.saveState(mesh, logger))
         return false;
     if (timeMoves)
         options.timeOld = options.time;
@@ -167,12 +255,12 @@ bool calcDerivedResults(const QList<OvpFemPhysics*>& physics, bool final)
     return true;
 }
 
-bool storeSubIncrement(OvpFemAssembler& assembler, OvElementMesh& mesh, const arma::Col<double>& x, double endTime,
-                       const OvLogCategory& logger)
+bool storeSubIncrement(OvpFemAssembler& assembler, const MeshRegistration& registration, OvElementMesh& mesh,
+                       const arma::Col<double>& x, double endTime, const OvLogCategory& logger)
 {
     OV_LOG(logger, InfoLevel,
            tr("Updating primary variables and calculating derived results....! at time: = %1 \n").arg(endTime));
-    return assembler.saveResultData(x, 1.0) && mesh.saveState(OvValueSet::Copy, logger);
+    return assembler.saveResultData(x, 1.0) && registration.saveState(mesh, logger);
 }
 
 void staticResidual(arma::Col<double>& R, const arma::Col<double>& Fi, const arma::Col<double>& Fe, double load,

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -66,10 +67,34 @@ struct StepClock
     bool operator!=(const StepClock& other) const { return !(*this == other); }
 };
 
+// A nonlinear solver's entry among those that step one mesh, with the
+// values its steps accept (the assembler's state variables and the history
+// values of its physics); removed with it. Alone on its mesh a solver saves
+// the whole mesh state; beside others it leaves the values only they accept,
+// so that none accepts another's history (a pending step, a rejected
+// evaluation).
+class MeshRegistration
+{
+public:
+    MeshRegistration() = default;
+    MeshRegistration(const MeshRegistration&) = delete;
+    MeshRegistration& operator=(const MeshRegistration&) = delete;
+    ~MeshRegistration() { clear(); }
+
+    void set(OvElementMesh* mesh, const OvpFemAssembler& assembler, const QList<OvpFemPhysics*>& physics);
+    void clear();
+    // The mesh's saveState(Copy) over the values this solver may accept.
+    bool saveState(OvElementMesh& mesh, const OvLogCategory& logger) const;
+
+private:
+    OvElementMesh* _mesh = nullptr;
+    QSet<QString> _values;
+};
+
 // Accepts the state of a step: x read back from the state variables, the
 // mesh state saved, and the old time (timeMoves) or load level moved on.
-bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<double>& x,
-                 OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger);
+bool acceptState(OvpFemAssembler& assembler, const MeshRegistration& registration, OvElementMesh& mesh,
+                 arma::Col<double>& x, OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger);
 // A dump, and the solver that follows a released one, start from the
 // accepted state: a static step not accepted yet (pending) is accepted by
 // accept before.
@@ -85,8 +110,8 @@ bool calcDerivedResults(const QList<OvpFemPhysics*>& physics, bool final = true)
 
 // Logs the end time of an accepted sub-increment and writes x into the
 // state variables and the mesh state.
-bool storeSubIncrement(OvpFemAssembler& assembler, OvElementMesh& mesh, const arma::Col<double>& x, double endTime,
-                       const OvLogCategory& logger);
+bool storeSubIncrement(OvpFemAssembler& assembler, const MeshRegistration& registration, OvElementMesh& mesh,
+                       const arma::Col<double>& x, double endTime, const OvLogCategory& logger);
 
 // The static residual: -Fi where prescribed displacement (strategy 9)
 // drives the step, load Fe - Fi otherwise.

@@ -63,6 +63,7 @@ bool OvpFemNLSolver::init()
         return cleanup();
     _stepStartState = _x;
     _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
+    _registration.set(_mesh, *_assembler, _physics);
     return true;
 }
 
@@ -237,7 +238,7 @@ bool OvpFemNLSolver::setState()
 
 bool OvpFemNLSolver::update()
 {
-    return OvpFemNLShared::acceptState(*_assembler, *_mesh, _x, _options, isDynamic(), *_logger);
+    return OvpFemNLShared::acceptState(*_assembler, _registration, *_mesh, _x, _options, isDynamic(), *_logger);
 }
 
 bool OvpFemNLSolver::restore()
@@ -709,7 +710,7 @@ bool OvpFemNLSolver::geostatic(const QString& displacementName, const QString& g
     } else if (!_assembler->saveResultData(_x, 1.0)) {
         return false;
     }
-    return saveInternalForceAttributes(_stepIncrement) && _mesh->saveState(OvValueSet::Copy, *_logger);
+    return saveInternalForceAttributes(_stepIncrement) && _registration.saveState(*_mesh, *_logger);
 }
 
 bool OvpFemNLSolver::resetGeostaticDisplacement(const QString& displacementName, const QString& gaussAttributeName)
@@ -930,7 +931,7 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
             if (!saveInternalForceAttributes(_newRate))
                 return rollBack();
             _x += _stepIncrement;
-            if (!finishConvergedStep(t1, unit, true) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+            if (!finishConvergedStep(t1, unit, true) || !_registration.saveState(*_mesh, *_logger))
                 return false;
             *converged = true;
             done = true;
@@ -1145,7 +1146,7 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
         }
         _x = uNew;
         _rate = _newRate;
-        if (!OvpFemNLShared::storeSubIncrement(*_assembler, *_mesh, _x, J + D, *_logger))
+        if (!OvpFemNLShared::storeSubIncrement(*_assembler, _registration, *_mesh, _x, J + D, *_logger))
             return giveUp();
         if (!OvpFemNLShared::calcDerivedResults(_physics))
             return false;
@@ -1531,7 +1532,7 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
                 if (!finishConvergedStep(t1, unit, true))
                     return false;
                 ++_convergedSteps;
-                if (!_mesh->saveState(OvValueSet::Copy, *_logger))
+                if (!_registration.saveState(*_mesh, *_logger))
                     return false;
             }
             break;

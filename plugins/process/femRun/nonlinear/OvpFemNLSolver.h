@@ -181,5 +181,6 @@ protected:
     arma::Col<double> _stepForce;
     // -K times the move of the prescribed values at the start of a static step.
     arma::Col<double> _fixedMove;
+    OvpFemNLShared::MeshRegistration _registration;
     arma::Col<double> _geostaticForce;
 };

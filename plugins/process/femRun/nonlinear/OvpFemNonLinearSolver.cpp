@@ -57,6 +57,7 @@ bool OvpFemNonLinearSolver::init()
         OV_LOG(*_logger, ErrorLevel, tr("Invalid dispControlData."));
         return cleanup();
     }
+    _registration.set(_mesh, *_assembler, _physics);
     return true;
 }
 
@@ -134,7 +135,7 @@ bool OvpFemNonLinearSolver::convergence()
 
 bool OvpFemNonLinearSolver::update()
 {
-    return OvpFemNLShared::acceptState(*_assembler, *_mesh, _x, _options, isTransient(), *_logger);
+    return OvpFemNLShared::acceptState(*_assembler, _registration, *_mesh, _x, _options, isTransient(), *_logger);
 }
 
 bool OvpFemNonLinearSolver::restore()
@@ -252,7 +253,7 @@ bool OvpFemNonLinearSolver::geostatic()
     if (!solveLinearSystem(systemMatrix(), _r, _deltaU))
         return false;
     _x += _deltaU;
-    return _assembler->saveResultData(_x, 1.0) && _mesh->saveState(OvValueSet::Copy, *_logger);
+    return _assembler->saveResultData(_x, 1.0) && _registration.saveState(*_mesh, *_logger);
 }
 
 bool OvpFemNonLinearSolver::pos()

@@ -134,4 +134,5 @@ private:
     // started from as the previous ones of its retry.
     bool _retryBC = false;
     bool _firstIteration = false;
+    OvpFemNLShared::MeshRegistration _registration;
 };

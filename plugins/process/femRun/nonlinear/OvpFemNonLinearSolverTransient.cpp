@@ -223,7 +223,7 @@ bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
             if (!saveInternalForceAttributes())
                 return false;
             _x += _deltaU;
-            if (!_assembler->loadResultData(_x) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+            if (!_assembler->loadResultData(_x) || !_registration.saveState(*_mesh, *_logger))
                 return false;
             if (!OvpFemNLShared::calcDerivedResults(_physics))
                 return false;
@@ -415,7 +415,7 @@ bool OvpFemNonLinearSolver::stepTransientNonlinearAut(double dt, double* outNext
         }
         // The sub-increment ends at the last corrected iterate.
         _x = q;
-        if (!OvpFemNLShared::storeSubIncrement(*_assembler, *_mesh, _x, ts + D, *_logger))
+        if (!OvpFemNLShared::storeSubIncrement(*_assembler, _registration, *_mesh, _x, ts + D, *_logger))
             return giveUp();
         if (!OvpFemNLShared::calcDerivedResults(_physics))
             return false;

@@ -1,7 +1,8 @@
 // Both nonlinear solvers on a bar pushed by a prescribed end displacement:
 // a weak and a strong half of an elastic-plastic law with linear hardening
-// against the closed form, under each convergence test, and a step in which
-// nothing moves from a state out of equilibrium.
+// against the closed form, under each convergence test, a step in which
+// nothing moves from a state out of equilibrium, and two solvers stepping
+// one mesh, each accepting its own creep history.
 
 #include "OvLogCapture.h"
 #include "OvpNonlinearTestRig.h"
@@ -9,10 +10,13 @@
 #include "nonlinear/OvpFemNLSolver.h"
 #include "nonlinear/OvpFemNonLinearSolver.h"
 
+#include "model/OvCellAccessor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,93 @@ public:
 
 private:
     HistoryBarMesh* _mesh;
+};
+
+// A test mesh whose cell attributes keep states without simulation data
+// (their state times stay 0); its node values keep none.
+class CellHistoryMesh : public SimMesh
+{
+public:
+    using SimMesh::SimMesh;
+    bool saveCellAttributeState(const QString& id, OvValueSet::SaveStateMode mode,
+                                const OvLogCategory& logger) override
+    {
+        for (OvValueSet* set : cellValueSets())
+            if (set->info()->id() == id)
+                return set->saveState(mode, logger);
+        return false;
+    }
+    bool saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger) override
+    {
+        for (OvValueSet* set : cellValueSets())
+            if (set->info()->history() >= 0 && !set->saveState(mode, logger))
+                return false;
+        return true;
+    }
+};
+
+// Maxwell elements on the state variable of the same name, their stress and
+// strain kept in cell attributes with history ("<name>Stress", "<name>Strain"):
+// sigma = (sigma_old + E (eps - eps_old)) / (1 + E dt / eta), the previous
+// state read from the accepted one.
+class CellMaxwellPhysics : public OvpDiffusionTestPhysics
+{
+public:
+    CellMaxwellPhysics(OvSimulationData* sim, SimMesh* mesh, const QString& name, double E, double eta)
+        : OvpDiffusionTestPhysics(sim, name, mesh, sim->modelData()->stateVars().value(name)->baseDof(), E, 0.0),
+          _sim(sim), _mesh(mesh), _name(name), _E(E), _eta(eta)
+    {
+        for (const QString& what : {QStringLiteral("Stress"), QStringLiteral("Strain")}) {
+            auto* info = new OvValueInfo(name + what, what, Unit(), OV_VK_CELL_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
+            info->setHistory(2);
+            mesh->addCellAttributeSet(info);
+            addHistoryValue(name + what);
+            for (int state : {0, 1})
+                _history.emplace_back(mesh->cellAttributeAccessor(name + what, state, true, Unit(), solverLogger()));
+        }
+    }
+
+    FemResultType fillElementData(const OvElement* e, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override
+    {
+        const OvLogCategory& log = diffusionTestLogger();
+        std::unique_ptr<OvValueAccessor> coord(_mesh->nodeCoordAccessor(Unit(), log)),
+            u(_mesh->nodeValueAccessor(_name, Unit(), log));
+        const int a = e->nodeIndex(0), b = e->nodeIndex(1);
+        const double h = coord->value(b)[0] - coord->value(a)[0], strain = (*u->value(b) - *u->value(a)) / h;
+        const double relax = 1.0 + _E * (_sim->currentTime() - _sim->previousTime()) / _eta;
+        const double sigma = (value(1, e) + _E * (strain - value(3, e))) / relax;
+        setValue(0, e, sigma);
+        setValue(2, e, strain);
+        // A rejected evaluation: its history is written, then the assembly fails.
+        if (failNext) {
+            failNext = false;
+            return FemError;
+        }
+        matrices.useMatrix(OVP_FEM_K_MATRIX, true, false) = _E / relax / h * arma::mat({{1.0, -1.0}, {-1.0, 1.0}});
+        vectors.useVector(OVP_FEM_FORCE_VECTOR, true).zeros(2);
+        vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true) = sigma * arma::vec({-1.0, 1.0});
+        return FemOk;
+    }
+    double stress(const OvCell* c) const { return value(0, c); }
+
+    bool failNext = false;
+
+private:
+    // 0, 1: stress now and accepted; 2, 3: strain now and accepted.
+    double value(int k, const OvCell* e) const
+    {
+        return *_history[k]->accessor()->value(_history[k]->queryIndex(e));
+    }
+    void setValue(int k, const OvCell* e, double v)
+    {
+        _history[k]->accessor()->setValue(_history[k]->queryIndex(e), &v);
+    }
+
+    OvSimulationData* _sim;
+    SimMesh* _mesh;
+    QString _name;
+    double _E, _eta;
+    std::vector<std::unique_ptr<OvCellAccessor>> _history;
 };
 
 class PrescribedEndTest : public ::testing::Test, public NonlinearRig
@@ -198,6 +289,63 @@ TEST_F(PrescribedEndTest, AStepInWhichNothingMovesConvergesOnlyInEquilibrium)
         const double N = bar->E * u / (1.0 / bar->A1 + 1.0 / bar->A2);
         EXPECT_NEAR(nodeT(1), 0.5 * N / (bar->E * bar->A1), 1e-9 * u) << c.name;
         reset(solver);
+    }
+}
+
+TEST_F(PrescribedEndTest, TwoSolversOnOneMeshEachAcceptTheirOwnHistory)
+{
+    // Two Maxwell bars on one mesh, T and P, each stepped by its own solver
+    // of either kind, the strain eps0 prescribed from t = dt on and held:
+    // backward Euler gives sigma_n = E eps0 / (1 + E dt / eta)^n at t = n dt.
+    // At t = 2 dt the T step fails after its first evaluation, the P step
+    // goes on, and the T step is taken again: the P solver's acceptance must
+    // leave the T history where T's own solver accepted it.
+    const double E = 2.0, eta = 3.0, eps0 = 0.01, dt = 0.5, relax = 1.0 + E * dt / eta;
+    for (const auto& kinds : {std::pair<bool, bool>{false, false}, {true, true}, {false, true}}) {
+        makeBarMesh(2, 2.0, new CellHistoryMesh(1, &_sim));
+        auto info = [] { return new OvValueInfo("P", "P", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1); };
+        _sim.modelData()->addStateVar(new OvStateVar(info()));
+        _mesh->addNodeValueSet(info(), -1, -1);
+        std::unique_ptr<CellMaxwellPhysics> physics[2] = {
+            std::unique_ptr<CellMaxwellPhysics>(new CellMaxwellPhysics(&_sim, _mesh, "T", E, eta)),
+            std::unique_ptr<CellMaxwellPhysics>(new CellMaxwellPhysics(&_sim, _mesh, "P", E, eta))};
+        Solver solvers[2];
+        QList<OvpFemPhysics*> lists[2] = {{physics[0].get()}, {physics[1].get()}};
+        _sim.setCurrentTime(0.0, false);
+        for (int k = 0; k < 2; ++k) {
+            physics[k]->fixed = {{0, 0.0}, {2, 2.0 * eps0}};
+            // Each solver's result attributes of its own.
+            OvpFemSolverOptions o = heldLoad(0);
+            o.resultAttributePrefix = k == 0 ? QStringLiteral("femT") : QStringLiteral("femP");
+            const bool second = k == 0 ? kinds.first : kinds.second;
+            if (second)
+                solvers[k].second.reset(new OvpFemNonLinearSolver(_mesh, &_sim, lists[k], &_numSolver, o, solverLogger()));
+            else
+                solvers[k].first.reset(new OvpFemNLSolver(_mesh, &_sim, lists[k], &_numSolver, o, solverLogger()));
+            ASSERT_TRUE(second ? solvers[k].second->init() : solvers[k].first->init());
+        }
+        const std::string name = std::string(kinds.first ? "second" : "first") + "/" + (kinds.second ? "second" : "first");
+        for (int n = 1; n <= 2; ++n) {
+            _sim.setCurrentTime(n * dt, true);
+            if (n == 2) {
+                physics[0]->failNext = true;
+                OvLogCapture quiet("plugin.FemRun");
+                ASSERT_FALSE(solvers[0].step(n)) << name;
+            }
+            for (int k : {1, 0}) {
+                ASSERT_TRUE(solvers[k].step(n)) << name << " solver " << k << " step " << n;
+                for (int cell = 0; cell < 2; ++cell)
+                    EXPECT_NEAR(physics[k]->stress(_mesh->cell(cell)), E * eps0 / std::pow(relax, n), 1e-12 * E * eps0)
+                        << name << " solver " << k << " step " << n << " cell " << cell;
+            }
+        }
+        for (Solver& s : solvers) {
+            s.first.reset();
+            s.second.reset();
+        }
+        for (auto& p : physics)
+            p.reset();
+        clearModel();
     }
 }
 
