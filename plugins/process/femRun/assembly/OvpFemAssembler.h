@@ -102,6 +102,11 @@ public:
     // holds now: at init, after a renumbering, and at the first step of a
     // solver, whose state may have been restored after its init.
     void previousFixedValuesFromState();
+    // While set, the fixed columns of the assembled matrices multiply these
+    // values (one per fixed dof) into the transposed-dof vectors in place of
+    // the prescribed ones: a predictor's assembly takes K's fixed columns
+    // times the move of the prescribed values. Null puts them back.
+    void setFixedColumnValues(const QVector<double>* values) { _columnValues = values ? values : &_fixedValues; }
 
     // Assembly.
     bool beginAssembly();
@@ -195,6 +200,7 @@ private:
     QVector<uint8_t> _nodeTemplate;
     QVector<double> _fixedValues;
     QVector<double> _prevFixedValues;
+    const QVector<double>* _columnValues = &_fixedValues;
     QHash<int, int> _nodeFixedBase;
     QVector<TemplateData> _templates;
     QVector<QPair<OvStateVar*, OvValueAccessor*>> _stateVars;

@@ -38,8 +38,8 @@ template <bool Reduction, bool Debug = false>
 class MatchingMatrixAdder : public OvpFemAssemblerMatrixAdder
 {
 public:
-    MatchingMatrixAdder(OvpFemMatrixSet* m, OvpFemVectorSet* v, const QVector<double>* fixed)
-        : _matrices(m), _vectors(v), _fixed(fixed)
+    MatchingMatrixAdder(OvpFemMatrixSet* m, OvpFemVectorSet* v, const QVector<double>* const* columns)
+        : _matrices(m), _vectors(v), _columns(columns)
     {
     }
 
@@ -57,6 +57,7 @@ public:
             const bool localSym = _matrices->symmetricFromIndex(t);
             prepareSymmetry(global, localSym);
             arma::Col<double>* rhs = Reduction ? transposedTarget(_matrices, _vectors, t) : nullptr;
+            const QVector<double>& columns = **_columns;
             if (localSym && !locker) {
                 for (int j = 0; j < n; ++j)
                     for (int k = j; k < n; ++k) {
@@ -68,9 +69,9 @@ public:
                                 global->add(rk, rj, v);
                         } else if (Reduction && rhs) {
                             if (rj >= 0 && rk < 0)
-                                (*rhs)(rj) -= v * (*_fixed)[-rk - 1];
+                                (*rhs)(rj) -= v * columns[-rk - 1];
                             else if (rk >= 0 && rj < 0)
-                                (*rhs)(rk) -= v * (*_fixed)[-rj - 1];
+                                (*rhs)(rk) -= v * columns[-rj - 1];
                         }
                     }
                 continue;
@@ -86,7 +87,7 @@ public:
                     if (rk >= 0)
                         global->add(rj, rk, local(j, k));
                     else if (Reduction && rhs)
-                        (*rhs)(rj) -= local(j, k) * (*_fixed)[-rk - 1];
+                        (*rhs)(rj) -= local(j, k) * columns[-rk - 1];
                 }
             }
         }
@@ -95,16 +96,16 @@ public:
 private:
     OvpFemMatrixSet* _matrices;
     OvpFemVectorSet* _vectors;
-    const QVector<double>* _fixed;
+    const QVector<double>* const* _columns;
 };
 
 template <bool Reduction>
 class SingleMatrixAdder : public OvpFemAssemblerMatrixAdder
 {
 public:
-    SingleMatrixAdder(OvpFemMatrixSet* m, OvpFemVectorSet* v, const QVector<double>* fixed,
-                      const QVector<double>* previous)
-        : _matrices(m), _vectors(v), _fixed(fixed), _previous(previous)
+    SingleMatrixAdder(OvpFemMatrixSet* m, OvpFemVectorSet* v, const QVector<double>* const* columns,
+                      const QVector<double>* fixed, const QVector<double>* previous)
+        : _matrices(m), _vectors(v), _columns(columns), _fixed(fixed), _previous(previous)
     {
     }
 
@@ -150,7 +151,7 @@ public:
             const int f = -rk - 1;
             const double fixed = (*_fixed)[f], previous = (*_previous)[f];
             if (rhs)
-                (*rhs)(rj) -= combined * fixed;
+                (*rhs)(rj) -= combined * (**_columns)[f];
             if (v1)
                 (*v1)(rj) += c->localMatricesToGlobalVectorContribution(values, -1, fixed, previous);
             if (v2)
@@ -186,6 +187,7 @@ public:
 private:
     OvpFemMatrixSet* _matrices;
     OvpFemVectorSet* _vectors;
+    const QVector<double>* const* _columns;
     const QVector<double>* _fixed;
     const QVector<double>* _previous;
 };
@@ -263,17 +265,18 @@ private:
 }  // namespace
 
 OvpFemAssemblerMatrixAdder* newMatrixAdder(OvpFemMatrixSet* matrices, OvpFemVectorSet* vectors, bool reduction,
+                                           const QVector<double>* const* columnValues,
                                            const QVector<double>* fixedValues,
                                            const QVector<double>* previousFixedValues)
 {
     if (matrices->mode() == OvpFemMatrixSet::MatchingMatrices) {
         if (reduction)
-            return new MatchingMatrixAdder<true>(matrices, vectors, fixedValues);
-        return new MatchingMatrixAdder<false>(matrices, vectors, fixedValues);
+            return new MatchingMatrixAdder<true>(matrices, vectors, columnValues);
+        return new MatchingMatrixAdder<false>(matrices, vectors, columnValues);
     }
     if (reduction)
-        return new SingleMatrixAdder<true>(matrices, vectors, fixedValues, previousFixedValues);
-    return new SingleMatrixAdder<false>(matrices, vectors, fixedValues, previousFixedValues);
+        return new SingleMatrixAdder<true>(matrices, vectors, columnValues, fixedValues, previousFixedValues);
+    return new SingleMatrixAdder<false>(matrices, vectors, columnValues, fixedValues, previousFixedValues);
 }
 
 OvpFemAssemblerMatrixAdder* newDebugMatrixAdder(OvpFemMatrixSet* matrices)

@@ -28,9 +28,11 @@ public:
     virtual ~OvpFemAssemblerVectorAdder() = default;
 };
 
-// fixedValues and previousFixedValues are read at each call; they are only
-// used in the reducing forms (null otherwise).
+// columnValues (what the fixed columns multiply into the transposed-dof
+// vectors), fixedValues and previousFixedValues are read at each call; they
+// are only used in the reducing forms (null otherwise).
 OvpFemAssemblerMatrixAdder* newMatrixAdder(OvpFemMatrixSet* matrices, OvpFemVectorSet* vectors, bool reduction,
+                                           const QVector<double>* const* columnValues,
                                            const QVector<double>* fixedValues,
                                            const QVector<double>* previousFixedValues);
 OvpFemAssemblerMatrixAdder* newDebugMatrixAdder(OvpFemMatrixSet* matrices);

@@ -3,11 +3,16 @@
 #include "assembly/OvpFemAssembler.h"
 #include "log/OvLog.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvGaussValueSet.h"
+#include "model/OvStateVar.h"
+#include "model/OvValueInfo.h"
 #include "model/OvSimulationData.h"
 #include "solver/OvpFemSolverOptions.h"
 #include "solver/OvSolverMatrix.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
@@ -118,10 +123,93 @@ StepClock StepClock::of(const OvSimulationData& sim)
     return {sim.currentTime(), sim.previousTime()};
 }
 
-bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<double>& x,
-                 OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger)
+namespace {
+
+// The registrations of the solvers that step each mesh.
+QMutex& registryMutex()
 {
-    if (!assembler.loadResultData(x) || !mesh.saveState(OvValueSet::Copy, logger))
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<const OvElementMesh*, QList<const MeshRegistration*>>& registry()
+{
+    static QHash<const OvElementMesh*, QList<const MeshRegistration*>> solvers;
+    return solvers;
+}
+
+// The ids of a mesh's value sets with history (a node value may have a
+// set among the ghost ones only).
+QStringList historySets(const QList<OvValueSet*>& sets, const QList<OvValueSet*>& more = {})
+{
+    QStringList ids;
+    for (const QList<OvValueSet*>* list : {&sets, &more})
+        for (const OvValueSet* set : *list)
+            if (set && set->info()->history() >= 0 && !ids.contains(set->info()->id()))
+                ids << set->info()->id();
+    return ids;
+}
+
+}  // namespace
+
+void MeshRegistration::set(OvElementMesh* mesh, const OvpFemAssembler& assembler,
+                           const QList<OvpFemPhysics*>& physics)
+{
+    clear();
+    _values.clear();
+    for (const auto& stateVar : assembler.stateVars())
+        _values << stateVar.first->id();
+    for (const OvpFemPhysics* p : physics)
+        for (const QString& id : p->historyValues())
+            _values << id;
+    QMutexLocker lock(&registryMutex());
+    _mesh = mesh;
+    registry()[mesh] << this;
+}
+
+void MeshRegistration::clear()
+{
+    QMutexLocker lock(&registryMutex());
+    if (!_mesh)
+        return;
+    QList<const MeshRegistration*>& solvers = registry()[_mesh];
+    solvers.removeAll(this);
+    if (solvers.isEmpty())
+        registry().remove(_mesh);
+    _mesh = nullptr;
+}
+
+bool MeshRegistration::saveState(OvElementMesh& mesh, const OvLogCategory& logger) const
+{
+    QSet<QString> others;
+    {
+        QMutexLocker lock(&registryMutex());
+        for (const MeshRegistration* r : registry().value(&mesh))
+            if (r != this)
+                others += r->_values;
+    }
+    others -= _values;
+    if (others.isEmpty())
+        return mesh.saveState(OvValueSet::Copy, logger);
+    for (const QString& id : historySets(mesh.nodeValueSets(), mesh.ghostNodeValueSets()))
+        if (!others.contains(id) && !mesh.saveNodeValueState(id, OvValueSet::Copy, logger))
+            return false;
+    for (const QString& id : historySets(mesh.cellValueSets()))
+        if (!others.contains(id) && !mesh.saveCellAttributeState(id, OvValueSet::Copy, logger))
+            return false;
+    QList<OvValueSet*> gauss;
+    for (OvGaussValueSet* set : mesh.gaussValueSets())
+        gauss << set;
+    for (const QString& id : historySets(gauss))
+        if (!others.contains(id) && !mesh.saveGaussAttributeState(id, OvValueSet::Copy, logger))
+            return false;
+    return true;
+}
+
+bool acceptState(OvpFemAssembler& assembler, const MeshRegistration& registration, OvElementMesh& mesh,
+                 arma::Col<double>& x, OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger)
+{
+    if (!assembler.loadResultData(x) || !registration.saveState(mesh, logger))
         return false;
     if (timeMoves)
         options.timeOld = options.time;
@@ -167,12 +255,12 @@ bool calcDerivedResults(const QList<OvpFemPhysics*>& physics, bool final)
     return true;
 }
 
-bool storeSubIncrement(OvpFemAssembler& assembler, OvElementMesh& mesh, const arma::Col<double>& x, double endTime,
-                       const OvLogCategory& logger)
+bool storeSubIncrement(OvpFemAssembler& assembler, const MeshRegistration& registration, OvElementMesh& mesh,
+                       const arma::Col<double>& x, double endTime, const OvLogCategory& logger)
 {
     OV_LOG(logger, InfoLevel,
            tr("Updating primary variables and calculating derived results....! at time: = %1 \n").arg(endTime));
-    return assembler.saveResultData(x, 1.0) && mesh.saveState(OvValueSet::Copy, logger);
+    return assembler.saveResultData(x, 1.0) && registration.saveState(mesh, logger);
 }
 
 void staticResidual(arma::Col<double>& R, const arma::Col<double>& Fi, const arma::Col<double>& Fe, double load,
@@ -314,56 +402,75 @@ void setElementSets(OvpFemVectorSet& vectors, OvpFemMatrixSet& matrices, bool ex
     matrices.setTypeEnabled(OVP_FEM_M_MATRIX, M);
 }
 
-void groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int groups, arma::Col<double>& sums)
+int groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int groups, arma::Col<double>& sums)
 {
     sums.zeros(groups);
+    int equations = 0;
     const int n = int(v.n_elem);
     for (int i = 0; i < n; ++i) {
         const int g = std::max(0, assembler.svGroupId(i));
-        if (g < groups)
+        if (g < groups) {
             sums(g) += v(i) * v(i);
+            ++equations;
+        }
     }
+    return equations;
 }
 
 bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const QVector<double>& tolerance,
-               const char* label, arma::Col<double>& ratios)
+               const char* label, arma::Col<double>& ratios, const arma::Col<double>* residual)
 {
     const int groups = tolerance.size();
     ratios.zeros(groups);
     bool ok = true;
     for (int g = 0; g < groups; ++g) {
-        // A reference of exactly zero makes the test absolute.
-        ratios(g) = std::sqrt(num(g)) / (den(g) == 0.0 ? 1.0 : std::sqrt(den(g)));
-        ok = ok && ratios(g) < tolerance[g];
+        // A reference of exactly zero makes the test absolute; an increment
+        // test's 0 / 0 is no ratio at all.
+        if (residual && num(g) == 0.0 && den(g) == 0.0)
+            ratios(g) = (*residual)(g);
+        else
+            ratios(g) = std::sqrt(num(g)) / (den(g) == 0.0 ? 1.0 : std::sqrt(den(g)));
+        ok = ok && std::isfinite(ratios(g)) && ratios(g) < tolerance[g];
         std::printf("group  : %02d %s : %+4.2e\n", g, label, ratios(g));
     }
     std::fflush(stdout);
     return ok;
 }
 
-namespace {
-
-bool groupTest(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& num,
-               const arma::Col<double>& den, const char* label, arma::Col<double>& ratios)
+void loadRatios(const OvpFemAssembler& assembler, int groups, const arma::Col<double>& R, const arma::Col<double>& Fe,
+                arma::Col<double>& ratios)
 {
     arma::Col<double> a, b;
-    groupSums(assembler, num, tolerance.size(), a);
-    groupSums(assembler, den, tolerance.size(), b);
-    return ratioTest(a, b, tolerance, label, ratios);
+    groupSums(assembler, R, groups, a);
+    groupSums(assembler, Fe, groups, b);
+    ratios.set_size(groups);
+    for (int g = 0; g < groups; ++g)
+        ratios(g) = std::sqrt(a(g)) / (b(g) == 0.0 ? 1.0 : std::sqrt(b(g)));
 }
 
-}  // namespace
+bool tested(int equations, const arma::Col<double>& v)
+{
+    return equations > 0 || v.n_elem == 0;
+}
 
 bool loadError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& R,
                const arma::Col<double>& Fe, arma::Col<double>& ratios)
 {
-    return groupTest(assembler, tolerance, R, Fe, "erro_load", ratios);
+    arma::Col<double> a, b;
+    const int equations = groupSums(assembler, R, tolerance.size(), a);
+    groupSums(assembler, Fe, tolerance.size(), b);
+    return ratioTest(a, b, tolerance, "erro_load", ratios) && tested(equations, R);
 }
 
-bool dispError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& du,
-               const arma::Col<double>& dU, arma::Col<double>& ratios)
+bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& v,
+                    const arma::Col<double>& w, const arma::Col<double>& R, const arma::Col<double>& Fe,
+                    const char* label, arma::Col<double>& ratios)
 {
-    return groupTest(assembler, tolerance, du, dU, "erro_disp", ratios);
+    arma::Col<double> a, b, residual;
+    const int equations = groupSums(assembler, v, tolerance.size(), a);
+    groupSums(assembler, w, tolerance.size(), b);
+    loadRatios(assembler, tolerance.size(), R, Fe, residual);
+    return ratioTest(a, b, tolerance, label, ratios, &residual) && tested(equations, v);
 }
 
 bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolerance, int criterion,
@@ -372,13 +479,47 @@ bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolera
 {
     arma::Col<double> ratios;
     return criterion == 0 ? loadError(assembler, tolerance, R, Fe, ratios)
-                          : dispError(assembler, tolerance, du, dU, ratios);
+                          : incrementError(assembler, tolerance, du, dU, R, Fe, "erro_disp", ratios);
 }
 
 bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map, int solverType)
 {
     map->insert(QStringLiteral("NL_solverType"), unsigned(solverType));
     return true;
+}
+
+namespace {
+
+QString optionName(const char** names, int index)
+{
+    for (int i = 0; names[i]; ++i)
+        if (i == index)
+            return QString::fromLatin1(names[i]);
+    return QString::number(index);
+}
+
+bool refused(const OvLogCategory& logger, const QString& text)
+{
+    OV_LOG(logger, ErrorLevel, text);
+    return false;
+}
+
+}  // namespace
+
+bool dumpableType(int solverType, const OvLogCategory& logger)
+{
+    return solverType == 1 || solverType == 3 ||
+           refused(logger, tr("Error preparing FEM state dump: a solver of type '%1' keeps no state a dump can restore "
+                              "(only 'static nonlinear' and 'transient nonlinear' solvers are dumped).")
+                               .arg(optionName(OvpFemSolverOptions::solverTypeOptions(), solverType)));
+}
+
+bool dumpableStrategy(int incrementsStrategy, const OvLogCategory& logger)
+{
+    return incrementsStrategy == 0 || incrementsStrategy == 9 ||
+           refused(logger, tr("Error filling the FEM state control map: a static step under '%1' keeps no load path a "
+                              "dump can restore (only 'load control' and 'prescribed displacement' are dumped).")
+                               .arg(optionName(OvpFemSolverOptions::incrementStrategyOptions(), incrementsStrategy)));
 }
 
 }  // namespace OvpFemNLShared

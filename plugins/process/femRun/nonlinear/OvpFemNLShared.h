@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -66,10 +67,34 @@ struct StepClock
     bool operator!=(const StepClock& other) const { return !(*this == other); }
 };
 
+// A nonlinear solver's entry among those that step one mesh, with the
+// values its steps accept (the assembler's state variables and the history
+// values of its physics); removed with it. Alone on its mesh a solver saves
+// the whole mesh state; beside others it leaves the values only they accept,
+// so that none accepts another's history (a pending step, a rejected
+// evaluation).
+class MeshRegistration
+{
+public:
+    MeshRegistration() = default;
+    MeshRegistration(const MeshRegistration&) = delete;
+    MeshRegistration& operator=(const MeshRegistration&) = delete;
+    ~MeshRegistration() { clear(); }
+
+    void set(OvElementMesh* mesh, const OvpFemAssembler& assembler, const QList<OvpFemPhysics*>& physics);
+    void clear();
+    // The mesh's saveState(Copy) over the values this solver may accept.
+    bool saveState(OvElementMesh& mesh, const OvLogCategory& logger) const;
+
+private:
+    OvElementMesh* _mesh = nullptr;
+    QSet<QString> _values;
+};
+
 // Accepts the state of a step: x read back from the state variables, the
 // mesh state saved, and the old time (timeMoves) or load level moved on.
-bool acceptState(OvpFemAssembler& assembler, OvElementMesh& mesh, arma::Col<double>& x,
-                 OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger);
+bool acceptState(OvpFemAssembler& assembler, const MeshRegistration& registration, OvElementMesh& mesh,
+                 arma::Col<double>& x, OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger);
 // A dump, and the solver that follows a released one, start from the
 // accepted state: a static step not accepted yet (pending) is accepted by
 // accept before.
@@ -85,8 +110,8 @@ bool calcDerivedResults(const QList<OvpFemPhysics*>& physics, bool final = true)
 
 // Logs the end time of an accepted sub-increment and writes x into the
 // state variables and the mesh state.
-bool storeSubIncrement(OvpFemAssembler& assembler, OvElementMesh& mesh, const arma::Col<double>& x, double endTime,
-                       const OvLogCategory& logger);
+bool storeSubIncrement(OvpFemAssembler& assembler, const MeshRegistration& registration, OvElementMesh& mesh,
+                       const arma::Col<double>& x, double endTime, const OvLogCategory& logger);
 
 // The static residual: -Fi where prescribed displacement (strategy 9)
 // drives the step, load Fe - Fi otherwise.
@@ -143,20 +168,37 @@ double subIncrementGrowth(double DTOL, double E, bool rejected);
 void setElementSets(OvpFemVectorSet& vectors, OvpFemMatrixSet& matrices, bool externalForces, bool internalForces,
                     bool K, bool C, bool M);
 
-// The sums of squares of v over the equations of each group (groups entries).
-void groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int groups, arma::Col<double>& sums);
+// The sums of squares of v over the equations of each group (groups
+// entries); returns the number of equations summed.
+int groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int groups, arma::Col<double>& sums);
 
-// ratios[g] = sqrt(num[g]) / sqrt(den[g]) (a den of exactly 0 counts as 1),
-// printed with label; true when every group is below its tolerance.
+// ratios[g] = sqrt(num[g]) / sqrt(den[g]) (a den of exactly 0 counts as 1:
+// the test is then absolute), printed with label; true when every group is
+// below its tolerance. For an increment test (residual given) a group whose
+// num and den are both 0 has no ratio, nothing moved: residual[g], its load
+// ratio, stands in. A ratio that is not finite fails its group.
 bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const QVector<double>& tolerance,
-               const char* label, arma::Col<double>& ratios);
+               const char* label, arma::Col<double>& ratios, const arma::Col<double>* residual = nullptr);
 
-// The residual R against the external forces Fe, and the correction du
-// against the step increment dU, group by group.
+// Whether a test summed equations of v, or v has none (every dof
+// prescribed: nothing to iterate); a test that skipped every equation
+// of v passes nothing.
+bool tested(int equations, const arma::Col<double>& v);
+
+// The load ratio of each group, |R| / |Fe| (|R| where Fe is 0), unprinted.
+void loadRatios(const OvpFemAssembler& assembler, int groups, const arma::Col<double>& R, const arma::Col<double>& Fe,
+                arma::Col<double>& ratios);
+
+// The residual R against the external forces Fe, group by group.
 bool loadError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& R,
                const arma::Col<double>& Fe, arma::Col<double>& ratios);
-bool dispError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& du,
-               const arma::Col<double>& dU, arma::Col<double>& ratios);
+// An increment v against its reference w, group by group (the correction
+// du against the step increment dU for the displacement test): where both
+// are 0 the residual R against Fe decides, so that a step nothing moved in
+// converges only in equilibrium.
+bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& v,
+                    const arma::Col<double>& w, const arma::Col<double>& R, const arma::Col<double>& Fe,
+                    const char* label, arma::Col<double>& ratios);
 
 // Criterion 0 ("load") tests the residual, any other the increment.
 bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolerance, int criterion,
@@ -164,5 +206,13 @@ bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolera
                  const arma::Col<double>& dU);
 
 bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map, int solverType);
+
+// Whether a state dump can restore the steps of solverType (static and
+// transient nonlinear ones); logged naming the type when not.
+bool dumpableType(int solverType, const OvLogCategory& logger);
+// Whether the static control map can restore the load path of the
+// increments strategy (load control, prescribed displacement); logged
+// naming the strategy when not.
+bool dumpableStrategy(int incrementsStrategy, const OvLogCategory& logger);
 
 }  // namespace OvpFemNLShared

@@ -63,6 +63,7 @@ bool OvpFemNLSolver::init()
         return cleanup();
     _stepStartState = _x;
     _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
+    _registration.set(_mesh, *_assembler, _physics);
     return true;
 }
 
@@ -237,7 +238,7 @@ bool OvpFemNLSolver::setState()
 
 bool OvpFemNLSolver::update()
 {
-    return OvpFemNLShared::acceptState(*_assembler, *_mesh, _x, _options, isDynamic(), *_logger);
+    return OvpFemNLShared::acceptState(*_assembler, _registration, *_mesh, _x, _options, isDynamic(), *_logger);
 }
 
 bool OvpFemNLSolver::restore()
@@ -574,12 +575,12 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
 
 bool OvpFemNLSolver::addStateItemsToGroup(OvStateDump* dump, int group)
 {
-    if (!OvpFemSolver::addStateItemsToGroup(dump, group))
+    // Refused before anything is registered.
+    if (!OvpFemNLShared::dumpableType(_options.solverType, dump->logger()) ||
+        !OvpFemSolver::addStateItemsToGroup(dump, group))
         return false;
     if (_options.solverType == StaticNonlinear)
         return true;
-    if (_options.solverType != TransientNonlinear)
-        return false;
     const bool fixed = !_assembler || !_assembler->fastUpdate();
     if (dump->addStateItem(&_geostaticForce, fixed, group, QStringLiteral("NLFemVec_FeGs")) == -1) {
         OV_LOG(dump->logger(), ErrorLevel, tr("Error preparing NL FEM state dump for storing solver state."));
@@ -628,7 +629,7 @@ bool OvpFemNLSolver::stateControlMapDataLoaded(QMap<QString, QVariant>* map)
 bool OvpFemNLSolver::fillStateControlMapDataStaticSolver(QMap<QString, QVariant>* map)
 {
     map->insert(QStringLiteral("NL_solverType"), unsigned(_options.solverType));
-    if (_options.incrementsStrategy != 0 && _options.incrementsStrategy != 9)
+    if (!OvpFemNLShared::dumpableStrategy(_options.incrementsStrategy, *_logger))
         return false;
     map->insert(QStringLiteral("NL_Ln"), _options.load);
     map->insert(QStringLiteral("NL_dlo"), _predictedLoadIncrement);
@@ -709,7 +710,7 @@ bool OvpFemNLSolver::geostatic(const QString& displacementName, const QString& g
     } else if (!_assembler->saveResultData(_x, 1.0)) {
         return false;
     }
-    return saveInternalForceAttributes(_stepIncrement) && _mesh->saveState(OvValueSet::Copy, *_logger);
+    return saveInternalForceAttributes(_stepIncrement) && _registration.saveState(*_mesh, *_logger);
 }
 
 bool OvpFemNLSolver::resetGeostaticDisplacement(const QString& displacementName, const QString& gaussAttributeName)
@@ -930,7 +931,7 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
             if (!saveInternalForceAttributes(_newRate))
                 return rollBack();
             _x += _stepIncrement;
-            if (!finishConvergedStep(t1, unit, true) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+            if (!finishConvergedStep(t1, unit, true) || !_registration.saveState(*_mesh, *_logger))
                 return false;
             *converged = true;
             done = true;
@@ -1145,7 +1146,7 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
         }
         _x = uNew;
         _rate = _newRate;
-        if (!OvpFemNLShared::storeSubIncrement(*_assembler, *_mesh, _x, J + D, *_logger))
+        if (!OvpFemNLShared::storeSubIncrement(*_assembler, _registration, *_mesh, _x, J + D, *_logger))
             return giveUp();
         if (!OvpFemNLShared::calcDerivedResults(_physics))
             return false;
@@ -1253,12 +1254,6 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
     return true;
 }
 
-bool OvpFemNLSolver::ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const char* label,
-                               arma::Col<double>& ratios)
-{
-    return OvpFemNLShared::ratioTest(num, den, _options.tolerance, label, ratios);
-}
-
 bool OvpFemNLSolver::convergenceDC(arma::Col<double>& ratios)
 {
     switch (_options.convergenceCriterion) {
@@ -1282,15 +1277,14 @@ bool OvpFemNLSolver::LoadError(arma::Col<double>& ratios)
 
 bool OvpFemNLSolver::DispError(arma::Col<double>& ratios)
 {
-    return OvpFemNLShared::dispError(*_assembler, _options.tolerance, _iterationIncrement, _stepIncrement, ratios);
+    return OvpFemNLShared::incrementError(*_assembler, _options.tolerance, _iterationIncrement, _stepIncrement, _r,
+                                          _stepForce, "erro_disp", ratios);
 }
 
 bool OvpFemNLSolver::VelocityError(arma::Col<double>& ratios)
 {
-    arma::Col<double> dU, u;
-    groupSums(_stepIncrement, dU);
-    groupSums(_x + _stepIncrement, u);
-    return ratioTest(dU, u, "erro_disp", ratios);
+    return OvpFemNLShared::incrementError(*_assembler, _options.tolerance, _stepIncrement, _x + _stepIncrement, _r,
+                                          _stepForce, "erro_disp", ratios);
 }
 
 bool OvpFemNLSolver::MaxVal(arma::Col<double>& out, const arma::Col<double>& v)
@@ -1309,13 +1303,16 @@ bool OvpFemNLSolver::FluxError(arma::Col<double>& ratios)
     MaxVal(r, _r);
     MaxVal(dU, _stepIncrement);
     MaxVal(du, _iterationIncrement);
+    // A group where nothing moved has no increment ratio: its residual decides.
+    arma::Col<double> residual;
+    OvpFemNLShared::loadRatios(*_assembler, G, _r, _stepForce, residual);
     ratios.zeros(G);
-    bool ok = true;
+    bool ok = G > 0 || _r.n_elem == 0;
     double d = 0.01;
     for (int g = 0; g < G; ++g) {
         if (r(g) <= _fluxReference(g) * _options.tolerance[g] && _fluxReference(g) == 0.0)
             d = 0.001;
-        ok = ok && du(g) <= d * dU(g);
+        ok = ok && (dU(g) == 0.0 && du(g) == 0.0 ? residual(g) < _options.tolerance[g] : du(g) <= d * dU(g));
         ratios(g) = du(g) / dU(g) == 0.0 ? 1.0 : dU(g);
         std::printf("group  : %02d erro_load : %+4.2e\n", g, ratios(g));
     }
@@ -1535,7 +1532,7 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
                 if (!finishConvergedStep(t1, unit, true))
                     return false;
                 ++_convergedSteps;
-                if (!_mesh->saveState(OvValueSet::Copy, *_logger))
+                if (!_registration.saveState(*_mesh, *_logger))
                     return false;
             }
             break;

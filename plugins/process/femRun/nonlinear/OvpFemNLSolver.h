@@ -129,10 +129,6 @@ protected:
     FemResultType assembleSets(bool fe, bool fi, bool k, bool c, bool m);
     // The per-group sums of squares of v over its equations.
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
-    // ratios[g] = sqrt(num[g]) / sqrt(den[g]) (den 0 counts as 1), printed with label;
-    // true when every group is below its tolerance.
-    bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const char* label,
-                   arma::Col<double>& ratios);
     int numGroups() const { return _options.tolerance.size(); }
     bool solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma::Col<double>& out, const QString& error);
     // The divisor of displacement control at equation 0; false (logged) when it can not divide.
@@ -185,5 +181,6 @@ protected:
     arma::Col<double> _stepForce;
     // -K times the move of the prescribed values at the start of a static step.
     arma::Col<double> _fixedMove;
+    OvpFemNLShared::MeshRegistration _registration;
     arma::Col<double> _geostaticForce;
 };

@@ -3,6 +3,7 @@
 #include "nonlinear/OvpFemNLShared.h"
 
 #include "assembly/OvpFemAssembler.h"
+#include "dump/OvStateDump.h"
 #include "log/OvLog.h"
 #include "log/OvTimeMsg.h"
 #include "mesh/OvElementMesh.h"
@@ -56,6 +57,7 @@ bool OvpFemNonLinearSolver::init()
         OV_LOG(*_logger, ErrorLevel, tr("Invalid dispControlData."));
         return cleanup();
     }
+    _registration.set(_mesh, *_assembler, _physics);
     return true;
 }
 
@@ -82,8 +84,13 @@ bool OvpFemNonLinearSolver::initElementSets(OvNumSolver* numSolver)
     if (_options.assemblerDofMode == OvpFemSolverOptions::RemoveFixedDofsMode) {
         // K u of the prescribed values belongs in Fe only where the residual
         // leaves Fe out; elsewhere Fi of the state already holds it.
-        if (type == StaticNonlinear && _options.incrementsStrategy == 9)
+        // Other static strategies take K's fixed columns times the move of
+        // the prescribed values apart, for the step's predictor.
+        if (type == StaticNonlinear) {
             _matrices.setTransposedDofVector(OVP_FEM_K_MATRIX, OVP_FEM_FORCE_VECTOR);
+            if (_options.incrementsStrategy != 9)
+                _vectors.addTransposedDofVector(OVP_FEM_FORCE_VECTOR);
+        }
         _vectors.addSavedDofVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
         _vectors.addSavedDofVector(OVP_FEM_FORCE_VECTOR);
     }
@@ -128,7 +135,7 @@ bool OvpFemNonLinearSolver::convergence()
 
 bool OvpFemNonLinearSolver::update()
 {
-    return OvpFemNLShared::acceptState(*_assembler, *_mesh, _x, _options, isTransient(), *_logger);
+    return OvpFemNLShared::acceptState(*_assembler, _registration, *_mesh, _x, _options, isTransient(), *_logger);
 }
 
 bool OvpFemNonLinearSolver::restore()
@@ -246,7 +253,7 @@ bool OvpFemNonLinearSolver::geostatic()
     if (!solveLinearSystem(systemMatrix(), _r, _deltaU))
         return false;
     _x += _deltaU;
-    return _assembler->saveResultData(_x, 1.0) && _mesh->saveState(OvValueSet::Copy, *_logger);
+    return _assembler->saveResultData(_x, 1.0) && _registration.saveState(*_mesh, *_logger);
 }
 
 bool OvpFemNonLinearSolver::pos()
@@ -266,9 +273,9 @@ bool OvpFemNonLinearSolver::pos()
 
 bool OvpFemNonLinearSolver::addStateItemsToGroup(OvStateDump* dump, int group)
 {
-    if (!OvpFemSolver::addStateItemsToGroup(dump, group))
-        return false;
-    return _options.solverType == StaticNonlinear || _options.solverType == TransientNonlinear;
+    // Refused before anything is registered.
+    return OvpFemNLShared::dumpableType(_options.solverType, dump->logger()) &&
+           OvpFemSolver::addStateItemsToGroup(dump, group);
 }
 
 bool OvpFemNonLinearSolver::acceptPendingStep()
@@ -307,7 +314,7 @@ bool OvpFemNonLinearSolver::fillStateControlMapData(QMap<QString, QVariant>* map
 bool OvpFemNonLinearSolver::fillStateControlMapDataStaticSolver(QMap<QString, QVariant>* map)
 {
     map->insert(QStringLiteral("NL_solverType"), _options.solverType);
-    if (_options.incrementsStrategy != 0 && _options.incrementsStrategy != 9)
+    if (!OvpFemNLShared::dumpableStrategy(_options.incrementsStrategy, *_logger))
         return false;
     map->insert(QStringLiteral("NL_Ln"), _options.load);
     map->insert(QStringLiteral("NL_dl"), _loadIncrement);

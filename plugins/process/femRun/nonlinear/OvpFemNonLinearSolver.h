@@ -74,15 +74,24 @@ protected:
 
     bool solveLinearSystem(OvSolverMatrix* matrix, arma::Col<double>& rhs, arma::Col<double>& solution);
     // One assembly with dt' K + C folded into the system matrix and C du / dt'
-    // into the internal forces, dt' = dt in the physics' time unit.
-    FemResultType prepareTransientSystem(double dt);
+    // into the internal forces, dt' = dt in the physics' time unit; with
+    // moveFixed also K's fixed columns times the move of the prescribed
+    // values since the previous time, for the predictor of a step whose
+    // state still holds the previous ones.
+    FemResultType prepareTransientSystem(double dt, bool moveFixed = false);
 
 private:
     bool sizeVectors();
+    // The prescribed values less those of the state, one per fixed dof;
+    // whether any moved.
+    bool fixedMove(QVector<double>& move) const;
     int numGroups() const { return _options.tolerance.size(); }
     // The divisor of displacement control at the control equation; false
     // (logged) when it can not divide.
     bool controlDivisor(double divisor);
+    // x with the previous prescribed values into the state: where a
+    // transient step starts from.
+    bool saveStartState();
     // R = dt (Fe - Fi) of the last transient assembly.
     void transientResidual();
     // The rate at the start of an automatic step, from a short step tau.
@@ -125,4 +134,5 @@ private:
     // started from as the previous ones of its retry.
     bool _retryBC = false;
     bool _firstIteration = false;
+    OvpFemNLShared::MeshRegistration _registration;
 };

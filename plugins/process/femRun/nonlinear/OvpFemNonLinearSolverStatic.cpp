@@ -16,6 +16,40 @@
 using OvpFemNLShared::norm;
 using OvpFemNLShared::sign;
 
+namespace {
+
+// The assembler's fixed columns multiply values for the life of one
+// assembly, also when it throws.
+class FixedColumnScope
+{
+public:
+    FixedColumnScope(OvpFemAssembler& assembler, const QVector<double>* values) : _assembler(assembler)
+    {
+        _assembler.setFixedColumnValues(values);
+    }
+    ~FixedColumnScope() { _assembler.setFixedColumnValues(nullptr); }
+
+private:
+    OvpFemAssembler& _assembler;
+};
+
+}  // namespace
+
+bool OvpFemNonLinearSolver::fixedMove(QVector<double>& move) const
+{
+    const QVector<double>& fixed = _assembler->fixedValues();
+    arma::Col<double> state(_assembler->numFixedDof());
+    if (int(state.n_elem) != fixed.size() || !_assembler->loadFixedData(state))
+        return false;
+    move.resize(fixed.size());
+    bool moved = false;
+    for (int i = 0; i < fixed.size(); ++i) {
+        move[i] = fixed[i] - state(i);
+        moved = moved || move[i] != 0.0;
+    }
+    return moved;
+}
+
 bool OvpFemNonLinearSolver::controlDivisor(double divisor)
 {
     if (OvpFemNLShared::controlDivides(divisor, _controlEquation, *_logger))
@@ -112,13 +146,31 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             return false;
         _acceptPending = false;
     }
-    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+    // The prescribed values moved since the state act on the free equations
+    // through K's fixed columns; under prescribed displacement the reference
+    // solution already carries them.
+    QVector<double> move;
+    const bool moved = _options.incrementsStrategy != 9 && fixedMove(move);
+    FemResultType code;
+    {
+        const FixedColumnScope columns(*_assembler, moved ? &move : nullptr);
+        code = prepareMatrices(false);
+    }
+    if (code != OvpFemPhysics::FemOk)
         return false;
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
     if (!isFinite(_stepForce, LoadVector) || !solveLinearSystem(K, _stepForce, _referenceU))
         return false;
     const arma::Col<double>& uF = _referenceU;
+    // The free equations follow the moved prescribed values from the first
+    // iterate: a linear step is then in equilibrium at once.
+    arma::Col<double> movePredictor(uF.n_elem, arma::fill::zeros);
+    if (moved) {
+        arma::Col<double> moveForce = _vectors.globalTransposedDofVector(OVP_FEM_FORCE_VECTOR);
+        if (!isFinite(moveForce, LoadVector) || !solveLinearSystem(K, moveForce, movePredictor))
+            return false;
+    }
     _controlFailed = false;
     if (n == 1.0) {
         _options.load = _options.loadOld;
@@ -150,7 +202,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         const double halving = std::pow(2.0, double(k));
         _loadIncrement = _stepLoadIncrement / halving;
         _arcLength /= halving;
-        _deltaU = _loadIncrement * uF;
+        _deltaU = _loadIncrement * uF + movePredictor;
         _du = _deltaU;
         if (_options.newtonRaphsonMode != 0)
             _referenceUIter = uF;

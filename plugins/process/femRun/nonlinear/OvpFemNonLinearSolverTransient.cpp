@@ -12,6 +12,7 @@
 #include "log/OvLog.h"
 #include "log/OvTimeMsg.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvStateVar.h"
 #include "model/OvSimulationData.h"
 #include "unit/Unit.h"
 
@@ -21,11 +22,16 @@
 namespace {
 
 // Folds K and C into dt K + C and adds C du / dt to the internal forces, so
-// that dt (Fe - Fi) is the residual of the backward Euler equations.
+// that dt (Fe - Fi) is the residual of the backward Euler equations. With
+// moveFixed the internal forces also take K's fixed columns times the move
+// of the prescribed values, which the state does not hold yet.
 class ImplicitMatCombiner : public OvpFemAssemblerMatrixCombiner
 {
 public:
-    ImplicitMatCombiner(double dt, const arma::Col<double>& du) : _dt(dt), _du(du) {}
+    ImplicitMatCombiner(double dt, const arma::Col<double>& du, bool moveFixed)
+        : _dt(dt), _du(du), _moveFixed(moveFixed)
+    {
+    }
     double localMatricesToGlobalMatrix(const double* v) const override
     {
         return _dt * v[OVP_FEM_K_MATRIX] + v[OVP_FEM_C_MATRIX];
@@ -36,10 +42,20 @@ public:
     {
         return v[OVP_FEM_C_MATRIX] * (column >= 0 ? _du(column) : fixed - previousFixed) / _dt;
     }
+    int localMatricesToGlobalVectorContributionType2() const override
+    {
+        return _moveFixed ? OVP_FEM_INTERNAL_FORCE_VECTOR : -1;
+    }
+    double localMatricesToGlobalVectorContribution2(const double* v, int column, double fixed,
+                                                    double previousFixed) const override
+    {
+        return column >= 0 ? 0.0 : v[OVP_FEM_K_MATRIX] * (fixed - previousFixed);
+    }
 
 private:
     double _dt;
     const arma::Col<double>& _du;
+    bool _moveFixed;
 };
 
 // The solver's matrix combiner for the life of one assembly, also when it throws.
@@ -58,12 +74,28 @@ private:
 
 }  // namespace
 
-OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::prepareTransientSystem(double dt)
+OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::prepareTransientSystem(double dt, bool moveFixed)
 {
     _systemScale = timeConvert(dt);
-    const ImplicitMatCombiner combiner(_systemScale, _deltaU);
+    const ImplicitMatCombiner combiner(_systemScale, _deltaU, moveFixed);
     const CombinerScope scope(this, &combiner);
     return prepareMatrices(false);
+}
+
+bool OvpFemNonLinearSolver::saveStartState()
+{
+    const QVector<double>& previous = _assembler->previousFixedValues();
+    if (!_assembler->saveResultData(_x, 1.0))
+        return false;
+    if (previous.size() != _assembler->numFixedDof())
+        return true;
+    arma::Col<double> values(previous.size());
+    for (int i = 0; i < previous.size(); ++i)
+        values(i) = previous[i];
+    for (const auto& stateVar : _assembler->stateVars())
+        if (!_assembler->saveResultDataToFixedDofs(values, stateVar.first->baseDof(), stateVar.second, false))
+            return false;
+    return true;
 }
 
 void OvpFemNonLinearSolver::transientResidual()
@@ -83,15 +115,17 @@ bool OvpFemNonLinearSolver::convergenceNew() const
 {
     const int G = numGroups();
     arma::Col<double> A, B, D, E;
-    OvpFemNLShared::groupSums(*_assembler, _r, G, A);
+    const int equations = OvpFemNLShared::groupSums(*_assembler, _r, G, A);
     // Fe in the units of the residual dt (Fe - Fi).
     OvpFemNLShared::groupSums(*_assembler, _systemScale * _stepForce, G, B);
     OvpFemNLShared::groupSums(*_assembler, _du, G, D);
     OvpFemNLShared::groupSums(*_assembler, _deltaU, G, E);
-    bool force = true, increment = true;
+    bool force = OvpFemNLShared::tested(equations, _r), increment = force;
     for (int j = 0; j < G; ++j) {
         const double b = B(j) == 0.0 ? 1.0 : std::sqrt(B(j)), e = E(j) == 0.0 ? 1.0 : std::sqrt(E(j));
-        const double a = std::sqrt(A(j)), d = std::sqrt(D(j));
+        const double a = std::sqrt(A(j));
+        // Where nothing moved (0 / 0) the residual decides.
+        const double d = D(j) == 0.0 && E(j) == 0.0 ? a / b : std::sqrt(D(j));
         if (j == 1) {
             std::printf("\tresidual force error      : %+4.2e\n", a / b);
             std::printf("\tincrem displacement error : %+4.2e\n", d / e);
@@ -132,9 +166,10 @@ bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
            tr("Solving FEM automatic non-linear transient step at t = %1 %2.")
                .arg(_simulationData->currentTime())
                .arg(_simulationData->timeUnit().name()));
-    // A step that is not taken leaves the state and the time it started from.
+    // A step that is not taken leaves the state and the time it started
+    // from: the prescribed values too, from which a retry moves them again.
     auto rollBack = [&]() {
-        _assembler->saveResultData(_x, 1.0);
+        saveStartState();
         setSimulationTime(t0, previous0);
     };
     // A stopped assembly asks for a quarter of the increment, an error fails the step.
@@ -152,7 +187,9 @@ bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
     FemResultType code;
     {
         OvTimeMsg timer(*_logger, tr("  *** step_transient_nonlinear prepareMatrices(Fe, Fi, K, C)"));
-        code = prepareTransientSystem(dt);
+        // The state holds the previous prescribed values: the first solve
+        // moves the free equations with the new ones.
+        code = prepareTransientSystem(dt, true);
     }
     if (code != OvpFemPhysics::FemOk)
         return assemblyFailed(code);
@@ -186,7 +223,7 @@ bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
             if (!saveInternalForceAttributes())
                 return false;
             _x += _deltaU;
-            if (!_assembler->loadResultData(_x) || !_mesh->saveState(OvValueSet::Copy, *_logger))
+            if (!_assembler->loadResultData(_x) || !_registration.saveState(*_mesh, *_logger))
                 return false;
             if (!OvpFemNLShared::calcDerivedResults(_physics))
                 return false;
@@ -378,7 +415,7 @@ bool OvpFemNonLinearSolver::stepTransientNonlinearAut(double dt, double* outNext
         }
         // The sub-increment ends at the last corrected iterate.
         _x = q;
-        if (!OvpFemNLShared::storeSubIncrement(*_assembler, *_mesh, _x, ts + D, *_logger))
+        if (!OvpFemNLShared::storeSubIncrement(*_assembler, _registration, *_mesh, _x, ts + D, *_logger))
             return giveUp();
         if (!OvpFemNLShared::calcDerivedResults(_physics))
             return false;

@@ -105,6 +105,11 @@ public:
     const OvBorderIntegrationRule* edgeIntegrationRule(OvCellType type) const;
     const OvBorderIntegrationRule* faceIntegrationRule(OvCellType type, int face) const;
 
+    // The mesh values with history (beyond its state variables) whose
+    // previous state the physics reads: the state a step of its solver
+    // accepts. Where several solvers step one mesh, each accepts its own.
+    const QStringList& historyValues() const { return _historyValues; }
+
     // "id(unit)" per non-null accessor, joined with ", ".
     static QString accessorListText(const QVector<OvValueAccessor*>& accessors);
     static QString accessorListText(const QVector<OvAccessorProxy*>& accessors);
@@ -135,6 +140,12 @@ protected:
                                             int nlin, int ncol, int history, bool acceptFunctions, bool create,
                                             const QString& format, int createHistory, bool quiet) const;
 
+    void addHistoryValue(const QString& id)
+    {
+        if (!_historyValues.contains(id))
+            _historyValues << id;
+    }
+
     // For a coupled physics setting up its auxiliary physics.
     void setMesh(OvElementMesh* mesh) { _mesh = mesh; }
     void setMeshGroupSet(const OvCellGroupSet* set) { _groupSet = set; }
@@ -157,4 +168,5 @@ private:
     QMap<QString, const OvBoundaryCondition*> _bcMap;
     QMap<QString, const OvContactBoundaryCondition*> _contactBcMap;
     QVector<const OvCellGroupSet*> _loadGroupSets;
+    QStringList _historyValues;
 };

@@ -293,6 +293,18 @@ bool OvpFemPhysicsCommon::checkAndLoadAttributeAccessors(LuaTable& nodeAttribute
                                                  m->_gaussAttrAc.size(), m->_savedGaussAttributes))
             return false;
     }
+    auto claim = [this](const auto& accessors) {
+        for (const auto* ac : accessors)
+            if (ac && ac->info()->history() >= 0)
+                addHistoryValue(ac->info()->id());
+    };
+    claim(_nodeAttrAc);
+    claim(_gaussAttrAc);
+    for (OvpFemPhysicsCommonMaterial* m : _materials)
+        if (m) {
+            claim(m->_nodeAttrAc);
+            claim(m->_gaussAttrAc);
+        }
     return true;
 }
 

@@ -445,13 +445,22 @@ TEST_F(NonLinearSolverTest, DumpRoundTripOfLoadControlAndTransientSteps)
     }
 }
 
-TEST_F(NonLinearSolverTest, StepKindsWithoutADumpRefuseIt)
+TEST_F(NonLinearSolverTest, StepKindsWithoutADumpRefuseItNamingWhy)
 {
-    // Sub-incremented steps and arc-length control keep no saved control state.
+    // Sub-incremented steps and arc-length control keep no saved control
+    // state; the refusal names the solver type or the increments strategy.
     const struct
     {
         int type, increments;
-    } cases[] = {{5, 0}, {1, 2}};
+        const char* message;
+    } cases[] = {
+        {5, 0,
+         "Error preparing FEM state dump: a solver of type 'transient automatic time step' keeps no state a dump can "
+         "restore (only 'static nonlinear' and 'transient nonlinear' solvers are dumped)."},
+        {1, 2,
+         "Error filling the FEM state control map: a static step under 'cylindrical arc length' keeps no load path a "
+         "dump can restore (only 'load control' and 'prescribed displacement' are dumped)."},
+    };
     for (const auto& c : cases) {
         if (c.type == 1)
             makeSpring(2.0, 1.0, 0.5);
@@ -463,9 +472,35 @@ TEST_F(NonLinearSolverTest, StepKindsWithoutADumpRefuseIt)
         ASSERT_TRUE(solver->init());
         double out = 0.0;
         ASSERT_TRUE(step(*solver, c.type == 1 ? 1.0 : 0.01, &out)) << c.type;
+        OvLogCapture log("");
         EXPECT_FALSE(savedDump(solver.get())) << c.type;
+        EXPECT_TRUE(log.texts().contains(QString::fromLatin1(c.message)))
+            << c.type << ": " << log.texts().join('|').toStdString();
         reset(solver);
     }
+}
+
+TEST_F(NonLinearSolverTest, TransientStepMovesTheFreeValuesWithAPrescribedOne)
+{
+    // T(0) jumps from 0 to 1 in the step: the first solve moves the free
+    // values with it through K's fixed columns, so the linear step is in
+    // equilibrium at its first iterate and one iteration converges it (the
+    // time moves on, the next increment doubles).
+    OvpTransientTestPhysics* physics = makeCapacityBar(6, 1.0, 1.0);
+    physics->constantFixed = false;
+    OvpFemSolverOptions o = transientOptions(OvpFemNonLinearSolver::TransientNonlinear);
+    o.iterationsMax = 1;
+    o.tolerance = {1e-10};
+    auto solver = newSolver(o);
+    ASSERT_TRUE(solver->init());
+    physics->fixed = {{0, 1.0}, {6, 0.0}};
+    const double dt = 0.01;
+    double next = 0.0;
+    ASSERT_TRUE(step(*solver, dt, &next));
+    EXPECT_EQ(_sim.currentTime(), dt);
+    EXPECT_NEAR(next, 2.0 * dt, 1e-15);
+    EXPECT_EQ(nodeT(0), 1.0);
+    EXPECT_GT(nodeT(1), 0.5);
 }
 
 // The capacity physics with prescribed values that change in time and can

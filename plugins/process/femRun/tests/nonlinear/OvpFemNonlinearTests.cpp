@@ -394,6 +394,28 @@ TEST_F(NonlinearTest, DumpRoundTripOfALoadControlledStep)
     EXPECT_NEAR(nodeT(1), 0.1, 1e-9);
 }
 
+TEST_F(NonlinearTest, SolverTypesWithoutADumpRefuseItNamingTheType)
+{
+    // Only static and transient nonlinear steps keep a state a dump restores.
+    for (int type : {0, 2, 4, 5, 6, 8}) {
+        makeSpring(2.0, 1e6, 1.0);
+        OvpFemSolverOptions o = options(0, 0);
+        o.solverType = type;
+        auto solver = newSolver(o);
+        ASSERT_TRUE(solver->init()) << type;
+        OvLogCapture log("orva.dump");
+        EXPECT_FALSE(savedDump(solver.get())) << type;
+        const QString name = QString::fromLatin1(OvpFemSolverOptions::solverTypeOptions()[type]);
+        EXPECT_TRUE(log.texts().contains(QStringLiteral("Error preparing FEM state dump: a solver of type '%1' keeps "
+                                                        "no state a dump can restore (only 'static nonlinear' and "
+                                                        "'transient nonlinear' solvers are dumped).")
+                                             .arg(name)))
+            << type << ": " << log.texts().join('|').toStdString();
+        solver.reset();
+        clearModel();
+    }
+}
+
 // A fresh solver restored from a file dump of the softening spring goes on
 // as the solver that wrote it; a dump without the predictor's items goes on
 // with its last predicted increment.
@@ -464,24 +486,6 @@ TEST_F(NonlinearTest, AFreshSolverRestoredFromAFileGoesOnAsTheWholeRun)
     EXPECT_NEAR(k * (old[1] - std::pow(old[1], 3) / (a * a)), old[0], 1e-8);
 }
 
-// A bar mesh whose elements keep a stress and a strain: the values the
-// last evaluation wrote and those of the state that saveState accepted.
-class HistoryBarMesh : public SimMesh
-{
-public:
-    using SimMesh::SimMesh;
-    bool saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger) override
-    {
-        old = current;
-        return SimMesh::saveState(mode, logger);
-    }
-    struct State
-    {
-        std::vector<double> stress, strain;
-    };
-    State current, old;
-};
-
 // Maxwell elements: sigma = (sigma_old + E (eps - eps_old)) / (1 + E dt / eta),
 // dt the time since the previous step, as a creep law sees it.
 class MaxwellBarPhysics : public OvpDiffusionTestPhysics
@@ -528,20 +532,9 @@ protected:
     // and held by steps of the static solver that keep the load.
     void SetUp() override
     {
-        auto* mesh = new HistoryBarMesh(1, &_sim);
-        _mesh = bar = mesh;
-        _sim.modelData()->addMesh(mesh);
-        for (int i = 0; i <= 2; ++i)
-            mesh->addNode(i, 0.0);
-        for (int i = 0; i < 2; ++i)
-            mesh->addCell(OV_BAR2, {i, i + 1});
-        mesh->current.stress = mesh->current.strain = {0.0, 0.0};
-        mesh->old = mesh->current;
-        auto info = [] { return new OvValueInfo("T", "T", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1); };
-        _sim.modelData()->addStateVar(new OvStateVar(info()));
-        mesh->addNodeValueSet(info(), -1, -1);
-        maxwell = setPhysics(
-            new MaxwellBarPhysics(&_sim, mesh, _sim.modelData()->stateVars().value("T")->baseDof(), E, eta));
+        bar = new HistoryBarMesh(1, &_sim);
+        const int base = makeBarMesh(2, 2.0, bar);
+        maxwell = setPhysics(new MaxwellBarPhysics(&_sim, bar, base, E, eta));
         maxwell->fixed = {{0, 0.0}, {2, 2.0 * eps0}};
         _sim.setCurrentTime(0.0, false);
         solver = newSolver(maxwellOptions());

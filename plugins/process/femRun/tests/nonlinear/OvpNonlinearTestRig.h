@@ -21,6 +21,25 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <vector>
+
+// A bar mesh whose elements keep a stress and a strain: the values the
+// last evaluation wrote and those of the state that saveState accepted.
+class HistoryBarMesh : public SimMesh
+{
+public:
+    using SimMesh::SimMesh;
+    bool saveState(OvValueSet::SaveStateMode mode, const OvLogCategory& logger) override
+    {
+        old = current;
+        return SimMesh::saveState(mode, logger);
+    }
+    struct State
+    {
+        std::vector<double> stress, strain;
+    };
+    State current, old;
+};
 
 class BarRig
 {
@@ -32,12 +51,18 @@ public:
         delete _sim.threadManager();
     }
 
-    // n bar2 elements over [0, L] with state variable T; the T base dof.
-    int makeBarMesh(int n, double L)
+    // n bar2 elements over [0, L] with state variable T, in mesh when given
+    // (owned by the model), the history of a HistoryBarMesh zero; the T base dof.
+    int makeBarMesh(int n, double L, SimMesh* mesh = nullptr)
     {
         _n = n;
         _L = L;
-        _mesh = new SimMesh(1, &_sim);
+        _mesh = mesh ? mesh : new SimMesh(1, &_sim);
+        if (auto* history = dynamic_cast<HistoryBarMesh*>(_mesh)) {
+            history->current.stress.assign(n, 0.0);
+            history->current.strain.assign(n, 0.0);
+            history->old = history->current;
+        }
         _sim.modelData()->addMesh(_mesh);
         for (int i = 0; i <= n; ++i)
             _mesh->addNode(L * i / n, 0.0);
