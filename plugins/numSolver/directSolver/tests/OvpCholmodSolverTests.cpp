@@ -86,6 +86,31 @@ System nodeBlockSystem(int m, bool storedZero, double shift = 0.0, int fixedEver
     return System(n, entries);
 }
 
+// Three equations a node of a q^3 grid, K = sum over the axes d of T_d (x)
+// C_d, T_d the second difference along d: a coupling that C_d holds zero
+// is not stored, as where a regular mesh's couplings cancel and the zeros
+// are dropped, so that a node's columns differ by a few rows each.
+System directionalBlockSystem(int q)
+{
+    const double C[3][3][3] = {{{3, 1, 0}, {1, 3, 1}, {0, 1, 3}},
+                               {{3, 0, 1}, {0, 3, 1}, {1, 1, 3}},
+                               {{3, 1, 1}, {1, 3, 1}, {1, 1, 3}}};
+    std::vector<PoissonEntry> entries;
+    const int nodes = q * q * q;
+    for (int u = 0; u < nodes; ++u)
+        for (int d = 0, stride = 1; d < 3; ++d, stride *= q) {
+            const int along = (u / stride) % q;
+            const std::pair<int, double> couplings[] = {{u, 2.0}, {along > 0 ? u - stride : -1, -1.0},
+                                                        {along + 1 < q ? u + stride : -1, -1.0}};
+            for (const auto& c : couplings)
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b)
+                        if (c.first >= 0 && C[d][a][b] != 0.0)
+                            entries.push_back({3 * u + a, 3 * c.first + b, c.second * C[d][a][b]});
+        }
+    return System(3 * nodes, entries);
+}
+
 // A solution to make a right-hand side of.
 arma::vec chosenSolution(int n)
 {
@@ -162,9 +187,9 @@ TEST_F(CholmodSolver, BlasThreadsByTheSizeOfTheFactorisation)
 
 // Ordered and analysed on the graph of the nodes (blocks of three equations,
 // and of two where a fixed dof took one out), the Cholesky path gives back a
-// chosen solution from K x, factorised by CHOLMOD and by the multifrontal
-// factorisation; with the block's stored zero dropped the columns of a node
-// differ and CHOLMOD orders the equations itself, to the same solution.
+// chosen solution from K x on one thread and on four; with the block's
+// stored zero dropped the columns of a node share only 2/3 of their rows and
+// CHOLMOD orders the equations itself, to the same solution.
 TEST_F(CholmodSolver, EquationsInNodeBlocksAreOrderedByTheirNodes)
 {
     const struct {
@@ -185,6 +210,14 @@ TEST_F(CholmodSolver, EquationsInNodeBlocksAreOrderedByTheirNodes)
         EXPECT_EQ(out.blockOrdering, storedZero);
         EXPECT_LT(maxRelativeError(x, exact), 1e-11);
     }
+    // A node's columns that share 15 of their 17 or 19 rows are one block.
+    const System D = directionalBlockSystem(9);
+    const arma::vec exact = chosenSolution(D.n);
+    arma::vec x(arma::uword(D.n));
+    const OvpCholmodSolver::Outcome out = D.cholesky(D.M * exact, x, 2);
+    ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+    EXPECT_TRUE(out.blockOrdering);
+    EXPECT_LT(maxRelativeError(x, exact), 1e-11);
 }
 
 // 15^3 nodes, 10,125 equations: nested dissection gives a tree of many
