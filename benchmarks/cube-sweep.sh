@@ -7,7 +7,9 @@
 # comes and goes falls on all of them alike. One line per path, size and
 # configuration: the 1-minute load average at its first run, the median
 # solve and run seconds, the solve relative to one thread and to the
-# fastest configuration of the size, and the largest peak memory.
+# fastest configuration of the size, the BLAS threads the factorisation ran
+# on (from the direct solver's trace line; the idle-processor bound may give
+# fewer than asked) and the largest peak memory.
 # The paths: "solve" (fem.solve), "step" (one static linear step through the
 # stepping solvers, fixed dofs kept as unit rows) and "step-sides" (the
 # same with the four sides fixed as well as the base).
@@ -30,13 +32,16 @@ model=plugins/physics/solidFemPhysics/benchmarks/cubePressure.lua
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 all=$(nproc)
+# The default configuration with the direct solver's trace line on.
+sed 's/logLevels = {}/logLevels = { { "plugin.DirectSolver.trace", true } }/' \
+  "$(dirname "$orva")/config/defaultConfig.lua" >"$out/config.lua"
 
 seconds() { grep -m1 -F "$2" "$1" | sed -n 's/.* finished in \([0-9.]*\) s.*/\1/p' | grep . || echo "nan"; }
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "# $(uname -n), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) logical processors, $(date -u '+%Y-%m-%d %H:%M UTC')"
-printf '| path | n | unknowns | threads | load | solve s | run s | solve / 1 thread | solve / fastest | peak MB |\n'
-printf '|---|---|---|---|---|---|---|---|---|---|\n'
+printf '| path | n | unknowns | threads | load | solve s | run s | solve / 1 thread | solve / fastest | BLAS threads | peak MB |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|---|\n'
 for path in $paths; do
   case $path in
     solve) extra="" ;;
@@ -46,7 +51,7 @@ for path in $paths; do
   esac
 for n in $sizes; do
   for c in $configs; do
-    : >"$out/solve.$c"; : >"$out/run.$c"; : >"$out/mem.$c"; : >"$out/load.$c"
+    : >"$out/solve.$c"; : >"$out/run.$c"; : >"$out/mem.$c"; : >"$out/load.$c"; : >"$out/blas.$c"
   done
   for ((r = 0; r < repeats; ++r)); do
     for c in $configs; do
@@ -56,11 +61,12 @@ for n in $sizes; do
         *) params="{ n = $n, threads = $c$extra }" ;;
       esac
       [ -s "$out/load.$c" ] || cut -d' ' -f1 /proc/loadavg >"$out/load.$c"
-      if /usr/bin/time -f '%M' -o "$out/mem" "$orva" -time -o "$out/o" -r "$out/run.log" -u "$params" "$model" \
+      if /usr/bin/time -f '%M' -o "$out/mem" "$orva" -c "$out/config.lua" -time -o "$out/o" -r "$out/run.log" -u "$params" "$model" \
         >/dev/null 2>&1; then
         printf '%s ' "$(seconds "$out/run.log" "*** FEM Solver")" >>"$out/solve.$c"
         printf '%s ' "$(seconds "$out/run.log" "*** Simulation Run")" >>"$out/run.$c"
         printf '%s ' "$(cat "$out/mem")" >>"$out/mem.$c"
+        sed -n 's/.* \([0-9]*\) BLAS threads.*/\1/p' "$out/run.log" >>"$out/blas.$c"
       else
         echo "| $path | $n | | $c | failed: $(tail -1 "$out/run.log") |"
       fi
@@ -79,9 +85,10 @@ for n in $sizes; do
     m=$(cat "$out/median.$c")
     awk -v path="$path" -v n="$n" -v u="$unknowns" -v c="$c" -v load="$(cat "$out/load.$c")" -v s="$m" \
       -v run="$(median <"$out/run.$c")" -v one="$one" -v fast="$fastest" \
+      -v blas="$(sort -un "$out/blas.$c" | paste -sd/)" \
       -v mem="$(tr ' ' '\n' <"$out/mem.$c" | grep . | sort -g | tail -1)" 'BEGIN {
-        printf "| %s | %d | %d | %s | %s | %.3f | %.3f | %s | %.2f | %.0f |\n", path, n, u, c, load, s, run,
-          (one == "nan" ? "-" : sprintf("%.2f", s / one)), s / fast, mem / 1024 }'
+        printf "| %s | %d | %d | %s | %s | %.3f | %.3f | %s | %.2f | %s | %.0f |\n", path, n, u, c, load, s, run,
+          (one == "nan" ? "-" : sprintf("%.2f", s / one)), s / fast, (blas == "" ? "-" : blas), mem / 1024 }'
   done
 done
 done

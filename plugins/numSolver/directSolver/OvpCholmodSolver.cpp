@@ -203,7 +203,8 @@ int OvpCholmodSolver::factorThreads(double flops, int limit)
 
 OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned long long* colPtr,
                                                   const unsigned long long* rows, const double* values,
-                                                  const double* rhs, double* x, int blasThreads)
+                                                  const double* rhs, double* x, int blasThreads,
+                                                  double multifrontalFlops)
 {
     Outcome out;
     if (n <= 0) {
@@ -282,10 +283,11 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     if (!session.factor || c.status < CHOLMOD_OK)
         return out;
     out.blasThreads = blasThreads > 0 ? blasThreads : factorThreads(out.flops, OvpBlasThreads::denseThreads());
-    // The multifrontal factorisation and the solves on the BLAS threads, or
-    // on one where their arrays do not fit on more: the same bits either
-    // way. Only where not even one thread's fit does CHOLMOD factorise (the
-    // bits of another order of sums), on the BLAS threads.
+    // From multifrontalFlops (or asked for several threads) the multifrontal
+    // factorisation on the BLAS threads, or on one where its arrays and the
+    // solves' do not fit on more: the same bits on every count. Below, where
+    // every thread setting gives one thread, and where not even one
+    // thread's arrays fit, CHOLMOD factorises (its own order of sums).
     OvpBlasThreads threads(out.blasThreads);
     const OvpSupernodalCholesky multifrontal(*session.factor, u.ind.size());
     const OvpSupernodalSolve solver(*session.factor);
@@ -297,10 +299,11 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     int team = out.blasThreads;
     if (team > 1 && !fitsInMemory(*session.factor, workBytes(team)))
         team = 1;
-    out.workBytes = workBytes(team);
+    const bool multifrontalPath = out.blasThreads > 1 || out.flops >= multifrontalFlops;
+    out.workBytes = multifrontalPath ? workBytes(team) : solver.peakBytes(2, 1) + estimateBytes;
     {
         bool factorised = false;
-        if (fitsInMemory(*session.factor, out.workBytes)) {
+        if (multifrontalPath && fitsInMemory(*session.factor, out.workBytes)) {
             const OvpSupernodalCholesky::Result r = multifrontal.factorize(A, *session.factor, c, threads, team);
             if (r == OvpSupernodalCholesky::NotPositiveDefinite) {
                 out.result = NotPositiveDefinite;
@@ -312,8 +315,8 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
                 out.blasThreads = team;
             }
         }
-        // Too little memory for the updates, or out of memory on the way:
-        // CHOLMOD's factorisation.
+        // A small system, too little memory for the updates, or out of
+        // memory on the way: CHOLMOD's factorisation.
         if (!factorised)
             factorised = cholmod_l_factorize(&A, session.factor, &c) && c.status >= CHOLMOD_OK;
         out.factorSeconds = std::chrono::duration<double>(Clock::now() - analysed).count();

@@ -1,9 +1,10 @@
 #pragma once
 // A supernodal Cholesky factorisation through CHOLMOD for the systems the
-// assembler marks symmetric: CHOLMOD's analysis, then on any number of
-// threads the multifrontal factorisation of OvpSupernodalCholesky into
-// CHOLMOD's factor and the solves of OvpSupernodalSolve, the same bits on
-// every count (SuperLU's LU runs on one). Whatever it cannot take (values not symmetric, not
+// assembler marks symmetric: CHOLMOD's analysis, then CHOLMOD's
+// factorisation where every thread setting gives one thread, else on any
+// number of threads the multifrontal factorisation of OvpSupernodalCholesky
+// into CHOLMOD's factor, the same bits on every count; the solves are
+// OvpSupernodalSolve's (SuperLU's LU runs on one). Whatever it cannot take (values not symmetric, not
 // positive definite, ill-conditioned, any CHOLMOD failure) it reports, and
 // the caller solves the system by LU, which keeps its own reports.
 
@@ -49,8 +50,12 @@ public:
     // them, both triangles stored) into x, on blasThreads threads (0:
     // factorThreads of its operations, at most the worker threads and the
     // physical cores; one where the multifrontal arrays of more do not fit
-    // in memory); x is written only when solved, rhs is not changed. Throws
-    // std::bad_alloc when the copies do not fit in memory.
+    // in memory); x is written only when solved, rhs is not changed. From
+    // multifrontalFlops operations of the factorisation, or on more than
+    // one thread, the multifrontal factorisation, on one thread too (below,
+    // CHOLMOD's). Throws std::bad_alloc when the copies do not fit in
+    // memory.
     static Outcome solve(long long n, const unsigned long long* colPtr, const unsigned long long* rows,
-                         const double* values, const double* rhs, double* x, int blasThreads);
+                         const double* values, const double* rhs, double* x, int blasThreads,
+                         double multifrontalFlops = 2.0 * flopsPerBlasThread);
 };

@@ -41,9 +41,12 @@ struct System {
         M = arma::sp_mat(true, at, v, arma::uword(n), arma::uword(n), true, false);
         M.sync();
     }
-    OvpCholmodSolver::Outcome cholesky(const arma::vec& rhs, arma::vec& x, int threads = 1) const
+    // multifrontal: on one thread too, as a system large enough for several.
+    OvpCholmodSolver::Outcome cholesky(const arma::vec& rhs, arma::vec& x, int threads = 1,
+                                       bool multifrontal = false) const
     {
-        return OvpCholmodSolver::solve(n, M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(), threads);
+        return OvpCholmodSolver::solve(n, M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(), threads,
+                                       multifrontal ? 0.0 : 2.0 * OvpCholmodSolver::flopsPerBlasThread);
     }
     int lu(const arma::vec& rhs, arma::vec& x) const
     {
@@ -149,8 +152,8 @@ TEST_F(CholmodSolver, GivesTheClosedFormAndTheLUSolution)
             ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
             EXPECT_GT(out.factorEntries, S.n - 1);
             EXPECT_GT(out.rcond, 0.0);
-            // The multifrontal factorisation on any thread count.
-            EXPECT_GT(out.subtrees, 1);
+            // Small: CHOLMOD on one thread, the multifrontal factorisation on several.
+            EXPECT_EQ(out.subtrees > 1, threads > 1);
             EXPECT_LT(maxRelativeError(x, exact), 1e-12);
             EXPECT_LT(maxRelativeError(x, lu), 1e-12);
         }
@@ -409,12 +412,12 @@ TEST_F(CholmodSolver, UnitRowsOfFixedDofsShareTheBinsOfTheSubtrees)
     for (int threads : {1, 2, 4, 8}) {
         SCOPED_TRACE(::testing::Message() << threads << " threads");
         arma::vec x(arma::uword(U.S.n)), px(arma::uword(P.n));
-        const OvpCholmodSolver::Outcome out = U.S.cholesky(U.rhs, x, threads);
+        const OvpCholmodSolver::Outcome out = U.S.cholesky(U.rhs, x, threads, true);
         ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
         EXPECT_LT(maxRelativeError(x, U.exact), 1e-12);
         EXPECT_GE(out.subtrees, 2);
         EXPECT_LE(out.subtrees, 2 * OvpSupernodalTree::partitionThreads);
-        const OvpCholmodSolver::Outcome alone = P.cholesky(prhs, px, threads);
+        const OvpCholmodSolver::Outcome alone = P.cholesky(prhs, px, threads, true);
         ASSERT_EQ(alone.result, OvpCholmodSolver::Solved);
         EXPECT_GT(out.workBytes, alone.workBytes);
         EXPECT_LE(out.workBytes, alone.workBytes + (100.0 + 8.0 * threads) * U.unitRowCount);
@@ -423,7 +426,7 @@ TEST_F(CholmodSolver, UnitRowsOfFixedDofsShareTheBinsOfTheSubtrees)
 
 // The same bits of the solution on 1 to 15 threads and twice on eight, for
 // a node-block system (11^3 nodes, 3,993 equations) and for the one with
-// unit rows.
+// unit rows, factorised as a system large enough for several threads.
 TEST_F(CholmodSolver, TheSolutionHasTheSameBitsOnAnyThreads)
 {
     const System K = nodeBlockSystem(13, true);
@@ -437,11 +440,11 @@ TEST_F(CholmodSolver, TheSolutionHasTheSameBitsOnAnyThreads)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         arma::vec one(arma::uword(k.system.n));
-        ASSERT_EQ(k.system.cholesky(k.rhs, one, 1).result, OvpCholmodSolver::Solved);
+        ASSERT_EQ(k.system.cholesky(k.rhs, one, 1, true).result, OvpCholmodSolver::Solved);
         for (int threads : {2, 3, 4, 5, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 15}) {
             SCOPED_TRACE(::testing::Message() << threads << " threads");
             arma::vec x(arma::uword(k.system.n));
-            ASSERT_EQ(k.system.cholesky(k.rhs, x, threads).result, OvpCholmodSolver::Solved);
+            ASSERT_EQ(k.system.cholesky(k.rhs, x, threads, true).result, OvpCholmodSolver::Solved);
             EXPECT_EQ(std::memcmp(x.memptr(), one.memptr(), sizeof(double) * one.n_elem), 0);
         }
     }
