@@ -27,8 +27,9 @@ public:
         int blasThreads = 1;         // the factorisation ran on
         bool blockOrdering = false;  // ordered on the graph of the equations' blocks (nodes)
         // Bins of subtrees of the elimination tree factorised side by side
-        // (0: CHOLMOD's factorisation, one supernode at a time, where the
-        // multifrontal one's arrays do not fit).
+        // (0: CHOLMOD's factorisation, one supernode at a time: below the
+        // multifrontal operations, or where the multifrontal arrays do not
+        // fit).
         int subtrees = 0;
         // Bytes the factorisation and the solves hold at most beside the
         // factor, as the memory rule counts them.

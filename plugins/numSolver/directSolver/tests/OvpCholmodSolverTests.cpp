@@ -17,6 +17,7 @@
 #include <luakit/LuaTable.h>
 
 #include <armadillo>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -474,6 +475,9 @@ TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
     A.dtype = CHOLMOD_DOUBLE;
     A.sorted = 1;
     A.packed = 1;
+    // CHOLMOD's OpenMP loops on this thread, as the solver runs them.
+    const int levels = omp_get_max_active_levels();
+    omp_set_max_active_levels(0);
     cholmod_common c;
     cholmod_l_start(&c);
     c.print = 0;
@@ -535,6 +539,7 @@ TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
     cholmod_l_free_factor(&ours, &c);
     cholmod_l_free_factor(&own, &c);
     cholmod_l_finish(&c);
+    omp_set_max_active_levels(levels);
 }
 
 class CholmodFallback : public OvLogTest
