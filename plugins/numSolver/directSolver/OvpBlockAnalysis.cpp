@@ -10,9 +10,31 @@
 bool OvpBlockAnalysis::order(Index n, const unsigned long long* colPtr, const unsigned long long* rows)
 {
     _n = n;
-    // Blocks: consecutive columns of A with the same rows. The blocks' graph
-    // then covers A + A^T whatever A's structure, and a layout's structure is
-    // symmetric, so that its columns are those of A + A^T.
+    // Blocks: runs of consecutive columns of A with nearly the same rows,
+    // the dofs of a node. Where exact zeros are dropped (the couplings a
+    // regular mesh cancels, cleared rows), a node's columns lack a few rows
+    // each: a column joins the block when the rows it shares with the
+    // block's first are at least 3/4 of the larger's. Neighbouring unknowns
+    // of a scalar field share at most 2/3 (a hex8 mesh's 18 of 27), unit
+    // rows none. A block's rows are the union of its columns', so that the
+    // blocks' pattern holds A's.
+    auto shared = [&](Index a, Index b) {
+        const unsigned long long *p = rows + colPtr[a], *pe = rows + colPtr[a + 1];
+        const unsigned long long *q = rows + colPtr[b], *qe = rows + colPtr[b + 1];
+        size_t count = 0;
+        while (p != pe && q != qe) {
+            if (*p < *q)
+                ++p;
+            else if (*q < *p)
+                ++q;
+            else {
+                ++count;
+                ++p;
+                ++q;
+            }
+        }
+        return count;
+    };
     _start.clear();
     for (Index j = 0; j < n; ++j) {
         const unsigned long long* r = rows + colPtr[j];
@@ -21,8 +43,13 @@ bool OvpBlockAnalysis::order(Index n, const unsigned long long* colPtr, const un
         for (size_t p = 1; p < count; ++p)
             if (r[p] <= r[p - 1])
                 return false;
-        if (j == 0 || count != size_t(colPtr[j] - colPtr[j - 1]) ||
-            !std::equal(r, r + count, rows + colPtr[j - 1]))
+        if (j == 0) {
+            _start.push_back(j);
+            continue;
+        }
+        const Index first = _start.back();
+        const size_t larger = std::max(count, size_t(colPtr[first + 1] - colPtr[first]));
+        if (4 * shared(first, j) < 3 * larger)
             _start.push_back(j);
     }
     const Index blocks = Index(_start.size());
@@ -32,17 +59,18 @@ bool OvpBlockAnalysis::order(Index n, const unsigned long long* colPtr, const un
     std::vector<Index> block(static_cast<size_t>(n));
     for (Index b = 0; b < blocks; ++b)
         std::fill(block.begin() + _start[size_t(b)], block.begin() + _start[size_t(b) + 1], b);
-    // Each block's neighbours in its first column (ascending, so repeats are
-    // adjacent), then with their transposed partners, each once.
+    // Each block's neighbours in its columns, then with their transposed
+    // partners, each once.
     std::vector<Index> ptr(size_t(blocks) + 1, 0), ind;
     for (Index b = 0; b < blocks; ++b) {
-        const Index j = _start[size_t(b)];
-        Index last = -1;
-        for (unsigned long long p = colPtr[j]; p < colPtr[j + 1]; ++p) {
-            const Index c = block[size_t(rows[p])];
-            if (c != b && c != last)
-                ind.push_back(c);
-            last = c;
+        for (Index j = _start[size_t(b)]; j < _start[size_t(b) + 1]; ++j) {
+            Index last = -1;
+            for (unsigned long long p = colPtr[j]; p < colPtr[j + 1]; ++p) {
+                const Index c = block[size_t(rows[p])];
+                if (c != b && c != last)
+                    ind.push_back(c);
+                last = c;
+            }
         }
         ptr[size_t(b) + 1] = Index(ind.size());
     }

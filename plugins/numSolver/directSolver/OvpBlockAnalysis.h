@@ -1,7 +1,7 @@
 #pragma once
 // The ordering and the symbolic factorisation of a system whose equations
 // come in blocks, the dofs of one node: consecutive equations whose columns
-// of A hold the same rows, stored zeros included. Both work on the
+// of A hold nearly the same rows (the same, where stored zeros are kept). Both work on the
 // graph of the blocks, with a ninth of the edges for three dofs a node:
 // METIS's nested dissection, then CHOLMOD's supernodal analysis of the
 // blocks' matrix, expanded to CHOLMOD's supernodal factor of the equations

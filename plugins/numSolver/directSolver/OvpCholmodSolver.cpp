@@ -17,7 +17,6 @@
 #include <cmath>
 #include <future>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -171,21 +170,14 @@ struct Session {
     Session() { cholmod_l_start(&common); }
     ~Session()
     {
-        cholmod_l_free_dense(&x, &common);
-        cholmod_l_free_dense(&y, &common);
-        cholmod_l_free_dense(&e, &common);
         cholmod_l_free_factor(&factor, &common);
         cholmod_l_finish(&common);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // x = A^-1 b; false on a CHOLMOD failure.
-    bool solve(cholmod_dense* b) { return cholmod_l_solve2(CHOLMOD_A, factor, b, nullptr, &x, nullptr, &y, &e, &common); }
-
     cholmod_common common;
     cholmod_factor* factor = nullptr;
-    cholmod_dense *x = nullptr, *y = nullptr, *e = nullptr;
 };
 
 // Whether the multifrontal factorisation's update matrices fit beside the
@@ -202,19 +194,6 @@ bool fitsInMemory(const cholmod_factor& L, double updateBytes)
            bytes < 0.6 * double(machine.totalPhysicalMemory);
 }
 
-cholmod_dense denseColumn(Index n, double* data)
-{
-    cholmod_dense d{};
-    d.nrow = size_t(n);
-    d.ncol = 1;
-    d.nzmax = size_t(n);
-    d.d = size_t(n);
-    d.x = data;
-    d.xtype = CHOLMOD_REAL;
-    d.dtype = CHOLMOD_DOUBLE;
-    return d;
-}
-
 }  // namespace
 
 int OvpCholmodSolver::factorThreads(double flops, int limit)
@@ -224,7 +203,8 @@ int OvpCholmodSolver::factorThreads(double flops, int limit)
 
 OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned long long* colPtr,
                                                   const unsigned long long* rows, const double* values,
-                                                  const double* rhs, double* x, int blasThreads)
+                                                  const double* rhs, double* x, int blasThreads,
+                                                  double multifrontalFlops)
 {
     Outcome out;
     if (n <= 0) {
@@ -303,28 +283,40 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     if (!session.factor || c.status < CHOLMOD_OK)
         return out;
     out.blasThreads = blasThreads > 0 ? blasThreads : factorThreads(out.flops, OvpBlasThreads::denseThreads());
-    // The BLAS-3 supernodes on several threads, and the solves of the
-    // condition estimate and of the system on the same: BLAS-2 over a factor
-    // large enough for several threads is bound by memory, which one thread
-    // does not fill (n = 40: 2.0 s of them on one thread, 1.5 s on eight).
+    // From multifrontalFlops (or asked for several threads) the multifrontal
+    // factorisation on the BLAS threads, or on one where its arrays and the
+    // solves' do not fit on more: the same bits on every count. Below, where
+    // every thread setting gives one thread, and where not even one
+    // thread's arrays fit, CHOLMOD factorises (its own order of sums).
     OvpBlasThreads threads(out.blasThreads);
+    const OvpSupernodalCholesky multifrontal(*session.factor, u.ind.size());
+    const OvpSupernodalSolve solver(*session.factor);
+    // The condition estimate's vectors and signs, and the solution.
+    const double estimateBytes = 36.0 * double(n);
+    auto workBytes = [&](int team) {
+        return std::max(multifrontal.peakBytes(team), solver.peakBytes(2, team) + estimateBytes);
+    };
+    int team = out.blasThreads;
+    if (team > 1 && !fitsInMemory(*session.factor, workBytes(team)))
+        team = 1;
+    const bool multifrontalPath = out.blasThreads > 1 || out.flops >= multifrontalFlops;
+    out.workBytes = multifrontalPath ? workBytes(team) : solver.peakBytes(2, 1) + estimateBytes;
     {
         bool factorised = false;
-        if (out.blasThreads > 1) {
-            const OvpSupernodalCholesky multifrontal(*session.factor, u.ind.size(), out.blasThreads);
-            if (fitsInMemory(*session.factor, multifrontal.peakBytes())) {
-                const OvpSupernodalCholesky::Result r = multifrontal.factorize(A, *session.factor, c, threads);
-                if (r == OvpSupernodalCholesky::NotPositiveDefinite) {
-                    out.result = NotPositiveDefinite;
-                    return out;
-                }
-                factorised = r == OvpSupernodalCholesky::Factorised;
-                if (factorised)
-                    out.subtrees = int(multifrontal.subtrees());
+        if (multifrontalPath && fitsInMemory(*session.factor, out.workBytes)) {
+            const OvpSupernodalCholesky::Result r = multifrontal.factorize(A, *session.factor, c, threads, team);
+            if (r == OvpSupernodalCholesky::NotPositiveDefinite) {
+                out.result = NotPositiveDefinite;
+                return out;
+            }
+            factorised = r == OvpSupernodalCholesky::Factorised;
+            if (factorised) {
+                out.subtrees = int(multifrontal.subtrees());
+                out.blasThreads = team;
             }
         }
-        // One thread, too little memory for the updates side by side, or
-        // out of memory on the way: CHOLMOD's factorisation.
+        // A small system, too little memory for the updates, or out of
+        // memory on the way: CHOLMOD's factorisation.
         if (!factorised)
             factorised = cholmod_l_factorize(&A, session.factor, &c) && c.status >= CHOLMOD_OK;
         out.factorSeconds = std::chrono::duration<double>(Clock::now() - analysed).count();
@@ -340,13 +332,9 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     // The reciprocal condition number of S A S, as SuperLU estimates it for
     // its equilibrated matrix: (S A S)^-1 v = S^-1 A^-1 S^-1 v. The system's
     // own solve goes with the estimate's first, as a second column: a solve
-    // of a large factor is bound by reading it, once for both. On several
-    // threads the solves are ours, every BLAS call on its own thread.
-    std::unique_ptr<OvpSupernodalSolve> parallel;
-    if (out.blasThreads > 1) {
-        parallel = std::make_unique<OvpSupernodalSolve>(*session.factor, out.blasThreads);
-        threads.setThreads(1);
-    }
+    // of a large factor is bound by reading it, once for both. The solves
+    // are ours, every BLAS call on its own thread.
+    threads.setThreads(1);
     std::vector<double> v(static_cast<size_t>(n)), w(static_cast<size_t>(2 * n)), solution;
     std::vector<int> isgn(static_cast<size_t>(n));
     int nn = int(n), kase = 0, isave[3] = {0, 0, 0};
@@ -359,21 +347,11 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         for (Index i = 0; i < n; ++i)
             w[size_t(i)] /= s[size_t(i)];
         const int columns = solution.empty() ? 2 : 1;
-        const double* z = w.data();
-        if (parallel) {
-            parallel->solve(w.data(), columns);
-        } else {
-            cholmod_dense W = denseColumn(n, w.data());
-            W.ncol = size_t(columns);
-            W.nzmax = W.ncol * W.nrow;
-            if (!session.solve(&W))
-                return out;
-            z = static_cast<const double*>(session.x->x);
-        }
+        solver.solve(w.data(), columns, out.blasThreads);
         for (Index i = 0; i < n; ++i)
-            w[size_t(i)] = z[i] / s[size_t(i)];
+            w[size_t(i)] /= s[size_t(i)];
         if (solution.empty())
-            solution.assign(z + n, z + 2 * n);
+            solution.assign(w.begin() + n, w.end());
     }
     const double norm = scaledNorm(n, colPtr, rows, values, s);
     out.rcond = norm > 0.0 && inverseNorm > 0.0 ? 1.0 / (norm * inverseNorm) : 0.0;

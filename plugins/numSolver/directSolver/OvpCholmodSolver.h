@@ -1,8 +1,10 @@
 #pragma once
 // A supernodal Cholesky factorisation through CHOLMOD for the systems the
-// assembler marks symmetric: CHOLMOD's on one thread, on several the
-// multifrontal one of OvpSupernodalCholesky into CHOLMOD's factor (SuperLU's
-// LU runs on one). Whatever it cannot take (values not symmetric, not
+// assembler marks symmetric: CHOLMOD's analysis, then CHOLMOD's
+// factorisation where every thread setting gives one thread, else on any
+// number of threads the multifrontal factorisation of OvpSupernodalCholesky
+// into CHOLMOD's factor, the same bits on every count; the solves are
+// OvpSupernodalSolve's (SuperLU's LU runs on one). Whatever it cannot take (values not symmetric, not
 // positive definite, ill-conditioned, any CHOLMOD failure) it reports, and
 // the caller solves the system by LU, which keeps its own reports.
 
@@ -24,9 +26,14 @@ public:
         double flops = 0.0;          // of the numeric factorisation, from the analysis
         int blasThreads = 1;         // the factorisation ran on
         bool blockOrdering = false;  // ordered on the graph of the equations' blocks (nodes)
-        // Subtrees of the elimination tree factorised side by side on the
-        // BLAS threads (0: CHOLMOD's factorisation, one supernode at a time).
+        // Bins of subtrees of the elimination tree factorised side by side
+        // (0: CHOLMOD's factorisation, one supernode at a time: below the
+        // multifrontal operations, or where the multifrontal arrays do not
+        // fit).
         int subtrees = 0;
+        // Bytes the factorisation and the solves hold at most beside the
+        // factor, as the memory rule counts them.
+        double workBytes = 0.0;
         // Wall seconds of the ordering and symbolic factorisation, of the
         // numeric factorisation, and of the condition estimate and the solve.
         double analysisSeconds = 0.0, factorSeconds = 0.0, solveSeconds = 0.0;
@@ -43,10 +50,13 @@ public:
     // Solves the n x n system (compressed columns as OvpSuperLUSolver takes
     // them, both triangles stored) into x, on blasThreads threads (0:
     // factorThreads of its operations, at most the worker threads and the
-    // physical cores; above one the multifrontal factorisation, where its
-    // memory fits, and the solves on as many BLAS threads); x is written
-    // only when solved, rhs is not changed. Throws std::bad_alloc when the
-    // copies do not fit in memory.
+    // physical cores; one where the multifrontal arrays of more do not fit
+    // in memory); x is written only when solved, rhs is not changed. From
+    // multifrontalFlops operations of the factorisation, or on more than
+    // one thread, the multifrontal factorisation, on one thread too (below,
+    // CHOLMOD's). Throws std::bad_alloc when the copies do not fit in
+    // memory.
     static Outcome solve(long long n, const unsigned long long* colPtr, const unsigned long long* rows,
-                         const double* values, const double* rhs, double* x, int blasThreads);
+                         const double* values, const double* rhs, double* x, int blasThreads,
+                         double multifrontalFlops = 2.0 * flopsPerBlasThread);
 };

@@ -198,8 +198,8 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
             n, colPtr, rows, values, rhs.memptr(), solution.memptr(), 0);
         OV_LOG(logger(), TraceLevel,
                tr("DirectSolver: Cholesky factorisation of %1 equations: %2 entries, %3 operations, %4 BLAS "
-                  "threads, %7 subtrees side by side; analysis %5 s, factorisation %6 s, condition estimate and "
-                  "solve %8 s.")
+                  "threads, %7 subtrees side by side, %9 MB beside the factor; analysis %5 s, factorisation %6 s, "
+                  "condition estimate and solve %8 s.")
                    .arg(n)
                    .arg(cholesky.factorEntries)
                    .arg(cholesky.flops, 0, 'g', 3)
@@ -207,7 +207,8 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
                    .arg(cholesky.analysisSeconds, 0, 'f', 3)
                    .arg(cholesky.factorSeconds, 0, 'f', 3)
                    .arg(cholesky.subtrees)
-                   .arg(cholesky.solveSeconds, 0, 'f', 3));
+                   .arg(cholesky.solveSeconds, 0, 'f', 3)
+                   .arg(cholesky.workBytes / 1e6, 0, 'f', 0));
         if (cholesky.result == OvpCholmodSolver::Solved) {
             x = std::move(solution);
             return true;

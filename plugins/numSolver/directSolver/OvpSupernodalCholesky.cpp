@@ -343,8 +343,8 @@ std::vector<double> supernodeFlops(const Supernodes& sn)
 
 }  // namespace
 
-OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t entries, int threads)
-    : _threads(std::max(threads, 1)), _tree(L, supernodeFlops(Supernodes(L)), _threads)
+OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t entries)
+    : _tree(L, supernodeFlops(Supernodes(L)))
 {
     const Supernodes sn(L);
     // The top supernodes by height above the subtrees: those of one level
@@ -363,54 +363,55 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
     }
 
     // The update matrices live from their supernode's factorisation to
-    // their parent's: a subtree's peak on its thread, all of them at once as
-    // a bound, and the top supernodes, a level at a time, with every
-    // subtree's last update held.
+    // their parent's: a bin's peak on its thread, and the top supernodes, a
+    // level at a time, with every bin's last updates held.
     auto release = [&](Index k) {
         double bytes = 0.0;
         for (Index p = _tree.childPtr[size_t(k)]; p < _tree.childPtr[size_t(k) + 1]; ++p)
             bytes += updateBytes(sn, _tree.children[size_t(p)]);
         return bytes;
     };
-    // At most the threads' count of subtrees run at once, each to its peak,
-    // beside the last updates of those done.
-    std::vector<double> peaks, roots;
     for (const std::vector<Index>& nodes : _tree.subtrees) {
         double held = 0.0, peak = 0.0;
         for (Index k : nodes) {
             peak = std::max(peak, held + updateBytes(sn, k));
             held += updateBytes(sn, k) - release(k);
         }
-        peaks.push_back(peak);
-        roots.push_back(updateBytes(sn, nodes.back()));
+        _excess.push_back(peak - held);
+        _subtreeBase += held;
     }
-    std::vector<double> excess(peaks.size());
-    for (size_t t = 0; t < peaks.size(); ++t)
-        excess[t] = peaks[t] - roots[t];
-    std::sort(excess.begin(), excess.end(), std::greater<double>());
-    double rootUpdates = 0.0;
-    for (double r : roots)
-        rootUpdates += r;
-    double subtreePeak = rootUpdates;
-    for (size_t t = 0; t < excess.size() && t < size_t(_threads); ++t)
-        subtreePeak += excess[t];
-    double held = rootUpdates, peak = subtreePeak;
+    std::sort(_excess.begin(), _excess.end(), std::greater<double>());
+    double held = _subtreeBase;
     for (const std::vector<Index>& nodes : _levels) {
         double made = 0.0, freed = 0.0;
         for (Index k : nodes) {
             made += updateBytes(sn, k);
             freed += release(k);
         }
-        peak = std::max(peak, held + made);
+        _basePeak = std::max(_basePeak, held + made);
         held += made - freed;
     }
-    // Each thread's map of rows, and the permuted copy of A.
-    _peakBytes = peak + 8.0 * double(L.n) * (_threads + 3) + 16.0 * double(entries);
+    // Each thread's map of rows; the permuted copy of A, its column
+    // pointers and the inverse permutation, and the update pointers.
+    _threadBytes = 8.0 * double(L.n);
+    _sharedBytes = 16.0 * double(entries) + 24.0 * double(L.n) + 8.0 * double(L.nsuper);
+}
+
+double OvpSupernodalCholesky::peakBytes(int threads) const
+{
+    // At most the threads' count of bins run at once, each to its peak,
+    // beside the last updates of those done.
+    double subtreePeak = _subtreeBase;
+    for (size_t t = 0; t < _excess.size() && t < size_t(std::max(threads, 1)); ++t)
+        subtreePeak += _excess[t];
+    return std::max(_basePeak, subtreePeak) + _threadBytes * std::max(threads, 1) + _sharedBytes;
 }
 
 OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_sparse& A, cholmod_factor& L,
-                                                              cholmod_common& c, OvpBlasThreads& blas) const
+                                                              cholmod_common& c, OvpBlasThreads& blas,
+                                                              int threads) const
 {
+    threads = std::max(threads, 1);
     if (!cholmod_l_change_factor(CHOLMOD_REAL, 1, 1, 1, 1, &L, &c) || !L.x)
         return OutOfMemory;
     const Supernodes sn(L);
@@ -626,7 +627,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // tiles over the threads.
     blas.setThreads(1);
     try {
-        OvpThreadTeam team(_threads);
+        OvpThreadTeam team(threads);
         std::vector<Workspace> work(size_t(team.size()));
         for (Workspace& w : work)
             w.map.resize(size_t(n));
@@ -648,7 +649,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     } catch (const std::bad_alloc&) {
         fail(OutOfMemory, n);
     }
-    blas.setThreads(_threads);
+    blas.setThreads(threads);
     L.minor = size_t(minor);
     return result;
 }

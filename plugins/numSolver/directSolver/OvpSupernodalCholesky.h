@@ -6,7 +6,9 @@
 // independent subtrees of the supernodal elimination tree to separate
 // threads and then factorises the top supernodes, the large separators, a
 // level of independent ones at a time, their fronts in tiles over the same
-// threads. Every BLAS call runs on the thread that makes it.
+// threads. Every BLAS call runs on the thread that makes it. The split of
+// the tree, the tiles and the order of every sum are the matrix's alone: the
+// factor has the same bits on any number of threads.
 
 #include "OvpSupernodalTree.h"
 
@@ -23,25 +25,30 @@ public:
     enum Result { Factorised, NotPositiveDefinite, OutOfMemory };
 
     // The schedule over the supernodes of L (a supernodal symbolic factor of
-    // cholmod_l_analyze) for the given threads; entries: of the triangle of
-    // A that it factorises.
-    OvpSupernodalCholesky(const cholmod_factor& L, size_t entries, int threads);
+    // cholmod_l_analyze); entries: of the triangle of A that it factorises.
+    OvpSupernodalCholesky(const cholmod_factor& L, size_t entries);
 
-    // Bytes the update matrices and the work arrays hold at most, beside the factor.
-    double peakBytes() const { return _peakBytes; }
-    // The independent subtrees.
+    // Bytes the update matrices and the work arrays hold at most on the
+    // given threads, beside the factor.
+    double peakBytes(int threads) const;
+    // The bins of independent subtrees.
     size_t subtrees() const { return _tree.subtrees.size(); }
 
     // Factorises A (CHOLMOD's upper triangle form, stype 1, the matrix that
-    // L was analysed for) into L, giving L its values. blas is the caller's
-    // BLAS scope: held at one thread meanwhile, then left at the threads
-    // given here, for the solves. On NotPositiveDefinite L->minor is the
-    // first column found not positive.
-    Result factorize(const cholmod_sparse& A, cholmod_factor& L, cholmod_common& c, OvpBlasThreads& blas) const;
+    // L was analysed for) into L on the given threads, giving L its values.
+    // blas is the caller's BLAS scope: held at one thread meanwhile, then
+    // left at threads. On NotPositiveDefinite L->minor is the first column
+    // found not positive.
+    Result factorize(const cholmod_sparse& A, cholmod_factor& L, cholmod_common& c, OvpBlasThreads& blas,
+                     int threads) const;
 
 private:
-    int _threads;
     OvpSupernodalTree _tree;                 // split by the operations of the fronts
     std::vector<std::vector<Index>> _levels;  // the top supernodes by level, each above its children's, ascending
-    double _peakBytes = 0.0;
+    // The peak without the subtrees' own, what each bin holds above its
+    // last updates at its peak (largest first), and the bytes of a thread's
+    // and of all threads' arrays.
+    double _basePeak = 0.0, _subtreeBase = 0.0;
+    std::vector<double> _excess;
+    double _threadBytes = 0.0, _sharedBytes = 0.0;
 };

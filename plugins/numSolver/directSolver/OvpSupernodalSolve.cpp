@@ -82,10 +82,10 @@ std::vector<int> tileEdges(int columns)
 }
 
 // Whether a top supernode is worth the threads; edge: its column tiles if
-// so, else one tile.
-bool topTiles(const Supernode& s, const OvpThreadTeam& team, std::vector<int>& edge)
+// so, else one tile. The factor's alone, not the team's: the tiles round.
+bool topTiles(const Supernode& s, std::vector<int>& edge)
 {
-    const bool parallel = team.size() > 1 && double(s.rows) * s.columns >= parallelEntries;
+    const bool parallel = double(s.rows) * s.columns >= parallelEntries;
     edge = parallel ? tileEdges(s.columns) : std::vector<int>{0, s.columns};
     return parallel;
 }
@@ -94,29 +94,54 @@ bool topTiles(const Supernode& s, const OvpThreadTeam& team, std::vector<int>& e
 // split by them, as the factorisation's by its operations.
 std::vector<double> supernodeEntries(const cholmod_factor& L)
 {
+    const Index* super = static_cast<const Index*>(L.super);
+    const Index* pi = static_cast<const Index*>(L.pi);
     std::vector<double> entries(L.nsuper);
-    for (Index k = 0; k < Index(L.nsuper); ++k) {
-        const Supernode s(L, k);
-        entries[size_t(k)] = double(s.rows) * s.columns;
-    }
+    for (Index k = 0; k < Index(L.nsuper); ++k)
+        entries[size_t(k)] = double(pi[k + 1] - pi[k]) * double(super[k + 1] - super[k]);
     return entries;
 }
 
 }  // namespace
 
-OvpSupernodalSolve::OvpSupernodalSolve(const cholmod_factor& L, int threads)
-    : _L(L), _threads(std::max(threads, 1)), _tree(L, supernodeEntries(L), _threads)
+OvpSupernodalSolve::OvpSupernodalSolve(const cholmod_factor& L) : _L(L), _tree(L, supernodeEntries(L))
 {
     const Index* super = static_cast<const Index*>(L.super);
+    const Index* pi = static_cast<const Index*>(L.pi);
+    const Index* rows = static_cast<const Index*>(L.s);
     for (Index k = 0; k < Index(L.nsuper); ++k)
-        _maxRows = std::max(_maxRows, Index(Supernode(L, k).rows));
+        _maxRows = std::max(_maxRows, pi[k + 1] - pi[k]);
     _topPosition.assign(L.n, -1);
-    for (Index k : _tree.top)
+    for (Index k : _tree.top) {
+        _maxTopBelow = std::max(_maxTopBelow, pi[k + 1] - pi[k] - (super[k + 1] - super[k]));
         for (Index j = super[k]; j < super[k + 1]; ++j)
             _topPosition[size_t(j)] = _topColumns++;
+    }
+    // A bin whose rows below reach no top supernode (isolated roots, the
+    // unit rows of fixed dofs) needs no sums of its own.
+    _slot.assign(_tree.subtrees.size(), -1);
+    for (size_t t = 0; t < _tree.subtrees.size(); ++t)
+        for (Index k : _tree.subtrees[t]) {
+            const Index columns = super[k + 1] - super[k];
+            const Index* below = rows + pi[k] + columns;
+            if (std::any_of(below, rows + pi[k + 1], [&](Index r) { return _topPosition[size_t(r)] >= 0; })) {
+                _slot[t] = Index(_slots++);
+                break;
+            }
+        }
 }
 
-void OvpSupernodalSolve::solve(double* B, int columns) const
+double OvpSupernodalSolve::peakBytes(int columns, int threads) const
+{
+    // The permuted right-hand sides, each thread's products, the bins' sums
+    // and a top supernode's products (two arrays of its rows below).
+    const double width = double(columns);
+    return 8.0 * width *
+           (double(_L.n) + double(_maxRows) * std::max(threads, 1) + double(_topColumns) * double(_slots) +
+            2.0 * double(_maxTopBelow));
+}
+
+void OvpSupernodalSolve::solve(double* B, int columns, int threads) const
 {
     const Index n = Index(_L.n);
     const Index* perm = static_cast<const Index*>(_L.Perm);
@@ -126,15 +151,16 @@ void OvpSupernodalSolve::solve(double* B, int columns) const
         for (Index i = 0; i < n; ++i)
             Y[size_t(i) + c * size_t(n)] = B[size_t(perm[i]) + c * size_t(n)];
 
-    OvpThreadTeam team(_threads);
+    OvpThreadTeam team(threads);
     const size_t workSize = size_t(_maxRows) * width;
     std::vector<double> work(workSize * size_t(team.size()));
-    // What each subtree subtracts from the top supernodes' rows, summed in
-    // the subtrees' order, so that the threads' timing does not round.
+    // What each bin subtracts from the top supernodes' rows, summed in the
+    // bins' order, so that the threads' timing does not round.
     const size_t deltaSize = size_t(_topColumns) * width;
-    std::vector<double> delta(deltaSize * _tree.subtrees.size(), 0.0);
+    std::vector<double> delta(deltaSize * _slots, 0.0);
     team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
-        forwardSubtree(t, Y.data(), columns, work.data() + workSize * size_t(thread), delta.data() + deltaSize * t);
+        forwardSubtree(t, Y.data(), columns, work.data() + workSize * size_t(thread),
+                       _slot[t] < 0 ? nullptr : delta.data() + deltaSize * size_t(_slot[t]));
     });
     const Index* super = static_cast<const Index*>(_L.super);
     team.run(_tree.top.size(), [&](size_t item, int) {
@@ -143,7 +169,7 @@ void OvpSupernodalSolve::solve(double* B, int columns) const
             for (Index j = super[k]; j < super[k + 1]; ++j) {
                 const size_t p = size_t(_topPosition[size_t(j)]) + c * size_t(_topColumns);
                 double sum = 0.0;
-                for (size_t t = 0; t < _tree.subtrees.size(); ++t)
+                for (size_t t = 0; t < _slots; ++t)
                     sum += delta[deltaSize * t + p];
                 Y[size_t(j) + c * size_t(n)] -= sum;
             }
@@ -212,7 +238,7 @@ void OvpSupernodalSolve::forwardTop(Index k, double* Y, int columns, OvpThreadTe
     // The diagonal block by tile columns: each tile's triangle, then its
     // products into the tiles below it, side by side.
     std::vector<int> edge;
-    const bool parallel = topTiles(s, team, edge);
+    const bool parallel = topTiles(s, edge);
     const int tiles = int(edge.size()) - 1;
     for (int t = 0; t < tiles; ++t) {
         const int w = edge[size_t(t) + 1] - edge[size_t(t)];
@@ -228,7 +254,7 @@ void OvpSupernodalSolve::forwardTop(Index k, double* Y, int columns, OvpThreadTe
     if (s.below == 0)
         return;
     // The rows below in chunks, each thread its own rows of Y.
-    const int chunk = parallel ? std::max(tile, (s.below + 4 * team.size() - 1) / (4 * team.size())) : s.below;
+    const int chunk = parallel ? tile : s.below;
     const int chunks = (s.below + chunk - 1) / chunk;
     std::vector<double> work(size_t(s.below) * size_t(columns));
     team.run(size_t(chunks), [&](size_t item, int) {
@@ -247,7 +273,7 @@ void OvpSupernodalSolve::backwardTop(Index k, double* Y, int columns, OvpThreadT
     const Supernode s(_L, k);
     double* y = Y + s.first;
     std::vector<int> edge;
-    topTiles(s, team, edge);
+    topTiles(s, edge);
     const int tiles = int(edge.size()) - 1;
     // The rows below, gathered once; each tile column takes its product.
     if (s.below > 0) {

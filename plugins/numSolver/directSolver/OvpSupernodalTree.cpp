@@ -1,10 +1,11 @@
 #include "OvpSupernodalTree.h"
 
 #include <algorithm>
+#include <functional>
 #include <queue>
 #include <utility>
 
-OvpSupernodalTree::OvpSupernodalTree(const cholmod_factor& L, std::vector<double> work, int threads)
+OvpSupernodalTree::OvpSupernodalTree(const cholmod_factor& L, std::vector<double> work)
 {
     const Index ns = Index(L.nsuper);
     const Index* super = static_cast<const Index*>(L.super);
@@ -37,7 +38,9 @@ OvpSupernodalTree::OvpSupernodalTree(const cholmod_factor& L, std::vector<double
                 children[size_t(next[size_t(parent[size_t(k)])]++)] = k;
     }
 
+    // Ties broken by the supernode: the split is the matrix's alone.
     using Entry = std::pair<double, Index>;
+    const size_t parts = 2 * size_t(partitionThreads);
     std::priority_queue<Entry> open;
     double openWork = 0.0;
     for (Index k = 0; k < ns; ++k)
@@ -45,10 +48,10 @@ OvpSupernodalTree::OvpSupernodalTree(const cholmod_factor& L, std::vector<double
             open.push({work[size_t(k)], k});
             openWork += work[size_t(k)];
         }
-    while (!open.empty() && threads > 1) {
+    while (!open.empty()) {
         const Entry largest = open.top();
         const Index k = largest.second;
-        if ((open.size() >= 2 * size_t(threads) && largest.first <= openWork / (2.0 * threads)) ||
+        if ((open.size() >= parts && largest.first <= openWork / double(parts)) ||
             childPtr[size_t(k)] == childPtr[size_t(k) + 1])
             break;
         open.pop();
@@ -61,17 +64,38 @@ OvpSupernodalTree::OvpSupernodalTree(const cholmod_factor& L, std::vector<double
         }
     }
     std::sort(top.begin(), top.end());
+    // Largest first, each subtree into the bin of least work so far (the
+    // lowest such bin on a tie).
+    std::vector<Entry> roots;
+    for (; !open.empty(); open.pop())
+        roots.push_back(open.top());
+    const size_t bins = std::min(roots.size(), parts);
+    std::vector<double> binWork(bins, 0.0);
+    std::priority_queue<std::pair<double, size_t>, std::vector<std::pair<double, size_t>>, std::greater<>> least;
+    for (size_t b = 0; b < bins; ++b)
+        least.push({0.0, b});
     std::vector<Index> owner(size_t(ns), -2);  // -1: a top supernode
     for (Index k : top)
         owner[size_t(k)] = -1;
-    for (; !open.empty(); open.pop()) {
-        owner[size_t(open.top().second)] = Index(subtrees.size());
-        subtrees.emplace_back();
+    for (const Entry& root : roots) {
+        const size_t b = least.top().second;
+        least.pop();
+        binWork[b] += root.first;
+        least.push({binWork[b], b});
+        owner[size_t(root.second)] = Index(b);
     }
     for (Index k = ns - 1; k >= 0; --k)
         if (owner[size_t(k)] == -2)
             owner[size_t(k)] = owner[size_t(parent[size_t(k)])];
+    std::vector<size_t> order(bins);
+    for (size_t b = 0; b < bins; ++b)
+        order[b] = b;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return binWork[a] > binWork[b]; });
+    std::vector<size_t> rank(bins);
+    for (size_t r = 0; r < bins; ++r)
+        rank[order[r]] = r;
+    subtrees.resize(bins);
     for (Index k = 0; k < ns; ++k)
         if (owner[size_t(k)] >= 0)
-            subtrees[size_t(owner[size_t(k)])].push_back(k);
+            subtrees[rank[size_t(owner[size_t(k)])]].push_back(k);
 }

@@ -299,7 +299,7 @@ void CubeAnalysis(benchmark::State& state)
         update = L ? double(L->maxcsize) * 8.0 : 0.0;
         structure = L ? double(L->ssize + L->nsuper * 3 + N * 4) * 8.0 : 0.0;
         // What the multifrontal factorisation on eight threads holds beside the factor.
-        subtreeUpdates = L ? OvpSupernodalCholesky(*L, ind.size(), 8).peakBytes() : 0.0;
+        subtreeUpdates = L ? OvpSupernodalCholesky(*L, ind.size()).peakBytes(8) : 0.0;
         cholmod_l_free_factor(&L, &c);
         cholmod_l_finish(&c);
     }

@@ -7,6 +7,8 @@
 #include "OvpCholmodSolver.h"
 #include "OvpDirectSolver.h"
 #include "OvpSuperLUSolver.h"
+#include "OvpSupernodalCholesky.h"
+#include "OvpSupernodalTree.h"
 #include "PoissonSystems.h"
 
 #include "OvLogTestFixture.h"
@@ -15,9 +17,11 @@
 #include <luakit/LuaTable.h>
 
 #include <armadillo>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -38,9 +42,12 @@ struct System {
         M = arma::sp_mat(true, at, v, arma::uword(n), arma::uword(n), true, false);
         M.sync();
     }
-    OvpCholmodSolver::Outcome cholesky(const arma::vec& rhs, arma::vec& x, int threads = 1) const
+    // multifrontal: on one thread too, as a system large enough for several.
+    OvpCholmodSolver::Outcome cholesky(const arma::vec& rhs, arma::vec& x, int threads = 1,
+                                       bool multifrontal = false) const
     {
-        return OvpCholmodSolver::solve(n, M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(), threads);
+        return OvpCholmodSolver::solve(n, M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(), threads,
+                                       multifrontal ? 0.0 : 2.0 * OvpCholmodSolver::flopsPerBlasThread);
     }
     int lu(const arma::vec& rhs, arma::vec& x) const
     {
@@ -83,6 +90,31 @@ System nodeBlockSystem(int m, bool storedZero, double shift = 0.0, int fixedEver
     return System(n, entries);
 }
 
+// Three equations a node of a q^3 grid, K = sum over the axes d of T_d (x)
+// C_d, T_d the second difference along d: a coupling that C_d holds zero
+// is not stored, as where a regular mesh's couplings cancel and the zeros
+// are dropped, so that a node's columns differ by a few rows each.
+System directionalBlockSystem(int q)
+{
+    const double C[3][3][3] = {{{3, 1, 0}, {1, 3, 1}, {0, 1, 3}},
+                               {{3, 0, 1}, {0, 3, 1}, {1, 1, 3}},
+                               {{3, 1, 1}, {1, 3, 1}, {1, 1, 3}}};
+    std::vector<PoissonEntry> entries;
+    const int nodes = q * q * q;
+    for (int u = 0; u < nodes; ++u)
+        for (int d = 0, stride = 1; d < 3; ++d, stride *= q) {
+            const int along = (u / stride) % q;
+            const std::pair<int, double> couplings[] = {{u, 2.0}, {along > 0 ? u - stride : -1, -1.0},
+                                                        {along + 1 < q ? u + stride : -1, -1.0}};
+            for (const auto& c : couplings)
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b)
+                        if (c.first >= 0 && C[d][a][b] != 0.0)
+                            entries.push_back({3 * u + a, 3 * c.first + b, c.second * C[d][a][b]});
+        }
+    return System(3 * nodes, entries);
+}
+
 // A solution to make a right-hand side of.
 arma::vec chosenSolution(int n)
 {
@@ -121,7 +153,7 @@ TEST_F(CholmodSolver, GivesTheClosedFormAndTheLUSolution)
             ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
             EXPECT_GT(out.factorEntries, S.n - 1);
             EXPECT_GT(out.rcond, 0.0);
-            // Several threads factorise subtrees side by side.
+            // Small: CHOLMOD on one thread, the multifrontal factorisation on several.
             EXPECT_EQ(out.subtrees > 1, threads > 1);
             EXPECT_LT(maxRelativeError(x, exact), 1e-12);
             EXPECT_LT(maxRelativeError(x, lu), 1e-12);
@@ -159,9 +191,9 @@ TEST_F(CholmodSolver, BlasThreadsByTheSizeOfTheFactorisation)
 
 // Ordered and analysed on the graph of the nodes (blocks of three equations,
 // and of two where a fixed dof took one out), the Cholesky path gives back a
-// chosen solution from K x, factorised by CHOLMOD and by the multifrontal
-// factorisation; with the block's stored zero dropped the columns of a node
-// differ and CHOLMOD orders the equations itself, to the same solution.
+// chosen solution from K x on one thread and on four; with the block's
+// stored zero dropped the columns of a node share only 2/3 of their rows and
+// CHOLMOD orders the equations itself, to the same solution.
 TEST_F(CholmodSolver, EquationsInNodeBlocksAreOrderedByTheirNodes)
 {
     const struct {
@@ -182,6 +214,14 @@ TEST_F(CholmodSolver, EquationsInNodeBlocksAreOrderedByTheirNodes)
         EXPECT_EQ(out.blockOrdering, storedZero);
         EXPECT_LT(maxRelativeError(x, exact), 1e-11);
     }
+    // A node's columns that share 15 of their 17 or 19 rows are one block.
+    const System D = directionalBlockSystem(9);
+    const arma::vec exact = chosenSolution(D.n);
+    arma::vec x(arma::uword(D.n));
+    const OvpCholmodSolver::Outcome out = D.cholesky(D.M * exact, x, 2);
+    ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+    EXPECT_TRUE(out.blockOrdering);
+    EXPECT_LT(maxRelativeError(x, exact), 1e-11);
 }
 
 // 15^3 nodes, 10,125 equations: nested dissection gives a tree of many
@@ -202,7 +242,7 @@ TEST_F(CholmodSolver, SubtreesSideBySideGiveTheSolutionOnAnyThreads)
         arma::vec x(arma::uword(K.n));
         const OvpCholmodSolver::Outcome out = K.cholesky(rhs, x, threads);
         ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
-        // Split down the tree until each thread has two subtrees or more.
+        // Split down the tree into bins for the threads.
         EXPECT_GE(out.subtrees, 2 * threads);
         EXPECT_LT(maxRelativeError(x, exact), 1e-11);
         EXPECT_LT(maxRelativeError(x, one), 1e-12);
@@ -313,6 +353,193 @@ TEST_F(CholmodSolver, ANaNEntryIsNeverSolved)
         EXPECT_NE(out.result, OvpCholmodSolver::Solved);
         EXPECT_TRUE(arma::all(x == 7.0));
     }
+}
+
+namespace {
+
+// -laplace(u) = f on the cube's interior (m = 9: 343 equations, the closed
+// form u) with nine unit rows after each equation, as the stepping solvers
+// keep fixed dofs: 3,087 equations of their own, x = g, each an isolated
+// root of the elimination tree.
+struct UnitRowSystem {
+    UnitRowSystem() : grid(3, 9), S(0, {})
+    {
+        std::vector<int> interior;
+        const std::vector<PoissonEntry> poisson = interiorEntries(grid, interior);
+        constexpr int unitRows = 9;
+        const int m = int(interior.size());
+        std::vector<int> equation(static_cast<size_t>(m));
+        std::vector<PoissonEntry> entries;
+        int n = 0;
+        for (int i = 0; i < m; ++i) {
+            equation[size_t(i)] = n++;
+            for (int r = 0; r < unitRows; ++r, ++n)
+                entries.push_back({n, n, 1.0});
+        }
+        for (const PoissonEntry& e : poisson)
+            entries.push_back({equation[size_t(e.row)], equation[size_t(e.column)], e.value});
+        S = System(n, entries);
+        rhs.set_size(arma::uword(n));
+        exact.set_size(arma::uword(n));
+        for (int i = 0; i < n; ++i)
+            rhs[arma::uword(i)] = exact[arma::uword(i)] = 0.01 * (i % 13);
+        for (int i = 0; i < m; ++i) {
+            rhs[arma::uword(equation[size_t(i)])] = grid.f(interior[size_t(i)]);
+            exact[arma::uword(equation[size_t(i)])] = grid.u(interior[size_t(i)]);
+        }
+        unitRowCount = n - m;
+    }
+    PoissonGrid grid;
+    System S;
+    arma::vec rhs, exact;
+    int unitRowCount = 0;
+};
+
+}  // namespace
+
+// The unit rows share the bins of the tree's subtrees: on every thread count
+// the closed form, a bounded count of bins, and work arrays that grow with
+// the unit rows by no more than a few vectors' entries each (a slot of the
+// top columns a root would take 16 bytes times those columns each).
+TEST_F(CholmodSolver, UnitRowsOfFixedDofsShareTheBinsOfTheSubtrees)
+{
+    const UnitRowSystem U;
+    std::vector<int> interior;
+    const std::vector<PoissonEntry> entries = interiorEntries(U.grid, interior);
+    const System P(int(interior.size()), entries);
+    arma::vec prhs(arma::uword(P.n));
+    for (int i = 0; i < P.n; ++i)
+        prhs[arma::uword(i)] = U.grid.f(interior[size_t(i)]);
+    for (int threads : {1, 2, 4, 8}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        arma::vec x(arma::uword(U.S.n)), px(arma::uword(P.n));
+        const OvpCholmodSolver::Outcome out = U.S.cholesky(U.rhs, x, threads, true);
+        ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+        EXPECT_LT(maxRelativeError(x, U.exact), 1e-12);
+        EXPECT_GE(out.subtrees, 2);
+        EXPECT_LE(out.subtrees, 2 * OvpSupernodalTree::partitionThreads);
+        const OvpCholmodSolver::Outcome alone = P.cholesky(prhs, px, threads, true);
+        ASSERT_EQ(alone.result, OvpCholmodSolver::Solved);
+        EXPECT_GT(out.workBytes, alone.workBytes);
+        EXPECT_LE(out.workBytes, alone.workBytes + (100.0 + 8.0 * threads) * U.unitRowCount);
+    }
+}
+
+// The same bits of the solution on 1 to 15 threads and twice on eight, for
+// a node-block system (11^3 nodes, 3,993 equations) and for the one with
+// unit rows, factorised as a system large enough for several threads.
+TEST_F(CholmodSolver, TheSolutionHasTheSameBitsOnAnyThreads)
+{
+    const System K = nodeBlockSystem(13, true);
+    const arma::vec krhs = K.M * chosenSolution(K.n);
+    const UnitRowSystem U;
+    const struct {
+        const char* name;
+        const System& system;
+        const arma::vec& rhs;
+    } cases[] = {{"node blocks", K, krhs}, {"unit rows", U.S, U.rhs}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        arma::vec one(arma::uword(k.system.n));
+        ASSERT_EQ(k.system.cholesky(k.rhs, one, 1, true).result, OvpCholmodSolver::Solved);
+        for (int threads : {2, 3, 4, 5, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 15}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            arma::vec x(arma::uword(k.system.n));
+            ASSERT_EQ(k.system.cholesky(k.rhs, x, threads, true).result, OvpCholmodSolver::Solved);
+            EXPECT_EQ(std::memcmp(x.memptr(), one.memptr(), sizeof(double) * one.n_elem), 0);
+        }
+    }
+}
+
+// The multifrontal factor in CHOLMOD's structures against CHOLMOD's own
+// factorisation of the same analysis: every field the solves and the
+// condition estimate read, the values to rounding, and CHOLMOD's solve of
+// it the chosen solution. A SuiteSparse whose layout differs fails here.
+TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
+{
+    using Index = SuiteSparse_long;
+    const System K = nodeBlockSystem(13, true, 0.0, 5);
+    const arma::sp_mat upper = arma::trimatu(K.M);
+    std::vector<Index> p(upper.col_ptrs, upper.col_ptrs + upper.n_cols + 1),
+        i(upper.row_indices, upper.row_indices + upper.n_nonzero);
+    std::vector<double> v(upper.values, upper.values + upper.n_nonzero);
+    cholmod_sparse A{};
+    A.nrow = A.ncol = size_t(K.n);
+    A.nzmax = v.size();
+    A.p = p.data();
+    A.i = i.data();
+    A.x = v.data();
+    A.stype = 1;
+    A.itype = CHOLMOD_LONG;
+    A.xtype = CHOLMOD_REAL;
+    A.dtype = CHOLMOD_DOUBLE;
+    A.sorted = 1;
+    A.packed = 1;
+    // CHOLMOD's OpenMP loops on this thread, as the solver runs them.
+    const int levels = omp_get_max_active_levels();
+    omp_set_max_active_levels(0);
+    cholmod_common c;
+    cholmod_l_start(&c);
+    c.print = 0;
+    c.supernodal = CHOLMOD_SUPERNODAL;
+    c.nmethods = 1;
+    c.method[0].ordering = CHOLMOD_METIS;
+    cholmod_factor* own = cholmod_l_analyze(&A, &c);
+    ASSERT_NE(own, nullptr);
+    cholmod_factor* ours = cholmod_l_copy_factor(own, &c);
+    ASSERT_NE(ours, nullptr);
+    ASSERT_TRUE(cholmod_l_factorize(&A, own, &c));
+    {
+        OvpBlasThreads blas(1);
+        const OvpSupernodalCholesky multifrontal(*ours, v.size());
+        ASSERT_EQ(multifrontal.factorize(A, *ours, c, blas, 4), OvpSupernodalCholesky::Factorised);
+    }
+    EXPECT_EQ(ours->n, own->n);
+    EXPECT_EQ(ours->minor, own->minor);
+    EXPECT_EQ(ours->is_ll, own->is_ll);
+    EXPECT_EQ(ours->is_super, own->is_super);
+    EXPECT_EQ(ours->is_monotonic, own->is_monotonic);
+    EXPECT_EQ(ours->xtype, own->xtype);
+    EXPECT_EQ(ours->dtype, own->dtype);
+    EXPECT_EQ(ours->itype, own->itype);
+    EXPECT_EQ(ours->ordering, own->ordering);
+    EXPECT_EQ(ours->nsuper, own->nsuper);
+    EXPECT_EQ(ours->ssize, own->ssize);
+    EXPECT_EQ(ours->xsize, own->xsize);
+    EXPECT_EQ(ours->maxcsize, own->maxcsize);
+    EXPECT_EQ(ours->maxesize, own->maxesize);
+    auto same = [](const void* a, const void* b, size_t count) {
+        const Index* x = static_cast<const Index*>(a);
+        const Index* y = static_cast<const Index*>(b);
+        return x && y && std::equal(x, x + count, y);
+    };
+    EXPECT_TRUE(same(ours->Perm, own->Perm, own->n));
+    EXPECT_TRUE(same(ours->ColCount, own->ColCount, own->n));
+    EXPECT_TRUE(same(ours->super, own->super, own->nsuper + 1));
+    EXPECT_TRUE(same(ours->pi, own->pi, own->nsuper + 1));
+    EXPECT_TRUE(same(ours->px, own->px, own->nsuper + 1));
+    EXPECT_TRUE(same(ours->s, own->s, own->ssize));
+    ASSERT_EQ(ours->xsize, own->xsize);
+    const arma::vec x1(static_cast<double*>(ours->x), own->xsize), x2(static_cast<double*>(own->x), own->xsize);
+    EXPECT_LT(arma::abs(x1 - x2).max(), 1e-12 * arma::abs(x2).max());
+    // CHOLMOD's solve of the multifrontal factor.
+    const arma::vec exact = chosenSolution(K.n);
+    arma::vec rhs = K.M * exact;
+    cholmod_dense b{};
+    b.nrow = b.nzmax = b.d = size_t(K.n);
+    b.ncol = 1;
+    b.x = rhs.memptr();
+    b.xtype = CHOLMOD_REAL;
+    b.dtype = CHOLMOD_DOUBLE;
+    cholmod_dense* solved = cholmod_l_solve(CHOLMOD_A, ours, &b, &c);
+    ASSERT_NE(solved, nullptr);
+    const arma::vec x(static_cast<double*>(solved->x), arma::uword(K.n));
+    EXPECT_LT(maxRelativeError(x, exact), 1e-11);
+    cholmod_l_free_dense(&solved, &c);
+    cholmod_l_free_factor(&ours, &c);
+    cholmod_l_free_factor(&own, &c);
+    cholmod_l_finish(&c);
+    omp_set_max_active_levels(levels);
 }
 
 class CholmodFallback : public OvLogTest

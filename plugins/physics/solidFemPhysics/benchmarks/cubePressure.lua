@@ -6,7 +6,10 @@
 --
 -- The log's timer lines give loading, assembly and solve; -u "{threads = 8}"
 -- sets the worker threads, "{mode = 'vectorLayout'}" the solver's matrix
--- build mode and "{ordering = 'colamd'}" its column ordering.
+-- build mode and "{ordering = 'colamd'}" its column ordering;
+-- "{path = 'step'}" solves it as one static linear step (the stepping
+-- solvers, which keep fixed dofs as unit rows) and "{fixed = 'sides'}"
+-- fixes the four sides as well as the base.
 
 local params = userParams or {}
 local n = params.n or 20
@@ -29,7 +32,8 @@ for k = 0, n do
   for j = 0, n do
     for i = 0, n do
       nodes[#nodes + 1] = { i / n, j / n, k / n }
-      if k == 0 then base[#base + 1] = id(i, j, k) end
+      local side = i == 0 or i == n or j == 0 or j == n
+      if k == 0 or (params.fixed == 'sides' and side) then base[#base + 1] = id(i, j, k) end
     end
   end
 end
@@ -72,7 +76,13 @@ PhysicalMethod{
 }
 
 function ProcessScript()
-  fem.solve('solid', 'solver')
+  if params.path == 'step' then
+    local s = fem.init('solid', 'solver', { type = 'static linear' })
+    fem.step(s, 1)
+    fem.release(s)
+  else
+    fem.solve('solid', 'solver')
+  end
   local mesh = modelData:mesh('cube')
   local U = mesh:nodeValueAccessor('u')
   logMsg('info', string.format('top centre settlement: %.6e m', U:value(id(math.floor(n / 2), math.floor(n / 2), n))(3)))
