@@ -27,6 +27,7 @@
 
 #include <QSet>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -460,7 +461,11 @@ TEST_F(EfemPreHex, GeomEnrichCutsTheHexagonOfAnInclinedPlane)
                    " fractureData = {{{1,0.5,0},{1,0,0.5},{0.5,0,1},{0,0.5,1},{0,1,0.5},{0.5,1,0}},"
                    " {{1, 1, 0, 1,1, 1,2, 1,3, 1,4, 1,5, 1,6}}}"));
     ASSERT_TRUE(pre->linesToFracPath(m));
-    ASSERT_TRUE(pre->GeomEnrich(m, {})) << model.log();
+    testing::internal::CaptureStdout();
+    const bool enriched = pre->GeomEnrich(m, {});
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "TetGen runs quietly";
+    ASSERT_TRUE(enriched) << model.log();
     EXPECT_EQ(m->numGhostNodes(), 6);
     const EfemEnrichedElementData* d = data(0);
     ASSERT_NE(d, nullptr);

@@ -2428,7 +2428,8 @@ bool EfemTools::tetrahedralizeElement(EfemMesh* mesh, EfemElement* element, QLis
             setPolygon(facet.polygonlist[1], trace);
     }
 
-    char switches[] = "pzfeB";
+    // Q: TetGen quiet, its progress report would fill stdout once per cut cell.
+    char switches[] = "pzfeBQ";
     try {
         tetrahedralize(switches, &in, &result, nullptr, nullptr);
     } catch (int code) {
