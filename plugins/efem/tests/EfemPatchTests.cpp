@@ -11,43 +11,27 @@
 // zero traction in one step, t_n = Gap Kn w_n / (Gap + w_n); or an open one
 // under no stress, which opens rigidly.
 
+#include "tests/EfemCutBlock.h"
 #include "tests/EfemModelFixture.h"
 
 #include "mesh/EfemEnrichedElementData.h"
 
-#include "geometry/OvCellGeometry.h"
 #include "log/OvLogCategory.h"
 #include "model/OvValueAccessor.h"
 #include "unit/Unit.h"
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 #include <memory>
 #include <tuple>
 
 // Named: the unity build shares one anonymous namespace among the tests.
 namespace efem_patch {
 
-constexpr int kCells = 3;
+using namespace efem_cut_block;
+
 constexpr double kE = 1e5, kNu = 0.25, kKn = 1e6, kKs = 1e5, kGap = 10.0;
 
-QByteArray number(double v) { return QByteArray::number(v, 'g', 17); }
-
-struct Plane {
-    const char* name;
-    arma::vec3 normal;
-    double c;
-};
-
 enum class Load { Compression, Shear, Opening };
-
-int nodeId(int i, int j, int k) { return i + (kCells + 1) * (j + (kCells + 1) * k); }
-arma::vec3 nodeAt(int n)
-{
-    const int m = kCells + 1;
-    return {double(n % m), double((n / m) % m), double(n / (m * m))};
-}
 
 // The field's strain, crack traction and jump for a load case.
 struct Field {
@@ -79,81 +63,13 @@ struct Field {
     arma::vec3 u(const arma::vec3& x) const { return eps * x + (above(x) ? w : arma::vec3(arma::fill::zeros)); }
 };
 
-// The fracture data of the plane: the cut points of every cell's edges (a
-// node on the plane is a point of its own), one record per cut cell with
-// its corners counter-clockwise about the normal; the cut cells' nodes.
-struct Cuts {
-    QByteArray points, records;
-    std::vector<bool> cutNode;
-    int numCut = 0;
-
-    explicit Cuts(const Plane& plane)
-    {
-        const OvCellGeometry hex(OV_HEX8);
-        const int m = kCells + 1;
-        cutNode.assign(size_t(m * m * m), false);
-        std::map<std::tuple<long, long, long>, int> ids;
-        const auto pointId = [&](const arma::vec3& x) {
-            const auto key = std::make_tuple(std::lround(x[0] * 1e9), std::lround(x[1] * 1e9), std::lround(x[2] * 1e9));
-            auto it = ids.find(key);
-            if (it != ids.end())
-                return it->second;
-            const int id = int(ids.size()) + 1;
-            ids.emplace(key, id);
-            points += "{" + number(x[0]) + "," + number(x[1]) + "," + number(x[2]) + "},";
-            return id;
-        };
-        int cell = 0;
-        for (int k = 0; k < kCells; ++k)
-            for (int j = 0; j < kCells; ++j)
-                for (int i = 0; i < kCells; ++i, ++cell) {
-                    const int nodes[8] = {nodeId(i, j, k),         nodeId(i + 1, j, k),     nodeId(i + 1, j + 1, k),
-                                          nodeId(i, j + 1, k),     nodeId(i, j, k + 1),     nodeId(i + 1, j, k + 1),
-                                          nodeId(i + 1, j + 1, k + 1), nodeId(i, j + 1, k + 1)};
-                    double phi[8];
-                    for (int a = 0; a < 8; ++a)
-                        phi[a] = arma::dot(plane.normal, nodeAt(nodes[a])) - plane.c;
-                    if (*std::min_element(phi, phi + 8) >= 0.0 || *std::max_element(phi, phi + 8) <= 0.0)
-                        continue;
-                    std::vector<std::pair<int, arma::vec3>> corners;  // code, point
-                    for (int a = 0; a < 8; ++a)
-                        if (phi[a] == 0.0)
-                            corners.push_back({-(a + 1), nodeAt(nodes[a])});
-                    for (int e = 0; e < hex.numEdges(); ++e) {
-                        const int a = hex.firstEdgeNode(e), b = hex.lastEdgeNode(e);
-                        if (phi[a] * phi[b] < 0.0)
-                            corners.push_back({e + 1, nodeAt(nodes[a]) + phi[a] / (phi[a] - phi[b]) *
-                                                                              (nodeAt(nodes[b]) - nodeAt(nodes[a]))});
-                    }
-                    arma::vec3 o(arma::fill::zeros);
-                    for (const auto& p : corners)
-                        o += p.second / double(corners.size());
-                    const arma::vec3 n = arma::normalise(plane.normal);
-                    const arma::vec3 e1 = arma::normalise(corners[0].second - o), e2 = arma::cross(n, e1);
-                    const auto angle = [&](const arma::vec3& x) {
-                        return std::atan2(arma::dot(x - o, e2), arma::dot(x - o, e1));
-                    };
-                    std::sort(corners.begin(), corners.end(),
-                              [&](const auto& p, const auto& q) { return angle(p.second) < angle(q.second); });
-                    records += "{" + QByteArray::number(cell + 1) + ", 1, 0";
-                    for (const auto& p : corners)
-                        records += ", " + QByteArray::number(p.first) + ", " + QByteArray::number(pointId(p.second));
-                    records += "},";
-                    for (int node : nodes)
-                        cutNode[size_t(node)] = true;
-                    ++numCut;
-                }
-    }
-};
-
 QByteArray blockModel(const Plane& plane, Load load, bool hydro, const Cuts& cuts)
 {
     const Field field(plane, load);
     const int m = kCells + 1;
-    QByteArray nodes, cells, fixed, enriched, drained, drainedJumps;
+    QByteArray fixed, enriched, drained, drainedJumps;
     for (int n = 0; n < m * m * m; ++n) {
         const arma::vec3 x = nodeAt(n);
-        nodes += "{" + number(x[0]) + "," + number(x[1]) + "," + number(x[2]) + "},";
         const bool boundary = arma::any(x == 0.0) || arma::any(x == double(kCells));
         const QByteArray id = QByteArray::number(n + 1);
         drained += "{" + id + ", 0},";
@@ -167,16 +83,6 @@ QByteArray blockModel(const Plane& plane, Load load, bool hydro, const Cuts& cut
             enriched += "{" + id + ", " + number(field.w[0] / 2) + ", " + number(field.w[1] / 2) + ", " +
                         number(field.w[2] / 2) + "},";
     }
-    for (int k = 0; k < kCells; ++k)
-        for (int j = 0; j < kCells; ++j)
-            for (int i = 0; i < kCells; ++i) {
-                cells += "{";
-                for (int n : {nodeId(i, j, k), nodeId(i + 1, j, k), nodeId(i + 1, j + 1, k), nodeId(i, j + 1, k),
-                              nodeId(i, j, k + 1), nodeId(i + 1, j, k + 1), nodeId(i + 1, j + 1, k + 1),
-                              nodeId(i, j + 1, k + 1)})
-                    cells += QByteArray::number(n + 1) + ",";
-                cells += "},";
-            }
     const QByteArray state = load == Load::Opening ? "Open" : "Closed";
     const QByteArray free = "defVal = 1e20";
     QByteArray text =
@@ -197,8 +103,8 @@ QByteArray blockModel(const Plane& plane, Load load, bool hydro, const Cuts& cut
         ", Ufw = 1e-6, Lkt = 0, Lkb = 0, Cf = 1e9, Phif = 0.5, Psif = 0, Tcut = 1e9 }} }\n"
         "Mesh{ id = 'e', typeName = 'Efem.mesh', coordinateDim = 3, coordinateUnit = 'm', useGhostNodes = true, "
         "stateVars = { 'u', 'a1'" + QByteArray(hydro ? ", 'P', 'Pa1', 'Pf'" : "") +
-        " }, cellProperties = { 'mat' }, nodeData = {" + nodes +
-        "}, cellData = {{ cellType = 'hex8', cellGroup = 'all', mat = 1, cellList = {" + cells + "} }}, "
+        " }, cellProperties = { 'mat' }, nodeData = {" + blockNodes() +
+        "}, cellData = {{ cellType = 'hex8', cellGroup = 'all', mat = 1, cellList = {" + blockCells() + "} }}, "
         "naturalFractures = {{{0,0,0},{1,1,1}, 'NaturalFrac', '" + state + "'}}, "
         "fractureData = {{" + cuts.points + "}, {" + cuts.records + "}} }\n"
         "BoundaryCondition{ id = 'u', type = 'node displacements', mesh = 'e', properties = {"

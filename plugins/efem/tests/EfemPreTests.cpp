@@ -375,8 +375,9 @@ TEST_F(EfemPreModel, SaturationAttributeForMultiphasicIsothermalModelsOnly)
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ(sw->description(), "Gauss Points wetting fluid saturation");
     EXPECT_EQ(sw->size(), 1);
-    EXPECT_FALSE(wet.addSaturationAttribute(m)) << "a second one is refused";
-    EXPECT_TRUE(model.logged("The enriched mesh already has an attribute 'Sw'.")) << model.log();
+    // The physics' accessor was mapped at load: a scalar one there stays.
+    EXPECT_TRUE(wet.addSaturationAttribute(m)) << model.log();
+    EXPECT_EQ(m->gaussAttributeInfo("Sw"), sw);
 }
 
 // ---- 3D adjacency
