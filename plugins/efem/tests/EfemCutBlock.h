@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -70,7 +71,8 @@ struct Cuts {
     std::vector<bool> cutNode;
     int numCut = 0;
 
-    explicit Cuts(const Plane& plane)
+    // Only the cells (i, j, k) that keep accepts join the crack.
+    explicit Cuts(const Plane& plane, const std::function<bool(int, int, int)>& keep = {})
     {
         const OvCellGeometry hex(OV_HEX8);
         const int m = kCells + 1;
@@ -96,7 +98,8 @@ struct Cuts {
                     double phi[8];
                     for (int a = 0; a < 8; ++a)
                         phi[a] = arma::dot(plane.normal, nodeAt(nodes[a])) - plane.c;
-                    if (*std::min_element(phi, phi + 8) >= 0.0 || *std::max_element(phi, phi + 8) <= 0.0)
+                    if (*std::min_element(phi, phi + 8) >= 0.0 || *std::max_element(phi, phi + 8) <= 0.0 ||
+                        (keep && !keep(i, j, k)))
                         continue;
                     std::vector<std::pair<int, arma::vec3>> corners;  // code, point
                     for (int a = 0; a < 8; ++a)

@@ -209,6 +209,37 @@ TEST_P(EfemPatch, CutBlockReproducesTheExactField)
     EXPECT_LT(aErr, 1e-10 * scale);
 }
 
+// The crack x = 1.5 in the cells with y < 2 only: its front runs along the
+// edges at y = 2, whose nodes carry no jump and so no enriched dofs (with
+// them the system had no stiffness there); the solve goes through and the
+// crack's inner nodes slide.
+TEST(EfemPatchFront, FrontNodesCarryNoEnrichedDofs)
+{
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    const OvLogCategory logger(QStringLiteral("test.efem"));
+    const Plane plane{"front", {1, 0, 0}, 1.5};
+    const Cuts cuts(plane, [](int, int j, int) { return j < 2; });
+    ASSERT_EQ(cuts.numCut, 6);
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(blockModel(plane, Load::Shear, false, cuts), kScript)))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    ASSERT_TRUE(model.logged("script done")) << model.log();
+    std::unique_ptr<OvValueAccessor> a(model.mesh("e")->nodeValueAccessor("a1", Unit(), logger));
+    ASSERT_NE(a, nullptr);
+    for (int n = 0; n < (kCells + 1) * (kCells + 1) * (kCells + 1); ++n) {
+        const arma::vec3 x = nodeAt(n);
+        if (!cuts.cutNode[size_t(n)] || x[0] == 0.0 || x[0] == kCells || x[1] == 0.0 || x[2] == 0.0 ||
+            x[2] == kCells)
+            continue;
+        const double* an = a->valueAt(n, nullptr);
+        const double slip = arma::norm(arma::vec3{an[0], an[1], an[2]});
+        if (x[1] == 2.0)
+            EXPECT_EQ(slip, 0.0) << "front node " << n;
+        else
+            EXPECT_GT(slip, 1e-6) << "inner node " << n;
+    }
+}
+
 // Pieces: x = 1.5 and x + y = 3.3 rectangles; x + y + z = 4.5 triangles and
 // regular hexagons; 2x + 3y + 4z = 13.3 triangles, quadrilaterals (some
 // trapezoids), pentagons and a hexagon.
