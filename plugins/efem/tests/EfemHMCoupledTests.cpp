@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -1306,6 +1307,32 @@ TEST_F(EfemHMCoupledModel, StateDumpKeepsBothMeshes)
     EXPECT_GT(QFileInfo(file("solid.dmp")).size(), QFileInfo(file("none.dmp")).size());
 }
 
+// The whole run (script(1, false), saving after step 2) and a new model
+// restored from its dump (script(3, true)) print the same line after
+// "final:"; the fracture pressure has moved, so its restore is tested.
+void expectRestoredRunIsTheWholeRun(OvModelHarness& model, const QByteArray& text,
+                                    const std::function<QByteArray(int, bool)>& script)
+{
+    const auto final = [](const OvModelHarness& harness) {
+        for (const QString& line : QString::fromStdString(harness.log()).split('\n'))
+            if (line.contains(QStringLiteral("final:")))
+                return line.mid(line.indexOf(QStringLiteral("final:")));
+        return QString();
+    };
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script(1, false)))) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    ASSERT_TRUE(model.logged("script done")) << model.log();
+    ASSERT_FALSE(model.logged("fracture pressure 0.000e+00")) << model.log();
+    const QString whole = final(model);
+    ASSERT_FALSE(whole.isEmpty());
+
+    OvModelHarness restored(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(restored.loadModel(OvModelHarness::withScript(text, script(3, true)))) << restored.log();
+    ASSERT_TRUE(restored.run()) << restored.log();
+    ASSERT_TRUE(restored.logged("script done")) << restored.log();
+    EXPECT_EQ(final(restored), whole);
+}
+
 // The cracked column consolidating with leak-off: its top pulled up and drained, four steps. Saved after
 // step 2 and restored into a new model, steps 3 and 4 end with the whole
 // run's displacements, jumps, pore, enriched and fracture pressures to the
@@ -1355,25 +1382,7 @@ print(string.format('fracture pressure %.3e', moved))
 print('script done')
 )";
     };
-    const auto final = [](const OvModelHarness& harness) {
-        for (const QString& line : QString::fromStdString(harness.log()).split('\n'))
-            if (line.contains(QStringLiteral("final:")))
-                return line.mid(line.indexOf(QStringLiteral("final:")));
-        return QString();
-    };
-
-    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script(1, false)))) << model.log();
-    ASSERT_TRUE(model.run()) << model.log();
-    ASSERT_TRUE(model.logged("script done")) << model.log();
-    ASSERT_FALSE(model.logged("fracture pressure 0.000e+00")) << model.log();
-    const QString whole = final(model);
-    ASSERT_FALSE(whole.isEmpty());
-
-    OvModelHarness restored(ORVA_PLUGIN_DIR);
-    ASSERT_TRUE(restored.loadModel(OvModelHarness::withScript(text, script(3, true)))) << restored.log();
-    ASSERT_TRUE(restored.run()) << restored.log();
-    ASSERT_TRUE(restored.logged("script done")) << restored.log();
-    EXPECT_EQ(final(restored), whole);
+    expectRestoredRunIsTheWholeRun(model, text, script);
 }
 
 // The 3 x 3 x 3 block cut by 2x + 3y + 4z = 13.3 (triangles, quadrilaterals,
@@ -1463,26 +1472,8 @@ print(string.format('%d ghost nodes, fracture pressure %.3e', #ghosts, moved))
 print('script done')
 )";
     };
-    const auto final = [](const OvModelHarness& harness) {
-        for (const QString& line : QString::fromStdString(harness.log()).split('\n'))
-            if (line.contains(QStringLiteral("final:")))
-                return line.mid(line.indexOf(QStringLiteral("final:")));
-        return QString();
-    };
-
-    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script(1, false)))) << model.log();
-    ASSERT_TRUE(model.run()) << model.log();
-    ASSERT_TRUE(model.logged("script done")) << model.log();
-    ASSERT_FALSE(model.logged("fracture pressure 0.000e+00")) << model.log();
-    ASSERT_FALSE(model.logged(" 0 ghost nodes")) << model.log();
-    const QString whole = final(model);
-    ASSERT_FALSE(whole.isEmpty());
-
-    OvModelHarness restored(ORVA_PLUGIN_DIR);
-    ASSERT_TRUE(restored.loadModel(OvModelHarness::withScript(text, script(3, true)))) << restored.log();
-    ASSERT_TRUE(restored.run()) << restored.log();
-    ASSERT_TRUE(restored.logged("script done")) << restored.log();
-    EXPECT_EQ(final(restored), whole);
+    expectRestoredRunIsTheWholeRun(model, text, script);
+    EXPECT_FALSE(model.logged(" 0 ghost nodes")) << model.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D, ::testing::Values("plain", "nonIsoThermal"));
