@@ -3,7 +3,9 @@
 // and within 10 s); cutting crossing fractures and registering the crack
 // paths for 10^3 fractures against 10^2 (the larger within 15 times: the
 // fractures lie at constant density, so each crosses about one other and a
-// sweep over segment boxes stays linear). Run by hand.
+// sweep over segment boxes stays linear); the geometric 3D pre-processing
+// of one planar crack through N = 10^3 and 10^4 cut hex8 (growth no faster
+// than N log N: the larger within 13.3 times). Run by hand.
 
 #include "benchmarks/EfemBenchmarkLua.h"
 #include "mesh/EfemOrvaMesh.h"
@@ -37,6 +39,23 @@ function makeHex(m)
                    id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)}
   end end end
   return { coordinateDim = 3, nodeData = ns, cellData = {{ cellType = 'hex8', cellList = cs }} }
+end
+
+-- m x m unit hex8 in one layer, cut through by the plane z = 0.4 on their
+-- vertical edges (codes 5 .. 8), corners counter-clockwise about +z.
+function makeCutSlab(m)
+  local function id(i, j, k) return (k * (m + 1) + j) * (m + 1) + i + 1 end
+  local function pid(i, j) return j * (m + 1) + i + 1 end
+  local ns, cs, ps, rs = {}, {}, {}, {}
+  for k = 0, 1 do for j = 0, m do for i = 0, m do ns[#ns + 1] = {i, j, k} end end end
+  for j = 0, m do for i = 0, m do ps[#ps + 1] = {i, j, 0.4} end end
+  for j = 0, m - 1 do for i = 0, m - 1 do
+    cs[#cs + 1] = {id(i, j, 0), id(i + 1, j, 0), id(i + 1, j + 1, 0), id(i, j + 1, 0),
+                   id(i, j, 1), id(i + 1, j, 1), id(i + 1, j + 1, 1), id(i, j + 1, 1)}
+    rs[#rs + 1] = {#cs, 1, 0, 5, pid(i, j), 6, pid(i + 1, j), 7, pid(i + 1, j + 1), 8, pid(i, j + 1)}
+  end end
+  return { coordinateDim = 3, useGhostNodes = true, nodeData = ns, cellData = {{ cellType = 'hex8', cellList = cs }},
+           naturalFractures = {{ {0, 0, 0.4}, {m, m, 0.4}, 'NaturalFrac', 'Closed' }}, fractureData = { ps, rs } }
 end
 )"));
     return *env;
@@ -134,8 +153,39 @@ void BM_Crossings(benchmark::State& state)
     }
 }
 
+// The geometric steps of the 3D pre-processing of a crack through
+// state.range(0)^2 cut cells: crack paths, enriched elements, ghost nodes,
+// adjacency, connectivity and sub-elements (TetGen per cell); the levels
+// after them need a model's state variables. Fresh mesh per run.
+void BM_PlanarCrack3D(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<EfemOrvaMesh> mesh = loadMesh("makeCutSlab", side);
+        if (!mesh) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        EfemPre pre(mesh.get(), EfemSolverOptions(), nullptr, {}, logger());
+        state.ResumeTiming();
+        EfemOrvaMesh* m = mesh.get();
+        const bool ok = pre.linesToFracPath(m) && pre.collectEnrichedElements(m) && pre.createCrackGhostNodes(m) &&
+                        pre.buildAdjacency3D(m) && pre.setFractureConnectivity(m) && pre.createSubElements3D(m);
+        state.PauseTiming();
+        if (!ok) {
+            state.SkipWithError("pre-processing failed");
+            return;
+        }
+        state.counters["cut cells"] = mesh->numFracturedElements();
+        mesh.reset();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_PlanarCrack3D)->Arg(32)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Topology)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAdjacency3D)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crossings)

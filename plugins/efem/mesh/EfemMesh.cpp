@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+
 EfemMesh::~EfemMesh()
 {
     destroyEnrichedData();
@@ -158,7 +160,20 @@ const OvIntegrationRule* EfemMesh::subElementIntegrationRule(const EfemSubElemen
 {
     if (ruleSet < 0 || ruleSet >= numIntegrationRuleSets())
         return nullptr;
+    if (record->isFracture())
+        if (const OvIntegrationRule* facet = fractureFacetRule(record->cellType()))
+            return facet;
     return elementIntegrationRule(record->cellType(), ruleSet);
+}
+
+const OvIntegrationRule* EfemMesh::fractureFacetRule(OvCellType type)
+{
+    // Immutable once built, so shared by every mesh and thread.
+    static const std::unique_ptr<OvIntegrationRule> triangle(
+        OvIntegrationRule::instance(OV_TRI3, 0, 0, GaussRule, 6, 0, 0));
+    static const std::unique_ptr<OvIntegrationRule> quadrilateral(
+        OvIntegrationRule::instance(OV_QUAD4, 0, 0, GaussRule, 3, 3, 0));
+    return type == OV_TRI3 ? triangle.get() : type == OV_QUAD4 ? quadrilateral.get() : nullptr;
 }
 
 const OvIntegrationRule* EfemMesh::enrichedElementIntegrationRule(const OvCell* element, int ruleSet) const

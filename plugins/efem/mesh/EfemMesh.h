@@ -105,8 +105,15 @@ public:
     // Every element's data go, and with them the marks.
     virtual void clearEnrichedData();
 
-    // The element mesh's rule for a fracture piece's own type.
+    // The element mesh's rule for a piece's own type (null for a rule set
+    // the mesh does not have); a fracture facet (tri3, quad4) takes
+    // fractureFacetRule whatever the set.
     const OvIntegrationRule* subElementIntegrationRule(const EfemSubElement* record, int ruleSet) const;
+    // The rule of a fracture facet of a 3D element: the host's trilinear
+    // shapes are cubic on an oblique plane, times a linear area element on a
+    // trapezoid, so a triangle takes the 6-point rule (degree 4) and a
+    // quadrilateral 3 x 3 points; null for other types.
+    static const OvIntegrationRule* fractureFacetRule(OvCellType type);
     // The element's enriched rule when it has data, else the element mesh's
     // rule of its type.
     const OvIntegrationRule* enrichedElementIntegrationRule(const OvCell* element, int ruleSet) const;

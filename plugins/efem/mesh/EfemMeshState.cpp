@@ -378,6 +378,20 @@ bool EfemMeshState::restore(EfemMesh& mesh, const QByteArray& bytes, QString& er
         if (!d)
             return damaged(QStringLiteral("element %1").arg(index + 1));
         data.insert(index, d);
+        // Facets saved with fewer points than their rule has would be read past their values.
+        for (int k = d->numRegularSubElements; k < d->subElements.size(); ++k) {
+            const EfemSubElement* sub = d->subElements[k];
+            const OvIntegrationRule* facet = EfemMesh::fractureFacetRule(sub->cellType());
+            if (facet && sub->numGaussPoints != facet->numPoints()) {
+                error = QStringLiteral("the enriched state's fracture piece %1 of element %2 has %3 integration "
+                                       "points, not the %4 of its rule")
+                            .arg(k - d->numRegularSubElements + 1)
+                            .arg(index + 1)
+                            .arg(sub->numGaussPoints)
+                            .arg(facet->numPoints());
+                return false;
+            }
+        }
     }
     int numFractures = 0;
     if (!get(s, numFractures) || numFractures < 0)

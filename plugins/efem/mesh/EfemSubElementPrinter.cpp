@@ -33,12 +33,12 @@ QString pointText(const arma::vec& p)
     return QLatin1Char('(') + text + QLatin1Char(')');
 }
 
-// The rule of the first rule set whose rule for the piece's own type has
-// its number of points; null when none has.
+// The rule of the first rule set whose rule for the piece has its number of
+// points; null when none has.
 const OvIntegrationRule* fractureRule(const EfemMesh* mesh, const EfemSubElement* sub)
 {
     for (int r = 0; r < mesh->numIntegrationRuleSets(); ++r) {
-        const OvIntegrationRule* rule = mesh->elementIntegrationRule(sub->cellType(), r);
+        const OvIntegrationRule* rule = mesh->subElementIntegrationRule(sub, r);
         if (rule && rule->numPoints() == sub->numGaussPoints)
             return rule;
     }

@@ -268,10 +268,22 @@ bool EfemFractureLaw::naturalReturn(const EfemFractureProperties& p, bool open, 
         return true;
     }
     const arma::uword n = w.n_elem - 1;
-    t = t0 + Dl * (w - w0);
+    // From a point on the surface Dl is the plastic tangent, under which the
+    // point could never unload: the predictor takes the contact stiffnesses
+    // that the return below is written for.
+    arma::mat De;
+    const arma::mat* D = &Dl;
+    if (region(p, t0) != Elastic) {
+        De.zeros(n + 1, n + 1);
+        for (arma::uword s = 0; s < n; ++s)
+            De(s, s) = shearStiffness(p, int(s));
+        De(n, n) = p.kn;
+        D = &De;
+    }
+    t = t0 + *D * (w - w0);
     Region r = region(p, t);
     if (r == Elastic) {
-        closureUpdate(p, open, t0, Dl, w, w0, t);
+        closureUpdate(p, open, t0, *D, w, w0, t);
         // From a point on the surface the predictor stays on it, and rounding
         // may call it elastic: the elastic update must be admissible itself.
         r = region(p, t);

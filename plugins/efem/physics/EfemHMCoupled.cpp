@@ -423,9 +423,9 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
     });
     if (!map)
         return nullptr;
-    // The nodes of a 2D tip edge carry no jump, so no enriched level either
-    // (the kernel reads a node's levels from the map): their enriched
-    // displacements would have no stiffness.
+    // The nodes of a 2D tip edge and a 3D element's front nodes carry no
+    // jump, so no enriched level either (the kernel reads a node's levels
+    // from the map): their enriched displacements would have no stiffness.
     if (kind == Plain) {
         QList<int> regular;
         for (int k = 0; k < d; ++k)

@@ -33,6 +33,61 @@
 
 using namespace EfemHMAlgebra;
 
+namespace {
+
+// T (the piece's vertices x n) takes the n corner values of a fracture
+// segment to the vertices of its piece k, first being the segment's first
+// piece. A piece that is its segment (3 or 4 corners) gets the identity; a
+// fan triangle (corner j, corner j + 1, the polygon's area centroid) gives
+// the centroid the corners' weights of that centroid (the triangles around
+// the corners' mean, as the pieces were made), so that a linear field stays
+// linear over the fan. False when the pieces do not fit the segment.
+bool fanCornerMap(const EfemEnrichedElementData* data, int first, int k, int n, const OvShape* linear,
+                  const arma::mat& Xt, arma::mat& T)
+{
+    const auto vertices = [&](int piece) -> const arma::mat& {
+        return data->subElements[data->numRegularSubElements + piece]->nodeCoordinates;
+    };
+    const arma::uword m = vertices(k).n_cols;
+    T.zeros(m, arma::uword(n));
+    if (n < 5) {
+        if (int(m) != n)
+            return false;
+        T.diag().ones();
+        return true;
+    }
+    const int j = k - first;
+    if (m != 3 || n > 6 || j < 0 || j >= n || first + n > data->numFractureSubElements())
+        return false;
+    std::array<arma::vec3, 6> x;
+    arma::vec y;
+    arma::vec3 o(arma::fill::zeros), normal(arma::fill::zeros);
+    for (int c = 0; c < n; ++c) {
+        linear->naturalToCartesian(vertices(first + c).col(0), Xt, y);
+        x[size_t(c)] = y.head(3);
+        o += x[size_t(c)] / double(n);
+    }
+    std::array<arma::vec3, 6> a;
+    for (int c = 0; c < n; ++c) {
+        a[size_t(c)] = arma::cross(x[size_t(c)] - o, x[size_t((c + 1) % n)] - o);
+        normal += a[size_t(c)];
+    }
+    const double twiceArea = arma::norm(normal);
+    if (!(twiceArea > 0.0))
+        return false;
+    normal /= twiceArea;
+    T(0, arma::uword(j)) = 1.0;
+    T(1, arma::uword((j + 1) % n)) = 1.0;
+    for (int c = 0; c < n; ++c) {
+        const double before = arma::dot(a[size_t((c + n - 1) % n)], normal);
+        const double after = arma::dot(a[size_t(c)], normal);
+        T(2, arma::uword(c)) = 1.0 / (3.0 * n) + (before + after) / (3.0 * twiceArea);
+    }
+    return true;
+}
+
+}  // namespace
+
 // What the continuum loop leaves to the fracture pieces.
 struct EfemHMCoupled::ElementState {
     arma::mat X;
@@ -389,12 +444,21 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
         LpcT, VxT;
     arma::vec pf, xf, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np), rfx;
     QList<int> fPos, fxPos;
+    // T takes the segment's corner values to the piece's vertices; Nv and
+    // dNv are the piece's own shape values and partials.
+    arma::mat T, dNv;
+    arma::vec Nv;
+    int first = 0;
     for (int k = 0; k < data->numFractureSubElements(); ++k) {
         const EfemSubElement* sub = data->subElements[data->numRegularSubElements + k];
-        // Triangular pieces of 3D cuts carry no crack-node pressure here.
-        if (k >= data->sidePairs.size() || k >= pairs.size() || sub->cellType() == OV_TRI3)
+        // The side lists and the crack nodes are the segment's, shared by the
+        // triangles of a fan.
+        const int seg = data->fractureSegmentOfPiece(k);
+        if (k == 0 || seg != data->fractureSegmentOfPiece(k - 1))
+            first = k;
+        if (k >= data->sidePairs.size() || seg >= pairs.size())
             return layoutError(element);
-        const QList<int>& cDofs = pairs[k];
+        const QList<int>& cDofs = pairs[seg];
         const int nc = cDofs.size();
         fPos.clear();
         fxPos.clear();
@@ -413,13 +477,13 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             return false;
         // The piece's vertices are natural coordinates of the parent.
         const arma::mat& V = sub->nodeCoordinates;
-        if (int(V.n_cols) != nc)
-            return layoutError(element);
         Y.set_size(V.n_cols, arma::uword(d));
         for (arma::uword c = 0; c < V.n_cols; ++c) {
             linear->naturalToCartesian(V.col(c), Xt, xp);
             Y.row(c) = xp.head(arma::uword(d)).t();
         }
+        if (!fanCornerMap(data, first, k, nc, linear, Xt, T))
+            return layoutError(element);
         for (arma::mat* a : {&Hc, &Hcn, &Lcc, &Cth, &Eth, &KTc, &Sx, &Sff, &Sfg, &Sgg, &Sgf})
             a->set_size(nc, nc);
         A.set_size(nc, nu);
@@ -442,12 +506,18 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
         for (int q = 0; q < rule->numPoints(); ++q) {
             double omega = 0.0;
             rule->integrationPoint(q, xi, &omega);
-            segment->shapeValues(xi, Nc);
-            const arma::vec parent = V * Nc;
-            segment->shapePartials(xi, dN);
-            if (dN.n_cols != Y.n_rows)
-                dN = dN.t();
-            Jc = dN * Y;  // one row per natural direction of the piece
+            segment->shapeValues(xi, Nv);
+            const arma::vec parent = V * Nv;
+            segment->shapePartials(xi, dNv);
+            if (dNv.n_cols != Y.n_rows)
+                dNv = dNv.t();
+            // A triangle's barycentric partials: two independent directions.
+            if (dNv.n_rows == 3)
+                dNv = arma::join_cols(dNv.row(0) - dNv.row(2), dNv.row(1) - dNv.row(2));
+            Jc = dNv * Y;  // one row per natural direction of the piece
+            // Over the segment's corners.
+            Nc = T.t() * Nv;
+            dN = dNv * T;
             const int g = sub->firstGaussPoint + q;
             // Surface metric: the gradient along the piece and its measure.
             const arma::mat metric = Jc * Jc.t();
@@ -484,14 +554,14 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             linear->shapeValues(parent, N);
             shape->jacobian(parent, s.X, J, true);
             shape->shapeCartesianPartialsFromJacobian(parent, J, G, true);
-            if (!fillEnhancedDisplacementMatrix(element, data, map, Level::Top, k, N, tips, Nutop) ||
-                !fillEnhancedPressureVector(element, data, map, Level::Top, k, N, Nptop) ||
-                !fillEnhancedDisplacementMatrix(element, data, map, Level::Bottom, k, N, tips, Nubot) ||
-                !fillEnhancedPressureVector(element, data, map, Level::Bottom, k, N, Npbot) ||
-                !fillEnhancedDisplacementMatrix(element, data, map, Level::Jump, k, N, tips, NuJ) ||
-                !fillEnhancedStrainMatrix(element, data, map, Level::Mid, k, G, tips, BuJ) ||
-                !fillEnhancedPressureVector(element, data, map, Level::Jump, k, N, NpJ) ||
-                !fillEnhancedGradientMatrix(element, data, map, Level::Mid, k, G, BpJ))
+            if (!fillEnhancedDisplacementMatrix(element, data, map, Level::Top, seg, N, tips, Nutop) ||
+                !fillEnhancedPressureVector(element, data, map, Level::Top, seg, N, Nptop) ||
+                !fillEnhancedDisplacementMatrix(element, data, map, Level::Bottom, seg, N, tips, Nubot) ||
+                !fillEnhancedPressureVector(element, data, map, Level::Bottom, seg, N, Npbot) ||
+                !fillEnhancedDisplacementMatrix(element, data, map, Level::Jump, seg, N, tips, NuJ) ||
+                !fillEnhancedStrainMatrix(element, data, map, Level::Mid, seg, G, tips, BuJ) ||
+                !fillEnhancedPressureVector(element, data, map, Level::Jump, seg, N, NpJ) ||
+                !fillEnhancedGradientMatrix(element, data, map, Level::Mid, seg, G, BpJ))
                 return false;
             jump = NuJ * s.U;
             const double beta = thermal ? mats.coupled->solidThermalExpansion(element, &parent, g) / 3.0 : 0.0;

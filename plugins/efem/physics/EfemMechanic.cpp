@@ -460,8 +460,9 @@ const OvElementDof* EfemMechanic::dofMapping(const OvElement* element) const
     });
     if (!map)
         return nullptr;
-    // The nodes of a 2D tip edge carry no jump (tipDOFTreat), so no enriched
-    // dofs either: they would have no stiffness.
+    // The nodes of a 2D tip edge and the front nodes of a 3D element carry
+    // no jump (tipDOFTreat), so no enriched dofs either: they would have no
+    // stiffness.
     for (int i : tipEdgeNodes(element)) {
         QList<int> u;
         regular(u);
@@ -763,9 +764,10 @@ void EfemMechanic::fillFractureRoationMatrix(const OvElement*, const OvShape* sh
 QList<int> EfemMechanic::tipEdgeNodes(const OvElement* element) const
 {
     QList<int> nodes;
-    if (nodeDim() == 3)
-        return nodes;
-    arma::vec T(4);
+    // In 3D every front node of the element's index pairs.
+    const auto* e = dynamic_cast<const EfemElement*>(element);
+    const EfemEnrichedElementData* data = e && efemMesh() ? efemMesh()->enrichedData(e) : nullptr;
+    arma::vec T(std::max({element->numNodes(), 4, data ? data->numIndexPairs() : 0}));
     T.fill(9.0);
     tipDOFTreat(element, T);
     for (int i = 0; i < element->numNodes(); ++i)

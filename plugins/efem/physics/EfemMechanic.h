@@ -114,7 +114,8 @@ public:
                             arma::mat& R) const;
     // The local numbers of the element's tip nodes (entries 9 are none).
     void tipDOFTreat(const OvElement* element, arma::vec& T) const;
-    // The local nodes of a 2D element's tip edge: they carry no enriched dofs.
+    // The local nodes of a 2D element's tip edge or of a 3D element's front:
+    // they carry no enriched dofs.
     QList<int> tipEdgeNodes(const OvElement* element) const;
 
     OvpMechanicalPhysics* auxiliaryPhysics() const { return _aux; }

@@ -323,6 +323,12 @@ TEST(EfemFractureLaw, SlidingPointStaysOnTheLine)
         EXPECT_NEAR(t(1), t1(1) + p.kn * (w(1) - w1(1)), 1e-9);
         EXPECT_NEAR(t(0), p.cohesion - phi * t(1), 1e-9);
     }
+    // Sheared back, with the tangent of the sliding point, it unloads
+    // elastically: Ks on the shear, off the line, not yielded.
+    ASSERT_TRUE(Law::naturalReturn(p, false, t1, Dl, w1 - vec({1e-5, 0}), w1, R, t, tg, yielded));
+    EXPECT_FALSE(yielded);
+    EXPECT_NEAR(t(0), t1(0) - p.ks * 1e-5, 1e-9);
+    EXPECT_LT(t(0), p.cohesion - phi * t(1));
     // An elastic predictor whose closure update leaves the surface (here a
     // predictor that holds the shear) returns to it.
     ASSERT_TRUE(Law::naturalReturn(p, false, vec({50, -100}), arma::zeros(2, 2), vec({1e-3, 0}), vec({0, 0}), R, t,

@@ -4,6 +4,7 @@
 // element and its own linearity (R = K x).
 
 #include "tests/EfemCoupledCut.h"
+#include "tests/EfemCutBlock.h"
 #include "tests/EfemElementSets.h"
 #include "tests/EfemModelFixture.h"
 
@@ -30,6 +31,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -87,9 +89,9 @@ const QByteArray kSquare = "{0,0},{1,0},{1,1},{0,1}";
 
 // The same in 3D: hex8 cells, "SolidFemPhysics.3D" and "HydroMechanic3D".
 QByteArray coupled3DModel(const QByteArray& nodes, const QByteArray& cells, const QByteArray& extra = "",
-                          const QByteArray& options = "")
+                          const QByteArray& options = "", const QByteArray& bcs = "")
 {
-    QByteArray text = coupledModel(nodes, cells, "hex8", extra, "", options);
+    QByteArray text = coupledModel(nodes, cells, "hex8", extra, bcs, options);
     text.replace("coordinateDim = 2", "coordinateDim = 3");
     text.replace("StateVar{ id = 'u', unit = 'm', dim = 2 }", "StateVar{ id = 'u', unit = 'm', dim = 3 }");
     text.replace("StateVar{ id = 'a1', unit = 'm', dim = 2 }", "StateVar{ id = 'a1', unit = 'm', dim = 3 }");
@@ -1305,6 +1307,32 @@ TEST_F(EfemHMCoupledModel, StateDumpKeepsBothMeshes)
     EXPECT_GT(QFileInfo(file("solid.dmp")).size(), QFileInfo(file("none.dmp")).size());
 }
 
+// The whole run (script(1, false), saving after step 2) and a new model
+// restored from its dump (script(3, true)) print the same line after
+// "final:"; the fracture pressure has moved, so its restore is tested.
+void expectRestoredRunIsTheWholeRun(OvModelHarness& model, const QByteArray& text,
+                                    const std::function<QByteArray(int, bool)>& script)
+{
+    const auto final = [](const OvModelHarness& harness) {
+        for (const QString& line : QString::fromStdString(harness.log()).split('\n'))
+            if (line.contains(QStringLiteral("final:")))
+                return line.mid(line.indexOf(QStringLiteral("final:")));
+        return QString();
+    };
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script(1, false)))) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    ASSERT_TRUE(model.logged("script done")) << model.log();
+    ASSERT_FALSE(model.logged("fracture pressure 0.000e+00")) << model.log();
+    const QString whole = final(model);
+    ASSERT_FALSE(whole.isEmpty());
+
+    OvModelHarness restored(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(restored.loadModel(OvModelHarness::withScript(text, script(3, true)))) << restored.log();
+    ASSERT_TRUE(restored.run()) << restored.log();
+    ASSERT_TRUE(restored.logged("script done")) << restored.log();
+    EXPECT_EQ(final(restored), whole);
+}
+
 // The cracked column consolidating with leak-off: its top pulled up and drained, four steps. Saved after
 // step 2 and restored into a new model, steps 3 and 4 end with the whole
 // run's displacements, jumps, pore, enriched and fracture pressures to the
@@ -1354,25 +1382,100 @@ print(string.format('fracture pressure %.3e', moved))
 print('script done')
 )";
     };
-    const auto final = [](const OvModelHarness& harness) {
-        for (const QString& line : QString::fromStdString(harness.log()).split('\n'))
-            if (line.contains(QStringLiteral("final:")))
-                return line.mid(line.indexOf(QStringLiteral("final:")));
-        return QString();
-    };
-
-    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script(1, false)))) << model.log();
-    ASSERT_TRUE(model.run()) << model.log();
-    ASSERT_TRUE(model.logged("script done")) << model.log();
-    ASSERT_FALSE(model.logged("fracture pressure 0.000e+00")) << model.log();
-    const QString whole = final(model);
-    ASSERT_FALSE(whole.isEmpty());
-
-    OvModelHarness restored(ORVA_PLUGIN_DIR);
-    ASSERT_TRUE(restored.loadModel(OvModelHarness::withScript(text, script(3, true)))) << restored.log();
-    ASSERT_TRUE(restored.run()) << restored.log();
-    ASSERT_TRUE(restored.logged("script done")) << restored.log();
-    EXPECT_EQ(final(restored), whole);
+    expectRestoredRunIsTheWholeRun(model, text, script);
 }
+
+// The 3 x 3 x 3 block cut by 2x + 3y + 4z = 13.3 (triangles, quadrilaterals,
+// pentagons and a hexagon, enriched by efem.init), an open crack with
+// leak-off, its bottom held, its top pulled up and drained (and heated for
+// the thermal kernel): saved after step 2 and restored into a new model,
+// steps 3 and 4 end with the whole run's values of every node and ghost
+// node to the last digit.
+class EfemHMRestart3D : public EfemHMCoupledModel, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(EfemHMRestart3D, RestoredCutBlockGoesOnAsTheWholeRun)
+{
+    using namespace efem_cut_block;
+    const QByteArray kernel = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray file = (dir.path() + "/hm3d.dmp").toUtf8();
+    const Plane plane{"oblique", {2, 3, 4}, 13.3};
+    const Cuts cuts(plane);
+    QByteArray bottom, top;
+    for (int n = 0; n < (kCells + 1) * (kCells + 1) * (kCells + 1); ++n) {
+        const double z = nodeAt(n)[2];
+        if (z == 0.0 || z == kCells)
+            (z == 0.0 ? bottom : top) += QByteArray::number(n + 1) + ",";
+    }
+    const QByteArray free = "defVal = 1e20";
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', " + free +
+        " }, { id = 'uy', " + free + " }, { id = 'uz', " + free + " }}, nodeValues = {{ 'bottom', 0, 0, 0 },"
+        " { 'top', 1e20, 1e20, 1e-4 }} }\n"
+        "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P' }},"
+        " nodeValues = {{ 'top', 0 }} }\n"
+        "BoundaryCondition{ id = 't', type = 'node temperature', mesh = 'e', properties = {{ id = 'T' }},"
+        " nodeValues = {{ 'top', 10 }} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    QByteArray text = coupled3DModel(
+        blockNodes(), blockCells(),
+        ", naturalFractures = {{{0,0,0},{1,1,1}, 'NaturalFrac', 'Open'}}, fractureData = {{" + cuts.points + "}, {" +
+            cuts.records + "}}, nodeSetData = {{ id = 'bottom', nodeList = {" + bottom + "} }, { id = 'top', "
+            "nodeList = {" + top + "} }}",
+        "", bcs);
+    text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
+    const bool thermal = kernel == "nonIsoThermal";
+    if (thermal)
+        text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'q', 'f', 't' }");
+    const QByteArray nodeVars = thermal ? "'u', 'a1', 'P', 'Pa1', 'T', 'Ta1'" : "'u', 'a1', 'P', 'Pa1'";
+    const QByteArray ghostVars = thermal ? "'Pf', 'Td'" : "'Pf'";
+    const QByteArray option = thermal ? ", nonIsoThermal = true" : "";
+    const auto script = [&](int first, bool restore) {
+        return "local first, restore = " + QByteArray::number(first) + ", " + (restore ? "true" : "false") +
+               "\nlocal nodeVars, ghostVars = { " + nodeVars + " }, { " + ghostVars + " }\n" +
+               "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 },"
+               " { noPostProcessing = true" + option + " })\n" + restartLua(file, restore) + R"(
+for step = first, 4 do
+  local _, _, converged = efem.step(s, 100, true)
+  if converged ~= 1 then error(string.format('Step %d did not converge', step)) end
+  if step == 2 and not restore then save() end
+end
+local function text(v)
+  if type(v) == 'number' then return string.format(' %.17g', v) end
+  return string.format(' %.17g %.17g %.17g', v(1), v(2), v(3))
+end
+local line, moved = 'final:', 0
+for _, id in ipairs(nodeVars) do
+  local values = mesh:nodeValueAccessor(id)
+  for i = 1, mesh:numNodes() do line = line .. text(values:value(i)) end
+end
+local ghosts, seen = {}, {}
+for c = 1, mesh:numCells() do
+  local cell = mesh:cell(c)
+  for k = cell:numNodes() + 1, cell:totalNumNodes() do
+    local g = cell:nodeIndex(k)
+    if not seen[g] then seen[g] = true ghosts[#ghosts + 1] = g end
+  end
+end
+for _, id in ipairs(ghostVars) do
+  local values = mesh:nodeValueAccessor(id)
+  for _, g in ipairs(ghosts) do
+    line = line .. text(values:value(g))
+    if id == 'Pf' then moved = math.max(moved, math.abs(values:value(g))) end
+  end
+end
+print(line)
+print(string.format('%d ghost nodes, fracture pressure %.3e', #ghosts, moved))
+print('script done')
+)";
+    };
+    expectRestoredRunIsTheWholeRun(model, text, script);
+    EXPECT_FALSE(model.logged(" 0 ghost nodes")) << model.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D, ::testing::Values("plain", "nonIsoThermal"));
 
 }  // namespace

@@ -107,6 +107,12 @@ TEST_F(EfemMeshModel, EnrichedStateReadsBackAndRefusesDamagedBytes)
     ASSERT_TRUE(load(model, mesh("e", "Efem.mesh", grid))) << model.log();
     EfemOrvaMesh* m = efem();
     ASSERT_NE(m, nullptr);
+    // A fracture facet with fewer points than its rule has, as a build with
+    // another facet rule saved it.
+    ASSERT_GE(m->addSubElement(m->element(0), new EfemSubElement(OV_TRI3, true, {{-1, 1, -1}, {-1, -1, 1}}), 0), 0);
+    m->enrichedData(m->element(0))->subElements[0]->numGaussPoints = 3;
+    const QByteArray fewerFacetPoints = EfemMeshState::save(*m);
+    m->clearEnrichedData();
     EfemElement* e = m->element(1);
     ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{-1, 0.2, 0.2, -1}, {-1, -1, 1, 1}}), 0), 0);
     ASSERT_GE(m->addSubElement(e, new EfemSubElement(OV_QUAD4, false, {{0.2, 1, 1, 0.2}, {-1, -1, 1, 1}}), 0), 0);
@@ -176,6 +182,7 @@ TEST_F(EfemMeshModel, EnrichedStateReadsBackAndRefusesDamagedBytes)
         {"cut short", bytes.left(bytes.size() / 2), "the enriched state is damaged"},
         {"empty", QByteArray(), "not one this version wrote"},
         {"of 7 cells", otherMesh, "of a mesh of 7 cells, not 6"},
+        {"facet of 3 points", fewerFacetPoints, "piece 1 of element 1 has 3 integration points, not the 6 of its rule"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);

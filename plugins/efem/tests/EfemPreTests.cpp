@@ -27,6 +27,7 @@
 
 #include <QSet>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -374,8 +375,9 @@ TEST_F(EfemPreModel, SaturationAttributeForMultiphasicIsothermalModelsOnly)
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ(sw->description(), "Gauss Points wetting fluid saturation");
     EXPECT_EQ(sw->size(), 1);
-    EXPECT_FALSE(wet.addSaturationAttribute(m)) << "a second one is refused";
-    EXPECT_TRUE(model.logged("The enriched mesh already has an attribute 'Sw'.")) << model.log();
+    // The physics' accessor was mapped at load: a scalar one there stays.
+    EXPECT_TRUE(wet.addSaturationAttribute(m)) << model.log();
+    EXPECT_EQ(m->gaussAttributeInfo("Sw"), sw);
 }
 
 // ---- 3D adjacency
@@ -460,7 +462,11 @@ TEST_F(EfemPreHex, GeomEnrichCutsTheHexagonOfAnInclinedPlane)
                    " fractureData = {{{1,0.5,0},{1,0,0.5},{0.5,0,1},{0,0.5,1},{0,1,0.5},{0.5,1,0}},"
                    " {{1, 1, 0, 1,1, 1,2, 1,3, 1,4, 1,5, 1,6}}}"));
     ASSERT_TRUE(pre->linesToFracPath(m));
-    ASSERT_TRUE(pre->GeomEnrich(m, {})) << model.log();
+    testing::internal::CaptureStdout();
+    const bool enriched = pre->GeomEnrich(m, {});
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "TetGen runs quietly";
+    ASSERT_TRUE(enriched) << model.log();
     EXPECT_EQ(m->numGhostNodes(), 6);
     const EfemEnrichedElementData* d = data(0);
     ASSERT_NE(d, nullptr);

@@ -154,3 +154,28 @@ TEST_F(EfemRunModel, CopyToElementMeshChecksItsArguments)
 }
 
 }  // namespace
+
+// A second enriched solver of the process, on another physics, registers
+// its iteration attributes under its own prefix (as a second fem.init must):
+// the option's, or the instance-numbered one of femAutoResultAttributePrefix.
+TEST_F(EfemRunModel, SecondSolverOnAnotherPhysicsTakesItsOwnPrefix)
+{
+    const QByteArray second = "PhysicalMethod{ id = 'heat2', typeName = 'TestDiffusion.diffusion', type = 'fem',"
+                              " mesh = 'm', k = 1.5, s = 3.0, fixed = {{1, 0.0}, {3, 0.0}} }\n";
+    const QByteArray none = "{noPreProcessing = true, noPostProcessing = true}";
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic);
+        OvModelHarness harness(ORVA_PLUGIN_DIR ";" EFEM_DIFFUSION_PLUGIN_DIR);
+        QByteArray text = barModel(2, "Efem.mesh") + second;
+        if (automatic)
+            text.replace("options = { maxThreads = 0 }", "options = { maxThreads = 0, femAutoResultAttributePrefix = true }");
+        const QByteArray options = automatic ? "nil" : "{resultAttributePrefix = 'second'}";
+        ASSERT_TRUE(harness.loadModel(OvModelHarness::withScript(
+            text, "assert(efem.init('heat', 'ns', nil, " + none + "))\n"
+                  "assert(efem.init('heat2', 'ns', " + options + ", " + none + "))\n"
+                  "print('script done')\n")))
+            << harness.log();
+        ASSERT_TRUE(harness.run()) << harness.log();
+        EXPECT_TRUE(harness.logged("script done")) << harness.log();
+    }
+}

@@ -375,7 +375,12 @@ bool EfemPre::addSaturationAttribute(EfemMesh* mesh)
     if (!_options.multiPhasic || _options.nonIsoThermal)
         return true;
     const QString id = QStringLiteral("Sw");
-    // A duplicate is refused without taking the definition over.
+    // The physics maps its saturation accessor when it loads, before this
+    // step: a scalar Gauss attribute the model file declares is the one.
+    if (const OvValueInfo* declared = mesh->gaussAttributeInfo(id))
+        if (declared->size() == 1)
+            return true;
+    // Another kind is refused without taking the definition over.
     if (mesh->gaussAttributeInfo(id) || mesh->cellAttributeInfo(id)) {
         OV_LOG(*_logger, ErrorLevel, tr("The enriched mesh already has an attribute '%1'.").arg(id));
         return false;

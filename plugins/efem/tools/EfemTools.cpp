@@ -1140,16 +1140,21 @@ bool EfemTools::createCrackGhostNodes(EfemMesh* mesh)
 
 bool EfemTools::collectEnrichedElements(EfemMesh* mesh)
 {
+    // Rows in the order elements first appear; the map finds an element's
+    // row, so the pass stays linear in the cut positions.
     QList<arma::vec> rows;
+    QHash<double, int> rowOf;
     for (EfemFracture* fracture : mesh->naturalFractures()) {
-        for (int i = 0; i < fracture->elemCutPositions.size(); ++i) {
-            arma::mat U;
-            fracture->elemCutPos(U, i);
-            auto it = std::find_if(rows.begin(), rows.end(), [&](const arma::vec& r) { return r[0] == U[0]; });
-            if (it != rows.end())
-                (*it)[1] += 1.0;
-            else
-                rows.append(arma::vec{U[0], 1.0});
+        for (const arma::vec& cut : fracture->elemCutPositions) {
+            // An empty record names no element: -1 is refused below.
+            const double element = cut.n_elem ? cut[0] : -1.0;
+            auto it = rowOf.constFind(element);
+            if (it != rowOf.constEnd()) {
+                rows[*it][1] += 1.0;
+            } else {
+                rowOf.insert(element, rows.size());
+                rows.append(arma::vec{element, 1.0});
+            }
         }
     }
     for (const arma::vec& row : rows)
@@ -1294,7 +1299,12 @@ bool EfemTools::collectTipRegionElements(EfemMesh* mesh, arma::vec tip, QList<ar
     const arma::vec a = coordinates(ghostIndex(tip[1])), b = coordinates(ghostIndex(tip[2]));
     const arma::vec u = b - a;
     arma::mat X;
-    for (int l = 0; l < mesh->numCells(); ++l) {
+    // A cell holds its points, so only cells whose box meets the circle's
+    // can hold one within the radius; they come in index order.
+    const double r = _options.radius;
+    std::vector<int> candidates;
+    cellsInBox(mesh, b[0] - r, b[1] - r, b[0] + r, b[1] + r, candidates);
+    for (int l : candidates) {
         const OvCell* cell = mesh->cell(l);
         const OvElement* element = dynamic_cast<const OvElement*>(cell);
         const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(cell, _ruleSet);
@@ -2428,7 +2438,8 @@ bool EfemTools::tetrahedralizeElement(EfemMesh* mesh, EfemElement* element, QLis
             setPolygon(facet.polygonlist[1], trace);
     }
 
-    char switches[] = "pzfeB";
+    // Q: TetGen quiet, its progress report would fill stdout once per cut cell.
+    char switches[] = "pzfeBQ";
     try {
         tetrahedralize(switches, &in, &result, nullptr, nullptr);
     } catch (int code) {
