@@ -547,6 +547,32 @@ TEST(TmMonolithic, EveryRegisteredMaterialLoads)
 // and d_m = 1 - R0 / kappa.
 const char* const kDamage = "DAMCRT = 0, DAMLAW = 1, A = 0, B = 0";
 
+// A solved "isotropicTMDamage" block's material at its cell and the
+// mechanical sub-physics' point, at Gauss point 0.
+struct DamagePoint {
+    OvpMechanicalPhysics* mech = nullptr;
+    const OvElement* e = nullptr;
+    const OvpMaterialIsotropicTMDamage* material = nullptr;
+    OvpMechanicPoint* mp = nullptr;
+};
+
+void solvedDamagePoint(const Block& b, MonolithicModel& m, DamagePoint& p)
+{
+    QByteArray text = b.text();
+    text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
+    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    auto* tm = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("tm"));
+    ASSERT_NE(tm, nullptr);
+    p.mech = dynamic_cast<OvpMechanicalPhysics*>(tm->auxPhysics().value(0));
+    ASSERT_NE(p.mech, nullptr);
+    p.e = static_cast<const OvElement*>(tm->meshGroupSet()->cell(0));
+    p.material = dynamic_cast<const OvpMaterialIsotropicTMDamage*>(tm->material(p.e));
+    ASSERT_NE(p.material, nullptr);
+    p.mp = p.mech->mechanicPoint();
+    p.mp->ip = 0;
+}
+
 TEST(TmMonolithic, ThermalDamageOfAClampedBlock)
 {
     const struct {
@@ -611,22 +637,11 @@ TEST(TmMonolithic, ThermalDamageLawsAreHeldWithinTheirRange)
         Block b;
         b.restraint = kClamped2;
         b.constants += ", " + QByteArray(kDamage) + ", R0 = 1, " + c.constants;
-        QByteArray text = b.text();
-        text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
         MonolithicModel m;
-        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
-        ASSERT_TRUE(m.run()) << m.log();
-        auto* tm = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("tm"));
-        ASSERT_NE(tm, nullptr);
-        auto* mech = dynamic_cast<OvpMechanicalPhysics*>(tm->auxPhysics().value(0));
-        ASSERT_NE(mech, nullptr);
-        const auto* e = static_cast<const OvElement*>(tm->meshGroupSet()->cell(0));
-        const auto* material = dynamic_cast<const OvpMaterialIsotropicTMDamage*>(tm->material(e));
-        ASSERT_NE(material, nullptr);
-        OvpMechanicPoint* mp = mech->mechanicPoint();
-        mp->ip = 0;
+        DamagePoint p;
+        ASSERT_NO_FATAL_FAILURE(solvedDamagePoint(b, m, p));
         double damage = -1.0, slope = -1.0;
-        ASSERT_TRUE(material->thermalDamageLaw(e, nullptr, mp, damage, c.theta, slope));
+        ASSERT_TRUE(p.material->thermalDamageLaw(p.e, nullptr, p.mp, damage, c.theta, slope));
         if (c.slope == 0.0) {
             // The held values as the law writes them.
             EXPECT_EQ(damage, c.damage);
@@ -803,20 +818,13 @@ TEST(TmMonolithic, DamageTangentMatchesCentralDifferences)
             b.type = type;
             b.restraint = kClamped2;
             b.constants += ", " + QByteArray(kDamage) + ", Td0 = 50, TDLaw = 1, R0 = 1e-3";
-            QByteArray text = b.text();
-            text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
             MonolithicModel m;
-            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
-            ASSERT_TRUE(m.run()) << m.log();
-            auto* tm = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("tm"));
-            ASSERT_NE(tm, nullptr);
-            auto* mech = dynamic_cast<OvpMechanicalPhysics*>(tm->auxPhysics().value(0));
-            ASSERT_NE(mech, nullptr);
-            const auto* e = static_cast<const OvElement*>(tm->meshGroupSet()->cell(0));
-            const auto* material = dynamic_cast<const OvpMaterialIsotropicTMDamage*>(tm->material(e));
-            ASSERT_NE(material, nullptr);
-            OvpMechanicPoint* mp = mech->mechanicPoint();
-            mp->ip = 0;
+            DamagePoint p;
+            ASSERT_NO_FATAL_FAILURE(solvedDamagePoint(b, m, p));
+            OvpMechanicalPhysics* mech = p.mech;
+            const OvElement* e = p.e;
+            const OvpMaterialIsotropicTMDamage* material = p.material;
+            OvpMechanicPoint* mp = p.mp;
             const unsigned int mask = mech->stress_state();
             const bool ps = mech->isPlaneStress();
             const arma::vec times = mech->timeSim();
