@@ -540,10 +540,38 @@ TEST(TmMonolithic, EveryRegisteredMaterialLoads)
 // D0 m = E / (1 - 2 nu) m, so every normal stress is -2000 (dT / 100) f.
 // Law 1: d_T = 1 - exp(-0.002 (theta - Td0)); law 0, the remaining
 // stiffness ratio (1.296 - 9.92e-4 theta) 312.5 / (theta + 14.5) taken
-// from 1. With R0 = 1 no mechanical damage; with R0 = 1e-3, law 1 (A = 0)
-// of the energy criterion, kappa = alpha dT sqrt(3 / (1 - 2 nu)) and
-// d_m = 1 - R0 / kappa.
+// from 1. Above theta = 1306 that ratio turns negative: d_T is held at
+// 1 - 1e-10 and the stress all but vanishes (unheld, +574 at 1400: a
+// negative stiffness). With R0 = 1 no mechanical damage; with R0 = 1e-3,
+// law 1 (A = 0) of the energy criterion, kappa = alpha dT sqrt(3 / (1 - 2 nu))
+// and d_m = 1 - R0 / kappa.
 const char* const kDamage = "DAMCRT = 0, DAMLAW = 1, A = 0, B = 0";
+
+// A solved "isotropicTMDamage" block's material at its cell and the
+// mechanical sub-physics' point, at Gauss point 0.
+struct DamagePoint {
+    OvpMechanicalPhysics* mech = nullptr;
+    const OvElement* e = nullptr;
+    const OvpMaterialIsotropicTMDamage* material = nullptr;
+    OvpMechanicPoint* mp = nullptr;
+};
+
+void solvedDamagePoint(const Block& b, MonolithicModel& m, DamagePoint& p)
+{
+    QByteArray text = b.text();
+    text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
+    ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
+    ASSERT_TRUE(m.run()) << m.log();
+    auto* tm = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("tm"));
+    ASSERT_NE(tm, nullptr);
+    p.mech = dynamic_cast<OvpMechanicalPhysics*>(tm->auxPhysics().value(0));
+    ASSERT_NE(p.mech, nullptr);
+    p.e = static_cast<const OvElement*>(tm->meshGroupSet()->cell(0));
+    p.material = dynamic_cast<const OvpMaterialIsotropicTMDamage*>(tm->material(p.e));
+    ASSERT_NE(p.material, nullptr);
+    p.mp = p.mech->mechanicPoint();
+    p.mp->ip = 0;
+}
 
 TEST(TmMonolithic, ThermalDamageOfAClampedBlock)
 {
@@ -559,6 +587,7 @@ TEST(TmMonolithic, ThermalDamageOfAClampedBlock)
         {"law 0 at 500", 500, "Td0 = 0, TDLaw = 0, R0 = 1", 0.514091350826045, 0},
         {"law 0 at 1000", 1000, "Td0 = 0, TDLaw = 0, R0 = 1", 0.906357811729916, 0},
         {"law 0 below 298.09", 200, "Td0 = 0, TDLaw = 0, R0 = 1", 0, 0},
+        {"law 0 beyond a remaining ratio of 0", 1400, "Td0 = 0, TDLaw = 0, R0 = 1", 0.9999999999, 0},
         {"law 1 and mechanical damage", 150, "Td0 = 50, TDLaw = 1, R0 = 1e-3", 0.181269246922018,
          1.0 - 1e-3 / (1.5e-3 * std::sqrt(6.0))},
     };
@@ -581,6 +610,45 @@ TEST(TmMonolithic, ThermalDamageOfAClampedBlock)
                     EXPECT_NEAR(s(k), expected, 1e-6 * std::abs(expected)) << "node " << n << " component " << k;
                 EXPECT_NEAR(s(3), 0.0, 1e-6);
             }
+        }
+    }
+}
+
+// The laws themselves, d_T and its derivative in theta, where a model's
+// history cannot take them: law 1 below its threshold (a theta restored from
+// a dump) is undamaged, not d_T = 1 - exp(0.02) < 0, which would stiffen the
+// block as it heats; law 0 beyond 1306 is held below 1 with no slope.
+TEST(TmMonolithic, ThermalDamageLawsAreHeldWithinTheirRange)
+{
+    const struct {
+        const char* name;
+        const char* constants;
+        double theta, damage, slope;
+    } cases[] = {
+        {"law 1, 10 K below Td0", "Td0 = 50, TDLaw = 1", 40, 0, 0},
+        // 1 - exp(-0.2) and 0.002 exp(-0.2).
+        {"law 1, 100 K above Td0", "Td0 = 50, TDLaw = 1", 150, 0.181269246922018, 0.00163746150615596},
+        // 1 - a b and 9.92e-4 b + a b / (theta + 14.5), a = 0.8, b = 312.5 / 514.5.
+        {"law 0 at 500", "Td0 = 0, TDLaw = 0", 500, 0.514091350826045, 0.00154695558634394},
+        {"law 0 at 1400", "Td0 = 0, TDLaw = 0", 1400, 0.9999999999, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Block b;
+        b.restraint = kClamped2;
+        b.constants += ", " + QByteArray(kDamage) + ", R0 = 1, " + c.constants;
+        MonolithicModel m;
+        DamagePoint p;
+        ASSERT_NO_FATAL_FAILURE(solvedDamagePoint(b, m, p));
+        double damage = -1.0, slope = -1.0;
+        ASSERT_TRUE(p.material->thermalDamageLaw(p.e, nullptr, p.mp, damage, c.theta, slope));
+        if (c.slope == 0.0) {
+            // The held values as the law writes them.
+            EXPECT_EQ(damage, c.damage);
+            EXPECT_EQ(slope, 0.0);
+        } else {
+            EXPECT_NEAR(damage, c.damage, 1e-12 * c.damage);
+            EXPECT_NEAR(slope, c.slope, 1e-12 * c.slope);
         }
     }
 }
@@ -750,20 +818,13 @@ TEST(TmMonolithic, DamageTangentMatchesCentralDifferences)
             b.type = type;
             b.restraint = kClamped2;
             b.constants += ", " + QByteArray(kDamage) + ", Td0 = 50, TDLaw = 1, R0 = 1e-3";
-            QByteArray text = b.text();
-            text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
             MonolithicModel m;
-            ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, kLinear))) << m.log();
-            ASSERT_TRUE(m.run()) << m.log();
-            auto* tm = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("tm"));
-            ASSERT_NE(tm, nullptr);
-            auto* mech = dynamic_cast<OvpMechanicalPhysics*>(tm->auxPhysics().value(0));
-            ASSERT_NE(mech, nullptr);
-            const auto* e = static_cast<const OvElement*>(tm->meshGroupSet()->cell(0));
-            const auto* material = dynamic_cast<const OvpMaterialIsotropicTMDamage*>(tm->material(e));
-            ASSERT_NE(material, nullptr);
-            OvpMechanicPoint* mp = mech->mechanicPoint();
-            mp->ip = 0;
+            DamagePoint p;
+            ASSERT_NO_FATAL_FAILURE(solvedDamagePoint(b, m, p));
+            OvpMechanicalPhysics* mech = p.mech;
+            const OvElement* e = p.e;
+            const OvpMaterialIsotropicTMDamage* material = p.material;
+            OvpMechanicPoint* mp = p.mp;
             const unsigned int mask = mech->stress_state();
             const bool ps = mech->isPlaneStress();
             const arma::vec times = mech->timeSim();
