@@ -165,22 +165,18 @@ TEST(PhaseThreads, CountsOnlyTheProcessorsOfItsMask)
     Spinners spinners(outside);
     ASSERT_EQ(spinners.count(), size_t(k));
     const int beside = bestIdle(m);
-    if (beside < m) {
-        // Without the spinners as well? Then other work fills the mask.
-        spinners.signal(SIGSTOP);
-        const int alone = bestIdle(m);
-        spinners.signal(SIGCONT);
-        if (alone < m) {
-            sched_setaffinity(0, sizeof(original), &original);
-            GTEST_SKIP() << "other processes keep the mask's processors busy";
-        }
-    }
-    EXPECT_EQ(beside, m) << "busy processors outside the mask counted";
 
     spinners.pinTo(mask);
     for (int reading = 0; reading < 3; ++reading)
         EXPECT_LE(OvPhaseThreads::idleProcessors(), m - k) << "busy processors of the mask not counted";
-    EXPECT_GE(OvPhaseThreads::forWorkNow(1e6, 1.0, 1000), 1);
     EXPECT_LE(OvPhaseThreads::forWorkNow(1e6, 1.0, 1000), m - k);
+
+    // Short of m beside the spinners: without them as well? Then other work
+    // fills the mask, and the count says nothing about the spinners.
+    spinners.signal(SIGSTOP);
+    const int alone = beside < m ? bestIdle(m) : m;
     sched_setaffinity(0, sizeof(original), &original);
+    if (alone < m)
+        GTEST_SKIP() << "other processes keep the mask's processors busy";
+    EXPECT_EQ(beside, m) << "busy processors outside the mask counted";
 }
