@@ -18,8 +18,8 @@ OvDirectSolverMatrixBase<M>::OvDirectSolverMatrixBase(int rows, int columns, OvS
     _matrix.zeros();
 }
 
-// The entries' indices are checked here: the release build has no bounds
-// checks of Armadillo's.
+// The entries' indices are checked here: the release build leaves out
+// Armadillo's bounds checks.
 template <typename M>
 void OvDirectSolverMatrixBase<M>::checkIndex(int row, int column) const
 {

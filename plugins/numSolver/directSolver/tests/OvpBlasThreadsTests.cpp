@@ -23,12 +23,20 @@ int processThreads()
     return n;
 }
 
-// What a process started afresh finds, as a bit mask: 1 more than the
-// calling thread at the start (OpenBLAS's pool still there), 2 a scope of
-// three threads that started none or computed a wrong product.
+int maskProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+// What a process started afresh finds, as a bit mask: 1 a thread per
+// processor at the start (OpenBLAS's pool still there; a sanitizer's runtime
+// may hold one thread of its own), 2 a scope of three threads that started
+// none or computed a wrong product.
 int freshProcessFaults()
 {
-    int faults = processThreads() == 1 ? 0 : 1;
+    int faults = processThreads() < maskProcessors() ? 0 : 1;
     OvpBlasThreads threads(3);
     const arma::mat a(400, 400, arma::fill::ones);
     const arma::mat b = a * a;
@@ -44,9 +52,7 @@ int freshProcessFaults()
 // start a thread per processor.
 TEST(BlasThreads, NoPoolAtStartThreadsForAScope)
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0 || CPU_COUNT(&set) < 3)
+    if (maskProcessors() < 3)
         GTEST_SKIP() << "OpenBLAS starts no pool on fewer than three processors";
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     const char* inherited = std::getenv("OPENBLAS_NUM_THREADS");
