@@ -16,9 +16,10 @@
 namespace {
 
 #ifdef __linux__
-// Long enough for three clock ticks of /proc/stat on each processor; the
-// phases that read it take a second or more.
-constexpr std::chrono::milliseconds window(30);
+// Two clock ticks of /proc/stat (100 a second): a busy processor's time is
+// counted by tick, an idle one's measured. The phases that read it take a
+// second or more (two grains of a factorisation).
+constexpr std::chrono::milliseconds window(20);
 
 // The processors of this thread's affinity mask; empty when unreadable.
 std::vector<int> maskProcessors()

@@ -24,7 +24,7 @@ public:
     // state only when the work would take more than one thread.
     static int forWorkNow(double work, double grain, int limit);
     // The processors of this process's affinity mask less the share of them
-    // that other processes kept busy over the last 30 ms (a sleep of the
+    // that other processes kept busy over the last 20 ms (a sleep of the
     // caller); at least 1. Processors outside the mask do not count, so a
     // run bound to idle processors of a busy machine gets them all.
     static int idleProcessors();

@@ -132,23 +132,12 @@ public:
     {
         for (pid_t pid : _pids)
             kill(pid, sig);
-        settle();
     }
 
 private:
     static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
     std::vector<pid_t> _pids;
 };
-
-// The most idleProcessors() gives in up to 40 readings (other processes'
-// short bursts pass).
-int bestIdle(int target)
-{
-    int best = 0;
-    for (int attempt = 0; attempt < 40 && best < target; ++attempt)
-        best = std::max(best, OvPhaseThreads::idleProcessors());
-    return best;
-}
 
 }  // namespace
 
@@ -164,19 +153,26 @@ TEST(PhaseThreads, CountsOnlyTheProcessorsOfItsMask)
 
     Spinners spinners(outside);
     ASSERT_EQ(spinners.count(), size_t(k));
-    const int beside = bestIdle(m);
+    // Readings with the spinners running and stopped in turn: other work
+    // that fills the mask now and then makes both fall short alike.
+    int withSpinners = 0, without = 0;
+    for (int round = 0; round < 40; ++round) {
+        spinners.signal(SIGCONT);
+        withSpinners += OvPhaseThreads::idleProcessors() == m;
+        spinners.signal(SIGSTOP);
+        without += OvPhaseThreads::idleProcessors() == m;
+    }
 
+    spinners.signal(SIGCONT);
     spinners.pinTo(mask);
     for (int reading = 0; reading < 3; ++reading)
         EXPECT_LE(OvPhaseThreads::idleProcessors(), m - k) << "busy processors of the mask not counted";
     EXPECT_LE(OvPhaseThreads::forWorkNow(1e6, 1.0, 1000), m - k);
-
-    // Short of m beside the spinners: without them as well? Then other work
-    // fills the mask, and the count says nothing about the spinners.
-    spinners.signal(SIGSTOP);
-    const int alone = beside < m ? bestIdle(m) : m;
     sched_setaffinity(0, sizeof(original), &original);
-    if (alone < m)
-        GTEST_SKIP() << "other processes keep the mask's processors busy";
-    EXPECT_EQ(beside, m) << "busy processors outside the mask counted";
+
+    if (without < 8)
+        GTEST_SKIP() << "other processes keep the mask's processors busy (idle in " << without
+                     << " of 40 readings without the spinners, " << withSpinners << " with them)";
+    EXPECT_GT(withSpinners, 0) << "busy processors outside the mask counted (the mask idle in " << without
+                               << " of 40 readings without them)";
 }
