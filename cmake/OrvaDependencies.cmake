@@ -27,6 +27,12 @@ if(NOT TARGET orva::armadillo)
   add_library(orva::armadillo INTERFACE IMPORTED)
   target_include_directories(orva::armadillo INTERFACE ${ARMADILLO_INCLUDE_DIRS})
   target_link_libraries(orva::armadillo INTERFACE ${ARMADILLO_LIBRARIES})
+  # Armadillo's bounds and size checks slow small-matrix code down:
+  # off in the release tree, on in the debug and sanitizer trees. Every
+  # target takes the definition from here, so the precompiled headers match.
+  if(NOT ORVA_SANITIZE AND NOT ORVA_SANITIZE_THREAD)
+    target_compile_definitions(orva::armadillo INTERFACE $<$<NOT:$<CONFIG:Debug>>:ARMA_NO_DEBUG>)
+  endif()
 endif()
 if(NOT TARGET orva::hdf5)
   add_library(orva::hdf5 INTERFACE IMPORTED)

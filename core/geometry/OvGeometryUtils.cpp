@@ -548,6 +548,8 @@ bool tri3DIsColinear(const arma::Mat<double>& X, double tol)
 bool polygon2DIsCCW(const arma::Mat<double>& X)
 {
     const arma::uword n = X.n_cols;
+    if (n == 0)
+        throw std::logic_error("polygon2DIsCCW: a polygon without vertices");
     arma::uword k = 0;
     V3 pivot = col(X, 0);
     for (arma::uword i = 1; i < n; ++i) {

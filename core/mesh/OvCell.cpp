@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -248,6 +249,9 @@ namespace {
 // X restricted to the nodes of the measured geometry (throws when X is short).
 arma::Mat<double> measureColumns(const arma::Mat<double>& X, const OvCellGeometry& g, bool linear)
 {
+  // Checked here: the release build leaves out Armadillo's bounds checks.
+  if (linear && X.n_cols < arma::uword(g.numNodes()))
+    throw std::logic_error("OvCell: fewer node columns than the cell's corners");
   return linear ? arma::Mat<double>(X.head_cols(g.numNodes())) : X;
 }
 }  // namespace

@@ -51,6 +51,8 @@ protected:
     QList<int> validIndices(const QList<int>& indices, int n) const;
     //! Clears the symmetric flag unless a and b are flagged symmetric too.
     void updateSymmetric(const OvSolverMatrix* a, const OvSolverMatrix* b);
+    //! Throws std::out_of_range for an entry outside the matrix.
+    void checkIndex(int row, int column) const;
 
     M    _matrix;
     // Cleared by the element loop's workers when a non-symmetric element

@@ -2,6 +2,7 @@
 #define OVDIRECTSOLVERMATRIXBASEIMPL_H
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -10,14 +11,26 @@
 
 template <typename M>
 OvDirectSolverMatrixBase<M>::OvDirectSolverMatrixBase(int rows, int columns, OvSparseMatrixOptions)
-    : _matrix(arma::uword(rows), arma::uword(columns))
+    : _matrix(arma::uword(std::max(rows, 0)), arma::uword(std::max(columns, 0)))
 {
+    if (rows < 0 || columns < 0)
+        throw std::invalid_argument("Matrix of a negative size.");
     _matrix.zeros();
+}
+
+// The entries' indices are checked here: the release build leaves out
+// Armadillo's bounds checks.
+template <typename M>
+void OvDirectSolverMatrixBase<M>::checkIndex(int row, int column) const
+{
+    if (row < 0 || column < 0 || arma::uword(row) >= _matrix.n_rows || arma::uword(column) >= _matrix.n_cols)
+        throw std::out_of_range("Matrix entry outside the matrix.");
 }
 
 template <typename M>
 double OvDirectSolverMatrixBase<M>::at(int row, int column) const
 {
+    checkIndex(row, column);
     return _matrix(arma::uword(row), arma::uword(column));
 }
 
@@ -51,6 +64,8 @@ void OvDirectSolverMatrixBase<M>::set(OvSolverMatrix* a, OvSolverMatrix* b, doub
     auto* A = dynamic_cast<OvDirectSolverMatrixBase*>(a);
     auto* B = dynamic_cast<OvDirectSolverMatrixBase*>(b);
     if (A && B) {
+        if (A->_matrix.n_rows != B->_matrix.n_rows || A->_matrix.n_cols != B->_matrix.n_cols)
+            throw std::invalid_argument("set: the two matrices' sizes differ.");
         _matrix = A->_matrix + B->_matrix * factor;
     } else {
         for (arma::uword j = 0; j < _matrix.n_cols; ++j)
@@ -65,12 +80,14 @@ void OvDirectSolverMatrixBase<M>::set(OvSolverMatrix* a, OvSolverMatrix* b, doub
 template <typename M>
 void OvDirectSolverMatrixBase<M>::set(int row, int column, double value)
 {
+    checkIndex(row, column);
     _matrix(arma::uword(row), arma::uword(column)) = value;
 }
 
 template <typename M>
 void OvDirectSolverMatrixBase<M>::add(int row, int column, double value)
 {
+    checkIndex(row, column);
     _matrix(arma::uword(row), arma::uword(column)) += value;
 }
 

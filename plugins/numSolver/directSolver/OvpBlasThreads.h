@@ -5,7 +5,9 @@
 // The process runs it on the calling thread: SuperLU's supernode kernels are
 // small, and element kernels on worker threads must not start threads of
 // their own. A dense factorisation raises the count for its scope, to the
-// worker threads, which wait meanwhile.
+// worker threads, which wait meanwhile. The pool OpenBLAS starts at load is
+// stopped when the core is loaded (core/thread/OvBlasPoolAtLoad.cpp): a
+// raised count starts it again.
 
 #include <mutex>
 

@@ -5,9 +5,8 @@
 #include "OvpSupernodalCholesky.h"
 #include "OvpSupernodalSolve.h"
 
-#include "qtaux/QtMemoryUsage.h"
-
 #include "thread/OvPhaseThreads.h"
+#include "utils/OvAvailableMemory.h"
 
 #include <omp.h>
 #include <suitesparse/cholmod.h>
@@ -181,17 +180,17 @@ struct Session {
 };
 
 // Whether the multifrontal factorisation's update matrices fit beside the
-// factor: in the memory free now, and within 60 % of the machine's, so that
+// factor: in the memory this process may take now (the host's, its cgroup's,
+// its address space's), and within 60 % of the most it may hold, so that
 // a solve on a shared machine does not take the last of its memory for
 // speed. CHOLMOD's own factorisation needs little more than the factor (the
 // hex8 cube at 60^3 cells: a factor of 10.1 GB, the updates of eight
 // threads 5.3 GB more).
 bool fitsInMemory(const cholmod_factor& L, double updateBytes)
 {
-    QtGlobalMemUsage machine;
+    const OvAvailableMemory memory;
     const double bytes = 8.0 * double(L.xsize) + updateBytes;
-    return QtGetGlobalMemoryUsage(machine) && bytes < 0.9 * double(machine.availablePhysicalMemory) &&
-           bytes < 0.6 * double(machine.totalPhysicalMemory);
+    return memory.known() && bytes < 0.9 * memory.available() && bytes < 0.6 * memory.total();
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "model/OvGaussAccessor.h"
 #include "shape/OvShape.h"
 
+#include <stdexcept>
+
 namespace {
 
 const int kArea = 5;
@@ -146,6 +148,13 @@ OvpFemPhysics::FemResultType OvpBar::fillElementData(const OvElement* element, O
     const OvIntegrationRule* rule = elementIntegrationRule(element->type());
     if (!shape || !rule)
         return FemError;
+    // The axial kernel reads two nodes; a bar of more would be read out of
+    // bounds. The assembly reports the exception per element.
+    if (element->numNodes() != 2)
+        throw std::invalid_argument(QStringLiteral("OvpBar: element %1 has %2 nodes; a bar has two.")
+                                        .arg(element->id())
+                                        .arg(element->numNodes())
+                                        .toStdString());
     const int d = nodeDim();
     OvCellAccessor* areaAc = propertyAc(kArea);
     const bool constantArea = constantProperty(kArea);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <stdexcept>
 
 namespace {
 
@@ -154,6 +155,9 @@ void OvpMechanicalLargeDisplacementSolid::CauchyStress(const arma::vec& S, arma:
 void OvpMechanicalLargeDisplacementSolid::NLStressStateMatrix(const arma::vec& sigma, arma::mat& S,
                                                               const arma::mat&, int d)
 {
+    const arma::uword n = d == 3 ? 9 : 5;
+    if (S.n_rows < n || S.n_cols < n)
+        throw std::logic_error("NLStressStateMatrix: the stress matrix is too small");
     S.zeros();
     const arma::mat T = stressTensor(sigma, d);
     if (d == 3) {
