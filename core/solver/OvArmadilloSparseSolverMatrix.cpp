@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -104,11 +105,12 @@ private:
     int _chunks = 1;
 };
 
-/*! Compressed columns from the gathered (row, column, value) triplets, in
-    time linear in their count: a stable counting sort by column (chunks of
-    the adds on several threads, each chunk's entries after the earlier
-    chunks'), repeats summed in the order added through a row marker, then
-    each column's few rows sorted. Every thread count gives the same bits.
+/*! Compressed columns from the gathered (row, column, value) triplets: a
+    stable counting sort by column (chunks of the adds on several threads,
+    each chunk's entries after the earlier chunks'), then each column's
+    entries sorted by row and value and the repeats summed. The sums do not
+    depend on the order of the adds, so every thread count and every run
+    give the same bits.
     Sums of exactly zero stay stored. False when a location lies outside
     the matrix. */
 bool buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& triplets, arma::uword rows,
@@ -171,42 +173,39 @@ bool buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& tripl
     counts.clear();
 
     // Each column compacted in its own range (the write position never
-    // passes the read one); unique[c] its distinct rows.
-    constexpr arma::uword none = ~arma::uword(0);
+    // passes the read one); unique[c] its distinct rows. The repeats of an
+    // entry are summed in the order of their bit patterns: the order the
+    // workers added them in depends on which worker took which element.
     std::vector<arma::uword> unique(columns + 1, 0);
     const qint64 numColumns = qint64(columns);
+    auto bits = [](double v) {
+        quint64 b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
 #pragma omp parallel num_threads(numChunks) if (numChunks > 1)
     {
-        std::vector<arma::uword> at(rows, none);
         std::vector<std::pair<quint32, double>> column;
 #pragma omp for schedule(static)
         for (qint64 ci = 0; ci < numColumns; ++ci) {
             const arma::uword c = arma::uword(ci);
             const arma::uword first = colStart[c];
-            arma::uword last = first;
-            for (arma::uword p = first; p < colStart[c + 1]; ++p) {
-                const quint32 r = row[p];
-                if (at[r] == none) {
-                    at[r] = last;
-                    row[last] = r;
-                    value[last] = value[p];
-                    ++last;
-                } else {
-                    value[at[r]] += value[p];
-                }
-            }
             column.clear();
-            for (arma::uword p = first; p < last; ++p) {
-                at[row[p]] = none;
+            for (arma::uword p = first; p < colStart[c + 1]; ++p)
                 column.emplace_back(row[p], value[p]);
-            }
             std::sort(column.begin(), column.end(),
-                      [](const std::pair<quint32, double>& a, const std::pair<quint32, double>& b) {
-                          return a.first < b.first;
+                      [&](const std::pair<quint32, double>& a, const std::pair<quint32, double>& b) {
+                          return a.first != b.first ? a.first < b.first : bits(a.second) < bits(b.second);
                       });
-            for (arma::uword p = first; p < last; ++p) {
-                row[p] = column[p - first].first;
-                value[p] = column[p - first].second;
+            arma::uword last = first;
+            for (size_t q = 0; q < column.size();) {
+                const quint32 r = column[q].first;
+                double sum = column[q].second;
+                for (++q; q < column.size() && column[q].first == r; ++q)
+                    sum += column[q].second;
+                row[last] = r;
+                value[last] = sum;
+                ++last;
             }
             unique[c + 1] = last - first;
         }
