@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
+#include "solver/OvOrderFreeSum.h"
 #include "solver/OvRadixSort.h"
 #include "solver/OvSparseMatrixLayout.h"
 #include "thread/OvPhaseThreads.h"
@@ -173,41 +173,54 @@ bool buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& tripl
     counts.clear();
 
     // Each column compacted in its own range (the write position never
-    // passes the read one); unique[c] its distinct rows. The repeats of an
-    // entry are summed in the order of their bit patterns: the order the
-    // workers added them in depends on which worker took which element.
+    // passes the read one); unique[c] its distinct rows.
     std::vector<arma::uword> unique(columns + 1, 0);
     const qint64 numColumns = qint64(columns);
-    auto bits = [](double v) {
-        quint64 b;
-        std::memcpy(&b, &v, sizeof b);
-        return b;
-    };
+    constexpr quint32 none = ~quint32(0);
 #pragma omp parallel num_threads(numChunks) if (numChunks > 1)
     {
+        // at[r]: row r's slot in the current column; a slot's repeats are
+        // gathered in repeats[start[s], start[s + 1]).
+        std::vector<quint32> at(rows, none);
+        std::vector<quint32> slotRow, start, fill;
+        std::vector<double> repeats;
         std::vector<std::pair<quint32, double>> column;
 #pragma omp for schedule(static)
         for (qint64 ci = 0; ci < numColumns; ++ci) {
             const arma::uword c = arma::uword(ci);
-            const arma::uword first = colStart[c];
-            column.clear();
-            for (arma::uword p = first; p < colStart[c + 1]; ++p)
-                column.emplace_back(row[p], value[p]);
-            std::sort(column.begin(), column.end(),
-                      [&](const std::pair<quint32, double>& a, const std::pair<quint32, double>& b) {
-                          return a.first != b.first ? a.first < b.first : bits(a.second) < bits(b.second);
-                      });
-            arma::uword last = first;
-            for (size_t q = 0; q < column.size();) {
-                const quint32 r = column[q].first;
-                double sum = column[q].second;
-                for (++q; q < column.size() && column[q].first == r; ++q)
-                    sum += column[q].second;
-                row[last] = r;
-                value[last] = sum;
-                ++last;
+            const arma::uword first = colStart[c], end = colStart[c + 1];
+            slotRow.clear();
+            start.assign(1, 0);
+            for (arma::uword p = first; p < end; ++p) {
+                quint32& slot = at[row[p]];
+                if (slot == none) {
+                    slot = quint32(slotRow.size());
+                    slotRow.push_back(row[p]);
+                    start.push_back(0);
+                }
+                ++start[slot + 1];
             }
-            unique[c + 1] = last - first;
+            for (size_t k = 1; k < start.size(); ++k)
+                start[k] += start[k - 1];
+            fill.assign(start.begin(), start.end() - 1);
+            repeats.resize(end - first);
+            for (arma::uword p = first; p < end; ++p)
+                repeats[fill[at[row[p]]]++] = value[p];
+            column.clear();
+            for (size_t k = 0; k < slotRow.size(); ++k) {
+                column.emplace_back(slotRow[k],
+                                    ovOrderFreeSum(repeats.data() + start[k], repeats.data() + start[k + 1]));
+                at[slotRow[k]] = none;
+            }
+            std::sort(column.begin(), column.end(),
+                      [](const std::pair<quint32, double>& a, const std::pair<quint32, double>& b) {
+                          return a.first < b.first;
+                      });
+            for (size_t k = 0; k < column.size(); ++k) {
+                row[first + k] = column[k].first;
+                value[first + k] = column[k].second;
+            }
+            unique[c + 1] = column.size();
         }
     }
     for (arma::uword c = 0; c < columns; ++c)

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -455,36 +456,39 @@ TEST_F(FemSolverTest, FailedUpdateLeavesTheAssemblerRefusingWork)
     EXPECT_TRUE(solver->run());
 }
 
-TEST_F(FemSolverTest, ThreadedAssemblyEqualsSequentialInEveryMatrixMode)
+TEST_F(FemSolverTest, ThreadedAssemblyHasTheSequentialBitsInEveryMatrixMode)
 {
-    makeGrid(9, 7);
+    // Every worker count, and one count twice, gives the matrix, the
+    // right-hand side and the solution of the sequential assembly bit for
+    // bit: the order of every sum depends on the mesh alone.
+    makeGrid(16, 12);
     OvpDiffusionTestPhysics* p = newPhysics(2.0, 1.0);
-    for (int i = 0; i <= 9; ++i)
+    for (int i = 0; i <= 16; ++i)
         p->fixed.append({i, 0.5 * i});
     p->forces = {{75, 1.0}};
     p->parallel = true;
+    auto bitsEqual = [](const auto& a, const auto& b) {
+        return a.n_elem == b.n_elem && std::memcmp(a.memptr(), b.memptr(), a.n_elem * sizeof(double)) == 0;
+    };
     for (OvSparseMatrixLayoutMode mode : {armadilloMatrix, tripletList, hashLayout, vectorLayout}) {
         _numSolver.mode = mode;
-        {
+        arma::mat K;
+        arma::vec F, x;
+        for (int threads : {0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 15}) {
             // One solver at a time: each registers the fem result attributes.
-            auto sequential = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, 0);
-            ASSERT_TRUE(sequential->init());
-            ASSERT_TRUE(sequential->run());
-        }
-        const arma::mat K = _numSolver.lastMatrix;
-        const arma::vec F = _numSolver.lastRhs;
-        for (int threads : {1, 2, 8}) {
             auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, threads);
             ASSERT_TRUE(solver->init());
             ASSERT_TRUE(solver->run()) << "mode " << mode << " threads " << threads;
-            if (solver->matrixSet().supportsParallelAdd())
-                EXPECT_EQ(solver->assembler()->locker()->numPartitions(), threads) << "mode " << mode;
-            else
-                ADD_FAILURE() << "mode " << mode << " assembled sequentially";
-            EXPECT_LE(arma::abs(_numSolver.lastMatrix - K).max(), 1e-12 * arma::abs(K).max())
-                << "mode " << mode << " threads " << threads;
-            EXPECT_LE(arma::abs(_numSolver.lastRhs - F).max(), 1e-12 * arma::abs(F).max())
-                << "mode " << mode << " threads " << threads;
+            EXPECT_TRUE(solver->matrixSet().supportsParallelAdd()) << "mode " << mode;
+            if (threads == 0) {
+                K = _numSolver.lastMatrix;
+                F = _numSolver.lastRhs;
+                x = _numSolver.lastSolution;
+                continue;
+            }
+            EXPECT_TRUE(bitsEqual(_numSolver.lastMatrix, K)) << "mode " << mode << " threads " << threads;
+            EXPECT_TRUE(bitsEqual(_numSolver.lastRhs, F)) << "mode " << mode << " threads " << threads;
+            EXPECT_TRUE(bitsEqual(_numSolver.lastSolution, x)) << "mode " << mode << " threads " << threads;
         }
     }
 }
