@@ -493,6 +493,34 @@ TEST_F(FemSolverTest, ThreadedAssemblyHasTheSequentialBitsInEveryMatrixMode)
     }
 }
 
+TEST_F(FemSolverTest, AFanOfMoreThan64ElementsOnOneNodeIsAssembledWhole)
+{
+    // N tri3 around one free centre node, the rim fixed: each element
+    // shares the centre with all others, so none may run beside another.
+    // Each adds k tan(pi / N) to the centre's diagonal.
+    const int N = 70;
+    const double k = 2.0;
+    makeMesh(2);
+    _mesh->addNode(0.0, 0.0);
+    for (int i = 0; i < N; ++i)
+        _mesh->addNode(std::cos(2 * M_PI * i / N), std::sin(2 * M_PI * i / N));
+    for (int i = 0; i < N; ++i)
+        _mesh->addCell(OV_TRI3, {0, 1 + i, 1 + (i + 1) % N});
+    addStateVar("T");
+    OvpDiffusionTestPhysics* p = newPhysics(k, 0.0);
+    for (int i = 1; i <= N; ++i)
+        p->fixed.append({i, 1.0});
+    p->parallel = true;
+    for (int threads : {0, 8}) {
+        auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, threads);
+        ASSERT_TRUE(solver->init());
+        ASSERT_TRUE(solver->run()) << threads;
+        ASSERT_EQ(_numSolver.lastMatrix.n_rows, 1u);
+        EXPECT_NEAR(_numSolver.lastMatrix(0, 0), N * k * std::tan(M_PI / N), 1e-13 * N * k) << threads;
+        EXPECT_NEAR(_numSolver.lastSolution(0), 1.0, 1e-13) << threads;
+    }
+}
+
 TEST_F(FemSolverTest, ThreadedFailuresAndCancel)
 {
     makeGrid(8, 8);
