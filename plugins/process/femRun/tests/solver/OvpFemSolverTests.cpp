@@ -61,7 +61,7 @@ class FemSolverTest : public ::testing::Test
 protected:
     FemSolverTest() : _app(argc, argv), _sim(nullptr, nullptr, _constants, _options)
     {
-        _options.insert(QStringLiteral("maxThreads"), 8);
+        _options.insert(QStringLiteral("maxThreads"), 15);
         _sim.init();
     }
     ~FemSolverTest() override
