@@ -8,8 +8,10 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "solver/OvHashCSxSparseMatrixLayoutBuilder.h"
+#include "solver/OvOrderFreeSum.h"
 #include "solver/OvRadixSort.h"
 #include "solver/OvSparseMatrixPerThreadTripletBuffer.h"
 #include "solver/OvSparseMatrixSingleTripletBuffer.h"
@@ -336,18 +338,20 @@ bool OvSparseMatrix<I, B>::buildFromTriplets(const Triplet* t, quint64 count, Ar
     double* values = out.values;
     const int numChunks = chunkStart.size() - 1;
     // Chunks are shared by index, so any team size fills each exactly once.
-#pragma omp parallel for schedule(static) num_threads(threads) if (count >= OvParallelMinElements)
-    for (int k = 0; k < numChunks; ++k) {
-        const quint64 begin = chunkStart[k];
-        const quint64 end = chunkStart[k + 1];
-        qint64 pos = qint64(linePtr[t[begin].ptr()]) - 1;
-        for (quint64 i = begin; i < end; ++i) {
-            if (i > begin && t[i].key() == t[i - 1].key()) {
-                values[pos] += t[i].value();
-            } else {
-                ++pos;
-                values[pos] = t[i].value();
-                indices[pos] = I(t[i].index());
+#pragma omp parallel num_threads(threads) if (count >= OvParallelMinElements)
+    {
+        std::vector<double> repeats;
+#pragma omp for schedule(static)
+        for (int k = 0; k < numChunks; ++k) {
+            const quint64 end = chunkStart[k + 1];
+            qint64 pos = qint64(linePtr[t[chunkStart[k]].ptr()]);
+            for (quint64 i = chunkStart[k]; i < end; ++pos) {
+                repeats.clear();
+                const quint64 first = i;
+                for (; i < end && t[i].key() == t[first].key(); ++i)
+                    repeats.push_back(t[i].value());
+                values[pos] = ovOrderFreeSum(repeats.data(), repeats.data() + repeats.size());
+                indices[pos] = I(t[first].index());
             }
         }
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -473,5 +475,44 @@ TYPED_TEST(SparseMatrices, LaplacianSolvedFromEveryMode)
         arma::vec check;
         k->mul(exact, check);
         EXPECT_LT(arma::abs(check - rhs).max(), 1e-12);
+    }
+}
+
+TEST(OvSparseMatrixBatch, RepeatedAddsGiveTheSameBitsInAnyOrderAndFromAnyThreads)
+{
+    // Summed in the order given, these four give 1, 0 or 2: the repeats of
+    // an entry must not be summed in the order the workers added them.
+    const double terms[] = {1e16, 1.0, -1e16, 1.0};
+    OvThreadManager manager(nullptr, QVariant(4));
+    const struct
+    {
+        const char* kind;
+        std::function<std::unique_ptr<OvSolverMatrix>()> make;
+    } kinds[] = {
+        {"armadillo", [] { return std::make_unique<OvArmadilloSparseSolverMatrix>(3, 3, OvSparseMatrixOptions(armadilloMatrix)); }},
+        {"triplets", [] { return std::make_unique<OvSparseMatrix<int, 1>>(3, nullptr, OvSparseMatrixOptions(tripletList), false); }},
+        {"triplets, low memory", [] {
+             OvSparseMatrixOptions options(tripletList);
+             options.setLowMemory(true);
+             return std::make_unique<OvSparseMatrix<int, 1>>(3, nullptr, options, false);
+         }},
+    };
+    for (const auto& kind : kinds) {
+        std::vector<double> sums;
+        for (const int order : {0, 1, 2}) {
+            auto m = kind.make();
+            ASSERT_TRUE(m->beginBatchInsert(0));
+            if (order == 2)
+                runOnWorkers(manager, 4, [&](int id) { m->add(1, 2, terms[id - 1]); });
+            else
+                for (int k = 0; k < 4; ++k)
+                    m->add(1, 2, terms[order == 0 ? k : 3 - k]);
+            m->add(0, 0, 5.0);
+            ASSERT_TRUE(m->endBatchInsert(false)) << kind.kind;
+            EXPECT_EQ(m->at(0, 0), 5.0) << kind.kind;
+            sums.push_back(m->at(1, 2));
+        }
+        EXPECT_EQ(std::memcmp(&sums[0], &sums[1], sizeof(double)), 0) << kind.kind << ": " << sums[0] << " " << sums[1];
+        EXPECT_EQ(std::memcmp(&sums[0], &sums[2], sizeof(double)), 0) << kind.kind << ": " << sums[0] << " " << sums[2];
     }
 }

@@ -77,7 +77,9 @@ PhysicalMethod{
 
 function ProcessScript()
   if params.path == 'step' then
-    local s = fem.init('solid', 'solver', { type = 'static linear' })
+    -- A static linear step applies (run count / stepsMax) of the load, and
+    -- stepsMax defaults to 100: one step of the whole load needs stepsMax 1.
+    local s = fem.init('solid', 'solver', { type = 'static linear', stepsMax = 1 })
     fem.step(s, 1)
     fem.release(s)
   else

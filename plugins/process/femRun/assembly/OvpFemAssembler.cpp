@@ -701,7 +701,7 @@ bool OvpFemAssembler::addMappedMatrixData(int count, const int* equations, const
                                           const OvpFemAssemblerMatrixCombiner* mc,
                                           const OvpFemAssemblerVectorCombiner* vc)
 {
-    OvpFemLocker* locker = OvThreadManager::inMainThread() ? nullptr : _locker;
+    OvpFemLocker* locker = _disjointRows || OvThreadManager::inMainThread() ? nullptr : _locker;
     try {
         if (_matrices->numEnabledTypes() > 0) {
             _matrixAdder->addLocalMatrices(count, equations, map, mc, locker);

@@ -113,6 +113,10 @@ public:
     bool endAssembly(bool abandon);
     void setPartitions(int partitions);
     const OvpFemLocker* locker() const { return _locker; }
+    // While set, the workers add elements that share no equation (one
+    // colour of an OvpFemElementColoring), so they take no row locks and
+    // every thread adds an element's terms in the same order.
+    void setDisjointRows(bool on) { _disjointRows = on; }
     const int* addElementData(const OvElement* element, int physicsIndex, const OvpFemAssemblerMatrixCombiner* mc,
                               const OvpFemAssemblerVectorCombiner* vc);
     bool addLocalMatrixData(OvMatrixDof& map, const OvpFemAssemblerMatrixCombiner* mc,
@@ -183,6 +187,7 @@ private:
     OvpFemMatrixSet* _matrices = nullptr;
     OvpFemVectorSet* _vectors = nullptr;
     OvpFemLocker* _locker = nullptr;
+    bool _disjointRows = false;
     OvpFemAssemblerMatrixAdder* _matrixAdder = nullptr;
     OvpFemAssemblerVectorAdder* _vectorAdder = nullptr;
     OvpFemAssemblerMatrixAdder* _debugMatrixAdder = nullptr;

@@ -3,6 +3,7 @@
 #include "OvLuakit.h"
 #include "assembly/OvpFemAssembler.h"
 #include "assembly/OvpFemAssemblerCombiner.h"
+#include "assembly/OvpFemElementColoring.h"
 #include "assembly/OvpFemElementWalk.h"
 #include "dump/OvStateDump.h"
 #include "dump/OvStateDumpVariantMapDataItem.h"
@@ -570,43 +571,71 @@ struct ElementTask
 
 OvpFemSolver::FemResultType OvpFemSolver::traverseElements()
 {
-    OvThreadManager* tm = _simulationData->threadManager();
-    const bool parallel =
-        OvThreadManager::maxWorkerThreads() > 0 && _options.numThreads != 0 && _matrices.supportsParallelAdd();
     for (int i = 0; i < _physics.size(); ++i) {
         OvpFemPhysics* physics = _physics[i];
-        OvCellGroupSet* set = const_cast<OvCellGroupSet*>(physics->meshGroupSet());
+        const OvCellGroupSet* set = physics->meshGroupSet();
         if (!set)
             continue;
-        if (parallel && physics->supportsParallel(OvpFemPhysics::FemParallelElementAssembly)) {
-            QVector<int> results(OvThreadManager::maxWorkerThreads() + 1, 0);
-            ElementTask task{this, i, &results, [](OvpFemSolver* s, const OvElement* e, int p) {
-                                 return s->fillElementData(e, p);
-                             }};
-            bool ok = true;
-            if (!_simulationData->taskManager()->addCellTasks(
-                    set, true, task, _options.numTasks,
-                    OvTaskManager::CellPartitionStrategy(_options.cellPartitionStrategy), _options.numThreads,
-                    QVector<int>(), &ok)) {
-                if (!ok)
-                    return OvpFemPhysics::FemError;
-                continue;
-            }
-            _assembler->setPartitions(tm->numTasks());
-            const OvThreadTaskResult result = tm->runTasks(_options.numThreads);
-            if (result == OvTaskSuccess)
-                continue;
-            if (result == OvTaskCanceled && tm->cancelRequested())
-                raiseCanceled();
-            for (int code : results)
-                if (code != 0)
-                    return FemResultType(code);
-            return result == OvTaskCanceled ? OvpFemPhysics::FemError : OvpFemPhysics::FemOk;
-        }
         FemResultType code = OvpFemPhysics::FemOk;
-        forEachActiveElement(physics, [&](const OvElement* e) { return (code = fillElementData(e, i)) == 0; });
+        // A physics that may assemble in parallel goes colour by colour on
+        // one thread too, so that its sums have one order on every count.
+        if (_matrices.supportsParallelAdd() && physics->supportsParallel(OvpFemPhysics::FemParallelElementAssembly))
+            code = traverseColors(i, set);
+        else
+            forEachActiveElement(physics, [&](const OvElement* e) { return (code = fillElementData(e, i)) == 0; });
         if (code != 0)
             return code;
+    }
+    return OvpFemPhysics::FemOk;
+}
+
+OvpFemSolver::FemResultType OvpFemSolver::traverseColors(int i, const OvCellGroupSet* set)
+{
+    OvpFemElementColoring coloring;
+    if (!coloring.build(*_assembler, i, set)) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("An element of physics '%1' maps to an equation outside the system's numbering.")
+                   .arg(_physics[i]->id()));
+        return OvpFemPhysics::FemError;
+    }
+    struct DisjointRows
+    {
+        explicit DisjointRows(OvpFemAssembler* a) : assembler(a) { assembler->setDisjointRows(true); }
+        ~DisjointRows() { assembler->setDisjointRows(false); }
+        OvpFemAssembler* assembler;
+    } disjoint(_assembler);
+    OvThreadManager* tm = _simulationData->threadManager();
+    const bool workers = OvThreadManager::maxWorkerThreads() > 0 && _options.numThreads != 0;
+    QVector<int> results(OvThreadManager::maxWorkerThreads() + 1, 0);
+    ElementTask task{this, i, &results, [](OvpFemSolver* s, const OvElement* e, int p) {
+                         return s->fillElementData(e, p);
+                     }};
+    for (int c = 0; c < coloring.numColors(); ++c) {
+        OvpFemElementColoring::Color color = coloring.color(c);
+        if (!workers) {
+            for (int k = 0; k < color.numCells(); ++k)
+                if (const FemResultType code = fillElementData(static_cast<const OvElement*>(color.cell(k)), i))
+                    return code;
+            continue;
+        }
+        bool ok = true;
+        if (!_simulationData->taskManager()->addCellTasks(
+                &color, false, task, _options.numTasks,
+                OvTaskManager::CellPartitionStrategy(_options.cellPartitionStrategy), _options.numThreads,
+                QVector<int>(), &ok)) {
+            if (!ok)
+                return OvpFemPhysics::FemError;
+            continue;
+        }
+        const OvThreadTaskResult result = tm->runTasks(_options.numThreads);
+        if (result == OvTaskSuccess)
+            continue;
+        if (result == OvTaskCanceled && tm->cancelRequested())
+            raiseCanceled();
+        for (int code : results)
+            if (code != 0)
+                return FemResultType(code);
+        return OvpFemPhysics::FemError;
     }
     return OvpFemPhysics::FemOk;
 }

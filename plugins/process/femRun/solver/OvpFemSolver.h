@@ -20,6 +20,7 @@
 
 struct lua_State;
 class OvCellBoundary;
+class OvCellGroupSet;
 class OvNumSolver;
 class OvSimulationData;
 class OvpFemAssembler;
@@ -98,6 +99,7 @@ protected:
     // fixed dofs removed only those are written.
     bool saveDofForceAttributes();
     FemResultType traverseElements();
+    FemResultType traverseColors(int physicsIndex, const OvCellGroupSet* set);
     FemResultType fillElementData(const OvElement* element, int physicsIndex);
     // One element, boundary piece (bc given) or load region (load >= 0):
     // the physics' hook, the addition and the printing.

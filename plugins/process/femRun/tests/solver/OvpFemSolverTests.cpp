@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -60,7 +61,7 @@ class FemSolverTest : public ::testing::Test
 protected:
     FemSolverTest() : _app(argc, argv), _sim(nullptr, nullptr, _constants, _options)
     {
-        _options.insert(QStringLiteral("maxThreads"), 8);
+        _options.insert(QStringLiteral("maxThreads"), 15);
         _sim.init();
     }
     ~FemSolverTest() override
@@ -455,37 +456,68 @@ TEST_F(FemSolverTest, FailedUpdateLeavesTheAssemblerRefusingWork)
     EXPECT_TRUE(solver->run());
 }
 
-TEST_F(FemSolverTest, ThreadedAssemblyEqualsSequentialInEveryMatrixMode)
+TEST_F(FemSolverTest, ThreadedAssemblyHasTheSequentialBitsInEveryMatrixMode)
 {
-    makeGrid(9, 7);
+    // Every worker count, and one count twice, gives the matrix, the
+    // right-hand side and the solution of the sequential assembly bit for
+    // bit: the order of every sum depends on the mesh alone.
+    makeGrid(16, 12);
     OvpDiffusionTestPhysics* p = newPhysics(2.0, 1.0);
-    for (int i = 0; i <= 9; ++i)
+    for (int i = 0; i <= 16; ++i)
         p->fixed.append({i, 0.5 * i});
     p->forces = {{75, 1.0}};
     p->parallel = true;
+    auto bitsEqual = [](const auto& a, const auto& b) {
+        return a.n_elem == b.n_elem && std::memcmp(a.memptr(), b.memptr(), a.n_elem * sizeof(double)) == 0;
+    };
     for (OvSparseMatrixLayoutMode mode : {armadilloMatrix, tripletList, hashLayout, vectorLayout}) {
         _numSolver.mode = mode;
-        {
+        arma::mat K;
+        arma::vec F, x;
+        for (int threads : {0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 15}) {
             // One solver at a time: each registers the fem result attributes.
-            auto sequential = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, 0);
-            ASSERT_TRUE(sequential->init());
-            ASSERT_TRUE(sequential->run());
-        }
-        const arma::mat K = _numSolver.lastMatrix;
-        const arma::vec F = _numSolver.lastRhs;
-        for (int threads : {1, 2, 8}) {
             auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, threads);
             ASSERT_TRUE(solver->init());
             ASSERT_TRUE(solver->run()) << "mode " << mode << " threads " << threads;
-            if (solver->matrixSet().supportsParallelAdd())
-                EXPECT_EQ(solver->assembler()->locker()->numPartitions(), threads) << "mode " << mode;
-            else
-                ADD_FAILURE() << "mode " << mode << " assembled sequentially";
-            EXPECT_LE(arma::abs(_numSolver.lastMatrix - K).max(), 1e-12 * arma::abs(K).max())
-                << "mode " << mode << " threads " << threads;
-            EXPECT_LE(arma::abs(_numSolver.lastRhs - F).max(), 1e-12 * arma::abs(F).max())
-                << "mode " << mode << " threads " << threads;
+            EXPECT_TRUE(solver->matrixSet().supportsParallelAdd()) << "mode " << mode;
+            if (threads == 0) {
+                K = _numSolver.lastMatrix;
+                F = _numSolver.lastRhs;
+                x = _numSolver.lastSolution;
+                continue;
+            }
+            EXPECT_TRUE(bitsEqual(_numSolver.lastMatrix, K)) << "mode " << mode << " threads " << threads;
+            EXPECT_TRUE(bitsEqual(_numSolver.lastRhs, F)) << "mode " << mode << " threads " << threads;
+            EXPECT_TRUE(bitsEqual(_numSolver.lastSolution, x)) << "mode " << mode << " threads " << threads;
         }
+    }
+}
+
+TEST_F(FemSolverTest, AFanOfMoreThan64ElementsOnOneNodeIsAssembledWhole)
+{
+    // N tri3 around one free centre node, the rim fixed: each element
+    // shares the centre with all others, so none may run beside another.
+    // Each adds k tan(pi / N) to the centre's diagonal.
+    const int N = 70;
+    const double k = 2.0;
+    makeMesh(2);
+    _mesh->addNode(0.0, 0.0);
+    for (int i = 0; i < N; ++i)
+        _mesh->addNode(std::cos(2 * M_PI * i / N), std::sin(2 * M_PI * i / N));
+    for (int i = 0; i < N; ++i)
+        _mesh->addCell(OV_TRI3, {0, 1 + i, 1 + (i + 1) % N});
+    addStateVar("T");
+    OvpDiffusionTestPhysics* p = newPhysics(k, 0.0);
+    for (int i = 1; i <= N; ++i)
+        p->fixed.append({i, 1.0});
+    p->parallel = true;
+    for (int threads : {0, 8}) {
+        auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, threads);
+        ASSERT_TRUE(solver->init());
+        ASSERT_TRUE(solver->run()) << threads;
+        ASSERT_EQ(_numSolver.lastMatrix.n_rows, 1u);
+        EXPECT_NEAR(_numSolver.lastMatrix(0, 0), N * k * std::tan(M_PI / N), 1e-13 * N * k) << threads;
+        EXPECT_NEAR(_numSolver.lastSolution(0), 1.0, 1e-13) << threads;
     }
 }
 

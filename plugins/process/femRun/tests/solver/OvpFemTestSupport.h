@@ -45,10 +45,13 @@ public:
                 D(i, j) = A->at(i, j);
         lastMatrix = D;
         lastRhs = rhs;
-        return arma::solve(x, D, rhs);
+        const bool ok = arma::solve(x, D, rhs);
+        lastSolution = x;
+        return ok;
     }
     arma::mat lastMatrix;
     arma::vec lastRhs;
+    arma::vec lastSolution;
 };
 
 // The test mesh has no simulation data; state variables come from the
