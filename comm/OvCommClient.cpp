@@ -48,6 +48,14 @@ void OvCommClient::disconnectFromServer()
         _socket->disconnectFromHost();
 }
 
+void OvCommClient::receiveArrived()
+{
+    // One zero wait reads all the socket holds; finding nothing is a
+    // time-out, which error() leaves unreported.
+    if (_socket->state() == QAbstractSocket::ConnectedState)
+        _socket->waitForReadyRead(0);
+}
+
 void OvCommClient::sendControlRequest(OvCommControlOptions command)
 {
     if (!_connected || (_controlOptions & command) == 0)
@@ -101,7 +109,8 @@ void OvCommClient::disconnected()
 
 void OvCommClient::error(QAbstractSocket::SocketError socketError)
 {
-    if (socketError != QAbstractSocket::RemoteHostClosedError)
+    // A time-out comes only from receiveArrived's zero wait: nothing was pending.
+    if (socketError != QAbstractSocket::RemoteHostClosedError && socketError != QAbstractSocket::SocketTimeoutError)
         emit serverError(_socket->errorString());
 }
 
