@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtCharts/QChartView>
 #include "OrvaTestPaths.h"
 
 namespace {
@@ -87,6 +88,12 @@ void scenario(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& statuses)
     const QPixmap shot = w->grab();
     EXPECT_EQ(shot.size(), w->size());
     EXPECT_TRUE(shot.save(ORVA_SCREENSHOT_DIR "/monitor_running_simulation.png"));
+    // No text of the main chart is cut to "...", its tick labels least of all.
+    auto* mainChart = results->findChild<QtCharts::QChartView*>("ulChart");
+    ASSERT_NE(mainChart, nullptr);
+    int texts = 0;
+    EXPECT_EQ(cutTexts(*mainChart->scene(), &texts), QStringList());
+    EXPECT_GE(texts, 8) << "the title, the legend, two axis titles and tick labels";
 
     const int before = statuses.size();
     action("execStopAct")->trigger();
