@@ -67,17 +67,51 @@ bool tracksHaveThreePoints(const OvcResultsData& data)
     return false;
 }
 
+// Starts a run of the window's model once the local simulator is known;
+// the run's results page, or null after a failure.
+OvcResultsWidget* startRun(MainDlg* w)
+{
+    auto* local = w->findChild<QLabel*>("localLbl");
+    if (!waitFor([&] { return local->text() == "Local Orva: <b> Ok </b>"; }, 20000)) {
+        ADD_FAILURE() << local->text().toStdString();
+        return nullptr;
+    }
+    auto* tabs = w->findChild<QTabWidget*>("tabWidget");
+    w->findChild<QAction*>("execRunAct")->trigger();
+    if (!waitFor([&] { return tabs->count() == 2; }, 20000)) {
+        ADD_FAILURE() << "no results page";
+        return nullptr;
+    }
+    auto* results = qobject_cast<OvcResultsWidget*>(tabs->widget(1));
+    EXPECT_NE(results, nullptr);
+    return results;
+}
+
+// Stops the run: its first final status and the box say Canceled.
+void stopAndExpectCanceled(MainDlg* w, OvcResultsWidget* results,
+                           const QList<OvcActionManager::ExecutionStatus>& statuses, const BoxClicker& boxes)
+{
+    auto* stop = w->findChild<QAction*>("execStopAct");
+    ASSERT_TRUE(waitFor([&] { return stop->isEnabled(); }, 20000));
+    const int before = statuses.size();
+    stop->trigger();
+    ASSERT_TRUE(waitFor([&] { return !results->active(); }, 20000));
+    QList<OvcActionManager::ExecutionStatus> after = statuses.mid(before);
+    after.removeAll(OvcActionManager::ExecRunning);
+    after.removeAll(OvcActionManager::ExecLoading);
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.first(), OvcActionManager::ExecCanceled)
+        << results->findChild<QTextEdit*>("logTed")->toPlainText().right(1500).toStdString();
+    EXPECT_TRUE(waitFor([&] { return boxes.texts.contains("Orva execution was canceled by the user!"); }, 5000))
+        << boxes.texts.join('|').toStdString();
+}
+
 void scenario(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& statuses)
 {
     BoxClicker boxes;  // its timer ends with the application
-    auto* local = w->findChild<QLabel*>("localLbl");
-    ASSERT_TRUE(waitFor([&] { return local->text() == "Local Orva: <b> Ok </b>"; }, 20000)) << local->text().toStdString();
     auto* tabs = w->findChild<QTabWidget*>("tabWidget");
     auto action = [w](const char* name) { return w->findChild<QAction*>(name); };
-
-    action("execRunAct")->trigger();
-    ASSERT_TRUE(waitFor([&] { return tabs->count() == 2; }, 20000));
-    auto* results = qobject_cast<OvcResultsWidget*>(tabs->widget(1));
+    OvcResultsWidget* results = startRun(w);
     ASSERT_NE(results, nullptr);
     auto* log = results->findChild<QTextEdit*>("logTed");
     ASSERT_TRUE(waitFor([&] { return log->toPlainText().contains("Looping cube started"); }, 20000))
@@ -95,18 +129,12 @@ void scenario(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& statuses)
     EXPECT_EQ(cutTexts(*mainChart->scene(), &texts), QStringList());
     EXPECT_GE(texts, 8) << "the title, the legend, two axis titles and tick labels";
 
-    const int before = statuses.size();
-    action("execStopAct")->trigger();
-    ASSERT_TRUE(waitFor([&] { return !results->active(); }, 20000));
-    QList<OvcActionManager::ExecutionStatus> after = statuses.mid(before);
-    after.removeAll(OvcActionManager::ExecRunning);
-    ASSERT_FALSE(after.isEmpty());
-    EXPECT_EQ(after.first(), OvcActionManager::ExecCanceled) << log->toPlainText().right(1500).toStdString();
+    stopAndExpectCanceled(w, results, statuses, boxes);
+    if (::testing::Test::HasFatalFailure())
+        return;
     // The tab stays as the record of the run.
     EXPECT_TRUE(log->toPlainText().contains("Looping cube started"));
     EXPECT_TRUE(tracksHaveThreePoints(*results->resultData()));
-    ASSERT_TRUE(waitFor([&] { return boxes.texts.contains("Orva execution was canceled by the user!"); }, 5000))
-        << boxes.texts.join('|').toStdString();
 
     // A second run, ended by Terminate.
     ASSERT_TRUE(waitFor([&] { return action("execRunAct")->isEnabled(); }, 10000));
@@ -141,33 +169,15 @@ bool monitoringPortFree()
         30000);
 }
 
-// One run of the model, stopped once its log shows marker: the first final
-// status and the box say Canceled.
+// One run of the model, stopped once its log shows marker.
 void stopOnceLogged(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& statuses, const QString& marker,
                     const BoxClicker& boxes)
 {
-    auto* local = w->findChild<QLabel*>("localLbl");
-    ASSERT_TRUE(waitFor([&] { return local->text() == "Local Orva: <b> Ok </b>"; }, 20000)) << local->text().toStdString();
-    auto* tabs = w->findChild<QTabWidget*>("tabWidget");
-    auto action = [w](const char* name) { return w->findChild<QAction*>(name); };
-    action("execRunAct")->trigger();
-    ASSERT_TRUE(waitFor([&] { return tabs->count() == 2; }, 20000));
-    auto* results = qobject_cast<OvcResultsWidget*>(tabs->widget(1));
+    OvcResultsWidget* results = startRun(w);
     ASSERT_NE(results, nullptr);
     auto* log = results->findChild<QTextEdit*>("logTed");
-    ASSERT_TRUE(waitFor([&] { return log->toPlainText().contains(marker) && action("execStopAct")->isEnabled(); },
-                        20000))
-        << log->toPlainText().toStdString();
-    const int before = statuses.size();
-    action("execStopAct")->trigger();
-    ASSERT_TRUE(waitFor([&] { return !results->active(); }, 20000));
-    QList<OvcActionManager::ExecutionStatus> after = statuses.mid(before);
-    after.removeAll(OvcActionManager::ExecRunning);
-    after.removeAll(OvcActionManager::ExecLoading);
-    ASSERT_FALSE(after.isEmpty());
-    EXPECT_EQ(after.first(), OvcActionManager::ExecCanceled) << log->toPlainText().right(1500).toStdString();
-    EXPECT_TRUE(waitFor([&] { return boxes.texts.contains("Orva execution was canceled by the user!"); }, 5000))
-        << boxes.texts.join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return log->toPlainText().contains(marker); }, 20000)) << log->toPlainText().toStdString();
+    stopAndExpectCanceled(w, results, statuses, boxes);
 }
 
 }  // namespace
