@@ -52,8 +52,11 @@ void OvCommClient::receiveArrived()
 {
     // One zero wait reads all the socket holds; finding nothing is a
     // time-out, which error() leaves unreported.
-    if (_socket->state() == QAbstractSocket::ConnectedState)
-        _socket->waitForReadyRead(0);
+    if (_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    _pollingArrived = true;
+    _socket->waitForReadyRead(0);
+    _pollingArrived = false;
 }
 
 void OvCommClient::sendControlRequest(OvCommControlOptions command)
@@ -109,8 +112,8 @@ void OvCommClient::disconnected()
 
 void OvCommClient::error(QAbstractSocket::SocketError socketError)
 {
-    // A time-out comes only from receiveArrived's zero wait: nothing was pending.
-    if (socketError != QAbstractSocket::RemoteHostClosedError && socketError != QAbstractSocket::SocketTimeoutError)
+    const bool nothingArrived = _pollingArrived && socketError == QAbstractSocket::SocketTimeoutError;
+    if (socketError != QAbstractSocket::RemoteHostClosedError && !nothingArrived)
         emit serverError(_socket->errorString());
 }
 

@@ -63,6 +63,7 @@ private:
     QTcpSocket* _socket;
     QByteArray _sendBuffer;
     bool _connected = false;
+    bool _pollingArrived = false;  // within receiveArrived
     unsigned _clientId = 0;
     QTimer _connectionTimer;
     OvCommSimulationStatus _simStatus = SimIdle;
