@@ -212,6 +212,10 @@ TEST(MonitorEndToEnd, RunStopRunAgainTerminate)
 // arrives: reading the model, stepping, writing results, writing a dump.
 TEST(MonitorEndToEnd, StopEndsCanceledInEveryPhase)
 {
+    // Each run is busy until stopped, or two minutes at most: a run left
+    // behind by a failed test ends by itself.
+    const char* const busy =
+        "local started\nfunction busy()\n  started = started or os.time()\n  return os.time() - started < 120\nend\n";
     const char* const cube =
         "Simulation{ name = 'phases', description = 'Busy in one phase until stopped' }\n"
         "StateVar{ id = 'T', description = 'Temperature', unit = 'degC' }\n"
@@ -226,17 +230,18 @@ TEST(MonitorEndToEnd, StopEndsCanceledInEveryPhase)
     const Phase phases[] = {
         // Only in the simulator: the monitor reads the model too.
         {"loading",
-         "if OrvaSectionParsed then\n  logMsg('info', 'Phase started')\n  while true do checkForCancelation() end\nend\n",
+         "if OrvaSectionParsed then\n  logMsg('info', 'Phase started')\n"
+         "  while busy() do checkForCancelation() end\nend\n",
          ""},
-        {"stepping", "", "logMsg('info', 'Phase started')\nwhile true do checkForCancelation() end"},
+        {"stepping", "", "logMsg('info', 'Phase started')\nwhile busy() do checkForCancelation() end"},
         {"saving results", "",
          "local results = FileIO('xdmf')\nresults:setNodeData({ 'T' })\n"
          "results:open('$OUTPUT/phases.xdmf', modelData:mesh('cube'))\n"
-         "logMsg('info', 'Phase started')\nlocal n = 0\nwhile true do n = n + 1 results:step(n) end"},
+         "logMsg('info', 'Phase started')\nlocal n = 0\nwhile busy() do n = n + 1 results:step(n) end"},
         {"writing a dump", "",
          "local StateDumps = dofile(translatePath('$SCRIPTS/stateDumps.lua'))\nlocal mesh = modelData:mesh('cube')\n"
          "local dumps = StateDumps.new{ items = function(dump) dump:addGroupItem(mesh) end }\n"
-         "logMsg('info', 'Phase started')\nwhile true do dumps:save(1) end"},
+         "logMsg('info', 'Phase started')\nwhile busy() do dumps:save(1) end"},
     };
     for (const Phase& phase : phases) {
         SCOPED_TRACE(phase.name);
@@ -245,7 +250,7 @@ TEST(MonitorEndToEnd, StopEndsCanceledInEveryPhase)
         const QString model = work.filePath("phases.lua");
         QFile file(model);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(phase.loading) + cube + "function ProcessScript()\n" + phase.script + "\nend\n");
+        file.write(QByteArray(busy) + phase.loading + cube + "function ProcessScript()\n" + phase.script + "\nend\n");
         file.close();
         QByteArray program = QByteArray(ORVA_BIN_DIR) + "/orvaMonitor_e2e_tests";
         QByteArray path = model.toUtf8();
