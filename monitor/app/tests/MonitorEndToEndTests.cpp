@@ -92,7 +92,11 @@ void stopAndExpectCanceled(MainDlg* w, OvcResultsWidget* results,
                            const QList<OvcActionManager::ExecutionStatus>& statuses, const BoxClicker& boxes)
 {
     auto* stop = w->findChild<QAction*>("execStopAct");
-    ASSERT_TRUE(waitFor([&] { return stop->isEnabled(); }, 20000));
+    auto* log = results->findChild<QTextEdit*>("logTed");
+    ASSERT_TRUE(waitFor([&] { return stop->isEnabled(); }, 20000))
+        << "active " << results->active() << ", statuses " << statuses.size() << ", last "
+        << (statuses.isEmpty() ? -1 : int(statuses.last())) << "\n"
+        << log->toPlainText().right(1500).toStdString();
     const int before = statuses.size();
     stop->trigger();
     ASSERT_TRUE(waitFor([&] { return !results->active(); }, 20000));
@@ -100,8 +104,7 @@ void stopAndExpectCanceled(MainDlg* w, OvcResultsWidget* results,
     after.removeAll(OvcActionManager::ExecRunning);
     after.removeAll(OvcActionManager::ExecLoading);
     ASSERT_FALSE(after.isEmpty());
-    EXPECT_EQ(after.first(), OvcActionManager::ExecCanceled)
-        << results->findChild<QTextEdit*>("logTed")->toPlainText().right(1500).toStdString();
+    EXPECT_EQ(after.first(), OvcActionManager::ExecCanceled) << log->toPlainText().right(1500).toStdString();
     EXPECT_TRUE(waitFor([&] { return boxes.texts.contains("Orva execution was canceled by the user!"); }, 5000))
         << boxes.texts.join('|').toStdString();
 }
