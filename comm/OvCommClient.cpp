@@ -48,6 +48,17 @@ void OvCommClient::disconnectFromServer()
         _socket->disconnectFromHost();
 }
 
+void OvCommClient::receiveArrived()
+{
+    // One zero wait reads all the socket holds; finding nothing is a
+    // time-out, which error() leaves unreported.
+    if (_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    _pollingArrived = true;
+    _socket->waitForReadyRead(0);
+    _pollingArrived = false;
+}
+
 void OvCommClient::sendControlRequest(OvCommControlOptions command)
 {
     if (!_connected || (_controlOptions & command) == 0)
@@ -101,7 +112,8 @@ void OvCommClient::disconnected()
 
 void OvCommClient::error(QAbstractSocket::SocketError socketError)
 {
-    if (socketError != QAbstractSocket::RemoteHostClosedError)
+    const bool nothingArrived = _pollingArrived && socketError == QAbstractSocket::SocketTimeoutError;
+    if (socketError != QAbstractSocket::RemoteHostClosedError && !nothingArrived)
         emit serverError(_socket->errorString());
 }
 

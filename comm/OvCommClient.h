@@ -28,6 +28,10 @@ public:
     void connectToServer(const QString& host, quint16 port, unsigned timeoutMs);
     void disconnectFromServer();
     void sendControlRequest(OvCommControlOptions command);
+    // Handles at once what the server sent that the event loop has not yet
+    // delivered: a caller that knows the server has ended (its process is
+    // gone) reads its last messages before acting on that end.
+    void receiveArrived();
 
     QSharedPointer<OvCommClientData> clientData() const { return _clientData; }
     QString version() const;
@@ -59,6 +63,7 @@ private:
     QTcpSocket* _socket;
     QByteArray _sendBuffer;
     bool _connected = false;
+    bool _pollingArrived = false;  // within receiveArrived
     unsigned _clientId = 0;
     QTimer _connectionTimer;
     OvCommSimulationStatus _simStatus = SimIdle;

@@ -14,6 +14,7 @@
 #include "OvCommTrackedIndexMessage.h"
 #include "OvCommTrackedValuesMessage.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,26 @@ TEST_F(CommClientTest, SendsOnlyPermittedControlRequests)
     ASSERT_TRUE(waitUntil([this] { return peer->bytesAvailable() >= 13; }));
     EXPECT_FALSE(waitUntil([this] { return peer->bytesAvailable() > 13; }, 100));
     EXPECT_EQ(peer->readAll(), hexBytes("00 00 00 0d 08 00 00 00 03 00 00 00 04"));
+}
+
+// What the socket holds is handled within the call, without the event
+// loop; with nothing there the call reports nothing and the connection stays.
+TEST_F(CommClientTest, ReceiveArrivedHandlesWhatTheSocketHoldsAtOnce)
+{
+    hello();
+    QSignalSpy status(&client, &OvCommClient::simulationStatusChanged);
+    QSignalSpy errors(&client, &OvCommClient::serverError);
+    client.receiveArrived();
+    send(OvCommSimStatusMessage(SimCanceled, QDateTime::currentDateTime()));
+    QElapsedTimer held;
+    held.start();
+    while (status.isEmpty() && held.elapsed() < 10000)
+        client.receiveArrived();
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_EQ(client.simStatus(), SimCanceled);
+    client.receiveArrived();
+    EXPECT_EQ(errors.count(), 0);
+    sync();
 }
 
 TEST_F(CommClientTest, ServerClosingMidFrameEndsTheConnection)

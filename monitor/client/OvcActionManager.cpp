@@ -182,6 +182,11 @@ void OvcActionManager::localOrvaOpFinished(OvcExecuter::AsyncOpType op, bool ok,
                                                          : QString();
         OvcCriticalBox(tr("Error..."), QStringLiteral("%1:\n%2").arg(title, err));
     }
+    // On a busy machine the process's end can reach the event loop before the
+    // messages it sent first, its final status among them: a cancel would
+    // show as an abort. Those messages are read first, in the order sent.
+    if (op == OvcExecuter::RunOp && _client)
+        _client->receiveArrived();
     _resultData.reset();
     if (op == OvcExecuter::InitOp) {
         emit localOrvaInitFinished();

@@ -6,6 +6,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,8 +41,8 @@ const QVector<QColor>& logColours()
 // tick labels per axis at the fonts below.
 const QSize kSideChartMinimum(240, 220);
 
-// A side chart is small: small fonts, thin margins and three ticks a side,
-// so that its title and tick labels are not cut to "...".
+// A chart beside the log is small: small fonts, thin margins and three
+// ticks a side, so that its title and tick labels are not cut to "...".
 void compactChart(QChart* chart, QValueAxis* x, QValueAxis* y)
 {
     QFont title = chart->titleFont();
@@ -60,6 +61,29 @@ void compactChart(QChart* chart, QValueAxis* x, QValueAxis* y)
         axis->setTickCount(3);
         axis->setLabelFormat("%.3g");
     }
+}
+
+// The main chart's x axis gets as many ticks as its labels leave room for,
+// up to five: the chart cuts a label wider than the space between two
+// ticks to "..." (at the window's first size, "0.... 0...." for 0 to 0.375).
+void fitTickLabels(QChart* chart, QValueAxis* x)
+{
+    // A label's text item adds its margins to the text.
+    constexpr qreal kLabelMargins = 4;
+    const QFontMetricsF metrics(x->labelsFont());
+    const qreal length = chart->plotArea().width();
+    int ticks = 5;
+    for (; ticks > 2; --ticks) {
+        qreal widest = 0;
+        for (int i = 0; i < ticks; ++i) {
+            const double value = x->min() + (x->max() - x->min()) * i / (ticks - 1);
+            widest = std::max(widest, metrics.horizontalAdvance(QString::asprintf("%.3g", value)));
+        }
+        if (widest + kLabelMargins <= length / (ticks - 1))
+            break;
+    }
+    if (x->tickCount() != ticks)
+        x->setTickCount(ticks);
 }
 
 // The three side charts stack in a scroll area that never squeezes them
@@ -330,9 +354,14 @@ void OvcResultsWidget::initCharts()
     QChartView* views[] = {_ui->urChart, _ui->mrChart, _ui->lrChart, _ui->ulChart};
     for (int i = 0; i < 4; ++i) {
         views[i]->setChart(_charts[i]->chart);
-        if (i < 3)
-            compactChart(_charts[i]->chart, _charts[i]->xAxis, _charts[i]->yAxis);
+        compactChart(_charts[i]->chart, _charts[i]->xAxis, _charts[i]->yAxis);
     }
+    // The main chart is not much wider than a side chart at the window's
+    // first size; where it is wider its x axis takes more ticks.
+    ChartData* main = _charts[3];
+    const auto fit = [main] { fitTickLabels(main->chart, main->xAxis); };
+    connect(main->chart, &QChart::plotAreaChanged, this, fit);
+    connect(main->xAxis, &QValueAxis::rangeChanged, this, fit);
     _ruleChartIndex = 3;
     for (QChartView* view : views) {
         view->setRenderHint(QPainter::Antialiasing);

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtCharts/QChartView>
 #include "OrvaTestPaths.h"
 
 namespace {
@@ -66,17 +67,54 @@ bool tracksHaveThreePoints(const OvcResultsData& data)
     return false;
 }
 
+// Starts a run of the window's model once the local simulator is known;
+// the run's results page, or null after a failure.
+OvcResultsWidget* startRun(MainDlg* w)
+{
+    auto* local = w->findChild<QLabel*>("localLbl");
+    if (!waitFor([&] { return local->text() == "Local Orva: <b> Ok </b>"; }, 20000)) {
+        ADD_FAILURE() << local->text().toStdString();
+        return nullptr;
+    }
+    auto* tabs = w->findChild<QTabWidget*>("tabWidget");
+    w->findChild<QAction*>("execRunAct")->trigger();
+    if (!waitFor([&] { return tabs->count() == 2; }, 20000)) {
+        ADD_FAILURE() << "no results page";
+        return nullptr;
+    }
+    auto* results = qobject_cast<OvcResultsWidget*>(tabs->widget(1));
+    EXPECT_NE(results, nullptr);
+    return results;
+}
+
+// Stops the run: its first final status and the box say Canceled.
+void stopAndExpectCanceled(MainDlg* w, OvcResultsWidget* results,
+                           const QList<OvcActionManager::ExecutionStatus>& statuses, const BoxClicker& boxes)
+{
+    auto* stop = w->findChild<QAction*>("execStopAct");
+    auto* log = results->findChild<QTextEdit*>("logTed");
+    ASSERT_TRUE(waitFor([&] { return stop->isEnabled(); }, 20000))
+        << "active " << results->active() << ", statuses " << statuses.size() << ", last "
+        << (statuses.isEmpty() ? -1 : int(statuses.last())) << "\n"
+        << log->toPlainText().right(1500).toStdString();
+    const int before = statuses.size();
+    stop->trigger();
+    ASSERT_TRUE(waitFor([&] { return !results->active(); }, 20000));
+    QList<OvcActionManager::ExecutionStatus> after = statuses.mid(before);
+    after.removeAll(OvcActionManager::ExecRunning);
+    after.removeAll(OvcActionManager::ExecLoading);
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.first(), OvcActionManager::ExecCanceled) << log->toPlainText().right(1500).toStdString();
+    EXPECT_TRUE(waitFor([&] { return boxes.texts.contains("Orva execution was canceled by the user!"); }, 5000))
+        << boxes.texts.join('|').toStdString();
+}
+
 void scenario(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& statuses)
 {
     BoxClicker boxes;  // its timer ends with the application
-    auto* local = w->findChild<QLabel*>("localLbl");
-    ASSERT_TRUE(waitFor([&] { return local->text() == "Local Orva: <b> Ok </b>"; }, 20000)) << local->text().toStdString();
     auto* tabs = w->findChild<QTabWidget*>("tabWidget");
     auto action = [w](const char* name) { return w->findChild<QAction*>(name); };
-
-    action("execRunAct")->trigger();
-    ASSERT_TRUE(waitFor([&] { return tabs->count() == 2; }, 20000));
-    auto* results = qobject_cast<OvcResultsWidget*>(tabs->widget(1));
+    OvcResultsWidget* results = startRun(w);
     ASSERT_NE(results, nullptr);
     auto* log = results->findChild<QTextEdit*>("logTed");
     ASSERT_TRUE(waitFor([&] { return log->toPlainText().contains("Looping cube started"); }, 20000))
@@ -87,19 +125,19 @@ void scenario(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& statuses)
     const QPixmap shot = w->grab();
     EXPECT_EQ(shot.size(), w->size());
     EXPECT_TRUE(shot.save(ORVA_SCREENSHOT_DIR "/monitor_running_simulation.png"));
+    // No text of the main chart is cut to "...", its tick labels least of all.
+    auto* mainChart = results->findChild<QtCharts::QChartView*>("ulChart");
+    ASSERT_NE(mainChart, nullptr);
+    int texts = 0;
+    EXPECT_EQ(cutTexts(*mainChart->scene(), &texts), QStringList());
+    EXPECT_GE(texts, 8) << "the title, the legend, two axis titles and tick labels";
 
-    const int before = statuses.size();
-    action("execStopAct")->trigger();
-    ASSERT_TRUE(waitFor([&] { return !results->active(); }, 20000));
-    QList<OvcActionManager::ExecutionStatus> after = statuses.mid(before);
-    after.removeAll(OvcActionManager::ExecRunning);
-    ASSERT_FALSE(after.isEmpty());
-    EXPECT_EQ(after.first(), OvcActionManager::ExecCanceled);
+    stopAndExpectCanceled(w, results, statuses, boxes);
+    if (::testing::Test::HasFatalFailure())
+        return;
     // The tab stays as the record of the run.
     EXPECT_TRUE(log->toPlainText().contains("Looping cube started"));
     EXPECT_TRUE(tracksHaveThreePoints(*results->resultData()));
-    ASSERT_TRUE(waitFor([&] { return boxes.texts.contains("Orva execution was canceled by the user!"); }, 5000))
-        << boxes.texts.join('|').toStdString();
 
     // A second run, ended by Terminate.
     ASSERT_TRUE(waitFor([&] { return action("execRunAct")->isEnabled(); }, 10000));
@@ -123,18 +161,33 @@ void scenario(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& statuses)
     EXPECT_EQ(tabs->count(), 0);
 }
 
-}  // namespace
-
-TEST(MonitorEndToEnd, RunStopRunAgainTerminate)
+// A simulator an earlier run started on the monitoring port may still be ending.
+bool monitoringPortFree()
 {
-    // A simulator an earlier test started on the monitoring port may still be ending.
-    ASSERT_TRUE(waitFor(
+    return waitFor(
         [] {
             QTcpServer free;
             return free.listen(QHostAddress::LocalHost, 6174);
         },
-        30000))
-        << "port 6174 stays in use";
+        30000);
+}
+
+// One run of the model, stopped once its log shows marker.
+void stopOnceLogged(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& statuses, const QString& marker,
+                    const BoxClicker& boxes)
+{
+    OvcResultsWidget* results = startRun(w);
+    ASSERT_NE(results, nullptr);
+    auto* log = results->findChild<QTextEdit*>("logTed");
+    ASSERT_TRUE(waitFor([&] { return log->toPlainText().contains(marker); }, 20000)) << log->toPlainText().toStdString();
+    stopAndExpectCanceled(w, results, statuses, boxes);
+}
+
+}  // namespace
+
+TEST(MonitorEndToEnd, RunStopRunAgainTerminate)
+{
+    ASSERT_TRUE(monitoringPortFree()) << "port 6174 stays in use";
     QTemporaryDir work;
     const QString model = work.filePath("loopingCube.lua");
     ASSERT_TRUE(QFile::copy(ORVA_TEST_DATA_DIR "/models/loopingCube.lua", model));
@@ -156,6 +209,73 @@ TEST(MonitorEndToEnd, RunStopRunAgainTerminate)
     const int code = runMonitor(2, argv, hooks);
     EXPECT_TRUE(done);
     EXPECT_EQ(code, 0);
+}
+
+// A Stop ends the run as Canceled whatever it is doing when the request
+// arrives: reading the model, stepping, writing results, writing a dump.
+TEST(MonitorEndToEnd, StopEndsCanceledInEveryPhase)
+{
+    // Each run is busy until stopped, or two minutes at most: a run left
+    // behind by a failed test ends by itself.
+    const char* const busy =
+        "local started\nfunction busy()\n  started = started or os.time()\n  return os.time() - started < 120\nend\n";
+    const char* const cube =
+        "Simulation{ name = 'phases', description = 'Busy in one phase until stopped' }\n"
+        "StateVar{ id = 'T', description = 'Temperature', unit = 'degC' }\n"
+        "Mesh{ id = 'cube', typeName = 'OrvaMesh.elem', coordinateDim = 3, coordinateUnit = 'm', stateVars = { 'T' },\n"
+        "  nodeData = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } },\n"
+        "  cellData = { { cellType = 'hex8', cellGroup = 'all', cellList = { { 1, 2, 3, 4, 5, 6, 7, 8 } } } } }\n";
+    struct Phase {
+        const char* name;
+        const char* loading;  // model code before the sections
+        const char* script;   // the body of ProcessScript
+    };
+    const Phase phases[] = {
+        // Only in the simulator: the monitor reads the model too.
+        {"loading",
+         "if OrvaSectionParsed then\n  logMsg('info', 'Phase started')\n"
+         "  while busy() do checkForCancelation() end\nend\n",
+         ""},
+        {"stepping", "", "logMsg('info', 'Phase started')\nwhile busy() do checkForCancelation() end"},
+        {"saving results", "",
+         "local results = FileIO('xdmf')\nresults:setNodeData({ 'T' })\n"
+         "results:open('$OUTPUT/phases.xdmf', modelData:mesh('cube'))\n"
+         "logMsg('info', 'Phase started')\nlocal n = 0\nwhile busy() do n = n + 1 results:step(n) end"},
+        {"writing a dump", "",
+         "local StateDumps = dofile(translatePath('$SCRIPTS/stateDumps.lua'))\nlocal mesh = modelData:mesh('cube')\n"
+         "local dumps = StateDumps.new{ items = function(dump) dump:addGroupItem(mesh) end }\n"
+         "logMsg('info', 'Phase started')\nwhile busy() do dumps:save(1) end"},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        ASSERT_TRUE(monitoringPortFree()) << "port 6174 stays in use";
+        QTemporaryDir work;
+        const QString model = work.filePath("phases.lua");
+        QFile file(model);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(busy) + phase.loading + cube + "function ProcessScript()\n" + phase.script + "\nend\n");
+        file.close();
+        QByteArray program = QByteArray(ORVA_BIN_DIR) + "/orvaMonitor_e2e_tests";
+        QByteArray path = model.toUtf8();
+        char* argv[] = {program.data(), path.data(), nullptr};
+        QList<OvcActionManager::ExecutionStatus> statuses;
+        bool done = false;
+        // From the start: a second monitor in one process warns of its settings' keys.
+        std::unique_ptr<BoxClicker> boxes;
+        MonitorHooks hooks;
+        hooks.onApplication = [&] { boxes = std::make_unique<BoxClicker>(); };
+        hooks.onShown = [&](MainDlg* w) {
+            QObject::connect(w->actionManager(), &OvcActionManager::executionStatusChanged,
+                             [&](OvcActionManager::ExecutionStatus s, QSharedPointer<OvcResultsData>&) { statuses << s; });
+            QTimer::singleShot(0, w, [&, w] {
+                stopOnceLogged(w, statuses, "Phase started", *boxes);
+                done = true;
+                w->close();
+            });
+        };
+        EXPECT_EQ(runMonitor(2, argv, hooks), 0);
+        EXPECT_TRUE(done);
+    }
 }
 
 TEST(MonitorEndToEnd, HelpEndsWithMinusOneAfterTheUsageBox)

@@ -246,6 +246,34 @@ TEST_F(ResultsWidgetTest, SideChartsStayReadableWhenSmall)
     }
 }
 
+// At the monitor window's first size the main chart's tick labels fit
+// whatever the range of times: none is cut to "...", and there are at
+// least three of them.
+TEST_F(ResultsWidgetTest, MainChartTickLabelsAreNeverCut)
+{
+    auto* mime = new QMimeData;
+    mime->setData("application/x-GraphIndex", "3");
+    drop(view("ulChart"), mime);
+    delete mime;
+    widget->resize(580, 600);
+    widget->show();
+    // The times only grow, and so does the axis: 0 to 1.25 times the last.
+    qint64 elapsed = 0;
+    for (double last : {3e-5, 0.3, 3.0, 123.456, 2.4e4, 7.77e8}) {
+        SCOPED_TRACE(last);
+        for (int i = 1; i <= 3; ++i)
+            time(last * i / 3, elapsed += 100);
+        link.sync();
+        waitFor([] { return false; }, 100);
+        QChartView* v = view("ulChart");
+        v->grab();  // lays the chart out as a screenshot does
+        int texts = 0;
+        EXPECT_EQ(cutTexts(*v->scene(), &texts), QStringList());
+        EXPECT_GE(axis(v, Qt::Horizontal)->tickCount(), 3);
+        EXPECT_NEAR(axis(v, Qt::Horizontal)->max(), 1.25 * last, 1e-9 * last);
+    }
+}
+
 TEST_F(ResultsWidgetTest, ScreenshotOfAFedResult)
 {
     link.send(OvCommTrackedIndexMessage(0, [] {

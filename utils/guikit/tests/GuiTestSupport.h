@@ -1,9 +1,12 @@
 #pragma once
-// Helpers of the widget tests: bounded waits and answers to modal boxes.
+// Helpers of the widget tests: bounded waits, answers to modal boxes, texts
+// cut short.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -43,6 +46,25 @@ inline bool waitFor(const std::function<bool()>& pred, int timeoutMs = 10000)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return pred();
+}
+
+// The visible texts of a scene that were cut short to "...", as a chart cuts
+// a label that does not fit; count, when given, gets the number of texts.
+inline QStringList cutTexts(const QGraphicsScene& scene, int* count = nullptr)
+{
+    QStringList cut;
+    int texts = 0;
+    for (QGraphicsItem* item : scene.items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible())
+            continue;
+        ++texts;
+        if (text->toPlainText().contains(QLatin1String("...")))
+            cut << text->toPlainText();
+    }
+    if (count)
+        *count = texts;
+    return cut;
 }
 
 // The child of that object name, failing the test when there is none.

@@ -1,5 +1,6 @@
--- A one-cell cube that runs until canceled: each step publishes the time and
--- one tracked value through the monitor rule.
+-- A one-cell cube that runs until canceled, or two minutes at most (a run
+-- left behind by a failed test ends by itself): each step publishes the
+-- time and one tracked value through the monitor rule.
 Simulation{ name = 'loopingCube', description = 'Runs until stopped' }
 StateVar{ id = 'T', description = 'Temperature', unit = 'degC' }
 Mesh{
@@ -14,7 +15,8 @@ function ProcessScript()
   local time = resultAttributeId('time') or registerResultAttribute('time', 'Simulation time', 's', 1, 1, '%g')
   local step = registerResultAttribute('step', 'Step number', '', 1, 1, '%g')
   local n = 0
-  while true do
+  local started = os.time()
+  while os.time() - started < 120 do
     n = n + 1
     setResultAttribute(time, n * 0.1)
     setResultAttribute(step, n)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -17,6 +18,17 @@ void expectNear(const arma::mat& got, const arma::mat& want)
     ASSERT_EQ(got.n_rows, want.n_rows);
     ASSERT_EQ(got.n_cols, want.n_cols);
     EXPECT_LT(arma::abs(got - want).max(), 1e-13 * (1.0 + arma::abs(want).max()));
+}
+
+// Seeded and filled on this thread: Armadillo's randn fills a large matrix
+// on OpenMP threads, whose barrier ThreadSanitizer cannot see (libgomp is
+// not instrumented), and the products that read it were reported as racing.
+arma::mat normal(arma::uword rows, arma::uword cols, std::mt19937& engine)
+{
+    std::normal_distribution<double> value;
+    arma::mat M(rows, cols);
+    M.imbue([&] { return value(engine); });
+    return M;
 }
 
 TEST(FemElementProducts, HandComputedTwoByTwo)
@@ -42,11 +54,11 @@ TEST(FemElementProducts, MatchArmadilloOnElementSizes)
     const struct {
         arma::uword m, r, k;
     } sizes[] = {{3, 2, 4}, {8, 6, 8}, {13, 7, 5}, {24, 48, 24}, {60, 162, 68}};
-    arma::arma_rng::set_seed(7);
+    std::mt19937 engine(7);
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.m) + " " + std::to_string(s.r) + " " + std::to_string(s.k));
-        const arma::mat A(s.m, s.r, arma::fill::randn), B(s.r, s.k, arma::fill::randn);
-        const arma::mat C0(s.m, s.k, arma::fill::randn);
+        const arma::mat A = normal(s.m, s.r, engine), B = normal(s.r, s.k, engine);
+        const arma::mat C0 = normal(s.m, s.k, engine);
         arma::mat C = C0;
         P::addProduct(A, B, C, 0.5);
         expectNear(C, C0 + 0.5 * A * B);
@@ -63,7 +75,7 @@ TEST(FemElementProducts, MatchArmadilloOnElementSizes)
                       arma::accu(arma::abs(big.col(0))) + arma::accu(arma::abs(big.col(s.k + 1))),
                   0.0);
 
-        const arma::vec x(s.r, arma::fill::randn), z(s.m, arma::fill::randn);
+        const arma::vec x = normal(s.r, 1, engine), z = normal(s.m, 1, engine);
         arma::vec y;
         P::product(A, x.memptr(), y, 1.5);
         expectNear(y, 1.5 * A * x);
