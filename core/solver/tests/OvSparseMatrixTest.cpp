@@ -509,6 +509,7 @@ TEST(OvSparseMatrixBatch, RepeatedAddsGiveTheSameBitsInAnyOrderAndFromAnyThreads
                     m->add(1, 2, terms[order == 0 ? k : 3 - k]);
             m->add(0, 0, 5.0);
             ASSERT_TRUE(m->endBatchInsert(false)) << kind.kind;
+            // One add, read back: exact.
             EXPECT_EQ(m->at(0, 0), 5.0) << kind.kind;
             sums.push_back(m->at(1, 2));
         }

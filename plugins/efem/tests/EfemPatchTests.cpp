@@ -233,6 +233,7 @@ TEST(EfemPatchFront, FrontNodesCarryNoEnrichedDofs)
             continue;
         const double* an = a->valueAt(n, nullptr);
         const double slip = arma::norm(arma::vec3{an[0], an[1], an[2]});
+        // A front node carries no enriched dofs: its value is never written, so exactly 0.
         if (x[1] == 2.0)
             EXPECT_EQ(slip, 0.0) << "front node " << n;
         else

@@ -617,11 +617,12 @@ TEST(SolidFemPhysicsEmbeddedFracture, WithoutCondensationTheCutCellGainsFourGhos
         ASSERT_EQ(Kc.n_rows, 8u);
         const double scale = arma::abs(K).max();
         EXPECT_LT(arma::abs(K - K.t()).max(), 1e-14 * scale);
+        // The upper face's rows and columns are never written: exactly 0.
         EXPECT_EQ(arma::abs(K.rows(12, 15)).max(), 0.0);
         EXPECT_EQ(arma::abs(K.cols(12, 15)).max(), 0.0);
         const arma::mat Kaa = K.submat(0, 0, 7, 7), Kaw = K.submat(0, 8, 7, 11), Kww = K.submat(8, 8, 11, 11);
         EXPECT_LT(arma::abs(Kaa - Kaw * arma::solve(Kww, Kaw.t()) - Kc).max(), 1e-12 * arma::abs(Kc).max());
-        // At rest no internal force.
+        // At rest no internal force: every strain and jump is exactly 0, so is every product.
         EXPECT_EQ(arma::abs(full.vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR)).max(), 0.0);
 
         ASSERT_TRUE(global.run()) << global.log();
