@@ -540,16 +540,19 @@ function(orva_test name)
       set_property(GLOBAL APPEND PROPERTY ORVA_${label}_TESTS ${name})
     endif()
   endforeach()
-  if(ORVA_SANITIZE OR ORVA_SANITIZE_THREAD)
-    # The sanitizer's start-up per process would dominate: each executable
-    # (under ThreadSanitizer each threaded one) runs as one test.
-    if(ORVA_SANITIZE OR "threads" IN_LIST labels)
-      add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-      if(A_RESOURCE_LOCK)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${A_RESOURCE_LOCK})
-      endif()
+  # The executable as one test, labelled whole: what the sanitizer trees run
+  # (a sanitized process's start-up would dominate; under ThreadSanitizer
+  # only the threaded executables), and the release suite's runs under other
+  # BLAS kernels, where some 2,600 start-ups of 40 ms were a third of a run.
+  # The release suite itself runs the discovered cases, labelled case.
+  if(NOT ORVA_SANITIZE_THREAD OR "threads" IN_LIST labels)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels};whole" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(A_RESOURCE_LOCK)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${A_RESOURCE_LOCK})
     endif()
+  endif()
+  if(ORVA_SANITIZE OR ORVA_SANITIZE_THREAD)
     return()
   endif()
   set(lock)
@@ -558,7 +561,7 @@ function(orva_test name)
   endif()
   # The labels pass through three list expansions on their way into the
   # discovered tests' file; a less escaped ";" turns them into property names.
-  string(REPLACE ";" "\\\\\\\\\\\\\\\\;" label_list "${labels}")
+  string(REPLACE ";" "\\\\\\\\\\\\\\\\;" label_list "${labels};case")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${label_list}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock}

@@ -21,12 +21,15 @@ echo "test: $(( $(date +%s) - t0 )) s"
 # OpenBLAS picks its kernels from the processor, and each kernel rounds a sum
 # its own way: a test that holds only under one kernel fails on other
 # machines. Run the suite (without the tests labelled nofloat) under one
-# kernel of every instruction-set level this processor has, except the one
-# OpenBLAS chose; a kernel needing an instruction the processor lacks would
-# stop on an illegal instruction, so it is skipped.
+# kernel of every instruction-set level this processor has, except the level
+# of the one OpenBLAS chose; a kernel needing an instruction the processor
+# lacks would stop on an illegal instruction, so it is skipped.
 cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
 default_kernel=$(python3 -c 'import ctypes; f = ctypes.CDLL("libblas.so.3").openblas_get_corename
 f.restype = ctypes.c_char_p; print(f().decode())' 2>/dev/null || true)
+# OpenBLAS's Zen kernels for doubles are its Haswell ones, to the bit.
+default_level=$default_kernel
+[ "${default_kernel,,}" = zen ] && default_level=Haswell
 if [ -z "$default_kernel" ]; then
   echo "other BLAS kernels: none (the BLAS is not OpenBLAS)"
 else
@@ -37,7 +40,7 @@ else
     for flag in $needs; do
       [[ "$cpu_flags" == *" $flag "* ]] || missing=1
     done
-    [ "$missing" -eq 0 ] && [ "${kernel,,}" != "${default_kernel,,}" ] || continue
+    [ "$missing" -eq 0 ] && [ "${kernel,,}" != "${default_level,,}" ] || continue
     echo "test under the OpenBLAS kernel $kernel:"
     OPENBLAS_CORETYPE=$kernel ctest --preset release-kernels -j "$(nproc)" </dev/null || status=$?
     ran+=("$kernel")
