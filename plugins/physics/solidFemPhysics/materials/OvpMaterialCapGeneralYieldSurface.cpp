@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <typeinfo>
 
 namespace {
 
@@ -277,11 +276,35 @@ void capFlowSlope(const InvariantDerivatives* d, const arma::vec& s, unsigned in
     OvpGeneralYieldSection::invariantGradient(d, s, mask, ps, -cap.c11, -cap.c12, -cap.c13, out);
 }
 
-// The shear surface's gradient at the section's angle, with its slopes.
+// The cap's slope in kappa.
+double capGradientHardening(const Cap& cap) { return cap.M / 3.0 - cap.c1; }
+
+// The shear surface's gradient at the section's angle, with its slopes;
+// its Hessian with the second ones (d with its Hessians).
 void shearGradient(const InvariantDerivatives* d, const arma::vec& s, unsigned int mask, bool ps, const Section& v,
                    const OvpGeneralYieldSection::Slopes& dv, arma::vec& out)
 {
     OvpGeneralYieldSection::invariantGradient(d, s, mask, ps, v.M / 3.0, dv.c2, dv.c3, out);
+}
+
+void shearHessian(const InvariantDerivatives* d, const arma::vec& s, unsigned int mask, bool ps,
+                  const OvpGeneralYieldSection::Slopes& dv, arma::mat& out)
+{
+    OvpGeneralYieldSection::invariantHessian(d, s, mask, ps, {0.0, 0.0, 0.0, dv.c22, dv.c23, dv.c33, dv.c2, dv.c3},
+                                             out);
+}
+
+// The shear surface at angle a (the friction or the dilation angle).
+void shearGradient(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, arma::vec& out)
+{
+    const Section& v = section(s, mask, a, k.c, k.shape);
+    shearGradient(derivativesAt(s, mask, false), s, mask, ps, v, v.first(v.S), out);
+}
+
+void shearHessian(const arma::vec& s, unsigned int mask, bool ps, double a, const Constants& k, arma::mat& out)
+{
+    const Section& v = section(s, mask, a, k.c, k.shape);
+    shearHessian(derivativesAt(s, mask, true), s, mask, ps, v.second(v.S), out);
 }
 
 }  // namespace
@@ -302,8 +325,34 @@ void OvpMaterialCapGeneralYieldSurface::appendCapProperties(QMap<QString, QVaria
 
 OvpMaterialCapGeneralYieldSurface::OvpMaterialCapGeneralYieldSurface(int typeIndex, const QString& typeName,
                                                                      const OvLogCategory& logger)
-    : OvpMaterialElastoplasticMultiSurface(typeIndex, typeName, logger)
+    : OvpMaterialElastoplasticMultiSurface(typeIndex, typeName, logger), table_(this)
 {
+}
+
+bool OvpMaterialCapGeneralYieldSurface::ownSurfaces() const
+{
+    int own = ownSurfaces_.load(std::memory_order_relaxed);
+    if (own < 0) {
+        // The pass terms and the merit stand for these, each indexed
+        // operation for those it calls.
+        using M = OvpMaterialCapGeneralYieldSurface;
+        own = table_.anyOverridden(
+                  this, &M::surfaceTerms, &M::yieldSurfaces, &M::flowVectors, &M::hardeningLaws,
+                  &M::gradientVectors_Stress, &M::gradientVectors_Hardening, &M::flowVectorDerivatives_Stress,
+                  &M::flowVectorDerivatives_Hardening, &M::hardeningLawDerivatives_Stress,
+                  &M::hardeningLawDerivatives_Hardening, &M::flowVector, &M::yieldStressGradient,
+                  &M::flowVectorStressGradient, &M::yieldGradient_Hardening, &M::flowVectorDerivative_Hardening,
+                  &M::hardeningEvolution, &M::hardeningEvolutionDerivative_Stress,
+                  &M::hardeningEvolutionDerivative_Hardening, &M::capSurfaceGradient,
+                  &M::capSurfaceGradient_Hardening, &M::capSurfacePlasticFGradient, &M::capSurfacePlasticFHessian,
+                  &M::capSurfaceFlowVectorDerivative_Hardening, &M::capSurfaceHardeningEvolution,
+                  &M::capSurfaceHardeningEvolutionDerivative_Stress,
+                  &M::capSurfaceHardeningEvolutionDerivative_Hardening)
+                  ? 0
+                  : 1;
+        ownSurfaces_.store(own, std::memory_order_relaxed);
+    }
+    return own == 1;
 }
 
 OvpFemPhysicsCommonMaterial* OvpMaterialCapGeneralYieldSurface::instance(OvSimulationData*, int typeIndex,
@@ -423,7 +472,7 @@ double OvpMaterialCapGeneralYieldSurface::yieldCriterion(const OvElement* e, con
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    return OvpMaterialGeneralYieldSurface::surface(stress, mask, k.phi, k.c, k.shape);
+    return section(stress, mask, k.phi, k.c, k.shape).value();
 }
 
 double OvpMaterialCapGeneralYieldSurface::plasticFPotential(const OvElement* e, const arma::vec& stress,
@@ -431,7 +480,7 @@ double OvpMaterialCapGeneralYieldSurface::plasticFPotential(const OvElement* e, 
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    return OvpMaterialGeneralYieldSurface::surface(stress, mask, k.psi, k.c, k.shape);
+    return section(stress, mask, k.psi, k.c, k.shape).value();
 }
 
 bool OvpMaterialCapGeneralYieldSurface::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
@@ -440,7 +489,7 @@ bool OvpMaterialCapGeneralYieldSurface::yieldStressGradient(const OvElement* e, 
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    OvpMaterialGeneralYieldSurface::surfaceGradient(stress, mask, ps, k.phi, k.c, k.shape, out);
+    shearGradient(stress, mask, ps, k.phi, k, out);
     return true;
 }
 
@@ -449,7 +498,7 @@ bool OvpMaterialCapGeneralYieldSurface::flowVector(const OvElement* e, arma::vec
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    OvpMaterialGeneralYieldSurface::surfaceGradient(stress, mask, ps, k.psi, k.c, k.shape, out);
+    shearGradient(stress, mask, ps, k.psi, k, out);
     return true;
 }
 
@@ -459,7 +508,7 @@ bool OvpMaterialCapGeneralYieldSurface::yieldHessian(const OvElement* e, arma::m
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    OvpMaterialGeneralYieldSurface::surfaceHessian(stress, mask, ps, k.phi, k.c, k.shape, out);
+    shearHessian(stress, mask, ps, k.phi, k, out);
     return true;
 }
 
@@ -469,7 +518,7 @@ bool OvpMaterialCapGeneralYieldSurface::flowVectorStressGradient(const OvElement
 {
     Constants own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    OvpMaterialGeneralYieldSurface::surfaceHessian(stress, mask, ps, k.psi, k.c, k.shape, out);
+    shearHessian(stress, mask, ps, k.psi, k, out);
     return true;
 }
 
@@ -597,7 +646,7 @@ bool OvpMaterialCapGeneralYieldSurface::capSurfaceGradient_Hardening(const OvEle
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     Cap fresh;
     const Cap& cap = capAt(stress, mask, Angle::Friction, k, kappa, fresh);
-    out.at(0) = cap.M / 3.0 - cap.c1;
+    out.at(0) = capGradientHardening(cap);
     return true;
 }
 
@@ -769,7 +818,7 @@ void OvpMaterialCapGeneralYieldSurface::surfaceTerms(const OvElement* e, int i, 
                                                      double& h, arma::mat& dms, arma::vec& dmk, arma::vec& dhs,
                                                      double& dhk) const
 {
-    if (typeid(*this) != typeid(OvpMaterialCapGeneralYieldSurface) || i < 0 || i > 1) {
+    if (!ownSurfaces() || i < 0 || i > 1) {
         OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, i, stress, kappa, coords, gauss, mask, ps, derivatives,
                                                            m, nv, fk, h, dms, dmk, dhs, dhk);
         return;
@@ -785,8 +834,7 @@ void OvpMaterialCapGeneralYieldSurface::surfaceTerms(const OvElement* e, int i, 
         const OvpGeneralYieldSection::Slopes dg = derivatives ? g.second(g.S) : g.first(g.S);
         shearGradient(d, stress, mask, ps, g, dg, m);
         if (derivatives)
-            OvpGeneralYieldSection::invariantHessian(d, stress, mask, ps,
-                                                     {0.0, 0.0, 0.0, dg.c22, dg.c23, dg.c33, dg.c2, dg.c3}, dms);
+            shearHessian(d, stress, mask, ps, dg, dms);
         Cap ownF;
         const Section& f = capAt(stress, mask, Angle::Friction, k, kappa, ownF).sec;
         shearGradient(d, stress, mask, ps, f, f.first(f.S), nv);
@@ -801,7 +849,7 @@ void OvpMaterialCapGeneralYieldSurface::surfaceTerms(const OvElement* e, int i, 
     capGradient(d, stress, mask, ps, g, m);
     h = capHardening(f, k);
     capGradient(d, stress, mask, ps, f, nv);
-    fk = f.M / 3.0 - f.c1;
+    fk = capGradientHardening(f);
     if (!derivatives)
         return;
     capHessian(d, stress, mask, ps, g, dms);
@@ -812,7 +860,7 @@ void OvpMaterialCapGeneralYieldSurface::surfaceTerms(const OvElement* e, int i, 
 
 bool OvpMaterialCapGeneralYieldSurface::meritIsPassResidual() const
 {
-    return typeid(*this) == typeid(OvpMaterialCapGeneralYieldSurface);
+    return ownSurfaces();
 }
 
 double OvpMaterialCapGeneralYieldSurface::residualFunction(const OvElement* e, const arma::mat& C,
@@ -821,7 +869,7 @@ double OvpMaterialCapGeneralYieldSurface::residualFunction(const OvElement* e, c
                                                            const arma::vec& sigma, double kappaN, double kappa,
                                                            const arma::vec& DLamb, unsigned int mask, bool ps) const
 {
-    if (typeid(*this) != typeid(OvpMaterialCapGeneralYieldSurface))
+    if (!ownSurfaces())
         return OvpMaterialElastoplasticMultiSurface::residualFunction(e, C, mp, coords, act, sigmaTrial, sigma, kappaN,
                                                                       kappa, DLamb, mask, ps);
     // The terms of yieldSurfaces, flowVectors and hardeningLaws in their

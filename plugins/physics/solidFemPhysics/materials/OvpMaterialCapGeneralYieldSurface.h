@@ -7,6 +7,9 @@
 // holds the step's multiplier of each surface.
 
 #include "materials/OvpMaterialElastoplasticMultiSurface.h"
+#include "materials/OvpVirtualOverrides.h"
+
+#include <atomic>
 
 class OvSimulationData;
 
@@ -158,8 +161,8 @@ public:
                                            const arma::Col<double>* coords, int gauss,
                                            unsigned int mask) const override;
     // The indexed operations' terms and merit, each surface's kept values
-    // looked up once (this class only: a derived model's own operations go
-    // through the base).
+    // looked up once, where no operation they stand for is overridden (else
+    // through the base, from the operations).
     void surfaceTerms(const OvElement* e, int i, const arma::Col<double>& stress, double kappa,
                       const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps, bool derivatives,
                       arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h, arma::Mat<double>& dms,
@@ -171,7 +174,7 @@ public:
                             double kappa, const arma::Col<double>& DLamb, unsigned int mask, bool ps) const override;
 
 protected:
-    // True for this class, whose merit and pass terms are the operations'.
+    // True where the merit and pass terms are this class's own.
     bool meritIsPassResidual() const override;
     // Within its scope the surface operations at the call's point take the
     // point's constants read at its start, not in every operation; a scope
@@ -188,4 +191,11 @@ protected:
     private:
         bool owner_ = false;
     };
+
+private:
+    // Whether the dynamic type keeps every surface operation that the pass
+    // terms and the merit stand for; found once.
+    bool ownSurfaces() const;
+    OvpVirtualOverrides table_;
+    mutable std::atomic<int> ownSurfaces_{-1};
 };

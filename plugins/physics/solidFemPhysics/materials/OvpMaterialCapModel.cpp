@@ -19,7 +19,6 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
-#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -68,9 +67,9 @@ struct Constants {
     // exp(beta x), kept at kappa0 where the cap's centre sits until it
     // hardens: a return asks for it there in most surface operations.
     double expBeta(double x) const { return x == kappa0 ? expKappa0 : std::exp(beta * x); }
-    // The shear strength at I1 = x and its slope.
-    double Fe(double x) const { return alpha - lambda * expBeta(x) - theta * x; }
-    double dFe(double x) const { return -(lambda * beta * expBeta(x) + theta); }
+    // The shear strength at I1 = x and its slope, given ex = exp(beta x).
+    double Fe(double x, double ex) const { return alpha - lambda * ex - theta * x; }
+    double dFe(double ex) const { return -(lambda * beta * ex + theta); }
     double alpha = 0.0, beta = 0.0, lambda = 0.0, theta = 0.0, kappa0 = 0.0, R = 0.0;
     // The compaction law's W and D, and X(kappa0) = kappa0 - R Fe(kappa0).
     double W = 0.0, D = 0.0, X0 = 0.0;
@@ -95,7 +94,7 @@ Constants::Constants(const Material* m, const OvElement* e, const arma::vec* coo
     D = m->volumetricStrainRate(e, coords, gauss);
     T = m->tensionCutOff(e, coords, gauss);
     expKappa0 = std::exp(beta * kappa0);
-    X0 = kappa0 - R * Fe(kappa0);
+    X0 = kappa0 - R * Fe(kappa0, expKappa0);
 }
 
 // The open call's constants, not copied, else `own` read: a return asks for
@@ -199,17 +198,35 @@ struct Cap {
     double L, R, fc, u, c11;
 };
 
-// The compaction law at the cap centre: WDEP = d(W (Ex - 1))/dL with
-// Ex = exp(D (X(L) - X(kappa0))), X(x) = x - R Fe(x), P = dX/dL.
-struct Compaction {
-    Compaction(const Constants& k, const Cap& cap, double W, double D) : W(W), D(D)
+// The cap's centre L = min(kappa, kappa0) with the shear strength Fe and
+// its slope there, from one exp(beta L).
+struct Centre {
+    Centre(const Constants& k, double kappa)
+        : L(std::min(kappa, k.kappa0)), eL(k.expBeta(L)), Fe(k.Fe(L, eL)), dFe(k.dFe(eL))
     {
-        const double XL = cap.L == k.kappa0 ? k.X0 : cap.L - k.R * k.Fe(cap.L);
-        Ex = std::exp(D * (XL - k.X0));
-        P = 1.0 - k.R * k.dFe(cap.L);
-        WDEP = W * D * Ex * P;
     }
-    double W, D, Ex, P, WDEP;
+    double L, eL, Fe, dFe;
+};
+
+// The compaction law at the cap centre: WDEP = d(W (Ex - 1))/dL with
+// Ex = exp(D (X(L) - X(kappa0))), X(x) = x - R Fe(x), P = dX/dL. It depends
+// on kappa alone: a residual's terms in the stress keep it.
+struct Compaction {
+    Compaction(const Constants& k, double kappa) : centre(k, kappa)
+    {
+        const double XL = centre.L == k.kappa0 ? k.X0 : centre.L - k.R * centre.Fe;
+        Ex = std::exp(k.D * (XL - k.X0));
+        P = 1.0 - k.R * centre.dFe;
+        WDEP = k.W * k.D * Ex * P;
+    }
+    Centre centre;
+    double Ex, P, WDEP;
+};
+
+// The shear surface's terms at one stress: q = sqrt(2 J2) and exp(beta I1).
+struct Shear {
+    Shear(const Constants& k, const Invariants& v) : q(std::sqrt(2.0 * v.J2)), eI1(k.expBeta(v.I1)) {}
+    double q, eI1;
 };
 
 // A matrix of at most Capacity entries over storage of its own, left
@@ -363,26 +380,37 @@ bool regularInverse(const arma::mat& J, arma::mat& Ji)
     return U::invert(J, Ji) && 1.0 / (columnSumNorm(J) * columnSumNorm(Ji)) > kMachineEpsilon;
 }
 
-// out = ca a + cb b term by term (n entries), or with divisors where given:
-// the arithmetic of the expressions it stands for.
-void combine(arma::vec& out, arma::uword n, double ca, const double* a, double cb, const double* b)
+// out = ca a + cb b term by term (n entries), or ca a + b / db: the
+// arithmetic of the expressions they stand for, two entries at a time.
+void combine(double* out, arma::uword n, double ca, const double* a, double cb, const double* b)
 {
-    out.set_size(n);
-    for (arma::uword i = 0; i < n; ++i)
-        out[i] = ca * a[i] + cb * b[i];
+    arma::uword r = 0;
+    for (; r + 1 < n; r += 2)
+        storePair(out + r, ca * loadPair(a + r) + cb * loadPair(b + r));
+    for (; r < n; ++r)
+        out[r] = ca * a[r] + cb * b[r];
 }
 
-void combineOver(arma::vec& out, arma::uword n, double ca, const double* a, const double* b, double db)
+void combineOver(double* out, arma::uword n, double ca, const double* a, const double* b, double db)
 {
-    out.set_size(n);
-    for (arma::uword i = 0; i < n; ++i)
-        out[i] = ca * a[i] + b[i] / db;
+    arma::uword r = 0;
+    for (; r + 1 < n; r += 2)
+        storePair(out + r, ca * loadPair(a + r) + loadPair(b + r) / db);
+    for (; r < n; ++r)
+        out[r] = ca * a[r] + b[r] / db;
 }
 
-void planeStressGradient(bool ps, arma::vec& out)
+// An operation's column output sized n, for the terms below.
+double* sized(arma::vec& out, arma::uword n)
+{
+    out.set_size(n);
+    return out.memptr();
+}
+
+void planeStressGradient(bool ps, double* out)
 {
     if (ps)
-        out(2) = 0.0;
+        out[2] = 0.0;
 }
 
 void planeStressHessian(bool ps, arma::mat& out)
@@ -391,42 +419,26 @@ void planeStressHessian(bool ps, arma::mat& out)
         U::planeStressHessian(out);
 }
 
-double shearValue(const Constants& k, const Invariants& v) { return std::sqrt(2.0 * v.J2) - k.Fe(v.I1); }
+// Each surface term in one form, from the constants and what is read at the
+// stress (invariants, shear terms, cap) and at kappa (centre, compaction
+// law): the surface operations, the pass terms, the line search's merit and
+// the Newton-Krylov residual all take them from here. Flows and gradients
+// coincide (associated flow) and fill n entries.
+double shearValue(const Constants& k, const Invariants& v, const Shear& sh) { return sh.q - k.Fe(v.I1, sh.eI1); }
 
-double capValue(const Constants& k, const Invariants& v, double kappa)
+void shearFlow(const Constants& k, const Invariants& v, const Shear& sh, bool ps, double* out)
 {
-    const Cap cap(v, k, kappa);
-    return !(v.I1 <= cap.L) ? -1.0 : cap.fc - k.Fe(cap.L);
-}
-
-// The reading of the cap at one stress that the surface terms below share.
-struct Reading {
-    Reading(const Constants& k, const arma::vec& s, unsigned int mask, double kappa)
-        : k(k), v(s, mask, true), cap(v, k, kappa), law(k, cap, k.W, k.D)
-    {
-    }
-    const Constants& k;
-    const Invariants v;
-    const Cap cap;
-    const Compaction law;
-};
-
-// Each surface term from the constants, invariants and cap it is read from:
-// the surface functions and the complementarity return's pass over all
-// three surfaces form them alike.
-inline void shearGradient(const Constants& k, const Invariants& v, bool ps, arma::vec& out)
-{
-    combineOver(out, v.n, -k.dFe(v.I1), v.a, v.b, std::sqrt(2.0 * v.J2));
+    combineOver(out, v.n, -k.dFe(sh.eI1), v.a, v.b, sh.q);
     planeStressGradient(ps, out);
 }
 
 // v with the Hessian of J2.
-inline void shearHessian(const Constants& k, const Invariants& v, bool ps, arma::mat& out)
+void shearHessian(const Constants& k, const Invariants& v, const Shear& sh, bool ps, arma::mat& out)
 {
-    const double q = std::sqrt(2.0 * v.J2);
+    const double q = sh.q;
     const arma::uword n = v.n;
     // Reciprocals: a division per term costs more time than the rest of it.
-    const double ca = k.lambda * k.beta * k.beta * k.expBeta(v.I1), rq = 1.0 / q, rq3 = rq / (q * q);
+    const double ca = k.lambda * k.beta * k.beta * sh.eI1, rq = 1.0 / q, rq3 = rq / (q * q);
     out.set_size(n, n);
     // Every term is symmetric to the bit (B is): the lower triangle mirrored.
     for (arma::uword j = 0; j < n; ++j)
@@ -435,16 +447,18 @@ inline void shearHessian(const Constants& k, const Invariants& v, bool ps, arma:
     planeStressHessian(ps, out);
 }
 
-inline void capGradient(const Invariants& v, const Cap& cap, bool ps, arma::vec& out)
+double capValue(const Invariants& v, const Cap& cap, const Centre& c) { return !(v.I1 <= cap.L) ? -1.0 : cap.fc - c.Fe; }
+
+void capFlow(const Invariants& v, const Cap& cap, bool ps, double* out)
 {
     combineOver(out, v.n, cap.u, v.a, v.b, cap.fc);
     planeStressGradient(ps, out);
 }
 
-inline double capGradientHardening(const Constants& k, const Cap& cap) { return -k.dFe(cap.L) - cap.u; }
+double capGradientHardening(const Cap& cap, const Centre& c) { return -c.dFe - cap.u; }
 
 // v with the Hessian of J2.
-inline void capHessian(const Invariants& v, const Cap& cap, bool ps, arma::mat& out)
+void capHessian(const Invariants& v, const Cap& cap, bool ps, arma::mat& out)
 {
     const double fc = cap.fc;
     const arma::uword n = v.n;
@@ -458,30 +472,49 @@ inline void capHessian(const Invariants& v, const Cap& cap, bool ps, arma::mat& 
     planeStressHessian(ps, out);
 }
 
-inline void capFlowHardening(const Invariants& v, const Cap& cap, bool ps, arma::vec& out)
+void capFlowHardening(const Invariants& v, const Cap& cap, bool ps, double* out)
 {
     combine(out, v.n, -cap.c11, v.a, cap.u / (cap.fc * cap.fc), v.b);
     planeStressGradient(ps, out);
 }
 
-inline double capHardening(const Cap& cap, const Compaction& law) { return 3.0 * cap.u / law.WDEP; }
+double capHardening(const Cap& cap, const Compaction& law) { return 3.0 * cap.u / law.WDEP; }
 
-inline void capHardeningStress(const Invariants& v, const Cap& cap, const Compaction& law, bool ps, arma::vec& out)
+void capHardeningStress(const Invariants& v, const Cap& cap, const Compaction& law, bool ps, double* out)
 {
     const double cb = cap.u / (cap.fc * cap.fc);
-    out.set_size(v.n);
     for (arma::uword i = 0; i < v.n; ++i)
         out[i] = (cap.c11 * v.a[i] - cb * v.b[i]) * 3.0 / law.WDEP;
     planeStressGradient(ps, out);
 }
 
-inline double capHardeningHardening(const Constants& k, const Cap& cap, const Compaction& law)
+double capHardeningHardening(const Constants& k, const Cap& cap, const Compaction& law)
 {
     // d(WDEP)/dL = W D Ex (D P^2 + R lambda beta^2 exp(beta L)).
     const double dWDEP =
-        law.W * law.D * law.Ex * (law.D * law.P * law.P + k.R * k.lambda * k.beta * k.beta * k.expBeta(cap.L));
+        k.W * k.D * law.Ex * (k.D * law.P * law.P + k.R * k.lambda * k.beta * k.beta * law.centre.eL);
     return 3.0 * (-cap.c11 * law.WDEP - cap.u * dWDEP) / (law.WDEP * law.WDEP);
 }
+
+double cutOffValue(const Constants& k, const Invariants& v) { return v.I1 - k.T; }
+
+void cutOffFlow(const Invariants& v, bool ps, double* out)
+{
+    std::copy(v.a, v.a + v.n, out);
+    planeStressGradient(ps, out);
+}
+
+// The reading of the cap at one stress that a pass's terms share.
+struct Reading {
+    Reading(const Constants& k, const arma::vec& s, unsigned int mask, double kappa)
+        : k(k), v(s, mask, true), cap(v, k, kappa), law(k, kappa)
+    {
+    }
+    const Constants& k;
+    const Invariants v;
+    const Cap cap;
+    const Compaction law;
+};
 
 // Surface j's terms of a Newton pass from one reading (associated flow: the
 // gradient is m), into outputs zeroed by the caller; dms, dmk, dhs and dhk
@@ -489,23 +522,24 @@ inline double capHardeningHardening(const Constants& k, const Cap& cap, const Co
 void readingTerms(const Reading& at, int j, bool ps, bool derivatives, arma::vec& m, arma::mat& dms, arma::vec& dmk,
                   arma::vec& dhs, double& h, double& fk, double& dhk)
 {
+    const arma::uword n = at.v.n;
     if (j == 0) {
-        shearGradient(at.k, at.v, ps, m);
+        const Shear sh(at.k, at.v);
+        shearFlow(at.k, at.v, sh, ps, sized(m, n));
         if (derivatives)
-            shearHessian(at.k, at.v, ps, dms);
+            shearHessian(at.k, at.v, sh, ps, dms);
     } else if (j == 1) {
-        capGradient(at.v, at.cap, ps, m);
+        capFlow(at.v, at.cap, ps, sized(m, n));
         h = capHardening(at.cap, at.law);
-        fk = capGradientHardening(at.k, at.cap);
+        fk = capGradientHardening(at.cap, at.law.centre);
         if (!derivatives)
             return;
         capHessian(at.v, at.cap, ps, dms);
-        capFlowHardening(at.v, at.cap, ps, dmk);
-        capHardeningStress(at.v, at.cap, at.law, ps, dhs);
+        capFlowHardening(at.v, at.cap, ps, sized(dmk, n));
+        capHardeningStress(at.v, at.cap, at.law, ps, sized(dhs, n));
         dhk = capHardeningHardening(at.k, at.cap, at.law);
     } else if (j == 2) {
-        std::copy(at.v.a, at.v.a + at.v.n, m.begin());
-        planeStressGradient(ps, m);
+        cutOffFlow(at.v, ps, sized(m, n));
         if (derivatives)
             planeStressHessian(ps, dms);
     }
@@ -514,8 +548,39 @@ void readingTerms(const Reading& at, int j, bool ps, bool derivatives, arma::vec
 }  // namespace
 
 OvpMaterialCapModel::OvpMaterialCapModel(int typeIndex, const QString& typeName, const OvLogCategory& logger)
-    : OvpMaterialElastoplasticMultiSurface(typeIndex, typeName, logger)
+    : OvpMaterialElastoplasticMultiSurface(typeIndex, typeName, logger), table_(this)
 {
+}
+
+bool OvpMaterialCapModel::ownSurfaces() const
+{
+    int own = ownSurfaces_.load(std::memory_order_relaxed);
+    if (own < 0) {
+        // The pass terms, the merit and the residual stand for these, each
+        // indexed operation for those it calls.
+        using M = OvpMaterialCapModel;
+        own = table_.anyOverridden(
+                  this, &M::surfaceTerms, &M::yieldSurfaces, &M::flowVectors, &M::hardeningLaws,
+                  &M::gradientVectors_Stress, &M::gradientVectors_Hardening, &M::flowVectorDerivatives_Stress,
+                  &M::flowVectorDerivatives_Hardening, &M::hardeningLawDerivatives_Stress,
+                  &M::hardeningLawDerivatives_Hardening, &M::flowVector, &M::yieldStressGradient,
+                  &M::flowVectorStressGradient, &M::yieldGradient_Hardening, &M::flowVectorDerivative_Hardening,
+                  &M::hardeningEvolution, &M::hardeningEvolutionDerivative_Stress,
+                  &M::hardeningEvolutionDerivative_Hardening, &M::capSurfaceGradient,
+                  &M::capSurfaceGradient_Hardening, &M::capSurfaceHessian,
+                  &M::capSurfaceFlowVectorDerivative_Hardening, &M::capSurfaceHardeningEvolution,
+                  &M::capSurfaceHardeningEvolutionDerivative_Stress,
+                  &M::capSurfaceHardeningEvolutionDerivative_Hardening, &M::capSurfacePlasticFGradient,
+                  &M::capSurfacePlasticFHessian, &M::tensionCutOffGradient, &M::tensionCutOffHessian,
+                  &M::tensionCutOffPlasticFGradient, &M::tensionCutOffPlasticFHessian,
+                  &M::tensionCutOffGradient_Hardening, &M::tensionCutOffFlowVectorDerivative_Hardening,
+                  &M::tensionCutOffHardeningEvolution, &M::tensionCutOffHardeningEvolutionDerivative_Stress,
+                  &M::tensionCutOffHardeningEvolutionDerivative_Hardening)
+                  ? 0
+                  : 1;
+        ownSurfaces_.store(own, std::memory_order_relaxed);
+    }
+    return own == 1;
 }
 
 OvpFemPhysicsCommonMaterial* OvpMaterialCapModel::instance(OvSimulationData*, int typeIndex, const QString& typeName,
@@ -632,14 +697,18 @@ double OvpMaterialCapModel::yieldCriterion(const OvElement* e, const arma::vec& 
                                            int gauss, unsigned int mask) const
 {
     std::optional<Constants> own;
-    return shearValue(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, false));
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
+    const Invariants v(stress, mask, false);
+    return shearValue(k, v, Shear(k, v));
 }
 
 bool OvpMaterialCapModel::yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
                                               const arma::vec* coords, int gauss, unsigned int mask, bool ps) const
 {
     std::optional<Constants> own;
-    shearGradient(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, false), ps, out);
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
+    const Invariants v(stress, mask, false);
+    shearFlow(k, v, Shear(k, v), ps, sized(out, v.n));
     return true;
 }
 
@@ -654,7 +723,9 @@ bool OvpMaterialCapModel::flowVectorStressGradient(const OvElement* e, arma::mat
                                                    bool ps) const
 {
     std::optional<Constants> own;
-    shearHessian(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, true), ps, out);
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
+    const Invariants v(stress, mask, true);
+    shearHessian(k, v, Shear(k, v), ps, out);
     return true;
 }
 
@@ -663,9 +734,10 @@ double OvpMaterialCapModel::yieldStrengthRatio(const OvElement* e, const arma::v
 {
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const double Fe = k.Fe(U::firstInvariant(stress, mask));
-    const double q = std::sqrt(2.0 * std::max(U::secondDeviatoricInvariant(stress, mask), 1e-6));
-    return Fe != 0.0 ? q / Fe : 1.0;
+    const Invariants v(stress, mask, false);
+    const Shear sh(k, v);
+    const double Fe = k.Fe(v.I1, sh.eI1);
+    return Fe != 0.0 ? sh.q / Fe : 1.0;
 }
 
 // ---- cap ----
@@ -674,7 +746,9 @@ double OvpMaterialCapModel::capSurfaceCriterion(const OvElement* e, const arma::
                                                 const arma::vec* coords, int gauss, unsigned int mask) const
 {
     std::optional<Constants> own;
-    return capValue(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, false), kappa);
+    const Constants& k = constantsAt(this, e, coords, gauss, own);
+    const Invariants v(stress, mask, false);
+    return capValue(v, Cap(v, k, kappa), Centre(k, kappa));
 }
 
 bool OvpMaterialCapModel::capSurfaceGradient(const OvElement* e, arma::vec& out, const arma::vec& stress,
@@ -684,7 +758,7 @@ bool OvpMaterialCapModel::capSurfaceGradient(const OvElement* e, arma::vec& out,
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
-    capGradient(v, Cap(v, k, kappa), ps, out);
+    capFlow(v, Cap(v, k, kappa), ps, sized(out, v.n));
     return true;
 }
 
@@ -694,7 +768,7 @@ bool OvpMaterialCapModel::capSurfaceGradient_Hardening(const OvElement* e, arma:
 {
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    out.at(0) = capGradientHardening(k, Cap(Invariants(stress, mask, false), k, kappa));
+    out.at(0) = capGradientHardening(Cap(Invariants(stress, mask, false), k, kappa), Centre(k, kappa));
     return true;
 }
 
@@ -716,7 +790,7 @@ bool OvpMaterialCapModel::capSurfaceFlowVectorDerivative_Hardening(const OvEleme
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
-    capFlowHardening(v, Cap(v, k, kappa), ps, out);
+    capFlowHardening(v, Cap(v, k, kappa), ps, sized(out, v.n));
     return true;
 }
 
@@ -726,8 +800,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolution(const OvElement* e, arma:
 {
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Cap cap(Invariants(stress, mask, false), k, kappa);
-    out.at(0) = capHardening(cap, Compaction(k, cap, k.W, k.D));
+    out.at(0) = capHardening(Cap(Invariants(stress, mask, false), k, kappa), Compaction(k, kappa));
     return true;
 }
 
@@ -739,8 +812,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Stress(const Ov
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
-    const Cap cap(v, k, kappa);
-    capHardeningStress(v, cap, Compaction(k, cap, k.W, k.D), ps, out);
+    capHardeningStress(v, Cap(v, k, kappa), Compaction(k, kappa), ps, sized(out, v.n));
     return true;
 }
 
@@ -751,8 +823,7 @@ bool OvpMaterialCapModel::capSurfaceHardeningEvolutionDerivative_Hardening(const
 {
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
-    const Cap cap(Invariants(stress, mask, false), k, kappa);
-    out.at(0, 0) = capHardeningHardening(k, cap, Compaction(k, cap, k.W, k.D));
+    out.at(0, 0) = capHardeningHardening(k, Cap(Invariants(stress, mask, false), k, kappa), Compaction(k, kappa));
     return true;
 }
 
@@ -762,15 +833,14 @@ double OvpMaterialCapModel::tensionCutOffCriterion(const OvElement* e, const arm
                                                    const arma::vec* coords, int gauss, unsigned int mask) const
 {
     std::optional<Constants> own;
-    return U::firstInvariant(stress, mask) - constantsAt(this, e, coords, gauss, own).T;
+    return cutOffValue(constantsAt(this, e, coords, gauss, own), Invariants(stress, mask, false));
 }
 
 bool OvpMaterialCapModel::tensionCutOffGradient(const OvElement*, arma::vec& out, const arma::vec& stress, double,
                                                 const arma::vec*, int, unsigned int mask, bool ps) const
 {
-    out.zeros(stress.n_elem);
-    U::firstInvariantGradient(stress, mask, out);
-    planeStressGradient(ps, out);
+    const Invariants v(stress, mask, false);
+    cutOffFlow(v, ps, sized(out, v.n));
     return true;
 }
 
@@ -920,9 +990,9 @@ bool OvpMaterialCapModel::yieldSurfaces(const OvElement* e, arma::vec& out, cons
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, gauss, own);
     const Invariants v(stress, mask, false);
-    out.at(0) = shearValue(k, v);
-    out.at(1) = capValue(k, v, kappa);
-    out.at(2) = v.I1 - k.T;
+    out.at(0) = shearValue(k, v, Shear(k, v));
+    out.at(1) = capValue(v, Cap(v, k, kappa), Centre(k, kappa));
+    out.at(2) = cutOffValue(k, v);
     return true;
 }
 
@@ -1036,7 +1106,7 @@ void OvpMaterialCapModel::surfaceTerms(const OvElement* e, int i, const arma::ve
                                        bool derivatives, arma::vec& m, arma::vec& nv, double& fk, double& h,
                                        arma::mat& dms, arma::vec& dmk, arma::vec& dhs, double& dhk) const
 {
-    if (typeid(*this) != typeid(OvpMaterialCapModel)) {
+    if (!ownSurfaces()) {
         OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, i, stress, kappa, coords, gauss, mask, ps, derivatives,
                                                            m, nv, fk, h, dms, dmk, dhs, dhk);
         return;
@@ -1054,19 +1124,17 @@ double OvpMaterialCapModel::residualFunction(const OvElement* e, const arma::mat
                                              const arma::vec& sigma, double kappaN, double kappa,
                                              const arma::vec& DLamb, unsigned int mask, bool ps) const
 {
-    if (typeid(*this) != typeid(OvpMaterialCapModel))
+    if (!ownSurfaces())
         return OvpMaterialElastoplasticMultiSurface::residualFunction(e, C, mp, coords, act, sigmaTrial, sigma, kappaN,
                                                                       kappa, DLamb, mask, ps);
-    // The terms of yieldSurfaces, flowVectors and hardeningLaws, each with
-    // their operations; exp(beta I1) once for Fe and its slope.
+    // The terms of yieldSurfaces, flowVectors and hardeningLaws.
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, mp->ip, own);
     const Invariants v(sigma, mask, false);
+    const Shear sh(k, v);
     const Cap cap(v, k, kappa);
     const arma::uword n = v.n;
-    const double eI1 = k.expBeta(v.I1), q = std::sqrt(2.0 * v.J2);
-    const double F[3] = {q - (k.alpha - k.lambda * eI1 - k.theta * v.I1),
-                         !(v.I1 <= cap.L) ? -1.0 : cap.fc - k.Fe(cap.L), v.I1 - k.T};
+    const double F[3] = {shearValue(k, v, sh), capValue(v, cap, Centre(k, kappa)), cutOffValue(k, v)};
     SmallColumn Rs(n);
     double d[6];
     for (arma::uword j = 0; j < n; ++j)
@@ -1079,19 +1147,13 @@ double OvpMaterialCapModel::residualFunction(const OvElement* e, const arma::mat
         double m[6];
         double h = 0.0;
         if (i == 0) {
-            // -dFe(I1).
-            const double ca = k.lambda * k.beta * eI1 + k.theta;
-            for (arma::uword r = 0; r < n; ++r)
-                m[r] = ca * v.a[r] + v.b[r] / q;
+            shearFlow(k, v, sh, ps, m);
         } else if (i == 1) {
-            for (arma::uword r = 0; r < n; ++r)
-                m[r] = cap.u * v.a[r] + v.b[r] / cap.fc;
-            h = capHardening(cap, Compaction(k, cap, k.W, k.D));
+            capFlow(v, cap, ps, m);
+            h = capHardening(cap, Compaction(k, kappa));
         } else {
-            std::copy(v.a, v.a + n, m);
+            cutOffFlow(v, ps, m);
         }
-        if (ps)
-            m[2] = 0.0;
         for (arma::uword r = 0; r < n; ++r)
             Rs.v[r] += m[r] * l;
         Rk += l * h;
@@ -1125,7 +1187,7 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
     arma::mat AGf(agfStore, N1, 3, false, true), GyA(gyaStore, 3, N1, false, true);
     SmallColumn mS(n), nvS(n), dmkS(n), dhsS(n);
     arma::vec &m = mS.v, &nv = nvS.v, &dmk = dmkS.v, &dhs = dhsS.v;
-    const bool ownSurfaces = typeid(*this) == typeid(OvpMaterialCapModel);
+    const bool formulas = ownSurfaces();
     for (int k = 0;; ++k) {
         arma::vec d(N1), phi(3), diff = sigma - s.start;
         for (arma::uword i = 0; i < n; ++i) {
@@ -1145,7 +1207,7 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
         // constants, invariants, cap and compaction law (associated flow).
         std::optional<Constants> own;
         std::optional<Reading> at;
-        if (ownSurfaces)
+        if (formulas)
             at.emplace(constantsAt(this, e, coords, ip, own), sigma, mask, kappa);
         for (int j = 0; j < 3; ++j) {
             const bool derivatives = dl(arma::uword(j)) != 0.0;
@@ -1158,8 +1220,7 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             }
             double fk = 0.0, h = 0.0, dhk = 0.0;
             if (!at) {
-                OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, j, sigma, kappa, coords, ip, mask, ps, derivatives,
-                                                                   m, nv, fk, h, dms, dmk, dhs, dhk);
+                surfaceTerms(e, j, sigma, kappa, coords, ip, mask, ps, derivatives, m, nv, fk, h, dms, dmk, dhs, dhk);
             } else {
                 readingTerms(*at, j, ps, derivatives, m, dms, dmk, dhs, h, fk, dhk);
                 nv = m;
@@ -1215,128 +1276,103 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
 
 // ---- Newton-Krylov return ----
 
-bool OvpMaterialCapModel::surfaceResidual(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords,
-                                          arma::vec& F, const arma::mat& C, const arma::vec& deps,
-                                          const arma::vec& sigma, const arma::vec& sigmaS, double kappa,
-                                          double kappaS, const arma::vec& lambda, double value, double c, double eps,
-                                          unsigned int mask, bool ps) const
-{
-    const int ip = mp->ip;
-    const arma::uword n = sigma.n_elem;
-    arma::vec f(3, arma::fill::zeros), sm(n, arma::fill::zeros);
-    double sh = 0.0;
-    yieldSurfaces(e, f, sigma, kappa, coords, ip, mask);
-    for (int i = 0; i < 3; ++i) {
-        arma::vec m(n, arma::fill::zeros), h(1, arma::fill::zeros);
-        flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
-        hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
-        sm += lambda(i) * m;
-        sh += lambda(i) * h(0);
-    }
-    F.head(n) = C * (sigma - sigmaS) - deps + sm;
-    F(n) = kappaS - kappa + sh;
-    for (arma::uword i = 0; i < 3; ++i)
-        F(n + 1 + i) = value * OvpComplementarity::valueOf(lambda(i), f(i), c, eps);
-    return true;
-}
-
 namespace {
 
-// The residual's terms that depend on kappa alone: Fe and its slope at the
-// cap's centre L (exp(beta L) once), and the compaction law's slope there,
-// as Compaction takes it.
-struct CapLaw {
-    CapLaw(const Constants& k, double kappa) : L(std::min(kappa, k.kappa0))
-    {
-        const double eL = k.expBeta(L);
-        FeL = k.alpha - k.lambda * eL - k.theta * L;
-        const double dFeL = -(k.lambda * k.beta * eL + k.theta);
-        const double XL = L == k.kappa0 ? k.X0 : L - k.R * FeL;
-        WDEP = k.W * k.D * std::exp(k.D * (XL - k.X0)) * (1.0 - k.R * dFeL);
-    }
-    double L, FeL, WDEP;
+// The residual's terms at (sigma, kappa): each surface's value, flow (n
+// entries) and hardening, and C (sigma - sigma_s).
+struct ResidualTerms {
+    double f[3], m[3][6], h[3], Cd[6];
 };
 
-// The residual's terms in the stress alone besides its invariants:
-// exp(beta I1) and C (sigma - sigma_s).
-struct StressTerms {
-    double eI1, Cd[6];
-};
+void complianceTerm(const arma::mat& C, const arma::vec& sigma, const arma::vec& sigmaS, double* Cd)
+{
+    double diff[6] = {};
+    for (arma::uword r = 0; r < sigma.n_elem; ++r)
+        diff[r] = sigma[r] - sigmaS[r];
+    U::squareProduct(C, diff, Cd);
+}
 
-// The model's own residual from one reading of the constants, invariants
-// and cap, each term with the operations of the surface functions: the
-// difference products divide its rounding by their step. The stress terms
-// are taken from kept when it is given and holds them (the same stress),
-// and are left in it otherwise.
-void capResidual(const Constants& k, const CapLaw& law, arma::vec& F, const arma::mat& C, const arma::vec& deps,
-                 const arma::vec& sigma, const arma::vec& sigmaS, double kappa, double kappaS,
-                 const arma::vec& lambda, double value, double c, double eps, unsigned int mask, bool ps,
-                 StressTerms* kept = nullptr, bool holds = false)
+// The terms from the model's formulas, the cap's with the compaction law
+// at kappa; those in the stress alone (shear surface, cut-off, compliance)
+// are kept where stressKept (the terms' stress is sigma).
+void formulaTerms(const Constants& k, const Compaction& law, const arma::mat& C, const arma::vec& sigma,
+                  const arma::vec& sigmaS, double kappa, unsigned int mask, bool ps, ResidualTerms& t,
+                  bool stressKept = false)
 {
     const Invariants v(sigma, mask, false);
+    if (!stressKept) {
+        const Shear sh(k, v);
+        t.f[0] = shearValue(k, v, sh);
+        shearFlow(k, v, sh, ps, t.m[0]);
+        t.f[2] = cutOffValue(k, v);
+        cutOffFlow(v, ps, t.m[2]);
+        t.h[0] = t.h[2] = 0.0;
+        complianceTerm(C, sigma, sigmaS, t.Cd);
+    }
     const Cap cap(v, k, kappa);
-    const arma::uword n = sigma.n_elem;
-    StressTerms own;
-    StressTerms& t = kept ? *kept : own;
-    if (!kept || !holds) {
-        t.eI1 = k.expBeta(v.I1);
-        double diff[6] = {};
-        for (arma::uword r = 0; r < n; ++r)
-            diff[r] = sigma[r] - sigmaS[r];
-        U::squareProduct(C, diff, t.Cd);
-    }
-    const double eI1 = t.eI1;
-    const double* const Cd = t.Cd;
-    const double f[3] = {std::sqrt(2.0 * v.J2) - (k.alpha - k.lambda * eI1 - k.theta * v.I1),
-                         !(v.I1 <= cap.L) ? -1.0 : cap.fc - law.FeL, v.I1 - k.T};
-    const double l0 = lambda[0], l1 = lambda[1], l2 = lambda[2];
-    const double ca = k.lambda * k.beta * eI1 + k.theta, q = std::sqrt(2.0 * v.J2);
-    // Two components at a time; under plane stress the third has no flow.
-    const double *const a = v.a, *const b = v.b;
-    arma::uword r = 0;
-    for (; r + 1 < n; r += 2) {
-        const Pair ar = loadPair(a + r), br = loadPair(b + r);
-        Pair m0 = ca * ar + br / q, m1 = cap.u * ar + br / cap.fc, m2 = ar;
-        if (ps && r == 2)
-            m0[0] = m1[0] = m2[0] = 0.0;
-        Pair sm = {0.0, 0.0};
-        sm += l0 * m0;
-        sm += l1 * m1;
-        sm += l2 * m2;
-        storePair(F.memptr() + r, (loadPair(Cd + r) - loadPair(deps.memptr() + r)) + sm);
-    }
-    for (; r < n; ++r) {
-        double m0 = ca * a[r] + b[r] / q, m1 = cap.u * a[r] + b[r] / cap.fc, m2 = a[r];
-        if (ps && r == 2)
-            m0 = m1 = m2 = 0.0;
-        double sm = 0.0;
-        sm += l0 * m0;
-        sm += l1 * m1;
-        sm += l2 * m2;
-        F[r] = (Cd[r] - deps[r]) + sm;
-    }
-    // Only the cap hardens; the others' zero laws kept in the sum.
-    double sh = 0.0;
-    sh += l0 * 0.0;
-    sh += l1 * (3.0 * cap.u / law.WDEP);
-    sh += l2 * 0.0;
-    F[n] = kappaS - kappa + sh;
-    for (arma::uword i = 0; i < 3; ++i)
-        F[n + 1 + i] = value * OvpComplementarity::valueOf(lambda[i], f[i], c, eps);
+    t.f[1] = capValue(v, cap, law.centre);
+    capFlow(v, cap, ps, t.m[1]);
+    t.h[1] = capHardening(cap, law);
 }
 
-}  // namespace
-
-namespace {
-
-// The constants for the model's own residual, or none for a subclass (whose
-// surface operations the residual must call) or a stress beyond 6 entries.
-const Constants* residualConstants(const OvpMaterialCapModel* m, const OvElement* e, const arma::vec* coords, int ip,
-                                   arma::uword n, std::optional<Constants>& own)
+// The terms from the indexed operations, which a subclass may override.
+void operationTerms(const Material* model, const OvElement* e, const arma::vec* coords, int ip, const arma::mat& C,
+                    const arma::vec& sigma, const arma::vec& sigmaS, double kappa, unsigned int mask, bool ps,
+                    ResidualTerms& t)
 {
-    if (typeid(*m) != typeid(OvpMaterialCapModel) || n > 6)
-        return nullptr;
-    return &constantsAt(m, e, coords, ip, own);
+    const arma::uword n = sigma.n_elem;
+    arma::vec f(3, arma::fill::zeros);
+    model->yieldSurfaces(e, f, sigma, kappa, coords, ip, mask);
+    for (int i = 0; i < 3; ++i) {
+        arma::vec m(n, arma::fill::zeros), h(1, arma::fill::zeros);
+        model->flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
+        model->hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
+        std::copy(m.begin(), m.begin() + n, t.m[i]);
+        t.f[i] = f(arma::uword(i));
+        t.h[i] = h(0);
+    }
+    complianceTerm(C, sigma, sigmaS, t.Cd);
+}
+
+// F from its terms, each sum over the surfaces in their order; two
+// components at a time.
+void assembleResidual(const ResidualTerms& t, arma::uword n, arma::vec& F, const arma::vec& deps, double kappa,
+                      double kappaS, const arma::vec& lambda, double value, double c, double eps)
+{
+    const double l0 = lambda[0], l1 = lambda[1], l2 = lambda[2];
+    arma::uword r = 0;
+    for (; r + 1 < n; r += 2) {
+        Pair sm = {0.0, 0.0};
+        sm += l0 * loadPair(t.m[0] + r);
+        sm += l1 * loadPair(t.m[1] + r);
+        sm += l2 * loadPair(t.m[2] + r);
+        storePair(F.memptr() + r, (loadPair(t.Cd + r) - loadPair(deps.memptr() + r)) + sm);
+    }
+    for (; r < n; ++r) {
+        double sm = 0.0;
+        sm += l0 * t.m[0][r];
+        sm += l1 * t.m[1][r];
+        sm += l2 * t.m[2][r];
+        F[r] = (t.Cd[r] - deps[r]) + sm;
+    }
+    double sh = 0.0;
+    sh += l0 * t.h[0];
+    sh += l1 * t.h[1];
+    sh += l2 * t.h[2];
+    F[n] = kappaS - kappa + sh;
+    for (arma::uword i = 0; i < 3; ++i)
+        F[n + 1 + i] = value * OvpComplementarity::valueOf(lambda[i], t.f[i], c, eps);
+}
+
+// The residual from the model's formulas.
+void formulaResidual(const Constants& k, const Compaction& law, arma::vec& F, const arma::mat& C,
+                     const arma::vec& deps, const arma::vec& sigma, const arma::vec& sigmaS, double kappa,
+                     double kappaS, const arma::vec& lambda, double value, double c, double eps, unsigned int mask,
+                     bool ps)
+{
+    ResidualTerms t;
+    formulaTerms(k, law, C, sigma, sigmaS, kappa, mask, ps, t);
+    assembleResidual(t, sigma.n_elem, F, deps, kappa, kappaS, lambda, value, c, eps);
 }
 
 }  // namespace
@@ -1347,13 +1383,17 @@ bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPo
                                          const arma::vec& lambda, double value, double c, double eps,
                                          unsigned int mask, bool ps) const
 {
-    if (typeid(*this) != typeid(OvpMaterialCapModel))
-        return surfaceResidual(e, mp, coords, F, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
     if (sigma.n_elem > 6)
         return false;
-    std::optional<Constants> own;
-    const Constants& k = constantsAt(this, e, coords, mp->ip, own);
-    capResidual(k, CapLaw(k, kappa), F, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
+    ResidualTerms t;
+    if (ownSurfaces()) {
+        std::optional<Constants> own;
+        const Constants& k = constantsAt(this, e, coords, mp->ip, own);
+        formulaTerms(k, Compaction(k, kappa), C, sigma, sigmaS, kappa, mask, ps, t);
+    } else {
+        operationTerms(this, e, coords, mp->ip, C, sigma, sigmaS, kappa, mask, ps, t);
+    }
+    assembleResidual(t, sigma.n_elem, F, deps, kappa, kappaS, lambda, value, c, eps);
     return true;
 }
 
@@ -1428,9 +1468,9 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
         SmallColumn Fps(N), sps(n), lps(3);
         arma::vec &Fp = Fps.v, &sp = sps.v, &lp = lps.v;
         const double root = std::sqrt((1.0 + pairNorm(x, N)) * kMachineEpsilon);
-        // The model's own residual reads its constants once.
+        // The residual from the formulas reads its constants once.
         std::optional<Constants> own;
-        const Constants* constants = residualConstants(this, e, coords, mp->ip, n, own);
+        const Constants* constants = ownSurfaces() && n <= 6 ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
         for (arma::uword i = 1; i <= M; ++i) {
             // The difference step along the direction taken, H v: scaled by
             // v alone (a unit vector) it grows with the preconditioner, and
@@ -1441,8 +1481,8 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
             for (arma::uword k = 0; k < N; ++k)
                 (k < n ? sp[k] : k == n ? kp : lp[k - n - 1]) = x[k] + Hv[k] * delta;
             if (constants)
-                capResidual(*constants, CapLaw(*constants, kp), Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps,
-                            mask, ps);
+                formulaResidual(*constants, Compaction(*constants, kp), Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value,
+                                c, eps, mask, ps);
             else
                 vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
             differenceOver(Fp.memptr(), F.memptr(), delta, N, w);
@@ -1500,12 +1540,13 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
     if (!atX)
         vectorFunction(e, mp, coords, F0s.v, C, deps, sigma, sigmaS, kappa, kappaS, lambda, value, c, eps, mask, ps);
     const arma::vec& F0 = atX ? *atX : F0s.v;
-    // The model's own residual reads its constants once, and its terms in
-    // kappa alone once for every column but kappa's.
+    // The residual from the formulas reads its constants once and its
+    // compaction law once for every column but kappa's; the multipliers'
+    // columns take the terms at x itself.
     std::optional<Constants> own;
-    std::optional<CapLaw> law;
-    StressTerms atSigma;
-    const Constants* k = residualConstants(this, e, coords, mp->ip, n, own);
+    std::optional<Compaction> law;
+    ResidualTerms terms;
+    const Constants* k = ownSurfaces() && n <= 6 ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
     if (k)
         law.emplace(*k, kappa);
     for (arma::uword t = 0; t < N; ++t) {
@@ -1515,15 +1556,18 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
         std::copy(lambda.begin(), lambda.end(), lp.begin());
         double kp = kappa;
         (t < n ? sp[t] : t == n ? kp : lp[t - n - 1]) += step;
-        if (!k)
+        if (!k) {
             vectorFunction(e, mp, coords, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
-        else if (t < n)
-            capResidual(*k, *law, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps, mask, ps);
-        else
-            // kappa's column keeps the stress terms at sigma for the
-            // multipliers' columns that follow it.
-            capResidual(*k, t == n ? CapLaw(*k, kp) : *law, Fp, C, deps, sp, sigmaS, kp, kappaS, lp, value, c, eps,
-                        mask, ps, &atSigma, t > n);
+        } else {
+            if (t < n)
+                formulaTerms(*k, *law, C, sp, sigmaS, kp, mask, ps, terms);
+            else if (t == n)
+                formulaTerms(*k, Compaction(*k, kp), C, sp, sigmaS, kp, mask, ps, terms);
+            else if (t == n + 1)
+                // The stress terms of kappa's column are those at sigma.
+                formulaTerms(*k, *law, C, sp, sigmaS, kp, mask, ps, terms, true);
+            assembleResidual(terms, n, Fp, deps, kp, kappaS, lp, value, c, eps);
+        }
         differenceOver(Fp.memptr(), F0.memptr(), step, N, J.colptr(t));
     }
     return true;
@@ -1663,13 +1707,13 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
     arma::vec &F = FS.v, &w = wS.v, &dx = dxS.v, &step = stepS.v, &y = yS.v;
     std::copy(trial.begin(), trial.end(), sigma.begin());
     double kappa = s.kappaS;
-    // The model's own residual reads its constants once for the substep.
+    // The residual from the formulas reads its constants once for the substep.
     std::optional<Constants> own;
-    const Constants* constants = residualConstants(this, e, coords, ip, n, own);
+    const Constants* constants = ownSurfaces() ? &constantsAt(this, e, coords, ip, own) : nullptr;
     auto residual = [&](const arma::vec& at, double kappaAt, const arma::vec& lambdaAt, arma::vec& out) {
         if (constants)
-            capResidual(*constants, CapLaw(*constants, kappaAt), out, s.C, s.deps, at, s.start, kappaAt, s.kappaS,
-                        lambdaAt, kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
+            formulaResidual(*constants, Compaction(*constants, kappaAt), out, s.C, s.deps, at, s.start, kappaAt,
+                            s.kappaS, lambdaAt, kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
         else
             vectorFunction(e, mp, coords, out, s.C, s.deps, at, s.start, kappaAt, s.kappaS, lambdaAt, kResidualValue,
                            kMultiplierScale, kSmoothing, mask, ps);

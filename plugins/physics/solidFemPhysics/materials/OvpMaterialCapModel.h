@@ -8,6 +8,9 @@
 // both of which keep every surface in their system.
 
 #include "materials/OvpMaterialElastoplasticMultiSurface.h"
+#include "materials/OvpVirtualOverrides.h"
+
+#include <atomic>
 
 class OvSimulationData;
 
@@ -176,13 +179,14 @@ public:
 
     bool solvesNewtonPasses() const override { return true; }
     // From one reading of the constants, invariants, cap and compaction law
-    // (a subclass's surfaces: the indexed operations).
+    // where no operation it stands for is overridden, else from the indexed
+    // operations.
     void surfaceTerms(const OvElement* e, int i, const arma::Col<double>& stress, double kappa,
                       const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps, bool derivatives,
-                      arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h, arma::Mat<double>& dms, arma::Col<double>& dmk,
-                      arma::Col<double>& dhs, double& dhk) const override;
+                      arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h, arma::Mat<double>& dms,
+                      arma::Col<double>& dmk, arma::Col<double>& dhs, double& dhk) const override;
     // The line search's merit from one reading of the constants and
-    // invariants at the stress (a subclass's surfaces: the base's).
+    // invariants at the stress, or from the operations as surfaceTerms.
     using OvpMaterialElastoplasticMultiSurface::residualFunction;
     double residualFunction(const OvElement* e, const arma::Mat<double>& C, const OvpMechanicPoint* mp,
                             const arma::Col<double>* coords, const arma::Col<double>& act,
@@ -247,13 +251,12 @@ public:
                            unsigned int mask, bool ps, const arma::Col<double>* atX = nullptr) const;
 
 private:
-    // vectorFunction through the surface operations one by one, for a
-    // subclass that may override any of them.
-    bool surfaceResidual(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
-                         arma::Col<double>& F, const arma::Mat<double>& C, const arma::Col<double>& deps,
-                         const arma::Col<double>& sigma, const arma::Col<double>& sigmaS, double kappa, double kappaS,
-                         const arma::Col<double>& lambda, double value, double c, double eps, unsigned int mask,
-                         bool ps) const;
+    // Whether the dynamic type keeps every surface operation that the
+    // returns' terms stand for (they are then formed inline, from the same
+    // formulas); found once.
+    bool ownSurfaces() const;
+    OvpVirtualOverrides table_;
+    mutable std::atomic<int> ownSurfaces_{-1};
     bool complementaritySubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
                                 unsigned int mask, bool ps, PlasticSubstep& s) const;
     bool newtonKrylovSubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,

@@ -12,6 +12,7 @@
 #include "materials/OvpComplementarity.h"
 #include "materials/OvpMaterialCapGeneralYieldSurface.h"
 #include "materials/OvpMaterialCapModel.h"
+#include "materials/OvpVirtualOverrides.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
 #include "plugin/OvpMechanicalPhysicsFactory.h"
 
@@ -770,6 +771,124 @@ public:
         return true;
     }
 };
+
+// A base that asks which of its two functions the object's class overrides.
+class Overridable
+{
+public:
+    Overridable() : table_(this) {}
+    virtual ~Overridable() = default;
+    virtual int first() const { return 1; }
+    virtual int second() const { return 2; }
+    std::pair<bool, bool> overridden() const
+    {
+        return {table_.anyOverridden(this, &Overridable::first), table_.anyOverridden(this, &Overridable::second)};
+    }
+
+private:
+    OvpVirtualOverrides table_;
+};
+
+struct OverridesSecond : Overridable {
+    int second() const override { return 3; }
+};
+
+struct KeepsWhatItInherits : OverridesSecond {
+};
+
+struct OverridesFirstAndWraps : OverridesSecond {
+    int first() const override { return Overridable::first() + 1; }
+};
+
+// Found per function from the class's own table, through any depth of
+// derivation and for an override that calls the base's; where the layout
+// of pointers to members is not known, every function counts as overridden.
+TEST(SolidFemPhysicsCapModels, OverriddenFunctionsAreFoundPerFunction)
+{
+    const Overridable base;
+    const OverridesSecond second;
+    const KeepsWhatItInherits inherits;
+    const OverridesFirstAndWraps wraps;
+    struct Case {
+        const char* name;
+        const Overridable* object;
+        std::pair<bool, bool> expected;
+    };
+    const Case cases[] = {{"base", &base, {false, false}},
+                          {"second", &second, {false, true}},
+                          {"inherited", &inherits, {false, true}},
+                          {"wrapper", &wraps, {true, true}}};
+    for (const Case& c : cases) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        EXPECT_EQ(c.object->overridden(), c.expected) << c.name;
+#else
+        EXPECT_EQ(c.object->overridden(), std::make_pair(true, true)) << c.name;
+#endif
+    }
+}
+
+// A subclass whose one override answers what the model's own operation
+// does: its returns take every surface term from the operations, one by one.
+template <class Model>
+class PassThrough : public Model
+{
+public:
+    using Model::Model;
+    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
+                                                 const OvLogCategory& logger)
+    {
+        return new PassThrough(index, name, logger);
+    }
+    bool flowVectors(const OvElement* e, arma::vec& out, int i, const arma::vec& stress, double kappa,
+                     const arma::vec* coords, int gauss, unsigned int mask, bool ps) const override
+    {
+        return Model::flowVectors(e, out, i, stress, kappa, coords, gauss, mask, ps);
+    }
+};
+
+// Each surface formula has one form: a subclass that reaches the model's
+// operations through its own gets the model's returns to the bit (stress,
+// hardening, multipliers and tangent) on every return, in 3D and plane
+// stress, on a step that crosses the cap and the shear surface. Both runs
+// take the same operations on the same numbers, so they are compared
+// exactly: any second copy of a formula shows as a difference in rounding.
+TEST(SolidFemPhysicsCapModels, ASubclassKeepingTheOperationsGetsTheSameReturns)
+{
+    ASSERT_GE(registerTestMaterial("testPassThroughCapModel", &PassThrough<CapModel>::instance), 0);
+    ASSERT_GE(registerTestMaterial("testPassThroughCapGeneral", &PassThrough<Cap>::instance), 0);
+    struct Case {
+        const char *model, *subclass, *algorithm;
+        arma::uword surfaces;
+        Constants constants;
+    };
+    const Case cases[] = {{"capModel", "testPassThroughCapModel", "2", 3, tight("2")},
+                          {"capModel", "testPassThroughCapModel", "3", 3, tight("3")},
+                          {"capModel", "testPassThroughCapModel", "4", 3, tight("4")},
+                          {"capGeneralYieldSurface", "testPassThroughCapGeneral", "", 2, capGeneral({{"Psi", "0.1"}})}};
+    for (const Case& c : cases)
+        for (const char* physics : {"3D", "PlaneStress"}) {
+            const std::string what = std::string(c.model) + " " + c.algorithm + " " + physics;
+            arma::vec stress[2], state[2];
+            arma::mat D[2];
+            const char* names[] = {c.model, c.subclass};
+            for (int r = 0; r < 2; ++r) {
+                Point p;
+                ASSERT_TRUE(p.load(names[r], c.constants, physics)) << what << p.model.log();
+                p.material->setInitialConditions(p.e, p.mp, &p.nat, p.mask);
+                const arma::vec strain = arma::vec{-4e-3, -3e-3, -3.5e-3, 2e-3, -1e-3, 5e-4}.head(p.n);
+                ASSERT_TRUE(p.call(strain, D[r])) << what << p.model.log();
+                EXPECT_EQ(p.scalar(P::newState), 1.0) << what;
+                stress[r] = p.get(P::newStress);
+                state[r] = arma::join_cols(
+                    arma::vec{p.attrScalar(EP::Hardening)},
+                    arma::vec(p.material->gaussAttrAc(CapModel::SurfaceMultipliers)->valueAt(p.e, 0, nullptr),
+                              c.surfaces));
+            }
+            EXPECT_EQ(arma::abs(stress[1] - stress[0]).max(), 0.0) << what << stress[0].t() << stress[1].t();
+            EXPECT_EQ(arma::abs(state[1] - state[0]).max(), 0.0) << what << state[0].t() << state[1].t();
+            EXPECT_EQ(arma::abs(D[1] - D[0]).max(), 0.0) << what;
+        }
+}
 
 // A residual stress beyond the cap and an extension with shear: the full
 // step fails, its first half (with the residual stress) is plastic and its

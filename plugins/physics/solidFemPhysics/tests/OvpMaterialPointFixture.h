@@ -37,7 +37,7 @@ inline QByteArray unitOf(const QByteArray& id, const QByteArray& material)
         return ", unit = 'm'";
     if (id == "A")
         return material == "generalYieldSurface" || material == "capGeneralYieldSurface" ||
-                       material == "crackingCrushingPlasticDamage"
+                       material == "testPassThroughCapGeneral" || material == "crackingCrushingPlasticDamage"
                    ? ", unit = 'kPa'"
                    : ", unit = 'm2'";
     return "";
