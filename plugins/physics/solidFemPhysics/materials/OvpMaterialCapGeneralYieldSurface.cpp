@@ -331,28 +331,21 @@ OvpMaterialCapGeneralYieldSurface::OvpMaterialCapGeneralYieldSurface(int typeInd
 
 bool OvpMaterialCapGeneralYieldSurface::ownSurfaces() const
 {
-    int own = ownSurfaces_.load(std::memory_order_relaxed);
-    if (own < 0) {
-        // The pass terms and the merit stand for these, each indexed
-        // operation for those it calls.
-        using M = OvpMaterialCapGeneralYieldSurface;
-        own = table_.anyOverridden(
-                  this, &M::surfaceTerms, &M::yieldSurfaces, &M::flowVectors, &M::hardeningLaws,
-                  &M::gradientVectors_Stress, &M::gradientVectors_Hardening, &M::flowVectorDerivatives_Stress,
-                  &M::flowVectorDerivatives_Hardening, &M::hardeningLawDerivatives_Stress,
-                  &M::hardeningLawDerivatives_Hardening, &M::flowVector, &M::yieldStressGradient,
-                  &M::flowVectorStressGradient, &M::yieldGradient_Hardening, &M::flowVectorDerivative_Hardening,
-                  &M::hardeningEvolution, &M::hardeningEvolutionDerivative_Stress,
-                  &M::hardeningEvolutionDerivative_Hardening, &M::capSurfaceGradient,
-                  &M::capSurfaceGradient_Hardening, &M::capSurfacePlasticFGradient, &M::capSurfacePlasticFHessian,
-                  &M::capSurfaceFlowVectorDerivative_Hardening, &M::capSurfaceHardeningEvolution,
-                  &M::capSurfaceHardeningEvolutionDerivative_Stress,
-                  &M::capSurfaceHardeningEvolutionDerivative_Hardening)
-                  ? 0
-                  : 1;
-        ownSurfaces_.store(own, std::memory_order_relaxed);
-    }
-    return own == 1;
+    // The pass terms and the merit stand for these, each indexed
+    // operation for those it calls.
+    using M = OvpMaterialCapGeneralYieldSurface;
+    return !table_.anyOverridden(
+              this, &M::surfaceTerms, &M::yieldSurfaces, &M::flowVectors, &M::hardeningLaws,
+              &M::gradientVectors_Stress, &M::gradientVectors_Hardening, &M::flowVectorDerivatives_Stress,
+              &M::flowVectorDerivatives_Hardening, &M::hardeningLawDerivatives_Stress,
+              &M::hardeningLawDerivatives_Hardening, &M::flowVector, &M::yieldStressGradient,
+              &M::flowVectorStressGradient, &M::yieldGradient_Hardening, &M::flowVectorDerivative_Hardening,
+              &M::hardeningEvolution, &M::hardeningEvolutionDerivative_Stress,
+              &M::hardeningEvolutionDerivative_Hardening, &M::capSurfaceGradient,
+              &M::capSurfaceGradient_Hardening, &M::capSurfacePlasticFGradient, &M::capSurfacePlasticFHessian,
+              &M::capSurfaceFlowVectorDerivative_Hardening, &M::capSurfaceHardeningEvolution,
+              &M::capSurfaceHardeningEvolutionDerivative_Stress,
+              &M::capSurfaceHardeningEvolutionDerivative_Hardening);
 }
 
 OvpFemPhysicsCommonMaterial* OvpMaterialCapGeneralYieldSurface::instance(OvSimulationData*, int typeIndex,

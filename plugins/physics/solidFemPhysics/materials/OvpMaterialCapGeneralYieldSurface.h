@@ -9,8 +9,6 @@
 #include "materials/OvpMaterialElastoplasticMultiSurface.h"
 #include "materials/OvpVirtualOverrides.h"
 
-#include <atomic>
-
 class OvSimulationData;
 
 class OvpMaterialCapGeneralYieldSurface : public OvpMaterialElastoplasticMultiSurface
@@ -197,5 +195,4 @@ private:
     // terms and the merit stand for; found once.
     bool ownSurfaces() const;
     OvpVirtualOverrides table_;
-    mutable std::atomic<int> ownSurfaces_{-1};
 };

@@ -10,8 +10,6 @@
 #include "materials/OvpMaterialElastoplasticMultiSurface.h"
 #include "materials/OvpVirtualOverrides.h"
 
-#include <atomic>
-
 class OvSimulationData;
 
 class OvpMaterialCapModel : public OvpMaterialElastoplasticMultiSurface
@@ -256,7 +254,6 @@ private:
     // formulas); found once.
     bool ownSurfaces() const;
     OvpVirtualOverrides table_;
-    mutable std::atomic<int> ownSurfaces_{-1};
     bool complementaritySubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
                                 unsigned int mask, bool ps, PlasticSubstep& s) const;
     bool newtonKrylovSubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,

@@ -9,6 +9,7 @@
 // function counts as overridden, so the callers take the virtual calls,
 // which are always right.
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -18,12 +19,18 @@ public:
     explicit OvpVirtualOverrides(const void* object) : base_(tableOf(object)) {}
 
     // Whether object (of the base's class, at its own address) calls a
-    // function other than the base's for any of the members.
+    // function other than the base's for any of the members: found at the
+    // first call, once the object is built, and kept (one question a table).
     template <class... Members>
     bool anyOverridden(const void* object, Members... members) const
     {
-        const void* const* table = tableOf(object);
-        return (overridden(table, members) || ...);
+        int found = found_.load(std::memory_order_relaxed);
+        if (found < 0) {
+            const void* const* table = tableOf(object);
+            found = (overridden(table, members) || ...) ? 1 : 0;
+            found_.store(found, std::memory_order_relaxed);
+        }
+        return found == 1;
     }
 
 private:
@@ -54,4 +61,5 @@ private:
         return table;
     }
     const void* const* base_;
+    mutable std::atomic<int> found_{-1};
 };
