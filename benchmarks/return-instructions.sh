@@ -14,6 +14,8 @@ cd "$(dirname "$0")/.."
 
 bench=${BENCH:-build/release/benchmarks/solidFemPhysics_benchmarks}
 filter="${1:-.}"
+[ -x "$bench" ] || { echo "return-instructions.sh: no benchmark binary $bench; build the target solidFemPhysics_benchmarks first" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "return-instructions.sh: valgrind is not installed" >&2; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

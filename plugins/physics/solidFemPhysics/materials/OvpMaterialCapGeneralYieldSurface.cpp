@@ -1,6 +1,7 @@
 #include "OvpMaterialCapGeneralYieldSurface.h"
 
 #include "OvpCallConstants.h"
+#include "OvpCapInlineOperations.h"
 #include "OvpGeneralYieldSection.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
@@ -333,19 +334,7 @@ bool OvpMaterialCapGeneralYieldSurface::ownSurfaces() const
 {
     // The pass terms and the merit stand for these, each indexed
     // operation for those it calls.
-    using M = OvpMaterialCapGeneralYieldSurface;
-    return !table_.anyOverridden(
-              this, &M::surfaceTerms, &M::yieldSurfaces, &M::flowVectors, &M::hardeningLaws,
-              &M::gradientVectors_Stress, &M::gradientVectors_Hardening, &M::flowVectorDerivatives_Stress,
-              &M::flowVectorDerivatives_Hardening, &M::hardeningLawDerivatives_Stress,
-              &M::hardeningLawDerivatives_Hardening, &M::flowVector, &M::yieldStressGradient,
-              &M::flowVectorStressGradient, &M::yieldGradient_Hardening, &M::flowVectorDerivative_Hardening,
-              &M::hardeningEvolution, &M::hardeningEvolutionDerivative_Stress,
-              &M::hardeningEvolutionDerivative_Hardening, &M::capSurfaceGradient,
-              &M::capSurfaceGradient_Hardening, &M::capSurfacePlasticFGradient, &M::capSurfacePlasticFHessian,
-              &M::capSurfaceFlowVectorDerivative_Hardening, &M::capSurfaceHardeningEvolution,
-              &M::capSurfaceHardeningEvolutionDerivative_Stress,
-              &M::capSurfaceHardeningEvolutionDerivative_Hardening);
+    return !table_.once([this] { return capOperationsOverridden(table_, this); });
 }
 
 OvpFemPhysicsCommonMaterial* OvpMaterialCapGeneralYieldSurface::instance(OvSimulationData*, int typeIndex,

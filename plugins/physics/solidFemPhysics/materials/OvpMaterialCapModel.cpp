@@ -1,6 +1,7 @@
 #include "OvpMaterialCapModel.h"
 
 #include "OvpCallConstants.h"
+#include "OvpCapInlineOperations.h"
 #include "OvpComplementarity.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
@@ -557,23 +558,14 @@ bool OvpMaterialCapModel::ownSurfaces() const
     // The pass terms, the merit and the residual stand for these, each
     // indexed operation for those it calls.
     using M = OvpMaterialCapModel;
-    return !table_.anyOverridden(
-              this, &M::surfaceTerms, &M::yieldSurfaces, &M::flowVectors, &M::hardeningLaws,
-              &M::gradientVectors_Stress, &M::gradientVectors_Hardening, &M::flowVectorDerivatives_Stress,
-              &M::flowVectorDerivatives_Hardening, &M::hardeningLawDerivatives_Stress,
-              &M::hardeningLawDerivatives_Hardening, &M::flowVector, &M::yieldStressGradient,
-              &M::flowVectorStressGradient, &M::yieldGradient_Hardening, &M::flowVectorDerivative_Hardening,
-              &M::hardeningEvolution, &M::hardeningEvolutionDerivative_Stress,
-              &M::hardeningEvolutionDerivative_Hardening, &M::capSurfaceGradient,
-              &M::capSurfaceGradient_Hardening, &M::capSurfaceHessian,
-              &M::capSurfaceFlowVectorDerivative_Hardening, &M::capSurfaceHardeningEvolution,
-              &M::capSurfaceHardeningEvolutionDerivative_Stress,
-              &M::capSurfaceHardeningEvolutionDerivative_Hardening, &M::capSurfacePlasticFGradient,
-              &M::capSurfacePlasticFHessian, &M::tensionCutOffGradient, &M::tensionCutOffHessian,
-              &M::tensionCutOffPlasticFGradient, &M::tensionCutOffPlasticFHessian,
-              &M::tensionCutOffGradient_Hardening, &M::tensionCutOffFlowVectorDerivative_Hardening,
-              &M::tensionCutOffHardeningEvolution, &M::tensionCutOffHardeningEvolutionDerivative_Stress,
-              &M::tensionCutOffHardeningEvolutionDerivative_Hardening);
+    return !table_.once([this] {
+        return capOperationsOverridden(
+            table_, this, &M::capSurfaceHessian, &M::tensionCutOffGradient, &M::tensionCutOffHessian,
+            &M::tensionCutOffPlasticFGradient, &M::tensionCutOffPlasticFHessian, &M::tensionCutOffGradient_Hardening,
+            &M::tensionCutOffFlowVectorDerivative_Hardening, &M::tensionCutOffHardeningEvolution,
+            &M::tensionCutOffHardeningEvolutionDerivative_Stress,
+            &M::tensionCutOffHardeningEvolutionDerivative_Hardening);
+    });
 }
 
 OvpFemPhysicsCommonMaterial* OvpMaterialCapModel::instance(OvSimulationData*, int typeIndex, const QString& typeName,

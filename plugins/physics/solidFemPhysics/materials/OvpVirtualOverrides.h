@@ -19,15 +19,23 @@ public:
     explicit OvpVirtualOverrides(const void* object) : base_(tableOf(object)) {}
 
     // Whether object (of the base's class, at its own address) calls a
-    // function other than the base's for any of the members: found at the
-    // first call, once the object is built, and kept (one question a table).
+    // function other than the base's for any of the members. Valid once the
+    // object is built.
     template <class... Members>
     bool anyOverridden(const void* object, Members... members) const
     {
+        const void* const* table = tableOf(object);
+        return (overridden(table, members) || ...);
+    }
+
+    // find()'s answer, asked at the first call and kept: the kept answer is
+    // read inline, and only a first call pays for the members' lookup.
+    template <class Find>
+    bool once(Find find) const
+    {
         int found = found_.load(std::memory_order_relaxed);
         if (found < 0) {
-            const void* const* table = tableOf(object);
-            found = (overridden(table, members) || ...) ? 1 : 0;
+            found = find() ? 1 : 0;
             found_.store(found, std::memory_order_relaxed);
         }
         return found == 1;

@@ -776,17 +776,17 @@ public:
 class Overridable
 {
 public:
-    Overridable() : first_(this), second_(this) {}
+    Overridable() : table_(this) {}
     virtual ~Overridable() = default;
     virtual int first() const { return 1; }
     virtual int second() const { return 2; }
     std::pair<bool, bool> overridden() const
     {
-        return {first_.anyOverridden(this, &Overridable::first), second_.anyOverridden(this, &Overridable::second)};
+        return {table_.anyOverridden(this, &Overridable::first), table_.anyOverridden(this, &Overridable::second)};
     }
 
 private:
-    OvpVirtualOverrides first_, second_;
+    OvpVirtualOverrides table_;
 };
 
 struct OverridesSecond : Overridable {
