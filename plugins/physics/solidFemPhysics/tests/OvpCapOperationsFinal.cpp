@@ -7,6 +7,8 @@
 #include "materials/OvpMaterialCapGeneralYieldSurface.h"
 #include "materials/OvpMaterialCapModel.h"
 
+#include <armadillo>
+
 namespace {
 
 template <class Member>
@@ -22,7 +24,7 @@ using Redeclared = typename FunctionOf<decltype(m)>::type;
 
 using M = OvpMaterialCapModel;
 using G = OvpMaterialCapGeneralYieldSurface;
-// residualFunction is overloaded: its own type, spelt out.
+// residualFunction is overloaded: the one to redeclare, by its type.
 using Merit = double(const OvElement*, const arma::mat&, const OvpMechanicPoint*, const arma::vec*, const arma::vec&,
                      const arma::vec&, const arma::vec&, double, double, const arma::vec&, unsigned int, bool) const;
 
@@ -65,7 +67,7 @@ struct M32 : M { Redeclared<&M::tensionCutOffHardeningEvolution> tensionCutOffHa
 struct M33 : M { Redeclared<&M::tensionCutOffHardeningEvolutionDerivative_Stress> tensionCutOffHardeningEvolutionDerivative_Stress; };  // refused
 struct M34 : M { Redeclared<&M::tensionCutOffHardeningEvolutionDerivative_Hardening> tensionCutOffHardeningEvolutionDerivative_Hardening; };  // refused
 struct M35 : M { Redeclared<&M::surfaceTerms> surfaceTerms; };  // refused
-struct M36 : M { Merit residualFunction; };  // refused
+struct M36 : M { Redeclared<static_cast<Merit M::*>(&M::residualFunction)> residualFunction; };  // refused
 struct M37 : M { Redeclared<&M::surfaceCount> surfaceCount; };  // refused
 struct M38 : M { Redeclared<&M::yieldSurfaces> yieldSurfaces; };  // refused
 struct M39 : M { Redeclared<&M::flowVectors> flowVectors; };  // refused
@@ -110,7 +112,7 @@ struct G31 : G { Redeclared<&G::flowVectorDerivatives_Hardening> flowVectorDeriv
 struct G32 : G { Redeclared<&G::hardeningLawDerivatives_Stress> hardeningLawDerivatives_Stress; };  // refused
 struct G33 : G { Redeclared<&G::hardeningLawDerivatives_Hardening> hardeningLawDerivatives_Hardening; };  // refused
 struct G34 : G { Redeclared<&G::surfaceTerms> surfaceTerms; };  // refused
-struct G35 : G { Merit residualFunction; };  // refused
+struct G35 : G { Redeclared<static_cast<Merit G::*>(&G::residualFunction)> residualFunction; };  // refused
 struct G36 : G { bool meritIsPassResidual() const; };  // refused
 
 }  // namespace
