@@ -703,51 +703,59 @@ TEST(SolidFemPhysicsCapModel, HydrostaticCompactionFollowsTheCompactionLaw)
 
 // A cap model reading its properties from the loaded material that holds
 // it, the only kind of member a derived cap model may replace (as the
-// plastic-damage model does).
-class CapModelOf : public CapModel
+// plastic-damage model does): here those both models have, in the classes
+// below the others.
+template <class Model>
+class PropertiesOf : public Model
 {
 public:
-    explicit CapModelOf(const OvpFemPhysicsCommonMaterial& m)
-        : CapModel(m.typeIndex(), m.typeName(), m.logger()), loaded_(m)
+    explicit PropertiesOf(const OvpFemPhysicsCommonMaterial& m)
+        : Model(m.typeIndex(), m.typeName(), m.logger()), loaded_(m)
     {
     }
-    using CapModel::solvesNewtonPasses;
-    double alphaParameter(const OvElement* e, const arma::vec* c, int g) const override { return at(Alpha, e, c, g); }
-    double betaParameter(const OvElement* e, const arma::vec* c, int g) const override { return at(Beta, e, c, g); }
-    double lambdaParameter(const OvElement* e, const arma::vec* c, int g) const override { return at(Lambda, e, c, g); }
-    double thetaParameter(const OvElement* e, const arma::vec* c, int g) const override { return at(Theta, e, c, g); }
+    using Model::solvesNewtonPasses;
     double initialCenterEllipse(const OvElement* e, const arma::vec* c, int g) const override
     {
-        return at(InitialCenter, e, c, g);
+        return at(Model::InitialCenter, e, c, g);
     }
-    double ratioSemiaxes(const OvElement* e, const arma::vec* c, int g) const override { return at(Ratio, e, c, g); }
-    double tensionCutOff(const OvElement* e, const arma::vec* c, int g) const override { return at(CutOff, e, c, g); }
+    double ratioSemiaxes(const OvElement* e, const arma::vec* c, int g) const override
+    {
+        return at(Model::Ratio, e, c, g);
+    }
     double maxVolumetricStrain(const OvElement* e, const arma::vec* c, int g) const override
     {
-        return at(MaxVolStrain, e, c, g);
+        return at(Model::MaxVolStrain, e, c, g);
     }
     double volumetricStrainRate(const OvElement* e, const arma::vec* c, int g) const override
     {
-        return at(VolStrainRate, e, c, g);
+        return at(Model::VolStrainRate, e, c, g);
     }
 
-private:
+protected:
     double at(int i, const OvElement* e, const arma::vec* c, int g) const
     {
         return loaded_.propertyAc(i)->scalarValueAt(e, c, g);
     }
+
+private:
     const OvpFemPhysicsCommonMaterial& loaded_;
 };
 
-// "capGeneralYieldSurface" reading its properties as CapModelOf does.
-class CapGeneralOf : public Cap
+class CapModelOf : public PropertiesOf<CapModel>
 {
 public:
-    explicit CapGeneralOf(const OvpFemPhysicsCommonMaterial& m)
-        : Cap(m.typeIndex(), m.typeName(), m.logger()), loaded_(m)
-    {
-    }
-    using Cap::solvesNewtonPasses;
+    using PropertiesOf::PropertiesOf;
+    double alphaParameter(const OvElement* e, const arma::vec* c, int g) const override { return at(Alpha, e, c, g); }
+    double betaParameter(const OvElement* e, const arma::vec* c, int g) const override { return at(Beta, e, c, g); }
+    double lambdaParameter(const OvElement* e, const arma::vec* c, int g) const override { return at(Lambda, e, c, g); }
+    double thetaParameter(const OvElement* e, const arma::vec* c, int g) const override { return at(Theta, e, c, g); }
+    double tensionCutOff(const OvElement* e, const arma::vec* c, int g) const override { return at(CutOff, e, c, g); }
+};
+
+class CapGeneralOf : public PropertiesOf<Cap>
+{
+public:
+    using PropertiesOf::PropertiesOf;
     double cohesion(const OvElement* e, const arma::vec* c, int g) const override { return at(Cohesion, e, c, g); }
     double frictionAngle(const OvElement* e, const arma::vec* c, int g) const override
     {
@@ -773,26 +781,6 @@ public:
     {
         return at(FourthShapeFactor, e, c, g);
     }
-    double initialCenterEllipse(const OvElement* e, const arma::vec* c, int g) const override
-    {
-        return at(InitialCenter, e, c, g);
-    }
-    double ratioSemiaxes(const OvElement* e, const arma::vec* c, int g) const override { return at(Ratio, e, c, g); }
-    double maxVolumetricStrain(const OvElement* e, const arma::vec* c, int g) const override
-    {
-        return at(MaxVolStrain, e, c, g);
-    }
-    double volumetricStrainRate(const OvElement* e, const arma::vec* c, int g) const override
-    {
-        return at(VolStrainRate, e, c, g);
-    }
-
-private:
-    double at(int i, const OvElement* e, const arma::vec* c, int g) const
-    {
-        return loaded_.propertyAc(i)->scalarValueAt(e, c, g);
-    }
-    const OvpFemPhysicsCommonMaterial& loaded_;
 };
 
 // A multi-surface material whose surfaces are the operations of a cap model
