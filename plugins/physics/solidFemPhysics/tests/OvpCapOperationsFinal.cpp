@@ -1,6 +1,5 @@
-// Never built with the tests: the test solidFemPhysics_cap_operations_final
-// compiles it and expects an error on each line marked "refused" and on no
-// other. Each class there redeclares one surface operation of a cap model,
+// Compiled only by the test solidFemPhysics_cap_operations_final, which
+// expects an error on each line marked "refused" and on no other. Each class there redeclares one surface operation of a cap model,
 // which the model's returns also form inline; the classes that redeclare a
 // property, which a derived model may replace, compile.
 
