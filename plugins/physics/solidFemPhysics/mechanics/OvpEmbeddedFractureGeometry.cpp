@@ -1,5 +1,6 @@
 #include "OvpEmbeddedFractureGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace OvpEmbeddedFractureGeometry {
@@ -127,6 +128,104 @@ void elementStiffnessSubMtrx_Kww(const arma::mat& K, arma::mat& out, const arma:
 {
     const arma::mat HM = heavisideMapping(d, X, s, n, c, L, nb, nf);
     out = HM.t() * K * HM;
+}
+
+namespace {
+
+// The distance of x from the segment a b.
+double segmentDistance(const arma::vec& x, const arma::vec& a, const arma::vec& b)
+{
+    const arma::vec v = b - a;
+    const double t = std::min(1.0, std::max(0.0, arma::dot(x - a, v) / arma::dot(v, v)));
+    return arma::norm(x - a - t * v);
+}
+
+}  // namespace
+
+int crackPieceWeights(const arma::mat& X, const arma::mat& ends, arma::vec& weights, int& bad)
+{
+    const arma::uword m = ends.n_rows / 2, nodes = X.n_rows;
+    arma::mat sides(nodes, m);
+    arma::vec length(m);
+    for (arma::uword k = 0; k < m; ++k) {
+        const arma::vec a = ends.row(2 * k).t(), b = ends.row(2 * k + 1).t(), v = b - a;
+        length(k) = arma::norm(v);
+        const arma::vec n{-v(1) / length(k), v(0) / length(k)}, c = 0.5 * (a + b);
+        for (arma::uword j = 0; j < nodes; ++j)
+            sides(j, k) = heavisideFnc(X.row(j).t(), c, n);
+        const double positive = arma::accu(sides.col(k));
+        if (positive == 0.0 || positive == double(nodes)) {
+            bad = int(k);
+            return 1;
+        }
+    }
+    // A piece turned the other way round parts the nodes as the crack does.
+    const auto same = [&sides](arma::uword i, arma::uword j) {
+        const double d = arma::accu(arma::abs(sides.col(i) - sides.col(j)));
+        return d == 0.0 || d == double(sides.n_rows);
+    };
+    const double tolerance = 1e-9 * arma::abs(X.each_row() - X.row(0)).max();
+    weights.set_size(m);
+    for (arma::uword k = 0; k < m; ++k) {
+        double total = 0.0;
+        for (arma::uword j = 0; j < m; ++j) {
+            if (same(k, j)) {
+                total += length(j);
+                continue;
+            }
+            for (arma::uword e = 0; e < 2; ++e)
+                if (segmentDistance(ends.row(2 * k + e).t(), ends.row(2 * j).t(), ends.row(2 * j + 1).t()) <=
+                    tolerance) {
+                    bad = int(k);
+                    return 2;
+                }
+        }
+        weights(k) = length(k) / total;
+    }
+    return 0;
+}
+
+void jumpTractionWeights(const arma::mat& P, const arma::vec& c, const arma::mat& Q, const arma::mat& V,
+                         arma::mat& g)
+{
+    // Linear functions about the points' mean, scaled by their extent.
+    const arma::rowvec x0 = arma::mean(P, 0);
+    const double l = std::max(arma::abs(P.each_row() - x0).max(), arma::abs(Q.each_row() - x0).max());
+    const auto basis = [&x0, l](const arma::rowvec& x) {
+        return arma::vec{1.0, (x(0) - x0(0)) / l, (x(1) - x0(1)) / l};
+    };
+    arma::mat A(3, 3, arma::fill::zeros), F(3, 2, arma::fill::zeros);
+    for (arma::uword p = 0; p < P.n_rows; ++p) {
+        const arma::vec f = basis(P.row(p));
+        A += c(p) * f * f.t();
+    }
+    for (arma::uword q = 0; q < Q.n_rows; ++q)
+        F += basis(Q.row(q)) * V.row(q);
+    arma::mat Y = F;
+    if (!(l > 0.0) || !solveDense(A, Y)) {
+        // Collinear points (one, say) hold a constant stress only.
+        Y.zeros();
+        Y.row(0) = F.row(0) / A(0, 0);
+    }
+    g.set_size(P.n_rows, 2);
+    for (arma::uword p = 0; p < P.n_rows; ++p)
+        g.row(p) = basis(P.row(p)).t() * Y;
+}
+
+void tractionTestStrain(const arma::vec& n, double g0, double g1, arma::uword first, arma::mat& G)
+{
+    const double g[2] = {g0, g1};
+    for (arma::uword e = 0; e < 2; ++e) {
+        const arma::uword x = first + 2 * e, y = x + 1;
+        G.at(0, x) = -g[e] * n(0);
+        G.at(1, x) = 0.0;
+        G.at(2, x) = 0.0;
+        G.at(3, x) = -g[e] * n(1);
+        G.at(0, y) = 0.0;
+        G.at(1, y) = -g[e] * n(1);
+        G.at(2, y) = 0.0;
+        G.at(3, y) = -g[e] * n(0);
+    }
 }
 
 bool solveDense(arma::mat A, arma::mat& X)
