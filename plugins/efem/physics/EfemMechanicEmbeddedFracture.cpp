@@ -388,6 +388,20 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
     if (nw > 0)
         elementMappingMtrx(element, X, M);
     arma::vec nat, N, x(d), eps;
+    // The point's natural coordinates, shape values, place x and factor;
+    // false at a bad Jacobian.
+    const auto point = [&](int i, double& factor) {
+        double weight = 0.0;
+        rule->integrationPoint(i, nat, &weight);
+        if (width && !constantWidth)
+            h = width->scalarValueAt(element, &nat, i);
+        const double det = Ops::pointJacobian(shape, nat, X, J, logger(), pluginName(), element, i);
+        shape->shapeValues(nat, N);
+        factor = _aux->axisymmetricFactor(element, X, N) * det * weight * h;
+        for (int k = 0; k < d; ++k)
+            x(k) = arma::dot(N, X.col(k));
+        return det != 0.0;
+    };
     // Each piece's traction weights at the bulk points: the jumps' rows
     // test the bulk stress with the traction strains T, so that the bulk's
     // traction on a piece meets its own (a uniform stress exactly).
@@ -397,17 +411,9 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
         arma::mat P(n, d), Q, V;
         arma::vec cp(n);
         for (int i = 0; i < n; ++i) {
-            double weight = 0.0;
-            rule->integrationPoint(i, nat, &weight);
-            if (width && !constantWidth)
-                h = width->scalarValueAt(element, &nat, i);
-            const double det = Ops::pointJacobian(shape, nat, X, J, logger(), pluginName(), element, i);
-            if (det == 0.0)
+            if (!point(i, cp(i)))
                 return FemError;
-            shape->shapeValues(nat, N);
-            cp(i) = _aux->axisymmetricFactor(element, X, N) * det * weight * h;
-            for (int k = 0; k < d; ++k)
-                P(i, k) = arma::dot(N, X.col(k));
+            P.row(i) = x.t();
         }
         const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
         g.resize(size_t(segments.size()));
@@ -425,22 +431,14 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
     arma::vec normal(2), middle, tangent;
     for (int i = 0; i < rule->numPoints(); ++i) {
         mp->ip = i;
-        double weight = 0.0;
-        rule->integrationPoint(i, nat, &weight);
-        if (width && !constantWidth)
-            h = width->scalarValueAt(element, &nat, i);
-        const double det = Ops::pointJacobian(shape, nat, X, J, logger(), pluginName(), element, i);
-        if (det == 0.0)
+        double f = 0.0;
+        if (!point(i, f))
             return FemError;
-        shape->shapeValues(nat, N);
-        const double a = _aux->axisymmetricFactor(element, X, N);
         _aux->fillBuMatrix(element, shape, nat, X, N, J, B);
         if (eps.n_elem != B.n_rows)
             eps.set_size(B.n_rows);
         multiply(B, u, eps);
         if (nw > 0) {
-            for (int k = 0; k < d; ++k)
-                x(k) = arma::dot(N, X.col(k));
             fillGrMtrx(element, x, X, M, B, G);
             const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
             for (int k = 0; k < segments.size(); ++k) {
@@ -459,7 +457,6 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
                                            .arg(plugin()));
             return FemResultType(1);
         }
-        const double f = a * det * weight * h;
         const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, i, &nat);
         multiply(D, B, DB);
         addTransposedProduct(B, DB, f, Kuu);

@@ -22,6 +22,7 @@
 #include <luakit/LuaEnv.h>
 
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -488,6 +489,30 @@ arma::vec ghostJump(const OvpMechanicalEmbeddedFracture* p, const OvElement* bul
     return arma::vec(p->svAc(1)->value(bulk->nodeIndex(bulk->numNodes() + g)), 2);
 }
 
+// The cut bar's closed form for the crack a b: the local jump (sigma n_x
+// s_x / Ks, sigma n_x^2 / Kn) at the points of each listed fracture cell
+// and the right end sigma L / E less the jump w = u+ - u- (the positive
+// side, which n points to, being on the left), to 1e-12 relative.
+void expectClosedForm(const Model& model, const arma::vec& a, const arma::vec& b, const std::vector<int>& fractures)
+{
+    const OvpMechanicalEmbeddedFracture* p = embedded(model);
+    ASSERT_TRUE(p);
+    const arma::vec s = arma::normalise(b - a), n{-s(1), s(0)};
+    const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
+    const double scale = std::max(normal, std::abs(slip));
+    for (int f : fractures) {
+        arma::vec jumps(4, arma::fill::zeros);
+        ASSERT_TRUE(p->getNodalDisplacementJumps(element(model, f), jumps));
+        for (int ip = 0; ip < 2; ++ip) {
+            EXPECT_NEAR(jumps(2 * ip), slip, 1e-12 * scale) << f << ", " << ip;
+            EXPECT_NEAR(jumps(2 * ip + 1), normal, 1e-12 * scale) << f << ", " << ip;
+        }
+    }
+    const arma::vec end = arma::vec{kSigma * 4 / kE, 0.0} - (normal * n + slip * s);
+    for (int node : {4, 9})
+        EXPECT_LT(arma::norm(model.nodeValue("u", node) - end), 1e-12 * arma::norm(end)) << node;
+}
+
 }  // namespace cutbar
 
 TEST(SolidFemPhysicsEmbeddedFracture, TheEnhancedStrainOfACutQuad)
@@ -582,17 +607,9 @@ TEST(SolidFemPhysicsEmbeddedFracture, ACutBarOpensAndSlidesAsTheClosedForm)
                 ASSERT_TRUE(model.run()) << model.log();
                 OvpMechanicalEmbeddedFracture* p = embedded(model);
                 ASSERT_TRUE(p);
+                expectClosedForm(model, k.a, k.b, {4});
                 const arma::vec s = arma::normalise(k.b - k.a), n{-s(1), s(0)};
                 const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
-                arma::vec jumps(4, arma::fill::zeros);
-                ASSERT_TRUE(p->getNodalDisplacementJumps(element(model, 4), jumps));
-                for (int ip = 0; ip < 2; ++ip) {
-                    EXPECT_NEAR(jumps(2 * ip), slip, 1e-12) << ip;
-                    EXPECT_NEAR(jumps(2 * ip + 1), normal, 1e-12) << ip;
-                }
-                const arma::vec end = arma::vec{kSigma * 4 / cutbar::kE, 0.0} - (normal * n + slip * s);
-                for (int node : {4, 9})
-                    EXPECT_LT(arma::norm(model.nodeValue("u", node) - end), 1e-12) << node;
                 // Without condensation the lower face's ghosts hold w itself.
                 for (int g = 0; !condensed && g < 2; ++g)
                     EXPECT_LT(arma::norm(ghostJump(p, element(model, 1), g) - (normal * n + slip * s)), 1e-12) << g;
@@ -635,23 +652,9 @@ TEST(SolidFemPhysicsEmbeddedFracture, TrianglesAndPiecesMeetTheClosedForm)
                     Model model;
                     ASSERT_TRUE(model.loadModel(condensed ? text : globalJumps(text))) << model.log();
                     ASSERT_TRUE(model.run()) << model.log();
-                    OvpMechanicalEmbeddedFracture* p = embedded(model);
-                    ASSERT_TRUE(p);
-                    const arma::vec s = arma::normalise(k.b - k.a), n{-s(1), s(0)};
-                    const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
-                    const double scale = std::max(normal, std::abs(slip));
-                    const int first = triangles ? 8 : 4, count = (triangles ? 2 : 1) * pieces;
-                    for (int f = first; f < first + count; ++f) {
-                        arma::vec jumps(4, arma::fill::zeros);
-                        ASSERT_TRUE(p->getNodalDisplacementJumps(element(model, f), jumps));
-                        for (int ip = 0; ip < 2; ++ip) {
-                            EXPECT_NEAR(jumps(2 * ip), slip, 1e-12 * scale) << f << ", " << ip;
-                            EXPECT_NEAR(jumps(2 * ip + 1), normal, 1e-12 * scale) << f << ", " << ip;
-                        }
-                    }
-                    const arma::vec end = arma::vec{kSigma * 4 / cutbar::kE, 0.0} - (normal * n + slip * s);
-                    for (int node : {4, 9})
-                        EXPECT_LT(arma::norm(model.nodeValue("u", node) - end), 1e-12 * arma::norm(end)) << node;
+                    std::vector<int> fractures((triangles ? 2 : 1) * pieces);
+                    std::iota(fractures.begin(), fractures.end(), triangles ? 8 : 4);
+                    expectClosedForm(model, k.a, k.b, fractures);
                 }
 }
 
