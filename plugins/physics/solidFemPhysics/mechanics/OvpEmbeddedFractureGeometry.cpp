@@ -132,39 +132,47 @@ void elementStiffnessSubMtrx_Kww(const arma::mat& K, arma::mat& out, const arma:
 
 namespace {
 
-// The distance of x from the segment a b.
-double segmentDistance(const arma::vec& x, const arma::vec& a, const arma::vec& b)
+// The distance of (x, y) from the segment (ax, ay) (bx, by).
+double segmentDistance(double x, double y, double ax, double ay, double bx, double by)
 {
-    const arma::vec v = b - a;
-    const double t = std::min(1.0, std::max(0.0, arma::dot(x - a, v) / arma::dot(v, v)));
-    return arma::norm(x - a - t * v);
+    const double vx = bx - ax, vy = by - ay;
+    const double t = std::min(1.0, std::max(0.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)));
+    return std::hypot(x - ax - t * vx, y - ay - t * vy);
 }
 
 }  // namespace
 
 int crackPieceWeights(const arma::mat& X, const arma::mat& ends, arma::vec& weights, int& bad)
 {
+    // Plain loops: an element call asks at every evaluation.
     const arma::uword m = ends.n_rows / 2, nodes = X.n_rows;
-    arma::mat sides(nodes, m);
+    arma::umat sides(nodes, m);
     arma::vec length(m);
+    double size = 0.0;
+    for (arma::uword j = 1; j < nodes; ++j)
+        size = std::max(size, std::hypot(X(j, 0) - X(0, 0), X(j, 1) - X(0, 1)));
     for (arma::uword k = 0; k < m; ++k) {
-        const arma::vec a = ends.row(2 * k).t(), b = ends.row(2 * k + 1).t(), v = b - a;
-        length(k) = arma::norm(v);
-        const arma::vec n{-v(1) / length(k), v(0) / length(k)}, c = 0.5 * (a + b);
-        for (arma::uword j = 0; j < nodes; ++j)
-            sides(j, k) = heavisideFnc(X.row(j).t(), c, n);
-        const double positive = arma::accu(sides.col(k));
-        if (positive == 0.0 || positive == double(nodes)) {
+        const double ax = ends(2 * k, 0), ay = ends(2 * k, 1), bx = ends(2 * k + 1, 0), by = ends(2 * k + 1, 1);
+        length(k) = std::hypot(bx - ax, by - ay);
+        // The side n = (b - a) turned by +90 degrees points to, the line included.
+        arma::uword positive = 0;
+        for (arma::uword j = 0; j < nodes; ++j) {
+            sides(j, k) = (X(j, 0) - 0.5 * (ax + bx)) * (ay - by) + (X(j, 1) - 0.5 * (ay + by)) * (bx - ax) >= 0.0;
+            positive += sides(j, k);
+        }
+        if (positive == 0 || positive == nodes) {
             bad = int(k);
             return 1;
         }
     }
     // A piece turned the other way round parts the nodes as the crack does.
-    const auto same = [&sides](arma::uword i, arma::uword j) {
-        const double d = arma::accu(arma::abs(sides.col(i) - sides.col(j)));
-        return d == 0.0 || d == double(sides.n_rows);
+    const auto same = [&sides, nodes](arma::uword i, arma::uword j) {
+        arma::uword differ = 0;
+        for (arma::uword r = 0; r < nodes; ++r)
+            differ += sides(r, i) != sides(r, j);
+        return differ == 0 || differ == nodes;
     };
-    const double tolerance = 1e-9 * arma::abs(X.each_row() - X.row(0)).max();
+    const double tolerance = 1e-9 * size;
     weights.set_size(m);
     for (arma::uword k = 0; k < m; ++k) {
         double total = 0.0;
@@ -174,8 +182,8 @@ int crackPieceWeights(const arma::mat& X, const arma::mat& ends, arma::vec& weig
                 continue;
             }
             for (arma::uword e = 0; e < 2; ++e)
-                if (segmentDistance(ends.row(2 * k + e).t(), ends.row(2 * j).t(), ends.row(2 * j + 1).t()) <=
-                    tolerance) {
+                if (segmentDistance(ends(2 * k + e, 0), ends(2 * k + e, 1), ends(2 * j, 0), ends(2 * j, 1),
+                                    ends(2 * j + 1, 0), ends(2 * j + 1, 1)) <= tolerance) {
                     bad = int(k);
                     return 2;
                 }
