@@ -406,6 +406,7 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
     // test the bulk stress with the traction strains T, so that the bulk's
     // traction on a piece meets its own (a uniform stress exactly).
     std::vector<arma::mat> g;
+    std::vector<arma::vec> normals;
     if (nw > 0) {
         const int n = rule->numPoints();
         arma::mat P(n, d), Q, V;
@@ -417,7 +418,10 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
         }
         const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
         g.resize(size_t(segments.size()));
+        normals.assign(size_t(segments.size()), arma::vec(2));
+        arma::vec middle, tangent;
         for (int k = 0; k < segments.size(); ++k) {
+            Ops::fillSegmentGeometry(segments[k], middle, tangent, normals[size_t(k)]);
             if (!segmentPoints(element, segments[k], Q, V))
                 return FemError;
             OvpEmbeddedFractureGeometry::jumpTractionWeights(P, cp, Q, V, g[size_t(k)]);
@@ -428,7 +432,6 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
         D.set_size(c, c);
     OvpMechanicPoint* mp = _aux->mechanicPoint();
     const arma::vec times = _aux->timeSim();
-    arma::vec normal(2), middle, tangent;
     for (int i = 0; i < rule->numPoints(); ++i) {
         mp->ip = i;
         double f = 0.0;
@@ -440,12 +443,8 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
         multiply(B, u, eps);
         if (nw > 0) {
             fillGrMtrx(element, x, X, M, B, G);
-            const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
-            for (int k = 0; k < segments.size(); ++k) {
-                Ops::fillSegmentGeometry(segments[k], middle, tangent, normal);
-                OvpEmbeddedFractureGeometry::tractionTestStrain(normal, g[size_t(k)].at(i, 0), g[size_t(k)].at(i, 1),
-                                                                4 * arma::uword(k), T);
-            }
+            for (size_t k = 0; k < g.size(); ++k)
+                OvpEmbeddedFractureGeometry::tractionTestStrain(normals[k], g[k].at(i, 0), g[k].at(i, 1), 4 * k, T);
             for (arma::uword r = 0; r < G.n_rows; ++r)
                 for (arma::uword q = 0; q < G.n_cols; ++q)
                     eps.at(r) += G.at(r, q) * w.at(q);
