@@ -166,6 +166,12 @@ bool EfemMechanicEmbeddedFracture::crackShares(const OvElement* element, arma::v
                                      .arg(plugin())
                                      .arg(bad + 1)
                                      .arg(element->id() + 1));
+    else if (result == 3)
+        logger().log(ErrorLevel, QStringLiteral("%1: Crack piece %2 of element %3 parts its nodes as another piece "
+                                                "does without meeting it: two cracks need an element each.")
+                                     .arg(plugin())
+                                     .arg(bad + 1)
+                                     .arg(element->id() + 1));
     return result == 0;
 }
 

@@ -335,19 +335,26 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
 }
 
 // A crack along the second quad's edge x = 2, given to it alone, leaves
-// all its nodes on one side (the crack would carry nothing); a polyline kinked inside the quad parts them two ways, which a
-// jump per piece can not form.
+// all its nodes on one side (the crack would carry nothing); a polyline
+// kinked inside the quad parts them two ways, which a jump per piece can
+// not form; two cracks apart part them alike, where one jump can not be
+// two.
 TEST(EfemEmbeddedModel, CutsThatCanNotBeFormedAreRefused)
 {
     QByteArray kinked = barModel({1.5, 0}, {1.5, 1}, "");
     const int from = kinked.indexOf("polyline = {"), to = kinked.indexOf("}} }} }", from);
     kinked.replace(from, to + 2 - from, "polyline = {{1.5, -1}, {1.5, 0.5}, {2.5, 1.3}}");
+    QByteArray apart = barModel({1.25, 0}, {1.25, 1}, "");
+    apart.insert(apart.indexOf("}} }} }", apart.indexOf("polyline = {")) + 4,
+                 ", { id = 'b', cellGroup = 'cracks', mat = 1, polyline = {{1.75, -1}, {1.75, 2}} }");
     const struct {
         QByteArray model, message;
     } cases[] = {{barModel({2, 0}, {2, 1}, ""),
                   "Efem: Crack piece 1 of element 2 leaves every node on one side: it does not cut the element."},
-                 {kinked, "Efem: Crack piece 1 of element 2 meets another piece that parts its nodes otherwise: a "
-                          "kinked crack needs an element per piece."}};
+                 {kinked, "Efem: Crack piece 2 of element 2 meets another piece that parts its nodes otherwise: a "
+                          "kinked crack needs an element per piece."},
+                 {apart, "Efem: Crack piece 2 of element 2 parts its nodes as another piece does without meeting it: "
+                         "two cracks need an element each."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.constData());
         OvModelHarness model(ORVA_PLUGIN_DIR);

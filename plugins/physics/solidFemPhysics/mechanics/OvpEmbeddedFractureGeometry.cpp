@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace OvpEmbeddedFractureGeometry {
 
@@ -173,21 +174,43 @@ int crackPieceWeights(const arma::mat& X, const arma::mat& ends, arma::vec& weig
         return differ == 0 || differ == nodes;
     };
     const double tolerance = 1e-9 * size;
+    const auto touch = [&ends, tolerance](arma::uword i, arma::uword j) {
+        for (arma::uword e = 0; e < 4; ++e) {
+            const arma::uword p = e < 2 ? 2 * i + e : 2 * j + e - 2, q = e < 2 ? 2 * j : 2 * i;
+            if (segmentDistance(ends(p, 0), ends(p, 1), ends(q, 0), ends(q, 1), ends(q + 1, 0), ends(q + 1, 1)) <=
+                tolerance)
+                return true;
+        }
+        return false;
+    };
+    // The pieces of one crack meet one another, chained: a piece that
+    // parts the nodes alike but meets none of them is a second crack.
+    std::vector<arma::uword> chain(m);
+    for (arma::uword k = 0; k < m; ++k)
+        chain[k] = k;
+    const auto root = [&chain](arma::uword k) {
+        while (chain[k] != k)
+            k = chain[k];
+        return k;
+    };
+    for (arma::uword i = 0; i < m; ++i)
+        for (arma::uword j = i + 1; j < m; ++j)
+            if (same(i, j) && touch(i, j))
+                chain[root(j)] = root(i);
+    for (arma::uword i = 0; i < m; ++i)
+        for (arma::uword j = i + 1; j < m; ++j) {
+            const bool alike = same(i, j);
+            if ((alike && root(i) != root(j)) || (!alike && touch(i, j))) {
+                bad = int(j);
+                return alike ? 3 : 2;
+            }
+        }
     weights.set_size(m);
     for (arma::uword k = 0; k < m; ++k) {
         double total = 0.0;
-        for (arma::uword j = 0; j < m; ++j) {
-            if (same(k, j)) {
+        for (arma::uword j = 0; j < m; ++j)
+            if (same(k, j))
                 total += length(j);
-                continue;
-            }
-            for (arma::uword e = 0; e < 2; ++e)
-                if (segmentDistance(ends(2 * k + e, 0), ends(2 * k + e, 1), ends(2 * j, 0), ends(2 * j, 1),
-                                    ends(2 * j + 1, 0), ends(2 * j + 1, 1)) <= tolerance) {
-                    bad = int(k);
-                    return 2;
-                }
-        }
         weights(k) = length(k) / total;
     }
     return 0;

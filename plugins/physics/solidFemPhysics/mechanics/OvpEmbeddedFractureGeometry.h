@@ -58,7 +58,9 @@ void elementStiffnessSubMtrx_Kww(const arma::mat& K, arma::mat& out, const arma:
 // one crack whose jump is their length-weighted mean. 0 when the cut can
 // be formed; else bad names the piece and 1 means it leaves every node on
 // one side (no jump would strain the bulk), 2 that it meets another piece
-// that parts the nodes otherwise (a kink, which no jump per piece forms).
+// that parts the nodes otherwise (a kink, which no jump per piece forms),
+// 3 that it parts them as other pieces do without meeting them (a second
+// crack, whose jump one partition can not hold apart).
 int crackPieceWeights(const arma::mat& X, const arma::mat& ends, arma::vec& weights, int& bad);
 // The values g (points x 2) at the bulk element's integration points (rows
 // of P, integration factors c) of the weights that make sum_p c_p g(p, e)

@@ -337,9 +337,16 @@ bool OvpMechanicalEmbeddedFracture::crackShares(const OvElement* bulk, const QLi
                                      .arg(plugin)
                                      .arg(fracture)
                                      .arg(element));
-    else
+    else if (result == 2)
         logger().log(ErrorLevel, QStringLiteral("%1: Fracture %2 meets another fracture of element %3 that parts "
                                                 "its nodes otherwise: a kinked crack needs an element per piece.")
+                                     .arg(plugin)
+                                     .arg(fracture)
+                                     .arg(element));
+    else
+        logger().log(ErrorLevel, QStringLiteral("%1: Fracture %2 parts the nodes of element %3 as another of its "
+                                                "fractures does without meeting it: two cracks need an element "
+                                                "each.")
                                      .arg(plugin)
                                      .arg(fracture)
                                      .arg(element));

@@ -662,18 +662,25 @@ TEST(SolidFemPhysicsEmbeddedFracture, CutsThatCanNotBeFormedAreRefusedAtLoad)
 {
     // A fracture beside the quad it is listed for leaves all its nodes on
     // one side; two pieces that meet at a kink part the quad's nodes two
-    // ways, which a jump per piece can not form.
+    // ways, which a jump per piece can not form; two cracks apart part
+    // them alike, where one jump can not be two.
     using namespace cutbar;
     useTestJoint();
     QByteArray kinked = meshedBarModel(false, {1.5, 0}, {1.5, 1}, 2);
+    ASSERT_TRUE(kinked.contains("{1.5,1}}, cellData"));
     kinked.replace("{1.5,1}}, cellData", "{2,0.9}}, cellData");
+    QByteArray apart = meshedBarModel(false, {1.25, 0}, {1.25, 1}, 2);
+    ASSERT_TRUE(apart.contains("{1.25,0.5},{1.25,1}}, cellData"));
+    apart.replace("{1.25,0.5},{1.25,1}}, cellData", "{1.75,0},{1.75,1}}, cellData");
     const struct {
         QByteArray model, message;
     } cases[] = {{barModel("EmbeddedPE", {2.5, 0}, {2.5, 1}),
                   "SolidFemPhysics: Fracture 5 leaves every node of element 2 on one side: it does not cut the "
                   "element."},
-                 {kinked, "SolidFemPhysics: Fracture 5 meets another fracture of element 2 that parts its nodes "
-                          "otherwise: a kinked crack needs an element per piece."}};
+                 {kinked, "SolidFemPhysics: Fracture 6 meets another fracture of element 2 that parts its nodes "
+                          "otherwise: a kinked crack needs an element per piece."},
+                 {apart, "SolidFemPhysics: Fracture 6 parts the nodes of element 2 as another of its fractures does "
+                         "without meeting it: two cracks need an element each."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.constData());
         Model model;
