@@ -11,12 +11,13 @@
 // bulk stress with traction strains whose weights make the bulk's traction
 // on each piece its own, a uniform stress exactly in any element shape: the
 // element system is unsymmetric. A piece that leaves every node of its cell
-// on one side, or meets a piece that parts them otherwise, is refused at
-// load. The jumps are either condensed in the element (local Newton
-// iteration on the jump forces) or global dofs of "w" on ghost copies of the
-// line elements' nodes ("w" then needs affectedNodes = 'both'). Uncut elements, the bulk materials, the material
-// point, thickness, loads and displacement conditions are the auxiliary
-// solid physics' ("auxPhys1"). Elements run one after another.
+// on one side, meets a piece that parts them otherwise or parts them alike
+// without meeting the others is refused at load. The jumps are either
+// condensed in the element (local Newton iteration on the jump forces) or
+// global dofs of "w" on ghost copies of the line elements' nodes ("w" then
+// needs affectedNodes = 'both'). Uncut elements, the bulk materials, the
+// material point, thickness, loads and displacement conditions are the
+// auxiliary solid physics' ("auxPhys1"). Elements run one after another.
 
 #include "physics/EfemEmbeddedPhysics.h"
 

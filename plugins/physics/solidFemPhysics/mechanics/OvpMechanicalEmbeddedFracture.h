@@ -100,7 +100,7 @@ private:
     const OvpInterfaceMaterial* fractureMaterial(const OvElement* fracture) const;
     // Each listed fracture's share of the jump of the crack it is a piece
     // of; false, logged with the element and why, when the cut can not be
-    // formed (a fracture off the nodes' sides, a kink).
+    // formed (a fracture off the nodes' sides, a kink, two cracks apart).
     bool crackShares(const OvElement* bulk, const QList<int>& fractures, arma::vec& weights) const;
     // The fracture's integration points (rows of Q) and their factors times
     // the end shape values (rows of V).
