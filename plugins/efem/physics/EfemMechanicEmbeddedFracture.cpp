@@ -391,8 +391,11 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
         return FemError;
     arma::mat X, J, B(c, nu), M, G(c, nw), T(c, nw, arma::fill::zeros), DB(c, nu), DG(c, nw);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
-    if (nw > 0)
+    if (nw > 0) {
         elementMappingMtrx(element, X, M);
+        if (M.is_empty())
+            return FemError;
+    }
     arma::vec nat, N, x(d), eps;
     // The point's natural coordinates, shape values, place x and factor;
     // false at a bad Jacobian.
@@ -725,9 +728,12 @@ void EfemMechanicEmbeddedFracture::elementMappingMtrx(const OvCell* cell, const 
     const int d = nodeDim(), n = int(X.n_rows), s = segments.size();
     M.zeros(s * n * d, s * 4);
     arma::vec middle, tangent, normal(2), shares;
-    // Pieces of one crack move the bulk by their mean jump together.
-    if (!crackShares(static_cast<const OvElement*>(cell), shares))
-        shares.zeros(s);
+    // Pieces of one crack move the bulk by their mean jump together; a cut
+    // made after the load's check and not formable leaves M empty.
+    if (!crackShares(static_cast<const OvElement*>(cell), shares)) {
+        M.reset();
+        return;
+    }
     arma::mat P(d, 4);
     for (int k = 0; k < s; ++k) {
         Ops::fillSegmentGeometry(segments[k], middle, tangent, normal);

@@ -87,7 +87,7 @@ public:
                                              const arma::vec& normal, const arma::vec& tangent) const;
     virtual void mappingEndPointJumpMtrx(arma::mat& P, const OvCompact2DSegmentCellIntersection* segment) const;
     // Block diagonal, one (n d) x 4 block per segment, times its share of
-    // the crack's jump.
+    // the crack's jump; empty (logged) when the cut can not be formed.
     virtual void elementMappingMtrx(const OvCell* cell, const arma::mat& X, arma::mat& M) const;
     // G = Gr M with the columns of segment k of Gr = B (h_k I - H_k).
     virtual void fillGrMtrx(const OvElement* element, const arma::vec& x, const arma::mat& X, const arma::mat& M,
