@@ -315,14 +315,16 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
                     const arma::vec s = arma::normalise(k.b - k.a), n{-s(1), s(0)};
                     const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
                     const double scale = std::max(normal, std::abs(slip));
-                    OvGaussAccessor* strain = p->auxiliaryPhysics()->mechanicPoint()->savedAc(OvpMechanicPoint::newStrain);
+                    OvGaussAccessor* strain =
+                        p->auxiliaryPhysics()->mechanicPoint()->savedAc(OvpMechanicPoint::newStrain);
                     int count = 0;
                     for (int c : triangles ? std::vector<int>{2, 3} : std::vector<int>{1}) {
                         const auto& segments = p->discontinuitySet()->cell2DPolylineIntersections(cell(model, c));
                         count += segments.size();
                         for (const OvCompact2DSegmentCellIntersection* segment : segments)
                             for (int i = 0; i < 2; ++i) {
-                                const double* v = strain->valueAt(cell(model, segment->intersectionElementId()), i, nullptr);
+                                const OvElement* line = cell(model, segment->intersectionElementId());
+                                const double* v = strain->valueAt(line, i, nullptr);
                                 EXPECT_NEAR(v[1], normal, 1e-12 * scale) << c << ", " << i;
                                 EXPECT_NEAR(v[3], slip, 1e-12 * scale) << c << ", " << i;
                             }

@@ -438,8 +438,9 @@ QByteArray meshedBarModel(bool triangles, const arma::vec& a, const arma::vec& b
     const int bulkCells = triangles ? 8 : 4;
     // The crack meets the diagonal y = x - 1 at t (a + t (b - a)).
     const double t = (a(0) - 1) / (1 - b(0) + a(0));
-    const std::vector<std::pair<double, double>> parts =
-        triangles ? std::vector<std::pair<double, double>>{{0, t}, {t, 1}} : std::vector<std::pair<double, double>>{{0, 1}};
+    std::vector<std::pair<double, double>> parts{{0, 1}};
+    if (triangles)
+        parts = {{0, t}, {t, 1}};
     QByteArray fractures, data;
     int node = 10, cell = bulkCells;
     for (size_t c = 0; c < parts.size(); ++c) {
