@@ -154,24 +154,17 @@ bool EfemMechanicEmbeddedFracture::crackShares(const OvElement* element, arma::v
             ends.row(2 * k + e) = pieces[k]->cartCoord(e).head(2).t();
     int bad = -1;
     const int result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, shares, bad);
-    if (result == 1)
-        logger().log(ErrorLevel, QStringLiteral("%1: Crack piece %2 of element %3 leaves every node on one side: "
-                                                "it does not cut the element.")
+    // Why the cut can not be formed, by the answer.
+    static const char* const why[] = {
+        nullptr, "leaves every node on one side: it does not cut the element.",
+        "meets another piece that parts its nodes otherwise: a kinked crack needs an element per piece.",
+        "parts its nodes as another piece does without meeting it: two cracks need an element each."};
+    if (result != 0)
+        logger().log(ErrorLevel, QStringLiteral("%1: Crack piece %2 of element %3 %4")
                                      .arg(plugin())
                                      .arg(bad + 1)
-                                     .arg(element->id() + 1));
-    else if (result == 2)
-        logger().log(ErrorLevel, QStringLiteral("%1: Crack piece %2 of element %3 meets another piece that parts "
-                                                "its nodes otherwise: a kinked crack needs an element per piece.")
-                                     .arg(plugin())
-                                     .arg(bad + 1)
-                                     .arg(element->id() + 1));
-    else if (result == 3)
-        logger().log(ErrorLevel, QStringLiteral("%1: Crack piece %2 of element %3 parts its nodes as another piece "
-                                                "does without meeting it: two cracks need an element each.")
-                                     .arg(plugin())
-                                     .arg(bad + 1)
-                                     .arg(element->id() + 1));
+                                     .arg(element->id() + 1)
+                                     .arg(QLatin1String(why[result])));
     return result == 0;
 }
 

@@ -329,27 +329,17 @@ bool OvpMechanicalEmbeddedFracture::crackShares(const OvElement* bulk, const QLi
     const int result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, weights, bad);
     if (result == 0)
         return true;
-    const QString plugin = QString::fromLatin1(pluginName());
-    const int fracture = fractures[bad] + 1, element = bulk->id() + 1;
-    if (result == 1)
-        logger().log(ErrorLevel, QStringLiteral("%1: Fracture %2 leaves every node of element %3 on one side: it "
-                                                "does not cut the element.")
-                                     .arg(plugin)
-                                     .arg(fracture)
-                                     .arg(element));
-    else if (result == 2)
-        logger().log(ErrorLevel, QStringLiteral("%1: Fracture %2 meets another fracture of element %3 that parts "
-                                                "its nodes otherwise: a kinked crack needs an element per piece.")
-                                     .arg(plugin)
-                                     .arg(fracture)
-                                     .arg(element));
-    else
-        logger().log(ErrorLevel, QStringLiteral("%1: Fracture %2 parts the nodes of element %3 as another of its "
-                                                "fractures does without meeting it: two cracks need an element "
-                                                "each.")
-                                     .arg(plugin)
-                                     .arg(fracture)
-                                     .arg(element));
+    // Why the cut can not be formed, by the answer.
+    static const char* const why[] = {
+        nullptr, "%1: Fracture %2 leaves every node of element %3 on one side: it does not cut the element.",
+        "%1: Fracture %2 meets another fracture of element %3 that parts its nodes otherwise: a kinked crack needs "
+        "an element per piece.",
+        "%1: Fracture %2 parts the nodes of element %3 as another of its fractures does without meeting it: two "
+        "cracks need an element each."};
+    logger().log(ErrorLevel, QString::fromLatin1(why[result])
+                                 .arg(QString::fromLatin1(pluginName()))
+                                 .arg(fractures[bad] + 1)
+                                 .arg(bulk->id() + 1));
     return false;
 }
 
