@@ -51,7 +51,15 @@ function StateDumps.new(options)
   self.request = userRestoreParameters
   self.abortAt = userDumpAbortRequested
   self.noDump = userNoDumpRequested == true
+  -- What an interrupted save of an earlier run left goes at once.
+  os.remove(self:tempFile())
   return self
+end
+
+-- One temporary for the saves of every step: a save removes what an
+-- interrupted one left, whatever its step.
+function StateDumps:tempFile()
+  return string.format('%s/%s_dump.dmp.tmp', folderOf(self.controlFile), self.name)
 end
 
 -- The saved states of the control file, oldest first: {step, tag, time,
@@ -186,7 +194,7 @@ function StateDumps:save(step, tag)
   local folder = folderOf(self.controlFile)
   local fileName = string.format('%s_dump_%06d.dmp', self.name, step)
   local path = folder .. '/' .. fileName
-  local temp = path .. '.tmp'
+  local temp = self:tempFile()
   os.remove(temp)
   _stateDumpsUserParams = userParams
   local dump = self:newDump('file', temp)
