@@ -46,6 +46,7 @@ protected:
             mesh.addNode(n[0], n[1]);
         mesh.addCell(OV_QUAD4, {0, 1, 4, 3});
         mesh.addCell(OV_TRI3, {1, 2, 4});
+        uInfo.setComponents({"x", "y"});
         p = {10, 11, 12, 13, 14};
         u = {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5};
         s = {-1, -2};
@@ -165,14 +166,18 @@ TEST_F(XdmfWriterTest, SingleSaveDocument)
     EXPECT_EQ(h5.numberAttribute("/", "simTime"), 0.0);
 }
 
-// In a plane, a stress (xx yy zz xy) is a Tensor6 of six columns, the
-// displacement a Vector of three: the arrays that readers warp and diagonalise.
-TEST_F(XdmfWriterTest, PlaneValuesAsThreeDimensionalAttributes)
+// By what a value is: a plane displacement (x y) is a Vector of three
+// columns, a plane stress (xx yy zz xy) a Tensor6 of six, the arrays that
+// readers warp and diagonalise; four values that name no components stay
+// a Vector of four.
+TEST_F(XdmfWriterTest, ValuesLaidOutByWhatTheyAre)
 {
     OvValueInfo stressInfo("S", "stress", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
-    std::vector<double> stress(20, 1.0);
+    stressInfo.setComponents({"xx", "yy", "zz", "xy"});
+    OvValueInfo fourInfo("q", "four values", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
+    std::vector<double> stress(20, 1.0), four(20, 2.0);
     addSources();
-    nodes << nodeSource(&stressInfo, &stress, "S");
+    nodes << nodeSource(&stressInfo, &stress, "S") << nodeSource(&fourInfo, &four, "q");
     ASSERT_TRUE(prepare("plane.xdmf", false));
     ASSERT_TRUE(step(0, 0.0, true));
     ASSERT_TRUE(writer.closeFile(false));
@@ -180,12 +185,15 @@ TEST_F(XdmfWriterTest, PlaneValuesAsThreeDimensionalAttributes)
     for (const char* attribute : {"\"u\" Unit=\"\" AttributeType=\"Vector\" Center=\"Node\">\n"
                                   "        <DataItem Dimensions=\"5 3\"",
                                   "\"S\" Unit=\"\" AttributeType=\"Tensor6\" Center=\"Node\">\n"
-                                  "        <DataItem Dimensions=\"5 6\""})
+                                  "        <DataItem Dimensions=\"5 6\"",
+                                  "\"q\" Unit=\"\" AttributeType=\"Vector\" Center=\"Node\">\n"
+                                  "        <DataItem Dimensions=\"5 4\""})
         EXPECT_TRUE(doc.contains(attribute)) << attribute << "\n" << doc.toStdString();
     OvHdf5Probe h5(path("plane.h5"));
     EXPECT_EQ(h5.doubles("/testMesh/nodeData/u"),
               (std::vector<double>{0, 0.5, 0, 1, 1.5, 0, 2, 2.5, 0, 3, 3.5, 0, 4, 4.5, 0}));
     EXPECT_EQ(h5.dims("/testMesh/nodeData/S"), (std::vector<hsize_t>{5, 6}));
+    EXPECT_EQ(h5.doubles("/testMesh/nodeData/q"), four);
 }
 
 // A bar in a mixed topology is written as Polyline with its node count: the
