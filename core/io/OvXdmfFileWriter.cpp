@@ -294,7 +294,7 @@ bool OvXdmfFileWriter::documentLayout(const QString& name, const OvValueInfo& in
 {
     const auto kept = _layouts.constFind(name);
     if (kept == _layouts.cend()) {
-        layout = attributeLayout(info, dimFilter);
+        layout = attributeLayout(info, dimFilter, _geometryDim);
         _layouts.insert(name, layout);
         return true;
     }
