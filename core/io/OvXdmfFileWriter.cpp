@@ -289,13 +289,14 @@ void OvXdmfFileWriter::writeAttribute(const QString& name, const QString& unit, 
     line("</Attribute>\n");
 }
 
-bool OvXdmfFileWriter::documentLayout(const QString& name, const OvValueInfo& info, int dimFilter,
-                                      AttributeLayout& layout)
+bool OvXdmfFileWriter::documentLayout(const QString& parent, const QString& name, const OvValueInfo& info,
+                                      int dimFilter, AttributeLayout& layout)
 {
-    const auto kept = _layouts.constFind(name);
+    const QString key = parent + "/" + name;
+    const auto kept = _layouts.constFind(key);
     if (kept == _layouts.cend()) {
         layout = attributeLayout(info, dimFilter, _geometryDim);
-        _layouts.insert(name, layout);
+        _layouts.insert(key, layout);
         return true;
     }
     layout = *kept;
@@ -594,7 +595,8 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
         for (const OvResultNodeDataSrc* src : nodeSources) {
             const QString path = group + "/" + src->alias();
             AttributeLayout layout;
-            if (!documentLayout(src->alias(), *src->ac()->info(), src->dimFilter(), layout) ||
+            if (!documentLayout(dataGroup(meshGroup(), "nodeData", 0), src->alias(), *src->ac()->info(),
+                                src->dimFilter(), layout) ||
                 !_dataFile->saveNodeData(path, _save->mesh, *_save, src->ac(), src->dimFilter(), layout.columns))
                 return false;
             writeAttribute(src->alias(), src->ac()->unit().name(), layout, src->nlin(), src->ncol(), "Node", points,
@@ -616,7 +618,8 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
         for (const OvResultCellDataSrc* src : cellSources) {
             const QString path = group + "/" + src->alias();
             AttributeLayout layout;
-            if (!documentLayout(src->alias(), *src->ac()->info(), src->dimFilter(), layout) ||
+            if (!documentLayout(dataGroup(meshGroup(), "cellData", 0), src->alias(), *src->ac()->info(),
+                                src->dimFilter(), layout) ||
                 !_dataFile->saveCellData(path, cellMesh, *_save, src->ac(), src->dimFilter(), layout.columns))
                 return false;
             writeAttribute(src->alias(), src->ac()->unit().name(), layout, src->nlin(), src->ncol(), "Cell", cells,
@@ -653,7 +656,8 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
                     continue;
                 const QString path = group + "/" + src->alias();
                 AttributeLayout layout;
-                if (!documentLayout(src->alias(), *src->ac()->info(), src->dimFilter(), layout) ||
+                if (!documentLayout(dataGroup(ruleGroup(r), "gaussData", 0), src->alias(), *src->ac()->info(),
+                                    src->dimFilter(), layout) ||
                     !_dataFile->saveGaussData(path, elementMesh, *_save, r, src->ac(), src->dimFilter(),
                                               layout.columns))
                     return false;

@@ -68,10 +68,12 @@ private:
     // layout's columns, else nlin x ncol (the value's own shape).
     void writeAttribute(const QString& name, const QString& unit, const AttributeLayout& layout, int nlin, int ncol,
                         const char* center, int pointCount, int storage, const QString& path);
-    // The layout of an attribute in this document: the one of its first
-    // step, kept across restarts, so a document holds one layout per
-    // attribute. False, logged, when a kept layout does not fit the value.
-    bool documentLayout(const QString& name, const OvValueInfo& info, int dimFilter, AttributeLayout& layout);
+    // The layout of an attribute of one data group (its parent, no step) in
+    // this document: the one of its first step, kept across restarts, so a
+    // document holds one layout per attribute. False, logged, when a kept
+    // layout does not fit the value.
+    bool documentLayout(const QString& parent, const QString& name, const OvValueInfo& info, int dimFilter,
+                        AttributeLayout& layout);
     // A restore from a dump that kept no layouts: the document so far is
     // closed and kept under another name, and a new one goes on.
     bool continueInNewDocument();
@@ -130,7 +132,8 @@ private:
     int _geometryDim = 0;
     int _geometryStorage = 0;
     QString _geometryUnit;
-    // By attribute name: the layout written so far in this document.
+    // By data group and attribute name: the layout written so far in this
+    // document.
     QMap<QString, AttributeLayout> _layouts;
     QStringList _discontinuityNames;
     int _discontinuityMode = 0;
