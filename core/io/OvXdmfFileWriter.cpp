@@ -366,17 +366,24 @@ bool OvXdmfFileWriter::prepareFile(const QString& fileName, const OvSimulationDa
     if (_dumpMode == 2)
         return true;
 
-    _doc = std::fopen(QFile::encodeName(fileName).constData(), "w");
-    if (!_doc) {
-        OV_LOG(_logger, ErrorLevel,
-               QObject::tr("Unable to create Xdmf file '%1'.").arg(QDir::toNativeSeparators(fileName)));
+    if (!createDocument())
         return false;
-    }
-    writeHeader();
     if (!removePartialFiles(true))
         OV_LOG(_logger, WarningLevel,
                QObject::tr("Unable to remove old partial files for '%1'.")
                    .arg(QDir::toNativeSeparators(_base + (_splitFrequency ? "_%1.h5" : ".h5"))));
+    return true;
+}
+
+bool OvXdmfFileWriter::createDocument()
+{
+    _doc = std::fopen(QFile::encodeName(_docName).constData(), "w");
+    if (!_doc) {
+        OV_LOG(_logger, ErrorLevel,
+               QObject::tr("Unable to create Xdmf file '%1'.").arg(QDir::toNativeSeparators(_docName)));
+        return false;
+    }
+    writeHeader();
     return true;
 }
 
@@ -980,13 +987,8 @@ bool OvXdmfFileWriter::continueInNewDocument()
                    .arg(QDir::toNativeSeparators(_docName), QDir::toNativeSeparators(kept)));
         return false;
     }
-    _doc = std::fopen(QFile::encodeName(_docName).constData(), "w");
-    if (!_doc) {
-        OV_LOG(_logger, ErrorLevel,
-               QObject::tr("Unable to create Xdmf file '%1'.").arg(QDir::toNativeSeparators(_docName)));
+    if (!createDocument())
         return false;
-    }
-    writeHeader();
     std::fflush(_doc);
     _restoredLength = ftello(_doc);
     _restoredIndent = _indent.size();

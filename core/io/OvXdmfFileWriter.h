@@ -64,6 +64,8 @@ private:
     void writeGeometryAndTopology(const QString& geometryGroup, int sequence, bool pointGrid, int pointCount);
     void writeMeshGrid();
     void writeDiscontinuityGrids();
+    // Opens the document for writing and writes its header; logged on failure.
+    bool createDocument();
     void writeHeader();
     // layout's columns, else nlin x ncol (the value's own shape).
     void writeAttribute(const QString& name, const QString& unit, const AttributeLayout& layout, int nlin, int ncol,
