@@ -416,6 +416,35 @@ TEST_F(XdmfWriterTest, RestoreFromADumpWithoutLayoutsGoesOnInANewDocument)
     }
 }
 
+// A kept layout that the restored value cannot fill, and one the dump holds
+// damaged, are refused with their names.
+TEST_F(XdmfWriterTest, RestoredLayoutsThatCannotServeAreRefused)
+{
+    nodes << nodeSource(&uInfo, &u, "u");
+    QMap<QString, QVariant> map;
+    {
+        OvXdmfFileWriter first(ovTestMeshLogger());
+        ASSERT_TRUE(prepare("bad.xdmf", true, {}, 1, &first));
+        ASSERT_TRUE(step(1, 1.0, true, &first));
+        ASSERT_TRUE(first.fillStateControlMapData(map));
+        first.closeFile(false);
+    }
+    EXPECT_EQ(map.value("xdmfLayouts").toMap(), (QVariantMap{{"/testMesh/nodeData/u", "Vector 0 1 -1"}}));
+    map["xdmfLayouts"] = QVariantMap{{"/testMesh/nodeData/u", "Tensor6 0 1 2 3 -1 -1"}};
+    OvXdmfFileWriter restarted(ovTestMeshLogger());
+    ASSERT_TRUE(prepare("bad.xdmf", true, {}, 2, &restarted));
+    ASSERT_TRUE(restarted.stateControlMapDataLoaded(map));
+    EXPECT_FALSE(step(2, 2.0, false, &restarted));
+    EXPECT_TRUE(logged("The values of attribute 'u' no longer fit the layout it has in Xdmf file '" +
+                       path("bad.xdmf") + "' (Tensor6)."));
+    restarted.closeFile(true);
+
+    map["xdmfLayouts"] = QVariantMap{{"/testMesh/nodeData/u", "Vector 0 one"}};
+    ASSERT_TRUE(prepare("bad.xdmf", true, {}, 2, &restarted));
+    EXPECT_FALSE(restarted.stateControlMapDataLoaded(map));
+    EXPECT_TRUE(logged("Error loading saved file data. Unexpected xdmf layout of attribute '/testMesh/nodeData/u'."));
+}
+
 TEST_F(XdmfWriterTest, FailureAfterRestoreKeepsEarlierResults)
 {
     nodes << nodeSource(&pInfo, &p, "p");
