@@ -190,6 +190,16 @@ TEST_F(LanguageTest, ValueDefinitionChecks)
         {"{id = 'T', dim = 3, constMap = {}}", "true, true, true, true", "1", "#logged"},
         {"{id = 'T', unit = 'furlong'}", "true, true, true, true",
          "warning: Unknown unit [furlong] for state variable T", "logged[1]"},
+        {"{id = 'S', dim = 4, components = {'xx', 'yy', 'zz', 'xy'}}", "true, true, true, true", "0", "#logged"},
+        {"{id = 'M', dim = '2x2', components = {'a', 'b', 'c', 'd'}}", "true, true, true, true", "0", "#logged"},
+        {"{id = 'u', dim = 2, components = {'x'}}", "true, true, true, true",
+         "error: Invalid components for state variable u. Expecting a table of one distinct name per component.", ""},
+        {"{id = 'u', dim = 2, components = {'x', 'x'}}", "true, true, true, true",
+         "error: Expecting a table of one distinct name per component.", ""},
+        {"{id = 'u', dim = 2, components = {'x', 2}}", "true, true, true, true",
+         "error: Expecting a table of one distinct name per component.", ""},
+        {"{id = 'u', components = 'x'}", "true, true, true, true",
+         "error: Expecting a table of one distinct name per component.", ""},
     };
     for (const auto& c : cases) {
         const QString code = QString("logged = {}; local d = %1\n"
