@@ -160,12 +160,15 @@ TEST_F(OptionTest, BadNumbersAreRefusedNamingTheField)
             OvLuakit::checkAndLoadDoubleOption(t, "v", &p, OvLuakit::positiveNumber);
         }), c.positiveError) << c.value;
         const double rounded = c.read == 2.5 ? 3.0 : c.read;
-        if (c.countError.empty())
+        if (c.countError.empty()) {
             EXPECT_EQ(u, rounded) << c.value;
-        if (c.intError.empty())
+        }
+        if (c.intError.empty()) {
             EXPECT_EQ(i, rounded) << c.value;
-        if (c.numberError.empty())
+        }
+        if (c.numberError.empty()) {
             EXPECT_EQ(d, c.read) << c.value;
+        }
     }
     // A closed interval names both ends; a negative count is never a range error.
     double f = 0;

@@ -36,7 +36,7 @@ int OvpFemRun::initTransientSolver(lua_State* L)
 int OvpFemRun::transientStep(lua_State* L)
 {
     OvpFemTransientSolver* solver = transientSolverArgument(L, "fem.transientStep");
-    const double dt = luaL_checknumber(L, 2);
+    const double dt = ovpFemRunStepArgument(L, "fem.transientStep", true);
     const bool load = lua_toboolean(L, 3);
     if (solver->isLinear())
         OvLuakit::raise(L, ovpFemRunTr("Invalid call to fem.transientStep(): non linear solver."));
@@ -48,7 +48,7 @@ int OvpFemRun::transientStep(lua_State* L)
 int OvpFemRun::transientLinearStep(lua_State* L)
 {
     OvpFemTransientSolver* solver = transientSolverArgument(L, "fem.transientLinearStep");
-    const double dt = luaL_checknumber(L, 2);
+    const double dt = ovpFemRunStepArgument(L, "fem.transientLinearStep", true);
     const int iteration = int(luaL_checkinteger(L, 3));
     const bool load = lua_toboolean(L, 4);
     if (!solver->isLinear())
@@ -61,7 +61,7 @@ int OvpFemRun::transientLinearStep(lua_State* L)
 int OvpFemRun::transientLinearResidual(lua_State* L)
 {
     OvpFemTransientSolver* solver = transientSolverArgument(L, "fem.transientLinearResidual");
-    const double dt = luaL_checknumber(L, 2);
+    const double dt = ovpFemRunStepArgument(L, "fem.transientLinearResidual", true);
     const bool details = lua_toboolean(L, 3);
     if (!solver->isLinear())
         OvLuakit::raise(L, ovpFemRunTr("Invalid call to fem.transientLinearResidual(): linear solver."));
