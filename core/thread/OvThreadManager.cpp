@@ -13,6 +13,7 @@
 #include <lauxlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <exception>
 
 int OvThreadManager::_maxWorkerThreads = -1;
@@ -46,7 +47,8 @@ int OvThreadManager::poolSize(const QtHardwareInfo* hwInfo, const QVariant& maxT
             *ok = false;
         return threads;
     }
-    return n < 0 ? -n * threads : n;
+    // So many per processor are clamped below anyway: no overflow on the way.
+    return n < 0 ? int(std::min<qint64>(-qint64(n) * threads, std::numeric_limits<int>::max())) : n;
 }
 
 OvThreadManager::OvThreadManager(const QtHardwareInfo* hwInfo, const QVariant& maxThreads)
