@@ -18,9 +18,10 @@ double ovpFemRunStepArgument(lua_State* L, const char* callName, bool timeIncrem
         OvLuakit::raise(L, ovpFemRunTr("Invalid step value %1 in call to %2(). Expecting a finite number.")
                                .arg(v)
                                .arg(QLatin1String(callName)));
-    // A time that stands still or runs back is no step.
-    if (timeIncrement && !(v > 0.0))
-        OvLuakit::raise(L, ovpFemRunTr("Invalid time increment %1 in call to %2(). Expecting a number > 0.")
+    // A time that runs back is no step; one that stands still is an
+    // instantaneous load change.
+    if (timeIncrement && v < 0.0)
+        OvLuakit::raise(L, ovpFemRunTr("Invalid time increment %1 in call to %2(). Expecting a number >= 0.")
                                .arg(v)
                                .arg(QLatin1String(callName)));
     return v;
