@@ -16,13 +16,13 @@ double ovpFemRunStepArgument(lua_State* L, const char* callName, bool timeIncrem
     const double v = luaL_checknumber(L, 2);
     if (!std::isfinite(v))
         OvLuakit::raise(L, ovpFemRunTr("Invalid step value %1 in call to %2(). Expecting a finite number.")
-                               .arg(v)
+                               .arg(v, 0, 'g', 15)
                                .arg(QLatin1String(callName)));
     // A time that runs back is no step; one that stands still is an
     // instantaneous load change.
     if (timeIncrement && v < 0.0)
         OvLuakit::raise(L, ovpFemRunTr("Invalid time increment %1 in call to %2(). Expecting a number >= 0.")
-                               .arg(v)
+                               .arg(v, 0, 'g', 15)
                                .arg(QLatin1String(callName)));
     return v;
 }

@@ -7,6 +7,8 @@
 
 #include <lauxlib.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 OvpFemTransientSolver* OvpFemRun::transientSolverArgument(lua_State* L, const char* callName)
@@ -49,7 +51,13 @@ int OvpFemRun::transientLinearStep(lua_State* L)
 {
     OvpFemTransientSolver* solver = transientSolverArgument(L, "fem.transientLinearStep");
     const double dt = ovpFemRunStepArgument(L, "fem.transientLinearStep", true);
-    const int iteration = int(luaL_checkinteger(L, 3));
+    // A cast of what is no integer within int is undefined.
+    const double number = luaL_checknumber(L, 3);
+    if (!(number == std::trunc(number) && std::fabs(number) <= std::numeric_limits<int>::max()))
+        OvLuakit::raise(L, ovpFemRunTr("Invalid iteration %1 in call to fem.transientLinearStep(). Expecting an "
+                                       "integer.")
+                               .arg(number, 0, 'g', 15));
+    const int iteration = int(number);
     const bool load = lua_toboolean(L, 4);
     if (!solver->isLinear())
         OvLuakit::raise(L, ovpFemRunTr("Invalid call to fem.transientLinearStep(): linear solver."));
