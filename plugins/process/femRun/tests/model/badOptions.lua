@@ -1,6 +1,6 @@
--- An elastic cube of 2^3 hex8 cells on rollers (sides and base) under a
--- pressure on its top, solved in one static step: its top settles by the
--- oedometric p L / M, M = E (1 - nu) / ((1 + nu) (1 - 2 nu)).
+-- The elastic column of elasticColumn.lua with 2^3 cells, solved in one
+-- static step: its top settles by the oedometric p L / M,
+-- M = E (1 - nu) / ((1 + nu) (1 - 2 nu)).
 --
 -- The user parameters pass one bad number at a time to the call they name;
 -- the run must stop at that call with its message, never hang or report a
@@ -17,60 +17,7 @@ local E, nu, p = 2.0e4, 0.3, 100.0
 
 Simulation{ name = 'badOptions', options = { maxThreads = params.maxThreads or 2 } }
 StateVar{ id = 'u', unit = 'm', dim = 3 }
-PropertySet{
-  id = 'mat', typeName = 'OrvaPropertySet.ps',
-  properties = { { id = 'E', unit = 'kPa' }, { id = 'nu' } },
-  values = { { id = 'soil', E = E, nu = nu } },
-}
-
-local function id(i, j, k) return 1 + i + (n + 1) * (j + (n + 1) * k) end
-local nodes, xFaces, yFaces, base = {}, {}, {}, {}
-for k = 0, n do
-  for j = 0, n do
-    for i = 0, n do
-      nodes[#nodes + 1] = { i / n, j / n, k / n }
-      if i == 0 or i == n then xFaces[#xFaces + 1] = id(i, j, k) end
-      if j == 0 or j == n then yFaces[#yFaces + 1] = id(i, j, k) end
-      if k == 0 then base[#base + 1] = id(i, j, k) end
-    end
-  end
-end
-local cells, top = {}, {}
-for k = 0, n - 1 do
-  for j = 0, n - 1 do
-    for i = 0, n - 1 do
-      cells[#cells + 1] = { id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
-                            id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1) }
-      if k == n - 1 then top[#top + 1] = { #cells, 6 } end
-    end
-  end
-end
-
-Mesh{
-  id = 'cube', typeName = 'OrvaMesh.elem', coordinateDim = 3, coordinateUnit = 'm', stateVars = { 'u' },
-  nodeData = nodes, cellProperties = { 'mat' },
-  cellData = { { cellType = 'hex8', cellGroup = 'all', mat = 1, cellList = cells } },
-  nodeSetData = { { id = 'xFaces', nodeList = xFaces }, { id = 'yFaces', nodeList = yFaces },
-                  { id = 'base', nodeList = base } },
-  boundaryFaceData = { { id = 'top', cellList = top } },
-}
-
-local free = 1e20
-BoundaryCondition{
-  id = 'rollers', type = 'node displacements', mesh = 'cube',
-  properties = { { id = 'ux', defVal = free }, { id = 'uy', defVal = free }, { id = 'uz', defVal = free } },
-  nodeValues = { { 'xFaces', 0 }, { 'yFaces', nil, 0 }, { 'base', nil, nil, 0 } },
-}
-BoundaryCondition{
-  id = 'load', type = 'pressure load', mesh = 'cube',
-  properties = { { id = 'pl', unit = 'kPa' } },
-  faceValues = { { 'top', p } },
-}
-NumericalSolver{ id = 'solver', typeName = 'DirectSolver.ns' }
-PhysicalMethod{
-  id = 'solid', typeName = 'SolidFemPhysics.3D', type = 'fem', mesh = 'cube', materials = { 'elastic' },
-  boundaryConditions = { 'rollers', 'load' },
-}
+local _, id = dofile('$SIMULATIONDIR/elasticColumn.lua')(n, E, nu, p, false)
 
 SharedCodeBegin()
 -- One task of nodeParallelCall: marks the nodes of its share.
@@ -80,7 +27,7 @@ end
 SharedCodeEnd()
 
 function ProcessScript()
-  local mesh = modelData:mesh('cube')
+  local mesh = modelData:mesh('column')
   local U = mesh:nodeValueAccessor('u')
   if params.ntasks then
     -- Every node in some share, whatever the count asks for.
