@@ -163,9 +163,23 @@ qint64 checkInteger(lua_State* L, const QVariant& value, const char* field, qint
     return qint64(r);
 }
 
-const char* intText = "Invalid value for option field %1.  Expecting an integer.";
-const char* unsignedText = "Invalid value for option field %1.  Expecting an integer (>= 0).";
-const char* numberFormText = "Invalid value for option field %1.  Expecting a number";
+// The texts of a value that is no finite number, by target.
+const char* intText = QT_TRANSLATE_NOOP("OvLuakit", "Invalid value for option field %1.  Expecting an integer.");
+const char* unsignedText =
+    QT_TRANSLATE_NOOP("OvLuakit", "Invalid value for option field %1.  Expecting an integer (>= 0).");
+const char* numberFormText = QT_TRANSLATE_NOOP("OvLuakit", "Invalid value for option field %1.  Expecting a number");
+
+template <class T, class Read>
+void loadOption(LuaTable& options, const char* field, T* target, Read read)
+{
+    const QVariant v = options.getField(field);
+    if (!v.isValid())
+        return;
+    double number = 0.0;
+    if (!numberOf(v, &number))
+        *target = T(0);  // as a failed variant conversion leaves it
+    *target = read(stateOf(options), v);
+}
 }  // namespace
 
 double OvLuakit::checkNumberValue(lua_State* L, const QVariant& value, const char* field, const NumberRange& range)
@@ -192,21 +206,6 @@ unsigned int OvLuakit::checkCountValue(lua_State* L, const QVariant& value, cons
         raiseFormat(L, unsignedText, field);
     return static_cast<unsigned int>(checkInteger(L, value, field, 0, high, unsignedText));
 }
-
-namespace
-{
-template <class T, class Read>
-void loadOption(LuaTable& options, const char* field, T* target, Read read)
-{
-    const QVariant v = options.getField(field);
-    if (!v.isValid())
-        return;
-    double number = 0.0;
-    if (!numberOf(v, &number))
-        *target = T(0);  // as a failed variant conversion leaves it
-    *target = read(stateOf(options), v);
-}
-}  // namespace
 
 void OvLuakit::checkAndLoadIntOption(LuaTable& options, const char* field, int* target, int low, int high)
 {
