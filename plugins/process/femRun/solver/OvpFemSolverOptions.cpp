@@ -95,12 +95,10 @@ void OvpFemSolverOptions::loadTolerance(LuaTable& table, OvSimulationData* simul
         LuaTable t = v.value<LuaTable>();
         for (auto it = groups.begin(); it != groups.end(); ++it) {
             const QVariant g = t.getField(it.key());
-            if (g.isValid() && it.value() >= 0 && it.value() < tolerance.size())
-                tolerance[it.value()] = OvLuakit::checkNumberValue(L, g, QStringLiteral("tolerance.%1")
-                                                                             .arg(it.key())
-                                                                             .toUtf8()
-                                                                             .constData(),
-                                                                   OvLuakit::positiveNumber);
+            if (!g.isValid() || it.value() < 0 || it.value() >= tolerance.size())
+                continue;
+            const QByteArray key = "tolerance." + it.key().toUtf8();
+            tolerance[it.value()] = OvLuakit::checkNumberValue(L, g, key.constData(), OvLuakit::positiveNumber);
         }
         return;
     }
