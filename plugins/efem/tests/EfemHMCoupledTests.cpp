@@ -661,34 +661,48 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
     EXPECT_LE(worst, 1e-5 * arma::abs(K).max()) << worst;
 }
 
-// The two-phase kernel's tangent (natural closure) against central
-// differences in every entry (u, a1, P, Pa1, Pa2, Pa3, Pf, Pfnw) where the
-// capillary pressure is negative: Sw = Siw at every point, so the
-// saturation, not linearized, does not change.
+// The two-phase kernel's tangent against central differences in every
+// entry (u, a1, P, Pa1, Pa2, Pa3, Pf, Pfnw), the crack open (natural law,
+// opening 4e-5) with leak-off, where the saturation varies over the element
+// and along the crack (pc 15 .. 25 kPa, Pbb 10 kPa), for both retention
+// laws: the saturation's and the mobilities' slopes are in K. Each phase's
+// rows of the flow terms sum to zero: what the rock loses the fracture gains.
 TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
 {
-    ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
-    data->setSidePair(0, 0, 0);
-    auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
-        setState(x, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
-        elementCall(x.n_elem, K, R);
-    };
-    arma::vec x0 = state(-2e-5, 1e-5, 8);
-    for (int i = 0; i < 4; ++i) {
-        x0(8 * i + 6) = -5.0 - i;
-        x0(8 * i + 7) = 0.5;
+    for (const int vanGenuchten : {0, 1}) {
+        SCOPED_TRACE(vanGenuchten);
+        ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
+        m->setOptionCopies(true, true, false, vanGenuchten);
+        data->setSidePair(0, 0, 0);
+        auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
+            setState(x, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
+            elementCall(x.n_elem, K, R);
+        };
+        arma::vec x0 = state(2e-5, 1e-5, 8);
+        for (int i = 0; i < 4; ++i) {
+            x0(8 * i + 6) = 20.0 - 3.0 * i;
+            x0(8 * i + 7) = 0.5;
+        }
+        x0(33) = 25.0;
+        x0(35) = 15.0;
+        arma::mat K;
+        arma::vec R;
+        ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+        accept();
+        ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+        const double Sw0 = p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0];
+        EXPECT_GT(Sw0, 0.2);
+        EXPECT_LT(Sw0, 0.99);
+        double worst = 0.0;
+        ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst));
+        EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
+        // Regular pressure rows and fracture rows of each phase.
+        const arma::uvec both{4, 12, 20, 28, 32, 34}, nonWetting{6, 14, 22, 30, 33, 35};
+        const double scale = arma::abs(R(both)).max() + arma::abs(R(nonWetting)).max();
+        EXPECT_GT(scale, 0.0);
+        EXPECT_LE(std::fabs(arma::accu(R(both))), 1e-12 * scale);
+        EXPECT_LE(std::fabs(arma::accu(R(nonWetting))), 1e-12 * scale);
     }
-    x0(33) = -4.0;
-    x0(35) = -6.0;
-    arma::mat K;
-    arma::vec R;
-    ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
-    accept();
-    ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
-    double worst = 0.0;
-    ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst));
-    EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
-    EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 0.3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Laws, EfemHMCutTangent,
@@ -755,7 +769,8 @@ TEST_F(EfemHMCoupledModel, HeatedPlaneStrainElementExpandsFreely)
 // Saturation and relative permeabilities (Srw 0.2, Pbb 10 kPa, no Kss: the
 // capillary pressure is s(0)): Brooks-Corey at pc = Pbb gives Sw 1, krw 1,
 // krn 0, at Se = 0.5 krw 0.0787451, krn 0.171255; van Genuchten-Mualem at
-// pc = Pbb Se 0.675955, krw 0.0863314, krn 0.260099; pc <= 0 gives Siw.
+// pc = Pbb Se 0.675955, krw 0.0863314, krn 0.260099; pc <= 0 is saturated
+// (the law is continuous: no jump to Siw).
 TEST_F(EfemHMCoupledModel, TwoPhaseSaturationAndPermeabilities)
 {
     ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}", "quad4", ", gaussAttributes = {{ id = 'Sw' }}", "",
@@ -772,7 +787,9 @@ TEST_F(EfemHMCoupledModel, TwoPhaseSaturationAndPermeabilities)
         {false, 10.0, 1.0, 1.0, 0.0},
         {false, 10.0 * std::cbrt(2.0), 0.5, 0.0787451, 0.171255},
         {true, 10.0, 0.675955, 0.0863314, 0.260099},
-        {false, -1.0, (0.3 - 0.2) / 0.8, std::pow(0.125, 11.0 / 3.0), 0.875 * 0.875 * (1 - std::pow(0.125, 5.0 / 3.0))},
+        {false, -1.0, 1.0, 1.0, 0.0},
+        {true, -1.0, 1.0, 1.0, 0.0},
+        {true, 1e-9, 1.0, 1.0, 0.0},
     };
     for (const Case& c : cases) {
         efem()->setOptionCopies(false, true, false, c.vanGenuchten ? 1 : 0);
@@ -791,7 +808,7 @@ TEST_F(EfemHMCoupledModel, TwoPhaseSaturationAndPermeabilities)
     EXPECT_GT(Sww.max(), 0.0);
     EXPECT_LE(arma::abs(Swc).max() + arma::abs(Scc).max() + arma::abs(Scw).max(), 0.0);
 
-    // The element with pc < 0 everywhere: Sw = Siw at every point, the
+    // The element with pc < 0 everywhere: saturated at every point, the
     // forces are linear in the state, R = K x.
     efem()->setOptionCopies(false, true, false, 0);
     arma::vec x(16), ux(8), px(4), cx(4);
@@ -808,10 +825,11 @@ TEST_F(EfemHMCoupledModel, TwoPhaseSaturationAndPermeabilities)
     ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
     ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
     EXPECT_LE(arma::abs(sets.K() * x - sets.F()).max(), 1e-10 * arma::abs(sets.F()).max());
-    EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 0.3);
+    EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 1.0);
 }
 
-// Siw below Srw is clamped (no NaN); Srw = 1 or no Ufnw refuse the material.
+// Siw below Srw changes nothing (the law does not read it); Srw = 1 or no
+// Ufnw refuse the material.
 TEST_F(EfemHMCoupledModel, TwoPhasePropertiesOutOfRange)
 {
     struct Case {
@@ -835,8 +853,9 @@ TEST_F(EfemHMCoupledModel, TwoPhasePropertiesOutOfRange)
         EXPECT_EQ(p->calcSaturationAndRelPermeability(e, arma::vec{0, 0}, 0, arma::vec{-1.0}, Sw, krw, krn),
                   c.accepted);
         if (c.accepted) {
-            EXPECT_NEAR(krw, 0.0, 1e-12);
-            EXPECT_NEAR(krn, 1.0, 1e-12);
+            EXPECT_EQ(Sw, 1.0);
+            EXPECT_EQ(krw, 1.0);
+            EXPECT_EQ(krn, 0.0);
         } else {
             EXPECT_TRUE(one.logged("Efem: Material 'poroElastic' lacks valid two-phase properties (Srw < 1, Ufnw > 0, "
                                    "gnw > 0).")) << one.log();
@@ -1214,7 +1233,7 @@ TEST_F(EfemHMCoupledModel, TwoPhaseHex8)
     ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
     EXPECT_LE(arma::abs(sets.K() * x - sets.F()).max(), 1e-10 * arma::abs(sets.F()).max());
     for (int ip = 0; ip < 8; ++ip)
-        EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, ip, nullptr)[0], 0.3) << ip;
+        EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, ip, nullptr)[0], 1.0) << ip;
 }
 
 }  // namespace
@@ -1477,5 +1496,83 @@ print('script done')
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D, ::testing::Values("plain", "nonIsoThermal"));
+
+}  // namespace
+
+namespace {
+
+// The cracked column with leak-off, bottom held, top pulled up 1e-4 and
+// drained (P = 0), its capillary pressure Pa2 held at pc on the top, three
+// transient steps of 100 s to 1e-10. With pc = -20 the column stays
+// saturated and the two-phase solve is the single-phase one to 1e-10 (u,
+// a1, P, Pa1, Pf); with pc = 20 and 50 (Brooks-Corey, Pbb 10 kPa) the
+// saturation varies near the top and every step converges in a few
+// iterations. The final line after "final:" holds the values.
+TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
+{
+    const auto run = [&](const QByteArray& pc, bool multi, arma::vec& values) {
+        const QByteArray bcs =
+            "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
+            "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, "
+            "{2, 1e20, 0}, {3, 1e20, 0}, {10, 1e20, 1e-4}, {11, 1e20, 1e-4}, {12, 1e20, 1e-4}} }\n"
+            "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P',"
+            " unit = 'kPa' }, { id = 'Pa2', unit = 'kPa' }}, nodeValues = {{10, 0, " + pc + "}, {11, 0, " + pc +
+            "}, {12, 0, " + pc + "}} }\n"
+            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+        QByteArray text = coupledModel("{0,0},{1,0},{2,0},{0,1},{1,1},{2,1},{0,2},{1,2},{2,2},{0,3},{1,3},{2,3}",
+                                       "{1,2,5,4},{2,3,6,5},{4,5,8,7},{5,6,9,8},{7,8,11,10},{8,9,12,11}", "quad4",
+                                       ", naturalFractures = {{ {0, 1.5}, {1, 1.5}, 'NaturalFrac', 'Open' }}, "
+                                       "gaussAttributes = {{ id = 'Sw' }}",
+                                       bcs, ", gaussAttributes = { Sw = 'Sw' }");
+        text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
+        const QByteArray script = "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = "
+                                  "1e-10, iterationsMax = 12 }, { noPostProcessing = true" +
+                                  QByteArray(multi ? ", multiPhasic = true" : "") + " })\n" + R"(
+local mesh = modelData:mesh('e')
+for step = 1, 3 do
+  local _, _, converged, n = efem.step(s, 100, true)
+  print(string.format('step %d converged %d in %d', step, converged, n))
+  if converged ~= 1 or n > 6 then error('step ' .. step .. ' took ' .. n) end
+end
+local line = 'final:'
+for _, id in ipairs({ 'u', 'a1', 'P', 'Pa1' }) do
+  local a = mesh:nodeValueAccessor(id)
+  for i = 1, 12 do
+    local v = a:value(i)
+    if type(v) == 'number' then line = line .. string.format(' %.17g', v)
+    else line = line .. string.format(' %.17g %.17g', v(1), v(2)) end
+  end
+end
+local cell, pf = mesh:cell(3), mesh:nodeValueAccessor('Pf')
+for k = cell:numNodes() + 1, cell:totalNumNodes() do line = line .. string.format(' %.17g', pf:value(cell:nodeIndex(k))) end
+print(line)
+print('script done')
+)";
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+        ASSERT_TRUE(one.run()) << one.log();
+        ASSERT_TRUE(one.logged("script done")) << one.log();
+        std::vector<double> v;
+        for (const QString& line : QString::fromStdString(one.log()).split('\n'))
+            if (line.contains(QStringLiteral("final:")))
+                for (const QString& w : line.mid(line.indexOf(QStringLiteral("final:")) + 6).split(' ', Qt::SkipEmptyParts))
+                    v.push_back(w.toDouble());
+        values = arma::vec(v);
+    };
+    arma::vec single, saturated, scratch;
+    ASSERT_NO_FATAL_FAILURE(run("-20", false, single));
+    ASSERT_NO_FATAL_FAILURE(run("-20", true, saturated));
+    ASSERT_EQ(single.n_elem, saturated.n_elem);
+    ASSERT_GT(single.n_elem, 0u);
+    // Per field: 24 displacements, 24 jumps, 12 pressures, 12 enriched, 2 Pf.
+    for (const auto& [first, count] : {std::make_pair(0, 48), std::make_pair(48, 26)}) {
+        const arma::vec a = single.subvec(first, first + count - 1), b = saturated.subvec(first, first + count - 1);
+        EXPECT_LE(arma::abs(a - b).max(), 1e-10 * arma::abs(a).max()) << first;
+    }
+    for (const char* pc : {"20", "50"}) {
+        SCOPED_TRACE(pc);
+        ASSERT_NO_FATAL_FAILURE(run(pc, true, scratch));
+    }
+}
 
 }  // namespace
