@@ -459,7 +459,7 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
     const arma::vec ones = arma::ones<arma::vec>(arma::uword(d));
     // Sized for the first piece: the others have as many ghost nodes.
     arma::mat A, B, L, Hc, Hcn, Lpp(np, np), Lpc, Lcc, Bc, Cth, Eth, KTc, W(np, np), Vx, Sx, KuTc, Sgg, LpcT, VxT;
-    arma::vec pf, xf, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np), rfx;
+    arma::vec pf, xf, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np), rfx, dan(nu);
     QList<int> fPos, fxPos;
     // T takes the segment's corner values to the piece's vertices; Nv and
     // dNv are the piece's own shape values and partials.
@@ -629,6 +629,12 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             fillCouplingCrackMecHydMatrix(element, parent, g, dA, Nc, L, nrm, NuJ);
             trace("fillCouplingCrackMecHydMatrix");
             const double kf = mats.coupled->fractureTransmissivity(element, &parent, g, an, noCubicLaw);
+            // The cubic law's slope in the opening, dk / dan = (3 / w) k, and
+            // dan / dU (none where the law keeps the gap).
+            const double w = mats.coupled->initialGapOpening(element, &parent, g) + an;
+            const double cubicSlope = !noCubicLaw && w > 0.0 ? 3.0 / w : 0.0;
+            dan.zeros();
+            addProduct(dan, 1.0, NuJ, nrm, true);
             // Per phase (the wetting one, then the non-wetting one): the
             // cubic-law flow kr k and the leak-off weight kr mu_w / mu.
             double kPhase[2] = {kf, 0.0}, kr[2] = {1.0, 0.0}, dkr[2] = {0.0, 0.0}, mobility[2] = {1.0, 0.0};
@@ -709,6 +715,8 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                         outer(Sx, dc, rfx, Nc);
                         addOuter(Sx, kPhase[ph] * dkr[ph], flow, Nc);
                         addBlock(K, frows, fxPos, Sx);
+                        outer(A, cubicSlope * kPhase[ph] * kr[ph], flow, dan);
+                        addBlock(K, frows, s.uPos, A);
                     }
                 }
             }
@@ -734,6 +742,9 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                     addBlock(K, s.pPos, s.pPos, Lpp);
                     addBlock(K, fPos, fPos, Lcc);
                     addBlock(K, fPos, fPos, Hc);
+                    rf = Hc * pf;
+                    outer(A, cubicSlope, rf, dan);
+                    addBlock(K, fPos, s.uPos, A);
                 }
                 if (thermal) {
                     // The jump's thermal part: d t / d Tf = -Dg 1 (beta / 3) Nc^T.

@@ -672,7 +672,7 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
     for (const int vanGenuchten : {0, 1}) {
         SCOPED_TRACE(vanGenuchten);
         ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
-        m->setOptionCopies(true, true, false, vanGenuchten);
+        m->setOptionCopies(false, true, false, vanGenuchten);
         data->setSidePair(0, 0, 0);
         auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
             setState(x, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
@@ -1446,17 +1446,37 @@ TEST_P(EfemHMRestart3D, RestoredCutBlockGoesOnAsTheWholeRun)
             "nodeList = {" + top + "} }}",
         "", bcs);
     text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
-    const bool thermal = kernel == "nonIsoThermal";
+    const bool thermal = kernel == "nonIsoThermal", multi = kernel == "multiPhasic";
     if (thermal)
         text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'q', 'f', 't' }");
-    const QByteArray nodeVars = thermal ? "'u', 'a1', 'P', 'Pa1', 'T', 'Ta1'" : "'u', 'a1', 'P', 'Pa1'";
-    const QByteArray ghostVars = thermal ? "'Pf', 'Td'" : "'Pf'";
-    const QByteArray option = thermal ? ", nonIsoThermal = true" : "";
+    if (multi) {
+        // Pa2 on the top in the same condition as P; the saturation varies below it.
+        text.replace("properties = {{ id = 'P' }}, nodeValues = {{ 'top', 0 }}",
+                     "properties = {{ id = 'P' }, { id = 'Pa2' }}, nodeValues = {{ 'top', 0, 20 }}");
+        text.replace("nodeList = {" + top + "} }}", "nodeList = {" + top + "} }}, gaussAttributes = {{ id = 'Sw' }}");
+        text.replace("materials = 'poroElastic'", "materials = 'poroElastic', gaussAttributes = { Sw = 'Sw' }");
+    }
+    const QByteArray nodeVars = thermal ? "'u', 'a1', 'P', 'Pa1', 'T', 'Ta1'"
+                                : multi ? "'u', 'a1', 'P', 'Pa1', 'Pa2', 'Pa3'"
+                                        : "'u', 'a1', 'P', 'Pa1'";
+    const QByteArray ghostVars = thermal ? "'Pf', 'Td'" : multi ? "'Pf', 'Pfnw'" : "'Pf'";
+    const QByteArray option = thermal ? ", nonIsoThermal = true"
+                              : multi ? ", multiPhasic = true, saturationRelativePermeabilityModel = 'vanGenuchtenMualem'"
+                                      : "";
+    // Unsaturated at 30 kPa (Pbb 10 kPa) at the start, every node and ghost node.
+    const QByteArray start = multi ? R"(
+if not restore then
+  local pc, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw')
+  for i = 1, mesh:numNodes() do pc:setValue(i, 30) end
+  for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, 30) end
+end
+)" : "";
+    const QByteArray tolerance = multi ? "1e-10, iterationsMax = 20" : "1e-8, iterationsMax = 30";
     const auto script = [&](int first, bool restore) {
         return "local first, restore = " + QByteArray::number(first) + ", " + (restore ? "true" : "false") +
                "\nlocal nodeVars, ghostVars = { " + nodeVars + " }, { " + ghostVars + " }\n" +
-               "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 },"
-               " { noPostProcessing = true" + option + " })\n" + restartLua(file, restore) + R"(
+               "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = " + tolerance + " },"
+               " { noPostProcessing = true" + option + " })\n" + restartLua(file, restore) + start + R"(
 for step = first, 4 do
   local _, _, converged = efem.step(s, 100, true)
   if converged ~= 1 then error(string.format('Step %d did not converge', step)) end
@@ -1495,7 +1515,7 @@ print('script done')
     EXPECT_FALSE(model.logged(" 0 ghost nodes")) << model.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D, ::testing::Values("plain", "nonIsoThermal"));
+INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D, ::testing::Values("plain", "nonIsoThermal", "multiPhasic"));
 
 }  // namespace
 
@@ -1505,12 +1525,17 @@ namespace {
 // drained (P = 0), its capillary pressure Pa2 held at pc on the top, three
 // transient steps of 100 s to 1e-10. With pc = -20 the column stays
 // saturated and the two-phase solve is the single-phase one to 1e-10 (u,
-// a1, P, Pa1, Pf); with pc = 20 and 50 (Brooks-Corey, Pbb 10 kPa) the
-// saturation varies near the top and every step converges in a few
-// iterations. The final line after "final:" holds the values.
+// a1, P, Pa1, Pf); started unsaturated at 30 kPa (Pbb 10 kPa) with pc = 20
+// or 50 on the top it imbibes or drains, the saturation varies, and every
+// step converges to 1e-10, both retention laws: van Genuchten in a few
+// iterations; the storage's own slope in pc is not in the solver's dt K + C,
+// and where the front moves most Brooks-Corey's curvature leaves a linear
+// tail (at most twenty).
+// The final line after "final:" holds the values.
 TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
 {
-    const auto run = [&](const QByteArray& pc, bool multi, arma::vec& values) {
+    const auto run = [&](const QByteArray& pc, const char* law, arma::vec& values) {
+        const bool multi = law != nullptr;
         const QByteArray bcs =
             "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
             "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, "
@@ -1525,14 +1550,22 @@ TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
                                        "gaussAttributes = {{ id = 'Sw' }}",
                                        bcs, ", gaussAttributes = { Sw = 'Sw' }");
         text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
-        const QByteArray script = "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = "
-                                  "1e-10, iterationsMax = 12 }, { noPostProcessing = true" +
-                                  QByteArray(multi ? ", multiPhasic = true" : "") + " })\n" + R"(
+        // Unsaturated at the start (30 kPa) where the top's pc is positive.
+        const QByteArray script = "local start = " + QByteArray(pc.startsWith('-') ? "nil" : "30") + "\n"
+                                  "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = "
+                                  "1e-10, iterationsMax = 24 }, { noPostProcessing = true" +
+                                  (multi ? ", multiPhasic = true, saturationRelativePermeabilityModel = '" + QByteArray(law) + "'" : QByteArray()) +
+                                  " })\n" + R"(
 local mesh = modelData:mesh('e')
+if start then
+  local pc, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw')
+  for i = 1, mesh:numNodes() do pc:setValue(i, start) end
+  for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, start) end
+end
 for step = 1, 3 do
   local _, _, converged, n = efem.step(s, 100, true)
   print(string.format('step %d converged %d in %d', step, converged, n))
-  if converged ~= 1 or n > 6 then error('step ' .. step .. ' took ' .. n) end
+  if converged ~= 1 or n > 20 then error('step ' .. step .. ' took ' .. n) end
 end
 local line = 'final:'
 for _, id in ipairs({ 'u', 'a1', 'P', 'Pa1' }) do
@@ -1560,8 +1593,8 @@ print('script done')
         values = arma::vec(v);
     };
     arma::vec single, saturated, scratch;
-    ASSERT_NO_FATAL_FAILURE(run("-20", false, single));
-    ASSERT_NO_FATAL_FAILURE(run("-20", true, saturated));
+    ASSERT_NO_FATAL_FAILURE(run("-20", nullptr, single));
+    ASSERT_NO_FATAL_FAILURE(run("-20", "BrooksAndCorey", saturated));
     ASSERT_EQ(single.n_elem, saturated.n_elem);
     ASSERT_GT(single.n_elem, 0u);
     // Per field: 24 displacements, 24 jumps, 12 pressures, 12 enriched, 2 Pf.
@@ -1569,10 +1602,93 @@ print('script done')
         const arma::vec a = single.subvec(first, first + count - 1), b = saturated.subvec(first, first + count - 1);
         EXPECT_LE(arma::abs(a - b).max(), 1e-10 * arma::abs(a).max()) << first;
     }
-    for (const char* pc : {"20", "50"}) {
-        SCOPED_TRACE(pc);
-        ASSERT_NO_FATAL_FAILURE(run(pc, true, scratch));
+    for (const char* pc : {"20", "50"})
+        for (const char* law : {"vanGenuchtenMualem", "BrooksAndCorey"}) {
+            SCOPED_TRACE(std::string(pc) + " " + law);
+            ASSERT_NO_FATAL_FAILURE(run(pc, law, scratch));
+        }
+}
+
+}  // namespace
+namespace {
+
+// The fan pieces of a pentagon or hexagon of the block's oblique cut
+// (2x + 3y + 4z = 13.3, enriched by efem.init) take their centroid's
+// fracture pressure from the corners with the weights of the area
+// centroid, so a fracture pressure linear in space (pf = g . x at the ghost
+// nodes) stays linear over the fan: its flow energy pf^T Hc pf is kf |g_t|^2 A
+// (g_t the gradient along the plane, A the polygon's area, kf = Gap^3 /
+// (12 mu), no cubic law, no leak-off), the least any field with those corner
+// values has. The corners' mean for the centroid makes the field bend
+// inside the polygon and the energy larger.
+TEST_F(EfemHMCoupledModel, FanPiecesKeepALinearFracturePressureLinear)
+{
+    using namespace efem_cut_block;
+    const Plane plane{"oblique", {2, 3, 4}, 13.3};
+    const Cuts cuts(plane);
+    QByteArray text = coupled3DModel(blockNodes(), blockCells(),
+                                     ", naturalFractures = {{{0,0,0},{1,1,1}, 'NaturalFrac', 'Open'}}, fractureData = {{" +
+                                         cuts.points + "}, {" + cuts.records + "}}");
+    const QByteArray script = "efem.init('p', 'ns', { type = 'transient nonlinear' }, { noPostProcessing = true,"
+                              " noCubicLaw = true })\nprint('script done')\n";
+    text += "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script))) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    ASSERT_TRUE(model.logged("script done")) << model.log();
+    EfemHMCoupled* p = coupled();
+    EfemOrvaMesh* m = efem();
+    ASSERT_TRUE(p && m) << model.log();
+    std::unique_ptr<OvValueAccessor> pf(m->nodeValueAccessor("Pf", Unit(), logger));
+    std::unique_ptr<OvValueAccessor> coords(m->nodeCoordAccessor(Unit(), logger));
+    const arma::vec3 g{3.0, -1.0, 2.0}, n = arma::normalise(plane.normal);
+    const arma::vec3 gt = g - arma::dot(g, n) * n;
+    const double kf = 1e-9 / (12.0 * 1e-6);
+    int fans[7] = {};
+    for (int c = 0; c < m->numCells(); ++c) {
+        EfemElement* e = m->element(c);
+        const EfemEnrichedElementData* data = e && e->isEnriched() ? m->enrichedData(e) : nullptr;
+        const int ng = data ? e->numGhostNodes() : 0;
+        if (ng < 5 || data->numFractureSubElements() != ng)
+            continue;
+        ++fans[ng];
+        int all[64];
+        e->nodes(all, true);
+        std::vector<arma::vec3> x;
+        arma::vec3 o(arma::fill::zeros);
+        for (int k = 0; k < ng; ++k) {
+            const int node = all[e->numNodes() + k];
+            const double* y = coords->value(node);
+            x.push_back(arma::vec3{y[0], y[1], y[2]});
+            o += x.back() / double(ng);
+            const double v = arma::dot(g, x.back());
+            pf->setValue(node, &v);
+        }
+        // The convex polygon's area, its corners taken by angle about their mean.
+        const arma::vec3 e1 = arma::normalise(x[0] - o), e2 = arma::cross(n, e1);
+        std::sort(x.begin(), x.end(), [&](const arma::vec3& a, const arma::vec3& b) {
+            return std::atan2(arma::dot(a - o, e2), arma::dot(a - o, e1)) <
+                   std::atan2(arma::dot(b - o, e2), arma::dot(b - o, e1));
+        });
+        double area = 0.0;
+        for (int k = 0; k < ng; ++k)
+            area += 0.5 * arma::dot(arma::cross(x[size_t(k)] - o, x[size_t((k + 1) % ng)] - o), n);
+        const OvElementDof* map = p->dofMapping(e);
+        ASSERT_NE(map, nullptr) << model.log();
+        CoupledSets sets(map->numDof());
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+        QList<int> u, pr, ghost;
+        p->fillEnhancedDof(e, u, pr, ghost);
+        ASSERT_EQ(ghost.size(), ng);
+        const arma::vec R = sets.F();
+        double energy = 0.0;
+        for (int k = 0; k < ng; ++k)
+            energy += pf->scalarValue(all[e->numNodes() + k]) * R(arma::uword(ghost[k]));
+        const double expected = kf * arma::dot(gt, gt) * area;
+        EXPECT_NEAR(energy, expected, 1e-10 * expected) << "cell " << c + 1 << ", " << ng << " corners";
     }
+    EXPECT_GT(fans[5], 0);
+    EXPECT_GT(fans[6], 0);
 }
 
 }  // namespace
