@@ -441,11 +441,17 @@ protected:
     }
     // The largest difference of K from central differences of the forces
     // about x0 (steps 1e-3 in the flow fields, 1e-9 in u and a1; width
-    // entries per node); call sets the state and computes the forces.
+    // entries per node); call sets the state and computes the forces. With
+    // rowWorst also the largest difference of a row in units of that row's
+    // largest entry, so the small flow rows are checked for themselves.
     template <class Call>
-    static void tangentError(const arma::vec& x0, const arma::mat& K, int width, Call call, double& worst)
+    static void tangentError(const arma::vec& x0, const arma::mat& K, int width, Call call, double& worst,
+                             double* rowWorst = nullptr)
     {
         worst = 0.0;
+        if (rowWorst)
+            *rowWorst = 0.0;
+        const arma::vec rowScale = arma::max(arma::abs(K), 1);
         for (arma::uword j = 0; j < x0.n_elem; ++j) {
             const bool field = j >= arma::uword(4 * width) || j % arma::uword(width) >= 4;
             const double h = field ? 1e-3 : 1e-9;
@@ -455,7 +461,10 @@ protected:
             xm(j) -= h;
             ASSERT_NO_FATAL_FAILURE(call(xp, scratch, Rp));
             ASSERT_NO_FATAL_FAILURE(call(xm, scratch, Rm));
-            worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
+            const arma::vec error = arma::abs((Rp - Rm) / (2 * h) - K.col(j));
+            worst = std::max(worst, error.max());
+            if (rowWorst)
+                *rowWorst = std::max(*rowWorst, (error / arma::clamp(rowScale, 1e-300, arma::datum::inf)).max());
         }
     }
     // The fracture points' old values: the jump w (shear, normal) and the traction t.
@@ -664,9 +673,12 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
 // The two-phase kernel's tangent against central differences in every
 // entry (u, a1, P, Pa1, Pa2, Pa3, Pf, Pfnw), the crack open (natural law,
 // opening 4e-5) with leak-off, where the saturation varies over the element
-// and along the crack (pc 15 .. 25 kPa, Pbb 10 kPa), for both retention
-// laws: the saturation's and the mobilities' slopes are in K. Each phase's
-// rows of the flow terms sum to zero: what the rock loses the fracture gains.
+// and along the crack (pc 11 .. 25 kPa, Pbb 10 kPa), the cubic law on, for
+// both retention laws: the saturation's, the mobilities' and the cubic law's
+// slopes are in K, the small flow rows checked in their own units. Each
+// phase's rows of the flow terms sum to zero: what the rock loses the
+// fracture gains; under a uniform wetting pressure the first equations
+// (both phases) are the second ones (the non-wetting phase).
 TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
 {
     for (const int vanGenuchten : {0, 1}) {
@@ -693,15 +705,28 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
         const double Sw0 = p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0];
         EXPECT_GT(Sw0, 0.2);
         EXPECT_LT(Sw0, 0.99);
-        double worst = 0.0;
-        ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst));
+        double worst = 0.0, rowWorst = 0.0;
+        ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst, &rowWorst));
         EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
+        EXPECT_LE(rowWorst, 1e-5) << rowWorst;
         // Regular pressure rows and fracture rows of each phase.
         const arma::uvec both{4, 12, 20, 28, 32, 34}, nonWetting{6, 14, 22, 30, 33, 35};
         const double scale = arma::abs(R(both)).max() + arma::abs(R(nonWetting)).max();
         EXPECT_GT(scale, 0.0);
         EXPECT_LE(std::fabs(arma::accu(R(both))), 1e-12 * scale);
         EXPECT_LE(std::fabs(arma::accu(R(nonWetting))), 1e-12 * scale);
+        // A uniform wetting pressure (P = Pf = 40, no jump): the wetting phase
+        // neither flows nor leaks, and the first equations are the second ones.
+        arma::vec x1 = x0;
+        for (int i = 0; i < 4; ++i) {
+            x1(8 * i + 4) = 40.0;
+            x1(8 * i + 5) = 0.0;
+        }
+        x1(32) = x1(34) = 40.0;
+        ASSERT_NO_FATAL_FAILURE(call(x1, K, R));
+        const arma::uvec first{4, 5, 12, 13, 20, 21, 28, 29, 32, 34}, second{6, 7, 14, 15, 22, 23, 30, 31, 33, 35};
+        EXPECT_GT(arma::abs(R(second)).max(), 0.0);
+        EXPECT_LE(arma::abs(R(first) - R(second)).max(), 1e-12 * arma::abs(R(second)).max());
     }
 }
 
